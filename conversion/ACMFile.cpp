@@ -171,7 +171,6 @@ void CACMFile::Close() {
   m_nEndSlack = 0;
   m_nCachePosition = -1;
   m_nStartFrame = 0;
-  m_bStream = false;
 }
 
 int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*outputFormat*/, const void* cdInfo,
@@ -258,7 +257,6 @@ int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*
   m_nStartFrame = startFrame > 0 ? startFrame : 0;
   m_nConverterPosition = 0;
   m_nSourcePosition = 0;
-  m_bStream = web;
   return eOk;
 }
 

@@ -132,7 +132,6 @@ class CACMFile {
   std::vector<BYTE> m_cache;
   LONGLONG m_nCachePosition = -1;
   LONGLONG m_nStartFrame = 0;
-  bool m_bStream = false;
   std::unique_ptr<CFileInfoEx> m_pPending;
 };
 

@@ -51,8 +51,6 @@ class CWebStreamFile : public CFMFile {
   static void SetSizeLimit(unsigned long long bytes);
   // How long the connection and each read may wait, in milliseconds.
   static void SetStallTimeout(DWORD milliseconds);
-  // The station read; empty for a reader made from an address alone.
-  const CRadioDef& GetStation() const { return m_Station; }
 
  private:
   int Receive(const std::wstring& url);

@@ -375,7 +375,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   CState m_state;
   COptional<int32_t> m_lastFileID;
   std::vector<CState> m_queued;  // records waiting for ExecuteQueued
-  int m_nRecordsPerBlock = 16;
+  int m_nRecordsPerBlock = kMaxRecordsPerBlock;
   size_t m_nWrittenByBlocks = 0;
   bool m_bBatchProbe = false;  // a probe that finds no file fails instead of marking it missing
   // The volume of a drive letter as the records of one block asked for it:

@@ -139,6 +139,8 @@ class CFileInfo : public OvPlaylist::CItemBase,
   bool IsRegion() const { return (m_bKind & eKindRegion) != 0; }
   bool IsVirtual() const { return (m_bStatus & eStatusVirtual) != 0; }
   bool IsHidden() const { return (m_bState & eStateHidden) != 0; }
+  // The path is relative to the list the record came in (flag word bit 0x10).
+  bool IsPathRelative() const { return (m_bState & eState40) != 0; }
   bool IsFavourite() const { return (m_bLibrary & eLibFavourite) != 0; }
   void SetHidden(bool hidden);
   void SetExists(bool exists);

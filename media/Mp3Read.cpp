@@ -369,8 +369,7 @@ bool ReadMp3Tags(LPCWSTR path, CTagValues& values, COvID3v2Core* core) {
       // The frames behind the first (a header frame holds no audio) within
       // the bytes already read tell whether the bit rate varies.
       const size_t second = size_t(info.audioStart) + info.headerFrameBytes;
-      run = info.headerFrameBytes != 0 ? mp3read::WalkFrames(audio, size_t(look), second)
-                                       : mp3read::WalkFrames(audio, size_t(look), size_t(info.audioStart));
+      run = mp3read::WalkFrames(audio, size_t(look), second);
       break;
     }
     if (look == span) break;

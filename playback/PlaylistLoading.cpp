@@ -44,8 +44,6 @@ constexpr UINT kTypeOtherPicture = 13;
 constexpr UINT kStrManyFiles = 62377;
 constexpr UINT kStrSamePhotoTwice = 62424;
 constexpr int kAnswerYes = 6;  // IDYES
-// The record flag that marks its path as relative to the list it came in.
-constexpr DWORD kRecordPathRelative = 0x10;
 
 std::mutex g_hookLock;
 CSetupPlaylist::FileCheck g_fileCheck;
@@ -678,7 +676,7 @@ int CSetupPlaylist::InsertEntryAt(CPlaylistEntry& entry, int position, DWORD fla
     }
     // A path the record marks as relative to its list names the file in
     // the base folder: no check, the file name is taken over there.
-    const bool relative = (record->GetFlagsWord() & kRecordPathRelative) != 0;
+    const bool relative = record->IsPathRelative();
     if (relative) {
       OvOSAL::OvPath path = record->GetPath();
       if (!base.IsEmpty() && path.SetRootAndDir(base)) record->SetPath(path);

@@ -93,6 +93,20 @@ TOVDBColumnsOfInterest RecordColumns() {
   return columns;
 }
 
+// The library's row of the file at `path`, read with `columns`; `read`
+// keeps the query the row belongs to.
+bool FetchFileRow(CDBAccess* connection, const wchar_t* path, const TOVDBColumnsOfInterest& columns,
+                  TOVDBPtr<CRead>& read, TOVDBPtr<IOVDBDataSet>& row) {
+  IOVDBCondition* raw = nullptr;
+  if (IOVDBCondition::ConstructFile(&raw, path) != 0 || raw == nullptr) return false;
+  TOVDBPtr<IOVDBCondition> condition;
+  condition.Attach(raw);
+  read = TOVDBPtr<CRead>(new (std::nothrow) CRead(connection, condition));
+  if (!read) return false;
+  if (read->AddColumnOfInterest(columns, FALSE) < 0 || read->Execute(0) < 0) return false;
+  return read->Fetch(&row) == 0 && row;
+}
+
 // The groups of the filled-field mask whose values a record read here does
 // not carry (stream start and end, picture size and aspect, loudness,
 // instrument, style): a row's mask claims them for the record only through
@@ -235,15 +249,9 @@ bool CLibraryFileInfo::ReadFileInfo(const wchar_t* path, CFileInfo& record) {
   connection.Attach(Connection());
   if (!connection) return false;
   try {
-    IOVDBCondition* raw = nullptr;
-    if (IOVDBCondition::ConstructFile(&raw, path) != 0 || raw == nullptr) return false;
-    TOVDBPtr<IOVDBCondition> condition;
-    condition.Attach(raw);
-    TOVDBPtr<CRead> read(new (std::nothrow) CRead(connection.Get(), condition));
-    if (!read) return false;
-    if (read->AddColumnOfInterest(RecordColumns(), FALSE) < 0 || read->Execute(0) < 0) return false;
+    TOVDBPtr<CRead> read;
     TOVDBPtr<IOVDBDataSet> row;
-    if (read->Fetch(&row) != 0 || !row) return false;
+    if (!FetchFileRow(connection.Get(), path, RecordColumns(), read, row)) return false;
     return FillFromRow(*row.Get(), path, record);
   } catch (const IBPP::Exception&) {
     // The engine reports its failures through its exception (and its log);
@@ -259,15 +267,12 @@ std::vector<OvOSAL::OvString> CLibraryFileInfo::ReadCategories(const wchar_t* pa
   connection.Attach(Connection());
   if (!connection) return names;
   try {
-    IOVDBCondition* raw = nullptr;
-    if (IOVDBCondition::ConstructFile(&raw, path) != 0 || raw == nullptr) return names;
-    TOVDBPtr<IOVDBCondition> condition;
-    condition.Attach(raw);
-    TOVDBPtr<CRead> read(new (std::nothrow) CRead(connection.Get(), condition));
-    if (!read) return names;
-    if (read->AddColumnOfInterest(RecordColumns(), FALSE) < 0 || read->Execute(0) < 0) return names;
+    // The category list goes by the row's file identifier only.
+    TOVDBColumnsOfInterest columns;
+    columns.set(static_cast<size_t>(ovdbciFileID));
+    TOVDBPtr<CRead> read;
     TOVDBPtr<IOVDBDataSet> row;
-    if (read->Fetch(&row) != 0 || !row) return names;
+    if (!FetchFileRow(connection.Get(), path, columns, read, row)) return names;
     IOVDBCategoryList* rawList = nullptr;
     if (row->GetCategoryList(&rawList) != 0 || rawList == nullptr) return names;
     TOVDBPtr<IOVDBCategoryList> list;

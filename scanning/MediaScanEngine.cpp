@@ -689,7 +689,7 @@ void CMediaScanEngine2::CommitBatch(CWorker& worker) {
 
 void CMediaScanEngine2::EndQueuedRecords(CWorker& worker) {
   if (!worker.batch) return;
-  if (worker.batch->GetQueued() > 0) worker.batch->Flush();
+  worker.batch->Flush();
   worker.batch->SetQueued(false);
 }
 
@@ -939,13 +939,17 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
     }
     void Finish(bool keep) {
       if (batch == nullptr) return;
-      if (!keep || batch->GetQueued() >= CMediaScanEngine2::kSpanRecords) batch->Flush();
-      if (!keep) batch->SetQueued(false);
+      if (!keep)
+        engine.EndQueuedRecords(worker);
+      else if (batch->GetQueued() >= CMediaScanEngine2::kSpanRecords)
+        batch->Flush();
       batch = nullptr;
     }
     ~CQueueing() { Finish(false); }
+    CMediaScanEngine2& engine;
+    CWorker& worker;
     CLibraryStoreBatch* batch = nullptr;
-  } queueing;
+  } queueing{*this, worker};
   const int itemsBefore = bulk->GetItemCount();
   int files = 0;
   ForEachEntry(job.GetPath(), false, [&](const OvString& file) {

@@ -199,8 +199,8 @@ void ExamineMpeg(CFileInfo& record, const scanning::SMediaProbe* probed) {
 void ExamineAvi(CFileInfo& record) {
   scanning::SMediaProbe avi;
   if (!scanning::ReadAviHeader(record.GetPath().ToString(), avi)) return;
-  const LONGLONG ms = FramesToMs(avi.frames, avi.frameRate);
-  if (ms >= 0) SetLengthMs(record, ms);
+  // The probe gives the frames over their rate when it knows the rate.
+  if (avi.length >= 0) SetLengthMs(record, avi.length / 10000);
   if (!avi.hasSound) record.SetFileType(23);
   if (avi.width > 0 && avi.height > 0) record.SetDimensions(avi.width, avi.height);
 }
@@ -210,13 +210,17 @@ void ExamineAvi(CFileInfo& record) {
 void ExamineQuickTime(CFileInfo& record) {
   scanning::SMediaProbe movie;
   if (!scanning::ReadQuickTimeInfo(record.GetPath().ToString(), movie)) return;
-  if (movie.hasVideo) {
-    const LONGLONG ms = movie.frames > 0 && movie.frameRate > 0.0 ? FramesToMs(movie.frames, movie.frameRate)
-                                                                  : movie.length / 10000;
-    if (ms >= 0) SetLengthMs(record, ms);
-    if (movie.width > 0 && movie.height > 0) record.SetDimensions(movie.width, movie.height);
-  } else if (movie.length >= 0) {
-    SetLengthMs(record, movie.length / 10000);
+  // The probe gives the video media's duration, else the movie's.
+  if (movie.length >= 0) SetLengthMs(record, movie.length / 10000);
+  if (movie.hasVideo && movie.width > 0 && movie.height > 0) record.SetDimensions(movie.width, movie.height);
+}
+
+// A sound reader's bit rate (when it gives a plausible one) and rate type.
+void TakeBitrate(CFileInfo& record, CFMFile& reader) {
+  const double bitrate = reader.GetBitRate();
+  if (bitrate > 0.0 && bitrate < 1e9) {
+    record.SetBitrate(static_cast<float>(bitrate));
+    record.SetBitrateType(reader.IsVariableBitRate() ? 1 : 0);
   }
 }
 
@@ -226,11 +230,7 @@ void TakeReaderValues(CFileInfo& record, CFMFile& reader) {
   if (format == nullptr || format->nBlockAlign == 0 || format->nSamplesPerSec == 0) return;
   const ULONGLONG frames = reader.GetLength() / format->nBlockAlign;
   SetLengthMs(record, FramesToMs(frames, format->nSamplesPerSec));
-  const double bitrate = reader.GetBitRate();
-  if (bitrate > 0.0 && bitrate < 1e9) {
-    record.SetBitrate(static_cast<float>(bitrate));
-    record.SetBitrateType(reader.IsVariableBitRate() ? 1 : 0);
-  }
+  TakeBitrate(record, reader);
 }
 
 // Windows Media video and the other media (".au", ".aif", ".snd", ".asf").
@@ -254,13 +254,7 @@ void ExamineOtherMedia(CFileInfo& record) {
   if (source.Open(record.GetDriveNumber(), path, 0, nullptr, nullptr, 1, 0, 0, &record) != CACMFile::eOk) return;
   const ULONGLONG samples = source.GetLengthInFrames();
   if (samples > 0) SetLengthMs(record, FramesToMs(samples, CACMFile::kOutputRate));
-  if (CFMFile* decoder = source.GetReader()) {
-    const double bitrate = decoder->GetBitRate();
-    if (bitrate > 0.0 && bitrate < 1e9) {
-      record.SetBitrate(static_cast<float>(bitrate));
-      record.SetBitrateType(decoder->IsVariableBitRate() ? 1 : 0);
-    }
-  }
+  if (CFMFile* decoder = source.GetReader()) TakeBitrate(record, *decoder);
   source.Close();
   if (record.GetFileType() == 5) record.SetFileType(31);
 }

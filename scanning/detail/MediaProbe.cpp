@@ -358,8 +358,9 @@ LONGLONG StampedLength(const SMpegScan& scan) {
   return end > 0 ? SecondsToTime(end) : -1;
 }
 
-}  // namespace
-
+// An MPEG stream's findings from bytes in memory: the first `headCount`
+// bytes of a file of `fileSize` bytes and its last `tailCount` bytes (the
+// same bytes may be passed twice for a small file).
 int ProbeMpegBytes(const BYTE* head, size_t headCount, const BYTE* tail, size_t tailCount, ULONGLONG fileSize,
                    SMediaProbe& out) {
   out = SMediaProbe();
@@ -411,6 +412,8 @@ int ProbeMpegBytes(const BYTE* head, size_t headCount, const BYTE* tail, size_t 
   }
   return ProbeMpegAudio(head, headCount, fileSize, out) ? eProbeOk : eProbeNotMpeg;
 }
+
+}  // namespace
 
 int ProbeMpegStream(const wchar_t* path, SMediaProbe& out) {
   out = SMediaProbe();

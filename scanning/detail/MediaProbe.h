@@ -36,11 +36,6 @@ enum EProbeResult : int { eProbeOk = 0, eProbeCannotOpen = 1, eProbeNotMpeg = 2 
 // 0 when the file is an MPEG stream (its length may still be unknown: -1),
 // 1 when it cannot be read, 2 when it is no MPEG stream.
 int ProbeMpegStream(const wchar_t* path, SMediaProbe& out);
-// The same on bytes in memory: the first `headCount` bytes of a file of
-// `fileSize` bytes and its last `tailCount` bytes (the same bytes may be
-// passed twice for a small file).
-int ProbeMpegBytes(const BYTE* head, size_t headCount, const BYTE* tail, size_t tailCount, ULONGLONG fileSize,
-                   SMediaProbe& out);
 
 // True when the file is a RIFF AVI with a main header: frames, frame rate,
 // picture size and the sound stream (hasSound false: no usable one).
@@ -53,8 +48,7 @@ bool ReadQuickTimeInfo(const wchar_t* path, SMediaProbe& out);
 
 // The video source reader's findings (the DirectShow file source given the
 // file): true when the file has a video stream that decodes, with its
-// picture size, frame rate and frame count; `length` (100-ns units) and
-// `hasSound` are filled for any file the source takes.
+// picture size, frame rate and frame count.
 bool ReadVideoSourceInfo(const wchar_t* path, SMediaProbe& out);
 
 }  // namespace scanning

@@ -74,14 +74,7 @@ bool ReadVideoSourceInfo(const wchar_t* path, SMediaProbe& out) {
       out.hasVideo = true;
       found = true;
     }
-    IPin* sound = nullptr;
-    if (source->FindPin(L"Audio", &sound) == S_OK && sound != nullptr) {
-      out.hasSound = true;
-      sound->Release();
-    }
     if (SUCCEEDED(source->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)))) {
-      LONGLONG duration = 0;
-      if (seeking->GetDuration(&duration) == S_OK && duration > 0) out.length = duration;
       LONGLONG frames = 0;
       if (out.hasVideo && seeking->SetTimeFormat(&TIME_FORMAT_FRAME) == S_OK &&
           seeking->GetDuration(&frames) == S_OK && frames > 0)
