@@ -744,12 +744,19 @@ bool FindListArea(const ScreenPicture& picture, const sonvera::testing::XTopLeve
     // A narrow list's last column reaches its right edge: the rows' text
     // there is passed on the way up to the header, then the header's
     // lower border is left out again.
-    auto inList = [&](int y) {
-      const long pixel = picture.At(edge, y);
-      return pixel == 0xFFFFFF || IsTextDark(pixel) || IsSelectionBlue(pixel);
-    };
-    while (inList(top - 1)) --top;
-    while (top < middle && picture.At(edge, top) != 0xFFFFFF) ++top;
+    // A light edge of a letter stops the walk at one column, so the walk
+    // goes up at three (the left, the middle and that edge) and the
+    // highest top counts.
+    for (const int x : {bestLeft + 4, (bestLeft + bestRight) / 2, edge}) {
+      auto inList = [&](int y) {
+        const long pixel = picture.At(x, y);
+        return pixel == 0xFFFFFF || IsTextDark(pixel) || IsSelectionBlue(pixel);
+      };
+      int columnTop = middle;
+      while (inList(columnTop - 1)) --columnTop;
+      while (columnTop < middle && picture.At(x, columnTop) != 0xFFFFFF) ++columnTop;
+      top = std::min(top, columnTop);
+    }
   } else {
     while (picture.At(edge, top - 1) == 0xFFFFFF) --top;
   }
