@@ -1,5 +1,15 @@
 # Helpers shared by every folder of the tree.
 
+# Tests that need an X server run under a private Xvfb through
+# cmake/xvfb-private-run (xvfb-run's arguments, a race-free display
+# number); SONVERA_XVFB_RUN stays empty where Xvfb is missing.
+find_program(SONVERA_XVFB Xvfb)
+if(SONVERA_XVFB)
+  set(SONVERA_XVFB_RUN ${CMAKE_CURRENT_LIST_DIR}/xvfb-private-run)
+else()
+  set(SONVERA_XVFB_RUN "")
+endif()
+
 # sonvera_library(<name> SOURCES ... [DEPS ...])
 # One static library per folder; the repository root is the only include path.
 function(sonvera_library name)
@@ -80,11 +90,10 @@ endmacro()
 # sonvera_x11_tests(<name> TEST <ctest name> SOURCES ... DEPS ...
 #                   [SCREEN WxH] [TIMEOUT s] [NEEDS targets...])
 # A test program that needs a real X server: registered as one ctest run
-# under a private Xvfb of its own (xvfb-run) with the screen size given
-# (1280x1024 unless set). Nothing is made where xvfb-run is missing.
+# under a private Xvfb of its own (xvfb-private-run) with the screen size given
+# (1280x1024 unless set). Nothing is made where Xvfb is missing.
 function(sonvera_x11_tests name)
   cmake_parse_arguments(ARG "" "TEST;SCREEN;TIMEOUT" "SOURCES;DEPS;NEEDS" ${ARGN})
-  find_program(SONVERA_XVFB_RUN xvfb-run)
   if(NOT SONVERA_XVFB_RUN)
     return()
   endif()

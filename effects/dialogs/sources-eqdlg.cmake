@@ -8,7 +8,6 @@ list(APPEND effectsdialogs_tests ${PROJECT_SOURCE_DIR}/dsp/tests/PyJudge.cpp)
 list(APPEND effectsdialogs_sources EffectsWindowInstall.cpp)
 list(APPEND effectsdialogs_link_deps mainwindow)
 # The program under Xvfb: the equaliser command opens the effects page.
-find_program(SONVERA_XVFB_RUN xvfb-run)
 if(SONVERA_XVFB_RUN AND TARGET platform_testing_x11)
   add_executable(effectsdialogs_program_tests ${CMAKE_CURRENT_LIST_DIR}/tests/EffectsPageProgramTest.cpp)
   target_include_directories(effectsdialogs_program_tests PRIVATE ${PROJECT_SOURCE_DIR})

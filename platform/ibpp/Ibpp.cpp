@@ -487,8 +487,14 @@ class DatabaseImpl : public Counted<IDatabase> {
     std::lock_guard<std::mutex> lock(listMutex_);
     events_.erase(std::remove(events_.begin(), events_.end(), e), events_.end());
   }
-  void AttachTransaction(TransactionImpl* t) { transactions_.push_back(t); }
+  // Threads that share the attachment start and end transactions of their
+  // own at any time: the list of live ones is kept under its lock.
+  void AttachTransaction(TransactionImpl* t) {
+    std::lock_guard<std::mutex> lock(transactionMutex_);
+    transactions_.push_back(t);
+  }
   void DetachTransaction(TransactionImpl* t) {
+    std::lock_guard<std::mutex> lock(transactionMutex_);
     transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), t), transactions_.end());
   }
 
@@ -505,6 +511,7 @@ class DatabaseImpl : public Counted<IDatabase> {
   std::unique_ptr<EventsImpl, OwnDeleter> own_;
   std::mutex listMutex_;
   std::vector<EventsImpl*> events_;
+  std::mutex transactionMutex_;
   std::vector<TransactionImpl*> transactions_;
 };
 
@@ -607,6 +614,7 @@ void DatabaseImpl::Inactivate() {
     list = events_;
   }
   for (EventsImpl* e : list) e->Cancel();
+  std::lock_guard<std::mutex> lock(transactionMutex_);
   for (TransactionImpl* t : transactions_) t->Abandon();
 }
 

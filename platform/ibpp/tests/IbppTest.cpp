@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ibpp/Ibpp.h"
 #include "platform/ibpp/PrivateServer.h"
@@ -442,6 +443,54 @@ TEST(IbppTransaction, RollbackDiscardsAndCommitKeeps) {
   EXPECT_EQ(n, 2);
   snap->Commit();
   EXPECT_EQ(Count(db, "SONGS"), 3);
+}
+
+// Threads that share one attachment each start, use and end transactions
+// of their own at the same time (the scan workers and the GUI thread do):
+// every row arrives and the attachment still ends cleanly.
+TEST(IbppTransaction, ThreadsSharingAnAttachmentRunTransactionsSideBySide) {
+  IBPP::Database db = NewDatabase(Unique("threads"));
+  Exec(db, kTable);
+  constexpr int kThreads = 6, kRounds = 120;
+  std::atomic<int> failures{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // Transactions made and dropped without a start never reach the
+      // server: the threads meet in the attachment's list of live ones.
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < 2000; ++i) {
+        std::vector<IBPP::Transaction> idle;
+        for (int k = 0; k < i % 24; ++k) idle.push_back(IBPP::TransactionFactory(db));
+      }
+      for (int i = 0; i < kRounds; ++i) {
+        try {
+          // A second, longer-lived transaction keeps the attachment's list
+          // of live ones growing and shrinking in another order.
+          IBPP::Transaction outer = IBPP::TransactionFactory(db, IBPP::amRead);
+          outer->Start();
+          IBPP::Transaction tr = IBPP::TransactionFactory(db);
+          tr->Start();
+          IBPP::Statement st = IBPP::StatementFactory(db, tr, "INSERT INTO SONGS (ID) VALUES (?)");
+          st->Set(1, int32_t{t * 1000 + i});
+          st->Execute();
+          tr->Commit();
+          outer->Commit();
+        } catch (const IBPP::Exception&) {
+          ++failures;
+        }
+      }
+    });
+  }
+  go = true;
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(Count(db, "SONGS"), kThreads * kRounds);
+  IBPP::Transaction left = IBPP::TransactionFactory(db);
+  left->Start();
+  db->Disconnect();
+  EXPECT_FALSE(left->Started()) << "ending the attachment ends its open transactions";
 }
 
 class CountingSink : public IBPP::EventInterface {
