@@ -9,7 +9,7 @@ list(APPEND scanning_tests tests/FileTypesTest.cpp tests/OrvelFMTest.cpp tests/F
 # ffmpeg when it starts.
 set(fm_fuzz_sources scanning/OrvelFM.cpp scanning/detail/MediaProbe.cpp scanning/detail/VideoSourceInfo.cpp
   foundation/CryptFile.cpp
-  media/Mp3Read.cpp media/TagRecord.cpp media/AacMetaData.cpp media/AacAtom.cpp media/OggMetaDataEditor.cpp
+  media/Mp3Read.cpp media/MpegAudioFrames.cpp media/TagRecord.cpp media/AacMetaData.cpp media/AacAtom.cpp media/OggMetaDataEditor.cpp
   media/WaveFile.cpp media/Mp3Trailer.cpp media/detail/RiffFile.cpp media/detail/TagFileIo.cpp
   media/detail/PictureProbe.cpp media/detail/OrvelFM.cpp
   conversion/FLACMetaDataEditor.cpp conversion/WMA9File.cpp conversion/detail/AsfHeader.cpp

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "media/Mp3Read.h"
+#include "media/MpegAudioFrames.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
 
@@ -131,7 +131,7 @@ struct SMpegScan {
   std::map<unsigned, SStream> streams;  // by stream id (PID in a transport stream)
   double frameRate = 0.0;
   DWORD width = 0, height = 0;
-  mp3read::SStreamInfo audio;  // the first MPEG audio frame
+  mpegaudio::SStreamInfo audio;  // the first MPEG audio frame
   bool audioFound = false;
   bool soundStream = false;
 };
@@ -164,8 +164,8 @@ void TakePes(unsigned key, bool video, const BYTE* p, size_t count, bool inTail,
   stream.video = video;
   stream.mpegAudio = p[3] >= 0xC0 && p[3] <= 0xDF;
   if (!inTail && !scan.audioFound && !video && p[3] != 0xBD) {
-    mp3read::SStreamInfo info;
-    if (mp3read::ParseFirstFrame(p + payload, count - payload, 0, info)) {
+    mpegaudio::SStreamInfo info;
+    if (mpegaudio::ParseFirstFrame(p + payload, count - payload, 0, info)) {
       scan.audio = info;
       scan.audioFound = true;
     }
@@ -297,33 +297,24 @@ LONGLONG VideoElementaryLength(const BYTE* head, size_t headCount, const BYTE* t
 
 // MPEG audio: the frame headers behind an ID3v2 tag.
 bool ProbeMpegAudio(const BYTE* head, size_t headCount, ULONGLONG fileSize, SMediaProbe& out) {
-  size_t start = 0;
-  if (headCount >= 10 && std::memcmp(head, "ID3", 3) == 0) {
-    start = 10 + (size_t(head[6] & 0x7F) << 21 | size_t(head[7] & 0x7F) << 14 | size_t(head[8] & 0x7F) << 7 |
-                  size_t(head[9] & 0x7F));
-    if (head[3] == 4 && (head[5] & 0x10) != 0) start += 10;
-  }
+  const size_t start = headCount >= 10 ? size_t(mpegaudio::Id3v2TagSize(head, false)) : 0;
   if (start >= headCount) return false;
-  // The stream begins within the first few KiB behind the tag.
+  // The stream begins within the first few KiB behind the tag; the frames
+  // of the head show whether the rate varies.
   const size_t look = std::min(headCount - start, size_t(0x4000));
-  mp3read::SStreamInfo info;
-  if (!mp3read::ParseFirstFrame(head + start, look, 0, info, true)) return false;
-  // Behind a header frame the frames of the head show whether the rate varies.
-  const size_t from = size_t(info.audioStart) + info.headerFrameBytes;
-  const mp3read::SFrameRun run = mp3read::WalkFrames(head + start, headCount - start, from);
+  mpegaudio::SStreamInfo info;
+  mpegaudio::SFrameRun run;
+  if (!mpegaudio::FindStream(head + start, look, headCount - start, true, info, run)) return false;
   const LONGLONG audioBytes = LONGLONG(fileSize) - LONGLONG(start) - info.audioStart;
-  double bitrate = 0.0;
-  bool variable = false;
-  mp3read::StreamBitrate(info, run, run, audioBytes, bitrate, variable);
+  const mpegaudio::SStreamValues stream = mpegaudio::StreamValues(info, run, run, audioBytes);
   out.sampleRate = info.sampleRate;
   out.channels = info.channels;
   out.hasSound = true;
-  if (bitrate > 0.0 && bitrate < 1e7) {
-    out.bitrate = bitrate;
-    out.variableBitrate = variable;
+  if (stream.hasBitrate) {
+    out.bitrate = stream.bitrate;
+    out.variableBitrate = stream.variable;
   }
-  out.length = mp3read::PlayLength(info, audioBytes - (variable ? LONGLONG(info.headerFrameBytes) : 0),
-                                   variable ? bitrate : 0.0);
+  out.length = stream.length;
   return true;
 }
 
