@@ -234,16 +234,18 @@ size_t FindPackHeader(const BYTE* p, size_t count) {
   return count;
 }
 
-// Transport stream packets of 188 bytes from the sync byte at `at`: the
-// PES headers that start in them (one packet's payload holds the header).
-void WalkTransportStream(const BYTE* p, size_t count, size_t at, bool inTail, SMpegScan& scan) {
+// Transport stream packets of 188 bytes, `stride` bytes apart (188, or 192
+// where a 4-byte time stamp stands in front of each, as on Blu-ray discs),
+// from the sync byte at `at`: the PES headers that start in them (one
+// packet's payload holds the header).
+void WalkTransportStream(const BYTE* p, size_t count, size_t at, size_t stride, bool inTail, SMpegScan& scan) {
   while (at + 188 <= count) {
     if (p[at] != 0x47) {
       ++at;  // lost the packet grid: find the next sync byte
       continue;
     }
     const BYTE* packet = p + at;
-    at += 188;
+    at += stride;
     if ((packet[1] & 0x40) == 0) continue;  // no payload unit starts here
     const unsigned pid = (DWORD(packet[1] & 0x1F) << 8) | packet[2];
     size_t payload = 4;
@@ -259,8 +261,18 @@ void WalkTransportStream(const BYTE* p, size_t count, size_t at, bool inTail, SM
   }
 }
 
-bool IsTransportStream(const BYTE* p, size_t count) {
-  return count >= 188 * 3 && p[0] == 0x47 && p[188] == 0x47 && p[376] == 0x47;
+// Three sync bytes a packet apart from `at`.
+bool TransportGridAt(const BYTE* p, size_t count, size_t at, size_t stride) {
+  return at + 2 * stride < count && p[at] == 0x47 && p[at + stride] == 0x47 && p[at + 2 * stride] == 0x47;
+}
+
+// The packet stride of the transport stream the bytes start with: 188, or
+// 192 when the first sync byte stands behind a 4-byte time stamp; 0 when
+// they start no transport stream.
+size_t TransportStride(const BYTE* p, size_t count) {
+  if (count >= 3 * 188 && TransportGridAt(p, count, 0, 188)) return 188;
+  if (count >= 4 + 3 * 192 && TransportGridAt(p, count, 4, 192)) return 192;
+  return 0;
 }
 
 // Group-of-pictures time codes of a video elementary stream: hours,
@@ -366,13 +378,13 @@ int ProbeMpegBytes(const BYTE* head, size_t headCount, const BYTE* tail, size_t 
     container = true;
     WalkProgramStream(head, headCount, start, false, scan);
     if (tail != nullptr) WalkProgramStream(tail, tailCount, FindPackHeader(tail, tailCount), true, scan);
-  } else if (IsTransportStream(head, headCount)) {
+  } else if (const size_t stride = TransportStride(head, headCount)) {
     container = true;
-    WalkTransportStream(head, headCount, 0, false, scan);
+    WalkTransportStream(head, headCount, stride - 188, stride, false, scan);
     if (tail != nullptr) {
       size_t at = 0;
-      while (at + 376 < tailCount && !(tail[at] == 0x47 && tail[at + 188] == 0x47 && tail[at + 376] == 0x47)) ++at;
-      WalkTransportStream(tail, tailCount, at, true, scan);
+      while (at + 2 * stride < tailCount && !TransportGridAt(tail, tailCount, at, stride)) ++at;
+      WalkTransportStream(tail, tailCount, at, stride, true, scan);
     }
   }
   if (container) {

@@ -120,6 +120,10 @@ TEST(FmExamineFormats, ContainersMatchFfprobe) {
       // A transport stream, and a bare MPEG-1 video stream (the time codes
       // of its groups of pictures).
       {"ts.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}, 18, eFormatDuration, true, true, 0},
+      // A Blu-ray transport stream: a 4-byte time stamp in front of each
+      // packet (192 bytes apart), with another picture size.
+      {"m2ts.mpg", {"-c:v", "mpeg2video", "-s", "352x288", "-c:a", "mp2", "-ar", "48000", "-f", "mpegts",
+                    "-mpegts_m2ts_mode", "1"}, 18, eFormatDuration, true, true, 0},
       {"bare.mpg", {"-an", "-c:v", "mpeg1video", "-f", "mpeg1video"}, 18, eVideoFrames, true, false, 0},
       // A program stream of sound only proved to be audio.
       {"sound.mpeg", {"-vn", "-c:a", "mp2", "-b:a", "96k", "-f", "mpeg"}, 19, eAudioFrames, false, true, 0},
