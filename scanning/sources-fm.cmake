@@ -2,7 +2,7 @@
 list(APPEND scanning_sources OrvelFM.cpp detail/MediaProbe.cpp detail/VideoSourceInfo.cpp)
 list(APPEND scanning_link_deps conversion config disc playlists platform_dshow)
 list(APPEND scanning_tests tests/FileTypesTest.cpp tests/OrvelFMTest.cpp tests/FmExamineDamagedTest.cpp
-  tests/FmExamineFormatsTest.cpp tests/FmExamineOtherMediaTest.cpp)
+  tests/FmExamineFormatsTest.cpp tests/FmExamineOtherMediaTest.cpp tests/FmExamineDriveLockTest.cpp)
 # A bounded fuzz run of the examination a scan makes of a damaged media file
 # (the manager and the format readers it calls compiled in with
 # AddressSanitizer and UBSan); seeds are made by sox, lame, flac, oggenc and
