@@ -229,7 +229,7 @@ void CMP3Decoder::ScanStreamHeader() {
       if (counted.frames > 0) m_fAverageBitRate = double(counted.bitRateSum) / counted.frames;
     }
   } else {
-    m_nBitRate = h.bitRate;
+    m_nBitRate = h.bitrate;
     m_fFrameSize = double(m_nSamplesPerFrame) * m_nBitRate / (double(m_nSampleRate) * 8.0);
     if (run.saw44100or22050) {
       if (!run.somePadded) {

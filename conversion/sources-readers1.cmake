@@ -30,7 +30,7 @@ list(APPEND conversion_tests
 
 # A bounded fuzz run of the MP3 and AAC parsing and readers. Its own copy of
 # the sources is always built with AddressSanitizer.
-add_executable(mp3aac_fuzz tests/Mp3AacFuzz.cpp
+add_executable(mp3aac_fuzz tests/Mp3AacFuzz.cpp ${PROJECT_SOURCE_DIR}/media/MpegAudioFrames.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/detail/Mp3Scan.cpp ${CMAKE_CURRENT_SOURCE_DIR}/detail/AdtsIndex.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/detail/FileSource.cpp ${CMAKE_CURRENT_SOURCE_DIR}/detail/AvFileIo.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/MP3Decoder.cpp ${CMAKE_CURRENT_SOURCE_DIR}/MP3Fraunhofer2009Decoder.cpp

@@ -1,7 +1,7 @@
 # Reading a file's tags and play length for a scan: the MP3 reader that
 # opens the file once for the ID3v2 server, the trailer and the audio
 # headers.
-list(APPEND media_sources Mp3Read.cpp)
+list(APPEND media_sources Mp3Read.cpp MpegAudioFrames.cpp)
 list(APPEND media_tests tests/ScanReadTest.cpp)
 
 # One fill of one record, between two markers, for the test that counts its

@@ -660,9 +660,17 @@ void COrvelFM::Examine(CFileInfo& record) {
     default:
       break;
   }
-  // Sound and video files are read only from a drive that holds its medium.
-  if (!DriveReadyFor(record)) return;
-  switch (record.GetFileType()) {
+  // Sound and video files are read only from a drive that holds its medium,
+  // and with the drive locked: the drive manager takes a drive away (a
+  // letter that went, a medium that changed) only under its lock, so the
+  // drive stays while the readers below open and read the file. The AVI
+  // header and the MPEG probe end the examination by themselves and read
+  // without it.
+  CLockedDrivePtr<CManagedDrive> drive;
+  if (!LockReadyDrive(record, drive)) return;
+  const UINT type = record.GetFileType();
+  if (type == 6 || (type >= 18 && type <= 21)) drive.Assign(nullptr);
+  switch (type) {
     case 3:
       ExamineWave(record);
       return;
@@ -704,13 +712,15 @@ void COrvelFM::Examine(CFileInfo& record) {
   }
 }
 
-bool COrvelFM::DriveReadyFor(const CFileInfo& record) {
+bool COrvelFM::LockReadyDrive(const CFileInfo& record, CLockedDrivePtr<CManagedDrive>& held) {
   const OvPath& path = record.GetPath();
   if (path.IsUNC()) return true;
   const int drive = path.GetDriveNumber();
   if (drive < 0 || drive > 25) return false;
   CDriveManager* drives = CDriveManager::GetInstance();
-  return drives == nullptr || drives->IsDriveReady(drive);
+  if (drives == nullptr) return true;
+  // As CDriveManager::IsDriveReady asks it, with the lock kept.
+  return drives->LockDrive(drive, held) && held->IsVolumePresent();
 }
 
 IFileInfoLibrary* COrvelFM::GetLibrary() const {

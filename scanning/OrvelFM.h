@@ -13,6 +13,9 @@
 #include "media/detail/OrvelFM.h"
 
 class CACMFile;
+class CManagedDrive;
+template <class T>
+class CLockedDrivePtr;
 class CAudioBuffer;
 class CFileInfo;
 class CGetFileRMSThread;
@@ -208,7 +211,9 @@ class COrvelFM : public media_detail::COrvelFM {
   // The disk read of a file or folder that exists.
   int FillFromDisk(const OvOSAL::OvString& path, CFileInfo& record, bool quick);
   void Examine(CFileInfo& record);
-  static bool DriveReadyFor(const CFileInfo& record);
+  // True when the record's drive holds its medium (a UNC path always),
+  // with the drive left locked in `held` (empty for a UNC path).
+  static bool LockReadyDrive(const CFileInfo& record, CLockedDrivePtr<CManagedDrive>& held);
   bool StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore);
 
   IFileInfoLibrary* m_pLibrary = nullptr;

@@ -2,14 +2,14 @@
 list(APPEND scanning_sources OrvelFM.cpp detail/MediaProbe.cpp detail/VideoSourceInfo.cpp)
 list(APPEND scanning_link_deps conversion config disc playlists platform_dshow)
 list(APPEND scanning_tests tests/FileTypesTest.cpp tests/OrvelFMTest.cpp tests/FmExamineDamagedTest.cpp
-  tests/FmExamineFormatsTest.cpp tests/FmExamineOtherMediaTest.cpp)
+  tests/FmExamineFormatsTest.cpp tests/FmExamineOtherMediaTest.cpp tests/FmExamineDriveLockTest.cpp)
 # A bounded fuzz run of the examination a scan makes of a damaged media file
 # (the manager and the format readers it calls compiled in with
 # AddressSanitizer and UBSan); seeds are made by sox, lame, flac, oggenc and
 # ffmpeg when it starts.
 set(fm_fuzz_sources scanning/OrvelFM.cpp scanning/detail/MediaProbe.cpp scanning/detail/VideoSourceInfo.cpp
   foundation/CryptFile.cpp
-  media/Mp3Read.cpp media/TagRecord.cpp media/AacMetaData.cpp media/AacAtom.cpp media/OggMetaDataEditor.cpp
+  media/Mp3Read.cpp media/MpegAudioFrames.cpp media/TagRecord.cpp media/AacMetaData.cpp media/AacAtom.cpp media/OggMetaDataEditor.cpp
   media/WaveFile.cpp media/Mp3Trailer.cpp media/detail/RiffFile.cpp media/detail/TagFileIo.cpp
   media/detail/PictureProbe.cpp media/detail/OrvelFM.cpp
   conversion/FLACMetaDataEditor.cpp conversion/WMA9File.cpp conversion/detail/AsfHeader.cpp

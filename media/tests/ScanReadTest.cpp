@@ -14,6 +14,7 @@
 
 #include "media/FileInfo.h"
 #include "media/Mp3Read.h"
+#include "media/MpegAudioFrames.h"
 #include "media/Mp3Trailer.h"
 #include "media/OvID3v2Core.h"
 #include "media/TagRecord.h"
@@ -195,23 +196,23 @@ TEST(ScanRead, FirstFrameHeaders) {
   for (int i = 0; i < 3; ++i) std::copy(header, header + 4, bytes.begin() + 4 + 417 * i);
   const BYTE info[12] = {'I', 'n', 'f', 'o', 0, 0, 0, 1, 0, 0, 0x01, 0x2C};
   std::copy(info, info + 12, bytes.begin() + 4 + 4 + 32);
-  mp3read::SStreamInfo parsed;
-  ASSERT_TRUE(mp3read::ParseFirstFrame(bytes.data(), bytes.size(), 0, parsed));
+  mpegaudio::SStreamInfo parsed;
+  ASSERT_TRUE(mpegaudio::ParseFirstFrame(bytes.data(), bytes.size(), 0, parsed));
   EXPECT_EQ(4, parsed.audioStart) << "the stray bytes in front are skipped";
   EXPECT_EQ(44100u, parsed.sampleRate);
   EXPECT_EQ(128000u, parsed.bitrate);
   EXPECT_EQ(300u, parsed.frames);
-  EXPECT_EQ(300LL * 1152 * 10000000 / 44100, mp3read::PlayLength(parsed, 0));
+  EXPECT_EQ(300LL * 1152 * 10000000 / 44100, mpegaudio::PlayLength(parsed, 0));
   // A sync word whose successor is no frame header is not a frame.
   bytes[4 + 417] = 0x00;
-  ASSERT_TRUE(mp3read::ParseFirstFrame(bytes.data(), bytes.size(), 0, parsed));
+  ASSERT_TRUE(mpegaudio::ParseFirstFrame(bytes.data(), bytes.size(), 0, parsed));
   EXPECT_EQ(4 + 2 * 417, parsed.audioStart);
   EXPECT_EQ(0u, parsed.frames);
-  EXPECT_EQ(417LL * 8 * 10000000 / 128000, mp3read::PlayLength(parsed, 417));
+  EXPECT_EQ(417LL * 8 * 10000000 / 128000, mpegaudio::PlayLength(parsed, 417));
   // Asked to see the successor, the last frame of too few bytes is not taken.
-  EXPECT_FALSE(mp3read::ParseFirstFrame(bytes.data(), bytes.size(), 0, parsed, true));
+  EXPECT_FALSE(mpegaudio::ParseFirstFrame(bytes.data(), bytes.size(), 0, parsed, true));
   const std::vector<BYTE> silence(2000, 0);
-  EXPECT_FALSE(mp3read::ParseFirstFrame(silence.data(), silence.size(), 0, parsed));
+  EXPECT_FALSE(mpegaudio::ParseFirstFrame(silence.data(), silence.size(), 0, parsed));
 }
 
 namespace {

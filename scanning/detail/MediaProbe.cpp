@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "media/Mp3Read.h"
+#include "media/MpegAudioFrames.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
 
@@ -131,7 +131,7 @@ struct SMpegScan {
   std::map<unsigned, SStream> streams;  // by stream id (PID in a transport stream)
   double frameRate = 0.0;
   DWORD width = 0, height = 0;
-  mp3read::SStreamInfo audio;  // the first MPEG audio frame
+  mpegaudio::SStreamInfo audio;  // the first MPEG audio frame
   bool audioFound = false;
   bool soundStream = false;
 };
@@ -164,8 +164,8 @@ void TakePes(unsigned key, bool video, const BYTE* p, size_t count, bool inTail,
   stream.video = video;
   stream.mpegAudio = p[3] >= 0xC0 && p[3] <= 0xDF;
   if (!inTail && !scan.audioFound && !video && p[3] != 0xBD) {
-    mp3read::SStreamInfo info;
-    if (mp3read::ParseFirstFrame(p + payload, count - payload, 0, info)) {
+    mpegaudio::SStreamInfo info;
+    if (mpegaudio::ParseFirstFrame(p + payload, count - payload, 0, info)) {
       scan.audio = info;
       scan.audioFound = true;
     }
@@ -234,16 +234,18 @@ size_t FindPackHeader(const BYTE* p, size_t count) {
   return count;
 }
 
-// Transport stream packets of 188 bytes from the sync byte at `at`: the
-// PES headers that start in them (one packet's payload holds the header).
-void WalkTransportStream(const BYTE* p, size_t count, size_t at, bool inTail, SMpegScan& scan) {
+// Transport stream packets of 188 bytes, `stride` bytes apart (188, or 192
+// where a 4-byte time stamp stands in front of each, as on Blu-ray discs),
+// from the sync byte at `at`: the PES headers that start in them (one
+// packet's payload holds the header).
+void WalkTransportStream(const BYTE* p, size_t count, size_t at, size_t stride, bool inTail, SMpegScan& scan) {
   while (at + 188 <= count) {
     if (p[at] != 0x47) {
       ++at;  // lost the packet grid: find the next sync byte
       continue;
     }
     const BYTE* packet = p + at;
-    at += 188;
+    at += stride;
     if ((packet[1] & 0x40) == 0) continue;  // no payload unit starts here
     const unsigned pid = (DWORD(packet[1] & 0x1F) << 8) | packet[2];
     size_t payload = 4;
@@ -259,8 +261,18 @@ void WalkTransportStream(const BYTE* p, size_t count, size_t at, bool inTail, SM
   }
 }
 
-bool IsTransportStream(const BYTE* p, size_t count) {
-  return count >= 188 * 3 && p[0] == 0x47 && p[188] == 0x47 && p[376] == 0x47;
+// Three sync bytes a packet apart from `at`.
+bool TransportGridAt(const BYTE* p, size_t count, size_t at, size_t stride) {
+  return at + 2 * stride < count && p[at] == 0x47 && p[at + stride] == 0x47 && p[at + 2 * stride] == 0x47;
+}
+
+// The packet stride of the transport stream the bytes start with: 188, or
+// 192 when the first sync byte stands behind a 4-byte time stamp; 0 when
+// they start no transport stream.
+size_t TransportStride(const BYTE* p, size_t count) {
+  if (count >= 3 * 188 && TransportGridAt(p, count, 0, 188)) return 188;
+  if (count >= 4 + 3 * 192 && TransportGridAt(p, count, 4, 192)) return 192;
+  return 0;
 }
 
 // Group-of-pictures time codes of a video elementary stream: hours,
@@ -297,33 +309,24 @@ LONGLONG VideoElementaryLength(const BYTE* head, size_t headCount, const BYTE* t
 
 // MPEG audio: the frame headers behind an ID3v2 tag.
 bool ProbeMpegAudio(const BYTE* head, size_t headCount, ULONGLONG fileSize, SMediaProbe& out) {
-  size_t start = 0;
-  if (headCount >= 10 && std::memcmp(head, "ID3", 3) == 0) {
-    start = 10 + (size_t(head[6] & 0x7F) << 21 | size_t(head[7] & 0x7F) << 14 | size_t(head[8] & 0x7F) << 7 |
-                  size_t(head[9] & 0x7F));
-    if (head[3] == 4 && (head[5] & 0x10) != 0) start += 10;
-  }
+  const size_t start = headCount >= 10 ? size_t(mpegaudio::Id3v2TagSize(head, false)) : 0;
   if (start >= headCount) return false;
-  // The stream begins within the first few KiB behind the tag.
+  // The stream begins within the first few KiB behind the tag; the frames
+  // of the head show whether the rate varies.
   const size_t look = std::min(headCount - start, size_t(0x4000));
-  mp3read::SStreamInfo info;
-  if (!mp3read::ParseFirstFrame(head + start, look, 0, info, true)) return false;
-  // Behind a header frame the frames of the head show whether the rate varies.
-  const size_t from = size_t(info.audioStart) + info.headerFrameBytes;
-  const mp3read::SFrameRun run = mp3read::WalkFrames(head + start, headCount - start, from);
+  mpegaudio::SStreamInfo info;
+  mpegaudio::SFrameRun run;
+  if (!mpegaudio::FindStream(head + start, look, headCount - start, true, info, run)) return false;
   const LONGLONG audioBytes = LONGLONG(fileSize) - LONGLONG(start) - info.audioStart;
-  double bitrate = 0.0;
-  bool variable = false;
-  mp3read::StreamBitrate(info, run, run, audioBytes, bitrate, variable);
+  const mpegaudio::SStreamValues stream = mpegaudio::StreamValues(info, run, run, audioBytes);
   out.sampleRate = info.sampleRate;
   out.channels = info.channels;
   out.hasSound = true;
-  if (bitrate > 0.0 && bitrate < 1e7) {
-    out.bitrate = bitrate;
-    out.variableBitrate = variable;
+  if (stream.hasBitrate) {
+    out.bitrate = stream.bitrate;
+    out.variableBitrate = stream.variable;
   }
-  out.length = mp3read::PlayLength(info, audioBytes - (variable ? LONGLONG(info.headerFrameBytes) : 0),
-                                   variable ? bitrate : 0.0);
+  out.length = stream.length;
   return true;
 }
 
@@ -375,13 +378,13 @@ int ProbeMpegBytes(const BYTE* head, size_t headCount, const BYTE* tail, size_t 
     container = true;
     WalkProgramStream(head, headCount, start, false, scan);
     if (tail != nullptr) WalkProgramStream(tail, tailCount, FindPackHeader(tail, tailCount), true, scan);
-  } else if (IsTransportStream(head, headCount)) {
+  } else if (const size_t stride = TransportStride(head, headCount)) {
     container = true;
-    WalkTransportStream(head, headCount, 0, false, scan);
+    WalkTransportStream(head, headCount, stride - 188, stride, false, scan);
     if (tail != nullptr) {
       size_t at = 0;
-      while (at + 376 < tailCount && !(tail[at] == 0x47 && tail[at + 188] == 0x47 && tail[at + 376] == 0x47)) ++at;
-      WalkTransportStream(tail, tailCount, at, true, scan);
+      while (at + 2 * stride < tailCount && !TransportGridAt(tail, tailCount, at, stride)) ++at;
+      WalkTransportStream(tail, tailCount, at, stride, true, scan);
     }
   }
   if (container) {

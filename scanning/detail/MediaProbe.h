@@ -4,7 +4,8 @@
 // end of the file) and decodes nothing.
 //
 // - ProbeMpegStream: MPEG-1/2 program streams (the first and last time
-//   stamps of every elementary stream), transport streams, MPEG video
+//   stamps of every elementary stream), transport streams (188-byte
+//   packets, or 192 with a time stamp in front of each), MPEG video
 //   elementary streams (the group-of-pictures time codes) and MPEG audio
 //   (".mp2", ".mpa": the frame headers with a Xing/VBRI count).
 // - ReadAviHeader: the RIFF AVI header list (main header, stream headers

@@ -21,6 +21,9 @@
 #include "conversion/Encoders.h"
 #include "media/ContentInfo.h"
 #include "media/FileInfo.h"
+#include "media/Mp3Read.h"
+#include "media/MpegAudioFrames.h"
+#include "media/TagValues.h"
 #include "media/detail/AudioEncoder.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -117,6 +120,10 @@ TEST(FmExamineFormats, ContainersMatchFfprobe) {
       // A transport stream, and a bare MPEG-1 video stream (the time codes
       // of its groups of pictures).
       {"ts.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}, 18, eFormatDuration, true, true, 0},
+      // A Blu-ray transport stream: a 4-byte time stamp in front of each
+      // packet (192 bytes apart), with another picture size.
+      {"m2ts.mpg", {"-c:v", "mpeg2video", "-s", "352x288", "-c:a", "mp2", "-ar", "48000", "-f", "mpegts",
+                    "-mpegts_m2ts_mode", "1"}, 18, eFormatDuration, true, true, 0},
       {"bare.mpg", {"-an", "-c:v", "mpeg1video", "-f", "mpeg1video"}, 18, eVideoFrames, true, false, 0},
       // A program stream of sound only proved to be audio.
       {"sound.mpeg", {"-vn", "-c:a", "mp2", "-b:a", "96k", "-f", "mpeg"}, 19, eAudioFrames, false, true, 0},
@@ -247,6 +254,118 @@ TEST(FmExamineFormats, Mp3BitRatesAndLengthsMatchTheirFrames) {
       const double expected = double(fs::file_size(path)) * 8.0 / seconds;
       EXPECT_NEAR(expected, record.GetBitrate(), expected * std::max(c.tolerance, 0.01));
     }
+  }
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Be(std::string& bytes, size_t at, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = char(value >> (8 * (width - 1 - i)));
+}
+
+// Puts a Fraunhofer "VBRI" frame in front of a bare stream of frames (one
+// without a Xing header): a silent frame of the stream's own kind at
+// 128 kbit/s, "VBRI" 32 bytes behind its header, version 1, delay,
+// quality, the stream's bytes (this frame included) and its frame count,
+// then a seek table of ten entries (bytes of each tenth of the frames).
+std::string WithVbriFrame(const std::string& bare, uint32_t frames) {
+  const BYTE* audio = reinterpret_cast<const BYTE*>(bare.data());
+  std::string frame(4, '\0');
+  frame[0] = char(audio[0]);
+  frame[1] = char(audio[1]);
+  frame[2] = char(0x90 | (audio[2] & 0x0C));
+  frame[3] = char(audio[3]);
+  mpegaudio::SFrameHeader header;
+  EXPECT_TRUE(mpegaudio::ParseFrameHeader(reinterpret_cast<const BYTE*>(frame.data()), header));
+  frame.resize(header.length, '\0');
+  const size_t vbri = 4 + 32;
+  frame.replace(vbri, 4, "VBRI");
+  Be(frame, vbri + 4, 1, 2);     // version
+  Be(frame, vbri + 6, 1105, 2);  // delay
+  Be(frame, vbri + 8, 75, 2);    // quality
+  Be(frame, vbri + 10, uint32_t(frame.size() + bare.size()), 4);
+  Be(frame, vbri + 14, frames, 4);
+  const uint32_t entries = 10, perEntry = (frames + entries - 1) / entries;
+  Be(frame, vbri + 18, entries, 2);
+  Be(frame, vbri + 20, 1, 2);  // scale
+  Be(frame, vbri + 22, 4, 2);  // bytes per entry
+  Be(frame, vbri + 24, perEntry, 2);
+  size_t at = 0;
+  for (uint32_t entry = 0; entry < entries; ++entry) {
+    const size_t from = at;
+    mpegaudio::SFrameHeader h;
+    for (uint32_t f = 0; f < perEntry && at + 4 <= bare.size() && mpegaudio::ParseFrameHeader(audio + at, h); ++f)
+      at += h.length;
+    Be(frame, vbri + 26 + 4 * entry, uint32_t(at - from), 4);
+  }
+  return frame + bare;
+}
+
+}  // namespace
+
+// The frame count of a Xing and of a VBRI header: the examination, the
+// scan's MP3 reader and the MPEG audio probe give the length and the mean
+// bit rate that ffprobe reads from the same header.
+TEST(FmExamineFormats, VbriAndXingHeadersGiveLengthAndRateAsFfprobe) {
+  if (!HaveTools({"sox", "lame", "ffprobe"})) GTEST_SKIP() << "sox, lame or ffprobe missing";
+  const std::string dir = Scratch("vbri");
+  const std::string wave = dir + "/tone.wav";
+  RunOk({"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "12", "sine", "440", "tremolo", "3",
+         "90"});
+  const std::string bare = dir + "/bare.mp3";
+  RunOk({"lame", "--quiet", "-V", "4", "-t", wave, bare});
+  const auto bareStream = Ffprobe(bare, "a:0", "stream=nb_read_packets", true);
+  const double bareFrames = Number(bareStream, "nb_read_packets");
+  ASSERT_GT(bareFrames, 400.0);
+  std::ofstream(dir + "/vbri.mp3", std::ios::binary) << WithVbriFrame(ReadAll(bare), uint32_t(bareFrames));
+  RunOk({"lame", "--quiet", "-V", "4", wave, dir + "/xing.mp3"});
+
+  for (const char* name : {"xing.mp3", "vbri.mp3"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/" + name;
+    const auto stream = Ffprobe(path, "a:0", "stream=sample_rate,bit_rate,duration,nb_read_packets", true);
+    // ffprobe takes the header frame for no audio and its count for the length.
+    const double frames = Number(stream, "nb_read_packets");
+    const double seconds = frames * 1152 / Number(stream, "sample_rate");
+    ASSERT_GT(seconds, 11.0);
+    if (std::string(name) == "vbri.mp3") {
+      EXPECT_EQ(bareFrames, frames);
+      EXPECT_NEAR(seconds, Number(stream, "duration"), 0.001);
+    }
+    // ffprobe's rate is the header's byte count over the length; the
+    // record's leaves out the header frame (417 of some 50 000 bytes).
+    const double rate = Number(stream, "bit_rate");
+    ASSERT_GT(rate, 16000.0);
+    const double tolerance = rate * 0.01;
+
+    const CFileInfo record = Examine(path);
+    ASSERT_EQ(4u, record.GetFileType());
+    ASSERT_TRUE(record.HasStreamLength());
+    EXPECT_NEAR(seconds, record.GetStreamLength() / 1e7, 0.001);
+    ASSERT_TRUE(record.HasBitrate());
+    EXPECT_EQ(1, record.GetBitrateType());
+    EXPECT_NEAR(rate, record.GetBitrate(), tolerance);
+
+    CTagValues values;
+    ASSERT_TRUE(ReadMp3Tags(Mapped(path).c_str(), values));
+    ASSERT_TRUE(values.hasLength);
+    EXPECT_NEAR(seconds, values.length / 1e7, 0.001);
+    ASSERT_TRUE(values.hasBitrate);
+    EXPECT_EQ(1, values.bitrateType);
+    EXPECT_NEAR(rate, values.bitrate, tolerance);
+
+    scanning::SMediaProbe probe;
+    ASSERT_EQ(scanning::eProbeOk, scanning::ProbeMpegStream(Mapped(path).c_str(), probe));
+    EXPECT_NEAR(seconds, probe.length / 1e7, 0.001);
+    EXPECT_TRUE(probe.variableBitrate);
+    EXPECT_NEAR(rate, probe.bitrate, tolerance);
+    EXPECT_EQ(44100u, probe.sampleRate);
+    EXPECT_EQ(2u, probe.channels);
   }
 }
 

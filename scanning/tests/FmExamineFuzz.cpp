@@ -215,8 +215,8 @@ std::vector<Bytes> MakeSeeds() {
       Make({"ffmpeg", "-v", "error", "-y", "-i", mono, "-c:a", "wmav2", "-b:a", "32k", "-metadata", "title=Fuzz",
             dir + "/a.wma"});
   // Video and MPEG files of a few pictures: program streams of MPEG-1 and
-  // MPEG-2, a transport stream, a bare video stream, MPEG audio, AVI with
-  // and without sound, QuickTime.
+  // MPEG-2, transport streams of 188- and 192-byte packets, a bare video
+  // stream, MPEG audio, AVI with and without sound, QuickTime.
   const std::vector<std::string> clip = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                          "testsrc=size=32x24:rate=25:duration=0.3", "-i", mono};
   const auto video = [&](std::vector<std::string> codec, const std::string& out) {
@@ -229,6 +229,7 @@ std::vector<Bytes> MakeSeeds() {
       video({"-c:v", "mpeg1video", "-c:a", "mp2", "-ar", "44100", "-f", "mpeg"}, "a.mpg") &&
       video({"-c:v", "mpeg2video", "-c:a", "mp2", "-ar", "48000", "-f", "vob"}, "b.mpg") &&
       video({"-c:v", "mpeg2video", "-an", "-f", "mpegts"}, "c.mpg") &&
+      video({"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts", "-mpegts_m2ts_mode", "1"}, "e.mpg") &&
       video({"-c:v", "mpeg1video", "-an", "-f", "mpeg1video"}, "d.mpg") &&
       Make({"ffmpeg", "-v", "error", "-y", "-i", mono, "-c:a", "mp2", "-ar", "22050", "-b:a", "32k", dir + "/a.mp2"}) &&
       video({"-c:v", "mpeg4", "-c:a", "pcm_u8"}, "a.avi") && video({"-c:v", "mpeg4", "-an"}, "b.avi") &&
@@ -283,6 +284,7 @@ std::vector<Bytes> MakeSeeds() {
   add(L".mpg", ReadBytes(dir + "/a.mpg"));
   add(L".mpeg", ReadBytes(dir + "/b.mpg"));
   add(L".mpg", ReadBytes(dir + "/c.mpg"));
+  add(L".mpg", ReadBytes(dir + "/e.mpg"));  // 192-byte packets
   add(L".mpg", ReadBytes(dir + "/d.mpg"));
   add(L".mp2", ReadBytes(dir + "/a.mp2"));
   add(L".mpa", ReadBytes(dir + "/a.mp2"));
