@@ -9,7 +9,6 @@
 
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
-#include "media/PlayFileCheck.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinThread.h"
@@ -179,10 +178,10 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
   // new path) or ask the user. A refusal leaves the tracks as they are.
   // Without the manager the track's own existence test decides below, as it
   // does for what lies outside the file system (streams, device items).
-  IPlayFileCheck* check = copy.IsFileSystemPath() ? GetPlayFileCheck() : nullptr;
+  media_detail::COrvelFM* check = copy.IsFileSystemPath() ? media_detail::COrvelFM::GetPlayFileCheck() : nullptr;
   if (check != nullptr) {
     const OvOSAL::OvString base = GetPlaylistBaseFolder(copy);
-    if (check->Check(copy, report != 0, false, base) != IPlayFileCheck::eUsable) {
+    if (check->CheckFileBeforePlay(&copy, report != 0, false, base) != media_detail::COrvelFM::ePlayUsable) {
       Notify(&IJorvoSetupListener::OnContentChanged);
       return false;
     }
@@ -301,9 +300,12 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   } else if (file.GetFileType() != CFileInfo::eTypeCDTrack) {
     // The file-system manager's quick check (existence, a moved file below
     // the file's folder), else the plain existence test.
-    IPlayFileCheck* check = file.IsFileSystemPath() ? GetPlayFileCheck() : nullptr;
+    media_detail::COrvelFM* check = file.IsFileSystemPath() ? media_detail::COrvelFM::GetPlayFileCheck() : nullptr;
     const OvOSAL::OvString folder = file.GetPath().GetRootAndDir();
-    if (check != nullptr ? check->Check(file, !quiet, true, folder) != IPlayFileCheck::eUsable : !file.Exists()) {
+    const bool usable = check != nullptr
+                            ? check->CheckFileBeforePlay(&file, !quiet, true, folder) == media_detail::COrvelFM::ePlayUsable
+                            : file.Exists();
+    if (!usable) {
       missing = true;
       error = eLoadNotFound;
     } else if (check != nullptr) {
