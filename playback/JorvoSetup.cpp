@@ -161,12 +161,10 @@ void CJorvoSetup::ReportMissing(const CFileInfo& file) {
 // ---- loading ----------------------------------------------------------------
 
 OvOSAL::OvString CJorvoSetup::GetPlaylistBaseFolder(const CFileInfo& file) {
+  OvOSAL::OvPath listFile;
   if (CPlaylistPlayer* player = GetPlaylistPlayer())
-    if (auto* list = dynamic_cast<CSetupPlaylist*>(player->GetPlaylist())) {
-      const OvOSAL::OvPath own = list->GetPath();
-      if (!own.GetFileNameAndExt().IsEmpty()) return own.GetRootAndDir();
-    }
-  return file.GetPath().GetRootAndDir();
+    if (auto* list = dynamic_cast<CSetupPlaylist*>(player->GetPlaylist())) listFile = list->GetPath();
+  return CSetupPlaylist::BaseFolder(listFile, &file);
 }
 
 bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {

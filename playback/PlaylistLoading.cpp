@@ -660,7 +660,9 @@ int CSetupPlaylist::InsertEntryAt(CPlaylistEntry& entry, int position, DWORD fla
     OvOSAL::OvString base;
     {
       Hold hold(m_lock);
-      base = m_bNamed ? m_pOwnRecord->GetPath().GetRootAndDir() : record->GetPath().GetRootAndDir();
+      // A named list's titles are looked for in its folder (none when it
+      // has no file), an unnamed list's in their own.
+      base = m_bNamed ? BaseFolder(m_pOwnRecord->GetPath(), nullptr) : BaseFolder(OvOSAL::OvPath(), record);
     }
     // A path the record marks as relative to its list names the file in
     // the base folder: no check, the file name is taken over there.

@@ -206,6 +206,11 @@ OvOSAL::OvPath CSetupPlaylist::GetPath() {
   return m_pOwnRecord->GetPath();
 }
 
+OvOSAL::OvString CSetupPlaylist::BaseFolder(const OvOSAL::OvPath& listFile, const CFileInfo* title) {
+  if (!listFile.GetFileNameAndExt().IsEmpty()) return listFile.GetRootAndDir();
+  return title != nullptr ? title->GetPath().GetRootAndDir() : OvOSAL::OvString();
+}
+
 OvOSAL::OvString CSetupPlaylist::GetName() {
   Hold hold(m_lock);
   return m_sTitle;
@@ -323,8 +328,7 @@ int CSetupPlaylist::CheckEntry(int index, int mode) {
     entry->Lock();
     copy.CopyFrom(record);
     entry->Unlock();
-    const OvOSAL::OvPath own = m_pOwnRecord->GetPath();
-    if (!own.GetFileNameAndExt().IsEmpty()) base = own.GetRootAndDir();
+    base = BaseFolder(m_pOwnRecord->GetPath(), nullptr);
   }
   // The check runs without the playlist's lock: it may search the disk and
   // show the missing-file window while the player goes on. Off the

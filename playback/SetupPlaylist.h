@@ -104,6 +104,10 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   int GetEntryCount() override { return GetCount(); }
   CFileInfo* GetEntryFileInfo(int index) override;
   OvOSAL::OvPath GetPath() override;
+  // Where a moved title of a list is looked for: the folder of the list's
+  // own file when `listFile` names one, else the title's own folder (none
+  // for a null title).
+  static OvOSAL::OvString BaseFolder(const OvOSAL::OvPath& listFile, const CFileInfo* title);
   OvOSAL::OvString GetName() override;
   const CFileInfo* GetFileInfo() override;
   // What the playlist documents use to read into this list.
