@@ -196,7 +196,8 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
   const bool known = media_detail::COrvelFM::GetInstance().UpdateFileType(copy);
   if (known && c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tType) == CSetupInfo::eTypeAudio)
     c.ClearTrack(kAudioTrack, false);
-  if (known && LoadTrack(reason, kAudioTrack, copy, 0, report == 0)) {
+  // The file checked above is not checked again when its track opens.
+  if (known && LoadTrack(reason, kAudioTrack, copy, check != nullptr ? kFileChecked : 0, report == 0)) {
     const CSetupInfo::TrackAudio& a = c.Audio(kAudioTrack);
     const int64_t decoded = a.decoder != nullptr ? a.decoder->GetLengthInFrames() : a.object.length;
     if (!copy.IsStreamType() && copy.GetStreamLengthSamples() != decoded)
@@ -295,9 +296,10 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   if (!c.GetSlotFileInfo(n, file)) {
     missing = true;
     error = eLoadNotFound;
-  } else if (file.GetFileType() != CFileInfo::eTypeCDTrack) {
+  } else if (file.GetFileType() != CFileInfo::eTypeCDTrack && !(kindFlags & kFileChecked)) {
     // The file-system manager's quick check (existence, a moved file below
-    // the file's folder), else the plain existence test.
+    // the file's folder), else the plain existence test; a file the
+    // manager checked for this load already opens as it is.
     media_detail::COrvelFM* check = file.IsFileSystemPath() ? media_detail::COrvelFM::GetPlayFileCheck() : nullptr;
     const OvOSAL::OvString folder = file.GetPath().GetRootAndDir();
     const bool usable = check != nullptr
