@@ -9,7 +9,7 @@
 #include "conversion/RiffHelpers.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
-#include "media/PlayFileCheck.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileSystem.h"
 #include "playback/AudioBuffer.h"
@@ -399,9 +399,9 @@ bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
   // The file-system manager checks the file with the main playlist's folder
   // (or the file's own) as the place of a moved file; without the manager a
   // file that is not there is refused.
-  if (IPlayFileCheck* check = file.IsFileSystemPath() ? GetPlayFileCheck() : nullptr) {
+  if (media_detail::COrvelFM* check = file.IsFileSystemPath() ? media_detail::COrvelFM::GetPlayFileCheck() : nullptr) {
     const OvOSAL::OvString base = GetPlaylistBaseFolder(file);
-    if (check->Check(file, true, false, base) != IPlayFileCheck::eUsable) return false;
+    if (check->CheckFileBeforePlay(&file, true, false, base) != media_detail::COrvelFM::ePlayUsable) return false;
   } else if (!file.Exists()) {
     return false;
   }

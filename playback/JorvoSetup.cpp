@@ -9,7 +9,6 @@
 
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
-#include "media/PlayFileCheck.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WinThread.h"
@@ -162,12 +161,10 @@ void CJorvoSetup::ReportMissing(const CFileInfo& file) {
 // ---- loading ----------------------------------------------------------------
 
 OvOSAL::OvString CJorvoSetup::GetPlaylistBaseFolder(const CFileInfo& file) {
+  OvOSAL::OvPath listFile;
   if (CPlaylistPlayer* player = GetPlaylistPlayer())
-    if (auto* list = dynamic_cast<CSetupPlaylist*>(player->GetPlaylist())) {
-      const OvOSAL::OvPath own = list->GetPath();
-      if (!own.GetFileNameAndExt().IsEmpty()) return own.GetRootAndDir();
-    }
-  return file.GetPath().GetRootAndDir();
+    if (auto* list = dynamic_cast<CSetupPlaylist*>(player->GetPlaylist())) listFile = list->GetPath();
+  return CSetupPlaylist::BaseFolder(listFile, &file);
 }
 
 bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
@@ -179,10 +176,10 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
   // new path) or ask the user. A refusal leaves the tracks as they are.
   // Without the manager the track's own existence test decides below, as it
   // does for what lies outside the file system (streams, device items).
-  IPlayFileCheck* check = copy.IsFileSystemPath() ? GetPlayFileCheck() : nullptr;
+  media_detail::COrvelFM* check = copy.IsFileSystemPath() ? media_detail::COrvelFM::GetPlayFileCheck() : nullptr;
   if (check != nullptr) {
     const OvOSAL::OvString base = GetPlaylistBaseFolder(copy);
-    if (check->Check(copy, report != 0, false, base) != IPlayFileCheck::eUsable) {
+    if (check->CheckFileBeforePlay(&copy, report != 0, false, base) != media_detail::COrvelFM::ePlayUsable) {
       Notify(&IJorvoSetupListener::OnContentChanged);
       return false;
     }
@@ -199,7 +196,8 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
   const bool known = media_detail::COrvelFM::GetInstance().UpdateFileType(copy);
   if (known && c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tType) == CSetupInfo::eTypeAudio)
     c.ClearTrack(kAudioTrack, false);
-  if (known && LoadTrack(reason, kAudioTrack, copy, 0, report == 0)) {
+  // The file checked above is not checked again when its track opens.
+  if (known && LoadTrack(reason, kAudioTrack, copy, check != nullptr ? kFileChecked : 0, report == 0)) {
     const CSetupInfo::TrackAudio& a = c.Audio(kAudioTrack);
     const int64_t decoded = a.decoder != nullptr ? a.decoder->GetLengthInFrames() : a.object.length;
     if (!copy.IsStreamType() && copy.GetStreamLengthSamples() != decoded)
@@ -298,12 +296,16 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   if (!c.GetSlotFileInfo(n, file)) {
     missing = true;
     error = eLoadNotFound;
-  } else if (file.GetFileType() != CFileInfo::eTypeCDTrack) {
+  } else if (file.GetFileType() != CFileInfo::eTypeCDTrack && !(kindFlags & kFileChecked)) {
     // The file-system manager's quick check (existence, a moved file below
-    // the file's folder), else the plain existence test.
-    IPlayFileCheck* check = file.IsFileSystemPath() ? GetPlayFileCheck() : nullptr;
+    // the file's folder), else the plain existence test; a file the
+    // manager checked for this load already opens as it is.
+    media_detail::COrvelFM* check = file.IsFileSystemPath() ? media_detail::COrvelFM::GetPlayFileCheck() : nullptr;
     const OvOSAL::OvString folder = file.GetPath().GetRootAndDir();
-    if (check != nullptr ? check->Check(file, !quiet, true, folder) != IPlayFileCheck::eUsable : !file.Exists()) {
+    const bool usable = check != nullptr
+                            ? check->CheckFileBeforePlay(&file, !quiet, true, folder) == media_detail::COrvelFM::ePlayUsable
+                            : file.Exists();
+    if (!usable) {
       missing = true;
       error = eLoadNotFound;
     } else if (check != nullptr) {

@@ -73,6 +73,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // Where a moved file is looked for before it is played: the folder of the
   // player's playlist when that is a playlist file, else the file's folder.
   static OvOSAL::OvString GetPlaylistBaseFolder(const CFileInfo& file);
+  // `kindFlags`: 0x20 streamed, 0x40 buffer only, kFileChecked the file
+  // passed the file-system manager's check already (no second check).
+  enum : DWORD { kFileChecked = 0x100 };
   bool LoadTrack(int reason, int track, CFileInfo& file, DWORD kindFlags, bool quiet);
   // Reads an arrangement file into the deck: its header, song and events
   // fully, of its tracks first … last (ArrangementFile.cpp).

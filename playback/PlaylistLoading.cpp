@@ -26,7 +26,6 @@
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileSystem.h"
-#include "media/PlayFileCheck.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/CueSheetDocument.h"
 #include "playlists/PlaylistITunes.h"
@@ -46,7 +45,6 @@ constexpr UINT kStrSamePhotoTwice = 62424;
 constexpr int kAnswerYes = 6;  // IDYES
 
 std::mutex g_hookLock;
-CSetupPlaylist::FileCheck g_fileCheck;
 CSetupPlaylist::Question g_question;
 
 std::wstring Lower(const wchar_t* text) {
@@ -94,14 +92,9 @@ int DefaultFileCheck(CFileInfo& record, bool, const wchar_t*) {
 }
 
 int RunFileCheck(CFileInfo& record, bool mayAsk, const wchar_t* base) {
-  CSetupPlaylist::FileCheck check;
-  {
-    std::lock_guard<std::mutex> hold(g_hookLock);
-    check = g_fileCheck;
-  }
-  if (check) return check(record, mayAsk, base);
   // The file-system manager's check once the program installed it.
-  if (IPlayFileCheck* manager = GetPlayFileCheck()) return manager->Check(record, mayAsk, false, base);
+  if (COrvelFM* manager = COrvelFM::GetPlayFileCheck())
+    return manager->CheckFileBeforePlay(&record, mayAsk, false, base);
   return DefaultFileCheck(record, mayAsk, base);
 }
 
@@ -158,11 +151,6 @@ class CReaderTarget final : public ISetupPlaylist {
 enum { eReaderM3U = 1, eReaderPLS = 2 };
 
 }  // namespace
-
-void CSetupPlaylist::SetFileCheck(FileCheck check) {
-  std::lock_guard<std::mutex> hold(g_hookLock);
-  g_fileCheck = std::move(check);
-}
 
 void CSetupPlaylist::SetQuestionHandler(Question question) {
   std::lock_guard<std::mutex> hold(g_hookLock);
@@ -672,7 +660,9 @@ int CSetupPlaylist::InsertEntryAt(CPlaylistEntry& entry, int position, DWORD fla
     OvOSAL::OvString base;
     {
       Hold hold(m_lock);
-      base = m_bNamed ? m_pOwnRecord->GetPath().GetRootAndDir() : record->GetPath().GetRootAndDir();
+      // A named list's titles are looked for in its folder (none when it
+      // has no file), an unnamed list's in their own.
+      base = m_bNamed ? BaseFolder(m_pOwnRecord->GetPath(), nullptr) : BaseFolder(OvOSAL::OvPath(), record);
     }
     // A path the record marks as relative to its list names the file in
     // the base folder: no check, the file name is taken over there.

@@ -13,10 +13,10 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/GuiThreadCalls.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/kernel/Interlocked.h"
 #include "platform/win32/kernel/Sync.h"
-#include "media/PlayFileCheck.h"
 #include "playlists/PlaylistView.h"
 
 namespace {
@@ -206,6 +206,11 @@ OvOSAL::OvPath CSetupPlaylist::GetPath() {
   return m_pOwnRecord->GetPath();
 }
 
+OvOSAL::OvString CSetupPlaylist::BaseFolder(const OvOSAL::OvPath& listFile, const CFileInfo* title) {
+  if (!listFile.GetFileNameAndExt().IsEmpty()) return listFile.GetRootAndDir();
+  return title != nullptr ? title->GetPath().GetRootAndDir() : OvOSAL::OvString();
+}
+
 OvOSAL::OvString CSetupPlaylist::GetName() {
   Hold hold(m_lock);
   return m_sTitle;
@@ -292,7 +297,7 @@ bool CSetupPlaylist::InsertFiles(int position, CFileInfoArray& files, DWORD) {
 // ---- checks ----------------------------------------------------------------------
 
 int CSetupPlaylist::CheckEntry(int index, int mode) {
-  IPlayFileCheck* check = GetPlayFileCheck();
+  media_detail::COrvelFM* check = media_detail::COrvelFM::GetPlayFileCheck();
   CPlaylistEntry* entry = nullptr;
   CFileInfo copy;
   OvOSAL::OvString base;
@@ -323,8 +328,7 @@ int CSetupPlaylist::CheckEntry(int index, int mode) {
     entry->Lock();
     copy.CopyFrom(record);
     entry->Unlock();
-    const OvOSAL::OvPath own = m_pOwnRecord->GetPath();
-    if (!own.GetFileNameAndExt().IsEmpty()) base = own.GetRootAndDir();
+    base = BaseFolder(m_pOwnRecord->GetPath(), nullptr);
   }
   // The check runs without the playlist's lock: it may search the disk and
   // show the missing-file window while the player goes on. Off the
@@ -333,14 +337,14 @@ int CSetupPlaylist::CheckEntry(int index, int mode) {
   IGuiThreadCalls* calls = GetGuiThreadCalls();
   const bool gui = calls == nullptr || calls->IsGuiThread();
   const OvOSAL::OvString oldPath = copy.GetPath().ToString();
-  const int answer = check->Check(copy, gui, !gui, base);
+  const int answer = check->CheckFileBeforePlay(&copy, gui, !gui, base);
   int result = answer;
   {
     Hold hold(m_lock);
     const auto at = std::find(m_entries.begin(), m_entries.end(), entry);
     const int now = at == m_entries.end() ? -1 : int(at - m_entries.begin());
     CFileInfo* record = now >= 0 ? entry->GetFileInfo(true) : nullptr;
-    if (record != nullptr && answer == IPlayFileCheck::eUsable) {
+    if (record != nullptr && answer == media_detail::COrvelFM::ePlayUsable) {
       const bool moved = copy.GetPath().ToString().CompareNoCase(oldPath) != 0;
       copy.SetExists(true);
       entry->Lock();
@@ -351,15 +355,15 @@ int CSetupPlaylist::CheckEntry(int index, int mode) {
         m_pViews->FireEntryChanged(entry, now, 1);
       }
       result = eFilePresent;
-    } else if (record != nullptr && answer == IPlayFileCheck::eRemoveEntry) {
+    } else if (record != nullptr && answer == media_detail::COrvelFM::ePlayRemoveEntry) {
       RemoveEntryAt(now, true);
       result = eEntryRemoved;
-    } else if (record != nullptr && answer == IPlayFileCheck::eNotUsable) {
+    } else if (record != nullptr && answer == media_detail::COrvelFM::ePlayNotUsable) {
       entry->Lock();
       record->SetExists(false);
       entry->Unlock();
       result = eFileMissing;
-    } else if (record == nullptr && answer == IPlayFileCheck::eUsable) {
+    } else if (record == nullptr && answer == media_detail::COrvelFM::ePlayUsable) {
       // The entry left the list meanwhile.
       result = eFileMissing;
     }

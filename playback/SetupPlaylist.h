@@ -104,6 +104,10 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   int GetEntryCount() override { return GetCount(); }
   CFileInfo* GetEntryFileInfo(int index) override;
   OvOSAL::OvPath GetPath() override;
+  // Where a moved title of a list is looked for: the folder of the list's
+  // own file when `listFile` names one, else the title's own folder (none
+  // for a null title).
+  static OvOSAL::OvString BaseFolder(const OvOSAL::OvPath& listFile, const CFileInfo* title);
   OvOSAL::OvString GetName() override;
   const CFileInfo* GetFileInfo() override;
   // What the playlist documents use to read into this list.
@@ -200,7 +204,10 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
 
   // ---- inserting (PlaylistLoading.cpp) ----
   // Answers: 0 done, 1 refused by the file check, 2 cancelled, 3 not on
-  // the GUI thread (or the conversion was called off).
+  // the GUI thread (or the conversion was called off). The file check is
+  // the installed file-system manager's (media_detail::COrvelFM); without
+  // one, pictures are refused (they are taken unchecked) and files must
+  // exist.
   enum : DWORD {
     eInsertAfter = 0x1, eInsertCheck = 0x2, eInsertWalk = 0x8, eInsertPhotoCheck = 0x10, eInsertConvert = 0x20,
     eInsertProgress = 0x40, eInsertByName = 0x80, eInsertNoQuestions = 0x200, eInsertCopy = 0x400,
@@ -215,12 +222,6 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   int InsertRecord(const CFileInfo& record, int position, DWORD flags, CMultiReq* collector);
   int InsertEntryAt(CPlaylistEntry& entry, int position, DWORD flags, CMultiReq* collector);
   void CheckDuplicatePhotos(int index);
-  // The check before a file is taken: 0 take it, 3 the user cancelled,
-  // anything else refuse it. By default pictures are refused (they are
-  // taken unchecked) and files must exist. Tests and the file-system
-  // manager replace it; null restores the default.
-  using FileCheck = std::function<int(CFileInfo& record, bool mayAsk, const wchar_t* baseFolder)>;
-  static void SetFileCheck(FileCheck check);
   // The user's answer (IDYES, IDNO...) to a question of the insertion
   // (62377 before many files with their count, 62424 before a second equal
   // photo); null restores the program's boxes.

@@ -5,7 +5,6 @@
 
 #include "appgui/InformationDlg.h"
 #include "media/FileInfoArray.h"
-#include "media/PlayFileCheck.h"
 #include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
 #include "media/detail/OrvelFM.h"
@@ -284,10 +283,11 @@ bool CPlaylistenDocument::AddFile(CFileInfo record) {
       // Not where the list says: the file-system manager, once the program
       // installed its check, looks for it below the document's folder. A
       // title found nowhere drops out of the list without a window for each.
-      IPlayFileCheck* check = GetPlayFileCheck();
+      media_detail::COrvelFM* check = media_detail::COrvelFM::GetPlayFileCheck();
       if (check == nullptr) return false;
       record.SetPathText(path.ToString());
-      if (check->Check(record, false, false, m_File.GetRootAndDir()) != IPlayFileCheck::eUsable) return false;
+      const int answer = check->CheckFileBeforePlay(&record, false, false, m_File.GetRootAndDir());
+      if (answer != media_detail::COrvelFM::ePlayUsable) return false;
       const OvPath found = record.GetPath();
       if (found.ToString().CompareNoCase(path.ToString()) == 0 || !fm.GetFileInfo(found, record, 0, 0)) return false;
     }

@@ -12,7 +12,6 @@
 #include "scanning/LibraryExtensions.h"
 #include "scanning/LibraryFileInfo.h"
 #include "scanning/LibraryScanStart.h"
-#include "scanning/ManagerPlayFileCheck.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
 #include "scanning/OvVelquin.h"
@@ -56,12 +55,11 @@ class CFileSystemManagerEngine : public IAppEngine {
     // the media-type flags; the table is brought in line when it opens.
     SetLibraryOpenedHook(&SyncExtensionsOnOpen);
     m_manager.SetPrompts(&m_prompts);
+    // Files to play are checked by the manager from now on: a moved title
+    // is found, a missing one shows the missing-file window.
     media_detail::COrvelFM::SetInstance(&m_manager);
     // The decks open their files through the manager from now on.
     SetDeckAudioFileFactory(&scanning::CreateManagerDeckFile);
-    // Files to play are checked by the manager from now on: a moved title
-    // is found, a missing one shows the missing-file window.
-    SetPlayFileCheck(&m_check);
     // The scan engine runs from now on; its first job brings back the
     // jobs left at the last exit once the library is open.
     ApplyScanSettingsToEngine();
@@ -83,7 +81,6 @@ class CFileSystemManagerEngine : public IAppEngine {
     CMediaScanEngine2::Shutdown();
     CMediaScanEngine2::ReleaseEngine();
     SetDeckAudioFileFactory(nullptr);
-    SetPlayFileCheck(nullptr);
     media_detail::COrvelFM::SetInstance(nullptr);
     m_manager.StopWorkers();
   }
@@ -91,7 +88,6 @@ class CFileSystemManagerEngine : public IAppEngine {
  private:
   CProgramPrompts m_prompts;
   COrvelFM m_manager;
-  scanning::CManagerPlayFileCheck m_check{m_manager};
   CLibraryFileInfo* m_pLibrary = nullptr;  // lives as long as the manager
 };
 

@@ -147,7 +147,10 @@ class COrvelFM : public media_detail::COrvelFM {
   void ShowStatusMessage(int status, const CFileInfo* record);
   // 0 usable (maybe under a new path written into the record), 1 not, 3 the
   // user cancelled.
-  int CheckFileBeforePlay(CFileInfo* record, bool interactive, bool quick, const wchar_t* searchFolder);
+  // The check before play that the decks and the player's playlists ask
+  // (media_detail::COrvelFM): once installed, this manager is their check.
+  int CheckFileBeforePlay(CFileInfo* record, bool interactive, bool quick, const wchar_t* searchFolder) override;
+  bool ChecksFilesBeforePlay() const override { return true; }
   // 0 found, 1 not found, 2 removed from the library, 3 cancelled.
   int HandleMissingFile(CFileInfo* record, OvOSAL::OvString& found, const wchar_t* searchFolder);
   bool FindOnOtherDrive(const CFileInfo* record, OvOSAL::OvString& out);

@@ -55,6 +55,17 @@ COrvelFM& COrvelFM::GetInstance() {
 
 void COrvelFM::SetInstance(COrvelFM* manager) { g_pManager = manager; }
 
+COrvelFM* COrvelFM::GetPlayFileCheck() {
+  COrvelFM& manager = GetInstance();
+  return manager.ChecksFilesBeforePlay() ? &manager : nullptr;
+}
+
+int COrvelFM::CheckFileBeforePlay(CFileInfo* record, bool, bool, const wchar_t*) {
+  if (record == nullptr) return ePlayNotUsable;
+  if (!record->IsFileSystemPath()) return ePlayUsable;
+  return record->Exists() ? ePlayUsable : ePlayNotUsable;
+}
+
 UINT COrvelFM::LookupFileType(const wchar_t* extension) {
   const scanning::FileTypeRow* row = scanning::FindFileTypeRow(extension);
   return row ? static_cast<UINT>(row->typeCode) : 0;

@@ -2,9 +2,10 @@
 // The least of the file-system manager that the media record and its lists
 // need: type lookups over the one file-type table (scanning/FileTypes.h),
 // media classes and required field masks of the type codes, the standard
-// genre list, drive numbers and drive types, and the filling of a record
-// from the disk. The file-system manager of the scanning folder replaces the
-// instance (SetInstance) with one that also reads tags and the library.
+// genre list, drive numbers and drive types, the filling of a record from
+// the disk, and the check before play. The file-system manager of the
+// scanning folder replaces the instance (SetInstance) with one that also
+// reads tags and the library and checks files before play.
 
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"
@@ -74,6 +75,26 @@ class COrvelFM {
                                    OvOSAL::OvPath& out);
   virtual bool WriteMp3Region(const CFileInfo& record, const OvOSAL::OvPath& path);
   virtual bool WriteWmaRegion(const CFileInfo& record, const OvOSAL::OvPath& path);
+
+  // ---- the check before play ----
+  // The check a file gets before a deck plays it or the player's playlist
+  // takes it: the scanning subsystem's manager finds a moved file below a
+  // base folder (writing its new path into the record) and may ask the user
+  // about a missing one. This manager has none: its callers then keep their
+  // plain existence test (the deck opens what it is given and reports a
+  // missing file in its own box, the player's playlist counts a missing
+  // file as missing, an insertion takes files that exist).
+  enum { ePlayUsable = 0, ePlayNotUsable = 1, ePlayRemoveEntry = 2, ePlayCancelled = 3 };
+  // The installed manager when it checks files before play, else null.
+  static COrvelFM* GetPlayFileCheck();
+  virtual bool ChecksFilesBeforePlay() const { return false; }
+  // ePlayUsable (the record may carry the path the file was found under),
+  // ePlayNotUsable, ePlayRemoveEntry (the user removed the title),
+  // ePlayCancelled (the user cancelled the missing-file window).
+  // `interactive`: windows may be shown; `quick`: the existence test and the
+  // search below `searchFolder` only. This manager answers by the existence
+  // test alone (what lies outside the file system is usable).
+  virtual int CheckFileBeforePlay(CFileInfo* record, bool interactive, bool quick, const wchar_t* searchFolder);
 };
 
 // The smallest prime not below n (1 for n below 1).

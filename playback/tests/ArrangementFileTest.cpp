@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "media/FileInfo.h"
-#include "media/PlayFileCheck.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -410,26 +410,27 @@ TEST_F(ArrangementFileTest, OtherFormsAndMissingFilesAreRefused) {
 TEST_F(ArrangementFileTest, TheInstalledFileCheckFindsAMovedArrangementOrRefusesIt) {
   // The file-system manager's check as the program installs it: it knows
   // where the arrangement went, or the user cancelled its window.
-  struct MovedCheck final : IPlayFileCheck {
-    int Check(CFileInfo& record, bool, bool, const wchar_t*) override {
+  struct MovedCheck final : media_detail::COrvelFM {
+    bool ChecksFilesBeforePlay() const override { return true; }
+    int CheckFileBeforePlay(CFileInfo* record, bool, bool, const wchar_t*) override {
       ++calls;
-      if (answer == eUsable) record.SetPathText(found.c_str());
+      if (answer == ePlayUsable) record->SetPathText(found.c_str());
       return answer;
     }
     std::wstring found;
-    int answer = eUsable;
+    int answer = ePlayUsable;
     int calls = 0;
   } check;
   check.found = sonvera::win32::HostToMappedPath(MakeFile("full"));
-  SetPlayFileCheck(&check);
+  media_detail::COrvelFM::SetInstance(&check);
   EXPECT_TRUE(Load(Root("moved-away.mak")));
   EXPECT_EQ(c_->Get<int32_t>(CSetupInfo::kLoaded), 1);
   c_->Put<int32_t>(CSetupInfo::kLoaded, 0);
-  check.answer = IPlayFileCheck::eCancelled;
+  check.answer = media_detail::COrvelFM::ePlayCancelled;
   EXPECT_FALSE(Load(Root("moved-away.mak")));
   EXPECT_EQ(c_->Get<int32_t>(CSetupInfo::kLoaded), 0);
   EXPECT_EQ(check.calls, 2);
-  SetPlayFileCheck(nullptr);
+  media_detail::COrvelFM::SetInstance(nullptr);
 }
 
 class ArrangementRoundTripTest : public ArrangementFileTest {

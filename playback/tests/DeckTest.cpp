@@ -22,6 +22,7 @@
 #include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/dsound/AudioDevice.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -524,6 +525,35 @@ TEST_F(DeckTest, TheLoaderThreadLoadsIntoADeckAndDropsAJobWhoseDeckStaysLocked) 
   Event never;
   loader.PostLoad(1, file, 1, never.h);
   EXPECT_FALSE(never.Signalled(0));
+}
+
+// The file-system manager's check runs once for each file a deck loads:
+// the deck's own file is checked before anything is unloaded and not again
+// when its track opens; a sample track loaded alone gets its quick check.
+TEST_F(DeckTest, EachLoadChecksItsFileOnce) {
+  struct CountingCheck final : media_detail::COrvelFM {
+    bool ChecksFilesBeforePlay() const override { return true; }
+    int CheckFileBeforePlay(CFileInfo*, bool, bool quick, const wchar_t*) override {
+      ++(quick ? quickCalls : fullCalls);
+      return ePlayUsable;
+    }
+    int fullCalls = 0, quickCalls = 0;
+  } check;
+  const std::string tone = Tone("checked.wav", 0.5, 440);
+  media_detail::COrvelFM::SetInstance(&check);
+  ASSERT_TRUE(Load(tone));
+  EXPECT_EQ(check.fullCalls, 1);
+  EXPECT_EQ(check.quickCalls, 0);
+  ASSERT_TRUE(Load(tone));
+  EXPECT_EQ(check.fullCalls + check.quickCalls, 2);
+  CFileInfo sample;
+  sample.SetPathText(sonvera::win32::HostToMappedPath(tone).c_str());
+  sample.SetFileType(CFileInfo::eTypeWav);
+  check.fullCalls = check.quickCalls = 0;
+  EXPECT_TRUE(deck_->LoadTrack(1, 3, sample, 0, true));
+  EXPECT_EQ(check.fullCalls, 0);
+  EXPECT_EQ(check.quickCalls, 1);
+  media_detail::COrvelFM::SetInstance(nullptr);
 }
 
 TEST_F(DeckTest, LoadingTakesTheDecodedLengthAndTheStoredTempoAndKeepsThePlayersSampleTracks) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
-#include "media/PlayFileCheck.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/PathMapping.h"
@@ -40,6 +41,16 @@ struct Library final : IFileInfoLibrary {
   bool open = true;
 };
 
+// The file-system manager's check as the program installs it, answering
+// through a function of the test.
+struct FunctionCheck final : media_detail::COrvelFM {
+  bool ChecksFilesBeforePlay() const override { return true; }
+  int CheckFileBeforePlay(CFileInfo* record, bool mayAsk, bool, const wchar_t* baseFolder) override {
+    return answer(*record, mayAsk, baseFolder);
+  }
+  std::function<int(CFileInfo& record, bool mayAsk, const wchar_t* baseFolder)> answer;
+};
+
 class PlaylistLoadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,8 +64,13 @@ class PlaylistLoadingTest : public ::testing::Test {
   void TearDown() override {
     list_->ReleaseReference();
     SetFileInfoLibrary(nullptr);
-    CSetupPlaylist::SetFileCheck(nullptr);
+    media_detail::COrvelFM::SetInstance(nullptr);
     CSetupPlaylist::SetQuestionHandler(nullptr);
+  }
+  // Installs a manager whose check answers through `answer`.
+  void InstallCheck(std::function<int(CFileInfo& record, bool mayAsk, const wchar_t* baseFolder)> answer) {
+    check_.answer = std::move(answer);
+    media_detail::COrvelFM::SetInstance(&check_);
   }
   CSetupPlaylist* NewList() {
     auto* list = new CSetupPlaylist(&owner_, 7);
@@ -99,6 +115,7 @@ class PlaylistLoadingTest : public ::testing::Test {
 
   Owner owner_;
   Library library_;
+  FunctionCheck check_;
   std::string dir_;
   CSetupPlaylist* list_ = nullptr;
 };
@@ -264,7 +281,7 @@ TEST_F(PlaylistLoadingTest, TheFileCheckRefusesMissingFilesAndItsCancelStopsTheI
   const std::wstring a = Touch("a.wav"), m = Mapped("missing.wav"), b = Touch("b.wav");
   std::vector<std::wstring> asked;
   int answer = 1;
-  CSetupPlaylist::SetFileCheck([&](CFileInfo& r, bool mayAsk, const wchar_t*) {
+  InstallCheck([&](CFileInfo& r, bool mayAsk, const wchar_t*) {
     const std::wstring path = static_cast<const wchar_t*>(r.GetPath());
     if (path != m) return 0;
     if (mayAsk) asked.push_back(path);
@@ -305,7 +322,7 @@ TEST_F(PlaylistLoadingTest, ACheckedInsertionResolvesAPathMarkedRelativeInTheLis
   own.SetFileType(CFileInfo::eTypePlaylist);
   list_->SetOwnRecord(own);
   int checks = 0;
-  CSetupPlaylist::SetFileCheck([&](CFileInfo&, bool, const wchar_t*) {
+  InstallCheck([&](CFileInfo&, bool, const wchar_t*) {
     ++checks;
     return 1;  // refuses whatever it is asked about
   });
@@ -339,22 +356,23 @@ TEST_F(PlaylistLoadingTest, ACheckedInsertionResolvesAPathMarkedRelativeInTheLis
 TEST_F(PlaylistLoadingTest, TheInstalledFileCheckPutsAFoundFileInUnderItsNewPath) {
   // The file-system manager's check as the program installs it: it found
   // the missing file in a sub-folder of the folder it was given.
-  struct MovedCheck final : IPlayFileCheck {
-    int Check(CFileInfo& record, bool mayAsk, bool, const wchar_t* baseFolder) override {
+  struct MovedCheck final : media_detail::COrvelFM {
+    bool ChecksFilesBeforePlay() const override { return true; }
+    int CheckFileBeforePlay(CFileInfo* record, bool mayAsk, bool, const wchar_t* baseFolder) override {
       base = baseFolder;
       asked = mayAsk;
-      if (std::wstring(static_cast<const wchar_t*>(record.GetPath())) != missing) return eUsable;
-      if (answer == eUsable) record.SetPathText(found.c_str());
+      if (std::wstring(static_cast<const wchar_t*>(record->GetPath())) != missing) return ePlayUsable;
+      if (answer == ePlayUsable) record->SetPathText(found.c_str());
       return answer;
     }
     std::wstring missing, found, base;
     bool asked = false;
-    int answer = eUsable;
+    int answer = ePlayUsable;
   } check;
   check.missing = Mapped("gone.wav");
   std::filesystem::create_directories(dir_ + "/Sub");
   check.found = Touch("Sub/gone.wav");
-  SetPlayFileCheck(&check);
+  media_detail::COrvelFM::SetInstance(&check);
   EXPECT_EQ(list_->InsertRecord(Record(check.missing), 0, CSetupPlaylist::eInsertCheck, nullptr), 0);
   EXPECT_TRUE(check.asked);
   // An unnamed list: the entry's own folder is where the file is looked for.
@@ -362,12 +380,12 @@ TEST_F(PlaylistLoadingTest, TheInstalledFileCheckPutsAFoundFileInUnderItsNewPath
   ASSERT_EQ(list_->GetCount(), 1);
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list_->GetEntryFileInfo(0)->GetPath())), check.found);
   // The user's cancel is the insertion's 2, anything else not usable its 1.
-  check.answer = IPlayFileCheck::eCancelled;
+  check.answer = media_detail::COrvelFM::ePlayCancelled;
   EXPECT_EQ(list_->InsertRecord(Record(check.missing), 0, CSetupPlaylist::eInsertCheck, nullptr), 2);
-  check.answer = IPlayFileCheck::eRemoveEntry;
+  check.answer = media_detail::COrvelFM::ePlayRemoveEntry;
   EXPECT_EQ(list_->InsertRecord(Record(check.missing), 0, CSetupPlaylist::eInsertCheck, nullptr), 1);
   EXPECT_EQ(list_->GetCount(), 1);
-  SetPlayFileCheck(nullptr);
+  media_detail::COrvelFM::SetInstance(nullptr);
 }
 
 TEST_F(PlaylistLoadingTest, ManyFilesAreAskedAboutAndNoStopsTheInsertion) {

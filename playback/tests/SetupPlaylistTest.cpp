@@ -12,7 +12,7 @@
 
 #include "appgui/PlaylistEntry.h"
 #include "media/FileInfo.h"
-#include "media/PlayFileCheck.h"
+#include "media/detail/OrvelFM.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -154,14 +154,15 @@ TEST_F(SetupPlaylistTest, GetDeckEntryHandsOutACopyOfThePresentEntryOnly) {
 
 // The file-system manager's check as the program installs it: answers as
 // told and, for "usable", names the path the file was found under.
-struct ScriptedCheck final : IPlayFileCheck {
-  int Check(CFileInfo& record, bool mayAsk, bool, const wchar_t*) override {
+struct ScriptedCheck final : media_detail::COrvelFM {
+  bool ChecksFilesBeforePlay() const override { return true; }
+  int CheckFileBeforePlay(CFileInfo* record, bool mayAsk, bool, const wchar_t*) override {
     ++calls;
     asked = mayAsk;
-    if (answer == eUsable) record.SetPathText(found.c_str());
+    if (answer == ePlayUsable) record->SetPathText(found.c_str());
     return answer;
   }
-  int answer = eUsable;
+  int answer = ePlayUsable;
   std::wstring found;
   int calls = 0;
   bool asked = false;
@@ -177,13 +178,13 @@ TEST_F(SetupPlaylistTest, AMissingEntryAboutToPlayIsCheckedAndTheAnswerTakenAsTh
     bool modified;
   };
   const Case cases[] = {
-      {"found under a new path", IPlayFileCheck::eUsable, true, 2, true, true},
-      {"not usable", IPlayFileCheck::eNotUsable, false, 2, false, false},
-      {"removed by the user", IPlayFileCheck::eRemoveEntry, false, 1, false, true},
-      {"cancelled by the user", IPlayFileCheck::eCancelled, false, 2, false, false},
+      {"found under a new path", media_detail::COrvelFM::ePlayUsable, true, 2, true, true},
+      {"not usable", media_detail::COrvelFM::ePlayNotUsable, false, 2, false, false},
+      {"removed by the user", media_detail::COrvelFM::ePlayRemoveEntry, false, 1, false, true},
+      {"cancelled by the user", media_detail::COrvelFM::ePlayCancelled, false, 2, false, false},
   };
   ScriptedCheck check;
-  SetPlayFileCheck(&check);
+  media_detail::COrvelFM::SetInstance(&check);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     list_->Clear();
@@ -216,7 +217,7 @@ TEST_F(SetupPlaylistTest, AMissingEntryAboutToPlayIsCheckedAndTheAnswerTakenAsTh
     EXPECT_EQ(check.calls, 1);
     std::filesystem::remove(moved);
   }
-  SetPlayFileCheck(nullptr);
+  media_detail::COrvelFM::SetInstance(nullptr);
 }
 
 TEST_F(SetupPlaylistTest, ShuffleDrawsUnplayedAudioAndStartsOverOnlyWhenRepeating) {

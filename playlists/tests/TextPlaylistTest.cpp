@@ -6,7 +6,7 @@
 
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
-#include "media/PlayFileCheck.h"
+#include "media/detail/OrvelFM.h"
 #include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
 #include "media/detail/OrvelFM.h"
@@ -222,14 +222,15 @@ TEST_F(TextPlaylistTest, M3uReadsLocationsSkipsCommentsAndMissingFiles) {
 // there is handed to it with the list's folder, without a window: a file it
 // finds is taken from its new place, one it finds nowhere is left out.
 TEST_F(TextPlaylistTest, AMissingLocationIsTakenWhereTheInstalledCheckFindsIt) {
-  struct FindingCheck final : IPlayFileCheck {
-    int Check(CFileInfo& record, bool mayAsk, bool, const wchar_t* baseFolder) override {
+  struct FindingCheck final : media_detail::COrvelFM {
+    bool ChecksFilesBeforePlay() const override { return true; }
+    int CheckFileBeforePlay(CFileInfo* record, bool mayAsk, bool, const wchar_t* baseFolder) override {
       ++calls;
       asked = asked || mayAsk;
       base = baseFolder;
-      if (std::wstring(static_cast<const wchar_t*>(record.GetPath())) != moved) return eNotUsable;
-      record.SetPathText(found.c_str());
-      return eUsable;
+      if (std::wstring(static_cast<const wchar_t*>(record->GetPath())) != moved) return ePlayNotUsable;
+      record->SetPathText(found.c_str());
+      return ePlayUsable;
     }
     std::wstring moved, found, base;
     int calls = 0;
@@ -240,11 +241,11 @@ TEST_F(TextPlaylistTest, AMissingLocationIsTakenWhereTheInstalledCheckFindsIt) {
   check.moved = WinPath("check_moved.mp3");
   WriteBytes(HostPath("check.m3u"), "#EXTM3U\r\n" + Narrow(here) + "\r\n" + Narrow(check.moved) + "\r\n" +
                                         Narrow(WinPath("check_gone.mp3")) + "\r\n");
-  SetPlayFileCheck(&check);
+  media_detail::COrvelFM::SetInstance(&check);
   RecordingPlaylist target;
   CPlaylistM3U doc(&target, 0, 0, 0);
   const bool loaded = doc.Load(SourceRecord(WinPath("check.m3u")), 0, nullptr, false);
-  SetPlayFileCheck(nullptr);
+  media_detail::COrvelFM::SetInstance(nullptr);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(target.Paths(), (std::vector<std::wstring>{here, check.found}));
   EXPECT_EQ(check.calls, 2);  // the two that are not there

@@ -28,7 +28,6 @@
 
 #include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
-#include "media/PlayFileCheck.h"
 #include "platform/dsound/AudioDevice.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -43,7 +42,6 @@
 #include "playback/SetupInfo.h"
 #include "scanning/DeckFileReader.h"
 #include "scanning/FileOpenPrompts.h"
-#include "scanning/ManagerPlayFileCheck.h"
 #include "scanning/OrvelFM.h"
 
 namespace {
@@ -431,24 +429,23 @@ std::vector<std::wstring>& DeckMessages() {
   return messages;
 }
 
-// The manager's check and prompts installed for one test, and the deck's
-// own messages taken.
+// The manager installed with its prompts for one test, as the program's
+// start-up does (its check before play included), and the deck's own
+// messages taken.
 class ManagerCheckScope {
  public:
-  explicit ManagerCheckScope(IFileOpenPrompts* prompts) : m_check(*COrvelFM::GetInstance()) {
+  explicit ManagerCheckScope(IFileOpenPrompts* prompts) {
     COrvelFM::GetInstance()->SetPrompts(prompts);
-    SetPlayFileCheck(&m_check);
+    media_detail::COrvelFM::SetInstance(COrvelFM::GetInstance());
     DeckMessages().clear();
     SetDeckMessageSink([](const wchar_t* text) { DeckMessages().emplace_back(text); });
   }
   ~ManagerCheckScope() {
     SetDeckMessageSink(nullptr);
-    SetPlayFileCheck(nullptr);
-    COrvelFM::GetInstance()->SetPrompts(nullptr);
+    COrvelFM* manager = COrvelFM::GetInstance();
+    media_detail::COrvelFM::SetInstance(nullptr);
+    manager->SetPrompts(nullptr);
   }
-
- private:
-  scanning::CManagerPlayFileCheck m_check;
 };
 
 }  // namespace
