@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -528,6 +530,40 @@ TEST_F(BurnCDPages, EachBurnKindShowsItsFillOnThePageAndChoosesAudioOrData) {
       EXPECT_EQ(Rows(page->GetList()), 2);
     }
   }
+}
+
+TEST_F(BurnCDPages, ManyTitlesAddedAtOnceEndWithTheTextOfTheWholeList) {
+  ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
+  auto* page = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  // 3 000 titles of a second each (50 minutes) in one insertion, as a large
+  // drop or the library's "send to burner" hands them over.
+  constexpr int kTitles = 3000;
+  CFileInfoArray records;
+  for (int i = 0; i < kTitles; ++i) {
+    auto* record = new CFileInfo;
+    record->SetFileType(CFileInfo::eTypeMp3);
+    const std::wstring name = L"Titel " + std::to_wstring(i);
+    record->SetPathText((L"C:\\Brennen\\" + name + L".mp3").c_str());
+    record->SetTitle(name.c_str());
+    record->SetStreamLength(Ms(1000));
+    record->SetFileSize(1000);
+    records.Add(record);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(burn->AppendFiles(records, 64));
+  const std::wstring text(page->GetStatusText());
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%d titles added and their status text in %lld ms\n", kTitles, static_cast<long long>(ms));
+  EXPECT_EQ(text, std::to_wstring(kTitles) + L" Titel / " + std::wstring(FormatDuration(kTitles * 1000, 6, 1)) +
+                      L" / 24 Minuten 0 Sekunden frei...");
+  EXPECT_EQ(page->GetFillBar().GetLevel(), 67);
+  EXPECT_EQ(Rows(page->GetList()), kTitles);
+  EXPECT_EQ(section->GetBurnListNode()->GetFill(), kTitles);
+  // The text stays what it is once the queue ran.
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(std::wstring(page->GetStatusText()), text);
 }
 
 TEST_F(BurnCDPages, DeletingInTheListTakesTheEntriesOffTheBurnList) {
