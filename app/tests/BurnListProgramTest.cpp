@@ -60,10 +60,8 @@ TEST(BurnListProgram, TitlesSentFromTheLibraryListAreCountedByTheBurnListNode) {
                           "sine", "440"}).exitCode);
 
   HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
   XTopLevel window;
-  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   ASSERT_NO_FATAL_FAILURE(apptest::ImportThroughThePage(Start(home, "-mediascan"), folder));
   // "Alle Titel" shows the two rows once the scan read them.
   const int x = window.x + kRowX, first = window.y + kFirstRowY;

@@ -539,17 +539,20 @@ TEST_F(BurnCDPages, ManyTitlesAddedAtOnceEndWithTheTextOfTheWholeList) {
   // 3 000 titles of a second each (50 minutes) in one insertion, as a large
   // drop or the library's "send to burner" hands them over.
   constexpr int kTitles = 3000;
+  auto makeRecords = [](int first, int count, CFileInfoArray& records) {
+    for (int i = first; i < first + count; ++i) {
+      auto* record = new CFileInfo;
+      record->SetFileType(CFileInfo::eTypeMp3);
+      const std::wstring name = L"Titel " + std::to_wstring(i);
+      record->SetPathText((L"C:\\Brennen\\" + name + L".mp3").c_str());
+      record->SetTitle(name.c_str());
+      record->SetStreamLength(Ms(1000));
+      record->SetFileSize(1000);
+      records.Add(record);
+    }
+  };
   CFileInfoArray records;
-  for (int i = 0; i < kTitles; ++i) {
-    auto* record = new CFileInfo;
-    record->SetFileType(CFileInfo::eTypeMp3);
-    const std::wstring name = L"Titel " + std::to_wstring(i);
-    record->SetPathText((L"C:\\Brennen\\" + name + L".mp3").c_str());
-    record->SetTitle(name.c_str());
-    record->SetStreamLength(Ms(1000));
-    record->SetFileSize(1000);
-    records.Add(record);
-  }
+  makeRecords(0, kTitles, records);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(burn->AppendFiles(records, 64));
   const std::wstring text(page->GetStatusText());
@@ -564,6 +567,22 @@ TEST_F(BurnCDPages, ManyTitlesAddedAtOnceEndWithTheTextOfTheWholeList) {
   // The text stays what it is once the queue ran.
   PumpUntil([] { return false; }, 100);
   EXPECT_EQ(std::wstring(page->GetStatusText()), text);
+  // A minute more, not read through the page: the window's own text follows
+  // once the queue ran.
+  CFileInfoArray more;
+  makeRecords(kTitles, 60, more);
+  ASSERT_TRUE(burn->AppendFiles(more, 64));
+  CWnd* status = page->GetDlgItem(CTabViewKelmo::IDC_STC_STATUS_BAR);
+  ASSERT_NE(status, nullptr);
+  const std::wstring expected = std::to_wstring(kTitles + 60) + L" Titel / " +
+                                std::wstring(FormatDuration((kTitles + 60) * 1000, 6, 1)) +
+                                L" / 23 Minuten 0 Sekunden frei...";
+  auto shown = [&] {
+    CString now;
+    status->GetWindowText(now);
+    return std::wstring(static_cast<const wchar_t*>(now));
+  };
+  EXPECT_TRUE(PumpUntil([&] { return shown() == expected; }, 5000)) << Narrow(shown());
 }
 
 TEST_F(BurnCDPages, DeletingInTheListTakesTheEntriesOffTheBurnList) {
