@@ -12,6 +12,7 @@
 class CFileInfo;
 class CFileInfoArray;
 class CPlaylistEntry;
+class IPlaylistView;
 
 class ISetupPlaylist {
  public:
@@ -78,6 +79,18 @@ class ISetupPlaylist {
     (void)passA;
     (void)passB;
     return 0;
+  }
+
+  // The listeners that hear of the entries' changes (the player's playlist
+  // keeps them; the defaults take none). A view must be removed before it
+  // goes.
+  virtual bool AddView(IPlaylistView* view) {
+    (void)view;
+    return false;
+  }
+  virtual bool RemoveView(IPlaylistView* view) {
+    (void)view;
+    return false;
   }
 
  protected:

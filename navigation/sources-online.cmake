@@ -11,7 +11,7 @@ sonvera_tests(navigation_online_tests
 # AddressSanitizer and UBSan: the sources built instrumented.
 set(online_fuzz_sources navigator/OnlineNodes.cpp navigator/WebLink.cpp navigator/NavigatorTreeNode.cpp
     navigator/NavigatorTree.cpp navigator/NavigatorTreeView.cpp navigator/NavigatorTreeDrag.cpp
-    navigator/detail/StateFile.cpp shell/TourPageView.cpp shell/TourLinks.cpp)
+    navigator/detail/StateFile.cpp shell/TourLinks.cpp)
 list(TRANSFORM online_fuzz_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 add_executable(navigation_online_fuzz navigator/tests/WebLinkFuzz.cpp ${online_fuzz_sources})
 target_include_directories(navigation_online_fuzz PRIVATE ${PROJECT_SOURCE_DIR})

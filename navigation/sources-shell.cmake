@@ -15,7 +15,7 @@ if(SONVERA_TRAYER)
 endif()
 # The guided tour's bubble (its page in the web-browser window) and ribbon, connected to the
 # main window's tour manager.
-list(APPEND navigation_sources shell/TourPageView.cpp shell/BobbelInfoDlg.cpp shell/TourLinks.cpp shell/BanderoleWnd.cpp
+list(APPEND navigation_sources shell/BobbelInfoDlg.cpp shell/TourLinks.cpp shell/BanderoleWnd.cpp
   shell/GuidedTour.cpp)
 list(APPEND navigation_tests tests/GuidedTourTest.cpp)
 # The tour on a real X server with the built tour folder: markers, ribbon,

@@ -300,8 +300,8 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   // The lists that show the playlist hear of its changes on the GUI thread
   // (from other threads through the GUI call manager). A view registers
   // once; it must be removed before it goes.
-  bool AddView(IPlaylistView* view);
-  bool RemoveView(IPlaylistView* view);
+  bool AddView(IPlaylistView* view) override;
+  bool RemoveView(IPlaylistView* view) override;
   // The sequence number of the entry at `index` (0 outside the list).
   LONG GetEntryId(int index);
   // The sort the list was last given (column, descending).

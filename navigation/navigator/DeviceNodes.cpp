@@ -340,14 +340,6 @@ void CNavigatorTreePortableTopLevelNode::OnScanFinished() {
 
 // ---- section ----
 
-namespace {
-// The sections there are (one per navigator tree), made and ended on the GUI thread.
-std::vector<CNavigatorTreeDeviceToplevelNode*>& LiveSections() {
-  static std::vector<CNavigatorTreeDeviceToplevelNode*> sections;
-  return sections;
-}
-}  // namespace
-
 CNavigatorTreeDeviceToplevelNode::CNavigatorTreeDeviceToplevelNode(CNavigatorTree* tree)
     : CNavigatorTreeTopLevelNode(tree),
       CNavigatorTreeDeviceNodeKontextMenu(1634),
@@ -355,13 +347,10 @@ CNavigatorTreeDeviceToplevelNode::CNavigatorTreeDeviceToplevelNode(CNavigatorTre
       m_alive(std::make_shared<std::atomic<bool>>(true)) {
   SetText(Loaded(kDevicesTextId));
   SetTourName(L"DevicesNode");
-  LiveSections().push_back(this);
 }
 
 CNavigatorTreeDeviceToplevelNode::~CNavigatorTreeDeviceToplevelNode() {
   m_alive->store(false);  // calls still queued for the GUI thread find the section gone
-  auto& sections = LiveSections();
-  sections.erase(std::remove(sections.begin(), sections.end(), this), sections.end());
   if (m_pPortableManager != nullptr) m_pPortableManager->RemoveListener(this);
   if (m_pDriveManager != nullptr) m_pDriveManager->RemoveDeviceListener(this);
   // The console state goes at application closing, possibly before the tree.
@@ -550,10 +539,6 @@ void CNavigatorTreeDeviceToplevelNode::BurnListChanged() {
     if (CNavigatorTreeKelmoNode* burn = GetBurnListNode())
       if (burn->UpdateFill()) RepaintNode(burn);
   });
-}
-
-void CNavigatorTreeDeviceToplevelNode::BurnListChangedInEverySection() {
-  for (CNavigatorTreeDeviceToplevelNode* section : LiveSections()) section->BurnListChanged();
 }
 
 void CNavigatorTreeDeviceToplevelNode::OnMediaChangedGui(int drive, bool arrived) {

@@ -403,10 +403,9 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   void MediaChanged(int drive, bool arrived) override;
   void DevicesChanged() override;
   void ScanFinished() override;
-  // The burn list's entries changed: the burn-list node shows its fill.
+  // The burn list's entries changed: the burn-list node shows its fill
+  // (the node calls it as the list's view; from any thread).
   void BurnListChanged();
-  // The same for every section there is (the burn page's edits; GUI thread).
-  static void BurnListChangedInEverySection();
 
   // ---- ITransportConsoleDlg: only "show the playing title" ----
   void OnGotoPlayingSong(ITransportConsoleDlg* console) override;

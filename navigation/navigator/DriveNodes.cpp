@@ -35,12 +35,11 @@ HRESULT CNavigatorTreeKelmoNode::QueryBurnDrop(IDataObject* data, DWORD& effect)
   return S_OK;
 }
 
-HRESULT CNavigatorTreeKelmoNode::DropOnBurnList(IDataObject* data, CNavigatorTreeDeviceToplevelNode* section) {
+HRESULT CNavigatorTreeKelmoNode::DropOnBurnList(IDataObject* data) {
   CFileInfoArray records;
   if (!CollectDroppedFiles(data, records)) return E_FAIL;
   ISetupPlaylist* list = BurnList() ? BurnList()() : nullptr;
   if (list == nullptr || !list->AppendFiles(records, 64)) return E_FAIL;
-  if (section != nullptr) section->BurnListChanged();
   return S_OK;
 }
 
@@ -48,14 +47,14 @@ HRESULT CNavigatorTreeKelmoNode::QueryDrop(IDataObject* data, POINT, DWORD, DWOR
   return QueryBurnDrop(data, effect);
 }
 
-HRESULT CNavigatorTreeKelmoNode::Drop(IDataObject* data, POINT) { return DropOnBurnList(data, m_pSection); }
+HRESULT CNavigatorTreeKelmoNode::Drop(IDataObject* data, POINT) { return DropOnBurnList(data); }
 
 HRESULT CNavigatorTreeCDNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& effect) {
   return CNavigatorTreeKelmoNode::QueryBurnDrop(data, effect);
 }
 
 HRESULT CNavigatorTreeCDNode::Drop(IDataObject* data, POINT) {
-  const HRESULT result = CNavigatorTreeKelmoNode::DropOnBurnList(data, m_pSection);
+  const HRESULT result = CNavigatorTreeKelmoNode::DropOnBurnList(data);
   static std::once_flag once;
   std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
   CString text;
@@ -90,6 +89,34 @@ CNavigatorTreeKelmoNode::CNavigatorTreeKelmoNode(CNavigatorTreeDeviceToplevelNod
   UpdateFill();
 }
 
+CNavigatorTreeKelmoNode::~CNavigatorTreeKelmoNode() { Observe(nullptr); }
+
+void CNavigatorTreeKelmoNode::Observe(ISetupPlaylist* list) {
+  if (list == m_pObserved) return;
+  if (m_pObserved != nullptr) {
+    ISetupPlaylist* old = m_pObserved;
+    m_pObserved = nullptr;
+    old->RemoveView(this);
+    old->Release();
+  }
+  if (list != nullptr && list->AddView(this)) {
+    list->AddRef();
+    m_pObserved = list;
+  }
+}
+
+void CNavigatorTreeKelmoNode::FillChanged() {
+  if (m_pSection != nullptr)
+    m_pSection->BurnListChanged();
+  else
+    UpdateFill();
+}
+
+void CNavigatorTreeKelmoNode::OnEntryInserted(const CPlaylistEntryUseHolder&, int) { FillChanged(); }
+void CNavigatorTreeKelmoNode::OnEntryRemoved(int, int, int) { FillChanged(); }
+void CNavigatorTreeKelmoNode::OnPlaylistReset(ISetupPlaylist*) { FillChanged(); }
+void CNavigatorTreeKelmoNode::OnCurrentEntryChanged(int) { FillChanged(); }
+
 CNavigatorTreeKelmoNode::BurnListSource& CNavigatorTreeKelmoNode::BurnList() {
   static BurnListSource source;
   return source;
@@ -97,6 +124,7 @@ CNavigatorTreeKelmoNode::BurnListSource& CNavigatorTreeKelmoNode::BurnList() {
 
 bool CNavigatorTreeKelmoNode::UpdateFill() {
   ISetupPlaylist* list = BurnList() ? BurnList()() : nullptr;
+  Observe(list);
   const int fill = list != nullptr ? list->GetEntryCount() : 0;
   if (fill == m_fill) return false;
   m_fill = fill;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "navigation/navigator/DeviceNodes.h"
+#include "playlists/PlaylistView.h"
 
 class ISetupPlaylist;
 
@@ -40,10 +41,13 @@ class CNavigatorTreeCDNode : public CNavigatorTreeDeviceNode {
 };
 
 // The burn list. Its text is "Brenner", with the number of titles on the
-// list in brackets while it holds any.
-class CNavigatorTreeKelmoNode : public CNavigatorTreeDeviceNode {
+// list in brackets while it holds any. The node is a view of the burn list:
+// whoever adds or takes entries (a drop, the burn page, the library's "send
+// to burner"), the list's notifications bring the text up to date.
+class CNavigatorTreeKelmoNode : public CNavigatorTreeDeviceNode, private IPlaylistView {
  public:
   explicit CNavigatorTreeKelmoNode(CNavigatorTreeDeviceToplevelNode* section);
+  ~CNavigatorTreeKelmoNode() override;
 
   void GetStateKey(CString& key) override { key = L"Kelmo"; }
   CString GetIconName() override { return L"BurnList"; }
@@ -57,11 +61,15 @@ class CNavigatorTreeKelmoNode : public CNavigatorTreeDeviceNode {
   // files or without a burn list.
   HRESULT Drop(IDataObject* data, POINT point) override;
   static HRESULT QueryBurnDrop(IDataObject* data, DWORD& effect);
-  static HRESULT DropOnBurnList(IDataObject* data, CNavigatorTreeDeviceToplevelNode* section);
+  static HRESULT DropOnBurnList(IDataObject* data);
 
   // Reads the list's fill and sets the text; true when the text changed.
+  // The node follows the list the source gives now (a reference and a view
+  // while it does).
   bool UpdateFill();
   int GetFill() const { return m_fill; }
+  // The list the node is a view of (null: none).
+  ISetupPlaylist* GetObservedList() const { return m_pObserved; }
 
   // Where the burn list comes from (the device section's Register installs
   // the main controller's second playlist); none: an empty list.
@@ -69,5 +77,16 @@ class CNavigatorTreeKelmoNode : public CNavigatorTreeDeviceNode {
   static BurnListSource& BurnList();
 
  private:
+  // ---- IPlaylistView (the GUI thread) ----
+  void OnEntryInserted(const CPlaylistEntryUseHolder& entry, int position) override;
+  void OnEntryRemoved(int sequenceNumber, int positionHint, int selectNext) override;
+  void OnPlaylistReset(ISetupPlaylist* playlist) override;
+  // Loads end with it (their entries come without one notice each).
+  void OnCurrentEntryChanged(int value) override;
+
+  void Observe(ISetupPlaylist* list);
+  void FillChanged();
+
   int m_fill = -1;
+  ISetupPlaylist* m_pObserved = nullptr;  // counted; this node is one of its views
 };

@@ -63,7 +63,7 @@ class CBurnListTree final : public CPLBTree {
   }
   int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override {
     if (IsOwnDrag(data)) return CPLBTree::OnDropData(data, pt, item);
-    CNavigatorTreeKelmoNode::DropOnBurnList(data, nullptr);
+    CNavigatorTreeKelmoNode::DropOnBurnList(data);
     return 0;
   }
 
@@ -228,10 +228,7 @@ void CTabViewKelmo::UpdateSpaceDisplay() {
   if (CWnd* status = GetDlgItem(IDC_STC_STATUS_BAR)) status->SetWindowText(display.text);
 }
 
-void CTabViewKelmo::UpdateStatusText() {
-  UpdateSpaceDisplay();
-  CNavigatorTreeDeviceToplevelNode::BurnListChangedInEverySection();
-}
+void CTabViewKelmo::UpdateStatusText() { UpdateSpaceDisplay(); }
 
 void CTabViewKelmo::OnMediaChanged() {
   UpdateSpaceDisplay();

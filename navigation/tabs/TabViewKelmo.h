@@ -112,7 +112,6 @@ class CTabViewKelmo : public CTabViewPlaylistBase<CTabView> {
   // The burn list.
   CSetupPlaylist* GetSetupPlaylist() override { return GetBurnList(); }
   // The page's status text is the fill display.
-  // The fill display, and the navigator's "Brenner (n)" follows the list.
   void UpdateStatusText() override;
 
   // ---- own operations ----

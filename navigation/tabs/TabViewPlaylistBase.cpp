@@ -135,7 +135,26 @@ void CTabViewPlaylistBase<TPage>::PlacePlaylistList(const RECT& list, const RECT
 }
 
 template <class TPage>
+void CTabViewPlaylistBase<TPage>::StatusTextOutdated() {
+  if (m_statusOutdated) return;
+  if (this->GetSafeHwnd() != nullptr && this->SetTimer(kStatusTimer, 0, nullptr) != 0) {
+    m_statusOutdated = true;
+    return;
+  }
+  UpdateStatusText();
+}
+
+template <class TPage>
+void CTabViewPlaylistBase<TPage>::WriteOutdatedStatusText() {
+  if (!m_statusOutdated) return;
+  m_statusOutdated = false;
+  if (this->GetSafeHwnd() != nullptr) this->KillTimer(kStatusTimer);
+  UpdateStatusText();
+}
+
+template <class TPage>
 OvOSAL::OvString CTabViewPlaylistBase<TPage>::GetListStatusText() const {
+  const_cast<CTabViewPlaylistBase*>(this)->WriteOutdatedStatusText();
   if (m_statusText.GetSafeHwnd() == nullptr) return OvOSAL::OvString();
   CString text;
   m_statusText.GetWindowText(text);
@@ -200,6 +219,8 @@ void CTabViewPlaylistBase<TPage>::OnDeleteCommand() {
 template <class TPage>
 void CTabViewPlaylistBase<TPage>::OnDestroyPage() {
   StopLibraryWait();
+  if (m_statusOutdated && this->GetSafeHwnd() != nullptr) this->KillTimer(kStatusTimer);
+  m_statusOutdated = false;
   DetachPlaylist();
 }
 
@@ -269,6 +290,10 @@ void CTabViewPlaylistBase<TPage>::ShowPlaylistOfNode(CNavigatorTreeNode* node) {
 
 template <class TPage>
 void CTabViewPlaylistBase<TPage>::OnTimer(UINT_PTR id) {
+  if (id == kStatusTimer) {
+    WriteOutdatedStatusText();
+    return;
+  }
   if (id != kLibraryTimer) {
     TPage::OnTimer(id);
     return;

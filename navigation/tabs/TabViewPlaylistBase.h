@@ -17,8 +17,9 @@
 //   playlist tree list (CPLBTree) under the page's list id with its
 //   columns, filled by the list itself from GetSetupPlaylist, and the
 //   status text "IDC_STC_STATUS_BAR" below it: the playlist's name, "  /  "
-//   and the list's "%u Titel" statistics, rewritten whenever the playlist
-//   reports a change; the list is a keyboard target of the page's keyboard
+//   and the list's "%u Titel" statistics, rewritten once after a run of the
+//   playlist's changes (a short timer that each change arms again; reading
+//   the text brings it up to date at once); the list is a keyboard target of the page's keyboard
 //   handler (its Delete, cut, copy and paste once a click made it the
 //   active one), and the edit-clear command (57632) takes the selected
 //   entries out of the playlist as well; its activation
@@ -43,7 +44,7 @@ class CSetupPlaylist;
 template <class TPage>
 class CTabViewPlaylistBase : public TPage {
  public:
-  enum : UINT_PTR { kLibraryTimer = 0x5170 };
+  enum : UINT_PTR { kLibraryTimer = 0x5170, kStatusTimer = 0x5171 };
   enum : UINT { kLibraryRetryMs = 500, kLibraryRetries = 120 };
 
   enum : UINT {
@@ -73,7 +74,7 @@ class CTabViewPlaylistBase : public TPage {
   CPLBTree* GetPlaylistList() const { return m_pTree; }
   // The playlist the list shows and the page follows (null: none).
   CSetupPlaylist* GetAttachedPlaylist() const { return m_pAttached; }
-  // The status text below the list.
+  // The status text below the list (written first when changes wait for it).
   OvOSAL::OvString GetListStatusText() const;
   // The playlist's name, "  /  " and the list's statistics; pages with a
   // display of their own replace it. Nothing without a list.
@@ -139,14 +140,19 @@ class CTabViewPlaylistBase : public TPage {
 
  private:
   // The attached playlist's changes rewrite the status text.
+  // A run of changes (a large insertion tells each entry) rewrites it once.
   struct PlaylistEvents : IPlaylistView {
     explicit PlaylistEvents(CTabViewPlaylistBase& page) : m_page(page) {}
-    void OnEntryInserted(const CPlaylistEntryUseHolder&, int) override { m_page.UpdateStatusText(); }
-    void OnEntryRemoved(int, int, int) override { m_page.UpdateStatusText(); }
-    void OnEntryChanged(const CPlaylistEntryUseHolder&, int, int) override { m_page.UpdateStatusText(); }
-    void OnPlaylistReset(ISetupPlaylist*) override { m_page.UpdateStatusText(); }
+    void OnEntryInserted(const CPlaylistEntryUseHolder&, int) override { m_page.StatusTextOutdated(); }
+    void OnEntryRemoved(int, int, int) override { m_page.StatusTextOutdated(); }
+    void OnEntryChanged(const CPlaylistEntryUseHolder&, int, int) override { m_page.StatusTextOutdated(); }
+    void OnPlaylistReset(ISetupPlaylist*) override { m_page.StatusTextOutdated(); }
     CTabViewPlaylistBase& m_page;
   };
+  // Arms the status timer (at once without a window for it).
+  void StatusTextOutdated();
+  // Writes the text when changes wait for it.
+  void WriteOutdatedStatusText();
   void DetachPlaylist();
   void ReleasePlaylistList();
 
@@ -158,6 +164,7 @@ class CTabViewPlaylistBase : public TPage {
   int m_burnPage = 0;
   int m_listDataDisc = 0;  // the data-disc flag the list shows
   int m_mediumRefreshes = 0;
+  bool m_statusOutdated = false;  // the status timer runs
   PlaylistEvents m_playlistEvents{*this};
 };
 

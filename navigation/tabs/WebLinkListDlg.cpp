@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "media/GuiThreadCalls.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/WinUser.h"
@@ -55,7 +56,7 @@ bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
   Place(rect.right - rect.left, rect.bottom - rect.top);
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_hPostTarget = GetSafeHwnd();
+    m_pAlive = std::make_shared<std::atomic<bool>>(true);
   }
   if (!m_bStatusListener) {
     CWebBrowserStatus::GetInstance()->AddListener(this);
@@ -117,25 +118,19 @@ bool CWebLinkListDlg::IsActivityShown() const {
 // ---- link messages ----
 
 bool CWebLinkListDlg::PostLinkMessage(uint32_t kind, const CWebBrowserLink& link) {
-  std::lock_guard<std::mutex> guard(m_lock);
-  if (m_hPostTarget == nullptr) return false;
-  const bool first = m_queue.empty();
-  m_queue.push_back(SMessage{kind, link});
-  // One posted message serves everything queued until it is handled.
-  if (first && !::PostMessageW(m_hPostTarget, kMsgLinks, 0, 0)) {
-    m_queue.pop_back();
-    return false;
-  }
-  return true;
-}
-
-void CWebLinkListDlg::DrainMessages() {
-  std::deque<SMessage> messages;
+  std::shared_ptr<std::atomic<bool>> alive;
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    messages.swap(m_queue);
+    alive = m_pAlive;
   }
-  for (const SMessage& m : messages) HandleLinkMessage(m.kind, m.link);
+  if (alive == nullptr || !alive->load()) return false;
+  IGuiThreadCalls* gui = GetGuiThreadCalls();
+  if (gui == nullptr) return false;
+  // The window goes on the interface thread too: a message that finds it
+  // gone is dropped there.
+  return gui->Post([this, alive, kind, link] {
+    if (alive->load()) HandleLinkMessage(kind, link);
+  });
 }
 
 void CWebLinkListDlg::HandleLinkMessage(uint32_t kind, const CWebBrowserLink& link) {
@@ -258,10 +253,6 @@ void CWebLinkListDlg::Place(int cx, int cy) {
 
 LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SIZE) Place(LOWORD(lParam), HIWORD(lParam));
-  if (message == kMsgLinks) {
-    DrainMessages();
-    return 0;
-  }
   if (message == WM_COMMAND && LOWORD(wParam) == IDC_BTN_EXPAND && HIWORD(wParam) == BN_CLICKED) {
     SetExpanded(!m_bExpanded);
     return 0;
@@ -269,8 +260,8 @@ LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   if (message == WM_DESTROY) {
     {
       std::lock_guard<std::mutex> guard(m_lock);
-      m_hPostTarget = nullptr;
-      m_queue.clear();
+      if (m_pAlive != nullptr) m_pAlive->store(false);
+      m_pAlive.reset();
     }
     if (m_bStatusListener) {
       CWebBrowserStatus::GetInstance()->RemoveListener(this);

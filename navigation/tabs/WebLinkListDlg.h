@@ -6,7 +6,9 @@
 // Album, Titellänge, Download, Bitrate and Genre.
 //
 // Titles arrive as link messages (a kind and a link) that may be posted
-// from any thread and are handled on the pane's own thread: 0 a download
+// from any thread and are handled on the interface thread (through the
+// program's IGuiThreadCalls, in posting order; none while the pane has no
+// window, and none without the GUI-thread calls): 0 a download
 // started (nothing to do), 1 a download ended (rows of that address whose
 // file is there are marked available), 2 a row is added, 3 the first row of
 // the link's address takes the link over (not while updates are held), 4
@@ -23,8 +25,9 @@
 // Window work on the GUI thread only; PostLinkMessage and the browser
 // status's download events may come from any thread.
 
+#include <atomic>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -104,8 +107,8 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus {
   // What the expand button does: the state flips and the listeners hear it.
   void SetExpanded(bool expanded);
 
-  // Queues a link message for the pane's thread; false when the pane has no
-  // window (the message is dropped).
+  // Queues a link message for the interface thread; false when the pane has
+  // no window or nothing can reach that thread (the message is dropped).
   bool PostLinkMessage(uint32_t kind, const CWebBrowserLink& link);
   // Handles one link message at once (GUI thread).
   void HandleLinkMessage(uint32_t kind, const CWebBrowserLink& link);
@@ -128,12 +131,7 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  enum : UINT { kMsgLinks = 0x0400 + 79 };
   static constexpr uint32_t kProgress = 0x100;  // internal: a percentage in m_value1
-  struct SMessage {
-    uint32_t kind;
-    CWebBrowserLink link;
-  };
   void Place(int cx, int cy);
   void AddItem(const CWebBrowserLink& link);
   void UpdateItem(const CWebBrowserLink& link);
@@ -141,7 +139,6 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus {
   void RemoveAllItems();
   void ShowRow(int index);
   int FindRow(const CWebBrowserLink& link) const;
-  void DrainMessages();
 
   std::vector<IWebLinkListDlg*> m_listeners;
   CButton m_expand;
@@ -154,8 +151,9 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus {
   CWebBrowserLinkList m_links;
   std::vector<SRow> m_rows;
 
-  std::mutex m_lock;  // guards the queue and the window handle the posts use
-  std::deque<SMessage> m_queue;
-  HWND m_hPostTarget = nullptr;
+  // True from Create until the window goes; each posted message holds it
+  // and is dropped once it is false. The lock guards the pointer only.
+  std::mutex m_lock;
+  std::shared_ptr<std::atomic<bool>> m_pAlive;
   bool m_bStatusListener = false;
 };

@@ -1,6 +1,5 @@
 // The guided tour's bubble and ribbon over headless windows: the links'
-// command protocol, the bubble's place and arrow, the page view's text and
-// links, the bubble's fades with the commands they carry to the tour
+// command protocol, the bubble's place and arrow, the bubble's fades with the commands they carry to the tour
 // manager, and the ribbon's geometry, steps, wheel and close question.
 #include <gtest/gtest.h>
 
@@ -16,7 +15,6 @@
 #include "navigation/shell/BanderoleWnd.h"
 #include "navigation/shell/BobbelInfoDlg.h"
 #include "navigation/shell/GuidedTour.h"
-#include "navigation/shell/TourPageView.h"
 #include "platform/com/ComApi.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
@@ -111,37 +109,6 @@ TEST(BubblePlace, BelowTheElementMovedInsideTheScreenAndAboveNearTheBottom) {
     EXPECT_EQ(r.bottom, c.expected.bottom);
     EXPECT_EQ(down, c.down);
   }
-}
-
-TEST(TourPage, TextLinksAndEntitiesOfAPage) {
-  const std::string html =
-      "<html><head><title>Der Navigator</title><style>p{color:red}</style></head><body>"
-      "<h1>Navigator</h1><p>Hier w\xc3\xa4hlst du &amp; findest <b>alles</b>.</p>"
-      "<script>alert(1)</script>"
-      "<a href=\"http://localhost/cmd.back/\">Zur&uuml;ck</a> <a href='cmd.for'>Weiter</a>"
-      "<a href=cmd.exit.tour>Ende</a></body></html>";
-  const CTourPageView::SPage page = CTourPageView::ParseHtml(html);
-  EXPECT_EQ(page.title, L"Der Navigator");
-  std::wstring text;
-  for (const auto& run : page.runs) text += run.lineBreak ? L"|" : run.text;
-  EXPECT_NE(text.find(L"Hier w\u00e4hlst du & findest alles."), std::wstring::npos) << text;
-  EXPECT_EQ(text.find(L"alert"), std::wstring::npos) << text;
-  EXPECT_EQ(text.find(L"color"), std::wstring::npos) << text;
-  ASSERT_EQ(page.links.size(), 3u);
-  EXPECT_EQ(page.links[0], L"http://localhost/cmd.back/");
-  EXPECT_EQ(page.links[1], L"cmd.for");
-  EXPECT_EQ(page.links[2], L"cmd.exit.tour");
-  bool boldFound = false, linkFound = false;
-  for (const auto& run : page.runs) {
-    if (run.text.rfind(L"alles", 0) == 0) boldFound = run.style == 1;
-    if (run.text.rfind(L"Zur\u00fcck", 0) == 0) linkFound = run.style == 2 && run.link == 0;
-  }
-  EXPECT_TRUE(boldFound);
-  EXPECT_TRUE(linkFound);
-  // Latin-1 pages read as well.
-  const CTourPageView::SPage latin = CTourPageView::ParseHtml("<p>gr\xfc\xdf</p>");
-  ASSERT_FALSE(latin.runs.empty());
-  EXPECT_EQ(latin.runs.front().text, L"gr\u00fc\u00df");
 }
 
 TEST(RibbonShape, CornersMirrorTheBandAndTheCloseButton) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "navigation/navigator/DeviceNodes.h"
 #include "navigation/navigator/DriveNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
+#include "playlists/PlaylistView.h"
 #include "media/GuiThreadCalls.h"
 #include "media/FileInfoArray.h"
 #include "platform/win32/user/Clipboard.h"
@@ -135,15 +137,37 @@ class TestGuiCalls : public IGuiThreadCalls {
   std::deque<std::function<void()>> m_calls;
 };
 
+// A list with its views, which it tells of each entry it gains, as the
+// player's playlist does; references are counted.
 class FakePlaylist : public ISetupPlaylist {
  public:
-  void AddRef() override {}
-  void Release() override {}
+  void AddRef() override { ++refs; }
+  void Release() override { --refs; }
   int GetEntryCount() override { return count; }
   CFileInfo* GetEntryFileInfo(int) override { return nullptr; }
   OvOSAL::OvPath GetPath() override { return OvOSAL::OvPath(); }
   OvOSAL::OvString GetName() override { return OvOSAL::OvString(); }
+  bool AddView(IPlaylistView* view) override {
+    if (std::find(views.begin(), views.end(), view) != views.end()) return false;
+    views.push_back(view);
+    return true;
+  }
+  bool RemoveView(IPlaylistView* view) override {
+    const auto it = std::find(views.begin(), views.end(), view);
+    if (it == views.end()) return false;
+    views.erase(it);
+    return true;
+  }
+  // `n` entries more, each told to the views.
+  void Gain(int n) {
+    for (int i = 0; i < n; ++i) {
+      ++count;
+      for (IPlaylistView* view : std::vector<IPlaylistView*>(views)) view->OnEntryInserted(CPlaylistEntryUseHolder(), count - 1);
+    }
+  }
   std::atomic<int> count{0};
+  int refs = 0;
+  std::vector<IPlaylistView*> views;
 };
 
 struct ActionRecorder : IListenerDeviceAction {
@@ -436,6 +460,49 @@ TEST_F(DeviceSection, TheBurnNodeShowsTheListsFill) {
   EXPECT_EQ(std::wstring(burn->GetText()), L"Brenner");
 }
 
+TEST_F(DeviceSection, TheBurnNodeIsAViewOfTheBurnListAndCountsWhateverAddsToIt) {
+  CNavigatorTreeKelmoNode* burn = section->GetBurnListNode();
+  ASSERT_NE(burn, nullptr);
+  EXPECT_EQ(burn->GetObservedList(), &burnList);
+  ASSERT_EQ(burnList.views.size(), 1u);
+  EXPECT_EQ(burnList.refs, 1);
+  // Entries added by anyone (nobody tells the section): the list's own
+  // notices bring the count.
+  burnList.Gain(3);
+  EXPECT_EQ(std::wstring(burn->GetText()), L"Brenner (3)");
+  struct Notice {
+    const char* what;
+    void (*tell)(IPlaylistView*);
+    int count;
+    const wchar_t* text;
+  } notices[] = {
+      {"removed", [](IPlaylistView* v) { v->OnEntryRemoved(7, 2, 0); }, 2, L"Brenner (2)"},
+      {"reset", [](IPlaylistView* v) { v->OnPlaylistReset(nullptr); }, 0, L"Brenner"},
+      {"loaded", [](IPlaylistView* v) { v->OnCurrentEntryChanged(-1); }, 9, L"Brenner (9)"},
+  };
+  for (const Notice& n : notices) {
+    SCOPED_TRACE(n.what);
+    burnList.count = n.count;
+    n.tell(burnList.views[0]);
+    EXPECT_EQ(std::wstring(burn->GetText()), n.text);
+  }
+  // Another list from the source: the node leaves the first one.
+  FakePlaylist other;
+  other.count = 1;
+  CNavigatorTreeKelmoNode::BurnList() = [&]() -> ISetupPlaylist* { return &other; };
+  section->BurnListChanged();
+  EXPECT_EQ(std::wstring(burn->GetText()), L"Brenner (1)");
+  EXPECT_TRUE(burnList.views.empty());
+  EXPECT_EQ(burnList.refs, 0);
+  EXPECT_EQ(other.views.size(), 1u);
+  // The node goes with the tree's rows and leaves the list.
+  tree.DeleteAllItems();
+  section = nullptr;
+  EXPECT_TRUE(other.views.empty());
+  EXPECT_EQ(other.refs, 0);
+  CNavigatorTreeKelmoNode::BurnList() = [this]() -> ISetupPlaylist* { return &burnList; };
+}
+
 TEST_F(DeviceSection, NewFolderNamesAreCleanedBeforeTheDeviceSeesThem) {
   FakeDevice& zen = Device(L"Zen", L"usb#zen", {1, 2, 3});
   portables.Report({&zen});
@@ -695,7 +762,7 @@ class AppendingPlaylist : public FakePlaylist {
  public:
   bool AppendFiles(CFileInfoArray& files, DWORD flags) override {
     lastFlags = flags;
-    count += files.GetCount();
+    Gain(files.GetCount());
     return true;
   }
   DWORD lastFlags = 0;
@@ -727,6 +794,7 @@ DropResult DropOn(CNavigatorTreeNode* node, const std::vector<std::wstring>& pat
 TEST_F(DeviceSection, DroppedTitlesGoToTheBurnList) {
   AppendingPlaylist list;
   CNavigatorTreeKelmoNode::BurnList() = [&]() -> ISetupPlaylist* { return &list; };
+  section->BurnListChanged();  // the node follows the list the source now gives
   std::vector<std::wstring> messages;
   auto saveMessage = CNavigatorTreeDeviceToplevelNode::UserMessage();
   CNavigatorTreeDeviceToplevelNode::UserMessage() = [&](const wchar_t* t) { messages.push_back(t); };
@@ -756,6 +824,7 @@ TEST_F(DeviceSection, DroppedTitlesGoToTheBurnList) {
   r = DropOn(cd, {song});
   EXPECT_EQ(r.drop, S_OK);
   EXPECT_EQ(list.count, 3);
+  EXPECT_EQ(std::wstring(burn->GetText()), L"Brenner (3)");
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find(L"\"Brenner\""), std::wstring::npos);
   // Without a burn list the drop fails; the drive still tells the user.
@@ -763,6 +832,8 @@ TEST_F(DeviceSection, DroppedTitlesGoToTheBurnList) {
   EXPECT_EQ(DropOn(burn, {song}).drop, E_FAIL);
   EXPECT_EQ(DropOn(cd, {song}).drop, E_FAIL);
   EXPECT_EQ(messages.size(), 2u);
+  section->BurnListChanged();  // the node leaves the list before the list goes
+  EXPECT_TRUE(list.views.empty());
   CNavigatorTreeDeviceToplevelNode::UserMessage() = saveMessage;
 }
 

@@ -34,7 +34,7 @@
 #include "navigation/navigator/detail/StateFile.h"
 #include "navigation/shell/BobbelInfoDlg.h"
 #include "navigation/shell/TourLinks.h"
-#include "navigation/shell/TourPageView.h"
+#include "platform/shdocvw/HtmlPage.h"
 #include "platform/shdocvw/ShDocVw.h"
 #include "config/ProgramPath.h"
 #include "platform/win32/base/Text.h"
@@ -243,7 +243,8 @@ int CheckAddress(const std::wstring& address, const std::wstring&) {
       return 1;
     }
   }
-  CTourPageView::ParseHtml(sonvera::win32::WideToUtf8(address));
+  // The bubble's page parse takes any bytes.
+  sonvera::shdocvw::ParsePage(sonvera::win32::WideToUtf8(address), address);
   return 0;
 }
 

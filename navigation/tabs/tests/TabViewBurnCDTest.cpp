@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -528,6 +530,59 @@ TEST_F(BurnCDPages, EachBurnKindShowsItsFillOnThePageAndChoosesAudioOrData) {
       EXPECT_EQ(Rows(page->GetList()), 2);
     }
   }
+}
+
+TEST_F(BurnCDPages, ManyTitlesAddedAtOnceEndWithTheTextOfTheWholeList) {
+  ASSERT_TRUE(tree.SelectNode(section->GetBurnListNode()));
+  auto* page = dynamic_cast<CTabViewKelmo*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  // 3 000 titles of a second each (50 minutes) in one insertion, as a large
+  // drop or the library's "send to burner" hands them over.
+  constexpr int kTitles = 3000;
+  auto makeRecords = [](int first, int count, CFileInfoArray& records) {
+    for (int i = first; i < first + count; ++i) {
+      auto* record = new CFileInfo;
+      record->SetFileType(CFileInfo::eTypeMp3);
+      const std::wstring name = L"Titel " + std::to_wstring(i);
+      record->SetPathText((L"C:\\Brennen\\" + name + L".mp3").c_str());
+      record->SetTitle(name.c_str());
+      record->SetStreamLength(Ms(1000));
+      record->SetFileSize(1000);
+      records.Add(record);
+    }
+  };
+  CFileInfoArray records;
+  makeRecords(0, kTitles, records);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(burn->AppendFiles(records, 64));
+  const std::wstring text(page->GetStatusText());
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%d titles added and their status text in %lld ms\n", kTitles, static_cast<long long>(ms));
+  EXPECT_EQ(text, std::to_wstring(kTitles) + L" Titel / " + std::wstring(FormatDuration(kTitles * 1000, 6, 1)) +
+                      L" / 24 Minuten 0 Sekunden frei...");
+  EXPECT_EQ(page->GetFillBar().GetLevel(), 67);
+  EXPECT_EQ(Rows(page->GetList()), kTitles);
+  EXPECT_EQ(section->GetBurnListNode()->GetFill(), kTitles);
+  // The text stays what it is once the queue ran.
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(std::wstring(page->GetStatusText()), text);
+  // A minute more, not read through the page: the window's own text follows
+  // once the queue ran.
+  CFileInfoArray more;
+  makeRecords(kTitles, 60, more);
+  ASSERT_TRUE(burn->AppendFiles(more, 64));
+  CWnd* status = page->GetDlgItem(CTabViewKelmo::IDC_STC_STATUS_BAR);
+  ASSERT_NE(status, nullptr);
+  const std::wstring expected = std::to_wstring(kTitles + 60) + L" Titel / " +
+                                std::wstring(FormatDuration((kTitles + 60) * 1000, 6, 1)) +
+                                L" / 23 Minuten 0 Sekunden frei...";
+  auto shown = [&] {
+    CString now;
+    status->GetWindowText(now);
+    return std::wstring(static_cast<const wchar_t*>(now));
+  };
+  EXPECT_TRUE(PumpUntil([&] { return shown() == expected; }, 5000)) << Narrow(shown());
 }
 
 TEST_F(BurnCDPages, DeletingInTheListTakesTheEntriesOffTheBurnList) {

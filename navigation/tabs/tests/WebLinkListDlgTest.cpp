@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "appgui/GUIThreadCallsAdapter.h"
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "media/GuiThreadCalls.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
@@ -41,6 +45,12 @@ std::wstring Text(const CString& text) { return static_cast<const wchar_t*>(text
 class WebLinkListDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The program's way to the interface thread, which the pane posts through.
+    manager = new COvAPCManagerGUIThread();
+    manager->AddRef();
+    ASSERT_TRUE(manager->CreateMessageWindow());
+    calls = std::make_unique<CGUIThreadCallsAdapter>(manager);
+    SetGuiThreadCalls(calls.get());
     ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"frame", WS_POPUP | WS_VISIBLE, 0, 0, 900, 300, nullptr,
                                nullptr));
     ASSERT_TRUE(list.Create(&frame, 1000, RECT{0, 0, 900, 300}));
@@ -49,6 +59,10 @@ class WebLinkListDlgTest : public ::testing::Test {
     list.DestroyWindow();
     frame.DestroyWindow();
     Pump();
+    SetGuiThreadCalls(nullptr);
+    calls.reset();
+    manager->Shutdown();
+    manager->Release();
   }
   // Posts from a thread of its own, as the download threads do.
   void PostFromAnotherThread(uint32_t kind, const CWebBrowserLink& link) {
@@ -56,6 +70,8 @@ class WebLinkListDlgTest : public ::testing::Test {
     std::thread([&] { posted = list.PostLinkMessage(kind, link); }).join();
     EXPECT_TRUE(posted);
   }
+  COvAPCManagerGUIThread* manager = nullptr;
+  std::unique_ptr<CGUIThreadCallsAdapter> calls;
   CWnd frame;
   CWebLinkListDlg list;
 };

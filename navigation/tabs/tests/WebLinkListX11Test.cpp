@@ -10,6 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "appgui/GUIThreadCallsAdapter.h"
+#include "appgui/OvAPCManagerGUIThread.h"
+#include "media/GuiThreadCalls.h"
 #include "navigation/tabs/WebLinkListDlg.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/testing/TestEnv.h"
@@ -82,6 +85,12 @@ TEST(NavigationLinkListX11, RowsAndTheExpandButtonUnderXvfb) {
       << "xdotool and ImageMagick are needed";
   static TestApp* app = new TestApp;
   (void)app;
+  // The program's way to the interface thread, which the pane posts through.
+  auto* manager = new COvAPCManagerGUIThread();
+  manager->AddRef();
+  ASSERT_TRUE(manager->CreateMessageWindow());
+  CGUIThreadCallsAdapter calls(manager);
+  SetGuiThreadCalls(&calls);
   CWnd frame;
   ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Titelliste", WS_POPUP | WS_VISIBLE, 60, 80, 760, 260,
                              nullptr, nullptr));
@@ -127,6 +136,9 @@ TEST(NavigationLinkListX11, RowsAndTheExpandButtonUnderXvfb) {
   pane.RemoveListener(&expansions);
   pane.DestroyWindow();
   frame.DestroyWindow();
+  SetGuiThreadCalls(nullptr);
+  manager->Shutdown();
+  manager->Release();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/com/ComApi.h"
+#include "platform/shdocvw/HtmlPage.h"
 #include "platform/shdocvw/ShDocVw.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -517,3 +518,41 @@ TEST_F(WebBrowser, WindowDrawsTextAndLinksAndFollowsAClickedLink) {
 }
 
 }  // namespace
+
+// The guided tour's bubble shows its pages in this control: their text with
+// entities and umlauts, bold text, the links with their addresses resolved
+// against the page's (as the bubble classifies them), nothing of scripts and style sheets; Latin-1 pages read
+// as well.
+TEST(HtmlPageParse, TextLinksAndEntitiesOfATourPage) {
+  const std::string html =
+      "<html><head><title>Der Navigator</title><style>p{color:red}</style></head><body>"
+      "<h1>Navigator</h1><p>Hier w\xc3\xa4hlst du &amp; findest <b>alles</b>.</p>"
+      "<script>alert(1)</script>"
+      "<a href=\"http://localhost/cmd.back/\">Zur&uuml;ck</a> <a href='cmd.for'>Weiter</a>"
+      "<a href=cmd.exit.tour>Ende</a></body></html>";
+  const auto page = sonvera::shdocvw::ParsePage(html, L"file:///C:/Programme/InfoTour/Navigator.html");
+  EXPECT_EQ(page->title, L"Der Navigator");
+  std::wstring text;
+  std::vector<std::wstring> links;
+  bool boldFound = false, linkFound = false;
+  for (const auto& paragraph : page->paragraphs) {
+    for (const auto& run : paragraph) {
+      text += run.text;
+      if (!run.href.empty()) links.push_back(run.href);
+      if (run.text.rfind(L"alles", 0) == 0) boldFound = run.bold;
+      if (run.text.rfind(L"Zur\u00fcck", 0) == 0) linkFound = run.href == L"http://localhost/cmd.back/";
+    }
+    text += L"|";
+  }
+  EXPECT_NE(text.find(L"Hier w\u00e4hlst du & findest alles."), std::wstring::npos) << sonvera::shdocvw::ToUtf8(text);
+  EXPECT_EQ(text.find(L"alert"), std::wstring::npos) << sonvera::shdocvw::ToUtf8(text);
+  EXPECT_EQ(text.find(L"color"), std::wstring::npos) << sonvera::shdocvw::ToUtf8(text);
+  EXPECT_EQ(links, (std::vector<std::wstring>{L"http://localhost/cmd.back/", L"file:///C:/Programme/InfoTour/cmd.for",
+                                              L"file:///C:/Programme/InfoTour/cmd.exit.tour"}));
+  EXPECT_TRUE(boldFound);
+  EXPECT_TRUE(linkFound);
+  const auto latin = sonvera::shdocvw::ParsePage("<p>gr\xfc\xdf</p>", L"file:///C:/Programme/InfoTour/x.html");
+  ASSERT_FALSE(latin->paragraphs.empty());
+  ASSERT_FALSE(latin->paragraphs.front().empty());
+  EXPECT_EQ(latin->paragraphs.front().front().text, L"gr\u00fc\u00df");
+}
