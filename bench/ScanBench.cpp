@@ -14,10 +14,16 @@
 // the number of album folders (four files each, default 150);
 // the statements the scan executed (each a round trip) are counted;
 // SONVERA_BENCH_ENGINE_LOG names a host file for the database engine's
-// statement trace (level 4) of the run.
+// statement trace (level 4) of the run; SONVERA_BENCH_TRACE names a file for
+// the Firebird server's own trace of the scan (fbtracemgr: every statement,
+// procedure and trigger with its plan, time and table counts). The server's
+// and this process's CPU time per file during the scan are printed too.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
@@ -26,10 +32,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "database/EngineLog.h"
+#include "database/testing/ServerFixture.h"
 #include "database/tests/WriteTestSupport.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/ibpp/Ibpp.h"
@@ -47,6 +55,23 @@ bool Run(const std::vector<std::string>& argv) {
   const auto r = sonvera::testing::RunTool(argv);
   if (r.exitCode != 0) std::fprintf(stderr, "%s failed: %s\n", argv[0].c_str(), r.err.c_str());
   return r.exitCode == 0;
+}
+
+// CPU seconds (user and system) a process has used so far; -1 when unknown.
+double ProcessCpuSeconds(pid_t pid) {
+  FILE* in = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (in == nullptr) return -1;
+  char buffer[1024] = {};
+  const size_t length = std::fread(buffer, 1, sizeof buffer - 1, in);
+  std::fclose(in);
+  buffer[length] = 0;
+  // The fields after the command's closing parenthesis: state is field 3,
+  // utime and stime fields 14 and 15.
+  const char* rest = std::strrchr(buffer, ')');
+  if (rest == nullptr) return -1;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
@@ -129,12 +154,40 @@ TEST(ScanBench, CorpusIntoAFreshLibraryBesideTagLib) {
   }
   const double taglib = Seconds(taglibStart);
 
+  // The server's trace of the scan (statements, procedures and triggers
+  // with their plans, times and table counts), when asked for.
+  pid_t tracer = 0;
+  if (const char* trace = std::getenv("SONVERA_BENCH_TRACE"); trace != nullptr && *trace != 0) {
+    const std::string config = sonvera::dbtest::Server().Root() + "/bench-trace.conf";
+    std::ofstream(config) << "database\n{\n enabled = true\n log_statement_finish = true\n"
+                             " log_procedure_finish = true\n log_trigger_finish = true\n print_plan = true\n"
+                             " print_perf = true\n time_threshold = 0\n max_sql_length = 3000\n}\n";
+    const std::string service = sonvera::dbtest::Server().ServerName() + ":service_mgr";
+    const std::string password = sonvera::dbtest::Server().Password();
+    tracer = fork();
+    if (tracer == 0) {
+      if (std::freopen(trace, "w", stdout) == nullptr) _exit(1);
+      execlp("fbtracemgr", "fbtracemgr", "-se", service.c_str(), "-user", "SYSDBA", "-pass", password.c_str(),
+             "-start", "-config", config.c_str(), static_cast<char*>(nullptr));
+      _exit(1);
+    }
+    sleep(2);  // the session starts before the scan
+  }
+  const pid_t server = sonvera::dbtest::Server().Pid();
+  const double serverCpuBefore = ProcessCpuSeconds(server), ownCpuBefore = ProcessCpuSeconds(getpid());
   const auto scanStart = Clock::now();
   const uint64_t executionsBefore = IBPP::StatementExecutions();
   ASSERT_TRUE(engine->AddFolderCheck(L"D:\\Bench", 0x01, false));
   ASSERT_TRUE(engine->WaitUntilIdle(600000));
   const double scan = Seconds(scanStart);
+  const double serverCpu = ProcessCpuSeconds(server) - serverCpuBefore;
+  const double ownCpu = ProcessCpuSeconds(getpid()) - ownCpuBefore;
   const uint64_t executions = IBPP::StatementExecutions() - executionsBefore;
+  if (tracer > 0) {
+    sleep(1);  // the last events reach the file
+    kill(tracer, SIGTERM);
+    waitpid(tracer, nullptr, 0);
+  }
   const LONG stored = engine->GetStoredCount();
   const LONG commits = engine->GetCommitCount();
   EXPECT_EQ(static_cast<LONG>(files.size()), stored);
@@ -159,6 +212,8 @@ TEST(ScanBench, CorpusIntoAFreshLibraryBesideTagLib) {
               static_cast<long>(commits));
   std::printf("statement executions  %8llu          (%.2f per file, %.2f per album folder)\n",
               static_cast<unsigned long long>(executions), executions / n, executions / static_cast<double>(albums));
+  std::printf("CPU during the scan   %8.1f us/file server, %.1f us/file this process\n", serverCpu * 1e6 / n,
+              ownCpu * 1e6 / n);
   std::printf("bare TagLib read      %8.1f files/s  (%.2f s)\n", n / taglib, taglib);
   std::printf("scan / TagLib         %8.2f          (goal: at least 0.50)\n", (n / scan) / (n / taglib));
   std::printf("rescan, unchanged     %8.1f files/s  (%.2f s)\n", n / rescan, rescan);

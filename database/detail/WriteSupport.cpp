@@ -117,6 +117,9 @@ IBPP::Statement CPreparedStatements::Bound(IBPP::Database database, IBPP::Transa
 }
 
 namespace {
+// Texts of at most this many characters get the shortest declaration.
+constexpr size_t kShortBlockText = 255;
+
 // The declared type of a block parameter for a value.
 struct BlockParameterType {
   const wchar_t* operator()(const CSqlParameters::Null&) const { return L"VARCHAR(1024) CHARACTER SET UTF8"; }
@@ -130,6 +133,11 @@ struct BlockParameterType {
     size_t characters = 0;
     for (unsigned char c : v)
       if ((c & 0xC0) != 0x80) ++characters;
+    // The shortest of three declarations that holds the text: the server
+    // takes every parameter at its declared size (four bytes a character),
+    // and a block of a few records has a hundred of them. Most names and
+    // tags fit the shortest.
+    if (characters <= kShortBlockText) return L"VARCHAR(255) CHARACTER SET UTF8";
     return characters <= 1024 ? L"VARCHAR(1024) CHARACTER SET UTF8" : L"VARCHAR(8191) CHARACTER SET UTF8";
   }
   const wchar_t* operator()(const CSqlParameters::BlobText&) const { return L"BLOB SUB_TYPE TEXT CHARACTER SET UTF8"; }
@@ -212,11 +220,17 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
 
 namespace {
 // What decides a parameter's declared type in a block: the kind of its
-// value and, for texts, whether it fits the shorter type.
+// value and, for texts, which of the three declarations holds it.
 unsigned char BlockParameterKind(const CSqlParameters::Value& value) {
-  const unsigned char kind = static_cast<unsigned char>(value.index() * 2);
+  const unsigned char kind = static_cast<unsigned char>(value.index());
   const wchar_t* type = std::visit(BlockParameterType{}, value);
-  return static_cast<unsigned char>(kind + (std::wcsncmp(type, L"VARCHAR(8191)", 13) == 0 ? 1 : 0));
+  // Three text declarations (BlockParameterType): each its own kind.
+  unsigned char tier = 0;
+  if (std::wcsncmp(type, L"VARCHAR(8191)", 13) == 0)
+    tier = 1;
+  else if (std::wcsncmp(type, L"VARCHAR(255)", 12) == 0)
+    tier = 2;
+  return static_cast<unsigned char>(kind * 3 + tier);
 }
 }  // namespace
 

@@ -231,6 +231,60 @@ TEST(DbWriteBatch, QueuedRecordsLeaveTheRowsOfSingleExecutions) {
   }
 }
 
+// Texts of every length a comment may have, at the edges of the block
+// parameters' declarations (255, 256, 1024 characters; umlauts count once),
+// go by blocks, in one block and one block each, and leave the rows single
+// executions leave.
+TEST(DbWriteBatch, TextsAtTheEdgesOfTheParameterDeclarationsGoByBlocks) {
+  const std::vector<std::wstring> comments = {
+      L"",
+      std::wstring(255, L'x'),
+      std::wstring(254, L'x') + L"\u00e4",
+      std::wstring(256, L'y'),
+      std::wstring(256, L'\u00fc'),
+      std::wstring(1024, L'z'),
+      std::wstring(1023, L'z') + L"\u00f6",
+  };
+  // The new files' rows (old.mp3 has its file's own time in each folder).
+  auto newRows = [](const std::string& base) {
+    std::vector<std::string> rows;
+    for (const std::string& row : FileRows(base))
+      if (row.rfind("Known\\e", 0) == 0) rows.push_back(row);
+    return rows;
+  };
+  std::vector<std::string> single;
+  for (const int perBlock : {0, 16, 1}) {
+    SCOPED_TRACE("records per block " + std::to_string(perBlock));
+    const std::string base = "Edges" + std::to_string(perBlock);
+    Prepare(base);
+    TOVDBPtr<CWrite> write = NewWrite();
+    if (perBlock > 0) write->SetRecordsPerBlock(perBlock);
+    for (size_t i = 0; i < comments.size(); ++i) {
+      const Record r{"Known/e" + std::to_string(i) + ".mp3", L"E", L"Batch Artist", L"Batch Album", L"Rock", true,
+                     false};
+      MakeFile('D', base + "/" + r.path);
+      SetRecord(*write, base, r, static_cast<int>(i));
+      write->SetComment(comments[i].c_str());
+      if (perBlock > 0)
+        ASSERT_EQ(write->QueueExecution(), 0);
+      else
+        ASSERT_EQ(write->Execute(), 0) << LastError();
+    }
+    if (perBlock > 0) {
+      std::vector<CWrite::CQueuedResult> results;
+      EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
+      EXPECT_EQ(write->GetRecordsWrittenByBlocks(), comments.size());
+    }
+    ASSERT_EQ(write->Commit(), 0) << LastError();
+    if (perBlock == 0) {
+      single = newRows(base);
+      ASSERT_EQ(single.size(), comments.size());
+    } else {
+      EXPECT_EQ(newRows(base), single);
+    }
+  }
+}
+
 TEST(DbWriteBatch, NothingQueuedWritesNothing) {
   TOVDBPtr<CWrite> write = NewWrite();
   std::vector<CWrite::CQueuedResult> results(3);

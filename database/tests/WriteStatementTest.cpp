@@ -317,7 +317,7 @@ TEST(WriteStatement, ExecuteBlockCarriesEveryValueAsAnInputParameter) {
   CSqlStream block;
   detail::WriteExecuteBlock({&open, &insert, &update, &close}, L"FILE_ID INTEGER", block);
   EXPECT_EQ(block.Text(),
-            L"EXECUTE BLOCK (P1 INTEGER = ?, P2 VARCHAR(1024) CHARACTER SET UTF8 = ?, P3 BIGINT = ?, P4 FLOAT = ?, "
+            L"EXECUTE BLOCK (P1 INTEGER = ?, P2 VARCHAR(255) CHARACTER SET UTF8 = ?, P3 BIGINT = ?, P4 FLOAT = ?, "
             L"P5 VARCHAR(1024) CHARACTER SET UTF8 = ?) RETURNS (FILE_ID INTEGER) AS\nBEGIN\n"
             L"  IF (FILE_ID IS NOT NULL) THEN BEGIN\n"
             L"  INSERT INTO T_Files(C_FileID,C_Title) VALUES (:P1,:P2) RETURNING C_FileID INTO :FILE_ID;\n"
@@ -325,14 +325,40 @@ TEST(WriteStatement, ExecuteBlockCarriesEveryValueAsAnInputParameter) {
             L"  END\n  SUSPEND;\nEND");
   EXPECT_EQ(block.Params().Describe(), L"5,'It''s?',1099511627776,1.5,null");
 
-  // A text longer than 1024 characters gets the longest declaration.
-  CSqlStream comment;
-  comment << L"UPDATE T_Files SET C_Comment=? WHERE C_FileID=1";
-  comment.Params().Add(std::wstring(1025, L'\u00e4').c_str());
-  CSqlStream single;
-  detail::WriteExecuteBlock({&comment}, nullptr, single);
-  EXPECT_EQ(single.Text(), L"EXECUTE BLOCK (P1 VARCHAR(8191) CHARACTER SET UTF8 = ?) AS\nBEGIN\n"
-                           L"  UPDATE T_Files SET C_Comment=:P1 WHERE C_FileID=1;\nEND");
+  // A text gets the shortest of three declarations that holds its
+  // characters (not its bytes: two-byte and four-byte characters count once).
+  struct LengthCase {
+    std::wstring text;
+    const wchar_t* type;
+  };
+  const LengthCase lengthCases[] = {
+      {L"", L"VARCHAR(255)"},
+      {std::wstring(255, L'\u00e4'), L"VARCHAR(255)"},
+      {std::wstring(256, L'x'), L"VARCHAR(1024)"},
+      {std::wstring(1024, L'\u00e4'), L"VARCHAR(1024)"},
+      {std::wstring(1025, L'\u00e4'), L"VARCHAR(8191)"},
+  };
+  for (const LengthCase& c : lengthCases) {
+    CSqlStream comment;
+    comment << L"UPDATE T_Files SET C_Comment=? WHERE C_FileID=1";
+    comment.Params().Add(c.text.c_str());
+    CSqlStream single;
+    detail::WriteExecuteBlock({&comment}, nullptr, single);
+    EXPECT_EQ(single.Text(), std::wstring(L"EXECUTE BLOCK (P1 ") + c.type + L" CHARACTER SET UTF8 = ?) AS\nBEGIN\n"
+                             L"  UPDATE T_Files SET C_Comment=:P1 WHERE C_FileID=1;\nEND")
+        << c.text.size() << " characters";
+  }
+  {
+    // 255 characters beyond the Basic Multilingual Plane (four UTF-8 bytes each).
+    std::wstring wide;
+    for (int i = 0; i < 255; ++i) wide += static_cast<wchar_t>(0x1F3B5);
+    CSqlStream comment;
+    comment << L"UPDATE T_Files SET C_Comment=? WHERE C_FileID=1";
+    comment.Params().Add(wide.c_str());
+    CSqlStream single;
+    detail::WriteExecuteBlock({&comment}, nullptr, single);
+    EXPECT_NE(single.Text().find(L"P1 VARCHAR(255) CHARACTER"), std::wstring::npos) << single.Text();
+  }
 
   // Question marks inside quoted texts (doubled apostrophes included) stay
   // as they are; each one outside becomes the next parameter, in order.
@@ -397,6 +423,9 @@ TEST(WriteStatement, KeptBlockTextsAreTheBlocksWrittenAgain) {
        {int64_t(8), std::string("three")}, L"FILE_ID INTEGER", true},
       {L"a long title", L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
        {int32_t(9), longText}, L"FILE_ID INTEGER", true},
+      {L"a title just over the shortest type",
+       L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
+       {int32_t(9), std::string(300, 'y')}, L"FILE_ID INTEGER", true},
       {L"other outputs", L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
        {int32_t(10), std::string("four")}, L"FILE_ID BIGINT", true},
       {L"rows of its own", L"INSERT INTO T_Files(C_FileID,C_Title) VALUES (?,?) RETURNING C_FileID INTO :FILE_ID",
@@ -434,7 +463,7 @@ TEST(WriteStatement, KeptBlockTextsAreTheBlocksWrittenAgain) {
       EXPECT_EQ(block.Params().Describe(), expected.Params().Describe()) << c.name << ", round " << round;
     }
   }
-  EXPECT_LE(kept.Size(), 8u);
+  EXPECT_LE(kept.Size(), 9u);
 
   // A block whose placeholders and values differ is refused, kept or not.
   CSqlStream broken;
