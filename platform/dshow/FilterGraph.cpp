@@ -1928,49 +1928,11 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   if (ctx) av->avformat_close_input(&ctx);
 }
 
-HRESULT STDMETHODCALLTYPE GetGraphClassObject(REFCLSID clsid, REFIID riid, LPVOID* out);
-
-class GraphFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* graph = new (std::nothrow) FilterGraph;
-    if (!graph) return E_OUTOFMEMORY;
-    HRESULT hr = graph->QueryInterface(riid, out);
-    graph->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-
 // The system device enumerator: one object for the process, every
 // category empty.
-class DeviceEnumerator final : public ICreateDevEnum {
+class DeviceEnumerator final : public sonvera::com::StaticInterfaceObject<ICreateDevEnum> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ICreateDevEnum) {
-      *out = static_cast<ICreateDevEnum*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  DeviceEnumerator() : StaticInterfaceObject(IID_ICreateDevEnum) {}
   HRESULT STDMETHODCALLTYPE CreateClassEnumerator(REFCLSID, IEnumMoniker** out, DWORD) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -1978,61 +1940,25 @@ class DeviceEnumerator final : public ICreateDevEnum {
   }
 };
 
-class DeviceEnumFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    static DeviceEnumerator enumerator;
-    return enumerator.QueryInterface(riid, out);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
+HRESULT TheDeviceEnumerator(REFIID riid, void** out) {
+  static DeviceEnumerator enumerator;
+  return enumerator.QueryInterface(riid, out);
+}
 
 // The file source as a class of its own: made empty, loaded by the caller.
-class FileSourceFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    IBaseFilter* source = nullptr;
-    HRESULT hr = sonvera::dshow::CreateEmptyFileSource(&source);
-    if (FAILED(hr)) return hr;
-    hr = source->QueryInterface(riid, out);
-    source->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
+HRESULT NewEmptyFileSource(REFIID riid, void** out) {
+  IBaseFilter* source = nullptr;
+  HRESULT hr = sonvera::dshow::CreateEmptyFileSource(&source);
+  if (FAILED(hr)) return hr;
+  hr = source->QueryInterface(riid, out);
+  source->Release();
+  return hr;
+}
 
 HRESULT STDMETHODCALLTYPE GetGraphClassObject(REFCLSID clsid, REFIID riid, LPVOID* out) {
-  static GraphFactory factory;
-  static DeviceEnumFactory devices;
-  static FileSourceFactory sources;
+  static sonvera::com::BuiltinClassFactory factory(&sonvera::com::CreateNewObject<FilterGraph>);
+  static sonvera::com::BuiltinClassFactory devices(&TheDeviceEnumerator);
+  static sonvera::com::BuiltinClassFactory sources(&NewEmptyFileSource);
   if (!out) return E_POINTER;
   *out = nullptr;
   if (clsid == CLSID_SystemDeviceEnum) return devices.QueryInterface(riid, out);
