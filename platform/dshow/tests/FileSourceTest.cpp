@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <cstdlib>
+#include <filesystem>
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -670,6 +671,35 @@ TEST_F(FileSource, TheSoundPinDeliversFfmpegsDecodeBesideThePictures) {
   const size_t at = stat.err.find("Rough   frequency:");
   ASSERT_NE(at, std::string::npos) << stat.err;
   EXPECT_NEAR(std::atof(stat.err.c_str() + at + 18), 700, 15);
+}
+
+// The first run plays through the file and decoders that loading the file
+// opened: a file taken away after it was loaded is still played in full.
+TEST_F(FileSource, TheFirstRunPlaysWhatLoadingOpened) {
+  const std::string copy = Root("toned-gone.mp4");
+  std::filesystem::copy_file(ToneClip(), copy, std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(graph->AddSourceFilter(Win(copy).c_str(), L"Clip", &source), S_OK);
+  auto* frames = new FrameSink();
+  auto* sound = new SoundSink();
+  ASSERT_EQ(graph->AddFilter(frames, L"Frames"), S_OK);
+  ASSERT_EQ(graph->AddFilter(sound, L"Sound"), S_OK);
+  IPin *video = nullptr, *audio = nullptr;
+  ASSERT_EQ(source->FindPin(L"Video", &video), S_OK);
+  ASSERT_EQ(source->FindPin(L"Audio", &audio), S_OK);
+  EXPECT_EQ(graph->Connect(video, frames->Pin()), S_OK);
+  EXPECT_EQ(graph->Connect(audio, sound->Pin()), S_OK);
+  video->Release();
+  audio->Release();
+  ASSERT_TRUE(std::filesystem::remove(copy));
+
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  ASSERT_EQ(control->Stop(), S_OK);
+  EXPECT_EQ(sound->Pin()->All().size(), ReadBytes(Root("toned.pcm")).size());
+  std::lock_guard<std::mutex> lock(frames->Pin()->mutex);
+  EXPECT_EQ(frames->Pin()->frames.size(), size_t(kFrames));
 }
 
 TEST_F(FileSource, AFileOfSoundOnlySeeksToTheSampleAndStopsAtTheStopPosition) {
