@@ -6,6 +6,7 @@
 // caller or server expects. STDMETHODCALLTYPE is empty on this platform.
 
 #include <atomic>
+#include <new>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Types.h"
@@ -90,5 +91,62 @@ class SingleInterfaceObject : public I {
  private:
   std::atomic<ULONG> refs_{1};
 };
+
+// IUnknown of an object that offers one interface I (whose id it is given)
+// and IUnknown and lives as long as the process: never counted or deleted
+// (AddRef and Release answer as for a static object). The id is kept by
+// value, so that classes of headers can derive from it.
+template <class I>
+class StaticInterfaceObject : public I {
+ public:
+  explicit constexpr StaticInterfaceObject(const GUID& iid) : iid_(iid) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (riid == IID_IUnknown || riid == iid_) {
+      *out = static_cast<I*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+ private:
+  GUID iid_;
+};
+
+// The class object of a class built into the program, one for the process,
+// that makes each new object with `create`. Aggregation is refused;
+// LockServer has nothing to hold.
+class BuiltinClassFactory final : public StaticInterfaceObject<IClassFactory> {
+ public:
+  using Create = HRESULT (*)(REFIID riid, void** out);
+  explicit constexpr BuiltinClassFactory(Create create)
+      : StaticInterfaceObject(IID_IClassFactory), create_(create) {}
+
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return create_(riid, out);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  Create create_;
+};
+
+// A BuiltinClassFactory's `create` for a class T whose new objects start
+// counted once: a new T asked for `riid`, its own count given back.
+template <class T>
+HRESULT CreateNewObject(REFIID riid, void** out) {
+  T* object = new (std::nothrow) T;
+  if (!object) return E_OUTOFMEMORY;
+  const HRESULT hr = object->QueryInterface(riid, out);
+  object->Release();
+  return hr;
+}
 
 }  // namespace sonvera::com

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -66,6 +67,8 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
     StopStreaming(kSound);
     delete pin_;
     delete sound_;
+    if (probedCodec_) av_->avcodec_free_context(&probedCodec_);
+    if (probedInput_) av_->avformat_close_input(&probedInput_);
   }
   DECLARE_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** out) override {
@@ -107,7 +110,6 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
         continue;
       AVCodecContext* c = sonvera::ffmpeg::OpenDecoder(*av_, st);
       if (!c) continue;
-      av_->avcodec_free_context(&c);
       stream_ = int(i);
       width_ = st->codecpar->width;
       height_ = st->codecpar->height;
@@ -117,17 +119,21 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
         duration_ = av_->av_rescale_q(st->duration, st->time_base, {1, int(kUnits)});
       else if (ctx->duration > 0)
         duration_ = ctx->duration * (kUnits / AV_TIME_BASE);
+      // The file and the decoder serve the first run of the pictures.
+      probedInput_ = ctx;
+      probedCodec_ = c;
       hr = S_OK;
       break;
     }
-    av_->avformat_close_input(&ctx);
+    if (ctx != probedInput_) av_->avformat_close_input(&ctx);
     HRESULT made = S_OK;
     if (hr == S_OK) pin_ = new VideoPin(this, &lock_, &made);
-    SoundDecoder sound;
-    if (sound.Open(host) == S_OK) {
-      sound_format_ = sound.Format();
-      duration_ = std::max(duration_, sound.Duration());  // the longer of the two
+    auto sound = std::make_unique<SoundDecoder>();
+    if (sound->Open(host) == S_OK) {
+      sound_format_ = sound->Format();
+      duration_ = std::max(duration_, sound->Duration());  // the longer of the two
       sound_ = new SoundPin(this, &lock_, &made);
+      probedSound_ = std::move(sound);  // it serves the first run of the sound
       hr = S_OK;
     }
     host_ = host;
@@ -373,14 +379,28 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   GUID format_ = TIME_FORMAT_MEDIA_TIME;
   LONGLONG duration_ = 0, position_ = 0, stop_ = 0;
   std::mutex streamMutex_;
+  // What the probe opened, until the first run of its pin takes it (under
+  // mutex_).
+  AVFormatContext* probedInput_ = nullptr;
+  AVCodecContext* probedCodec_ = nullptr;
+  std::unique_ptr<SoundDecoder> probedSound_;
   std::thread thread_[2];
   std::atomic<bool> quit_[2] = {false, false};
 };
 
 void FileSource::Stream(LONGLONG start, LONGLONG stop) {
   const Api& av = *av_;
-  AVFormatContext* ctx = sonvera::ffmpeg::OpenInput(av, host_);
-  AVCodecContext* codec = ctx ? sonvera::ffmpeg::OpenDecoder(av, ctx->streams[stream_]) : nullptr;
+  AVFormatContext* ctx = nullptr;
+  AVCodecContext* codec = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::swap(ctx, probedInput_);
+    std::swap(codec, probedCodec_);
+  }
+  if (!ctx) {
+    ctx = sonvera::ffmpeg::OpenInput(av, host_);
+    codec = ctx ? sonvera::ffmpeg::OpenDecoder(av, ctx->streams[stream_]) : nullptr;
+  }
   if (!codec) {
     if (ctx) av.avformat_close_input(&ctx);
     NotifyEvent(EC_ERRORABORT, VFW_E_UNKNOWN_FILE_TYPE, 0);
@@ -455,11 +475,20 @@ void FileSource::Stream(LONGLONG start, LONGLONG stop) {
 // The sound from `start` to `stop`: samples of a tenth of a second, exact
 // to the sample after a seek, the last one cut at the stop position.
 void FileSource::StreamSound(LONGLONG start, LONGLONG stop) {
-  SoundDecoder decoder;
-  if (decoder.Open(host_) != S_OK || (start > 0 && decoder.Seek(start) != S_OK)) {
+  std::unique_ptr<SoundDecoder> opened;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    opened = std::move(probedSound_);
+  }
+  if (!opened) {
+    opened = std::make_unique<SoundDecoder>();
+    if (opened->Open(host_) != S_OK) opened.reset();
+  }
+  if (!opened || (start > 0 && opened->Seek(start) != S_OK)) {
     NotifyEvent(EC_ERRORABORT, VFW_E_UNKNOWN_FILE_TYPE, 0);
     return;
   }
+  SoundDecoder& decoder = *opened;
   const WAVEFORMATEX& f = sound_format_;
   const LONGLONG firstFrame = start * LONGLONG(f.nSamplesPerSec) / kUnits;
   // The frames up to the stop position, counted from the segment's start;

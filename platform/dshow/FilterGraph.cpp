@@ -28,6 +28,7 @@
 #include "platform/dshow/FileSource.h"
 #include "platform/dshow/FilterMapper.h"
 #include "platform/dshow/SoundRenderer.h"
+#include "platform/dshow/SoundRing.h"
 #include "platform/dshow/Seeking.h"
 #include "platform/ffmpeg/FFmpeg.h"
 #include "platform/ffmpeg/Media.h"
@@ -1734,9 +1735,9 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   const AVRational unitsBase{1, int(kUnits)};
   const LONGLONG clockStart = NowUnits();
   auto clock = [&] { return start + LONGLONG((NowUnits() - clockStart) * rate); };
-  // Output ring state.
-  DWORD ringWrite = 0, lastPlay = 0;
-  LONGLONG written = 0, played = 0, soundEnd = 0;  // bytes; soundEnd: bytes of real sound
+  // The output ring, and the bytes of real sound written into it.
+  sonvera::dshow::SoundRing ring;
+  LONGLONG soundEnd = 0;
   bool bufferStarted = false;
   const bool sound = audioCodec && m_buffer;
   // Faster or slower play: the sound is made for a rate that the output,
@@ -1746,13 +1747,7 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   const int outRate = int(std::lround(kOutRate / rate));
   if (sound) {
     // Start from silence so stale data of an earlier run is never heard.
-    void *p1 = nullptr, *p2 = nullptr;
-    DWORD b1 = 0, b2 = 0;
-    if (SUCCEEDED(m_buffer->Lock(0, kRingBytes, &p1, &b1, &p2, &b2, 0))) {
-      std::memset(p1, 0, b1);
-      if (p2) std::memset(p2, 0, b2);
-      m_buffer->Unlock(p1, b1, p2, b2);
-    }
+    ring.Start(m_buffer, kRingBytes, 0);
     m_buffer->SetCurrentPosition(0);
     m_buffer->SetVolume(m_volume);
   }
@@ -1829,18 +1824,9 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
     }
     // Sound into the ring, up to a quarter second ahead of the play cursor.
     if (sound) {
-      DWORD play = 0, writeCursor = 0;
-      m_buffer->GetCurrentPosition(&play, &writeCursor);
-      played += (play + kRingBytes - lastPlay) % kRingBytes;
-      lastPlay = play;
-      LONGLONG lead = written - played;
-      if (lead < 0) {
-        // The writer fell behind: go on from the play cursor.
-        ringWrite = play;
-        written = played;
-        lead = 0;
-      }
-      LONGLONG room = kRingBytes / 4 - lead;
+      // A writer that fell behind goes on from the play cursor.
+      ring.Follow();
+      LONGLONG room = kRingBytes / 4 - LONGLONG(ring.Pending());
       LONGLONG maxSound = LONGLONG((stop - start) / rate) * kOutRate / kUnits * kOutBlock;
       while (room > 0) {
         size_t available = pcm.size() - pcmRead;
@@ -1850,21 +1836,11 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
         DWORD chunk = DWORD(std::min<LONGLONG>(room, silence ? room : std::min<LONGLONG>(available, soundLeft)));
         chunk -= chunk % kOutBlock;
         if (chunk == 0) break;
-        void *p1 = nullptr, *p2 = nullptr;
-        DWORD b1 = 0, b2 = 0;
-        if (FAILED(m_buffer->Lock(ringWrite, chunk, &p1, &b1, &p2, &b2, 0))) break;
-        if (silence) {
-          std::memset(p1, 0, b1);
-          if (p2) std::memset(p2, 0, b2);
-        } else {
-          std::memcpy(p1, pcm.data() + pcmRead, b1);
-          if (p2) std::memcpy(p2, pcm.data() + pcmRead + b1, b2);
+        if (!ring.Write(silence ? nullptr : pcm.data() + pcmRead, chunk)) break;
+        if (!silence) {
           pcmRead += chunk;
           soundEnd += chunk;
         }
-        m_buffer->Unlock(p1, b1, p2, b2);
-        ringWrite = (ringWrite + chunk) % kRingBytes;
-        written += chunk;
         room -= chunk;
         if (silence) break;
       }
@@ -1872,7 +1848,7 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
         pcm.erase(pcm.begin(), pcm.begin() + pcmRead);
         pcmRead = 0;
       }
-      if (!bufferStarted && (written >= kRingBytes / 8 || audioEnd)) {
+      if (!bufferStarted && (ring.Written() >= kRingBytes / 8 || audioEnd)) {
         m_buffer->Play(0, 0, DSBPLAY_LOOPING);
         bufferStarted = true;
       }
@@ -1909,7 +1885,7 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
     }
     // The end: every picture shown and the sound heard (its bytes past the
     // play cursor), or the stop position reached.
-    bool soundHeard = !sound || (audioEnd && played >= soundEnd);
+    bool soundHeard = !sound || (audioEnd && LONGLONG(ring.Played()) >= soundEnd);
     if ((videoEnd && soundHeard) || now >= stop + kUnits / 2) {
       PostEvent(EC_COMPLETE, S_OK, 0);
       break;
@@ -1928,49 +1904,11 @@ void FilterGraph::PlayerMain(LONGLONG start, LONGLONG stop, double rate) {
   if (ctx) av->avformat_close_input(&ctx);
 }
 
-HRESULT STDMETHODCALLTYPE GetGraphClassObject(REFCLSID clsid, REFIID riid, LPVOID* out);
-
-class GraphFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* graph = new (std::nothrow) FilterGraph;
-    if (!graph) return E_OUTOFMEMORY;
-    HRESULT hr = graph->QueryInterface(riid, out);
-    graph->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-
 // The system device enumerator: one object for the process, every
 // category empty.
-class DeviceEnumerator final : public ICreateDevEnum {
+class DeviceEnumerator final : public sonvera::com::StaticInterfaceObject<ICreateDevEnum> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ICreateDevEnum) {
-      *out = static_cast<ICreateDevEnum*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  DeviceEnumerator() : StaticInterfaceObject(IID_ICreateDevEnum) {}
   HRESULT STDMETHODCALLTYPE CreateClassEnumerator(REFCLSID, IEnumMoniker** out, DWORD) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -1978,61 +1916,25 @@ class DeviceEnumerator final : public ICreateDevEnum {
   }
 };
 
-class DeviceEnumFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    static DeviceEnumerator enumerator;
-    return enumerator.QueryInterface(riid, out);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
+HRESULT TheDeviceEnumerator(REFIID riid, void** out) {
+  static DeviceEnumerator enumerator;
+  return enumerator.QueryInterface(riid, out);
+}
 
 // The file source as a class of its own: made empty, loaded by the caller.
-class FileSourceFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    IBaseFilter* source = nullptr;
-    HRESULT hr = sonvera::dshow::CreateEmptyFileSource(&source);
-    if (FAILED(hr)) return hr;
-    hr = source->QueryInterface(riid, out);
-    source->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
+HRESULT NewEmptyFileSource(REFIID riid, void** out) {
+  IBaseFilter* source = nullptr;
+  HRESULT hr = sonvera::dshow::CreateEmptyFileSource(&source);
+  if (FAILED(hr)) return hr;
+  hr = source->QueryInterface(riid, out);
+  source->Release();
+  return hr;
+}
 
 HRESULT STDMETHODCALLTYPE GetGraphClassObject(REFCLSID clsid, REFIID riid, LPVOID* out) {
-  static GraphFactory factory;
-  static DeviceEnumFactory devices;
-  static FileSourceFactory sources;
+  static sonvera::com::BuiltinClassFactory factory(&sonvera::com::CreateNewObject<FilterGraph>);
+  static sonvera::com::BuiltinClassFactory devices(&TheDeviceEnumerator);
+  static sonvera::com::BuiltinClassFactory sources(&NewEmptyFileSource);
   if (!out) return E_POINTER;
   *out = nullptr;
   if (clsid == CLSID_SystemDeviceEnum) return devices.QueryInterface(riid, out);

@@ -371,39 +371,9 @@ class MultiMediaStream final : public Counted<IAMMultiMediaStream> {
   std::shared_ptr<SoundDecoder> decoder_;
 };
 
-class Factory final : public IClassFactory {
- public:
-  explicit Factory(bool audioData) : audioData_(audioData) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    IUnknown* object = audioData_ ? static_cast<IUnknown*>(new (std::nothrow) AudioData)
-                                  : static_cast<IUnknown*>(new (std::nothrow) MultiMediaStream);
-    if (!object) return E_OUTOFMEMORY;
-    HRESULT hr = object->QueryInterface(riid, out);
-    object->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- private:
-  bool audioData_;
-};
-
 HRESULT GetStreamClassObject(REFCLSID clsid, REFIID riid, LPVOID* out) {
-  static Factory streams(false), data(true);
+  static sonvera::com::BuiltinClassFactory streams(&sonvera::com::CreateNewObject<MultiMediaStream>);
+  static sonvera::com::BuiltinClassFactory data(&sonvera::com::CreateNewObject<AudioData>);
   if (!out) return E_POINTER;
   *out = nullptr;
   if (clsid == CLSID_AMMultiMediaStream) return streams.QueryInterface(riid, out);

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <new>
 
 #include "platform/dsound/DSound.h"
+#include "platform/dshow/SoundRing.h"
 #include "platform/dshow/StreamBase.h"
 #include "platform/winmm/WaveFormat.h"
 
@@ -56,22 +56,19 @@ class SoundInput : public CRenderedInputPin {
     sound_->SetCooperativeLevel(nullptr, DSSCL_PRIORITY);
     WAVEFORMATEX format = *f;
     format.cbSize = 0;
-    ring_ = f->nAvgBytesPerSec - f->nAvgBytesPerSec % f->nBlockAlign;
-    guard_ = std::max<DWORD>(f->nBlockAlign, (ring_ / 16) - (ring_ / 16) % f->nBlockAlign);
+    const DWORD bytes = f->nAvgBytesPerSec - f->nAvgBytesPerSec % f->nBlockAlign;
+    guard_ = std::max<DWORD>(f->nBlockAlign, (bytes / 16) - (bytes / 16) % f->nBlockAlign);
     DSBUFFERDESC desc{};
     desc.dwSize = sizeof desc;
     desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS;
-    desc.dwBufferBytes = ring_;
+    desc.dwBufferBytes = bytes;
     desc.lpwfxFormat = &format;
     if (FAILED(sound_->CreateSoundBuffer(&desc, &buffer_, nullptr)) || !buffer_) {
       buffer_ = nullptr;
       CloseLocked();
       return E_FAIL;
     }
-    silence_ = f->wBitsPerSample == 8 ? 0x80 : 0;
-    Fill(0, ring_);
-    written_ = played_ = 0;
-    lastCursor_ = 0;
+    ring_.Start(buffer_, bytes, f->wBitsPerSample == 8 ? 0x80 : 0);
     stopped_ = false;
     flushing_ = false;
     playing_ = false;
@@ -110,7 +107,7 @@ class SoundInput : public CRenderedInputPin {
     DWORD left = DWORD(length) - DWORD(length) % BlockAlign();
     while (left > 0) {
       if (stopped_ || flushing_ || !buffer_) return S_FALSE;
-      Follow();
+      ring_.Follow();
       const DWORD room = Room();
       if (room == 0) {
         changed_.wait_for(lock, kPoll);
@@ -129,8 +126,8 @@ class SoundInput : public CRenderedInputPin {
       std::unique_lock<std::mutex> lock(mutex_);
       for (;;) {
         if (stopped_ || flushing_ || !buffer_) break;
-        Follow();
-        if (played_ >= written_) break;
+        ring_.Follow();
+        if (ring_.Pending() == 0) break;
         changed_.wait_for(lock, kPoll);
       }
     }
@@ -143,9 +140,9 @@ class SoundInput : public CRenderedInputPin {
       // What was on its way is not heard: the buffer goes silent and the
       // next data follows the play cursor.
       if (buffer_) {
-        Follow();
-        Fill(0, ring_);
-        written_ = played_;
+        ring_.Follow();
+        ring_.Silence();
+        ring_.Drop();
       }
     }
     changed_.notify_all();
@@ -161,46 +158,16 @@ class SoundInput : public CRenderedInputPin {
 
  private:
   DWORD BlockAlign() const { return reinterpret_cast<const WAVEFORMATEX*>(m_mt.Format())->nBlockAlign; }
-  // Counts what the play cursor passed since the last look.
-  void Follow() {
-    DWORD cursor = 0;
-    if (FAILED(buffer_->GetCurrentPosition(&cursor, nullptr))) return;
-    played_ += (cursor + ring_ - lastCursor_) % ring_;
-    lastCursor_ = cursor;
-    // Played past what was written (the writer fell behind): silence was
-    // heard, and the next data goes where the cursor is.
-    if (played_ > written_) written_ = played_;
-  }
   // Bytes that may be written now: the ring less what waits to be played
   // and the lead the device keeps ahead of the play cursor.
   DWORD Room() const {
-    const unsigned long long pending = written_ - played_;
-    const unsigned long long used = pending + guard_;
-    return used >= ring_ ? 0 : DWORD(ring_ - used);
+    const unsigned long long used = ring_.Pending() + guard_;
+    return used >= ring_.Bytes() ? 0 : DWORD(ring_.Bytes() - used);
   }
   void Write(const BYTE* data, DWORD n) {
-    const DWORD at = DWORD(written_ % ring_);
-    void *p1 = nullptr, *p2 = nullptr;
-    DWORD n1 = 0, n2 = 0;
-    if (SUCCEEDED(buffer_->Lock(at, n, &p1, &n1, &p2, &n2, 0))) {
-      std::memcpy(p1, data, n1);
-      if (p2) std::memcpy(p2, data + n1, n2);
-      buffer_->Unlock(p1, n1, p2, n2);
-    }
-    written_ += n;
-    // The rest of the ring ahead goes silent, so a late writer is heard as
-    // a gap, never as the second before.
+    ring_.Write(data, n);
     const DWORD room = Room();
-    if (room > 0) Fill(DWORD(written_ % ring_), room);
-  }
-  void Fill(DWORD at, DWORD n) {
-    void *p1 = nullptr, *p2 = nullptr;
-    DWORD n1 = 0, n2 = 0;
-    if (SUCCEEDED(buffer_->Lock(at, n, &p1, &n1, &p2, &n2, 0))) {
-      std::memset(p1, silence_, n1);
-      if (p2) std::memset(p2, silence_, n2);
-      buffer_->Unlock(p1, n1, p2, n2);
-    }
+    if (room > 0) ring_.SilenceAhead(room);
   }
   void Close() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -211,6 +178,7 @@ class SoundInput : public CRenderedInputPin {
       buffer_->Stop();
       buffer_->Release();
       buffer_ = nullptr;
+      ring_ = SoundRing();
     }
     if (sound_) {
       sound_->Release();
@@ -223,9 +191,8 @@ class SoundInput : public CRenderedInputPin {
   std::condition_variable changed_;
   IDirectSound* sound_ = nullptr;
   IDirectSoundBuffer* buffer_ = nullptr;
-  DWORD ring_ = 0, guard_ = 0, lastCursor_ = 0;
-  unsigned long long written_ = 0, played_ = 0;
-  int silence_ = 0;
+  SoundRing ring_;
+  DWORD guard_ = 0;
   bool stopped_ = true, flushing_ = false, playing_ = false;
 };
 

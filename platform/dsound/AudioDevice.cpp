@@ -44,49 +44,41 @@ struct PortAudioLibrary {
 #define SONVERA_PA_MEMBER(name) decltype(&::name) name = nullptr;
   SONVERA_PA_FUNCTIONS(SONVERA_PA_MEMBER)
 #undef SONVERA_PA_MEMBER
-  bool ok = false;
-
-  PortAudioLibrary() {
-    std::string error;
-    void* portaudio = dynlib::Open("libportaudio.so.2", error);
-    bool all = portaudio != nullptr;
-#define SONVERA_PA_LOAD(name)                                                                                      \
-  if (all) {                                                                                                      \
-    name = reinterpret_cast<decltype(&::name)>(dynlib::Function(portaudio, "libportaudio.so.2", #name, error));     \
-    all = name != nullptr;                                                                                        \
-  }
-    SONVERA_PA_FUNCTIONS(SONVERA_PA_LOAD)
-#undef SONVERA_PA_LOAD
-    if (!all) {
-      dynlib::ReportMissing("the sound host (PortAudio)", error, "only the file and null devices can play");
-      return;
-    }
-    // ALSA reports every missing card and plugin while PortAudio probes, and
-    // the JACK client library every failed connection; neither is an error
-    // of ours. Nor should probing start a JACK server. PortAudio has loaded
-    // both libraries already; what cannot be found stays as it is.
-    std::string ignored;
-    if (void* alsa = dynlib::Open("libasound.so.2", ignored))
-      if (auto set = reinterpret_cast<decltype(&::snd_lib_error_set_handler)>(
-              dynlib::Function(alsa, "libasound.so.2", "snd_lib_error_set_handler", ignored)))
-        set(&QuietAlsa);
-    if (void* jack = dynlib::Open("libjack.so.0", ignored)) {
-      if (auto set = reinterpret_cast<decltype(&::jack_set_error_function)>(
-              dynlib::Function(jack, "libjack.so.0", "jack_set_error_function", ignored)))
-        set(&QuietJack);
-      if (auto set = reinterpret_cast<decltype(&::jack_set_info_function)>(
-              dynlib::Function(jack, "libjack.so.0", "jack_set_info_function", ignored)))
-        set(&QuietJack);
-    }
-    ok = true;
-  }
-#undef SONVERA_PA_FUNCTIONS
+  bool ok = false;  // false: PortAudio is missing (reported once on the standard error)
 };
 
-PortAudioLibrary& Pa() {
-  static PortAudioLibrary library;
-  return library;
+// ALSA reports every missing card and plugin while PortAudio probes, and
+// the JACK client library every failed connection; neither is an error of
+// ours. Nor should probing start a JACK server. PortAudio has loaded both
+// libraries already; what cannot be found stays as it is.
+void QuietHostLibraries() {
+  dynlib::Resolver alsa;
+  decltype(&::snd_lib_error_set_handler) setAlsa = nullptr;
+  if (alsa.Open("libasound.so.2") && alsa.Optional(setAlsa, "snd_lib_error_set_handler")) setAlsa(&QuietAlsa);
+  dynlib::Resolver jack;
+  if (jack.Open("libjack.so.0")) {
+    decltype(&::jack_set_error_function) setError = nullptr;
+    if (jack.Optional(setError, "jack_set_error_function")) setError(&QuietJack);
+    decltype(&::jack_set_info_function) setInfo = nullptr;
+    if (jack.Optional(setInfo, "jack_set_info_function")) setInfo(&QuietJack);
+  }
 }
+
+const PortAudioLibrary& Pa() {
+  static dynlib::Table<PortAudioLibrary> table("the sound host (PortAudio)", "only the file and null devices can play");
+  static const PortAudioLibrary missing;
+  const PortAudioLibrary* library = table.Get([](dynlib::Resolver& resolve, PortAudioLibrary& pa) {
+    if (!resolve.Open("libportaudio.so.2")) return;
+#define SONVERA_PA_LOAD(name) resolve(pa.name, #name);
+    SONVERA_PA_FUNCTIONS(SONVERA_PA_LOAD)
+#undef SONVERA_PA_LOAD
+    if (!resolve.Ok()) return;
+    QuietHostLibraries();
+    pa.ok = true;
+  });
+  return library != nullptr ? *library : missing;
+}
+#undef SONVERA_PA_FUNCTIONS
 
 struct PortAudioHost {
   bool ok = false;

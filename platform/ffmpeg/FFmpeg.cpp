@@ -11,13 +11,21 @@ namespace {
 #define SONVERA_FFMPEG_STRING2(x) #x
 #define SONVERA_FFMPEG_STRING(x) SONVERA_FFMPEG_STRING2(x)
 
+void Resolve(dynlib::Resolver& resolve, const Libraries& libraries, Api& table) {
+  for (int i = 0; i < kLibraryCount; ++i) {
+    // What is loaded already stays: dlclose of FFmpeg's libraries is not
+    // safe while their static state may be in use elsewhere.
+    if (!resolve.Open(libraries.names[i])) return;
+  }
+#define SONVERA_FFMPEG_RESOLVE(library, name) resolve.From(library, table.name, #name);
+  SONVERA_FFMPEG_FUNCTIONS(SONVERA_FFMPEG_RESOLVE)
+#undef SONVERA_FFMPEG_RESOLVE
+}
+
 struct State {
-  std::once_flag once;
-  std::mutex mutex;  // guards `libraries` (set by tests) and `error`
+  std::mutex mutex;  // guards `libraries` (set by tests)
   Libraries libraries = Libraries::Default();
-  Api api;
-  bool loaded = false;
-  std::string error;
+  dynlib::Table<Api> table{"FFmpeg", "its formats and codecs are off"};
 };
 
 State& TheState() {
@@ -38,53 +46,24 @@ Libraries Libraries::Default() {
 }
 
 bool Load(const Libraries& libraries, Api& api, std::string& error) {
-  void* handles[kLibraryCount] = {};
-  for (int i = 0; i < kLibraryCount; ++i) {
-    // What is loaded already stays: dlclose of FFmpeg's libraries is not
-    // safe while their static state may be in use elsewhere.
-    handles[i] = dynlib::Open(libraries.names[i], error);
-    if (handles[i] == nullptr) return false;
-  }
-  Api table;
-  bool ok = true;
-  std::string missing;
-#define SONVERA_FFMPEG_RESOLVE(library, name)                                                              \
-  table.name = reinterpret_cast<decltype(table.name)>(                                                    \
-      dynlib::Function(handles[library], libraries.names[library], #name, ok ? error : missing));         \
-  ok = ok && table.name != nullptr;
-  SONVERA_FFMPEG_FUNCTIONS(SONVERA_FFMPEG_RESOLVE)
-#undef SONVERA_FFMPEG_RESOLVE
-  if (!ok) return false;
-  error.clear();
-  api = table;
-  return true;
+  return dynlib::ResolveTable(api, error, [&libraries](dynlib::Resolver& resolve, Api& table) {
+    Resolve(resolve, libraries, table);
+  });
 }
 
 const Api* Av() {
   State& s = TheState();
-  std::call_once(s.once, [&s] {
+  return s.table.Get([&s](dynlib::Resolver& resolve, Api& table) {
     Libraries libraries;
     {
       std::lock_guard<std::mutex> lock(s.mutex);
       libraries = s.libraries;
     }
-    std::string error;
-    const bool loaded = Load(libraries, s.api, error);
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.loaded = loaded;
-    if (!loaded) {
-      s.error = error;
-      dynlib::ReportMissing("FFmpeg", error, "its formats and codecs are off");
-    }
+    Resolve(resolve, libraries, table);
   });
-  return s.loaded ? &s.api : nullptr;
 }
 
-std::string LoadError() {
-  State& s = TheState();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.error;
-}
+std::string LoadError() { return TheState().table.Error(); }
 
 namespace testing {
 

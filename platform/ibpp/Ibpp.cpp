@@ -56,12 +56,6 @@ struct FbApi {
 
 std::string g_fbclient = SONVERA_FBCLIENT_SONAME;  // the tests' seam, read once
 
-struct FbLoad {
-  FbApi api;
-  bool loaded = false;
-  std::string error;
-};
-
 // The client's shut-down callback (fb_shutdown_callback, optional: looked
 // up on its own so that a client without it still loads).
 using FbShutdownCallback = int (*)(const int reason, const int mask, void* arg);
@@ -93,34 +87,29 @@ void RegisterShutdownCallback() {
   }
 }
 
-const FbLoad& LoadFb() {
-  static FbLoad load;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* library = sonvera::dynlib::Open(g_fbclient, load.error);
-    bool ok = library != nullptr;
-#define SONVERA_FBCLIENT_RESOLVE(name)                                                  \
-  if (ok)                                                                               \
-    ok = (load.api.name = reinterpret_cast<decltype(load.api.name)>(                     \
-              sonvera::dynlib::Function(library, g_fbclient, #name, load.error))) != nullptr;
+sonvera::dynlib::Table<FbApi>& FbTable() {
+  static sonvera::dynlib::Table<FbApi> table("The Firebird client", "no database can be reached");
+  return table;
+}
+
+const FbApi* LoadFb() {
+  return FbTable().Get([](sonvera::dynlib::Resolver& resolve, FbApi& api) {
+    if (!resolve.Open(g_fbclient)) return;
+#define SONVERA_FBCLIENT_RESOLVE(name) resolve(api.name, #name);
     SONVERA_FBCLIENT_FUNCTIONS(SONVERA_FBCLIENT_RESOLVE)
 #undef SONVERA_FBCLIENT_RESOLVE
-    load.loaded = ok;
-    if (!ok) sonvera::dynlib::ReportMissing("The Firebird client", load.error, "no database can be reached");
-    if (ok) {
-      g_fbLibrary.store(library);
-      RegisterShutdownCallback();
-    }
+    if (!resolve.Ok()) return;
+    g_fbLibrary.store(resolve.Handle());
+    RegisterShutdownCallback();
   });
-  return load;
 }
 
 // The client's functions; without the client every call is refused as a
 // logic error, so nothing is ever called through a missing table.
 const FbApi& Fb() {
-  const FbLoad& load = LoadFb();
-  if (!load.loaded) throw LogicException("IBPP", "The Firebird client is not available: " + load.error);
-  return load.api;
+  const FbApi* api = LoadFb();
+  if (api == nullptr) throw LogicException("IBPP", "The Firebird client is not available: " + FbTable().Error());
+  return *api;
 }
 
 }  // namespace

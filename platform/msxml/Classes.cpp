@@ -7,43 +7,21 @@
 
 namespace {
 
-using Create = HRESULT (*)(REFIID, void**);
-
-class Factory final : public sonvera::com::SingleInterfaceObject<IClassFactory, IID_IClassFactory> {
- public:
-  explicit Factory(Create create) : m_create(create) {}
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    return m_create(riid, object);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- private:
-  Create m_create;
-};
-
 HRESULT GetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
+  using sonvera::com::BuiltinClassFactory;
+  static BuiltinClassFactory documents(&sonvera::xml::detail::CreateDomDocument);
+  static BuiltinClassFactory readers(&sonvera::xml::detail::CreateSaxReader);
+  static BuiltinClassFactory writers(&sonvera::xml::detail::CreateXmlWriter);
+  static BuiltinClassFactory attributes(&sonvera::xml::detail::CreateSaxAttributes);
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  Create create = nullptr;
   if (clsid == CLSID_DOMDocument || clsid == CLSID_DOMDocument30 || clsid == CLSID_DOMDocument40 ||
-      clsid == CLSID_DOMDocument60) {
-    create = &sonvera::xml::detail::CreateDomDocument;
-  } else if (clsid == CLSID_SAXXMLReader60) {
-    create = &sonvera::xml::detail::CreateSaxReader;
-  } else if (clsid == CLSID_MXXMLWriter60) {
-    create = &sonvera::xml::detail::CreateXmlWriter;
-  } else if (clsid == CLSID_SAXAttributes60) {
-    create = &sonvera::xml::detail::CreateSaxAttributes;
-  } else {
-    return CLASS_E_CLASSNOTAVAILABLE;
-  }
-  Factory* factory = new Factory(create);
-  HRESULT hr = factory->QueryInterface(riid, ppv);
-  factory->Release();
-  return hr;
+      clsid == CLSID_DOMDocument60)
+    return documents.QueryInterface(riid, ppv);
+  if (clsid == CLSID_SAXXMLReader60) return readers.QueryInterface(riid, ppv);
+  if (clsid == CLSID_MXXMLWriter60) return writers.QueryInterface(riid, ppv);
+  if (clsid == CLSID_SAXAttributes60) return attributes.QueryInterface(riid, ppv);
+  return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 const wchar_t* const kDom[] = {L"Microsoft.XMLDOM", L"MSXML.DOMDocument", L"Msxml2.DOMDocument", nullptr};

@@ -4,12 +4,11 @@
 // and does nothing without a current context.
 #include "platform/opengl/Wgl.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <mutex>
 #include <type_traits>
 
+#include "platform/dynlib/Library.h"
 #include "platform/opengl/detail/Display.h"
 
 namespace sonvera::opengl::detail {
@@ -44,11 +43,11 @@ void* OwnEntry(int index);
 // are taken by name from the library itself, never the process's (which
 // would be the ones below).
 void FillEgl(Table& t) {
-  void* library = dlopen("libOpenGL.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!library) library = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+  dynlib::Resolver library;
+  library.OpenFirst({"libOpenGL.so.0", "libGL.so.1"});
   for (int i = 0; i < kGl11Count; ++i) {
-    void* f = library ? dlsym(library, kGl11Names[i]) : nullptr;
-    if (!f) f = reinterpret_cast<void*>(eglGetProcAddress(kGl11Names[i]));
+    void* f = nullptr;
+    if (!library.Optional(f, kGl11Names[i])) f = reinterpret_cast<void*>(eglGetProcAddress(kGl11Names[i]));
     t.entries[i] = f == OwnEntry(i) ? nullptr : f;
   }
 }

@@ -6,7 +6,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glext.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/dynlib/Library.h"
 #include "platform/opengl/Renderer.h"
 #include "platform/opengl/detail/Display.h"
 #include "platform/win32/gdi/Bitmaps.h"
@@ -71,27 +71,25 @@ bool Display::Open() {
 // OSMesa's library by its run-time name; its GL functions are reached only
 // through OSMesaGetProcAddress.
 bool Display::OpenOsMesa() {
-  void* library = nullptr;
-  for (const char* name : {"libOSMesa.so.8", "libOSMesa.so.6", "libOSMesa.so"})
-    if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
-  if (!library) return false;
+  dynlib::Resolver resolve;
   OsMesaApi api;
-  api.library = library;
-  api.createContextAttribs =
-      reinterpret_cast<decltype(api.createContextAttribs)>(dlsym(library, "OSMesaCreateContextAttribs"));
-  api.destroyContext = reinterpret_cast<decltype(api.destroyContext)>(dlsym(library, "OSMesaDestroyContext"));
-  api.makeCurrent = reinterpret_cast<decltype(api.makeCurrent)>(dlsym(library, "OSMesaMakeCurrent"));
-  api.getProcAddress = reinterpret_cast<decltype(api.getProcAddress)>(dlsym(library, "OSMesaGetProcAddress"));
-  api.pixelStore = reinterpret_cast<decltype(api.pixelStore)>(dlsym(library, "OSMesaPixelStore"));
-  if (!api.createContextAttribs || !api.destroyContext || !api.makeCurrent || !api.getProcAddress) {
-    dlclose(library);
+  if (!resolve.OpenFirst({"libOSMesa.so.8", "libOSMesa.so.6", "libOSMesa.so"})) return false;
+  void* library = resolve.Handle();
+  resolve(api.createContextAttribs, "OSMesaCreateContextAttribs");
+  resolve(api.destroyContext, "OSMesaDestroyContext");
+  resolve(api.makeCurrent, "OSMesaMakeCurrent");
+  resolve(api.getProcAddress, "OSMesaGetProcAddress");
+  resolve.Optional(api.pixelStore, "OSMesaPixelStore");
+  if (!resolve.Ok()) {
+    dynlib::Close(library);
     return false;
   }
+  api.library = library;
   // A context it can make at all, or it offers nothing.
   const int probe[] = {OSMESA_FORMAT, OSMESA_BGRA, OSMESA_DEPTH_BITS, 24, OSMESA_STENCIL_BITS, 8, 0};
   void* context = api.createContextAttribs(probe, nullptr);
   if (!context) {
-    dlclose(library);
+    dynlib::Close(library);
     return false;
   }
   api.destroyContext(context);

@@ -119,20 +119,10 @@ HRESULT CopyOut(const std::wstring& text, LPWSTR* out) {
 
 // ---- the allocator ----
 
-class ShellMalloc final : public IMalloc {
+// One object for the process that is never freed, as the shell's own.
+class ShellMalloc final : public sonvera::com::StaticInterfaceObject<IMalloc> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMalloc) {
-      *object = static_cast<IMalloc*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  // One object for the process that is never freed, as the shell's own.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  ShellMalloc() : StaticInterfaceObject(IID_IMalloc) {}
   void* STDMETHODCALLTYPE Alloc(SIZE_T bytes) override { return CoTaskMemAlloc(bytes); }
   void* STDMETHODCALLTYPE Realloc(void* memory, SIZE_T bytes) override { return CoTaskMemRealloc(memory, bytes); }
   void STDMETHODCALLTYPE Free(void* memory) override { CoTaskMemFree(memory); }

@@ -1,8 +1,5 @@
 #include "platform/wininet/detail/Curl.h"
 
-#include <mutex>
-#include <string>
-
 #include "platform/dynlib/Library.h"
 
 namespace sonvera::inet::detail {
@@ -32,38 +29,21 @@ CurlApi Missing() {
   return api;
 }
 
-bool Load(CurlApi& api, std::string& error) {
-  void* library = dynlib::Open(kCurlLibrary, error);
-  if (library == nullptr) return false;
-  CurlApi table{};
-  bool ok = true;
-#define SONVERA_CURL_RESOLVE(name)                                                                      \
-  if (ok) {                                                                                             \
-    table.name = reinterpret_cast<decltype(table.name)>(                                                \
-        dynlib::Function(library, kCurlLibrary, "curl_" #name, error));                                 \
-    ok = table.name != nullptr;                                                                         \
-  }
+void Resolve(dynlib::Resolver& resolve, CurlApi& table) {
+  if (!resolve.Open(kCurlLibrary)) return;
+#define SONVERA_CURL_RESOLVE(name) resolve(table.name, "curl_" #name);
   SONVERA_CURL_FUNCTIONS(SONVERA_CURL_RESOLVE)
 #undef SONVERA_CURL_RESOLVE
-  if (!ok) return false;
   table.loaded = true;
-  api = table;
-  return true;
 }
 
 }  // namespace
 
 const CurlApi& Curl() {
-  static std::once_flag once;
-  static CurlApi api;
-  std::call_once(once, [] {
-    std::string error;
-    if (!Load(api, error)) {
-      api = Missing();
-      dynlib::ReportMissing("libcurl", error, "no web address can be read");
-    }
-  });
-  return api;
+  static dynlib::Table<CurlApi> table("libcurl", "no web address can be read");
+  static const CurlApi missing = Missing();
+  const CurlApi* api = table.Get(&Resolve);
+  return api != nullptr ? *api : missing;
 }
 
 }  // namespace sonvera::inet::detail

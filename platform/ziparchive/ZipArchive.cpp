@@ -6,7 +6,6 @@
 #include <zip.h>
 
 #include <atomic>
-#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
@@ -42,23 +41,13 @@ std::string g_libZip = kLibZip;  // the tests' seam, read once
 // The table, loaded on the first call; nullptr when libzip or one of its
 // functions is missing (written once to the standard error).
 const ZipApi* LoadZip() {
-  static ZipApi api;
-  static bool loaded = false;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    std::string error;
-    void* library = sonvera::dynlib::Open(g_libZip, error);
-    bool ok = library != nullptr;
-#define SONVERA_ZIP_RESOLVE(name)                                                                     \
-  if (ok)                                                                                          \
-    ok = (api.name = reinterpret_cast<decltype(api.name)>(                                         \
-              sonvera::dynlib::Function(library, g_libZip, #name, error))) != nullptr;
+  static sonvera::dynlib::Table<ZipApi> table("libzip", "ZIP archives cannot be opened");
+  return table.Get([](sonvera::dynlib::Resolver& resolve, ZipApi& api) {
+    if (!resolve.Open(g_libZip)) return;
+#define SONVERA_ZIP_RESOLVE(name) resolve(api.name, #name);
     SONVERA_ZIP_FUNCTIONS(SONVERA_ZIP_RESOLVE)
 #undef SONVERA_ZIP_RESOLVE
-    loaded = ok;
-    if (!ok) sonvera::dynlib::ReportMissing("libzip", error, "ZIP archives cannot be opened");
   });
-  return loaded ? &api : nullptr;
 }
 
 // Only called on an open archive, which exists only once the table loaded.

@@ -238,4 +238,43 @@ TEST(ComMalloc, InterfaceIdAndVtableOrderAsWindowsHasThem) {
   reinterpret_cast<FreeSlot>(vtable[5])(malloc, block);
 }
 
+// A counted object of one interface, for the built-in class object below.
+SONVERA_GUID(IID_ITestThing, 0x5C0A61D2, 0x3B44, 0x4E7F, 0x8A, 0x19, 0x6D, 0x02, 0x7E, 0x31, 0xC4, 0x58);
+struct ITestThing : IUnknown {};
+int g_things = 0;
+class Thing final : public sonvera::com::SingleInterfaceObject<ITestThing, IID_ITestThing> {
+ public:
+  Thing() { ++g_things; }
+  ~Thing() override { --g_things; }
+};
+
+TEST(ComBuiltinClassFactory, MakesCountedObjectsAndRefusesAggregation) {
+  static sonvera::com::BuiltinClassFactory factory(&sonvera::com::CreateNewObject<Thing>);
+  void* p = nullptr;
+  EXPECT_EQ(factory.QueryInterface(IID_IClassFactory, &p), S_OK);
+  EXPECT_EQ(p, static_cast<IClassFactory*>(&factory));
+  EXPECT_EQ(factory.QueryInterface(IID_ITestThing, &p), E_NOINTERFACE);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(factory.QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+
+  ITestThing* thing = nullptr;
+  ASSERT_EQ(factory.CreateInstance(nullptr, IID_ITestThing, reinterpret_cast<void**>(&thing)), S_OK);
+  ASSERT_NE(thing, nullptr);
+  EXPECT_EQ(g_things, 1);
+  EXPECT_EQ(thing->Release(), 0u);  // the caller holds the only count
+  EXPECT_EQ(g_things, 0);
+
+  // An interface the object lacks: no object is left behind.
+  p = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory.CreateInstance(nullptr, IID_IStream, &p), E_NOINTERFACE);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(g_things, 0);
+  Thing outer;
+  p = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory.CreateInstance(&outer, IID_ITestThing, &p), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(factory.CreateInstance(nullptr, IID_ITestThing, nullptr), E_POINTER);
+  EXPECT_EQ(g_things, 1);  // only `outer`
+}
+
 }  // namespace

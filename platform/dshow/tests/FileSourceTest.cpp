@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <cstdlib>
+#include <filesystem>
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -553,6 +554,25 @@ class SoundSink : public OnePinFilter<SoundInPin> {
   explicit SoundSink(GUID subtype = MEDIASUBTYPE_PCM) : OnePinFilter(L"sound", CLSID_FrameSink, subtype) {}
 };
 
+// A frame sink and a sound sink added to `graph`, and the two pins of its
+// `source` (counted; the caller releases them).
+struct Sinks {
+  FrameSink* frames = nullptr;
+  SoundSink* sound = nullptr;
+  IPin* video = nullptr;
+  IPin* audio = nullptr;
+};
+Sinks AddSinks(IGraphBuilder* graph, IBaseFilter* source) {
+  Sinks s;
+  s.frames = new FrameSink();
+  s.sound = new SoundSink();
+  EXPECT_EQ(graph->AddFilter(s.frames, L"Frames"), S_OK);
+  EXPECT_EQ(graph->AddFilter(s.sound, L"Sound"), S_OK);
+  EXPECT_EQ(source->FindPin(L"Video", &s.video), S_OK);
+  EXPECT_EQ(source->FindPin(L"Audio", &s.audio), S_OK);
+  return s;
+}
+
 std::vector<BYTE> ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
@@ -603,13 +623,11 @@ TEST_F(FileSource, TheSoundPinDeliversFfmpegsDecodeBesideThePictures) {
     if (info.pFilter) info.pFilter->Release();
     got[i]->Release();
   }
-  auto* frames = new FrameSink();
-  auto* sound = new SoundSink();
-  ASSERT_EQ(graph->AddFilter(frames, L"Frames"), S_OK);
-  ASSERT_EQ(graph->AddFilter(sound, L"Sound"), S_OK);
-  IPin *video = nullptr, *audio = nullptr;
-  ASSERT_EQ(source->FindPin(L"Video", &video), S_OK);
-  ASSERT_EQ(source->FindPin(L"Audio", &audio), S_OK);
+  const Sinks sinks = AddSinks(graph, source);
+  FrameSink* frames = sinks.frames;
+  SoundSink* sound = sinks.sound;
+  IPin *video = sinks.video, *audio = sinks.audio;
+  ASSERT_TRUE(video && audio);
   // The sound does not go into a picture sink.
   EXPECT_EQ(graph->Connect(audio, frames->Pin()), VFW_E_CANNOT_CONNECT);
   ASSERT_EQ(graph->Connect(video, frames->Pin()), S_OK);
@@ -670,6 +688,30 @@ TEST_F(FileSource, TheSoundPinDeliversFfmpegsDecodeBesideThePictures) {
   const size_t at = stat.err.find("Rough   frequency:");
   ASSERT_NE(at, std::string::npos) << stat.err;
   EXPECT_NEAR(std::atof(stat.err.c_str() + at + 18), 700, 15);
+}
+
+// The first run plays through the file and decoders that loading the file
+// opened: a file taken away after it was loaded is still played in full.
+TEST_F(FileSource, TheFirstRunPlaysWhatLoadingOpened) {
+  const std::string copy = Root("toned-gone.mp4");
+  std::filesystem::copy_file(ToneClip(), copy, std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(graph->AddSourceFilter(Win(copy).c_str(), L"Clip", &source), S_OK);
+  const Sinks sinks = AddSinks(graph, source);
+  ASSERT_TRUE(sinks.video && sinks.audio);
+  EXPECT_EQ(graph->Connect(sinks.video, sinks.frames->Pin()), S_OK);
+  EXPECT_EQ(graph->Connect(sinks.audio, sinks.sound->Pin()), S_OK);
+  sinks.video->Release();
+  sinks.audio->Release();
+  ASSERT_TRUE(std::filesystem::remove(copy));
+
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  ASSERT_EQ(control->Stop(), S_OK);
+  EXPECT_EQ(sinks.sound->Pin()->All().size(), ReadBytes(Root("toned.pcm")).size());
+  std::lock_guard<std::mutex> lock(sinks.frames->Pin()->mutex);
+  EXPECT_EQ(sinks.frames->Pin()->frames.size(), size_t(kFrames));
 }
 
 TEST_F(FileSource, AFileOfSoundOnlySeeksToTheSampleAndStopsAtTheStopPosition) {

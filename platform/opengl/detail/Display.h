@@ -40,8 +40,8 @@ struct Format {
   int stencil;
 };
 
-// The entry points of libOSMesa, found with dlsym (its own GL symbols stay
-// out of the process's namespace).
+// The entry points of libOSMesa, looked up in the library itself (its own
+// GL symbols stay out of the process's namespace).
 struct OsMesaApi {
   void* library = nullptr;
   void* (*createContextAttribs)(const int* attributes, void* share) = nullptr;
