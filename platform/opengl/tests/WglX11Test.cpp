@@ -53,6 +53,38 @@ const wchar_t* GlClass() {
   return name;
 }
 
+// A child that shows a frame as OpenGL windows do: once it has a frame it
+// draws it again on every paint instead of erasing to its brush, so a
+// paint that comes late (the server's expose of a freshly mapped child can
+// arrive after the first frame) shows the frame again.
+bool g_childHasFrame = false;
+
+LRESULT GlChildProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ERASEBKGND && g_childHasFrame) return 1;
+  if (m == WM_PAINT && g_childHasFrame) {
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    DrawClear(120, 80, 0x20, 0x40, 0xC0);
+    SwapBuffers(ps.hdc);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+const wchar_t* GlChildClass() {
+  static const wchar_t* name = [] {
+    WNDCLASSW wc{};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = GlChildProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+    wc.lpszClassName = L"WglX11GlChild";
+    RegisterClassW(&wc);
+    return L"WglX11GlChild";
+  }();
+  return name;
+}
+
 bool PumpUntil(const std::function<bool()>& condition) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < end) {
@@ -144,8 +176,8 @@ TEST(OpenGLX11, AChildWindowsFrameShowsInsideItsParentOnly) {
   if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no EGL display with Mesa";
   HWND top = CreateWindowExW(0, PlainClass(), L"GL parent", WS_POPUP | WS_VISIBLE, 400, 100, 300, 200, nullptr,
                              nullptr, nullptr, nullptr);
-  HWND child = CreateWindowExW(0, PlainClass(), L"", WS_CHILD | WS_VISIBLE, 50, 40, 120, 80, top, nullptr, nullptr,
-                               nullptr);
+  HWND child = CreateWindowExW(0, GlChildClass(), L"", WS_CHILD | WS_VISIBLE, 50, 40, 120, 80, top, nullptr,
+                               nullptr, nullptr);
   ASSERT_TRUE(top && child);
   const long window = static_cast<long>(GetSysColor(COLOR_WINDOW));
   const long windowRgb = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
@@ -156,9 +188,11 @@ TEST(OpenGLX11, AChildWindowsFrameShowsInsideItsParentOnly) {
   HDC dc = GetDC(child);
   ASSERT_TRUE(SwapBuffers(dc));
   ReleaseDC(child, dc);
+  g_childHasFrame = true;
   EXPECT_TRUE(PumpUntil([&] { return sonvera::testing::ScreenPixel(inside.x, inside.y) == 0x2040C0; }));
   EXPECT_EQ(ImportPixel(inside.x, inside.y), 0x2040C0);
   EXPECT_EQ(ImportPixel(outside.x, outside.y), windowRgb);
+  g_childHasFrame = false;
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(rc);
   DestroyWindow(top);
