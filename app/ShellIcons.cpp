@@ -108,11 +108,6 @@ HICON IconFromStrip(int resource, int item, int size) {
   return icon;
 }
 
-std::wstring WithSeparator(std::wstring folder) {
-  if (!folder.empty() && folder.back() != L'\\') folder.push_back(L'\\');
-  return folder;
-}
-
 bool IsDriveList(const wchar_t* path) { return _wcsicmp(path, L"DRIVELIST\\") == 0; }
 
 bool IsDesktopFolder(const wchar_t* path) {

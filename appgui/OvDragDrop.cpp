@@ -539,7 +539,7 @@ const BYTE* COvDataObject::GetBitmapInfo() {
 
 // ---------------------------------------------------------------- drop target
 
-class COvDropTarget::CTargetImpl : public IDropTarget {
+class COvDropTarget::CTargetImpl final : public IDropTarget {
  public:
   explicit CTargetImpl(COvDropTarget* owner) : m_owner(owner) {}
 

@@ -41,7 +41,7 @@ bool IsWebAddress(const OvString& url) {
     const std::wstring p = prefix;
     if (text.size() <= p.size()) return false;
     for (size_t i = 0; i < p.size(); ++i)
-      if (std::towlower(text[i]) != p[i]) return false;
+      if (static_cast<wchar_t>(std::towlower(text[i])) != p[i]) return false;
     return true;
   };
   return starts(L"http://") || starts(L"https://");

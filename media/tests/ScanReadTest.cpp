@@ -142,7 +142,7 @@ TEST(ScanRead, PlayLengthsMatchFfprobeWithinOneFrame) {
     const double frame = c.frameSamples / c.rate;
     EXPECT_LE(std::fabs(double(length) / 1e7 - expected), frame)
         << "read " << double(length) / 1e7 << " s, ffprobe " << expected << " s";
-    if (c.tagged) EXPECT_EQ(L"Scan title", title);
+    if (c.tagged) { EXPECT_EQ(L"Scan title", title); }
   }
 }
 

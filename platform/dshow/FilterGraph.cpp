@@ -1065,7 +1065,7 @@ HRESULT FilterGraph::Run() {
   if (FAILED(filters)) return filters;
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_rendered) {  // without a file only the added filters run (their completion was reset before)
-    m_state = FilterSnapshot().empty() ? m_state : State_Running;
+    if (!FilterSnapshot().empty()) m_state = State_Running;
     return S_OK;
   }
   if (m_state == State_Running) return S_OK;

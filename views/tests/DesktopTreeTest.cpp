@@ -154,7 +154,7 @@ TEST_F(DesktopTreeTest, TheRootHoldsTheDesktopTheWorkHistoryAndTheDrives) {
   const DWORD mask = ::GetLogicalDrives();
   ASSERT_NE(mask, 0u);
   for (int n = 0; n < 26; ++n)
-    if ((mask & (1u << n)) != 0) EXPECT_EQ(drives.count(std::wstring{wchar_t(L'A' + n), L':', L'\\'}), 1u) << n;
+    if ((mask & (1u << n)) != 0) { EXPECT_EQ(drives.count(std::wstring{wchar_t(L'A' + n), L':', L'\\'}), 1u) << n; }
   EXPECT_EQ(drives.count(L"UNC_ROOT\\"), 1u);
   EXPECT_TRUE(tree->IsItemExpanded(desktop));
 }
@@ -365,7 +365,7 @@ TEST_F(DesktopTreeTest, FoldersMadeRenamedAndRemovedOutsideFollowInTheTree) {
   tree->OnFileChange(Mapped(root + "A/Umbenannt").c_str(), L"", 4);
   EXPECT_EQ(Item(root + "A/Umbenannt/"), nullptr);
   EXPECT_EQ(ChildFolders(Item(root + "A/")), FoldersBelow(root + "A"));
-  if (next != nullptr) EXPECT_EQ(Selected(), nextPath);
+  if (next != nullptr) { EXPECT_EQ(Selected(), nextPath); }
   // A folder below an unlisted one is not added (listing it later shows it).
   fs::create_directories(root + "Z/Spaeter");
   CMVJorvoItem* z = Item(root + "Z/");

@@ -182,7 +182,7 @@ class FileInfoListEditLibrary : public ::testing::Test {
     for (size_t i = 0; i < records.size(); ++i) titles.push_back(L"Neu " + std::to_wstring(i));
     dialog.steps.clear();
     for (size_t i = 0; i < records.size(); ++i)
-      dialog.steps.push_back({Title(titles[i].c_str()), i + 1 < records.size() ? CFileInfoDlgEx::IDC_NEXT_FILE : IDOK,
+      dialog.steps.push_back({Title(titles[i].c_str()), i + 1 < records.size() ? int{CFileInfoDlgEx::IDC_NEXT_FILE} : IDOK,
                               true});
   }
   std::vector<std::string> EditedRows() const {

@@ -514,7 +514,7 @@ TEST(FileInfoListEditX11, ASelectionIsEditedThroughTheMultiFilePage) {
         });
     list.ShowContextMenu(50, 50, &owner, 0);
     EXPECT_EQ(first.runs, 1);
-    if (again) EXPECT_EQ(second.runs, 1);
+    if (again) { EXPECT_EQ(second.runs, 1); }
     list.DestroyWindow();
     for (CFileInfo* record : records) record->Release();
   };

@@ -472,9 +472,9 @@ TEST(PlaylistPageSearchBar, TheBarsWidthsFitThePageAsATable) {
     end += 6;
     EXPECT_GE(widths.search, 0) << c.page;
     EXPECT_LE(widths.search, 240) << c.page;
-    if (c.page >= 6 + 2 + kHeight + 8 + 5 * 4 + 6) EXPECT_LE(end, c.page) << c.page;
+    if (c.page >= 6 + 2 + kHeight + 8 + 5 * 4 + 6) { EXPECT_LE(end, c.page) << c.page; }
     EXPECT_EQ(buttons == natural, c.natural) << c.page;
-    if (c.natural) EXPECT_GE(widths.search, 60) << c.page;
+    if (c.natural) { EXPECT_GE(widths.search, 60) << c.page; }
   }
   // Wide pages give the field its greatest width, a page just wide enough
   // its least.
