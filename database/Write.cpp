@@ -382,7 +382,7 @@ void CWrite::WriteClosingStatements() {
   std::wstring returns = whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
                                : (m_bInsertPending ? L"FILE_ID INTEGER" : L"");
   if (folder) returns += L", DIR_ID INTEGER";  // the new folder's, for the insert
-  m_blockTexts.Write(statements, returns.empty() ? nullptr : returns.c_str(), block);
+  m_blockTexts.Write(statements, returns.empty() ? nullptr : returns.c_str(), block, true, true);
   detail::LogStatement(4, L"CWrite :  ", block);
   if (!m_bInsertPending) {
     m_prepared.Run(database, m_transaction, block);
@@ -857,7 +857,11 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
       std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, "
                                           L"NEW_DIR INTEGER";
   CSqlStream& block = storage.Next();
-  m_blockTexts.Write(parts, returns.c_str(), block);
+  // One record's block names its folder, file name and volume several
+  // times: each such value is one parameter (the queued records' blocks
+  // keep theirs apart, their coincidences across records would give a text
+  // per pattern).
+  m_blockTexts.Write(parts, returns.c_str(), block, true, true);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
   // The block suspends once at its end: its row comes with its execution.
   bool fetched = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "database/ColumnsAndTables.h"
 #include "database/DBAccessMap.h"
@@ -153,13 +155,110 @@ size_t ParameterName(int number, wchar_t (&name)[16]) {
 }
 }  // namespace
 
+namespace {
+// Values one block parameter may stand for at several placeholders: texts
+// and integers that do not coincide by chance (a track number and a
+// location, two short names), so that the few sharing patterns of one
+// kind of record each give one block text.
+constexpr size_t kShareMinTextBytes = 8;
+constexpr int64_t kShareMinInteger = 65536;
+bool Shareable(const CSqlParameters::Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return text->size() >= kShareMinTextBytes;
+  int64_t number = 0;
+  if (const auto* v32 = std::get_if<int32_t>(&value))
+    number = *v32;
+  else if (const auto* v64 = std::get_if<int64_t>(&value))
+    number = *v64;
+  else
+    return false;
+  return number >= kShareMinInteger || number <= -kShareMinInteger;
+}
+
+bool SameShareable(const CSqlParameters::Value& a, const CSqlParameters::Value& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* text = std::get_if<std::string>(&a)) return *text == std::get<std::string>(b);
+  if (const auto* v32 = std::get_if<int32_t>(&a)) return *v32 == std::get<int32_t>(b);
+  if (const auto* v64 = std::get_if<int64_t>(&a)) return *v64 == std::get<int64_t>(b);
+  return false;
+}
+
+// Per value of the parts, in their order, the position of the first value
+// equal to it (of the same kind) that may be shared, or its own position.
+void SharingPattern(const std::vector<const CSqlStream*>& statements, std::vector<uint32_t>& pattern) {
+  pattern.clear();
+  std::vector<const CSqlParameters::Value*> all;
+  for (const CSqlStream* statement : statements)
+    for (const auto& value : statement->Params().Values()) all.push_back(&value);
+  pattern.reserve(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    uint32_t first = static_cast<uint32_t>(i);
+    if (Shareable(*all[i])) {
+      for (size_t j = 0; j < i; ++j) {
+        if (pattern[j] == j && SameShareable(*all[j], *all[i])) {
+          first = static_cast<uint32_t>(j);
+          break;
+        }
+      }
+    }
+    pattern.push_back(first);
+  }
+}
+
+// One value onto the end of a parameter list.
+void AppendValue(CSqlParameters& params, const CSqlParameters::Value& value) {
+  std::visit(
+      [&params](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, CSqlParameters::Null>)
+          params.AddNull();
+        else if constexpr (std::is_same_v<T, std::string>)
+          params.AddUtf8(v);
+        else if constexpr (std::is_same_v<T, CSqlParameters::BlobText>)
+          params.AddBlobText(v.utf8);
+        else
+          params.Add(v);
+      },
+      value);
+}
+
+// The parts' values into the block's list: all of them, or with a sharing
+// pattern only those that stand for themselves.
+void AppendBlockValues(const std::vector<const CSqlStream*>& statements, const std::vector<uint32_t>* pattern,
+                       CSqlParameters& params) {
+  size_t position = 0;
+  for (const CSqlStream* statement : statements) {
+    if (!pattern) {
+      params.Append(statement->Params());
+      continue;
+    }
+    for (const auto& value : statement->Params().Values()) {
+      if ((*pattern)[position] == position) AppendValue(params, value);
+      ++position;
+    }
+  }
+}
+
+void WriteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
+                bool suspendAtEnd, const std::vector<uint32_t>* pattern);
+}  // namespace
+
 void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-                       bool suspendAtEnd) {
+                       bool suspendAtEnd, bool shareEqualValues) {
+  std::vector<uint32_t> pattern;
+  if (shareEqualValues) SharingPattern(statements, pattern);
+  WriteBlock(statements, returns, block, suspendAtEnd, shareEqualValues ? &pattern : nullptr);
+}
+
+namespace {
+void WriteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
+                bool suspendAtEnd, const std::vector<uint32_t>* pattern) {
   // Written into plain strings: the stream's per-character insertion cost
   // more than the rest of a file's statements together.
   std::wstring body;
   std::wstring inputs;
   int parameter = 0;
+  size_t position = 0;                // of the value among all the parts' values
+  std::vector<int> parameterOfValue;  // with a pattern: the parameter each value became
   for (const CSqlStream* statement : statements) {
     const std::wstring_view text = statement->TextView();
     const auto& values = statement->Params().Values();
@@ -179,8 +278,19 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
         ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
       body.append(text, copied, i - copied);
       copied = i + 1;
-      ++parameter;
       wchar_t name[16];
+      if (pattern && (*pattern)[position] != position) {
+        // The parameter of the equal value before it.
+        const size_t length = ParameterName(parameterOfValue[(*pattern)[position]], name);
+        body += L':';
+        body.append(name, length);
+        parameterOfValue.push_back(parameterOfValue[(*pattern)[position]]);
+        ++next;
+        ++position;
+        continue;
+      }
+      ++parameter;
+      if (pattern) parameterOfValue.push_back(parameter);
       const size_t length = ParameterName(parameter, name);
       body += L':';
       body.append(name, length);
@@ -190,12 +300,12 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
       inputs += std::visit(BlockParameterType{}, values[next]);
       inputs += L" = ?";
       ++next;
+      ++position;
     }
     body.append(text, copied, std::wstring::npos);
     // Every placeholder of the text has its value and no value is left over.
     if (next != values.size())
       ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
-    block.Params().Append(statement->Params());
     const auto endsWith = [&text](const wchar_t* tail) {
       const size_t n = std::wcslen(tail);
       return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
@@ -204,11 +314,13 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
       body += L";";
     body += L"\n";
   }
+  AppendBlockValues(statements, pattern, block.Params());
   block << L"EXECUTE BLOCK";
   if (parameter > 0) block << L" (" << inputs << L")";
   if (returns) block << L" RETURNS (" << returns << L")";
   block << L" AS\nBEGIN\n" << body << (returns && suspendAtEnd ? L"  SUSPEND;\n" : L"") << L"END";
 }
+}  // namespace
 
 namespace {
 // What decides a parameter's declared type in a block: the kind of its
@@ -234,7 +346,7 @@ void PutText(CSqlStream& stream, const std::wstring& text) {
 }  // namespace
 
 void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-                        bool suspendAtEnd) {
+                        bool suspendAtEnd, bool shareEqualValues) {
   // Per part its number of values, then the kinds of its values: a part's
   // values stay its own (a text whose placeholders and values differ is
   // refused by WriteExecuteBlock, kept or not).
@@ -244,17 +356,22 @@ void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const 
     m_types.push_back(static_cast<unsigned char>(std::min<size_t>(values.size(), 255)));
     for (const auto& value : values) m_types.push_back(BlockParameterKind(value));
   }
+  // Which values stand for others is part of the text as well.
+  m_pattern.clear();
+  if (shareEqualValues) SharingPattern(statements, m_pattern);
+  const std::vector<uint32_t>* pattern = shareEqualValues ? &m_pattern : nullptr;
   const std::wstring_view outputs = returns ? std::wstring_view(returns) : std::wstring_view();
   for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
     const CEntry& entry = *it;
     if (entry.parts.size() != statements.size() || entry.types != m_types || entry.hasReturns != (returns != nullptr) ||
-        entry.suspendAtEnd != suspendAtEnd || entry.returns != outputs)
+        entry.suspendAtEnd != suspendAtEnd || entry.returns != outputs || entry.shared != shareEqualValues ||
+        (shareEqualValues && entry.pattern != m_pattern))
       continue;
     bool same = true;
     for (size_t i = 0; same && i < statements.size(); ++i) same = entry.parts[i] == statements[i]->TextView();
     if (!same) continue;
     PutText(block, entry.text);
-    for (const CSqlStream* statement : statements) block.Params().Append(statement->Params());
+    AppendBlockValues(statements, pattern, block.Params());
     if (it != m_entries.begin()) {
       CEntry used = std::move(*it);
       m_entries.erase(it);
@@ -263,8 +380,10 @@ void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const 
     return;
   }
   CSqlStream written;
-  WriteExecuteBlock(statements, returns, written, suspendAtEnd);
+  WriteBlock(statements, returns, written, suspendAtEnd, pattern);
   CEntry entry;
+  entry.shared = shareEqualValues;
+  entry.pattern = m_pattern;
   entry.parts.reserve(statements.size());
   for (const CSqlStream* statement : statements) entry.parts.emplace_back(statement->TextView());
   entry.types = m_types;

@@ -109,9 +109,14 @@ class CStreamStore {
 // part gets its closing semicolon. With `returns` (the output parameter
 // list) the block ends with SUSPEND: its one row is fetched, and every
 // statement has run when the row arrives. Without `suspendAtEnd` the parts
-// give their rows themselves (SUSPEND parts).
+// give their rows themselves (SUSPEND parts). With `shareEqualValues` a
+// value equal to one before it (a text of 8 bytes or more, an integer of
+// magnitude 65536 or more, of the same kind) takes that value's parameter
+// instead of one of its own: each input parameter costs the server time at
+// every execution, and one record's block names its folder, file name and
+// volume several times.
 void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-                       bool suspendAtEnd = true);
+                       bool suspendAtEnd = true, bool shareEqualValues = false);
 
 // Blocks written by WriteExecuteBlock before, kept by their owner: a block
 // of the same parts (the same texts, parameters of the same declared types,
@@ -120,7 +125,7 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
 class CBlockTexts {
  public:
   void Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-             bool suspendAtEnd = true);
+             bool suspendAtEnd = true, bool shareEqualValues = false);
   size_t Size() const { return m_entries.size(); }
 
  private:
@@ -130,11 +135,14 @@ class CBlockTexts {
     std::wstring returns;
     bool hasReturns = false;
     bool suspendAtEnd = true;
+    bool shared = false;             // written with shared values
+    std::vector<uint32_t> pattern;   // then which value stands for which
     std::wstring text;
   };
   static constexpr size_t kMaxEntries = 8;
   std::deque<CEntry> m_entries;  // the most recently used first
   std::vector<unsigned char> m_types;  // the current parts' types, reused
+  std::vector<uint32_t> m_pattern;     // the current parts' sharing, reused
 };
 
 // The statement's text followed by its parameters, for level-4 log lines.
