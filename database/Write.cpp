@@ -856,16 +856,17 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   const std::wstring returns =
       std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, "
                                           L"NEW_DIR INTEGER";
-  CSqlStream& block = storage.Next();
   // One record's block names its folder, file name and volume several
   // times: each such value is one parameter (the queued records' blocks
   // keep theirs apart, their coincidences across records would give a text
-  // per pattern).
-  m_blockTexts.Write(parts, returns.c_str(), block, true, true);
-  detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
+  // per pattern). The kept text is executed as it is, without a copy.
+  CSqlParameters& values = m_blockValues;
+  values.Clear();
+  const std::wstring_view block = m_blockTexts.WriteView(parts, returns.c_str(), values, true, true);
+  detail::LogStatement(4, L"CWrite::CreateOrFind  ", block, values);
   // The block suspends once at its end: its row comes with its execution.
   bool fetched = false;
-  IBPP::Statement done = m_prepared.RunOneRow(m_pAccess->GetDatabase(), m_transaction, block, fetched);
+  IBPP::Statement done = m_prepared.RunOneRow(m_pAccess->GetDatabase(), m_transaction, block, values, fetched);
   if (fetched && m_bFolderInLookup) {
     // The folder rows the block made or found missing, for the directory
     // objects of the rest of the transaction.

@@ -342,6 +342,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // The texts of the blocks written from those parts, used again for the
   // next record of the same kind.
   detail::CBlockTexts m_blockTexts;
+  CSqlParameters m_blockValues;  // the values of the lookup's block, its list's room kept
   // Streams of one execution written again for the next (a new stream costs
   // more than most texts written into it): the lookup, the file insert's
   // columns and values, and the volume column of the folder key.

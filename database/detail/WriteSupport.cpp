@@ -92,8 +92,8 @@ IBPP::Statement CPreparedStatements::Run(IBPP::Database database, IBPP::Transact
 }
 
 IBPP::Statement CPreparedStatements::RunOneRow(IBPP::Database database, IBPP::Transaction transaction,
-                                               const CSqlStream& sql, bool& row) {
-  IBPP::Statement statement = Bound(database, transaction, sql.TextView(), sql.Params());
+                                               std::wstring_view text, const CSqlParameters& params, bool& row) {
+  IBPP::Statement statement = Bound(database, transaction, text, params);
   row = statement->ExecuteOneRow();
   return statement;
 }
@@ -186,21 +186,24 @@ bool SameShareable(const CSqlParameters::Value& a, const CSqlParameters::Value& 
 // equal to it (of the same kind) that may be shared, or its own position.
 void SharingPattern(const std::vector<const CSqlStream*>& statements, std::vector<uint32_t>& pattern) {
   pattern.clear();
-  std::vector<const CSqlParameters::Value*> all;
-  for (const CSqlStream* statement : statements)
-    for (const auto& value : statement->Params().Values()) all.push_back(&value);
-  pattern.reserve(all.size());
-  for (size_t i = 0; i < all.size(); ++i) {
-    uint32_t first = static_cast<uint32_t>(i);
-    if (Shareable(*all[i])) {
-      for (size_t j = 0; j < i; ++j) {
-        if (pattern[j] == j && SameShareable(*all[j], *all[i])) {
-          first = static_cast<uint32_t>(j);
-          break;
+  // The shareable values that stand for themselves so far, by position.
+  std::vector<std::pair<uint32_t, const CSqlParameters::Value*>> firsts;
+  uint32_t position = 0;
+  for (const CSqlStream* statement : statements) {
+    for (const auto& value : statement->Params().Values()) {
+      uint32_t first = position;
+      if (Shareable(value)) {
+        for (const auto& [at, earlier] : firsts) {
+          if (SameShareable(*earlier, value)) {
+            first = at;
+            break;
+          }
         }
+        if (first == position) firsts.emplace_back(position, &value);
       }
+      pattern.push_back(first);
+      ++position;
     }
-    pattern.push_back(first);
   }
 }
 
@@ -347,14 +350,20 @@ void PutText(CSqlStream& stream, const std::wstring& text) {
 
 void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
                         bool suspendAtEnd, bool shareEqualValues) {
+  WriteView(statements, returns, block.Params(), suspendAtEnd, shareEqualValues);
+  PutText(block, m_entries.front().text);
+}
+
+std::wstring_view CBlockTexts::WriteView(const std::vector<const CSqlStream*>& statements, const wchar_t* returns,
+                                         CSqlParameters& values, bool suspendAtEnd, bool shareEqualValues) {
   // Per part its number of values, then the kinds of its values: a part's
   // values stay its own (a text whose placeholders and values differ is
   // refused by WriteExecuteBlock, kept or not).
   m_types.clear();
   for (const CSqlStream* statement : statements) {
-    const auto& values = statement->Params().Values();
-    m_types.push_back(static_cast<unsigned char>(std::min<size_t>(values.size(), 255)));
-    for (const auto& value : values) m_types.push_back(BlockParameterKind(value));
+    const auto& partValues = statement->Params().Values();
+    m_types.push_back(static_cast<unsigned char>(std::min<size_t>(partValues.size(), 255)));
+    for (const auto& value : partValues) m_types.push_back(BlockParameterKind(value));
   }
   // Which values stand for others is part of the text as well.
   m_pattern.clear();
@@ -370,14 +379,13 @@ void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const 
     bool same = true;
     for (size_t i = 0; same && i < statements.size(); ++i) same = entry.parts[i] == statements[i]->TextView();
     if (!same) continue;
-    PutText(block, entry.text);
-    AppendBlockValues(statements, pattern, block.Params());
+    AppendBlockValues(statements, pattern, values);
     if (it != m_entries.begin()) {
       CEntry used = std::move(*it);
       m_entries.erase(it);
       m_entries.push_front(std::move(used));
     }
-    return;
+    return m_entries.front().text;
   }
   CSqlStream written;
   WriteBlock(statements, returns, written, suspendAtEnd, pattern);
@@ -391,10 +399,10 @@ void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const 
   entry.hasReturns = returns != nullptr;
   entry.suspendAtEnd = suspendAtEnd;
   entry.text = std::wstring(written.TextView());
-  PutText(block, entry.text);
-  block.Params().Append(written.Params());
+  values.Append(written.Params());
   if (m_entries.size() >= kMaxEntries) m_entries.pop_back();
   m_entries.push_front(std::move(entry));
+  return m_entries.front().text;
 }
 
 void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvString& directoryText) {
@@ -411,6 +419,13 @@ std::wstring Describe(const CSqlStream& sql) {
 void LogStatement(int level, const wchar_t* prefix, const CSqlStream& sql) {
   if (!IsLogged(level)) return;
   CLogEntry(level) << prefix << Describe(sql);
+}
+
+void LogStatement(int level, const wchar_t* prefix, std::wstring_view text, const CSqlParameters& params) {
+  if (!IsLogged(level)) return;
+  std::wstring line(text);
+  if (!params.Empty()) line += L" [" + params.Describe() + L"]";
+  CLogEntry(level) << prefix << line;
 }
 
 OvString NormaliseDirectoryText(const OvString& directory) {

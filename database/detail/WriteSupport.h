@@ -69,7 +69,11 @@ class CPreparedStatements {
   // executes and fetches the row in the same round trip; `row` tells
   // whether there was one. No cursor stays open.
   IBPP::Statement RunOneRow(IBPP::Database database, IBPP::Transaction transaction, const CSqlStream& sql,
-                            bool& row);
+                            bool& row) {
+    return RunOneRow(database, transaction, sql.TextView(), sql.Params(), row);
+  }
+  IBPP::Statement RunOneRow(IBPP::Database database, IBPP::Transaction transaction, std::wstring_view text,
+                            const CSqlParameters& params, bool& row);
   void Clear() { m_statements.clear(); }
 
  private:
@@ -126,6 +130,10 @@ class CBlockTexts {
  public:
   void Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
              bool suspendAtEnd = true, bool shareEqualValues = false);
+  // The same block without a copy of its text: the kept text (valid until
+  // the next Write) and its values appended to `values`.
+  std::wstring_view WriteView(const std::vector<const CSqlStream*>& statements, const wchar_t* returns,
+                              CSqlParameters& values, bool suspendAtEnd = true, bool shareEqualValues = false);
   size_t Size() const { return m_entries.size(); }
 
  private:
@@ -148,6 +156,7 @@ class CBlockTexts {
 // The statement's text followed by its parameters, for level-4 log lines.
 std::wstring Describe(const CSqlStream& sql);
 void LogStatement(int level, const wchar_t* prefix, const CSqlStream& sql);
+void LogStatement(int level, const wchar_t* prefix, std::wstring_view text, const CSqlParameters& params);
 
 // A directory text as the library stores it: one leading back slash, no
 // forward slashes, exactly one trailing back slash ("\" for the root).
