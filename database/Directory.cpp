@@ -1,6 +1,7 @@
 #include "database/Directory.h"
 #include "database/detail/EngineSlots.h"
 
+#include <cwchar>
 #include <new>
 
 #include "database/DBAccess.h"
@@ -332,12 +333,30 @@ void CDBDirectory::InitFromPath(const wchar_t* fullPath, IBPP::Statement& statem
 
 std::wstring CDBDirectory::CRowCache::Key(const OvString& directory, DWORD location, DWORD serial,
                                           const OvString& drive) {
-  std::wstring key(static_cast<const wchar_t*>(directory));
-  key += L'|' + std::to_wstring(location) + L'|';
-  if (IsLocalLocation(location))
-    key += std::to_wstring(serial);
+  // Written in place: the key is made for every record the update object
+  // writes, and the numbers' wide-string conversions went through swprintf.
+  const auto appendNumber = [](std::wstring& to, DWORD value) {
+    wchar_t digits[12];
+    size_t count = 0;
+    do {
+      digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (count > 0) to += digits[--count];
+  };
+  const wchar_t* const folder = static_cast<const wchar_t*>(directory);
+  const bool local = IsLocalLocation(location);
+  const wchar_t* const volume = local ? nullptr : static_cast<const wchar_t*>(drive);
+  std::wstring key;
+  key.reserve(std::wcslen(folder) + 24 + (volume ? std::wcslen(volume) : 0));
+  key += folder;
+  key += L'|';
+  appendNumber(key, location);
+  key += L'|';
+  if (local)
+    appendNumber(key, serial);
   else
-    key += static_cast<const wchar_t*>(drive);
+    key += volume;
   return key;
 }
 

@@ -299,6 +299,7 @@ void CWrite::Execute_intern() {
   CState& s = m_state;
   CWriteValues& v = s.values;
   PrepareValues();
+  m_bFolderKeySet = false;  // the folder's key is made again for this record's values
   m_bInsertPending = false;
   m_bPendingWhole = false;
   m_bClosingWritten = false;
@@ -381,7 +382,7 @@ void CWrite::WriteClosingStatements() {
   std::wstring returns = whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
                                : (m_bInsertPending ? L"FILE_ID INTEGER" : L"");
   if (folder) returns += L", DIR_ID INTEGER";  // the new folder's, for the insert
-  m_blockTexts.Write(statements, returns.empty() ? nullptr : returns.c_str(), block);
+  m_blockTexts.Write(statements, returns.empty() ? nullptr : returns.c_str(), block, true, true);
   detail::LogStatement(4, L"CWrite :  ", block);
   if (!m_bInsertPending) {
     m_prepared.Run(database, m_transaction, block);
@@ -825,8 +826,7 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
       CSqlStream& make = storage.Next();
       CDBDirectory folder(m_pAccess);
       // A folder seen before is most likely there: its lookup stays small.
-      const bool seen =
-          m_foldersSeen.count(CDBDirectory::CRowCache::Key(s.directory.Get(), location, s.volumeSerial.Get(), drive));
+      const bool seen = m_foldersSeen.count(FolderKey()) != 0;
       try {
         m_bFolderInLookup = !seen && folder.WriteAbsentRowInsert(make, s.directory.Get(),
                                                         static_cast<DWORD>(s.directoryType.Get()), drive,
@@ -856,12 +856,17 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   const std::wstring returns =
       std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, "
                                           L"NEW_DIR INTEGER";
-  CSqlStream& block = storage.Next();
-  m_blockTexts.Write(parts, returns.c_str(), block);
-  detail::LogStatement(4, L"CWrite::CreateOrFind  ", block);
+  // One record's block names its folder, file name and volume several
+  // times: each such value is one parameter (the queued records' blocks
+  // keep theirs apart, their coincidences across records would give a text
+  // per pattern). The kept text is executed as it is, without a copy.
+  CSqlParameters& values = m_blockValues;
+  values.Clear();
+  const std::wstring_view block = m_blockTexts.WriteView(parts, returns.c_str(), values, true, true);
+  detail::LogStatement(4, L"CWrite::CreateOrFind  ", block, values);
   // The block suspends once at its end: its row comes with its execution.
   bool fetched = false;
-  IBPP::Statement done = m_prepared.RunOneRow(m_pAccess->GetDatabase(), m_transaction, block, fetched);
+  IBPP::Statement done = m_prepared.RunOneRow(m_pAccess->GetDatabase(), m_transaction, block, values, fetched);
   if (fetched && m_bFolderInLookup) {
     // The folder rows the block made or found missing, for the directory
     // objects of the rest of the transaction.
@@ -895,14 +900,17 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
 namespace {
 std::wstring NameKey(const OvString& name) { return std::wstring(static_cast<const wchar_t*>(name), name.GetLength()); }
 
-void ApplyKnown(const std::map<std::wstring, int32_t>& known, const COptional<OvString>& name, COptional<int32_t>& id) {
+using TKnownIDs = std::map<std::wstring, int32_t, std::less<>>;
+
+void ApplyKnown(const TKnownIDs& known, const COptional<OvString>& name, COptional<int32_t>& id) {
   id.Reset();
   if (name.IsAbsent()) return;
-  auto it = known.find(NameKey(name.Get()));
+  const OvString& text = name.Get();
+  auto it = known.find(std::wstring_view(static_cast<const wchar_t*>(text), text.GetLength()));
   if (it != known.end()) id = it->second;
 }
 
-void Note(std::map<std::wstring, int32_t>& known, const COptional<OvString>& name, const COptional<int32_t>& id,
+void Note(TKnownIDs& known, const COptional<OvString>& name, const COptional<int32_t>& id,
           IBPP::Statement& st, int column) {
   if (name.IsAbsent() || id.IsSet()) return;
   int32_t value = 0;
@@ -910,12 +918,23 @@ void Note(std::map<std::wstring, int32_t>& known, const COptional<OvString>& nam
 }
 }  // namespace
 
+const std::wstring& CWrite::FolderKey() {
+  if (!m_bFolderKeySet) {
+    const CState& s = m_state;
+    m_folderKey = CDBDirectory::CRowCache::Key(s.directory.Get(), static_cast<DWORD>(s.location.Get()),
+                                               s.volumeSerial.Get(), LookupDrive());
+    m_bFolderKeySet = true;
+  }
+  return m_folderKey;
+}
+
 void CWrite::NoteFolderSeen() {
   const CState& s = m_state;
   if (s.directory.IsAbsent() || s.location.IsAbsent() || s.volumeSerial.IsAbsent()) return;
+  const std::wstring& key = FolderKey();
+  if (m_foldersSeen.count(key) != 0) return;
   if (m_foldersSeen.size() >= 20000) m_foldersSeen.clear();  // a hint only: kept small
-  m_foldersSeen.insert(CDBDirectory::CRowCache::Key(s.directory.Get(), static_cast<DWORD>(s.location.Get()),
-                                                    s.volumeSerial.Get(), LookupDrive()));
+  m_foldersSeen.insert(key);
 }
 
 void CWrite::ApplyKnownTagIDs(CWriteValues& v) const {

@@ -342,6 +342,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // The texts of the blocks written from those parts, used again for the
   // next record of the same kind.
   detail::CBlockTexts m_blockTexts;
+  CSqlParameters m_blockValues;  // the values of the lookup's block, its list's room kept
   // Streams of one execution written again for the next (a new stream costs
   // more than most texts written into it): the lookup, the file insert's
   // columns and values, and the volume column of the folder key.
@@ -352,7 +353,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // Genre, artist and album identifiers by exact name, as the procedures
   // gave them on the transaction (a rollback may take rows they made away,
   // so they go with it, and with the commit as the folder rows do).
-  std::map<std::wstring, int32_t> m_genreIDs, m_artistIDs, m_albumIDs;
+  std::map<std::wstring, int32_t, std::less<>> m_genreIDs, m_artistIDs, m_albumIDs;  // found by a view of the name
   CSqlStream m_pendingInsert;     // the file row's insert, written by the closing block
   bool m_bInsertPending = false;
   bool m_bPendingWhole = false;   // the pending insert carries the update's values
@@ -366,6 +367,10 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // folder's row (a folder gone meanwhile is made the longer way).
   std::unordered_set<std::wstring> m_foldersSeen;
   void NoteFolderSeen();
+  // The execution's folder key (CRowCache::Key), made once per execution.
+  const std::wstring& FolderKey();
+  std::wstring m_folderKey;
+  bool m_bFolderKeySet = false;
   // The new folder's row goes into the closing block, before the file's
   // insert (which takes the block variable DIR_ID).
   bool m_bFolderPending = false;

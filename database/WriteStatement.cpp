@@ -374,36 +374,41 @@ bool WriteStreamInfoStatement(const CWriteValues& v, CSqlStream& sql) {
     return true;
   }
   // The insert has no stream flags, global identifier or explicit nulls;
-  // they reach the row with the next update.
-  CSqlStream values;
-  sql << L"INSERT INTO T_StreamInfo(C_RefFileID";
-  WriteFileID(values, v);
-  auto column = [&](const wchar_t* name, const auto& value) {
-    if (value.IsAbsent()) return;
-    sql << L"," << name;
-    values << L",";
-    WriteSqlParam(values, value.Get());
+  // they reach the row with the next update. The columns, then their
+  // values in the same order, straight into the statement (a stream of its
+  // own for the values cost more than the rest of the statement).
+  const auto eachColumn = [&v](const auto& take) {
+    take(L"C_Streamlen", v.streamlen);
+    take(L"C_Bitrate", v.bitrate);
+    take(L"C_BitrateType", v.bitrateType);
+    take(L"C_StreamStart", v.streamStart);
+    take(L"C_StreamEnd", v.streamEnd);
+    take(L"C_Tempo", v.tempo);
+    take(L"C_AutoLoudness", v.loudness);
+    take(L"C_InMarker", v.inMarker);
+    take(L"C_OutMarker", v.outMarker);
   };
-  column(L"C_Streamlen", v.streamlen);
-  column(L"C_Bitrate", v.bitrate);
-  column(L"C_BitrateType", v.bitrateType);
-  column(L"C_StreamStart", v.streamStart);
-  column(L"C_StreamEnd", v.streamEnd);
-  column(L"C_Tempo", v.tempo);
-  column(L"C_AutoLoudness", v.loudness);
-  column(L"C_InMarker", v.inMarker);
-  column(L"C_OutMarker", v.outMarker);
+  sql << L"INSERT INTO T_StreamInfo(C_RefFileID";
+  eachColumn([&sql](const wchar_t* name, const auto& value) {
+    if (value.IsSet()) sql << L"," << name;
+  });
+  if (v.locZerezAV2.IsSet()) sql << L",C_LocZerezAV2,C_ZerezAV2ScanLen,C_ZerezAV2Version";
+  sql << L") VALUES (";
+  WriteFileID(sql, v);
+  eachColumn([&sql](const wchar_t*, const auto& value) {
+    if (value.IsAbsent()) return;
+    sql << L",";
+    WriteSqlParam(sql, value.Get());
+  });
   if (v.locZerezAV2.IsSet()) {
-    sql << L",C_LocZerezAV2,C_ZerezAV2ScanLen,C_ZerezAV2Version";
-    values << L",";
-    WriteSqlParam(values, v.locZerezAV2.Get());
-    values << L",";
-    WriteSqlParam(values, static_cast<int32_t>(v.zerezAV2ScanLen.Get()));
-    values << L",";
-    WriteSqlParam(values, v.zerezAV2Version.Get());
+    sql << L",";
+    WriteSqlParam(sql, v.locZerezAV2.Get());
+    sql << L",";
+    WriteSqlParam(sql, static_cast<int32_t>(v.zerezAV2ScanLen.Get()));
+    sql << L",";
+    WriteSqlParam(sql, v.zerezAV2Version.Get());
   }
-  sql << L") VALUES (" << values.Text() << L");";
-  sql.Params().Append(values.Params());
+  sql << L");";
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "database/ColumnsAndTables.h"
 #include "database/DBAccessMap.h"
@@ -90,8 +92,8 @@ IBPP::Statement CPreparedStatements::Run(IBPP::Database database, IBPP::Transact
 }
 
 IBPP::Statement CPreparedStatements::RunOneRow(IBPP::Database database, IBPP::Transaction transaction,
-                                               const CSqlStream& sql, bool& row) {
-  IBPP::Statement statement = Bound(database, transaction, sql.TextView(), sql.Params());
+                                               std::wstring_view text, const CSqlParameters& params, bool& row) {
+  IBPP::Statement statement = Bound(database, transaction, text, params);
   row = statement->ExecuteOneRow();
   return statement;
 }
@@ -161,13 +163,113 @@ size_t ParameterName(int number, wchar_t (&name)[16]) {
 }
 }  // namespace
 
+namespace {
+// Values one block parameter may stand for at several placeholders: texts
+// and integers that do not coincide by chance (a track number and a
+// location, two short names), so that the few sharing patterns of one
+// kind of record each give one block text.
+constexpr size_t kShareMinTextBytes = 8;
+constexpr int64_t kShareMinInteger = 65536;
+bool Shareable(const CSqlParameters::Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return text->size() >= kShareMinTextBytes;
+  int64_t number = 0;
+  if (const auto* v32 = std::get_if<int32_t>(&value))
+    number = *v32;
+  else if (const auto* v64 = std::get_if<int64_t>(&value))
+    number = *v64;
+  else
+    return false;
+  return number >= kShareMinInteger || number <= -kShareMinInteger;
+}
+
+bool SameShareable(const CSqlParameters::Value& a, const CSqlParameters::Value& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* text = std::get_if<std::string>(&a)) return *text == std::get<std::string>(b);
+  if (const auto* v32 = std::get_if<int32_t>(&a)) return *v32 == std::get<int32_t>(b);
+  if (const auto* v64 = std::get_if<int64_t>(&a)) return *v64 == std::get<int64_t>(b);
+  return false;
+}
+
+// Per value of the parts, in their order, the position of the first value
+// equal to it (of the same kind) that may be shared, or its own position.
+void SharingPattern(const std::vector<const CSqlStream*>& statements, std::vector<uint32_t>& pattern) {
+  pattern.clear();
+  // The shareable values that stand for themselves so far, by position.
+  std::vector<std::pair<uint32_t, const CSqlParameters::Value*>> firsts;
+  uint32_t position = 0;
+  for (const CSqlStream* statement : statements) {
+    for (const auto& value : statement->Params().Values()) {
+      uint32_t first = position;
+      if (Shareable(value)) {
+        for (const auto& [at, earlier] : firsts) {
+          if (SameShareable(*earlier, value)) {
+            first = at;
+            break;
+          }
+        }
+        if (first == position) firsts.emplace_back(position, &value);
+      }
+      pattern.push_back(first);
+      ++position;
+    }
+  }
+}
+
+// One value onto the end of a parameter list.
+void AppendValue(CSqlParameters& params, const CSqlParameters::Value& value) {
+  std::visit(
+      [&params](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, CSqlParameters::Null>)
+          params.AddNull();
+        else if constexpr (std::is_same_v<T, std::string>)
+          params.AddUtf8(v);
+        else if constexpr (std::is_same_v<T, CSqlParameters::BlobText>)
+          params.AddBlobText(v.utf8);
+        else
+          params.Add(v);
+      },
+      value);
+}
+
+// The parts' values into the block's list: all of them, or with a sharing
+// pattern only those that stand for themselves.
+void AppendBlockValues(const std::vector<const CSqlStream*>& statements, const std::vector<uint32_t>* pattern,
+                       CSqlParameters& params) {
+  size_t position = 0;
+  for (const CSqlStream* statement : statements) {
+    if (!pattern) {
+      params.Append(statement->Params());
+      continue;
+    }
+    for (const auto& value : statement->Params().Values()) {
+      if ((*pattern)[position] == position) AppendValue(params, value);
+      ++position;
+    }
+  }
+}
+
+void WriteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
+                bool suspendAtEnd, const std::vector<uint32_t>* pattern);
+}  // namespace
+
 void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-                       bool suspendAtEnd) {
+                       bool suspendAtEnd, bool shareEqualValues) {
+  std::vector<uint32_t> pattern;
+  if (shareEqualValues) SharingPattern(statements, pattern);
+  WriteBlock(statements, returns, block, suspendAtEnd, shareEqualValues ? &pattern : nullptr);
+}
+
+namespace {
+void WriteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
+                bool suspendAtEnd, const std::vector<uint32_t>* pattern) {
   // Written into plain strings: the stream's per-character insertion cost
   // more than the rest of a file's statements together.
   std::wstring body;
   std::wstring inputs;
   int parameter = 0;
+  size_t position = 0;                // of the value among all the parts' values
+  std::vector<int> parameterOfValue;  // with a pattern: the parameter each value became
   for (const CSqlStream* statement : statements) {
     const std::wstring_view text = statement->TextView();
     const auto& values = statement->Params().Values();
@@ -187,8 +289,19 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
         ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
       body.append(text, copied, i - copied);
       copied = i + 1;
-      ++parameter;
       wchar_t name[16];
+      if (pattern && (*pattern)[position] != position) {
+        // The parameter of the equal value before it.
+        const size_t length = ParameterName(parameterOfValue[(*pattern)[position]], name);
+        body += L':';
+        body.append(name, length);
+        parameterOfValue.push_back(parameterOfValue[(*pattern)[position]]);
+        ++next;
+        ++position;
+        continue;
+      }
+      ++parameter;
+      if (pattern) parameterOfValue.push_back(parameter);
       const size_t length = ParameterName(parameter, name);
       body += L':';
       body.append(name, length);
@@ -198,12 +311,12 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
       inputs += std::visit(BlockParameterType{}, values[next]);
       inputs += L" = ?";
       ++next;
+      ++position;
     }
     body.append(text, copied, std::wstring::npos);
     // Every placeholder of the text has its value and no value is left over.
     if (next != values.size())
       ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
-    block.Params().Append(statement->Params());
     const auto endsWith = [&text](const wchar_t* tail) {
       const size_t n = std::wcslen(tail);
       return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
@@ -212,11 +325,13 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
       body += L";";
     body += L"\n";
   }
+  AppendBlockValues(statements, pattern, block.Params());
   block << L"EXECUTE BLOCK";
   if (parameter > 0) block << L" (" << inputs << L")";
   if (returns) block << L" RETURNS (" << returns << L")";
   block << L" AS\nBEGIN\n" << body << (returns && suspendAtEnd ? L"  SUSPEND;\n" : L"") << L"END";
 }
+}  // namespace
 
 namespace {
 // What decides a parameter's declared type in a block: the kind of its
@@ -248,37 +363,49 @@ void PutText(CSqlStream& stream, const std::wstring& text) {
 }  // namespace
 
 void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-                        bool suspendAtEnd) {
+                        bool suspendAtEnd, bool shareEqualValues) {
+  WriteView(statements, returns, block.Params(), suspendAtEnd, shareEqualValues);
+  PutText(block, m_entries.front().text);
+}
+
+std::wstring_view CBlockTexts::WriteView(const std::vector<const CSqlStream*>& statements, const wchar_t* returns,
+                                         CSqlParameters& values, bool suspendAtEnd, bool shareEqualValues) {
   // Per part its number of values, then the kinds of its values: a part's
   // values stay its own (a text whose placeholders and values differ is
   // refused by WriteExecuteBlock, kept or not).
   m_types.clear();
   for (const CSqlStream* statement : statements) {
-    const auto& values = statement->Params().Values();
-    m_types.push_back(static_cast<unsigned char>(std::min<size_t>(values.size(), 255)));
-    for (const auto& value : values) m_types.push_back(BlockParameterKind(value));
+    const auto& partValues = statement->Params().Values();
+    m_types.push_back(static_cast<unsigned char>(std::min<size_t>(partValues.size(), 255)));
+    for (const auto& value : partValues) m_types.push_back(BlockParameterKind(value));
   }
+  // Which values stand for others is part of the text as well.
+  m_pattern.clear();
+  if (shareEqualValues) SharingPattern(statements, m_pattern);
+  const std::vector<uint32_t>* pattern = shareEqualValues ? &m_pattern : nullptr;
   const std::wstring_view outputs = returns ? std::wstring_view(returns) : std::wstring_view();
   for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
     const CEntry& entry = *it;
     if (entry.parts.size() != statements.size() || entry.types != m_types || entry.hasReturns != (returns != nullptr) ||
-        entry.suspendAtEnd != suspendAtEnd || entry.returns != outputs)
+        entry.suspendAtEnd != suspendAtEnd || entry.returns != outputs || entry.shared != shareEqualValues ||
+        (shareEqualValues && entry.pattern != m_pattern))
       continue;
     bool same = true;
     for (size_t i = 0; same && i < statements.size(); ++i) same = entry.parts[i] == statements[i]->TextView();
     if (!same) continue;
-    PutText(block, entry.text);
-    for (const CSqlStream* statement : statements) block.Params().Append(statement->Params());
+    AppendBlockValues(statements, pattern, values);
     if (it != m_entries.begin()) {
       CEntry used = std::move(*it);
       m_entries.erase(it);
       m_entries.push_front(std::move(used));
     }
-    return;
+    return m_entries.front().text;
   }
   CSqlStream written;
-  WriteExecuteBlock(statements, returns, written, suspendAtEnd);
+  WriteBlock(statements, returns, written, suspendAtEnd, pattern);
   CEntry entry;
+  entry.shared = shareEqualValues;
+  entry.pattern = m_pattern;
   entry.parts.reserve(statements.size());
   for (const CSqlStream* statement : statements) entry.parts.emplace_back(statement->TextView());
   entry.types = m_types;
@@ -286,10 +413,10 @@ void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const 
   entry.hasReturns = returns != nullptr;
   entry.suspendAtEnd = suspendAtEnd;
   entry.text = std::wstring(written.TextView());
-  PutText(block, entry.text);
-  block.Params().Append(written.Params());
+  values.Append(written.Params());
   if (m_entries.size() >= kMaxEntries) m_entries.pop_back();
   m_entries.push_front(std::move(entry));
+  return m_entries.front().text;
 }
 
 void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvString& directoryText) {
@@ -306,6 +433,13 @@ std::wstring Describe(const CSqlStream& sql) {
 void LogStatement(int level, const wchar_t* prefix, const CSqlStream& sql) {
   if (!IsLogged(level)) return;
   CLogEntry(level) << prefix << Describe(sql);
+}
+
+void LogStatement(int level, const wchar_t* prefix, std::wstring_view text, const CSqlParameters& params) {
+  if (!IsLogged(level)) return;
+  std::wstring line(text);
+  if (!params.Empty()) line += L" [" + params.Describe() + L"]";
+  CLogEntry(level) << prefix << line;
 }
 
 OvString NormaliseDirectoryText(const OvString& directory) {

@@ -69,7 +69,11 @@ class CPreparedStatements {
   // executes and fetches the row in the same round trip; `row` tells
   // whether there was one. No cursor stays open.
   IBPP::Statement RunOneRow(IBPP::Database database, IBPP::Transaction transaction, const CSqlStream& sql,
-                            bool& row);
+                            bool& row) {
+    return RunOneRow(database, transaction, sql.TextView(), sql.Params(), row);
+  }
+  IBPP::Statement RunOneRow(IBPP::Database database, IBPP::Transaction transaction, std::wstring_view text,
+                            const CSqlParameters& params, bool& row);
   void Clear() { m_statements.clear(); }
 
  private:
@@ -109,9 +113,14 @@ class CStreamStore {
 // part gets its closing semicolon. With `returns` (the output parameter
 // list) the block ends with SUSPEND: its one row is fetched, and every
 // statement has run when the row arrives. Without `suspendAtEnd` the parts
-// give their rows themselves (SUSPEND parts).
+// give their rows themselves (SUSPEND parts). With `shareEqualValues` a
+// value equal to one before it (a text of 8 bytes or more, an integer of
+// magnitude 65536 or more, of the same kind) takes that value's parameter
+// instead of one of its own: each input parameter costs the server time at
+// every execution, and one record's block names its folder, file name and
+// volume several times.
 void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-                       bool suspendAtEnd = true);
+                       bool suspendAtEnd = true, bool shareEqualValues = false);
 
 // Blocks written by WriteExecuteBlock before, kept by their owner: a block
 // of the same parts (the same texts, parameters of the same declared types,
@@ -120,7 +129,11 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
 class CBlockTexts {
  public:
   void Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-             bool suspendAtEnd = true);
+             bool suspendAtEnd = true, bool shareEqualValues = false);
+  // The same block without a copy of its text: the kept text (valid until
+  // the next Write) and its values appended to `values`.
+  std::wstring_view WriteView(const std::vector<const CSqlStream*>& statements, const wchar_t* returns,
+                              CSqlParameters& values, bool suspendAtEnd = true, bool shareEqualValues = false);
   size_t Size() const { return m_entries.size(); }
 
  private:
@@ -130,16 +143,20 @@ class CBlockTexts {
     std::wstring returns;
     bool hasReturns = false;
     bool suspendAtEnd = true;
+    bool shared = false;             // written with shared values
+    std::vector<uint32_t> pattern;   // then which value stands for which
     std::wstring text;
   };
   static constexpr size_t kMaxEntries = 8;
   std::deque<CEntry> m_entries;  // the most recently used first
   std::vector<unsigned char> m_types;  // the current parts' types, reused
+  std::vector<uint32_t> m_pattern;     // the current parts' sharing, reused
 };
 
 // The statement's text followed by its parameters, for level-4 log lines.
 std::wstring Describe(const CSqlStream& sql);
 void LogStatement(int level, const wchar_t* prefix, const CSqlStream& sql);
+void LogStatement(int level, const wchar_t* prefix, std::wstring_view text, const CSqlParameters& params);
 
 // A directory text as the library stores it: one leading back slash, no
 // forward slashes, exactly one trailing back slash ("\" for the root).

@@ -311,3 +311,85 @@ TEST(DbFolderLookup, ScannedFoldersGetTheirRowsOnceAndCostFewExecutions) {
                      "f.C_RefFilenameID WHERE d.C_Directory STARTING WITH '\\Rows\\'"),
             expected);
 }
+
+namespace {
+
+// The values of the update object's single blocks in a log, one list per
+// block (the text between the brackets that end its line).
+std::vector<std::string> BlockValueLists(const std::string& log) {
+  std::vector<std::string> lists;
+  const std::string statement = "CWrite::CreateOrFind  EXECUTE BLOCK";
+  for (size_t at = log.find(statement); at != std::string::npos; at = log.find(statement, at + 1)) {
+    const size_t end = log.find("]\n", at);
+    const size_t open = log.rfind(" [", end);
+    if (end == std::string::npos || open == std::string::npos || open < at) continue;
+    lists.push_back(log.substr(open + 2, end - open - 2));
+  }
+  return lists;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The block of one record names its folder, file name and volume several
+// times: each such value goes to the server once. Records whose tag texts,
+// file name, size and times coincide, between others that do not, are
+// stored as given (isql-fb reads them back).
+TEST(DbFolderLookup, ValuesThatCoincideAreSentOnceAndStoredAsGiven) {
+  ASSERT_EQ(WriteFile("Same/first.mp3", L"First"), 0) << LastError();
+  struct Record {
+    std::string file;
+    const wchar_t *title, *artist, *album;
+    int64_t size, written, length;
+  };
+  const Record records[] = {
+      {"gleicher name.mp3", L"gleicher name.mp3", L"gleicher name.mp3", L"gleicher name.mp3", 5000000000,
+       5000000000, 5000000000},
+      {"anders.mp3", L"Titel Anders", L"Ein Kuenstler", L"Ein Album", 1234, 128835000000000000, 99},
+      {"zweiter name.mp3", L"Zweiter Titel", L"Gleicher Kuenstler", L"Gleicher Kuenstler", 70000, 128835000000000001,
+       70000},
+      {"noch anders.mp3", L"Titel Noch", L"Kuenstler Noch", L"Album Noch", 4321, 128835000000000002, 77},
+  };
+  TOVDBPtr<CWrite> write = NewWrite();
+  std::string log = LogOf([&] {
+    for (const Record& r : records) {
+      MakeFile('D', "Same/Gleich/" + r.file);
+      write->SetPath(WindowsPath("Same/Gleich/" + r.file).c_str());
+      write->SetTitle(r.title);
+      write->SetArtist(r.artist);
+      write->SetAlbum(r.album);
+      write->SetFilesize(r.size);
+      write->SetLastWriteTime(&r.written);
+      write->SetStreamlen(r.length);
+      ASSERT_EQ(write->Execute(), 0) << r.file << ": " << LastError();
+    }
+  });
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+
+  const std::vector<std::string> lists = BlockValueLists(log);
+  ASSERT_EQ(lists.size(), 4u) << log;
+  for (size_t i = 0; i < lists.size(); ++i) {
+    EXPECT_EQ(Occurrences(lists[i], "'\\Same\\Gleich\\'"), 1u) << lists[i];
+    EXPECT_EQ(Occurrences(lists[i], "'" + records[i].file + "'"), 1u) << lists[i];
+  }
+  EXPECT_EQ(Occurrences(lists[0], "5000000000"), 1u) << lists[0];
+
+  EXPECT_EQ(IsqlRows("SELECT n.C_Filename || '|' || f.C_Title || '|' || a.C_Artist || '|' || al.C_Album || '|' || "
+                     "f.C_Filesize || '|' || f.C_LastWriteTime || '|' || s.C_Streamlen AS R FROM T_Files f JOIN "
+                     "T_Filename n ON n.C_FilenameID = f.C_RefFilenameID JOIN T_Directory d ON d.C_DirectoryID = "
+                     "f.C_RefDirectoryID JOIN T_Artist a ON a.C_ArtistID = f.C_RefArtistID JOIN T_Album al ON "
+                     "al.C_AlbumID = f.C_RefAlbumID JOIN T_StreamInfo s ON s.C_RefFileID = f.C_FileID WHERE "
+                     "d.C_Directory = '\\Same\\Gleich\\'"),
+            (std::vector<std::string>{
+                "anders.mp3|Titel Anders|Ein Kuenstler|Ein Album|1234|128835000000000000|99",
+                "gleicher name.mp3|gleicher name.mp3|gleicher name.mp3|gleicher name.mp3|5000000000|5000000000|"
+                "5000000000",
+                "noch anders.mp3|Titel Noch|Kuenstler Noch|Album Noch|4321|128835000000000002|77",
+                "zweiter name.mp3|Zweiter Titel|Gleicher Kuenstler|Gleicher Kuenstler|70000|128835000000000001|70000",
+            }));
+}

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "database/Condition.h"
 #include "database/detail/WriteSupport.h"
@@ -487,6 +490,94 @@ TEST(WriteStatement, KeptBlockTextsAreTheBlocksWrittenAgain) {
   secondNone << L"UPDATE T_Files SET C_Comment=? WHERE C_FileID=1";
   CSqlStream moved;
   EXPECT_THROW(kept.Write({&firstTwice, &secondNone}, nullptr, moved), CIBPPExtensionException);
+}
+
+// A block that shares equal values: a text of 8 bytes or more or an integer
+// of magnitude 65536 or more that equals an earlier value of the same kind
+// takes that value's parameter (no input of its own, no value in the list);
+// shorter texts, small integers, floats, nulls and values of another kind
+// keep parameters of their own. Kept texts give the same blocks, and a
+// record whose values coincide otherwise gets a block of its own.
+TEST(WriteStatement, ABlockSharingEqualValuesDeclaresEachOnce) {
+  const auto part = [](const wchar_t* text, std::vector<CSqlParameters::Value> values) {
+    auto stream = std::make_unique<CSqlStream>();
+    *stream << text;
+    for (const auto& value : values) {
+      if (const auto* v = std::get_if<int32_t>(&value)) stream->Params().Add(*v);
+      if (const auto* v = std::get_if<int64_t>(&value)) stream->Params().Add(*v);
+      if (const auto* v = std::get_if<float>(&value)) stream->Params().Add(*v);
+      if (const auto* v = std::get_if<std::string>(&value)) stream->Params().AddUtf8(*v);
+      if (std::holds_alternative<CSqlParameters::Null>(value)) stream->Params().AddNull();
+    }
+    return stream;
+  };
+  const std::string folder = "\\Music\\Rock\\";
+  auto lookup = part(L"SELECT C_DirectoryID FROM T_Directory WHERE C_Directory=? AND UPPER(?)=? AND C_Location=? "
+                     L"AND C_VolumeSerial=? INTO :DIR_ID",
+                     {folder, folder, std::string("Short"), int32_t(1), int32_t(1588635585)});
+  auto insert = part(L"INSERT INTO T_X(A,B,C,D,E,F,G,H) VALUES (?,?,?,?,?,?,?,?)",
+                     {std::string("Short"), int32_t(1), int32_t(1588635585), int64_t(1588635585), 1.5f, 1.5f,
+                      CSqlParameters::Null{}, CSqlParameters::Null{}});
+  auto again = part(L"IF (DIR_ID IS NULL) THEN SELECT 1 FROM T_Directory WHERE C_Directory=? AND C_RefVolumeID=? "
+                    L"INTO :DIR_ID",
+                    {folder, int32_t(1588635585)});
+  const std::vector<const CSqlStream*> parts = {lookup.get(), insert.get(), again.get()};
+  CSqlStream block;
+  detail::WriteExecuteBlock(parts, L"DIR_ID INTEGER", block, true, true);
+  EXPECT_EQ(block.Text(),
+            L"EXECUTE BLOCK (P1 VARCHAR(1024) CHARACTER SET UTF8 = ?, P2 VARCHAR(1024) CHARACTER SET UTF8 = ?, "
+            L"P3 INTEGER = ?, P4 INTEGER = ?, P5 VARCHAR(1024) CHARACTER SET UTF8 = ?, P6 INTEGER = ?, "
+            L"P7 BIGINT = ?, P8 FLOAT = ?, P9 FLOAT = ?, P10 VARCHAR(1024) CHARACTER SET UTF8 = ?, "
+            L"P11 VARCHAR(1024) CHARACTER SET UTF8 = ?) RETURNS (DIR_ID INTEGER) AS\nBEGIN\n"
+            L"  SELECT C_DirectoryID FROM T_Directory WHERE C_Directory=:P1 AND UPPER(:P1)=:P2 AND C_Location=:P3 "
+            L"AND C_VolumeSerial=:P4 INTO :DIR_ID;\n"
+            L"  INSERT INTO T_X(A,B,C,D,E,F,G,H) VALUES (:P5,:P6,:P4,:P7,:P8,:P9,:P10,:P11);\n"
+            L"  IF (DIR_ID IS NULL) THEN SELECT 1 FROM T_Directory WHERE C_Directory=:P1 AND C_RefVolumeID=:P4 "
+            L"INTO :DIR_ID;\n  SUSPEND;\nEND");
+  EXPECT_EQ(block.Params().Describe(),
+            L"'\\Music\\Rock\\','Short',1,1588635585,'Short',1,1588635585,1.5,1.5,null,null");
+
+  // Without sharing every placeholder has its parameter, as before.
+  CSqlStream plain;
+  detail::WriteExecuteBlock(parts, L"DIR_ID INTEGER", plain);
+  EXPECT_EQ(plain.Params().Values().size(), 15u);
+  EXPECT_NE(plain.Text().find(L"P15 INTEGER = ?"), std::wstring::npos);
+
+  // Kept texts: the same parts with other values that coincide the same way
+  // give the kept text; values that coincide otherwise give their own.
+  detail::CBlockTexts kept;
+  const std::string other = "\\Music\\Jazz\\";
+  auto lookup2 = part(L"SELECT C_DirectoryID FROM T_Directory WHERE C_Directory=? AND UPPER(?)=? AND C_Location=? "
+                      L"AND C_VolumeSerial=? INTO :DIR_ID",
+                      {other, other, other, int32_t(2), int32_t(70000)});
+  auto insert2 = part(L"INSERT INTO T_X(A,B,C,D,E,F,G,H) VALUES (?,?,?,?,?,?,?,?)",
+                      {std::string("Short"), int32_t(2), int32_t(70001), int64_t(70000), 2.5f, 2.5f,
+                       CSqlParameters::Null{}, CSqlParameters::Null{}});
+  auto again2 = part(L"IF (DIR_ID IS NULL) THEN SELECT 1 FROM T_Directory WHERE C_Directory=? AND C_RefVolumeID=? "
+                     L"INTO :DIR_ID",
+                     {other, int32_t(70000)});
+  const std::vector<const CSqlStream*> otherParts = {lookup2.get(), insert2.get(), again2.get()};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto* use : {&parts, &otherParts, &parts}) {
+      CSqlStream expected, written;
+      detail::WriteExecuteBlock(*use, L"DIR_ID INTEGER", expected, true, true);
+      kept.Write(*use, L"DIR_ID INTEGER", written, true, true);
+      EXPECT_EQ(written.Text(), expected.Text()) << "round " << round;
+      EXPECT_EQ(written.Params().Describe(), expected.Params().Describe()) << "round " << round;
+    }
+  }
+  CSqlStream otherBlock;
+  detail::WriteExecuteBlock(otherParts, L"DIR_ID INTEGER", otherBlock, true, true);
+  EXPECT_NE(otherBlock.Text(), block.Text());
+  // The folder text three times in the lookup: one parameter; the insert's
+  // 70001 differs from the lookup's 70000 and its 64-bit 70000 is of another
+  // kind: parameters of their own.
+  EXPECT_EQ(otherBlock.Params().Describe(), L"'\\Music\\Jazz\\',2,70000,'Short',2,70001,70000,2.5,2.5,null,null");
+  // Kept without sharing, the same parts are a block of their own.
+  CSqlStream unshared;
+  kept.Write(parts, L"DIR_ID INTEGER", unshared);
+  EXPECT_EQ(unshared.Text(), plain.Text());
+  EXPECT_EQ(unshared.Params().Describe(), plain.Params().Describe());
 }
 
 // The streams of a block's parts are used again: after Clear each one comes
