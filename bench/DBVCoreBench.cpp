@@ -312,13 +312,13 @@ int main(int argc, char** argv) {
     long shown = -1, rows = -1;
   };
   std::vector<Job> jobs;
-  jobs.push_back({"filter change (genre Jazz)", " AND C_Genre = 'Jazz'"});
+  jobs.push_back({"filter change (genre Jazz)", " AND C_Genre = 'Jazz'", {}, {}});
   std::string words;
   for (const char* word : {"River", "Moon"})
     words += std::string(" AND (C_Title CONTAINING '") + word + "' OR C_Artist CONTAINING '" + word +
              "' OR C_Album CONTAINING '" + word + "' OR C_Genre CONTAINING '" + word + "')";
-  jobs.push_back({"full text \"River Moon\"", words});
-  jobs.push_back({"sort by artist", " ORDER BY C_Artist"});
+  jobs.push_back({"full text \"River Moon\"", words, {}, {}});
+  jobs.push_back({"sort by artist", " ORDER BY C_Artist", {}, {}});
   if (ok) {
     CountingView view;
     CDBVCore core(lib.access, relay.Get());

@@ -389,8 +389,9 @@ TEST(WriteStatement, ExecuteBlockCarriesEveryValueAsAnInputParameter) {
     const std::wstring text = quotedBlock.Text();
     EXPECT_NE(text.find(std::wstring(L"BEGIN\n  ") + c.body + L";\nEND"), std::wstring::npos) << text;
     EXPECT_EQ(quotedBlock.Params().Values().size(), static_cast<size_t>(c.values)) << text;
-    if (c.values > 0)
+    if (c.values > 0) {
       EXPECT_NE(text.find(L"P" + std::to_wstring(c.values) + L" INTEGER = ?)"), std::wstring::npos) << text;
+    }
   }
 
   // A text whose placeholders and values differ is refused.
@@ -525,8 +526,8 @@ TEST(WriteStatement, ABlockSharingEqualValuesDeclaresEachOnce) {
   CSqlStream block;
   detail::WriteExecuteBlock(parts, L"DIR_ID INTEGER", block, true, true);
   EXPECT_EQ(block.Text(),
-            L"EXECUTE BLOCK (P1 VARCHAR(1024) CHARACTER SET UTF8 = ?, P2 VARCHAR(1024) CHARACTER SET UTF8 = ?, "
-            L"P3 INTEGER = ?, P4 INTEGER = ?, P5 VARCHAR(1024) CHARACTER SET UTF8 = ?, P6 INTEGER = ?, "
+            L"EXECUTE BLOCK (P1 VARCHAR(255) CHARACTER SET UTF8 = ?, P2 VARCHAR(255) CHARACTER SET UTF8 = ?, "
+            L"P3 INTEGER = ?, P4 INTEGER = ?, P5 VARCHAR(255) CHARACTER SET UTF8 = ?, P6 INTEGER = ?, "
             L"P7 BIGINT = ?, P8 FLOAT = ?, P9 FLOAT = ?, P10 VARCHAR(1024) CHARACTER SET UTF8 = ?, "
             L"P11 VARCHAR(1024) CHARACTER SET UTF8 = ?) RETURNS (DIR_ID INTEGER) AS\nBEGIN\n"
             L"  SELECT C_DirectoryID FROM T_Directory WHERE C_Directory=:P1 AND UPPER(:P1)=:P2 AND C_Location=:P3 "
