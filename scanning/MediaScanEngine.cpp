@@ -503,6 +503,9 @@ bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>
     if (m_counts.levels[level] > 0) levels |= 1u << level;
   const bool anyBulk = m_counts.bulk > 0;
   const size_t otherClass = m_counts.otherClass;
+  // Only library jobs queued, and another worker's batch is open: none of
+  // them is for this worker (the look below would pass over every one).
+  if (otherClass == 0 && m_nBatchOwner != -1 && m_nBatchOwner != worker) return false;
   int firstBusyLevel = 5;
   for (int level = 0; level <= 4; ++level) {
     if ((levels & (1u << level)) == 0) continue;
