@@ -6,6 +6,7 @@
 #include <new>
 
 #include "database/Category.h"
+#include "database/ColumnsAndTables.h"
 #include "database/ColumnIds.h"
 #include "database/Condition.h"
 #include "database/DBAccess.h"
@@ -15,6 +16,7 @@
 #include "database/FileSysChange.h"
 #include "database/Read.h"
 #include "database/Write.h"
+#include "foundation/OvPath.h"
 #include "media/FileInfo.h"
 #include "platform/win32/system/Time.h"
 #include "scanning/OrvelFM.h"
@@ -220,6 +222,46 @@ bool CLibraryFileInfo::PrefetchFolder(const wchar_t* folder) {
     cache.active = true;
     t_folder = std::move(cache);
     return true;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+}
+
+void CLibraryFileInfo::SetFolderKnownEmpty(const wchar_t* folder) {
+  ClearFolderCache();
+  if (folder == nullptr || *folder == 0) return;
+  t_folder.folder = FolderKey(folder);
+  t_folder.active = true;
+}
+
+bool CLibraryFileInfo::HasFilesBelow(const wchar_t* folder, bool& known) {
+  known = false;
+  if (folder == nullptr || *folder == 0) return false;
+  OvOSAL::OvString text(folder);
+  if (text[text.GetLength() - 1] != L'\\') text += L"\\";
+  const OvOSAL::OvString directory = OvOSAL::OvPath(text).GetDir();
+  if (directory.IsEmpty()) return false;
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return false;
+  try {
+    // From the folder rows whose text starts with the folder's, compared as
+    // the library compares paths, to their files: the folder rows are far
+    // fewer than the file rows.
+    const wchar_t* collation = CColumnsAndTables::CollationClause(1);
+    IBPP::Transaction tr = connection->StartReadTransaction();
+    IBPP::Statement st = connection->CreateStatement(tr, L"CLibraryFileInfo::HasFilesBelow");
+    CSqlStream sql;
+    sql << L"SELECT FIRST 1 F.C_FileID FROM T_Directory D JOIN T_Files F ON F.C_RefDirectoryID=D.C_DirectoryID "
+           L"WHERE UPPER(D.C_Directory "
+        << collation << L") STARTING WITH UPPER(CAST(";
+    WriteSqlParam(sql, directory);
+    sql << L" AS VARCHAR(8191) CHARACTER SET UTF8) " << collation << L")";
+    ExecuteSql(st, sql);
+    const bool found = st->Fetch();
+    tr->Commit();
+    known = true;
+    return found;
   } catch (const IBPP::Exception&) {
     return false;
   }

@@ -134,6 +134,15 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // read (ReadFileInfo then asks as before).
   bool PrefetchFolder(const wchar_t* folder);
   static void ClearFolderCache();
+  // For the calling thread, as PrefetchFolder would for a folder the
+  // library has no record of: until ClearFolderCache, ReadFileInfo answers
+  // that none of the folder's files is in the library, without asking it.
+  void SetFolderKnownEmpty(const wchar_t* folder);
+  // Whether the library has a record of any file in `folder` or below it
+  // (on any volume: the folder texts are compared without their drive, and
+  // without regard to case). False with `known` false when it could not be
+  // asked.
+  bool HasFilesBelow(const wchar_t* folder, bool& known);
   // The same for the media records' users (the lists).
   bool BeginFolderRead(const wchar_t* folder) override { return PrefetchFolder(folder); }
   void EndFolderRead() override { ClearFolderCache(); }

@@ -330,7 +330,7 @@ CMediaScanEngine2::~CMediaScanEngine2() {
     delete thread;
   }
   m_threads.clear();
-  m_queue.clear();
+  ClearQueue();
   {
     std::lock_guard<std::mutex> guard(m_notificationLock);
     for (CNotification*& note : m_notifications) {
@@ -387,6 +387,7 @@ bool CMediaScanEngine2::AddMessage(CMediaScanMessage2* message, bool signal, boo
   } else {
     m_queue.emplace_back(message, true);
   }
+  CountQueued(*message, true);
   if (signal) SetWake();
   return true;
 }
@@ -455,22 +456,56 @@ bool CMediaScanEngine2::WaitUntilIdle(DWORD milliseconds) {
   });
 }
 
+void CMediaScanEngine2::CountQueued(const CMediaScanMessage2& job, bool added) {
+  if (!m_counts.valid) return;
+  auto count = [added](size_t& n) {
+    if (added)
+      ++n;
+    else if (n > 0)
+      --n;
+  };
+  const int priority = job.GetPriority();
+  if (priority >= 0 && priority <= 4) count(m_counts.levels[priority]);
+  if (job.IsBulk()) count(m_counts.bulk);
+  if (job.GetWorkClass() != 1) count(m_counts.otherClass);
+}
+
+void CMediaScanEngine2::RecountQueue() {
+  // The generation before the look: a priority changed during it makes the
+  // next take count again.
+  m_counts = CQueueCounts{};
+  m_counts.generation = CMediaScanMessage2::PriorityGeneration();
+  m_counts.valid = true;
+  for (const TScanRef<CMediaScanMessage2>& queued : m_queue) CountQueued(*queued, true);
+}
+
+std::list<TScanRef<CMediaScanMessage2>>::iterator CMediaScanEngine2::EraseQueued(
+    std::list<TScanRef<CMediaScanMessage2>>::iterator it) {
+  CountQueued(**it, false);
+  return m_queue.erase(it);
+}
+
+void CMediaScanEngine2::ClearQueue() {
+  m_queue.clear();
+  m_counts = CQueueCounts{};
+}
+
 bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>& out) {
   std::lock_guard<std::recursive_mutex> lock(m_queueLock);
   if (!m_bRunning || m_bShutdown || m_bCancelAll) return false;
-  // One look over the queue first: which levels hold jobs, whether any is a
-  // bulk job and how many are no library jobs. A long scan queues thousands
-  // of folder reads, and each take walked the whole queue once per level and
-  // twice more afterwards while holding the lock.
+  // Which levels hold jobs, whether any is a bulk job and how many are no
+  // library jobs: from the counts kept with the queue. A long scan queues
+  // thousands of folder reads; a look over all of them on every take cost
+  // the worker more the longer the queue grew.
+  if (!m_counts.valid || m_counts.generation != CMediaScanMessage2::PriorityGeneration()) RecountQueue();
   unsigned levels = 0;
-  bool anyBulk = false;
-  size_t otherClass = 0;
-  for (const TScanRef<CMediaScanMessage2>& queued : m_queue) {
-    const int priority = queued->GetPriority();
-    if (priority >= 0 && priority <= 4) levels |= 1u << priority;
-    if (queued->IsBulk()) anyBulk = true;
-    if (queued->GetWorkClass() != 1) ++otherClass;
-  }
+  for (int level = 0; level <= 4; ++level)
+    if (m_counts.levels[level] > 0) levels |= 1u << level;
+  const bool anyBulk = m_counts.bulk > 0;
+  const size_t otherClass = m_counts.otherClass;
+  // Only library jobs queued, and another worker's batch is open: none of
+  // them is for this worker (the look below would pass over every one).
+  if (otherClass == 0 && m_nBatchOwner != -1 && m_nBatchOwner != worker) return false;
   int firstBusyLevel = 5;
   for (int level = 0; level <= 4; ++level) {
     if ((levels & (1u << level)) == 0) continue;
@@ -496,11 +531,11 @@ bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>
           auto found = m_queuedPaths.find(PathKey(*path));
           if (found != m_queuedPaths.end()) m_queuedPaths.erase(found);
         }
-        m_queue.erase(it);
+        EraseQueued(it);
       }
       for (auto bulk = m_queue.begin(); anyBulk && bulk != m_queue.end();) {
         if ((*bulk)->IsBulk() && !(*bulk)->HasWork() && bulk->Get() != out.Get()) {
-          bulk = m_queue.erase(bulk);
+          bulk = EraseQueued(bulk);
         } else {
           ++bulk;
         }
@@ -531,7 +566,7 @@ void CMediaScanEngine2::OnMessageDone(CMediaScanMessage2& job) {
   if (job.IsBulk() && !job.HasWork()) {
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
       if (it->Get() == &job) {
-        m_queue.erase(it);
+        EraseQueued(it);
         break;
       }
     }
@@ -576,7 +611,7 @@ void CMediaScanEngine2::DiscardQueue() {
         break;
     }
   }
-  m_queue.clear();
+  ClearQueue();
   m_queuedPaths.clear();
 }
 
@@ -876,6 +911,19 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
     note->text = L"Einlesen: " + LastComponent(job.GetPath());
     PostNotification(note);
   }
+  // The first job of a walk asks once whether the library has any file
+  // below its folder. When it has none, the walk's folder reads skip their
+  // query for the folder's records: a folder's files get records during
+  // the walk only from the folder's own read. A failed question counts as
+  // files there (the reads ask as before).
+  if (job.m_nLibraryBelow == CMSM_NewFolderCheck::kBelowUnknown) {
+    job.m_nLibraryBelow = CMSM_NewFolderCheck::kBelowFiles;
+    if (auto* library = dynamic_cast<CLibraryFileInfo*>(COrvelFM::GetInstance()->GetLibrary())) {
+      bool known = false;
+      if (!library->HasFilesBelow(job.GetPath(), known) && known)
+        job.m_nLibraryBelow = CMSM_NewFolderCheck::kBelowNothing;
+    }
+  }
   auto makeChild = [&](CMSM_JobWithPath& child, const OvString& path) {
     child.SetPath(path);
     child.SetOptions(job.GetOptions());
@@ -885,6 +933,7 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
   };
   TScanRef<CMSM_ReadNewFolder> read(new CMSM_ReadNewFolder(), false);
   makeChild(*read, job.GetPath());
+  read->m_nLibraryBelow = job.m_nLibraryBelow;
   bool queued = false;
   const bool ownQueued = AddMessage(read.Get(), false, false);
   queued = ownQueued;
@@ -892,6 +941,7 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
     TScanRef<CMSM_NewFolderCheck> walk(new CMSM_NewFolderCheck(), false);
     makeChild(*walk, folder);
     walk->m_bViewLongPhaseText = job.m_bViewLongPhaseText;
+    walk->m_nLibraryBelow = job.m_nLibraryBelow;
     if (AddMessage(walk.Get(), false, false)) queued = true;
     YieldPoint(&worker, &job);
     return !Aborted();
@@ -906,19 +956,26 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
 int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& job) {
   TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
   // The folder's library records in one query instead of one per file,
-  // asked with its first file (a folder of folders asks nothing).
+  // asked with its first file (a folder of folders asks nothing); none in
+  // a tree whose walk found no file of it in the library.
   struct CPrefetch {
     void Ensure(const OvString& folder) {
       if (done) return;
       done = true;
-      if (auto* library = dynamic_cast<CLibraryFileInfo*>(COrvelFM::GetInstance()->GetLibrary()))
-        library->PrefetchFolder(folder);
+      if (auto* library = dynamic_cast<CLibraryFileInfo*>(COrvelFM::GetInstance()->GetLibrary())) {
+        if (nothingBelow)
+          library->SetFolderKnownEmpty(folder);
+        else
+          library->PrefetchFolder(folder);
+      }
     }
     ~CPrefetch() {
       if (done) CLibraryFileInfo::ClearFolderCache();
     }
+    bool nothingBelow = false;
     bool done = false;
   } prefetch;
+  prefetch.nothingBelow = job.m_nLibraryBelow == CMSM_NewFolderCheck::kBelowNothing;
   // The folder's records are queued and written several to a round trip.
   // A read whose files give analysis items (post-processing) writes its
   // queue at the end of the folder, so that its bulk job has them: its
@@ -1198,7 +1255,7 @@ bool CMediaScanEngine2::SaveUnfinishedJobs() {
     WriteUnfinishedScanJobs(ini, m_queue);
     saved = ini.Save();
   }
-  m_queue.clear();
+  ClearQueue();
   m_queuedPaths.clear();
   return saved;
 }

@@ -226,6 +226,24 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   bool m_bRunning = false;
   bool m_bShutdown = false;
   std::list<TScanRef<CMediaScanMessage2>> m_queue;
+  // What a take needs to know of the queue without walking it: the jobs of
+  // each level, the bulk jobs and the jobs of other work classes than the
+  // library's. Kept on every change of the queue; a job's priority may
+  // change while it is queued, so the counts hold only while the message
+  // priority generation is the one they were counted at (otherwise the
+  // next take counts again).
+  struct CQueueCounts {
+    size_t levels[5] = {};
+    size_t bulk = 0;
+    size_t otherClass = 0;
+    unsigned generation = 0;
+    bool valid = false;
+  };
+  CQueueCounts m_counts;
+  void CountQueued(const CMediaScanMessage2& job, bool added);
+  void RecountQueue();
+  std::list<TScanRef<CMediaScanMessage2>>::iterator EraseQueued(std::list<TScanRef<CMediaScanMessage2>>::iterator it);
+  void ClearQueue();
   std::map<int, int> m_running;  // work class -> jobs running
   std::multiset<OvOSAL::OvString> m_queuedPaths;
   bool m_bWake = false;

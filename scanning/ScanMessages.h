@@ -164,7 +164,15 @@ class CMediaScanMessage2 {
 
   DWORD GetType() const { return m_dwType; }
   bool IsExclusive() const { return m_bExclusive; }
-  void SetPriority(int priority) { m_nPriority = priority; }
+  // A change bumps the process-wide priority generation: the engine's
+  // per-level counts of its queue know then that a queued job may have
+  // moved to another level.
+  void SetPriority(int priority) {
+    if (m_nPriority == priority) return;
+    m_nPriority = priority;
+    s_nPriorityGeneration.fetch_add(1, std::memory_order_acq_rel);
+  }
+  static unsigned PriorityGeneration() { return s_nPriorityGeneration.load(std::memory_order_acquire); }
   DWORD GetFlags() const { return m_dwFlags; }
   void SetFlags(DWORD flags) { m_dwFlags = flags; }
   DWORD GetOptions() const { return m_dwOptions; }
@@ -188,6 +196,7 @@ class CMediaScanMessage2 {
   void LoadCommon(COVIniFile& ini, const wchar_t* section);
 
  private:
+  static inline std::atomic<unsigned> s_nPriorityGeneration{0};
   std::atomic<LONG> m_nRef{1};
   DWORD m_dwType;
   int m_nPriority;
@@ -222,6 +231,10 @@ class CMSM_NewFolderCheck : public CMSM_JobWithPath {
   bool Save(const wchar_t* section, COVIniFile& ini) override;
   bool Load(COVIniFile& ini, const wchar_t* section) override;
   bool m_bViewLongPhaseText = false;
+  // What the library held below the walked tree when the walk began (the
+  // walk's first job asks; its folder jobs take it over; not saved).
+  enum ELibraryBelow { kBelowUnknown = 0, kBelowNothing = 1, kBelowFiles = 2 };
+  int m_nLibraryBelow = kBelowUnknown;
 };
 
 class CMSM_SourceJob : public CMSM_JobWithPath {
@@ -240,6 +253,10 @@ class CMSM_ReadNewFolder : public CMSM_SourceJob {
   CMSM_ReadNewFolder() : CMSM_SourceJob(2, 2, true) {}
   int GetWorkClass() const override { return 1; }
   EKind GetKind() const override { return kReadNewFolder; }
+  // From the walk that queued it (CMSM_NewFolderCheck::ELibraryBelow):
+  // with kBelowNothing the folder's files have no records in the library
+  // but those this read writes.
+  int m_nLibraryBelow = 0;
 };
 
 class CMSM_LoadFile : public CMSM_SourceJob {

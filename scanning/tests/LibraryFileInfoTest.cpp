@@ -190,6 +190,58 @@ TEST(LibraryFileInfo, StoredRecordsAreFoundAgainAndUpToDateOnesAreNotOpened) {
   EXPECT_EQ(1, Count("SELECT COUNT(*) FROM T_Files WHERE C_FileID=" + std::to_string(id)));
 }
 
+// Whether the library has any file below a folder: the folder's subtree
+// as the library compares paths (without regard to case, a whole folder
+// name, on any volume), asked once for a tree walk. A folder the library
+// knows empty answers no file of it without asking.
+TEST(LibraryFileInfo, AFolderHasFilesBelowItWhenItsSubtreeHoldsARecord) {
+  if (!HaveLame()) GTEST_SKIP() << "lame or sox missing";
+  CLibraryFileInfo library(Library::Get().access);
+  LibraryScope scope(&library);
+  const std::wstring path = MakeSong("Below/Rock/Album/song.mp3", "Unten");
+  CFileInfo stored;
+  ASSERT_EQ(1, COrvelFM::GetInstance()->GetFileInfo(path.c_str(), stored, 0, nullptr, 1, 1));
+  ASSERT_TRUE(stored.HasFileID());
+  const struct {
+    const wchar_t* folder;
+    bool below;
+  } cases[] = {
+      {L"D:\\Below", true},
+      {L"D:\\Below\\", true},
+      {L"D:\\Below\\Rock", true},
+      {L"d:\\below\\ROCK\\album\\", true},
+      {L"E:\\Below\\Rock", true},  // another volume: the folder text alone
+      {L"D:\\Below\\Roc", false},  // a whole folder name, not a prefix of one
+      {L"D:\\Below\\Rockabilly", false},
+      {L"D:\\Below\\Rock\\Album\\Leer", false},
+      {L"D:\\Anderswo", false},
+  };
+  for (const auto& c : cases) {
+    bool known = false;
+    EXPECT_EQ(c.below, library.HasFilesBelow(c.folder, known)) << W(c.folder);
+    EXPECT_TRUE(known) << W(c.folder);
+  }
+  bool known = true;
+  EXPECT_FALSE(library.HasFilesBelow(L"", known));
+  EXPECT_FALSE(known);
+  CLibraryFileInfo none(nullptr);
+  EXPECT_FALSE(none.HasFilesBelow(L"D:\\Below", known));
+  EXPECT_FALSE(known);
+
+  // Known empty: the file is answered as not in the library, a file of
+  // another folder from the library as before.
+  const std::wstring other = MakeSong("Below/Pop/song.mp3", "Daneben");
+  CFileInfo second;
+  ASSERT_EQ(1, COrvelFM::GetInstance()->GetFileInfo(other.c_str(), second, 0, nullptr, 1, 1));
+  library.SetFolderKnownEmpty(L"D:\\Below\\Rock\\Album");
+  CFileInfo record;
+  EXPECT_FALSE(library.ReadFileInfo(path.c_str(), record));
+  EXPECT_TRUE(library.ReadFileInfo(other.c_str(), record));
+  CLibraryFileInfo::ClearFolderCache();
+  EXPECT_TRUE(library.ReadFileInfo(path.c_str(), record));
+  EXPECT_EQ(stored.GetFileID(), record.GetFileID());
+}
+
 TEST(LibraryFileInfo, PendingPlaysReachTheCounter) {
   if (!HaveLame()) GTEST_SKIP() << "lame or sox missing";
   CLibraryFileInfo library(Library::Get().access);

@@ -280,10 +280,12 @@ TEST(MediaScanEngine, SmallFoldersShareBlocksAcrossFolderReads) {
   ASSERT_TRUE(engine->WaitUntilIdle(120000));
   const uint64_t executions = IBPP::StatementExecutions() - before;
   EXPECT_EQ(4 * kAlbums, engine->GetStoredCount() - storedBefore);
-  // Per album folder: its records' query and its first file; a few blocks
-  // for the rest of the tree, and about a dozen for the volume, the tree's
-  // root and the artists' folders (a flush per folder made it 3 × 8 + 11).
-  EXPECT_LE(executions, static_cast<uint64_t>(2 * kAlbums + 14));
+  // Per album folder its first file (a tree the library has no file of
+  // asks once, not for each folder's records); a few blocks for the rest of
+  // the tree, and about a dozen for the volume, the tree's root and the
+  // artists' folders (a flush per folder made it 3 × 8 + 11, a records
+  // query per folder 2 × 8 + 11).
+  EXPECT_LE(executions, static_cast<uint64_t>(kAlbums + 15));
 
   for (const CorpusFile& file : corpus) {
     const std::vector<std::string> rows = IsqlRows(FileNameOf(file.relative));
@@ -414,7 +416,12 @@ class CRecordingCallback : public CMediaScanEngineCallback {
   };
   void OnScanEvent(const CFileInfo& record, int fileId, int jobKind, int result) override {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_events.empty()) m_first = std::chrono::steady_clock::now();
     m_events.push_back({fileId, jobKind, result, static_cast<const wchar_t*>(record.GetPath().ToString())});
+  }
+  std::chrono::steady_clock::time_point FirstEventTime() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_first;
   }
   std::vector<SEvent> Events() {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -424,6 +431,7 @@ class CRecordingCallback : public CMediaScanEngineCallback {
  private:
   std::mutex m_lock;
   std::vector<SEvent> m_events;
+  std::chrono::steady_clock::time_point m_first;
 };
 
 }  // namespace
@@ -468,6 +476,56 @@ TEST(MediaScanEngine, PathJobsReportTheirOutcomeToTheirCallback) {
     callback = TScanRef<CRecordingCallback>(new CRecordingCallback(), false);
   }
   for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+}
+
+// Jobs are taken by level, and a job whose level changes while it waits is
+// taken at its new one: first the level 1 job, then the level 0 job raised
+// to 4 goes last, the others in their order (one worker, held while the jobs
+// are queued).
+TEST(MediaScanEngine, AJobTakesTheLevelItHasWhenTakenNotTheOneItWasQueuedAt) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::string dir = Scratch("levels");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2::SetWorkerCountForTesting(1);
+  CMediaScanEngine2* engine = scope.Engine();
+  CMediaScanEngine2::SetWorkerCountForTesting(3);
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  ASSERT_TRUE(engine->ApplyActivityLevel(0, 10000));
+  struct Case {
+    const wchar_t* name;
+    int queuedAt, takenAt;
+  } cases[] = {{L"a.mp3", 3, 3}, {L"b.mp3", 0, 4}, {L"c.mp3", 3, 3}, {L"d.mp3", 3, 1}, {L"e.mp3", 2, 2}};
+  // Each job's own callback says which job ended.
+  std::vector<TScanRef<CRecordingCallback>> callbacks;
+  std::vector<TScanRef<CMSM_LoadFile>> jobs;
+  for (const Case& c : cases) {
+    TScanRef<CMSM_LoadFile> job(new CMSM_LoadFile(), false);
+    job->SetPath((DrivePath("Levels/") + c.name).c_str());  // not there: each ends at once
+    job->SetPriority(c.queuedAt);
+    callbacks.emplace_back(new CRecordingCallback(), false);
+    job->SetCallback(callbacks.back().Get());
+    job->SetFlags(CMediaScanMessage2::mfSynchronousCallback);
+    ASSERT_TRUE(engine->AddMessage(job.Get(), true, false));
+    jobs.push_back(job);
+  }
+  // The queue knows the levels they were queued at; the changes come after.
+  for (size_t i = 0; i < jobs.size(); ++i) jobs[i]->SetPriority(cases[i].takenAt);
+  ASSERT_TRUE(engine->ApplyActivityLevel(2, 10000));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  // The order of their ends: one worker runs one job after the other.
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::wstring>> ends;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const auto events = callbacks[i]->Events();
+    ASSERT_EQ(1u, events.size()) << i;
+    EXPECT_EQ(4, events[0].result);
+    ends.emplace_back(callbacks[i]->FirstEventTime(), cases[i].name);
+  }
+  std::sort(ends.begin(), ends.end());
+  std::vector<std::wstring> order;
+  for (const auto& end : ends) order.push_back(end.second);
+  const std::vector<std::wstring> expected{L"d.mp3", L"e.mp3", L"a.mp3", L"c.mp3", L"b.mp3"};
+  EXPECT_EQ(expected, order);
 }
 
 // The installed similarity analysis gets every audio file a job reads with
