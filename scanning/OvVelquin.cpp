@@ -59,7 +59,7 @@ OvString LoadText(UINT id) {
 
 // The exchange object other programs call; it holds no reference on its
 // owner, which releases it at its end.
-class COvVelquin::CImplVelquin : public IOVMediaExchange {
+class COvVelquin::CImplVelquin final : public IOVMediaExchange {
  public:
   explicit CImplVelquin(COvVelquin* owner) : m_pOwner(owner) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {

@@ -274,7 +274,7 @@ TEST_F(DBScanDlgTest, TheImportFrameEndsWithThePagesAnswer) {
     EXPECT_EQ(c.pageResult, frame.GetPageResult());
     ASSERT_NE(nullptr, frame.recording);
     EXPECT_EQ(c.start ? 1u : 0u, frame.recording->started.size());
-    if (c.start) EXPECT_EQ(std::wstring(L"D:\\Rahmen\\"), std::wstring(frame.recording->started[0].folder));
+    if (c.start) { EXPECT_EQ(std::wstring(L"D:\\Rahmen\\"), std::wstring(frame.recording->started[0].folder)); }
   }
   App().m_pMainWnd = &host;
   owner.DestroyWindow();
@@ -306,7 +306,7 @@ TEST_F(DBScanDlgTest, TheDirectChoiceAsksWithTheImportChooserFirst) {
     Pump();
     EXPECT_EQ(folder, asked) << "the chooser starts at the page's folder";
     ASSERT_EQ(c.started, page.started.size());
-    if (c.started) EXPECT_EQ(folder, std::wstring(page.started[0].folder));
+    if (c.started) { EXPECT_EQ(folder, std::wstring(page.started[0].folder)); }
     ASSERT_EQ(1u, notify.notices.size());
     EXPECT_EQ(c.notice, notify.notices[0].first);
     page.DestroyWindow();

@@ -323,7 +323,7 @@ TEST(WatchFolders, TheDelayedStartupWorkTakesTheFirstStartAndStartsThePendingAna
   EXPECT_FALSE(second.analysisPending);
   EXPECT_FALSE(second.fileTypesRegistered);
   EXPECT_EQ(second.updateCheckAsked, CAutoUpdate::IsEnabled());
-  if (CAutoUpdate::IsEnabled()) EXPECT_EQ(CAutoUpdate::GetInstance()->GetRequestCount(), requests + 1);
+  if (CAutoUpdate::IsEnabled()) { EXPECT_EQ(CAutoUpdate::GetInstance()->GetRequestCount(), requests + 1); }
   // Its GUI step queues nothing: the check was asked once, by the worker.
   PumpUntil([] { return false; }, std::chrono::seconds(1));
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
