@@ -206,6 +206,17 @@ void EncodeValue(const TextAttribute& attribute, uint16_t oldType, uint16_t& typ
   value = attribute.text;
 }
 
+// The attribute a record names (marked written), with the record's new type
+// and value; null when the record is none of the attributes.
+TextAttribute* NewValue(std::vector<TextAttribute>& attributes, const BYTE* body, const Record& r, uint16_t& type,
+                        std::vector<BYTE>& value) {
+  TextAttribute* attribute = Find(attributes, body + r.name, r.nameBytes);
+  if (attribute == nullptr) return nullptr;
+  EncodeValue(*attribute, r.type, type, value);
+  attribute->written = true;
+  return attribute;
+}
+
 // The extended content description's body with the attributes set; new
 // descriptors at the end.
 DWORD RebuildExtendedDescription(const BYTE* body, size_t size, std::vector<TextAttribute>& attributes,
@@ -215,13 +226,11 @@ DWORD RebuildExtendedDescription(const BYTE* body, size_t size, std::vector<Text
   uint32_t written = 0;
   DWORD error = 0;
   const bool whole = WalkDescriptors(body, size, at, [&](const Record& r) {
-    TextAttribute* attribute = Find(attributes, body + r.name, r.nameBytes);
-    if (attribute == nullptr) {
+    uint16_t newType = 0;
+    std::vector<BYTE> value;
+    if (NewValue(attributes, body, r, newType, value) == nullptr) {
       records.insert(records.end(), body + r.at, body + r.at + r.length);
     } else {
-      uint16_t newType = 0;
-      std::vector<BYTE> value;
-      EncodeValue(*attribute, r.type, newType, value);
       if (value.size() > 0xFFFF) {
         error = ERROR_NOT_SUPPORTED;
         return false;
@@ -230,7 +239,6 @@ DWORD RebuildExtendedDescription(const BYTE* body, size_t size, std::vector<Text
       PutLe(records, newType, 2);
       PutLe(records, value.size(), 2);
       records.insert(records.end(), value.begin(), value.end());
-      attribute->written = true;
     }
     ++written;
     return true;
@@ -265,19 +273,16 @@ bool RebuildMetadata(const BYTE* body, size_t size, std::vector<TextAttribute>& 
   std::vector<BYTE> records;
   size_t at = 0;
   const bool whole = WalkMetadataRecords(body, size, at, [&](const Record& r) {
-    TextAttribute* attribute = Find(attributes, body + r.name, r.nameBytes);
-    if (attribute == nullptr) {
+    uint16_t newType = 0;
+    std::vector<BYTE> value;
+    if (NewValue(attributes, body, r, newType, value) == nullptr) {
       records.insert(records.end(), body + r.at, body + r.at + r.length);
     } else {
-      uint16_t newType = 0;
-      std::vector<BYTE> value;
-      EncodeValue(*attribute, r.type, newType, value);
       records.insert(records.end(), body + r.at, body + r.at + 6);
       PutLe(records, newType, 2);
       PutLe(records, value.size(), 4);
       records.insert(records.end(), body + r.name, body + r.name + r.nameBytes);
       records.insert(records.end(), value.begin(), value.end());
-      attribute->written = true;
     }
     return true;
   });
