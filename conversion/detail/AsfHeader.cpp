@@ -53,21 +53,30 @@ uint16_t Le16(const BYTE* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Le32(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 // Walks the objects that lie one after another from offset `at` up to
-// `end` of `data` (each a GUID, its 64-bit size counting these 24 bytes,
-// and its body): `visit(object, offset, size)` for each, until it returns
-// false. Fewer than 24 bytes left end the walk; `at` is left behind the
-// last object visited. False when an object's size is below 24 bytes or
-// runs past `end` (`at` then names that object).
-template <typename Visit>
-bool WalkObjects(const BYTE* data, size_t& at, size_t end, Visit visit) {
+// `end` (each a GUID, its 64-bit size counting these 24 bytes, and its
+// body), where `head(offset)` gives an object's first 24 bytes (null when
+// they cannot be read): `visit(object, offset, size)` for each, until it
+// returns false. Fewer than 24 bytes left end the walk; `at` is left behind
+// the last object visited. False when a head cannot be read or an object's
+// size is below 24 bytes or runs past `end` (`at` then names that object).
+template <typename Head, typename Visit>
+bool WalkObjectsBy(Head head, size_t& at, size_t end, Visit visit) {
   while (at <= end && end - at >= 24) {
-    const ULONGLONG size = ReadLe64(data + at + 16);
+    const BYTE* object = head(at);
+    if (object == nullptr) return false;
+    const ULONGLONG size = ReadLe64(object + 16);
     if (size < 24 || size > end - at) return false;
     const size_t offset = at;
     at += size_t(size);
-    if (!visit(data + offset, offset, size_t(size))) break;
+    if (!visit(object, offset, size_t(size))) break;
   }
   return true;
+}
+
+// The same walk over objects in memory at `data`.
+template <typename Visit>
+bool WalkObjects(const BYTE* data, size_t& at, size_t end, Visit visit) {
+  return WalkObjectsBy([data](size_t offset) { return data + offset; }, at, end, visit);
 }
 
 // Where a descriptor of the extended content description or a record of a
@@ -442,16 +451,17 @@ DWORD WalkAsfObjects(media_detail::CTagFile& file, Visit visit) {
   const ULONGLONG headerSize = ReadLe64(head + 16);
   const LONGLONG fileSize = file.Size();
   if (headerSize < 30 || fileSize < 0 || headerSize > ULONGLONG(fileSize)) return ERROR_BAD_FORMAT;
-  for (ULONGLONG at = 30; at + 24 <= headerSize;) {
-    BYTE object[24];
-    if (!file.Seek(LONGLONG(at)) || file.Read(object, sizeof object) != sizeof object) return ERROR_BAD_FORMAT;
-    const ULONGLONG size = ReadLe64(object + 16);
-    if (size < 24 || size > headerSize - at) return ERROR_BAD_FORMAT;
-    const DWORD result = visit(object, size);
-    if (result != ERROR_MORE_DATA) return result;
-    at += size;
-  }
-  return ERROR_MORE_DATA;
+  BYTE object[24];
+  auto readHead = [&](size_t offset) -> const BYTE* {
+    return file.Seek(LONGLONG(offset)) && file.Read(object, sizeof object) == sizeof object ? object : nullptr;
+  };
+  DWORD result = ERROR_MORE_DATA;
+  size_t at = 30;
+  const bool whole = WalkObjectsBy(readHead, at, size_t(headerSize), [&](const BYTE* guid, size_t, size_t size) {
+    result = visit(guid, ULONGLONG(size));
+    return result == ERROR_MORE_DATA;
+  });
+  return whole ? result : ERROR_BAD_FORMAT;
 }
 
 }  // namespace
