@@ -746,6 +746,20 @@ bool CJorvoDlg::GetControlText(UINT id, OvOSAL::OvString& text) const {
   return true;
 }
 
+OvOSAL::OvString CJorvoDlg::GetControlText(UINT id) const {
+  OvOSAL::OvString text;
+  GetControlText(id, text);
+  return text;
+}
+
+HWND CJorvoDlg::ControlWindow(UINT id) const {
+  return GetSafeHwnd() != nullptr ? ::GetDlgItem(GetSafeHwnd(), int(id)) : nullptr;
+}
+
+void CJorvoDlg::EndIfModal(int result) {
+  if (IsRunningModally()) EndDialog(result);
+}
+
 void DrawEtchedFrame(HDC dc, const RECT& r) {
   auto line = [dc](int colour, int x0, int y0, int x1, int y1) {
     HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(colour));

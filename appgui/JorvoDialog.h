@@ -230,9 +230,17 @@ class CJorvoDlg : public COVJorvoDialog {
   void MapLayoutControls() override {}
   // Copies a control's window text; false when the control is missing.
   bool GetControlText(UINT id, OvOSAL::OvString& text) const;
+  // A control's window text; empty when the control is missing.
+  OvOSAL::OvString GetControlText(UINT id) const;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // A control's window; null while the dialog has no window or when the id
+  // names no control.
+  HWND ControlWindow(UINT id) const;
+  // Ends the dialog with `result` when it runs modally; a modeless one
+  // stays open.
+  void EndIfModal(int result);
 
  private:
   UINT m_nTemplateId;

@@ -20,8 +20,6 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
-#include "platform/win32/base/Text.h"
-#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/process/Threads.h"
@@ -95,15 +93,8 @@ TEST(MultiRenameProgram, TheCategoriesOfTheLibraryNameTheFile) {
     XTopLevel window;
     ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
     ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-    EXPECT_EQ(0u, apptest::FinishProgram(apptest::StartWithoutSound(home, "MultiRenameProgramTest", "-mediascan"),
-                                         60000));
-    XTopLevel frame;
-    ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &frame)) << "the scan page did not open";
-    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
-    RunTool({"xdotool", "type", "--delay", "20",
-             sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
-    RunTool({"xdotool", "key", "Return"});
-    EXPECT_TRUE(apptest::WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+    ASSERT_NO_FATAL_FAILURE(
+        apptest::ImportThroughThePage(apptest::StartWithoutSound(home, "MultiRenameProgramTest", "-mediascan"), folder));
     Sleep(3000);
     ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
     EXPECT_EQ(0u, apptest::FinishProgram(process));

@@ -19,7 +19,6 @@
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
-#include "platform/testing/ScreenPicture.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
@@ -72,54 +71,11 @@ std::vector<std::string> TrackNames(const std::string& path) {
   return names;
 }
 
-// The playlist page's list: the last wide white band across the middle of
-// the main window (the second tab container's list), its text rows counted
-// in its first 160 pixels.
-int PlaylistPageRows(const XTopLevel& window, const std::string& png) {
-  sonvera::testing::ScreenPicture picture;
-  if (!picture.Take(png)) return -1;
-  const int middle = window.y + window.height / 2;
-  const int last = window.x + window.width - 8;
-  int left = -1, right = -1, start = -1;
-  for (int x = window.x + window.width / 4; x <= last; ++x) {
-    const bool white = picture.At(x, middle) == 0xFFFFFF;
-    if (white && start < 0) start = x;
-    if ((!white || x == last) && start >= 0) {
-      if (x - start >= 150) {
-        left = start;
-        right = x;
-      }
-      start = -1;
-    }
-  }
-  if (left < 0) return -1;
-  const int edge = right - 4;
-  auto inList = [&](int y) {
-    const long pixel = picture.At(edge, y);
-    return pixel == 0xFFFFFF || sonvera::testing::IsDarkPixel(pixel);
-  };
-  int top = middle, bottom = middle;
-  while (top > window.y && inList(top - 1)) --top;
-  while (top < middle && picture.At(edge, top) != 0xFFFFFF) ++top;
-  while (bottom < window.y + window.height && picture.At(edge, bottom + 1) == 0xFFFFFF) ++bottom;
-  int rows = 0;
-  bool inRow = false;
-  for (int y = top; y < bottom; ++y) {
-    bool dark = false;
-    for (int x = left + 2; x < left + 160 && !dark; ++x) dark = sonvera::testing::IsDarkPixel(picture.At(x, y));
-    if (dark && !inRow) ++rows;
-    inRow = dark;
-  }
-  return rows;
-}
-
+// The rows the playlist page's list (the last white band of the window's
+// middle line) shows once it shows `want`, or after a minute.
 int WaitForPlaylistPageRows(const XTopLevel& window, const std::string& png, int want) {
-  int rows = -1;
-  for (int i = 0; i < 60 && rows != want; ++i) {
-    if (i > 0) Sleep(500);
-    rows = PlaylistPageRows(window, png);
-  }
-  return rows;
+  apptest::ListArea area;
+  return apptest::WaitForListRows(window, png, want, &area, true);
 }
 
 struct Handed {

@@ -5,18 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/tests/ProgramProcess.h"
+#include "platform/testing/ScreenPicture.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
@@ -572,6 +575,102 @@ inline double RoughFrequency(const std::string& output, int64_t first, int64_t c
   const size_t at = stat.err.find("Rough   frequency:");
   if (at == std::string::npos) return -1;
   return std::stod(stat.err.substr(at + 18));
+}
+
+// The selection colour, also in its lighter shade under the pointer or
+// with the focus (51,153,255 and 163,209,255 on the default skin).
+inline bool IsSelectionBlue(long pixel) {
+  const long r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return b >= 0xC0 && r <= 0xB0 && r < g && g < b;
+}
+
+// The library page's list in the content half of the window: the widest
+// run of white on the window's middle line right of the navigator, and the
+// white column at its right edge around that line.
+struct ListArea {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+// The widest white band across the middle of the window's content (its
+// middle half), or with `rightmost` the last band of at least 150 pixels up
+// to the window's right edge (the list of the second tab container).
+inline bool FindListArea(const sonvera::testing::ScreenPicture& picture, const sonvera::testing::XTopLevel& window,
+                         ListArea* area, bool rightmost = false) {
+  const int middle = window.y + window.height / 2;
+  const int last = rightmost ? window.x + window.width - 8 : window.x + window.width * 3 / 4;
+  const int least = rightmost ? 150 : 200;
+  int bestLeft = -1, bestRight = -1, start = -1;
+  for (int x = window.x + window.width / 4; x <= last; ++x) {
+    const bool white = picture.At(x, middle) == 0xFFFFFF;
+    if (white && start < 0) start = x;
+    if ((!white || x == last) && start >= 0) {
+      if (rightmost ? x - start >= least : x - start > bestRight - bestLeft) {
+        bestLeft = start;
+        bestRight = x;
+      }
+      start = -1;
+    }
+  }
+  if (bestRight - bestLeft < least) return false;
+  const int edge = bestRight - 4;
+  int top = middle, bottom = middle;
+  if (rightmost) {
+    // A narrow list's last column reaches its right edge: the rows' text
+    // there is passed on the way up to the header, then the header's
+    // lower border is left out again.
+    // A light edge of a letter stops the walk at one column, so the walk
+    // goes up at three (the left, the middle and that edge) and the
+    // highest top counts.
+    for (const int x : {bestLeft + 4, (bestLeft + bestRight) / 2, edge}) {
+      auto inList = [&](int y) {
+        const long pixel = picture.At(x, y);
+        return pixel == 0xFFFFFF || sonvera::testing::IsDarkPixel(pixel) || IsSelectionBlue(pixel);
+      };
+      int columnTop = middle;
+      while (inList(columnTop - 1)) --columnTop;
+      while (columnTop < middle && picture.At(x, columnTop) != 0xFFFFFF) ++columnTop;
+      top = std::min(top, columnTop);
+    }
+  } else {
+    while (picture.At(edge, top - 1) == 0xFFFFFF) --top;
+  }
+  while (picture.At(edge, bottom + 1) == 0xFFFFFF) ++bottom;
+  *area = ListArea{bestLeft, bestRight, top, bottom};
+  return bottom - top > 100;
+}
+
+// The rows of the list's first column: bands of lines with dark text
+// pixels or the selection's colour (a chosen row's text is light on it).
+inline int TextRows(const sonvera::testing::ScreenPicture& picture, const ListArea& area) {
+  int rows = 0;
+  bool inRow = false;
+  for (int y = area.top; y < area.bottom; ++y) {
+    bool dark = false;
+    for (int x = area.left + 2; x < area.left + 160 && !dark; ++x) {
+      const long pixel = picture.At(x, y);
+      dark = sonvera::testing::IsDarkPixel(pixel) || IsSelectionBlue(pixel);
+    }
+    if (dark && !inRow) ++rows;
+    inRow = dark;
+  }
+  return rows;
+}
+
+// The number of text rows the list of the main window `window` shows once
+// it shows `want` (or after a minute), on the screenshot `png`; `area` gets
+// where the list was found.
+// `before`, when given, runs ahead of every look (a window that stands over
+// the list is answered first).
+inline int WaitForListRows(const sonvera::testing::XTopLevel& window, const std::string& png, int want, ListArea* area,
+                           bool rightmost = false, const std::function<void()>& before = {}) {
+  sonvera::testing::ScreenPicture picture;
+  int rows = -1;
+  for (int i = 0; i < 120 && rows != want; ++i) {
+    if (i > 0) Sleep(500);
+    if (before) before();
+    if (!picture.Take(png) || !FindListArea(picture, window, area, rightmost)) continue;
+    rows = TextRows(picture, *area);
+  }
+  return rows;
 }
 
 }  // namespace apptest

@@ -57,10 +57,15 @@ bool ServerRunsBelow(const std::string& root) {
 }
 
 using apptest::ChooseNode;
+using apptest::FindListArea;
+using apptest::IsSelectionBlue;
+using apptest::ListArea;
 using apptest::NavigatorStateFile;
 using apptest::ReadUtf16;
 using apptest::RoughFrequency;
 using apptest::SoundSpan;
+using apptest::TextRows;
+using apptest::WaitForListRows;
 using apptest::WaitForTopLevel;
 
 // The program's main window on the X server: a viewable top-level named
@@ -531,13 +536,6 @@ TEST_F(Program, MenuItemsAndShortcutKeysReachTheirCommands) {
 
 namespace {
 
-// The selection colour, also in its lighter shade under the pointer or
-// with the focus (51,153,255 and 163,209,255 on the default skin).
-bool IsSelectionBlue(long pixel) {
-  const long r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-  return b >= 0xC0 && r <= 0xB0 && r < g && g < b;
-}
-
 // Where the navigator's rows are probed for their highlight band, from the
 // window's left edge.
 constexpr int kRowBandColumn = 224;
@@ -711,98 +709,9 @@ using sonvera::testing::ScreenPicture;
 
 bool IsTextDark(long pixel) { return sonvera::testing::IsDarkPixel(pixel); }
 
-// The library page's list in the content half of the window: the widest
-// run of white on the window's middle line right of the navigator, and the
-// white column at its right edge around that line.
-struct ListArea {
-  int left = 0, right = 0, top = 0, bottom = 0;
-};
-// The widest white band across the middle of the window's content (its
-// middle half), or with `rightmost` the last band of at least 150 pixels up
-// to the window's right edge (the list of the second tab container).
-bool FindListArea(const ScreenPicture& picture, const sonvera::testing::XTopLevel& window, ListArea* area,
-                  bool rightmost = false) {
-  const int middle = window.y + window.height / 2;
-  const int last = rightmost ? window.x + window.width - 8 : window.x + window.width * 3 / 4;
-  const int least = rightmost ? 150 : 200;
-  int bestLeft = -1, bestRight = -1, start = -1;
-  for (int x = window.x + window.width / 4; x <= last; ++x) {
-    const bool white = picture.At(x, middle) == 0xFFFFFF;
-    if (white && start < 0) start = x;
-    if ((!white || x == last) && start >= 0) {
-      if (rightmost ? x - start >= least : x - start > bestRight - bestLeft) {
-        bestLeft = start;
-        bestRight = x;
-      }
-      start = -1;
-    }
-  }
-  if (bestRight - bestLeft < least) return false;
-  const int edge = bestRight - 4;
-  int top = middle, bottom = middle;
-  if (rightmost) {
-    // A narrow list's last column reaches its right edge: the rows' text
-    // there is passed on the way up to the header, then the header's
-    // lower border is left out again.
-    // A light edge of a letter stops the walk at one column, so the walk
-    // goes up at three (the left, the middle and that edge) and the
-    // highest top counts.
-    for (const int x : {bestLeft + 4, (bestLeft + bestRight) / 2, edge}) {
-      auto inList = [&](int y) {
-        const long pixel = picture.At(x, y);
-        return pixel == 0xFFFFFF || IsTextDark(pixel) || IsSelectionBlue(pixel);
-      };
-      int columnTop = middle;
-      while (inList(columnTop - 1)) --columnTop;
-      while (columnTop < middle && picture.At(x, columnTop) != 0xFFFFFF) ++columnTop;
-      top = std::min(top, columnTop);
-    }
-  } else {
-    while (picture.At(edge, top - 1) == 0xFFFFFF) --top;
-  }
-  while (picture.At(edge, bottom + 1) == 0xFFFFFF) ++bottom;
-  *area = ListArea{bestLeft, bestRight, top, bottom};
-  return bottom - top > 100;
-}
-
-// The rows of the list's first column: bands of lines with dark text
-// pixels or the selection's colour (a chosen row's text is light on it).
-int TextRows(const ScreenPicture& picture, const ListArea& area) {
-  int rows = 0;
-  bool inRow = false;
-  for (int y = area.top; y < area.bottom; ++y) {
-    bool dark = false;
-    for (int x = area.left + 2; x < area.left + 160 && !dark; ++x) {
-      const long pixel = picture.At(x, y);
-      dark = IsTextDark(pixel) || IsSelectionBlue(pixel);
-    }
-    if (dark && !inRow) ++rows;
-    inRow = dark;
-  }
-  return rows;
-}
-
 }  // namespace
 
 namespace {
-
-// The number of text rows the list of the main window `window` shows once
-// it shows `want` (or after a minute), on the screenshot `png`; `area` gets
-// where the list was found.
-// `before`, when given, runs ahead of every look (a window that stands over
-// the list is answered first).
-int WaitForListRows(const sonvera::testing::XTopLevel& window, const std::string& png, int want, ListArea* area,
-                    bool rightmost = false, const std::function<void()>& before = {}) {
-  ScreenPicture picture;
-  int rows = -1;
-  for (int i = 0; i < 120 && rows != want; ++i) {
-    if (i > 0) Sleep(500);
-    if (before) before();
-    if (!picture.Take(png) || !FindListArea(picture, window, area, rightmost)) continue;
-    rows = TextRows(picture, *area);
-  }
-  return rows;
-}
 
 // Runs `sql` with isql-fb on the library of a home whose run ended (its
 // server gone) through the program's own server folder; the output must

@@ -52,6 +52,102 @@ ULONGLONG ReadLe64(const BYTE* p) {
 uint16_t Le16(const BYTE* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Le32(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
+// Walks the objects that lie one after another from offset `at` up to
+// `end` (each a GUID, its 64-bit size counting these 24 bytes, and its
+// body), where `head(offset)` gives an object's first 24 bytes (null when
+// they cannot be read): `visit(object, offset, size)` for each, until it
+// returns false. Fewer than 24 bytes left end the walk; `at` is left behind
+// the last object visited. False when a head cannot be read or an object's
+// size is below 24 bytes or runs past `end` (`at` then names that object).
+template <typename Head, typename Visit>
+bool WalkObjectsBy(Head head, size_t& at, size_t end, Visit visit) {
+  while (at <= end && end - at >= 24) {
+    const BYTE* object = head(at);
+    if (object == nullptr) return false;
+    const ULONGLONG size = ReadLe64(object + 16);
+    if (size < 24 || size > end - at) return false;
+    const size_t offset = at;
+    at += size_t(size);
+    if (!visit(object, offset, size_t(size))) break;
+  }
+  return true;
+}
+
+// The same walk over objects in memory at `data`.
+template <typename Visit>
+bool WalkObjects(const BYTE* data, size_t& at, size_t end, Visit visit) {
+  return WalkObjectsBy([data](size_t offset) { return data + offset; }, at, end, visit);
+}
+
+// Where a descriptor of the extended content description or a record of a
+// metadata or metadata library object lies in its object's body.
+struct Record {
+  size_t at = 0, length = 0;          // the whole record
+  size_t name = 0, nameBytes = 0;     // UTF-16LE, with its zero
+  size_t value = 0, valueBytes = 0;
+  uint16_t type = 0;
+};
+
+// Walks the records of an object's body (a 16-bit count, then the records)
+// as `read` lays each out from its offset (false when it does not fit in
+// the rest), until `visit` returns false; `end` is left behind the last
+// record visited. False for a damaged body.
+template <typename Read, typename Visit>
+bool WalkRecords(const BYTE* body, size_t size, size_t& end, Read read, Visit visit) {
+  if (size < 2) return false;
+  const uint16_t count = Le16(body);
+  end = 2;
+  for (uint16_t i = 0; i < count; ++i) {
+    Record record;
+    record.at = end;
+    if (!read(record)) return false;
+    end += record.length;
+    if (!visit(record)) break;
+  }
+  return true;
+}
+
+// The descriptors of an extended content description: name length, name,
+// type, value length (16 bits), value.
+template <typename Visit>
+bool WalkDescriptors(const BYTE* body, size_t size, size_t& end, Visit visit) {
+  return WalkRecords(
+      body, size, end,
+      [&](Record& r) {
+        if (size - r.at < 2) return false;
+        r.nameBytes = Le16(body + r.at);
+        if (size - r.at < 2 + r.nameBytes + 4) return false;
+        r.name = r.at + 2;
+        r.type = Le16(body + r.name + r.nameBytes);
+        r.valueBytes = Le16(body + r.name + r.nameBytes + 2);
+        r.value = r.name + r.nameBytes + 4;
+        r.length = 6 + r.nameBytes + r.valueBytes;
+        return size - r.at >= r.length;
+      },
+      visit);
+}
+
+// The records of a metadata or metadata library object: language list
+// index, stream number, name length, type, value length (32 bits), name,
+// value.
+template <typename Visit>
+bool WalkMetadataRecords(const BYTE* body, size_t size, size_t& end, Visit visit) {
+  return WalkRecords(
+      body, size, end,
+      [&](Record& r) {
+        if (size - r.at < 12) return false;
+        r.nameBytes = Le16(body + r.at + 4);
+        r.type = Le16(body + r.at + 6);
+        r.valueBytes = Le32(body + r.at + 8);
+        if (size - r.at - 12 < r.nameBytes || size - r.at - 12 - r.nameBytes < r.valueBytes) return false;
+        r.name = r.at + 12;
+        r.value = r.name + r.nameBytes;
+        r.length = 12 + r.nameBytes + r.valueBytes;
+        return true;
+      },
+      visit);
+}
+
 // The content description's fields, in the order of the object.
 const char* const kDescriptionFields[5] = {"Title", "Author", "Copyright", "Description", "Rating"};
 
@@ -119,41 +215,45 @@ void EncodeValue(const TextAttribute& attribute, uint16_t oldType, uint16_t& typ
   value = attribute.text;
 }
 
+// The attribute a record names (marked written), with the record's new type
+// and value; null when the record is none of the attributes.
+TextAttribute* NewValue(std::vector<TextAttribute>& attributes, const BYTE* body, const Record& r, uint16_t& type,
+                        std::vector<BYTE>& value) {
+  TextAttribute* attribute = Find(attributes, body + r.name, r.nameBytes);
+  if (attribute == nullptr) return nullptr;
+  EncodeValue(*attribute, r.type, type, value);
+  attribute->written = true;
+  return attribute;
+}
+
 // The extended content description's body with the attributes set; new
 // descriptors at the end.
 DWORD RebuildExtendedDescription(const BYTE* body, size_t size, std::vector<TextAttribute>& attributes,
                                  std::vector<BYTE>& out, bool addMissing) {
-  if (size < 2) return ERROR_BAD_FORMAT;
-  const uint16_t count = Le16(body);
   std::vector<BYTE> records;
-  size_t at = 2;
+  size_t at = 0;
   uint32_t written = 0;
-  for (uint16_t i = 0; i < count; ++i) {
-    if (size - at < 2) return ERROR_BAD_FORMAT;
-    const size_t nameBytes = Le16(body + at);
-    if (size - at < 2 + nameBytes + 4) return ERROR_BAD_FORMAT;
-    const BYTE* name = body + at + 2;
-    const uint16_t type = Le16(body + at + 2 + nameBytes);
-    const size_t valueBytes = Le16(body + at + 4 + nameBytes);
-    const size_t length = 6 + nameBytes + valueBytes;
-    if (size - at < length) return ERROR_BAD_FORMAT;
-    TextAttribute* attribute = Find(attributes, name, nameBytes);
-    if (attribute == nullptr) {
-      records.insert(records.end(), body + at, body + at + length);
+  DWORD error = 0;
+  const bool whole = WalkDescriptors(body, size, at, [&](const Record& r) {
+    uint16_t newType = 0;
+    std::vector<BYTE> value;
+    if (NewValue(attributes, body, r, newType, value) == nullptr) {
+      records.insert(records.end(), body + r.at, body + r.at + r.length);
     } else {
-      uint16_t newType = 0;
-      std::vector<BYTE> value;
-      EncodeValue(*attribute, type, newType, value);
-      if (value.size() > 0xFFFF) return ERROR_NOT_SUPPORTED;
-      records.insert(records.end(), body + at, body + at + 2 + nameBytes);
+      if (value.size() > 0xFFFF) {
+        error = ERROR_NOT_SUPPORTED;
+        return false;
+      }
+      records.insert(records.end(), body + r.at, body + r.name + r.nameBytes);
       PutLe(records, newType, 2);
       PutLe(records, value.size(), 2);
       records.insert(records.end(), value.begin(), value.end());
-      attribute->written = true;
     }
     ++written;
-    at += length;
-  }
+    return true;
+  });
+  if (error != 0) return error;
+  if (!whole) return ERROR_BAD_FORMAT;
   if (addMissing) {
     for (TextAttribute& attribute : attributes) {
       if (attribute.written || IsDescriptionField(attribute.name)) continue;
@@ -179,33 +279,25 @@ DWORD RebuildExtendedDescription(const BYTE* body, size_t size, std::vector<Text
 // The metadata or metadata library object's body with the attributes set
 // (only where they are already).
 bool RebuildMetadata(const BYTE* body, size_t size, std::vector<TextAttribute>& attributes, std::vector<BYTE>& out) {
-  if (size < 2) return false;
-  const uint16_t count = Le16(body);
-  PutLe(out, count, 2);
-  size_t at = 2;
-  for (uint16_t i = 0; i < count; ++i) {
-    if (size - at < 12) return false;
-    const size_t nameBytes = Le16(body + at + 4);
-    const uint16_t type = Le16(body + at + 6);
-    const size_t valueBytes = Le32(body + at + 8);
-    if (size - at - 12 < nameBytes || size - at - 12 - nameBytes < valueBytes) return false;
-    const size_t length = 12 + nameBytes + valueBytes;
-    TextAttribute* attribute = Find(attributes, body + at + 12, nameBytes);
-    if (attribute == nullptr) {
-      out.insert(out.end(), body + at, body + at + length);
+  std::vector<BYTE> records;
+  size_t at = 0;
+  const bool whole = WalkMetadataRecords(body, size, at, [&](const Record& r) {
+    uint16_t newType = 0;
+    std::vector<BYTE> value;
+    if (NewValue(attributes, body, r, newType, value) == nullptr) {
+      records.insert(records.end(), body + r.at, body + r.at + r.length);
     } else {
-      uint16_t newType = 0;
-      std::vector<BYTE> value;
-      EncodeValue(*attribute, type, newType, value);
-      out.insert(out.end(), body + at, body + at + 6);
-      PutLe(out, newType, 2);
-      PutLe(out, value.size(), 4);
-      out.insert(out.end(), body + at + 12, body + at + 12 + nameBytes);
-      out.insert(out.end(), value.begin(), value.end());
-      attribute->written = true;
+      records.insert(records.end(), body + r.at, body + r.at + 6);
+      PutLe(records, newType, 2);
+      PutLe(records, value.size(), 4);
+      records.insert(records.end(), body + r.name, body + r.name + r.nameBytes);
+      records.insert(records.end(), value.begin(), value.end());
     }
-    at += length;
-  }
+    return true;
+  });
+  if (!whole) return false;
+  PutLe(out, Le16(body), 2);
+  out.insert(out.end(), records.begin(), records.end());
   out.insert(out.end(), body + at, body + size);
   return true;
 }
@@ -215,23 +307,23 @@ bool RebuildHeaderExtension(const BYTE* body, size_t size, std::vector<TextAttri
   if (size < 22 || Le32(body + 18) > size - 22) return false;
   const size_t end = 22 + Le32(body + 18);
   std::vector<BYTE> objects;
-  for (size_t at = 22; at < end;) {
-    if (end - at < 24) return false;
-    const ULONGLONG length = ReadLe64(body + at + 16);
-    if (length < 24 || length > end - at) return false;
-    const BYTE* object = body + at;
+  size_t at = 22;
+  bool rebuiltAll = true;
+  const bool whole = WalkObjects(body, at, end, [&](const BYTE* object, size_t, size_t length) {
     if (std::memcmp(object, kMetadata, 16) == 0 || std::memcmp(object, kMetadataLibrary, 16) == 0) {
       std::vector<BYTE> rebuilt;
-      if (!RebuildMetadata(object + 24, size_t(length) - 24, attributes, rebuilt)) return false;
+      rebuiltAll = RebuildMetadata(object + 24, length - 24, attributes, rebuilt);
+      if (!rebuiltAll) return false;
       objects.insert(objects.end(), object, object + 16);
       PutLe(objects, 24 + rebuilt.size(), 8);
       objects.insert(objects.end(), rebuilt.begin(), rebuilt.end());
     } else {
       objects.insert(objects.end(), object, object + length);
     }
-    at += size_t(length);
-  }
-  if (objects.size() > 0xFFFFFFFFu) return false;
+    return true;
+  });
+  // Every byte of the objects' room belongs to an object.
+  if (!whole || !rebuiltAll || at != end || objects.size() > 0xFFFFFFFFu) return false;
   out.insert(out.end(), body, body + 18);
   PutLe(out, objects.size(), 4);
   out.insert(out.end(), objects.begin(), objects.end());
@@ -293,30 +385,33 @@ DWORD SetAsfTextAttributes(std::vector<BYTE>& header, ULONGLONG tailSize,
     out.insert(out.end(), body.begin(), body.end());
   };
   size_t at = 30;
-  for (; header.size() - at >= 24;) {
-    const ULONGLONG size = ReadLe64(&header[at + 16]);
-    if (size < 24 || size > header.size() - at) return ERROR_BAD_FORMAT;
-    const BYTE* object = &header[at];
+  DWORD error = 0;
+  const bool whole = WalkObjects(header.data(), at, header.size(), [&](const BYTE* object, size_t, size_t size) {
     const BYTE* body = object + 24;
-    const size_t bodySize = size_t(size) - 24;
+    const size_t bodySize = size - 24;
     std::vector<BYTE> rebuilt;
     if (std::memcmp(object, kContentDescription, 16) == 0) {
-      if (DWORD error = RebuildDescription(body, bodySize, attributes, rebuilt)) return error;
+      if ((error = RebuildDescription(body, bodySize, attributes, rebuilt)) != 0) return false;
       putObject(object, rebuilt);
       haveDescription = true;
     } else if (std::memcmp(object, kExtendedContentDescription, 16) == 0) {
-      if (DWORD error = RebuildExtendedDescription(body, bodySize, attributes, rebuilt, !haveExtended)) return error;
+      if ((error = RebuildExtendedDescription(body, bodySize, attributes, rebuilt, !haveExtended)) != 0) return false;
       putObject(object, rebuilt);
       haveExtended = true;
     } else if (std::memcmp(object, kHeaderExtension, 16) == 0) {
-      if (!RebuildHeaderExtension(body, bodySize, attributes, rebuilt)) return ERROR_BAD_FORMAT;
+      if (!RebuildHeaderExtension(body, bodySize, attributes, rebuilt)) {
+        error = ERROR_BAD_FORMAT;
+        return false;
+      }
       putObject(object, rebuilt);
     } else {
       if (std::memcmp(object, kFileProperties, 16) == 0 && size >= 104) properties = out.size();
       out.insert(out.end(), object, object + size);
     }
-    at += size_t(size);
-  }
+    return true;
+  });
+  if (error != 0) return error;
+  if (!whole) return ERROR_BAD_FORMAT;
   out.insert(out.end(), header.begin() + std::ptrdiff_t(at), header.end());
   if (needDescription && !haveDescription) {
     std::vector<BYTE> body;
@@ -356,16 +451,17 @@ DWORD WalkAsfObjects(media_detail::CTagFile& file, Visit visit) {
   const ULONGLONG headerSize = ReadLe64(head + 16);
   const LONGLONG fileSize = file.Size();
   if (headerSize < 30 || fileSize < 0 || headerSize > ULONGLONG(fileSize)) return ERROR_BAD_FORMAT;
-  for (ULONGLONG at = 30; at + 24 <= headerSize;) {
-    BYTE object[24];
-    if (!file.Seek(LONGLONG(at)) || file.Read(object, sizeof object) != sizeof object) return ERROR_BAD_FORMAT;
-    const ULONGLONG size = ReadLe64(object + 16);
-    if (size < 24 || size > headerSize - at) return ERROR_BAD_FORMAT;
-    const DWORD result = visit(object, size);
-    if (result != ERROR_MORE_DATA) return result;
-    at += size;
-  }
-  return ERROR_MORE_DATA;
+  BYTE object[24];
+  auto readHead = [&](size_t offset) -> const BYTE* {
+    return file.Seek(LONGLONG(offset)) && file.Read(object, sizeof object) == sizeof object ? object : nullptr;
+  };
+  DWORD result = ERROR_MORE_DATA;
+  size_t at = 30;
+  const bool whole = WalkObjectsBy(readHead, at, size_t(headerSize), [&](const BYTE* guid, size_t, size_t size) {
+    result = visit(guid, ULONGLONG(size));
+    return result == ERROR_MORE_DATA;
+  });
+  return whole ? result : ERROR_BAD_FORMAT;
 }
 
 }  // namespace
@@ -429,16 +525,16 @@ struct HeaderObjects {
 
 HeaderObjects FindHeaderObjects(const std::vector<BYTE>& header) {
   HeaderObjects found;
-  for (size_t at = 30; at + 24 <= header.size();) {
-    const ULONGLONG size = ReadLe64(&header[at + 16]);
-    if (size < 24 || size > header.size() - at) break;
-    if (std::memcmp(&header[at], kExtendedContentDescription, 16) == 0 && found.description == 0)
-      found.description = at;
-    if (std::memcmp(&header[at], kFileProperties, 16) == 0 && size >= 48) found.properties = at;
-    if (std::memcmp(&header[at], kHeaderExtension, 16) == 0 && size >= 46 && found.extension == 0)
-      found.extension = at;
-    at += size_t(size);
-  }
+  // A damaged object ends the search; what was found before it stays.
+  size_t at = 30;
+  WalkObjects(header.data(), at, header.size(), [&](const BYTE* object, size_t offset, size_t size) {
+    if (std::memcmp(object, kExtendedContentDescription, 16) == 0 && found.description == 0)
+      found.description = offset;
+    if (std::memcmp(object, kFileProperties, 16) == 0 && size >= 48) found.properties = offset;
+    if (std::memcmp(object, kHeaderExtension, 16) == 0 && size >= 46 && found.extension == 0)
+      found.extension = offset;
+    return true;
+  });
   return found;
 }
 
@@ -489,19 +585,22 @@ size_t AddToMetadataLibrary(std::vector<BYTE>& header, size_t extension, const s
   const size_t dataSize = extension + 24 + 18;
   const size_t data = extension + 46, end = data + Le32(&header[dataSize]);
   if (end > extension + size) return 0;
-  for (size_t at = data; at + 24 <= end;) {
-    const ULONGLONG length = ReadLe64(&header[at + 16]);
-    if (length < 24 || length > end - at) return 0;
-    if (std::memcmp(&header[at], kMetadataLibrary, 16) == 0) {
-      if (length < 26) return 0;
-      const uint16_t count = Le16(&header[at + 24]);
-      if (count == 0xFFFF) return 0;
-      insertedAt = at + size_t(length);
-      InsertInto(header, insertedAt, record, {extension, at}, dataSize);
-      WriteLe(&header[at + 24], count + 1u, 2);
-      return record.size();
-    }
-    at += size_t(length);
+  size_t at = data, found = 0, foundLength = 0;
+  const bool whole = WalkObjects(header.data(), at, end, [&](const BYTE* object, size_t offset, size_t length) {
+    if (std::memcmp(object, kMetadataLibrary, 16) != 0) return true;
+    found = offset;
+    foundLength = length;
+    return false;
+  });
+  if (!whole) return 0;
+  if (found != 0) {
+    if (foundLength < 26) return 0;
+    const uint16_t count = Le16(&header[found + 24]);
+    if (count == 0xFFFF) return 0;
+    insertedAt = found + foundLength;
+    InsertInto(header, insertedAt, record, {extension, found}, dataSize);
+    WriteLe(&header[found + 24], count + 1u, 2);
+    return record.size();
   }
   insertedAt = end;
   InsertInto(header, insertedAt, library, {extension}, dataSize);
@@ -578,68 +677,35 @@ DWORD AddAsfByteArrayAttribute(const std::wstring& path, const std::wstring& nam
 
 bool FindAsfByteArrayAttribute(const std::vector<BYTE>& header, const std::string& name, std::vector<BYTE>& value) {
   if (header.size() < 30 || std::memcmp(header.data(), kHeaderObject, 16) != 0) return false;
-  // Records of a metadata or metadata library object's body.
-  auto inMetadata = [&](const BYTE* body, size_t size) {
-    if (size < 2) return false;
-    const uint16_t count = Le16(body);
-    size_t at = 2;
-    for (uint16_t i = 0; i < count; ++i) {
-      if (size - at < 12) return false;
-      const size_t nameBytes = Le16(body + at + 4);
-      const uint16_t type = Le16(body + at + 6);
-      const size_t valueBytes = Le32(body + at + 8);
-      if (size - at - 12 < nameBytes || size - at - 12 - nameBytes < valueBytes) return false;
-      if (type == 1 && SameName(body + at + 12, nameBytes, name)) {
-        value.assign(body + at + 12 + nameBytes, body + at + 12 + nameBytes + valueBytes);
-        return true;
-      }
-      at += 12 + nameBytes + valueBytes;
-    }
-    return false;
-  };
-  auto inExtendedDescription = [&](const BYTE* body, size_t size) {
-    if (size < 2) return false;
-    const uint16_t count = Le16(body);
-    size_t at = 2;
-    for (uint16_t i = 0; i < count; ++i) {
-      if (size - at < 2) return false;
-      const size_t nameBytes = Le16(body + at);
-      if (size - at < 2 + nameBytes + 4) return false;
-      const uint16_t type = Le16(body + at + 2 + nameBytes);
-      const size_t valueBytes = Le16(body + at + 4 + nameBytes);
-      if (size - at - 6 - nameBytes < valueBytes) return false;
-      if (type == 1 && SameName(body + at + 2, nameBytes, name)) {
-        value.assign(body + at + 6 + nameBytes, body + at + 6 + nameBytes + valueBytes);
-        return true;
-      }
-      at += 6 + nameBytes + valueBytes;
-    }
+  bool found = false;
+  // Takes the record's value when it is the byte array looked for.
+  auto take = [&](const BYTE* body, const Record& r) {
+    if (r.type != 1 || !SameName(body + r.name, r.nameBytes, name)) return true;
+    value.assign(body + r.value, body + r.value + r.valueBytes);
+    found = true;
     return false;
   };
   const size_t headerEnd = std::min<ULONGLONG>(header.size(), ReadLe64(&header[16]));
-  for (size_t at = 30; headerEnd >= 24 && at <= headerEnd - 24;) {
-    const ULONGLONG size = ReadLe64(&header[at + 16]);
-    if (size < 24 || size > headerEnd - at) return false;
-    const BYTE* object = &header[at];
-    const size_t bodySize = size_t(size) - 24;
-    if (std::memcmp(object, kExtendedContentDescription, 16) == 0 && inExtendedDescription(object + 24, bodySize))
-      return true;
-    if (std::memcmp(object, kHeaderExtension, 16) == 0 && bodySize >= 22 && Le32(object + 24 + 18) <= bodySize - 22) {
-      const BYTE* data = object + 24 + 22;
-      const size_t end = Le32(object + 24 + 18);
-      for (size_t inner = 0; end >= 24 && inner <= end - 24;) {
-        const ULONGLONG length = ReadLe64(data + inner + 16);
-        if (length < 24 || length > end - inner) break;
-        const BYTE* child = data + inner;
-        if ((std::memcmp(child, kMetadataLibrary, 16) == 0 || std::memcmp(child, kMetadata, 16) == 0) &&
-            inMetadata(child + 24, size_t(length) - 24))
-          return true;
-        inner += size_t(length);
-      }
+  size_t at = 30;
+  const bool whole = WalkObjects(header.data(), at, headerEnd, [&](const BYTE* object, size_t, size_t size) {
+    const BYTE* body = object + 24;
+    const size_t bodySize = size - 24;
+    size_t end = 0;
+    if (std::memcmp(object, kExtendedContentDescription, 16) == 0)
+      WalkDescriptors(body, bodySize, end, [&](const Record& r) { return take(body, r); });
+    if (!found && std::memcmp(object, kHeaderExtension, 16) == 0 && bodySize >= 22 &&
+        Le32(body + 18) <= bodySize - 22) {
+      // A damaged object inside the extension ends the search there only.
+      size_t inner = 22;
+      WalkObjects(body, inner, 22 + Le32(body + 18), [&](const BYTE* child, size_t, size_t length) {
+        if (std::memcmp(child, kMetadataLibrary, 16) == 0 || std::memcmp(child, kMetadata, 16) == 0)
+          WalkMetadataRecords(child + 24, length - 24, end, [&](const Record& r) { return take(child + 24, r); });
+        return !found;
+      });
     }
-    at += size_t(size);
-  }
-  return false;
+    return !found;
+  });
+  return whole && found;
 }
 
 }  // namespace conversion_detail

@@ -14,14 +14,6 @@ using OvOSAL::OvString;
 
 namespace {
 
-OvString WindowText(HWND window) {
-  if (window == nullptr) return OvString();
-  const int length = ::GetWindowTextLengthW(window);
-  std::vector<wchar_t> buffer(size_t(length) + 1, L'\0');
-  ::GetWindowTextW(window, buffer.data(), length + 1);
-  return OvString(buffer.data());
-}
-
 std::vector<BYTE> Template() {
   using D = CAbbrevDlg;
   res::Dialog d;
@@ -70,12 +62,8 @@ OvString CAbbrevDlg::RowText(const OvString& abbreviation, const OvString& text)
   return row;
 }
 
-HWND CAbbrevDlg::Item(UINT id) const {
-  return GetSafeHwnd() != nullptr ? ::GetDlgItem(GetSafeHwnd(), int(id)) : nullptr;
-}
-
 void CAbbrevDlg::FillList() {
-  HWND list = Item(IDC_LST_ABBREV);
+  HWND list = ControlWindow(IDC_LST_ABBREV);
   ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
   if (m_pAbbreviations != nullptr)
@@ -105,14 +93,14 @@ int CAbbrevDlg::PositionOfRowId(DWORD id) const {
 }
 
 void CAbbrevDlg::OnInsert() {
-  const OvString abbreviation = WindowText(Item(IDC_ABBREV_IN));
-  const OvString text = WindowText(Item(IDC_ABBREV_STRING));
+  const OvString abbreviation = GetControlText(IDC_ABBREV_IN);
+  const OvString text = GetControlText(IDC_ABBREV_STRING);
   if (abbreviation.IsEmpty() || text.IsEmpty() || m_pAbbreviations == nullptr) return;
   m_pAbbreviations->SetAt(abbreviation, text);
   m_bModified = true;
   FillList();
-  ::SetWindowTextW(Item(IDC_ABBREV_IN), L"");
-  ::SetWindowTextW(Item(IDC_ABBREV_STRING), L"");
+  ::SetWindowTextW(ControlWindow(IDC_ABBREV_IN), L"");
+  ::SetWindowTextW(ControlWindow(IDC_ABBREV_STRING), L"");
 }
 
 // The selected rows in ascending order.
@@ -126,7 +114,7 @@ static std::vector<int> SelectedRows(HWND list) {
 }
 
 void CAbbrevDlg::OnRemove() {
-  HWND list = Item(IDC_LST_ABBREV);
+  HWND list = ControlWindow(IDC_LST_ABBREV);
   const std::vector<int> rows = SelectedRows(list);
   if (rows.empty() || m_pAbbreviations == nullptr) return;
   for (int row : rows) {
@@ -142,7 +130,7 @@ void CAbbrevDlg::OnRemove() {
 }
 
 void CAbbrevDlg::OnSelect() {
-  HWND list = Item(IDC_LST_ABBREV);
+  HWND list = ControlWindow(IDC_LST_ABBREV);
   const std::vector<int> rows = SelectedRows(list);
   m_nChosen = 0;
   if (m_pChoices != nullptr && !rows.empty()) {
@@ -153,14 +141,10 @@ void CAbbrevDlg::OnSelect() {
       if (position >= 0) m_pChoices[m_nChosen++] = position;
     }
   }
-  Finish(IDOK);
+  EndIfModal(IDOK);
 }
 
-void CAbbrevDlg::Finish(int result) {
-  if (IsRunningModally()) EndDialog(result);
-}
-
-void CAbbrevDlg::OnCancel() { Finish(IDCANCEL); }
+void CAbbrevDlg::OnCancel() { EndIfModal(IDCANCEL); }
 
 BOOL CAbbrevDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam), code = HIWORD(wParam);

@@ -35,14 +35,12 @@ class CAbbrevDlg : public CJorvoDlg {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
-  HWND Item(UINT id) const;
   void FillList();
   void OnInsert();
   void OnRemove();
   void OnSelect();
   // Position (from 0) of the first entry with the row id; -1 for none.
   int PositionOfRowId(DWORD id) const;
-  void Finish(int result);
 
   CHashOrderMap* m_pAbbreviations;
   int* m_pChoices;

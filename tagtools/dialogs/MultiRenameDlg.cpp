@@ -46,14 +46,6 @@ int ShowMessage(const wchar_t* text, UINT flags) {
 constexpr UINT kAskFlags = 0x20000104u;
 constexpr UINT kTellFlags = 0x20000000u;
 
-OvString WindowText(HWND window) {
-  if (window == nullptr) return OvString();
-  const int length = ::GetWindowTextLengthW(window);
-  std::vector<wchar_t> buffer(size_t(length) + 1, L'\0');
-  ::GetWindowTextW(window, buffer.data(), length + 1);
-  return OvString(buffer.data());
-}
-
 struct SButton {
   UINT id;
   const wchar_t* text;
@@ -182,10 +174,6 @@ void CMultiRenameDlg::RegisterResources() {
   });
 }
 
-HWND CMultiRenameDlg::Item(UINT id) const {
-  return GetSafeHwnd() != nullptr ? ::GetDlgItem(GetSafeHwnd(), int(id)) : nullptr;
-}
-
 BOOL CMultiRenameDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
   ++g_crmID3_MultiRename_Open;
@@ -201,16 +189,16 @@ BOOL CMultiRenameDlg::OnInitDialog() {
   const int count = m_Records.GetCount();
   const int digits = count > 0 ? int(std::floor(std::log10(double(count)))) + 1 : 1;
   m_bSettingText = true;
-  ::SetWindowTextW(Item(IDC_CNT_START), L"1");
-  ::SetWindowTextW(Item(IDC_CNT_STOP), L"2");
+  ::SetWindowTextW(ControlWindow(IDC_CNT_START), L"1");
+  ::SetWindowTextW(ControlWindow(IDC_CNT_STOP), L"2");
   if (digits > 2) SetInt(IDC_CNT_STOP, digits);
   m_bSettingText = false;
   m_pEngine->SetCounterDigits(digits > 2 ? digits : 2);
   m_pEngine->SetUseCreationTime(m_bCreationTime);
-  ::SendMessageW(Item(m_bCreationTime ? IDC_REN_RAD_CREATE_TIME : IDC_REN_RAD_MODIFY_TIME), BM_SETCHECK, BST_CHECKED, 0);
+  ::SendMessageW(ControlWindow(m_bCreationTime ? IDC_REN_RAD_CREATE_TIME : IDC_REN_RAD_MODIFY_TIME), BM_SETCHECK, BST_CHECKED, 0);
   for (UINT spin : {UINT(IDC_CNT_SPIN_START), UINT(IDC_CNT_SPIN_STOP)}) {
-    ::SendMessageW(Item(spin), UDM_SETRANGE, 0, MAKELPARAM(10, 0));
-    ::SendMessageW(Item(spin), UDM_SETPOS, 0, 0);
+    ::SendMessageW(ControlWindow(spin), UDM_SETRANGE, 0, MAKELPARAM(10, 0));
+    ::SendMessageW(ControlWindow(spin), UDM_SETPOS, 0, 0);
   }
   SetupColumns();
   FillList();
@@ -265,7 +253,7 @@ void CMultiRenameDlg::SortByColumn(int column) {
 }
 
 void CMultiRenameDlg::SetupColumns() {
-  HWND list = Item(IDC_REN_LISTBOX);
+  HWND list = ControlWindow(IDC_REN_LISTBOX);
   ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
   struct SColumn {
     const wchar_t* header;
@@ -287,7 +275,7 @@ void CMultiRenameDlg::SetupColumns() {
 }
 
 void CMultiRenameDlg::FillList() {
-  HWND list = Item(IDC_REN_LISTBOX);
+  HWND list = ControlWindow(IDC_REN_LISTBOX);
   ListView_DeleteAllItems(list);
   int row = 0;
   for (CRenameCB* item : m_Rows) {
@@ -318,7 +306,7 @@ void CMultiRenameDlg::FillList() {
 }
 
 void CMultiRenameDlg::RefreshList() {
-  HWND list = Item(IDC_REN_LISTBOX);
+  HWND list = ControlWindow(IDC_REN_LISTBOX);
   int row = 0;
   for (CRenameCB* item : m_Rows) {
     OvString name;
@@ -341,7 +329,7 @@ void CMultiRenameDlg::RefreshList() {
   }
 }
 
-int CMultiRenameDlg::GetRowCount() const { return ListView_GetItemCount(Item(IDC_REN_LISTBOX)); }
+int CMultiRenameDlg::GetRowCount() const { return ListView_GetItemCount(ControlWindow(IDC_REN_LISTBOX)); }
 
 OvString CMultiRenameDlg::GetCellText(int row, int column) const {
   wchar_t buffer[1024] = {};
@@ -349,24 +337,24 @@ OvString CMultiRenameDlg::GetCellText(int row, int column) const {
   cell.iSubItem = column + 1;
   cell.pszText = buffer;
   cell.cchTextMax = 1024;
-  ::SendMessageW(Item(IDC_REN_LISTBOX), LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&cell));
+  ::SendMessageW(ControlWindow(IDC_REN_LISTBOX), LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&cell));
   return OvString(buffer);
 }
 
 void CMultiRenameDlg::ShowMask(const OvString& mask) {
   m_bSettingText = true;
-  ::SetWindowTextW(Item(IDC_REN_INPUT_MASK), mask);
+  ::SetWindowTextW(ControlWindow(IDC_REN_INPUT_MASK), mask);
   m_bSettingText = false;
 }
 
 int CMultiRenameDlg::Caret() const {
   DWORD start = 0, end = 0;
-  ::SendMessageW(Item(IDC_REN_INPUT_MASK), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  ::SendMessageW(ControlWindow(IDC_REN_INPUT_MASK), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   return int(start);
 }
 
 int CMultiRenameDlg::IntOf(UINT id) const {
-  const OvString text = WindowText(Item(id));
+  const OvString text = GetControlText(id);
   return int(std::wcstol(static_cast<const wchar_t*>(text), nullptr, 10));
 }
 
@@ -375,12 +363,12 @@ void CMultiRenameDlg::SetInt(UINT id, int value) {
   text.Format(L"%d", value);
   const bool setting = m_bSettingText;
   m_bSettingText = true;
-  ::SetWindowTextW(Item(id), text);
+  ::SetWindowTextW(ControlWindow(id), text);
   m_bSettingText = setting;
 }
 
 void CMultiRenameDlg::OnPlaceholderButton(UINT id) {
-  m_sMask = WindowText(Item(IDC_REN_INPUT_MASK));
+  m_sMask = GetControlText(IDC_REN_INPUT_MASK);
   m_pEngine->SetMask(m_sMask);
   m_sMask = m_pEngine->InsertPlaceholder(id, Caret());
   ShowMask(m_sMask);
@@ -389,7 +377,7 @@ void CMultiRenameDlg::OnPlaceholderButton(UINT id) {
 }
 
 void CMultiRenameDlg::OnMaskChanged() {
-  m_sMask = WindowText(Item(IDC_REN_INPUT_MASK));
+  m_sMask = GetControlText(IDC_REN_INPUT_MASK);
   m_pEngine->SetMask(m_sMask);
   RefreshList();
 }
@@ -421,7 +409,7 @@ void CMultiRenameDlg::OnDigitsSpin(int delta) {
 }
 
 void CMultiRenameDlg::OnAbbreviationButton() {
-  m_sMask = WindowText(Item(IDC_REN_INPUT_MASK));
+  m_sMask = GetControlText(IDC_REN_INPUT_MASK);
   m_pEngine->SetMask(m_sMask);
   int first = m_pEngine->GetFirstAbbreviationIndex();
   if (first < 0 || first >= m_sMask.GetLength()) {
@@ -451,7 +439,7 @@ LRESULT CMultiRenameDlg::OnAbbreviationMessage(WPARAM wParam, LPARAM lParam) {
   std::unique_ptr<wchar_t[]> owned(reinterpret_cast<wchar_t*>(wParam));
   const OvString text(owned.get());
   const int index = int(lParam);
-  m_sMask = WindowText(Item(IDC_REN_INPUT_MASK));
+  m_sMask = GetControlText(IDC_REN_INPUT_MASK);
   if (index < 0 || index >= m_sMask.GetLength()) return 0;
   const int close = m_sMask.Find(L']', index);
   if (close < 0) return 0;
@@ -464,7 +452,7 @@ LRESULT CMultiRenameDlg::OnAbbreviationMessage(WPARAM wParam, LPARAM lParam) {
       replacement.Format(L"[K%s]", static_cast<const wchar_t*>(text));
     m_sMask.Replace(placeholder, replacement);
     // The edit's change notice parses the new mask and refreshes.
-    ::SetWindowTextW(Item(IDC_REN_INPUT_MASK), m_sMask);
+    ::SetWindowTextW(ControlWindow(IDC_REN_INPUT_MASK), m_sMask);
     return 0;
   }
   const int question = placeholder.Find(L'?');
@@ -499,7 +487,7 @@ void CMultiRenameDlg::OnPresetMenu() {
   if (menu == nullptr) return;
   BuildPresetMenu(menu);
   RECT r{};
-  ::GetWindowRect(Item(IDC_REN_PRESETS), &r);
+  ::GetWindowRect(ControlWindow(IDC_REN_PRESETS), &r);
   const UINT command = UINT(::TrackPopupMenu(menu, TPM_LEFTBUTTON | TPM_RETURNCMD, r.left + 5, r.top + 5, 0,
                                              GetSafeHwnd(), nullptr));
   ::DestroyMenu(menu);
@@ -525,7 +513,7 @@ void CMultiRenameDlg::OnPresetCommand(UINT command) {
 }
 
 void CMultiRenameDlg::OnSaveMaskAsPreset() {
-  m_sMask = WindowText(Item(IDC_REN_INPUT_MASK));
+  m_sMask = GetControlText(IDC_REN_INPUT_MASK);
   CNewMNameDlg dialog(m_sMask, this);
   if (dialog.DoModal() != IDOK || dialog.GetName().IsEmpty()) return;
   CRenamePresetMap presets;
@@ -539,13 +527,9 @@ void CMultiRenameDlg::OnEditPresets() {
   dialog.DoModal();
 }
 
-void CMultiRenameDlg::Finish(int result) {
-  if (IsRunningModally()) EndDialog(result);
-}
-
 void CMultiRenameDlg::OnOK() {
   SaveWindowRect();
-  m_sMask = WindowText(Item(IDC_REN_INPUT_MASK));
+  m_sMask = GetControlText(IDC_REN_INPUT_MASK);
   m_pEngine->SetMask(m_sMask);
   OnCounterChanged();
   int counter = 0;
@@ -574,7 +558,7 @@ void CMultiRenameDlg::OnOK() {
     const int backslash = m_sMask.Find(L'\\', 1);
     const DWORD flags = backslash > 0 ? 0x14u : 0x04u;
     if (position > 0 && operation.Execute(flags) == 0) ShowMessage(kRenameFailed, kTellFlags);
-    Finish(IDOK);
+    EndIfModal(IDOK);
     return;
   }
   if (code == CRenameEx::eNoStem && stoppedAt > 0) {
@@ -582,12 +566,12 @@ void CMultiRenameDlg::OnOK() {
     return;
   }
   ShowMessage(kRenameFailed, kTellFlags);
-  Finish(IDCANCEL);
+  EndIfModal(IDCANCEL);
 }
 
 void CMultiRenameDlg::OnCancel() {
   SaveWindowRect();
-  Finish(IDCANCEL);
+  EndIfModal(IDCANCEL);
 }
 
 BOOL CMultiRenameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

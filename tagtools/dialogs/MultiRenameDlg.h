@@ -70,7 +70,6 @@ class CMultiRenameDlg : public CJorvoDlg {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  HWND Item(UINT id) const;
   void SetupColumns();
   void FillList();
   void RefreshList();
@@ -89,7 +88,6 @@ class CMultiRenameDlg : public CJorvoDlg {
   void OnPresetMenu();
   void OnSaveMaskAsPreset();
   void OnEditPresets();
-  void Finish(int result);
   // Sorts the rows by a column (again: the other way round) and gives the
   // items their new places, so that the counter follows the order shown.
   void SortByColumn(int column);

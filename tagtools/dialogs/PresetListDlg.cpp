@@ -17,14 +17,6 @@ namespace {
 
 std::atomic<CPresetListDlg::NameAsker> g_nameAsker{nullptr};
 
-OvString WindowText(HWND window) {
-  if (window == nullptr) return OvString();
-  const int length = ::GetWindowTextLengthW(window);
-  std::vector<wchar_t> buffer(size_t(length) + 1, L'\0');
-  ::GetWindowTextW(window, buffer.data(), length + 1);
-  return OvString(buffer.data());
-}
-
 std::vector<BYTE> NameTemplate() {
   using D = CNewMNameDlg;
   res::Dialog d;
@@ -86,7 +78,7 @@ void CNewMNameDlg::RegisterResources() {
 
 BOOL CNewMNameDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
-  HWND edit = ::GetDlgItem(GetSafeHwnd(), int(IDC_REN_EDIT_NMASK));
+  HWND edit = ControlWindow(IDC_REN_EDIT_NMASK);
   ::SetWindowTextW(edit, m_sName);
   ::SetFocus(edit);
   ::SendMessageW(edit, EM_SETSEL, 0, -1);
@@ -95,12 +87,12 @@ BOOL CNewMNameDlg::OnInitDialog() {
 }
 
 void CNewMNameDlg::OnOK() {
-  m_sName = WindowText(::GetDlgItem(GetSafeHwnd(), int(IDC_REN_EDIT_NMASK)));
-  if (IsRunningModally()) EndDialog(IDOK);
+  m_sName = GetControlText(IDC_REN_EDIT_NMASK);
+  EndIfModal(IDOK);
 }
 
 void CNewMNameDlg::OnCancel() {
-  if (IsRunningModally()) EndDialog(IDCANCEL);
+  EndIfModal(IDCANCEL);
 }
 
 // ---- the preset list -------------------------------------------------------------------------
@@ -125,12 +117,8 @@ void CPresetListDlg::RegisterResources() {
   });
 }
 
-HWND CPresetListDlg::Item(UINT id) const {
-  return GetSafeHwnd() != nullptr ? ::GetDlgItem(GetSafeHwnd(), int(id)) : nullptr;
-}
-
 OvString CPresetListDlg::RowName(int row) const {
-  HWND list = Item(IDC_PLIST_LIST);
+  HWND list = ControlWindow(IDC_PLIST_LIST);
   const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, WPARAM(row), 0);
   if (row < 0 || length < 0) return OvString();
   std::vector<wchar_t> buffer(size_t(length) + 1, L'\0');
@@ -140,10 +128,10 @@ OvString CPresetListDlg::RowName(int row) const {
 
 BOOL CPresetListDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
-  HWND list = Item(IDC_PLIST_LIST);
+  HWND list = ControlWindow(IDC_PLIST_LIST);
   OvString name, mask;
   if (m_pPresets->GetFirst(name, mask)) {
-    ::SetWindowTextW(Item(IDC_REN_EDIT_NMASK), mask);
+    ::SetWindowTextW(ControlWindow(IDC_REN_EDIT_NMASK), mask);
     do {
       ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(name)));
     } while (m_pPresets->GetNext(name, mask));
@@ -157,20 +145,20 @@ BOOL CPresetListDlg::OnInitDialog() {
 void CPresetListDlg::CommitMask() {
   if (m_nRememberedRow < 0) return;
   const OvString name = RowName(m_nRememberedRow);
-  if (!name.IsEmpty()) m_pPresets->SetAt(name, WindowText(Item(IDC_REN_EDIT_NMASK)));
+  if (!name.IsEmpty()) m_pPresets->SetAt(name, GetControlText(IDC_REN_EDIT_NMASK));
   m_nRememberedRow = -1;
 }
 
 void CPresetListDlg::OnSelChange() {
   CommitMask();
-  m_nRememberedRow = int(::SendMessageW(Item(IDC_PLIST_LIST), LB_GETCURSEL, 0, 0));
+  m_nRememberedRow = int(::SendMessageW(ControlWindow(IDC_PLIST_LIST), LB_GETCURSEL, 0, 0));
   OvString mask;
   if (m_nRememberedRow >= 0 && m_pPresets->LookupPreset(RowName(m_nRememberedRow), mask))
-    ::SetWindowTextW(Item(IDC_REN_EDIT_NMASK), mask);
+    ::SetWindowTextW(ControlWindow(IDC_REN_EDIT_NMASK), mask);
 }
 
 void CPresetListDlg::OnDelete() {
-  HWND list = Item(IDC_PLIST_LIST);
+  HWND list = ControlWindow(IDC_PLIST_LIST);
   const int row = int(::SendMessageW(list, LB_GETCURSEL, 0, 0));
   if (row < 0) return;
   const OvString name = RowName(row);
@@ -184,7 +172,7 @@ void CPresetListDlg::OnDelete() {
     ::SendMessageW(list, LB_SETCURSEL, WPARAM(row < count ? row : count - 1), 0);
     OnSelChange();
   } else {
-    ::SetWindowTextW(Item(IDC_REN_EDIT_NMASK), L"");
+    ::SetWindowTextW(ControlWindow(IDC_REN_EDIT_NMASK), L"");
   }
 }
 
@@ -192,7 +180,7 @@ void CPresetListDlg::OnNew() {
   CommitMask();
   OvString name;
   if (!AskName(this, name) || name.IsEmpty()) return;
-  HWND list = Item(IDC_PLIST_LIST);
+  HWND list = ControlWindow(IDC_PLIST_LIST);
   m_pPresets->SetAt(name, kNewMaskHint);
   LRESULT row = ::SendMessageW(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(name)));
   // The search ignores case; a row of another case is another preset.
@@ -200,13 +188,9 @@ void CPresetListDlg::OnNew() {
   if (row < 0) row = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(name)));
   ::SendMessageW(list, LB_SETCURSEL, WPARAM(row), 0);
   OnSelChange();
-  HWND edit = Item(IDC_REN_EDIT_NMASK);
+  HWND edit = ControlWindow(IDC_REN_EDIT_NMASK);
   ::SetFocus(edit);
   ::SendMessageW(edit, EM_SETSEL, 0, -1);
-}
-
-void CPresetListDlg::Finish(int result) {
-  if (IsRunningModally()) EndDialog(result);
 }
 
 void CPresetListDlg::OnOK() {
@@ -214,12 +198,12 @@ void CPresetListDlg::OnOK() {
   m_pPresets->SetNoSave(false);
   m_pPresets->Save();
   m_pPresets->SetNoSave(true);
-  Finish(IDOK);
+  EndIfModal(IDOK);
 }
 
 void CPresetListDlg::OnCancel() {
   m_pPresets->SetNoSave(true);
-  Finish(IDCANCEL);
+  EndIfModal(IDCANCEL);
 }
 
 BOOL CPresetListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

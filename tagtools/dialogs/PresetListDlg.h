@@ -53,13 +53,11 @@ class CPresetListDlg : public CJorvoDlg {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
-  HWND Item(UINT id) const;
   OvOSAL::OvString RowName(int row) const;
   void CommitMask();
   void OnSelChange();
   void OnDelete();
   void OnNew();
-  void Finish(int result);
 
   std::unique_ptr<CRenamePresetMap> m_pPresets;
   int m_nRememberedRow = -1;
