@@ -42,8 +42,12 @@ IMainWindowFactory* GetMainWindowFactory();
 class IAppSplash {
  public:
   virtual ~IAppSplash() = default;
-  // Shows the splash of the skin in `skinFolder`; false when it could not.
+  // Starts the splash of the skin in `skinFolder` on its thread and returns
+  // without waiting for its window; false when it could not.
   virtual bool Start(const wchar_t* skinFolder) = 0;
+  // Returns once the splash's window is up (or could not be made), at most
+  // a few seconds; called before the GUI thread makes a window of its own.
+  virtual void WaitUntilShown() {}
   virtual void SetText(const wchar_t* text) = 0;
   // Ends it with `owner` as the window that takes over; false when the
   // splash did not end in time (its object is then left to its thread).

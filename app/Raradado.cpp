@@ -237,6 +237,11 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   // and questions; published before anything opens a configuration file.
   InstallJorvoConfigurationManagerFactory();
   CJorvoConfigurationManager::SetProgramNameSource(&HostProgramText);
+  // The command line is read first of all: whether a splash comes decides
+  // whether its files (and the font engine's set-up) are read ahead on a
+  // thread of their own while the stages below run.
+  ParseCommandLine(m_lpCmdLine != nullptr ? m_lpCmdLine : L"");
+  if (IsSplashWanted()) g_splashPrefetch.Start(GetSkinPath());
   m_threadEnvironments.AddListener(&m_ownEnvironment);
   m_startTime = timeGetTime();
   if (GetAppEngine(EAppEngine::PlayEngine) != nullptr) g_audioHostWarmUp.Start();
@@ -301,14 +306,15 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   SetCrashGuardNames(GetProgramText(), L"ORVEL");
   CCRMDataManager::GetInstance();
 
-  ParseCommandLine(m_lpCmdLine != nullptr ? m_lpCmdLine : L"");
-  if (IsSplashWanted()) g_splashPrefetch.Start(GetSkinPath());
   if (ExecuteCommandLineActions() == 1) return FALSE;
   UTLogPrintf(scope, L"Before check another jorvo");
   if (CheckAnotherPlayer()) return FALSE;
   UTLogPrintf(scope, L"NO EXIT Application");
   StartReceiving();
   if (!RegisterWindowClass()) return Fail(L"window class");
+  // The splash comes up on its own thread before the longer stages; the
+  // stages' texts reach it as they run.
+  if (IsSplashWanted()) ShowSplash();
   InitLogAndFolders();
   ReadProgramVersion();
   FirstStartReset();
@@ -356,8 +362,10 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   // its message window runs their calls on this thread.
   StartGuiCalls();
   m_taskbarButtonMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
-  if (IsSplashWanted()) {
-    ShowSplash();
+  if (m_pSplash != nullptr) {
+    // The splash's window is up before any window of this thread.
+    m_pSplash->WaitUntilShown();
+    g_splashPrefetch.End();  // the splash holds what it uses now
     SetSplashText(L"Register autostart services");
   }
 
@@ -506,11 +514,9 @@ void CRaradaDoApp::ShowSplash() {
   ISplashFactory* factory = GetSplashFactory();
   IAppSplash* splash = factory != nullptr ? factory->CreateSplash() : nullptr;
   if (splash == nullptr) return;
-  const bool started = splash->Start(GetSkinPath().c_str());
-  // The splash holds what it uses now.
-  g_splashPrefetch.End();
-  if (!started) {
+  if (!splash->Start(GetSkinPath().c_str())) {
     delete splash;
+    g_splashPrefetch.End();
     return;
   }
   m_pSplash = splash;
@@ -520,6 +526,9 @@ void CRaradaDoApp::CloseSplash() {
   IAppSplash* splash = m_pSplash;
   m_pSplash = nullptr;
   if (splash == nullptr) return;
+  // A splash started moments ago is let come up first: its thread is then
+  // past making its window when it is asked to end.
+  splash->WaitUntilShown();
   // A splash that does not end in time is left to its thread.
   if (splash->Stop(m_pMainDialog != nullptr ? m_pMainDialog->GetSafeHwnd() : nullptr)) delete splash;
 }

@@ -13,22 +13,26 @@ namespace {
 
 class CAppSplash : public IAppSplash {
  public:
-  // Returns once the splash's window is up (at most 5 s). Its thread makes
-  // the window under the splash's own lock and activates it, which asks the
-  // window active before; were the main window already there, a close of
-  // the splash from the main window would wait for that lock while the
-  // splash thread waits for the main window.
-  bool Start(const wchar_t* skinFolder) override {
-    if (!m_dlg.Start(skinFolder)) return false;
+  // Returns at once: the splash's thread makes and paints its window while
+  // the start-up's stages run on this thread.
+  bool Start(const wchar_t* skinFolder) override { return m_dlg.Start(skinFolder); }
+  // At most 5 s. The splash's thread makes the window under the splash's
+  // own lock and activates it, which asks the window active before; were
+  // the main window already there, a close of the splash from the main
+  // window would wait for that lock while the splash thread waits for the
+  // main window. The program so waits here before its main window. A
+  // splash whose layout could not be made (no skin) never gets ready; once
+  // its window shows, its thread is past making it, and nothing is left to
+  // wait for.
+  void WaitUntilShown() override {
     for (int waited = 0; waited < 5000; waited += 10) {
       COVThreadableDialogPtr dialog = m_dlg.GetDialog();
-      if (dialog == nullptr || dialog->IsReady()) break;
+      if (dialog == nullptr || dialog->IsReady() || dialog->IsVisible()) break;
       // Messages the splash thread sends to this thread's windows meanwhile.
       MSG message;
       ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
       m_dlg.WaitForChange(10);
     }
-    return true;
   }
   void SetText(const wchar_t* text) override { m_dlg.SetText(text); }
   bool Stop(HWND owner) override { return m_dlg.Stop(owner); }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -314,6 +315,46 @@ TEST_F(Program, OneShotSwitchesEndAtOnceWithoutTheLibrary) {
   }
   EXPECT_TRUE(debugIni);
   EXPECT_FALSE(database);
+  EXPECT_FALSE(ServerRunsBelow(home));
+}
+
+// The program alone in a folder without its skin says so in its message box
+// at once, and OK ends it: the splash, started before the skin's stage with
+// no layout to show, never gets ready, and the start-up's wait for it ends
+// once its window is there (it waited its full 5 s before the box).
+TEST_F(Program, WithoutItsSkinTheMessageComesAtOnceAndOkEndsTheProgram) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("noskin");
+  const std::string folder = home + "/programfolder";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string copy = folder + "/sonvera";
+  fs::copy_file(SONVERA_PROGRAM_PATH, copy);
+  const std::wstring program = sonvera::win32::HostToMappedPath(copy);
+  std::wstring command = L"\"" + program + L"\"";
+  std::wstring environment = Environment(home);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                             environment.data(), nullptr, &startup, &info));
+  CloseHandle(info.hThread);
+  sonvera::testing::XTopLevel box;
+  const bool shown = apptest::WaitForMessageBox(true, &box, 30);
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  if (!shown) {
+    TerminateProcess(info.hProcess, 99);
+    WaitForSingleObject(info.hProcess, 10000);
+    CloseHandle(info.hProcess);
+    FAIL() << "no message box";
+  }
+  EXPECT_LT(waited, 4000) << "the missing-skin message came after " << waited << " ms";
+  apptest::Shot("missing-skin");
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(box.id)});
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_EQ(Finish(info.hProcess), 1u);
   EXPECT_FALSE(ServerRunsBelow(home));
 }
 

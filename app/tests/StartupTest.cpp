@@ -156,7 +156,8 @@ TEST_F(AppStartup, EveryStageRunsInOrderTheLibraryIsCreatedAndNoServerIsLeft) {
   const std::vector<std::wstring> expected = {
       L"Load shortcuts and default values", L"Validate skin", L"Init file system manager",
       L"Load DirectSound devices", L"Validate and load skin elements", L"Register autostart services",
-      // The splash comes up last and shows the line of the stage before it again.
+      // The splash, up since the first stages, shows the line of the stage
+      // before the main loop once more when its window is up.
       L"Register autostart services", L"Load skin bitmaps"};
   EXPECT_EQ(texts, expected);
   EXPECT_EQ(database, S_OK);
@@ -234,6 +235,29 @@ TEST_F(AppStartup, InstalledEnginesStartInOrderAndStopAtTheEnd) {
     EXPECT_EQ(e->stopped, 1);
   }
   EXPECT_TRUE(jobs.serverRan);
+}
+
+// An engine that notes whether the splash was up when its stage ran.
+class SplashWatchingEngine : public TestEngine {
+ public:
+  SplashWatchingEngine() : TestEngine(TRUE) {}
+  BOOL Start(CRaradaDoApp& app, HANDLE readyEvent) override {
+    splashUp = app.GetSplash() != nullptr;
+    return TestEngine::Start(app, readyEvent);
+  }
+  bool splashUp = false;
+};
+
+// The splash comes up before the longer stages (the first engine's) and
+// stays up through them.
+TEST_F(AppStartup, TheSplashIsUpWhileTheEnginesStart) {
+  SplashWatchingEngine files, jobs;
+  SetAppEngine(EAppEngine::FileSystemManager, &files);
+  SetAppEngine(EAppEngine::JobQueue, &jobs);
+  EXPECT_TRUE(RunApp());
+  EXPECT_EQ(files.started, 1);
+  EXPECT_TRUE(files.splashUp);
+  EXPECT_TRUE(jobs.splashUp);
 }
 
 TEST_F(AppStartup, AFailingEngineEndsTheStartUpAndWhatStartedIsStopped) {

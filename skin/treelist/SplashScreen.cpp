@@ -228,7 +228,10 @@ LRESULT COV_SplashScreenDialog::WindowProc(UINT message, WPARAM wParam, LPARAM l
         CreateFromLayoutFile(m_record->layoutFolder.c_str(), m_record->layoutName.c_str(), this);
       SuspendLayeredUpdates(false);
       PlaceWindow();
-      RepaintLayered();
+      // A layered window's picture is only handed over while it is shown:
+      // one not shown yet gets its first picture when it shows (the fade's
+      // first step, or Run without a fade), so drawing it here is not seen.
+      if (::IsWindowVisible(m_hWnd)) RepaintLayered();
       return result;
     }
     case OVSPLASH_MSG_TEXT: {
