@@ -38,13 +38,21 @@ CPLBTree::CPLBTree() = default;
 CPLBTree::~CPLBTree() = default;
 
 int CPLBTree::ChainIndex(COV_OVTLCViewItem* item) const {
-  const auto found = std::find(m_chain.begin(), m_chain.end(), item);
-  return found == m_chain.end() ? -1 : static_cast<int>(found - m_chain.begin());
+  const auto found = m_chainIndex.find(item);
+  if (found == m_chainIndex.end()) return -1;
+  const size_t at = static_cast<size_t>(found->second);
+  if (at < m_chainKnown && m_chain[at] == item) return found->second;
+  for (size_t k = m_chainKnown; k < m_chain.size(); ++k) m_chainIndex[m_chain[k]] = static_cast<int>(k);
+  m_chainKnown = m_chain.size();
+  return m_chainIndex[item];
 }
 
 void CPLBTree::Unlink(COV_OVTLCViewItem* item) {
   const int index = ChainIndex(item);
-  if (index >= 0) m_chain.erase(m_chain.begin() + index);
+  if (index < 0) return;
+  m_chain.erase(m_chain.begin() + index);
+  m_chainIndex.erase(item);
+  m_chainKnown = std::min(m_chainKnown, static_cast<size_t>(index));
 }
 
 std::vector<CMVPLBTreeItem*> CPLBTree::GetGroups() {
@@ -109,8 +117,12 @@ BOOL CPLBTree::InsertItem(COV_OVTLCViewItem* item, COV_OVTLCViewItem* parent, CO
   if (record == nullptr) return FALSE;
   // 1. The playlist-order chain.
   Unlink(item);
-  const int at = before != nullptr ? ChainIndex(before) : -1;
-  m_chain.insert(at >= 0 ? m_chain.begin() + at : m_chain.end(), entry);
+  int at = before != nullptr ? ChainIndex(before) : -1;
+  if (at < 0) at = static_cast<int>(m_chain.size());
+  m_chain.insert(m_chain.begin() + at, entry);
+  // The rows before it keep their places, the new one has its own.
+  m_chainIndex[entry] = at;
+  if (m_chainKnown >= static_cast<size_t>(at)) m_chainKnown = static_cast<size_t>(at) + 1;
   // 2. The album's group, made where its label sorts.
   const OvOSAL::OvString artist = ArtistText(record);
   CMVPLBTreeItem* group = FindGroup(record);
@@ -160,6 +172,8 @@ BOOL CPLBTree::DeleteAllItems() {
   const BOOL result = CPlaylistBox::DeleteAllItems();
   m_bTreeMode = tree;
   m_chain.clear();
+  m_chainIndex.clear();
+  m_chainKnown = 0;
   return result;
 }
 
@@ -188,6 +202,11 @@ COV_OVTLCViewItem* CPLBTree::GetItemByIndex(int n) {
 int CPLBTree::GetItemIndex(COV_OVTLCViewItem* item) {
   if (!m_bTreeMode) return CPlaylistBox::GetItemIndex(item);
   return ChainIndex(item);
+}
+
+int CPLBTree::CountEntryRows() {
+  if (!m_bTreeMode) return CPlaylistBox::CountEntryRows();
+  return static_cast<int>(m_chain.size());
 }
 
 void CPLBTree::OnItemDblClick(COV_OVTLCViewItem* item, POINT point) {

@@ -8,6 +8,7 @@
 // program sees the playlist's order and never a group. With tree mode off
 // it is the plain playlist list. GUI thread only.
 
+#include <unordered_map>
 #include <vector>
 
 #include "playlists/views/PlaylistBox.h"
@@ -46,6 +47,7 @@ class CPLBTree : public CPlaylistBox {
 
  protected:
   CMVPlaylistItem* MakeItem(CPlaylistEntry* entry) override;
+  int CountEntryRows() override;
 
  private:
   int ChainIndex(COV_OVTLCViewItem* item) const;
@@ -56,4 +58,8 @@ class CPLBTree : public CPlaylistBox {
 
   bool m_bTreeMode = true;
   std::vector<CMVPLBTreeItem*> m_chain;  // entry rows in playlist order (not counted)
+  // Each chain row's place in the chain; the places below m_chainKnown are
+  // right, those from there on are brought up to date when asked for.
+  mutable std::unordered_map<const COV_OVTLCViewItem*, int> m_chainIndex;
+  mutable size_t m_chainKnown = 0;
 };

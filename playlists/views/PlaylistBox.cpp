@@ -3,6 +3,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
@@ -139,10 +140,18 @@ CMVPlaylistItem* CPlaylistBox::AppendEntryItem(CPlaylistEntry* entry) {
   return item;
 }
 
-CMVPlaylistItem* CPlaylistBox::InsertEntryItem(int position, CPlaylistEntry* entry) {
+int CPlaylistBox::CountEntryRows() {
+  // Every element of the plain list is a row; without a view the rows are
+  // counted.
+  const int elements = GetElementCount();
+  if (elements >= 0) return elements;
   int count = 0;
   for (COV_OVTLCViewItem* i = GetChildItem(nullptr); i != nullptr; i = GetNextItem(i)) ++count;
-  if (position < 0 || position >= count) return AppendEntryItem(entry);
+  return count;
+}
+
+CMVPlaylistItem* CPlaylistBox::InsertEntryItem(int position, CPlaylistEntry* entry) {
+  if (position < 0 || position >= CountEntryRows()) return AppendEntryItem(entry);
   CMVPlaylistItem* item = MakeItem(entry);
   if (item == nullptr) return nullptr;
   if (!InsertItemAt(item, nullptr, position)) {
@@ -227,20 +236,51 @@ CMVPlaylistItem* CPlaylistBox::ItemAtPlaylistPosition(int position) {
   return id != 0 ? FindEntryItem(id, position) : nullptr;
 }
 
-void CPlaylistBox::RefreshNumbers() {
+void CPlaylistBox::RefreshNumbers(COV_OVTLCViewItem* from, int index) {
   if (m_pPlaylist == nullptr) return;
-  for (COV_OVTLCViewItem* i = GetChildItem(nullptr); i != nullptr; i = GetNextItem(i)) {
+  std::unordered_map<LONG, int> indexById;  // made at the first row out of step
+  CMVPlaylistItem* firstChanged = nullptr;
+  int changedRows = 0;
+  if (from == nullptr) index = 0;
+  for (COV_OVTLCViewItem* i = from != nullptr ? from : GetChildItem(nullptr); i != nullptr; i = GetNextItem(i)) {
     CMVPlaylistItem* item = AsEntryItem(i);
     if (item == nullptr) continue;
-    const int index = m_pPlaylist->FindEntryIndex(SequenceOf(item));
-    CPlaylistEntry* entry = index >= 0 ? m_pPlaylist->GetEntryAt(index) : nullptr;
+    const LONG id = SequenceOf(item);
+    CPlaylistEntry* entry = m_pPlaylist->GetEntryAt(index);
+    if (entry == nullptr || entry->GetSequenceNumber() != id) {
+      if (entry != nullptr) entry->Release();
+      entry = nullptr;
+      if (indexById.empty()) {
+        const int count = m_pPlaylist->GetCount();
+        indexById.reserve(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) indexById.emplace(m_pPlaylist->GetEntryId(k), k);
+      }
+      const auto found = indexById.find(id);
+      if (found != indexById.end()) {
+        index = found->second;
+        entry = m_pPlaylist->GetEntryAt(index);
+        // The playlist changed under the walk: the row is left as it is.
+        if (entry != nullptr && entry->GetSequenceNumber() != id) {
+          entry->Release();
+          entry = nullptr;
+        }
+      }
+    }
     if (entry == nullptr) continue;
+    ++index;
     if (ListPositionOf(entry) != item->GetEntryIndex()) {
       item->SetEntryIndex(ListPositionOf(entry));
-      InvalidateItem(item);
+      if (changedRows++ == 0) firstChanged = item;
     }
     entry->Release();
   }
+  // One changed row is redrawn alone; for more the rows' area is redrawn
+  // once (each row's own rectangle would need the list laid out again
+  // after every insertion).
+  if (changedRows == 1)
+    InvalidateItem(firstChanged);
+  else if (changedRows > 1)
+    InvalidateItem(nullptr);
 }
 
 CMVPlaylistItem* CPlaylistBox::GetPlayingItem() {
@@ -258,9 +298,14 @@ void CPlaylistBox::MarkPlaying() {
 // ---- the playlist's notifications --------------------------------------------------------
 
 void CPlaylistBox::OnEntryInserted(const CPlaylistEntryUseHolder& entry, int position) {
-  InsertEntryItem(position, entry.Get());
-  // Rows after the new one stand one place further down in the playlist.
-  RefreshNumbers();
+  CMVPlaylistItem* item = InsertEntryItem(position, entry.Get());
+  // Rows after the new one stand one place further down in the playlist;
+  // the playlist renumbers only the entries from the insertion on, so the
+  // rows before the new one keep their numbers.
+  if (item != nullptr && position >= 0)
+    RefreshNumbers(item, position);
+  else
+    RefreshNumbers();
 }
 
 void CPlaylistBox::OnEntryRemoved(int sequenceNumber, int positionHint, int selectNext) {

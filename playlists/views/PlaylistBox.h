@@ -116,12 +116,18 @@ class CPlaylistBox : public CFilesListboxPlayable, public IPlaylistView {
  protected:
   // A new row for an entry (not added yet); the tree list makes its own.
   virtual CMVPlaylistItem* MakeItem(CPlaylistEntry* entry);
+  // The number of entry rows (what the row walk visits), without walking
+  // them where the list can tell.
+  virtual int CountEntryRows();
   DROPEFFECT RunDragLoop(COvDataObject_Jorvo* data, DWORD effects) override;
 
  private:
   void MarkPlaying();
-  // The rows' "Nr." values from their entries.
-  void RefreshNumbers();
+  // The rows' "Nr." values from their entries, from the row `from` (null:
+  // the first row) to the last; `index` is the playlist index the entry of
+  // `from` is expected at. Rows and entries are walked together; a row
+  // whose entry is elsewhere is found through one map of the playlist.
+  void RefreshNumbers(COV_OVTLCViewItem* from = nullptr, int index = 0);
 
   CSetupPlaylist* m_pPlaylist = nullptr;  // counted
   int m_nPlayPosition = -1;

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "appgui/MVJorvoItem.h"
 #include "appgui/PlaylistEntry.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
 #include "playback/SetupPlaylist.h"
 #include "views/tests/FilesListTestSupport.h"
 
@@ -135,6 +137,57 @@ TEST_F(PLBTreeTest, WithTheTreeModeOffTheListIsThePlainPlaylist) {
   EXPECT_EQ(Walk(), L"t1 t2");
   list->SetTreeMode(true);
   EXPECT_EQ(Tree(), L"Anna - Abend: t2 | Zora - Zeit: t1");
+}
+
+// Grouped by album, titles added in runs (at the end, then in the middle)
+// walk in playlist order with their numbers and places, and each group's
+// rows keep the playlist's order.
+TEST_F(PLBTreeTest, RunsOfTitlesInTheTreeWalkInPlaylistOrderWithTheirNumbers) {
+  list->SetPlaylist(playlist);
+  auto records = [](const wchar_t* prefix, int n) {
+    auto files = std::make_unique<CFileInfoArray>();
+    for (int i = 0; i < n; ++i) {
+      auto* r = new CFileInfo;
+      const std::wstring name = prefix + std::to_wstring(i);
+      r->SetFileType(CFileInfo::eTypeMp3);
+      r->SetPathText((L"C:\\Musik\\" + name + L".mp3").c_str());
+      r->SetTitle(name.c_str());
+      r->SetArtist(L"Anna");
+      r->SetAlbum((L"Album " + std::to_wstring(i % 7)).c_str());
+      files->Add(r);
+    }
+    return files;
+  };
+  ASSERT_TRUE(playlist->InsertFiles(-1, *records(L"T", 600), 0));
+  ASSERT_TRUE(playlist->InsertFiles(250, *records(L"M", 100), 0));
+  std::vector<std::wstring> expected;
+  for (int i = 0; i < 600; ++i) {
+    if (i == 250)
+      for (int m = 0; m < 100; ++m) expected.push_back(L"M" + std::to_wstring(m));
+    expected.push_back(L"T" + std::to_wstring(i));
+  }
+  int n = 0;
+  for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i), ++n) {
+    ASSERT_LT(n, static_cast<int>(expected.size()));
+    auto* item = dynamic_cast<CMVPlaylistItem*>(i);
+    ASSERT_NE(item, nullptr) << "row " << n;
+    ASSERT_EQ(Name(i), expected[size_t(n)]) << "row " << n;
+    ASSERT_EQ(list->GetItemIndex(i), n);
+    ASSERT_EQ(list->GetItemByIndex(n), i);
+    wchar_t text[16] = {};
+    item->GetColumnText(CPlaylistBox::kNumberColumn, text, 16);
+    ASSERT_EQ(std::wstring(text), std::to_wstring(n + 1)) << "row " << n;
+  }
+  EXPECT_EQ(n, 700);
+  const std::vector<CMVPLBTreeItem*> groups = list->GetGroups();
+  ASSERT_EQ(groups.size(), 7u);
+  for (CMVPLBTreeItem* group : groups) {
+    int last = -1;
+    for (COV_OVTLCViewItem* c = list->CPlaylistBox::GetChildItem(group); c != nullptr; c = list->GetNextSiblingItem(c)) {
+      EXPECT_GT(list->GetItemIndex(c), last) << static_cast<const wchar_t*>(group->GetText());
+      last = list->GetItemIndex(c);
+    }
+  }
 }
 
 }  // namespace

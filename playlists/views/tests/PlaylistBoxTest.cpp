@@ -9,6 +9,7 @@
 
 #include <cwchar>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "appgui/PlaylistEntry.h"
 #include "conversion/ConversionManager.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
 #include "playback/SetupPlaylist.h"
 #include "skin/controls/Menu.h"
 #include "skin/controls/tests/ControlTestSupport.h"
@@ -362,4 +364,55 @@ TEST_F(PlaylistBoxTest, WithAPlaylistTheMenuStartsWithThePlaylistPopupInsteadOfN
   EXPECT_NE(plain[0], L"Playliste >");
   EXPECT_FALSE(Mentions(plain, L" 35235"));
   EXPECT_FALSE(Mentions(plain, L" 32801"));
+}
+
+// Titles added in runs of thousands (at the end, then in the middle, then
+// one at the front) and one removed without renumbering: every row stands
+// where its entry stands, with its entry's number, and the selected and
+// focused row stay the same row.
+TEST_F(PlaylistBoxTest, RunsOfThousandsOfTitlesKeepEveryRowInOrderWithItsNumber) {
+  auto records = [](const wchar_t* prefix, int n) {
+    auto files = std::make_unique<CFileInfoArray>();
+    for (int i = 0; i < n; ++i) {
+      auto* r = new CFileInfo;
+      r->SetFileType(CFileInfo::eTypeMp3);
+      r->SetPathText((L"C:\\Musik\\" + std::wstring(prefix) + std::to_wstring(i) + L".mp3").c_str());
+      files->Add(r);
+    }
+    return files;
+  };
+  COV_OVTLCViewItem* mitte = Row(1);
+  list->CJorvoBaseListbox::SelectAll(false);
+  list->CJorvoBaseListbox::SelectItem(mitte, true, false);
+  list->SetCurrentItem(mitte);
+
+  ASSERT_TRUE(playlist->InsertFiles(-1, *records(L"T", 2000), 0));
+  ASSERT_TRUE(playlist->InsertFiles(1000, *records(L"M", 300), 0));
+  ASSERT_TRUE(playlist->InsertFiles(0, *records(L"F", 1), 0));
+  ASSERT_EQ(playlist->RemoveEntryAt(3, false), 2303);  // "Ende"
+
+  std::vector<std::wstring> expected = {L"F0", L"Anfang", L"Mitte"};
+  for (int i = 0; i < 2000; ++i) {
+    if (i == 997)
+      for (int m = 0; m < 300; ++m) expected.push_back(L"M" + std::to_wstring(m));
+    expected.push_back(L"T" + std::to_wstring(i));
+  }
+  ASSERT_EQ(playlist->GetCount(), static_cast<int>(expected.size()));
+  // Each row: the entry at its place, and that entry's number; the
+  // numbers run on from 1 with the removed entry's number left out.
+  int n = 0;
+  for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i), ++n) {
+    ASSERT_LT(n, static_cast<int>(expected.size()));
+    auto* item = dynamic_cast<CMVPlaylistItem*>(i);
+    ASSERT_NE(item, nullptr) << "row " << n;
+    wchar_t text[16] = {};
+    item->GetColumnText(CPlaylistBox::kNumberColumn, text, 16);
+    ASSERT_EQ(NameOf(item->CMVJorvoItem::GetFileInfo()), expected[size_t(n)]) << "row " << n;
+    ASSERT_EQ(item->GetPosition(), playlist->GetEntryId(n)) << "row " << n;
+    ASSERT_EQ(std::wstring(text), std::to_wstring(n < 3 ? n + 1 : n + 2)) << "row " << n;
+  }
+  EXPECT_EQ(n, static_cast<int>(expected.size()));
+  EXPECT_EQ(list->GetFirstSelectedItem(), mitte);
+  EXPECT_EQ(list->GetNextSelectedItem(mitte), static_cast<COV_OVTLCViewItem*>(nullptr));
+  EXPECT_EQ(list->GetCurrentItem(), mitte);
 }
