@@ -189,7 +189,7 @@ TEST_F(EmbeddedEmptyDlgTest, InANarrowContainerThePanelAndItsTextsFitItsWidth) {
     const RECT h = inPanel(panel->Headline());
     EXPECT_EQ(h.left, headline.left) << width;
     EXPECT_EQ(h.bottom - h.top, headline.bottom - headline.top) << width;
-    if (width > natural.Width()) EXPECT_EQ(h.right, headline.right);
+    if (width > natural.Width()) { EXPECT_EQ(h.right, headline.right); }
   }
 }
 

@@ -79,7 +79,7 @@ TEST(MainMenus, TheFileMenuFollowsTheProgramState) {
       const bool next =
           ::GetSubMenu(menu.GetSafeHmenu(), i + 1) == nullptr && ::GetMenuItemID(menu.GetSafeHmenu(), i + 1) == 0;
       EXPECT_FALSE(sep && next) << i;
-      if (i == 0) EXPECT_FALSE(sep);
+      if (i == 0) { EXPECT_FALSE(sep); }
     }
   }
 }
@@ -152,7 +152,9 @@ TEST(MainMenus, TheHelpMenuOffersTheAvailableIntroductions) {
     HMENU sub = c.popupTitle.empty() ? nullptr : PopupTitled(menu, c.popupTitle);
     if (c.popupTitle.empty()) {
       for (int n = 0; n <= 22; ++n)
-        if (std::find(c.plain.begin(), c.plain.end(), 35098u + n) == c.plain.end()) EXPECT_FALSE(Present(menu, 35098 + n));
+        if (std::find(c.plain.begin(), c.plain.end(), 35098u + n) == c.plain.end()) {
+          EXPECT_FALSE(Present(menu, 35098 + n));
+        }
     } else {
       ASSERT_NE(sub, nullptr) << static_cast<int>(c.intros.size());
       EXPECT_EQ(Ids(sub), (std::vector<UINT>{35098, 35101}));

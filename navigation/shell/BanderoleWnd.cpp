@@ -59,7 +59,7 @@ double RotationOf(int corner) { return (corner == 0 || corner == 2) ? M_PI / 4 :
 
 // A point of the unturned picture turned around the window's centre.
 POINT Turn(double angle, double x, double y) {
-  const double c = CBanderoleWnd::kSize / 2.0;
+  const double c = static_cast<double>(CBanderoleWnd::kSize) / 2.0;
   const double dx = x - c, dy = y - c;
   return POINT{static_cast<LONG>(std::lround(c + dx * std::cos(angle) + dy * std::sin(angle))),
                static_cast<LONG>(std::lround(c - dx * std::sin(angle) + dy * std::cos(angle)))};
@@ -374,7 +374,7 @@ HBITMAP CBanderoleWnd::RenderRotated(HDC dc, const std::list<TLine>& lines, int 
   uint32_t* turned = nullptr;
   HBITMAP result = MakeDib(kSize, kSize, &turned);
   if (result != nullptr && turned != nullptr) {
-    const double angle = RotationOf(m_nCorner), c = kSize / 2.0;
+    const double angle = RotationOf(m_nCorner), c = static_cast<double>(kSize) / 2.0;
     const double cs = std::cos(angle), sn = std::sin(angle);
     for (int dy = 0; dy < kSize; ++dy)
       for (int dx = 0; dx < kSize; ++dx) {

@@ -283,7 +283,7 @@ TEST_F(ExplorerListTest, TheWayUpFromADriveRootLeadsToTheDriveList) {
 
 class Recorder : public IExplorerListboxListener {
  public:
-  void OnBeforeChangeDirectory(CExplorerListBox* list, const wchar_t* path, bool& goOn) override {
+  void OnBeforeChangeDirectory(CExplorerListBox* /*list*/, const wchar_t* path, bool& goOn) override {
     asked.push_back(path);
     if (veto) goOn = false;
   }

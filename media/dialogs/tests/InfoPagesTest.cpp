@@ -174,7 +174,7 @@ TEST_F(InfoPages, PageUpAndDownReachTheOwnerAsItsAnswerSays) {
     for (WPARAM key : {static_cast<WPARAM>(VK_NEXT), static_cast<WPARAM>(VK_PRIOR), static_cast<WPARAM>('A')}) {
       MSG msg{Item(kEdit), WM_KEYDOWN, key, 0, 0, {0, 0}};
       const BOOL handled = page.PreTranslateMessage(&msg);
-      if (key != 'A') EXPECT_EQ(handled, static_cast<BOOL>(answer)) << key;
+      if (key != 'A') { EXPECT_EQ(handled, static_cast<BOOL>(answer)) << key; }
     }
     ASSERT_EQ(owner.seen.size(), 2u);
     EXPECT_EQ(owner.seen[0].message, CSubPageBase::kTrapMessage);

@@ -156,7 +156,7 @@ TEST_F(MultiInfoPage, YearAndTrackRules) {
     ASSERT_TRUE(page.UpdateData(TRUE)) << c.name;
     page.ApplyToFileInfo(r, IDOK);
     EXPECT_EQ(r->HasCompleteDate(), c.hasDate) << c.name;
-    if (c.hasDate) EXPECT_EQ(r->GetYear(), c.wantYear) << c.name;
+    if (c.hasDate) { EXPECT_EQ(r->GetYear(), c.wantYear) << c.name; }
     EXPECT_EQ(r->HasTrackNumber(), c.hasTrack) << c.name;
     r->Release();
   }

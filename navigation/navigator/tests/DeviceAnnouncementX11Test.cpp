@@ -50,7 +50,8 @@ bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // ImageMagick's import reads the X server; empty when import fails.
 std::map<long, int> ScreenColours(const RECT& r) {
   char crop[96];
-  std::snprintf(crop, sizeof crop, "%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top);
+  std::snprintf(crop, sizeof crop, "%ldx%ld+%ld+%ld", long{r.right - r.left}, long{r.bottom - r.top}, long{r.left},
+                long{r.top});
   const auto result = sonvera::testing::RunTool({"import", "-window", "root", "-crop", crop, "-depth", "8", "txt:-"});
   std::map<long, int> colours;
   if (result.exitCode != 0) return colours;
