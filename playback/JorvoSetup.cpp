@@ -197,7 +197,7 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
   if (known && c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tType) == CSetupInfo::eTypeAudio)
     c.ClearTrack(kAudioTrack, false);
   // The file checked above is not checked again when its track opens.
-  if (known && LoadTrack(reason, kAudioTrack, copy, check != nullptr ? kFileChecked : 0, report == 0)) {
+  if (known && LoadTrack(reason, kAudioTrack, copy, check != nullptr ? DWORD{kFileChecked} : DWORD{0}, report == 0)) {
     const CSetupInfo::TrackAudio& a = c.Audio(kAudioTrack);
     const int64_t decoded = a.decoder != nullptr ? a.decoder->GetLengthInFrames() : a.object.length;
     if (!copy.IsStreamType() && copy.GetStreamLengthSamples() != decoded)

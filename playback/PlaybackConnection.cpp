@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "appgui/PlaylistEntry.h"
 #include "foundation/TimeFuncThread.h"
@@ -251,7 +252,7 @@ class CPlaybackLink final : public IJorvoPlayback,
     return list != nullptr ? list->GetListId() : -1;
   }
   bool LoadEntry(int reason, CFileInfo& file, int deck, int flag, int code) override {
-    CPlaylistEntry entry(&file, 0);
+    CPlaylistEntry entry(&std::as_const(file), 0);
     return m_player.LoadEntry(reason, entry, deck, flag, 0, code);
   }
   bool StartDeck(int reason, int deck, LONGLONG position, int flag, int a, int b) override {

@@ -125,7 +125,7 @@ bool FileExists(const OvString& path) {
 }
 
 // The filter callback of a query: asks its owner about each candidate.
-class CKavrelSearchCallback : public IPlextonCallback {
+class CKavrelSearchCallback final : public IPlextonCallback {
  public:
   explicit CKavrelSearchCallback(IKavrelSearchOwner* owner) : m_pOwner(owner) {
     if (m_pOwner != nullptr) m_pOwner->AddRef();

@@ -18,7 +18,7 @@ class IMsXmlElement {
   virtual BOOL OnStartElement(const OvOSAL::OvString& localName, ISAXAttributes* attributes) = 0;
   // The object of a child element, or null for an element it does not know.
   virtual IMsXmlElement* GetChildElement(const OvOSAL::OvString& localName, ISAXAttributes* attributes) = 0;
-  virtual BOOL OnEndElement(const OvOSAL::OvString& localName) { return 1; }
+  virtual BOOL OnEndElement(const OvOSAL::OvString& /*localName*/) { return 1; }
   virtual bool Write(ISAXContentHandler* handler) = 0;
   virtual OvOSAL::OvString GetText() const { return m_sText; }
   virtual void SetText(const OvOSAL::OvString& text) { m_sText = text; }
@@ -46,7 +46,7 @@ class CMsXmlElement : public IMsXmlElement {
 
   virtual bool WriteAttributes() = 0;
   virtual bool ReadAttributes() = 0;
-  virtual IMsXmlElement* CreateChild(const OvOSAL::OvString& localName) { return nullptr; }
+  virtual IMsXmlElement* CreateChild(const OvOSAL::OvString& /*localName*/) { return nullptr; }
   virtual bool WriteChildren() { return false; }
   virtual OvOSAL::OvString GetName() const { return m_sName; }
   virtual void SetName(const OvOSAL::OvString& name) { m_sName = name; }

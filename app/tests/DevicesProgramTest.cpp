@@ -104,7 +104,7 @@ TEST(DevicesProgram, ADriveComingAndGoingReachesTheRunningProgram) {
   // folder appears (the watch looks for that every 2 s).
   fs::create_directories(stick);
   bool mounted = geteuid() == 0 && RunTool({"mount", "-t", "tmpfs", "sonvera-stick", stick}).exitCode == 0;
-  if (mounted) EXPECT_TRUE(MountedAt(stick));
+  if (mounted) { EXPECT_TRUE(MountedAt(stick)); }
   std::ofstream(stick + "/Lied.txt") << "x";
   // The broadcast is sent within the watch's look; the program's drive
   // handling refreshes the drive list shown, which gains the drive's row.
@@ -115,7 +115,7 @@ TEST(DevicesProgram, ADriveComingAndGoingReachesTheRunningProgram) {
   }
   EXPECT_TRUE(changed) << "the drive list did not change after the drive arrived";
   // ...and goes.
-  if (mounted) EXPECT_EQ(0, RunTool({"umount", stick}).exitCode);
+  if (mounted) { EXPECT_EQ(0, RunTool({"umount", stick}).exitCode); }
   fs::remove_all(stick);
   Sleep(3000);
 

@@ -184,12 +184,6 @@ int Fit(const int (&list)[N], int rate) {
   return list[N - 1];
 }
 
-int LameIndexOf(int rate) {
-  for (int i = 0; i < kLameRateCount; ++i)
-    if (kLameRates[i] == rate) return i;
-  return -1;
-}
-
 constexpr int kGogoMpeg1[] = {32000,  40000,  48000,  56000,  64000,  80000,  96000,
                               112000, 128000, 160000, 192000, 224000, 256000, 320000};
 constexpr int kGogoMpeg2[] = {8000,  16000, 24000, 32000,  40000,  48000,  56000,

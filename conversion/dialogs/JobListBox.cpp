@@ -30,13 +30,6 @@ int WeekDay(const COleDateTime& day) {
 CString Clock(const COleDateTime& value) { return value.Format(L"%H:%M"); }
 CString Clock(const COleDateTimeSpan& span) { return span.Format(L"%H:%M"); }
 
-void CopyOut(const CString& text, wchar_t* buffer, int size) {
-  if (buffer == nullptr || size <= 0) return;
-  const int n = std::min(text.GetLength(), size - 1);
-  std::copy(text.GetString(), text.GetString() + n, buffer);
-  buffer[n] = 0;
-}
-
 }  // namespace
 
 // ---- rows ----------------------------------------------------------------------------------

@@ -183,8 +183,8 @@ TEST_F(ConversionManagerTest, SelectionConvertsToFlacAndMp3WithLengthAndTags) {
                               // Windows Media: whole codec frames of 2048 samples.
                               {eEncWma, 128000, ".wma", "wmav2", 2048.0 * 1.05 / 44100}};
   for (const TargetCase& c : cases) {
-    if (c.type == eEncLame) ASSERT_TRUE(CLameMP3Encoder::IsAvailable()) << "lame_enc.dll beside the tests";
-    if (c.type == eEncAacLc) ASSERT_TRUE(CAACEncoder::IsAvailable(eEncAacLc)) << "FFmpeg's AAC encoder";
+    if (c.type == eEncLame) { ASSERT_TRUE(CLameMP3Encoder::IsAvailable()) << "lame_enc.dll beside the tests"; }
+    if (c.type == eEncAacLc) { ASSERT_TRUE(CAACEncoder::IsAvailable(eEncAacLc)) << "FFmpeg's AAC encoder"; }
     SCOPED_TRACE(c.extension);
     out_ = ScratchDir(std::string("convmanager_") + (c.extension + 1));
     CFileInfoArray files;
@@ -349,11 +349,12 @@ TEST_F(ConversionManagerTest, TheSourcesCoverGoesIntoTheNewFile) {
     ASSERT_EQ(manager_->ConvertArray(files, Settings(c.type, c.bitRate), templ, false, nullptr, &converted), 1);
     const std::string result = out_ + "/" + c.result;
     ASSERT_TRUE(std::filesystem::exists(result)) << ::testing::PrintToString(ListDir(out_));
-    if (!c.cover.empty()) EXPECT_EQ(CoverOf(result), c.cover);
+    if (!c.cover.empty()) { EXPECT_EQ(CoverOf(result), c.cover); }
     // The tags came along with it.
-    if (std::string(c.source).find("mp3") != std::string::npos && c.type != eEncWave)
+    if (std::string(c.source).find("mp3") != std::string::npos && c.type != eEncWave) {
       EXPECT_EQ(Probe(result, c.type == eEncOggVorbis ? "stream_tags=title" : "format_tags=title"), "Zweiter Titel");
-    if (c.type == eEncOggVorbis) EXPECT_EQ(RunTool({"ogginfo", "-q", result}).exitCode, 0);
+    }
+    if (c.type == eEncOggVorbis) { EXPECT_EQ(RunTool({"ogginfo", "-q", result}).exitCode, 0); }
     if (c.type == eEncWma) {
       // The picture stands beside the sound, which still plays to its end.
       const ToolResult probe = RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
@@ -638,7 +639,7 @@ TEST_F(ConversionManagerTest, SettingsComeFromTheConvertSection) {
   ini.WriteInt(L"Convert", L"EncBitRate", 128000);
   manager_->LoadSettings();
   EXPECT_EQ(manager_->GetSettings().type, eEncLame);
-  if (CLameMP3Encoder::IsAvailable()) EXPECT_EQ(CAudioEncoder::GetBitrate(&manager_->GetSettings()), 128000);
+  if (CLameMP3Encoder::IsAvailable()) { EXPECT_EQ(CAudioEncoder::GetBitrate(&manager_->GetSettings()), 128000); }
 }
 
 TEST_F(ConversionManagerTest, OptionsStepWithoutDialogRefusesAFolderThatCannotBeMade) {
@@ -674,7 +675,7 @@ TEST_F(ConversionManagerTest, OneClickWithAVanishedRenamePresetAsksToGoBackToThe
     EXPECT_NE(g_messages[0].find(L"Umbenennungsfilter existiert nicht mehr"), std::wstring::npos);
     g_regENCODE_FNameMask.Load();
     EXPECT_EQ(static_cast<int>(g_regENCODE_FNameMask), answer == IDYES ? 0 : CEncFileInfo::eNameByRenamePreset);
-    if (answer == IDYES) EXPECT_EQ(templ.GetNamingMode(), 0);
+    if (answer == IDYES) { EXPECT_EQ(templ.GetNamingMode(), 0); }
   }
   g_answer = IDYES;
   g_regENCODE_LastDlgMode = 24140;

@@ -718,7 +718,7 @@ TEST_F(ConvertThreadTest, CopiesAndPicturesAreNotEncoded) {
   };
   for (const Case& c : cases) {
     CFileInfo source = Record(c.source);
-    if (c.source.find(".jpg") != std::string::npos) ASSERT_EQ(source.GetFileType(), CFileInfo::eTypePicture);
+    if (c.source.find(".jpg") != std::string::npos) { ASSERT_EQ(source.GetFileType(), CFileInfo::eTypePicture); }
     EncoderSettings settings{};
     settings.type = c.type;
     auto* job = new CConversionInfo(source, settings);
@@ -728,7 +728,7 @@ TEST_F(ConvertThreadTest, CopiesAndPicturesAreNotEncoded) {
     std::vector<int> kinds;
     for (const Notice& n : got) kinds.push_back(n.kind);
     EXPECT_EQ(kinds, c.kinds) << c.source << " " << c.type;
-    if (kinds.size() == 2) EXPECT_EQ(got[0].value, 44100);
+    if (kinds.size() == 2) { EXPECT_EQ(got[0].value, 44100); }
     EXPECT_EQ(got.back().value, eFailNothingToReport);
     struct stat info {};
     EXPECT_NE(::stat(out_.c_str(), &info), 0) << "nothing is written";

@@ -132,8 +132,9 @@ std::vector<std::string> InsertTable(IBPP::Database db) {
                  " WHERE C_DirectoryID = " + std::to_string(dir));
     for (const char* flags : kFileFlags) {
       for (const FileCase& file : kFileCases) {
+        ++n;
         const std::string name =
-            "t" + std::to_string(++n) + "." + kExtensions[n % (sizeof kExtensions / sizeof kExtensions[0])];
+            "t" + std::to_string(n) + "." + kExtensions[n % (sizeof kExtensions / sizeof kExtensions[0])];
         try {
           Exec(db, std::string("INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, "
                                "C_FileFlags") +

@@ -259,8 +259,9 @@ TEST(DspAnalysisView, CurvePointsAndTheDisplayModeOfTheEngine) {
       EXPECT_EQ(CurvePointX(s, i, 64), x) << i;
       EXPECT_EQ(CurveLevelY(s, curve[i]), y) << i;
       if (std::abs(i - s.markedPoint) > 0 && !(std::abs(x - CurvePointX(s, 10, 64)) <= 1 &&
-                                               std::abs(y - CurveLevelY(s, curve[10])) <= 1))
+                                               std::abs(y - CurveLevelY(s, curve[10])) <= 1)) {
         EXPECT_EQ(t.At(x, y), s.colours.curveA) << "point " << i << " at " << x << "," << y;
+      }
     }
     // The marked value in red, over its point.
     EXPECT_EQ(t.At(CurvePointX(s, 10, 64), CurveLevelY(s, curve[10])), RGB(255, 0, 0));

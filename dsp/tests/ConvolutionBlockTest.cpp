@@ -472,9 +472,10 @@ TEST(ConvolutionBlock, TheEnvelopeScalesEarlyAndLatePartsOfTheImpulse) {
     }
     EXPECT_LT(Judge(sl, sr, in, out, 1, 12000, 0, std::pow(10.0, -0.15), std::pow(10.0, -0.3), 0), 1e-5)
         << "envelope " << c.envTime << " ms, " << c.early << " / " << c.late;
-    if (c.early != 100 || c.late != 100)
+    if (c.early != 100 || c.late != 100) {
       EXPECT_GT(Judge(hl, hr, in, out, 1, 12000, 0, std::pow(10.0, -0.15), std::pow(10.0, -0.3), 0), 1e-3)
           << "the unscaled impulse fits as well";
+    }
   }
 }
 

@@ -165,7 +165,7 @@ TEST(RoomSimulationDriver, ImpulseResponsesMatchScipysConvolution) {
     EXPECT_GT(Judge(latency + 1, c.params, hl, hr, in, out), 0.05);
     std::map<int, float> unshaped = c.params;
     for (int id : {1005, 1006, 1008, 1009, 1015}) unshaped.erase(id);
-    if (unshaped.size() != c.params.size()) EXPECT_GT(Judge(latency, unshaped, hl, hr, in, out), 0.01);
+    if (unshaped.size() != c.params.size()) { EXPECT_GT(Judge(latency, unshaped, hl, hr, in, out), 0.01); }
   }
 }
 
@@ -351,7 +351,7 @@ TEST(RoomSimulationDriver, NewLengthsApplyAtTheNextRestart) {
     EXPECT_EQ(run.room->GetOwnLatency(), 8192);
     check(out, 0, 8192, 0, "first");
     run.room->SetParamValueById(CConvolutionEffectBase::kLength, 25);
-    if (!direct) EXPECT_EQ(run.chain->GetLatency(true), 8192);
+    if (!direct) { EXPECT_EQ(run.chain->GetLatency(true), 8192); }
     out = process(part(20000, 40000));
     EXPECT_EQ(run.room->GetOwnLatency(), 8192) << "the running stream kept its lengths";
     check(out, 20000, 8192, 0, "new length, no restart");
@@ -359,7 +359,7 @@ TEST(RoomSimulationDriver, NewLengthsApplyAtTheNextRestart) {
     out = process(part(40000, 60000));
     const int latency = 2 * (2048 + 32);
     EXPECT_EQ(run.room->GetOwnLatency(), latency);
-    if (!direct) EXPECT_EQ(run.chain->GetLatency(true), latency);
+    if (!direct) { EXPECT_EQ(run.chain->GetLatency(true), latency); }
     check(out, 40000, latency, 2000, "after the restart");
     EXPECT_EQ(run.room->InputShortfalls(), 0);
   }

@@ -310,7 +310,7 @@ TEST_F(CTimeFuncThreadTest, ATickWaitingForTheLockTheStopHoldsKeepsTheClockFromE
   DetachPlayerClockTickSink(100, &drained);
   EXPECT_FALSE(drained);
   LeaveCriticalSection(&engine);
-  if (stuck != nullptr) ASSERT_EQ(WaitForSingleObject(stuck->m_hThread, 20000), WAIT_OBJECT_0);
+  if (stuck != nullptr) { ASSERT_EQ(WaitForSingleObject(stuck->m_hThread, 20000), WAIT_OBJECT_0); }
   EXPECT_TRUE(clockThread.Stop());
   EXPECT_EQ(clockThread.GetThread(), nullptr);
   DeleteCriticalSection(&engine);

@@ -142,7 +142,7 @@ TEST_F(MainWindowWebradioTest, OnlyWebAddressesOfStationsAreOpenedAfterTheNotice
     ASSERT_EQ(g_messages.size(), 1u) << std::wstring(c.guid).size();
     EXPECT_EQ(g_messages[0].rfind(c.message, 0), 0u);
     ASSERT_EQ(g_opened.size(), c.opened ? 1u : 0u);
-    if (c.opened) EXPECT_EQ(g_opened[0], L"https://b.example/home");
+    if (c.opened) { EXPECT_EQ(g_opened[0], L"https://b.example/home"); }
   }
   // A folder has no page: nothing at all.
   g_messages.clear();

@@ -302,8 +302,8 @@ CNavigatorTreePLMyListsNode::CNavigatorTreePLMyListsNode(CNavigatorTree* tree)
 CNavigatorTreePLMyListsNode::CNavigatorTreePLMyListsNode(CNavigatorTree* tree, bool myLists) : m_pTree(tree) {
   if (m_pTree != nullptr && myLists) MyListsOfTrees()[m_pTree] = this;
   RegisterStrings();
-  SetTextFromResource(myLists ? kTextMyPlaylists : CNavigatorTreePLLirumFolderListNode::kTextAutoPlaylists);
-  SetOrderIndex(myLists ? kOrderIndex : CNavigatorTreePLLirumFolderListNode::kOrderIndex);
+  SetTextFromResource(myLists ? UINT{kTextMyPlaylists} : UINT{CNavigatorTreePLLirumFolderListNode::kTextAutoPlaylists});
+  SetOrderIndex(myLists ? int{kOrderIndex} : int{CNavigatorTreePLLirumFolderListNode::kOrderIndex});
   m_kind = myLists ? (eKindMyLists | eKindPlaylistList) : eKindPlaylistList;
   if (m_pTree != nullptr) m_pTree->AddListener(this);
   if (CJorvoMain::IsCreated()) {

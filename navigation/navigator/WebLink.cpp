@@ -19,7 +19,7 @@ bool IsControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix, size_t& length) {
   length = std::wcslen(prefix);
   for (size_t i = 0; i < length; ++i)
-    if (text[i] == 0 || std::towlower(text[i]) != prefix[i]) return false;
+    if (text[i] == 0 || static_cast<wchar_t>(std::towlower(text[i])) != prefix[i]) return false;
   return true;
 }
 

@@ -53,7 +53,7 @@ TEST(TourLink, CommandsAndOrdinaryAddresses) {
   for (const Case& c : cases) {
     std::wstring command;
     EXPECT_EQ(CBobbelInfoDlg::ParseTourLink(c.url, command), c.command);
-    if (c.command) EXPECT_EQ(command, c.expected);
+    if (c.command) { EXPECT_EQ(command, c.expected); }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/aacenc/Mp4Writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -241,9 +242,10 @@ int CreateMp4File(Mp4WriterContext** slot, const wchar_t* path, uint32_t timeSca
   c->maxBitRate = maxBitRate;
   c->bufferBytes = (bufferSizeBits + 7) / 8;
   c->audioProfileLevel = audioProfileLevel;
-  c->decoderInfo.push_back(0x05);
-  c->decoderInfo.push_back(uint8_t(n));
-  c->decoderInfo.insert(c->decoderInfo.end(), config, config + n);
+  c->decoderInfo.assign(2 + n, 0);
+  c->decoderInfo[0] = 0x05;
+  c->decoderInfo[1] = uint8_t(n);
+  if (n != 0) std::copy(config, config + n, c->decoderInfo.begin() + 2);
   // The sample entry names rate and channels as the configuration gives
   // them (object type, rate index, channel configuration).
   if (n >= 2) {

@@ -567,12 +567,13 @@ TEST_F(ArrangementRoundTripTest, EveryCutOfAFileLoadsWithoutHarm) {
     // Nothing the file did not hold is taken: a track whose chunk lies
     // after the cut stays reset, one whose chunk came whole is read.
     EXPECT_LE(c_->GetSong()->GetEventCount(), 4u);
-    if (at <= loop)
+    if (at <= loop) {
       EXPECT_EQ(TrackName(3), "Sample 4");
-    else if (at >= loop - 184 + 644)
+    } else if (at >= loop - 184 + 644) {
       EXPECT_EQ(TrackName(3), "Loop");
-    if (at <= song) EXPECT_EQ(TrackName(20), "AudioTrack");
-    if (at >= song - 184 + 644) EXPECT_EQ(TrackName(20), "Song");
+    }
+    if (at <= song) { EXPECT_EQ(TrackName(20), "AudioTrack"); }
+    if (at >= song - 184 + 644) { EXPECT_EQ(TrackName(20), "Song"); }
     EXPECT_EQ(c_->GetDeckIndex(), 0);
   }
 }

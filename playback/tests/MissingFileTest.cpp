@@ -132,7 +132,7 @@ TEST(MissingFileSearch, AMovedFileIsFoundBesideItsOldFolderAndThenInTheParents) 
   EXPECT_EQ(std::set<std::wstring>(found.begin(), found.end()).size(), found.size());
   // The scanned bytes of the second match include the first folder's files.
   for (const auto& m : all)
-    if (m.kind == CMissingFileSearch::Message::eMatch && m.path == found[1]) EXPECT_GE(m.scanned, 1500u + 700u);
+    if (m.kind == CMissingFileSearch::Message::eMatch && m.path == found[1]) { EXPECT_GE(m.scanned, 1500u + 700u); }
 }
 
 TEST(MissingFileSearch, ASearchEndsAfterTheRootOfTheDrive) {

@@ -348,8 +348,9 @@ TEST_F(PlaylistLoadingTest, ACheckedInsertionResolvesAPathMarkedRelativeInTheLis
     EXPECT_EQ(list_->InsertRecord(record, 0, c.insertFlags, nullptr), c.answer);
     EXPECT_EQ(checks, c.checks);
     ASSERT_EQ(list_->GetCount(), c.path.empty() ? 0 : 1);
-    if (!c.path.empty())
+    if (!c.path.empty()) {
       EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list_->GetEntryFileInfo(0)->GetPath())), c.path);
+    }
   }
 }
 

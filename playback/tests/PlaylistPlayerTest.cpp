@@ -325,7 +325,7 @@ TEST_F(PlaylistPlayerTest, PositionsAreReportedFrom2205FramesOfMovementOn) {
     player_->RecordPosition(0, s.position);
     skintest::PumpUntil([&] { return !listener_.positions.empty(); }, s.reported ? 5000 : 50);
     ASSERT_EQ(listener_.positions.size(), s.reported ? 1u : 0u) << s.position;
-    if (s.reported) EXPECT_EQ(listener_.positions[0], (std::pair<int, int64_t>{0, s.position}));
+    if (s.reported) { EXPECT_EQ(listener_.positions[0], (std::pair<int, int64_t>{0, s.position})); }
   }
   // While a report waits for the GUI thread, later positions add none.
   listener_.positions.clear();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "appgui/PlaylistEntry.h"
@@ -76,8 +77,8 @@ std::wstring PathOf(CPlaylistEntry* entry) { return W(entry->GetFileInfo(true)->
 
 TEST(PlaylistEntry, NewEntriesAndCopies) {
   CFileInfo record = Record(L"C:\\a.mp3");
-  CPlaylistEntry first(&record, 7);
-  CPlaylistEntry second(&record, 7);
+  CPlaylistEntry first(&std::as_const(record), 7);
+  CPlaylistEntry second(&std::as_const(record), 7);
   EXPECT_EQ(first.GetRefCount(), 0);
   EXPECT_EQ(first.GetInUseCount(), 0);
   EXPECT_EQ(first.m_nListPosition, -1);
@@ -102,7 +103,7 @@ TEST(PlaylistEntry, NewEntriesAndCopies) {
   copy->AddRef();
   copy->Release();  // deleted at 0 (AddressSanitizer builds see a leak otherwise)
 
-  CPlaylistEntry assigned(&record, 0);
+  CPlaylistEntry assigned(&std::as_const(record), 0);
   const LONG own = assigned.GetSequenceNumber();
   assigned.Assign(first);
   EXPECT_EQ(assigned.GetSequenceNumber(), own);
@@ -112,16 +113,16 @@ TEST(PlaylistEntry, NewEntriesAndCopies) {
 
 TEST(PlaylistEntry, TempoIsTheRecordsOnlyWhenValid) {
   CFileInfo record = Record(L"C:\\t.mp3");
-  EXPECT_EQ(CPlaylistEntry(&record, 0).GetTempo(), 120.0);
+  EXPECT_EQ(CPlaylistEntry(&std::as_const(record), 0).GetTempo(), 120.0);
   record.SetTempo(98.5f);
-  EXPECT_DOUBLE_EQ(CPlaylistEntry(&record, 0).GetTempo(), 98.5);
+  EXPECT_DOUBLE_EQ(CPlaylistEntry(&std::as_const(record), 0).GetTempo(), 98.5);
 }
 
 // ---- holders ----
 
 TEST(PlaylistEntryHolders, WriterChangesInPlaceWhenNobodyReads) {
   CFileInfo record = Record(L"C:\\w.mp3");
-  CPlaylistEntry* slot = new CPlaylistEntry(&record, 0);
+  CPlaylistEntry* slot = new CPlaylistEntry(&std::as_const(record), 0);
   slot->AddRef();  // the container's reference
   CPlaylistEntry* before = slot;
   {
@@ -137,7 +138,7 @@ TEST(PlaylistEntryHolders, WriterChangesInPlaceWhenNobodyReads) {
 
 TEST(PlaylistEntryHolders, WriterWorksOnACopyWhileAReaderHoldsTheEntry) {
   CFileInfo record = Record(L"C:\\r.mp3");
-  CPlaylistEntry* slot = new CPlaylistEntry(&record, 0);
+  CPlaylistEntry* slot = new CPlaylistEntry(&std::as_const(record), 0);
   slot->AddRef();
   CPlaylistEntry* original = slot;
   CPlaylistEntryUseHolder reader(slot);
@@ -244,7 +245,7 @@ TEST_F(PlaylistViewNotifications, PendingNotificationKeepsItsEntryUnchanged) {
   RecordingView view;
   m_accu->AddView(&view);
   CFileInfo record = Record(L"C:\\pending.mp3");
-  CPlaylistEntry* slot = new CPlaylistEntry(&record, 0);
+  CPlaylistEntry* slot = new CPlaylistEntry(&std::as_const(record), 0);
   slot->AddRef();
   CPlaylistEntry* original = slot;
   OnWorker([&] { m_accu->FireEntryInserted(slot, 0); });

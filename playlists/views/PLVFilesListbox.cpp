@@ -194,8 +194,8 @@ DROPEFFECT CPLVFilesListbox::RunDragLoop(COvDataObject_Jorvo* data, DWORD effect
   return result;
 }
 
-HRESULT CPLVFilesListbox::GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewItem* item, DWORD keyState,
-                                        int reserved, DROPEFFECT* effect) {
+HRESULT CPLVFilesListbox::GetDropEffect(IDataObject* data, POINT /*pt*/, COV_OVTLCViewItem* item, DWORD /*keyState*/,
+                                        int /*reserved*/, DROPEFFECT* effect) {
   if (effect != nullptr) *effect = DROPEFFECT_NONE;
   if (m_pPlaylist == nullptr || m_pPlaylist->IsDynamic()) return E_FAIL;
   const bool own = m_pOwnDrag != nullptr && COvDataObject_Jorvo::FromDataObject(data) == m_pOwnDrag;
@@ -212,7 +212,7 @@ HRESULT CPLVFilesListbox::GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCVi
   return S_OK;
 }
 
-int CPLVFilesListbox::OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) {
+int CPLVFilesListbox::OnDropData(IDataObject* data, POINT /*pt*/, COV_OVTLCViewItem* item) {
   if (m_pPlaylist == nullptr) return 0;
   if (m_pPlaylist->IsDynamic()) {
     Inform(LoadText(kTextDynamicPlaylist, kStrings[1].text));

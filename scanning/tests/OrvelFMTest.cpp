@@ -130,7 +130,7 @@ TEST(OrvelFMDisk, RecordsOfMadeFilesMatchFfprobeAndTheirTags) {
     EXPECT_EQ(static_cast<ULONGLONG>(fs::file_size(c.path)), record.GetFileSize());
     EXPECT_EQ(c.title, Narrow(record.GetTitle()));
     EXPECT_EQ(c.artist, Narrow(record.GetArtist()));
-    if (*c.title) EXPECT_EQ(FfprobeTag(c.path, "title"), Narrow(record.GetTitle()));
+    if (*c.title) { EXPECT_EQ(FfprobeTag(c.path, "title"), Narrow(record.GetTitle())); }
     EXPECT_STREQ(fs::path(c.path).filename().wstring().c_str(), static_cast<const wchar_t*>(record.GetName()));
     EXPECT_TRUE(record.CheckUpToDate());
   }

@@ -28,7 +28,7 @@ void COVDBChangeListenerAccuFactory::Destroy(COVDBChangeListenerAccu*& object) {
 
 // The worker's job of the relay: a periodic timer whose ticks dispatch the
 // watch's events on the worker.
-class COVDBChangeListenerAccu::CDispatchJob : public IEventTriggeredJob {
+class COVDBChangeListenerAccu::CDispatchJob final : public IEventTriggeredJob {
  public:
   CDispatchJob(COVDBChangeListenerAccu* relay, HANDLE timer) : m_pRelay(relay), m_hTimer(timer) {}
   ULONG AddRef() override { return static_cast<ULONG>(++m_nRefCount); }

@@ -45,7 +45,7 @@ TEST(ConvertSelection, TheCommandsHandTheSelectionToTheConverter) {
     ASSERT_FALSE(host.questions.empty());
     EXPECT_EQ(host.questions.front(), (Question{2, 40, 200, views::IDS_MANY_FILES}));
     EXPECT_EQ(g_calls, answer ? 1 : 0);
-    if (answer) EXPECT_EQ(g_converted, (std::vector<std::wstring>{L"C:\\Musik\\Eins.mp3", L"C:\\Musik\\Zwei.mp3"}));
+    if (answer) { EXPECT_EQ(g_converted, (std::vector<std::wstring>{L"C:\\Musik\\Eins.mp3", L"C:\\Musik\\Zwei.mp3"})); }
   }
   CContentViewFiles::SetSelectionConverter(nullptr);
 }

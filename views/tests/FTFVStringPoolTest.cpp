@@ -145,10 +145,11 @@ TEST(FTFVStringPoolTest, RanksAreTheStableOrderOfTheCaseBlindComparison) {
     } else {
       // Two steps: equal texts ranked earlier stay in front, the rest as in one go.
       for (size_t i = 0; i + 1 < order.size(); ++i)
-        if (!order[i + 1].empty())
+        if (!order[i + 1].empty()) {
           EXPECT_NE(CSTR_GREATER_THAN,
                     CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, order[i].c_str(), -1, order[i + 1].c_str(), -1))
               << i;
+        }
     }
   }
 }

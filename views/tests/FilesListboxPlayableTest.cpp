@@ -368,7 +368,7 @@ TEST_F(PlayableTest, PlayerThreadsWalkWhileTheGuiThreadChangesTheItems) {
   for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i)) ++count;
   EXPECT_EQ(count, 7);
   for (int deck = 0; deck < 2; ++deck)
-    if (list->HasEntry(deck)) EXPECT_TRUE(DeckPath(deck).rfind(L"C:\\Musik\\", 0) == 0) << deck;
+    if (list->HasEntry(deck)) { EXPECT_TRUE(DeckPath(deck).rfind(L"C:\\Musik\\", 0) == 0) << deck; }
 }
 
 }  // namespace

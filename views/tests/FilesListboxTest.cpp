@@ -249,7 +249,7 @@ TEST_F(FilesListboxTest, ARequiredSelectionOfOnlyTheParentEntryAsksForFiles) {
     Collected(CFilesListbox::eCollectNoCheck | CFilesListbox::eCollectRequireSelection, &ok);
     EXPECT_EQ(ok, c.result);
     ASSERT_EQ(host.messages.size(), c.messages);
-    if (c.messages) EXPECT_EQ(host.messages[0].first, 12007u);
+    if (c.messages) { EXPECT_EQ(host.messages[0].first, 12007u); }
   }
 }
 

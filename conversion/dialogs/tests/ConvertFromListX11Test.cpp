@@ -81,7 +81,7 @@ void Save(HWND window, const std::string& name, bool mayVanish = false) {
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Pump(200);
   const bool saved = sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath(name));
-  if (!mayVanish || ::IsWindow(window)) EXPECT_TRUE(saved) << name;
+  if (!mayVanish || ::IsWindow(window)) { EXPECT_TRUE(saved) << name; }
 }
 
 // Runs `step` once on the first visible window of this thread that `match`

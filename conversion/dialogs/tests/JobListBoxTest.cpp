@@ -214,8 +214,8 @@ TEST_F(JobListBoxTest, RowsDescribeTheirSchedule) {
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
     EXPECT_EQ(std::wstring(rows[i]->GetDescription().GetString()), cases[i].description);
-    if (cases[i].period != nullptr) EXPECT_EQ(Cell(rows[i], CJobListBoxItemFlat::eColPeriod), cases[i].period);
-    if (cases[i].duration != nullptr) EXPECT_EQ(Cell(rows[i], CJobListBoxItemFlat::eColDuration), cases[i].duration);
+    if (cases[i].period != nullptr) { EXPECT_EQ(Cell(rows[i], CJobListBoxItemFlat::eColPeriod), cases[i].period); }
+    if (cases[i].duration != nullptr) { EXPECT_EQ(Cell(rows[i], CJobListBoxItemFlat::eColDuration), cases[i].duration); }
     EXPECT_EQ(Cell(rows[i], CJobListBoxItemFlat::eColAddress), L"");
   }
 }

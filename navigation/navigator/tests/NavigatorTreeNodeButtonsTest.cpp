@@ -145,7 +145,7 @@ TEST_F(NodeButtons, EachDialogMakesItsButtonAndTellsItsListenersOnAClick) {
     ::SendMessageW(button, BM_CLICK, 0, 0);
     const std::string event = kind.event;
     EXPECT_EQ(log, (std::vector<std::string>{"first:" + event, "second:" + event}));
-    if (kind.counter != nullptr) EXPECT_EQ(kind.counter->GetValue(), before + 1);
+    if (kind.counter != nullptr) { EXPECT_EQ(kind.counter->GetValue(), before + 1); }
 
     // Another control's command, or another notification of the button,
     // is no click.
@@ -155,7 +155,7 @@ TEST_F(NodeButtons, EachDialogMakesItsButtonAndTellsItsListenersOnAClick) {
     ::SendMessageW(dialog->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(kind.buttonId, BN_SETFOCUS),
                    reinterpret_cast<LPARAM>(button));
     EXPECT_TRUE(log.empty());
-    if (kind.counter != nullptr) EXPECT_EQ(kind.counter->GetValue(), before + 1);
+    if (kind.counter != nullptr) { EXPECT_EQ(kind.counter->GetValue(), before + 1); }
     dialog->DestroyWindow();
   }
 }
@@ -167,7 +167,7 @@ TEST_F(NodeButtons, AClickWithoutListenersOnlyCounts) {
     const int before = kind.counter != nullptr ? kind.counter->GetValue() : 0;
     kind.click(dialog.get());
     kind.click(dialog.get());
-    if (kind.counter != nullptr) EXPECT_EQ(kind.counter->GetValue(), before + 2);
+    if (kind.counter != nullptr) { EXPECT_EQ(kind.counter->GetValue(), before + 2); }
   }
 }
 
@@ -234,8 +234,9 @@ TEST_F(NodeButtons, ThePlaylistSectionHangsItsButtonsOnItsTwoFolderRows) {
   // No other row carries a dialog.
   for (COV_OVTLCViewItem* c = tree.GetChildItem(section); c != nullptr; c = tree.GetNextSiblingItem(c)) {
     auto* node = dynamic_cast<CNavigatorTreeNode*>(c);
-    if (node != section->GetMyListsNode() && node != section->GetAutoListsNode())
+    if (node != section->GetMyListsNode() && node != section->GetAutoListsNode()) {
       EXPECT_EQ(node->GetDialog(), nullptr) << static_cast<const wchar_t*>(node->GetText());
+    }
   }
   // Without a main controller or main window the clicks do nothing more
   // than count.
@@ -293,7 +294,7 @@ TEST_F(NodeButtons, ThePlayersDialogTicksEveryFifthOfASecondWhileItsAnimationRun
     dialog->StartAnimation();
     EXPECT_FALSE(dialog->IsAnimating());
     ASSERT_TRUE(dialog->CreateAsChild(&host));
-    if (!withButton) EXPECT_EQ(::GetWindow(dialog->GetSafeHwnd(), GW_CHILD), nullptr);  // no controls
+    if (!withButton) { EXPECT_EQ(::GetWindow(dialog->GetSafeHwnd(), GW_CHILD), nullptr); }  // no controls
     dialog->StartAnimation();
     dialog->StartAnimation();  // once started, a second start changes nothing
     EXPECT_TRUE(dialog->IsAnimating());

@@ -403,7 +403,7 @@ TEST_F(OnlineSection, TheStartPagesMenuChangesItThroughTheBookmarkDialog) {
   std::wstring expectedShownName = L"Lirum Start", expectedShownAddress = L"https://start.example/";
   const int opened = g_crmONLINE_Homepage_Change_Open.GetValue();
   for (const Case& c : cases) {
-    BookmarkScript script{c.name, c.address, c.button};
+    BookmarkScript script{c.name, c.address, c.button, {}, {}};
     g_bookmark = &script;
     ASSERT_NE(::SetTimer(parent.GetSafeHwnd(), 0x5B0, 30, &DriveBookmark), 0u);
     home->ShowContextMenu(&tree, POINT{10, 10});

@@ -522,7 +522,7 @@ TEST_F(PortableNodes, ANewFolderOnTheDeviceLosesSeparatorsAndDotNamesMakeNone) {
     player->OnNewFolder();
     Settle();
     EXPECT_EQ(device->refs.load(), refs);  // the node's own reference only
-    if (c.made != nullptr) EXPECT_TRUE(fs::is_directory(storage / c.made)) << c.made;
+    if (c.made != nullptr) { EXPECT_TRUE(fs::is_directory(storage / c.made)) << c.made; }
   }
   size_t folders = 0;
   for (const auto& e : fs::directory_iterator(storage)) folders += e.is_directory() ? 1 : 0;

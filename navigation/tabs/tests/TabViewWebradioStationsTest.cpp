@@ -277,7 +277,7 @@ TEST_F(WebradioStationsPageTest, UpdateOffersAskOrDownloadAsTheirVersionsSay) {
     std::thread check([&] { stations->OfferListUpdate(c.main, c.sub, c.automatic); });
     check.join();
     PumpUntil([&] { return !g_messages.empty() || downloads.ended != before; }, c.question || c.downloads ? 3000 : 100);
-    if (c.downloads) ASSERT_TRUE(stations->WaitForUpdate(5000));
+    if (c.downloads) { ASSERT_TRUE(stations->WaitForUpdate(5000)); }
     Pump();
     if (c.question == nullptr) {
       EXPECT_TRUE(g_messages.empty()) << c.main << "-" << c.sub;
@@ -286,7 +286,7 @@ TEST_F(WebradioStationsPageTest, UpdateOffersAskOrDownloadAsTheirVersionsSay) {
       EXPECT_EQ(g_messages[0].rfind(c.question, 0), 0u) << std::string(g_messages[0].begin(), g_messages[0].end());
     }
     EXPECT_EQ(downloads.ended - before, c.downloads ? 1 : 0) << c.main << "-" << c.sub << " " << c.automatic;
-    if (c.downloads) EXPECT_EQ(stations->GetLastUpdateMessage(), kStationListsNotAvailable);
+    if (c.downloads) { EXPECT_EQ(stations->GetLastUpdateMessage(), kStationListsNotAvailable); }
   }
   stations->RemoveListener(&downloads);
 }

@@ -172,7 +172,7 @@ TEST(ShellTrayX11, ClicksOnTheIconReachTheCallback) {
   ASSERT_TRUE(PumpUntil([] { return Got(kCallback, WM_LBUTTONUP); }));
   ASSERT_TRUE(Got(kCallback, WM_LBUTTONDOWN));
   for (auto& r : g_received) {
-    if (r.msg == kCallback) EXPECT_EQ(kIconId, r.wParam);
+    if (r.msg == kCallback) { EXPECT_EQ(kIconId, r.wParam); }
   }
   // Version 3 adds WM_CONTEXTMENU after the right button comes up.
   NOTIFYICONDATAW data = IconData(L"Sonvera tray test");

@@ -256,7 +256,7 @@ TEST(WinInetHttp, RedirectsAreFollowedAndALoopIsStopped) {
 std::vector<DWORD> g_statuses;
 std::vector<DWORD> g_readSizes;
 void RecordStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
-  if (status != INTERNET_STATUS_HANDLE_CLOSING) EXPECT_EQ(context, 77u);
+  if (status != INTERNET_STATUS_HANDLE_CLOSING) { EXPECT_EQ(context, 77u); }
   g_statuses.push_back(status);
   if (status == INTERNET_STATUS_RESPONSE_RECEIVED && info != nullptr && length == sizeof(DWORD))
     g_readSizes.push_back(*static_cast<DWORD*>(info));
