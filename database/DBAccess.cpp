@@ -93,7 +93,11 @@ DBDesignFactory SetDesignFactory(DBDesignFactory factory) { return g_designFacto
 DBDesignFactory GetDesignFactory() { return g_designFactory.load(); }
 
 // ---- the connection ------------------------------------------------------------
-CDBAccess::CDBAccess(CDBAccessMap* map) : m_pMap(map) {
+// The kept statements are made with the connection: made on first use,
+// two threads sharing one connection could each make them and one would
+// free what the other uses.
+CDBAccess::CDBAccess(CDBAccessMap* map)
+    : m_pReadStatements(std::make_unique<detail::CReadStatements>()), m_pMap(map) {
   if (m_pMap) m_pMap->AddRef();
 }
 
@@ -131,7 +135,6 @@ void CDBAccess::SetDatabase(IBPP::Database database) {
 }
 
 detail::CReadStatements& CDBAccess::ReadStatements() {
-  if (!m_pReadStatements) m_pReadStatements = std::make_unique<detail::CReadStatements>();
   return *m_pReadStatements;
 }
 
