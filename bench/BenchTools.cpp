@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -64,6 +66,22 @@ std::string MakeTempFolder(const char* name) {
 std::vector<uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+double ProcessCpuSeconds(long pid) {
+  std::FILE* in = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (in == nullptr) return -1;
+  char buffer[1024] = {};
+  const size_t length = std::fread(buffer, 1, sizeof buffer - 1, in);
+  std::fclose(in);
+  buffer[length] = 0;
+  // The fields after the command's closing parenthesis: state is field 3,
+  // utime and stime fields 14 and 15.
+  const char* rest = std::strrchr(buffer, ')');
+  if (rest == nullptr) return -1;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace bench

@@ -20,6 +20,10 @@ double RunTimed(const std::vector<std::string>& args);
 // The best (shortest) of `runs` timed runs of a tool; -1 when a run failed.
 double BestOfRuns(const std::vector<std::string>& args, int runs);
 
+// CPU seconds (user and system) a process has used so far, from
+// /proc/<pid>/stat; -1 when unknown.
+double ProcessCpuSeconds(long pid);
+
 // The bytes of a file; empty when it cannot be read.
 std::vector<uint8_t> ReadAll(const std::string& path);
 

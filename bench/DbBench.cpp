@@ -39,6 +39,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bench/BenchTools.h"
 #include "database/Condition.h"
 #include "database/DBAccess.h"
 #include "database/DBDesign.h"
@@ -56,6 +57,7 @@
 
 using namespace ovdba;
 using Clock = std::chrono::steady_clock;
+using bench::ProcessCpuSeconds;
 
 namespace {
 
@@ -105,21 +107,6 @@ double ClientCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
-double ProcessCpuSeconds(long pid) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-  if (!f) return 0;
-  char buffer[1024] = {};
-  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
-  std::fclose(f);
-  buffer[n] = 0;
-  // The fields after the command's closing parenthesis: state is field 3,
-  // utime and stime fields 14 and 15.
-  const char* p = std::strrchr(buffer, ')');
-  if (!p) return 0;
-  unsigned long long utime = 0, stime = 0;
-  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return 0;
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Client and server CPU microseconds per record of one insert run.

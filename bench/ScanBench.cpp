@@ -20,6 +20,8 @@
 // and this process's CPU time per file during the scan are printed too.
 
 #include <gtest/gtest.h>
+
+#include "bench/BenchTools.h"
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,6 +50,7 @@
 namespace fs = std::filesystem;
 using namespace ovdba::writetest;
 using Clock = std::chrono::steady_clock;
+using bench::ProcessCpuSeconds;
 
 namespace {
 
@@ -57,22 +60,6 @@ bool Run(const std::vector<std::string>& argv) {
   return r.exitCode == 0;
 }
 
-// CPU seconds (user and system) a process has used so far; -1 when unknown.
-double ProcessCpuSeconds(pid_t pid) {
-  FILE* in = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-  if (in == nullptr) return -1;
-  char buffer[1024] = {};
-  const size_t length = std::fread(buffer, 1, sizeof buffer - 1, in);
-  std::fclose(in);
-  buffer[length] = 0;
-  // The fields after the command's closing parenthesis: state is field 3,
-  // utime and stime fields 14 and 15.
-  const char* rest = std::strrchr(buffer, ')');
-  if (rest == nullptr) return -1;
-  unsigned long long utime = 0, stime = 0;
-  if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 

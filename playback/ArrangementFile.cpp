@@ -399,7 +399,7 @@ bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
   // The file-system manager checks the file with the main playlist's folder
   // (or the file's own) as the place of a moved file; without the manager a
   // file that is not there is refused.
-  if (media_detail::COrvelFM* check = file.IsFileSystemPath() ? media_detail::COrvelFM::GetPlayFileCheck() : nullptr) {
+  if (media_detail::COrvelFM* check = media_detail::COrvelFM::GetPlayFileCheckFor(file)) {
     const OvOSAL::OvString base = GetPlaylistBaseFolder(file);
     if (check->CheckFileBeforePlay(&file, true, false, base) != media_detail::COrvelFM::ePlayUsable) return false;
   } else if (!file.Exists()) {

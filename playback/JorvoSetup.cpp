@@ -176,7 +176,7 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
   // new path) or ask the user. A refusal leaves the tracks as they are.
   // Without the manager the track's own existence test decides below, as it
   // does for what lies outside the file system (streams, device items).
-  media_detail::COrvelFM* check = copy.IsFileSystemPath() ? media_detail::COrvelFM::GetPlayFileCheck() : nullptr;
+  media_detail::COrvelFM* check = media_detail::COrvelFM::GetPlayFileCheckFor(copy);
   if (check != nullptr) {
     const OvOSAL::OvString base = GetPlaylistBaseFolder(copy);
     if (check->CheckFileBeforePlay(&copy, report != 0, false, base) != media_detail::COrvelFM::ePlayUsable) {
@@ -300,7 +300,7 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
     // The file-system manager's quick check (existence, a moved file below
     // the file's folder), else the plain existence test; a file the
     // manager checked for this load already opens as it is.
-    media_detail::COrvelFM* check = file.IsFileSystemPath() ? media_detail::COrvelFM::GetPlayFileCheck() : nullptr;
+    media_detail::COrvelFM* check = media_detail::COrvelFM::GetPlayFileCheckFor(file);
     const OvOSAL::OvString folder = file.GetPath().GetRootAndDir();
     const bool usable = check != nullptr
                             ? check->CheckFileBeforePlay(&file, !quiet, true, folder) == media_detail::COrvelFM::ePlayUsable

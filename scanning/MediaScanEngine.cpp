@@ -541,17 +541,12 @@ bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>
         }
       }
       // Another worker is woken only for work it may take: library jobs
-      // wait for the worker with the open batch. (The queue only lost jobs
-      // since the count above: without other jobs then, there are none now.)
+      // wait for the worker with the open batch. (The counts follow every
+      // job the queue lost since the take began.)
       if (m_nBatchOwner == -1) {
         if (!m_queue.empty()) SetWake();
-      } else if (otherClass > 0) {
-        for (const TScanRef<CMediaScanMessage2>& queued : m_queue) {
-          if (queued->GetWorkClass() != 1) {
-            SetWake();
-            break;
-          }
-        }
+      } else if (m_counts.otherClass > 0) {
+        SetWake();
       }
       return true;
     }

@@ -424,7 +424,7 @@ bool CAudioFXPageDlg::LoadSettingsFile(const wchar_t* path) {
   } else if (!ApplyAudioFxContent(engine, content)) {
     ShowPageMessage(kMsgCannotApply, L"could not change settings in audio engine");
   } else {
-    for (int i = 0; i < static_cast<int>(kBands); ++i)
+    for (int i = 0; i < kBands; ++i)
       if (Exists(m_bandFaders[i])) m_bandFaders[i].SetValue(content.eqPositions[i], false, true);
     ShowControlPresetName(kEqControl, &m_presetCombo, -1);
     UpdateControlSlider(kMaximizerControl, m_maximizerFader, m_maximizerText);

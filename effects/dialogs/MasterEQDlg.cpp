@@ -168,7 +168,7 @@ void CMasterEQDlg::MapLayoutControls() {
   RegisterControl(L"IDC_MAIN_EQ_RESET", IDC_MAIN_EQ_RESET, &m_btnReset, this);
   RegisterControl(L"IDC_STATIC_PRESETS", IDC_STATIC_PRESETS, &m_presetsLabel, this);
   RegisterControl(L"IDC_CLOSE", IDC_CLOSE, &m_btnClose, this);
-  for (int i = 0; i < static_cast<int>(kBands); ++i) {
+  for (int i = 0; i < kBands; ++i) {
     RegisterControl((L"IDC_EQ_FADER_" + std::to_wstring(i + 1)).c_str(), IDC_EQ_FADER_1 + i, &m_bandFaders[i], this);
     RegisterControl((L"IDC_EQ_STATIC_" + std::to_wstring(i + 1)).c_str(), BandLabelId(i), &m_bandLabels[i], this);
   }
@@ -177,7 +177,7 @@ void CMasterEQDlg::MapLayoutControls() {
 BOOL CMasterEQDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
   CountEffectWindowUsage(L"Open_MasterFX");
-  for (int i = 0; i < static_cast<int>(kBands); ++i)
+  for (int i = 0; i < kBands; ++i)
     if (m_bandLabels[i].GetSafeHwnd() != nullptr) m_bandLabels[i].SetWindowText(kBandLabels[i]);
   InitFaders();
   FillControlPresetCombo(kEqControl, &m_presetCombo, kEqPresetItemBase);
@@ -187,7 +187,7 @@ BOOL CMasterEQDlg::OnInitDialog() {
 
 void CMasterEQDlg::InitFaders() {
   CPlayEngine* engine = GetEffectWindowsEngine();
-  for (int i = 0; i < static_cast<int>(kBands); ++i) {
+  for (int i = 0; i < kBands; ++i) {
     COV_Fader& fader = m_bandFaders[i];
     if (fader.GetSafeHwnd() == nullptr) continue;
     fader.SetRange(0, 126);
@@ -200,7 +200,7 @@ void CMasterEQDlg::InitFaders() {
 void CMasterEQDlg::RefreshFaders() {
   CPlayEngine* engine = GetEffectWindowsEngine();
   if (engine == nullptr) return;
-  for (int i = 0; i < static_cast<int>(kBands); ++i)
+  for (int i = 0; i < kBands; ++i)
     if (m_bandFaders[i].GetSafeHwnd() != nullptr) m_bandFaders[i].SetValue(GetEqBandPos(engine, i), false, true);
 }
 

@@ -49,8 +49,8 @@ class CMasterEQDlg : public CJorvoDlg {
     kCmdToggleEqualizer = 34222,
     kEqPresetItemBase = 33860,
     kEqControl = 4,
-    kBands = 10,
   };
+  static constexpr int kBands = 10;
   CMasterEQDlg(UINT templateId, CWnd* parent);
   ~CMasterEQDlg() override;
 

@@ -60,6 +60,10 @@ COrvelFM* COrvelFM::GetPlayFileCheck() {
   return manager.ChecksFilesBeforePlay() ? &manager : nullptr;
 }
 
+COrvelFM* COrvelFM::GetPlayFileCheckFor(const CFileInfo& record) {
+  return record.IsFileSystemPath() ? GetPlayFileCheck() : nullptr;
+}
+
 int COrvelFM::CheckFileBeforePlay(CFileInfo* record, bool, bool, const wchar_t*) {
   if (record == nullptr) return ePlayNotUsable;
   if (!record->IsFileSystemPath()) return ePlayUsable;

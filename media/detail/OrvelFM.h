@@ -87,6 +87,8 @@ class COrvelFM {
   enum { ePlayUsable = 0, ePlayNotUsable = 1, ePlayRemoveEntry = 2, ePlayCancelled = 3 };
   // The installed manager when it checks files before play, else null.
   static COrvelFM* GetPlayFileCheck();
+  // The same for one record: only files on a file system are checked.
+  static COrvelFM* GetPlayFileCheckFor(const CFileInfo& record);
   virtual bool ChecksFilesBeforePlay() const { return false; }
   // ePlayUsable (the record may carry the path the file was found under),
   // ePlayNotUsable, ePlayRemoveEntry (the user removed the title),
