@@ -159,7 +159,9 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   LONGLONG FrameStart(LONGLONG frame) const { return frame * LONGLONG(kUnits) * rate_.den / rate_.num; }
   long FrameBytes() const { return long(((width_ * 3 + 3) & ~3) * height_); }
 
-  // A pin's streaming thread, from the current position on.
+  // A pin's streaming thread, through the segment both pins play: the
+  // pictures' thread moves the current position as it delivers, so a pin
+  // that starts after it must not start from there.
   void StartStreaming(Kind kind) {
     std::lock_guard<std::mutex> lock(streamMutex_);
     if (thread_[kind].joinable()) return;
@@ -167,7 +169,7 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
     LONGLONG start, stop;
     {
       std::lock_guard<std::mutex> positions(mutex_);
-      start = position_, stop = stop_;
+      start = segmentStart_, stop = segmentStop_;
     }
     if (kind == kVideo)
       thread_[kind] = std::thread([this, start, stop] { Stream(start, stop); });
@@ -179,6 +181,14 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
     std::lock_guard<std::mutex> lock(streamMutex_);
     quit_[kind] = true;
     if (thread_[kind].joinable()) thread_[kind].join();
+  }
+
+  // Leaving Stopped, the pins start their threads on the segment from the
+  // current position.
+  HRESULT STDMETHODCALLTYPE Pause() override {
+    CAutoLock lock(&lock_);
+    if (m_State == State_Stopped) TakeSegment();
+    return CBaseFilter::Pause();
   }
 
   // ---- IFileSourceFilter
@@ -304,6 +314,7 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
       std::lock_guard<std::mutex> lock(mutex_);
       if (moved) position_ = newCurrent;
       stop_ = newStop;
+      segmentStart_ = position_, segmentStop_ = stop_;
       if ((currentFlags & AM_SEEKING_ReturnTime) && current) *current = ToFormat(position_);
       if ((stopFlags & AM_SEEKING_ReturnTime) && stop) *stop = ToFormat(stop_);
     }
@@ -354,6 +365,10 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
     pin->DeliverEndFlush();
     pin->Allocator()->Commit();
   }
+  void TakeSegment() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    segmentStart_ = position_, segmentStop_ = stop_;
+  }
   // The position follows the pictures when there are any, else the sound.
   void Passed(Kind kind, LONGLONG t) {
     if (kind == kSound && pin_) return;
@@ -378,6 +393,7 @@ class FileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSe
   std::mutex mutex_;  // the positions and the time format
   GUID format_ = TIME_FORMAT_MEDIA_TIME;
   LONGLONG duration_ = 0, position_ = 0, stop_ = 0;
+  LONGLONG segmentStart_ = 0, segmentStop_ = 0;  // what the streaming threads play
   std::mutex streamMutex_;
   // What the probe opened, until the first run of its pin takes it (under
   // mutex_).

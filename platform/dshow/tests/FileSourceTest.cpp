@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <cstdlib>
 #include <filesystem>
@@ -554,6 +555,40 @@ class SoundSink : public OnePinFilter<SoundInPin> {
   explicit SoundSink(GUID subtype = MEDIASUBTYPE_PCM) : OnePinFilter(L"sound", CLSID_FrameSink, subtype) {}
 };
 
+// A sound sink whose allocator is ready only once `ready` says so (at most
+// five seconds): the source's sound pin becomes active late, after the
+// pictures have gone ahead.
+class LateAllocator : public CMemAllocator {
+ public:
+  LateAllocator(HRESULT* hr, std::function<bool()> ready)
+      : CMemAllocator(L"late allocator", nullptr, hr), ready_(std::move(ready)) {}
+  HRESULT STDMETHODCALLTYPE Commit() override {
+    for (int i = 0; i < 1000 && !ready_(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return CMemAllocator::Commit();
+  }
+
+ private:
+  std::function<bool()> ready_;
+};
+
+class LateSoundPin : public SoundInPin {
+ public:
+  LateSoundPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr, std::function<bool()> ready)
+      : SoundInPin(filter, lock, hr, MEDIASUBTYPE_PCM), ready_(std::move(ready)) {}
+  HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** allocator) override {
+    if (!allocator) return E_POINTER;
+    HRESULT hr = S_OK;
+    auto* made = new LateAllocator(&hr, ready_);
+    void* out = nullptr;
+    made->NonDelegatingQueryInterface(IID_IMemAllocator, &out);
+    *allocator = static_cast<IMemAllocator*>(out);
+    return S_OK;
+  }
+
+ private:
+  std::function<bool()> ready_;
+};
+
 // A frame sink and a sound sink added to `graph`, and the two pins of its
 // `source` (counted; the caller releases them).
 struct Sinks {
@@ -712,6 +747,44 @@ TEST_F(FileSource, TheFirstRunPlaysWhatLoadingOpened) {
   EXPECT_EQ(sinks.sound->Pin()->All().size(), ReadBytes(Root("toned.pcm")).size());
   std::lock_guard<std::mutex> lock(sinks.frames->Pin()->mutex);
   EXPECT_EQ(sinks.frames->Pin()->frames.size(), size_t(kFrames));
+}
+
+// The pictures' thread moves the current position as it delivers; the
+// sound pin, made active after it has gone ahead, still plays from where
+// the run started.
+TEST_F(FileSource, BothPinsPlayFromWhereTheRunStartedWhenThePicturesGoAhead) {
+  ASSERT_EQ(graph->AddSourceFilter(Win(ToneClip()).c_str(), L"Clip", &source), S_OK);
+  auto* frames = new FrameSink();
+  ASSERT_EQ(graph->AddFilter(frames, L"Frames"), S_OK);
+  auto* sound = new OnePinFilter<LateSoundPin>(L"late sound", CLSID_FrameSink, std::function<bool()>([frames] {
+                                                 std::lock_guard<std::mutex> lock(frames->Pin()->mutex);
+                                                 return frames->Pin()->frames.size() >= 5;
+                                               }));
+  ASSERT_EQ(graph->AddFilter(sound, L"Sound"), S_OK);
+  IPin *video = nullptr, *audio = nullptr;
+  ASSERT_EQ(source->FindPin(L"Video", &video), S_OK);
+  ASSERT_EQ(source->FindPin(L"Audio", &audio), S_OK);
+  EXPECT_EQ(graph->Connect(video, frames->Pin()), S_OK);
+  EXPECT_EQ(graph->Connect(audio, sound->Pin()), S_OK);
+  video->Release();
+  audio->Release();
+
+  ASSERT_EQ(control->Run(), S_OK);
+  long code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  ASSERT_EQ(control->Stop(), S_OK);
+  {
+    std::lock_guard<std::mutex> lock(frames->Pin()->mutex);
+    ASSERT_EQ(frames->Pin()->frames.size(), size_t(kFrames));
+    EXPECT_EQ(frames->Pin()->frames.front().mediaStart, 0);
+  }
+  {
+    std::lock_guard<std::mutex> lock(sound->Pin()->mutex);
+    ASSERT_FALSE(sound->Pin()->blocks.empty());
+    EXPECT_EQ(sound->Pin()->blocks.front().mediaStart, 0);
+  }
+  EXPECT_EQ(sound->Pin()->All().size(), ReadBytes(Root("toned.pcm")).size());
 }
 
 TEST_F(FileSource, AFileOfSoundOnlySeeksToTheSampleAndStopsAtTheStopPosition) {
