@@ -234,7 +234,9 @@ class DeckStreamTest : public ::testing::Test {
     CSetupInfo* c = deck_->GetContent();
     if (c == nullptr) return;
     CAudioVoiceInfo* voice = c->Audio(CSetupInfo::kAudioTrack).object.readAhead;
-    if (voice != nullptr && voice->GetNext() != nullptr && voice->GetState() == CAudioVoiceInfo::eRefilling &&
+    // Every block of the next buffer requested is not every block read: only
+    // a sought buffer's arrival is left to the time.
+    if (voice != nullptr && voice->GetNext() != nullptr && voice->GetState() != CAudioVoiceInfo::eSeekOutstanding &&
         voice->GetCurrent()->GetUsableFrames() - voice->GetCurrent()->GetPosition() <= 2 * 1103)
       voice->WaitNextLoaded(int(voice->GetCurrent()->GetUsableFrames() * 1000 / 44100));
     c->Release();
