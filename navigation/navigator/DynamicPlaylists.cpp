@@ -16,6 +16,7 @@
 #include "media/FileInfo.h"
 #include "media/LibraryRowRecord.h"
 #include "media/detail/OrvelFM.h"
+#include "navigation/navigator/NavigationPanes.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/resources/StringTable.h"
 #include "views/lists/LibraryFavourites.h"
@@ -179,6 +180,15 @@ void CDynamicListboxFilter::SetConnection(CDBAccess* connection) {
 }
 
 bool CDynamicListboxFilter::IsLibraryConnected() {
+  {
+    std::lock_guard<std::mutex> hold(g_connectionLock);
+    if (g_connection != nullptr) return true;
+  }
+  // Asked from a window's timer: before the application has opened the
+  // library, a log-in here races its start-up thread's and, failing, runs
+  // the connection's recovery (server restarts and their waits) on the GUI
+  // thread.
+  if (!LibraryIsOpen()) return false;
   CDBAccess* connection = TakeConnection();
   if (connection == nullptr) return false;
   connection->Release();

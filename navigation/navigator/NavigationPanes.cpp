@@ -506,7 +506,7 @@ class TabContainerPane : public IMainWindowPane {
     });
     m_container->SetPageFactory(ETabPage::eRecordings, [](IBrowseHistoryListener* owner, CTabContainer* container) {
       return std::unique_ptr<CTabView>(new CTabViewDBRecorded(
-          [] { return g_libraryOpen != nullptr && g_libraryOpen(); }, owner, container, nullptr,
+          [] { return LibraryIsOpen(); }, owner, container, nullptr,
           container->IsPanoramaAllowed()));
     });
     m_container->SetPageFactory(ETabPage::eExplorer, [](IBrowseHistoryListener* owner, CTabContainer* container) {
@@ -573,7 +573,7 @@ class TabContainerPane : public IMainWindowPane {
   // Made on the first question after the library opened: its library core
   // reads the library on "DBVCoreThread", never here.
   CFVCombinedCore* CombinedCore() {
-    if (!m_core && g_libraryOpen != nullptr && g_libraryOpen()) m_core = std::make_unique<CFVCombinedCore>();
+    if (!m_core && LibraryIsOpen()) m_core = std::make_unique<CFVCombinedCore>();
     return m_core.get();
   }
 
@@ -686,6 +686,8 @@ bool StoredRootWhileThere(const CFVolumeInfo& volume, OvOSAL::OvString& root) {
 }
 
 }  // namespace
+
+bool LibraryIsOpen() { return g_libraryOpen != nullptr && g_libraryOpen(); }
 
 LibraryOpenTest SetLibraryOpenTest(LibraryOpenTest test) {
   const LibraryOpenTest previous = g_libraryOpen;

@@ -14,6 +14,8 @@ void InstallNavigationPanes();
 // that was set before (null restores the default).
 using LibraryOpenTest = bool (*)();
 LibraryOpenTest SetLibraryOpenTest(LibraryOpenTest test);
+// The answer of that test now: it never logs in.
+bool LibraryIsOpen();
 
 class CNavigatorTree;
 // How the navigator chooses the node of a playlist file (a full path) when

@@ -15,6 +15,7 @@
 #include "media/FileInfoLibrary.h"
 #include "navigation/navigator/DynamicPlaylistNodes.h"
 #include "navigation/navigator/DynamicPlaylists.h"
+#include "navigation/navigator/NavigationPanes.h"
 #include "navigation/navigator/PlaylistNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
@@ -188,6 +189,34 @@ TEST_F(DynamicPlaylistNodesTest, AListChosenBeforeTheLibraryIsReachableIsReadOnc
   views_test::PumpUntil([] { return false; }, 1200);
   EXPECT_TRUE(Rows().empty());
   // The library logs in.
+  CDynamicListboxFilter::SetConnection(reader);
+  EXPECT_EQ(WaitForRows(newest), newest);
+}
+
+// While the application has not opened the library, the chosen list's wait
+// asks it again and again and never logs in itself from the GUI thread.
+int g_openQuestions = 0;
+bool LibraryNotOpenYet() {
+  ++g_openQuestions;
+  return false;
+}
+
+TEST_F(DynamicPlaylistNodesTest, AListWaitingForTheLibraryAsksTheApplicationInsteadOfLoggingIn) {
+  WriteRecords(writer, MakeRecords(0, 12));
+  MarkAudioTypes();
+  const std::vector<std::string> newest = Expected("", "F.C_DBInsertTm DESC", 150);
+  ASSERT_FALSE(newest.empty());
+  CDynamicListboxFilter::SetConnection(nullptr);
+  const LibraryOpenTest previous = SetLibraryOpenTest(&LibraryNotOpenYet);
+  g_openQuestions = 0;
+  CNavigatorTreeDynamicPLNode* added = section->FindDynamicNode(kTextLastAddedSongs);
+  ASSERT_NE(added, nullptr);
+  container->SelectionChanged(&tree, nullptr, added);
+  views_test::PumpUntil([] { return g_openQuestions >= 3; }, 5000);
+  EXPECT_GE(g_openQuestions, 3);
+  EXPECT_TRUE(Rows().empty());
+  SetLibraryOpenTest(previous);
+  // The library opens: the list is read.
   CDynamicListboxFilter::SetConnection(reader);
   EXPECT_EQ(WaitForRows(newest), newest);
 }
