@@ -252,8 +252,11 @@ TEST(JorvoMainTest, ClockThreadAndDeckStopsRunTogetherWithoutDeadlock) {
     LeaveCriticalSection(rig.main.GetPlayerLock());
     rig.main.StopPlayingSetups();
   }
-  // Bounded: the clock must have made progress by now or soon.
-  for (int i = 0; i < 5000 && ticks.load() == 0; ++i) std::this_thread::yield();
+  // Bounded in time, not in turns: on a loaded machine the clock thread may
+  // not have been scheduled yet.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ticks.load() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   done.store(true);
   clock.join();
   EXPECT_GT(ticks.load(), 0);
