@@ -182,7 +182,7 @@ class PlayedEffectsProgram : public ::testing::Test {
 // Band 5 (1000 Hz) at its top position: the band's peak at 1000 Hz against
 // a tone at 8000 Hz, where the peak has fallen off, within 0.5 dB of the
 // band design's response; all other bands stay in the middle.
-TEST_F(PlayedEffectsProgram, ABoostedEqualiserBandRaisesItsCentreAsItsFilterDoes) {
+TEST_F(PlayedEffectsProgram, ABoostedEqualiserBandRaisesItsCentreAsItsFilterDoes) {  // keeps time
   const std::string home = apptest::FreshHome("program-playedeq");
   const std::string recent = RecentFile(home);
   ASSERT_FALSE(recent.empty()) << "no Recent.afx below " << home;
@@ -201,7 +201,7 @@ TEST_F(PlayedEffectsProgram, ABoostedEqualiserBandRaisesItsCentreAsItsFilterDoes
 
 // The main chain's reverb with half its mix: the device's file goes on
 // sounding after the source's end (the dry signal alone is silent there).
-TEST_F(PlayedEffectsProgram, TheReverbLeavesATailAfterTheSourceEnds) {
+TEST_F(PlayedEffectsProgram, TheReverbLeavesATailAfterTheSourceEnds) {  // keeps time
   const std::string home = apptest::FreshHome("program-playedreverb");
   const std::string recent = RecentFile(home);
   ASSERT_FALSE(recent.empty()) << "no Recent.afx below " << home;

@@ -268,7 +268,7 @@ void StartAndHandOver(const std::string& home, const std::string& list, int rows
 // page shows its titles again (the playlist of the program's own that was
 // made of it), and the player's play key plays its first title into the
 // WAV-file sound device (sox judges the pitch of what it wrote).
-TEST(PlaylistFilesProgram, AHandedListIsTheMainPlaylistAgainAtTheNextStartAndPlayPlaysItsFirstTitle) {
+TEST(PlaylistFilesProgram, AHandedListIsTheMainPlaylistAgainAtTheNextStartAndPlayPlaysItsFirstTitle) {  // keeps time
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"sox", "python3", "import", "xdotool"}));
   const std::string home = apptest::FreshHome("program-playlistrestored");

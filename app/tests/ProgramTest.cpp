@@ -1188,7 +1188,7 @@ void WaitForSoundAndASecondAfter(const std::string& output) {
 // deck and plays it through the engine on the WAV-file sound device; the
 // device's file then holds the tone, non-silent for its two seconds at its
 // pitch (sox reads the file).
-TEST_F(Program, AFileHandedToTheRunningProgramPlaysThroughTheSoundDevice) {
+TEST_F(Program, AFileHandedToTheRunningProgramPlaysThroughTheSoundDevice) {  // keeps time
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   const std::string home = Home("play");
   Playing playing;
@@ -1220,7 +1220,7 @@ TEST_F(Program, AFileHandedToTheRunningProgramPlaysThroughTheSoundDevice) {
 // chooses it (its band turns to the selection's colour), and a double
 // click hands it to the player, which opens the WAV-file sound device for
 // it (`build/screenshots/library-row-chosen.png`).
-TEST_F(Program, AClickChoosesALibraryTitleAndADoubleClickHandsItToThePlayer) {
+TEST_F(Program, AClickChoosesALibraryTitleAndADoubleClickHandsItToThePlayer) {  // keeps time
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
   const std::string home = Home("playclick");
