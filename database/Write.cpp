@@ -854,7 +854,8 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   // made here, before the file's statements, which then write into it.
   CSqlStream& folderRow = storage.Next();
   m_bFolderInLookup = false;
-  if (!KnownFolder()) {
+  const bool known = KnownFolder() != nullptr;
+  if (!known) {
     const CState& s = m_state;
     const DWORD location = static_cast<DWORD>(s.location.Get());
     const OvString drive = LookupDrive();
@@ -891,16 +892,18 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
       }
     }
   }
-  const std::wstring returns =
+  // The folder's own columns only where the block looks the folder up.
+  static const std::wstring withFolder =
       std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, "
                                           L"NEW_DIR INTEGER";
+  const wchar_t* const returns = known ? kLookupBlockReturns : withFolder.c_str();
   // One record's block names its folder, file name and volume several
   // times: each such value is one parameter (the queued records' blocks
   // keep theirs apart, their coincidences across records would give a text
   // per pattern). The kept text is executed as it is, without a copy.
   CSqlParameters& values = m_blockValues;
   values.Clear();
-  const std::wstring_view block = m_blockTexts.WriteView(parts, returns.c_str(), values, true, true);
+  const std::wstring_view block = m_blockTexts.WriteView(parts, returns, values, true, true);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block, values);
   // The block suspends once at its end: its row comes with its execution.
   bool fetched = false;

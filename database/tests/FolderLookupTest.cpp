@@ -415,7 +415,8 @@ std::vector<std::string> BlocksWith(const std::string& log, const std::string& f
 
 // A folder whose row a record's block read on the transaction: the next
 // records into it look up only their file (no folder or volume in their
-// blocks), new and known files alike, one execution each. What the object
+// blocks, none of the folder's columns in their rows), new and known files
+// alike, one execution each. What the object
 // itself changes of the folder is seen: once it excludes the folder, a
 // file is refused as before. isql-fb reads the rows back.
 TEST(DbFolderLookup, AFolderReadOnTheTransactionIsNotLookedUpAgain) {
@@ -457,6 +458,7 @@ TEST(DbFolderLookup, AFolderReadOnTheTransactionIsNotLookedUpAgain) {
   for (const std::string& block : {first[1], BlocksWith(log, "b.mp3").at(0), BlocksWith(log, "first.mp3").at(0)}) {
     EXPECT_EQ(block.find("T_Volume"), std::string::npos) << block;
     EXPECT_EQ(block.find("T_Directory"), std::string::npos) << block;
+    EXPECT_EQ(block.find("FOLDER_ROW"), std::string::npos) << "no folder columns come back: " << block;
   }
 
   // Excluded by the object on its transaction: the next file is refused.
