@@ -1465,6 +1465,7 @@ HRESULT CWrite::SetBackupInformation(const wchar_t* originalPath, DWORD backupMa
   const OvString path(originalPath);
   const HRESULT r = RunExecution([&]() {
     EnsureSavepoint();
+    m_knownFolders.clear();  // the directory object may write folder rows
     CDBDirectory directory(m_pAccess);
     directory.InitFromPath(path, m_statement);
     status = directory.GetDirectoryID_insert(id, m_statement);
