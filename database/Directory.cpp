@@ -269,31 +269,20 @@ bool CDBDirectory::WriteRowCondition(CSqlStream& sql, const OvString& directory,
   if (!IsLocalLocation(location) && location != ovdbLocationNetwork) return false;
   sql << L"D.C_Directory=";
   WriteSqlParam(sql, directory);
+  // The volume is compared once, beside the index key.
+  sql << L" AND ";
+  detail::WriteDirectoryKeyCondition(sql, L"D.", directory);
+  sql << L"(SELECT C_VolumeID FROM T_Volume WHERE ";
   if (IsLocalLocation(location)) {
-    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_VolumeSerial=";
+    sql << L"C_VolumeSerial=";
     WriteSqlParam(sql, static_cast<int32_t>(serial));
   } else {
-    sql << L" AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE C_Drive=";
+    sql << L"C_Drive=";
     WriteSqlParam(sql, drive);
   }
   sql << L" AND C_Location = ";
   WriteSqlParam(sql, static_cast<int32_t>(location));
   sql << L")";
-  // The same volume once more inside the index key.
-  CSqlStream volume;
-  volume << L"(SELECT C_VolumeID FROM T_Volume WHERE ";
-  if (IsLocalLocation(location)) {
-    volume << L"C_VolumeSerial=";
-    WriteSqlParam(volume, static_cast<int32_t>(serial));
-  } else {
-    volume << L"C_Drive=";
-    WriteSqlParam(volume, drive);
-  }
-  volume << L" AND C_Location = ";
-  WriteSqlParam(volume, static_cast<int32_t>(location));
-  volume << L")";
-  sql << L" AND ";
-  detail::WriteDirectoryKeyCondition(sql, L"D.", directory, volume);
   return true;
 }
 

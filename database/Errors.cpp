@@ -212,7 +212,10 @@ CSqlStream::CSqlStream() {
 std::string CSqlStream::Utf8() const { return sonvera::win32::WideToUtf8(str()); }
 
 void CSqlStream::Reset() {
-  str(std::wstring());
+  // The buffer's string taken out, emptied and given back keeps its room.
+  std::wstring text = std::move(*this).str();
+  text.clear();
+  str(std::move(text));
   clear();
   m_params.Clear();
 }

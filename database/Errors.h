@@ -15,6 +15,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -279,15 +280,42 @@ class CSqlParameters {
 class CSqlStream : public std::wostringstream {
  public:
   CSqlStream();
+  // Texts go straight into the buffer: a statement is written from many
+  // short pieces, and the stream's formatted insertion (sentry, padding)
+  // cost more than copying them. A field width, when one is set, is
+  // honoured by the formatted insertion.
+  using std::wostringstream::operator<<;
+  CSqlStream& operator<<(std::wstring_view text) { return Append(text.data(), text.size()); }
+  CSqlStream& operator<<(const std::wstring& text) { return Append(text.data(), text.size()); }
+  CSqlStream& operator<<(const wchar_t* text) {
+    if (text == nullptr || width() != 0) {
+      static_cast<std::wostream&>(*this) << text;
+      return *this;
+    }
+    return Append(text, std::char_traits<wchar_t>::length(text));
+  }
+  CSqlStream& operator<<(const OvOSAL::OvString& text) {
+    return *this << std::wstring_view(static_cast<const wchar_t*>(text), static_cast<size_t>(text.GetLength()));
+  }
+  CSqlStream& operator<<(wchar_t c) { return Append(&c, 1); }
   CSqlParameters& Params() { return m_params; }
   const CSqlParameters& Params() const { return m_params; }
   std::wstring Text() const { return str(); }
   // The text without a copy; valid until the stream is written again.
   std::wstring_view TextView() const { return view(); }
   std::string Utf8() const;
+  // Empties text and parameters; the text's room is kept for the next one.
   void Reset();
 
  private:
+  CSqlStream& Append(const wchar_t* text, size_t length) {
+    if (width() != 0) {
+      static_cast<std::wostream&>(*this) << std::wstring_view(text, length);
+    } else if (rdbuf()->sputn(text, static_cast<std::streamsize>(length)) != static_cast<std::streamsize>(length)) {
+      setstate(std::ios_base::badbit);
+    }
+    return *this;
+  }
   CSqlParameters m_params;
 };
 

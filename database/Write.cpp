@@ -163,7 +163,7 @@ void CWrite::DropPrepared() {
   // The statements go before the transaction they were made on; the rows
   // read on it go with it.
   m_prepared.Clear();
-  m_directoryRows.Clear();
+  ForgetFolderRows();
   ForgetTagIDs();
 }
 
@@ -255,7 +255,7 @@ HRESULT CWrite::Commit() {
   const HRESULT r = RunWithRetry(m_pAccess, status, [&]() -> HRESULT {
     m_transaction->Commit();
     m_bExecuted = false;
-    m_directoryRows.Clear();  // the next transaction sees what others wrote meanwhile
+    ForgetFolderRows();  // the next transaction sees what others wrote meanwhile
     ForgetTagIDs();
     return 0;
   });
@@ -307,11 +307,11 @@ void CWrite::Execute_intern() {
   // Links and backups run procedures that may write folder rows: what was
   // read before them (a folder found missing too) is not kept past them.
   const bool foldersWritten = s.backupPath.IsSet() || s.backupTime.IsSet() || v.hardLinkBase.IsSet();
-  if (foldersWritten) m_directoryRows.Clear();
+  if (foldersWritten) ForgetFolderRows();
   CreateOrFind();
   CheckBackupInformation();
   WriteClosingStatements();
-  if (foldersWritten) m_directoryRows.Clear();
+  if (foldersWritten) ForgetFolderRows();
 }
 
 void CWrite::PrepareValues() {
@@ -606,15 +606,20 @@ void CWrite::CreateOrFind() {
 
   const DWORD location = static_cast<DWORD>(s.location.Get());
   const OvString drive = LookupDrive();
-  CSqlStream& sql = m_lookup;
-  sql.Reset();
-  WriteLookup(sql);
-  detail::LogStatement(4, log, sql);
   // A new file in a folder the library has: the lookup and all of the
   // file's statements in one block, when nothing has to happen in between.
   IBPP::Statement found;
   const bool speculate = s.directoryFlagsSet.IsAbsent() && s.directoryFlagsClear.IsAbsent() &&
                          s.backupPath.IsAbsent() && s.backupTime.IsAbsent() && v.hardLinkBase.IsAbsent();
+  // The block of a folder read before on the transaction needs no lookup
+  // of the folder, nor its text.
+  CSqlStream& sql = m_lookup;
+  sql.Reset();
+  const bool lookupNeeded = !speculate || !KnownFolder();
+  if (lookupNeeded) {
+    WriteLookup(sql);
+    detail::LogStatement(4, log, sql);
+  }
   bool row = false;
   m_bLookupFromBlock = false;
   m_bFolderAbsent = false;
@@ -624,6 +629,10 @@ void CWrite::CreateOrFind() {
     row = static_cast<bool>(found);
   }
   if (!found) {
+    if (!lookupNeeded) {
+      WriteLookup(sql);
+      detail::LogStatement(4, log, sql);
+    }
     found = Run(sql);
     row = found->Fetch();
   }
@@ -658,6 +667,8 @@ void CWrite::CreateOrFind() {
   }
 
   if (!directoryFound) {
+    // The directory object may write a row of the folder of another type.
+    m_knownFolders.clear();
     CDBDirectory directory(m_pAccess);
     directory.UsePrepared(&m_prepared, &m_directoryRows);
     // The lookup's block has just asked for the folder's row as Init would.
@@ -761,12 +772,39 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
   v.streamRowExists = false;
   v.fileIDInBlock = true;
   try {
-    CSqlStream& into = storage.Next();
-    into << L"SELECT FIRST 1 " << lookup.TextView().substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
-    if (v.visualTouched) into << L",:VISUAL_ROW";
-    if (v.streamTouched) into << L",:STREAM_ROW";
-    into.Params().Append(lookup.Params());
-    parts.push_back(&into);
+    if (const CKnownFolder* known = KnownFolder()) {
+      // The folder's row as the transaction read it: only the file is
+      // looked up in it.
+      CSqlStream& folder = storage.Next();
+      folder << L"DIR_ID = ";
+      WriteSqlParam(folder, known->id);
+      parts.push_back(&folder);
+      CSqlStream& flags = storage.Next();
+      flags << L"DIR_FLAGS = ";
+      WriteSqlParam(flags, known->flags);
+      parts.push_back(&flags);
+      CSqlStream& file = storage.Next();
+      file << L"SELECT FIRST 1 C_FileID,C_LastWriteTime";
+      if (v.visualTouched) file << L",T_VisualInfo.C_RefFileID";
+      if (v.streamTouched) file << L",T_StreamInfo.C_RefFileID";
+      file << L" FROM t_files";
+      if (v.visualTouched) file << L" LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID";
+      if (v.streamTouched) file << L" LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID";
+      file << L" WHERE C_RefDirectoryID=:DIR_ID AND C_RefFilenameID=(SELECT C_FileNameID FROM T_Filename WHERE "
+              L"C_Filename=";
+      WriteOptional(file, m_state.fileName);
+      file << L") INTO :FOUND_FILE,:STORED";
+      if (v.visualTouched) file << L",:VISUAL_ROW";
+      if (v.streamTouched) file << L",:STREAM_ROW";
+      parts.push_back(&file);
+    } else {
+      CSqlStream& into = storage.Next();
+      into << L"SELECT FIRST 1 " << lookup.TextView().substr(7) << L" INTO :DIR_ID,:DIR_FLAGS,:FOUND_FILE,:STORED";
+      if (v.visualTouched) into << L",:VISUAL_ROW";
+      if (v.streamTouched) into << L",:STREAM_ROW";
+      into.Params().Append(lookup.Params());
+      parts.push_back(&into);
+    }
     // Written only into a folder that is there and not excluded, for a file
     // that is not.
     CSqlStream& condition = storage.Next();
@@ -816,7 +854,8 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   // made here, before the file's statements, which then write into it.
   CSqlStream& folderRow = storage.Next();
   m_bFolderInLookup = false;
-  {
+  const bool known = KnownFolder() != nullptr;
+  if (!known) {
     const CState& s = m_state;
     const DWORD location = static_cast<DWORD>(s.location.Get());
     const OvString drive = LookupDrive();
@@ -853,16 +892,18 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
       }
     }
   }
-  const std::wstring returns =
+  // The folder's own columns only where the block looks the folder up.
+  static const std::wstring withFolder =
       std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, "
                                           L"NEW_DIR INTEGER";
+  const wchar_t* const returns = known ? kLookupBlockReturns : withFolder.c_str();
   // One record's block names its folder, file name and volume several
   // times: each such value is one parameter (the queued records' blocks
   // keep theirs apart, their coincidences across records would give a text
   // per pattern). The kept text is executed as it is, without a copy.
   CSqlParameters& values = m_blockValues;
   values.Clear();
-  const std::wstring_view block = m_blockTexts.WriteView(parts, returns.c_str(), values, true, true);
+  const std::wstring_view block = m_blockTexts.WriteView(parts, returns, values, true, true);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block, values);
   // The block suspends once at its end: its row comes with its execution.
   bool fetched = false;
@@ -879,6 +920,7 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
                                  LookupDrive());
     }
   }
+  if (fetched) NoteKnownFolder(done);
   int32_t fileID = 0;
   if (fetched && !detail::GetInt32(done, 7, fileID)) {
     NoteFolderSeen();
@@ -937,6 +979,32 @@ void CWrite::NoteFolderSeen() {
   m_foldersSeen.insert(key);
 }
 
+const CWrite::CKnownFolder* CWrite::KnownFolder() {
+  const CState& s = m_state;
+  if (m_knownFolders.empty() || s.directory.IsAbsent() || s.location.IsAbsent() || s.volumeSerial.IsAbsent() ||
+      s.directoryType.IsAbsent())
+    return nullptr;
+  const auto it = m_knownFolders.find(FolderKey());
+  return it != m_knownFolders.end() && it->second.type == s.directoryType.Get() ? &it->second : nullptr;
+}
+
+void CWrite::NoteKnownFolder(IBPP::Statement& row) {
+  const CState& s = m_state;
+  int32_t id = 0;
+  if (s.directory.IsAbsent() || s.location.IsAbsent() || s.volumeSerial.IsAbsent() || s.directoryType.IsAbsent() ||
+      detail::GetInt32(row, 1, id))
+    return;
+  int32_t flags = 0;
+  if (detail::GetInt32(row, 2, flags)) flags = 0;  // read as no flags
+  if (m_knownFolders.size() >= 20000) m_knownFolders.clear();
+  m_knownFolders[FolderKey()] = CKnownFolder{id, flags, s.directoryType.Get()};
+}
+
+void CWrite::ForgetFolderRows() {
+  m_directoryRows.Clear();
+  m_knownFolders.clear();
+}
+
 void CWrite::ApplyKnownTagIDs(CWriteValues& v) const {
   ApplyKnown(m_genreIDs, v.genre, v.genreID);
   ApplyKnown(m_artistIDs, v.artist, v.artistID);
@@ -993,7 +1061,7 @@ void CWrite::WriteDirFlags(const int32_t* directoryID, DWORD currentFlags) {
     sql << L")";
   }
   detail::LogStatement(4, L"CWrite::WriteDirFlags  ", sql);
-  m_directoryRows.Clear();
+  ForgetFolderRows();
   Run(sql);
 }
 
@@ -1397,6 +1465,7 @@ HRESULT CWrite::SetBackupInformation(const wchar_t* originalPath, DWORD backupMa
   const OvString path(originalPath);
   const HRESULT r = RunExecution([&]() {
     EnsureSavepoint();
+    m_knownFolders.clear();  // the directory object may write folder rows
     CDBDirectory directory(m_pAccess);
     directory.InitFromPath(path, m_statement);
     status = directory.GetDirectoryID_insert(id, m_statement);

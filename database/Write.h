@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -350,6 +351,19 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   mutable CSqlStream m_insertColumns, m_insertValues;
   CSqlStream m_volumeColumn;
   CDBDirectory::CRowCache m_directoryRows;  // folder rows read on the transaction
+  // The folders the lookup blocks found or made on the transaction
+  // (CRowCache::Key): their identifier, flags and directory type, gone with
+  // the folder rows (ForgetFolderRows). A record into one of them runs a
+  // block that looks up only its file.
+  struct CKnownFolder {
+    int32_t id = 0;
+    int32_t flags = 0;
+    int32_t type = 0;
+  };
+  std::unordered_map<std::wstring, CKnownFolder> m_knownFolders;
+  const CKnownFolder* KnownFolder();  // the record's folder, or null
+  void NoteKnownFolder(IBPP::Statement& row);  // from a lookup block's row
+  void ForgetFolderRows();
   // Genre, artist and album identifiers by exact name, as the procedures
   // gave them on the transaction (a rollback may take rows they made away,
   // so they go with it, and with the commit as the folder rows do).

@@ -51,13 +51,18 @@ void WriteUpperPathParam(CSqlStream& sql, const OvString& text) {
 
 const wchar_t kDirectoryKeyExpression[] = L"CAST(UPPER(C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)";
 
-void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const OvString& directory,
-                                const CSqlStream& volumeSql) {
+void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const OvString& directory) {
   sql << L"CAST(UPPER(" << prefix << L"C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)=CAST(";
   WriteUpperPathParam(sql, directory);
   // "+0": the volume's foreign key index would add every folder of the
   // volume to the search.
-  sql << L" AS VARCHAR(815) CHARACTER SET UTF8) AND " << prefix << L"C_RefVolumeID+0=" << volumeSql.TextView();
+  sql << L" AS VARCHAR(815) CHARACTER SET UTF8) AND " << prefix << L"C_RefVolumeID+0=";
+}
+
+void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const OvString& directory,
+                                const CSqlStream& volumeSql) {
+  WriteDirectoryKeyCondition(sql, prefix, directory);
+  sql << volumeSql.TextView();
   sql.Params().Append(volumeSql.Params());
 }
 
@@ -100,20 +105,29 @@ IBPP::Statement CPreparedStatements::RunOneRow(IBPP::Database database, IBPP::Tr
 
 IBPP::Statement CPreparedStatements::Bound(IBPP::Database database, IBPP::Transaction transaction,
                                            std::wstring_view text, const CSqlParameters& params) {
-  auto it = m_statements.find(text);
-  if (it != m_statements.end() && it->second->TransactionPtr().intf() != transaction.intf()) {
-    m_statements.erase(it);
-    it = m_statements.end();
+  // The text of the last execution first: the update object runs the same
+  // block record after record, and a block's kilobytes are compared faster
+  // than hashed.
+  auto* entry = m_last && m_last->first == text ? m_last : nullptr;
+  if (!entry) {
+    auto it = m_statements.find(text);
+    if (it != m_statements.end()) entry = &*it;
   }
-  if (it == m_statements.end()) {
-    if (m_statements.size() >= kMaxTexts) m_statements.clear();
+  if (entry && entry->second->TransactionPtr().intf() != transaction.intf()) {
+    m_statements.erase(m_statements.find(text));
+    entry = nullptr;
+    m_last = nullptr;
+  }
+  if (!entry) {
+    if (m_statements.size() >= kMaxTexts) Clear();
     IBPP::Statement statement = CreateStatement(database, transaction);
     if (!statement) OVDB_THROW_OUT_OF_MEMORY(L"Source\\WriteStatement");
     const std::wstring owned(text);
     statement->Prepare(sonvera::win32::WideToUtf8(owned));
-    it = m_statements.emplace(owned, statement).first;
+    entry = &*m_statements.emplace(owned, statement).first;
   }
-  IBPP::Statement statement = it->second;
+  m_last = entry;
+  IBPP::Statement statement = entry->second;
   params.Bind(*statement.intf());
   return statement;
 }
@@ -443,6 +457,14 @@ void LogStatement(int level, const wchar_t* prefix, std::wstring_view text, cons
 }
 
 OvString NormaliseDirectoryText(const OvString& directory) {
+  // Most texts are in the stored form already: one separator at each end,
+  // no forward slash.
+  const int length = directory.GetLength();
+  const wchar_t* chars = directory;
+  if (length > 0 && chars[0] == L'\\' && chars[length - 1] == L'\\' &&
+      (length == 1 || (chars[1] != L'\\' && chars[length - 2] != L'\\')) &&
+      std::wmemchr(chars, L'/', static_cast<size_t>(length)) == nullptr)
+    return directory;
   OvString text(directory);
   text.Replace(L'/', L'\\');
   text.TrimLeft(L'\\');

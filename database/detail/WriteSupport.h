@@ -51,6 +51,8 @@ void WriteSubtreeCondition(CSqlStream& sql, const wchar_t* column, const OvStrin
 // the search is not widened to all the volume's folders by its foreign key.
 void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const OvString& directory,
                                 const CSqlStream& volumeSql);
+// The same up to the volume's "=": the caller writes the volume after it.
+void WriteDirectoryKeyCondition(CSqlStream& sql, const wchar_t* prefix, const OvString& directory);
 // The index's expression over the columns (no prefix) of T_Directory.
 extern const wchar_t kDirectoryKeyExpression[];
 
@@ -74,7 +76,10 @@ class CPreparedStatements {
   }
   IBPP::Statement RunOneRow(IBPP::Database database, IBPP::Transaction transaction, std::wstring_view text,
                             const CSqlParameters& params, bool& row);
-  void Clear() { m_statements.clear(); }
+  void Clear() {
+    m_statements.clear();
+    m_last = nullptr;
+  }
 
  private:
   // The statement prepared for the text on the transaction (prepared now
@@ -88,7 +93,11 @@ class CPreparedStatements {
     using is_transparent = void;
     size_t operator()(std::wstring_view text) const;
   };
-  std::unordered_map<std::wstring, IBPP::Statement, CTextHash, std::equal_to<>> m_statements;
+  using TStatements = std::unordered_map<std::wstring, IBPP::Statement, CTextHash, std::equal_to<>>;
+  TStatements m_statements;
+  // The entry bound last (elements stay where they are when the table
+  // grows); null after it or all of them went.
+  TStatements::value_type* m_last = nullptr;
 };
 
 // Statement streams for the parts of blocks, kept by their owner and used

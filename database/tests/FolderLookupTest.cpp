@@ -374,7 +374,8 @@ TEST(DbFolderLookup, ValuesThatCoincideAreSentOnceAndStoredAsGiven) {
   const std::vector<std::string> lists = BlockValueLists(log);
   ASSERT_EQ(lists.size(), 4u) << log;
   for (size_t i = 0; i < lists.size(); ++i) {
-    EXPECT_EQ(Occurrences(lists[i], "'\\Same\\Gleich\\'"), 1u) << lists[i];
+    // The first block looks the folder up; the others know its row.
+    EXPECT_EQ(Occurrences(lists[i], "'\\Same\\Gleich\\'"), i == 0 ? 1u : 0u) << lists[i];
     EXPECT_EQ(Occurrences(lists[i], "'" + records[i].file + "'"), 1u) << lists[i];
   }
   EXPECT_EQ(Occurrences(lists[0], "5000000000"), 1u) << lists[0];
@@ -392,4 +393,127 @@ TEST(DbFolderLookup, ValuesThatCoincideAreSentOnceAndStoredAsGiven) {
                 "noch anders.mp3|Titel Noch|Kuenstler Noch|Album Noch|4321|128835000000000002|77",
                 "zweiter name.mp3|Zweiter Titel|Gleicher Kuenstler|Gleicher Kuenstler|70000|128835000000000001|70000",
             }));
+}
+
+namespace {
+
+// The update object's blocks in a log that carry a file name, one text per
+// block (its statement line up to the values).
+std::vector<std::string> BlocksWith(const std::string& log, const std::string& fileName) {
+  std::vector<std::string> blocks;
+  const std::string statement = "CWrite::CreateOrFind  EXECUTE BLOCK";
+  for (size_t at = log.find(statement); at != std::string::npos; at = log.find(statement, at + 1)) {
+    const size_t end = log.find("]\n", at);
+    if (end == std::string::npos) break;
+    const std::string block = log.substr(at, end - at);
+    if (block.find("'" + fileName + "'") != std::string::npos) blocks.push_back(block);
+  }
+  return blocks;
+}
+
+}  // namespace
+
+// A folder whose row a record's block read on the transaction: the next
+// records into it look up only their file (no folder or volume in their
+// blocks, none of the folder's columns in their rows), new and known files
+// alike, one execution each. What the object
+// itself changes of the folder is seen: once it excludes the folder, a
+// file is refused as before. isql-fb reads the rows back.
+TEST(DbFolderLookup, AFolderReadOnTheTransactionIsNotLookedUpAgain) {
+  ASSERT_EQ(WriteFile("Again/first.mp3", L"First"), 0) << LastError();
+  for (const char* file : {"Again/a.mp3", "Again/b.mp3", "Again/c.mp3"}) MakeFile('D', file);
+  TOVDBPtr<CWrite> write = NewWrite();
+  const LONGLONG older = 128835000000000000LL, newer = older + 10000000LL;
+  HRESULT result = -1;
+  uint64_t executions = 0;
+  struct Step {
+    const char* file;
+    const wchar_t* title;
+    LONGLONG time;
+  };
+  const Step steps[] = {
+      {"Again/a.mp3", L"A", older},       // reads the folder's row
+      {"Again/b.mp3", L"B", older},       // a new file in it
+      {"Again/a.mp3", L"A2", newer},      // a file there, changed
+      {"Again/first.mp3", L"F2", older},  // a file of an earlier transaction
+  };
+  std::vector<int> ids;
+  const std::string log = LogOf([&] {
+    for (const Step& step : steps) {
+      write->SetPath(WindowsPath(step.file).c_str());
+      write->SetTitle(step.title);
+      write->SetLastWriteTime(&step.time);
+      executions = ExecutionsOf([&] { result = write->Execute(); });
+      ASSERT_EQ(result, 0) << step.file << ": " << LastError();
+      EXPECT_LE(executions, step.file == std::string("Again/b.mp3") ? 1u : 2u) << step.file;
+      int id = 0;
+      ASSERT_EQ(write->GetFileID(id), 0);
+      ids.push_back(id);
+    }
+  });
+  EXPECT_EQ(ids[0], ids[2]) << "the changed file is the same row";
+  const std::vector<std::string> first = BlocksWith(log, "a.mp3");
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_NE(first[0].find("T_Volume"), std::string::npos) << "the first record looks its folder up";
+  for (const std::string& block : {first[1], BlocksWith(log, "b.mp3").at(0), BlocksWith(log, "first.mp3").at(0)}) {
+    EXPECT_EQ(block.find("T_Volume"), std::string::npos) << block;
+    EXPECT_EQ(block.find("T_Directory"), std::string::npos) << block;
+    EXPECT_EQ(block.find("FOLDER_ROW"), std::string::npos) << "no folder columns come back: " << block;
+  }
+
+  // Excluded by the object on its transaction: the next file is refused.
+  write->SetFileID(ids[1]);
+  write->AddDirectoryFlags(ovdbdfExcluded);
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  write->SetPath(WindowsPath("Again/c.mp3").c_str());
+  write->SetTitle(L"C");
+  EXPECT_EQ(write->Execute(), OVDB_E_PARENT_EXCLUDED) << LastError();
+  write->Commit();
+
+  EXPECT_EQ(IsqlRows("SELECT d.C_Directory || n.C_Filename || '|' || f.C_Title || '|' || f.C_LastWriteTime AS R "
+                     "FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID JOIN T_Filename n "
+                     "ON n.C_FilenameID = f.C_RefFilenameID WHERE d.C_Directory = '\\Again\\'"),
+            (std::vector<std::string>{
+                "\\Again\\a.mp3|A2|" + std::to_string(newer),
+                "\\Again\\b.mp3|B|" + std::to_string(older),
+                "\\Again\\first.mp3|F2|" + std::to_string(older),
+            }));
+  EXPECT_EQ(FolderRows("\\Again\\"), 1);
+}
+
+// The condition on a folder's own row compares its volume once (a second
+// sub-select of the same volume gave the server the same work twice) and
+// finds the row of its own volume where another volume has the folder too.
+TEST(DbFolderLookup, TheFolderRowConditionComparesItsVolumeOnce) {
+  ASSERT_EQ(WriteFile("Twice/first.mp3", L"First"), 0) << LastError();
+  MakeFile('E', "Twice/first.mp3");
+  TOVDBPtr<CWrite> write = NewWrite();
+  write->SetPath(L"E:\\Twice\\first.mp3");
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+  for (DWORD serial : {Library::Get().serialD, Library::Get().serialE}) {
+    const DWORD location = serial == Library::Get().serialD ? 1u : 3u;
+    CSqlStream condition;
+    ASSERT_TRUE(CDBDirectory::WriteRowCondition(condition, L"\\Twice\\", serial, location,
+                                                serial == Library::Get().serialD ? L"D:" : L"E:"));
+    EXPECT_EQ(Occurrences(sonvera::win32::WideToUtf8(condition.Text()), "T_Volume"), 1u) << condition.Text().size();
+    CSqlStream select;
+    select << L"SELECT D.C_DirectoryID FROM T_Directory D WHERE " << condition.TextView();
+    select.Params().Append(condition.Params());
+    IBPP::Transaction tr = IBPP::TransactionFactory(Library::Get().db, IBPP::amRead);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(Library::Get().db, tr);
+    ExecuteSql(st, select);
+    std::vector<std::string> found;
+    while (st->Fetch()) {
+      int32_t id = 0;
+      st->Get(1, id);
+      found.push_back(std::to_string(id));
+    }
+    tr->Commit();
+    EXPECT_EQ(found, Column("SELECT d.C_DirectoryID FROM T_Directory d JOIN T_Volume v ON v.C_VolumeID = "
+                            "d.C_RefVolumeID WHERE d.C_Directory = '\\Twice\\' AND v.C_VolumeSerial = " +
+                            std::to_string(static_cast<int32_t>(serial))));
+    EXPECT_EQ(found.size(), 1u);
+  }
 }
