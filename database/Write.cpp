@@ -44,6 +44,17 @@ void OrInto(COptional<T>& target, T bits) {
   target = target.IsSet() ? static_cast<T>(target.Get() | bits) : bits;
 }
 
+// The columns and joins that tell whether a file's picture and stream rows
+// exist, for the rows the record touches.
+void WriteTouchedRowColumns(CSqlStream& sql, const CWriteValues& v) {
+  if (v.visualTouched) sql << L",T_VisualInfo.C_RefFileID";
+  if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
+}
+void WriteTouchedRowJoins(CSqlStream& sql, const CWriteValues& v) {
+  if (v.visualTouched) sql << L" LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID";
+  if (v.streamTouched) sql << L" LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID";
+}
+
 int64_t FileTimeValue(const FILETIME& time) {
   return static_cast<int64_t>(static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
 }
@@ -552,8 +563,7 @@ void CWrite::WriteLookup(CSqlStream& sql) const {
   const DWORD location = static_cast<DWORD>(s.location.Get());
   const OvString drive = LookupDrive();
   sql << L"SELECT C_DirectoryID,C_DirectoryFlags,C_FileID,C_LastWriteTime";
-  if (v.visualTouched) sql << L",T_VisualInfo.C_RefFileID";
-  if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
+  WriteTouchedRowColumns(sql, v);
   sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID+0 AND C_Directory=";
   WriteOptional(sql, s.directory);
   sql << L" AND ";
@@ -562,8 +572,7 @@ void CWrite::WriteLookup(CSqlStream& sql) const {
          L"T_Filename WHERE C_Filename=";
   WriteOptional(sql, s.fileName);
   sql << L"))";
-  if (v.visualTouched) sql << L" LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID";
-  if (v.streamTouched) sql << L" LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID";
+  WriteTouchedRowJoins(sql, v);
   sql << L" WHERE C_DirectoryType=";
   WriteOptional(sql, s.directoryType);
   sql << L" AND ";
@@ -582,11 +591,9 @@ void CWrite::CreateOrFind() {
     if (v.lastWriteTime.IsSet() || v.visualTouched || v.streamTouched) {
       CSqlStream sql;
       sql << L"SELECT C_LastWriteTime";
-      if (v.visualTouched) sql << L",T_VisualInfo.C_RefFileID";
-      if (v.streamTouched) sql << L",T_StreamInfo.C_RefFileID";
+      WriteTouchedRowColumns(sql, v);
       sql << L" FROM T_Files";
-      if (v.visualTouched) sql << L" LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID";
-      if (v.streamTouched) sql << L" LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID";
+      WriteTouchedRowJoins(sql, v);
       sql << L" WHERE C_FileID=";
       WriteSqlParam(sql, v.fileID.Get());
       detail::LogStatement(4, log, sql);
@@ -785,11 +792,9 @@ bool CWrite::WriteLookupAndInsertParts(const CSqlStream& lookup, detail::CStream
       parts.push_back(&flags);
       CSqlStream& file = storage.Next();
       file << L"SELECT FIRST 1 C_FileID,C_LastWriteTime";
-      if (v.visualTouched) file << L",T_VisualInfo.C_RefFileID";
-      if (v.streamTouched) file << L",T_StreamInfo.C_RefFileID";
+      WriteTouchedRowColumns(file, v);
       file << L" FROM t_files";
-      if (v.visualTouched) file << L" LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID";
-      if (v.streamTouched) file << L" LEFT JOIN T_StreamInfo ON T_StreamInfo.C_RefFileID=C_FileID";
+      WriteTouchedRowJoins(file, v);
       file << L" WHERE C_RefDirectoryID=:DIR_ID AND C_RefFilenameID=(SELECT C_FileNameID FROM T_Filename WHERE "
               L"C_Filename=";
       WriteOptional(file, m_state.fileName);
