@@ -1,8 +1,5 @@
 #include "conversion/OggVorbisEncoder.h"
 
-#include <ogg/ogg.h>
-#include <vorbis/vorbisenc.h>
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,10 +12,13 @@
 #include "conversion/EncsSetProc.h"
 #include "conversion/detail/SettingsBytes.h"
 #include "media/ContentInfo.h"
+#include "platform/codecs/Codecs.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileApi.h"
+
+namespace codecs = sonvera::codecs;
 
 namespace {
 
@@ -57,7 +57,8 @@ int COggVorbisEncoder::GetSerialNumber() const { return m_state->serial; }
 bool COggVorbisEncoder::WritePages(bool flush) {
   State& s = *m_state;
   bool ok = true;
-  while (ok && (flush ? ogg_stream_flush(&s.stream, &s.page) : ogg_stream_pageout(&s.stream, &s.page)) != 0) {
+  while (ok && (flush ? codecs::OggVorbis().ogg_stream_flush(&s.stream, &s.page)
+                      : codecs::OggVorbis().ogg_stream_pageout(&s.stream, &s.page)) != 0) {
     DWORD written = 0;
     ok = WriteFile(s.file, s.page.header, DWORD(s.page.header_len), &written, nullptr) &&
          written == DWORD(s.page.header_len);
@@ -71,11 +72,11 @@ bool COggVorbisEncoder::WritePages(bool flush) {
 bool COggVorbisEncoder::WriteOut() {
   State& s = *m_state;
   bool ok = true;
-  while (ok && vorbis_analysis_blockout(&s.dsp, &s.block) == 1) {
-    vorbis_analysis(&s.block, nullptr);
-    vorbis_bitrate_addblock(&s.block);
-    while (ok && vorbis_bitrate_flushpacket(&s.dsp, &s.packet) == 1) {
-      ogg_stream_packetin(&s.stream, &s.packet);
+  while (ok && codecs::OggVorbis().vorbis_analysis_blockout(&s.dsp, &s.block) == 1) {
+    codecs::OggVorbis().vorbis_analysis(&s.block, nullptr);
+    codecs::OggVorbis().vorbis_bitrate_addblock(&s.block);
+    while (ok && codecs::OggVorbis().vorbis_bitrate_flushpacket(&s.dsp, &s.packet) == 1) {
+      codecs::OggVorbis().ogg_stream_packetin(&s.stream, &s.packet);
       ok = WritePages(false);
     }
   }
@@ -92,31 +93,38 @@ BOOL COggVorbisEncoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* p
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (codecs::LoadOggVorbis() == nullptr || codecs::LoadVorbisEnc() == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
   State& s = *m_state;
   s.file = CreateFileW(fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
   if (s.file == INVALID_HANDLE_VALUE) return FALSE;
 
-  vorbis_info_init(&s.info);
+  codecs::OggVorbis().vorbis_info_init(&s.info);
   s.infoReady = true;
   int result;
   if (params[ogg_block::kVbrFlag] != 0) {
     float quality;
     std::memcpy(&quality, params + ogg_block::kQuality, 4);
-    result = vorbis_encode_init_vbr(&s.info, 2, 44100, quality);
+    result = codecs::VorbisEnc().vorbis_encode_init_vbr(&s.info, 2, 44100, quality);
   } else {
-    result = vorbis_encode_init(&s.info, 2, 44100, Get(params, ogg_block::kMaxBitRate),
-                                Get(params, ogg_block::kNominalBitRate), Get(params, ogg_block::kMinBitRate));
+    result = codecs::VorbisEnc().vorbis_encode_init(&s.info, 2, 44100, Get(params, ogg_block::kMaxBitRate),
+                                                    Get(params, ogg_block::kNominalBitRate),
+                                                    Get(params, ogg_block::kMinBitRate));
   }
   if (result != 0) {
     Close();
     return FALSE;
   }
 
-  vorbis_comment_init(&s.comment);
+  codecs::OggVorbis().vorbis_comment_init(&s.comment);
   s.commentReady = true;
   if (tags != nullptr) {
-    auto add = [&](const char* name, const std::string& value) { vorbis_comment_add_tag(&s.comment, name, value.c_str()); };
+    auto add = [&](const char* name, const std::string& value) {
+      codecs::OggVorbis().vorbis_comment_add_tag(&s.comment, name, value.c_str());
+    };
     char number[16];
     if (tags->HasArtist()) add("ARTIST", Utf8(tags->GetArtist()));
     if (tags->HasTitle()) add("TITLE", Utf8(tags->GetTitle()));
@@ -143,12 +151,12 @@ BOOL COggVorbisEncoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* p
     }
   }
 
-  if (vorbis_analysis_init(&s.dsp, &s.info) != 0) {
+  if (codecs::OggVorbis().vorbis_analysis_init(&s.dsp, &s.info) != 0) {
     Close();
     return FALSE;
   }
   s.dspReady = true;
-  if (vorbis_block_init(&s.dsp, &s.block) != 0) {
+  if (codecs::OggVorbis().vorbis_block_init(&s.dsp, &s.block) != 0) {
     Close();
     return FALSE;
   }
@@ -158,14 +166,14 @@ BOOL COggVorbisEncoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* p
   // share it, which does no harm in files of their own.
   std::minstd_rand generator(static_cast<unsigned>(std::time(nullptr)));
   s.serial = int(generator() & 0x7FFFFFFF);
-  ogg_stream_init(&s.stream, s.serial);
+  codecs::OggVorbis().ogg_stream_init(&s.stream, s.serial);
   s.streamReady = true;
 
   ogg_packet header, commentHeader, codeHeader;
-  vorbis_analysis_headerout(&s.dsp, &s.comment, &header, &commentHeader, &codeHeader);
-  ogg_stream_packetin(&s.stream, &header);
-  ogg_stream_packetin(&s.stream, &commentHeader);
-  ogg_stream_packetin(&s.stream, &codeHeader);
+  codecs::OggVorbis().vorbis_analysis_headerout(&s.dsp, &s.comment, &header, &commentHeader, &codeHeader);
+  codecs::OggVorbis().ogg_stream_packetin(&s.stream, &header);
+  codecs::OggVorbis().ogg_stream_packetin(&s.stream, &commentHeader);
+  codecs::OggVorbis().ogg_stream_packetin(&s.stream, &codeHeader);
   if (!WritePages(true)) {
     Close();
     return FALSE;
@@ -183,12 +191,12 @@ BOOL COggVorbisEncoder::Encode(const BYTE* samples, DWORD bytes) {
   bool ok = true;
   while (ok && frames > 0) {
     const int step = frames > DWORD(kStepFrames) ? kStepFrames : int(frames);
-    float** buffer = vorbis_analysis_buffer(&s.dsp, kStepFrames);
+    float** buffer = codecs::OggVorbis().vorbis_analysis_buffer(&s.dsp, kStepFrames);
     for (int i = 0; i < step; ++i) {
       buffer[0][i] = float(in[2 * i]) / 32768.f;
       buffer[1][i] = float(in[2 * i + 1]) / 32768.f;
     }
-    ok = vorbis_analysis_wrote(&s.dsp, step) == 0 && WriteOut();
+    ok = codecs::OggVorbis().vorbis_analysis_wrote(&s.dsp, step) == 0 && WriteOut();
     in += 2 * step;
     frames -= DWORD(step);
   }
@@ -199,16 +207,16 @@ BOOL COggVorbisEncoder::Close() {
   State& s = *m_state;
   bool ok = true;
   if (s.blockReady && s.streamReady && s.file != INVALID_HANDLE_VALUE) {
-    ok = vorbis_analysis_wrote(&s.dsp, 0) == 0;
+    ok = codecs::OggVorbis().vorbis_analysis_wrote(&s.dsp, 0) == 0;
     ok = WriteOut() && ok;
     // Whatever the last packet left in the stream.
     ok = WritePages(true) && ok;
   }
-  if (s.streamReady) ogg_stream_clear(&s.stream);
-  if (s.blockReady) vorbis_block_clear(&s.block);
-  if (s.dspReady) vorbis_dsp_clear(&s.dsp);
-  if (s.commentReady) vorbis_comment_clear(&s.comment);
-  if (s.infoReady) vorbis_info_clear(&s.info);
+  if (s.streamReady) codecs::OggVorbis().ogg_stream_clear(&s.stream);
+  if (s.blockReady) codecs::OggVorbis().vorbis_block_clear(&s.block);
+  if (s.dspReady) codecs::OggVorbis().vorbis_dsp_clear(&s.dsp);
+  if (s.commentReady) codecs::OggVorbis().vorbis_comment_clear(&s.comment);
+  if (s.infoReady) codecs::OggVorbis().vorbis_info_clear(&s.info);
   s.streamReady = s.blockReady = s.dspReady = s.commentReady = s.infoReady = false;
   if (s.file != INVALID_HANDLE_VALUE) {
     if (!CloseHandle(s.file)) ok = false;

@@ -1,7 +1,5 @@
 #include "conversion/OggVorbisFile.h"
 
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +10,10 @@
 
 #include "media/ContentInfo.h"
 #include "media/detail/TagFileIo.h"
+#include "platform/codecs/Codecs.h"
 #include "platform/win32/base/Text.h"
+
+namespace codecs = sonvera::codecs;
 
 namespace conversion_detail {
 
@@ -29,14 +30,15 @@ struct SOggSource {
 
   // A chained stream that changes its layout ends the PCM there.
   bool SameLayout(int bitstream) {
-    const vorbis_info* info = ov_info(&vf, bitstream);
+    const vorbis_info* info = codecs::VorbisFile().ov_info(&vf, bitstream);
     return info != nullptr && info->channels == channels && info->rate == rate;
   }
   // Decodes the next frame into `pending`; false at the end or on an error.
   bool DecodeFrame(ULONGLONG frame, bool* relink = nullptr) {
     pendingStart = pendingSize = 0;
     int bitstream = 0;
-    const long got = ov_read(&vf, reinterpret_cast<char*>(pending), int(frame), 0, 2, 1, &bitstream);
+    const long got =
+        codecs::VorbisFile().ov_read(&vf, reinterpret_cast<char*>(pending), int(frame), 0, 2, 1, &bitstream);
     if (got != long(frame)) return false;
     if (!SameLayout(bitstream)) {
       if (relink != nullptr) *relink = true;
@@ -101,16 +103,18 @@ int COggVorbisFile::Open(int, BOOL, DWORD) {
   if (!source) return 2;
   const wchar_t* path = m_strPath;
   if (path == nullptr || *path == 0 || !source->file.Open(path, media_detail::CTagFile::eRead)) return 2;
+  // Without libvorbisfile the file cannot be decoded.
+  if (codecs::LoadVorbisFile() == nullptr) return 2;
   // A file that cannot be sought is not taken.
   const LONGLONG size = source->file.Size();
   if (size < 0 || !source->file.Seek(size) || !source->file.Seek(0)) return 2;
   const ov_callbacks callbacks = {conversion_detail::ReadCallback, conversion_detail::SeekCallback, nullptr,
                                   conversion_detail::TellCallback};
-  if (ov_open_callbacks(source.get(), &source->vf, nullptr, 0, callbacks) != 0) return 2;
+  if (codecs::VorbisFile().ov_open_callbacks(source.get(), &source->vf, nullptr, 0, callbacks) != 0) return 2;
   source->open = true;
-  const vorbis_info* info = ov_info(&source->vf, -1);
+  const vorbis_info* info = codecs::VorbisFile().ov_info(&source->vf, -1);
   if (info == nullptr || info->channels <= 0 || info->channels > 255 || info->rate <= 0) {
-    ov_clear(&source->vf);
+    codecs::VorbisFile().ov_clear(&source->vf);
     return 2;
   }
   source->channels = info->channels;
@@ -127,7 +131,7 @@ int COggVorbisFile::Open(int, BOOL, DWORD) {
     m_pFormat->nBlockAlign = WORD(m_pSource->channels * 2);
     m_pFormat->nAvgBytesPerSec = DWORD(m_pFormat->nBlockAlign) * m_pFormat->nSamplesPerSec;
     m_pFormat->cbSize = 0;
-    const ogg_int64_t samples = ov_pcm_total(&m_pSource->vf, -1);
+    const ogg_int64_t samples = codecs::VorbisFile().ov_pcm_total(&m_pSource->vf, -1);
     m_ullLength = samples > 0 ? ULONGLONG(samples) * ULONGLONG(m_pSource->channels) * 2 : 0;
   }
   return 0;
@@ -135,7 +139,7 @@ int COggVorbisFile::Open(int, BOOL, DWORD) {
 
 void COggVorbisFile::Close() {
   if (m_pSource) {
-    if (m_pSource->open) ov_clear(&m_pSource->vf);
+    if (m_pSource->open) codecs::VorbisFile().ov_clear(&m_pSource->vf);
     m_pSource->file.Close();
     m_pSource.reset();
   }
@@ -149,7 +153,7 @@ void COggVorbisFile::Close() {
 
 double COggVorbisFile::GetBitRate() {
   if (!m_pSource) return 0.0;
-  const long rate = ov_bitrate(&m_pSource->vf, -1);
+  const long rate = codecs::VorbisFile().ov_bitrate(&m_pSource->vf, -1);
   return rate > 0 ? double(rate) : 0.0;
 }
 
@@ -162,7 +166,8 @@ DWORD COggVorbisFile::GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination
     ++m_nSeeks;
     s.pendingSize = s.pendingStart = 0;
     const ULONGLONG sample = offset / frame;
-    if (sample > ULONGLONG(0x7FFFFFFFFFFFFFFFll) || ov_pcm_seek(&s.vf, ogg_int64_t(sample)) != 0) return 0;
+    if (sample > ULONGLONG(0x7FFFFFFFFFFFFFFFll) || codecs::VorbisFile().ov_pcm_seek(&s.vf, ogg_int64_t(sample)) != 0)
+      return 0;
     m_ullPosition = sample * frame;
     if (m_ullPosition < offset) {
       // A target inside a sample frame: that frame from the target byte on.
@@ -189,7 +194,8 @@ DWORD COggVorbisFile::GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination
     }
     int bitstream = 0;
     const DWORD want = DWORD(std::min<ULONGLONG>(left - left % frame, 0x10000 - 0x10000 % frame));
-    const long got = ov_read(&s.vf, reinterpret_cast<char*>(destination + delivered), int(want), 0, 2, 1, &bitstream);
+    const long got = codecs::VorbisFile().ov_read(&s.vf, reinterpret_cast<char*>(destination + delivered), int(want), 0,
+                                                  2, 1, &bitstream);
     if (got <= 0) break;
     if (!s.SameLayout(bitstream)) {
       relink = true;
@@ -207,7 +213,7 @@ bool COggVorbisFile::ReadTags(CContentInfo* content) const {
   if (content == nullptr) return false;
   content->SetGenre(L"");
   if (!m_pSource) return false;
-  const vorbis_comment* comments = ov_comment(&m_pSource->vf, -1);
+  const vorbis_comment* comments = codecs::VorbisFile().ov_comment(&m_pSource->vf, -1);
   if (comments == nullptr || comments->comments <= 0) return false;
   bool tagged = false;
   for (int i = 0; i < comments->comments; ++i) {

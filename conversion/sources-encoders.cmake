@@ -15,8 +15,8 @@ list(APPEND conversion_tests
   tests/Fraunhofer2009EncoderTest.cpp
   tests/OVCryptEncoderTest.cpp)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(CONVERSION_VORBISENC REQUIRED IMPORTED_TARGET vorbisenc ogg)
-list(APPEND conversion_link_deps PkgConfig::CONVERSION_VORBISENC platform_crypt)
+# libvorbisenc and libogg are opened on first use (platform/codecs).
+list(APPEND conversion_link_deps platform_codecs platform_crypt)
 # The LAME encoder loads "lame_enc.dll" from the running program's folder:
 # the test program gets a copy of the library beside it.
 add_custom_target(conversion_lame_beside_tests

@@ -8,9 +8,8 @@ list(APPEND conversion_tests
   tests/FlacDecoderTest.cpp)
 list(APPEND conversion_sources OggVorbisFile.cpp)
 list(APPEND conversion_tests tests/OggVorbisFileTest.cpp)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(CONVERSION_VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
-list(APPEND conversion_link_deps PkgConfig::CONVERSION_VORBISFILE)
+# libvorbisfile is opened on first use (platform/codecs): its headers only.
+list(APPEND conversion_link_deps platform_codecs)
 # Windows Media audio: FFmpeg's ASF demuxer and WMA decoders.
 list(APPEND conversion_sources
   detail/AsfHeader.cpp
@@ -28,7 +27,7 @@ if(SONVERA_SANITIZE)
   list(TRANSFORM reader_fuzz_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   add_executable(reader_fuzz tests/ReaderFuzz.cpp ${reader_fuzz_sources})
   target_link_libraries(reader_fuzz PRIVATE media platform_winmm platform_ffmpeg PkgConfig::CONVERSION_FLAC
-                        PkgConfig::CONVERSION_VORBISFILE platform_testing)
+                        platform_codecs platform_testing)
   target_compile_options(reader_fuzz PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
   target_link_options(reader_fuzz PRIVATE -fsanitize=address,undefined)

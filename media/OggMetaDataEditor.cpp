@@ -1,8 +1,5 @@
 #include "media/OggMetaDataEditor.h"
 
-#include <ogg/ogg.h>
-#include <vorbis/codec.h>
-
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -10,8 +7,11 @@
 #include <memory>
 
 #include "media/detail/TagFileIo.h"
+#include "platform/codecs/Codecs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileSystem.h"
+
+namespace codecs = sonvera::codecs;
 
 using media_detail::CTagFile;
 
@@ -65,29 +65,29 @@ struct EditState {
   // stands, not decoded; decoding it costs more than the rest of the read.
   bool tagsOnly = false;
 
-  EditState() { ogg_sync_init(&sync); }
+  EditState() { codecs::OggVorbis().ogg_sync_init(&sync); }
   ~EditState() {
-    if (streamInit) ogg_stream_clear(&stream);
+    if (streamInit) codecs::OggVorbis().ogg_stream_clear(&stream);
     if (vorbisInit) {
-      vorbis_comment_clear(&comment);
-      vorbis_info_clear(&info);
+      codecs::OggVorbis().vorbis_comment_clear(&comment);
+      codecs::OggVorbis().vorbis_info_clear(&info);
     }
-    ogg_sync_clear(&sync);
+    codecs::OggVorbis().ogg_sync_clear(&sync);
   }
 
   // Bytes read into the sync buffer (0 at the end of the input).
   long ReadChunk() {
-    char* buffer = ogg_sync_buffer(&sync, long(kChunk));
+    char* buffer = codecs::OggVorbis().ogg_sync_buffer(&sync, long(kChunk));
     if (buffer == nullptr) return 0;
     size_t got = read(buffer, 1, kChunk, input);
     if (got > kChunk) got = 0;
-    ogg_sync_wrote(&sync, long(got));
+    codecs::OggVorbis().ogg_sync_wrote(&sync, long(got));
     return long(got);
   }
   // The next page; false at the end of the input. Sync errors are skipped.
   bool NextPage(ogg_page& page) {
     for (;;) {
-      int result = ogg_sync_pageout(&sync, &page);
+      int result = codecs::OggVorbis().ogg_sync_pageout(&sync, &page);
       if (result == 1) return true;
       if (result < 0) continue;
       if (ReadChunk() == 0) return false;
@@ -133,7 +133,7 @@ int OpenInput(EditState& state) {
   int chunks = 0;
   long last = 0;
   for (;;) {
-    if (ogg_sync_pageout(&state.sync, &page) == 1) break;
+    if (codecs::OggVorbis().ogg_sync_pageout(&state.sync, &page) == 1) break;
     if (chunks > 10) return Fail(state, last == long(kChunk) ? "Input is not an Ogg bitstream." : "Input truncated or empty.");
     last = state.ReadChunk();
     ++chunks;
@@ -142,39 +142,41 @@ int OpenInput(EditState& state) {
   state.pending.emplace_back();
 
   bool chosen = false;
-  while (ogg_page_bos(&page)) {
-    int serial = ogg_page_serialno(&page);
+  while (codecs::OggVorbis().ogg_page_bos(&page)) {
+    int serial = codecs::OggVorbis().ogg_page_serialno(&page);
     bool isVorbis = false;
     {
       ogg_stream_state test;
-      if (ogg_stream_init(&test, serial) != 0) return Fail(state, "Error reading first page of Ogg bitstream.");
+      if (codecs::OggVorbis().ogg_stream_init(&test, serial) != 0)
+        return Fail(state, "Error reading first page of Ogg bitstream.");
       ogg_packet packet;
-      if (ogg_stream_pagein(&test, &page) < 0) {
-        ogg_stream_clear(&test);
+      if (codecs::OggVorbis().ogg_stream_pagein(&test, &page) < 0) {
+        codecs::OggVorbis().ogg_stream_clear(&test);
         return Fail(state, "Error reading first page of Ogg bitstream.");
       }
-      int got = ogg_stream_packetout(&test, &packet);
+      int got = codecs::OggVorbis().ogg_stream_packetout(&test, &packet);
       if (got != 1) {
-        ogg_stream_clear(&test);
+        codecs::OggVorbis().ogg_stream_clear(&test);
         return Fail(state, "Error reading initial header packet.");
       }
-      isVorbis = vorbis_synthesis_idheader(&packet) == 1;
-      ogg_stream_clear(&test);
+      isVorbis = codecs::OggVorbis().vorbis_synthesis_idheader(&packet) == 1;
+      codecs::OggVorbis().ogg_stream_clear(&test);
     }
     if (isVorbis && !chosen) {
       chosen = true;
       state.pending.emplace_back();
       state.serial = serial;
       state.serials.push_back(serial);
-      ogg_stream_init(&state.stream, serial);
+      codecs::OggVorbis().ogg_stream_init(&state.stream, serial);
       state.streamInit = true;
-      vorbis_info_init(&state.info);
-      vorbis_comment_init(&state.comment);
+      codecs::OggVorbis().vorbis_info_init(&state.info);
+      codecs::OggVorbis().vorbis_comment_init(&state.comment);
       state.vorbisInit = true;
       ogg_packet packet;
-      if (ogg_stream_pagein(&state.stream, &page) < 0 || ogg_stream_packetout(&state.stream, &packet) != 1)
+      if (codecs::OggVorbis().ogg_stream_pagein(&state.stream, &page) < 0 ||
+          codecs::OggVorbis().ogg_stream_packetout(&state.stream, &packet) != 1)
         return Fail(state, "Error reading initial header packet.");
-      if (vorbis_synthesis_headerin(&state.info, &state.comment, &packet) < 0)
+      if (codecs::OggVorbis().vorbis_synthesis_headerin(&state.info, &state.comment, &packet) < 0)
         return Fail(state, "Ogg bitstream does not contain vorbis data.");
       state.identification.assign(packet.packet, packet.packet + packet.bytes);
     } else {
@@ -189,12 +191,13 @@ int OpenInput(EditState& state) {
   // buffer, a foreign page joins the last one.
   int headers = 0;
   for (;;) {
-    if (ogg_page_serialno(&page) == state.serial) {
+    if (codecs::OggVorbis().ogg_page_serialno(&page) == state.serial) {
       state.pending.emplace_back();
-      if (ogg_stream_pagein(&state.stream, &page) < 0) return Fail(state, "Corrupt secondary header.");
+      if (codecs::OggVorbis().ogg_stream_pagein(&state.stream, &page) < 0)
+        return Fail(state, "Corrupt secondary header.");
       while (headers < 2) {
         ogg_packet packet;
-        int got = ogg_stream_packetout(&state.stream, &packet);
+        int got = codecs::OggVorbis().ogg_stream_packetout(&state.stream, &packet);
         if (got == 0) break;
         if (got < 0) return Fail(state, "Corrupt secondary header.");
         if (headers == 1 && state.tagsOnly) {
@@ -202,7 +205,7 @@ int OpenInput(EditState& state) {
           // the codec's name.
           if (packet.bytes < 7 || packet.packet[0] != 5 || std::memcmp(packet.packet + 1, "vorbis", 6) != 0)
             return Fail(state, "Corrupt secondary header.");
-        } else if (vorbis_synthesis_headerin(&state.info, &state.comment, &packet) < 0) {
+        } else if (codecs::OggVorbis().vorbis_synthesis_headerin(&state.info, &state.comment, &packet) < 0) {
           return Fail(state, "Corrupt secondary header.");
         }
         if (headers == 1 && !state.tagsOnly) state.setup.assign(packet.packet, packet.packet + packet.bytes);
@@ -220,19 +223,20 @@ int OpenInput(EditState& state) {
 
 Buffer BuildCommentPacket(const std::string& vendor, const std::vector<std::string>& comments) {
   oggpack_buffer bits;
-  oggpack_writeinit(&bits);
-  oggpack_write(&bits, 3, 8);
-  for (const char* c = "vorbis"; *c; ++c) oggpack_write(&bits, BYTE(*c), 8);
-  oggpack_write(&bits, (unsigned long)vendor.size(), 32);
-  for (char c : vendor) oggpack_write(&bits, BYTE(c), 8);
-  oggpack_write(&bits, (unsigned long)comments.size(), 32);
+  codecs::OggVorbis().oggpack_writeinit(&bits);
+  codecs::OggVorbis().oggpack_write(&bits, 3, 8);
+  for (const char* c = "vorbis"; *c; ++c) codecs::OggVorbis().oggpack_write(&bits, BYTE(*c), 8);
+  codecs::OggVorbis().oggpack_write(&bits, (unsigned long)vendor.size(), 32);
+  for (char c : vendor) codecs::OggVorbis().oggpack_write(&bits, BYTE(c), 8);
+  codecs::OggVorbis().oggpack_write(&bits, (unsigned long)comments.size(), 32);
   for (const std::string& comment : comments) {
-    oggpack_write(&bits, (unsigned long)comment.size(), 32);
-    for (char c : comment) oggpack_write(&bits, BYTE(c), 8);
+    codecs::OggVorbis().oggpack_write(&bits, (unsigned long)comment.size(), 32);
+    for (char c : comment) codecs::OggVorbis().oggpack_write(&bits, BYTE(c), 8);
   }
-  oggpack_write(&bits, 1, 1);  // framing bit
-  Buffer packet(oggpack_get_buffer(&bits), oggpack_get_buffer(&bits) + oggpack_bytes(&bits));
-  oggpack_writeclear(&bits);
+  codecs::OggVorbis().oggpack_write(&bits, 1, 1);  // framing bit
+  Buffer packet(codecs::OggVorbis().oggpack_get_buffer(&bits),
+                codecs::OggVorbis().oggpack_get_buffer(&bits) + codecs::OggVorbis().oggpack_bytes(&bits));
+  codecs::OggVorbis().oggpack_writeclear(&bits);
   return packet;
 }
 
@@ -240,17 +244,17 @@ Buffer BuildCommentPacket(const std::string& vendor, const std::vector<std::stri
 // the input ended, or a page of an unknown stream was met.
 bool FetchPacket(EditState& state, ogg_packet& packet) {
   for (;;) {
-    int got = ogg_stream_packetout(&state.stream, &packet);
+    int got = codecs::OggVorbis().ogg_stream_packetout(&state.stream, &packet);
     if (got == 1) return true;
     if (got < 0) continue;  // a gap: take what follows
     if (state.eos) return false;
     ogg_page page;
     if (!state.NextPage(page)) return false;
-    int serial = ogg_page_serialno(&page);
+    int serial = codecs::OggVorbis().ogg_page_serialno(&page);
     if (serial == state.serial) {
       state.pending.emplace_back();
-      if (ogg_page_eos(&page)) state.eos = true;
-      ogg_stream_pagein(&state.stream, &page);
+      if (codecs::OggVorbis().ogg_page_eos(&page)) state.eos = true;
+      codecs::OggVorbis().ogg_stream_pagein(&state.stream, &page);
     } else if (state.IsRegistered(serial)) {
       EditState::Append(state.pending.back(), page);
     } else {
@@ -265,10 +269,10 @@ bool FetchPacket(EditState& state, ogg_packet& packet) {
 int WriteOutput(EditState& state, const std::vector<std::string>& comments) {
   const char* writeError = "Error writing stream to output. Output stream may be corrupted or truncated.";
   ogg_stream_state out;
-  ogg_stream_init(&out, state.serial);
+  codecs::OggVorbis().ogg_stream_init(&out, state.serial);
   struct Clear {
     ogg_stream_state* s;
-    ~Clear() { ogg_stream_clear(s); }
+    ~Clear() { codecs::OggVorbis().ogg_stream_clear(s); }
   } clear{&out};
 
   Buffer commentPacket = BuildCommentPacket(state.vendor, comments);
@@ -278,20 +282,20 @@ int WriteOutput(EditState& state, const std::vector<std::string>& comments) {
   header.b_o_s = 1;
   header.granulepos = 0;
   header.packetno = 0;
-  ogg_stream_packetin(&out, &header);
+  codecs::OggVorbis().ogg_stream_packetin(&out, &header);
   ogg_packet second{};
   second.packet = commentPacket.data();
   second.bytes = long(commentPacket.size());
   second.packetno = 1;
-  ogg_stream_packetin(&out, &second);
+  codecs::OggVorbis().ogg_stream_packetin(&out, &second);
   ogg_packet third{};
   third.packet = state.setup.data();
   third.bytes = long(state.setup.size());
   third.packetno = 2;
-  ogg_stream_packetin(&out, &third);
+  codecs::OggVorbis().ogg_stream_packetin(&out, &third);
 
   ogg_page page;
-  while (ogg_stream_flush(&out, &page)) {
+  while (codecs::OggVorbis().ogg_stream_flush(&out, &page)) {
     if (!state.WriteOldestPending() || !state.WritePage(page)) return Fail(state, writeError);
   }
   // The headers stand on pages of their own; the foreign pages that came
@@ -303,35 +307,36 @@ int WriteOutput(EditState& state, const std::vector<std::string>& comments) {
   bool needFlush = false, needOut = false;
   ogg_packet packet;
   while (FetchPacket(state, packet)) {
-    long block = vorbis_packet_blocksize(&state.info, &packet);
+    long block = codecs::OggVorbis().vorbis_packet_blocksize(&state.info, &packet);
     if (block < 0) continue;  // not an audio packet
     if (state.previousBlock != 0) granule += (state.previousBlock + block) / 4;
     state.previousBlock = block;
     if (needFlush) {
-      if (ogg_stream_flush(&out, &page) && (!state.WriteOldestPending() || !state.WritePage(page)))
+      if (codecs::OggVorbis().ogg_stream_flush(&out, &page) && (!state.WriteOldestPending() || !state.WritePage(page)))
         return Fail(state, writeError);
     } else if (needOut) {
-      if (ogg_stream_pageout(&out, &page) && (!state.WriteOldestPending() || !state.WritePage(page)))
+      if (codecs::OggVorbis().ogg_stream_pageout(&out, &page) &&
+          (!state.WriteOldestPending() || !state.WritePage(page)))
         return Fail(state, writeError);
     }
     needFlush = needOut = false;
     if (packet.granulepos == -1) {
       packet.granulepos = granule;
-      ogg_stream_packetin(&out, &packet);
+      codecs::OggVorbis().ogg_stream_packetin(&out, &packet);
     } else if (granule > packet.granulepos) {
       // The last packet of a stream carries the shorter end.
       granule = packet.granulepos;
-      ogg_stream_packetin(&out, &packet);
+      codecs::OggVorbis().ogg_stream_packetin(&out, &packet);
       needFlush = true;
     } else {
-      ogg_stream_packetin(&out, &packet);
+      codecs::OggVorbis().ogg_stream_packetin(&out, &packet);
       needOut = true;
     }
   }
   // Even when the input ended without one, the stream ends with an
   // end-of-stream page.
   out.e_o_s = 1;
-  while (ogg_stream_flush(&out, &page)) {
+  while (codecs::OggVorbis().ogg_stream_flush(&out, &page)) {
     if (!state.WriteOldestPending() || !state.WritePage(page)) return Fail(state, writeError);
   }
   if (!state.WriteAllPending()) return Fail(state, writeError);
@@ -341,7 +346,7 @@ int WriteOutput(EditState& state, const std::vector<std::string>& comments) {
   // Everything behind the stream's end is copied page by page.
   state.eos = false;
   for (;;) {
-    int result = ogg_sync_pageout(&state.sync, &page);
+    int result = codecs::OggVorbis().ogg_sync_pageout(&state.sync, &page);
     if (result < 0) {
       state.error = "Corrupt or missing data, continuing...";
       continue;
@@ -372,8 +377,9 @@ std::vector<std::string> ExistingComments(const vorbis_comment& comment) {
 
 void COggMetaDataEditor::AddTag(vorbis_comment* comment, const char* name, LPCWSTR text) {
   if (comment == nullptr || name == nullptr || text == nullptr) return;
+  if (codecs::LoadOggVorbis() == nullptr) return;
   std::string utf8 = sonvera::win32::WideToUtf8(text);
-  vorbis_comment_add_tag(comment, name, utf8.c_str());
+  codecs::OggVorbis().vorbis_comment_add_tag(comment, name, utf8.c_str());
 }
 
 std::vector<std::string> COggMetaDataEditor::BuildComments(const CTagValues& values,
@@ -432,6 +438,11 @@ size_t WriteToFile(const void* buffer, size_t size, size_t count, void* file) {
 bool COggMetaDataEditor::Rewrite(ReadFunction read, void* input, WriteFunction write, void* output,
                                  const CTagValues& values, std::string* error) {
   if (read == nullptr || write == nullptr) return false;
+  // Without libogg and libvorbis no Ogg file can be read or written.
+  if (codecs::LoadOggVorbis() == nullptr) {
+    if (error != nullptr) *error = "The Ogg Vorbis libraries are missing.";
+    return false;
+  }
   auto state = std::make_unique<EditState>();
   state->read = read;
   state->input = input;
@@ -479,6 +490,10 @@ bool COggMetaDataEditor::ReadComments(LPCWSTR path, std::vector<std::string>& co
                                       std::string* error, LONGLONG* playLength) {
   comments.clear();
   if (path == nullptr) return false;
+  if (codecs::LoadOggVorbis() == nullptr) {
+    if (error != nullptr) *error = "The Ogg Vorbis libraries are missing.";
+    return false;
+  }
   CTagFile input;
   if (!input.Open(path, CTagFile::eRead)) {
     if (error != nullptr) *error = "Input file cannot be opened.";

@@ -10,14 +10,15 @@ list(APPEND media_tests
   tests/OggCommentTest.cpp tests/Mp3TrailerTest.cpp
   tests/ID3ClientTest.cpp)
 
-# The Ogg comment editor uses libogg and libvorbis (Debian's libvorbis-dev).
+# The Ogg comment editor uses libogg and libvorbis (Debian's libvorbis-dev),
+# opened on first use (platform/codecs).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MEDIA_VORBIS REQUIRED IMPORTED_TARGET ogg vorbis)
-list(APPEND media_link_deps PkgConfig::MEDIA_VORBIS)
+list(APPEND media_link_deps platform_codecs)
 # The tests make Vorbis streams of their own with libvorbisenc. GLOBAL: the
 # tag-reading benchmark links it too.
 pkg_check_modules(MEDIA_VORBISENC REQUIRED IMPORTED_TARGET GLOBAL vorbisenc)
-list(APPEND media_test_deps PkgConfig::MEDIA_VORBISENC)
+list(APPEND media_test_deps PkgConfig::MEDIA_VORBISENC PkgConfig::MEDIA_VORBIS)
 list(APPEND media_link_deps platform_com)
 
 # The client test loads the real tag server from the program folder.
@@ -46,8 +47,8 @@ foreach(entry ${media_fuzz_targets})
   target_compile_options(${fuzz_name} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                          -fno-omit-frame-pointer)
   target_link_options(${fuzz_name} PRIVATE -fsanitize=address,undefined)
-  target_link_libraries(${fuzz_name} PRIVATE foundation config platform_win32 PkgConfig::MEDIA_VORBIS
-                        PkgConfig::MEDIA_VORBISENC)
+  target_link_libraries(${fuzz_name} PRIVATE foundation config platform_win32 platform_codecs
+                        PkgConfig::MEDIA_VORBIS PkgConfig::MEDIA_VORBISENC)
   add_test(NAME ${fuzz_test} COMMAND ${fuzz_name} --iterations 200000 --seconds 20)
   set_tests_properties(${fuzz_test} PROPERTIES TIMEOUT 120
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot")

@@ -1,6 +1,7 @@
 # The program's start loads none of the libraries that it opens on first
-# use only (libcurl, libcups and what they bring): `sonvera --version` under
-# the dynamic loader's library trace names none of them.
+# use only (libcurl, libcups and what they bring, and the codec libraries):
+# `sonvera --version` under the dynamic loader's library trace names none of
+# them.
 #   cmake -DPROGRAM=<sonvera> -P StartupLibraries.cmake
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=libs ${PROGRAM} --version
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE trace)
@@ -10,7 +11,8 @@ endif()
 if(NOT trace MATCHES "find library=libstdc\\+\\+")
   message(FATAL_ERROR "no library trace from the dynamic loader")
 endif()
-foreach(library libcurl libcups libgnutls libssl libkrb5 libldap)
+foreach(library libcurl libcups libgnutls libssl libkrb5 libldap
+                libfaad libfftw3f libmpg123 libmp3lame libvorbis libvorbisenc libvorbisfile)
   if(trace MATCHES "find library=${library}[.-]")
     message(FATAL_ERROR "the program's start loads ${library}")
   endif()

@@ -2,11 +2,13 @@
 
 #include "platform/aacdec/AacDec.h"
 
-#include <neaacdec.h>
-
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "platform/codecs/Codecs.h"
+
+namespace codecs = sonvera::codecs;
 
 namespace sonvera::aacdec {
 
@@ -58,10 +60,12 @@ extern "C" {
 
 int AacDecConfigFromAsc(const uint8_t* asc, uint32_t bytes, AacStreamConfig* config) {
   if (!asc || !config || bytes < 2 || bytes > sizeof config->asc) return AACDEC_INVALID_ARGUMENT;
+  // Without FAAD2 no configuration can be read.
+  if (codecs::LoadFaad() == nullptr) return AACDEC_BAD_CONFIGURATION;
   std::vector<uint8_t> copy(asc, asc + bytes);
   mp4AudioSpecificConfig parsed;
   std::memset(&parsed, 0, sizeof parsed);
-  if (NeAACDecAudioSpecificConfig(copy.data(), bytes, &parsed) < 0) return AACDEC_BAD_CONFIGURATION;
+  if (codecs::Faad().NeAACDecAudioSpecificConfig(copy.data(), bytes, &parsed) < 0) return AACDEC_BAD_CONFIGURATION;
   const int channels = ChannelsOfConfiguration(parsed.channelsConfiguration);
   // FAAD2 reports the output (extension) rate; the core rate and object
   // type are the configuration's own first fields. Escaped object types
@@ -96,26 +100,27 @@ AacDecoder* AacDecOpen(const AacStreamConfig* config) {
     return nullptr;
   std::vector<uint8_t> asc = config->ascBytes ? std::vector<uint8_t>(config->asc, config->asc + config->ascBytes)
                                               : AscOfFields(*config);
+  if (codecs::LoadFaad() == nullptr) return nullptr;
   auto* d = new (std::nothrow) AacDecoder;
   if (!d) return nullptr;
-  d->faad = NeAACDecOpen();
+  d->faad = codecs::Faad().NeAACDecOpen();
   if (!d->faad) {
     delete d;
     return nullptr;
   }
-  NeAACDecConfigurationPtr c = NeAACDecGetCurrentConfiguration(d->faad);
+  NeAACDecConfigurationPtr c = codecs::Faad().NeAACDecGetCurrentConfiguration(d->faad);
   c->outputFormat = FAAD_FMT_FLOAT;
   c->downMatrix = 0;
   // Without SBR in the configuration (ADTS) the stream is decoded at its
   // core rate, as the reader serves it.
   c->dontUpSampleImplicitSBR = config->sbr ? 0 : 1;
-  NeAACDecSetConfiguration(d->faad, c);
+  codecs::Faad().NeAACDecSetConfiguration(d->faad, c);
   unsigned long rate = 0;
   unsigned char ch = 0;
   // FAAD2 gives mono streams two channels (room for parametric stereo).
-  if (NeAACDecInit2(d->faad, asc.data(), asc.size(), &rate, &ch) < 0 ||
+  if (codecs::Faad().NeAACDecInit2(d->faad, asc.data(), asc.size(), &rate, &ch) < 0 ||
       !(ch == channels || (channels == 1 && ch == 2))) {
-    NeAACDecClose(d->faad);
+    codecs::Faad().NeAACDecClose(d->faad);
     delete d;
     return nullptr;
   }
@@ -128,12 +133,12 @@ AacDecoder* AacDecOpen(const AacStreamConfig* config) {
 
 void AacDecClose(AacDecoder* d) {
   if (!d) return;
-  NeAACDecClose(d->faad);
+  codecs::Faad().NeAACDecClose(d->faad);
   delete d;
 }
 
 void AacDecReset(AacDecoder* d) {
-  if (d) NeAACDecPostSeekReset(d->faad, 0);
+  if (d) codecs::Faad().NeAACDecPostSeekReset(d->faad, 0);
 }
 
 AacDecInput* AacDecInputCreate(uint32_t capacity) {
@@ -189,7 +194,7 @@ int AacDecDecode(AacDecoder* d, const AacDecInput* in, AacDecOutput* out) {
   if (in->size == 0) return AACDEC_DECODE_ERROR;
   NeAACDecFrameInfo info;
   std::memset(&info, 0, sizeof info);
-  void* pcm = NeAACDecDecode(d->faad, &info, in->data, in->size);
+  void* pcm = codecs::Faad().NeAACDecDecode(d->faad, &info, in->data, in->size);
   if (info.error != 0) return AACDEC_DECODE_ERROR;
   if (info.samples == 0) {
     // The first unit after opening or a reset gives no samples: it stands

@@ -2,7 +2,7 @@
 // Opening a shared library on first use and finding its functions, for the
 // layer's loaders that keep large libraries out of the program's start
 // (platform/ffmpeg, platform/ziparchive, platform/ibpp, platform/wininet,
-// platform/win32/print, platform/dsound, platform/opengl).
+// platform/win32/print, platform/dsound, platform/opengl, platform/codecs).
 
 #include <atomic>
 #include <cstddef>

@@ -2,15 +2,16 @@
 
 #include "platform/fhmp3/FhMp3.h"
 
-#include <lame/lame.h>
-#include <mpg123.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include "platform/codecs/Codecs.h"
+
+namespace codecs = sonvera::codecs;
 
 namespace sonvera::fhmp3 {
 
@@ -106,37 +107,38 @@ int FhMp3EncCreate(FhMp3Encoder** encoder, int sampleRate, int bitRate, int chan
   if (channels < 1 || channels > 2 || sampleRate < 8000 || sampleRate > 192000 || rateMode < 0 || rateMode > 5)
     return FHMP3_BAD_CONFIGURATION;
   if (rateMode == 0 && (bitRate < 8000 || bitRate > 320000)) return FHMP3_BAD_CONFIGURATION;
+  if (codecs::LoadLame() == nullptr) return FHMP3_CODEC_ERROR;
   auto* e = new (std::nothrow) FhMp3Encoder;
   if (!e) return FHMP3_OUT_OF_MEMORY;
-  e->lame = lame_init();
+  e->lame = codecs::Lame().lame_init();
   if (!e->lame) {
     delete e;
     return FHMP3_OUT_OF_MEMORY;
   }
-  lame_set_errorf(e->lame, Silence);
-  lame_set_debugf(e->lame, Silence);
-  lame_set_msgf(e->lame, Silence);
-  lame_set_in_samplerate(e->lame, sampleRate);
-  lame_set_num_channels(e->lame, channels);
-  lame_set_mode(e->lame, channels == 1 ? MONO : JOINT_STEREO);
-  lame_set_quality(e->lame, flag ? 2 : 5);
+  codecs::Lame().lame_set_errorf(e->lame, Silence);
+  codecs::Lame().lame_set_debugf(e->lame, Silence);
+  codecs::Lame().lame_set_msgf(e->lame, Silence);
+  codecs::Lame().lame_set_in_samplerate(e->lame, sampleRate);
+  codecs::Lame().lame_set_num_channels(e->lame, channels);
+  codecs::Lame().lame_set_mode(e->lame, channels == 1 ? MONO : JOINT_STEREO);
+  codecs::Lame().lame_set_quality(e->lame, flag ? 2 : 5);
   // The program writes the stream itself and never rewrites a header frame.
-  lame_set_bWriteVbrTag(e->lame, 0);
+  codecs::Lame().lame_set_bWriteVbrTag(e->lame, 0);
   if (rateMode == 0) {
-    lame_set_VBR(e->lame, vbr_off);
-    lame_set_brate(e->lame, bitRate / 1000);
+    codecs::Lame().lame_set_VBR(e->lame, vbr_off);
+    codecs::Lame().lame_set_brate(e->lame, bitRate / 1000);
   } else {
-    lame_set_VBR(e->lame, vbr_mtrh);
-    lame_set_VBR_q(e->lame, 2 * (rateMode - 1));  // 0, 2, 4, 6, 8
+    codecs::Lame().lame_set_VBR(e->lame, vbr_mtrh);
+    codecs::Lame().lame_set_VBR_q(e->lame, 2 * (rateMode - 1));  // 0, 2, 4, 6, 8
   }
-  if (lame_init_params(e->lame) < 0) {
-    lame_close(e->lame);
+  if (codecs::Lame().lame_init_params(e->lame) < 0) {
+    codecs::Lame().lame_close(e->lame);
     delete e;
     return FHMP3_BAD_CONFIGURATION;
   }
   e->channels = channels;
-  e->sampleRate = lame_get_out_samplerate(e->lame);
-  e->bitRate = rateMode == 0 ? lame_get_brate(e->lame) * 1000 : 0;
+  e->sampleRate = codecs::Lame().lame_get_out_samplerate(e->lame);
+  e->bitRate = rateMode == 0 ? codecs::Lame().lame_get_brate(e->lame) * 1000 : 0;
   *encoder = e;
   return FHMP3_OK;
 }
@@ -151,12 +153,12 @@ int FhMp3EncStart(FhMp3Encoder* e, int64_t* sampleCount) {
 
 int FhMp3EncGetStreamInfo(FhMp3Encoder* e, int info[6]) {
   if (!e || !info) return FHMP3_INVALID_ARGUMENT;
-  const int version = lame_get_version(e->lame);  // 0: MPEG-2, 1: MPEG-1, 2: MPEG-2.5
+  const int version = codecs::Lame().lame_get_version(e->lame);  // 0: MPEG-2, 1: MPEG-1, 2: MPEG-2.5
   info[0] = e->sampleRate;
   info[1] = e->channels;
   info[2] = e->bitRate;
-  info[3] = lame_get_framesize(e->lame);
-  info[4] = lame_get_encoder_delay(e->lame);
+  info[3] = codecs::Lame().lame_get_framesize(e->lame);
+  info[4] = codecs::Lame().lame_get_encoder_delay(e->lame);
   info[5] = version == 1 ? 1 : version == 0 ? 2 : 25;
   return FHMP3_OK;
 }
@@ -177,9 +179,11 @@ int FhMp3EncEncode(FhMp3Encoder* e, const float* samples, int* pending, int64_t*
       std::vector<uint8_t> scratch(size_t(frames) * 5 / 4 + 7200);
       int n;
       if (e->channels == 1) {
-        n = lame_encode_buffer_ieee_float(e->lame, samples, samples, frames, scratch.data(), int(scratch.size()));
+        n = codecs::Lame().lame_encode_buffer_ieee_float(e->lame, samples, samples, frames, scratch.data(),
+                                                         int(scratch.size()));
       } else {
-        n = lame_encode_buffer_interleaved_ieee_float(e->lame, samples, frames, scratch.data(), int(scratch.size()));
+        n = codecs::Lame().lame_encode_buffer_interleaved_ieee_float(e->lame, samples, frames, scratch.data(),
+                                                                     int(scratch.size()));
       }
       if (!Append(*e, n, scratch)) return FHMP3_CODEC_ERROR;
       *pending -= frames * e->channels;
@@ -187,7 +191,7 @@ int FhMp3EncEncode(FhMp3Encoder* e, const float* samples, int* pending, int64_t*
     }
   } else if (!e->flushed) {
     std::vector<uint8_t> scratch(7200 + 2 * 1152);
-    if (!Append(*e, lame_encode_flush(e->lame, scratch.data(), int(scratch.size())), scratch))
+    if (!Append(*e, codecs::Lame().lame_encode_flush(e->lame, scratch.data(), int(scratch.size())), scratch))
       return FHMP3_CODEC_ERROR;
     e->flushed = true;
   }
@@ -197,7 +201,7 @@ int FhMp3EncEncode(FhMp3Encoder* e, const float* samples, int* pending, int64_t*
 
 void FhMp3EncFree(FhMp3Encoder* e) {
   if (!e) return;
-  lame_close(e->lame);
+  codecs::Lame().lame_close(e->lame);
   delete e;
 }
 
@@ -221,20 +225,21 @@ std::once_flag g_mpg123Init;
 
 bool InitMpg123() {
   static bool ok = false;
-  std::call_once(g_mpg123Init, [] { ok = mpg123_init() == MPG123_OK; });
+  std::call_once(g_mpg123Init,
+                 [] { ok = codecs::LoadMpg123() != nullptr && codecs::Mpg123().mpg123_init() == MPG123_OK; });
   return ok;
 }
 
 mpg123_handle* NewHandle() {
   int error = 0;
-  mpg123_handle* mh = mpg123_new(nullptr, &error);
+  mpg123_handle* mh = codecs::Mpg123().mpg123_new(nullptr, &error);
   if (!mh) return nullptr;
-  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_FLOAT, 0);
-  mpg123_format_none(mh);
+  codecs::Mpg123().mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_FLOAT, 0);
+  codecs::Mpg123().mpg123_format_none(mh);
   static const long kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
-  for (long r : kRates) mpg123_format(mh, r, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-  if (mpg123_open_feed(mh) != MPG123_OK) {
-    mpg123_delete(mh);
+  for (long r : kRates) codecs::Mpg123().mpg123_format(mh, r, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+  if (codecs::Mpg123().mpg123_open_feed(mh) != MPG123_OK) {
+    codecs::Mpg123().mpg123_delete(mh);
     return nullptr;
   }
   return mh;
@@ -247,11 +252,11 @@ int Pull(FhMp3Decoder& d, float* output, int capacity, int* samples) {
     off_t frame = 0;
     unsigned char* audio = nullptr;
     size_t bytes = 0;
-    int r = mpg123_decode_frame(d.mh, &frame, &audio, &bytes);
+    int r = codecs::Mpg123().mpg123_decode_frame(d.mh, &frame, &audio, &bytes);
     if (r == MPG123_NEW_FORMAT) {
       long rate = 0;
       int channels = 0, encoding = 0;
-      mpg123_getformat(d.mh, &rate, &channels, &encoding);
+      codecs::Mpg123().mpg123_getformat(d.mh, &rate, &channels, &encoding);
       if (!d.sampleRate) d.sampleRate = int(rate);
       if (!d.channels) d.channels = channels;
       continue;
@@ -337,7 +342,7 @@ int FhMp3DecDecode(FhMp3Decoder* d, const uint8_t* input, int length, int* consu
     d->frameLeft = frame;
   }
   const int feed = std::min(d->frameLeft, length - taken);
-  if (mpg123_feed(d->mh, input + taken, size_t(feed)) != MPG123_OK) return FHMP3_CODEC_ERROR;
+  if (codecs::Mpg123().mpg123_feed(d->mh, input + taken, size_t(feed)) != MPG123_OK) return FHMP3_CODEC_ERROR;
   d->frameLeft -= feed;
   *consumed = taken + feed;
   r = Pull(*d, output, capacity, samples);
@@ -359,7 +364,7 @@ int FhMp3DecGetStreamInfo(FhMp3Decoder* d, int* bitRate, int* channels, int* sam
 
 int FhMp3DecReset(FhMp3Decoder* d) {
   if (!d) return FHMP3_INVALID_ARGUMENT;
-  if (mpg123_open_feed(d->mh) != MPG123_OK) return FHMP3_CODEC_ERROR;
+  if (codecs::Mpg123().mpg123_open_feed(d->mh) != MPG123_OK) return FHMP3_CODEC_ERROR;
   d->frameLeft = 0;
   d->ended = false;
   d->finished = false;
@@ -374,7 +379,7 @@ int FhMp3DecSetEndOfStream(FhMp3Decoder* d) {
 
 void FhMp3DecDestroy(FhMp3Decoder* d) {
   if (!d) return;
-  mpg123_delete(d->mh);
+  codecs::Mpg123().mpg123_delete(d->mh);
   delete d;
 }
 

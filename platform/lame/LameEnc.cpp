@@ -2,7 +2,6 @@
 
 #include "platform/lame/LameEnc.h"
 
-#include <lame/lame.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/codecs/Codecs.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileHandle.h"
 #include "platform/win32/nls/CodePage.h"
+
+namespace codecs = sonvera::codecs;
 
 namespace {
 
@@ -31,7 +33,7 @@ struct Stream {
   bool vbrHeader = false;
   uint64_t produced = 0;  // bytes of MP3 stream handed out
   ~Stream() {
-    if (lame) lame_close(lame);
+    if (lame) codecs::Lame().lame_close(lame);
   }
 };
 
@@ -80,43 +82,49 @@ bool ConfigureLame(lame_t lame, const BE_CONFIG& c, int* channels, bool* vbrHead
   if (!RateAllowed(l.dwSampleRate)) return false;
   if (l.dwReSampleRate != 0 && !RateAllowed(l.dwReSampleRate)) return false;
   *channels = l.nMode == BE_MP3_MODE_MONO ? 1 : 2;
-  lame_set_in_samplerate(lame, int(l.dwSampleRate));
-  lame_set_num_channels(lame, *channels);
-  if (l.dwReSampleRate) lame_set_out_samplerate(lame, int(l.dwReSampleRate));
-  lame_set_mode(lame, ModeOf(l.nMode));
-  lame_set_copyright(lame, l.bCopyright ? 1 : 0);
-  lame_set_original(lame, l.bOriginal ? 1 : 0);
-  lame_set_error_protection(lame, l.bCRC ? 1 : 0);
-  lame_set_extension(lame, l.bPrivate ? 1 : 0);
-  lame_set_strict_ISO(lame, l.bStrictIso ? 1 : 0);
-  lame_set_disable_reservoir(lame, l.bNoRes ? 1 : 0);
-  if (l.dwEmphasis <= 3) lame_set_emphasis(lame, int(l.dwEmphasis));
+  codecs::Lame().lame_set_in_samplerate(lame, int(l.dwSampleRate));
+  codecs::Lame().lame_set_num_channels(lame, *channels);
+  if (l.dwReSampleRate) codecs::Lame().lame_set_out_samplerate(lame, int(l.dwReSampleRate));
+  codecs::Lame().lame_set_mode(lame, ModeOf(l.nMode));
+  codecs::Lame().lame_set_copyright(lame, l.bCopyright ? 1 : 0);
+  codecs::Lame().lame_set_original(lame, l.bOriginal ? 1 : 0);
+  codecs::Lame().lame_set_error_protection(lame, l.bCRC ? 1 : 0);
+  codecs::Lame().lame_set_extension(lame, l.bPrivate ? 1 : 0);
+  codecs::Lame().lame_set_strict_ISO(lame, l.bStrictIso ? 1 : 0);
+  codecs::Lame().lame_set_disable_reservoir(lame, l.bNoRes ? 1 : 0);
+  if (l.dwEmphasis <= 3) codecs::Lame().lame_set_emphasis(lame, int(l.dwEmphasis));
   // The quality counts only with its complement in the high byte.
   const int q = l.nQuality & 0xFF;
-  if (((l.nQuality >> 8) & 0xFF) == (~q & 0xFF) && q <= 9) lame_set_quality(lame, q);
+  if (((l.nQuality >> 8) & 0xFF) == (~q & 0xFF) && q <= 9) codecs::Lame().lame_set_quality(lame, q);
   if (l.bEnableVBR) {
     switch (l.nVbrMethod) {
-      case VBR_METHOD_OLD: lame_set_VBR(lame, vbr_rh); break;
-      case VBR_METHOD_ABR: lame_set_VBR(lame, vbr_abr); break;
-      default: lame_set_VBR(lame, vbr_mtrh); break;
+      case VBR_METHOD_OLD:
+        codecs::Lame().lame_set_VBR(lame, vbr_rh);
+        break;
+      case VBR_METHOD_ABR:
+        codecs::Lame().lame_set_VBR(lame, vbr_abr);
+        break;
+      default:
+        codecs::Lame().lame_set_VBR(lame, vbr_mtrh);
+        break;
     }
     int quality = l.nVBRQuality < 0 ? 0 : l.nVBRQuality > 9 ? 9 : l.nVBRQuality;
-    lame_set_VBR_q(lame, quality);
+    codecs::Lame().lame_set_VBR_q(lame, quality);
     if (l.nVbrMethod == VBR_METHOD_ABR) {
       DWORD kbps = l.dwVbrAbr_bps > 320 ? l.dwVbrAbr_bps / 1000 : l.dwVbrAbr_bps;
       if (kbps < 8 || kbps > 320) return false;
-      lame_set_VBR_mean_bitrate_kbps(lame, int(kbps));
+      codecs::Lame().lame_set_VBR_mean_bitrate_kbps(lame, int(kbps));
     }
-    if (l.dwBitrate) lame_set_VBR_min_bitrate_kbps(lame, int(l.dwBitrate));
-    if (l.dwMaxBitrate) lame_set_VBR_max_bitrate_kbps(lame, int(l.dwMaxBitrate));
-    lame_set_VBR_hard_min(lame, 0);
+    if (l.dwBitrate) codecs::Lame().lame_set_VBR_min_bitrate_kbps(lame, int(l.dwBitrate));
+    if (l.dwMaxBitrate) codecs::Lame().lame_set_VBR_max_bitrate_kbps(lame, int(l.dwMaxBitrate));
+    codecs::Lame().lame_set_VBR_hard_min(lame, 0);
   } else {
-    lame_set_VBR(lame, vbr_off);
+    codecs::Lame().lame_set_VBR(lame, vbr_off);
     if (l.dwBitrate < 8 || l.dwBitrate > 320) return false;
-    lame_set_brate(lame, int(l.dwBitrate));
+    codecs::Lame().lame_set_brate(lame, int(l.dwBitrate));
   }
   *vbrHeader = l.bWriteVBRHeader != 0;
-  lame_set_bWriteVbrTag(lame, *vbrHeader ? 1 : 0);
+  codecs::Lame().lame_set_bWriteVbrTag(lame, *vbrHeader ? 1 : 0);
   return true;
 }
 
@@ -125,15 +133,15 @@ bool ConfigureMp3(lame_t lame, const BE_CONFIG& c, int* channels) {
   if (m.dwSampleRate != 32000 && m.dwSampleRate != 44100 && m.dwSampleRate != 48000) return false;
   if (m.wBitrate < 32 || m.wBitrate > 320) return false;
   *channels = m.byMode == BE_MP3_MODE_MONO ? 1 : 2;
-  lame_set_in_samplerate(lame, int(m.dwSampleRate));
-  lame_set_num_channels(lame, *channels);
-  lame_set_mode(lame, ModeOf(m.byMode));
-  lame_set_brate(lame, m.wBitrate);
-  lame_set_copyright(lame, m.bCopyright ? 1 : 0);
-  lame_set_original(lame, m.bOriginal ? 1 : 0);
-  lame_set_error_protection(lame, m.bCRC ? 1 : 0);
-  lame_set_extension(lame, m.bPrivate ? 1 : 0);
-  lame_set_bWriteVbrTag(lame, 0);
+  codecs::Lame().lame_set_in_samplerate(lame, int(m.dwSampleRate));
+  codecs::Lame().lame_set_num_channels(lame, *channels);
+  codecs::Lame().lame_set_mode(lame, ModeOf(m.byMode));
+  codecs::Lame().lame_set_brate(lame, m.wBitrate);
+  codecs::Lame().lame_set_copyright(lame, m.bCopyright ? 1 : 0);
+  codecs::Lame().lame_set_original(lame, m.bOriginal ? 1 : 0);
+  codecs::Lame().lame_set_error_protection(lame, m.bCRC ? 1 : 0);
+  codecs::Lame().lame_set_extension(lame, m.bPrivate ? 1 : 0);
+  codecs::Lame().lame_set_bWriteVbrTag(lame, 0);
   return true;
 }
 
@@ -166,7 +174,7 @@ BE_ERR WriteTag(Stream& s, LPCSTR fileName) {
   HANDLE file;
   FILE* stream = OpenForTag(fileName, &file);
   if (!stream) return BE_ERR_INVALID_FORMAT_PARAMETERS;
-  lame_mp3_tags_fid(s.lame, stream);
+  codecs::Lame().lame_mp3_tags_fid(s.lame, stream);
   bool ok = std::fflush(stream) == 0;
   ok = std::fclose(stream) == 0 && ok;
   CloseHandle(file);
@@ -197,16 +205,17 @@ BE_ERR beInitStream(PBE_CONFIG config, DWORD* samples, DWORD* bufferSize, PHBE_S
     default:
       return BE_ERR_INVALID_FORMAT;  // AAC and unknown kinds: not this encoder
   }
+  if (codecs::LoadLame() == nullptr) return BE_ERR_NO_MORE_HANDLES;  // no encoder library
   auto s = std::make_unique<Stream>();
-  s->lame = lame_init();
+  s->lame = codecs::Lame().lame_init();
   if (!s->lame) return BE_ERR_NO_MORE_HANDLES;
-  lame_set_errorf(s->lame, Silence);
-  lame_set_debugf(s->lame, Silence);
-  lame_set_msgf(s->lame, Silence);
+  codecs::Lame().lame_set_errorf(s->lame, Silence);
+  codecs::Lame().lame_set_debugf(s->lame, Silence);
+  codecs::Lame().lame_set_msgf(s->lame, Silence);
   bool ok = c.dwConfig == BE_CONFIG_LAME ? ConfigureLame(s->lame, c, &s->channels, &s->vbrHeader)
                                          : ConfigureMp3(s->lame, c, &s->channels);
-  if (!ok || lame_init_params(s->lame) < 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
-  const DWORD frames = DWORD(lame_get_framesize(s->lame));
+  if (!ok || codecs::Lame().lame_init_params(s->lame) < 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
+  const DWORD frames = DWORD(codecs::Lame().lame_get_framesize(s->lame));
   s->chunkValues = frames * DWORD(s->channels);
   // Room for a chunk of up to twice the announced size (LAME's worst case
   // is 1.25 bytes a frame plus 7200), and for the flush.
@@ -236,8 +245,8 @@ BE_ERR beEncodeChunk(HBE_STREAM stream, DWORD samples, SHORT* pcm, BYTE* output,
   if (samples > 2 * s->chunkValues) return BE_ERR_BUFFER_TOO_SMALL;
   const int frames = int(samples / DWORD(s->channels));
   int n = s->channels == 1
-              ? lame_encode_buffer(s->lame, pcm, pcm, frames, output, int(s->bufferSize))
-              : lame_encode_buffer_interleaved(s->lame, pcm, frames, output, int(s->bufferSize));
+              ? codecs::Lame().lame_encode_buffer(s->lame, pcm, pcm, frames, output, int(s->bufferSize))
+              : codecs::Lame().lame_encode_buffer_interleaved(s->lame, pcm, frames, output, int(s->bufferSize));
   if (n == -1) return BE_ERR_BUFFER_TOO_SMALL;
   if (n < 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
   *outputBytes = DWORD(n);
@@ -254,8 +263,8 @@ BE_ERR beEncodeChunkFloatS16NI(HBE_STREAM stream, DWORD samples, FLOAT* left, FL
   if (samples == 0) return BE_ERR_SUCCESSFUL;
   if (!left || !output || (s->channels == 2 && !right)) return BE_ERR_INVALID_FORMAT_PARAMETERS;
   if (samples > 2 * (s->chunkValues / DWORD(s->channels))) return BE_ERR_BUFFER_TOO_SMALL;
-  int n = lame_encode_buffer_float(s->lame, left, s->channels == 2 ? right : left, int(samples), output,
-                                   int(s->bufferSize));
+  int n = codecs::Lame().lame_encode_buffer_float(s->lame, left, s->channels == 2 ? right : left, int(samples), output,
+                                                  int(s->bufferSize));
   if (n == -1) return BE_ERR_BUFFER_TOO_SMALL;
   if (n < 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
   *outputBytes = DWORD(n);
@@ -268,7 +277,7 @@ BE_ERR beDeinitStream(HBE_STREAM stream, BYTE* output, DWORD* outputBytes) {
   if (!s) return BE_ERR_INVALID_HANDLE;
   if (!output || !outputBytes) return BE_ERR_INVALID_FORMAT_PARAMETERS;
   *outputBytes = 0;
-  int n = lame_encode_flush(s->lame, output, int(s->bufferSize));
+  int n = codecs::Lame().lame_encode_flush(s->lame, output, int(s->bufferSize));
   if (n == -1) return BE_ERR_BUFFER_TOO_SMALL;
   if (n < 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
   *outputBytes = DWORD(n);
@@ -297,8 +306,9 @@ BE_ERR beCloseStream(HBE_STREAM stream) {
 VOID beVersion(PBE_VERSION version) {
   if (!version) return;
   std::memset(version, 0, sizeof *version);
-  lame_version_t v;
-  get_lame_version_numerical(&v);
+  lame_version_t v{};
+  const codecs::LameApi* lame = codecs::LoadLame();
+  if (lame != nullptr) lame->get_lame_version_numerical(&v);
   version->byDLLMajorVersion = 1;
   version->byDLLMinorVersion = 32;
   version->byMajorVersion = BYTE(v.major);
@@ -312,7 +322,7 @@ VOID beVersion(PBE_VERSION version) {
     if (std::strncmp(date, kMonths + 3 * m, 3) == 0) version->byMonth = BYTE(m + 1);
   version->byDay = BYTE(std::atoi(date + 4));
   version->wYear = WORD(std::atoi(date + 7));
-  std::snprintf(version->zHomepage, sizeof version->zHomepage, "%s", get_lame_url());
+  std::snprintf(version->zHomepage, sizeof version->zHomepage, "%s", lame != nullptr ? lame->get_lame_url() : "");
 }
 
 BE_ERR beWriteVBRHeader(LPCSTR fileName) {
@@ -341,7 +351,7 @@ BE_ERR beWriteVBRHeader(LPCSTR fileName) {
   }
   BE_ERR result = BE_ERR_INVALID_HANDLE;
   if (s) {
-    lame_mp3_tags_fid(s->lame, stream);
+    codecs::Lame().lame_mp3_tags_fid(s->lame, stream);
     result = std::fflush(stream) == 0 ? BE_ERR_SUCCESSFUL : BE_ERR_INVALID_FORMAT_PARAMETERS;
   }
   if (std::fclose(stream) != 0 && result == BE_ERR_SUCCESSFUL) result = BE_ERR_INVALID_FORMAT_PARAMETERS;

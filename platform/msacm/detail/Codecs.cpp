@@ -8,10 +8,9 @@
 #include "platform/ffmpeg/FFmpeg.h"
 #include "platform/ffmpeg/Media.h"
 
-extern "C" {
-#include <lame/lame.h>
-#include <mpg123.h>
-}
+#include "platform/codecs/Codecs.h"
+
+namespace codecs = sonvera::codecs;
 
 namespace sonvera::msacm::detail {
 
@@ -314,31 +313,33 @@ class Mp3Decoder final : public Converter {
 
   bool Reset() override {
     Free();
+    if (codecs::LoadMpg123() == nullptr) return false;
     static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
+    std::call_once(once, [] { codecs::Mpg123().mpg123_init(); });
     int error = 0;
-    handle_ = mpg123_new(nullptr, &error);
+    handle_ = codecs::Mpg123().mpg123_new(nullptr, &error);
     if (!handle_) return false;
-    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    mpg123_format_none(handle_);
-    if (mpg123_format(handle_, long(s_.nSamplesPerSec), s_.nChannels == 1 ? MPG123_MONO : MPG123_STEREO,
-                      MPG123_ENC_SIGNED_16) != MPG123_OK)
+    codecs::Mpg123().mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    codecs::Mpg123().mpg123_format_none(handle_);
+    if (codecs::Mpg123().mpg123_format(handle_, long(s_.nSamplesPerSec),
+                                       s_.nChannels == 1 ? MPG123_MONO : MPG123_STEREO,
+                                       MPG123_ENC_SIGNED_16) != MPG123_OK)
       return false;
-    return mpg123_open_feed(handle_) == MPG123_OK;
+    return codecs::Mpg123().mpg123_open_feed(handle_) == MPG123_OK;
   }
 
   bool Convert(const BYTE* source, size_t size, bool, std::vector<BYTE>& out) override {
     if (!handle_ && !Reset()) return false;
-    if (size && mpg123_feed(handle_, source, size) != MPG123_OK) return false;
+    if (size && codecs::Mpg123().mpg123_feed(handle_, source, size) != MPG123_OK) return false;
     unsigned char buffer[16384];
     for (;;) {
       size_t done = 0;
-      const int rc = mpg123_read(handle_, buffer, sizeof buffer, &done);
+      const int rc = codecs::Mpg123().mpg123_read(handle_, buffer, sizeof buffer, &done);
       Append(out, buffer, done);
       if (rc == MPG123_NEW_FORMAT) {
         long rate = 0;
         int channels = 0, encoding = 0;
-        mpg123_getformat(handle_, &rate, &channels, &encoding);
+        codecs::Mpg123().mpg123_getformat(handle_, &rate, &channels, &encoding);
         if (rate != long(d_.nSamplesPerSec) || channels != d_.nChannels) return false;
         continue;
       }
@@ -351,7 +352,7 @@ class Mp3Decoder final : public Converter {
 
  private:
   void Free() {
-    if (handle_) mpg123_delete(handle_);
+    if (handle_) codecs::Mpg123().mpg123_delete(handle_);
     handle_ = nullptr;
   }
   WAVEFORMATEX s_, d_;
@@ -379,17 +380,18 @@ class Mp3Encoder final : public Converter {
 
   bool Reset() override {
     Free();
-    lame_ = lame_init();
+    if (codecs::LoadLame() == nullptr) return false;
+    lame_ = codecs::Lame().lame_init();
     if (!lame_) return false;
-    lame_set_num_channels(lame_, s_.nChannels);
-    lame_set_in_samplerate(lame_, int(s_.nSamplesPerSec));
-    lame_set_out_samplerate(lame_, int(d_.nSamplesPerSec));
-    lame_set_brate(lame_, int(d_.nAvgBytesPerSec * 8 / 1000));
-    lame_set_mode(lame_, s_.nChannels == 1 ? MONO : JOINT_STEREO);
-    lame_set_bWriteVbrTag(lame_, 0);
-    lame_set_quality(lame_, 5);
+    codecs::Lame().lame_set_num_channels(lame_, s_.nChannels);
+    codecs::Lame().lame_set_in_samplerate(lame_, int(s_.nSamplesPerSec));
+    codecs::Lame().lame_set_out_samplerate(lame_, int(d_.nSamplesPerSec));
+    codecs::Lame().lame_set_brate(lame_, int(d_.nAvgBytesPerSec * 8 / 1000));
+    codecs::Lame().lame_set_mode(lame_, s_.nChannels == 1 ? MONO : JOINT_STEREO);
+    codecs::Lame().lame_set_bWriteVbrTag(lame_, 0);
+    codecs::Lame().lame_set_quality(lame_, 5);
     flushed_ = false;
-    return lame_init_params(lame_) >= 0;
+    return codecs::Lame().lame_init_params(lame_) >= 0;
   }
 
   bool Convert(const BYTE* source, size_t size, bool end, std::vector<BYTE>& out) override {
@@ -402,15 +404,16 @@ class Mp3Encoder final : public Converter {
       pcm_.resize(size_t(frames) * s_.nChannels);
       std::memcpy(pcm_.data(), source, pcm_.size() * 2);
       mp3_.resize(size_t(frames) * 5 / 4 + 7200);
-      const int made = s_.nChannels == 1
-                           ? lame_encode_buffer(lame_, pcm_.data(), nullptr, frames, mp3_.data(), int(mp3_.size()))
-                           : lame_encode_buffer_interleaved(lame_, pcm_.data(), frames, mp3_.data(), int(mp3_.size()));
+      const int made = s_.nChannels == 1 ? codecs::Lame().lame_encode_buffer(lame_, pcm_.data(), nullptr, frames,
+                                                                             mp3_.data(), int(mp3_.size()))
+                                         : codecs::Lame().lame_encode_buffer_interleaved(lame_, pcm_.data(), frames,
+                                                                                         mp3_.data(), int(mp3_.size()));
       if (made < 0) return false;
       Append(out, mp3_.data(), size_t(made));
     }
     if (end) {
       mp3_.resize(7200);
-      const int made = lame_encode_flush(lame_, mp3_.data(), int(mp3_.size()));
+      const int made = codecs::Lame().lame_encode_flush(lame_, mp3_.data(), int(mp3_.size()));
       if (made < 0) return false;
       Append(out, mp3_.data(), size_t(made));
       flushed_ = true;
@@ -421,7 +424,7 @@ class Mp3Encoder final : public Converter {
  private:
   DWORD FrameSamples() const { return s_.nSamplesPerSec >= 32000 ? 1152 : 576; }
   void Free() {
-    if (lame_) lame_close(lame_);
+    if (lame_) codecs::Lame().lame_close(lame_);
     lame_ = nullptr;
   }
   WAVEFORMATEX s_, d_;

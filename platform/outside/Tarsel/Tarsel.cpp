@@ -9,13 +9,15 @@
 
 #include "platform/outside/Tarsel/Tarsel.h"
 
-#include <fftw3.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include "platform/codecs/Codecs.h"
+
+namespace codecs = sonvera::codecs;
 
 namespace {
 
@@ -32,17 +34,18 @@ PlanSet g_plans[kMaxOrder + 1];
 std::mutex g_planLock;
 
 fftwf_plan MakePlan(int order, bool inverse, bool unaligned) {
+  if (codecs::LoadFftw() == nullptr) return nullptr;
   const int n = 1 << order;
-  float* scratch = fftwf_alloc_real(static_cast<size_t>(n) + 2);
+  float* scratch = codecs::Fftw().fftwf_alloc_real(static_cast<size_t>(n) + 2);
   if (!scratch) return nullptr;
   // Measured plans, but with a bound on the planner's time so that a first
   // use of a large length costs a fraction of a second, not several.
-  fftwf_set_timelimit(0.1);
+  codecs::Fftw().fftwf_set_timelimit(0.1);
   unsigned flags = FFTW_MEASURE | (unaligned ? FFTW_UNALIGNED : 0u);
   fftwf_plan plan =
-      inverse ? fftwf_plan_dft_c2r_1d(n, reinterpret_cast<fftwf_complex*>(scratch), scratch, flags)
-              : fftwf_plan_dft_r2c_1d(n, scratch, reinterpret_cast<fftwf_complex*>(scratch), flags);
-  fftwf_free(scratch);
+      inverse ? codecs::Fftw().fftwf_plan_dft_c2r_1d(n, reinterpret_cast<fftwf_complex*>(scratch), scratch, flags)
+              : codecs::Fftw().fftwf_plan_dft_r2c_1d(n, scratch, reinterpret_cast<fftwf_complex*>(scratch), flags);
+  codecs::Fftw().fftwf_free(scratch);
   return plan;
 }
 
@@ -62,24 +65,26 @@ fftwf_plan GetPlan(int order, bool inverse, bool unaligned) {
 }
 
 // The plans made on fftwf_alloc_real arrays expect that array's alignment.
-bool IsSimdAligned(const float* p) { return fftwf_alignment_of(const_cast<float*>(p)) == 0; }
+bool IsSimdAligned(const float* p) { return codecs::Fftw().fftwf_alignment_of(const_cast<float*>(p)) == 0; }
 
 }  // namespace
 
 void nspsRealFft(float* samples, int order, int flags) {
   if (!samples || flags != tarsel::kForward || order < 1 || order > kMaxOrder) return;
+  if (codecs::LoadFftw() == nullptr) return;
   const bool unaligned = !IsSimdAligned(samples);
   fftwf_plan plan = GetPlan(order, false, unaligned);
   if (!plan) return;
-  fftwf_execute_dft_r2c(plan, samples, reinterpret_cast<fftwf_complex*>(samples));
+  codecs::Fftw().fftwf_execute_dft_r2c(plan, samples, reinterpret_cast<fftwf_complex*>(samples));
 }
 
 void nspsCcsFft(float* samples, int order, int flags) {
   if (!samples || flags != tarsel::kInverse || order < 1 || order > kMaxOrder) return;
+  if (codecs::LoadFftw() == nullptr) return;
   const bool unaligned = !IsSimdAligned(samples);
   fftwf_plan plan = GetPlan(order, true, unaligned);
   if (!plan) return;
-  fftwf_execute_dft_c2r(plan, reinterpret_cast<fftwf_complex*>(samples), samples);
+  codecs::Fftw().fftwf_execute_dft_c2r(plan, reinterpret_cast<fftwf_complex*>(samples), samples);
   const int n = 1 << order;
   const float scale = 1.0f / static_cast<float>(n);
   for (int i = 0; i < n; ++i) samples[i] *= scale;
