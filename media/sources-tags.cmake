@@ -13,10 +13,10 @@ list(APPEND media_tests
 # The Ogg comment editor uses libogg and libvorbis (Debian's libvorbis-dev),
 # opened on first use (platform/codecs).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(MEDIA_VORBIS REQUIRED IMPORTED_TARGET ogg vorbis)
+# The tests make Vorbis streams of their own with libvorbisenc over
+# libvorbis. GLOBAL: the tag-reading benchmark links both too.
+pkg_check_modules(MEDIA_VORBIS REQUIRED IMPORTED_TARGET GLOBAL ogg vorbis)
 list(APPEND media_link_deps platform_codecs)
-# The tests make Vorbis streams of their own with libvorbisenc. GLOBAL: the
-# tag-reading benchmark links it too.
 pkg_check_modules(MEDIA_VORBISENC REQUIRED IMPORTED_TARGET GLOBAL vorbisenc)
 list(APPEND media_test_deps PkgConfig::MEDIA_VORBISENC PkgConfig::MEDIA_VORBIS)
 list(APPEND media_link_deps platform_com)
