@@ -310,7 +310,6 @@ void CWrite::Execute_intern() {
   CState& s = m_state;
   CWriteValues& v = s.values;
   PrepareValues();
-  m_bFolderKeySet = false;  // the folder's key is made again for this record's values
   m_bInsertPending = false;
   m_bPendingWhole = false;
   m_bClosingWritten = false;
@@ -328,6 +327,7 @@ void CWrite::Execute_intern() {
 void CWrite::PrepareValues() {
   CState& s = m_state;
   CWriteValues& v = s.values;
+  m_bFolderKeySet = false;  // the folder's key is made again for this record's values
   if (s.backupMark != 0) OrInto(v.fileFlagsSet, static_cast<int32_t>(ovdbffBackupMark));
   if (v.fileID.IsAbsent()) CompleteLocation();
 

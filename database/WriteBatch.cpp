@@ -153,7 +153,6 @@ void CWrite::RunBlocks(CBatchRound& round) {
         // Location, source: as the single path completes them, without
         // marking a file that is not found (the single path does that).
         m_bBatchProbe = true;
-        m_bFolderKeySet = false;  // the key is this record's
         PrepareValues();
         m_bBatchProbe = false;
         fileKey = folderKey(m_state) + L"|" + Upper(m_state.fileName.Get());

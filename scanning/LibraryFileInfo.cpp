@@ -16,6 +16,7 @@
 #include "database/FileSysChange.h"
 #include "database/Read.h"
 #include "database/Write.h"
+#include "database/detail/WriteSupport.h"
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
 #include "platform/win32/system/Time.h"
@@ -248,15 +249,12 @@ bool CLibraryFileInfo::HasFilesBelow(const wchar_t* folder, bool& known) {
     // From the folder rows whose text starts with the folder's, compared as
     // the library compares paths, to their files: the folder rows are far
     // fewer than the file rows.
-    const wchar_t* collation = CColumnsAndTables::CollationClause(1);
     IBPP::Transaction tr = connection->StartReadTransaction();
     IBPP::Statement st = connection->CreateStatement(tr, L"CLibraryFileInfo::HasFilesBelow");
     CSqlStream sql;
     sql << L"SELECT FIRST 1 F.C_FileID FROM T_Directory D JOIN T_Files F ON F.C_RefDirectoryID=D.C_DirectoryID "
-           L"WHERE UPPER(D.C_Directory "
-        << collation << L") STARTING WITH UPPER(CAST(";
-    WriteSqlParam(sql, directory);
-    sql << L" AS VARCHAR(8191) CHARACTER SET UTF8) " << collation << L")";
+           L"WHERE ";
+    ovdba::detail::WriteSubtreeCondition(sql, L"D.C_Directory", directory);
     ExecuteSql(st, sql);
     const bool found = st->Fetch();
     tr->Commit();

@@ -58,6 +58,11 @@ CDBAccess* TakeConnection() {
       return g_connection;
     }
   }
+  // Asked from the GUI thread (a window's timer among others): before the
+  // application has opened the library, a log-in here races its start-up
+  // thread's and, failing, runs the connection's recovery (server restarts
+  // and their waits) on the GUI thread.
+  if (!LibraryIsOpen()) return nullptr;
   TOVDBPtr<CDBAccessMap> map;
   if (!CDBAccessMap::GetInstance(map, false) || !map) return nullptr;
   CErrorStatus status;
@@ -180,15 +185,6 @@ void CDynamicListboxFilter::SetConnection(CDBAccess* connection) {
 }
 
 bool CDynamicListboxFilter::IsLibraryConnected() {
-  {
-    std::lock_guard<std::mutex> hold(g_connectionLock);
-    if (g_connection != nullptr) return true;
-  }
-  // Asked from a window's timer: before the application has opened the
-  // library, a log-in here races its start-up thread's and, failing, runs
-  // the connection's recovery (server restarts and their waits) on the GUI
-  // thread.
-  if (!LibraryIsOpen()) return false;
   CDBAccess* connection = TakeConnection();
   if (connection == nullptr) return false;
   connection->Release();
