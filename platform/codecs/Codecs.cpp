@@ -38,6 +38,11 @@ const Mpg123Api* LoadMpg123() {
   });
 }
 
+bool InitMpg123() {
+  static const bool ok = LoadMpg123() != nullptr && Mpg123().mpg123_init() == MPG123_OK;
+  return ok;
+}
+
 const LameApi* LoadLame() {
   static dynlib::Table<LameApi> table("the MP3 encoder (LAME)", "no MP3 can be encoded");
   return table.Get([](dynlib::Resolver& resolve, LameApi& api) {

@@ -100,6 +100,9 @@ struct VorbisFileApi {
 const FaadApi* LoadFaad();
 const FftwApi* LoadFftw();
 const Mpg123Api* LoadMpg123();
+// mpg123's table with the library initialised, once for the process: false
+// when the table is missing or the initialisation failed.
+bool InitMpg123();
 const LameApi* LoadLame();
 const OggVorbisApi* LoadOggVorbis();
 const VorbisEncApi* LoadVorbisEnc();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -221,15 +220,6 @@ struct FhMp3Decoder {
 
 namespace {
 
-std::once_flag g_mpg123Init;
-
-bool InitMpg123() {
-  static bool ok = false;
-  std::call_once(g_mpg123Init,
-                 [] { ok = codecs::LoadMpg123() != nullptr && codecs::Mpg123().mpg123_init() == MPG123_OK; });
-  return ok;
-}
-
 mpg123_handle* NewHandle() {
   int error = 0;
   mpg123_handle* mh = codecs::Mpg123().mpg123_new(nullptr, &error);
@@ -279,7 +269,7 @@ extern "C" {
 int FhMp3DecCreate(FhMp3Decoder** decoder) {
   if (!decoder) return FHMP3_INVALID_ARGUMENT;
   *decoder = nullptr;
-  if (!InitMpg123()) return FHMP3_CODEC_ERROR;
+  if (!codecs::InitMpg123()) return FHMP3_CODEC_ERROR;
   auto* d = new (std::nothrow) FhMp3Decoder;
   if (!d) return FHMP3_OUT_OF_MEMORY;
   d->mh = NewHandle();

@@ -1,7 +1,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 #include "platform/msacm/detail/Codec.h"
 
@@ -313,9 +312,7 @@ class Mp3Decoder final : public Converter {
 
   bool Reset() override {
     Free();
-    if (codecs::LoadMpg123() == nullptr) return false;
-    static std::once_flag once;
-    std::call_once(once, [] { codecs::Mpg123().mpg123_init(); });
+    if (!codecs::InitMpg123()) return false;
     int error = 0;
     handle_ = codecs::Mpg123().mpg123_new(nullptr, &error);
     if (!handle_) return false;
