@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/DelayedStartupHooks.h"
 #include "app/MediaFileOperationHost.h"
@@ -36,6 +37,7 @@
 #include "navigation/navigator/NavigationPanes.h"
 #include "navigation/shell/GuidedTour.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/win32/gdi/text/FontEngine.h"
 #include "scanning/FileSystemManagerEngine.h"
 #include "scanning/ITunesImport.h"
 #include "scanning/MediaScanEngine.h"
@@ -128,6 +130,14 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // The font engine reads its configuration while the program sets itself
+  // up; the splash's first text would otherwise wait for it.
+  struct FontEngineStart {
+    std::thread thread = sonvera::gdi::text::StartFontEngine();
+    ~FontEngineStart() {
+      if (thread.joinable()) thread.join();
+    }
+  } fontEngine;
   using namespace sonvera::win32;
   // SIGTERM, SIGINT and SIGHUP end the program as its close button does; a
   // second one ends it at once. Installed before the database client is

@@ -301,27 +301,12 @@ std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar
   OvOSAL::OvPath resolved = ResolveFilePath(directory, fileName, searchDirs);
   const wchar_t* resolvedText = static_cast<const wchar_t*>(resolved);
   const std::wstring path = resolvedText ? resolvedText : L"";
-  // The font engine's first use reads its whole configuration: any face
-  // does that, on a thread of its own while the files are read.
-  std::thread fontEngine([] {
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    if (dc == nullptr) return;
-    LOGFONTW any{};
-    any.lfHeight = -12;
-    std::wcscpy(any.lfFaceName, L"Arial");
-    if (HFONT font = ::CreateFontIndirectW(&any)) {
-      HGDIOBJ old = ::SelectObject(dc, font);
-      SIZE extent{};
-      ::GetTextExtentPoint32W(dc, L"x", 1, &extent);
-      ::SelectObject(dc, old);
-      ::DeleteObject(font);
-    }
-    ::DeleteDC(dc);
-  });
+  // The font engine's configuration is read by the program's start
+  // (StartFontEngine); the fonts below wait for it if it is still reading.
   struct Join {
     std::thread& thread;
     ~Join() { thread.join(); }
-  } joinFontEngine{fontEngine};
+  };
   auto kept = std::make_shared<PrefetchedLayout>();
   kept->layout = path.empty() ? nullptr : OpenSharedIniReader(path.c_str(), false);
   if (!kept->layout) return nullptr;

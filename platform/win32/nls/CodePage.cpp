@@ -124,8 +124,28 @@ uint32_t FillHole(UINT cp, int b) {
   return kInvalid;
 }
 
+// 1252 is the default ANSI page and its table is needed at start-up, when
+// opening the C library's converter (it loads the converter's module) costs
+// milliseconds: its 32 characters that differ from Latin-1 are written here.
+// They are what the C library's CP1252 converter gives, holes filled.
+constexpr uint16_t k1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void IndexBytes(SingleTable& t) {
+  // Lower bytes win when two bytes map to the same character.
+  for (int b = 255; b >= 0; --b)
+    if (t.toWide[b] != kInvalid) t.toByte[t.toWide[b]] = static_cast<BYTE>(b);
+}
+
 std::unique_ptr<SingleTable> BuildSingle(const PageInfo& page) {
   auto t = std::make_unique<SingleTable>();
+  if (page.cp == 1252) {
+    for (int b = 0; b < 256; ++b) t->toWide[b] = b >= 0x80 && b < 0xA0 ? k1252High[b - 0x80] : static_cast<uint32_t>(b);
+    IndexBytes(*t);
+    return t;
+  }
   iconv_t cd = iconv_open("UTF-32LE", page.iconvName);
   if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
   for (int b = 0; b < 256; ++b) {
@@ -143,9 +163,7 @@ std::unique_ptr<SingleTable> BuildSingle(const PageInfo& page) {
     }
   }
   iconv_close(cd);
-  // Lower bytes win when two bytes map to the same character.
-  for (int b = 255; b >= 0; --b)
-    if (t->toWide[b] != kInvalid) t->toByte[t->toWide[b]] = static_cast<BYTE>(b);
+  IndexBytes(*t);
   return t;
 }
 

@@ -172,3 +172,18 @@ const char* CharsetLanguage(BYTE charSet) {
 }
 
 }  // namespace sonvera::gdi::text::detail
+
+namespace sonvera::gdi::text {
+
+std::thread StartFontEngine() {
+  return std::thread([] {
+    {
+      std::lock_guard<std::mutex> guard(detail::FontConfigLock());
+      detail::EnsureFontConfig();
+    }
+    std::lock_guard<std::mutex> guard(detail::FreeTypeLock());
+    detail::FreeTypeLibrary();
+  });
+}
+
+}  // namespace sonvera::gdi::text

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/base/Types.h"
@@ -199,5 +200,12 @@ struct FontFamilyInfo {
 // for fonts without one, what fontconfig's coverage says. Entries come at
 // a 16-pixel cell (lfHeight 16, lfWidth = tmAveCharWidth).
 std::vector<FontFamilyInfo> EnumerateFamilies(const wchar_t* faceOrNull, BYTE charSet);
+
+// Reads the font engine's configuration (fontconfig's files and caches, and
+// the FreeType library) on a thread of its own: reading it takes a while, and
+// the first font a window makes waits for it. The thread ends by itself; the
+// caller joins it before the process ends. A font made meanwhile waits until
+// the reading is done, as it would have done the reading itself.
+std::thread StartFontEngine();
 
 }  // namespace sonvera::gdi::text

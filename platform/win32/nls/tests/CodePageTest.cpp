@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +145,32 @@ TEST_F(NlsCodePageTest, Windows1252UpperControlRowMatchesPython) {
       EXPECT_EQ(static_cast<uint32_t>(wide[i]), judge[i]) << std::hex << 0x80 + i;
   }
   if (judge.empty()) GTEST_SKIP() << "python3 not available; checked against the built-in row only";
+}
+
+// 1252's table is the program's own (it is needed before the C library's
+// converter would be loaded); every byte the C library's CP1252 converter
+// knows must come out as it gives it, the others as their C1 control.
+TEST_F(NlsCodePageTest, Windows1252AgreesWithTheCLibraryConverterOnEveryByte) {
+  iconv_t cd = iconv_open("UTF-32LE", "CP1252");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  int holes = 0;
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    unsigned char out[8];
+    char* ip = &in;
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = 1, ol = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const bool known = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && sizeof out - ol == 4;
+    const uint32_t expected =
+        known ? (out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<uint32_t>(out[3]) << 24)) : b;
+    if (!known) ++holes;
+    wchar_t wide[2] = {};
+    ASSERT_EQ(MultiByteToWideChar(1252, 0, &in, 1, wide, 2), 1) << b;
+    EXPECT_EQ(static_cast<uint32_t>(wide[0]), expected) << std::hex << b;
+  }
+  iconv_close(cd);
+  EXPECT_EQ(holes, 5);
 }
 
 TEST_F(NlsCodePageTest, EveryByteOfTheSingleBytePagesRoundTrips) {

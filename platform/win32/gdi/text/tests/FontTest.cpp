@@ -497,3 +497,25 @@ TEST(GdiTextDraw, MissingCharactersComeFromAFontThatHasThem) {
   EXPECT_EQ(adv[0], a);
   EXPECT_EQ(adv[1], star);
 }
+
+// A font made while the engine's configuration is still being read on the
+// start's thread is the font fontconfig gives once it has been read: the
+// file fc-match names, and that file's extent. Run in a fresh process (the
+// death-test child), where nothing has read the configuration yet.
+TEST(GdiTextFontDeathTest, AFontMadeWhileTheEngineStartsIsTheOneFcMatchNames) {
+  const std::string expected = FcMatchFile("DejaVu Sans");
+  if (expected.empty()) GTEST_SKIP() << "fc-match not available";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::thread start = StartFontEngine();
+        auto during = Font::Create(MakeLogFont(L"DejaVu Sans", -16));
+        start.join();
+        if (during == nullptr) std::exit(2);
+        if (during->FilePath() != expected) std::exit(3);
+        auto ofFile = Font::CreateForFile(MakeLogFont(L"DejaVu Sans", -16), expected, 0);
+        const std::wstring text = L"Gr\u00FC\u00DFe";
+        std::exit(ofFile != nullptr && ExtentOf(*during, text).cx == ExtentOf(*ofFile, text).cx ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
