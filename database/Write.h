@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -300,7 +301,18 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   static bool BlockCanCarry(const CState& s);
   static const wchar_t kLookupBlockReturns[];
   struct CBatchRound;
+  struct CBlockRow;
+  class CBlockWorker;
+  struct CBlockWorkerDeleter {
+    void operator()(CBlockWorker* worker) const;
+  };
   void RunBlocks(CBatchRound& round);
+  // A queued record's parts that make its folder when it is missing.
+  bool WriteFolderParts(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts, size_t at);
+  // A block's room in halves of a record: a record that may make its folder
+  // names about half as many tables again as one whose folder is known.
+  static constexpr int kRecordHalves = 2;
+  static constexpr int kFolderMakingHalves = 3;
   void CreateOrFind();
   void CheckBackupInformation();
   // The file row's insert (when pending), update, picture, stream and link
@@ -363,6 +375,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   std::unordered_map<std::wstring, CKnownFolder> m_knownFolders;
   const CKnownFolder* KnownFolder();  // the record's folder, or null
   void NoteKnownFolder(IBPP::Statement& row);  // from a lookup block's row
+  void NoteKnownFolder(int32_t id, int32_t flags);
   void ForgetFolderRows();
   // Genre, artist and album identifiers by exact name, as the procedures
   // gave them on the transaction (a rollback may take rows they made away,
@@ -396,6 +409,9 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   std::vector<CState> m_queued;  // records waiting for ExecuteQueued
   int m_nRecordsPerBlock = kMaxRecordsPerBlock;
   size_t m_nWrittenByBlocks = 0;
+  // Runs a queue's blocks while the next one is written (made with the
+  // first queue of more than one block).
+  std::unique_ptr<CBlockWorker, CBlockWorkerDeleter> m_worker;
   bool m_bBatchProbe = false;  // a probe that finds no file fails instead of marking it missing
   // The volume of a drive letter as the records of one block asked for it:
   // they are completed one right after the other, so the first record's
