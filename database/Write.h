@@ -20,7 +20,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -302,10 +301,6 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   static const wchar_t kLookupBlockReturns[];
   struct CBatchRound;
   struct CBlockRow;
-  class CBlockWorker;
-  struct CBlockWorkerDeleter {
-    void operator()(CBlockWorker* worker) const;
-  };
   void RunBlocks(CBatchRound& round);
   // A queued record's parts that make its folder when it is missing.
   bool WriteFolderParts(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts, size_t at);
@@ -409,9 +404,6 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   std::vector<CState> m_queued;  // records waiting for ExecuteQueued
   int m_nRecordsPerBlock = kMaxRecordsPerBlock;
   size_t m_nWrittenByBlocks = 0;
-  // Runs a queue's blocks while the next one is written (made with the
-  // first queue of more than one block).
-  std::unique_ptr<CBlockWorker, CBlockWorkerDeleter> m_worker;
   bool m_bBatchProbe = false;  // a probe that finds no file fails instead of marking it missing
   // The volume of a drive letter as the records of one block asked for it:
   // they are completed one right after the other, so the first record's

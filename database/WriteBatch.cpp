@@ -14,11 +14,8 @@
 #include "database/Write.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <functional>
 #include <map>
-#include <mutex>
-#include <thread>
 #include <cwctype>
 #include <set>
 #include <string>
@@ -131,8 +128,7 @@ HRESULT CWrite::ExecuteQueued(std::vector<CQueuedResult>* results) {
   return first;
 }
 
-// What a block's execution gave, read off its rows by the thread that ran
-// it: per row the columns the caller needs.
+// What a block's execution gave: per row the columns the records need.
 struct CWrite::CBlockRow {
   int32_t record = -1;
   bool failed = false;
@@ -140,59 +136,6 @@ struct CWrite::CBlockRow {
   int32_t folderID = 0, folderFlags = 0, fileID = 0;
   COptional<int32_t> tagIDs[3];  // genre, artist, album
 };
-
-// Runs one block at a time on the object's attachment while the caller
-// writes the next: the attachment is used by one thread at a time, the
-// caller waits for the block before anything else of the object's touches
-// the database.
-class CWrite::CBlockWorker {
- public:
-  CBlockWorker() : m_thread([this] { Loop(); }) {}
-  ~CBlockWorker() {
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_bStop = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
-  }
-  void Start(std::function<void()> task) {
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_task = std::move(task);
-      m_bBusy = true;
-    }
-    m_wake.notify_all();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_done.wait(lock, [this] { return !m_bBusy; });
-  }
-
- private:
-  void Loop() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    for (;;) {
-      m_wake.wait(lock, [this] { return m_bStop || m_task; });
-      if (!m_task) return;
-      std::function<void()> task = std::move(m_task);
-      m_task = nullptr;
-      lock.unlock();
-      task();
-      lock.lock();
-      m_bBusy = false;
-      m_done.notify_all();
-    }
-  }
-  std::mutex m_lock;
-  std::condition_variable m_wake, m_done;
-  std::function<void()> m_task;
-  bool m_bBusy = false;
-  bool m_bStop = false;
-  std::thread m_thread;
-};
-
-void CWrite::CBlockWorkerDeleter::operator()(CBlockWorker* worker) const { delete worker; }
 
 void CWrite::RunBlocks(CBatchRound& round) {
   // A record completed for a block: its values as the single path would
@@ -209,7 +152,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
     bool makesFolder = false;
     CReady* ready = nullptr;  // the record as completed
   };
-  // One block: written by the caller, executed by itself or the worker.
+  // One block: its records, its text and what its execution gave.
   struct CBlock {
     std::vector<CInBlock> chunk;
     bool withFolders = false;  // declares the folder-making variables
@@ -360,9 +303,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
     detail::LogStatement(4, L"CWrite::ExecuteQueued  ", out.text);
   };
 
-  // Executes a block and reads its rows; on the worker while the caller
-  // writes the next block. Touches only the attachment, the transaction
-  // and the prepared statements.
+  // Executes a block and reads its rows.
   const IBPP::Database database = m_pAccess->GetDatabase();
   auto run = [this, &database](CBlock& block) {
     try {
@@ -448,36 +389,14 @@ void CWrite::RunBlocks(CBatchRound& round) {
       if (!answered[i]) round.single.push_back(chunk[i].index);
   };
 
-  // Block k runs while block k+1 is written: on the worker once there is a
-  // second block, on the caller's thread when there is only one.
-  struct CWaitScope {
-    CBlockWorker* worker = nullptr;
-    ~CWaitScope() {
-      if (worker) worker->Wait();
-    }
-  } waiting;
+  // The blocks one after the other (running the next block while this one
+  // executes, on a thread of its own, measured no faster: the client's part
+  // is a sixth of the server's).
   auto runAll = [&]() {
-    CBlock blocks[2];
-    int current = 0;
-    build(blocks[current]);
-    while (!blocks[current].chunk.empty()) {
-      CBlock& block = blocks[current];
-      CBlock& following = blocks[1 - current];
-      if (next >= order.size()) {
-        run(block);
-        take(block);
-        current = 1 - current;
-        build(blocks[current]);
-        continue;
-      }
-      if (!m_worker) m_worker.reset(new CBlockWorker());
-      waiting.worker = m_worker.get();
-      m_worker->Start([&run, &block] { run(block); });
-      build(following);
-      m_worker->Wait();
-      waiting.worker = nullptr;
+    CBlock block;
+    for (build(block); !block.chunk.empty(); build(block)) {
+      run(block);
       take(block);
-      current = 1 - current;
     }
   };
   runAll();
