@@ -1001,13 +1001,6 @@ void CWrite::NoteKnownFolder(IBPP::Statement& row) {
     return;
   int32_t flags = 0;
   if (detail::GetInt32(row, 2, flags)) flags = 0;  // read as no flags
-  NoteKnownFolder(id, flags);
-}
-
-void CWrite::NoteKnownFolder(int32_t id, int32_t flags) {
-  const CState& s = m_state;
-  if (s.directory.IsAbsent() || s.location.IsAbsent() || s.volumeSerial.IsAbsent() || s.directoryType.IsAbsent())
-    return;
   if (m_knownFolders.size() >= 20000) m_knownFolders.clear();
   m_knownFolders[FolderKey()] = CKnownFolder{id, flags, s.directoryType.Get()};
 }

@@ -370,7 +370,6 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   std::unordered_map<std::wstring, CKnownFolder> m_knownFolders;
   const CKnownFolder* KnownFolder();  // the record's folder, or null
   void NoteKnownFolder(IBPP::Statement& row);  // from a lookup block's row
-  void NoteKnownFolder(int32_t id, int32_t flags);
   void ForgetFolderRows();
   // Genre, artist and album identifiers by exact name, as the procedures
   // gave them on the transaction (a rollback may take rows they made away,

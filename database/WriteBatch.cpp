@@ -133,7 +133,7 @@ struct CWrite::CBlockRow {
   int32_t record = -1;
   bool failed = false;
   bool folderFound = false, fileWritten = false;
-  int32_t folderID = 0, folderFlags = 0, fileID = 0;
+  int32_t fileID = 0;
   COptional<int32_t> tagIDs[3];  // genre, artist, album
 };
 
@@ -315,8 +315,8 @@ void CWrite::RunBlocks(CBatchRound& round) {
         if (detail::GetInt32(st, kColumnFailed, failed)) failed = 1;
         row.failed = failed != 0;
         row.fileWritten = !detail::GetInt32(st, 7, row.fileID);
-        row.folderFound = !detail::GetInt32(st, 1, row.folderID);
-        if (detail::GetInt32(st, 2, row.folderFlags)) row.folderFlags = 0;
+        int32_t folder = 0;
+        row.folderFound = !detail::GetInt32(st, 1, folder);
         for (int i = 0; i < 3; ++i) {
           int32_t id = 0;
           if (!detail::GetInt32(st, 8 + i, id)) row.tagIDs[i] = id;
