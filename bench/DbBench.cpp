@@ -65,7 +65,7 @@ struct Options {
   int records = 20000;
   int batch = 500;
   int repeat = 20;
-  int queue = 16;    // records per ExecuteQueued of the queued runs
+  int queue = 64;    // records per ExecuteQueued of the queued runs, as the scan queues them
   int writers = 0;  // > 0: also the update object on 1..writers connections at once
   int folders = 0;  // > 0: only the libraries of this folder count (one of kFolderCounts)
   std::string trace;  // engine log at level 4 (every statement) into this file

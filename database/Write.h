@@ -300,7 +300,14 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   static bool BlockCanCarry(const CState& s);
   static const wchar_t kLookupBlockReturns[];
   struct CBatchRound;
+  struct CBlockRow;
   void RunBlocks(CBatchRound& round);
+  // A queued record's parts that make its folder when it is missing.
+  bool WriteFolderParts(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts, size_t at);
+  // A block's room in halves of a record: a record that may make its folder
+  // names about half as many tables again as one whose folder is known.
+  static constexpr int kRecordHalves = 2;
+  static constexpr int kFolderMakingHalves = 3;
   void CreateOrFind();
   void CheckBackupInformation();
   // The file row's insert (when pending), update, picture, stream and link

@@ -14,13 +14,18 @@
 #include "database/Write.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <cwctype>
 #include <set>
 #include <string>
 
 #include "database/DBAccess.h"
+#include "database/Directory.h"
 #include "database/EngineLog.h"
+#include "database/FileInfo.h"
 #include "database/detail/WriteSupport.h"
+#include "platform/win32/base/Text.h"
 
 namespace ovdba {
 
@@ -99,6 +104,19 @@ HRESULT CWrite::ExecuteQueued(std::vector<CQueuedResult>* results) {
   m_state = CState();
   m_lastFileID.Reset();
   if (!out.empty() && out.back().fileID >= 0) m_lastFileID = static_cast<int32_t>(out.back().fileID);
+  // A failure ends the transaction (what was written before it is kept).
+  // Blocks run ahead of the single records, so a record written after the
+  // last failure in the queue's order may have gone before it: it stays on
+  // a started transaction, as it would have one by one, for Commit.
+  size_t afterFailure = 0;
+  for (size_t i = out.size(); i > 0 && out[i - 1].result == 0; --i) ++afterFailure;
+  if (afterFailure > 0 && afterFailure < out.size() && (!m_transaction || !m_transaction->Started())) {
+    try {
+      EnsureTransaction();
+    } catch (const IBPP::Exception& e) {
+      CLogEntry(3) << L"CWrite::ExecuteQueued: no transaction after the failure :\n" << e;
+    }
+  }
   HRESULT first = 0;
   for (const CQueuedResult& r : out) {
     if (r.result != 0) {
@@ -110,12 +128,42 @@ HRESULT CWrite::ExecuteQueued(std::vector<CQueuedResult>* results) {
   return first;
 }
 
+// What a block's execution gave: per row the columns the records need.
+struct CWrite::CBlockRow {
+  int32_t record = -1;
+  bool failed = false;
+  bool folderFound = false, fileWritten = false;
+  int32_t fileID = 0;
+  COptional<int32_t> tagIDs[3];  // genre, artist, album
+};
+
 void CWrite::RunBlocks(CBatchRound& round) {
+  // A record completed for a block: its values as the single path would
+  // have them before the lookup.
+  struct CReady {
+    size_t index;
+    CState state;
+    std::wstring folder;  // folderKey below
+    bool makesFolder = false;  // its part makes the folder when it is missing
+  };
   struct CInBlock {
     size_t index;
     CState state;  // as the block wrote it (the known identifiers applied)
+    bool makesFolder = false;
+    CReady* ready = nullptr;  // the record as completed
+  };
+  // One block: its records, its text and what its execution gave.
+  struct CBlock {
+    std::vector<CInBlock> chunk;
+    bool withFolders = false;  // declares the folder-making variables
+    CSqlStream text;
+    std::vector<CBlockRow> rows;
+    bool ran = false;
+    std::string error;  // why it was not run
   };
   const std::wstring returns = std::wstring(kLookupBlockReturns) + L", REC INTEGER, FAILED INTEGER";
+  const std::wstring returnsWithFolders = returns + L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, "
+                                                    L"NEW_DIR INTEGER";
   std::set<std::wstring> newFolders;  // folders whose first record the single path writes this round
   auto folderKey = [](const CState& s) {
     OvString root = s.root.Get();
@@ -123,57 +171,117 @@ void CWrite::RunBlocks(CBatchRound& round) {
     return std::to_wstring(s.location.Get()) + L"|" + std::to_wstring(s.volumeSerial.Get()) + L"|" + Upper(root) +
            L"|" + Upper(s.directory.Get());
   };
-  size_t next = 0;
-  struct CMemoScope {
-    CVolumeMemo& memo;
-    explicit CMemoScope(CVolumeMemo& m) : memo(m) { memo = CVolumeMemo{}; }
-    ~CMemoScope() { memo = CVolumeMemo{}; }
+  // A record the blocks leave to the single path because of its folder: the
+  // folder's first record now, the others once it is there.
+  auto toSingleByFolder = [&](size_t index, const std::wstring& folder) {
+    if (newFolders.insert(folder).second)
+      round.single.push_back(index);
+    else
+      round.later.push_back(index);
   };
-  while (next < round.pending.size()) {
-    std::vector<CInBlock> chunk;
+
+  // Every record completed first (location, source: as the single path
+  // completes them, without marking a file that is not found, which the
+  // single path does).
+  std::vector<CReady> ready;
+  {
+    struct CMemoScope {
+      CVolumeMemo& memo;
+      explicit CMemoScope(CVolumeMemo& m) : memo(m) { memo = CVolumeMemo{}; }
+      ~CMemoScope() { memo = CVolumeMemo{}; }
+    } volumes(m_volumeMemo);
+    m_volumeMemo.active = true;
+    for (size_t index : round.pending) {
+      const CState& given = (*round.records)[index];
+      if (!BlockCanCarry(given)) {
+        round.single.push_back(index);
+        continue;
+      }
+      m_state = given;
+      try {
+        m_bBatchProbe = true;
+        PrepareValues();
+        m_bBatchProbe = false;
+      } catch (const IBPP::Exception&) {
+        m_bBatchProbe = false;
+        round.single.push_back(index);
+        continue;
+      }
+      ready.push_back({index, m_state, folderKey(m_state)});
+    }
+  }
+  if (ready.empty()) return;
+  EnsureTransaction();
+
+  // First every record as the lookup finds it; the records whose folder
+  // was missing then go again, each ready to make its folder (the first of
+  // a folder makes it, the others find it), in blocks of their own form (a
+  // block of another form is another statement to prepare). A folder new
+  // to the library so costs no round trip of its own.
+  std::vector<CReady*> order;
+  order.reserve(ready.size());
+  for (CReady& r : ready) order.push_back(&r);
+  std::vector<CReady*> makers;  // the records that found no folder, in their order
+  std::map<std::wstring, bool> makeable;  // per folder: whether a block can make it
+  size_t next = 0;
+
+  // The next block's records and text (none when no record is left).
+  auto build = [&](CBlock& out) {
+    out.chunk.clear();
+    out.rows.clear();
+    out.ran = false;
+    out.error.clear();
+    out.withFolders = false;
+    out.text.Reset();
     detail::CStreamStore& storage = m_batchParts;
     storage.Clear();
     std::vector<const CSqlStream*> parts;
     std::set<std::wstring> files;  // a file twice goes into the next block: the second sees the first
-    CMemoScope volumes(m_volumeMemo);
-    m_volumeMemo.active = true;
-    while (next < round.pending.size() && chunk.size() < static_cast<size_t>(m_nRecordsPerBlock)) {
-      const size_t index = round.pending[next];
-      const CState& given = (*round.records)[index];
-      if (!BlockCanCarry(given)) {
-        round.single.push_back(index);
-        ++next;
-        continue;
-      }
-      m_state = given;
+    // A record whose part may make its folder names more tables than its
+    // file's statements alone: it takes more of the block's room, so that a
+    // block stays within what the server prepares.
+    int halves = 0;
+    const int room = m_nRecordsPerBlock * kRecordHalves;
+    while (next < order.size() && halves < room) {
+      CReady& r = *order[next];
+      m_state = r.state;
+      m_bFolderKeySet = false;
+      const int weight = r.makesFolder ? kFolderMakingHalves : kRecordHalves;
+      if (halves > 0 && halves + weight > room) break;  // it starts the next block
+      const std::wstring fileKey = r.folder + L"|" + Upper(m_state.fileName.Get());
+      if (files.count(fileKey) != 0) break;  // the block ends before it
       const size_t partsBefore = parts.size();
       bool carried = false;
-      std::wstring fileKey;
+      bool folderMade = false;
       try {
-        // Location, source: as the single path completes them, without
-        // marking a file that is not found (the single path does that).
-        m_bBatchProbe = true;
-        PrepareValues();
-        m_bBatchProbe = false;
-        fileKey = folderKey(m_state) + L"|" + Upper(m_state.fileName.Get());
-        if (files.count(fileKey) != 0) break;  // the chunk ends before it
         CSqlStream lookup;
         WriteLookup(lookup);
         CSqlStream& start = storage.Next();
-        start << kRecordStart << static_cast<int32_t>(chunk.size());
+        start << kRecordStart << static_cast<int32_t>(out.chunk.size());
         parts.push_back(&start);
         CSqlStream& begin = storage.Next();
         begin << L"BEGIN";
         parts.push_back(&begin);
+        const size_t lookupPart = parts.size();
         carried = WriteLookupAndInsertParts(lookup, storage, parts);
+        if (carried && r.makesFolder) {
+          auto it = makeable.find(r.folder);
+          if (it == makeable.end() || it->second) {
+            folderMade = WriteFolderParts(storage, parts, lookupPart + 1);
+            if (it == makeable.end()) makeable.emplace(r.folder, folderMade);
+          }
+          carried = folderMade;
+        }
       } catch (const IBPP::Exception&) {
         carried = false;
       }
-      m_bBatchProbe = false;
       ++next;
       if (!carried) {
         parts.resize(partsBefore);
-        round.single.push_back(index);
+        if (r.makesFolder && !folderMade)
+          toSingleByFolder(r.index, r.folder);  // a folder the block cannot make
+        else
+          round.single.push_back(r.index);
         continue;
       }
       CSqlStream& handler = storage.Next();
@@ -186,55 +294,155 @@ void CWrite::RunBlocks(CBatchRound& round) {
       suspend << L"SUSPEND;";  // ends in "END" otherwise
       parts.push_back(&suspend);
       files.insert(fileKey);
-      chunk.push_back({index, m_state});
+      halves += weight;
+      out.withFolders = out.withFolders || r.makesFolder;
+      out.chunk.push_back({r.index, m_state, r.makesFolder, &r});
     }
-    m_volumeMemo = CVolumeMemo{};  // the block's records are complete
-    if (chunk.empty()) continue;
+    if (out.chunk.empty()) return;
+    m_blockTexts.Write(parts, (out.withFolders ? returnsWithFolders : returns).c_str(), out.text, false);
+    detail::LogStatement(4, L"CWrite::ExecuteQueued  ", out.text);
+  };
 
-    std::vector<char> answered(chunk.size(), 0);
+  // Executes a block and reads its rows.
+  const IBPP::Database database = m_pAccess->GetDatabase();
+  auto run = [this, &database](CBlock& block) {
     try {
-      CSqlStream block;
-      m_blockTexts.Write(parts, returns.c_str(), block, false);
-      detail::LogStatement(4, L"CWrite::ExecuteQueued  ", block);
-      EnsureTransaction();
-      IBPP::Statement st = m_prepared.Run(m_pAccess->GetDatabase(), m_transaction, block);
+      IBPP::Statement st = m_prepared.Run(database, m_transaction, block.text);
       while (st->Fetch()) {
-        int32_t record = -1;
-        if (detail::GetInt32(st, kColumnRecord, record) || record < 0 ||
-            static_cast<size_t>(record) >= chunk.size())
-          continue;
-        CInBlock& in = chunk[static_cast<size_t>(record)];
-        answered[static_cast<size_t>(record)] = 1;
+        CBlockRow row;
+        if (detail::GetInt32(st, kColumnRecord, row.record)) row.record = -1;
         int32_t failed = 0;
         if (detail::GetInt32(st, kColumnFailed, failed)) failed = 1;
-        int32_t fileID = 0;
-        if (failed == 0 && !detail::GetInt32(st, 7, fileID)) {
-          NoteTagIDs(in.state.values, st, 8);
-          if (CanInsertWhole(in.state.values)) m_bNoNameRows = true;
-          (*round.results)[in.index] = CQueuedResult{0, fileID};
-          m_bExecuted = true;
-          ++m_nWrittenByBlocks;
-          continue;
+        row.failed = failed != 0;
+        row.fileWritten = !detail::GetInt32(st, 7, row.fileID);
+        int32_t folder = 0;
+        row.folderFound = !detail::GetInt32(st, 1, folder);
+        for (int i = 0; i < 3; ++i) {
+          int32_t id = 0;
+          if (!detail::GetInt32(st, 8 + i, id)) row.tagIDs[i] = id;
         }
-        int32_t directoryID = 0;
-        if (failed == 0 && detail::GetInt32(st, 1, directoryID)) {
-          // No such folder yet: its first record makes it, the others follow
-          // in the next round's blocks.
-          if (newFolders.insert(folderKey(in.state)).second)
-            round.single.push_back(in.index);
-          else
-            round.later.push_back(in.index);
-          continue;
-        }
-        round.single.push_back(in.index);
+        block.rows.push_back(row);
       }
+      block.ran = true;
     } catch (const IBPP::Exception& e) {
+      block.error = e.what();
+    } catch (const std::exception& e) {
+      block.error = e.what();
+    }
+  };
+
+  // What the rows say, in the records' order: written, or for the single
+  // path now or in the next round.
+  auto take = [&](CBlock& block) {
+    std::vector<CInBlock>& chunk = block.chunk;
+    std::vector<char> answered(chunk.size(), 0);
+    if (!block.ran) {
       // The single path runs them and reports what goes wrong.
-      CLogEntry(3) << L"CWrite::ExecuteQueued: the block was not run, its records go one by one :\n" << e;
+      CLogEntry(3) << L"CWrite::ExecuteQueued: the block was not run, its records go one by one :\n"
+                   << OvString(sonvera::win32::Utf8ToWide(block.error).c_str());
+    }
+    for (const CBlockRow& row : block.rows) {
+      if (row.record < 0 || static_cast<size_t>(row.record) >= chunk.size()) continue;
+      CInBlock& in = chunk[static_cast<size_t>(row.record)];
+      answered[static_cast<size_t>(row.record)] = 1;
+      m_state = in.state;
+      m_bFolderKeySet = false;  // the key is this record's
+      if (in.makesFolder) {
+        // The folder's rows as the directory objects may have read them
+        // before are read again.
+        m_directoryRows.Forget(m_state.directory.Get(), static_cast<DWORD>(m_state.location.Get()),
+                               m_state.volumeSerial.Get(), LookupDrive());
+      }
+      if (!row.failed && row.fileWritten) {
+        CWriteValues& v = in.state.values;
+        const COptional<OvString>* names[3] = {&v.genre, &v.artist, &v.album};
+        const COptional<int32_t>* ids[3] = {&v.genreID, &v.artistID, &v.albumID};
+        std::map<std::wstring, int32_t, std::less<>>* known[3] = {&m_genreIDs, &m_artistIDs, &m_albumIDs};
+        for (int i = 0; i < 3; ++i) {
+          if (names[i]->IsAbsent() || ids[i]->IsSet() || row.tagIDs[i].IsAbsent()) continue;
+          const OvString& name = names[i]->Get();
+          (*known[i])[std::wstring(static_cast<const wchar_t*>(name), static_cast<size_t>(name.GetLength()))] =
+              row.tagIDs[i].Get();
+        }
+        if (CanInsertWhole(v)) m_bNoNameRows = true;
+        (*round.results)[in.index] = CQueuedResult{0, row.fileID};
+        m_bExecuted = true;
+        ++m_nWrittenByBlocks;
+        continue;
+      }
+      if (!row.failed && !row.folderFound) {
+        if (!in.makesFolder && in.ready != nullptr) {
+          // The folder-making blocks take it (and leave it to the single
+          // path when they cannot make its folder).
+          in.ready->makesFolder = true;
+          makers.push_back(in.ready);
+          continue;
+        }
+        // No such folder yet (nor could a block make it): its first record
+        // makes it, the others follow in the next round's blocks.
+        toSingleByFolder(in.index, folderKey(in.state));
+        continue;
+      }
+      round.single.push_back(in.index);
     }
     for (size_t i = 0; i < chunk.size(); ++i)
       if (!answered[i]) round.single.push_back(chunk[i].index);
+  };
+
+  // The blocks one after the other (running the next block while this one
+  // executes, on a thread of its own, measured no faster: the client's part
+  // is a sixth of the server's).
+  auto runAll = [&]() {
+    CBlock block;
+    for (build(block); !block.chunk.empty(); build(block)) {
+      run(block);
+      take(block);
+    }
+  };
+  runAll();
+  if (makers.empty()) return;
+  order.swap(makers);
+  next = 0;
+  runAll();
+}
+
+// The folder-making parts of a record whose folder may be missing, as the
+// single path's lookup block writes them: when the lookup found no folder
+// row of the record's type and the folder has no row of any type, its row
+// is made under its parent's (when that is there and not excluded), before
+// the file's statements, which then write into it. Inserted at `at`, after
+// the lookup. False when the folder is not one the block can make.
+bool CWrite::WriteFolderParts(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts, size_t at) {
+  const CState& s = m_state;
+  const DWORD location = static_cast<DWORD>(s.location.Get());
+  const OvString drive = LookupDrive();
+  CSqlStream& condition = storage.Next();
+  if (!CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(), location, drive))
+    return false;
+  CSqlStream& make = storage.Next();
+  CDBDirectory folder(m_pAccess);
+  try {
+    if (!folder.WriteAbsentRowInsert(make, s.directory.Get(), static_cast<DWORD>(s.directoryType.Get()), drive,
+                                     s.volumeName.Get(), s.fileSystemName.Get(), s.volumeSerial.Get(), location))
+      return false;
+  } catch (const IBPP::Exception&) {
+    return false;  // a value the statements refuse: the single path reports it
   }
+  CSqlStream& ifNoFolder = storage.Next();
+  ifNoFolder << L"IF (DIR_ID IS NULL) THEN BEGIN";
+  // The variables of the record before are not this record's.
+  CSqlStream& clear = storage.Next();
+  clear << L"FOLDER_ROW = NULL; PARENT_ROW = NULL; PARENT_FLAGS = NULL; NEW_DIR = NULL";
+  CSqlStream& folderRow = storage.Next();
+  folderRow << L"SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE " << condition.TextView()
+            << L" INTO :FOLDER_ROW";
+  folderRow.Params().Append(condition.Params());
+  CSqlStream& ifNoRow = storage.Next();
+  ifNoRow << L"IF (FOLDER_ROW IS NULL) THEN BEGIN";
+  CSqlStream& end = storage.Next();
+  end << L"END";
+  parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), {&ifNoFolder, &clear, &folderRow, &ifNoRow, &make, &end, &end, &end});
+  return true;
 }
 
 }  // namespace ovdba

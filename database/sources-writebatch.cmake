@@ -2,4 +2,4 @@
 list(APPEND database_sources
   WriteBatch.cpp)
 database_server_tests(database_writebatch_tests
-  SOURCES tests/WriteBatchTest.cpp tests/WriteTestSupport.cpp)
+  SOURCES tests/WriteBatchTest.cpp tests/WriteTestSupport.cpp tests/SchemaTestSupport.cpp)

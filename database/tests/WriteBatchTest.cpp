@@ -3,6 +3,7 @@
 // the records per block; a failing record costs only itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "database/Write.h"
+#include "database/tests/SchemaTestSupport.h"
 #include "database/tests/WriteTestSupport.h"
 #include "platform/win32/base/Text.h"
 
@@ -187,7 +189,7 @@ TEST(DbWriteBatch, QueuedRecordsLeaveTheRowsOfSingleExecutions) {
   const struct {
     int perBlock;
     size_t byBlocks;  // records the blocks wrote
-  } cases[] = {{16, 5}, {3, 5}, {1, 5}};
+  } cases[] = {{16, 8}, {3, 8}, {1, 8}};  // all but the refused, known, repeated and missing ones
   for (const auto& c : cases) {
     SCOPED_TRACE("records per block " + std::to_string(c.perBlock));
     const std::string base = "Queued" + std::to_string(c.perBlock);
@@ -228,6 +230,128 @@ TEST(DbWriteBatch, QueuedRecordsLeaveTheRowsOfSingleExecutions) {
 
     EXPECT_EQ(FileRows(base), singleFiles);
     EXPECT_EQ(FolderRows(base), singleFolders);
+  }
+}
+
+namespace {
+
+// isql-fb's answer for a query of one text column R, one line per row,
+// sorted.
+std::vector<std::string> IsqlRows(const std::string& query) {
+  const std::string out = schematest::RunIsql(Library::Get().db->DatabaseName(), "SET LIST ON;\n" + query + ";\n");
+  std::vector<std::string> rows;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("R ", 0) != 0) continue;
+    line.erase(0, line.find_first_not_of(' ', 1));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    rows.push_back(line);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The folders and files below the base folder as isql-fb reads them.
+std::vector<std::string> IsqlFoldersAndFiles(const std::string& base) {
+  const std::string prefix = "\\" + base + "\\";
+  std::vector<std::string> rows = IsqlRows(
+      "SELECT 'folder ' || d.C_Directory || '|' || COALESCE(d.C_DirectoryFlags, -1) || '|' || d.C_DirectoryType || "
+      "'|' || COALESCE(p.C_Directory, '-') || '|' || v.C_VolumeSerial AS R FROM T_Directory d "
+      "JOIN T_Volume v ON v.C_VolumeID = d.C_RefVolumeID "
+      "LEFT JOIN T_Directory p ON p.C_DirectoryID = d.C_RefParentDirID WHERE d.C_Directory STARTING WITH '" +
+      prefix + "'");
+  const std::vector<std::string> files = IsqlRows(
+      "SELECT 'file ' || d.C_Directory || n.C_Filename || '|' || COALESCE(f.C_Title, '-') || '|' || "
+      "COALESCE(a.C_Artist, '-') || '|' || COALESCE(s.C_Streamlen, -1) || '|' || COALESCE(f.C_FileFlags, -1) AS R "
+      "FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID "
+      "JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID LEFT JOIN T_Artist a ON a.C_ArtistID = f.C_RefArtistID "
+      "LEFT JOIN T_StreamInfo s ON s.C_RefFileID = f.C_FileID WHERE d.C_Directory STARTING WITH '" + prefix + "'");
+  rows.insert(rows.end(), files.begin(), files.end());
+  // The base folder's name as a mark, so that two bases compare.
+  for (std::string& row : rows)
+    for (size_t at = row.find(prefix); at != std::string::npos; at = row.find(prefix, at))
+      row.replace(at, prefix.size(), "\\BASE\\"), at += 6;
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// Records each in a folder the library does not have yet: beside the base's
+// known folder, one nested in a folder a record before it makes, two files
+// in one folder, a record the server refuses alone in its new folder and
+// one refused in a folder whose other record is written.
+const std::vector<Record> kNewFolderRecords = {
+    {"F0/a.mp3", L"F0a", L"Neu Artist", L"Neu Album", L"Rock", true, false},
+    {"F1/a.mp3", L"F1a", L"Neu Artist", L"Neu Album", L"Rock", true, false},
+    {"F1/b.mp3", L"F1b", L"Batch Artist", L"Neu Album", L"Pop", true, false},
+    {"F1/Sub/c.flac", L"F1c", L"Batch Artist", L"Batch Album", L"Folk", true, false},
+    {"F2/" + kLongName, L"Long", L"Batch Artist", L"Batch Album", L"Rock", false, true},
+    {"F3/" + kLongName, L"Long", L"Batch Artist", L"Batch Album", L"Rock", false, true},
+    {"F3/d.ogg", L"F3d", L"Ännie", L"Batch Album", L"Soul", true, false},
+    {"F4/e.m4a", L"F4e", L"Batch Artist", L"Batch Album", L"Pop", true, false},
+};
+
+}  // namespace
+
+// Records in folders new to the library go several to a block (each
+// record's part makes its folder when it is missing), and leave the rows
+// and results of single executions: the refused record leaves no folder.
+TEST(DbWriteBatch, RecordsInNewFoldersGoByBlocksAndLeaveTheRowsOfSingleExecutions) {
+  const size_t refused[] = {4, 5};
+  auto isRefused = [&](size_t i) { return i == refused[0] || i == refused[1]; };
+  std::vector<HRESULT> single;
+  std::vector<std::string> singleRows;
+  {
+    Prepare("NewSingle");
+    for (const Record& r : kNewFolderRecords)
+      if (r.makeFile) MakeFile('D', "NewSingle/" + r.path);
+    TOVDBPtr<CWrite> write = NewWrite();
+    for (size_t i = 0; i < kNewFolderRecords.size(); ++i) {
+      SetRecord(*write, "NewSingle", kNewFolderRecords[i], static_cast<int>(i));
+      single.push_back(write->Execute());
+      EXPECT_EQ(single.back() != 0, isRefused(i)) << kNewFolderRecords[i].path;
+    }
+    ASSERT_EQ(write->Commit(), 0) << LastError();
+    singleRows = IsqlFoldersAndFiles("NewSingle");
+  }
+  // The base, Known, F0, F1, F1\Sub, F3 and F4; old.mp3 and six new files.
+  ASSERT_EQ(singleRows.size(), 7u + 7u);
+  for (const std::string& row : singleRows) EXPECT_EQ(row.find("\\F2\\"), std::string::npos) << row;
+
+  for (const int perBlock : {16, 3}) {
+    SCOPED_TRACE("records per block " + std::to_string(perBlock));
+    const std::string base = "NewQueued" + std::to_string(perBlock);
+    Prepare(base);
+    for (const Record& r : kNewFolderRecords)
+      if (r.makeFile) MakeFile('D', base + "/" + r.path);
+    TOVDBPtr<CWrite> write = NewWrite();
+    write->SetRecordsPerBlock(perBlock);
+    for (size_t i = 0; i < kNewFolderRecords.size(); ++i) {
+      SetRecord(*write, base, kNewFolderRecords[i], static_cast<int>(i));
+      ASSERT_EQ(write->QueueExecution(), 0);
+    }
+    std::vector<CWrite::CQueuedResult> results;
+    EXPECT_EQ(write->ExecuteQueued(&results), single[refused[0]]) << "the first failure's result";
+    ASSERT_EQ(results.size(), kNewFolderRecords.size());
+    // Every record but the refused ones by blocks, none alone.
+    EXPECT_EQ(write->GetRecordsWrittenByBlocks(), kNewFolderRecords.size() - 2);
+    ASSERT_EQ(write->Commit(), 0) << LastError();
+    for (size_t i = 0; i < kNewFolderRecords.size(); ++i) {
+      SCOPED_TRACE(kNewFolderRecords[i].path);
+      EXPECT_EQ(results[i].result, single[i]);
+      if (results[i].result != 0) {
+        EXPECT_EQ(results[i].fileID, -1);
+        continue;
+      }
+      std::string expected = "\\" + base + "\\" + kNewFolderRecords[i].path;
+      for (char& ch : expected)
+        if (ch == '/') ch = '\\';
+      EXPECT_EQ(NameOfFile(results[i].fileID), expected);
+    }
+    EXPECT_EQ(IsqlFoldersAndFiles(base), singleRows);
   }
 }
 
@@ -283,6 +407,30 @@ TEST(DbWriteBatch, TextsAtTheEdgesOfTheParameterDeclarationsGoByBlocks) {
       EXPECT_EQ(newRows(base), single);
     }
   }
+}
+
+// A failure ends the transaction after keeping what was written before it.
+// The blocks run ahead of the records that go alone, so a record after the
+// failing one may be written before it: it is on a transaction for Commit,
+// as it is one by one.
+TEST(DbWriteBatch, ARecordWrittenAfterAFailureInTheQueuesOrderIsCommitted) {
+  const std::string base = "AfterFailure";
+  Prepare(base);
+  MakeFile('D', base + "/Known/after.mp3");
+  TOVDBPtr<CWrite> write = NewWrite();
+  const Record ghost{"Known/ghost.mp3", L"Ghost", L"Batch Artist", L"Batch Album", L"Rock", false, false};
+  const Record after{"Known/after.mp3", L"After", L"Batch Artist", L"Batch Album", L"Rock", true, false};
+  SetRecord(*write, base, ghost, 0);
+  ASSERT_EQ(write->QueueExecution(), 0);
+  SetRecord(*write, base, after, 1);
+  ASSERT_EQ(write->QueueExecution(), 0);
+  std::vector<CWrite::CQueuedResult> results;
+  EXPECT_NE(write->ExecuteQueued(&results), 0);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_NE(results[0].result, 0);
+  EXPECT_EQ(results[1].result, 0);
+  EXPECT_EQ(write->Commit(), 0) << "the record after the failure waits for the commit";
+  EXPECT_EQ(NameOfFile(results[1].fileID), "\\" + base + "\\Known\\after.mp3");
 }
 
 TEST(DbWriteBatch, NothingQueuedWritesNothing) {
