@@ -194,21 +194,7 @@ std::wstring WindowsPath(const std::string& relative) {
 // isql-fb's answer for a query of one text column R, one line per row,
 // sorted.
 std::vector<std::string> IsqlRows(const std::string& query) {
-  const std::string out = schematest::RunIsql(Library::Get().db->DatabaseName(), "SET LIST ON;\n" + query + ";\n");
-  std::vector<std::string> rows;
-  size_t at = 0;
-  while (at < out.size()) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    std::string line = out.substr(at, end - at);
-    at = end + 1;
-    if (line.rfind("R ", 0) != 0) continue;
-    line.erase(0, line.find_first_not_of(' ', 1));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-    rows.push_back(line);
-  }
-  std::sort(rows.begin(), rows.end());
-  return rows;
+  return schematest::IsqlColumnRows(Library::Get().db->DatabaseName(), query);
 }
 
 // The executions of statements that `work` makes.

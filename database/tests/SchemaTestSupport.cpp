@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -116,6 +117,24 @@ std::string RunIsql(const std::string& databasePath, const std::string& script) 
   CloseHandle(info.hThread);
   std::ifstream in(outFile);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> IsqlColumnRows(const std::string& databasePath, const std::string& query) {
+  const std::string out = RunIsql(databasePath, "SET LIST ON;\n" + query + ";\n");
+  std::vector<std::string> rows;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("R ", 0) != 0) continue;
+    line.erase(0, line.find_first_not_of(' ', 1));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    rows.push_back(line);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 }  // namespace ovdba::schematest

@@ -37,5 +37,8 @@ TestDatabase VerifiedDatabase(const std::string& base);
 // Runs isql-fb on the database with the script in a temporary file; the
 // login travels in ISC_USER/ISC_PASSWORD, never on the command line.
 std::string RunIsql(const std::string& databasePath, const std::string& script);
+// isql-fb's answer for a query of one text column R: one line per row,
+// trimmed, sorted.
+std::vector<std::string> IsqlColumnRows(const std::string& databasePath, const std::string& query);
 
 }  // namespace ovdba::schematest
