@@ -958,10 +958,9 @@ void ApplyKnown(const TKnownIDs& known, const COptional<OvString>& name, COption
 }
 
 void Note(TKnownIDs& known, const COptional<OvString>& name, const COptional<int32_t>& id,
-          IBPP::Statement& st, int column) {
-  if (name.IsAbsent() || id.IsSet()) return;
-  int32_t value = 0;
-  if (!detail::GetInt32(st, column, value)) known[NameKey(name.Get())] = value;
+          const COptional<int32_t>& found) {
+  if (name.IsAbsent() || id.IsSet() || found.IsAbsent()) return;
+  known[NameKey(name.Get())] = found.Get();
 }
 }  // namespace
 
@@ -1016,10 +1015,24 @@ void CWrite::ApplyKnownTagIDs(CWriteValues& v) const {
   ApplyKnown(m_albumIDs, v.album, v.albumID);
 }
 
+void CWrite::ReadTagIDs(IBPP::Statement& st, int firstColumn, COptional<int32_t> (&ids)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    int32_t value = 0;
+    ids[i].Reset();
+    if (!detail::GetInt32(st, firstColumn + i, value)) ids[i] = value;
+  }
+}
+
 void CWrite::NoteTagIDs(const CWriteValues& v, IBPP::Statement& st, int firstColumn) {
-  Note(m_genreIDs, v.genre, v.genreID, st, firstColumn);
-  Note(m_artistIDs, v.artist, v.artistID, st, firstColumn + 1);
-  Note(m_albumIDs, v.album, v.albumID, st, firstColumn + 2);
+  COptional<int32_t> ids[3];
+  ReadTagIDs(st, firstColumn, ids);
+  NoteTagIDs(v, ids);
+}
+
+void CWrite::NoteTagIDs(const CWriteValues& v, const COptional<int32_t> (&ids)[3]) {
+  Note(m_genreIDs, v.genre, v.genreID, ids[0]);
+  Note(m_artistIDs, v.artist, v.artistID, ids[1]);
+  Note(m_albumIDs, v.album, v.albumID, ids[2]);
 }
 
 void CWrite::ForgetTagIDs() {

@@ -332,6 +332,10 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   void ApplyKnownTagIDs(CWriteValues& v) const;
   // Notes what the procedures gave for the names that had no identifier.
   void NoteTagIDs(const CWriteValues& v, IBPP::Statement& st, int firstColumn);
+  void NoteTagIDs(const CWriteValues& v, const COptional<int32_t> (&ids)[3]);
+  // The genre, artist and album identifiers from three columns on (absent
+  // where a column is null).
+  static void ReadTagIDs(IBPP::Statement& st, int firstColumn, COptional<int32_t> (&ids)[3]);
   void ForgetTagIDs();
   void MarkMissing(const OvString& path);
   int16_t CurrentUser();

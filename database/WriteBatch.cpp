@@ -14,7 +14,6 @@
 #include "database/Write.h"
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <cwctype>
 #include <set>
@@ -25,7 +24,6 @@
 #include "database/EngineLog.h"
 #include "database/FileInfo.h"
 #include "database/detail/WriteSupport.h"
-#include "platform/win32/base/Text.h"
 
 namespace ovdba {
 
@@ -158,8 +156,6 @@ void CWrite::RunBlocks(CBatchRound& round) {
     bool withFolders = false;  // declares the folder-making variables
     CSqlStream text;
     std::vector<CBlockRow> rows;
-    bool ran = false;
-    std::string error;  // why it was not run
   };
   const std::wstring returns = std::wstring(kLookupBlockReturns) + L", REC INTEGER, FAILED INTEGER";
   const std::wstring returnsWithFolders = returns + L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, "
@@ -229,8 +225,6 @@ void CWrite::RunBlocks(CBatchRound& round) {
   auto build = [&](CBlock& out) {
     out.chunk.clear();
     out.rows.clear();
-    out.ran = false;
-    out.error.clear();
     out.withFolders = false;
     out.text.Reset();
     detail::CStreamStore& storage = m_batchParts;
@@ -317,17 +311,12 @@ void CWrite::RunBlocks(CBatchRound& round) {
         row.fileWritten = !detail::GetInt32(st, 7, row.fileID);
         int32_t folder = 0;
         row.folderFound = !detail::GetInt32(st, 1, folder);
-        for (int i = 0; i < 3; ++i) {
-          int32_t id = 0;
-          if (!detail::GetInt32(st, 8 + i, id)) row.tagIDs[i] = id;
-        }
+        ReadTagIDs(st, 8, row.tagIDs);
         block.rows.push_back(row);
       }
-      block.ran = true;
     } catch (const IBPP::Exception& e) {
-      block.error = e.what();
-    } catch (const std::exception& e) {
-      block.error = e.what();
+      // The single path runs its records and reports what goes wrong.
+      CLogEntry(3) << L"CWrite::ExecuteQueued: the block was not run, its records go one by one :\n" << e;
     }
   };
 
@@ -336,11 +325,6 @@ void CWrite::RunBlocks(CBatchRound& round) {
   auto take = [&](CBlock& block) {
     std::vector<CInBlock>& chunk = block.chunk;
     std::vector<char> answered(chunk.size(), 0);
-    if (!block.ran) {
-      // The single path runs them and reports what goes wrong.
-      CLogEntry(3) << L"CWrite::ExecuteQueued: the block was not run, its records go one by one :\n"
-                   << OvString(sonvera::win32::Utf8ToWide(block.error).c_str());
-    }
     for (const CBlockRow& row : block.rows) {
       if (row.record < 0 || static_cast<size_t>(row.record) >= chunk.size()) continue;
       CInBlock& in = chunk[static_cast<size_t>(row.record)];
@@ -355,15 +339,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
       }
       if (!row.failed && row.fileWritten) {
         CWriteValues& v = in.state.values;
-        const COptional<OvString>* names[3] = {&v.genre, &v.artist, &v.album};
-        const COptional<int32_t>* ids[3] = {&v.genreID, &v.artistID, &v.albumID};
-        std::map<std::wstring, int32_t, std::less<>>* known[3] = {&m_genreIDs, &m_artistIDs, &m_albumIDs};
-        for (int i = 0; i < 3; ++i) {
-          if (names[i]->IsAbsent() || ids[i]->IsSet() || row.tagIDs[i].IsAbsent()) continue;
-          const OvString& name = names[i]->Get();
-          (*known[i])[std::wstring(static_cast<const wchar_t*>(name), static_cast<size_t>(name.GetLength()))] =
-              row.tagIDs[i].Get();
-        }
+        NoteTagIDs(v, row.tagIDs);
         if (CanInsertWhole(v)) m_bNoNameRows = true;
         (*round.results)[in.index] = CQueuedResult{0, row.fileID};
         m_bExecuted = true;

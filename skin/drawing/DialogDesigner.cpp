@@ -303,10 +303,6 @@ std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar
   const std::wstring path = resolvedText ? resolvedText : L"";
   // The font engine's configuration is read by the program's start
   // (StartFontEngine); the fonts below wait for it if it is still reading.
-  struct Join {
-    std::thread& thread;
-    ~Join() { thread.join(); }
-  };
   auto kept = std::make_shared<PrefetchedLayout>();
   kept->layout = path.empty() ? nullptr : OpenSharedIniReader(path.c_str(), false);
   if (!kept->layout) return nullptr;
@@ -347,7 +343,10 @@ std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar
   std::thread decoding([pictures] {
     for (COV_DIB* picture : pictures) (void)picture->IsEmpty();
   });
-  Join joinDecoding{decoding};
+  struct Join {
+    std::thread& thread;
+    ~Join() { thread.join(); }
+  } joinDecoding{decoding};
   // The controls' fonts, with the controls' texts measured once.
   HDC dc = ::CreateCompatibleDC(nullptr);
   if (dc != nullptr) {
