@@ -244,7 +244,6 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   if (IsSplashWanted()) g_splashPrefetch.Start(GetSkinPath());
   m_threadEnvironments.AddListener(&m_ownEnvironment);
   m_startTime = timeGetTime();
-  if (GetAppEngine(EAppEngine::PlayEngine) != nullptr) g_audioHostWarmUp.Start();
   if (!m_criticalSectionsReady) {
     for (CRITICAL_SECTION& section : m_criticalSections) InitializeCriticalSection(&section);
     m_criticalSectionsReady = true;
@@ -265,6 +264,10 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   m_cursors[1] = LoadCursorW(nullptr, IDC_SIZENS);
   m_cursors[2] = LoadCursorW(nullptr, IDC_SIZEWE);
   m_cursors[3] = LoadCursorW(nullptr, IDC_SIZEALL);
+  // The audio probe loads the sound libraries; a thread started while it
+  // does waits for the loader, so it starts once the splash's read-ahead has
+  // started its own.
+  if (GetAppEngine(EAppEngine::PlayEngine) != nullptr) g_audioHostWarmUp.Start();
 
   // The message box's remembered answers ("IDsForNotToShowAgain").
   CBaseInformationDlg<>::CreateStoredAnswers();

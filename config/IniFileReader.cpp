@@ -347,7 +347,16 @@ bool COVIniFileReader::Parse(const wchar_t* text, size_t length) {
       if (depth >= 1) s.marks.emplace(item, IniMark{depth, originName, originLine});
     };
     auto verbatim = [&](const wchar_t* lineStart, const wchar_t* lineEnd) {
-      std::wstring key = L"#" + std::to_wstring(counter++);
+      // "#" and the number (std::to_wstring formats through swprintf).
+      wchar_t digits[16];
+      wchar_t* d = digits + 16;
+      unsigned n = counter++;
+      do {
+        *--d = static_cast<wchar_t>(L'0' + n % 10);
+        n /= 10;
+      } while (n != 0);
+      std::wstring key(1, L'#');
+      key.append(d, digits + 16);
       IniSection* target = owner ? owner : &s.header;
       std::wstring item = owner ? EntryItem(owner->name, key) : EntryItem(kHeaderItem, key);
       target->Append(key, std::wstring(lineStart, lineEnd), key);

@@ -285,12 +285,13 @@ COVControlTemplateCacheEntry::~COVControlTemplateCacheEntry() {
   ReleaseUnusedSharedDIBs();
 }
 
-bool COVControlTemplateCacheEntry::OpenTemplateFile(const wchar_t* folder, const wchar_t* file) {
+bool COVControlTemplateCacheEntry::OpenTemplateFile(const wchar_t* folder, const wchar_t* file,
+                                                    const COVEarlyTemplate* early) {
   m_folder = folder ? folder : L"";
   m_fileName = file ? file : L"";
   m_reader = OpenSharedIniReader((m_folder + m_fileName).c_str(), false);
   if (!m_reader) return false;
-  return LoadTemplates();
+  return LoadTemplates(early);
 }
 
 bool COVControlTemplateCacheEntry::OpenWithReader(const wchar_t* path, SharedIniReader reader) {
@@ -308,7 +309,22 @@ bool COVControlTemplateCacheEntry::ReadTemplate(Template& entry) {
   return cls->read(m_reader.get(), entry.name.c_str(), entry.record.get(), this);
 }
 
-bool COVControlTemplateCacheEntry::LoadTemplates() {
+void COVControlTemplateCacheEntry::ReadEarlyTemplate(const COVEarlyTemplate& early) {
+  if (early.name.empty() || !early.ready || Lower(early.name) == L"general") return;
+  std::wstring className;
+  if (!ReadIniText(m_reader.get(), early.name.c_str(), L"controlClass", &className, 255)) return;
+  const COVTemplateClass* cls = FindTemplateClass(className.c_str());
+  if (cls == nullptr) return;
+  Template ahead;
+  ahead.name = early.name;
+  ahead.className = cls->name;
+  ahead.record = cls->create();
+  if (!ahead.record) return;
+  ahead.status = ReadTemplate(ahead) ? 1 : 0;
+  early.ready(COVTemplateEntry{ahead.record.get(), ahead.name, ahead.className, ahead.status});
+}
+
+bool COVControlTemplateCacheEntry::LoadTemplates(const COVEarlyTemplate* early) {
   COVIniFileReader* reader = m_reader.get();
   static const wchar_t* const kStandard[] = {L"dibStandard", L"dibPressed", L"dibHilite", L"dibDisabled"};
   std::wstring value;
@@ -341,6 +357,7 @@ bool COVControlTemplateCacheEntry::LoadTemplates() {
     m_standardPaths[i] = static_cast<const wchar_t*>(ResolveFilePath(m_folder.c_str(), value.c_str(), m_searchPaths));
     if (!SkinFileExists(m_standardPaths[i].c_str())) return false;
   }
+  if (early != nullptr) ReadEarlyTemplate(*early);
 
   // Sections in file order.
   std::vector<wchar_t> names(1 << 16, 0);
@@ -456,7 +473,7 @@ std::atomic<bool> g_deferSharedDIBs{true};
 }  // namespace
 
 bool GetTemplateFileCache(COVTemplateFilePtr* out, const wchar_t* folder, const wchar_t* file, bool create,
-                          const std::vector<std::wstring>& searchPaths) {
+                          const std::vector<std::wstring>& searchPaths, const COVEarlyTemplate* early) {
   if (out == nullptr) return false;
   out->reset();
   const std::wstring f = folder ? folder : L"", n = file ? file : L"";
@@ -470,7 +487,7 @@ bool GetTemplateFileCache(COVTemplateFilePtr* out, const wchar_t* folder, const 
   if (!create) return false;
   auto entry = std::make_shared<COVControlTemplateCacheEntry>();
   entry->SetSearchPaths(searchPaths);
-  if (!entry->OpenTemplateFile(f.c_str(), n.c_str())) return false;
+  if (!entry->OpenTemplateFile(f.c_str(), n.c_str(), early)) return false;
   g_templateFiles.push_back(TemplateFileRow{n, f, entry});
   *out = entry;
   return true;

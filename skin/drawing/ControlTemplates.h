@@ -10,6 +10,7 @@
 // folder or the search folders, and a point file is opened only inside the
 // template folder.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,6 +133,17 @@ class COVTemplateReadContext {
   COVControlTemplateCacheEntry* m_file;
 };
 
+// A template a caller wants before the rest of its file: the file reads it
+// ahead of its own order into a record of its own and hands that to `ready`
+// (status as in COVTemplateEntry), so that the caller can start on what it
+// names, its pictures, while the other templates are read. The file's own
+// record of the template is read in the file's order as always; the record
+// handed over lives only for the call.
+struct COVEarlyTemplate {
+  std::wstring name;
+  std::function<void(const COVTemplateEntry&)> ready;
+};
+
 class COVControlTemplateCacheEntry {
  public:
   COVControlTemplateCacheEntry();
@@ -141,7 +153,7 @@ class COVControlTemplateCacheEntry {
 
   void SetSearchPaths(const std::vector<std::wstring>& paths) { m_searchPaths = paths; }
   // folder + file (no separator inserted) through the shared reader cache.
-  bool OpenTemplateFile(const wchar_t* folder, const wchar_t* file);
+  bool OpenTemplateFile(const wchar_t* folder, const wchar_t* file, const COVEarlyTemplate* early = nullptr);
   // With a reader of the caller's; true for any non-null reader.
   bool OpenWithReader(const wchar_t* path, SharedIniReader reader);
 
@@ -187,8 +199,9 @@ class COVControlTemplateCacheEntry {
     bool tried = false;
   };
 
-  bool LoadTemplates();
+  bool LoadTemplates(const COVEarlyTemplate* early = nullptr);
   bool ReadTemplate(Template& entry);
+  void ReadEarlyTemplate(const COVEarlyTemplate& early);
 
   SharedIniReader m_reader;
   std::vector<Template> m_templates;
@@ -204,8 +217,10 @@ using COVTemplateFilePtr = std::shared_ptr<COVControlTemplateCacheEntry>;
 
 // The shared entry of folder + file (compared without regard to case);
 // with create a new one is opened and kept only when opening succeeds.
+// A new entry reads `early` (when given) ahead of its other templates; an
+// entry already open does not call it.
 bool GetTemplateFileCache(COVTemplateFilePtr* out, const wchar_t* folder, const wchar_t* file, bool create,
-                          const std::vector<std::wstring>& searchPaths);
+                          const std::vector<std::wstring>& searchPaths, const COVEarlyTemplate* early = nullptr);
 // Drops the entries nobody else holds.
 void ReleaseUnusedTemplateFiles();
 size_t TemplateFileCacheCount();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -293,21 +294,68 @@ struct PrefetchedLayout {
   }
 };
 
+// Reads the pictures it is given once, on a thread of its own started with
+// it; gives itself none (and joins the thread) at the end of its scope.
+class PictureReader {
+ public:
+  PictureReader()
+      : m_thread([known = m_known.get_future()]() mutable {
+          for (COV_DIB* picture : known.get()) (void)picture->IsEmpty();
+        }) {}
+  PictureReader(const PictureReader&) = delete;
+  PictureReader& operator=(const PictureReader&) = delete;
+  ~PictureReader() {
+    Give({});
+    m_thread.join();
+  }
+  // The first call counts.
+  void Give(std::vector<COV_DIB*> pictures) {
+    if (m_given) return;
+    m_given = true;
+    m_known.set_value(std::move(pictures));
+  }
+
+ private:
+  std::promise<std::vector<COV_DIB*>> m_known;
+  bool m_given = false;
+  std::thread m_thread;  // after m_known: it takes its future
+};
+
 }  // namespace
 
 std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar_t* fileName,
                                            const std::vector<std::wstring>& searchDirs) {
   if (fileName == nullptr || *fileName == 0) return nullptr;
+  auto kept = std::make_shared<PrefetchedLayout>();
+  // The dialog's pictures are drawn before anything else: they are read on
+  // a thread of their own as soon as the dialog's template is known (read
+  // ahead of the rest of its file), while the other templates are read and
+  // the fonts are made here. The template files kept hold them. The thread
+  // is started first, before the program's other start-up threads load
+  // their libraries (a thread started meanwhile waits for the loader).
+  PictureReader pictures;
+  auto givePictures = [&pictures](const COVTemplateRecord* record) {
+    std::vector<COV_DIB*> list;
+    if (const auto* dialog = dynamic_cast<const COVDialogTemplate*>(record)) {
+      for (COV_DIB* picture : dialog->backgrounds)
+        if (picture != nullptr) list.push_back(picture);
+      if (dialog->regionBitmap != nullptr) list.push_back(dialog->regionBitmap);
+    }
+    pictures.Give(std::move(list));
+  };
   OvOSAL::OvPath resolved = ResolveFilePath(directory, fileName, searchDirs);
   const wchar_t* resolvedText = static_cast<const wchar_t*>(resolved);
   const std::wstring path = resolvedText ? resolvedText : L"";
   // The font engine's configuration is read by the program's start
   // (StartFontEngine); the fonts below wait for it if it is still reading.
-  auto kept = std::make_shared<PrefetchedLayout>();
   kept->layout = path.empty() ? nullptr : OpenSharedIniReader(path.c_str(), false);
   if (!kept->layout) return nullptr;
   COVLayoutFileSummary summary;
   if (!ParseDialogLayout(kept->layout.get(), &summary)) return nullptr;
+
+  const COVEarlyTemplate early{summary.dialog.templateName, [&](const COVTemplateEntry& entry) {
+                                 if (entry.status == 1) givePictures(entry.record);
+                               }};
 
   // The template files as the designer opens them.
   const std::wstring layoutFolder = FolderOf(path);
@@ -319,7 +367,8 @@ std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar
     if (templatePath.empty() || !SkinFileExists(templatePath.c_str())) continue;
     const std::wstring folder = FolderOf(templatePath);
     COVTemplateFilePtr entry;
-    if (GetTemplateFileCache(&entry, folder.c_str(), templatePath.substr(folder.size()).c_str(), true, searchDirs) &&
+    if (GetTemplateFileCache(&entry, folder.c_str(), templatePath.substr(folder.size()).c_str(), true, searchDirs,
+                             &early) &&
         entry)
       kept->templateFiles.push_back(std::move(entry));
   }
@@ -331,22 +380,8 @@ std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar
     }
     return {};
   };
-  // The dialog's pictures are drawn before anything else; they are read on
-  // a thread of their own while the fonts are made here (the template files
-  // kept hold them).
-  std::vector<COV_DIB*> pictures;
-  if (const auto* dialog = dynamic_cast<const COVDialogTemplate*>(findTemplate(summary.dialog.templateName).record)) {
-    for (COV_DIB* picture : dialog->backgrounds)
-      if (picture != nullptr) pictures.push_back(picture);
-    if (dialog->regionBitmap != nullptr) pictures.push_back(dialog->regionBitmap);
-  }
-  std::thread decoding([pictures] {
-    for (COV_DIB* picture : pictures) (void)picture->IsEmpty();
-  });
-  struct Join {
-    std::thread& thread;
-    ~Join() { thread.join(); }
-  } joinDecoding{decoding};
+  // Files opened before were not read again: their record serves.
+  givePictures(findTemplate(summary.dialog.templateName).record);
   // The controls' fonts, with the controls' texts measured once.
   HDC dc = ::CreateCompatibleDC(nullptr);
   if (dc != nullptr) {

@@ -204,6 +204,16 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR s
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (n == 0) {
+    // No text: at most the rectangle is filled, which needs no font (the
+    // frameworks fill rectangles this way).
+    d = LookupDc(dc);
+    if (!d) return FALSE;
+    Target t;
+    if (!t.Open(d)) return d->target != DcObj::Info;
+    if (rect && (options & ETO_OPAQUE)) Opaque(t, *rect, d->st.bkColor);
+    return TRUE;
+  }
   EngineFont f = FontFor(dc, d);
   if (!f) return FALSE;
   Target t;

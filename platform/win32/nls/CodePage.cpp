@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -466,6 +467,26 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWS
 
   size_t n = bytes == -1 ? std::strlen(text) + 1 : static_cast<size_t>(bytes);
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  if (page->kind == Kind::kSingle && !(flags & MB_COMPOSITE)) {
+    // One character per byte, each in the basic plane: straight into the
+    // caller's buffer.
+    const SingleTable* t = Single(*page);
+    if (!t) return Fail(ERROR_INVALID_PARAMETER);
+    if (n > 0x7FFFFFFF) return Fail(ERROR_INVALID_PARAMETER);
+    if (strict)
+      for (size_t i = 0; i < n; ++i)
+        if (t->toWide[s[i]] == kInvalid) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    const int needed = static_cast<int>(n);
+    if (wideChars == 0) return needed;
+    const size_t written = std::min(n, static_cast<size_t>(wideChars));
+    const WCHAR fallback = static_cast<WCHAR>(UnicodeDefault(cp));
+    for (size_t i = 0; i < written; ++i) {
+      const uint32_t c = t->toWide[s[i]];
+      wide[i] = c == kInvalid ? fallback : static_cast<WCHAR>(c);
+    }
+    if (needed > wideChars) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    return needed;
+  }
   std::u32string out;
   bool clean = true;
   switch (page->kind) {

@@ -146,6 +146,9 @@ class X11Backend : public Backend {
     XInternAtoms(dpy_, names, kCount, False, atoms);
     for (int i = 0; i < kCount; ++i) *targets[i] = atoms[i];
     gc_ = XCreateGC(dpy_, root_, 0, nullptr);
+    // The work area is read once and again only after the root window's
+    // property changed (every window creation asks for it).
+    XSelectInput(dpy_, root_, PropertyChangeMask);
     Visual* v = DefaultVisual(dpy_, screen_);
     // Surfaces are 32-bit BGRA: they go to the server as they are on a
     // 24/32-bit true-colour visual with the usual masks.
@@ -193,6 +196,13 @@ class X11Backend : public Backend {
 
   RECT WorkArea() override {
     std::lock_guard<std::mutex> g(xlock_);
+    if (workAreaKnown_) return workAreaCache_;
+    workAreaCache_ = ReadWorkAreaLocked();
+    workAreaKnown_ = true;
+    return workAreaCache_;
+  }
+
+  RECT ReadWorkAreaLocked() {
     RECT screen{0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
     Atom type;
     int format;
@@ -713,6 +723,12 @@ class X11Backend : public Backend {
           if (HWND h = HwndOf(e.xclient.window)) DeliverCloseRequest(h);
         }
         break;
+      case PropertyNotify:
+        if (e.xproperty.window == root_ && e.xproperty.atom == workArea_) {
+          std::lock_guard<std::mutex> g(xlock_);
+          workAreaKnown_ = false;
+        }
+        break;
       case ConfigureNotify:
         // A size the program did not give the window came from outside.
         if (HWND h = HwndOf(e.xconfigure.window))
@@ -741,6 +757,8 @@ class X11Backend : public Backend {
   int xiOpcode_ = -1;                     // XInput 2.2's opcode, -1 without touch events
   Atom wmDelete_, wmProtocols_, netWmName_, utf8_, netWmState_, stateAbove_, stateSkipTaskbar_, windowType_,
       typeNormal_, typeUtility_, motifHints_, workArea_;
+  bool workAreaKnown_ = false;  // workAreaCache_ holds the root's _NET_WORKAREA (or the screen)
+  RECT workAreaCache_{};
 };
 
 }  // namespace

@@ -123,6 +123,90 @@ TEST_F(Templates, BaseDefinedLaterIsResolvedAfterLoading) {
   EXPECT_EQ(file->GetTemplateEntry(file->FindTemplate(L"Orphan")).status, 0);
 }
 
+// A template asked for ahead is handed over before the rest of the file is
+// read, with the pictures the file's own record of it names afterwards; the
+// file's records are the ones a plain read makes. One that needs a template
+// defined later comes incomplete; a file already open reads nothing again.
+TEST_F(Templates, AnEarlyTemplateComesFirstWithTheFilesOwnPictures) {
+  skintest::WriteFile(folder + "/back.bmp", skintest::TinyBmp());
+  const std::string text = General() + "dib4=back.bmp\r\n"
+                           "[Panel]\r\ncontrolClass=COV_Static\r\ntextHeight=11\r\n"
+                           "[Splash]\r\ncontrolClass=COV_BeautyDialog\r\nbackgroundDialogDib=dib4\r\n"
+                           "secondBackgroundDialogDib=dib3\r\noptions=OVBDLG_OPT_CAPTIONBARHEIGHT\r\ncaptionbar=21\r\n"
+                           "[Late]\r\ncontrolClass=COV_BeautyDialog\r\nbaseTemplate=LateBase\r\n"
+                           "[LateBase]\r\ncontrolClass=COV_BeautyDialog\r\noptions=OVBDLG_OPT_CAPTIONBARHEIGHT\r\ncaptionbar=25\r\n";
+  skintest::WriteFile(folder + "/early.ini", text);
+  struct Seen {
+    int calls = 0;
+    BYTE status = 9;
+    COV_DIB* backgrounds[2] = {nullptr, nullptr};
+    int captionBar = -1;
+    size_t templatesRead = 99;
+  };
+  auto open = [&](const std::wstring& name, Seen* seen, COVTemplateFilePtr* out) {
+    const COVEarlyTemplate early{name, [&](const COVTemplateEntry& entry) {
+                                   ++seen->calls;
+                                   seen->status = entry.status;
+                                   if (const auto* d = dynamic_cast<const COVDialogTemplate*>(entry.record)) {
+                                     seen->backgrounds[0] = d->backgrounds[0];
+                                     seen->backgrounds[1] = d->backgrounds[1];
+                                     seen->captionBar = d->captionBarHeight;
+                                   }
+                                 }};
+    return GetTemplateFileCache(out, skintest::WinFolder(folder).c_str(), L"early.ini", true, {}, &early);
+  };
+  Seen splash;
+  COVTemplateFilePtr file;
+  ASSERT_TRUE(open(L"Splash", &splash, &file));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(splash.calls, 1);
+  EXPECT_EQ(splash.status, 1);
+  const auto* own = file->FindRecord<COVDialogTemplate>(L"Splash");
+  ASSERT_TRUE(own);
+  ASSERT_NE(own->backgrounds[0], nullptr);
+  EXPECT_EQ(splash.backgrounds[0], own->backgrounds[0]);  // the same shared pictures
+  EXPECT_EQ(splash.backgrounds[1], own->backgrounds[1]);
+  EXPECT_EQ(splash.captionBar, own->captionBarHeight);
+  EXPECT_EQ(own->captionBarHeight, 21);
+
+  // The same records as a file read without one.
+  COVControlTemplateCacheEntry plain;
+  ASSERT_TRUE(plain.OpenTemplateFile(skintest::WinFolder(folder).c_str(), L"early.ini"));
+  ASSERT_EQ(plain.GetTemplateCount(), file->GetTemplateCount());
+  for (size_t i = 0; i < plain.GetTemplateCount(); ++i) {
+    const COVTemplateEntry a = plain.GetTemplateEntry(static_cast<int>(i));
+    const COVTemplateEntry b = file->GetTemplateEntry(static_cast<int>(i));
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.status, b.status) << a.name;
+  }
+  EXPECT_EQ(file->FindRecord<COVStaticTemplate>(L"Panel")->textHeight, 11);
+  EXPECT_EQ(file->FindRecord<COVDialogTemplate>(L"Late")->captionBarHeight, 25);
+
+  // Open already: nothing is read or handed over again.
+  Seen again;
+  COVTemplateFilePtr same;
+  ASSERT_TRUE(open(L"Splash", &again, &same));
+  EXPECT_EQ(same, file);
+  EXPECT_EQ(again.calls, 0);
+
+  // A base defined further down is not there yet when read ahead.
+  file.reset();
+  same.reset();
+  ReleaseUnusedTemplateFiles();
+  Seen late;
+  COVTemplateFilePtr reread;
+  ASSERT_TRUE(open(L"Late", &late, &reread));
+  EXPECT_EQ(late.calls, 1);
+  EXPECT_EQ(late.status, 0);
+  EXPECT_EQ(reread->GetTemplateEntry(reread->FindTemplate(L"Late")).status, 1);
+  // A name with no template of a known class is not handed over.
+  reread.reset();
+  ReleaseUnusedTemplateFiles();
+  Seen none;
+  ASSERT_TRUE(open(L"NoSuchTemplate", &none, &reread));
+  EXPECT_EQ(none.calls, 0);
+}
+
 TEST_F(Templates, ValueKindsInAStaticTemplate) {
   struct Case {
     const char* line;

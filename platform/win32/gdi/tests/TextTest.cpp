@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/gdi/tests/GdiTestUtil.h"
@@ -203,6 +206,33 @@ int CountFamilies(const LOGFONTW*, const TEXTMETRICW* tm, DWORD type, LPARAM lp)
   auto* n = reinterpret_cast<int*>(lp);
   if (tm->tmHeight > 0 && (type & (TRUETYPE_FONTTYPE | RASTER_FONTTYPE | DEVICE_FONTTYPE))) ++*n;
   return *n < 3;  // stop after three
+}
+
+// A rectangle filled through ExtTextOutW without characters needs no font:
+// on a system where fontconfig finds no font file at all the fill still
+// happens, while drawing characters fails. Run in a fresh process (the
+// death-test child), where the font engine reads the empty configuration.
+TEST(GdiTextDeathTest, AnOpaqueFillWithoutTextNeedsNoFont) {
+  const std::string dir = ::testing::TempDir() + "/no-fonts-conf";
+  std::filesystem::create_directories(dir);
+  const std::string conf = dir + "/fonts.conf";
+  {
+    std::ofstream out(conf);
+    out << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << dir << "/cache</cachedir></fontconfig>\n";
+  }
+  auto child = [&conf]() -> int {
+    setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    MemSurface s(20, 20);
+    const COLORREF blue = RGB(0, 0, 255);
+    SetBkColor(s.dc(), blue);
+    RECT fill{2, 2, 10, 10};
+    if (!ExtTextOutW(s.dc(), 0, 0, ETO_OPAQUE, &fill, L"", 0, nullptr)) return 2;
+    if (s.At(2, 2) != blue || s.At(9, 9) != blue || s.At(10, 10) == blue) return 3;
+    // Characters do need one: without a font file they are refused.
+    return ExtTextOutW(s.dc(), 0, 0, 0, nullptr, L"x", 1, nullptr) ? 4 : 0;
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(child()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GdiText, EnumFontFamiliesStopsWhenTheCallbackSaysSo) {

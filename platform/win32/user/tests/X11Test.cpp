@@ -153,6 +153,46 @@ TEST(UserX11, RealWindowUnderXvfb) {
 // A size given from outside (a window manager, a tool) reaches the window as
 // a move of its own, within its tracking limits; a size below them is given
 // back to the X window.
+// The work area follows the root window's _NET_WORKAREA as a window
+// manager sets, changes and removes it (the layer keeps what it read until
+// the property changes).
+TEST(UserX11, TheWorkAreaFollowsTheRootProperty) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const ::Window root = DefaultRootWindow(d);
+  const Atom workArea = XInternAtom(d, "_NET_WORKAREA", False);
+  auto set = [&](long x, long y, long w, long h) {
+    long v[4] = {x, y, w, h};
+    XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(v), 4);
+    XSync(d, False);
+  };
+  auto workAreaBecomes = [](RECT want) {
+    auto until = Clock::now() + std::chrono::seconds(5);
+    RECT got{};
+    while (Clock::now() < until) {
+      SystemParametersInfoW(SPI_GETWORKAREA, 0, &got, 0);
+      if (EqualRect(&got, &want)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "work area " << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+    return false;
+  };
+  set(0, 30, 1280, 994);
+  EXPECT_TRUE(workAreaBecomes(RECT{0, 30, 1280, 1024}));
+  // Asked again and again meanwhile, it still sees the next change.
+  for (int i = 0; i < 20; ++i) {
+    RECT r;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+  }
+  set(64, 0, 1216, 1000);
+  EXPECT_TRUE(workAreaBecomes(RECT{64, 0, 1280, 1000}));
+  XDeleteProperty(d, root, workArea);
+  XSync(d, False);
+  EXPECT_TRUE(workAreaBecomes(RECT{0, 0, 1280, 1024}));
+  XCloseDisplay(d);
+}
+
 TEST(UserX11, OutsideSizesKeepTheTrackingLimits) {
   const std::wstring title = L"Sonvera X11 size " + std::to_wstring(static_cast<unsigned>(getpid()));
   HWND h = CreateWindowExW(0, testing_::RecordingClass(), title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60,
