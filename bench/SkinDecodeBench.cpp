@@ -7,8 +7,11 @@
 //      onto a top-down 32-bit DIB section (as a control's drawing buffer)
 //      beside a plain memcpy of the same bytes.
 // Run: build/bin/bench_skin_decode [picture.png] [--runs N] [--part 1|2]
-// Prints the median and best milliseconds per operation and the ratios.
+// Prints the median and best milliseconds per operation and the ratios,
+// twice: with the allocator reusing freed memory, and with every large
+// buffer freshly mapped (page faults on first touch, as at start-up).
 
+#include <malloc.h>
 #include <png.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,7 +63,7 @@ void Premultiply(uint32_t* px, size_t n) {
 }
 
 // Read, decode to BGRA, premultiply: what a loader cannot do without.
-bool BareDecode(const std::string& path, std::vector<uint32_t>& out) {
+bool BareDecode(const std::string& path, std::unique_ptr<uint32_t[]>& out) {
   std::vector<uint8_t> bytes = bench::ReadAll(path);
   if (bytes.empty()) return false;
   png_image img;
@@ -74,11 +78,11 @@ bool BareDecode(const std::string& path, std::vector<uint32_t>& out) {
     return false;
   }
   Premultiply(px.get(), static_cast<size_t>(img.width) * img.height);
-  out.assign(px.get(), px.get() + static_cast<size_t>(img.width) * img.height);
+  out = std::move(px);
   return true;
 }
 
-void Row(const char* what, const Timing& t) { std::printf("  %-44s %8.3f ms  (best %.3f)\n", what, t.median, t.best); }
+void Row(const char* what, const Timing& t) { std::printf("  %-50s %8.3f ms  (best %.3f)\n", what, t.median, t.best); }
 
 }  // namespace
 
@@ -95,30 +99,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load %s\n", png.c_str());
     return 1;
   }
-  std::vector<uint32_t> ref;
+  std::unique_ptr<uint32_t[]> ref;
   if (!BareDecode(png, ref)) {
     std::fprintf(stderr, "libpng cannot decode %s\n", png.c_str());
     return 1;
   }
   const int w = probe.GetWidth(), h = probe.GetHeight();
   std::printf("%s: %d x %d, %d runs\n", png.c_str(), w, h, runs);
-
-  if (part != 2) {
-  std::printf("decode\n");
-  Timing load = Time(runs, [&] {
-    COV_DIB dib;
-    dib.LoadFromFile(path.c_str(), 6);
-  });
-  Timing bare = Time(runs, [&] {
-    std::vector<uint32_t> px;
-    BareDecode(png, px);
-  });
-  Row("COV_DIB::LoadFromFile(path, 6)", load);
-  Row("libpng png_image to BGRA + premultiply", bare);
-  std::printf("  ratio %.2f\n", load.median / bare.median);
-  }
-  if (part == 1) return 0;
-
   // A control's drawing buffer: a top-down 32-bit DIB section in a memory DC.
   BITMAPINFO bi{};
   bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -131,12 +118,36 @@ int main(int argc, char** argv) {
   }
   HGDIOBJ old = SelectObject(dc, target);
   const size_t bytes = static_cast<size_t>(probe.GetStride()) * static_cast<size_t>(h);
-  std::printf("draw\n");
-  Timing draw = Time(runs, [&] { probe.DrawAlpha(dc, 0, 0, w, h, 0, 0, w, h, 255); });
-  Timing copy = Time(runs, [&] { std::memcpy(targetBits, probe.GetBits(), bytes); });
-  Row("COV_DIBBase::DrawAlpha onto a DIB section", draw);
-  Row("memcpy of the picture's bytes", copy);
-  std::printf("  ratio %.2f\n", draw.median / copy.median);
+
+  for (int fresh = 0; fresh < 2; ++fresh) {
+    if (fresh) {
+      // A fixed threshold: blocks above it are mapped on allocation and
+      // unmapped when freed, never reused.
+      mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+      mallopt(M_TRIM_THRESHOLD, 64 * 1024);
+    }
+    std::printf("%s\n", fresh ? "fresh memory (large buffers newly mapped each time)" : "reused memory");
+    if (part != 2) {
+      Timing load = Time(runs, [&] {
+        COV_DIB dib;
+        dib.LoadFromFile(path.c_str(), 6);
+      });
+      Timing bare = Time(runs, [&] {
+        std::unique_ptr<uint32_t[]> px;
+        BareDecode(png, px);
+      });
+      Row("decode: COV_DIB::LoadFromFile(path, 6)", load);
+      Row("decode: libpng to BGRA + premultiply", bare);
+      std::printf("  decode ratio %.2f\n", load.median / bare.median);
+    }
+    if (part != 1) {
+      Timing draw = Time(runs, [&] { probe.DrawAlpha(dc, 0, 0, w, h, 0, 0, w, h, 255); });
+      Timing copy = Time(runs, [&] { std::memcpy(targetBits, probe.GetBits(), bytes); });
+      Row("draw: COV_DIBBase::DrawAlpha onto a DIB section", draw);
+      Row("draw: memcpy of the picture's bytes", copy);
+      std::printf("  draw ratio %.2f\n", draw.median / copy.median);
+    }
+  }
   SelectObject(dc, old);
   DeleteObject(target);
   DeleteDC(dc);

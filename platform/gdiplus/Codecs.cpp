@@ -63,11 +63,12 @@ Status DecodePng(const std::vector<uint8_t>& bytes, ImageData& out) {
     png_image_free(&img);
     return OutOfMemory;
   }
+  // The premultiplied copy of an ARGB picture is made when it is first
+  // needed (after a RotateFlip, say, not before).
   if (alpha)
     out.straightNewer = true;
   else
     for (auto& p : out.px) p |= 0xFF000000u;
-  out.SyncPremul();
   out.rawFormat = ImageFormatPNG;
   return Ok;
 }
