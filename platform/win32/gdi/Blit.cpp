@@ -392,12 +392,24 @@ BOOL BlendImpl(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int
   // an all-zero one leaves the destination: the formula below gives exactly
   // that, and skins are mostly made of such pixels.
   const bool fullConstant = !transparent && sca == 255;
+  // Runs of opaque source pixels then go over in one copy.
+  const bool copyOpaque = fullConstant && perPixel && !t.mono;
   for (const RECT& r : area.Rects()) {
     for (int yy = r.top; yy < r.bottom; ++yy) {
       uint32_t* row = t.pix->Row(yy);
       const uint32_t* srow = from->Row(yy + offY);
       for (int xx = r.left; xx < r.right; ++xx) {
         uint32_t S = srow[xx + offX];
+        if (copyOpaque && (S >> 24) == 255) {
+          int end = xx + 1;
+          const uint32_t* sp = srow + offX;
+          // Four at a time: their alphas AND to 255 only when all are 255.
+          while (end + 4 <= r.right && (sp[end] & sp[end + 1] & sp[end + 2] & sp[end + 3]) >= 0xFF000000u) end += 4;
+          while (end < r.right && sp[end] >= 0xFF000000u) ++end;
+          std::memcpy(row + xx, srow + xx + offX, static_cast<size_t>(end - xx) * 4);
+          xx = end - 1;
+          continue;
+        }
         uint32_t& D = row[xx];
         if (fullConstant) {
           if (!perPixel || (S >> 24) == 255) {
