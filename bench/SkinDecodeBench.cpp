@@ -6,7 +6,7 @@
 //   2. COV_DIBBase::DrawAlpha of the loaded 480 x 260 premultiplied picture
 //      onto a top-down 32-bit DIB section (as a control's drawing buffer)
 //      beside a plain memcpy of the same bytes.
-// Run: build/bin/bench_skin_decode [picture.png] [--runs N] [--part 1|2]
+// Run: build/bin/bench_skin_decode [picture.png] [--runs N] [--step 1|2]
 // Prints the median and best milliseconds per operation and the ratios,
 // twice: with the allocator reusing freed memory, and with every large
 // buffer freshly mapped (page faults on first touch, as at start-up).
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   std::string png = SONVERA_SPLASH_PNG;
   if (argc > 1 && argv[1][0] != '-') png = argv[1];
   int runs = bench::IntOption(argc, argv, "--runs", 300);
-  int part = bench::IntOption(argc, argv, "--part", 0);  // 0: both
+  int step = bench::IntOption(argc, argv, "--step", 0);  // 0: both steps
   std::wstring path = sonvera::win32::HostToMappedPath(png);
 
   COV_DIB probe;
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
       mallopt(M_TRIM_THRESHOLD, 64 * 1024);
     }
     std::printf("%s\n", fresh ? "fresh memory (large buffers newly mapped each time)" : "reused memory");
-    if (part != 2) {
+    if (step != 2) {
       Timing load = Time(runs, [&] {
         COV_DIB dib;
         dib.LoadFromFile(path.c_str(), 6);
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
       Row("decode: libpng to BGRA + premultiply", bare);
       std::printf("  decode ratio %.2f\n", load.median / bare.median);
     }
-    if (part != 1) {
+    if (step != 1) {
       Timing draw = Time(runs, [&] { probe.DrawAlpha(dc, 0, 0, w, h, 0, 0, w, h, 255); });
       Timing copy = Time(runs, [&] { std::memcpy(targetBits, probe.GetBits(), bytes); });
       Row("draw: COV_DIBBase::DrawAlpha onto a DIB section", draw);
