@@ -51,22 +51,24 @@ Status DecodePng(const std::vector<uint8_t>& bytes, ImageData& out) {
     png_image_free(&img);
     return OutOfMemory;
   }
+  // libpng writes every pixel: nothing to clear first.
   if (!out.Init(static_cast<int>(img.width), static_cast<int>(img.height),
-                alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB)) {
+                alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB, false)) {
     png_image_free(&img);
     return OutOfMemory;
   }
   img.format = PNG_FORMAT_BGRA;
-  std::vector<uint32_t>& target = alpha ? out.straight : out.px;
+  PixelBuffer& target = alpha ? out.straight : out.px;
   if (!png_image_finish_read(&img, nullptr, target.data(), 0, nullptr)) {
     png_image_free(&img);
     return OutOfMemory;
   }
+  // The premultiplied copy of an ARGB picture is made when it is first
+  // needed (after a RotateFlip, say, not before).
   if (alpha)
     out.straightNewer = true;
   else
     for (auto& p : out.px) p |= 0xFF000000u;
-  out.SyncPremul();
   out.rawFormat = ImageFormatPNG;
   return Ok;
 }

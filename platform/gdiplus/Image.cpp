@@ -110,18 +110,29 @@ void ImageData::ReleaseSurface() {
   surface = nullptr;
 }
 
-bool ImageData::Init(int w, int h, PixelFormat f) {
+bool ImageData::Init(int w, int h, PixelFormat f, bool clear) {
   ReleaseSurface();
   width = w;
   height = h;
   format = f;
   size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
   try {
-    px.assign(n, Opaque() ? 0xFF000000u : 0u);
-    if (HasStraight())
-      straight.assign(n, 0);
-    else
+    if (clear) {
+      px.assign(n, Opaque() ? 0xFF000000u : 0u);
+    } else {
+      px.clear();
+      px.resize(n);
+    }
+    if (HasStraight()) {
+      if (clear) {
+        straight.assign(n, 0);
+      } else {
+        straight.clear();
+        straight.resize(n);
+      }
+    } else {
       straight.clear();
+    }
   } catch (const std::bad_alloc&) {
     px.clear();
     straight.clear();
@@ -129,14 +140,16 @@ bool ImageData::Init(int w, int h, PixelFormat f) {
   }
   pxBase.clear();
   straightNewer = pxNewer = false;
+  pxExact = true;
   return true;
 }
 
 void ImageData::SyncPremul() {
   if (!HasStraight() || !straightNewer) return;
-  for (size_t i = 0; i < px.size(); ++i) px[i] = Premultiply(straight[i]);
+  sonvera::gdiplus::PremultiplyPixels(straight.data(), px.data(), px.size());
   pxBase.clear();
   straightNewer = false;
+  pxExact = true;
 }
 
 void ImageData::SyncStraight() {
@@ -198,6 +211,8 @@ cairo_surface_t* ImageData::Surface() {
     SyncPremul();
     pxBase = px;
   }
+  // Whoever holds the surface may draw into px.
+  pxExact = false;
   if (!surface) {
     surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()),
                                                   Opaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height,
@@ -213,6 +228,21 @@ void ImageData::Drawn() {
   if (Opaque())
     for (auto& p : px) p |= 0xFF000000u;
   if (HasStraight()) pxNewer = true;
+  pxExact = false;
+}
+
+uint32_t* ImageData::RowsAs(PixelFormat f) {
+  if (f == PixelFormat32bppPARGB) {
+    if (format == PixelFormat32bppPARGB) return px.data();
+    if (!HasStraight() || pxNewer) return nullptr;
+    SyncPremul();
+    return pxExact ? px.data() : nullptr;
+  }
+  if (f == PixelFormat32bppARGB && HasStraight()) {
+    SyncStraight();
+    return straight.data();
+  }
+  return nullptr;
 }
 
 namespace {
@@ -608,7 +638,12 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmapArg, const GpRect* rect, UINT flags,
   int bpp = format == PixelFormat24bppRGB ? 3 : 4;
   uint8_t* scan0;
   INT stride;
-  if (flags & ImageLockModeUserInputBuf) {
+  uint32_t* own = (flags & (ImageLockModeWrite | ImageLockModeUserInputBuf)) ? nullptr : bitmap->RowsAs(format);
+  if (own) {
+    // A read-only lock in a layout the image keeps: its own rows, no copy.
+    scan0 = reinterpret_cast<uint8_t*>(own + static_cast<size_t>(r.Y) * bitmap->width + r.X);
+    stride = bitmap->width * 4;
+  } else if (flags & ImageLockModeUserInputBuf) {
     if (!data->Scan0 || std::abs(data->Stride) < r.Width * bpp) return InvalidParameter;
     scan0 = static_cast<uint8_t*>(data->Scan0);
     stride = data->Stride;
@@ -621,7 +656,7 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmapArg, const GpRect* rect, UINT flags,
     }
     scan0 = bitmap->lockBuffer.data();
   }
-  if (flags & ImageLockModeRead) {
+  if ((flags & ImageLockModeRead) && !own) {
     for (int y = 0; y < r.Height; ++y) {
       uint8_t* row = scan0 + static_cast<ptrdiff_t>(y) * stride;
       for (int x = 0; x < r.Width; ++x) {
@@ -682,31 +717,59 @@ GpStatus GdipImageRotateFlip(GpImage* imageArg, RotateFlipType type) {
   image->SyncStraight();
   bool straight = image->HasStraight();
   if (image->surface) cairo_surface_flush(image->surface);
-  const std::vector<uint32_t>& src = straight ? image->straight : image->px;
-  std::vector<uint32_t> out(src.size());
-  for (int y = 0; y < nh; ++y)
-    for (int x = 0; x < nw; ++x) {
-      int dx = flipX ? nw - 1 - x : x;
-      // Source of rotated pixel (dx, y).
-      int sx, sy;
-      switch (rot) {
-        case 0: sx = dx; sy = y; break;
-        case 1: sx = y; sy = h - 1 - dx; break;
-        case 2: sx = w - 1 - dx; sy = h - 1 - y; break;
-        default: sx = w - 1 - y; sy = dx; break;
-      }
-      out[static_cast<size_t>(y) * nw + x] = src[static_cast<size_t>(sy) * w + sx];
+  // Moving pixels does not change them: where px is exactly the straight
+  // values premultiplied, both are turned and stay current; otherwise px
+  // is made again from the turned straight values.
+  bool both = straight && image->pxExact && !image->straightNewer;
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  PixelBuffer out;
+  auto turn = [&](PixelBuffer& buf) {
+    uint32_t* p = buf.data();
+    if (rot == 0 && !flipX) return;
+    if (rot == 0) {  // mirrored left to right
+      for (int y = 0; y < h; ++y) std::reverse(p + static_cast<size_t>(y) * w, p + static_cast<size_t>(y + 1) * w);
+      return;
     }
+    if (rot == 2 && !flipX) {  // half a turn: the pixels in reverse order
+      std::reverse(p, p + n);
+      return;
+    }
+    if (rot == 2) {  // upside down: rows swapped
+      for (int y = 0, z = h - 1; y < z; ++y, --z)
+        std::swap_ranges(p + static_cast<size_t>(y) * w, p + static_cast<size_t>(y + 1) * w,
+                         p + static_cast<size_t>(z) * w);
+      return;
+    }
+    out.resize(n);  // every pixel is written below
+    for (int y = 0; y < nh; ++y)
+      for (int x = 0; x < nw; ++x) {
+        int dx = flipX ? nw - 1 - x : x;
+        // Source of rotated pixel (dx, y).
+        int sx, sy;
+        if (rot == 1) {
+          sx = y;
+          sy = h - 1 - dx;
+        } else {
+          sx = w - 1 - y;
+          sy = dx;
+        }
+        out[static_cast<size_t>(y) * nw + x] = p[static_cast<size_t>(sy) * w + sx];
+      }
+    buf.swap(out);
+  };
+  if (straight) {
+    turn(image->straight);
+    if (both) turn(image->px);
+  } else {
+    turn(image->px);
+  }
   image->ReleaseSurface();
   image->width = nw;
   image->height = nh;
   if (rot & 1) std::swap(image->dpiX, image->dpiY);
-  if (straight) {
-    image->straight.swap(out);
+  if (straight && !both) {
     image->straightNewer = true;
     image->SyncPremul();
-  } else {
-    image->px.swap(out);
   }
   image->pxBase.clear();
   return Ok;

@@ -13,7 +13,9 @@
 #include <cairo.h>
 
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdiplus/GdiplusFlat.h"
@@ -41,6 +43,50 @@ inline uint32_t Unpremultiply(uint32_t p) {
   return (a << 24) | (d((p >> 16) & 0xFF) << 16) | (d((p >> 8) & 0xFF) << 8) | d(p & 0xFF);
 }
 
+// Div255 of c * k, (c * k + 127) / 255, in both 16-bit lanes of
+// 0x00FF00FF-masked channels (c, k <= 255), without a carry between lanes.
+inline uint32_t Div255Lanes(uint32_t lanes, uint32_t k) {
+  const uint32_t t = lanes * k + 0x00800080u;
+  return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+// Premultiply() over n pixels, two channels at a time (in may be out).
+inline void PremultiplyPixels(const uint32_t* in, uint32_t* out, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = in[i], a = p >> 24;
+    if (a == 255) {
+      out[i] = p;
+    } else if (a == 0) {
+      out[i] = 0;
+    } else {
+      const uint32_t rb = Div255Lanes(p & 0x00FF00FFu, a), g = Div255Lanes((p >> 8) & 0xFFu, a);
+      out[i] = (a << 24) | (g << 8) | rb;
+    }
+  }
+}
+
+// The allocator of the pixel buffers: like std::allocator, but elements
+// made without a value are left uninitialised, so a buffer that the next
+// step writes whole (a decoder's rows, a conversion) is not cleared first.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using PixelBuffer = std::vector<uint32_t, UninitAllocator<uint32_t>>;
+
 // Matrix helpers over cairo_matrix_t (xx = m11, yx = m12, xy = m21, yy = m22).
 void Multiply(cairo_matrix_t& m, const cairo_matrix_t& other, Gdiplus::MatrixOrder order);
 
@@ -55,11 +101,15 @@ struct ImageData final : GpBitmap {
   float dpiX = 96.0f;
   float dpiY = 96.0f;
 
-  std::vector<uint32_t> px;        // premultiplied (or opaque xRGB)
-  std::vector<uint32_t> straight;  // PixelFormat32bppARGB only
-  bool straightNewer = false;      // straight changed since px was made
-  bool pxNewer = false;            // px was drawn on since straight was made
-  std::vector<uint32_t> pxBase;    // px as made from straight (to see what drawing changed)
+  sonvera::gdiplus::PixelBuffer px;        // premultiplied (or opaque xRGB)
+  sonvera::gdiplus::PixelBuffer straight;  // PixelFormat32bppARGB only
+  bool straightNewer = false;              // straight changed since px was made
+  bool pxNewer = false;                    // px was drawn on since straight was made
+  // PixelFormat32bppARGB: px is exactly straight premultiplied wherever
+  // neither is newer (false once cairo may have written px: values it
+  // drew are kept as drawn, not as their straight form premultiplied).
+  bool pxExact = true;
+  sonvera::gdiplus::PixelBuffer pxBase;    // px as made from straight (to see what drawing changed)
   cairo_surface_t* surface = nullptr;
 
   bool locked = false;
@@ -70,8 +120,10 @@ struct ImageData final : GpBitmap {
 
   bool HasStraight() const { return format == Gdiplus::PixelFormat32bppARGB; }
   bool Opaque() const { return !(format & Gdiplus::PixelFormatAlpha); }
-  // Sets size and format with every pixel transparent black (opaque black for RGB formats).
-  bool Init(int w, int h, Gdiplus::PixelFormat f);
+  // Sets size and format with every pixel transparent black (opaque black
+  // for RGB formats); with clear false the pixels are left undefined, for
+  // a decoder that writes every one (px, or straight for ARGB) next.
+  bool Init(int w, int h, Gdiplus::PixelFormat f, bool clear = true);
   uint32_t GetArgb(int x, int y);           // straight
   void SetArgb(int x, int y, uint32_t c);   // straight
   uint32_t GetPremul(int x, int y);
@@ -83,6 +135,9 @@ struct ImageData final : GpBitmap {
   // Brings straight up to date after drawing.
   void SyncStraight();
   void SyncPremul();
+  // The rows of the picture exactly as a lock in format f reads them (row
+  // y at y * width), when a buffer of the image holds them so; else null.
+  uint32_t* RowsAs(Gdiplus::PixelFormat f);
   void ReleaseSurface();
 };
 

@@ -1,13 +1,16 @@
 // Bitmaps: start-up, creation, pixels, LockBits conversions and strides,
 // RotateFlip, cloning.
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/gdiplus/tests/GdiplusTestUtil.h"
 
 using namespace Gdiplus;
 using sonvera::gdiplus::testing::GdiPlusTest;
 using sonvera::gdiplus::testing::Pixels;
+using sonvera::gdiplus::testing::Premul;
 
 TEST(GdiPlusStartup, ObjectsNeedStartupAndTokensNest) {
   GpBitmap* b = nullptr;
@@ -241,6 +244,225 @@ TEST_F(GdiPlusBitmap, FlatRotateFlipThenLockGivesBottomUpRows) {
   EXPECT_EQ(Read32(d, 0, 0), 0u);
   EXPECT_EQ(DllExports::GdipBitmapUnlockBits(b, &d), Ok);
   DllExports::GdipDisposeImage(reinterpret_cast<GpImage*>(b));
+}
+
+namespace {
+
+// Straight ARGB of translucent, clear (colour kept), opaque and fully
+// transparent pixels; different for each seed.
+ARGB Mixed(int x, int y, uint32_t seed) {
+  uint32_t v = (static_cast<uint32_t>(x * 13 + y * 71) + seed) * 2654435761u;
+  switch ((x + 2 * y + seed) % 4) {
+    case 0: return 0xFF000000u | (v & 0xFFFFFF);
+    case 1: return v & 0xFFFFFF;  // alpha 0, colour kept by ARGB bitmaps
+    default: return ((v >> 24) | 1) << 24 | ((v >> 5) & 0xFFFFFF);
+  }
+}
+
+struct Grid {
+  int w = 0, h = 0;
+  std::vector<ARGB> px;  // row by row
+  ARGB At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+// The grid turned a quarter clockwise.
+Grid QuarterTurn(const Grid& g) {
+  Grid r{g.h, g.w, std::vector<ARGB>(g.px.size())};
+  for (int y = 0; y < r.h; ++y)
+    for (int x = 0; x < r.w; ++x) r.px[static_cast<size_t>(y) * r.w + x] = g.At(y, g.h - 1 - x);
+  return r;
+}
+
+// RotateFlipType t as its definition: t & 3 quarter turns clockwise, then
+// (t & 4) a mirror left to right.
+Grid Turned(Grid g, RotateFlipType t) {
+  for (int i = 0; i < (static_cast<int>(t) & 3); ++i) g = QuarterTurn(g);
+  if (static_cast<int>(t) & 4)
+    for (int y = 0; y < g.h; ++y) std::reverse(g.px.begin() + y * g.w, g.px.begin() + (y + 1) * g.w);
+  return g;
+}
+
+// The pixels of rectangle r through a read lock in format f (32-bit
+// formats): with the caller's own buffer (the layer converts each pixel
+// into it) or as the lock hands them out.
+Grid ReadLocked(Bitmap& b, const Rect& r, PixelFormat f, bool ownBuffer) {
+  Grid g{r.Width, r.Height, std::vector<ARGB>(static_cast<size_t>(r.Width) * r.Height)};
+  BitmapData d{};
+  UINT flags = ImageLockModeRead;
+  if (ownBuffer) {
+    flags |= ImageLockModeUserInputBuf;
+    d.Width = static_cast<UINT>(r.Width);
+    d.Height = static_cast<UINT>(r.Height);
+    d.Stride = r.Width * 4;
+    d.PixelFormat = f;
+    d.Scan0 = g.px.data();
+  }
+  EXPECT_EQ(b.LockBits(&r, flags, f, &d), Ok);
+  if (!ownBuffer)
+    for (int y = 0; y < r.Height; ++y)
+      std::memcpy(&g.px[static_cast<size_t>(y) * r.Width], static_cast<const BYTE*>(d.Scan0) + y * d.Stride,
+                  static_cast<size_t>(r.Width) * 4);
+  EXPECT_EQ(b.UnlockBits(&d), Ok);
+  return g;
+}
+
+Grid Straight(Bitmap& b) {
+  return Grid{static_cast<int>(b.GetWidth()), static_cast<int>(b.GetHeight()), Pixels(b)};
+}
+
+// Copies premultiplied values above their alpha in as they are, which an
+// ARGB bitmap cannot hold as they are.
+void DrawOdd(Bitmap& b) {
+  Bitmap odd(2, 1, PixelFormat32bppPARGB);
+  BitmapData d{};
+  ASSERT_EQ(odd.LockBits(nullptr, ImageLockModeWrite, PixelFormat32bppPARGB, &d), Ok);
+  const ARGB values[2] = {0x10FF8040u, 0x80C0FF20u};
+  std::memcpy(d.Scan0, values, sizeof values);
+  ASSERT_EQ(odd.UnlockBits(&d), Ok);
+  Graphics g(&b);
+  g.SetCompositingMode(CompositingModeSourceCopy);
+  ASSERT_EQ(g.DrawImage(&odd, 2, 1), Ok);
+}
+
+// The state a bitmap is in before it is turned: only just written pixel by
+// pixel, read through a premultiplied lock since, drawn on since (with
+// values an ARGB bitmap holds, or with values it cannot hold as they are).
+enum class Before { Written, Read, Drawn, DrawnOdd };
+
+void Prepare(Bitmap& b, Before state, uint32_t seed) {
+  for (int y = 0; y < static_cast<int>(b.GetHeight()); ++y)
+    for (int x = 0; x < static_cast<int>(b.GetWidth()); ++x) b.SetPixel(x, y, Color(Mixed(x, y, seed)));
+  Rect all(0, 0, static_cast<INT>(b.GetWidth()), static_cast<INT>(b.GetHeight()));
+  if (state == Before::Read) ReadLocked(b, all, PixelFormat32bppPARGB, false);
+  if (state == Before::Drawn) {
+    Graphics g(&b);
+    SolidBrush brush(Color(0x9A3C80E0u));
+    ASSERT_EQ(g.FillRectangle(&brush, 1, 0, 2, 2), Ok);
+  }
+  if (state == Before::DrawnOdd) DrawOdd(b);
+}
+
+}  // namespace
+
+// Turning and mirroring move pixels without changing them: an ARGB
+// bitmap's straight values stay exact, its premultiplied rows (what locks
+// hand out and drawing uses) are those of the turned picture.
+TEST_F(GdiPlusBitmap, RotateFlipMovesTranslucentPixelsUnchanged) {
+  const int W = 5, H = 3;
+  for (PixelFormat f : {PixelFormat32bppARGB, PixelFormat32bppPARGB})
+    for (Before state : {Before::Written, Before::Read, Before::Drawn, Before::DrawnOdd})
+      for (int t = 0; t < 8; ++t) {
+        SCOPED_TRACE(testing::Message() << std::hex << f << std::dec << " state " << static_cast<int>(state)
+                                        << " type " << t);
+        Bitmap b(W, H, f);
+        Prepare(b, state, static_cast<uint32_t>(t));
+        Rect all(0, 0, W, H);
+        Grid straight = Straight(b), premul = ReadLocked(b, all, PixelFormat32bppPARGB, true);
+        ASSERT_EQ(b.RotateFlip(static_cast<RotateFlipType>(t)), Ok);
+        Grid wantStraight = Turned(straight, static_cast<RotateFlipType>(t));
+        Grid wantPremul = Turned(premul, static_cast<RotateFlipType>(t));
+        ASSERT_EQ(static_cast<int>(b.GetWidth()), wantStraight.w);
+        ASSERT_EQ(static_cast<int>(b.GetHeight()), wantStraight.h);
+        EXPECT_EQ(Straight(b).px, wantStraight.px);
+        Rect turned(0, 0, wantStraight.w, wantStraight.h);
+        EXPECT_EQ(ReadLocked(b, turned, PixelFormat32bppPARGB, false).px, wantPremul.px);
+        EXPECT_EQ(ReadLocked(b, turned, PixelFormat32bppPARGB, true).px, wantPremul.px);
+        if (f == PixelFormat32bppARGB) {
+          for (size_t i = 0; i < wantStraight.px.size(); ++i)
+            ASSERT_EQ(Premul(wantStraight.px[i]), wantPremul.px[i]) << i;
+        }
+        // Drawn, the turned bitmap gives what a bitmap made of the turned
+        // premultiplied pixels gives.
+        Bitmap expect(wantStraight.w, wantStraight.h, PixelFormat32bppPARGB);
+        for (int y = 0; y < wantStraight.h; ++y)
+          for (int x = 0; x < wantStraight.w; ++x) {
+            BitmapData d{};
+            Rect one(x, y, 1, 1);
+            ASSERT_EQ(expect.LockBits(&one, ImageLockModeWrite, PixelFormat32bppPARGB, &d), Ok);
+            std::memcpy(d.Scan0, &wantPremul.px[static_cast<size_t>(y) * wantStraight.w + x], 4);
+            ASSERT_EQ(expect.UnlockBits(&d), Ok);
+          }
+        Bitmap canvasA(7, 7, PixelFormat32bppPARGB), canvasB(7, 7, PixelFormat32bppPARGB);
+        for (auto [canvas, picture] : {std::pair{&canvasA, &b}, std::pair{&canvasB, &expect}}) {
+          Graphics g(canvas);
+          SolidBrush under(Color(0xC0204060u));
+          g.FillRectangle(&under, 0, 0, 7, 7);
+          ASSERT_EQ(g.DrawImage(picture, 1, 1), Ok);
+        }
+        EXPECT_EQ(Pixels(canvasA), Pixels(canvasB));
+      }
+}
+
+// A read-only lock hands out the same rows as a lock that copies into the
+// caller's buffer, in every format, whole or in part, whatever happened to
+// the bitmap before; and it never shows rows older than the bitmap.
+TEST_F(GdiPlusBitmap, ReadLockGivesTheRowsACopyingLockGives) {
+  const int W = 6, H = 4;
+  const std::function<void(Bitmap&)> steps[] = {
+      [](Bitmap&) {},
+      [](Bitmap& b) { b.RotateFlip(RotateNoneFlipY); },
+      [](Bitmap& b) { b.RotateFlip(Rotate90FlipX); },
+      [](Bitmap& b) {
+        Graphics g(&b);
+        SolidBrush brush(Color(0x7733AA55u));
+        g.FillRectangle(&brush, 0, 1, 4, 2);
+      },
+      [](Bitmap& b) {
+        Rect all(0, 0, static_cast<INT>(b.GetWidth()), static_cast<INT>(b.GetHeight()));
+        ReadLocked(b, all, PixelFormat32bppPARGB, false);
+        b.SetPixel(1, 1, Color(0x40FF8000u));  // after a lock was handed out
+      },
+      DrawOdd,
+      [](Bitmap& b) {
+        DrawOdd(b);
+        Color c;
+        b.GetPixel(0, 0, &c);  // straight values brought up to date
+        b.RotateFlip(Rotate180FlipNone);
+      },
+  };
+  for (PixelFormat f : {PixelFormat32bppARGB, PixelFormat32bppPARGB, PixelFormat32bppRGB})
+    for (size_t step = 0; step < std::size(steps); ++step) {
+      Bitmap b(W, H, f);
+      Prepare(b, Before::Written, 7);
+      steps[step](b);
+      const int w = static_cast<int>(b.GetWidth()), h = static_cast<int>(b.GetHeight());
+      for (Rect r : {Rect(0, 0, w, h), Rect(1, 1, w - 2, h - 1), Rect(w - 1, 0, 1, 1)})
+        for (PixelFormat as : {PixelFormat32bppPARGB, PixelFormat32bppARGB, PixelFormat32bppRGB}) {
+          SCOPED_TRACE(testing::Message() << std::hex << f << " as " << as << std::dec << " step " << step << " rect "
+                                          << r.X << "," << r.Y << " " << r.Width << "x" << r.Height);
+          Grid copied = ReadLocked(b, r, as, true);
+          EXPECT_EQ(ReadLocked(b, r, as, false).px, copied.px);
+          if (as == PixelFormat32bppARGB) {
+            Grid all = Straight(b);
+            for (int y = 0; y < r.Height; ++y)
+              for (int x = 0; x < r.Width; ++x) ASSERT_EQ(copied.At(x, y), all.At(r.X + x, r.Y + y));
+          }
+        }
+    }
+}
+
+// Premultiplying rounds (c * a + 127) / 255 for every alpha and channel
+// value, and a clear pixel comes out all zero.
+TEST_F(GdiPlusBitmap, PremultipliedLocksRoundEveryAlphaAndValue) {
+  Bitmap b(256, 256, PixelFormat32bppARGB);
+  BitmapData d{};
+  ASSERT_EQ(b.LockBits(nullptr, ImageLockModeWrite, PixelFormat32bppARGB, &d), Ok);
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t c = 0; c < 256; ++c) {
+      ARGB v = (a << 24) | (c << 16) | ((255 - c) << 8) | (c ^ 0x5A);
+      std::memcpy(static_cast<BYTE*>(d.Scan0) + a * d.Stride + c * 4, &v, 4);
+    }
+  ASSERT_EQ(b.UnlockBits(&d), Ok);
+  ASSERT_EQ(b.LockBits(nullptr, ImageLockModeRead, PixelFormat32bppPARGB, &d), Ok);
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t c = 0; c < 256; ++c) {
+      ARGB got;
+      std::memcpy(&got, static_cast<const BYTE*>(d.Scan0) + a * d.Stride + c * 4, 4);
+      auto m = [a](uint32_t v) { return (v * a + 127) / 255; };
+      ARGB want = a == 0 ? 0u : (a << 24) | (m(c) << 16) | (m(255 - c) << 8) | m(c ^ 0x5A);
+      ASSERT_EQ(got, want) << "alpha " << a << " value " << c;
+    }
+  ASSERT_EQ(b.UnlockBits(&d), Ok);
 }
 
 TEST_F(GdiPlusBitmap, CloneCopiesAreaAndConverts) {

@@ -2,6 +2,7 @@
 // single pixels.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -329,11 +330,28 @@ std::shared_ptr<BitmapObj> NewBitmap(int w, int h, int bpp, bool mono) {
 
 BitmapObj::~BitmapObj() {
   pixmap.reset();  // before the memory a wrapping surface points into
-  if (dib && bits) delete[] bits;
+  if (dib && bits) std::free(bits);
 }
 
 void BitmapObj::SyncIn(int y0, int y1) {
   if (!dib || wrapsBits || !pixmap) return;
+  if (rowsAsBits) {
+    // A row is read again only when the caller's row differs from the
+    // surface's: after each conversion and write-back the two are equal.
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const int from = std::max(y0, 0), to = std::min(y1, height);
+    if (from >= to) return;
+    cairo_surface_flush(pixmap->surface);
+    bool any = false;
+    for (int y = from; y < to; ++y) {
+      const BYTE* src = bits + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(bitsStride);
+      if (std::memcmp(src, pixmap->Row(y), rowBytes) == 0) continue;
+      std::memcpy(pixmap->Row(y), src, rowBytes);
+      any = true;
+    }
+    if (any) cairo_surface_mark_dirty(pixmap->surface);
+    return;
+  }
   // Only rows the caller changed since the last conversion are read again,
   // so drawing from a large DIB section costs a comparison, not a conversion.
   size_t rowBytes = static_cast<size_t>(bitsStride);
@@ -360,6 +378,13 @@ void BitmapObj::SyncIn(int y0, int y1) {
 void BitmapObj::SyncOut(int y0, int y1) {
   if (!dib || wrapsBits || !pixmap) return;
   cairo_surface_flush(pixmap->surface);
+  if (rowsAsBits) {
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+      std::memcpy(bits + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(bitsStride), pixmap->Row(y),
+                  rowBytes);
+    return;
+  }
   DibFormat f = FormatOf(*this);
   size_t rowBytes = static_cast<size_t>(bitsStride);
   size_t total = rowBytes * static_cast<size_t>(height);
@@ -456,7 +481,9 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
   b->palette = f.palette;
   b->bitsStride = f.stride;
   size_t bytes = static_cast<size_t>(f.stride) * static_cast<size_t>(f.height);
-  b->bits = new (std::nothrow) BYTE[bytes ? bytes : 1]();
+  // Zeroed memory straight from the allocator: large blocks come as fresh
+  // zero pages, not cleared by hand, and most callers write them whole.
+  b->bits = static_cast<BYTE*>(std::calloc(bytes ? bytes : 1, 1));
   if (!b->bits) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -469,8 +496,15 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     b->pixmap = std::make_unique<Pixmap>();
     b->pixmap->Wrap(cairo_image_surface_create_for_data(b->bits, CAIRO_FORMAT_ARGB32, f.width, f.height, f.stride));
   } else {
-    b->pixmap = std::make_unique<Pixmap>(f.width, f.height);
-    b->SyncIn();
+    // A new image surface is all zero, as cairo documents.
+    b->pixmap = std::make_unique<Pixmap>();
+    b->pixmap->Wrap(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, f.width, f.height));
+    if (plain32) {
+      // All-zero bits are all-zero pixels: the two already agree.
+      b->rowsAsBits = true;
+    } else {
+      b->SyncIn();
+    }
   }
   if (!b->pixmap->surface || cairo_surface_status(b->pixmap->surface) != CAIRO_STATUS_SUCCESS) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

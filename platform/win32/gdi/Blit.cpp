@@ -307,6 +307,29 @@ inline uint32_t Div255Lanes(uint32_t lanes, uint32_t k) {
   return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
 }
 
+// The rows of a 32-bit bottom-up DIB section read where they are, in the
+// caller's memory (bottom row first there): exactly what its surface holds
+// once refreshed, so a transfer that only reads it needs neither the
+// refresh nor the surface. Only for a same-size rectangle inside it.
+bool DibRowsSource(const std::shared_ptr<DcObj>& sd, int x, int y, int w, int h, Src& s, Pixmap& view,
+                   std::shared_ptr<BitmapObj>& hold) {
+  if (sd->target != DcObj::Memory) return false;
+  hold = LookupAs<BitmapObj>(sd->st.bitmap, Kind::Bitmap);
+  if (!hold || !hold->rowsAsBits || !hold->bits || hold->height <= 0) return false;
+  POINT p = ToDevice(sd->st, x, y);
+  if (p.x < 0 || p.y < 0 || p.x + w > hold->width || p.y + h > hold->height) return false;
+  view.width = hold->width;
+  view.height = hold->height;
+  view.stride = -(hold->bitsStride / 4);
+  view.data = reinterpret_cast<uint32_t*>(hold->bits + static_cast<size_t>(hold->height - 1) * hold->bitsStride);
+  s.pix = &view;
+  s.x = p.x;
+  s.y = p.y;
+  s.mono = false;
+  s.bk = sd->st.bkColor;
+  return true;
+}
+
 BOOL BlendImpl(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int ws, int hs, const BLENDFUNCTION* bf,
                bool transparent, UINT key) {
   auto dd = LookupDc(dst);
@@ -321,6 +344,8 @@ BOOL BlendImpl(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int
   if (!t.Open(dd)) return FALSE;
   Target stt;
   Src s;
+  Pixmap view;  // its data is not its own: no surface, nothing freed
+  std::shared_ptr<BitmapObj> viewed;
   if (sd == dd) {
     s.pix = t.pix;
     POINT p = t.ToSurface(xs, ys);
@@ -328,6 +353,7 @@ BOOL BlendImpl(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int
     s.y = p.y;
     s.mono = t.mono;
     s.bk = dd->st.bkColor;
+  } else if (ws == w && hs == h && DibRowsSource(sd, xs, ys, ws, hs, s, view, viewed)) {
   } else if (!SourceFrom(stt, sd, xs, ys, ws, hs, s, ws != w || hs != h)) {
     return FALSE;
   }
@@ -366,12 +392,24 @@ BOOL BlendImpl(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int
   // an all-zero one leaves the destination: the formula below gives exactly
   // that, and skins are mostly made of such pixels.
   const bool fullConstant = !transparent && sca == 255;
+  // Runs of opaque source pixels then go over in one copy.
+  const bool copyOpaque = fullConstant && perPixel && !t.mono;
   for (const RECT& r : area.Rects()) {
     for (int yy = r.top; yy < r.bottom; ++yy) {
       uint32_t* row = t.pix->Row(yy);
       const uint32_t* srow = from->Row(yy + offY);
       for (int xx = r.left; xx < r.right; ++xx) {
         uint32_t S = srow[xx + offX];
+        if (copyOpaque && (S >> 24) == 255) {
+          int end = xx + 1;
+          const uint32_t* sp = srow + offX;
+          // Four at a time: their alphas AND to 255 only when all are 255.
+          while (end + 4 <= r.right && (sp[end] & sp[end + 1] & sp[end + 2] & sp[end + 3]) >= 0xFF000000u) end += 4;
+          while (end < r.right && sp[end] >= 0xFF000000u) ++end;
+          std::memcpy(row + xx, srow + xx + offX, static_cast<size_t>(end - xx) * 4);
+          xx = end - 1;
+          continue;
+        }
         uint32_t& D = row[xx];
         if (fullConstant) {
           if (!perPixel || (S >> 24) == 255) {

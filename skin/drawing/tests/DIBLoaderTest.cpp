@@ -254,6 +254,67 @@ TEST(SkinDIBLoader, PngArrivesPremultipliedAndBottomUp) {
   EXPECT_TRUE(dib.IsPremultiplied());
 }
 
+// A PNG written by python's zlib (translucent, clear, opaque pixels, an
+// odd width) arrives as ImageMagick decodes it: bottom-up rows,
+// premultiplied with (c * a + 127) / 255 for type 6, straight colours with
+// the alpha dropped for types 2 and 0.
+TEST(SkinDIBLoader, PngMatchesImageMagicksDecodeFlippedAndPremultiplied) {
+  const int W = 37, H = 23;
+  std::string path = skintest::TestPath("mixed.png");
+  const char* script = R"(
+import struct, sys, zlib
+w, h, path = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+rows = b''
+for y in range(h):
+    rows += b'\0'
+    for x in range(w):
+        v = ((x * 13 + y * 71) * 2654435761) & 0xFFFFFFFF
+        k = (x + 2 * y) % 4
+        a = 255 if k == 0 else 0 if k == 1 else (v >> 24) | 1
+        rows += bytes([(v >> 16) & 255, (v >> 8) & 255, v & 255, a])
+def chunk(t, d):
+    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xFFFFFFFF)
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
+png += chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b'')
+open(path, 'wb').write(png)
+)";
+  auto made = sonvera::testing::RunTool({"python3", "-c", script, std::to_string(W), std::to_string(H), path});
+  if (!made.started) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  auto raw = sonvera::testing::RunTool({"convert", path, "-depth", "8", "rgba:-"});
+  if (!raw.started) GTEST_SKIP() << "ImageMagick is not installed";
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  ASSERT_EQ(raw.out.size(), static_cast<size_t>(W) * H * 4);
+
+  for (int type : {6, 2, 0}) {
+    SCOPED_TRACE(::testing::Message() << "type " << type);
+    COV_DIB dib;
+    ASSERT_TRUE(dib.LoadFromFile(Mapped(path).c_str(), type));
+    ASSERT_EQ(dib.GetWidth(), W);
+    ASSERT_EQ(dib.GetHeight(), H);
+    ASSERT_GT(dib.GetHeader()->bmiHeader.biHeight, 0) << "bottom-up";
+    const int bpp = type == 0 ? 3 : 4;
+    ASSERT_EQ(dib.GetBitCount(), bpp * 8);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const auto* m = reinterpret_cast<const uint8_t*>(raw.out.data()) + (static_cast<size_t>(y) * W + x) * 4;
+        uint32_t r = m[0], g = m[1], b = m[2], a = m[3];
+        // Memory row H - 1 - y holds picture row y.
+        const BYTE* p = dib.GetBits() + static_cast<size_t>(H - 1 - y) * dib.GetStride() + x * bpp;
+        uint32_t want[4] = {b, g, r, 255};
+        if (type == 6) {
+          auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+          want[0] = pm(b);
+          want[1] = pm(g);
+          want[2] = pm(r);
+          want[3] = a;
+        }
+        for (int i = 0; i < bpp; ++i)
+          ASSERT_EQ(p[i], want[i]) << "pixel " << x << "," << y << " byte " << i;
+      }
+  }
+}
+
 TEST(SkinDIBLoader, JpegRoundTripAndQuality) {
   struct Quality {
     float in;

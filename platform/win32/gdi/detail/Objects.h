@@ -73,7 +73,10 @@ struct BitmapObj : Object {
   int bitsStride = 0;    // bytes per row of bits
   std::unique_ptr<Pixmap> pixmap;
   bool wrapsBits = false;  // 32-bit top-down DIBs share their memory with the surface
-  std::vector<BYTE> mirror;  // the caller's bits as of the last conversion
+  // 32-bit bottom-up DIBs: a surface row is the caller's row as it is, so
+  // the surface itself tells which rows the caller changed (no mirror).
+  bool rowsAsBits = false;
+  std::vector<BYTE> mirror;  // other DIBs: the caller's bits as of the last conversion
   HDC selectedIn = nullptr;
 
   // A DIB section's caller may write its memory at any time: the surface

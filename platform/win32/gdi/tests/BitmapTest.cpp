@@ -324,6 +324,119 @@ TEST(GdiBitmap, CreateDIBitmapInitialisesADeviceBitmap) {
   ReleaseDC(nullptr, screen);
 }
 
+// A 32-bit section in a memory DC, either orientation; At(x, y) is picture
+// pixel (x, y) in the caller's memory.
+struct Section32 {
+  Section32(int w, int h, bool topDown) : w(w), h(h), topDown(topDown) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, topDown ? -h : h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    dc = CreateCompatibleDC(nullptr);
+    void* p = nullptr;
+    bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<uint32_t*>(p);
+    old = SelectObject(dc, bm);
+  }
+  ~Section32() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+  uint32_t& At(int x, int y) { return bits[(topDown ? y : h - 1 - y) * w + x]; }
+  int w, h;
+  bool topDown;
+  HDC dc = nullptr;
+  HBITMAP bm = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t* bits = nullptr;
+};
+
+// Premultiplied pixels: opaque, clear and translucent ones, different for each seed.
+uint32_t Picture(int x, int y, uint32_t seed) {
+  uint32_t v = (static_cast<uint32_t>(x * 7 + y * 31) + seed) * 2654435761u;
+  uint32_t a = (x + y + seed) % 3 == 0 ? 255 : (x + y + seed) % 3 == 1 ? 0 : (v >> 24) | 1;
+  uint32_t px = a << 24;
+  for (int sh = 0; sh < 24; sh += 8) px |= (((v >> sh) & 0xFF) * a / 255) << sh;
+  return px;
+}
+
+// What every reader sees of a 32-bit section is its memory as the caller
+// last wrote it, whichever way up the rows lie: writes made after a draw
+// are seen by the next one, and GDI drawing comes back into the memory
+// without undoing what the caller wrote to other rows.
+TEST(GdiDibSection, ThirtyTwoBitSectionsShowTheCallersLatestBitsToEveryReader) {
+  const int W = 6, H = 5;
+  for (bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    Section32 sec(W, H, topDown);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) ASSERT_EQ(sec.At(x, y), 0u) << "a new section is zero";
+    EXPECT_EQ(GetPixel(sec.dc, 2, 2), RGB(0, 0, 0));
+    // The same picture in a top-down section read in place: the reference.
+    Section32 ref(W, H, true);
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed);
+      // Round 2 changes only some rows, after round 1 has drawn from the section.
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          if (seed == 1 || y % 2 == 1 || seed == 3) sec.At(x, y) = ref.At(x, y) = Picture(x, y, seed);
+      struct Call {
+        const char* name;
+        int xs, ys, w, h;
+        POINT org;  // the source DC's viewport origin
+      } calls[] = {{"whole", 0, 0, W, H, {0, 0}},
+                   {"inner", 1, 2, 3, 2, {0, 0}},
+                   {"origin", 2, 1, 3, 3, {-1, 1}}};
+      for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        SetViewportOrgEx(sec.dc, c.org.x, c.org.y, nullptr);
+        SetViewportOrgEx(ref.dc, c.org.x, c.org.y, nullptr);
+        for (int op = 0; op < 4; ++op) {
+          MemSurface got(W, H, RGB(40, 90, 200)), want(W, H, RGB(40, 90, 200));
+          auto run = [&](HDC to, HDC from) {
+            BLENDFUNCTION bf{AC_SRC_OVER, 0, static_cast<BYTE>(op == 1 ? 160 : 255), AC_SRC_ALPHA};
+            switch (op) {
+              case 0:
+              case 1: return AlphaBlend(to, 1, 0, c.w, c.h, from, c.xs, c.ys, c.w, c.h, bf);
+              case 2: return TransparentBlt(to, 0, 0, c.w, c.h, from, c.xs, c.ys, c.w, c.h, 0);
+              default: return BitBlt(to, 0, 1, c.w, c.h, from, c.xs, c.ys, SRCCOPY);
+            }
+          };
+          ASSERT_TRUE(run(got.dc(), sec.dc)) << "op " << op;
+          ASSERT_TRUE(run(want.dc(), ref.dc)) << "op " << op;
+          for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) ASSERT_EQ(got.Raw(x, y), want.Raw(x, y)) << "op " << op << " at " << x << "," << y;
+        }
+        SetViewportOrgEx(sec.dc, 0, 0, nullptr);
+        SetViewportOrgEx(ref.dc, 0, 0, nullptr);
+      }
+      EXPECT_EQ(GetPixel(sec.dc, 4, 3), GetPixel(ref.dc, 4, 3));
+    }
+    // GDI draws rows 1 and 2; the caller then rewrites row 0, and a later
+    // drawing of row 4 keeps it.
+    HBRUSH red = CreateSolidBrush(kRed), green = CreateSolidBrush(kGreen);
+    RECT band{0, 1, W, 3};
+    ASSERT_TRUE(FillRect(sec.dc, &band, red));
+    uint32_t before3 = sec.At(2, 3);
+    for (int x = 0; x < W; ++x) {
+      EXPECT_EQ(sec.At(x, 1), 0xFFFF0000u);
+      EXPECT_EQ(sec.At(x, 2), 0xFFFF0000u);
+    }
+    for (int x = 0; x < W; ++x) sec.At(x, 0) = 0x80402010u;
+    RECT last{0, 4, W, 5};
+    ASSERT_TRUE(FillRect(sec.dc, &last, green));
+    for (int x = 0; x < W; ++x) {
+      EXPECT_EQ(sec.At(x, 0), 0x80402010u) << "the caller's row stays";
+      EXPECT_EQ(sec.At(x, 4), 0xFF00FF00u);
+      EXPECT_EQ(sec.At(x, 1), 0xFFFF0000u);
+    }
+    EXPECT_EQ(sec.At(2, 3), before3);
+    EXPECT_EQ(GetPixel(sec.dc, 3, 0), RGB(0x40, 0x20, 0x10));
+    EXPECT_EQ(GetPixel(sec.dc, 3, 1), kRed);
+    DeleteObject(red);
+    DeleteObject(green);
+  }
+}
+
 TEST(GdiDibSection, LaterWritesToTheCallersMemoryAreSeenByEveryBlit) {
   Info info = MakeInfo(4, 4, 24);  // bottom-up
   HDC dc = CreateCompatibleDC(nullptr);

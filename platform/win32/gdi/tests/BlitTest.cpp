@@ -298,6 +298,67 @@ TEST(GdiAlphaBlend, MixedRowsFollowTheFormulaPixelByPixel) {
     }
 }
 
+// Long runs of opaque pixels between translucent (alpha 254 too), clear
+// and not-premultiplied ones, from a source of either orientation, into a
+// destination whose clip splits each row: opaque pixels arrive exactly,
+// clear ones leave the destination, the rest follow the formula, and
+// nothing outside the clip changes.
+TEST(GdiAlphaBlend, OpaqueRunsArriveExactlyInsideTheClip) {
+  constexpr int kW = 53, kH = 3;
+  std::vector<uint32_t> src(static_cast<size_t>(kW) * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      int k = (x + 5 * y) % 13;
+      uint32_t c = static_cast<uint32_t>(x * 40503 + y * 977) & 0xFFFFFFu;
+      uint32_t px = 0xFF000000u | c;                       // runs of nine opaque pixels
+      if (k == 9) px = 0xFE000000u | (c & 0x7F7F7Fu);     // all but opaque
+      if (k == 10) px = 0;                                 // clear
+      if (k == 11) px = 0x80000000u | (c & 0x3F3F3Fu);     // translucent
+      if (k == 12) px = 0x00102030u;                       // not premultiplied
+      src[static_cast<size_t>(y) * kW + x] = px;
+    }
+  for (bool topDown : {true, false}) {
+    SCOPED_TRACE(topDown ? "top-down source" : "bottom-up source");
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, topDown ? -kH : kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC sdc = CreateCompatibleDC(nullptr);
+    HBITMAP sbm = CreateDIBSection(sdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    for (int y = 0; y < kH; ++y)
+      std::copy(src.begin() + y * kW, src.begin() + (y + 1) * kW,
+                static_cast<uint32_t*>(bits) + (topDown ? y : kH - 1 - y) * kW);
+    SelectObject(sdc, sbm);
+    for (int cut = 16; cut < 24; ++cut) {
+      SCOPED_TRACE(::testing::Message() << "clip cut at " << cut);
+      MemSurface dst(kW + 2, kH, RGB(200, 160, 90));
+      std::vector<uint32_t> before;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW + 2; ++x) before.push_back(dst.Raw(x, y));
+      ExcludeClipRect(dst.dc(), cut, 0, cut + 5, kH);
+      BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      ASSERT_TRUE(AlphaBlend(dst.dc(), 1, 0, kW, kH, sdc, 0, 0, kW, kH, bf));
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW + 2; ++x) {
+          uint32_t d = before[static_cast<size_t>(y) * (kW + 2) + x], got = dst.Raw(x, y);
+          if (x == 0 || x == kW + 1 || (x >= cut && x < cut + 5)) {
+            ASSERT_EQ(got, d) << "outside at " << x << "," << y;
+            continue;
+          }
+          // Dst = Src + Dst * (1 - SrcA / 255), each channel rounded to
+          // the nearest and capped at 255.
+          uint32_t s = src[static_cast<size_t>(y) * kW + x - 1], sa = s >> 24, want = 0;
+          for (int sh = 0; sh < 32; sh += 8) {
+            long v = static_cast<long>((s >> sh) & 0xFF) + std::lround(((d >> sh) & 0xFF) * (255.0 - sa) / 255.0);
+            want |= static_cast<uint32_t>(std::min(v, 255L)) << sh;
+          }
+          ASSERT_EQ(got, want) << "at " << x << "," << y << " source " << std::hex << s << " over " << d;
+        }
+    }
+    DeleteDC(sdc);
+    DeleteObject(sbm);
+  }
+}
+
 TEST(GdiAlphaBlend, RefusesBadParametersAndStretches) {
   MemSurface src(2, 2, kRed), dst(4, 4);
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, 0};
