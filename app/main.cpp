@@ -51,6 +51,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/devicebroadcast/VolumeBroadcasts.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/Backend.h"
 #include "platform/win32/user/HostEndSignals.h"
 #include "playback/PlayEngineStart.h"
 #include "playback/dialogs/DSDeviceDescDlg.h"
@@ -118,9 +119,27 @@ void RemoveProgramConnections() {
   RemoveMainWindow();
 }
 
+// The connection to the X server is opened on a thread of its own from the
+// program's first constructor, while the constructors before the first
+// window class's registration (which waits for it) run. Nothing is opened
+// for --version.
+// A plain pointer: set before any other constructor runs.
+std::thread* g_displayOpening = nullptr;
+
+__attribute__((constructor(101))) void OpenDisplayAhead(int argc, char** argv, char**) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0) return;
+  g_displayOpening = new std::thread([] { (void)sonvera::win32::user::CurrentBackend(); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (g_displayOpening != nullptr) {
+    g_displayOpening->join();
+    delete g_displayOpening;
+    g_displayOpening = nullptr;
+  }
   // The runtime's case mapping and collation follow the user's locale, as
   // the Windows runtime does once a program sets it.
   std::setlocale(LC_ALL, "");
