@@ -210,6 +210,28 @@ TEST_F(Designer, BuildsTheDialogWhereTheFilePutsItsControls) {
   dialog->DestroyWindow();
 }
 
+// The section's text reaches a subclassed control that showed another one;
+// a control made with its text keeps it (it is not set a second time).
+TEST_F(Designer, TheSectionsTextReplacesADifferentWindowText) {
+  Open();
+  ASSERT_TRUE(Load(Layout("[dialog]\r\nname = Options\r\ntemplate = DialogLook\r\nposition = 0, 0, 300, 200\r\n"
+                          "controlTemplateFile = controls.ini\r\n"
+                          "[OK]\r\ntype = COV_UniButton\r\ntemplate = ButtonLook\r\ncreate = subclass\r\n"
+                          "position = 200, 160, 280, 184\r\ntext = Fertig\r\n"
+                          "[Cancel]\r\ntype = COV_UniButton\r\ntemplate = ButtonLook\r\ncreate = subclass\r\n"
+                          "position = 100, 160, 180, 184\r\ntext = Abbrechen\r\n"
+                          "[Title]\r\ntype = COV_Static\r\ntemplate = StaticLook\r\ncreate = create\r\n"
+                          "text = Willkommen\r\nstyle = WS_CHILD | WS_VISIBLE\r\nposition = 10, 10, 110, 30\r\n")));
+  wchar_t text[64] = {};
+  GetWindowTextW(Child(L"OK"), text, 64);
+  EXPECT_STREQ(text, L"Fertig");
+  GetWindowTextW(Child(L"Cancel"), text, 64);
+  EXPECT_STREQ(text, L"Abbrechen");
+  GetWindowTextW(Child(L"Title"), text, 64);
+  EXPECT_STREQ(text, L"Willkommen");
+  dialog->DestroyWindow();
+}
+
 TEST_F(Designer, LayoutManagerFollowsAResize) {
   Open();
   ASSERT_TRUE(Load(Layout(kLayout)));
