@@ -98,6 +98,44 @@ void RegisterWriteSlots() {
 const wchar_t CWrite::kLookupBlockReturns[] =
     L"DIR_ID INTEGER, DIR_FLAGS INTEGER, FOUND_FILE INTEGER, STORED BIGINT, VISUAL_ROW INTEGER, "
     L"STREAM_ROW INTEGER, FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER";
+const wchar_t CWrite::kFolderBlockReturns[] =
+    L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, NEW_DIR INTEGER";
+
+void CWrite::WriteFolderRowSelect(CSqlStream& out, const CSqlStream& condition) {
+  out << L"SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE " << condition.TextView() << L" INTO :FOLDER_ROW";
+  out.Params().Append(condition.Params());
+}
+
+bool CWrite::WriteFolderMaking(detail::CStreamStore& storage, const CSqlStream& condition, const OvString& drive,
+                               bool clearVariables, std::vector<const CSqlStream*>& making) {
+  const CState& s = m_state;
+  CSqlStream& make = storage.Next();
+  CDBDirectory folder(m_pAccess);
+  try {
+    if (!folder.WriteAbsentRowInsert(make, s.directory.Get(), static_cast<DWORD>(s.directoryType.Get()), drive,
+                                     s.volumeName.Get(), s.fileSystemName.Get(), s.volumeSerial.Get(),
+                                     static_cast<DWORD>(s.location.Get())))
+      return false;
+  } catch (const IBPP::Exception&) {
+    return false;
+  }
+  CSqlStream& ifNoFolder = storage.Next();
+  ifNoFolder << L"IF (DIR_ID IS NULL) THEN BEGIN";
+  making.push_back(&ifNoFolder);
+  if (clearVariables) {
+    CSqlStream& clear = storage.Next();
+    clear << L"FOLDER_ROW = NULL; PARENT_ROW = NULL; PARENT_FLAGS = NULL; NEW_DIR = NULL";
+    making.push_back(&clear);
+  }
+  CSqlStream& folderRow = storage.Next();
+  WriteFolderRowSelect(folderRow, condition);
+  CSqlStream& ifNoRow = storage.Next();
+  ifNoRow << L"IF (FOLDER_ROW IS NULL) THEN BEGIN";
+  CSqlStream& end = storage.Next();
+  end << L"END";
+  making.insert(making.end(), {&folderRow, &ifNoRow, &make, &end, &end, &end});
+  return true;
+}
 
 // The column of the single path's lookup block after those: a folder row of
 // any directory type when the lookup found none.
@@ -857,50 +895,32 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   // directory object's Init would read it, so that Init need not ask again.
   // Without any row of it, when its parent has one, the folder's row is
   // made here, before the file's statements, which then write into it.
-  CSqlStream& folderRow = storage.Next();
   m_bFolderInLookup = false;
   const bool known = KnownFolder() != nullptr;
   if (!known) {
     const CState& s = m_state;
-    const DWORD location = static_cast<DWORD>(s.location.Get());
     const OvString drive = LookupDrive();
     CSqlStream& condition = storage.Next();
-    if (CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(), location, drive)) {
+    if (CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(),
+                                        static_cast<DWORD>(s.location.Get()), drive)) {
       m_bFolderAbsent = true;
-      CSqlStream& make = storage.Next();
-      CDBDirectory folder(m_pAccess);
       // A folder seen before is most likely there: its lookup stays small.
       const bool seen = m_foldersSeen.count(FolderKey()) != 0;
-      try {
-        m_bFolderInLookup = !seen && folder.WriteAbsentRowInsert(make, s.directory.Get(),
-                                                        static_cast<DWORD>(s.directoryType.Get()), drive,
-                                                        s.volumeName.Get(), s.fileSystemName.Get(),
-                                                        s.volumeSerial.Get(), location);
-      } catch (const IBPP::Exception&) {
-        m_bFolderInLookup = false;  // a value the statements refuse: the plain path reports it
-      }
-      if (!m_bFolderInLookup) folderRow << L"IF (DIR_ID IS NULL) THEN ";
-      folderRow << L"SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE " << condition.TextView()
-                << L" INTO :FOLDER_ROW";
-      folderRow.Params().Append(condition.Params());
+      std::vector<const CSqlStream*> making;
+      m_bFolderInLookup = !seen && WriteFolderMaking(storage, condition, drive, false, making);
       if (m_bFolderInLookup) {
-        CSqlStream& ifNoFolder = storage.Next();
-        ifNoFolder << L"IF (DIR_ID IS NULL) THEN BEGIN";
-        CSqlStream& ifNoRow = storage.Next();
-        ifNoRow << L"IF (FOLDER_ROW IS NULL) THEN BEGIN";
-        CSqlStream& end = storage.Next();
-        end << L"END";
         // After the lookup (the first part), before the file's statements.
-        parts.insert(parts.begin() + 1, {&ifNoFolder, &folderRow, &ifNoRow, &make, &end, &end, &end});
+        parts.insert(parts.begin() + 1, making.begin(), making.end());
       } else {
+        CSqlStream& folderRow = storage.Next();
+        folderRow << L"IF (DIR_ID IS NULL) THEN ";
+        WriteFolderRowSelect(folderRow, condition);
         parts.push_back(&folderRow);
       }
     }
   }
   // The folder's own columns only where the block looks the folder up.
-  static const std::wstring withFolder =
-      std::wstring(kLookupBlockReturns) + L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, "
-                                          L"NEW_DIR INTEGER";
+  static const std::wstring withFolder = std::wstring(kLookupBlockReturns) + kFolderBlockReturns;
   const wchar_t* const returns = known ? kLookupBlockReturns : withFolder.c_str();
   // One record's block names its folder, file name and volume several
   // times: each such value is one parameter (the queued records' blocks

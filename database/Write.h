@@ -299,6 +299,20 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // Whether the queued record can go into a block at all.
   static bool BlockCanCarry(const CState& s);
   static const wchar_t kLookupBlockReturns[];
+  // The variables a block adds when it looks the folder up or makes it.
+  static const wchar_t kFolderBlockReturns[];
+  // The folder's row under any type, by `condition` (WriteRowCondition's),
+  // into FOLDER_ROW.
+  static void WriteFolderRowSelect(CSqlStream& out, const CSqlStream& condition);
+  // The parts of a lookup block that make the record's folder on `drive`
+  // (LookupDrive()) when the lookup found none and the folder has no row of
+  // any type (its row under its parent's, see
+  // CDBDirectory::WriteAbsentRowInsert), in their order, to go after the
+  // lookup; with clearVariables the folder's variables are reset first (a
+  // block of several records). False when the insert cannot be written (the
+  // single path then reports the value).
+  bool WriteFolderMaking(detail::CStreamStore& storage, const CSqlStream& condition, const OvString& drive,
+                         bool clearVariables, std::vector<const CSqlStream*>& making);
   struct CBatchRound;
   struct CBlockRow;
   void RunBlocks(CBatchRound& round);

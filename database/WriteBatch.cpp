@@ -158,8 +158,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
     std::vector<CBlockRow> rows;
   };
   const std::wstring returns = std::wstring(kLookupBlockReturns) + L", REC INTEGER, FAILED INTEGER";
-  const std::wstring returnsWithFolders = returns + L", FOLDER_ROW INTEGER, PARENT_ROW INTEGER, PARENT_FLAGS INTEGER, "
-                                                    L"NEW_DIR INTEGER";
+  const std::wstring returnsWithFolders = returns + kFolderBlockReturns;
   std::set<std::wstring> newFolders;  // folders whose first record the single path writes this round
   auto folderKey = [](const CState& s) {
     OvString root = s.root.Get();
@@ -390,34 +389,15 @@ void CWrite::RunBlocks(CBatchRound& round) {
 // the lookup. False when the folder is not one the block can make.
 bool CWrite::WriteFolderParts(detail::CStreamStore& storage, std::vector<const CSqlStream*>& parts, size_t at) {
   const CState& s = m_state;
-  const DWORD location = static_cast<DWORD>(s.location.Get());
   const OvString drive = LookupDrive();
   CSqlStream& condition = storage.Next();
-  if (!CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(), location, drive))
+  if (!CDBDirectory::WriteRowCondition(condition, s.directory.Get(), s.volumeSerial.Get(),
+                                       static_cast<DWORD>(s.location.Get()), drive))
     return false;
-  CSqlStream& make = storage.Next();
-  CDBDirectory folder(m_pAccess);
-  try {
-    if (!folder.WriteAbsentRowInsert(make, s.directory.Get(), static_cast<DWORD>(s.directoryType.Get()), drive,
-                                     s.volumeName.Get(), s.fileSystemName.Get(), s.volumeSerial.Get(), location))
-      return false;
-  } catch (const IBPP::Exception&) {
-    return false;  // a value the statements refuse: the single path reports it
-  }
-  CSqlStream& ifNoFolder = storage.Next();
-  ifNoFolder << L"IF (DIR_ID IS NULL) THEN BEGIN";
   // The variables of the record before are not this record's.
-  CSqlStream& clear = storage.Next();
-  clear << L"FOLDER_ROW = NULL; PARENT_ROW = NULL; PARENT_FLAGS = NULL; NEW_DIR = NULL";
-  CSqlStream& folderRow = storage.Next();
-  folderRow << L"SELECT FIRST 1 D.C_DirectoryID FROM T_Directory D WHERE " << condition.TextView()
-            << L" INTO :FOLDER_ROW";
-  folderRow.Params().Append(condition.Params());
-  CSqlStream& ifNoRow = storage.Next();
-  ifNoRow << L"IF (FOLDER_ROW IS NULL) THEN BEGIN";
-  CSqlStream& end = storage.Next();
-  end << L"END";
-  parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), {&ifNoFolder, &clear, &folderRow, &ifNoRow, &make, &end, &end, &end});
+  std::vector<const CSqlStream*> making;
+  if (!WriteFolderMaking(storage, condition, drive, true, making)) return false;
+  parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), making.begin(), making.end());
   return true;
 }
 

@@ -116,23 +116,21 @@ bool ImageData::Init(int w, int h, PixelFormat f, bool clear) {
   height = h;
   format = f;
   size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-  try {
+  // Unfilled, the buffers' elements are left uninitialised (PixelBuffer).
+  auto size = [&](sonvera::gdiplus::PixelBuffer& buffer, uint32_t fill) {
     if (clear) {
-      px.assign(n, Opaque() ? 0xFF000000u : 0u);
+      buffer.assign(n, fill);
     } else {
-      px.clear();
-      px.resize(n);
+      buffer.clear();
+      buffer.resize(n);
     }
-    if (HasStraight()) {
-      if (clear) {
-        straight.assign(n, 0);
-      } else {
-        straight.clear();
-        straight.resize(n);
-      }
-    } else {
+  };
+  try {
+    size(px, Opaque() ? 0xFF000000u : 0u);
+    if (HasStraight())
+      size(straight, 0);
+    else
       straight.clear();
-    }
   } catch (const std::bad_alloc&) {
     px.clear();
     straight.clear();

@@ -309,17 +309,23 @@ bool COVControlTemplateCacheEntry::ReadTemplate(Template& entry) {
   return cls->read(m_reader.get(), entry.name.c_str(), entry.record.get(), this);
 }
 
+bool COVControlTemplateCacheEntry::NewTemplate(const wchar_t* section, Template* out) const {
+  std::wstring className;
+  if (!ReadIniText(m_reader.get(), section, L"controlClass", &className, 255)) return false;
+  out->name = section;
+  out->className = className;
+  out->status = 0;
+  if (const COVTemplateClass* cls = FindTemplateClass(className.c_str())) {
+    out->className = cls->name;
+    out->record = cls->create();
+  }
+  return true;
+}
+
 void COVControlTemplateCacheEntry::ReadEarlyTemplate(const COVEarlyTemplate& early) {
   if (early.name.empty() || !early.ready || Lower(early.name) == L"general") return;
-  std::wstring className;
-  if (!ReadIniText(m_reader.get(), early.name.c_str(), L"controlClass", &className, 255)) return;
-  const COVTemplateClass* cls = FindTemplateClass(className.c_str());
-  if (cls == nullptr) return;
   Template ahead;
-  ahead.name = early.name;
-  ahead.className = cls->name;
-  ahead.record = cls->create();
-  if (!ahead.record) return;
+  if (!NewTemplate(early.name.c_str(), &ahead) || !ahead.record) return;
   ahead.status = ReadTemplate(ahead) ? 1 : 0;
   early.ready(COVTemplateEntry{ahead.record.get(), ahead.name, ahead.className, ahead.status});
 }
@@ -370,16 +376,8 @@ bool COVControlTemplateCacheEntry::LoadTemplates(const COVEarlyTemplate* early) 
   names[names.size() - 2] = 0;
   for (const wchar_t* section = names.data(); *section; section += std::wcslen(section) + 1) {
     if (Lower(section) == L"general") continue;
-    std::wstring className;
-    if (!ReadIniText(reader, section, L"controlClass", &className, 255)) continue;
     Template entry;
-    entry.name = section;
-    entry.className = className;
-    entry.status = 0;
-    if (const COVTemplateClass* cls = FindTemplateClass(className.c_str())) {
-      entry.className = cls->name;
-      entry.record = cls->create();
-    }
+    if (!NewTemplate(section, &entry)) continue;
     // Kept sorted by exact name; a name already present goes after its
     // equals (what a stable sort after appending gives).
     auto at = std::upper_bound(m_templates.begin(), m_templates.end(), entry.name,

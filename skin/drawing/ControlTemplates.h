@@ -201,6 +201,9 @@ class COVControlTemplateCacheEntry {
 
   bool LoadTemplates(const COVEarlyTemplate* early = nullptr);
   bool ReadTemplate(Template& entry);
+  // The entry of a section with a controlClass (its record made when the
+  // class is known, not yet read); false for a section without one.
+  bool NewTemplate(const wchar_t* section, Template* out) const;
   void ReadEarlyTemplate(const COVEarlyTemplate& early);
 
   SharedIniReader m_reader;

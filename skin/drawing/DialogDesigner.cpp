@@ -321,14 +321,6 @@ class PictureReader {
   std::thread m_thread;  // after m_known: it takes its future
 };
 
-std::wstring WindowText(HWND hwnd) {
-  const int length = ::GetWindowTextLengthW(hwnd);
-  if (length <= 0) return {};
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  text.resize(static_cast<size_t>(::GetWindowTextW(hwnd, text.data(), length + 1)));
-  return text;
-}
-
 }  // namespace
 
 std::shared_ptr<void> PrefetchDialogLayout(const wchar_t* directory, const wchar_t* fileName,
@@ -920,7 +912,11 @@ bool COV_BeautyDialogDesigner::ApplyControlTemplate(size_t index) {
     }
     // A control made with its text (the text goes with the record) already
     // shows it: setting it again would only draw the control once more.
-    if (type->text && !entry.text.empty() && WindowText(hwnd) != entry.text) wnd->SetWindowText(entry.text.c_str());
+    if (type->text && !entry.text.empty()) {
+      CString shown;
+      wnd->GetWindowText(shown);
+      if (entry.text != static_cast<const wchar_t*>(shown)) wnd->SetWindowText(entry.text.c_str());
+    }
     if (entry.styleEx != 0) wnd->ModifyStyleEx(wnd->GetExStyle(), entry.styleEx);
     entry.hwnd = hwnd;
     if (m_flags & OVBDD_FLAG_USE_INI_Z_ORDER)

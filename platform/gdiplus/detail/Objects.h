@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/gdiplus/GdiplusFlat.h"
+#include "platform/win32/gdi/detail/PixelMath.h"
 
 namespace sonvera::gdiplus {
 
@@ -43,12 +44,7 @@ inline uint32_t Unpremultiply(uint32_t p) {
   return (a << 24) | (d((p >> 16) & 0xFF) << 16) | (d((p >> 8) & 0xFF) << 8) | d(p & 0xFF);
 }
 
-// Div255 of c * k, (c * k + 127) / 255, in both 16-bit lanes of
-// 0x00FF00FF-masked channels (c, k <= 255), without a carry between lanes.
-inline uint32_t Div255Lanes(uint32_t lanes, uint32_t k) {
-  const uint32_t t = lanes * k + 0x00800080u;
-  return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-}
+using sonvera::gdi::Div255Lanes;
 // Premultiply() over n pixels, two channels at a time (in may be out).
 inline void PremultiplyPixels(const uint32_t* in, uint32_t* out, size_t n) {
   for (size_t i = 0; i < n; ++i) {

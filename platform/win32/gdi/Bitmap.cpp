@@ -344,7 +344,7 @@ void BitmapObj::SyncIn(int y0, int y1) {
     cairo_surface_flush(pixmap->surface);
     bool any = false;
     for (int y = from; y < to; ++y) {
-      const BYTE* src = bits + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(bitsStride);
+      const BYTE* src = CallerRow(y);
       if (std::memcmp(src, pixmap->Row(y), rowBytes) == 0) continue;
       std::memcpy(pixmap->Row(y), src, rowBytes);
       any = true;
@@ -381,8 +381,7 @@ void BitmapObj::SyncOut(int y0, int y1) {
   if (rowsAsBits) {
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
-      std::memcpy(bits + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(bitsStride), pixmap->Row(y),
-                  rowBytes);
+      std::memcpy(CallerRow(y), pixmap->Row(y), rowBytes);
     return;
   }
   DibFormat f = FormatOf(*this);

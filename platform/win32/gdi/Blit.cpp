@@ -7,6 +7,7 @@
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/gdi/detail/Dib.h"
+#include "platform/win32/gdi/detail/PixelMath.h"
 #include "platform/win32/gdi/detail/Raster.h"
 
 using namespace sonvera::win32;
@@ -299,14 +300,6 @@ BOOL MaskBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, HBITM
 
 namespace {
 
-inline uint32_t Div255(uint32_t v) { return (v + 127) / 255; }
-// Div255 of c * k in both 16-bit lanes of 0x00FF00FF-masked channels (c,
-// k <= 255): the same rounding, exactly, without a carry between lanes.
-inline uint32_t Div255Lanes(uint32_t lanes, uint32_t k) {
-  const uint32_t t = lanes * k + 0x00800080u;
-  return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-}
-
 // The rows of a 32-bit bottom-up DIB section read where they are, in the
 // caller's memory (bottom row first there): exactly what its surface holds
 // once refreshed, so a transfer that only reads it needs neither the
@@ -321,7 +314,7 @@ bool DibRowsSource(const std::shared_ptr<DcObj>& sd, int x, int y, int w, int h,
   view.width = hold->width;
   view.height = hold->height;
   view.stride = -(hold->bitsStride / 4);
-  view.data = reinterpret_cast<uint32_t*>(hold->bits + static_cast<size_t>(hold->height - 1) * hold->bitsStride);
+  view.data = reinterpret_cast<uint32_t*>(hold->CallerRow(0));
   s.pix = &view;
   s.x = p.x;
   s.y = p.y;
@@ -353,8 +346,8 @@ BOOL BlendImpl(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int
     s.y = p.y;
     s.mono = t.mono;
     s.bk = dd->st.bkColor;
-  } else if (ws == w && hs == h && DibRowsSource(sd, xs, ys, ws, hs, s, view, viewed)) {
-  } else if (!SourceFrom(stt, sd, xs, ys, ws, hs, s, ws != w || hs != h)) {
+  } else if (!(ws == w && hs == h && DibRowsSource(sd, xs, ys, ws, hs, s, view, viewed)) &&
+             !SourceFrom(stt, sd, xs, ys, ws, hs, s, ws != w || hs != h)) {
     return FALSE;
   }
   s.w = ws;

@@ -204,23 +204,21 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR s
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (n == 0) {
-    // No text: at most the rectangle is filled, which needs no font (the
-    // frameworks fill rectangles this way).
+  // Without characters at most the rectangle is filled, which needs no
+  // font (the frameworks fill rectangles this way).
+  EngineFont f;
+  if (n > 0) {
+    f = FontFor(dc, d);
+    if (!f) return FALSE;
+  } else {
     d = LookupDc(dc);
     if (!d) return FALSE;
-    Target t;
-    if (!t.Open(d)) return d->target != DcObj::Info;
-    if (rect && (options & ETO_OPAQUE)) Opaque(t, *rect, d->st.bkColor);
-    return TRUE;
   }
-  EngineFont f = FontFor(dc, d);
-  if (!f) return FALSE;
   Target t;
   if (!t.Open(d)) return d->target != DcObj::Info;
   const DcState& st = d->st;
   int count = static_cast<int>(n);
-  text::TextMetrics tm = f->Metrics();
+  const text::TextMetrics tm = f ? f->Metrics() : text::TextMetrics{};
   // Advances: the caller's (lpDx; ETO_PDY gives x,y pairs) or the font's plus the character extra.
   std::vector<int> adv(static_cast<size_t>(count));
   if (dx) {

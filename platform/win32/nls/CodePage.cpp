@@ -4,10 +4,10 @@
 #include <iconv.h>
 #include <unicode/unorm2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>

@@ -76,6 +76,8 @@ struct BitmapObj : Object {
   // 32-bit bottom-up DIBs: a surface row is the caller's row as it is, so
   // the surface itself tells which rows the caller changed (no mirror).
   bool rowsAsBits = false;
+  // Such a DIB's picture row y in the caller's memory (bottom row first).
+  BYTE* CallerRow(int y) const { return bits + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(bitsStride); }
   std::vector<BYTE> mirror;  // other DIBs: the caller's bits as of the last conversion
   HDC selectedIn = nullptr;
 
