@@ -1,10 +1,13 @@
-// The condition factories that work on the calling thread's connection.
+// The condition factories of columns and paths, and the visibility
+// condition, which reads the user on the calling thread's connection.
 #include <new>
 
 #include "database/ColumnsAndTables.h"
 #include "database/Condition.h"
 #include "database/DBAccess.h"
 #include "database/DBAccessMap.h"
+#include "database/EngineLog.h"
+#include "database/Errors.h"
 
 namespace ovdba {
 
@@ -16,41 +19,32 @@ OvString FileSystemCollation() {
   return clause;
 }
 
-// Takes the calling thread's connection, builds the condition with fill
-// (which returns 0 or a refusal code) and hands it out. An exception goes
-// to the connection's exception rule, whose result is returned.
-template <class Fill>
-HRESULT ConstructOnConnection(IOVDBCondition** out, Fill fill) {
-  if (out == nullptr) return OVDB_E_INVALIDARG;
-  *out = nullptr;
-  TOVDBPtr<CDBAccessMap> map;
-  if (!CDBAccessMap::GetInstance(map, true)) return OVDB_E_OUTOFMEMORY;
-  CErrorStatus status;
-  CDBAccess* access = map->GetDBAccessPtr(status);
-  if (access == nullptr) return status.GetResult();
-  TOVDBPtr<CBaseCondition> condition;
-  try {
-    const HRESULT result = fill(*access, condition);
-    if (result != 0) return result;
-  } catch (const IBPP::Exception& e) {
-    access->HandleException(e, status);
-    status.EnsureFailure();
-    return status.GetResult();
-  }
-  if (!condition) return OVDB_E_OUTOFMEMORY;
-  *out = condition.Detach();
-  return 0;
+// A column condition needs no connection: it is made here, and the reader
+// it goes to runs it on its own connection. (Taking the calling thread's
+// connection first would open the default library, and start its server,
+// for a reader of another library.)
+// A refusal of the condition's own (a value it cannot take) as its code,
+// as the connection's exception rule gives it.
+HRESULT Refusal(const IBPP::Exception& e) {
+  CLogEntry(2) << L"IOVDBCondition: the condition was refused :\n" << e;
+  if (e.SqlCode() == DB_SELF_GENERATED_SQL_ERR)
+    if (const CIBPPExtensionException* own = AsEngineException(e)) return own->GetResult();
+  return OVDB_E_FAIL;
 }
 
 template <class Set>
 HRESULT ConstructColumn(IOVDBCondition** out, Set set) {
-  return ConstructOnConnection(out, [&](CDBAccess&, TOVDBPtr<CBaseCondition>& result) -> HRESULT {
-    TOVDBPtr<CColumnCnd> condition(new (std::nothrow) CColumnCnd(FileSystemCollation()));
-    if (!condition) return OVDB_E_OUTOFMEMORY;
+  if (out == nullptr) return OVDB_E_INVALIDARG;
+  *out = nullptr;
+  TOVDBPtr<CColumnCnd> condition(new (std::nothrow) CColumnCnd(FileSystemCollation()));
+  if (!condition) return OVDB_E_OUTOFMEMORY;
+  try {
     set(*condition);
-    result = condition.Get();
-    return 0;
-  });
+  } catch (const IBPP::Exception& e) {
+    return Refusal(e);
+  }
+  *out = condition.Detach();
+  return 0;
 }
 
 }  // namespace
@@ -86,13 +80,16 @@ HRESULT IOVDBCondition::ConstructTimeColumn(IOVDBCondition** out, int column, co
 HRESULT IOVDBCondition::ConstructPath(IOVDBCondition** out, const wchar_t* path, TComparator comparator) {
   if (out) *out = nullptr;
   if (path == nullptr) return OVDB_E_INVALIDARG;
-  return ConstructOnConnection(out, [&](CDBAccess&, TOVDBPtr<CBaseCondition>& result) -> HRESULT {
-    TOVDBPtr<CPathCnd> condition(new (std::nothrow) CPathCnd);
-    if (!condition) return OVDB_E_OUTOFMEMORY;
+  // As a column condition: no connection needed.
+  TOVDBPtr<CPathCnd> condition(new (std::nothrow) CPathCnd);
+  if (!condition) return OVDB_E_OUTOFMEMORY;
+  try {
     if (!condition->Set(path, comparator, FileSystemCollation())) return OVDB_E_NOTIMPL;
-    result = condition.Get();
-    return 0;
-  });
+  } catch (const IBPP::Exception& e) {
+    return Refusal(e);
+  }
+  *out = condition.Detach();
+  return 0;
 }
 
 HRESULT IOVDBCondition::ConstructVisibility(IOVDBCondition** out, int hiddenFileFlags, BOOL allUsers) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
 #include <variant>
 
 #include "database/ColumnsAndTables.h"
+#include "database/DBAccessMap.h"
 #include "database/FileInfo.h"
 #include "database/tests/DriveTable.h"
 
@@ -601,6 +603,33 @@ TEST_F(DbConditionPlaces, DirectoryAndFileConditions) {
             L"CHARACTER SET UTF8)COLLATE UTF8_FILESYS_OV) AS VARCHAR(815) CHARACTER SET UTF8) AND C_RefVolumeID+0=(SELECT C_VolumeID FROM T_Volume WHERE  C_Location=? AND C_Drive=?))\t\t AND "
             L"C_RefFilenameID=(SELECT C_FilenameID FROM T_Filename WHERE T_Filename.C_Filename=?))");
   EXPECT_EQ(local.params, L"'\\media\\pop\\','\\media\\pop\\',4,'\\\\srv\\share\\','hit.mp3'");
+}
+
+}  // namespace
+
+namespace {
+
+// Column and path conditions are made without a connection: a reader with a
+// connection of its own (another library's) must not open the program's
+// default library, whose first connection starts its private server. Run
+// in a fresh process (the death-test child), where nothing has connected.
+TEST(ConditionFactoryDeathTest, ColumnAndPathConditionsOpenNoLibrary) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto child = []() -> int {
+    IOVDBCondition* column = nullptr;
+    if (IOVDBCondition::ConstructNumberColumn(&column, ovdbciFileID, 7, ovdbcmpEqual) != 0 || column == nullptr)
+      return 2;
+    const Written written = Write(*column);
+    column->Release();
+    if (written.text.find(L"C_FileID") == std::wstring::npos) return 3;
+    IOVDBCondition* path = nullptr;
+    if (IOVDBCondition::ConstructPath(&path, L"D:\\Musik\\", ovdbcmpEqual) != 0 || path == nullptr) return 4;
+    path->Release();
+    TOVDBPtr<CDBAccessMap> map;
+    // Nothing connected: the map is either not made at all or never initialised.
+    return CDBAccessMap::GetInstance(map, false) && map && map->IsInitialised() ? 5 : 0;
+  };
+  EXPECT_EXIT(std::exit(child()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
