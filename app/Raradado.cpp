@@ -227,21 +227,24 @@ BOOL CRaradaDoApp::InitInstance() {
 }
 
 BOOL CRaradaDoApp::GuardedInitInstance() {
-  UTLogScope scope(kUTLogChannelApplication, kStartupLogName, L"CRaradaDoApp::GuardedInitInstance()", nullptr);
-  g_startupScope = &scope;
-  struct ScopeEnd {
-    ~ScopeEnd() { g_startupScope = nullptr; }
-  } scopeEnd;
-
   // The player's configuration manager answers the configuration's reports
   // and questions; published before anything opens a configuration file.
   InstallJorvoConfigurationManagerFactory();
   CJorvoConfigurationManager::SetProgramNameSource(&HostProgramText);
   // The command line is read first of all: whether a splash comes decides
   // whether its files (and the font engine's set-up) are read ahead on a
-  // thread of their own while the stages below run.
+  // thread of their own while the stages below run. The skinned classes
+  // that its layout names are registered before the read-ahead starts: the
+  // controls it makes from the layout take their class from them.
   ParseCommandLine(m_lpCmdLine != nullptr ? m_lpCmdLine : L"");
+  if (m_pGuiUtils == nullptr) m_pGuiUtils = new COVGUIUtils();
+  RegisterSkinnedControlsWithDesigner();
   if (IsSplashWanted()) g_splashPrefetch.Start(GetSkinPath());
+  UTLogScope scope(kUTLogChannelApplication, kStartupLogName, L"CRaradaDoApp::GuardedInitInstance()", nullptr);
+  g_startupScope = &scope;
+  struct ScopeEnd {
+    ~ScopeEnd() { g_startupScope = nullptr; }
+  } scopeEnd;
   m_threadEnvironments.AddListener(&m_ownEnvironment);
   m_startTime = timeGetTime();
   if (!m_criticalSectionsReady) {
@@ -256,18 +259,12 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   ovdba::InstallDBDesign();
   conversion::RegisterWriteBackTagEditors();
   conversion::RegisterEncoders();
-  if (m_pGuiUtils == nullptr) m_pGuiUtils = new COVGUIUtils();
-  RegisterSkinnedControlsWithDesigner();
   RegisterSplashScreenDialog(1200);
 
   m_cursors[0] = LoadCursorW(nullptr, IDC_ARROW);
   m_cursors[1] = LoadCursorW(nullptr, IDC_SIZENS);
   m_cursors[2] = LoadCursorW(nullptr, IDC_SIZEWE);
   m_cursors[3] = LoadCursorW(nullptr, IDC_SIZEALL);
-  // The audio probe loads the sound libraries; a thread started while it
-  // does waits for the loader, so it starts once the splash's read-ahead has
-  // started its own.
-  if (GetAppEngine(EAppEngine::PlayEngine) != nullptr) g_audioHostWarmUp.Start();
 
   // The message box's remembered answers ("IDsForNotToShowAgain").
   CBaseInformationDlg<>::CreateStoredAnswers();
@@ -318,6 +315,10 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   // The splash comes up on its own thread before the longer stages; the
   // stages' texts reach it as they run.
   if (IsSplashWanted()) ShowSplash();
+  // The audio probe loads the sound libraries; a thread that starts while
+  // it does waits for the loader, so it starts once the splash's thread is
+  // up.
+  if (GetAppEngine(EAppEngine::PlayEngine) != nullptr) g_audioHostWarmUp.Start();
   InitLogAndFolders();
   ReadProgramVersion();
   FirstStartReset();

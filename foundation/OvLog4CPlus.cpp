@@ -37,10 +37,11 @@ std::wstring ProgramPath(bool* complete) {
 
 }  // namespace
 
-EmptyConfigurator::EmptyConfigurator(log4cplus::Hierarchy& hierarchy)
-    : log4cplus::PropertyConfigurator(LOG4CPLUS_TEXT(""), hierarchy, 0) {
-  properties.setProperty(LOG4CPLUS_TEXT("rootLogger"), LOG4CPLUS_TEXT("OFF, STDOUT"));
-  properties.setProperty(LOG4CPLUS_TEXT("appender.STDOUT"), LOG4CPLUS_TEXT("log4cplus::ConsoleAppender"));
+log4cplus::helpers::Properties EmptyConfigurationProperties() {
+  log4cplus::helpers::Properties properties;
+  properties.setProperty(LOG4CPLUS_TEXT("log4cplus.rootLogger"), LOG4CPLUS_TEXT("OFF, STDOUT"));
+  properties.setProperty(LOG4CPLUS_TEXT("log4cplus.appender.STDOUT"), LOG4CPLUS_TEXT("log4cplus::ConsoleAppender"));
+  return properties;
 }
 
 std::wstring OvLog4CPlus::ConfigurationFile() {
@@ -66,7 +67,8 @@ void OvLog4CPlus::Initialize() {
   bool usable = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                 sonvera::win32::MapToHostPath(file, sonvera::win32::MapPurpose::Existing, host);
   if (!usable) {
-    EmptyConfigurator configurator;
+    log4cplus::PropertyConfigurator configurator(EmptyConfigurationProperties(),
+                                                 log4cplus::Logger::getDefaultHierarchy(), 0);
     configurator.configure();
   } else {
     log4cplus::PropertyConfigurator::doConfigure(host, log4cplus::Logger::getDefaultHierarchy(), 0);

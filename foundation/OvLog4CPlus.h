@@ -13,8 +13,15 @@
 
 namespace ovlog4cplus {
 
-// A configurator for no file whose properties switch the root logger off:
-// "rootLogger" = "OFF, STDOUT", "appender.STDOUT" = a console appender.
+// The configuration without a file, which switches the root logger off:
+// "log4cplus.rootLogger" = "OFF, STDOUT", "log4cplus.appender.STDOUT" = a
+// console appender (a PropertyConfigurator's keys).
+log4cplus::helpers::Properties EmptyConfigurationProperties();
+
+// A configurator of those properties (without the "log4cplus." of their
+// keys, as a configurator holds them). Its own file: deriving from the
+// library's class ties a program that links it to the library's start,
+// which the program's own set-up does without.
 class EmptyConfigurator : public log4cplus::PropertyConfigurator {
  public:
   explicit EmptyConfigurator(log4cplus::Hierarchy& hierarchy = log4cplus::Logger::getDefaultHierarchy());

@@ -1,6 +1,6 @@
 # Crash guard, logging set-up and trace logs, performance probes.
 list(APPEND foundation_sources
-  CallStack.cpp CrashGuard.cpp DumpTypeSetting.cpp OvLog4CPlus.cpp PerformanceDialog.cpp PerformanceMeter.cpp
+  CallStack.cpp CrashGuard.cpp DumpTypeSetting.cpp EmptyConfigurator.cpp OvLog4CPlus.cpp PerformanceDialog.cpp PerformanceMeter.cpp
   PerformanceProbes.cpp
   UTLog.cpp XmlLogger.cpp
   detail/ConfigFolders.cpp detail/IniText.cpp)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/msxml/LibxmlFree.h"
 #include "platform/msxml/MsXml.h"
 #include "platform/msxml/detail/Classes.h"
 #include "platform/msxml/detail/Files.h"
@@ -88,7 +89,7 @@ std::string DocumentMarkup(xmlDocPtr doc) {
   int size = 0;
   xmlDocDumpFormatMemoryEnc(doc, &out, &size, "UTF-8", 0);
   std::string text = out ? std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(size)) : std::string();
-  xmlFree(out);
+  sonvera::xml::LibxmlFree(out);
   const std::string named = " encoding=\"UTF-8\"";
   const size_t end = text.find("?>");
   if (text.compare(0, 5, "<?xml") == 0 && end != std::string::npos) {
@@ -550,7 +551,7 @@ class DocumentObject final : public NodeBase<IXMLDOMDocument2> {
     xmlDocDumpFormatMemoryEnc(m_tree->doc, &out, &size, encoding, 0);
     if (out == nullptr) return E_FAIL;  // an encoding the converter does not know
     HRESULT hr = WriteWholeFile(path, out, static_cast<size_t>(size));
-    xmlFree(out);
+    sonvera::xml::LibxmlFree(out);
     return hr;
   }
   STDMETHODIMP get_validateOnParse(VARIANT_BOOL* validate) override { return Flag(m_validate, validate); }

@@ -8,6 +8,7 @@
 
 #include "platform/msxml/detail/Libxml.h"
 #include "platform/win32/base/Text.h"
+#include "platform/msxml/LibxmlFree.h"
 
 namespace sonvera::xml {
 
@@ -179,7 +180,7 @@ std::string Document::GetXML() const {
   int size = 0;
   xmlDocDumpFormatMemoryEnc(m_doc->doc, &out, &size, "UTF-8", 0);
   std::string text = out ? std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(size)) : std::string();
-  xmlFree(out);
+  sonvera::xml::LibxmlFree(out);
   return text;
 }
 

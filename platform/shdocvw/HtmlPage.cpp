@@ -4,6 +4,8 @@
 
 #include <cwctype>
 
+#include "platform/msxml/LibxmlFree.h"
+
 namespace sonvera::shdocvw {
 
 HtmlPage::~HtmlPage() {
@@ -106,7 +108,7 @@ std::wstring Attr(xmlNodePtr n, const char* name) {
   xmlChar* v = xmlGetProp(n, BAD_CAST name);
   if (!v) return {};
   std::wstring out = FromUtf8(reinterpret_cast<const char*>(v));
-  xmlFree(v);
+  sonvera::xml::LibxmlFree(v);
   return out;
 }
 
@@ -213,7 +215,7 @@ std::wstring ResolveAddress(const std::wstring& href, const std::wstring& base) 
   xmlChar* r = xmlBuildURI(BAD_CAST h.c_str(), BAD_CAST b.c_str());
   if (!r) return href;
   std::wstring out = FromUtf8(reinterpret_cast<const char*>(r));
-  xmlFree(r);
+  sonvera::xml::LibxmlFree(r);
   return out;
 }
 

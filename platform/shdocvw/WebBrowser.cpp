@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/msxml/LibxmlFree.h"
 #include "platform/com/ComApi.h"
 #include "platform/shdocvw/HtmlPage.h"
 #include "platform/shdocvw/Layout.h"
@@ -283,7 +284,7 @@ std::wstring Attribute(xmlNodePtr n, const char* name, bool* present = nullptr) 
   if (present) *present = v != nullptr;
   if (!v) return {};
   std::wstring out = FromUtf8(reinterpret_cast<const char*>(v));
-  xmlFree(v);
+  sonvera::xml::LibxmlFree(v);
   return out;
 }
 

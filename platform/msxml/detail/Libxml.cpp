@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/base/Text.h"
+#include "platform/msxml/LibxmlFree.h"
 
 namespace sonvera::xml::detail {
 
@@ -182,7 +183,7 @@ std::wstring Wide(const xmlChar* s) {
 
 std::wstring OwnedWide(xmlChar* s) {
   std::wstring out = Wide(s);
-  xmlFree(s);
+  sonvera::xml::LibxmlFree(s);
   return out;
 }
 

@@ -330,8 +330,9 @@ std::vector<IcoEntry> ReadIcoDir(const std::vector<BYTE>& f) {
 
 TEST(GdiIcon, IcoFileFromImageMagickLoadsAndDraws) {
   std::string path = sonvera::testing::TestRoot() + "/tmp/red.ico";
-  // A red square with a transparent border, at 16, 32 and 256 pixels (the
-  // 256 one is stored as PNG, the others as BMP with an AND mask).
+  // A red square with a transparent border, at 16, 32 and 256 pixels (BMP
+  // images with an AND mask; some ImageMagick releases store the 256 one as
+  // PNG, which the loader takes as well).
   auto r = sonvera::testing::RunTool({"convert", "-size", "32x32", "xc:none", "-fill", "red", "-draw",
                                       "rectangle 8,8 23,23", "-define", "icon:auto-resize=256,32,16", path});
   if (r.exitCode == -1) GTEST_SKIP() << "ImageMagick convert is not installed";
@@ -359,8 +360,6 @@ TEST(GdiIcon, IcoFileFromImageMagickLoadsAndDraws) {
     ASSERT_GE(id, 1);
     EXPECT_EQ(dir[id - 1].width, want);
     const IcoEntry& e = dir[id - 1];
-    bool png = std::memcmp(&file[e.offset], "\x89PNG", 4) == 0;
-    EXPECT_EQ(png, want == 256) << "ImageMagick stores only the 256 image as PNG";
     HICON icon = CreateIconFromResourceEx(&file[e.offset], e.size, TRUE, 0x00030000, 0, 0, LR_DEFAULTCOLOR);
     ASSERT_NE(icon, nullptr) << want;
     MemSurface s(want, want, kBlue);
@@ -379,6 +378,30 @@ TEST(GdiIcon, IcoFileFromImageMagickLoadsAndDraws) {
       EXPECT_EQ(part, nullptr) << e.width << " cut at " << cut;
       EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     }
+  // An icon image stored as PNG (as Windows' own 256-pixel icons are) is a
+  // whole PNG file in its entry.
+  std::string pngPath = sonvera::testing::TestRoot() + "/tmp/red256.png";
+  auto p = sonvera::testing::RunTool({"convert", "-size", "256x256", "xc:none", "-fill", "red", "-draw",
+                                      "rectangle 64,64 191,191", "png32:" + pngPath});
+  ASSERT_EQ(p.exitCode, 0) << p.err;
+  std::ifstream pngIn(pngPath, std::ios::binary);
+  std::vector<BYTE> png((std::istreambuf_iterator<char>(pngIn)), std::istreambuf_iterator<char>());
+  ASSERT_GT(png.size(), 8u);
+  ASSERT_EQ(std::memcmp(png.data(), "\x89PNG", 4), 0);
+  HICON pngIcon =
+      CreateIconFromResourceEx(png.data(), static_cast<DWORD>(png.size()), TRUE, 0x00030000, 0, 0, LR_DEFAULTCOLOR);
+  ASSERT_NE(pngIcon, nullptr);
+  MemSurface pngSurface(256, 256, kBlue);
+  ASSERT_TRUE(DrawIconEx(pngSurface.dc(), 0, 0, pngIcon, 0, 0, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(pngSurface.At(128, 128), kRed);
+  EXPECT_EQ(pngSurface.At(1, 1), kBlue);
+  EXPECT_EQ(pngSurface.At(254, 254), kBlue);
+  DestroyIcon(pngIcon);
+  for (DWORD cut : {3u, 40u, static_cast<DWORD>(png.size() / 2)}) {
+    SetLastError(0);
+    EXPECT_EQ(CreateIconFromResourceEx(png.data(), cut, TRUE, 0x00030000, 0, 0, 0), nullptr) << "PNG cut at " << cut;
+  }
+
   // Asking for 24 takes the 32 image and scales it.
   int id = LookupIconIdFromDirectoryEx(group.data(), TRUE, 24, 24, 0);
   EXPECT_EQ(dir[id - 1].width, 32);
