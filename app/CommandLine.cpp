@@ -222,10 +222,14 @@ bool CRaradaDoApp::ApplyConfigEntry(const wchar_t* text) {
   return WriteConfigString(section.c_str(), key.c_str(), value.c_str()) != FALSE;
 }
 
-bool CRaradaDoApp::IsSplashWanted() {
+bool CRaradaDoApp::IsSplashWantedByCommandLine() const {
   constexpr DWORD kNoSplash = CMDL_EXPLORER_FOLDER | CMDL_EMBEDDING | CMDL_HAS_EXTENSION | CMDL_EXP | CMDL_SILENT |
                               CMDL_CFGENTRY | CMDL_RESETDIALOGS | CMDL_REGISTER | CMDL_UNREGISTER;
-  const bool wanted = (m_commandLineFlags & kNoSplash) == 0;
+  return (m_commandLineFlags & kNoSplash) == 0;
+}
+
+bool CRaradaDoApp::IsSplashWanted() {
+  const bool wanted = IsSplashWantedByCommandLine();
   COVIniFile common = OvConfigurationManager::GetInstance()->OpenCommonProgramIni();
   if (!common.IsLoaded()) return wanted;
   switch (common.GetInt(L"StartUp", L"ShowSplash", 2)) {

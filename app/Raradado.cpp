@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <clocale>
+#include <condition_variable>
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
@@ -91,33 +92,61 @@ OvOSAL::OvString HostProgramText() {
 class CSplashPrefetch {
  public:
   ~CSplashPrefetch() { End(); }
+  // Makes the read-ahead's thread before its task is known: a thread made
+  // while the font engine's thread maps its files waits for the mappings.
+  void Prepare() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+  }
   void Start(const std::wstring& skinFolder) {
     ISplashFactory* factory = GetSplashFactory();
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (factory == nullptr || m_thread.joinable()) return;
-    m_thread = std::thread([this, factory, skinFolder] {
-      std::shared_ptr<void> kept = factory->Prefetch(skinFolder.c_str());
-      std::lock_guard<std::mutex> keep(m_lock);
-      m_kept = std::move(kept);
-    });
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      if (factory == nullptr || m_factory != nullptr) return;
+      m_factory = factory;
+      m_skinFolder = skinFolder;
+      if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+    }
+    m_wake.notify_all();
   }
+  // Waits for a read-ahead that runs; a thread without its task ends.
   void End() {
     std::thread thread;
     {
       std::lock_guard<std::mutex> lock(m_lock);
+      m_ending = true;
       thread = std::move(m_thread);
     }
+    m_wake.notify_all();
     if (thread.joinable()) thread.join();
     std::shared_ptr<void> kept;
     {
       std::lock_guard<std::mutex> lock(m_lock);
       kept = std::move(m_kept);
+      m_factory = nullptr;
+      m_ending = false;
     }
   }
 
  private:
-  std::mutex m_lock;  // guards the thread object and what it kept
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_wake.wait(lock, [this] { return m_factory != nullptr || m_ending; });
+    ISplashFactory* factory = m_factory;
+    if (factory == nullptr) return;
+    const std::wstring skinFolder = m_skinFolder;
+    lock.unlock();
+    std::shared_ptr<void> kept = factory->Prefetch(skinFolder.c_str());
+    lock.lock();
+    m_kept = std::move(kept);
+  }
+
+  std::mutex m_lock;  // guards everything below
+  std::condition_variable m_wake;
   std::thread m_thread;
+  ISplashFactory* m_factory = nullptr;  // the task, once given
+  std::wstring m_skinFolder;
+  bool m_ending = false;
   std::shared_ptr<void> m_kept;
 };
 CSplashPrefetch g_splashPrefetch;
@@ -169,6 +198,8 @@ COVIniFile UserIni() { return OvConfigurationManager::GetInstance()->OpenUserPro
 COVIniFile CommonIni() { return OvConfigurationManager::GetInstance()->OpenCommonProgramIni(); }
 
 }  // namespace
+
+void PrepareSplashReadAhead() { g_splashPrefetch.Prepare(); }
 
 CRaradaDoApp::CRaradaDoApp() : CWinApp(L"sonvera") {
   InitializeCriticalSection(&m_mainWindowLock);
@@ -239,7 +270,10 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   ParseCommandLine(m_lpCmdLine != nullptr ? m_lpCmdLine : L"");
   if (m_pGuiUtils == nullptr) m_pGuiUtils = new COVGUIUtils();
   RegisterSkinnedControlsWithDesigner();
-  if (IsSplashWanted()) g_splashPrefetch.Start(GetSkinPath());
+  // The command line decides it here: the setting that may switch the
+  // splash off is read with the configuration below. A read-ahead whose
+  // splash does not come ends with the start-up's other work.
+  if (IsSplashWantedByCommandLine()) g_splashPrefetch.Start(GetSkinPath());
   UTLogScope scope(kUTLogChannelApplication, kStartupLogName, L"CRaradaDoApp::GuardedInitInstance()", nullptr);
   g_startupScope = &scope;
   struct ScopeEnd {

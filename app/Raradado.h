@@ -67,6 +67,11 @@ IAppMessageBox* SetAppMessageBox(IAppMessageBox* box);
 // running program's; empty for the program's own.
 void SetIpcNameQualifier(const wchar_t* qualifier);
 
+// Makes the thread that reads the splash's files ahead while the start-up's
+// first stages run, before the program starts its other threads; the
+// start-up gives it its task, or ends it when no splash comes.
+void PrepareSplashReadAhead();
+
 class CRaradaDoApp : public CWinApp {
  public:
   // The build whose first start resets the window settings.
@@ -159,6 +164,9 @@ class CRaradaDoApp : public CWinApp {
   // written into the installation configuration.
   bool ApplyConfigEntry(const wchar_t* text);
   bool IsSplashWanted();
+  // What the command line alone says of the splash (the setting
+  // "StartUp"/"ShowSplash" may still decide otherwise).
+  bool IsSplashWantedByCommandLine() const;
   void MarkCommandLineHandled() { m_commandLineFlags |= CMDL_HANDLED; }
   DWORD GetCommandLineFlags() const { return m_commandLineFlags; }
   const std::wstring& GetPathArgument() const { return m_pathArgument; }

@@ -149,6 +149,9 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // The splash's read-ahead thread first: a thread made while the font
+  // engine's thread below maps its files waits for the mappings.
+  PrepareSplashReadAhead();
   // The font engine reads its configuration while the program sets itself
   // up; the splash's first text would otherwise wait for it.
   struct FontEngineStart {

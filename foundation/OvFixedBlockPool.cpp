@@ -16,22 +16,23 @@ OvFixedBlockPool::OvFixedBlockPool(size_t blockSize) : m_blockSize(RoundUp(block
 
 void* OvFixedBlockPool::Alloc() {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (!m_free) {
+  if (m_free) {
+    FreeBlock* block = m_free;
+    m_free = block->next;
+    return block;
+  }
+  if (m_carve == m_carveEnd) {
     size_t header = RoundUp(sizeof(Chunk));
     auto* raw = static_cast<char*>(std::malloc(header + m_blockSize * kBlocksPerChunk));
     if (!raw) AfxThrowMemoryException();  // the guard releases the lock on the way out
     auto* chunk = reinterpret_cast<Chunk*>(raw);
     chunk->previous = m_chunks;
     m_chunks = chunk;
-    // Push from the highest address down so the lowest comes out first.
-    for (size_t i = kBlocksPerChunk; i-- > 0;) {
-      auto* block = reinterpret_cast<FreeBlock*>(raw + header + i * m_blockSize);
-      block->next = m_free;
-      m_free = block;
-    }
+    m_carve = raw + header;
+    m_carveEnd = m_carve + m_blockSize * kBlocksPerChunk;
   }
-  FreeBlock* block = m_free;
-  m_free = block->next;
+  void* block = m_carve;
+  m_carve += m_blockSize;
   return block;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A pool of equal-sized blocks carved from chunks of 64; blocks are handed
 // out lowest address first from a fresh chunk and pushed back on release.
+// A chunk's blocks are carved as they are first handed out, so that the
+// pages of a chunk's unused blocks are never touched.
 // Chunks stay until the process ends, so a string released during static
 // destruction still finds its pool intact.
 
@@ -33,6 +35,10 @@ class OvFixedBlockPool {
   size_t m_blockSize;
   Chunk* m_chunks = nullptr;
   FreeBlock* m_free = nullptr;
+  // The newest chunk's blocks not handed out yet: from m_carve up to
+  // m_carveEnd.
+  char* m_carve = nullptr;
+  char* m_carveEnd = nullptr;
   std::mutex m_lock;
 };
 
