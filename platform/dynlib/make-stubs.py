@@ -57,6 +57,18 @@ def exported_functions(library, pattern):
     return sorted(names)
 
 
+# The registers a call may carry arguments in, with their places in the
+# common entry's frame: the eight vector registers at 0..127, the six
+# integer ones and %rax (a variadic call's vector count) at 128..183.
+SAVED = [(f"%xmm{i}", 16 * i, "movaps") for i in range(8)] + [
+    (f"%{reg}", 128 + 8 * i, "movq") for i, reg in enumerate(["rdi", "rsi", "rdx", "rcx", "r8", "r9", "rax"])]
+
+
+def emit_saves(emit, save):
+    for reg, offset, move in SAVED:
+        emit(f"\t{move} {reg}, {offset}(%rsp)" if save else f"\t{move} {offset}(%rsp), {reg}")
+
+
 def assembly(ident, soname, names):
     out = []
     emit = out.append
@@ -89,18 +101,12 @@ def assembly(ident, soname, names):
     emit("\t.cfi_startproc")
     emit("\tsubq $184, %rsp")
     emit("\t.cfi_adjust_cfa_offset 184")
-    for i in range(8):
-        emit(f"\tmovaps %xmm{i}, {16 * i}(%rsp)")
-    for i, reg in enumerate(["rdi", "rsi", "rdx", "rcx", "r8", "r9", "rax"]):
-        emit(f"\tmovq %{reg}, {128 + 8 * i}(%rsp)")
+    emit_saves(emit, save=True)
     emit(f"\tleaq {record}(%rip), %rdi")
     emit("\tmovl %r11d, %esi")
     emit("\tcall SonveraLazyResolve@PLT")
     emit("\tmovq %rax, %r11")
-    for i in range(8):
-        emit(f"\tmovaps {16 * i}(%rsp), %xmm{i}")
-    for i, reg in enumerate(["rdi", "rsi", "rdx", "rcx", "r8", "r9", "rax"]):
-        emit(f"\tmovq {128 + 8 * i}(%rsp), %{reg}")
+    emit_saves(emit, save=False)
     emit("\taddq $184, %rsp")
     emit("\t.cfi_adjust_cfa_offset -184")
     emit("\tjmpq *%r11")
