@@ -1,10 +1,11 @@
 #include "platform/dynlib/LazyStubs.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+
+#include "platform/dynlib/Library.h"
 
 namespace {
 
@@ -15,8 +16,9 @@ std::mutex& ResolveLock() {
   return lock;
 }
 
-[[noreturn]] void Fail(const char* what, const char* soname, const char* detail) {
-  std::fprintf(stderr, "sonvera: %s %s: %s\n", what, soname, detail != nullptr ? detail : "unknown reason");
+// A program linked against the library cannot go on without it.
+[[noreturn]] void Fail(const std::string& error) {
+  std::fprintf(stderr, "sonvera: %s\n", error.c_str());
   std::fflush(stderr);
   std::abort();
 }
@@ -27,20 +29,14 @@ extern "C" void* SonveraLazyResolve(SonveraLazyLibrary* library, unsigned index)
   std::lock_guard<std::mutex> lock(ResolveLock());
   void* function = __atomic_load_n(&library->slots[index], __ATOMIC_ACQUIRE);
   if (function != nullptr) return function;
+  std::string error;
   if (library->handle == nullptr) {
-    // RTLD_LOCAL: the library's own names reach only the stubs' lookups, as
-    // a library linked at start would not reach later ones either.
-    void* handle = dlopen(library->soname, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) Fail("cannot load", library->soname, dlerror());
+    void* handle = sonvera::dynlib::Open(library->soname, error);
+    if (handle == nullptr) Fail(error);
     __atomic_store_n(&library->handle, handle, __ATOMIC_RELEASE);
   }
-  dlerror();
-  function = dlsym(library->handle, library->names[index]);
-  if (function == nullptr) {
-    std::fprintf(stderr, "sonvera: %s has no function %s\n", library->soname, library->names[index]);
-    std::fflush(stderr);
-    std::abort();
-  }
+  function = sonvera::dynlib::Function(library->handle, library->soname, library->names[index], error);
+  if (function == nullptr) Fail(error);
   __atomic_store_n(&library->slots[index], function, __ATOMIC_RELEASE);
   return function;
 }

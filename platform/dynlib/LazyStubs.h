@@ -29,7 +29,6 @@ void* SonveraLazyResolve(SonveraLazyLibrary* library, unsigned index);
 }
 
 namespace sonvera::dynlib {
-// Whether a library of lazy stubs has been opened: the soname of a record
-// that the program links (for tests and the start-up's own checks).
+// Whether the library of a record of lazy stubs has been opened.
 bool LazyLibraryOpened(const SonveraLazyLibrary& library);
 }  // namespace sonvera::dynlib

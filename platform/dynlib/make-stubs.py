@@ -122,8 +122,6 @@ def assembly(ident, soname, names):
     emit(f".Lnames_{ident}:")
     for index in range(len(names)):
         emit(f"\t.quad .Lname_{ident}_{index}")
-    if not names:
-        emit("\t.quad 0")
     # LazyLibrary: soname, names, slots, count, then the resolver's handle.
     emit("\t.data")
     emit("\t.p2align 3")
@@ -141,7 +139,7 @@ def assembly(ident, soname, names):
     emit("\t.p2align 3")
     emit(f"\t.type {slots}, @object")
     emit(f"{slots}:")
-    emit(f"\t.zero {8 * max(len(names), 1)}")
+    emit(f"\t.zero {8 * len(names)}")
     emit(f"\t.size {slots}, .-{slots}")
     emit("\t.section .note.GNU-stack,\"\",@progbits")
     return "\n".join(out) + "\n"

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "platform/msxml/LibxmlFree.h"
 #include "platform/msxml/detail/Libxml.h"
 #include "platform/win32/base/Text.h"
-#include "platform/msxml/LibxmlFree.h"
 
 namespace sonvera::xml {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/msxml/LibxmlFree.h"
 #include "platform/com/ComApi.h"
+#include "platform/msxml/LibxmlFree.h"
 #include "platform/shdocvw/HtmlPage.h"
 #include "platform/shdocvw/Layout.h"
 #include "platform/shdocvw/ShDocVw.h"

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/win32/base/Text.h"
 #include "platform/msxml/LibxmlFree.h"
+#include "platform/win32/base/Text.h"
 
 namespace sonvera::xml::detail {
 
