@@ -777,14 +777,16 @@ TEST_F(NavigationPanesTest, AudioCdsAndPlayersReachTheDeviceSectionOfTreeOne) {
 
   // The second container's showing lays tree 1 out again later (posted
   // sizes): the section's row must have come to rest before the tip is
-  // placed beside it.
+  // placed beside it. On a loaded machine the later layout can come more
+  // than one poll after the first: the row counts as at rest once it has
+  // not moved for a fifth of a second.
   RECT settled{};
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0, still = 0; i < 300 && still < 10; ++i) {
     Pump();
     RECT now{};
     ASSERT_TRUE(tree1->GetView()->GetItemRect(section, &now));
     ASSERT_TRUE(tree1->GetView()->ClientToScreenRect(&now));
-    if (i > 0 && ::EqualRect(&now, &settled)) break;
+    still = i > 0 && ::EqualRect(&now, &settled) ? still + 1 : 0;
     settled = now;
     ::Sleep(20);
   }
