@@ -1,12 +1,15 @@
 // The splash background's way onto the screen, in two steps, each beside
 // the least work that could do it:
-//   1. COV_DIB::LoadFromFile(path, 6) on the PNG (GDI+: file, decode,
-//      RotateFlip, LockBits as PARGB, rows copied out) beside a bare libpng
-//      decode of the same file (read, png_image to BGRA, premultiply pass);
+//   1. COV_DIB::LoadFromFile(path, 6) on a PNG of the picture (GDI+: file,
+//      decode, RotateFlip, LockBits as PARGB, rows copied out) beside a bare
+//      libpng decode of the same file (read, png_image to BGRA, premultiply
+//      pass); and the same load of the skin's own file, a 32-bit BMP, which
+//      the splash reads at start-up;
 //   2. COV_DIBBase::DrawAlpha of the loaded 480 x 260 premultiplied picture
 //      onto a top-down 32-bit DIB section (as a control's drawing buffer)
 //      beside a plain memcpy of the same bytes.
 // Run: build/bin/bench_skin_decode [picture.png] [--runs N] [--step 1|2]
+// Without a picture the PNG is made from the skin's BMP by ImageMagick.
 // Prints the median and best milliseconds per operation and the ratios,
 // twice: with the allocator reusing freed memory, and with every large
 // buffer freshly mapped (page faults on first touch, as at start-up).
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,11 +92,24 @@ void Row(const char* what, const Timing& t) { std::printf("  %-50s %8.3f ms  (be
 
 int main(int argc, char** argv) {
   setenv("SONVERA_HEADLESS", "1", 1);
-  std::string png = SONVERA_SPLASH_PNG;
-  if (argc > 1 && argv[1][0] != '-') png = argv[1];
+  const std::string bmp = SONVERA_SPLASH_BMP;
+  std::string png, madeFolder;
+  if (argc > 1 && argv[1][0] != '-') {
+    png = argv[1];
+  } else {
+    const std::string folder = bench::MakeTempFolder("bench_skin_decode");
+    if (folder.empty()) return 1;
+    madeFolder = folder;
+    png = folder + "/SplashBack.png";
+    if (bench::RunTimed({"convert", bmp, "PNG32:" + png}) < 0) {
+      std::fprintf(stderr, "convert cannot make %s from %s\n", png.c_str(), bmp.c_str());
+      return 1;
+    }
+  }
   int runs = bench::IntOption(argc, argv, "--runs", 300);
   int step = bench::IntOption(argc, argv, "--step", 0);  // 0: both steps
   std::wstring path = sonvera::win32::HostToMappedPath(png);
+  const std::wstring bmpPath = sonvera::win32::HostToMappedPath(bmp);
 
   COV_DIB probe;
   if (!probe.LoadFromFile(path.c_str(), 6) || probe.IsEmpty()) {
@@ -105,6 +122,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int w = probe.GetWidth(), h = probe.GetHeight();
+  // The BMP the skin ships must load to the very pixels of the PNG made from it.
+  COV_DIB bmpProbe;
+  if (!bmpProbe.LoadFromFile(bmpPath.c_str(), 6) || bmpProbe.GetWidth() != w || bmpProbe.GetHeight() != h ||
+      bmpProbe.GetStride() != probe.GetStride() ||
+      std::memcmp(bmpProbe.GetBits(), probe.GetBits(), static_cast<size_t>(probe.GetStride()) * h) != 0) {
+    std::fprintf(stderr, "%s does not load to the pixels of %s\n", bmp.c_str(), png.c_str());
+    return 1;
+  }
   std::printf("%s: %d x %d, %d runs\n", png.c_str(), w, h, runs);
   // A control's drawing buffer: a top-down 32-bit DIB section in a memory DC.
   BITMAPINFO bi{};
@@ -136,9 +161,14 @@ int main(int argc, char** argv) {
         std::unique_ptr<uint32_t[]> px;
         BareDecode(png, px);
       });
+      Timing loadBmp = Time(runs, [&] {
+        COV_DIB dib;
+        dib.LoadFromFile(bmpPath.c_str(), 6);
+      });
       Row("decode: COV_DIB::LoadFromFile(path, 6)", load);
       Row("decode: libpng to BGRA + premultiply", bare);
       std::printf("  decode ratio %.2f\n", load.median / bare.median);
+      Row("decode: the skin's BMP, LoadFromFile(path, 6)", loadBmp);
     }
     if (step != 1) {
       Timing draw = Time(runs, [&] { probe.DrawAlpha(dc, 0, 0, w, h, 0, 0, w, h, 255); });
@@ -151,5 +181,6 @@ int main(int argc, char** argv) {
   SelectObject(dc, old);
   DeleteObject(target);
   DeleteDC(dc);
+  if (!madeFolder.empty()) std::filesystem::remove_all(madeFolder);
   return 0;
 }

@@ -835,7 +835,7 @@ const Picture kPictures[] = {
     {"RadioDisabledChecked.png", Kind::Png, [] { return CheckCell(true, 2, true); }},
     {"DialogBack.bmp", Kind::Bmp24, DialogBackground},
     {"Caption.bmp", Kind::Bmp24, CaptionBar},
-    {"SplashBack.png", Kind::Png, SplashBackground},
+    {"SplashBack.bmp", Kind::Bmp32, SplashBackground},
     {"StaticBack.bmp", Kind::Bmp24, StaticBackground},
     {"Frame.bmp", Kind::Bmp24, [] { return RoundFrame(48, kPalette.dialogBottom); }},
     {"EditBack.bmp", Kind::Bmp24, [] { return Field(32, 22); }},

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the built default skin's similarity column, cover-tip frame,
-full-screen bar, the similarity information icons and the players' busy
-animation with public tools:
+full-screen bar, the similarity information icons, the players' busy
+animation and the splash's background with public tools:
 configparser reads the layout files, ImageMagick (identify, convert) gives
 the pictures' sizes and pixels.
 
@@ -274,12 +274,35 @@ def busy_animation(skin):
             fault(f"{name}: frames {i} and {i + 1} are alike")
 
 
+def alpha_at(path, x, y):
+    out = subprocess.run(["convert", path, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, check=True)
+    values = out.stdout.strip().splitlines()[-1].split("(")[1].split(")")[0].split(",")
+    return int(float(values[3])) if len(values) > 3 else 255
+
+
+def splash_background(skin):
+    # The templates name the picture; it keeps its alpha: the rounded
+    # corners are fully transparent, the picture inside them opaque.
+    templates = os.path.join(skin, "OVGUI", "Templates")
+    name = read_ini(os.path.join(templates, "Controls.ini"))["general"]["dib32"].replace("\\", "/")
+    path = os.path.join(templates, name)
+    if image_size(path) != (480, 260):
+        fault(f"{name}: not 480 x 260")
+        return
+    for x, y, want in ((0, 0, 0), (479, 0, 0), (0, 259, 0), (479, 259, 0), (240, 130, 255), (12, 12, 255)):
+        got = alpha_at(path, x, y)
+        if got != want:
+            fault(f"{name}: alpha {got} at {x},{y}, not {want}")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
     skin = sys.argv[1]
-    for check in (similarity_column, cover_tip, fullscreen_bar, information_icons, busy_animation):
+    for check in (similarity_column, cover_tip, fullscreen_bar, information_icons, busy_animation,
+                  splash_background):
         try:
             check(skin)
         except (OSError, KeyError, ValueError, configparser.Error, subprocess.CalledProcessError) as e:
