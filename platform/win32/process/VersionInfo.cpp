@@ -82,19 +82,28 @@ bool ReadRecord(int fd, FileVersion& out) {
   return false;
 }
 
-bool LoadVersion(LPCWSTR fileName, FileVersion& out) {
-  if (!fileName || !*fileName) return FailWith(ERROR_INVALID_PARAMETER);
-  // Found as LoadLibraryW finds it, so "x.dll" also reads the layer's "libx.so".
-  std::string hostPath;
-  if (!detail::ResolveLibrary(fileName, hostPath, 0)) return false;
+// The file's own name, for OriginalFilename and InternalName.
+std::wstring LastComponent(const std::wstring& name) {
+  size_t cut = name.find_last_of(L"\\/:");
+  return cut == std::wstring::npos ? name : name.substr(cut + 1);
+}
+
+bool LoadHostVersion(const std::string& hostPath, FileVersion& out) {
   int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FailWithErrno();
   bool found = ReadRecord(fd, out);
   close(fd);
   if (!found) return FailWith(ERROR_RESOURCE_TYPE_NOT_FOUND);
-  std::wstring name = fileName;
-  size_t cut = name.find_last_of(L"\\/:");
-  out.fileName = cut == std::wstring::npos ? name : name.substr(cut + 1);
+  return true;
+}
+
+bool LoadVersion(LPCWSTR fileName, FileVersion& out) {
+  if (!fileName || !*fileName) return FailWith(ERROR_INVALID_PARAMETER);
+  // Found as LoadLibraryW finds it, so "x.dll" also reads the layer's "libx.so".
+  std::string hostPath;
+  if (!detail::ResolveLibrary(fileName, hostPath, 0)) return false;
+  if (!LoadHostVersion(hostPath, out)) return false;
+  out.fileName = LastComponent(fileName);
   return true;
 }
 
@@ -199,6 +208,14 @@ std::vector<std::wstring_view> PartsOf(std::wstring_view path) {
 }
 
 }  // namespace
+
+bool ReadHostFileVersionBlock(const std::string& hostPath, std::vector<BYTE>* block) {
+  FileVersion version;
+  if (block == nullptr || !LoadHostVersion(hostPath, version)) return false;
+  version.fileName = LastComponent(Utf8ToWide(hostPath));
+  *block = BuildBlock(version, SIZE_MAX);
+  return true;
+}
 
 }  // namespace sonvera::win32
 

@@ -25,6 +25,8 @@
 // to callers as on Windows, and may be copied: it holds no pointers.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/win32/base/Types.h"
 
@@ -59,6 +61,13 @@ DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle);
 // as Windows truncates; one too small even for the fixed part fails with
 // ERROR_INSUFFICIENT_BUFFER.
 BOOL GetFileVersionInfoW(LPCWSTR fileName, DWORD handle, DWORD length, LPVOID data);
+namespace sonvera::win32 {
+// For the resources layer: the block GetFileVersionInfoW gives for the file
+// at `hostPath` (a host path, as a module's own, not looked up again), read
+// with one open. False when the file has no version record.
+bool ReadHostFileVersionBlock(const std::string& hostPath, std::vector<BYTE>* block);
+}  // namespace sonvera::win32
+
 // `length` receives sizeof(VS_FIXEDFILEINFO), the translation table's size
 // in bytes, or a string's length in characters including its terminator.
 BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, PUINT length);

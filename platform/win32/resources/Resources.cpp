@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/process/Modules.h"
@@ -137,14 +139,10 @@ namespace detail {
 // The version record of a deliverable (VersionInfo.h) is its RT_VERSION
 // resource 1 (VS_VERSION_INFO), in the block layout VerQueryValueW reads.
 void ProbeVersion(HMODULE module) {
-  wchar_t path[1024];
-  DWORD length = GetModuleFileNameW(module, path, 1024);
-  if (length == 0 || length >= 1024) return;
-  DWORD handle = 0;
-  DWORD size = GetFileVersionInfoSizeW(path, &handle);
-  if (size == 0) return;
-  std::vector<BYTE> block(size);
-  if (!GetFileVersionInfoW(path, 0, size, block.data())) return;
+  // The module's own file, as the loader opened it: no path to map or look up.
+  std::string hostPath;
+  std::vector<BYTE> block;
+  if (!ModuleHostInfo(module, &hostPath, nullptr) || !ReadHostFileVersionBlock(hostPath, &block)) return;
   RegisterResource(module, ResourceKey(RT_VERSION), ResourceKey(1), 0x0407, block.data(), block.size());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "platform/win32/resources/StringTable.h"
 
 using namespace sonvera::win32;
+
+SONVERA_DECLARE_VERSION_INFO(2, 7, 1, 8, "Resources tests", "Tests of the resources layer");
 
 namespace {
 
@@ -230,4 +233,25 @@ TEST(ResourcesModules, LibraryTableIsReadOnFirstLookup) {
   SetLastError(0);
   EXPECT_EQ(FindResourceW(GetModuleHandleW(nullptr), L"LibMenu", RT_MENU), nullptr);
   EXPECT_TRUE(FreeLibrary(lib));
+}
+
+TEST(ResourcesModules, ProgramsVersionResourceIsItsFileVersionBlock) {
+  // The program's own record, read from its file as the loader opened it.
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), RT_VERSION);
+  ASSERT_NE(found, nullptr) << GetLastError();
+  const void* block = LockResource(LoadResource(nullptr, found));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block, L"\\", reinterpret_cast<LPVOID*>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, (2u << 16) | 7u);
+  EXPECT_EQ(fixed->dwFileVersionLS, (1u << 16) | 8u);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+  // The same bytes as the block read through the program's Windows path.
+  WCHAR path[0x8000];
+  ASSERT_GT(GetModuleFileNameW(nullptr, path, 0x8000), 0u);
+  std::vector<BYTE> byPath(GetFileVersionInfoSizeW(path, nullptr));
+  ASSERT_FALSE(byPath.empty()) << GetLastError();
+  ASSERT_TRUE(GetFileVersionInfoW(path, 0, static_cast<DWORD>(byPath.size()), byPath.data()));
+  ASSERT_EQ(SizeofResource(nullptr, found), byPath.size());
+  EXPECT_EQ(std::memcmp(block, byPath.data(), byPath.size()), 0);
 }
