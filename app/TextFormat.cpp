@@ -12,6 +12,7 @@
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/nls/Locale.h"
 #include "platform/win32/process/VersionInfo.h"
+#include "platform/win32/resources/Resources.h"
 
 using OvOSAL::OvString;
 
@@ -28,6 +29,25 @@ OvString Printf(const wchar_t* format, ...) {
 
 }  // namespace
 
+namespace {
+
+// A text of a version block in the block's own translation.
+OvString QueryVersionString(const void* block, const wchar_t* key) {
+  WORD* translation = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block, L"\\VarFileInfo\\Translation", reinterpret_cast<LPVOID*>(&translation), &length) ||
+      translation == nullptr || length < 2 * sizeof(WORD))
+    return OvString();
+  wchar_t query[256];
+  swprintf(query, 256, L"\\StringFileInfo\\%04x%04x\\%ls", translation[0], translation[1], key);
+  wchar_t* value = nullptr;
+  if (!VerQueryValueW(block, query, reinterpret_cast<LPVOID*>(&value), &length) || value == nullptr)
+    return OvString();
+  return OvString(value);
+}
+
+}  // namespace
+
 OvString GetVersionInfoString(const wchar_t* file, const wchar_t* key) {
   if (key == nullptr || *key == 0 || file == nullptr) return OvString();
   DWORD handle = 0;
@@ -35,21 +55,15 @@ OvString GetVersionInfoString(const wchar_t* file, const wchar_t* key) {
   if (size == 0) return OvString();
   std::vector<BYTE> block(size, 0);
   if (!GetFileVersionInfoW(file, 0, size, block.data())) return OvString();
-  WORD* translation = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<LPVOID*>(&translation),
-                      &length) ||
-      translation == nullptr || length < 2 * sizeof(WORD))
-    return OvString();
-  wchar_t query[256];
-  swprintf(query, 256, L"\\StringFileInfo\\%04x%04x\\%ls", translation[0], translation[1], key);
-  wchar_t* value = nullptr;
-  if (!VerQueryValueW(block.data(), query, reinterpret_cast<LPVOID*>(&value), &length) || value == nullptr)
-    return OvString();
-  return OvString(value);
+  return QueryVersionString(block.data(), key);
 }
 
 OvString GetVersionInfoString(const wchar_t* key) {
+  if (key == nullptr || *key == 0) return OvString();
+  // The program's own block is its version resource, read once per process.
+  if (HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), RT_VERSION)) {
+    if (const void* block = ::LockResource(::LoadResource(nullptr, found))) return QueryVersionString(block, key);
+  }
   const OvString program = GetProgramFilePath();
   return GetVersionInfoString(static_cast<const wchar_t*>(program), key);
 }

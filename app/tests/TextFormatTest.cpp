@@ -9,6 +9,7 @@
 
 #include "app/FeatureDefinition.h"
 #include "app/TextFormat.h"
+#include "config/ProgramPath.h"
 #include "platform/win32/user/Menu.h"
 
 namespace {
@@ -118,6 +119,12 @@ TEST(TextFormat, VersionStringsOfTheProgramFile) {
   EXPECT_EQ(W(GetProductVersion()), L"5.0.0.12");
   EXPECT_EQ(W(GetVersionInfoString(nullptr)), L"");
   EXPECT_EQ(W(GetVersionInfoString(L"NoSuchKey")), L"");
+  // The program's own texts come from its version resource: the same as
+  // those read from its file by path.
+  const std::wstring program = W(GetProgramFilePath());
+  EXPECT_EQ(W(GetOriginalFilename()), program.substr(program.find_last_of(L"\\") + 1));
+  for (const wchar_t* key : {L"ProductName", L"ProductVersion", L"FileDescription", L"OriginalFilename"})
+    EXPECT_EQ(W(GetVersionInfoString(key)), W(GetVersionInfoString(program.c_str(), key))) << std::wstring(key);
 }
 
 }  // namespace

@@ -71,15 +71,23 @@ class Shape {
     cairo_line_to(cr_, x1, y1);
     cairo_stroke(cr_);
   }
+  // Takes the drawn pixels once the drawing is done; At reads them.
+  void Finish() {
+    cairo_surface_flush(s_);
+    const unsigned char* data = cairo_image_surface_get_data(s_);
+    const int stride = cairo_image_surface_get_stride(s_);
+    for (int y = 0; y < kCursor; ++y)
+      for (int x = 0; x < kCursor; ++x) on_[y * kCursor + x] = data[y * stride + x] >= 128;
+  }
   bool At(int x, int y) const {
     if (x < 0 || y < 0 || x >= kCursor || y >= kCursor) return false;
-    cairo_surface_flush(s_);
-    return cairo_image_surface_get_data(s_)[y * cairo_image_surface_get_stride(s_) + x] >= 128;
+    return on_[y * kCursor + x];
   }
 
  private:
   cairo_surface_t* s_;
   cairo_t* cr_;
+  bool on_[kCursor * kCursor] = {};
 };
 
 // Arrow outline from its tip at (ox, oy), scale 1 = the normal arrow.
@@ -184,6 +192,8 @@ bool DrawSystemCursor(WORD id, IconPixels& out, POINT& hot) {
     default:
       return false;
   }
+  fill.Finish();
+  ink.Finish();
   out = IconPixels{};
   out.width = out.height = kCursor;
   out.hasColor = true;
