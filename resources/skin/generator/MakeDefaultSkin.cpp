@@ -4,7 +4,8 @@
 //   make_default_skin <skin folder>
 //
 // The skin folder (a host path) already holds the text files; the pictures
-// go to OVGUI/Templates/Bitmaps/, the merged file to OVGUI/Templates/Controls.ini.
+// go to OVGUI/Templates/Bitmaps/, the merged file to OVGUI/Templates/Controls.ini
+// and the splash's templates alone to OVGUI/Templates/Splash.ini.
 // Everything is drawn from the palette below with simple shapes, so a new
 // look is a change of a few colours. Bitmap files are written through the
 // GDI+ encoders (BMP: 24 bits, or 32 bits where the picture has alpha; PNG
@@ -953,10 +954,58 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// The splash's own template file: the templates whose names start with
+// "Splash" and the [general] keys their values name (a bitmap, a colour,
+// a font and its "name." keys), nothing else. The splash is the first
+// window of the program, and a template file is read whole: this one holds
+// four templates and one picture instead of every class's.
+bool WriteSplashTemplates(const std::vector<std::pair<std::string, std::string>>& generalKeys,
+                          const std::vector<std::string>& rest, const std::string& outPath) {
+  std::vector<std::string> sections, names;
+  bool keep = false;
+  for (const std::string& line : rest) {
+    if (!line.empty() && line.front() == '[') keep = line.compare(0, 7, "[Splash") == 0;
+    if (!keep || line.empty() || line.front() == ';') continue;
+    sections.push_back(line);
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string token;
+    for (const char c : line.substr(eq + 1) + "|") {
+      if (c == '|' || c == ',' || c == ' ' || c == '\t') {
+        if (!token.empty()) names.push_back(Lower(token));
+        token.clear();
+      } else {
+        token += c;
+      }
+    }
+  }
+  if (sections.empty()) {
+    std::fprintf(stderr, "make_default_skin: no Splash templates\n");
+    return false;
+  }
+  std::ostringstream out;
+  out << "; The splash's templates alone, for its layout; made from the\n"
+         "; per-class files at build time.\n[general]\n";
+  for (const auto& [key, value] : generalKeys) {
+    const std::string lower = Lower(key);
+    for (const std::string& name : names) {
+      if (lower == name || lower.compare(0, name.size() + 1, name + ".") == 0) {
+        out << key << "=" << value << "\n";
+        break;
+      }
+    }
+  }
+  for (const std::string& line : sections) out << (line.front() == '[' ? "\n" : "") << line << "\n";
+  std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
+  file << out.str();
+  return static_cast<bool>(file);
+}
+
 // All [general] lines first (the files use distinct bitmap names), then
 // every other section in file order. A key defined twice in [general]
 // with different values is an error: one file would read the other's.
-bool MergeTemplates(const std::string& folder, const std::string& outPath) {
+// The splash's file is made from the same lines.
+bool MergeTemplates(const std::string& folder, const std::string& outPath, const std::string& splashPath) {
   std::vector<std::string> general, rest;
   std::vector<std::pair<std::string, std::string>> generalKeys;
   for (const char* name : kTemplateFiles) {
@@ -1006,7 +1055,8 @@ bool MergeTemplates(const std::string& folder, const std::string& outPath) {
   for (const std::string& l : rest) out << l << "\n";
   std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
   file << out.str();
-  return static_cast<bool>(file);
+  if (!file) return false;
+  return WriteSplashTemplates(generalKeys, rest, splashPath);
 }
 
 }  // namespace
@@ -1044,6 +1094,6 @@ int main(int argc, char** argv) {
     ++failures;
   }
   Gdiplus::GdiplusShutdown(token);
-  if (!MergeTemplates(templates, templates + "/Controls.ini")) ++failures;
+  if (!MergeTemplates(templates, templates + "/Controls.ini", templates + "/Splash.ini")) ++failures;
   return failures == 0 ? 0 : 1;
 }

@@ -557,6 +557,51 @@ TEST_F(DefaultSkin, TheGalleryLayoutNamesTemplatesThatExist) {
   EXPECT_EQ(summary.alignments[0].size(), 1u);
 }
 
+TEST_F(DefaultSkin, TheSplashReadsItsTemplatesAloneAsControlsIniHasThem) {
+  const std::wstring layouts = SkinFolder() + L"OVGUI\\";
+  SharedIniReader reader = OpenSharedIniReader((layouts + L"SplashScreen.ini").c_str(), false);
+  ASSERT_TRUE(reader);
+  COVLayoutFileSummary summary;
+  ASSERT_TRUE(ParseDialogLayout(reader.get(), &summary));
+  ASSERT_EQ(summary.dialog.controlTemplateFile, L"Splash.ini");
+  const COVTemplateFilePtr splash = Open(L"Splash.ini");
+  const COVTemplateFilePtr merged = Open(L"Controls.ini");
+  ASSERT_TRUE(splash && merged);
+  ExpectAllNamedBitmapsLoad(splash, "Splash.ini");
+  // The splash's templates and nothing else.
+  for (size_t i = 0; i < splash->GetTemplateCount(); ++i) {
+    const COVTemplateEntry e = splash->GetTemplateEntry(static_cast<int>(i));
+    EXPECT_TRUE(e.name.starts_with(L"Splash")) << Narrow(e.name);
+    EXPECT_EQ(e.status, 1) << Narrow(e.name);
+  }
+  // The dialog's record as Controls.ini reads it: its picture and options.
+  const auto* own = Record<COVDialogTemplate>(splash, summary.dialog.templateName.c_str());
+  const auto* all = Record<COVDialogTemplate>(merged, summary.dialog.templateName.c_str());
+  ASSERT_TRUE(own && all);
+  EXPECT_EQ(own->options, all->options);
+  EXPECT_EQ(own->flags, all->flags);
+  EXPECT_EQ(own->backgroundColor, all->backgroundColor);
+  ASSERT_TRUE(own->backgrounds[0] && all->backgrounds[0]);
+  EXPECT_EQ(own->backgrounds[0]->GetWidth(), all->backgrounds[0]->GetWidth());
+  EXPECT_EQ(own->backgrounds[0]->GetHeight(), all->backgrounds[0]->GetHeight());
+  EXPECT_EQ(own->regionCorners.cx, all->regionCorners.cx);
+  // Every control's template with its colours and font.
+  ASSERT_EQ(summary.controls.size(), 3u);
+  for (const COVDesignerControlEntry& control : summary.controls) {
+    SCOPED_TRACE(Narrow(control.name));
+    const auto* a = Record<COVStaticTemplate>(splash, control.templateName.c_str());
+    const auto* b = Record<COVStaticTemplate>(merged, control.templateName.c_str());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->options, b->options);
+    EXPECT_EQ(a->flags, b->flags);
+    EXPECT_EQ(a->textColor, b->textColor);
+    EXPECT_EQ(a->font.lfHeight, b->font.lfHeight);
+    EXPECT_EQ(a->font.lfWeight, b->font.lfWeight);
+    EXPECT_STREQ(a->font.lfFaceName, b->font.lfFaceName);
+    EXPECT_NE(a->font.lfFaceName[0], 0);
+  }
+}
+
 // Every picture side by side on one sheet, for a person to look at; each
 // must load through the skin's loaders.
 TEST_F(DefaultSkin, ContactSheetOfAllPictures) {

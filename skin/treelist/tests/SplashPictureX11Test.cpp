@@ -1,17 +1,24 @@
 // The default skin's start-up splash on a real X server (the test command
 // starts Xvfb), built twice: once with every picture its templates name read
 // at once, once with pictures read on first use. Both show the same
-// picture, and the second reads only what it draws.
+// picture, and the second reads only what it draws. That pair takes the
+// splash's layout with the skin's whole template file (the skin's own
+// layout names a file of the splash's templates alone).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/OvPath.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/user/Headless.h"
@@ -71,13 +78,33 @@ std::wstring DefaultSkinLayoutFolder() {
   return folder + L"Skins\\Default\\OVGUI\\";
 }
 
+// The splash's layout naming the skin's whole template file, in a folder of
+// its own (the default skin's templates folder is searched from any
+// layout); that folder in the Windows form, empty when it cannot be made.
+std::wstring WholeTemplatesLayoutFolder() {
+  std::string layout;
+  if (!sonvera::win32::MapToHostPath(DefaultSkinLayoutFolder() + L"SplashScreen.ini",
+                                     sonvera::win32::MapPurpose::Existing, layout))
+    return L"";
+  std::ifstream in(layout, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string own = "controlTemplateFile = Splash.ini", whole = "controlTemplateFile = Controls.ini";
+  const size_t at = text.find(own);
+  if (at == std::string::npos) return L"";
+  text.replace(at, own.size(), whole);
+  const std::string folder = sonvera::testing::TestRoot() + "/whole-templates/OVGUI";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/SplashScreen.ini", std::ios::binary) << text;
+  return sonvera::win32::HostToMappedPath(folder) + L"\\";
+}
+
 // The splash as the program starts it, with a fixed status line; its
 // picture once it has settled (two looks in a row agree).
-Picture ShowSplash(unsigned long* filesRead) {
+Picture ShowSplash(unsigned long* filesRead, const std::wstring& layoutFolder = DefaultSkinLayoutFolder()) {
   const unsigned long before = COV_DIB::GetFileLoadCount();
   Picture settled;
   {
-    const std::wstring folder = DefaultSkinLayoutFolder();
+    const std::wstring folder = layoutFolder;
     COV_SplashScreenDialogThreaded splash;
     SThreadedDialogBaseInitInfo info;
     info.skinFolder = folder.c_str();
@@ -130,12 +157,14 @@ TEST(SkinSplashX11, PicturesReadOnFirstUseShowTheSameSplash) {
   RegisterSkinnedControlsWithDesigner();
   RegisterSplashScreenDialog(0);
 
+  const std::wstring whole = WholeTemplatesLayoutFolder();
+  ASSERT_FALSE(whole.empty()) << "the skin's splash layout names no Splash.ini";
   const bool was = SetSharedDIBsDeferred(false);
   unsigned long eagerReads = 0;
-  const Picture eager = ShowSplash(&eagerReads);
+  const Picture eager = ShowSplash(&eagerReads, whole);
   SetSharedDIBsDeferred(true);
   unsigned long deferredReads = 0;
-  const Picture deferred = ShowSplash(&deferredReads);
+  const Picture deferred = ShowSplash(&deferredReads, whole);
   SetSharedDIBsDeferred(was);
 
   RecordProperty("picturesReadAtOnce", static_cast<int>(eagerReads));
