@@ -217,6 +217,11 @@ class DefaultSkin : public ::testing::Test {
     GetTemplateFileCache(&entry, TemplateFolder().c_str(), file, true, {});
     return entry;
   }
+  // The summary of one of the skin's layout files; false when it does not read.
+  static bool ReadLayout(const std::wstring& path, COVLayoutFileSummary* summary) {
+    SharedIniReader reader = OpenSharedIniReader(path.c_str(), false);
+    return reader && ParseDialogLayout(reader.get(), summary);
+  }
   // Every [general] bitmap name of the file loads.
   static void ExpectAllNamedBitmapsLoad(const COVTemplateFilePtr& file, const std::string& label) {
     std::vector<std::wstring> keys = {L"dibStandard", L"dibPressed", L"dibHilite", L"dibDisabled"};
@@ -515,10 +520,8 @@ TEST_F(DefaultSkin, EveryColourOfSurfaceIniIsThreeBytes) {
 
 TEST_F(DefaultSkin, TheGalleryLayoutNamesTemplatesThatExist) {
   const std::wstring dialogs = SkinFolder() + L"OVGUI\\Dialogs\\";
-  SharedIniReader reader = OpenSharedIniReader((dialogs + L"SkinGallery.ini").c_str(), false);
-  ASSERT_TRUE(reader);
   COVLayoutFileSummary summary;
-  ASSERT_TRUE(ParseDialogLayout(reader.get(), &summary));
+  ASSERT_TRUE(ReadLayout(dialogs + L"SkinGallery.ini", &summary));
   EXPECT_EQ(summary.dialog.templateName, L"DefaultDialog");
   EXPECT_EQ(summary.dialog.position.right, 780);
   ASSERT_EQ(summary.dialog.controlTemplateFile, L"Controls.ini");
@@ -558,11 +561,8 @@ TEST_F(DefaultSkin, TheGalleryLayoutNamesTemplatesThatExist) {
 }
 
 TEST_F(DefaultSkin, TheSplashReadsItsTemplatesAloneAsControlsIniHasThem) {
-  const std::wstring layouts = SkinFolder() + L"OVGUI\\";
-  SharedIniReader reader = OpenSharedIniReader((layouts + L"SplashScreen.ini").c_str(), false);
-  ASSERT_TRUE(reader);
   COVLayoutFileSummary summary;
-  ASSERT_TRUE(ParseDialogLayout(reader.get(), &summary));
+  ASSERT_TRUE(ReadLayout(SkinFolder() + L"OVGUI\\SplashScreen.ini", &summary));
   ASSERT_EQ(summary.dialog.controlTemplateFile, L"Splash.ini");
   const COVTemplateFilePtr splash = Open(L"Splash.ini");
   const COVTemplateFilePtr merged = Open(L"Controls.ini");
