@@ -96,7 +96,7 @@ class CSplashPrefetch {
   // while the font engine's thread maps its files waits for the mappings.
   void Prepare() {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+    MakeThreadLocked();
   }
   void Start(const std::wstring& skinFolder) {
     ISplashFactory* factory = GetSplashFactory();
@@ -105,7 +105,7 @@ class CSplashPrefetch {
       if (factory == nullptr || m_factory != nullptr) return;
       m_factory = factory;
       m_skinFolder = skinFolder;
-      if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+      MakeThreadLocked();
     }
     m_wake.notify_all();
   }
@@ -129,6 +129,9 @@ class CSplashPrefetch {
   }
 
  private:
+  void MakeThreadLocked() {
+    if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+  }
   void Run() {
     std::unique_lock<std::mutex> lock(m_lock);
     m_wake.wait(lock, [this] { return m_factory != nullptr || m_ending; });

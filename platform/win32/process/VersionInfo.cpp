@@ -82,12 +82,6 @@ bool ReadRecord(int fd, FileVersion& out) {
   return false;
 }
 
-// The file's own name, for OriginalFilename and InternalName.
-std::wstring LastComponent(const std::wstring& name) {
-  size_t cut = name.find_last_of(L"\\/:");
-  return cut == std::wstring::npos ? name : name.substr(cut + 1);
-}
-
 bool LoadHostVersion(const std::string& hostPath, FileVersion& out) {
   int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FailWithErrno();
@@ -103,7 +97,7 @@ bool LoadVersion(LPCWSTR fileName, FileVersion& out) {
   std::string hostPath;
   if (!detail::ResolveLibrary(fileName, hostPath, 0)) return false;
   if (!LoadHostVersion(hostPath, out)) return false;
-  out.fileName = LastComponent(fileName);
+  out.fileName = detail::FileNamePart(fileName);
   return true;
 }
 
@@ -212,7 +206,7 @@ std::vector<std::wstring_view> PartsOf(std::wstring_view path) {
 bool ReadHostFileVersionBlock(const std::string& hostPath, std::vector<BYTE>* block) {
   FileVersion version;
   if (block == nullptr || !LoadHostVersion(hostPath, version)) return false;
-  version.fileName = LastComponent(Utf8ToWide(hostPath));
+  version.fileName = detail::FileNamePart(Utf8ToWide(hostPath));
   *block = BuildBlock(version, SIZE_MAX);
   return true;
 }

@@ -964,7 +964,7 @@ bool WriteSplashTemplates(const std::vector<std::pair<std::string, std::string>>
   std::vector<std::string> sections, names;
   bool keep = false;
   for (const std::string& line : rest) {
-    if (!line.empty() && line.front() == '[') keep = line.compare(0, 7, "[Splash") == 0;
+    if (!line.empty() && line.front() == '[') keep = line.starts_with("[Splash");
     if (!keep || line.empty() || line.front() == ';') continue;
     sections.push_back(line);
     const size_t eq = line.find('=');

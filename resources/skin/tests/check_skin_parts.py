@@ -38,12 +38,15 @@ def image_size(path):
     return int(w), int(h)
 
 
-def pixel(path, x, y):
-    out = subprocess.run(["convert", path, "-alpha", "off", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+def pixel(path, x, y, alpha=False):
+    # The pixel's channels as ImageMagick reads them: red, green, blue, and
+    # with `alpha` the picture's alpha (255 where it has none).
+    options = [] if alpha else ["-alpha", "off"]
+    out = subprocess.run(["convert", path, *options, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
                          capture_output=True, text=True, check=True)
     line = out.stdout.strip().splitlines()[-1]
-    rgb = line.split("(")[1].split(")")[0].split(",")
-    return tuple(int(float(v)) for v in rgb[:3])
+    values = [int(float(v)) for v in line.split("(")[1].split(")")[0].split(",")]
+    return tuple(values[:4]) if alpha and len(values) > 3 else tuple(values[:3]) + ((255,) if alpha else ())
 
 
 def strip_cells(path, count, width):
@@ -274,13 +277,6 @@ def busy_animation(skin):
             fault(f"{name}: frames {i} and {i + 1} are alike")
 
 
-def alpha_at(path, x, y):
-    out = subprocess.run(["convert", path, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
-                         capture_output=True, text=True, check=True)
-    values = out.stdout.strip().splitlines()[-1].split("(")[1].split(")")[0].split(",")
-    return int(float(values[3])) if len(values) > 3 else 255
-
-
 def splash_background(skin):
     # The templates name the picture; it keeps its alpha: the rounded
     # corners are fully transparent, the picture inside them opaque.
@@ -291,7 +287,7 @@ def splash_background(skin):
         fault(f"{name}: not 480 x 260")
         return
     for x, y, want in ((0, 0, 0), (479, 0, 0), (0, 259, 0), (479, 259, 0), (240, 130, 255), (12, 12, 255)):
-        got = alpha_at(path, x, y)
+        got = pixel(path, x, y, alpha=True)[3]
         if got != want:
             fault(f"{name}: alpha {got} at {x},{y}, not {want}")
 

@@ -104,10 +104,9 @@ Picture ShowSplash(unsigned long* filesRead, const std::wstring& layoutFolder = 
   const unsigned long before = COV_DIB::GetFileLoadCount();
   Picture settled;
   {
-    const std::wstring folder = layoutFolder;
     COV_SplashScreenDialogThreaded splash;
     SThreadedDialogBaseInitInfo info;
-    info.skinFolder = folder.c_str();
+    info.skinFolder = layoutFolder.c_str();
     info.iniFileName = L"SplashScreen.ini";
     info.mode = 2;
     info.creatorThreadId = GetCurrentThreadId();
