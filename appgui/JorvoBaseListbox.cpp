@@ -596,7 +596,9 @@ CMVJorvoItem* CJorvoBaseListbox::FindItemInTree(const wchar_t* key, DWORD volume
   return FindInTree(start, [&](CMVJorvoItem* item) {
     CFileInfo* r = item->GetFileInfo();
     if (r == nullptr) return false;
-    if (r->GetLibraryVolumeId() != volumeId && !r->IsDriveRoot() && r->GetDriveType() != 4) return false;
+    // The volume of a path is its drive's serial (VolumeIdOfPath), so the
+    // record's volume is compared by its serial, not by the library's id.
+    if (r->GetSerialNumber() != volumeId && !r->IsDriveRoot() && r->GetDriveType() != 4) return false;
     return CJorvoPath::IsSamePath(r->GetPath().ToString(), key);
   });
 }

@@ -270,8 +270,8 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   static std::function<IListToolTip*(CJorvoBaseListbox*)>& ToolTipFactory();
   IListToolTip* GetToolTip() const { return m_pToolTip.get(); }
 
-  // The volume id of a file-system path's drive; the file-system manager
-  // connects it (until then 0).
+  // The volume id (the volume serial) of a file-system path's drive; the
+  // file-system manager connects it (until then 0).
   static std::function<DWORD(const wchar_t*)>& VolumeIdOfPath();
   // Registers the controllers of other subsystems (the empty-tag markers)
   // with each new list box.

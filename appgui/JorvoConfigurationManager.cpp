@@ -6,6 +6,7 @@
 #include <string>
 
 #include "appgui/InformationDlg.h"
+#include "appgui/ListColumnTable.h"
 #include "config/CRMCounterTable.h"
 #include "platform/crt/Printf.h"
 #include "platform/win32/base/Errors.h"
@@ -106,4 +107,10 @@ bool CJorvoConfigurationManager::ConfirmUserProfileSwitch(bool perUser) {
 void InstallJorvoConfigurationManagerFactory() {
   static CJorvoConfigurationManagerFactory factory;
   if (!OvConfigurationManager::GetFactory()) OvConfigurationManager::SetFactory(&factory);
+  // The lists offer the owner column where the installation shares the
+  // configuration and data among several users.
+  CListColumnTable::UserDataSharedQuery() = [] {
+    OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
+    return manager != nullptr && manager->UsesUserProfiles();
+  };
 }

@@ -25,5 +25,8 @@ class CJorvoConfigurationManager : public OvConfigurationManager {
 };
 
 // The application's factory: makes and publishes the player's manager on
-// first use. Installed only when no other factory (a test's) is set.
+// first use. Installed only when no other factory (a test's) is set. Also
+// connects the lists' question whether several users share configuration
+// and data to the published manager: the installer's choice
+// "UserShareConfigAndData" as the manager keeps it (UsesUserProfiles).
 void InstallJorvoConfigurationManagerFactory();

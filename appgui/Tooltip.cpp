@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "appgui/JorvoBaseListbox.h"
 #include "appgui/KeyboardHandlerBase.h"
 #include "appgui/ShortcutText.h"
 #include "config/IniFile.h"
@@ -110,6 +111,21 @@ bool AppendControlLinks(UINT id, const std::wstring& tipFile, std::wstring& text
   return appended;
 }
 
+// A list's item tip: one text at a time for the hovered item's rectangle,
+// kept in the view window's coordinates so that the tip goes when the mouse
+// leaves the item.
+class CListItemToolTip final : public CJorvoToolTip, public IListToolTip {
+ public:
+  void Show(const wchar_t* text, const RECT& item, int option) override {
+    if (text == nullptr || GetSafeHwnd() == nullptr) return;
+    RECT rect = item;
+    if (m_hOwner != nullptr) ::MapWindowPoints(nullptr, m_hOwner, reinterpret_cast<POINT*>(&rect), 2);
+    UpdateToolText(text, 0, &rect);
+    ShowTip(0, nullptr, static_cast<DWORD>(option));
+  }
+  void Hide() override { COV_ToolTip::Hide(); }
+};
+
 HWND FindDescendant(HWND parent, UINT id) {
   if (parent == nullptr) return nullptr;
   if (HWND direct = ::GetDlgItem(parent, static_cast<int>(id))) return direct;
@@ -161,7 +177,19 @@ void LoadTooltipLinkPictures() {
 }
 
 IJorvoDialogToolTip* CreateJorvoToolTip() { return new CJorvoToolTip(); }
-void InstallJorvoToolTip() { SetJorvoToolTipFactory(&CreateJorvoToolTip); }
+void InstallJorvoToolTip() {
+  SetJorvoToolTipFactory(&CreateJorvoToolTip);
+  CJorvoBaseListbox::ToolTipFactory() = &CreateListToolTip;
+}
+
+IListToolTip* CreateListToolTip(CJorvoBaseListbox* list) {
+  if (list == nullptr) return nullptr;
+  HWND view = list->GetViewHwnd();
+  CWnd* owner = view != nullptr ? CWnd::FromHandle(view) : list;
+  auto tip = std::make_unique<CListItemToolTip>();
+  if (!tip->Create(owner, 0x21803, nullptr)) return nullptr;
+  return tip.release();
+}
 
 CJorvoToolTip::CJorvoToolTip() = default;
 CJorvoToolTip::~CJorvoToolTip() {

@@ -10,7 +10,9 @@
 #include "appgui/JorvoDialog.h"
 #include "skin/controls/ToolTip.h"
 
+class CJorvoBaseListbox;
 class CKeyboardHandlerBase;
+class IListToolTip;
 
 class CJorvoToolTip : public COV_ToolTip, public IJorvoDialogToolTip {
  public:
@@ -52,9 +54,12 @@ class CJorvoToolTip : public COV_ToolTip, public IJorvoDialogToolTip {
 };
 
 // The dialogs' tooltip factory; the application installs it at start-up
-// (InstallJorvoToolTip).
+// (InstallJorvoToolTip), together with the lists' item tips.
 IJorvoDialogToolTip* CreateJorvoToolTip();
 void InstallJorvoToolTip();
+// The tip of a list's items: the program's tooltip made over the list's view
+// window (class style 0x21803); null when its window cannot be made.
+IListToolTip* CreateListToolTip(CJorvoBaseListbox* list);
 
 // "Tooltip.ini" in the program folder unless a file was set (empty restores it).
 void SetJorvoToolTipFile(const wchar_t* path);

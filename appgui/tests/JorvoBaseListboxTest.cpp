@@ -19,6 +19,7 @@
 #include "appgui/MVJorvoItem.h"
 #include "appgui/RatingColumnControl.h"
 #include "appgui/SkinImages.h"
+#include "appgui/Tooltip.h"
 #include "appgui/tests/AppGuiTestSupport.h"
 #include "config/CRMCounter.h"
 #include "config/ConfigurationManager.h"
@@ -936,6 +937,81 @@ TEST_F(HoverTest, TipsComeFromTheCellsControllerElseFromTheItem) {
   EXPECT_EQ(tips, (std::vector<std::wstring>{L"a.mp3\nL\u00e4nge: 2000</TT_STYLE INI=\"NSK\"> @4"}));
   CMVJorvoItem::Formatters().duration = nullptr;
   CJorvoBaseListbox::ToolTipFactory() = nullptr;
+}
+
+TEST_F(HoverTest, TheProgramsTooltipShowsTheItemsTipOverTheView) {
+  InstallJorvoToolTip();
+  CMVJorvoItem::Formatters().duration = [](ULONGLONG ms) { return OvOSAL::OvString(std::to_wstring(ms).c_str()); };
+  CFileInfo* record = Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3, 0, L"A");
+  record->SetStreamLength(20000000LL);
+  record->SetUpToDate(true);
+  auto* song = new CMVFileItem(record);
+  ASSERT_TRUE(hover->AddItem(song));
+  auto* second = new CMVFileItem(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3));
+  second->GetFileInfo()->SetUpToDate(true);
+  ASSERT_TRUE(hover->AddItem(second));
+  EXPECT_EQ(hover->GetToolTip(), nullptr) << "made on the first hover";
+
+  hover->cursor = CellPoint(song, eColArtist);
+  hover->OnHover(song);
+  auto* tip = dynamic_cast<CJorvoToolTip*>(hover->GetToolTip());
+  ASSERT_NE(tip, nullptr);
+  ASSERT_NE(tip->GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(::IsWindowVisible(tip->GetSafeHwnd()));
+  TipTool* tool = tip->FindTool(0);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_NE(tool->text.find(L"a.mp3"), std::wstring::npos);
+  EXPECT_NE(tool->text.find(L"2000"), std::wstring::npos);
+  EXPECT_EQ(tool->text.find(L"TT_STYLE"), std::wstring::npos) << "the style element is markup, not text";
+  // The tool is the item's row in the view window, where the mouse is.
+  RECT row{};
+  ASSERT_TRUE(hover->GetItemRectInView(song, &row));
+  EXPECT_TRUE(::EqualRect(&tool->rect, &row));
+  EXPECT_NE(tip->GetFlags() & OVTIP_VISIBLE, 0u);
+
+  // The next item's tip replaces the text in the same window.
+  hover->cursor = CellPoint(second, eColArtist);
+  hover->OnHover(second);
+  EXPECT_EQ(dynamic_cast<CJorvoToolTip*>(hover->GetToolTip()), tip);
+  EXPECT_NE(tip->FindTool(0)->text.find(L"b.mp3"), std::wstring::npos);
+  RECT secondRow{};
+  ASSERT_TRUE(hover->GetItemRectInView(second, &secondRow));
+  EXPECT_TRUE(::EqualRect(&tip->FindTool(0)->rect, &secondRow));
+
+  hover->OnHover(nullptr);
+  EXPECT_FALSE(::IsWindowVisible(tip->GetSafeHwnd()));
+  EXPECT_EQ(tip->GetFlags() & OVTIP_VISIBLE, 0u);
+  CMVJorvoItem::Formatters().duration = nullptr;
+  CJorvoBaseListbox::ToolTipFactory() = nullptr;
+  SetJorvoToolTipFactory(nullptr);
+}
+
+TEST_F(JorvoListTest, PathsAreFoundOnTheVolumeInTheirDrive) {
+  // The volume of a path is its drive's serial; a record matches by its own
+  // serial, and drive roots and network volumes match on any volume.
+  CJorvoBaseListbox::VolumeIdOfPath() = [](const wchar_t* path) -> DWORD {
+    return (path[0] | 0x20) == L'c' ? 0x5150u : 0u;
+  };
+  auto* elsewhere = Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
+  elsewhere->GetFileInfo()->SetSerialNumber(0x7777);
+  elsewhere->GetFileInfo()->SetLibraryVolumeId(0x5150);  // the library's id is no serial
+  auto* here = Add(Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3));
+  here->GetFileInfo()->SetSerialNumber(0x5150);
+  auto* remote = Add(Record(L"C:\\N\\b.mp3", CFileInfo::eTypeMp3));
+  remote->GetFileInfo()->SetSerialNumber(0x1234);
+  remote->GetFileInfo()->SetDriveType(4);
+  auto* root = Add(Record(L"C:\\", CFileInfo::eTypeFolder));
+  auto* share = Add(Record(L"\\\\server\\share\\c.mp3", CFileInfo::eTypeMp3));
+  share->GetFileInfo()->SetSerialNumber(0x5150);
+  EXPECT_EQ(list->FindItem(L"c:\\m\\A.mp3"), here);
+  EXPECT_EQ(list->FindItemInTree(L"C:\\M\\a.mp3", 0x7777), elsewhere);
+  EXPECT_EQ(list->FindItem(L"C:\\N\\b.mp3"), remote);
+  EXPECT_EQ(list->FindItem(L"C:\\"), root);
+  // A share's path asks for no drive: volume 0, which the record is not on.
+  EXPECT_EQ(list->FindItem(L"\\\\server\\share\\c.mp3"), nullptr);
+  CJorvoBaseListbox::VolumeIdOfPath() = nullptr;
+  // Unconnected, every path asks for volume 0.
+  EXPECT_EQ(list->FindItem(L"C:\\M\\a.mp3"), nullptr);
 }
 
 TEST_F(JorvoListTest, MovingTheCurrentItemTellsTheParentAtOnce) {

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "appgui/JorvoConfigurationManager.h"
+#include "appgui/ListColumnTable.h"
+#include "appgui/tests/AppGuiTestSupport.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/CRMCounterTable.h"
 #include "platform/win32/system/SystemInfo.h"
@@ -106,6 +110,68 @@ TEST_F(JorvoConfigurationManagerTest, OnlyAChangeOfModeIsCounted) {
   EXPECT_EQ(g_crmMULTIUSER_Enable.GetValue(), enabled + (current ? 0 : 1));
   EXPECT_EQ(g_crmMULTIUSER_Disable.GetValue(), disabled + (current ? 1 : 0));
   EXPECT_FALSE(manager.StripIniQuotes());
+}
+
+// The player's manager with its program and shell folders below a test
+// folder of its own, so that it reads that folder's "Install.cfg".
+class PlacedManager : public CJorvoConfigurationManager {
+ public:
+  explicit PlacedManager(const std::string& base) {
+    for (const char* name : {"Player", "appdata", "commonappdata", "commondocs", "documents"})
+      std::filesystem::create_directories(base + name);
+    const auto folder = [&](const char* name) { return appguitest::Mapped(base + name) + L"\\"; };
+    m_folders[OvOSAL::OvPath::eAppData] = folder("appdata");
+    m_folders[OvOSAL::OvPath::eCommonAppData] = folder("commonappdata");
+    m_folders[OvOSAL::OvPath::eCommonDocuments] = folder("commondocs");
+    m_folders[OvOSAL::OvPath::eMyDocuments] = folder("documents");
+    m_folders[OvOSAL::OvPath::eApplicationFolder] = folder("Player");
+    m_folders[OvOSAL::OvPath::eApplicationFile] = appguitest::Mapped(base + "Player/sonvera.exe");
+  }
+  OvOSAL::OvPath GetSpecialFolder(OvOSAL::OvPath::ESpecialFolders which) override {
+    auto it = m_folders.find(which);
+    return it == m_folders.end() ? OvOSAL::OvPath() : OvOSAL::OvPath(it->second.c_str());
+  }
+
+ private:
+  std::map<int, std::wstring> m_folders;
+};
+
+class PlacedFactory : public OvConfigurationManagerFactory {
+ public:
+  OvConfigurationManager* GetConfigurationManager() override { return manager; }
+  OvConfigurationManager* manager = nullptr;
+};
+
+TEST(JorvoConfigurationManagerLists, TheOwnerColumnIsOfferedWhereTheInstallationSharesTheData) {
+  OvConfigurationManagerFactory* before = OvConfigurationManager::GetFactory();
+  PlacedFactory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  CListColumnTable::UserDataSharedQuery() = nullptr;
+  InstallJorvoConfigurationManagerFactory();
+  EXPECT_EQ(OvConfigurationManager::GetFactory(), &factory) << "a factory already set stays";
+  ASSERT_TRUE(CListColumnTable::UserDataSharedQuery());
+  struct Case {
+    const char* installCfg;  // beside the program; null: none
+    bool shared;
+  } cases[] = {
+      {nullptr, false},
+      {"[install]\r\nUserShareConfigAndData=1\r\n", true},
+      {"[install]\r\nUserShareConfigAndData=0\r\n", false},
+      {"[other]\r\nUserShareConfigAndData=1\r\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::string base = appguitest::MakeFolder("shared");
+    PlacedManager manager(base);
+    if (c.installCfg != nullptr) appguitest::WriteText(base + "Player/Install.cfg", c.installCfg);
+    factory.manager = &manager;
+    const CListColumnTable& table = CListColumnTable::Instance();
+    EXPECT_EQ(table.IsAvailable(eColOwner), c.shared) << (c.installCfg ? c.installCfg : "none");
+    EXPECT_EQ(CListColumnSet(1).Contains(eColOwner), c.shared);
+    EXPECT_TRUE(table.IsAvailable(eColArtist));
+    factory.manager = nullptr;
+  }
+  CListColumnTable::UserDataSharedQuery() = nullptr;
+  OvConfigurationManager::SetFactory(before);
 }
 
 }  // namespace

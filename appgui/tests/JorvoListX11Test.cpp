@@ -1,6 +1,7 @@
 // A player list in the details view on a real X server: alternating rows
 // and the rating stars from a test skin's image list, checked by pixel and
-// saved as a picture (the test command starts Xvfb around this program).
+// saved as a picture; and the program's tip of the item under a resting
+// pointer (the test command starts Xvfb around this program).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "appgui/MVJorvoItem.h"
 #include "appgui/RatingColumnControl.h"
 #include "appgui/SkinImages.h"
+#include "appgui/Tooltip.h"
 #include "appgui/tests/AppGuiTestSupport.h"
 #include "media/FileInfo.h"
 #include "platform/testing/TestEnv.h"
@@ -107,6 +109,82 @@ TEST(JorvoListX11, DetailRowsAlternateAndShowTheirStars) {
   list->Release();
   frame.DestroyWindow();
   SetCurrentSkinFolder(nullptr);
+}
+
+TEST(JorvoListX11, ARestingPointerShowsTheItemsTipBesideIt) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  InstallJorvoToolTip();
+  CMVJorvoItem::Formatters().duration = [](ULONGLONG ms) {
+    return OvOSAL::OvString((std::to_wstring(ms / 1000) + L" s").c_str());
+  };
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"tips", WS_POPUP | WS_VISIBLE, 60, 60, 360, 200, nullptr,
+                             nullptr));
+  auto* list = new CJorvoBaseListbox();
+  list->AddRef();
+  ASSERT_EQ(list->Create(&frame, 2962, 0, 0, 360, 200), 0);
+  list->SetViewMode(CJorvoBaseListbox::eModeList);
+  std::vector<CMVFileItem*> items;
+  for (int i = 0; i < 3; ++i) {
+    auto* record = new CFileInfo();
+    record->SetFileType(CFileInfo::eTypeMp3);
+    record->SetPathText((L"C:\\Musik\\Lied " + std::to_wstring(i) + L".mp3").c_str());
+    record->SetStreamLength((i + 1) * 600000000LL);
+    record->SetUpToDate(true);
+    auto* item = new CMVFileItem(record);
+    ASSERT_TRUE(list->AddItem(item));
+    items.push_back(item);
+  }
+  HWND control = list->GetViewHwnd();
+  ASSERT_NE(control, nullptr);
+  ::ShowWindow(control, SW_SHOW);
+  skintest::PumpFor(200);
+  // The player's lists switch the control's hover notice on.
+  list->GetJorvoView()->GetControl()->SetHoverDelay(TRUE, 200);
+
+  const auto restOn = [&](CMVFileItem* item) {
+    RECT row{};
+    EXPECT_TRUE(list->GetItemRectInView(item, &row));
+    POINT at{row.left + 12, (row.top + row.bottom) / 2};
+    ::ClientToScreen(control, &at);
+    ::SetCursorPos(at.x, at.y);
+    return at;
+  };
+  const auto tipText = [&]() -> std::wstring {
+    auto* tip = dynamic_cast<CJorvoToolTip*>(list->GetToolTip());
+    if (tip == nullptr || !::IsWindowVisible(tip->GetSafeHwnd()) || tip->FindTool(0) == nullptr) return L"";
+    return tip->FindTool(0)->text;
+  };
+  const POINT at = restOn(items[1]);
+  ASSERT_TRUE(skintest::PumpUntil([&] { return tipText().find(L"Lied 1.mp3") != std::wstring::npos; }))
+      << "no tip over the resting pointer";
+  auto* tip = dynamic_cast<CJorvoToolTip*>(list->GetToolTip());
+  ASSERT_NE(tip, nullptr);
+  EXPECT_NE(tipText().find(L"120 s"), std::wstring::npos) << "the item's play length";
+  skintest::PumpFor(300);
+  EXPECT_TRUE(::IsWindowVisible(tip->GetSafeHwnd())) << "it stays while the pointer rests on the item";
+  RECT shown{};
+  tip->GetWindowRect(&shown);
+  EXPECT_GE(shown.left, at.x);
+  EXPECT_GT(shown.top, at.y) << "below the pointer";
+  EXPECT_GT(shown.right - shown.left, 40);
+  const std::string path = sonvera::testing::ScreenshotPath("list-item-tooltip.png");
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(tip->GetSafeHwnd(), path));
+  EXPECT_GT(std::filesystem::file_size(path), 100u);
+
+  // Resting on the next item: the same window shows that item's tip.
+  restOn(items[2]);
+  ASSERT_TRUE(skintest::PumpUntil([&] { return tipText().find(L"Lied 2.mp3") != std::wstring::npos; }));
+  EXPECT_EQ(dynamic_cast<CJorvoToolTip*>(list->GetToolTip()), tip);
+  // Off the list the tip goes.
+  ::SetCursorPos(5, 5);
+  EXPECT_TRUE(skintest::PumpUntil([&] { return !::IsWindowVisible(tip->GetSafeHwnd()); }));
+
+  list->Release();
+  frame.DestroyWindow();
+  CMVJorvoItem::Formatters().duration = nullptr;
+  CJorvoBaseListbox::ToolTipFactory() = nullptr;
+  SetJorvoToolTipFactory(nullptr);
 }
 
 }  // namespace
