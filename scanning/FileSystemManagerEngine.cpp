@@ -1,6 +1,7 @@
 #include "scanning/FileSystemManagerEngine.h"
 
 #include "app/AppSeams.h"
+#include "appgui/JorvoBaseListbox.h"
 #include "appgui/OvBaseListbox.h"
 #include "foundation/PortionedTodo.h"
 #include "platform/mfc/WinApp.h"
@@ -96,4 +97,6 @@ class CFileSystemManagerEngine : public IAppEngine {
 void InstallFileSystemManager() {
   static CFileSystemManagerEngine engine;
   SetAppEngine(EAppEngine::FileSystemManager, &engine);
+  // The lists find an item of a path on the volume now in the path's drive.
+  CJorvoBaseListbox::VolumeIdOfPath() = &COrvelFM::GetVolumeIdOfPath;
 }

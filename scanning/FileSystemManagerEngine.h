@@ -3,5 +3,6 @@
 // manager over the media layer's least one before any worker thread runs,
 // and takes it away again at shut-down.
 
-// Registers the stage with the application object's start-up.
+// Registers the stage with the application object's start-up, and gives the
+// lists the volume id of a path's drive (COrvelFM::GetVolumeIdOfPath).
 void InstallFileSystemManager();
