@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/Raradado.h"
+#include "app/RegistryHandler.h"
 #include "app/TextFormat.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/RaradaDoDlg.h"
@@ -64,6 +65,12 @@ void RefreshDrive(const std::wstring& root) {
   if (IMainWindowPane* navigator = window->GetNavigatorPane()) navigator->RefreshDriveNode(root.c_str());
 }
 
+// The association check of the start, with its restore question.
+int CheckAssociations() {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  return app != nullptr ? app->GetRegistryHandler().CheckAssociations(true) : 0;
+}
+
 HWND MainWindow() {
   CRaradaDoDlg* window = CRaradaDoDlg::GetMainDlg();
   return window != nullptr ? window->GetSafeHwnd() : nullptr;
@@ -77,6 +84,7 @@ void InstallDelayedStartupHooks() {
   hooks.refreshDrive = &RefreshDrive;
   hooks.askRemoveUserSettings = &AskRemoveUserSettings;
   hooks.silentStart = &SilentStart;
+  hooks.checkAssociations = &CheckAssociations;
   hooks.mainWindow = &MainWindow;
   CDelayedInitialization::SetHooks(std::move(hooks));
 }

@@ -1,5 +1,6 @@
 #include "app/RegistryHandler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -204,6 +205,14 @@ void DeleteValuesOf(HKEY key, const std::wstring& progId, bool deleteEqual) {
 
 void NotifyShell() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
 
+// The command of the program's verbs: the program path quoted, so that a
+// path with blanks stays one argument, then the quoted file. Builds before
+// wrote the path bare (`quoted` false); such a command is still the
+// program's when the associations are checked.
+std::wstring VerbCommand(const std::wstring& program, bool quoted = true) {
+  return quoted ? L"\"" + program + L"\" \"%1\"" : program + L" \"%1\"";
+}
+
 std::wstring ProgramKeyPath() {
   return L"Software\\" + std::wstring(static_cast<const wchar_t*>(GetMakerName())) + L"\\" +
          std::wstring(static_cast<const wchar_t*>(GetProgramKeyName())) + L"\\";
@@ -276,6 +285,24 @@ const SFileTypeRow* CRegistryHandler::FindFileTypeRow(const wchar_t* extension) 
   return nullptr;
 }
 
+std::vector<const SFileTypeRow*> CRegistryHandler::FindChosenFileTypeRows(const wchar_t* chosen) {
+  // Whole extensions only: "aus" chooses ".aus" and not ".au" as well.
+  std::vector<const SFileTypeRow*> rows;
+  const std::wstring text = chosen ? chosen : L"";
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && !std::iswalnum(static_cast<wint_t>(text[at]))) ++at;
+    size_t end = at;
+    while (end < text.size() && std::iswalnum(static_cast<wint_t>(text[end]))) ++end;
+    if (end > at) {
+      const SFileTypeRow* row = FindFileTypeRow((L"." + text.substr(at, end - at)).c_str());
+      if (row && std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
+    }
+    at = end;
+  }
+  return rows;
+}
+
 OvString CRegistryHandler::GetProgIDPrefix() {
   OvString prefix = CFeatureDefinition::GetInstance()->GetProductId();
   prefix.MakeUpper();
@@ -292,8 +319,7 @@ void CRegistryHandler::RegisterVerb(const wchar_t* progId, const wchar_t* typeNa
   const std::wstring verbKey = std::wstring(progId) + L"\\shell\\" + verb;
   DeleteWithEmptyParents(HKEY_CLASSES_ROOT, verbKey + L"\\ddeexec");
   if (SetString(HKEY_CLASSES_ROOT, progId, nullptr, typeName ? typeName : L"") != ERROR_SUCCESS) return;
-  if (SetString(HKEY_CLASSES_ROOT, verbKey + L"\\command", nullptr, std::wstring(programPath) + L" \"%1\"") !=
-      ERROR_SUCCESS)
+  if (SetString(HKEY_CLASSES_ROOT, verbKey + L"\\command", nullptr, VerbCommand(programPath)) != ERROR_SUCCESS)
     return;
   if (SetString(HKEY_CLASSES_ROOT, verbKey, nullptr, verbText) != ERROR_SUCCESS) return;
   if (!extension || !*extension) return;
@@ -366,13 +392,10 @@ void CRegistryHandler::RegisterApplication() {
 }
 
 void CRegistryHandler::RegisterSelectedFileTypes() {
-  const std::wstring chosen = static_cast<const wchar_t*>(ConfigValue(L"Install", L"Filetypes"));
-  for (const SFileTypeRow& row : kRows) {
-    std::wstring bare = row.extension;
-    while (!bare.empty() && bare[0] == L'.') bare.erase(0, 1);
-    // A plain substring test: "aus" also chooses ".au".
-    if (!bare.empty() && chosen.find(bare) != std::wstring::npos) ClaimFileType(row);
-  }
+  const std::vector<const SFileTypeRow*> chosen =
+      FindChosenFileTypeRows(static_cast<const wchar_t*>(ConfigValue(L"Install", L"Filetypes")));
+  for (const SFileTypeRow& row : kRows)
+    if (std::find(chosen.begin(), chosen.end(), &row) != chosen.end()) ClaimFileType(row);
   NotifyShell();
 }
 
@@ -710,7 +733,6 @@ bool CRegistryHandler::CheckFileType(const wchar_t*, const wchar_t* extension, b
     const DWORD n = GetShortPathNameW(program.c_str(), shortPath, MAX_PATH);
     if (n > 0 && n < MAX_PATH) program.assign(shortPath, n);
   }
-  const std::wstring command = program + L" \"%1\"";
   const SFileTypeRow* row = FindFileTypeRow(extension);
   const std::wstring progId =
       static_cast<const wchar_t*>(row ? GetProgID(*row) : GetProgIDPrefix() + OvString(extension));
@@ -718,7 +740,8 @@ bool CRegistryHandler::CheckFileType(const wchar_t*, const wchar_t* extension, b
   if (!isDefault && ReadString(HKEY_CLASSES_ROOT, extension, nullptr) == progId) {
     wchar_t value[400] = {};
     const std::wstring path = progId + L"\\shell\\open\\command";
-    if (ReadClassesRootValue(path.c_str(), value, 400, nullptr) == ERROR_SUCCESS) owned = EqualNoCase(value, command);
+    if (ReadClassesRootValue(path.c_str(), value, 400, nullptr) == ERROR_SUCCESS)
+      owned = EqualNoCase(value, VerbCommand(program)) || EqualNoCase(value, VerbCommand(program, false));
   }
   return true;
 }

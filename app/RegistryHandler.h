@@ -36,11 +36,17 @@ class CRegistryHandler {
   // The 41 rows, in table order.
   static const SFileTypeRow* GetFileTypeRows(size_t& count);
   static const SFileTypeRow* FindFileTypeRow(const wchar_t* extension);
+  // The rows a list of extensions chooses (the installation's "Filetypes":
+  // "mp3;ogg", ".mp3, .ogg", …): each run of letters and digits is one whole
+  // extension, matched as `FindFileTypeRow` matches; each row once, in the
+  // list's order.
+  static std::vector<const SFileTypeRow*> FindChosenFileTypeRows(const wchar_t* chosen);
 
   // ---- registration ----
   void RegisterApplication();
   void RegisterSelectedFileTypes();
   void ClaimFileType(const SFileTypeRow& row);
+  // The verb's command is the program path in quotes, then "%1" in quotes.
   void RegisterVerb(const wchar_t* progId, const wchar_t* typeName, const wchar_t* extension, const wchar_t* verb,
                     const wchar_t* verbText, const wchar_t* programPath, bool takeOver);
   void UnregisterApplication();
@@ -67,9 +73,12 @@ class CRegistryHandler {
   LSTATUS GetUserChoice(const wchar_t* extension, wchar_t* buffer /* 260 characters */);
   bool IsDefaultFor(const wchar_t* progId, const wchar_t* extension);
   LSTATUS ReadClassesRootValue(const wchar_t* keyPath, wchar_t* buffer, DWORD chars, const wchar_t* valueName);
+  // Owned: the extension's class is the program's ProgID with the program's
+  // open command, quoted or (written by older builds) with the path bare.
   bool CheckFileType(const wchar_t* legacyName, const wchar_t* extension, bool& owned, bool& isDefault);
-  // 1 when a restore question may still be put later (no stored answer),
-  // 0 otherwise.
+  // 1 when the restore question was put to the user (no stored answer) or
+  // the missing rights were reported, 0 otherwise: a start asks nothing
+  // further after a 1.
   int CheckAssociations(bool ask);
 
   // The key names the burner search tries ("BurnerRegKeys" split, or the

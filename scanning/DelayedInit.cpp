@@ -264,11 +264,9 @@ void MakeChangeWatcher(const SDelayedInitHooks& hooks) {
   if (previous != nullptr) previous->Release();
 }
 
-// GUI thread: the left-over per-user settings go when the user says yes;
-// a silent start asks nothing and keeps them.
+// GUI thread: the left-over per-user settings go when the user says yes.
 void OfferUserSettingsRemoval(const SDelayedInitHooks& hooks, ULONGLONG bytes) {
   if (bytes == 0 || !hooks.askRemoveUserSettings) return;
-  if (hooks.silentStart && hooks.silentStart()) return;
   if (!hooks.askRemoveUserSettings(bytes)) return;
   OvConfigurationManager* config = OvConfigurationManager::GetInstance();
   if (config == nullptr || config->UsesUserProfiles()) return;
@@ -281,7 +279,11 @@ void OfferUserSettingsRemoval(const SDelayedInitHooks& hooks, ULONGLONG bytes) {
 int CDelayedInitialization::RunGuiStep(const SDelayedInitFindings& findings) {
   const SDelayedInitHooks hooks = Hooks();
   MakeChangeWatcher(hooks);
-  OfferUserSettingsRemoval(hooks, findings.obsoleteUserSettings);
+  // A silent start asks nothing; otherwise the association check's restore
+  // question, once put, is the start's only question.
+  int noQuestion = hooks.silentStart && hooks.silentStart() ? 1 : 0;
+  if (noQuestion == 0 && hooks.checkAssociations) noQuestion = hooks.checkAssociations();
+  if (noQuestion == 0) OfferUserSettingsRemoval(hooks, findings.obsoleteUserSettings);
   int queued = 0;
   if (findings.analysisPending && !CMediaScanEngine2::GetScanAfterImport() &&
       CMediaScanEngine2::QueueLibraryAnalysisCheck())

@@ -10,7 +10,8 @@
 // automatic backup service, has the navigator trees refresh every CD drive,
 // registers the file types at the first start (the auto-update check at the
 // others) and hands its findings to the GUI thread, where the library change
-// watcher is made, the left-over settings are offered for deletion and the
+// watcher is made, the file associations another program took are offered
+// for restoring, the left-over settings are offered for deletion and the
 // analysis and the demo content's scan are queued. One run at a time; the
 // main window's shut-down waits for a running one.
 
@@ -61,6 +62,11 @@ struct SDelayedInitHooks {
   std::function<bool(ULONGLONG bytes)> askRemoveUserSettings;
   // A start without questions (the program was started for a task).
   std::function<bool()> silentStart;
+  // GUI thread: the check of the program's file associations with its
+  // question whether those another program took are restored; 1 when the
+  // question was put (the start then asks nothing further), 0 otherwise.
+  // Not run in a silent start.
+  std::function<int()> checkAssociations;
   // The window the library change watcher posts its notice to.
   std::function<HWND()> mainWindow;
   // Makes the library change watcher on the calling thread's connection.
@@ -88,7 +94,9 @@ class CDelayedInitialization {
   // content's folder is read into the library with the import options.
   // Before that, the library change watcher is made for the main window
   // (message `kMsgLibraryChanged`) and, unless the start is silent, the
-  // left-over per-user settings are offered for deletion.
+  // file associations are checked (their restore question) and, unless
+  // that put its question, the left-over per-user settings are offered for
+  // deletion.
   // Answers how many jobs were queued.
   static int RunGuiStep(const SDelayedInitFindings& findings);
 

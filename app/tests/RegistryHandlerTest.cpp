@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <vector>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,11 @@ bool KeyExists(HKEY root, const std::wstring& path) {
 std::wstring ProgramPath() {
   wchar_t path[MAX_PATH];
   return std::wstring(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+}
+
+std::wstring Upper(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  return text;
 }
 
 std::string XdgDefault(const std::string& type) {
@@ -107,8 +113,11 @@ TEST_F(RegistryHandlerTest, RegistrationWritesVerbsIconsAndCapabilitiesAndTakesN
 
   const std::wstring program = ProgramPath();
   EXPECT_EQ(Read(HKEY_CLASSES_ROOT, kProgId, nullptr), L"MP3-Audio");
+  // The program path is quoted, so that a path with blanks stays one argument.
   EXPECT_EQ(Read(HKEY_CLASSES_ROOT, std::wstring(kProgId) + L"\\shell\\open\\command", nullptr),
-            program + L" \"%1\"");
+            L"\"" + program + L"\" \"%1\"");
+  EXPECT_EQ(Read(HKEY_CLASSES_ROOT, std::wstring(kProgId) + L"\\shell\\play\\command", nullptr),
+            L"\"" + program + L"\" \"%1\"");
   EXPECT_EQ(Read(HKEY_CLASSES_ROOT, std::wstring(kProgId) + L"\\shell\\open", nullptr), L"Mit sonvera \u00f6ffnen");
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, std::wstring(kProgId) + L"\\shell\\open\\ddeexec"));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"ORVEL_SONVERA17_.wav\\shell\\play\\ddeexec"));
@@ -159,18 +168,85 @@ TEST_F(RegistryHandlerTest, TheChosenTypesBecomeTheDesktopsDefaultsThroughAValid
   // Nothing chosen: nothing claimed.
   handler_.RegisterSelectedFileTypes();
   EXPECT_FALSE(fs::exists(Entry()));
-  // "aus" chooses ".aus" and, as a plain substring, ".au".
+  // "aus" chooses ".aus" alone, not ".au" as well: whole extensions only.
   ASSERT_TRUE(app_.WriteConfigString(L"Install", L"Filetypes", L"aus"));
   handler_.RegisterSelectedFileTypes();
   sonvera::testing::ToolResult validate = sonvera::testing::RunTool({"desktop-file-validate", Entry()});
   EXPECT_EQ(validate.exitCode, 0) << validate.out << validate.err;
-  EXPECT_EQ(XdgDefault("audio/basic"), "sonvera.desktop\n");
+  EXPECT_NE(XdgDefault("audio/basic"), "sonvera.desktop\n");
   EXPECT_EQ(XdgDefault("application/x-sonvera-aus"), "sonvera.desktop\n");
   EXPECT_NE(XdgDefault("audio/mpeg"), "sonvera.desktop\n");
+  // A list names each type; its case does not matter.
+  ASSERT_TRUE(app_.WriteConfigString(L"Install", L"Filetypes", L"MP3;ogg"));
+  handler_.RegisterSelectedFileTypes();
+  for (const wchar_t* extension : {L".mp3", L".ogg"}) {
+    bool owned = false, isDefault = false;
+    ASSERT_TRUE(handler_.CheckFileType(nullptr, extension, owned, isDefault));
+    EXPECT_TRUE(isDefault) << static_cast<char>(extension[1]);
+  }
+  bool owned = false, auDefault = true;
+  ASSERT_TRUE(handler_.CheckFileType(nullptr, L".au", owned, auDefault));
+  EXPECT_FALSE(auDefault);
   std::string host;
   ASSERT_TRUE(sonvera::win32::MapToHostPath(ProgramPath(), sonvera::win32::MapPurpose::Existing, host));
   EXPECT_NE(Text(Entry()).find("Exec=" + host + " %f\n"), std::string::npos) << Text(Entry());
   ASSERT_TRUE(app_.WriteConfigString(L"Install", L"Filetypes", L""));
+}
+
+TEST_F(RegistryHandlerTest, TheChosenTypesAreWholeExtensions) {
+  struct Case {
+    const wchar_t* chosen;
+    std::vector<std::wstring> rows;
+  } cases[] = {
+      {L"", {}},
+      {L"aus", {L".aus"}},
+      {L"au", {L".au"}},
+      {L"mp3;ogg", {L".mp3", L".ogg"}},
+      {L"MP3;Ogg", {L".mp3", L".ogg"}},
+      {L".mp3, .flac", {L".mp3", L".flac"}},
+      {L"*.wav *.m4a", {L".wav", L".m4a"}},
+      {L"mpeg", {L".mpeg"}},
+      {L"mp3;mp3", {L".mp3"}},
+      {L"ogg;mp3", {L".ogg", L".mp3"}},
+      {L"mp;mp33;xyz;3", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::wstring> got;
+    for (const SFileTypeRow* row : CRegistryHandler::FindChosenFileTypeRows(c.chosen)) got.emplace_back(row->extension);
+    EXPECT_EQ(got, c.rows) << std::string(c.chosen, c.chosen + wcslen(c.chosen));
+  }
+}
+
+TEST_F(RegistryHandlerTest, TheOpenCommandOfThisOrAnOlderBuildMakesTheTypeOwned) {
+  handler_.RegisterApplication();
+  // The extension's class is the program's, its user default another's.
+  Write(HKEY_CLASSES_ROOT, L".mp3", nullptr, kProgId);
+  const std::wstring program = ProgramPath();
+  struct Case {
+    std::wstring command;
+    bool owned;
+  } cases[] = {
+      {L"\"" + program + L"\" \"%1\"", true},
+      // As builds before wrote it: the path bare.
+      {program + L" \"%1\"", true},
+      // Compared without regard to case.
+      {Upper(L"\"" + program + L"\" \"%1\""), true},
+      {L"\"C:\\Other\\player.exe\" \"%1\"", false},
+      {L"\"" + program + L"\" /play \"%1\"", false},
+      {L"\"" + program + L"\"", false},
+  };
+  for (const Case& c : cases) {
+    Write(HKEY_CLASSES_ROOT, std::wstring(kProgId) + L"\\shell\\open\\command", nullptr, c.command);
+    bool owned = !c.owned, isDefault = true;
+    ASSERT_TRUE(handler_.CheckFileType(nullptr, L".mp3", owned, isDefault));
+    EXPECT_FALSE(isDefault);
+    EXPECT_EQ(owned, c.owned) << std::string(c.command.begin(), c.command.end());
+  }
+  // A type registered by an older build is claimed as the desktop's
+  // default through its bare command as well.
+  Write(HKEY_CLASSES_ROOT, std::wstring(kProgId) + L"\\shell\\open\\command", nullptr, program + L" \"%1\"");
+  handler_.ClaimFileType(*CRegistryHandler::FindFileTypeRow(L".mp3"));
+  EXPECT_EQ(XdgDefault("audio/mpeg"), "sonvera.desktop\n");
 }
 
 TEST_F(RegistryHandlerTest, CheckMarksTheOwnTypesAndOneAnswerRestoresEveryLostOne) {

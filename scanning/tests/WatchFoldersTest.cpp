@@ -486,6 +486,7 @@ TEST(WatchFolders, TheDelayedStartupWorkAsksAboutOldSettingsRefreshesDrivesAndWa
     std::vector<std::wstring> refreshed;
     std::vector<ULONGLONG> asked;
     int portableStarts = 0;
+    int associationChecks = 0;
     bool offGuiThread = false;
   };
   auto seen = std::make_shared<Seen>();
@@ -506,6 +507,12 @@ TEST(WatchFolders, TheDelayedStartupWorkAsksAboutOldSettingsRefreshesDrivesAndWa
     return true;
   };
   hooks.silentStart = [] { return false; };
+  // The check finds nothing to ask about: the next question may come.
+  hooks.checkAssociations = [seen, guiThread] {
+    if (GetCurrentThreadId() != guiThread) seen->offGuiThread = true;
+    ++seen->associationChecks;
+    return 0;
+  };
   hooks.mainWindow = [window] { return window; };
   hooks.makeChangeWatcher = [](HWND target, UINT message, ovdba::IOVDBFileWatcher** out) {
     return ovdba::CFileChangeWatcher::Construct(*Library::Get().access, target, message, out);
@@ -528,6 +535,7 @@ TEST(WatchFolders, TheDelayedStartupWorkAsksAboutOldSettingsRefreshesDrivesAndWa
   EXPECT_EQ(seen->refreshed, (std::vector<std::wstring>{L"X:\\", L"Y:\\"}));
   ASSERT_TRUE(CDelayedInitialization::HasChangeWatcher());
   EXPECT_EQ(seen->asked, (std::vector<ULONGLONG>{123u}));
+  EXPECT_EQ(1, seen->associationChecks);
   EXPECT_FALSE(seen->offGuiThread);
   EXPECT_FALSE(fs::exists(oldHost)) << "the answer yes deletes the old settings";
   // The folder of the user's program ini is in use: never counted, never deleted.
@@ -565,6 +573,20 @@ TEST(WatchFolders, TheDelayedStartupWorkAsksAboutOldSettingsRefreshesDrivesAndWa
   silent.obsoleteUserSettings = 7;
   EXPECT_EQ(0, CDelayedInitialization::RunGuiStep(silent));
   EXPECT_EQ(1u, seen->asked.size());
+  EXPECT_EQ(1, seen->associationChecks) << "a silent start checked the associations";
+  EXPECT_TRUE(fs::exists(oldHost + "/drei.ini"));
+
+  // A start whose association check put its restore question asks nothing
+  // else: the settings stay.
+  hooks.silentStart = [] { return false; };
+  hooks.checkAssociations = [seen] {
+    ++seen->associationChecks;
+    return 1;
+  };
+  CDelayedInitialization::SetHooks(hooks);
+  EXPECT_EQ(0, CDelayedInitialization::RunGuiStep(silent));
+  EXPECT_EQ(2, seen->associationChecks);
+  EXPECT_EQ(1u, seen->asked.size()) << "a second question followed the restore question";
   EXPECT_TRUE(fs::exists(oldHost + "/drei.ini"));
 
   CDelayedInitialization::ReleaseChangeWatcher();

@@ -50,6 +50,14 @@ bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
   return true;
 }
 
+// The schemes the desktop's opener is given: web pages and mail. Any other
+// ("file:", "javascript:", a handler some program registered) would run
+// whatever the desktop has for it, on a text that may come from a feed, a
+// skin or a web page; local files and folders are opened by their paths.
+bool IsOpenableScheme(const std::wstring& url) {
+  return StartsWithNoCase(url, L"http:") || StartsWithNoCase(url, L"https:") || StartsWithNoCase(url, L"mailto:");
+}
+
 bool IsRelative(const std::wstring& path) {
   if (path.size() >= 2 && path[1] == L':') return false;
   return path.empty() || (path[0] != L'\\' && path[0] != L'/');
@@ -111,6 +119,7 @@ INT_PTR Execute(LPCWSTR verbText, LPCWSTR fileText, LPCWSTR parameters, LPCWSTR 
   if (IsUrl(file) || StartsWithNoCase(file, L"www.")) {
     if (verb == Verb::Explore || verb == Verb::RunAs) return Fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
     std::wstring url = IsUrl(file) ? file : L"http://" + file;
+    if (!IsOpenableScheme(url)) return Fail(SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED);
     return OpenWithOpener(WideToUtf8(url), folder, process);
   }
 

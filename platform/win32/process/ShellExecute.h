@@ -14,6 +14,9 @@
 // - Anything else is handed to `xdg-open` (looked up in PATH) with an
 //   argument vector: a file or folder by its host path, a URL as it is
 //   ("www." addresses get "http://" in front, as the Windows shell does).
+//   Only http, https and mailto addresses are handed over; any other scheme
+//   ("file:", "javascript:", a registered handler's) fails with
+//   SE_ERR_ACCESSDENIED / ERROR_ACCESS_DENIED and starts nothing.
 //   Parameters are not passed to documents, as Windows ignores them there.
 // - A relative file name is taken relative to the folder argument when one
 //   is given. The window and show arguments are accepted and not used.

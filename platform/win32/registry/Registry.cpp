@@ -72,6 +72,15 @@ struct OpenKey {
 std::unordered_map<uintptr_t, OpenKey> g_handles;
 uintptr_t g_nextHandle = 0x5000;
 
+// The current user's hive and the machine's, which holds the programs' own
+// keys, are files of their owner's alone (0600): as on Windows no other
+// account reads a user's hive, and a program's key is kept from the others.
+// The user's hive lives in the user's configuration folder, made 0700; the
+// all-users folder also holds state that every account reads (the classes
+// and configuration hives, 0644 with the usual umask, as HKCR is readable
+// on Windows), so it is made 0755.
+bool IsPrivateHive(HiveId id) { return id == kUserHive || id == kMachineHive; }
+
 std::string HiveFile(HiveId id) {
   switch (id) {
     case kUserHive: return HostConfigDir() + "/user.reg";
@@ -241,10 +250,12 @@ bool WriteAll(int fd, const std::string& text) {
 DWORD WriteHive(HiveId id, const std::function<DWORD(RegKey&)>& change) {
   Hive& h = g_hives[id];
   if (DWORD err = Refresh(id)) return err;
+  const bool privateHive = IsPrivateHive(id);
+  const mode_t fileMode = privateHive ? 0600 : 0666;
   std::string dir = h.file.substr(0, h.file.rfind('/'));
-  if (!EnsureHostDir(dir, 0755)) return ERROR_ACCESS_DENIED;
+  if (!EnsureHostDir(dir, id == kUserHive ? 0700 : 0755)) return ERROR_ACCESS_DENIED;
   if (h.lockFd < 0) {
-    h.lockFd = open(h.lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    h.lockFd = open(h.lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode);
     if (h.lockFd < 0) return ErrorFromErrno(errno);
   }
   while (flock(h.lockFd, LOCK_EX) != 0)
@@ -283,8 +294,16 @@ DWORD WriteHive(HiveId id, const std::function<DWORD(RegKey&)>& change) {
     h.loaded = false;  // the tree holds a change the file does not: re-read it
     return ErrorFromErrno(err);
   };
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fileMode);
   if (fd < 0) return fail(errno);
+  // A private hive written by an older build, or a "<hive>.tmp" it left,
+  // may be readable by others: the new file is made private before it
+  // holds anything, and the rename gives the hive that mode.
+  if (privateHive && fchmod(fd, 0600) != 0) {
+    int err = errno;
+    close(fd);
+    return fail(err);
+  }
   if (!WriteAll(fd, text) || fsync(fd) != 0) {
     int err = errno;
     close(fd);

@@ -124,6 +124,51 @@ TEST_F(ProcessShellExecute, OpensDocumentsFoldersAndUrlsThroughTheOpener) {
   }
 }
 
+TEST_F(ProcessShellExecute, OnlyWebAndMailAddressesReachTheOpener) {
+  struct Case {
+    const wchar_t* verb;
+    std::wstring file;
+    bool opened;
+  } cases[] = {
+      {L"open", L"http://example.org/", true},
+      {L"open", L"HTTPS://example.org/x", true},
+      {L"open", L"MailTo:someone@example.org", true},
+      {L"edit", L"http://example.org/page", true},
+      {nullptr, L"www.example.org", true},
+      {L"open", L"file:///etc/passwd", false},
+      {L"open", L"FILE:///etc/passwd", false},
+      {L"open", L"javascript:alert(1)", false},
+      {L"open", L"ftp://example.org/", false},
+      {L"open", L"smb://server/share", false},
+      {L"open", L"x-custom-handler:run?this", false},
+      {L"edit", L"file:///etc/passwd", false},
+      {nullptr, L"ms-settings:display", false},
+      // A scheme is only the text before the first colon: "http" inside
+      // another scheme's address does not count.
+      {L"open", L"javascript:http://example.org", false},
+      {L"open", L"httpx://example.org", false},
+      // Local files and folders are not addresses, whatever their names hold.
+      {L"open", Windows("docs/My Folder/Report 1.txt"), true},
+      {L"open", Windows("docs/My Folder"), true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(record_);
+    SetLastError(0);
+    const INT_PTR code = RunEx(c.verb, c.file);
+    if (c.opened) {
+      EXPECT_GT(code, 32) << WideToUtf8(c.file);
+      EXPECT_EQ(Recorded().size(), 1u) << WideToUtf8(c.file);
+    } else {
+      EXPECT_EQ(code, SE_ERR_ACCESSDENIED) << WideToUtf8(c.file);
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << WideToUtf8(c.file);
+      EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, c.verb, c.file.c_str(), nullptr, nullptr, 1)),
+                SE_ERR_ACCESSDENIED)
+          << WideToUtf8(c.file);
+      EXPECT_FALSE(std::filesystem::exists(record_)) << "the opener got " << WideToUtf8(c.file);
+    }
+  }
+}
+
 TEST_F(ProcessShellExecute, PlainCallReturnsAboveThirtyTwo) {
   HINSTANCE result = ShellExecuteW(nullptr, L"open", Windows("docs/My Folder/Report 1.txt").c_str(), nullptr,
                                    nullptr, 1);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -681,6 +682,62 @@ TEST(RegistryFiles, UnreadableHiveIsSetAsideNotOverwritten) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Fresh", 0, KEY_READ, &k), ERROR_SUCCESS);
   RegCloseKey(k);
   unsetenv("SONVERA_ALL_USERS_DIR");
+}
+
+TEST(RegistryFiles, TheUsersAndTheMachinesHivesAreTheOwnersAlone) {
+  const mode_t oldMask = umask(022);
+  const std::string root = sonvera::testing::TestRoot() + "/private-hives";
+  const std::string allUsers = root + "/all-users";
+  const std::string configHome = root + "/config";
+  std::filesystem::remove_all(root);
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = oldConfig ? oldConfig : "";
+  setenv("SONVERA_ALL_USERS_DIR", allUsers.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+  auto write = [](HKEY root, const wchar_t* path) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(SetSz(k, L"PrinterInfo", L"x"), ERROR_SUCCESS);
+    RegCloseKey(k);
+  };
+  auto modeOf = [](const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  write(HKEY_LOCAL_MACHINE, L"Software\\Orvel\\sonvera");
+  write(HKEY_CURRENT_USER, L"Software\\Orvel\\sonvera");
+  write(HKEY_CLASSES_ROOT, L".sonvera-test");
+  struct Case {
+    std::string path;
+    int mode;
+  } cases[] = {
+      {configHome + "/sonvera", 0700},
+      {configHome + "/sonvera/user.reg", 0600},
+      {configHome + "/sonvera/user.reg.lock", 0600},
+      {allUsers, 0755},
+      {allUsers + "/machine.reg", 0600},
+      {allUsers + "/machine.reg.lock", 0600},
+      {allUsers + "/classes.reg", 0644},
+  };
+  for (const Case& c : cases) EXPECT_EQ(modeOf(c.path), c.mode) << c.path;
+
+  // A hive an older build left readable, and a "<hive>.tmp" it left behind,
+  // give way to a private file on the next write.
+  ASSERT_EQ(chmod((allUsers + "/machine.reg").c_str(), 0644), 0);
+  { std::ofstream(allUsers + "/machine.reg.tmp") << "half"; }
+  ASSERT_EQ(chmod((allUsers + "/machine.reg.tmp").c_str(), 0666), 0);
+  write(HKEY_LOCAL_MACHINE, L"Software\\Orvel\\sonvera\\Again");
+  EXPECT_EQ(modeOf(allUsers + "/machine.reg"), 0600);
+  HKEY k = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Orvel\\sonvera\\Again", 0, KEY_READ, &k), ERROR_SUCCESS);
+  RegCloseKey(k);
+
+  if (savedConfig.empty())
+    unsetenv("XDG_CONFIG_HOME");
+  else
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  unsetenv("SONVERA_ALL_USERS_DIR");
+  umask(oldMask);
 }
 
 TEST(RegistryFiles, UnwritableFolderGivesAccessDenied) {
