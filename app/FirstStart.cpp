@@ -8,11 +8,13 @@
 #include <mutex>
 
 #include "app/Raradado.h"
+#include "app/TipOfTheDay.h"
 #include "appgui/FolderBrowser.h"
 #include "appgui/StaticUrl.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "config/SettingsPlayer.h"
 #include "foundation/URLEncode.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/controls/Controls.h"
@@ -630,16 +632,28 @@ bool PostFirstStartIfDue(CRaradaDoApp& app, HWND mainWindow, bool interactive) {
                 static_cast<unsigned>(now.dwLowDateTime));
   app.WriteProfileIniString(L"FirstStart", L"LirumAnonymTransfer", stamp);
   app.WriteProfileIniInt(L"FirstStart", L"PlayTutorial", 1);
-  return ::PostMessageW(mainWindow, WM_FIRST_START, 0, 0) != FALSE;
+  return ::PostMessageW(mainWindow, WM_FIRST_START, kFirstStartWizard, 0) != FALSE;
+}
+
+int PostStartupRequest(CRaradaDoApp& app, HWND mainWindow, bool interactive) {
+  if (mainWindow == nullptr) return -1;
+  if (PostFirstStartIfDue(app, mainWindow, interactive)) return static_cast<int>(kFirstStartWizard);
+  if (!interactive || static_cast<int>(g_regCOMMON_TippOfTheDayDialog) != 1) return -1;
+  if (!::PostMessageW(mainWindow, WM_FIRST_START, kFirstStartTipOfTheDay, 0)) return -1;
+  return static_cast<int>(kFirstStartTipOfTheDay);
 }
 
 void OnFirstStartMessage(WPARAM kind, CWnd* mainWindow, IFirstStartActions& actions, FirstStartRunner run) {
-  if (kind == 1) {
+  if (kind == kFirstStartTipOfTheDay) {
+    ShowTipOfTheDayAtStart(mainWindow);
+    return;
+  }
+  if (kind == kFirstStartConsent) {
     CFirstStartLirumFeedbackDlg consent(mainWindow);
     if (consent.DoModal() == IDOK) actions.SendUsageData();
     return;
   }
-  if (kind != 0) return;
+  if (kind != kFirstStartWizard) return;
   HWND main = mainWindow != nullptr ? mainWindow->GetSafeHwnd() : nullptr;
   if (main != nullptr) ::EnableWindow(main, FALSE);
   actions.ShowPromotionScreen();

@@ -5,9 +5,10 @@
 // it with OK. While it runs, the wizard-open flag is set (the update client
 // checks for no updates then).
 //
-// The main window recognises the first start (PostFirstStartIfDue, on its
-// creation) and handles its message 1412 through OnFirstStartMessage, which
-// runs the wizard and hands the answer to the main window's actions.
+// The main window recognises the first start once it shows
+// (PostStartupRequest, through CRaradaDoApp::RequestStartScreens) and handles
+// its message 1412 through OnFirstStartMessage, which runs the wizard and
+// hands the answer to the main window's actions, or shows the tip of the day.
 
 #include <memory>
 
@@ -22,8 +23,10 @@ class CStaticUrl;
 class CFirstStartWizard;
 
 // The main window's first-start message; wParam is the kind (0: the
-// wizard; 1: the consent question, which no code posts yet).
+// wizard; 1: the consent question, which no code posts yet; 4: the tip of
+// the day).
 constexpr UINT WM_FIRST_START = 0x0400 + 1012;  // 1412
+enum : WPARAM { kFirstStartWizard = 0, kFirstStartConsent = 1, kFirstStartTipOfTheDay = 4 };
 // The import source of the iTunes choice.
 extern const wchar_t* const kFirstStartITunesSource;  // "\\::iTunes:://"
 
@@ -215,7 +218,7 @@ bool RunFirstStartWizard(CWnd* parent, OvOSAL::OvString& importSource);
 
 // A start a person sees: a display, and not SONVERA_NO_FIRST_START_WIZARD=1
 // in the environment (the tests that run the whole program set it, since
-// nobody would answer the wizard there).
+// nobody would answer the wizard or the tip of the day there).
 bool IsInteractiveStart();
 // The first start: an interactive start without a file to open, without
 // "mediascan", "k" and "embedding", and "FirstStart"/"PlayTutorial" 0.
@@ -224,6 +227,10 @@ bool IsFirstStartDue(CRaradaDoApp& app, bool interactive);
 // time as "%u_%u", high and low half) and "PlayTutorial" 1, and posts
 // WM_FIRST_START kind 0 to the main window. True when it posted.
 bool PostFirstStartIfDue(CRaradaDoApp& app, HWND mainWindow, bool interactive);
+// The first main window's start: the first start as above; on any other
+// interactive start WM_FIRST_START kind 4 (the tip of the day) when
+// "COMMON"/"TippOfTheDayDialog" is 1. The kind posted, -1 for none.
+int PostStartupRequest(CRaradaDoApp& app, HWND mainWindow, bool interactive);
 
 // What the main window does with the answer.
 class IFirstStartActions {
@@ -244,8 +251,8 @@ class IFirstStartActions {
   ~IFirstStartActions() = default;
 };
 // The main window's handler of WM_FIRST_START: kind 0 the wizard, kind 1
-// the consent question. `run` stands in for the wizard in tests (null:
-// RunFirstStartWizard).
+// the consent question, kind 4 the tip of the day (ShowTipOfTheDayAtStart).
+// `run` stands in for the wizard in tests (null: RunFirstStartWizard).
 using FirstStartRunner = bool (*)(CWnd* parent, OvOSAL::OvString& source);
 void OnFirstStartMessage(WPARAM kind, CWnd* mainWindow, IFirstStartActions& actions, FirstStartRunner run = nullptr);
 

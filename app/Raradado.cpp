@@ -22,12 +22,15 @@
 #include "app/FeatureDefinition.h"
 #include "app/FirstStart.h"
 #include "app/JorvoConfigIni.h"
+#include "app/UpdateClient.h"
 #include "config/ConfigurationManager.h"
+#include "config/CRMBase.h"
 #include "config/CRMDataManager.h"
 #include "config/IniFile.h"
 #include "config/ProgramPath.h"
 #include "database/DBAccessMap.h"
 #include "database/Errors.h"
+#include "conversion/ConversionManager.h"
 #include "conversion/Encoders.h"
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
@@ -200,6 +203,15 @@ void StartupLog(const wchar_t* format, const wchar_t* text) {
 COVIniFile UserIni() { return OvConfigurationManager::GetInstance()->OpenUserProgramIni(); }
 COVIniFile CommonIni() { return OvConfigurationManager::GetInstance()->OpenCommonProgramIni(); }
 
+// The message the framework dispatches on the calling thread: the usage
+// counters tell a control's command from a menu's or a key's by it.
+bool FrameworkDispatchedMessage(OvCRM::DispatchedMessage* message) {
+  const MSG* current = CWnd::GetCurrentMessage();
+  if (current == nullptr) return false;
+  *message = OvCRM::DispatchedMessage{current->message, current->wParam, current->lParam};
+  return true;
+}
+
 }  // namespace
 
 void PrepareSplashReadAhead() { g_splashPrefetch.Prepare(); }
@@ -245,6 +257,10 @@ BOOL CRaradaDoApp::InitInstance() {
   // dialog, performance monitor, message trap, thread message pump) before
   // anything that could fail; this thread runs the main loop.
   InstallFoundationSeams();
+  // The usage counters ask which message the framework dispatches.
+  OvCRM::SetDispatchedMessageSource(&FrameworkDispatchedMessage);
+  // No update check runs while the first-start wizard is open.
+  CAutoUpdate::SetWizardOpenQuery(&IsFirstStartWizardOpen);
   SetGuiThreadId(GetCurrentThreadId());
   SetMainThreadId(GetCurrentThreadId());
   // A signal that asks the program to end reaches this thread from here on.
@@ -359,9 +375,12 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   InitLogAndFolders();
   ReadProgramVersion();
   FirstStartReset();
-  // The conversion defaults take the feature definition's encoder set once
-  // they exist.
-  LogNotAvailable(L"Default encoder set");
+  // A conversion without a stored choice takes the product's encoder set.
+  const int encoderSet = CFeatureDefinition::GetInstance()->GetDefaultEncoderSet();
+  if (CConversionManager::SetDefaultEncoderType(encoderSet))
+    UTLogPrintf(scope, L"Default encoder set: %d", encoderSet);
+  else
+    UTLogPrintf(scope, L"Default encoder set %d refused", encoderSet);
 
   SetSplashText(L"Load shortcuts and default values");
   LoadSettings();
@@ -652,9 +671,13 @@ BOOL CRaradaDoApp::CreateMainWindow(int mode) {
   m_pMainDialog = window;
   LeaveCriticalSection(&m_mainWindowLock);
   m_pMainWnd = window;
-  // A first start asks the main window (message 1412) to run the wizard.
-  PostFirstStartIfDue(*this, window->GetSafeHwnd(), IsInteractiveStart());
   return TRUE;
+}
+
+int CRaradaDoApp::RequestStartScreens(HWND mainWindow) {
+  if (m_startupRequestPosted || mainWindow == nullptr) return -1;
+  m_startupRequestPosted = true;
+  return PostStartupRequest(*this, mainWindow, IsInteractiveStart());
 }
 
 void CRaradaDoApp::DestroyMainWindow() {
@@ -746,6 +769,8 @@ int CRaradaDoApp::ShutdownSubsystems() {
   DestroyEndRequestWindow();
   SetGuiThreadId(0);
   SetMainThreadId(0);
+  CAutoUpdate::SetWizardOpenQuery(nullptr);
+  OvCRM::SetDispatchedMessageSource(nullptr);
   RemoveFoundationSeams();
   m_running = 0;
   return m_exitCode;

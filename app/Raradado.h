@@ -108,6 +108,11 @@ class CRaradaDoApp : public CWinApp {
   // Guards the main-window pointer: the main loop writes it under this lock,
   // and another thread holds it while it uses the window.
   CRITICAL_SECTION* GetMainWindowLock() { return &m_mainWindowLock; }
+  // The first main window of the run, once it shows, asks itself for the
+  // start's screens (PostStartupRequest, FirstStart.h: the wizard on a first
+  // start, else the tip of the day). The kind posted; -1 for none, and for
+  // every later window.
+  int RequestStartScreens(HWND mainWindow);
   void Shutdown();
 
   // ---- the host's request to end the program (EndRequest.cpp) ----
@@ -380,6 +385,8 @@ class CRaradaDoApp : public CWinApp {
 
   int m_nextGuiMode = 0;
   int m_currentGuiMode = 0;
+  // Set once the first main window asked for the start's screens.
+  bool m_startupRequestPosted = false;
   // Written by the GUI thread, read by the receive thread of other
   // instances' messages: both under the lock, so a message never reaches a
   // window that is being deleted.

@@ -10,6 +10,7 @@
 #include "app/JorvoConfigIni.h"
 #include "app/PathInfo.h"
 #include "app/Raradado.h"
+#include "appgui/SkinImages.h"
 #include "config/CRMCounterMaps.h"
 #include "config/IniFile.h"
 #include "config/ProgramPath.h"
@@ -150,7 +151,15 @@ void CRaradaDoApp::LoadCursorsAndIcons() {
   for (int i = 0; i < 3; ++i) m_programCursors[i] = LoadCursorW(m_hInstance, MAKEINTRESOURCEW(kCursors[i]));
   m_programIcon = static_cast<HICON>(
       LoadImageW(m_hInstance, MAKEINTRESOURCEW(861), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR | LR_DEFAULTSIZE));
-  LogNotAvailable(L"Skin image lists");
+  // The image lists are cut from the chosen skin's strips on first use.
+  const std::wstring skinFolder = GetCurrentSkinFolder();
+  CSkinImageListMgr* images = CSkinImageListMgr::GetInstance();
+  if (images == nullptr) {
+    LogNotAvailable(L"Skin image lists");
+    return;
+  }
+  images->SetSkinFolder(skinFolder.c_str());
+  LogStartup((L"Skin image lists: " + skinFolder).c_str());
 }
 
 bool CRaradaDoApp::GetTutorialVideoName(int index, std::wstring& name) {

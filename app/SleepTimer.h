@@ -2,7 +2,8 @@
 // The sleep timer: switches the PC off at a configured date and time or
 // after a configured duration. The main window's periodic timer asks
 // IsDue and then calls Execute, which shows a 30-second countdown and
-// powers the PC off; a menu command of the main window calls Configure.
+// powers the PC off; the transport console's "Timer" button (a console
+// command the main window carries out) calls Configure.
 
 #include <ctime>
 

@@ -161,8 +161,9 @@ class CAutoUpdate : public CSingleton<CAutoUpdate>,
   static IUpdateTrayArea* SetTrayArea(IUpdateTrayArea* area);
   static IUpdateTrayArea* GetTrayArea();
 
-  // Whether the first-start wizard is open (the wizard installs the query;
-  // without one it is closed). Returns the previous query.
+  // Whether the first-start wizard is open (the application object installs
+  // IsFirstStartWizardOpen while the program runs; without a query it is
+  // closed). Returns the previous query.
   using WizardOpenQuery = bool (*)();
   static WizardOpenQuery SetWizardOpenQuery(WizardOpenQuery query);
   // The "no update" box of a check on the GUI thread (tests replace it).

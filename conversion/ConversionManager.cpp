@@ -1,6 +1,7 @@
 #include "conversion/ConversionManager.h"
 #include "conversion/ConversionProgram.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -100,6 +101,18 @@ bool CEncTypeRestriction::IsAllowed(int bitRate, int type) const {
 
 // ---- manager -------------------------------------------------------------------------------
 
+namespace {
+std::atomic<int> g_defaultEncoderType{CConversionManager::kDefaultEncoderType};
+}  // namespace
+
+bool CConversionManager::SetDefaultEncoderType(int type) {
+  if (type < 1) return false;
+  g_defaultEncoderType.store(type);
+  return true;
+}
+
+int CConversionManager::GetDefaultEncoderType() { return g_defaultEncoderType.load(); }
+
 CConversionManager::CConversionManager() {
   if (GetConversionPath().IsEmpty()) SetConversionPath(DefaultMediaFolder());
   LoadSettings();
@@ -122,7 +135,7 @@ void CConversionManager::LoadSettings() {
   m_Settings = EncoderSettings{};
   COVIniFile ini = UserIni();
   const int stored = ini.HasEntry(kConvertSection, L"EncSet") ? ini.GetInt(kConvertSection, L"EncSet", 0) : -1;
-  int type = stored >= 0 ? stored : kDefaultEncoderType;
+  int type = stored >= 0 ? stored : GetDefaultEncoderType();
   // Without a stored choice, a default type this installation cannot
   // encode would fail every conversion: MP3 through LAME stands in.
   if (stored < 0 && !CanEncode(type) && CanEncode(eEncLame)) type = eEncLame;

@@ -63,6 +63,12 @@ class CConversionManager {
  public:
   static constexpr int kDefaultEncoderType = eEncFraunhofer;
   static constexpr int kDefaultBitRate = 192000;
+  // The type a conversion takes while none is stored ("Convert"/"EncSet"):
+  // the product's default encoder set, which the start-up hands in from
+  // the feature definition (kDefaultEncoderType until then). A type below 1
+  // is refused (false).
+  static bool SetDefaultEncoderType(int type);
+  static int GetDefaultEncoderType();
 
   CConversionManager();
   CConversionManager(const CConversionManager&) = delete;

@@ -4,6 +4,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 
 #include "app/Raradado.h"
+#include "app/SleepTimer.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "mainwindow/JorvoMain.h"
@@ -310,6 +311,9 @@ void CGUIBase_TabView::RunTransportCommand(int command) {
       break;
     case 34222:  // "EQ"
       ToggleEffectsWindow();
+      break;
+    case 2317:  // "Timer": the sleep timer's configuration, over the window
+      ConfigureSleepTimer(this);
       break;
     default:
       // Play or pause, previous and next title: the player's.

@@ -165,8 +165,8 @@ class CGUIBase_TabView : public CRaradaDoDlg,
   IMainWindowPane* GetTabContainerPane() { return m_pTabContainer.get(); }
   // The console's commands the window carries out (notification code
   // 0x1800 with the console's control id): 6974 toggles the navigator half,
-  // 6185 stops the active deck, 34222 toggles the effects window; the
-  // others wait for their parts.
+  // 6185 stops the active deck, 34222 toggles the effects window, 2317
+  // opens the sleep timer's configuration; the others go to the player.
   void RunTransportCommand(int command) override;
   int GetLeftOffset() const { return m_nLeftOffset; }
   int GetRightOffset() const { return m_nRightOffset; }

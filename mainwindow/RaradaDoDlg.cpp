@@ -8,8 +8,10 @@
 #include <mutex>
 
 #include "app/FeatureDefinition.h"
+#include "app/FirstStart.h"
 #include "app/InitialContent.h"
 #include "app/Raradado.h"
+#include "app/RemoteControlManager.h"
 #include "app/SleepTimer.h"
 #include "appgui/GuidedTourRefresh.h"
 #include "appgui/OvAPCManagerGUIThread.h"
@@ -164,6 +166,7 @@ CRaradaDoDlg::~CRaradaDoDlg() {
   // A window that never got WM_DESTROY still lets go of the controller.
   m_pControllerLink.reset();
   m_pKeyboard.reset();
+  if (m_bOwnsRemoteControl) CRemoteControlManager::DestroyInstance();
   InstallVideoWindowCommands(false);
   DeleteActivityIndicator(m_pBackgroundActivity);
   DeleteActivityIndicator(m_pDBScanActivity);
@@ -364,6 +367,9 @@ void CRaradaDoDlg::RunStartupActions() {
   }
   // The start actions count as done: the top four bits of the start flags.
   app->MarkCommandLineHandled();
+  // The first window asks itself for the first start's screens, else for
+  // the tip of the day.
+  if (app->RequestStartScreens(GetSafeHwnd()) == static_cast<int>(kFirstStartWizard)) g_firstStartPlayed = true;
   // The guided tour comes back as it was left, unless the first start's
   // screens run (they switch it on after the music folder was chosen).
   if (!g_firstStartPlayed) CBlobManager::GetInstance()->StartTourIfEnabled();
@@ -384,6 +390,12 @@ void CRaradaDoDlg::OnInterfaceShown() {
 void CRaradaDoDlg::InitShortcuts() {
   if (!m_pControllerLink) m_pControllerLink = std::make_unique<CMainWindowLink>(*this);
   if (!m_pKeyboard) m_pKeyboard = std::make_unique<CMainWindowKeyboardHandler>();
+  // The remote control's manager lives with the window's keyboard handler
+  // (a new manager looks for the X10 bridge again).
+  if (!CRemoteControlManager::Exists()) {
+    CRemoteControlManager::GetInstance();
+    m_bOwnsRemoteControl = true;
+  }
   m_pKeyboard->SetTargetWindow(this);
   m_pKeyboard->SetCommandWindow(this);
   SetKeyboardHandler(m_pKeyboard.get());
@@ -415,9 +427,8 @@ LRESULT CRaradaDoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_pControllerLink) m_pControllerLink->OnFirstStart(wParam);
     return 0;
   }
-  if (message == WM_APPCOMMAND)
-    if (CRemoteControlConsumerList* consumers = CRemoteControlConsumerList::GetExisting())
-      if (consumers->OnAppCommand(message, wParam, lParam)) return TRUE;
+  // The manager looks at the media keys only and never takes a message.
+  if (CRemoteControlManager::Exists()) CRemoteControlManager::GetInstance()->OnAppCommand(message, wParam, lParam);
   return COVJorvoDialog::WindowProc(message, wParam, lParam);
 }
 

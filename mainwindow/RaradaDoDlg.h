@@ -128,7 +128,7 @@ class CRaradaDoDlg : public COVJorvoDialog,
     kIdDragCursor = 1003,
     kIdMainMenu = 2762,
     kMsgThreadedProgress = 0x0400 + 381,  // a threaded progress dialog's call
-    kMsgFirstStart = 0x0400 + 1012,       // the first start's wizard or question
+    kMsgFirstStart = 0x0400 + 1012,       // the first start's wizard or question, the tip of the day
     kMsgPlaylistFromSeed = 0x0400 + 387,  // 1411: the play engine asks for a similarity playlist
   };
   // View ids of the window's lists.
@@ -435,7 +435,8 @@ class CRaradaDoDlg : public COVJorvoDialog,
   static bool IsRunningOtherInstanceCommand();
 
  protected:
-  // The media keys (WM_APPCOMMAND) go to the remote-control consumers first.
+  // Every message goes to the remote control's manager first, which hands
+  // the media keys (WM_APPCOMMAND) to its consumers; none counts as handled.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The window's own dialog commands (options, about box, tip of the day,
   // system monitor) before the message map.
@@ -542,6 +543,9 @@ class CRaradaDoDlg : public COVJorvoDialog,
  private:
   std::unique_ptr<CMainWindowLink> m_pControllerLink;
   std::unique_ptr<CMainWindowKeyboardHandler> m_pKeyboard;
+  // Set when this window made the remote control's manager; it ends it
+  // with its keyboard handler.
+  bool m_bOwnsRemoteControl = false;
 };
 
 // Copies the process-wide default dialog-style record (nine words, set when

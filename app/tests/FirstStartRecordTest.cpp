@@ -11,6 +11,7 @@
 #include "app/tests/AppTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "config/SettingsPlayer.h"
 #include "platform/mfc/AfxWin.h"
 
 namespace {
@@ -30,9 +31,12 @@ class FirstStartRecord : public ::testing::Test {
     ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), L"sonvera", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
   }
   void TearDown() override { window.DestroyWindow(); }
-  bool Posted() {
+  bool Posted() { return PostedKind() == 0; }
+  // The kind of the first-start message waiting for the window; -1 for none.
+  int PostedKind() {
     MSG m{};
-    return ::PeekMessageW(&m, window.GetSafeHwnd(), WM_FIRST_START, WM_FIRST_START, PM_REMOVE) && m.wParam == 0;
+    if (!::PeekMessageW(&m, window.GetSafeHwnd(), WM_FIRST_START, WM_FIRST_START, PM_REMOVE)) return -1;
+    return static_cast<int>(m.wParam);
   }
   CWnd window;
 };
@@ -67,6 +71,35 @@ TEST_F(FirstStartRecord, AStartWithAFileOrASwitchIsNoFirstStart) {
   EXPECT_TRUE(IsFirstStartDue(plain, true));
   SetPlayTutorial(L"1");
   EXPECT_FALSE(IsFirstStartDue(plain, true));
+}
+
+// The first window's start: the wizard on a first start; on any other start
+// a person sees, the tip of the day while its setting is on.
+TEST_F(FirstStartRecord, TheStartAsksForTheWizardOnceAndThenForTheTipWhileItsSettingIsOn) {
+  struct Case {
+    const wchar_t* playTutorial;  // null: not stored (a first start)
+    bool tipSetting, interactive;
+    int posted;
+  } cases[] = {
+      {nullptr, true, true, 0},  // the first start: the wizard, no tip
+      {L"1", true, true, 4},     {L"1", false, true, -1},
+      {L"1", true, false, -1},   // nobody sees the start: no tip
+      {nullptr, true, false, -1},
+  };
+  const int storedSetting = g_regCOMMON_TippOfTheDayDialog;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.playTutorial ? "later start" : "first start") << ", tip "
+                                    << c.tipSetting << ", interactive " << c.interactive);
+    SetPlayTutorial(c.playTutorial);
+    g_regCOMMON_TippOfTheDayDialog = c.tipSetting ? 1 : 0;
+    CRaradaDoApp app;
+    EXPECT_EQ(PostStartupRequest(app, window.GetSafeHwnd(), c.interactive), c.posted);
+    EXPECT_EQ(PostedKind(), c.posted);
+    EXPECT_EQ(PostedKind(), -1);  // one message at most
+  }
+  CRaradaDoApp app;
+  EXPECT_EQ(PostStartupRequest(app, nullptr, true), -1);  // no window yet
+  g_regCOMMON_TippOfTheDayDialog = storedSetting;
 }
 
 TEST_F(FirstStartRecord, TheLogLinkIsEncodedAndNeedsAnOwner) {

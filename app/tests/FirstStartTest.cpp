@@ -12,6 +12,7 @@
 #include "app/tests/AppDialogsSupport.h"
 #include "app/tests/AppTestSupport.h"
 #include "config/IniFile.h"
+#include "config/SettingsPlayer.h"
 
 using namespace appdlg_test;
 using sonvera::controls::tests::raw::Press;
@@ -321,6 +322,33 @@ TEST_F(FirstStartTest, TheMainWindowActsOnTheAnswer) {
   Actions none;
   OnFirstStartMessage(2, &main, none, &FakeRun);
   EXPECT_TRUE(none.calls.empty());
+}
+
+// Kind 4 is the tip of the day, shown while its setting is on; it is none
+// of the wizard's actions.
+TEST_F(FirstStartTest, KindFourShowsTheTipOfTheDayWhileItsSettingIsOn) {
+  const int stored = g_regCOMMON_TippOfTheDayDialog;
+  g_regCOMMON_TippOfTheDayDialog = 1;
+  std::wstring shown;
+  main.Script({[&](HWND dialog) {
+    shown = TextOf(dialog);
+    Press(VK_ESCAPE);
+  }});
+  Actions actions;
+  OnFirstStartMessage(kFirstStartTipOfTheDay, &main, actions, &FakeRun);
+  EXPECT_EQ(main.StepsRun(), 1u);
+  EXPECT_FALSE(main.Exhausted());
+  EXPECT_EQ(shown, L"Tipp des Tages");
+  EXPECT_TRUE(actions.calls.empty());
+  // "Schließen" kept the box ticked.
+  EXPECT_EQ(static_cast<int>(g_regCOMMON_TippOfTheDayDialog), 1);
+
+  g_regCOMMON_TippOfTheDayDialog = 0;
+  main.Script({});
+  OnFirstStartMessage(kFirstStartTipOfTheDay, &main, actions, &FakeRun);
+  EXPECT_EQ(main.StepsRun(), 0u);
+  EXPECT_TRUE(actions.calls.empty());
+  g_regCOMMON_TippOfTheDayDialog = stored;
 }
 
 }  // namespace

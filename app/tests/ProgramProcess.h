@@ -26,10 +26,11 @@ namespace apptest {
 // The program's environment block: its home; an instance area of its own
 // when `area` is not empty (other instances of the program on this machine,
 // of other users of the same account, are not the test's); the search path;
-// `extra`; no first-start wizard (it would wait for a person); the display
-// and its cookie (the X server of xvfb-run admits only clients with it).
+// `extra`; no first-start wizard and no tip of the day (they would wait for
+// a person) unless `asAPersonStarts`; the display and its cookie (the X
+// server of xvfb-run admits only clients with it).
 inline std::wstring ProgramEnvironment(const std::string& home, const std::string& area,
-                                       const std::vector<std::string>& extra = {}) {
+                                       const std::vector<std::string>& extra = {}, bool asAPersonStarts = false) {
   std::wstring block;
   auto add = [&](const std::string& entry) {
     block += sonvera::win32::Utf8ToWide(entry);
@@ -39,7 +40,7 @@ inline std::wstring ProgramEnvironment(const std::string& home, const std::strin
   if (!area.empty()) add("SONVERA_INSTANCE_AREA=" + area);
   add("PATH=/usr/bin:/bin:/usr/sbin:/sbin");
   for (const std::string& entry : extra) add(entry);
-  add("SONVERA_NO_FIRST_START_WIZARD=1");
+  if (!asAPersonStarts) add("SONVERA_NO_FIRST_START_WIZARD=1");
   const std::wstring display = Env(L"DISPLAY");
   if (!display.empty()) add("DISPLAY=" + sonvera::win32::WideToUtf8(display));
   const std::wstring cookie = Env(L"XAUTHORITY");

@@ -13,12 +13,17 @@
 #include <vector>
 
 #include "app/AppSeams.h"
+#include "app/FirstStart.h"
 #include "app/Raradado.h"
+#include "app/UpdateClient.h"
 #include "app/tests/AppTestSupport.h"
 #include "appgui/JorvoDialog.h"
+#include "appgui/SkinImages.h"
+#include "config/CRMBase.h"
 #include "config/CRMCounterMaps.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "conversion/ConversionManager.h"
 #include "database/DBDesign.h"
 #include "foundation/CrashGuard.h"
 #include "foundation/MsgTrap.h"
@@ -370,6 +375,144 @@ TEST_F(AppStartup, TheFoundationsWindowSeamsLiveFromTheFirstStageToTheShutDown) 
   EXPECT_EQ(OvOSAL::GetMsgTrapWindowing(), nullptr);
   EXPECT_EQ(GetThreadMessagePump(), nullptr);
   EXPECT_EQ(GetGuiThreadId(), 0u);
+}
+
+// A main window of the running program that looks at what its commands
+// and the update client learn from the program: whether a command came
+// from a control (the usage counters ask it), and whether a check for
+// updates runs while the first-start wizard is open.
+class CommandWatchingWindow : public CDialog {
+ public:
+  enum : UINT { kButton = 1001, kMenuCommand = 1002 };
+  explicit CommandWatchingWindow(CRaradaDoApp&) : m_template(apptest::MainWindowTemplate()) {
+    InitModalIndirect(reinterpret_cast<LPCDLGTEMPLATE>(m_template.data()));
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    HWND self = GetSafeHwnd();
+    HWND button = ::CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 4, 4, 60, 20, self,
+                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kButton)), nullptr, nullptr);
+    // A button's click and a menu's command, as their windows send them.
+    ::SendMessageW(self, WM_COMMAND, MAKEWPARAM(kButton, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    ::SendMessageW(self, WM_COMMAND, MAKEWPARAM(kMenuCommand, 0), 0);
+
+    CAutoUpdate* update = CAutoUpdate::GetInstance();
+    CAutoUpdate::SetNoUpdateNotice([](const wchar_t*) { ++noUpdateNotices; });
+    const int before = update->GetRequestCount();
+    {
+      CFirstStartWizard::CNotify wizardOpen;
+      update->CheckForUpdate();
+      checksWhileWizardOpen = update->GetRequestCount() - before;
+    }
+    update->CheckForUpdate();
+    checksAfterWizard = update->GetRequestCount() - before;
+    CAutoUpdate::SetNoUpdateNotice(nullptr);
+    PostMessageW(self, WM_COMMAND, IDOK, 0);
+    return TRUE;
+  }
+
+  static inline std::vector<bool> fromControl;
+  static inline int checksWhileWizardOpen = -1, checksAfterWizard = -1, noUpdateNotices = 0;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) == kButton || LOWORD(wParam) == kMenuCommand) {
+      fromControl.push_back(OvCRM::IsCommandFromControl());
+      return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+
+ private:
+  std::vector<BYTE> m_template;
+};
+
+class CommandWatchingFactory : public IMainWindowFactory {
+ public:
+  CDialog* CreateMainWindow(CRaradaDoApp& app, int) override { return new CommandWatchingWindow(app); }
+};
+
+// A window of the framework outside the program's run: what it tells of a
+// control's command once the program has ended.
+class PlainCommandWindow : public CWnd {
+ public:
+  bool fromControl = true;
+
+ protected:
+  BOOL OnCommand(WPARAM, LPARAM) override {
+    fromControl = OvCRM::IsCommandFromControl();
+    return TRUE;
+  }
+};
+
+TEST_F(AppStartup, WhileTheProgramRunsAControlsCommandIsToldFromAMenusAndNoUpdateCheckRunsUnderTheWizard) {
+  CommandWatchingWindow::fromControl.clear();
+  CommandWatchingFactory factory;
+  SetMainWindowFactory(&factory);
+  EXPECT_TRUE(RunApp());
+  EXPECT_EQ(CommandWatchingWindow::fromControl, (std::vector<bool>{true, false}));
+  // The open wizard holds the check back; once it closed, the check asks
+  // the update library (which is not there: no update, the notice).
+  EXPECT_EQ(CommandWatchingWindow::checksWhileWizardOpen, 0);
+  EXPECT_EQ(CommandWatchingWindow::checksAfterWizard, 1);
+  EXPECT_EQ(CommandWatchingWindow::noUpdateNotices, 1);
+  // Both are the program's only while it runs.
+  EXPECT_EQ(CAutoUpdate::SetWizardOpenQuery(nullptr), nullptr);
+  PlainCommandWindow plain;
+  ASSERT_TRUE(plain.CreateEx(0, AfxRegisterWndClass(0), L"plain", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+  plain.SendMessage(WM_COMMAND, MAKEWPARAM(7, BN_CLICKED), reinterpret_cast<LPARAM>(plain.GetSafeHwnd()));
+  EXPECT_FALSE(plain.fromControl);
+  plain.DestroyWindow();
+}
+
+// The start-up log of the last run: "Application.log" below the test's
+// root, as ASCII (other characters '?').
+std::string StartupLogText() {
+  std::string text;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(sonvera::testing::TestRoot(), ec)) {
+    if (entry.path().filename() != "Application.log") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const unsigned c = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+      text.push_back(c < 128 ? static_cast<char>(c) : '?');
+    }
+  }
+  return text;
+}
+
+// The job queue's stage comes after the skin's: what the skin image lists
+// take from the start-up by then.
+class SkinImagesWatchingEngine : public TestEngine {
+ public:
+  SkinImagesWatchingEngine() : TestEngine(TRUE) {}
+  BOOL Start(CRaradaDoApp& app, HANDLE readyEvent) override {
+    CSkinImageListMgr* images = CSkinImageListMgr::GetInstance();
+    folder = std::wstring(static_cast<const wchar_t*>(images->GetSkinFolder()));
+    if (images->GetImageList(kRatingButtonList, false) != nullptr) ratingIcons = images->GetImageCount(kRatingButtonList);
+    return TestEngine::Start(app, readyEvent);
+  }
+  static constexpr int kRatingButtonList = 7;  // "RatingButton"
+  std::wstring folder;
+  int ratingIcons = 0;
+};
+
+TEST_F(AppStartup, TheConversionTakesTheProductsEncoderSetAndTheSkinImageListsTheChosenSkin) {
+  ASSERT_TRUE(CConversionManager::SetDefaultEncoderType(5));
+  SkinImagesWatchingEngine jobs;
+  SetAppEngine(EAppEngine::JobQueue, &jobs);
+  EXPECT_TRUE(RunApp());
+  EXPECT_EQ(CConversionManager::GetDefaultEncoderType(), 19);
+  EXPECT_TRUE(jobs.folder.ends_with(L"\\Skins\\Default\\")) << std::string(jobs.folder.begin(), jobs.folder.end());
+  // The default skin's rating strip is cut into its images.
+  EXPECT_GT(jobs.ratingIcons, 0);
+  // The log says what ran.
+  const std::string log = StartupLogText();
+  EXPECT_NE(log.find("Default encoder set: 19"), std::string::npos) << log;
+  EXPECT_NE(log.find("Skin image lists: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Default encoder set: not available"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Skin image lists: not available"), std::string::npos) << log;
 }
 
 // Once the host asked the program to end, a question is answered without

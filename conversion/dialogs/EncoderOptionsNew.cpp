@@ -313,7 +313,7 @@ BOOL CEncoderOptionsNew::OnInitDialog() {
 
   if (m_Settings.type == 0) {
     COVIniFile ini = UserIni();
-    const int type = ini.GetInt(m_sSection, L"EncSet", CConversionManager::kDefaultEncoderType);
+    const int type = ini.GetInt(m_sSection, L"EncSet", CConversionManager::GetDefaultEncoderType());
     CAudioEncoder::InitDefaultSettings(type, &m_Settings);
     m_Settings.type = type;
     CAudioEncoder::SetBitrate(ini.GetInt(m_sSection, L"EncBitRate", CConversionManager::kDefaultBitRate),
@@ -364,7 +364,7 @@ void CEncoderOptionsNew::FillTypes() {
     return false;
   };
   if (!select(m_Settings.type)) {
-    const int type = CConversionManager::kDefaultEncoderType;
+    const int type = CConversionManager::GetDefaultEncoderType();
     CAudioEncoder::InitDefaultSettings(type, &m_Settings);
     m_Settings.type = type;
     CAudioEncoder::SetBitrate(UserIni().GetInt(m_sSection, L"EncBitRate", CConversionManager::kDefaultBitRate),

@@ -642,6 +642,21 @@ TEST_F(ConversionManagerTest, SettingsComeFromTheConvertSection) {
   if (CLameMP3Encoder::IsAvailable()) { EXPECT_EQ(CAudioEncoder::GetBitrate(&manager_->GetSettings()), 128000); }
 }
 
+// The default the start-up hands in is what a conversion without a stored
+// choice takes; a type below 1 is refused and changes nothing.
+TEST_F(ConversionManagerTest, WithoutAStoredChoiceTheGivenDefaultTypeIsTaken) {
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  ini.WriteString(L"Convert", L"EncSet", nullptr);
+  ASSERT_TRUE(CConversionManager::SetDefaultEncoderType(eEncFlac));
+  EXPECT_FALSE(CConversionManager::SetDefaultEncoderType(0));
+  EXPECT_EQ(CConversionManager::GetDefaultEncoderType(), eEncFlac);
+  manager_->LoadSettings();
+  EXPECT_EQ(manager_->GetSettings().type, eEncFlac);
+  ASSERT_TRUE(CConversionManager::SetDefaultEncoderType(CConversionManager::kDefaultEncoderType));
+  manager_->LoadSettings();
+  EXPECT_EQ(manager_->GetSettings().type, CConversionManager::kDefaultEncoderType);
+}
+
 TEST_F(ConversionManagerTest, OptionsStepWithoutDialogRefusesAFolderThatCannotBeMade) {
   WriteBytes(out_ + "/file", "x");
   CEncFileInfo templ;

@@ -223,6 +223,50 @@ TEST_F(MainWindowPanesTest, TheConsolesSplitterCommandTogglesTheNavigatorHalf) {
   window->DestroyWindow();
 }
 
+// The dialogs of this thread seen by a timer while a modal loop runs:
+// their captions and owners; each one is cancelled.
+struct SeenDialog {
+  std::wstring caption;
+  HWND owner = nullptr;
+};
+std::vector<SeenDialog> g_seenDialogs;
+HWND g_mainWindow = nullptr;  // not one of them
+void CALLBACK CancelShownDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM) -> BOOL {
+        wchar_t caption[128] = {};
+        ::GetWindowTextW(window, caption, 128);
+        if (window != g_mainWindow && ::IsWindowVisible(window) && ::GetDlgItem(window, IDCANCEL) != nullptr) {
+          g_seenDialogs.push_back(SeenDialog{caption, ::GetWindow(window, GW_OWNER)});
+          ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        }
+        return TRUE;
+      },
+      0);
+}
+
+TEST_F(MainWindowPanesTest, TheConsolesTimerButtonOpensTheSleepTimersConfiguration) {
+  auto window = Open();
+  g_seenDialogs.clear();
+  g_mainWindow = window->GetSafeHwnd();
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 200, &CancelShownDialogs);
+  // As the console's relay posts the button's command.
+  window->PostMessage(WM_COMMAND, MAKEWPARAM(2317, 0x1800), 0);
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (!window->PreTranslateMessage(&m)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    }
+  }
+  ::KillTimer(nullptr, timer);
+  ASSERT_EQ(g_seenDialogs.size(), 1u);
+  EXPECT_EQ(g_seenDialogs[0].caption, L"Automatisches Herunterfahren des PC");
+  EXPECT_EQ(g_seenDialogs[0].owner, window->GetSafeHwnd());
+  window->DestroyWindow();
+}
+
 TEST_F(MainWindowPanesTest, TheWindowMenuKeepsTheExplorerAndPlaylistEntriesOfTheShownLists) {
   SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeFakeTabContainer);
   SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, &MakeFakeSecondTabContainer);

@@ -26,6 +26,7 @@
 #include "media/ProgressDialogHost.h"
 #include "appgui/RemoteControl.h"
 #include "app/Raradado.h"
+#include "app/RemoteControlManager.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "appgui/JorvoDialog.h"
@@ -149,6 +150,22 @@ class CommandRecordingWindow : public CJorvoGUI_Sonvera {
   std::vector<UINT> commands;
 };
 
+// The remote control's manager lives with the main window's keyboard
+// handler: made with it, and gone with the window (a later window makes a
+// new one).
+TEST_F(MainWindowWiringTest, TheRemoteControlManagerLivesWithTheMainWindow) {
+  ASSERT_FALSE(CRemoteControlManager::Exists());
+  for (int round = 0; round < 2; ++round) {
+    auto window = Open();
+    EXPECT_TRUE(CRemoteControlManager::Exists()) << round;
+    EXPECT_FALSE(CRemoteControlManager::GetInstance()->IsAvailable());  // no X10 bridge here
+    window->DestroyWindow();
+    window.reset();
+    Pump();
+    EXPECT_FALSE(CRemoteControlManager::Exists()) << round;
+  }
+}
+
 TEST_F(MainWindowWiringTest, AKeyOfTheShortcutFileRunsItsCommandInTheShownWindow) {
   CKeyboardHandlerBase::SetShortcutFolder(L"");
   CommandRecordingWindow window;
@@ -175,8 +192,10 @@ TEST_F(MainWindowWiringTest, AKeyOfTheShortcutFileRunsItsCommandInTheShownWindow
   Pump();
   EXPECT_EQ(window.commands.size(), before) << window.commands.back();
 
-  // The media keys reach the remote-control consumers through the window:
-  // play/pause (14) is button 42, pressed and released.
+  // The media keys reach the remote-control consumers through the window's
+  // remote-control manager, once: play/pause (14) is button 42, pressed and
+  // released.
+  EXPECT_TRUE(CRemoteControlManager::Exists());
   class Consumer : public CRemoteControlConsumer {
    public:
     void OnRemoteControlButton(int button, int state) override { buttons.push_back(button * 10 + (state == 0)); }

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/SleepTimer.h"
 #include "appgui/JorvoMenu.h"
 #include "appgui/ProgressManager.h"
 #include "config/CRMCounterTable.h"
@@ -77,6 +78,27 @@ CTransportConsoleDlg::CTransportConsoleDlg(CWnd* parent) : CBaseTransportConsole
   SetHelpTopicName(L"TransportConsole");
 }
 
+// Presses the console's sleep-timer button while the timer is active.
+class CTransportConsoleDlg::CSleepTimerWatch final : public ISleepTimerNotification {
+ public:
+  explicit CSleepTimerWatch(CTransportConsoleDlg& console) : m_console(console) {
+    if (CSleepTimerManager* timer = CSleepTimerManager::GetInstance()) {
+      timer->AddListener(this);
+      m_console.OnSleepTimerChanged(timer->IsActive());
+    }
+  }
+  ~CSleepTimerWatch() override {
+    // The timer may be gone already when the application closed first.
+    if (CSleepTimerManager* timer = CSleepTimerManager::PeekInstance()) timer->RemoveListener(this);
+  }
+  void OnSleepTimerChanged() override {
+    if (CSleepTimerManager* timer = CSleepTimerManager::PeekInstance()) m_console.OnSleepTimerChanged(timer->IsActive());
+  }
+
+ private:
+  CTransportConsoleDlg& m_console;
+};
+
 CTransportConsoleDlg::~CTransportConsoleDlg() = default;
 
 void CTransportConsoleDlg::MapLayoutControls() {
@@ -110,6 +132,7 @@ BOOL CTransportConsoleDlg::OnInitDialog() {
   CheckButton(m_btnAutoLoudness, static_cast<int>(g_regSetup_AutoLoudness) != 0);
   ShowControl(m_btnTourToggle, false);
   SelectLayout(0);
+  m_pSleepTimerWatch = std::make_unique<CSleepTimerWatch>(*this);
   return TRUE;
 }
 
@@ -117,6 +140,7 @@ LRESULT CTransportConsoleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
   if (message == WM_COMMAND && !IsPressOrReleaseNotice(HIWORD(wParam)) &&
       OnConsoleCommand(LOWORD(wParam), HIWORD(wParam)))
     return 0;
+  if (message == WM_DESTROY) m_pSleepTimerWatch.reset();
   if (message == WM_DESTROY && HasWindow(m_btnPlay)) m_btnPlay.COV_UniButtonListenerAccu::RemoveListener(static_cast<COV_UniButtonListener*>(this));
   return CBaseTransportConsoleDlg::WindowProc(message, wParam, lParam);
 }

@@ -4,8 +4,11 @@
 // automatic-loudness, sleep-timer, crossfade and recommendations buttons,
 // the splitter toggle and the progress area of the background tasks.
 //
-// The guided tour and the sleep timer belong to other parts: the main
-// window hands their state in (SetTourActive, OnSleepTimerChanged).
+// The guided tour belongs to another part: the main window hands its state
+// in (SetTourActive). The console listens to the sleep timer itself: its
+// button is pressed while the timer is active (OnSleepTimerChanged).
+
+#include <memory>
 
 #include "navigation/console/BaseTransportConsoleDlg.h"
 
@@ -59,7 +62,8 @@ class CTransportConsoleDlg : public CBaseTransportConsoleDlg {
   // ---- what the main window sets ----
   // The tour-toggle button shows whether the guided tour runs.
   void SetTourActive(bool active);
-  // The sleep-timer button is pressed while the sleep timer is active.
+  // The sleep-timer button is pressed while the sleep timer is active (the
+  // console's listener of the sleep timer calls it on every change).
   void OnSleepTimerChanged(bool active);
   void SetStatusText(const wchar_t* text);
   OvOSAL::OvString GetStatusText();
@@ -104,4 +108,7 @@ class CTransportConsoleDlg : public CBaseTransportConsoleDlg {
 
  private:
   int m_nLayoutVariant = 0;
+  // The console's listener of the sleep timer, from its set-up to WM_DESTROY.
+  class CSleepTimerWatch;
+  std::unique_ptr<CSleepTimerWatch> m_pSleepTimerWatch;
 };

@@ -172,6 +172,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
+const MSG* CWnd::GetCurrentMessage() { return &State().lastSentMsg; }
+
 LRESULT CWnd::Default() {
   const MSG& msg = State().lastSentMsg;
   return DefWindowProc(msg.message, msg.wParam, msg.lParam);

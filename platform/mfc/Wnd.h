@@ -120,6 +120,10 @@ class CWnd : public CCmdTarget {
   static BOOL WalkPreTranslateTree(HWND hWndStop, MSG* pMsg);
   // DefWindowProc with the thread's current message.
   LRESULT Default();
+  // The message the calling thread's window procedure is handling (the
+  // innermost one while handlers send messages of their own); all zero
+  // outside any handler.
+  static const MSG* GetCurrentMessage();
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/SleepTimer.h"
+#include "config/SettingsPlayer.h"
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/tests/ConsoleTestSupport.h"
 #include "skin/controls/SkinnedControls.h"
@@ -268,6 +270,49 @@ TEST_F(TransportConsoleDlgTest, ItsCommandsReachTheState) {
   EXPECT_EQ(console->Check(CTransportConsoleDlg::IDC_TB_AUTOLOUDNESS), 1);
   console->OnSleepTimerChanged(true);
   EXPECT_EQ(console->Check(CTransportConsoleDlg::IDC_TB_SLEEPTIMER), 1);
+}
+
+// Cancels the dialogs this thread shows (a timer while their modal loop runs).
+void CALLBACK CancelDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM) -> BOOL {
+        wchar_t caption[128] = {};
+        ::GetWindowTextW(window, caption, 128);
+        if (std::wstring(caption) == L"Automatisches Herunterfahren des PC")
+          ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+      },
+      0);
+}
+
+// The console listens to the sleep timer: its button is pressed while the
+// timer is armed, from the console's start and after every change the
+// timer tells (its configuration, even cancelled, tells its listeners).
+TEST_F(TransportConsoleDlgTest, TheSleepTimerButtonIsPressedWhileTheTimerIsArmed) {
+  constexpr UINT kButton = CTransportConsoleDlg::IDC_TB_SLEEPTIMER;
+  CSleepTimerManager* timer = CSleepTimerManager::GetInstance();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->IsActive());
+  EXPECT_EQ(console->Check(kButton), 0);
+  auto configureCancelled = [&] {
+    const UINT_PTR cancel = ::SetTimer(nullptr, 0, 100, &CancelDialogs);
+    EXPECT_EQ(timer->Configure(&parent), IDCANCEL);
+    ::KillTimer(nullptr, cancel);
+  };
+  g_regSleepTimer_LastMode = 2;
+  g_regSleepTimer_ConfiguredTimeOfShutdown = CSleepTimerManager::Now() + 3600;
+  configureCancelled();
+  EXPECT_EQ(console->Check(kButton), 1);
+  // A console made while the timer is armed starts pressed.
+  Console second(&parent);
+  ASSERT_TRUE(second.Create(CTransportConsoleDlg::IDD, &parent));
+  EXPECT_EQ(second.Check(kButton), 1);
+  second.DestroyWindow();
+  g_regSleepTimer_LastMode = 0;
+  g_regSleepTimer_ConfiguredTimeOfShutdown = 0;
+  configureCancelled();
+  EXPECT_EQ(console->Check(kButton), 0);
 }
 
 }  // namespace

@@ -209,6 +209,7 @@ constexpr UINT kCmdRangeLast = 2019;
 constexpr UINT kCmdEx = 2030;
 constexpr UINT kCmdOnlyUpdate = 2040;
 constexpr UINT kCmdContinue = 2050;
+constexpr UINT kCmdCurrent = 2060;
 constexpr UINT kNotifyCode = static_cast<UINT>(-12);
 
 class ChildButton : public CWnd {
@@ -278,6 +279,14 @@ class ParentWnd : public CWnd {
     ui->SetRadio(TRUE);
   }
   afx_msg void OnUpdateContinue(CCmdUI* ui) { ui->ContinueRouting(); }
+  // Notes the message being handled, before and after a message of its own.
+  afx_msg void OnCurrent() {
+    const MSG* current = GetCurrentMessage();
+    Log("current " + std::to_string(current->message) + " " + std::to_string(LOWORD(current->wParam)) + " " +
+        (current->lParam != 0 ? "control" : "none"));
+    SendMessage(WM_NULL);
+    Log("after " + std::to_string(GetCurrentMessage()->message));
+  }
   afx_msg void OnNotifyButton(NMHDR* hdr, LRESULT* result) {
     Log("Parent::OnNotify " + std::to_string(hdr->idFrom));
     *result = 5;
@@ -300,6 +309,7 @@ BEGIN_MESSAGE_MAP(ParentWnd, CWnd)
   ON_COMMAND_EX(kCmdEx, OnEx)
   ON_UPDATE_COMMAND_UI(kCmdOnlyUpdate, OnUpdateOnly)
   ON_UPDATE_COMMAND_UI(kCmdContinue, OnUpdateContinue)
+  ON_COMMAND(kCmdCurrent, OnCurrent)
   ON_NOTIFY(kNotifyCode, kButtonId, OnNotifyButton)
   ON_NOTIFY_RANGE(kNotifyCode, kReflectExId, kReflectExId + 5, OnNotifyRange)
 END_MESSAGE_MAP()
@@ -353,6 +363,17 @@ TEST_F(MfcRouting, ControlNotificationsReachTheParentOrAreReflected) {
   // A code nobody maps: not handled, the default procedure answers 0.
   EXPECT_EQ(Click(button, BN_DOUBLECLICKED), 0);
   EXPECT_TRUE(g_log.empty());
+}
+
+// The message a handler runs for is the thread's current message, also
+// after the handler sent one of its own; outside every handler it is none.
+TEST_F(MfcRouting, TheCurrentMessageIsTheOneBeingHandled) {
+  EXPECT_EQ(CWnd::GetCurrentMessage()->message, 0u);
+  parent.SendMessage(WM_COMMAND, MAKEWPARAM(kCmdCurrent, BN_CLICKED), reinterpret_cast<LPARAM>(button.m_hWnd));
+  parent.SendMessage(WM_COMMAND, kCmdCurrent, 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"current 273 2060 control", "after 273", "current 273 2060 none",
+                                             "after 273"}));
+  EXPECT_EQ(CWnd::GetCurrentMessage()->message, 0u);
 }
 
 TEST_F(MfcRouting, MenuCommandsAreRoutedAfterTheirUpdateHandler) {
