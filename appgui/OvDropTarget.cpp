@@ -157,19 +157,18 @@ class COvDropTarget_Jorvo::Inner : public COleDropTarget {
   DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint pt) override {
     DROPEFFECT effect = DROPEFFECT_NONE;
     IDataObject* object = data != nullptr ? data->GetIDataObject(FALSE) : nullptr;
-    if (FAILED(m_owner->OnDropTargetDragOver(object, keys, POINT{pt.x, pt.y}, &effect))) return DROPEFFECT_NONE;
+    if (FAILED(m_owner->OnDropTargetDragOver(object, keys, ToScreen(pt), &effect))) return DROPEFFECT_NONE;
     return effect;
   }
   BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint pt) override {
     IDataObject* object = data != nullptr ? data->GetIDataObject(FALSE) : nullptr;
     DROPEFFECT done = effect;
     COvDropTarget_Jorvo* owner = m_owner;
-    const BOOL taken = SUCCEEDED(owner->OnDropTargetDrop(object, &done, POINT{pt.x, pt.y})) ? TRUE : FALSE;
+    POINT screen = ToScreen(pt);
+    const BOOL taken = SUCCEEDED(owner->OnDropTargetDrop(object, &done, screen)) ? TRUE : FALSE;
     // The drop happened here; a target whose window went meanwhile counts
     // nothing.
     if (object != nullptr && m_owner == owner && owner != &Refusing()) {
-      POINT screen{pt.x, pt.y};
-      if (m_hWnd != nullptr) ::ClientToScreen(m_hWnd, &screen);
       COvDataObject* view = nullptr;
       if (owner->CreateDataObject(object, &view) && view != nullptr) {
         owner->OnDropDone(view, &screen);
@@ -180,6 +179,13 @@ class COvDropTarget_Jorvo::Inner : public COleDropTarget {
   }
 
  private:
+  // The framework hands the window's client coordinates; the owners take
+  // the screen's (a list hit-tests its rows from them).
+  POINT ToScreen(CPoint client) const {
+    POINT p{client.x, client.y};
+    if (m_hWnd != nullptr) ::ClientToScreen(m_hWnd, &p);
+    return p;
+  }
   COvDropTarget_Jorvo* m_owner;
 };
 
@@ -248,15 +254,6 @@ void COvDropTarget_Jorvo::OnDropDone(COvDataObject* data, POINT* pt) {
   CountDropStatistics(own, this, pt != nullptr ? *pt : POINT{-1, -1});
 }
 
-HWND COvDropTarget_Jorvo::GetTargetWindow() const {
-  return m_inner != nullptr ? m_inner->m_hWnd : GetRegisteredWindow();
-}
-
-POINT COvDropTarget_Jorvo::ScreenToTarget(POINT screen) const {
-  if (HWND window = GetTargetWindow()) ::ScreenToClient(window, &screen);
-  return screen;
-}
-
 HRESULT COvDropTarget_Jorvo::OnDragEnter(DWORD, COvDataObject*, DWORD* effect) {
   if (effect != nullptr) *effect = DROPEFFECT_NONE;
   return S_OK;
@@ -265,7 +262,7 @@ HRESULT COvDropTarget_Jorvo::OnDragEnter(DWORD, COvDataObject*, DWORD* effect) {
 HRESULT COvDropTarget_Jorvo::OnDragOver(DWORD keyState, LONG x, LONG y, DWORD* effect, COvDataObject* data) {
   IDataObject* object = data != nullptr ? data->GetOleData().GetIDataObject(FALSE) : nullptr;
   DROPEFFECT answer = DROPEFFECT_NONE;
-  const HRESULT hr = OnDropTargetDragOver(object, keyState, ScreenToTarget(POINT{x, y}), &answer);
+  const HRESULT hr = OnDropTargetDragOver(object, keyState, POINT{x, y}, &answer);
   if (effect != nullptr) *effect = SUCCEEDED(hr) ? answer : DROPEFFECT_NONE;
   return hr;
 }
@@ -273,5 +270,5 @@ HRESULT COvDropTarget_Jorvo::OnDragOver(DWORD keyState, LONG x, LONG y, DWORD* e
 void COvDropTarget_Jorvo::OnDrop(COvDataObject* data, POINT* pt) {
   IDataObject* object = data != nullptr ? data->GetOleData().GetIDataObject(FALSE) : nullptr;
   DROPEFFECT effect = DROPEFFECT_COPY;
-  OnDropTargetDrop(object, &effect, ScreenToTarget(pt != nullptr ? *pt : POINT{0, 0}));
+  OnDropTargetDrop(object, &effect, pt != nullptr ? *pt : POINT{0, 0});
 }

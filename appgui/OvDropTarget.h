@@ -93,8 +93,8 @@ class COvDropTarget_Jorvo : public COvDropTarget {
   COvDropTarget_Jorvo();
   ~COvDropTarget_Jorvo() override;
 
-  // The owner's side, in this order. Points are client coordinates of the
-  // registered window. The defaults refuse (E_FAIL, no effect, no zone).
+  // The owner's side, in this order. Points are screen coordinates. The
+  // defaults refuse (E_FAIL, no effect, no zone).
   virtual HRESULT OnDropTargetDrop(IDataObject* data, DROPEFFECT* effect, POINT pt);
   // The drop zone under the point: S_FALSE and zone 0 for none.
   virtual HRESULT OnDropTargetQueryZone(POINT pt, int* zone);
@@ -113,15 +113,12 @@ class COvDropTarget_Jorvo : public COvDropTarget {
   // Counts the drop in the drop statistics by its source and this target.
   void OnDropDone(COvDataObject* data, POINT* pt) override;
   // The base's drag calls reach the owner's side above: the drag is heard
-  // with its first point, a drop at the point in the window's coordinates.
+  // with its first point.
   HRESULT OnDragEnter(DWORD keyState, COvDataObject* data, DWORD* effect) override;
   HRESULT OnDragOver(DWORD keyState, LONG x, LONG y, DWORD* effect, COvDataObject* data) override;
   void OnDrop(COvDataObject* data, POINT* pt) override;
 
  private:
   class Inner;
-  // The registered window: this target's own registration, else the base's.
-  HWND GetTargetWindow() const;
-  POINT ScreenToTarget(POINT screen) const;
   Inner* m_inner = nullptr;
 };

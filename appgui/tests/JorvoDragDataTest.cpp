@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,12 +85,34 @@ std::vector<std::wstring> Paths(const CFileInfoArray& records) {
 
 // A filter list of the library views, and what its core collects.
 class FilterList : public COvDataSourceProvider {};
-bool FilterListRecords(COvDataSourceProvider*, CFileInfoArray& out, CUserInterfaceCallback*) {
+bool SelectionRecords(COvDataSourceProvider*, CFileInfoArray& out, CUserInterfaceCallback*) {
   auto* record = new CFileInfo();
   record->SetPathText(L"C:\\Bibliothek\\aus der Auswahl.mp3");
   out.Add(record);
   return true;
 }
+
+// A drag source that feeds the drag loop scripted input, one step per query.
+class ScriptedSource : public IDropSource {
+ public:
+  std::vector<std::function<void()>> steps;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
+    if (next_ < steps.size()) steps[next_++]();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+ private:
+  size_t next_ = 0;
+};
 
 class DragDataTest : public ::testing::Test {
  protected:
@@ -103,7 +126,7 @@ class DragDataTest : public ::testing::Test {
     std::filesystem::create_directories(dir);
     for (const char* name : {"eins.mp3", "zwei.mp3", "drei.mp3", "item-a.mp3", "item-b.mp3"})
       std::ofstream(dir / name) << "x";
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200,
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 200, 150, 300, 200,
                                 nullptr, nullptr));
   }
   void TearDown() override {
@@ -141,6 +164,24 @@ class DragDataTest : public ::testing::Test {
     for (const auto& [item, path] : rows) source->AddFileElement(new CRCPtr<CMVJorvoItem>(item), path, -1);
     source->CacheFormats();
     return source;
+  }
+  // The whole drag loop: pressed near the parent's lower left corner (no
+  // list there), moved to `over` and released there.
+  HRESULT DragTo(IDataObject* data, POINT over) {
+    namespace hl = sonvera::win32::user::headless;
+    CRect from;
+    parent.GetWindowRect(&from);
+    const POINT start{from.left + 5, from.bottom - 5};
+    hl::MouseMove(start.x, start.y);
+    hl::MouseButton(VK_LBUTTON, true, start.x, start.y);
+    Pump();
+    ScriptedSource source;
+    source.steps = {[&] { hl::MouseMove(over.x, over.y); }, [&] { hl::MouseMove(over.x + 1, over.y); },
+                    [&] { hl::MouseButton(VK_LBUTTON, false, over.x + 1, over.y); }};
+    DWORD effect = 0;
+    const HRESULT hr = DoDragDrop(data, &source, DROPEFFECT_COPY, &effect);
+    Pump();
+    return hr;
   }
   static COleDataSource* ShellDrag(const std::vector<std::wstring>& paths) {
     auto* offer = new COleDataSource;
@@ -240,7 +281,7 @@ TEST_F(DragDataTest, AFilterListHoldsAudioFilesFromItsCoreOtherwiseThePathsTell)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearDropClasses();
-    if (c.registered) RegisterFilterListClass<FilterList>(&FilterListRecords);
+    if (c.registered) RegisterFilterListClass<FilterList>(&SelectionRecords);
     COvDataObject_Jorvo data(source->GetInterface());
     EXPECT_EQ(data.ContainsFileType(CFileInfo::eMediaAudio), c.audio);
     EXPECT_EQ(data.ContainsFileType(CFileInfo::eMediaVideo), c.video);
@@ -309,51 +350,13 @@ class PlaylistWindow : public CWnd, public COvDropTarget_Jorvo {
   }
 };
 
-// A drag source that feeds the drag loop scripted input, one step per query.
-class ScriptedSource : public IDropSource {
- public:
-  std::vector<std::function<void()>> steps;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
-    if (escape) return DRAGDROP_S_CANCEL;
-    if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
-    if (next_ < steps.size()) steps[next_++]();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
- private:
-  size_t next_ = 0;
-};
-
 TEST_F(DragDataTest, DropsOnAPlaylistWindowAreCountedByWhereTheyCameFrom) {
-  namespace hl = sonvera::win32::user::headless;
   RegisterDropTargetClass<PlaylistWindow>(EDropTargetKind::Playlist);
   PlaylistWindow window;
-  ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), L"playlist", WS_POPUP | WS_VISIBLE, 400, 300, 200, 150,
+  ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), L"playlist", WS_POPUP | WS_VISIBLE, 450, 360, 200, 150,
                               nullptr, nullptr));
   ASSERT_TRUE(window.Register(&window, 0));
-  CRect from;
-  parent.GetWindowRect(&from);
-  const POINT start{from.left + 5, from.top + 5};
-  const POINT over{500, 370};
-  auto drag = [&](IDataObject* data) {
-    hl::MouseMove(start.x, start.y);
-    hl::MouseButton(VK_LBUTTON, true, start.x, start.y);
-    Pump();
-    ScriptedSource source;
-    source.steps = {[&] { hl::MouseMove(over.x, over.y); }, [&] { hl::MouseMove(over.x + 1, over.y); },
-                    [&] { hl::MouseButton(VK_LBUTTON, false, over.x + 1, over.y); }};
-    DWORD effect = 0;
-    const HRESULT hr = DoDragDrop(data, &source, DROPEFFECT_COPY, &effect);
-    Pump();
-    return hr;
-  };
+  auto drag = [&](IDataObject* data) { return DragTo(data, POINT{500, 400}); };
   struct Counted {
     int sourceExtern = g_crmDRAG_DROP_Source_Extern.GetValue();
     int sourceIntern = g_crmDRAG_DROP_Source_Intern.GetValue();
@@ -401,6 +404,45 @@ TEST_F(DragDataTest, DropsOnAPlaylistWindowAreCountedByWhereTheyCameFrom) {
   }
   window.Revoke();
   window.DestroyWindow();
+}
+
+// A list that takes the player's drops on its rows.
+class DropList : public CJorvoBaseListbox {
+ public:
+  COV_OVTLCViewItem* droppedOn = nullptr;
+  int drops = 0;
+  HRESULT GetDropEffect(IDataObject*, POINT, COV_OVTLCViewItem*, DWORD, int, DROPEFFECT* effect) override {
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  int OnDropData(IDataObject*, POINT, COV_OVTLCViewItem* item) override {
+    ++drops;
+    droppedOn = item;
+    return 1;
+  }
+};
+
+// The framework reports drag points in the window's client coordinates;
+// the list hit-tests its rows from screen points, away from the screen's
+// corner too.
+TEST_F(DragDataTest, ADropThroughTheDragLoopLandsOnTheRowUnderTheMouse) {
+  auto* list = new DropList();
+  list->AddRef();
+  lists.push_back(list);
+  ASSERT_EQ(list->Create(&parent, 2951, 0, 0, 200, 100), 0);
+  ::ShowWindow(list->GetView()->GetControlHwnd(), SW_SHOW);
+  std::vector<CMVFileItem*> rows;
+  for (const char* name : {"eins.mp3", "zwei.mp3", "drei.mp3"}) rows.push_back(FileItem(list, Path(name)));
+  RECT row{};
+  ASSERT_TRUE(list->GetView()->GetItemRect(rows[1], &row));
+  list->GetView()->ClientToScreenRect(&row);
+  const POINT over{row.left + 5, (row.top + row.bottom) / 2};
+  ASSERT_EQ(::WindowFromPoint(over), list->GetView()->GetControlHwnd());
+  COvDataObject_Jorvo own;
+  EXPECT_EQ(DragTo(own.GetInterface(), over), DRAGDROP_S_DROP);
+  EXPECT_EQ(list->drops, 1);
+  EXPECT_EQ(list->droppedOn, rows[1]);
+  list->DeleteAllItems();
 }
 
 }  // namespace
