@@ -5,6 +5,7 @@
 
 #include "appgui/InformationDlg.h"
 #include "appgui/OvDragDrop.h"
+#include "appgui/OvDropTarget.h"
 #include "config/CRMCounterMaps.h"
 #include "config/CRMCounterTable.h"
 #include "media/FileInfo.h"
@@ -58,6 +59,10 @@ const std::pair<unsigned, SourceEntry> kNodes[] = {
 struct Tests {
   std::vector<std::pair<EDropSourceKind, appgui_detail::SourceTest>> sources;
   std::vector<std::pair<EDropTargetKind, appgui_detail::TargetTest>> targets;
+  DropTreeNodeQuery treeQuery = nullptr;
+  appgui_detail::SourceTest filterListTest = nullptr;
+  FilterListRecords filterListRecords = nullptr;
+  const std::type_info* linkType = nullptr;
 };
 
 Tests& Registered() {
@@ -75,6 +80,13 @@ bool IsTarget(COvDropTarget* t, EDropTargetKind kind) {
   for (const auto& [k, test] : Registered().targets)
     if (k == kind && test(t)) return true;
   return false;
+}
+
+// From this process: the source record says so, or the dragged object is
+// one of the player's own (those carry no record when a list fills them
+// itself).
+bool IsOwnDrag(COvDataObject* data) {
+  return data->IsFromThisProcess() || COvDataObject_Jorvo::FromDataObject(data->GetOleData().GetIDataObject(FALSE));
 }
 
 // A record of the path with its type, or null when no type can be derived.
@@ -96,16 +108,41 @@ void AddDropSourceTest(EDropSourceKind kind, SourceTest test) { Registered().sou
 void AddDropTargetTest(EDropTargetKind kind, TargetTest test) { Registered().targets.emplace_back(kind, test); }
 }  // namespace appgui_detail
 
-void ClearDropClasses() {
-  Registered().sources.clear();
-  Registered().targets.clear();
+void appgui_detail::SetFilterListTest(SourceTest test, FilterListRecords collect) {
+  Registered().filterListTest = test;
+  Registered().filterListRecords = collect;
 }
+void appgui_detail::SetDragLinkType(const std::type_info* type) { Registered().linkType = type; }
+
+void SetDropTreeNodeQuery(DropTreeNodeQuery query) { Registered().treeQuery = query; }
+
+void ClearDropClasses() {
+  Tests& tests = Registered();
+  tests.sources.clear();
+  tests.targets.clear();
+  tests.treeQuery = nullptr;
+  tests.filterListTest = nullptr;
+  tests.filterListRecords = nullptr;
+  tests.linkType = nullptr;
+}
+
+bool IsFilterList(COvDataSourceProvider* provider) {
+  const appgui_detail::SourceTest test = Registered().filterListTest;
+  return provider != nullptr && test != nullptr && test(provider);
+}
+
+bool CollectFilterListRecords(COvDataSourceProvider* provider, CFileInfoArray& out, CUserInterfaceCallback* progress) {
+  const FilterListRecords collect = Registered().filterListRecords;
+  return IsFilterList(provider) && collect != nullptr && collect(provider, out, progress);
+}
+
+const std::type_info* GetDragLinkType() { return Registered().linkType; }
 
 std::wstring CountDropStatistics(COvDataObject* data, COvDropTarget* target, POINT screen) {
   if (!data) return {};
   std::wstring trace = L"Trace_";
 
-  if (data->IsFromThisProcess()) {
+  if (IsOwnDrag(data)) {
     ++g_crmDRAG_DROP_Source_Intern;
     COvDataSourceProvider* provider = nullptr;
     data->GetSourceProvider(&provider);
@@ -122,10 +159,9 @@ std::wstring CountDropStatistics(COvDataObject* data, COvDropTarget* target, POI
     trace += L"Extern";
   }
 
-  auto* tree = target && IsTarget(target, EDropTargetKind::NavigatorTree) ? dynamic_cast<IDropStatisticsTree*>(target)
-                                                                          : nullptr;
-  if (tree) {
-    const unsigned kinds = tree->GetDropNodeKinds(tree->ScreenToViewClient(screen));
+  const DropTreeNodeQuery treeQuery = Registered().treeQuery;
+  if (target && treeQuery && IsTarget(target, EDropTargetKind::NavigatorTree)) {
+    const unsigned kinds = treeQuery(target, screen);
     bool matched = false;
     for (const auto& [bit, entry] : kNodes) {
       if (!(kinds & bit)) continue;

@@ -61,22 +61,24 @@ enum ENavigatorDropNode : unsigned {
   kDropNodeWebRadioTimer = 16  // "Target_WebRadioTimer", "_To_WebRadioTimer"
 };
 
-// What the navigator tree answers about a drop on it; the tree's drop
-// target implements it beside its drop target class.
-class IDropStatisticsTree {
- public:
-  virtual ~IDropStatisticsTree() = default;
-  // The screen point in the client coordinates of the tree's view window.
-  virtual POINT ScreenToViewClient(POINT screen) = 0;
-  // The ENavigatorDropNode bits of the item under a client point (0: none).
-  virtual unsigned GetDropNodeKinds(POINT client) = 0;
-};
+// The navigator tree's answer about a drop on it: the ENavigatorDropNode
+// bits of the item under the screen point (the tree converts it to its
+// view window's client coordinates); 0 for none. The tree installs it.
+using DropTreeNodeQuery = unsigned (*)(COvDropTarget* tree, POINT screen);
+void SetDropTreeNodeQuery(DropTreeNodeQuery query);
+
+// The filter lists of the library views: true when the list's view core is
+// the library's and it added the records of the files its filter
+// selection shows (the progress callback may be null).
+using FilterListRecords = bool (*)(COvDataSourceProvider* list, CFileInfoArray& out, CUserInterfaceCallback* progress);
 
 namespace appgui_detail {
 using SourceTest = bool (*)(COvDataSourceProvider*);
 using TargetTest = bool (*)(COvDropTarget*);
 void AddDropSourceTest(EDropSourceKind kind, SourceTest test);
 void AddDropTargetTest(EDropTargetKind kind, TargetTest test);
+void SetFilterListTest(SourceTest test, FilterListRecords collect);
+void SetDragLinkType(const std::type_info* type);
 }  // namespace appgui_detail
 
 template <class T>
@@ -87,12 +89,33 @@ template <class T>
 void RegisterDropTargetClass(EDropTargetKind kind) {
   appgui_detail::AddDropTargetTest(kind, [](COvDropTarget* t) { return dynamic_cast<T*>(t) != nullptr; });
 }
-// Forgets every registered class (for tests and the end of the program).
+// The filter-list class and how its records are collected.
+template <class T>
+void RegisterFilterListClass(FilterListRecords collect) {
+  appgui_detail::SetFilterListTest([](COvDataSourceProvider* p) { return dynamic_cast<T*>(p) != nullptr; }, collect);
+}
+// The value type of the web-link list's link elements.
+template <class T>
+void RegisterDragLinkType() {
+  appgui_detail::SetDragLinkType(&typeid(T));
+}
+// Forgets every registered class, the tree's query, the filter list and
+// the link type (for tests and the end of the program).
 void ClearDropClasses();
+
+// True when the provider is of the registered filter-list class.
+bool IsFilterList(COvDataSourceProvider* provider);
+// The filter list's records (see FilterListRecords); false for any other
+// provider.
+bool CollectFilterListRecords(COvDataSourceProvider* provider, CFileInfoArray& out, CUserInterfaceCallback* progress);
+// The registered link type, or null.
+const std::type_info* GetDragLinkType();
 
 // Counts a finished drop of `data` on `target` at the screen point and
 // returns the trace text it counted under the map "DropTarget"; nothing is
-// counted (and the text is empty) without data.
+// counted (and the text is empty) without data. A drag comes from this
+// process when its source record says so or when the dragged object is
+// one of the player's own (COvDataObject_Jorvo).
 std::wstring CountDropStatistics(COvDataObject* data, COvDropTarget* target, POINT screen);
 
 // The records of the carried file paths: for each path whose type can be

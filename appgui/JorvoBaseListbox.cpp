@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "appgui/JorvoDialog.h"
+#include "appgui/JorvoDropContainer.h"
 #include "appgui/KavrelInfoColumnButton.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/JorvoPath.h"
@@ -485,14 +486,17 @@ void CJorvoBaseListbox::DeleteItemTree(COV_OVTLCViewItem* item) {
     DeleteItemTree(child);
     child = next;
   }
-  // Nothing of the list may keep pointing at the item.
-  if (m_pDrop != nullptr) m_pDrop->RemoveItem(item);
+  // Nothing of the list may keep pointing at the item. A player item stays
+  // in the drag's container, which holds it until the drag is over.
+  CMVJorvoItem* player = AsPlayerItem(item);
+  if (m_pDrop != nullptr && (player == nullptr || dynamic_cast<CJorvoDropContainer*>(m_pDrop) == nullptr))
+    m_pDrop->RemoveItem(item);
   if (m_pHotItem == item) m_pHotItem = nullptr;
   if (m_pHoverItem == item) m_pHoverItem = nullptr;
   if (item == m_pEditableHoverItem) m_pEditableHoverItem = nullptr;
   if (CJorvoOVTLCView* view = GetJorvoView()) view->ForgetItem(item);
   if (m_pView != nullptr) m_pView->DeleteItem(item, false, true);
-  if (CMVJorvoItem* player = AsPlayerItem(item))
+  if (player != nullptr)
     player->Release();
   else
     delete item;
@@ -507,6 +511,11 @@ BOOL CJorvoBaseListbox::DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) {
 }
 
 BOOL CJorvoBaseListbox::DeleteItemAndObject(COV_OVTLCViewItem* item) { return DeleteItem(item, false); }
+
+void CJorvoBaseListbox::CreateDropContainer(TLCDRAGINFO* record) {
+  if (m_pDrop != nullptr) return;
+  m_pDrop = new CJorvoDropContainer(record, this);
+}
 
 BOOL CJorvoBaseListbox::DeleteChildren(COV_OVTLCViewItem* item) {
   if (item == nullptr || m_pView == nullptr) return FALSE;

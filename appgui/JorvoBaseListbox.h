@@ -236,6 +236,8 @@ class CJorvoBaseListbox : public COvBaseListbox_Jorvo, public CClippingChildWnd 
   void OnLeftButtonDown(POINT point, COV_OVTLCViewItem* item) override;
   void OnDestroy() override;
   void ExcludeFromClip(CDC* dc, CWnd* parentWindow) override;
+  // A drag's items: a CJorvoDropContainer, which holds the player items.
+  void CreateDropContainer(TLCDRAGINFO* record) override;
 
   // ---- the player's own virtual operations ----
   virtual bool GetItemStatistics(int* folders, int* files, int* selectedFiles, ULONGLONG* totalSize,

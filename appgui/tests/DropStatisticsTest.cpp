@@ -37,19 +37,20 @@ class Target : public COvDropTarget {
 class PlaylistTarget : public Target {};
 class ExplorerTarget : public Target {};
 class OtherTarget : public Target {};
-class Tree : public Target, public IDropStatisticsTree {
+class Tree : public Target {
  public:
-  POINT ScreenToViewClient(POINT screen) override {
-    asked = screen;
-    return POINT{screen.x - 100, screen.y - 50};
-  }
-  unsigned GetDropNodeKinds(POINT client) override {
-    at = client;
-    return kinds;
-  }
   unsigned kinds = 0;
-  POINT asked{}, at{};
+  POINT asked{-1, -1};
 };
+
+// The tree's answer as the navigator gives it: the point in its view's
+// client coordinates (here 100, 50 off the screen's).
+unsigned TreeNodes(COvDropTarget* target, POINT screen) {
+  auto* tree = dynamic_cast<Tree*>(target);
+  if (tree == nullptr) return 0;
+  tree->asked = POINT{screen.x - 100, screen.y - 50};
+  return tree->kinds;
+}
 
 struct Counters {
   std::vector<int> values;
@@ -101,6 +102,7 @@ class DropStatisticsTest : public ::testing::Test {
     RegisterDropTargetClass<PlaylistTarget>(EDropTargetKind::Playlist);
     RegisterDropTargetClass<ExplorerTarget>(EDropTargetKind::Explorer);
     RegisterDropTargetClass<Tree>(EDropTargetKind::NavigatorTree);
+    SetDropTreeNodeQuery(&TreeNodes);
   }
   void TearDown() override { ClearDropClasses(); }
 };
@@ -160,10 +162,9 @@ TEST_F(DropStatisticsTest, DropsAreCountedBySourceAndTarget) {
     EXPECT_EQ(g_crmMapDropTarget.GetAmount(OvOSAL::OvString(c.trace.c_str())), before + 1);
     offer->ExternalRelease();
   }
-  // The tree heard the point in its view's client coordinates.
-  EXPECT_EQ(tree.asked.x, 130);
-  EXPECT_EQ(tree.at.x, 30);
-  EXPECT_EQ(tree.at.y, 20);
+  // The tree was asked about the drop's point.
+  EXPECT_EQ(tree.asked.x, 30);
+  EXPECT_EQ(tree.asked.y, 20);
 }
 
 TEST_F(DropStatisticsTest, NothingIsCountedWithoutData) {

@@ -15,6 +15,7 @@
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/DeviceNodes.h"
 #include "navigation/navigator/DriveNodes.h"
+#include "navigation/navigator/DropStatisticsClasses.h"
 #include "skin/treelist/TreeListView.h"
 #include "navigation/navigator/ExplorerNodes.h"
 #include "navigation/navigator/FolderNodes.h"
@@ -736,6 +737,9 @@ void InstallNavigationPanes() {
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeConsolePane);
   SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeTabContainerPane);
   SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, &MakeSecondTabContainerPane);
+  // The lists, views and the tree that drags come from and drops land on,
+  // for the player's drag data and drop statistics.
+  InstallDropStatisticsClasses();
 }
 
 PlaylistFileNodeSelector SetPlaylistFileNodeSelector(PlaylistFileNodeSelector selector) {

@@ -1,12 +1,12 @@
-// Dragging from the navigator. Kept apart from the tree's source: the drag
-// and drop header and the list-box base each declare a provider base of
-// their own, which one source file cannot include together.
+// Dragging from the navigator: the tree is the source's provider, so a
+// target learns that the drag comes from the navigator tree.
 #include "appgui/OvDragDrop.h"
+#include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 
 bool StartNavigatorNodeDrag(CNavigatorTree* tree, CNavigatorTreeNode* node) {
   if (tree == nullptr || node == nullptr) return false;
-  auto* source = new COvDataSource(static_cast<COvDataSourceProvider*>(nullptr), "CNavigatorTree", L"NavigatorTree");
+  auto* source = new COvDataSource(tree, L"NavigatorTree");
   // The node fills the source it is handed; sources are counted and go with
   // their last release.
   COvDataSource* filled = source;

@@ -529,6 +529,9 @@ bool COV_OVTLCBaseListbox::HitTestColumn(int x, int* column, RECT* rect) {
 
 // ---- dragging ------------------------------------------------------------------------------------
 
+// A new container starts with no reference: the list takes its own as it
+// keeps the container (OnDragOverNotify), and ReleaseDropContainer gives it
+// back.
 void COV_OVTLCBaseListbox::CreateDropContainer(TLCDRAGINFO* record) {
   if (m_pDrop != nullptr) return;
   m_pDrop = new COV_OVTLCDropContainer(record, this);
@@ -564,14 +567,17 @@ LRESULT COV_OVTLCBaseListbox::OnDragOverNotify(TLCDRAGINFO* record) {
   if (::PtInRect(&m_dragStart, p)) return -1;
   if (m_pDrop == nullptr && record->hdr.count != 0) {
     CreateDropContainer(record);
-    m_pDrop->AddRef();
+    if (m_pDrop != nullptr) m_pDrop->AddRef();  // the list's reference
   }
   UINT cursorId = 0;
-  if (m_pDrop != nullptr) {
-    m_pDrop->m_point = p;
-    m_pDrop->AddRef();
-    cursorId = GetDragCursor(m_pDrop);
-    if (m_pDrop->Release() == 0) m_pDrop = nullptr;
+  if (COV_OVTLCDropContainer* drop = m_pDrop) {
+    // The cursor query may run a whole drag loop, in which the list can let
+    // its container go (focus lost, items cleared) or make a new one: the
+    // container in hand keeps a reference of its own until it returns.
+    drop->m_point = p;
+    drop->AddRef();
+    cursorId = GetDragCursor(drop);
+    drop->Release();
   }
   m_dragStart = RECT{0, 0, 0, 0};
   m_dragActive = true;
@@ -588,10 +594,12 @@ void COV_OVTLCBaseListbox::OnDropNotify(TLCDRAGINFO* record) {
   if (record->hdr.size == sizeof(TLCNMITEM)) {
     const POINT p{record->hdr.x, record->hdr.y};
     if (record->hdr.count != 0 && !::PtInRect(&m_dragStart, p) && m_pDrop != nullptr) {
-      m_pDrop->m_point = p;
-      m_pDrop->AddRef();
-      OnDrop(m_pDrop);
-      if (m_pDrop->Release() == 0) m_pDrop = nullptr;
+      // As above: the drop's handlers may release the list's container.
+      COV_OVTLCDropContainer* drop = m_pDrop;
+      drop->m_point = p;
+      drop->AddRef();
+      OnDrop(drop);
+      drop->Release();
     }
     m_dragCursor = nullptr;
     m_dragCursorId = 0;

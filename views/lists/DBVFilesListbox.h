@@ -11,35 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "appgui/RCPtr.h"
 #include "views/lists/FVFilesListbox.h"
 
 class COvDataSource;
 class CDBVFilesListbox;
-
-// A counted reference to a list item, the value of the list's drag
-// elements (receivers recognise the element by this type's name).
-template <class T>
-class CRCPtr {
- public:
-  CRCPtr() = default;
-  explicit CRCPtr(T* p) : m_p(p) {
-    if (m_p != nullptr) m_p->AddRef();
-  }
-  CRCPtr(const CRCPtr& o) : CRCPtr(o.m_p) {}
-  CRCPtr& operator=(const CRCPtr& o) {
-    CRCPtr copy(o);
-    std::swap(m_p, copy.m_p);
-    return *this;
-  }
-  ~CRCPtr() {
-    if (m_p != nullptr) m_p->Release();
-  }
-  T* get() const { return m_p; }
-  T* operator->() const { return m_p; }
-
- private:
-  T* m_p = nullptr;
-};
 
 // What dropping files on the library list needs of the library. The
 // default takes nothing.
