@@ -236,8 +236,9 @@ TEST_F(DragDataTest, RecordsComeFromTheFileItemsOfAFileListAndFromThePathsOfAnyO
       Progress progress(c.allowed);
       const CFileInfoArray& records = data.GetFileInfos(c.check, &progress);
       EXPECT_EQ(Paths(records), c.expected);
-      if (c.allowed == 1000 && !c.expected.empty() && c.list == explorer)
+      if (c.allowed == 1000 && !c.expected.empty() && c.list == explorer) {
         EXPECT_EQ(progress.positions, (std::vector<int>{25, 50}));  // of four elements
+      }
       // The result stands until Reset, whatever a later progress says.
       Progress stop(0);
       EXPECT_EQ(data.GetFileInfos(c.check, &stop).GetCount(), records.GetCount());
