@@ -3,6 +3,7 @@
 // object (made once, with a per-user ini in the tests' own folder) and a
 // pump for this thread's messages.
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -60,6 +61,10 @@ inline void Pump() {
 inline CRaradaDoApp& App(const std::string& area) {
   static CRaradaDoApp* app = [&area] {
     if (CRaradaDoApp* existing = CRaradaDoApp::Get()) return existing;
+    // These tests drive the main window, not the start's screens: a first
+    // main window would otherwise open the modal welcome screen and wizard
+    // (the program tests switch them off the same way).
+    ::setenv("SONVERA_NO_FIRST_START_WIZARD", "1", 0);
     static TestIniFactory factory(area);
     OvConfigurationManager::SetFactory(&factory);
     auto* made = new CRaradaDoApp;
