@@ -148,6 +148,9 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
   CJorvoNewsFeedDlg::SetMainWindowSource(nullptr);
 
   // ---- the welcome screen ----
+  // The program's own skin, as the start-up selects it: the screen reads
+  // its layout from there.
+  ASSERT_TRUE(mwtest::App("newsfeed-x11").SelectSkinFolder(nullptr));
   struct Watch : CPromotionScreen {
     Watch() : CPromotionScreen(nullptr) {}
     BOOL OnInitDialog() override {
@@ -163,6 +166,19 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
           if (!top.viewable || top.width != r.right - r.left || top.height != r.bottom - r.top) continue;
           KillTimer(77);
           seen = true;
+          // The skin's layout placed it: its size, and every text inside it.
+          size = SIZE{r.right - r.left, r.bottom - r.top};
+          RECT client;
+          GetClientRect(&client);
+          textsInside = true;
+          for (int id = IDC_PROMO_TITLE; id <= IDC_TEXT_PROMO_1 + 4; ++id) {
+            RECT t;
+            ::GetWindowRect(::GetDlgItem(GetSafeHwnd(), id), &t);
+            ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&t), 2);
+            RECT both;
+            ::IntersectRect(&both, &t, &client);
+            textsInside = textsInside && t.right > t.left && ::EqualRect(&both, &t);
+          }
           shot = sonvera::gdi::testing::SaveWindowPng(GetSafeHwnd(),
                                                       sonvera::testing::ScreenshotPath("promotion-x11.png"));
           // As the window manager's close button does.
@@ -174,13 +190,18 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
       }
       return CPromotionScreen::WindowProc(message, wParam, lParam);
     }
-    bool seen = false, shot = false, closeSent = false;
+    bool seen = false, shot = false, closeSent = false, textsInside = false;
+    SIZE size{0, 0};
     int ticks = 0;
   } screen;
   EXPECT_EQ(screen.DoModal(), IDCANCEL);
   EXPECT_TRUE(screen.seen);
   EXPECT_TRUE(screen.shot);
   EXPECT_TRUE(screen.closeSent);
+  // Dialogs\PromotionScreenSonvera.ini of the default skin: 760 x 470.
+  EXPECT_EQ(screen.size.cx, 760);
+  EXPECT_EQ(screen.size.cy, 470);
+  EXPECT_TRUE(screen.textsInside);
 }
 
 }  // namespace
