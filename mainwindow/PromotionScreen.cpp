@@ -89,9 +89,17 @@ void CPromotionScreen::RegisterControls() {
       {L"IDC_TEXT_PROMO_3", IDC_TEXT_PROMO_1 + 2},
       {L"IDC_TEXT_PROMO_4", IDC_TEXT_PROMO_1 + 3},
       {L"IDC_TEXT_PROMO_5", IDC_TEXT_PROMO_1 + 4},
-      {L"IDC_STC_LINK1", IDC_STC_LINK1},
+      {L"IDC_ICON_PROMO_1", IDC_ICON_PROMO_1},
+      {L"IDC_ICON_PROMO_2", IDC_ICON_PROMO_1 + 1},
+      {L"IDC_ICON_PROMO_3", IDC_ICON_PROMO_1 + 2},
+      {L"IDC_ICON_PROMO_4", IDC_ICON_PROMO_1 + 3},
+      {L"IDC_ICON_PROMO_5", IDC_ICON_PROMO_1 + 4},
   };
-  for (const Entry& entry : entries) RegisterControl(entry.name, entry.id, GetDlgItem(entry.id), this);
+  // No window of its own: the designer makes the skinned control of the
+  // layout's type and subclasses the resource's control with it.
+  for (const Entry& entry : entries) RegisterControl(entry.name, entry.id, nullptr, this);
+  // The link is the screen's own control (bound at the data exchange).
+  RegisterControl(L"IDC_STC_LINK1", IDC_STC_LINK1, &m_link, this);
 }
 
 BOOL CPromotionScreen::OnInitDialog() {

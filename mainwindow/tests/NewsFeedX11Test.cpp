@@ -24,6 +24,7 @@
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
   mwtest::App("newsfeed-x11");
+  // As the program's start-up: the skin's templates name their options and
+  // flags through the table these services hold.
+  COVGUIUtils utils;
   RegisterSkinnedControlsWithDesigner();
 
   // ---- the button over a feed ----
@@ -148,6 +152,9 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
   CJorvoNewsFeedDlg::SetMainWindowSource(nullptr);
 
   // ---- the welcome screen ----
+  // The program's own skin, as the start-up selects it: the screen reads
+  // its layout from there.
+  ASSERT_TRUE(mwtest::App("newsfeed-x11").SelectSkinFolder(nullptr));
   struct Watch : CPromotionScreen {
     Watch() : CPromotionScreen(nullptr) {}
     BOOL OnInitDialog() override {
@@ -163,6 +170,38 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
           if (!top.viewable || top.width != r.right - r.left || top.height != r.bottom - r.top) continue;
           KillTimer(77);
           seen = true;
+          // The skin's layout placed it: its size, and every text inside it.
+          size = SIZE{r.right - r.left, r.bottom - r.top};
+          RECT client;
+          GetClientRect(&client);
+          textsInside = true;
+          for (int id = IDC_PROMO_TITLE; id <= IDC_TEXT_PROMO_1 + 4; ++id) {
+            RECT t;
+            ::GetWindowRect(::GetDlgItem(GetSafeHwnd(), id), &t);
+            ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&t), 2);
+            RECT both;
+            ::IntersectRect(&both, &t, &client);
+            textsInside = textsInside && t.right > t.left && ::EqualRect(&both, &t);
+          }
+          // The layered picture is the skin's: the dialog colour between the
+          // controls, light text on it, the buttons' texts and the bullets.
+          between = sonvera::gdi::testing::ClientPixel(GetSafeHwnd(), 300, 120);
+          lightText = LightPixels(IDC_TEXT_PROMO_1, 150);
+          textOnDark = DarkPixels(IDC_TEXT_PROMO_1);
+          okText = LightPixels(IDOK, 180);
+          RECT ok;
+          ::GetWindowRect(::GetDlgItem(GetSafeHwnd(), IDOK), &ok);
+          ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&ok), 2);
+          okFace = sonvera::gdi::testing::ClientPixel(GetSafeHwnd(), ok.left + 6, ok.top + 6);
+          RECT line;
+          ::GetWindowRect(::GetDlgItem(GetSafeHwnd(), IDC_TEXT_PROMO_1), &line);
+          lineArea = (line.right - line.left) * (line.bottom - line.top);
+          videoText = LightPixels(IDC_BTN_VIDEO, 180);
+          RECT bullet;
+          ::GetWindowRect(::GetDlgItem(GetSafeHwnd(), IDC_ICON_PROMO_1), &bullet);
+          ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&bullet), 2);
+          bulletColor = sonvera::gdi::testing::ClientPixel(GetSafeHwnd(), (bullet.left + bullet.right) / 2,
+                                                           (bullet.top + bullet.bottom) / 2);
           shot = sonvera::gdi::testing::SaveWindowPng(GetSafeHwnd(),
                                                       sonvera::testing::ScreenshotPath("promotion-x11.png"));
           // As the window manager's close button does.
@@ -174,13 +213,58 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
       }
       return CPromotionScreen::WindowProc(message, wParam, lParam);
     }
-    bool seen = false, shot = false, closeSent = false;
+    // Pixels of the control's rectangle in the window's picture whose three
+    // channels are all above the threshold.
+    int LightPixels(int id, int threshold) {
+      RECT r;
+      ::GetWindowRect(::GetDlgItem(GetSafeHwnd(), id), &r);
+      ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+      int n = 0;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+          const COLORREF c = sonvera::gdi::testing::ClientPixel(GetSafeHwnd(), x, y);
+          if (GetRValue(c) > threshold && GetGValue(c) > threshold && GetBValue(c) > threshold) ++n;
+        }
+      return n;
+    }
+    // Pixels of the control's rectangle that have the dialog's colour.
+    int DarkPixels(int id) {
+      RECT r;
+      ::GetWindowRect(::GetDlgItem(GetSafeHwnd(), id), &r);
+      ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+      int n = 0;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          if (sonvera::gdi::testing::ClientPixel(GetSafeHwnd(), x, y) == RGB(30, 34, 42)) ++n;
+      return n;
+    }
+    bool seen = false, shot = false, closeSent = false, textsInside = false;
+    COLORREF between = CLR_INVALID, bulletColor = CLR_INVALID, okFace = CLR_INVALID;
+    int lightText = 0, textOnDark = 0, okText = 0, videoText = 0, lineArea = 0;
+    SIZE size{0, 0};
     int ticks = 0;
   } screen;
   EXPECT_EQ(screen.DoModal(), IDCANCEL);
   EXPECT_TRUE(screen.seen);
   EXPECT_TRUE(screen.shot);
   EXPECT_TRUE(screen.closeSent);
+  // Dialogs\PromotionScreenSonvera.ini of the default skin: 760 x 470.
+  EXPECT_EQ(screen.size.cx, 760);
+  EXPECT_EQ(screen.size.cy, 470);
+  EXPECT_TRUE(screen.textsInside);
+  // Templates\PromotionScreen.ini: the dialog colour between the controls,
+  // the feature line's light text on it (not a grey box), the buttons with
+  // their texts and the accent-coloured bullet before the line.
+  EXPECT_EQ(screen.between, RGB(30, 34, 42));
+  EXPECT_GT(screen.lightText, 100);
+  EXPECT_LT(screen.lightText, screen.lineArea / 4);
+  EXPECT_GT(screen.textOnDark, screen.lineArea / 2);
+  EXPECT_GT(screen.okText, 20);
+  // The button's face: the skin's picture, neither empty nor white.
+  EXPECT_GT(GetBValue(screen.okFace), 60);
+  EXPECT_LT(GetBValue(screen.okFace), 160);
+  EXPECT_GT(screen.videoText, 20);
+  EXPECT_EQ(screen.bulletColor, RGB(96, 170, 255));
 }
 
 }  // namespace
