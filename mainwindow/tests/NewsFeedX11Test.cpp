@@ -175,7 +175,7 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
           RECT client;
           GetClientRect(&client);
           textsInside = true;
-          for (int id = IDC_PROMO_TITLE; id <= IDC_TEXT_PROMO_1 + 4; ++id) {
+          for (int id = static_cast<int>(IDC_PROMO_TITLE); id <= static_cast<int>(IDC_TEXT_PROMO_1) + 4; ++id) {
             RECT t;
             ::GetWindowRect(::GetDlgItem(GetSafeHwnd(), id), &t);
             ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&t), 2);
