@@ -3,8 +3,10 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
+#include "config/IniFile.h"
 #include "platform/testing/TestEnv.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
 
@@ -39,5 +41,22 @@ void WriteBmp(const std::string& hostPath, int w, int h, const std::function<COL
 }
 
 std::wstring Mapped(const std::string& hostPath) { return skintest::Mapped(hostPath); }
+
+namespace {
+
+class ProgramIniManager : public OvConfigurationManager {
+ public:
+  explicit ProgramIniManager(std::string folder) : m_folder(std::move(folder)) {}
+  COVIniFile OpenUserProgramIni() override { return COVIniFile(Mapped(m_folder + "Program.ini").c_str()); }
+
+ private:
+  std::string m_folder;
+};
+
+}  // namespace
+
+ProgramIniFactory::ProgramIniFactory(std::string folder) : m_manager(new ProgramIniManager(std::move(folder))) {}
+
+OvConfigurationManager* ProgramIniFactory::GetConfigurationManager() { return m_manager; }
 
 }  // namespace appguitest

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "config/ConfigurationManager.h"
 #include "platform/mfc/AfxWin.h"
 
 namespace appguitest {
@@ -17,5 +18,17 @@ void WriteText(const std::string& hostPath, const std::string& text);
 void WriteBmp(const std::string& hostPath, int w, int h, const std::function<COLORREF(int, int)>& colour);
 // The program's (Windows) form of a host path.
 std::wstring Mapped(const std::string& hostPath);
+
+// The configuration of a test program whose user ini is "Program.ini" in
+// `folder` (a host path with its trailing slash); its manager lives as long
+// as the process.
+class ProgramIniFactory : public OvConfigurationManagerFactory {
+ public:
+  explicit ProgramIniFactory(std::string folder);
+  OvConfigurationManager* GetConfigurationManager() override;
+
+ private:
+  OvConfigurationManager* m_manager;
+};
 
 }  // namespace appguitest

@@ -40,21 +40,6 @@ const std::string& Folder() {
   return folder;
 }
 
-class Manager : public OvConfigurationManager {
- public:
-  COVIniFile OpenUserProgramIni() override {
-    return COVIniFile(appguitest::Mapped(Folder() + "Program.ini").c_str());
-  }
-};
-
-class Factory : public OvConfigurationManagerFactory {
- public:
-  OvConfigurationManager* GetConfigurationManager() override {
-    static Manager* manager = new Manager;
-    return manager;
-  }
-};
-
 void Pump() {
   MSG m;
   while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -117,7 +102,7 @@ class ScriptedSource : public IDropSource {
 class DragDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static Factory factory;
+    static appguitest::ProgramIniFactory factory(Folder());
     OvConfigurationManager::SetFactory(&factory);
     CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     ::OleInitialize(nullptr);

@@ -28,21 +28,6 @@ const std::string& Folder() {
   return folder;
 }
 
-class Manager : public OvConfigurationManager {
- public:
-  COVIniFile OpenUserProgramIni() override {
-    return COVIniFile(appguitest::Mapped(Folder() + "Program.ini").c_str());
-  }
-};
-
-class Factory : public OvConfigurationManagerFactory {
- public:
-  OvConfigurationManager* GetConfigurationManager() override {
-    static Manager* manager = new Manager;
-    return manager;
-  }
-};
-
 // The items that are gone, by name.
 std::set<int>& Gone() {
   static std::set<int> gone;
@@ -86,7 +71,7 @@ class DropListener : public COV_OVTLCBaseListboxListener {
 class JorvoDropContainerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static Factory factory;
+    static appguitest::ProgramIniFactory factory(Folder());
     OvConfigurationManager::SetFactory(&factory);
     CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     Gone().clear();
