@@ -116,14 +116,7 @@ TEST(AppProgram, AStartOffersToRestoreTheTypesAnotherPlayerTook) {
     EXPECT_EQ(asked.size(), 1u) << "more than the restore question";
     EXPECT_EQ(DefaultFor(home, "audio/mpeg"), "other.desktop\n") << "restored before the answer";
     RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("associations-restore-question.png")});
-    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(asked.front().id)});
-    bool gone = false;
-    for (int i = 0; i < 60 && !gone; ++i) {
-      if (i % 5 == 0 && !apptest::OtherTitledWindows(window.id).empty()) RunTool({"xdotool", "key", "Return"});
-      Sleep(200);
-      gone = apptest::OtherTitledWindows(window.id).empty();
-    }
-    EXPECT_TRUE(gone) << "the question stayed";
+    EXPECT_TRUE(apptest::AnswerWithReturn(window.id)) << "the question stayed";
     std::string restored;
     for (int i = 0; i < 60 && restored != "sonvera.desktop\n"; ++i) {
       restored = DefaultFor(home, "audio/mpeg");

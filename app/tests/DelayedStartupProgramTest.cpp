@@ -159,15 +159,8 @@ TEST(AppProgram, TheDelayedStartupWorkOnAFirstAndALaterStart) {
     }
     ASSERT_FALSE(asked.empty()) << "the left-over settings were not asked about";
     RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("delayedstartup-question.png")});
-    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(asked.front().id)});
     // "Ja" is the question's first button and its default.
-    bool gone = false;
-    for (int i = 0; i < 60 && !gone; ++i) {
-      if (i % 5 == 0 && !apptest::OtherTitledWindows(window.id).empty()) RunTool({"xdotool", "key", "Return"});
-      Sleep(200);
-      gone = apptest::OtherTitledWindows(window.id).empty();
-    }
-    EXPECT_TRUE(gone) << "the question stayed";
+    EXPECT_TRUE(apptest::AnswerWithReturn(window.id)) << "the question stayed";
     bool deleted = false;
     for (int i = 0; i < 60 && !deleted; ++i) {
       deleted = !fs::exists(oldSettings);

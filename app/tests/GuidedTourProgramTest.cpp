@@ -218,15 +218,8 @@ TEST(GuidedTourProgram, TheHelpMenuOpensTheTourItComesBackAtTheNextStartAndItsRi
     }
     ASSERT_FALSE(asked.empty()) << "the close button asked nothing";
     RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("guidedtour-question.png")});
-    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(asked.front().id)});
     // "Ja" is the question's first button and its default.
-    bool gone = false;
-    for (int i = 0; i < 60 && !gone; ++i) {
-      if (i % 5 == 0 && !apptest::OtherTitledWindows(window.id).empty()) RunTool({"xdotool", "key", "Return"});
-      Sleep(200);
-      gone = apptest::OtherTitledWindows(window.id).empty();
-    }
-    EXPECT_TRUE(gone) << "the question stayed";
+    EXPECT_TRUE(apptest::AnswerWithReturn(window.id)) << "the question stayed";
     EXPECT_TRUE(WaitForRibbon(window, false, "guidedtour-closed.png")) << "the ribbon stayed after Yes";
     ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
     EXPECT_EQ(0u, apptest::FinishProgram(process));

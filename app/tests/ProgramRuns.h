@@ -45,6 +45,26 @@ inline std::vector<sonvera::testing::XTopLevel> OtherTitledWindows(unsigned long
   return others;
 }
 
+// Answers the question shown besides the main window `main` with
+// its default button (Return, pressed again now and then while it stays,
+// into the question brought to the front again); true once no titled window
+// besides the main window is left on two looks in a row (a loaded machine
+// may show a window between its unmapping and mapping again), 12 s at most.
+inline bool AnswerWithReturn(unsigned long main) {
+  int goneLooks = 0;
+  for (int i = 0; i < 60; ++i) {
+    const std::vector<sonvera::testing::XTopLevel> shown = OtherTitledWindows(main);
+    if (i % 5 == 0 && !shown.empty()) {
+      sonvera::testing::RunTool({"xdotool", "windowactivate", "--sync", std::to_string(shown.front().id)});
+      sonvera::testing::RunTool({"xdotool", "key", "Return"});
+    }
+    Sleep(200);
+    goneLooks = OtherTitledWindows(main).empty() ? goneLooks + 1 : 0;
+    if (goneLooks >= 2) return true;
+  }
+  return false;
+}
+
 inline bool FindTopLevel(const std::string& name, int minWidth, sonvera::testing::XTopLevel* found) {
   for (const auto& window : sonvera::testing::XTopLevels())
     if (window.viewable && window.name == name && window.width >= minWidth) {

@@ -22,24 +22,6 @@ namespace {
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 
-// The value of `key` in `section` of every ini below the folder (UTF-16 or
-// ANSI), one "<file name>=<value>" line each where the key is there.
-std::string IniValues(const std::string& folder, const std::string& section, const std::string& key) {
-  static const char* const kScript =
-      "import configparser, os, sys\n"
-      "for root, dirs, files in os.walk(sys.argv[1]):\n"
-      "    for name in sorted(files):\n"
-      "        if not name.lower().endswith('.ini'): continue\n"
-      "        raw = open(os.path.join(root, name), 'rb').read()\n"
-      "        text = raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else raw.decode('cp1252')\n"
-      "        c = configparser.ConfigParser(strict=False, interpolation=None)\n"
-      "        c.optionxform = str\n"
-      "        try: c.read_string(text)\n"
-      "        except configparser.Error: continue\n"
-      "        if c.has_option(sys.argv[2], sys.argv[3]): print(name + '=' + c[sys.argv[2]][sys.argv[3]])\n";
-  return RunTool({"python3", "-c", kScript, folder, section, key}).out;
-}
-
 // The first viewable top-level without a name at least `minWidth` wide
 // besides the main window (the welcome screen has no caption); false after
 // `seconds`.
@@ -113,8 +95,7 @@ TEST(StartScreensProgram, TheFirstStartsWizardTheTipOfTheDayLaterAndTheSleepTime
     EXPECT_EQ(0u, apptest::FinishProgram(process));
   }
   // The first start is recorded: the next is none.
-  EXPECT_NE(IniValues(home, "FirstStart", "PlayTutorial").find("=1"), std::string::npos)
-      << IniValues(home, "FirstStart", "PlayTutorial");
+  EXPECT_EQ(apptest::IniValueBelow(home, "FirstStart", "PlayTutorial"), "1");
 
   // A later start: the tip of the day; then the console's "Timer" button.
   {
@@ -146,12 +127,11 @@ TEST(StartScreensProgram, TheFirstStartsWizardTheTipOfTheDayLaterAndTheSleepTime
     sonvera::testing::XRequestClose(main.id);
     EXPECT_EQ(0u, apptest::FinishProgram(process));
   }
-  EXPECT_NE(IniValues(home, "COMMON", "TippOfTheDayDialog").find("=1"), std::string::npos)
-      << IniValues(home, "COMMON", "TippOfTheDayDialog");
+  EXPECT_EQ(apptest::IniValueBelow(home, "COMMON", "TippOfTheDayDialog"), "1");
   // The cancelled configuration armed nothing.
-  const std::string mode = IniValues(home, "SleepTimer", "LastMode");
-  EXPECT_EQ(mode.find("=1"), std::string::npos) << mode;
-  EXPECT_EQ(mode.find("=2"), std::string::npos) << mode;
+  const std::string mode = apptest::IniValueBelow(home, "SleepTimer", "LastMode");
+  EXPECT_NE(mode, "1");
+  EXPECT_NE(mode, "2");
 }
 
 }  // namespace
