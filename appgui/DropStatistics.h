@@ -23,7 +23,10 @@ class CUserInterfaceCallback;
 class COvDataObject;
 class COvDataSourceProvider;
 class COvDropTarget;
-class COvElementPtr;
+class COvObjectElement;
+template <class T>
+class CRCPtr;
+using COvElementPtr = CRCPtr<COvObjectElement>;
 
 // Source kinds, in the order a source is tested; every kind it is counts.
 enum class EDropSourceKind : int {

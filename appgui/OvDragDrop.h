@@ -22,6 +22,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "appgui/RCPtr.h"
 #include "platform/mfc/AfxOle.h"
 
 // The program's own clipboard formats, registered on first use.
@@ -59,27 +60,7 @@ class COvObjectElement {
 };
 
 // Keeps a counted element; the default one is empty.
-class COvElementPtr {
- public:
-  COvElementPtr() = default;
-  explicit COvElementPtr(COvObjectElement* e) : m_e(e) {
-    if (m_e) m_e->AddRef();
-  }
-  COvElementPtr(const COvElementPtr& o) : COvElementPtr(o.m_e) {}
-  COvElementPtr& operator=(const COvElementPtr& o) {
-    COvElementPtr copy(o);
-    std::swap(m_e, copy.m_e);
-    return *this;
-  }
-  ~COvElementPtr() {
-    if (m_e) m_e->Release();
-  }
-  COvObjectElement* operator->() const { return m_e; }
-  COvObjectElement* get() const { return m_e; }
-
- private:
-  COvObjectElement* m_e = nullptr;
-};
+using COvElementPtr = CRCPtr<COvObjectElement>;
 
 // The base of every window that starts drags. Destroying a provider whose
 // data is on the clipboard empties the clipboard, and no live source keeps

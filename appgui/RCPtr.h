@@ -1,7 +1,8 @@
 #pragma once
-// CRCPtr<T>: a counted reference to an object with AddRef and Release, the
-// value the lists put into their drag elements (receivers recognise the
-// element by this type's name, so every list must use this one template).
+// CRCPtr<T>: a counted reference to an object with AddRef and Release: the
+// drag data's hold on its elements, and the value the lists put into their
+// drag elements (receivers recognise the element by this type's name, so
+// every list must use this one template).
 
 #include <utility>
 

@@ -427,8 +427,10 @@ LRESULT CRaradaDoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_pControllerLink) m_pControllerLink->OnFirstStart(wParam);
     return 0;
   }
-  // The manager looks at the media keys only and never takes a message.
-  if (CRemoteControlManager::Exists()) CRemoteControlManager::GetInstance()->OnAppCommand(message, wParam, lParam);
+  // The manager looks at the media keys only and never takes a message, so
+  // only they go to it.
+  if (message == WM_APPCOMMAND && CRemoteControlManager::Exists())
+    CRemoteControlManager::GetInstance()->OnAppCommand(message, wParam, lParam);
   return COVJorvoDialog::WindowProc(message, wParam, lParam);
 }
 

@@ -105,13 +105,7 @@ TEST(AppProgram, AStartOffersToRestoreTheTypesAnotherPlayerTook) {
     HANDLE process = apptest::StartProgram(environment);
     sonvera::testing::XTopLevel window;
     ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
-    std::vector<sonvera::testing::XTopLevel> asked;
-    int seen = 0;
-    for (int i = 0; i < 240 && seen < 4; ++i) {
-      Sleep(500);
-      asked = apptest::OtherTitledWindows(window.id);
-      seen = asked.empty() ? 0 : seen + 1;
-    }
+    const std::vector<sonvera::testing::XTopLevel> asked = apptest::WaitForQuestion(window.id);
     ASSERT_FALSE(asked.empty()) << "the lost type was not offered for restoring";
     EXPECT_EQ(asked.size(), 1u) << "more than the restore question";
     EXPECT_EQ(DefaultFor(home, "audio/mpeg"), "other.desktop\n") << "restored before the answer";

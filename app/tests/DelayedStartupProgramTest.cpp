@@ -150,13 +150,7 @@ TEST(AppProgram, TheDelayedStartupWorkOnAFirstAndALaterStart) {
     ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
     // The question stays until it is answered; windows of the start-up
     // (the splash) come and go before it.
-    std::vector<sonvera::testing::XTopLevel> asked;
-    int seen = 0;
-    for (int i = 0; i < 240 && seen < 4; ++i) {
-      Sleep(500);
-      asked = apptest::OtherTitledWindows(window.id);
-      seen = asked.empty() ? 0 : seen + 1;
-    }
+    const std::vector<sonvera::testing::XTopLevel> asked = apptest::WaitForQuestion(window.id);
     ASSERT_FALSE(asked.empty()) << "the left-over settings were not asked about";
     RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("delayedstartup-question.png")});
     // "Ja" is the question's first button and its default.

@@ -45,6 +45,20 @@ inline std::vector<sonvera::testing::XTopLevel> OtherTitledWindows(unsigned long
   return others;
 }
 
+// The titled windows besides the main window `main` once they have stayed
+// for four looks half a second apart (windows of the start-up, the splash,
+// come and go before a question); empty after two minutes.
+inline std::vector<sonvera::testing::XTopLevel> WaitForQuestion(unsigned long main) {
+  std::vector<sonvera::testing::XTopLevel> asked;
+  int seen = 0;
+  for (int i = 0; i < 240 && seen < 4; ++i) {
+    Sleep(500);
+    asked = OtherTitledWindows(main);
+    seen = asked.empty() ? 0 : seen + 1;
+  }
+  return asked;
+}
+
 // Answers the question shown besides the main window `main` with
 // its default button (Return, pressed again now and then while it stays,
 // into the question brought to the front again); true once no titled window

@@ -8,6 +8,7 @@
 
 #include "appgui/EmbeddedEmptyDlg.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
+#include "appgui/tests/ScriptedDropSource.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/user/Headless.h"
 #include "platform/win32/base/Text.h"
@@ -362,28 +363,6 @@ TEST_F(EmbeddedEmptyDlgTest, OnlyThePlayersOwnDataGoesToTheDropHandler) {
   EXPECT_EQ(second.refs, 0);  // released with the container
 }
 
-// A drag source that feeds the drag loop scripted input, one step per query.
-class ScriptedSource : public IDropSource {
- public:
-  std::vector<std::function<void()>> steps;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
-    if (escape) return DRAGDROP_S_CANCEL;
-    if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
-    if (next_ < steps.size()) steps[next_++]();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
- private:
-  size_t next_ = 0;
-};
-
 // The whole way through the drag loop: the container's window is an OLE
 // drop target, and the player's own data reaches the handler.
 TEST_F(EmbeddedEmptyDlgTest, ADragOfThePlayersDataOverThePanelDropsIntoTheHandler) {
@@ -402,7 +381,7 @@ TEST_F(EmbeddedEmptyDlgTest, ADragOfThePlayersDataOverThePanelDropsIntoTheHandle
     hl::MouseMove(start.x, start.y);
     hl::MouseButton(VK_LBUTTON, true, start.x, start.y);
     Pump();
-    ScriptedSource source;
+    appguitest::ScriptedDropSource source;
     source.steps = {[&] { hl::MouseMove(over.x, over.y); }, [&] { hl::MouseMove(over.x + 1, over.y); },
                     [&] { hl::MouseButton(VK_LBUTTON, false, over.x + 1, over.y); }};
     DWORD effect = 0;

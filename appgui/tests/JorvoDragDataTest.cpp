@@ -19,6 +19,7 @@
 #include "appgui/RCPtr.h"
 #include "appgui/SkinImages.h"
 #include "appgui/tests/AppGuiTestSupport.h"
+#include "appgui/tests/ScriptedDropSource.h"
 #include "config/CRMCounterMaps.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
@@ -76,28 +77,6 @@ bool SelectionRecords(COvDataSourceProvider*, CFileInfoArray& out, CUserInterfac
   out.Add(record);
   return true;
 }
-
-// A drag source that feeds the drag loop scripted input, one step per query.
-class ScriptedSource : public IDropSource {
- public:
-  std::vector<std::function<void()>> steps;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
-    if (escape) return DRAGDROP_S_CANCEL;
-    if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
-    if (next_ < steps.size()) steps[next_++]();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
- private:
-  size_t next_ = 0;
-};
 
 class DragDataTest : public ::testing::Test {
  protected:
@@ -160,7 +139,7 @@ class DragDataTest : public ::testing::Test {
     hl::MouseMove(start.x, start.y);
     hl::MouseButton(VK_LBUTTON, true, start.x, start.y);
     Pump();
-    ScriptedSource source;
+    appguitest::ScriptedDropSource source;
     source.steps = {[&] { hl::MouseMove(over.x, over.y); }, [&] { hl::MouseMove(over.x + 1, over.y); },
                     [&] { hl::MouseButton(VK_LBUTTON, false, over.x + 1, over.y); }};
     DWORD effect = 0;
