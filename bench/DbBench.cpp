@@ -21,7 +21,13 @@
 // (QueueExecution, ExecuteQueued every --queue records and before each
 // commit) into a library of their own.
 //
-// Run: build/bin/bench_db [--records N] [--batch N] [--queue N] [--repeat N] [--folders 300|10000]
+// The three ways (one by one, queued, the server loop) take turns on
+// slices of the records (--slices, each at least a commit's worth): a
+// machine that slows down for a while slows all three alike, and each
+// way's rate is its records over its time in all slices. Each way keeps
+// its update object over the slices, as a scan's worker keeps one.
+//
+// Run: build/bin/bench_db [--records N] [--batch N] [--queue N] [--repeat N] [--folders 300|10000] [--slices N]
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +74,7 @@ struct Options {
   int queue = 64;    // records per ExecuteQueued of the queued runs, as the scan queues them
   int writers = 0;  // > 0: also the update object on 1..writers connections at once
   int folders = 0;  // > 0: only the libraries of this folder count (one of kFolderCounts)
+  int slices = 4;   // the records of each insert run in this many slices, the three ways taking turns
   std::string trace;  // engine log at level 4 (every statement) into this file
 };
 
@@ -81,12 +88,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     if (arg == "--writers") target = &options.writers;
     if (arg == "--queue") target = &options.queue;
     if (arg == "--folders") target = &options.folders;
+    if (arg == "--slices") target = &options.slices;
     if (arg == "--trace" && i + 1 < argc) {
       options.trace = argv[++i];
       continue;
     }
     if (target == nullptr || i + 1 >= argc) {
-      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--queue N] [--repeat N] [--writers N] [--folders N] [--trace FILE]\n",
+      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--queue N] [--repeat N] [--writers N] [--folders N] [--slices N] [--trace FILE]\n",
                    argv[0]);
       return false;
     }
@@ -282,15 +290,22 @@ struct Library {
 
 // The records through the update object, a commit every `batch` records.
 // Prints progress when `progress`; the records per second, or 0 on failure.
-double InsertThroughUpdateObject(Library& lib, const std::vector<Record>& records, int batch, DWORD serial,
-                                 bool progress, int queued = 0) {
+// The library's update object (null when it cannot be made).
+TOVDBPtr<IOVDBWrite> NewUpdateObject(Library& lib) {
   IOVDBWrite* raw = nullptr;
+  TOVDBPtr<IOVDBWrite> write;
   if (CWrite::Create(*lib.access, &raw) != 0) {
     std::fprintf(stderr, "no update object: %s\n", lib.LastError().c_str());
-    return 0;
+    return write;
   }
-  TOVDBPtr<IOVDBWrite> write;
   write.Attach(raw);
+  return write;
+}
+
+// The records through `write`, an update object of `lib`.
+double InsertThroughUpdateObject(Library& lib, TOVDBPtr<IOVDBWrite>& write, const std::vector<Record>& records,
+                                 int batch, DWORD serial, bool progress, int queued = 0) {
+  if (!write) return 0;
   const int count = static_cast<int>(records.size());
   const auto start = Clock::now();
   auto lastReport = start;
@@ -346,6 +361,13 @@ double InsertThroughUpdateObject(Library& lib, const std::vector<Record>& record
   return count / Seconds(Clock::now() - start);
 }
 
+// The same through an update object of its own.
+double InsertThroughUpdateObject(Library& lib, const std::vector<Record>& records, int batch, DWORD serial,
+                                 bool progress, int queued = 0) {
+  TOVDBPtr<IOVDBWrite> write = NewUpdateObject(lib);
+  return InsertThroughUpdateObject(lib, write, records, batch, serial, progress, queued);
+}
+
 // The baseline: the update object's statements for the same records as one
 // loop inside the server. The records wait in a table of their own (filled
 // untimed, with bound values); one EXECUTE BLOCK per `batch` records runs,
@@ -391,8 +413,10 @@ BEGIN
   END
 END)PSQL";
 
+// The server's CPU per record of the loop alone (the filling of its table
+// costs the server a round trip per record) goes into `loopCpu`.
 double InsertThroughServerLoop(Library& lib, const std::vector<Record>& records, int batch, DWORD serial,
-                               const std::string& table) {
+                               const std::string& table, long serverPid, CpuPerRecord& loopCpu) {
   const int count = static_cast<int>(records.size());
   std::string loopText = kBlockLoop;
   loopText.replace(loopText.find("BENCH_ROWS"), 10, table);
@@ -425,6 +449,7 @@ double InsertThroughServerLoop(Library& lib, const std::vector<Record>& records,
     }
     tr->Commit();
 
+    const double server0 = ProcessCpuSeconds(serverPid), client0 = ClientCpuSeconds();
     const auto start = Clock::now();
     IBPP::Transaction work = IBPP::TransactionFactory(lib.db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
     work->Start();
@@ -438,7 +463,10 @@ double InsertThroughServerLoop(Library& lib, const std::vector<Record>& records,
       loop->Execute();
       work->Commit();
     }
-    return count / Seconds(Clock::now() - start);
+    const double seconds = Seconds(Clock::now() - start);
+    loopCpu.server = (ProcessCpuSeconds(serverPid) - server0) * 1e6 / count;
+    loopCpu.client = (ClientCpuSeconds() - client0) * 1e6 / count;
+    return count / seconds;
   } catch (std::exception& e) {
     std::fprintf(stderr, "server-side loop failed: %s\n", e.what());
     return 0;
@@ -721,35 +749,68 @@ int main(int argc, char** argv) {
       break;
     }
     const long serverPid = static_cast<long>(server.server->Pid());
-    CpuPerRecord cpu[6];
-    int run = 0;
-    // The rate of one run; its CPU per record into cpu[run].
-    auto measured = [&](size_t count, const std::function<double()>& insert) {
-      const double client0 = ClientCpuSeconds(), server0 = ProcessCpuSeconds(serverPid);
-      const double rate = insert();
-      cpu[run].client = (ClientCpuSeconds() - client0) * 1e6 / static_cast<double>(count);
-      cpu[run].server = (ProcessCpuSeconds(serverPid) - server0) * 1e6 / static_cast<double>(count);
-      ++run;
-      return rate;
+    // One way's runs over all slices: its time, records and CPU.
+    struct Way {
+      double seconds = 0, client = 0, server = 0;
+      size_t records = 0;
+      bool failed = false;
+      double Rate() const { return failed || seconds <= 0 ? 0 : static_cast<double>(records) / seconds; }
+      CpuPerRecord Cpu() const {
+        const double n = records > 0 ? static_cast<double>(records) : 1;
+        return {client * 1e6 / n, server * 1e6 / n};
+      }
     };
-    const double newEngine = measured(firsts.size(), [&] {
-      return InsertThroughUpdateObject(engine, firsts, options.batch, kVolumeSerial, false);
-    });
-    const double newServer = measured(firsts.size(), [&] {
-      return InsertThroughServerLoop(block, firsts, options.batch, kVolumeSerial, "BENCH_NEW");
-    });
-    const double viaEngine = measured(records.size(), [&] {
-      return InsertThroughUpdateObject(engine, records, options.batch, kVolumeSerial, true);
-    });
-    const double viaServer = measured(records.size(), [&] {
-      return InsertThroughServerLoop(block, records, options.batch, kVolumeSerial, "BENCH_ROWS");
-    });
-    const double newQueued = measured(firsts.size(), [&] {
-      return InsertThroughUpdateObject(queued, firsts, options.batch, kVolumeSerial, false, options.queue);
-    });
-    const double viaQueued = measured(records.size(), [&] {
-      return InsertThroughUpdateObject(queued, records, options.batch, kVolumeSerial, false, options.queue);
-    });
+    // Ways: 0-2 new folders (one by one, loop, queued), 3-5 existing ones.
+    Way ways[6];
+    // One run of a way on a slice; the loop reports its own server CPU
+    // (its table's filling is not its work).
+    auto measured = [&](Way& way, size_t count, const std::function<double(CpuPerRecord*)>& insert) {
+      const double client0 = ClientCpuSeconds(), server0 = ProcessCpuSeconds(serverPid);
+      CpuPerRecord own{-1, -1};
+      const double rate = insert(&own);
+      if (rate <= 0) {
+        way.failed = true;
+        return;
+      }
+      way.seconds += static_cast<double>(count) / rate;
+      way.records += count;
+      const double n = static_cast<double>(count);
+      way.client += own.client >= 0 ? own.client * n / 1e6 : ClientCpuSeconds() - client0;
+      way.server += own.server >= 0 ? own.server * n / 1e6 : ProcessCpuSeconds(serverPid) - server0;
+    };
+    auto slicesOf = [&](const std::vector<Record>& all) {
+      const size_t count = std::clamp<size_t>(all.size() / static_cast<size_t>(options.batch), 1,
+                                              static_cast<size_t>(options.slices));
+      std::vector<std::vector<Record>> out(count);
+      for (size_t i = 0; i < all.size(); ++i) out[i * count / all.size()].push_back(all[i]);
+      return out;
+    };
+    // One update object per library, as a scan's worker keeps one.
+    TOVDBPtr<IOVDBWrite> engineWrite = NewUpdateObject(engine), queuedWrite = NewUpdateObject(queued);
+    int slice = 0;
+    auto turns = [&](const std::vector<Record>& all, Way* three, const char* table) {
+      for (const std::vector<Record>& part : slicesOf(all)) {
+        const std::string name = std::string(table) + "_" + std::to_string(slice++);
+        measured(three[0], part.size(), [&](CpuPerRecord*) {
+          return InsertThroughUpdateObject(engine, engineWrite, part, options.batch, kVolumeSerial, false);
+        });
+        measured(three[1], part.size(), [&](CpuPerRecord* own) {
+          return InsertThroughServerLoop(block, part, options.batch, kVolumeSerial, name, serverPid, *own);
+        });
+        measured(three[2], part.size(), [&](CpuPerRecord*) {
+          return InsertThroughUpdateObject(queued, queuedWrite, part, options.batch, kVolumeSerial, false,
+                                           options.queue);
+        });
+      }
+    };
+    turns(firsts, ways, "BENCH_NEW");
+    turns(records, ways + 3, "BENCH_ROWS");
+    engineWrite.Clear();  // before their libraries close
+    queuedWrite.Clear();
+    const double newEngine = ways[0].Rate(), newServer = ways[1].Rate(), newQueued = ways[2].Rate();
+    const double viaEngine = ways[3].Rate(), viaServer = ways[4].Rate(), viaQueued = ways[5].Rate();
+    CpuPerRecord cpu[6];
+    for (int i = 0; i < 6; ++i) cpu[i] = ways[i].Cpu();
     if (viaEngine <= 0 || viaServer <= 0 || newEngine <= 0 || newServer <= 0 || viaQueued <= 0 || newQueued <= 0)
       ok = false;
     // Ratios: the server loop's rate over the update object's, single and queued.
@@ -757,11 +818,11 @@ int main(int argc, char** argv) {
     std::printf("%8d | %11.0f %11.0f %11.0f %6.2f %6.2f | %11.0f %11.0f %11.0f %6.2f %6.2f\n", folders, viaEngine,
                 viaQueued, viaServer, ratio(viaServer, viaEngine), ratio(viaServer, viaQueued), newEngine, newQueued,
                 newServer, ratio(newServer, newEngine), ratio(newServer, newQueued));
-    // The server loop's client time is the filling of its table (untimed).
+    // The loop's server CPU is that of the loop alone (its table is filled untimed).
     std::printf("%8s | cpu us/rec client+server: update obj %.0f+%.0f, queued %.0f+%.0f, loop server %.0f | "
                 "update obj %.0f+%.0f, queued %.0f+%.0f, loop server %.0f\n",
-                "", cpu[2].client, cpu[2].server, cpu[5].client, cpu[5].server, cpu[3].server, cpu[0].client,
-                cpu[0].server, cpu[4].client, cpu[4].server, cpu[1].server);
+                "", cpu[3].client, cpu[3].server, cpu[5].client, cpu[5].server, cpu[4].server, cpu[0].client,
+                cpu[0].server, cpu[2].client, cpu[2].server, cpu[1].server);
     const char* rows = "SELECT COUNT(*) FROM T_Files JOIN T_StreamInfo ON C_RefFileID=C_FileID";
     const char* dirs = "SELECT COUNT(*) FROM T_Directory";
     const long engineRows = CountRows(engine, rows), blockRows = CountRows(block, rows);

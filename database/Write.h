@@ -237,9 +237,14 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // The records that blocks wrote so far (the others went one by one).
   size_t GetRecordsWrittenByBlocks() const { return m_nWrittenByBlocks; }
   // Records per block (at most; 1 to kMaxRecordsPerBlock, the most one
-  // statement can carry).
+  // statement can carry). Without a setting the blocks start small and grow
+  // as the object writes more records through them: the server prepares a
+  // block's text in about a millisecond per record, once per form and size,
+  // and a short run would spend more on preparing large blocks than they
+  // save in round trips.
   static constexpr int kMaxRecordsPerBlock = 16;
   void SetRecordsPerBlock(int records);
+  int GetRecordsPerBlock() const;
 
   // The packed form of a media creation time: year, month, day, hour,
   // minute, second, milliseconds and day of the week as decimal digits.
@@ -419,7 +424,15 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   CState m_state;
   COptional<int32_t> m_lastFileID;
   std::vector<CState> m_queued;  // records waiting for ExecuteQueued
-  int m_nRecordsPerBlock = kMaxRecordsPerBlock;
+  // Whether the folders the queued records' lookups met lately were new to
+  // the library (above 0) or there (0 or below): counted once per folder the
+  // object had not seen, kept within +-kNewFolderScoreBound. While they are
+  // mostly new, a record of a folder not seen goes to the folder-making
+  // blocks at once instead of first finding its folder missing.
+  static constexpr int kNewFolderScoreBound = 8;
+  int m_nNewFolderScore = 0;
+  void NoteFolderNew(bool wasNew);
+  int m_nRecordsPerBlock = 0;  // 0: growing with the records written
   size_t m_nWrittenByBlocks = 0;
   bool m_bBatchProbe = false;  // a probe that finds no file fails instead of marking it missing
   // The volume of a drive letter as the records of one block asked for it:

@@ -14,6 +14,7 @@
 #include "database/Write.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <cwctype>
 #include <set>
@@ -38,6 +39,9 @@ constexpr const wchar_t kRecordHandler[] = L"WHEN ANY DO BEGIN FAILED = 1; FILE_
 // Columns of a record's row after those of the lookup's block.
 constexpr int kColumnRecord = 11;
 constexpr int kColumnFailed = 12;
+// A folder-making block's NEW_DIR (after FOLDER_ROW, PARENT_ROW and
+// PARENT_FLAGS): set where the record's part made its folder.
+constexpr int kColumnNewFolder = 16;
 
 std::wstring Upper(const OvString& text) {
   std::wstring out(static_cast<const wchar_t*>(text), static_cast<size_t>(text.GetLength()));
@@ -67,6 +71,15 @@ HRESULT CWrite::QueueExecution() {
 // Firebird prepares no statement of more than 256 such contexts, and a
 // block it refuses sends every record of the round alone.
 void CWrite::SetRecordsPerBlock(int records) { m_nRecordsPerBlock = std::clamp(records, 1, kMaxRecordsPerBlock); }
+
+int CWrite::GetRecordsPerBlock() const {
+  if (m_nRecordsPerBlock > 0) return m_nRecordsPerBlock;
+  // A size pays for preparing the next larger one after about this many
+  // records: what the fewer round trips save per record against the
+  // larger text's preparing.
+  constexpr size_t kToSixteen = 1024;
+  return m_nWrittenByBlocks < kToSixteen ? 8 : kMaxRecordsPerBlock;
+}
 
 bool CWrite::BlockCanCarry(const CState& s) {
   // What the single path does between the lookup and the file's statements
@@ -131,6 +144,7 @@ struct CWrite::CBlockRow {
   int32_t record = -1;
   bool failed = false;
   bool folderFound = false, fileWritten = false;
+  bool newFolder = false;  // its part made the folder
   int32_t fileID = 0;
   COptional<int32_t> tagIDs[3];  // genre, artist, album
 };
@@ -143,6 +157,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
     CState state;
     std::wstring folder;  // folderKey below
     bool makesFolder = false;  // its part makes the folder when it is missing
+    bool counted = false;  // the first of a folder not seen: what its lookup met counts
   };
   struct CInBlock {
     size_t index;
@@ -213,10 +228,26 @@ void CWrite::RunBlocks(CBatchRound& round) {
   // a folder makes it, the others find it), in blocks of their own form (a
   // block of another form is another statement to prepare). A folder new
   // to the library so costs no round trip of its own.
+  //
+  // While the folders met lately were mostly new, the records of folders
+  // not seen go to those blocks at once (their lookup finds a folder that
+  // is there after all). The choice is the folder's, so that the records
+  // of one file stay in their order.
   std::vector<CReady*> order;
   order.reserve(ready.size());
-  for (CReady& r : ready) order.push_back(&r);
   std::vector<CReady*> makers;  // the records that found no folder, in their order
+  {
+    const bool mostlyNew = m_nNewFolderScore > 0;
+    std::set<std::wstring> counted;
+    for (CReady& r : ready) {
+      m_state = r.state;
+      m_bFolderKeySet = false;
+      const bool seen = m_foldersSeen.count(FolderKey()) != 0;
+      r.counted = !seen && counted.insert(r.folder).second;
+      r.makesFolder = mostlyNew && !seen;
+      (r.makesFolder ? makers : order).push_back(&r);
+    }
+  }
   std::map<std::wstring, bool> makeable;  // per folder: whether a block can make it
   size_t next = 0;
 
@@ -233,8 +264,18 @@ void CWrite::RunBlocks(CBatchRound& round) {
     // A record whose part may make its folder names more tables than its
     // file's statements alone: it takes more of the block's room, so that a
     // block stays within what the server prepares.
+    //
+    // Fewer records left than a block holds go by a power of two, so that
+    // the blocks of one form come in few sizes, each a text the server
+    // prepares once.
     int halves = 0;
-    const int room = m_nRecordsPerBlock * kRecordHalves;
+    int room = 0;
+    if (next < order.size()) {
+      const int weight = order[next]->makesFolder ? kFolderMakingHalves : kRecordHalves;
+      const size_t holds = static_cast<size_t>(std::max(GetRecordsPerBlock() * kRecordHalves / weight, 1));
+      const size_t left = order.size() - next;
+      room = static_cast<int>(left >= holds ? holds : std::bit_floor(left)) * weight;
+    }
     while (next < order.size() && halves < room) {
       CReady& r = *order[next];
       m_state = r.state;
@@ -311,6 +352,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
         int32_t folder = 0;
         row.folderFound = !detail::GetInt32(st, 1, folder);
         ReadTagIDs(st, 8, row.tagIDs);
+        row.newFolder = block.withFolders && !st->IsNull(kColumnNewFolder);
         block.rows.push_back(row);
       }
     } catch (const IBPP::Exception& e) {
@@ -330,6 +372,12 @@ void CWrite::RunBlocks(CBatchRound& round) {
       answered[static_cast<size_t>(row.record)] = 1;
       m_state = in.state;
       m_bFolderKeySet = false;  // the key is this record's
+      if (!row.failed && in.ready != nullptr && in.ready->counted) {
+        in.ready->counted = false;
+        // A folder its part made, or one it could not make, was missing.
+        NoteFolderNew(!row.folderFound || (in.makesFolder && row.newFolder));
+      }
+      if (!row.failed && row.folderFound) NoteFolderSeen();
       if (in.makesFolder) {
         // The folder's rows as the directory objects may have read them
         // before are read again.
@@ -379,6 +427,10 @@ void CWrite::RunBlocks(CBatchRound& round) {
   order.swap(makers);
   next = 0;
   runAll();
+}
+
+void CWrite::NoteFolderNew(bool wasNew) {
+  m_nNewFolderScore = std::clamp(m_nNewFolderScore + (wasNew ? 1 : -1), -kNewFolderScoreBound, kNewFolderScoreBound);
 }
 
 // The folder-making parts of a record whose folder may be missing, as the

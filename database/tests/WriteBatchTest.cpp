@@ -345,6 +345,77 @@ TEST(DbWriteBatch, RecordsInNewFoldersGoByBlocksAndLeaveTheRowsOfSingleExecution
 // parameters' declarations (255, 256, 1024 characters; umlauts count once),
 // go by blocks, in one block and one block each, and leave the rows single
 // executions leave.
+// Rounds of queued records on one transaction: new folders, then more new
+// folders (which go straight to the blocks that make them, now that the
+// folders met were new), then files in the folders of both, a file written
+// before and a folder new again. The rows are those of the same records one
+// by one.
+TEST(DbWriteBatch, RoundsOfNewAndKnownFoldersLeaveTheRowsOfSingleExecutions) {
+  const std::vector<std::vector<Record>> rounds = {
+      {{"R1/a.mp3", L"R1a", L"Neu Artist", L"Neu Album", L"Rock", true, false},
+       {"R2/a.mp3", L"R2a", L"Neu Artist", L"Neu Album", L"Rock", true, false},
+       {"R3/a.mp3", L"R3a", L"Batch Artist", L"Neu Album", L"Pop", true, false},
+       {"R4/a.mp3", L"R4a", L"Batch Artist", L"Batch Album", L"Folk", true, false}},
+      {{"R5/a.mp3", L"R5a", L"Neu Artist", L"Neu Album", L"Rock", true, false},
+       {"R6/a.mp3", L"R6a", L"Ännie", L"Neu Album", L"Rock", true, false},
+       {"R7/a.mp3", L"R7a", L"Batch Artist", L"Neu Album", L"Pop", true, false},
+       {"R8/a.mp3", L"R8a", L"Batch Artist", L"Batch Album", L"Folk", true, false}},
+      {{"R1/b.mp3", L"R1b", L"Neu Artist", L"Neu Album", L"Rock", true, false},
+       {"R5/b.mp3", L"R5b", L"Neu Artist", L"Neu Album", L"Rock", true, false},
+       {"Known/z.mp3", L"Z", L"Batch Artist", L"Batch Album", L"Rock", true, false},
+       {"R2/a.mp3", L"R2a again", L"Zweiter Artist", L"Neu Album", L"Rock", true, false},
+       {"R1/c.mp3", L"R1c", L"Ännie", L"Batch Album", L"Soul", true, false},
+       {"R9/a.mp3", L"R9a", L"Batch Artist", L"Batch Album", L"Pop", true, false}},
+  };
+  auto prepare = [&](const std::string& base) {
+    Prepare(base);
+    for (const auto& round : rounds)
+      for (const Record& r : round) MakeFile('D', base + "/" + r.path);
+  };
+  prepare("RoundsSingle");
+  {
+    TOVDBPtr<CWrite> write = NewWrite();
+    int index = 0;
+    for (const auto& round : rounds)
+      for (const Record& r : round) {
+        SetRecord(*write, "RoundsSingle", r, index++);
+        ASSERT_EQ(write->Execute(), 0) << r.path << ": " << LastError();
+      }
+    ASSERT_EQ(write->Commit(), 0) << LastError();
+  }
+  prepare("RoundsQueued");
+  TOVDBPtr<CWrite> write = NewWrite();
+  int index = 0;
+  std::vector<uint64_t> statements;
+  for (const auto& round : rounds) {
+    for (const Record& r : round) {
+      SetRecord(*write, "RoundsQueued", r, index++);
+      ASSERT_EQ(write->QueueExecution(), 0);
+    }
+    const uint64_t before = IBPP::StatementExecutions();
+    std::vector<CWrite::CQueuedResult> results;
+    EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError();
+    statements.push_back(IBPP::StatementExecutions() - before);
+    for (const CWrite::CQueuedResult& r : results) EXPECT_EQ(r.result, 0);
+  }
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+  EXPECT_LT(statements[1], statements[0]) << "the second round's folders need no lookup of their own";
+  // Every record but the file written before (the single path updates it).
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), 13u);
+  // Without old.mp3, which each base's file gave its own time.
+  auto written = [](const std::string& base) {
+    std::vector<std::string> rows = FileRows(base);
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const std::string& row) {
+                 return row.rfind("Known\\old.mp3|", 0) == 0;
+               }),
+               rows.end());
+    return rows;
+  };
+  EXPECT_EQ(written("RoundsQueued"), written("RoundsSingle"));
+  EXPECT_EQ(written("RoundsQueued").size(), 13u);  // R2\a.mp3 is one row
+  EXPECT_EQ(FolderRows("RoundsQueued"), FolderRows("RoundsSingle"));
+}
+
 TEST(DbWriteBatch, TextsAtTheEdgesOfTheParameterDeclarationsGoByBlocks) {
   const std::vector<std::wstring> comments = {
       L"",
