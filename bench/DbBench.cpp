@@ -288,8 +288,6 @@ struct Library {
 
 // ---- inserting -------------------------------------------------------------------
 
-// The records through the update object, a commit every `batch` records.
-// Prints progress when `progress`; the records per second, or 0 on failure.
 // The library's update object (null when it cannot be made).
 TOVDBPtr<IOVDBWrite> NewUpdateObject(Library& lib) {
   IOVDBWrite* raw = nullptr;
@@ -302,7 +300,9 @@ TOVDBPtr<IOVDBWrite> NewUpdateObject(Library& lib) {
   return write;
 }
 
-// The records through `write`, an update object of `lib`.
+// The records through `write`, an update object of `lib`, a commit every
+// `batch` records. Prints progress when `progress`; the records per second,
+// or 0 on failure.
 double InsertThroughUpdateObject(Library& lib, TOVDBPtr<IOVDBWrite>& write, const std::vector<Record>& records,
                                  int batch, DWORD serial, bool progress, int queued = 0) {
   if (!write) return 0;
