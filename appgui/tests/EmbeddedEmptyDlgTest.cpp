@@ -10,7 +10,6 @@
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "appgui/tests/ScriptedDropSource.h"
 #include "platform/testing/Tool.h"
-#include "platform/win32/user/Headless.h"
 #include "platform/win32/base/Text.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -366,7 +365,6 @@ TEST_F(EmbeddedEmptyDlgTest, OnlyThePlayersOwnDataGoesToTheDropHandler) {
 // The whole way through the drag loop: the container's window is an OLE
 // drop target, and the player's own data reaches the handler.
 TEST_F(EmbeddedEmptyDlgTest, ADragOfThePlayersDataOverThePanelDropsIntoTheHandler) {
-  namespace hl = sonvera::win32::user::headless;
   dlg->ShowPanel(1, 1);
   CountingHandler handler;
   dlg->SetDropHandler(&handler);
@@ -378,15 +376,8 @@ TEST_F(EmbeddedEmptyDlgTest, ADragOfThePlayersDataOverThePanelDropsIntoTheHandle
   const POINT start{viewRect.left + 5, viewRect.top + 5};
 
   auto drag = [&](IDataObject* data) {
-    hl::MouseMove(start.x, start.y);
-    hl::MouseButton(VK_LBUTTON, true, start.x, start.y);
-    Pump();
-    appguitest::ScriptedDropSource source;
-    source.steps = {[&] { hl::MouseMove(over.x, over.y); }, [&] { hl::MouseMove(over.x + 1, over.y); },
-                    [&] { hl::MouseButton(VK_LBUTTON, false, over.x + 1, over.y); }};
     DWORD effect = 0;
-    const HRESULT hr = DoDragDrop(data, &source, DROPEFFECT_COPY, &effect);
-    Pump();
+    const HRESULT hr = appguitest::DragAndDrop(data, start, over, &Pump, &effect);
     return std::make_pair(hr, effect);
   };
 

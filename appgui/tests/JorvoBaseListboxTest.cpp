@@ -611,6 +611,17 @@ class HoverTest : public JorvoListTest {
     hover->Release();
     JorvoListTest::TearDown();
   }
+  // "C:\M\a.mp3" by "A", 2 s long, added to the list; its tip names the
+  // length through a formatter that writes the milliseconds. Null when the
+  // list refused it.
+  CMVJorvoItem* AddTippedSong() {
+    CMVJorvoItem::Formatters().duration = [](ULONGLONG ms) { return OvOSAL::OvString(std::to_wstring(ms).c_str()); };
+    CFileInfo* record = Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3, 0, L"A");
+    record->SetStreamLength(20000000LL);
+    record->SetUpToDate(true);
+    auto* song = new CMVFileItem(record);
+    return hover->AddItem(song) ? song : nullptr;
+  }
   // A point in the middle of the item's cell of the header column at `position`.
   POINT CellPoint(COV_OVTLCViewItem* item, int kind) {
     RECT row{};
@@ -911,12 +922,8 @@ class TipController : public ILBColumnController {
 TEST_F(HoverTest, TipsComeFromTheCellsControllerElseFromTheItem) {
   std::vector<std::wstring> tips;
   CJorvoBaseListbox::ToolTipFactory() = [&](CJorvoBaseListbox*) { return new RecordingTip(&tips); };
-  CMVJorvoItem::Formatters().duration = [](ULONGLONG ms) { return OvOSAL::OvString(std::to_wstring(ms).c_str()); };
-  CFileInfo* record = Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3, 0, L"A");
-  record->SetStreamLength(20000000LL);
-  record->SetUpToDate(true);
-  auto* song = new CMVFileItem(record);
-  ASSERT_TRUE(hover->AddItem(song));
+  CMVJorvoItem* song = AddTippedSong();
+  ASSERT_NE(song, nullptr);
   auto* note = new CMVFileItem(Record(L"C:\\M\\b.txt", 1));
   ASSERT_TRUE(hover->AddItem(note));
   hover->SetColumnController(eColFileSize, new TipController(), true);
@@ -941,12 +948,8 @@ TEST_F(HoverTest, TipsComeFromTheCellsControllerElseFromTheItem) {
 
 TEST_F(HoverTest, TheProgramsTooltipShowsTheItemsTipOverTheView) {
   InstallJorvoToolTip();
-  CMVJorvoItem::Formatters().duration = [](ULONGLONG ms) { return OvOSAL::OvString(std::to_wstring(ms).c_str()); };
-  CFileInfo* record = Record(L"C:\\M\\a.mp3", CFileInfo::eTypeMp3, 0, L"A");
-  record->SetStreamLength(20000000LL);
-  record->SetUpToDate(true);
-  auto* song = new CMVFileItem(record);
-  ASSERT_TRUE(hover->AddItem(song));
+  CMVJorvoItem* song = AddTippedSong();
+  ASSERT_NE(song, nullptr);
   auto* second = new CMVFileItem(Record(L"C:\\M\\b.mp3", CFileInfo::eTypeMp3));
   second->GetFileInfo()->SetUpToDate(true);
   ASSERT_TRUE(hover->AddItem(second));

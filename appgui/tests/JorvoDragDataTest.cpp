@@ -30,7 +30,6 @@
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Clipboard.h"
-#include "platform/win32/user/Headless.h"
 
 namespace {
 
@@ -132,20 +131,9 @@ class DragDataTest : public ::testing::Test {
   // The whole drag loop: pressed near the parent's lower left corner (no
   // list there), moved to `over` and released there.
   HRESULT DragTo(IDataObject* data, POINT over) {
-    namespace hl = sonvera::win32::user::headless;
     CRect from;
     parent.GetWindowRect(&from);
-    const POINT start{from.left + 5, from.bottom - 5};
-    hl::MouseMove(start.x, start.y);
-    hl::MouseButton(VK_LBUTTON, true, start.x, start.y);
-    Pump();
-    appguitest::ScriptedDropSource source;
-    source.steps = {[&] { hl::MouseMove(over.x, over.y); }, [&] { hl::MouseMove(over.x + 1, over.y); },
-                    [&] { hl::MouseButton(VK_LBUTTON, false, over.x + 1, over.y); }};
-    DWORD effect = 0;
-    const HRESULT hr = DoDragDrop(data, &source, DROPEFFECT_COPY, &effect);
-    Pump();
-    return hr;
+    return appguitest::DragAndDrop(data, POINT{from.left + 5, from.bottom - 5}, over, &Pump);
   }
   static COleDataSource* ShellDrag(const std::vector<std::wstring>& paths) {
     auto* offer = new COleDataSource;

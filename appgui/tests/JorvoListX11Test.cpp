@@ -35,6 +35,14 @@ constexpr COLORREF kAlternate = RGB(60, 90, 30);
 
 COLORREF StarColour(int i) { return RGB(20 * i + 10, 140, 220); }
 
+// The record of the song "C:\Musik\Lied <n>.mp3".
+CFileInfo* SongRecord(int n) {
+  auto* record = new CFileInfo();
+  record->SetFileType(CFileInfo::eTypeMp3);
+  record->SetPathText((L"C:\\Musik\\Lied " + std::to_wstring(n) + L".mp3").c_str());
+  return record;
+}
+
 TEST(JorvoListX11, DetailRowsAlternateAndShowTheirStars) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr);
   const std::string skin = appguitest::MakeFolder("listskin");
@@ -65,9 +73,7 @@ TEST(JorvoListX11, DetailRowsAlternateAndShowTheirStars) {
   ctrl->SetStyle2(ctrl->GetStyle2() | 0x100);
   std::vector<CMVFileItem*> items;
   for (int stars = 0; stars <= 5; ++stars) {
-    auto* record = new CFileInfo();
-    record->SetFileType(CFileInfo::eTypeMp3);
-    record->SetPathText((L"C:\\Musik\\Lied " + std::to_wstring(stars) + L".mp3").c_str());
+    CFileInfo* record = SongRecord(stars);
     if (stars > 0) record->GetRating().SetStars(stars);
     auto* item = new CMVFileItem(record);
     ASSERT_TRUE(list->AddItem(item));
@@ -126,9 +132,7 @@ TEST(JorvoListX11, ARestingPointerShowsTheItemsTipBesideIt) {
   list->SetViewMode(CJorvoBaseListbox::eModeList);
   std::vector<CMVFileItem*> items;
   for (int i = 0; i < 3; ++i) {
-    auto* record = new CFileInfo();
-    record->SetFileType(CFileInfo::eTypeMp3);
-    record->SetPathText((L"C:\\Musik\\Lied " + std::to_wstring(i) + L".mp3").c_str());
+    CFileInfo* record = SongRecord(i);
     record->SetStreamLength((i + 1) * 600000000LL);
     record->SetUpToDate(true);
     auto* item = new CMVFileItem(record);

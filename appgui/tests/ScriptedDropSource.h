@@ -1,12 +1,14 @@
 #pragma once
 // A drag source for the interface base's drag tests: it feeds the drag loop
-// scripted input, one step per query, and drops once the left button is up.
+// scripted input, one step per query, and drops once the left button is up;
+// and the whole drag as the mouse makes it.
 
 #include <cstddef>
 #include <functional>
 #include <vector>
 
 #include "platform/com/Ole.h"
+#include "platform/win32/user/Headless.h"
 
 namespace appguitest {
 
@@ -30,5 +32,25 @@ class ScriptedDropSource : public IDropSource {
  private:
   size_t next_ = 0;
 };
+
+// The drag loop over `data` as the mouse makes it: pressed at `start`,
+// moved to `over` and released there (one pixel on); `pump` runs the
+// messages after the press and after the loop. The loop's result, its
+// effect into `effect` when given.
+inline HRESULT DragAndDrop(IDataObject* data, POINT start, POINT over, const std::function<void()>& pump,
+                           DWORD* effect = nullptr) {
+  namespace hl = sonvera::win32::user::headless;
+  hl::MouseMove(start.x, start.y);
+  hl::MouseButton(VK_LBUTTON, true, start.x, start.y);
+  pump();
+  ScriptedDropSource source;
+  source.steps = {[&] { hl::MouseMove(over.x, over.y); }, [&] { hl::MouseMove(over.x + 1, over.y); },
+                  [&] { hl::MouseButton(VK_LBUTTON, false, over.x + 1, over.y); }};
+  DWORD done = 0;
+  const HRESULT hr = DoDragDrop(data, &source, DROPEFFECT_COPY, &done);
+  pump();
+  if (effect != nullptr) *effect = done;
+  return hr;
+}
 
 }  // namespace appguitest
