@@ -268,20 +268,20 @@ bool CDBDirectory::WriteRowCondition(CSqlStream& sql, const OvString& directory,
                                      const OvString& drive) {
   if (!IsLocalLocation(location) && location != ovdbLocationNetwork) return false;
   sql << L"D.C_Directory=";
-  WriteSqlParam(sql, directory);
+  WriteSqlParam(sql, directory, ESqlValueKind::directory);
   // The volume is compared once, beside the index key.
   sql << L" AND ";
   detail::WriteDirectoryKeyCondition(sql, L"D.", directory);
   sql << L"(SELECT C_VolumeID FROM T_Volume WHERE ";
   if (IsLocalLocation(location)) {
     sql << L"C_VolumeSerial=";
-    WriteSqlParam(sql, static_cast<int32_t>(serial));
+    WriteSqlParam(sql, static_cast<int32_t>(serial), ESqlValueKind::volumeSerial);
   } else {
     sql << L"C_Drive=";
-    WriteSqlParam(sql, drive);
+    WriteSqlParam(sql, drive, ESqlValueKind::drive);
   }
   sql << L" AND C_Location = ";
-  WriteSqlParam(sql, static_cast<int32_t>(location));
+  WriteSqlParam(sql, static_cast<int32_t>(location), ESqlValueKind::location);
   sql << L")";
   return true;
 }
@@ -424,19 +424,19 @@ void CDBDirectory::WriteRowCall(CSqlStream& call, const COptional<int32_t>& pare
                                 const wchar_t* parentVariable) const {
   const CData& d = m_data;
   call << L"EXECUTE PROCEDURE SP_GET_DIRID(";
-  WriteSqlParam(call, d.directory);
+  WriteSqlParam(call, d.directory, ESqlValueKind::directory);
   call << L",";
-  WriteSqlParam(call, static_cast<int32_t>(d.directoryType));
+  WriteSqlParam(call, static_cast<int32_t>(d.directoryType), ESqlValueKind::directoryType);
   call << L",";
-  WriteSqlParam(call, d.volumeName);
+  WriteSqlParam(call, d.volumeName, ESqlValueKind::volumeName);
   call << L",";
-  WriteSqlParam(call, static_cast<int32_t>(d.serial));
+  WriteSqlParam(call, static_cast<int32_t>(d.serial), ESqlValueKind::volumeSerial);
   call << L",";
-  WriteSqlParam(call, d.fileSystemName);
+  WriteSqlParam(call, d.fileSystemName, ESqlValueKind::fileSystemName);
   call << L",";
-  WriteSqlParam(call, static_cast<int32_t>(d.location));
+  WriteSqlParam(call, static_cast<int32_t>(d.location), ESqlValueKind::location);
   call << L",";
-  WriteSqlParam(call, d.drive);
+  WriteSqlParam(call, d.drive, ESqlValueKind::drive);
   call << L",";
   if (parentVariable)
     call << L":" << parentVariable;

@@ -143,7 +143,26 @@ void CSqlParameters::Add(const wchar_t* text) {
 }
 
 void CSqlParameters::Append(const CSqlParameters& other) {
+  if (!other.m_keys.empty()) {
+    m_keys.resize(m_values.size(), 0);
+    m_keys.insert(m_keys.end(), other.m_keys.begin(), other.m_keys.end());
+  }
   m_values.insert(m_values.end(), other.m_values.begin(), other.m_values.end());
+}
+
+void CSqlParameters::MarkLast(ESqlValueKind kind) {
+  if (m_values.empty()) return;
+  m_keys.resize(m_values.size(), 0);
+  m_keys.back() = static_cast<uint16_t>(kind);
+}
+
+void CSqlParameters::ScopeKeys(uint16_t slot) {
+  constexpr uint16_t kinds = static_cast<uint16_t>(ESqlValueKind::count);
+  for (uint16_t& key : m_keys) {
+    const uint16_t kind = key % kinds;
+    if (kind == static_cast<uint16_t>(ESqlValueKind::directory) || kind == static_cast<uint16_t>(ESqlValueKind::fileName))
+      key = static_cast<uint16_t>(kind + kinds * (slot + 1));
+  }
 }
 
 namespace {

@@ -238,6 +238,25 @@ class COptional {
 // ---- statement parameters -------------------------------------------------
 // The ordered values of the "?" placeholders of one statement text. Texts are
 // sent as UTF-8; a null wide pointer is NULL.
+// What a parameter's value stands for where a statement names it more than
+// once (a folder's text beside its index key, a volume in every lookup): a
+// block that gives equal values of one kind a single input parameter
+// (detail::ValueSharing::keyed) asks for it.
+enum class ESqlValueKind : uint16_t {
+  none = 0,
+  // Per file: a folder's text (its own or its parent's), the file's name.
+  directory,
+  fileName,
+  // Per volume.
+  directoryType,
+  location,
+  volumeSerial,
+  drive,
+  volumeName,
+  fileSystemName,
+  count
+};
+
 class CSqlParameters {
  public:
   struct Null {};
@@ -260,7 +279,20 @@ class CSqlParameters {
   void AddBlobText(const std::string& utf8) { m_values.emplace_back(BlobText{utf8}); }
   void Add(const IBPP::Timestamp& ts) { m_values.emplace_back(ts); }
   void Append(const CSqlParameters& other);
-  void Clear() { m_values.clear(); }
+  void Clear() {
+    m_values.clear();
+    m_keys.clear();
+  }
+  // The last value added stands for a value of this kind.
+  void MarkLast(ESqlValueKind kind);
+  // A value's sharing key: its kind (0 for none) and, for the kinds of one
+  // file, the file's place among the records of a block (ScopeKeys).
+  uint16_t KeyOf(size_t i) const { return i < m_keys.size() ? m_keys[i] : 0; }
+  bool HasKeys() const { return !m_keys.empty(); }
+  // The values of the kinds of one file (directory, fileName) keyed to
+  // record `slot` of a block, so that only the same record's equal values
+  // share a parameter; the kinds of a volume are shared across records.
+  void ScopeKeys(uint16_t slot);
 
   size_t Size() const { return m_values.size(); }
   bool Empty() const { return m_values.empty(); }
@@ -273,6 +305,7 @@ class CSqlParameters {
 
  private:
   std::vector<Value> m_values;
+  std::vector<uint16_t> m_keys;  // empty, or up to one per value (a missing one is 0)
 };
 
 // A statement text being built (C locale, so numbers have no grouping and a
@@ -338,6 +371,19 @@ CSqlStream& WriteOptional(CSqlStream& s, const COptional<T>& value) {
     return s;
   }
   return WriteSqlParam(s, value.Get());
+}
+
+// The same, the value standing for one of `kind` (CSqlParameters::MarkLast).
+template <class T>
+CSqlStream& WriteSqlParam(CSqlStream& s, const T& v, ESqlValueKind kind) {
+  WriteSqlParam(s, v);
+  s.Params().MarkLast(kind);
+  return s;
+}
+template <class T>
+CSqlStream& WriteOptional(CSqlStream& s, const COptional<T>& value, ESqlValueKind kind) {
+  if (value.IsAbsent()) return WriteOptional(s, value);
+  return WriteSqlParam(s, value.Get(), kind);
 }
 
 // Program constants only: 'text' with every apostrophe doubled.

@@ -71,15 +71,15 @@ void CDBFileInfo::WriteVolumeCondition(CSqlStream& stream, DWORD location, DWORD
   if (location < ovdbLocationFixed || location > ovdbLocationNetwork)
     ThrowEngineError(L"CDBFileInfo::GetFileID", L"unexpected Locationtype!", OVDB_E_INVALIDARG);
   stream << L" C_Location=";
-  WriteSqlParam(stream, static_cast<int32_t>(location));
+  WriteSqlParam(stream, static_cast<int32_t>(location), ESqlValueKind::location);
   if (location == ovdbLocationNetwork) {
     OvString root(drive);
     if (root.IsEmpty() || root[root.GetLength() - 1] != L'\\') root += L'\\';
     stream << L" AND C_Drive=";
-    WriteSqlParam(stream, root);
+    WriteSqlParam(stream, root, ESqlValueKind::drive);
   } else {
     stream << L" AND C_VolumeSerial=";
-    WriteSqlParam(stream, static_cast<int32_t>(serial));
+    WriteSqlParam(stream, static_cast<int32_t>(serial), ESqlValueKind::volumeSerial);
   }
 }
 

@@ -94,7 +94,7 @@ void RegisterWriteSlots() {
 }
 
 
-// The variables of the lookup's block; the batch block adds REC and FAILED.
+// The variables of the lookup's block; the batch block adds FAILED.
 const wchar_t CWrite::kLookupBlockReturns[] =
     L"DIR_ID INTEGER, DIR_FLAGS INTEGER, FOUND_FILE INTEGER, STORED BIGINT, VISUAL_ROW INTEGER, "
     L"STREAM_ROW INTEGER, FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER";
@@ -431,7 +431,8 @@ void CWrite::WriteClosingStatements() {
   std::wstring returns = whole ? L"FILE_ID INTEGER, GENRE_ID INTEGER, ARTIST_ID INTEGER, ALBUM_ID INTEGER"
                                : (m_bInsertPending ? L"FILE_ID INTEGER" : L"");
   if (folder) returns += L", DIR_ID INTEGER";  // the new folder's, for the insert
-  m_blockTexts.Write(statements, returns.empty() ? nullptr : returns.c_str(), block, true, true);
+  m_blockTexts.Write(statements, returns.empty() ? nullptr : returns.c_str(), block, true,
+                     detail::ValueSharing::equalValues);
   detail::LogStatement(4, L"CWrite :  ", block);
   if (!m_bInsertPending) {
     m_prepared.Run(database, m_transaction, block);
@@ -603,16 +604,16 @@ void CWrite::WriteLookup(CSqlStream& sql) const {
   sql << L"SELECT C_DirectoryID,C_DirectoryFlags,C_FileID,C_LastWriteTime";
   WriteTouchedRowColumns(sql, v);
   sql << L" FROM T_Volume left JOIN T_Directory on (C_VolumeID=C_RefVolumeID+0 AND C_Directory=";
-  WriteOptional(sql, s.directory);
+  WriteOptional(sql, s.directory, ESqlValueKind::directory);
   sql << L" AND ";
   detail::WriteDirectoryKeyCondition(sql, L"", s.directory.Get(), m_volumeColumn);
   sql << L") left JOIN t_files ON (C_RefDirectoryID=C_DirectoryID AND C_RefFilenameID=(SELECT C_FileNameID FROM "
          L"T_Filename WHERE C_Filename=";
-  WriteOptional(sql, s.fileName);
+  WriteOptional(sql, s.fileName, ESqlValueKind::fileName);
   sql << L"))";
   WriteTouchedRowJoins(sql, v);
   sql << L" WHERE C_DirectoryType=";
-  WriteOptional(sql, s.directoryType);
+  WriteOptional(sql, s.directoryType, ESqlValueKind::directoryType);
   sql << L" AND ";
   CDBFileInfo::WriteVolumeCondition(sql, location, s.volumeSerial.Get(), drive);
 }
@@ -781,7 +782,7 @@ void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, boo
   insert << L"INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,C_FileFlags"
          << columns.TextView()
          << L") VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM SP_GET_FILENAMEID2(";
-  WriteSqlParam(insert, s.fileName.Get());
+  WriteSqlParam(insert, s.fileName.Get(), ESqlValueKind::fileName);
   insert << L")),";
   if (directoryID)
     WriteSqlParam(insert, *directoryID);
@@ -924,11 +925,12 @@ IBPP::Statement CWrite::LookupAndInsert(const CSqlStream& lookup) {
   const wchar_t* const returns = known ? kLookupBlockReturns : withFolder.c_str();
   // One record's block names its folder, file name and volume several
   // times: each such value is one parameter (the queued records' blocks
-  // keep theirs apart, their coincidences across records would give a text
-  // per pattern). The kept text is executed as it is, without a copy.
+  // share only by the values' kinds, ValueSharing::keyed: coincidences
+  // across records would give a text per pattern). The kept text is
+  // executed as it is, without a copy.
   CSqlParameters& values = m_blockValues;
   values.Clear();
-  const std::wstring_view block = m_blockTexts.WriteView(parts, returns, values, true, true);
+  const std::wstring_view block = m_blockTexts.WriteView(parts, returns, values, true, detail::ValueSharing::equalValues);
   detail::LogStatement(4, L"CWrite::CreateOrFind  ", block, values);
   // The block suspends once at its end: its row comes with its execution.
   bool fetched = false;

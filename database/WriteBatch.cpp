@@ -6,8 +6,9 @@
 // runs for one record. Each record's part is a block of its own with a
 // WHEN ANY handler, so a record that fails leaves nothing (the handler's
 // block is undone by the server) and the records after it are still
-// written. Each record gives one row: its index, whether it failed, and the
-// lookup's and the insert's variables. Every record the block did not write
+// written. The block gives one row, with its execution: per record its
+// folder, its file, whether it failed and the tag identifiers the insert
+// used. Every record the block did not write
 // goes through Execute, which does everything it does for a single record
 // (folders, existing files, the repetition frame, the result).
 
@@ -34,14 +35,25 @@ namespace {
 // row leaves them as they are.
 constexpr const wchar_t kRecordStart[] =
     L"DIR_ID = NULL; DIR_FLAGS = NULL; FOUND_FILE = NULL; STORED = NULL; VISUAL_ROW = NULL; STREAM_ROW = NULL; "
-    L"FILE_ID = NULL; GENRE_ID = NULL; ARTIST_ID = NULL; ALBUM_ID = NULL; FAILED = 0; REC = ";
+    L"FILE_ID = NULL; GENRE_ID = NULL; ARTIST_ID = NULL; ALBUM_ID = NULL; FAILED = 0";
+// A record that may make its folder: whether it did is its own.
+constexpr const wchar_t kFolderRecordStart[] = L"NEW_DIR = NULL";
 constexpr const wchar_t kRecordHandler[] = L"WHEN ANY DO BEGIN FAILED = 1; FILE_ID = NULL; END";
-// Columns of a record's row after those of the lookup's block.
-constexpr int kColumnRecord = 11;
-constexpr int kColumnFailed = 12;
-// A folder-making block's NEW_DIR (after FOLDER_ROW, PARENT_ROW and
-// PARENT_FLAGS): set where the record's part made its folder.
-constexpr int kColumnNewFolder = 16;
+// The block's variables (the lookup's, FAILED and, where records may make
+// their folders, FOLDER_ROW, PARENT_ROW, PARENT_FLAGS and NEW_DIR) come
+// first in its row, then each record's columns: its folder (DIR_ID), its
+// file (FILE_ID), its flags (1: it failed, 2: its part made the folder)
+// and the genre, artist and album identifiers.
+constexpr int kBlockVariables = 11;
+constexpr int kBlockVariablesWithFolders = 15;
+constexpr int kRecordColumns = 6;
+constexpr int kRecordFailed = 1;
+constexpr int kRecordMadeFolder = 2;
+
+// The names of record `index`'s columns ("R3_" and a letter).
+void WriteRecordColumn(CSqlStream& out, size_t index, wchar_t column) {
+  out << L'R' << static_cast<int32_t>(index) << L'_' << column;
+}
 
 std::wstring Upper(const OvString& text) {
   std::wstring out(static_cast<const wchar_t*>(text), static_cast<size_t>(text.GetLength()));
@@ -139,7 +151,7 @@ HRESULT CWrite::ExecuteQueued(std::vector<CQueuedResult>* results) {
   return first;
 }
 
-// What a block's execution gave: per row the columns the records need.
+// What a block's row gave for one of its records.
 struct CWrite::CBlockRow {
   int32_t record = -1;
   bool failed = false;
@@ -169,11 +181,28 @@ void CWrite::RunBlocks(CBatchRound& round) {
   struct CBlock {
     std::vector<CInBlock> chunk;
     bool withFolders = false;  // declares the folder-making variables
-    CSqlStream text;
+    std::wstring_view text;    // the kept text (m_blockTexts), until the next block's
+    CSqlParameters values;
     std::vector<CBlockRow> rows;
   };
-  const std::wstring returns = std::wstring(kLookupBlockReturns) + L", REC INTEGER, FAILED INTEGER";
-  const std::wstring returnsWithFolders = returns + kFolderBlockReturns;
+  // The output list of a block of so many records (its one row's columns).
+  std::map<std::pair<size_t, bool>, std::wstring> returnsOf;
+  auto returns = [&returnsOf](size_t records, bool withFolders) -> const std::wstring& {
+    std::wstring& text = returnsOf[{records, withFolders}];
+    if (!text.empty()) return text;
+    CSqlStream out;
+    out << kLookupBlockReturns << L", FAILED INTEGER";
+    if (withFolders) out << kFolderBlockReturns;
+    for (size_t i = 0; i < records; ++i) {
+      for (wchar_t column : {L'D', L'F', L'X', L'G', L'A', L'L'}) {
+        out << L", ";
+        WriteRecordColumn(out, i, column);
+        out << L" INTEGER";
+      }
+    }
+    text = out.Text();
+    return text;
+  };
   std::set<std::wstring> newFolders;  // folders whose first record the single path writes this round
   auto folderKey = [](const CState& s) {
     OvString root = s.root.Get();
@@ -256,7 +285,8 @@ void CWrite::RunBlocks(CBatchRound& round) {
     out.chunk.clear();
     out.rows.clear();
     out.withFolders = false;
-    out.text.Reset();
+    out.text = {};
+    out.values.Clear();
     detail::CStreamStore& storage = m_batchParts;
     storage.Clear();
     std::vector<const CSqlStream*> parts;
@@ -285,14 +315,20 @@ void CWrite::RunBlocks(CBatchRound& round) {
       const std::wstring fileKey = r.folder + L"|" + Upper(m_state.fileName.Get());
       if (files.count(fileKey) != 0) break;  // the block ends before it
       const size_t partsBefore = parts.size();
+      const size_t streamsBefore = storage.Used();
       bool carried = false;
       bool folderMade = false;
       try {
         CSqlStream lookup;
         WriteLookup(lookup);
         CSqlStream& start = storage.Next();
-        start << kRecordStart << static_cast<int32_t>(out.chunk.size());
+        start << kRecordStart;
         parts.push_back(&start);
+        if (r.makesFolder) {
+          CSqlStream& folderStart = storage.Next();
+          folderStart << kFolderRecordStart;
+          parts.push_back(&folderStart);
+        }
         CSqlStream& begin = storage.Next();
         begin << L"BEGIN";
         parts.push_back(&begin);
@@ -324,35 +360,53 @@ void CWrite::RunBlocks(CBatchRound& round) {
       CSqlStream& end = storage.Next();
       end << L"END";
       parts.push_back(&end);
-      CSqlStream& suspend = storage.Next();
-      suspend << L"SUSPEND;";  // ends in "END" otherwise
-      parts.push_back(&suspend);
+      // The record's columns of the block's row.
+      CSqlStream& columns = storage.Next();
+      const size_t record = out.chunk.size();
+      const std::pair<wchar_t, const wchar_t*> outputs[] = {
+          {L'D', L"DIR_ID"},   {L'F', L"FILE_ID"},   {L'X', L"FAILED"},
+          {L'G', L"GENRE_ID"}, {L'A', L"ARTIST_ID"}, {L'L', L"ALBUM_ID"}};
+      for (const auto& [column, variable] : outputs) {
+        if (column != L'D') columns << L"; ";
+        WriteRecordColumn(columns, record, column);
+        columns << L" = " << variable;
+        if (column == L'X' && r.makesFolder) columns << L" + IIF(NEW_DIR IS NULL, 0, " << kRecordMadeFolder << L")";
+      }
+      parts.push_back(&columns);
+      // The record's folder and file name take one parameter each, and the
+      // volume's values one for the whole block.
+      storage.ScopeKeys(streamsBefore, static_cast<uint16_t>(record));
       files.insert(fileKey);
       halves += weight;
       out.withFolders = out.withFolders || r.makesFolder;
       out.chunk.push_back({r.index, m_state, r.makesFolder, &r});
     }
     if (out.chunk.empty()) return;
-    m_blockTexts.Write(parts, (out.withFolders ? returnsWithFolders : returns).c_str(), out.text, false);
-    detail::LogStatement(4, L"CWrite::ExecuteQueued  ", out.text);
+    out.text = m_blockTexts.WriteView(parts, returns(out.chunk.size(), out.withFolders).c_str(), out.values, true,
+                                      detail::ValueSharing::keyed);
+    detail::LogStatement(4, L"CWrite::ExecuteQueued  ", out.text, out.values);
   };
 
-  // Executes a block and reads its rows.
+  // Executes a block; its row comes with the execution (one round trip).
   const IBPP::Database database = m_pAccess->GetDatabase();
   auto run = [this, &database](CBlock& block) {
     try {
-      IBPP::Statement st = m_prepared.Run(database, m_transaction, block.text);
-      while (st->Fetch()) {
+      bool fetched = false;
+      IBPP::Statement st = m_prepared.RunOneRow(database, m_transaction, block.text, block.values, fetched);
+      if (!fetched) return;
+      const int first = 1 + (block.withFolders ? kBlockVariablesWithFolders : kBlockVariables);
+      for (size_t i = 0; i < block.chunk.size(); ++i) {
+        const int column = first + static_cast<int>(i) * kRecordColumns;
         CBlockRow row;
-        if (detail::GetInt32(st, kColumnRecord, row.record)) row.record = -1;
-        int32_t failed = 0;
-        if (detail::GetInt32(st, kColumnFailed, failed)) failed = 1;
-        row.failed = failed != 0;
-        row.fileWritten = !detail::GetInt32(st, 7, row.fileID);
+        row.record = static_cast<int32_t>(i);
+        int32_t flags = 0;
+        if (detail::GetInt32(st, column + 2, flags)) flags = kRecordFailed;
+        row.failed = (flags & kRecordFailed) != 0;
+        row.newFolder = (flags & kRecordMadeFolder) != 0;
         int32_t folder = 0;
-        row.folderFound = !detail::GetInt32(st, 1, folder);
-        ReadTagIDs(st, 8, row.tagIDs);
-        row.newFolder = block.withFolders && !st->IsNull(kColumnNewFolder);
+        row.folderFound = !detail::GetInt32(st, column, folder);
+        row.fileWritten = !detail::GetInt32(st, column + 1, row.fileID);
+        ReadTagIDs(st, column + 3, row.tagIDs);
         block.rows.push_back(row);
       }
     } catch (const IBPP::Exception& e) {

@@ -47,6 +47,7 @@ bool GetInt64(IBPP::Statement& st, int column, int64_t& out) { return st->Get(co
 void WriteUpperPathParam(CSqlStream& sql, const OvString& text) {
   sql << L"UPPER(CAST(? AS VARCHAR(815) CHARACTER SET UTF8)" << CColumnsAndTables::CollationClause(1) << L")";
   sql.Params().Add(text);
+  sql.Params().MarkLast(ESqlValueKind::directory);
 }
 
 const wchar_t kDirectoryKeyExpression[] = L"CAST(UPPER(C_Directory) AS VARCHAR(815) CHARACTER SET UTF8)";
@@ -74,6 +75,11 @@ CSqlStream& CStreamStore::Next() {
   CSqlStream& stream = m_streams[m_nUsed++];
   stream.Reset();
   return stream;
+}
+
+void CStreamStore::ScopeKeys(size_t from, uint16_t slot) {
+  for (size_t i = from; i < m_nUsed; ++i)
+    if (m_streams[i].Params().HasKeys()) m_streams[i].Params().ScopeKeys(slot);
 }
 
 size_t CPreparedStatements::CTextHash::operator()(std::wstring_view text) const {
@@ -204,27 +210,53 @@ bool SameShareable(const CSqlParameters::Value& a, const CSqlParameters::Value& 
   return false;
 }
 
+// Whether two values of one sharing key are equal.
+bool SameValue(const CSqlParameters::Value& a, const CSqlParameters::Value& b) {
+  if (a.index() != b.index()) return false;
+  return std::visit(
+      [&b](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, CSqlParameters::Null> || std::is_same_v<T, CSqlParameters::BlobText> ||
+                      std::is_same_v<T, IBPP::Timestamp>)
+          return false;  // never shared
+        else
+          return v == std::get<T>(b);
+      },
+      a);
+}
+
 // Per value of the parts, in their order, the position of the first value
-// equal to it (of the same kind) that may be shared, or its own position.
-void SharingPattern(const std::vector<const CSqlStream*>& statements, std::vector<uint32_t>& pattern) {
+// it shares a parameter with (ValueSharing), or its own position.
+void SharingPattern(const std::vector<const CSqlStream*>& statements, ValueSharing sharing,
+                    std::vector<uint32_t>& pattern) {
   pattern.clear();
-  // The shareable values that stand for themselves so far, by position.
-  std::vector<std::pair<uint32_t, const CSqlParameters::Value*>> firsts;
+  // The values that stand for themselves so far, by position (with their
+  // key when keyed).
+  struct CFirst {
+    uint32_t at;
+    uint16_t key;
+    const CSqlParameters::Value* value;
+  };
+  std::vector<CFirst> firsts;
   uint32_t position = 0;
   for (const CSqlStream* statement : statements) {
-    for (const auto& value : statement->Params().Values()) {
+    const CSqlParameters& params = statement->Params();
+    const auto& values = params.Values();
+    for (size_t i = 0; i < values.size(); ++i, ++position) {
+      const CSqlParameters::Value& value = values[i];
       uint32_t first = position;
-      if (Shareable(value)) {
-        for (const auto& [at, earlier] : firsts) {
-          if (SameShareable(*earlier, value)) {
-            first = at;
+      const uint16_t key = sharing == ValueSharing::keyed ? params.KeyOf(i) : 0;
+      if (sharing == ValueSharing::keyed ? key != 0 : Shareable(value)) {
+        for (const CFirst& earlier : firsts) {
+          if (sharing == ValueSharing::keyed ? earlier.key == key && SameValue(*earlier.value, value)
+                                             : SameShareable(*earlier.value, value)) {
+            first = earlier.at;
             break;
           }
         }
-        if (first == position) firsts.emplace_back(position, &value);
+        if (first == position) firsts.push_back({position, key, &value});
       }
       pattern.push_back(first);
-      ++position;
     }
   }
 }
@@ -268,10 +300,10 @@ void WriteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t*
 }  // namespace
 
 void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-                       bool suspendAtEnd, bool shareEqualValues) {
+                       bool suspendAtEnd, ValueSharing sharing) {
   std::vector<uint32_t> pattern;
-  if (shareEqualValues) SharingPattern(statements, pattern);
-  WriteBlock(statements, returns, block, suspendAtEnd, shareEqualValues ? &pattern : nullptr);
+  if (sharing != ValueSharing::none) SharingPattern(statements, sharing, pattern);
+  WriteBlock(statements, returns, block, suspendAtEnd, sharing != ValueSharing::none ? &pattern : nullptr);
 }
 
 namespace {
@@ -377,13 +409,13 @@ void PutText(CSqlStream& stream, const std::wstring& text) {
 }  // namespace
 
 void CBlockTexts::Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-                        bool suspendAtEnd, bool shareEqualValues) {
-  WriteView(statements, returns, block.Params(), suspendAtEnd, shareEqualValues);
+                        bool suspendAtEnd, ValueSharing sharing) {
+  WriteView(statements, returns, block.Params(), suspendAtEnd, sharing);
   PutText(block, m_entries.front().text);
 }
 
 std::wstring_view CBlockTexts::WriteView(const std::vector<const CSqlStream*>& statements, const wchar_t* returns,
-                                         CSqlParameters& values, bool suspendAtEnd, bool shareEqualValues) {
+                                         CSqlParameters& values, bool suspendAtEnd, ValueSharing sharing) {
   // Per part its number of values, then the kinds of its values: a part's
   // values stay its own (a text whose placeholders and values differ is
   // refused by WriteExecuteBlock, kept or not).
@@ -395,14 +427,14 @@ std::wstring_view CBlockTexts::WriteView(const std::vector<const CSqlStream*>& s
   }
   // Which values stand for others is part of the text as well.
   m_pattern.clear();
-  if (shareEqualValues) SharingPattern(statements, m_pattern);
-  const std::vector<uint32_t>* pattern = shareEqualValues ? &m_pattern : nullptr;
+  if (sharing != ValueSharing::none) SharingPattern(statements, sharing, m_pattern);
+  const std::vector<uint32_t>* pattern = sharing != ValueSharing::none ? &m_pattern : nullptr;
   const std::wstring_view outputs = returns ? std::wstring_view(returns) : std::wstring_view();
   for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
     const CEntry& entry = *it;
     if (entry.parts.size() != statements.size() || entry.types != m_types || entry.hasReturns != (returns != nullptr) ||
-        entry.suspendAtEnd != suspendAtEnd || entry.returns != outputs || entry.shared != shareEqualValues ||
-        (shareEqualValues && entry.pattern != m_pattern))
+        entry.suspendAtEnd != suspendAtEnd || entry.returns != outputs || entry.sharing != sharing ||
+        (sharing != ValueSharing::none && entry.pattern != m_pattern))
       continue;
     bool same = true;
     for (size_t i = 0; same && i < statements.size(); ++i) same = entry.parts[i] == statements[i]->TextView();
@@ -418,7 +450,7 @@ std::wstring_view CBlockTexts::WriteView(const std::vector<const CSqlStream*>& s
   CSqlStream written;
   WriteBlock(statements, returns, written, suspendAtEnd, pattern);
   CEntry entry;
-  entry.shared = shareEqualValues;
+  entry.sharing = sharing;
   entry.pattern = m_pattern;
   entry.parts.reserve(statements.size());
   for (const CSqlStream* statement : statements) entry.parts.emplace_back(statement->TextView());

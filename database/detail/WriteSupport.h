@@ -108,10 +108,28 @@ class CStreamStore {
  public:
   CSqlStream& Next();
   void Clear() { m_nUsed = 0; }
+  // The streams given out so far.
+  size_t Used() const { return m_nUsed; }
+  // The values of the streams given out since `from` (Used() before them)
+  // keyed to record `slot` of a block (CSqlParameters::ScopeKeys).
+  void ScopeKeys(size_t from, uint16_t slot);
 
  private:
   std::deque<CSqlStream> m_streams;
   size_t m_nUsed = 0;
+};
+
+// Which values of a block's parts take one input parameter together.
+enum class ValueSharing : uint8_t {
+  none,
+  // A value equal to one before it (a text of 8 bytes or more, an integer
+  // of magnitude 65536 or more, of the same kind) takes that value's
+  // parameter.
+  equalValues,
+  // Only values of one sharing key (CSqlParameters::KeyOf) that are equal:
+  // the texts stay the same whatever the values coincide in, as long as
+  // the values of one kind do (one volume, one folder per record).
+  keyed
 };
 
 // The statements, in their order, as one EXECUTE BLOCK: each parameter
@@ -122,14 +140,12 @@ class CStreamStore {
 // part gets its closing semicolon. With `returns` (the output parameter
 // list) the block ends with SUSPEND: its one row is fetched, and every
 // statement has run when the row arrives. Without `suspendAtEnd` the parts
-// give their rows themselves (SUSPEND parts). With `shareEqualValues` a
-// value equal to one before it (a text of 8 bytes or more, an integer of
-// magnitude 65536 or more, of the same kind) takes that value's parameter
-// instead of one of its own: each input parameter costs the server time at
-// every execution, and one record's block names its folder, file name and
-// volume several times.
+// give their rows themselves (SUSPEND parts). With `sharing` values share
+// input parameters (ValueSharing) instead of one each: each input
+// parameter costs the client and the server time at every execution, and
+// one record's block names its folder, file name and volume several times.
 void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-                       bool suspendAtEnd = true, bool shareEqualValues = false);
+                       bool suspendAtEnd = true, ValueSharing sharing = ValueSharing::none);
 
 // Blocks written by WriteExecuteBlock before, kept by their owner: a block
 // of the same parts (the same texts, parameters of the same declared types,
@@ -138,11 +154,12 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
 class CBlockTexts {
  public:
   void Write(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
-             bool suspendAtEnd = true, bool shareEqualValues = false);
+             bool suspendAtEnd = true, ValueSharing sharing = ValueSharing::none);
   // The same block without a copy of its text: the kept text (valid until
   // the next Write) and its values appended to `values`.
   std::wstring_view WriteView(const std::vector<const CSqlStream*>& statements, const wchar_t* returns,
-                              CSqlParameters& values, bool suspendAtEnd = true, bool shareEqualValues = false);
+                              CSqlParameters& values, bool suspendAtEnd = true,
+                              ValueSharing sharing = ValueSharing::none);
   size_t Size() const { return m_entries.size(); }
 
  private:
@@ -152,7 +169,7 @@ class CBlockTexts {
     std::wstring returns;
     bool hasReturns = false;
     bool suspendAtEnd = true;
-    bool shared = false;             // written with shared values
+    ValueSharing sharing = ValueSharing::none;
     std::vector<uint32_t> pattern;   // then which value stands for which
     std::wstring text;
   };

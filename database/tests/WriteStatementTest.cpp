@@ -524,7 +524,7 @@ TEST(WriteStatement, ABlockSharingEqualValuesDeclaresEachOnce) {
                     {folder, int32_t(1588635585)});
   const std::vector<const CSqlStream*> parts = {lookup.get(), insert.get(), again.get()};
   CSqlStream block;
-  detail::WriteExecuteBlock(parts, L"DIR_ID INTEGER", block, true, true);
+  detail::WriteExecuteBlock(parts, L"DIR_ID INTEGER", block, true, detail::ValueSharing::equalValues);
   EXPECT_EQ(block.Text(),
             L"EXECUTE BLOCK (P1 VARCHAR(255) CHARACTER SET UTF8 = ?, P2 VARCHAR(255) CHARACTER SET UTF8 = ?, "
             L"P3 INTEGER = ?, P4 INTEGER = ?, P5 VARCHAR(255) CHARACTER SET UTF8 = ?, P6 INTEGER = ?, "
@@ -561,14 +561,14 @@ TEST(WriteStatement, ABlockSharingEqualValuesDeclaresEachOnce) {
   for (int round = 0; round < 2; ++round) {
     for (const auto* use : {&parts, &otherParts, &parts}) {
       CSqlStream expected, written;
-      detail::WriteExecuteBlock(*use, L"DIR_ID INTEGER", expected, true, true);
-      kept.Write(*use, L"DIR_ID INTEGER", written, true, true);
+      detail::WriteExecuteBlock(*use, L"DIR_ID INTEGER", expected, true, detail::ValueSharing::equalValues);
+      kept.Write(*use, L"DIR_ID INTEGER", written, true, detail::ValueSharing::equalValues);
       EXPECT_EQ(written.Text(), expected.Text()) << "round " << round;
       EXPECT_EQ(written.Params().Describe(), expected.Params().Describe()) << "round " << round;
     }
   }
   CSqlStream otherBlock;
-  detail::WriteExecuteBlock(otherParts, L"DIR_ID INTEGER", otherBlock, true, true);
+  detail::WriteExecuteBlock(otherParts, L"DIR_ID INTEGER", otherBlock, true, detail::ValueSharing::equalValues);
   EXPECT_NE(otherBlock.Text(), block.Text());
   // The folder text three times in the lookup: one parameter; the insert's
   // 70001 differs from the lookup's 70000 and its 64-bit 70000 is of another
@@ -579,6 +579,90 @@ TEST(WriteStatement, ABlockSharingEqualValuesDeclaresEachOnce) {
   kept.Write(parts, L"DIR_ID INTEGER", unshared);
   EXPECT_EQ(unshared.Text(), plain.Text());
   EXPECT_EQ(unshared.Params().Describe(), plain.Params().Describe());
+}
+
+// Keyed sharing: within a record its folder and file name each take one
+// parameter, the volume's values one for all records; values without a key
+// and those of another record's folder keep their own. So the text depends
+// on the kinds only, not on what the values happen to coincide in, and a
+// record of another volume still gets its own serial.
+TEST(WriteStatement, ABlockSharingKeyedValuesKeepsItsTextWhateverTheValuesCoincideIn) {
+  struct Record {
+    std::string folder, file, title;
+    int32_t track, serial;
+  };
+  // One record's parts as the queued records' blocks write them, keyed to
+  // its place in the block.
+  const auto write = [](detail::CStreamStore& store, std::vector<const CSqlStream*>& parts, const Record& r,
+                        uint16_t slot) {
+    const size_t before = store.Used();
+    CSqlStream& lookup = store.Next();
+    lookup << L"SELECT C_DirectoryID FROM T_Directory WHERE C_Directory=? AND UPPER(C_Directory)=UPPER(?) AND "
+              L"C_Filename=? AND C_Location=? AND C_VolumeSerial=? INTO :DIR_ID";
+    CSqlParameters& keys = lookup.Params();
+    keys.AddUtf8(r.folder);
+    keys.MarkLast(ESqlValueKind::directory);
+    keys.AddUtf8(r.folder);
+    keys.MarkLast(ESqlValueKind::directory);
+    keys.AddUtf8(r.file);
+    keys.MarkLast(ESqlValueKind::fileName);
+    keys.Add(int32_t(1));
+    keys.MarkLast(ESqlValueKind::location);
+    keys.Add(r.serial);
+    keys.MarkLast(ESqlValueKind::volumeSerial);
+    CSqlStream& insert = store.Next();
+    insert << L"INSERT INTO T_X(F,T,N) VALUES (?,?,?)";
+    insert.Params().AddUtf8(r.file);
+    insert.Params().MarkLast(ESqlValueKind::fileName);
+    insert.Params().AddUtf8(r.title);
+    insert.Params().Add(r.track);
+    parts.push_back(&lookup);
+    parts.push_back(&insert);
+    store.ScopeKeys(before, slot);
+  };
+  const auto block = [&](const std::vector<Record>& records, detail::CBlockTexts* kept) {
+    detail::CStreamStore store;
+    std::vector<const CSqlStream*> parts;
+    for (size_t i = 0; i < records.size(); ++i) write(store, parts, records[i], static_cast<uint16_t>(i));
+    CSqlStream out;
+    if (kept)
+      kept->Write(parts, L"DIR_ID INTEGER", out, true, detail::ValueSharing::keyed);
+    else
+      detail::WriteExecuteBlock(parts, L"DIR_ID INTEGER", out, true, detail::ValueSharing::keyed);
+    return std::make_pair(out.Text(), out.Params().Describe());
+  };
+  const int32_t serial = 1588635585;
+  const auto [text, values] = block({{"\\A\\", "a.mp3", "Song", 3, serial}, {"\\B\\", "b.mp3", "Tune", 4, serial}}, nullptr);
+  EXPECT_EQ(text,
+            L"EXECUTE BLOCK (P1 VARCHAR(255) CHARACTER SET UTF8 = ?, P2 VARCHAR(255) CHARACTER SET UTF8 = ?, "
+            L"P3 INTEGER = ?, P4 INTEGER = ?, P5 VARCHAR(255) CHARACTER SET UTF8 = ?, P6 INTEGER = ?, "
+            L"P7 VARCHAR(255) CHARACTER SET UTF8 = ?, P8 VARCHAR(255) CHARACTER SET UTF8 = ?, "
+            L"P9 VARCHAR(255) CHARACTER SET UTF8 = ?, P10 INTEGER = ?) RETURNS (DIR_ID INTEGER) AS\nBEGIN\n"
+            L"  SELECT C_DirectoryID FROM T_Directory WHERE C_Directory=:P1 AND UPPER(C_Directory)=UPPER(:P1) AND "
+            L"C_Filename=:P2 AND C_Location=:P3 AND C_VolumeSerial=:P4 INTO :DIR_ID;\n"
+            L"  INSERT INTO T_X(F,T,N) VALUES (:P2,:P5,:P6);\n"
+            L"  SELECT C_DirectoryID FROM T_Directory WHERE C_Directory=:P7 AND UPPER(C_Directory)=UPPER(:P7) AND "
+            L"C_Filename=:P8 AND C_Location=:P3 AND C_VolumeSerial=:P4 INTO :DIR_ID;\n"
+            L"  INSERT INTO T_X(F,T,N) VALUES (:P8,:P9,:P10);\n  SUSPEND;\nEND");
+  EXPECT_EQ(values, L"'\\A\\','a.mp3',1,1588635585,'Song',3,'\\B\\','b.mp3','Tune',4");
+
+  // The same text when values without a key coincide with keyed ones (a
+  // title equal to the file name, a track number equal to the location)
+  // and when both records lie in one folder; the values stay each record's.
+  detail::CBlockTexts kept;
+  const auto same = block({{"\\A\\", "a.mp3", "a.mp3", 1, serial}, {"\\A\\", "b.mp3", "Tune", 1, serial}}, &kept);
+  EXPECT_EQ(same.first, text);
+  EXPECT_EQ(same.second, L"'\\A\\','a.mp3',1,1588635585,'a.mp3',1,'\\A\\','b.mp3','Tune',1");
+  // Kept: the first pair's values again through the kept text.
+  const auto again = block({{"\\A\\", "a.mp3", "Song", 3, serial}, {"\\B\\", "b.mp3", "Tune", 4, serial}}, &kept);
+  EXPECT_EQ(again.first, text);
+  EXPECT_EQ(again.second, values);
+
+  // A record of another volume: its serial is a parameter of its own.
+  const auto other = block({{"\\A\\", "a.mp3", "Song", 3, serial}, {"\\B\\", "b.mp3", "Tune", 4, 77}}, &kept);
+  EXPECT_NE(other.first, text);
+  EXPECT_NE(other.first.find(L"C_Location=:P3 AND C_VolumeSerial=:P9 INTO"), std::wstring::npos) << other.first;
+  EXPECT_EQ(other.second, L"'\\A\\','a.mp3',1,1588635585,'Song',3,'\\B\\','b.mp3',77,'Tune',4");
 }
 
 // The streams of a block's parts are used again: after Clear each one comes
