@@ -247,13 +247,14 @@ enum class ESqlValueKind : uint16_t {
   // Per file: a folder's text (its own or its parent's), the file's name.
   directory,
   fileName,
-  // Per volume.
+  // Per volume, or the same for most files of one scan.
   directoryType,
   location,
   volumeSerial,
   drive,
   volumeName,
   fileSystemName,
+  fieldFlags,  // a new file row's field-change flags
   count
 };
 
@@ -291,7 +292,7 @@ class CSqlParameters {
   bool HasKeys() const { return !m_keys.empty(); }
   // The values of the kinds of one file (directory, fileName) keyed to
   // record `slot` of a block, so that only the same record's equal values
-  // share a parameter; the kinds of a volume are shared across records.
+  // share a parameter; the other kinds are shared across records.
   void ScopeKeys(uint16_t slot);
 
   size_t Size() const { return m_values.size(); }

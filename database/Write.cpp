@@ -796,7 +796,8 @@ void CWrite::WriteFileInsert(CSqlStream& insert, const int32_t* directoryID, boo
   }
   // A new row's field-change flags are written whole.
   insert << L",";
-  WriteSqlParam(insert, static_cast<int32_t>(s.values.facFlagsSet & ~s.values.facFlagsClear));
+  WriteSqlParam(insert, static_cast<int32_t>(s.values.facFlagsSet & ~s.values.facFlagsClear),
+                ESqlValueKind::fieldFlags);
   insert << L",null" << values.TextView() << L") RETURNING C_FileID,C_RefGenreID,C_RefArtistID,C_RefAlbumID";
   insert.Params().Append(values.Params());
 }

@@ -374,7 +374,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
       }
       parts.push_back(&columns);
       // The record's folder and file name take one parameter each, and the
-      // volume's values one for the whole block.
+      // volume's values (and equal field flags) one for the whole block.
       storage.ScopeKeys(streamsBefore, static_cast<uint16_t>(record));
       files.insert(fileKey);
       halves += weight;
