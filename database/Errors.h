@@ -236,8 +236,6 @@ class COptional {
 };
 
 // ---- statement parameters -------------------------------------------------
-// The ordered values of the "?" placeholders of one statement text. Texts are
-// sent as UTF-8; a null wide pointer is NULL.
 // What a parameter's value stands for where a statement names it more than
 // once (a folder's text beside its index key, a volume in every lookup): a
 // block that gives equal values of one kind a single input parameter
@@ -258,6 +256,8 @@ enum class ESqlValueKind : uint16_t {
   count
 };
 
+// The ordered values of the "?" placeholders of one statement text. Texts are
+// sent as UTF-8; a null wide pointer is NULL.
 class CSqlParameters {
  public:
   struct Null {};

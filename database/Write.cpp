@@ -119,14 +119,16 @@ bool CWrite::WriteFolderMaking(detail::CStreamStore& storage, const CSqlStream& 
   } catch (const IBPP::Exception&) {
     return false;
   }
-  CSqlStream& ifNoFolder = storage.Next();
-  ifNoFolder << L"IF (DIR_ID IS NULL) THEN BEGIN";
-  making.push_back(&ifNoFolder);
   if (clearVariables) {
+    // Before the condition: a record whose folder is there keeps none of
+    // the record before it (its NEW_DIR tells what its own part did).
     CSqlStream& clear = storage.Next();
     clear << L"FOLDER_ROW = NULL; PARENT_ROW = NULL; PARENT_FLAGS = NULL; NEW_DIR = NULL";
     making.push_back(&clear);
   }
+  CSqlStream& ifNoFolder = storage.Next();
+  ifNoFolder << L"IF (DIR_ID IS NULL) THEN BEGIN";
+  making.push_back(&ifNoFolder);
   CSqlStream& folderRow = storage.Next();
   WriteFolderRowSelect(folderRow, condition);
   CSqlStream& ifNoRow = storage.Next();

@@ -373,6 +373,9 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // The texts of the blocks written from those parts, used again for the
   // next record of the same kind.
   detail::CBlockTexts m_blockTexts;
+  // The queued blocks' output lists, per records in the block and whether
+  // it declares the folder-making variables.
+  std::map<std::pair<size_t, bool>, std::wstring> m_batchReturns;
   CSqlParameters m_blockValues;  // the values of the lookup's block, its list's room kept
   // Streams of one execution written again for the next (a new stream costs
   // more than most texts written into it): the lookup, the file insert's

@@ -16,10 +16,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <map>
 #include <cwctype>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "database/DBAccess.h"
 #include "database/Directory.h"
@@ -36,8 +38,6 @@ namespace {
 constexpr const wchar_t kRecordStart[] =
     L"DIR_ID = NULL; DIR_FLAGS = NULL; FOUND_FILE = NULL; STORED = NULL; VISUAL_ROW = NULL; STREAM_ROW = NULL; "
     L"FILE_ID = NULL; GENRE_ID = NULL; ARTIST_ID = NULL; ALBUM_ID = NULL; FAILED = 0";
-// A record that may make its folder: whether it did is its own.
-constexpr const wchar_t kFolderRecordStart[] = L"NEW_DIR = NULL";
 constexpr const wchar_t kRecordHandler[] = L"WHEN ANY DO BEGIN FAILED = 1; FILE_ID = NULL; END";
 // The block's variables (the lookup's, FAILED and, where records may make
 // their folders, FOLDER_ROW, PARENT_ROW, PARENT_FLAGS and NEW_DIR) come
@@ -46,7 +46,12 @@ constexpr const wchar_t kRecordHandler[] = L"WHEN ANY DO BEGIN FAILED = 1; FILE_
 // and the genre, artist and album identifiers.
 constexpr int kBlockVariables = 11;
 constexpr int kBlockVariablesWithFolders = 15;
-constexpr int kRecordColumns = 6;
+// A record's columns: the letter of each and the variable it takes.
+constexpr std::pair<wchar_t, const wchar_t*> kRecordOutputs[] = {
+    {L'D', L"DIR_ID"}, {L'F', L"FILE_ID"}, {L'X', L"FAILED"}, {L'G', L"GENRE_ID"}, {L'A', L"ARTIST_ID"}, {L'L', L"ALBUM_ID"}};
+constexpr int kRecordColumns = static_cast<int>(std::size(kRecordOutputs));
+// Their places among the record's columns (from 0).
+constexpr int kRecordFolder = 0, kRecordFile = 1, kRecordFlags = 2, kRecordTags = 3;
 constexpr int kRecordFailed = 1;
 constexpr int kRecordMadeFolder = 2;
 
@@ -153,7 +158,6 @@ HRESULT CWrite::ExecuteQueued(std::vector<CQueuedResult>* results) {
 
 // What a block's row gave for one of its records.
 struct CWrite::CBlockRow {
-  int32_t record = -1;
   bool failed = false;
   bool folderFound = false, fileWritten = false;
   bool newFolder = false;  // its part made the folder
@@ -186,17 +190,16 @@ void CWrite::RunBlocks(CBatchRound& round) {
     std::vector<CBlockRow> rows;
   };
   // The output list of a block of so many records (its one row's columns).
-  std::map<std::pair<size_t, bool>, std::wstring> returnsOf;
-  auto returns = [&returnsOf](size_t records, bool withFolders) -> const std::wstring& {
-    std::wstring& text = returnsOf[{records, withFolders}];
+  auto returns = [this](size_t records, bool withFolders) -> const std::wstring& {
+    std::wstring& text = m_batchReturns[{records, withFolders}];
     if (!text.empty()) return text;
     CSqlStream out;
     out << kLookupBlockReturns << L", FAILED INTEGER";
     if (withFolders) out << kFolderBlockReturns;
     for (size_t i = 0; i < records; ++i) {
-      for (wchar_t column : {L'D', L'F', L'X', L'G', L'A', L'L'}) {
+      for (const auto& output : kRecordOutputs) {
         out << L", ";
-        WriteRecordColumn(out, i, column);
+        WriteRecordColumn(out, i, output.first);
         out << L" INTEGER";
       }
     }
@@ -324,11 +327,6 @@ void CWrite::RunBlocks(CBatchRound& round) {
         CSqlStream& start = storage.Next();
         start << kRecordStart;
         parts.push_back(&start);
-        if (r.makesFolder) {
-          CSqlStream& folderStart = storage.Next();
-          folderStart << kFolderRecordStart;
-          parts.push_back(&folderStart);
-        }
         CSqlStream& begin = storage.Next();
         begin << L"BEGIN";
         parts.push_back(&begin);
@@ -363,14 +361,11 @@ void CWrite::RunBlocks(CBatchRound& round) {
       // The record's columns of the block's row.
       CSqlStream& columns = storage.Next();
       const size_t record = out.chunk.size();
-      const std::pair<wchar_t, const wchar_t*> outputs[] = {
-          {L'D', L"DIR_ID"},   {L'F', L"FILE_ID"},   {L'X', L"FAILED"},
-          {L'G', L"GENRE_ID"}, {L'A', L"ARTIST_ID"}, {L'L', L"ALBUM_ID"}};
-      for (const auto& [column, variable] : outputs) {
-        if (column != L'D') columns << L"; ";
-        WriteRecordColumn(columns, record, column);
-        columns << L" = " << variable;
-        if (column == L'X' && r.makesFolder) columns << L" + IIF(NEW_DIR IS NULL, 0, " << kRecordMadeFolder << L")";
+      for (int c = 0; c < kRecordColumns; ++c) {
+        if (c > 0) columns << L"; ";
+        WriteRecordColumn(columns, record, kRecordOutputs[c].first);
+        columns << L" = " << kRecordOutputs[c].second;
+        if (c == kRecordFlags && r.makesFolder) columns << L" + IIF(NEW_DIR IS NULL, 0, " << kRecordMadeFolder << L")";
       }
       parts.push_back(&columns);
       // The record's folder and file name take one parameter each, and the
@@ -398,15 +393,14 @@ void CWrite::RunBlocks(CBatchRound& round) {
       for (size_t i = 0; i < block.chunk.size(); ++i) {
         const int column = first + static_cast<int>(i) * kRecordColumns;
         CBlockRow row;
-        row.record = static_cast<int32_t>(i);
         int32_t flags = 0;
-        if (detail::GetInt32(st, column + 2, flags)) flags = kRecordFailed;
+        if (detail::GetInt32(st, column + kRecordFlags, flags)) flags = kRecordFailed;
         row.failed = (flags & kRecordFailed) != 0;
         row.newFolder = (flags & kRecordMadeFolder) != 0;
         int32_t folder = 0;
-        row.folderFound = !detail::GetInt32(st, column, folder);
-        row.fileWritten = !detail::GetInt32(st, column + 1, row.fileID);
-        ReadTagIDs(st, column + 3, row.tagIDs);
+        row.folderFound = !detail::GetInt32(st, column + kRecordFolder, folder);
+        row.fileWritten = !detail::GetInt32(st, column + kRecordFile, row.fileID);
+        ReadTagIDs(st, column + kRecordTags, row.tagIDs);
         block.rows.push_back(row);
       }
     } catch (const IBPP::Exception& e) {
@@ -419,11 +413,14 @@ void CWrite::RunBlocks(CBatchRound& round) {
   // path now or in the next round.
   auto take = [&](CBlock& block) {
     std::vector<CInBlock>& chunk = block.chunk;
-    std::vector<char> answered(chunk.size(), 0);
-    for (const CBlockRow& row : block.rows) {
-      if (row.record < 0 || static_cast<size_t>(row.record) >= chunk.size()) continue;
-      CInBlock& in = chunk[static_cast<size_t>(row.record)];
-      answered[static_cast<size_t>(row.record)] = 1;
+    // Without the block's row (it was not run) every record goes alone.
+    if (block.rows.size() != chunk.size()) {
+      for (const CInBlock& in : chunk) round.single.push_back(in.index);
+      return;
+    }
+    for (size_t i = 0; i < chunk.size(); ++i) {
+      const CBlockRow& row = block.rows[i];
+      CInBlock& in = chunk[i];
       m_state = in.state;
       m_bFolderKeySet = false;  // the key is this record's
       if (!row.failed && in.ready != nullptr && in.ready->counted) {
@@ -462,8 +459,6 @@ void CWrite::RunBlocks(CBatchRound& round) {
       }
       round.single.push_back(in.index);
     }
-    for (size_t i = 0; i < chunk.size(); ++i)
-      if (!answered[i]) round.single.push_back(chunk[i].index);
   };
 
   // The blocks one after the other (running the next block while this one

@@ -202,15 +202,7 @@ bool Shareable(const CSqlParameters::Value& value) {
   return number >= kShareMinInteger || number <= -kShareMinInteger;
 }
 
-bool SameShareable(const CSqlParameters::Value& a, const CSqlParameters::Value& b) {
-  if (a.index() != b.index()) return false;
-  if (const auto* text = std::get_if<std::string>(&a)) return *text == std::get<std::string>(b);
-  if (const auto* v32 = std::get_if<int32_t>(&a)) return *v32 == std::get<int32_t>(b);
-  if (const auto* v64 = std::get_if<int64_t>(&a)) return *v64 == std::get<int64_t>(b);
-  return false;
-}
-
-// Whether two values of one sharing key are equal.
+// Whether two values that may share a parameter are equal (of one kind).
 bool SameValue(const CSqlParameters::Value& a, const CSqlParameters::Value& b) {
   if (a.index() != b.index()) return false;
   return std::visit(
@@ -248,8 +240,7 @@ void SharingPattern(const std::vector<const CSqlStream*>& statements, ValueShari
       const uint16_t key = sharing == ValueSharing::keyed ? params.KeyOf(i) : 0;
       if (sharing == ValueSharing::keyed ? key != 0 : Shareable(value)) {
         for (const CFirst& earlier : firsts) {
-          if (sharing == ValueSharing::keyed ? earlier.key == key && SameValue(*earlier.value, value)
-                                             : SameShareable(*earlier.value, value)) {
+          if (earlier.key == key && SameValue(*earlier.value, value)) {  // keys are 0 unless keyed
             first = earlier.at;
             break;
           }

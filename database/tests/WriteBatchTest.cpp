@@ -341,10 +341,6 @@ TEST(DbWriteBatch, RecordsInNewFoldersGoByBlocksAndLeaveTheRowsOfSingleExecution
   }
 }
 
-// Texts of every length a comment may have, at the edges of the block
-// parameters' declarations (255, 256, 1024 characters; umlauts count once),
-// go by blocks, in one block and one block each, and leave the rows single
-// executions leave.
 // Rounds of queued records on one transaction: new folders, then more new
 // folders (which go straight to the blocks that make them, now that the
 // folders met were new), then files in the folders of both, a file written
@@ -416,6 +412,10 @@ TEST(DbWriteBatch, RoundsOfNewAndKnownFoldersLeaveTheRowsOfSingleExecutions) {
   EXPECT_EQ(FolderRows("RoundsQueued"), FolderRows("RoundsSingle"));
 }
 
+// Texts of every length a comment may have, at the edges of the block
+// parameters' declarations (255, 256, 1024 characters; umlauts count once),
+// go by blocks, in one block and one block each, and leave the rows single
+// executions leave.
 TEST(DbWriteBatch, TextsAtTheEdgesOfTheParameterDeclarationsGoByBlocks) {
   const std::vector<std::wstring> comments = {
       L"",
