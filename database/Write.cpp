@@ -1010,7 +1010,7 @@ void CWrite::NoteFolderSeen() {
 
 const CWrite::CKnownFolder* CWrite::KnownFolder() {
   const CState& s = m_state;
-  if (m_knownFolders.empty() || s.directory.IsAbsent() || s.location.IsAbsent() || s.volumeSerial.IsAbsent() ||
+  if (!m_bKnownFolderForm || m_knownFolders.empty() || s.directory.IsAbsent() || s.location.IsAbsent() || s.volumeSerial.IsAbsent() ||
       s.directoryType.IsAbsent())
     return nullptr;
   const auto it = m_knownFolders.find(FolderKey());

@@ -401,6 +401,11 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   // gave them on the transaction (a rollback may take rows they made away,
   // so they go with it, and with the commit as the folder rows do).
   std::map<std::wstring, int32_t, std::less<>> m_genreIDs, m_artistIDs, m_albumIDs;  // found by a view of the name
+  // Whether the statements being written may give a folder the transaction
+  // knows by its identifier (KnownFolder): a queued block does so only when
+  // all its records can, so that its text does not depend on which folders
+  // the transaction knows.
+  bool m_bKnownFolderForm = true;
   CSqlStream m_pendingInsert;     // the file row's insert, written by the closing block
   bool m_bInsertPending = false;
   bool m_bPendingWhole = false;   // the pending insert carries the update's values

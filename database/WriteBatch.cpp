@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cwctype>
 #include <iterator>
 #include <map>
-#include <cwctype>
 #include <set>
 #include <string>
 #include <utility>
@@ -187,7 +187,12 @@ void CWrite::RunBlocks(CBatchRound& round) {
     bool withFolders = false;  // declares the folder-making variables
     std::wstring_view text;    // the kept text (m_blockTexts), until the next block's
     CSqlParameters values;
+    IBPP::Statement statement;  // bound, while it executes
     std::vector<CBlockRow> rows;
+    // Records its writing left to the single path by their folder, for
+    // toSingleByFolder when the block is taken: in the records' order,
+    // after those of the block before.
+    std::vector<std::pair<size_t, std::wstring>> byFolder;
   };
   // The output list of a block of so many records (its one row's columns).
   auto returns = [this](size_t records, bool withFolders) -> const std::wstring& {
@@ -249,6 +254,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
         round.single.push_back(index);
         continue;
       }
+      m_state.values.tagIDsOrNames = true;
       ready.push_back({index, m_state, folderKey(m_state)});
     }
   }
@@ -287,6 +293,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
   auto build = [&](CBlock& out) {
     out.chunk.clear();
     out.rows.clear();
+    out.byFolder.clear();
     out.withFolders = false;
     out.text = {};
     out.values.Clear();
@@ -307,8 +314,25 @@ void CWrite::RunBlocks(CBatchRound& round) {
       const int weight = order[next]->makesFolder ? kFolderMakingHalves : kRecordHalves;
       const size_t holds = static_cast<size_t>(std::max(GetRecordsPerBlock() * kRecordHalves / weight, 1));
       const size_t left = order.size() - next;
-      room = static_cast<int>(left >= holds ? holds : std::bit_floor(left)) * weight;
+      const size_t records = left >= holds ? holds : std::bit_floor(left);
+      room = static_cast<int>(records) * weight;
+      // Folders the transaction knows go by their identifier only where all
+      // the block's records have one: each mix would be a text of its own,
+      // and a new text costs the server more to prepare (10 to 25 ms) than
+      // the form saves in a hundred executions. Tags take one form, known or
+      // not (CWriteValues::tagIDsOrNames).
+      bool allKnown = true;
+      for (size_t i = next; i < next + records && allKnown; ++i) {
+        m_state = order[i]->state;
+        m_bFolderKeySet = false;
+        allKnown = KnownFolder() != nullptr;
+      }
+      m_bKnownFolderForm = allKnown;
     }
+    struct CFormScope {
+      bool& form;
+      ~CFormScope() { form = true; }
+    } formScope{m_bKnownFolderForm};
     while (next < order.size() && halves < room) {
       CReady& r = *order[next];
       m_state = r.state;
@@ -347,7 +371,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
       if (!carried) {
         parts.resize(partsBefore);
         if (r.makesFolder && !folderMade)
-          toSingleByFolder(r.index, r.folder);  // a folder the block cannot make
+          out.byFolder.emplace_back(r.index, r.folder);  // a folder the block cannot make
         else
           round.single.push_back(r.index);
         continue;
@@ -382,13 +406,26 @@ void CWrite::RunBlocks(CBatchRound& round) {
     detail::LogStatement(4, L"CWrite::ExecuteQueued  ", out.text, out.values);
   };
 
-  // Executes a block; its row comes with the execution (one round trip).
+  // A block's execution: bound here, then run by `execution` (on a thread
+  // of its own) while the next block is written; its row comes with it
+  // (one round trip).
   const IBPP::Database database = m_pAccess->GetDatabase();
-  auto run = [this, &database](CBlock& block) {
+  detail::CBackgroundExecution execution;
+  auto start = [this, &database, &execution](CBlock& block) {
     try {
-      bool fetched = false;
-      IBPP::Statement st = m_prepared.RunOneRow(database, m_transaction, block.text, block.values, fetched);
-      if (!fetched) return;
+      block.statement = m_prepared.Bound(database, m_transaction, block.text, block.values);
+      execution.Start(block.statement);
+    } catch (const IBPP::Exception& e) {
+      block.statement.clear();
+      CLogEntry(3) << L"CWrite::ExecuteQueued: the block was not run, its records go one by one :\n" << e;
+    }
+  };
+  auto finish = [&execution](CBlock& block) {
+    if (!block.statement) return;
+    IBPP::Statement st = std::move(block.statement);
+    block.statement.clear();
+    try {
+      if (!execution.Wait()) return;
       const int first = 1 + (block.withFolders ? kBlockVariablesWithFolders : kBlockVariables);
       for (size_t i = 0; i < block.chunk.size(); ++i) {
         const int column = first + static_cast<int>(i) * kRecordColumns;
@@ -405,6 +442,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
       }
     } catch (const IBPP::Exception& e) {
       // The single path runs its records and reports what goes wrong.
+      block.rows.clear();
       CLogEntry(3) << L"CWrite::ExecuteQueued: the block was not run, its records go one by one :\n" << e;
     }
   };
@@ -412,6 +450,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
   // What the rows say, in the records' order: written, or for the single
   // path now or in the next round.
   auto take = [&](CBlock& block) {
+    for (const auto& [index, folder] : block.byFolder) toSingleByFolder(index, folder);
     std::vector<CInBlock>& chunk = block.chunk;
     // Without the block's row (it was not run) every record goes alone.
     if (block.rows.size() != chunk.size()) {
@@ -461,14 +500,24 @@ void CWrite::RunBlocks(CBatchRound& round) {
     }
   };
 
-  // The blocks one after the other (running the next block while this one
-  // executes, on a thread of its own, measured no faster: the client's part
-  // is a sixth of the server's).
+  // The blocks one after the other on the server; while one runs, the next
+  // is written and the one before taken. What a block's row tells is so
+  // known only after the next block is written: that block uses no folder
+  // or tag identifier the row gave (it looks them up as a block of its own
+  // would), and what the writing left to the single path waits in the block
+  // for its turn (byFolder).
   auto runAll = [&]() {
-    CBlock block;
-    for (build(block); !block.chunk.empty(); build(block)) {
-      run(block);
-      take(block);
+    CBlock blocks[2];
+    CBlock* current = &blocks[0];
+    CBlock* following = &blocks[1];
+    build(*current);
+    if (!current->chunk.empty()) start(*current);
+    while (!current->chunk.empty()) {
+      build(*following);
+      finish(*current);
+      if (!following->chunk.empty()) start(*following);
+      take(*current);
+      std::swap(current, following);
     }
   };
   runAll();

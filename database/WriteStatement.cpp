@@ -11,6 +11,11 @@ using OvOSAL::OvPath;
 
 namespace {
 
+// The tag procedures' calls up to their argument.
+constexpr const wchar_t kGenreCall[] = L"(SELECT RESULT FROM SP_GET_GENREID(";
+constexpr const wchar_t kArtistCall[] = L"(SELECT RESULT FROM SP_GET_ARTISTID(";
+constexpr const wchar_t kAlbumCall[] = L"(SELECT RESULT FROM SP_GET_ALBUMID(";
+
 int32_t Complement(int32_t mask) { return static_cast<int32_t>(~static_cast<uint32_t>(mask)); }
 
 // The three forms of a flag change; nothing when neither mask is given.
@@ -71,6 +76,37 @@ void PairItem(CSqlStream& sql, bool& first, const wchar_t* prefix, const COption
   sql << L"))";
 }
 
+// A tag's identifier: the known one, or the procedure's for the name
+// (`call` up to its argument); with `either` both, one form whatever is
+// known: "COALESCE(NULLIF(id, 0),(SELECT ... (name)))" with 0 for no known
+// identifier. COALESCE stops at its first value that is not null, so a known
+// identifier calls no procedure; an identifier of 0 asks the procedure,
+// which gives the same row.
+void WriteTagValue(CSqlStream& sql, const wchar_t* call, const COptional<OvString>& name,
+                   const COptional<int32_t>& id, bool either) {
+  if (either) {
+    sql << L"COALESCE(NULLIF(";
+    WriteSqlParam(sql, id.IsSet() ? id.Get() : int32_t{0});
+    sql << L",0)," << call;
+    WriteSqlParam(sql, name.Get());
+    sql << L")))";
+  } else if (id.IsSet()) {
+    WriteSqlParam(sql, id.Get());
+  } else {
+    sql << call;
+    WriteSqlParam(sql, name.Get());
+    sql << L"))";
+  }
+}
+
+void TagItem(CSqlStream& sql, bool& first, const wchar_t* column, const wchar_t* call,
+             const COptional<OvString>& name, const COptional<int32_t>& id, bool either) {
+  if (name.IsAbsent()) return;
+  WriteListSeparator(sql, first);
+  sql << column << L"=";
+  WriteTagValue(sql, call, name, id, either);
+}
+
 // Items 3 to 14 that the one-file and the bulk update share, in their order;
 // individual: with the items only one file can have.
 void WriteTagItems(const CWriteValues& v, CSqlStream& sql, bool& first, bool individual) {
@@ -88,18 +124,9 @@ void WriteTagItems(const CWriteValues& v, CSqlStream& sql, bool& first, bool ind
   if (individual) Item(sql, first, L"C_Filesize=", v.fileSize);
   WriteFlagChange(sql, first, L"C_FileFlags", v.fileFlagsSet, v.fileFlagsClear, false);
   if (individual) Item(sql, first, L"C_Title=", v.title);
-  if (v.genre.IsSet() && v.genreID.IsSet())
-    Item(sql, first, L"C_RefGenreID=", v.genreID);
-  else
-    ProcItem(sql, first, L"C_RefGenreID=(SELECT RESULT FROM SP_GET_GENREID(", v.genre);
-  if (v.artist.IsSet() && v.artistID.IsSet())
-    Item(sql, first, L"C_RefArtistID=", v.artistID);
-  else
-    ProcItem(sql, first, L"C_RefArtistID=(SELECT RESULT FROM SP_GET_ARTISTID(", v.artist);
-  if (v.album.IsSet() && v.albumID.IsSet())
-    Item(sql, first, L"C_RefAlbumID=", v.albumID);
-  else
-    ProcItem(sql, first, L"C_RefAlbumID=(SELECT RESULT FROM SP_GET_ALBUMID(", v.album);
+  TagItem(sql, first, L"C_RefGenreID", kGenreCall, v.genre, v.genreID, v.tagIDsOrNames);
+  TagItem(sql, first, L"C_RefArtistID", kArtistCall, v.artist, v.artistID, v.tagIDsOrNames);
+  TagItem(sql, first, L"C_RefAlbumID", kAlbumCall, v.album, v.albumID, v.tagIDsOrNames);
   PairItem(sql, first, L"C_RefSPInstrID=(SELECT LocInstrID FROM SP_GET_SPINSTRID(", v.instrument, v.instrumentGroup);
   PairItem(sql, first, L"C_RefSPStyleID=(SELECT LocStyleID FROM SP_GET_SPSTYLEID(", v.style, v.styleGroup);
   if (v.mediaCreationTime.IsSet()) {
@@ -205,12 +232,10 @@ class CInsertItems {
   void Value(const wchar_t* name, const COptional<T>& value) {
     if (value.IsSet()) WriteSqlParam(Column(name), value.Get());
   }
-  void Procedure(const wchar_t* name, const wchar_t* call, const COptional<OvString>& value) {
+  void Tag(const wchar_t* name, const wchar_t* call, const COptional<OvString>& value, const COptional<int32_t>& id,
+           bool either) {
     if (value.IsAbsent()) return;
-    CSqlStream& sql = Column(name);
-    sql << call;
-    WriteSqlParam(sql, value.Get());
-    sql << L"))";
+    WriteTagValue(Column(name), call, value, id, either);
   }
   void Pair(const wchar_t* name, const wchar_t* call, const COptional<OvString>& value,
             const COptional<OvString>& group) {
@@ -240,18 +265,9 @@ void WriteWholeInsertItems(const CWriteValues& v, CSqlStream& columns, CSqlStrea
     items.Column(L"C_UserRating") << L"null";
   items.Value(L"C_Filesize", v.fileSize);
   items.Value(L"C_Title", v.title);
-  if (v.genre.IsSet() && v.genreID.IsSet())
-    items.Value(L"C_RefGenreID", v.genreID);
-  else
-    items.Procedure(L"C_RefGenreID", L"(SELECT RESULT FROM SP_GET_GENREID(", v.genre);
-  if (v.artist.IsSet() && v.artistID.IsSet())
-    items.Value(L"C_RefArtistID", v.artistID);
-  else
-    items.Procedure(L"C_RefArtistID", L"(SELECT RESULT FROM SP_GET_ARTISTID(", v.artist);
-  if (v.album.IsSet() && v.albumID.IsSet())
-    items.Value(L"C_RefAlbumID", v.albumID);
-  else
-    items.Procedure(L"C_RefAlbumID", L"(SELECT RESULT FROM SP_GET_ALBUMID(", v.album);
+  items.Tag(L"C_RefGenreID", kGenreCall, v.genre, v.genreID, v.tagIDsOrNames);
+  items.Tag(L"C_RefArtistID", kArtistCall, v.artist, v.artistID, v.tagIDsOrNames);
+  items.Tag(L"C_RefAlbumID", kAlbumCall, v.album, v.albumID, v.tagIDsOrNames);
   items.Pair(L"C_RefSPInstrID", L"(SELECT LocInstrID FROM SP_GET_SPINSTRID(", v.instrument, v.instrumentGroup);
   items.Pair(L"C_RefSPStyleID", L"(SELECT LocStyleID FROM SP_GET_SPSTYLEID(", v.style, v.styleGroup);
   if (v.mediaCreationTime.IsSet())

@@ -50,6 +50,10 @@ struct CWriteValues {
   // object knows on its transaction: the update sets them as values instead
   // of asking the procedures again.
   COptional<int32_t> genreID, artistID, albumID;
+  // The three in one form, known or not: the identifier where there is one,
+  // else the procedure's for the name (a queued block's text so does not
+  // depend on which names the transaction knows).
+  bool tagIDsOrNames = false;
   COptional<int64_t> mediaCreationTime;
   bool mediaCreationTimeNull = false;
   COptional<uint16_t> trackNr;

@@ -7,17 +7,12 @@
 #include <algorithm>
 #include <set>
 
-#include <fstream>
-#include <iterator>
-
 #include "database/Condition.h"
 #include "database/DBDesign.h"
-#include "database/EngineLog.h"
 #include "database/Errors.h"
 #include "database/detail/SqlLiteral.h"
 #include "database/detail/WriteSupport.h"
 #include "database/testing/ServerFixture.h"
-#include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "database/tests/SchemaTestSupport.h"
 #include "platform/win32/base/Text.h"
@@ -152,19 +147,6 @@ std::string Snapshot(IBPP::Database db) {
   return out;
 }
 
-// What the engine log receives at level 4 while `work` runs.
-template <class Work>
-std::string LogOf(Work work) {
-  static int n = 0;
-  const std::string logFile = sonvera::testing::TestRoot() + "/schema-" + std::to_string(++n) + ".log";
-  std::wstring logPath = L"Z:" + sonvera::win32::Utf8ToWide(logFile);
-  std::replace(logPath.begin(), logPath.end(), L'/', L'\\');
-  EXPECT_TRUE(OpenEngineLog(4, logPath.c_str(), false));
-  work();
-  ResetEngineLogForTesting();
-  std::ifstream in(logFile);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST(DbDesign, SecondRunChangesNothing) {
   auto t = MakeDatabase("again");
@@ -249,7 +231,7 @@ TEST(DbDesign, UpgradesAnOlderDatabase) {
   const auto volumeKeyId = Scalar(db, "SELECT RDB$INDEX_ID FROM RDB$INDICES WHERE RDB$INDEX_NAME='UK_TVOLUME'");
 
   CDBDesign design;
-  const std::string log = LogOf([&] { ASSERT_NO_THROW(design.VerifyDBObjects(db)); });
+  const std::string log = schematest::EngineLogOf([&] { ASSERT_NO_THROW(design.VerifyDBObjects(db)); });
 
   // Columns added in one statement; the NOT NULL one filled with its default.
   EXPECT_NE(log.find("CTable::Create executes: ALTER TABLE T_Files ADD C_UsageCounter INT DEFAULT 0 NOT NULL ,"
@@ -356,7 +338,7 @@ TEST(DbDesign, RemoveDoublesAfterADuplicateKey) {
 
 TEST(DbDesign, ThroughTheConnectionsHook) {
   auto t = MakeDatabase("hook");
-  const std::string log = LogOf([&] {
+  const std::string log = schematest::EngineLogOf([&] {
 
   CDBAccess* access = new CDBAccess(nullptr);
   access->AddRef();
@@ -407,7 +389,7 @@ TEST(DbDesign, IndexInUseIsRetriedOnce) {
   st->Prepare("SELECT C_VolumeID FROM T_Volume WHERE C_UniqueVolume=?");
   st->Set(1, std::string("FIX:1"));
   st->Execute();
-  const std::string log = LogOf([&] {
+  const std::string log = schematest::EngineLogOf([&] {
     try {
       design.VerifyDBObjects(t.db);
       ADD_FAILURE() << "the index in use was replaced";

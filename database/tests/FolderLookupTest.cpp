@@ -5,35 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "database/EngineLog.h"
 #include "database/Write.h"
 #include "database/tests/SchemaTestSupport.h"
 #include "database/tests/WriteTestSupport.h"
-#include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Text.h"
 
 using namespace ovdba;
 using namespace ovdba::writetest;
 
 namespace {
-
-// What the engine log receives at level 4 while `work` runs.
-template <class Work>
-std::string LogOf(Work work) {
-  static int n = 0;
-  const std::string logFile = sonvera::testing::TestRoot() + "/folderlookup-" + std::to_string(++n) + ".log";
-  std::wstring logPath = L"Z:" + sonvera::win32::Utf8ToWide(logFile);
-  std::replace(logPath.begin(), logPath.end(), L'/', L'\\');
-  EXPECT_TRUE(OpenEngineLog(4, logPath.c_str(), false));
-  work();
-  ResetEngineLogForTesting();
-  std::ifstream in(logFile);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Reads of the folder's own row by the directory object: its statement
 // with the folder's text as the first value.
@@ -85,7 +68,7 @@ TEST(DbFolderLookup, ANewFolderIsLookedUpOnce) {
   };
   for (const Case& c : cases) {
     HRESULT result = -1;
-    const std::string log = LogOf([&] { result = WriteFile(c.file, L"T"); });
+    const std::string log = schematest::EngineLogOf([&] { result = WriteFile(c.file, L"T"); });
     ASSERT_EQ(result, 0) << c.file << ": " << LastError();
     EXPECT_EQ(FolderReads(log, c.folder), 0) << c.file;
     EXPECT_EQ(FolderRows(c.folder), 1) << c.file;
@@ -104,7 +87,7 @@ TEST(DbFolderLookup, ANewFolderIsLookedUpOnce) {
   EXPECT_EQ(Scalar("SELECT BIN_AND(C_DirectoryFlags, 2) FROM T_Directory WHERE C_Directory = '\\Lookup\\New\\'"),
             std::optional<std::string>("0"));
   // A second file of a folder the library has: no folder read at all.
-  const std::string log = LogOf([&] { EXPECT_EQ(WriteFile("Lookup/New/d.mp3", L"D"), 0); });
+  const std::string log = schematest::EngineLogOf([&] { EXPECT_EQ(WriteFile("Lookup/New/d.mp3", L"D"), 0); });
   EXPECT_EQ(FolderReads(log, "\\Lookup\\New\\"), 0);
   EXPECT_EQ(FolderRows("\\Lookup\\New\\"), 1);
 }
@@ -117,7 +100,7 @@ TEST(DbFolderLookup, AFolderRowOfAnotherTypeIsReadAndUsed) {
   // file's write looks for.
   Exec("UPDATE T_Directory SET C_DirectoryType = 1, C_DirectoryFlags = 4 WHERE C_DirectoryID = " + *id);
   HRESULT result = -1;
-  const std::string log = LogOf([&] { result = WriteFile("Typed/tb.mp3", L"B"); });
+  const std::string log = schematest::EngineLogOf([&] { result = WriteFile("Typed/tb.mp3", L"B"); });
   ASSERT_EQ(result, 0) << LastError();
   EXPECT_EQ(FolderReads(log, "\\Typed\\"), 1) << "the row of the other type is read";
   EXPECT_EQ(FolderRows("\\Typed\\"), 1);
@@ -140,7 +123,7 @@ TEST(DbFolderLookup, ANewFolderIsWrittenWithItsFirstFile) {
   Exec("UPDATE T_Directory SET C_DirectoryFlags = 4 WHERE C_DirectoryID = " + *parent);
 
   HRESULT result = -1;
-  std::string log = LogOf([&] { result = WriteFile("Together/New/a.mp3", L"A"); });
+  std::string log = schematest::EngineLogOf([&] { result = WriteFile("Together/New/a.mp3", L"A"); });
   ASSERT_EQ(result, 0) << LastError();
   EXPECT_EQ(log.find("CDBDirIterator::Execute_intern"), std::string::npos) << "no statement of its own";
   EXPECT_NE(log.find("EXECUTE PROCEDURE SP_GET_DIRID"), std::string::npos);
@@ -159,7 +142,7 @@ TEST(DbFolderLookup, ANewFolderIsWrittenWithItsFirstFile) {
   // A file the server refuses leaves no folder behind.
   // Longer than the file names the procedure takes (252), not than the disk's.
   const std::string refused = std::string(249, 'n') + ".mp3";
-  log = LogOf([&] { result = WriteFile("Together/Refused/" + refused, L"R"); });
+  log = schematest::EngineLogOf([&] { result = WriteFile("Together/Refused/" + refused, L"R"); });
   EXPECT_NE(result, 0);
   EXPECT_NE(log.find("EXECUTE PROCEDURE SP_GET_DIRID"), std::string::npos) << "the folder was in the refused block";
   EXPECT_EQ(FolderRows("\\Together\\Refused\\"), 0);
@@ -167,7 +150,7 @@ TEST(DbFolderLookup, ANewFolderIsWrittenWithItsFirstFile) {
   EXPECT_EQ(FolderRows("\\Together\\Refused\\"), 1);
 
   // A hidden folder has its flag written after its row: not one statement.
-  log = LogOf([&] { result = WriteFile("Together/.Verborgen/h.mp3", L"H"); });
+  log = schematest::EngineLogOf([&] { result = WriteFile("Together/.Verborgen/h.mp3", L"H"); });
   ASSERT_EQ(result, 0) << LastError();
   EXPECT_NE(log.find("CDBDirIterator::Execute_intern"), std::string::npos);
   EXPECT_EQ(Scalar("SELECT BIN_AND(C_DirectoryFlags, 2) FROM T_Directory WHERE C_Directory = '\\Together\\.Verborgen\\'"),
@@ -245,7 +228,7 @@ TEST(DbFolderLookup, ScannedFoldersGetTheirRowsOnceAndCostFewExecutions) {
   // A new folder below a new one: its lookup, the read of the row above
   // (\Rows\, not read yet on this transaction), the savepoint, the parent's
   // row, the file's block with the folder's row; no folder read twice.
-  std::string log = LogOf([&] {
+  std::string log = schematest::EngineLogOf([&] {
     deeper = ExecutionsOf([&] {
       write->SetPath(WindowsPath("Rows/Tief/Eins/c.mp3").c_str());
       result = write->Execute();
@@ -314,11 +297,6 @@ std::vector<std::string> BlockValueLists(const std::string& log) {
   return lists;
 }
 
-size_t Occurrences(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
 
 }  // namespace
 
@@ -342,7 +320,7 @@ TEST(DbFolderLookup, ValuesThatCoincideAreSentOnceAndStoredAsGiven) {
       {"noch anders.mp3", L"Titel Noch", L"Kuenstler Noch", L"Album Noch", 4321, 128835000000000002, 77},
   };
   TOVDBPtr<CWrite> write = NewWrite();
-  std::string log = LogOf([&] {
+  std::string log = schematest::EngineLogOf([&] {
     for (const Record& r : records) {
       MakeFile('D', "Same/Gleich/" + r.file);
       write->SetPath(WindowsPath("Same/Gleich/" + r.file).c_str());
@@ -361,10 +339,10 @@ TEST(DbFolderLookup, ValuesThatCoincideAreSentOnceAndStoredAsGiven) {
   ASSERT_EQ(lists.size(), 4u) << log;
   for (size_t i = 0; i < lists.size(); ++i) {
     // The first block looks the folder up; the others know its row.
-    EXPECT_EQ(Occurrences(lists[i], "'\\Same\\Gleich\\'"), i == 0 ? 1u : 0u) << lists[i];
-    EXPECT_EQ(Occurrences(lists[i], "'" + records[i].file + "'"), 1u) << lists[i];
+    EXPECT_EQ(schematest::Occurrences(lists[i], "'\\Same\\Gleich\\'"), i == 0 ? 1u : 0u) << lists[i];
+    EXPECT_EQ(schematest::Occurrences(lists[i], "'" + records[i].file + "'"), 1u) << lists[i];
   }
-  EXPECT_EQ(Occurrences(lists[0], "5000000000"), 1u) << lists[0];
+  EXPECT_EQ(schematest::Occurrences(lists[0], "5000000000"), 1u) << lists[0];
 
   EXPECT_EQ(IsqlRows("SELECT n.C_Filename || '|' || f.C_Title || '|' || a.C_Artist || '|' || al.C_Album || '|' || "
                      "f.C_Filesize || '|' || f.C_LastWriteTime || '|' || s.C_Streamlen AS R FROM T_Files f JOIN "
@@ -424,7 +402,7 @@ TEST(DbFolderLookup, AFolderReadOnTheTransactionIsNotLookedUpAgain) {
       {"Again/first.mp3", L"F2", older},  // a file of an earlier transaction
   };
   std::vector<int> ids;
-  const std::string log = LogOf([&] {
+  const std::string log = schematest::EngineLogOf([&] {
     for (const Step& step : steps) {
       write->SetPath(WindowsPath(step.file).c_str());
       write->SetTitle(step.title);
@@ -482,7 +460,7 @@ TEST(DbFolderLookup, TheFolderRowConditionComparesItsVolumeOnce) {
     CSqlStream condition;
     ASSERT_TRUE(CDBDirectory::WriteRowCondition(condition, L"\\Twice\\", serial, location,
                                                 serial == Library::Get().serialD ? L"D:" : L"E:"));
-    EXPECT_EQ(Occurrences(sonvera::win32::WideToUtf8(condition.Text()), "T_Volume"), 1u) << condition.Text().size();
+    EXPECT_EQ(schematest::Occurrences(sonvera::win32::WideToUtf8(condition.Text()), "T_Volume"), 1u) << condition.Text().size();
     CSqlStream select;
     select << L"SELECT D.C_DirectoryID FROM T_Directory D WHERE " << condition.TextView();
     select.Params().Append(condition.Params());

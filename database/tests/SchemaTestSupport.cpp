@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "database/DBDesign.h"
+#include "database/EngineLog.h"
 #include "database/testing/ServerFixture.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Handles.h"
@@ -135,6 +136,24 @@ std::vector<std::string> IsqlColumnRows(const std::string& databasePath, const s
   }
   std::sort(rows.begin(), rows.end());
   return rows;
+}
+
+std::string EngineLogOf(const std::function<void()>& work) {
+  static int n = 0;
+  const std::string logFile = sonvera::testing::TestRoot() + "/enginelog-" + std::to_string(++n) + ".log";
+  std::wstring logPath = L"Z:" + sonvera::win32::Utf8ToWide(logFile);
+  std::replace(logPath.begin(), logPath.end(), L'/', L'\\');
+  EXPECT_TRUE(OpenEngineLog(4, logPath.c_str(), false));
+  work();
+  ResetEngineLogForTesting();
+  std::ifstream in(logFile);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
 }
 
 }  // namespace ovdba::schematest

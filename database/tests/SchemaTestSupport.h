@@ -3,6 +3,7 @@
 // isql-fb as an independent judge of what the schema created.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,5 +41,10 @@ std::string RunIsql(const std::string& databasePath, const std::string& script);
 // isql-fb's answer for a query of one text column R: one line per row,
 // trimmed, sorted.
 std::vector<std::string> IsqlColumnRows(const std::string& databasePath, const std::string& query);
+
+// What the engine log receives at level 4 while `work` runs.
+std::string EngineLogOf(const std::function<void()>& work);
+// How often `part` stands in `text` (each occurrence after the last).
+size_t Occurrences(const std::string& text, const std::string& part);
 
 }  // namespace ovdba::schematest

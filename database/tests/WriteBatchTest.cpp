@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/Write.h"
+#include "database/detail/WriteSupport.h"
 #include "database/tests/SchemaTestSupport.h"
 #include "database/tests/WriteTestSupport.h"
 #include "platform/win32/base/Text.h"
@@ -532,6 +533,119 @@ TEST(DbWriteBatch, ARecordTheSinglePathMustWriteStillComesInItsOrder) {
                    std::to_string(one) + "," + std::to_string(results[2].fileID) + ") ORDER BY C_FileID"),
             (std::vector<std::string>{"Eins", "Zwei", "Drei"}));
   EXPECT_EQ(Scalar("SELECT BIN_AND(C_DirectoryFlags, 256) FROM T_Directory WHERE C_Directory = '\\Order\\'"), "256");
+}
+
+namespace {
+
+// The texts of the queued blocks in a log, without their values.
+std::vector<std::string> QueuedBlocks(const std::string& log) {
+  std::vector<std::string> blocks;
+  const std::string start = "CWrite::ExecuteQueued  EXECUTE BLOCK";
+  for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1)) {
+    const size_t end = log.find("\nEND [", at);
+    blocks.push_back(log.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  }
+  return blocks;
+}
+
+}  // namespace
+
+// A queued block names each record's genre, artist and album in one form,
+// whether the transaction knows their identifiers or not: every mix of
+// known and new would be a block text of its own, prepared by the server
+// for a few executions. The rows stay right.
+TEST(DbWriteBatch, ABlockHasOneTextWhicheverTagsTheTransactionKnows) {
+  const std::string base = "Forms";
+  Prepare(base);
+  TOVDBPtr<CWrite> write = NewWrite();
+  write->SetRecordsPerBlock(4);
+  int index = 0;
+  std::map<std::string, std::string> genres;  // per file name
+  auto queue = [&](std::vector<const wchar_t*> names) {
+    for (const wchar_t* genre : names) {
+      const std::string file = "f" + std::to_string(index) + ".mp3";
+      const Record r{"Known/" + file, L"F", L"Forms Artist", L"Forms Album", genre, true, false};
+      MakeFile('D', base + "/" + r.path);
+      SetRecord(*write, base, r, index++);
+      EXPECT_EQ(write->QueueExecution(), 0);
+      genres[file] = sonvera::win32::WideToUtf8(genre);
+    }
+    std::vector<CWrite::CQueuedResult> results;
+    const std::vector<std::string> blocks =
+        QueuedBlocks(schematest::EngineLogOf([&]() { EXPECT_EQ(write->ExecuteQueued(&results), 0) << LastError(); }));
+    EXPECT_EQ(blocks.size(), 1u);
+    return blocks.empty() ? std::string() : blocks.front();
+  };
+  // New to the transaction (the first block also asks for the no-name rows).
+  const std::string first = queue({L"Forms Known", L"Forms Known", L"Forms Known", L"Forms Known"});
+  EXPECT_EQ(schematest::Occurrences(first, "COALESCE(NULLIF(:"), 12u) << first;
+  // One genre new, the others known; then both known.
+  const std::string mixed = queue({L"Forms Known", L"Forms New", L"Forms Known", L"Forms Known"});
+  const std::string known = queue({L"Forms New", L"Forms Known", L"Forms Known", L"Forms New"});
+  EXPECT_EQ(mixed, known);
+  ASSERT_EQ(write->Commit(), 0) << LastError();
+  EXPECT_EQ(write->GetRecordsWrittenByBlocks(), 12u);
+  std::vector<std::string> expected;
+  for (const auto& [file, genre] : genres) expected.push_back(file + "|" + genre);
+  std::vector<std::string> rows = Column(
+      "SELECT n.C_Filename || '|' || g.C_Genre FROM T_Files f "
+      "JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID "
+      "JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID JOIN T_Genre g ON g.C_GenreID = f.C_RefGenreID "
+      "WHERE d.C_Directory = '\\Forms\\Known\\' AND n.C_Filename STARTING WITH 'f'");
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, expected);
+  // The form asks no procedure for a known identifier (COALESCE stops at
+  // the identifier): a name given beside one makes no row.
+  const std::string id = Scalar("SELECT C_GenreID FROM T_Genre WHERE C_Genre = 'Forms Known'").value_or("0");
+  Exec("EXECUTE BLOCK AS DECLARE G INTEGER; BEGIN G = COALESCE(NULLIF(" + id +
+       ", 0),(SELECT RESULT FROM SP_GET_GENREID('Forms Never Asked'))); END");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Genre WHERE C_Genre = 'Forms Never Asked'"), 0);
+  Exec("EXECUTE BLOCK AS DECLARE G INTEGER; BEGIN G = COALESCE(NULLIF(0, 0),(SELECT RESULT FROM "
+       "SP_GET_GENREID('Forms Asked'))); END");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Genre WHERE C_Genre = 'Forms Asked'"), 1);
+}
+
+// The queued blocks run on a thread of their own while the next is
+// written: the execution gives its row, or what the server refused when it
+// is waited for, and goes on after a refusal; one started and not waited
+// for has run to its end when its object goes.
+TEST(DbWriteBatch, ABackgroundExecutionGivesTheRowOrTheRefusal) {
+  IBPP::Transaction tr = IBPP::TransactionFactory(Library::Get().db);
+  tr->Start();
+  IBPP::Statement twice = IBPP::StatementFactory(Library::Get().db, tr);
+  twice->Prepare("EXECUTE BLOCK (A INTEGER = ?) RETURNS (X INTEGER) AS BEGIN X = A * 2; SUSPEND; END");
+  IBPP::Statement divides = IBPP::StatementFactory(Library::Get().db, tr);
+  divides->Prepare("EXECUTE BLOCK (A INTEGER = ?) RETURNS (X INTEGER) AS BEGIN X = 12 / A; SUSPEND; END");
+  IBPP::Statement none = IBPP::StatementFactory(Library::Get().db, tr);
+  none->Prepare("SELECT 1 FROM RDB$DATABASE WHERE 1 = 0");
+  auto row = [](IBPP::Statement& st) {
+    int32_t x = -1;
+    EXPECT_FALSE(st->Get(1, x));
+    return x;
+  };
+  {
+    detail::CBackgroundExecution execution;
+    twice->Set(1, int32_t{21});
+    execution.Start(twice);
+    ASSERT_TRUE(execution.Wait());
+    EXPECT_EQ(row(twice), 42);
+    divides->Set(1, int32_t{0});
+    execution.Start(divides);
+    EXPECT_THROW(execution.Wait(), IBPP::SQLException);
+    divides->Set(1, int32_t{4});
+    execution.Start(divides);
+    ASSERT_TRUE(execution.Wait());
+    EXPECT_EQ(row(divides), 3);
+    execution.Start(none);
+    EXPECT_FALSE(execution.Wait());
+  }
+  {
+    detail::CBackgroundExecution unwaited;
+    twice->Set(1, int32_t{8});
+    unwaited.Start(twice);
+  }
+  EXPECT_EQ(row(twice), 16);
+  tr->Commit();
 }
 
 namespace {
