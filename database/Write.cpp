@@ -1010,8 +1010,8 @@ void CWrite::NoteFolderSeen() {
 
 const CWrite::CKnownFolder* CWrite::KnownFolder() {
   const CState& s = m_state;
-  if (!m_bKnownFolderForm || m_knownFolders.empty() || s.directory.IsAbsent() || s.location.IsAbsent() || s.volumeSerial.IsAbsent() ||
-      s.directoryType.IsAbsent())
+  if (!m_bKnownFolderForm || m_knownFolders.empty() || s.directory.IsAbsent() || s.location.IsAbsent() ||
+      s.volumeSerial.IsAbsent() || s.directoryType.IsAbsent())
     return nullptr;
   const auto it = m_knownFolders.find(FolderKey());
   return it != m_knownFolders.end() && it->second.type == s.directoryType.Get() ? &it->second : nullptr;

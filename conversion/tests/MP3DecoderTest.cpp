@@ -21,9 +21,11 @@ class MP3DecoderTest : public ::testing::Test {
     if (!HaveTool("sox") || !HaveTool("lame") || !HaveTool("ffmpeg") || !HaveTool("mpg123")) return;
     g_dir = ScratchDir("mp3dec");
     // A sweep on each side, so that no shift of a period fits as well as
-    // the right one.
-    RunOk({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", g_dir + "/tone.wav", "synth", "6", "sine", "300-3000",
-         "sine", "2500-200", "gain", "-3"});
+    // the right one. Repeatable (-R): sox dithers the 16-bit samples with
+    // random noise otherwise, and every run would encode another
+    // variable-rate stream with another seek table.
+    RunOk({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", g_dir + "/tone.wav", "synth", "6", "sine",
+         "300-3000", "sine", "2500-200", "gain", "-3"});
     RunOk({"lame", "--quiet", "-b", "128", g_dir + "/tone.wav", g_dir + "/cbr.mp3"});
     RunOk({"lame", "--quiet", "-b", "128", "-t", g_dir + "/tone.wav", g_dir + "/cbr_notag.mp3"});
     RunOk({"lame", "--quiet", "-b", "32", "--resample", "44.1", g_dir + "/tone.wav", g_dir + "/cbr32.mp3"});
