@@ -27,6 +27,7 @@
 #include "database/Directory.h"
 #include "database/EngineLog.h"
 #include "database/FileInfo.h"
+#include "database/detail/BackgroundExecution.h"
 #include "database/detail/WriteSupport.h"
 
 namespace ovdba {
@@ -423,7 +424,6 @@ void CWrite::RunBlocks(CBatchRound& round) {
   auto finish = [&execution](CBlock& block) {
     if (!block.statement) return;
     IBPP::Statement st = std::move(block.statement);
-    block.statement.clear();
     try {
       if (!execution.Wait()) return;
       const int first = 1 + (block.withFolders ? kBlockVariablesWithFolders : kBlockVariables);

@@ -4,13 +4,9 @@
 // typed reads of fetched columns, the case-insensitive path comparisons
 // and the trace-log form of a statement with its parameters.
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <exception>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -103,35 +99,6 @@ class CPreparedStatements {
   // The entry bound last (elements stay where they are when the table
   // grows); null after it or all of them went.
   TStatements::value_type* m_last = nullptr;
-};
-
-// One statement's execution at a time on a thread of its own, so that its
-// owner writes the next statement while the server runs this one. The
-// thread starts with the first execution and ends with the object; an
-// execution started and not waited for runs to its end before. The owner
-// makes no other call on the statement between Start and Wait.
-class CBackgroundExecution {
- public:
-  CBackgroundExecution() = default;
-  CBackgroundExecution(const CBackgroundExecution&) = delete;
-  CBackgroundExecution& operator=(const CBackgroundExecution&) = delete;
-  ~CBackgroundExecution();
-  // Executes the bound statement, which gives at most one row with its
-  // execution (Statement::ExecuteOneRow).
-  void Start(IBPP::Statement statement);
-  // Waits for the started execution: whether it gave its row. What the
-  // execution threw is thrown here.
-  bool Wait();
-
- private:
-  void Run();
-
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  IBPP::Statement m_statement;
-  bool m_bPending = false, m_bDone = false, m_bFetched = false, m_bStop = false;
-  std::exception_ptr m_error;
-  std::thread m_thread;
 };
 
 // Statement streams for the parts of blocks, kept by their owner and used

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "database/Write.h"
-#include "database/detail/WriteSupport.h"
+#include "database/detail/BackgroundExecution.h"
 #include "database/tests/SchemaTestSupport.h"
 #include "database/tests/WriteTestSupport.h"
 #include "platform/win32/base/Text.h"
@@ -90,6 +90,12 @@ void SetRecord(CWrite& write, const std::string& base, const Record& r, int inde
   }
 }
 
+// A record of a file made on disk for it, its values set on the object.
+void SetFileRecord(CWrite& write, const std::string& base, const Record& r, int index) {
+  MakeFile('D', base + "/" + r.path);
+  SetRecord(write, base, r, index);
+}
+
 // The base folder with its files and a library that knows its folder
 // "Known" and its file "old.mp3".
 void Prepare(const std::string& base) {
@@ -154,8 +160,7 @@ TEST(DbWriteBatch, ABlockSettingAboveWhatAStatementHoldsStillWritesByBlocks) {
   constexpr int kCount = 40;
   for (int i = 0; i < kCount; ++i) {
     const Record r{"Known/w" + std::to_string(i) + ".mp3", L"W", L"Batch Artist", L"Batch Album", L"Rock", true, false};
-    MakeFile('D', base + "/" + r.path);
-    SetRecord(*write, base, r, i);
+    SetFileRecord(*write, base, r, i);
     ASSERT_EQ(write->QueueExecution(), 0);
   }
   std::vector<CWrite::CQueuedResult> results;
@@ -444,8 +449,7 @@ TEST(DbWriteBatch, TextsAtTheEdgesOfTheParameterDeclarationsGoByBlocks) {
     for (size_t i = 0; i < comments.size(); ++i) {
       const Record r{"Known/e" + std::to_string(i) + ".mp3", L"E", L"Batch Artist", L"Batch Album", L"Rock", true,
                      false};
-      MakeFile('D', base + "/" + r.path);
-      SetRecord(*write, base, r, static_cast<int>(i));
+      SetFileRecord(*write, base, r, static_cast<int>(i));
       write->SetComment(comments[i].c_str());
       if (perBlock > 0)
         ASSERT_EQ(write->QueueExecution(), 0);
@@ -565,8 +569,7 @@ TEST(DbWriteBatch, ABlockHasOneTextWhicheverTagsTheTransactionKnows) {
     for (const wchar_t* genre : names) {
       const std::string file = "f" + std::to_string(index) + ".mp3";
       const Record r{"Known/" + file, L"F", L"Forms Artist", L"Forms Album", genre, true, false};
-      MakeFile('D', base + "/" + r.path);
-      SetRecord(*write, base, r, index++);
+      SetFileRecord(*write, base, r, index++);
       EXPECT_EQ(write->QueueExecution(), 0);
       genres[file] = sonvera::win32::WideToUtf8(genre);
     }
