@@ -186,7 +186,8 @@ void CWrite::RunBlocks(CBatchRound& round) {
   struct CBlock {
     std::vector<CInBlock> chunk;
     bool withFolders = false;  // declares the folder-making variables
-    std::wstring_view text;    // the kept text (m_blockTexts), until the next block's
+    std::wstring_view text;    // its own (a loop) or the kept one (m_blockTexts), until the next block's
+    std::wstring loopText;
     CSqlParameters values;
     IBPP::Statement statement;  // bound, while it executes
     std::vector<CBlockRow> rows;
@@ -302,6 +303,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
     storage.Clear();
     std::vector<const CSqlStream*> parts;
     std::set<std::wstring> files;  // a file twice goes into the next block: the second sees the first
+    std::vector<size_t> recordParts;  // where each record's parts begin
     // A record whose part may make its folder names more tables than its
     // file's statements alone: it takes more of the block's room, so that a
     // block stays within what the server prepares.
@@ -396,14 +398,21 @@ void CWrite::RunBlocks(CBatchRound& round) {
       // The record's folder and file name take one parameter each, and the
       // volume's values (and equal field flags) one for the whole block.
       storage.ScopeKeys(streamsBefore, static_cast<uint16_t>(record));
+      recordParts.push_back(partsBefore);
       files.insert(fileKey);
       halves += weight;
       out.withFolders = out.withFolders || r.makesFolder;
       out.chunk.push_back({r.index, m_state, r.makesFolder, &r});
     }
     if (out.chunk.empty()) return;
-    out.text = m_blockTexts.WriteView(parts, returns(out.chunk.size(), out.withFolders).c_str(), out.values, true,
-                                      detail::ValueSharing::keyed);
+    // Records of one form run as a loop over one copy of their statements
+    // (the server prepares and runs it faster than a copy per record);
+    // records of several forms each have their copy.
+    const wchar_t* outputs = returns(out.chunk.size(), out.withFolders).c_str();
+    if (detail::WriteLoopBlock(parts, recordParts, outputs, out.loopText, out.values))
+      out.text = out.loopText;
+    else
+      out.text = m_blockTexts.WriteView(parts, outputs, out.values, true, detail::ValueSharing::keyed);
     detail::LogStatement(4, L"CWrite::ExecuteQueued  ", out.text, out.values);
   };
 

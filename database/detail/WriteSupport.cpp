@@ -142,6 +142,23 @@ namespace {
 // Texts of at most this many characters get the shortest declaration.
 constexpr size_t kShortBlockText = 255;
 
+// A UTF-8 text's characters: the continuation bytes do not count.
+size_t Characters(const std::string& text) {
+  size_t characters = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++characters;
+  return characters;
+}
+
+// The shortest of three declarations that holds a text of so many
+// characters: the server takes every parameter at its declared size (four
+// bytes a character), and a block of a few records has a hundred of them.
+// Most names and tags fit the shortest.
+const wchar_t* TextDeclaration(size_t characters) {
+  if (characters <= kShortBlockText) return L"VARCHAR(255) CHARACTER SET UTF8";
+  return characters <= 1024 ? L"VARCHAR(1024) CHARACTER SET UTF8" : L"VARCHAR(8191) CHARACTER SET UTF8";
+}
+
 // The declared type of a block parameter for a value.
 struct BlockParameterType {
   const wchar_t* operator()(const CSqlParameters::Null&) const { return L"VARCHAR(1024) CHARACTER SET UTF8"; }
@@ -150,18 +167,7 @@ struct BlockParameterType {
   const wchar_t* operator()(int64_t) const { return L"BIGINT"; }
   const wchar_t* operator()(float) const { return L"FLOAT"; }
   const wchar_t* operator()(double) const { return L"DOUBLE PRECISION"; }
-  const wchar_t* operator()(const std::string& v) const {
-    // Characters, not bytes: the continuation bytes of UTF-8 do not count.
-    size_t characters = 0;
-    for (unsigned char c : v)
-      if ((c & 0xC0) != 0x80) ++characters;
-    // The shortest of three declarations that holds the text: the server
-    // takes every parameter at its declared size (four bytes a character),
-    // and a block of a few records has a hundred of them. Most names and
-    // tags fit the shortest.
-    if (characters <= kShortBlockText) return L"VARCHAR(255) CHARACTER SET UTF8";
-    return characters <= 1024 ? L"VARCHAR(1024) CHARACTER SET UTF8" : L"VARCHAR(8191) CHARACTER SET UTF8";
-  }
+  const wchar_t* operator()(const std::string& v) const { return TextDeclaration(Characters(v)); }
   const wchar_t* operator()(const CSqlParameters::BlobText&) const { return L"BLOB SUB_TYPE TEXT CHARACTER SET UTF8"; }
   const wchar_t* operator()(const IBPP::Timestamp&) const { return L"TIMESTAMP"; }
 };
@@ -298,6 +304,43 @@ void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const w
 }
 
 namespace {
+// Appends a part's text with each placeholder outside quoted texts written
+// by `name(i)` for the part's i-th value (it appends the name), and the
+// part's closing semicolon (none after a part without values that ends in
+// BEGIN or END). Throws when placeholders and values differ.
+template <class Name>
+void AppendPart(std::wstring& body, const CSqlStream& part, Name&& name) {
+  const std::wstring_view text = part.TextView();
+  const size_t values = part.Params().Values().size();
+  size_t next = 0;
+  bool quoted = false;
+  body.reserve(body.size() + text.size() + 8 * values + 16);
+  body += L"  ";
+  size_t copied = 0;  // the text before this position is in the body
+  // From one question mark to the next (a library search, much faster
+  // than a test of every character); the apostrophes before it tell
+  // whether it stands inside a quoted text.
+  size_t quote = text.find(L'\'');
+  for (size_t i = text.find(L'?'); i != std::wstring_view::npos; i = text.find(L'?', i + 1)) {
+    for (; quote < i; quote = text.find(L'\'', quote + 1)) quoted = !quoted;
+    if (quoted) continue;
+    if (next >= values) ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
+    body.append(text, copied, i - copied);
+    copied = i + 1;
+    name(next);
+    ++next;
+  }
+  body.append(text, copied, std::wstring::npos);
+  // Every placeholder of the text has its value and no value is left over.
+  if (next != values) ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
+  const auto endsWith = [&text](const wchar_t* tail) {
+    const size_t n = std::wcslen(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+  };
+  if (text.empty() || (!endsWith(L";") && !(values == 0 && (endsWith(L"BEGIN") || endsWith(L"END"))))) body += L";";
+  body += L"\n";
+}
+
 void WriteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
                 bool suspendAtEnd, const std::vector<uint32_t>* pattern) {
   // Written into plain strings: the stream's per-character insertion cost
@@ -308,59 +351,29 @@ void WriteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t*
   size_t position = 0;                // of the value among all the parts' values
   std::vector<int> parameterOfValue;  // with a pattern: the parameter each value became
   for (const CSqlStream* statement : statements) {
-    const std::wstring_view text = statement->TextView();
     const auto& values = statement->Params().Values();
-    size_t next = 0;
-    bool quoted = false;
-    body.reserve(body.size() + text.size() + 8 * values.size() + 16);
-    body += L"  ";
-    size_t copied = 0;  // the text before this position is in the body
-    // From one question mark to the next (a library search, much faster
-    // than a test of every character); the apostrophes before it tell
-    // whether it stands inside a quoted text.
-    size_t quote = text.find(L'\'');
-    for (size_t i = text.find(L'?'); i != std::wstring_view::npos; i = text.find(L'?', i + 1)) {
-      for (; quote < i; quote = text.find(L'\'', quote + 1)) quoted = !quoted;
-      if (quoted) continue;
-      if (next >= values.size())
-        ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
-      body.append(text, copied, i - copied);
-      copied = i + 1;
+    AppendPart(body, *statement, [&](size_t next) {
       wchar_t name[16];
+      body += L':';
       if (pattern && (*pattern)[position] != position) {
         // The parameter of the equal value before it.
         const size_t length = ParameterName(parameterOfValue[(*pattern)[position]], name);
-        body += L':';
         body.append(name, length);
         parameterOfValue.push_back(parameterOfValue[(*pattern)[position]]);
-        ++next;
         ++position;
-        continue;
+        return;
       }
       ++parameter;
       if (pattern) parameterOfValue.push_back(parameter);
       const size_t length = ParameterName(parameter, name);
-      body += L':';
       body.append(name, length);
       if (parameter > 1) inputs += L", ";
       inputs.append(name, length);
       inputs += L" ";
       inputs += std::visit(BlockParameterType{}, values[next]);
       inputs += L" = ?";
-      ++next;
       ++position;
-    }
-    body.append(text, copied, std::wstring::npos);
-    // Every placeholder of the text has its value and no value is left over.
-    if (next != values.size())
-      ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
-    const auto endsWith = [&text](const wchar_t* tail) {
-      const size_t n = std::wcslen(tail);
-      return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
-    };
-    if (text.empty() || (!endsWith(L";") && !(values.empty() && (endsWith(L"BEGIN") || endsWith(L"END")))))
-      body += L";";
-    body += L"\n";
+    });
   }
   AppendBlockValues(statements, pattern, block.Params());
   block << L"EXECUTE BLOCK";
@@ -369,6 +382,199 @@ void WriteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t*
   block << L" AS\nBEGIN\n" << body << (returns && suspendAtEnd ? L"  SUSPEND;\n" : L"") << L"END";
 }
 }  // namespace
+
+namespace {
+// What a loop's variable for one value of every record is declared as: the
+// kind of its values (for texts the declaration of the longest); null
+// values go with any kind.
+struct CLoopVariable {
+  const CSqlParameters::Value* value = nullptr;  // the first that is not null
+  size_t characters = 0;                         // of the longest text
+  // Takes a record's value; false when it is of another kind.
+  bool Take(const CSqlParameters::Value& v) {
+    if (std::holds_alternative<CSqlParameters::Null>(v)) return true;
+    if (value && value->index() != v.index()) return false;
+    if (!value) value = &v;
+    if (const auto* text = std::get_if<std::string>(&v)) characters = std::max(characters, Characters(*text));
+    return true;
+  }
+  const wchar_t* Declaration() const {
+    if (!value) return BlockParameterType{}(CSqlParameters::Null{});
+    if (std::holds_alternative<std::string>(*value)) return TextDeclaration(characters);
+    return std::visit(BlockParameterType{}, *value);
+  }
+};
+
+// The names of the loop's number and variables.
+constexpr wchar_t kLoopNumber[] = L"LOOP_K";
+void AppendLoopVariable(std::wstring& text, size_t index) {
+  text += L"LOOP_V";
+  text += std::to_wstring(index + 1);
+}
+
+// A binary tree of IFs on the loop's number, `leaf(k)` for record k.
+template <class Leaf>
+void AppendRecordChoice(std::wstring& text, size_t first, size_t last, Leaf&& leaf) {
+  if (first == last) {
+    text += L"BEGIN ";
+    leaf(first);
+    text += L" END";
+    return;
+  }
+  const size_t middle = (first + last + 1) / 2;
+  text += L"IF (";
+  text += kLoopNumber;
+  text += L" < ";
+  text += std::to_wstring(middle);
+  text += L") THEN ";
+  AppendRecordChoice(text, first, middle - 1, leaf);
+  text += L" ELSE ";
+  AppendRecordChoice(text, middle, last, leaf);
+}
+}  // namespace
+
+bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vector<size_t>& records,
+                    const wchar_t* returns, std::wstring& text, CSqlParameters& values) {
+  const size_t count = records.size();
+  if (count < 2 || records.front() != 0) return false;
+  const auto endOf = [&](size_t k) { return k + 1 < count ? records[k + 1] : parts.size(); };
+  // A record's parts: its statements, the same for all, then its own.
+  const size_t partsPerRecord = endOf(0);
+  if (partsPerRecord < 2) return false;
+  // Every record's values in order, with their sharing keys; which of a
+  // record's values stand for others (keyed sharing within the record),
+  // the same for all records.
+  struct CValue {
+    const CSqlParameters::Value* value;
+    uint16_t key;
+  };
+  std::vector<std::vector<CValue>> valuesOf(count);
+  std::vector<uint32_t> pattern, recordPattern;
+  std::vector<const CSqlStream*> recordParts;
+  for (size_t k = 0; k < count; ++k) {
+    if (endOf(k) - records[k] != partsPerRecord || !parts[endOf(k) - 1]->Params().Empty()) return false;
+    recordParts.assign(parts.begin() + static_cast<std::ptrdiff_t>(records[k]),
+                       parts.begin() + static_cast<std::ptrdiff_t>(endOf(k) - 1));
+    for (size_t i = 0; i < recordParts.size(); ++i) {
+      const CSqlParameters& params = recordParts[i]->Params();
+      if (k > 0 && (recordParts[i]->TextView() != parts[i]->TextView() ||
+                    params.Values().size() != parts[i]->Params().Values().size()))
+        return false;
+      for (size_t v = 0; v < params.Values().size(); ++v) valuesOf[k].push_back({&params.Values()[v], params.KeyOf(v)});
+    }
+    SharingPattern(recordParts, ValueSharing::keyed, k == 0 ? pattern : recordPattern);
+    if (k > 0 && recordPattern != pattern) return false;
+  }
+  // A value that stands for itself is one parameter of the block where it
+  // is of a kind shared across records and every record has it equal (the
+  // volume's values), else a variable the loop sets from each record's
+  // parameter.
+  const size_t perRecord = pattern.size();
+  std::vector<int> parameterOf(perRecord, 0);  // a shared value's parameter
+  std::vector<int> variableOf(perRecord, -1);  // a variable's number
+  std::vector<size_t> variableValues;          // the value each variable takes
+  std::vector<CLoopVariable> variables;
+  int shared = 0;
+  for (size_t j = 0; j < perRecord; ++j) {
+    if (pattern[j] != j) continue;
+    const CValue& first = valuesOf[0][j];
+    bool same = first.key != 0;
+    for (size_t k = 1; same && k < count; ++k)
+      same = valuesOf[k][j].key == first.key && SameValue(*valuesOf[k][j].value, *first.value);
+    if (same) {
+      parameterOf[j] = ++shared;
+      continue;
+    }
+    variableOf[j] = static_cast<int>(variables.size());
+    variableValues.push_back(j);
+    variables.emplace_back();
+    for (size_t k = 0; k < count; ++k)
+      if (!variables.back().Take(*valuesOf[k][j].value)) return false;
+  }
+
+  // The statements once, each placeholder its parameter or variable.
+  wchar_t name[16];
+  std::wstring body;
+  size_t position = 0;
+  for (size_t i = 0; i + 1 < partsPerRecord; ++i)
+    AppendPart(body, *parts[i], [&](size_t) {
+      const size_t first = pattern[position++];
+      body += L':';
+      if (variableOf[first] < 0)
+        body.append(name, ParameterName(parameterOf[first], name));
+      else
+        AppendLoopVariable(body, static_cast<size_t>(variableOf[first]));
+    });
+
+  // The shared values' parameters, then each record's for the variables.
+  std::wstring inputs;
+  int parameter = 0;
+  const auto declare = [&](const CSqlParameters::Value& value) {
+    if (parameter > 0) inputs += L", ";
+    inputs.append(name, ParameterName(++parameter, name));
+    inputs += L" ";
+    inputs += std::visit(BlockParameterType{}, value);
+    inputs += L" = ?";
+    AppendValue(values, value);
+  };
+  for (size_t j = 0; j < perRecord; ++j)
+    if (parameterOf[j] > 0) declare(*valuesOf[0][j].value);
+  for (size_t k = 0; k < count; ++k)
+    for (size_t j : variableValues) declare(*valuesOf[k][j].value);
+
+  text.clear();
+  text += L"EXECUTE BLOCK";
+  if (parameter > 0) {
+    text += L" (";
+    text += inputs;
+    text += L")";
+  }
+  if (returns) {
+    text += L" RETURNS (";
+    text += returns;
+    text += L")";
+  }
+  text += L" AS\nDECLARE ";
+  text += kLoopNumber;
+  text += L" INTEGER = 0;\n";
+  for (size_t v = 0; v < variables.size(); ++v) {
+    text += L"DECLARE ";
+    AppendLoopVariable(text, v);
+    text += L" ";
+    text += variables[v].Declaration();
+    text += L";\n";
+  }
+  text += L"BEGIN\nWHILE (";
+  text += kLoopNumber;
+  text += L" < ";
+  text += std::to_wstring(count);
+  text += L") DO\nBEGIN\n  ";
+  if (!variables.empty()) {
+    AppendRecordChoice(text, 0, count - 1, [&](size_t k) {
+      for (size_t v = 0; v < variables.size(); ++v) {
+        AppendLoopVariable(text, v);
+        text += L" = :";
+        text.append(name, ParameterName(static_cast<int>(static_cast<size_t>(shared) + k * variables.size() + v + 1), name));
+        text += L"; ";
+      }
+    });
+    text += L"\n";
+  }
+  text += body;
+  text += L"  ";
+  AppendRecordChoice(text, 0, count - 1, [&](size_t k) {
+    text += parts[endOf(k) - 1]->TextView();
+    text += L";";
+  });
+  text += L"\n  ";
+  text += kLoopNumber;
+  text += L" = ";
+  text += kLoopNumber;
+  text += L" + 1;\nEND\n";
+  if (returns) text += L"SUSPEND;\n";
+  text += L"END";
+  return true;
+}
 
 namespace {
 // What decides a parameter's declared type in a block: the kind of its

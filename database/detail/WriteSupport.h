@@ -148,6 +148,20 @@ enum class ValueSharing : uint8_t {
 void WriteExecuteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
                        bool suspendAtEnd = true, ValueSharing sharing = ValueSharing::none);
 
+// Records whose parts are the same statements with values of the same
+// kinds, as one EXECUTE BLOCK that runs one copy of the statements for
+// each record in turn (a loop), each record's values taken into variables
+// by its number: the server then prepares and runs one copy instead of
+// one per record. `records` gives where each record's parts begin in
+// `parts`; a record's last part is its own, without values (its columns
+// of the block's row, written after its statements). Values share as
+// ValueSharing::keyed has them share within a record; a value of a kind
+// shared across records that every record has equal is one parameter of
+// the block. The block ends with SUSPEND. False, with nothing written,
+// when the records' parts differ.
+bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vector<size_t>& records,
+                    const wchar_t* returns, std::wstring& text, CSqlParameters& values);
+
 // Blocks written by WriteExecuteBlock before, kept by their owner: a block
 // of the same parts (the same texts, parameters of the same declared types,
 // the same outputs) is given its kept text and the parts' parameters,

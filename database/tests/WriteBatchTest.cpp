@@ -579,9 +579,11 @@ TEST(DbWriteBatch, ABlockHasOneTextWhicheverTagsTheTransactionKnows) {
     EXPECT_EQ(blocks.size(), 1u);
     return blocks.empty() ? std::string() : blocks.front();
   };
-  // New to the transaction (the first block also asks for the no-name rows).
+  // New to the transaction: the four records, of one form, run as a loop
+  // over one copy of their statements.
   const std::string first = queue({L"Forms Known", L"Forms Known", L"Forms Known", L"Forms Known"});
-  EXPECT_EQ(schematest::Occurrences(first, "COALESCE(NULLIF(:"), 12u) << first;
+  EXPECT_EQ(schematest::Occurrences(first, "WHILE (LOOP_K < 4)"), 1u) << first;
+  EXPECT_EQ(schematest::Occurrences(first, "COALESCE(NULLIF(:"), 3u) << first;
   // One genre new, the others known; then both known.
   const std::string mixed = queue({L"Forms Known", L"Forms New", L"Forms Known", L"Forms Known"});
   const std::string known = queue({L"Forms New", L"Forms Known", L"Forms Known", L"Forms New"});
