@@ -186,7 +186,9 @@ void CWrite::RunBlocks(CBatchRound& round) {
   struct CBlock {
     std::vector<CInBlock> chunk;
     bool withFolders = false;  // declares the folder-making variables
-    std::wstring_view text;    // its own (a loop) or the kept one (m_blockTexts), until the next block's
+    // Its text: loopText when it is a loop, else the one m_blockTexts keeps
+    // (valid until the next block is written).
+    std::wstring_view text;
     std::wstring loopText;
     CSqlParameters values;
     IBPP::Statement statement;  // bound, while it executes

@@ -307,9 +307,10 @@ namespace {
 // Appends a part's text with each placeholder outside quoted texts written
 // by `name(i)` for the part's i-th value (it appends the name), and the
 // part's closing semicolon (none after a part without values that ends in
-// BEGIN or END). Throws when placeholders and values differ.
+// BEGIN or END). Throws, naming `source`, when placeholders and values
+// differ.
 template <class Name>
-void AppendPart(std::wstring& body, const CSqlStream& part, Name&& name) {
+void AppendPart(std::wstring& body, const CSqlStream& part, const wchar_t* source, Name&& name) {
   const std::wstring_view text = part.TextView();
   const size_t values = part.Params().Values().size();
   size_t next = 0;
@@ -324,7 +325,7 @@ void AppendPart(std::wstring& body, const CSqlStream& part, Name&& name) {
   for (size_t i = text.find(L'?'); i != std::wstring_view::npos; i = text.find(L'?', i + 1)) {
     for (; quote < i; quote = text.find(L'\'', quote + 1)) quoted = !quoted;
     if (quoted) continue;
-    if (next >= values) ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
+    if (next >= values) ThrowEngineError(source, L"placeholders and values differ", OVDB_E_FAIL);
     body.append(text, copied, i - copied);
     copied = i + 1;
     name(next);
@@ -332,7 +333,7 @@ void AppendPart(std::wstring& body, const CSqlStream& part, Name&& name) {
   }
   body.append(text, copied, std::wstring::npos);
   // Every placeholder of the text has its value and no value is left over.
-  if (next != values) ThrowEngineError(L"WriteExecuteBlock", L"placeholders and values differ", OVDB_E_FAIL);
+  if (next != values) ThrowEngineError(source, L"placeholders and values differ", OVDB_E_FAIL);
   const auto endsWith = [&text](const wchar_t* tail) {
     const size_t n = std::wcslen(tail);
     return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
@@ -352,7 +353,7 @@ void WriteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t*
   std::vector<int> parameterOfValue;  // with a pattern: the parameter each value became
   for (const CSqlStream* statement : statements) {
     const auto& values = statement->Params().Values();
-    AppendPart(body, *statement, [&](size_t next) {
+    AppendPart(body, *statement, L"WriteExecuteBlock", [&](size_t next) {
       wchar_t name[16];
       body += L':';
       if (pattern && (*pattern)[position] != position) {
@@ -497,7 +498,7 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
   std::wstring body;
   size_t position = 0;
   for (size_t i = 0; i + 1 < partsPerRecord; ++i)
-    AppendPart(body, *parts[i], [&](size_t) {
+    AppendPart(body, *parts[i], L"WriteLoopBlock", [&](size_t) {
       const size_t first = pattern[position++];
       body += L':';
       if (variableOf[first] < 0)
