@@ -12,6 +12,7 @@
 #include "database/EngineLog.h"
 #include "database/FileInfo.h"
 #include "database/VolumeManager.h"
+#include "database/detail/BackgroundExecution.h"
 #include "database/detail/WriteSupport.h"
 #include "foundation/OvFileSystemItem.h"
 #include "foundation/OvPath.h"
@@ -153,6 +154,7 @@ CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
 }
 
 CWrite::~CWrite() {
+  m_execution.reset();
   // What the completed executions wrote is kept; a failed one was undone.
   DropPrepared();
   ReleaseIBPPPtr(m_transaction, m_statement, L"CWrite", m_pAccess, true);

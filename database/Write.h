@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +39,9 @@ namespace ovdba {
 
 class CDBAccess;
 class IOVDBCondition;
+namespace detail {
+class CBackgroundExecution;
+}
 
 // Location kinds of SetLocation.
 enum : DWORD {
@@ -366,6 +370,9 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
   IBPP::Transaction m_transaction;
   IBPP::Statement m_statement;  // for the directory objects, which prepare their own texts
   detail::CPreparedStatements m_prepared;
+  // The thread that runs the queued blocks, started with the first and
+  // kept for the next queue.
+  std::unique_ptr<detail::CBackgroundExecution> m_execution;
   // The parts of the single path's blocks (the lookup's, then the closing
   // one) and of the queued records' blocks, each store cleared before a
   // block is put together.

@@ -18,6 +18,7 @@
 #include <bit>
 #include <cwctype>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -191,7 +192,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
     std::wstring_view text;
     std::wstring loopText;
     CSqlParameters values;
-    IBPP::Statement statement;  // bound, while it executes
+    bool posted = false;  // its job is posted and not waited for
     std::vector<CBlockRow> rows;
     // Records its writing left to the single path by their folder, for
     // toSingleByFolder when the block is taken: in the records' order,
@@ -231,18 +232,46 @@ void CWrite::RunBlocks(CBatchRound& round) {
       round.later.push_back(index);
   };
 
-  // Every record completed first (location, source: as the single path
-  // completes them, without marking a file that is not found, which the
-  // single path does).
+  // Each record completed (location, source: as the single path completes
+  // them, without marking a file that is not found, which the single path
+  // does), then sorted: first every record as the lookup finds it; the
+  // records whose folder was missing then go again, each ready to make its
+  // folder (the first of a folder makes it, the others find it), in blocks
+  // of their own form (a block of another form is another statement to
+  // prepare). A folder new to the library so costs no round trip of its
+  // own.
+  //
+  // While the folders met lately were mostly new, the records of folders
+  // not seen go to those blocks at once (their lookup finds a folder that
+  // is there after all). The choice is the folder's, so that the records
+  // of one file stay in their order.
+  //
+  // The records are completed as the blocks need them: those of the first
+  // block before it is written, the others while it runs. All of them are
+  // sorted before the first block's row is taken, so that what the rows
+  // tell sorts none of them.
   std::vector<CReady> ready;
-  {
+  ready.reserve(round.pending.size());  // `order` and `makers` point into it
+  std::vector<CReady*> order;
+  order.reserve(round.pending.size());
+  std::vector<CReady*> makers;  // the records that found no folder, in their order
+  const bool mostlyNew = m_nNewFolderScore > 0;
+  std::set<std::wstring> counted;
+  size_t completed = 0;  // of round.pending
+  size_t next = 0;       // the next of `order` for a block
+  // Completes and sorts the records until `order` holds `wanted` from `next`
+  // on, or every record is (kAll).
+  constexpr size_t kAll = std::numeric_limits<size_t>::max();
+  auto complete = [&](size_t wanted) {
+    if (completed == round.pending.size()) return;
     struct CMemoScope {
       CVolumeMemo& memo;
       explicit CMemoScope(CVolumeMemo& m) : memo(m) { memo = CVolumeMemo{}; }
       ~CMemoScope() { memo = CVolumeMemo{}; }
     } volumes(m_volumeMemo);
     m_volumeMemo.active = true;
-    for (size_t index : round.pending) {
+    while (completed < round.pending.size() && order.size() - next < wanted) {
+      const size_t index = round.pending[completed++];
       const CState& given = (*round.records)[index];
       if (!BlockCanCarry(given)) {
         round.single.push_back(index);
@@ -259,39 +288,17 @@ void CWrite::RunBlocks(CBatchRound& round) {
         continue;
       }
       m_state.values.tagIDsOrNames = true;
-      ready.push_back({index, m_state, folderKey(m_state)});
-    }
-  }
-  if (ready.empty()) return;
-  EnsureTransaction();
-
-  // First every record as the lookup finds it; the records whose folder
-  // was missing then go again, each ready to make its folder (the first of
-  // a folder makes it, the others find it), in blocks of their own form (a
-  // block of another form is another statement to prepare). A folder new
-  // to the library so costs no round trip of its own.
-  //
-  // While the folders met lately were mostly new, the records of folders
-  // not seen go to those blocks at once (their lookup finds a folder that
-  // is there after all). The choice is the folder's, so that the records
-  // of one file stay in their order.
-  std::vector<CReady*> order;
-  order.reserve(ready.size());
-  std::vector<CReady*> makers;  // the records that found no folder, in their order
-  {
-    const bool mostlyNew = m_nNewFolderScore > 0;
-    std::set<std::wstring> counted;
-    for (CReady& r : ready) {
-      m_state = r.state;
-      m_bFolderKeySet = false;
+      CReady& r = ready.emplace_back(CReady{index, m_state, folderKey(m_state)});
       const bool seen = m_foldersSeen.count(FolderKey()) != 0;
       r.counted = !seen && counted.insert(r.folder).second;
       r.makesFolder = mostlyNew && !seen;
       (r.makesFolder ? makers : order).push_back(&r);
     }
-  }
+  };
+  complete(static_cast<size_t>(GetRecordsPerBlock()));
+  if (ready.empty()) return;
+  EnsureTransaction();
   std::map<std::wstring, bool> makeable;  // per folder: whether a block can make it
-  size_t next = 0;
 
   // The next block's records and text (none when no record is left).
   auto build = [&](CBlock& out) {
@@ -338,7 +345,9 @@ void CWrite::RunBlocks(CBatchRound& round) {
       bool& form;
       ~CFormScope() { form = true; }
     } formScope{m_bKnownFolderForm};
-    while (next < order.size() && halves < room) {
+    // (The first block's records not carried may leave it short of those
+    // completed: it takes the next.)
+    while ((next < order.size() || (complete(1), next < order.size())) && halves < room) {
       CReady& r = *order[next];
       m_state = r.state;
       m_bFolderKeySet = false;
@@ -418,39 +427,46 @@ void CWrite::RunBlocks(CBatchRound& round) {
     detail::LogStatement(4, L"CWrite::ExecuteQueued  ", out.text, out.values);
   };
 
-  // A block's execution: bound here, then run by `execution` (on a thread
-  // of its own) while the next block is written; its row comes with it
-  // (one round trip).
+  // A block's execution: posted here and run by `execution` (on a thread
+  // of its own) after the block before, while the next block is written;
+  // the job binds the block's values, executes it and reads its row (one
+  // round trip). A text not prepared yet is prepared when nothing runs.
   const IBPP::Database database = m_pAccess->GetDatabase();
-  detail::CBackgroundExecution execution;
-  auto start = [this, &database, &execution](CBlock& block) {
+  auto start = [this, &database](detail::CBackgroundExecution& execution, CBlock& block) {
     try {
-      block.statement = m_prepared.Bound(database, m_transaction, block.text, block.values);
-      execution.Start(block.statement);
+      IBPP::Statement st = m_prepared.Kept(block.text, m_transaction);
+      if (!st) {
+        execution.Idle();
+        st = m_prepared.Prepared(database, m_transaction, block.text);
+      }
+      execution.Post([&block, st]() mutable {
+        block.values.Bind(*st.intf());
+        if (!st->ExecuteOneRow()) return;
+        const int first = 1 + (block.withFolders ? kBlockVariablesWithFolders : kBlockVariables);
+        for (size_t i = 0; i < block.chunk.size(); ++i) {
+          const int column = first + static_cast<int>(i) * kRecordColumns;
+          CBlockRow row;
+          int32_t flags = 0;
+          if (detail::GetInt32(st, column + kRecordFlags, flags)) flags = kRecordFailed;
+          row.failed = (flags & kRecordFailed) != 0;
+          row.newFolder = (flags & kRecordMadeFolder) != 0;
+          int32_t folder = 0;
+          row.folderFound = !detail::GetInt32(st, column + kRecordFolder, folder);
+          row.fileWritten = !detail::GetInt32(st, column + kRecordFile, row.fileID);
+          ReadTagIDs(st, column + kRecordTags, row.tagIDs);
+          block.rows.push_back(row);
+        }
+      });
+      block.posted = true;
     } catch (const IBPP::Exception& e) {
-      block.statement.clear();
       CLogEntry(3) << L"CWrite::ExecuteQueued: the block was not run, its records go one by one :\n" << e;
     }
   };
-  auto finish = [&execution](CBlock& block) {
-    if (!block.statement) return;
-    IBPP::Statement st = std::move(block.statement);
+  auto finish = [](detail::CBackgroundExecution& execution, CBlock& block) {
+    if (!block.posted) return;
+    block.posted = false;
     try {
-      if (!execution.Wait()) return;
-      const int first = 1 + (block.withFolders ? kBlockVariablesWithFolders : kBlockVariables);
-      for (size_t i = 0; i < block.chunk.size(); ++i) {
-        const int column = first + static_cast<int>(i) * kRecordColumns;
-        CBlockRow row;
-        int32_t flags = 0;
-        if (detail::GetInt32(st, column + kRecordFlags, flags)) flags = kRecordFailed;
-        row.failed = (flags & kRecordFailed) != 0;
-        row.newFolder = (flags & kRecordMadeFolder) != 0;
-        int32_t folder = 0;
-        row.folderFound = !detail::GetInt32(st, column + kRecordFolder, folder);
-        row.fileWritten = !detail::GetInt32(st, column + kRecordFile, row.fileID);
-        ReadTagIDs(st, column + kRecordTags, row.tagIDs);
-        block.rows.push_back(row);
-      }
+      execution.Wait();
     } catch (const IBPP::Exception& e) {
       // The single path runs its records and reports what goes wrong.
       block.rows.clear();
@@ -517,16 +533,27 @@ void CWrite::RunBlocks(CBatchRound& round) {
   // or tag identifier the row gave (it looks them up as a block of its own
   // would), and what the writing left to the single path waits in the block
   // for its turn (byFolder).
+  //
+  // The next block is posted before the current one's row is waited for,
+  // so that the server runs it as soon as it has given that row.
   auto runAll = [&]() {
+    if (!m_execution) m_execution = std::make_unique<detail::CBackgroundExecution>();
+    detail::CBackgroundExecution& execution = *m_execution;
     CBlock blocks[2];
+    // However the blocks end, the jobs that use them have run before.
+    struct CSettled {
+      detail::CBackgroundExecution& execution;
+      ~CSettled() { execution.Settle(); }
+    } settled{execution};
     CBlock* current = &blocks[0];
     CBlock* following = &blocks[1];
     build(*current);
-    if (!current->chunk.empty()) start(*current);
+    if (!current->chunk.empty()) start(execution, *current);
+    complete(kAll);
     while (!current->chunk.empty()) {
       build(*following);
-      finish(*current);
-      if (!following->chunk.empty()) start(*following);
+      if (!following->chunk.empty()) start(execution, *following);
+      finish(execution, *current);
       take(*current);
       std::swap(current, following);
     }

@@ -13,46 +13,55 @@ CBackgroundExecution::~CBackgroundExecution() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-void CBackgroundExecution::Start(IBPP::Statement statement) {
+void CBackgroundExecution::Post(std::function<void()> job) {
   if (!m_thread.joinable()) m_thread = std::thread([this]() { Run(); });
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_statement = std::move(statement);
-    m_bPending = true;
-    m_bDone = false;
+    m_jobs.push_back(std::move(job));
   }
   m_wake.notify_all();
 }
 
-bool CBackgroundExecution::Wait() {
+void CBackgroundExecution::Wait() {
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_wake.wait(lock, [this]() { return m_bDone; });
-  m_bDone = false;
-  if (m_error) std::rethrow_exception(std::exchange(m_error, nullptr));
-  return m_bFetched;
+  m_ran.wait(lock, [this]() { return !m_results.empty(); });
+  std::exception_ptr error = std::move(m_results.front());
+  m_results.pop_front();
+  if (error) std::rethrow_exception(error);
+}
+
+void CBackgroundExecution::Idle() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_ran.wait(lock, [this]() { return m_jobs.empty() && !m_bRunning; });
+}
+
+void CBackgroundExecution::Settle() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_ran.wait(lock, [this]() { return m_jobs.empty() && !m_bRunning; });
+  m_results.clear();
 }
 
 void CBackgroundExecution::Run() {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    m_wake.wait(lock, [this]() { return m_bPending || m_bStop; });
-    if (!m_bPending) return;
-    IBPP::Statement statement = std::move(m_statement);
-    m_bPending = false;
+    // Jobs posted before the end still run.
+    m_wake.wait(lock, [this]() { return !m_jobs.empty() || m_bStop; });
+    if (m_jobs.empty()) return;
+    std::function<void()> job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    m_bRunning = true;
     lock.unlock();
-    bool fetched = false;
     std::exception_ptr error;
     try {
-      fetched = statement->ExecuteOneRow();
+      job();
     } catch (...) {
       error = std::current_exception();
     }
-    statement.clear();
+    job = nullptr;  // what it holds goes on this thread, before the owner hears of it
     lock.lock();
-    m_bFetched = fetched;
-    m_error = error;
-    m_bDone = true;
-    m_wake.notify_all();
+    m_bRunning = false;
+    m_results.push_back(error);
+    m_ran.notify_all();
   }
 }
 

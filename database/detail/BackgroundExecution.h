@@ -1,41 +1,47 @@
 #pragma once
-// A statement executed on a thread of its own while its owner goes on.
+// Statements executed on a thread of their own while their owner goes on.
 
 #include <condition_variable>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
-#include "platform/ibpp/Ibpp.h"
-
 namespace ovdba::detail {
 
-// One statement's execution at a time on a thread of its own, so that its
-// owner writes the next statement while the server runs this one. The
-// thread starts with the first execution and ends with the object; an
-// execution started and not waited for runs to its end before. The owner
-// makes no other call on the statement between Start and Wait.
+// Jobs (a statement's binding, execution and reading) run one after the
+// other on a thread of their own, in the order they were posted, so that
+// their owner writes the next statement while the server runs one, and the
+// server gets the next as soon as it has given the last. The thread starts
+// with the first job and ends with the object; jobs posted and not waited
+// for run to their end before. While a job is posted its owner makes no
+// other call on the job's statement.
 class CBackgroundExecution {
  public:
   CBackgroundExecution() = default;
   CBackgroundExecution(const CBackgroundExecution&) = delete;
   CBackgroundExecution& operator=(const CBackgroundExecution&) = delete;
   ~CBackgroundExecution();
-  // Executes the bound statement, which gives at most one row with its
-  // execution (Statement::ExecuteOneRow).
-  void Start(IBPP::Statement statement);
-  // Waits for the started execution: whether it gave its row. What the
-  // execution threw is thrown here.
-  bool Wait();
+  // Runs `job` after the jobs posted before it.
+  void Post(std::function<void()> job);
+  // Waits for the oldest job posted and not waited for; what it threw is
+  // thrown here.
+  void Wait();
+  // Waits until every job posted has run (they are still waited for).
+  void Idle();
+  // Waits until every job posted has run and forgets those not waited for.
+  void Settle();
 
  private:
   void Run();
 
   std::mutex m_mutex;
-  std::condition_variable m_wake;
-  IBPP::Statement m_statement;
-  bool m_bPending = false, m_bDone = false, m_bFetched = false, m_bStop = false;
-  std::exception_ptr m_error;
+  std::condition_variable m_wake;  // the thread: a job or the end
+  std::condition_variable m_ran;   // the owner: a job has run
+  std::deque<std::function<void()>> m_jobs;   // to run, the next first
+  std::deque<std::exception_ptr> m_results;   // run and not waited for, the oldest first
+  bool m_bRunning = false, m_bStop = false;
   std::thread m_thread;
 };
 

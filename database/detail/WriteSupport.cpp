@@ -109,8 +109,8 @@ IBPP::Statement CPreparedStatements::RunOneRow(IBPP::Database database, IBPP::Tr
   return statement;
 }
 
-IBPP::Statement CPreparedStatements::Bound(IBPP::Database database, IBPP::Transaction transaction,
-                                           std::wstring_view text, const CSqlParameters& params) {
+CPreparedStatements::TStatements::value_type* CPreparedStatements::Find(std::wstring_view text,
+                                                                        const IBPP::Transaction& transaction) {
   // The text of the last execution first: the update object runs the same
   // block record after record, and a block's kilobytes are compared faster
   // than hashed.
@@ -124,6 +124,19 @@ IBPP::Statement CPreparedStatements::Bound(IBPP::Database database, IBPP::Transa
     entry = nullptr;
     m_last = nullptr;
   }
+  return entry;
+}
+
+IBPP::Statement CPreparedStatements::Kept(std::wstring_view text, const IBPP::Transaction& transaction) {
+  auto* entry = Find(text, transaction);
+  if (!entry) return IBPP::Statement();
+  m_last = entry;
+  return entry->second;
+}
+
+IBPP::Statement CPreparedStatements::Prepared(IBPP::Database database, IBPP::Transaction transaction,
+                                              std::wstring_view text) {
+  auto* entry = Find(text, transaction);
   if (!entry) {
     if (m_statements.size() >= kMaxTexts) Clear();
     IBPP::Statement statement = CreateStatement(database, transaction);
@@ -133,7 +146,12 @@ IBPP::Statement CPreparedStatements::Bound(IBPP::Database database, IBPP::Transa
     entry = &*m_statements.emplace(owned, statement).first;
   }
   m_last = entry;
-  IBPP::Statement statement = entry->second;
+  return entry->second;
+}
+
+IBPP::Statement CPreparedStatements::Bound(IBPP::Database database, IBPP::Transaction transaction,
+                                           std::wstring_view text, const CSqlParameters& params) {
+  IBPP::Statement statement = Prepared(database, transaction, text);
   params.Bind(*statement.intf());
   return statement;
 }

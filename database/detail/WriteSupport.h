@@ -81,6 +81,12 @@ class CPreparedStatements {
   // caller's (the text need not stay after the call).
   IBPP::Statement Bound(IBPP::Database database, IBPP::Transaction transaction, std::wstring_view text,
                         const CSqlParameters& params);
+  // The statement prepared for the text on the transaction, prepared now
+  // when there is none; unbound.
+  IBPP::Statement Prepared(IBPP::Database database, IBPP::Transaction transaction, std::wstring_view text);
+  // The statement kept for the text on the transaction, or none (nothing
+  // is prepared).
+  IBPP::Statement Kept(std::wstring_view text, const IBPP::Transaction& transaction);
   void Clear() {
     m_statements.clear();
     m_last = nullptr;
@@ -96,6 +102,9 @@ class CPreparedStatements {
   };
   using TStatements = std::unordered_map<std::wstring, IBPP::Statement, CTextHash, std::equal_to<>>;
   TStatements m_statements;
+  // The entry of the text kept for the transaction (one kept for another is
+  // dropped), or null.
+  TStatements::value_type* Find(std::wstring_view text, const IBPP::Transaction& transaction);
   // The entry bound last (elements stay where they are when the table
   // grows); null after it or all of them went.
   TStatements::value_type* m_last = nullptr;

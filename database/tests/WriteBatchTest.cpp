@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -611,10 +612,11 @@ TEST(DbWriteBatch, ABlockHasOneTextWhicheverTagsTheTransactionKnows) {
 }
 
 // The queued blocks run on a thread of their own while the next is
-// written: the execution gives its row, or what the server refused when it
-// is waited for, and goes on after a refusal; one started and not waited
-// for has run to its end when its object goes.
-TEST(DbWriteBatch, ABackgroundExecutionGivesTheRowOrTheRefusal) {
+// written, one after the other in the order they were posted: each gives
+// its row, or what the server refused when it is waited for, and the next
+// runs after a refusal; jobs posted and not waited for have run to their
+// end when their object goes.
+TEST(DbWriteBatch, ABackgroundExecutionRunsItsJobsInTheirOrderAndGivesTheirRefusals) {
   IBPP::Transaction tr = IBPP::TransactionFactory(Library::Get().db);
   tr->Start();
   IBPP::Statement twice = IBPP::StatementFactory(Library::Get().db, tr);
@@ -623,33 +625,45 @@ TEST(DbWriteBatch, ABackgroundExecutionGivesTheRowOrTheRefusal) {
   divides->Prepare("EXECUTE BLOCK (A INTEGER = ?) RETURNS (X INTEGER) AS BEGIN X = 12 / A; SUSPEND; END");
   IBPP::Statement none = IBPP::StatementFactory(Library::Get().db, tr);
   none->Prepare("SELECT 1 FROM RDB$DATABASE WHERE 1 = 0");
-  auto row = [](IBPP::Statement& st) {
-    int32_t x = -1;
-    EXPECT_FALSE(st->Get(1, x));
-    return x;
+  // A job as the batch posts one: binds, executes and reads the row (-1
+  // without one); the jobs' order goes into `ran`.
+  std::vector<int32_t> ran;
+  auto job = [&ran](IBPP::Statement st, std::optional<int32_t> a) {
+    return [&ran, st, a]() mutable {
+      if (a) st->Set(1, *a);
+      ran.push_back(a.value_or(0));
+      int32_t x = -1;
+      if (st->ExecuteOneRow()) {
+        EXPECT_FALSE(st->Get(1, x));
+      }
+      ran.push_back(x);
+    };
   };
   {
     detail::CBackgroundExecution execution;
-    twice->Set(1, int32_t{21});
-    execution.Start(twice);
-    ASSERT_TRUE(execution.Wait());
-    EXPECT_EQ(row(twice), 42);
-    divides->Set(1, int32_t{0});
-    execution.Start(divides);
+    execution.Post(job(twice, 21));
+    execution.Wait();
+    EXPECT_EQ(ran, (std::vector<int32_t>{21, 42}));
+    // Posted one after the other, each before the one before has run; the
+    // refusal is the first job's, and the others run after it.
+    ran.clear();
+    execution.Post(job(divides, 0));
+    execution.Post(job(divides, 4));
+    execution.Post(job(none, std::nullopt));
+    execution.Post(job(twice, 5));
     EXPECT_THROW(execution.Wait(), IBPP::SQLException);
-    divides->Set(1, int32_t{4});
-    execution.Start(divides);
-    ASSERT_TRUE(execution.Wait());
-    EXPECT_EQ(row(divides), 3);
-    execution.Start(none);
-    EXPECT_FALSE(execution.Wait());
+    execution.Idle();
+    EXPECT_EQ(ran, (std::vector<int32_t>{0, 4, 3, 0, -1, 5, 10}));
+    // Idle leaves them to be waited for, in their order, without a refusal.
+    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(execution.Wait());
   }
+  ran.clear();
   {
     detail::CBackgroundExecution unwaited;
-    twice->Set(1, int32_t{8});
-    unwaited.Start(twice);
+    unwaited.Post(job(twice, 8));
+    unwaited.Post(job(divides, 0));
   }
-  EXPECT_EQ(row(twice), 16);
+  EXPECT_EQ(ran, (std::vector<int32_t>{8, 16, 0}));
   tr->Commit();
 }
 
