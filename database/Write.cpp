@@ -154,7 +154,7 @@ CWrite::CWrite(CDBAccess* access) : m_pAccess(access) {
 }
 
 CWrite::~CWrite() {
-  m_execution.reset();
+  m_execution.reset();  // its thread ends before the statements and transaction it ran on
   // What the completed executions wrote is kept; a failed one was undone.
   DropPrepared();
   ReleaseIBPPPtr(m_transaction, m_statement, L"CWrite", m_pAccess, true);

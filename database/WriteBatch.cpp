@@ -432,7 +432,9 @@ void CWrite::RunBlocks(CBatchRound& round) {
   // the job binds the block's values, executes it and reads its row (one
   // round trip). A text not prepared yet is prepared when nothing runs.
   const IBPP::Database database = m_pAccess->GetDatabase();
-  auto start = [this, &database](detail::CBackgroundExecution& execution, CBlock& block) {
+  if (!m_execution) m_execution = std::make_unique<detail::CBackgroundExecution>();
+  detail::CBackgroundExecution& execution = *m_execution;
+  auto start = [this, &database, &execution](CBlock& block) {
     try {
       IBPP::Statement st = m_prepared.Kept(block.text, m_transaction);
       if (!st) {
@@ -462,7 +464,7 @@ void CWrite::RunBlocks(CBatchRound& round) {
       CLogEntry(3) << L"CWrite::ExecuteQueued: the block was not run, its records go one by one :\n" << e;
     }
   };
-  auto finish = [](detail::CBackgroundExecution& execution, CBlock& block) {
+  auto finish = [&execution](CBlock& block) {
     if (!block.posted) return;
     block.posted = false;
     try {
@@ -537,8 +539,6 @@ void CWrite::RunBlocks(CBatchRound& round) {
   // The next block is posted before the current one's row is waited for,
   // so that the server runs it as soon as it has given that row.
   auto runAll = [&]() {
-    if (!m_execution) m_execution = std::make_unique<detail::CBackgroundExecution>();
-    detail::CBackgroundExecution& execution = *m_execution;
     CBlock blocks[2];
     // However the blocks end, the jobs that use them have run before.
     struct CSettled {
@@ -548,12 +548,12 @@ void CWrite::RunBlocks(CBatchRound& round) {
     CBlock* current = &blocks[0];
     CBlock* following = &blocks[1];
     build(*current);
-    if (!current->chunk.empty()) start(execution, *current);
+    if (!current->chunk.empty()) start(*current);
     complete(kAll);
     while (!current->chunk.empty()) {
       build(*following);
-      if (!following->chunk.empty()) start(execution, *following);
-      finish(execution, *current);
+      if (!following->chunk.empty()) start(*following);
+      finish(*current);
       take(*current);
       std::swap(current, following);
     }

@@ -36,8 +36,8 @@ void CBackgroundExecution::Idle() {
 }
 
 void CBackgroundExecution::Settle() {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  m_ran.wait(lock, [this]() { return m_jobs.empty() && !m_bRunning; });
+  Idle();
+  std::lock_guard<std::mutex> lock(m_mutex);
   m_results.clear();
 }
 

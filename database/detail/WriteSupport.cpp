@@ -360,6 +360,34 @@ void AppendPart(std::wstring& body, const CSqlStream& part, const wchar_t* sourc
   body += L"\n";
 }
 
+// Appends the declaration of block parameter `number` (":Pn") of `type`
+// to the block's list.
+void DeclareParameter(std::wstring& inputs, int number, const wchar_t* type) {
+  wchar_t name[16];
+  if (!inputs.empty()) inputs += L", ";
+  inputs.append(name, ParameterName(number, name));
+  inputs += L" ";
+  inputs += type;
+  inputs += L" = ?";
+}
+
+// "EXECUTE BLOCK" with its parameters (none when `inputs` is empty) and
+// its outputs (none without `returns`), up to its "AS" and the line's end.
+void AppendBlockHead(std::wstring& text, const std::wstring& inputs, const wchar_t* returns) {
+  text += L"EXECUTE BLOCK";
+  if (!inputs.empty()) {
+    text += L" (";
+    text += inputs;
+    text += L")";
+  }
+  if (returns) {
+    text += L" RETURNS (";
+    text += returns;
+    text += L")";
+  }
+  text += L" AS\n";
+}
+
 void WriteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t* returns, CSqlStream& block,
                 bool suspendAtEnd, const std::vector<uint32_t>* pattern) {
   // Written into plain strings: the stream's per-character insertion cost
@@ -384,21 +412,15 @@ void WriteBlock(const std::vector<const CSqlStream*>& statements, const wchar_t*
       }
       ++parameter;
       if (pattern) parameterOfValue.push_back(parameter);
-      const size_t length = ParameterName(parameter, name);
-      body.append(name, length);
-      if (parameter > 1) inputs += L", ";
-      inputs.append(name, length);
-      inputs += L" ";
-      inputs += std::visit(BlockParameterType{}, values[next]);
-      inputs += L" = ?";
+      body.append(name, ParameterName(parameter, name));
+      DeclareParameter(inputs, parameter, std::visit(BlockParameterType{}, values[next]));
       ++position;
     });
   }
   AppendBlockValues(statements, pattern, block.Params());
-  block << L"EXECUTE BLOCK";
-  if (parameter > 0) block << L" (" << inputs << L")";
-  if (returns) block << L" RETURNS (" << returns << L")";
-  block << L" AS\nBEGIN\n" << body << (returns && suspendAtEnd ? L"  SUSPEND;\n" : L"") << L"END";
+  std::wstring head;
+  AppendBlockHead(head, inputs, returns);
+  block << head << L"BEGIN\n" << body << (returns && suspendAtEnd ? L"  SUSPEND;\n" : L"") << L"END";
 }
 }  // namespace
 
@@ -529,11 +551,7 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
   std::wstring inputs;
   int parameter = 0;
   const auto declare = [&](const CSqlParameters::Value& value) {
-    if (parameter > 0) inputs += L", ";
-    inputs.append(name, ParameterName(++parameter, name));
-    inputs += L" ";
-    inputs += std::visit(BlockParameterType{}, value);
-    inputs += L" = ?";
+    DeclareParameter(inputs, ++parameter, std::visit(BlockParameterType{}, value));
     AppendValue(values, value);
   };
   for (size_t j = 0; j < perRecord; ++j)
@@ -542,18 +560,8 @@ bool WriteLoopBlock(const std::vector<const CSqlStream*>& parts, const std::vect
     for (size_t j : variableValues) declare(*valuesOf[k][j].value);
 
   text.clear();
-  text += L"EXECUTE BLOCK";
-  if (parameter > 0) {
-    text += L" (";
-    text += inputs;
-    text += L")";
-  }
-  if (returns) {
-    text += L" RETURNS (";
-    text += returns;
-    text += L")";
-  }
-  text += L" AS\nDECLARE ";
+  AppendBlockHead(text, inputs, returns);
+  text += L"DECLARE ";
   text += kLoopNumber;
   text += L" INTEGER = 0;\n";
   for (size_t v = 0; v < variables.size(); ++v) {
