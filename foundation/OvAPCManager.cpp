@@ -21,8 +21,11 @@ thread_local const COvAPCManagerBase* t_currentManager = nullptr;
 constexpr size_t kClassBytes = 32;
 constexpr size_t kClasses = 8;
 constexpr size_t kBatch = 64;
-// Beyond this many batches per class the depot gives blocks back to the heap.
-constexpr size_t kDepotBatches = 64;
+// Beyond this many bytes of all classes the depot gives blocks back to the
+// heap. Up to that, the blocks of a burst of posted calls come back to the
+// posting thread through the depot instead of through the heap, where the
+// workers' frees of the poster's blocks all wait for the heap's lock.
+constexpr size_t kDepotBytes = size_t{16} << 20;
 
 struct FreeBlock {
   FreeBlock* next;
@@ -31,7 +34,10 @@ struct FreeBlock {
 struct BlockDepot {
   std::mutex lock;
   std::vector<std::pair<FreeBlock*, size_t>> batches[kClasses];
+  size_t bytes = 0;  // of all batches held
 };
+
+size_t BytesOf(size_t cls, size_t count) { return count * (cls + 1) * kClassBytes; }
 
 // Never destroyed: threads hand their lists back here while they end, also
 // during the process's exit.
@@ -53,8 +59,9 @@ void GiveToDepot(size_t cls, FreeBlock* head, size_t count) {
   BlockDepot& depot = Depot();
   {
     std::lock_guard<std::mutex> guard(depot.lock);
-    if (depot.batches[cls].size() < kDepotBatches) {
+    if (depot.bytes + BytesOf(cls, count) <= kDepotBytes) {
       depot.batches[cls].emplace_back(head, count);
+      depot.bytes += BytesOf(cls, count);
       return;
     }
   }
@@ -90,6 +97,7 @@ void* COvAPCInvokation::operator new(size_t size) {
     if (!batches.empty()) {
       cache.head[cls] = batches.back().first;
       cache.count[cls] = batches.back().second;
+      depot.bytes -= BytesOf(cls, cache.count[cls]);
       batches.pop_back();
     }
   }

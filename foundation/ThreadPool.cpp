@@ -186,6 +186,9 @@ std::atomic<CThreadPool*> g_pool{nullptr};
 class CPoolLock {
  public:
   explicit CPoolLock(CRITICAL_SECTION& section) : m_section(section), m_bLocked(true) { EnterCriticalSection(&m_section); }
+  // Takes over a lock the caller holds already.
+  struct CHeld {};
+  CPoolLock(CRITICAL_SECTION& section, CHeld) : m_section(section), m_bLocked(true) {}
   ~CPoolLock() { Unlock(); }
   CPoolLock(const CPoolLock&) = delete;
   CPoolLock& operator=(const CPoolLock&) = delete;
@@ -211,6 +214,12 @@ constexpr DWORD kLockSpinCount = 256;
 // Pause instructions a worker that ran out of calls watches for a new post
 // before it goes idle (some microseconds).
 constexpr int kSpinBeforeIdle = 1000;
+
+// Pause instructions a worker waits to be served its next call before it
+// queues for the pool's lock itself (a holder serves within a fraction of
+// that), and how often it tries the lock meanwhile.
+constexpr int kAskSpins = 4000;
+constexpr int kAskTryEvery = 16;
 
 LONG ActiveProcessors() {
   SYSTEM_INFO info{};
@@ -293,6 +302,9 @@ void CThreadPool::Enqueue(CPoolCall* call, bool& firstRing) {
 }
 
 bool CThreadPool::DrainInbox() {
+  // Looked at first: the exchange writes the inbox's line, which the poster
+  // keeps writing.
+  if (m_inbox.load(std::memory_order_relaxed) == nullptr) return false;
   CPoolCall* newest = m_inbox.exchange(nullptr);
   if (newest == nullptr) return false;
   CPoolCall* oldest = nullptr;
@@ -376,8 +388,8 @@ bool CThreadPool::Post(COvAPCInvokation* call) {
 
 CThreadPool::CPooledThread* CThreadPool::AddThread() {
   if (m_bShuttingDown) return nullptr;
-  m_wakeWords.push_back(std::make_unique<std::atomic<LONG>>(0));
-  auto* worker = new CPooledThread(this, m_wakeWords.back().get());
+  m_slots.push_back(std::make_unique<CWorkerSlot>());
+  auto* worker = new CPooledThread(this, m_slots.back().get());
   if (!worker->Start(nullptr, 0, 0, CREATE_SUSPENDED)) {
     worker->m_bAutoDelete = TRUE;
     worker->Delete();
@@ -418,6 +430,85 @@ bool CThreadPool::HasRunnableCall() const {
   return false;
 }
 
+CPoolCall* CThreadPool::TakeCall() {
+  for (auto it = m_rings.begin(); it != m_rings.end();) {
+    CTaskRing* ring = it->second;
+    if (ring->IsEmpty()) {
+      delete ring;
+      it = m_rings.erase(it);
+      continue;
+    }
+    const int L = ring->m_nLevel;
+    LONG below = 0;
+    for (int i = 0; i < LevelIndex(L); ++i) below += m_nRunningPerLevel[i];
+    if (L > 0 && below >= m_nMaxRunning) return nullptr;
+    // A ring whose sub-level is below its level has no bound of its own level.
+    if (ring->m_nSubLevel >= L && m_nRunningPerLevel[LevelIndex(L)] >= m_nMaxRunning) return nullptr;
+    CPoolCall* call = ring->TakeNext();
+    if (call == nullptr) {
+      ++it;
+      continue;
+    }
+    ++*call->m_options.m_pTask->m_pRunning;
+    ++m_nRunningPerLevel[LevelIndex(L)];
+    --m_nPending;
+    return call;
+  }
+  return nullptr;
+}
+
+void CThreadPool::CountFinished(CTask* task) {
+  --*task->m_pRunning;
+  --m_nRunningPerLevel[LevelIndex(task->m_nLevel)];
+}
+
+void CThreadPool::ServeAsking() {
+  // Paused: the askers find the gate when they take the lock themselves.
+  if (m_bPaused) return;
+  for (const auto& slot : m_slots) {
+    if (slot->m_nAsk.load(std::memory_order_acquire) != CWorkerSlot::kAsking) continue;
+    CountFinished(slot->m_pFinishedTask);
+    CPoolCall* call = TakeCall();
+    slot->m_pServed = call;
+    slot->m_nAsk.store(CWorkerSlot::kServed, std::memory_order_release);
+    if (call == nullptr) return;  // nothing for the others either: they look themselves
+  }
+}
+
+bool CThreadPool::AskForCall(CWorkerSlot& slot, CPoolCall* finished, CPoolCall*& served) {
+  served = nullptr;
+  if (TryEnterCriticalSection(&m_lock)) return false;
+  slot.m_pFinishedTask = finished->m_options.m_pTask;
+  slot.m_nAsk.store(CWorkerSlot::kAsking, std::memory_order_release);
+  bool holding = false;
+  for (int spin = 1; !holding; ++spin) {
+    if (slot.m_nAsk.load(std::memory_order_acquire) == CWorkerSlot::kServed) break;
+    if (spin >= kAskSpins) {
+      // The holder keeps the lock long (or was preempted): queue for it.
+      EnterCriticalSection(&m_lock);
+      holding = true;
+    } else if (spin % kAskTryEvery == 0 && __atomic_load_n(&m_lock.LockCount, __ATOMIC_RELAXED) == -1) {
+      // Only a lock that looks free (-1) is tried: a try writes the lock's line.
+      holding = TryEnterCriticalSection(&m_lock) != FALSE;
+    } else {
+      __builtin_ia32_pause();
+    }
+  }
+  // A request is served only under the lock, so once this worker holds it
+  // the request is either served already or withdrawn here.
+  const bool wasServed = slot.m_nAsk.load(std::memory_order_acquire) == CWorkerSlot::kServed;
+  slot.m_nAsk.store(CWorkerSlot::kNone, std::memory_order_relaxed);
+  if (!wasServed) return false;
+  served = slot.m_pServed;
+  slot.m_pServed = nullptr;
+  if (served != nullptr) {
+    if (holding) LeaveCriticalSection(&m_lock);
+  } else if (!holding) {
+    EnterCriticalSection(&m_lock);
+  }
+  return true;
+}
+
 void CThreadPool::WorkerLoop(CPooledThread* worker) {
   int notedPriority = THREAD_PRIORITY_BELOW_NORMAL;
   CPoolCall* previous = nullptr;
@@ -431,20 +522,42 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
       spun = false;
     }
     wait = false;
-    CPoolLock lock(m_lock);
     // The worker's reference on the call it ran is dropped once the lock is
     // released again (the call's destructor may take other locks).
     CPoolCall* finished = previous;
     previous = nullptr;
-    if (finished != nullptr) {
-      CTask* task = finished->m_options.m_pTask;
-      --*task->m_pRunning;
-      --m_nRunningPerLevel[LevelIndex(task->m_nLevel)];
-    }
     auto dropFinished = [&finished] {
       if (finished != nullptr) finished->Release();
       finished = nullptr;
     };
+    auto run = [&](CPoolCall* call) {
+      const int priority = PriorityOfLevel(call->m_options.m_pTask->m_nLevel);
+      if (priority != notedPriority) {
+        SetThreadPriority(GetCurrentThread(), priority);
+        notedPriority = priority;
+      }
+      Run(call);
+      if (notedPriority != THREAD_PRIORITY_BELOW_NORMAL) {
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+        notedPriority = THREAD_PRIORITY_BELOW_NORMAL;
+      }
+      previous = call;
+    };
+    bool counted = false;  // finished counted off by the holder that served this worker
+    if (finished != nullptr) {
+      CPoolCall* served = nullptr;
+      counted = AskForCall(*worker->m_pSlot, finished, served);
+      if (served != nullptr) {
+        spun = false;
+        dropFinished();
+        run(served);
+        continue;
+      }
+    } else {
+      EnterCriticalSection(&m_lock);
+    }
+    CPoolLock lock(m_lock, CPoolLock::CHeld{});
+    if (finished != nullptr && !counted) CountFinished(finished->m_options.m_pTask);
     auto stopSearching = [this, worker] {
       if (worker->m_bSearching) --m_nSearching;
       worker->m_bSearching = false;
@@ -458,39 +571,8 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
       lock.Lock();
       --m_nWaitingAtGate;
     }
-    CPoolCall* call = nullptr;
-    int level = 0;
     DrainInbox();
-    for (auto it = m_rings.begin(); it != m_rings.end();) {
-      CTaskRing* ring = it->second;
-      if (ring->IsEmpty()) {
-        delete ring;
-        it = m_rings.erase(it);
-        continue;
-      }
-      const int L = ring->m_nLevel;
-      LONG below = 0;
-      for (int i = 0; i < LevelIndex(L); ++i) below += m_nRunningPerLevel[i];
-      if (L > 0 && below >= m_nMaxRunning) break;
-      // A ring whose sub-level is below its level has no bound of its own level.
-      if (ring->m_nSubLevel >= L && m_nRunningPerLevel[LevelIndex(L)] >= m_nMaxRunning) break;
-      call = ring->TakeNext();
-      if (call == nullptr) {
-        ++it;
-        continue;
-      }
-      level = L;
-      const int priority = PriorityOfLevel(L);
-      if (priority != notedPriority) {
-        SetThreadPriority(GetCurrentThread(), priority);
-        notedPriority = priority;
-      }
-      ++*call->m_options.m_pTask->m_pRunning;
-      ++m_nRunningPerLevel[LevelIndex(L)];
-      --m_nPending;
-      break;
-    }
-    (void)level;
+    CPoolCall* call = TakeCall();
     if (call == nullptr) {
       if (!m_bShuttingDown && !m_bPaused && !spun && (worker->m_bSearching || m_nSearching == 0)) {
         // Calls often come in bursts: before going idle the worker watches
@@ -565,6 +647,7 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
         }
       }
     }
+    ServeAsking();
     lock.Unlock();
     if (woken != nullptr) {
       woken->Wake();
@@ -575,15 +658,9 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
       fresh = nullptr;
     }
     dropFinished();
-    Run(call);
-    if (notedPriority != THREAD_PRIORITY_BELOW_NORMAL) {
-      SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
-      notedPriority = THREAD_PRIORITY_BELOW_NORMAL;
-    }
-    previous = call;
+    run(call);
   }
 }
-
 bool CThreadPool::Wait(COvAPCInvokation* call, DWORD milliseconds) {
   if (call == nullptr) return false;
   call->AddRef();  // the waiter is a holder of the call (and of its event)
@@ -743,9 +820,9 @@ LONG CThreadPool::GetRunningAtLevel(int level) {
 
 // --- workers -------------------------------------------------------------------
 
-CThreadPool::CPooledThread::CPooledThread(CThreadPool* pool, std::atomic<LONG>* wake)
+CThreadPool::CPooledThread::CPooledThread(CThreadPool* pool, CWorkerSlot* slot)
     : COVJorvoThread(nullptr, nullptr, L"CPooledThread"),
-      m_pWake(wake),
+      m_pSlot(slot),
       m_bSearching(false),
       m_pPool(pool) {
   m_pPool->AddRef();  // the pool lives at least as long as its workers

@@ -12,7 +12,11 @@
 // one that went idle last): a post is a queue push and, at most, one wake.
 // While a worker searches for work, a post does not take the pool's lock
 // at all: it pushes the call onto a lock-free inbox that every worker
-// empties into the rings under the lock before it looks at them.
+// empties into the rings under the lock before it looks at them. Workers
+// back from a call while the lock is taken ask its holder for their next
+// calls, which it takes for all of them in one go: a burst of short calls
+// does not pass the lock, and the rings with it, from worker to worker for
+// every call.
 //
 // The pool is a background activity: level 0 pauses it (the workers stop at
 // a gate between two calls), levels 1 and 2 resume it.
@@ -191,6 +195,21 @@ class CTaskRing : public CTaskOptions {
   LONG m_nTasks;
 };
 
+// What the pool keeps of each worker it made, for as long as the pool lives
+// (a waker or a lock holder may touch it after the worker ended): its wake
+// word and its hand-over of a next call. A worker that has finished a call
+// and finds the pool's lock taken asks the holder for its next call here
+// (`m_nAsk` kAsking, `m_pFinishedTask` the task of the call it ran); the
+// holder counts that call off, takes the next one for it into `m_pServed`
+// and sets kServed, all before it lets the lock go.
+struct CWorkerSlot {
+  enum : LONG { kNone = 0, kAsking = 1, kServed = 2 };
+  alignas(64) std::atomic<LONG> m_nWake{0};
+  std::atomic<LONG> m_nAsk{kNone};
+  CTask* m_pFinishedTask = nullptr;  // not the call: its line stays with the worker
+  CPoolCall* m_pServed = nullptr;
+};
+
 class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityControlListener {
  public:
   class CPooledThread;
@@ -237,6 +256,18 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   // Under the lock: queues a call in its task (the caller's reference
   // passes to the queue).
   void Enqueue(CPoolCall* call, bool& firstRing);
+  // Under the lock: the next call a worker may run now, counted as running
+  // (the queue's reference passes to the worker); nullptr when none may run.
+  CPoolCall* TakeCall();
+  // Under the lock: a call of the task that has run no longer counts as running.
+  void CountFinished(CTask* task);
+  // Under the lock: takes the next calls of the workers asking for one.
+  void ServeAsking();
+  // A worker that ran `finished` takes the lock or, while another holds it,
+  // asks the holder for its next call. With a call served (`served`) the
+  // caller does not hold the lock; otherwise it does. True when `finished`
+  // was counted off by a holder (served, with or without a call).
+  bool AskForCall(CWorkerSlot& slot, CPoolCall* finished, CPoolCall*& served);
   static int LevelIndex(int level) { return level <= 0 ? 0 : (level >= 2 ? 2 : level); }
 
   HANDLE m_hGate;
@@ -266,7 +297,7 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   // the post sees the idle worker and takes the lock to wake it, or the
   // worker sees the call and looks again instead of sleeping.
   std::atomic<LONG> m_nIdle;
-  std::vector<std::unique_ptr<std::atomic<LONG>>> m_wakeWords;  // one per worker made
+  std::vector<std::unique_ptr<CWorkerSlot>> m_slots;  // one per worker made
   // Posted calls not yet in their tasks, newest first, linked through
   // m_options.m_pNext; each holds a reference taken by Post.
   alignas(64) std::atomic<CPoolCall*> m_inbox;
@@ -277,22 +308,22 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
 
 class CThreadPool::CPooledThread : public COVJorvoThread {
  public:
-  CPooledThread(CThreadPool* pool, std::atomic<LONG>* wake);
+  CPooledThread(CThreadPool* pool, CWorkerSlot* slot);
   ~CPooledThread() override;
   UINT ThreadMain() override;
 
   // The worker's manual-reset wake signal: Wake sets it (and wakes the
   // worker when it sleeps), Reset clears it, WaitForWake returns once set.
-  // The word is the pool's (it lives as long as the pool), so a waker may
-  // signal after it released the pool's lock, even when the worker ended.
+  // The word is in the pool's slot, so a waker may signal after it released
+  // the pool's lock, even when the worker ended.
   void Wake() {
-    m_pWake->store(1, std::memory_order_release);
-    m_pWake->notify_one();
+    m_pSlot->m_nWake.store(1, std::memory_order_release);
+    m_pSlot->m_nWake.notify_one();
   }
-  void Reset() { m_pWake->store(0, std::memory_order_relaxed); }
-  void WaitForWake() { m_pWake->wait(0, std::memory_order_acquire); }
+  void Reset() { m_pSlot->m_nWake.store(0, std::memory_order_relaxed); }
+  void WaitForWake() { m_pSlot->m_nWake.wait(0, std::memory_order_acquire); }
 
-  std::atomic<LONG>* m_pWake;
+  CWorkerSlot* m_pSlot;
   bool m_bSearching;  // counted in the pool's m_nSearching (under its lock)
   CThreadPool* m_pPool;
 };

@@ -193,6 +193,60 @@ TEST_F(ThreadPoolTest, BurstsRunCompletelyWhileWorkersGoIdleBetweenThem) {
   EXPECT_EQ(pool->GetPending(), 0);
 }
 
+// Many workers coming back from short calls at once ask the lock's holder
+// for their next calls: the calls handed over keep their task's order and
+// limit, run at their level's priority and run exactly once.
+TEST_F(ThreadPoolTest, ShortCallsOfABusyPoolKeepOrderLimitsAndPriorities) {
+  MakePool(8);
+  CTask ordered(2, 2, 1, nullptr, true, 0), wide(2, 2, 8, nullptr, true, 0), narrow(1, 1, 3, nullptr, true, 0),
+      idle(0, 0, 8, nullptr, true, 0);
+  constexpr int kCalls = 20000;
+  struct Counter {
+    std::mutex mutex;
+    std::vector<int> ordered;
+    std::atomic<int> narrowNow{0}, narrowMax{0}, runs{0}, wrongPriority{0};
+    void Ordered(int id, COvAPCInvokation*) {
+      Check(THREAD_PRIORITY_BELOW_NORMAL);
+      std::lock_guard<std::mutex> lock(mutex);
+      ordered.push_back(id);
+    }
+    void Wide(int, COvAPCInvokation*) { Check(THREAD_PRIORITY_BELOW_NORMAL); }
+    void Idle(int, COvAPCInvokation*) { Check(THREAD_PRIORITY_IDLE); }
+    void Narrow(int, COvAPCInvokation*) {
+      Check(THREAD_PRIORITY_LOWEST);
+      const int now = ++narrowNow;
+      int seen = narrowMax.load();
+      while (now > seen && !narrowMax.compare_exchange_weak(seen, now)) {
+      }
+      --narrowNow;
+    }
+    void Check(int priority) {
+      if (GetThreadPriority(GetCurrentThread()) != priority) ++wrongPriority;
+      ++runs;
+    }
+  } counter;
+  std::thread other([&] {
+    for (int i = 0; i < kCalls; ++i) {
+      ASSERT_TRUE(pool->Invoke1(&counter, i % 2 ? &Counter::Narrow : &Counter::Idle, i,
+                                CInvokeOptions(i % 2 ? &narrow : &idle)));
+    }
+  });
+  for (int i = 0; i < kCalls; ++i) {
+    ASSERT_TRUE(pool->Invoke1(&counter, &Counter::Wide, i, CInvokeOptions(&wide)));
+    if (i % 4 == 0) {
+      ASSERT_TRUE(pool->Invoke1(&counter, &Counter::Ordered, i / 4, CInvokeOptions(&ordered)));
+    }
+  }
+  other.join();
+  ASSERT_TRUE(pool->Shutdown(30000));
+  EXPECT_EQ(counter.runs.load(), 2 * kCalls + kCalls / 4);
+  EXPECT_EQ(counter.wrongPriority.load(), 0);
+  EXPECT_LE(counter.narrowMax.load(), 3);
+  ASSERT_EQ(counter.ordered.size(), static_cast<size_t>(kCalls / 4));
+  for (int i = 0; i < kCalls / 4; ++i) ASSERT_EQ(counter.ordered[static_cast<size_t>(i)], i);
+  for (CTask* task : {&ordered, &wide, &narrow, &idle}) EXPECT_EQ(task->GetRunning(), 0);
+}
+
 TEST_F(ThreadPoolTest, NewestFirstAndArrivalOrder) {
   for (bool arrival : {false, true}) {
     MakePool(2);
