@@ -1,5 +1,6 @@
 #include "foundation/OvAPCManager.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -15,9 +16,12 @@ thread_local COvAPCInvokation* t_currentCall = nullptr;
 thread_local const COvAPCManagerBase* t_currentManager = nullptr;
 // --- call blocks --------------------------------------------------------------
 // Blocks of up to kClasses * kClassBytes bytes in classes of kClassBytes. Each
-// thread keeps a free list per class; a list that grew past two batches hands
-// one batch to the shared depot, an empty list takes one from there. The
-// depot's lock is taken once per kBatch blocks, not per call.
+// thread keeps the addresses of its free blocks per class; when it has two
+// batches it hands the older one to the shared depot, and with none left it
+// takes one from there. The depot's lock is taken once per kBatch blocks, not
+// per call. The addresses are kept in arrays, not linked through the blocks:
+// a block freed on another thread is still in that thread's cache, and
+// taking it then needs no read of it (the call written into it is all).
 constexpr size_t kClassBytes = 32;
 constexpr size_t kClasses = 8;
 constexpr size_t kBatch = 64;
@@ -27,45 +31,45 @@ constexpr size_t kBatch = 64;
 // workers' frees of the poster's blocks all wait for the heap's lock.
 constexpr size_t kDepotBytes = size_t{16} << 20;
 
-struct FreeBlock {
-  FreeBlock* next;
-};
+size_t BytesOf(size_t cls, size_t count) { return count * (cls + 1) * kClassBytes; }
 
 struct BlockDepot {
   std::mutex lock;
-  std::vector<std::pair<FreeBlock*, size_t>> batches[kClasses];
-  size_t bytes = 0;  // of all batches held
+  std::vector<void*> blocks[kClasses];  // whole batches, the last given on top
+  size_t bytes = 0;                     // of all blocks held
 };
 
-size_t BytesOf(size_t cls, size_t count) { return count * (cls + 1) * kClassBytes; }
-
-// Never destroyed: threads hand their lists back here while they end, also
+// Never destroyed: threads hand their blocks back here while they end, also
 // during the process's exit.
 BlockDepot& Depot() {
   static BlockDepot* depot = new BlockDepot;
   return *depot;
 }
 
-void FreeChain(FreeBlock* head) {
-  while (head != nullptr) {
-    FreeBlock* next = head->next;
-    ::operator delete(static_cast<void*>(head));
-    head = next;
-  }
-}
-
-void GiveToDepot(size_t cls, FreeBlock* head, size_t count) {
-  if (head == nullptr) return;
+void GiveToDepot(size_t cls, void* const* blocks, size_t count) {
+  if (count == 0) return;
   BlockDepot& depot = Depot();
   {
     std::lock_guard<std::mutex> guard(depot.lock);
     if (depot.bytes + BytesOf(cls, count) <= kDepotBytes) {
-      depot.batches[cls].emplace_back(head, count);
+      depot.blocks[cls].insert(depot.blocks[cls].end(), blocks, blocks + count);
       depot.bytes += BytesOf(cls, count);
       return;
     }
   }
-  FreeChain(head);
+  for (size_t i = 0; i < count; ++i) ::operator delete(blocks[i]);
+}
+
+// Up to a batch from the depot into `blocks`; how many.
+size_t TakeFromDepot(size_t cls, void** blocks) {
+  BlockDepot& depot = Depot();
+  std::lock_guard<std::mutex> guard(depot.lock);
+  std::vector<void*>& held = depot.blocks[cls];
+  const size_t count = std::min(held.size(), kBatch);
+  std::copy(held.end() - static_cast<std::ptrdiff_t>(count), held.end(), blocks);
+  held.resize(held.size() - count);
+  depot.bytes -= BytesOf(cls, count);
+  return count;
 }
 
 // Trivially destructible, so still readable while (and after) the thread's
@@ -73,11 +77,11 @@ void GiveToDepot(size_t cls, FreeBlock* head, size_t count) {
 thread_local bool t_blockCacheGone = false;
 
 struct ThreadBlockCache {
-  FreeBlock* head[kClasses] = {};
+  void* blocks[kClasses][2 * kBatch];
   size_t count[kClasses] = {};
   ~ThreadBlockCache() {
     t_blockCacheGone = true;
-    for (size_t cls = 0; cls < kClasses; ++cls) GiveToDepot(cls, head[cls], count[cls]);
+    for (size_t cls = 0; cls < kClasses; ++cls) GiveToDepot(cls, blocks[cls], count[cls]);
   }
 };
 thread_local ThreadBlockCache t_blockCache;
@@ -90,21 +94,12 @@ void* COvAPCInvokation::operator new(size_t size) {
   if (cls >= kClasses) return ::operator new(size);
   if (t_blockCacheGone) return ::operator new((cls + 1) * kClassBytes);
   ThreadBlockCache& cache = t_blockCache;
-  if (cache.head[cls] == nullptr) {
-    BlockDepot& depot = Depot();
-    std::lock_guard<std::mutex> guard(depot.lock);
-    auto& batches = depot.batches[cls];
-    if (!batches.empty()) {
-      cache.head[cls] = batches.back().first;
-      cache.count[cls] = batches.back().second;
-      depot.bytes -= BytesOf(cls, cache.count[cls]);
-      batches.pop_back();
-    }
-  }
-  FreeBlock* block = cache.head[cls];
-  if (block == nullptr) return ::operator new((cls + 1) * kClassBytes);
-  cache.head[cls] = block->next;
-  --cache.count[cls];
+  size_t& count = cache.count[cls];
+  if (count == 0) count = TakeFromDepot(cls, cache.blocks[cls]);
+  if (count == 0) return ::operator new((cls + 1) * kClassBytes);
+  void* block = cache.blocks[cls][--count];
+  // The next block's line is asked for now, while this one is written.
+  if (count > 0) __builtin_prefetch(cache.blocks[cls][count - 1], 1);
   return block;
 }
 
@@ -116,18 +111,15 @@ void COvAPCInvokation::operator delete(void* block, size_t size) {
     return;
   }
   ThreadBlockCache& cache = t_blockCache;
-  auto* freed = static_cast<FreeBlock*>(block);
-  freed->next = cache.head[cls];
-  cache.head[cls] = freed;
-  if (++cache.count[cls] < 2 * kBatch) return;
-  // Keep one batch, hand the rest (the blocks pushed first) to the depot.
-  FreeBlock* last = freed;
-  for (size_t i = 1; i < kBatch; ++i) last = last->next;
-  FreeBlock* rest = last->next;
-  last->next = nullptr;
-  const size_t restCount = cache.count[cls] - kBatch;
-  cache.count[cls] = kBatch;
-  GiveToDepot(cls, rest, restCount);
+  size_t& count = cache.count[cls];
+  void** blocks = cache.blocks[cls];
+  if (count == 2 * kBatch) {
+    // Keep the newer batch, hand the older one (freed first) to the depot.
+    GiveToDepot(cls, blocks, kBatch);
+    std::copy(blocks + kBatch, blocks + 2 * kBatch, blocks);
+    count = kBatch;
+  }
+  blocks[count++] = block;
 }
 
 COvAPCInvokation::COvAPCInvokation(bool takeReference, COvAPCManagerBase* manager, void* userData)
