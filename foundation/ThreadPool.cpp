@@ -410,16 +410,21 @@ CThreadPool::CPooledThread* CThreadPool::AddThread() {
   return worker;
 }
 
+bool CThreadPool::LevelBarred(const CTaskRing& ring) const {
+  const int L = ring.m_nLevel;
+  LONG below = 0;
+  for (int i = 0; i < LevelIndex(L); ++i) below += m_nRunningPerLevel[i];
+  if (L > 0 && below >= m_nMaxRunning) return true;
+  // A ring whose sub-level is below its level has no bound of its own level.
+  return ring.m_nSubLevel >= L && m_nRunningPerLevel[LevelIndex(L)] >= m_nMaxRunning;
+}
+
 bool CThreadPool::HasRunnableCall() const {
-  // The rings in the order and with the level bars of WorkerLoop's search.
+  // The rings in the order and with the level bars of TakeCall.
   for (const auto& entry : m_rings) {
     const CTaskRing* ring = entry.second;
     if (ring->IsEmpty()) continue;
-    const int L = ring->m_nLevel;
-    LONG below = 0;
-    for (int i = 0; i < LevelIndex(L); ++i) below += m_nRunningPerLevel[i];
-    if (L > 0 && below >= m_nMaxRunning) return false;
-    if (ring->m_nSubLevel >= L && m_nRunningPerLevel[LevelIndex(L)] >= m_nMaxRunning) return false;
+    if (LevelBarred(*ring)) return false;
     const CTask* head = ring->GetHead();
     const CTask* task = head;
     do {
@@ -438,19 +443,14 @@ CPoolCall* CThreadPool::TakeCall() {
       it = m_rings.erase(it);
       continue;
     }
-    const int L = ring->m_nLevel;
-    LONG below = 0;
-    for (int i = 0; i < LevelIndex(L); ++i) below += m_nRunningPerLevel[i];
-    if (L > 0 && below >= m_nMaxRunning) return nullptr;
-    // A ring whose sub-level is below its level has no bound of its own level.
-    if (ring->m_nSubLevel >= L && m_nRunningPerLevel[LevelIndex(L)] >= m_nMaxRunning) return nullptr;
+    if (LevelBarred(*ring)) return nullptr;
     CPoolCall* call = ring->TakeNext();
     if (call == nullptr) {
       ++it;
       continue;
     }
     ++*call->m_options.m_pTask->m_pRunning;
-    ++m_nRunningPerLevel[LevelIndex(L)];
+    ++m_nRunningPerLevel[LevelIndex(ring->m_nLevel)];
     --m_nPending;
     return call;
   }
@@ -661,6 +661,7 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
     run(call);
   }
 }
+
 bool CThreadPool::Wait(COvAPCInvokation* call, DWORD milliseconds) {
   if (call == nullptr) return false;
   call->AddRef();  // the waiter is a holder of the call (and of its event)

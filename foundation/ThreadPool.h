@@ -250,6 +250,9 @@ class CThreadPool : public COvAPCManager<CInvokeOptions>, public IBkgActivityCon
   CPooledThread* AddThread();  // under the lock; the new worker still needs ResumeThread
   // Under the lock: a queued call that a worker's search would take now.
   bool HasRunnableCall() const;
+  // Under the lock: the calls running at lower levels (or at the ring's
+  // own) fill the maximum, so neither this ring nor any after it may run one.
+  bool LevelBarred(const CTaskRing& ring) const;
   // Under the lock: moves the calls of the inbox into their tasks, in the
   // order they were posted; true when that made the first ring.
   bool DrainInbox();
