@@ -76,11 +76,6 @@ class CPreparedStatements {
   }
   IBPP::Statement RunOneRow(IBPP::Database database, IBPP::Transaction transaction, std::wstring_view text,
                             const CSqlParameters& params, bool& row);
-  // The statement prepared for the text on the transaction (prepared now
-  // when there is none), its parameters bound, for an execution of the
-  // caller's (the text need not stay after the call).
-  IBPP::Statement Bound(IBPP::Database database, IBPP::Transaction transaction, std::wstring_view text,
-                        const CSqlParameters& params);
   // The statement prepared for the text on the transaction, prepared now
   // when there is none; unbound.
   IBPP::Statement Prepared(IBPP::Database database, IBPP::Transaction transaction, std::wstring_view text);
@@ -105,7 +100,10 @@ class CPreparedStatements {
   // The entry of the text kept for the transaction (one kept for another is
   // dropped), or null.
   TStatements::value_type* Find(std::wstring_view text, const IBPP::Transaction& transaction);
-  // The entry bound last (elements stay where they are when the table
+  // Prepared, with the parameters bound, for Run and RunOneRow.
+  IBPP::Statement Bound(IBPP::Database database, IBPP::Transaction transaction, std::wstring_view text,
+                        const CSqlParameters& params);
+  // The entry taken last (elements stay where they are when the table
   // grows); null after it or all of them went.
   TStatements::value_type* m_last = nullptr;
 };
