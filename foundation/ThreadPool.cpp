@@ -393,6 +393,7 @@ CThreadPool::CPooledThread* CThreadPool::AddThread() {
   if (!worker->Start(nullptr, 0, 0, CREATE_SUSPENDED)) {
     worker->m_bAutoDelete = TRUE;
     worker->Delete();
+    m_slots.pop_back();  // the worker never ran: its slot goes with it
     return nullptr;
   }
   // The worker deletes itself (and closes its handle) when it ends, so the
