@@ -217,9 +217,14 @@ constexpr int kSpinBeforeIdle = 1000;
 
 // Pause instructions a worker waits to be served its next call before it
 // queues for the pool's lock itself (a holder serves within a fraction of
-// that), and how often it tries the lock meanwhile.
+// that), and how often it tries the lock meanwhile: a holder that serves
+// nobody (a post, a worker going idle) leaves it free for the askers. Every
+// look at the lock draws its line to the asker, so that with many askers
+// the holder's release waits for all their copies to go; a look every 128
+// pauses (a few microseconds) keeps that rare and still finds a lock left
+// free soon.
 constexpr int kAskSpins = 4000;
-constexpr int kAskTryEvery = 16;
+constexpr int kAskTryEvery = 128;
 
 LONG ActiveProcessors() {
   SYSTEM_INFO info{};
