@@ -395,7 +395,9 @@ CThreadPool::CPooledThread* CThreadPool::AddThread() {
   if (m_bShuttingDown) return nullptr;
   m_slots.push_back(std::make_unique<CWorkerSlot>());
   auto* worker = new CPooledThread(this, m_slots.back().get());
-  if (!worker->Start(nullptr, 0, 0, CREATE_SUSPENDED)) {
+  // Started at the priority a worker between calls has (its loop sets a
+  // call's level's priority only where it differs from that).
+  if (!worker->Start(nullptr, THREAD_PRIORITY_BELOW_NORMAL, 0, CREATE_SUSPENDED)) {
     worker->m_bAutoDelete = TRUE;
     worker->Delete();
     m_slots.pop_back();  // the worker never ran: its slot goes with it

@@ -279,6 +279,33 @@ TEST_F(ThreadPoolTest, TasksOfOneRingTakeTurns) {
   EXPECT_EQ(pool->GetThreadCount(), 1);
 }
 
+// A new worker's first call runs at its level's priority, whatever level
+// that is, and so does a call of level 2 after one of another level.
+TEST_F(ThreadPoolTest, ANewWorkersFirstCallRunsAtItsLevelsPriority) {
+  struct Case {
+    int level;
+    int priority;
+  };
+  for (const Case& c : {Case{2, THREAD_PRIORITY_BELOW_NORMAL}, Case{1, THREAD_PRIORITY_LOWEST},
+                        Case{0, THREAD_PRIORITY_IDLE}}) {
+    SCOPED_TRACE(c.level);
+    MakePool(1);
+    Target first, after;
+    CTask task(c.level, c.level, 1, nullptr, true, 0), level2(2, 2, 1, nullptr, true, 0);
+    ASSERT_TRUE(Post(first, &Target::Block, 0, task));
+    ASSERT_TRUE(first.started.WaitFor());
+    EXPECT_EQ(first.seenPriority.load(), c.priority);
+    first.release.Set();
+    ASSERT_TRUE(Post(after, &Target::Block, 1, level2));
+    ASSERT_TRUE(after.started.WaitFor());
+    EXPECT_EQ(after.seenPriority.load(), THREAD_PRIORITY_BELOW_NORMAL);
+    after.release.Set();
+    ASSERT_TRUE(pool->Shutdown(20000));
+    pool->Release();
+    pool = nullptr;
+  }
+}
+
 TEST_F(ThreadPoolTest, HigherLevelWaitsWhileLowerLevelsFillTheMaximum) {
   MakePool(2);
   Target low0, low1, high, first;
