@@ -55,16 +55,20 @@ TEST(ImportSourceProgram, TheImportCommandAsksForADiscAndCancelEndsIt) {
   // Escape is Cancel: the question goes and no import dialog follows.
   // Without a window manager the question takes the keyboard focus itself,
   // a moment after it is mapped; a key sent before that goes to the disabled
-  // main window and is lost. So Escape is sent again each second until the
-  // question has gone.
+  // main window and is lost. So Escape is sent again each second while the
+  // question is there. A key of a menu attempt above that reached the
+  // question late (Return is Retry) makes it come again after the drives are
+  // looked at once more: the question counts as gone only once no other
+  // window has been there for a second.
   RunTool({"xdotool", "windowactivate", "--sync", std::to_string(asked.front().id)});
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    if (i % 5 == 0) RunTool({"xdotool", "key", "Escape"});
+  constexpr int kQuietChecks = 5;
+  int quiet = 0;
+  for (int i = 0; i < 150 && quiet < kQuietChecks; ++i) {
+    if (quiet == 0 && i % 5 == 0) RunTool({"xdotool", "key", "Escape"});
     Sleep(200);
-    gone = apptest::OtherTitledWindows(window.id).empty();
+    quiet = apptest::OtherTitledWindows(window.id).empty() ? quiet + 1 : 0;
   }
-  EXPECT_TRUE(gone) << "the question or a dialog stayed after Cancel";
+  EXPECT_EQ(quiet, kQuietChecks) << "the question or a dialog stayed after Cancel";
 
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
