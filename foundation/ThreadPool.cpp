@@ -211,6 +211,10 @@ class CPoolLock {
 // Spins of the pool's lock before a contended Enter sleeps.
 constexpr DWORD kLockSpinCount = 256;
 
+// A worker's priority between calls: it starts at it, and a call of a level
+// with another priority sets that for the call and this one again after it.
+constexpr int kRestingPriority = THREAD_PRIORITY_BELOW_NORMAL;
+
 // Pause instructions a worker that ran out of calls watches for a new post
 // before it goes idle (some microseconds).
 constexpr int kSpinBeforeIdle = 1000;
@@ -395,9 +399,7 @@ CThreadPool::CPooledThread* CThreadPool::AddThread() {
   if (m_bShuttingDown) return nullptr;
   m_slots.push_back(std::make_unique<CWorkerSlot>());
   auto* worker = new CPooledThread(this, m_slots.back().get());
-  // Started at the priority a worker between calls has (its loop sets a
-  // call's level's priority only where it differs from that).
-  if (!worker->Start(nullptr, THREAD_PRIORITY_BELOW_NORMAL, 0, CREATE_SUSPENDED)) {
+  if (!worker->Start(nullptr, kRestingPriority, 0, CREATE_SUSPENDED)) {
     worker->m_bAutoDelete = TRUE;
     worker->Delete();
     m_slots.pop_back();  // the worker never ran: its slot goes with it
@@ -518,7 +520,7 @@ bool CThreadPool::AskForCall(CWorkerSlot& slot, CPoolCall* finished, CPoolCall*&
 }
 
 void CThreadPool::WorkerLoop(CPooledThread* worker) {
-  int notedPriority = THREAD_PRIORITY_BELOW_NORMAL;
+  int notedPriority = kRestingPriority;
   CPoolCall* previous = nullptr;
   bool wait = true;
   bool spun = false;  // watched for a post since the last call or wake
@@ -545,9 +547,9 @@ void CThreadPool::WorkerLoop(CPooledThread* worker) {
         notedPriority = priority;
       }
       Run(call);
-      if (notedPriority != THREAD_PRIORITY_BELOW_NORMAL) {
-        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
-        notedPriority = THREAD_PRIORITY_BELOW_NORMAL;
+      if (notedPriority != kRestingPriority) {
+        SetThreadPriority(GetCurrentThread(), kRestingPriority);
+        notedPriority = kRestingPriority;
       }
       previous = call;
     };

@@ -88,6 +88,14 @@ class ThreadPoolTest : public ::testing::Test {
       pool->Release();
     }
   }
+  // Shuts the pool down and lets it go, for a test of several pools in turn;
+  // false (the pool kept for TearDown) when its workers did not end.
+  bool EndPool() {
+    if (!pool->Shutdown(20000)) return false;
+    pool->Release();
+    pool = nullptr;
+    return true;
+  }
   bool Post(Target& target, void (Target::*member)(int, COvAPCInvokation*), int id, CTask& task,
             COvAPCInvokation** out = nullptr) {
     return pool->Invoke1(&target, member, id, CInvokeOptions(&task), out);
@@ -257,10 +265,8 @@ TEST_F(ThreadPoolTest, NewestFirstAndArrivalOrder) {
     ASSERT_TRUE(Post(target, &Target::Record, 2, task));
     ASSERT_TRUE(Post(target, &Target::Record, 3, task));
     target.release.Set();
-    ASSERT_TRUE(pool->Shutdown(20000));
+    ASSERT_TRUE(EndPool());
     EXPECT_EQ(target.Order(), arrival ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 3, 2}));
-    pool->Release();
-    pool = nullptr;
   }
 }
 
@@ -300,9 +306,7 @@ TEST_F(ThreadPoolTest, ANewWorkersFirstCallRunsAtItsLevelsPriority) {
     ASSERT_TRUE(after.started.WaitFor());
     EXPECT_EQ(after.seenPriority.load(), THREAD_PRIORITY_BELOW_NORMAL);
     after.release.Set();
-    ASSERT_TRUE(pool->Shutdown(20000));
-    pool->Release();
-    pool = nullptr;
+    ASSERT_TRUE(EndPool());
   }
 }
 
