@@ -1,10 +1,14 @@
 #include "conversion/RiffHelpers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/process/Processes.h"
 
 namespace {
 
@@ -221,18 +225,10 @@ bool ReadEffectsSetup(LPCWSTR path, SEffectChain& main, int chainCapacity, SEffe
   return true;
 }
 
-bool WriteEffectsSetup(LPCWSTR path, const SEffectChain& main, int chainCount, const SEffectChain* chains,
-                       int equaliserCount, const DWORD* equaliser, int stateCount, const std::vector<BYTE>* states) {
-  if (path == nullptr || chainCount < 0 || equaliserCount < 0 || stateCount < 0) return false;
-  if ((chainCount > 0 && chains == nullptr) || (equaliserCount > 0 && equaliser == nullptr)) return false;
-  std::vector<wchar_t> name(path, path + std::wcslen(path) + 1);
-  HMMIO h = mmioOpenW(name.data(), nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_DENYWRITE);
-  if (h == nullptr) return false;
-  struct SCloser {
-    HMMIO h;
-    ~SCloser() { CloseRiffFile(h); }
-  } closer{h};
+namespace {
 
+bool WriteEffectsForm(HMMIO h, const SEffectChain& main, int chainCount, const SEffectChain* chains,
+                      int equaliserCount, const DWORD* equaliser, int stateCount, const std::vector<BYTE>* states) {
   DWORD present = 0;
   for (int i = 0; i < stateCount && states != nullptr; ++i) present += states[i].empty() ? 0 : 1;
 
@@ -263,4 +259,29 @@ bool WriteEffectsSetup(LPCWSTR path, const SEffectChain& main, int chainCount, c
       return false;
   }
   return mmioAscend(h, &form, 0) == MMSYSERR_NOERROR;
+}
+
+}  // namespace
+
+bool WriteEffectsSetup(LPCWSTR path, const SEffectChain& main, int chainCount, const SEffectChain* chains,
+                       int equaliserCount, const DWORD* equaliser, int stateCount, const std::vector<BYTE>* states) {
+  if (path == nullptr || chainCount < 0 || equaliserCount < 0 || stateCount < 0) return false;
+  if ((chainCount > 0 && chains == nullptr) || (equaliserCount > 0 && equaliser == nullptr)) return false;
+  // The setup is written beside the file and takes its place once whole, so
+  // that a run ended during the write (the program's own settings at its
+  // end, say) leaves the last complete setup and never a torn one.
+  static std::atomic<unsigned> counter{0};
+  wchar_t suffix[64];
+  std::swprintf(suffix, 64, L".~%lx.%x.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                counter.fetch_add(1) + 1u);
+  const std::wstring temporary = std::wstring(path) + suffix;
+  std::vector<wchar_t> name(temporary.begin(), temporary.end());
+  name.push_back(0);
+  HMMIO h = mmioOpenW(name.data(), nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_DENYWRITE);
+  if (h == nullptr) return false;
+  bool written = WriteEffectsForm(h, main, chainCount, chains, equaliserCount, equaliser, stateCount, states);
+  written = mmioClose(h, 0) == MMSYSERR_NOERROR && written;
+  if (written && MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  DeleteFileW(temporary.c_str());
+  return false;
 }

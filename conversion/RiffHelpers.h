@@ -69,7 +69,9 @@ void SetRiffWarningHandler(RiffWarningHandler handler);
 bool ReadEffectsSetup(LPCWSTR path, SEffectChain& main, int chainCapacity, SEffectChain* chains, int equaliserCapacity,
                       DWORD* equaliser, int stateCapacity, std::vector<BYTE>* states);
 // Writes a setup: the header counts the states actually present (an empty
-// slot is not written). True when the file was written to its end.
+// slot is not written). The setup is written beside the file and replaces
+// it once whole, so that a write that fails or is ended midway leaves the
+// file as it was. True when the file was replaced.
 bool WriteEffectsSetup(LPCWSTR path, const SEffectChain& main, int chainCount, const SEffectChain* chains,
                        int equaliserCount, const DWORD* equaliser, int stateCount, const std::vector<BYTE>* states);
 // One "FXST" chunk: the next one in the form, read and left (ascended).

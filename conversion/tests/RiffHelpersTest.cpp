@@ -3,8 +3,17 @@
 // the name fallbacks of OpenRiffFile, seeks, and the warnings.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/RiffHelpers.h"
@@ -62,7 +71,91 @@ std::string EqBytes(int count) {
   return data;
 }
 
+// The setup the rewriting child writes in its round `round`: a large state
+// of that round's byte, so that a kill lands inside a write within a few
+// attempts.
+constexpr size_t kRewriteStateBytes = 512 * 1024;
+
+bool WriteRound(const std::wstring& path, DWORD round) {
+  const SEffectChain main = MakeChain(round, 2);
+  DWORD eq[10];
+  for (DWORD& band : eq) band = round;
+  const std::vector<BYTE> states[1] = {std::vector<BYTE>(kRewriteStateBytes, BYTE(round))};
+  return WriteEffectsSetup(path.c_str(), main, 0, nullptr, 10, eq, 1, states);
+}
+
+const char* ChildFile() { return std::getenv("SONVERA_RIFF_REWRITE"); }
+
 }  // namespace
+
+// Runs only as the child of the kill test below: rewrites the setup named
+// in its environment until it is killed.
+TEST(RiffHelpersChild, RewriteForever) {
+  if (ChildFile() == nullptr) GTEST_SKIP() << "runs as a child of RiffHelpers.AKilledWriterLeavesTheLastWholeSetup";
+  const std::wstring path = WinPath(ChildFile());
+  for (DWORD round = 1;; ++round) ASSERT_TRUE(WriteRound(path, round));
+}
+
+// A writer ended at any moment leaves the last whole setup: the next read
+// finds a complete file with one round's values throughout, never a torn
+// one, and the next write replaces it.
+TEST(RiffHelpers, AKilledWriterLeavesTheLastWholeSetup) {
+  const std::string dir = ScratchDir("riff-killed");
+  const std::string file = dir + "/Recent.afx";
+  const std::wstring path = WinPath(file);
+  bool killedMidWrite = false;
+  int wholeFound = 0;
+  for (int attempt = 0; attempt < 30 && (attempt < 5 || !killedMidWrite || wholeFound == 0); ++attempt) {
+    SCOPED_TRACE(attempt);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string filter = "--gtest_filter=RiffHelpersChild.RewriteForever";
+    std::string exe = "/proc/self/exe";
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    env.push_back("SONVERA_RIFF_REWRITE=" + file);
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv = {exe.data(), filter.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    // Once the child's first write began, a kill at a varied moment after.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool begun = false;
+    while (!begun && std::chrono::steady_clock::now() < deadline) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir)) begun = begun || entry.is_regular_file();
+      if (!begun) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + 2300 * (attempt % 9)));
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
+    ASSERT_TRUE(begun) << "the child wrote nothing";
+    std::vector<std::string> left = ListDir(dir);
+    for (const std::string& name : left) killedMidWrite = killedMidWrite || name != "Recent.afx";
+    // Killed before its first write was whole: no setup at all, never part
+    // of one.
+    if (std::find(left.begin(), left.end(), "Recent.afx") == left.end()) continue;
+    SEffectChain main;
+    DWORD eq[10] = {};
+    std::vector<BYTE> states[1];
+    ASSERT_TRUE(ReadEffectsSetup(path.c_str(), main, 0, nullptr, 10, eq, 1, states));
+    ++wholeFound;
+    const DWORD round = eq[0];
+    EXPECT_TRUE(SameChain(main, MakeChain(round, 2))) << round;
+    for (DWORD band : eq) EXPECT_EQ(band, round);
+    ASSERT_EQ(states[0].size(), kRewriteStateBytes);
+    EXPECT_EQ(std::count(states[0].begin(), states[0].end(), BYTE(round)), std::ptrdiff_t(kRewriteStateBytes));
+    // The next writer takes the file's place whatever the dead one left.
+    ASSERT_TRUE(WriteRound(path, 7777));
+    ASSERT_TRUE(ReadEffectsSetup(path.c_str(), main, 0, nullptr, 10, eq, 1, states));
+    EXPECT_EQ(eq[9], 7777u);
+  }
+  EXPECT_TRUE(killedMidWrite) << "no kill landed inside a write";
+  EXPECT_GT(wholeFound, 0) << "no kill came after a whole write";
+}
 
 TEST(RiffHelpers, EffectsSetupRoundTripAndLayout) {
   const std::string dir = ScratchDir("riff-aufx");
