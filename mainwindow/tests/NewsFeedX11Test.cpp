@@ -122,24 +122,29 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
     EXPECT_TRUE(PumpUntil([&] { return center->GetIndex() == 1; }));
     EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Tipps 2/2");
     EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), L"Workshop\r\n\r\nMischen lernen");
-    mwtest::Pump();
     // What the X server shows there: the message area holds drawn text
-    // (ImageMagick counts its colours), for a person to look at.
+    // (ImageMagick counts its colours), for a person to look at. The X
+    // server draws what it was sent in its own time: a loaded machine may
+    // show the new text only a moment after the step.
     const std::string shot = sonvera::testing::ScreenshotPath("newsfeed-center-x11.png");
-    const auto imported = RunTool({"import", "-window", "root", "-crop",
-                                   std::to_string(width) + "x" + std::to_string(height) + "+" +
-                                       std::to_string(placed.left) + "+" + std::to_string(placed.top),
-                                   "+repage", shot});
-    ASSERT_EQ(imported.exitCode, 0) << imported.err;
     RECT area{};
     ::GetWindowRect(::GetDlgItem(center->GetSafeHwnd(), CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), &area);
-    const auto colours = RunTool({"convert", shot, "-crop",
-                                  std::to_string(area.right - area.left) + "x" + std::to_string(40) + "+" +
-                                      std::to_string(area.left - placed.left) + "+" +
-                                      std::to_string(area.top - placed.top),
-                                  "+repage", "-format", "%k", "info:"});
-    ASSERT_EQ(colours.exitCode, 0) << colours.err;
-    EXPECT_GT(std::stoi(colours.out), 1) << "the message area shows no text";
+    std::string shown, problem;
+    EXPECT_TRUE(PumpUntil([&] {
+      const auto imported = RunTool({"import", "-window", "root", "-crop",
+                                     std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                         std::to_string(placed.left) + "+" + std::to_string(placed.top),
+                                     "+repage", shot});
+      if (imported.exitCode != 0) return problem = "import: " + imported.err, false;
+      const auto colours = RunTool({"convert", shot, "-crop",
+                                    std::to_string(area.right - area.left) + "x" + std::to_string(40) + "+" +
+                                        std::to_string(area.left - placed.left) + "+" +
+                                        std::to_string(area.top - placed.top),
+                                    "+repage", "-format", "%k", "info:"});
+      if (colours.exitCode != 0) return problem = "convert: " + colours.err, false;
+      shown = colours.out;
+      return std::stoi(shown) > 1;
+    })) << "the message area shows no text (colours: " << shown << ") " << problem;
     // The button again closes it.
     ASSERT_TRUE(Click(POINT{(led.left + led.right) / 2, (led.top + led.bottom) / 2}));
     EXPECT_TRUE(PumpUntil([&] { return !center->IsOpen(); }));

@@ -302,6 +302,12 @@ BOOL Redraw(HWND hwnd, const RECT* rect, const std::vector<RECT>* region, UINT f
 
 }  // namespace
 
+void InvalidateExposedWindow(HWND hwnd) {
+  Redraw(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  Guard g(WM().Lock());
+  if (Window* w = WM().Find(hwnd); w && !w->update.Empty()) w->exposed = true;
+}
+
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   return Redraw(hwnd, rect, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0u));
 }
@@ -363,15 +369,45 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
   return RectEmpty(bounds) ? FALSE : TRUE;
 }
 
+// The parents that UpdateWindow is painting first on this thread, for their
+// children: a parent whose paint leaves it invalid is not asked again.
+thread_local std::vector<HWND> t_paintingFirst;
+
 BOOL UpdateWindow(HWND hwnd) {
   std::vector<HWND> kids;
-  bool paint;
+  bool paint = false;
+  HWND first = nullptr;
   {
     Guard g(WM().Lock());
     Window* w = WM().FindOrFail(hwnd);
     if (!w) return FALSE;
-    paint = IsVisibleLocked(w) && NeedsPaintLocked(w);
-    for (Window* c : w->children) kids.push_back(c->hwnd);
+    // A parent that does not clip its children and has an expose pending
+    // over this window (from the display connection's thread) would cover
+    // it when it paints later: it paints first, and its children after it,
+    // this window among them.
+    for (Window *c = w, *p = w->parent; p && !p->isDesktop && !(p->style & WS_CLIPCHILDREN) && p->painting == 0 &&
+                                         p->tid == w->tid;
+         c = p, p = p->parent) {
+      if (!p->exposed || !IsVisibleLocked(p) || p->update.Empty() ||
+          std::find(t_paintingFirst.begin(), t_paintingFirst.end(), p->hwnd) != t_paintingFirst.end())
+        continue;
+      RECT unused;
+      for (const RECT& r : p->update.Rects())
+        if (RectIntersect(unused, r, c->rcWindow)) {
+          first = p->hwnd;
+          break;
+        }
+    }
+    if (!first) {
+      paint = IsVisibleLocked(w) && NeedsPaintLocked(w);
+      for (Window* c : w->children) kids.push_back(c->hwnd);
+    }
+  }
+  if (first) {
+    t_paintingFirst.push_back(first);
+    const BOOL done = UpdateWindow(first);
+    t_paintingFirst.pop_back();
+    return done;
   }
   // Sent straight to the procedure, not through the queue.
   if (paint) SendTo(hwnd, WM_PAINT, 0, 0);
@@ -420,6 +456,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->update.Clear();
     w->erase = false;
     w->internalPaint = false;
+    w->exposed = false;
+    ++w->painting;
   }
   HDC dc = AcquireDc(hwnd, true, &update);
   *ps = PAINTSTRUCT{};
@@ -443,6 +481,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   Guard g(WM().Lock());
   Window* w = WM().FindOrFail(hwnd);
   if (!w) return FALSE;
+  if (w->painting > 0) --w->painting;
   Window* top = TopLevelOf(w);
   if (top->parent && top->parent->isDesktop && !RectEmpty(ps->rcPaint)) {
     POINT o = ClientOriginInTop(w);

@@ -48,6 +48,11 @@ BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
 BOOL ValidateRgn(HWND hwnd, HRGN region);
 int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
+// What the display shows of the top-level window is lost (an expose): all
+// of it is invalid, with its children. Until it paints, a child it does not
+// clip that is drawn at once (UpdateWindow) has it paint first, so that its
+// later paint does not cover the child's new state.
+void InvalidateExposedWindow(HWND hwnd);
 // The window's shape (window coordinates): it clips drawing and hit
 // testing. The system takes over the region: it is freed by the call.
 // GetWindowRgn copies the shape into region; ERROR when there is none.

@@ -737,7 +737,7 @@ class X11Backend : public Backend {
         break;
       case Expose:
         if (e.xexpose.count == 0)
-          if (HWND h = HwndOf(e.xexpose.window)) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+          if (HWND h = HwndOf(e.xexpose.window)) InvalidateExposedWindow(h);
         break;
       default:
         break;

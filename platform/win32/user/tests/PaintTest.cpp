@@ -178,6 +178,50 @@ TEST_F(UserPaint, ChildrenPaintAfterAParentInvalidatedDuringTheirCascade) {
   for (HWND k : kids) EXPECT_GT(last(k), last(top)) << "a child was covered by its parent's later paint";
 }
 
+// A control that draws its change at once (InvalidateRect and
+// UpdateWindow) while its parent, which does not clip its children, has a
+// paint pending over it (an expose from the display connection's thread):
+// the parent paints first and the control after it, so that the parent's
+// background does not cover the control's new state for good.
+TEST_F(UserPaint, AChildUpdatedUnderItsParentsPendingPaintPaintsAfterTheParent) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = PaintOrderProc;
+  wc.lpszClassName = L"SonveraPaintOrder";
+  RegisterClassW(&wc);
+  HWND top = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 300, 300}, L"SonveraPaintOrder");
+  HWND changed = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 60, 60}, L"SonveraPaintOrder");
+  HWND other = Make(WS_CHILD | WS_VISIBLE, top, {70, 10, 120, 60}, L"SonveraPaintOrder");
+  HWND outside = Make(WS_CHILD | WS_VISIBLE, top, {200, 200, 250, 250}, L"SonveraPaintOrder");
+  Pump();
+  const RECT exposed{0, 0, 150, 150};
+  g_paints.clear();
+  std::thread([&] { InvalidateExposedWindow(top); }).join();
+  InvalidateRect(changed, nullptr, TRUE);
+  UpdateWindow(changed);
+  // The exposed parent and its children, the parent first; nothing is left
+  // for the message loop.
+  const std::vector<HWND> cascade{top, changed, other, outside};
+  EXPECT_EQ(g_paints, cascade);
+  Pump();
+  EXPECT_EQ(g_paints, cascade);
+  // The program's own invalidation of the parent, or an expose of a parent
+  // that clips its children: the control alone paints now.
+  for (bool clipping : {false, true}) {
+    SCOPED_TRACE(clipping);
+    if (clipping) {
+      SetWindowLongW(top, GWL_STYLE, GetWindowLongW(top, GWL_STYLE) | WS_CLIPCHILDREN);
+      InvalidateExposedWindow(top);
+    } else {
+      InvalidateRect(top, &exposed, TRUE);
+    }
+    g_paints.clear();
+    InvalidateRect(changed, nullptr, TRUE);
+    UpdateWindow(changed);
+    EXPECT_EQ(g_paints, std::vector<HWND>{changed});
+    Pump();
+  }
+}
+
 TEST_F(UserPaint, SiblingsAboveClipWithClipSiblings) {
   HWND top = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 300, 300});
   HWND a = Make(WS_CHILD | WS_VISIBLE, top, {0, 0, 100, 100});
