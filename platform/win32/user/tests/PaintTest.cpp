@@ -98,6 +98,8 @@ class UserPaint : public ::testing::Test {
     if (h) made_.push_back(h);
     return h;
   }
+  // A popup of the class that notes the order of paints in g_paints.
+  HWND MakePaintOrderTop();
   RecordingProvider provider_;
   std::vector<HWND> made_;
 };
@@ -155,12 +157,16 @@ LRESULT CALLBACK PaintOrderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-TEST_F(UserPaint, ChildrenPaintAfterAParentInvalidatedDuringTheirCascade) {
+HWND UserPaint::MakePaintOrderTop() {
   WNDCLASSW wc{};
   wc.lpfnWndProc = PaintOrderProc;
   wc.lpszClassName = L"SonveraPaintOrder";
   RegisterClassW(&wc);
-  HWND top = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 300, 300}, L"SonveraPaintOrder");
+  return Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 300, 300}, L"SonveraPaintOrder");
+}
+
+TEST_F(UserPaint, ChildrenPaintAfterAParentInvalidatedDuringTheirCascade) {
+  HWND top = MakePaintOrderTop();
   std::vector<HWND> kids;
   for (int i = 0; i < 3; ++i)
     kids.push_back(Make(WS_CHILD | WS_VISIBLE, top, {10 + 60 * i, 10, 60 + 60 * i, 60}, L"SonveraPaintOrder"));
@@ -184,11 +190,7 @@ TEST_F(UserPaint, ChildrenPaintAfterAParentInvalidatedDuringTheirCascade) {
 // the parent paints first and the control after it, so that the parent's
 // background does not cover the control's new state for good.
 TEST_F(UserPaint, AChildUpdatedUnderItsParentsPendingPaintPaintsAfterTheParent) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = PaintOrderProc;
-  wc.lpszClassName = L"SonveraPaintOrder";
-  RegisterClassW(&wc);
-  HWND top = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 300, 300}, L"SonveraPaintOrder");
+  HWND top = MakePaintOrderTop();
   HWND changed = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 60, 60}, L"SonveraPaintOrder");
   HWND other = Make(WS_CHILD | WS_VISIBLE, top, {70, 10, 120, 60}, L"SonveraPaintOrder");
   HWND outside = Make(WS_CHILD | WS_VISIBLE, top, {200, 200, 250, 250}, L"SonveraPaintOrder");
