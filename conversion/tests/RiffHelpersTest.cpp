@@ -103,21 +103,23 @@ TEST(RiffHelpers, AKilledWriterLeavesTheLastWholeSetup) {
   const std::string dir = ScratchDir("riff-killed");
   const std::string file = dir + "/Recent.afx";
   const std::wstring path = WinPath(file);
+  // The child: this test program, running only the rewriting test, with
+  // the file in its environment.
+  std::string filter = "--gtest_filter=RiffHelpersChild.RewriteForever";
+  std::string exe = "/proc/self/exe";
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back("SONVERA_RIFF_REWRITE=" + file);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv = {exe.data(), filter.data(), nullptr};
   bool killedMidWrite = false;
   int wholeFound = 0;
   for (int attempt = 0; attempt < 30 && (attempt < 5 || !killedMidWrite || wholeFound == 0); ++attempt) {
     SCOPED_TRACE(attempt);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    std::string filter = "--gtest_filter=RiffHelpersChild.RewriteForever";
-    std::string exe = "/proc/self/exe";
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-    env.push_back("SONVERA_RIFF_REWRITE=" + file);
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv = {exe.data(), filter.data(), nullptr};
     pid_t child = -1;
     ASSERT_EQ(posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
     // Once the child's first write began, a kill at a varied moment after.

@@ -243,6 +243,7 @@ void ValidateLocked(Window* w, const RECT* rect) {
     w->erase = false;
     w->eraseSent = false;
     w->internalPaint = false;
+    w->exposed = false;
   }
 }
 
@@ -388,7 +389,7 @@ BOOL UpdateWindow(HWND hwnd) {
     for (Window *c = w, *p = w->parent; p && !p->isDesktop && !(p->style & WS_CLIPCHILDREN) && p->painting == 0 &&
                                          p->tid == w->tid;
          c = p, p = p->parent) {
-      if (!p->exposed || !IsVisibleLocked(p) || p->update.Empty() ||
+      if (!p->exposed || !IsVisibleLocked(p) ||
           std::find(t_paintingFirst.begin(), t_paintingFirst.end(), p->hwnd) != t_paintingFirst.end())
         continue;
       RECT unused;

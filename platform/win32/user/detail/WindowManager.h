@@ -78,7 +78,7 @@ struct Window {
   bool ncPaint = false;
   bool internalPaint = false;
   int painting = 0;     // BeginPaint calls not yet ended by EndPaint
-  bool exposed = false;  // its update holds an expose it has not painted yet
+  bool exposed = false;  // its update (not empty) holds an expose it has not painted yet
   bool needSizeMove = true;  // WM_SIZE/WM_MOVE still due at the first ShowWindow
   bool destroying = false;
   bool destroyed = false;
