@@ -7,6 +7,7 @@
 
 #include "app/Raradado.h"
 #include "app/AutoPlay.h"
+#include "app/HostCommandLine.h"
 #include "app/MediaExchangeHook.h"
 
 #include "app/RegistryHandler.h"
@@ -42,26 +43,6 @@ bool TokenMatches(const std::wstring& token, const wchar_t* name) {
   const size_t n = std::wcslen(name);
   if (token.size() < n || wcsncasecmp(token.c_str(), name, n) != 0) return false;
   return token.size() == n || IsBlank(token[n]);
-}
-
-// One word of a configuration entry; false when the text ends first or a
-// quoted word is not closed.
-bool ReadWord(const std::wstring& text, size_t& at, std::wstring& word) {
-  while (at < text.size() && IsBlank(text[at])) ++at;
-  if (at >= text.size()) return false;
-  if (text[at] == L'"') {
-    const size_t close = text.find(L'"', at + 1);
-    if (close == std::wstring::npos) return false;
-    word = text.substr(at + 1, close - at - 1);
-    at = close + 1;
-  } else {
-    size_t end = at;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    word = text.substr(at, end - at);
-    at = end;
-  }
-  if (at < text.size()) ++at;  // the character after the word
-  return true;
 }
 
 }  // namespace
@@ -218,7 +199,9 @@ bool CRaradaDoApp::ApplyConfigEntry(const wchar_t* text) {
   const std::wstring entry = text != nullptr ? text : L"";
   size_t at = 0;
   std::wstring section, key, value;
-  if (!ReadWord(entry, at, section) || !ReadWord(entry, at, key) || !ReadWord(entry, at, value)) return false;
+  if (!ReadCommandLineWord(entry, at, section) || !ReadCommandLineWord(entry, at, key) ||
+      !ReadCommandLineWord(entry, at, value))
+    return false;
   return WriteConfigString(section.c_str(), key.c_str(), value.c_str()) != FALSE;
 }
 

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <clocale>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/DelayedStartupHooks.h"
+#include "app/HostCommandLine.h"
 #include "app/MediaFileOperationHost.h"
 #include "app/ConversionProgramHost.h"
 #include "app/Raradado.h"
@@ -68,25 +69,6 @@
 #include "playlists/views/PLVCore.h"
 
 namespace {
-
-// The command line as the application parses it: switches begin with "-"
-// (a leading "/" is a host path here); every other argument is a host path,
-// handed over in its Windows form and quoted.
-std::wstring BuildCommandLine(int argc, char** argv) {
-  std::wstring line;
-  for (int i = 1; i < argc; ++i) {
-    if (!line.empty()) line += L' ';
-    if (argv[i][0] == '-') {
-      line += sonvera::win32::Utf8ToWide(argv[i]);
-    } else {
-      std::error_code error;
-      std::string host = std::filesystem::absolute(argv[i], error).string();
-      if (error) host = argv[i];
-      line += L'"' + sonvera::win32::HostToMappedPath(host) + L'"';
-    }
-  }
-  return line;
-}
 
 // What the start-up connected, taken apart again at the end (the main
 // window last).
@@ -272,7 +254,7 @@ int main(int argc, char** argv) {
     RemoveHostEndSignals();
     return 1;
   }
-  const std::wstring commandLine = BuildCommandLine(argc, argv);
+  const std::wstring commandLine = BuildCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   app.m_lpCmdLine = const_cast<LPTSTR>(commandLine.c_str());
   // Drives that come and go reach the windows as the system's broadcasts.
   StartVolumeBroadcasts();

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/AppSeams.h"
+#include "app/HostCommandLine.h"
 #include "app/Raradado.h"
 #include "app/tests/AppTestSupport.h"
 #include "config/ConfigurationManager.h"
@@ -16,7 +18,10 @@
 #include "database/DBDesign.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/CommandLine.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -77,6 +82,108 @@ TEST(AppCommandLine, ConfigEntryKeepsADashOfItsSectionAndIsWritten) {
                {L"  S   K   V  ", true}};
   for (const Case& c : cases) EXPECT_EQ(app.ApplyConfigEntry(c.text), c.written) << std::wstring(c.text);
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(ini.GetString(L"Section A", L"Key", L""))), L"Value");
+}
+
+// ---- the host's arguments ------------------------------------------------------------------
+
+// The arguments CommandLineToArgvW takes out of a built command line.
+std::vector<std::wstring> Split(const std::vector<std::string>& arguments) {
+  return sonvera::win32::SplitArguments(BuildCommandLine(arguments));
+}
+std::wstring W(const std::string& utf8) { return sonvera::win32::Utf8ToWide(utf8); }
+std::wstring Mapped(const std::string& host) { return sonvera::win32::HostToMappedPath(host); }
+
+TEST(AppCommandLine, TheBuiltLineGivesEveryArgumentBackByTheWindowsRules) {
+  const std::string cwd = std::filesystem::current_path().string();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::wstring> expected;
+  } cases[] = {
+      // cfgentry's three values are taken as given, wherever the program runs.
+      {{"-cfgentry", "Sec", "Key", "Val"}, {L"-cfgentry", L"Sec", L"Key", L"Val"}},
+      {{"-CFGENTRY", "Section A", "a\"b", "C:\\dir\\"}, {L"-CFGENTRY", L"Section A", L"a\"b", L"C:\\dir\\"}},
+      {{"--cfgentry", "", "100%", "\\\\server\\\"x\\"}, {L"--cfgentry", L"", L"100%", L"\\\\server\\\"x\\"}},
+      {{"-cfgentry", "Gr\xc3\xbc\xc3\x9f" "e", "K\xe2\x82\xac", "\xe6\x97\xa5 \xe6\x9c\xac"},
+       {L"-cfgentry", L"Gr\u00fc\u00dfe", L"K\u20ac", L"\u65e5 \u672c"}},
+      // After its three values, an argument stands where a path stands again.
+      {{"-cfgentry", "S", "K", "V", "a.mp3"}, {L"-cfgentry", L"S", L"K", L"V", Mapped(cwd + "/a.mp3")}},
+      // Paths: absolute, in their Windows form, without the closing separator.
+      {{"/tmp/my music/"}, {Mapped("/tmp/my music")}},
+      {{"/"}, {Mapped("/")}},
+      {{"rel dir/b c.flac", "-silent"}, {Mapped(cwd + "/rel dir/b c.flac"), L"-silent"}},
+      {{"/tmp/100% \xc3\xa4.mp3"}, {Mapped("/tmp/100% \xc3\xa4.mp3")}},
+      // A quote of a host name is a mapped character of the Windows name.
+      {{"/tmp/a\"b.mp3"}, {Mapped("/tmp/a\"b.mp3")}},
+      {{""}, {L""}},
+      {{"-x"}, {L"-x"}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    EXPECT_EQ(Split(c.arguments), c.expected) << shown;
+  }
+}
+
+TEST(AppCommandLine, ConfigEntryValuesReachTheEntryAsGiven) {
+  struct Case {
+    std::vector<std::string> values;
+  } cases[] = {
+      {{"Sec", "Key", "Val"}},
+      {{"Section A", "Key B", "C:\\Program Files\\"}},
+      {{"Q", "Quote", "say \"hi\""}},
+      {{"Section-A", "K-1", "-5"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"-cfgentry"};
+    arguments.insert(arguments.end(), c.values.begin(), c.values.end());
+    CRaradaDoApp app;
+    app.ParseCommandLine(BuildCommandLine(arguments).c_str());
+    ASSERT_TRUE(app.GetCommandLineFlags() & CMDL_CFGENTRY) << c.values[0];
+    EXPECT_EQ(app.ExecuteCommandLineActions(), 1);
+    COVIniFile ini = OvConfigurationManager::GetInstance()->OpenCommonIni(L"Installation.ini", 0);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(ini.GetString(W(c.values[0]).c_str(), W(c.values[1]).c_str(),
+                                                                     L"(none)"))),
+              W(c.values[2]))
+        << c.values[0];
+  }
+}
+
+TEST(AppCommandLine, APathArgumentIsParsedBackAsItsWindowsForm) {
+  for (const std::string host : {"/tmp/my music/song 1.mp3", "/tmp/plain.ogg", "/tmp/folder with blanks/"}) {
+    CRaradaDoApp app;
+    app.ParseCommandLine(BuildCommandLine({host, "-silent"}).c_str());
+    std::string trimmed = host;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    EXPECT_EQ(app.GetPathArgument(), Mapped(trimmed)) << host;
+    EXPECT_TRUE(app.GetCommandLineFlags() & CMDL_SILENT) << host;
+  }
+}
+
+TEST(AppCommandLine, AConfigEntryWordFollowsTheArgumentRules) {
+  struct Case {
+    const wchar_t* text;
+    std::vector<std::wstring> words;  // empty: the text holds no three words
+  } cases[] = {
+      {L"a b c", {L"a", L"b", L"c"}},
+      {L"\"Section A\" Key Value", {L"Section A", L"Key", L"Value"}},
+      {L"S K \"a\\\"b\"", {L"S", L"K", L"a\"b"}},
+      {L"S K \"C:\\dir\\\\\"", {L"S", L"K", L"C:\\dir\\"}},
+      {L"S K C:\\dir\\", {L"S", L"K", L"C:\\dir\\"}},
+      {L"S K \"\"", {L"S", L"K", L""}},
+      {L"S K \"open", {}},
+      {L"S K", {}},
+  };
+  for (const Case& c : cases) {
+    const std::wstring text = c.text;
+    size_t at = 0;
+    std::vector<std::wstring> words;
+    std::wstring word;
+    for (int i = 0; i < 3 && ReadCommandLineWord(text, at, word); ++i) words.push_back(word);
+    if (c.words.empty())
+      EXPECT_LT(words.size(), 3u) << text;
+    else
+      EXPECT_EQ(words, c.words) << text;
+  }
 }
 
 TEST(AppCommandLine, OneShotActionsEndTheProcess) {
