@@ -82,8 +82,10 @@ OvString LastComponent(const OvString& path) {
   return slash < 0 ? text : text.Mid(slash + 1);
 }
 
-// The entries of a folder: files, or folders that are not "." or ".." and
-// not reparse points (a symbolic link to a folder is not walked).
+// The entries of a folder: files with content (not FIFOs, sockets or
+// devices, which carry the device mark and are never opened), or folders
+// that are not "." or ".." and not reparse points (a symbolic link to a
+// folder is not walked).
 template <class Fn>
 void ForEachEntry(const OvString& folder, bool folders, Fn fn) {
   const OvString pattern = JoinPath(folder, L"*");
@@ -96,6 +98,8 @@ void ForEachEntry(const OvString& folder, bool folders, Fn fn) {
     if (isFolder) {
       if (std::wcscmp(data.cFileName, L".") == 0 || std::wcscmp(data.cFileName, L"..") == 0) continue;
       if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+      continue;
     }
     if (!fn(JoinPath(folder, data.cFileName))) break;
   } while (FindNextFileW(find, &data));

@@ -260,6 +260,34 @@ TEST(MediaScanEngine, ACorpusIsScannedOnceInFewTransactionsAndARescanOpensNothin
   EXPECT_EQ(idBefore, after[0]);
 }
 
+// A folder with entries named like media files that are no files with
+// content: a FIFO, a socket, and links to /dev/zero and /dev/urandom. The
+// scan takes the one real file and never opens the others (a FIFO's open
+// would wait for a writer; the devices have no end).
+TEST(MediaScanEngine, FifosSocketsAndDevicesAreNotTakenNorOpened) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  MakeFolder('D', "Geraete");
+  const std::string folder = HostPath('D', "Geraete");
+  RunOk({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/echt.wav", "synth", "0.5", "sine", "440"});
+  RunOk({"mkfifo", folder + "/fifo.mp3"});
+  RunOk({kPython, "-c", "import socket,sys\ns=socket.socket(socket.AF_UNIX)\ns.bind(sys.argv[1])", folder + "/socket.mp3"});
+  fs::create_symlink("/dev/zero", folder + "/null-link.mp3");
+  fs::create_symlink("/dev/urandom", folder + "/zufall.flac");
+  sonvera::testing::FileOpenWatch fifoOpens(folder + "/fifo.mp3");
+  ASSERT_TRUE(fifoOpens.IsWatching());
+
+  const std::string dir = Scratch("devices");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Geraete").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(1u, IsqlRows("echt.wav").size());
+  for (const char* name : {"fifo.mp3", "socket.mp3", "null-link.mp3", "zufall.flac"})
+    EXPECT_TRUE(IsqlRows(name).empty()) << name;
+  EXPECT_EQ(0, fifoOpens.TakeOpens());
+}
+
 // Folder reads of one worker share the update object's blocks: each new
 // folder's first file goes alone, the other files of many folders go
 // several to a round trip, not one flush per folder. The rows are those of

@@ -72,6 +72,11 @@ DWORD AttributesOfKnown(const std::string& hostPath, const struct stat& st, bool
     a |= FILE_ATTRIBUTE_DIRECTORY;
   } else {
     if (IsReadOnlyMode(st.st_mode)) a |= FILE_ATTRIBUTE_READONLY;
+    // FIFOs, sockets and devices (or links to them) are no files with
+    // content: they carry the device mark, so that walks that read files
+    // pass them by instead of opening them. (A dangling link is described
+    // by itself and stays a plain reparse point.)
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) a |= FILE_ATTRIBUTE_DEVICE;
   }
   if (name.size() > 1 && name[0] == '.' && name != "..") a |= FILE_ATTRIBUTE_HIDDEN;
   // Symbolic links are what Windows calls reparse points; programs skip

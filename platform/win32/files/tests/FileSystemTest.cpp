@@ -1,10 +1,14 @@
 #include "platform/win32/files/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -148,6 +152,46 @@ TEST(FilesFind, SymbolicLinksAreReparsePoints) {
   EXPECT_EQ(attributes[L"link"], FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
   EXPECT_TRUE(attributes[L"dangling"] & FILE_ATTRIBUTE_REPARSE_POINT);
   EXPECT_EQ(GetFileAttributesW((Win(dir) + L"\\link").c_str()), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+TEST(FilesFind, FifosSocketsAndDevicesCarryTheDeviceMark) {
+  std::string dir = FreshHostDir("devices");
+  { std::ofstream(dir + "/real.mp3") << "data"; }
+  ASSERT_EQ(mkfifo((dir + "/fifo.mp3").c_str(), 0600), 0);
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir + "/socket.mp3";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(s);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.mp3").c_str()), 0);
+  ASSERT_EQ(symlink("real.mp3", (dir + "/link.mp3").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir + "/dangling.mp3").c_str()), 0);
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW((Win(dir) + L"\\*.mp3").c_str(), &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::map<std::wstring, DWORD> attributes;
+  do attributes[data.cFileName] = data.dwFileAttributes;
+  while (FindNextFileW(h, &data));
+  FindClose(h);
+  struct Case {
+    const wchar_t* name;
+    bool device;
+  } cases[] = {{L"real.mp3", false}, {L"link.mp3", false},  {L"dangling.mp3", false},
+               {L"fifo.mp3", true},  {L"socket.mp3", true}, {L"zero.mp3", true}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(attributes.count(c.name), 1u) << c.name;
+    EXPECT_EQ((attributes[c.name] & FILE_ATTRIBUTE_DEVICE) != 0, c.device) << c.name;
+    // (A dangling link has no attributes of its own to ask for.)
+    const DWORD asked = GetFileAttributesW((Win(dir) + L"\\" + c.name).c_str());
+    if (std::wstring(c.name) != L"dangling.mp3") {
+      EXPECT_EQ(asked != INVALID_FILE_ATTRIBUTES && (asked & FILE_ATTRIBUTE_DEVICE) != 0, c.device) << c.name;
+    }
+  }
+  EXPECT_EQ(attributes[L"real.mp3"], FILE_ATTRIBUTE_ARCHIVE);
 }
 
 TEST(FilesFind, ErrorsAndRoots) {
