@@ -237,13 +237,23 @@ CFillThreadPool& CFillThreadPool::Instance() {
 
 CFillThreadIntern* CFillThreadPool::GetThread(int drive, int priority) {
   m_lock.lock();
+  // The worker that serves the drive at this priority comes first, so that
+  // one drive is never read by two workers of one priority; else an idle
+  // worker started at this priority is used again (a worker's thread keeps
+  // the priority it was started with: a deck's read-ahead must not land on
+  // a low-priority thread).
   CFillThreadIntern* found = nullptr;
-  for (CFillThreadIntern* worker : m_workers) {
-    if (worker->m_nUseCount == 0 || (worker->m_nPriority == priority && worker->m_nDrive == drive)) {
+  for (CFillThreadIntern* worker : m_workers)
+    if (worker->m_nUseCount > 0 && worker->m_nPriority == priority && worker->m_nDrive == drive) {
       found = worker;
       break;
     }
-  }
+  if (found == nullptr)
+    for (CFillThreadIntern* worker : m_workers)
+      if (worker->m_nUseCount == 0 && worker->m_nPriority == priority) {
+        found = worker;
+        break;
+      }
   if (found == nullptr) {
     auto* worker = new CFillThreadIntern(priority);
     if (worker->Start()) {

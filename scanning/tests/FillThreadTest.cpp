@@ -95,14 +95,43 @@ TEST(FillThreadPool, SameDriveAndPriorityShareAWorkerOthersGetTheirOwn) {
   a.Detach();
   b.Detach();
   EXPECT_EQ(0, shared->GetUseCount());
-  // An idle worker is taken by the next request of any drive and priority
-  // before a new one is made.
+  // An idle worker is taken by the next request of its priority, for any
+  // drive, before a new one is made.
   const int before = CFillThreadPool::Instance().GetWorkerCount();
   CFillThread d;
-  ASSERT_TRUE(d.Attach(11, 1));
+  ASSERT_TRUE(d.Attach(11, 0));
   EXPECT_EQ(before, CFillThreadPool::Instance().GetWorkerCount());
   EXPECT_EQ(1, d.GetWorker()->GetUseCount());
   EXPECT_EQ(11, d.GetWorker()->GetDrive());
+  EXPECT_EQ(0, d.GetWorker()->GetPriority());
+}
+
+// Every worker handed out runs at the priority asked for, also when only
+// idle workers of the other priority are left; one drive at one priority
+// is served by one worker, also when an idle worker comes before it in the
+// pool.
+TEST(FillThreadPool, AWorkerHasThePriorityAskedForAndOneDriveAndPriorityOneWorker) {
+  // Idle workers of both priorities, made before the ones below.
+  {
+    CFillThread idleLow, idleHigh;
+    ASSERT_TRUE(idleLow.Attach(20, 0));
+    ASSERT_TRUE(idleHigh.Attach(20, 1));
+  }
+  CFillThread deck;
+  for (int priority : {1, 0, 1}) {
+    ASSERT_TRUE(deck.Attach(21, priority));
+    EXPECT_EQ(priority, deck.GetWorker()->GetPriority());
+  }
+  // An idle worker that comes before drive 22's in the pool: the second
+  // reader of drive 22 still shares the first one's worker.
+  CFillThread idle, first, second;
+  ASSERT_TRUE(idle.Attach(23, 0));
+  ASSERT_TRUE(first.Attach(22, 0));
+  ASSERT_NE(idle.GetWorker(), first.GetWorker());
+  idle.Detach();
+  ASSERT_TRUE(second.Attach(22, 0));
+  EXPECT_EQ(first.GetWorker(), second.GetWorker());
+  EXPECT_EQ(2, first.GetWorker()->GetUseCount());
 }
 
 TEST(FillThreadPool, AskingForTheOtherPriorityMovesToAnotherWorker) {
