@@ -557,14 +557,15 @@ bool COrvelFM::MakeTempFileName(const wchar_t* folder, OvString& out, bool creat
   return true;
 }
 
-int COrvelFM::GetFileSizeOfPath(const wchar_t* path) {
+LONGLONG COrvelFM::GetFileSizeOfPath(const wchar_t* path) {
   if (path == nullptr || *path == 0) return 0;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  const DWORD size = GetFileSize(file, nullptr);
+  LARGE_INTEGER size{};
+  const BOOL known = GetFileSizeEx(file, &size);
   CloseHandle(file);
-  return size == INVALID_FILE_SIZE ? 0 : static_cast<int>(size);
+  return known ? size.QuadPart : 0;
 }
 
 // ---- records ---------------------------------------------------------------

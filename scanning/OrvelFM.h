@@ -107,8 +107,9 @@ class COrvelFM : public media_detail::COrvelFM {
   // extension ".tmp"; with `create` the file is made (CREATE_NEW) and the
   // result tells whether it did not exist.
   static bool MakeTempFileName(const wchar_t* folder, OvOSAL::OvString& out, bool create);
-  // The size of an existing file opened for shared reading; 0 otherwise.
-  static int GetFileSizeOfPath(const wchar_t* path);
+  // The size of an existing file opened for shared reading, in full also
+  // beyond 2 GiB; 0 otherwise.
+  static LONGLONG GetFileSizeOfPath(const wchar_t* path);
 
   // ---- opening media files (FileOpen.cpp) ----
   // Status codes of the opening and reading operations; ShowStatusMessage

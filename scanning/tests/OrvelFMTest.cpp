@@ -294,6 +294,9 @@ TEST(OrvelFMFiles, TempNamesAndSizes) {
   std::ofstream(dir + "/five.bin") << "12345";
   EXPECT_EQ(5, COrvelFM::GetFileSizeOfPath((Mapped(dir) + L"\\five.bin").c_str()));
   EXPECT_EQ(0, COrvelFM::GetFileSizeOfPath((Mapped(dir) + L"\\none.bin").c_str()));
+  // A file beyond 4 GiB (sparse) has its whole size.
+  fs::resize_file(dir + "/five.bin", 4LL * 1024 * 1024 * 1024 + 7);
+  EXPECT_EQ(4LL * 1024 * 1024 * 1024 + 7, COrvelFM::GetFileSizeOfPath((Mapped(dir) + L"\\five.bin").c_str()));
   EXPECT_EQ(__builtin_popcount(GetLogicalDrives()), COrvelFM::CountLogicalDrives());
 }
 
