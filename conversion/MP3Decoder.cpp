@@ -77,6 +77,8 @@ int CMP3Decoder::OpenFile(int /*mode*/, BOOL loadIntoMemory) {
   m_bVbr = m_bMono = m_bRounded = false;
   m_fFrameSize = m_fAverageBitRate = 0.0;
   m_xing = conversion_detail::XingHeader();
+  m_nGaplessSkip = 0;
+  m_nGaplessSamples = 0;
 
   m_hFile = CreateFileW(m_strPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                         nullptr);
@@ -194,9 +196,25 @@ void CMP3Decoder::ScanStreamHeader() {
     m_nAudioStart = firstFrame + ULONGLONG(h.length);
     // A file cut short of the size its header announces: its frame count
     // would promise audio that is not there, so the frames are counted.
-    if (m_xing.HasBytes() && ULONGLONG(m_xing.bytes) > m_nAudioEnd - firstFrame) {
+    const bool cut = m_xing.HasBytes() && ULONGLONG(m_xing.bytes) > m_nAudioEnd - firstFrame;
+    if (cut) {
       m_xing.frames = CountFrames();
       m_xing.flags |= 1;
+    }
+    // LAME's tag: the decoders pass over the encoder's delay and the
+    // decoder's own delay of 529 samples, and end before the padding (of a
+    // cut file only the front is known to be the encoder's).
+    if (h.layer == 3 && m_xing.hasEncoderDelay && m_xing.HasFrames() && GetTrailerLength() == 0) {
+      constexpr LONGLONG kDecoderDelay = 529;
+      const LONGLONG decoded = LONGLONG(m_xing.frames) * m_nSamplesPerFrame;
+      const LONGLONG skip = LONGLONG(m_xing.encoderDelay) + kDecoderDelay;
+      LONGLONG own = cut ? decoded - skip
+                         : decoded - LONGLONG(m_xing.encoderDelay) - LONGLONG(m_xing.encoderPadding);
+      if (own > decoded - skip) own = decoded - skip;
+      if (own > 0) {
+        m_nGaplessSkip = skip;
+        m_nGaplessSamples = ULONGLONG(own);
+      }
     }
   }
 
@@ -276,6 +294,8 @@ ULONGLONG CMP3Decoder::GetLength() const {
   if (GetTrailerLength() != 0) {
     samples = GetTrailerLength();
     if (m_nSampleRate != 44100) samples = ULONGLONG(double(samples) * m_nSampleRate / 44100.0);
+  } else if (m_nGaplessSamples > 0) {
+    samples = m_nGaplessSamples;
   } else if (m_xing.present && m_xing.HasFrames() && m_xing.frames > 0) {
     samples = ULONGLONG(m_xing.frames) * ULONGLONG(m_nSamplesPerFrame);
   } else if (m_bVbr) {

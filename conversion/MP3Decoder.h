@@ -4,8 +4,10 @@
 // and end between the tags (ID3v2 in front; the program's "ORVL" trailer
 // and ID3v1 behind), learns layer, version, rate and the bit-rate
 // character from the first frames (with a Xing/Info header when there is
-// one) and answers length, bit-rate and seek-position questions. Decoding
-// is CMP3Fraunhofer2009Decoder's.
+// one) and answers length, bit-rate and seek-position questions. A stream
+// whose Info header carries LAME's tag is served without the encoder's
+// delay and padding, as the reference decoders serve it. Decoding is
+// CMP3Fraunhofer2009Decoder's.
 
 #include <cstdint>
 #include <vector>
@@ -84,6 +86,12 @@ class CMP3Decoder : public CFMFile {
   bool m_bRounded = false;
   double m_fAverageBitRate = 0.0;
   conversion_detail::XingHeader m_xing;
+  // Gapless reading by LAME's tag (a Layer III stream without the
+  // program's trailer): the decoded samples to pass over in front (the
+  // encoder's delay and the decoder's own of 529), and the stream's own
+  // samples behind them; 0 without the tag.
+  LONGLONG m_nGaplessSkip = 0;
+  ULONGLONG m_nGaplessSamples = 0;
 
  private:
   void FindTrailingTags();

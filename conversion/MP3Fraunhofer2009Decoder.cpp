@@ -238,6 +238,13 @@ DWORD CMP3Fraunhofer2009Decoder::Read(ULONGLONG position, DWORD count, BYTE* buf
   const ULONGLONG frameBytes = ULONGLONG(channels) * 2;
   LONGLONG sample = LONGLONG(position / frameBytes);
   LONGLONG frames = LONGLONG(count / frameBytes);
+  // Positions are those of the stream's own samples: the decoder's output
+  // is read behind the delays and up to the padding.
+  if (m_nGaplessSamples > 0) {
+    if (sample >= LONGLONG(m_nGaplessSamples)) return 0;
+    frames = std::min<LONGLONG>(frames, LONGLONG(m_nGaplessSamples) - sample);
+    sample += m_nGaplessSkip;
+  }
   const LONGLONG capacity = LONGLONG(m_window.size()) / channels;
   LONGLONG windowEnd = m_nWindowStart + LONGLONG(m_nWindowValues) / channels;
   if (sample != m_nNext && (sample < m_nWindowStart || sample > windowEnd + capacity)) {

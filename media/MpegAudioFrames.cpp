@@ -99,6 +99,18 @@ bool FindXingHeader(const BYTE* frame, size_t available, const SFrameHeader& hea
   }
   if (complete && (xing.flags & 8) != 0) complete = take32(xing.quality);
   xing.present = complete;
+  // LAME's tag: the encoder's short name (9 bytes), revision and method,
+  // low-pass, replay gains (4 + 2 + 2), flags, bit rate, then the delay and
+  // the padding as two 12-bit values.
+  if (complete && at + 24 <= limit) {
+    const BYTE* name = frame + at;
+    if (std::memcmp(name, "LAME", 4) == 0 || std::memcmp(name, "Lavf", 4) == 0 || std::memcmp(name, "Lavc", 4) == 0) {
+      const BYTE* v = frame + at + 21;
+      xing.hasEncoderDelay = true;
+      xing.encoderDelay = uint32_t(v[0]) << 4 | uint32_t(v[1]) >> 4;
+      xing.encoderPadding = uint32_t(v[1] & 0x0F) << 8 | uint32_t(v[2]);
+    }
+  }
   return true;
 }
 

@@ -81,6 +81,12 @@ struct SXingHeader {
   uint32_t bytes = 0;
   uint32_t quality = 0;
   uint8_t toc[100] = {};
+  // LAME's tag behind the fields (written by LAME and by FFmpeg's encoders,
+  // "LAME", "Lavf" or "Lavc"): the samples the encoder put in front of the
+  // stream's own and behind them, as the stream's decoders drop them.
+  bool hasEncoderDelay = false;
+  uint32_t encoderDelay = 0;
+  uint32_t encoderPadding = 0;
   bool HasFrames() const { return (flags & 1) != 0; }
   bool HasBytes() const { return (flags & 2) != 0; }
   bool HasToc() const { return (flags & 4) != 0; }

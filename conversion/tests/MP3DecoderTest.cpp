@@ -71,25 +71,35 @@ TEST_F(MP3DecoderTest, ConstantRateFileDecodesLikeTheReferenceDecoders) {
   EXPECT_DOUBLE_EQ(d->GetBitRate(), 128000.0);
   EXPECT_EQ(d->GetBlockAlign(), 1152u * 4);
   ASSERT_TRUE(d->GetXing().present);  // LAME's "Info" frame
+  ASSERT_TRUE(d->GetXing().hasEncoderDelay);
+  EXPECT_EQ(d->GetXing().encoderDelay, 576u);
   const std::vector<int16_t> ours = ReadAll(*d);
-  // Every frame but the Info frame, as mpg123 decodes it without trimming.
-  const std::vector<int16_t> whole = Mpg123Pcm(Path("cbr.mp3"), {"--no-gapless"});
-  ASSERT_FALSE(whole.empty());
-  EXPECT_EQ(d->GetLength(), ULONGLONG(d->GetXing().frames) * 1152 * 4);
-  EXPECT_EQ(d->GetLength(), whole.size() * 2);
+  // The stream's own samples, without the encoder's delay and padding: the
+  // source's six seconds, as mpg123 decodes it by LAME's tag.
+  const std::vector<int16_t> gapless = Mpg123Pcm(Path("cbr.mp3"));
+  ASSERT_FALSE(gapless.empty());
+  EXPECT_EQ(d->GetLength(), 6ULL * 44100 * 4);
+  EXPECT_EQ(d->GetLength(), gapless.size() * 2);
   EXPECT_EQ(ours.size() * 2, d->GetLength());
   EXPECT_EQ(d->GetSeekCount(), 0);
 
+  // ffmpeg drops the same delays: its samples are ours, in their place.
   const std::vector<int16_t> reference = FfmpegPcm(Path("cbr.mp3"));
   ASSERT_FALSE(reference.empty());
-  // ffmpeg drops the encoder delay that this decoder keeps.
+  EXPECT_EQ(reference.size(), ours.size());
   Alignment a = Align(ours, reference, 2, 3000, 44100, 1152);
-  EXPECT_LE(a.shift, -1000);
+  EXPECT_EQ(a.shift, 0);
   EXPECT_GT(a.frames, 200000u);
   EXPECT_LE(a.maxDiff, 3);
-  Alignment m = Align(ours, whole, 2, 10, 44100, 0);
+  Alignment m = Align(ours, gapless, 2, 10, 44100, 0);
   EXPECT_EQ(m.shift, 0);
   EXPECT_LE(m.maxDiff, 2);
+  // Without the tag's trimming, mpg123 gives every frame but the Info
+  // frame: the encoder's delay and the decoder's 529 samples in front.
+  const std::vector<int16_t> whole = Mpg123Pcm(Path("cbr.mp3"), {"--no-gapless"});
+  EXPECT_EQ(whole.size() / 2, ULONGLONG(d->GetXing().frames) * 1152);
+  Alignment w = Align(ours, whole, 2, 3000, 44100, 1152);
+  EXPECT_EQ(w.shift, 576 + 529);
 }
 
 TEST_F(MP3DecoderTest, VariableRateFileTakesItsLengthFromTheXingHeader) {
@@ -99,20 +109,25 @@ TEST_F(MP3DecoderTest, VariableRateFileTakesItsLengthFromTheXingHeader) {
   EXPECT_TRUE(d->IsVariableBitRate());
   ASSERT_TRUE(d->GetXing().present);
   ASSERT_TRUE(d->GetXing().HasFrames());
-  EXPECT_EQ(d->GetLength(), ULONGLONG(d->GetXing().frames) * 1152 * 4);
+  ASSERT_TRUE(d->GetXing().hasEncoderDelay);
+  EXPECT_EQ(d->GetLength(), (ULONGLONG(d->GetXing().frames) * 1152 - d->GetXing().encoderDelay -
+                             d->GetXing().encoderPadding) * 4);
+  EXPECT_EQ(d->GetLength(), 6ULL * 44100 * 4);
   const double seconds = double(d->GetXing().frames) * 1152 / 44100;
   EXPECT_NEAR(d->GetBitRate(), double(d->GetAudioEnd() - d->GetAudioStart()) * 8 / seconds, 1.0);
   const std::vector<int16_t> ours = ReadAll(*d, 7777);
   EXPECT_EQ(ours.size() * 2, d->GetLength());
   const std::vector<int16_t> reference = FfmpegPcm(Path("vbr.mp3"));
+  EXPECT_EQ(reference.size(), ours.size());
   Alignment a = Align(ours, reference, 2, 3000, 44100, 1152);
+  EXPECT_EQ(a.shift, 0);
   EXPECT_GT(a.frames, 200000u);
   EXPECT_LE(a.maxDiff, 3);
-  // ffprobe's duration leaves out the encoder's delay and padding: at most
-  // a few frames less.
+  // ffprobe's duration counts the header's frames, the delays with them:
+  // the stream's own samples are fewer by the delay and the padding.
   const double probed = ProbeDuration(Path("vbr.mp3"));
-  EXPECT_GT(probed, 5.9);
-  EXPECT_NEAR(seconds, probed, 3 * 1152 / 44100.0);
+  EXPECT_NEAR(seconds, probed, 1.0 / 44100);
+  EXPECT_NEAR(double(d->GetLength()) / 4 / 44100, probed, 2 * 1152 / 44100.0);
 }
 
 TEST_F(MP3DecoderTest, ConstantRateLengthWithoutHeaderFromTheFrameSize) {
@@ -235,8 +250,11 @@ TEST_F(MP3DecoderTest, TagsInFrontAndBehindAreSkipped) {
   EXPECT_TRUE(d->HasId3v1());
   EXPECT_EQ(d->GetTrailerLength(), samples);
   EXPECT_EQ(d->GetLength(), ULONGLONG(samples - leading) * 4);
+  // With the program's trailer, the trailer's lengths count and the
+  // decoder's output is served from its start, delays and all.
   std::vector<int16_t> a(4096 * 2), b(4096 * 2);
-  ASSERT_EQ(d->Read(0, 16384, reinterpret_cast<BYTE*>(a.data())), 16384u);
+  const ULONGLONG skip = plain->GetXing().encoderDelay + 529;
+  ASSERT_EQ(d->Read(skip * 4, 16384, reinterpret_cast<BYTE*>(a.data())), 16384u);
   ASSERT_EQ(plain->Read(0, 16384, reinterpret_cast<BYTE*>(b.data())), 16384u);
   EXPECT_EQ(a, b);
 }
@@ -300,7 +318,8 @@ TEST_F(MP3DecoderTest, LengthsBeyondFourGigabytesAreKept) {
   int status = -1;
   auto d = Open(Path("long.mp3"), &status);
   ASSERT_EQ(status, 0);
-  EXPECT_EQ(d->GetLength(), ULONGLONG(frames) * 1152 * 4);
+  EXPECT_EQ(d->GetLength(),
+            (ULONGLONG(frames) * 1152 - d->GetXing().encoderDelay - d->GetXing().encoderPadding) * 4);
   EXPECT_GT(d->GetLength(), ULONGLONG(1) << 32);
 }
 
@@ -415,7 +434,8 @@ TEST_F(MP3DecoderTest, TheLastPercentIsWalkedFrameByFrame) {
   // And a read there gives the stream's last samples.
   const std::vector<int16_t> sequential = ReadAll(*Open(Path("vbr.mp3")), 4608);
   std::vector<int16_t> piece(1152 * 2);
-  const ULONGLONG frame = ULONGLONG(total - 2) * 1152;
+  // (The stream's own samples end before the encoder's padding.)
+  const ULONGLONG frame = ULONGLONG(total - 3) * 1152;
   ASSERT_EQ(d->Read(frame * 4, 1152 * 4, reinterpret_cast<BYTE*>(piece.data())), 1152u * 4);
   long found = -1;
   for (long at = long(sequential.size() / 2) - 1152 * 30; at + 1152 <= long(sequential.size() / 2) && found < 0; ++at)
