@@ -165,5 +165,11 @@ CFolderPicker::CFolderPicker(const wchar_t* startFolder, UINT flags) : m_folder(
 }
 
 INT_PTR CFolderPicker::DoModal() {
-  return ShowFolderBrowser(MAKEINTRESOURCEW(m_titleId), m_folder, nullptr, m_flags) ? IDOK : IDCANCEL;
+  // The picker is opened from a dialog (a wizard page, an option page): that
+  // dialog, the active window, is its parent, so that the dialog is the
+  // window shut off while the picker runs and gets the input back after it.
+  // Opened from nowhere it belongs to the main window.
+  CWnd* parent = nullptr;
+  if (HWND active = ::GetActiveWindow(); active != nullptr && ::IsWindowEnabled(active)) parent = CWnd::FromHandle(active);
+  return ShowFolderBrowser(MAKEINTRESOURCEW(m_titleId), m_folder, parent, m_flags) ? IDOK : IDCANCEL;
 }

@@ -57,6 +57,8 @@ class CFolderPicker {
   // The flags keep their bits 0xC1FF; 0x80 adds 0x40, 0x40 adds 0x20, 0x20
   // and 0x10 add 8.
   CFolderPicker(const wchar_t* startFolder, UINT flags);
+  // Owned by the active window (the dialog it is opened from), else by the
+  // main window.
   INT_PTR DoModal();
   OvOSAL::OvString GetFolderPath() const { return m_folder; }
   void SetTitleId(UINT id) { m_titleId = id; }

@@ -7,9 +7,11 @@
 
 #include "appgui/AutoComplete.h"
 #include "appgui/ChooseFolderDlg.h"
+#include "appgui/FolderBrowser.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/SettingsEncoding.h"
 #include "config/SettingsLibrary.h"
+#include "platform/testing/XInput.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -96,6 +98,100 @@ TEST(FolderChooserX11, TheChooserAndTheSuggestionsOnX11) {
   ::DestroyWindow(edit);
   manager->SetValueSource(nullptr);
 
+  App().m_pMainWnd = nullptr;
+  main.DestroyWindow();
+}
+
+// The wizard's "..." button: a folder picker opened from a modal dialog of the
+// main window. The picker belongs to the dialog and shuts off only the
+// dialog; after it the dialog takes a real click (through the X server, so
+// the click lands on whatever window the server shows there) and the main
+// window stays disabled under it.
+struct PickerSeen {
+  HWND picker = nullptr;
+  HWND pickerOwner = nullptr;
+  bool mainEnabled = true;
+  bool dialogEnabled = true;
+};
+PickerSeen g_picker;
+HWND g_pickerCaller = nullptr;
+
+void CALLBACK CancelPicker(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND active = ::GetActiveWindow();
+  if (active == nullptr || active == g_pickerCaller || !::IsWindowVisible(active)) return;
+  ::KillTimer(nullptr, timer);
+  g_picker.picker = active;
+  g_picker.pickerOwner = ::GetWindow(active, GW_OWNER);
+  g_picker.mainEnabled = ::IsWindowEnabled(App().m_pMainWnd->GetSafeHwnd()) != FALSE;
+  g_picker.dialogEnabled = ::IsWindowEnabled(g_pickerCaller) != FALSE;
+  RECT r{};
+  ::GetWindowRect(::GetDlgItem(active, IDCANCEL), &r);
+  sonvera::testing::XClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// Runs the queue until the window is hidden or the time is up.
+void PumpUntilHidden(HWND window, DWORD ms) {
+  const DWORD end = ::GetTickCount() + ms;
+  while (::IsWindowVisible(window) && static_cast<LONG>(end - ::GetTickCount()) > 0) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    Pump();
+  }
+}
+
+TEST(FolderChooserX11, PickerFromADialogGivesTheInputBackToTheDialog) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  static Factory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  App();
+  COVGUIUtils utils;
+  RegisterSkinnedControlsWithDesigner();
+  MainWindow main;
+  ASSERT_TRUE(main.Make());
+  App().m_pMainWnd = &main;
+  std::filesystem::create_directories(HostPath("Musik/Picker"));
+  g_regChooseDirectory_ImportCD = 0;
+  g_regChooseDirectory_ImportCDPath = WinPath("Musik/Picker/").c_str();
+
+  INT_PTR picked = 0;
+  bool mainEnabledAfter = true, dialogEnabledAfter = false;
+  HWND activeAfter = nullptr;
+  bool clickedAway = false;
+  const std::string png = sonvera::testing::ScreenshotPath("folder-picker-caller-after.png");
+  main.Script({[&](HWND dialog) {
+                 g_pickerCaller = dialog;
+                 ::SetTimer(nullptr, 0, 50, CancelPicker);
+                 CFolderPicker picker(WinPath("Musik/Picker/").c_str(), 0);
+                 picked = picker.DoModal();
+                 mainEnabledAfter = ::IsWindowEnabled(main.m_hWnd) != FALSE;
+                 dialogEnabledAfter = ::IsWindowEnabled(dialog) != FALSE;
+                 activeAfter = ::GetActiveWindow();
+                 Pump();
+                 ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                 sonvera::gdi::testing::SaveWindowPng(dialog, png);
+                 RECT r{};
+                 ::GetWindowRect(::GetDlgItem(dialog, IDCANCEL), &r);
+                 sonvera::testing::XClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                 PumpUntilHidden(dialog, 3000);
+                 clickedAway = ::IsWindowVisible(dialog) == FALSE;
+               },
+               // A picker that the main window owns goes idle here: it is
+               // left to the timer's click.
+               [&](HWND box) {
+                 if (box != g_pickerCaller) PumpUntilHidden(box, 3000);
+               }});
+  CChooseFolderImportCDDlg caller(nullptr);
+  const INT_PTR answer = caller.DoModal();
+  EXPECT_EQ(picked, IDCANCEL);
+  ASSERT_NE(g_picker.picker, nullptr) << "no picker came up";
+  EXPECT_EQ(g_picker.pickerOwner, g_pickerCaller) << "the picker does not belong to the dialog it was opened from";
+  EXPECT_FALSE(g_picker.mainEnabled);
+  EXPECT_FALSE(g_picker.dialogEnabled) << "the dialog took input under the picker";
+  EXPECT_FALSE(mainEnabledAfter) << "the picker's end enabled the main window under the dialog";
+  EXPECT_TRUE(dialogEnabledAfter);
+  EXPECT_EQ(activeAfter, g_pickerCaller);
+  EXPECT_TRUE(clickedAway) << "a click on Abbrechen did not reach the dialog";
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_TRUE(::IsWindowEnabled(main.m_hWnd));
   App().m_pMainWnd = nullptr;
   main.DestroyWindow();
 }

@@ -11,6 +11,7 @@
 #include "platform/mfc/detail/DialogInit.h"
 #include "platform/mfc/detail/ThreadState.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/dialogs/ModalOwner.h"
 #include "platform/win32/dialogs/detail/DialogInternal.h"
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -225,20 +226,21 @@ INT_PTR CDialog::DoModal() {
     return -1;
   }
 
-  // The owner: the parent's top-level window, else the main window.
+  // The owner: the parent's top-level window, else the main window. The run
+  // disables the owner, or while a modal box runs over it already the box
+  // that takes the input (the dialog this one is opened from).
   HWND owner = m_pParentWnd->GetSafeHwnd();
   if (owner == nullptr) owner = AfxGetMainWnd()->GetSafeHwnd();
   if (owner != nullptr) owner = GetAncestor(owner, GA_ROOT);
-  m_hWndTop = nullptr;
-  if (owner != nullptr && ::IsWindowEnabled(owner)) {
-    ::EnableWindow(owner, FALSE);
-    m_hWndTop = owner;
-  }
+  m_hWndTop = sonvera::win32::dialogs::ModalDisableTarget(owner);
+  if (m_hWndTop != nullptr) ::EnableWindow(m_hWndTop, FALSE);
 
   m_nModalResult = -1;
   m_bModal = TRUE;
   m_bContinueModal = TRUE;
   if (CreateDlgIndirect(tmpl, CWnd::FromHandle(owner), inst)) {
+    // EndDialog enables it before the dialog hides.
+    sonvera::win32::dialogs::SetModalDisabledWindow(m_hWnd, m_hWndTop);
     if (m_bContinueModal) {  // OnInitDialog may have ended it already
       DWORD flags = MLF_SHOWONIDLE;
       if (GetStyle() & DS_NOIDLEMSG) flags |= MLF_NOIDLEMSG;
@@ -249,8 +251,13 @@ INT_PTR CDialog::DoModal() {
       ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
   }
-  if (m_hWndTop != nullptr) ::EnableWindow(m_hWndTop, TRUE);
-  if (owner != nullptr && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(owner);
+  // What EndDialog has not enabled yet (the loop ended some other way).
+  HWND still = m_hWnd != nullptr ? sonvera::win32::dialogs::TakeModalDisabledWindow(m_hWnd) : m_hWndTop;
+  if (still != nullptr && ::IsWindow(still)) ::EnableWindow(still, TRUE);
+  if (::GetActiveWindow() == m_hWnd) {
+    if (still != nullptr && ::IsWindow(still)) ::SetActiveWindow(still);
+    else if (owner != nullptr) ::SetActiveWindow(owner);
+  }
   if (m_hWnd != nullptr) DestroyWindow();
   if (locked) GlobalUnlock(m_hDialogTemplate);
   m_bModal = FALSE;

@@ -6,6 +6,7 @@
 #include "platform/mfc/WinThread.h"
 #include "platform/mfc/detail/DialogInit.h"
 #include "platform/win32/base/Errors.h"
+#include "platform/win32/dialogs/ModalOwner.h"
 #include "platform/win32/resources/Resources.h"
 
 IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
@@ -227,15 +228,14 @@ INT_PTR CPropertySheet::DoModal() {
   HWND owner = m_pParentWnd->GetSafeHwnd();
   if (owner == nullptr) owner = AfxGetMainWnd()->GetSafeHwnd();
   if (owner != nullptr) owner = GetAncestor(owner, GA_ROOT);
+  // The run disables the owner, or while a modal box runs over it the box
+  // that takes the input (as for dialogs).
+  HWND disabled = sonvera::win32::dialogs::ModalDisableTarget(owner);
   BuildPropPageArray();
   m_psh.dwFlags |= PSH_MODELESS;
   m_psh.hwndParent = owner;
   m_bModeless = FALSE;
-  bool disabled = false;
-  if (owner != nullptr && ::IsWindowEnabled(owner)) {
-    ::EnableWindow(owner, FALSE);
-    disabled = true;
-  }
+  if (disabled != nullptr) ::EnableWindow(disabled, FALSE);
   m_nModalResult = IDCANCEL;
   CPropertySheet* outer = t_sheetInit;
   t_sheetInit = this;
@@ -244,15 +244,18 @@ INT_PTR CPropertySheet::DoModal() {
   m_handles.clear();
   m_psh.dwFlags &= ~PSH_MODELESS;
   if (r == -1 || r == 0 || m_hWnd == nullptr) {
-    if (disabled) ::EnableWindow(owner, TRUE);
+    if (disabled) ::EnableWindow(disabled, TRUE);
     return -1;
   }
   RunModalLoop(0);
   if (m_hWnd != nullptr)
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                    SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-  if (disabled) ::EnableWindow(owner, TRUE);
-  if (owner != nullptr && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(owner);
+  if (disabled) ::EnableWindow(disabled, TRUE);
+  if (::GetActiveWindow() == m_hWnd) {
+    if (disabled != nullptr) ::SetActiveWindow(disabled);
+    else if (owner != nullptr) ::SetActiveWindow(owner);
+  }
   if (m_hWnd != nullptr) DestroyWindow();
   return m_nModalResult;
 }

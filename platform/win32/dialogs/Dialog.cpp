@@ -6,6 +6,7 @@
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/dialogs/ModalOwner.h"
 #include "platform/win32/dialogs/detail/DialogInternal.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -23,6 +24,7 @@ struct DialogState {
   bool ended = false;
   INT_PTR result = 0;
   HWND savedFocus = nullptr;
+  HWND modalDisabled = nullptr;  // what the modal run disabled, until EndDialog enables it
 };
 
 std::mutex g_mutex;
@@ -85,6 +87,65 @@ void CheckDefButton(HWND dialog, HWND newFocus) {
 }  // namespace
 
 void UpdateDefaultButton(HWND dialog, HWND focus) { CheckDefButton(dialog, focus); }
+
+namespace {
+
+bool OwnedThrough(HWND window, HWND top) {
+  for (HWND o = GetWindow(window, GW_OWNER), last = nullptr; o && o != last; last = o, o = GetWindow(o, GW_OWNER))
+    if (GetAncestor(o, GA_ROOT) == top) return true;
+  return false;
+}
+
+bool TakesInput(HWND window) { return IsWindowVisible(window) && IsWindowEnabled(window); }
+
+struct OwnedSearch {
+  HWND top;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindOwnedTakingInput(HWND window, LPARAM lParam) {
+  auto* search = reinterpret_cast<OwnedSearch*>(lParam);
+  if (window == search->top || !TakesInput(window) || !OwnedThrough(window, search->top)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND ModalDisableTarget(HWND owner) {
+  HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  if (!top) return nullptr;
+  if (IsWindowEnabled(top)) return top;
+  // A modal box runs over the owner already (a chooser opened from a dialog
+  // whose owner is the main window): the window that takes the input now is
+  // the one to shut off, and the owner stays disabled for its own box.
+  HWND active = GetActiveWindow();
+  if (active && active != top && TakesInput(active) && OwnedThrough(active, top)) return active;
+  OwnedSearch search{top};
+  EnumWindows(FindOwnedTakingInput, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void SetModalDisabledWindow(HWND dialog, HWND window) {
+  if (DialogState* s = State(dialog)) s->modalDisabled = window;
+}
+
+HWND TakeModalDisabledWindow(HWND dialog) {
+  DialogState* s = State(dialog);
+  if (!s) return nullptr;
+  HWND window = s->modalDisabled;
+  s->modalDisabled = nullptr;
+  return window;
+}
+
+void EnableModalDisabledWindow(HWND dialog) {
+  HWND disabled = TakeModalDisabledWindow(dialog);
+  if (!disabled || !IsWindow(disabled)) return;
+  EnableWindow(disabled, TRUE);
+  // Hiding hands activation to the owner; a window that is not the owner
+  // takes it here.
+  if (GetActiveWindow() == dialog && GetWindow(dialog, GW_OWNER) != disabled) SetActiveWindow(disabled);
+}
 
 bool DialogEnded(HWND dialog, INT_PTR* result) {
   DialogState* s = State(dialog);
@@ -467,9 +528,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   }
   s->ended = true;
   s->result = result;
-  // Windows enables the owner before hiding the box so activation goes back to it.
-  HWND owner = GetWindow(dialog, GW_OWNER);
-  if (owner) EnableWindow(owner, TRUE);
+  // Nothing else is enabled: an owner that an outer modal box disabled stays
+  // disabled for it.
+  sonvera::win32::dialogs::EnableModalDisabledWindow(dialog);
   ShowWindow(dialog, SW_HIDE);
   PostMessageW(dialog, WM_NULL, 0, 0);
   return TRUE;
@@ -482,17 +543,16 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dlgTemplate,
     return -1;
   }
   if (owner) owner = GetAncestor(owner, GA_ROOT);
-  bool disabledOwner = false;
-  if (owner && IsWindowEnabled(owner)) {
-    EnableWindow(owner, FALSE);
-    disabledOwner = true;
-  }
+  HWND disabled = ModalDisableTarget(owner);
+  if (disabled) EnableWindow(disabled, FALSE);
   HWND dialog = CreateDialogIndirectParamW(instance, dlgTemplate, owner, proc, initParam);
   if (!dialog) {
-    if (disabledOwner) EnableWindow(owner, TRUE);
+    if (disabled) EnableWindow(disabled, TRUE);
     return -1;
   }
   DialogState* s = State(dialog);
+  // Ended already in WM_INITDIALOG: the window is enabled after the loop.
+  if (s) s->modalDisabled = disabled;
   if (s && !s->ended && !IsWindowVisible(dialog)) {
     ShowWindow(dialog, SW_SHOWNORMAL);
     UpdateWindow(dialog);
@@ -526,7 +586,10 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dlgTemplate,
   }
   INT_PTR result = (s = State(dialog)) != nullptr && s->ended ? s->result : -1;
   if (!IsWindow(dialog)) result = s ? s->result : 0;
-  if (disabledOwner) EnableWindow(owner, TRUE);
+  // What EndDialog has not enabled yet (ended in WM_INITDIALOG, WM_QUIT, a
+  // dialog destroyed under the loop).
+  HWND still = IsWindow(dialog) ? TakeModalDisabledWindow(dialog) : disabled;
+  if (still && IsWindow(still)) EnableWindow(still, TRUE);
   if (IsWindow(dialog)) DestroyWindow(dialog);
   if (quit) PostQuitMessage(quitCode);
   return result;

@@ -9,6 +9,7 @@
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/dialogs/PropSheet.h"
+#include "platform/win32/dialogs/ModalOwner.h"
 #include "platform/win32/dialogs/detail/DialogInternal.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -243,7 +244,10 @@ void End(Sheet& s) {
   s.ended = true;
   if (s.result == 0 && s.applied) s.result = 1;
   // A modeless sheet stays until its owner destroys it (PSM_GETCURRENTPAGEHWND answers NULL now).
-  if (!(s.flags & PSH_MODELESS)) ShowWindow(s.hwnd, SW_HIDE);
+  if (!(s.flags & PSH_MODELESS)) {
+    sonvera::win32::dialogs::EnableModalDisabledWindow(s.hwnd);
+    ShowWindow(s.hwnd, SW_HIDE);
+  }
   PostMessageW(s.hwnd, WM_NULL, 0, 0);
 }
 
@@ -623,27 +627,25 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
 
   HWND owner = header->hwndParent ? GetAncestor(header->hwndParent, GA_ROOT) : nullptr;
   bool modal = !(header->dwFlags & PSH_MODELESS);
-  bool disabled = false;
-  if (modal && owner && IsWindowEnabled(owner)) {
-    EnableWindow(owner, FALSE);
-    disabled = true;
-  }
+  HWND disabled = modal ? sonvera::win32::dialogs::ModalDisableTarget(owner) : nullptr;
+  if (disabled) EnableWindow(disabled, FALSE);
   std::shared_ptr<Sheet> outer = t_creating;
   t_creating = sheet;
   HWND hwnd = CreateDialogIndirectParamW(header->hInstance, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()),
                                          modal ? owner : header->hwndParent, SheetProc, 0);
   t_creating = outer;
   if (!hwnd || !sheet->hwnd) {
-    if (disabled) EnableWindow(owner, TRUE);
+    if (disabled) EnableWindow(disabled, TRUE);
     if (!sheet->hwnd) freePages();  // never reached WM_INITDIALOG: nothing owns the pages
     if (hwnd) DestroyWindow(hwnd);
     return -1;
   }
   if (sheet->ended && sheet->result == -1) {
-    if (disabled) EnableWindow(owner, TRUE);
+    if (disabled) EnableWindow(disabled, TRUE);
     DestroyWindow(hwnd);
     return -1;
   }
+  sonvera::win32::dialogs::SetModalDisabledWindow(hwnd, disabled);
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
   if (!modal) return reinterpret_cast<INT_PTR>(hwnd);
@@ -683,7 +685,9 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     idleSent = false;
   }
   INT_PTR result = sheet->ended ? sheet->result : 0;
-  if (disabled) EnableWindow(owner, TRUE);
+  // EndDialog on the sheet enables it before the sheet hides.
+  if (HWND still = IsWindow(hwnd) ? sonvera::win32::dialogs::TakeModalDisabledWindow(hwnd) : disabled; still && IsWindow(still))
+    EnableWindow(still, TRUE);
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
   if (quit) PostQuitMessage(quitCode);
   return result;

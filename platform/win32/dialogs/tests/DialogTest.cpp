@@ -441,5 +441,71 @@ TEST_F(DlgTest, ModalCloseBoxAnswersCancelAndMouseClickAnswersButton) {
             IDOK);
 }
 
+// A box opened from a modal dialog with the main window as its owner (a
+// folder chooser or a message box that names no parent): the main window
+// is disabled by the dialog already, so the box shuts off the dialog, and
+// its end gives the input back to the dialog alone. The dialog then answers
+// a click; the main window stays disabled until the dialog ends.
+struct NestedCase {
+  const char* name;
+  INT_PTR (*run)(HWND owner, const std::vector<BYTE>& sample);
+  INT_PTR answer;
+};
+
+const NestedCase kNested[] = {
+    {"DialogBox",
+     [](HWND owner, const std::vector<BYTE>& sample) {
+       return DialogBoxIndirectParamW(nullptr, reinterpret_cast<const DLGTEMPLATE*>(sample.data()), owner, SampleProc, 0);
+     },
+     IDOK},
+    {"MessageBox",
+     [](HWND owner, const std::vector<BYTE>&) {
+       return static_cast<INT_PTR>(MessageBoxW(owner, L"Es befindet sich keine CD im Laufwerk.", L"CD", MB_OKCANCEL));
+     },
+     IDOK},
+};
+
+class DlgNestedModalTest : public DlgTest, public ::testing::WithParamInterface<NestedCase> {};
+
+TEST_P(DlgNestedModalTest, InnerBoxShutsOffTheCallingDialogAndGivesItBack) {
+  Owner main;
+  bytes_ = res::BuildDialogTemplate(SampleDialog(false));
+  HWND outer = nullptr, inner = nullptr;
+  bool mainDuringInner = true, outerDuringInner = true, innerDuringInner = false;
+  bool mainAfter = true, outerAfter = false;
+  HWND activeAfter = nullptr;
+  INT_PTR innerResult = 0;
+  main.Script({[&](HWND d) {
+                 outer = d;
+                 innerResult = GetParam().run(main.hwnd(), bytes_);
+                 mainAfter = IsWindowEnabled(main.hwnd());
+                 outerAfter = IsWindowEnabled(outer);
+                 activeAfter = GetActiveWindow();
+                 ClickCenter(GetDlgItem(outer, IDCANCEL));
+               },
+               [&](HWND d) {
+                 inner = d;
+                 mainDuringInner = IsWindowEnabled(main.hwnd());
+                 outerDuringInner = IsWindowEnabled(outer);
+                 innerDuringInner = IsWindowEnabled(inner);
+                 ClickCenter(GetDlgItem(inner, IDOK));
+               }});
+  INT_PTR r = DialogBoxIndirectParamW(nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()), main.hwnd(),
+                                      SampleProc, 0);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(inner, outer);
+  EXPECT_EQ(innerResult, GetParam().answer);
+  EXPECT_FALSE(mainDuringInner);
+  EXPECT_FALSE(outerDuringInner) << "the calling dialog took input under the inner box";
+  EXPECT_TRUE(innerDuringInner);
+  EXPECT_FALSE(mainAfter) << "the inner box's end enabled the main window under the calling dialog";
+  EXPECT_TRUE(outerAfter);
+  EXPECT_EQ(activeAfter, outer);
+  EXPECT_EQ(r, IDCANCEL) << "the calling dialog did not answer its Cancel button";
+  EXPECT_TRUE(IsWindowEnabled(main.hwnd()));
+}
+INSTANTIATE_TEST_SUITE_P(DlgNestedModal, DlgNestedModalTest, ::testing::ValuesIn(kNested),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace sonvera::dialogs::tests
