@@ -26,6 +26,17 @@ std::vector<HWND> TopLevelsOfThread(DWORD tid) {
   return out;
 }
 
+// A window takes input while it and every window it lies in are enabled: a
+// disabled window disables its children with it, so the controls and the
+// menu bar of a window a modal box runs over take nothing.
+bool TakesInputLocked(const Window* w) {
+  for (const Window* p = w; p && !p->isDesktop; p = p->parent) {
+    if (p->style & WS_DISABLED) return false;
+    if (IsTopLevel(p)) break;
+  }
+  return w != nullptr;
+}
+
 bool Activatable(const Window* w) {
   return (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) && !(w->exStyle & WS_EX_NOACTIVATE);
 }
@@ -422,7 +433,7 @@ HWND MouseTargetLocked(POINT pt, bool& captured) {
     return c->hwnd;
   }
   Window* w = WindowFromPointLocked(pt, true);
-  if (!w || (w->style & WS_DISABLED)) return nullptr;
+  if (!w || !TakesInputLocked(w)) return nullptr;
   return w->hwnd;
 }
 
@@ -608,6 +619,7 @@ void DeliverMouseWheel(int delta, bool horizontal, POINT screen, DWORD time) {
     WM().cursor = screen;
     // The wheel goes to the focus window, as the keyboard does.
     HWND target = WM().Find(WM().focus) ? WM().focus : WM().Find(WM().active) ? WM().active : nullptr;
+    if (target && !TakesInputLocked(WM().Find(target))) target = nullptr;
     if (auto q = QueueOfLocked(target)) {
       InputEvent e;
       e.kind = InputEvent::Wheel;
@@ -650,6 +662,9 @@ void DeliverKey(UINT vk, UINT scan, bool extended, bool down, WCHAR ch, DWORD ti
       target = WM().Find(WM().active) ? WM().active : nullptr;
       sys = true;
     }
+    // Keys for a disabled window (an active window a modal box shut off)
+    // are dropped: its menu bar does not open under the box.
+    if (target && !TakesInputLocked(WM().Find(target))) target = nullptr;
     if (auto q = QueueOfLocked(target)) {
       LPARAM lp = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16) | (extended ? (1 << 24) : 0) |
                   (alt ? (1 << 29) : 0) | ((down ? wasDown : true) ? (1 << 30) : 0);

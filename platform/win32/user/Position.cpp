@@ -605,6 +605,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   } else if (!enable && !wasDisabled) {
     CallProc(hwnd, WM_CANCELMODE, 0, 0);
     bool focusInside;
+    bool captureInside;
     {
       Guard g(WM().Lock());
       Window* w = WM().Find(hwnd);
@@ -612,7 +613,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
       w->style |= WS_DISABLED;
       Window* f = WM().Find(WM().focus);
       focusInside = f && (f == w || IsChildLocked(w, f));
+      // A child that holds the mouse (a pressed button) is disabled with
+      // the window and lets it go: otherwise every click would still go to
+      // it, and none to the modal box that disabled the window.
+      Window* c = WM().Find(WM().capture);
+      captureInside = c && IsChildLocked(w, c);
     }
+    if (captureInside) ReleaseCapture();
     if (focusInside) SetFocusImpl(nullptr);
     CallProc(hwnd, WM_ENABLE, FALSE, 0);
   }

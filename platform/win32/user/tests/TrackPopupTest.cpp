@@ -393,6 +393,63 @@ TEST_F(UserMenuTrack, MenuBarTakesItsRowAndTracksByKeyboardAndMouse) {
   EXPECT_EQ(Of(WM_COMMAND)[0].wParam, MAKEWPARAM(100, 0));
 }
 
+// While a modal box runs over a window, the window is disabled: its menu bar
+// opens neither by click nor by key, and the controls in it (a skinned menu
+// bar is a row of child windows) take no click. Nothing of it may start a
+// menu loop under the box.
+TEST_F(UserMenuTrack, DisabledWindowsMenuBarAndChildrenTakeNoInput) {
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(menu_), L"&Datei");
+  ASSERT_TRUE(SetMenu(owner_, bar));
+  menu_ = bar;
+  HWND child = CreateWindowExW(0, RecordingClass(), L"Datei", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, owner_, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  SetActiveWindow(owner_);
+  SetFocus(child);
+  Pump();
+  POINT client{0, 0};
+  ClientToScreen(owner_, &client);
+  const POINT onBar{client.x + 10, client.y - GetSystemMetrics(SM_CYMENU) / 2};
+  const POINT onChild{client.x + 40, client.y + 20};
+
+  EnableWindow(owner_, FALSE);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetActiveWindow(), owner_);  // nothing else took the activation
+  struct Attempt {
+    const char* name;
+    std::function<void()> input;
+  };
+  const Attempt attempts[] = {
+      {"click on the bar", [&] { headless::Click(VK_LBUTTON, onBar.x, onBar.y); }},
+      {"click on the child", [&] { headless::Click(VK_LBUTTON, onChild.x, onChild.y); }},
+      {"Alt+D",
+       [] {
+         headless::Key(VK_MENU, true);
+         headless::Key('D', true);
+         headless::Key('D', false);
+         headless::Key(VK_MENU, false);
+       }},
+      {"F10", [] { Press(VK_F10); }},
+      {"Alt alone", [] { Press(VK_MENU); }},
+  };
+  for (const Attempt& a : attempts) {
+    ClearLog();
+    gSteps.clear();
+    a.input();
+    Pump();
+    Pump();
+    EXPECT_TRUE(Of(WM_ENTERMENULOOP).empty()) << a.name;
+    EXPECT_TRUE(Of(WM_INITMENU).empty()) << a.name;
+    EXPECT_TRUE(Messages(child, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEMOVE}).empty())
+        << a.name << ": " << Names(Messages(child, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEMOVE}));
+    EXPECT_FALSE(gRanOut) << a.name << ": a menu opened";
+    gRanOut = false;
+  }
+  EnableWindow(owner_, TRUE);
+  DestroyWindow(child);
+}
+
 TEST_F(UserMenuTrack, NotifyByPositionAndExcludedRectangle) {
   MENUINFO info{};
   info.cbSize = sizeof(info);
