@@ -138,13 +138,16 @@ HWND TakeModalDisabledWindow(HWND dialog) {
   return window;
 }
 
-void EnableModalDisabledWindow(HWND dialog) {
+void HideEndedModal(HWND dialog) {
+  const bool active = GetActiveWindow() == dialog;
   HWND disabled = TakeModalDisabledWindow(dialog);
-  if (!disabled || !IsWindow(disabled)) return;
-  EnableWindow(disabled, TRUE);
-  // Hiding hands activation to the owner; a window that is not the owner
+  if (disabled && !IsWindow(disabled)) disabled = nullptr;
+  if (disabled) EnableWindow(disabled, TRUE);
+  ShowWindow(dialog, SW_HIDE);
+  // Hiding hands the activation to the owner when it takes input; a window
+  // that is not the owner (the dialog under a box owned by the main window)
   // takes it here.
-  if (GetActiveWindow() == dialog && GetWindow(dialog, GW_OWNER) != disabled) SetActiveWindow(disabled);
+  if (active && disabled && GetActiveWindow() != disabled) SetActiveWindow(disabled);
 }
 
 bool DialogEnded(HWND dialog, INT_PTR* result) {
@@ -530,8 +533,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   s->result = result;
   // Nothing else is enabled: an owner that an outer modal box disabled stays
   // disabled for it.
-  sonvera::win32::dialogs::EnableModalDisabledWindow(dialog);
-  ShowWindow(dialog, SW_HIDE);
+  sonvera::win32::dialogs::HideEndedModal(dialog);
   PostMessageW(dialog, WM_NULL, 0, 0);
   return TRUE;
 }

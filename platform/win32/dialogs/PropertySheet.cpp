@@ -244,10 +244,7 @@ void End(Sheet& s) {
   s.ended = true;
   if (s.result == 0 && s.applied) s.result = 1;
   // A modeless sheet stays until its owner destroys it (PSM_GETCURRENTPAGEHWND answers NULL now).
-  if (!(s.flags & PSH_MODELESS)) {
-    sonvera::win32::dialogs::EnableModalDisabledWindow(s.hwnd);
-    ShowWindow(s.hwnd, SW_HIDE);
-  }
+  if (!(s.flags & PSH_MODELESS)) sonvera::win32::dialogs::HideEndedModal(s.hwnd);
   PostMessageW(s.hwnd, WM_NULL, 0, 0);
 }
 

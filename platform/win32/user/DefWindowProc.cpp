@@ -26,6 +26,46 @@ thread_local UINT tLastSysKey = 0;
 
 bool HasMenuBar(HWND hwnd) { return GetMenuBarHooks().height && GetMenuBarHooks().height(hwnd) > 0; }
 
+// A press on a caption button acts, as on Windows, when the button is let go
+// over the same button: the window holds the mouse until then, the other
+// messages of the thread go on meanwhile. True when it was let go there.
+bool TrackCaptionButton(HWND hwnd, WPARAM hit) {
+  SetCapture(hwnd);
+  bool over = true;
+  for (;;) {
+    if (GetCapture() != hwnd) return false;  // taken away (a modal box, WM_CANCELMODE)
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      WaitMessage();
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      ReleaseCapture();
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    // Input queued before the press took the mouse comes as non-client
+    // messages of the window under the pointer.
+    const bool up = msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP;
+    if (up || msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
+      const POINT screen = msg.pt;
+      over = SendMessageW(hwnd, WM_NCHITTEST, 0,
+                          MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(screen.x)),
+                                     static_cast<WORD>(static_cast<SHORT>(screen.y)))) == static_cast<LRESULT>(hit);
+      if (up) {
+        ReleaseCapture();
+        return over;
+      }
+      continue;
+    }
+    if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+        (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCXBUTTONDBLCLK))
+      continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
 // An application-command key (the media keys) becomes WM_APPCOMMAND, which
 // goes up the parent chain; lParam's high word is the command with the
 // keyboard as its device (FAPPCOMMAND_KEY, 0). False for other keys.
@@ -264,7 +304,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, wParam);
       return 0;
     case WM_NCLBUTTONDOWN:
-      if (wParam == HTMENU) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
+    case WM_NCLBUTTONDBLCLK:  // the second press of a quick pair presses the button again
+      if (wParam == HTMENU && msg == WM_NCLBUTTONDOWN) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
+      if (wParam == HTCLOSE || wParam == HTMINBUTTON || wParam == HTMAXBUTTON) {
+        const WPARAM command = wParam == HTCLOSE       ? SC_CLOSE
+                               : wParam == HTMINBUTTON ? SC_MINIMIZE
+                               : IsZoomed(hwnd)        ? SC_RESTORE
+                                                       : SC_MAXIMIZE;
+        if (TrackCaptionButton(hwnd, wParam)) SendMessageW(hwnd, WM_SYSCOMMAND, command, lParam);
+      }
       return 0;
     case kHostSizeRequest: {
       const int cx = LOWORD(lParam), cy = HIWORD(lParam);

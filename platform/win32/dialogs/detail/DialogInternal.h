@@ -14,9 +14,9 @@ void SetFocusInDialog(HWND dialog, HWND control, bool selectAll);
 void UpdateDefaultButton(HWND dialog, HWND focus);
 // The average character width and height of a font as dialog units use them.
 void MeasureFont(HFONT font, int* cx, int* cy);
-// Enables what the dialog's modal run disabled (once), before the dialog
-// hides, and gives that window the activation when the dialog has it.
-void EnableModalDisabledWindow(HWND dialog);
+// Hides an ended modal dialog: what its run disabled is enabled first (once)
+// and takes the activation when the dialog had it.
+void HideEndedModal(HWND dialog);
 // TRUE once EndDialog was called for the dialog, with its result.
 bool DialogEnded(HWND dialog, INT_PTR* result);
 HFONT CreateDialogFont(const std::wstring& face, int pointSize, int weight, bool italic, int charset);

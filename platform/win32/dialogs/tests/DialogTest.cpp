@@ -441,6 +441,46 @@ TEST_F(DlgTest, ModalCloseBoxAnswersCancelAndMouseClickAnswersButton) {
             IDOK);
 }
 
+// The middle of a window's close box, on the screen.
+POINT CloseBoxOf(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  POINT client{0, 0};
+  ClientToScreen(window, &client);
+  const int frame = client.x - r.left;
+  return POINT{r.right - frame - GetSystemMetrics(SM_CXSIZE) / 2, client.y - GetSystemMetrics(SM_CYCAPTION) / 2};
+}
+
+// The close box acts as on Windows: when it is let go over it. Let go
+// elsewhere it does nothing; a click answers IDCANCEL.
+TEST_F(DlgTest, CloseBoxClickAnswersCancelWhenLetGoOverIt) {
+  namespace hl = sonvera::win32::user::headless;
+  ScriptedOwner owner(RECT{100, 100, 700, 500}, true);
+  bytes_ = res::BuildDialogTemplate(SampleDialog(false));
+  LRESULT hit = 0;
+  bool openAfterLettingGoElsewhere = false;
+  owner.Script({[&](HWND d) {
+                  const POINT box = CloseBoxOf(d);
+                  hit = SendMessageW(d, WM_NCHITTEST, 0, MAKELPARAM(box.x, box.y));
+                  RECT r{};
+                  GetWindowRect(d, &r);
+                  hl::MouseMove(box.x, box.y);
+                  hl::MouseButton(VK_LBUTTON, true, box.x, box.y);
+                  hl::MouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                  hl::MouseButton(VK_LBUTTON, false, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                },
+                [&](HWND d) {
+                  openAfterLettingGoElsewhere = IsWindowVisible(d) != FALSE;
+                  sonvera::controls::tests::raw::ClickScreen(CloseBoxOf(d));
+                }});
+  const INT_PTR r = DialogBoxIndirectParamW(nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()),
+                                            owner.hwnd(), SampleProc, 0);
+  EXPECT_EQ(hit, HTCLOSE);
+  EXPECT_TRUE(openAfterLettingGoElsewhere);
+  EXPECT_EQ(r, IDCANCEL);
+  EXPECT_FALSE(owner.Exhausted());
+}
+
 // A box opened from a modal dialog with the main window as its owner (a
 // folder chooser or a message box that names no parent): the main window
 // is disabled by the dialog already, so the box shuts off the dialog, and
