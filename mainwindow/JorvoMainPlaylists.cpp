@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/Raradado.h"
 #include "config/CRMCounterTable.h"
 #include "config/SettingsPlayer.h"
 #include "mainwindow/JorvoMain.h"
@@ -19,6 +20,7 @@
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/system/Time.h"
+#include "playlists/CreateDirectoryPath.h"
 
 using OvOSAL::OvPath;
 using sonvera::win32::Utf8ToWide;
@@ -39,6 +41,8 @@ bool FileExists(const std::wstring& path) {
 // "<folder><name><extension>", or the first free "<name> (n)" with n from
 // 2 to 99; empty when all of them are taken.
 std::wstring UniquePath(const std::wstring& folder, const std::wstring& name, const std::wstring& extension) {
+  // Without a folder the name would be taken in the working folder.
+  if (folder.empty()) return std::wstring();
   std::wstring base = folder;
   if (!base.empty() && base.back() != L'\\' && base.back() != L'/') base += L'\\';
   std::wstring path = base + name + extension;
@@ -171,7 +175,16 @@ void CJorvoMain::SetTodayForTests(void (*today)(SYSTEMTIME&)) { s_pToday = today
 OvString CJorvoMain::GetPlaylistFolder() {
   IJorvoPlaylistFiles* files = m_pPlaylistFiles.load();
   if (!files) return OvString();
-  const OvString folder = files->GetPlaylistFolder();
+  OvString folder = files->GetPlaylistFolder();
+  if (folder.IsEmpty()) {
+    // Until a playlist folder is stored (a first start) it is the
+    // application's playlists folder ("Playlisten" in the music folder):
+    // new playlist files never land in the working folder.
+    const CRaradaDoApp* app = CRaradaDoApp::Get();
+    const std::wstring own = app != nullptr ? app->GetMediaFolder(3) : std::wstring();
+    if (!own.empty() && CreateDirectoryPath(own.c_str(), true)) folder = own.c_str();
+  }
+  if (folder.IsEmpty()) return folder;
   g_regPath_Playlist = folder;
   g_regPath_Playlist.Store();
   return folder;

@@ -467,6 +467,20 @@ TEST(JorvoMainPlaylistsTest, NewPlaylistsFromNothingAndFromFilesAreAnnounced) {
   EXPECT_EQ(rig.main.SaveFilesAsPlaylist(files, L"", 0), 0);
 }
 
+// Without a playlist folder (none stored, no application to name its
+// playlists folder) a new playlist is not made: its name alone would be a
+// file of the working folder.
+TEST(JorvoMainPlaylistsTest, WithoutAPlaylistFolderNoNewPlaylistIsMade) {
+  PlaylistRig rig("nofolder");
+  rig.files.folder.clear();
+  OvOSAL::OvString name;
+  EXPECT_EQ(rig.main.CreatePlaylistAndLoad(&name), 0);
+  CFileInfoArray files;
+  EXPECT_EQ(rig.main.AddFilesAsNewPlaylist(files), 0);
+  EXPECT_TRUE(rig.files.saves.empty());
+  EXPECT_TRUE(rig.listener.seen.empty());
+}
+
 TEST(JorvoMainPlaylistsTest, WrittenPlaylistsAreCountedByPanelAndConversion) {
   struct Case {
     bool panel, convert;
