@@ -22,6 +22,7 @@
 #include "database/DBAccessMap.h"
 #include "media/FileInfoArray.h"
 #include "navigation/navigator/detail/DroppedFiles.h"
+#include "appgui/OvDropTarget.h"
 #include "playback/SetupPlaylist.h"
 #include "scanning/MediaFileOperation.h"
 
@@ -175,17 +176,35 @@ void CNavigatorTreePLNode::ShowContextMenu(CNavigatorTree* tree, POINT point) {
 }
 
 namespace {
-// The dropped media files (audio, video) of the data; false for none.
+bool IsMediaRecord(const CFileInfo* record) {
+  return record != nullptr &&
+         (record->GetMediaClass() == CFileInfo::eMediaAudio || record->GetMediaClass() == CFileInfo::eMediaVideo);
+}
+
+// The dropped media files (audio, video) of the data; false for none. A
+// drag of the program's own lists (the library's titles, a playlist's
+// entries) carries its records (read once for the drag), another
+// program's drag the file paths.
 bool DroppedMediaFiles(IDataObject* data, CFileInfoArray& media) {
+  if (data == nullptr) return false;
+  if (COvDataObject_Jorvo* own = COvDataObject_Jorvo::FromDataObject(data)) {
+    const CFileInfoArray& records = own->GetFileInfos(false, nullptr);
+    for (int i = 0; i < records.GetCount(); ++i)
+      if (IsMediaRecord(records.GetAt(i))) media.Add(records.GetAt(i));
+    if (media.GetCount() > 0) return true;
+  }
   CFileInfoArray records;
   if (!navigator_detail::CollectDroppedFiles(data, records)) return false;
-  for (int i = 0; i < records.GetCount(); ++i) {
-    CFileInfo* record = records.GetAt(i);
-    if (record != nullptr &&
-        (record->GetMediaClass() == CFileInfo::eMediaAudio || record->GetMediaClass() == CFileInfo::eMediaVideo))
-      media.Add(record);
-  }
+  for (int i = 0; i < records.GetCount(); ++i)
+    if (IsMediaRecord(records.GetAt(i))) media.Add(records.GetAt(i));
   return media.GetCount() > 0;
+}
+
+// Titles of a CD are copied into a playlist (1), others linked (4).
+DWORD PlaylistDropEffect(const std::wstring& first) {
+  const bool cd = first.size() >= 2 && first[1] == L':' &&
+                  ::GetDriveTypeW((first.substr(0, 2) + L"\\").c_str()) == DRIVE_CDROM;
+  return cd ? 1 : 4;
 }
 }  // namespace
 
@@ -193,10 +212,7 @@ HRESULT CNavigatorTreePLNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& 
   effect = 0;
   CFileInfoArray media;
   if (!DroppedMediaFiles(data, media)) return E_FAIL;
-  // Titles of a CD are copied into the playlist, others linked.
-  const std::wstring first = static_cast<const wchar_t*>(media.GetAt(0)->GetPath().ToString());
-  const bool cd = first.size() >= 2 && first[1] == L':' && ::GetDriveTypeW((first.substr(0, 2) + L"\\").c_str()) == DRIVE_CDROM;
-  effect = cd ? 1 : 4;
+  effect = PlaylistDropEffect(static_cast<const wchar_t*>(media.GetAt(0)->GetPath().ToString()));
   return S_OK;
 }
 
@@ -423,6 +439,12 @@ int CNavigatorTreePLMyListsNode::DeleteSelected(bool permanently) {
   return removed;
 }
 
+std::vector<std::wstring> CNavigatorTreePLMyListsNode::GetPlaylistPaths() const {
+  std::vector<std::wstring> paths;
+  for (const auto& [key, node] : m_nodes) paths.push_back(node->GetFilePath());
+  return paths;
+}
+
 CNavigatorTreePLNode* CNavigatorTreePLMyListsNode::FindNodeByPath(const wchar_t* path) {
   if (path == nullptr || path[0] == 0) return nullptr;
   auto found = m_nodes.find(Lower(path));
@@ -492,28 +514,51 @@ void CNavigatorTreePLMyListsNode::NodeMoved(CNavigatorTreePLNode* node, const st
   const bool announced = m_announced.erase(old) > 0;
   node->SetFilePath(path);
   m_nodes[Lower(path)] = node;
-  if (announced || Lower(FolderOf(path)) != Lower(GetFolder())) m_announced.insert(Lower(path));
+  if (announced || !LiesInFolder(path)) m_announced.insert(Lower(path));
   if (m_pTree != nullptr) {
     m_pTree->SortChildren(this);
     m_pTree->InvalidateItem(node);
   }
 }
 
+HRESULT CNavigatorTreePLMyListsNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& effect) {
+  effect = 0;
+  CFileInfoArray media;
+  if (!DroppedMediaFiles(data, media)) return E_FAIL;
+  effect = PlaylistDropEffect(static_cast<const wchar_t*>(media.GetAt(0)->GetPath().ToString()));
+  return S_OK;
+}
+
+HRESULT CNavigatorTreePLMyListsNode::Drop(IDataObject* data, POINT) {
+  CFileInfoArray media;
+  if (!DroppedMediaFiles(data, media) || !CJorvoMain::IsCreated()) return E_FAIL;
+  return CJorvoMain::GetInstance()->AddFilesAsNewPlaylist(media) == 1 ? S_OK : E_FAIL;
+}
+
 bool CNavigatorTreePLMyListsNode::AddPlaylist(ISetupPlaylist* playlist, bool select, bool edit) {
   if (m_pTree == nullptr || playlist == nullptr) return false;
   const std::wstring path = static_cast<const wchar_t*>(playlist->GetPath().ToString());
   if (path.empty() || !HasOwnExtension(path) || !IsFile(path) || !Accepts(path)) return false;
-  CNavigatorTreePLNode* node = AddFileNode(path);
-  if (node == nullptr) return false;
-  if (Lower(FolderOf(path)) != Lower(GetFolder())) m_announced.insert(Lower(path));
+  if (AddFileNode(path) == nullptr) return false;
+  if (!LiesInFolder(path)) m_announced.insert(Lower(path));
   m_pTree->SortChildren(this);
   if (select) {
+    // Opening this node and the section above it reads the folder again:
+    // the file's node is looked up once they are open.
+    m_pTree->MakeVisible(this);
     m_pTree->ExpandNode(this, true);
+    CNavigatorTreePLNode* node = FindNodeByPath(path.c_str());
+    if (node == nullptr) return false;
     m_pTree->MakeVisible(node);
     m_pTree->SelectNode(node);
     if (edit) m_pTree->EditLabel(node, 0);
   }
   return true;
+}
+
+bool CNavigatorTreePLMyListsNode::LiesInFolder(const std::wstring& path) const {
+  const std::wstring folder = GetFolder();
+  return !folder.empty() && Lower(FolderOf(path)) == Lower(folder);
 }
 
 void CNavigatorTreePLMyListsNode::OnPlaylistAnnounced(ISetupPlaylist* playlist, int flag) {
@@ -533,7 +578,7 @@ void CNavigatorTreePLMyListsNode::ApplyFileChange(const wchar_t* oldPath, const 
     DeleteNode(old, to.empty());
     if (!to.empty() && HasOwnExtension(to) && IsFile(to) && Accepts(to)) {
       CNavigatorTreePLNode* renamed = AddFileNode(to);
-      if (renamed != nullptr && Lower(FolderOf(to)) != Lower(GetFolder())) m_announced.insert(Lower(to));
+      if (renamed != nullptr && !LiesInFolder(to)) m_announced.insert(Lower(to));
       m_pTree->SortChildren(this);
       if (renamed != nullptr && wasSelected) m_pTree->SelectNode(renamed);
     }
@@ -575,4 +620,24 @@ bool SelectPlaylistFileNode(CNavigatorTree& tree, const wchar_t* path) {
   tree.ExpandNode(list, true);
   tree.MakeVisible(node);
   return tree.SelectNode(node);
+}
+
+std::vector<std::wstring> ListMyPlaylistFiles(size_t limit) {
+  std::vector<std::wstring> files;
+  CNavigatorTreePLMyListsNode* list = nullptr;
+  for (auto& [tree, node] : MyListsOfTrees())
+    if (node != nullptr) {
+      list = node;
+      break;
+    }
+  if (list != nullptr) {
+    for (const std::wstring& path : list->GetPlaylistPaths()) files.push_back(path);
+  } else {
+    for (const std::wstring& path : ListOwnPlaylistFiles(PlaylistFolder())) files.push_back(path);
+  }
+  std::stable_sort(files.begin(), files.end(), [](const std::wstring& a, const std::wstring& b) {
+    return Lower(DisplayName(a)) < Lower(DisplayName(b));
+  });
+  if (files.size() > limit) files.resize(limit);
+  return files;
 }

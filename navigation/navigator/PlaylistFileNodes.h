@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/OvString.h"
 #include "mainwindow/JorvoMainSeams.h"
@@ -97,6 +98,14 @@ class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigator
   int GetCapabilities() override { return 3; }
   void GetStateKey(CString& key) override { key = L"MyPlaylists"; }
   CString GetIconName() override { return L"MyPlaylists"; }
+  // Media files (the titles of the program's lists, or files of another
+  // program) are taken: linked (4), copied (1) from a CD; anything else
+  // E_FAIL.
+  HRESULT QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) override;
+  // The dropped media files become a new playlist of the playlist folder
+  // (through the main controller, which announces it: its node comes
+  // selected, its name ready to be typed).
+  HRESULT Drop(IDataObject* data, POINT point) override;
 
   // Reads the playlist folder again: new files get a node, nodes of files
   // that went are removed (a selected one hands the selection to its next
@@ -113,6 +122,8 @@ class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigator
   void NodeMoved(CNavigatorTreePLNode* node, const std::wstring& path);
   // The number of playlist nodes.
   int GetPlaylistCount();
+  // The files of the playlist nodes.
+  std::vector<std::wstring> GetPlaylistPaths() const;
   // Deletes the files of the selected playlist nodes after the user agreed
   // (the program's question through the media-file operations' host; with
   // none every question answers No): for good with `permanently`, else
@@ -160,6 +171,9 @@ class CNavigatorTreePLMyListsNode : public CNavigatorTreeNode, public INavigator
 
  private:
   CNavigatorTreePLNode* AddFileNode(const std::wstring& path);
+  // Whether the file lies directly in the node's folder (false without a
+  // folder): a refill finds it there; other files are kept as announced.
+  bool LiesInFolder(const std::wstring& path) const;
   void DeleteNode(CNavigatorTreePLNode* node, bool moveSelection);
   bool RemoveUnmarked();
 
@@ -209,3 +223,7 @@ bool SelectPlaylistFileNode(CNavigatorTree& tree, const wchar_t* path);
 void FollowPlaylistFileChange(CNavigatorTree& tree, const wchar_t* oldPath, const wchar_t* newPath);
 // The program's own playlist files of a folder, sorted by path.
 std::set<std::wstring> ListOwnPlaylistFiles(const std::wstring& folder);
+// The playlist files "Meine Playlisten" lists (that of the first navigator
+// having the node; without one, those of the playlist folder), by name
+// without regard to case; at most `limit`.
+std::vector<std::wstring> ListMyPlaylistFiles(size_t limit);

@@ -100,6 +100,18 @@ void CNavigatorTreePlaylistToplevelNode::SelectionChanging(CNavigatorTree*, CNav
   if (newNode == this) allow = false;
 }
 
+HRESULT CNavigatorTreePlaylistToplevelNode::QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) {
+  if (m_pMyLists == nullptr) {
+    effect = 0;
+    return E_FAIL;
+  }
+  return m_pMyLists->QueryDrop(data, point, keyState, effect);
+}
+
+HRESULT CNavigatorTreePlaylistToplevelNode::Drop(IDataObject* data, POINT point) {
+  return m_pMyLists != nullptr ? m_pMyLists->Drop(data, point) : E_FAIL;
+}
+
 void CNavigatorTreePlaylistToplevelNode::NewPlaylistButtonPressed() {
   if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->NewPlaylist(nullptr);
 }

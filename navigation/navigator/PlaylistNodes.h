@@ -37,6 +37,9 @@ class CNavigatorTreePlaylistToplevelNode : public CNavigatorTreeTopLevelNode,
   void Populate() override;
   void SelectionChanging(CNavigatorTree* tree, CNavigatorTreeNode* oldNode, CNavigatorTreeNode* newNode,
                          bool& allow) override;
+  // Drops on the section row go to "Meine Playlisten": a new playlist.
+  HRESULT QueryDrop(IDataObject* data, POINT point, DWORD keyState, DWORD& effect) override;
+  HRESULT Drop(IDataObject* data, POINT point) override;
   CNavigatorTreeMainPlaylistNode* GetMainPlaylistNode() const { return m_pMain; }
   // "Meine Playlisten" with the user's playlist files.
   CNavigatorTreePLMyListsNode* GetMyListsNode() const { return m_pMyLists; }

@@ -15,6 +15,7 @@
 #include "appgui/MVJorvoItem.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
+#include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/AfxOle.h"
 #include "platform/testing/Tool.h"
@@ -26,6 +27,8 @@
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewPlaylist.h"
+#include "mainwindow/JorvoMain.h"
+#include "playback/PlaylistFilesConnection.h"
 #include "playback/PlaylistFolder.h"
 #include "playback/PlaylistLoader.h"
 #include "playback/SetupPlaylist.h"
@@ -354,6 +357,39 @@ TEST_F(PlaylistFileNodes, AnAnnouncedPlaylistWhoseLabelIsEditedStaysTheStoredCho
   EXPECT_EQ(tree.GetSelectedNode(), node);
 }
 
+// Opening "Meine Playlisten" and its section reads the folder again. A
+// playlist announced while no playlist folder is set, by a path that names
+// no folder (the working folder's file), is not in any folder's listing:
+// it keeps its node as an announced file, and that node is the one chosen
+// and edited, whether the list was open or closed before.
+TEST_F(PlaylistFileNodes, AnAnnouncedPlaylistOutsideAnyFolderIsChosenAfterTheListOpens) {
+  WritePlaylist(&owner, File(L"Neu.ovpl"), {L"Eins"});
+  const fs::path before = fs::current_path();
+  fs::current_path(host);
+  g_regPath_Playlist = OvOSAL::OvPath();
+  CNavigatorTreePlaylistToplevelNode* section = MakeSection();
+  CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
+  ASSERT_NE(mine, nullptr);
+  CSetupPlaylist* loaded = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, L"Neu.ovpl", 0, nullptr, nullptr, -1));
+  ASSERT_EQ(Narrow(static_cast<const wchar_t*>(loaded->GetPath().ToString())), "Neu.ovpl");
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "list open" : "list closed");
+    EXPECT_EQ(tree.IsNodeExpanded(mine), open);
+    mine->OnPlaylistAnnounced(loaded, 1);
+    CNavigatorTreePLNode* node = mine->FindNodeByPath(L"Neu.ovpl");
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(tree.IsNodeExpanded(mine));
+    // Its name is being edited; once the edit ends it is the chosen row.
+    EXPECT_FALSE(tree.GetView()->IsItemSelected(node));
+    tree.OnCancelLabelEdit(node);
+    EXPECT_EQ(tree.GetSelectedNode(), node);
+    EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"Neu"}));
+  }
+  loaded->ReleaseReference();
+  fs::current_path(before);
+}
+
 TEST_F(PlaylistFileNodes, RenamingANodeRenamesItsFileAndKeepsTheExtension) {
   WritePlaylist(&owner, File(L"Alt.ovpl"), {L"Eins"});
   CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
@@ -584,6 +620,86 @@ TEST_F(PlaylistFileNodes, MediaFilesDroppedOnAPlaylistNodeAreAppendedToItsFile) 
   EXPECT_NE(names.out.find("Zwei.mp3"), std::string::npos) << names.out;
   EXPECT_NE(names.out.find("Drei.mp3"), std::string::npos) << names.out;
   EXPECT_EQ(names.out.find("Notiz.txt"), std::string::npos) << names.out;
+}
+
+// Media files dropped on "Meine Playlisten", or on the "Playlisten" row
+// above it, become a new playlist file of the playlist folder through the
+// main controller (xmllint reads its tracks), whose node comes chosen
+// under "Meine Playlisten"; a drop without media files is refused and makes
+// no file.
+TEST_F(PlaylistFileNodes, MediaFilesDroppedOnTheListOrItsSectionBecomeANewPlaylist) {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  main->ConnectPlaylistFiles(InstallPlaylistFiles(&owner));
+  CNavigatorTreePlaylistToplevelNode* section = MakeSection();
+  CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
+  ASSERT_NE(mine, nullptr);
+  for (const char* name : {"Eins.mp3", "Zwei.mp3"}) std::ofstream(host + "/" + name) << "ID3";
+  std::ofstream(host + "/Notiz.txt") << "Einkaufen: Milch, Brot\n";
+  auto drop = [&](CNavigatorTreeNode* target, const std::vector<std::wstring>& paths, DWORD& effect) {
+    COleDataSource* offer = new COleDataSource;
+    offer->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles(paths));
+    effect = 99;
+    HRESULT result = target->QueryDrop(offer->GetInterface(), POINT{1, 1}, 0, effect);
+    if (result == S_OK) result = target->Drop(offer->GetInterface(), POINT{1, 1});
+    offer->ExternalRelease();
+    return result;
+  };
+  auto xpath = [&](const std::string& file, const std::string& expression) {
+    const auto run = sonvera::testing::RunTool({"xmllint", "--xpath", expression, file});
+    std::string out = run.out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  };
+  DWORD effect = 0;
+  EXPECT_EQ(drop(mine, {File(L"Notiz.txt")}, effect), E_FAIL);
+  EXPECT_EQ(effect, 0u);
+  EXPECT_FALSE(fs::exists(host + "/Neue Playliste.ovpl"));
+  const struct {
+    const char* what;
+    CNavigatorTreeNode* target;
+    std::wstring title;
+    std::string file;
+  } cases[] = {
+      {"on Meine Playlisten", mine, L"Eins.mp3", "Neue Playliste.ovpl"},
+      {"on Playlisten", section, L"Zwei.mp3", "Neue Playliste (2).ovpl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(drop(c.target, {File(c.title), File(L"Notiz.txt")}, effect), S_OK);
+    EXPECT_EQ(effect, 4u);
+    const std::string made = host + "/" + c.file;
+    ASSERT_TRUE(fs::exists(made));
+    EXPECT_EQ(xpath(made, "count(//*[local-name()='track'])"), "1");
+    EXPECT_NE(xpath(made, "//*[local-name()='track']/*[local-name()='location']/text()").find(Narrow(c.title)),
+              std::string::npos);
+    CNavigatorTreePLNode* node = mine->FindNodeByPath(sonvera::win32::HostToMappedPath(made).c_str());
+    ASSERT_NE(node, nullptr);
+    tree.OnCancelLabelEdit(node);
+    EXPECT_EQ(tree.GetSelectedNode(), node);
+  }
+  main->ConnectPlaylistFiles(nullptr);
+}
+
+// The files context menu's "Titel auf Playliste setzen" offers what "Meine
+// Playlisten" lists: the folder's playlists and an announced one from
+// elsewhere, by name without regard to case, as many as asked for.
+TEST_F(PlaylistFileNodes, TheItemMenuOffersThePlaylistsOfMeinePlaylistenByName) {
+  WritePlaylist(&owner, File(L"b.ovpl"), {L"Eins"});
+  WritePlaylist(&owner, File(L"C.ovpl"), {L"Eins"});
+  Touch("Notiz.txt");
+  const std::string elsewhere = host + "/../elsewhere-menu-" + std::to_string(::getpid());
+  fs::create_directories(elsewhere);
+  const std::wstring party = sonvera::win32::HostToMappedPath(elsewhere) + L"\\A.ovpl";
+  WritePlaylist(&owner, party, {L"Zwei"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CSetupPlaylist* loaded = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, party.c_str(), 0, nullptr, nullptr, -1));
+  mine->OnPlaylistAnnounced(loaded, 0);
+  loaded->ReleaseReference();
+  EXPECT_EQ(ListMyPlaylistFiles(50), (std::vector<std::wstring>{party, File(L"b.ovpl"), File(L"C.ovpl")}));
+  EXPECT_EQ(ListMyPlaylistFiles(2), (std::vector<std::wstring>{party, File(L"b.ovpl")}));
+  fs::remove_all(elsewhere);
 }
 
 // "Auto-Playlisten" lists the generated playlists of the "Lirum" folder;
