@@ -3,7 +3,10 @@
 #include "app/AppSettings.h"
 #include "app/MailSender.h"
 #include "app/Raradado.h"
+#include "config/SettingsPlayer.h"
 #include "media/PlaylistSource.h"
+#include "platform/crt/Strings.h"
+#include "playlists/FormatOv.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/process/CommandLine.h"
 #include "platform/win32/process/Processes.h"
@@ -80,7 +83,40 @@ class CProgramContentViewHost : public IContentViewHost {
     if (what == EContentViewHandOver::eITunes || what == EContentViewHandOver::eITunesRingtone)
       return g_iTunesHandOver != nullptr && g_iTunesHandOver(files, what == EContentViewHandOver::eITunesRingtone);
     if (what != EContentViewHandOver::eTransfer) return false;
+    if (IsOwnPlaylistFile(target)) return AppendToPlaylistFile(files, target);
     return TransferFiles(files, target, move) >= 0;
+  }
+  // The playlist file the main controller loaded last, while it is there.
+  OvOSAL::OvString GetLastLoadedPlaylist() override {
+    const OvOSAL::OvString path = g_regSetup_RecentPlaylistPath.ToString();
+    return IsOwnPlaylistFile(path) ? path : OvOSAL::OvString();
+  }
+
+  // An existing file of the program's own playlist format.
+  static bool IsOwnPlaylistFile(const OvOSAL::OvString& path) {
+    const std::wstring text = static_cast<const wchar_t*>(path);
+    const DWORD attributes = text.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(text.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    const std::wstring own = OvPlaylist::CFormatOv::GetExtension(true);
+    return text.size() > own.size() && _wcsicmp(text.c_str() + text.size() - own.size(), own.c_str()) == 0;
+  }
+
+  // The media files are appended to the playlist file through the main
+  // controller; the main playlist shows them at once when it is that file.
+  static bool AppendToPlaylistFile(CFileInfoArray& files, const OvOSAL::OvString& path) {
+    if (!CJorvoMain::IsCreated()) return false;
+    CFileInfoArray media;
+    for (int i = 0; i < files.GetCount(); ++i) {
+      CFileInfo* file = files.GetAt(i);
+      if (file != nullptr && (file->GetMediaClass() == CFileInfo::eMediaAudio ||
+                              file->GetMediaClass() == CFileInfo::eMediaVideo))
+        media.Add(file);
+    }
+    if (media.GetCount() == 0) return false;
+    CFileInfo playlist;
+    playlist.SetPathText(path);
+    playlist.SetFileType(CFileInfo::eTypePlaylist);
+    return CJorvoMain::GetInstance()->AddFilesToPlaylistFile(media, playlist, -1);
   }
 
   // One media-file operation for the files: into the recycle bin, or

@@ -249,3 +249,69 @@ TEST(ContentViewProgramHost, DeletesGoThroughTheMediaFileOperation) {
 }
 
 }  // namespace
+
+#include "config/SettingsPlayer.h"
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/tests/JorvoMainFakes.h"
+#include "media/PlaylistSource.h"
+
+namespace {
+
+class OnePlaylistLoader : public IPlaylistLoader {
+ public:
+  jorvo_test::FakePlaylist* playlist = nullptr;
+  std::vector<std::wstring> asked;
+  ISetupPlaylist* LoadFromItem(const CFileInfo& record) override {
+    asked.push_back(static_cast<const wchar_t*>(record.GetPath().ToString()));
+    playlist->AddRef();
+    return playlist;
+  }
+};
+
+// "Titel auf Playliste setzen": a playlist file of the program's own format
+// as the target gets the hand-over's media files appended through the main
+// controller, which saves it (other files stay out, no file is copied next
+// to it); its last loaded playlist file is offered while it is there.
+TEST(ContentViewProgramHost, TransfersOntoAPlaylistFileAppendItsMediaFiles) {
+  const std::string root = sonvera::testing::TestRoot() + "/cvhost-playlist-" + std::to_string(getpid());
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  std::ofstream(root + "/Party.ovpl") << "list";
+  const std::wstring list = sonvera::win32::HostToMappedPath(root + "/Party.ovpl");
+  OnePlaylistLoader loader;
+  loader.playlist = new jorvo_test::FakePlaylist(0);
+  SetPlaylistLoader(&loader);
+  CJorvoMain::GetInstance();
+  InstallMainWindow();
+  CFileInfoArray files;
+  for (const auto& [path, type] : {std::pair<const wchar_t*, UINT>{L"Z:\\m\\a.mp3", CFileInfo::eTypeMp3},
+                                   {L"Z:\\m\\bild.jpg", CFileInfo::eTypePicture},
+                                   {L"Z:\\m\\b.wav", CFileInfo::eTypeWav}}) {
+    CFileInfo* record = new CFileInfo;
+    record->AddRef();
+    record->SetPathText(path);
+    record->SetFileType(type);
+    files.Add(record);
+    record->Release();
+  }
+  EXPECT_TRUE(GetContentViewHost().HandOver(EContentViewHandOver::eTransfer, files, OvOSAL::OvString(list.c_str()),
+                                            false, false));
+  EXPECT_EQ(loader.asked, std::vector<std::wstring>{list});
+  EXPECT_EQ(loader.playlist->appended, (std::vector<std::wstring>{L"Z:\\m\\a.mp3", L"Z:\\m\\b.wav"}));
+  EXPECT_EQ(loader.playlist->saves, 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), std::filesystem::directory_iterator()), 1);
+
+  g_regSetup_RecentPlaylistPath = list.c_str();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GetContentViewHost().GetLastLoadedPlaylist())), list);
+  std::filesystem::remove(root + "/Party.ovpl");
+  EXPECT_TRUE(GetContentViewHost().GetLastLoadedPlaylist().IsEmpty());
+  g_regSetup_RecentPlaylistPath = L"";
+
+  RemoveMainWindow();
+  CJorvoMain::DestroyInstance();
+  SetPlaylistLoader(nullptr);
+  loader.playlist->Release();
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace

@@ -46,6 +46,7 @@
 #include "views/core/FTFVCoreBrowseInfo.h"
 #include "views/core/FVCombinedCore.h"
 #include "views/lists/FVFileItem.h"
+#include "views/NavigationMenus.h"
 #include "platform/crt/Strings.h"
 #include "platform/win32/resources/StringTable.h"
 
@@ -686,6 +687,20 @@ bool StoredRootWhileThere(const CFVolumeInfo& volume, OvOSAL::OvString& root) {
   return true;
 }
 
+// The files context menu's "Titel auf Playliste setzen" offers the
+// playlists "Meine Playlisten" lists; libraries and devices as the menus'
+// own sources give them.
+class CMyPlaylistsMenuSources final : public INavigationMenuSources {
+ public:
+  std::vector<OvOSAL::OvString> QueryPlaylists(int limit) override {
+    std::vector<OvOSAL::OvString> paths;
+    for (const std::wstring& path : ListMyPlaylistFiles(limit > 0 ? static_cast<size_t>(limit) : 0))
+      paths.emplace_back(path.c_str());
+    return paths;
+  }
+};
+CMyPlaylistsMenuSources g_menuSources;
+
 }  // namespace
 
 bool LibraryIsOpen() { return g_libraryOpen != nullptr && g_libraryOpen(); }
@@ -717,6 +732,7 @@ void InstallNavigationPanes() {
   // "Meine Playlisten".
   SetPlaylistFileNodeSelector(&SelectPlaylistFileNode);
   SetPlaylistFileChangeFollower(&FollowPlaylistFileChange);
+  SetNavigationMenuSources(&g_menuSources);
   // The explorer list is the file-list dialog's list and names the copy-to
   // dialog's start folder.
   CExplorerListBox::Connect();
