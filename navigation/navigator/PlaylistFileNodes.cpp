@@ -296,6 +296,9 @@ void CNavigatorTreePLNode::Rename(LPCWSTR text, int) {
     SetText(DisplayName(m_path).c_str());
     return;
   }
+  // A loaded player playlist of the file (the page's, the main playlist)
+  // saves to the new name from now on.
+  CSetupPlaylist::RenameCached(m_path.c_str(), target.c_str());
   // The node stays (the tree still holds it while the edit ends); it takes
   // the new path in place.
   m_pList->NodeMoved(this, target);

@@ -415,6 +415,33 @@ TEST_F(PlaylistFileNodes, RenamingANodeRenamesItsFileAndKeepsTheExtension) {
   EXPECT_EQ(node->GetFilePath(), renamed);
 }
 
+// The loaded playlist of a renamed node's file (as the playlist page and
+// the main playlist hold it) follows the rename: its next save writes the
+// renamed file (xmllint counts its tracks), not a file of the old name.
+TEST_F(PlaylistFileNodes, ALoadedPlaylistOfARenamedNodeSavesUnderTheNewName) {
+  WritePlaylist(&owner, File(L"Neue Playliste.ovpl"), {L"Eins"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  CNavigatorTreePLNode* node = mine->FindNodeByPath(File(L"Neue Playliste.ovpl").c_str());
+  ASSERT_NE(node, nullptr);
+  CSetupPlaylist* loaded = nullptr;
+  ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, File(L"Neue Playliste.ovpl").c_str(), 0, nullptr, nullptr, -1));
+  node->Rename(L"Abend", 0);
+  ASSERT_TRUE(fs::exists(host + "/Abend.ovpl"));
+  EXPECT_EQ(static_cast<const wchar_t*>(loaded->GetPath().ToString()), File(L"Abend.ovpl"));
+  std::ofstream(host + "/Zwei.mp3") << "ID3";
+  CFileInfo record;
+  record.SetFileType(CFileInfo::eTypeMp3);
+  record.SetPathText(File(L"Zwei.mp3").c_str());
+  loaded->InsertFileAt(-1, record);
+  EXPECT_TRUE(loaded->SaveToOwnPath(true));
+  loaded->ReleaseReference();
+  EXPECT_FALSE(fs::exists(host + "/Neue Playliste.ovpl"));
+  const auto run = sonvera::testing::RunTool(
+      {"xmllint", "--xpath", "count(//*[local-name()='track'])", host + "/Abend.ovpl"});
+  EXPECT_EQ(run.out.substr(0, run.out.find_first_of("\n ")), "2");
+}
+
 TEST_F(PlaylistFileNodes, ARenameToDotsOrBlanksIsRefusedAndTheFileStays) {
   WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Eins"});
   CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
