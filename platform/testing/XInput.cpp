@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <cctype>
+#include <vector>
 
 namespace sonvera::testing {
 
@@ -69,6 +70,13 @@ bool XClickAt(int x, int y) {
   return true;
 }
 
+bool XButton(int button, bool down) {
+  Connection c;
+  if (c.get() == nullptr) return false;
+  XTestFakeButtonEvent(c.get(), static_cast<unsigned>(button), down ? True : False, CurrentTime);
+  return true;
+}
+
 bool XTypeText(const std::string& text) {
   Connection c;
   if (c.get() == nullptr) return false;
@@ -93,6 +101,47 @@ bool XPressKey(const std::string& keysym) {
   if (c.get() == nullptr) return false;
   const KeySym sym = XStringToKeysym(keysym.c_str());
   return sym != NoSymbol && Press(c.get(), sym, false);
+}
+
+namespace {
+
+// The key code of a keysym name or of "alt", "ctrl", "shift", "super" (the
+// left modifier keys); 0 when the display has no such key.
+KeyCode CodeOf(Display* d, std::string name) {
+  if (name == "alt") name = "Alt_L";
+  else if (name == "ctrl") name = "Control_L";
+  else if (name == "shift") name = "Shift_L";
+  else if (name == "super") name = "Super_L";
+  const KeySym sym = XStringToKeysym(name.c_str());
+  return sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+}
+
+}  // namespace
+
+bool XPressCombo(const std::string& combo) {
+  Connection c;
+  if (c.get() == nullptr) return false;
+  std::vector<KeyCode> codes;
+  for (size_t at = 0; at <= combo.size();) {
+    size_t end = combo.find('+', at + 1);
+    if (end == std::string::npos) end = combo.size();
+    const KeyCode code = CodeOf(c.get(), combo.substr(at, end - at));
+    if (code == 0) return false;
+    codes.push_back(code);
+    at = end + 1;
+  }
+  for (const KeyCode code : codes) XTestFakeKeyEvent(c.get(), code, True, CurrentTime);
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(c.get(), *it, False, CurrentTime);
+  return true;
+}
+
+bool XHoldKey(const std::string& key, bool down) {
+  Connection c;
+  if (c.get() == nullptr) return false;
+  const KeyCode code = CodeOf(c.get(), key);
+  if (code == 0) return false;
+  XTestFakeKeyEvent(c.get(), code, down ? True : False, CurrentTime);
+  return true;
 }
 
 }  // namespace sonvera::testing

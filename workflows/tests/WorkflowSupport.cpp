@@ -1,0 +1,495 @@
+#include "workflows/tests/WorkflowSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "app/tests/ProgramProcess.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/files/PathMapping.h"
+
+// Xlib last: its macros (None, Status, Bool...) would rename names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace workflow {
+
+namespace fs = std::filesystem;
+using sonvera::testing::RunTool;
+
+namespace {
+
+void Rest(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// Polls `done` every 100 ms for at most `milliseconds`.
+template <typename F>
+bool Within(int milliseconds, F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Rest(100);
+  }
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+std::string TitleOf(Display* d, ::Window w) {
+  const Atom netName = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr && type == utf8 && format == 8)
+    title.assign(reinterpret_cast<char*>(data), count);
+  if (data != nullptr) XFree(data);
+  if (!title.empty()) return title;
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name != nullptr) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+bool TitleMatches(const Window& w, const std::string& regex) {
+  return !w.title.empty() && std::regex_match(w.title, std::regex(regex));
+}
+
+}  // namespace
+
+std::vector<Window> ShownWindows() {
+  std::vector<Window> out;
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return out;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+      out.push_back({children[i], TitleOf(d, children[i]), {a.x, a.y, a.width, a.height}});
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return out;
+}
+
+std::optional<Window> WaitForWindow(const std::string& titleRegex, int milliseconds) {
+  std::optional<Window> found;
+  Within(milliseconds, [&] {
+    for (const Window& w : ShownWindows())
+      if (TitleMatches(w, titleRegex)) found = w;
+    return found.has_value();
+  });
+  return found;
+}
+
+bool WaitForWindowGone(const std::string& titleRegex, int milliseconds) {
+  return Within(milliseconds, [&] {
+    for (const Window& w : ShownWindows())
+      if (TitleMatches(w, titleRegex)) return false;
+    return true;
+  });
+}
+
+std::optional<Window> WaitForNewUntitled(const std::vector<Window>& before, int minWidth, int minHeight,
+                                         int milliseconds) {
+  std::optional<Window> found;
+  Within(milliseconds, [&] {
+    for (const Window& w : ShownWindows()) {
+      bool old = false;
+      for (const Window& b : before) old |= b.id == w.id;
+      if (!old && w.title.empty() && w.rect.width >= minWidth && w.rect.height >= minHeight) found = w;
+    }
+    return found.has_value();
+  });
+  return found;
+}
+
+Rect WindowRect(unsigned long id) {
+  for (const Window& w : ShownWindows())
+    if (w.id == id) return w.rect;
+  return {};
+}
+
+sonvera::testing::ScreenPicture Screenshot(const std::string& name) {
+  sonvera::testing::ScreenPicture picture;
+  const std::string path = sonvera::testing::ScreenshotPath("workflow-" + name + ".png");
+  EXPECT_TRUE(picture.Take(path)) << path;
+  return picture;
+}
+
+double ChangedShare(const sonvera::testing::ScreenPicture& a, const sonvera::testing::ScreenPicture& b,
+                    const Rect& where) {
+  long changed = 0, all = 0;
+  for (int y = where.y; y < where.Bottom(); ++y)
+    for (int x = where.x; x < where.Right(); ++x) {
+      ++all;
+      changed += a.At(x, y) != b.At(x, y);
+    }
+  return all == 0 ? 0.0 : static_cast<double>(changed) / static_cast<double>(all);
+}
+
+bool ShowsText(const sonvera::testing::ScreenPicture& picture, const Rect& where) {
+  // The ground is the rectangle's commonest colour; ink is what stands off
+  // it by a third of the scale. Rows and columns that are ink over four
+  // fifths of their length are lines, not text. Text crosses two strokes
+  // or more on at least three pixel rows.
+  auto level = [](long p) { return ((p >> 16 & 0xFF) * 3 + (p >> 8 & 0xFF) * 6 + (p & 0xFF)) / 10; };
+  std::vector<int> counts(256);
+  for (int y = where.y; y < where.Bottom(); ++y)
+    for (int x = where.x; x < where.Right(); ++x) ++counts[static_cast<size_t>(level(picture.At(x, y)) & 0xFF)];
+  int ground = 0;
+  for (int i = 1; i < 256; ++i)
+    if (counts[size_t(i)] > counts[size_t(ground)]) ground = i;
+  auto ink = [&](int x, int y) { return std::abs(static_cast<int>(level(picture.At(x, y))) - ground) > 85; };
+  std::vector<bool> lineColumn(static_cast<size_t>(std::max(where.width, 0)));
+  for (int x = 0; x < where.width; ++x) {
+    int n = 0;
+    for (int y = where.y; y < where.Bottom(); ++y) n += ink(where.x + x, y);
+    lineColumn[size_t(x)] = n * 5 >= where.height * 4;
+  }
+  int textRows = 0;
+  for (int y = where.y; y < where.Bottom(); ++y) {
+    int n = 0, strokes = 0;
+    bool in = false;
+    for (int x = 0; x < where.width; ++x) {
+      const bool on = ink(where.x + x, y) && !lineColumn[size_t(x)];
+      n += ink(where.x + x, y);
+      if (on && !in) ++strokes;
+      in = on;
+    }
+    if (n * 5 < where.width * 4 && strokes >= 2) ++textRows;
+  }
+  return textRows >= 3;
+}
+
+void MoveTo(int x, int y) {
+  sonvera::testing::XMoveTo(x, y);
+  Rest(150);
+}
+
+void Click(int x, int y) {
+  MoveTo(x, y);
+  sonvera::testing::XButton(1, true);
+  Rest(60);
+  sonvera::testing::XButton(1, false);
+  Rest(200);
+}
+
+void Click(int x, int y, const std::string& modifier) {
+  MoveTo(x, y);
+  sonvera::testing::XHoldKey(modifier, true);
+  Rest(60);
+  Click(x, y);
+  sonvera::testing::XHoldKey(modifier, false);
+  Rest(100);
+}
+
+void DoubleClick(int x, int y) {
+  MoveTo(x, y);
+  for (int i = 0; i < 2; ++i) {
+    sonvera::testing::XButton(1, true);
+    Rest(30);
+    sonvera::testing::XButton(1, false);
+    Rest(80);
+  }
+  Rest(200);
+}
+
+void RightClick(int x, int y) {
+  MoveTo(x, y);
+  sonvera::testing::XButton(3, true);
+  Rest(60);
+  sonvera::testing::XButton(3, false);
+  Rest(300);
+}
+
+void Drag(int x0, int y0, int x1, int y1) {
+  MoveTo(x0, y0);
+  sonvera::testing::XButton(1, true);
+  Rest(150);
+  constexpr int kSteps = 12;
+  for (int i = 1; i <= kSteps; ++i) {
+    sonvera::testing::XMoveTo(x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
+    Rest(50);
+  }
+  Rest(250);
+  sonvera::testing::XButton(1, false);
+  Rest(300);
+}
+
+void Wheel(int x, int y, int notches) {
+  MoveTo(x, y);
+  const int button = notches > 0 ? 5 : 4;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    sonvera::testing::XButton(button, true);
+    sonvera::testing::XButton(button, false);
+    Rest(80);
+  }
+  Rest(200);
+}
+
+void Key(const std::string& combo, int times) {
+  for (int i = 0; i < times; ++i) {
+    EXPECT_TRUE(sonvera::testing::XPressCombo(combo)) << combo;
+    Rest(120);
+  }
+  Rest(150);
+}
+
+void Type(const std::string& text) {
+  for (const char c : text) {
+    EXPECT_TRUE(sonvera::testing::XTypeText(std::string(1, c))) << text;
+    Rest(25);
+  }
+  Rest(200);
+}
+
+void Pause(int milliseconds) { Rest(milliseconds); }
+
+Point DialogLayout::At(const Window& dialog, double x, double y) const {
+  // A captioned dialog of the program draws its caption (20 pixels) and a
+  // frame of two pixels about the client area itself; a pop-up dialog is
+  // all client area.
+  const int frame = captioned ? 2 : 0, caption = captioned ? 20 : 0;
+  const double clientWidth = filledWidth > 0 ? filledWidth : dialog.rect.width - 2 * frame;
+  const double clientHeight = filledHeight > 0 ? filledHeight : dialog.rect.height - caption - 2 * frame;
+  return {dialog.rect.x + frame + static_cast<int>(std::lround(x * clientWidth / width)),
+          dialog.rect.y + frame + caption + static_cast<int>(std::lround(y * clientHeight / height))};
+}
+
+void ClickItem(const Window& dialog, const DialogLayout& layout, int x, int y, int cx, int cy) {
+  const Point p = layout.Centre(dialog, x, y, cx, cy);
+  Click(p.x, p.y);
+}
+
+Session::Session(const std::string& name) {
+  m_home = sonvera::testing::TestRoot() + "/" + name;
+  fs::remove_all(m_home);
+  fs::create_directories(m_home);
+  const std::string maker = std::string(SONVERA_WORKFLOWS_DIR) + "/tests/make_library.py";
+  const auto made = RunTool({"/usr/bin/python3", maker, Library()});
+  EXPECT_EQ(0, made.exitCode) << made.err;
+}
+
+Session::~Session() {
+  if (m_process != nullptr) {
+    if (Running()) Screenshot(fs::path(m_home).filename().string() + "-left-running");
+    apptest::KillProgram(m_process);
+  }
+  apptest::StopLeftServer(m_home);
+}
+
+bool Session::Running() const { return m_process != nullptr && WaitForSingleObject(m_process, 0) != WAIT_OBJECT_0; }
+
+bool Session::Start() {
+  if (m_process != nullptr) apptest::ReleaseProgram(m_process, true);
+  std::vector<Window> before = ShownWindows();
+  m_process = apptest::StartProgram(apptest::ProgramEnvironment(
+      m_home, fs::path(m_home).filename().string() + std::to_string(GetCurrentProcessId()),
+      {"SONVERA_AUDIO=file:" + SoundFile()}, /*asAPersonStarts=*/true));
+  if (m_process == nullptr) return false;
+  // The main window: the program's widest titled window, once shown.
+  return Within(90000, [&] {
+    for (const Window& w : ShownWindows())
+      if (w.title == "sonvera" && w.rect.width >= 700) {
+        bool old = false;
+        for (const Window& b : before) old |= b.id == w.id;
+        if (!old) {
+          m_main = w;
+          return true;
+        }
+      }
+    return !Running();
+  }) && m_main.id != 0;
+}
+
+void Session::ClickInMain(Point p) const {
+  const Point at = InMain(p);
+  Click(at.x, at.y);
+}
+
+DWORD Session::Close(int milliseconds) {
+  if (m_process == nullptr) return 999;
+  sonvera::testing::XRequestClose(m_main.id);
+  const DWORD code = apptest::FinishProgram(m_process, static_cast<DWORD>(milliseconds));
+  m_process = nullptr;
+  m_main = {};
+  return code;
+}
+
+std::string Session::Mapped(const std::string& hostPath) {
+  return sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(hostPath));
+}
+
+bool Session::Menu(Point title, int downs) {
+  const std::vector<Window> before = ShownWindows();
+  ClickInMain(title);
+  if (!WaitForNewUntitled(before, 60, 40, 5000)) return false;
+  Key("Down", downs);
+  Key("Return");
+  return true;
+}
+
+bool ItemMenu(int x, int y, int downs) {
+  const std::vector<Window> before = ShownWindows();
+  Click(x, y);
+  RightClick(x, y);
+  if (!WaitForNewUntitled(before, 60, 40, 5000)) return false;
+  Key("Down", downs);
+  Key("Return");
+  return true;
+}
+
+std::string Session::Query(const std::string& sql) const {
+  std::string database, serverFolder;
+  for (const auto& entry : fs::recursive_directory_iterator(m_home)) {
+    if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
+    if (entry.path().filename() == "firebird.conf") serverFolder = entry.path().parent_path().string();
+  }
+  if (database.empty() || serverFolder.empty()) return {};
+  const std::string script = m_home + "/query.sql";
+  std::ofstream(script) << sql << "\n";
+  // The private server may take its stop time to end after the run.
+  std::string out;
+  Within(30000, [&] {
+    const auto isql =
+        RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-i", script, database}, "", {"FIREBIRD=" + serverFolder});
+    out = isql.out;
+    return isql.exitCode == 0;
+  });
+  return out;
+}
+
+int Session::Count(const std::string& sql) const {
+  const std::string out = Query(sql);
+  const size_t at = out.find("N=");
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 2);
+}
+
+void GoThroughFirstStart(Session& session, FirstStartMusic music) {
+  // The start screen: an untitled pop-up over the main window.
+  std::optional<Window> promo = WaitForNewUntitled({session.Main()}, 500, 300, 30000);
+  ASSERT_TRUE(promo) << "no start screen";
+  Screenshot(fs::path(session.Home()).filename().string() + "-start-screen");
+  // "Los geht´s!", clicked again while the busy start-up has not taken
+  // the click yet.
+  std::optional<Window> wizard;
+  for (int attempt = 0; attempt < 15 && !wizard; ++attempt) {
+    // The skin's picture (760 x 470) adds a shadow to the 746 x 451
+    // pixels of the template.
+    ClickItem(*promo, {548, 355, false, 746, 451}, 440, 325, 96, 20);
+    wizard = WaitForWindow("Lokale Musik importieren", 3000);
+  }
+  ASSERT_TRUE(wizard) << "no first-start wizard";
+  // The wizard's frame (380 x 262) holds its pages in a box at (7, 24).
+  const DialogLayout frame{380, 262};
+  constexpr int kBoxX = 7, kBoxY = 24;
+  Screenshot(fs::path(session.Home()).filename().string() + "-wizard-import");
+  if (music == FirstStartMusic::NoMusic) {
+    ClickItem(*wizard, frame, kBoxX + 18, kBoxY + 102, 100, 12);  // "Keine Musik importieren"
+  } else {
+    ClickItem(*wizard, frame, kBoxX + 30, kBoxY + 66, 290, 13);  // the folder field
+    if (music == FirstStartMusic::Typed) {
+      Key("End");
+      Key("shift+Home");
+      Type(Session::Mapped(session.Library()));
+    } else {
+      ClickItem(*wizard, frame, kBoxX + 324, kBoxY + 66, 24, 13);  // "..."
+      ASSERT_NO_FATAL_FAILURE(ChooseSiblingFolder(fs::path(session.Home()).filename().string() + "-wizard-chooser"));
+    }
+  }
+  Screenshot(fs::path(session.Home()).filename().string() + "-wizard-import-filled");
+  ClickItem(*wizard, frame, 228, 240, 66, 14);  // "Weiter"
+  std::optional<Window> ready = WaitForWindow("Geschafft!", 10000);
+  ASSERT_TRUE(ready) << "Weiter did not lead to the ready page";
+  Screenshot(fs::path(session.Home()).filename().string() + "-wizard-ready");
+  ClickItem(*ready, frame, 228, 240, 66, 14);  // "OK"
+  ASSERT_TRUE(WaitForWindowGone("Geschafft!|Lokale Musik importieren", 10000)) << "OK did not end the wizard";
+  // The guided tour: its ribbon on the main window's top right corner and
+  // its markers, ended with "Hilfe -> Wegweiser schließen".
+  const std::optional<Window> ribbon = WaitForNewUntitled({}, 150, 150, 15000);
+  ASSERT_TRUE(ribbon) << "no guided tour";
+  Screenshot(fs::path(session.Home()).filename().string() + "-guided-tour");
+  ASSERT_TRUE(session.Menu(mainwin::kMenuHelp, 3));
+  const bool tourEnded = [&] {
+    for (int i = 0; i < 50; ++i) {
+      bool shown = false;
+      for (const Window& w : ShownWindows()) shown |= w.title.empty() && w.rect.width >= 28 && w.rect.height >= 36;
+      if (!shown) return true;
+      Pause(100);
+    }
+    return false;
+  }();
+  Screenshot(fs::path(session.Home()).filename().string() + "-after-first-start");
+  ASSERT_TRUE(tourEnded) << "Wegweiser schließen did not end the tour";
+}
+
+void ChooseSiblingFolder(const std::string& shotName) {
+  std::optional<Window> chooser = WaitForWindow("Ordner suchen", 10000);
+  ASSERT_TRUE(chooser) << "no folder chooser";
+  Screenshot(shotName + "-opened");
+  // The tree stands on the music folder: down into its "Playlisten", back
+  // up, folded, and down to the next folder, "Musiksammlung".
+  Key("Down");
+  Key("Left");
+  Key("Left");
+  Key("Down");
+  Screenshot(shotName + "-chosen");
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("Ordner suchen", 10000)) << "Return did not close the chooser";
+}
+
+void ImportFromMenu(Session& session, const std::string& folder, bool withChooser) {
+  ASSERT_TRUE(session.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
+  std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
+  ASSERT_TRUE(page) << "no import page";
+  const DialogLayout layout{340, 292};
+  ClickItem(*page, layout, 10, 56, 296, 14);  // the folder field
+  if (withChooser) {
+    // The chooser opens on the field's folder: the music folder, beside
+    // which the collection lies.
+    Key("End");
+    Key("shift+Home");
+    Type(Session::Mapped(session.Home() + "/Music"));
+    ClickItem(*page, layout, 310, 56, 20, 14);  // "..."
+    ASSERT_NO_FATAL_FAILURE(ChooseSiblingFolder(fs::path(session.Home()).filename().string() + "-import-chooser"));
+  } else {
+    Key("End");
+    Key("shift+Home");
+    Type(Session::Mapped(folder));
+  }
+  Screenshot(fs::path(session.Home()).filename().string() + "-import-page");
+  ClickItem(*page, layout, 230, 274, 50, 14);  // "Start"
+  ASSERT_TRUE(WaitForWindowGone("Musik importieren", 20000)) << "Start did not end the import page";
+}
+
+double SoundSeconds(const std::string& wav) {
+  const auto sox = RunTool({"soxi", "-D", wav});
+  return sox.exitCode == 0 ? std::atof(sox.out.c_str()) : -1;
+}
+
+double SoundRms(const std::string& wav, double from, double length) {
+  const auto sox = RunTool({"sox", wav, "-n", "trim", std::to_string(from), std::to_string(length), "stat"});
+  const size_t at = sox.err.find("RMS     amplitude:");
+  return at == std::string::npos ? -1 : std::atof(sox.err.c_str() + at + 18);
+}
+
+}  // namespace workflow

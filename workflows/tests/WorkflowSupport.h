@@ -1,0 +1,188 @@
+#pragma once
+// What the workflows share: a run of the built program in a fresh home, as
+// a person starts it, driven only through the X server's input (XTest) and
+// judged only from outside: the X server's windows, pictures of the screen,
+// the sound the WAV-file device wrote, the files, and the library as
+// isql-fb reads it once the program's database server has ended.
+
+#include "platform/win32/base/Types.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/testing/ScreenPicture.h"
+
+namespace workflow {
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  int Right() const { return x + width; }
+  int Bottom() const { return y + height; }
+};
+
+// A top-level window of the X server as a person sees it.
+struct Window {
+  unsigned long id = 0;
+  std::string title;  // _NET_WM_NAME, else WM_NAME
+  Rect rect;
+};
+
+// The shown (mapped) top-level windows, topmost last.
+std::vector<Window> ShownWindows();
+// The shown top-level window whose title matches the regular expression
+// (ECMAScript, whole title), once it is there; none after `milliseconds`.
+std::optional<Window> WaitForWindow(const std::string& titleRegex, int milliseconds = 20000);
+// True once no shown top-level window's title matches.
+bool WaitForWindowGone(const std::string& titleRegex, int milliseconds = 20000);
+// A shown untitled top-level window of that size (a pop-up, the start
+// screen, a marker of the guided tour) that was not among `before`.
+std::optional<Window> WaitForNewUntitled(const std::vector<Window>& before, int minWidth, int minHeight,
+                                         int milliseconds = 10000);
+// The window's rectangle now (empty once it is gone).
+Rect WindowRect(unsigned long id);
+
+// A picture of the whole screen, kept as build/screenshots/workflow-<name>.png;
+// its pixels for judging.
+sonvera::testing::ScreenPicture Screenshot(const std::string& name);
+// The picture's share (0..1) of pixels in the rectangle that differ from
+// the other picture's.
+double ChangedShare(const sonvera::testing::ScreenPicture& a, const sonvera::testing::ScreenPicture& b,
+                    const Rect& where);
+// Whether the rectangle of the picture shows text (strokes of ink on
+// its ground; borders and lines do not count).
+bool ShowsText(const sonvera::testing::ScreenPicture& picture, const Rect& where);
+
+// Input as a person gives it: the pointer is moved there first and rests
+// a moment (controls track the pointer), then the buttons or keys.
+void MoveTo(int x, int y);
+void Click(int x, int y);
+// A click with the modifier key held ("shift", "ctrl").
+void Click(int x, int y, const std::string& modifier);
+void DoubleClick(int x, int y);
+void RightClick(int x, int y);
+// Presses the left button at (x0, y0), moves in steps to (x1, y1), releases.
+void Drag(int x0, int y0, int x1, int y1);
+// Turns the wheel at (x, y): `notches` towards the user (down) when
+// positive, away from them when negative.
+void Wheel(int x, int y, int notches);
+// A key or a combination of keysyms joined by '+' ("Return", "alt+d").
+void Key(const std::string& combo, int times = 1);
+// Types the printable ASCII text.
+void Type(const std::string& text);
+// Waits that long (for what a person waits for by sight: a sound to play).
+void Pause(int milliseconds);
+
+// The point of a dialog template's item centre (dialog units) in a dialog
+// window shown on the screen: the template's `width` x `height` dialog
+// units scaled to the window's client area, which lies below the caption
+// (`captioned`) inside a thin frame.
+struct DialogLayout {
+  int width, height;
+  bool captioned = true;
+  // A skinned dialog drawn on a picture of its skin: the pixels its
+  // template fills from the window's top left corner (0: the client area).
+  int filledWidth = 0, filledHeight = 0;
+  Point At(const Window& dialog, double x, double y) const;
+  // The centre of the item at (x, y) of size (cx, cy).
+  Point Centre(const Window& dialog, int x, int y, int cx, int cy) const {
+    return At(dialog, x + cx / 2.0, y + cy / 2.0);
+  }
+};
+void ClickItem(const Window& dialog, const DialogLayout& layout, int x, int y, int cx, int cy);
+
+// The main window's fixed places in the default skin at its first size
+// (1000 x 680), from its top left corner: the menu bar's titles, the first
+// row of the library list and a row's height, the search field, the
+// console's buttons and its title field, the cover pane.
+namespace mainwin {
+constexpr Point kMenuFile{62, 19}, kMenuEdit{137, 19}, kMenuMyMusic{224, 19}, kMenuWindow{397, 19},
+    kMenuProvide{480, 19}, kMenuHelp{575, 19};
+constexpr int kListX = 330, kFirstRowY = 89, kRowHeight = 17;
+constexpr Point kSearch{380, 47};
+constexpr Point kPrevious{281, 583}, kPlay{315, 583}, kStop{355, 583}, kNext{393, 583};
+constexpr Rect kTitleField{522, 572, 305, 22};
+constexpr Rect kSeekBar{522, 601, 305, 14};
+constexpr Rect kCover{13, 484, 248, 180};
+constexpr Rect kStatus{186, 540, 300, 12};
+}  // namespace mainwin
+
+// One run of the program in a fresh home named after the test, with the
+// fixture library (twelve tagged titles in artist/album folders, see
+// make_library.py) in <home>/Musiksammlung, playing into the WAV-file
+// device <home>/out.wav. The run is stopped, with its database server, when
+// the session goes, also after a failed assertion.
+class Session {
+ public:
+  explicit Session(const std::string& name);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Starts the program as a person starts it (no switch, no skipped
+  // window) and waits for its main window; false when it did not show.
+  bool Start();
+  // The shown main window of the run.
+  const Window& Main() const { return m_main; }
+  // A point of the main window, from its top left corner.
+  Point InMain(Point p) const { return {m_main.rect.x + p.x, m_main.rect.y + p.y}; }
+  void ClickInMain(Point p) const;
+  // Closes the main window as a person does with the window's close box
+  // (the close request of the window manager) and waits for the run to
+  // end; its exit code, 999 when it had to be ended.
+  DWORD Close(int milliseconds = 60000);
+  bool Running() const;
+
+  const std::string& Home() const { return m_home; }
+  std::string Library() const { return m_home + "/Musiksammlung"; }
+  // The folder as the program's fields show and take it ("Z:\...").
+  static std::string Mapped(const std::string& hostPath);
+  std::string SoundFile() const { return m_home + "/out.wav"; }
+
+  // The program's menu: a click on the menu bar's title, then `downs`
+  // presses of Down (the first goes to the first item; separators are
+  // passed over) and Return.
+  bool Menu(Point title, int downs);
+
+  // A query on the library once the run has ended (isql-fb on the home's
+  // database with the private server's configuration): isql's output.
+  std::string Query(const std::string& sql) const;
+  // The number a query "SELECT 'N=' || COUNT(*) ..." gives, -1 on failure.
+  int Count(const std::string& sql) const;
+
+ private:
+  std::string m_home;
+  HANDLE m_process = nullptr;
+  Window m_main;
+};
+
+// The item menu of the list row at (x, y) of the screen (a click on the row,
+// then a right click), its item chosen as Session::Menu does.
+bool ItemMenu(int x, int y, int downs);
+
+// The first start as a person meets it: the start screen ("Los geht´s!"),
+// the first-start wizard (its music folder typed into its field, or
+// chosen with its "..." folder chooser, or no music at all), its ready page
+// (OK), and the guided tour that OK starts, ended from the help menu.
+enum class FirstStartMusic { Typed, Chosen, NoMusic };
+void GoThroughFirstStart(Session& session, FirstStartMusic music);
+
+// "Meine Musik -> Musik importieren..." with the folder typed into the
+// page's field, or chosen with its "..." chooser; Start.
+void ImportFromMenu(Session& session, const std::string& folder, bool withChooser);
+
+// In the folder chooser "Ordner suchen" (a tree on the folder the field
+// named, or the music folder): walks the tree with the keyboard to the
+// `name`d folder beside the one it starts on and confirms with Return.
+void ChooseSiblingFolder(const std::string& shotName);
+
+// Sound the WAV-file device wrote, as sox measures it: its length in
+// seconds and the RMS amplitude of the part [from, from + length).
+double SoundSeconds(const std::string& wav);
+double SoundRms(const std::string& wav, double from, double length);
+
+}  // namespace workflow

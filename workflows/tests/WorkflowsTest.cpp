@@ -1,0 +1,416 @@
+// The workflows of the program's first hour, as a person goes through them
+// at the window: each starts the built program in a fresh home, drives it
+// through X input only and judges what the screen, the sound device, the
+// files and the library show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/tests/ProgramProcess.h"
+#include "workflows/tests/WorkflowSupport.h"
+
+namespace {
+
+using namespace workflow;
+namespace fs = std::filesystem;
+
+constexpr int kTitles = 12;
+// The library's titles (its rows of files with the fixture's sound
+// formats; the covers beside them are files of the library as well).
+const char kFilesInLibrary[] =
+    "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID "
+    "WHERE N.C_Filename LIKE '%.mp3' OR N.C_Filename LIKE '%.flac' OR N.C_Filename LIKE '%.ogg';";
+
+// The library list's row `row` (0 the first) of the main window.
+Rect ListRow(const Session& s, int row) {
+  return {s.Main().rect.x + mainwin::kListX - 66, s.Main().rect.y + mainwin::kFirstRowY - 7 + row * mainwin::kRowHeight,
+          160, 14};
+}
+Point ListRowPoint(const Session& s, int row) {
+  return s.InMain({mainwin::kListX, mainwin::kFirstRowY + row * mainwin::kRowHeight});
+}
+
+// True once the library list shows exactly `rows` rows with text (the
+// next row empty), looked at for at most `seconds`; the last look is kept
+// as the screenshot `name`.
+bool ListShows(const Session& s, int rows, const std::string& name, int seconds = 30) {
+  for (int i = 0; i < seconds * 2; ++i) {
+    const sonvera::testing::ScreenPicture picture = Screenshot(name);
+    const bool last = rows == 0 || ShowsText(picture, ListRow(s, rows - 1));
+    if (last && !ShowsText(picture, ListRow(s, rows))) return true;
+    Pause(500);
+  }
+  return false;
+}
+
+// A start of the program that is not its first: the tip of the day shows
+// as it does for a person and is closed with its "Schließen".
+void StartAgain(Session& s, const std::string& name) {
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  EXPECT_FALSE(WaitForWindow("Lokale Musik importieren", 4000)) << "the first-start wizard came again";
+  std::optional<Window> tip = WaitForWindow("Tipp des Tages", 15000);
+  ASSERT_TRUE(tip) << "no tip of the day";
+  Screenshot(name + "-tip-of-the-day");
+  ClickItem(*tip, {280, 150}, 214, 128, 56, 14);  // "Schließen"
+  ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "Schließen did not close the tip of the day";
+}
+
+// A fresh start through the wizard with no music, then the fixture library
+// imported from the menu with its folder typed: the list shows its titles.
+void StartWithTheLibrary(Session& s, const std::string& name) {
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(ListShows(s, kTitles, name + "-library")) << "the list does not show the imported titles";
+}
+
+TEST(Workflow, FirstStartThroughTheWizardWithItsFolderChooser) {
+  Session s("first-start-chooser");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::Chosen));
+  EXPECT_TRUE(ListShows(s, kTitles, "first-start-chooser-library", 60)) << "the wizard's import did not list";
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(kTitles, s.Count(kFilesInLibrary));
+}
+
+TEST(Workflow, FirstStartThroughTheWizardWithATypedFolder) {
+  Session s("first-start-typed");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::Typed));
+  EXPECT_TRUE(ListShows(s, kTitles, "first-start-typed-library", 60)) << "the wizard's import did not list";
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(kTitles, s.Count(kFilesInLibrary));
+}
+
+TEST(Workflow, ImportFromTheMenuWithTheFolderChooser) {
+  Session s("import-chooser");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/true));
+  EXPECT_TRUE(ListShows(s, kTitles, "import-chooser-library")) << "the list does not show the imported titles";
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(kTitles, s.Count(kFilesInLibrary));
+}
+
+TEST(Workflow, ImportFromTheMenuWithATypedFolder) {
+  Session s("import-typed");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "import-typed"));
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(kTitles, s.Count(kFilesInLibrary));
+  EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                       "F.C_RefFilenameID WHERE N.C_Filename = '02 - Sturmnacht.mp3';"));
+}
+
+TEST(Workflow, CloseAndStartAgainKeepsItsState) {
+  Session s("restart");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "restart"));
+  const Rect first = s.Main().rect;
+  ASSERT_EQ(0u, s.Close());
+  EXPECT_EQ(kTitles, s.Count(kFilesInLibrary));
+  ASSERT_NO_FATAL_FAILURE(StartAgain(s, "restart"));
+  EXPECT_EQ(first.width, s.Main().rect.width);
+  EXPECT_EQ(first.height, s.Main().rect.height);
+  EXPECT_TRUE(ListShows(s, kTitles, "restart-library-again")) << "the library list is not shown again";
+  EXPECT_EQ(0u, s.Close());
+  const apptest::HomeProcesses left = apptest::ProcessesOfHome(s.Home());
+  EXPECT_TRUE(left.servers.empty() && left.programs.empty()) << "the run left its server or its monitor";
+  EXPECT_EQ(kTitles, s.Count(kFilesInLibrary));
+}
+
+// Whether the WAV-file device is sounding: after `milliseconds` more, the
+// last 0.8 s it wrote carry a tone (the device writes silence while the
+// deck stands or pauses, or nothing at all).
+bool Sounding(const Session& s, int milliseconds = 1500) {
+  const double before = SoundSeconds(s.SoundFile());
+  Pause(milliseconds);
+  const double end = SoundSeconds(s.SoundFile());
+  return end > before + 0.2 && SoundRms(s.SoundFile(), std::max(0.0, end - 0.8), 0.8) > 0.05;
+}
+
+// The pitch of the last 0.8 s the device wrote (the fixture's titles are
+// tones of a pitch of their own, 55 Hz apart); -1 when sox gives none.
+double LastPitch(const Session& s) {
+  const double end = SoundSeconds(s.SoundFile());
+  const auto sox = sonvera::testing::RunTool(
+      {"sox", s.SoundFile(), "-n", "trim", std::to_string(std::max(0.0, end - 0.8)), "0.8", "stat"});
+  const size_t at = sox.err.find("Rough   frequency:");
+  return at == std::string::npos ? -1 : std::atof(sox.err.c_str() + at + 18);
+}
+
+TEST(Workflow, PlayPauseResumeNextPreviousSeekStop) {  // keeps time
+  Session s("transport");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "transport"));
+  const sonvera::testing::ScreenPicture idle = Screenshot("transport-idle");
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);  // "Erster Schein", chosen and played
+  DoubleClick(first.x, first.y);
+  // The first sound waits for the device to open.
+  for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
+  const bool started = Sounding(s);
+  const sonvera::testing::ScreenPicture playing = Screenshot("transport-playing");
+  ASSERT_TRUE(started) << "the double click on the title played nothing";
+  const double firstPitch = LastPitch(s);
+  const Rect main = s.Main().rect;
+  const Rect title{main.x + mainwin::kTitleField.x, main.y + mainwin::kTitleField.y, mainwin::kTitleField.width,
+                   mainwin::kTitleField.height};
+  const Rect cover{main.x + mainwin::kCover.x, main.y + mainwin::kCover.y, mainwin::kCover.width,
+                   mainwin::kCover.height};
+  EXPECT_TRUE(ShowsText(playing, title)) << "the console shows no title";
+  EXPECT_GT(ChangedShare(idle, playing, cover), 0.3) << "the cover pane does not show the title's cover";
+
+  s.ClickInMain(mainwin::kPlay);  // pause
+  EXPECT_FALSE(Sounding(s)) << "Play on a playing title did not pause it";
+  Screenshot("transport-paused");
+  s.ClickInMain(mainwin::kPlay);  // resume
+  EXPECT_TRUE(Sounding(s)) << "Play on a paused title did not resume it";
+  EXPECT_NEAR(firstPitch, LastPitch(s), 20) << "Play did not resume the same title";
+
+  s.ClickInMain(mainwin::kNext);
+  EXPECT_TRUE(Sounding(s)) << ">| stopped the sound";
+  EXPECT_GT(std::abs(LastPitch(s) - firstPitch), 40) << ">| did not move to the next title";
+  Screenshot("transport-next");
+  s.ClickInMain(mainwin::kPrevious);
+  EXPECT_TRUE(Sounding(s)) << "|< stopped the sound";
+  EXPECT_NEAR(firstPitch, LastPitch(s), 20) << "|< did not move back to the first title";
+
+  // Seeking: a click far right on the position bar leaves the title less
+  // than its six seconds: the next title sounds soon after.
+  s.ClickInMain({mainwin::kSeekBar.x + mainwin::kSeekBar.width * 9 / 10,
+                 mainwin::kSeekBar.y + mainwin::kSeekBar.height / 2});
+  Screenshot("transport-seeked");
+  EXPECT_TRUE(Sounding(s, 2500)) << "the click on the position bar stopped the sound";
+  EXPECT_GT(std::abs(LastPitch(s) - firstPitch), 40) << "the click on the position bar did not seek";
+
+  s.ClickInMain(mainwin::kStop);
+  EXPECT_FALSE(Sounding(s)) << "Stop did not stop";
+  Screenshot("transport-stopped");
+  EXPECT_EQ(0u, s.Close());
+}
+
+// The navigator's entries, from the main window's top left corner: "Alle
+// Titel" in the upper tree, "Playliste" (the playlist being made) in the
+// lower one.
+constexpr Point kAllTitles{60, 60}, kPlaylistNode{60, 426};
+
+TEST(Workflow, PlaylistFromTheMenuAndByDragAndDrop) {
+  Session s("playlist");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "playlist"));
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 5));  // "Neue Playliste..."
+  const bool crashed = WaitForWindow(".*funktioniert nicht mehr", 4000).has_value();
+  Screenshot("playlist-new");
+  ASSERT_FALSE(crashed) << "Neue Playliste... crashed the program";
+  ASSERT_TRUE(s.Running());
+  // The new playlist is shown, empty.
+  EXPECT_TRUE(ListShows(s, 0, "playlist-new-empty", 10)) << "the new playlist is not shown";
+  // Three titles of "Alle Titel" (a click, a Shift+click) dragged onto it.
+  s.ClickInMain(kAllTitles);
+  ASSERT_TRUE(ListShows(s, kTitles, "playlist-all-titles"));
+  const Point first = ListRowPoint(s, 0), third = ListRowPoint(s, 2), node = s.InMain(kPlaylistNode);
+  Click(first.x, first.y);
+  Click(third.x, third.y, "shift");
+  Drag(first.x, first.y, node.x, node.y);
+  s.ClickInMain(kPlaylistNode);
+  EXPECT_TRUE(ListShows(s, 3, "playlist-filled", 10)) << "the dragged titles are not in the playlist";
+  // Reordered: the third title dragged above the first.
+  Drag(third.x, third.y, first.x, first.y - 5);
+  const sonvera::testing::ScreenPicture reordered = Screenshot("playlist-reordered");
+  EXPECT_TRUE(ShowsText(reordered, ListRow(s, 2)));
+  EXPECT_EQ(0u, s.Close());
+  // Opened again after a restart: the playlist keeps its three titles.
+  ASSERT_NO_FATAL_FAILURE(StartAgain(s, "playlist"));
+  s.ClickInMain(kPlaylistNode);
+  EXPECT_TRUE(ListShows(s, 3, "playlist-after-restart", 10)) << "the playlist was not kept";
+  EXPECT_EQ(0u, s.Close());
+}
+
+// The tags of a file, as mutagen reads them: "key=value" lines.
+std::string Tags(const std::string& file) {
+  const auto read = sonvera::testing::RunTool(
+      {"/usr/bin/python3", "-c",
+       "import sys, mutagen\nf = mutagen.File(sys.argv[1], easy=True)\n"
+       "for k in sorted(f.tags.keys()): print(k + '=' + '/'.join(f.tags[k]))",
+       file});
+  return read.out;
+}
+
+// A dialog that a step opened: the new titled window besides the main one.
+std::optional<Window> WaitForDialog(const Session& s, const std::vector<Window>& before, int milliseconds = 10000) {
+  for (int i = 0; i < milliseconds / 100; ++i) {
+    for (const Window& w : ShownWindows()) {
+      bool old = w.id == s.Main().id;
+      for (const Window& b : before) old |= b.id == w.id;
+      if (!old && !w.title.empty() && w.rect.width > 100) return w;
+    }
+    Pause(100);
+  }
+  return std::nullopt;
+}
+
+TEST(Workflow, TagsEditedInTheFileInformationDialog) {
+  Session s("tags");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "tags"));
+  const Point first = ListRowPoint(s, 0);
+  const std::vector<Window> before = ShownWindows();
+  // The item menu's last item, "Eigenschaften (Titel-Info) bearbeiten...".
+  ASSERT_TRUE(ItemMenu(first.x, first.y, 0));
+  Key("End");
+  Key("Return");
+  std::optional<Window> info = WaitForDialog(s, before);
+  ASSERT_TRUE(info) << "no file information dialog";
+  Screenshot("tags-dialog");
+  // The file information dialog (285 x 300): the title field on its
+  // first tab ("Inhalte"), typed over; OK.
+  const DialogLayout layout{285, 300};
+  const Point title = layout.At(*info, 124, 74);
+  Click(title.x, title.y);
+  Key("End");
+  Key("shift+Home");
+  Type("Erster Glanz");
+  Screenshot("tags-edited");
+  ClickItem(*info, layout, 170, 280, 50, 14);  // "OK"
+  ASSERT_TRUE(WaitForWindowGone(info->title, 10000)) << "OK did not close the dialog";
+  const std::string file = s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3";
+  std::string tags;
+  for (int i = 0; i < 50 && tags.find("title=Erster Glanz") == std::string::npos; ++i) {
+    Pause(200);
+    tags = Tags(file);
+  }
+  EXPECT_NE(std::string::npos, tags.find("title=Erster Glanz")) << tags;
+  EXPECT_NE(std::string::npos, tags.find("artist=Anna Berg")) << tags;
+  EXPECT_NE(std::string::npos, tags.find("album=Morgenlicht")) << tags;
+  Screenshot("tags-list");
+  EXPECT_EQ(0u, s.Close());
+}
+
+TEST(Workflow, RenameByMask) {
+  Session s("rename");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "rename"));
+  // The album's four titles (a click and a Shift+click), then the item
+  // menu's "Mehrfach umbenennen..." (its eighth item).
+  const Point first = ListRowPoint(s, 0), fourth = ListRowPoint(s, 3);
+  Click(first.x, first.y);
+  Click(fourth.x, fourth.y, "shift");
+  const std::vector<Window> before = ShownWindows();
+  RightClick(first.x, first.y);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "no item menu";
+  Key("Down", 8);
+  Key("Return");
+  std::optional<Window> rename = WaitForWindow("Mehrfach umbenennen", 10000);
+  ASSERT_TRUE(rename) << "no rename dialog";
+  // The mask field has the focus with its text chosen: typed over.
+  Type("[R] [T]");
+  Pause(500);
+  Screenshot("rename-dialog");
+  ClickItem(*rename, {480, 300}, 367, 279, 50, 14);  // "Starten!"
+  ASSERT_TRUE(WaitForWindowGone("Mehrfach umbenennen", 15000)) << "Starten! did not end the dialog";
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
+  for (const char* name : {"1 Erster Schein.mp3", "2 Zweiter Blick.mp3", "3 Dritter Weg.mp3", "4 Vierte Stunde.mp3"})
+    EXPECT_TRUE(fs::exists(album + name)) << name;
+  EXPECT_FALSE(fs::exists(album + "01 - Erster Schein.mp3"));
+  EXPECT_NE(std::string::npos, Tags(album + "3 Dritter Weg.mp3").find("title=Dritter Weg"));
+  Screenshot("rename-list");
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                       "F.C_RefFilenameID WHERE N.C_Filename = '3 Dritter Weg.mp3';"));
+  EXPECT_EQ(kTitles, s.Count(kFilesInLibrary));
+}
+
+TEST(Workflow, ConvertToMp3) {
+  Session s("convert");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "convert"));
+  // "Quelle" (FLAC), the eighth row: the item menu's "Konvertieren" (its
+  // fourteenth item), its submenu's "Markierte konvertieren...".
+  const Point quelle = ListRowPoint(s, 7);
+  ASSERT_TRUE(ItemMenu(quelle.x, quelle.y, 0));
+  Key("Down", 14);
+  Key("Right");
+  Key("Return");
+  std::optional<Window> encoder = WaitForWindow("Encoder-Einstellungen", 10000);
+  ASSERT_TRUE(encoder) << "no encoder settings";
+  Screenshot("convert-settings");
+  Key("Return");  // the default button, "Übernehmen": MP3 into the music folder
+  const std::string mp3 = s.Home() + "/Music/Clara Fluss - Stille Wasser/01 - Quelle.mp3";
+  std::string probe;
+  for (int i = 0; i < 60; ++i) {
+    Pause(500);
+    const auto ffprobe = sonvera::testing::RunTool({"ffprobe", "-v", "error", "-show_entries",
+                                                    "stream=codec_name,sample_rate,channels:format=duration:format_tags=title,artist",
+                                                    "-of", "default=noprint_wrappers=1", mp3});
+    probe = ffprobe.out;
+    if (ffprobe.exitCode == 0 && probe.find("duration=") != std::string::npos &&
+        std::atof(probe.c_str() + probe.find("duration=") + 9) > 5.5)
+      break;
+  }
+  Screenshot("convert-done");
+  EXPECT_NE(std::string::npos, probe.find("codec_name=mp3")) << probe;
+  EXPECT_NE(std::string::npos, probe.find("channels=2")) << probe;
+  const size_t at = probe.find("duration=");
+  ASSERT_NE(std::string::npos, at) << probe;
+  EXPECT_NEAR(6.0, std::atof(probe.c_str() + at + 9), 0.2) << probe;
+  EXPECT_NE(std::string::npos, probe.find("title=Quelle")) << probe;
+  EXPECT_NE(std::string::npos, probe.find("artist=Clara Fluss")) << probe;
+  EXPECT_EQ(0u, s.Close());
+}
+
+TEST(Workflow, TheOptionsDialog) {
+  Session s("options");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "options"));
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));  // "Optionen"
+  std::optional<Window> options = WaitForWindow("Optionen.*", 10000);
+  ASSERT_TRUE(options) << "Datei -> Optionen opened nothing";
+  const sonvera::testing::ScreenPicture first = Screenshot("options-first-page");
+  // Its pages, one after the other with Ctrl+Tab: each looks different.
+  Key("ctrl+Tab");
+  Pause(500);
+  const sonvera::testing::ScreenPicture second = Screenshot("options-second-page");
+  EXPECT_GT(ChangedShare(first, second, options->rect), 0.02) << "Ctrl+Tab did not turn the page";
+  Key("ctrl+Tab");
+  Pause(500);
+  Screenshot("options-third-page");
+  Key("Escape");
+  EXPECT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Escape did not close the options";
+  EXPECT_TRUE(s.Running());
+  EXPECT_EQ(0u, s.Close());
+}
+
+TEST(Workflow, BrowseSearchFilterAndPage) {
+  Session s("browse");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "browse"));
+  // The search field narrows the list as it is typed into; its "x" clears it.
+  s.ClickInMain(mainwin::kSearch);
+  Type("Berg");
+  EXPECT_TRUE(ListShows(s, 4, "browse-search", 10)) << "the search did not narrow the list to Anna Berg's titles";
+  s.ClickInMain({mainwin::kSearch.x + 134, mainwin::kSearch.y});  // "x"
+  EXPECT_TRUE(ListShows(s, kTitles, "browse-search-cleared", 10)) << "x did not clear the search";
+  // The keyboard: a click on the first row, End chooses the last row,
+  // Home the first again, Page Down the last.
+  auto chosen = [&](const sonvera::testing::ScreenPicture& p, int row) {
+    const Rect r = ListRow(s, row);
+    int blue = 0;
+    for (int x = r.x; x < r.Right(); x += 4) {
+      const long c = p.At(x, r.y + r.height / 2);
+      blue += (c & 0xFF) > 0x90 && ((c >> 16) & 0xFF) < 0x80;
+    }
+    return blue * 4 > r.width / 2;
+  };
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);
+  Key("End");
+  sonvera::testing::ScreenPicture p = Screenshot("browse-end");
+  EXPECT_TRUE(chosen(p, kTitles - 1) && !chosen(p, 0)) << "End did not choose the last row";
+  Key("Home");
+  p = Screenshot("browse-home");
+  EXPECT_TRUE(chosen(p, 0) && !chosen(p, kTitles - 1)) << "Home did not choose the first row";
+  Key("Next");
+  p = Screenshot("browse-page-down");
+  EXPECT_TRUE(chosen(p, kTitles - 1)) << "Page Down did not page to the last row";
+  // The wheel over the list scrolls it and leaves the rows shown.
+  Wheel(first.x, first.y + 100, 3);
+  Wheel(first.x, first.y + 100, -3);
+  EXPECT_TRUE(ListShows(s, kTitles, "browse-wheel", 5));
+  EXPECT_EQ(0u, s.Close());
+}
+
+}  // namespace
