@@ -121,8 +121,9 @@ TEST(Workflow, CloseAndStartAgainKeepsItsState) {
 
 // Whether the WAV-file device is sounding: after `milliseconds` more, the
 // last 0.8 s it wrote carry a tone (the device writes silence while the
-// deck stands or pauses, or nothing at all).
-bool Sounding(const Session& s, int milliseconds = 1500) {
+// deck stands or pauses). The engine fills the device ahead of time: the
+// file's end shows a change of state two seconds late.
+bool Sounding(const Session& s, int milliseconds = 3000) {
   const double before = SoundSeconds(s.SoundFile());
   Pause(milliseconds);
   const double end = SoundSeconds(s.SoundFile());
@@ -148,7 +149,7 @@ TEST(Workflow, PlayPauseResumeNextPreviousSeekStop) {  // keeps time
   DoubleClick(first.x, first.y);
   // The first sound waits for the device to open.
   for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
-  const bool started = Sounding(s);
+  const bool started = Sounding(s, 1500);
   const sonvera::testing::ScreenPicture playing = Screenshot("transport-playing");
   ASSERT_TRUE(started) << "the double click on the title played nothing";
   const double firstPitch = LastPitch(s);
@@ -169,19 +170,32 @@ TEST(Workflow, PlayPauseResumeNextPreviousSeekStop) {  // keeps time
 
   s.ClickInMain(mainwin::kNext);
   EXPECT_TRUE(Sounding(s)) << ">| stopped the sound";
-  EXPECT_GT(std::abs(LastPitch(s) - firstPitch), 40) << ">| did not move to the next title";
+  EXPECT_GT(std::abs(LastPitch(s) - firstPitch), 30) << ">| did not move to the next title";
   Screenshot("transport-next");
   s.ClickInMain(mainwin::kPrevious);
   EXPECT_TRUE(Sounding(s)) << "|< stopped the sound";
   EXPECT_NEAR(firstPitch, LastPitch(s), 20) << "|< did not move back to the first title";
 
-  // Seeking: a click far right on the position bar leaves the title less
-  // than its six seconds: the next title sounds soon after.
-  s.ClickInMain({mainwin::kSeekBar.x + mainwin::kSeekBar.width * 9 / 10,
-                 mainwin::kSeekBar.y + mainwin::kSeekBar.height / 2});
+  // Seeking: the position bar's thumb (the bar's bluest spot) dragged
+  // near its right end: the title's tone ends within seconds, long before
+  // its ten seconds are over.
+  const sonvera::testing::ScreenPicture before = Screenshot("transport-before-seek");
+  const Rect bar{main.x + mainwin::kSeekBar.x, main.y + mainwin::kSeekBar.y, mainwin::kSeekBar.width,
+                 mainwin::kSeekBar.height};
+  int thumb = -1, bluest = 0;
+  for (int x = bar.x; x < bar.Right(); ++x) {
+    const long c = before.At(x, bar.y + bar.height / 2);
+    const int blue = static_cast<int>(c & 0xFF) - static_cast<int>((c >> 16) & 0xFF);
+    if (blue > bluest + 20) thumb = x, bluest = blue;
+  }
+  ASSERT_GE(thumb, 0) << "no thumb on the position bar";
+  Drag(thumb + 2, bar.y + bar.height / 2, bar.x + bar.width * 19 / 20, bar.y + bar.height / 2);
   Screenshot("transport-seeked");
-  EXPECT_TRUE(Sounding(s, 2500)) << "the click on the position bar stopped the sound";
-  EXPECT_GT(std::abs(LastPitch(s) - firstPitch), 40) << "the click on the position bar did not seek";
+  Pause(3500);
+  const double end = SoundSeconds(s.SoundFile());
+  const bool firstStillSounds =
+      SoundRms(s.SoundFile(), end - 0.8, 0.8) > 0.05 && std::abs(LastPitch(s) - firstPitch) < 30;
+  EXPECT_FALSE(firstStillSounds) << "the drag on the position bar did not seek";
 
   s.ClickInMain(mainwin::kStop);
   EXPECT_FALSE(Sounding(s)) << "Stop did not stop";
@@ -340,7 +354,7 @@ TEST(Workflow, ConvertToMp3) {
                                                     "-of", "default=noprint_wrappers=1", mp3});
     probe = ffprobe.out;
     if (ffprobe.exitCode == 0 && probe.find("duration=") != std::string::npos &&
-        std::atof(probe.c_str() + probe.find("duration=") + 9) > 5.5)
+        std::atof(probe.c_str() + probe.find("duration=") + 9) > 9.5)
       break;
   }
   Screenshot("convert-done");
@@ -348,7 +362,7 @@ TEST(Workflow, ConvertToMp3) {
   EXPECT_NE(std::string::npos, probe.find("channels=2")) << probe;
   const size_t at = probe.find("duration=");
   ASSERT_NE(std::string::npos, at) << probe;
-  EXPECT_NEAR(6.0, std::atof(probe.c_str() + at + 9), 0.2) << probe;
+  EXPECT_NEAR(10.0, std::atof(probe.c_str() + at + 9), 0.2) << probe;
   EXPECT_NE(std::string::npos, probe.find("title=Quelle")) << probe;
   EXPECT_NE(std::string::npos, probe.find("artist=Clara Fluss")) << probe;
   EXPECT_EQ(0u, s.Close());

@@ -44,8 +44,8 @@ def main(folder):
         for number, title in enumerate(titles, 1):
             tone += 55
             wav = os.path.join(where, "tone.wav")
-            # Six seconds: long enough to pause, seek and go on in.
-            run("sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "6", "sine", str(tone),
+            # Ten seconds: long enough to pause, go on and seek in.
+            run("sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "10", "sine", str(tone),
                 "vol", "0.5")
             stem = os.path.join(where, "%02d - %s" % (number, title))
             if encoding == "mp3":
