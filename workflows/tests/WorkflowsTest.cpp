@@ -23,23 +23,30 @@ const char kFilesInLibrary[] =
     "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID "
     "WHERE N.C_Filename LIKE '%.mp3' OR N.C_Filename LIKE '%.flac' OR N.C_Filename LIKE '%.ogg';";
 
-// The library list's row `row` (0 the first) of the main window.
-Rect ListRow(const Session& s, int row) {
-  return {s.Main().rect.x + mainwin::kListX - 66, s.Main().rect.y + mainwin::kFirstRowY - 7 + row * mainwin::kRowHeight,
-          160, 14};
+// A list of the main window: the centre of its first row's text and its
+// rows' height, from the window's top left corner.
+struct ListPlace {
+  int x, firstY, rowHeight;
+};
+constexpr ListPlace kLibraryList{mainwin::kListX, mainwin::kFirstRowY, mainwin::kRowHeight};
+
+// The row `row` (0 the first) of a list of the main window.
+Rect ListRow(const Session& s, int row, const ListPlace& list = kLibraryList) {
+  return {s.Main().rect.x + list.x - 66, s.Main().rect.y + list.firstY - 7 + row * list.rowHeight, 160, 14};
 }
-Point ListRowPoint(const Session& s, int row) {
-  return s.InMain({mainwin::kListX, mainwin::kFirstRowY + row * mainwin::kRowHeight});
+Point ListRowPoint(const Session& s, int row, const ListPlace& list = kLibraryList) {
+  return s.InMain({list.x, list.firstY + row * list.rowHeight});
 }
 
-// True once the library list shows exactly `rows` rows with text (the
-// next row empty), looked at for at most `seconds`; the last look is kept
-// as the screenshot `name`.
-bool ListShows(const Session& s, int rows, const std::string& name, int seconds = 30) {
+// True once the list shows exactly `rows` rows with text (the next row
+// empty), looked at for at most `seconds`; the last look is kept as the
+// screenshot `name`.
+bool ListShows(const Session& s, int rows, const std::string& name, int seconds = 30,
+               const ListPlace& list = kLibraryList) {
   for (int i = 0; i < seconds * 2; ++i) {
     const sonvera::testing::ScreenPicture picture = Screenshot(name);
-    const bool last = rows == 0 || ShowsText(picture, ListRow(s, rows - 1));
-    if (last && !ShowsText(picture, ListRow(s, rows))) return true;
+    const bool last = rows == 0 || ShowsText(picture, ListRow(s, rows - 1, list));
+    if (last && !ShowsText(picture, ListRow(s, rows, list))) return true;
     Pause(500);
   }
   return false;
@@ -424,6 +431,18 @@ TEST(Workflow, BrowseSearchFilterAndPage) {
   Wheel(first.x, first.y + 100, 3);
   Wheel(first.x, first.y + 100, -3);
   EXPECT_TRUE(ListShows(s, kTitles, "browse-wheel", 5));
+  // The filter: its genre, artist and album lists above the library list,
+  // each with "Alle" first. A genre narrows the titles and the other two
+  // lists to what it holds: "Rock" is Bruno Kalt's "Nordwind".
+  s.ClickInMain({679, 46});  // "Filter"
+  constexpr ListPlace kGenres{299, 118, 17}, kArtists{552, 118, 17}, kAlbums{794, 118, 17}, kFiltered{330, 268, 17};
+  EXPECT_TRUE(ListShows(s, 5, "browse-filter", 10, kGenres)) << "no genre list with its four genres";
+  EXPECT_TRUE(ListShows(s, kTitles, "browse-filter", 10, kFiltered));
+  const Point rock = ListRowPoint(s, 4, kGenres);
+  Click(rock.x, rock.y);
+  EXPECT_TRUE(ListShows(s, 3, "browse-filter-rock", 10, kFiltered)) << "the genre did not narrow the titles";
+  EXPECT_TRUE(ListShows(s, 2, "browse-filter-rock", 5, kArtists)) << "the genre did not narrow the artists";
+  EXPECT_TRUE(ListShows(s, 2, "browse-filter-rock", 5, kAlbums)) << "the genre did not narrow the albums";
   EXPECT_EQ(0u, s.Close());
 }
 
