@@ -4,6 +4,7 @@
 // files and the library show.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -210,10 +211,23 @@ TEST(Workflow, PlayPauseResumeNextPreviousSeekStop) {  // keeps time
   EXPECT_EQ(0u, s.Close());
 }
 
-// The navigator's entries, from the main window's top left corner: "Alle
-// Titel" in the upper tree, "Playliste" (the playlist being made) in the
-// lower one.
-constexpr Point kAllTitles{60, 60}, kPlaylistNode{60, 426};
+// The tracks of a playlist file, as xmllint reads them: their count and
+// their locations, one a line.
+std::string PlaylistTracks(const std::string& file) {
+  std::string count = sonvera::testing::RunTool({"xmllint", "--xpath", "count(//*[local-name()='track'])", file}).out;
+  while (!count.empty() && std::isspace(static_cast<unsigned char>(count.back()))) count.pop_back();
+  return count;
+}
+std::string PlaylistLocations(const std::string& file) {
+  return sonvera::testing::RunTool(
+             {"xmllint", "--xpath", "//*[local-name()='track']/*[local-name()='location']/text()", file})
+      .out;
+}
+
+bool WaitForFile(const std::string& path, int milliseconds = 10000) {
+  for (int i = 0; i < milliseconds / 100 && !fs::exists(path); ++i) Pause(100);
+  return fs::exists(path);
+}
 
 TEST(Workflow, PlaylistFromTheMenuAndByDragAndDrop) {
   Session s("playlist");
@@ -223,26 +237,38 @@ TEST(Workflow, PlaylistFromTheMenuAndByDragAndDrop) {
   Screenshot("playlist-new");
   ASSERT_FALSE(crashed) << "Neue Playliste... crashed the program";
   ASSERT_TRUE(s.Running());
-  // The new playlist is shown, empty.
-  EXPECT_TRUE(ListShows(s, 0, "playlist-new-empty", 10)) << "the new playlist is not shown";
-  // Three titles of "Alle Titel" (a click, a Shift+click) dragged onto it.
-  s.ClickInMain(kAllTitles);
-  ASSERT_TRUE(ListShows(s, kTitles, "playlist-all-titles"));
-  const Point first = ListRowPoint(s, 0), third = ListRowPoint(s, 2), node = s.InMain(kPlaylistNode);
+  // The new playlist's file, empty, in the music folder's "Playlisten";
+  // its node's label is being edited: the typed name renames it.
+  const std::string folder = s.Home() + "/Music/Playlisten";
+  ASSERT_TRUE(WaitForFile(folder + "/Neue Playliste.ovpl")) << "no new playlist file";
+  Type("Abendliste");
+  Key("Return");
+  const std::string playlist = folder + "/Abendliste.ovpl";
+  EXPECT_TRUE(WaitForFile(playlist)) << "the typed name did not rename the playlist";
+  // The window splits: the library list on the left, the playlist on the
+  // right, which takes three titles dragged onto it (a click, a
+  // Shift+click, a drag).
+  constexpr ListPlace kLeftList{330, 89, 17}, kPlaylist{817, 89, 17};
+  constexpr Point kPlaylistPane{840, 300};
+  const Point first = ListRowPoint(s, 0, kLeftList), third = ListRowPoint(s, 2, kLeftList),
+              pane = s.InMain(kPlaylistPane);
   Click(first.x, first.y);
   Click(third.x, third.y, "shift");
-  Drag(first.x, first.y, node.x, node.y);
-  s.ClickInMain(kPlaylistNode);
-  EXPECT_TRUE(ListShows(s, 3, "playlist-filled", 10)) << "the dragged titles are not in the playlist";
-  // Reordered: the third title dragged above the first.
-  Drag(third.x, third.y, first.x, first.y - 5);
-  const sonvera::testing::ScreenPicture reordered = Screenshot("playlist-reordered");
-  EXPECT_TRUE(ShowsText(reordered, ListRow(s, 2)));
+  Drag(first.x, first.y, pane.x, pane.y);
+  EXPECT_TRUE(ListShows(s, 3, "playlist-filled", 10, kPlaylist)) << "the dragged titles are not in the playlist";
+  // Reordered: its third title dragged above its first.
+  const Point top = ListRowPoint(s, 0, kPlaylist), bottom = ListRowPoint(s, 2, kPlaylist);
+  Click(bottom.x, bottom.y);
+  Drag(bottom.x, bottom.y, top.x, top.y - 6);
+  Screenshot("playlist-reordered");
   EXPECT_EQ(0u, s.Close());
-  // Opened again after a restart: the playlist keeps its three titles.
+  // Saved: the file holds the three titles in their new order.
+  EXPECT_EQ("3", PlaylistTracks(playlist)) << PlaylistLocations(playlist);
+  const std::string locations = PlaylistLocations(playlist);
+  EXPECT_LT(locations.find("03 - Dritter Weg.mp3"), locations.find("01 - Erster Schein.mp3")) << locations;
+  // Opened again after a restart: the playlist shows its three titles.
   ASSERT_NO_FATAL_FAILURE(StartAgain(s, "playlist"));
-  s.ClickInMain(kPlaylistNode);
-  EXPECT_TRUE(ListShows(s, 3, "playlist-after-restart", 10)) << "the playlist was not kept";
+  EXPECT_TRUE(ListShows(s, 3, "playlist-after-restart", 10, kPlaylist)) << "the playlist was not opened again";
   EXPECT_EQ(0u, s.Close());
 }
 
