@@ -261,11 +261,13 @@ TEST(Workflow, PlaylistFromTheMenuAndByDragAndDrop) {
   Click(bottom.x, bottom.y);
   Drag(bottom.x, bottom.y, top.x, top.y - 6);
   Screenshot("playlist-reordered");
-  EXPECT_EQ(0u, s.Close());
-  // Saved: the file holds the three titles in their new order.
+  // Saved with Ctrl+S: the file holds the three titles in their new order.
+  Key("ctrl+s");
+  for (int i = 0; i < 50 && PlaylistTracks(playlist) != "3"; ++i) Pause(100);
   EXPECT_EQ("3", PlaylistTracks(playlist)) << PlaylistLocations(playlist);
   const std::string locations = PlaylistLocations(playlist);
   EXPECT_LT(locations.find("03 - Dritter Weg.mp3"), locations.find("01 - Erster Schein.mp3")) << locations;
+  EXPECT_EQ(0u, s.Close());
   // Opened again after a restart: the playlist shows its three titles.
   ASSERT_NO_FATAL_FAILURE(StartAgain(s, "playlist"));
   EXPECT_TRUE(ListShows(s, 3, "playlist-after-restart", 10, kPlaylist)) << "the playlist was not opened again";
