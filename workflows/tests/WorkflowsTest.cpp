@@ -55,9 +55,14 @@ bool ListShows(const Session& s, int rows, const std::string& name, int seconds 
 
 // A start of the program that is not its first: the tip of the day shows
 // as it does for a person and is closed with its "Schließen".
-void StartAgain(Session& s, const std::string& name) {
+// With `tipOff` (its option switched off) no tip shows.
+void StartAgain(Session& s, const std::string& name, bool tipOff = false) {
   ASSERT_TRUE(s.Start()) << "the main window did not show";
   EXPECT_FALSE(WaitForWindow("Lokale Musik importieren", 4000)) << "the first-start wizard came again";
+  if (tipOff) {
+    EXPECT_FALSE(WaitForWindow("Tipp des Tages", 10000)) << "the tip of the day shows although switched off";
+    return;
+  }
   std::optional<Window> tip = WaitForWindow("Tipp des Tages", 15000);
   ASSERT_TRUE(tip) << "no tip of the day";
   Screenshot(name + "-tip-of-the-day");
@@ -420,7 +425,19 @@ TEST(Workflow, TheOptionsDialog) {
   Screenshot("options-third-page");
   Key("Escape");
   EXPECT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Escape did not close the options";
+  // Opened again, its first page ("Allgemeines"): "Tipp des Tages anzeigen"
+  // switched off (a click on its label, 242 pixels down the sheet), OK
+  // with Return; the next start shows no tip.
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));
+  options = WaitForWindow("Optionen.*", 10000);
+  ASSERT_TRUE(options) << "Datei -> Optionen opened nothing the second time";
+  Click(options->rect.x + 100, options->rect.y + 242);
+  Screenshot("options-tip-switched-off");
+  Key("Return");
+  EXPECT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Return did not close the options";
   EXPECT_TRUE(s.Running());
+  EXPECT_EQ(0u, s.Close());
+  ASSERT_NO_FATAL_FAILURE(StartAgain(s, "options", /*tipOff=*/true));
   EXPECT_EQ(0u, s.Close());
 }
 
