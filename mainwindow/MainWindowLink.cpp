@@ -19,6 +19,7 @@
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
+#include "scanning/MediaScanEngine.h"
 
 class CMainWindowLink::CSeam final : public IJorvoMainWindow {
  public:
@@ -162,8 +163,16 @@ class CMainWindowLink::CFirstStartActions final : public IFirstStartActions {
   void ImportFromITunes() override {
     if (HWND hwnd = m_window.GetSafeHwnd()) ::PostMessageW(hwnd, WM_COMMAND, 32684, 0);
   }
-  // The library scan of a chosen folder has no job to run in yet.
-  void ScanFolder(const OvOSAL::OvString&, DWORD) override {}
+  // The folder the wizard was given goes to the scan engine as one job:
+  // the folder and what lies below it, read into the library in the
+  // background while the guided tour starts.
+  void ScanFolder(const OvOSAL::OvString& folder, DWORD options) override {
+    if (folder.IsEmpty()) return;
+    CMediaScanEngine2* engine = nullptr;
+    if (!CMediaScanEngine2::GetEngine(&engine) || engine == nullptr) return;
+    engine->AddPathJob(folder, options, false, false, nullptr, false, false, false);
+    engine->Release();
+  }
   void StartGuidedTour() override { CBlobManager::GetInstance()->ShowTour(true); }
   DWORD GetImportOptions() override { return 0; }
 
