@@ -28,6 +28,7 @@
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
+#include "platform/win32/user/detail/X11Backend.h"
 
 #if SONVERA_HAVE_X11
 #include <X11/Xatom.h>
@@ -175,6 +176,9 @@ bool TrayThread::Open() {
   XInitThreads();
   display_ = XOpenDisplay(nullptr);
   if (!display_) return false;
+  // A lost display ends the program through the window layer, not from
+  // inside this thread's Xlib call.
+  sonvera::win32::user::KeepRunningWhenDisplayLost(display_);
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
   std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen_);

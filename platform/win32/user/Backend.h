@@ -61,6 +61,13 @@ class Backend {
   // The pointer over the program's top-levels (one cursor for the whole
   // screen, as on Windows); null hides it (SetCursor(NULL), ShowCursor).
   virtual void SetCursorImage(const CursorImage* image) { (void)image; }
+  // The top-level's icon as pictures of one or more sizes (its WM_SETICON
+  // icons, else its class's), for the desktop's task bar and switcher;
+  // empty: none.
+  virtual void SetIcon(HWND hwnd, const std::vector<CursorImage>& pictures) {
+    (void)hwnd;
+    (void)pictures;
+  }
 };
 
 // The process's backend, made on first use.
@@ -91,5 +98,12 @@ void DeliverCloseRequest(HWND hwnd);
 void DeliverSizeRequest(HWND hwnd, int width, int height);
 // Below WM_USER and unused by the system's messages.
 constexpr UINT kHostSizeRequest = 0x03FE;
+// Something outside the program destroyed a top-level's host window (X:
+// another client's XDestroyWindow, or an error that names the window as
+// gone): posted to the window as kHostDestroyed, whose default handling
+// destroys it with DestroyWindow, so that it gets its WM_DESTROY as on
+// Windows and the program's own close path runs when it was the main window.
+void DeliverHostDestroyed(HWND hwnd);
+constexpr UINT kHostDestroyed = 0x03FD;
 
 }  // namespace sonvera::win32::user

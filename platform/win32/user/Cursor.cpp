@@ -129,6 +129,11 @@ void SetCursorSource(const CursorSource* source) {
   g_source = source;
 }
 
+bool CursorPicture(HCURSOR cursor, CursorImage* image) {
+  std::lock_guard<std::mutex> g(g_lock);
+  return cursor && g_source && g_source->image && g_source->image(cursor, image);
+}
+
 HCURSOR SystemCursor(WORD id) {
   std::lock_guard<std::mutex> g(g_lock);
   return g_source && g_source->system ? g_source->system(id) : nullptr;

@@ -78,6 +78,9 @@ struct CursorSource {
   HCURSOR (*system)(WORD id);
 };
 void SetCursorSource(const CursorSource* source);
+// The picture of a live icon or cursor at its own size; false without one
+// (or before the drawing layer installed its source).
+bool CursorPicture(HCURSOR cursor, CursorImage* image);
 
 // The shared system cursor of an IDC_ number (what DefWindowProc sets
 // outside the client area); null without a drawing layer.

@@ -1,6 +1,8 @@
 // DefWindowProcW: the default answers to the messages windows get.
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/user/Backend.h"
@@ -88,6 +90,32 @@ bool SendAppCommandOfKey(HWND hwnd, UINT vk) {
 void SetTextLocked(Window* w, LPCWSTR text) {
   w->text = text ? text : L"";
   if (w->parent && w->parent->isDesktop) CurrentBackend().SetTitle(w->hwnd, w->text);
+}
+
+// Tells the backend what a top-level's icon looks like: its own icons
+// (WM_SETICON), else its class's, the big one first.
+void ShowIcons(HWND hwnd) {
+  HICON big = nullptr, small = nullptr;
+  {
+    Guard g(WM().Lock());
+    Window* w = WM().Find(hwnd);
+    if (!w || !w->parent || !w->parent->isDesktop) return;
+    big = w->iconBig;
+    small = w->iconSmall;
+    if (!big && !small && w->cls) {
+      big = w->cls->icon;
+      small = w->cls->iconSm;
+    }
+  }
+  std::vector<CursorImage> pictures;
+  for (HICON icon : {big, small}) {
+    if (!icon || (icon == small && small == big && !pictures.empty())) continue;
+    CursorImage picture;
+    if (CursorPicture(icon, &picture) && picture.width > 0 && picture.height > 0 &&
+        picture.pixels.size() >= static_cast<size_t>(picture.width) * picture.height)
+      pictures.push_back(std::move(picture));
+  }
+  CurrentBackend().SetIcon(hwnd, pictures);
 }
 
 // WM_SETCURSOR for the window under the pointer: the class cursor in the
@@ -198,11 +226,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      Guard g(WM().Lock());
-      Window* w = WM().Find(hwnd);
-      if (!w) return FALSE;
-      // A name that starts with 0xFFFF is a resource ordinal, not text.
-      if (cs && cs->lpszName && cs->lpszName[0] != 0xFFFF) SetTextLocked(w, cs->lpszName);
+      {
+        Guard g(WM().Lock());
+        Window* w = WM().Find(hwnd);
+        if (!w) return FALSE;
+        // A name that starts with 0xFFFF is a resource ordinal, not text.
+        if (cs && cs->lpszName && cs->lpszName[0] != 0xFFFF) SetTextLocked(w, cs->lpszName);
+      }
+      // A top-level shows its class's icon until it is given one.
+      ShowIcons(hwnd);
       return TRUE;
     }
     case WM_NCCALCSIZE: {
@@ -313,6 +345,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                                        : SC_MAXIMIZE;
         if (TrackCaptionButton(hwnd, wParam)) SendMessageW(hwnd, WM_SYSCOMMAND, command, lParam);
       }
+      return 0;
+    case kHostDestroyed:
+      // The host window is gone: the window follows it.
+      DestroyWindow(hwnd);
       return 0;
     case kHostSizeRequest: {
       const int cx = LOWORD(lParam), cy = HIWORD(lParam);
@@ -439,12 +475,16 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_SETICON: {
-      Guard g(WM().Lock());
-      Window* w = WM().Find(hwnd);
-      if (!w) return 0;
-      HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
-      HICON old = slot;
-      slot = reinterpret_cast<HICON>(lParam);
+      HICON old;
+      {
+        Guard g(WM().Lock());
+        Window* w = WM().Find(hwnd);
+        if (!w) return 0;
+        HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+        old = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+      }
+      ShowIcons(hwnd);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: {
@@ -482,3 +522,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
   }
 }
+
+namespace sonvera::win32::user {
+
+void DeliverHostDestroyed(HWND hwnd) { PostMessageW(hwnd, kHostDestroyed, 0, 0); }
+
+}  // namespace sonvera::win32::user

@@ -149,4 +149,17 @@ void SetHostEndTarget(HWND window, UINT message) {
 
 int HostEndSignal() { return g_first.load(); }
 
+bool RequestHostEnd(int number) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (!g_installed) return false;
+  static bool requested = false;
+  if (requested || g_received.load() > 0) return true;
+  requested = true;
+  int none = 0;
+  g_first.compare_exchange_strong(none, number);
+  g_pending = true;
+  PostPendingLocked();
+  return true;
+}
+
 }  // namespace sonvera::win32

@@ -32,5 +32,11 @@ void RemoveHostEndSignals();
 void SetHostEndTarget(HWND window, UINT message);
 // The number of the first signal received, 0 before one.
 int HostEndSignal();
+// Asks for the program's end as a first signal `number` would, from the
+// layer itself (the X display went away): the message goes to the target
+// once, and a real signal after it still counts as the first one (it is
+// posted too; the program takes only one request). False when the handlers
+// are not installed; true and nothing more when a request came already.
+bool RequestHostEnd(int number);
 
 }  // namespace sonvera::win32

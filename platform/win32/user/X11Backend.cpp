@@ -4,6 +4,14 @@
 // the window manager's lock held) and from the event thread; every Xlib
 // call runs under xlock_. The event thread never holds xlock_ while it
 // calls into the window manager. Lock order: window manager, then xlock_.
+//
+// X errors and a lost connection never end the process from inside Xlib
+// (whose defaults call exit, with our locks held): an error is logged and
+// ignored, and one that names a top-level's window as gone, like another
+// client's XDestroyWindow (DestroyNotify), destroys that top-level through
+// its own thread (DeliverHostDestroyed). A lost display leaves every call
+// here a no-op and asks for the program's end as a hang-up signal does
+// (RequestHostEnd), so that it ends through its normal shut-down.
 
 #include "platform/win32/user/detail/X11Backend.h"
 #include "platform/win32/user/detail/SelectionX11.h"
@@ -12,7 +20,9 @@
 #ifdef SONVERA_HAVE_X11
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -26,6 +36,7 @@
 
 #include "platform/win32/base/Text.h"
 #include "platform/win32/user/DcProvider.h"
+#include "platform/win32/user/HostEndSignals.h"
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/Paint.h"
 #include "platform/win32/user/Window.h"
@@ -122,6 +133,11 @@ WCHAR CharOf(KeySym sym) {
 class X11Backend : public Backend {
  public:
   explicit X11Backend(Display* dpy) : dpy_(dpy) {
+    // Before the first request: from here on no X error ends the process.
+    g_backend.store(this);
+    XSetErrorHandler(&OnXError);
+    XSetIOErrorHandler(&OnXIOError);
+    XSetIOErrorExitHandler(dpy_, &OnDisplayLost, this);
     screen_ = DefaultScreen(dpy_);
     root_ = RootWindow(dpy_, screen_);
     // One round trip for all of them.
@@ -137,9 +153,12 @@ class X11Backend : public Backend {
         const_cast<char*>("_NET_WM_WINDOW_TYPE_NORMAL"),
         const_cast<char*>("_NET_WM_WINDOW_TYPE_UTILITY"),
         const_cast<char*>("_MOTIF_WM_HINTS"),
-        const_cast<char*>("_NET_WORKAREA")};
-    Atom* targets[] = {&wmDelete_, &wmProtocols_, &netWmName_, &utf8_, &netWmState_, &stateAbove_, &stateSkipTaskbar_,
-                       &windowType_, &typeNormal_, &typeUtility_, &motifHints_, &workArea_};
+        const_cast<char*>("_NET_WORKAREA"),
+        const_cast<char*>("_NET_WM_ICON"),
+        const_cast<char*>("_NET_WM_PID")};
+    Atom* targets[] = {&wmDelete_, &wmProtocols_, &netWmName_, &utf8_,        &netWmState_,
+                       &stateAbove_, &stateSkipTaskbar_, &windowType_, &typeNormal_, &typeUtility_,
+                       &motifHints_, &workArea_, &netWmIcon_, &netWmPid_};
     constexpr int kCount = static_cast<int>(sizeof names / sizeof names[0]);
     static_assert(kCount == static_cast<int>(sizeof targets / sizeof targets[0]));
     Atom atoms[kCount] = {};
@@ -204,6 +223,7 @@ class X11Backend : public Backend {
 
   RECT ReadWorkAreaLocked() {
     RECT screen{0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
+    if (lost_.load()) return screen;
     Atom type;
     int format;
     unsigned long count = 0, after = 0;
@@ -230,6 +250,7 @@ class X11Backend : public Backend {
 
   void CreateTopLevel(HWND hwnd, const RECT& r, DWORD, DWORD exStyle) override {
     std::lock_guard<std::mutex> g(xlock_);
+    if (lost_.load()) return;
     XSetWindowAttributes a{};
     a.background_pixel = WhitePixel(dpy_, screen_);
     a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
@@ -258,6 +279,11 @@ class X11Backend : public Backend {
     hints.width = static_cast<int>(Extent(r.right - r.left));
     hints.height = static_cast<int>(Extent(r.bottom - r.top));
     XSetWMNormalHints(dpy_, w, &hints);
+    // Desktops group the program's windows and find its launcher by class.
+    XClassHint cls{const_cast<char*>("sonvera"), const_cast<char*>("Sonvera")};
+    XSetClassHint(dpy_, w, &cls);
+    long pid = static_cast<long>(getpid());
+    XChangeProperty(dpy_, w, netWmPid_, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
     if (cursor_) XDefineCursor(dpy_, w, cursor_);
     if (selections_) X11SelectionsAdoptLocked(*selections_, w);
 #ifdef SONVERA_HAVE_XI2
@@ -276,10 +302,10 @@ class X11Backend : public Backend {
     requested_.erase(hwnd);
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
-    XDestroyWindow(dpy_, it->second);
+    if (!lost_.load()) XDestroyWindow(dpy_, it->second);
     byX_.erase(it->second);
     windows_.erase(it);
-    XFlush(dpy_);
+    if (!lost_.load()) XFlush(dpy_);
   }
 
   void ShowTopLevel(HWND hwnd, bool show, bool) override {
@@ -397,6 +423,7 @@ class X11Backend : public Backend {
 
   void SetCursorImage(const CursorImage* image) override {
     std::lock_guard<std::mutex> g(xlock_);
+    if (lost_.load()) return;
     ::Cursor c = MakeCursorLocked(image);
     if (!c) return;
     // Windows has one cursor for the screen: every top-level shows it, so
@@ -408,7 +435,39 @@ class X11Backend : public Backend {
     XFlush(dpy_);
   }
 
+  void SetIcon(HWND hwnd, const std::vector<CursorImage>& pictures) override {
+    // _NET_WM_ICON: for each size its width, height and straight ARGB
+    // pixels, one to a 32-bit item (a long each in Xlib's format 32).
+    std::vector<long> data;
+    for (const CursorImage& p : pictures) {
+      if (p.width <= 0 || p.height <= 0 || p.pixels.size() < static_cast<size_t>(p.width) * p.height) continue;
+      data.push_back(p.width);
+      data.push_back(p.height);
+      for (size_t i = 0; i < static_cast<size_t>(p.width) * p.height; ++i) {
+        uint32_t v = p.pixels[i];
+        unsigned a = v >> 24;
+        unsigned r = (v >> 16) & 0xFF, gr = (v >> 8) & 0xFF, b = v & 0xFF;
+        if (a != 0 && a != 255) {
+          r = std::min(255u, r * 255 / a);
+          gr = std::min(255u, gr * 255 / a);
+          b = std::min(255u, b * 255 / a);
+        }
+        data.push_back(static_cast<long>((a << 24) | (r << 16) | (gr << 8) | b));
+      }
+    }
+    std::lock_guard<std::mutex> g(xlock_);
+    ::Window w = XOf(hwnd);
+    if (!w) return;
+    if (data.empty())
+      XDeleteProperty(dpy_, w, netWmIcon_);
+    else
+      XChangeProperty(dpy_, w, netWmIcon_, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+    XFlush(dpy_);
+  }
+
   ::Window XOf(HWND hwnd) {
+    if (lost_.load()) return 0;
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? 0 : it->second;
   }
@@ -445,8 +504,10 @@ class X11Backend : public Backend {
   void DropShmLocked(HWND hwnd) {
     auto it = shm_.find(hwnd);
     if (it == shm_.end()) return;
-    XShmDetach(dpy_, &it->second->info);
-    XSync(dpy_, False);
+    if (!lost_.load()) {
+      XShmDetach(dpy_, &it->second->info);
+      XSync(dpy_, False);
+    }
     XDestroyImage(it->second->image);
     shmdt(it->second->info.shmaddr);
     shm_.erase(it);
@@ -643,7 +704,7 @@ class X11Backend : public Backend {
       std::vector<std::pair<XEvent, std::optional<TouchRecord>>> events;
       {
         std::lock_guard<std::mutex> g(xlock_);
-        while (XPending(dpy_)) {
+        while (!lost_.load() && XPending(dpy_) && !lost_.load()) {
           XEvent e;
           XNextEvent(dpy_, &e);
           events.emplace_back(e, TakeTouchLocked(e));
@@ -655,10 +716,78 @@ class X11Backend : public Backend {
         else
           Handle(e);
       }
+      std::vector<HWND> gone;
+      {
+        std::lock_guard<std::mutex> g(xlock_);
+        gone = TakeGoneLocked();
+      }
+      for (HWND h : gone) DeliverHostDestroyed(h);
+      if (lost_.load()) break;
       pollfd p{fd, POLLIN, 0};
       poll(&p, 1, 50);
     }
+    EndForLostDisplay();
   }
+
+  // The X windows of top-levels found destroyed from outside, as their
+  // top-levels (once each); the layer forgets those windows. Under xlock_.
+  std::vector<HWND> TakeGoneLocked() {
+    std::vector<::Window> found;
+    found.swap(goneX_);
+    std::vector<HWND> out;
+    for (::Window x : found) {
+      auto it = byX_.find(x);
+      if (it == byX_.end()) continue;
+      HWND h = it->second;
+      byX_.erase(it);
+      windows_.erase(h);
+      requested_.erase(h);
+      argb_.erase(h);
+      DropShmLocked(h);
+      std::fprintf(stderr, "sonvera: X window 0x%lx was destroyed from outside; its window goes too\n",
+                   static_cast<unsigned long>(x));
+      out.push_back(h);
+    }
+    return out;
+  }
+
+  // The display went away: nothing more reaches it, and the program is
+  // asked to end as on a hang-up (its own close path, settings written,
+  // its server stopped). Without the host's end handlers every top-level
+  // gets a close request instead.
+  void EndForLostDisplay() {
+    std::vector<HWND> tops;
+    {
+      std::lock_guard<std::mutex> g(xlock_);
+      for (const auto& [hwnd, w] : windows_) tops.push_back(hwnd);
+    }
+    std::fprintf(stderr, "sonvera: the connection to the X display is lost; the program ends\n");
+    if (!sonvera::win32::RequestHostEnd(SIGHUP))
+      for (HWND h : tops) DeliverCloseRequest(h);
+  }
+
+  // Xlib's handlers, for every connection of the process (the tray has one
+  // of its own). They run inside Xlib calls, so with xlock_ held for ours.
+  static int OnXError(Display* d, XErrorEvent* e) {
+    static std::atomic<int> logged{0};
+    if (logged.fetch_add(1) < 50) {
+      char text[160] = {};
+      XGetErrorText(d, e->error_code, text, sizeof text);
+      std::fprintf(stderr, "sonvera: X error \"%s\" (request %u.%u, resource 0x%lx) ignored\n", text,
+                   static_cast<unsigned>(e->request_code), static_cast<unsigned>(e->minor_code),
+                   static_cast<unsigned long>(e->resourceid));
+    }
+    X11Backend* self = g_backend.load();
+    if (self && d == self->dpy_ && (e->error_code == BadWindow || e->error_code == BadDrawable) &&
+        self->byX_.count(static_cast<::Window>(e->resourceid)))
+      self->goneX_.push_back(static_cast<::Window>(e->resourceid));
+    return 0;
+  }
+  static int OnXIOError(Display*) { return 0; }
+  // Called once the connection broke; returning keeps the process (Xlib's
+  // own would exit). The connection fails every call from then on.
+  static void OnDisplayLost(Display*, void* backend) { static_cast<X11Backend*>(backend)->lost_.store(true); }
+  static inline std::atomic<X11Backend*> g_backend{nullptr};
 
   void Handle(XEvent& e) {
     if (selections_ && X11SelectionsHandle(*selections_, e)) return;
@@ -735,6 +864,14 @@ class X11Backend : public Backend {
           if (!TakeRequestedSize(h, e.xconfigure.width, e.xconfigure.height))
             DeliverSizeRequest(h, e.xconfigure.width, e.xconfigure.height);
         break;
+      case DestroyNotify:
+        // Another client destroyed one of our windows (ours are forgotten
+        // before they are destroyed, so they are not found here).
+        if (e.xdestroywindow.window == e.xdestroywindow.event) {
+          std::lock_guard<std::mutex> g(xlock_);
+          goneX_.push_back(e.xdestroywindow.window);
+        }
+        break;
       case Expose:
         if (e.xexpose.count == 0)
           if (HWND h = HwndOf(e.xexpose.window)) InvalidateExposedWindow(h);
@@ -756,12 +893,18 @@ class X11Backend : public Backend {
   X11Selections* selections_ = nullptr;  // lives as long as the connection
   int xiOpcode_ = -1;                     // XInput 2.2's opcode, -1 without touch events
   Atom wmDelete_, wmProtocols_, netWmName_, utf8_, netWmState_, stateAbove_, stateSkipTaskbar_, windowType_,
-      typeNormal_, typeUtility_, motifHints_, workArea_;
+      typeNormal_, typeUtility_, motifHints_, workArea_, netWmIcon_, netWmPid_;
+  std::vector<::Window> goneX_;     // under xlock_: windows found destroyed from outside
+  std::atomic<bool> lost_{false};   // the display's connection broke
   bool workAreaKnown_ = false;  // workAreaCache_ holds the root's _NET_WORKAREA (or the screen)
   RECT workAreaCache_{};
 };
 
 }  // namespace
+
+void KeepRunningWhenDisplayLost(Display* display) {
+  if (display) XSetIOErrorExitHandler(display, [](Display*, void*) {}, nullptr);
+}
 
 Backend* MakeX11Backend() {
   XInitThreads();
@@ -787,6 +930,7 @@ Backend* MakeX11Backend() {
 
 namespace sonvera::win32::user {
 Backend* MakeX11Backend() { return nullptr; }
+void KeepRunningWhenDisplayLost(Display*) {}
 }  // namespace sonvera::win32::user
 
 #endif

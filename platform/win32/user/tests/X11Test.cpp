@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -13,8 +14,10 @@
 
 #include "platform/win32/user/Backend.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/user/HostEndSignals.h"
 #include "platform/win32/user/tests/TestWindow.h"
 #ifdef SONVERA_X11_TEST_WITH_GDI
+#include "platform/win32/gdi/Icons.h"
 #include "platform/win32/gdi/WinGdi.h"
 #endif
 
@@ -335,6 +338,19 @@ TEST(UserX11, TrackedLeaveComesWhateverThePointerMovesTo) {
   XCloseDisplay(d);
 }
 
+// A mapped top-level of that title on the X server (0 after 10 s).
+::Window MappedWindow(Display* d, const std::wstring& title) {
+  const std::string name(title.begin(), title.end());
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    testing_::Pump();
+    ::Window xw = FindByName(d, DefaultRootWindow(d), name);
+    XWindowAttributes attr{};
+    if (xw && XGetWindowAttributes(d, xw, &attr) && attr.map_state == IsViewable) return xw;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
 #ifdef SONVERA_X11_TEST_WITH_GDI
 // The pixel at (x, y) of an X window, read back from the server.
 unsigned long ServerPixel(Display* d, ::Window w, int x, int y) {
@@ -452,6 +468,166 @@ TEST(UserX11, LayeredWindowsShowTheirPremultipliedPicture) {
   DeleteObject(bm);
   XCloseDisplay(d);
 }
+
+// Fills the window's client area through a window DC, which the layer puts
+// on the X window as the DC is released.
+void PaintAll(HWND h, COLORREF colour) {
+  HDC dc = GetDC(h);
+  if (!dc) return;
+  HBRUSH brush = CreateSolidBrush(colour);
+  RECT all{0, 0, 400, 400};
+  FillRect(dc, &all, brush);
+  ReleaseDC(h, dc);
+  DeleteObject(brush);
+}
+
+// Another client destroys a top-level's X window (xdotool windowclose, as a
+// user's tool does) while the program keeps drawing into it: the X errors
+// the drawing meets are logged and ignored, the window goes as DestroyWindow
+// takes it (WM_DESTROY), and the program goes on drawing other windows.
+TEST(UserX11, AWindowDestroyedByAnotherClientGoesAndTheProgramGoesOn) {
+  const std::wstring title = L"Sonvera X11 destroyed " + std::to_wstring(static_cast<unsigned>(getpid()));
+  HWND h = CreateWindowExW(0, testing_::RecordingClass(), title.c_str(), WS_POPUP | WS_VISIBLE, 100, 100, 160, 120,
+                           nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  ::Window xw = MappedWindow(d, title);
+  ASSERT_NE(xw, 0u);
+  PaintAll(h, RGB(0, 0, 255));
+  testing_::ClearLog();
+  const auto close = sonvera::testing::RunTool({"xdotool", "windowclose", std::to_string(xw)});
+  ASSERT_TRUE(close.started) << "xdotool is missing";
+  ASSERT_EQ(close.exitCode, 0) << close.err;
+  bool destroyed = false;
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until && !destroyed;) {
+    PaintAll(h, RGB(255, 0, 0));  // the drawing that meets the gone window
+    testing_::Pump();
+    destroyed = !IsWindow(h);
+    if (!destroyed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(destroyed) << "the window outlived its X window";
+  EXPECT_EQ(CountOf(h, WM_DESTROY), 1u);
+
+  const std::wstring next = title + L" next";
+  HWND n = CreateWindowExW(0, testing_::RecordingClass(), next.c_str(), WS_POPUP | WS_VISIBLE, 100, 100, 60, 40,
+                           nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(n, nullptr);
+  ::Window nw = MappedWindow(d, next);
+  ASSERT_NE(nw, 0u);
+  unsigned long px = 0;
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until && px != 0x00FF00;) {
+    PaintAll(n, RGB(0, 255, 0));
+    testing_::Pump();
+    px = ServerPixel(d, nw, 10, 10);
+  }
+  EXPECT_EQ(px, 0x00FF00ul);
+  DestroyWindow(n);
+  XCloseDisplay(d);
+}
+
+// What the desktop reads off a top-level, read with xprop: the class
+// (WM_CLASS "sonvera", "Sonvera"), the title in UTF-8 as the window's text
+// changes, and the icon the window was given (WM_SETICON) as _NET_WM_ICON.
+TEST(UserX11, TopLevelsTellTheDesktopTheirClassTitleAndIcon) {
+  const std::wstring title = L"Sonvera X11 props " + std::to_wstring(static_cast<unsigned>(getpid()));
+  HWND h = CreateWindowExW(0, testing_::RecordingClass(), title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80,
+                           200, 150, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  ::Window xw = MappedWindow(d, title);
+  ASSERT_NE(xw, 0u);
+  auto xprop = [&](const char* property) {
+    const auto r = sonvera::testing::RunTool({"xprop", "-id", std::to_string(xw), property}, "", {"LC_ALL=C.UTF-8"});
+    EXPECT_TRUE(r.started) << "xprop is missing";
+    return r.out;
+  };
+  EXPECT_EQ(xprop("WM_CLASS"), "WM_CLASS(STRING) = \"sonvera\", \"Sonvera\"\n");
+  ASSERT_TRUE(SetWindowTextW(h, L"Gr\u00f6\u00dfe \u2013 Sonvera"));
+  testing_::Pump();
+  XSync(d, False);
+  EXPECT_EQ(xprop("_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"Gr\xc3\xb6\xc3\x9f" "e \xe2\x80\x93 Sonvera\"\n");
+
+  // A 16x16 icon, opaque red but for a transparent top row.
+  std::vector<uint32_t> colour(16 * 16, 0x00FF0000u);
+  std::vector<BYTE> mask(2 * 16, 0);
+  mask[0] = mask[1] = 0xFF;  // the first row: AND 1 over a black XOR, transparent
+  std::fill(colour.begin(), colour.begin() + 16, 0u);
+  HICON icon = CreateIcon(nullptr, 16, 16, 1, 32, mask.data(), reinterpret_cast<const BYTE*>(colour.data()));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(xprop("_NET_WM_ICON"), "_NET_WM_ICON:  not found.\n");
+  SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  XSync(d, False);
+  EXPECT_NE(xprop("_NET_WM_ICON").find("Icon (16 x 16)"), std::string::npos) << xprop("_NET_WM_ICON");
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(d, xw, XInternAtom(d, "_NET_WM_ICON", False), 0, 1024, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data),
+            Success);
+  ASSERT_EQ(count, 2ul + 256ul);
+  const unsigned long* v = reinterpret_cast<const unsigned long*>(data);
+  EXPECT_EQ(v[0], 16ul);
+  EXPECT_EQ(v[1], 16ul);
+  EXPECT_EQ(v[2] >> 24, 0ul) << "the top row is transparent";
+  EXPECT_EQ(v[2 + 16 * 8 + 8] & 0xFFFFFFFFul, 0xFFFF0000ul) << "opaque red";
+  XFree(data);
+  // Taken away again, the icon goes from the window.
+  SendMessageW(h, WM_SETICON, ICON_BIG, 0);
+  XSync(d, False);
+  EXPECT_EQ(xprop("_NET_WM_ICON"), "_NET_WM_ICON:  not found.\n");
+  DestroyWindow(h);
+  DestroyIcon(icon);
+  XCloseDisplay(d);
+}
 #endif
+
+// In a process of its own: the program's connection to the X server is
+// killed (XKillClient, as a server that goes away or a user's xkill). The
+// layer does not end the process from inside Xlib: it asks for the
+// program's end as a hang-up does, so the end request reaches the window
+// named for it, and the layer's calls after the loss return at once.
+void LoseTheDisplayAndEnd() {
+  if (!sonvera::win32::InstallHostEndSignals()) _exit(2);
+  const std::wstring title = L"Sonvera X11 lost " + std::to_wstring(static_cast<unsigned>(getpid()));
+  HWND h = CreateWindowExW(0, testing_::RecordingClass(), title.c_str(), WS_POPUP | WS_VISIBLE, 40, 40, 100, 80,
+                           nullptr, nullptr, nullptr, nullptr);
+  if (!h) _exit(3);
+  constexpr UINT kEnd = WM_APP + 7;
+  sonvera::win32::SetHostEndTarget(h, kEnd);
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) _exit(4);
+  ::Window xw = MappedWindow(d, title);
+  if (!xw) _exit(5);
+  XKillClient(d, xw);
+  XSync(d, False);
+  for (auto until = Clock::now() + std::chrono::seconds(20); Clock::now() < until;) {
+    testing_::Pump();
+    std::lock_guard<std::mutex> g(testing_::LogLock());
+    for (const testing_::Recorded& r : testing_::Log())
+      if (r.hwnd == h && r.msg == kEnd) {
+        if (r.wParam != SIGHUP) _exit(6);
+        goto asked;
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  _exit(8);
+asked:
+  // What the program's shut-down does next must not wait on the lost server.
+  SetWindowTextW(h, L"after");
+  ShowWindow(h, SW_HIDE);
+  DestroyWindow(h);
+  HWND late = CreateWindowExW(0, testing_::RecordingClass(), L"late", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                              nullptr, nullptr, nullptr);
+  if (late) DestroyWindow(late);
+  _exit(7);
+}
+
+TEST(UserX11DeathTest, ALostDisplayAsksTheProgramToEndInsteadOfEndingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LoseTheDisplayAndEnd(), ::testing::ExitedWithCode(7), "");
+}
 
 }  // namespace
