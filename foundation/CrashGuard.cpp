@@ -14,10 +14,12 @@
 #include "foundation/detail/IniText.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
+#include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/dbghelp/DbgHelp.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/nls/Locale.h"
 #include "platform/win32/process/Modules.h"
@@ -74,7 +76,7 @@ struct CrashGuardState {
   wchar_t reporterPath[MAX_PATH] = {};
   wchar_t defaultReporterPath[MAX_PATH] = {};
   wchar_t basePath[MAX_PATH] = {};
-  wchar_t dumpFolder[MAX_PATH] = {};  // set only when it is the guard's own "_OvErrSf"
+  wchar_t dumpFolder[MAX_PATH] = {};  // set only when it is the guard's own folder in the user's cache
   NameBuffer programName;
   NameBuffer makerName;
   bool reportsAllowed = false;
@@ -88,6 +90,7 @@ std::atomic<ICrashDialogPresenter*> g_presenter{nullptr};
 std::atomic<CrashThreadNameLookup> g_threadNameLookup{nullptr};
 std::atomic<CrashInterfaceLanguage> g_interfaceLanguage{nullptr};
 std::atomic<CrashMessageSink> g_messageSink{nullptr};
+std::atomic<CrashProcessEndHook> g_processEndHook{nullptr};
 
 // ---- critical-operation log ----------------------------------------------
 
@@ -258,7 +261,25 @@ INT_PTR ShowCrashDialog(DWORD code, bool fatal) {
   return result;
 }
 
+// A file the guard wrote (a dump's description copy, a report record) is
+// the user's alone: it names the files the user had open.
+void MakeOwnerOnly(const std::wstring& path) {
+  std::string host;
+  if (sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Existing, host))
+    sonvera::win32::MakeHostOwnerOnly(host);
+}
+
+// The guard's folder for dumps and their reports: "crash-dumps" in the
+// user's cache folder, owner-only (the system's temporary folder is shared
+// by every user of the machine). Empty when it can't be made.
+std::wstring PrivateDumpFolder() {
+  const std::string host = sonvera::win32::HostCacheDir() + "/crash-dumps";
+  if (!sonvera::win32::EnsureHostDir(host, 0700) || !sonvera::win32::MakeHostOwnerOnly(host)) return {};
+  return sonvera::win32::HostToMappedPath(host);
+}
+
 [[noreturn]] void EndProcess() {
+  if (CrashProcessEndHook hook = g_processEndHook.exchange(nullptr)) hook();
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(-1));
   ExitProcess(static_cast<UINT>(-1));
 }
@@ -296,6 +317,7 @@ int CJorvoCrashGuard::OnException(DWORD exceptionCode, EXCEPTION_POINTERS* excep
   // Without reports there is no report name, and no copy: the description
   // stays in the user's folder only (never a stray ".log" in the current folder).
   WriteCrashDescription(reportName.empty() ? nullptr : reportName.c_str());
+  if (!reportName.empty()) MakeOwnerOnly(reportName);
   if (g_guard.reportsAllowed && !dumpOk) return 0;
   std::wstring datName = reportName.empty() ? std::wstring() : ReplaceExtension(reportName, L".dat");
   INT_PTR choice = ShowCrashDialog(exceptionCode, fatal);
@@ -345,27 +367,22 @@ void InitCrashGuard() {
     if (!base.empty()) prefix = base;
   }
 
-  wchar_t temp[MAX_PATH] = {};
-  DWORD tempLength = GetTempPathW(MAX_PATH, temp);
-  std::wstring basePath;
-  if (tempLength == 0 || tempLength >= MAX_PATH) {
-    basePath = L"c:\\" + prefix;
-  } else {
-    std::wstring tempFolder = temp;
-    if (tempFolder.back() != L'\\') tempFolder += L'\\';
-    std::wstring dumpFolder = tempFolder + L"_OvErrSf";
-    bool own = OvOSAL::detail::CreateFolderTree(dumpFolder);
-    std::wstring folder = own ? dumpFolder : tempFolder;
-    if (own) CopyTruncated(g_guard.dumpFolder, MAX_PATH, dumpFolder);
-    wchar_t unique[MAX_PATH] = {};
-    if (GetTempFileNameW(folder.c_str(), prefix.c_str(), 0, unique)) {
-      DeleteFileW(unique);
-      basePath = ReplaceExtension(unique, L"");
-    } else {
-      std::wstring joined = folder;
-      if (joined.back() != L'\\') joined += L'\\';
-      basePath = joined + prefix;
-    }
+  std::wstring dumpFolder = PrivateDumpFolder();
+  if (dumpFolder.empty() || dumpFolder.size() + 16 >= MAX_PATH) {
+    // Without a folder of the user's own the guard stays off: a shared
+    // folder would show the dumps to every user of the machine.
+    FreeLibrary(dbghelp);
+    g_guard.dbghelp = nullptr;
+    g_guard.writeDump = nullptr;
+    return;
+  }
+  if (dumpFolder.back() != L'\\') dumpFolder += L'\\';
+  CopyTruncated(g_guard.dumpFolder, MAX_PATH, dumpFolder);
+  std::wstring basePath = dumpFolder + prefix;
+  wchar_t unique[MAX_PATH] = {};
+  if (GetTempFileNameW(dumpFolder.c_str(), prefix.c_str(), 0, unique)) {
+    DeleteFileW(unique);
+    basePath = ReplaceExtension(unique, L"");
   }
   CopyTruncated(g_guard.basePath, MAX_PATH, basePath);
 
@@ -429,6 +446,7 @@ bool StartErrorReporter(const wchar_t* datPath, DWORD exceptionCode, EXCEPTION_P
   DWORD written = 0;
   BOOL ok = WriteFile(file, record, kReportRecordSize, &written, nullptr);
   CloseHandle(file);
+  MakeOwnerOnly(datPath);
   if (!ok || written != kReportRecordSize) return false;
   if (!g_guard.reporterPath[0]) return false;
 
@@ -590,6 +608,7 @@ ICrashDialogPresenter* SetCrashDialogPresenter(ICrashDialogPresenter* presenter)
 void SetCrashThreadNameLookup(CrashThreadNameLookup lookup) { g_threadNameLookup.store(lookup); }
 void SetCrashInterfaceLanguage(CrashInterfaceLanguage languageId) { g_interfaceLanguage.store(languageId); }
 void SetCrashMessageSink(CrashMessageSink sink) { g_messageSink.store(sink); }
+void SetCrashProcessEndHook(CrashProcessEndHook hook) { g_processEndHook.store(hook); }
 
 // ---- the pieces ---------------------------------------------------------------
 

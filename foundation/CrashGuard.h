@@ -140,3 +140,10 @@ using CrashMessageSink = void (*)(const wchar_t* text);
 void SetCrashThreadNameLookup(CrashThreadNameLookup lookup);
 void SetCrashInterfaceLanguage(CrashInterfaceLanguage languageId);
 void SetCrashMessageSink(CrashMessageSink sink);
+
+// What must not outlive the process when the guard ends it after the crash
+// dialog ("Programm schließen", the report, a fault): the application stops
+// its private database server there. Called once, on the crashing thread,
+// just before the process ends; null: nothing.
+using CrashProcessEndHook = void (*)();
+void SetCrashProcessEndHook(CrashProcessEndHook hook);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
+#include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
@@ -402,6 +404,29 @@ struct ScriptedDialog : ICrashDialogPresenter {
   }
 };
 
+// The rights of a file or folder the guard wrote (Windows path), as its
+// host mode's permission bits; perms::unknown when it is missing.
+std::filesystem::perms RightsOf(const std::wstring& path) {
+  std::string host;
+  if (!sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Existing, host))
+    return std::filesystem::perms::unknown;
+  std::error_code ec;
+  auto status = std::filesystem::status(host, ec);
+  return ec ? std::filesystem::perms::unknown : status.permissions() & std::filesystem::perms::all;
+}
+constexpr auto kOwnerFolder = std::filesystem::perms::owner_all;
+constexpr auto kOwnerFile = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
+// The dumps and their reports lie in the user's own cache folder (not in the
+// system's temporary folder, which every user of the machine reads), in a
+// folder and files only the user may open. `base` is the guard's base path,
+// `cache` the host cache folder of the process that made it.
+void ExpectPrivateDumpFolder(const std::wstring& base, const std::string& cache = sonvera::win32::HostCacheDir()) {
+  const std::wstring folder = sonvera::win32::HostToMappedPath(cache + "/crash-dumps");
+  EXPECT_EQ(base.rfind(folder + L"\\", 0), 0u) << U(base) << " is not in " << U(folder);
+  EXPECT_EQ(RightsOf(folder), kOwnerFolder);
+}
+
 TEST(CrashGuardInProcess, ContinueRunsTheFramesHandlerAndTheThirdCrashPassesOn) {
   InitCrashGuard();
   ASSERT_FALSE(CrashDumpBasePath().empty());
@@ -442,7 +467,10 @@ TEST(CrashGuardInProcess, ContinueRunsTheFramesHandlerAndTheThirdCrashPassesOn) 
     EXPECT_NE(dump.find("CppException: std::runtime_error: worker failed"), std::string::npos);
   }
   EXPECT_FALSE(FileExists(base + L"2_" + tid + L".dmp"));
-  EXPECT_NE(base.find(L"\\_OvErrSf\\"), std::wstring::npos) << U(base);
+  ExpectPrivateDumpFolder(base);
+  for (const std::wstring& stem : {base + L"_" + tid, base + L"1_" + tid})
+    for (const wchar_t* extension : {L".dmp", L".log"})
+      EXPECT_EQ(RightsOf(stem + extension), kOwnerFile) << U(stem) << U(extension);
 }
 
 // ---- real crashes in a child process -----------------------------------------
@@ -484,6 +512,7 @@ TEST(CrashGuardChild, Run) {
     std::ofstream o(std::getenv("CRASH_CHILD_INFO"));
     o << "base=" << U(CrashDumpBasePath()) << "\n"
       << "config=" << U(UserConfigDir()) << "\n"
+      << "cache=" << sonvera::win32::HostCacheDir() << "\n"
       << "tid=" << GetCurrentThreadId() << "\n"
       << "reporter=" << U(self) << "\n";
   }
@@ -585,6 +614,9 @@ TEST_P(CrashGuardCrash, WritesItsFilesAndEndsTheProcess) {
                           W(run.info["tid"]) + L"\r\n";
   EXPECT_EQ(description, expected);
   EXPECT_EQ(ReadUtf16(stem + L".log"), expected);
+  ExpectPrivateDumpFolder(W(run.info["base"]), run.info["cache"]);
+  EXPECT_EQ(RightsOf(stem + L".dmp"), kOwnerFile);
+  EXPECT_EQ(RightsOf(stem + L".log"), kOwnerFile);
   std::string record = ReadBytes(stem + L".dat");
   if (!c.report) {
     EXPECT_TRUE(record.empty());
@@ -592,6 +624,7 @@ TEST_P(CrashGuardCrash, WritesItsFilesAndEndsTheProcess) {
     return;
   }
   ASSERT_EQ(record.size(), 6200u);
+  EXPECT_EQ(RightsOf(stem + L".dat"), kOwnerFile);
   EXPECT_EQ(record.substr(0, 12), std::string("OvErrJorvo\x01\x00", 12));
   DWORD recordedCode = 0;
   std::memcpy(&recordedCode, record.data() + 32, 4);

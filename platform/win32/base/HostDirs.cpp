@@ -29,6 +29,8 @@ std::string HostConfigDir() { return XdgDir("XDG_CONFIG_HOME", ".config") + "/so
 
 std::string HostDataDir() { return XdgDir("XDG_DATA_HOME", ".local/share") + "/sonvera"; }
 
+std::string HostCacheDir() { return XdgDir("XDG_CACHE_HOME", ".cache") + "/sonvera"; }
+
 std::string HostSystemDriveDir() { return HostDataDir() + "/drive_c"; }
 
 std::string HostAllUsersDir() {
@@ -60,6 +62,12 @@ bool EnsureHostDir(const std::string& path, unsigned mode) {
   }
   if (mkdir(path.c_str(), mode) == 0) return true;
   return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeHostOwnerOnly(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  return chmod(path.c_str(), S_ISDIR(st.st_mode) ? 0700 : 0600) == 0;
 }
 
 }  // namespace sonvera::win32

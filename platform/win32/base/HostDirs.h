@@ -12,6 +12,9 @@ namespace sonvera::win32 {
 std::string HostConfigDir();
 // $XDG_DATA_HOME/sonvera (default ~/.local/share/sonvera).
 std::string HostDataDir();
+// $XDG_CACHE_HOME/sonvera (default ~/.cache/sonvera): what the program
+// keeps for the user only and may lose (crash dumps).
+std::string HostCacheDir();
 // The program's system folder, mapped as drive C:.
 std::string HostSystemDriveDir();
 // Folder of state shared by all users of the machine: $SONVERA_ALL_USERS_DIR
@@ -23,5 +26,8 @@ std::string HostProgramDir();
 std::string HostProgramPath();
 // Creates a folder and its parents with the given mode; true when it exists afterwards.
 bool EnsureHostDir(const std::string& path, unsigned mode = 0700);
+// Takes every right of group and others from a file (0600) or folder
+// (0700) of the user's; false when it is missing or not the user's to change.
+bool MakeHostOwnerOnly(const std::string& path);
 
 }  // namespace sonvera::win32
