@@ -212,6 +212,12 @@ bool FrameworkDispatchedMessage(OvCRM::DispatchedMessage* message) {
   return true;
 }
 
+// The crash guard's hook: the server (and with it the service's monitor)
+// does not outlive a run that the crash dialog ended.
+void StopServerAtCrashEnd() {
+  if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->StopServerAfterCrash();
+}
+
 }  // namespace
 
 void PrepareSplashReadAhead() { g_splashPrefetch.Prepare(); }
@@ -250,9 +256,15 @@ CRITICAL_SECTION* CRaradaDoApp::GetCriticalSection(int index) {
 
 // ---- start-up ----
 
+void CRaradaDoApp::StopServerAfterCrash() {
+  if (m_databaseThread == nullptr || !IsLastInstance()) return;
+  ovdba::CDBAccessMap::StopServerAfterCrash();
+}
+
 BOOL CRaradaDoApp::InitInstance() {
   m_running = 1;
   InitCrashGuard();
+  SetCrashProcessEndHook(&StopServerAtCrashEnd);
   // The window layer's side of the foundation's seams (crash dialog, waiting
   // dialog, performance monitor, message trap, thread message pump) before
   // anything that could fail; this thread runs the main loop.
@@ -732,6 +744,7 @@ int CRaradaDoApp::ExitInstance() {
                             return GetCrashGuard()->OnException(code, pointers) == 1 ? EXCEPTION_EXECUTE_HANDLER
                                                                                      : EXCEPTION_CONTINUE_SEARCH;
                           });
+  SetCrashProcessEndHook(nullptr);
   ExitCrashGuard();
   return result;
 }

@@ -90,6 +90,9 @@ class CRaradaDoApp : public CWinApp {
 
   // The framework's entry: crash guard, then the guarded start-up.
   BOOL InitInstance() override;
+  // The crash guard's last call before it ends the process: the last
+  // instance stops its private server, as at a normal end.
+  void StopServerAfterCrash();
   // The whole start-up, the main loop and the return from it; FALSE when a
   // stage failed or decided that this process ends.
   BOOL GuardedInitInstance();

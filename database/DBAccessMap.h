@@ -73,6 +73,10 @@ class CDBAccessMap : public TOVDBRefCounted<IOVDBAccess>, public IOVDBAccess_RAV
   static bool GetInstance(TOVDBPtr<CDBAccessMap>& out, bool create);
   // Logs the calling thread out; releases the map when no connection is left.
   static HRESULT LogoutGlobalMap();
+  // Stops the private server through the service manager alone, without a
+  // database object or a lock of the map: for a process that the crash
+  // guard ends, whose crashed thread may hold them. 0 once it stopped.
+  static HRESULT StopServerAfterCrash();
   // The collation clause through the process's map (" COLLATE UTF8_FILESYS_OV"
   // for 1, empty for 0).
   static OvString GetCollation(int number);
@@ -104,7 +108,7 @@ class CDBAccessMap : public TOVDBRefCounted<IOVDBAccess>, public IOVDBAccess_RAV
   bool ReEnableService(CErrorStatus& status);
   bool RestartServer(CErrorStatus& status);
   bool TerminateProc(const OvString& executable);
-  HRESULT StopService(const wchar_t* serviceName);
+  static HRESULT StopService(const wchar_t* serviceName);
   HRESULT ShutdownServer(CErrorStatus& status);
   bool ShutdownServerOnce(CErrorStatus& status);
   bool SwitchConnectionType(CErrorStatus& status);

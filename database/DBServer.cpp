@@ -485,6 +485,8 @@ HRESULT CDBAccessMap::StopService(const wchar_t* serviceName) {
   return OVDB_E_FAIL;
 }
 
+HRESULT CDBAccessMap::StopServerAfterCrash() { return StopService(kServiceName); }
+
 HRESULT CDBAccessMap::ShutdownServer(CErrorStatus& status) {
   OvString exe;
   CErrorStatus pathStatus;
