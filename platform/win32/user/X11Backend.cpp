@@ -156,9 +156,9 @@ class X11Backend : public Backend {
         const_cast<char*>("_NET_WORKAREA"),
         const_cast<char*>("_NET_WM_ICON"),
         const_cast<char*>("_NET_WM_PID")};
-    Atom* targets[] = {&wmDelete_, &wmProtocols_, &netWmName_, &utf8_,        &netWmState_,
+    Atom* targets[] = {&wmDelete_,   &wmProtocols_,     &netWmName_,  &utf8_,       &netWmState_,
                        &stateAbove_, &stateSkipTaskbar_, &windowType_, &typeNormal_, &typeUtility_,
-                       &motifHints_, &workArea_, &netWmIcon_, &netWmPid_};
+                       &motifHints_, &workArea_,         &netWmIcon_,  &netWmPid_};
     constexpr int kCount = static_cast<int>(sizeof names / sizeof names[0]);
     static_assert(kCount == static_cast<int>(sizeof targets / sizeof targets[0]));
     Atom atoms[kCount] = {};

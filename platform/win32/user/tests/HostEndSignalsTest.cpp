@@ -79,6 +79,27 @@ HWND MessageWindow() {
   _exit(5);
 }
 
+// The layer's own request (a lost display): refused without the handlers;
+// with them posted once as its number, however often it is asked.
+[[noreturn]] void RequestIsPostedOnce() {
+  if (RequestHostEnd(SIGHUP)) _exit(9);
+  if (!InstallHostEndSignals()) _exit(4);
+  HWND window = MessageWindow();
+  SetHostEndTarget(window, kEndMessage);
+  if (!RequestHostEnd(SIGHUP) || !RequestHostEnd(SIGHUP)) _exit(6);
+  ExitWithWhatTheWindowGot(window, SIGHUP);
+}
+
+// The session's SIGTERM that follows a lost display is not taken as a
+// person asking twice: it does not end the process at once.
+[[noreturn]] void SignalAfterTheLayersRequest() {
+  if (!InstallHostEndSignals()) _exit(4);
+  SetHostEndTarget(MessageWindow(), kEndMessage);
+  if (!RequestHostEnd(SIGHUP)) _exit(6);
+  raise(SIGTERM);
+  _exit(5);  // still here
+}
+
 // A child made by fork alone ends on SIGTERM as any process does.
 [[noreturn]] void ForkedChildHasTheDefaultAction() {
   if (!InstallHostEndSignals()) _exit(4);
@@ -129,4 +150,9 @@ TEST_F(UserHostEndSignals, AfterRemoveASignalEndsTheProcessAtOnce) {
 
 TEST_F(UserHostEndSignals, AForkedChildEndsOnSigtermAsAnyProcess) {
   EXPECT_EXIT(ForkedChildHasTheDefaultAction(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(UserHostEndSignals, TheLayersOwnRequestIsPostedOnceAndASignalAfterItIsStillTheFirst) {
+  EXPECT_EXIT(RequestIsPostedOnce(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(SignalAfterTheLayersRequest(), ::testing::ExitedWithCode(5), "");
 }
