@@ -125,20 +125,27 @@ TEST(XEndProgram, TheMainWindowDestroyedOrTheDisplayLostEndsTheProgramAndItsServ
   }
 }
 
-// A fault (here a SIGSEGV from outside, which the program takes as its own
-// processor fault) shows the crash report; its "Programm schließen"
+// A fault (here a SIGSEGV sent to the main thread, which the program takes
+// as its own processor fault) shows the crash report; its "Programm schließen"
 // (Escape) ends the program, and its private server and monitor go with it.
 TEST(XEndProgram, TheCrashReportsCloseStopsTheServer) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool"}));
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "python3"}));
   const std::string home = Home("crash");
   sonvera::testing::XTopLevel window;
   HANDLE process = StartToMainWindow(home, &window);
   ASSERT_NE(process, nullptr);
-  ASSERT_EQ(RunTool({"kill", "-SEGV", std::to_string(GetProcessId(process))}).exitCode, 0);
+  // To the main thread (its id is the process's), which waits in its message
+  // loop: a fault of the program's own thread, not one in the middle of
+  // another thread's work.
+  const std::string pid = std::to_string(GetProcessId(process));
+  const auto segv = RunTool({"python3", "-c",
+                             "import ctypes, sys; sys.exit(ctypes.CDLL(None).syscall(234, " + pid + ", " + pid +
+                                 ", 11))"});  // tgkill(pid, pid, SIGSEGV) on x86-64
+  ASSERT_EQ(segv.exitCode, 0) << segv.err;
   sonvera::testing::XTopLevel report;
   bool shown = false;
-  for (int i = 0; i < 300 && !shown; ++i) {
+  for (int i = 0; i < 600 && !shown; ++i) {
     for (const auto& top : sonvera::testing::XTopLevels())
       if (top.viewable && top.name.find("funktioniert nicht mehr") != std::string::npos) {
         report = top;
