@@ -304,7 +304,9 @@ void CFTFVFilterDefinition::Synchronize(CFTFVCore* core) {
   int shown = 0;
   for (CFTFVFilterItem* value : m_values) shown += value->IsInList() && value->m_nVisibleCount > 0 ? 1 : 0;
   m_pAllItem->SetCount(shown);
-  list->Invalidate();
+  // The rows are the view control's: the list box's own window is
+  // never shown.
+  list->InvalidateItem(nullptr);
 }
 
 void CFTFVFilterDefinition::CaptureSelection() {
@@ -336,7 +338,9 @@ void CFTFVFilterDefinition::UpdateValueList() {
     }
   }
   m_pAllItem->SetCount(shown);
-  list->Invalidate();
+  // The rows are the view control's: the list box's own window is
+  // never shown.
+  list->InvalidateItem(nullptr);
 }
 
 void CFTFVFilterDefinition::ClearVisibleCounts() {

@@ -338,6 +338,36 @@ TEST_F(FTFVCoreTest, FilteringByUpToThreeColumnsCountsEachColumnBehindTheOnesBef
   EXPECT_EQ(view.foreignCalls, 0);
 }
 
+// A choice in one column narrows the columns behind it on the screen too:
+// their view controls are marked for a repaint of their rows (the values
+// that went are hidden, the counts change), not only the list boxes' own
+// windows, which are never shown.
+TEST_F(FTFVCoreTest, AChoiceRedrawsTheRowsOfTheColumnsBehindIt) {
+  parent.ShowWindow(SW_SHOW);
+  AttachAll();
+  for (CFTFVFilterListbox* list : lists) ASSERT_NE(list->GetViewHwnd(), nullptr);
+  PumpUntil([] { return false; }, 100);
+  struct Case {
+    int column;
+    Titles keys;
+    std::vector<int> redrawn;
+  };
+  const Case cases[] = {
+      {0, {L"Rock"}, {1, 2}},
+      {1, {L"Beatles"}, {2}},
+  };
+  for (const Case& c : cases) {
+    for (CFTFVFilterListbox* list : lists) ::ValidateRect(list->GetViewHwnd(), nullptr);
+    Select(c.column, c.keys);
+    ASSERT_TRUE(Idle());
+    for (int column : c.redrawn) {
+      RECT dirty{};
+      EXPECT_TRUE(::GetUpdateRect(lists[static_cast<size_t>(column)]->GetViewHwnd(), &dirty, FALSE))
+          << "column " << column << " keeps its old rows on the screen after a choice in column " << c.column;
+    }
+  }
+}
+
 TEST_F(FTFVCoreTest, AttachingOtherColumnsMovesTheValuesIntoTheListBoxesOfTheirNewPlaces) {
   AttachAll();
   Select(1, {L"Beatles"});
