@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "appgui/KeyboardHandlerBase.h"
 #include "appgui/ListColumnTable.h"
 #include "mainwindow/GUIPlaylist.h"
 #include "mainwindow/JorvoMain.h"
@@ -50,6 +51,7 @@ CTabViewFV::~CTabViewFV() {
   m_filterPane.RemoveListener(this);
   if (m_pList != nullptr) {
     m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
+    if (CActiveKeyTragetAggregator* keys = m_pList->GetAggregator()) keys->RemoveTarget(m_pList);
     if (m_pList->GetSafeHwnd() != nullptr) m_pList->DestroyWindow();
     m_pList->Release();
   }
@@ -139,6 +141,11 @@ void CTabViewFV::CreateList() {
   SetUpList(list);
   list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   m_pList = list;
+  // The list takes the window's keys (the arrows, Page Up and Down, Home
+  // and End, the edit keys) while it is the active target: a click on it
+  // makes it so. Without this a key bound to a command (Page Down skips to
+  // the next title) never reached the list.
+  if (CKeyboardHandlerBase* keys = GetKeyboardHandler()) keys->AddTarget(list, kKeyboardPriority);
 }
 
 void CTabViewFV::ActivateListItem(COV_OVTLCViewItem* item) {
@@ -204,6 +211,8 @@ CContentView* CTabViewFV::GetContentView() {
 }
 
 IFTFVContentView* CTabViewFV::ManagedList::GetContentView() { return m_page.m_pList; }
+
+CActiveKeyboardTarget* CTabViewFV::ManagedList::GetKeyboardTarget() { return m_page.m_pList; }
 
 void CTabViewFV::ManagedList::ShowList(bool show) {
   if (m_page.m_pList != nullptr && m_page.m_pList->GetSafeHwnd() != nullptr)

@@ -39,6 +39,8 @@ class CTabViewFV : public CTabView,
     IDC_BTN_CLEAR_SEARCH = 6791,
   };
   static constexpr int kLibraryListId = 2972;
+  // The list's place among the window's keyboard targets.
+  static constexpr int kKeyboardPriority = 20;
   enum EViewMode { eViewList = 0, eViewCover = 1, eViewPanorama = 2, eViewTouch = 3 };
 
   // `combined` and `core` are not owned; either may be null (the page then
@@ -121,7 +123,7 @@ class CTabViewFV : public CTabView,
     IFTFVContentView* GetContentView() override;
     int GetListId() const override { return kLibraryListId; }
     void ShowList(bool show) override;
-    CActiveKeyboardTarget* GetKeyboardTarget() override { return nullptr; }
+    CActiveKeyboardTarget* GetKeyboardTarget() override;
 
    private:
     CTabViewFV& m_page;

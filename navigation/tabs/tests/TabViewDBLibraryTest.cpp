@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "appgui/JorvoDialog.h"
+#include "appgui/KeyToCommandMap.h"
 #include "appgui/SkinImages.h"
+#include "config/IniFile.h"
+#include "mainwindow/ShortcutsMainWindow.h"
 #include "navigation/tabs/TabViewDB.h"
 #include "views/core/DBVCoreKavrel.h"
 #include "views/core/FTFVCoreBrowseInfo.h"
@@ -20,6 +24,20 @@ namespace {
 
 using namespace dbvcore_test;
 using views_test::PumpUntil;
+
+// The program's dialog host as far as keys go: the main window's keyboard
+// handler with its built-in shortcuts (Page Down and Page Up skip titles).
+struct KeysHost final : IJorvoDialogHost {
+  KeysHost() {
+    COVIniFile none;
+    keys.GetKeyToCommandMap()->Load(none, L"Global", true, false);
+  }
+  void ShowHelpTopic(CCRMHelp&, DWORD, UINT) override {}
+  void CloseSplash() override {}
+  bool GetSkinIntValues(const wchar_t*, const wchar_t*, std::vector<int>&) override { return false; }
+  CKeyboardHandlerBase* GetMainKeyboardHandler() override { return &keys; }
+  CMainWindowKeyboardHandler keys;
+};
 
 class TabViewDBLibraryTest : public LibraryFixture {
  protected:
@@ -134,6 +152,92 @@ TEST_F(TabViewDBLibraryTest, TheViewButtonsSwitchTheListBetweenDetailsAndCovers)
   EXPECT_TRUE(page->GetFilterPane().IsWindowVisible());
   page->ToggleFilterPane();
   EXPECT_FALSE(page->IsFilterPaneShown());
+}
+
+// After a click into the list the window's keys move the list's focus:
+// the arrows by a row, Page Down and Page Up by a page, End and Home to the
+// ends; the focused row is the one selected row and is scrolled into view.
+TEST_F(TabViewDBLibraryTest, AfterAClickIntoTheListTheKeysMoveItsFocusAndScrollIt) {
+  KeysHost host;
+  host.keys.SetTargetWindow(&parent);
+  host.keys.SetCommandWindow(&parent);
+  IJorvoDialogHost* previous = GetJorvoDialogHost();
+  SetJorvoDialogHost(&host);
+  WriteRecords(writer, MakeRecords(0, 120));
+  MarkAudioTypes();
+  ASSERT_NO_FATAL_FAILURE(MakePage());
+  ASSERT_TRUE(Idle());
+  const size_t count = ShownByIsql().size();
+  ASSERT_GT(count, 60u);
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == count; }, 60000));
+  CFVFilesListbox* list = page->GetFilesListbox();
+  std::vector<COV_OVTLCViewItem*> order;
+  for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextItem(i)) order.push_back(i);
+  ASSERT_EQ(order.size(), count);
+  HWND control = list->GetViewHwnd();
+  ASSERT_NE(control, nullptr);
+  RECT client{};
+  ::GetClientRect(control, &client);
+  RECT firstRow{};
+  ASSERT_TRUE(list->GetItemRectInView(order[0], &firstRow));
+  const int rowHeight = firstRow.bottom - firstRow.top;
+  ASSERT_GT(rowHeight, 0);
+  // The rows a page of the list's area holds.
+  const RECT& area = list->GetView()->GetViewRect();
+  const int perPage = (area.bottom - area.top) / rowHeight;
+  ASSERT_GT(perPage, 3);
+  ASSERT_LT(static_cast<size_t>(perPage) * 2, count);
+
+  // The list is one of the window's keyboard targets; a click on its first
+  // row makes it the active one.
+  bool listed = false;
+  for (int i = 0; i < host.keys.GetTargetCount(); ++i)
+    listed = listed || host.keys.GetTarget(i) == static_cast<CActiveKeyboardTarget*>(list);
+  EXPECT_TRUE(listed) << "the library list is no keyboard target of the window";
+  const LPARAM at = MAKELPARAM(firstRow.left + 20, (firstRow.top + firstRow.bottom) / 2);
+  ::SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::SendMessageW(control, WM_LBUTTONUP, 0, at);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(host.keys.GetActiveTarget(), static_cast<CActiveKeyboardTarget*>(list));
+  ASSERT_EQ(list->GetCurrentItem(), order[0]);
+
+  auto indexOf = [&](COV_OVTLCViewItem* item) {
+    for (size_t i = 0; i < order.size(); ++i)
+      if (order[i] == item) return static_cast<int>(i);
+    return -1;
+  };
+  const int last = static_cast<int>(count) - 1;
+  struct Step {
+    UINT key;
+    UINT scan;  // with the extended-key bit of the navigation keys
+    int expected;
+  };
+  const Step steps[] = {
+      {VK_DOWN, 0x150, 1},
+      {VK_NEXT, 0x151, perPage},
+      {VK_NEXT, 0x151, 2 * perPage - 1},
+      {VK_PRIOR, 0x149, perPage},
+      {VK_UP, 0x148, perPage - 1},
+      {VK_END, 0x14F, last},
+      {VK_UP, 0x148, last - 1},
+      {VK_HOME, 0x147, 0},
+  };
+  for (const Step& step : steps) {
+    page->SendMessage(WM_KEYDOWN, step.key, MAKELPARAM(1, step.scan));
+    page->SendMessage(WM_KEYUP, step.key, MAKELPARAM(1, step.scan | 0xC000));
+    PumpUntil([] { return false; }, 50);
+    COV_OVTLCViewItem* current = list->GetCurrentItem();
+    const int index = indexOf(current);
+    EXPECT_EQ(index, step.expected) << "key " << step.key;
+    // The focused row is the selection and can be seen.
+    EXPECT_EQ(list->GetSelectedCount(), 1) << "key " << step.key;
+    EXPECT_TRUE(current != nullptr && list->GetView()->IsItemSelected(current)) << "key " << step.key;
+    RECT r{};
+    ASSERT_TRUE(current != nullptr && list->GetItemRectInView(current, &r));
+    EXPECT_GE(r.top, client.top) << "key " << step.key;
+    EXPECT_LE(r.bottom, client.bottom) << "key " << step.key;
+  }
+  SetJorvoDialogHost(previous);
 }
 
 // A page made before the library could be read: it shows an empty list and
