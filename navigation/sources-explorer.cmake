@@ -5,3 +5,9 @@ sonvera_tests(navigation_explorer_tests
   SOURCES tabs/tests/TabViewExplorerTest.cpp navigator/tests/FolderNodesTest.cpp
   DEPS navigation)
 add_dependencies(navigation_explorer_tests default_skin)
+# The page on a real X server: the focused row of the details form read back
+# from the window and saved as a picture.
+if(TARGET platform_testing_x11)
+  sonvera_x11_tests(navigation_explorer_x11_tests TEST NavigationX11.ExplorerPageUnderXvfb SCREEN 1024x600
+    SOURCES tabs/tests/TabViewExplorerX11Test.cpp DEPS navigation platform_testing_x11 NEEDS default_skin)
+endif()

@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "appgui/ContainerDlg.h"
+#include "appgui/JorvoOVTLCView.h"
+#include "appgui/KeyboardHandlerBase.h"
 #include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
 #include "media/FileInfo.h"
@@ -84,6 +86,7 @@ CTabViewExplorer::~CTabViewExplorer() {
   if (m_pList != nullptr) {
     m_pList->RemoveExplorerListener(this);
     m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
+    if (CActiveKeyTragetAggregator* keys = m_pList->GetAggregator()) keys->RemoveTarget(m_pList);
     if (m_pList->GetSafeHwnd() != nullptr) m_pList->DestroyWindow();
     m_pList->Release();
     m_pList = nullptr;
@@ -121,10 +124,18 @@ void CTabViewExplorer::CreateList() {
   // The columns: name, size, type, changed.
   static const ListColumn kColumns[] = {{1, 260, L"Name"}, {10, 90, L"Größe"}, {12, 90, L"Typ"}, {11, 140, L"Geändert"}};
   AddListColumns(list, kColumns);
+  // "Name" is a cell like the others (a file's title where it has one):
+  // the row's own label, the file name, would be drawn over it in the
+  // focused row, whose label is not cut at its column.
+  if (CJorvoOVTLCView* view = list->GetJorvoView()) view->SetFlatColumns(true);
   list->AddExplorerListener(this);
   list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   list->ShowWindow(SW_SHOW);
   m_pList = list;
+  // The list takes the window's keys (the arrows, Page Up and Down, Home
+  // and End, the edit keys) while it is the active target; a click on it
+  // makes it so.
+  if (CKeyboardHandlerBase* keys = GetKeyboardHandler()) keys->AddTarget(list, kKeyboardPriority);
 }
 
 void CTabViewExplorer::CreateTree() {

@@ -52,6 +52,8 @@ class CTabViewExplorer : public CTabView, public IExplorerListboxListener {
   enum : UINT { IDS_DRIVE_LIST = 62103, IDS_WORK_HISTORY = 15217 };
   enum EViewMode { eViewList = 0, eViewCover = 1, eViewDetails = 2 };
   static constexpr int kListId = CExplorerListBox::kListId;
+  // The list's place among the window's keyboard targets.
+  static constexpr int kKeyboardPriority = 21;
   // The list's flags when a node opens the page.
   static constexpr DWORD kShowFolderFlags = 49;
   static constexpr const wchar_t* kLayoutFile = L"Dialogs\\TabViewExplorer.ini";

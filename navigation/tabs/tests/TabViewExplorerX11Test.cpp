@@ -1,0 +1,161 @@
+// The explorer page on a real X server, saved as a picture for a person to
+// look at: in the details form a file with a title shows the title in its
+// "Name" cell, and the focused row shows nothing else there - the row's own
+// label (the file name) is not drawn over the title.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "appgui/BrowseHistoryList.h"
+#include "appgui/MVJorvoItem.h"
+#include "appgui/SkinImages.h"
+#include "media/FileInfo.h"
+#include "navigation/navigator/ExplorerNodes.h"
+#include "navigation/navigator/tests/NavigatorTestSupport.h"
+#include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewExplorer.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/gdi/Testing.h"
+#include "platform/win32/user/Headless.h"
+#include "skin/treelist/TreeListView.h"
+#include "views/tests/FilesListTestSupport.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+namespace fs = std::filesystem;
+
+void Pump() {
+  MSG m;
+  for (int i = 0; i < 500 && ::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+class History : public IBrowseHistoryListener {
+ public:
+  History() { list.SetMaxCount(20); }
+  void Browse(CBrowseFileInfo*) override {}
+  CBrowseHistoryList* GetHistory() override { return &list; }
+  CBrowseHistoryList list;
+};
+
+// The x of the rightmost pixel in [left, right) of the row's text band
+// that differs from the colour at the band's right end; left - 1 when the
+// band holds no such pixel.
+int InkEnd(HWND window, const RECT& row, int left, int right) {
+  const int top = row.top + 2, bottom = row.bottom - 2;
+  const COLORREF background = sonvera::gdi::testing::WindowPixel(window, right - 1, (top + bottom) / 2);
+  int end = left - 1;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (sonvera::gdi::testing::WindowPixel(window, x, y) != background && x > end) end = x;
+  return end;
+}
+
+TEST(TabViewExplorerX11, TheFocusedRowShowsOnlyTheTitleInItsNameCell) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  ::OleInitialize(nullptr);
+  static fileslist_test::IniFactory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+  RegisterExplorerSection();
+
+  const std::string root = fileslist_test::Folder() + "explorer-page-x11/";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const char* names[] = {"01 Erster Schein.mp3", "02 Erster Schein.mp3"};
+  for (const char* name : names) std::ofstream(root + name) << "x";
+  std::wstring folder = fileslist_test::Mapped(root);
+  if (folder.back() != L'\\') folder += L'\\';
+  CExplorerListBox::SetStartFolder(folder.c_str());
+
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"Explorer", WS_POPUP | WS_VISIBLE, 20, 20, 1000, 500,
+                              nullptr, nullptr));
+  CNavigatorTree tree;
+  ASSERT_TRUE(tree.CreateFromLayout(&parent, 6776, RECT{0, 0, 200, 480}, nullptr, nullptr));
+  tree.BuildSections();
+  tree.ExpandSections(true);
+  CNavigatorTreeExplorerToplevelNode* section = nullptr;
+  for (COV_OVTLCViewItem* c = tree.GetChildItem(nullptr); c != nullptr; c = tree.GetNextSiblingItem(c))
+    if (auto* s = dynamic_cast<CNavigatorTreeExplorerToplevelNode*>(c)) section = s;
+  ASSERT_NE(section, nullptr);
+  History history;
+  std::unique_ptr<CTabContainer> container = CreateTabContainer(&parent, 1617, RECT{210, 0, 990, 480}, &history, nullptr);
+  ASSERT_NE(container, nullptr);
+  container->SetPageFactory(ETabPage::eExplorer, [](IBrowseHistoryListener* owner, CTabContainer* c) {
+    return std::unique_ptr<CTabView>(new CTabViewExplorer(owner, c));
+  });
+  tree.AddListener(container.get());
+  ASSERT_TRUE(tree.SelectNode(section->GetExplorerNode()));
+  auto* page = dynamic_cast<CTabViewExplorer*>(container->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  page->SetViewMode(CTabViewExplorer::eViewDetails);
+  CExplorerListBox* list = page->GetExplorerList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetCurrentPathText())), folder);
+
+  // Both files carry the same title: the list shows it in their "Name"
+  // cells (their own labels are the file names).
+  list->DeleteAllItems();
+  COV_OVTLCViewItem* rows[2] = {nullptr, nullptr};
+  for (int i = 0; i < 2; ++i) {
+    CFileInfo* record = fileslist_test::Record(folder + sonvera::win32::Utf8ToWide(names[i]));
+    record->SetTitle(L"Erster Schein");
+    rows[i] = list->AddItem(record, nullptr, false);
+    record->Release();
+    ASSERT_NE(rows[i], nullptr);
+  }
+  // Both selected; the first one is the focused row of the focused list.
+  list->CJorvoBaseListbox::SelectItem(rows[0], true, false);
+  list->CJorvoBaseListbox::SelectItem(rows[1], true, true);
+  list->SetCurrentItem(rows[0]);
+  list->SetHasFocus(1);
+  ::RedrawWindow(parent.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(page->GetSafeHwnd(),
+                                                   sonvera::testing::ScreenshotPath("explorer-page-focused-row.png")));
+
+  // The "Name" column's place in the rows.
+  COV_OVTLCView* view = list->GetView();
+  // (The list's own first columns stand before it, hidden at width 0.)
+  RECT nameHeader{};
+  for (int h = 0; h < view->GetHeaderItemCount(); ++h) {
+    HDITEMW hd{};
+    hd.mask = HDI_LPARAM;
+    RECT r{};
+    if (view->GetHeaderItem(h, &hd) && hd.lParam == 1 && view->GetHeaderItemRect(h, &r) && r.right - r.left > 0)
+      nameHeader = r;
+  }
+  ASSERT_GT(nameHeader.right - nameHeader.left, 200);
+  HWND control = list->GetViewHwnd();
+  ASSERT_NE(control, nullptr);
+  int ends[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    RECT row{};
+    ASSERT_TRUE(view->GetItemRect(rows[i], &row));
+    ends[i] = InkEnd(control, row, row.left + nameHeader.left, row.left + nameHeader.right - 4);
+    EXPECT_GT(ends[i], row.left + nameHeader.left + 20) << "no title drawn in row " << i;
+  }
+  // The focused row's text ends where the other row's (the same title)
+  // does: no file name reaches out behind the title.
+  EXPECT_LE(ends[0], ends[1] + 1) << "the focused row draws a second text over its title";
+
+  tree.RemoveListener(container.get());
+  container->DestroyWindow();
+  container.reset();
+  tree.DeleteAllItems();
+  if (tree.GetSafeHwnd()) tree.DestroyWindow();
+  parent.DestroyWindow();
+  CSkinImageListMgr::SetErrorReporter(nullptr);
+}
+
+}  // namespace
