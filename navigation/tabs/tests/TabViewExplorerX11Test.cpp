@@ -1,7 +1,8 @@
 // The explorer page on a real X server, saved as a picture for a person to
 // look at: in the details form a file with a title shows the title in its
 // "Name" cell, and the focused row shows nothing else there - the row's own
-// label (the file name) is not drawn over the title.
+// label (the file name) is not drawn over the title. After a click the list
+// takes the window's keys.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,8 +12,12 @@
 #include <string>
 
 #include "appgui/BrowseHistoryList.h"
+#include "appgui/JorvoDialog.h"
+#include "appgui/KeyToCommandMap.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/SkinImages.h"
+#include "config/IniFile.h"
+#include "mainwindow/ShortcutsMainWindow.h"
 #include "media/FileInfo.h"
 #include "navigation/navigator/ExplorerNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
@@ -46,6 +51,20 @@ class History : public IBrowseHistoryListener {
   CBrowseHistoryList list;
 };
 
+// The program's dialog host as far as keys go: the main window's keyboard
+// handler with its built-in shortcuts.
+struct KeysHost final : IJorvoDialogHost {
+  KeysHost() {
+    COVIniFile none;
+    keys.GetKeyToCommandMap()->Load(none, L"Global", true, false);
+  }
+  void ShowHelpTopic(CCRMHelp&, DWORD, UINT) override {}
+  void CloseSplash() override {}
+  bool GetSkinIntValues(const wchar_t*, const wchar_t*, std::vector<int>&) override { return false; }
+  CKeyboardHandlerBase* GetMainKeyboardHandler() override { return &keys; }
+  CMainWindowKeyboardHandler keys;
+};
+
 // The x of the rightmost pixel in [left, right) of the row's text band
 // that differs from the colour at the band's right end; left - 1 when the
 // band holds no such pixel.
@@ -67,6 +86,9 @@ TEST(TabViewExplorerX11, TheFocusedRowShowsOnlyTheTitleInItsNameCell) {
   OvConfigurationManager::SetFactory(&factory);
   CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
   RegisterExplorerSection();
+  KeysHost host;
+  IJorvoDialogHost* previous = GetJorvoDialogHost();
+  SetJorvoDialogHost(&host);
 
   const std::string root = fileslist_test::Folder() + "explorer-page-x11/";
   fs::remove_all(root);
@@ -149,12 +171,31 @@ TEST(TabViewExplorerX11, TheFocusedRowShowsOnlyTheTitleInItsNameCell) {
   // does: no file name reaches out behind the title.
   EXPECT_LE(ends[0], ends[1] + 1) << "the focused row draws a second text over its title";
 
+  // The list is a keyboard target of the window: after a click on the
+  // second row, Up moves the focus and the selection to the first.
+  host.keys.SetTargetWindow(&parent);
+  host.keys.SetCommandWindow(&parent);
+  RECT second{};
+  ASSERT_TRUE(view->GetItemRect(rows[1], &second));
+  const LPARAM at = MAKELPARAM(second.left + 20, (second.top + second.bottom) / 2);
+  ::SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::SendMessageW(control, WM_LBUTTONUP, 0, at);
+  Pump();
+  EXPECT_EQ(host.keys.GetActiveTarget(), static_cast<CActiveKeyboardTarget*>(list));
+  ASSERT_EQ(list->GetCurrentItem(), rows[1]);
+  page->SendMessage(WM_KEYDOWN, VK_UP, MAKELPARAM(1, 0x148));
+  page->SendMessage(WM_KEYUP, VK_UP, MAKELPARAM(1, 0xC148));
+  EXPECT_EQ(list->GetCurrentItem(), rows[0]);
+  EXPECT_EQ(list->GetSelectedCount(), 1);
+  EXPECT_TRUE(view->IsItemSelected(rows[0]));
+
   tree.RemoveListener(container.get());
   container->DestroyWindow();
   container.reset();
   tree.DeleteAllItems();
   if (tree.GetSafeHwnd()) tree.DestroyWindow();
   parent.DestroyWindow();
+  SetJorvoDialogHost(previous);
   CSkinImageListMgr::SetErrorReporter(nullptr);
 }
 
