@@ -10,6 +10,7 @@
 #include "app/Raradado.h"
 #include "app/TipOfTheDay.h"
 #include "appgui/FolderBrowser.h"
+#include "appgui/PathField.h"
 #include "appgui/StaticUrl.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
@@ -209,7 +210,7 @@ BOOL CFirstStartWizard_pg2::OnInitDialog() {
 void CFirstStartWizard_pg2::DoDataExchange(CDataExchange* pDX) {
   CFirstStartWizard_pgBase::DoDataExchange(pDX);
   DDX_Radio(pDX, IDC_FS_RD_FROM_DB, m_nChoice);
-  DDX_Text(pDX, IDC_FS_EDT_4DB_PATH, m_strPath);
+  DDX_PathText(pDX, IDC_FS_EDT_4DB_PATH, m_strPath);
 }
 
 OvString CFirstStartWizard_pg2::GetImportSource() {

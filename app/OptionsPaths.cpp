@@ -7,6 +7,7 @@
 #include "app/OptionsSheet.h"
 #include "platform/mfc/WinApp.h"
 #include "appgui/FolderBrowser.h"
+#include "appgui/PathField.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/Volumes.h"
 
@@ -121,7 +122,7 @@ void CPropPage_Path::DoDataExchange(CDataExchange* pDX) {
                          {IDC_VIDEOS, &m_videos},       {IDC_TEMP, &m_temp},   {IDC_SYNC, &m_sync},
                          {IDC_CONVERSION, &m_conversion}};
   for (const Bound& b : bound) {
-    DDX_Text(pDX, b.edit, *b.folder);
+    DDX_PathText(pDX, b.edit, *b.folder);
     DDV_MaxChars(pDX, *b.folder, 260);
   }
   if (!pDX->m_bSaveAndValidate) return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "appgui/PathField.h"
 #include "config/CRMCounter.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/CommonDialogs.h"
@@ -93,7 +94,7 @@ BOOL CExternWaveEditorDlg::OnInitDialog() {
 
 void CExternWaveEditorDlg::DoDataExchange(CDataExchange* pDX) {
   CJorvoDlg::DoDataExchange(pDX);
-  DDX_Text(pDX, IDC_EXTERN_EDITOR, m_editorPath);
+  DDX_PathText(pDX, IDC_EXTERN_EDITOR, m_editorPath);
 }
 
 BOOL CExternWaveEditorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "appgui/FolderBrowser.h"
+#include "appgui/PathField.h"
 #include "config/CRMCounterTable.h"
 #include "config/SettingsEncoding.h"
 #include "config/SettingsLibrary.h"
@@ -96,7 +97,7 @@ void CChooseFolderDlg::ShowFolder() {
 OvString CChooseFolderDlg::DisplayedFolder() const {
   CString text;
   if (HWND display = ::GetDlgItem(m_hWnd, IDC_EDIT_PATH)) CWnd::FromHandle(display)->GetWindowText(text);
-  return OvString(static_cast<const wchar_t*>(text));
+  return TypedPath(text);
 }
 
 void CChooseFolderDlg::SetLabel(UINT stringId) {

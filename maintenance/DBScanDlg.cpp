@@ -5,6 +5,7 @@
 
 #include "appgui/ChooseFolderDlg.h"
 #include "appgui/FolderBrowser.h"
+#include "appgui/PathField.h"
 #include "config/CRMCounterTable.h"
 #include "config/CRMDataManager.h"
 #include "config/SettingsLibrary.h"
@@ -126,7 +127,7 @@ void CDBScanDlg::MapLayoutControls() {
 
 void CDBScanDlg::DoDataExchange(CDataExchange* pDX) {
   CJorvoDlg::DoDataExchange(pDX);
-  DDX_Text(pDX, IDC_EDIT1, m_strFolder);
+  DDX_PathText(pDX, IDC_EDIT1, m_strFolder);
   DDX_Check(pDX, IDC_BUTTON4, m_nIncludeSubfolders);
   DDX_Check(pDX, IDC_BUTTON5, m_nWatchFolder);
   DDX_Check(pDX, IDC_BUTTON8, m_nMeasureLoudness);

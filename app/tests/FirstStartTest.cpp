@@ -199,6 +199,16 @@ TEST_F(FirstStartTest, TheFolderChooserStartsOnThePathAndACancelLeavesIt) {
   page.DestroyWindow();
 }
 
+TEST_F(FirstStartTest, AFolderTypedInTheHostFormIsImportedInTheProgramsForm) {
+  CFirstStartWizard_pg2 page(&main);
+  ASSERT_TRUE(page.Create(IDD_FIRSTSTART_PG2, &main));
+  HWND edit = ::GetDlgItem(page.GetSafeHwnd(), IDC_FS_EDT_4DB_PATH);
+  ::SetWindowTextW(edit, L"/srv/Musik/Alben");
+  EXPECT_EQ(std::wstring(page.GetImportSource()), L"Z:\\srv\\Musik\\Alben");
+  EXPECT_EQ(TextOf(edit), L"Z:\\srv\\Musik\\Alben");
+  page.DestroyWindow();
+}
+
 void ResetConsent() {
   COVIniFile user = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
   user.WriteInt(L"LirumLiveLogin", L"AnonymTransfer", 0);

@@ -10,6 +10,7 @@
 #include "platform/win32/commdlg/detail/CommDlgInternal.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/Files.h"
+#include "platform/win32/files/TypedPath.h"
 #include "platform/win32/gdi/Drawing.h"
 #include "platform/win32/gdi/GdiText.h"
 #include "platform/win32/gdi/WinGdi.h"
@@ -158,6 +159,8 @@ void OnOk(Browser& b) {
     typed.resize(static_cast<size_t>(n) + 1);
     GetWindowTextW(edit, typed.data(), n + 1);
     typed.resize(static_cast<size_t>(n));
+    // A host path ("/home/…", "~/…") names the folder of its Z: form.
+    typed = sonvera::win32::TypedPathToWindows(typed);
     if (!typed.empty() && typed != FolderDisplayName(b.selection)) {
       bool absolute = (typed.size() >= 2 && typed[1] == L':') || typed[0] == L'\\';
       std::wstring candidate = absolute ? typed : JoinPath(b.selection, typed);

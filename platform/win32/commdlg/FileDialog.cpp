@@ -15,6 +15,7 @@
 #include "platform/win32/commdlg/detail/CommDlgInternal.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/Files.h"
+#include "platform/win32/files/TypedPath.h"
 #include "platform/win32/gdi/Drawing.h"
 #include "platform/win32/gdi/GdiText.h"
 #include "platform/win32/gdi/WinGdi.h"
@@ -368,8 +369,10 @@ bool WriteResult(FileDialog& fd, const std::wstring& folder, const std::vector<s
   return true;
 }
 
-// A typed name relative to the current folder, or as it is when absolute.
-std::wstring Resolve(const FileDialog& fd, const std::wstring& n) {
+// A typed name relative to the current folder, or as it is when absolute;
+// a host path ("/home/…", "~/…") names the place of its Z: form.
+std::wstring Resolve(const FileDialog& fd, const std::wstring& typed) {
+  const std::wstring n = sonvera::win32::TypedPathToWindows(typed);
   bool absolute = (n.size() >= 2 && n[1] == L':') || (!n.empty() && (n[0] == L'\\' || n[0] == L'/'));
   if (!absolute) return JoinPath(fd.folder, n);
   // "\x" is rooted on the current folder's drive.
@@ -794,7 +797,7 @@ INT_PTR FileProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CDM_GETFILEPATH: {
       std::wstring t = ItemText(GetDlgItem(dlg, edt1));
       std::wstring full;
-      if (!sonvera::win32::FullWindowsPath(JoinPath(fd->folder, t), full)) full = JoinPath(fd->folder, t);
+      if (!sonvera::win32::FullWindowsPath(Resolve(*fd, t), full)) full = Resolve(*fd, t);
       return Answer(dlg, CopyOut(full, wParam, lParam));
     }
     case CDM_GETFOLDERPATH:

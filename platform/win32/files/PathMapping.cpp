@@ -1,6 +1,8 @@
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/files/TypedPath.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -864,6 +866,30 @@ bool MapToHostPathStat(std::wstring_view windowsPath, int purposeValue, std::str
 }
 
 }  // namespace detail
+
+std::wstring TypedPathToWindows(std::wstring_view typed) {
+  const size_t first = typed.find_first_not_of(L" \t");
+  if (first == std::wstring_view::npos) return std::wstring(typed);
+  std::wstring_view text = typed.substr(first, typed.find_last_not_of(L" \t") - first + 1);
+  const bool home = text == L"~" || (text.size() > 1 && text[0] == L'~' && text[1] == L'/');
+  // "//server/share" names a share in the program's form as "\\server\share" does.
+  const bool host = text[0] == L'/' && !(text.size() > 1 && text[1] == L'/');
+  if (!home && !host) return std::wstring(typed);
+  std::string path;
+  if (home) {
+    if (const char* variable = std::getenv("HOME"); variable != nullptr && *variable == '/')
+      path = variable;
+    else if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
+      path = user->pw_dir;
+    path += WideToUtf8(text.substr(1));
+  } else {
+    path = WideToUtf8(text);
+  }
+  std::wstring mapped = HostToMappedPath(path);
+  // A typed folder keeps its closing separator.
+  if (text.size() > 1 && text.back() == L'/' && mapped.back() != L'\\') mapped += L'\\';
+  return mapped;
+}
 
 std::wstring HostToMappedPath(std::string_view hostPath) {
   std::string absolute;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,33 @@ TEST_F(CdlgBrowseTest, EditBoxNamesAFolderOrAsksTheCallback) {
   EXPECT_TRUE(openAfterBadName);
   EXPECT_EQ(PathOf(list), root + L"\\Musik\\Jazz");
   ILFree(list);
+}
+
+TEST_F(CdlgBrowseTest, EditBoxTakesAFolderInTheHostForm) {
+  std::string host;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(root, sonvera::win32::MapPurpose::Existing, host));
+  const size_t slash = host.rfind('/');
+  const std::string parent = host.substr(0, slash), leaf = host.substr(slash + 1);
+  const char* saved = std::getenv("HOME");
+  const std::string home = saved != nullptr ? saved : "";
+  setenv("HOME", parent.c_str(), 1);
+  const std::wstring wideHost(host.begin(), host.end()), wideLeaf(leaf.begin(), leaf.end());
+  for (const std::wstring& typed : {wideHost + L"/Musik/Rock", L"~/" + wideLeaf + L"/Bilder/"}) {
+    Log log;
+    log.start = root + L"\\Musik";
+    BROWSEINFOW bi = Info(&log, BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_VALIDATE);
+    owner.Script({[&](HWND dlg) {
+      SetDlgItemTextW(dlg, kEdit, typed.c_str());
+      ClickCenter(GetDlgItem(dlg, IDOK));
+    }});
+    PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&bi);
+    ASSERT_NE(list, nullptr) << typed;
+    EXPECT_EQ(PathOf(list), root + (typed[0] == L'~' ? L"\\Bilder" : L"\\Musik\\Rock")) << typed;
+    EXPECT_EQ(log.validated, L"") << typed;
+    ILFree(list);
+  }
+  if (saved != nullptr) setenv("HOME", home.c_str(), 1);
+  else unsetenv("HOME");
 }
 
 TEST_F(CdlgBrowseTest, WithoutValidateABadNameGivesTheSelection) {

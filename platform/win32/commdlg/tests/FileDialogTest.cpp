@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,28 @@ TEST_F(CdlgFileTest, TypedPatternFiltersAndTypedFoldersNavigate) {
   EXPECT_EQ(inDeep, (std::vector<std::wstring>{L"f.txt"}));
   EXPECT_EQ(backUp, (std::vector<std::wstring>{L"deep"}));
   EXPECT_EQ(d.File(), root + L"\\sub\\deep\\f.txt");
+}
+
+TEST_F(CdlgFileTest, TheNameFieldTakesHostPaths) {
+  std::string host;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(root, sonvera::win32::MapPurpose::Existing, host));
+  const size_t slash = host.rfind('/');
+  const std::string parent = host.substr(0, slash), leaf = host.substr(slash + 1);
+  const char* saved = std::getenv("HOME");
+  const std::string home = saved != nullptr ? saved : "";
+  setenv("HOME", parent.c_str(), 1);
+  const std::wstring wideHost(host.begin(), host.end()), wideLeaf(leaf.begin(), leaf.end());
+  // The start folder is on another drive, so that a host path read as
+  // rooted on the current drive would miss.
+  Dlg d(owner.hwnd(), L"C:\\", OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+  std::vector<std::wstring> inSub;
+  owner.Script({Enter(L"~/" + wideLeaf + L"/sub"), [&](HWND dlg) { inSub = ListItems(Item(dlg, lst1)); },
+                Enter(wideHost + L"/sub/e.mp3")});
+  EXPECT_TRUE(GetOpenFileNameW(&d.ofn));
+  EXPECT_EQ(inSub, (std::vector<std::wstring>{L"deep", L"e.mp3"}));
+  EXPECT_EQ(d.File(), root + L"\\sub\\e.mp3");
+  if (saved != nullptr) setenv("HOME", home.c_str(), 1);
+  else unsetenv("HOME");
 }
 
 TEST_F(CdlgFileTest, MouseAndKeysNavigateFolders) {

@@ -9,6 +9,7 @@
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/TypedPath.h"
 #include "platform/win32/files/tests/FilesTestUtil.h"
 
 using namespace sonvera::win32;
@@ -230,6 +231,43 @@ TEST(FilesPathMapping, HostToMappedPathPrefersLongestDrive) {
   EXPECT_EQ(HostToMappedPath(c + "/Windows/System32"), L"C:\\Windows\\System32");
   // A sibling whose name merely starts like C:'s folder is not on C:.
   EXPECT_EQ(HostToMappedPath(c + "x/file")[0], L'Z');
+}
+
+TEST(FilesPathMapping, TypedHostPathsBecomeTheProgramsForm) {
+  const char* saved = std::getenv("HOME");
+  const std::string home = saved != nullptr ? saved : "";
+  setenv("HOME", "/home/anna", 1);
+  const std::string c = HostSystemDriveDir();
+  const std::wstring cTyped(c.begin(), c.end());
+  struct Case {
+    std::wstring typed, windows;
+  } cases[] = {
+      {L"/home/anna/Musik", L"Z:\\home\\anna\\Musik"},
+      {L"/home/anna/Musik/", L"Z:\\home\\anna\\Musik\\"},
+      {L"  /srv/Alben ", L"Z:\\srv\\Alben"},
+      {L"/", L"Z:\\"},
+      {L"~", L"Z:\\home\\anna"},
+      {L"~/Musik/Neu", L"Z:\\home\\anna\\Musik\\Neu"},
+      {L"~/", L"Z:\\home\\anna\\"},
+      {L"/home/anna/../bert", L"Z:\\home\\bert"},
+      {L"/home/anna/a:b", L"Z:\\home\\anna\\a\uF03Ab"},
+      // A host folder under C:'s root is shown on C:.
+      {cTyped + L"/Windows", L"C:\\Windows"},
+      // The program's own forms and relative names stay as typed.
+      {L"Z:\\home\\anna", L"Z:\\home\\anna"},
+      {L"C:/Programme", L"C:/Programme"},
+      {L"\\\\server\\share", L"\\\\server\\share"},
+      {L"//server/share", L"//server/share"},
+      {L"\\Musik", L"\\Musik"},
+      {L"Musik", L"Musik"},
+      {L"~anna/Musik", L"~anna/Musik"},
+      {L"~Musik", L"~Musik"},
+      {L"", L""},
+      {L"  ", L"  "},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TypedPathToWindows(k.typed), k.windows) << k.typed;
+  if (saved != nullptr) setenv("HOME", home.c_str(), 1);
+  else unsetenv("HOME");
 }
 
 TEST(FilesPathMapping, UncPathsThroughTheMountTable) {
