@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -19,6 +20,7 @@
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
+#include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/files/detail/FileCommon.h"
 #include "platform/win32/files/detail/FolderCache.h"
@@ -710,10 +712,33 @@ DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuf
 
 // ---- temporary files and the current folder ----
 
+namespace {
+
+// The user's own temporary folder, as Windows gives every user one: $TMPDIR
+// when set, else "sonvera/temp" in the user's cache folder, made for the
+// user alone on first use (the system's /tmp is shared by every user).
+std::string UserTempFolder() {
+  if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp == '/') return tmp;
+  std::string cache;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && *xdg == '/') {
+    cache = xdg;
+  } else {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+      cache = home;
+    else if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
+      cache = user->pw_dir;
+    else
+      return "/tmp";
+    cache += "/.cache";
+  }
+  const std::string folder = cache + "/sonvera/temp";
+  return EnsureHostDir(folder, 0700) ? folder : "/tmp";
+}
+
+}  // namespace
+
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string host = tmp && *tmp == '/' ? tmp : "/tmp";
-  std::wstring path = HostToMappedPath(host);
+  std::wstring path = HostToMappedPath(UserTempFolder());
   if (path.back() != L'\\') path += L'\\';
   DWORD result;
   CheckedWideCopy(path, nBufferLength, lpBuffer, result);

@@ -472,6 +472,24 @@ TEST(FilesNames, FullLongShortAndCurrentFolder) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+TEST(FilesTemp, WithoutTmpdirTheTempPathIsTheUsersOwn) {
+  const std::string tmpdir = std::getenv("TMPDIR");
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  ASSERT_NE(cache, nullptr);
+  unsetenv("TMPDIR");
+  wchar_t temp[MAX_PATH];
+  const DWORD n = GetTempPathW(MAX_PATH, temp);
+  setenv("TMPDIR", tmpdir.c_str(), 1);
+  const std::string folder = std::string(cache) + "/sonvera/temp";
+  EXPECT_EQ(std::wstring(temp), Win(folder) + L"\\");
+  EXPECT_EQ(n, Win(folder).size() + 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+}
+
 TEST(FilesTemp, TempPathAndUniqueNames) {
   wchar_t temp[MAX_PATH];
   DWORD n = GetTempPathW(MAX_PATH, temp);
