@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "app/Raradado.h"
+#include "app/TextFormat.h"
 #include "app/TipOfTheDay.h"
 #include "appgui/FolderBrowser.h"
 #include "appgui/PathField.h"
@@ -39,11 +40,11 @@ constexpr const wchar_t* kLirumHome = L"https://www.lirum.example/";
 std::atomic<bool> g_wizardOpen{false};
 
 const sonvera::win32::StringResource kStrings[] = {
-    {IDS_FS_TITLE_WELCOME, L"Orvel Sonvera " SONVERA_VERSION},
+    {IDS_FS_TITLE_WELCOME, L"%s " SONVERA_VERSION},
     {IDS_FS_TITLE_IMPORT, L"Lokale Musik importieren"},
     {IDS_FS_TITLE_READY, L"Geschafft!"},
     {IDS_FS_IMPORT_INFO,
-     L"Beim Import werden Ihre Titel analysiert, damit Orvel Sonvera Ihnen passende Musik vorschlagen kann."},
+     L"Beim Import werden Ihre Titel analysiert, damit %s Ihnen passende Musik vorschlagen kann."},
     {IDS_FS_READY_INFO, L"Mit \u201eOK\u201c beginnt eine kurze F\u00fchrung durch das Programm."},
 };
 
@@ -82,6 +83,27 @@ void SetTextIfPresent(CWnd* dialog, UINT id, UINT stringId) {
   if (item != nullptr) ::SetWindowTextW(item, LoadText(stringId));
 }
 
+// The program's name as its windows show it: the display name, by default
+// the product name of the version record.
+CString ProgramName() {
+  if (CRaradaDoApp* app = CRaradaDoApp::Get()) return app->GetProgramText();
+  const OvString product = GetProductName();
+  return product.IsEmpty() ? CString(L"sonvera") : CString(static_cast<const wchar_t*>(product));
+}
+
+// The texts name the program with "%s": each control's text gets its name.
+void NameTheProgram(CWnd* dialog) {
+  const CString name = ProgramName();
+  for (HWND child = ::GetWindow(dialog->GetSafeHwnd(), GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    CString text;
+    CWnd::FromHandle(child)->GetWindowText(text);
+    if (text.Find(L"%s") < 0) continue;
+    text.Replace(L"%s", name);
+    ::SetWindowTextW(child, text);
+  }
+}
+
 }  // namespace
 
 // ---- logo --------------------------------------------------------------------------------
@@ -116,8 +138,11 @@ CFirstStartWizard_pgBase::CFirstStartWizard_pgBase(UINT dialogId, CWnd* parent) 
 
 OvString CFirstStartWizard_pgBase::GetTitle() const {
   switch (GetDialogId()) {
-    case IDD_FIRSTSTART_PG1:
-      return OvString(static_cast<const wchar_t*>(LoadText(IDS_FS_TITLE_WELCOME)));
+    case IDD_FIRSTSTART_PG1: {
+      CString title = LoadText(IDS_FS_TITLE_WELCOME);
+      title.Replace(L"%s", ProgramName());
+      return OvString(static_cast<const wchar_t*>(title));
+    }
     case IDD_FIRSTSTART_PG2:
       return OvString(static_cast<const wchar_t*>(LoadText(IDS_FS_TITLE_IMPORT)));
     case IDD_FIRSTSTART_PG4:
@@ -159,6 +184,7 @@ void CFirstStartWizard_pg1::MapLayoutControls() {
 
 BOOL CFirstStartWizard_pg1::OnInitDialog() {
   CFirstStartWizard_pgBase::OnInitDialog();
+  NameTheProgram(this);
   if (::GetDlgItem(m_hWnd, IDC_FS_STC_LINK1) != nullptr && m_pLink->SubclassDlgItem(IDC_FS_STC_LINK1, this)) {
     if (!m_pLink->Init(L"JorvoURLCtrl.ini", L"START_WIZARD_VIDEO", L"StartWizardVideo")) m_pLink->ShowWindow(SW_HIDE);
   }
@@ -201,6 +227,7 @@ BOOL CFirstStartWizard_pg2::OnInitDialog() {
   CFirstStartWizard_pgBase::OnInitDialog();
   ++g_crmHELP_Intro_1_Import_Open;
   SetTextIfPresent(this, IDC_FS_TXT_LIRUM_IMPORT, IDS_FS_IMPORT_INFO);
+  NameTheProgram(this);
   MakeDialogButton(this, IDC_FS_BTN_BROWSE);
   MakeDialogButton(this, IDC_FS_BTN_BANDEROLE_PG2);
   UpdateData(FALSE);
@@ -278,6 +305,7 @@ BOOL CFirstStartWizard_pg4::OnInitDialog() {
   CFirstStartWizard_pgBase::OnInitDialog();
   ++g_crmHELP_Intro_4_ready_Open;
   SetTextIfPresent(this, IDC_FS_TXT_STARTWIZARD_READY, IDS_FS_READY_INFO);
+  NameTheProgram(this);
   MakeDialogButton(this, IDC_FS_BTN_BANDEROLE_PG4);
   return TRUE;
 }
@@ -336,10 +364,10 @@ void CFirstStartWizard::RegisterResources() {
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD_FIRSTSTART_WIZARD), 0,
                                      res::BuildDialogTemplate(frame));
     const res::Dialog pg1 = Page({
-        Item(IDC_FS_STC_TXT1, L"Static", L"Willkommen bei Orvel Sonvera!", text, 10, 8, 346, 14),
+        Item(IDC_FS_STC_TXT1, L"Static", L"Willkommen bei %s!", text, 10, 8, 346, 14),
         Item(IDC_FS_STC_BOX1, L"Static", L"", SS_ETCHEDHORZ, 10, 26, 346, 1),
         Item(IDC_FS_STC_BOX2, L"Static", L"", SS_LEFT, 10, 36, 86, 86),
-        Item(IDC_FS_STC_TXT2, L"Static", L"Orvel Sonvera verwaltet Ihre Musik, Ihre Videos und Ihre Fotos an einem Ort.",
+        Item(IDC_FS_STC_TXT2, L"Static", L"%s verwaltet Ihre Musik, Ihre Videos und Ihre Fotos an einem Ort.",
              text, 106, 36, 250, 26),
         Item(IDC_FS_STC_TXT3, L"Static", L"Dieser Assistent hilft Ihnen, Ihre Musik in das Programm zu holen.", text, 106,
              66, 250, 26),
@@ -347,7 +375,7 @@ void CFirstStartWizard::RegisterResources() {
     });
     const res::Dialog pg2 = Page({
         Item(IDC_FS_STC_TXT1, L"Static", L"Lokale Musik importieren", text, 10, 8, 346, 14),
-        Item(IDC_FS_STC_TXT2, L"Static", L"Welche Musikdateien sollen in Sonvera hinzugef\u00fcgt werden?", text, 10, 26,
+        Item(IDC_FS_STC_TXT2, L"Static", L"Welche Musikdateien sollen in %s hinzugef\u00fcgt werden?", text, 10, 26,
              346, 10),
         Item(IDC_FS_STC_BOX1, L"Static", L"", SS_ETCHEDHORZ, 10, 40, 346, 1),
         Item(IDC_FS_RD_FROM_DB, L"Button", L"Ordner mit Musik ausw\u00e4hlen",
@@ -360,10 +388,10 @@ void CFirstStartWizard::RegisterResources() {
         Item(IDC_FS_BTN_BANDEROLE_PG2, L"Button", L"Mehr \u00fcber die Musikanalyse", push, 10, 186, 140, 14),
     });
     const res::Dialog pg4 = Page({
-        Item(IDC_FS_STC_TXT2, L"Static", L"Orvel Sonvera ist jetzt startklar.", text, 10, 8, 346, 14),
+        Item(IDC_FS_STC_TXT2, L"Static", L"%s ist jetzt startklar.", text, 10, 8, 346, 14),
         Item(IDC_FS_STC_BOX1, L"Static", L"", SS_ETCHEDHORZ, 10, 26, 346, 1),
         Item(IDC_FS_STC_TXT1, L"Static",
-             L"Wir w\u00fcnschen Ihnen viel Spa\u00df mit den umfassenden M\u00f6glichkeiten von Orvel Sonvera.", text,
+             L"Wir w\u00fcnschen Ihnen viel Spa\u00df mit den umfassenden M\u00f6glichkeiten von %s.", text,
              10, 36, 346, 20),
         Item(IDC_FS_TXT_STARTWIZARD_READY, L"Static", L"", text, 10, 62, 230, 40),
         // The skin has no picture for it: hidden.
@@ -515,7 +543,7 @@ void CFirstStartLirumFeedbackDlg::RegisterResources() {
     d.title = L"Wir brauchen Ihr Feedback!";
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     d.items = {
-        Item(IDC_FS_STC_TXT1, L"Static", L"Helfen Sie uns, Orvel Sonvera zu verbessern.", text, 10, 8, 280, 12),
+        Item(IDC_FS_STC_TXT1, L"Static", L"Helfen Sie uns, %s zu verbessern.", text, 10, 8, 280, 12),
         Item(IDC_FS_STC_TXT2, L"Static",
              L"Mit Ihrer Zustimmung sendet das Programm anonyme Angaben dar\u00fcber, welche Funktionen Sie nutzen. "
              L"Pers\u00f6nliche Daten werden nicht \u00fcbertragen.",
@@ -547,6 +575,7 @@ void CFirstStartLirumFeedbackDlg::MapLayoutControls() {
 
 BOOL CFirstStartLirumFeedbackDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
+  NameTheProgram(this);
   ++g_crmONLINE_Feedback_Open;
   for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDC_BTN_NO_SEND)})
     MakeDialogButton(this, id);

@@ -149,7 +149,9 @@ TEST_F(FirstStartTest, TheReadyPagesBannerFinishesTheWizard) {
 TEST_F(FirstStartTest, PagesKnowTheirTitlesAndFindTheirWizard) {
   CFirstStartWizard wizard(&main);
   ASSERT_TRUE(wizard.Create(IDD_FIRSTSTART_WIZARD, &main));
-  EXPECT_EQ(std::wstring(wizard.GetPage(0)->GetTitle()), L"Orvel Sonvera " SONVERA_VERSION);
+  // A test program has no version record: the program's name is the
+  // default one, and every text of the wizard names it alike.
+  EXPECT_EQ(std::wstring(wizard.GetPage(0)->GetTitle()), L"sonvera " SONVERA_VERSION);
   EXPECT_EQ(std::wstring(wizard.GetPage(1)->GetTitle()), L"Lokale Musik importieren");
   EXPECT_EQ(std::wstring(wizard.GetPage(2)->GetTitle()), L"Geschafft!");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(wizard.GetPage(i)->FindWizard(), &wizard) << i;
@@ -159,6 +161,20 @@ TEST_F(FirstStartTest, PagesKnowTheirTitlesAndFindTheirWizard) {
   // The texts the program writes itself.
   EXPECT_FALSE(TextOf(::GetDlgItem(wizard.GetPage(1)->GetSafeHwnd(), IDC_FS_TXT_LIRUM_IMPORT)).empty());
   EXPECT_FALSE(TextOf(::GetDlgItem(wizard.GetPage(2)->GetSafeHwnd(), IDC_FS_TXT_STARTWIZARD_READY)).empty());
+  struct Named {
+    int page;
+    UINT id;
+    const wchar_t* text;
+  } named[] = {
+      {0, IDC_FS_STC_TXT1, L"Willkommen bei sonvera!"},
+      {1, IDC_FS_STC_TXT2, L"Welche Musikdateien sollen in sonvera hinzugef\u00fcgt werden?"},
+      {1, IDC_FS_TXT_LIRUM_IMPORT,
+       L"Beim Import werden Ihre Titel analysiert, damit sonvera Ihnen passende Musik vorschlagen kann."},
+      {2, IDC_FS_STC_TXT2, L"sonvera ist jetzt startklar."},
+      {2, IDC_FS_STC_TXT1, L"Wir w\u00fcnschen Ihnen viel Spa\u00df mit den umfassenden M\u00f6glichkeiten von sonvera."},
+  };
+  for (const Named& n : named)
+    EXPECT_EQ(TextOf(::GetDlgItem(wizard.GetPage(n.page)->GetSafeHwnd(), n.id)), n.text) << n.page << " " << n.id;
   CFirstStartWizard_pg2 lone(nullptr);
   EXPECT_EQ(lone.FindWizard(), nullptr);
   wizard.DestroyWindow();
