@@ -3,12 +3,15 @@
 // first tip, the cycle of "Nächster Tipp" and the stored show-at-start box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
 #include "app/TipOfTheDay.h"
 #include "app/tests/AppDialogsSupport.h"
+#include "appgui/JorvoDialog.h"
 #include "config/CRMCounterTable.h"
+#include "config/IniFile.h"
 #include "config/SettingsPlayer.h"
 
 using namespace appdlg_test;
@@ -132,6 +135,35 @@ class TipOfTheDayTest : public DialogTest {
             TextOf(::GetDlgItem(d, CTippOfTheDayDlg::IDC_STC_TXT_TIPP))};
   }
 };
+
+// A tip that names a menu ("im Menü „Meine Musik“") names one of the menu
+// bar's own buttons in the program's skin.
+TEST_F(TipOfTheDayTest, TheShippedTipsNameOnlyMenusOfTheMenuBar) {
+  COVIniFile bar(static_cast<const wchar_t*>(GetSkinSubPath(L"OVGUI\\Dialogs\\MainMenu.ini")));
+  ASSERT_TRUE(bar.IsLoaded());
+  IniStringArray sections;
+  ASSERT_TRUE(bar.GetSectionNames(sections));
+  std::vector<std::wstring> menus;
+  for (const OvOSAL::OvString& section : sections) {
+    std::wstring text = static_cast<const wchar_t*>(bar.GetString(section, L"text", L""));
+    std::erase(text, L'&');
+    if (!text.empty()) menus.push_back(text);
+  }
+  ASSERT_NE(std::find(menus.begin(), menus.end(), L"Meine Musik"), menus.end());
+  CTippOfTheDayXML store;
+  ASSERT_TRUE(store.Load(OvOSAL::OvPath(CTippOfTheDayDlg::DefaultTipFile().c_str())));
+  int named = 0;
+  for (const std::wstring& tip : store.GetTexts()) {
+    for (size_t at = tip.find(L"Men\u00fc "); at != std::wstring::npos; at = tip.find(L"Men\u00fc ", at + 1)) {
+      std::wstring menu = tip.substr(at + 5);
+      const bool quoted = !menu.empty() && menu[0] == L'\u201e';
+      menu = quoted ? menu.substr(1, menu.find(L'\u201c') - 1) : menu.substr(0, menu.find_first_of(L" ,.;"));
+      EXPECT_NE(std::find(menus.begin(), menus.end(), menu), menus.end()) << tip;
+      ++named;
+    }
+  }
+  EXPECT_GT(named, 0);
+}
 
 TEST_F(TipOfTheDayTest, TheFirstTipIsNeitherFirstNorLastAndNextCyclesThroughAll) {
   const OvOSAL::OvPath five = WriteTips("five.xml", Tips(5));
