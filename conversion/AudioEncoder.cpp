@@ -314,7 +314,9 @@ BOOL CAudioEncoder::GetTypeName(CString& text, int type) {
     case eEncAacLc: text = L"AAC (*.MP4/*.AAC)"; break;
     case eEncAacPlus: text = L"AAC PLUS (*.MP4)"; break;
     case eEncFlac: text = L"Free Lossless Audio (*.FLAC)"; break;
-    case eEncFraunhofer: text = L"mp3 [Fraunhofer] (*.mp3)"; break;
+    // The Fraunhofer kit's type encodes through LAME (platform/fhmp3): its
+    // name says what encodes.
+    case eEncFraunhofer: text = L"mp3 [LAME] (*.mp3)"; break;
     default: text = L"unknown encoder"; break;
   }
   return TRUE;

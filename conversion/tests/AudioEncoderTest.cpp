@@ -140,7 +140,7 @@ TEST(EncoderSettingsTest, TypeNames) {
                {4, L"MP3 Standard (*.mp3)"},     {5, L"MP3 L.A.M.E. (*.mp3)"},
                {13, L"Microsoft ACM (*.WAV)"},   {15, L"AAC (*.MP4/*.AAC)"},
                {17, L"AAC PLUS (*.MP4)"},        {18, L"Free Lossless Audio (*.FLAC)"},
-               {19, L"mp3 [Fraunhofer] (*.mp3)"}, {7, L"unknown encoder"},
+               {19, L"mp3 [LAME] (*.mp3)"}, {7, L"unknown encoder"},
                {16, L"unknown encoder"},         {12, L"unknown encoder"},
                {-1, L"unknown encoder"}};
   for (const Case& c : cases) {
