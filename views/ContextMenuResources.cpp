@@ -64,7 +64,7 @@ std::vector<MenuResource> Menus() {
         Item(L"Neu", 32645),
         Item(L"%s in Explorer anzeigen...", 35136),
         Item(L"Dateispeicherort \u00f6ffnen...", 32599),
-        Item(L"Windows Explorer \u00f6ffnen", 34238),
+        Item(L"Im Dateimanager \u00f6ffnen", 34238),
         Separator(),
         Item(L"Datenbank", 35295),
         Separator(),

@@ -170,7 +170,7 @@ void EnsureDeviceMenus() {
         {1635,
          L"CD",
          {res::Item(L"Musik importieren...", eCmdImport), res::Item(L"Auswerfen", eCmdEject),
-          res::Item(L"Aktualisieren", eCmdRefresh), res::Item(L"Im Windows E&xplorer zeigen", eCmdExplore)}},
+          res::Item(L"Aktualisieren", eCmdRefresh), res::Item(L"Im Datei&manager zeigen", eCmdExplore)}},
         {1636,
          L"CDR",
          {res::Item(L"Audio-CD brennen...", eCmdBurnAudioCd), res::Item(L"Einfügen", eCmdPaste),
@@ -190,7 +190,7 @@ void EnsureDeviceMenus() {
          {res::Item(L"Importieren", eCmdImport), res::Item(L"Neuer Ordner...", eCmdNewFolder),
           res::Item(L"Ausschneiden", eCmdCut), res::Item(L"Kopieren", eCmdCopy), res::Item(L"Einfügen", eCmdPaste),
           res::Item(L"Umbenennen...", eCmdRename), res::Item(L"Löschen", eCmdDelete),
-          res::Item(L"Im Windows E&xplorer zeigen", eCmdExplore)}},
+          res::Item(L"Im Datei&manager zeigen", eCmdExplore)}},
     };
     for (const Menu& menu : menus) {
       if (::FindResourceW(nullptr, MAKEINTRESOURCEW(menu.id), RT_MENU) != nullptr) continue;

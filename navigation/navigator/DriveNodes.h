@@ -20,7 +20,7 @@ class CNavigatorTreeCDNode : public CNavigatorTreeDeviceNode {
   bool MayHaveChildren() override { return true; }  // the disc's folders
   ETabPageNode GetTabPageNode() const override { return ETabPageNode::eCD; }
 
-  // The default greying, and "Im Windows Explorer zeigen" taken out.
+  // The default greying, and "Im Dateimanager zeigen" taken out.
   void PrepareMenu(COV_Menu* menu) override;
   // Titles dropped on a drive go to the burn list; the user is told so
   // whatever the result.

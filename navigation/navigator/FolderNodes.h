@@ -2,7 +2,7 @@
 // The folder nodes below a drive or player node of the device section:
 // the section makes one for each folder the CD and portable lists show
 // (RegisterFolderNodes installs the maker). The menu of a folder (1639
-// "Folder") loses "Im Windows Explorer zeigen" and "Importieren"; a CD's
+// "Folder") loses "Im Dateimanager zeigen" and "Importieren"; a CD's
 // folder loses every other entry as well, since nothing on a disc can be
 // changed.
 

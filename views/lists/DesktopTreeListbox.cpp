@@ -51,7 +51,7 @@ void EnsureResources() {
                                                         res::Item(L"Neuen Ordner", CDesktopTreeListBox::ID_TREE_NEW_FOLDER),
                                                         res::Item(L"In Ordner kopieren...", CDesktopTreeListBox::ID_TREE_COPY_TO),
                                                         res::Separator(),
-                                                        res::Item(L"Windows Explorer öffnen",
+                                                        res::Item(L"Im Dateimanager öffnen",
                                                                   CDesktopTreeListBox::ID_TREE_OPEN_EXPLORER),
                                                         res::Item(L"Zu Favoriten hinzufügen",
                                                                   CDesktopTreeListBox::ID_TREE_ADD_FAVOURITE)})}));

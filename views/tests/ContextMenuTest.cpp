@@ -230,7 +230,7 @@ TEST(ContextMenu, TheMenuOfOneMp3FileWithItsSubMenusInPlace) {
       L"-",
       L"Playliste in Explorer anzeigen... 35136 [g]",
       L"Dateispeicherort \u00f6ffnen... 32599",
-      L"Windows Explorer \u00f6ffnen 34238",
+      L"Im Dateimanager \u00f6ffnen 34238",
       L"-",
       L"Datenbank >",
       L"  In Datenbank \u00fcbernehmen 34075 [g]",
