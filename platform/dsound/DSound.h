@@ -250,6 +250,7 @@ typedef BOOL(CALLBACK* LPDSENUMCALLBACKW)(LPGUID guid, LPCWSTR description, LPCW
 // DSERR_NODRIVER for any other.
 HRESULT DirectSoundCreate(LPCGUID device, LPDIRECTSOUND* out, LPUNKNOWN outer);
 HRESULT DirectSoundCreate8(LPCGUID device, LPDIRECTSOUND8* out, LPUNKNOWN outer);
-// The primary driver first (null GUID, "Primary Sound Driver"), then every
-// output device with a GUID derived from its name, stable across runs.
+// The primary driver first (null GUID, "Standard-Audioausgabe": the default
+// output), then every output device with a GUID derived from its name,
+// stable across runs.
 HRESULT DirectSoundEnumerateW(LPDSENUMCALLBACKW callback, LPVOID context);

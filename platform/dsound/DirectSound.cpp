@@ -554,7 +554,7 @@ HRESULT DirectSoundCreate8(LPCGUID device, LPDIRECTSOUND8* out, LPUNKNOWN outer)
 
 HRESULT DirectSoundEnumerateW(LPDSENUMCALLBACKW callback, LPVOID context) {
   if (!callback) return DSERR_INVALIDPARAM;
-  if (!callback(nullptr, L"Primary Sound Driver", L"", context)) return DS_OK;
+  if (!callback(nullptr, L"Standard-Audioausgabe", L"", context)) return DS_OK;
   for (DeviceInfo& d : sonvera::audio::EnumerateOutputDevices())
     if (!callback(&d.guid, d.name.c_str(), d.module.c_str(), context)) break;
   return DS_OK;

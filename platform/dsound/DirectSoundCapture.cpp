@@ -268,7 +268,7 @@ HRESULT DirectSoundCaptureCreate8(LPCGUID device, LPDIRECTSOUNDCAPTURE8* out, LP
 
 HRESULT DirectSoundCaptureEnumerateW(LPDSENUMCALLBACKW callback, LPVOID context) {
   if (!callback) return DSERR_INVALIDPARAM;
-  if (!callback(nullptr, L"Primary Sound Capture Driver", L"", context)) return DS_OK;
+  if (!callback(nullptr, L"Standard-Audioeingang", L"", context)) return DS_OK;
   for (DeviceInfo& d : sonvera::audio::EnumerateInputDevices())
     if (!callback(&d.guid, d.name.c_str(), d.module.c_str(), context)) break;
   return DS_OK;

@@ -342,7 +342,7 @@ TEST_F(DSTest, CaptureDevicesComeFromTheCaptureFunctionsOfTheLibrary) {
   EXPECT_TRUE(g_messages.empty());
   const auto inputs = sonvera::audio::EnumerateInputDevices();
   ASSERT_EQ(manager.GetCaptureCount(), int(inputs.size()) + 1);
-  EXPECT_EQ(manager.GetCaptureName(0), L"Primary Sound Capture Driver");
+  EXPECT_EQ(manager.GetCaptureName(0), L"Standard-Audioeingang");
   EXPECT_EQ(manager.GetCaptureName(int(inputs.size())), L"Silent Input");
   EXPECT_EQ(manager.GetCaptureName(int(inputs.size()) + 1), L"unknown device");
 }

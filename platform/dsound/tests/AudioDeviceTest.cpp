@@ -131,7 +131,7 @@ TEST(AudioDevice, ProbingPrintsNothing) {
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out.rfind("Primary Sound Driver\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("Standard-Audioausgabe\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("ok\n"), std::string::npos);
 }
 

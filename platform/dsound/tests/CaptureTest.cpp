@@ -165,7 +165,7 @@ TEST(CaptureDevices, EnumerationStartsWithThePrimaryDriverAndStopsOnFalse) {
   Seen all{{}, {}, 100};
   ASSERT_EQ(DirectSoundCaptureEnumerateW(callback, &all), DS_OK);
   ASSERT_EQ(all.names.size(), sonvera::audio::EnumerateInputDevices().size() + 1);
-  EXPECT_EQ(all.names[0], L"Primary Sound Capture Driver");
+  EXPECT_EQ(all.names[0], L"Standard-Audioeingang");
   EXPECT_TRUE(all.nullGuid[0]);
   EXPECT_EQ(all.names.back(), L"WAV File Input");
   Seen one{{}, {}, 1};

@@ -557,7 +557,7 @@ TEST(DirectSoundEnumerate, PrimaryDriverFirstThenDevicesWithStableGuids) {
   ASSERT_EQ(DirectSoundEnumerateW(collect, &list), DS_OK);
   ASSERT_GE(list.size(), 2u);
   EXPECT_TRUE(list[0].nullGuid);
-  EXPECT_EQ(list[0].name, L"Primary Sound Driver");
+  EXPECT_EQ(list[0].name, L"Standard-Audioausgabe");
   std::vector<Entry> again;
   DirectSoundEnumerateW(collect, &again);
   ASSERT_EQ(again.size(), list.size());
