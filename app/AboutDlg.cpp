@@ -2,11 +2,11 @@
 
 #include <iterator>
 #include <cwchar>
-#include <ctime>
 #include <mutex>
 
 #include "app/TextFormat.h"
 #include "config/ProgramPath.h"
+#include "platform/win32/nls/Locale.h"
 #include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -117,16 +117,10 @@ std::wstring FormatFileDate(const wchar_t* path) {
   FILETIME local{};
   SYSTEMTIME time{};
   if (!::FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) || !::FileTimeToSystemTime(&local, &time)) return {};
-  std::tm parts{};
-  parts.tm_year = time.wYear - 1900;
-  parts.tm_mon = time.wMonth - 1;
-  parts.tm_mday = time.wDay;
-  parts.tm_wday = time.wDayOfWeek;
-  parts.tm_hour = time.wHour;
-  parts.tm_min = time.wMinute;
-  parts.tm_sec = time.wSecond;
+  // Month, day and year in the program's locale (the C library's locale is
+  // the host's, which need not be the interface's language).
   wchar_t text[128];
-  if (std::wcsftime(text, 128, L"%B %d %Y", &parts) == 0) return {};
+  if (::GetDateFormatW(LOCALE_USER_DEFAULT, 0, &time, L"MMMM dd yyyy", text, 128) == 0) return {};
   return text;
 }
 
@@ -165,6 +159,9 @@ BOOL CAboutBoxDlg::OnInitDialog() {
   for (auto& link : m_links) MakeDialogButton(link);
   if (HICON icon = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(110)))
     ::SendDlgItemMessageW(m_hWnd, IDC_STATIC_LOGO, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  // Name and version stand on two lines: the template's single line would
+  // run them together.
+  if (m_version.GetSafeHwnd() != nullptr) m_version.SetDrawTextFlags(DT_LEFT | DT_TOP | DT_NOPREFIX, false);
   SetItemText(this, m_version, IDC_ABOUT_VERSION,
               FormatAboutVersion(GetProductName(), GetProductVersion()));
   SetItemText(this, m_date, IDC_DATE_INFO, FormatFileDate(static_cast<const wchar_t*>(GetProgramFilePath())));

@@ -46,6 +46,13 @@ TEST(AboutBoxFields, TheDateReadsMonthNameTwoDigitDayAndYear) {
   utimbuf times{when, when};
   ASSERT_EQ(utime(file.c_str(), &times), 0);
   EXPECT_EQ(FormatFileDate(WinPath("dated.exe").c_str()), L"November 05 2015");
+  // The month's name is the interface's German one.
+  noon.tm_mon = 2;
+  noon.tm_isdst = -1;
+  const time_t march = mktime(&noon);
+  utimbuf inMarch{march, march};
+  ASSERT_EQ(utime(file.c_str(), &inMarch), 0);
+  EXPECT_EQ(FormatFileDate(WinPath("dated.exe").c_str()), L"M\u00e4rz 05 2015");
   EXPECT_EQ(FormatFileDate(WinPath("missing.exe").c_str()), L"");
   EXPECT_EQ(FormatFileDate(nullptr), L"");
 }
