@@ -196,7 +196,7 @@ void RegisterVideo() {
             Hidden(P::IDC_SET_CAPTURE, L"Button", L"Einstellen", BS_PUSHBUTTON, 236, 186, 57, 14),
             res::GroupBox(L"Vollbild", 4710, 7, 68, 286, 64),
             res::ComboBox(P::IDC_FULLSCREEN, 14, 80, 80, 60, CBS_DROPDOWNLIST | WS_TABSTOP),
-            Check(L"Windows-Aufl\u00f6sung verwenden", P::IDC_USE_WINDOWS_RES, 100, 81, 140),
+            Check(L"Aufl\u00f6sung des Desktops verwenden", P::IDC_USE_WINDOWS_RES, 100, 81, 140),
             res::LText(L"", P::IDC_MODE_TEXT, 14, 98, 200, 9),
             res::LText(L"", P::IDC_MONITOR_TEXT, 14, 110, 200, 9),
             res::PushButton(L"Einstellen", P::IDC_SET_MODE, 230, 96, 57, 14, WS_TABSTOP),
