@@ -18,18 +18,15 @@ constexpr int kConfigEntryValues = 3;
 // Blanks as the Windows argument rules have them.
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-// The Windows form of a host path argument: absolute, without the trailing
-// separators a folder may be typed with (a closing backslash would have to
-// be doubled before a closing quote).
-std::wstring PathArgument(const std::string& argument) {
+}  // namespace
+
+std::wstring CommandLinePathForm(const std::string& argument) {
   std::error_code error;
   std::string host = std::filesystem::absolute(argument, error).string();
   if (error) host = argument;
   while (host.size() > 1 && host.back() == '/') host.pop_back();
   return sonvera::win32::HostToMappedPath(host);
 }
-
-}  // namespace
 
 bool IsConfigEntrySwitch(const std::string& argument) {
   size_t dashes = 0;
@@ -51,7 +48,7 @@ std::wstring BuildCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument.empty()) {
       line += L"\"\"";
     } else {
-      line += sonvera::win32::QuoteArgument(PathArgument(argument));
+      line += sonvera::win32::QuoteArgument(CommandLinePathForm(argument));
     }
   }
   return line;

@@ -16,6 +16,11 @@
 // CommandLineToArgvW gives each of them back unchanged.
 std::wstring BuildCommandLine(const std::vector<std::string>& arguments);
 
+// The Windows form a path argument goes on in: absolute against the working
+// folder, without the trailing separators a folder may be typed with (a
+// closing backslash would have to be doubled before a closing quote).
+std::wstring CommandLinePathForm(const std::string& argument);
+
 // True for a switch argument that names "cfgentry" (any number of leading
 // dashes, any case).
 bool IsConfigEntrySwitch(const std::string& argument);

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,14 +35,6 @@ std::string RandomText(std::mt19937& rng) {
 std::string RandomSwitch(std::mt19937& rng) {
   static const char* const kNames[] = {"silent", "x", "k", "debug", "resetdialogs", "mediascan", "exp", "unknown"};
   return std::string(1 + rng() % 2, '-') + kNames[rng() % (sizeof kNames / sizeof kNames[0])];
-}
-
-std::wstring PathForm(const std::string& argument) {
-  std::error_code error;
-  std::string host = std::filesystem::absolute(argument, error).string();
-  if (error) host = argument;
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  return sonvera::win32::HostToMappedPath(host);
 }
 
 }  // namespace
@@ -76,7 +67,7 @@ int main(int argc, char** argv) {
           std::string path = RandomText(rng);
           if (!path.empty() && path[0] == '-') path = "a" + path;
           arguments.push_back(path);
-          expected.push_back(path.empty() ? std::wstring() : PathForm(path));
+          expected.push_back(path.empty() ? std::wstring() : CommandLinePathForm(path));
           break;
         }
       }
