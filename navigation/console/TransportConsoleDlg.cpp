@@ -125,7 +125,6 @@ void CTransportConsoleDlg::MapLayoutControls() {
 
 BOOL CTransportConsoleDlg::OnInitDialog() {
   CBaseTransportConsoleDlg::OnInitDialog();
-  if (HasWindow(m_btnPlay)) m_btnPlay.COV_UniButtonListenerAccu::AddListener(static_cast<COV_UniButtonListener*>(this), 0);
   ShowControl(m_btnAbortProgress, false);
   SetStatusText(L"");
   if (HasWindow(m_progressMeter)) m_progressMeter.SetLevelOffset(100.0f);
@@ -141,7 +140,6 @@ LRESULT CTransportConsoleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
       OnConsoleCommand(LOWORD(wParam), HIWORD(wParam)))
     return 0;
   if (message == WM_DESTROY) m_pSleepTimerWatch.reset();
-  if (message == WM_DESTROY && HasWindow(m_btnPlay)) m_btnPlay.COV_UniButtonListenerAccu::RemoveListener(static_cast<COV_UniButtonListener*>(this));
   return CBaseTransportConsoleDlg::WindowProc(message, wParam, lParam);
 }
 
@@ -179,19 +177,6 @@ bool CTransportConsoleDlg::OnConsoleCommand(UINT id, UINT notifyCode) {
       return true;
     default: return false;
   }
-}
-
-void CTransportConsoleDlg::StopPlayingDecks() {
-  if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->StopPlayingSetups();
-}
-
-void CTransportConsoleDlg::OnClicked(COV_Sender& sender, UINT flags, POINT point) {
-  if (sender.GetSender() == static_cast<COV_UniButton*>(&m_btnPlay)) {
-    StopPlayingDecks();
-    CheckButton(m_btnPlay, false);
-    return;
-  }
-  CBaseTransportConsoleDlg::OnClicked(sender, flags, point);
 }
 
 // ---- console messages ---------------------------------------------------------------------------

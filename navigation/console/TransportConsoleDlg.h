@@ -43,7 +43,6 @@ class CTransportConsoleDlg : public CBaseTransportConsoleDlg {
   const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\TransportConsole.ini"; }
   void MapLayoutControls() override;
   BOOL OnInitDialog() override;
-  void OnClicked(COV_Sender& sender, UINT flags, POINT point) override;
 
   void OnConsoleMessage(int code, int deck) override;
   // Layout set 0 or 1 of the dialog's layout manager; other values do nothing.
@@ -90,8 +89,6 @@ class CTransportConsoleDlg : public CBaseTransportConsoleDlg {
   // The main controller's crossfade time and its change.
   virtual int GetCrossfadeTime();
   virtual void SetCrossfadeTime(int milliseconds);
-  // The main controller stops the decks that play (a click on play).
-  virtual void StopPlayingDecks();
 
   COV_UniButton m_btnCrossfade;
   COV_UniButton m_btnRecommendations;

@@ -36,7 +36,6 @@ void Pump() {
 class Console : public CTransportConsoleDlg {
  public:
   using CTransportConsoleDlg::CTransportConsoleDlg;
-  void StopPlayingDecks() override {}
 };
 
 TEST(ConsoleClickTest, EachClickOfANormalConsoleButtonIsOneCommand) {
@@ -54,14 +53,14 @@ TEST(ConsoleClickTest, EachClickOfANormalConsoleButtonIsOneCommand) {
   ASSERT_TRUE(console.Create(CTransportConsoleDlg::IDD, &parent));
   RecordingListener listener;
   state->AddListener(&listener);
-  for (UINT id : {6185u, 6559u, 6560u, 6832u, 34222u}) {
+  for (UINT id : {6186u, 6185u, 6559u, 6560u, 6832u, 34222u}) {
     HWND button = ::GetDlgItem(console.GetSafeHwnd(), static_cast<int>(id));
     ASSERT_NE(button, nullptr) << id;
     ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     Pump();
   }
-  EXPECT_EQ(listener.Heard(), Lines({"Stop", "Rewind", "Forward", "GotoPlayingSong", "MasterEQ"}));
+  EXPECT_EQ(listener.Heard(), Lines({"Play", "Stop", "Rewind", "Forward", "GotoPlayingSong", "MasterEQ"}));
   state->RemoveListener(&listener);
   console.DestroyWindow();
   parent.DestroyWindow();

@@ -50,12 +50,6 @@ class Console : public CTransportConsoleDlg {
     return menuAnswer;
   }
   int GetCrossfadeTime() override { return crossfade; }
-  void StopPlayingDecks() override { ++stops; }
-  void ClickPlay() {
-    COV_Sender sender(static_cast<COV_UniButton*>(&m_btnPlay), IDC_PLAY);
-    OnClicked(sender, 0, POINT{1, 1});
-  }
-  int stops = 0;
   void SetCrossfadeTime(int milliseconds) override { crossfade = milliseconds; }
   bool IsVisible(UINT id) {
     HWND item = ::GetDlgItem(m_hWnd, id);
@@ -233,12 +227,27 @@ TEST_F(TransportConsoleDlgTest, ProgressNoticesFromAnotherThreadChangeTheControl
   EXPECT_EQ(console->GetLayoutVariant(), 1);
 }
 
-TEST_F(TransportConsoleDlgTest, AClickOnPlayStopsThePlayingDecksFirstAndReleasesTheButton) {
-  console->GetPlayButton().SetCheck(1, false);
-  console->ClickPlay();
-  EXPECT_EQ(console->stops, 1);
-  EXPECT_EQ(console->GetPlayButton().GetCheck(), 0);
-  EXPECT_TRUE(listener.Heard().empty()) << "the play command follows as its own message";
+// Play is play and pause: a click on it while a title plays is the play
+// command alone (the player pauses the deck); it stops nothing first, and
+// the button shows what the player then tells, not a state of its own.
+TEST_F(TransportConsoleDlgTest, AClickOnPlayIsThePlayCommandAloneAndTheButtonFollowsThePlayer) {
+  state->OnPlayerPlaying(0);
+  Pump();
+  ASSERT_EQ(console->GetPlayButton().GetCheck(), 1) << "a playing deck shows the button pressed";
+  listener.Clear();
+  HWND play = ::GetDlgItem(console->GetSafeHwnd(), CTransportConsoleDlg::IDC_PLAY);
+  ASSERT_NE(play, nullptr);
+  ::SendMessageW(play, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  ::SendMessageW(play, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  Pump();
+  EXPECT_EQ(listener.Heard(), Lines({"Play"}));
+  EXPECT_EQ(console->GetPlayButton().GetCheck(), 1) << "the button waits for the player's answer";
+  state->OnPlayerPaused(0);
+  Pump();
+  EXPECT_EQ(console->GetPlayButton().GetCheck(), 0) << "a paused deck shows the button released";
+  state->OnPlayerPlaying(0);
+  Pump();
+  EXPECT_EQ(console->GetPlayButton().GetCheck(), 1) << "a resumed deck shows the button pressed again";
 }
 
 TEST_F(TransportConsoleDlgTest, TheVolumeKnobSendsItsLevelAndShowsThePlayersVolumeWithoutEcho) {
