@@ -26,6 +26,11 @@ void CountTransport(const wchar_t* name) { CountGuiUsage(name); }
 
 }  // namespace
 
+int CRaradaDoDlg::GetActiveSetupIndex() {
+  CJorvoMain* main = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr;
+  return ActiveDeck(main != nullptr ? main->GetPlayback() : nullptr);
+}
+
 void CRaradaDoDlg::StopDeck(int deck) {
   CJorvoMain* main = CJorvoMain::GetInstance();
   IJorvoPlayback* playback = main != nullptr ? main->GetPlayback() : nullptr;

@@ -168,7 +168,8 @@ class CRaradaDoDlg : public COVJorvoDialog,
   virtual void GetSkinSubfolder(OvOSAL::OvString& out) const { out = L""; }
   // The current skin folder plus the window's skin sub-folder.
   OvOSAL::OvString GetSkinFolder() const;
-  virtual int GetActiveSetupIndex() { return -1; }
+  // The player's active deck, -1 without a player.
+  virtual int GetActiveSetupIndex();
   virtual CWnd* GetView(int id);
   virtual void SetControlText(int id, const wchar_t* text);
   virtual void UpdatePlaylistInfo() {}

@@ -309,7 +309,12 @@ void CTransportConsoleState::SetPlayState(int state, int deck) {
   Fire([&](ITransportConsoleDlg* l) { l->PlayStateChanged(state, deck); });
 }
 
+// A deck that starts (or resumes) plays the file it holds: that file becomes
+// the consoles' song, whichever deck the main window shows.
 void CTransportConsoleState::OnPlayerPlaying(int deck) {
+  CFileInfo record;
+  IJorvoDeck* setup = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance()->GetSetup(deck) : nullptr;
+  if (setup != nullptr && setup->GetFileInfo(record)) SetTrackInfo(record, deck);
   if (PassesDeckFilter(deck)) SetPlayState(ePlaying, deck);
 }
 void CTransportConsoleState::OnPlayerStopped(int deck) {

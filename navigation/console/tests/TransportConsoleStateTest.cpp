@@ -8,6 +8,8 @@
 
 #include "appgui/JorvoDialog.h"
 #include "config/CRMCounterTable.h"
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/tests/JorvoMainFakes.h"
 #include "navigation/console/tests/ConsoleTestSupport.h"
 
 using namespace console_test;
@@ -268,6 +270,29 @@ TEST_F(TransportConsoleStateTest, TrackInfoKeepsTheRecordUnlessItIsAnotherFileOr
   CFileInfo out;
   EXPECT_TRUE(state->GetCurrentFileInfo(out));
   EXPECT_EQ(out.GetPath().ToString(), OvOSAL::OvString(L"C:\\Musik\\b.mp3"));
+}
+
+// A deck that starts a title makes the deck's file the consoles' song (the
+// consoles show its title), also the deck the main window does not show;
+// its play state is still the main window's deck's alone.
+TEST_F(TransportConsoleStateTest, ADeckThatStartsMakesItsFileTheConsolesSong) {
+  jorvo_test::FakePlayback playback;
+  CJorvoMain::GetInstance()->ConnectPlayback(&playback);
+  playback.decks[0].slots[20] = L"C:\\Musik\\a.mp3";
+  playback.decks[1].slots[20] = L"C:\\Musik\\b.mp3";
+  host.deck = 0;
+  state->OnPlayerPlaying(0);
+  EXPECT_EQ(std::wstring(state->GetRecordPath()), L"C:\\Musik\\a.mp3");
+  state->OnPlayerPlaying(1);
+  EXPECT_EQ(std::wstring(state->GetRecordPath()), L"C:\\Musik\\b.mp3");
+  EXPECT_EQ(listener.Heard(), Lines({"TrackChanged C:\\Musik\\a.mp3 0", "PlayStateChanged 0 0",
+                                     "TrackChanged C:\\Musik\\b.mp3 1"}));
+  // A deck without a file leaves the song as it was.
+  playback.decks[0].slots.clear();
+  state->OnPlayerPlaying(0);
+  EXPECT_EQ(std::wstring(state->GetRecordPath()), L"C:\\Musik\\b.mp3");
+  CJorvoMain::GetInstance()->ConnectPlayback(nullptr);
+  CJorvoMain::DestroyInstance();
 }
 
 TEST_F(TransportConsoleStateTest, PreListenStatesAndPositionsGoToDeckTwoWithoutFilterOrThrottle) {
