@@ -7,6 +7,7 @@
 
 #include "appgui/ColumnEditDlg.h"
 #include "appgui/JorvoOVTLCView.h"
+#include "appgui/PlaylistEntry.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "media/FileInfo.h"
@@ -333,6 +334,17 @@ CFVFileItem* CFVFilesListbox::FindItemById(int fileId) {
     if (file != nullptr && file->GetId(id) && id == fileId) return file;
   }
   return nullptr;
+}
+
+CMVJorvoItem* CFVFilesListbox::GetDeckItem(int deck) {
+  if (!IsValidDeck(deck)) return nullptr;
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  CPlaylistEntry* entry = m_decks[deck].get();
+  CFileInfo* record = entry != nullptr ? entry->GetFileInfo(true) : nullptr;
+  if (record == nullptr) return nullptr;
+  if (record->HasFileID())
+    if (CFVFileItem* row = FindItemById(record->GetFileID())) return row;
+  return CFTFVItemListbox::GetDeckItem(deck);
 }
 
 CFVFileItem* CFVFilesListbox::FindItemByPath(const wchar_t* path, LONG volumeId) {

@@ -120,6 +120,10 @@ class CFVFilesListbox : public CFTFVItemListbox, public ICoverCacheListener {
   CFVFileItem* FindItemById(int fileId);
   // Directory and file name as in the library; `volumeId` for local volumes.
   CFVFileItem* FindItemByPath(const wchar_t* path, LONG volumeId);
+  // The row of a deck's entry: a title of the library by its library id,
+  // another file as the base finds it (by its path and its drive's serial,
+  // which a record read from the library does not carry).
+  CMVJorvoItem* GetDeckItem(int deck) override;
   bool HasManyRows();
   // Selects every row of the album (ignoring case); without Shift and Ctrl
   // the others are unselected first.

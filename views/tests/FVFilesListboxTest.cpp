@@ -15,6 +15,7 @@
 #include "appgui/ColumnEditDlg.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "appgui/PlaylistEntry.h"
 #include "media/FileInfo.h"
 #include "views/core/FVCore.h"
 #include "views/core/FTFVStringPool.h"
@@ -543,6 +544,53 @@ TEST_F(FVFilesListboxTest, FindByPathComparesFolderAndNameWithoutCaseAndTheVolum
   // A network file counts by its full path.
   const OvOSAL::OvString full = Row(L"alpha")->GetFullPath();
   EXPECT_EQ(list->FindItemByPath(full, 0), Row(L"alpha"));
+}
+
+// The player walks the library list from the row of the title it plays. A
+// record read from the library carries the library's file and volume ids
+// but not its drive's serial, by which a file list finds a row by path: the
+// deck's row is found by its file id, so that the next title, the other
+// deck's next title and the repeated title are the rows after and of it.
+TEST_F(FVFilesListboxTest, TheDecksOfLibraryTitlesWalkOnFromTheRowsOfTheirFiles) {
+  Attach(kSongs);
+  auto previous = CJorvoBaseListbox::VolumeIdOfPath();
+  CJorvoBaseListbox::VolumeIdOfPath() = [](const wchar_t*) -> DWORD { return 0x2468ACE0; };
+  const Titles rows = Shown();
+  for (size_t i = 0; i < kSongs.size(); ++i) {
+    CFileInfo* record = fileslist_test::Record(L"C:\\Musik\\" + std::wstring(kSongs[i].title) + L".mp3");
+    if (kSongs[i].id != 0) record->SetFileID(kSongs[i].id);
+    record->SetLibraryVolumeId(3);
+    Row(kSongs[i].title)->SetFileInfo(record);
+    record->Release();
+  }
+  // Three rows in a row with library ids, from the first such row.
+  size_t first = 0;
+  while (first + 2 < rows.size() &&
+         (rows[first] == L"Echo" || rows[first + 1] == L"Echo" || rows[first + 2] == L"Echo"))
+    ++first;
+  ASSERT_LT(first + 2, rows.size());
+  auto deckTitle = [&](int deck) {
+    CPlaylistEntry entry;
+    if (!list->GetEntry(entry, deck) || entry.GetFileInfo(true) == nullptr) return std::wstring(L"(none)");
+    std::wstring path(entry.GetFileInfo(true)->GetPath().ToString());
+    return path.substr(path.rfind(L'\\') + 1);
+  };
+  list->SetCurrentItem(Row(rows[first].c_str()));
+  ASSERT_EQ(list->TakeSelection(0), 1);
+  EXPECT_EQ(list->GetDeckItem(0), Row(rows[first].c_str()));
+  ASSERT_EQ(list->TakeNextOfOtherDeck(1), 1) << "the other deck gets no next title";
+  EXPECT_EQ(deckTitle(1), rows[first + 1] + L".mp3");
+  EXPECT_EQ(list->Step(0, 1), 1) << "the played title has no next one";
+  EXPECT_EQ(deckTitle(0), rows[first + 1] + L".mp3");
+  EXPECT_EQ(list->Step(0, 1), 1);
+  EXPECT_EQ(deckTitle(0), rows[first + 2] + L".mp3");
+  EXPECT_EQ(list->Step(0, -1), 1);
+  EXPECT_EQ(deckTitle(0), rows[first + 1] + L".mp3");
+  // Repeating the title: the other deck's next title is this one.
+  list->SetRepeatMode(CFilesListboxPlayable::eRepeatTitle);
+  EXPECT_EQ(list->TakeNextOfOtherDeck(1), 1);
+  EXPECT_EQ(deckTitle(1), rows[first + 1] + L".mp3");
+  CJorvoBaseListbox::VolumeIdOfPath() = previous;
 }
 
 TEST_F(FVFilesListboxTest, EditingACellOpensTheEditorOnlyForLibraryFilesItMayChange) {
