@@ -731,7 +731,10 @@ bool CPlayEngine::StartStream(CEngineAudioObject* object, int* recordIndex, int 
     r->readPosition = object->startOffsetBytes / 4;
     object->startOffsetPending = false;
   }
-  if ((object->flags & CEngineAudioObject::eStreamed) && object->readAhead != nullptr && r->readPosition != 0)
+  // A streamed file plays from its read-ahead buffers: they go where the
+  // record starts, also back to the beginning after an earlier play.
+  if ((object->flags & CEngineAudioObject::eStreamed) && object->readAhead != nullptr &&
+      (r->readPosition != 0 || object->readAhead->GetFilePlayPosition() != 0))
     object->readAhead->SeekTo(r->readPosition);
   r->state = (object->kind & CEngineAudioObject::eStartsSilent) ? CEngineStreamRecord::eSilent
                                                                : CEngineStreamRecord::ePlaying;

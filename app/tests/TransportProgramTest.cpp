@@ -5,7 +5,9 @@
 // importieren..."; a double click on the first row plays it into the
 // WAV-file sound device; the console shows its title; Play pauses it and
 // Play again goes on where it stopped; ">|" moves on to the second title,
-// which plays to its end, and the third follows by itself. Python with
+// which plays to its end, and the third follows by itself; "Loop" set to
+// "Loop 1", Stop and Play start the third title from its beginning (it
+// rises from 2000 to 2400 Hz), and at its end it plays again. Python with
 // numpy reads the device's file (sox) in quarter seconds and names what
 // sounds in each.
 #include <gtest/gtest.h>
@@ -28,10 +30,10 @@ using sonvera::testing::XTopLevel;
 namespace fs = std::filesystem;
 
 // Where things are in the default skin, from the main window's top left
-// corner: the library list's first row, the console's Play and ">|"
-// buttons and its title field.
+// corner: the library list's first row, the console's Play, Stop, ">|" and
+// Loop buttons and its title field.
 constexpr int kRowX = 300;
-constexpr int kPlayX = 315, kPlayY = 583, kNextX = 392, kNextY = 583;
+constexpr int kPlayX = 315, kStopX = 354, kNextX = 392, kLoopX = 436, kButtonY = 583;
 constexpr int kTitleX = 525, kTitleY = 575, kTitleWidth = 290, kTitleHeight = 16;
 
 // Prints one line per quarter second of the file: "<second> <title> <Hz>"
@@ -117,15 +119,16 @@ TEST(TransportProgram, PlayPausesAndResumesNextMovesOnAndTheListPlaysOn) {  // k
   };
   ASSERT_EQ(0u, apptest::RunAndClose(start("null"), home));
 
-  // Three titles of an album, six seconds each.
+  // Three titles of an album, eight, six and six seconds long.
   const std::string folder = home + "/Music/Anna/Erstes";
   fs::create_directories(folder);
-  const char* tones[3] = {"300-500", "1000", "2000"};
+  const char* tones[3] = {"300-500", "1000", "2000-2400"};
+  const char* lengths[3] = {"8", "6", "6"};
   const char* titles[3] = {"Erster", "Zweiter", "Dritter"};
   for (int i = 0; i < 3; ++i) {
     const std::string wav = home + "/t" + std::to_string(i) + ".wav";
-    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "6", "sine", tones[i], "vol",
-                       "0.3"})
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", lengths[i], "sine", tones[i],
+                       "vol", "0.3"})
                   .exitCode,
               0);
     ASSERT_NO_FATAL_FAILURE(apptest::LameMp3(wav, folder + "/0" + std::to_string(i + 1) + ".mp3",
@@ -159,18 +162,27 @@ TEST(TransportProgram, PlayPausesAndResumesNextMovesOnAndTheListPlaysOn) {  // k
   EXPECT_TRUE(titled) << "the console shows no title while a title plays; see transport-console-title.png";
 
   // Play pauses, Play again goes on.
-  ClickAt(window, kPlayX, kPlayY);
+  ClickAt(window, kPlayX, kButtonY);
   Sleep(2500);
   apptest::Shot("transport-paused.png");
-  ClickAt(window, kPlayX, kPlayY);
+  ClickAt(window, kPlayX, kButtonY);
   Sleep(1500);
   // ">|" moves on to the second title; the third follows it.
-  ClickAt(window, kNextX, kNextY);
+  ClickAt(window, kNextX, kButtonY);
   const bool second = WaitForSound(output, "2", 5.0, 80);
   apptest::Shot("transport-next.png");
-  const bool third = second && WaitForSound(output, "3", 1.0, 60);
+  const bool third = second && WaitForSound(output, "3", 2.0, 60);
   apptest::Shot("transport-third.png");
-  Sleep(1000);
+  // "Loop 1", then Stop and Play: the third title again from its beginning,
+  // and once more after its end.
+  ClickAt(window, kLoopX, kButtonY);
+  Sleep(500);
+  ClickAt(window, kStopX, kButtonY);
+  Sleep(1500);
+  const double before = SecondsOf(Quarters(output), "3");
+  ClickAt(window, kPlayX, kButtonY);
+  const bool repeated = third && WaitForSound(output, "3", before + 6.0 + 1.0, 80);
+  apptest::Shot("transport-loop.png");
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 
@@ -190,8 +202,18 @@ TEST(TransportProgram, PlayPausesAndResumesNextMovesOnAndTheListPlaysOn) {  // k
   EXPECT_GE(heard[resumeAt].at - heard[pauseAt].at, 1.5) << "Play did not pause the title: " << runs;
   EXPECT_EQ(heard[resumeAt].title, "1") << "Play did not go on with the paused title: " << runs;
   EXPECT_GE(heard[resumeAt].hz, heard[pauseAt - 1].hz - 15) << "Play started the title again: " << runs;
-  EXPECT_LT(SecondsOf(heard, "1"), 5.5) << "the first title was not left for the next one: " << runs;
+  EXPECT_LT(SecondsOf(heard, "1"), 7.5) << "the first title was not left for the next one: " << runs;
   EXPECT_TRUE(second) << "\">|\" did not move on to the next title: " << runs;
   EXPECT_GE(SecondsOf(heard, "2"), 5.5) << "the second title did not play to its end: " << runs;
   EXPECT_TRUE(third) << "the list did not go on with the third title: " << runs;
+  // The runs of the third title: before the stop, after Play from its
+  // beginning's pitch, and repeated after its end.
+  std::vector<size_t> starts;
+  for (size_t k = 0; k < heard.size(); ++k)
+    if (heard[k].title == "3" && (k == 0 || heard[k - 1].title != "3")) starts.push_back(k);
+  ASSERT_GE(starts.size(), 2u) << "Stop and Play did not play the third title again: " << runs;
+  EXPECT_LE(heard[starts[1]].hz, heard[starts[0]].hz + 40)
+      << "Play after Stop went on where the title stopped instead of starting it: " << runs;
+  EXPECT_TRUE(repeated) << "\"Loop 1\" did not play the title again after its end: " << runs;
+  EXPECT_GE(starts.size(), 3u) << "\"Loop 1\" did not play the title again after its end: " << runs;
 }
