@@ -95,6 +95,16 @@ BOOL CFraunhofer2009Encoder::Open(LPCWSTR fileName, CContentInfo* tags, const BY
     m_ownsFile = true;
   }
   if (m_file == INVALID_HANDLE_VALUE) return fail(0);
+  // The Info frame is written over the stream's first frame at Close, in a
+  // disk file where the stream starts (a caller's handle: where it stands);
+  // a pipe or a device is written as it comes, without one.
+  m_infoFrameAt = -1;
+  if (GetFileType(m_file) == FILE_TYPE_DISK) {
+    LARGE_INTEGER here{};
+    LARGE_INTEGER none{};
+    if (SetFilePointerEx(m_file, none, &here, FILE_CURRENT)) m_infoFrameAt = here.QuadPart;
+  }
+  if (m_infoFrameAt >= 0 && FhMp3EncKeepInfoFrame(m_kit) != FHMP3_OK) m_infoFrameAt = -1;
   if (FhMp3EncStart(m_kit, &m_running) != FHMP3_OK) return fail(ERROR_INVALID_FUNCTION);
   try {
     std::vector<uint8_t>().swap(m_output);
@@ -133,6 +143,24 @@ bool CFraunhofer2009Encoder::WriteOut(int bytes) {
   if (m_file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   return WriteFile(m_file, m_output.data(), DWORD(bytes), &written, nullptr) && written == DWORD(bytes);
+}
+
+bool CFraunhofer2009Encoder::WriteInfoFrame() {
+  if (m_infoFrameAt < 0 || m_kit == nullptr || m_file == INVALID_HANDLE_VALUE) return true;
+  std::vector<uint8_t> frame(2880);
+  int bytes = 0;
+  if (FhMp3EncGetInfoFrame(m_kit, frame.data(), int(frame.size()), &bytes) != FHMP3_OK) return false;
+  if (bytes <= 0) return true;
+  // Over the first frame, then back to the stream's end, where a caller
+  // writing on behind it expects its handle.
+  LARGE_INTEGER end{}, none{}, at{};
+  at.QuadPart = m_infoFrameAt;
+  if (!SetFilePointerEx(m_file, none, &end, FILE_CURRENT)) return false;
+  if (end.QuadPart < m_infoFrameAt + bytes) return false;  // the stream is not all there
+  if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN)) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(m_file, frame.data(), DWORD(bytes), &written, nullptr) && written == DWORD(bytes);
+  return SetFilePointerEx(m_file, end, nullptr, FILE_BEGIN) && ok;
 }
 
 BOOL CFraunhofer2009Encoder::Encode(const BYTE* samples, DWORD bytes) {
@@ -206,6 +234,7 @@ BOOL CFraunhofer2009Encoder::Close() {
       }
       if (produced == 0 && m_pending == 0) break;
     }
+    if (ok && !WriteInfoFrame()) ok = false;
   } else if (m_file == INVALID_HANDLE_VALUE) {
     ok = false;
   }
@@ -216,6 +245,7 @@ BOOL CFraunhofer2009Encoder::Close() {
   m_file = INVALID_HANDLE_VALUE;
   m_ownsFile = true;
   m_externalHandle = false;
+  m_infoFrameAt = -1;
   // The kit instance stays until the next Open or the destructor.
   return ok ? TRUE : FALSE;
 }

@@ -2,7 +2,10 @@
 // The Fraunhofer MP3 encoder (type 19): 32-bit float samples through the
 // Fraunhofer encoder kit (platform/fhmp3), whose MP3 stream the encoder
 // writes to the file itself. Besides the conversion road it can write to a
-// handle of its caller (OpenOnHandle).
+// handle of its caller (OpenOnHandle). A stream written where it can be
+// returned to (a disk file) starts with LAME's Info frame, written over the
+// kit's empty first frame at Close, so that decoders drop the encoder's
+// delay and padding and find the length.
 
 #include <cstdint>
 #include <vector>
@@ -61,6 +64,7 @@ class CFraunhofer2009Encoder : public CMP3Encoder {
 
  private:
   bool WriteOut(int bytes);
+  bool WriteInfoFrame();
   void ReleaseKit();
 
   FhMp3Encoder* m_kit = nullptr;
@@ -73,6 +77,9 @@ class CFraunhofer2009Encoder : public CMP3Encoder {
   int m_offset = 0;
   int m_pending = 0;
   int64_t m_running = 0;
+  // Where the stream's first frame lies in the file, the kit's empty frame
+  // for the Info frame; -1 when the stream cannot be returned to.
+  LONGLONG m_infoFrameAt = -1;
   int m_kitSampleRate = 0, m_kitChannels = 0, m_kitBitRate = 0, m_kitRateMode = 0;
 };
 

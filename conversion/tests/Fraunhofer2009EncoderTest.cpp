@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion/Encoders.h"
 #include "conversion/Fraunhofer2009Encoder.h"
+#include "conversion/MP3Fraunhofer2009Decoder.h"
 #include "conversion/tests/ConversionTestUtil.h"
+#include "conversion/tests/PcmCompare.h"
 #include "media/ContentInfo.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
@@ -344,6 +348,128 @@ TEST_F(Fraunhofer2009EncoderTest, RefusalsAndFailures) {
   EXPECT_TRUE(e.Encode(reinterpret_cast<const BYTE*>(samples), sizeof samples));
   EXPECT_TRUE(e.Close());
   EXPECT_EQ(Probe(dir + "/refused.mp3", "stream=codec_name"), "mp3");
+}
+
+// A 441000-sample sweep (one on each side for stereo), repeatable (-R).
+std::string SweepPcm(int channels) {
+  const std::string dir = convtest::ScratchDir(channels == 2 ? "fhsweep2" : "fhsweep1");
+  const std::string wav = dir + "/sweep.wav";
+  std::vector<std::string> argv = {"sox", "-R", "-n", "-r", "44100", "-c", std::to_string(channels), "-b", "16", wav,
+                                   "synth", "10", "sine", "300-3000"};
+  if (channels == 2) argv.insert(argv.end(), {"sine", "2500-200"});
+  argv.insert(argv.end(), {"gain", "-3"});
+  return RunTool(argv).exitCode == 0 ? WavData(wav) : std::string();
+}
+
+std::vector<int16_t> Samples(const std::string& pcm) {
+  std::vector<int16_t> v(pcm.size() / 2);
+  std::memcpy(v.data(), pcm.data(), v.size() * 2);
+  return v;
+}
+
+// The program's own MP3 decoder: everything it serves.
+std::vector<int16_t> OwnDecode(const std::string& path, ULONGLONG* length) {
+  CMP3Fraunhofer2009Decoder d(OvOSAL::OvString(convtest::WinPath(path).c_str()));
+  *length = 0;
+  if (d.Open(0, FALSE, 0) != 0) return {};
+  *length = d.GetLength();
+  std::vector<int16_t> all;
+  std::vector<BYTE> buffer(40000);
+  const DWORD piece = DWORD(buffer.size() - buffer.size() % d.GetFormat()->nBlockAlign);
+  for (ULONGLONG at = 0;; at += piece) {
+    const DWORD got = d.Read(at, piece, buffer.data());
+    all.insert(all.end(), reinterpret_cast<int16_t*>(buffer.data()), reinterpret_cast<int16_t*>(buffer.data() + got));
+    if (got < piece) break;
+  }
+  return all;
+}
+
+// Whatever writes the stream, ffmpeg, mpg123 and the program's own decoder
+// give back the source's samples, as many and in their place: the stream
+// opens with LAME's Info frame, whose delay and padding they drop.
+void ExpectSourceBack(const std::string& mp3, const std::vector<int16_t>& source, int channels) {
+  const size_t values = source.size();
+  const std::vector<int16_t> byFfmpeg = convtest::FfmpegPcm(mp3);
+  EXPECT_EQ(byFfmpeg.size(), values) << "ffmpeg";
+  const std::vector<int16_t> byMpg123 = convtest::Mpg123Pcm(mp3);
+  EXPECT_EQ(byMpg123.size(), values) << "mpg123";
+  ULONGLONG length = 0;
+  const std::vector<int16_t> ours = OwnDecode(mp3, &length);
+  EXPECT_EQ(length, values * 2) << "own decoder";
+  EXPECT_EQ(ours.size(), values) << "own decoder";
+  for (const auto* decoded : {&byFfmpeg, &byMpg123, &ours}) {
+    const convtest::Alignment a = convtest::Align(*decoded, source, channels, 3000, 44100, 1152);
+    EXPECT_EQ(a.shift, 0);
+    EXPECT_GT(a.snr, 20.0);
+  }
+}
+
+struct GaplessCase {
+  const char* name;
+  int bitRate;  // SetBitrate's row
+  int rateMode;
+  int channels;
+};
+
+TEST_F(Fraunhofer2009EncoderTest, DecodersGiveTheSourcesSamplesBack) {
+  const GaplessCase cases[] = {{"cbr192", 192000, 0, 2},
+                               {"cbr128", 128000, 0, 2},
+                               {"cbr64mono", 64000, 0, 1},
+                               {"vbr1", 160000, 1, 2},
+                               {"vbr3", 160000, 3, 2},
+                               {"vbr3mono", 64000, 3, 1}};
+  for (const GaplessCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pcm = SweepPcm(c.channels);
+    ASSERT_EQ(pcm.size(), size_t(441000) * 2 * size_t(c.channels));
+    EncoderSettings s = Defaults();
+    ASSERT_EQ(CAudioEncoder::SetBitrate(c.bitRate, &s), 1);
+    Set(s.params, 12, c.rateMode);
+    CFraunhofer2009Encoder e;
+    const std::string out = dir + "/gapless_" + c.name + ".mp3";
+    ASSERT_TRUE(Encode(e, out, s.params, pcm, c.channels, 37 * 4 * 100));
+    ExpectSourceBack(out, Samples(pcm), c.channels);
+  }
+}
+
+TEST_F(Fraunhofer2009EncoderTest, InfoFrameOnACallersHandleBehindATag) {
+  const std::string pcm = SweepPcm(2);
+  ASSERT_FALSE(pcm.empty());
+  EncoderSettings s = Defaults();
+  const WAVEFORMATEX format = Pcm(2);
+  const std::string out = dir + "/behindtag.mp3";
+  HANDLE file = CreateFileW(convtest::WinPath(out).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  // An ID3v2 tag of 32 bytes (padding only) written by the caller in front.
+  std::string tag("ID3\x03\x00\x00\x00\x00\x00\x16", 10);
+  tag.append(22, '\0');
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, tag.data(), DWORD(tag.size()), &written, nullptr));
+  CFraunhofer2009Encoder e;
+  ASSERT_TRUE(e.OpenOnHandle(file, &tags, s.params, &format, FALSE));
+  ASSERT_TRUE(e.Encode(reinterpret_cast<const BYTE*>(pcm.data()), DWORD(pcm.size())));
+  ASSERT_TRUE(e.Close());
+  // The handle stands behind the stream again.
+  ASSERT_TRUE(WriteFile(file, "TAIL", 4, &written, nullptr));
+  EXPECT_TRUE(CloseHandle(file));
+  const std::string bytes = convtest::ReadBytes(out);
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(bytes.substr(0, 32), tag);
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), "TAIL");
+  // The Info frame is the stream's first, behind the tag.
+  EXPECT_EQ(uint8_t(bytes[32]), 0xFF);
+  EXPECT_NE(bytes.find("Info", 32), std::string::npos);
+  EXPECT_LT(bytes.find("Info", 32), 32u + 64);
+  // Cut off the caller's tail, the stream gives the source back.
+  const std::string cut = dir + "/behindtag_cut.mp3";
+  {
+    std::FILE* f = std::fopen(cut.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size() - 4, f);
+    std::fclose(f);
+  }
+  ExpectSourceBack(cut, Samples(pcm), 2);
 }
 
 bool g_dialogAnswer = false;

@@ -41,7 +41,8 @@ namespace sonvera::codecs {
   X(get_lame_url) X(get_lame_version_numerical) X(lame_close) X(lame_encode_buffer)                            \
   X(lame_encode_buffer_float) X(lame_encode_buffer_ieee_float) X(lame_encode_buffer_interleaved)               \
   X(lame_encode_buffer_interleaved_ieee_float) X(lame_encode_flush) X(lame_get_brate)                          \
-  X(lame_get_encoder_delay) X(lame_get_framesize) X(lame_get_out_samplerate) X(lame_get_version) X(lame_init)  \
+  X(lame_get_encoder_delay) X(lame_get_framesize) X(lame_get_lametag_frame) X(lame_get_out_samplerate)         \
+  X(lame_get_version) X(lame_init)                                                                             \
   X(lame_init_params) X(lame_mp3_tags_fid) X(lame_set_VBR) X(lame_set_VBR_hard_min)                            \
   X(lame_set_VBR_max_bitrate_kbps) X(lame_set_VBR_mean_bitrate_kbps) X(lame_set_VBR_min_bitrate_kbps)          \
   X(lame_set_VBR_q) X(lame_set_bWriteVbrTag) X(lame_set_brate) X(lame_set_copyright) X(lame_set_debugf)        \

@@ -66,6 +66,11 @@ struct FhMp3Encoder {
   int bitRate = 0;
   bool started = false;
   bool flushed = false;
+  // LAME puts an empty frame in front for its Info frame: it is handed out
+  // when the caller asked to keep it, else dropped from the stream.
+  bool keepInfoFrame = false;
+  bool outputSeen = false;
+  size_t dropBytes = 0;
   std::vector<uint8_t> queue;  // encoded bytes not handed out yet
   size_t queueStart = 0;
 };
@@ -92,7 +97,21 @@ void Emit(FhMp3Encoder& e, int capacity, uint8_t* output, int* outBytes) {
 
 bool Append(FhMp3Encoder& e, int produced, const std::vector<uint8_t>& scratch) {
   if (produced < 0) return false;
-  e.queue.insert(e.queue.end(), scratch.begin(), scratch.begin() + produced);
+  int from = 0;
+  if (produced > 0 && !e.outputSeen) {
+    // With the first frame out LAME knows whether its empty frame leads the
+    // stream (it leaves it out when the Info frame would not fit a frame of
+    // the stream's bit rate) and how long it is.
+    e.outputSeen = true;
+    unsigned char probe[1];
+    const size_t reserved = codecs::Lame().lame_get_lametag_frame(e.lame, probe, 0);
+    if (!e.keepInfoFrame) e.dropBytes = reserved;
+  }
+  if (e.dropBytes > 0) {
+    from = int(std::min(e.dropBytes, size_t(produced)));
+    e.dropBytes -= size_t(from);
+  }
+  e.queue.insert(e.queue.end(), scratch.begin() + from, scratch.begin() + produced);
   return true;
 }
 
@@ -121,8 +140,9 @@ int FhMp3EncCreate(FhMp3Encoder** encoder, int sampleRate, int bitRate, int chan
   codecs::Lame().lame_set_num_channels(e->lame, channels);
   codecs::Lame().lame_set_mode(e->lame, channels == 1 ? MONO : JOINT_STEREO);
   codecs::Lame().lame_set_quality(e->lame, flag ? 2 : 5);
-  // The program writes the stream itself and never rewrites a header frame.
-  codecs::Lame().lame_set_bWriteVbrTag(e->lame, 0);
+  // LAME keeps the first frame for its Info frame (dropped again unless
+  // the caller asks to keep it, FhMp3EncKeepInfoFrame).
+  codecs::Lame().lame_set_bWriteVbrTag(e->lame, 1);
   if (rateMode == 0) {
     codecs::Lame().lame_set_VBR(e->lame, vbr_off);
     codecs::Lame().lame_set_brate(e->lame, bitRate / 1000);
@@ -147,6 +167,27 @@ int FhMp3EncStart(FhMp3Encoder* e, int64_t* sampleCount) {
   if (e->started) return FHMP3_CODEC_ERROR;  // one stream per instance
   e->started = true;
   *sampleCount = 0;
+  return FHMP3_OK;
+}
+
+int FhMp3EncKeepInfoFrame(FhMp3Encoder* e) {
+  if (!e) return FHMP3_INVALID_ARGUMENT;
+  if (e->started) return FHMP3_CODEC_ERROR;
+  e->keepInfoFrame = true;
+  return FHMP3_OK;
+}
+
+int FhMp3EncGetInfoFrame(FhMp3Encoder* e, uint8_t* output, int capacity, int* bytes) {
+  if (!e || !output || !bytes || capacity < 0) return FHMP3_INVALID_ARGUMENT;
+  *bytes = 0;
+  if (!e->flushed) return FHMP3_CODEC_ERROR;
+  if (!e->keepInfoFrame) return FHMP3_OK;
+  const size_t n = codecs::Lame().lame_get_lametag_frame(e->lame, output, size_t(capacity));
+  if (n > size_t(capacity)) {
+    *bytes = int(n);
+    return FHMP3_OUTPUT_TOO_SMALL;
+  }
+  *bytes = int(n);
   return FHMP3_OK;
 }
 

@@ -31,6 +31,18 @@ int FhMp3EncCreate(FhMp3Encoder** encoder, int sampleRate, int bitRate, int chan
 // Starts a stream: `sampleCount` (the running count later encode calls
 // carry on) becomes 0.
 int FhMp3EncStart(FhMp3Encoder* encoder, int64_t* sampleCount);
+// Asked before start: the stream begins with a frame kept for LAME's Info
+// frame (Xing or "Info" header with LAME's tag: frame count, byte count,
+// seek table, the encoder's delay and padding), empty until the caller
+// writes FhMp3EncGetInfoFrame's bytes over it. Without it the stream has
+// no such frame. No frame is kept when the Info frame does not fit one
+// frame of the stream's bit rate (the lowest rates).
+int FhMp3EncKeepInfoFrame(FhMp3Encoder* encoder);
+// After the stream's end was flushed: the Info frame for the kept first
+// frame, of the same length, in `output`; *bytes gets its length (0 when
+// no frame was kept). FHMP3_OUTPUT_TOO_SMALL (with the length needed in
+// *bytes) when `capacity` is short; 2880 bytes always suffice.
+int FhMp3EncGetInfoFrame(FhMp3Encoder* encoder, uint8_t* output, int capacity, int* bytes);
 // sample rate, channels, bit rate (0 in variable mode), samples per frame
 // per channel, encoder delay in samples, MPEG version (1 or 2; 25 for 2.5).
 int FhMp3EncGetStreamInfo(FhMp3Encoder* encoder, int info[6]);

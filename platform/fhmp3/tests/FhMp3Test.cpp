@@ -20,10 +20,15 @@ namespace {
 
 // The encoder driven as the MP3 class drives it: an 18432-float sample
 // buffer with an offset and a pending count, a 4096-byte output buffer.
+// With `infoFrame` the first frame is kept for the Info frame, which is
+// written over it at the end (and handed back).
 std::vector<uint8_t> EncodeAsTheClassDoes(const std::vector<int16_t>& pcm, int rate, int channels, int bitRate,
-                                          int rateMode) {
+                                          int rateMode, std::vector<uint8_t>* infoFrame = nullptr) {
   FhMp3Encoder* e = nullptr;
   if (FhMp3EncCreate(&e, rate, rateMode ? 0 : bitRate, channels, 1, rateMode) != FHMP3_OK) return {};
+  if (infoFrame) {
+    EXPECT_EQ(FhMp3EncKeepInfoFrame(e), FHMP3_OK);
+  }
   int64_t running = -1;
   EXPECT_EQ(FhMp3EncStart(e, &running), FHMP3_OK);
   EXPECT_EQ(running, 0);
@@ -61,6 +66,13 @@ std::vector<uint8_t> EncodeAsTheClassDoes(const std::vector<int16_t>& pcm, int r
   }
   EXPECT_TRUE(ok);
   EXPECT_EQ(running, int64_t(pcm.size()));
+  if (infoFrame) {
+    infoFrame->assign(2880, 0);
+    int bytes = -1;
+    EXPECT_EQ(FhMp3EncGetInfoFrame(e, infoFrame->data(), int(infoFrame->size()), &bytes), FHMP3_OK);
+    infoFrame->resize(size_t(std::max(bytes, 0)));
+    if (infoFrame->size() <= file.size()) std::copy(infoFrame->begin(), infoFrame->end(), file.begin());
+  }
   FhMp3EncFree(e);
   return file;
 }
@@ -332,6 +344,86 @@ INSTANTIATE_TEST_SUITE_P(
                       EncoderCase{"mono64", 1, 64000, 0, "codec_name=mp3\nsample_rate=44100\nchannels=1\n"},
                       EncoderCase{"vbr3", 2, 0, 3, "codec_name=mp3\nsample_rate=44100\nchannels=2\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The Info frame a kept first frame gets: as long as that frame, "Info" for
+// a constant rate and "Xing" for a variable one, with LAME's tag, so that
+// ffmpeg and mpg123 give the tone's samples and no more. Without it, or at
+// a rate whose frames are too small for it, the stream opens with audio.
+TEST(FhMp3Encoder, KeptFirstFrameGetsTheInfoFrame) {
+  struct Case {
+    const char* name;
+    int rate, channels, bitRate, rateMode;
+    const char* header;  // nullptr: no Info frame fits
+  };
+  const Case cases[] = {{"cbr192", 44100, 2, 192000, 0, "Info"},
+                        {"vbr3", 44100, 2, 0, 3, "Xing"},
+                        {"mono64", 44100, 1, 64000, 0, "Info"},
+                        {"lowest", 8000, 1, 8000, 0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pcm = SoxTone(c.rate, c.channels, 3, 440);
+    ASSERT_EQ(pcm.size(), size_t(3 * c.rate * c.channels));
+    for (bool keep : {true, false}) {
+      SCOPED_TRACE(keep);
+      std::vector<uint8_t> info;
+      const auto bytes = EncodeAsTheClassDoes(pcm, c.rate, c.channels, c.bitRate, c.rateMode, keep ? &info : nullptr);
+      ASSERT_GT(bytes.size(), 1000u);
+      const std::string path = Root(std::string("fhinfo-") + c.name + (keep ? "-kept" : "-plain") + ".mp3");
+      ASSERT_TRUE(WriteAll(path, bytes));
+      const int first = sonvera::fhmp3::FrameLength(bytes.data());
+      ASSERT_GT(first, 0);
+      const std::string front(bytes.begin(), bytes.begin() + first);
+      const bool tagged = keep && c.header != nullptr;
+      EXPECT_EQ(info.size(), tagged ? size_t(first) : 0u);
+      EXPECT_EQ(front.find(tagged ? c.header : "Info") != std::string::npos, tagged);
+      EXPECT_EQ(front.find("Xing") != std::string::npos, tagged && std::string(c.header) == "Xing");
+      EXPECT_EQ(front.find("LAME") != std::string::npos, tagged);
+      const size_t frames = DecodeWithFfmpeg(path).size() / size_t(c.channels);
+      const size_t viaMpg123 = DecodeWithMpg123(path).size() / size_t(c.channels);
+      if (tagged) {
+        EXPECT_EQ(frames, size_t(3 * c.rate));
+        EXPECT_EQ(viaMpg123, size_t(3 * c.rate));
+      } else {
+        // The encoder's delay and padding stay in.
+        EXPECT_GT(frames, size_t(3 * c.rate));
+        EXPECT_GT(viaMpg123, size_t(3 * c.rate));
+      }
+    }
+  }
+}
+
+TEST(FhMp3Encoder, InfoFrameCallsInTheirPlace) {
+  FhMp3Encoder* e = nullptr;
+  ASSERT_EQ(FhMp3EncCreate(&e, 44100, 128000, 2, 1, 0), FHMP3_OK);
+  EXPECT_EQ(FhMp3EncKeepInfoFrame(nullptr), FHMP3_INVALID_ARGUMENT);
+  ASSERT_EQ(FhMp3EncKeepInfoFrame(e), FHMP3_OK);
+  int64_t running = 0;
+  ASSERT_EQ(FhMp3EncStart(e, &running), FHMP3_OK);
+  EXPECT_EQ(FhMp3EncKeepInfoFrame(e), FHMP3_CODEC_ERROR);  // once started, too late
+  std::vector<float> samples(2 * 44100, 0.25f);
+  std::vector<uint8_t> out(4096), frame(2880);
+  int bytes = -1;
+  // Not before the stream's end.
+  EXPECT_EQ(FhMp3EncGetInfoFrame(e, frame.data(), int(frame.size()), &bytes), FHMP3_CODEC_ERROR);
+  EXPECT_EQ(bytes, 0);
+  int pending = int(samples.size()), produced = 0;
+  while (pending > 0) {
+    ASSERT_EQ(FhMp3EncEncode(e, samples.data() + samples.size() - size_t(pending), &pending, &running, 4096,
+                             out.data(), &produced),
+              FHMP3_OK);
+  }
+  do {
+    int none = 0;
+    ASSERT_EQ(FhMp3EncEncode(e, nullptr, &none, &running, 4096, out.data(), &produced), FHMP3_OK);
+  } while (produced > 0);
+  EXPECT_EQ(FhMp3EncGetInfoFrame(e, nullptr, 2880, &bytes), FHMP3_INVALID_ARGUMENT);
+  EXPECT_EQ(FhMp3EncGetInfoFrame(e, frame.data(), 10, &bytes), FHMP3_OUTPUT_TOO_SMALL);
+  EXPECT_EQ(bytes, 417);  // one 128 kbit/s frame at 44.1 kHz
+  ASSERT_EQ(FhMp3EncGetInfoFrame(e, frame.data(), int(frame.size()), &bytes), FHMP3_OK);
+  EXPECT_EQ(bytes, 417);
+  EXPECT_EQ(sonvera::fhmp3::FrameLength(frame.data()), 417);
+  FhMp3EncFree(e);
+}
 
 TEST(FhMp3Encoder, RefusesBadSettingsAndCalls) {
   FhMp3Encoder* e = reinterpret_cast<FhMp3Encoder*>(1);
