@@ -115,6 +115,7 @@ void CMP4TransportFile::Close() {
   m_sample.clear();
   m_nDuration = 0;
   m_nTimeScale = 0;
+  m_trim = conversion_detail::Mp4Trim();
 }
 
 int CMP4TransportFile::Open(LPCWSTR fileName, DWORD* bitRate, DWORD* frameCount, AacStreamConfig* config) {
@@ -132,8 +133,8 @@ int CMP4TransportFile::Open(LPCWSTR fileName, DWORD* bitRate, DWORD* frameCount,
   if (!known) return eAacOpen;
   // The MPEG-4 file-format library reads the boxes (through the file
   // layer); the samples are read here from the table it built. The edit
-  // list is not applied: the table stays the track's own, one entry a
-  // sample.
+  // list is not applied to it: the table stays the track's own, one entry
+  // a sample, and the reader passes over what the edit leaves out.
   conversion_detail::CAvFile io;
   if (!io.Open(fileName, media_detail::CTagFile::eRead)) return eAacOpen;
   const sonvera::ffmpeg::Api* av = &conversion_detail::Av();
@@ -187,6 +188,7 @@ int CMP4TransportFile::Open(LPCWSTR fileName, DWORD* bitRate, DWORD* frameCount,
 
   m_nTimeScale = track->time_base.num == 1 ? track->time_base.den : 0;
   m_nDuration = track->duration > 0 ? track->duration : 0;
+  m_trim = conversion_detail::FindMp4Trim(*file);
   if (bitRate != nullptr) *bitRate = par->bit_rate > 0 ? DWORD(par->bit_rate) : 0;
   if (frameCount != nullptr) *frameCount = DWORD(samples.size());
   m_samples = std::move(samples);
@@ -224,6 +226,7 @@ void CAACFile::Close() {
   if (m_pFormat != nullptr) std::free(m_pFormat);
   m_pFormat = nullptr;
   m_nSamplesPerUnit = m_nBitRate = m_nFrameCount = m_nNextUnit = 0;
+  m_nSkip = m_nPlayed = 0;
   m_unit.clear();
   m_nUnitIndex = -1;
   std::memset(&m_config, 0, sizeof(m_config));
@@ -272,6 +275,17 @@ int CAACFile::Open(int, BOOL, DWORD) {
   }
   m_nNextUnit = 0;
   m_nUnitIndex = -1;
+  // The stretch the track plays, in the decoder's output samples (an edit
+  // counts in the track's time scale, which may be the core rate of a
+  // stream with band replication).
+  if (IsMp4() && m_pMp4->GetTrim().present) {
+    const conversion_detail::Mp4Trim& trim = m_pMp4->GetTrim();
+    auto output = [&](uint64_t value) {
+      return trim.scale == 0 ? value : uint64_t((unsigned __int128)value * uint32_t(rate) / trim.scale);
+    };
+    m_nSkip = output(trim.skip);
+    m_nPlayed = output(trim.length);
+  }
   return eAacOk;
 }
 
@@ -285,6 +299,8 @@ ULONGLONG CAACFile::GetSize() {
                                       m_pMp4->GetTimeScale());
     samples = std::min(samples, media);
   }
+  samples = samples > m_nSkip ? samples - m_nSkip : 0;
+  if (m_nPlayed > 0) samples = std::min(samples, m_nPlayed);
   return ULONGLONG(m_pFormat->nChannels) * 2 * samples;
 }
 
@@ -309,17 +325,23 @@ DWORD CAACFile::Read(ULONGLONG offset, DWORD count, BYTE* destination) {
   const ULONGLONG size = GetSize();
   if (offset >= size) return 0;
   if (ULONGLONG(count) > size - offset) count = DWORD(size - offset);
+  // Positions of the decoded stream lie behind the samples passed over.
+  const ULONGLONG skipped = m_nSkip * m_pFormat->nChannels * 2;
   DWORD written = 0;
   while (written < count) {
-    const ULONGLONG at = offset + written;
+    const ULONGLONG at = skipped + offset + written;
     const ULONGLONG unit = at / unitBytes;
     if (unit >= m_nFrameCount) break;
     if (LONGLONG(unit) != m_nUnitIndex) {
       if (unit != m_nNextUnit) {
         // A jump: the decoder starts afresh two units before, so that the
-        // unit asked for comes out as a sequential decode gives it.
+        // unit asked for comes out as a sequential decode gives it; the
+        // first units played behind passed-over priming units are decoded
+        // from the track's start, as the sequential decode has them.
         AacDecReset(m_pDecoder);
-        for (ULONGLONG u = unit >= 2 ? unit - 2 : 0; u < unit; ++u) DecodeUnit(DWORD(u));
+        const ULONGLONG primingUnits = (m_nSkip + m_nSamplesPerUnit - 1) / m_nSamplesPerUnit;
+        const ULONGLONG from = unit > 2 + primingUnits ? unit - 2 : 0;
+        for (ULONGLONG u = from; u < unit; ++u) DecodeUnit(DWORD(u));
       }
       DecodeUnit(DWORD(unit));
     }

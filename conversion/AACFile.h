@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion/detail/AdtsIndex.h"
+#include "conversion/detail/Mp4Gapless.h"
 #include "foundation/FMFile.h"
 #include "platform/aacdec/AacDec.h"
 
@@ -69,6 +70,9 @@ class CMP4TransportFile : public CAACTransportFile {
   // scale; 0 when unknown.
   int64_t GetMediaDuration() const { return m_nDuration; }
   int GetTimeScale() const { return m_nTimeScale; }
+  // The stretch of the track to play: its edit list, else the iTunes
+  // gapless item.
+  const conversion_detail::Mp4Trim& GetTrim() const { return m_trim; }
 
  private:
   std::unique_ptr<conversion_detail::CFileSource> m_pFile;
@@ -76,6 +80,7 @@ class CMP4TransportFile : public CAACTransportFile {
   std::vector<uint8_t> m_sample;
   int64_t m_nDuration = 0;
   int m_nTimeScale = 0;
+  conversion_detail::Mp4Trim m_trim;
 };
 
 class CAACFile : public CFMFile {
@@ -90,14 +95,17 @@ class CAACFile : public CFMFile {
   int Open(int mode = 0, BOOL loadIntoMemory = FALSE, DWORD argument = 0) override;
   void Close() override;
   // Bytes of the whole decoded stream: its units, or for an MP4 track the
-  // length its media header gives when that is shorter.
+  // length its media header gives when that is shorter; of a track with an
+  // edit list (or the iTunes gapless item) the stretch it names, without
+  // the encoder's priming samples in front and the padding behind.
   ULONGLONG GetSize() override;
   // Bytes of one decoded access unit.
   DWORD GetBlockAlign() override;
   double GetBitRate() override { return double(m_nBitRate); }
   DWORD GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination) override { return Read(offset, count, destination); }
-  // PCM from `offset`: `count` bytes, fewer at the end of the stream;
-  // units that cannot be read or decoded come out as silence.
+  // PCM from `offset` (0: the first sample the track plays): `count`
+  // bytes, fewer at the end of the stream; units that cannot be read or
+  // decoded come out as silence.
   DWORD Read(ULONGLONG offset, DWORD count, BYTE* destination);
 
   // The MP4 items into a record of this file, counting whether the file
@@ -105,6 +113,10 @@ class CAACFile : public CFMFile {
   bool ReadTags(CFileInfo* record);
 
   DWORD GetFrameCount() const { return m_nFrameCount; }
+  // Decoded samples passed over in front (the priming), and the samples
+  // played behind them (0: up to the end).
+  ULONGLONG GetSkippedSamples() const { return m_nSkip; }
+  ULONGLONG GetPlayedSamples() const { return m_nPlayed; }
   DWORD GetSamplesPerUnit() const { return m_nSamplesPerUnit; }
   // Whether the MP4 transport is in use (else ADTS).
   bool IsMp4() const { return m_pTransport == m_pMp4.get() && m_pTransport != nullptr; }
@@ -125,6 +137,8 @@ class CAACFile : public CFMFile {
   DWORD m_nBitRate = 0;
   DWORD m_nFrameCount = 0;
   DWORD m_nNextUnit = 0;
+  ULONGLONG m_nSkip = 0;
+  ULONGLONG m_nPlayed = 0;
   // The unit last decoded, as 16-bit PCM, and its index (-1: none).
   std::vector<int16_t> m_unit;
   LONGLONG m_nUnitIndex = -1;

@@ -16,6 +16,7 @@ list(APPEND conversion_tests
 list(APPEND conversion_link_deps platform_fhmp3)
 list(APPEND conversion_sources
   detail/AdtsIndex.cpp
+  detail/Mp4Gapless.cpp
   detail/FileSource.cpp
   AACFile.cpp)
 list(APPEND conversion_tests
@@ -32,6 +33,7 @@ list(APPEND conversion_tests
 # the sources is always built with AddressSanitizer.
 add_executable(mp3aac_fuzz tests/Mp3AacFuzz.cpp ${PROJECT_SOURCE_DIR}/media/MpegAudioFrames.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/detail/Mp3Scan.cpp ${CMAKE_CURRENT_SOURCE_DIR}/detail/AdtsIndex.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/detail/Mp4Gapless.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/detail/FileSource.cpp ${CMAKE_CURRENT_SOURCE_DIR}/detail/AvFileIo.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/MP3Decoder.cpp ${CMAKE_CURRENT_SOURCE_DIR}/MP3Fraunhofer2009Decoder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/AACFile.cpp)

@@ -74,16 +74,17 @@ TEST_F(AACFileTest, Mp4TrackDecodesLikeFfmpegAndCountsItsSamples) {
   EXPECT_EQ(f->GetSamplesPerUnit(), 1024u);
   EXPECT_EQ(f->GetBlockAlign(), 4096u);
   EXPECT_EQ(std::to_string(f->GetFrameCount()), Probe("tone.m4a", "nb_frames"));
-  // The media header's length: the priming unit and 5 s, not the padding
-  // of the last unit.
-  EXPECT_EQ(f->GetSize(), ULONGLONG(44100 * 5 + 1024) * 4);
+  // The edit list's stretch: 5 s, without the priming unit in front and
+  // the padding of the last unit.
+  EXPECT_EQ(f->GetSkippedSamples(), 1024u);
+  EXPECT_EQ(f->GetSize(), ULONGLONG(44100 * 5) * 4);
   EXPECT_NEAR(f->GetBitRate(), std::stod(Probe("tone.m4a", "bit_rate")), 1.0);
   const std::vector<int16_t> ours = ReadAll(*f, 10000);
   const std::vector<int16_t> reference = FfmpegPcm(Path("tone.m4a"));
-  // ffmpeg applies the edit list (the encoder's priming); this reader
-  // serves every sample of the track.
+  // ffmpeg applies the edit list (the encoder's priming) as this reader
+  // does.
   Alignment a = Align(ours, reference, 2, 4096, 22050, 1024);
-  EXPECT_EQ(a.shift, -1024);
+  EXPECT_EQ(a.shift, 0);
   EXPECT_GT(a.frames, 200000u);
   // Two decoders of the standard agree closely (noise substitution and
   // rounding aside); a misplaced or damaged unit would not.
@@ -231,6 +232,90 @@ TEST_F(AACFileTest, RefusedStreams) {
   ASSERT_TRUE(WriteBytes(Path("noise.m4a"), std::string(5000, 'x')));
   Open("noise.m4a", &status);
   EXPECT_EQ(status, 2);
+}
+
+// An "iTunSMPB" item (priming, padding, sample count) appended to the
+// movie box of a file whose movie box is its last: a "udta" with
+// "meta"/"ilst"/"----" ("mean", "name", "data").
+std::string WithSmpb(const std::string& file, const std::string& value) {
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto box = [&](const char* type, const std::string& body) { return be32(uint32_t(body.size() + 8)) + type + body; };
+  const std::string zero4(4, '\0');
+  const std::string item = box("----", box("mean", zero4 + "com.apple.iTunes") + box("name", zero4 + "iTunSMPB") +
+                                           box("data", be32(1) + zero4 + value));
+  const std::string udta = box("udta", box("meta", zero4 + box("hdlr", std::string(25, '\0')) + box("ilst", item)));
+  // The movie box is the file's last.
+  size_t at = 0, moov = std::string::npos;
+  while (at + 8 <= file.size()) {
+    const uint32_t size = uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16 |
+                          uint32_t(uint8_t(file[at + 2])) << 8 | uint8_t(file[at + 3]);
+    if (file.compare(at + 4, 4, "moov") == 0) moov = at;
+    if (size < 8) return {};
+    at += size;
+  }
+  if (moov == std::string::npos || at != file.size()) return {};
+  std::string out = file + udta;
+  const std::string size = be32(uint32_t(file.size() - moov + udta.size()));
+  out.replace(moov, 4, size);
+  return out;
+}
+
+// MP4 tracks made by ffmpeg from a 441000-sample sweep: the reader plays
+// what the edit list (or the iTunes item) names, as ffmpeg decodes it, in
+// the source's place.
+TEST_F(AACFileTest, TheEditListsStretchIsPlayed) {
+  const std::string wav = Path("sweep10.wav");
+  ASSERT_TRUE(RunOk({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "10", "sine", "300-3000",
+                     "sine", "2500-200", "gain", "-3"}));
+  const std::vector<int16_t> source = FfmpegPcm(wav);
+  ASSERT_EQ(source.size(), 441000u * 2);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int channels, rate;
+    bool smpb;  // no edit list; the iTunes item instead
+  };
+  const Case cases[] = {{"cbr", {"-b:a", "160k"}, 2, 44100, false},
+                        {"vbr", {"-q:a", "1.5"}, 2, 44100, false},
+                        {"48k", {"-b:a", "160k", "-ar", "48000"}, 2, 48000, false},
+                        {"smpb", {"-b:a", "160k", "-use_editlist", "0"}, 2, 44100, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("edit_") + c.name + ".m4a";
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-c:a", "aac"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back(Path(name));
+    ASSERT_TRUE(RunOk(argv));
+    if (c.smpb) {
+      // 1024 priming samples, 344 of padding, 441000 of the stream's own.
+      const std::string tagged =
+          WithSmpb(ReadBytes(Path(name)), " 00000000 00000400 00000158 000000000006BAA8 00000000 00000000");
+      ASSERT_FALSE(tagged.empty());
+      ASSERT_TRUE(WriteBytes(Path(name), tagged));
+    }
+    const size_t frames = size_t(c.rate) * 10;
+    int status = -1;
+    auto f = Open(name, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(f->GetSkippedSamples(), 1024u);
+    EXPECT_EQ(f->GetSize(), ULONGLONG(frames) * 2 * ULONGLONG(c.channels));
+    const std::vector<int16_t> ours = ReadAll(*f, 10000);
+    ASSERT_EQ(ours.size(), frames * size_t(c.channels));
+    const std::vector<int16_t> reference = FfmpegPcm(Path(name));
+    // ffmpeg passes over the same priming (it keeps the last unit whole).
+    ASSERT_GE(reference.size(), ours.size());
+    EXPECT_LT(reference.size(), ours.size() + 1024 * size_t(c.channels));
+    Alignment a = Align(ours, reference, c.channels, 4096, size_t(c.rate) / 2, 1024);
+    EXPECT_EQ(a.shift, 0);
+    EXPECT_GT(a.snr, 60.0) << a.maxDiff;
+    if (c.rate == 44100 && c.channels == 2) {
+      Alignment b = Align(ours, source, 2, 4096, 22050, 1024);
+      EXPECT_EQ(b.shift, 0);
+      EXPECT_GT(b.snr, 20.0);
+    }
+  }
 }
 
 TEST_F(AACFileTest, ACutMp4KeepsTheSamplesItHolds) {
