@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/Encoders.h"
@@ -470,6 +474,52 @@ TEST_F(Fraunhofer2009EncoderTest, InfoFrameOnACallersHandleBehindATag) {
     std::fclose(f);
   }
   ExpectSourceBack(cut, Samples(pcm), 2);
+}
+
+// A pipe cannot be returned to: the stream goes out as it comes, without
+// an Info frame, and Close succeeds.
+TEST_F(Fraunhofer2009EncoderTest, APipeGetsTheStreamWithoutAnInfoFrame) {
+  const std::string pcm = SourcePcm(2);
+  ASSERT_FALSE(pcm.empty());
+  const std::string fifo = dir + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::FILE* f = std::fopen(fifo.c_str(), "rb");
+    if (f == nullptr) return;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) received.append(buffer, n);
+    std::fclose(f);
+  });
+  // The reader must be there before a writer can open the pipe.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int tries = 0; tries < 500 && file == INVALID_HANDLE_VALUE; ++tries) {
+    file = CreateFileW(convtest::WinPath(fifo).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(GetFileType(file), FILE_TYPE_PIPE);
+  EncoderSettings s = Defaults();
+  const WAVEFORMATEX format = Pcm(2);
+  CFraunhofer2009Encoder e;
+  const bool opened = e.OpenOnHandle(file, &tags, s.params, &format, TRUE);
+  const bool encoded = opened && e.Encode(reinterpret_cast<const BYTE*>(pcm.data()), DWORD(pcm.size()));
+  const bool closed = opened && e.Close();
+  if (!opened) CloseHandle(file);
+  reader.join();
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(encoded);
+  EXPECT_TRUE(closed);
+  ASSERT_GT(received.size(), 1000u);
+  EXPECT_EQ(uint8_t(received[0]), 0xFF);
+  EXPECT_EQ(received.substr(0, 200).find("Info"), std::string::npos);
+  EXPECT_EQ(received.substr(0, 200).find("Xing"), std::string::npos);
+  const std::string out = dir + "/piped.mp3";
+  ASSERT_TRUE(convtest::WriteBytes(out, received));
+  // Every frame is audio: the encoder's delay and padding stay in.
+  EXPECT_GT(Mpg123Frames(out, 2), long(kSeconds * 44100));
+  EXPECT_LE(Mpg123Frames(out, 2), long(kSeconds * 44100 + 3 * 1152));
 }
 
 bool g_dialogAnswer = false;
