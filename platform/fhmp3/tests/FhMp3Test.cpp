@@ -378,6 +378,11 @@ TEST(FhMp3Encoder, KeptFirstFrameGetsTheInfoFrame) {
       EXPECT_EQ(front.find(tagged ? c.header : "Info") != std::string::npos, tagged);
       EXPECT_EQ(front.find("Xing") != std::string::npos, tagged && std::string(c.header) == "Xing");
       EXPECT_EQ(front.find("LAME") != std::string::npos, tagged);
+      // Untagged, the first frame is audio, not LAME's empty frame (a
+      // header and zeros).
+      if (!tagged) {
+        EXPECT_NE(front.find_first_not_of('\0', 4), std::string::npos);
+      }
       const size_t frames = DecodeWithFfmpeg(path).size() / size_t(c.channels);
       const size_t viaMpg123 = DecodeWithMpg123(path).size() / size_t(c.channels);
       if (tagged) {
