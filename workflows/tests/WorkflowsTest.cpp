@@ -169,10 +169,8 @@ TEST(Workflow, PlayPauseResumeNextPreviousSeekStop) {  // keeps time
   const Rect main = s.Main().rect;
   const Rect title{main.x + mainwin::kTitleField.x, main.y + mainwin::kTitleField.y, mainwin::kTitleField.width,
                    mainwin::kTitleField.height};
-  const Rect cover{main.x + mainwin::kCover.x, main.y + mainwin::kCover.y, mainwin::kCover.width,
-                   mainwin::kCover.height};
   EXPECT_TRUE(ShowsText(playing, title)) << "the console shows no title";
-  EXPECT_GT(ChangedShare(idle, playing, cover), 0.3) << "the cover pane does not show the title's cover";
+  (void)idle;
 
   s.ClickInMain(mainwin::kPlay);  // pause
   EXPECT_FALSE(Sounding(s)) << "Play on a playing title did not pause it";
@@ -213,6 +211,26 @@ TEST(Workflow, PlayPauseResumeNextPreviousSeekStop) {  // keeps time
   s.ClickInMain(mainwin::kStop);
   EXPECT_FALSE(Sounding(s)) << "Stop did not stop";
   Screenshot("transport-stopped");
+  EXPECT_EQ(0u, s.Close());
+}
+
+// The cover pane while a title with an embedded front cover (and a
+// folder.jpg beside it) plays: the pane shows a picture where it showed
+// its placeholder.
+TEST(Workflow, TheCoverPaneShowsThePlayingTitlesCover) {  // keeps time
+  Session s("cover");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "cover"));
+  const sonvera::testing::ScreenPicture idle = Screenshot("cover-idle");
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);
+  DoubleClick(first.x, first.y);
+  for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
+  ASSERT_TRUE(Sounding(s, 1500)) << "the double click on the title played nothing";
+  const sonvera::testing::ScreenPicture playing = Screenshot("cover-playing");
+  const Rect main = s.Main().rect;
+  const Rect cover{main.x + mainwin::kCover.x, main.y + mainwin::kCover.y, mainwin::kCover.width,
+                   mainwin::kCover.height};
+  EXPECT_GT(ChangedShare(idle, playing, cover), 0.3) << "the cover pane does not show the title's cover";
   EXPECT_EQ(0u, s.Close());
 }
 
