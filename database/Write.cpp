@@ -90,6 +90,33 @@ HRESULT CreateWriteOnMap(CDBAccessMap& map, IOVDBWrite** out) {
 
 }  // namespace
 
+ELocationFit CheckLocationFit(const OvString& path) {
+  const int separator = path.ReverseFindOneOf(L"\\/");
+  const int nameLength = path.GetLength() - separator - 1;
+  if (nameLength > kMaxLocationText) return ELocationFit::nameTooLong;
+  if (separator < 0) return ELocationFit::fits;
+  // The root as the split takes it: a drive's "X:", a share's
+  // "\\server\share" (found without the local split's length limits).
+  int rootLength = 0;
+  if (path.GetLength() >= 2 && path[1] == L':') {
+    rootLength = 2;
+  } else {
+    OvPath split(path);
+    if (split.IsUNC()) rootLength = split.GetRoot().GetLength();
+  }
+  const int folderLength = separator + 1 - rootLength;
+  return folderLength > kMaxLocationText ? ELocationFit::folderTooLong : ELocationFit::fits;
+}
+
+const wchar_t* LocationFitText(ELocationFit fit) {
+  switch (fit) {
+    case ELocationFit::nameTooLong: return L"file name too long";
+    case ELocationFit::folderTooLong: return L"folder text too long";
+    case ELocationFit::fits: break;
+  }
+  return L"";
+}
+
 void RegisterWriteSlots() {
   if (!OVDBAccessSlots().createWrite) OVDBAccessSlots().createWrite = &CreateWriteOnMap;
 }
@@ -468,6 +495,10 @@ void CWrite::CompleteLocation() {
   if (s.root.IsAbsent() || s.directory.IsAbsent() || s.fileName.IsAbsent()) {
     if (s.path.IsAbsent() || s.path.Get().IsEmpty()) Fail(context, L"no valid path!", OVDB_E_INVALIDARG);
     path = s.path.Get();
+    // The local split empties a path whose parts are over its limits: such
+    // a path is told by what is too long, not as one without a name.
+    const ELocationFit fit = CheckLocationFit(path);
+    if (fit != ELocationFit::fits) Fail(context, OvString(LocationFitText(fit)) + L": " + path, OVDB_E_INVALIDARG);
     OvPath split(path);
     OvString root = split.GetRoot();
     if (split.IsUNC()) OvPath::VerifyTrailingBackSlash(root);
@@ -485,6 +516,10 @@ void CWrite::CompleteLocation() {
     path = root + directory;
     OvPath::VerifyTrailingBackSlash(path);
     path += s.fileName.Get();
+    const ELocationFit fit = s.fileName.Get().GetLength() > kMaxLocationText ? ELocationFit::nameTooLong
+                             : s.directory.Get().GetLength() > kMaxLocationText ? ELocationFit::folderTooLong
+                                                                                    : ELocationFit::fits;
+    if (fit != ELocationFit::fits) Fail(context, OvString(LocationFitText(fit)) + L": " + path, OVDB_E_INVALIDARG);
   }
   OvString extension = s.extension.Get();
   extension.TrimLeft(L'.');

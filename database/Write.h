@@ -145,6 +145,17 @@ class IOVDBWrite : public IOVDBABase {
   static HRESULT Construct(IOVDBWrite** out);
 };
 
+// Whether the library can hold a file's path: its name (with the
+// extension) and its folder text (the path between its root and its name,
+// separators included) take at most kMaxLocationText characters, as the
+// library's columns do. The path may be of any length; a name or folder
+// text over the limit is told as such, not as a path without a name.
+constexpr int kMaxLocationText = 252;
+enum class ELocationFit { fits, nameTooLong, folderTooLong };
+ELocationFit CheckLocationFit(const OvString& path);
+// "file name too long" / "folder text too long" (empty for fits).
+const wchar_t* LocationFitText(ELocationFit fit);
+
 // One change of one file's row through a write object of its own: the row
 // is chosen by `fileId` (when above 0), `fill` puts the fields on (false:
 // nothing is written), then the row is written and committed. False on any

@@ -139,11 +139,17 @@ TEST(DbFolderLookup, ANewFolderIsWrittenWithItsFirstFile) {
                    "f.C_RefDirectoryID = " + folder.value_or("-1")),
             std::optional<std::string>(folder.value_or("-1") + "|4|A"));
 
-  // A file the server refuses leaves no folder behind.
-  // Longer than the file names the procedure takes (252), not than the disk's.
-  const std::string refused = std::string(249, 'n') + ".mp3";
-  log = schematest::EngineLogOf([&] { result = WriteFile("Together/Refused/" + refused, L"R"); });
+  // A file the server refuses leaves no folder behind. The server refuses
+  // it through a trigger of the test (a name longer than the library's
+  // columns is refused before anything is sent).
+  Exec("CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'");
+  Exec("CREATE TRIGGER TR_TEST_REFUSED FOR T_Files ACTIVE BEFORE INSERT OR UPDATE AS BEGIN "
+       "IF (NEW.C_Title = 'R') THEN EXCEPTION E_TEST_REFUSED; END");
+  log = schematest::EngineLogOf([&] { result = WriteFile("Together/Refused/refused.mp3", L"R"); });
+  Exec("DROP TRIGGER TR_TEST_REFUSED");
+  Exec("DROP EXCEPTION E_TEST_REFUSED");
   EXPECT_NE(result, 0);
+  EXPECT_NE(log.find("refused by the test"), std::string::npos) << log;
   EXPECT_NE(log.find("EXECUTE PROCEDURE SP_GET_DIRID"), std::string::npos) << "the folder was in the refused block";
   EXPECT_EQ(FolderRows("\\Together\\Refused\\"), 0);
   ASSERT_EQ(WriteFile("Together/Refused/ok.mp3", L"OK"), 0) << LastError();

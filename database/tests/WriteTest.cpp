@@ -613,3 +613,64 @@ TEST(DbWrite, TagIdentifiersKnownInTheTransactionMatchTheProcedures) {
                   "WHERE C_FileID IN (" + std::to_string(ids[1]) + "," + std::to_string(ids[2]) + ")"),
             1);
 }
+
+// Paths whose name or folder text is longer than the library's columns are
+// refused before any row is touched, with what is too long and the path as
+// the reason (the local split empties such a path, which read as a path
+// without extension; a long name reached the server and was cut off there).
+// Names and folder texts of exactly the limit are stored.
+TEST(DbWrite, APathTooLongForTheLibraryIsRefusedWithItsReason) {
+  const std::string name252 = std::string(248, 'n') + ".mp3";
+  const std::string name253 = std::string(249, 'n') + ".mp3";
+  const std::string name255 = std::string(251, 'n') + ".mp3";
+  // "\Lang\" and a folder of 245 characters and its separator: 252.
+  const std::string folder252 = "Lang/" + std::string(245, 'f');
+  const std::string folder253 = "Lang/" + std::string(246, 'f');
+  std::string deep = "Lang";
+  for (int i = 0; i < 100; ++i) deep += "/ebene";
+  struct Case {
+    std::string relative;
+    const char* reason;  // nullptr: stored
+  } cases[] = {
+      {"Lang/" + name252, nullptr},
+      {"Lang/" + name253, "file name too long"},
+      {"Lang/" + name255, "file name too long"},
+      {folder252 + "/kurz.mp3", nullptr},
+      {folder253 + "/kurz2.mp3", "folder text too long"},
+      {deep + "/tief.mp3", "folder text too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relative.substr(0, 40) + "... (" + std::to_string(c.relative.size()) + ")");
+    MakeFile('D', c.relative, "abc");
+    std::wstring path = L"D:\\" + sonvera::win32::Utf8ToWide(c.relative);
+    for (wchar_t& ch : path)
+      if (ch == L'/') ch = L'\\';
+    const std::string fileName = std::filesystem::path(c.relative).filename().string();
+    TOVDBPtr<IOVDBWrite> write = NewWrite();
+    ASSERT_EQ(write->SetPath(path.c_str()), 0);
+    write->SetTitle(L"lang");
+    const HRESULT result = write->Execute();
+    if (c.reason == nullptr) {
+      EXPECT_EQ(result, 0) << LastError();
+      EXPECT_EQ(write->Commit(), 0);
+      EXPECT_EQ(FileCount(fileName), 1);
+      continue;
+    }
+    EXPECT_EQ(result, OVDB_E_INVALIDARG);
+    const std::string error = LastError();
+    EXPECT_NE(error.find(std::string(c.reason) + ": " + sonvera::win32::WideToUtf8(path)), std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("no extension"), std::string::npos) << error;
+    EXPECT_EQ(FileCount(fileName), 0);
+  }
+
+  // A name given apart from its folder and root is held to the same limit.
+  MakeFile('D', "Lang/" + name255, "abc");
+  TOVDBPtr<IOVDBWrite> write = NewWrite();
+  write->SetRoot(L"D:\\");
+  write->SetDirectory(L"\\Lang\\");
+  write->SetFileName(sonvera::win32::Utf8ToWide(name255).c_str());
+  EXPECT_EQ(write->Execute(), OVDB_E_INVALIDARG);
+  EXPECT_NE(LastError().find("file name too long"), std::string::npos) << LastError();
+  EXPECT_EQ(FileCount(name255), 0);
+}
