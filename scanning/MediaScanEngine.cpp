@@ -8,6 +8,8 @@
 #include "appgui/BackgroundActivity.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "database/EngineLog.h"
+#include "database/Write.h"
 #include "foundation/OVThread.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
@@ -581,7 +583,10 @@ void CMediaScanEngine2::AfterMessage() {
     // are not offered for it.
     m_nAwaitingAnalysis = 0;
     m_queuedPaths.clear();
-    if (m_nBatchOwner == -1) ResetProgress();
+    if (m_nBatchOwner == -1) {
+      LogNotTaken();
+      ResetProgress();
+    }
   }
   m_wakeCv.notify_all();
 }
@@ -844,6 +849,7 @@ void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
 bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& path, DWORD options,
                                             CMediaScanMessage2* job, CFileInfo& record, CMSM_ScanFile* bulk,
                                             bool urgent) {
+  if (!CanHoldPath(path)) return false;
   CLibraryStoreBatch* batch = worker != nullptr ? BatchOf(*worker) : nullptr;
   COrvelFM* manager = COrvelFM::GetInstance();
   // Without a batch of our own the store goes through the library's own
@@ -877,6 +883,37 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
   }
   if (worker != nullptr) CommitBatchIfDue(*worker);
   return result;
+}
+
+bool CMediaScanEngine2::CanHoldPath(const OvString& path) {
+  const ovdba::ELocationFit fit = ovdba::CheckLocationFit(path);
+  if (fit == ovdba::ELocationFit::fits) return true;
+  ++m_nNotTaken[fit == ovdba::ELocationFit::nameTooLong ? ntNameTooLong : ntFolderTooLong];
+  ovdba::CLogEntry(3) << L"CMediaScanEngine2: file not taken into the library (" << ovdba::LocationFitText(fit)
+                      << L", more than " << ovdba::kMaxLocationText << L" characters): " << path;
+  return false;
+}
+
+LONG CMediaScanEngine2::GetNotTakenCount() const {
+  LONG count = 0;
+  for (const auto& reason : m_nNotTaken) count += reason.load();
+  return count;
+}
+
+void CMediaScanEngine2::LogNotTaken() {
+  LONG added[ntReasons] = {};
+  LONG total = 0;
+  for (int i = 0; i < ntReasons; ++i) {
+    const LONG now = m_nNotTaken[i].load();
+    added[i] = now - m_nNotTakenTold[i];
+    m_nNotTakenTold[i] = now;
+    total += added[i];
+  }
+  if (total == 0) return;
+  ovdba::CLogEntry(3) << L"CMediaScanEngine2: scan ended, " << total << L" file(s) not taken into the library ("
+                      << ovdba::LocationFitText(ovdba::ELocationFit::nameTooLong) << L": " << added[ntNameTooLong]
+                      << L", " << ovdba::LocationFitText(ovdba::ELocationFit::folderTooLong) << L": "
+                      << added[ntFolderTooLong] << L")";
 }
 
 bool CMediaScanEngine2::AfterStored(CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk,

@@ -85,6 +85,13 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   LONG GetCommitCount() const { return m_nCommits.load(); }
   // Loudness values measured and stored for scan-file items since start.
   LONG GetLoudnessStoredCount() const { return m_nLoudnessStored.load(); }
+  // Files found since start that the library cannot hold, by reason: a
+  // file name or a folder text longer than the library's columns take.
+  // Each is logged with its path and reason when found, and the end of a
+  // scan logs how many it did not take.
+  enum ENotTaken { ntNameTooLong, ntFolderTooLong, ntReasons };
+  LONG GetNotTakenCount() const;
+  LONG GetNotTakenCount(ENotTaken reason) const { return m_nNotTaken[reason].load(); }
 
   // The similarity analysis of a scan-file item's file (the program
   // installs its similarity technology's); without one the items end
@@ -164,6 +171,10 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   bool TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>& out);
   void OnMessageDone(CMediaScanMessage2& job);
   void AfterMessage();
+  // False for a path the library cannot hold (counted and logged).
+  bool CanHoldPath(const OvOSAL::OvString& path);
+  // Logs the files not taken since the last scan's end.
+  void LogNotTaken();
   void DiscardQueue();
   void SetWake();
   // Commits the worker's open library batch and gives up its hold on
@@ -262,6 +273,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<LONG> m_nStored{0};
   std::atomic<LONG> m_nCommits{0};
   std::atomic<LONG> m_nLoudnessStored{0};
+  std::atomic<LONG> m_nNotTaken[ntReasons]{};
+  // The counts up to the last scan's end (its summary tells the rest).
+  LONG m_nNotTakenTold[ntReasons]{};
   // The first library check of a run asks for obsolete analyses first.
   std::atomic<bool> m_bObsoleteCheckPending{true};
   std::atomic<ULONGLONG> m_nAwaitingAnalysis{0};

@@ -7,7 +7,8 @@ list(APPEND scanning_link_deps appgui)
 # The engine on a private Firebird server with a corpus of real encoders'
 # files (the engine's write tests' drive letters and schema).
 sonvera_tests(scanning_engine_tests ONE_PROCESS TIMEOUT 900
-  SOURCES tests/MediaScanEngineTest.cpp ${PROJECT_SOURCE_DIR}/database/tests/WriteTestSupport.cpp
+  SOURCES tests/MediaScanEngineTest.cpp tests/ScanNotTakenTest.cpp
+          ${PROJECT_SOURCE_DIR}/database/tests/WriteTestSupport.cpp
           ${PROJECT_SOURCE_DIR}/database/tests/SchemaTestSupport.cpp
   DEPS scanning database database_testing appgui)
 # A bounded fuzz run of the unfinished-jobs file under AddressSanitizer and
