@@ -19,6 +19,7 @@
 #include "database/detail/WriteSupport.h"
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
+#include "platform/win32/files/Volumes.h"
 #include "platform/win32/system/Time.h"
 #include "scanning/OrvelFM.h"
 
@@ -354,7 +355,43 @@ void StoreDateAndTempo(IOVDBWrite& write, const CFileInfo& record, DWORD filled)
 
 }  // namespace
 
+bool CLibraryFileInfo::IsKeptInLibrary(const CFileInfo& record) {
+  const UINT type = record.GetFileType();
+  switch (type) {
+    case 0: case 1: case 14: case 15: case 22: case 25: case 28: case 33: case 35:
+      return false;
+    default:
+      if (type >= 39) return false;
+      break;
+  }
+  const OvOSAL::OvPath& path = record.GetPath();
+  if (path.IsURL()) return false;
+  UINT driveType = DRIVE_REMOTE;
+  if (!path.IsUNC()) {
+    // A drive found of a kept kind is not asked again on this thread (the
+    // scan stores its files one after the other); any other answer is
+    // asked again.
+    thread_local int keptDrive = -1;
+    thread_local UINT keptType = DRIVE_UNKNOWN;
+    const int drive = path.GetDriveNumber();
+    if (drive < 0 || drive > 25) return false;
+    if (drive == keptDrive) {
+      driveType = keptType;
+    } else {
+      const wchar_t root[] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\', 0};
+      driveType = GetDriveTypeW(root);
+      if (driveType >= DRIVE_REMOVABLE && driveType <= DRIVE_CDROM) {
+        keptDrive = drive;
+        keptType = driveType;
+      }
+    }
+  }
+  return driveType >= DRIVE_REMOVABLE && driveType <= DRIVE_CDROM;
+}
+
 bool CLibraryFileInfo::SetScannedValues(IOVDBWrite& write, CFileInfo& record) {
+  // What the library does not keep, and a file of size 0, get no row.
+  if (!IsKeptInLibrary(record) || record.GetFileSize() == 0) return false;
   const OvOSAL::OvString path = record.GetPath().ToString();
   if (write.SetPath(path) != 0) return false;
   write.SetFilesize(static_cast<LONGLONG>(record.GetFileSize()));

@@ -143,6 +143,11 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // without regard to case). False with `known` false when it could not be
   // asked.
   bool HasFilesBelow(const wchar_t* folder, bool& known);
+  // Whether the library keeps records of this kind at this place: not for
+  // the types it has no rows for (none, unknown, folders, streams, devices
+  // and the types 14, 15, 28 and 39 and above), nor for a place other than
+  // a removable, fixed, network or CD drive, nor for a URL.
+  static bool IsKeptInLibrary(const CFileInfo& record);
   // The same for the media records' users (the lists).
   bool BeginFolderRead(const wchar_t* folder) override { return PrefetchFolder(folder); }
   void EndFolderRead() override { ClearFolderCache(); }

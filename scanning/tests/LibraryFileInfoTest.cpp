@@ -294,8 +294,13 @@ TEST(LibraryFileInfo, QueuedRecordsGetTheirIdsAtTheFlushAndFailuresAreReported) 
   struct Entry {
     const char* name;
     bool onDisk;
+    UINT type;  // as the scan's read gives it
   };
-  const Entry entries[] = {{"a.mp3", true}, {"b.ogg", true}, {"ghost.mp3", false}, {"c.flac", true}, {"d.mp3", true}};
+  const Entry entries[] = {{"a.mp3", true, CFileInfo::eTypeMp3},
+                           {"b.ogg", true, CFileInfo::eTypeOgg},
+                           {"ghost.mp3", false, CFileInfo::eTypeMp3},
+                           {"c.flac", true, CFileInfo::eTypeFlac},
+                           {"d.mp3", true, CFileInfo::eTypeMp3}};
   auto store = [&](const std::string& folder, bool queued, std::vector<int>& ids, std::vector<int>& answers) {
     CLibraryStoreBatch batch(library);
     batch.SetQueued(queued);
@@ -309,6 +314,7 @@ TEST(LibraryFileInfo, QueuedRecordsGetTheirIdsAtTheFlushAndFailuresAreReported) 
       for (wchar_t& c : path)
         if (c == L'/') c = L'\\';
       record.SetPathText(path.c_str());
+      record.SetFileType(e.type);
       record.SetFileSize(1000 + index);
       FILETIME modified{static_cast<DWORD>(100000 + index), 30000000};
       record.SetModified(modified);

@@ -164,3 +164,38 @@ TEST(MediaScanEngineLimits, FilesTheLibraryCannotHoldAreCountedAndNamedWithTheir
   EXPECT_EQ(0u, ovdba::schematest::Occurrences(log, "no extension"));
   EXPECT_EQ(0u, ovdba::schematest::Occurrences(log, "string right truncation"));
 }
+
+// What the library does not keep gets no row: a file of size 0 named like
+// media, files of a type the library has no use for (a .nfo, a file
+// without extension) and the AppleDouble companions in __MACOSX, which
+// carry a media file's name and extension but no media.
+TEST(MediaScanEngineLimits, EmptyUnknownAndAppleDoubleFilesGetNoRows) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  const std::string root = "Behalten";
+  fs::remove_all(HostPath('D', root));
+  MakeFolder('D', root + "/__MACOSX");
+  const std::string folder = HostPath('D', root);
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", folder + "/behalten.wav", "synth", "0.2",
+                        "sine", "440"})
+                   .exitCode);
+  MakeFile('D', root + "/leer.mp3", "");
+  MakeFile('D', root + "/leer.wav", "");
+  MakeFile('D', root + "/info.nfo", "Release notes\r\n");
+  MakeFile('D', root + "/ohne-endung", "text");
+  // An AppleDouble header: magic 0x00051607, version 2, filler, no entries.
+  MakeFile('D', root + "/__MACOSX/._behalten.mp3",
+           std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + std::string(18, '\0'));
+
+  const std::string dir = sonvera::testing::TestRoot() + "/scanengine-kept";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath(root).c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(1, IsqlCount("behalten.wav"));
+  for (const char* name : {"leer.mp3", "leer.wav", "info.nfo", "ohne-endung", "._behalten.mp3"})
+    EXPECT_EQ(0, IsqlCount(name)) << name;
+  EXPECT_EQ(1, engine->GetStoredCount());
+}
