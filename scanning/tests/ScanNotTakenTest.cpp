@@ -8,8 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/tests/SchemaTestSupport.h"
@@ -50,24 +60,30 @@ std::string Mapped(const std::string& host) {
   return out;
 }
 
-// The number of library rows of a file name, counted by isql-fb.
-int IsqlCount(const std::string& fileName) {
+// The sizes of the library rows of a file name, read by isql-fb.
+std::vector<long long> IsqlSizes(const std::string& fileName) {
   const std::string sql =
       "SET HEADING OFF;\n"
-      "SELECT '#' || COUNT(*) || '#' FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID\n"
+      "SELECT '#' || f.C_Filesize || '#' FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID\n"
       " WHERE n.C_Filename = '" + fileName + "';\n";
   const std::string out = ovdba::schematest::RunIsql(Library::Get().db->DatabaseName(), sql);
-  const size_t at = out.find('#');
-  const size_t end = at == std::string::npos ? at : out.find('#', at + 1);
-  if (end == std::string::npos) return -1;
-  return std::stoi(out.substr(at + 1, end - at - 1));
+  std::vector<long long> sizes;
+  for (size_t at = out.find('#'); at != std::string::npos; at = out.find('#', at)) {
+    const size_t end = out.find('#', at + 1);
+    if (end == std::string::npos) break;
+    sizes.push_back(std::stoll(out.substr(at + 1, end - at - 1)));
+    at = end + 1;
+  }
+  return sizes;
 }
+
+int IsqlCount(const std::string& fileName) { return static_cast<int>(IsqlSizes(fileName).size()); }
 
 class EngineScope {
  public:
-  explicit EngineScope(const std::string& jobsFile) : m_library(Library::Get().access) {
+  explicit EngineScope(const std::string& jobsFile, int workers = 3) : m_library(Library::Get().access) {
     SetFileInfoLibrary(&m_library);
-    CMediaScanEngine2::SetWorkerCountForTesting(3);
+    CMediaScanEngine2::SetWorkerCountForTesting(workers);
     const std::string mapped = Mapped(jobsFile);
     CMediaScanEngine2::SetUnfinishedJobsPathForTesting(std::wstring(mapped.begin(), mapped.end()).c_str());
   }
@@ -198,4 +214,204 @@ TEST(MediaScanEngineLimits, EmptyUnknownAndAppleDoubleFilesGetNoRows) {
   for (const char* name : {"leer.mp3", "leer.wav", "info.nfo", "ohne-endung", "._behalten.mp3"})
     EXPECT_EQ(0, IsqlCount(name)) << name;
   EXPECT_EQ(1, engine->GetStoredCount());
+}
+
+namespace {
+
+// The names of the files opened in watched folders (inotify IN_OPEN).
+class OpenedNames {
+ public:
+  OpenedNames() : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~OpenedNames() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  bool Watch(const std::string& folder) {
+    const int watch = inotify_add_watch(m_fd, folder.c_str(), IN_OPEN);
+    if (watch < 0) return false;
+    m_folders[watch] = folder;
+    return true;
+  }
+  // Waits up to `milliseconds` for an open; true when one came.
+  bool WaitForOpen(int milliseconds) {
+    pollfd p{m_fd, POLLIN, 0};
+    return poll(&p, 1, milliseconds) > 0;
+  }
+  // The host paths opened since the watch began (queued events read now).
+  const std::set<std::string>& Take() {
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && (event->mask & IN_ISDIR) == 0)
+          m_opened.insert(m_folders[event->wd] + "/" + event->name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return m_opened;
+  }
+
+ private:
+  int m_fd;
+  std::map<int, std::string> m_folders;
+  std::set<std::string> m_opened;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Files and folders that change between the scan's listing and its open of
+// a file: the scan is held (its workers stand still) right after its first
+// open in the folder, then of the files it has not opened yet one is
+// replaced by another, one removed, one grown and one cut short, and a
+// folder it has not read yet is removed with its files. The scan then ends,
+// and the library holds each file that is there once, with the size it has
+// now, and none that went away.
+TEST(MediaScanEngineLimits, FilesAndFoldersChangedBetweenListingAndOpenEndWithAClearResult) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  const std::string root = "Wandel";
+  fs::remove_all(HostPath('D', root));
+  MakeFolder('D', root + "/A");
+  MakeFolder('D', root + "/B/B1");
+  const std::string a = HostPath('D', root + "/A");
+  const std::string b = HostPath('D', root + "/B");
+  const std::string tone = HostPath('D', root + "-ton.wav");
+  const std::string longer = HostPath('D', root + "-lang.wav");
+  for (const auto& [path, seconds] : {std::pair{tone, "0.3"}, std::pair{longer, "0.7"}})
+    ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", seconds, "sine", "440"})
+                     .exitCode);
+  std::vector<std::string> files;
+  for (int i = 0; i < 8; ++i) {
+    files.push_back(a + "/a" + std::to_string(i) + ".wav");
+    fs::copy_file(tone, files.back());
+  }
+  fs::copy_file(tone, b + "/b0.wav");
+  fs::copy_file(tone, b + "/B1/b1.wav");
+
+  OpenedNames opened;
+  ASSERT_TRUE(opened.Watch(a));
+  ASSERT_TRUE(opened.Watch(b));
+  ASSERT_TRUE(opened.Watch(b + "/B1"));
+  const std::string dir = sonvera::testing::TestRoot() + "/scanengine-changes";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini", 2);
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath(root).c_str(), 0x01, false));
+  bool held = false;
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !held && std::chrono::steady_clock::now() < end;) {
+    if (!opened.WaitForOpen(100)) continue;
+    for (const std::string& path : opened.Take())
+      if (path.rfind(a + "/", 0) == 0) held = true;
+  }
+  ASSERT_TRUE(held) << "the scan opened no file of " << a;
+  ASSERT_TRUE(engine->ApplyActivityLevel(0, 20000));
+  const std::set<std::string> before = opened.Take();
+
+  // What the scan has not opened yet changes.
+  std::vector<std::string> waiting;
+  for (const std::string& file : files)
+    if (before.count(file) == 0) waiting.push_back(file);
+  ASSERT_GE(waiting.size(), 4u) << "the scan went on past its hold";
+  const std::string& replaced = waiting[0];
+  const std::string& removed = waiting[1];
+  const std::string& grown = waiting[2];
+  const std::string& shortened = waiting[3];
+  fs::copy_file(longer, replaced + ".neu");
+  fs::rename(replaced + ".neu", replaced);
+  fs::remove(removed);
+  std::ofstream(grown, std::ios::app | std::ios::binary) << std::string(40000, '\0');
+  fs::resize_file(shortened, fs::file_size(shortened) / 2);
+  const bool folderRead = before.count(b + "/b0.wav") > 0 || before.count(b + "/B1/b1.wav") > 0;
+  fs::remove_all(b);
+
+  ASSERT_TRUE(engine->ApplyActivityLevel(2, 10000));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  for (const std::string& file : files) {
+    const std::string name = fs::path(file).filename().string();
+    const std::vector<long long> sizes = IsqlSizes(name);
+    if (file == removed) {
+      EXPECT_TRUE(sizes.empty()) << name << " was removed before its open";
+      continue;
+    }
+    ASSERT_EQ(1u, sizes.size()) << name;
+    EXPECT_EQ(static_cast<long long>(fs::file_size(file)), sizes[0]) << name;
+  }
+  EXPECT_EQ(folderRead ? 1 : 0, IsqlCount("b0.wav"));
+  EXPECT_EQ(folderRead ? 1 : 0, IsqlCount("b1.wav"));
+  fs::remove(tone);
+  fs::remove(longer);
+}
+
+// Files that change while the scan reads them: one grows all the time and
+// one is cut short and written again over and over, until the scan ends.
+// The scan ends while they go on changing (a read bounded by the file's
+// size, not by its end), and each has one row with a size it had.
+TEST(MediaScanEngineLimits, FilesChangingWhileTheyAreReadEndTheScan) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  if (RunTool({"sh", "-c", "command -v lame"}).exitCode != 0) GTEST_SKIP() << "lame missing";
+  const std::string root = "Fluss";
+  fs::remove_all(HostPath('D', root));
+  MakeFolder('D', root);
+  const std::string folder = HostPath('D', root);
+  const std::string wav = folder + "-ton.wav";
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"}).exitCode);
+  // Without the Info frame: the play length is found by the frames.
+  const std::string growing = folder + "/waechst.mp3";
+  const std::string shrinking = folder + "/schrumpft.mp3";
+  ASSERT_EQ(0, RunTool({"lame", "--quiet", "-t", "--nohist", wav, growing}).exitCode);
+  fs::remove(wav);
+  fs::copy_file(growing, shrinking);
+  const std::string frames = ReadAll(growing);
+  const long long initial = static_cast<long long>(frames.size());
+
+  // At most about 160 MB in 12 s: the scan must end long before.
+  std::atomic<bool> stop{false};
+  std::atomic<long long> grownTo{initial};
+  std::thread writer([&] {
+    std::ofstream out(growing, std::ios::app | std::ios::binary);
+    for (int i = 0; i < 12000 && !stop; ++i) {
+      out.write(frames.data() + 0, static_cast<std::streamsize>(frames.size()));
+      out.flush();
+      grownTo += static_cast<long long>(frames.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::thread cutter([&] {
+    for (int i = 0; i < 100000 && !stop; ++i) {
+      // Never empty: cut to a third, then written whole over it in place.
+      fs::resize_file(shrinking, frames.size() / 3);
+      std::fstream(shrinking, std::ios::in | std::ios::out | std::ios::binary) << frames;
+    }
+  });
+
+  const std::string dir = sonvera::testing::TestRoot() + "/scanengine-flux";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  bool idle = false;
+  {
+    EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+    CMediaScanEngine2* engine = scope.Engine();
+    if (engine != nullptr && engine->AddFolderCheck(DrivePath(root).c_str(), 0x01, false))
+      idle = engine->WaitUntilIdle(8000);
+    stop = true;
+    writer.join();
+    cutter.join();
+  }
+  EXPECT_TRUE(idle) << "the scan did not end while the files changed";
+  const std::vector<long long> grownSizes = IsqlSizes("waechst.mp3");
+  ASSERT_EQ(1u, grownSizes.size());
+  EXPECT_GE(grownSizes[0], initial);
+  EXPECT_LE(grownSizes[0], grownTo.load());
+  const std::vector<long long> cutSizes = IsqlSizes("schrumpft.mp3");
+  ASSERT_EQ(1u, cutSizes.size());
+  EXPECT_GT(cutSizes[0], 0);
+  EXPECT_LE(cutSizes[0], initial);
+  fs::remove_all(folder);
 }
