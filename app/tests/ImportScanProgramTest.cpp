@@ -156,3 +156,74 @@ TEST(ImportScanProgram, AWatchedFolderTakesInAFileCopiedWhileTheProgramRuns) {
   EXPECT_EQ(1, CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Directory WHERE C_Directory LIKE "
                                  "'%\\Beobachtet\\' AND BIN_AND(C_DirectoryFlags, 65536) <> 0;\n"));
 }
+
+namespace {
+
+// The text of the engine log (Database.log, UTF-8) below `home`.
+std::string DatabaseLog(const std::string& home) {
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    if (entry.path().filename() == "Database.log") {
+      std::ifstream in(entry.path(), std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+  return std::string();
+}
+
+}  // namespace
+
+// A folder with a file whose name of 255 characters and one whose folder
+// text of 100 folders are longer than the library takes: "Musik
+// importieren..." stores the ordinary files, and the log names each of the
+// others with its reason and tells at the scan's end how many it did not
+// take.
+TEST(ImportScanProgram, MusikImportierenNamesTheFilesTheLibraryCannotHold) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "isql-fb"}));
+  const std::string home = apptest::FreshHome("program-importlimits");
+  ASSERT_EQ(0u, RunAndClose(home));
+
+  const std::string folder = home + "/Grenzfaelle";
+  std::string deep = folder;
+  for (int i = 0; i < 100; ++i) deep += "/ebene";
+  fs::create_directories(deep);
+  const std::string longName = std::string(251, 'l') + ".wav";
+  const std::vector<std::string> ordinary = {folder + "/kurz.wav", folder + "/ebene/auch kurz.wav"};
+  const std::vector<std::string> refused = {folder + "/" + longName, deep + "/tief.wav"};
+  for (const std::string& path : ordinary)
+    ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", "0.3", "sine", "440"})
+                     .exitCode);
+  for (const std::string& path : refused) fs::copy_file(ordinary[0], path);
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
+  sonvera::testing::XTopLevel frame;
+  ASSERT_TRUE(WaitForTopLevel("Musik importieren", true, 30, 0, &frame)) << "the scan page did not open";
+  const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
+  RunTool({"xdotool", "type", "--delay", "20", typed});
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  const std::string summary =
+      "scan ended, 2 file(s) not taken into the library (file name too long: 1, folder text too long: 1)";
+  for (int i = 0; i < 600 && DatabaseLog(home).find(summary) == std::string::npos; ++i) Sleep(100);
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("import-scan-limits.png")});
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, Finish(process));
+
+  const std::string log = DatabaseLog(home);
+  EXPECT_NE(log.find(summary), std::string::npos) << log.substr(0, 4000);
+  const char* reasons[] = {"file name too long", "folder text too long"};
+  for (size_t i = 0; i < refused.size(); ++i) {
+    const std::string line = std::string(reasons[i]) + ", more than 252 characters): " +
+                             sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(refused[i])) + "\n";
+    EXPECT_NE(log.find(line), std::string::npos) << reasons[i];
+  }
+  EXPECT_EQ(log.find("no extension"), std::string::npos);
+  EXPECT_EQ(log.find("string right truncation"), std::string::npos);
+  EXPECT_EQ(2, LibraryRows(home, {"kurz.wav", "auch kurz.wav"}));
+  EXPECT_EQ(0, LibraryRows(home, {longName, "tief.wav"}));
+}
