@@ -219,6 +219,15 @@ Canvas ButtonStrip(int cellW, int cellH) {
   return c;
 }
 
+// One state's cell of the button strip (1 pressed, 2 disabled, 3 mouse
+// over): a button cuts every state picture at the same placement, so each
+// state other than the normal one comes as a picture of its own.
+Canvas ButtonCell(int cellW, int cellH, int state) {
+  Canvas c(cellW, cellH, kPalette.key);
+  c.Blit(ButtonStrip(cellW, cellH), -state * cellW, 0);
+  return c;
+}
+
 // Check boxes: eight 16x16 cells, unchecked then checked for each state.
 // The buttons draw these pictures as they are, so the surroundings are
 // transparent by alpha rather than a key colour.
@@ -820,6 +829,9 @@ struct Picture {
 
 const Picture kPictures[] = {
     {"Button.bmp", Kind::Bmp24, [] { return ButtonStrip(80, 24); }},
+    {"ButtonPressed.bmp", Kind::Bmp24, [] { return ButtonCell(80, 24, 1); }},
+    {"ButtonDisabled.bmp", Kind::Bmp24, [] { return ButtonCell(80, 24, 2); }},
+    {"ButtonHover.bmp", Kind::Bmp24, [] { return ButtonCell(80, 24, 3); }},
     {"RatingStars.bmp", Kind::Bmp24, RatingStrip},
     {"KavrelInformation.bmp", Kind::Bmp24, KavrelInformationStrip},
     {"CheckBox.png", Kind::Png, [] { return CheckStrip(false); }},
