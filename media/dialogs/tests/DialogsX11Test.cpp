@@ -33,6 +33,8 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
+#include "skin/controls/Static.h"
+#include "skin/controls/StaticLook.h"
 
 namespace {
 
@@ -109,6 +111,44 @@ bool ClickButton(HWND button) {
   if (!sonvera::testing::XLeftButton(true)) return false;
   Pump(100);
   return sonvera::testing::XLeftButton(false);
+}
+
+// The visible skinned labels under a window whose text needs more room than
+// the label gives it (measured with the label's own font and format inside
+// its text margins): such a label shows its text cut at its edge.
+std::vector<std::wstring> LabelsCutAtTheirEdge(HWND root) {
+  std::vector<std::wstring> cut;
+  struct Walk {
+    std::vector<std::wstring>* cut;
+    static BOOL CALLBACK Each(HWND window, LPARAM data) {
+      auto* walk = reinterpret_cast<Walk*>(data);
+      auto* label = dynamic_cast<COV_Static*>(CWnd::FromHandlePermanent(window));
+      if (label == nullptr || !::IsWindowVisible(window) || label->GetLook() == nullptr) return TRUE;
+      const std::wstring text = static_cast<const wchar_t*>(label->GetText());
+      if (text.empty()) return TRUE;
+      RECT client{};
+      ::GetClientRect(window, &client);
+      const COVRect<int> offset = label->GetLook()->GetTextOffset();
+      const int width = client.right - offset.left - offset.right;
+      const int height = client.bottom - offset.top - offset.bottom;
+      UINT format = label->GetLook()->GetTextFormat();
+      if (format == 0xFFFFFFFFu) format = DT_SINGLELINE;
+      HDC dc = ::GetDC(window);
+      COVFontPtr font = label->GetLook()->GetFont();
+      HGDIOBJ old = font && font->GetSafeHandle() ? ::SelectObject(dc, font->GetSafeHandle()) : nullptr;
+      RECT need{0, 0, width, 0};
+      ::DrawTextW(dc, text.c_str(), -1, &need, (format & ~static_cast<UINT>(DT_VCENTER | DT_BOTTOM)) | DT_CALCRECT);
+      if (old != nullptr) ::SelectObject(dc, old);
+      ::ReleaseDC(window, dc);
+      if (need.right - need.left > width || need.bottom - need.top > height)
+        walk->cut->push_back(text + L" (" + std::to_wstring(need.right - need.left) + L"x" +
+                             std::to_wstring(need.bottom - need.top) + L" in " + std::to_wstring(width) + L"x" +
+                             std::to_wstring(height) + L")");
+      return TRUE;
+    }
+  } walk{&cut};
+  ::EnumChildWindows(root, &Walk::Each, reinterpret_cast<LPARAM>(&walk));
+  return cut;
 }
 
 void Save(HWND window, const std::string& name) {
@@ -417,6 +457,7 @@ TEST(MediaDialogsX11, PropertiesDialogsAndFileDataPageUnderXvfb) {
     HWND page = dialog.GetID3Page().GetSafeHwnd();
     ASSERT_TRUE(TypeInto(::GetDlgItem(page, CMultiInfoPage::IDC_SONGTITLE), "Neu"));
     Save(dialog.GetSafeHwnd(), "file-info-contents.png");
+    EXPECT_EQ(LabelsCutAtTheirEdge(dialog.GetSafeHwnd()), std::vector<std::wstring>{}) << "file-info-contents.png";
     HWND tabs = ::GetDlgItem(dialog.GetSafeHwnd(), CFileInfoDlgEx::IDC_TAB);
     const char* names[] = {"file-info-contents.png", "file-info-general.png", "file-info-id3-1.png",
                            "file-info-id3-2.png"};
@@ -428,6 +469,7 @@ TEST(MediaDialogsX11, PropertiesDialogsAndFileDataPageUnderXvfb) {
       ASSERT_TRUE(XClickAt((item.left + item.right) / 2, (item.top + item.bottom) / 2));
       ASSERT_TRUE(PumpUntil([&] { return dialog.GetSelectedTab() == params[i]; })) << names[i];
       Save(dialog.GetSafeHwnd(), names[i]);
+      EXPECT_EQ(LabelsCutAtTheirEdge(dialog.GetSafeHwnd()), std::vector<std::wstring>{}) << names[i];
     }
     EXPECT_EQ(TextOf(::GetDlgItem(dialog.GetCommonPage().GetSafeHwnd(), CCommonFileInfoPage::IDC_FILE_SIZE)),
               L"3,52 MB (3690496 Bytes)");

@@ -841,4 +841,32 @@ TEST_F(SkinEditDefaultSkin, DefaultTemplateDrawsFieldColourTextAndFrame) {
   EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(parent.m_hWnd, sonvera::testing::ScreenshotPath("edit-default-skin.png")));
 }
 
+// The dialogs' one-line fields are 20 to 22 pixels high: inside the frame
+// a whole line of the field's font fits, descenders included.
+TEST_F(SkinEditDefaultSkin, DefaultTemplateLeavesAWholeLineOfItsFontInsideTheFrame) {
+  const auto* record = file->FindRecord<COVEditTemplate>(L"DefaultEdit");
+  ASSERT_NE(record, nullptr);
+  for (int height : {20, 22}) {
+    SCOPED_TRACE(height);
+    COVDesignerApplyInfo info;
+    info.options = OVE_OPT_CREATE | OVE_OPT_MOVEWINDOW;
+    info.position = RECT{20, 20, 180, 20 + height};
+    info.style = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+    ASSERT_TRUE(edit.ApplyDesignerTemplate(&parent, kId, const_cast<COVEditTemplate*>(record), info));
+    HDC dc = ::GetDC(edit.m_hWnd);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(edit.SendMessage(WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    ASSERT_TRUE(::GetTextMetricsW(dc, &metrics));
+    ::SelectObject(dc, old);
+    ::ReleaseDC(edit.m_hWnd, dc);
+    RECT client{};
+    edit.GetClientRect(&client);
+    EXPECT_GE(client.bottom - client.top, metrics.tmHeight);
+    RECT text{};
+    edit.SendMessage(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+    EXPECT_GE(client.bottom, text.bottom) << "the text's line ends below the field";
+    edit.DestroyWindow();
+  }
+}
+
 }  // namespace
