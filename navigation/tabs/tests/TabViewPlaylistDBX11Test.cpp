@@ -5,6 +5,8 @@
 // panel's text in a wide and a narrow page, its box measured by ImageMagick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -213,6 +215,29 @@ bool TextBox(const std::string& png, const RECT& area, int* width, int* height, 
   return std::sscanf(run.out.c_str(), "%d %d %d", width, height, left) == 3 && *width > 1;
 }
 
+// The colour (red, green, blue) of one pixel of a picture.
+bool PixelOf(const std::string& png, int x, int y, int rgb[3]) {
+  const auto run = sonvera::testing::RunTool({"convert", png + "[1x1+" + std::to_string(x) + "+" + std::to_string(y) + "]",
+                                             "-format", "%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]",
+                                             "info:"});
+  return run.exitCode == 0 && std::sscanf(run.out.c_str(), "%d %d %d", &rgb[0], &rgb[1], &rgb[2]) == 3;
+}
+
+// The contrast ratio of two colours (relative luminance, as for readable text).
+double Contrast(const int a[3], const int b[3]) {
+  auto luminance = [](const int c[3]) {
+    double l = 0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      const double v = c[i] / 255.0;
+      l += weight[i] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return l;
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 TEST(TabViewPlaylistDBX11, TheEmptyPanelsTextWrapsAtTheWidthOfANarrowPage) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
@@ -249,6 +274,7 @@ TEST(TabViewPlaylistDBX11, TheEmptyPanelsTextWrapsAtTheWidthOfANarrowPage) {
   struct Seen {
     int width = 0, height = 0, left = 0, panelWidth = 0;
     RECT text{};  // the text's static in the panel
+    int backdrop[3] = {-1, -1, -1};  // the colour under the text, in its static's last row
   };
   auto shoot = [&](int pageWidth, const char* name) {
     Seen seen;
@@ -266,6 +292,7 @@ TEST(TabViewPlaylistDBX11, TheEmptyPanelsTextWrapsAtTheWidthOfANarrowPage) {
     ::GetWindowRect(texts->Text().GetSafeHwnd(), &seen.text);
     // The picture is the frame's, which stands at the screen's origin.
     EXPECT_TRUE(TextBox(png, seen.text, &seen.width, &seen.height, &seen.left)) << "no panel text in " << png;
+    EXPECT_TRUE(PixelOf(png, seen.text.right - 3, seen.text.bottom - 2, seen.backdrop)) << png;
     ::MapWindowPoints(nullptr, panel->GetSafeHwnd(), reinterpret_cast<POINT*>(&seen.text), 2);
     return seen;
   };
@@ -287,6 +314,10 @@ TEST(TabViewPlaylistDBX11, TheEmptyPanelsTextWrapsAtTheWidthOfANarrowPage) {
   EXPECT_GT(narrow.width * 10, textWidth * 6) << narrow.width << " of " << textWidth;
   EXPECT_LT(narrow.height, wide.height * 4) << narrow.height << " against " << wide.height;
   // Wide again: the lines are as long as before.
+  // The text's colour (#465050) reads on what the panel puts under it.
+  const int text[3] = {0x46, 0x50, 0x50};
+  EXPECT_GE(Contrast(text, wide.backdrop), 4.5)
+      << "text on " << wide.backdrop[0] << "," << wide.backdrop[1] << "," << wide.backdrop[2];
   const Seen again = shoot(900, "playlist-db-empty-wide-again.png");
   EXPECT_EQ(again.width, wide.width);
   EXPECT_EQ(again.height, wide.height);
