@@ -82,9 +82,11 @@ const ClassCase kClasses[] = {
        std::vector<Need> needs;
        const auto* button = Record<COVButtonTemplate>(f, L"DefaultButton");
        if (!button) return {};
-       // Push buttons: four states in one strip.
-       for (const COV_DIB* dib : {button->standard, button->pressed, button->disabled, button->hilite})
-         needs.push_back({"button state strip", dib, button->placement, 4});
+       // Push buttons: the strip of the four states for the normal state,
+       // one cell of its own for each other state.
+       needs.push_back({"button state strip", button->standard, button->placement, 4});
+       for (const COV_DIB* dib : {button->pressed, button->disabled, button->hilite})
+         needs.push_back({"button state", dib, button->placement, 1});
        for (const wchar_t* name : {L"DefaultCheckBox", L"DefaultRadio"}) {
          const auto* r = Record<COVButtonTemplate>(f, name);
          if (!r) return {};
