@@ -1,7 +1,10 @@
 #pragma once
 // CFormatXSPF: playlists in XSPF version 1 (".xspf"): the shared core of
 // the element framework and the track duration in milliseconds. Locations
-// are written as URIs (paths as "file:" URIs) and read back as paths.
+// are written as URIs (paths as "file:" URIs) and read back as paths; a
+// relative location is taken relative to the playlist's own folder.
+
+#include <string>
 
 #include "playlists/FormatOvBase.h"
 
@@ -9,15 +12,19 @@ namespace OvPlaylist {
 
 class CFormatXSPF : public CFormatOvBase {
  public:
-  // The track's location element: a "file:" URI becomes a path again.
+  // The track's location element: a "file:" URI becomes a path again; a
+  // relative reference is resolved against `base` (the playlist's folder,
+  // ending in a backslash; empty leaves it as it stands).
   class CLocation : public CTagSimple {
    public:
     CLocation() : CTagSimple(L"location", L"") {}
     void SetItem(CItem* item) { m_pItem = item; }
+    void SetBase(const std::wstring& base) { m_Base = base; }
     BOOL OnEndElement(const OvOSAL::OvString& localName) override;
 
    private:
     CItem* m_pItem = nullptr;
+    std::wstring m_Base;
   };
 
   // Milliseconds to and from the item's 100-ns length.
@@ -42,6 +49,7 @@ class CFormatXSPF : public CFormatOvBase {
 
   class CTrack : public CTrackBase {
    public:
+    explicit CTrack(const std::wstring& base = std::wstring()) { m_Location.SetBase(base); }
     IMsXmlElement* CreateChild(const OvOSAL::OvString& name) override;
     bool WriteChildren() override;
 
@@ -56,25 +64,29 @@ class CFormatXSPF : public CFormatOvBase {
 
   class CTrackList : public CTrackListBase {
    public:
-    explicit CTrackList(CPlaylist& document);
+    explicit CTrackList(CPlaylist& document, const std::wstring& base = std::wstring());
     IMsXmlElement* CreateChild(const OvOSAL::OvString& name) override;
 
    protected:
-    std::unique_ptr<CTrackBase> NewTrack() const override { return std::make_unique<CTrack>(); }
+    std::unique_ptr<CTrackBase> NewTrack() const override { return std::make_unique<CTrack>(m_Base); }
 
    private:
+    std::wstring m_Base;
     CSkipped m_Skipped;
   };
 
   class CDocumentRoot : public CDocumentRootBase {
    public:
-    explicit CDocumentRoot(CPlaylist& document);
+    explicit CDocumentRoot(CPlaylist& document, const std::wstring& base = std::wstring());
     IMsXmlElement* CreateChild(const OvOSAL::OvString& name) override;
 
    protected:
-    std::unique_ptr<CTrackListBase> NewTrackList() const override { return std::make_unique<CTrackList>(m_Document); }
+    std::unique_ptr<CTrackListBase> NewTrackList() const override {
+      return std::make_unique<CTrackList>(m_Document, m_Base);
+    }
 
    private:
+    std::wstring m_Base;
     CSkipped m_Skipped;
   };
 

@@ -73,14 +73,19 @@ void Fill(CPlaylist& doc) {
   doc.AddItem(web, -1);
 }
 
-void ExpectSameCore(CPlaylist& a, CPlaylist& b, bool lengthsToTheMillisecond) {
+// `relativeBase` is the folder a relative location of `a` is expected under
+// in `b` (empty: as it stands).
+void ExpectSameCore(CPlaylist& a, CPlaylist& b, bool lengthsToTheMillisecond,
+                    const std::wstring& relativeBase = std::wstring()) {
   ASSERT_EQ(a.GetCount(), b.GetCount());
   EXPECT_EQ(W(a.GetTitle()), W(b.GetTitle()));
   EXPECT_EQ(W(a.GetCreator()), W(b.GetCreator()));
   for (int i = 0; i < a.GetCount(); ++i) {
     CItem x = a.GetItem(i);
     CItem y = b.GetItem(i);
-    EXPECT_EQ(Loc(x), Loc(y)) << i;
+    const std::wstring loc = Loc(x);
+    const bool relative = !loc.empty() && loc[0] != L'\\' && loc.find(L':') == std::wstring::npos;
+    EXPECT_EQ(relative ? relativeBase + loc : loc, Loc(y)) << i;
     EXPECT_EQ(x.HasTitle(), y.HasTitle()) << i;
     EXPECT_EQ(W(x.GetTitle()), W(y.GetTitle())) << i;
     EXPECT_EQ(x.HasArtist(), y.HasArtist()) << i;
@@ -381,7 +386,7 @@ TEST(FormatXSPF, RoundTripPassesTheSchemaAndPython) {
   CPlaylist back;
   ASSERT_TRUE(back.Load(WinPath(name).c_str(), CPlaylist::eFormatXSPF));
   EXPECT_EQ(back.GetVersion(), 0);
-  ExpectSameCore(doc, back, true);
+  ExpectSameCore(doc, back, true, WinPath("") + L"\\");
   EXPECT_EQ(back.GetItem(0).GetLength(), 2463210000LL);
   EXPECT_TRUE(W(back.GetDatabaseId()).empty());  // not carried by XSPF
 }
@@ -407,7 +412,7 @@ TEST(FormatXSPF, UnknownElementsAreSkippedWithWhatTheyHold) {
   EXPECT_EQ(Loc(a), L"Z:\\a b.mp3");
   EXPECT_EQ(Loc(doc.GetItem(2)), L"\\home\\u\\\u00e4.ogg");
   EXPECT_EQ(Loc(doc.GetItem(3)), L"C:\\x.wav");
-  EXPECT_EQ(Loc(doc.GetItem(4)), L"sub dir\\y.mp3");
+  EXPECT_EQ(Loc(doc.GetItem(4)), WinPath("sub dir/y.mp3"));
   EXPECT_EQ(a.GetLength(), 15000000);
   EXPECT_FALSE(a.HasTitle());
   EXPECT_EQ(Loc(doc.GetItem(1)), L"Z:\\raw path\\100%.mp3");  // raw paths are read as they stand
@@ -465,6 +470,43 @@ TEST(FormatXSPF, DurationsPastTheRangeEndAtTheLargestLength) {
   ASSERT_EQ(doc.GetCount(), 2);
   EXPECT_EQ(doc.GetItem(0).GetLength(), LLONG_MAX / 10000 * 10000);
   EXPECT_EQ(doc.GetItem(1).GetLength(), -(LLONG_MAX / 10000 * 10000));
+}
+
+// Relative locations name files beside the playlist, whatever folder the
+// program works in when it reads it.
+TEST(FormatXSPF, RelativeLocationsAreTakenFromThePlaylistsFolder) {
+  namespace fs = std::filesystem;
+  fs::create_directories(HostPath("xspf base/lists"));
+  fs::create_directories(HostPath("elsewhere"));
+  const std::string xml =
+      "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
+      "<track><location>a%20b.mp3</location></track>"
+      "<track><location>sub/c.flac</location></track>"
+      "<track><location>../d%C3%A4.ogg</location></track>"
+      "<track><location>./e.wav</location></track>"
+      "<track><location>file:///Z:/abs/f.mp3</location></track>"
+      "<track><location>http://example.org/g.ogg</location></track>"
+      "</trackList></playlist>";
+  WriteBytes(HostPath("xspf base/lists/rel.xspf"), xml);
+  const fs::path before = fs::current_path();
+  fs::current_path(HostPath("elsewhere"));
+  CPlaylist doc;
+  const bool ok = doc.Load(WinPath("xspf base/lists/rel.xspf").c_str(), CPlaylist::eFormatXSPF);
+  fs::current_path(before);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(doc.GetCount(), 6);
+  const struct {
+    int item;
+    std::wstring location;
+  } cases[] = {
+      {0, WinPath("xspf base/lists/a b.mp3")},
+      {1, WinPath("xspf base/lists/sub/c.flac")},
+      {2, WinPath("xspf base/d\xc3\xa4.ogg")},
+      {3, WinPath("xspf base/lists/e.wav")},
+      {4, L"Z:\\abs\\f.mp3"},
+      {5, L"http://example.org/g.ogg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Loc(doc.GetItem(c.item)), c.location) << c.item;
 }
 
 TEST(FormatXSPF, MissingFileFails) {
