@@ -344,7 +344,10 @@ class COvID3Frame_Time final : public TypedFrame<IOvID3Frame_Time> {
   HRESULT STDMETHODCALLTYPE SetTime(const SYSTEMTIME* time) override {
     if (!Valid()) return E_FAIL;
     if (!time) return E_INVALIDARG;
-    return Guarded([&] { return Write(*time, 6); });
+    // Month 0 is the year-only date (all that is known of a year typed in or
+    // read from another tag): it is written as the year alone, which is what
+    // ID3v2.4 time stamps give for a year, never as a made-up day and time.
+    return Guarded([&] { return Write(*time, time->wMonth == 0 ? 1 : 6); });
   }
 
   // How many of year, month, day, hour, minute and second the text held.

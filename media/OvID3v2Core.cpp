@@ -361,10 +361,11 @@ bool COvID3v2Core::SetDate(IOvID3Tag* tag, const SYSTEMTIME& date) {
 }
 
 bool COvID3v2Core::SetYear(IOvID3Tag* tag, WORD year) {
-  // Month 1 rather than 0: a time frame of "YYYY-00-01" is no valid date.
+  // Month 0 marks the year-only date, which the time frame writes as the
+  // year alone ("2019", not "2019-01-01T00:00:00").
   SYSTEMTIME date{};
   date.wYear = year;
-  date.wMonth = 1;
+  date.wMonth = 0;
   date.wDay = 1;
   return SetDate(tag, date);
 }

@@ -181,6 +181,20 @@ TEST(Id3TypedTime, SetTimeWritesIsoText) {
   time->Release();
 }
 
+TEST(Id3TypedTime, YearOnlyDateIsWrittenAsTheYear) {
+  auto* time = Fresh<IOvID3Frame_Time>(IID_IOvID3Frame_Time, "TDRC");
+  SYSTEMTIME st{};
+  st.wYear = 2019;
+  st.wMonth = 0;  // no month: the year is all there is
+  st.wDay = 1;
+  ASSERT_EQ(time->SetTime(&st), S_OK);
+  EXPECT_EQ(PayloadOf(time), Cat({Text0("2019"), Bytes({0})}));
+  SYSTEMTIME back;
+  time->GetTime(&back);
+  EXPECT_EQ(back.wYear, 2019);
+  time->Release();
+}
+
 TEST(Id3TypedUrl, ReadAndWrite) {
   auto* url = Typed<IOvID3Frame_URL>(IID_IOvID3Frame_URL, "WOAR", Cat({Bytes("http://a.b/\xE9"), Bytes({0, 'x'})}));
   EXPECT_STREQ(url->GetURL(), L"http://a.b/\u00E9");

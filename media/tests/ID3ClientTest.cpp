@@ -152,6 +152,37 @@ TEST_F(ID3ClientTest, BpmRoundingTrackForms) {
   EXPECT_EQ(L"5/12", Text(tag.p, "TRCK"));
 }
 
+// The year goes back as the year alone, the track total stays: what the
+// record writer sets on a tag another program wrote, judged by mutagen.
+TEST_F(ID3ClientTest, YearIsWrittenAsTheYearAndTheTrackTotalStays) {
+  if (!HaveTool("python3") || RunTool({"/usr/bin/python3", "-c", "import mutagen"}).exitCode != 0)
+    GTEST_SKIP() << "python3-mutagen is not installed";
+  std::string mp3 = MakeMp3("year.mp3");
+  ASSERT_EQ(0u, RunTool({"/usr/bin/python3", "-c",
+                         "import sys\n"
+                         "from mutagen.id3 import ID3,TDRC,TRCK,TIT2\n"
+                         "t=ID3()\n"
+                         "t.add(TIT2(encoding=1,text='Lied'))\n"
+                         "t.add(TDRC(encoding=1,text='2019'))\n"
+                         "t.add(TRCK(encoding=1,text='3/12'))\n"
+                         "t.save(sys.argv[1],v2_version=3)\n",
+                         mp3})
+                    .exitCode);
+  Ref<IOvID3Tag> tag;
+  ASSERT_TRUE(core.OpenTag(Mapped(mp3).c_str(), tag.Out(), false));
+  ASSERT_TRUE(core.SetYear(tag.p, 2019));
+  ASSERT_TRUE(core.SetTrack(tag.p, 3));
+  ASSERT_TRUE(core.WriteTagToFile(Mapped(mp3).c_str(), tag.p));
+  ToolResult judged = RunTool({"/usr/bin/python3", "-c",
+                               "import sys\n"
+                               "from mutagen.id3 import ID3\n"
+                               "t=ID3(sys.argv[1])\n"
+                               "print(t['TDRC'].text[0].text, t['TRCK'].text[0], t['TIT2'].text[0])\n",
+                               mp3});
+  ASSERT_EQ(0u, judged.exitCode) << judged.output;
+  EXPECT_EQ("2019 3/12 Lied\n", judged.output);
+}
+
 TEST_F(ID3ClientTest, OwnCommentAndCountersAreUpdatedNotAdded) {
   if (!HaveTool("id3v2")) GTEST_SKIP() << "id3v2 is not installed";
   std::string mp3 = MakeMp3("c.mp3");
