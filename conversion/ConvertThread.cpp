@@ -373,6 +373,15 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
           }
           CWriteContentInfo writer(false, false);
           writer.WriteTags(&created, true, true, true);
+          // The record holds no track total: an MP3 result takes the
+          // source's ("3/12") as long as it keeps the source's number.
+          if (created.GetFileType() == CFileInfo::eTypeMp3 && created.HasTrackNumber() &&
+              described.HasTrackNumber() && created.GetTrackNumber() == described.GetTrackNumber()) {
+            const int total = conversion::ReadSourceTrackTotal(*source);
+            if (total > 0)
+              conversion::WriteMp3TrackTotal(static_cast<const wchar_t*>(job->GetDestinationPathText()),
+                                             created.GetTrackNumber(), total);
+          }
           // Windows Media files take it as an attribute of their header,
           // after the tags (whose writer keeps no picture).
           if (created.GetFileType() == CFileInfo::eTypeWma) {

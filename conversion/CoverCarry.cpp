@@ -1,6 +1,7 @@
 #include "conversion/CoverCarry.h"
 
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,6 +291,91 @@ std::string OggCoverComment(const CEasyPicViewer& cover) {
   const int written = coder.Encode(block.data(), text.data(), static_cast<int>(block.size()));
   text.resize(written > 0 ? static_cast<size_t>(written - 1) : 0);
   return text;
+}
+
+namespace {
+
+// The number a comment value gives, 0 for none or one out of range.
+int TotalNumber(const std::string& text) {
+  size_t at = 0;
+  while (at < text.size() && text[at] == ' ') ++at;
+  int number = 0;
+  size_t digits = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 5; ++at, ++digits)
+    number = number * 10 + (text[at] - '0');
+  return digits > 0 && number < 0x7FFF ? number : 0;
+}
+
+int VorbisTrackTotal(const std::vector<std::string>& comments) {
+  int total = 0;
+  for (const std::string& comment : comments) {
+    const size_t equals = comment.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string name = comment.substr(0, equals);
+    const std::string value = comment.substr(equals + 1);
+    if (strcasecmp(name.c_str(), "TRACKNUMBER") == 0) {
+      const size_t slash = value.find('/');
+      if (slash != std::string::npos && TotalNumber(value.substr(slash + 1)) > 0)
+        return TotalNumber(value.substr(slash + 1));
+    } else if (total == 0 &&
+               (strcasecmp(name.c_str(), "TRACKTOTAL") == 0 || strcasecmp(name.c_str(), "TOTALTRACKS") == 0)) {
+      total = TotalNumber(value);
+    }
+  }
+  return total;
+}
+
+// The second value of the tag's first TRCK frame; 0 when there is none.
+int Id3TrackTotal(const wchar_t* path) {
+  COvID3v2Core& core = CWriteContentInfo::GetId3Core();
+  IOvID3Tag* tag = nullptr;
+  if (!core.IsAvailable() || !core.OpenTag(path, &tag, false) || tag == nullptr) return 0;
+  int total = 0;
+  IOvID3Frame* frame = nullptr;
+  if (tag->GetFirstFrame(OvID3FrameId("TRCK"), &frame) == S_OK && frame != nullptr) {
+    void* typed = nullptr;
+    if (SUCCEEDED(frame->QueryInterface(IID_IOvID3Frame_Numeric, &typed)) && typed != nullptr) {
+      auto* numeric = static_cast<IOvID3Frame_Numeric*>(typed);
+      DWORD count = 0;
+      if (SUCCEEDED(numeric->GetCount(&count)) && count >= 2) {
+        const ULONGLONG value = numeric->GetValue(1);
+        if (value > 0 && value < 0x7FFF) total = int(value);
+      }
+      numeric->Release();
+    }
+    frame->Release();
+  }
+  tag->Release();
+  return total;
+}
+
+}  // namespace
+
+int ReadSourceTrackTotal(const CFileInfo& source) {
+  const wchar_t* path = static_cast<const wchar_t*>(source.GetPath());
+  if (path == nullptr || *path == 0) return 0;
+  std::vector<std::string> comments;
+  switch (source.GetFileType()) {
+    case CFileInfo::eTypeMp3: return Id3TrackTotal(path);
+    case CFileInfo::eTypeFlac:
+      return CFLACMetaDataEditor::ReadComments(path, comments) ? VorbisTrackTotal(comments) : 0;
+    case CFileInfo::eTypeOgg:
+      return COggMetaDataEditor::ReadComments(path, comments) ? VorbisTrackTotal(comments) : 0;
+    default: return 0;
+  }
+}
+
+bool WriteMp3TrackTotal(const wchar_t* path, int track, int total) {
+  if (path == nullptr || track < 0 || total <= 0) return false;
+  COvID3v2Core& core = CWriteContentInfo::GetId3Core();
+  IOvID3Tag* tag = nullptr;
+  if (!core.IsAvailable() || !core.OpenTag(path, &tag, false) || tag == nullptr) return false;
+  IOvID3Frame* frame = nullptr;
+  const bool hasTrack = tag->GetFirstFrame(OvID3FrameId("TRCK"), &frame) == S_OK && frame != nullptr;
+  if (frame != nullptr) frame->Release();
+  const bool ok = hasTrack && core.SetTrack(tag, track, total) && core.WriteTagToFile(path, tag);
+  tag->Release();
+  return ok;
 }
 
 bool FileTypeTakesCover(int fileType) {

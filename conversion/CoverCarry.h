@@ -24,6 +24,14 @@ bool ReadSourceCover(const CFileInfo& source, CEasyPicViewer& cover);
 // registered editors of FLAC and Windows Media); false when nothing was
 // read or the record had tags already.
 bool ReadSourceTags(CFileInfo& record);
+// The track total of the source's own tags: the "/12" of an ID3v2 TRCK
+// "3/12" or of a Vorbis comment TRACKNUMBER "3/12", else a TRACKTOTAL or
+// TOTALTRACKS comment (FLAC, Ogg Vorbis); 0 when it holds none.
+int ReadSourceTrackTotal(const CFileInfo& source);
+// Gives the TRCK frame of the MP3 file's ID3v2 tag the total behind the
+// track number ("3/12"); false when the file has no TRCK frame (its tags
+// were not written) or the tag could not be written.
+bool WriteMp3TrackTotal(const wchar_t* path, int track, int total);
 // Whether the tag writer of the file type stores a cover (MP3, MP4, FLAC).
 // Ogg Vorbis files get theirs from the encoder (OggCoverComment).
 bool FileTypeTakesCover(int fileType);

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -20,6 +22,7 @@
 #include "conversion/ConversionInfo.h"
 #include "conversion/EncFileInfo.h"
 #include "conversion/Encoders.h"
+#include "conversion/WriteBackEditors.h"
 #include "conversion/tests/ConversionTestUtil.h"
 #include "foundation/MsgQueue.h"
 #include "media/FileInfo.h"
@@ -369,6 +372,57 @@ INSTANTIATE_TEST_SUITE_P(Formats, EncodedTagsTest,
                            const std::string file = info.param.file;
                            return file.substr(file.find('.') + 1);
                          });
+
+// A FLAC source's year and track total reach the MP3 result as the source
+// held them: the year alone, and the total behind the track number, whether
+// the source writes "3/12" or a TRACKTOTAL comment. Judged by mutagen.
+TEST_F(ConvertThreadTest, FlacToMp3KeepsTheYearAndTheTrackTotal) {
+  if (!HaveTool("flac") || RunTool({"/usr/bin/python3", "-c", "import mutagen"}).exitCode != 0)
+    GTEST_SKIP() << "flac and python3-mutagen are needed";
+  conversion::RegisterEncoders();
+  conversion::RegisterWriteBackTagEditors();
+  static COvID3v2Core core{WinPath(std::string(CONVERSION_PROGRAM_DIR) + "/OvID3v2.dll").c_str()};
+  ASSERT_TRUE(core.IsAvailable()) << "build the OvID3v2 target";
+  CWriteContentInfo::SetId3Core(&core);
+  CWriteContentInfo::SetMp3Options(false, true);
+  std::unique_ptr<CAudioEncoder> probe(CAudioEncoder::Create(eEncLame));
+  if (!probe) {
+    CWriteContentInfo::SetId3Core(nullptr);
+    GTEST_SKIP() << "no LAME library beside the test program";
+  }
+  probe.reset();
+  const struct {
+    const char* name;
+    const char* comments;  // python dict of the FLAC's Vorbis comments
+  } cases[] = {
+      {"slash", "{'title':'Eins','date':'2015','tracknumber':'3/12'}"},
+      {"total", "{'title':'Zwei','date':'2015','tracknumber':'3','tracktotal':'12'}"},
+  };
+  for (const auto& c : cases) {
+    const std::string flac = dir_ + "/" + c.name + ".flac";
+    ASSERT_EQ(RunTool({"flac", "-s", "-f", "-o", flac, dir_ + "/song.wav"}).exitCode, 0) << c.name;
+    ASSERT_EQ(RunTool({"/usr/bin/python3", "-c",
+                       "import sys\nfrom mutagen.flac import FLAC\nf=FLAC(sys.argv[1])\n"
+                       "f.update(" + std::string(c.comments) + ")\nf.save()\n",
+                       flac})
+                  .exitCode,
+              0)
+        << c.name;
+    CConversionInfo* job = Job(flac, eEncLame);
+    const std::vector<Notice> got = Run(job);
+    ASSERT_FALSE(got.empty()) << c.name;
+    ASSERT_EQ(got.back().kind, eNoticeFinished) << c.name;
+    const std::string mp3 = out_ + "/" + c.name + ".mp3";
+    ASSERT_TRUE(std::filesystem::exists(mp3)) << c.name << " " << ListDir(out_).size();
+    ToolResult r = RunTool({"/usr/bin/python3", "-c",
+                            "import sys\nfrom mutagen.id3 import ID3\nt=ID3(sys.argv[1])\n"
+                            "print(t['TDRC'].text[0].text, t['TRCK'].text[0])\n",
+                            mp3});
+    EXPECT_EQ(r.out, "2015 3/12\n") << c.name << r.err;
+  }
+  CWriteContentInfo::SetId3Core(nullptr);
+  CWriteContentInfo::SetTagEditors(nullptr);
+}
 
 // A WAV encoder of a free type number whose blocks wait for a gate; counts
 // the objects made.
