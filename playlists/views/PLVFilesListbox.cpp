@@ -14,6 +14,7 @@
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PLVCore.h"
 #include "views/core/FTFVCore.h"
+#include "views/lists/ExplorerListbox.h"
 
 namespace {
 
@@ -68,6 +69,28 @@ void CollectMediaRecords(IDataObject* data, CFileInfoArray& records) {
     record->Release();
   }
 }
+
+// The data of a drag out of the list: the entries' files as the source
+// renders them, offered to whichever target asks.
+class CEntryDragData : public COvDataObject_Jorvo {
+ public:
+  explicit CEntryDragData(COvDataSource* source) : m_pSource(source) {
+    m_pSource->CacheFormats();
+    IEnumFORMATETC* formats = nullptr;
+    if (SUCCEEDED(m_pSource->GetInterface()->EnumFormatEtc(DATADIR_GET, &formats)) && formats != nullptr) {
+      FORMATETC format{};
+      while (formats->Next(1, &format, nullptr) == S_OK) DelayRenderData(format.cfFormat, &format);
+      formats->Release();
+    }
+  }
+  ~CEntryDragData() override { m_pSource->ExternalRelease(); }
+  BOOL OnRenderData(LPFORMATETC format, LPSTGMEDIUM medium) override {
+    return SUCCEEDED(m_pSource->GetInterface()->GetData(format, medium)) ? TRUE : FALSE;
+  }
+
+ private:
+  COvDataSource* m_pSource;  // counted
+};
 
 void Inform(const CString& text) {
   if (CPLVFilesListbox::MessageSink& sink = CPLVFilesListbox::InformationSink())
@@ -184,6 +207,32 @@ bool CPLVFilesListbox::MoveSelectionBefore(CPLVFileItem* target) {
   const std::vector<LONG> ids = GetSelectedEntryIds();
   if (ids.empty()) return false;
   m_pPlaylist->MoveEntriesTo(ids, target != nullptr ? target->GetSequenceNumber() : 0);
+  return true;
+}
+
+bool CPLVFilesListbox::GetDragDataObject(COvDataObject_Jorvo** data, int) {
+  if (data == nullptr) return false;
+  *data = nullptr;
+  if (m_pPlaylist == nullptr || GetView() == nullptr || GetFirstSelectedItem() == nullptr) return false;
+  int column = 0;
+  bool descending = false;
+  GetSortState(column, descending);
+  CString description;
+  description.Format(L"SortColumn=%i,SortOrder=%i,Path=\"%s\"", column, descending ? 1 : 0,
+                     static_cast<const wchar_t*>(m_pPlaylist->GetPath()));
+  auto* source = new COvDataSource(this, static_cast<const wchar_t*>(description));
+  // The selected entries in view order; those that are files carry their
+  // paths, so that other lists and programs take them too.
+  int index = 0;
+  for (COV_OVTLCViewItem* i = GetChildItem(nullptr); i != nullptr; i = GetNextItem(i), ++index) {
+    CPLVFileItem* item = AsEntryItem(i);
+    if (item == nullptr || !GetView()->IsItemSelected(i)) continue;
+    const OvOSAL::OvString path = item->GetFullPath();
+    if (path.IsEmpty() || !CExplorerListBox::IsFileSystemPath(path)) continue;
+    source->AddFileElement(new CRCPtr<CMVJorvoItem>(item), static_cast<const wchar_t*>(path), index);
+  }
+  source->SetPreferredDropEffect(DROPEFFECT_MOVE);
+  *data = new CEntryDragData(source);
   return true;
 }
 

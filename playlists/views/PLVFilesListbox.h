@@ -63,6 +63,10 @@ class CPLVFilesListbox : public CFVFilesListbox {
                         DROPEFFECT* effect) override;
   int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;
 
+  // The selected entries as the data of a drag out of the list (moved
+  // when they come back into it); false without a playlist or a selection.
+  bool GetDragDataObject(COvDataObject_Jorvo** data, int argument) override;
+
  protected:
   DROPEFFECT RunDragLoop(COvDataObject_Jorvo* data, DWORD effects) override;
 

@@ -282,6 +282,7 @@ TEST(Workflow, PlaylistFromTheMenuAndByDragAndDrop) {
   // Reordered: its third title dragged above its first.
   const Point top = ListRowPoint(s, 0, kPlaylist), bottom = ListRowPoint(s, 2, kPlaylist);
   Click(bottom.x, bottom.y);
+  Pause(700);  // a later press, not the second of a double click (which plays the title)
   Drag(bottom.x, bottom.y, top.x, top.y - 6);
   Screenshot("playlist-reordered");
   // Saved with Ctrl+S: the file holds the three titles in their new order.

@@ -22,8 +22,10 @@
 #include "media/FileInfoArray.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PLVFilesListbox.h"
+#include "platform/com/Ole.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Clipboard.h"
+#include "platform/win32/user/Headless.h"
 #include "views/tests/CoreTestSupport.h"
 #include "views/tests/FilesListTestSupport.h"
 
@@ -48,6 +50,7 @@ class PLVCoreTest : public fileslist_test::ListFixture<CPLVFilesListbox> {
     static bool made = false;
     if (!made) made = COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
     listId = 2951;
+    ::OleInitialize(nullptr);  // as the program does at start: the list is a drop target
     ListFixture::SetUp();
     if (HasFatalFailure()) return;
     list->SetViewType(CFVFilesListbox::kDetailsView);
@@ -80,6 +83,7 @@ class PLVCoreTest : public fileslist_test::ListFixture<CPLVFilesListbox> {
     if (list != nullptr) list->SetPlaylist(nullptr);
     for (CSetupPlaylist* p : made) p->ReleaseReference();
     ListFixture::TearDown();
+    ::OleUninitialize();
   }
 
   CSetupPlaylist* MakePlaylist(const std::vector<Title>& titles) {
@@ -331,6 +335,36 @@ TEST_F(PLVCoreTest, MovingByHandIsRefusedWhileSortedByAColumn) {
   EXPECT_EQ(Entries(playlist), L"Mittag Morgen Abend");
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_TRUE(Follows(L"1:Mittag 2:Morgen 3:Abend")) << Rows();
+}
+
+TEST_F(PLVCoreTest, ARowDraggedWithTheMouseAboveTheFirstMovesItsEntryThere) {
+  namespace hl = sonvera::win32::user::headless;
+  auto centre = [&](const wchar_t* name) {
+    RECT r{};
+    EXPECT_TRUE(list->GetView()->GetItemRect(Row(name), &r));
+    list->GetView()->ClientToScreenRect(&r);
+    return POINT{r.left + 20, (r.top + r.bottom) / 2};
+  };
+  // Pressed on the third row, moved up in small steps over the first one
+  // and released there: the list's own drag, dropped on the list.
+  const POINT from = centre(L"Mittag"), to = centre(L"Morgen");
+  hl::MouseMove(from.x, from.y);
+  hl::MouseButton(VK_LBUTTON, true, from.x, from.y);
+  for (int step = 1; step <= 6; ++step) hl::MouseMove(from.x, from.y + (to.y - from.y) * step / 6);
+  hl::MouseButton(VK_LBUTTON, false, to.x, to.y);
+  EXPECT_TRUE(PumpUntil([&] { return Entries(playlist) == L"Mittag Morgen Abend"; })) << Entries(playlist);
+  EXPECT_TRUE(Follows(L"1:Mittag 2:Morgen 3:Abend")) << Rows();
+  EXPECT_TRUE(messages.empty());
+  // The drag's data carries the dragged entry's file for other targets.
+  list->CJorvoBaseListbox::SelectAll(false);
+  list->CJorvoBaseListbox::SelectItem(Row(L"Abend"), true, false);
+  COvDataObject_Jorvo* data = nullptr;
+  ASSERT_TRUE(list->GetDragDataObject(&data, 0));
+  ASSERT_NE(data, nullptr);
+  const std::vector<std::wstring> paths = COvDataObject(data->GetInterface()).GetFilePaths();
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_NE(paths[0].find(L"Abend.mp3"), std::wstring::npos) << paths[0];
+  data->ExternalRelease();
 }
 
 TEST_F(PLVCoreTest, TheCurrentEntryIsMarkedAndTheFocusPositionIsTheItems) {
