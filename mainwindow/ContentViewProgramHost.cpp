@@ -55,6 +55,14 @@ class CProgramContentViewHost : public IContentViewHost {
     move = dialog.GetMoveFiles();
     return true;
   }
+  // "Umbenennen": the renames in one media-file operation, which lets the
+  // players go of the files and tells the main window of each new path.
+  bool RenameFiles(const std::vector<std::pair<OvOSAL::OvString, OvOSAL::OvString>>& renames) override {
+    CMediaFileOperation operation;
+    int queued = 0;
+    for (const auto& [from, to] : renames) queued += operation.Rename(from, to);
+    return queued > 0 && operation.Execute(0) != 0;
+  }
   bool HandOver(EContentViewHandOver what, CFileInfoArray& files, const OvOSAL::OvString& target, bool move,
                 bool ask) override {
     (void)ask;

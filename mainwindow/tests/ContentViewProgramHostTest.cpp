@@ -216,6 +216,27 @@ class CAnsweringHost : public IMediaFileOperationHost {
   int answer = IDNO;
 };
 
+// "Umbenennen" of the lists: the typed name reaches the disk through the
+// media-file operation, which tells the main window of the file renamed.
+TEST(ContentViewProgramHost, RenamesGoThroughTheMediaFileOperation) {
+  const std::string root = sonvera::testing::TestRoot() + "/cvhost-rename-" + std::to_string(getpid());
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  std::ofstream(root + "/alt.mp3") << "alt";
+  CAnsweringHost host;
+  SetMediaFileOperationHost(&host);
+  InstallMainWindow();
+  const OvOSAL::OvString from = sonvera::win32::HostToMappedPath(root + "/alt.mp3").c_str(),
+                         to = sonvera::win32::HostToMappedPath(root + "/neu.mp3").c_str();
+  EXPECT_TRUE(GetContentViewHost().RenameFiles({{from, to}}));
+  EXPECT_FALSE(std::filesystem::exists(root + "/alt.mp3"));
+  EXPECT_TRUE(std::filesystem::exists(root + "/neu.mp3"));
+  EXPECT_EQ(host.changed, (std::vector<std::wstring>{static_cast<const wchar_t*>(from)}));
+  RemoveMainWindow();
+  SetMediaFileOperationHost(nullptr);
+  std::filesystem::remove_all(root);
+}
+
 // "Löschen" of the lists: the program's own delete asks its question and
 // deletes only on yes, through one media-file operation that tells the
 // main window of every file gone.
