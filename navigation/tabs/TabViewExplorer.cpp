@@ -358,6 +358,10 @@ void CTabViewExplorer::OnDirectoryChanged(CExplorerListBox* list) {
   UpdateStatusText();
 }
 
+void CTabViewExplorer::OnExplorerItemRemoved(CExplorerListBox* list, bool) {
+  if (list != nullptr && list == m_pList) UpdateStatusText();
+}
+
 void CTabViewExplorer::OnListItemActivated(COV_OVTLCViewItem* item) {
   auto* entry = dynamic_cast<CMVJorvoItem*>(item);
   CFileInfo* record = entry != nullptr ? entry->CMVJorvoItem::GetFileInfo() : nullptr;

@@ -98,6 +98,8 @@ class CTabViewExplorer : public CTabView, public IExplorerListboxListener {
 
   // ---- IExplorerListboxListener ----
   void OnDirectoryChanged(CExplorerListBox* list) override;
+  // A row that left the list (its file went away): the counts follow.
+  void OnExplorerItemRemoved(CExplorerListBox* list, bool wasSelected) override;
 
   CDesktopTreeListBox* GetDesktopTree() const;
   // The tree's selection is shown in the list (once the tree's event is

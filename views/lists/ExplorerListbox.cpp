@@ -785,7 +785,11 @@ void CExplorerListBox::OnFileChange(const wchar_t* oldText, const wchar_t* newTe
       CMVJorvoItem* item = AsJorvoItem(it);
       if (item != nullptr && !item->IsParentEntry() &&
           EqualNoCase(WithoutSeparator(RecordPath(item)), WithoutSeparator(path))) {
+        const bool wasSelected = m_pView != nullptr && m_pView->IsItemSelected(it);
         DeleteItemAndObject(it);
+        // Whoever shows the folder's counts hears of the row gone.
+        CListenerAccu<IExplorerListboxListener>::CGuardedWalk walk(m_listeners);
+        for (IExplorerListboxListener* listener : walk) listener->OnExplorerItemRemoved(this, wasSelected);
         return;
       }
     }

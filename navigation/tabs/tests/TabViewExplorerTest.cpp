@@ -272,6 +272,21 @@ TEST_F(ExplorerSectionTest, ThePageShowsTheStartFolderAndRecordsEveryMove) {
   EXPECT_EQ(Narrow(drives->GetDisplayName()), "Arbeitsplatz");
 }
 
+// A file deleted in the folder shown (the main window's notice with no new
+// path) leaves the list, and the status line counts one file less.
+TEST_F(ExplorerSectionTest, AFileGoneFromTheFolderLeavesTheListAndTheStatusCount) {
+  CExplorerListBox::SetStartFolder(folder.c_str());
+  CTabViewExplorer* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  CExplorerListBox* list = page->GetExplorerList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(Narrow(page->GetStatusText()).find(" in 2 Datei(en)"), std::string::npos) << Narrow(page->GetStatusText());
+  fs::remove(root + "eins.mp3");
+  list->OnFileChange((folder + L"eins.mp3").c_str(), L"", 0);
+  EXPECT_EQ(Listed(list).count(root + "eins.mp3"), 0u);
+  EXPECT_NE(Narrow(page->GetStatusText()).find(" in 1 Datei(en)"), std::string::npos) << Narrow(page->GetStatusText());
+}
+
 TEST_F(ExplorerSectionTest, TheDesktopTreeBesideTheListShowsItsFolderThereAndFollowsTheList) {
   CExplorerListBox::SetStartFolder(folder.c_str());
   CTabViewExplorer* page = OpenPage();
