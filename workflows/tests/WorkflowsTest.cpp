@@ -511,3 +511,53 @@ TEST(Workflow, BrowseSearchFilterAndPage) {
 }
 
 }  // namespace
+
+// The explorer ("Meine Laufwerke") on the album's folder: a file renamed
+// and another deleted through the list's item menu.
+TEST(Workflow, ExplorerRenameAndDelete) {
+  Session s("explorer");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "explorer"));
+  // "Meine Laufwerke" opens the explorer in the home's music folder; the
+  // folder tree's "Musiksammlung", then the list's first folder twice
+  // (artist, album).
+  const Point drives = s.InMain({78, 106}), tree = s.InMain({406, 376}), row = s.InMain({520, 82});
+  Click(drives.x, drives.y);
+  Pause(1500);
+  Click(tree.x, tree.y);
+  Pause(1500);
+  for (int i = 0; i < 2; ++i) {
+    DoubleClick(row.x, row.y);
+    Pause(1500);
+  }
+  Screenshot("explorer-album");
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
+  // The first file's item menu: "Umbenennen" (its fifteenth item); the
+  // name dialog's text is chosen, typed over, OK.
+  Click(row.x, row.y);
+  RightClick(row.x, row.y);
+  Pause(800);
+  Key("Down", 15);
+  Screenshot("explorer-menu");
+  std::vector<Window> before = ShownWindows();
+  Key("Return");
+  std::optional<Window> name = WaitForDialog(s, before);
+  Screenshot("explorer-rename");
+  ASSERT_TRUE(name) << "no name dialog";
+  Type("Erstes Licht");
+  Key("Return");
+  EXPECT_TRUE(WaitForFile(album + "Erstes Licht.mp3")) << "the file was not renamed";
+  EXPECT_FALSE(fs::exists(album + "01 - Erster Schein.mp3"));
+  Pause(1000);
+  Screenshot("explorer-renamed");
+  // The (new) first row, "02 - Zweiter Blick.mp3": "Löschen" (the next item).
+  Click(row.x, row.y);
+  RightClick(row.x, row.y);
+  Pause(800);
+  Key("Down", 16);
+  Key("Return");
+  for (int i = 0; i < 50 && fs::exists(album + "02 - Zweiter Blick.mp3"); ++i) Pause(100);
+  EXPECT_FALSE(fs::exists(album + "02 - Zweiter Blick.mp3")) << "the file was not deleted";
+  Pause(1000);
+  Screenshot("explorer-deleted");
+  EXPECT_EQ(0u, s.Close());
+}
