@@ -8,10 +8,12 @@
 
 #include "appgui/BrowseFileInfo.h"
 #include "appgui/MVJorvoItem.h"
+#include "appgui/OvDragDrop.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/SettingsPlayer.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
 #include "media/FileInfoLibrary.h"
 #include "media/UNCShareFileInfo.h"
 #include "database/DBAccess.h"
@@ -1031,6 +1033,30 @@ void CExplorerListBox::DeleteSelectedFiles(bool permanently) {
   CMVJorvoItem* selected = AsJorvoItem(GetFirstSelectedItem());
   if (selected == nullptr || selected->IsParentEntry()) return;
   CFilesListboxPlayable::DeleteSelectedFiles(permanently);
+}
+
+int CExplorerListBox::OnDropData(IDataObject* data, POINT, COV_OVTLCViewItem* item) {
+  if (data == nullptr || !IsDrivePath() || IsShowingDriveList()) return 0;
+  std::wstring destination = m_currentPath;
+  CMVJorvoItem* target = AsJorvoItem(item);
+  if (target != nullptr && target->IsFolder() && !target->IsParentEntry()) destination = RecordPath(target);
+  if (destination.empty()) return 0;
+  COvDataObject reader(data);
+  CFileInfoArray files;
+  for (const std::wstring& path : reader.GetFilePaths()) {
+    if (!IsListedFile(path.c_str())) continue;  // media files only
+    auto* record = new CFileInfo();
+    record->AddRef();
+    record->SetPathText(path.c_str());
+    files.Add(record);
+    record->Release();
+  }
+  if (files.GetCount() == 0) return 0;
+  const bool move = reader.GetPreferredDropEffect() == DROPEFFECT_MOVE;
+  return GetContentViewHost().HandOver(EContentViewHandOver::eTransfer, files, OvString(destination.c_str()), move,
+                                       false)
+             ? 1
+             : 0;
 }
 
 void CExplorerListBox::OnKeyNotify(TLCKEYINFO* record) {

@@ -172,6 +172,11 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   void GetCommandStates(ContentViewCommandStates& states, int32_t offState) override;
   // Nothing on the drive list or with the parent item selected.
   void DeleteSelectedFiles(bool permanently) override;
+  // Files put on the clipboard (a copy, or a move after "Ausschneiden") go
+  // into the target row's folder, else into the current folder; through the
+  // program's transfer, whose file-change notices list them. 0 when nothing
+  // went.
+  int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;
   // Backspace goes up one level.
   void OnKeyNotify(TLCKEYINFO* record) override;
   // A new folder in the current folder, named in the file-name dialog; the

@@ -793,3 +793,34 @@ TEST_F(ExplorerListTest, TheDriveTypeOfThePlaceAndGoingToARecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Kopieren" or "Ausschneiden" of files, then "Einfügen": the media files
+// go through the program's transfer into the folder of the row that has the
+// focus, else into the list's folder; a cut moves them.
+TEST_F(ExplorerListTest, PastedFilesGoIntoTheFocusedFolderOrTheCurrentOne) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  struct Case {
+    bool cut;
+    const wchar_t* focused;
+    std::wstring into;
+  };
+  for (const Case& c : {Case{false, L"Lieder", folder + L"Lieder\\"}, Case{true, L"C.FLAC", folder}}) {
+    list->CJorvoBaseListbox::SelectAll(false);
+    list->CJorvoBaseListbox::SelectItem(ItemNamed(L"b.ogg"), true, false);
+    ASSERT_EQ(list->CopyToClipboard(c.cut), 1);
+    ASSERT_NE(ItemNamed(c.focused), nullptr) << c.focused;
+    list->SetCurrentItem(ItemNamed(c.focused));
+    host.handOvers.clear();
+    EXPECT_EQ(list->PasteFromClipboard(), 1) << c.focused;
+    ASSERT_EQ(host.handOvers.size(), 1u) << c.focused;
+    const contentview_test::HandOverCall& call = host.handOvers[0];
+    EXPECT_EQ(call.what, EContentViewHandOver::eTransfer);
+    EXPECT_EQ(call.paths, std::vector<std::wstring>{folder + L"b.ogg"});
+    EXPECT_EQ(call.target, c.into);
+    EXPECT_EQ(call.move, c.cut);
+  }
+}
+
+}  // namespace
