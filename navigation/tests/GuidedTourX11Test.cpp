@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,7 +185,16 @@ TEST(NavigationTourX11, BubbleAndRibbonUnderXvfb) {
   EXPECT_EQ(ribbonRect.top, 100);
 
   {
-    Shot shot("tour-blobs-and-ribbon.png");
+    // On a loaded machine the first picture may come before the server has
+    // painted the navigator under the markers: it is taken again, for a few
+    // seconds at most, until the marker's clear corner shows what lies
+    // under it.
+    std::unique_ptr<Shot> taken;
+    for (int i = 0; i < 15; ++i) {
+      taken = std::make_unique<Shot>("tour-blobs-and-ribbon.png");
+      if (!taken->ok() || Near(taken->At(firstRect.left, firstRect.bottom - 1), 60, 160, 80)) break;
+    }
+    const Shot& shot = *taken;
     ASSERT_TRUE(shot.ok());
     // The marker's body (the pin's round head) is orange; its picture's
     // clear corner shows the navigator under it.
