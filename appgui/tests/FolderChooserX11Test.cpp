@@ -33,17 +33,29 @@ class Artists : public IOvACValueSource {
   }
 };
 
-TEST(FolderChooserX11, TheChooserAndTheSuggestionsOnX11) {
-  (void)g_useDisplay;
-  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
-  static Factory factory;
-  OvConfigurationManager::SetFactory(&factory);
-  App();
+// The program's main window on the X server, made for each test and taken
+// down after it.
+class FolderChooserX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_useDisplay;
+    ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+    static Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    App();
+    RegisterSkinnedControlsWithDesigner();
+    ASSERT_TRUE(main.Make());
+    App().m_pMainWnd = &main;
+  }
+  void TearDown() override {
+    App().m_pMainWnd = nullptr;
+    main.DestroyWindow();
+  }
   COVGUIUtils utils;
-  RegisterSkinnedControlsWithDesigner();
   MainWindow main;
-  ASSERT_TRUE(main.Make());
-  App().m_pMainWnd = &main;
+};
+
+TEST_F(FolderChooserX11, TheChooserAndTheSuggestionsOnX11) {
 
   std::filesystem::create_directories(HostPath("Musik/Import"));
   g_regChooseDirectory_ImportCD = 0;
@@ -97,9 +109,6 @@ TEST(FolderChooserX11, TheChooserAndTheSuggestionsOnX11) {
   EXPECT_GT(std::filesystem::file_size(popupPng), 200u);
   ::DestroyWindow(edit);
   manager->SetValueSource(nullptr);
-
-  App().m_pMainWnd = nullptr;
-  main.DestroyWindow();
 }
 
 // The wizard's "..." button: a folder picker opened from a modal dialog of the
@@ -138,16 +147,7 @@ void PumpUntilHidden(HWND window, DWORD ms) {
   }
 }
 
-TEST(FolderChooserX11, PickerFromADialogGivesTheInputBackToTheDialog) {
-  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
-  static Factory factory;
-  OvConfigurationManager::SetFactory(&factory);
-  App();
-  COVGUIUtils utils;
-  RegisterSkinnedControlsWithDesigner();
-  MainWindow main;
-  ASSERT_TRUE(main.Make());
-  App().m_pMainWnd = &main;
+TEST_F(FolderChooserX11, PickerFromADialogGivesTheInputBackToTheDialog) {
   std::filesystem::create_directories(HostPath("Musik/Picker"));
   g_regChooseDirectory_ImportCD = 0;
   g_regChooseDirectory_ImportCDPath = WinPath("Musik/Picker/").c_str();
@@ -192,8 +192,6 @@ TEST(FolderChooserX11, PickerFromADialogGivesTheInputBackToTheDialog) {
   EXPECT_TRUE(clickedAway) << "a click on Abbrechen did not reach the dialog";
   EXPECT_EQ(answer, IDCANCEL);
   EXPECT_TRUE(::IsWindowEnabled(main.m_hWnd));
-  App().m_pMainWnd = nullptr;
-  main.DestroyWindow();
 }
 
 }  // namespace
