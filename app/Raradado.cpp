@@ -1,5 +1,6 @@
 #include "app/Raradado.h"
 
+#include "app/AppServices.h"
 #include "app/Language.h"
 #include "appgui/ExpertView.h"
 #include "appgui/JorvoConfigurationManager.h"
@@ -226,6 +227,7 @@ CRaradaDoApp::CRaradaDoApp() : CWinApp(L"sonvera") {
   InitializeCriticalSection(&m_mainWindowLock);
   m_running = 1;
   g_app = this;
+  SetGlobalMemoryMessage(&ShowGlobalMemoryMessage);
 }
 
 CRaradaDoApp::~CRaradaDoApp() {

@@ -8,10 +8,10 @@
 #include <ctime>
 
 #include "appgui/JorvoDialog.h"
+#include "foundation/ListenerAccu.h"
 #include "foundation/Singleton.h"
 #include "platform/mfc/Time.h"
 #include "skin/controls/UniButton.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CWnd;
 

@@ -21,10 +21,10 @@
 #include <list>
 
 #include "appgui/Mutex2.h"
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
 #include "skin/controls/Static.h"
 #include "skin/drawing/DIB.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CActivityCtrl;
 class COV_ToolTip;

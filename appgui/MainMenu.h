@@ -7,7 +7,7 @@
 
 #include "appgui/JorvoDialog.h"
 #include "appgui/JorvoMenu.h"
-#include "skin/drawing/ListenerAccu.h"
+#include "foundation/ListenerAccu.h"
 
 class COV_MainMenu;
 

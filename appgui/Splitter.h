@@ -9,9 +9,9 @@
 
 #include <memory>
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
 #include "platform/mfc/AfxWin.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class COV_DIB;
 class COvAPCInvokation;

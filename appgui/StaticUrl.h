@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/String.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CStaticTopTextWnd;
 

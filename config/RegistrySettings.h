@@ -18,10 +18,10 @@
 
 #include "config/IniFile.h"
 #include "foundation/DynamicRegistry.h"
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"
 #include "platform/win32/base/Types.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CJorvoDRBase : public CDynamicRegistryBase {
  public:

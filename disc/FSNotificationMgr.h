@@ -8,10 +8,10 @@
 #include <list>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
 #include "foundation/Singleton.h"
 #include "platform/win32/base/Types.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class COVJorvoThread;
 

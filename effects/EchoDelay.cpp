@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/AppServices.h"
+#include "foundation/GlobalMemory.h"
 
 namespace {
 

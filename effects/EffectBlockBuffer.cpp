@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/AppServices.h"
+#include "foundation/GlobalMemory.h"
 
 namespace {
 constexpr int kEffectMemory = 37;

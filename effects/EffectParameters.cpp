@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <mutex>
 
-#include "app/AppServices.h"
+#include "foundation/GlobalMemory.h"
 #include <vector>
 
 #include "platform/win32/resources/StringTable.h"

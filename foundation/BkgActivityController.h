@@ -15,11 +15,11 @@
 #include <atomic>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/PortionedTodo.h"
 #include "foundation/Singleton.h"
 #include "platform/win32/base/Types.h"
 #include "platform/win32/kernel/Sync.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class IBkgActivityControlListener {
  public:

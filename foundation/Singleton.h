@@ -12,9 +12,9 @@
 #include <atomic>
 #include <type_traits>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/base/Types.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class IApplicationClosingListener {
  public:

@@ -9,8 +9,8 @@
 // exist (below); without them those steps do nothing, as the real calls do
 // when the library holds nothing for the thread.
 
+#include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class IOvThreadEnvironment {
  public:

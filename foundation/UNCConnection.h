@@ -19,10 +19,10 @@
 
 #include <list>
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"
 #include "foundation/Singleton.h"
-#include "skin/drawing/ListenerAccu.h"
 
 namespace OvOSAL::detail {
 class IniText;

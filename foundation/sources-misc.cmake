@@ -1,6 +1,6 @@
 # Data-file cipher and enciphered container, Unicode text file, network
 # browsing, share connections and the restart helper.
-list(APPEND foundation_sources UnicodeFile.cpp Crypt.cpp DataFileKeySet.cpp OvcsContainer.cpp CryptFile.cpp
+list(APPEND foundation_sources GlobalMemory.cpp UnicodeFile.cpp Crypt.cpp DataFileKeySet.cpp OvcsContainer.cpp CryptFile.cpp
   OvNetItem.cpp Networks.cpp
   Base64Coder.cpp CodeCrypt.cpp UNCConnection.cpp
   RestartHelper.cpp)

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
 #include "foundation/Singleton.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/gdi/GdiTypes.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CBlobManager;
 class CBlobNode;

@@ -10,8 +10,8 @@
 
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CGUIZoom;
 class COV_DIB;

@@ -15,10 +15,10 @@
 
 #include <atomic>
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "platform/win32/base/Types.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CFileInfo;
 class CFileInfoArray;

@@ -9,9 +9,9 @@
 
 #include <functional>
 
+#include "foundation/ListenerAccu.h"
 #include "navigation/navigator/DeviceNodesSeams.h"
 #include "platform/win32/base/Types.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CFileInfo;
 

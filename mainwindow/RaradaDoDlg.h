@@ -24,7 +24,7 @@
 #include "appgui/Splitter.h"
 #include "mainwindow/MainSplitterFrame.h"
 #include "foundation/OvString.h"
-#include "skin/drawing/ListenerAccu.h"
+#include "foundation/ListenerAccu.h"
 
 class CRaradaDoDlg;
 class CFileInfo;

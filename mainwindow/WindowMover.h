@@ -5,9 +5,9 @@
 // listeners hear when the window has arrived. Rectangles are in screen
 // coordinates; a child window is placed in its parent's client coordinates.
 
+#include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
 #include "platform/win32/kernel/Sync.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class IWindowMoverListener {
  public:

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
 #include "foundation/OvURL.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/shdocvw/ShDocVw.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CWebBrowser2;
 class CWebBrowserEvents;

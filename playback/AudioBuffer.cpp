@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/AppServices.h"
 #include "dsp/Loudness.h"
+#include "foundation/GlobalMemory.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/kernel/Sync.h"

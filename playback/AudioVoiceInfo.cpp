@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/AppServices.h"
+#include "foundation/GlobalMemory.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/kernel/Sync.h"

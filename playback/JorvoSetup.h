@@ -12,11 +12,11 @@
 
 #include <cstdint>
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
 #include "platform/win32/base/Types.h"
 #include "platform/win32/gdi/GdiTypes.h"
 #include "playback/MidiSong.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CConversionInfo;
 class CFileInfo;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/AppServices.h"
+#include "foundation/GlobalMemory.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/kernel/Sync.h"
 #include "playback/PlayEngine.h"

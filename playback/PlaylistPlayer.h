@@ -17,11 +17,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/ThreadSynchronizer.h"
 #include "platform/win32/base/Types.h"
 #include "playback/JorvoSetup.h"
 #include "playback/SetupLoadThread.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CFileInfo;
 class CPlaylistEntry;

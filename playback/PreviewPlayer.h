@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/ThreadSynchronizer.h"
 #include "platform/win32/base/Types.h"
 #include "playback/JorvoSetup.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CFileInfo;
 class CPreviewPlayer;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/AppServices.h"
+#include "foundation/GlobalMemory.h"
 #include "playback/FastMem.h"
 
 namespace {

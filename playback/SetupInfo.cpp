@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/AppServices.h"
+#include "foundation/GlobalMemory.h"
 #include "platform/win32/kernel/Interlocked.h"
 #include "playback/AudioBuffer.h"
 #include "playback/AudioFileInfo.h"

@@ -11,10 +11,10 @@
 // listener leaves before it goes; the walk over the listeners holds the
 // list lock, so a listener that has left is never called afterwards.
 
+#include "foundation/ListenerAccu.h"
 #include "navigation/console/TransportConsoleSeams.h"
 #include "playback/PlaylistPlayer.h"
 #include "playback/PreviewPlayer.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CTransportConsolePlayer final : public ITransportConsolePlayer,
                                       private IPlaylistPlayerListener,

@@ -16,9 +16,9 @@
 #include <deque>
 
 #include "appgui/PlaylistEntry.h"
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvCriticalSection.h"
 #include "foundation/ThreadSynchronizer.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class ISetupPlaylist;
 

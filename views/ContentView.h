@@ -15,9 +15,9 @@
 
 #include <cstdint>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/base/Types.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class COV_Menu;
 class CKeyboardHandlerBase;

@@ -16,12 +16,12 @@
 #include <atomic>
 #include <mutex>
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
 #include "foundation/Singleton.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "media/FileInfo.h"
 #include "navigation/console/TransportConsoleSeams.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CFileChangedNotice;
 

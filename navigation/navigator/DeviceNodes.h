@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "navigation/navigator/DeviceNodesSeams.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "navigation/navigator/NavigatorTreeNodeButtons.h"
 #include "navigation/tabs/TabPageNode.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CNavigatorTreeDeviceToplevelNode;
 class CNavigatorTreeCDNode;

@@ -5,8 +5,8 @@
 // the listeners (the main window).
 
 #include "appgui/ContainerDlg.h"
+#include "foundation/ListenerAccu.h"
 #include "skin/controls/UniButton.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class INavigatorContentViewListener {
  public:

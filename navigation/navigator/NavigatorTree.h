@@ -13,8 +13,8 @@
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/KeyListener.h"
 #include "appgui/OvBaseListbox.h"
+#include "foundation/ListenerAccu.h"
 #include "navigation/navigator/INavigatorTree.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CNavigatorTree;
 class CNavigatorTreeNode;

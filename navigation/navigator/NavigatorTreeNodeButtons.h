@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "appgui/JorvoDialog.h"
+#include "foundation/ListenerAccu.h"
 #include "skin/controls/UniButton.h"
-#include "skin/drawing/ListenerAccu.h"
 
 namespace OvCRM {
 class CJorvoCrmInt;

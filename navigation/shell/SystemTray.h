@@ -3,10 +3,10 @@
 // process-wide object with a hidden popup window that receives the icon's
 // notifications and hands them to its ISystemTray listeners.
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/Singleton.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/shell/NotifyIcon.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CMenu;
 

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "appgui/JorvoBaseListbox.h"
+#include "foundation/ListenerAccu.h"
 #include "navigation/navigator/DeviceNodes.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "views/core/BFITabView.h"
 
 class CTabView;

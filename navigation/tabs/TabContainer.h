@@ -20,11 +20,11 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/ListenerAccu.h"
 #include "navigation/navigator/INavigatorTree.h"
 #include "navigation/tabs/MasterTab.h"
 #include "navigation/tabs/TabPageNode.h"
 #include "navigation/tabs/TabViewInterfaces.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CBrowseFileInfo;
 class CFVCombinedCore;

@@ -10,12 +10,12 @@
 // the one container) has its own locks: a round of events holds the list's
 // lock throughout.
 
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
 #include "navigation/tabs/MasterTab.h"
 #include "navigation/tabs/TabViewInterfaces.h"
 #include "platform/win32/base/Types.h"
 #include "skin/controls/UniButton.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "views/ContentView.h"
 
 class CBFITabView;

@@ -10,10 +10,10 @@
 
 #include <functional>
 
+#include "foundation/ListenerAccu.h"
 #include "navigation/navigator/DeviceNodes.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "views/core/BFITabView.h"
 #include "views/lists/ExplorerListbox.h"
 

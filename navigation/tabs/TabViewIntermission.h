@@ -16,9 +16,9 @@
 
 #include "appgui/ContainerDlg.h"
 #include "appgui/ProgressManager.h"
+#include "foundation/ListenerAccu.h"
 #include "foundation/ThreadSynchronizer.h"
 #include "platform/mfc/Dialog.h"
-#include "skin/drawing/ListenerAccu.h"
 
 // What content dialogs of the intermission are told.
 class ITabViewIntermissionDialogCommunication {

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "appgui/JorvoDialog.h"
+#include "foundation/ListenerAccu.h"
 #include "mainwindow/BlobManager.h"
 #include "navigation/tabs/TabViewIntermission.h"
 #include "navigation/tabs/TabViewVisualization.h"
 #include "skin/controls/Edit.h"
 #include "skin/controls/Static.h"
-#include "skin/drawing/ListenerAccu.h"
 
 // The touch dialog as listener of its touch page.
 class ITouch2TabViewCommunication {

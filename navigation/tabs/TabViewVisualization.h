@@ -17,9 +17,9 @@
 
 #include <memory>
 
+#include "foundation/ListenerAccu.h"
 #include "navigation/tabs/TabViewFV.h"
 #include "navigation/tabs/TabViewIntermission.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "views/core/PanoramaView.h"
 
 // What the touch page uses of the page that opened it.

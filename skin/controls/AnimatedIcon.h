@@ -3,10 +3,10 @@
 // a skin bitmap, drawn frame by frame at a place the owning control gives
 // and advanced by the control's window timer (identifier 6238).
 
+#include "foundation/ListenerAccu.h"
 #include "skin/controls/ControlRC.h"
 #include "skin/drawing/ControlBase.h"
 #include "skin/drawing/DIB.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/OVGeometry.h"
 #include "skin/treelist/AnimationManager.h"
 

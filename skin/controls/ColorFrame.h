@@ -8,11 +8,11 @@
 
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "skin/controls/ControlRC.h"
 #include "skin/controls/SimpleControl.h"
 #include "skin/controls/StaticLook.h"
 #include "skin/drawing/DialogDesigner.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/TemplateClasses.h"
 #include "skin/treelist/ColorFrameLook.h"
 

@@ -13,11 +13,11 @@
 
 #include <memory>
 
+#include "foundation/ListenerAccu.h"
 #include "skin/controls/MemoryRCDrawer.h"
 #include "skin/controls/SimpleControl.h"
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/DialogDesigner.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/TemplateClasses.h"
 
 enum : unsigned {

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/Controls.h"
 #include "skin/controls/Edit.h"
 #include "skin/controls/Menu.h"
@@ -19,7 +20,6 @@
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/GenericBlt.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/TemplateClasses.h"
 
 // Option flags (the control base's option flags).

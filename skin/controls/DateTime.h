@@ -7,6 +7,7 @@
 // spin button. Clicks on the skinned button are handed to the native
 // control at the same place, so its month calendar opens as usual.
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/CommonControls.h"
 #include "skin/controls/SpinButton.h"
@@ -14,7 +15,6 @@
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/GenericBlt.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/TemplateClasses.h"
 
 enum : unsigned {

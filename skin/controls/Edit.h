@@ -6,13 +6,13 @@
 // ones, and a numeric mode in which the text is a number kept inside limits,
 // re-formatted, and stepped by keys, the wheel and vertical mouse drags.
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/Controls.h"
 #include "skin/drawing/ControlBase.h"
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/GenericBlt.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/TemplateClasses.h"
 
 class COV_ScrollBar;

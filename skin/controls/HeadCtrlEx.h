@@ -10,10 +10,10 @@
 
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/HeaderCtrl.h"
 #include "skin/drawing/DIB.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CHeadCtrlEx;
 

@@ -18,7 +18,7 @@
 #include "skin/drawing/DCLayer.h"
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/DialogDesigner.h"
-#include "skin/drawing/ListenerAccu.h"
+#include "foundation/ListenerAccu.h"
 #include "skin/controls/ScrollBar.h"
 
 // Options of the list (COV_ListCtrl::SetOptions).

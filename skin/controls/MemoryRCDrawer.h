@@ -8,10 +8,10 @@
 // listener accumulator through which it reports bounds, visibility, repaint
 // requests, mouse input and its destruction.
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
 #include "skin/controls/ControlRC.h"
 #include "skin/controls/SimpleControl.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/MemoryRCDrawingHandler.h"
 
 // Kinds of a routed mouse record.

@@ -10,10 +10,10 @@
 
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/String.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class COV_DIB;
 class COVDLL;

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "skin/controls/SimpleControl.h"
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/DialogDesigner.h"
-#include "skin/drawing/ListenerAccu.h"
 
 enum : unsigned {
   OVPF_INFO_LINES3 = 0x10,

@@ -7,6 +7,7 @@
 // WM_VSCROLL / WM_HSCROLL notifications, so an owner written for a plain
 // scroll bar works unchanged. Without the skinned flag it is a CScrollBar.
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/Controls.h"
 #include "skin/controls/Fader.h"
@@ -14,7 +15,6 @@
 #include "skin/controls/UniButton.h"
 #include "skin/drawing/ControlBase.h"
 #include "skin/drawing/DialogDesigner.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/TemplateClasses.h"
 
 enum : unsigned {

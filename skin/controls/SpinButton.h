@@ -5,12 +5,12 @@
 // highlighted while the mouse is over them) and tells its listeners when a
 // half is released.
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/CommonControls.h"
 #include "skin/drawing/ControlBase.h"
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/DialogDesigner.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/TemplateClasses.h"
 
 enum : unsigned {

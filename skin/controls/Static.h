@@ -8,12 +8,12 @@
 
 #include <memory>
 
+#include "foundation/ListenerAccu.h"
 #include "skin/controls/AnimatedIcon.h"
 #include "skin/controls/MemoryRCDrawer.h"
 #include "skin/controls/SimpleControl.h"
 #include "skin/controls/StaticLook.h"
 #include "skin/drawing/DialogDesigner.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/SkinText.h"
 #include "skin/drawing/TemplateClasses.h"
 

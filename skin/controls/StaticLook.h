@@ -9,13 +9,13 @@
 
 #include <memory>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/Gdi.h"
 #include "skin/controls/ControlRC.h"
 #include "skin/drawing/ControlBase.h"
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/GenericBlt.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/OVGeometry.h"
 
 // Option flags of the skinned static.

@@ -7,11 +7,11 @@
 
 #include <memory>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/CommonControls.h"
 #include "skin/controls/UniButton.h"
 #include "skin/drawing/DialogDesigner.h"
-#include "skin/drawing/ListenerAccu.h"
 
 enum : int {
   OVTC_FLAG_BUTTONS = 0x1,  // tabs are skinned buttons

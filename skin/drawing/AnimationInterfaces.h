@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
-#include "skin/drawing/ListenerAccu.h"
 
 namespace ovlibs::timing {
 

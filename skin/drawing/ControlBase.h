@@ -8,9 +8,9 @@
 
 #include <memory>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/String.h"
 #include "skin/drawing/LegacyIniFileSupport.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/OVGeometry.h"
 
 enum EVisibility : int { OV_VISIBLE = 0, OV_HIDDEN = 1 };

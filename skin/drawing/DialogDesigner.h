@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
 #include "skin/drawing/ControlTemplates.h"
 #include "skin/drawing/LayoutManager.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/SkinServices.h"
 #include "skin/drawing/TemplateClasses.h"
 

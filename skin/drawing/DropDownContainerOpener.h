@@ -3,8 +3,8 @@
 // drop-down container about its mouse activity, and through which the
 // container asks for the button's rectangle and sends it messages.
 
+#include "foundation/ListenerAccu.h"
 #include "platform/win32/user/WinUser.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class IOV_DropDownContainerOpenerListener : public COV_Listener {
  public:

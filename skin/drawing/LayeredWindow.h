@@ -6,10 +6,10 @@
 // hands painting to its listeners. The alpha handling itself belongs to the
 // derived windows (one alpha for the window, or a per-pixel picture).
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/gdi/GdiTypes.h"
 #include "skin/drawing/ControlBase.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/OVGeometry.h"
 
 class IOV_LayeredWindowListener {

@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/OVGeometry.h"
 
 class IOVMemoryRC;

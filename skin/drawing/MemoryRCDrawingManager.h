@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "skin/controls/MemoryRCDrawer.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class IOVMemoryRCDrawingManagerListener : public COV_Listener {
  public:

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CThreadableDialogCreateInfo {
  public:

@@ -8,10 +8,10 @@
 //   transparent.
 // - COV_DecorationWindow: a click-through constant-alpha window filled with
 //   one colour, laid over a dialog's owner to darken it.
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
 #include "skin/drawing/ControlBase.h"
 #include "skin/drawing/LayeredWindow.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/OVGeometry.h"
 
 class COV_ConstantAlphaWindow : public COV_LayeredWindow {

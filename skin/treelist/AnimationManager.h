@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/Wnd.h"
 #include "skin/drawing/AnimationInterfaces.h"
-#include "skin/drawing/ListenerAccu.h"
 
 namespace ovlibs {
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/Gdi.h"
 #include "skin/controls/ControlRC.h"
@@ -18,7 +19,6 @@
 #include "skin/drawing/ControlBase.h"
 #include "skin/drawing/DIB.h"
 #include "skin/drawing/GenericBlt.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/drawing/OVGeometry.h"
 
 // Bitmap indices of the button look.

@@ -13,10 +13,10 @@
 #include <map>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "skin/drawing/DialogDesigner.h"
 #include "skin/drawing/DropDownContainerOpener.h"
 #include "skin/drawing/HighPerformanceTimer.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/treelist/AlphaWindows.h"
 
 class COV_BeautyDialog;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/treelist/EntityFormat.h"
 
 namespace markup {

@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class COV_LabelDlgListener : public COV_Listener {
  public:

@@ -10,8 +10,8 @@
 
 #include <vector>
 
+#include "foundation/ListenerAccu.h"
 #include "platform/mfc/AfxWin.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/treelist/TreeListCtrlListener.h"
 #include "skin/treelist/TreeListView.h"
 

@@ -4,7 +4,7 @@
 // A notification raised again from inside its own fan-out reaches nobody
 // (one busy bit per operation, in two busy words).
 
-#include "skin/drawing/ListenerAccu.h"
+#include "foundation/ListenerAccu.h"
 #include "skin/treelist/TreeListDefs.h"
 
 class CRgn;

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "foundation/EventTriggeredThread.h"
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvCriticalSection.h"
 #include "foundation/OvString.h"
-#include "skin/drawing/ListenerAccu.h"
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "views/core/FTFVStringPool.h"
 #include "views/lists/FTFVItem.h"

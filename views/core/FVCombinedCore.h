@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "skin/drawing/ListenerAccu.h"
+#include "foundation/ListenerAccu.h"
 #include "views/ContentView.h"
 #include "views/core/PanoramaView.h"
 

@@ -9,8 +9,8 @@
 
 #include "database/DBEvent.h"
 #include "database/OVDBABase.h"
+#include "foundation/ListenerAccu.h"
 #include "foundation/Singleton.h"
-#include "skin/drawing/ListenerAccu.h"
 
 namespace ovdba {
 class IOVDBRead;

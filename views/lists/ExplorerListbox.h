@@ -19,7 +19,7 @@
 #include "config/SettingsEnums.h"
 #include "foundation/UNCConnection.h"
 #include "foundation/OvString.h"
-#include "skin/drawing/ListenerAccu.h"
+#include "foundation/ListenerAccu.h"
 #include "views/lists/FilesListboxPlayable.h"
 
 class CBrowseFileInfo;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "appgui/JorvoDialog.h"
+#include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
-#include "skin/drawing/ListenerAccu.h"
 
 class CFTFVCore;
 class CFTFVFilterDefinition;

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "appgui/CRMDataPreviewDlg.h"
 #include "config/CRMCounterTable.h"
 #include "config/CRMDataManager.h"
-#include "config/CRMDataPreviewDlg.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/IniFileReader.h"

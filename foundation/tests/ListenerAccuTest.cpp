@@ -1,4 +1,4 @@
-#include "skin/drawing/ListenerAccu.h"
+#include "foundation/ListenerAccu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skin/drawing/ListenerAccu.h"
+#include "foundation/ListenerAccu.h"
 
 DWORD COV_ListenerAccu::GetListenerMask(COV_Listener* listener) const {
   if (listener == nullptr) return 0;

@@ -1,4 +1,4 @@
-#include "config/CRMDataPreviewDlg.h"
+#include "appgui/CRMDataPreviewDlg.h"
 
 #include <mutex>
 

@@ -1,0 +1,2 @@
+list(APPEND foundation_sources ListenerAccu.cpp)
+list(APPEND foundation_tests tests/ListenerAccuTest.cpp)
