@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -31,6 +32,9 @@ constexpr unsigned kAcmPairSize = 8;
 // encoders with default settings; one lock keeps them consistent.
 std::recursive_mutex g_lock;
 bool g_cached[CEncsSetProc::kSetCount][CEncsSetProc::kTypeSlots];
+// The block a cached type was read with: every later caller's block gets
+// it, since each caller asks with a block of its own.
+std::vector<BYTE> g_cachedBlock[CEncsSetProc::kSetCount][CEncsSetProc::kTypeSlots];
 bool g_toSave[CEncsSetProc::kSetCount][CEncsSetProc::kTypeSlots];
 int g_currentSet = 0;
 bool g_skipCacheOnce = false;
@@ -81,9 +85,16 @@ bool CEncsSetProc::Load(int type, BYTE* params) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
   const KeyEntry* k = Find(type);
   if (k == nullptr || !CurrentSetValid()) return false;
-  if (g_cached[g_currentSet][type]) return true;
   const bool acm = type == kAcmType;
   if (!acm && params == nullptr) return false;
+  if (g_cached[g_currentSet][type]) {
+    // Nothing is read again; the caller's block gets the stored values.
+    // ACM keeps them in the process-wide pair and answers false as always.
+    if (acm) return false;
+    const std::vector<BYTE>& kept = g_cachedBlock[g_currentSet][type];
+    std::memcpy(params, kept.data(), kept.size());
+    return true;
+  }
   const wchar_t* section = kSections[g_currentSet];
   COVIniFile ini = OpenIni();
   unsigned stored = 0;
@@ -100,7 +111,10 @@ bool CEncsSetProc::Load(int type, BYTE* params) {
       BYTE block[320] = {};
       unsigned n = k->size;
       found = ini.GetBinary(section, k->key, block, &n, nullptr, 0) && n == k->size;
-      if (found) std::memcpy(params, block, k->size);
+      if (found) {
+        std::memcpy(params, block, k->size);
+        g_cachedBlock[g_currentSet][type].assign(block, block + k->size);
+      }
     }
   }
   g_cached[g_currentSet][type] = found && !g_skipCacheOnce;

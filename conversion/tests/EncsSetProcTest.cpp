@@ -83,13 +83,15 @@ TEST_F(EncsSetProcTest, SecondLoadAnswersFromTheCacheUntilSaved) {
   EXPECT_EQ(std::memcmp(first, stored, 52), 0);
   EXPECT_TRUE(CEncsSetProc::IsCached(5));
 
-  // Changed behind the cache's back: the cached type is not read again.
+  // Changed behind the cache's back: the cached type is not read again,
+  // yet a second caller's own block gets the values the first one got
+  // (an encoder made with them would otherwise start from zeros).
   BYTE other[52];
   Block(other, 52, 99);
   ASSERT_TRUE(CEncsSetProc::Write(5, other, 52));
   BYTE second[320] = {};
   EXPECT_TRUE(CEncsSetProc::Load(5, second));
-  EXPECT_EQ(second[0], 0);
+  EXPECT_EQ(std::memcmp(second, stored, 52), 0);
 
   // After a Save the next Load reads the file.
   EncoderSettings record;
@@ -214,6 +216,9 @@ TEST_F(EncsSetProcTest, AcmKeepsItsPairInsteadOfTheBlock) {
   CEncsSetProc::GetAcmPair(got);
   EXPECT_EQ(got[0], 0x1234);
   EXPECT_EQ(got[1], -7);
+  EXPECT_EQ(block[0], 0x55);
+  // Cached now, and still false: the values live in the pair.
+  EXPECT_FALSE(CEncsSetProc::Load(13, block));
   EXPECT_EQ(block[0], 0x55);
 }
 
