@@ -664,6 +664,16 @@ void CKavrelPlextonImpl::Shutdown() {
   if (instance != nullptr) instance->Release();
 }
 
+void CKavrelPlextonImpl::AllowRestartAfterShutdown() {
+  OvCriticalSectionLock hold(ThreadLock());
+  if (g_hThread != nullptr || g_instance != nullptr) return;
+  // The quit request of the shut-down stays set; a new thread must not see it.
+  ::ResetEvent(TheEvents().quit);
+  ::ResetEvent(TheEvents().createRequest);
+  g_shuttingDown = false;
+  g_firstOpen = true;
+}
+
 void CKavrelPlextonImpl::FlushPendingRemovals() {
   OvCriticalSectionLock hold(RemovalLock());
   std::vector<ULONGLONG>& pending = PendingRemovals();

@@ -102,6 +102,11 @@ class CKavrelPlextonImpl {
   // At program exit: ends the thread and drops the instance; no thread is
   // started again.
   static void Shutdown();
+  // Lets a shut-down instance start again on the next request, as in a
+  // fresh process (its first open compares the session with the library
+  // again): for tests that begin with no instance in a process that
+  // already had one.
+  static void AllowRestartAfterShutdown();
   void FlushPendingRemovals();
   static void QueueTrackRemoval(ULONGLONG tuid);
   static void QueueFileForAnalysis(CFileInfo& file);

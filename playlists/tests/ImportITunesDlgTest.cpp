@@ -81,7 +81,10 @@ class ImportITunesDlgTest : public ::testing::Test {
     static IniFactory factory;
     OvConfigurationManager::SetFactory(&factory);
     std::filesystem::create_directories(HostPath("itunes-dlg"));
+    // The process keeps an ini's content cached for a while after its last
+    // handle; a test that starts from no file drops the last test's copy.
     std::filesystem::remove(UserIni());
+    FlushIniCache(true);
     g_messages.clear();
     g_chosen.clear();
     g_chooserCalls = 0;

@@ -288,6 +288,27 @@ class KavrelPlextonTest : public ::testing::Test {
     ASSERT_GE(result, 0);
     ASSERT_EQ(analysed.GetCount(), static_cast<int>(Songs().size()));
   }
+  // No session open or on the disk and no file marked analysed: what a
+  // first start finds. The instance stays alive when it was.
+  static void FreshSession() {
+    { CKavrelPlextonLock discard(CKavrelPlextonImpl::kModeExclusive); }
+    {
+      CKavrelPlextonLock exclusive(CKavrelPlextonImpl::kModeExclusive);
+      fs::remove(SessionHostPath());
+    }
+    sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_StreamFlags = BIN_AND(C_StreamFlags, -4)");
+  }
+  // A fresh session that holds the eight songs, each marked analysed.
+  void EightSongsAnalysed() {
+    FreshSession();
+    AnalyseAll();
+    ASSERT_EQ(HalfTracks(), 4);
+  }
+  // No instance at all, as in a process that never asked for one.
+  static void NoInstance() {
+    CKavrelPlextonImpl::Shutdown();
+    CKavrelPlextonImpl::AllowRestartAfterShutdown();
+  }
   static LONG HalfTracks() {
     CKavrelPlextonLock guard;
     EXPECT_NE(guard.Get(), nullptr);
@@ -345,9 +366,12 @@ TEST(KavrelAudioChamberWindow, TheWindowFollowsTheScanLength) {
   EXPECT_EQ(length, 12u * 44100);
 }
 
-// Runs first: a session file left behind holds a track the library does not
-// know, and the library marks a file analysed that the session lacks.
+// The first open of a process: a session file left behind holds a track the
+// library does not know, and the library marks a file analysed that the
+// session lacks.
 TEST_F(KavrelPlextonTest, TheFirstOpenReconcilesTheSessionWithTheLibrary) {
+  NoInstance();
+  FreshSession();
   ASSERT_FALSE(CKavrelPlextonImpl::IsAlive());
   OvOSAL::OvString sessionPath;
   CKavrelPlextonImpl::GetSessionFilePath(sessionPath);
@@ -423,6 +447,7 @@ TEST_F(KavrelPlextonTest, TwoThreadsShareOneInstanceAndTakeTurns) {
 }
 
 TEST_F(KavrelPlextonTest, AnalysedFilesAreStoredAndMarkedAndFindTheirKind) {
+  FreshSession();
   AnalyseAll();
   EXPECT_EQ(std::count(g_shown.begin(), g_shown.end(), 59827u), 1);  // asked once for all
   EXPECT_EQ(HalfTracks(), 4);                                       // half of eight
@@ -488,6 +513,7 @@ TEST_F(KavrelPlextonTest, AnalysedFilesAreStoredAndMarkedAndFindTheirKind) {
 }
 
 TEST_F(KavrelPlextonTest, AFileAnalysedAgainKeepsItsTrack) {
+  EightSongsAnalysed();
   CFileInfo* record = Record(3);
   record->AddRef();
   ULONGLONG tuid = 0;
@@ -519,7 +545,7 @@ class DropBeats : public IKavrelSearchOwner {
 };
 
 TEST_F(KavrelPlextonTest, FiltersRestrictionsThresholdsAndExports) {
-  AnalyseAll();  // the queries find analysed songs only
+  EightSongsAnalysed();  // the queries find analysed songs only
   CKavrelPlextonLock guard;
   ASSERT_NE(guard.Get(), nullptr);
   CFileInfo* seed = Record(1);  // a noise
@@ -622,7 +648,7 @@ TEST_F(KavrelPlextonTest, FiltersRestrictionsThresholdsAndExports) {
 TEST_F(KavrelPlextonTest, TheMainWindowsSeedGivesAPlaylistOfItsKind) {
   // The generator finds only analysed songs; the test does not count on an
   // earlier one having analysed them.
-  AnalyseAll();
+  EightSongsAnalysed();
   g_shown.clear();
   CPLGenPlextonSimilarity similarity(library.get());
   RegisterSkinnedControlsWithDesigner();
@@ -682,6 +708,7 @@ TEST_F(KavrelPlextonTest, TheMainWindowsSeedGivesAPlaylistOfItsKind) {
 }
 
 TEST_F(KavrelPlextonTest, ARemovalQueuedWhileAnotherThreadWorksIsDoneAfterwards) {
+  EightSongsAnalysed();
   const LONG before = HalfTracks();
   ASSERT_GT(before, 0);
   std::atomic<bool> holding{false}, release{false};
@@ -811,6 +838,7 @@ TEST_F(KavrelPlextonTest, TheAnalysisStoresTheWindowsTempoInTheLibrary) {
 }
 
 TEST_F(KavrelPlextonTest, StartSongsNotAnalysedYetAreAnalysedWhenTheUserAgrees) {
+  EightSongsAnalysed();
   const int tone = AddUnanalysed(s_db, s_access, "late-tone", 12, {"sine", "494", "vol", "0.5"});
   const int brief = AddUnanalysed(s_db, s_access, "brief-tone", 9, {"sine", "494", "vol", "0.5"});
   ASSERT_GT(tone, 0);
@@ -874,6 +902,7 @@ TEST_F(KavrelPlextonTest, StartSongsNotAnalysedYetAreAnalysedWhenTheUserAgrees) 
 }
 
 TEST_F(KavrelPlextonTest, TheScanEnginesItemsAnalyseLibraryFiles) {
+  EightSongsAnalysed();
   const int beat = AddUnanalysed(s_db, s_access, "scan-beat", 12, {"whitenoise", "vol", "0.9", "tremolo", "5", "100"});
   const int brief = AddUnanalysed(s_db, s_access, "scan-brief", 9, {"whitenoise"});
   const int before = AnalysedInLibrary();
@@ -945,7 +974,11 @@ void EditCache(const std::string& from, const std::string& to, const std::string
 }
 
 TEST_F(KavrelPlextonTest, TheAxisValuesAreCachedSavedBesideTheSessionAndReadBackWhileTheyFit) {
-  AnalyseAll();
+  EightSongsAnalysed();
+  // The cache lives beside a session file that was there when the session
+  // opened: the instance ends with its session saved and opens it again.
+  NoInstance();
+  ASSERT_TRUE(fs::exists(SessionHostPath()));
   CKavrelPlextonLock guard;
   ASSERT_NE(guard.Get(), nullptr);
   // The axis table: ids ascending, visual from 2090 on, the names.
@@ -1094,15 +1127,17 @@ TEST_F(KavrelPlextonTest, TheAxisValuesAreCachedSavedBesideTheSessionAndReadBack
 }
 
 TEST_F(KavrelPlextonTest, ATrackAnalysedAgainKeepsItsOneRowAndARemovedOneComesBack) {
+  EightSongsAnalysed();
   int rows = 0;
   float bright = -1;
   {
     CKavrelPlextonLock guard;
     ASSERT_NE(guard.Get(), nullptr);
-    rows = guard->GetVisCacheRowCount();
     bright = guard->GetAxisValue(2750, Tuid(5));
     ASSERT_GE(bright, 0.0f);
-    // The case before took song 3's row out of the cache (not the session).
+    // Song 3's row goes out of the cache (not the session).
+    guard->RemoveVisCacheRow(Tuid(3));
+    rows = guard->GetVisCacheRowCount();
     EXPECT_EQ(guard->GetAxisValue(2750, Tuid(3)), -1.0f);
   }
   for (int song : {5, 3}) {
@@ -1192,6 +1227,7 @@ TEST_F(KavrelPlextonTest, TheAutomaticScanLengthLeavesFingerprintFiles) {
 }
 
 TEST_F(KavrelPlextonTest, TheExclusiveModeDiscardsTheSessionAndADamagedFileIsKept) {
+  EightSongsAnalysed();
   const std::string session = SessionHostPath();
   ASSERT_TRUE(fs::exists(session));
   std::atomic<bool> opened{false};
@@ -1524,13 +1560,19 @@ TEST_F(KavrelPlextonTest, AnOlderSessionIsReportedAndAFreshSessionStarts) {
 }
 
 TEST_F(KavrelPlextonTest, AfterShutdownNothingIsServed) {
-  ASSERT_EQ(HalfTracks(), 0);
+  ASSERT_GE(HalfTracks(), 0);
   CKavrelPlextonImpl::Shutdown();
   EXPECT_FALSE(CKavrelPlextonImpl::IsAlive());
   CKavrelPlextonImpl* instance = nullptr;
   EXPECT_FALSE(CKavrelPlextonImpl::Acquire(&instance, CKavrelPlextonImpl::kModeNormal));
   EXPECT_EQ(instance, nullptr);
   EXPECT_EQ(CKavrelPlextonImpl::GetLiveInstances(), 0);
+  {
+    CKavrelPlextonLock guard;
+    EXPECT_EQ(guard.Get(), nullptr);
+  }
+  // The cases after this one start the instance again.
+  CKavrelPlextonImpl::AllowRestartAfterShutdown();
 }
 
 }  // namespace
