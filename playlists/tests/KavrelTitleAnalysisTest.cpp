@@ -197,7 +197,25 @@ std::string TitleAnalysisTest::s_jobs;
 
 }  // namespace
 
+namespace {
+int AnalysedCountInLibrary();
+}  // namespace
+
 TEST_F(TitleAnalysisTest, SelectedTitlesAreAnalysedMarkedAndFoundWithProgressOnTheGuiThread) {
+  // Every analysis forgotten, so that the two titles below are all the
+  // session holds: the other cases analyse titles of their own. With the
+  // scan after an import on, the reset queues no new analysis.
+  {
+    CMediaScanEngine2* engine = nullptr;
+    ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
+    const bool scanAfterImport = CMediaScanEngine2::GetScanAfterImport();
+    CMediaScanEngine2::SetScanAfterImport(true);
+    EXPECT_TRUE(ResetAllSimilarityAnalyses());
+    EXPECT_TRUE(engine->WaitUntilIdle(120000));
+    CMediaScanEngine2::SetScanAfterImport(scanAfterImport);
+    engine->Release();
+    ASSERT_EQ(AnalysedCountInLibrary(), 0);
+  }
   const int tone = Import("sel-tone", {"sine", "440", "vol", "0.5"});
   const int beat = Import("sel-beat", {"whitenoise", "vol", "0.9", "tremolo", "4", "100"});
   ASSERT_GT(tone, 0);
