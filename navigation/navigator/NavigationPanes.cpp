@@ -41,6 +41,7 @@
 #include "navigation/tabs/TabViewPortable.h"
 #include "navigation/tabs/TabViewWebradioJobs.h"
 #include "navigation/tabs/TabViewWebradioStations.h"
+#include "playback/PlayEngine.h"
 #include "webradio/StationManager.h"
 #include "views/core/BFITabView.h"
 #include "views/core/FTFVCoreBrowseInfo.h"
@@ -641,6 +642,11 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
   void OnFavouriteSong(ITransportConsoleDlg*) override { Post(32814); }
   void OnSplitter(int) override { Post(6974); }
   void OnSleepTimer(ITransportConsoleDlg*) override { Post(2317); }
+  // The volume knob: every output unit of the play engine plays at the level.
+  void OnVolume(ITransportConsoleDlg*, float level) override {
+    if (CPlayEngine* engine = GetPlayEngine())
+      for (int unit = 0; unit < engine->GetPlayUnitCount(); ++unit) engine->SetUnitVolume(unit, level);
+  }
 
  private:
   void Post(UINT command) {
