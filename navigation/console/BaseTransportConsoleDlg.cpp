@@ -435,6 +435,13 @@ bool CBaseTransportConsoleDlg::HasDeckSetup(int deck) {
   return CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->GetSetup(deck) != nullptr;
 }
 
+bool CBaseTransportConsoleDlg::IsPositionFaderDragged() const {
+  const COV_Fader* fader = m_pPositionFader != nullptr ? m_pPositionFader->GetFader() : nullptr;
+  // Without a fader window the notifications alone tell.
+  if (fader == nullptr || fader->GetSafeHwnd() == nullptr) return m_bFollowPosition == 0;
+  return fader->IsDragging();
+}
+
 void CBaseTransportConsoleDlg::SetPositionFaderValue(int seconds) {
   m_nFaderValue = seconds;
   if (m_pPositionFader != nullptr && m_pPositionFader->GetSafeHwnd() != nullptr)
@@ -456,6 +463,10 @@ void CBaseTransportConsoleDlg::OnConsoleMessage(int code, int deck) {
     case eCodePosition:
       m_bPositionPending.store(false);
       if (length == 0) return;
+      // Only a held thumb keeps the fader off the play position: a move
+      // that ended without a release (a click beside the thumb, the wheel)
+      // left the flag cleared.
+      if (!IsPositionFaderDragged()) m_bFollowPosition = 1;
       showPosition = m_bFollowPosition != 0;
       break;
     case eCodeRange:

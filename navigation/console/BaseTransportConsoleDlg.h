@@ -189,6 +189,8 @@ class CBaseTransportConsoleDlg : public COVJorvoDialog,
   // Seeks the main window's deck to a percentage after a released fader.
   virtual void SeekCurrentDeck(float percent);
   void OnMeterTimer();
+  // Whether the user holds the position fader's thumb.
+  bool IsPositionFaderDragged() const;
   void SetPositionFaderValue(int seconds);
   void SetPositionFaderRange(int seconds);
   bool IsOnWindowThread() const;
