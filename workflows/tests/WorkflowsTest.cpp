@@ -214,6 +214,86 @@ TEST(Workflow, PlayPauseResumeNextPreviousSeekStop) {  // keeps time
   EXPECT_EQ(0u, s.Close());
 }
 
+// The RMS amplitude of the last half second the device wrote.
+double LastLevel(const Session& s) {
+  const double end = SoundSeconds(s.SoundFile());
+  return SoundRms(s.SoundFile(), std::max(0.0, end - 0.5), 0.5);
+}
+
+// The middle of the position bar's thumb (its blue pixels) in a picture of
+// the screen; -1 when the bar shows none.
+int ThumbOf(const sonvera::testing::ScreenPicture& picture, const Rect& bar) {
+  int from = -1, to = -1;
+  for (int x = bar.x; x < bar.Right(); ++x) {
+    const long c = picture.At(x, bar.y + bar.height / 2);
+    if (static_cast<int>(c & 0xFF) - static_cast<int>((c >> 16) & 0xFF) > 60) {
+      if (from < 0) from = x;
+      to = x;
+    }
+  }
+  return from < 0 ? -1 : (from + to) / 2;
+}
+
+// The console's controls as a person uses them while a title plays: the
+// volume knob dragged and turned by the wheel (the sound gets quieter and
+// louder, the knob's drawing turns), a click on the position bar beside
+// its thumb (the thumb goes on with the play position), and Space, which
+// pauses and resumes the title.
+TEST(Workflow, TheConsolesVolumeKnobPositionBarAndSpace) {  // keeps time
+  Session s("console");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "console"));
+  const Point first = ListRowPoint(s, 0);
+  auto playFirst = [&] {
+    Click(first.x, first.y);
+    DoubleClick(first.x, first.y);
+    for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
+  };
+  playFirst();
+  ASSERT_TRUE(Sounding(s, 1500)) << "the double click on the title played nothing";
+  const Rect main = s.Main().rect;
+  const Point knob = s.InMain({428, 617});
+  const Rect knobRect{knob.x - 20, knob.y - 20, 40, 40};
+  const double loud = LastLevel(s);
+  const sonvera::testing::ScreenPicture before = Screenshot("console-knob-before");
+  // Grabbed at its lower right, where its pointer stands, and turned up to
+  // the top: half the level's range.
+  Drag(knob.x + 12, knob.y + 12, knob.x, knob.y - 18);
+  Pause(1000);
+  const sonvera::testing::ScreenPicture dragged = Screenshot("console-knob-dragged");
+  const double quiet = LastLevel(s);
+  EXPECT_GT(ChangedShare(before, dragged, knobRect), 0.02) << "the drag did not turn the knob";
+  EXPECT_LT(quiet, loud / 3) << "the knob's drag did not lower the sound (" << loud << " -> " << quiet << ")";
+  Wheel(knob.x, knob.y, -3);  // away from the user: louder
+  Pause(1000);
+  const sonvera::testing::ScreenPicture wheeled = Screenshot("console-knob-wheeled");
+  const double louder = LastLevel(s);
+  EXPECT_GT(ChangedShare(dragged, wheeled, knobRect), 0.02) << "the wheel did not turn the knob's drawing";
+  EXPECT_GT(louder, quiet * 1.5) << "the wheel on the knob did not raise the sound (" << quiet << " -> " << louder
+                                 << ")";
+
+  // A click on the position bar near its end, beside the thumb: the thumb
+  // does not stay there while the title plays on from its start.
+  playFirst();
+  Pause(1000);
+  const Rect bar{main.x + mainwin::kSeekBar.x, main.y + mainwin::kSeekBar.y, mainwin::kSeekBar.width,
+                 mainwin::kSeekBar.height};
+  ASSERT_GE(ThumbOf(Screenshot("console-bar-before"), bar), 0) << "no thumb on the position bar";
+  Click(bar.x + bar.width * 9 / 10, bar.y + bar.height / 2);
+  Pause(2500);
+  const int thumb = ThumbOf(Screenshot("console-bar-clicked"), bar);
+  EXPECT_LT(thumb, bar.x + bar.width * 7 / 10) << "the thumb stays where the click put it, away from the play position";
+
+  // Space: the chosen title pauses and goes on.
+  playFirst();
+  Key("space");
+  EXPECT_FALSE(Sounding(s)) << "Space did not pause the title";
+  Screenshot("console-space-paused");
+  Key("space");
+  EXPECT_TRUE(Sounding(s)) << "Space did not resume the title";
+  Screenshot("console-space-resumed");
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The cover pane while a title with an embedded front cover (and a
 // folder.jpg beside it) plays: the pane shows a picture where it showed
 // its placeholder.
@@ -561,3 +641,4 @@ TEST(Workflow, ExplorerRenameAndDelete) {
   Screenshot("explorer-deleted");
   EXPECT_EQ(0u, s.Close());
 }
+

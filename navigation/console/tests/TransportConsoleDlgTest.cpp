@@ -50,6 +50,8 @@ class Console : public CTransportConsoleDlg {
     return menuAnswer;
   }
   int GetCrossfadeTime() override { return crossfade; }
+  bool HasDeckSetup(int deck) override { return deck >= 0 && deck <= 2; }
+  void SeekCurrentDeck(float percent) override { seeks.push_back(percent); }
   void SetCrossfadeTime(int milliseconds) override { crossfade = milliseconds; }
   bool IsVisible(UINT id) {
     HWND item = ::GetDlgItem(m_hWnd, id);
@@ -60,6 +62,7 @@ class Console : public CTransportConsoleDlg {
     return button != nullptr ? button->GetCheck() : -1;
   }
   std::vector<UINT> menuChecks;
+  std::vector<float> seeks;
   UINT menuAnswer = 0;
   int crossfade = 0;
 };
@@ -263,6 +266,58 @@ TEST_F(TransportConsoleDlgTest, TheVolumeKnobSendsItsLevelAndShowsThePlayersVolu
   state->ConsoleClosed();  // another console closed: this one shows the volume again
   EXPECT_EQ(knob.GetValue(), 31);
   EXPECT_EQ(listener.Heard(), Lines({"RefreshControls"}));
+}
+
+// The wheel comes to the window with the focus, here the knob, which hands
+// it on to the console; the console gives it to the control under the
+// cursor as the skinned wheel message: the knob turns by ten a notch.
+TEST_F(TransportConsoleDlgTest, TheWheelOverTheVolumeKnobTurnsIt) {
+  COV_Knob& knob = console->GetVolumeKnob();
+  ASSERT_NE(knob.GetSafeHwnd(), nullptr);
+  ASSERT_EQ(knob.GetValue(), 63);
+  RECT r{};
+  ::GetWindowRect(knob.GetSafeHwnd(), &r);
+  const LPARAM centre = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  struct Notch {
+    short delta;
+    int value;
+  } notches[] = {{120, 73}, {120, 83}, {-120, 73}};
+  for (const Notch& n : notches) {
+    ::SendMessageW(knob.GetSafeHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(n.delta)), centre);
+    EXPECT_EQ(knob.GetValue(), n.value) << n.delta;
+  }
+  EXPECT_EQ(listener.Heard(), Lines({"Volume 579", "Volume 659", "Volume 579"}));
+}
+
+// A click on the position fader's track beside the thumb pages the thumb
+// without a drag to release: the next play positions move it again, so the
+// thumb and the time do not part.
+TEST_F(TransportConsoleDlgTest, AfterAClickBesideTheThumbThePositionFaderFollowsThePlayAgain) {
+  player.titleLength[0] = 44100 * 100;
+  player.arrangementLength[0] = 44100 * 100;
+  for (int second : {5, 10}) {  // the first sets the range, after the value
+    state->OnPlayerPosition(0, 44100LL * second);
+    Pump();
+  }
+  COV_Fader* fader = console->GetPositionFader()->GetFader();
+  ASSERT_NE(fader, nullptr);
+  ASSERT_EQ(fader->GetValue(), 10);
+  ASSERT_EQ(fader->GetMaximum(), 100);
+  RECT client{};
+  ::GetClientRect(fader->GetSafeHwnd(), &client);
+  const LPARAM nearTheEnd = MAKELPARAM(client.right - 3, client.bottom / 2);
+  ::SendMessageW(fader->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, nearTheEnd);
+  ::SendMessageW(fader->GetSafeHwnd(), WM_LBUTTONUP, 0, nearTheEnd);
+  Pump();
+  ASSERT_EQ(fader->GetValue(), 20) << "the click pages by ten";
+  for (int second : {12, 14}) {
+    state->OnPlayerPosition(0, 44100LL * second);
+    Pump();
+    EXPECT_EQ(fader->GetValue(), second);
+    EXPECT_EQ(console->GetFaderValue(), second);
+  }
+  EXPECT_TRUE(console->IsFollowingPosition());
+  EXPECT_TRUE(console->seeks.empty()) << "a page is no released drag";
 }
 
 TEST_F(TransportConsoleDlgTest, ItsCommandsReachTheState) {
