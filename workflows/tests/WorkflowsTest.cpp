@@ -294,6 +294,42 @@ TEST(Workflow, TheConsolesVolumeKnobPositionBarAndSpace) {  // keeps time
   EXPECT_EQ(0u, s.Close());
 }
 
+// The Audio FX window, opened with the console's "EQ": its skinned caption
+// bar with the "Audio FX" logo stays clear of the "10 Band EQ" group, and
+// the equaliser's tracks show as one piece (no half-long second track at
+// the middle of the band's slider).
+TEST(Workflow, TheAudioFxWindowShowsItsLogoAndWholeTracks) {
+  Session s("audiofx");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "audiofx"));
+  s.ClickInMain({361, 642});  // "EQ"
+  std::optional<Window> fx = WaitForWindow("Audio FX", 10000);
+  ASSERT_TRUE(fx) << "EQ opened no Audio FX window";
+  Pause(1500);
+  const sonvera::testing::ScreenPicture picture = Screenshot("audiofx-window");
+  auto share = [&](const Rect& r, auto&& test) {
+    int hits = 0;
+    for (int y = r.y; y < r.Bottom(); ++y)
+      for (int x = r.x; x < r.Right(); ++x) hits += test(picture.At(x, y)) ? 1 : 0;
+    return static_cast<double>(hits) / (r.width * r.height);
+  };
+  // The caption bar's ground (44, 64, 100) below the window's title, where
+  // the logo stands.
+  const Rect logo{fx->rect.x + 20, fx->rect.y + 24, 120, 22};
+  const double bar = share(logo, [](long c) {
+    return std::abs(static_cast<int>((c >> 16) & 0xFF) - 44) < 14 &&
+           std::abs(static_cast<int>((c >> 8) & 0xFF) - 64) < 14 && std::abs(static_cast<int>(c & 0xFF) - 100) < 14;
+  });
+  EXPECT_GT(bar, 0.35) << "the EQ group covers the window's logo";
+  // The first band's slider (its thumb in the middle left out): no light
+  // strokes of a track picture drawn over the track.
+  const Rect slider{fx->rect.x + 3 + 72, fx->rect.y + 22 + 88, 252, 20};
+  auto light = [](long c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 90; };
+  const double left = share(Rect{slider.x + 6, slider.y + 4, slider.width / 2 - 20, 12}, light);
+  const double right = share(Rect{slider.x + slider.width / 2 + 14, slider.y + 4, slider.width / 2 - 20, 12}, light);
+  EXPECT_LT(left + right, 0.01) << "the band's track shows a second, shorter track over it";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The cover pane while a title with an embedded front cover (and a
 // folder.jpg beside it) plays: the pane shows a picture where it showed
 // its placeholder.
@@ -641,4 +677,5 @@ TEST(Workflow, ExplorerRenameAndDelete) {
   Screenshot("explorer-deleted");
   EXPECT_EQ(0u, s.Close());
 }
+
 
