@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "config/SettingsPlayer.h"
 #include "platform/win32/system/Time.h"
@@ -13,6 +14,13 @@
 namespace {
 
 using CUnitLock = CCriticalSectionHold;
+
+// A buffer of `frames` frames, or null when the allocator refuses it.
+std::unique_ptr<CAudioBuffer> MakeBuffer(uint32_t frames, int format) {
+  auto buffer = std::make_unique<CAudioBuffer>();
+  if (buffer->Allocate(frames, format) != 1) return nullptr;
+  return buffer;
+}
 
 bool IsZero(const GUID& g) {
   static const GUID zero{};
@@ -136,10 +144,9 @@ bool CPlayUnit::Open(int bufferBytes, int halfBuffer, int unit) {
     }
   }
 
-  // Whatever the device did, the buffers and gains are there.
-  delete m_pTap;
-  m_pTap = new CAudioBuffer();
-  m_pTap->Allocate(uint32_t(m_nHalfBuffer / 4), CAudioBuffer::eFormat16);
+  // Whatever the device did, the buffers and gains are there; a buffer the
+  // allocator refused is missing (null) and fails the open.
+  m_pTap = MakeBuffer(uint32_t(m_nHalfBuffer / 4), CAudioBuffer::eFormat16);
   m_nTapWrite = 0;
   if (unit == 0) {
     m_fLeft = static_cast<float>(static_cast<double>(g_regDSound_MasterVolumeLeft));
@@ -150,11 +157,9 @@ bool CPlayUnit::Open(int bufferBytes, int halfBuffer, int unit) {
   m_bGainBypass = static_cast<int>(g_regDSound_IgnoreVolume) != 0;
   SetMasterVolume(static_cast<double>(g_regDSound_MonitorVolume));
   m_bRenderRequested = m_bRenderRunning = false;
-  delete m_pMix;
-  m_pMix = new CAudioBuffer();
-  m_pMix->Allocate(uint32_t(m_nBufferBytes / 4), CAudioBuffer::eFormatFloat);
+  m_pMix = MakeBuffer(uint32_t(m_nBufferBytes / 4), CAudioBuffer::eFormatFloat);
   if (FAILED(last)) ReportDirectSoundError(last);
-  return ok;
+  return ok && m_pTap != nullptr && m_pMix != nullptr;
 }
 
 bool CPlayUnit::Start() {
@@ -187,10 +192,8 @@ void CPlayUnit::Close() {
   CUnitLock hold(m_lock);
   m_bClosed = true;
   ReleaseDevice();
-  delete m_pTap;
-  m_pTap = nullptr;
-  delete m_pMix;
-  m_pMix = nullptr;
+  m_pTap.reset();
+  m_pMix.reset();
 }
 
 bool CPlayUnit::IsPlaying() {
@@ -314,7 +317,7 @@ void CPlayUnit::Silence() {
 
 CAudioBuffer* CPlayUnit::GetMixBuffer() {
   CUnitLock hold(m_lock);
-  return m_pMix;
+  return m_pMix.get();
 }
 
 void CPlayUnit::SetGainBypass(bool bypass) {

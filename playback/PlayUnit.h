@@ -7,6 +7,7 @@
 // Lock order: the engine lock, then the unit's own lock; never the other way.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/dsound/DSound.h"
@@ -25,7 +26,8 @@ class CPlayUnit {
 
   // Opens the device of unit `unit` in the device table with the engine's
   // buffer sizes. The tap ring, the mix buffer and the gains are set up
-  // whatever the device did.
+  // whatever the device did; false when the device failed or either buffer
+  // could not be allocated (that buffer is then null).
   bool Open(int bufferBytes, int halfBuffer, int unit);
   bool Start();
   void Close();
@@ -43,7 +45,7 @@ class CPlayUnit {
   void Silence();
 
   CAudioBuffer* GetMixBuffer();
-  CAudioBuffer* GetTapRing() { return m_pTap; }
+  CAudioBuffer* GetTapRing() { return m_pTap.get(); }
   int GetTapWritePosition() const { return m_nTapWrite; }
   void SetTapWritePosition(int frame) { m_nTapWrite = frame; }
 
@@ -107,13 +109,13 @@ class CPlayUnit {
   int m_nBufferBytes = 0;
   int m_nHalfBuffer = 0;
   int m_nLatencyMode = 1;
-  CAudioBuffer* m_pMix = nullptr;
+  std::unique_ptr<CAudioBuffer> m_pMix;
   WAVEFORMATEX m_format{};
   int m_nWrite = 0;
   DWORD m_lastPlayCursor = 0;
   DWORD m_lastCursorTime = 0;
   uint64_t m_nUnderruns = 0;
-  CAudioBuffer* m_pTap = nullptr;
+  std::unique_ptr<CAudioBuffer> m_pTap;
   int m_nTapWrite = 0;
   float m_fLeft = 1.0f;
   float m_fRight = 1.0f;

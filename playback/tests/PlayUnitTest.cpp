@@ -199,6 +199,24 @@ TEST_F(DSTest, AVanishedDeviceOpensTheDefaultOneAndForgetsItsGuid) {
   EXPECT_TRUE(g_messages.empty());
 }
 
+TEST_F(DSTest, ABufferTheAllocatorRefusesFailsTheOpen) {
+  sonvera::audio::TestClock clock;
+  CPlayUnit unit;
+  // A half buffer of -4 bytes asks for a tap ring of 2^32 - 1 frames
+  // (16 GiB), which the allocator refuses; the device itself opens.
+  EXPECT_FALSE(unit.Open(kBuffer, -4, 0));
+  EXPECT_EQ(unit.GetTapRing(), nullptr);
+  ASSERT_NE(unit.GetMixBuffer(), nullptr);
+  EXPECT_EQ(unit.GetMixBuffer()->GetFrameCount(), uint32_t(kBuffer / 4));
+  // Opened again with sizes it can hold, the unit has both buffers.
+  EXPECT_TRUE(unit.Open(kBuffer, kHalf, 0));
+  ASSERT_NE(unit.GetTapRing(), nullptr);
+  EXPECT_EQ(unit.GetTapRing()->GetFrameCount(), uint32_t(kHalf / 4));
+  unit.Close();
+  EXPECT_EQ(unit.GetTapRing(), nullptr);
+  EXPECT_EQ(unit.GetMixBuffer(), nullptr);
+}
+
 TEST_F(DSTest, MonitorVolumeBecomesTheDirectSoundVolume) {
   CPlayUnit unit;
   const struct {
