@@ -275,8 +275,7 @@ bool CPlaylistPlayer::StartDeck(int owner, int deck, int64_t position, int, int,
   if (m_pPlaylist != nullptr) m_pPlaylist->OnTitleStarted(deck);
   RecordPosition(deck, s->GetPlayPosition());
   Fire(&IPlaylistPlayerListener::OnDeckStarted, deck);
-  m_nEventArg[eEvStarted] = deck;
-  Post(eEvStarted);
+  Post(eEvStarted, deck);
   return true;
 }
 
@@ -295,8 +294,7 @@ void CPlaylistPlayer::Stop(int deck, int64_t position) {
   if (m_pHost != nullptr && !Plays(0) && !Plays(1)) m_pHost->CentreCrossfader();
   RecordPosition(deck, at);
   Fire(&IPlaylistPlayerListener::OnDeckStopped, deck);
-  m_nEventArg[eEvStopped] = deck;
-  Post(eEvStopped);
+  Post(eEvStopped, deck);
 }
 
 void CPlaylistPlayer::TogglePause(int deck) {
@@ -304,8 +302,7 @@ void CPlaylistPlayer::TogglePause(int deck) {
   if (s == nullptr) return;
   s->TogglePause();
   Fire(&IPlaylistPlayerListener::OnDeckPauseToggled, deck);
-  m_nEventArg[eEvPause] = deck;
-  Post(eEvPause);
+  Post(eEvPause, deck);
 }
 
 bool CPlaylistPlayer::LoadNow(CJorvoSetup& setup, CFileInfo& record, int reason) {
@@ -335,8 +332,7 @@ bool CPlaylistPlayer::LoadEntry(int, CPlaylistEntry& entry, int deck, int, int, 
     if (s->Lock(kDeckLockMs) != WAIT_OBJECT_0) return false;
     const bool loaded = LoadNow(*s, *record, loadCode);
     s->Unlock();
-    m_nEventArg[eEvLoaded] = deck;
-    Post(eEvLoaded);
+    Post(eEvLoaded, deck);
     RecordPosition(deck, s->GetPlayPosition());
     return loaded;
   }
@@ -415,8 +411,7 @@ int64_t CPlaylistPlayer::Poll(int frames, int owner) {
   if (WaitForSingleObject(m_hLoadDone, 0) == WAIT_OBJECT_0) {
     const int deck = m_nPendingLoadDeck.load();
     if (CJorvoSetup* s = GetSetup(deck)) {
-      m_nEventArg[eEvLoaded] = deck;
-      Post(eEvLoaded);
+      Post(eEvLoaded, deck);
       RecordPosition(deck, s->GetPlayPosition());
       if (GetRequest(deck).reason == eRequestStartLoaded) s->SetStartRequest(eRequestStart, 0);
     }
@@ -526,8 +521,10 @@ void CPlaylistPlayer::RecordPosition(int deck, int64_t position) {
 
 void CPlaylistPlayer::PostSkipped(bool forward) { Post(forward ? eEvForward : eEvBackward); }
 
-void CPlaylistPlayer::Post(DWORD code) {
-  if (InvokeInGUIThread(code)) return;
+void CPlaylistPlayer::Post(DWORD code, int deck) {
+  // The deck travels in the posted call itself: a field per code would be
+  // overwritten when both decks post the same code before the GUI runs it.
+  if (InvokeInGUIThread(code | DWORD(deck + 1) << kEventDeckShift)) return;
   // Nothing will deliver the report: it must not block the next one.
   if (code == eEvPosition) m_bReportPending[0] = m_bReportPending[1] = false;
 }
@@ -537,9 +534,10 @@ void CPlaylistPlayer::Fire(void (IPlaylistPlayerListener::*what)(int), int deck)
   for (IPlaylistPlayerListener* l : walk) (l->*what)(deck);
 }
 
-void CPlaylistPlayer::OnSynchronize(DWORD code) {
+void CPlaylistPlayer::OnSynchronize(DWORD argument) {
+  const DWORD code = argument & kEventCodeMask;
   if (code > eEvReservedB) return;
-  const int deck = m_nEventArg[code].load();
+  const int deck = int(argument >> kEventDeckShift) - 1;
   CGuardedWalk walk(*this);
   for (IPlaylistPlayerListener* l : walk) {
     switch (code) {
@@ -568,18 +566,15 @@ void CPlaylistPlayer::OnSynchronize(DWORD code) {
 // ---- deck listener ---------------------------------------------------------------
 
 void CPlaylistPlayer::OnOutputsChanged(CJorvoSetup* setup) {
-  m_nEventArg[eEvOutputs] = DeckOf(setup);
-  Post(eEvOutputs);
+  Post(eEvOutputs, DeckOf(setup));
 }
 
 void CPlaylistPlayer::OnContentChanged(CJorvoSetup* setup) {
-  m_nEventArg[eEvContent] = DeckOf(setup);
-  Post(eEvContent);
+  Post(eEvContent, DeckOf(setup));
 }
 
 void CPlaylistPlayer::OnGainChanged(CJorvoSetup* setup) {
-  m_nEventArg[eEvGain] = DeckOf(setup);
-  Post(eEvGain);
+  Post(eEvGain, DeckOf(setup));
 }
 
 void CPlaylistPlayer::OnPositionChanged(CJorvoSetup* setup) {

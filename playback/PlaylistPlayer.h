@@ -165,7 +165,11 @@ class CPlaylistPlayer : public CListenerAccu<IPlaylistPlayerListener>,
   bool Plays(int deck);
   bool HoldsEntry(int deck);
   bool LoadNow(CJorvoSetup& setup, CFileInfo& record, int reason);
-  void Post(DWORD code);
+  // Posts event `code` for `deck` (-1 for none) to the GUI thread.
+  void Post(DWORD code, int deck = -1);
+  // A posted argument: the code in the low byte, the deck + 1 above it.
+  static constexpr DWORD kEventCodeMask = 0xFF;
+  static constexpr int kEventDeckShift = 8;
   void Fire(void (IPlaylistPlayerListener::*what)(int), int deck);
   int DeckOf(CJorvoSetup* setup) const;
   bool EntryMayCrossfade(CPlaylistEntry& entry);
@@ -180,8 +184,7 @@ class CPlaylistPlayer : public CListenerAccu<IPlaylistPlayerListener>,
   HANDLE m_hLoadDone = nullptr;
   int m_nRepeat = 0;
   int m_nShuffle = 0;
-  // Deck numbers of the last event of each code (read by the GUI side).
+  // The position report of each deck waiting for the GUI thread.
   std::atomic<bool> m_bReportPending[2] = {false, false};
   std::atomic<int64_t> m_nReported[2] = {INT64_MIN / 2, INT64_MIN / 2};
-  std::atomic<int> m_nEventArg[12] = {};
 };

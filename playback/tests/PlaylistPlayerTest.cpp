@@ -68,8 +68,8 @@ struct Listener final : IPlaylistPlayerListener {
     if (player && again) secondRequest = player->PlayDeck(0, 1, 0, true) ? 1 : 0;
   }
   void OnDeckStartedGui(int) override {}
-  void OnDeckStoppedGui(int) override {}
-  void OnDeckPauseToggledGui(int) override {}
+  void OnDeckStoppedGui(int deck) override { stoppedGui.push_back(deck); }
+  void OnDeckPauseToggledGui(int deck) override { pausedGui.push_back(deck); }
   void OnDeckPosition(int deck, int64_t frames) override { positions.push_back({deck, frames}); }
   void OnSkippedForward() override {}
   void OnSkippedBackward() override {}
@@ -79,7 +79,7 @@ struct Listener final : IPlaylistPlayerListener {
   void OnReservedA(CPlaylistPlayer*) override {}
   void OnDeckLoaded(CPlaylistPlayer*, int deck) override { loaded.push_back(deck); }
   void OnReservedB(CPlaylistPlayer*) override {}
-  std::vector<int> started, loaded;
+  std::vector<int> started, loaded, stoppedGui, pausedGui;
   std::vector<std::pair<int, int64_t>> positions;
   CPlaylistPlayer* player = nullptr;
   bool again = false;
@@ -308,6 +308,25 @@ TEST_F(PlaylistPlayerTest, ASecondPlayRequestDuringOneIsRefused) {
   EXPECT_TRUE(player_->PlayDeck(7, 1, 0, true));
   EXPECT_EQ(player_->GetSetup(1)->GetPlayState(), CMidiSong::ePlaying);
   player_->Stop(1, -1);
+}
+
+TEST_F(PlaylistPlayerTest, EventsOfOneCodeForBothDecksReachTheGuiThreadWithTheirOwnDeck) {
+  auto* calls = new COvAPCManagerGUIThread();
+  calls->AddRef();
+  ASSERT_TRUE(calls->CreateMessageWindow());
+  SetGuiCallManager(calls);
+  // Both decks are stopped and paused before the GUI thread runs any of
+  // the posted events.
+  player_->Stop(0, -1);
+  player_->Stop(1, -1);
+  player_->TogglePause(1);
+  player_->TogglePause(0);
+  skintest::PumpUntil([&] { return listener_.stoppedGui.size() >= 2 && listener_.pausedGui.size() >= 2; }, 5000);
+  EXPECT_EQ(listener_.stoppedGui, (std::vector<int>{0, 1}));
+  EXPECT_EQ(listener_.pausedGui, (std::vector<int>{1, 0}));
+  SetGuiCallManager(nullptr);
+  calls->Shutdown();
+  calls->Release();
 }
 
 TEST_F(PlaylistPlayerTest, PositionsAreReportedFrom2205FramesOfMovementOn) {
