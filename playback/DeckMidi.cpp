@@ -129,7 +129,7 @@ void CJorvoSetup::SetMidiHost(IMidiProcessorHost* host) { m_pMidi->SetHost(host 
 DWORD CJorvoSetup::FilterMidiMessage(DWORD message) { return m_pMidi->Filter(message); }
 
 void CJorvoSetup::ProcessMidiMessage(DWORD message, int64_t time, CPlayEngine* engine, bool external) {
-  if (m_bBusy || !TryLock(0)) return;
+  if (m_bBusy.load() || !TryLock(0)) return;
   m_pMidi->Process({message, time}, engine, external);
 }
 

@@ -135,7 +135,7 @@ bool CJorvoSetup::TryLock(DWORD ms) {
 bool CJorvoSetup::IsBusy() {
   CDeckLock hold(m_hMutex, 0);
   if (!hold.Held()) return true;
-  return m_bBusy != 0;
+  return m_bBusy.load();
 }
 
 CSetupInfo* CJorvoSetup::GetContent() {
@@ -598,7 +598,7 @@ void CJorvoSetup::TriggerAudioTrack(CPlayEngine* engine, int64_t position) {
   if (engine == nullptr || c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tType) != CSetupInfo::eTypeAudio ||
       c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tUsed) != 1)
     return;
-  if (m_bBusy || !TryLock(0)) return;
+  if (m_bBusy.load() || !TryLock(0)) return;
   // The note-on at full velocity makes the silently started audio track sound.
   const int note = c.GetTrack<int32_t>(kAudioTrack, CSetupInfo::tBaseNote) & 0x7F;
   m_pMidi->Process({0x90u | DWORD(note) << 8 | 0x7Fu << 16, position}, engine, false);

@@ -10,6 +10,7 @@
 // Lock order: the deck mutex, then the engine lock, then the song mutex.
 // Listeners are told outside the engine lock.
 
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/ListenerAccu.h"
@@ -64,7 +65,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   void Unlock();
   bool TryLock(DWORD ms);
   bool IsBusy();
-  void SetBusy(bool busy) { m_bBusy = busy ? 1 : 0; }
+  // Set while the loader thread loads into the deck (set by the player,
+  // cleared by the loader thread).
+  void SetBusy(bool busy) { m_bBusy.store(busy); }
 
   // ---- content and loading ----
   CSetupInfo* GetContent();  // a reference added
@@ -213,7 +216,7 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   double m_dPitch = 0.0;
   uint32_t m_nStopLead = 0;
   int m_nLayoutMode = 2;
-  volatile int m_bBusy = 0;
+  std::atomic<bool> m_bBusy{false};
   void* m_pMain = nullptr;
   int m_bGainFromFile = 0;
   float m_fGain = 1.0f;

@@ -347,14 +347,14 @@ int CPlayEngine::GetFramesToWrite(bool resync) {
 }
 
 void CPlayEngine::Fill(bool resync, IEngineDeckAdvance* decks) {
-  if (m_bModePending) ApplyPendingUnitMode();
+  if (m_bModePending.load()) ApplyPendingUnitMode();
   const int n = GetFramesToWrite(resync);
   if (n <= 0) {
     if (decks != nullptr) decks->AdvanceDecks(0);
     return;
   }
   const int ring = GetRingFrames();
-  const int w = m_nRingWrite;
+  const int w = m_nRingWrite.load();
   const int first = std::min(n, ring - w);
   const int second = n - first;
   if (decks != nullptr) decks->AdvanceDecks(first);

@@ -180,7 +180,7 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   int GetFastWriteLength() const { return m_nFastWrite; }
   int GetMaxWrite() const { return m_nMaxWrite; }
   int GetRingFrames() const { return m_nBufferBytes / 4; }
-  int GetRingWritePosition() const { return m_nRingWrite; }
+  int GetRingWritePosition() const { return m_nRingWrite.load(); }
 
   // ---- fill ----
   // One clock tick's fill: mode change, grant, advance and render each part,
@@ -294,14 +294,16 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   int m_nMaxWrite = 0x10000;
   bool m_bStartRequested = false;
   int m_nRequestedMode = 3;
-  bool m_bModePending = false;
+  // Set under the engine lock; the fill tests it before taking the lock.
+  std::atomic<bool> m_bModePending{false};
   RefillStats m_stats;
   int m_nRefillReadyFailed = 0;
   int m_nMoveBufferFailed = 0;
   CPeakmeterData* m_pOutputMeter = nullptr;
   CPeakmeterData* m_pTableMeters[kTables] = {nullptr, nullptr, nullptr};
   CDSPMeterData m_dspMeter;
-  int m_nRingWrite = 0;
+  // Moved by the fill under the engine lock, read by it and by others without.
+  std::atomic<int> m_nRingWrite{0};
   int m_nUnits = 2;
   bool m_bMasterBypassOffline = false;
   IEngineMasterEffect* m_pMaster = nullptr;
