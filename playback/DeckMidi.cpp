@@ -45,7 +45,7 @@ class CDeckMidiHost final : public IMidiProcessorHost {
         CEngineHold hold(engine);
         // A sample plays at the pitch of its note; a stream follows the tempo.
         const bool stream = c->GetTrack<int32_t>(track, CSetupInfo::tKind) == CSetupInfo::eKindStreamed;
-        if (!stream) a.object.kind = 1;
+        if (!stream) a.object.SetKind(CEngineAudioObject::EKind::eSampled);
         if (!engine->StartStream(&a.object, &index, note, velocity, time)) index = -1;
       }
     }

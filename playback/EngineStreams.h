@@ -14,9 +14,27 @@ class CAudioVoiceInfo;
 // audio track). Frames come from `audio` (16-bit stereo, `length` frames),
 // or for a streamed object (flag 0x100) from its read-ahead buffers.
 struct CEngineAudioObject {
-  enum EKind : int { eIgnoresRelocation = 1, eStartsSilent = 4 };
+  // What the object is; the numbers are the kinds' stored values.
+  enum class EKind : int {
+    eNone = 0,
+    eSampled = 1,        // plays at the pitch of its note, from its loop start when it loops
+    eTempoSynced = 4,    // follows its setup's tempo and pitch
+    eSetsTableSpeed = 20,  // its table's speed ratio comes from the frames it read
+  };
+  // How a record starts the object. Each kind's value carries its start
+  // bits (SetKind): a sampled sound ignores relocations, the other two
+  // start silent until their deck turns them up.
+  enum EStartFlags : int { eIgnoresRelocation = 1, eStartsSilent = 4 };
   enum EFlags : DWORD { eLoops = 1, eVelocitySet = 4, eFixedTempo = 0x20, eStreamed = 0x100 };
-  int kind = 0;  // 1 a sampled sound, 4 tempo-synchronised, 20 sets its table's speed
+
+  // Sets the kind and the start flags its value carries.
+  void SetKind(EKind k) {
+    kind = k;
+    startFlags = static_cast<int>(k) & (eIgnoresRelocation | eStartsSilent);
+  }
+
+  EKind kind = EKind::eNone;
+  int startFlags = 0;  // EStartFlags
   DWORD flags = 0;
   int volume = 32767;
   int effectiveVolume = 32767;

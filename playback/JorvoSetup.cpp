@@ -365,7 +365,7 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
         CEngineLock hold(GetPlayEngine());
         a.buffer = buffer;
         a.object = CEngineAudioObject{};
-        a.object.kind = CSetupInfo::eKindStreamed;
+        a.object.SetKind(CEngineAudioObject::EKind::eTempoSynced);  // the stream track's object
         a.object.audio = buffer;
         a.object.length = frames;
         a.object.setup = c.GetDeckIndex();
@@ -413,7 +413,7 @@ bool CJorvoSetup::OpenTrackStream(int n, int64_t fileFrames) {
   a.buffer = scratch.release();
   a.stream = stream;
   a.object = CEngineAudioObject{};
-  a.object.kind = CSetupInfo::eKindStreamed;
+  a.object.SetKind(CEngineAudioObject::EKind::eTempoSynced);  // the stream track's object
   a.object.flags = CEngineAudioObject::eStreamed;
   a.object.audio = a.buffer;
   a.object.readAhead = a.stream->GetVoice();

@@ -490,12 +490,12 @@ void CPlayEngine::RenderTable(CTableInfo& table, int frames, bool resync, int ta
   for (int t = table.firstTrack; t <= table.lastTrack; ++t)
     if (m_tracks[t].active) table.flags |= 1;
   MixTracks(table, frames, resync);
-  // A kind-20 object sets the table's speed from the frames it read.
+  // An object of the table-speed kind sets the table's speed from the frames it read.
   table.speedRatio = 1.0;
   if (table.flags & 1) {
     for (const CEngineStreamRecord& r : m_records) {
       if (!r.inUse || r.object == nullptr || r.track < table.firstTrack || r.track > table.lastTrack) continue;
-      if (r.object->kind != 20) continue;
+      if (r.object->kind != CEngineAudioObject::EKind::eSetsTableSpeed) continue;
       table.speedRatio = double(r.object->delivered) / double(frames);
       break;
     }
@@ -712,14 +712,14 @@ bool CPlayEngine::StartStream(CEngineAudioObject* object, int* recordIndex, int 
   r->length = object->length;
   if (object->audio != nullptr) object->audio->ResetResampler();
   const int setup = std::clamp(object->setup, 0, kTables - 1);
-  if (object->kind == 4) {
+  if (object->kind == CEngineAudioObject::EKind::eTempoSynced) {
     if (object->flags & CEngineAudioObject::eFixedTempo)
       r->secondSpeed = m_setupTempo[setup] > 0 ? object->tempo / m_setupTempo[setup] : 1.0;
     else
       r->speed = object->tempo > 0 ? m_setupTempo[setup] / object->tempo : 1.0;
     if (m_setupPitch[setup] != 0) r->speed = std::pow(1.059463, m_setupPitch[setup]);
   }
-  if (object->kind == 1) {
+  if (object->kind == CEngineAudioObject::EKind::eSampled) {
     r->speed = std::trunc(std::pow(1.059463, key - object->rootKey) * object->sampleRate) / 44100.0;
     r->loopStart = object->loopStartBytes / 4;
   }
@@ -736,8 +736,8 @@ bool CPlayEngine::StartStream(CEngineAudioObject* object, int* recordIndex, int 
   if ((object->flags & CEngineAudioObject::eStreamed) && object->readAhead != nullptr &&
       (r->readPosition != 0 || object->readAhead->GetFilePlayPosition() != 0))
     object->readAhead->SeekTo(r->readPosition);
-  r->state = (object->kind & CEngineAudioObject::eStartsSilent) ? CEngineStreamRecord::eSilent
-                                                               : CEngineStreamRecord::ePlaying;
+  r->state = (object->startFlags & CEngineAudioObject::eStartsSilent) ? CEngineStreamRecord::eSilent
+                                                                     : CEngineStreamRecord::ePlaying;
   r->track = std::clamp(object->track, 0, kTracks - 1);
   m_tracks[r->track].active = true;
   ++m_tracks[r->track].records;
@@ -847,7 +847,8 @@ void CPlayEngine::SetSetupPitch(int setup, double semitones) {
   CLock lock(*this);
   m_setupPitch[setup] = semitones;
   for (CEngineStreamRecord& r : m_records)
-    if (r.inUse && r.object != nullptr && r.object->setup == setup && r.object->kind == 4)
+    if (r.inUse && r.object != nullptr && r.object->setup == setup &&
+        r.object->kind == CEngineAudioObject::EKind::eTempoSynced)
       r.speed = std::pow(1.059463, semitones);
 }
 
@@ -856,7 +857,9 @@ void CPlayEngine::SetSetupTempo(int setup, double tempo) {
   CLock lock(*this);
   m_setupTempo[setup] = tempo;
   for (CEngineStreamRecord& r : m_records) {
-    if (!r.inUse || r.object == nullptr || r.object->setup != setup || r.object->kind != 4) continue;
+    if (!r.inUse || r.object == nullptr || r.object->setup != setup ||
+        r.object->kind != CEngineAudioObject::EKind::eTempoSynced)
+      continue;
     if (r.object->flags & CEngineAudioObject::eFixedTempo) {
       r.secondSpeed = r.object->tempo / tempo;
       r.speed = 1.0;
@@ -939,7 +942,7 @@ void CPlayEngine::RenderRecord(CEngineStreamRecord& r, int m, bool first) {
 }
 
 void CPlayEngine::ApplyRelocation(CEngineStreamRecord& r) {
-  if (!r.relocationPending || (r.object->kind & CEngineAudioObject::eIgnoresRelocation) || r.length <= 0) return;
+  if (!r.relocationPending || (r.object->startFlags & CEngineAudioObject::eIgnoresRelocation) || r.length <= 0) return;
   int64_t d = r.relocationDistance;
   if (!IsUnitSpeed(r.speed))
     d = std::llround(double(d) * r.speed);

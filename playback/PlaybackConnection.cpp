@@ -303,7 +303,7 @@ class CPlaybackLink final : public IJorvoPlayback,
     if (r == nullptr) return false;
     EnterCriticalSection(m_engine.GetEngineLock());
     out.active = r->inUse;
-    out.kind = r->object != nullptr ? r->object->kind : 0;
+    out.kind = r->object != nullptr ? static_cast<int>(r->object->kind) : 0;
     out.deck = r->object != nullptr ? r->object->setup : -1;
     out.frames = r->readPosition;
     LeaveCriticalSection(m_engine.GetEngineLock());

@@ -114,7 +114,7 @@ TEST_F(StreamTest, ANonLoopingObjectEndsAndIsFreedABlockLater) {
 
 TEST_F(StreamTest, ALoopingObjectGoesOnAtItsLoopStart) {
   object.flags |= CEngineAudioObject::eLoops;
-  object.kind = 1;  // a sampled sound: its loop start counts
+  object.SetKind(CEngineAudioObject::EKind::eSampled);  // a sampled sound: its loop start counts
   object.rootKey = 60;
   object.loopStartBytes = 1000 * 4;
   ASSERT_TRUE(engine.StartStream(&object, nullptr, 60, 127, 0));
@@ -207,7 +207,7 @@ TEST_F(StreamTest, VelocityScalesTheVolumeAndHoldSilences) {
 }
 
 TEST_F(StreamTest, SpeedFollowsTheSetupsTempoAndPitch) {
-  object.kind = 4;  // tempo-synchronised (starts silent)
+  object.SetKind(CEngineAudioObject::EKind::eTempoSynced);  // tempo-synchronised (starts silent)
   object.tempo = 100.0;
   engine.SetSetupTempo(0, 120.0);
   int index = -1;
@@ -360,7 +360,7 @@ TEST_F(StreamTest, AStreamedObjectAtTwiceItsSpeedReadsTwiceAsFast) {
   CAudioBuffer scratch;  // the resampler's source block
   ASSERT_EQ(scratch.Allocate(2048, CAudioBuffer::eFormat16), 1);
   CEngineAudioObject streamed;
-  streamed.kind = 4;  // tempo-synchronised: 60 bpm in a 120 bpm setup plays at speed 2
+  streamed.SetKind(CEngineAudioObject::EKind::eTempoSynced);  // tempo-synchronised: 60 bpm in a 120 bpm setup plays at speed 2
   streamed.tempo = 60.0;
   streamed.flags = CEngineAudioObject::eStreamed;
   streamed.readAhead = &voice;
