@@ -13,6 +13,7 @@
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileSystem.h"
 #include "playback/AudioBuffer.h"
+#include "playback/EngineFormat.h"
 #include "playback/JorvoSetup.h"
 #include "playback/MidiSong.h"
 #include "playback/SetupInfo.h"
@@ -475,7 +476,7 @@ bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
       PutAt<uint32_t>(r + 844, ms);
     }
     if (ms != 0) {
-      length = int64_t(double(ms) / 1000.0 * 44100.0);
+      length = int64_t(double(ms) / 1000.0 * kEngineRate);
       PutAt<int64_t>(r + 1320, length);
       const int64_t smallest = GetAt<int64_t>(r + 1312);
       if (smallest == 0 || smallest > length) PutAt<int64_t>(r + 1312, length);

@@ -16,20 +16,6 @@ namespace {
 
 HMIDIOUT g_midiOut = nullptr;
 
-class CEngineHold {
- public:
-  explicit CEngineHold(CPlayEngine* e) : m_p(e != nullptr ? e->GetEngineLock() : nullptr) {
-    if (m_p) EnterCriticalSection(m_p);
-  }
-  ~CEngineHold() {
-    if (m_p) LeaveCriticalSection(m_p);
-  }
-  CEngineHold(const CEngineHold&) = delete;
-  CEngineHold& operator=(const CEngineHold&) = delete;
-
- private:
-  CRITICAL_SECTION* m_p;
-};
 
 class CDeckMidiHost final : public IMidiProcessorHost {
  public:
@@ -42,7 +28,7 @@ class CDeckMidiHost final : public IMidiProcessorHost {
     if (engine != nullptr && c != nullptr) {
       CSetupInfo::TrackAudio& a = c->Audio(track);
       if (a.buffer != nullptr && a.object.audio != nullptr) {
-        CEngineHold hold(engine);
+        CEngineLockHold hold(engine);
         // A sample plays at the pitch of its note; a stream follows the tempo.
         const bool stream = c->GetTrack<int32_t>(track, CSetupInfo::tKind) == CSetupInfo::eKindStreamed;
         if (!stream) a.object.SetKind(CEngineAudioObject::EKind::eSampled);
@@ -56,7 +42,7 @@ class CDeckMidiHost final : public IMidiProcessorHost {
     CPlayEngine* engine = GetPlayEngine();
     CSetupInfo* c = m_deck.GetContent();
     if (engine != nullptr && c != nullptr) {
-      CEngineHold hold(engine);
+      CEngineLockHold hold(engine);
       if (voice < 0) voice = c->GetTrack<int32_t>(track, CSetupInfo::tVoice);
       // The record may have ended and been taken by another sound since.
       const CEngineStreamRecord* r = engine->GetStreamRecord(voice);

@@ -22,6 +22,7 @@
 #include "platform/win32/system/Time.h"
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/Window.h"
+#include "playback/EngineFormat.h"
 #include "playback/JorvoSetup.h"
 #include "playback/PlayEngine.h"
 #include "playback/PlayUnit.h"
@@ -57,10 +58,10 @@ WAVEFORMATEX RenderFormat() {
   WAVEFORMATEX f{};
   f.wFormatTag = 1;
   f.nChannels = 2;
-  f.nSamplesPerSec = 44100;
+  f.nSamplesPerSec = kEngineRate;
   f.wBitsPerSample = 16;
   f.nBlockAlign = 4;
-  f.nAvgBytesPerSec = 176400;
+  f.nAvgBytesPerSec = kEngineBytesPerSecond;
   return f;
 }
 

@@ -38,13 +38,6 @@ CRITICAL_SECTION& VideoLock() {
   return *cs;
 }
 
-class CVideoHold {
- public:
-  CVideoHold() { EnterCriticalSection(&VideoLock()); }
-  ~CVideoHold() { LeaveCriticalSection(&VideoLock()); }
-  CVideoHold(const CVideoHold&) = delete;
-  CVideoHold& operator=(const CVideoHold&) = delete;
-};
 
 bool ValidTrack(int n) { return n >= 0 && n < CSetupInfo::kTracks; }
 
@@ -85,7 +78,7 @@ int CJorvoSetup::OpenAviTrack(int n, int openFlag, const char*) {
       delete source;
       return 1;
     }
-    CVideoHold hold;
+    CCriticalSectionHold hold(VideoLock());
     m_pVideo[n] = source;
     c.Put<int32_t>(CSetupInfo::kAviCount, c.Get<int32_t>(CSetupInfo::kAviCount) + 1);
   }
@@ -94,7 +87,7 @@ int CJorvoSetup::OpenAviTrack(int n, int openFlag, const char*) {
 
 void CJorvoSetup::ReleaseVideoTrack(int n) {
   if (!ValidTrack(n)) return;
-  CVideoHold hold;
+  CCriticalSectionHold hold(VideoLock());
   const DWORD flags = m_pContent->Get<DWORD>(CSetupInfo::TrackOffset(n, 0) + kSubFlags);
   if (m_pVideo[n] != nullptr && !(flags & kSubNoRelease)) {
     delete m_pVideo[n];
@@ -109,7 +102,7 @@ void CJorvoSetup::ResetVideoTracks(int first, int last) {
   for (int n = std::max(first, 0); n <= std::min(last, CSetupInfo::kTracks - 1); ++n) {
     if (c.GetTrack<int32_t>(n, CSetupInfo::tType) != CSetupInfo::eTypeVideo) continue;
     ReleaseVideoTrack(n);
-    CVideoHold hold;
+    CCriticalSectionHold hold(VideoLock());
     c.PutTrack<int32_t>(n, CSetupInfo::tUsed, 0);
     std::memset(c.Record() + CSetupInfo::TrackOffset(n, 0) + kSub, 0, 1472);
   }
@@ -117,7 +110,7 @@ void CJorvoSetup::ResetVideoTracks(int first, int last) {
 
 bool CJorvoSetup::IsVideoTrackOpen(int n) {
   if (!ValidTrack(n)) return false;
-  CVideoHold hold;
+  CCriticalSectionHold hold(VideoLock());
   return m_pVideo[n] != nullptr;
 }
 
@@ -138,13 +131,13 @@ bool CJorvoSetup::IsVideoTrackActive(int n) const {
 
 int64_t CJorvoSetup::GetVideoTrackFrameIndex(int n, int64_t songPosition) {
   if (!ValidTrack(n)) return -1;
-  CVideoHold hold;
+  CCriticalSectionHold hold(VideoLock());
   return m_pVideo[n] != nullptr ? m_pVideo[n]->FrameIndexAt(double(songPosition) / 44.1) : -1;
 }
 
 BITMAPINFOHEADER* CJorvoSetup::GetVideoTrackFrame(int n, int64_t songPosition) {
   if (!ValidTrack(n)) return nullptr;
-  CVideoHold hold;
+  CCriticalSectionHold hold(VideoLock());
   return m_pVideo[n] != nullptr ? m_pVideo[n]->GetFrame(double(songPosition) / 44.1) : nullptr;
 }
 
@@ -296,7 +289,7 @@ bool CJorvoSetup::LoadFile(CFileInfo& file) {
     UnloadTracks(kAudioTrack, kAudioTrack);
     int64_t length = file.GetStreamLengthSamples();
     if (length <= 0 && video) {
-      CVideoHold hold;
+      CCriticalSectionHold hold(VideoLock());
       length = int64_t(m_pVideo[kVideoTrack1]->GetLengthMs() * 44.1);
     }
     c.SetLength(length);

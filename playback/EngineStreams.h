@@ -4,10 +4,12 @@
 // ramps, fades, loops and the relocations of its setup's song.
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/win32/base/Types.h"
+#include "playback/AudioBuffer.h"
+#include "playback/EngineFormat.h"
 
-class CAudioBuffer;
 class CAudioVoiceInfo;
 
 // An audio object of a setup as the stream records play it (the deck's
@@ -44,7 +46,7 @@ struct CEngineAudioObject {
   int setup = 0;
   double tempo = 120.0;
   int rootKey = 60;
-  int sampleRate = 44100;
+  int sampleRate = kEngineRate;
   int64_t loopStartBytes = 0;
   bool startOffsetPending = false;
   int64_t startOffsetBytes = 0;
@@ -60,7 +62,7 @@ struct CEngineStreamRecord {
     ePlaying = 1, eRestart = 2, eSilent = 3, eFadingOut = 4, eStopping = 5, eFinished = 6, eFadingToStop = 7,
     eEnded = 8, eHeld = 9, eHoldRequested = 10
   };
-  CAudioBuffer* buffer = nullptr;
+  std::unique_ptr<CAudioBuffer> buffer;  // one block of 16-bit frames, the engine's
   CEngineAudioObject* object = nullptr;
   double secondSpeed = 1.0;
   int track = 0;

@@ -23,6 +23,7 @@
 #include "playback/AudioFileInfo.h"
 #include "playback/AudioVoiceInfo.h"
 #include "playback/DeckAudioFile.h"
+#include "playback/EngineFormat.h"
 #include "playback/MidiProcessor.h"
 #include "playback/PlayEngine.h"
 #include "playback/PlaybackConnection.h"
@@ -38,7 +39,7 @@ void NoFileErrorReport(const CFileInfo&, int) {}
 std::atomic<DeckFileErrorReporter> g_fileErrors{&NoFileErrorReport};
 
 constexpr int kBytesPerFrame = 4;
-constexpr int kReadChunk = 44100;
+constexpr int kReadChunk = kEngineRate;
 // Frames the resampler may take from a streamed track in one go.
 constexpr int kStreamScratchFrames = 32768;
 
@@ -73,18 +74,6 @@ class CDeckLock {
   bool m_held;
 };
 
-class CEngineLock {
- public:
-  explicit CEngineLock(CPlayEngine* e) : m_p(e != nullptr ? e->GetEngineLock() : nullptr) {
-    if (m_p) EnterCriticalSection(m_p);
-  }
-  ~CEngineLock() {
-    if (m_p) LeaveCriticalSection(m_p);
-  }
-
- private:
-  CRITICAL_SECTION* m_p;
-};
 
 }  // namespace
 
@@ -250,7 +239,7 @@ bool CJorvoSetup::LoadTrack(int reason, int n, CFileInfo& file, DWORD kindFlags,
   c.PutTrack<int32_t>(n, CSetupInfo::tType, CSetupInfo::eTypeAudio);
   if (c.GetTrack<DWORD>(n, CSetupInfo::tFlags) & CSetupInfo::eFlagBeatLoop) {
     const float tempo = c.GetTrack<float>(n, CSetupInfo::tTempo);
-    const int64_t bar = tempo > 0 ? int64_t(10584000.0 / double(tempo)) : 0;
+    const int64_t bar = tempo > 0 ? int64_t(kBarFramesAtOneBpm / double(tempo)) : 0;
     const int64_t loop =
         int64_t(c.GetTrack<int32_t>(n, CSetupInfo::tLoopEnd)) - c.GetTrack<int32_t>(n, CSetupInfo::tLoopStart);
     if (bar > 0) c.PutTrack<int32_t>(n, CSetupInfo::tBeats, int32_t(loop / bar * 4));
@@ -329,7 +318,7 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
       frames = int64_t(c.GetTrack<int32_t>(n, CSetupInfo::tLoopEnd)) - first;
       if (frames <= 0) {
         const float tempo = c.GetTrack<float>(n, CSetupInfo::tTempo);
-        frames = int64_t(double(c.GetTrack<int32_t>(n, CSetupInfo::tBeats)) * 44100.0 * 60.0 /
+        frames = int64_t(double(c.GetTrack<int32_t>(n, CSetupInfo::tBeats)) * kEngineRate * 60.0 /
                          (tempo > 0 ? double(tempo) : 120.0));
         c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(first + frames));
       }
@@ -362,7 +351,7 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
       if (error != 0) {
         delete buffer;
       } else {
-        CEngineLock hold(GetPlayEngine());
+        CEngineLockHold hold(GetPlayEngine());
         a.buffer = buffer;
         a.object = CEngineAudioObject{};
         a.object.SetKind(CEngineAudioObject::EKind::eTempoSynced);  // the stream track's object
@@ -377,7 +366,7 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   }
   c.PutTrack<DWORD>(n, CSetupInfo::tVoiceFlags,
                     c.GetTrack<DWORD>(n, CSetupInfo::tVoiceFlags) & ~DWORD(CSetupInfo::eVoiceStarted));
-  c.PutTrack<int32_t>(n, CSetupInfo::tSampleRate, 44100);
+  c.PutTrack<int32_t>(n, CSetupInfo::tSampleRate, kEngineRate);
   if (c.GetTrack<int32_t>(n, CSetupInfo::tRelease) == 0) c.PutTrack<int32_t>(n, CSetupInfo::tRelease, 400);
   // The audio track counts as streamed once it is open.
   if (error == 0 && (kindFlags & 0x10))
@@ -409,7 +398,7 @@ bool CJorvoSetup::OpenTrackStream(int n, int64_t fileFrames) {
   scratch->ClearAll();
   c.PutTrack<int32_t>(n, CSetupInfo::tLoopStart, 0);
   c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(std::min<int64_t>(fileFrames, INT32_MAX)));
-  CEngineLock hold(engine);
+  CEngineLockHold hold(engine);
   a.buffer = scratch.release();
   a.stream = stream;
   a.object = CEngineAudioObject{};
@@ -493,7 +482,7 @@ bool CJorvoSetup::HasVideo() {
 int CJorvoSetup::CountActiveStreams() {
   CPlayEngine* engine = GetPlayEngine();
   if (engine == nullptr) return 0;
-  CEngineLock hold(engine);
+  CEngineLockHold hold(engine);
   int n = 0;
   for (int i = 0; i < CPlayEngine::kRecords; ++i) {
     const CEngineStreamRecord* r = engine->GetStreamRecord(i);
@@ -534,7 +523,7 @@ bool CJorvoSetup::PlayFrom(int64_t start, int, int64_t skip) {
   // voices would start at the tempo of an earlier deck.
   ApplyTempoToEngine(engine);
   {
-    CEngineLock hold(engine);
+    CEngineLockHold hold(engine);
     StartStreamTracks(song->GetStartOffset() * kBytesPerFrame, start);
   }
   if (skip != 0) SkipBy(skip);
@@ -698,7 +687,7 @@ void CJorvoSetup::SetPositionPercent(float x) {
 }
 
 void CJorvoSetup::SetPositionMs(unsigned ms) {
-  m_nStopLead = uint32_t(float(ms) * 44100.0f / 1000.0f);
+  m_nStopLead = uint32_t(float(ms) * float(kEngineRate) / 1000.0f);
   CMidiSong* song = Song();
   if (song != nullptr && song->GetState() == CMidiSong::ePlaying) song->SetStopPosition(GetStopPosition());
 }
@@ -717,9 +706,9 @@ int64_t CJorvoSetup::GetAudiblePosition() {
   return std::max<int64_t>(0, song->GetRenderedEnd() - int64_t(double(writable) * GetTempoFactor()));
 }
 
-double CJorvoSetup::GetPlayPositionMs() { return double(GetPlayPosition()) * 1000.0 / 44100.0 / GetTempoFactor(); }
+double CJorvoSetup::GetPlayPositionMs() { return double(GetPlayPosition()) * 1000.0 / kEngineRate / GetTempoFactor(); }
 double CJorvoSetup::GetPlayLengthMs() {
-  return double(m_pContent->GetEndPosition() - GetStartPosition()) * 1000.0 / 44100.0 / GetTempoFactor();
+  return double(m_pContent->GetEndPosition() - GetStartPosition()) * 1000.0 / kEngineRate / GetTempoFactor();
 }
 
 void CJorvoSetup::SetStartRequest(int reason, int64_t position) {
@@ -749,7 +738,7 @@ void CJorvoSetup::SetPitch(double x) {
 // A key shift of 0 is given first so that an earlier shift does not stay.
 void CJorvoSetup::ApplyTempoToEngine(CPlayEngine* engine) {
   CSetupInfo& c = *m_pContent;
-  CEngineLock hold(engine);
+  CEngineLockHold hold(engine);
   engine->SetSetupPitch(GetDeck(), 0.0);
   engine->SetSetupTempo(GetDeck(), c.GetCurrentTempo());
   const double keys = c.Get<double>(CSetupInfo::kKeyShift);
@@ -769,7 +758,7 @@ void CJorvoSetup::SetGain(float g) {
   if (CPlayEngine* engine = GetPlayEngine()) {
     const int index = GetDeck() * 16 + 8;
     if (index <= 48) {
-      CEngineLock hold(engine);
+      CEngineLockHold hold(engine);
       engine->SetTrackVolume(index, g);
     }
   }
@@ -793,7 +782,7 @@ void CJorvoSetup::SetOutputUnit(int unit, bool on) {
   CPlayEngine* engine = GetPlayEngine();
   if (engine == nullptr || engine->GetPlayUnitCount() <= 1) return;
   {
-    CEngineLock hold(engine);
+    CEngineLockHold hold(engine);
     const int bit = 1 << (unit + 1);
     if (CTableInfo* t = engine->GetTable(GetDeck())) t->unitMask = on ? (t->unitMask | bit) : (t->unitMask & ~bit);
     m_nOutputMask = on ? (m_nOutputMask | bit) : (m_nOutputMask & ~bit);

@@ -6,6 +6,7 @@
 #include "foundation/GlobalMemory.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/kernel/Sync.h"
+#include "playback/EngineFormat.h"
 #include "playback/PlayEngine.h"
 
 namespace {
@@ -240,8 +241,8 @@ void CMidiSong::Advance(CPlayEngine* engine, int samples) {
   if (m_pOwner != nullptr && m_pOwner->IsCountdownShown() && m_nCountdown > 0) {
     const int64_t e = m_nStopPosition < m_nLength ? m_nStopPosition : m_nLength;
     if (blockEnd >= e - m_nCountdown) {
-      m_nCountdown -= 44100;
-      m_pOwner->PostCountdown(int((m_nStopPosition - blockEnd) / 44100));
+      m_nCountdown -= kEngineRate;
+      m_pOwner->PostCountdown(int((m_nStopPosition - blockEnd) / kEngineRate));
     }
   }
   if (blockEnd >= m_nStopPosition) {
@@ -257,8 +258,8 @@ void CMidiSong::Advance(CPlayEngine* engine, int samples) {
   Unlock();
 }
 
-double CMidiSong::GetLengthMs() const { return double(m_nLength) / GetTempoFactor() * 1000.0 / 44100.0; }
-double CMidiSong::GetPositionMs() const { return double(m_nPosition) / GetTempoFactor() * 1000.0 / 44100.0; }
+double CMidiSong::GetLengthMs() const { return double(m_nLength) / GetTempoFactor() * 1000.0 / kEngineRate; }
+double CMidiSong::GetPositionMs() const { return double(m_nPosition) / GetTempoFactor() * 1000.0 / kEngineRate; }
 
 int64_t CMidiSong::GetAudiblePosition(CPlayEngine* engine) const {
   const int writable = engine != nullptr ? engine->GetWritableFrames() : 0;

@@ -9,6 +9,7 @@
 #include "playback/AudioBuffer.h"
 #include "playback/AudioFileInfo.h"
 #include "playback/AudioVoiceInfo.h"
+#include "playback/EngineFormat.h"
 #include "playback/MasterEffectHook.h"
 #include "playback/MidiSong.h"
 
@@ -20,7 +21,8 @@ std::atomic<CPlayEngine*> g_engine{nullptr};
 std::atomic<DWORD> g_timeBase{2};
 
 constexpr int kCaptureTrack = 47;
-constexpr int kBytesPerSecond = 176400;
+// The max write counts in whole units of 32 KiB.
+constexpr int kFileBufferUnit = 0x8000;
 
 }  // namespace
 
@@ -42,28 +44,19 @@ void CDSNotifyBuffer::Advance(int64_t n, DWORD now) {
   frames += n;
   elapsedMs += DWORD(now - lastAdvance);
   lastAdvance = now;
-  renderedMs += double(n) * 1000.0 / 44100.0;
+  renderedMs += double(n) * 1000.0 / kEngineRate;
 }
 
 // ---- mix table ---------------------------------------------------------------------
 
 CTableInfo::CTableInfo(int blockFrames, int i)
-    : index(i), firstTrack(16 * i), lastTrack(16 * i + 15), buffer(new CAudioBuffer()) {
+    : index(i), firstTrack(16 * i), lastTrack(16 * i + 15), buffer(std::make_unique<CAudioBuffer>()) {
   buffer->Allocate(uint32_t(blockFrames), CAudioBuffer::eFormatFloat);
 }
 
-CTableInfo::~CTableInfo() { delete buffer; }
+CTableInfo::~CTableInfo() = default;
 
 // ---- engine ------------------------------------------------------------------------
-
-class CPlayEngine::CLock {
- public:
-  explicit CLock(const CPlayEngine& engine) : m_lock(engine.m_pLock) { EnterCriticalSection(m_lock); }
-  ~CLock() { LeaveCriticalSection(m_lock); }
-
- private:
-  CRITICAL_SECTION* m_lock;
-};
 
 CPlayEngine::CPlayEngine(int bufferBytes, CRITICAL_SECTION* engineLock) {
   InitializeCriticalSection(&m_ownLock);
@@ -71,17 +64,16 @@ CPlayEngine::CPlayEngine(int bufferBytes, CRITICAL_SECTION* engineLock) {
   SetSizes(bufferBytes);
   m_nFastWrite = m_nBufferBytes / 16;
   for (int t = 0; t < kTracks; ++t) m_tracks[t].index = t;
-  m_pMaster = CreateEngineMasterEffect();
+  m_pMaster.reset(CreateEngineMasterEffect());
 }
 
 CPlayEngine::~CPlayEngine() {
   if (GetPlayEngine() == this) SetPlayEngine(nullptr);
   CloseOutput();
   {
-    CLock hold(*this);
+    CCriticalSectionHold hold(*m_pLock);
     FreeBuffers();
-    delete m_pMaster;
-    m_pMaster = nullptr;
+    m_pMaster.reset();
   }
   DeleteCriticalSection(&m_ownLock);
 }
@@ -105,15 +97,15 @@ bool CPlayEngine::SetWriteLength(int bytes) {
 }
 
 bool CPlayEngine::SetFileBufferSize(int bytes) {
-  const int rounded = bytes & ~0x7FFF;
-  if (rounded <= 0x7FFF) return false;
+  const int rounded = bytes & ~(kFileBufferUnit - 1);
+  if (rounded < kFileBufferUnit) return false;
   m_nMaxWrite = rounded;
   return true;
 }
 
 void CPlayEngine::SetMaxWrite(int bytes) {
   // Under the engine lock: the renderer reads the voices being rebuilt.
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   if (!SetFileBufferSize(bytes)) return;
   const uint32_t frames = GetReadAheadFrames();
   for (CAudioFileInfo* info : m_fileInfos) info->SetReadAheadFrames(frames);
@@ -125,7 +117,7 @@ uint32_t CPlayEngine::GetReadAheadFrames() const {
 
 CAudioFileInfo* CPlayEngine::CreateFileInfo() {
   auto* info = new CAudioFileInfo();
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   info->SetReadAheadFrames(GetReadAheadFrames());
   m_fileInfos.push_back(info);
   return info;
@@ -134,7 +126,7 @@ CAudioFileInfo* CPlayEngine::CreateFileInfo() {
 void CPlayEngine::DeleteFileInfo(CAudioFileInfo*& holder) {
   CAudioFileInfo* info = nullptr;
   {
-    CLock hold(*this);
+    CCriticalSectionHold hold(*m_pLock);
     info = holder;
     holder = nullptr;
     m_fileInfos.erase(std::remove(m_fileInfos.begin(), m_fileInfos.end(), info), m_fileInfos.end());
@@ -144,60 +136,63 @@ void CPlayEngine::DeleteFileInfo(CAudioFileInfo*& holder) {
 
 void CPlayEngine::FreeBuffers() {
   for (int i = 0; i < kTables; ++i) {
-    delete m_pTables[i];
-    m_pTables[i] = nullptr;
-    delete m_pTaps[i];
-    m_pTaps[i] = nullptr;
+    m_tables[i].reset();
+    m_taps[i].reset();
     m_nTapWrite[i] = 0;
-    delete m_pTableMeters[i];
-    m_pTableMeters[i] = nullptr;
+    m_tableMeters[i].reset();
   }
   for (Track& t : m_tracks) {
-    delete t.buffer;
-    t.buffer = nullptr;
+    t.buffer.reset();
     t.active = false;
     t.records = 0;
   }
   for (CEngineStreamRecord& r : m_records) {
     if (r.object != nullptr) r.object->recordIndex = -1;
-    delete r.buffer;
-    r.buffer = nullptr;
+    r.buffer.reset();
     r.Reset();
   }
-  delete m_pOutputMeter;
-  m_pOutputMeter = nullptr;
+  m_outputMeter.reset();
   if (m_pMaster != nullptr) m_pMaster->OnDevicesFreed();
   m_bAllocated = false;
 }
 
+namespace {
+// A buffer of `frames` frames, or null when the allocator refuses it.
+std::unique_ptr<CAudioBuffer> MakeBuffer(uint32_t frames, int format) {
+  auto buffer = std::make_unique<CAudioBuffer>();
+  if (buffer->Allocate(frames, format) != 1) return nullptr;
+  return buffer;
+}
+}  // namespace
+
 bool CPlayEngine::OpenDevices() {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   FreeBuffers();
   const uint32_t block = uint32_t(m_nBlockFrames);
   bool ok = block > 0;
   for (int i = 0; ok && i < kTables; ++i) {
-    m_pTables[i] = new CTableInfo(int(block), i);
-    m_pTaps[i] = new CAudioBuffer();
-    ok = m_pTables[i]->buffer->GetFrameCount() == block && m_pTaps[i]->Allocate(block, CAudioBuffer::eFormat16) == 1;
-    m_pTableMeters[i] = new CPeakmeterData();
+    m_tables[i] = std::make_unique<CTableInfo>(int(block), i);
+    m_taps[i] = MakeBuffer(block, CAudioBuffer::eFormat16);
+    m_tableMeters[i] = std::make_unique<CPeakmeterData>();
+    ok = m_tables[i]->buffer->GetFrameCount() == block && m_taps[i] != nullptr;
   }
   for (int t = 0; ok && t < kTracks; ++t) {
-    m_tracks[t].buffer = new CAudioBuffer();
-    m_tracks[t].volume = 32767;
+    m_tracks[t].buffer = MakeBuffer(block, CAudioBuffer::eFormatFloat);
+    m_tracks[t].volume = kFullVolume;
     m_tracks[t].pan = 100;
-    ok = m_tracks[t].buffer->Allocate(block, CAudioBuffer::eFormatFloat) == 1;
+    ok = m_tracks[t].buffer != nullptr;
   }
   for (int i = 0; ok && i < kRecords; ++i) {
     m_records[i].Reset();
     m_records[i].index = i;
-    m_records[i].buffer = new CAudioBuffer();
-    ok = m_records[i].buffer->Allocate(block, CAudioBuffer::eFormat16) == 1;
+    m_records[i].buffer = MakeBuffer(block, CAudioBuffer::eFormat16);
+    ok = m_records[i].buffer != nullptr;
   }
   if (!ok) {
     FreeBuffers();
     return false;
   }
-  m_pOutputMeter = new CPeakmeterData();
+  m_outputMeter = std::make_unique<CPeakmeterData>();
   if (m_pMaster != nullptr) m_pMaster->OnDevicesOpened(m_nBlockFrames);
   m_clock.armed = true;
   m_bAllocated = true;
@@ -205,12 +200,12 @@ bool CPlayEngine::OpenDevices() {
 }
 
 int CPlayEngine::GetMasterLatency() {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   return m_pMaster != nullptr && !m_bMasterBypassOffline ? m_pMaster->GetLatency() : 0;
 }
 
 bool CPlayEngine::OpenOutput() {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   bool ok = true;
   for (int u = 0; u < m_nUnits; ++u) ok = m_units[u].Open(m_nBufferBytes, m_nHalfBuffer, u) && ok;
   ok = ok && StartUnits();
@@ -219,26 +214,26 @@ bool CPlayEngine::OpenOutput() {
 }
 
 bool CPlayEngine::StartUnits() {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   for (int u = 0; u < m_nUnits; ++u)
     if (!m_units[u].Start()) return false;
   m_nRingWrite = 0;
   m_bOutputClosed = false;
-  if (m_pOutputMeter != nullptr) m_pOutputMeter->Clear();
-  for (CPeakmeterData* m : m_pTableMeters)
+  if (m_outputMeter != nullptr) m_outputMeter->Clear();
+  for (auto& m : m_tableMeters)
     if (m != nullptr) m->Clear();
   return true;
 }
 
 void CPlayEngine::CloseOutput() {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   if (m_bOutputClosed) return;
   m_bOutputClosed = true;
   for (int u = 0; u < m_nUnits; ++u) m_units[u].Close();
 }
 
 bool CPlayEngine::Reconfigure(int bufferBytes) {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   CloseOutput();
   FreeBuffers();
   SetSizes(bufferBytes);
@@ -258,14 +253,14 @@ void CPlayEngine::SetOfflineMode(bool offline) {
 }
 
 void CPlayEngine::SetUnitMode(int mode) {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   if (mode == m_units[0].GetLatencyMode()) return;
   m_nRequestedMode = mode;
   m_bModePending = true;
 }
 
 void CPlayEngine::ApplyPendingUnitMode() {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   for (int u = 0; u < m_nUnits; ++u) m_units[u].SetLatencyMode(m_nRequestedMode);
   m_bModePending = false;
 }
@@ -275,7 +270,7 @@ void CPlayEngine::SetInputMute(int unit, bool mute) {
 }
 
 bool CPlayEngine::SetCooperativeWindow(HWND window) {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   if (m_bOutputClosed) return true;
   bool ok = true;
   for (int u = 0; u < m_nUnits; ++u) ok = m_units[u].SetCooperativeWindow(window) && ok;
@@ -283,7 +278,7 @@ bool CPlayEngine::SetCooperativeWindow(HWND window) {
 }
 
 void CPlayEngine::SetInputMonitor(bool on) {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   m_tracks[kCaptureTrack].active = on;
 }
 
@@ -298,7 +293,7 @@ bool CPlayEngine::GetUnitRenderMarks(int unit, bool& requested, bool& running) {
 }
 
 int64_t CPlayEngine::GetTime() {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   const DWORD base = GetEngineTimeBase();
   if (base & 2) return static_cast<int64_t>(m_clock.renderedMs);
   if (base & 1) return m_clock.elapsedMs;
@@ -306,12 +301,12 @@ int64_t CPlayEngine::GetTime() {
 }
 
 void CPlayEngine::CopyElapsedToRendered() {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   m_clock.renderedMs = double(m_clock.elapsedMs);
 }
 
 void CPlayEngine::CopyRenderedToElapsed() {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   m_clock.elapsedMs = static_cast<int64_t>(m_clock.renderedMs);
 }
 
@@ -322,7 +317,7 @@ int CPlayEngine::GetFramesToWrite(bool resync) {
   if (m_units[0].HasSecondaryBuffer()) {
     int cap, target;
     {
-      CLock hold(*this);
+      CCriticalSectionHold hold(*m_pLock);
       cap = m_nBlockFrames * 4;
       target = m_units[0].GetLatencyMode() == 1 ? m_nHalfBuffer : m_nFastWrite;
     }
@@ -334,7 +329,7 @@ int CPlayEngine::GetFramesToWrite(bool resync) {
     const int need = target - distance;
     if (need >= 64) {
       const int grant = std::min({need, m_nMaxWrite, cap});
-      CLock hold(*this);
+      CCriticalSectionHold hold(*m_pLock);
       m_nBytesWritten += grant;
       frames = grant / 4;
     }
@@ -363,7 +358,7 @@ void CPlayEngine::Fill(bool resync, IEngineDeckAdvance* decks) {
     if (decks != nullptr) decks->AdvanceDecks(second);
     Render(second, 0, resync);
   }
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   if (m_bOutputClosed) return;
   for (int u = 0; u < m_nUnits; ++u) {
     WriteUnit(u, w, first);
@@ -374,7 +369,7 @@ void CPlayEngine::Fill(bool resync, IEngineDeckAdvance* decks) {
 
 void CPlayEngine::OnPlayerClockTick(double elapsedMilliseconds) {
   if (m_bOffline) return;
-  const int64_t writtenMs = m_nBytesWritten * 1000 / kBytesPerSecond;
+  const int64_t writtenMs = m_nBytesWritten * 1000 / kEngineBytesPerSecond;
   const bool resync = writtenMs > 0 && elapsedMilliseconds > double(writtenMs);
   Fill(resync, m_pDecks);
 }
@@ -384,7 +379,7 @@ void CPlayEngine::WriteUnit(int unit, int ringOffset, int frames) {
 }
 
 void CPlayEngine::Render(int frames, int ringOffset, bool resync) {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   if (m_bOutputClosed || !m_bAllocated) return;
   m_dspMeter.Begin();
   TakeSeekOffsets(kTables);
@@ -402,7 +397,7 @@ void CPlayEngine::Render(int frames, int ringOffset, bool resync) {
 }
 
 void CPlayEngine::RenderOffline(int bytes, bool resync) {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   if (!m_bAllocated) return;
   const int frames = std::min(bytes / 4, GetRingFrames());
   TakeSeekOffsets(2);
@@ -422,7 +417,7 @@ void CPlayEngine::MixUnitBlock(CAudioBuffer* dst, int offset, int unit, int fram
   CPlayUnit& u = m_units[unit];
   bool first = true;
   for (int i = 0; i < kTables; ++i) {
-    CTableInfo& table = *m_pTables[i];
+    CTableInfo& table = *m_tables[i];
     if (unit == 0) {
       if (i == 0) {
         CAudioBuffer& input = *m_tracks[kCaptureTrack].buffer;
@@ -440,11 +435,11 @@ void CPlayEngine::MixUnitBlock(CAudioBuffer* dst, int offset, int unit, int fram
     const int overwrite = first ? 1 : 0;
     first = false;
     if (unit != 0) {
-      dst->MixFrom(table.buffer, 0, offset, frames, 32767, 0, 0, overwrite);
+      dst->MixFrom(table.buffer.get(), 0, offset, frames, kFullVolume, 0, 0, overwrite);
     } else if (table.currentVolume == table.targetVolume) {
-      dst->MixFrom(table.buffer, 0, offset, frames, table.currentVolume, 0, 0, overwrite);
+      dst->MixFrom(table.buffer.get(), 0, offset, frames, table.currentVolume, 0, 0, overwrite);
     } else {
-      dst->MixRampFrom(table.buffer, 0, offset, frames, table.targetVolume, table.currentVolume, 0, 0, overwrite);
+      dst->MixRampFrom(table.buffer.get(), 0, offset, frames, table.targetVolume, table.currentVolume, 0, 0, overwrite);
       table.currentVolume = table.targetVolume;
     }
   }
@@ -455,33 +450,36 @@ void CPlayEngine::MixUnitBlock(CAudioBuffer* dst, int offset, int unit, int fram
     if (left == right)
       dst->ApplyGain(offset, frames, left);
     else
-      dst->ApplyChannelGains(offset, frames, uint32_t(std::max(0.0f, left) * 32767.0f),
-                             uint32_t(std::max(0.0f, right) * 32767.0f));
+      dst->ApplyChannelGains(offset, frames, uint32_t(std::max(0.0f, left) * float(kFullVolume)),
+                             uint32_t(std::max(0.0f, right) * float(kFullVolume)));
   }
   if (unit == 0) {
-    if (CAudioBuffer* tap = u.GetTapRing(); tap != nullptr && tap->GetFrameCount() > 0) {
-      const int size = int(tap->GetFrameCount());
-      int pos = u.GetTapWritePosition() % size;
-      int done = 0;
-      while (done < frames) {
-        const int n = std::min(frames - done, size - pos);
-        tap->CopyFrom(pos, dst, offset + done, n);
-        done += n;
-        pos = (pos + n) % size;
-      }
-      u.SetTapWritePosition(pos);
-    }
+    u.SetTapWritePosition(CopyIntoTapRing(u.GetTapRing(), u.GetTapWritePosition(), *dst, offset, frames));
     if (m_pRecorder != nullptr && m_pRecorder->GetMode() == 2) m_pRecorder->Receive(*dst, offset, frames);
   }
   if (!m_bOffline && unit == 0) {
     const DWORD base = GetEngineTimeBase();
     const LONGLONG time = (base & 2) ? LONGLONG(m_clock.renderedMs) : (base & 1) ? m_clock.elapsedMs : 0;
-    if (m_pOutputMeter != nullptr) m_pOutputMeter->AddLevel(dst->GetPeak(offset, frames), time);
+    if (m_outputMeter != nullptr) m_outputMeter->AddLevel(dst->GetPeak(offset, frames), time);
     for (int i = 0; i < kTables; ++i)
-      if (m_pTableMeters[i] != nullptr)
-        m_pTableMeters[i]->AddLevel(m_pTables[i]->buffer->GetPeak(0, frames) * m_pTables[i]->currentVolume / 32767,
-                                    time);
+      if (m_tableMeters[i] != nullptr)
+        m_tableMeters[i]->AddLevel(m_tables[i]->buffer->GetPeak(0, frames) * m_tables[i]->currentVolume / kFullVolume,
+                                   time);
   }
+}
+
+int CPlayEngine::CopyIntoTapRing(CAudioBuffer* tap, int position, CAudioBuffer& source, int offset, int frames) {
+  if (tap == nullptr || tap->GetFrameCount() == 0) return position;
+  const int size = int(tap->GetFrameCount());
+  int pos = position % size;
+  int done = 0;
+  while (done < frames) {
+    const int n = std::min(frames - done, size - pos);
+    tap->CopyFrom(pos, &source, offset + done, n);
+    done += n;
+    pos = (pos + n) % size;
+  }
+  return pos;
 }
 
 void CPlayEngine::RenderTable(CTableInfo& table, int frames, bool resync, int tapIndex) {
@@ -500,18 +498,7 @@ void CPlayEngine::RenderTable(CTableInfo& table, int frames, bool resync, int ta
       break;
     }
   }
-  if (CAudioBuffer* tap = m_pTaps[tapIndex]; tap != nullptr && tap->GetFrameCount() > 0) {
-    const int size = int(tap->GetFrameCount());
-    int pos = m_nTapWrite[tapIndex] % size;
-    int done = 0;
-    while (done < frames) {
-      const int n = std::min(frames - done, size - pos);
-      tap->CopyFrom(pos, table.buffer, done, n);
-      done += n;
-      pos = (pos + n) % size;
-    }
-    m_nTapWrite[tapIndex] = pos;
-  }
+  m_nTapWrite[tapIndex] = CopyIntoTapRing(m_taps[tapIndex].get(), m_nTapWrite[tapIndex], *table.buffer, 0, frames);
 }
 
 void CPlayEngine::MixTracks(CTableInfo& table, int frames, bool resync) {
@@ -524,14 +511,14 @@ void CPlayEngine::MixTracks(CTableInfo& table, int frames, bool resync) {
     RenderTrackRecords(t, frames, firstRecord);
     if (m_pTrackSource != nullptr) m_pTrackSource->RenderTrack(t, *track.buffer, frames, resync);
     const int balance = ((track.pan - 100) * 32768) / 100;
-    table.buffer->MixFrom(track.buffer, 0, 0, frames, track.volume, balance, 0, first ? 1 : 0);
+    table.buffer->MixFrom(track.buffer.get(), 0, 0, frames, track.volume, balance, 0, first ? 1 : 0);
     first = false;
   }
 }
 
 void CPlayEngine::SetSetupSong(int setup, CMidiSong* song) {
   if (setup < 0 || setup >= kTables) return;
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   m_pSongs[setup] = song;
   m_remainders[setup] = 0.0;
 }
@@ -602,7 +589,7 @@ void CPlayEngine::AdvanceSetupPosition(int setup, int frames) {
 
 void CPlayEngine::SetTrackActive(int track, bool active) {
   if (track < 0 || track >= kTracks) return;
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   m_tracks[track].active = active;
 }
 
@@ -612,13 +599,13 @@ bool CPlayEngine::IsTrackActive(int track) const {
 
 void CPlayEngine::SetTrackVolume(int track, double factor) {
   if (track < 0 || track >= kTracks) return;
-  CLock hold(*this);
-  m_tracks[track].volume = static_cast<int>(std::clamp(factor, 0.0, 1.0) * 32767);
+  CCriticalSectionHold hold(*m_pLock);
+  m_tracks[track].volume = static_cast<int>(std::clamp(factor, 0.0, 1.0) * kFullVolume);
 }
 
 void CPlayEngine::SetTrackPan(int track, int pan) {
   if (track < 0 || track >= kTracks) return;
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   m_tracks[track].pan = std::clamp(pan, 0, 200);
 }
 
@@ -627,19 +614,19 @@ int CPlayEngine::GetTrackVolume(int track) const {
 }
 
 CAudioBuffer* CPlayEngine::GetTrackBuffer(int track) {
-  return track >= 0 && track < kTracks ? m_tracks[track].buffer : nullptr;
+  return track >= 0 && track < kTracks ? m_tracks[track].buffer.get() : nullptr;
 }
 
 void CPlayEngine::SetCrossfader(int position) {
   const int a = std::clamp(position, 0, 126);
-  CLock hold(*this);
-  if (m_pTables[0] == nullptr || m_pTables[1] == nullptr) return;
+  CCriticalSectionHold hold(*m_pLock);
+  if (m_tables[0] == nullptr || m_tables[1] == nullptr) return;
   if (a < 63) {
-    m_pTables[0]->targetVolume = 32767;
-    m_pTables[1]->targetVolume = a * 65534 / 126;
+    m_tables[0]->targetVolume = kFullVolume;
+    m_tables[1]->targetVolume = a * 65534 / 126;
   } else {
-    m_pTables[0]->targetVolume = (126 - a) * 65534 / 126;
-    m_pTables[1]->targetVolume = 32767;
+    m_tables[0]->targetVolume = (126 - a) * 65534 / 126;
+    m_tables[1]->targetVolume = kFullVolume;
   }
 }
 
@@ -695,7 +682,7 @@ double FadeStep(int fadeLength) { return fadeLength > 0 ? -1.0 / (fadeLength * 2
 bool CPlayEngine::StartStream(CEngineAudioObject* object, int* recordIndex, int key, int velocity,
                               int64_t startPosition) {
   if (object == nullptr) return false;
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   if (m_bOutputClosed && !OpenOutput()) return false;
   CEngineStreamRecord* r = nullptr;
   for (CEngineStreamRecord& candidate : m_records)
@@ -717,10 +704,10 @@ bool CPlayEngine::StartStream(CEngineAudioObject* object, int* recordIndex, int 
       r->secondSpeed = m_setupTempo[setup] > 0 ? object->tempo / m_setupTempo[setup] : 1.0;
     else
       r->speed = object->tempo > 0 ? m_setupTempo[setup] / object->tempo : 1.0;
-    if (m_setupPitch[setup] != 0) r->speed = std::pow(1.059463, m_setupPitch[setup]);
+    if (m_setupPitch[setup] != 0) r->speed = std::pow(kSemitoneRatio, m_setupPitch[setup]);
   }
   if (object->kind == CEngineAudioObject::EKind::eSampled) {
-    r->speed = std::trunc(std::pow(1.059463, key - object->rootKey) * object->sampleRate) / 44100.0;
+    r->speed = std::trunc(std::pow(kSemitoneRatio, key - object->rootKey) * object->sampleRate) / kEngineRate;
     r->loopStart = object->loopStartBytes / 4;
   }
   r->velocity = velocity;
@@ -760,7 +747,7 @@ void CPlayEngine::FreeRecord(CEngineStreamRecord& r) {
 }
 
 void CPlayEngine::StopStream(int record, int64_t position, bool immediate) {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   if (record < 0 || record >= kRecords) return;
   CEngineStreamRecord& r = m_records[record];
   if (!r.inUse || r.object == nullptr) return;
@@ -776,7 +763,7 @@ void CPlayEngine::StopStream(int record, int64_t position, bool immediate) {
 }
 
 void CPlayEngine::StopSetupStreams(int setup, int64_t position) {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   for (CEngineStreamRecord& r : m_records)
     if (r.inUse && r.object != nullptr && r.object->setup == setup) StopStream(r.index, position, true);
 }
@@ -789,7 +776,7 @@ CEngineStreamRecord* CPlayEngine::FindStream(CEngineAudioObject* object) {
 }
 
 void CPlayEngine::SetStreamState(CEngineAudioObject* object, int state, int volume) {
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   CEngineStreamRecord* r = FindStream(object);
   if (r == nullptr) return;
   if (state == CEngineStreamRecord::ePlaying || state == CEngineStreamRecord::eRestart) {
@@ -812,7 +799,7 @@ void CPlayEngine::FadeOutObject(CEngineAudioObject* object) {
 
 void CPlayEngine::SetObjectVelocity(CEngineAudioObject* object, int velocity) {
   if (object == nullptr) return;
-  CLock hold(*this);
+  CCriticalSectionHold hold(*m_pLock);
   object->effectiveVolume = EffectiveVolume(*object, velocity);
   object->flags |= CEngineAudioObject::eVelocitySet;
   if (CEngineStreamRecord* r = FindStream(object)) {
@@ -824,7 +811,7 @@ void CPlayEngine::SetObjectVelocity(CEngineAudioObject* object, int velocity) {
 }
 
 void CPlayEngine::HoldObject(CEngineAudioObject* object, bool hold) {
-  CLock lock(*this);
+  CCriticalSectionHold lock(*m_pLock);
   CEngineStreamRecord* r = FindStream(object);
   if (r == nullptr) return;
   if (hold) {
@@ -837,24 +824,24 @@ void CPlayEngine::HoldObject(CEngineAudioObject* object, bool hold) {
 }
 
 void CPlayEngine::HoldSetup(int setup, bool hold) {
-  CLock lock(*this);
+  CCriticalSectionHold lock(*m_pLock);
   for (CEngineStreamRecord& r : m_records)
     if (r.inUse && r.object != nullptr && r.object->setup == setup) HoldObject(r.object, hold);
 }
 
 void CPlayEngine::SetSetupPitch(int setup, double semitones) {
   if (setup < 0 || setup >= kTables) return;
-  CLock lock(*this);
+  CCriticalSectionHold lock(*m_pLock);
   m_setupPitch[setup] = semitones;
   for (CEngineStreamRecord& r : m_records)
     if (r.inUse && r.object != nullptr && r.object->setup == setup &&
         r.object->kind == CEngineAudioObject::EKind::eTempoSynced)
-      r.speed = std::pow(1.059463, semitones);
+      r.speed = std::pow(kSemitoneRatio, semitones);
 }
 
 void CPlayEngine::SetSetupTempo(int setup, double tempo) {
   if (setup < 0 || setup >= kTables || tempo <= 0) return;
-  CLock lock(*this);
+  CCriticalSectionHold lock(*m_pLock);
   m_setupTempo[setup] = tempo;
   for (CEngineStreamRecord& r : m_records) {
     if (!r.inUse || r.object == nullptr || r.object->setup != setup ||
@@ -933,9 +920,9 @@ void CPlayEngine::RenderRecord(CEngineStreamRecord& r, int m, bool first) {
     r.buffer->GainRamp(0, flat, r.currentVolume, r.targetVolume);
     r.currentVolume = r.targetVolume;
   }
-  if (r.targetVolume < 32767) r.buffer->GainRamp(flat, m - flat, r.targetVolume, r.targetVolume);
+  if (r.targetVolume < kFullVolume) r.buffer->GainRamp(flat, m - flat, r.targetVolume, r.targetVolume);
   const int balance = ((r.object->pan - 400) * 32768) / 400;
-  m_tracks[r.track].buffer->MixFrom(r.buffer, 0, 0, m, 0x7FFF, balance, 0, first ? 1 : 0);
+  m_tracks[r.track].buffer->MixFrom(r.buffer.get(), 0, 0, m, kFullVolume, balance, 0, first ? 1 : 0);
   if (r.state == CEngineStreamRecord::eEnded && endedBefore) r.state = CEngineStreamRecord::eFinished;
   else if (r.state == CEngineStreamRecord::eFadingOut && !r.fading) r.state = CEngineStreamRecord::eSilent;
   else if (r.state == CEngineStreamRecord::eHoldRequested && !r.fading) r.state = CEngineStreamRecord::eHeld;

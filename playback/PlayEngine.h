@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/TimeFuncThread.h"
@@ -77,6 +78,9 @@ struct CDSNotifyBuffer {
 void SetEngineTimeBase(DWORD flags);
 DWORD GetEngineTimeBase();
 
+// Full scale of the engine's 15-bit volumes and gains.
+constexpr int kFullVolume = 32767;
+
 // One mix table: the tracks 16 × index .. 16 × index + 15 mixed into one
 // block, routed to the units of its mask at its volume.
 class CTableInfo {
@@ -89,10 +93,10 @@ class CTableInfo {
   int index;
   int firstTrack;
   int lastTrack;
-  CAudioBuffer* buffer;
+  std::unique_ptr<CAudioBuffer> buffer;  // one block of float frames
   int unitMask = 2;  // bit u + 1: mixed into unit u
-  int targetVolume = 32767;
-  int currentVolume = 32767;
+  int targetVolume = kFullVolume;
+  int currentVolume = kFullVolume;
   double speedRatio = 1.0;
   DWORD flags = 0;  // bit 0: active tracks in the last block
 };
@@ -147,7 +151,7 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   void ApplyPendingUnitMode();
   void SetInputMute(int unit, bool mute);
   bool SetCooperativeWindow(HWND window);
-  CTableInfo* GetTable(int i) { return i >= 0 && i < kTables ? m_pTables[i] : nullptr; }
+  CTableInfo* GetTable(int i) { return i >= 0 && i < kTables ? m_tables[i].get() : nullptr; }
   void SetInputMonitor(bool on);
   const WAVEFORMATEX* GetUnitFormat(int unit);
   bool GetUnitRenderMarks(int unit, bool& requested, bool& running);
@@ -159,7 +163,7 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   int64_t GetBytesWritten() const { return m_nBytesWritten; }
   int GetMasterLatency();
   // The master effect's hook (null without one).
-  IEngineMasterEffect* GetMasterEffect() const { return m_pMaster; }
+  IEngineMasterEffect* GetMasterEffect() const { return m_pMaster.get(); }
   int GetEffectLatency() override { return GetMasterLatency(); }
   void SetMasterBypassOffline(bool bypass) { m_bMasterBypassOffline = bypass; }
   void SetRecorderHook(IEngineRecorder* recorder) { m_pRecorder = recorder; }
@@ -231,8 +235,8 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
 
   // ---- meters and statistics ----
   double GetDSPLoad() const { return m_dspMeter.GetLoad(); }
-  CPeakmeterData* GetOutputMeter() { return m_pOutputMeter; }
-  CPeakmeterData* GetTableMeter(int i) { return i >= 0 && i < kTables ? m_pTableMeters[i] : nullptr; }
+  CPeakmeterData* GetOutputMeter() { return m_outputMeter.get(); }
+  CPeakmeterData* GetTableMeter(int i) { return i >= 0 && i < kTables ? m_tableMeters[i].get() : nullptr; }
   struct RefillStats {
     int64_t sum = 0;
     int64_t fills = 0;
@@ -249,15 +253,18 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
     bool active = false;
     int index = 0;
     int records = 0;
-    int volume = 32767;
+    int volume = kFullVolume;
     int pan = 100;
-    CAudioBuffer* buffer = nullptr;
+    std::unique_ptr<CAudioBuffer> buffer;  // one block of float frames
   };
-  class CLock;
   void SetSizes(int bufferBytes);
   void FreeBuffers();
   void MixUnitBlock(CAudioBuffer* dst, int offset, int unit, int frames, bool resync);
   void RenderTable(CTableInfo& table, int frames, bool resync, int tapIndex);
+  // Copies `frames` frames of `source` from `offset` into the ring `tap` at
+  // `position`, wrapping at its end; answers the position after them (the
+  // position as it was for a missing or empty ring).
+  static int CopyIntoTapRing(CAudioBuffer* tap, int position, CAudioBuffer& source, int offset, int frames);
   void MixTracks(CTableInfo& table, int frames, bool resync);
   void TakeSeekOffsets(int setups);
   void FreeRecord(CEngineStreamRecord& r);
@@ -280,8 +287,9 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   CDSNotifyBuffer m_clock;
   double m_remainders[kTables] = {0, 0, 0};
   Track m_tracks[kTracks];
-  CTableInfo* m_pTables[kTables] = {nullptr, nullptr, nullptr};
-  CAudioBuffer* m_pTaps[kTables] = {nullptr, nullptr, nullptr};
+  // The buffers and meters below are made by OpenDevices and freed by FreeBuffers.
+  std::unique_ptr<CTableInfo> m_tables[kTables];
+  std::unique_ptr<CAudioBuffer> m_taps[kTables];  // each table's last blocks, 16-bit
   int m_nTapWrite[kTables] = {0, 0, 0};
   CPlayUnit m_units[kUnits];
   bool m_bOutputClosed = true;
@@ -299,14 +307,14 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   RefillStats m_stats;
   int m_nRefillReadyFailed = 0;
   int m_nMoveBufferFailed = 0;
-  CPeakmeterData* m_pOutputMeter = nullptr;
-  CPeakmeterData* m_pTableMeters[kTables] = {nullptr, nullptr, nullptr};
+  std::unique_ptr<CPeakmeterData> m_outputMeter;
+  std::unique_ptr<CPeakmeterData> m_tableMeters[kTables];
   CDSPMeterData m_dspMeter;
   // Moved by the fill under the engine lock, read by it and by others without.
   std::atomic<int> m_nRingWrite{0};
   int m_nUnits = 2;
   bool m_bMasterBypassOffline = false;
-  IEngineMasterEffect* m_pMaster = nullptr;
+  std::unique_ptr<IEngineMasterEffect> m_pMaster;
   bool m_bAllocated = false;
   IEngineRecorder* m_pRecorder = nullptr;
   IEngineCapture* m_pCapture = nullptr;
@@ -319,6 +327,22 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   std::vector<CAudioFileInfo*> m_fileInfos;
   double m_setupPitch[kTables] = {0, 0, 0};
   double m_setupTempo[kTables] = {120, 120, 120};
+};
+
+// Holds the engine lock of `engine` for a scope; nothing for a null engine.
+class CEngineLockHold {
+ public:
+  explicit CEngineLockHold(CPlayEngine* engine) : m_lock(engine != nullptr ? engine->GetEngineLock() : nullptr) {
+    if (m_lock != nullptr) EnterCriticalSection(m_lock);
+  }
+  ~CEngineLockHold() {
+    if (m_lock != nullptr) LeaveCriticalSection(m_lock);
+  }
+  CEngineLockHold(const CEngineLockHold&) = delete;
+  CEngineLockHold& operator=(const CEngineLockHold&) = delete;
+
+ private:
+  CRITICAL_SECTION* m_lock;
 };
 
 // The one engine of the program (null before it starts and after it ends).

@@ -10,6 +10,7 @@
 #include "platform/win32/user/Window.h"
 #include "playback/AudioBuffer.h"
 #include "playback/DSDeviceManager.h"
+#include "playback/EngineFormat.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ CPlayUnit::CPlayUnit() {
   InitializeCriticalSection(&m_lock);
   m_format.wFormatTag = WAVE_FORMAT_PCM;
   m_format.nChannels = 2;
-  m_format.nSamplesPerSec = 44100;
-  m_format.nAvgBytesPerSec = 176400;
-  m_format.nBlockAlign = 4;
+  m_format.nSamplesPerSec = kEngineRate;
+  m_format.nAvgBytesPerSec = kEngineBytesPerSecond;
+  m_format.nBlockAlign = kEngineFrameBytes;
   m_format.wBitsPerSample = 16;
   m_format.cbSize = 0;
 }
@@ -245,7 +246,7 @@ int CPlayUnit::GetWritableSamples() {
   CUnitLock hold(m_lock);
   if (m_bClosed || m_nBufferBytes <= 0) return 0;
   const uint64_t elapsed = timeGetTime() - m_lastCursorTime;
-  int64_t cursor = int64_t(m_lastPlayCursor) + int64_t(elapsed * 44100 * 4 / 1000);
+  int64_t cursor = int64_t(m_lastPlayCursor) + int64_t(elapsed * kEngineBytesPerSecond / 1000);
   cursor &= ~int64_t(3);
   cursor %= m_nBufferBytes;
   int64_t room = m_nWrite - cursor;

@@ -30,16 +30,6 @@ CRITICAL_SECTION* MakeLock() {
   return lock;
 }
 
-class CSection {
- public:
-  explicit CSection(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
-  ~CSection() { LeaveCriticalSection(m_lock); }
-  CSection(const CSection&) = delete;
-  CSection& operator=(const CSection&) = delete;
-
- private:
-  CRITICAL_SECTION* m_lock;
-};
 
 // Clears the in-progress flag however the request ends.
 struct CPlayRequestMark {
@@ -88,7 +78,7 @@ void CPlaylistPlayer::SetPlaylist(IPlaylist* playlist) {
   if (playlist != nullptr) playlist->AddRef();
   IPlaylist* old = nullptr;
   {
-    CSection hold(m_pPlayerLock != nullptr ? m_pPlayerLock : GetPlayerLock());
+    CCriticalSectionHold hold(*(m_pPlayerLock != nullptr ? m_pPlayerLock : GetPlayerLock()));
     old = m_pPlaylist;
     m_pPlaylist = playlist;
   }
@@ -210,7 +200,7 @@ bool CPlaylistPlayer::PlayDeck(int owner, int deck, int64_t start, bool fromEngi
   const int other = deck == 0 ? 1 : 0;
   CJorvoSetup* o = GetSetup(other);
   bool started = false;
-  CSection hold(GetStartLock());
+  CCriticalSectionHold hold(*GetStartLock());
   if (s->IsBusy()) {
     // The background load starts the deck when it is done.
     s->SetStartRequest(eRequestStart, 0);
@@ -244,7 +234,7 @@ bool CPlaylistPlayer::StartDeck(int owner, int deck, int64_t position, int, int,
   bool started = false;
   bool becameActive = false;
   {
-    CSection hold(GetStartLock());
+    CCriticalSectionHold hold(*GetStartLock());
     s->SetPause(0);
     const int state = s->GetPlayState();
     // An empty deck is not started: its song would only report its end.
@@ -284,7 +274,7 @@ void CPlaylistPlayer::Stop(int deck, int64_t position) {
   if (s == nullptr) return;
   int64_t at = 0;
   {
-    CSection hold(GetStartLock());
+    CCriticalSectionHold hold(*GetStartLock());
     s->Stop(position);
     at = s->GetPlayPosition();
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/GlobalMemory.h"
+#include "playback/EngineFormat.h"
 #include "playback/FastMem.h"
 
 namespace {
@@ -11,9 +12,9 @@ constexpr uint32_t kScratchStep = 0x20000;
 }  // namespace
 
 int CSampleConv::Init(int sourceRate, int channels) {
-  if (sourceRate != 44100) {
+  if (sourceRate != kEngineRate) {
     m_state = ResamplerState{};
-    m_dRatio = sourceRate / 44100.0;
+    m_dRatio = sourceRate / double(kEngineRate);
   }
   if (channels != 2) {
     m_dChannelFactor = 0.5;

@@ -8,6 +8,7 @@
 #include "playback/AudioBuffer.h"
 #include "playback/AudioFileInfo.h"
 #include "playback/DeckAudioFile.h"
+#include "playback/EngineFormat.h"
 #include "playback/MidiSong.h"
 #include "playback/PlayEngine.h"
 
@@ -209,7 +210,7 @@ void CSetupInfo::ApplyTrackDefaults(int n, int mode) {
   for (int c = 0; c < 5; ++c) m_pRecord[TrackOffset(n, tControllers) + c] = 1;
   PutTrack<int32_t>(n, t576, 8);
   PutTrack<int32_t>(n, t600, 24);
-  PutTrack<int32_t>(n, tSampleRate, 44100);
+  PutTrack<int32_t>(n, tSampleRate, kEngineRate);
   PutTrack<int32_t>(n, tFullVolume, 0x7FFF);
   PutTrack<int32_t>(n, tVolume, 0x7FFF);
   PutTrack<int32_t>(n, tRelease, 400);
@@ -304,7 +305,7 @@ void CSetupInfo::ClearTrack(int n, bool resetAudio) {
   std::memset(m_pRecord + TrackOffset(n, tFileRecord), 0, CFileInfo::kExchangeRecordSize);
   if (resetAudio) {
     PutTrack<int32_t>(n, tFullVolume, 0x7FFF);
-    PutTrack<int32_t>(n, tSampleRate, 44100);
+    PutTrack<int32_t>(n, tSampleRate, kEngineRate);
     PutTrack<int32_t>(n, tRelease, 400);
     PutTrack<int32_t>(n, t3516, 10);
     PutTrack<int32_t>(n, tVolume, 0x7FFF);

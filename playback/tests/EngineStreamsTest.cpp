@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <vector>
 
 #include "config/SettingsPlayer.h"
@@ -53,10 +54,14 @@ class StreamTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) left[size_t(i)] = s[size_t(2 * i)];
     return left;
   }
+  // Another object that outlives the engine: the engine's end still
+  // unbinds every object its records play.
+  CEngineAudioObject& NewObject(const CEngineAudioObject& from) { return others.emplace_back(from); }
   sonvera::audio::TestClock clock;
-  CPlayEngine engine;
   CAudioBuffer audio;
   CEngineAudioObject object;
+  std::deque<CEngineAudioObject> others;
+  CPlayEngine engine;
 };
 
 // The float path between the 16-bit blocks may lose one step.
@@ -78,17 +83,18 @@ TEST_F(StreamTest, AnObjectPlaysOnItsTrackFromItsStartTime) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(out[size_t(i)], 0) << i;
   for (int i = 100; i < 441; i += 37) ExpectNear(out[size_t(i)], 1 + (i - 100), "delayed start", i);
   // A start in the past begins at once.
-  CEngineAudioObject second = object;
+  CEngineAudioObject& second = NewObject(object);
   second.track = 1;
   ASSERT_TRUE(engine.StartStream(&second, &index, 60, 127, 0));
   EXPECT_EQ(engine.GetStreamRecord(index)->startDelay, 0);
 }
 
 TEST_F(StreamTest, ANinthStartIsIgnored) {
-  std::vector<CEngineAudioObject> objects(9, object);
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(engine.StartStream(&objects[size_t(i)], nullptr, 60, 127, 0)) << i;
-  EXPECT_FALSE(engine.StartStream(&objects[8], nullptr, 60, 127, 0));
-  EXPECT_EQ(objects[8].recordIndex, -1);
+  std::vector<CEngineAudioObject*> objects;
+  for (int i = 0; i < 9; ++i) objects.push_back(&NewObject(object));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(engine.StartStream(objects[size_t(i)], nullptr, 60, 127, 0)) << i;
+  EXPECT_FALSE(engine.StartStream(objects[8], nullptr, 60, 127, 0));
+  EXPECT_EQ(objects[8]->recordIndex, -1);
   EXPECT_EQ(engine.CountActiveSlots(), 8);
 }
 
@@ -318,7 +324,7 @@ TEST_F(StreamTest, AStreamedObjectPlaysItsFileThroughTheReadAheadBuffers) {
   CAudioVoiceInfo voice;
   ASSERT_TRUE(voice.Allocate(1600));
   ASSERT_TRUE(voice.Start(&file));
-  CEngineAudioObject streamed;
+  CEngineAudioObject& streamed = NewObject({});
   streamed.flags = CEngineAudioObject::eStreamed;
   streamed.readAhead = &voice;
   streamed.length = length;
@@ -359,8 +365,9 @@ TEST_F(StreamTest, AStreamedObjectAtTwiceItsSpeedReadsTwiceAsFast) {
   ASSERT_TRUE(voice.Start(&file));
   CAudioBuffer scratch;  // the resampler's source block
   ASSERT_EQ(scratch.Allocate(2048, CAudioBuffer::eFormat16), 1);
-  CEngineAudioObject streamed;
-  streamed.SetKind(CEngineAudioObject::EKind::eTempoSynced);  // tempo-synchronised: 60 bpm in a 120 bpm setup plays at speed 2
+  CEngineAudioObject& streamed = NewObject({});
+  // Tempo-synchronised: 60 bpm in a 120 bpm setup plays at speed 2.
+  streamed.SetKind(CEngineAudioObject::EKind::eTempoSynced);
   streamed.tempo = 60.0;
   streamed.flags = CEngineAudioObject::eStreamed;
   streamed.readAhead = &voice;
