@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -130,13 +131,52 @@ std::vector<int16_t> RenderOfflineSeconds(CPlayEngine& engine, double seconds) {
 }  // namespace
 
 TEST_F(EngineTest, SizesFollowTheBufferSize) {
+  sonvera::audio::TestClock clock;
+  // Two seconds of 44.1 kHz 16-bit stereo, and two bytes that are no frame.
   CPlayEngine engine(352802);
-  EXPECT_EQ(engine.GetBufferBytes(), 352800);
-  EXPECT_EQ(engine.GetHalfBuffer(), 176400);
-  EXPECT_EQ(engine.GetBlockFrames(), 11025);
-  EXPECT_EQ(engine.GetFastWriteLength(), 22050);
   EXPECT_TRUE(engine.IsOutputClosed());
   EXPECT_EQ(engine.GetPlayUnitCount(), 2);
+  {
+    ASSERT_TRUE(engine.SetPlayUnitCount(1));
+    ASSERT_TRUE(engine.OpenDevices());
+    ASSERT_TRUE(engine.OpenOutput());
+    CPlayUnit& unit = *engine.GetPlayUnit(0);
+    IDirectSoundBuffer* device = unit.GetSecondaryBuffer();
+    ASSERT_NE(device, nullptr);
+    // The device's own buffer holds the whole frames.
+    DSBCAPS caps{sizeof caps, 0, 0, 0, 0};
+    ASSERT_EQ(device->GetCaps(&caps), DS_OK);
+    EXPECT_EQ(caps.dwBufferBytes, 352800u);
+    // On the clock the fill keeps what is queued ahead of the device's play
+    // cursor at half the buffer (one second) in latency mode 1 and at a
+    // sixteenth (an eighth of a second) in the fast mode 3; no fill hands
+    // the decks more than a block of an eighth of the buffer (a quarter second).
+    const struct {
+      int mode;
+      int queuedBytes;
+      int largestPart;
+    } modes[] = {{1, 176400, 11025}, {3, 22050, 0}};
+    for (const auto& m : modes) {
+      engine.SetUnitMode(m.mode);
+      DeckLog decks;
+      for (int tick = 0; tick < 80; ++tick) {
+        engine.Fill(false, &decks);
+        clock.Advance(1102);
+      }
+      engine.Fill(false, &decks);
+      DWORD play = 0, write = 0;
+      ASSERT_EQ(device->GetCurrentPosition(&play, &write), DS_OK);
+      const int queued = (unit.GetWritePosition() + 352800 - int(play)) % 352800;
+      EXPECT_NEAR(queued, m.queuedBytes, 64) << "mode " << m.mode;
+      const int largest = *std::max_element(decks.parts.begin(), decks.parts.end());
+      EXPECT_LE(largest, 11025) << "mode " << m.mode;
+      if (m.largestPart > 0) {
+        EXPECT_EQ(largest, m.largestPart) << "mode " << m.mode;
+      }
+      EXPECT_EQ(unit.GetUnderruns(), 0u) << "mode " << m.mode;
+    }
+    engine.CloseOutput();
+  }
   EXPECT_FALSE(engine.SetPlayUnitCount(3));
   EXPECT_TRUE(engine.SetPlayUnitCount(1));
   EXPECT_EQ(engine.GetPlayUnit(1), nullptr);
