@@ -87,7 +87,7 @@ DeckFileErrorReporter SetDeckFileErrorReporter(DeckFileErrorReporter reporter) {
   return g_fileErrors.exchange(reporter != nullptr ? reporter : &NoFileErrorReport);
 }
 
-CJorvoSetup::CJorvoSetup(void* mainController) : m_pMain(mainController) {
+CJorvoSetup::CJorvoSetup(CJorvoMain* mainController) : m_pMain(mainController) {
   m_pContent = new CSetupInfo();
   m_pContent->AddRef();
   m_hMutex = CreateMutexW(nullptr, FALSE, nullptr);
@@ -644,7 +644,7 @@ void CJorvoSetup::SetPause(int flag) {
   Notify(&IJorvoSetupListener::OnPauseChanged);
 }
 
-void CJorvoSetup::Tick(void*, CPlayEngine* engine, int samples) {
+void CJorvoSetup::Tick(CJorvoMain*, CPlayEngine* engine, int samples) {
   if (CMidiSong* song = Song()) song->Advance(engine, samples);
   const DWORD now = timeGetTime();
   if (now - m_nLastNotice > 100) {

@@ -21,6 +21,7 @@
 
 class CConversionInfo;
 class CFileInfo;
+class CJorvoMain;
 class CJorvoSetup;
 class CMidiProcessor;
 class CVideoFrameSource;
@@ -55,7 +56,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // Load errors of the tracks' audio.
   enum { eLoadOk = 0, eLoadNotFound = 2, eLoadMemory = 5, eLoadRead = 6, eLoadIndex = 7 };
 
-  explicit CJorvoSetup(void* mainController = nullptr);
+  // `mainController` is the program's main controller (null in tests and
+  // where no main controller made the deck); the deck only keeps it.
+  explicit CJorvoSetup(CJorvoMain* mainController = nullptr);
   ~CJorvoSetup() override;
   CJorvoSetup(const CJorvoSetup&) = delete;
   CJorvoSetup& operator=(const CJorvoSetup&) = delete;
@@ -104,7 +107,7 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   int TogglePause();
   void SetPause(int flag);
   int GetPause() const { return m_nPause; }
-  void Tick(void* mainWindow, CPlayEngine* engine, int samples);
+  void Tick(CJorvoMain* mainController, CPlayEngine* engine, int samples);
   void SkipBy(int64_t offset);
   void SetPositionPercent(float percent);
   void SetPositionMs(unsigned ms);
@@ -217,7 +220,7 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   uint32_t m_nStopLead = 0;
   int m_nLayoutMode = 2;
   std::atomic<bool> m_bBusy{false};
-  void* m_pMain = nullptr;
+  CJorvoMain* m_pMain = nullptr;  // not owned
   int m_bGainFromFile = 0;
   float m_fGain = 1.0f;
   IMidiProcessorHost* m_pMidiHost = nullptr;  // owned

@@ -15,7 +15,7 @@ constexpr int kStateStopAfterEnd = 8;
 bool HoldsStartRequest(int reason) { return reason == 1 || reason == 3 || reason == 5 || reason == 6; }
 }  // namespace
 
-CPreviewPlayer::CPreviewPlayer(IPreviewPlayerHost* host, void* mainController)
+CPreviewPlayer::CPreviewPlayer(IPreviewPlayerHost* host, CJorvoMain* mainController)
     : m_pHost(host), m_pSetup(std::make_unique<CJorvoSetup>(mainController)) {
   m_pSetup->Init(kDeck, 2);
   CPlayEngine* engine = GetPlayEngine();

@@ -20,6 +20,7 @@
 #include "playback/JorvoSetup.h"
 
 class CFileInfo;
+class CJorvoMain;
 class CPreviewPlayer;
 
 class IPreviewPlayerListener {
@@ -75,7 +76,7 @@ class CPreviewPlayer : public CListenerAccu<IPreviewPlayerListener>,
   static constexpr int kLoadCode = 23;
   enum : DWORD { eEvState = 0, eEvPosition = 1, eEvEvent = 2 };
 
-  explicit CPreviewPlayer(IPreviewPlayerHost* host, void* mainController = nullptr);
+  explicit CPreviewPlayer(IPreviewPlayerHost* host, CJorvoMain* mainController = nullptr);
   ~CPreviewPlayer() override;
   CPreviewPlayer(const CPreviewPlayer&) = delete;
   CPreviewPlayer& operator=(const CPreviewPlayer&) = delete;
