@@ -71,8 +71,18 @@ bool CPlayUnit::Open(int bufferBytes, int halfBuffer, int unit) {
   if (device != nullptr && device->name.empty()) device->name = L"primary sound-driver";
   m_name = device != nullptr ? device->name.substr(0, 255) : std::wstring();
 
-  bool ok = true;
   HRESULT last = DS_OK;  // the last result of creating the device, its level and its capabilities
+  bool ok = CreateDevice(device, last);
+  ok = ok && CreatePrimaryBuffer();
+  ok = ok && CreateSecondaryBuffer();
+  // Whatever the device did, the buffers and gains are there; a buffer the
+  // allocator refused is missing (null) and fails the open.
+  const bool buffers = SetUpBuffersAndGains(unit);
+  if (FAILED(last)) ReportDirectSoundError(last);
+  return ok && buffers;
+}
+
+bool CPlayUnit::CreateDevice(DSUnitDevice* device, HRESULT& last) {
   m_bDefaultDevice = IsZero(m_guid);
   HRESULT hr = DirectSoundCreate(m_bDefaultDevice ? nullptr : &m_guid, &m_pDS, nullptr);
   if (FAILED(hr) && !m_bDefaultDevice) {
@@ -86,67 +96,64 @@ bool CPlayUnit::Open(int bufferBytes, int halfBuffer, int unit) {
     m_pDS = nullptr;
     ReportDirectSoundMessage(12115);
     last = hr;
-    ok = false;
+    return false;
   }
-  if (ok) {
-    last = m_pDS->SetCooperativeLevel(GetDesktopWindow(), DSSCL_PRIORITY);
-    ok = SUCCEEDED(last);
-  }
-  if (ok) {
-    m_caps.dwSize = sizeof m_caps;
-    last = m_pDS->GetCaps(&m_caps);
-    ok = SUCCEEDED(last);
-  }
-  if (ok) {
-    DSBUFFERDESC desc{};
-    desc.dwSize = DSBUFFERDESC_SIZE32;
-    desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_LOCHARDWARE;
-    hr = m_pDS->CreateSoundBuffer(&desc, &m_pPrimary, nullptr);
-    if (FAILED(hr)) {
-      desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
-      hr = m_pDS->CreateSoundBuffer(&desc, &m_pPrimary, nullptr);
-    }
-    if (FAILED(hr)) {
-      m_pPrimary = nullptr;
-      ReportDirectSoundError(hr);
-      ok = false;
-    } else if (FAILED(m_pPrimary->SetFormat(&m_format))) {
-      ok = false;
-    }
-  }
-  if (ok) {
-    DSBUFFERDESC desc{};
-    desc.dwSize = DSBUFFERDESC_SIZE32;
-    desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME | DSBCAPS_LOCHARDWARE;
-    desc.dwBufferBytes = DWORD(m_nBufferBytes);
-    desc.lpwfxFormat = &m_format;
-    hr = m_pDS->CreateSoundBuffer(&desc, &m_pSecondary, nullptr);
-    if (FAILED(hr)) {
-      desc.dwFlags = (desc.dwFlags & ~DSBCAPS_LOCHARDWARE) | DSBCAPS_LOCSOFTWARE;
-      hr = m_pDS->CreateSoundBuffer(&desc, &m_pSecondary, nullptr);
-    }
-    if (FAILED(hr)) {
-      m_pSecondary = nullptr;
-      ReportDirectSoundError(hr);
-      ok = false;
-    } else {
-      m_pSecondary->SetVolume(m_nVolume);
-      void* p1 = nullptr;
-      void* p2 = nullptr;
-      DWORD n1 = 0, n2 = 0;
-      if (SUCCEEDED(m_pSecondary->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER)))
-        m_pSecondary->Unlock(p1, n1, p2, n2);
-      DSBCAPS caps{sizeof caps, 0, 0, 0, 0};
-      if (FAILED(m_pSecondary->GetCaps(&caps))) {
-        m_pSecondary->Release();
-        m_pSecondary = nullptr;
-        ok = false;
-      }
-    }
-  }
+  last = m_pDS->SetCooperativeLevel(GetDesktopWindow(), DSSCL_PRIORITY);
+  if (FAILED(last)) return false;
+  m_caps.dwSize = sizeof m_caps;
+  last = m_pDS->GetCaps(&m_caps);
+  return SUCCEEDED(last);
+}
 
-  // Whatever the device did, the buffers and gains are there; a buffer the
-  // allocator refused is missing (null) and fails the open.
+bool CPlayUnit::CreatePrimaryBuffer() {
+  DSBUFFERDESC desc{};
+  desc.dwSize = DSBUFFERDESC_SIZE32;
+  desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_LOCHARDWARE;
+  HRESULT hr = m_pDS->CreateSoundBuffer(&desc, &m_pPrimary, nullptr);
+  if (FAILED(hr)) {
+    desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
+    hr = m_pDS->CreateSoundBuffer(&desc, &m_pPrimary, nullptr);
+  }
+  if (FAILED(hr)) {
+    m_pPrimary = nullptr;
+    ReportDirectSoundError(hr);
+    return false;
+  }
+  return SUCCEEDED(m_pPrimary->SetFormat(&m_format));
+}
+
+bool CPlayUnit::CreateSecondaryBuffer() {
+  DSBUFFERDESC desc{};
+  desc.dwSize = DSBUFFERDESC_SIZE32;
+  desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME | DSBCAPS_LOCHARDWARE;
+  desc.dwBufferBytes = DWORD(m_nBufferBytes);
+  desc.lpwfxFormat = &m_format;
+  HRESULT hr = m_pDS->CreateSoundBuffer(&desc, &m_pSecondary, nullptr);
+  if (FAILED(hr)) {
+    desc.dwFlags = (desc.dwFlags & ~DSBCAPS_LOCHARDWARE) | DSBCAPS_LOCSOFTWARE;
+    hr = m_pDS->CreateSoundBuffer(&desc, &m_pSecondary, nullptr);
+  }
+  if (FAILED(hr)) {
+    m_pSecondary = nullptr;
+    ReportDirectSoundError(hr);
+    return false;
+  }
+  m_pSecondary->SetVolume(m_nVolume);
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+  DWORD n1 = 0, n2 = 0;
+  if (SUCCEEDED(m_pSecondary->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER)))
+    m_pSecondary->Unlock(p1, n1, p2, n2);
+  DSBCAPS caps{sizeof caps, 0, 0, 0, 0};
+  if (FAILED(m_pSecondary->GetCaps(&caps))) {
+    m_pSecondary->Release();
+    m_pSecondary = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool CPlayUnit::SetUpBuffersAndGains(int unit) {
   m_pTap = MakeBuffer(uint32_t(m_nHalfBuffer / 4), CAudioBuffer::eFormat16);
   m_nTapWrite = 0;
   if (unit == 0) {
@@ -159,8 +166,7 @@ bool CPlayUnit::Open(int bufferBytes, int halfBuffer, int unit) {
   SetMasterVolume(static_cast<double>(g_regDSound_MonitorVolume));
   m_bRenderRequested = m_bRenderRunning = false;
   m_pMix = MakeBuffer(uint32_t(m_nBufferBytes / 4), CAudioBuffer::eFormatFloat);
-  if (FAILED(last)) ReportDirectSoundError(last);
-  return ok && m_pTap != nullptr && m_pMix != nullptr;
+  return m_pTap != nullptr && m_pMix != nullptr;
 }
 
 bool CPlayUnit::Start() {

@@ -15,6 +15,7 @@
 #include "platform/win32/kernel/Sync.h"
 
 class CAudioBuffer;
+struct DSUnitDevice;
 class CPlayEngine;
 
 class CPlayUnit {
@@ -86,6 +87,15 @@ class CPlayUnit {
   bool SetCooperativeWindow(HWND window);
 
  private:
+  // The steps of Open, under the unit's lock. CreateDevice makes the
+  // DirectSound object (on the default device when the stored one is
+  // gone), sets its level and reads its capabilities; `last` is the last
+  // result of those. The buffers and gains are set up whatever the device
+  // did; false when the allocator refused a buffer.
+  bool CreateDevice(DSUnitDevice* device, HRESULT& last);
+  bool CreatePrimaryBuffer();
+  bool CreateSecondaryBuffer();
+  bool SetUpBuffersAndGains(int unit);
   bool IsPlaying();
   // Whether write position `w` lies behind write cursor `c` by the test of
   // the half buffer.

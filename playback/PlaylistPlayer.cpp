@@ -398,104 +398,119 @@ void CPlaylistPlayer::OnDeckFinished(int deck, int64_t position) {
 int64_t CPlaylistPlayer::Poll(int frames, int owner) {
   CPlayEngine* engine = GetPlayEngine();
   if (engine == nullptr) return 0;
-  if (WaitForSingleObject(m_hLoadDone, 0) == WAIT_OBJECT_0) {
-    const int deck = m_nPendingLoadDeck.load();
-    if (CJorvoSetup* s = GetSetup(deck)) {
-      Post(eEvLoaded, deck);
-      RecordPosition(deck, s->GetPlayPosition());
-      if (GetRequest(deck).reason == eRequestStartLoaded) s->SetStartRequest(eRequestStart, 0);
-    }
-  }
+  TakeFinishedLoad();
   const int64_t now = engine->GetSamplePosition();
   const int64_t target = now + frames;
-  const int crossfadeMs = m_pHost != nullptr ? m_pHost->GetCrossfadeTime() : 0;
   for (int deck = 0; deck < 2; ++deck) {
-    CJorvoSetup* s = GetSetup(deck);
-    const int other = deck == 0 ? 1 : 0;
-    CJorvoSetup* o = GetSetup(other);
-    const Request r = GetRequest(deck);
-    const int64_t remaining = r.countdown - (now - r.setAt);
-    switch (r.reason) {
-      case eRequestPrepare: {
-        s->SetStartRequest(eRequestPrepare, remaining);
-        CSetupInfo* c = o->GetContent();
-        const int64_t left = c != nullptr ? c->GetEndPosition() - o->GetPlayPosition() : 0;
-        if (c != nullptr) c->Release();
-        if (left <= int64_t(crossfadeMs + kLoadLeadMs) * kFramesPerMs) {
-          s->SetStartRequest(eRequestNone, 0);
-          if (o->GetPlayState() != CMidiSong::eStopped && m_pPlaylist != nullptr && m_pPlaylist->TakeNextOfOtherDeck(deck))
-            EnsureDeckLoaded(deck);
-        }
-        continue;
-      }
-      case eRequestStart:
-        s->SetStartRequest(eRequestStart, remaining);
-        if (now + remaining <= target) {
-          s->SetStartRequest(eRequestNone, 0);
-          if (!s->IsBusy())
-            StartDeck(owner, deck, now + remaining, 1, 0, 0);
-          else
-            s->SetStartRequest(eRequestStart, 0);
-        }
-        continue;
-      case eRequestPlayEntry:
-        s->SetStartRequest(eRequestPlayEntry, remaining);
-        if (now + remaining <= target) {
-          s->SetStartRequest(eRequestNone, 0);
-          if (EnsureDeckLoaded(deck)) PlayDeck(owner, deck, now + std::max<int64_t>(remaining, 0), false);
-          s->SetStartRequest(eRequestNone, 0);
-        }
-        continue;
-      case eRequestStopPoint:
-        if (!o->IsBusy()) {
-          s->SetStartRequest(eRequestNone, 0);
-          s->SetSongState(CMidiSong::eStopPoint);
-        }
-        continue;
-      default:
-        break;
-    }
-    int state = s->GetPlayState();
-    bool ticked = false;
-    if (state == CMidiSong::ePlaying) {
-      ticked = true;
-      engine->SetStartFlag(true);
-      if (engine->IsOutputClosed()) engine->OpenOutput();
-      s->Tick(nullptr, engine, frames);
-      engine->SetStartFlag(false);
-      RecordPosition(deck, s->GetPlayPosition());
-      // A stop point passed in this block is answered in it: the other deck
-      // starts at the very sample (target - overshoot lies in this block).
-      state = s->GetPlayState();
-      if (state != CMidiSong::eStopPoint) continue;
-    }
-    switch (state) {
-      case CMidiSong::eStopPoint:
-        // A render into a file plays one title: nothing follows it unless
-        // a start was asked for.
-        if (GetRequest(other).reason != eRequestPrepare && !o->IsBusy() &&
-            !(engine->IsOffline() && !engine->GetStartFlag()) && HoldsEntry(other))
-          StartDeck(owner, other, target - s->GetOvershoot(), 1, 0, 0);
-        s->SetSongState(CMidiSong::ePlayingOn);
-        if (m_pHost != nullptr) m_pHost->BeginCrossfade(deck);
-        // The fade takes its first step in this block: the other deck
-        // starts in it, and must not be heard at the old fader position.
-        [[fallthrough]];
-      case CMidiSong::ePlayingOn:
-        if (!ticked) s->Tick(nullptr, engine, frames);
-        if (m_pHost != nullptr && m_pHost->StepCrossfade(deck)) s->SetSongState(CMidiSong::eEnd);
-        break;
-      case CMidiSong::eEnd:
-        // The end was passed in an earlier block: its voices are over, and a
-        // stop time in this block's future would hold the deck's streams
-        // past the next start.
-        OnDeckFinished(deck, std::min(target - s->GetOvershoot(), now));
-        break;
-      default:
-        break;
-    }
+    if (AnswerStartRequest(deck, owner, now, target)) continue;
+    AdvanceDeck(deck, owner, *engine, frames, now, target);
   }
   return now;
+}
+
+void CPlaylistPlayer::TakeFinishedLoad() {
+  if (WaitForSingleObject(m_hLoadDone, 0) != WAIT_OBJECT_0) return;
+  const int deck = m_nPendingLoadDeck.load();
+  if (CJorvoSetup* s = GetSetup(deck)) {
+    Post(eEvLoaded, deck);
+    RecordPosition(deck, s->GetPlayPosition());
+    if (GetRequest(deck).reason == eRequestStartLoaded) s->SetStartRequest(eRequestStart, 0);
+  }
+}
+
+bool CPlaylistPlayer::AnswerStartRequest(int deck, int owner, int64_t now, int64_t target) {
+  CJorvoSetup* s = GetSetup(deck);
+  const int other = deck == 0 ? 1 : 0;
+  CJorvoSetup* o = GetSetup(other);
+  const Request r = GetRequest(deck);
+  const int64_t remaining = r.countdown - (now - r.setAt);
+  switch (r.reason) {
+    case eRequestPrepare: {
+      s->SetStartRequest(eRequestPrepare, remaining);
+      const int crossfadeMs = m_pHost != nullptr ? m_pHost->GetCrossfadeTime() : 0;
+      CSetupInfo* c = o->GetContent();
+      const int64_t left = c != nullptr ? c->GetEndPosition() - o->GetPlayPosition() : 0;
+      if (c != nullptr) c->Release();
+      if (left <= int64_t(crossfadeMs + kLoadLeadMs) * kFramesPerMs) {
+        s->SetStartRequest(eRequestNone, 0);
+        if (o->GetPlayState() != CMidiSong::eStopped && m_pPlaylist != nullptr && m_pPlaylist->TakeNextOfOtherDeck(deck))
+          EnsureDeckLoaded(deck);
+      }
+      return true;
+    }
+    case eRequestStart:
+      s->SetStartRequest(eRequestStart, remaining);
+      if (now + remaining <= target) {
+        s->SetStartRequest(eRequestNone, 0);
+        if (!s->IsBusy())
+          StartDeck(owner, deck, now + remaining, 1, 0, 0);
+        else
+          s->SetStartRequest(eRequestStart, 0);
+      }
+      return true;
+    case eRequestPlayEntry:
+      s->SetStartRequest(eRequestPlayEntry, remaining);
+      if (now + remaining <= target) {
+        s->SetStartRequest(eRequestNone, 0);
+        if (EnsureDeckLoaded(deck)) PlayDeck(owner, deck, now + std::max<int64_t>(remaining, 0), false);
+        s->SetStartRequest(eRequestNone, 0);
+      }
+      return true;
+    case eRequestStopPoint:
+      if (!o->IsBusy()) {
+        s->SetStartRequest(eRequestNone, 0);
+        s->SetSongState(CMidiSong::eStopPoint);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CPlaylistPlayer::AdvanceDeck(int deck, int owner, CPlayEngine& engine, int frames, int64_t now,
+                                  int64_t target) {
+  CJorvoSetup* s = GetSetup(deck);
+  const int other = deck == 0 ? 1 : 0;
+  CJorvoSetup* o = GetSetup(other);
+  int state = s->GetPlayState();
+  bool ticked = false;
+  if (state == CMidiSong::ePlaying) {
+    ticked = true;
+    engine.SetStartFlag(true);
+    if (engine.IsOutputClosed()) engine.OpenOutput();
+    s->Tick(nullptr, &engine, frames);
+    engine.SetStartFlag(false);
+    RecordPosition(deck, s->GetPlayPosition());
+    // A stop point passed in this block is answered in it: the other deck
+    // starts at the very sample (target - overshoot lies in this block).
+    state = s->GetPlayState();
+    if (state != CMidiSong::eStopPoint) return;
+  }
+  switch (state) {
+    case CMidiSong::eStopPoint:
+      // A render into a file plays one title: nothing follows it unless
+      // a start was asked for.
+      if (GetRequest(other).reason != eRequestPrepare && !o->IsBusy() &&
+          !(engine.IsOffline() && !engine.GetStartFlag()) && HoldsEntry(other))
+        StartDeck(owner, other, target - s->GetOvershoot(), 1, 0, 0);
+      s->SetSongState(CMidiSong::ePlayingOn);
+      if (m_pHost != nullptr) m_pHost->BeginCrossfade(deck);
+      // The fade takes its first step in this block: the other deck
+      // starts in it, and must not be heard at the old fader position.
+      [[fallthrough]];
+    case CMidiSong::ePlayingOn:
+      if (!ticked) s->Tick(nullptr, &engine, frames);
+      if (m_pHost != nullptr && m_pHost->StepCrossfade(deck)) s->SetSongState(CMidiSong::eEnd);
+      break;
+    case CMidiSong::eEnd:
+      // The end was passed in an earlier block: its voices are over, and a
+      // stop time in this block's future would hold the deck's streams
+      // past the next start.
+      OnDeckFinished(deck, std::min(target - s->GetOvershoot(), now));
+      break;
+    default:
+      break;
+  }
 }
 
 // ---- reports ---------------------------------------------------------------------

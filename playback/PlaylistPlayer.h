@@ -25,6 +25,7 @@
 
 class CFileInfo;
 class CPlaylistEntry;
+class CPlayEngine;
 class CPlaylistPlayer;
 class IPlaylist;
 struct _RTL_CRITICAL_SECTION;
@@ -161,6 +162,15 @@ class CPlaylistPlayer : public CListenerAccu<IPlaylistPlayerListener>,
     int64_t setAt = 0;
   };
   Request GetRequest(int deck);
+  // The steps of Poll. A load the loader thread finished is reported (and
+  // a start waiting for it is due now).
+  void TakeFinishedLoad();
+  // Counts down or answers the deck's start request; true when the deck
+  // had one (it is not advanced in this block then).
+  bool AnswerStartRequest(int deck, int owner, int64_t now, int64_t target);
+  // Ticks a playing deck, starts the other deck at a stop point passed in
+  // this block, steps the cross-fade and finishes a deck past its end.
+  void AdvanceDeck(int deck, int owner, CPlayEngine& engine, int frames, int64_t now, int64_t target);
   bool IsFree(int deck);
   bool Plays(int deck);
   bool HoldsEntry(int deck);
