@@ -154,64 +154,12 @@ void CMidiProcessor::Process(const MidiMessageRecord& record, CPlayEngine*, bool
 
 void CMidiProcessor::NoteOn(int c, int n, int v, int64_t t) {
   for (int i = 0; i < CSetupInfo::kTracks; ++i) {
-    if (!Matches(i, c)) continue;
-    if (n < Track<int32_t>(i, CSetupInfo::tKeyLow) || n > Track<int32_t>(i, CSetupInfo::tKeyHigh)) continue;
-    if (v < Track<int32_t>(i, CSetupInfo::tVelLow) || v > Track<int32_t>(i, CSetupInfo::tVelHigh)) continue;
-    if (MapValue(i, v) == 0) continue;
+    if (!TakesNote(i, c, n, v)) continue;
     const int v2 = std::clamp(v + Track<int32_t>(i, tVelocityOffset), 0, 127);
     if (m_pFree == nullptr) continue;
     const DWORD flags = Track<DWORD>(i, tMidiFlags);
-    int placeholder = 0;  // 254 or 255: sounds nothing
-    bool skip = false;
-    // The kind of placeholder of the cycling flags.
-    auto cyclePlaceholder = [&]() {
-      if (flags & (fFirstSound | fFirstSilent)) placeholder = kPlaceholderCounted;
-      else if (flags & (fLowPriority | fHighPriority)) { if (placeholder == 0) placeholder = kPlaceholder; }
-      else skip = true;
-    };
-    if (flags != 0) {
-      const bool pedal = m_sustain[c] != 0;
-      if (((flags & fPedalUp) && pedal) || ((flags & fPedalDown) && !pedal)) continue;
-      const int limit = Track<int32_t>(i, CSetupInfo::tCountLimit);
-      if (flags & fFirstSound) {
-        const int counter = Track<int32_t>(i, tHeldCounter) + 1;
-        PutTrack<int32_t>(i, tHeldCounter, counter);
-        if (counter > limit) placeholder = kPlaceholderCounted;
-      } else if (flags & fFirstSilent) {
-        const int counter = Track<int32_t>(i, tHeldCounter) + 1;
-        PutTrack<int32_t>(i, tHeldCounter, counter);
-        if (counter <= limit) placeholder = kPlaceholderCounted;
-      }
-      if (flags & (fHighPriority | fLowPriority)) {
-        if (flags & fHighPriority) {
-          if (n <= HighestNoteKey(m_held[i]) && placeholder == 0) placeholder = kPlaceholder;
-        } else {
-          if (n >= LowestNoteKey(m_held[i]) && placeholder == 0) placeholder = kPlaceholder;
-        }
-        HoldNote(i, c, n);
-      }
-      const int length = Track<int32_t>(i, CSetupInfo::tCycleLength);
-      if (flags & fEveryNth) {
-        const int counter = Track<int32_t>(i, tCycleCounter) + 1;
-        if (counter >= length) {
-          PutTrack<int32_t>(i, tCycleCounter, 0);
-        } else {
-          PutTrack<int32_t>(i, tCycleCounter, counter);
-          cyclePlaceholder();
-        }
-      }
-      if ((flags & fRoundRobin) && !skip) {
-        // A cycle length of 0 or less from a damaged file never divides.
-        const int offset = length > 0 ? i % length : 0;
-        int counter = Track<int32_t>(i, tCycleCounter) + 1;
-        if (length > 0 && counter == length + offset) {
-          counter = offset;
-          cyclePlaceholder();
-        }
-        PutTrack<int32_t>(i, tCycleCounter, counter);
-      }
-      if (skip) continue;
-    }
+    const int placeholder = flags != 0 ? CountNote(i, c, n, flags) : 0;
+    if (placeholder == kSkipNote) continue;
     NoteNode* node = TakeFree();
     node->channel = uint8_t(c);
     node->note = uint8_t(n);
@@ -223,18 +171,7 @@ void CMidiProcessor::NoteOn(int c, int n, int v, int64_t t) {
       Activate(node);
       continue;
     }
-    // Note and velocity as controllers first.
-    bool silent = false;
-    const uint8_t* numbers = m_pContent->Record() + CSetupInfo::TrackOffset(i, CSetupInfo::tControllers);
-    if (flags & fNoteController) {
-      SendConverted(i, numbers[3], (flags & fMapNote) ? MapValue(i, n) : n);
-      silent |= numbers[3] == 129;
-    }
-    if (flags & fVelocityController) {
-      SendConverted(i, numbers[4], (flags & fMapVelocity) ? MapValue(i, v2) : v2);
-      silent |= numbers[4] == 129;
-    }
-    if (silent) {
+    if (SendNoteControllers(i, flags, n, v2)) {
       // Kept from sounding: the node goes back, and with it its count and
       // its place in the priority list.
       if (flags & (fFirstSound | fFirstSilent))
@@ -244,76 +181,170 @@ void CMidiProcessor::NoteOn(int c, int n, int v, int64_t t) {
       Free(node);
       continue;
     }
-    const int outChannel = Track<int32_t>(i, CSetupInfo::tOutChannel) & 0x0F;
-    node->status = uint8_t(kNoteOn | outChannel);
-    int sounding, soundingVelocity;
-    if (flags & fFixedPitch) {
-      if (flags & fMappedPitch) {
-        sounding = MapValue(i, n);
-        soundingVelocity = v2;
-      } else {
-        sounding = Track<int32_t>(i, CSetupInfo::tTranspose) + 60;
-        soundingVelocity = MapValue(i, v2);
-      }
+    SetSoundingNote(*node, flags, n, v2);
+    Activate(node);
+    SoundNode(*node, t);
+  }
+}
+
+bool CMidiProcessor::TakesNote(int i, int c, int n, int v) const {
+  if (!Matches(i, c)) return false;
+  if (n < Track<int32_t>(i, CSetupInfo::tKeyLow) || n > Track<int32_t>(i, CSetupInfo::tKeyHigh)) return false;
+  if (v < Track<int32_t>(i, CSetupInfo::tVelLow) || v > Track<int32_t>(i, CSetupInfo::tVelHigh)) return false;
+  return MapValue(i, v) != 0;
+}
+
+int CMidiProcessor::CountNote(int i, int c, int n, DWORD flags) {
+  int placeholder = 0;  // 254 or 255: sounds nothing
+  bool skip = false;
+  // The kind of placeholder of the cycling flags.
+  auto cyclePlaceholder = [&]() {
+    if (flags & (fFirstSound | fFirstSilent)) placeholder = kPlaceholderCounted;
+    else if (flags & (fLowPriority | fHighPriority)) { if (placeholder == 0) placeholder = kPlaceholder; }
+    else skip = true;
+  };
+  const bool pedal = m_sustain[c] != 0;
+  if (((flags & fPedalUp) && pedal) || ((flags & fPedalDown) && !pedal)) return kSkipNote;
+  const int limit = Track<int32_t>(i, CSetupInfo::tCountLimit);
+  if (flags & fFirstSound) {
+    const int counter = Track<int32_t>(i, tHeldCounter) + 1;
+    PutTrack<int32_t>(i, tHeldCounter, counter);
+    if (counter > limit) placeholder = kPlaceholderCounted;
+  } else if (flags & fFirstSilent) {
+    const int counter = Track<int32_t>(i, tHeldCounter) + 1;
+    PutTrack<int32_t>(i, tHeldCounter, counter);
+    if (counter <= limit) placeholder = kPlaceholderCounted;
+  }
+  if (flags & (fHighPriority | fLowPriority)) {
+    if (flags & fHighPriority) {
+      if (n <= HighestNoteKey(m_held[i]) && placeholder == 0) placeholder = kPlaceholder;
     } else {
-      sounding = n + Track<int32_t>(i, CSetupInfo::tTranspose);
+      if (n >= LowestNoteKey(m_held[i]) && placeholder == 0) placeholder = kPlaceholder;
+    }
+    HoldNote(i, c, n);
+  }
+  const int length = Track<int32_t>(i, CSetupInfo::tCycleLength);
+  if (flags & fEveryNth) {
+    const int counter = Track<int32_t>(i, tCycleCounter) + 1;
+    if (counter >= length) {
+      PutTrack<int32_t>(i, tCycleCounter, 0);
+    } else {
+      PutTrack<int32_t>(i, tCycleCounter, counter);
+      cyclePlaceholder();
+    }
+  }
+  if ((flags & fRoundRobin) && !skip) {
+    // A cycle length of 0 or less from a damaged file never divides.
+    const int offset = length > 0 ? i % length : 0;
+    int counter = Track<int32_t>(i, tCycleCounter) + 1;
+    if (length > 0 && counter == length + offset) {
+      counter = offset;
+      cyclePlaceholder();
+    }
+    PutTrack<int32_t>(i, tCycleCounter, counter);
+  }
+  return skip ? kSkipNote : placeholder;
+}
+
+bool CMidiProcessor::SendNoteControllers(int i, DWORD flags, int n, int v2) {
+  bool silent = false;
+  const uint8_t* numbers = m_pContent->Record() + CSetupInfo::TrackOffset(i, CSetupInfo::tControllers);
+  if (flags & fNoteController) {
+    SendConverted(i, numbers[3], (flags & fMapNote) ? MapValue(i, n) : n);
+    silent |= numbers[3] == 129;
+  }
+  if (flags & fVelocityController) {
+    SendConverted(i, numbers[4], (flags & fMapVelocity) ? MapValue(i, v2) : v2);
+    silent |= numbers[4] == 129;
+  }
+  return silent;
+}
+
+void CMidiProcessor::SetSoundingNote(NoteNode& node, DWORD flags, int n, int v2) {
+  const int i = node.track;
+  const int outChannel = Track<int32_t>(i, CSetupInfo::tOutChannel) & 0x0F;
+  node.status = uint8_t(kNoteOn | outChannel);
+  int sounding, soundingVelocity;
+  if (flags & fFixedPitch) {
+    if (flags & fMappedPitch) {
+      sounding = MapValue(i, n);
+      soundingVelocity = v2;
+    } else {
+      sounding = Track<int32_t>(i, CSetupInfo::tTranspose) + 60;
       soundingVelocity = MapValue(i, v2);
     }
-    node->soundingNote = uint8_t(std::clamp(sounding, 0, 127));
-    node->soundingVelocity = uint8_t(std::clamp(soundingVelocity, 0, 127));
-    Activate(node);
+  } else {
+    sounding = n + Track<int32_t>(i, CSetupInfo::tTranspose);
+    soundingVelocity = MapValue(i, v2);
+  }
+  node.soundingNote = uint8_t(std::clamp(sounding, 0, 127));
+  node.soundingVelocity = uint8_t(std::clamp(soundingVelocity, 0, 127));
+}
 
-    const int type = Track<int32_t>(i, CSetupInfo::tType);
-    const int kind = Track<int32_t>(i, CSetupInfo::tKind);
-    const int keyLow = Track<int32_t>(i, CSetupInfo::tKeyLow);
-    const DWORD trackFlags = Track<DWORD>(i, CSetupInfo::tFlags);
-    if (type == CSetupInfo::eTypeAudio && kind != CSetupInfo::eKindStreamed) {
-      CProcessLock notes(NoteLock());
-      DWORD vf = Track<DWORD>(i, CSetupInfo::tVoiceFlags);
-      if ((trackFlags & 4) && node->soundingNote == keyLow) {
-        // A toggle sample starts once; its second press arrives as a note-off.
-        if (!(vf & CSetupInfo::eVoiceRetrigger)) {
-          node->voice = int16_t(m_pHost->StartVoice(i, node->soundingNote, node->soundingVelocity, t));
-          PutTrack<int32_t>(i, CSetupInfo::tVoice, node->voice);
-          vf |= CSetupInfo::eVoiceRetrigger | CSetupInfo::eVoiceStarted;
-        }
-      } else if (kind == CSetupInfo::eKindMidi || node->soundingNote == keyLow) {
-        node->voice = int16_t(m_pHost->StartVoice(i, node->soundingNote, node->soundingVelocity, t));
-        PutTrack<int32_t>(i, CSetupInfo::tVoice, node->voice);
-        vf |= CSetupInfo::eVoiceStarted;
-      }
-      PutTrack<DWORD>(i, CSetupInfo::tVoiceFlags, vf);
-    } else if (type == CSetupInfo::eTypeAudio) {
-      if (node->soundingNote != Track<int32_t>(i, CSetupInfo::tBaseNote)) continue;
-      bool justStarted = false;
-      if (m_pContent->Get<int32_t>(CSetupInfo::kStreamsStarted) == 0) {
-        m_pHost->StartDeck(t);
-        justStarted = true;
-      }
-      CProcessLock notes(NoteLock());
-      DWORD vf = Track<DWORD>(i, CSetupInfo::tVoiceFlags);
-      if (!(vf & CSetupInfo::eVoiceStarted)) {
-        node->voice = int16_t(m_pHost->StartVoice(i, node->soundingNote, node->soundingVelocity, t));
-        PutTrack<int32_t>(i, CSetupInfo::tVoice, node->voice);
-        if (node->voice >= 0) {
-          vf |= CSetupInfo::eVoiceStarted | CSetupInfo::eVoiceVelocity;
-          // A stream voice starts silent: its gain comes from the velocity.
-          m_pHost->SetStreamVelocity(i, node->soundingVelocity);
-        }
-        PutTrack<DWORD>(i, CSetupInfo::tVoiceFlags, vf);
-      } else if (trackFlags & 2) {
-        PutTrack<DWORD>(i, CSetupInfo::tFlags, trackFlags & ~DWORD(2));
-        m_pHost->StartLinkedTracks();
-      } else if (m_pContent->Get<int32_t>(CSetupInfo::kStreamsStarted) != 0 &&
-                 (!(vf & CSetupInfo::eVoiceVelocity) || justStarted)) {
-        m_pHost->SetStreamVelocity(i, node->soundingVelocity);
-      }
-    } else if (type == CSetupInfo::eTypeVideo) {
-      m_pHost->PostMainWindow(kVideoNoteOn, WPARAM(i) << 16 | WPARAM(Deck() & 0xFFFF),
-                              LPARAM(Short(node->status, node->soundingNote, node->soundingVelocity)));
-    } else if (type == CSetupInfo::eTypeEmpty) {
-      m_pHost->MidiOut(Short(node->status, node->soundingNote, node->soundingVelocity));
+void CMidiProcessor::SoundNode(NoteNode& node, int64_t t) {
+  const int i = node.track;
+  const int type = Track<int32_t>(i, CSetupInfo::tType);
+  const int kind = Track<int32_t>(i, CSetupInfo::tKind);
+  if (type == CSetupInfo::eTypeAudio && kind != CSetupInfo::eKindStreamed) {
+    StartSampleVoice(node, t);
+  } else if (type == CSetupInfo::eTypeAudio) {
+    StartStreamVoice(node, t);
+  } else if (type == CSetupInfo::eTypeVideo) {
+    m_pHost->PostMainWindow(kVideoNoteOn, WPARAM(i) << 16 | WPARAM(Deck() & 0xFFFF),
+                            LPARAM(Short(node.status, node.soundingNote, node.soundingVelocity)));
+  } else if (type == CSetupInfo::eTypeEmpty) {
+    m_pHost->MidiOut(Short(node.status, node.soundingNote, node.soundingVelocity));
+  }
+}
+
+void CMidiProcessor::StartSampleVoice(NoteNode& node, int64_t t) {
+  const int i = node.track;
+  const int kind = Track<int32_t>(i, CSetupInfo::tKind);
+  const int keyLow = Track<int32_t>(i, CSetupInfo::tKeyLow);
+  const DWORD trackFlags = Track<DWORD>(i, CSetupInfo::tFlags);
+  CProcessLock notes(NoteLock());
+  DWORD vf = Track<DWORD>(i, CSetupInfo::tVoiceFlags);
+  if ((trackFlags & 4) && node.soundingNote == keyLow) {
+    // A toggle sample starts once; its second press arrives as a note-off.
+    if (!(vf & CSetupInfo::eVoiceRetrigger)) {
+      node.voice = int16_t(m_pHost->StartVoice(i, node.soundingNote, node.soundingVelocity, t));
+      PutTrack<int32_t>(i, CSetupInfo::tVoice, node.voice);
+      vf |= CSetupInfo::eVoiceRetrigger | CSetupInfo::eVoiceStarted;
     }
+  } else if (kind == CSetupInfo::eKindMidi || node.soundingNote == keyLow) {
+    node.voice = int16_t(m_pHost->StartVoice(i, node.soundingNote, node.soundingVelocity, t));
+    PutTrack<int32_t>(i, CSetupInfo::tVoice, node.voice);
+    vf |= CSetupInfo::eVoiceStarted;
+  }
+  PutTrack<DWORD>(i, CSetupInfo::tVoiceFlags, vf);
+}
+
+void CMidiProcessor::StartStreamVoice(NoteNode& node, int64_t t) {
+  const int i = node.track;
+  if (node.soundingNote != Track<int32_t>(i, CSetupInfo::tBaseNote)) return;
+  const DWORD trackFlags = Track<DWORD>(i, CSetupInfo::tFlags);
+  bool justStarted = false;
+  if (m_pContent->Get<int32_t>(CSetupInfo::kStreamsStarted) == 0) {
+    m_pHost->StartDeck(t);
+    justStarted = true;
+  }
+  CProcessLock notes(NoteLock());
+  DWORD vf = Track<DWORD>(i, CSetupInfo::tVoiceFlags);
+  if (!(vf & CSetupInfo::eVoiceStarted)) {
+    node.voice = int16_t(m_pHost->StartVoice(i, node.soundingNote, node.soundingVelocity, t));
+    PutTrack<int32_t>(i, CSetupInfo::tVoice, node.voice);
+    if (node.voice >= 0) {
+      vf |= CSetupInfo::eVoiceStarted | CSetupInfo::eVoiceVelocity;
+      // A stream voice starts silent: its gain comes from the velocity.
+      m_pHost->SetStreamVelocity(i, node.soundingVelocity);
+    }
+    PutTrack<DWORD>(i, CSetupInfo::tVoiceFlags, vf);
+  } else if (trackFlags & 2) {
+    PutTrack<DWORD>(i, CSetupInfo::tFlags, trackFlags & ~DWORD(2));
+    m_pHost->StartLinkedTracks();
+  } else if (m_pContent->Get<int32_t>(CSetupInfo::kStreamsStarted) != 0 &&
+             (!(vf & CSetupInfo::eVoiceVelocity) || justStarted)) {
+    m_pHost->SetStreamVelocity(i, node.soundingVelocity);
   }
 }
 

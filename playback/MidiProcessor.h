@@ -124,6 +124,23 @@ class CMidiProcessor {
 
  private:
   void NoteOn(int channel, int note, int velocity, int64_t time);
+  // The steps of NoteOn for track `track`. Whether the track takes the note
+  // (channel, key and velocity range, velocity map).
+  bool TakesNote(int track, int channel, int note, int velocity) const;
+  // The counting, priority and cycling flags: 0 to sound the note, a
+  // placeholder status (kPlaceholder, kPlaceholderCounted) to hold it
+  // silently, or kSkipNote to leave it out.
+  static constexpr int kSkipNote = -1;
+  int CountNote(int track, int channel, int note, DWORD midiFlags);
+  // Sends note and velocity as controllers; true when a controller keeps
+  // the note from sounding.
+  bool SendNoteControllers(int track, DWORD midiFlags, int note, int velocity);
+  void SetSoundingNote(NoteNode& node, DWORD midiFlags, int note, int velocity);
+  // Sounds the node by its track's type: a sample voice, a stream voice,
+  // a video note to the main window or a MIDI message out.
+  void SoundNode(NoteNode& node, int64_t time);
+  void StartSampleVoice(NoteNode& node, int64_t time);
+  void StartStreamVoice(NoteNode& node, int64_t time);
   void NoteOff(int channel, int note, int64_t time);
   void ControlChange(int channel, int controller, int value, const MidiMessageRecord& record);
   void Sustain(int channel, int value, DWORD message);
