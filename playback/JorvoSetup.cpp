@@ -258,118 +258,24 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   CSetupInfo::TrackAudio& a = c.Audio(n);
   // The last file's audio goes; its decoder is used again below.
   c.FreeTrackAudio(n, false);
-  DWORD flags = c.GetTrack<DWORD>(n, CSetupInfo::tFlags);
-  if (kindFlags & 0x10) {
-    c.PutTrack<int32_t>(n, CSetupInfo::tKind, CSetupInfo::eKindStreamed);
-    c.PutTrack<int32_t>(n, CSetupInfo::tBaseNote, 44);
-    c.PutTrack<int32_t>(n, CSetupInfo::tKeyLow, 44);
-    c.PutTrack<int32_t>(n, CSetupInfo::tKeyHigh, 44);
-    flags = (flags | 4) & ~DWORD(1);
-  } else if (kindFlags & 0x1) {
-    if (c.GetTrack<int32_t>(n, CSetupInfo::tKind) == CSetupInfo::eKindMidi)
-      c.PutTrack<int32_t>(n, CSetupInfo::tKind, CSetupInfo::eKindStreamed);
-    const int note = n + (n <= 7 ? 36 : 64);
-    c.PutTrack<int32_t>(n, CSetupInfo::tBaseNote, note);
-    c.PutTrack<int32_t>(n, CSetupInfo::tKeyLow, note);
-    c.PutTrack<int32_t>(n, CSetupInfo::tKeyHigh, note);
-  }
-  if (kindFlags & 0x20) flags |= CSetupInfo::eFlagStreamed;
-  if (kindFlags & 0x40) flags |= CSetupInfo::eFlagBufferOnly;
-  c.PutTrack<DWORD>(n, CSetupInfo::tFlags, flags);
+  const DWORD flags = ApplyKindFlags(n, kindFlags);
 
   if (a.decoder == nullptr) a.decoder = CreateDeckAudioFile();
   else a.decoder->Close();
-  int error = 0;
-  bool missing = false;
   CFileInfo file;
-  if (!c.GetSlotFileInfo(n, file)) {
-    missing = true;
-    error = eLoadNotFound;
-  } else if (file.GetFileType() != CFileInfo::eTypeCDTrack && !(kindFlags & kFileChecked)) {
-    // The file-system manager's quick check (existence, a moved file below
-    // the file's folder), else the plain existence test; a file the
-    // manager checked for this load already opens as it is.
-    media_detail::COrvelFM* check = media_detail::COrvelFM::GetPlayFileCheckFor(file);
-    const OvOSAL::OvString folder = file.GetPath().GetRootAndDir();
-    const bool usable = check != nullptr
-                            ? check->CheckFileBeforePlay(&file, !quiet, true, folder) == media_detail::COrvelFM::ePlayUsable
-                            : file.Exists();
-    if (!usable) {
-      missing = true;
-      error = eLoadNotFound;
-    } else if (check != nullptr) {
-      c.SetSlotFileInfo(n, file);
-    }
-  }
+  int error = CheckTrackFile(n, file, kindFlags, quiet);
+  const bool missing = error != 0;
   if (error == 0) {
     const int mode = (flags & CSetupInfo::eFlagStreamed) ? 0 : (flags & CSetupInfo::eFlagBufferOnly) ? 1 : 0;
     error = a.decoder->Open(file, reason, mode);
   }
-  if (error == 0) {
-    // A beat loop reads its loop, a buffer-only track reads nothing, every
-    // other track (the audio track too) is read whole into its buffer; a
-    // reader with its own read-ahead can stream the audio track instead.
-    const int64_t fileFrames = a.decoder->GetLengthInFrames();
-    int64_t first = 0;
-    int64_t frames = fileFrames;
-    bool read = true;
-    if (flags & CSetupInfo::eFlagBeatLoop) {
-      first = c.GetTrack<int32_t>(n, CSetupInfo::tLoopStart);
-      frames = int64_t(c.GetTrack<int32_t>(n, CSetupInfo::tLoopEnd)) - first;
-      if (frames <= 0) {
-        const float tempo = c.GetTrack<float>(n, CSetupInfo::tTempo);
-        frames = int64_t(double(c.GetTrack<int32_t>(n, CSetupInfo::tBeats)) * kEngineRate * 60.0 /
-                         (tempo > 0 ? double(tempo) : 120.0));
-        c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(first + frames));
-      }
-    } else if (flags & (CSetupInfo::eFlagBufferOnly | CSetupInfo::eFlagBufferOnly2)) {
-      CPlayEngine* engine = GetPlayEngine();
-      frames = engine != nullptr ? engine->GetBufferBytes() / kBytesPerFrame : 88200;
-      read = false;
-    } else {
-      c.PutTrack<int32_t>(n, CSetupInfo::tLoopStart, 0);
-      c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(std::min<int64_t>(fileFrames, INT32_MAX)));
-    }
-    // The audio track of a long file streams through the read-ahead when
-    // the decoder has a fill worker: three buffers instead of the whole
-    // file; should that fail the file is still read whole.
-    const bool streamed = read && n == kAudioTrack && !(flags & CSetupInfo::eFlagBeatLoop) &&
-                          StreamingWanted(a.decoder, fileFrames) && OpenTrackStream(n, fileFrames);
-    auto* buffer = streamed ? nullptr : new CAudioBuffer();
-    if (streamed) {
-      // The engine plays the track from its read-ahead.
-    } else if (frames <= 0 || first < 0 || frames > INT32_MAX / kBytesPerFrame ||
-        !buffer->Allocate(int(frames), CAudioBuffer::eFormat16)) {
-      delete buffer;
-      error = frames <= 0 ? eLoadRead : eLoadMemory;
-    } else {
-      for (int64_t at = 0; read && at < frames && error == 0; at += kReadChunk) {
-        const int count = int(std::min<int64_t>(kReadChunk, frames - at));
-        if (a.decoder->ReadFrames(first + at, count, buffer->GetFramePointer(int(at))) != 0) error = eLoadRead;
-      }
-      if (!read) buffer->ClearAll();
-      if (error != 0) {
-        delete buffer;
-      } else {
-        CEngineLockHold hold(GetPlayEngine());
-        a.buffer = buffer;
-        a.object = CEngineAudioObject{};
-        a.object.SetKind(CEngineAudioObject::EKind::eTempoSynced);  // the stream track's object
-        a.object.audio = buffer;
-        a.object.length = frames;
-        a.object.setup = c.GetDeckIndex();
-        a.object.track = n == kAudioTrack ? c.GetDeckIndex() * 16 + 8 : c.GetDeckIndex() * 16 + (n % 16);
-        a.object.rootKey = c.GetTrack<int32_t>(n, CSetupInfo::tBaseNote);
-        a.object.tempo = c.GetTrack<float>(n, CSetupInfo::tTempo) > 0 ? c.GetTrack<float>(n, CSetupInfo::tTempo) : 120.0;
-      }
-    }
-  }
+  if (error == 0) error = ReadTrackAudio(n, flags);
   c.PutTrack<DWORD>(n, CSetupInfo::tVoiceFlags,
                     c.GetTrack<DWORD>(n, CSetupInfo::tVoiceFlags) & ~DWORD(CSetupInfo::eVoiceStarted));
   c.PutTrack<int32_t>(n, CSetupInfo::tSampleRate, kEngineRate);
   if (c.GetTrack<int32_t>(n, CSetupInfo::tRelease) == 0) c.PutTrack<int32_t>(n, CSetupInfo::tRelease, 400);
   // The audio track counts as streamed once it is open.
-  if (error == 0 && (kindFlags & 0x10))
+  if (error == 0 && (kindFlags & kKindAudioTrack))
     c.PutTrack<DWORD>(n, CSetupInfo::tFlags, c.GetTrack<DWORD>(n, CSetupInfo::tFlags) | CSetupInfo::eFlagStreamed);
   if (error == 0) return 0;
   if (!quiet && error != 11) {
@@ -379,6 +285,102 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   if (c.GetTrack<int32_t>(n, CSetupInfo::tType) == CSetupInfo::eTypeAudio) c.ClearTrack(n, false);
   c.FreeTrackAudio(n);
   return error;
+}
+
+DWORD CJorvoSetup::ApplyKindFlags(int n, DWORD kindFlags) {
+  CSetupInfo& c = *m_pContent;
+  DWORD flags = c.GetTrack<DWORD>(n, CSetupInfo::tFlags);
+  if (kindFlags & kKindAudioTrack) {
+    c.PutTrack<int32_t>(n, CSetupInfo::tKind, CSetupInfo::eKindStreamed);
+    c.PutTrack<int32_t>(n, CSetupInfo::tBaseNote, 44);
+    c.PutTrack<int32_t>(n, CSetupInfo::tKeyLow, 44);
+    c.PutTrack<int32_t>(n, CSetupInfo::tKeyHigh, 44);
+    flags = (flags | 4) & ~DWORD(1);
+  } else if (kindFlags & kKindSample) {
+    if (c.GetTrack<int32_t>(n, CSetupInfo::tKind) == CSetupInfo::eKindMidi)
+      c.PutTrack<int32_t>(n, CSetupInfo::tKind, CSetupInfo::eKindStreamed);
+    const int note = n + (n <= 7 ? 36 : 64);
+    c.PutTrack<int32_t>(n, CSetupInfo::tBaseNote, note);
+    c.PutTrack<int32_t>(n, CSetupInfo::tKeyLow, note);
+    c.PutTrack<int32_t>(n, CSetupInfo::tKeyHigh, note);
+  }
+  if (kindFlags & kKindStreamed) flags |= CSetupInfo::eFlagStreamed;
+  if (kindFlags & kKindBufferOnly) flags |= CSetupInfo::eFlagBufferOnly;
+  c.PutTrack<DWORD>(n, CSetupInfo::tFlags, flags);
+  return flags;
+}
+
+int CJorvoSetup::CheckTrackFile(int n, CFileInfo& file, DWORD kindFlags, bool quiet) {
+  CSetupInfo& c = *m_pContent;
+  if (!c.GetSlotFileInfo(n, file)) return eLoadNotFound;
+  if (file.GetFileType() == CFileInfo::eTypeCDTrack || (kindFlags & kFileChecked)) return 0;
+  // The file-system manager's quick check (existence, a moved file below
+  // the file's folder), else the plain existence test; a file the
+  // manager checked for this load already opens as it is.
+  media_detail::COrvelFM* check = media_detail::COrvelFM::GetPlayFileCheckFor(file);
+  const OvOSAL::OvString folder = file.GetPath().GetRootAndDir();
+  const bool usable = check != nullptr
+                          ? check->CheckFileBeforePlay(&file, !quiet, true, folder) == media_detail::COrvelFM::ePlayUsable
+                          : file.Exists();
+  if (!usable) return eLoadNotFound;
+  if (check != nullptr) c.SetSlotFileInfo(n, file);
+  return 0;
+}
+
+int CJorvoSetup::ReadTrackAudio(int n, DWORD flags) {
+  CSetupInfo& c = *m_pContent;
+  CSetupInfo::TrackAudio& a = c.Audio(n);
+  // A beat loop reads its loop, a buffer-only track reads nothing, every
+  // other track (the audio track too) is read whole into its buffer; a
+  // reader with its own read-ahead can stream the audio track instead.
+  const int64_t fileFrames = a.decoder->GetLengthInFrames();
+  int64_t first = 0;
+  int64_t frames = fileFrames;
+  bool read = true;
+  if (flags & CSetupInfo::eFlagBeatLoop) {
+    first = c.GetTrack<int32_t>(n, CSetupInfo::tLoopStart);
+    frames = int64_t(c.GetTrack<int32_t>(n, CSetupInfo::tLoopEnd)) - first;
+    if (frames <= 0) {
+      const float tempo = c.GetTrack<float>(n, CSetupInfo::tTempo);
+      frames = int64_t(double(c.GetTrack<int32_t>(n, CSetupInfo::tBeats)) * kEngineRate * 60.0 /
+                       (tempo > 0 ? double(tempo) : 120.0));
+      c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(first + frames));
+    }
+  } else if (flags & (CSetupInfo::eFlagBufferOnly | CSetupInfo::eFlagBufferOnly2)) {
+    CPlayEngine* engine = GetPlayEngine();
+    frames = engine != nullptr ? engine->GetBufferBytes() / kBytesPerFrame : 88200;
+    read = false;
+  } else {
+    c.PutTrack<int32_t>(n, CSetupInfo::tLoopStart, 0);
+    c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(std::min<int64_t>(fileFrames, INT32_MAX)));
+  }
+  // The audio track of a long file streams through the read-ahead when
+  // the decoder has a fill worker: three buffers instead of the whole
+  // file; should that fail the file is still read whole. The engine then
+  // plays the track from its read-ahead.
+  if (read && n == kAudioTrack && !(flags & CSetupInfo::eFlagBeatLoop) && StreamingWanted(a.decoder, fileFrames) &&
+      OpenTrackStream(n, fileFrames))
+    return 0;
+  auto buffer = std::make_unique<CAudioBuffer>();
+  if (frames <= 0 || first < 0 || frames > INT32_MAX / kBytesPerFrame ||
+      !buffer->Allocate(int(frames), CAudioBuffer::eFormat16))
+    return frames <= 0 ? eLoadRead : eLoadMemory;
+  for (int64_t at = 0; read && at < frames; at += kReadChunk) {
+    const int count = int(std::min<int64_t>(kReadChunk, frames - at));
+    if (a.decoder->ReadFrames(first + at, count, buffer->GetFramePointer(int(at))) != 0) return eLoadRead;
+  }
+  if (!read) buffer->ClearAll();
+  CEngineLockHold hold(GetPlayEngine());
+  a.object = CEngineAudioObject{};
+  a.object.SetKind(CEngineAudioObject::EKind::eTempoSynced);  // the stream track's object
+  a.object.audio = buffer.get();
+  a.object.length = frames;
+  a.object.setup = c.GetDeckIndex();
+  a.object.track = n == kAudioTrack ? c.GetDeckIndex() * 16 + 8 : c.GetDeckIndex() * 16 + (n % 16);
+  a.object.rootKey = c.GetTrack<int32_t>(n, CSetupInfo::tBaseNote);
+  a.object.tempo = c.GetTrack<float>(n, CSetupInfo::tTempo) > 0 ? c.GetTrack<float>(n, CSetupInfo::tTempo) : 120.0;
+  a.buffer = buffer.release();  // the track's audio owns it (FreeTrackAudio)
+  return 0;
 }
 
 bool CJorvoSetup::OpenTrackStream(int n, int64_t fileFrames) {

@@ -79,14 +79,23 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // Where a moved file is looked for before it is played: the folder of the
   // player's playlist when that is a playlist file, else the file's folder.
   static OvOSAL::OvString GetPlaylistBaseFolder(const CFileInfo& file);
-  // `kindFlags`: 0x20 streamed, 0x40 buffer only, kFileChecked the file
-  // passed the file-system manager's check already (no second check).
-  enum : DWORD { kFileChecked = 0x100 };
+  // `kindFlags`: the track's kind (the audio track, a sample), its flags
+  // (streamed, buffer only), and kFileChecked: the file passed the
+  // file-system manager's check already (no second check).
+  enum : DWORD {
+    kKindSample = 0x1, kKindAudioTrack = 0x10, kKindStreamed = 0x20, kKindBufferOnly = 0x40, kFileChecked = 0x100
+  };
   bool LoadTrack(int reason, int track, CFileInfo& file, DWORD kindFlags, bool quiet);
   // Reads an arrangement file into the deck: its header, song and events
   // fully, of its tracks first … last (ArrangementFile.cpp).
   bool LoadArrangementFile(CFileInfo& file, int first, int last);
   int OpenTrackAudio(int reason, int track, DWORD kindFlags, bool quiet);
+  // The steps of OpenTrackAudio: the kind flags set the track's kind, notes
+  // and flags (answered); the track's file is looked up and checked; the
+  // opened decoder's audio is read into the track's buffer or streamed.
+  DWORD ApplyKindFlags(int track, DWORD kindFlags);
+  int CheckTrackFile(int track, CFileInfo& file, DWORD kindFlags, bool quiet);
+  int ReadTrackAudio(int track, DWORD flags);
   // Sets the track up to play its decoder's file through the read-ahead;
   // false (nothing changed) when the read-ahead cannot start.
   bool OpenTrackStream(int track, int64_t fileFrames);
