@@ -85,6 +85,100 @@ class CRenderMarks {
   CPlayUnit& m_unit;
 };
 
+// The encoder would write over a file that has the name: a taken name
+// becomes unique first, as on the direct road.
+void MakeDestinationUnique(CConversionInfo& job) {
+  if (!CJorvoPath::Exists(static_cast<const wchar_t*>(job.GetDestinationPathText()))) return;
+  CString unique(static_cast<const wchar_t*>(job.GetDestinationPathText()));
+  CJorvoPath::MakeUnique(unique, 0, true);
+  job.SetDestinationPath(unique);
+}
+
+// The length the engine plays: the deck's playable part at its tempo.
+int64_t PlayedFrames(CJorvoSetup& deck) {
+  int64_t total = 0;
+  if (CSetupInfo* c = deck.GetContent()) {
+    const double tempo = deck.GetTempoFactor();
+    const int64_t frames = c->GetEndPosition() - c->GetStartPosition();
+    total = tempo > 0.0 ? int64_t(double(std::max<int64_t>(frames, 0)) / tempo) : frames;
+    c->Release();
+  }
+  return total;
+}
+
+struct EncodeResult {
+  bool failed = false;
+  bool cancelled = false;
+  int64_t written = 0;  // bytes
+};
+
+// Renders the playing deck block by block into the encoder until its song
+// stops, the played length is written, Escape or the progress window
+// cancels, or the encoder fails; shows the progress on the job's sink.
+EncodeResult EncodeWhilePlaying(CJorvoSetup& deck, CConversionInfo& job, CAudioEncoder& encoder,
+                                CRenderMarks& marks, CJorvoMain& main, const CFileInfo& source) {
+  EncodeResult r;
+  std::vector<BYTE> block(kBlockBytes);
+  CProgressMessageUI* sink = job.GetProgressSink();
+  if (sink != nullptr) sink->ShowText(source.GetName());
+  const int64_t total = PlayedFrames(deck);
+  // Progress and the keyboard are looked at 200 times per file; a file
+  // shorter than 200 blocks is looked at every block.
+  const int64_t step = std::max<int64_t>(1, (total * 4 / kBlockBytes) / kProgressUpdates);
+  const CEncFileInfo* record = job.GetDestinationRecord();
+  const int files = record != nullptr && record->GetBatchSize() > 0 ? record->GetBatchSize() : 1;
+  const int index = record != nullptr && record->GetRunningNumber() > 0 ? record->GetRunningNumber() : 1;
+  const DWORD startTime = timeGetTime();
+  CCopyWriter writer;
+  int64_t blocks = 0;
+  int lastPercent = -1;
+  while (marks.Running() && deck.GetPlayState() != CMidiSong::eStopped) {
+    CRenderCounters counters;
+    counters.driveClock = true;
+    const int unfilled = main.RenderToBuffer(block.data(), kBlockBytes, counters, writer);
+    int64_t frames = (kBlockBytes - unfilled) / 4;
+    // The rest of the block in which the song ended is silence the
+    // file does not hold.
+    if (total > 0) frames = std::min(frames, total - r.written / 4);
+    if (frames > 0) {
+      if (encoder.Encode(block.data(), DWORD(frames * 4)) != TRUE) {
+        r.failed = true;
+        break;
+      }
+      r.written += frames * 4;
+    }
+    if (total > 0 && r.written / 4 >= total) break;
+    if (++blocks % step != 0) continue;
+    if (EscapeInOwnWindow() || (sink != nullptr && !sink->GoOn())) {
+      r.cancelled = true;
+      marks.Stop();
+      break;
+    }
+    if (sink != nullptr && r.written > 0 && total > 0) {
+      CConvertThread::UpdateProgressSink(sink, ULONGLONG(r.written / 4), ULONGLONG(total), startTime);
+      const int percent = int(r.written * 100 / (total * 4));
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        sink->SetPosition(100 / files * percent / 100 + (index - 1) * 100 / files);
+      }
+    }
+  }
+  return r;
+}
+
+// The finished file enters the library with the source's content and the
+// job's tag overrides, and gets its tags written.
+void FinishRenderedFile(const OvOSAL::OvString& destination, CFileInfo* source, const CEncFileInfo* record,
+                        int flags) {
+  CFileInfo created;
+  if (media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(destination), created, 0, 0))
+    created.SetUpToDate(true);
+  created.CopyContent(source);
+  if (record != nullptr) record->ApplyTagOverrides(created);
+  CWriteContentInfo tagWriter(false, false);
+  tagWriter.WriteTags(&created, (flags & 0x2) != 0, true, true);
+}
+
 }  // namespace
 
 bool CJorvoSetup::RenderToFile(CConversionInfo& job) {
@@ -98,13 +192,7 @@ bool CJorvoSetup::RenderToFile(CConversionInfo& job) {
   const int flags = job.GetRenderFlags();
   const bool switchMode = (flags & kFlagRenderMode) != 0;
   const int deck = GetDeck();
-  // The encoder would write over a file that has the name: a taken name
-  // becomes unique first, as on the direct road.
-  if (CJorvoPath::Exists(static_cast<const wchar_t*>(job.GetDestinationPathText()))) {
-    CString unique(static_cast<const wchar_t*>(job.GetDestinationPathText()));
-    CJorvoPath::MakeUnique(unique, 0, true);
-    job.SetDestinationPath(unique);
-  }
+  MakeDestinationUnique(job);
   const OvOSAL::OvString destination(job.GetDestinationPathText());
 
   // The stop lead (the cross-fade time) would end the song before its end:
@@ -131,76 +219,16 @@ bool CJorvoSetup::RenderToFile(CConversionInfo& job) {
         encoder.reset();
     }
     if (encoder != nullptr) {
-      bool failed = false;
-      std::vector<BYTE> block(kBlockBytes);
       encoder->SetFileInfo(tags);
-      CProgressMessageUI* sink = job.GetProgressSink();
-      if (sink != nullptr) sink->ShowText(source->GetName());
-      // The length the engine plays: the deck's playable part at its tempo.
-      int64_t total = 0;
-      if (CSetupInfo* c = GetContent()) {
-        const double tempo = GetTempoFactor();
-        const int64_t frames = c->GetEndPosition() - c->GetStartPosition();
-        total = tempo > 0.0 ? int64_t(double(std::max<int64_t>(frames, 0)) / tempo) : frames;
-        c->Release();
-      }
-      // Progress and the keyboard are looked at 200 times per file; a file
-      // shorter than 200 blocks is looked at every block.
-      const int64_t step = std::max<int64_t>(1, (total * 4 / kBlockBytes) / kProgressUpdates);
-      const CEncFileInfo* record = job.GetDestinationRecord();
-      const int files = record != nullptr && record->GetBatchSize() > 0 ? record->GetBatchSize() : 1;
-      const int index = record != nullptr && record->GetRunningNumber() > 0 ? record->GetRunningNumber() : 1;
-      const DWORD startTime = timeGetTime();
-      CCopyWriter writer;
-      int64_t written = 0;
-      int64_t blocks = 0;
-      int lastPercent = -1;
-      while (marks.Running() && GetPlayState() != CMidiSong::eStopped) {
-        CRenderCounters counters;
-        counters.driveClock = true;
-        const int unfilled = main->RenderToBuffer(block.data(), kBlockBytes, counters, writer);
-        int64_t frames = (kBlockBytes - unfilled) / 4;
-        // The rest of the block in which the song ended is silence the
-        // file does not hold.
-        if (total > 0) frames = std::min(frames, total - written / 4);
-        if (frames > 0) {
-          if (encoder->Encode(block.data(), DWORD(frames * 4)) != TRUE) {
-            failed = true;
-            break;
-          }
-          written += frames * 4;
-        }
-        if (total > 0 && written / 4 >= total) break;
-        if (++blocks % step != 0) continue;
-        if (EscapeInOwnWindow() || (sink != nullptr && !sink->GoOn())) {
-          cancelled = true;
-          marks.Stop();
-          break;
-        }
-        if (sink != nullptr && written > 0 && total > 0) {
-          CConvertThread::UpdateProgressSink(sink, ULONGLONG(written / 4), ULONGLONG(total), startTime);
-          const int percent = int(written * 100 / (total * 4));
-          if (percent != lastPercent) {
-            lastPercent = percent;
-            sink->SetPosition(100 / files * percent / 100 + (index - 1) * 100 / files);
-          }
-        }
-      }
-      if (!encoder->Close()) failed = true;
+      const EncodeResult run = EncodeWhilePlaying(*this, job, *encoder, marks, *main, *source);
+      cancelled = run.cancelled;
+      const bool failed = !encoder->Close() || run.failed;
       encoder.reset();
-      result = !failed && !cancelled && written > 0;
-      if (!result || cancelled) {
-        // Neither a cancelled nor a broken file stays behind.
-        DeleteFileW(destination);
-      } else {
-        CFileInfo created;
-        if (media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(destination), created, 0, 0))
-          created.SetUpToDate(true);
-        created.CopyContent(source);
-        if (record != nullptr) record->ApplyTagOverrides(created);
-        CWriteContentInfo tagWriter(false, false);
-        tagWriter.WriteTags(&created, (flags & 0x2) != 0, true, true);
-      }
+      result = !failed && !cancelled && run.written > 0;
+      if (!result || cancelled)
+        DeleteFileW(destination);  // neither a cancelled nor a broken file stays behind
+      else
+        FinishRenderedFile(destination, source, job.GetDestinationRecord(), flags);
     }
     player->Stop(deck, -1);
     if (switchMode) engine->SetOfflineMode(false);
