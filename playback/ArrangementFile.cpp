@@ -388,26 +388,12 @@ bool ResolveTrackPath(const std::wstring& folder, const std::wstring& path, std:
   return true;
 }
 
-}  // namespace arrangement
+namespace {
 
-bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
-  using namespace arrangement;
-  CSetupInfo& c = *m_pContent;
-  UnloadTracks(0, CSetupInfo::kTracks - 1);
-  for (int n = 0; n < CSetupInfo::kTracks; ++n) c.VideoParams(n).clear();
-  CMidiSong* song = Song();
-  if (song != nullptr) song->Reset(false);
-  // The file-system manager checks the file with the main playlist's folder
-  // (or the file's own) as the place of a moved file; without the manager a
-  // file that is not there is refused.
-  if (media_detail::COrvelFM* check = media_detail::COrvelFM::GetPlayFileCheckFor(file)) {
-    const OvOSAL::OvString base = GetPlaylistBaseFolder(file);
-    if (check->CheckFileBeforePlay(&file, true, false, base) != media_detail::COrvelFM::ePlayUsable) return false;
-  } else if (!file.Exists()) {
-    return false;
-  }
-  file.ExportRecord(c.Record() + CSetupInfo::kSongFile);
-  std::wstring path(static_cast<const wchar_t*>(file.GetPath()));
+// Reads the arrangement's RIFF form: each setup list resets the tracks and
+// fills those from first to last. False when the file does not open or
+// holds no arrangement form.
+bool ReadArrangementForm(const std::wstring& path, CSetupInfo& c, int first, int last, int layoutMode) {
   std::vector<wchar_t> name(path.begin(), path.end());
   name.push_back(0);
   HMMIO h = mmioOpenW(name.data(), nullptr, MMIO_READ);
@@ -424,7 +410,7 @@ bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
   MMCKINFO child{};
   while (mmioDescend(h, &child, &form, 0) == MMSYSERR_NOERROR) {
     if (child.ckid == FOURCC_LIST && child.fccType == kStup) {
-      c.ResetTracks(0, CSetupInfo::kTracks - 1, m_nLayoutMode);
+      c.ResetTracks(0, CSetupInfo::kTracks - 1, layoutMode);
       for (int n = 0; n < CSetupInfo::kTracks; ++n) c.VideoParams(n).clear();
       ReadList(h, &child, c, true, first, last, deck);
     }
@@ -432,9 +418,12 @@ bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
   }
   if (mmioAscend(h, &form, 0) != MMSYSERR_NOERROR) ShowMessage(L"Ascend");
   mmioClose(h, 0);
+  return true;
+}
 
-  // The files the tracks name come from outside: a relative path is the
-  // arrangement's own folder's, and one that climbs out of it names no file.
+// The files the tracks name come from outside: a relative path is the
+// arrangement's own folder's, and one that climbs out of it names no file.
+void ResolveTrackFiles(CSetupInfo& c, const std::wstring& path, int first, int last) {
   const size_t cut = path.find_last_of(L"\\/");
   const std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
   for (int n = std::max(first, 0); n <= std::min(last, CSetupInfo::kTracks - 1); ++n) {
@@ -442,28 +431,23 @@ bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
     if (!c.GetSlotFileInfo(n, slot)) continue;
     const std::wstring named(static_cast<const wchar_t*>(slot.GetPath()));
     std::wstring resolved;
-    if (!arrangement::ResolveTrackPath(folder, named, resolved)) {
+    if (!ResolveTrackPath(folder, named, resolved)) {
       c.ReleaseSlots(n, n);
     } else if (resolved != named) {
       slot.SetPathText(resolved.c_str());
       c.SetSlotFileInfo(n, slot);
     }
   }
+}
 
-  c.Put<int32_t>(CSetupInfo::kLoaded, 1);
-  // The notes of the arrangement before are gone with it.
-  InitNoteLists();
-  for (int n = std::max(first, 0); n <= std::min(last, CSetupInfo::kTracks - 1); ++n)
-    if (n == 17 && c.GetTrack<int32_t>(n, CSetupInfo::tType) == CSetupInfo::eTypeVideo) {
-      c.PutTrack<int32_t>(n, CSetupInfo::tBaseNote, 83);
-      c.PutTrack<int32_t>(n, CSetupInfo::tKeyLow, 72);
-      c.PutTrack<int32_t>(n, CSetupInfo::tKeyHigh, 83);
-    }
-
+// The arrangement's length in frames: the exact length the file stores, or
+// its length in milliseconds (the header's when the song file has none),
+// or the song's own; the song file's record keeps what was found.
+int64_t ArrangementLength(CSetupInfo& c, CMidiSong* song) {
   uint8_t* r = c.Record() + CSetupInfo::kSongFile;
   int64_t length = 0;
-  if (song != nullptr) song->Lock();
   if (song != nullptr) {
+    song->Lock();
     song->SetTempo(c.GetBaseTempo());
     song->SetStartOffset(0);
   }
@@ -487,21 +471,64 @@ bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
     }
   }
   if (song != nullptr) song->Unlock();
+  return length;
+}
+
+// An arrangement still titled "Empty Song" takes its song file's name.
+void TitleFromSongFile(CSetupInfo& c) {
+  const OvOSAL::OvString title = c.GetTitle();
+  if (std::wcsstr(static_cast<const wchar_t*>(title), L"Empty Song") == nullptr) return;
+  const uint8_t* r = c.Record() + CSetupInfo::kSongFile;
+  std::wstring display;
+  for (int i = 1008; i < 1008 + 260 && r[i] != 0; ++i) display.push_back(wchar_t(r[i]));
+  const size_t slash = display.find_last_of(L"\\/");
+  std::wstring base = slash == std::wstring::npos ? display : display.substr(slash + 1);
+  const size_t dot = base.find_last_of(L'.');
+  if (dot != std::wstring::npos) base.erase(dot);
+  c.SetTitle(base.c_str());
+}
+
+}  // namespace
+
+}  // namespace arrangement
+
+bool CJorvoSetup::LoadArrangementFile(CFileInfo& file, int first, int last) {
+  using namespace arrangement;
+  CSetupInfo& c = *m_pContent;
+  UnloadTracks(0, CSetupInfo::kTracks - 1);
+  for (int n = 0; n < CSetupInfo::kTracks; ++n) c.VideoParams(n).clear();
+  CMidiSong* song = Song();
+  if (song != nullptr) song->Reset(false);
+  // The file-system manager checks the file with the main playlist's folder
+  // (or the file's own) as the place of a moved file; without the manager a
+  // file that is not there is refused.
+  if (media_detail::COrvelFM* check = media_detail::COrvelFM::GetPlayFileCheckFor(file)) {
+    const OvOSAL::OvString base = GetPlaylistBaseFolder(file);
+    if (check->CheckFileBeforePlay(&file, true, false, base) != media_detail::COrvelFM::ePlayUsable) return false;
+  } else if (!file.Exists()) {
+    return false;
+  }
+  file.ExportRecord(c.Record() + CSetupInfo::kSongFile);
+  const std::wstring path(static_cast<const wchar_t*>(file.GetPath()));
+  if (!ReadArrangementForm(path, c, first, last, m_nLayoutMode)) return false;
+  ResolveTrackFiles(c, path, first, last);
+
+  c.Put<int32_t>(CSetupInfo::kLoaded, 1);
+  // The notes of the arrangement before are gone with it.
+  InitNoteLists();
+  for (int n = std::max(first, 0); n <= std::min(last, CSetupInfo::kTracks - 1); ++n)
+    if (n == 17 && c.GetTrack<int32_t>(n, CSetupInfo::tType) == CSetupInfo::eTypeVideo) {
+      c.PutTrack<int32_t>(n, CSetupInfo::tBaseNote, 83);
+      c.PutTrack<int32_t>(n, CSetupInfo::tKeyLow, 72);
+      c.PutTrack<int32_t>(n, CSetupInfo::tKeyHigh, 83);
+    }
+
+  const int64_t length = ArrangementLength(c, song);
   const int32_t startMark = c.Get<int32_t>(52), endMark = c.Get<int32_t>(56);
   c.SetLength(length);
   if (startMark > 0) c.SetStartMark(startMark);
   if (endMark > 0) c.SetEndMark(std::min<int64_t>(endMark, c.GetLength()));
-
-  const OvOSAL::OvString title = c.GetTitle();
-  if (std::wcsstr(static_cast<const wchar_t*>(title), L"Empty Song") != nullptr) {
-    std::wstring display;
-    for (int i = 1008; i < 1008 + 260 && r[i] != 0; ++i) display.push_back(wchar_t(r[i]));
-    const size_t slash = display.find_last_of(L"\\/");
-    std::wstring base = slash == std::wstring::npos ? display : display.substr(slash + 1);
-    const size_t dot = base.find_last_of(L'.');
-    if (dot != std::wstring::npos) base.erase(dot);
-    c.SetTitle(base.c_str());
-  }
+  TitleFromSongFile(c);
   m_bChanged = 0;
   return true;
 }
