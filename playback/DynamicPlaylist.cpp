@@ -56,6 +56,48 @@ bool CSetupPlaylist::SetDynamicSource(IDynamicPlaylistSource* source, DWORD flag
   return RefreshDynamic(flags);
 }
 
+bool CSetupPlaylist::MergeQueryRows(IDynamicPlaylistRows& rows, DWORD flags,
+                                    std::map<int, CPlaylistEntry*>& byFileId) {
+  const SYSTEMTIME lastRefresh = m_lastRefresh;
+  bool reordered = false;
+  int i = 0;
+  int last = 0;
+  while (last != 2 && rows.NextRow()) {
+    int fileId = 0;
+    if (rows.GetFileID(fileId)) {
+      auto it = byFileId.find(fileId);
+      if (it != byFileId.end()) {
+        CPlaylistEntry* e = it->second;
+        byFileId.erase(it);
+        SYSTEMTIME changed{};
+        const bool newer = rows.GetChangeTime(changed) && Later(changed, lastRefresh);
+        const bool moved = e->m_nListPosition != i;
+        if (moved) reordered = true;
+        if (moved || newer) {
+          e->Lock();
+          e->m_nListPosition = i;
+          if (CFileInfo* r = e->GetFileInfo(true)) rows.FillFileInfo(*r);
+          e->Unlock();
+        }
+      } else {
+        reordered = true;
+        CFileInfo record;
+        if (rows.FillFileInfo(record)) {
+          const int count = int(m_entries.size());
+          last = InsertFile(record, count, flags | 0x1A01, nullptr, nullptr);
+          if (last == 0 && int(m_entries.size()) > count) {
+            for (CPlaylistEntry* e : m_entries)
+              if (e->m_nListPosition == count) e->m_nListPosition = i;
+          }
+        }
+      }
+    }
+    ++i;
+    if (m_nDynamicMax > 0 && i >= m_nDynamicMax) break;
+  }
+  return reordered;
+}
+
 bool CSetupPlaylist::RefreshDynamic(DWORD flags) {
   IDynamicPlaylistSource* source = nullptr;
   {
@@ -91,49 +133,13 @@ bool CSetupPlaylist::RefreshDynamic(DWORD flags) {
       else
         removals.push_back(e->GetSequenceNumber());
     }
-    const SYSTEMTIME lastRefresh = m_lastRefresh;
     if (rows->Execute(m_nDynamicMax)) {
       answer = true;
-      bool reordered = false;
-      int i = 0;
-      int last = 0;
-      while (last != 2 && rows->NextRow()) {
-        int fileId = 0;
-        if (rows->GetFileID(fileId)) {
-          auto it = byFileId.find(fileId);
-          if (it != byFileId.end()) {
-            CPlaylistEntry* e = it->second;
-            byFileId.erase(it);
-            SYSTEMTIME changed{};
-            const bool newer = rows->GetChangeTime(changed) && Later(changed, lastRefresh);
-            const bool moved = e->m_nListPosition != i;
-            if (moved) reordered = true;
-            if (moved || newer) {
-              e->Lock();
-              e->m_nListPosition = i;
-              if (CFileInfo* r = e->GetFileInfo(true)) rows->FillFileInfo(*r);
-              e->Unlock();
-            }
-          } else {
-            reordered = true;
-            CFileInfo record;
-            if (rows->FillFileInfo(record)) {
-              const int count = int(m_entries.size());
-              last = InsertFile(record, count, flags | 0x1A01, nullptr, nullptr);
-              if (last == 0 && int(m_entries.size()) > count) {
-                for (CPlaylistEntry* e : m_entries)
-                  if (e->m_nListPosition == count) e->m_nListPosition = i;
-              }
-            }
-          }
-        }
-        ++i;
-        if (m_nDynamicMax > 0 && i >= m_nDynamicMax) break;
-      }
-      if (reordered) {
+      if (MergeQueryRows(*rows, flags, byFileId)) {
         std::stable_sort(m_entries.begin(), m_entries.end(), [](const CPlaylistEntry* a, const CPlaylistEntry* b) {
           return a->m_nListPosition < b->m_nListPosition;
         });
+        // The decks' entries keep their slots wherever they moved.
         for (int slot = 0; slot < kSlots; ++slot) {
           if (slotIds[slot] == 0) continue;
           for (size_t k = 0; k < m_entries.size(); ++k)

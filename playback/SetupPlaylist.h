@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -28,6 +29,7 @@ class CPlaylistEntry;
 class CPlaylistViewListenerAccu;
 class IPlaylistView;
 class CProgressMessageUI;
+class IDynamicPlaylistRows;
 class IDynamicPlaylistSource;
 
 // What the playlist asks of its owner (the main controller).
@@ -320,6 +322,12 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   int EraseEntry(int index);
   void DeleteTemporaryFile(CPlaylistEntry* entry);
   void SortEntries();
+  // The rows of a dynamic list's query into the list (under the list's
+  // lock): an entry of a row moves to the row's place and takes the row's
+  // record when it moved or changed since the last refresh, a row without
+  // an entry is inserted; the entries found are taken out of `byFileId`.
+  // True when the order changed.
+  bool MergeQueryRows(IDynamicPlaylistRows& rows, DWORD flags, std::map<int, CPlaylistEntry*>& byFileId);
 
   OvOSAL::OvCriticalSection m_lock;
   ISetupPlaylistOwner* m_pOwner;
