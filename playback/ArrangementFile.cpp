@@ -144,7 +144,7 @@ bool ReadAudioPart(HMMIO h, const MMCKINFO& chunk, CSetupInfo& c, int track) {
   // its own buffer (beside the record), silenced.
   PutAt<uint32_t>(a + 0, 0);
   PutAt<uint32_t>(a + 8, 0);
-  if (CAudioBuffer* buffer = c.Audio(track).buffer) buffer->ClearAll();
+  if (CAudioBuffer* buffer = c.Audio(track).buffer.get()) buffer->ClearAll();
   return true;
 }
 

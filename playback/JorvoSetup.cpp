@@ -260,7 +260,7 @@ int CJorvoSetup::OpenTrackAudio(int reason, int n, DWORD kindFlags, bool quiet) 
   c.FreeTrackAudio(n, false);
   const DWORD flags = ApplyKindFlags(n, kindFlags);
 
-  if (a.decoder == nullptr) a.decoder = CreateDeckAudioFile();
+  if (a.decoder == nullptr) a.decoder.reset(CreateDeckAudioFile());
   else a.decoder->Close();
   CFileInfo file;
   int error = CheckTrackFile(n, file, kindFlags, quiet);
@@ -358,7 +358,7 @@ int CJorvoSetup::ReadTrackAudio(int n, DWORD flags) {
   // the decoder has a fill worker: three buffers instead of the whole
   // file; should that fail the file is still read whole. The engine then
   // plays the track from its read-ahead.
-  if (read && n == kAudioTrack && !(flags & CSetupInfo::eFlagBeatLoop) && StreamingWanted(a.decoder, fileFrames) &&
+  if (read && n == kAudioTrack && !(flags & CSetupInfo::eFlagBeatLoop) && StreamingWanted(a.decoder.get(), fileFrames) &&
       OpenTrackStream(n, fileFrames))
     return 0;
   auto buffer = std::make_unique<CAudioBuffer>();
@@ -379,7 +379,7 @@ int CJorvoSetup::ReadTrackAudio(int n, DWORD flags) {
   a.object.track = n == kAudioTrack ? c.GetDeckIndex() * 16 + 8 : c.GetDeckIndex() * 16 + (n % 16);
   a.object.rootKey = c.GetTrack<int32_t>(n, CSetupInfo::tBaseNote);
   a.object.tempo = c.GetTrack<float>(n, CSetupInfo::tTempo) > 0 ? c.GetTrack<float>(n, CSetupInfo::tTempo) : 120.0;
-  a.buffer = buffer.release();  // the track's audio owns it (FreeTrackAudio)
+  a.buffer = std::move(buffer);
   return 0;
 }
 
@@ -390,9 +390,9 @@ bool CJorvoSetup::OpenTrackStream(int n, int64_t fileFrames) {
   if (engine == nullptr) return false;
   // The engine makes the file with its read-ahead size and knows it, so
   // that a new size reaches the loaded track.
-  CAudioFileInfo* stream = engine->CreateFileInfo();
+  std::unique_ptr<CAudioFileInfo> stream = engine->CreateFileInfo();
   auto scratch = std::make_unique<CAudioBuffer>();
-  if (!stream->Load(a.decoder, c.GetDeckIndex()) ||
+  if (!stream->Load(a.decoder.get(), c.GetDeckIndex()) ||
       scratch->Allocate(kStreamScratchFrames, CAudioBuffer::eFormat16) == 0) {
     engine->DeleteFileInfo(stream);
     return false;
@@ -401,12 +401,12 @@ bool CJorvoSetup::OpenTrackStream(int n, int64_t fileFrames) {
   c.PutTrack<int32_t>(n, CSetupInfo::tLoopStart, 0);
   c.PutTrack<int32_t>(n, CSetupInfo::tLoopEnd, int32_t(std::min<int64_t>(fileFrames, INT32_MAX)));
   CEngineLockHold hold(engine);
-  a.buffer = scratch.release();
-  a.stream = stream;
+  a.buffer = std::move(scratch);
+  a.stream = std::move(stream);
   a.object = CEngineAudioObject{};
   a.object.SetKind(CEngineAudioObject::EKind::eTempoSynced);  // the stream track's object
   a.object.flags = CEngineAudioObject::eStreamed;
-  a.object.audio = a.buffer;
+  a.object.audio = a.buffer.get();
   a.object.readAhead = a.stream->GetVoice();
   a.object.length = fileFrames;
   a.object.setup = c.GetDeckIndex();

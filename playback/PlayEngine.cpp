@@ -115,23 +115,22 @@ uint32_t CPlayEngine::GetReadAheadFrames() const {
   return std::max<uint32_t>(CAudioFileInfo::kDefaultFrames, uint32_t(std::max(m_nMaxWrite, 0)) / 4);
 }
 
-CAudioFileInfo* CPlayEngine::CreateFileInfo() {
-  auto* info = new CAudioFileInfo();
+std::unique_ptr<CAudioFileInfo> CPlayEngine::CreateFileInfo() {
+  auto info = std::make_unique<CAudioFileInfo>();
   CCriticalSectionHold hold(*m_pLock);
   info->SetReadAheadFrames(GetReadAheadFrames());
-  m_fileInfos.push_back(info);
+  m_fileInfos.push_back(info.get());
   return info;
 }
 
-void CPlayEngine::DeleteFileInfo(CAudioFileInfo*& holder) {
-  CAudioFileInfo* info = nullptr;
+void CPlayEngine::DeleteFileInfo(std::unique_ptr<CAudioFileInfo>& holder) {
+  std::unique_ptr<CAudioFileInfo> info;
   {
     CCriticalSectionHold hold(*m_pLock);
-    info = holder;
-    holder = nullptr;
-    m_fileInfos.erase(std::remove(m_fileInfos.begin(), m_fileInfos.end(), info), m_fileInfos.end());
+    info = std::move(holder);
+    m_fileInfos.erase(std::remove(m_fileInfos.begin(), m_fileInfos.end(), info.get()), m_fileInfos.end());
   }
-  delete info;
+  // Deleted here, outside the engine lock.
 }
 
 void CPlayEngine::FreeBuffers() {

@@ -133,8 +133,8 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   // the engine knows it until DeleteFileInfo, which deletes it outside the
   // engine lock (stopping its read-ahead waits for reads) and clears the
   // holder. The holder's audio object must no longer point at its voice.
-  CAudioFileInfo* CreateFileInfo();
-  void DeleteFileInfo(CAudioFileInfo*& holder);
+  std::unique_ptr<CAudioFileInfo> CreateFileInfo();
+  void DeleteFileInfo(std::unique_ptr<CAudioFileInfo>& holder);
   bool OpenDevices();
   bool OpenOutput();
   bool StartUnits();

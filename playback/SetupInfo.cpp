@@ -281,21 +281,17 @@ void CSetupInfo::FreeTrackAudio(int n, bool closeDecoder) {
   a.object.readAhead = nullptr;
   a.object.flags &= ~DWORD(CEngineAudioObject::eStreamed);
   a.object.recordIndex = -1;
-  delete a.buffer;
-  a.buffer = nullptr;
+  a.buffer.reset();
   if (engine != nullptr) LeaveCriticalSection(engine->GetEngineLock());
   // Outside the engine lock: stopping the read-ahead waits for its reads.
   // It stops before its decoder closes.
-  if (engine != nullptr) {
+  if (engine != nullptr)
     engine->DeleteFileInfo(a.stream);
-  } else {
-    delete a.stream;
-    a.stream = nullptr;
-  }
+  else
+    a.stream.reset();
   if (closeDecoder && a.decoder != nullptr) {
     a.decoder->Close();
-    delete a.decoder;
-    a.decoder = nullptr;
+    a.decoder.reset();
   }
 }
 

@@ -127,9 +127,9 @@ class CSetupInfo {
 
   // ---- what the record cannot hold ----
   struct TrackAudio {
-    CAudioBuffer* buffer = nullptr;        // owned
-    IDeckAudioFile* decoder = nullptr;     // owned
-    CAudioFileInfo* stream = nullptr;      // owned: the read-ahead of a streamed track
+    std::unique_ptr<CAudioBuffer> buffer;
+    std::unique_ptr<IDeckAudioFile> decoder;
+    std::unique_ptr<CAudioFileInfo> stream;  // the read-ahead of a streamed track
     CEngineAudioObject object;             // what the engine plays
     int voice = -1;                        // engine record, -1 none
   };
