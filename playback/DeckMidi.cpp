@@ -110,7 +110,7 @@ IMidiProcessorHost* CreateDeckMidiHost(CJorvoSetup& deck) { return new CDeckMidi
 
 void CJorvoSetup::InitNoteLists() { m_pMidi->InitNoteLists(); }
 
-void CJorvoSetup::SetMidiHost(IMidiProcessorHost* host) { m_pMidi->SetHost(host != nullptr ? host : m_pMidiHost); }
+void CJorvoSetup::SetMidiHost(IMidiProcessorHost* host) { m_pMidi->SetHost(host != nullptr ? host : m_pMidiHost.get()); }
 
 DWORD CJorvoSetup::FilterMidiMessage(DWORD message) { return m_pMidi->Filter(message); }
 

@@ -14,6 +14,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
 #include "playback/JorvoSetup.h"
+#include "playback/EngineFormat.h"
 #include "playback/MidiProcessor.h"
 #include "playback/SetupInfo.h"
 #include "video/VideoFrames.h"
@@ -38,6 +39,8 @@ CRITICAL_SECTION& VideoLock() {
   return *cs;
 }
 
+// Frames of a millisecond of the engine.
+constexpr double kFramesPerMs = kEngineRate / 1000.0;
 
 bool ValidTrack(int n) { return n >= 0 && n < CSetupInfo::kTracks; }
 
@@ -72,14 +75,11 @@ int CJorvoSetup::OpenAviTrack(int n, int openFlag, const char*) {
       c.ResetTracks(n, n, m_nLayoutMode);
       return 1;
     }
-    auto* source = new CVideoFrameSource();
-    if (!source->Open(host)) {
-      // The track keeps its record; it shows nothing.
-      delete source;
-      return 1;
-    }
+    auto source = std::make_unique<CVideoFrameSource>();
+    // A source that does not open leaves the track its record; it shows nothing.
+    if (!source->Open(host)) return 1;
     CCriticalSectionHold hold(VideoLock());
-    m_pVideo[n] = source;
+    m_pVideo[n] = std::move(source);
     c.Put<int32_t>(CSetupInfo::kAviCount, c.Get<int32_t>(CSetupInfo::kAviCount) + 1);
   }
   return 0;
@@ -90,8 +90,7 @@ void CJorvoSetup::ReleaseVideoTrack(int n) {
   CCriticalSectionHold hold(VideoLock());
   const DWORD flags = m_pContent->Get<DWORD>(CSetupInfo::TrackOffset(n, 0) + kSubFlags);
   if (m_pVideo[n] != nullptr && !(flags & kSubNoRelease)) {
-    delete m_pVideo[n];
-    m_pVideo[n] = nullptr;
+    m_pVideo[n].reset();
     m_pContent->Put<int32_t>(CSetupInfo::kAviCount, std::max(0, m_pContent->Get<int32_t>(CSetupInfo::kAviCount) - 1));
   }
   m_pContent->VideoParams(n).clear();
@@ -132,13 +131,13 @@ bool CJorvoSetup::IsVideoTrackActive(int n) const {
 int64_t CJorvoSetup::GetVideoTrackFrameIndex(int n, int64_t songPosition) {
   if (!ValidTrack(n)) return -1;
   CCriticalSectionHold hold(VideoLock());
-  return m_pVideo[n] != nullptr ? m_pVideo[n]->FrameIndexAt(double(songPosition) / 44.1) : -1;
+  return m_pVideo[n] != nullptr ? m_pVideo[n]->FrameIndexAt(double(songPosition) / kFramesPerMs) : -1;
 }
 
 BITMAPINFOHEADER* CJorvoSetup::GetVideoTrackFrame(int n, int64_t songPosition) {
   if (!ValidTrack(n)) return nullptr;
   CCriticalSectionHold hold(VideoLock());
-  return m_pVideo[n] != nullptr ? m_pVideo[n]->GetFrame(double(songPosition) / 44.1) : nullptr;
+  return m_pVideo[n] != nullptr ? m_pVideo[n]->GetFrame(double(songPosition) / kFramesPerMs) : nullptr;
 }
 
 void CJorvoSetup::OnVideoNoteOn(DWORD message, int n, int deck) {
@@ -290,7 +289,7 @@ bool CJorvoSetup::LoadFile(CFileInfo& file) {
     int64_t length = file.GetStreamLengthSamples();
     if (length <= 0 && video) {
       CCriticalSectionHold hold(VideoLock());
-      length = int64_t(m_pVideo[kVideoTrack1]->GetLengthMs() * 44.1);
+      length = int64_t(m_pVideo[kVideoTrack1]->GetLengthMs() * kFramesPerMs);
     }
     c.SetLength(length);
   }

@@ -30,6 +30,7 @@
 #include "playback/PlaylistPlayer.h"
 #include "playback/SetupInfo.h"
 #include "playback/SetupPlaylist.h"
+#include "video/VideoFrames.h"
 
 namespace {
 
@@ -91,16 +92,17 @@ CJorvoSetup::CJorvoSetup(CJorvoMain* mainController) : m_pMain(mainController) {
   m_pContent = new CSetupInfo();
   m_pContent->AddRef();
   m_hMutex = CreateMutexW(nullptr, FALSE, nullptr);
-  m_pMidiHost = CreateDeckMidiHost(*this);
-  m_pMidi = new CMidiProcessor(m_pContent, m_pMidiHost);
+  m_pMidiHost.reset(CreateDeckMidiHost(*this));
+  m_pMidi = std::make_unique<CMidiProcessor>(m_pContent, m_pMidiHost.get());
 }
 
 CJorvoSetup::~CJorvoSetup() {
   UnloadTracks(0, 23);
   if (CMidiSong* song = Song()) song->SetOwner(nullptr);
   for (int n = 0; n < 24; ++n) ReleaseVideoTrack(n);
-  delete m_pMidi;
-  delete m_pMidiHost;
+  // The processor goes before its host and both before the content.
+  m_pMidi.reset();
+  m_pMidiHost.reset();
   m_pContent->Release();
   CloseHandle(m_hMutex);
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
@@ -160,7 +161,7 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // Hands the message to the processor when the deck is neither locked
   // nor busy; otherwise it is dropped.
   void ProcessMidiMessage(DWORD message, int64_t time, CPlayEngine* engine, bool external);
-  CMidiProcessor* GetMidiProcessor() const { return m_pMidi; }
+  CMidiProcessor* GetMidiProcessor() const { return m_pMidi.get(); }
   // Replaces what the processor and the video tracks act on (the engine,
   // the main window, the deck's settings); null restores the deck's own.
   void SetMidiHost(IMidiProcessorHost* host);
@@ -232,9 +233,9 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   CJorvoMain* m_pMain = nullptr;  // not owned
   int m_bGainFromFile = 0;
   float m_fGain = 1.0f;
-  IMidiProcessorHost* m_pMidiHost = nullptr;  // owned
-  CMidiProcessor* m_pMidi = nullptr;          // owned
-  CVideoFrameSource* m_pVideo[24] = {};       // owned, under the video lock
+  std::unique_ptr<IMidiProcessorHost> m_pMidiHost;
+  std::unique_ptr<CMidiProcessor> m_pMidi;
+  std::unique_ptr<CVideoFrameSource> m_pVideo[24];  // under the video lock
 };
 
 // The processor's host over a deck and the play engine (DeckMidi.cpp).
