@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/win32/system/Time.h"
+#include "playback/EngineFormat.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void CDSPMeterData::End(uint32_t frames) {
     m_nTicks += g_counter.load()() - m_nStart;
     if (m_bDue) {
       const float processedMs = static_cast<float>(m_nTicks) * 1000.0f / static_cast<float>(g_frequency.load());
-      const float audioMs = static_cast<float>(m_nFrames) / 44.1f;
+      const float audioMs = static_cast<float>(m_nFrames) / static_cast<float>(kEngineFramesPerMs);
       m_dLoad = processedMs * 100.0f / audioMs;
       m_nFrames = 0;
       m_nTicks = 0;

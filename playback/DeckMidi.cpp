@@ -7,6 +7,7 @@
 #include "platform/mfc/WinThread.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/winmm/Midi.h"
+#include "playback/EngineFormat.h"
 #include "playback/JorvoSetup.h"
 #include "playback/MidiProcessor.h"
 #include "playback/PlayEngine.h"
@@ -81,7 +82,7 @@ class CDeckMidiHost final : public IMidiProcessorHost {
   }
   void SetPitchFromController(int value) override { m_deck.SetPitchFromController(value); }
   void SetChannelGain(int engineTrack, int gain) override {
-    if (CPlayEngine* engine = GetPlayEngine()) engine->SetTrackVolume(engineTrack, double(gain) / 32767.0);
+    if (CPlayEngine* engine = GetPlayEngine()) engine->SetTrackVolume(engineTrack, double(gain) / kFullVolume);
   }
   void SetChannelPan(int engineTrack, int pan) override {
     if (CPlayEngine* engine = GetPlayEngine()) engine->SetTrackPan(engineTrack, pan);

@@ -39,9 +39,6 @@ CRITICAL_SECTION& VideoLock() {
   return *cs;
 }
 
-// Frames of a millisecond of the engine.
-constexpr double kFramesPerMs = kEngineRate / 1000.0;
-
 bool ValidTrack(int n) { return n >= 0 && n < CSetupInfo::kTracks; }
 
 }  // namespace
@@ -131,13 +128,13 @@ bool CJorvoSetup::IsVideoTrackActive(int n) const {
 int64_t CJorvoSetup::GetVideoTrackFrameIndex(int n, int64_t songPosition) {
   if (!ValidTrack(n)) return -1;
   CCriticalSectionHold hold(VideoLock());
-  return m_pVideo[n] != nullptr ? m_pVideo[n]->FrameIndexAt(double(songPosition) / kFramesPerMs) : -1;
+  return m_pVideo[n] != nullptr ? m_pVideo[n]->FrameIndexAt(double(songPosition) / kEngineFramesPerMs) : -1;
 }
 
 BITMAPINFOHEADER* CJorvoSetup::GetVideoTrackFrame(int n, int64_t songPosition) {
   if (!ValidTrack(n)) return nullptr;
   CCriticalSectionHold hold(VideoLock());
-  return m_pVideo[n] != nullptr ? m_pVideo[n]->GetFrame(double(songPosition) / kFramesPerMs) : nullptr;
+  return m_pVideo[n] != nullptr ? m_pVideo[n]->GetFrame(double(songPosition) / kEngineFramesPerMs) : nullptr;
 }
 
 void CJorvoSetup::OnVideoNoteOn(DWORD message, int n, int deck) {
@@ -289,7 +286,7 @@ bool CJorvoSetup::LoadFile(CFileInfo& file) {
     int64_t length = file.GetStreamLengthSamples();
     if (length <= 0 && video) {
       CCriticalSectionHold hold(VideoLock());
-      length = int64_t(m_pVideo[kVideoTrack1]->GetLengthMs() * kFramesPerMs);
+      length = int64_t(m_pVideo[kVideoTrack1]->GetLengthMs() * kEngineFramesPerMs);
     }
     c.SetLength(length);
   }

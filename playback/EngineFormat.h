@@ -7,6 +7,9 @@ constexpr int kEngineRate = 44100;
 // Bytes of one 16-bit stereo frame.
 constexpr int kEngineFrameBytes = 4;
 constexpr int kEngineBytesPerSecond = kEngineRate * kEngineFrameBytes;
+constexpr double kEngineFramesPerMs = kEngineRate / 1000.0;
+// Full scale of the engine's 15-bit volumes and gains.
+constexpr int kFullVolume = 32767;
 // One semitone as a speed ratio (the twelfth root of two, as rounded here).
 constexpr double kSemitoneRatio = 1.059463;
 // Frames of a bar of four beats at 1 bpm (44100 × 60 × 4); divided by a

@@ -38,8 +38,8 @@ struct CEngineAudioObject {
   EKind kind = EKind::eNone;
   int startFlags = 0;  // EStartFlags
   DWORD flags = 0;
-  int volume = 32767;
-  int effectiveVolume = 32767;
+  int volume = kFullVolume;
+  int effectiveVolume = kFullVolume;
   int pan = 400;  // 0..800
   int fadeLength = 0;  // a fade lasts fadeLength × 100 frames
   int track = 0;

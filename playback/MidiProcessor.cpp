@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/win32/kernel/Sync.h"
+#include "playback/EngineFormat.h"
 #include "playback/SetupInfo.h"
 
 namespace {
@@ -548,7 +549,7 @@ DWORD CMidiProcessor::Filter(DWORD message) {
       }
     if (noteOff) {
       if (kind == CSetupInfo::eKindSample && !(vf & CSetupInfo::eVoiceRetrigger)) return 0;
-      const int64_t guard = int64_t(double(g_guardMs.load()) * 44.1);
+      const int64_t guard = int64_t(double(g_guardMs.load()) * kEngineFramesPerMs);
       if (active != nullptr && guard > 0 && m_pHost != nullptr && m_pHost->CurrentTime() - active->time < guard)
         return 0;
     } else if ((kind == CSetupInfo::eKindSample || kind == CSetupInfo::eKindStreamed) &&

@@ -78,9 +78,6 @@ struct CDSNotifyBuffer {
 void SetEngineTimeBase(DWORD flags);
 DWORD GetEngineTimeBase();
 
-// Full scale of the engine's 15-bit volumes and gains.
-constexpr int kFullVolume = 32767;
-
 // One mix table: the tracks 16 × index .. 16 × index + 15 mixed into one
 // block, routed to the units of its mask at its volume.
 class CTableInfo {

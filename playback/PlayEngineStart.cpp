@@ -14,6 +14,7 @@
 #include "platform/com/Unknown.h"
 #include "platform/win32/profile/Profile.h"
 #include "playback/DSDeviceManager.h"
+#include "playback/EngineFormat.h"
 #include "playback/PlaybackConnection.h"
 #include "playback/PlayEngine.h"
 
@@ -42,7 +43,7 @@ void WritePlayEngineLog(const std::wstring& file, const CPlayEngine& engine) {
   };
   const auto ms = [](int64_t frames) {
     wchar_t text[64];
-    swprintf(text, 64, L"%.2f", double(frames) / 44.1);
+    swprintf(text, 64, L"%.2f", double(frames) / kEngineFramesPerMs);
     return std::wstring(text);
   };
   put(L"Average RefillLen_byte", std::to_wstring(s.average * 4));
