@@ -243,6 +243,7 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   const RefillStats& GetRefillStats() const { return m_stats; }
   int GetRefillReadyFailed() const { return m_nRefillReadyFailed; }
   int GetMoveBufferFailed() const { return m_nMoveBufferFailed; }
+  // The log's third read-ahead count: nothing here fails that way, it stays 0.
   int GetCanReadFailed() const { return 0; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "app/AppSeams.h"
@@ -61,20 +62,18 @@ namespace {
 class CPlayEngineStage final : public IAppEngine {
  public:
   BOOL Start(CRaradaDoApp& app, HANDLE) override {
-    auto* devices = new CDSDeviceManager();
+    auto devices = std::make_unique<CDSDeviceManager>();
     devices->LoadChoice();
     const CAppSettings& s = app.Settings();
-    auto* engine = new CPlayEngine(s.dsBufferSize, app.GetEngineLock());
-    engine->SetWriteLength(s.dsWriteLenFast);
-    engine->SetPlayUnitCount(s.playUnits);
-    engine->SetFileBufferSize(RoundFileBufferSize(s.fileBufferSize));
+    auto made = std::make_unique<CPlayEngine>(s.dsBufferSize, app.GetEngineLock());
+    made->SetWriteLength(s.dsWriteLenFast);
+    made->SetPlayUnitCount(s.playUnits);
+    made->SetFileBufferSize(RoundFileBufferSize(s.fileBufferSize));
     SetEngineTimeBase(DWORD(s.timebase));
-    if (!engine->OpenDevices()) {
-      delete engine;
-      delete devices;
-      return FALSE;
-    }
-    g_devices.store(devices);
+    if (!made->OpenDevices()) return FALSE;
+    // From here the stage owns both (through the globals) until Stop.
+    g_devices.store(devices.release());
+    CPlayEngine* engine = made.release();
     SetPlayEngine(engine);
     SetPlayEngineLatency(engine);
     // Another owner of the clock (a test's) stays.
