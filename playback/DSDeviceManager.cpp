@@ -3,6 +3,7 @@
 #include <log4cplus/logger.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -79,9 +80,10 @@ class CAppProfile final : public IDSProfile {
     if (app == nullptr) return false;
     LPBYTE data = nullptr;
     UINT bytes = 0;
-    const bool ok = app->GetProfileBinary(section, key, &data, &bytes) && bytes == sizeof(GUID);
+    const bool read = app->GetProfileBinary(section, key, &data, &bytes);
+    const std::unique_ptr<BYTE[]> owned(data);  // the profile's copy is the caller's
+    const bool ok = read && bytes == sizeof(GUID);
     if (ok) std::memcpy(&out, data, sizeof(GUID));
-    delete[] data;
     return ok;
   }
   std::wstring ReadString(const wchar_t* section, const wchar_t* key) override {

@@ -1,6 +1,7 @@
 #include "playback/SetupLoadThread.h"
 
 #include <cstring>
+#include <memory>
 
 #include "foundation/MsgQueue.h"
 #include "foundation/OVThread.h"
@@ -51,16 +52,16 @@ void RunJob(ISetupLoadTarget* target, CSetupLoadThread::Job& job) {
 }
 
 UINT SetupLoadProc(LPVOID parameter) {
-  const Start start = *static_cast<Start*>(parameter);
-  delete static_cast<Start*>(parameter);
+  // The start record is the thread's from here.
+  const Start start = *std::unique_ptr<Start>(static_cast<Start*>(parameter));
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
   SetEvent(start.started);
   for (;;) {
     Message m;
     if (!start.queue->Get(&m)) return 0;
     if (m.kind == eMsgLoad) {
-      if (m.job != nullptr) RunJob(start.target, *m.job);
-      delete m.job;
+      const std::unique_ptr<CSetupLoadThread::Job> job(m.job);  // posted to this thread
+      if (job != nullptr) RunJob(start.target, *job);
     } else if (m.kind == eMsgQuit || m.kind == eMsgQuitToo) {
       return 0;
     }
@@ -82,12 +83,10 @@ bool CSetupLoadThread::Start(bool wait) {
   if (m_pThread != nullptr) return false;
   if (m_hStarted != nullptr) CloseHandle(m_hStarted);
   m_hStarted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  auto* start = new ::Start{m_pQueue.get(), m_pTarget, m_hStarted};
-  m_pThread = COVJorvoThread::Create(&SetupLoadProc, start, L"SetupLoad", THREAD_PRIORITY_LOWEST);
-  if (m_pThread == nullptr) {
-    delete start;
-    return false;
-  }
+  auto start = std::make_unique<::Start>(::Start{m_pQueue.get(), m_pTarget, m_hStarted});
+  m_pThread = COVJorvoThread::Create(&SetupLoadProc, start.get(), L"SetupLoad", THREAD_PRIORITY_LOWEST);
+  if (m_pThread == nullptr) return false;
+  start.release();  // the thread took it
   if (wait) {
     WaitForSingleObject(m_hStarted, INFINITE);
     CloseHandle(m_hStarted);
@@ -104,7 +103,7 @@ void CSetupLoadThread::PostLoad(int reason, const CFileInfo& file, int deck, HAN
     CloseHandle(m_hStarted);
     m_hStarted = nullptr;
   }
-  auto* job = new Job();
+  auto job = std::make_unique<Job>();
   job->reason = reason;
   job->file.CopyFrom(&file);
   job->deck = deck;
@@ -114,8 +113,8 @@ void CSetupLoadThread::PostLoad(int reason, const CFileInfo& file, int deck, HAN
   job->values[2] = v3;
   Message m;
   m.kind = eMsgLoad;
-  m.job = job;
-  if (!m_pQueue->Post(&m)) delete job;
+  m.job = job.get();
+  if (m_pQueue->Post(&m)) job.release();  // the loader thread takes it
 }
 
 int CSetupLoadThread::Stop() {
