@@ -107,7 +107,9 @@ class CDeckMidiHost final : public IMidiProcessorHost {
 
 }  // namespace
 
-IMidiProcessorHost* CreateDeckMidiHost(CJorvoSetup& deck) { return new CDeckMidiHost(deck); }
+std::unique_ptr<IMidiProcessorHost> CreateDeckMidiHost(CJorvoSetup& deck) {
+  return std::make_unique<CDeckMidiHost>(deck);
+}
 
 void CJorvoSetup::InitNoteLists() { m_pMidi->InitNoteLists(); }
 

@@ -92,7 +92,7 @@ CJorvoSetup::CJorvoSetup(CJorvoMain* mainController) : m_pMain(mainController) {
   m_pContent = new CSetupInfo();
   m_pContent->AddRef();
   m_hMutex = CreateMutexW(nullptr, FALSE, nullptr);
-  m_pMidiHost.reset(CreateDeckMidiHost(*this));
+  m_pMidiHost = CreateDeckMidiHost(*this);
   m_pMidi = std::make_unique<CMidiProcessor>(m_pContent, m_pMidiHost.get());
 }
 

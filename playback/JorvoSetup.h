@@ -239,4 +239,4 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
 };
 
 // The processor's host over a deck and the play engine (DeckMidi.cpp).
-IMidiProcessorHost* CreateDeckMidiHost(CJorvoSetup& deck);
+std::unique_ptr<IMidiProcessorHost> CreateDeckMidiHost(CJorvoSetup& deck);
