@@ -6,6 +6,7 @@
 // the cache lock).
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -197,23 +198,21 @@ class CSetupPlaylistLoader final : public IPlaylistLoader {
 };
 
 std::mutex g_loaderLock;
-CSetupPlaylistLoader* g_loader = nullptr;
+std::unique_ptr<CSetupPlaylistLoader> g_loader;
 
 }  // namespace
 
 void InstallPlaylistLoader(ISetupPlaylistOwner* owner) {
   std::lock_guard<std::mutex> hold(g_loaderLock);
-  if (GetPlaylistLoader() == g_loader) SetPlaylistLoader(nullptr);
-  delete g_loader;
-  g_loader = new CSetupPlaylistLoader(owner);
-  SetPlaylistLoader(g_loader);
+  if (GetPlaylistLoader() == g_loader.get()) SetPlaylistLoader(nullptr);
+  g_loader = std::make_unique<CSetupPlaylistLoader>(owner);
+  SetPlaylistLoader(g_loader.get());
 }
 
 void RemovePlaylistLoader() {
   std::lock_guard<std::mutex> hold(g_loaderLock);
-  if (GetPlaylistLoader() == g_loader) SetPlaylistLoader(nullptr);
-  delete g_loader;
-  g_loader = nullptr;
+  if (GetPlaylistLoader() == g_loader.get()) SetPlaylistLoader(nullptr);
+  g_loader.reset();
 }
 
 bool CSetupPlaylist::GetDynamicPlaylist(CSetupPlaylist*& out, ISetupPlaylistOwner* owner,

@@ -1,5 +1,6 @@
 #include "playback/PlaylistFilesConnection.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,17 +168,15 @@ class CPlaylistFilesLink final : public IJorvoPlaylistFiles {
   ISetupPlaylistOwner* m_pOwner;
 };
 
-CPlaylistFilesLink* g_files = nullptr;
+std::unique_ptr<CPlaylistFilesLink> g_files;
 
 }  // namespace
 
 IJorvoPlaylistFiles* InstallPlaylistFiles(ISetupPlaylistOwner* owner) {
-  delete g_files;
-  g_files = new CPlaylistFilesLink(owner);
-  return g_files;
+  g_files = std::make_unique<CPlaylistFilesLink>(owner);
+  return g_files.get();
 }
 
 void RemovePlaylistFiles() {
-  delete g_files;
-  g_files = nullptr;
+  g_files.reset();
 }
