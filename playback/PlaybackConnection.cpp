@@ -454,17 +454,14 @@ void ConnectPlaylistPlayer(CPlayEngine* engine) {
   CJorvoMain::GetInstance()->ConnectPlayback(link);
   InstallPlaylistLoader(link);
   CJorvoMain::GetInstance()->ConnectPlaylistFiles(InstallPlaylistFiles(link));
-  g_clock = new CTimeFuncThread();
-  if (!g_clock->Start()) {
-    delete g_clock;
-    g_clock = nullptr;
-  }
+  if (auto clock = std::make_unique<CTimeFuncThread>(); clock->Start()) g_clock = clock.release();
   ConnectTransportConsole(&link->Console());
   InstallPlayerRendering();
 }
 
 void DisconnectPlaylistPlayer() {
-  // The clock first: no tick may reach the decks while they go.
+  // The clock first: no tick may reach the decks while they go. A clock
+  // whose thread did not stop stays alive: that thread still uses it.
   if (g_clock != nullptr && g_clock->Stop() && g_clock->GetThread() == nullptr) delete g_clock;
   g_clock = nullptr;
   CPlaybackLink* link = g_link.exchange(nullptr);
