@@ -1770,6 +1770,15 @@ void RefuseSignalShutdown() {
 
 int RefusedSignalShutdowns() { return g_refusedSignalShutdowns.load(); }
 
+void ShutdownClient(unsigned timeoutMs) {
+  void* library = g_fbLibrary.load();
+  if (library == nullptr) return;
+  using FbShutdown = int (*)(unsigned int timeout, const int reason);
+  std::string error;
+  auto shutdown = reinterpret_cast<FbShutdown>(sonvera::dynlib::Function(library, g_fbclient, "fb_shutdown", error));
+  if (shutdown != nullptr) shutdown(timeoutMs, fb_shutrsn_app_stopped);
+}
+
 }  // namespace IBPP
 
 namespace sonvera::ibpp::testing {

@@ -404,6 +404,13 @@ Service ServiceFactory(const std::string& serverName, const std::string& userNam
 void RefuseSignalShutdown();
 // How many signal shut-downs the client asked for and was refused.
 int RefusedSignalShutdowns();
+// Shuts the loaded client down as a program that stops (fb_shutdown): every
+// attachment of the process is closed, event registrations included, and
+// the client's own threads end, waiting at most timeoutMs. For a program
+// about to end that leaves its server running for others: a client thread
+// still listening for events there would run while the process exits.
+// Nothing when the client was never loaded.
+void ShutdownClient(unsigned timeoutMs);
 
 }  // namespace IBPP
 

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -184,6 +185,18 @@ bool PrivateServer::PortAnswers(int port) {
   bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(fd);
   return ok;
+}
+
+bool PrivateServer::ServesRoot() const {
+  // A Firebird process over this root holds its trace storage in the lock
+  // folder with a shared lock from its start to its end (and removes the
+  // file when it ends cleanly); a killed one lets go of it at once.
+  int fd = ::open((root_ + "/lock/fb12_trace").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool held = false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) held = errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
 }
 
 std::string PrivateServer::GeneratePassword() {

@@ -51,6 +51,9 @@ class PrivateServer {
   static bool PortAnswers(int port);
   // True when a socket listens on 127.0.0.1:port (no connection is made).
   static bool PortListening(int port);
+  // True while a Firebird server (of any process, started any way) serves
+  // this root folder.
+  bool ServesRoot() const;
   // Binds port 0 on the loopback address and gives the port back.
   static int FreeLoopbackPort();
   // 24 characters from [A-Za-z0-9] out of getrandom().
