@@ -9,6 +9,7 @@
 #include "database/DBAccessMap.h"
 #include "database/EngineLog.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/process/Processes.h"
 #include "platform/win32/system/SystemInfo.h"
 
 namespace ovdba {
@@ -281,6 +282,27 @@ void CDBAccess::CleanupDynamicObjects() {
     }
   }
   tr->Commit();
+}
+
+// The server knows who is attached: every instance logs in with the
+// engine's account (whose attachments alone it shows to that account), and
+// the client library tells the server each attachment's process. The
+// threads of this process are not counted.
+int CDBAccess::CountOtherProgramAttachments() {
+  if (!m_database) ThrowEngineError(L"CDBAccess::CountOtherProgramAttachments", L"not initialized", OVDB_E_FAIL);
+  IBPP::Transaction tr = StartReadTransaction();
+  IBPP::Statement st = CreateStatement(tr, kSource);
+  st->Prepare(
+      "SELECT COUNT(*) FROM MON$ATTACHMENTS A WHERE A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+      "AND A.MON$SYSTEM_FLAG = 0 AND A.MON$USER = CURRENT_USER "
+      "AND (A.MON$REMOTE_PID IS NULL OR A.MON$REMOTE_PID <> ?)");
+  st->Set(1, static_cast<int32_t>(GetCurrentProcessId()));
+  st->Execute();
+  int32_t count = 0;
+  if (!st->Fetch() || st->Get(1, count)) count = 0;
+  st.clear();
+  tr->Commit();
+  return count;
 }
 
 void CDBAccess::CallOnClientStartProc(bool firstClient) {

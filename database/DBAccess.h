@@ -116,6 +116,10 @@ class CDBAccess {
 
   // Start-up clean-up steps (raise exceptions).
   void CleanupDynamicObjects();
+  // Attachments of the program's login from other processes (other running
+  // instances, of any user of the machine) on this database; raises
+  // exceptions.
+  int CountOtherProgramAttachments();
   void CallOnClientStartProc(bool firstClient);
   void CleanupDeletedFilesTable();
   void VerifyDBObjects();

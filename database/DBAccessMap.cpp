@@ -294,6 +294,18 @@ void CDBAccessMap::CheckForInit(CDBAccess& access) {
     }
   } guard{file, gate};
 
+  // The lock file is the user's: instances of other users (other homes)
+  // sharing the library and its server do not hold it. The server tells
+  // whether one of them is attached; its watch triggers are then left alone,
+  // and so is what a first client clears.
+  if (first) {
+    const int others = access.CountOtherProgramAttachments();
+    if (others > 0) {
+      CLogEntry(3) << L"CDBAccessMap::CheckForInit : " << others
+                   << L" attachments of other instances; no clean-up of dynamic objects";
+      first = false;
+    }
+  }
   if (first) {
     access.CleanupDynamicObjects();
     access.VerifyDBObjects();
@@ -309,6 +321,24 @@ void CDBAccessMap::CheckForInit(CDBAccess& access) {
   if (file != INVALID_HANDLE_VALUE && !m_hInitLock) {
     m_hInitLock = file;
     guard.keep = true;
+  }
+}
+
+int CDBAccessMap::OtherProgramAttachments() {
+  OvCriticalSectionLock lock(m_lock);
+  try {
+    // An attachment of its own (the thread's connection may be gone); it
+    // ends with the probe.
+    CDBAccess probe(this);
+    GetServerFolder();
+    VerifyDBFolder();
+    IBPP::Database db = CreateDatabaseObject();
+    db->Connect();
+    probe.SetDatabase(db);
+    return probe.CountOtherProgramAttachments();
+  } catch (const IBPP::Exception& e) {
+    CLogEntry(3) << L"CDBAccessMap::OtherProgramAttachments " << e;
+    return -1;
   }
 }
 

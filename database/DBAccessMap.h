@@ -92,6 +92,10 @@ class CDBAccessMap : public TOVDBRefCounted<IOVDBAccess>, public IOVDBAccess_RAV
   // Log set-up, banner, attachment of the calling thread.
   HRESULT Login(int logLevel, const wchar_t* logFile, bool append);
   void CheckForInit(CDBAccess& access);
+  // Attachments of other running instances of the program (any user) on
+  // the library, asked through an attachment of its own; -1 when the
+  // server cannot be asked.
+  int OtherProgramAttachments();
   // Number of connection objects in the map.
   size_t ConnectionCount();
 

@@ -362,75 +362,101 @@ bool CDBAccessMap::RestartServer(CErrorStatus& status) {
         Sleep(100);
     }
     SERVICE_STATUS current{};
-    if (QueryServiceStatus(service.h, &current) && current.dwCurrentState == SERVICE_STOPPED &&
-        sonvera::ibpp::PrivateServer::PortAnswers(port)) {
-      // Something else took the server's port meanwhile: the server moves
-      // to a free one (the setting and its firebird.conf change together).
-      detail::CCredentialStore store(GetServerFolder());
-      std::string admin;
-      if (!store.Read(L"Returnvalue", admin)) store.Read(L"Initial", admin);
-      DWORD newPort = static_cast<DWORD>(sonvera::ibpp::PrivateServer::FreeLoopbackPort());
-      std::string error;
-      if (newPort > 0 && !admin.empty() && Server().Prepare(static_cast<int>(newPort), "", &error, admin)) {
-        RegSetValueDB(kPortValue, REG_DWORD, reinterpret_cast<const BYTE*>(&newPort), sizeof newPort,
-                      HKEY_LOCAL_MACHINE);
-        CLogEntry(3) << L"Server port " << port << L" is taken; moved to " << newPort;
-        port = static_cast<int>(newPort);
-      }
-      std::fill(admin.begin(), admin.end(), '\0');
-    }
-    BOOL startedService = StartServiceW(service.h, 0, nullptr);
-    // Until the manager has recorded the end of a process that just died,
-    // the start is refused as "already running" although nothing listens:
-    // ask again for a while (bounded) before believing it.
-    for (int i = 0; i < 50 && !startedService && ::GetLastError() == ERROR_SERVICE_ALREADY_RUNNING &&
-                    !sonvera::ibpp::PrivateServer::PortListening(port);
-         ++i) {
+    bool servedElsewhere = QueryServiceStatus(service.h, &current) && current.dwCurrentState == SERVICE_STOPPED &&
+                           Server().ServesRoot();
+    // A server that was just killed reads stopped a moment before its last
+    // threads have let go of the folder: only a hold that lasts is another
+    // server's.
+    for (int i = 0; servedElsewhere && i < 20; ++i) {
       Sleep(100);
-      startedService = StartServiceW(service.h, 0, nullptr);
+      servedElsewhere = Server().ServesRoot();
     }
-    if (startedService) {
-      // Running means: the process runs and the server listens on its port
-      // (the service manager here reports running once the program runs).
-      SERVICE_STATUS s{};
-      int queries = 0;
-      for (; queries < 901; ++queries) {
-        if (!QueryServiceStatus(service.h, &s)) break;
-        if (s.dwCurrentState != SERVICE_RUNNING && s.dwCurrentState != SERVICE_START_PENDING) break;
-        if (s.dwCurrentState == SERVICE_RUNNING && sonvera::ibpp::PrivateServer::PortListening(port)) break;
-        Sleep(100);
-      }
-      if (s.dwCurrentState == SERVICE_RUNNING && sonvera::ibpp::PrivateServer::PortListening(port)) {
+    if (servedElsewhere) {
+      // Our service is stopped, yet a server runs over its folder: started
+      // by another instance (another user's service manager, or a service
+      // that was ended while its process lived on). One folder has one
+      // server: this one is attached to, a second is never started on the
+      // same folder and port.
+      CLogEntry(3) << L"A server for the server folder runs already; attaching to it";
+      for (int i = 0; i < 100 && !sonvera::ibpp::PrivateServer::PortListening(port); ++i) Sleep(100);
+      if (sonvera::ibpp::PrivateServer::PortListening(port)) {
         started = true;
-      } else if (queries >= 901) {
-        status.SetResult(OVDB_E_SERVER_TIMEOUT);
       } else {
+        status.GetMessageStream() << L"A server for the server folder runs, but does not answer on port " << port;
         status.SetResult(OVDB_E_SERVER_START);
-        Sleep(100);
       }
     } else {
-      const DWORD e = ::GetLastError();
-      std::wostringstream s;
-      s << L"Could not start service. LastError: " << e;
-      status.GetMessageStream() << s.str();
-      CLogEntry(3) << s.str();
-      switch (e) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_SERVICE_REQUEST_TIMEOUT:
-          CheckServicePath(status);
-          break;
-        case ERROR_SERVICE_ALREADY_RUNNING:
-          CLogEntry(3) << L"Server already running. Try to switch to TCP/IP.";
-          started = SwitchConnectionType(status);
-          break;
-        case ERROR_SERVICE_DISABLED:
-          status.SetResult(ReEnableService(status) ? OVDB_E_SERVER_START : OVDB_E_SERVICE_DISABLED);
-          break;
-        default:
-          CLogEntry(2) << L"Could not handle service start error";
-          status.SetResult(OVDB_E_FAIL);
-          break;
+      SERVICE_STATUS current{};
+      if (QueryServiceStatus(service.h, &current) && current.dwCurrentState == SERVICE_STOPPED &&
+          sonvera::ibpp::PrivateServer::PortAnswers(port)) {
+        // Something else took the server's port meanwhile: the server moves
+        // to a free one (the setting and its firebird.conf change together).
+        detail::CCredentialStore store(GetServerFolder());
+        std::string admin;
+        if (!store.Read(L"Returnvalue", admin)) store.Read(L"Initial", admin);
+        DWORD newPort = static_cast<DWORD>(sonvera::ibpp::PrivateServer::FreeLoopbackPort());
+        std::string error;
+        if (newPort > 0 && !admin.empty() && Server().Prepare(static_cast<int>(newPort), "", &error, admin)) {
+          RegSetValueDB(kPortValue, REG_DWORD, reinterpret_cast<const BYTE*>(&newPort), sizeof newPort,
+                        HKEY_LOCAL_MACHINE);
+          CLogEntry(3) << L"Server port " << port << L" is taken; moved to " << newPort;
+          port = static_cast<int>(newPort);
+        }
+        std::fill(admin.begin(), admin.end(), '\0');
+      }
+      BOOL startedService = StartServiceW(service.h, 0, nullptr);
+      // Until the manager has recorded the end of a process that just died,
+      // the start is refused as "already running" although nothing listens:
+      // ask again for a while (bounded) before believing it.
+      for (int i = 0; i < 50 && !startedService && ::GetLastError() == ERROR_SERVICE_ALREADY_RUNNING &&
+                      !sonvera::ibpp::PrivateServer::PortListening(port);
+           ++i) {
+        Sleep(100);
+        startedService = StartServiceW(service.h, 0, nullptr);
+      }
+      if (startedService) {
+        // Running means: the process runs and the server listens on its port
+        // (the service manager here reports running once the program runs).
+        SERVICE_STATUS s{};
+        int queries = 0;
+        for (; queries < 901; ++queries) {
+          if (!QueryServiceStatus(service.h, &s)) break;
+          if (s.dwCurrentState != SERVICE_RUNNING && s.dwCurrentState != SERVICE_START_PENDING) break;
+          if (s.dwCurrentState == SERVICE_RUNNING && sonvera::ibpp::PrivateServer::PortListening(port)) break;
+          Sleep(100);
+        }
+        if (s.dwCurrentState == SERVICE_RUNNING && sonvera::ibpp::PrivateServer::PortListening(port)) {
+          started = true;
+        } else if (queries >= 901) {
+          status.SetResult(OVDB_E_SERVER_TIMEOUT);
+        } else {
+          status.SetResult(OVDB_E_SERVER_START);
+          Sleep(100);
+        }
+      } else {
+        const DWORD e = ::GetLastError();
+        std::wostringstream s;
+        s << L"Could not start service. LastError: " << e;
+        status.GetMessageStream() << s.str();
+        CLogEntry(3) << s.str();
+        switch (e) {
+          case ERROR_FILE_NOT_FOUND:
+          case ERROR_PATH_NOT_FOUND:
+          case ERROR_SERVICE_REQUEST_TIMEOUT:
+            CheckServicePath(status);
+            break;
+          case ERROR_SERVICE_ALREADY_RUNNING:
+            CLogEntry(3) << L"Server already running. Try to switch to TCP/IP.";
+            started = SwitchConnectionType(status);
+            break;
+          case ERROR_SERVICE_DISABLED:
+            status.SetResult(ReEnableService(status) ? OVDB_E_SERVER_START : OVDB_E_SERVICE_DISABLED);
+            break;
+          default:
+            CLogEntry(2) << L"Could not handle service start error";
+            status.SetResult(OVDB_E_FAIL);
+            break;
+        }
       }
     }
   }

@@ -98,6 +98,8 @@ HRESULT OVDBLogin(int logLevel, const wchar_t* logFile, bool append) {
 
 void OVDBKeepConnectionsOnSignals() { IBPP::RefuseSignalShutdown(); }
 
+void OVDBCloseClientConnections() { IBPP::ShutdownClient(10000); }
+
 HRESULT OVDBRestoreBackup(const wchar_t* backupFile, int logLevel, const wchar_t* logFile, bool append) {
   if (backupFile == nullptr || backupFile[0] == 0) return OVDB_E_INVALIDARG;
   return WithMap([&](CDBAccessMap& map) {

@@ -40,6 +40,11 @@ HRESULT OVDBLogin(int logLevel, const wchar_t* logFile, bool append);
 // itself when such a signal comes, so the shut-down still finds them usable
 // (it closes them). Called once before the first log-in.
 void OVDBKeepConnectionsOnSignals();
+// For a program that ends and leaves the server running for other
+// instances: the database client closes every connection the process still
+// has (threads that did not log out included) and ends its own threads, so
+// none of them runs while the process exits.
+void OVDBCloseClientConnections();
 HRESULT OVDBRestoreBackup(const wchar_t* backupFile, int logLevel, const wchar_t* logFile, bool append);
 // 0/1 the background service (absent here), 2 stop it.
 HRESULT OVDBStartRAVU(int option);

@@ -18,3 +18,5 @@ list(APPEND database_tests
   tests/ScramblerTest.cpp)
 database_server_tests(database_engine_tests
   SOURCES tests/EngineServerTest.cpp)
+database_server_tests(database_shared_tests
+  SOURCES tests/SharedLibraryTest.cpp)
