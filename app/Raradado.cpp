@@ -31,6 +31,7 @@
 #include "config/ProgramPath.h"
 #include "database/DBAccessMap.h"
 #include "database/Errors.h"
+#include "database/EntryPoints.h"
 #include "conversion/ConversionManager.h"
 #include "conversion/Encoders.h"
 #include "conversion/WriteBackEditors.h"
@@ -768,15 +769,27 @@ int CRaradaDoApp::ShutdownSubsystems() {
   CApplicationClosingListener::DestroyInstance();
   m_threadEnvironments.NotifyThreadEnd();
   ovdba::CDBAccessMap::LogoutGlobalMap();
-  // The private server runs as long as an instance needs it.
+  // The private server runs as long as an instance needs it: one of this
+  // home holds its share of the instance lock, one of another home (another
+  // user of the shared library) is attached to the server.
+  bool leftRunning = m_databaseThread != nullptr;
   if (m_databaseThread != nullptr && IsLastInstance()) {
     ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
     if (ovdba::CDBAccessMap::GetInstance(map, true)) {
-      ovdba::CErrorStatus status;
-      map->ShutdownServer(status);
+      // -1: the server cannot be asked (not running, or hung): stopped as before.
+      leftRunning = map->OtherProgramAttachments() > 0;
+      if (!leftRunning) {
+        ovdba::CErrorStatus status;
+        map->ShutdownServer(status);
+      }
     }
+    map.Clear();
     ovdba::CDBAccessMap::LogoutGlobalMap();
   }
+  // The server stays for others: what is still connected to it (threads
+  // that did not log out, their event listeners) is closed now, not by the
+  // process's exit.
+  if (leftRunning) ovdba::OVDBCloseClientConnections();
   ResetTooltipLinkMap();
   FlushIniCache(false);
   // Last of all: a finished job may have asked to end the session or the machine.

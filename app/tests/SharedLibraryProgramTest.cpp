@@ -1,0 +1,342 @@
+// Two users of one machine at once under Xvfb: each runs the program with a
+// home of its own, both share the all-users folder (SONVERA_ALL_USERS_DIR),
+// and so the library and its private server. Both show the library's
+// titles; titles one of them imports show in the other's list; the start
+// and the end of one leave the other's watch triggers (isql-fb on
+// RDB$TRIGGERS through the running server); the first to end leaves the
+// server running for the other, the second stops it; no second server is
+// ever started over the server folder (counted by the FIREBIRD variable of
+// the processes' environments). The same with the server killed while both
+// are attached: one of them starts it again, and both go on with it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/tests/AppTestSupport.h"
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Processes.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+namespace fs = std::filesystem;
+
+constexpr int kRowX = 300;
+constexpr int kTitles = 3;
+
+struct Machine {
+  std::string root, allUsers;
+};
+
+struct User {
+  const Machine* machine = nullptr;
+  std::string home, area;
+  HANDLE process = nullptr;
+  XTopLevel window;
+};
+
+HANDLE Start(const User& user, const std::string& args = "") {
+  return apptest::StartProgram(apptest::ProgramEnvironment(user.home, user.area,
+                                                           {"SONVERA_ALL_USERS_DIR=" + user.machine->allUsers,
+                                                            "SONVERA_AUDIO=null"}),
+                               args);
+}
+
+// The shared server folder's value `name` of its firebird.conf or its
+// credential file.
+std::string ServerValue(const Machine& machine, const std::string& file, const std::string& name) {
+  std::ifstream in(machine.allUsers + "/ORVEL/Firebird/" + file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name, 0) != 0) continue;
+    std::string value = line.substr(name.size());
+    value.erase(0, value.find_first_not_of(" ="));
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    return value;
+  }
+  return {};
+}
+
+std::string LibraryFile(const Machine& machine) {
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(machine.allUsers, ec))
+    if (entry.path().filename() == "orvel.fdb") return entry.path().string();
+  return {};
+}
+
+// The watch triggers of the library, as isql-fb lists them through the
+// running server as its SYSDBA; "?" when it could not ask.
+std::set<std::string> WatchTriggers(const Machine& machine) {
+  const std::string port = ServerValue(machine, "firebird.conf", "RemoteServicePort");
+  const std::string password = ServerValue(machine, "Credentials.ini", "Returnvalue");
+  const std::string file = LibraryFile(machine);
+  if (port.empty() || password.empty() || file.empty()) return {"?"};
+  const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-password", password,
+                             "127.0.0.1/" + port + ":" + file},
+                            "SET HEADING OFF;\nSELECT 'T=' || TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE "
+                            "RDB$TRIGGER_NAME STARTING WITH 'DYN_SEL_';\n");
+  if (isql.exitCode != 0) return {"?"};
+  std::set<std::string> names;
+  std::istringstream lines(isql.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("T=");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + 2);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\r')) name.pop_back();
+    names.insert(name);
+  }
+  return names;
+}
+
+bool Includes(const std::set<std::string>& all, const std::set<std::string>& part) {
+  return std::includes(all.begin(), all.end(), part.begin(), part.end());
+}
+
+std::string Text(const std::set<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return "{" + text + "}";
+}
+
+// The server processes over the shared folder, sampled all the time: every
+// one that was ever seen. (The set-up of a server folder runs isql-fb over
+// it too, which is no server.)
+class ServerWatch {
+ public:
+  explicit ServerWatch(const std::string& root) : root_(root), thread_([this] { Run(); }) {}
+  ~ServerWatch() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::set<std::string> Seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+  std::vector<std::string> Now() {
+    std::vector<std::string> servers;
+    for (const std::string& pid : apptest::ProcessesOfHome(root_).servers) {
+      std::error_code ec;
+      if (fs::read_symlink("/proc/" + pid + "/exe", ec).filename() == "firebird") servers.push_back(pid);
+    }
+    return servers;
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      for (const std::string& pid : Now()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.insert(pid);
+      }
+      Sleep(100);
+    }
+  }
+  std::string root_;
+  std::mutex mutex_;
+  std::set<std::string> seen_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// How often the shared start-up log holds the line.
+int LogLines(const Machine& machine, const std::string& line) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(machine.allUsers, ec))
+    if (entry.path().filename() == "Application.log") {
+      const std::string text = apptest::ReadUtf16(entry.path().string());
+      for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    }
+  return count;
+}
+
+// Starts the user's program and waits for its main window (one that is not
+// `besides`) and its start-up's "Show Dialog".
+void StartAndShow(User& user, unsigned long besides) {
+  user.process = Start(user);
+  ASSERT_NE(user.process, nullptr);
+  bool found = false;
+  for (int i = 0; i < 900 && !found; ++i) {
+    for (const XTopLevel& window : sonvera::testing::XTopLevels())
+      if (window.viewable && window.name == "sonvera" && window.width >= 700 && window.id != besides) {
+        user.window = window;
+        found = true;
+      }
+    if (!found) Sleep(100);
+  }
+  ASSERT_TRUE(found) << user.home << ": no main window";
+  // The second window moves aside, so that each list is looked at where
+  // only its own window can show it.
+  if (besides != 0) {
+    RunTool({"xdotool", "windowmove", "--sync", std::to_string(user.window.id), "20", "20"});
+    for (const XTopLevel& window : sonvera::testing::XTopLevels())
+      if (window.id == user.window.id) user.window = window;
+  }
+  // Each start writes the shared start-up log anew.
+  for (int i = 0; i < 600 && LogLines(*user.machine, "Show Dialog") < 1; ++i) Sleep(100);
+  ASSERT_GE(LogLines(*user.machine, "Show Dialog"), 1);
+}
+
+// Whether the user's "Alle Titel" list shows the last of the titles (the
+// window raised above the other's first).
+bool ListsTheTitles(const User& user, int tries) {
+  RunTool({"xdotool", "windowraise", std::to_string(user.window.id)});
+  Sleep(300);
+  const int lastRowY = user.window.y + apptest::kFirstRowY + (kTitles - 1) * apptest::kRowHeight - 6;
+  return apptest::WaitForText(user.window.x + kRowX - 50, lastRowY, 60, 12, tries);
+}
+
+void Close(User& user, const std::string& what) {
+  ASSERT_TRUE(sonvera::testing::XRequestClose(user.window.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(user.process)) << what;
+  user.process = nullptr;
+}
+
+struct Scene {
+  Machine machine;
+  User a, b;
+  std::string titles;
+  explicit Scene(const std::string& name) {
+    machine.root = apptest::FreshHome(name);
+    machine.allUsers = machine.root + "/all-users";
+    fs::create_directories(machine.allUsers);
+    const std::string id = std::to_string(GetCurrentProcessId());
+    a.machine = b.machine = &machine;
+    a.home = machine.root + "/anna";
+    a.area = "SharedLibraryA" + id;
+    b.home = machine.root + "/bernd";
+    b.area = "SharedLibraryB" + id;
+    fs::create_directories(a.home);
+    fs::create_directories(b.home);
+    titles = a.home + "/Titel";
+    fs::create_directories(titles);
+  }
+  // Whatever a failed test left: the programs, then the shared server.
+  ~Scene() {
+    for (User* user : {&a, &b})
+      if (user->process) apptest::KillProgram(user->process);
+    apptest::StopLeftServer(machine.root);
+  }
+  void MakeTitles() {
+    const std::string tone = machine.root + "/ton.wav";
+    ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "2", "sine", "440"})
+                     .exitCode);
+    for (int i = 1; i <= kTitles; ++i) fs::copy_file(tone, titles + "/lied" + std::to_string(i) + ".wav");
+  }
+};
+
+}  // namespace
+
+TEST(SharedLibraryProgram, TwoUsersShareTheLibraryAndItsServer) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "isql-fb", "import"}));
+  Scene scene("program-shared-library");
+  ServerWatch servers(scene.machine.root);
+  ASSERT_NO_FATAL_FAILURE(scene.MakeTitles());
+
+  // Anna starts first: the server is started for her.
+  ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.a, 0));
+  std::set<std::string> anna = WatchTriggers(scene.machine);
+  // The list starts watching once it was read.
+  for (int i = 0; i < 60 && anna.empty(); ++i) {
+    Sleep(500);
+    anna = WatchTriggers(scene.machine);
+  }
+  ASSERT_FALSE(anna.empty()) << "Anna's list watches nothing";
+  ASSERT_EQ(anna.count("?"), 0u) << "isql-fb could not read the triggers";
+
+  // Bernd starts while Anna runs: he attaches to her server and keeps her triggers.
+  ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.b, scene.a.window.id));
+  std::set<std::string> both = WatchTriggers(scene.machine);
+  for (int i = 0; i < 60 && both.size() <= anna.size(); ++i) {
+    Sleep(500);
+    both = WatchTriggers(scene.machine);
+  }
+  EXPECT_TRUE(Includes(both, anna)) << "Bernd's start dropped Anna's triggers: " << Text(anna) << " now "
+                                    << Text(both);
+  std::set<std::string> bernd;
+  std::set_difference(both.begin(), both.end(), anna.begin(), anna.end(), std::inserter(bernd, bernd.end()));
+  EXPECT_FALSE(bernd.empty()) << "Bernd's list watches nothing";
+  EXPECT_EQ(servers.Now().size(), 1u);
+
+  // Anna imports titles: both lists show them.
+  ASSERT_NO_FATAL_FAILURE(apptest::ImportThroughThePage(Start(scene.a, "-mediascan"), scene.titles));
+  const bool annaLists = ListsTheTitles(scene.a, 240);
+  apptest::Shot("shared-library-anna.png");
+  EXPECT_TRUE(annaLists) << "Anna's list does not show the titles; see shared-library-anna.png";
+  const bool berndLists = ListsTheTitles(scene.b, 60);
+  apptest::Shot("shared-library-bernd.png");
+  EXPECT_TRUE(berndLists) << "Anna's titles do not show in Bernd's list; see shared-library-bernd.png";
+
+  // Anna ends first: the server stays for Bernd, with his triggers.
+  const std::vector<std::string> server = servers.Now();
+  ASSERT_EQ(server.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(Close(scene.a, "Anna's end"));
+  Sleep(1000);
+  EXPECT_EQ(servers.Now(), server) << "Anna's end stopped the server Bernd uses";
+  both = WatchTriggers(scene.machine);
+  EXPECT_TRUE(Includes(both, bernd)) << "Anna's end dropped Bernd's triggers: " << Text(bernd) << " now "
+                                     << Text(both);
+  // Bernd's library still answers: a start of Anna again lists the titles.
+  ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.a, scene.b.window.id));
+  EXPECT_TRUE(ListsTheTitles(scene.a, 120)) << "Anna's second start does not list the titles";
+  ASSERT_NO_FATAL_FAILURE(Close(scene.a, "Anna's second end"));
+  EXPECT_TRUE(Includes(WatchTriggers(scene.machine), bernd)) << "Anna's second start or end dropped Bernd's triggers";
+
+  // Bernd ends last: he stops the server.
+  ASSERT_NO_FATAL_FAILURE(Close(scene.b, "Bernd's end"));
+  for (int i = 0; i < 300 && !servers.Now().empty(); ++i) Sleep(100);
+  EXPECT_TRUE(servers.Now().empty()) << "the last instance left the server running";
+  EXPECT_EQ(servers.Seen().size(), 1u) << "a second server was started over the server folder";
+}
+
+TEST(SharedLibraryProgram, AKilledServerIsStartedAgainOnceForBoth) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "isql-fb", "import"}));
+  Scene scene("program-shared-library-kill");
+  ServerWatch servers(scene.machine.root);
+  ASSERT_NO_FATAL_FAILURE(scene.MakeTitles());
+  ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.a, 0));
+  ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.b, scene.a.window.id));
+  const std::vector<std::string> first = servers.Now();
+  ASSERT_EQ(first.size(), 1u);
+
+  ASSERT_EQ(0, RunTool({"kill", "-KILL", first[0]}).exitCode);
+  for (int i = 0; i < 100 && !servers.Now().empty(); ++i) Sleep(100);
+
+  // Anna's import needs the server (she or Bernd starts it again); Bernd's
+  // list shows her titles only when he is attached to the new server and
+  // hears its change events.
+  ASSERT_NO_FATAL_FAILURE(apptest::ImportThroughThePage(Start(scene.a, "-mediascan"), scene.titles));
+  const bool annaLists = ListsTheTitles(scene.a, 240);
+  apptest::Shot("shared-library-kill-anna.png");
+  EXPECT_TRUE(annaLists) << "Anna's list does not show the titles after the restart";
+  const bool berndLists = ListsTheTitles(scene.b, 120);
+  apptest::Shot("shared-library-kill-bernd.png");
+  EXPECT_TRUE(berndLists) << "Bernd's list does not show the titles after the restart";
+
+  const std::vector<std::string> again = servers.Now();
+  EXPECT_EQ(again.size(), 1u);
+  EXPECT_EQ(servers.Seen().size(), 2u) << "the killed server was not started again exactly once";
+  ASSERT_NO_FATAL_FAILURE(Close(scene.a, "Anna's end after the restart"));
+  ASSERT_NO_FATAL_FAILURE(Close(scene.b, "Bernd's end after the restart"));
+  for (int i = 0; i < 300 && !servers.Now().empty(); ++i) Sleep(100);
+  EXPECT_TRUE(servers.Now().empty()) << "the last instance left the server running";
+  EXPECT_EQ(servers.Seen().size(), 2u);
+}
