@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -171,6 +172,36 @@ bool PrivateServer::PortListening(int port) {
     int slot;
     if (sscanf(line.c_str(), "%d: %63s %63s %7s", &slot, local, remote, state) != 4) continue;
     if ((strcmp(local, want) == 0 || strcmp(local, any) == 0) && strcmp(state, "0A") == 0) return true;
+  }
+  return false;
+}
+
+bool PrivateServer::OtherProcessesConnected(int port) {
+  // The sockets of this process, by inode.
+  std::vector<unsigned long> own;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    const std::string target = fs::read_symlink(entry.path(), linkError).string();
+    unsigned long inode = 0;
+    if (!linkError && sscanf(target.c_str(), "socket:[%lu]", &inode) == 1) own.push_back(inode);
+  }
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  char want[32];
+  snprintf(want, sizeof want, "0100007F:%04X", port);
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    char local[64] = {}, remote[64] = {}, state[8] = {};
+    int slot, uid, timeout;
+    char queues[64] = {}, timer[64] = {}, retransmits[16] = {};
+    unsigned long inode = 0;
+    if (sscanf(line.c_str(), "%d: %63s %63s %7s %63s %63s %15s %d %d %lu", &slot, local, remote, state, queues, timer,
+               retransmits, &uid, &timeout, &inode) != 10)
+      continue;
+    // A client's end: established, its far end the server's port.
+    if (strcmp(remote, want) != 0 || strcmp(state, "01") != 0 || inode == 0) continue;
+    if (std::find(own.begin(), own.end(), inode) == own.end()) return true;
   }
   return false;
 }

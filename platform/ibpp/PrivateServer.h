@@ -49,6 +49,10 @@ class PrivateServer {
 
   // True when something accepts connections on 127.0.0.1:port.
   static bool PortAnswers(int port);
+  // True when another process holds a connection to 127.0.0.1:port (an
+  // established client end whose socket is not one of this process); read
+  // from /proc/net/tcp, no connection is made.
+  static bool OtherProcessesConnected(int port);
   // True when a socket listens on 127.0.0.1:port (no connection is made).
   static bool PortListening(int port);
   // True while a Firebird server (of any process, started any way) serves
