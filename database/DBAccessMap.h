@@ -75,7 +75,8 @@ class CDBAccessMap : public TOVDBRefCounted<IOVDBAccess>, public IOVDBAccess_RAV
   static HRESULT LogoutGlobalMap();
   // Stops the private server through the service manager alone, without a
   // database object or a lock of the map: for a process that the crash
-  // guard ends, whose crashed thread may hold them. 0 once it stopped.
+  // guard ends, whose crashed thread may hold them. 0 once it stopped, and
+  // 0 without stopping it while another process is connected to it.
   static HRESULT StopServerAfterCrash();
   // The collation clause through the process's map (" COLLATE UTF8_FILESYS_OV"
   // for 1, empty for 0).

@@ -511,7 +511,23 @@ HRESULT CDBAccessMap::StopService(const wchar_t* serviceName) {
   return OVDB_E_FAIL;
 }
 
-HRESULT CDBAccessMap::StopServerAfterCrash() { return StopService(kServiceName); }
+HRESULT CDBAccessMap::StopServerAfterCrash() {
+  // Another process still connected to the server (an instance of another
+  // home on the shared library) keeps it running. The port comes straight
+  // from the registry: the map may be held by the crashed thread.
+  DWORD port = 0, size = sizeof port, type = 0;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Orvel\\Common\\Database\\Config", 0, KEY_READ, &key) ==
+      ERROR_SUCCESS) {
+    if (RegQueryValueExW(key, kPortValue, nullptr, &type, reinterpret_cast<BYTE*>(&port), &size) != ERROR_SUCCESS)
+      type = 0;
+    RegCloseKey(key);
+  }
+  if (type == REG_DWORD && port > 0 && port < 65536 &&
+      sonvera::ibpp::PrivateServer::OtherProcessesConnected(static_cast<int>(port)))
+    return 0;
+  return StopService(kServiceName);
+}
 
 HRESULT CDBAccessMap::ShutdownServer(CErrorStatus& status) {
   OvString exe;

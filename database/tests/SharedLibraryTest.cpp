@@ -250,6 +250,34 @@ TEST(DbSharedLibrary, StartupKeepsTheWatchTriggersOfAnotherUsersInstance) {
   EXPECT_EQ(DynamicTriggers(), "") << "alone, a start clears what ended instances left";
 }
 
+DWORD ServiceState() {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = manager ? OpenServiceW(manager, L"FirebirdServerORVELInstance", SERVICE_QUERY_STATUS) : nullptr;
+  SERVICE_STATUS s{};
+  if (!service || !QueryServiceStatus(service, &s)) s.dwCurrentState = 0;
+  if (service) CloseServiceHandle(service);
+  if (manager) CloseServiceHandle(manager);
+  return s.dwCurrentState;
+}
+
+// The stop of a process that the crash guard ends leaves the server running
+// while another user's instance is connected to it, and stops it once the
+// other one has gone.
+TEST(DbSharedLibrary, ACrashedInstanceLeavesTheServerToAnotherUsersInstance) {
+  ASSERT_EQ(Map()->Login(-1, nullptr, false), 0);
+  OtherUser other;
+  int seenByOther = -1;
+  ASSERT_TRUE(other.Start(&seenByOther)) << "the other user's instance did not start";
+  EXPECT_EQ(CDBAccessMap::StopServerAfterCrash(), 0);
+  EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_RUNNING)) << "the crash's stop ended the other's server";
+  EXPECT_EQ(other.End(), 0u);
+  EXPECT_EQ(CDBAccessMap::StopServerAfterCrash(), 0);
+  EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_STOPPED)) << "alone, the crash's stop leaves the server";
+  // The next call starts it again.
+  CDBAccessMap::LogoutGlobalMap();
+  ASSERT_NO_FATAL_FAILURE(NewMap());
+}
+
 // A server started over the server folder by someone else (another user's
 // service manager) while our service is stopped: the restart attaches to it
 // and starts no second server on the same folder and port.
