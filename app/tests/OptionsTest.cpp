@@ -860,3 +860,29 @@ TEST(OptionsDatabase, TheExcerptBoxSetsTheScanLengthAndAYesResetsEveryAnalysis) 
   EXPECT_TRUE(f::asked.empty());
   EXPECT_EQ(f::resets, 0);
 }
+
+// A page that is only looked at changes nothing: "Übernehmen" stays off
+// after each tab is shown (each page makes its window on its first visit).
+TEST_F(Options, OnlyVisitingThePagesLeavesUebernehmenOff) {
+  std::vector<std::wstring> lit;
+  std::vector<std::function<void(HWND)>> steps;
+  const wchar_t* const names[] = {L"Allgemeines", L"Explorer", L"Dateiformate", L"Pfade",
+                                  L"Audio",       L"Video",    L"Datenbank"};
+  for (int i = 0; i < 7; ++i) {
+    // A click on the tab, as a person changes the page.
+    steps.push_back([i](HWND sheet) {
+      HWND tab = reinterpret_cast<HWND>(::SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+      RECT r{};
+      ::SendMessageW(tab, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      ::MapWindowPoints(tab, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      sonvera::controls::tests::raw::ClickScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    });
+    steps.push_back([&, i](HWND sheet) {
+      if (::IsWindowEnabled(::GetDlgItem(sheet, ID_APPLY_NOW))) lit.push_back(names[i]);
+    });
+  }
+  steps.push_back([](HWND sheet) { Press(sheet, IDCANCEL); });
+  main.Script(steps);
+  EXPECT_EQ(RunOptionsSheet(target, 0), IDCANCEL);
+  EXPECT_EQ(lit, std::vector<std::wstring>{}) << "pages that lit Übernehmen by being shown";
+}

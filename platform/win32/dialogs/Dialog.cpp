@@ -492,7 +492,11 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dlgTemplate,
   if (DialogState* s = State(dialog)) s->savedFocus = first;
   LRESULT wantFocus = SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
   if (!IsWindow(dialog)) return nullptr;
-  if (wantFocus && first) {
+  // The default focus is taken by a dialog of its own and by a visible
+  // child dialog; a child dialog made hidden (a property page, a page of a
+  // wizard) leaves the focus where it is until it is shown and focused.
+  const bool takesFocus = !(t.style & DS_CONTROL) || (t.style & WS_VISIBLE);
+  if (wantFocus && first && takesFocus) {
     SetFocusInDialog(dialog, first, true);
   } else if (HWND focus = GetFocus(); focus && IsChild(dialog, focus)) {
     if (DialogState* s = State(dialog)) s->savedFocus = focus;

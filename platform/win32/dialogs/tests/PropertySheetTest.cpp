@@ -213,6 +213,51 @@ TEST_F(DlgPropSheet, ChangedEnablesApplyWhichAppliesWithoutClosing) {
   EXPECT_NE(std::find(log_.begin(), log_.end(), "A:apply"), log_.end());
 }
 
+// A page made on its first visit by a click on its tab does not take the
+// focus: a child dialog (DS_CONTROL) made hidden leaves it where it is, so
+// the tab keeps it and no field of the new page gets a focus change.
+TEST_F(DlgPropSheet, ATabClickedToANewPageKeepsTheFocus) {
+  Owner owner;
+  HWND focused = nullptr, tab = nullptr, pageEdit = nullptr;
+  owner.Script({
+      Step([&](HWND s) { ClickTab(s, 1); }),
+      Step([&](HWND s) {
+        focused = GetFocus();
+        tab = PropSheet_GetTabControl(s);
+        pageEdit = GetDlgItem(data_[1].hwnd, kEdit);
+        PropSheet_PressButton(s, PSBTN_CANCEL);
+      }),
+  });
+  PROPSHEETHEADERW h = Header(owner.hwnd());
+  PropertySheetW(&h);
+  ASSERT_NE(pageEdit, nullptr);
+  EXPECT_EQ(focused, tab);
+}
+
+// A child dialog made hidden keeps the focus where it was although its
+// WM_INITDIALOG asks for the default focus; a visible one takes it.
+TEST(DlgChildFocus, AHiddenControlDialogLeavesTheFocusAVisibleOneTakesIt) {
+  for (const bool visible : {false, true}) {
+    HWND host = CreateWindowExW(0, L"Edit", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    SetFocus(host);
+    res::Dialog d;
+    d.style = WS_CHILD | DS_CONTROL | DS_SETFONT | (visible ? WS_VISIBLE : 0);
+    d.cx = 100;
+    d.cy = 40;
+    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    d.items = {res::EditText(kEdit, 5, 5, 60, 12, WS_TABSTOP)};
+    const std::vector<BYTE> bytes = res::BuildDialogTemplate(d);
+    HWND child = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), host,
+                                            [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; },
+                                            0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(GetFocus(), visible ? GetDlgItem(child, kEdit) : host) << (visible ? "visible" : "hidden");
+    DestroyWindow(host);
+  }
+}
+
 TEST_F(DlgPropSheet, APageThatRefusesToLoseTheFocusKeepsTheSheetOnIt) {
   Owner owner;
   data_[0].killActiveAnswer = TRUE;
