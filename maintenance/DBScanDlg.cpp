@@ -1,5 +1,6 @@
 #include "maintenance/DBScanDlg.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -248,9 +249,13 @@ void CImportMusicDlg::RegisterResources() {
     res::Dialog d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     d.cx = 340;
-    d.cy = 262;
+    d.cy = kFrameHeight;
     d.title = L"Musik importieren";
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    // The page keeps its own "Abbrechen" hidden: the frame's close button
+    // below it ends the import as cancelled.
+    d.items = {Item(IDCANCEL, L"Button", L"Schlie\u00dfen", BS_PUSHBUTTON | WS_TABSTOP, 284, kFrameHeight - 18, 50,
+                    14)};
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
   });
 }
@@ -266,8 +271,13 @@ std::unique_ptr<CDBScanDlg> CImportMusicDlg::CreatePage(BOOL directChoice) {
   return std::make_unique<CDBScanDlg>(directChoice, nullptr);
 }
 
+void CImportMusicDlg::MapLayoutControls() { RegisterControl(L"IDCANCEL", IDCANCEL, nullptr, this); }
+
 BOOL CImportMusicDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
+  // Escape and Enter reach the dialog, not the skinned button.
+  if (COV_UniButton* close = GetUniButton(IDCANCEL); close != nullptr && close->GetSafeHwnd() != nullptr)
+    close->ModifyOptionFlags(OVB_HANDLE_SHORTCUTS, 0, false);
   if (!m_page) m_page = CreatePage(m_bDirectChoice);
   if (!m_page->Create(CDBScanDlg::IDD, this)) {
     EndDialog(IDCANCEL);
@@ -275,7 +285,11 @@ BOOL CImportMusicDlg::OnInitDialog() {
   }
   RECT page{};
   m_page->GetWindowRect(&page);
-  RECT frame{0, 0, page.right - page.left, page.bottom - page.top};
+  // The page on top, the close button of the template below it.
+  RECT own{0, 0, 340, kFrameHeight};
+  ::MapDialogRect(m_hWnd, &own);
+  RECT frame{0, 0, std::max(page.right - page.left, own.right),
+             std::max(page.bottom - page.top, own.bottom)};
   ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_EXSTYLE)));
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,

@@ -106,9 +106,14 @@ class CDBScanDlg : public CJorvoDlg {
 class CImportMusicDlg : public CJorvoDlg {
  public:
   enum : UINT { IDD = 1529 };
+  // The frame's height in dialog units: the page's 292 and a row for the
+  // close button.
+  static constexpr short kFrameHeight = 314;
   CImportMusicDlg(const wchar_t* programText, BOOL directChoice, CWnd* pParent);
   ~CImportMusicDlg() override;
 
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\ImportMusicDlg.ini"; }
+  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
 

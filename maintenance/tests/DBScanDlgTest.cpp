@@ -315,3 +315,44 @@ TEST_F(DBScanDlgTest, TheDirectChoiceAsksWithTheImportChooserFirst) {
   App().m_pMainWnd = &host;
   owner.DestroyWindow();
 }
+
+// The page's own "Abbrechen" stays hidden; the frame's "Schließen" below
+// the page is there to be clicked, and a click ends the import as cancelled
+// with no scan started.
+TEST_F(DBScanDlgTest, TheImportFramesCloseButtonBelowThePageCancels) {
+  MainWindow owner;
+  ASSERT_TRUE(owner.Make());
+  App().m_pMainWnd = &owner;
+  std::wstring text;
+  bool shown = false, belowThePage = false, pageCancelHidden = false;
+  owner.Script({[&](HWND frame) {
+    HWND close = ::GetDlgItem(frame, IDCANCEL);
+    if (close == nullptr) return;
+    shown = ::IsWindowVisible(close) && ::IsWindowEnabled(close);
+    wchar_t caption[64] = {};
+    ::GetWindowTextW(close, caption, 64);
+    text = caption;
+    HWND page = ::FindWindowExW(frame, nullptr, nullptr, nullptr);
+    while (page != nullptr && ::GetDlgItem(page, CDBScanDlg::IDC_EDIT1) == nullptr)
+      page = ::FindWindowExW(frame, page, nullptr, nullptr);
+    if (page == nullptr) return;
+    pageCancelHidden = !::IsWindowVisible(::GetDlgItem(page, IDCANCEL));
+    RECT pageRect{}, closeRect{}, client{};
+    ::GetWindowRect(page, &pageRect);
+    ::GetWindowRect(close, &closeRect);
+    ::GetClientRect(frame, &client);
+    ::MapWindowPoints(frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    belowThePage = closeRect.top >= pageRect.bottom && closeRect.bottom <= client.bottom;
+    ClickOn(close);
+  }});
+  CRecordingFrame frame(L"sonvera", FALSE, &owner);
+  EXPECT_EQ(IDCANCEL, frame.DoModal());
+  EXPECT_TRUE(shown) << "no close button on the frame";
+  EXPECT_EQ(std::wstring(L"Schlie\u00dfen"), text);
+  EXPECT_TRUE(belowThePage) << "the close button is not below the page inside the frame";
+  EXPECT_TRUE(pageCancelHidden);
+  ASSERT_NE(nullptr, frame.recording);
+  EXPECT_TRUE(frame.recording->started.empty());
+  App().m_pMainWnd = &host;
+  owner.DestroyWindow();
+}

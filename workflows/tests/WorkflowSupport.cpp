@@ -461,7 +461,8 @@ void ImportFromMenu(Session& session, const std::string& folder, bool withChoose
   ASSERT_TRUE(session.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
   std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
   ASSERT_TRUE(page) << "no import page";
-  const DialogLayout layout{340, 292};
+  // The frame: the page (340 x 292) and its "Schließen" below it.
+  const DialogLayout layout{340, 314};
   ClickItem(*page, layout, 10, 56, 296, 14);  // the folder field
   if (withChooser) {
     // The chooser opens on the field's folder: the music folder, beside
