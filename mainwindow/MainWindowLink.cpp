@@ -174,7 +174,10 @@ class CMainWindowLink::CFirstStartActions final : public IFirstStartActions {
     engine->Release();
   }
   void StartGuidedTour() override { CBlobManager::GetInstance()->ShowTour(true); }
-  DWORD GetImportOptions() override { return 0; }
+  // The scan options last chosen for the library ("OVDBA" "LastScanFlags",
+  // default 9: sub-folders and sound analysis), of which the wizard's job
+  // takes the sound options.
+  DWORD GetImportOptions() override { return CMediaScanEngine2::GetLastScanFlags(); }
 
  private:
   CRaradaDoDlg& m_window;
