@@ -93,4 +93,74 @@ TEST_F(FirstStartX11, TheFirstStartWizardsImportAndReadyPages) {
   ExpectPicture(ready, 500, 350);
 }
 
+// The control with the id among the window's descendants (the pages' controls
+// are grandchildren of the wizard).
+HWND FindDescendant(HWND window, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  ::EnumChildWindows(
+      window,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (::GetDlgCtrlID(child) != s->id || !::IsWindowVisible(child)) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The folder chooser over the import page, closed with Abbrechen: every
+// control of the page shows again as before, without anything repainting
+// the wizard on purpose.
+TEST_F(FirstStartX11, ThePageShowsAllItsControlsAgainAfterTheFolderChooser) {
+  std::vector<COLORREF> before, after;
+  HWND radio = nullptr;
+  auto row = [&](HWND wizard) {
+    std::vector<COLORREF> pixels;
+    RECT r{};
+    ::GetWindowRect(radio, &r);
+    ::MapWindowPoints(nullptr, wizard, reinterpret_cast<POINT*>(&r), 2);
+    for (int x = r.left + 1; x < r.right - 1; x += 3)
+      pixels.push_back(sonvera::gdi::testing::ClientPixel(wizard, x, (r.top + r.bottom) / 2));
+    return pixels;
+  };
+  static bool chooserShown;
+  chooserShown = false;
+  main.Script({[&](HWND w) { Settle(w); },
+               [&](HWND w) {
+                 radio = FindDescendant(w, IDC_FS_RD_FROM_DB);
+                 if (radio == nullptr) return;
+                 before = row(w);
+                 // The chooser, once open and darkening the wizard, is closed
+                 // with Abbrechen from a timer of its modal loop.
+                 ::SetTimer(nullptr, 0, 600, [](HWND, UINT, UINT_PTR id, DWORD) {
+                   HWND chooser = ::FindWindowW(nullptr, L"Ordner suchen");
+                   if (chooser == nullptr) return;
+                   ::KillTimer(nullptr, id);
+                   chooserShown = true;
+                   ::PostMessageW(chooser, WM_COMMAND, IDCANCEL, 0);
+                 });
+                 ClickOn(FindDescendant(w, IDC_FS_BTN_BROWSE));
+               },
+               [&](HWND w) {
+                 // The darkening fades out; the exposed wizard paints as it comes.
+                 for (int i = 0; i < 60; ++i) {
+                   Pump();
+                   ::Sleep(10);
+                 }
+                 after = row(w);
+                 sonvera::gdi::testing::SaveWindowPng(
+                     w, sonvera::testing::ScreenshotPath("first-start-wizard-after-chooser.png"));
+                 ClickItem(w, IDCANCEL);
+               }});
+  OvOSAL::OvString source;
+  RunFirstStartWizard(&main, source);
+  EXPECT_TRUE(chooserShown);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(before, after) << "the radio button \"Ordner mit Musik ausw\u00e4hlen\" did not paint again";
+}
+
 }  // namespace

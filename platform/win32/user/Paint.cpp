@@ -385,11 +385,11 @@ BOOL UpdateWindow(HWND hwnd) {
     // A parent that does not clip its children and has an expose pending
     // over this window (from the display connection's thread) would cover
     // it when it paints later: it paints first, and its children after it,
-    // this window among them.
-    for (Window *c = w, *p = w->parent; p && !p->isDesktop && !(p->style & WS_CLIPCHILDREN) && p->painting == 0 &&
-                                         p->tid == w->tid;
+    // this window among them. A parent that clips its children does not
+    // cover them, but its own parent may: the walk goes on above it.
+    for (Window *c = w, *p = w->parent; p && !p->isDesktop && p->painting == 0 && p->tid == w->tid;
          c = p, p = p->parent) {
-      if (!p->exposed || !IsVisibleLocked(p) ||
+      if ((p->style & WS_CLIPCHILDREN) || !p->exposed || !IsVisibleLocked(p) ||
           std::find(t_paintingFirst.begin(), t_paintingFirst.end(), p->hwnd) != t_paintingFirst.end())
         continue;
       RECT unused;

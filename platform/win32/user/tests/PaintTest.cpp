@@ -224,6 +224,26 @@ TEST_F(UserPaint, AChildUpdatedUnderItsParentsPendingPaintPaintsAfterTheParent) 
   }
 }
 
+// The same with a box between them that clips its children (a wizard's
+// page box): the box does not cover the control, but the exposed top-level
+// above it does, so the top-level paints first and the box, the page and the
+// control after it.
+TEST_F(UserPaint, AControlInsideAClippingBoxPaintsAfterTheExposedTopLevel) {
+  HWND top = MakePaintOrderTop();
+  HWND box = Make(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, top, {10, 10, 210, 210}, L"SonveraPaintOrder");
+  HWND page = Make(WS_CHILD | WS_VISIBLE, box, {0, 0, 200, 200}, L"SonveraPaintOrder");
+  HWND control = Make(WS_CHILD | WS_VISIBLE, page, {10, 10, 110, 30}, L"SonveraPaintOrder");
+  Pump();
+  g_paints.clear();
+  std::thread([&] { InvalidateExposedWindow(top); }).join();
+  InvalidateRect(control, nullptr, TRUE);
+  UpdateWindow(control);
+  const std::vector<HWND> cascade{top, box, page, control};
+  EXPECT_EQ(g_paints, cascade);
+  Pump();
+  EXPECT_EQ(g_paints, cascade) << "a later paint of the top-level covers the control";
+}
+
 TEST_F(UserPaint, SiblingsAboveClipWithClipSiblings) {
   HWND top = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 300, 300});
   HWND a = Make(WS_CHILD | WS_VISIBLE, top, {0, 0, 100, 100});
