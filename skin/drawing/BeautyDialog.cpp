@@ -431,6 +431,15 @@ void COV_BeautyDialog::OnGetMinMaxInfo(MINMAXINFO* mmi) {
 
 LRESULT COV_BeautyDialog::OnSetText(WPARAM, LPARAM) {
   const LRESULT result = Default();
+  // The renderer draws over the new text's width only: the caption bar is
+  // drawn again from its background, so a shorter text leaves nothing of
+  // the one before.
+  if (m_captionRenderer && m_hWnd != nullptr) {
+    RECT bar{};
+    ::GetClientRect(m_hWnd, &bar);
+    bar.bottom = std::min<LONG>(bar.bottom, m_captionBarHeight);
+    ::InvalidateRect(m_hWnd, &bar, TRUE);
+  }
   DrawCaption(nullptr);
   COV_Sender sender(static_cast<COV_BeautyDialogDesigner*>(this), 0);
   COV_BeautyDialogDesigner::FireVoid(OVBDD_N_WINDOW_TEXT, [&](COV_BeautyDialogDesignerListener* l) { l->OnWindowTextSet(&sender, this); });

@@ -382,6 +382,32 @@ TEST_F(SkinDialogBase, CaptionTextIsCutTo127Characters) {
   }
 }
 
+// A shorter caption set over a longer one leaves none of the old text: the
+// caption bar is drawn again from the background under the new text.
+TEST_F(SkinDialogBase, AShorterCaptionLeavesNothingOfTheLongerOne) {
+  Open(WS_POPUP | WS_VISIBLE, 150, 100);
+  SizeWindow(300, 200);
+  COVDialogTemplate record = StyleRecord(OVBDLG_FLG_CUSTOMBKGND | OVBDLG_FLG_SOLIDERASEBKGND);
+  record.options |= OVBDLG_OPT_CAPTIONFONT;
+  wcsncpy(record.caption.bitmapFontPath, WriteBoxFont().c_str(), 259);
+  record.caption.flags = OVBDLG_CFM_USEDIALOGTEXT;
+  record.caption.position = {12, 3};
+  record.caption.height = 8;
+  record.caption.fontColor = RGB(250, 20, 20);
+  record.caption.backgroundColor = RGB(0, 0, 90);
+  ASSERT_TRUE(dialog->ApplyTemplate(&record));
+  HWND hwnd = dialog->GetSafeHwnd();
+  auto red = [&](int x) { return sonvera::gdi::testing::ClientPixel(hwnd, x, 6) == RGB(250, 20, 20); };
+  SetWindowTextW(hwnd, L"LOKALEMUSIK");
+  UpdateWindow(hwnd);
+  ASSERT_TRUE(red(12 + 4 * 8 + 1)) << "the long caption was not drawn";
+  SetWindowTextW(hwnd, L"GESCHAFFT");
+  UpdateWindow(hwnd);
+  EXPECT_TRUE(red(12 + 4 * 7 + 1)) << "the new caption is not drawn";
+  for (int glyph = 9; glyph < 11; ++glyph)
+    EXPECT_FALSE(red(12 + 4 * glyph + 1)) << "glyph " << glyph << " of the old caption is still there";
+}
+
 TEST_F(SkinDialogBase, CaptionFromAMissingChildOrFontFails) {
   Open(WS_POPUP | WS_VISIBLE);
   COVDialogTemplate record;
