@@ -686,3 +686,42 @@ TEST(Workflow, ExplorerRenameAndDelete) {
 }
 
 
+// The Audio FX window from the console's "EQ": its equaliser presets open
+// as a list below their field, from its left edge, and a click on an entry
+// chooses it; Down and Return choose another.
+TEST(Workflow, TheEqualiserPresetsOpenBelowTheirFieldAndChoose) {
+  Session s("eq-presets");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  s.ClickInMain({359, 640});  // "EQ"
+  std::optional<Window> fx = WaitForWindow("Audio FX", 10000);
+  ASSERT_TRUE(fx) << "EQ opened no Audio FX window";
+  Pause(1000);
+  // The presets field (its face from 91 to 229, its bottom at 74 in the
+  // window), its arrow at the right.
+  const Rect face{fx->rect.x + 96, fx->rect.y + 56, 110, 16};
+  EXPECT_FALSE(ShowsText(Screenshot("eq-presets-window"), face)) << "the presets field shows a preset already";
+  const std::vector<Window> before = ShownWindows();
+  Click(fx->rect.x + 221, fx->rect.y + 63);
+  std::optional<Window> list = WaitForNewUntitled(before, 60, 60, 5000);
+  Screenshot("eq-presets-list");
+  ASSERT_TRUE(list) << "the presets list did not open";
+  EXPECT_NEAR(list->rect.x, fx->rect.x + 91, 3) << "the list does not start at the field's left edge";
+  EXPECT_NEAR(list->rect.y, fx->rect.y + 74, 3) << "the list does not open below the field";
+  // The third entry, "Rock".
+  Click(list->rect.x + 40, list->rect.y + 35);
+  for (int i = 0; i < 30 && WindowRect(list->id).width > 0; ++i) Pause(100);
+  EXPECT_EQ(0, WindowRect(list->id).width) << "a click on an entry did not close the list";
+  Pause(500);
+  EXPECT_TRUE(ShowsText(Screenshot("eq-presets-chosen"), face)) << "the clicked preset is not shown";
+  // Opened again: Down to "Kein" (the first entry), Return.
+  const sonvera::testing::ScreenPicture rock = Screenshot("eq-presets-rock");
+  Click(fx->rect.x + 221, fx->rect.y + 63);
+  Pause(800);
+  Key("Down");
+  Key("Return");
+  Pause(800);
+  const sonvera::testing::ScreenPicture none = Screenshot("eq-presets-keyboard");
+  EXPECT_GT(ChangedShare(rock, none, face), 0.01) << "Return did not choose the entry";
+  EXPECT_EQ(0u, s.Close());
+}
