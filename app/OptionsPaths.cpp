@@ -122,6 +122,15 @@ void CPropPage_Path::DoDataExchange(CDataExchange* pDX) {
                          {IDC_VIDEOS, &m_videos},       {IDC_TEMP, &m_temp},   {IDC_SYNC, &m_sync},
                          {IDC_CONVERSION, &m_conversion}};
   for (const Bound& b : bound) {
+    if (b.edit == IDC_SYNC) {
+      // "-none-" is the stored "no folder chosen": the field shows it empty,
+      // and an empty field stores it again.
+      CString shown = m_sync.CompareNoCase(L"-none-") == 0 ? CString() : m_sync;
+      DDX_PathText(pDX, b.edit, shown);
+      DDV_MaxChars(pDX, shown, 260);
+      if (pDX->m_bSaveAndValidate) m_sync = shown.IsEmpty() ? CString(L"-none-") : shown;
+      continue;
+    }
     DDX_PathText(pDX, b.edit, *b.folder);
     DDV_MaxChars(pDX, *b.folder, 260);
   }

@@ -886,3 +886,18 @@ TEST_F(Options, OnlyVisitingThePagesLeavesUebernehmenOff) {
   EXPECT_EQ(RunOptionsSheet(target, 0), IDCANCEL);
   EXPECT_EQ(lit, std::vector<std::wstring>{}) << "pages that lit Übernehmen by being shown";
 }
+
+// The synchronisation folder's stored "not chosen" ("-none-") is shown as an
+// empty field, and OK with the field left empty keeps it.
+TEST_F(Options, TheSyncFolderNotChosenShowsEmptyAndStaysNotChosen) {
+  g_regSetup_GlobalSyncDirPath = L"-none-";
+  std::wstring shown = L"?";
+  main.Script({[&](HWND sheet) { ShowTab(sheet, 3); },
+               [&](HWND sheet) {
+                 shown = Text(CurrentPage(sheet), CPropPage_Path::IDC_SYNC);
+                 Press(sheet, IDOK);
+               }});
+  EXPECT_EQ(RunOptionsSheet(target, 0), IDOK);
+  EXPECT_EQ(shown, L"");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(g_regSetup_GlobalSyncDirPath)), L"-none-");
+}
