@@ -7,6 +7,7 @@
 #include "app/TextFormat.h"
 #include "config/ProgramPath.h"
 #include "platform/win32/nls/Locale.h"
+#include "platform/win32/process/Modules.h"
 #include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -157,8 +158,15 @@ BOOL CAboutBoxDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
   MakeDialogButton(m_btnOk);
   for (auto& link : m_links) MakeDialogButton(link);
-  if (HICON icon = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(110)))
+  // The program's icon is a resource of the program's own module (a null
+  // instance names the system's icons).
+  if (HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(110)))
     ::SendDlgItemMessageW(m_hWnd, IDC_STATIC_LOGO, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  // No picture comes with the burning kit: its logo's box stays away
+  // rather than standing empty.
+  if (HWND logo = ::GetDlgItem(m_hWnd, IDB_POINT_LOGO);
+      logo != nullptr && ::SendMessageW(logo, STM_GETICON, 0, 0) == 0)
+    ::ShowWindow(logo, SW_HIDE);
   // Name and version stand on two lines: the template's single line would
   // run them together.
   if (m_version.GetSafeHwnd() != nullptr) m_version.SetDrawTextFlags(DT_LEFT | DT_TOP | DT_NOPREFIX, false);

@@ -13,6 +13,8 @@
 #include "app/TextFormat.h"
 #include "app/tests/AppDialogsSupport.h"
 #include "config/ProgramPath.h"
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/process/Modules.h"
 
 using namespace appdlg_test;
 using sonvera::controls::tests::raw::Press;
@@ -120,6 +122,34 @@ TEST_F(AboutBoxTest, TheProductsAboutBoxIsTheProgramsOwn) {
   }});
   EXPECT_TRUE(CFeatureDefinition::GetInstance()->ShowAboutBox());
   EXPECT_TRUE(shown);
+}
+
+// The program's icon (resource 110 of the program's module, as the main
+// window registers it) stands in its box; the burning kit's logo, for which
+// there is no picture, shows no empty box.
+TEST_F(AboutBoxTest, TheProgramsIconIsShownAndTheMissingLogoLeavesNoEmptyBox) {
+  // A 16 x 16 icon file of one 32-bit image.
+  std::vector<BYTE> file(6 + 16 + 40 + 16 * 16 * 4 + 16 * 4, 0);
+  auto put16 = [&](size_t at, int v) { file[at] = static_cast<BYTE>(v), file[at + 1] = static_cast<BYTE>(v >> 8); };
+  auto put32 = [&](size_t at, int v) { put16(at, v), put16(at + 2, v >> 16); };
+  put16(2, 1), put16(4, 1);
+  file[6] = 16, file[7] = 16;
+  put16(10, 1), put16(12, 32), put32(14, 40 + 16 * 16 * 4 + 16 * 4), put32(18, 22);
+  put32(22, 40), put32(26, 16), put32(30, 32), put16(34, 1), put16(36, 32);
+  for (size_t i = 62; i < 62 + 16 * 16 * 4; i += 4) file[i] = 0x80, file[i + 3] = 0xFF;
+  sonvera::gdi::RegisterIconResource(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(110), false, file.data(),
+                                     file.size());
+  RecordingAboutBox dialog;
+  LRESULT icon = 0;
+  bool logoShown = true;
+  main.Script({[&](HWND d) {
+                 icon = ::SendDlgItemMessageW(d, CAboutBoxDlg::IDC_STATIC_LOGO, STM_GETICON, 0, 0);
+                 logoShown = ::IsWindowVisible(::GetDlgItem(d, CAboutBoxDlg::IDB_POINT_LOGO)) != FALSE;
+               },
+               [&](HWND d) { ClickItem(d, IDOK); }});
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_NE(icon, 0) << "no program icon in the about box";
+  EXPECT_FALSE(logoShown) << "an empty box stands where the burning kit's logo would be";
 }
 
 }  // namespace
