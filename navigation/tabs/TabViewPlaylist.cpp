@@ -89,7 +89,7 @@ void CTabViewPlaylist::CreateList() {
   UseFlatColumns(list);
   AddListColumns(list, kColumns);
   // The playlist's own order is marked in the header.
-  list->SetSortColumnById(CPLVFilesListbox::kNumberColumn, 2, 1);
+  list->SetSortColumnById(CPLVFilesListbox::kNumberColumn, 2, 0);
   list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   m_pList = list;
   // The core fills the list with the shown playlist's entries.

@@ -70,7 +70,7 @@ bool CTabViewPlaylistBase<TPage>::CreatePlaylistList(const CTabView::ListColumn*
   CTabView::UseFlatColumns(tree);
   CTabView::AddListColumns(tree, columns, count);
   // The playlist's own order is marked in the header.
-  tree->SetSortColumnById(CPLBTree::kNumberColumn, 2, 1);
+  tree->SetSortColumnById(CPLBTree::kNumberColumn, 2, 0);
   tree->ShowWindow(SW_SHOW);
   m_pTree = tree;
   // The list takes the page's keys (Delete, cut, copy, paste) while it is

@@ -201,7 +201,7 @@ void CTabViewPlaylistDB::SetUpList(CFVFilesListbox* list) {
   UseFlatColumns(list);
   AddListColumns(list, kColumns);
   // The playlist's own order is marked in the header.
-  list->SetSortColumnById(CPLVFilesListbox::kNumberColumn, 2, 1);
+  list->SetSortColumnById(CPLVFilesListbox::kNumberColumn, 2, 0);
 }
 
 BOOL CTabViewPlaylistDB::OnInitDialog() {

@@ -419,7 +419,7 @@ void CPlaylistBox::SetSortColumn(int kind, bool reverse) {
   m_sortColumn = kind;
   m_sortDescending = reverse;
   m_temporarySort = false;
-  SetSortColumnById(kind, reverse ? 1 : 2, 1);
+  SetSortColumnById(kind, reverse ? 1 : 2, 0);
   m_pPlaylist->SetSort(kind, reverse);
 }
 

@@ -406,15 +406,20 @@ void COV_OVTLCBaseListbox::SortByHeaderColumn(NMHDR* record) {
 
 void COV_OVTLCBaseListbox::SetSortColumnById(int column, int direction, int reset) {
   if (m_pView == nullptr) return;
+  // A flat view keeps its first two columns all but hidden (a pixel wide
+  // or less) beside the shown ones of the same data: the mark goes to the
+  // widest, where it can be seen.
+  int marked = -1, widest = 0;
   for (int i = 0; i < m_pView->GetHeaderItemCount(); ++i) {
     HDITEMW hd{};
-    hd.mask = HDI_LPARAM;
-    if (m_pView->GetHeaderItem(i, &hd) && static_cast<int>(hd.lParam) == column) {
-      m_pView->SetSortMark(i, direction, reset);
-      return;
-    }
+    hd.mask = HDI_LPARAM | HDI_WIDTH;
+    if (!m_pView->GetHeaderItem(i, &hd) || static_cast<int>(hd.lParam) != column) continue;
+    if (marked < 0 || hd.cxy > widest) marked = i, widest = hd.cxy;
   }
-  m_pView->SetSortMark(0, 0, 0);
+  if (marked >= 0)
+    m_pView->SetSortMark(marked, direction, reset);
+  else
+    m_pView->SetSortMark(0, 0, 0);
 }
 
 COV_OVTLCViewItem* COV_OVTLCBaseListbox::FindInsertPosition(COV_OVTLCViewItem* item, COV_OVTLCViewItem* parent) {

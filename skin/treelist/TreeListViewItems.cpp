@@ -645,6 +645,10 @@ void COV_OVTLCView::SetSortMark(int column, int direction, int reset) {
       m_pHeader->SetItem(i, &hd);
     }
   }
+  // The header draws its mark from the column's state (1 down, 2 up),
+  // painted by the control it sits in.
+  m_pHeader->SetColumnState(column, direction, reset);
+  m_pHeader->InvalidateInParent();
 }
 
 namespace {

@@ -610,7 +610,7 @@ void CFTFVCore::GetRequestedSortState(CFTFVSortingState** out) {
 void CFTFVCore::SetHeaderSortMark() {
   COV_OVTLCBaseListbox* list = m_pContentView != nullptr ? m_pContentView->GetListbox() : nullptr;
   if (list == nullptr || m_pRequestedSort == nullptr) return;
-  list->SetSortColumnById(m_pRequestedSort->m_nColumn, m_pRequestedSort->m_bReverse ? 1 : 2, 1);
+  list->SetSortColumnById(m_pRequestedSort->m_nColumn, m_pRequestedSort->m_bReverse ? 1 : 2, 0);
 }
 
 bool CFTFVCore::SetSortColumn(int column, bool reverse) {

@@ -172,7 +172,7 @@ void CDBVFilesListbox::AnalyseSelection() {
 }
 
 void CDBVFilesListbox::SetSortIndicator(int column, bool descending, int) {
-  SetSortColumnById(column, descending ? 1 : 0, 0);
+  SetSortColumnById(column, descending ? 1 : 2, 0);
 }
 
 void CDBVFilesListbox::OnLeftButtonUp(POINT point, COV_OVTLCViewItem* item) {

@@ -285,7 +285,7 @@ void CFVFilesListbox::EndUpdate(int code, CFTFVCore* core) {
     if (state != nullptr) {
       m_sortColumn = state->m_nColumn;
       m_sortDescending = state->m_bReverse;
-      SetSortColumnById(state->m_nColumn, state->m_bReverse ? 1 : 2, 1);
+      SetSortColumnById(state->m_nColumn, state->m_bReverse ? 1 : 2, 0);
       state->Release();
     }
   }

@@ -1031,6 +1031,64 @@ TEST_F(ListboxTest, AHeaderMadeAgainByAViewModeSwitchLooksLikeTheFirstOne) {
   EXPECT_TRUE(header->HasTextShadow());
 }
 
+// The list box's sort mark reaches the header as the column's state, which
+// the header draws: an arrow in the button shadow colour beside the title.
+TEST_F(ListboxTest, TheSortMarkIsDrawnOnTheSortedColumnOnly) {
+  CHeadCtrlEx* header = view->GetControl()->GetHeaderCtrl();
+  ASSERT_NE(header, nullptr);
+  ASSERT_TRUE(header->IsClassicLook());
+  // Columns 1 to 3 of data 11 to 13, wide enough for a title and its arrow
+  // (column 0 keeps its fixed width).
+  auto addColumn = [&](const wchar_t* text, int data, int width) {
+    wchar_t title[32] = {};
+    wcsncpy(title, text, 31);
+    HDITEMW hd{};
+    hd.mask = HDI_TEXT | HDI_WIDTH | HDI_LPARAM | HDI_FORMAT;
+    hd.fmt = HDF_STRING;
+    hd.pszText = title;
+    hd.cxy = width;
+    hd.lParam = data;
+    view->InsertColumn(header->GetItemCount(), &hd);
+  };
+  while (header->GetItemCount() > 1) view->DeleteColumn(header->GetItemCount() - 1);
+  addColumn(L"Eins", 11, 120);
+  addColumn(L"Zwei", 12, 120);
+  ASSERT_EQ(header->GetItemCount(), 3);
+  auto arrowPixels = [&](int column) {
+    RECT cell{};
+    header->GetItemRect(column, &cell);
+    RECT window{};
+    header->GetWindowRect(&window);
+    Surface s(std::max<int>(window.right - window.left, cell.right + 4), window.bottom - window.top);
+    header->DrawHeader(CDC::FromHandle(s.dc), 0, 0);
+    const RECT inside{cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
+    return s.Count(inside, ::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF);
+  };
+  const int plain1 = arrowPixels(1), plain2 = arrowPixels(2);
+  struct Case {
+    int data, direction, marked, other;
+  };
+  for (const Case c : {Case{11, 2, 1, 2}, Case{11, 1, 1, 2}, Case{12, 2, 2, 1}}) {
+    SCOPED_TRACE(testing::Message() << "data " << c.data << " direction " << c.direction);
+    listbox.SetSortColumnById(c.data, c.direction, 0);
+    EXPECT_EQ(header->DrawStateOf(c.marked), c.direction);
+    EXPECT_EQ(header->DrawStateOf(c.other), 0);
+    EXPECT_GT(arrowPixels(c.marked), (c.marked == 1 ? plain1 : plain2) + 10);
+    EXPECT_EQ(arrowPixels(c.other), c.other == 1 ? plain1 : plain2);
+  }
+  // A hidden column (a pixel wide) of the same data as a shown one after
+  // it, as the flat views keep theirs first: the mark goes to the shown one.
+  addColumn(L"Eins gezeigt", 11, 120);
+  HDITEMW narrow{};
+  narrow.mask = HDI_WIDTH;
+  narrow.cxy = 1;
+  header->SetItem(1, &narrow);
+  listbox.SetSortColumnById(11, 1, 0);
+  EXPECT_EQ(header->DrawStateOf(3), 1);
+  EXPECT_EQ(header->DrawStateOf(1), 0);
+  EXPECT_EQ(header->DrawStateOf(2), 0);
+}
+
 TEST_F(ListboxTest, ATemplateWithScrollBarTemplatesSkinsTheControlsBars) {
   COVStringAndIntTable table;
   COVStringAndIntTable::SetInstance(&table);
