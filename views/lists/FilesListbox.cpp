@@ -6,6 +6,7 @@
 
 #include "appgui/InformationDlg.h"
 #include "appgui/JorvoOVTLCView.h"
+#include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/ProgressDlg.h"
 #include "config/ConfigurationManager.h"
@@ -16,6 +17,7 @@
 #include "platform/crt/Strings.h"
 #include "platform/mfc/AfxOle.h"
 #include "platform/win32/resources/StringTable.h"
+#include "skin/controls/Menu.h"
 #include "views/AlbumLookup.h"
 #include "views/ContentViewHost.h"
 #include "views/detail/SelectionHolder.h"
@@ -390,6 +392,16 @@ bool CFilesListbox::OnContextMenu(POINT point) {
   if (CJorvoBaseListbox::OnContextMenu(point)) return true;
   ShowContextMenu(point.x, point.y, GetParent(), 0);
   return true;
+}
+
+CMenu* CFilesListbox::GetColumnMenu() {
+  CListColumnSet kinds(1);
+  kinds.Add(eColFavourite, false);
+  // Plain entries: the list box numbers them and reads their texts back
+  // as the new columns' titles.
+  auto* menu = new COV_Menu(nullptr, 0);
+  kinds.FillMenu(menu);
+  return menu;
 }
 
 OvOSAL::OvString CFilesListbox::SettingsApp() const {

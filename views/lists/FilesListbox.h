@@ -94,6 +94,10 @@ class CFilesListbox : public CJorvoBaseListbox, public CContentViewFiles {
   // ---- CJorvoBaseListbox ----
   BOOL DeleteSelectedItems() override;
   bool OnContextMenu(POINT point) override;
+  // The header's column chooser: every offered column kind but the name,
+  // and the favourite mark, by their header texts; a chosen kind is shown
+  // as a column (or taken out when it is shown).
+  CMenu* GetColumnMenu() override;
   void LoadListSettings(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr) override;
   void SaveListSettings(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr) override;
   bool OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pressed, int action) override;

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/crt/Strings.h"
 #include "platform/testing/Tool.h"
 #include "skin/controls/Menu.h"
 #include "views/AlbumLookup.h"
@@ -153,6 +156,29 @@ TEST_F(FilesListboxTest, TheContextMenuMakesTheListTheActivePlaylist) {
   EXPECT_EQ(list->menus, (std::vector<std::pair<int, int>>{{5, 5}}));
   EXPECT_EQ(list->menuParent, list->GetParent());
   EXPECT_EQ(list->menuFlags, 0);
+}
+
+// The header's column chooser: the offered kinds but the name, and the
+// favourite mark, by their header texts in order; the command is the kind.
+TEST_F(FilesListboxTest, TheColumnChooserOffersTheColumnsByTheirTitles) {
+  std::unique_ptr<CMenu> menu(list->GetColumnMenu());
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::wstring> texts;
+  std::vector<UINT> kinds;
+  for (int i = 0; i < static_cast<int>(menu->GetMenuItemCount()); ++i) {
+    wchar_t text[129] = {};
+    menu->GetMenuString(static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+    texts.push_back(text);
+    kinds.push_back(menu->GetMenuItemID(i));
+  }
+  ASSERT_GE(texts.size(), 20u);
+  EXPECT_EQ(texts.front(), L"Album");
+  EXPECT_EQ(kinds.front(), 3u);
+  for (size_t i = 1; i < texts.size(); ++i) EXPECT_LE(_wcsicmp(texts[i - 1].c_str(), texts[i].c_str()), 0) << i;
+  auto at = [&](const wchar_t* text) { return std::find(texts.begin(), texts.end(), text) - texts.begin(); };
+  EXPECT_EQ(kinds[static_cast<size_t>(at(L"Pfad"))], 8u);
+  EXPECT_EQ(kinds[static_cast<size_t>(at(L"Lieblingstitel"))], 47u);
+  EXPECT_EQ(at(L"Name"), static_cast<long>(texts.size())) << "the name column is always there";
 }
 
 // ---- commands -------------------------------------------------------------------------------
