@@ -327,6 +327,34 @@ void CFVFilesListbox::SaveListSettings(const wchar_t* section, const wchar_t* pr
 
 // ---- lookups and selection ----
 
+bool CFVFilesListbox::GetItemStatistics(int* folders, int* files, int* selectedFiles, ULONGLONG* totalSize,
+                                        ULONGLONG* selectedSize, ULONGLONG* totalLength) {
+  ULONGLONG size = 0, selected = 0, length = 0;
+  CFTFVItemListbox::GetItemStatistics(folders, files, selectedFiles, &size, &selected, &length);
+  if (m_pView == nullptr) return true;
+  size = selected = length = 0;
+  COV_OVTLCViewItem* item = GetChildItem(nullptr);
+  if (item != nullptr && (m_pView->GetItemState(item) & TLIS_VISIBLE) == 0) item = GetNextVisibleItem(item);
+  for (; item != nullptr; item = GetNextVisibleItem(item)) {
+    auto* player = dynamic_cast<CMVJorvoItem*>(item);
+    if (player == nullptr || player->IsFolder()) continue;
+    std::uint64_t bytes = 0, hundredNs = 0;
+    if (auto* file = dynamic_cast<CFVFileItem*>(item)) {
+      if (!file->GetFileSize(bytes)) bytes = 0;
+      if (!file->GetLength(hundredNs)) hundredNs = 0;
+    } else {
+      bytes = player->GetFileSize();
+    }
+    size += bytes;
+    length += hundredNs / 10000;
+    if (m_pView->IsItemSelected(item)) selected += bytes;
+  }
+  if (totalSize) *totalSize = size;
+  if (selectedSize) *selectedSize = selected;
+  if (totalLength) *totalLength = length;
+  return true;
+}
+
 CFVFileItem* CFVFilesListbox::FindItemById(int fileId) {
   for (COV_OVTLCViewItem* row = GetChildItem(nullptr); row != nullptr; row = GetNextItem(row)) {
     auto* file = dynamic_cast<CFVFileItem*>(row);

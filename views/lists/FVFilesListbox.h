@@ -155,6 +155,13 @@ class CFVFilesListbox : public CFTFVItemListbox, public ICoverCacheListener {
   // ---- ICoverCacheListener ----
   void OnCoverArrived() override;
 
+  // ---- status ----
+  // The counts of the base; the sizes and lengths are the rows' own
+  // library values, not those of the few records loaded so far (a played
+  // or chosen title), so the totals never name one title for the list.
+  bool GetItemStatistics(int* folders, int* files, int* selectedFiles, ULONGLONG* totalSize,
+                         ULONGLONG* selectedSize, ULONGLONG* totalLength) override;
+
   // ---- list box ----
   // After the base the view is flat: every header column is a cell of
   // the row, the first one too (no tree indentation).

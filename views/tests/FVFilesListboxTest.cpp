@@ -202,6 +202,36 @@ TEST_F(FVFilesListboxTest, TheCoresItemsBecomeTheRowsAndTheHeaderClickSortsThrou
   EXPECT_EQ(Shown().size(), kSongs.size());
 }
 
+// The status counts the shown rows with their own sizes and lengths from
+// the library, though no row has loaded its record.
+TEST_F(FVFilesListboxTest, TheStatisticsAddTheShownRowsSizesAndLengths) {
+  Attach({{11, L"Delta", L"Blue", 1000, 270000000}, {12, L"alpha", L"Blue", 2000, 30000000},
+          {13, L"Charlie", L"Red", 4000, 0}, {0, L"Echo", L"Green", 0, 10000000}});
+  struct Totals {
+    int files, selected;
+    ULONGLONG size, selectedSize, lengthMs;
+    bool operator==(const Totals&) const = default;
+  };
+  auto totals = [&] {
+    Totals t{};
+    int folders = -1;
+    EXPECT_TRUE(list->GetItemStatistics(&folders, &t.files, &t.selected, &t.size, &t.selectedSize, &t.lengthMs));
+    EXPECT_EQ(folders, 0);
+    return t;
+  };
+  EXPECT_EQ(totals(), (Totals{4, 0, 7000, 0, 31000}));
+  CFTFVItem* delta = nullptr;
+  for (CFTFVItem* row = list->NextItem(nullptr); row != nullptr; row = list->NextItem(row))
+    if (std::wstring(static_cast<const wchar_t*>(row->GetText())) == L"Delta") delta = row;
+  ASSERT_NE(delta, nullptr);
+  list->SelectItem(delta, TRUE, FALSE);
+  EXPECT_EQ(totals(), (Totals{4, 1, 7000, 1000, 31000}));
+  // Rows the search hides leave the totals.
+  core->SetFullText(L"ha");
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(totals(), (Totals{2, 0, 6000, 0, 3000})) << "alpha and Charlie";
+}
+
 TEST_F(FVFilesListboxTest, DetachingLeavesTheItemsToTheCoreForTheNextList) {
   Attach(kSongs);
   core->DetachContentView();

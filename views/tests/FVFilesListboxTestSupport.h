@@ -2,6 +2,7 @@
 // What the file-view list box tests share: a view core over a fixed set of
 // songs (library id, title, album).
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@ struct Song {
   int id;  // 0: no library id
   const wchar_t* title;
   const wchar_t* album;
+  std::uint64_t bytes = 0;      // 0: no size
+  std::uint64_t hundredNs = 0;  // 0: no length
 };
 
 class SongCore : public CFVCore {
@@ -31,6 +34,8 @@ class SongCore : public CFVCore {
       item->SetAlbum(m_stringPool.Intern(song.album));
       item->SetFileName(m_stringPool.Intern((std::wstring(song.title) + L".mp3").c_str()));
       if (song.id != 0) item->SetFileId(song.id);
+      if (song.bytes != 0) item->SetFileSize(&song.bytes);
+      if (song.hundredNs != 0) item->SetLength(&song.hundredNs);
       IndexItem(item);
     }
   }
