@@ -723,5 +723,57 @@ TEST(Workflow, TheEqualiserPresetsOpenBelowTheirFieldAndChoose) {
   Pause(800);
   const sonvera::testing::ScreenPicture none = Screenshot("eq-presets-keyboard");
   EXPECT_GT(ChangedShare(rock, none, face), 0.01) << "Return did not choose the entry";
+
+// The library list's header and status line: the status names the length
+// and size of the listed titles; a click on a column's header sorts by it
+// and marks it; the header's menu (a right click on a column or on the
+// room right of the last one) is the column chooser, and a column chosen
+// there shows.
+TEST(Workflow, TheLibraryListsHeaderAndStatus) {
+  Session s("header");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "header"));
+  const Rect main = s.Main().rect;
+  auto inMain = [&](int x, int y, int width, int height) { return Rect{main.x + x, main.y + y, width, height}; };
+  // "12 Titel  /  2 Minute(n) 0 Sekunde(n)  /  ...": text beyond the count.
+  Pause(1000);
+  sonvera::testing::ScreenPicture p = Screenshot("header-status");
+  EXPECT_TRUE(ShowsText(p, inMain(mainwin::kStatus.x + 60, mainwin::kStatus.y, 240, mainwin::kStatus.height)))
+      << "the status names no length and size of the listed titles";
+  // "Künstler": the rows sorted by artist, its header cell marked.
+  const Rect artistCell = inMain(476, 65, 155, 13);
+  const Point artist = s.InMain({516, 72});
+  const Point away = s.InMain({700, 400});
+  MoveTo(away.x, away.y);
+  const sonvera::testing::ScreenPicture unsorted = Screenshot("header-unsorted");
+  Click(artist.x, artist.y);
+  MoveTo(away.x, away.y);
+  Pause(1500);
+  const sonvera::testing::ScreenPicture sorted = Screenshot("header-sorted");
+  EXPECT_GT(ChangedShare(unsorted, sorted, artistCell), 0.01) << "the sorted column's header shows no sort mark";
+  // The room right of the last column: its menu opens.
+  std::vector<Window> before = ShownWindows();
+  const Point end = s.InMain({974, 72});
+  RightClick(end.x, end.y);
+  std::optional<Window> chooser = WaitForNewUntitled(before, 60, 40, 5000);
+  Screenshot("header-end-menu");
+  EXPECT_TRUE(chooser) << "the header's end cell opens no column chooser";
+  Key("Escape");
+  Pause(500);
+  // A right click on "Genre": the chooser; its "Pfad" entry adds the files'
+  // paths as a column behind the last one.
+  const Rect newColumnRows = inMain(966, 82, 24, 200);
+  const Point genre = s.InMain({840, 72});
+  before = ShownWindows();
+  RightClick(genre.x, genre.y);
+  chooser = WaitForNewUntitled(before, 60, 40, 5000);
+  Screenshot("header-menu");
+  ASSERT_TRUE(chooser) << "the header's menu opens no column chooser";
+  Key("Down", 19);  // the entries by their texts: "Album", "Bitratentyp", ... "Pfad"
+  Screenshot("header-menu-path");
+  Key("Return");
+  MoveTo(away.x, away.y);
+  Pause(1000);
+  p = Screenshot("header-path-column");
+  EXPECT_GT(ChangedShare(sorted, p, newColumnRows), 0.05) << "the chosen column does not show";
   EXPECT_EQ(0u, s.Close());
 }
