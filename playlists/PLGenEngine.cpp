@@ -242,6 +242,10 @@ CPLGenEngine::~CPLGenEngine() {
   if (m_bOwnLibrary) delete m_pLibrary;
 }
 
+bool CPLGenEngine::HasWantedLength() const {
+  return IsFull() || (m_nUnit == 0 && m_nSize > 0 && m_pOutput->GetCount() >= m_nSize);
+}
+
 int CPLGenEngine::GetSongTarget() const {
   switch (m_nUnit) {
     case 0:
@@ -311,7 +315,7 @@ bool CPLGenEngine::GenerateFromSelection(const CFileInfoArray& selection, CFileI
   if (result && IsCancelled()) {
     result = Message(kUseCancelledResult, kUseCancelledResultText, MB_YESNO | MB_ICONQUESTION) == IDYES;
     ++g_crmKAVREL_GeneratePlaylist_UserAbort;
-  } else if (!IsFull()) {
+  } else if (!HasWantedLength()) {
     Message(kNotEnoughTitles, kNotEnoughTitlesText, MB_OK | MB_ICONINFORMATION);
     ++g_crmKAVREL_GeneratePlaylist_NotEnoughTitles;
   }
@@ -330,7 +334,7 @@ bool CPLGenEngine::GenerateFromAnalysis(void* source, CFileInfoArray& out) {
   if (result && IsCancelled()) {
     result = Message(kUseCancelledResult, kUseCancelledResultText, MB_YESNO | MB_ICONQUESTION) == IDYES;
     ++g_crmKAVREL_GeneratePlaylist_UserAbort;
-  } else if (!IsFull()) {
+  } else if (!HasWantedLength()) {
     Message(kNotEnoughTitles, kNotEnoughTitlesText, MB_OK | MB_ICONINFORMATION);
     ++g_crmKAVREL_GeneratePlaylist_NotEnoughTitles;
   }

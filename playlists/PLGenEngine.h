@@ -129,6 +129,9 @@ class CPLGenEngine {
   void Cancel() { m_bCancelled = 1; }
   bool IsCancelled() const { return m_bCancelled != 0; }
   bool IsFull() const { return m_bFull != 0; }
+  // Whether the list holds the wanted length: a song was refused for size,
+  // or a list in titles holds their number (its last candidate fitted).
+  bool HasWantedLength() const;
   int GetSize() const { return m_nSize; }
   int GetUnit() const { return m_nUnit; }
   int GetSongTarget() const;

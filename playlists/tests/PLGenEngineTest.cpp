@@ -296,6 +296,27 @@ TEST_F(PLGenEngineTest, LikeTheStartSongsStopsAtTheWantedTitlesWithTheSeedsFirst
   EXPECT_EQ(engine.GetTotalSeconds(), 200 + 203 + 202 + 205 + 204 + 207 + 206 + 209 + 208 + 211);
 }
 
+// The list of the wanted length whose last candidate was the last song
+// found: enough titles were found, though none was refused for size.
+TEST_F(PLGenEngineTest, AListThatTakesTheLastSongFoundHasEnoughTitles) {
+  Similar(0, {2, 4, 6, 8});
+  CFileInfoArray selection, out;
+  Select(selection, {0});
+  CPLGenEngine engine(Parameters(0, 5), library.get());
+  ASSERT_TRUE(engine.GenerateFromSelection(selection, out));
+  EXPECT_EQ(Songs(out), (std::vector<int>{0, 2, 4, 6, 8}));
+  EXPECT_FALSE(engine.IsFull());
+  EXPECT_TRUE(engine.HasWantedLength());
+  EXPECT_FALSE(ShownMessage(64622));
+  // One more wanted than there are: too few.
+  g_shown.clear();
+  CPLGenEngine more(Parameters(0, 6), library.get());
+  ASSERT_TRUE(more.GenerateFromSelection(selection, out));
+  EXPECT_EQ(out.GetCount(), 5);
+  EXPECT_FALSE(more.HasWantedLength());
+  EXPECT_TRUE(ShownMessage(64622));
+}
+
 TEST_F(PLGenEngineTest, ASongReachedFromTwoSeedsEntersOnce) {
   Similar(0, {10, 11, 12});
   Similar(3, {10, 46, 13, 14});  // 46: song 0 again by title and artist
