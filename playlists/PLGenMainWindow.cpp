@@ -45,6 +45,23 @@ class CGeneratedParameters : public IGeneratedPlaylistParameters {
   CPLGenParameters m_parameters;
 };
 
+// Whether the made list holds a title that is not one of the start songs:
+// a run that found nothing else (every candidate refused, none similar) is
+// a failed try and makes no playlist of its start songs alone.
+bool FoundBeyond(const CFileInfoArray& made, const CFileInfoArray& start) {
+  for (int i = 0; i < made.GetCount(); ++i) {
+    const CFileInfo* title = made.GetAt(i);
+    bool startSong = false;
+    for (int j = 0; j < start.GetCount() && !startSong; ++j) {
+      const CFileInfo* song = start.GetAt(j);
+      startSong = title->HasFileID() && song->HasFileID() ? title->GetFileID() == song->GetFileID()
+                                                          : title->GetPath() == song->GetPath();
+    }
+    if (!startSong) return true;
+  }
+  return false;
+}
+
 class CProgramPlaylistGenerator : public IMainWindowPlaylistGenerator {
  public:
   bool Generate(bool ask, CFileInfo* source, const CFileInfoArray* sourceList, CFileInfoArray& files,
@@ -80,7 +97,10 @@ class CProgramPlaylistGenerator : public IMainWindowPlaylistGenerator {
     }
     CFileInfoArray made;
     CPLGenEngineAsync generator(settings, g_library);
-    if (!generator.GetEngine().GenerateFromSelection(selection, made) || made.GetCount() == 0) return false;
+    if (!generator.GetEngine().GenerateFromSelection(selection, made) || !FoundBeyond(made, selection)) {
+      LogLine("Generating a playlist: no title found besides the start songs, no playlist made");
+      return false;
+    }
     files.Append(made);
     parameters = std::make_unique<CGeneratedParameters>(settings);
     return true;

@@ -336,6 +336,27 @@ TEST_F(PLGenMainWindowTest, WithoutASimilarityTechnologyTheUserIsToldAndNothingI
   EXPECT_TRUE(window->GetLastGeneratedPlaylist().empty());
 }
 
+// Every similar title refused (here: none found): the user is told, and
+// the try leaves no playlist of the start song alone behind.
+TEST_F(PLGenMainWindowTest, ARunThatFindsNothingButItsStartSongMakesNoPlaylist) {
+  SetPLGenSimilarity(&similarity);
+  WriteSettings({{L"Size", L"3"}});
+  Similar(1, {});
+  CFileInfoArray selection;
+  auto* record = new CFileInfo();
+  ASSERT_TRUE(library->LoadFileInfoById(s_ids.at(1), *record));
+  selection.Add(record);
+  EXPECT_FALSE(window->GeneratePlaylist(true, nullptr, &selection));
+  EXPECT_TRUE(Shown(64622));
+  EXPECT_TRUE(PlaylistFiles().empty()) << ::testing::PrintToString(PlaylistFiles());
+  EXPECT_TRUE(window->GetLastGeneratedPlaylist().empty());
+  // One title found besides it: a list of the two, though short of three.
+  Similar(1, {3});
+  EXPECT_TRUE(window->GeneratePlaylist(true, nullptr, &selection));
+  ASSERT_EQ(PlaylistFiles(), (std::vector<std::string>{Narrow(L"K\u00fcnstler 1-Lied 1.ovpl")}));
+  EXPECT_EQ(Locations(Narrow(L"K\u00fcnstler 1-Lied 1.ovpl")), Expected({1, 3}));
+}
+
 TEST_F(PLGenMainWindowTest, TheFileListsCommandRunsOnTheSelection) {
   SetPLGenSimilarity(&similarity);
   WriteSettings({{L"Size", L"2"}});
