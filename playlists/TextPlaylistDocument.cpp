@@ -5,6 +5,7 @@
 
 #include "appgui/InformationDlg.h"
 #include "media/FileInfoArray.h"
+#include "media/FileInfoLibrary.h"
 #include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
 #include "media/detail/OrvelFM.h"
@@ -292,6 +293,9 @@ bool CPlaylistenDocument::AddFile(CFileInfo record) {
       if (found.ToString().CompareNoCase(path.ToString()) == 0 || !fm.GetFileInfo(found, record, 0, 0)) return false;
     }
     if (record.IsFolder()) return false;
+    // A title of the library comes with the library's title, artist and
+    // the rest of its entry, not as a bare file name.
+    TakeLibraryParts(record);
   }
   if (!m_pTarget) return true;
   CFileInfoArray one;

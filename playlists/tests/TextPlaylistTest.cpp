@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/FileInfoLibrary.h"
 #include "media/detail/OrvelFM.h"
 #include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
@@ -30,6 +32,8 @@ class RecordingPlaylist : public ISetupPlaylist {
     int position;
     DWORD flags;
     std::wstring path;
+    std::wstring title, artist;
+    int fileId = -1;
   };
   void AddRef() override {}
   void Release() override {}
@@ -39,7 +43,10 @@ class RecordingPlaylist : public ISetupPlaylist {
   OvOSAL::OvString GetName() override { return OvOSAL::OvString(); }
   bool InsertFiles(int position, CFileInfoArray& files, DWORD flags) override {
     for (int i = 0; i < files.GetCount(); ++i)
-      inserts.push_back({position, flags, W(files.GetAt(i)->GetPath().ToString())});
+      inserts.push_back({position, flags, W(files.GetAt(i)->GetPath().ToString()),
+                         files.GetAt(i)->HasTitle() ? W(files.GetAt(i)->GetTitle()) : std::wstring(),
+                         files.GetAt(i)->HasArtist() ? W(files.GetAt(i)->GetArtist()) : std::wstring(),
+                         files.GetAt(i)->HasFileID() ? files.GetAt(i)->GetFileID() : -1});
     return true;
   }
   std::vector<std::wstring> Paths() const {
@@ -216,6 +223,51 @@ TEST_F(TextPlaylistTest, M3uReadsLocationsSkipsCommentsAndMissingFiles) {
   CFileInfo out;
   EXPECT_FALSE(doc.GetEntry(0, out));  // the text readers keep no items
   EXPECT_FALSE(doc.IsExcluded(0));
+}
+
+// The library's entries of the listed files, as the program's library
+// answers: the file read from the disk with the entry's id and tags.
+class EntryLibrary : public IFileInfoLibrary {
+ public:
+  bool EnsureOpen() override { return true; }
+  bool FlushFileInfo(CFileInfo&) override { return false; }
+  bool IsOpen() override { return true; }
+  bool ReadFileInfo(const wchar_t* path, CFileInfo& record) override {
+    const auto at = entries.find(path);
+    if (at == entries.end()) return false;
+    if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path), record, 0, 0)) return false;
+    record.SetFileID(at->second.id);
+    record.SetTitle(at->second.title.c_str());
+    record.SetArtist(at->second.artist.c_str());
+    return true;
+  }
+  struct Entry {
+    int id;
+    std::wstring title, artist;
+  };
+  std::map<std::wstring, Entry> entries;
+};
+
+TEST_F(TextPlaylistTest, M3uEntriesOfLibraryFilesTakeTheLibrarysTitleAndArtist) {
+  const std::wstring known = Audio("m3u_lib/01 - Erster Schein.mp3");
+  const std::wstring other = Audio("m3u_lib/fremd.mp3");
+  WriteBytes(HostPath("library.m3u"), "#EXTM3U\r\n" + Narrow(known) + "\r\n" + Narrow(other) + "\r\n");
+  EntryLibrary library;
+  library.entries[known] = {41, L"Erster Schein", L"Anna Berg"};
+  IFileInfoLibrary* before = GetFileInfoLibrary();
+  SetFileInfoLibrary(&library);
+  RecordingPlaylist target;
+  CPlaylistM3U doc(&target, 0, 0, 0);
+  const bool loaded = doc.Load(SourceRecord(WinPath("library.m3u")), 0, nullptr, false);
+  SetFileInfoLibrary(before);
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(target.Paths(), (std::vector<std::wstring>{known, other}));
+  EXPECT_EQ(target.inserts[0].title, L"Erster Schein");
+  EXPECT_EQ(target.inserts[0].artist, L"Anna Berg");
+  EXPECT_EQ(target.inserts[0].fileId, 41);
+  // A file the library does not hold stays as the disk has it.
+  EXPECT_EQ(target.inserts[1].fileId, -1);
+  EXPECT_NE(target.inserts[1].title, L"Erster Schein");
 }
 
 // With the file-system manager's check installed, a location that is not
