@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -775,5 +776,37 @@ TEST(Workflow, TheLibraryListsHeaderAndStatus) {
   Pause(1000);
   p = Screenshot("header-path-column");
   EXPECT_GT(ChangedShare(sorted, p, newColumnRows), 0.05) << "the chosen column does not show";
+  EXPECT_EQ(0u, s.Close());
+}
+
+// "Datei -> Playliste importieren..." with an M3U of three library titles:
+// the playlist lists them with the library's titles and artists, not as
+// bare file names.
+TEST(Workflow, AnImportedM3uListsTheLibrarysTitles) {
+  Session s("m3u");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "m3u"));
+  const std::string list = s.Home() + "/Abend.m3u";
+  {
+    std::ofstream out(list);
+    out << "#EXTM3U\r\n";
+    for (const char* file : {"/Anna Berg/Morgenlicht/01 - Erster Schein.mp3",
+                             "/Anna Berg/Morgenlicht/02 - Zweiter Blick.mp3", "/Bruno Kalt/Nordwind/01 - Eisfeld.mp3"})
+      out << Session::Mapped(s.Library() + file) << "\r\n";
+  }
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 6));  // "Playliste importieren..."
+  ASSERT_TRUE(WaitForWindow("Importiere Playliste", 10000)) << "no file dialog";
+  Screenshot("m3u-dialog");
+  Type(Session::Mapped(list));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("Importiere Playliste", 10000)) << "Return did not take the file";
+  // The playlist pane on the right: its three rows, and the artist column
+  // beside the titles shows the library's artists.
+  constexpr ListPlace kPlaylist{817, 89, 17};
+  EXPECT_TRUE(ListShows(s, 3, "m3u-imported", 10, kPlaylist)) << "the playlist does not list the three titles";
+  const sonvera::testing::ScreenPicture p = Screenshot("m3u-imported");
+  const Rect main = s.Main().rect;
+  for (int row = 0; row < 3; ++row)
+    EXPECT_TRUE(ShowsText(p, Rect{main.x + 963, main.y + kPlaylist.firstY - 6 + row * kPlaylist.rowHeight, 24, 12}))
+        << "row " << row << " shows no artist";
   EXPECT_EQ(0u, s.Close());
 }
