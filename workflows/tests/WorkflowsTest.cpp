@@ -810,3 +810,76 @@ TEST(Workflow, AnImportedM3uListsTheLibrarysTitles) {
         << "row " << row << " shows no artist";
   EXPECT_EQ(0u, s.Close());
 }
+
+// The program's playlist files anywhere in the home.
+std::vector<std::string> PlaylistFilesOf(const Session& s) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home(), ec))
+    if (entry.path().extension() == ".ovpl") names.push_back(entry.path().string());
+  return names;
+}
+
+// "Automatische Playliste erzeugen..." from a title's item menu
+// ("Playliste", its first entry), over a fresh library of short titles
+// (fifteen seconds, long enough to be analysed, none analysed yet): the
+// library's size question is answered "Nein", the generator's dialog taken
+// as it is, the chosen title analysed; no other title is found, the user
+// is told so, and the try leaves no playlist of the chosen title alone.
+TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
+  Session s("autolist");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::string folder = s.Home() + "/Kurz";
+  fs::create_directories(folder);
+  constexpr int kShort = 8;
+  for (int i = 0; i < kShort; ++i) {
+    const std::string file = folder + "/Ton " + std::to_string(i + 1) + ".flac";
+    const auto sox = sonvera::testing::RunTool(
+        {"sox", "-n", "-r", "44100", "-c", "2", file, "synth", "15", "sine", std::to_string(220 + 70 * i)});
+    ASSERT_EQ(sox.exitCode, 0) << sox.err;
+    const auto tag = sonvera::testing::RunTool(
+        {"/usr/bin/python3", "-c",
+         "import sys, mutagen.flac\nf = mutagen.flac.FLAC(sys.argv[1])\n"
+         "f['title'] = sys.argv[2]; f['artist'] = 'Eva Klang'; f['album'] = 'Kurzweil'; f.save()",
+         file, "Ton " + std::to_string(i + 1)});
+    ASSERT_EQ(tag.exitCode, 0) << tag.err;
+  }
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, folder, /*withChooser=*/false));
+  ASSERT_TRUE(ListShows(s, kShort, "autolist-library")) << "the list does not show the imported titles";
+  const Point first = ListRowPoint(s, 0);
+  ASSERT_TRUE(ItemMenu(first.x, first.y, 12));  // "Playliste"
+  Key("Right");
+  std::vector<Window> before = ShownWindows();
+  Key("Return");  // "Automatische Playliste erzeugen..."
+  // Few titles in the library: the question whether to search the drives
+  // first, answered "Nein".
+  std::optional<Window> question = WaitForDialog(s, before);
+  ASSERT_TRUE(question) << "no question about the library's size";
+  Screenshot("autolist-question");
+  Click(question->rect.x + 481, question->rect.y + 194);  // "Nein"
+  std::optional<Window> dialog = WaitForWindow("Playliste automatisch erstellen", 10000);
+  ASSERT_TRUE(dialog) << "no generator dialog";
+  Screenshot("autolist-dialog");
+  before = ShownWindows();
+  Key("Return");  // OK
+  ASSERT_TRUE(WaitForWindowGone("Playliste automatisch erstellen", 10000)) << "OK did not close the dialog";
+  // The titles have no sound analysis yet: the question whether to make
+  // it for the chosen one, answered "Ja" (Return).
+  std::optional<Window> analyse = WaitForDialog(s, before, 30000);
+  ASSERT_TRUE(analyse) << "no question about the sound analysis";
+  Screenshot("autolist-analyse");
+  Key("Return");
+  for (int i = 0; i < 100 && WindowRect(analyse->id).width > 0; ++i) Pause(100);
+  // No other title is similar: "nicht genug Titel gefunden", OK.
+  std::optional<Window> told = WaitForDialog(s, before, 30000);
+  Screenshot("autolist-told");
+  ASSERT_TRUE(told) << "the user is not told that too few titles were found";
+  Key("Return");
+  for (int i = 0; i < 100 && WindowRect(told->id).width > 0; ++i) Pause(100);
+  Pause(2000);
+  Screenshot("autolist-after");
+  EXPECT_TRUE(PlaylistFilesOf(s).empty()) << "the failed try left a playlist: " << PlaylistFilesOf(s).front();
+  EXPECT_EQ(0u, s.Close());
+}
+
