@@ -738,7 +738,7 @@ TEST(Workflow, TheLibraryListsHeaderAndStatus) {
   // "12 Titel  /  2 Minute(n) 0 Sekunde(n)  /  ...": text beyond the count.
   Pause(1000);
   sonvera::testing::ScreenPicture p = Screenshot("header-status");
-  EXPECT_TRUE(ShowsText(p, inMain(mainwin::kStatus.x + 60, mainwin::kStatus.y, 240, mainwin::kStatus.height)))
+  EXPECT_TRUE(ShowsText(p, inMain(mainwin::kStatus.x + 134, mainwin::kStatus.y, 180, mainwin::kStatus.height)))
       << "the status names no length and size of the listed titles";
   // "Künstler": the rows sorted by artist, its header cell marked.
   const Rect artistCell = inMain(476, 65, 155, 13);
@@ -751,13 +751,15 @@ TEST(Workflow, TheLibraryListsHeaderAndStatus) {
   Pause(1500);
   const sonvera::testing::ScreenPicture sorted = Screenshot("header-sorted");
   EXPECT_GT(ChangedShare(unsorted, sorted, artistCell), 0.01) << "the sorted column's header shows no sort mark";
-  // The room right of the last column: its menu opens.
+  // The room right of the last column: its menu opens, the chooser of
+  // the column titles (narrower than the list's item menu of commands).
+  constexpr int kChooserWidth = 220;
   std::vector<Window> before = ShownWindows();
   const Point end = s.InMain({974, 72});
   RightClick(end.x, end.y);
   std::optional<Window> chooser = WaitForNewUntitled(before, 60, 40, 5000);
   Screenshot("header-end-menu");
-  EXPECT_TRUE(chooser) << "the header's end cell opens no column chooser";
+  EXPECT_TRUE(chooser && chooser->rect.width < kChooserWidth) << "the header's end cell opens no column chooser";
   Key("Escape");
   Pause(500);
   // A right click on "Genre": the chooser; its "Pfad" entry adds the files'
@@ -768,7 +770,7 @@ TEST(Workflow, TheLibraryListsHeaderAndStatus) {
   RightClick(genre.x, genre.y);
   chooser = WaitForNewUntitled(before, 60, 40, 5000);
   Screenshot("header-menu");
-  ASSERT_TRUE(chooser) << "the header's menu opens no column chooser";
+  ASSERT_TRUE(chooser && chooser->rect.width < kChooserWidth) << "the header's menu opens no column chooser";
   Key("Down", 19);  // the entries by their texts: "Album", "Bitratentyp", ... "Pfad"
   Screenshot("header-menu-path");
   Key("Return");
