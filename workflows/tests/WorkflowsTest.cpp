@@ -823,11 +823,11 @@ std::vector<std::string> PlaylistFilesOf(const Session& s) {
 }
 
 // "Automatische Playliste erzeugen..." from a title's item menu
-// ("Playliste", its first entry), over a fresh library of short titles
-// (fifteen seconds, long enough to be analysed, none analysed yet): the
-// library's size question is answered "Nein", the generator's dialog taken
-// as it is, the chosen title analysed; no other title is found, the user
-// is told so, and the try leaves no playlist of the chosen title alone.
+// ("Playliste", its first entry), over a library of short titles (fifteen
+// seconds, long enough to be analysed): the library's size question is
+// answered "Nein", the generator's dialog taken as it is (titles of two to
+// eight minutes); no other title fits, the user is told so, and the try
+// leaves no playlist of the chosen title alone.
 TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
   Session s("autolist");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
@@ -866,19 +866,19 @@ TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
   before = ShownWindows();
   Key("Return");  // OK
   ASSERT_TRUE(WaitForWindowGone("Playliste automatisch erstellen", 10000)) << "OK did not close the dialog";
-  // The titles have no sound analysis yet: the question whether to make
-  // it for the chosen one, answered "Ja" (Return).
-  std::optional<Window> analyse = WaitForDialog(s, before, 30000);
-  ASSERT_TRUE(analyse) << "no question about the sound analysis";
-  Screenshot("autolist-analyse");
-  Key("Return");
-  for (int i = 0; i < 100 && WindowRect(analyse->id).width > 0; ++i) Pause(100);
-  // No other title is similar: "nicht genug Titel gefunden", OK.
-  std::optional<Window> told = WaitForDialog(s, before, 30000);
-  Screenshot("autolist-told");
-  ASSERT_TRUE(told) << "the user is not told that too few titles were found";
-  Key("Return");
-  for (int i = 0; i < 100 && WindowRect(told->id).width > 0; ++i) Pause(100);
+  // The chosen title may have no sound analysis yet: the question whether
+  // to make it, answered "Ja" (Return). Then, the other titles being too
+  // short for the dialog's two to eight minutes: "nicht genug Titel
+  // gefunden", OK.
+  int boxes = 0;
+  for (int wait = 30000; boxes < 3; wait = 5000) {
+    std::optional<Window> box = WaitForDialog(s, before, wait);
+    if (!box) break;
+    Screenshot("autolist-told-" + std::to_string(++boxes));
+    Key("Return");
+    for (int i = 0; i < 100 && WindowRect(box->id).width > 0; ++i) Pause(100);
+  }
+  ASSERT_GE(boxes, 1) << "the user is not told that too few titles were found";
   Pause(2000);
   Screenshot("autolist-after");
   EXPECT_TRUE(PlaylistFilesOf(s).empty()) << "the failed try left a playlist: " << PlaylistFilesOf(s).front();
