@@ -253,8 +253,54 @@ bool CMediaScanEngine2::IsBusy() {
 
 ULONG CMediaScanEngine2::Release() {
   const LONG left = --m_nRef;
-  if (left == 0) delete this;
+  if (left == 0) StopAndDelete();
   return static_cast<ULONG>(left);
+}
+
+void CMediaScanEngine2::MakeCalls(CCallsOut& calls) {
+  for (auto& call : calls) call();
+  calls.clear();
+}
+
+void CMediaScanEngine2::LeaveHold() {
+  if (--m_nHolders == 0) delete this;
+}
+
+void CMediaScanEngine2::StopAndDelete() {
+  m_bStopping = true;
+  CancelMeasurements();
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    m_bShutdown = true;
+    m_bPaused = false;
+    m_bStop = true;
+    m_wakeCv.notify_all();
+    m_workerCv.notify_all();
+  }
+  if (m_bRegistered) {
+    if (CBkgActivityController* controller = CBkgActivityController::PeekInstance())
+      controller->RemoveListener(this);
+    m_bRegistered = false;
+  }
+  // One limit for all of them: a worker stuck in a read or an analysis
+  // does not hold the program's end.
+  const ULONGLONG until = GetTickCount64() + kStopWaitMs;
+  for (size_t i = 0; i < m_threads.size(); ++i) {
+    COVJorvoThread* thread = m_threads[i];
+    const ULONGLONG now = GetTickCount64();
+    const DWORD wait = now < until ? static_cast<DWORD>(until - now) : 0;
+    if (WaitForSingleObject(thread->m_hThread, wait) == WAIT_OBJECT_0) {
+      delete thread;
+      continue;
+    }
+    // It keeps the engine (its hold) and deletes its thread object itself.
+    ovdba::CLogEntry(3) << L"CMediaScanEngine2: \"Media Scan Engine Thread #" << static_cast<int>(i + 1)
+                        << L"\" did not stop within " << static_cast<int>(kStopWaitMs)
+                        << L" ms; it ends the engine when it stops";
+    thread->m_bAutoDelete = TRUE;
+  }
+  m_threads.clear();
+  LeaveHold();
 }
 
 CMediaScanEngine2::CMediaScanEngine2() {
@@ -281,18 +327,16 @@ bool CMediaScanEngine2::Start() {
   for (int i = 0; i < m_nWorkers; ++i) {
     wchar_t name[64];
     std::swprintf(name, 64, L"Media Scan Engine Thread #%d", i + 1);
+    ++m_nHolders;
     COVJorvoThread* thread = COVJorvoThread::Create(&CMediaScanEngine2::WorkerProc, this, name, kIdlePriority);
     if (thread == nullptr) {
+      --m_nHolders;
       std::unique_lock<std::recursive_mutex> lock(m_queueLock);
       m_bStop = true;
       m_wakeCv.notify_all();
       m_workerCv.notify_all();
-      lock.unlock();
-      for (COVJorvoThread* started : m_threads) {
-        WaitForSingleObject(started->m_hThread, INFINITE);
-        delete started;
-      }
-      m_threads.clear();
+      // The workers made stop at once (they found no job yet); the last
+      // Release waits for them.
       return false;
     }
     m_threads.push_back(thread);
@@ -316,26 +360,8 @@ bool CMediaScanEngine2::Start() {
   return true;
 }
 
+// Made by the last holder: every worker has left its loop.
 CMediaScanEngine2::~CMediaScanEngine2() {
-  m_bStopping = true;
-  CancelMeasurements();
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-    m_bShutdown = true;
-    m_bPaused = false;
-    m_bStop = true;
-    m_wakeCv.notify_all();
-    m_workerCv.notify_all();
-  }
-  if (m_bRegistered) {
-    if (CBkgActivityController* controller = CBkgActivityController::PeekInstance())
-      controller->RemoveListener(this);
-  }
-  for (COVJorvoThread* thread : m_threads) {
-    WaitForSingleObject(thread->m_hThread, INFINITE);
-    delete thread;
-  }
-  m_threads.clear();
   ClearQueue();
   {
     std::lock_guard<std::mutex> guard(m_notificationLock);
@@ -360,7 +386,17 @@ void CMediaScanEngine2::SetWake() {
 }
 
 bool CMediaScanEngine2::AddMessage(CMediaScanMessage2* message, bool signal, bool urgent) {
-  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+  CCallsOut later;
+  bool added = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    added = QueueMessage(message, signal, urgent, later);
+  }
+  MakeCalls(later);
+  return added;
+}
+
+bool CMediaScanEngine2::QueueMessage(CMediaScanMessage2* message, bool signal, bool urgent, CCallsOut& later) {
   if (message == nullptr || !m_bRunning || m_bShutdown || m_bCancelAll) return false;
   if (message->IsBulk()) {
     auto* bulk = static_cast<CMSM_Bulk*>(message);
@@ -374,7 +410,7 @@ bool CMediaScanEngine2::AddMessage(CMediaScanMessage2* message, bool signal, boo
       return true;
     }
     bulk->RemoveItemsIf(IsInAnalysis, [&](CMSM_Bulk::CBulkItem& item) {
-      NotifyCallback(3, 3, item.fileId, nullptr, nullptr, nullptr, &item);
+      NotifyCallback(3, 3, item.fileId, nullptr, nullptr, nullptr, &item, &later);
     });
     if (!message->HasWork()) return false;
   }
@@ -384,9 +420,11 @@ bool CMediaScanEngine2::AddMessage(CMediaScanMessage2* message, bool signal, boo
     m_queuedPaths.insert(key);
   }
   if (m_queue.empty()) {
+    // A scan starts: an abort of the last one ends with it.
+    if (m_nActiveWorkers.load() == 0) m_bAbort = false;
     auto* note = new CNotification();
     note->kind = 3;
-    PostNotification(note);
+    PostNotification(note, &later);
   }
   if (urgent) {
     m_queue.emplace_front(message, true);
@@ -576,28 +614,34 @@ void CMediaScanEngine2::OnMessageDone(CMediaScanMessage2& job) {
 }
 
 void CMediaScanEngine2::AfterMessage() {
-  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-  if (!m_bRunning) return;
-  if (m_queue.empty() && m_nActiveWorkers.load() == 0) {
-    // The analysis is not part of this program: files held back from it
-    // are not offered for it.
-    m_nAwaitingAnalysis = 0;
-    m_queuedPaths.clear();
-    if (m_nBatchOwner == -1) {
-      LogNotTaken();
-      ResetProgress();
+  CCallsOut later;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    if (!m_bRunning) return;
+    if (m_queue.empty() && m_nActiveWorkers.load() == 0) {
+      // The analysis is not part of this program: files held back from it
+      // are not offered for it.
+      m_nAwaitingAnalysis = 0;
+      m_queuedPaths.clear();
+      // Idle: an abort has done its work.
+      m_bAbort = false;
+      if (m_nBatchOwner == -1) {
+        LogNotTaken();
+        ResetProgress(&later);
+      }
     }
+    m_wakeCv.notify_all();
   }
-  m_wakeCv.notify_all();
+  MakeCalls(later);
 }
 
-void CMediaScanEngine2::DiscardQueue() {
+void CMediaScanEngine2::DiscardQueue(CCallsOut& later) {
   for (TScanRef<CMediaScanMessage2>& job : m_queue) {
     switch (job->GetKind()) {
       case CMediaScanMessage2::kScanFile: {
         auto* bulk = static_cast<CMSM_Bulk*>(job.Get());
         bulk->RemoveItemsIf([](int) { return true; }, [&](CMSM_Bulk::CBulkItem& item) {
-          NotifyCallback(3, 3, item.fileId, nullptr, nullptr, nullptr, &item);
+          NotifyCallback(3, 3, item.fileId, nullptr, nullptr, nullptr, &item, &later);
         });
         break;
       }
@@ -606,10 +650,11 @@ void CMediaScanEngine2::DiscardQueue() {
         if (job->GetCallback() != nullptr)
           NotifyCallback(job->GetKind() == CMediaScanMessage2::kNewFolderCheck ? 1 : 2,
                          job->GetKind() == CMediaScanMessage2::kNewFolderCheck ? 1 : 2, -1, nullptr,
-                         job->GetJobPath(), job.Get(), nullptr);
+                         job->GetJobPath(), job.Get(), nullptr, &later);
         break;
       case CMediaScanMessage2::kLoadFile:
-        if (job->GetCallback() != nullptr) NotifyCallback(4, 4, -1, nullptr, job->GetJobPath(), job.Get(), nullptr);
+        if (job->GetCallback() != nullptr)
+          NotifyCallback(4, 4, -1, nullptr, job->GetJobPath(), job.Get(), nullptr, &later);
         break;
       default:
         break;
@@ -620,23 +665,27 @@ void CMediaScanEngine2::DiscardQueue() {
 }
 
 void CMediaScanEngine2::Abort() {
-  std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-  if (!m_bRunning) return;
-  m_bAbort1 = true;
-  m_bAbort2 = true;
-  CancelMeasurements();
-  DiscardQueue();
-  m_wakeCv.notify_all();
+  CCallsOut later;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    if (!m_bRunning) return;
+    m_bAbort = true;
+    CancelMeasurements();
+    DiscardQueue(later);
+    m_wakeCv.notify_all();
+  }
+  MakeCalls(later);
 }
 
-bool CMediaScanEngine2::CancelAll() {
+bool CMediaScanEngine2::CancelAll(DWORD timeout) {
+  CCallsOut later;
   {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     if (!m_bRunning) return false;
     m_bCancelAll = true;
     m_bPaused = false;
     CancelMeasurements();
-    DiscardQueue();
+    DiscardQueue(later);
     m_running.clear();
     for (auto& worker : m_workers) {
       worker->acknowledged = false;
@@ -645,17 +694,28 @@ bool CMediaScanEngine2::CancelAll() {
     m_wakeCv.notify_all();
     m_workerCv.notify_all();
   }
+  MakeCalls(later);
+  bool stopped = false;
   {
     std::unique_lock<std::recursive_mutex> lock(m_queueLock);
-    m_wakeCv.wait(lock, [&] {
+    stopped = m_wakeCv.wait_for(lock, std::chrono::milliseconds(timeout), [&] {
       for (auto& worker : m_workers)
         if (!worker->acknowledged && !m_bStop) return false;
       return true;
     });
+    // A worker still in its job (a read or an analysis that does not look
+    // at the cancel) acknowledges when it gets back; new jobs are taken
+    // again meanwhile.
+    if (!stopped)
+      for (auto& worker : m_workers)
+        if (!worker->acknowledged)
+          ovdba::CLogEntry(3) << L"CMediaScanEngine2: cancel: worker " << worker->index
+                              << L" did not stop within " << static_cast<int>(timeout) << L" ms";
     m_bCancelAll = false;
-    ResetProgress();
+    ResetProgress(&later);
   }
-  return true;
+  MakeCalls(later);
+  return stopped;
 }
 
 // ---- pausing ----
@@ -747,6 +807,8 @@ UINT CMediaScanEngine2::WorkerProc(LPVOID parameter) {
   auto* engine = static_cast<CMediaScanEngine2*>(parameter);
   const int index = --engine->m_nWorkerIndex;
   engine->WorkerBody(index);
+  // The engine may end with this: nothing of it is touched afterwards.
+  engine->LeaveHold();
   return 0;
 }
 
@@ -1248,8 +1310,7 @@ void CMediaScanEngine2::RestoreUnfinishedJobs() {
   if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return;
   COVIniFile ini(path);
   int restored = 0;
-  if (!m_bCancelAll && !m_bAbort1 && ini.IsLoaded()) {
-    m_bRestoreCancel = false;
+  if (!Aborted() && ini.IsLoaded()) {
     restored = ReadUnfinishedScanJobs(
         ini,
         [&](CMediaScanMessage2* job, int index) {
@@ -1264,11 +1325,10 @@ void CMediaScanEngine2::RestoreUnfinishedJobs() {
         },
         [&] {
           YieldPoint(nullptr, nullptr);
-          return m_bCancelAll.load() || m_bRestoreCancel.load();
+          return Aborted();
         });
   }
   ini.Delete();
-  m_bRestoreCancel = false;
   if (restored > 0) {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     SetWake();
@@ -1299,7 +1359,8 @@ bool CMediaScanEngine2::SaveUnfinishedJobs() {
 // ---- notifications ----
 
 void CMediaScanEngine2::NotifyCallback(int jobKind, int result, int fileId, const CFileInfo* record,
-                                       const OvString* path, CMediaScanMessage2* job, CMSM_Bulk::CBulkItem* item) {
+                                       const OvString* path, CMediaScanMessage2* job, CMSM_Bulk::CBulkItem* item,
+                                       CCallsOut* later) {
   CMediaScanEngineCallback* callback = nullptr;
   DWORD flags = 0;
   if (job != nullptr) {
@@ -1317,19 +1378,30 @@ void CMediaScanEngine2::NotifyCallback(int jobKind, int result, int fileId, cons
     copy->SetPathText(*path);
     copy->SetFileType(25);
   }
-  if (flags & CMediaScanMessage2::mfSynchronousCallback) {
-    callback->OnScanEvent(*copy, fileId, jobKind, result);
-    delete copy;
-    return;
-  }
-  callback->QueueEvent({fileId, copy, jobKind, result});
-  auto* note = new CNotification();
-  note->kind = 0;
-  note->callback = TScanRef<CMediaScanEngineCallback>(callback, true);
-  PostNotification(note);
+  TScanRef<CMediaScanEngineCallback> held(callback, true);
+  auto call = [this, held, copy, flags, fileId, jobKind, result] {
+    if (flags & CMediaScanMessage2::mfSynchronousCallback) {
+      held->OnScanEvent(*copy, fileId, jobKind, result);
+      delete copy;
+      return;
+    }
+    held->QueueEvent({fileId, copy, jobKind, result});
+    auto* note = new CNotification();
+    note->kind = 0;
+    note->callback = held;
+    PostNotification(note);
+  };
+  if (later != nullptr)
+    later->push_back(std::move(call));
+  else
+    call();
 }
 
-void CMediaScanEngine2::PostNotification(CNotification* note) {
+void CMediaScanEngine2::PostNotification(CNotification* note, CCallsOut* later) {
+  if (later != nullptr) {
+    later->push_back([this, note] { PostNotification(note); });
+    return;
+  }
   DWORD slot = 0;
   {
     std::lock_guard<std::mutex> guard(m_notificationLock);
@@ -1347,12 +1419,12 @@ void CMediaScanEngine2::PostNotification(CNotification* note) {
   }
 }
 
-void CMediaScanEngine2::ResetProgress() {
+void CMediaScanEngine2::ResetProgress(CCallsOut* later) {
   m_nQueuedForAnalysis = 0;
   m_nProcessed = 0;
   auto* note = new CNotification();
   note->kind = 4;
-  PostNotification(note);
+  PostNotification(note, later);
 }
 
 void CMediaScanEngine2::OnSynchronize(DWORD argument) {

@@ -17,11 +17,19 @@
 // open transactions never wait for each other's rows.
 //
 // Lock order: the global engine lock (only around the singleton), the queue
-// lock, a bulk job's own lock, the in-analysis lock; the notification lock
-// is taken on its own.
+// lock, a bulk job's own lock, the in-analysis lock. Callbacks and the
+// notifications for the GUI thread are made with none of these held but the
+// global lock (the first start posts its notification under it): what falls
+// due under the queue lock is gathered (CCallsOut) and made once it is
+// released. The notification lock is taken on its own.
+//
+// Stopping is bounded: CancelAll and the last Release wait kStopWaitMs for
+// the workers and log those that did not stop; a worker that outlives the
+// last reference keeps the engine and deletes it when it ends.
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -73,7 +81,14 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   bool AddFolderCheck(const wchar_t* folder, DWORD options, bool viewLongPhaseText);
   static void LoadFiles(const std::vector<OvOSAL::OvString>& paths);
   bool HasPendingJobs();
-  bool CancelAll();
+  // Drops every queued job (their callbacks are told), stops the running
+  // ones at their next step and waits up to `timeout` ms for every worker
+  // to reach its idle loop; false when the engine does not run or a worker
+  // did not get there in time (logged by its number).
+  bool CancelAll(DWORD timeout = kStopWaitMs);
+  // Drops every queued job and stops the running walks at their next step,
+  // without waiting; the scans queued afterwards run again once the engine
+  // is idle.
   void Abort();
   // Waits up to `milliseconds` until the queue is empty, no worker is
   // active and no library batch is open; true when reached.
@@ -135,6 +150,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   static constexpr size_t kSpanRecords = 64;
   // How long the restore of unfinished jobs waits for the library to open.
   static constexpr DWORD kLibraryWaitMs = 30000;
+  // How long a cancel and the engine's end wait for the workers.
+  static constexpr DWORD kStopWaitMs = 10000;
 
   // The unfinished-jobs file (the user's configuration folder by default).
   static OvOSAL::OvString GetUnfinishedJobsPath();
@@ -160,6 +177,16 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   bool SaveUnfinishedJobs();
 
   struct CWorker;
+  // Calls out of the engine that fell due under the queue lock, made in
+  // order once it is released.
+  using CCallsOut = std::vector<std::function<void()>>;
+  static void MakeCalls(CCallsOut& calls);
+  // The last reference is gone: stops the workers (bounded) and deletes the
+  // engine, or leaves that to the last worker that did not stop.
+  void StopAndDelete();
+  // A holder of the engine (the references' side, each started worker)
+  // lets go; the last deletes the engine.
+  void LeaveHold();
   struct CNotification {
     int kind = 0;
     TScanRef<CMediaScanEngineCallback> callback;
@@ -175,7 +202,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   bool CanHoldPath(const OvOSAL::OvString& path);
   // Logs the files not taken since the last scan's end.
   void LogNotTaken();
-  void DiscardQueue();
+  void DiscardQueue(CCallsOut& later);
+  // AddMessage under the queue lock.
+  bool QueueMessage(CMediaScanMessage2* message, bool signal, bool urgent, CCallsOut& later);
   void SetWake();
   // Commits the worker's open library batch and gives up its hold on
   // library jobs.
@@ -188,7 +217,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // The pause gate; commits the worker's batch before it waits.
   void YieldPoint(CWorker* worker, CMediaScanMessage2* job);
   // Walks stop early on an abort, a cancel-all and at shut-down.
-  bool Aborted() const { return m_bAbort1.load() || m_bCancelAll.load() || m_bStopping.load(); }
+  bool Aborted() const { return m_bAbort.load() || m_bCancelAll.load() || m_bStopping.load(); }
 
   // ---- the jobs ----
   void RunJob(CWorker& worker, CMediaScanMessage2& job);
@@ -216,12 +245,17 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   void RestoreUnfinishedJobs();
 
   // ---- notifications ----
+  // With `later` the call is gathered there instead of made (the caller
+  // holds the queue lock).
   void NotifyCallback(int jobKind, int result, int fileId, const CFileInfo* record, const OvOSAL::OvString* path,
-                      CMediaScanMessage2* job, CMSM_Bulk::CBulkItem* item);
-  void PostNotification(CNotification* note);
-  void ResetProgress();
+                      CMediaScanMessage2* job, CMSM_Bulk::CBulkItem* item, CCallsOut* later = nullptr);
+  void PostNotification(CNotification* note, CCallsOut* later = nullptr);
+  void ResetProgress(CCallsOut* later = nullptr);
 
   std::atomic<LONG> m_nRef{1};
+  // The references' side (1 while any reference is held) and each started
+  // worker.
+  std::atomic<int> m_nHolders{1};
   std::atomic<LONG> m_nActiveWorkers{0};
   std::atomic<LONG> m_nWaitingWorkers{0};
 
@@ -266,9 +300,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::vector<COVJorvoThread*> m_threads;
   std::atomic<int> m_nWorkerIndex{0};
   std::atomic<bool> m_bCancelAll{false};
-  std::atomic<bool> m_bRestoreCancel{false};
-  std::atomic<bool> m_bAbort1{false};
-  std::atomic<bool> m_bAbort2{false};
+  // Set by Abort; cleared when the engine goes idle and when a scan starts
+  // on an idle engine.
+  std::atomic<bool> m_bAbort{false};
   std::atomic<bool> m_bStopping{false};
   std::atomic<LONG> m_nStored{0};
   std::atomic<LONG> m_nCommits{0};

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -853,4 +856,171 @@ TEST(MediaScanEngine, TheActivityControllerSuspendsAndResumesTheWorkers) {
   controller->Resume();
   ASSERT_TRUE(engine->WaitUntilIdle(120000));
   for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+}
+
+namespace {
+
+// A callback called on the worker that asks, from a thread of its own,
+// whether the engine's queue lock is free while it runs: a callback that
+// waits for another thread of the engine's must not wait for ever.
+class CLockProbeCallback : public CMediaScanEngineCallback {
+ public:
+  explicit CLockProbeCallback(CMediaScanEngine2* engine) : m_engine(engine) {}
+  void OnScanEvent(const CFileInfo&, int, int jobKind, int result) override {
+    auto asked = std::async(std::launch::async, [engine = m_engine] { return engine->HasPendingJobs(); });
+    const bool free = asked.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events.push_back({jobKind, result, free});
+    m_asked.push_back(std::move(asked));  // waited for with the callback's end
+  }
+  struct SEvent {
+    int jobKind, result;
+    bool lockFree;
+  };
+  std::vector<SEvent> Events() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_events;
+  }
+
+ private:
+  CMediaScanEngine2* m_engine;
+  std::mutex m_lock;
+  std::vector<SEvent> m_events;
+  std::vector<std::future<bool>> m_asked;
+};
+
+// An analysis that does not return until released (60 s at most): a worker
+// stuck in work that does not look at a cancel.
+std::mutex g_stuckLock;
+std::condition_variable g_stuckCv;
+int g_stuckEntered = 0;
+bool g_stuckReleased = false;
+bool g_stuckLeft = false;
+bool StuckAnalysis(int) {
+  std::unique_lock<std::mutex> lock(g_stuckLock);
+  ++g_stuckEntered;
+  g_stuckCv.notify_all();
+  g_stuckCv.wait_for(lock, std::chrono::seconds(60), [] { return g_stuckReleased; });
+  g_stuckLeft = true;
+  g_stuckCv.notify_all();
+  return false;
+}
+
+// Installs the stuck analysis and hands a worker an item of it; the worker
+// is in the analysis on return. The destructor lets it go and waits until
+// it left.
+class CStuckWorker {
+ public:
+  explicit CStuckWorker(CMediaScanEngine2* engine) {
+    {
+      std::lock_guard<std::mutex> lock(g_stuckLock);
+      g_stuckEntered = 0;
+      g_stuckReleased = false;
+      g_stuckLeft = false;
+    }
+    CMediaScanEngine2::SetScanFileAnalyser(&StuckAnalysis);
+    TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
+    CMSM_Bulk::CBulkItem item;
+    item.fileId = 4711;
+    item.options = CMediaScanMessage2::soAnalyse;
+    bulk->AddItem(item, false);
+    EXPECT_TRUE(engine->AddMessage(bulk.Get(), true, false));
+    std::unique_lock<std::mutex> lock(g_stuckLock);
+    m_entered = g_stuckCv.wait_for(lock, std::chrono::seconds(30), [] { return g_stuckEntered > 0; });
+  }
+  ~CStuckWorker() {
+    std::unique_lock<std::mutex> lock(g_stuckLock);
+    g_stuckReleased = true;
+    g_stuckCv.notify_all();
+    g_stuckCv.wait_for(lock, std::chrono::seconds(60), [] { return g_stuckLeft || g_stuckEntered == 0; });
+    lock.unlock();
+    CMediaScanEngine2::SetScanFileAnalyser(nullptr);
+  }
+  bool Entered() const { return m_entered; }
+
+ private:
+  bool m_entered = false;
+};
+
+}  // namespace
+
+// The jobs a cancel drops are told to their callbacks, a synchronous one on
+// the cancelling thread: with the queue lock released, so that the callback
+// may ask the engine from another thread.
+TEST(MediaScanEngine, ACancelTellsTheDroppedJobsWithTheQueueLockFree) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::string dir = Scratch("dropped");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  for (bool abort : {false, true}) {
+    // Held: the jobs stay queued until the cancel drops them.
+    ASSERT_TRUE(engine->ApplyActivityLevel(0, 10000));
+    TScanRef<CLockProbeCallback> callback(new CLockProbeCallback(engine), false);
+    TScanRef<CMSM_LoadFile> job(new CMSM_LoadFile(), false);
+    job->SetPath(DrivePath(abort ? "Dropped/b.mp3" : "Dropped/a.mp3").c_str());
+    job->SetCallback(callback.Get());
+    job->SetFlags(CMediaScanMessage2::mfSynchronousCallback);
+    ASSERT_TRUE(engine->AddMessage(job.Get(), true, false));
+    if (abort)
+      engine->Abort();
+    else
+      EXPECT_TRUE(engine->CancelAll());
+    const auto events = callback->Events();
+    ASSERT_EQ(1u, events.size()) << abort;
+    EXPECT_EQ(4, events[0].jobKind);
+    EXPECT_EQ(4, events[0].result);
+    EXPECT_TRUE(events[0].lockFree) << (abort ? "Abort" : "CancelAll");
+    ASSERT_TRUE(engine->ApplyActivityLevel(2, 10000));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  }
+}
+
+// An abort stops the scan that runs, not the ones queued after it: the
+// next folder check brings its files into the library.
+TEST(MediaScanEngine, AScanQueuedAfterAnAbortRuns) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Later", 1);
+  const std::string dir = Scratch("later");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  engine->Abort();
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Later").c_str(), CMediaScanMessage2::soRecursive, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  for (const CorpusFile& file : corpus) EXPECT_EQ(1u, IsqlRows(FileNameOf(file.relative)).size()) << file.relative;
+}
+
+// A worker stuck in work that does not look at the cancel holds neither a
+// cancel nor the engine's end longer than their limits; the cancel says it
+// did not stop them all, and the stuck worker ends the engine when it gets
+// free.
+TEST(MediaScanEngine, AStuckWorkerHoldsACancelAndTheEndOnlyForTheirLimits) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::string dir = Scratch("stuck");
+  auto scope = std::make_unique<EngineScope>(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope->Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  CStuckWorker stuck(engine);
+  ASSERT_TRUE(stuck.Entered());
+  auto cancel = std::async(std::launch::async, [engine] { return engine->CancelAll(500); });
+  ASSERT_EQ(std::future_status::ready, cancel.wait_for(std::chrono::seconds(20))) << "the cancel waits for the worker";
+  EXPECT_FALSE(cancel.get());
+  // The engine takes jobs again after the cancel.
+  TScanRef<CMSM_LoadFile> job(new CMSM_LoadFile(), false);
+  job->SetPath(DrivePath("Stuck/fehlt.mp3").c_str());
+  EXPECT_TRUE(engine->AddMessage(job.Get(), true, false));
+  // The end: Shutdown and the last Release.
+  auto end = std::async(std::launch::async, [&scope] { scope.reset(); });
+  const auto limit = std::chrono::milliseconds(CMediaScanEngine2::kStopWaitMs) + std::chrono::seconds(15);
+  ASSERT_EQ(std::future_status::ready, end.wait_for(limit)) << "the end waits for the worker";
+  // A new engine starts beside the one the stuck worker still holds.
+  EngineScope again(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* next = again.Engine();
+  ASSERT_NE(nullptr, next);
+  EXPECT_TRUE(next->WaitUntilIdle(60000));
 }
