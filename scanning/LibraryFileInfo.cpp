@@ -12,6 +12,7 @@
 #include "database/DBAccess.h"
 #include "database/DBAccessMap.h"
 #include "database/DataSet.h"
+#include "database/EngineLog.h"
 #include "database/Errors.h"
 #include "database/FileSysChange.h"
 #include "database/Read.h"
@@ -26,6 +27,25 @@
 using namespace ovdba;
 
 namespace {
+
+thread_local OvOSAL::OvString t_lastFailure;
+
+// A database failure of one of the library's operations: logged with the
+// server's text and kept as the calling thread's last failure.
+void DatabaseFailure(const wchar_t* operation, const IBPP::Exception& e) {
+  CLogEntry(2) << operation << L": " << e;
+  t_lastFailure = OvOSAL::OvString(operation) + L": " + FromUtf8(e.ErrorMessage());
+}
+
+// A write the database layer answered with a failure code (it logs the
+// server's text itself): kept as the calling thread's last failure.
+bool WriteFailure(const wchar_t* operation, HRESULT code) {
+  OvOSAL::OvString text;
+  text.Format(L"%s: the library's write failed (0x%08X)", operation, static_cast<unsigned>(code));
+  CLogEntry(2) << text;
+  t_lastFailure = text;
+  return false;
+}
 
 FILETIME ToFileTime(LONGLONG value) {
   FILETIME time;
@@ -48,6 +68,12 @@ CLibraryFileInfo::CLibraryFileInfo(CDBAccess* connection) : m_pAccess(connection
 
 CLibraryFileInfo::~CLibraryFileInfo() {
   if (m_pAccess != nullptr) m_pAccess->Release();
+}
+
+OvOSAL::OvString CLibraryFileInfo::TakeLastFailure() {
+  OvOSAL::OvString text = t_lastFailure;
+  t_lastFailure.Empty();
+  return text;
 }
 
 CLibraryFileInfo* CLibraryFileInfo::CreateForThreads() {
@@ -224,7 +250,8 @@ bool CLibraryFileInfo::PrefetchFolder(const wchar_t* folder) {
     cache.active = true;
     t_folder = std::move(cache);
     return true;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& e) {
+    DatabaseFailure(L"CLibraryFileInfo::PrefetchFolder", e);
     return false;
   }
 }
@@ -261,7 +288,8 @@ bool CLibraryFileInfo::HasFilesBelow(const wchar_t* folder, bool& known) {
     tr->Commit();
     known = true;
     return found;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& e) {
+    DatabaseFailure(L"CLibraryFileInfo::HasFilesBelow", e);
     return false;
   }
 }
@@ -294,7 +322,8 @@ bool CLibraryFileInfo::ReadFileInfo(const wchar_t* path, CFileInfo& record) {
     TOVDBPtr<IOVDBDataSet> row;
     if (!FetchFileRow(connection.Get(), path, RecordColumns(), read, row)) return false;
     return FillFromRow(*row.Get(), path, record);
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& e) {
+    DatabaseFailure(L"CLibraryFileInfo::ReadFileInfo", e);
     // The engine reports its failures through its exception (and its log);
     // the lookup then falls back to the disk.
     return false;
@@ -326,7 +355,8 @@ std::vector<OvOSAL::OvString> CLibraryFileInfo::ReadCategories(const wchar_t* pa
       const wchar_t* name = category->GetName();
       if (name != nullptr && *name != 0) names.emplace_back(name);
     }
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& e) {
+    DatabaseFailure(L"CLibraryFileInfo::ReadCategories", e);
     names.clear();
   }
   return names;
@@ -334,7 +364,7 @@ std::vector<OvOSAL::OvString> CLibraryFileInfo::ReadCategories(const wchar_t* pa
 
 bool CLibraryFileInfo::WriteScanned(IOVDBWrite& write, CFileInfo& record, int& id) {
   if (!SetScannedValues(write, record)) return false;
-  if (write.Execute() != 0) return false;
+  if (const HRESULT r = write.Execute(); r != 0) return WriteFailure(L"CLibraryFileInfo::WriteScanned", r);
   return write.GetFileID(id) == 0;
 }
 
@@ -437,9 +467,13 @@ bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, void* directory, 
       if (batch->IsQueued()) {
         auto* queuing = dynamic_cast<CWrite*>(batch->m_pWrite);
         if (queuing == nullptr) return false;
-        if (!SetScannedValues(*queuing, record) || queuing->QueueExecution() != 0) {
+        if (!SetScannedValues(*queuing, record)) {
           queuing->Reset();
           return false;
+        }
+        if (const HRESULT r = queuing->QueueExecution(); r != 0) {
+          queuing->Reset();
+          return WriteFailure(L"CLibraryFileInfo::StoreScannedFileInfo", r);
         }
         batch->m_pending.emplace_back();
         if (batch->m_nPending++ == 0) batch->m_ullFirstPending = GetTickCount64();
@@ -461,10 +495,12 @@ bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, void* directory, 
     TOVDBPtr<IOVDBWrite> write;
     write.Attach(raw);
     int id = 0;
-    if (!WriteScanned(*write.Get(), record, id) || write->Commit() != 0) return false;
+    if (!WriteScanned(*write.Get(), record, id)) return false;
+    if (const HRESULT r = write->Commit(); r != 0) return WriteFailure(L"CLibraryFileInfo::StoreScannedFileInfo", r);
     record.SetFileID(id);
     return true;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& e) {
+    DatabaseFailure(L"CLibraryFileInfo::StoreScannedFileInfo", e);
     return false;
   }
 }
@@ -488,7 +524,8 @@ bool CLibraryStoreBatch::Flush() {
   if (ok) {
     try {
       ok = queuing->ExecuteQueued(&results) == 0;
-    } catch (const IBPP::Exception&) {
+    } catch (const IBPP::Exception& e) {
+      DatabaseFailure(L"CLibraryStoreBatch::Flush", e);
       ok = false;
     }
   }
@@ -497,6 +534,7 @@ bool CLibraryStoreBatch::Flush() {
     const bool written = i < results.size() && results[i].result == 0 && results[i].fileID >= 0;
     if (!written) {
       ok = false;
+      if (i < results.size()) WriteFailure(L"CLibraryStoreBatch::Flush", results[i].result);
       // Not written, so not waiting for the commit either.
       if (m_nPending > 0) --m_nPending;
     }
@@ -511,7 +549,8 @@ bool CLibraryStoreBatch::Commit() {
   m_nPending = 0;
   try {
     return m_pWrite->Commit() == 0;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& e) {
+    DatabaseFailure(L"CLibraryStoreBatch::Commit", e);
     return false;
   }
 }
@@ -539,7 +578,8 @@ bool CLibraryFileInfo::FlushFileInfo(CFileInfo& record) {
     record.SetPlayCount(record.GetStoredPlayCount() + pending);
     record.SetPendingPlayCount(0);
     return true;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& e) {
+    DatabaseFailure(L"CLibraryFileInfo::FlushFileInfo", e);
     return false;
   }
 }
@@ -569,7 +609,8 @@ bool CLibraryFileInfo::ReadFileInfoById(int fileId, CFileInfo& record) {
     float loudness = 0;
     if (row->GetAutoLoudness(loudness) == 0) record.SetLoudness(loudness);
     return true;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& e) {
+    DatabaseFailure(L"CLibraryFileInfo::ReadFileInfoById", e);
     return false;
   }
 }
@@ -625,7 +666,8 @@ bool CLibraryFileInfo::StoreFileInfo(CFileInfo& record, bool prompt, IFileInfoMe
     if (modified != 0) write->SetLastWriteTime(&modified);
     write->AddFACFlags(record.GetFilledFieldMask());
     return write->Execute() == 0 && write->Commit() == 0;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& e) {
+    DatabaseFailure(L"CLibraryFileInfo::StoreFileInfo", e);
     return false;
   }
 }
@@ -649,7 +691,8 @@ bool CLibraryFileInfo::RenameFile(CFileInfo& record, const wchar_t* oldPath) {
     tr->Commit();
     if (!found) return false;
     return FileChangeOn(*connection.Get(), volumeId, oldPath, static_cast<const wchar_t*>(record.GetPath()), ovdbfcMove) == 0;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& e) {
+    DatabaseFailure(L"CLibraryFileInfo::RenameFile", e);
     return false;
   }
 }

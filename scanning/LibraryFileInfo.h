@@ -87,6 +87,10 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // of the process's access map (attached on first use); open while the
   // access map exists.
   static CLibraryFileInfo* CreateForThreads();
+  // The last database failure of the library's operations on the calling
+  // thread ("operation: the server's text"; each is logged as well), and
+  // clears it; empty when none failed since the last call.
+  static OvOSAL::OvString TakeLastFailure();
   ~CLibraryFileInfo() override;
   CLibraryFileInfo(const CLibraryFileInfo&) = delete;
   CLibraryFileInfo& operator=(const CLibraryFileInfo&) = delete;

@@ -918,7 +918,19 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
   // commit (store mode 1).
   const int storeMode = static_cast<int>(options & CMediaScanMessage2::soStoreAgain) | (batch == nullptr ? 1 : 0);
   if (batch != nullptr) batch->TakeStored();
-  if (!manager->GetFileInfo(path, record, 0, batch, storeMode, 1)) return false;
+  CLibraryFileInfo::TakeLastFailure();
+  const int filled = manager->GetFileInfo(path, record, 0, batch, storeMode, 1);
+  if (filled == COrvelFM::eInfoNotFilled) return false;
+  if (filled == COrvelFM::eInfoNotStored) {
+    // A database failure: the file is not in the library. (A record of a
+    // kind the library does not keep is refused without one.)
+    const OvString failure = CLibraryFileInfo::TakeLastFailure();
+    if (!failure.IsEmpty()) {
+      NoteStoreFailure(path, failure);
+      if (worker != nullptr) CommitBatchIfDue(*worker);
+      return false;
+    }
+  }
   bool result = false;
   const bool stored = batch != nullptr && batch->TakeStored();
   if (stored && batch->IsQueued()) {
@@ -928,7 +940,11 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
     TScanRef<CMediaScanMessage2> heldJob(job, true);
     TScanRef<CMSM_ScanFile> heldBulk(bulk, true);
     batch->OnWritten([this, record, options, heldJob, heldBulk, urgent](bool written, int fileId) mutable {
-      if (!written) return;
+      if (!written) {
+        const OvString failure = CLibraryFileInfo::TakeLastFailure();
+        NoteStoreFailure(record.GetPath().ToString(), failure.IsEmpty() ? OvString(L"not written") : failure);
+        return;
+      }
       record.SetFileID(fileId);
       AfterStored(record, options, heldJob.Get(), heldBulk.Get(), urgent);
     });
@@ -954,6 +970,19 @@ bool CMediaScanEngine2::CanHoldPath(const OvString& path) {
   ovdba::CLogEntry(3) << L"CMediaScanEngine2: file not taken into the library (" << ovdba::LocationFitText(fit)
                       << L", more than " << ovdba::kMaxLocationText << L" characters): " << path;
   return false;
+}
+
+void CMediaScanEngine2::NoteStoreFailure(const OvString& path, const OvString& failure) {
+  ++m_nStoreFailed;
+  ovdba::CLogEntry(2) << L"CMediaScanEngine2: file not stored into the library: " << path << L" (" << failure
+                      << L")";
+  std::lock_guard<std::mutex> guard(m_failureLock);
+  m_lastStoreFailure = failure;
+}
+
+OvString CMediaScanEngine2::GetLastStoreFailure() const {
+  std::lock_guard<std::mutex> guard(m_failureLock);
+  return m_lastStoreFailure;
 }
 
 LONG CMediaScanEngine2::GetNotTakenCount() const {
@@ -1171,7 +1200,13 @@ int CMediaScanEngine2::HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& 
     const bool now = (job.GetOptions() & CMediaScanMessage2::soAnalyseAgain) != 0;
     if (GetScanAfterImport() && !now) m_nAwaitingAnalysis += static_cast<ULONGLONG>(bulk->StripOptions(0x88, 0x30));
     bulk->SetFlags(job.GetFlags());
-    if (bulk->HasWork() && AddMessage(bulk.Get(), true, urgent)) return 3;
+    if (bulk->HasWork()) {
+      if (AddMessage(bulk.Get(), true, urgent)) return 3;
+      // Refused (a cancel, the end, the file in analysis now): the job did
+      // not do what it was asked.
+      fileId = -1;
+      return 4;
+    }
   }
   // In the library, no analysis item: the read itself is the result.
   return 3;

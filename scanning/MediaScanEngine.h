@@ -107,6 +107,11 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   enum ENotTaken { ntNameTooLong, ntFolderTooLong, ntReasons };
   LONG GetNotTakenCount() const;
   LONG GetNotTakenCount(ENotTaken reason) const { return m_nNotTaken[reason].load(); }
+  // Files since start whose store the library refused with a database
+  // failure (each logged with its path and the failure), and the last
+  // failure's text; such a file's job ends as not read.
+  LONG GetStoreFailedCount() const { return m_nStoreFailed.load(); }
+  OvOSAL::OvString GetLastStoreFailure() const;
 
   // The similarity analysis of a scan-file item's file (the program
   // installs its similarity technology's); without one the items end
@@ -200,6 +205,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   void AfterMessage();
   // False for a path the library cannot hold (counted and logged).
   bool CanHoldPath(const OvOSAL::OvString& path);
+  void NoteStoreFailure(const OvOSAL::OvString& path, const OvOSAL::OvString& failure);
   // Logs the files not taken since the last scan's end.
   void LogNotTaken();
   void DiscardQueue(CCallsOut& later);
@@ -308,6 +314,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<LONG> m_nCommits{0};
   std::atomic<LONG> m_nLoudnessStored{0};
   std::atomic<LONG> m_nNotTaken[ntReasons]{};
+  std::atomic<LONG> m_nStoreFailed{0};
+  mutable std::mutex m_failureLock;  // guards m_lastStoreFailure
+  OvOSAL::OvString m_lastStoreFailure;
   // The counts up to the last scan's end (its summary tells the rest).
   LONG m_nNotTakenTold[ntReasons]{};
   // The first library check of a run asks for obsolete analyses first.

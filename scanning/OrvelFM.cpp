@@ -728,20 +728,20 @@ IFileInfoLibrary* COrvelFM::GetLibrary() const {
   return m_pLibrary != nullptr ? m_pLibrary : GetFileInfoLibrary();
 }
 
-bool COrvelFM::StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore) {
-  if (directory == nullptr && storeMode == 0) return false;
+int COrvelFM::StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore) {
+  if (directory == nullptr && storeMode == 0) return 0;
   IFileInfoLibrary* library = GetLibrary();
-  if (library == nullptr) return false;
+  if (library == nullptr) return 0;
   if (storeMode != 0 && !library->IsOpen()) library->EnsureOpen();
-  if (!library->IsOpen() || !allowStore) return false;
-  return library->StoreScannedFileInfo(record, directory, storeMode);
+  if (!library->IsOpen() || !allowStore) return 0;
+  return library->StoreScannedFileInfo(record, directory, storeMode) ? 1 : -1;
 }
 
 int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, void* directory, int storeMode,
                           int allowStore) {
-  if (path == nullptr || *path == 0) return 0;
+  if (path == nullptr || *path == 0) return eInfoNotFilled;
   const OvString text(path);
-  if (!IsFileSystemPathText(text)) return 0;
+  if (!IsFileSystemPathText(text)) return eInfoNotFilled;
   if (quick) return ReadFileInfoFromPath(path, record, 1);
 
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -768,11 +768,10 @@ int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, voi
   CFileInfo kept(record);
   const int read = ReadFileInfoFromPath(path, record, 0);
   KeepLibraryParts(record, kept);
-  if (!read) return 0;
+  if (!read) return eInfoNotFilled;
   // The regions appended to a file are stored as records of their own by
   // the region reader of the conversion side, not here.
-  StoreRecord(record, directory, storeMode, allowStore);
-  return 1;
+  return StoreRecord(record, directory, storeMode, allowStore) < 0 ? eInfoNotStored : eInfoFilled;
 }
 
 int COrvelFM::RefreshFileInfo(CFileInfo& record, int storeMode, void* directory) {

@@ -62,10 +62,16 @@ class COrvelFM : public media_detail::COrvelFM {
   static bool FindFolderWithAnyMedia(OvOSAL::OvString& folder, bool recursive);
 
   // ---- records ----
-  // The central lookup. `quick`: the type from the path only, no
-  // examination and no library. `directory` (the library's folder object,
-  // may be null) and `storeMode` are handed to the library's store; with
-  // neither given nothing is stored. 1 when the record was filled.
+  // What the central lookup answers: the record was not filled; it was
+  // filled (and, when a store was asked, the library took it or held it up
+  // to date already); it was filled but the library refused to store it
+  // (a record of a kind the library does not keep, or a database failure,
+  // which CLibraryFileInfo::TakeLastFailure tells).
+  enum EInfoResult : int { eInfoNotFilled = 0, eInfoFilled = 1, eInfoNotStored = 2 };
+  // The central lookup (an EInfoResult). `quick`: the type from the path
+  // only, no examination and no library. `directory` (the library's folder
+  // object, may be null) and `storeMode` are handed to the library's store;
+  // with neither given nothing is stored.
   int GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, void* directory, int storeMode,
                   int allowStore);
   using media_detail::COrvelFM::GetFileInfo;
@@ -73,7 +79,8 @@ class COrvelFM : public media_detail::COrvelFM {
   // a drive root); 0 with the record typed from its path otherwise.
   int ReadFileInfoFromPath(const wchar_t* path, CFileInfo& record, int quick);
   // 0 for an offline record; 1 without reading for a parent-folder item or
-  // a path that is not a file-system path; else GetFileInfo.
+  // a path that is not a file-system path; else GetFileInfo (an
+  // EInfoResult).
   int RefreshFileInfo(CFileInfo& record, int storeMode, void* directory);
   // A region record (a part of a larger file): the library is opened, the
   // containing file read through the central lookup and the region read
@@ -218,7 +225,9 @@ class COrvelFM : public media_detail::COrvelFM {
   // True when the record's drive holds its medium (a UNC path always),
   // with the drive left locked in `held` (empty for a UNC path).
   static bool LockReadyDrive(const CFileInfo& record, CLockedDrivePtr<CManagedDrive>& held);
-  bool StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore);
+  // The library's store of a read record: 1 stored, 0 none asked (or not
+  // allowed, or no library open), -1 the library refused it.
+  int StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore);
 
   IFileInfoLibrary* m_pLibrary = nullptr;
 };

@@ -366,3 +366,35 @@ TEST(LibraryFileInfo, QueuedRecordsGetTheirIdsAtTheFlushAndFailuresAreReported) 
   EXPECT_EQ(4u, single.size());
   EXPECT_EQ(single, Column(columns + "Batch\\') ORDER BY n.C_Filename"));
 }
+
+// A store the database refuses (here a trigger raises an exception for one
+// file name) is not reported as done: the lookup answers that the record
+// is filled but not stored, and the library tells which write failed.
+TEST(LibraryFileInfo, AStoreTheDatabaseRefusesIsReportedWithItsReason) {
+  if (!HaveLame()) GTEST_SKIP() << "lame or sox missing";
+  if (sonvera::testing::RunTool({"which", "isql-fb"}).exitCode != 0) GTEST_SKIP() << "isql-fb is needed";
+  CLibraryFileInfo library(Library::Get().access);
+  LibraryScope scope(&library);
+  const std::wstring refused = MakeSong("Scan/Refused/verweigert.mp3", "Verweigert");
+  const std::wstring taken = MakeSong("Scan/Refused/genommen.mp3", "Genommen");
+  Isql("CREATE OR ALTER EXCEPTION E_TEST_REFUSED 'Testweise verweigert';\n"
+       "SET TERM ^ ;\n"
+       "CREATE OR ALTER TRIGGER TR_TEST_REFUSED FOR T_Filename BEFORE INSERT AS BEGIN\n"
+       "  IF (NEW.C_Filename = 'verweigert.mp3') THEN EXCEPTION E_TEST_REFUSED;\n"
+       "END^\n"
+       "SET TERM ; ^");
+  CLibraryFileInfo::TakeLastFailure();
+  CFileInfo first, second;
+  const int refusedResult = COrvelFM::GetInstance()->GetFileInfo(refused.c_str(), first, 0, nullptr, 1, 1);
+  const std::wstring reason = W(CLibraryFileInfo::TakeLastFailure());
+  const int takenResult = COrvelFM::GetInstance()->GetFileInfo(taken.c_str(), second, 0, nullptr, 1, 1);
+  const std::wstring none = W(CLibraryFileInfo::TakeLastFailure());
+  Isql("DROP TRIGGER TR_TEST_REFUSED;");
+  EXPECT_EQ(COrvelFM::eInfoNotStored, refusedResult);
+  EXPECT_FALSE(first.HasFileID());
+  EXPECT_NE(std::wstring::npos, reason.find(L"CLibraryFileInfo::WriteScanned: the library's write failed"))
+      << std::string(reason.begin(), reason.end());
+  EXPECT_EQ(COrvelFM::eInfoFilled, takenResult);
+  EXPECT_TRUE(second.HasFileID());
+  EXPECT_EQ(L"", none);
+}

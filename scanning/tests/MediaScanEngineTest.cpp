@@ -911,7 +911,7 @@ bool StuckAnalysis(int) {
 // it left.
 class CStuckWorker {
  public:
-  explicit CStuckWorker(CMediaScanEngine2* engine) {
+  explicit CStuckWorker(CMediaScanEngine2* engine, int fileId = 4711) {
     {
       std::lock_guard<std::mutex> lock(g_stuckLock);
       g_stuckEntered = 0;
@@ -921,7 +921,7 @@ class CStuckWorker {
     CMediaScanEngine2::SetScanFileAnalyser(&StuckAnalysis);
     TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
     CMSM_Bulk::CBulkItem item;
-    item.fileId = 4711;
+    item.fileId = fileId;
     item.options = CMediaScanMessage2::soAnalyse;
     bulk->AddItem(item, false);
     EXPECT_TRUE(engine->AddMessage(bulk.Get(), true, false));
@@ -1023,4 +1023,39 @@ TEST(MediaScanEngine, AStuckWorkerHoldsACancelAndTheEndOnlyForTheirLimits) {
   CMediaScanEngine2* next = again.Engine();
   ASSERT_NE(nullptr, next);
   EXPECT_TRUE(next->WaitUntilIdle(60000));
+}
+
+// A file job whose analysis item the engine refuses (the file is in an
+// analysis right now) did not do what it was asked: it ends with 4 and no
+// file id, not as read.
+TEST(MediaScanEngine, AFileJobWhoseAnalysisIsRefusedEndsAsNotDone) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Refused", 1);
+  const std::string dir = Scratch("refused");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  const std::wstring path = DrivePath(corpus[0].relative);
+  TScanRef<CRecordingCallback> read(new CRecordingCallback(), false);
+  ASSERT_TRUE(engine->AddPathJob(path.c_str(), 0, false, false, read.Get(), true, true, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  ASSERT_EQ(1u, read->Events().size());
+  const int fileId = read->Events()[0].fileId;
+  ASSERT_GT(fileId, 0);
+  CStuckWorker stuck(engine, fileId);
+  ASSERT_TRUE(stuck.Entered());
+  TScanRef<CRecordingCallback> again(new CRecordingCallback(), false);
+  ASSERT_TRUE(engine->AddPathJob(path.c_str(), CMediaScanMessage2::soAnalyse | CMediaScanMessage2::soAnalyseAgain,
+                                 false, false, again.Get(), true, true, false));
+  ASSERT_TRUE(skintest::PumpUntil(
+      [&] {
+        const auto events = again->Events();
+        return std::any_of(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
+      },
+      30000));
+  const auto events = again->Events();
+  auto own = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
+  EXPECT_EQ(4, own->result);
+  EXPECT_EQ(-1, own->fileId);
 }
