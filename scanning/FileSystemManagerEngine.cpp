@@ -1,5 +1,7 @@
 #include "scanning/FileSystemManagerEngine.h"
 
+#include <memory>
+
 #include "app/AppSeams.h"
 #include "appgui/JorvoBaseListbox.h"
 #include "appgui/OvBaseListbox.h"
@@ -50,8 +52,8 @@ class CFileSystemManagerEngine : public IAppEngine {
   BOOL Start(CRaradaDoApp&, HANDLE) override {
     // Records come from the library the program opened, on each thread's
     // own connection.
-    if (m_pLibrary == nullptr) m_pLibrary = CLibraryFileInfo::CreateForThreads();
-    m_manager.SetLibrary(m_pLibrary);
+    if (!m_library) m_library = CLibraryFileInfo::CreateForThreads();
+    m_manager.SetLibrary(m_library.get());
     // Scanned titles show in the library views once their extensions carry
     // the media-type flags; the table is brought in line when it opens.
     SetLibraryOpenedHook(&SyncExtensionsOnOpen);
@@ -88,8 +90,10 @@ class CFileSystemManagerEngine : public IAppEngine {
 
  private:
   CProgramPrompts m_prompts;
+  // Made before the manager and so going after it: the manager reads and
+  // stores through it as long as it lives.
+  std::unique_ptr<CLibraryFileInfo> m_library;
   COrvelFM m_manager;
-  CLibraryFileInfo* m_pLibrary = nullptr;  // lives as long as the manager
 };
 
 }  // namespace

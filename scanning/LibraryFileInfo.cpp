@@ -76,8 +76,8 @@ OvOSAL::OvString CLibraryFileInfo::TakeLastFailure() {
   return text;
 }
 
-CLibraryFileInfo* CLibraryFileInfo::CreateForThreads() {
-  auto* library = new CLibraryFileInfo(nullptr);
+std::unique_ptr<CLibraryFileInfo> CLibraryFileInfo::CreateForThreads() {
+  auto library = std::make_unique<CLibraryFileInfo>(nullptr);
   library->m_bThreadConnections = true;
   return library;
 }
@@ -698,13 +698,13 @@ bool CLibraryFileInfo::RenameFile(CFileInfo& record, const wchar_t* oldPath) {
 }
 
 namespace {
-CLibraryFileInfo* g_program = nullptr;
+std::unique_ptr<CLibraryFileInfo> g_program;
 }  // namespace
 
 void InstallFileInfoLibrary() {
   if (g_program != nullptr) return;
   g_program = CLibraryFileInfo::CreateForThreads();
-  SetFileInfoLibrary(g_program);
+  SetFileInfoLibrary(g_program.get());
 }
 
 std::vector<OvOSAL::OvString> ProgramLibraryCategories(const OvOSAL::OvString& path) {
@@ -713,7 +713,6 @@ std::vector<OvOSAL::OvString> ProgramLibraryCategories(const OvOSAL::OvString& p
 }
 
 void RemoveFileInfoLibrary() {
-  if (GetFileInfoLibrary() == g_program) SetFileInfoLibrary(nullptr);
-  delete g_program;
-  g_program = nullptr;
+  if (GetFileInfoLibrary() == g_program.get()) SetFileInfoLibrary(nullptr);
+  g_program.reset();
 }

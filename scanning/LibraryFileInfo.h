@@ -8,6 +8,7 @@
 // it.
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -86,7 +87,7 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // The program's library: each call uses the calling thread's connection
   // of the process's access map (attached on first use); open while the
   // access map exists.
-  static CLibraryFileInfo* CreateForThreads();
+  static std::unique_ptr<CLibraryFileInfo> CreateForThreads();
   // The last database failure of the library's operations on the calling
   // thread ("operation: the server's text"; each is logged as well), and
   // clears it; empty when none failed since the last call.

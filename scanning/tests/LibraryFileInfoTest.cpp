@@ -278,7 +278,7 @@ TEST(LibraryFileInfo, WithoutAConnectionThereIsNoLibrary) {
   EXPECT_EQ(1, record.GetPendingPlayCount());
   // The program's library before any access map exists: not open, and
   // asking does not make one.
-  std::unique_ptr<CLibraryFileInfo> threads(CLibraryFileInfo::CreateForThreads());
+  std::unique_ptr<CLibraryFileInfo> threads = CLibraryFileInfo::CreateForThreads();
   EXPECT_FALSE(threads->IsOpen());
   EXPECT_FALSE(threads->ReadFileInfo(L"D:\\x.mp3", record));
   EXPECT_FALSE(threads->IsOpen());
