@@ -304,7 +304,7 @@ bool CDelayedInitialization::OnLibraryChanged() {
   CMediaScanEngine2* engine = nullptr;
   if (!CMediaScanEngine2::GetEngine(&engine)) return false;
   auto* check = new CMSM_NewFilesCheck();
-  check->SetOptions(CMediaScanEngine2::GetLastScanFlags() & (CMediaScanEngine2::GetScanAfterImport() ? 0x30u : 0x38u));
+  check->SetOptions(CMediaScanEngine2::ImportedScanOptions());
   check->SetPriority(1);
   const bool queued = engine->AddMessage(check, true, false);
   check->Release();

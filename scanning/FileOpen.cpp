@@ -339,8 +339,8 @@ int COrvelFM::FindVolumeDrive(const CFileInfo& record) {
   // The record's own drive first: a disc put back into its drive is found
   // there even where several drive letters lie on one host volume.
   const int own = record.GetDriveNumber();
-  if (own >= 0 && own <= 25 && IsVolumeInDrive(own, record)) return own;
-  for (int drive = 0; drive <= 25; ++drive)
+  if (IsLetterDrive(own) && IsVolumeInDrive(own, record)) return own;
+  for (int drive = OvOSAL::eDriveA; drive <= OvOSAL::eDriveZ; ++drive)
     if (IsVolumeInDrive(drive, record)) return drive;
   return -1;
 }
@@ -356,7 +356,7 @@ int COrvelFM::OpenAudioFile(CFileInfo* record, int mode, CACMFile** reader, bool
       record->GetPath().IsUNC() || type == CFileInfo::eTypeWebStream || type == CFileInfo::eTypeRadio ||
       type == CFileInfo::eTypeStream;
   int drive = record->GetDriveNumber();
-  if (!networkItem && (drive < 0 || drive > 25)) return eOpenBadArgument;
+  if (!networkItem && !IsLetterDrive(drive)) return eOpenBadArgument;
   if (networkItem) {
     drive = -1;
   } else if (record->GetSerialNumber() != 0 || !record->GetVolumeName().IsEmpty()) {
@@ -404,7 +404,7 @@ void COrvelFM::CloseAudioFile(CACMFile* reader) {
   if (reader == nullptr) return;
   auto* file = dynamic_cast<CFMAudioFile*>(reader);
   const int drive = file != nullptr ? file->GetDrive() : reader->GetPath().IsEmpty() ? -1 : OvPath(reader->GetPath()).GetDriveNumber();
-  if (CDriveManager* drives = CDriveManager::GetInstance(); drives != nullptr && drive >= 0 && drive <= 25)
+  if (CDriveManager* drives = CDriveManager::GetInstance(); drives != nullptr && IsLetterDrive(drive))
     drives->ReleaseDriveUse(OvPath(static_cast<OvOSAL::EDriveNumber>(drive)).ToString());
   if (file != nullptr) {
     file->DetachFillThread();
@@ -508,7 +508,7 @@ bool COrvelFM::FindOnOtherDrive(const CFileInfo* record, OvString& out) {
   if (rest.IsEmpty()) return false;
   CDriveManager* drives = CDriveManager::GetInstance();
   const DWORD present = GetLogicalDrives();
-  for (int drive = 0; drive <= 25; ++drive) {
+  for (int drive = OvOSAL::eDriveA; drive <= OvOSAL::eDriveZ; ++drive) {
     if ((present & (1u << drive)) == 0) continue;
     if (drives != nullptr && drives->IsFloppyDrive(drive)) continue;
     if (drive == record->GetDriveNumber()) continue;
@@ -681,7 +681,7 @@ bool COrvelFM::ReconnectNetworkDrive(CFileInfo* record) {
   // outside the program. A drive that answers now counts as reconnected.
   if (record == nullptr) return false;
   const int drive = record->GetDriveNumber();
-  if (drive < 0 || drive > 25) return false;
+  if (!IsLetterDrive(drive)) return false;
   if (CDriveManager* drives = CDriveManager::GetInstance()) drives->RefreshDrive(drive);
   return IsVolumeInDrive(drive, *record);
 }

@@ -10,6 +10,47 @@
 
 namespace scanning {
 
+// The file type codes of the media records (CFileInfo::GetFileType): those
+// of the table's rows, and those the examination and other parts of the
+// program give (the finer codes of a file it read, streams, devices).
+enum class EFileType : UINT {
+  none = 0,
+  unknownExtension = 1,
+  cdTrack = 2,             // ".cda"
+  wav = 3,
+  mp3 = 4,
+  otherMedia = 5,          // ".au", ".aif", ".snd", ".asf"
+  avi = 6,
+  ownSound = 7,            // ".ovs"
+  playlist = 8,
+  url = 9,
+  audioPreset = 14,        // ".aus"
+  videoPreset = 15,        // ".vis"
+  ownVideo = 16,           // ".ovv"
+  windowsMediaVideo = 17,  // ".wmv"
+  mpeg = 18,               // ".mpg", ".mpeg"
+  mpegAudio = 19,          // ".mp2", ".mpa"; an MPEG file of sound alone
+  mpegVideo = 20,
+  mpegVideoAndAudio = 21,
+  webStream = 22,
+  aviWithoutSound = 23,
+  ogg = 24,
+  folder = 25,             // also a drive root
+  wma = 26,
+  picture = 27,
+  pictureCompanion = 28,   // ".jpx"
+  otherMediaVideo = 29,
+  otherMediaVideoAndAudio = 30,
+  otherMediaAudio = 31,    // a file of code 5 whose sound the source reader opens
+  kept = 32,
+  device = 33,
+  aac = 34,                // ".aac", ".mp4", ".m4a"
+  radio = 35,
+  stream = 36,
+  quickTime = 37,          // ".mov"
+  flac = 38,
+};
+
 struct FileTypeRow {
   const wchar_t* extension;    // a: with its leading dot
   int typeCode;                // b

@@ -77,9 +77,9 @@ bool ImportITunesLibrary(CWnd* parent) {
 
 int CMediaScanEngine2::HandleITunesImport(CWorker& worker, CMSM_ITunesImport& job) {
   CPlaylistITunesXML* reader = job.GetReader();
-  if (reader == nullptr) return 4;
+  if (reader == nullptr) return CMediaScanEngineCallback::rsNotDone;
   // Without the library's write object nothing is imported.
-  if (BatchOf(worker) == nullptr) return 4;
+  if (BatchOf(worker) == nullptr) return CMediaScanEngineCallback::rsNotDone;
   TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
 
   auto* note = new CNotification();
@@ -104,7 +104,7 @@ int CMediaScanEngine2::HandleITunesImport(CWorker& worker, CMSM_ITunesImport& jo
         return;
       }
       CFileInfo record;
-      const DWORD options = GetLastScanFlags() & 0x38;
+      const DWORD options = GetLastScanFlags() & CMediaScanMessage2::soImportKept;
       if (engine->ReadFileIntoLibrary(worker, file.ToString(), options, job, record, bulk, false)) ++imported;
       engine->YieldPoint(worker, job);
     }
@@ -134,11 +134,11 @@ int CMediaScanEngine2::HandleITunesImport(CWorker& worker, CMSM_ITunesImport& jo
 
   if (!m_bCancelAll.load() && bulk->HasWork()) {
     if (GetScanAfterImport()) {
-      const int stripped = bulk->StripOptions(0x88, 0x30);
+      const int stripped = bulk->StripOptions(CMediaScanMessage2::soAnalysisRequest, CMediaScanMessage2::soMeasures);
       m_nAwaitingAnalysis +=
           static_cast<ULONGLONG>(stripped + bulk->GetItemCount() - bulk->CountItemsWithOptions(0x10));
     }
     if (bulk->HasWork()) AddMessage(bulk.Get(), true, false);
   }
-  return 3;
+  return CMediaScanEngineCallback::rsDone;
 }

@@ -404,7 +404,7 @@ bool CLibraryFileInfo::IsKeptInLibrary(const CFileInfo& record) {
     thread_local int keptDrive = -1;
     thread_local UINT keptType = DRIVE_UNKNOWN;
     const int drive = path.GetDriveNumber();
-    if (drive < 0 || drive > 25) return false;
+    if (!COrvelFM::IsLetterDrive(drive)) return false;
     if (drive == keptDrive) {
       driveType = keptType;
     } else {

@@ -164,8 +164,15 @@ bool CMediaScanEngine2::IsLibraryAnalysisPending() {
 void CMediaScanEngine2::SetScanAfterImport(bool value) { g_scanAfterImport = value; }
 DWORD CMediaScanEngine2::GetLastScanFlags() { return g_lastScanFlags.load(); }
 void CMediaScanEngine2::SetLastScanFlags(DWORD flags) { g_lastScanFlags = flags; }
+DWORD CMediaScanEngine2::ImportedScanOptions() {
+  // With the scan after import the analysis waits for the library check
+  // after the import.
+  return GetLastScanFlags() &
+         (GetScanAfterImport() ? CMediaScanMessage2::soMeasures : CMediaScanMessage2::soImportKept);
+}
+
 DWORD CMediaScanEngine2::ImportOptions() {
-  return (GetLastScanFlags() & (GetScanAfterImport() ? 0x30u : 0x38u)) | 0x41u;
+  return ImportedScanOptions() | CMediaScanMessage2::soRecursive | CMediaScanMessage2::soStoreAgain;
 }
 
 OvString CMediaScanEngine2::GetUnfinishedJobsPath() {
@@ -354,7 +361,7 @@ bool CMediaScanEngine2::Start() {
   // The first job of every start: the library check, which also brings
   // back the jobs left at the last exit.
   auto* check = new CMSM_NewFilesCheck();
-  check->SetOptions(GetLastScanFlags() & (GetScanAfterImport() ? 0x30u : 0x38u));
+  check->SetOptions(ImportedScanOptions());
   AddMessage(check, true, false);
   check->Release();
   return true;
@@ -410,7 +417,7 @@ bool CMediaScanEngine2::QueueMessage(CMediaScanMessage2* message, bool signal, b
       return true;
     }
     bulk->RemoveItemsIf(IsInAnalysis, [&](CMSM_Bulk::CBulkItem& item) {
-      NotifyCallback(3, 3, item.fileId, nullptr, nullptr, nullptr, &item, &later);
+      NotifyCallback(CMediaScanEngineCallback::jkAnalysisItem, CMediaScanEngineCallback::rsDone, item.fileId, nullptr, nullptr, nullptr, &item, &later);
     });
     if (!message->HasWork()) return false;
   }
@@ -641,20 +648,23 @@ void CMediaScanEngine2::DiscardQueue(CCallsOut& later) {
       case CMediaScanMessage2::kScanFile: {
         auto* bulk = static_cast<CMSM_Bulk*>(job.Get());
         bulk->RemoveItemsIf([](int) { return true; }, [&](CMSM_Bulk::CBulkItem& item) {
-          NotifyCallback(3, 3, item.fileId, nullptr, nullptr, nullptr, &item, &later);
+          NotifyCallback(CMediaScanEngineCallback::jkAnalysisItem, CMediaScanEngineCallback::rsDone, item.fileId, nullptr, nullptr, nullptr, &item, &later);
         });
         break;
       }
       case CMediaScanMessage2::kNewFolderCheck:
       case CMediaScanMessage2::kReadNewFolder:
-        if (job->GetCallback() != nullptr)
-          NotifyCallback(job->GetKind() == CMediaScanMessage2::kNewFolderCheck ? 1 : 2,
-                         job->GetKind() == CMediaScanMessage2::kNewFolderCheck ? 1 : 2, -1, nullptr,
-                         job->GetJobPath(), job.Get(), nullptr, &later);
+        // A dropped walk or read tells its own kind as its result.
+        if (job->GetCallback() != nullptr) {
+          const int kind = job->GetKind() == CMediaScanMessage2::kNewFolderCheck ? CMediaScanEngineCallback::jkTreeWalk
+                                                                                 : CMediaScanEngineCallback::jkFolderRead;
+          NotifyCallback(kind, kind, -1, nullptr, job->GetJobPath(), job.Get(), nullptr, &later);
+        }
         break;
       case CMediaScanMessage2::kLoadFile:
         if (job->GetCallback() != nullptr)
-          NotifyCallback(4, 4, -1, nullptr, job->GetJobPath(), job.Get(), nullptr, &later);
+          NotifyCallback(CMediaScanEngineCallback::jkFileRead, CMediaScanEngineCallback::rsNotDone, -1, nullptr, job->GetJobPath(), job.Get(), nullptr,
+                         &later);
         break;
       default:
         break;
@@ -868,26 +878,26 @@ void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
   switch (job.GetKind()) {
     case CMediaScanMessage2::kNewFilesCheck: {
       const int result = HandleNewFilesCheck(worker, static_cast<CMSM_NewFilesCheck&>(job));
-      NotifyCallback(0, result, -1, nullptr, nullptr, &job, nullptr);
+      NotifyCallback(CMediaScanEngineCallback::jkLibraryCheck, result, -1, nullptr, nullptr, &job, nullptr);
       break;
     }
     case CMediaScanMessage2::kNewFolderCheck: {
       auto& walk = static_cast<CMSM_NewFolderCheck&>(job);
       const int result = HandleNewFolderCheck(worker, walk);
-      NotifyCallback(1, result, -1, nullptr, &walk.GetPath(), &job, nullptr);
+      NotifyCallback(CMediaScanEngineCallback::jkTreeWalk, result, -1, nullptr, &walk.GetPath(), &job, nullptr);
       break;
     }
     case CMediaScanMessage2::kReadNewFolder: {
       auto& read = static_cast<CMSM_ReadNewFolder&>(job);
       const int result = HandleReadNewFolder(worker, read);
-      NotifyCallback(2, result, -1, nullptr, &read.GetPath(), &job, nullptr);
+      NotifyCallback(CMediaScanEngineCallback::jkFolderRead, result, -1, nullptr, &read.GetPath(), &job, nullptr);
       break;
     }
     case CMediaScanMessage2::kLoadFile: {
       auto& load = static_cast<CMSM_LoadFile&>(job);
       int fileId = -1;
       const int result = HandleLoadFile(worker, load, fileId);
-      NotifyCallback(4, result, fileId, nullptr, &load.GetPath(), &job, nullptr);
+      NotifyCallback(CMediaScanEngineCallback::jkFileRead, result, fileId, nullptr, &load.GetPath(), &job, nullptr);
       break;
     }
     case CMediaScanMessage2::kScanFile:
@@ -1077,7 +1087,7 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     SetWake();
   }
-  return ownQueued ? 2 : 1;
+  return ownQueued ? CMediaScanEngineCallback::rsFolderRead : CMediaScanEngineCallback::rsTreeWalk;
 }
 
 int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& job) {
@@ -1152,13 +1162,13 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
   queueing.Finish(spanning && !Aborted());
   // A stored file of the folder adds one item for the analysis.
   m_nQueuedForAnalysis += static_cast<LONG>(bulk->GetItemCount() - itemsBefore);
-  if (Aborted() || !bulk->HasWork()) return 2;
+  if (Aborted() || !bulk->HasWork()) return CMediaScanEngineCallback::rsFolderRead;
   if (GetScanAfterImport()) {
-    const int removed = bulk->StripOptions(0x88, 0x30);
+    const int removed = bulk->StripOptions(CMediaScanMessage2::soAnalysisRequest, CMediaScanMessage2::soMeasures);
     m_nAwaitingAnalysis += static_cast<ULONGLONG>(removed);
   }
   bulk->SetFlags(job.GetFlags());
-  return AddMessage(bulk.Get(), true, false) ? 3 : 2;
+  return AddMessage(bulk.Get(), true, false) ? CMediaScanEngineCallback::rsDone : CMediaScanEngineCallback::rsFolderRead;
 }
 
 int CMediaScanEngine2::HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& fileId) {
@@ -1188,28 +1198,29 @@ int CMediaScanEngine2::HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& 
       child->SetFlags(child->GetFlags() | CMediaScanMessage2::mfInheritCallback |
                       (job.GetFlags() & CMediaScanMessage2::mfSynchronousCallback));
     }
-    if (!AddMessage(child.Get(), true, urgent)) return 4;
-    return child->GetKind() == CMediaScanMessage2::kNewFolderCheck ? 1 : 2;
+    if (!AddMessage(child.Get(), true, urgent)) return CMediaScanEngineCallback::rsNotDone;
+    return child->GetKind() == CMediaScanMessage2::kNewFolderCheck ? CMediaScanEngineCallback::rsTreeWalk
+                                                                   : CMediaScanEngineCallback::rsFolderRead;
   }
-  if (!read) return 4;
+  if (!read) return CMediaScanEngineCallback::rsNotDone;
   fileId = record.GetFileID();
   if (bulk->HasWork()) {
     // An import's analysis waits for the library check after it; a file
     // asked to be analysed again (a title of the library list) is analysed
     // now.
     const bool now = (job.GetOptions() & CMediaScanMessage2::soAnalyseAgain) != 0;
-    if (GetScanAfterImport() && !now) m_nAwaitingAnalysis += static_cast<ULONGLONG>(bulk->StripOptions(0x88, 0x30));
+    if (GetScanAfterImport() && !now) m_nAwaitingAnalysis += static_cast<ULONGLONG>(bulk->StripOptions(CMediaScanMessage2::soAnalysisRequest, CMediaScanMessage2::soMeasures));
     bulk->SetFlags(job.GetFlags());
     if (bulk->HasWork()) {
-      if (AddMessage(bulk.Get(), true, urgent)) return 3;
+      if (AddMessage(bulk.Get(), true, urgent)) return CMediaScanEngineCallback::rsDone;
       // Refused (a cancel, the end, the file in analysis now): the job did
       // not do what it was asked.
       fileId = -1;
-      return 4;
+      return CMediaScanEngineCallback::rsNotDone;
     }
   }
   // In the library, no analysis item: the read itself is the result.
-  return 3;
+  return CMediaScanEngineCallback::rsDone;
 }
 
 void CMediaScanEngine2::HandleScanFile(CWorker& worker, CMSM_ScanFile& job) {
@@ -1220,18 +1231,18 @@ void CMediaScanEngine2::HandleScanFile(CWorker& worker, CMSM_ScanFile& job) {
     g_inAnalysis.insert(item.fileId);
   }
   // The similarity analysis, when the program installed one (tempo has no
-  // engine here): an analysis it stored is the item's written result (5);
-  // otherwise the item ends without one (3).
-  int result = 3;
+  // engine here): an analysis it stored is the item's written result;
+  // otherwise the item ends without one.
+  int result = CMediaScanEngineCallback::rsDone;
   if (ScanFileAnalyser analyse = g_scanFileAnalyser.load())
-    if (analyse(item.fileId)) result = 5;
+    if (analyse(item.fileId)) result = CMediaScanEngineCallback::rsAnalysed;
   // Then the loudness, when the item asks for it; a cancel skips it.
   if ((item.options & CMediaScanMessage2::soLoudness) != 0 && !Aborted()) {
     YieldPoint(&worker, &job);
     if (!Aborted()) MeasureItemLoudness(item.fileId);
   }
   ++m_nProcessed;
-  NotifyCallback(3, result, item.fileId, nullptr, nullptr, nullptr, &item);
+  NotifyCallback(CMediaScanEngineCallback::jkAnalysisItem, result, item.fileId, nullptr, nullptr, nullptr, &item);
   std::lock_guard<std::mutex> guard(g_inAnalysisLock);
   g_inAnalysis.erase(item.fileId);
 }

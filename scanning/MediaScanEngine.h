@@ -146,7 +146,10 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   static void SetScanAfterImport(bool value);
   static DWORD GetLastScanFlags();
   static void SetLastScanFlags(DWORD flags);
-  // The options of import-style jobs.
+  // What an import keeps of the last library scan's options: the measures,
+  // and the analysis unless the scan after import asks for it later.
+  static DWORD ImportedScanOptions();
+  // The options of import-style jobs: those, the sub-folders, stored again.
   static DWORD ImportOptions();
   // Batch limits: records per transaction and its age in milliseconds.
   static constexpr int kBatchRecords = 500;

@@ -34,8 +34,13 @@
 using OvOSAL::OvFileSystemItem;
 using OvOSAL::OvPath;
 using OvOSAL::OvString;
+using scanning::EFileType;
 
 namespace {
+
+EFileType TypeOf(const CFileInfo& record) { return static_cast<EFileType>(record.GetFileType()); }
+void SetType(CFileInfo& record, EFileType type) { record.SetFileType(static_cast<UINT>(type)); }
+constexpr int Code(EFileType type) { return static_cast<int>(type); }
 
 constexpr UINT kIdsAllFiles = 12063;
 constexpr UINT kIdsAllAudio = 12076;
@@ -191,7 +196,7 @@ void ExamineMpeg(CFileInfo& record, const scanning::SMediaProbe* probed) {
     record.SetBitrateType(probe.variableBitrate ? 1 : 0);
   }
   if (probe.hasVideo && probe.width > 0 && probe.height > 0) record.SetDimensions(probe.width, probe.height);
-  if (record.GetFileType() == 18 && probe.hasSound && !probe.hasVideo) record.SetFileType(19);
+  if (TypeOf(record) == EFileType::mpeg && probe.hasSound && !probe.hasVideo) SetType(record, EFileType::mpegAudio);
 }
 
 // The AVI header: frames over their rate, the picture size; a file
@@ -201,7 +206,7 @@ void ExamineAvi(CFileInfo& record) {
   if (!scanning::ReadAviHeader(record.GetPath().ToString(), avi)) return;
   // The probe gives the frames over their rate when it knows the rate.
   if (avi.length >= 0) SetLengthMs(record, avi.length / 10000);
-  if (!avi.hasSound) record.SetFileType(23);
+  if (!avi.hasSound) SetType(record, EFileType::aviWithoutSound);
   if (avi.width > 0 && avi.height > 0) record.SetDimensions(avi.width, avi.height);
 }
 
@@ -256,7 +261,7 @@ void ExamineOtherMedia(CFileInfo& record) {
   if (samples > 0) SetLengthMs(record, FramesToMs(samples, CACMFile::kOutputRate));
   if (CFMFile* decoder = source.GetReader()) TakeBitrate(record, *decoder);
   source.Close();
-  if (record.GetFileType() == 5) record.SetFileType(31);
+  if (TypeOf(record) == EFileType::otherMedia) SetType(record, EFileType::otherMediaAudio);
 }
 
 // The program's own sound container: its header's sizes (nothing is
@@ -348,23 +353,23 @@ COrvelFM* COrvelFM::GetInstance() {
 // ---- file types ------------------------------------------------------------
 
 int COrvelFM::GetFileTypeOfPath(const wchar_t* path) {
-  if (path == nullptr) return 25;
+  if (path == nullptr) return Code(EFileType::folder);
   const OvPath asPath(path);
-  if (EndsWithSeparator(path) || !asPath.HasExtension()) return 25;
+  if (EndsWithSeparator(path) || !asPath.HasExtension()) return Code(EFileType::folder);
   const scanning::FileTypeRow* row = scanning::FindFileTypeRow(asPath.GetExt());
-  return row ? row->typeCode : 1;
+  return row ? row->typeCode : Code(EFileType::unknownExtension);
 }
 
 int COrvelFM::GetFileTypeOfItem(const wchar_t* path) {
   if (path == nullptr || *path == 0) return 0;
-  if (EndsWithSeparator(path) || OvPath(path).IsRoot()) return 25;
+  if (EndsWithSeparator(path) || OvPath(path).IsRoot()) return Code(EFileType::folder);
   return GetFileTypeOfPath(path);
 }
 
 int COrvelFM::GetFileTypeOfName(const wchar_t* name) {
   if (name && *name) {
     const DWORD attributes = GetFileAttributesW(name);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 25;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return Code(EFileType::folder);
   }
   return GetFileTypeOfPath(name);
 }
@@ -479,13 +484,13 @@ bool COrvelFM::FindFolderWithAnyMedia(OvString& folder, bool recursive) {
 
 int COrvelFM::GetDriveKind(int driveNumber) {
   if (driveNumber == OvOSAL::eDriveNetwork) return DRIVE_REMOTE;
-  if (driveNumber < 0 || driveNumber > 25) return 0;
+  if (!IsLetterDrive(driveNumber)) return 0;
   return static_cast<int>(GetDriveTypeOfNumber(driveNumber));
 }
 
 bool COrvelFM::IsRemovableOrCDDrive(int driveNumber) {
   const int kind = GetDriveKind(driveNumber);
-  return driveNumber >= 0 && driveNumber <= 25 && (kind == DRIVE_REMOVABLE || kind == DRIVE_CDROM);
+  return IsLetterDrive(driveNumber) && (kind == DRIVE_REMOVABLE || kind == DRIVE_CDROM);
 }
 
 int COrvelFM::CountLogicalDrives() {
@@ -498,7 +503,7 @@ int COrvelFM::CountLogicalDrives() {
 DWORD COrvelFM::GetVolumeIdOfPath(const wchar_t* path) {
   if (path == nullptr || *path == 0) return 0;
   const int drive = OvPath(path).GetDriveNumber();
-  if (drive < 0 || drive > 25) return 0;
+  if (!IsLetterDrive(drive)) return 0;
   CDriveManager* drives = CDriveManager::GetInstance();
   return drives != nullptr ? drives->GetVolumeId(drive) : 0;
 }
@@ -512,7 +517,7 @@ bool COrvelFM::IsVolumeInDrive(int driveNumber, const CFileInfo& volume) {
 }
 
 int COrvelFM::GetDriveDefaultLabel(int driveNumber, OvString& out) {
-  if (driveNumber < 0 || driveNumber > 25) return 0;
+  if (!IsLetterDrive(driveNumber)) return 0;
   OvString key;
   key.Format(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DriveIcons\\%c:\\DefaultLabel\\",
              static_cast<wchar_t>(L'A' + driveNumber));
@@ -574,11 +579,11 @@ int COrvelFM::ReadFileInfoFromPath(const wchar_t* path, CFileInfo& record, int q
   if (path == nullptr || *path == 0) return 0;
   const OvPath asPath(path);
   const int drive = asPath.GetDriveNumber();
-  if (asPath.IsRoot() && drive >= 0 && drive <= 25) {
+  if (asPath.IsRoot() && IsLetterDrive(drive)) {
     if (!media_detail::COrvelFM::GetFileInfo(asPath, record, 0, 0)) {
       record.Clear();
       record.SetPathText(path);
-      record.SetFileType(25);
+      SetType(record, EFileType::folder);
     }
     OvString name;
     name.Format(L"%s (%s)", static_cast<const wchar_t*>(record.GetVolumeName()),
@@ -607,7 +612,7 @@ int COrvelFM::ReadFileInfoFromPath(const wchar_t* path, CFileInfo& record, int q
   record.SetDriveType(GetDriveTypeOfNumber(drive));
   // The volume part from the drive manager: a drive that answers without
   // its medium makes the record offline.
-  if (drive >= 0 && drive <= 25)
+  if (IsLetterDrive(drive))
     if (CDriveManager* drives = CDriveManager::GetInstance()) drives->UpdateVolumeInfo(&record);
   return 0;
 }
@@ -621,9 +626,11 @@ int COrvelFM::FillFromDisk(const OvString& path, CFileInfo& record, bool quick) 
   record.SetExists(true);
   if (quick) return 1;
   Examine(record);
-  const UINT type = record.GetFileType();
-  if (type == 14 || type == 15) ReadEffectPreset(record, type == 14);
-  if (type == 3 || type == 4 || type == 24 || type == 26 || type == 31) {
+  const EFileType type = TypeOf(record);
+  if (type == EFileType::audioPreset || type == EFileType::videoPreset)
+    ReadEffectPreset(record, type == EFileType::audioPreset);
+  if (type == EFileType::wav || type == EFileType::mp3 || type == EFileType::ogg || type == EFileType::wma ||
+      type == EFileType::otherMediaAudio) {
     // Regions appended by the program end the file with this mark.
     static const char kMark[14] = "ZuzovUrurEvar";
     BYTE tail[14] = {0};
@@ -639,23 +646,30 @@ int COrvelFM::FillFromDisk(const OvString& path, CFileInfo& record, bool quick) 
 }
 
 void COrvelFM::Examine(CFileInfo& record) {
-  record.SetFileType(0);
+  SetType(record, EFileType::none);
   scanning::SMediaProbe mpeg;
   bool probed = false;
   if (!UpdateFileType(record) || !PassesReadabilityCheck(record, mpeg, probed)) {
-    record.SetFileType(1);
+    SetType(record, EFileType::unknownExtension);
     return;
   }
-  switch (record.GetFileType()) {
-    case 14: case 15: case 25: case 28: case 33: case 36:
+  switch (TypeOf(record)) {
+    case EFileType::audioPreset:
+    case EFileType::videoPreset:
+    case EFileType::folder:
+    case EFileType::pictureCompanion:
+    case EFileType::device:
+    case EFileType::stream:
       record.SetStreamLength(0);
       return;
-    case 8:
+    case EFileType::playlist:
       ExaminePlaylist(record);
       return;
-    case 9: case 22: case 35:
+    case EFileType::url:
+    case EFileType::webStream:
+    case EFileType::radio:
       return;
-    case 27:
+    case EFileType::picture:
       ExaminePicture(record);
       return;
     default:
@@ -669,43 +683,57 @@ void COrvelFM::Examine(CFileInfo& record) {
   // without it.
   CLockedDrivePtr<CManagedDrive> drive;
   if (!LockReadyDrive(record, drive)) return;
-  const UINT type = record.GetFileType();
-  if (type == 6 || (type >= 18 && type <= 21)) drive.Assign(nullptr);
+  const EFileType type = TypeOf(record);
   switch (type) {
-    case 3:
+    case EFileType::avi:
+    case EFileType::mpeg:
+    case EFileType::mpegAudio:
+    case EFileType::mpegVideo:
+    case EFileType::mpegVideoAndAudio:
+      drive.Assign(nullptr);
+      break;
+    default:
+      break;
+  }
+  switch (type) {
+    case EFileType::wav:
       ExamineWave(record);
       return;
-    case 4:
+    case EFileType::mp3:
       ReadMp3Tags(&record);
       return;
-    case 6:
+    case EFileType::avi:
       ExamineAvi(record);
       return;
-    case 7:
+    case EFileType::ownSound:
       ExamineOwnSound(record);
       return;
-    case 16:
+    case EFileType::ownVideo:
       ExamineOwnVideo(record);
       return;
-    case 18: case 19: case 20: case 21:
+    case EFileType::mpeg:
+    case EFileType::mpegAudio:
+    case EFileType::mpegVideo:
+    case EFileType::mpegVideoAndAudio:
       ExamineMpeg(record, probed ? &mpeg : nullptr);
       return;
-    case 24:
+    case EFileType::ogg:
       ReadOggTags(&record);
       return;
-    case 34:
+    case EFileType::aac:
       ReadAacTags(&record);
       return;
-    case 37:
+    case EFileType::quickTime:
       ExamineQuickTime(record);
       return;
-    case 38:
+    case EFileType::flac:
       ReadFlacTags(&record);
       return;
-    case 26:
+    case EFileType::wma:
       ReadWmaTags(&record);
       return;
-    case 5: case 17:
+    case EFileType::otherMedia:
+    case EFileType::windowsMediaVideo:
       ExamineOtherMedia(record);
       return;
     default:
@@ -717,7 +745,7 @@ bool COrvelFM::LockReadyDrive(const CFileInfo& record, CLockedDrivePtr<CManagedD
   const OvPath& path = record.GetPath();
   if (path.IsUNC()) return true;
   const int drive = path.GetDriveNumber();
-  if (drive < 0 || drive > 25) return false;
+  if (!IsLetterDrive(drive)) return false;
   CDriveManager* drives = CDriveManager::GetInstance();
   if (drives == nullptr) return true;
   // As CDriveManager::IsDriveReady asks it, with the lock kept.

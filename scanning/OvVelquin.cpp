@@ -313,8 +313,7 @@ void COvVelquin::HandleReceived(LONG useCase, int receiveNumber) {
   }
   CountUseCase(useCase, false, nullptr);
   if (useCase == SongAsBackground || useCase == SongAddToCollection || useCase == PhotoAddToCollection) {
-    const DWORD options =
-        CMediaScanEngine2::GetLastScanFlags() & (CMediaScanEngine2::GetScanAfterImport() ? 0x30u : 0x38u);
+    const DWORD options = CMediaScanEngine2::ImportedScanOptions();
     for (const OvString& path : paths) QueuePathJob(path, options);
     return;
   }

@@ -39,8 +39,29 @@ class CMediaScanEngineCallback {
     if (left == 0) delete this;
     return static_cast<ULONG>(left);
   }
-  // Job kinds: 0 library check, 1 tree walk, 2 folder read, 3 analysis
-  // item, 4 file read, 5 written analysis result, 6 download item.
+  // The job kinds of the events.
+  enum EJobKind : int {
+    jkLibraryCheck = 0,
+    jkTreeWalk = 1,
+    jkFolderRead = 2,
+    jkAnalysisItem = 3,
+    jkFileRead = 4,
+    jkAnalysisResult = 5,
+    jkDownloadItem = 6,
+  };
+  // The results: a tree walk (queued by a file job, or dropped), a folder
+  // read (queued by a file job, read without analysis items, or dropped),
+  // done (the file in the library, its items queued, an item ended without
+  // an analysis), not done, the analysis written; 0 a library check.
+  enum EResult : int {
+    rsNone = 0,
+    rsTreeWalk = 1,
+    rsFolderRead = 2,
+    rsDone = 3,
+    rsNotDone = 4,
+    rsAnalysed = 5,
+  };
+  // `jobKind` an EJobKind, `result` an EResult.
   virtual void OnScanEvent(const CFileInfo& record, int fileId, int jobKind, int result) = 0;
 
   // The events waiting for the GUI thread (the engine's side).
@@ -109,6 +130,12 @@ class CMediaScanMessage2 {
     soStoreAgain = 0x40,
     soAnalyseAgain = 0x80,
     soPostProcessing = soAnalyse | soTempo | soLoudness | soAnalyseAgain,
+    // The measures of a file (0x30), what an import keeps of the last
+    // scan's options without the scan after import (0x38), and the
+    // analysis request an import's items lose with it (0x88).
+    soMeasures = soTempo | soLoudness,
+    soImportKept = soAnalyse | soMeasures,
+    soAnalysisRequest = soAnalyse | soAnalyseAgain,
   };
   // Flags (how to schedule and whom to tell).
   enum EFlags : DWORD {

@@ -149,18 +149,18 @@ int COrvelFM::GetDriveNumberOfPath(const wchar_t* path) {
 
 UINT COrvelFM::GetDriveTypeOfNumber(int driveNumber) {
   if (driveNumber == OvOSAL::eDriveNetwork) return DRIVE_REMOTE;
-  if (driveNumber < 0 || driveNumber > 25) return 0;
+  if (!IsLetterDrive(driveNumber)) return 0;
   wchar_t root[4] = {static_cast<wchar_t>(L'A' + driveNumber), L':', L'\\', 0};
   return GetDriveTypeW(root);
 }
 
 bool COrvelFM::IsCDDrive(int driveNumber) {
-  return driveNumber >= 0 && driveNumber <= 25 && GetDriveTypeOfNumber(driveNumber) == DRIVE_CDROM;
+  return IsLetterDrive(driveNumber) && GetDriveTypeOfNumber(driveNumber) == DRIVE_CDROM;
 }
 
 bool COrvelFM::GetUncPath(const wchar_t* path, OvString& out) {
   int drive = GetDriveNumberOfPath(path);
-  if (drive < 0 || drive > 25 || GetDriveTypeOfNumber(drive) != DRIVE_REMOTE) return false;
+  if (!IsLetterDrive(drive) || GetDriveTypeOfNumber(drive) != DRIVE_REMOTE) return false;
   wchar_t local[3] = {static_cast<wchar_t>(L'A' + drive), L':', 0};
   wchar_t remote[1024];
   DWORD length = 1024;
@@ -274,14 +274,14 @@ bool COrvelFM::GetFileInfo(const OvPath& path, CFileInfo& record, int /*mode*/, 
   }
   int drive = path.GetDriveNumber();
   DriveFacts facts;
-  if (drive >= 0 && drive <= 25) {
+  if (IsLetterDrive(drive)) {
     facts = FactsOfDrive(drive);
   } else {
     facts.type = GetDriveTypeOfNumber(drive);
   }
   const UINT driveType = facts.type;
   record.SetDriveType(driveType);
-  if (drive >= 0 && drive <= 25) {
+  if (IsLetterDrive(drive)) {
     if (facts.hasVolume) {
       record.SetVolumeName(facts.volumeName);
       record.SetSerialNumber(facts.serial);

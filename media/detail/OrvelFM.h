@@ -26,6 +26,12 @@ class COrvelFM {
   static COrvelFM& GetInstance();
   static void SetInstance(COrvelFM* manager);
 
+  // A drive number of a drive letter, A: (0) to Z: (25); not a UNC path's
+  // (eDriveNetwork) nor none.
+  static constexpr bool IsLetterDrive(int driveNumber) {
+    return driveNumber >= OvOSAL::eDriveA && driveNumber <= OvOSAL::eDriveZ;
+  }
+
   // ---- tables ----
   // The code of an extension (".mp3" or "mp3", any case); 0 when unlisted.
   static UINT LookupFileType(const wchar_t* extension);
