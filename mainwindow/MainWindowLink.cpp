@@ -170,7 +170,7 @@ class CMainWindowLink::CFirstStartActions final : public IFirstStartActions {
     if (folder.IsEmpty()) return;
     CMediaScanEngine2* engine = nullptr;
     if (!CMediaScanEngine2::GetEngine(&engine) || engine == nullptr) return;
-    engine->AddPathJob(folder, options, false, false, nullptr, false, false, false);
+    engine->AddPathJob(folder, options);
     engine->Release();
   }
   void StartGuidedTour() override { CBlobManager::GetInstance()->ShowTour(true); }

@@ -209,7 +209,11 @@ int CKavrelAnalysisQueue::QueueAnalysisJobs(CFileInfoArray& chosen, CFileInfoArr
     TScanRef<CMediaScanEngineCallback> job(callback->MakeJobCallback(i), false);
     // Synchronous: the marks are set on the workers, the waiting thread
     // only waits.
-    if (!engine->AddFileJob(*record, options, true, (flags & afNoRaise) == 0, job.Get(), true, true, false)) {
+    if (!engine->AddFileJob(*record, options,
+                            CMediaScanMessage2::mfUrgent |
+                                ((flags & afNoRaise) == 0 ? CMediaScanMessage2::mfNormalPriority : 0u) |
+                                CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback,
+                            job.Get())) {
       failed = true;
     } else if (out != nullptr) {
       out->Add(record);

@@ -123,7 +123,10 @@ bool CKavrelTitleAnalysis::StartRecordAnalysis(const CFileInfo& record, int file
   const DWORD options = JobOptions(record.GetAnalysisState(), CMediaScanEngine2::GetLastScanFlags());
   // Urgent and raised: the user waits for this title. The analysis item
   // inherits the callback.
-  const bool queued = engine->AddFileJob(record, options, true, true, job.Get(), true, false, false);
+  const bool queued = engine->AddFileJob(
+      record, options,
+      CMediaScanMessage2::mfUrgent | CMediaScanMessage2::mfNormalPriority | CMediaScanMessage2::mfInheritCallback,
+      job.Get());
   engine->Release();
   if (!queued) job->Disarm();
   return queued;

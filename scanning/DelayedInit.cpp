@@ -291,8 +291,7 @@ int CDelayedInitialization::RunGuiStep(const SDelayedInitFindings& findings) {
   if (!findings.demoFolder.IsEmpty()) {
     CMediaScanEngine2* engine = nullptr;
     if (CMediaScanEngine2::GetEngine(&engine)) {
-      if (engine->AddPathJob(findings.demoFolder, CMediaScanEngine2::ImportOptions(), false, false, nullptr, false,
-                             false, false))
+      if (engine->AddPathJob(findings.demoFolder, CMediaScanEngine2::ImportOptions()))
         ++queued;
       engine->Release();
     }

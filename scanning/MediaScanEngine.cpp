@@ -443,34 +443,28 @@ bool CMediaScanEngine2::QueueMessage(CMediaScanMessage2* message, bool signal, b
   return true;
 }
 
-bool CMediaScanEngine2::AddPathJob(const wchar_t* path, DWORD options, bool urgent, bool raise,
-                                   CMediaScanEngineCallback* callback, bool callbackFlag, bool synchronousFlag,
-                                   bool flag40) {
+bool CMediaScanEngine2::AddPathJob(const wchar_t* path, DWORD options, DWORD flags,
+                                   CMediaScanEngineCallback* callback) {
   if (path == nullptr || *path == 0) return false;
   TScanRef<CMSM_LoadFile> job(new CMSM_LoadFile(), false);
   job->SetPath(path);
   job->SetOptions(options);
-  DWORD flags = 0;
-  if (raise) flags |= CMediaScanMessage2::mfNormalPriority;
-  if (urgent) {
-    flags |= CMediaScanMessage2::mfUrgent;
-    job->SetPriority(0);
-  }
-  if (callback != nullptr) {
+  flags &= CMediaScanMessage2::mfNormalPriority | CMediaScanMessage2::mfUrgent | CMediaScanMessage2::mfReportResults |
+           CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback;
+  const bool urgent = (flags & CMediaScanMessage2::mfUrgent) != 0;
+  if (urgent) job->SetPriority(0);
+  if (callback != nullptr)
     job->SetCallback(callback);
-    if (callbackFlag) flags |= CMediaScanMessage2::mfInheritCallback;
-    if (synchronousFlag) flags |= CMediaScanMessage2::mfSynchronousCallback;
-  }
-  if (flag40) flags |= CMediaScanMessage2::mfReportResults;
+  else
+    flags &= ~DWORD(CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback);
   job->SetFlags(flags);
   return AddMessage(job.Get(), true, urgent);
 }
 
-bool CMediaScanEngine2::AddFileJob(const CFileInfo& record, DWORD options, bool urgent, bool raise,
-                                   CMediaScanEngineCallback* callback, bool callbackFlag, bool synchronousFlag,
-                                   bool flag40) {
+bool CMediaScanEngine2::AddFileJob(const CFileInfo& record, DWORD options, DWORD flags,
+                                   CMediaScanEngineCallback* callback) {
   const OvString path = record.GetPath().ToString();
-  return AddPathJob(path, options, urgent, raise, callback, callbackFlag, synchronousFlag, flag40);
+  return AddPathJob(path, options, flags, callback);
 }
 
 bool CMediaScanEngine2::AddFolderCheck(const wchar_t* folder, DWORD options, bool viewLongPhaseText) {

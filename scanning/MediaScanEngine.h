@@ -73,10 +73,16 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // Queues (or merges) a job; false when refused (the caller keeps its
   // reference either way).
   bool AddMessage(CMediaScanMessage2* message, bool signal, bool urgent);
-  bool AddPathJob(const wchar_t* path, DWORD options, bool urgent, bool raise, CMediaScanEngineCallback* callback,
-                  bool callbackFlag, bool synchronousFlag, bool flag40);
-  bool AddFileJob(const CFileInfo& record, DWORD options, bool urgent, bool raise, CMediaScanEngineCallback* callback,
-                  bool callbackFlag, bool synchronousFlag, bool flag40);
+  // Queues a file job for the path (a folder's job queues its read or its
+  // tree walk) with the scan options and the job's flags
+  // (CMediaScanMessage2::EFlags): mfUrgent queues it first at level 0,
+  // mfNormalPriority runs it at normal priority, mfReportResults tells the
+  // callback the written analysis results too; with a callback,
+  // mfInheritCallback hands it to the jobs it queues and
+  // mfSynchronousCallback calls it on the worker (else on the GUI thread).
+  bool AddPathJob(const wchar_t* path, DWORD options, DWORD flags = 0, CMediaScanEngineCallback* callback = nullptr);
+  bool AddFileJob(const CFileInfo& record, DWORD options, DWORD flags = 0,
+                  CMediaScanEngineCallback* callback = nullptr);
   // Queues a tree walk of `folder` (the library scan page's "Start").
   bool AddFolderCheck(const wchar_t* folder, DWORD options, bool viewLongPhaseText);
   static void LoadFiles(const std::vector<OvOSAL::OvString>& paths);

@@ -339,7 +339,7 @@ bool COvVelquin::PostToGuiThread(std::function<void()> call) {
 bool COvVelquin::QueuePathJob(const OvString& path, DWORD options) {
   CMediaScanEngine2* engine = nullptr;
   if (!CMediaScanEngine2::GetEngine(&engine)) return false;
-  const bool queued = engine->AddPathJob(path, options, false, false, nullptr, false, false, false);
+  const bool queued = engine->AddPathJob(path, options);
   engine->Release();
   return queued;
 }

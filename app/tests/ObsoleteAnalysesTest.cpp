@@ -76,8 +76,9 @@ int Import(const std::string& name, const std::vector<std::string>& synth) {
   EXPECT_TRUE(CMediaScanEngine2::GetEngine(&engine));
   if (engine == nullptr) return -1;
   TScanRef<CReadCallback> read(new CReadCallback(), false);
-  EXPECT_TRUE(engine->AddPathJob(DrivePath("obsolete/" + name + ".wav").c_str(), 0, false, false, read.Get(), true,
-                                 true, false));
+  EXPECT_TRUE(engine->AddPathJob(DrivePath("obsolete/" + name + ".wav").c_str(), 0,
+                                 CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback,
+                                 read.Get()));
   EXPECT_TRUE(engine->WaitUntilIdle(60000));
   engine->Release();
   // The program's start-up gives the extensions their media classes.

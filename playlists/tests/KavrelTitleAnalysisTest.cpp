@@ -170,8 +170,9 @@ class TitleAnalysisTest : public ::testing::Test {
     EXPECT_TRUE(CMediaScanEngine2::GetEngine(&engine));
     if (engine == nullptr) return -1;
     TScanRef<CReadCallback> read(new CReadCallback(), false);
-    EXPECT_TRUE(engine->AddPathJob(DrivePath("titles/" + name + ".wav").c_str(), 0, false, false, read.Get(), true,
-                                   true, false));
+    EXPECT_TRUE(engine->AddPathJob(DrivePath("titles/" + name + ".wav").c_str(), 0,
+                                   CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback,
+                                   read.Get()));
     EXPECT_TRUE(engine->WaitUntilIdle(60000));
     engine->Release();
     // The program's start-up gives the extensions their media classes; the
@@ -489,8 +490,7 @@ TEST_F(TitleAnalysisTest, TheCommandStopsABusyEngine) {
   ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   ASSERT_TRUE(engine->PauseWorkers(10000));
-  ASSERT_TRUE(engine->AddPathJob(DrivePath("titles/busy-tone.wav").c_str(), 0, false, false, nullptr, false, false,
-                                 false));
+  ASSERT_TRUE(engine->AddPathJob(DrivePath("titles/busy-tone.wav").c_str(), 0));
   EXPECT_TRUE(CMediaScanEngine2::IsBusy());
   CMediaScanEngine2::SetLibraryAnalysisCheck(&ListUnanalysedLibraryFiles);
   EXPECT_TRUE(CMediaScanEngine2::RunLibraryAnalysisCommand());

@@ -353,14 +353,12 @@ TEST(MediaScanEngine, JobsQueuedAtExitComeBackAtTheNextStart) {
     // Foreground work holds the workers; the jobs wait in the queue.
     ASSERT_TRUE(engine->PauseWorkers(10000));
     ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Later/Interpret 1").c_str(), 0x01, true));
-    ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus.back().relative).c_str(), 0x00, false, false, nullptr, false,
-                                   false, false));
+    ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus.back().relative).c_str(), 0x00));
     // The same path again is refused while the first waits, in any case.
-    EXPECT_FALSE(engine->AddPathJob(DrivePath(corpus.back().relative).c_str(), 0x00, false, false, nullptr, false,
-                                    false, false));
+    EXPECT_FALSE(engine->AddPathJob(DrivePath(corpus.back().relative).c_str(), 0x00));
     std::wstring upper = DrivePath(corpus.back().relative);
     for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
-    EXPECT_FALSE(engine->AddPathJob(upper.c_str(), 0x00, false, false, nullptr, false, false, false));
+    EXPECT_FALSE(engine->AddPathJob(upper.c_str(), 0x00));
     CMediaScanEngine2::Shutdown();
     CMediaScanEngine2* refused = nullptr;
     EXPECT_FALSE(CMediaScanEngine2::GetEngine(&refused));
@@ -488,7 +486,9 @@ TEST(MediaScanEngine, PathJobsReportTheirOutcomeToTheirCallback) {
       {DrivePath("Told/Interpret 1/Album 1"), 0x00, 2, false},  // without: its own files
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(engine->AddPathJob(c.path.c_str(), c.options, false, false, callback.Get(), true, true, false));
+    ASSERT_TRUE(engine->AddPathJob(c.path.c_str(), c.options,
+                                   CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback,
+                                   callback.Get()));
     ASSERT_TRUE(engine->WaitUntilIdle(60000));
     const auto events = callback->Events();
     ASSERT_FALSE(events.empty());
@@ -580,16 +580,18 @@ TEST(MediaScanEngine, ScanFileItemsGoToTheInstalledAnalyser) {
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   CMediaScanEngine2::SetScanFileAnalyser(&RecordAnalysis);
   TScanRef<CRecordingCallback> callback(new CRecordingCallback(), false);
-  ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus[0].relative).c_str(), 0x00, false, false, callback.Get(), true, true,
-                                 false));
+  ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus[0].relative).c_str(), 0x00,
+                                 CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback,
+                                 callback.Get()));
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   {
     std::lock_guard<std::mutex> hold(g_analysedLock);
     EXPECT_TRUE(g_analysed.empty());  // read without the analysis options
   }
   TScanRef<CRecordingCallback> analysed(new CRecordingCallback(), false);
-  ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus[1].relative).c_str(), CMediaScanMessage2::soPostProcessing, false,
-                                 false, analysed.Get(), true, true, false));
+  ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus[1].relative).c_str(), CMediaScanMessage2::soPostProcessing,
+                                 CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback,
+                                 analysed.Get()));
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   CMediaScanEngine2::SetScanFileAnalyser(nullptr);
   const auto events = analysed->Events();
@@ -649,7 +651,9 @@ TEST(MediaScanEngine, ScanFileItemsMeasureAndStoreTheLoudness) {
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   auto scan = [&](const char* name, DWORD options) {
     TScanRef<CRecordingCallback> callback(new CRecordingCallback(), false);
-    EXPECT_TRUE(engine->AddPathJob(DrivePath(name).c_str(), options, false, false, callback.Get(), true, true, false));
+    EXPECT_TRUE(engine->AddPathJob(DrivePath(name).c_str(), options,
+                                   CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback,
+                                   callback.Get()));
     EXPECT_TRUE(engine->WaitUntilIdle(120000));
     const auto events = callback->Events();
     auto own = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
@@ -671,9 +675,9 @@ TEST(MediaScanEngine, ScanFileItemsMeasureAndStoreTheLoudness) {
   EXPECT_LT(std::stod(IsqlLoudness(ids[1])), std::stod(IsqlLoudness(ids[0])) - 5);
   // Asked again: its row has a loudness, nothing is measured.
   TScanRef<CRecordingCallback> again(new CRecordingCallback(), false);
-  ASSERT_TRUE(engine->AddPathJob(DrivePath(files[0].name).c_str(),
-                                 CMediaScanMessage2::soLoudness | CMediaScanMessage2::soStoreAgain, false, false,
-                                 again.Get(), true, true, false));
+  ASSERT_TRUE(engine->AddPathJob(
+      DrivePath(files[0].name).c_str(), CMediaScanMessage2::soLoudness | CMediaScanMessage2::soStoreAgain,
+      CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback, again.Get()));
   ASSERT_TRUE(engine->WaitUntilIdle(120000));
   EXPECT_EQ(engine->GetLoudnessStoredCount(), before + 2);
   // Without the option the row gets no loudness.
@@ -735,7 +739,9 @@ TEST(MediaScanEngine, TheFirstLibraryCheckTakesObsoleteAnalysesAwayFirst) {
   std::vector<int> ids;
   for (const CorpusFile& file : corpus) {
     TScanRef<CRecordingCallback> callback(new CRecordingCallback(), false);
-    ASSERT_TRUE(engine->AddPathJob(DrivePath(file.relative).c_str(), 0, false, false, callback.Get(), true, true, false));
+    ASSERT_TRUE(engine->AddPathJob(DrivePath(file.relative).c_str(), 0,
+                                   CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback,
+                                   callback.Get()));
     ASSERT_TRUE(engine->WaitUntilIdle(60000));
     const auto events = callback->Events();
     auto own = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.jobKind == 4; });
@@ -799,8 +805,8 @@ TEST(MediaScanEngine, CallbacksWithoutTheSynchronousFlagRunOnTheGuiThread) {
       std::vector<DWORD> threads;  // only touched on the GUI thread
     };
     TScanRef<CThreadCallback> callback(new CThreadCallback(), false);
-    ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus[1].relative).c_str(), 0, false, false, callback.Get(), true,
-                                   false, false));
+    ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus[1].relative).c_str(), 0, CMediaScanMessage2::mfInheritCallback,
+                                   callback.Get()));
     ASSERT_TRUE(engine->WaitUntilIdle(60000));
     ASSERT_TRUE(skintest::PumpUntil([&] { return !callback->Events().empty(); }, 10000));
     const auto events = callback->Events();
@@ -1038,7 +1044,8 @@ TEST(MediaScanEngine, AFileJobWhoseAnalysisIsRefusedEndsAsNotDone) {
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   const std::wstring path = DrivePath(corpus[0].relative);
   TScanRef<CRecordingCallback> read(new CRecordingCallback(), false);
-  ASSERT_TRUE(engine->AddPathJob(path.c_str(), 0, false, false, read.Get(), true, true, false));
+  ASSERT_TRUE(engine->AddPathJob(
+      path.c_str(), 0, CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback, read.Get()));
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   ASSERT_EQ(1u, read->Events().size());
   const int fileId = read->Events()[0].fileId;
@@ -1047,7 +1054,8 @@ TEST(MediaScanEngine, AFileJobWhoseAnalysisIsRefusedEndsAsNotDone) {
   ASSERT_TRUE(stuck.Entered());
   TScanRef<CRecordingCallback> again(new CRecordingCallback(), false);
   ASSERT_TRUE(engine->AddPathJob(path.c_str(), CMediaScanMessage2::soAnalyse | CMediaScanMessage2::soAnalyseAgain,
-                                 false, false, again.Get(), true, true, false));
+                                 CMediaScanMessage2::mfInheritCallback | CMediaScanMessage2::mfSynchronousCallback,
+                                 again.Get()));
   ASSERT_TRUE(skintest::PumpUntil(
       [&] {
         const auto events = again->Events();
