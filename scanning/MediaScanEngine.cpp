@@ -823,7 +823,11 @@ void CMediaScanEngine2::WorkerBody(int index) {
       std::unique_lock<std::recursive_mutex> lock(m_queueLock);
       ++m_nWaitingWorkers;
       m_wakeCv.notify_all();
-      m_workerCv.wait(lock, [&] { return m_bStop || worker.flushRequest || (m_bWake && !m_bPaused); });
+      while (!(m_bStop || worker.flushRequest || (m_bWake && !m_bPaused))) {
+        m_workerCv.wait(lock);
+        // Woken for queued work while paused: the pause holds it back.
+        if (m_bWake && m_bPaused && !m_bStop) ++m_nHeldWakes;
+      }
       --m_nWaitingWorkers;
       if (m_bStop) break;
       if (worker.flushRequest) {

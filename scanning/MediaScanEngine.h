@@ -180,6 +180,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   BOOL ApplyActivityLevel(int level, DWORD milliseconds) override;
   bool PauseWorkers(DWORD timeout);
   bool ResumeWorkers();
+  // How often an idle worker was woken for queued work and went back to
+  // waiting because the workers are paused.
+  LONG GetHeldWakeCount() const { return m_nHeldWakes.load(); }
 
  protected:
   void OnSynchronize(DWORD argument) override;
@@ -324,6 +327,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<LONG> m_nLoudnessStored{0};
   std::atomic<LONG> m_nNotTaken[ntReasons]{};
   std::atomic<LONG> m_nStoreFailed{0};
+  std::atomic<LONG> m_nHeldWakes{0};
   mutable std::mutex m_failureLock;  // guards m_lastStoreFailure
   OvOSAL::OvString m_lastStoreFailure;
   // The counts up to the last scan's end (its summary tells the rest).

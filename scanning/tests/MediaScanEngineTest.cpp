@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appgui/OvAPCManagerGUIThread.h"
@@ -183,6 +184,17 @@ std::string Scratch(const std::string& name) {
 }
 
 std::string FileNameOf(const std::string& relative) { return fs::path(relative).filename().string(); }
+
+// Polls `done` until it answers true, at most `ms` milliseconds.
+template <class Fn>
+bool WaitFor(Fn done, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -833,9 +845,11 @@ TEST(MediaScanEngine, WorkersStandStillAtLevelZeroAndGoOnAfterwards) {
   ASSERT_NE(nullptr, engine);
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   ASSERT_TRUE(engine->ApplyActivityLevel(0, 10000));
+  const LONG held = engine->GetHeldWakeCount();
   ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Held").c_str(), 0x01, false));
-  // Held: the queue is not worked on.
-  EXPECT_FALSE(engine->WaitUntilIdle(300));
+  // Held: a worker is woken for the job and goes back to waiting; the
+  // queue is not worked on.
+  ASSERT_TRUE(WaitFor([&] { return engine->GetHeldWakeCount() > held; }, 10000));
   EXPECT_TRUE(engine->HasPendingJobs());
   EXPECT_EQ(0u, IsqlRows(FileNameOf(corpus[0].relative)).size());
   ASSERT_TRUE(engine->ApplyActivityLevel(2, 10000));
@@ -856,8 +870,10 @@ TEST(MediaScanEngine, TheActivityControllerSuspendsAndResumesTheWorkers) {
   ASSERT_TRUE(engine->WaitUntilIdle(60000));
   CBkgActivityController* controller = CBkgActivityController::GetInstance();
   ASSERT_TRUE(controller->Suspend(FALSE));
+  const LONG held = engine->GetHeldWakeCount();
   ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Quiet").c_str(), 0x01, false));
-  EXPECT_FALSE(engine->WaitUntilIdle(300));
+  ASSERT_TRUE(WaitFor([&] { return engine->GetHeldWakeCount() > held; }, 10000));
+  EXPECT_TRUE(engine->HasPendingJobs());
   EXPECT_EQ(0u, IsqlRows(FileNameOf(corpus[0].relative)).size());
   controller->Resume();
   ASSERT_TRUE(engine->WaitUntilIdle(120000));
