@@ -66,6 +66,39 @@ class IFileInfoLibrary {
     return false;
   }
   virtual void EndFolderRead() {}
+  // ---- what the media scan asks of a library (by default it has none of
+  // it) ----
+  // Whether StoreScannedFileInfo takes the scan's store batches as its
+  // `directory` (CLibraryStoreBatch of scanning/); otherwise every store of
+  // the scan commits by itself.
+  virtual bool TakesStoreBatches() const { return false; }
+  // Whether the library holds a record below `folder` (any depth); `known`
+  // false when it could not be asked.
+  virtual bool HasFilesBelow(const wchar_t* folder, bool& known) {
+    (void)folder;
+    known = false;
+    return false;
+  }
+  // The folder is known to hold no record: the next folder read of this
+  // thread asks nothing for its files (EndFolderRead ends it).
+  virtual void SetFolderKnownEmpty(const wchar_t* folder) { (void)folder; }
+  // The record of a library id; false when there is none.
+  virtual bool ReadFileInfoById(int fileId, CFileInfo& record) {
+    (void)fileId;
+    (void)record;
+    return false;
+  }
+  // The measured loudness into the file's row; false when not stored.
+  virtual bool StoreLoudness(int fileId, float loudness) {
+    (void)fileId;
+    (void)loudness;
+    return false;
+  }
+  // Takes the file's similarity analysis mark away; true when it had one.
+  virtual bool ClearAnalysisMark(int fileId) {
+    (void)fileId;
+    return false;
+  }
   // The record's file was moved from `oldPath` to the record's path: its
   // library row follows. By default there is no row to follow.
   virtual bool RenameFile(CFileInfo& record, const wchar_t* oldPath) {

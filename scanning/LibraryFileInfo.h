@@ -29,7 +29,7 @@ class CLibraryFileInfo;
 // Used by one thread at a time, the one that made it.
 class CLibraryStoreBatch {
  public:
-  explicit CLibraryStoreBatch(CLibraryFileInfo& library) : m_library(library) {}
+  CLibraryStoreBatch() = default;
   ~CLibraryStoreBatch();
   CLibraryStoreBatch(const CLibraryStoreBatch&) = delete;
   CLibraryStoreBatch& operator=(const CLibraryStoreBatch&) = delete;
@@ -70,7 +70,6 @@ class CLibraryStoreBatch {
 
  private:
   friend class CLibraryFileInfo;
-  CLibraryFileInfo& m_library;
   ovdba::IOVDBWrite* m_pWrite = nullptr;
   int m_nPending = 0;
   ULONGLONG m_ullFirstPending = 0;
@@ -124,13 +123,13 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // The record of the library's file `fileId` (its path from the row's
   // drive, folder and name, its stream values and file flags); false when
   // the library is not open or has no such row.
-  bool ReadFileInfoById(int fileId, CFileInfo& record);
+  bool ReadFileInfoById(int fileId, CFileInfo& record) override;
   // The file's automatic loudness into its row's stream values; false when
   // nothing was written.
-  bool StoreLoudness(int fileId, float loudness);
+  bool StoreLoudness(int fileId, float loudness) override;
   // The file's analysis marks (analysed, tempo known) taken away: the next
   // library check finds it unanalysed. False when nothing was written.
-  bool ClearAnalysisMark(int fileId);
+  bool ClearAnalysisMark(int fileId) override;
 
   // Reads the records of one folder in one query, for the calling thread:
   // until ClearFolderCache, ReadFileInfo answers the folder's files from
@@ -142,12 +141,12 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // For the calling thread, as PrefetchFolder would for a folder the
   // library has no record of: until ClearFolderCache, ReadFileInfo answers
   // that none of the folder's files is in the library, without asking it.
-  void SetFolderKnownEmpty(const wchar_t* folder);
+  void SetFolderKnownEmpty(const wchar_t* folder) override;
   // Whether the library has a record of any file in `folder` or below it
   // (on any volume: the folder texts are compared without their drive, and
   // without regard to case). False with `known` false when it could not be
   // asked.
-  bool HasFilesBelow(const wchar_t* folder, bool& known);
+  bool HasFilesBelow(const wchar_t* folder, bool& known) override;
   // Whether the library keeps records of this kind at this place: not for
   // the types it has no rows for (none, unknown, folders, streams, devices
   // and the types 14, 15, 28 and 39 and above), nor for a place other than
@@ -155,6 +154,7 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   static bool IsKeptInLibrary(const CFileInfo& record);
   // The same for the media records' users (the lists).
   bool BeginFolderRead(const wchar_t* folder) override { return PrefetchFolder(folder); }
+  bool TakesStoreBatches() const override { return true; }
   void EndFolderRead() override { ClearFolderCache(); }
 
  private:

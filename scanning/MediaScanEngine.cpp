@@ -765,10 +765,10 @@ void CMediaScanEngine2::YieldPoint(CWorker* worker, CMediaScanMessage2* job) {
 // ---- the library batch ----
 
 CLibraryStoreBatch* CMediaScanEngine2::BatchOf(CWorker& worker) {
-  auto* library = dynamic_cast<CLibraryFileInfo*>(COrvelFM::GetInstance()->GetLibrary());
-  if (library == nullptr) return nullptr;
+  IFileInfoLibrary* library = COrvelFM::GetInstance()->GetLibrary();
+  if (library == nullptr || !library->TakesStoreBatches()) return nullptr;
   if (!library->IsOpen() && !library->EnsureOpen()) return nullptr;
-  if (!worker.batch) worker.batch = std::make_unique<CLibraryStoreBatch>(*library);
+  if (!worker.batch) worker.batch = std::make_unique<CLibraryStoreBatch>();
   {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     m_nBatchOwner = worker.index;
@@ -1053,7 +1053,7 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
   // files there (the reads ask as before).
   if (job.m_nLibraryBelow == CMSM_NewFolderCheck::kBelowUnknown) {
     job.m_nLibraryBelow = CMSM_NewFolderCheck::kBelowFiles;
-    if (auto* library = dynamic_cast<CLibraryFileInfo*>(COrvelFM::GetInstance()->GetLibrary())) {
+    if (IFileInfoLibrary* library = COrvelFM::GetInstance()->GetLibrary()) {
       bool known = false;
       if (!library->HasFilesBelow(job.GetPath(), known) && known)
         job.m_nLibraryBelow = CMSM_NewFolderCheck::kBelowNothing;
@@ -1097,16 +1097,17 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
     void Ensure(const OvString& folder) {
       if (done) return;
       done = true;
-      if (auto* library = dynamic_cast<CLibraryFileInfo*>(COrvelFM::GetInstance()->GetLibrary())) {
-        if (nothingBelow)
-          library->SetFolderKnownEmpty(folder);
-        else
-          library->PrefetchFolder(folder);
-      }
+      library = COrvelFM::GetInstance()->GetLibrary();
+      if (library == nullptr) return;
+      if (nothingBelow)
+        library->SetFolderKnownEmpty(folder);
+      else
+        library->BeginFolderRead(folder);
     }
     ~CPrefetch() {
-      if (done) CLibraryFileInfo::ClearFolderCache();
+      if (library != nullptr) library->EndFolderRead();
     }
+    IFileInfoLibrary* library = nullptr;
     bool nothingBelow = false;
     bool done = false;
   } prefetch;
@@ -1247,7 +1248,7 @@ void CMediaScanEngine2::HandleScanFile(CWorker& worker, CMSM_ScanFile& job) {
 
 bool CMediaScanEngine2::MeasureItemLoudness(int fileId) {
   COrvelFM* manager = COrvelFM::GetInstance();
-  auto* library = manager != nullptr ? dynamic_cast<CLibraryFileInfo*>(manager->GetLibrary()) : nullptr;
+  IFileInfoLibrary* library = manager != nullptr ? manager->GetLibrary() : nullptr;
   if (library == nullptr) return false;
   auto* record = new CFileInfo;
   record->AddRef();
@@ -1319,7 +1320,7 @@ void CMediaScanEngine2::HandleObsoleteKavrel(CWorker& worker, CMediaScanMessage2
   std::vector<int> ids;
   if (list == nullptr || list(&ids) <= 0 || ids.empty()) return;
   COrvelFM* manager = COrvelFM::GetInstance();
-  auto* library = manager != nullptr ? dynamic_cast<CLibraryFileInfo*>(manager->GetLibrary()) : nullptr;
+  IFileInfoLibrary* library = manager != nullptr ? manager->GetLibrary() : nullptr;
   if (library == nullptr) return;
   bool changed = false;
   for (int id : ids) {

@@ -302,7 +302,7 @@ TEST(LibraryFileInfo, QueuedRecordsGetTheirIdsAtTheFlushAndFailuresAreReported) 
                            {"c.flac", true, CFileInfo::eTypeFlac},
                            {"d.mp3", true, CFileInfo::eTypeMp3}};
   auto store = [&](const std::string& folder, bool queued, std::vector<int>& ids, std::vector<int>& answers) {
-    CLibraryStoreBatch batch(library);
+    CLibraryStoreBatch batch;
     batch.SetQueued(queued);
     EXPECT_EQ(queued, batch.IsQueued());
     int index = 0;
