@@ -82,10 +82,9 @@ int CMediaScanEngine2::HandleITunesImport(CWorker& worker, CMSM_ITunesImport& jo
   if (BatchOf(worker) == nullptr) return CMediaScanEngineCallback::rsNotDone;
   TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
 
-  auto* note = new CNotification();
-  note->kind = 6;
-  note->text = L"iTunes Bibliothek wird durchsucht...";
-  PostNotification(note);
+  CNotification note{6};
+  note.text = L"iTunes Bibliothek wird durchsucht...";
+  PostNotification(std::move(note));
 
   // The reader's progress and its tracks, on this worker.
   struct Listener : IPlaylistITunesXMLCB, IPlaylistITunesItemSink {

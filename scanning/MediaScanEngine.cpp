@@ -372,14 +372,10 @@ CMediaScanEngine2::~CMediaScanEngine2() {
   ClearQueue();
   {
     std::lock_guard<std::mutex> guard(m_notificationLock);
-    for (CNotification*& note : m_notifications) {
-      delete note;
-      note = nullptr;
-    }
+    m_notifications.clear();
   }
   // The program releases the engine on its GUI thread, the indicator's own.
-  delete m_pActivity;
-  m_pActivity = nullptr;
+  m_pActivity.reset();
 }
 
 // ---- the queue ----
@@ -429,9 +425,7 @@ bool CMediaScanEngine2::QueueMessage(CMediaScanMessage2* message, bool signal, b
   if (m_queue.empty()) {
     // A scan starts: an abort of the last one ends with it.
     if (m_nActiveWorkers.load() == 0) m_bAbort = false;
-    auto* note = new CNotification();
-    note->kind = 3;
-    PostNotification(note, &later);
+    PostNotification(CNotification{3}, &later);
   }
   if (urgent) {
     m_queue.emplace_front(message, true);
@@ -1041,10 +1035,9 @@ bool CMediaScanEngine2::AddAnalysisItem(const CFileInfo& record, DWORD options, 
 
 int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck& job) {
   if (job.m_bViewLongPhaseText) {
-    auto* note = new CNotification();
-    note->kind = 5;
-    note->text = L"Einlesen: " + LastComponent(job.GetPath());
-    PostNotification(note);
+    CNotification note{5};
+    note.text = L"Einlesen: " + LastComponent(job.GetPath());
+    PostNotification(std::move(note));
   }
   // The first job of a walk asks once whether the library has any file
   // below its folder. When it has none, the walk's folder reads skip their
@@ -1301,12 +1294,11 @@ void CMediaScanEngine2::HandleDBCheckKavrel(CWorker& worker, CMediaScanMessage2&
     item.options = CMediaScanMessage2::soAnalyse | job.GetOptions();
     bulk->AddItem(item, false);
     if (ids.size() > 1000 && ++row % 50 == 0) {
-      auto* note = new CNotification();
-      note->kind = 5;
+      CNotification note{5};
       wchar_t text[64];
       std::swprintf(text, 64, L"Datenbank (%d/%d) - ", row, static_cast<int>(ids.size()));
-      note->text = text;
-      PostNotification(note);
+      note.text = text;
+      PostNotification(std::move(note));
     }
     YieldPoint(&worker, &job);
   }
@@ -1416,25 +1408,24 @@ void CMediaScanEngine2::NotifyCallback(int jobKind, int result, int fileId, cons
     flags = item->flags;
   }
   if (callback == nullptr) return;
-  auto* copy = new CFileInfo();
+  CFileInfo copy;
   if (record != nullptr) {
-    *copy = *record;
+    copy = *record;
   } else if (path != nullptr) {
-    copy->SetPathText(*path);
-    copy->SetFileType(25);
+    copy.SetPathText(*path);
+    copy.SetFileType(CFileInfo::eTypeFolder);
   }
   TScanRef<CMediaScanEngineCallback> held(callback, true);
   auto call = [this, held, copy, flags, fileId, jobKind, result] {
     if (flags & CMediaScanMessage2::mfSynchronousCallback) {
-      held->OnScanEvent(*copy, fileId, jobKind, result);
-      delete copy;
+      held->OnScanEvent(copy, fileId, jobKind, result);
       return;
     }
-    held->QueueEvent({fileId, copy, jobKind, result});
-    auto* note = new CNotification();
-    note->kind = 0;
-    note->callback = held;
-    PostNotification(note);
+    // The waiting event owns its record until it is delivered.
+    held->QueueEvent({fileId, new CFileInfo(copy), jobKind, result});
+    CNotification note{0};
+    note.callback = held;
+    PostNotification(std::move(note));
   };
   if (later != nullptr)
     later->push_back(std::move(call));
@@ -1442,43 +1433,41 @@ void CMediaScanEngine2::NotifyCallback(int jobKind, int result, int fileId, cons
     call();
 }
 
-void CMediaScanEngine2::PostNotification(CNotification* note, CCallsOut* later) {
+void CMediaScanEngine2::PostNotification(CNotification note, CCallsOut* later) {
   if (later != nullptr) {
     later->push_back([this, note] { PostNotification(note); });
     return;
   }
+  auto owned = std::make_unique<CNotification>(std::move(note));
+  const CNotification* posted = owned.get();
   DWORD slot = 0;
   {
     std::lock_guard<std::mutex> guard(m_notificationLock);
     size_t i = 0;
     while (i < m_notifications.size() && m_notifications[i] != nullptr) ++i;
-    if (i == m_notifications.size()) m_notifications.push_back(nullptr);
-    m_notifications[i] = note;
+    if (i == m_notifications.size()) m_notifications.emplace_back();
+    m_notifications[i] = std::move(owned);
     slot = static_cast<DWORD>(i);
   }
   if (!InvokeInGUIThread(slot)) {
     // No GUI thread to run it: the record is dropped.
     std::lock_guard<std::mutex> guard(m_notificationLock);
-    if (slot < m_notifications.size() && m_notifications[slot] == note) m_notifications[slot] = nullptr;
-    delete note;
+    if (slot < m_notifications.size() && m_notifications[slot].get() == posted) m_notifications[slot].reset();
   }
 }
 
 void CMediaScanEngine2::ResetProgress(CCallsOut* later) {
   m_nQueuedForAnalysis = 0;
   m_nProcessed = 0;
-  auto* note = new CNotification();
-  note->kind = 4;
-  PostNotification(note, later);
+  PostNotification(CNotification{4}, later);
 }
 
 void CMediaScanEngine2::OnSynchronize(DWORD argument) {
-  CNotification* note = nullptr;
+  std::unique_ptr<CNotification> note;
   {
     std::lock_guard<std::mutex> guard(m_notificationLock);
     if (argument >= m_notifications.size()) return;
-    note = m_notifications[argument];
-    m_notifications[argument] = nullptr;
+    note = std::move(m_notifications[argument]);
   }
   if (note == nullptr) return;
   switch (note->kind) {
@@ -1487,7 +1476,7 @@ void CMediaScanEngine2::OnSynchronize(DWORD argument) {
       break;
     case 3:
       // The main window's activity indicator shows while a scan runs.
-      if (m_pActivity == nullptr) m_pActivity = new CBackgroundActivity(L"Einlesen");
+      if (!m_pActivity) m_pActivity = std::make_unique<CBackgroundActivity>(L"Einlesen");
       break;
     case 4: {
       bool idle = false;
@@ -1495,14 +1484,10 @@ void CMediaScanEngine2::OnSynchronize(DWORD argument) {
         std::lock_guard<std::recursive_mutex> lock(m_queueLock);
         idle = m_queue.empty();
       }
-      if (idle) {
-        delete m_pActivity;
-        m_pActivity = nullptr;
-      }
+      if (idle) m_pActivity.reset();
       break;
     }
     default:
       break;
   }
-  delete note;
 }

@@ -204,7 +204,10 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // A holder of the engine (the references' side, each started worker)
   // lets go; the last deletes the engine.
   void LeaveHold();
+  // A call of the GUI thread: kind 0 deliver the callback's events, 3 a scan
+  // started, 4 a scan may have ended, 5 and 6 a phase text.
   struct CNotification {
+    explicit CNotification(int what = 0) : kind(what) {}
     int kind = 0;
     TScanRef<CMediaScanEngineCallback> callback;
     OvOSAL::OvString text;
@@ -267,7 +270,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // holds the queue lock).
   void NotifyCallback(int jobKind, int result, int fileId, const CFileInfo* record, const OvOSAL::OvString* path,
                       CMediaScanMessage2* job, CMSM_Bulk::CBulkItem* item, CCallsOut* later = nullptr);
-  void PostNotification(CNotification* note, CCallsOut* later = nullptr);
+  void PostNotification(CNotification note, CCallsOut* later = nullptr);
   void ResetProgress(CCallsOut* later = nullptr);
 
   std::atomic<LONG> m_nRef{1};
@@ -278,8 +281,10 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<LONG> m_nWaitingWorkers{0};
 
   std::mutex m_notificationLock;  // guards m_notifications
-  std::vector<CNotification*> m_notifications;
-  CBackgroundActivity* m_pActivity = nullptr;  // GUI thread only
+  // The notifications waiting for the GUI thread, by slot (empty slots are
+  // reused).
+  std::vector<std::unique_ptr<CNotification>> m_notifications;
+  std::unique_ptr<CBackgroundActivity> m_pActivity;  // GUI thread only
 
   std::recursive_mutex m_queueLock;  // guards everything down to m_nBatchOwner
   std::condition_variable_any m_wakeCv;
