@@ -673,8 +673,12 @@ void COrvelFM::Examine(CFileInfo& record) {
       ExaminePicture(record);
       return;
     default:
-      break;
+      ExamineMedia(record, probed ? &mpeg : nullptr);
+      return;
   }
+}
+
+void COrvelFM::ExamineMedia(CFileInfo& record, const scanning::SMediaProbe* probed) {
   // Sound and video files are read only from a drive that holds its medium,
   // and with the drive locked: the drive manager takes a drive away (a
   // letter that went, a medium that changed) only under its lock, so the
@@ -715,7 +719,7 @@ void COrvelFM::Examine(CFileInfo& record) {
     case EFileType::mpegAudio:
     case EFileType::mpegVideo:
     case EFileType::mpegVideoAndAudio:
-      ExamineMpeg(record, probed ? &mpeg : nullptr);
+      ExamineMpeg(record, probed);
       return;
     case EFileType::ogg:
       ReadOggTags(&record);

@@ -25,6 +25,9 @@ class IConversionQueue;
 class IRegionTagWriter;
 class IMeasureProgress;
 struct BlockRequest;
+namespace scanning {
+struct SMediaProbe;
+}
 
 class COrvelFM : public media_detail::COrvelFM {
  public:
@@ -222,6 +225,9 @@ class COrvelFM : public media_detail::COrvelFM {
   // The disk read of a file or folder that exists.
   int FillFromDisk(const OvOSAL::OvString& path, CFileInfo& record, bool quick);
   void Examine(CFileInfo& record);
+  // The sound and video readers of Examine, with the record's drive held;
+  // `probed`: the MPEG probe's findings of the readability check, if made.
+  void ExamineMedia(CFileInfo& record, const scanning::SMediaProbe* probed);
   // True when the record's drive holds its medium (a UNC path always),
   // with the drive left locked in `held` (empty for a UNC path).
   static bool LockReadyDrive(const CFileInfo& record, CLockedDrivePtr<CManagedDrive>& held);
