@@ -436,6 +436,78 @@ int ProbeMpegStream(const wchar_t* path, SMediaProbe& out) {
 
 // ---- AVI -------------------------------------------------------------------
 
+namespace {
+
+// What the AVI header list tells: the main header's frames and frame time,
+// OpenDML's frame count, the first video stream's rate and length, the
+// first usable sound stream, the picture size. Walk takes the chunks of
+// [at, end); `type` is the fourcc of the stream header last seen in the
+// current stream list.
+struct SAviHeaderWalker {
+  const Bytes& b;
+  SMediaProbe& out;
+  bool mainHeader = false;
+  DWORD microSeconds = 0, mainFrames = 0, odmlFrames = 0;
+  double videoRate = 0.0;
+  DWORD videoLength = 0;
+  bool videoSeen = false, soundSeen = false;
+  void Walk(size_t at, size_t end, int depth) {
+    char type[4] = {0, 0, 0, 0};
+    while (at + 8 <= end) {
+      const BYTE* chunk = b.data() + at;
+      const size_t size = Le32(chunk + 4);
+      const size_t body = at + 8;
+      const size_t bodyEnd = size <= end - body ? body + size : end;
+      if (std::memcmp(chunk, "LIST", 4) == 0 && bodyEnd >= body + 4 && depth < 4) {
+        Walk(body + 4, bodyEnd, depth + 1);
+      } else if (std::memcmp(chunk, "avih", 4) == 0 && bodyEnd - body >= 40) {
+        mainHeader = true;
+        microSeconds = Le32(b.data() + body);
+        mainFrames = Le32(b.data() + body + 16);
+        if (out.width == 0) {
+          out.width = Le32(b.data() + body + 32);
+          out.height = Le32(b.data() + body + 36);
+        }
+      } else if (std::memcmp(chunk, "strh", 4) == 0 && bodyEnd - body >= 36) {
+        std::memcpy(type, b.data() + body, 4);
+        if (std::memcmp(type, "vids", 4) == 0 && !videoSeen) {
+          videoSeen = true;
+          const DWORD scale = Le32(b.data() + body + 20), rate = Le32(b.data() + body + 24);
+          if (scale != 0 && rate != 0) videoRate = double(rate) / scale;
+          videoLength = Le32(b.data() + body + 32);
+        }
+      } else if (std::memcmp(chunk, "strf", 4) == 0) {
+        if (std::memcmp(type, "auds", 4) == 0 && !soundSeen && bodyEnd - body >= 16) {
+          // WAVEFORMATEX: a format, channels and a rate make it usable.
+          const DWORD tag = Le16(b.data() + body), channels = Le16(b.data() + body + 2),
+                      rate = Le32(b.data() + body + 4);
+          if (tag != 0 && channels != 0 && rate != 0) {
+            soundSeen = true;
+            out.hasSound = true;
+            out.channels = channels;
+            out.sampleRate = rate;
+          }
+        } else if (std::memcmp(type, "vids", 4) == 0 && bodyEnd - body >= 12 && out.hasVideo == false) {
+          // BITMAPINFOHEADER: the picture's own size wins over the main header's.
+          out.hasVideo = true;
+          const LONG width = static_cast<LONG>(Le32(b.data() + body + 4));
+          const LONG height = static_cast<LONG>(Le32(b.data() + body + 8));
+          if (width > 0 && height != 0 && height != LONG(0x80000000)) {
+            out.width = DWORD(width);
+            out.height = DWORD(height < 0 ? -height : height);
+          }
+        }
+      } else if (std::memcmp(chunk, "dmlh", 4) == 0 && bodyEnd - body >= 4) {
+        odmlFrames = Le32(b.data() + body);
+      }
+      at = bodyEnd + (size & 1);
+      if (at < bodyEnd) break;
+    }
+  }
+};
+
+}  // namespace
+
 bool ReadAviHeader(const wchar_t* path, SMediaProbe& out) {
   out = SMediaProbe();
   CProbeFile file(path);
@@ -451,85 +523,19 @@ bool ReadAviHeader(const wchar_t* path, SMediaProbe& out) {
   const size_t listSize = std::min<size_t>(Le32(list.data() + 4), 1 << 20);
   if (listSize < 4 || !file.Read(24, listSize - 4, bytes)) return false;
 
-  bool mainHeader = false;
-  DWORD microSeconds = 0, mainFrames = 0, odmlFrames = 0;
-  double videoRate = 0.0;
-  DWORD videoLength = 0;
-  bool videoSeen = false, soundSeen = false;
-  // Walks the chunks of [begin, end); `type` is the fourcc of the stream
-  // header last seen in the current stream list.
-  struct SWalker {
-    const Bytes& b;
-    bool& mainHeader;
-    DWORD& microSeconds;
-    DWORD& mainFrames;
-    DWORD& odmlFrames;
-    double& videoRate;
-    DWORD& videoLength;
-    bool& videoSeen;
-    bool& soundSeen;
-    SMediaProbe& out;
-    void Walk(size_t at, size_t end, int depth) {
-      char type[4] = {0, 0, 0, 0};
-      while (at + 8 <= end) {
-        const BYTE* chunk = b.data() + at;
-        const size_t size = Le32(chunk + 4);
-        const size_t body = at + 8;
-        const size_t bodyEnd = size <= end - body ? body + size : end;
-        if (std::memcmp(chunk, "LIST", 4) == 0 && bodyEnd >= body + 4 && depth < 4) {
-          Walk(body + 4, bodyEnd, depth + 1);
-        } else if (std::memcmp(chunk, "avih", 4) == 0 && bodyEnd - body >= 40) {
-          mainHeader = true;
-          microSeconds = Le32(b.data() + body);
-          mainFrames = Le32(b.data() + body + 16);
-          if (out.width == 0) {
-            out.width = Le32(b.data() + body + 32);
-            out.height = Le32(b.data() + body + 36);
-          }
-        } else if (std::memcmp(chunk, "strh", 4) == 0 && bodyEnd - body >= 36) {
-          std::memcpy(type, b.data() + body, 4);
-          if (std::memcmp(type, "vids", 4) == 0 && !videoSeen) {
-            videoSeen = true;
-            const DWORD scale = Le32(b.data() + body + 20), rate = Le32(b.data() + body + 24);
-            if (scale != 0 && rate != 0) videoRate = double(rate) / scale;
-            videoLength = Le32(b.data() + body + 32);
-          }
-        } else if (std::memcmp(chunk, "strf", 4) == 0) {
-          if (std::memcmp(type, "auds", 4) == 0 && !soundSeen && bodyEnd - body >= 16) {
-            // WAVEFORMATEX: a format, channels and a rate make it usable.
-            const DWORD tag = Le16(b.data() + body), channels = Le16(b.data() + body + 2),
-                        rate = Le32(b.data() + body + 4);
-            if (tag != 0 && channels != 0 && rate != 0) {
-              soundSeen = true;
-              out.hasSound = true;
-              out.channels = channels;
-              out.sampleRate = rate;
-            }
-          } else if (std::memcmp(type, "vids", 4) == 0 && bodyEnd - body >= 12 && out.hasVideo == false) {
-            // BITMAPINFOHEADER: the picture's own size wins over the main header's.
-            out.hasVideo = true;
-            const LONG width = static_cast<LONG>(Le32(b.data() + body + 4));
-            const LONG height = static_cast<LONG>(Le32(b.data() + body + 8));
-            if (width > 0 && height != 0 && height != LONG(0x80000000)) {
-              out.width = DWORD(width);
-              out.height = DWORD(height < 0 ? -height : height);
-            }
-          }
-        } else if (std::memcmp(chunk, "dmlh", 4) == 0 && bodyEnd - body >= 4) {
-          odmlFrames = Le32(b.data() + body);
-        }
-        at = bodyEnd + (size & 1);
-        if (at < bodyEnd) break;
-      }
-    }
-  } walker{bytes, mainHeader, microSeconds, mainFrames, odmlFrames, videoRate, videoLength, videoSeen, soundSeen, out};
+  SAviHeaderWalker walker{bytes, out};
   walker.Walk(0, bytes.size(), 0);
-  if (!mainHeader) return false;
-  out.hasVideo = out.hasVideo || videoSeen;
-  out.frameRate = videoRate > 0.0 ? videoRate : microSeconds != 0 ? 1e6 / microSeconds : 0.0;
+  if (!walker.mainHeader) return false;
+  out.hasVideo = out.hasVideo || walker.videoSeen;
+  if (walker.videoRate > 0.0)
+    out.frameRate = walker.videoRate;
+  else if (walker.microSeconds != 0)
+    out.frameRate = 1e6 / walker.microSeconds;
+  else
+    out.frameRate = 0.0;
   // The whole file's count: OpenDML's, else the video stream's, else the
   // main header's (which counts the first RIFF part only).
-  out.frames = odmlFrames != 0 ? odmlFrames : std::max(videoLength, mainFrames);
+  out.frames = walker.odmlFrames != 0 ? walker.odmlFrames : std::max(walker.videoLength, walker.mainFrames);
   if (out.frameRate > 0.0) out.length = SecondsToTime(double(out.frames) / out.frameRate);
   return true;
 }
