@@ -25,6 +25,7 @@
 #include "playback/BlockReads.h"
 #include "scanning/AudioFileReader.h"
 #include "scanning/FileOpenPrompts.h"
+#include "scanning/FileTypes.h"
 #include "scanning/LoudnessThread.h"
 #include "scanning/OrvelFM.h"
 
@@ -190,9 +191,19 @@ void MovePathToDrive(CFileInfo* record, int drive) {
   record->SetPath(path);
 }
 
-bool IsVideoType(UINT type) {
+using scanning::EFileType;
+
+bool IsVideoType(EFileType type) {
   switch (type) {
-    case 6: case 16: case 17: case 20: case 21: case 23: case 29: case 30: case 37:
+    case EFileType::avi:
+    case EFileType::ownVideo:
+    case EFileType::windowsMediaVideo:
+    case EFileType::mpegVideo:
+    case EFileType::mpegVideoAndAudio:
+    case EFileType::aviWithoutSound:
+    case EFileType::otherMediaVideo:
+    case EFileType::otherMediaVideoAndAudio:
+    case EFileType::quickTime:
       return true;
     default:
       return false;
@@ -351,7 +362,7 @@ int COrvelFM::OpenAudioFile(CFileInfo* record, int mode, CACMFile** reader, bool
   if (reader != nullptr) *reader = nullptr;
   if (record == nullptr || reader == nullptr) return eOpenBadArgument;
   const UINT type = record->GetFileType();
-  if (type == 0 || type == 1) return eOpenUnsupported;
+  if (type == UINT(EFileType::none) || type == UINT(EFileType::unknownExtension)) return eOpenUnsupported;
   const bool networkItem =
       record->GetPath().IsUNC() || type == CFileInfo::eTypeWebStream || type == CFileInfo::eTypeRadio ||
       type == CFileInfo::eTypeStream;
@@ -658,13 +669,18 @@ int COrvelFM::CheckFileBeforePlay(CFileInfo* record, bool interactive, bool quic
   // A region's path names its containing file as its folder: that file is
   // what must be there (it is not looked for elsewhere).
   if (record->IsRegion()) return PathExists(record->GetItemPath()) ? 0 : 1;
-  const UINT type = record->GetFileType();
-  if (type == 2 || type == 22 || type == 35 || type == 36) return 0;
+  const auto type = static_cast<EFileType>(record->GetFileType());
+  if (type == EFileType::cdTrack || type == EFileType::webStream || type == EFileType::radio ||
+      type == EFileType::stream)
+    return 0;
   if (IsVideoType(type)) return CheckVideo(record, interactive, searchFolder);
-  if (type == 8) return CheckPlaylist(record, interactive, searchFolder);
-  if (type == 15) return CheckPreset(record, interactive, searchFolder);
-  if (type == 27 || type == 28 || type == 33) return 1;
-  if ((type >= 9 && type <= 14) || type == 25 || type < 2 || type > 38) {
+  if (type == EFileType::playlist) return CheckPlaylist(record, interactive, searchFolder);
+  if (type == EFileType::videoPreset) return CheckPreset(record, interactive, searchFolder);
+  if (type == EFileType::picture || type == EFileType::pictureCompanion || type == EFileType::device) return 1;
+  // The codes 9 to 14 (URLs, the portable devices' own, slide shows, audio
+  // presets), folders and codes outside the table are not played.
+  if ((type >= EFileType::url && type <= EFileType::audioPreset) || type == EFileType::folder ||
+      type < EFileType::cdTrack || type > EFileType::flac) {
     if (m_pPrompts != nullptr) {
       OvString text;
       RegisterTexts();

@@ -55,7 +55,7 @@ bool QueueLibraryFolderScan(const SLibraryScanChoice& choice) {
   CMediaScanEngine2::SetLastScanFlags(flags);
   if (choice.folder.IsEmpty()) return false;
   CFileInfo record;
-  if (!COrvelFM::GetInstance()->ReadFileInfoFromPath(choice.folder, record, 0) || record.GetFileType() != 25)
+  if (!COrvelFM::GetInstance()->ReadFileInfoFromPath(choice.folder, record, 0) || record.GetFileType() != CFileInfo::eTypeFolder)
     return false;
   OvString path = record.GetPath().ToString();
   if (path.IsEmpty()) path = choice.folder;

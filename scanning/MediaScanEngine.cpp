@@ -1169,7 +1169,8 @@ int CMediaScanEngine2::HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& 
   const bool urgent = (job.GetFlags() & CMediaScanMessage2::mfUrgent) != 0;
   const bool read = ReadFileIntoLibrary(&worker, job.GetPath(), job.GetOptions(), &job, record, bulk.Get(), urgent);
   fileId = -1;
-  if (record.GetFileType() == 25 || COrvelFM::GetFileTypeOfName(job.GetPath()) == 25) {
+  if (record.GetFileType() == CFileInfo::eTypeFolder ||
+      COrvelFM::GetFileTypeOfName(job.GetPath()) == int(CFileInfo::eTypeFolder)) {
     TScanRef<CMSM_JobWithPath> child;
     if (job.GetOptions() & CMediaScanMessage2::soRecursive) {
       auto* walk = new CMSM_NewFolderCheck();
