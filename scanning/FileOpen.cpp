@@ -397,7 +397,10 @@ int COrvelFM::OpenAudioFile(CFileInfo* record, int mode, CACMFile** reader, bool
   if (file == nullptr) return eOpenOutOfMemory;
   file->SetDrive(drive);
   const OvString path = record->IsRegion() ? record->GetItemPath() : OvString(record->GetPath().ToString());
+  // The start in 100-ns units as frames of the reader's output (0.00441 a
+  // unit at 44.1 kHz).
   const LONGLONG startFrame = static_cast<LONGLONG>(static_cast<double>(record->GetStart()) * 0.00441);
+  static_assert(CACMFile::kOutputRate == 44100, "the start's factor is that of 44.1 kHz");
   const int error = file->Open(drive, path, mode, nullptr, nullptr, 0, startFrame, extra, record);
   if (error != 0) {
     delete file;
@@ -406,7 +409,9 @@ int COrvelFM::OpenAudioFile(CFileInfo* record, int mode, CACMFile** reader, bool
   if (CDriveManager* drives = CDriveManager::GetInstance(); drives != nullptr && drive >= 0)
     drives->AddDriveUse(OvPath(static_cast<OvOSAL::EDriveNumber>(drive)).ToString());
   const LONGLONG frames = static_cast<LONGLONG>(file->CACMFile::GetLengthInFrames());
-  if (frames != record->GetStreamLengthSamples()) record->SetStreamLength((frames * 10000000LL + 44099) / 44100);  // rounded up: back in samples it is `frames`
+  // Rounded up: back in samples it is `frames`.
+  constexpr LONGLONG kRate = CACMFile::kOutputRate;
+  if (frames != record->GetStreamLengthSamples()) record->SetStreamLength((frames * 10000000LL + kRate - 1) / kRate);
   *reader = file;
   return eOpenOk;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "conversion/ACMFile.h"
 #include "dsp/Loudness.h"
 #include "media/FileInfo.h"
 #include "platform/win32/kernel/Sync.h"
@@ -40,7 +41,7 @@ bool COrvelFM::MeasureLoudness(CFileInfo* record, HANDLE cancelEvent, IMeasurePr
   CAudioBuffer block;
   LoudnessMeter meter{};
   bool cancelled = block.Allocate(kBlockFrames, CAudioBuffer::eFormat16) == 0 ||
-                   LoudnessInit(&meter, 2, 16, 44100, 3) == 0;
+                   LoudnessInit(&meter, 2, 16, CACMFile::kOutputRate, 3) == 0;
   const LONGLONG every = std::max<LONGLONG>(1, count / 102400);
   LONGLONG done = 0;
   LONGLONG blocks = 0;

@@ -166,12 +166,14 @@ bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg
 // 34 years); beyond it the length counts as not stated.
 constexpr LONGLONG kMaxLengthMs = 1ll << 40;
 
-// A length in milliseconds as the examination stores it: samples at
-// 44.1 kHz, then 100-ns units.
+// A length in milliseconds as the examination stores it: samples at the
+// readers' output rate (44.1 kHz), then 100-ns units.
 void SetLengthMs(CFileInfo& record, LONGLONG ms) {
   if (ms < 0 || ms > kMaxLengthMs) return;
-  const LONGLONG samples = ms * 441 / 10;
-  record.SetStreamLength(samples * 100000 / 441);
+  constexpr LONGLONG kSamplesPer10Ms = CACMFile::kOutputRate / 100;
+  static_assert(CACMFile::kOutputRate % 100 == 0, "whole samples every 10 ms");
+  const LONGLONG samples = ms * kSamplesPer10Ms / 10;
+  record.SetStreamLength(samples * 100000 / kSamplesPer10Ms);
 }
 
 LONGLONG FramesToMs(ULONGLONG frames, double frameRate) {
