@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cwchar>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -36,7 +37,8 @@ struct COrvelFM::COpenState {
   std::mutex lastFoundLock;
   OvString lastFound;
   std::mutex loudnessLock;
-  CGetFileRMSThread* loudness = nullptr;
+  // Deleting it stops the worker after the requests queued before.
+  std::unique_ptr<CGetFileRMSThread> loudness;
 };
 
 namespace {
@@ -212,35 +214,27 @@ bool IsVideoType(EFileType type) {
 
 }  // namespace
 
-COrvelFM::COpenState* COrvelFM::CreateOpenState() { return new COpenState(); }
-
-void COrvelFM::DestroyOpenState(COpenState* state) {
-  if (state == nullptr) return;
-  delete state->loudness;  // stops the worker after the requests queued before
-  delete state;
-}
+// Here, where the open state is complete.
+COrvelFM::COrvelFM() : m_pOpenState(std::make_unique<COpenState>()) {}
+COrvelFM::~COrvelFM() = default;
 
 CGetFileRMSThread* COrvelFM::EnsureLoudnessThread() {
   std::lock_guard<std::mutex> hold(m_pOpenState->loudnessLock);
-  if (m_pOpenState->loudness == nullptr) {
-    auto* worker = new CGetFileRMSThread(this);
-    if (!worker->Start()) {
-      delete worker;
-      return nullptr;
-    }
-    m_pOpenState->loudness = worker;
+  if (!m_pOpenState->loudness) {
+    auto worker = std::make_unique<CGetFileRMSThread>(this);
+    if (!worker->Start()) return nullptr;
+    m_pOpenState->loudness = std::move(worker);
   }
-  return m_pOpenState->loudness;
+  return m_pOpenState->loudness.get();
 }
 
 void COrvelFM::StopWorkers() {
-  CGetFileRMSThread* worker = nullptr;
+  std::unique_ptr<CGetFileRMSThread> worker;
   {
     std::lock_guard<std::mutex> hold(m_pOpenState->loudnessLock);
-    worker = m_pOpenState->loudness;
-    m_pOpenState->loudness = nullptr;
+    worker = std::move(m_pOpenState->loudness);
   }
-  delete worker;
+  worker.reset();
 }
 
 OvString COrvelFM::GetLastFoundFolder() const {

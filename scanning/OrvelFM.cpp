@@ -343,8 +343,6 @@ void KeepLibraryParts(CFileInfo& record, const CFileInfo& kept) {
 
 }  // namespace
 
-COrvelFM::COrvelFM() : m_pOpenState(CreateOpenState()) {}
-COrvelFM::~COrvelFM() { DestroyOpenState(m_pOpenState); }
 
 COrvelFM* COrvelFM::GetInstance() {
   if (auto* installed = dynamic_cast<COrvelFM*>(&media_detail::COrvelFM::GetInstance())) return installed;

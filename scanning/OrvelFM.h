@@ -10,6 +10,8 @@
 // with SetInstance at start-up, so every caller of the media layer's
 // GetInstance reaches this one.
 
+#include <memory>
+
 #include "media/detail/OrvelFM.h"
 
 class CACMFile;
@@ -211,12 +213,10 @@ class COrvelFM : public media_detail::COrvelFM {
   // The last found folder and the loudness worker, with their locks.
   struct COpenState;
   void SetLastFound(const OvOSAL::OvString& path);
-  static COpenState* CreateOpenState();
-  static void DestroyOpenState(COpenState* state);
   // The loudness worker, made and started on first use; null when it
   // cannot start.
   CGetFileRMSThread* EnsureLoudnessThread();
-  COpenState* m_pOpenState = nullptr;
+  std::unique_ptr<COpenState> m_pOpenState;
   IFileOpenPrompts* m_pPrompts = nullptr;
   HWND m_hLoudnessWindow = nullptr;
   IConversionQueue* m_pConversionQueue = nullptr;
