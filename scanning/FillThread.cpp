@@ -243,25 +243,23 @@ CFillThreadIntern* CFillThreadPool::GetThread(int drive, int priority) {
   // the priority it was started with: a deck's read-ahead must not land on
   // a low-priority thread).
   CFillThreadIntern* found = nullptr;
-  for (CFillThreadIntern* worker : m_workers)
+  for (const auto& worker : m_workers)
     if (worker->m_nUseCount > 0 && worker->m_nPriority == priority && worker->m_nDrive == drive) {
-      found = worker;
+      found = worker.get();
       break;
     }
   if (found == nullptr)
-    for (CFillThreadIntern* worker : m_workers)
+    for (const auto& worker : m_workers)
       if (worker->m_nUseCount == 0 && worker->m_nPriority == priority) {
-        found = worker;
+        found = worker.get();
         break;
       }
   if (found == nullptr) {
-    auto* worker = new CFillThreadIntern(priority);
+    // A worker without thread would never answer; none is handed out.
+    auto worker = std::make_unique<CFillThreadIntern>(priority);
     if (worker->Start()) {
-      m_workers.push_back(worker);
-      found = worker;
-    } else {
-      // A worker without thread would never answer; none is handed out.
-      delete worker;
+      found = worker.get();
+      m_workers.push_back(std::move(worker));
     }
   }
   if (found != nullptr) {
@@ -281,13 +279,13 @@ void CFillThreadPool::Release(CFillThreadIntern* worker) {
 
 void CFillThreadPool::StopAll() {
   m_lock.lock();
-  std::vector<CFillThreadIntern*> workers;
+  std::vector<std::unique_ptr<CFillThreadIntern>> workers;
   workers.swap(m_workers);
   m_lock.unlock();
   // A worker still inside a read after the wait is left to it: deleting it
   // would free the queue and memory the read is about to use.
-  for (CFillThreadIntern* worker : workers)
-    if (worker->StopThread(CFillThreadIntern::kStopWaitMs)) delete worker;
+  for (auto& worker : workers)
+    if (!worker->StopThread(CFillThreadIntern::kStopWaitMs)) (void)worker.release();
 }
 
 int CFillThreadPool::GetWorkerCount() {

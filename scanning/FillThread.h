@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -151,7 +152,7 @@ class CFillThreadPool {
   CFillThreadPool();
   ~CFillThreadPool();
   std::mutex m_lock;
-  std::vector<CFillThreadIntern*> m_workers;
+  std::vector<std::unique_ptr<CFillThreadIntern>> m_workers;
 };
 
 class CFillThread {
