@@ -22,6 +22,14 @@ class IFileInfoMessages {
   virtual void SetAnswer(int id, int answer) = 0;
 };
 
+// One transaction of a library that spans many stores (the scan's store
+// batch); a library takes only batches of its own kind
+// (IFileInfoLibrary::TakesStoreBatches).
+class CFileInfoStoreBatch {
+ public:
+  virtual ~CFileInfoStoreBatch() = default;
+};
+
 class IFileInfoLibrary {
  public:
   virtual ~IFileInfoLibrary() = default;
@@ -50,11 +58,11 @@ class IFileInfoLibrary {
     return false;
   }
   // Writes a record that the file-system manager read from the disk.
-  // `directory` is the library's folder object or null; `storeMode` the
-  // store operation's mode. False when it was not written.
-  virtual bool StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) {
+  // `batch` is the library's own store batch or null; `storeMode` the store
+  // operation's mode. False when it was not written.
+  virtual bool StoreScannedFileInfo(CFileInfo& record, CFileInfoStoreBatch* batch, int storeMode) {
     (void)record;
-    (void)directory;
+    (void)batch;
     (void)storeMode;
     return false;
   }
@@ -68,9 +76,9 @@ class IFileInfoLibrary {
   virtual void EndFolderRead() {}
   // ---- what the media scan asks of a library (by default it has none of
   // it) ----
-  // Whether StoreScannedFileInfo takes the scan's store batches as its
-  // `directory` (CLibraryStoreBatch of scanning/); otherwise every store of
-  // the scan commits by itself.
+  // Whether StoreScannedFileInfo takes the scan's store batches
+  // (CLibraryStoreBatch of scanning/); otherwise every store of the scan
+  // commits by itself.
   virtual bool TakesStoreBatches() const { return false; }
   // Whether the library holds a record below `folder` (any depth); `known`
   // false when it could not be asked.

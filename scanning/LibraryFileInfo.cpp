@@ -453,9 +453,11 @@ bool CLibraryFileInfo::SetScannedValues(IOVDBWrite& write, CFileInfo& record) {
   return true;
 }
 
-bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) {
+bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, CFileInfoStoreBatch* given, int storeMode) {
   (void)storeMode;
-  auto* batch = static_cast<CLibraryStoreBatch*>(directory);
+  // Only a batch of this library's kind joins the store.
+  auto* batch = dynamic_cast<CLibraryStoreBatch*>(given);
+  if (given != nullptr && batch == nullptr) return false;
   try {
     if (batch != nullptr) {
       if (batch->m_pWrite == nullptr) {

@@ -24,13 +24,13 @@ class IOVDBWrite;
 class CLibraryFileInfo;
 
 // One transaction of the library that spans many stored records: handed to
-// StoreScannedFileInfo as its `directory`, the records are written through
+// StoreScannedFileInfo, the records are written through
 // one update object and committed together (Commit, or the destructor).
 // Used by one thread at a time, the one that made it.
-class CLibraryStoreBatch {
+class CLibraryStoreBatch : public CFileInfoStoreBatch {
  public:
   CLibraryStoreBatch() = default;
-  ~CLibraryStoreBatch();
+  ~CLibraryStoreBatch() override;
   CLibraryStoreBatch(const CLibraryStoreBatch&) = delete;
   CLibraryStoreBatch& operator=(const CLibraryStoreBatch&) = delete;
 
@@ -108,10 +108,10 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   // library is not open.
   std::vector<OvOSAL::OvString> ReadCategories(const wchar_t* path);
   // Writes path, file data, tags, stream values; the record gets its id.
-  // `directory`, when given, is a CLibraryStoreBatch: the record joins its
+  // `batch`, when given, is a CLibraryStoreBatch: the record joins its
   // transaction and is committed with it; otherwise it is committed at once.
   // The store mode is not used by this engine's update object.
-  bool StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) override;
+  bool StoreScannedFileInfo(CFileInfo& record, CFileInfoStoreBatch* batch, int storeMode) override;
   // The record's path, tag texts (an empty one clears the row's), track
   // number and size into the row of its library id (a renamed file keeps
   // its row). A record without an id is outside the library: nothing is

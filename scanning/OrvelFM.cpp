@@ -760,16 +760,16 @@ IFileInfoLibrary* COrvelFM::GetLibrary() const {
   return m_pLibrary != nullptr ? m_pLibrary : GetFileInfoLibrary();
 }
 
-int COrvelFM::StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore) {
-  if (directory == nullptr && storeMode == 0) return 0;
+int COrvelFM::StoreRecord(CFileInfo& record, CFileInfoStoreBatch* batch, int storeMode, int allowStore) {
+  if (batch == nullptr && storeMode == 0) return 0;
   IFileInfoLibrary* library = GetLibrary();
   if (library == nullptr) return 0;
   if (storeMode != 0 && !library->IsOpen()) library->EnsureOpen();
   if (!library->IsOpen() || !allowStore) return 0;
-  return library->StoreScannedFileInfo(record, directory, storeMode) ? 1 : -1;
+  return library->StoreScannedFileInfo(record, batch, storeMode) ? 1 : -1;
 }
 
-int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, void* directory, int storeMode,
+int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, CFileInfoStoreBatch* batch, int storeMode,
                           int allowStore) {
   if (path == nullptr || *path == 0) return eInfoNotFilled;
   const OvString text(path);
@@ -803,23 +803,23 @@ int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, voi
   if (!read) return eInfoNotFilled;
   // The regions appended to a file are stored as records of their own by
   // the region reader of the conversion side, not here.
-  return StoreRecord(record, directory, storeMode, allowStore) < 0 ? eInfoNotStored : eInfoFilled;
+  return StoreRecord(record, batch, storeMode, allowStore) < 0 ? eInfoNotStored : eInfoFilled;
 }
 
-int COrvelFM::RefreshFileInfo(CFileInfo& record, int storeMode, void* directory) {
+int COrvelFM::RefreshFileInfo(CFileInfo& record, int storeMode, CFileInfoStoreBatch* batch) {
   if (record.IsOffline()) return 0;
   if (record.IsParentEntry() || !record.IsFileSystemPath()) return 1;
   const OvString path = record.GetPath().ToString();
-  return GetFileInfo(path, record, 0, directory, storeMode, 1);
+  return GetFileInfo(path, record, 0, batch, storeMode, 1);
 }
 
-int COrvelFM::RefreshFileInfoWithDB(CFileInfo& record, int storeMode, void* directory) {
-  if (!record.IsRegion()) return RefreshFileInfo(record, storeMode, directory);
+int COrvelFM::RefreshFileInfoWithDB(CFileInfo& record, int storeMode, CFileInfoStoreBatch* batch) {
+  if (!record.IsRegion()) return RefreshFileInfo(record, storeMode, batch);
   IFileInfoLibrary* library = GetLibrary();
   if (library == nullptr || !library->EnsureOpen()) return 0;
   CFileInfo container;
   const OvString file = record.GetItemPath();
-  if (!GetFileInfo(file, container, 0, directory, storeMode, 1)) return 0;
+  if (!GetFileInfo(file, container, 0, batch, storeMode, 1)) return 0;
   const OvString path = record.GetPath().ToString();
   CFileInfo region;
   if (!library->ReadFileInfo(path, region)) return 0;

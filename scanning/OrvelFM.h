@@ -20,6 +20,7 @@ template <class T>
 class CLockedDrivePtr;
 class CAudioBuffer;
 class CFileInfo;
+class CFileInfoStoreBatch;
 class CGetFileRMSThread;
 class IFileInfoLibrary;
 class IFileOpenPrompts;
@@ -74,10 +75,10 @@ class COrvelFM : public media_detail::COrvelFM {
   // which CLibraryFileInfo::TakeLastFailure tells).
   enum EInfoResult : int { eInfoNotFilled = 0, eInfoFilled = 1, eInfoNotStored = 2 };
   // The central lookup (an EInfoResult). `quick`: the type from the path
-  // only, no examination and no library. `directory` (the library's folder
-  // object, may be null) and `storeMode` are handed to the library's store;
+  // only, no examination and no library. `batch` (the library's store
+  // batch, may be null) and `storeMode` are handed to the library's store;
   // with neither given nothing is stored.
-  int GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, void* directory, int storeMode,
+  int GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, CFileInfoStoreBatch* batch, int storeMode,
                   int allowStore);
   using media_detail::COrvelFM::GetFileInfo;
   // From the disk only. 1 when the path exists (or is an audio-CD track or
@@ -86,12 +87,12 @@ class COrvelFM : public media_detail::COrvelFM {
   // 0 for an offline record; 1 without reading for a parent-folder item or
   // a path that is not a file-system path; else GetFileInfo (an
   // EInfoResult).
-  int RefreshFileInfo(CFileInfo& record, int storeMode, void* directory);
+  int RefreshFileInfo(CFileInfo& record, int storeMode, CFileInfoStoreBatch* batch);
   // A region record (a part of a larger file): the library is opened, the
   // containing file read through the central lookup and the region read
   // again from the library by its path; 1 when both worked. Other records:
   // RefreshFileInfo.
-  int RefreshFileInfoWithDB(CFileInfo& record, int storeMode, void* directory);
+  int RefreshFileInfoWithDB(CFileInfo& record, int storeMode, CFileInfoStoreBatch* batch);
   int ReloadFileInfo(CFileInfo& record, int quick);
 
   // The library the records are read from and stored into (not owned);
@@ -233,7 +234,7 @@ class COrvelFM : public media_detail::COrvelFM {
   static bool LockReadyDrive(const CFileInfo& record, CLockedDrivePtr<CManagedDrive>& held);
   // The library's store of a read record: 1 stored, 0 none asked (or not
   // allowed, or no library open), -1 the library refused it.
-  int StoreRecord(CFileInfo& record, void* directory, int storeMode, int allowStore);
+  int StoreRecord(CFileInfo& record, CFileInfoStoreBatch* batch, int storeMode, int allowStore);
 
   IFileInfoLibrary* m_pLibrary = nullptr;
 };

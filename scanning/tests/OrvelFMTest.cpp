@@ -83,16 +83,16 @@ class CFakeLibrary : public IFileInfoLibrary {
     record = it->second;
     return true;
   }
-  bool StoreScannedFileInfo(CFileInfo& record, void* directory, int storeMode) override {
+  bool StoreScannedFileInfo(CFileInfo& record, CFileInfoStoreBatch* batch, int storeMode) override {
     ++stores;
-    lastDirectory = directory;
+    lastBatch = batch;
     lastMode = storeMode;
     records[static_cast<const wchar_t*>(record.GetPath().ToString())] = record;
     return true;
   }
   bool open = true;
   int reads = 0, stores = 0, lastMode = 0;
-  void* lastDirectory = nullptr;
+  CFileInfoStoreBatch* lastBatch = nullptr;
   std::map<std::wstring, CFileInfo> records;
 };
 
