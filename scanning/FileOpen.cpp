@@ -387,8 +387,9 @@ int COrvelFM::OpenAudioFile(CFileInfo* record, int mode, CACMFile** reader, bool
     }
   }
 
-  auto* file = new (std::nothrow) CFMAudioFile();
-  if (file == nullptr) return eOpenOutOfMemory;
+  // Handed to the caller once it opened.
+  std::unique_ptr<CFMAudioFile> file(new (std::nothrow) CFMAudioFile());
+  if (!file) return eOpenOutOfMemory;
   file->SetDrive(drive);
   const OvString path = record->IsRegion() ? record->GetItemPath() : OvString(record->GetPath().ToString());
   // The start in 100-ns units as frames of the reader's output (0.00441 a
@@ -396,17 +397,14 @@ int COrvelFM::OpenAudioFile(CFileInfo* record, int mode, CACMFile** reader, bool
   const LONGLONG startFrame = static_cast<LONGLONG>(static_cast<double>(record->GetStart()) * 0.00441);
   static_assert(CACMFile::kOutputRate == 44100, "the start's factor is that of 44.1 kHz");
   const int error = file->Open(drive, path, mode, nullptr, nullptr, 0, startFrame, extra, record);
-  if (error != 0) {
-    delete file;
-    return MapReaderError(error, false);
-  }
+  if (error != 0) return MapReaderError(error, false);
   if (CDriveManager* drives = CDriveManager::GetInstance(); drives != nullptr && drive >= 0)
     drives->AddDriveUse(OvPath(static_cast<OvOSAL::EDriveNumber>(drive)).ToString());
   const LONGLONG frames = static_cast<LONGLONG>(file->CACMFile::GetLengthInFrames());
   // Rounded up: back in samples it is `frames`.
   constexpr LONGLONG kRate = CACMFile::kOutputRate;
   if (frames != record->GetStreamLengthSamples()) record->SetStreamLength((frames * 10000000LL + kRate - 1) / kRate);
-  *reader = file;
+  *reader = file.release();
   return eOpenOk;
 }
 
