@@ -724,6 +724,8 @@ TEST(Workflow, TheEqualiserPresetsOpenBelowTheirFieldAndChoose) {
   Pause(800);
   const sonvera::testing::ScreenPicture none = Screenshot("eq-presets-keyboard");
   EXPECT_GT(ChangedShare(rock, none, face), 0.01) << "Return did not choose the entry";
+  EXPECT_EQ(0u, s.Close());
+}
 
 // The library list's header and status line: the status names the length
 // and size of the listed titles; a click on a column's header sorts by it
