@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/Language.h"
 #include "appgui/ExpertView.h"
+#include "appgui/OvBaseListbox.h"
 #include "appgui/JorvoConfigurationManager.h"
 #include "appgui/Tooltip.h"
 #include "app/RegistryHandler.h"
@@ -42,6 +43,7 @@
 #include "appgui/WriteBackMessages.h"
 #include "appgui/WriteProtHandlerJorvoUI.h"
 #include "media/WriteContentInfo.h"
+#include "skin/treelist/TreeListViewTemplate.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "foundation/ThreadSynchronizer.h"
 #include "foundation/TimeFuncThread.h"
@@ -304,6 +306,10 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   ParseCommandLine(m_lpCmdLine != nullptr ? m_lpCmdLine : L"");
   if (m_pGuiUtils == nullptr) m_pGuiUtils = new COVGUIUtils();
   RegisterSkinnedControlsWithDesigner();
+  // The lists and the navigator take their looks from the skin's tree-list templates.
+  COvBaseListbox_Jorvo::ViewTemplateApplier() = [](COV_OVTLCView* view, COVIniFile* ini, const wchar_t* name) {
+    return ApplySkinViewTemplate(view, ini, name);
+  };
   // The command line decides it here: the setting that may switch the
   // splash off is read with the configuration below. A read-ahead whose
   // splash does not come ends with the start-up's other work.

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/Raradado.h"
+#include "appgui/JorvoDialog.h"
 #include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/MainWindowCommands.h"
@@ -339,8 +341,13 @@ class NavigatorPane : public IMainWindowPane {
     host->GetClientRect(&client);
     const int ids[2] = {kNavigatorTreeId, kSecondNavigatorTreeId};
     bool made[2] = {false, false};
+    // Both trees take their rows' look from the container's layout file.
+    const std::wstring layoutPath = std::wstring(static_cast<const wchar_t*>(GetSkinSubPath(
+                                        m_container.GetSkinSubFolder()))) + m_container.GetLayoutFileName();
+    COVIniFile layout(layoutPath.c_str());
+    COVIniFile* skin = layout.IsLoaded() ? &layout : nullptr;
     for (int i = 0; i < 2; ++i) {
-      made[i] = m_trees[i].CreateFromLayout(host, ids[i], client, nullptr, nullptr);
+      made[i] = m_trees[i].CreateFromLayout(host, ids[i], client, skin, skin != nullptr ? L"IDC_NAVIGATOR_TREE" : nullptr);
       if (made[i]) m_container.SetPane(i, &m_trees[i]);
     }
     if (made[0] || made[1])

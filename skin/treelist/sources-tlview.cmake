@@ -5,6 +5,7 @@
 list(APPEND skin_treelist_sources
   TreeListViewItem.cpp
   TreeListView.cpp
+  TreeListViewTemplate.cpp
   TreeListViewItems.cpp
   TreeListViewPaint.cpp
   TreeListBaseListbox.cpp

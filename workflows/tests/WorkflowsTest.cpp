@@ -887,3 +887,28 @@ TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The navigator in the skin's look: its pane on the skin's dark ground, the
+// section rows in the skin's bold light-blue section font.
+TEST(Workflow, TheNavigatorHasTheSkinsLook) {
+  Session s("navigator");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  Pause(1500);
+  const sonvera::testing::ScreenPicture picture = Screenshot("navigator-look");
+  // Below the last row of the first tree: its ground.
+  const Point ground = s.InMain({120, 300});
+  const long colour = picture.At(ground.x, ground.y);
+  EXPECT_TRUE(colour >= 0 && ((colour >> 16) & 0xFF) < 80 && ((colour >> 8) & 0xFF) < 80 && (colour & 0xFF) < 80)
+      << "the navigator's ground is not the skin's dark one: " << std::hex << colour;
+  // The first row ("Meine Musik"): ink of the section colour.
+  int sectionInk = 0;
+  for (int y = 36; y < 54; ++y)
+    for (int x = 20; x < 160; ++x) {
+      const Point p = s.InMain({x, y});
+      const long c = picture.At(p.x, p.y);
+      const int r = static_cast<int>((c >> 16) & 0xFF), b = static_cast<int>(c & 0xFF);
+      if (c >= 0 && r > 90 && b > 180 && b > r + 40) ++sectionInk;
+    }
+  EXPECT_GT(sectionInk, 20) << "the section row is not drawn in the skin's section colour";
+  EXPECT_EQ(0u, s.Close());
+}

@@ -20,8 +20,10 @@
 #include "skin/controls/tests/ControlTestSupport.h"
 #include "skin/drawing/GenericBlt.h"
 #include "skin/drawing/tests/BitmapTestUtil.h"
+#include "skin/drawing/tests/SkinFixtureFiles.h"
 #include "skin/treelist/TreeListBaseListbox.h"
 #include "skin/treelist/TreeListCtrl.h"
+#include "skin/treelist/TreeListViewTemplate.h"
 
 namespace {
 
@@ -929,6 +931,73 @@ TEST_F(ListboxTest, ATemplateWithBitmapGroupsSetsBackgroundsExpandButtonsAndHead
 
   EXPECT_EQ(header->GetStateCount(), 3);
   EXPECT_EQ(header->GetDrawTextFormat(), 0x25u);
+}
+
+// A bottom-up 24-bit BMP file of the colours.
+std::string Bmp24(int width, int height, const std::function<COLORREF(int, int)>& colour) {
+  const int stride = (width * 3 + 3) & ~3;
+  const int size = 54 + stride * height;
+  std::string b(static_cast<size_t>(size), '\0');
+  auto put = [&](int at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[static_cast<size_t>(at + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<uint32_t>(size), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(width), 4);
+  put(22, static_cast<uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const COLORREF c = colour(x, height - 1 - y);
+      const int at = 54 + y * stride + x * 3;
+      b[static_cast<size_t>(at)] = static_cast<char>(GetBValue(c));
+      b[static_cast<size_t>(at + 1)] = static_cast<char>(GetGValue(c));
+      b[static_cast<size_t>(at + 2)] = static_cast<char>(GetRValue(c));
+    }
+  return b;
+}
+
+// A skin file's tree-list template, named by a list's layout: its font,
+// colours, row height, child indent and expand buttons reach the view.
+TEST_F(ListboxTest, TheSkinFilesTreeListTemplateGivesTheViewItsLook) {
+  COVStringAndIntTable table;
+  COVStringAndIntTable::SetInstance(&table);
+  const std::string folder = skintest::FreshFolder("tlview-template");
+  // Buttons: red closed at (0,0), white opened at (8,0), 8 x 8 each.
+  skintest::WriteFile(folder + "/Buttons.bmp", Bmp24(16, 8, [](int x, int) { return x < 8 ? RGB(255, 0, 0) : RGB(255, 255, 255); }));
+  skintest::WriteFile(folder + "/Lists.ini",
+                      "[general]\r\ndib1=Buttons.bmp\r\n"
+                      "[LIST]\r\nfont.name=DejaVu Sans\r\nfont.height=-11\r\ntextColor=10,20,30\r\n"
+                      "backgroundColor=40,50,60\r\nselectedTextColor=1,2,3\r\nselectedBkgColor=4,5,6\r\nitemHeight=21\r\nchildIndent=9\r\n"
+                      "parentButtonsOVTLCViewDib=dib1\r\nplacementParentClosed=0,0,8,8\r\n"
+                      "placementParentOpened=8,0,16,8\r\n");
+  ForgetIniFileText(skintest::Win(folder + "/Lists.ini").c_str());
+  COVIniFile ini(skintest::Win(folder + "/Lists.ini").c_str());
+  ASSERT_TRUE(ini.IsLoaded());
+  EXPECT_FALSE(ApplySkinViewTemplate(view, &ini, L"NOSUCHLIST"));
+  ASSERT_TRUE(ApplySkinViewTemplate(view, &ini, L"LIST"));
+  COVStringAndIntTable::SetInstance(nullptr);
+
+  LOGFONTW font{};
+  ASSERT_TRUE(view->GetFontInfo(&font));
+  EXPECT_EQ(std::wstring(font.lfFaceName), L"DejaVu Sans");
+  EXPECT_EQ(font.lfHeight, -11);
+  EXPECT_EQ(view->GetColor(OVTLCV_COL_TEXT) & 0xFFFFFF, RGB(10, 20, 30));
+  EXPECT_EQ(view->GetColor(OVTLCV_COL_BKG) & 0xFFFFFF, RGB(40, 50, 60));
+  EXPECT_EQ(view->GetColor(OVTLCV_COL_SELTEXT) & 0xFFFFFF, RGB(1, 2, 3));
+  EXPECT_EQ(view->GetColor(OVTLCV_COL_SELBKG) & 0xFFFFFF, RGB(4, 5, 6));
+  EXPECT_EQ(view->GetControl()->GetItemHeight(), 21);
+  EXPECT_EQ(view->GetIndent(), 9);
+  // The parent's expand button is the skin's closed one.
+  TextItem* a = Add(L"Parent");
+  Add(L"Child", a);
+  Surface s(200, 21);
+  view->DrawItem(s.dc, RECT{0, 0, 200, 21}, 0, a);
+  EXPECT_EQ(s.Count(RECT{0, 0, 200, 21}, RGB(255, 0, 0)), 8 * 8);
 }
 
 TEST_F(ListboxTest, ASkinnedHeaderFillsTheRoomRightOfItsLastColumn) {
