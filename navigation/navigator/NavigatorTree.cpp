@@ -155,6 +155,18 @@ void CNavigatorTree::ReadLayoutKeys(COVIniFile* layout, const wchar_t* section) 
   ReadSkinColour(layout, section, L"BackgroundColorDnD", &colour);
   view->m_dndBackground = colour | 0xFF000000;
   view->m_arrows = layout->GetInt(section, L"EnableDnDArrow", 0) != 0;
+  // The rows' expand marks and icons: the pictures the section cuts from the
+  // layout's "NavigatorNodes" image, beside the layout file.
+  if (const wchar_t* path = layout->GetFilePath(); path != nullptr && path[0] != 0) {
+    const std::wstring whole(path);
+    const size_t slash = whole.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) {
+      auto images = std::make_unique<COvImageMap>();
+      if (images->LoadFromSkinFile(whole.substr(0, slash + 1).c_str(), whole.substr(slash + 1).c_str(),
+                                   L"NavigatorNodes", section))
+        view->SetNodeImages(std::move(images));
+    }
+  }
 }
 
 void CNavigatorTree::BuildSections() { BuildSections(~0u); }

@@ -13,6 +13,7 @@
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/KeyListener.h"
 #include "appgui/OvBaseListbox.h"
+#include "appgui/SkinImages.h"
 #include "foundation/ListenerAccu.h"
 #include "navigation/navigator/INavigatorTree.h"
 
@@ -46,7 +47,9 @@ class CNavigatorTreeView : public CJorvoOVTLCView {
   // The node images by name ("ParentButton", "ParentButtonEx", ...); the
   // view does not own them.
   void SetImage(const wchar_t* name, COV_DIB* image);
+  // Then those of the skin's image map, which the view keeps.
   COV_DIB* GetImage(const wchar_t* name) const;
+  void SetNodeImages(std::unique_ptr<COvImageMap> images) { m_pNodeImages = std::move(images); }
 
   int m_itemWidth = -1;  // -1: follow the view width
   CFont* m_pTopLevelFont = nullptr;  // owned
@@ -67,6 +70,7 @@ class CNavigatorTreeView : public CJorvoOVTLCView {
 
   CNavigatorTree* m_pTree;
   std::map<std::wstring, COV_DIB*> m_images;
+  std::unique_ptr<COvImageMap> m_pNodeImages;
 };
 
 class CNavigatorTree : public COvBaseListbox_Jorvo {

@@ -45,7 +45,10 @@ void CNavigatorTreeView::SetImage(const wchar_t* name, COV_DIB* image) {
 
 COV_DIB* CNavigatorTreeView::GetImage(const wchar_t* name) const {
   auto it = m_images.find(name != nullptr ? name : L"");
-  return it != m_images.end() ? it->second : nullptr;
+  if (it != m_images.end()) return it->second;
+  COvImageMap::ImageRef image;
+  if (m_pNodeImages != nullptr && name != nullptr && m_pNodeImages->GetImage(name, image)) return image.get();
+  return nullptr;
 }
 
 void CNavigatorTreeView::OnTourChanged() {

@@ -888,7 +888,8 @@ TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
 }
 
 // The navigator in the skin's look: its pane on the skin's dark ground, the
-// section rows in the skin's bold light-blue section font.
+// section rows in the skin's bold light-blue section font after their
+// expand marks.
 TEST(Workflow, TheNavigatorHasTheSkinsLook) {
   Session s("navigator");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
@@ -910,5 +911,15 @@ TEST(Workflow, TheNavigatorHasTheSkinsLook) {
       if (c >= 0 && r > 90 && b > 180 && b > r + 40) ++sectionInk;
     }
   EXPECT_GT(sectionInk, 20) << "the section row is not drawn in the skin's section colour";
+  // Left of its text, the section's expand mark (open: the sections start expanded).
+  int markInk = 0;
+  for (int y = 36; y < 54; ++y)
+    for (int x = 8; x < 28; ++x) {
+      const Point p = s.InMain({x, y});
+      const long c = picture.At(p.x, p.y);
+      const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF);
+      if (c >= 0 && r < 130 && g > 140 && (c & 0xFF) > 220) ++markInk;
+    }
+  EXPECT_GT(markInk, 12) << "the section row shows no expand mark";
   EXPECT_EQ(0u, s.Close());
 }

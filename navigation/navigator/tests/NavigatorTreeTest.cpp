@@ -406,6 +406,79 @@ TEST(NavigatorLayout, TheLayoutSectionSetsMetricsFontsAndColours) {
   parent.DestroyWindow();
 }
 
+// The layout's node pictures: the section's expand mark (closed and open)
+// and a child's icon, cut from the image the layout's [Images] names.
+TEST(NavigatorLayout, TheLayoutsNodeImagesDrawTheRowsExpandMarksAndIcons) {
+  ::OleInitialize(nullptr);
+  // 48 x 16, bottom-up 24-bit: red, green, blue cells of 16.
+  std::string bmp(54 + 48 * 3 * 16, '\0');
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put(2, static_cast<uint32_t>(bmp.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, 48, 4);
+  put(22, 16, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 48; ++x) {
+      const size_t at = 54 + static_cast<size_t>(y * 48 + x) * 3;
+      bmp[at + (x < 16 ? 2 : x < 32 ? 1 : 0)] = static_cast<char>(0xFF);  // B, G, R order
+    }
+  std::ofstream(HostFile("Nodes.bmp"), std::ios::binary) << bmp;
+  std::ofstream(HostFile("NavigatorImages.ini")) << "[Images]\nNavigatorNodes=Nodes.bmp\n"
+                                                    "[IDC_NAVIGATOR_TREE]\nItemHeight=16\nTopLevelItemHeight=16\n"
+                                                    "MappedImgRect0=0,0,16,16\nMappedImgName0=TopLevelParent\n"
+                                                    "MappedImgRect1=16,0,32,16\nMappedImgName1=TopLevelParentEx\n"
+                                                    "MappedImgRect2=32,0,48,16\nMappedImgName2=Leaf\n";
+  COVIniFile layout(WinFile("NavigatorImages.ini").c_str());
+  ASSERT_TRUE(layout.IsLoaded());
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP, 0, 0, 300, 600, nullptr, nullptr));
+  {
+    CNavigatorTree tree;
+    ASSERT_TRUE(tree.CreateFromLayout(&parent, 6776, RECT{0, 0, 260, 560}, &layout, L"IDC_NAVIGATOR_TREE"));
+    CNavigatorTreeView* view = tree.GetNavigatorView();
+    ASSERT_NE(view, nullptr);
+    auto* section = new CNavigatorTreeSectionNode(&tree, L"Sec");
+    ASSERT_TRUE(tree.AddSection(CNavigatorTree::eSectionDatabase, section));
+    struct IconLeaf : LeafNode {
+      using LeafNode::LeafNode;
+      CString GetIconName() override { return L"Leaf"; }
+    };
+    auto* leaf = new IconLeaf(L"leaf");
+    ASSERT_TRUE(tree.InsertItem(leaf, section, nullptr));
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 240, 16);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    auto count = [&](COLORREF colour) {
+      int n = 0;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 240; ++x) n += (::GetPixel(dc, x, y) & 0xFFFFFF) == colour;
+      return n;
+    };
+    for (bool expanded : {false, true}) {
+      tree.ExpandNode(section, expanded);
+      ASSERT_EQ(view->DrawItem(dc, RECT{0, 0, 240, 16}, TLCDI_NOTSELECTED, section), S_OK);
+      EXPECT_EQ(count(expanded ? RGB(0, 255, 0) : RGB(255, 0, 0)), 16 * 16) << expanded;
+    }
+    ASSERT_EQ(view->DrawItem(dc, RECT{0, 0, 240, 16}, TLCDI_NOTSELECTED, leaf), S_OK);
+    EXPECT_EQ(count(RGB(0, 0, 255)), 16 * 16);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    tree.DeleteAllItems();
+    tree.DestroyWindow();
+  }
+  parent.DestroyWindow();
+}
+
 TEST_F(NavigatorTree, ARowDialogIsShownOnlyForRowsFullyInsideAndDropTargetsGetTheirColour) {
   ExpandAll();
   auto* dialog = new CWnd;

@@ -821,6 +821,123 @@ Canvas FullscreenBar(int state) {
   return c;
 }
 
+// ---- the navigator's node pictures ------------------------------------------------------------------
+
+// The navigator's expand marks and node icons, 16 x 16 cells side by side
+// on a transparent ground (the rows' colours show through); the cells'
+// order is that of the MappedImg entries of [IDC_NAVIGATOR_TREE] in
+// Dialogs/NavigatorTreeContainer.ini.
+constexpr int kNodeCell = 16;
+
+// A filled triangle pointing right (closed) or down (open), centred in the cell.
+void NodeMark(Canvas& c, int cell, bool open, Rgb colour, int size) {
+  const int x0 = cell * kNodeCell;
+  const double mid = kNodeCell / 2.0;
+  for (int y = 0; y < kNodeCell; ++y)
+    for (int x = 0; x < kNodeCell; ++x) {
+      const double u = (open ? x : y) + 0.5 - mid, v = (open ? y : x) + 0.5 - (mid - size / 2.0);
+      if (v >= 0 && v <= size && std::abs(u) <= (size - v) * 0.95) c.Put(x0 + x, y, colour);
+    }
+}
+
+Canvas NavigatorNodes() {
+  constexpr int kCells = 21;
+  Canvas c(kNodeCell * kCells, kNodeCell, kPalette.key, 0);
+  const Rgb mark{170, 178, 192}, light{200, 206, 216}, folder{222, 186, 96}, red{220, 70, 60};
+  NodeMark(c, 0, false, mark, 6);               // ParentButton
+  NodeMark(c, 1, true, mark, 6);                // ParentButtonEx
+  NodeMark(c, 2, false, kPalette.accent, 7);    // TopLevelParent
+  NodeMark(c, 3, true, kPalette.accent, 7);     // TopLevelParentEx
+  NodeMark(c, 4, false, mark, 6);               // FolderParent
+  NodeMark(c, 5, true, mark, 6);                // FolderParentEx
+  auto at = [](int cell) { return cell * kNodeCell; };
+  // 6 Folder: a tab and a body.
+  c.Fill(at(6) + 2, 3, 5, 2, folder);
+  c.Fill(at(6) + 2, 5, 12, 8, folder);
+  // 7 DatabaseAll: a note.
+  {
+    Canvas note(kNodeCell, kNodeCell, kPalette.key, 0);
+    note.Disc(7.5, 11.5, 2.6, light, true);
+    c.Blit(note, at(7), 0);
+  }
+  c.Fill(at(7) + 9, 2, 2, 9, light);
+  c.Fill(at(7) + 9, 2, 4, 2, light);
+  // 8 MyRecordings: a red recording dot in a ring.
+  {
+    Canvas cell(kNodeCell, kNodeCell, kPalette.key, 0);
+    cell.Disc(8, 8, 6, light, true);
+    cell.Disc(8, 8, 4.8, kPalette.fieldBack, true);
+    cell.Disc(8, 8, 3.4, red, true);
+    c.Blit(cell, at(8), 0);
+  }
+  // 9 BurnList, 10 CDROM: discs with a hole.
+  for (int n : {9, 10}) {
+    Canvas cell(kNodeCell, kNodeCell, kPalette.key, 0);
+    cell.Disc(8, 8, 6.5, n == 9 ? Rgb{236, 150, 70} : light, true);
+    cell.Disc(8, 8, 1.8, kPalette.fieldBack, true);
+    c.Blit(cell, at(n), 0);
+  }
+  // 11 WebradioNode: a mast and its waves.
+  c.Fill(at(11) + 7, 6, 2, 9, light);
+  for (int k = 0; k < 2; ++k) {
+    c.Fill(at(11) + 3 - 2 * k, 3 + k, 1, 6 - 2 * k, kPalette.accent);
+    c.Fill(at(11) + 12 + 2 * k, 3 + k, 1, 6 - 2 * k, kPalette.accent);
+  }
+  // 12 PlaylistNode, 13 MyPlaylists, 14 LirumPlaylists: lines of a list.
+  for (int n : {12, 13, 14}) {
+    for (int k = 0; k < 4; ++k) c.Fill(at(n) + 2, 3 + k * 3, n == 12 ? 12 : 8, 2, light);
+    if (n == 13) {
+      c.Fill(at(n) + 12, 8, 1, 7, kPalette.accent);
+      c.Fill(at(n) + 9, 11, 7, 1, kPalette.accent);
+    }
+    if (n == 14) c.Fill(at(n) + 11, 9, 4, 4, kPalette.accent);
+  }
+  // 15 OnlineHome: a house.
+  for (int k = 0; k < 6; ++k) c.Fill(at(15) + 7 - k, 2 + k, 2 + 2 * k, 1, light);
+  c.Fill(at(15) + 3, 8, 10, 6, light);
+  c.Fill(at(15) + 7, 10, 2, 4, kPalette.fieldBack);
+  // 16 OnlineHistory: a clock.
+  {
+    Canvas cell(kNodeCell, kNodeCell, kPalette.key, 0);
+    cell.Disc(8, 8, 6.5, light, true);
+    cell.Disc(8, 8, 5.2, kPalette.fieldBack, true);
+    c.Blit(cell, at(16), 0);
+    c.Fill(at(16) + 7, 4, 2, 5, light);
+    c.Fill(at(16) + 7, 8, 4, 2, light);
+  }
+  // 17 OnlineFavourites, FavouriteSongs: a five-pointed star.
+  {
+    double px[10], py[10];
+    for (int k = 0; k < 10; ++k) {
+      const double angle = -3.14159265358979 / 2 + k * 3.14159265358979 / 5, radius = k % 2 == 0 ? 7.0 : 3.0;
+      px[k] = 8 + radius * std::cos(angle);
+      py[k] = 8.5 + radius * std::sin(angle);
+    }
+    for (int y = 0; y < kNodeCell; ++y)
+      for (int x = 0; x < kNodeCell; ++x) {
+        bool inside = false;
+        for (int i = 0, j = 9; i < 10; j = i++)
+          if ((py[i] > y + 0.5) != (py[j] > y + 0.5) &&
+              x + 0.5 < (px[j] - px[i]) * (y + 0.5 - py[i]) / (py[j] - py[i]) + px[i])
+            inside = !inside;
+        if (inside) c.Put(at(17) + x, y, Rgb{240, 196, 64});
+      }
+  }
+  // 18 ExplorerNode: a drive.
+  c.Fill(at(18) + 1, 5, 14, 7, light);
+  c.Fill(at(18) + 11, 9, 2, 1, kPalette.meterLow);
+  // 19 Brimset: a wave.
+  for (int x = 1; x < 15; ++x) {
+    const int y = 8 + static_cast<int>(std::lround(4 * std::sin(x * 0.9)));
+    c.Fill(at(19) + x, y, 1, 2, kPalette.accent);
+  }
+  // 20 Portable, Portables: a player.
+  c.Fill(at(20) + 4, 1, 8, 14, light);
+  c.Fill(at(20) + 5, 2, 6, 5, kPalette.fieldBack);
+  c.Fill(at(20) + 6, 9, 4, 4, kPalette.fieldBack);
+  return c;
+}
+
 struct Picture {
   const char* name;  // below OVGUI/Templates/Bitmaps/ (kPictures) or the skin folder (kSkinPictures)
   Kind kind;
@@ -891,6 +1008,7 @@ const Picture kPictures[] = {
 const Picture kSkinPictures[] = {
     {"OVGUI/LirumSimColumn.bmp", Kind::Bmp24, SimilarityColumn},
     {"OVGUI/JorvoTipFrame.png", Kind::Png, CoverTipFrame},
+    {"OVGUI/Dialogs/NavigatorNodes.png", Kind::Png, NavigatorNodes},
     {"FullscreenTop1.jpg", Kind::Jpeg, [] { return FullscreenBar(0); }},
     {"FullscreenTop2.jpg", Kind::Jpeg, [] { return FullscreenBar(1); }},
     {"FullscreenTopMO.jpg", Kind::Jpeg, [] { return FullscreenBar(3); }},
