@@ -444,6 +444,7 @@ TEST(NavigatorLayout, TheLayoutsNodeImagesDrawTheRowsExpandMarksAndIcons) {
     ASSERT_TRUE(tree.CreateFromLayout(&parent, 6776, RECT{0, 0, 260, 560}, &layout, L"IDC_NAVIGATOR_TREE"));
     CNavigatorTreeView* view = tree.GetNavigatorView();
     ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetImage(L"Leaf"), nullptr) << "the layout's node images were not loaded";
     auto* section = new CNavigatorTreeSectionNode(&tree, L"Sec");
     ASSERT_TRUE(tree.AddSection(CNavigatorTree::eSectionDatabase, section));
     struct IconLeaf : LeafNode {
