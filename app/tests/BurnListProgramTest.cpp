@@ -40,7 +40,7 @@ constexpr int kSendToDx = 44, kSendToDy = 168;  // "Senden an" in the item menu
 constexpr int kBurnerDx = 310;                  // "Brenner" in its submenu, on the same line
 // The burn-list node's row in the second navigator tree: where its name
 // "Brenner" ends, and the room right of it that the count takes.
-constexpr int kCountX = 90, kCountWidth = 40, kBurnNodeY = 397;
+constexpr int kCountX = 72, kCountWidth = 40, kBurnNodeY = 397;
 
 bool CountShown(const XTopLevel& window) {
   return apptest::HasText(window.x + kCountX, window.y + kBurnNodeY - 6, kCountWidth, 12);

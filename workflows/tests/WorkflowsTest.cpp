@@ -644,7 +644,7 @@ TEST(Workflow, ExplorerRenameAndDelete) {
   // "Meine Laufwerke" opens the explorer in the home's music folder; the
   // folder tree's "Musiksammlung", then the list's first folder twice
   // (artist, album).
-  const Point drives = s.InMain({78, 120}), tree = s.InMain({406, 376}), row = s.InMain({520, 82});
+  const Point drives = s.InMain({78, 106}), tree = s.InMain({406, 376}), row = s.InMain({520, 82});
   Click(drives.x, drives.y);
   Pause(1500);
   Click(tree.x, tree.y);

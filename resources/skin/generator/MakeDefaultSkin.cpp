@@ -843,7 +843,8 @@ void NodeMark(Canvas& c, int cell, bool open, Rgb colour, int size) {
 Canvas NavigatorNodes() {
   constexpr int kCells = 21;
   Canvas c(kNodeCell * kCells, kNodeCell, kPalette.key, 0);
-  const Rgb mark{170, 178, 192}, light{200, 206, 216}, folder{222, 186, 96}, red{220, 70, 60};
+  // No icon takes the guided tour's orange: its markers stand out over the rows.
+  const Rgb mark{170, 178, 192}, light{200, 206, 216}, folder{222, 186, 96}, red{220, 60, 96};
   NodeMark(c, 0, false, mark, 6);               // ParentButton
   NodeMark(c, 1, true, mark, 6);                // ParentButtonEx
   NodeMark(c, 2, false, kPalette.accent, 7);    // TopLevelParent
@@ -873,7 +874,7 @@ Canvas NavigatorNodes() {
   // 9 BurnList, 10 CDROM: discs with a hole.
   for (int n : {9, 10}) {
     Canvas cell(kNodeCell, kNodeCell, kPalette.key, 0);
-    cell.Disc(8, 8, 6.5, n == 9 ? Rgb{236, 150, 70} : light, true);
+    cell.Disc(8, 8, 6.5, n == 9 ? Rgb{226, 180, 100} : light, true);
     cell.Disc(8, 8, 1.8, kPalette.fieldBack, true);
     c.Blit(cell, at(n), 0);
   }
