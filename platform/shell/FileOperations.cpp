@@ -14,6 +14,8 @@
 #include "platform/shell/ShellItems.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/HostDirs.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/user/Input.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/PathMapping.h"
 
@@ -316,17 +318,43 @@ int MoveItem(const std::wstring& source, DWORD attributes, const std::wstring& t
   return DeleteTree(source, attributes, op, 0);
 }
 
-int RunDelete(const std::vector<std::wstring>& from, Operation& op) {
+// The shell's question before a delete, in the German shell's words: one
+// item by its name, several by their count; into the recycle bin with
+// FOF_ALLOWUNDO, for good without it.
+bool ConfirmDelete(HWND owner, const std::vector<Source>& items, bool toTrash) {
+  std::wstring text, caption;
+  if (items.size() == 1) {
+    const bool folder = IsFolder(items[0].attributes);
+    caption = folder ? L"L\u00f6schen von Ordnern best\u00e4tigen" : L"L\u00f6schen von Dateien best\u00e4tigen";
+    text = L"M\u00f6chten Sie \"" + NameOf(items[0].path) + L"\"";
+    if (folder && !toTrash) text += L" und den gesamten Inhalt";
+  } else {
+    caption = L"L\u00f6schen mehrerer Dateien best\u00e4tigen";
+    text = L"M\u00f6chten Sie diese " + std::to_wstring(items.size()) + L" Elemente";
+  }
+  text += toTrash ? L" wirklich in den Papierkorb verschieben?" : L" wirklich l\u00f6schen?";
+  // A question without an owner would leave the window that asked it
+  // taking input under it.
+  if (owner == nullptr) owner = GetActiveWindow();
+  return MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+int RunDelete(const std::vector<std::wstring>& from, Operation& op, HWND owner) {
+  std::vector<Source> items;
   for (const std::wstring& given : from) {
-    std::vector<Source> items;
     bool wildcard = false;
     int result = ExpandSource(given, op, items, wildcard);
     if (result) return result;
-    for (const Source& item : items) {
-      if (sonvera::shell::IsDriveOrShareRoot(item.path)) return DE_ROOTDIR;
-      result = (op.flags & FOF_ALLOWUNDO) ? MoveToTrash(item.path) : DeleteTree(item.path, item.attributes, op, 0);
-      if (result) return result;
-    }
+  }
+  for (const Source& item : items)
+    if (sonvera::shell::IsDriveOrShareRoot(item.path)) return DE_ROOTDIR;
+  // Without FOF_NOCONFIRMATION the shell asks once for all the items.
+  if (!items.empty() && !op.Confirmed() && !ConfirmDelete(owner, items, (op.flags & FOF_ALLOWUNDO) != 0))
+    return op.Cancel();
+  for (const Source& item : items) {
+    const int result =
+        (op.flags & FOF_ALLOWUNDO) ? MoveToTrash(item.path) : DeleteTree(item.path, item.attributes, op, 0);
+    if (result) return result;
   }
   return 0;
 }
@@ -425,7 +453,7 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW lpFileOp) {
   std::vector<std::wstring> to = ParseList(lpFileOp->pTo);
   int result;
   switch (lpFileOp->wFunc) {
-    case FO_DELETE: result = RunDelete(from, op); break;
+    case FO_DELETE: result = RunDelete(from, op, lpFileOp->hwnd); break;
     case FO_COPY: result = RunCopyOrMove(false, from, to, op); break;
     case FO_MOVE: result = RunCopyOrMove(true, from, to, op); break;
     case FO_RENAME: result = RunRename(from, to, op); break;

@@ -4,11 +4,17 @@
 // of Windows paths, over the Win32 file layer (so drive mapping, the
 // case-insensitive lookup and the U+F000 name mapping all apply).
 //
-// There is no user interface here. FOF_SILENT, FOF_NOERRORUI,
-// FOF_SIMPLEPROGRESS and FOF_NOCONFIRMMKDIR change nothing; a question the
-// shell would ask (replace an existing item, delete a read-only file) is
-// answered "yes" with FOF_NOCONFIRMATION and otherwise cannot be asked:
-// the operation stops there with DE_OPCANCELLED and fAnyOperationsAborted.
+// The one question asked is the delete's: without FOF_NOCONFIRMATION a
+// delete first asks, in a message box (Ja/Nein) owned by hwnd (else by
+// the calling thread's active window), whether the item ("Möchten Sie
+// "<name>" wirklich in den Papierkorb verschieben?") or the n items are
+// to go; "Nein" deletes nothing and ends with DE_OPCANCELLED and
+// fAnyOperationsAborted. No progress is shown: FOF_SILENT, FOF_NOERRORUI,
+// FOF_SIMPLEPROGRESS and FOF_NOCONFIRMMKDIR change nothing; any further
+// question the shell would ask (replace an existing item, delete a
+// read-only file) is answered "yes" with FOF_NOCONFIRMATION and otherwise
+// is not asked: the operation stops there with DE_OPCANCELLED and
+// fAnyOperationsAborted.
 // FOF_ALLOWUNDO on a delete moves the items to the desktop's trash
 // ($XDG_DATA_HOME/Trash, the freedesktop.org layout), as the recycle bin.
 //

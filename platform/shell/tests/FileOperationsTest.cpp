@@ -11,6 +11,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/HostDirs.h"
+#include "platform/win32/dialogs/tests/DialogTestUtil.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/PathMapping.h"
 
@@ -48,8 +49,10 @@ std::wstring List(std::initializer_list<std::wstring> items) {
   return out;
 }
 
-int FileOp(UINT func, const std::wstring& from, const std::wstring& to, FILEOP_FLAGS flags, BOOL* aborted = nullptr) {
+int FileOp(UINT func, const std::wstring& from, const std::wstring& to, FILEOP_FLAGS flags, BOOL* aborted = nullptr,
+           HWND owner = nullptr) {
   SHFILEOPSTRUCTW op = {};
+  op.hwnd = owner;
   op.wFunc = func;
   op.pFrom = from.c_str();
   op.pTo = to.empty() ? nullptr : to.c_str();
@@ -183,10 +186,14 @@ TEST(ShellFileOperations, ExistingTargetNeedsConfirmationOrRename) {
   EXPECT_EQ(Read(dir + "/Kopie von a"), "new");
   EXPECT_EQ(FileOp(FO_COPY, List({Win(dir + "/a")}), List({Win(dir + "/a")}), kQuiet | FOF_RENAMEONCOLLISION), 0);
   EXPECT_TRUE(Exists(dir + "/Kopie (2) von a"));
-  // A read-only file is deleted only when the question is answered.
+  // A read-only file is deleted only when the question is answered: the
+  // delete's own question answered "Ja" is not that answer.
   Write(dir + "/ro", "r");
   chmod((dir + "/ro").c_str(), 0444);
-  EXPECT_EQ(FileOp(FO_DELETE, List({Win(dir + "/ro")}), L"", FOF_SILENT), DE_OPCANCELLED);
+  sonvera::dialogs::tests::Owner owner;
+  owner.Script({[](HWND box) { sonvera::dialogs::tests::ClickCenter(GetDlgItem(box, IDYES)); }});
+  EXPECT_EQ(FileOp(FO_DELETE, List({Win(dir + "/ro")}), L"", FOF_SILENT, nullptr, owner.hwnd()), DE_OPCANCELLED);
+  EXPECT_FALSE(owner.Exhausted());
   EXPECT_TRUE(Exists(dir + "/ro"));
   EXPECT_EQ(FileOp(FO_DELETE, List({Win(dir + "/ro")}), L"", kQuiet), 0);
   EXPECT_FALSE(Exists(dir + "/ro"));
@@ -267,4 +274,51 @@ TEST(ShellFileOperations, MoveMergesIntoAnExistingFolderOfTheSameName) {
   EXPECT_EQ(Read(dir + "/dst/album/cover"), "newcover");
   EXPECT_FALSE(Exists(dir + "/src/album"));
   EXPECT_TRUE(Exists(dir + "/src"));
+}
+
+// Without FOF_NOCONFIRMATION a delete asks first, once for all its items,
+// in a message box over the given window: "Ja" deletes, "Nein" leaves
+// everything and reports the cancel.
+TEST(ShellFileOperations, DeleteAsksFirstWithoutNoConfirmation) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    FILEOP_FLAGS flags;
+    int answer;
+    std::wstring question;
+  };
+  const Case cases[] = {
+      {"no", {"eins.mp3"}, FOF_SILENT | FOF_ALLOWUNDO, IDNO,
+       L"M\u00f6chten Sie \"eins.mp3\" wirklich in den Papierkorb verschieben?"},
+      {"yes", {"eins.mp3"}, FOF_SILENT | FOF_ALLOWUNDO, IDYES,
+       L"M\u00f6chten Sie \"eins.mp3\" wirklich in den Papierkorb verschieben?"},
+      {"several", {"a.mp3", "b.mp3", "c.mp3"}, FOF_SILENT | FOF_ALLOWUNDO, IDYES,
+       L"M\u00f6chten Sie diese 3 Elemente wirklich in den Papierkorb verschieben?"},
+      {"for good", {"weg.txt"}, FOF_SILENT, IDYES, L"M\u00f6chten Sie \"weg.txt\" wirklich l\u00f6schen?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = Fresh("ask");
+    std::wstring list;
+    for (const std::string& file : c.files) {
+      Write(dir + "/" + file, "x");
+      list += Win(dir + "/" + file) + L'\0';
+    }
+    list += L'\0';
+    sonvera::dialogs::tests::Owner owner;
+    std::wstring asked;
+    owner.Script({[&](HWND box) {
+      wchar_t text[256] = {};
+      GetDlgItemTextW(box, 0xFFFF, text, 256);  // the box's text
+      asked = text;
+      sonvera::dialogs::tests::ClickCenter(GetDlgItem(box, c.answer));
+    }});
+    BOOL aborted = FALSE;
+    const int result = FileOp(FO_DELETE, list, L"", c.flags, &aborted, owner.hwnd());
+    EXPECT_EQ(asked, c.question);
+    for (const std::string& file : c.files) EXPECT_EQ(Exists(dir + "/" + file), c.answer == IDNO) << file;
+    EXPECT_EQ(result, c.answer == IDNO ? DE_OPCANCELLED : 0);
+    EXPECT_EQ(aborted, c.answer == IDNO ? TRUE : FALSE);
+    EXPECT_FALSE(owner.Exhausted()) << "no question was asked";
+  }
 }
