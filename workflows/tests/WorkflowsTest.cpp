@@ -679,10 +679,32 @@ TEST(Workflow, ExplorerRenameAndDelete) {
   Pause(800);
   Key("Down", 16);
   Key("Return");
+  // The shell's question comes first; the file stays until it is answered.
+  std::optional<Window> question = WaitForWindow("L\xc3\xb6schen von Dateien best\xc3\xa4tigen", 10000);
+  Screenshot("explorer-delete-question");
+  ASSERT_TRUE(question) << "Löschen did not ask";
+  EXPECT_TRUE(fs::exists(album + "02 - Zweiter Blick.mp3")) << "the file went before the question was answered";
+  Key("Return");  // "Ja"
+  EXPECT_TRUE(WaitForWindowGone("L\xc3\xb6schen von Dateien best\xc3\xa4tigen", 5000));
   for (int i = 0; i < 50 && fs::exists(album + "02 - Zweiter Blick.mp3"); ++i) Pause(100);
   EXPECT_FALSE(fs::exists(album + "02 - Zweiter Blick.mp3")) << "the file was not deleted";
   Pause(1000);
   Screenshot("explorer-deleted");
+  // "Ausschneiden" of the (new) first row's item menu, then, in the folder
+  // tree's "Musiksammlung", Ctrl+V on the second artist's folder: the file
+  // moves there.
+  ASSERT_TRUE(ItemMenu(row.x, row.y, 20));
+  Pause(500);
+  Click(tree.x, tree.y);
+  Pause(1500);
+  const Point second = s.InMain({520, 82 + 17});
+  Click(second.x, second.y);
+  Screenshot("explorer-paste-target");
+  Key("ctrl+v");
+  EXPECT_TRUE(WaitForFile(s.Library() + "/Bruno Kalt/03 - Dritter Weg.mp3")) << "Ctrl+V did not paste the cut file";
+  Pause(1000);
+  Screenshot("explorer-pasted");
+  EXPECT_FALSE(fs::exists(album + "03 - Dritter Weg.mp3")) << "the cut file stayed";
   EXPECT_EQ(0u, s.Close());
 }
 
