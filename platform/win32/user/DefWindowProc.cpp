@@ -329,11 +329,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;
     case WM_SYSCHAR:
-      // Alt+letter opens the menu bar's popup with that mnemonic. (Windows
-      // sends SC_KEYMENU for windows without a bar too, for the system menu,
-      // which the layer does not show.)
-      if ((lParam & (1 << 29)) && HasMenuBar(GetAncestor(hwnd, GA_ROOT)))
-        SendMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, wParam);
+      // Alt+letter: the top-level window hears of it as SC_KEYMENU with the
+      // character, as on Windows also when it has no menu bar (a window
+      // that draws its own bar opens its menu there); with a bar the
+      // layer opens that bar's popup of the mnemonic.
+      if (lParam & (1 << 29)) SendMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, wParam);
       return 0;
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:  // the second press of a quick pair presses the button again

@@ -438,13 +438,34 @@ TEST_F(UserInput, AltMakesSystemKeys) {
   headless::Key('F', false);
   headless::Key(VK_MENU, false);
   Pump();
-  EXPECT_EQ(Names(Messages(h)), "SYSKEYDOWN SYSKEYDOWN SYSCHAR SYSKEYUP KEYUP");
+  // The character reaches the window as SC_KEYMENU too (WM_SYSCOMMAND).
+  EXPECT_EQ(Names(Messages(h)), "SYSKEYDOWN SYSKEYDOWN SYSCHAR SYSCOMMAND SYSKEYUP KEYUP");
   auto sys = Of(h, WM_SYSKEYDOWN);
   ASSERT_EQ(sys.size(), 2u);
   EXPECT_EQ((sys[1].lParam >> 29) & 1, 1);  // context code: Alt is down
   auto ch = Of(h, WM_SYSCHAR);
   ASSERT_EQ(ch.size(), 1u);
   EXPECT_EQ(ch[0].wParam, static_cast<WPARAM>(L'f'));
+}
+
+// Alt+letter in a child reaches its top-level window as SC_KEYMENU with the
+// character, also when the window has no menu bar of the layer's (a window
+// that draws its own bar opens it from there).
+TEST_F(UserInput, AltLetterTellsTheTopLevelWithoutAMenuBar) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, {10, 10, 60, 60});
+  SetFocus(child);
+  Pump();
+  ClearLog();
+  headless::Key(VK_MENU, true);
+  headless::Key('B', true);
+  headless::Key('B', false);
+  headless::Key(VK_MENU, false);
+  Pump();
+  auto commands = Of(top, WM_SYSCOMMAND);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].wParam & 0xFFF0, static_cast<WPARAM>(SC_KEYMENU));
+  EXPECT_EQ(commands[0].lParam, static_cast<LPARAM>(L'b'));
 }
 
 TEST_F(UserInput, WheelGoesToTheFocusWindow) {
