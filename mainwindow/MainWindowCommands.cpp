@@ -1,12 +1,16 @@
 #include "mainwindow/MainWindowCommands.h"
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 
 #include "app/AboutDlg.h"
 #include "app/OptionsSheet.h"
 #include "app/SystemInfo.h"
 #include "app/TipOfTheDay.h"
 #include "app/Raradado.h"
+#include "app/TextFormat.h"
+#include "config/ProgramPath.h"
 #include "config/SettingsPlayer.h"
 #include "conversion/ConversionManager.h"
 #include "mainwindow/BlobManager.h"
@@ -20,6 +24,7 @@
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
 #include "platform/win32/process/ShellExecute.h"
+#include "skin/drawing/UILanguage.h"
 #include "views/ContentViewFiles.h"
 
 namespace {
@@ -33,6 +38,49 @@ void OpenConfiguredAddress(CRaradaDoDlg& window, const wchar_t* section, const w
   if (address.IsEmpty()) return;
   ::ShellExecuteW(window.GetSafeHwnd(), L"open", static_cast<const wchar_t*>(address), nullptr, nullptr,
                   SW_SHOWMAXIMIZED);
+}
+
+const wchar_t* const kNotAvailable = L"Diese Funktion ist in dieser Version nicht verf\u00fcgbar.";
+
+void ShowMessage(const wchar_t* text, UINT type) {
+  if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->DoMessageBox(text, type, 0);
+}
+
+// Menu entries of parts of the program that this version does not have yet
+// answer that they are not available, instead of doing nothing.
+bool IsNotYetAvailable(UINT commandId) {
+  switch (commandId) {
+    case 34223:  // "&Videomonitor"
+    case 32791:  // "Datei öffnen..."
+    case 35293:  // "Datenbank komplett löschen..."
+    case 32678:  // "Programmeinstellungen auf Standard zurücksetzen..."
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The help file or the manual: the program's original file name with the
+// extension, beside the program, in the variant for the interface
+// language when there is one. Opened by the desktop; when it is not there,
+// a warning names the file that is missing.
+void OpenHelpDocument(CRaradaDoDlg& window, const wchar_t* extension, const wchar_t* missingFormat) {
+  std::wstring path = static_cast<const wchar_t*>(GetProgramFilePath());
+  const size_t slash = path.find_last_of(L"\\/");
+  path.erase(slash == std::wstring::npos ? 0 : slash + 1);
+  std::wstring name = static_cast<const wchar_t*>(GetOriginalFilename());
+  // The name less its extension (".exe" where the program has one).
+  if (name.size() > 4 && name[name.size() - 4] == L'.') name.erase(name.size() - 4);
+  path += name + extension;
+  FindLocalizedFile(&path, GetUILanguage());
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (!name.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    ::ShellExecuteW(window.GetSafeHwnd(), L"open", path.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+    return;
+  }
+  wchar_t text[1024];
+  std::swprintf(text, 1024, missingFormat, path.c_str());
+  ShowMessage(text, MB_OK | MB_ICONWARNING);
 }
 
 // The crossfade time menu's entries ("Kein" ... "30s").
@@ -139,7 +187,19 @@ bool RunMiniModeCommand(CRaradaDoDlg& window) {
 }
 
 bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
+  if (IsNotYetAvailable(commandId)) {
+    ShowMessage(kNotAvailable, MB_OK | MB_ICONINFORMATION);
+    return true;
+  }
   switch (commandId) {
+    case 57670:  // "&Hilfe aufrufen..."
+      OpenHelpDocument(window, L".chm",
+                       L"Die Hilfe ist nicht installiert: die Hilfedatei \"%ls\" wurde nicht gefunden.");
+      return true;
+    case 32759:  // "&PDF Handbuch"
+      OpenHelpDocument(window, L".pdf",
+                       L"Das PDF-Handbuch ist nicht installiert: die Datei \"%ls\" wurde nicht gefunden.");
+      return true;
     case kCmdMiniMode:
       return RunMiniModeCommand(window);
     case kCmdOptions:

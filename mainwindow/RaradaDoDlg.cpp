@@ -14,6 +14,7 @@
 #include "app/RemoteControlManager.h"
 #include "app/SleepTimer.h"
 #include "appgui/GuidedTourRefresh.h"
+#include "appgui/MainMenu.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/ProgressDlg.h"
 #include "appgui/SkinImages.h"
@@ -39,6 +40,7 @@
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 #include "scanning/DelayedInit.h"
+#include "views/ContentView.h"
 
 namespace {
 
@@ -427,6 +429,10 @@ LRESULT CRaradaDoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_pControllerLink) m_pControllerLink->OnFirstStart(wParam);
     return 0;
   }
+  // Alt with a letter: the menu bar opens the menu of that mnemonic
+  // ("&Bearbeiten" for Alt+B, "B&ereitstellen" for Alt+E).
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU && lParam != 0 && OpenMenuBarMenu(lParam))
+    return 0;
   // The manager looks at the media keys only and never takes a message, so
   // only they go to it.
   if (message == WM_APPCOMMAND && CRemoteControlManager::Exists())
@@ -467,12 +473,44 @@ void CRaradaDoDlg::FillMenu(COV_MainMenu*, UINT buttonId, COV_Menu* menu, std::v
     case 6821:  // "&Meine Musik"
       BuildMenuBarPopup(buttonId, menu);
       break;
+    case 6427:  // "&Bearbeiten": the current content view's own edit menu
+      FillEditMenu(menu);
+      break;
     case 32696:
       PostMessage(WM_COMMAND, 32696, 0);
       break;
     default:
       break;
   }
+}
+
+bool CRaradaDoDlg::OpenMenuBarMenu(LPARAM character) {
+  if (GetSafeHwnd() == nullptr) return false;
+  const auto typed = static_cast<wchar_t>(character);
+  const auto capital = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(typed)));
+  for (HWND child = ::GetWindow(GetSafeHwnd(), GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    auto* bar = dynamic_cast<COV_MainMenu*>(CWnd::FromHandlePermanent(child));
+    if (bar == nullptr || !::IsWindowVisible(child)) continue;
+    // The bar compares exactly; the key gives the small letter, a capital
+    // mnemonic is the same key.
+    return bar->OnAltKey(capital, 1, KF_ALTDOWN) || bar->OnAltKey(typed, 1, KF_ALTDOWN);
+  }
+  return false;
+}
+
+void CRaradaDoDlg::FillEditMenu(COV_Menu* menu) {
+  CContentView* view = GetCurrentContentView();
+  if (view == nullptr || menu == nullptr) return;
+  // The sub-menus the view attaches live until the menu is shown again.
+  static std::unique_ptr<COV_Menu[]> holders;
+  holders = std::make_unique<COV_Menu[]>(CContentView::kSubMenuHolderCount);
+  // Every command the view does not offer for its selection is removed.
+  view->BuildContextMenu(menu, holders.get(), 0, 0, eCommandRemoved);
+}
+
+void CRaradaDoDlg::OnEditMenuCommand(UINT commandId) {
+  if (commandId == 0) return;
+  if (CContentView* view = GetCurrentContentView()) view->OnCommand(commandId);
 }
 
 void CRaradaDoDlg::OnMenuCommand(COV_MainMenu*, UINT buttonId, UINT commandId) {

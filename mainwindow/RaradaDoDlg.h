@@ -234,7 +234,13 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // one shows the main playlist (the window's GetView of either id).
   enum : int { kViewMenuExplorer = 2, kViewMenuPlaylist = 2048 };
   virtual int GetViewMenuFlags();
-  virtual void OnEditMenuCommand(UINT commandId) { (void)commandId; }
+  // "&Bearbeiten": the current content view's command operation takes the
+  // command chosen from the edit menu it filled.
+  virtual void OnEditMenuCommand(UINT commandId);
+  void FillEditMenu(COV_Menu* menu);
+  // Alt+letter (SC_KEYMENU): the menu bar's menu of that mnemonic; false
+  // when no button has it.
+  bool OpenMenuBarMenu(LPARAM character);
 
   // --- closing and GUI restart ------------------------------------------------------
   // The exit command (1469, WM_CLOSE): shut-down of the interface, then the

@@ -945,3 +945,58 @@ TEST(Workflow, TheNavigatorHasTheSkinsLook) {
   EXPECT_GT(markInk, 12) << "the section row shows no expand mark";
   EXPECT_EQ(0u, s.Close());
 }
+
+// The menu entries that did nothing: each answers now, with what it opens
+// or with a message box that says why it cannot, closed with Return.
+TEST(Workflow, EveryMenuEntryAnswers) {
+  Session s("menus");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  // "Bearbeiten" opens the shown list's edit menu, by Alt+B (after a click
+  // into the list) and by click.
+  s.ClickInMain({mainwin::kListX, 300});
+  Pause(300);
+  std::vector<Window> before = ShownWindows();
+  Key("alt+b");
+  EXPECT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "Alt+B opened no menu";
+  Screenshot("menus-edit-alt-b");
+  Key("Escape");
+  Pause(500);
+  before = ShownWindows();
+  s.ClickInMain(mainwin::kMenuEdit);
+  EXPECT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "Bearbeiten opened no menu";
+  Screenshot("menus-edit");
+  Key("Escape");
+  Pause(500);
+  struct Entry {
+    const char* name;
+    Point title;
+    int downs;
+  };
+  const Entry entries[] = {
+      {"file-open", mainwin::kMenuFile, 1},          // "Datei öffnen..."
+      {"video-monitor", mainwin::kMenuWindow, 1},    // "Videomonitor"
+      {"help", mainwin::kMenuHelp, 1},               // "Hilfe aufrufen..."
+      {"pdf-manual", mainwin::kMenuHelp, 2},         // "PDF Handbuch"
+      {"reset", mainwin::kMenuHelp, 8},              // "Programmeinstellungen auf Standard zurücksetzen..."
+      {"delete-library", mainwin::kMenuMyMusic, 9},  // "Datenbank komplett löschen..."
+  };
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    before = ShownWindows();
+    ASSERT_TRUE(s.Menu(entry.title, entry.downs));
+    std::optional<Window> answer = WaitForDialog(s, before);
+    Screenshot(std::string("menus-") + entry.name);
+    EXPECT_TRUE(answer) << entry.name << " answered nothing";
+    if (!answer) continue;
+    Key("Return");
+    bool gone = false;
+    for (int i = 0; i < 50 && !gone; ++i, Pause(100)) {
+      gone = true;
+      for (const Window& w : ShownWindows()) gone &= w.id != answer->id;
+    }
+    EXPECT_TRUE(gone) << "Return did not close " << answer->title;
+  }
+  EXPECT_TRUE(s.Running());
+  EXPECT_EQ(0u, s.Close());
+}
