@@ -88,6 +88,16 @@ void DeliverPointerLeft(HWND topLevel, POINT screen);
 void DeliverMouseButton(UINT button, bool down, POINT screen, DWORD time = 0);
 void DeliverMouseWheel(int delta, bool horizontal, POINT screen, DWORD time = 0);
 void DeliverKey(UINT virtualKey, UINT scanCode, bool extended, bool down, WCHAR ch = 0, DWORD time = 0);
+// The display's keyboard layout, for MapVirtualKeyW: indexed by scan code
+// (the keys without the E0 prefix), the virtual key of the key there and
+// the character it types unshifted. An entry without a virtual key keeps
+// the US layout's answer; an empty layout (the default, and headless)
+// answers all from the US layout.
+struct LayoutKey {
+  UINT vk = 0;
+  WCHAR ch = 0;
+};
+void SetKeyboardLayout(const std::vector<LayoutKey>& keysByScan);
 // The user asked to close a top-level (title-bar close): WM_SYSCOMMAND SC_CLOSE.
 void DeliverCloseRequest(HWND hwnd);
 // Something outside the program (a window manager, a tool) gave a top-level

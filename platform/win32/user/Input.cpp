@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cwctype>
+#include <mutex>
+#include <vector>
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/user/Backend.h"
@@ -819,14 +822,56 @@ BOOL GetKeyboardState(PBYTE state) {
   return TRUE;
 }
 
+namespace {
+
+// The display's layout (SetKeyboardLayout); empty: the US layout.
+std::mutex g_layoutLock;
+std::vector<sonvera::win32::user::LayoutKey> g_layout;
+
+// The keys whose place differs between layouts: letters, digits and the
+// OEM keys. Every other key (function keys, arrows, modifiers...) keeps the
+// scan code of the US table whatever the layout.
+bool LayoutDependent(UINT vk) {
+  constexpr UINT kOem8 = 0xDF;
+  return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || (vk >= VK_OEM_1 && vk <= VK_OEM_3) ||
+         (vk >= VK_OEM_4 && vk <= kOem8) || vk == VK_OEM_102;
+}
+
+// The layout's scan code of a virtual key; 0 when the layout has none.
+UINT LayoutScanOf(UINT vk) {
+  std::lock_guard<std::mutex> g(g_layoutLock);
+  for (size_t scan = 1; scan < g_layout.size(); ++scan)
+    if (g_layout[scan].vk == vk) return static_cast<UINT>(scan);
+  return 0;
+}
+
+sonvera::win32::user::LayoutKey LayoutKeyOf(UINT scan) {
+  std::lock_guard<std::mutex> g(g_layoutLock);
+  return scan < g_layout.size() ? g_layout[scan] : sonvera::win32::user::LayoutKey{};
+}
+
+bool HasLayout() {
+  std::lock_guard<std::mutex> g(g_layoutLock);
+  return !g_layout.empty();
+}
+
+}  // namespace
+
+void sonvera::win32::user::SetKeyboardLayout(const std::vector<LayoutKey>& keysByScan) {
+  std::lock_guard<std::mutex> g(g_layoutLock);
+  g_layout = keysByScan;
+}
+
 UINT MapVirtualKeyW(UINT code, UINT type) {
   switch (type) {
     case MAPVK_VK_TO_VSC: {
+      if (LayoutDependent(code) && HasLayout()) return LayoutScanOf(code);
       const ScanEntry* e = ScanOf(code);
       return e ? e->scan : 0;
     }
     case MAPVK_VSC_TO_VK:
     case MAPVK_VSC_TO_VK_EX:
+      if (const UINT vk = LayoutKeyOf(code).vk; vk != 0 && LayoutDependent(vk)) return vk;
       for (const ScanEntry& e : kScanCodes)
         if (e.scan == code && !e.extended) {
           if (type == MAPVK_VSC_TO_VK) {
@@ -836,10 +881,15 @@ UINT MapVirtualKeyW(UINT code, UINT type) {
         }
       return 0;
     case MAPVK_VK_TO_CHAR: {
+      // Letters answer as capitals; another key the character its key
+      // types unshifted in the layout.
+      if (code >= 'A' && code <= 'Z') return code;
+      if (LayoutDependent(code) && HasLayout()) {
+        const WCHAR c = LayoutKeyOf(LayoutScanOf(code)).ch;
+        if (c != 0) return static_cast<UINT>(std::towupper(static_cast<wint_t>(c)));
+      }
       BYTE none[256] = {};
-      WCHAR c = UsChar(code, none);
-      if (code >= 'A' && code <= 'Z') c = static_cast<WCHAR>(code);
-      return c;
+      return UsChar(code, none);
     }
     default:
       return 0;

@@ -45,6 +45,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/XF86keysym.h>
@@ -203,7 +204,40 @@ class X11Backend : public Backend {
     // Touch screens: contacts as XInput 2.2 touch events.
     xiOpcode_ = X11TouchSetup(dpy_);
 #endif
+    // A new layout comes as an XKB event where the server has the
+    // extension (the core MappingNotify does not reach an XKB client).
+    int xkbOpcode = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    if (XkbQueryExtension(dpy_, &xkbOpcode, &xkbEvent_, &xkbError, &xkbMajor, &xkbMinor))
+      XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                      XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+    else
+      xkbEvent_ = -1;
+    ReadKeyboardLayout();
     std::thread([this] { EventLoop(); }).detach();
+  }
+
+  // The server's keyboard map as MapVirtualKeyW answers from it: for each
+  // scan code (X keycode - 8 under evdev) the virtual key and the
+  // unshifted character of the key's first symbol, as key presses get them.
+  void ReadKeyboardLayout() {
+    constexpr unsigned kScans = 0x59;  // Escape to F12, the keys without the E0 prefix
+    std::vector<LayoutKey> layout(kScans);
+    {
+      std::lock_guard<std::mutex> g(xlock_);
+      int minCode = 0, maxCode = 0;
+      XDisplayKeycodes(dpy_, &minCode, &maxCode);
+      for (unsigned scan = 1; scan < kScans; ++scan) {
+        UINT extendedScan = 0;
+        const int keycode = static_cast<int>(scan) + 8;
+        if (keycode < minCode || keycode > maxCode || ExtendedScan(scan, extendedScan)) continue;
+        int perCode = 0;
+        KeySym* syms = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(keycode), 1, &perCode);
+        if (syms == nullptr) continue;
+        if (perCode > 0 && syms[0] != NoSymbol) layout[scan] = LayoutKey{VirtualKeyOf(syms[0]), CharOf(syms[0])};
+        XFree(syms);
+      }
+    }
+    SetKeyboardLayout(layout);
   }
 
   const char* Name() const override { return "x11"; }
@@ -791,6 +825,17 @@ class X11Backend : public Backend {
 
   void Handle(XEvent& e) {
     if (selections_ && X11SelectionsHandle(*selections_, e)) return;
+    if (xkbEvent_ >= 0 && e.type == xkbEvent_) {
+      const int kind = reinterpret_cast<const XkbAnyEvent&>(e).xkb_type;
+      if (kind == XkbNewKeyboardNotify || kind == XkbMapNotify) {
+        {
+          std::lock_guard<std::mutex> g(xlock_);
+          XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&e));
+        }
+        ReadKeyboardLayout();
+      }
+      return;
+    }
     switch (e.type) {
       case MotionNotify:
         DeliverMouseMove(POINT{e.xmotion.x_root, e.xmotion.y_root});
@@ -852,6 +897,15 @@ class X11Backend : public Backend {
           if (HWND h = HwndOf(e.xclient.window)) DeliverCloseRequest(h);
         }
         break;
+      case MappingNotify:
+        // Another layout (setxkbmap, the desktop's switcher): the key
+        // names follow it.
+        {
+          std::lock_guard<std::mutex> g(xlock_);
+          XRefreshKeyboardMapping(&e.xmapping);
+        }
+        if (e.xmapping.request == MappingKeyboard) ReadKeyboardLayout();
+        break;
       case PropertyNotify:
         if (e.xproperty.window == root_ && e.xproperty.atom == workArea_) {
           std::lock_guard<std::mutex> g(xlock_);
@@ -892,6 +946,7 @@ class X11Backend : public Backend {
   std::map<HWND, std::deque<std::pair<int, int>>> requested_;
   X11Selections* selections_ = nullptr;  // lives as long as the connection
   int xiOpcode_ = -1;                     // XInput 2.2's opcode, -1 without touch events
+  int xkbEvent_ = -1;                     // the XKB extension's event code, -1 without it
   Atom wmDelete_, wmProtocols_, netWmName_, utf8_, netWmState_, stateAbove_, stateSkipTaskbar_, windowType_,
       typeNormal_, typeUtility_, motifHints_, workArea_, netWmIcon_, netWmPid_;
   std::vector<::Window> goneX_;     // under xlock_: windows found destroyed from outside

@@ -625,6 +625,36 @@ asked:
   _exit(7);
 }
 
+// MapVirtualKeyW answers from the display's keyboard layout, and follows a
+// change of it: on the German layout the key with scan code 0x2C is Y and Z
+// lies at 0x15; back on the US layout they change places again.
+TEST(UserX11, KeyNamesFollowTheDisplaysLayout) {
+  ASSERT_STREQ(sonvera::win32::user::CurrentBackend().Name(), "x11");
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_NE(display, nullptr);
+  struct Layout {
+    const char* name;
+    UINT at2C, at15;
+  };
+  for (const Layout& layout : {Layout{"de", 'Y', 'Z'}, Layout{"us", 'Z', 'Y'}}) {
+    SCOPED_TRACE(layout.name);
+    const sonvera::testing::ToolResult set =
+        sonvera::testing::RunTool({"setxkbmap", "-display", display, layout.name});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    for (auto until = Clock::now() + std::chrono::seconds(10);
+         Clock::now() < until && MapVirtualKeyW(0x2C, MAPVK_VSC_TO_VK) != layout.at2C;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(MapVirtualKeyW(0x2C, MAPVK_VSC_TO_VK), layout.at2C);
+    EXPECT_EQ(MapVirtualKeyW(0x15, MAPVK_VSC_TO_VK), layout.at15);
+    EXPECT_EQ(MapVirtualKeyW(layout.at2C, MAPVK_VK_TO_VSC), 0x2Cu);
+    EXPECT_EQ(MapVirtualKeyW(layout.at15, MAPVK_VK_TO_VSC), 0x15u);
+    EXPECT_EQ(MapVirtualKeyW(layout.at2C, MAPVK_VK_TO_CHAR), layout.at2C);
+    // Keys outside the typing area keep their codes.
+    EXPECT_EQ(MapVirtualKeyW(0x3F, MAPVK_VSC_TO_VK), static_cast<UINT>(VK_F5));
+    EXPECT_EQ(MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC), 0x01u);
+  }
+}
+
 TEST(UserX11DeathTest, ALostDisplayAsksTheProgramToEndInsteadOfEndingIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(LoseTheDisplayAndEnd(), ::testing::ExitedWithCode(7), "");
