@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/AboutDlg.h"
 #include "app/OptionsSheet.h"
@@ -18,11 +19,13 @@
 #include "mainwindow/ImportITunesCommand.h"
 #include "mainwindow/ImportMusicCommand.h"
 #include "scanning/MediaScanEngine.h"
+#include "scanning/OrvelFM.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/PlaylistPropertiesCommand.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
+#include "platform/mfc/CommonDialogs.h"
 #include "platform/win32/process/ShellExecute.h"
 #include "skin/drawing/UILanguage.h"
 #include "views/ContentViewFiles.h"
@@ -51,7 +54,6 @@ void ShowMessage(const wchar_t* text, UINT type) {
 bool IsNotYetAvailable(UINT commandId) {
   switch (commandId) {
     case 34223:  // "&Videomonitor"
-    case 32791:  // "Datei öffnen..."
     case 35293:  // "Datenbank komplett löschen..."
     case 32678:  // "Programmeinstellungen auf Standard zurücksetzen..."
       return true;
@@ -81,6 +83,46 @@ void OpenHelpDocument(CRaradaDoDlg& window, const wchar_t* extension, const wcha
   wchar_t text[1024];
   std::swprintf(text, 1024, missingFormat, path.c_str());
   ShowMessage(text, MB_OK | MB_ICONWARNING);
+}
+
+// "Datei öffnen...": audio files chosen in the open dialog (several at
+// once) go to the scan engine, each as a path job of the import, so that
+// the library takes them. The dialog starts in the folder of the last
+// choice, at first in the user's music folder.
+void OpenFilesIntoLibrary(CRaradaDoDlg& window) {
+  static std::wstring lastFolder;
+  std::wstring start = lastFolder;
+  if (start.empty()) {
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    wchar_t music[MAX_PATH] = {};
+    if (app == nullptr || !app->GetSpecialFolderPath(music, 13 /* CSIDL_MYMUSIC */)) return;
+    start = music;
+  }
+  OvOSAL::OvString filter;
+  COrvelFM::BuildOpenFileFilter(filter, 1);
+  filter += L"||";
+  CFileDialog dialog(TRUE, nullptr, nullptr,
+                     OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY,
+                     static_cast<const wchar_t*>(filter), &window);
+  std::vector<wchar_t> names(102400, L'\0');
+  dialog.m_ofn.lpstrFile = names.data();
+  dialog.m_ofn.nMaxFile = static_cast<DWORD>(names.size());
+  dialog.m_ofn.nFilterIndex = 1;
+  dialog.m_ofn.lpstrInitialDir = start.c_str();
+  if (dialog.DoModal() != IDOK) return;
+  std::vector<std::wstring> paths;
+  for (POSITION position = dialog.GetStartPosition(); position != nullptr;)
+    paths.emplace_back(static_cast<const wchar_t*>(dialog.GetNextPathName(position)));
+  if (paths.empty()) return;
+  const size_t slash = paths.front().find_last_of(L'\\');
+  if (slash != std::wstring::npos) lastFolder = paths.front().substr(0, slash);
+  CMediaScanEngine2* engine = nullptr;
+  if (!CMediaScanEngine2::GetEngine(&engine) || engine == nullptr) return;
+  const DWORD options =
+      (CMediaScanEngine2::GetLastScanFlags() & (CMediaScanEngine2::GetScanAfterImport() ? 0x30u : 0x38u)) | 0x40u;
+  for (const std::wstring& path : paths)
+    engine->AddPathJob(path.c_str(), options, false, false, nullptr, false, false, false);
+  engine->Release();
 }
 
 // The crossfade time menu's entries ("Kein" ... "30s").
@@ -192,6 +234,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     return true;
   }
   switch (commandId) {
+    case 32791:  // "Datei öffnen..."
+      OpenFilesIntoLibrary(window);
+      return true;
     case 57670:  // "&Hilfe aufrufen..."
       OpenHelpDocument(window, L".chm",
                        L"Die Hilfe ist nicht installiert: die Hilfedatei \"%ls\" wurde nicht gefunden.");

@@ -974,7 +974,6 @@ TEST(Workflow, EveryMenuEntryAnswers) {
     int downs;
   };
   const Entry entries[] = {
-      {"file-open", mainwin::kMenuFile, 1},          // "Datei öffnen..."
       {"video-monitor", mainwin::kMenuWindow, 1},    // "Videomonitor"
       {"help", mainwin::kMenuHelp, 1},               // "Hilfe aufrufen..."
       {"pdf-manual", mainwin::kMenuHelp, 2},         // "PDF Handbuch"
@@ -997,6 +996,16 @@ TEST(Workflow, EveryMenuEntryAnswers) {
     }
     EXPECT_TRUE(gone) << "Return did not close " << answer->title;
   }
+  // "Datei öffnen...": the open dialog; a file's path typed into its name
+  // field and Return: the library list shows the title.
+  before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+  std::optional<Window> open = WaitForDialog(s, before);
+  Screenshot("menus-file-open");
+  ASSERT_TRUE(open) << "Datei öffnen showed no dialog";
+  Type(Session::Mapped(s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3"));
+  Key("Return");
+  EXPECT_TRUE(ListShows(s, 1, "menus-file-opened")) << "the opened file did not come into the library";
   EXPECT_TRUE(s.Running());
   EXPECT_EQ(0u, s.Close());
 }
