@@ -8,6 +8,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "mainwindow/JorvoMain.h"
+#include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowPanes.h"
 #include "mainwindow/detail/DeviceTip.h"
 #include "mainwindow/detail/PanePlaceholder.h"
@@ -314,6 +315,11 @@ void CGUIBase_TabView::RunTransportCommand(int command) {
       break;
     case 2317:  // "Timer": the sleep timer's configuration, over the window
       ConfigureSleepTimer(this);
+      break;
+    case 2315:  // "AL": the automatic loudness, as the menu's command
+    case 6852:  // "Opt.": the recording options
+    case 6654:  // "Empfehlungen"
+      RunMainWindowCommand(*this, static_cast<UINT>(command));
       break;
     default:
       // Play or pause, previous and next title: the player's.

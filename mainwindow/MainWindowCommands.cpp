@@ -54,6 +54,8 @@ void ShowMessage(const wchar_t* text, UINT type) {
 bool IsNotYetAvailable(UINT commandId) {
   switch (commandId) {
     case 34223:  // "&Videomonitor"
+    case 6852:   // the console's "Opt.": the recording options
+    case 6654:   // "&Empfehlungen", the console's "Empfehlungen": the adviser
     case 35293:  // "Datenbank komplett löschen..."
     case 32678:  // "Programmeinstellungen auf Standard zurücksetzen..."
       return true;

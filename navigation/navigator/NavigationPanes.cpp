@@ -643,6 +643,7 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
   void OnGotoPlayingSong(ITransportConsoleDlg*) override { Post(6832); }
   void OnRecord(ITransportConsoleDlg*) override { Post(6844); }
   void OnRecordOptions(ITransportConsoleDlg*) override { Post(6852); }
+  void OnRecommendations(ITransportConsoleDlg*, bool) override { Post(6654); }
   void OnAutoLoudness(ITransportConsoleDlg*) override { Post(2315); }
   void OnMasterEQ(ITransportConsoleDlg*) override { Post(34222); }
   void OnDiscoverSong(ITransportConsoleDlg*) override { Post(6921); }

@@ -971,9 +971,12 @@ TEST(Workflow, EveryMenuEntryAnswers) {
   struct Entry {
     const char* name;
     Point title;
-    int downs;
+    int downs;  // -1: a button of the console at `title`
   };
+  constexpr Point kRecordOptions{323, 643}, kRecommendations{608, 643};
   const Entry entries[] = {
+      {"console-record-options", kRecordOptions, -1},     // "Opt."
+      {"console-recommendations", kRecommendations, -1},  // "Empfehlungen"
       {"video-monitor", mainwin::kMenuWindow, 1},    // "Videomonitor"
       {"help", mainwin::kMenuHelp, 1},               // "Hilfe aufrufen..."
       {"pdf-manual", mainwin::kMenuHelp, 2},         // "PDF Handbuch"
@@ -983,7 +986,10 @@ TEST(Workflow, EveryMenuEntryAnswers) {
   for (const Entry& entry : entries) {
     SCOPED_TRACE(entry.name);
     before = ShownWindows();
-    ASSERT_TRUE(s.Menu(entry.title, entry.downs));
+    if (entry.downs < 0)
+      s.ClickInMain(entry.title);
+    else
+      ASSERT_TRUE(s.Menu(entry.title, entry.downs));
     std::optional<Window> answer = WaitForDialog(s, before);
     Screenshot(std::string("menus-") + entry.name);
     EXPECT_TRUE(answer) << entry.name << " answered nothing";
@@ -996,6 +1002,15 @@ TEST(Workflow, EveryMenuEntryAnswers) {
     }
     EXPECT_TRUE(gone) << "Return did not close " << answer->title;
   }
+  // The console's "AL" switches the automatic loudness on: it shows pressed.
+  constexpr Rect kAutoLoudness{380, 631, 28, 24};
+  const Rect al{s.Main().rect.x + kAutoLoudness.x, s.Main().rect.y + kAutoLoudness.y, kAutoLoudness.width,
+                kAutoLoudness.height};
+  const sonvera::testing::ScreenPicture off = Screenshot("menus-console-al-off");
+  s.ClickInMain({kAutoLoudness.x + 14, kAutoLoudness.y + 12});
+  Pause(1000);
+  const sonvera::testing::ScreenPicture on = Screenshot("menus-console-al-on");
+  EXPECT_GT(ChangedShare(off, on, al), 0.2) << "AL did not show pressed";
   // "Datei öffnen...": the open dialog; a file's path typed into its name
   // field and Return: the library list shows the title.
   before = ShownWindows();
