@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/tests/ProgramProcess.h"
+#include "platform/testing/Tool.h"
 #include "workflows/tests/WorkflowSupport.h"
 
 namespace {
@@ -1022,5 +1023,34 @@ TEST(Workflow, EveryMenuEntryAnswers) {
   Key("Return");
   EXPECT_TRUE(ListShows(s, 1, "menus-file-opened")) << "the opened file did not come into the library";
   EXPECT_TRUE(s.Running());
+  EXPECT_EQ(0u, s.Close());
+}
+
+// The menus name a shortcut's key by what the keyboard's layout puts there:
+// "Optionen" (the key with scan code 0x2C) shows Z on the US layout and Y
+// once the display has the German one.
+TEST(Workflow, ShortcutLabelsFollowTheKeyboardLayout) {
+  Session s("layout");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const Rect key{s.Main().rect.x + 224, s.Main().rect.y + 192, 20, 14};  // "Optionen"'s key
+  auto fileMenu = [&](const std::string& name) {
+    const std::vector<Window> before = ShownWindows();
+    s.ClickInMain(mainwin::kMenuFile);
+    EXPECT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "Datei opened no menu";
+    Pause(500);
+    const sonvera::testing::ScreenPicture shot = Screenshot("layout-" + name);
+    Key("Escape");
+    Pause(500);
+    return shot;
+  };
+  const sonvera::testing::ScreenPicture us = fileMenu("us");
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_NE(display, nullptr);
+  ASSERT_EQ(sonvera::testing::RunTool({"setxkbmap", "-display", display, "de"}).exitCode, 0);
+  Pause(1000);
+  const sonvera::testing::ScreenPicture de = fileMenu("de");
+  EXPECT_GT(ChangedShare(us, de, key), 0.05) << "the key's name did not follow the layout";
+  sonvera::testing::RunTool({"setxkbmap", "-display", display, "us"});
   EXPECT_EQ(0u, s.Close());
 }
