@@ -120,10 +120,8 @@ void OpenFilesIntoLibrary(CRaradaDoDlg& window) {
   if (slash != std::wstring::npos) lastFolder = paths.front().substr(0, slash);
   CMediaScanEngine2* engine = nullptr;
   if (!CMediaScanEngine2::GetEngine(&engine) || engine == nullptr) return;
-  const DWORD options =
-      (CMediaScanEngine2::GetLastScanFlags() & (CMediaScanEngine2::GetScanAfterImport() ? 0x30u : 0x38u)) | 0x40u;
-  for (const std::wstring& path : paths)
-    engine->AddPathJob(path.c_str(), options, false, false, nullptr, false, false, false);
+  const DWORD options = CMediaScanEngine2::ImportedScanOptions() | CMediaScanMessage2::soStoreAgain;
+  for (const std::wstring& path : paths) engine->AddPathJob(path.c_str(), options);
   engine->Release();
 }
 

@@ -709,7 +709,6 @@ TEST(Workflow, ExplorerRenameAndDelete) {
   EXPECT_EQ(0u, s.Close());
 }
 
-
 // The Audio FX window from the console's "EQ": its equaliser presets open
 // as a list below their field, from its left edge, and a click on an entry
 // chooses it; Down and Return choose another.
