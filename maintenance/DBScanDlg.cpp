@@ -11,6 +11,7 @@
 #include "config/CRMDataManager.h"
 #include "config/SettingsLibrary.h"
 #include "platform/mfc/DataExchange.h"
+#include "platform/win32/controls/Controls.h"
 #include "platform/win32/gdi/Icons.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -296,6 +297,12 @@ BOOL CImportMusicDlg::OnInitDialog() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ::SetWindowPos(m_page->GetSafeHwnd(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
   m_page->Activate(m_strProgram, nullptr, m_hWnd, CDBScanDlg::kImportDialogMessage);
+  // The typing goes to the folder field, not to the frame's first button.
+  if (HWND folder = ::GetDlgItem(m_page->GetSafeHwnd(), CDBScanDlg::IDC_EDIT1)) {
+    ::SetFocus(folder);
+    ::SendMessageW(folder, EM_SETSEL, 0, -1);
+    return FALSE;
+  }
   return TRUE;
 }
 

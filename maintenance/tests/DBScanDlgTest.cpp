@@ -356,3 +356,25 @@ TEST_F(DBScanDlgTest, TheImportFramesCloseButtonBelowThePageCancels) {
   App().m_pMainWnd = &host;
   owner.DestroyWindow();
 }
+
+// What the user types when the frame opens goes into the folder field: the
+// focus is there, not on the frame's first button.
+TEST_F(DBScanDlgTest, TheImportFrameOpensWithTheFocusInTheFolderField) {
+  MainWindow owner;
+  ASSERT_TRUE(owner.Make());
+  App().m_pMainWnd = &owner;
+  bool inField = false;
+  owner.Script({[&](HWND frame) {
+    HWND page = ::FindWindowExW(frame, nullptr, nullptr, nullptr);
+    while (page != nullptr && ::GetDlgItem(page, CDBScanDlg::IDC_EDIT1) == nullptr)
+      page = ::FindWindowExW(frame, page, nullptr, nullptr);
+    if (page == nullptr) return;
+    inField = ::GetFocus() == ::GetDlgItem(page, CDBScanDlg::IDC_EDIT1);
+    ClickOn(::GetDlgItem(frame, IDCANCEL));
+  }});
+  CRecordingFrame frame(L"sonvera", FALSE, &owner);
+  EXPECT_EQ(IDCANCEL, frame.DoModal());
+  EXPECT_TRUE(inField) << "the focus is not in the folder field";
+  App().m_pMainWnd = &host;
+  owner.DestroyWindow();
+}
