@@ -87,13 +87,14 @@ OvString LastComponent(const OvString& path) {
 // The entries of a folder: files with content (not FIFOs, sockets or
 // devices, which carry the device mark and are never opened), or folders
 // that are not "." or ".." and not reparse points (a symbolic link to a
-// folder is not walked).
+// folder is not walked). False when the folder could not be listed
+// because the user may not read it.
 template <class Fn>
-void ForEachEntry(const OvString& folder, bool folders, Fn fn) {
+bool ForEachEntry(const OvString& folder, bool folders, Fn fn) {
   const OvString pattern = JoinPath(folder, L"*");
   WIN32_FIND_DATAW data{};
   HANDLE find = FindFirstFileW(pattern, &data);
-  if (find == INVALID_HANDLE_VALUE) return;
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_ACCESS_DENIED;
   do {
     const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (isFolder != folders) continue;
@@ -106,6 +107,7 @@ void ForEachEntry(const OvString& folder, bool folders, Fn fn) {
     if (!fn(JoinPath(folder, data.cFileName))) break;
   } while (FindNextFileW(find, &data));
   FindClose(find);
+  return true;
 }
 
 }  // namespace
@@ -922,6 +924,21 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
   if (batch != nullptr) batch->TakeStored();
   CLibraryFileInfo::TakeLastFailure();
   const int filled = manager->GetFileInfo(path, record, 0, batch, storeMode, 1);
+  switch (COrvelFM::TakeReadProblem()) {
+    case COrvelFM::eReadNotPermitted:
+      // Not examined, so not stored either (its record is of no kind).
+      NoteNotTaken(ntUnreadableFile, path);
+      if (worker != nullptr) CommitBatchIfDue(*worker);
+      return false;
+    case COrvelFM::eReadChangedWhileRead:
+      ++m_nChangedWhileRead;
+      ovdba::CLogEntry(3) << L"CMediaScanEngine2: file changed while read twice, taken as last read and read "
+                             L"again by the next scan: "
+                          << path;
+      break;
+    default:
+      break;
+  }
   if (filled == COrvelFM::eInfoNotFilled) return false;
   if (filled == COrvelFM::eInfoNotStored) {
     // A database failure: the file is not in the library. (A record of a
@@ -974,6 +991,25 @@ bool CMediaScanEngine2::CanHoldPath(const OvString& path) {
   return false;
 }
 
+static const wchar_t* NotTakenText(CMediaScanEngine2::ENotTaken reason) {
+  switch (reason) {
+    case CMediaScanEngine2::ntNameTooLong:
+      return ovdba::LocationFitText(ovdba::ELocationFit::nameTooLong);
+    case CMediaScanEngine2::ntFolderTooLong:
+      return ovdba::LocationFitText(ovdba::ELocationFit::folderTooLong);
+    case CMediaScanEngine2::ntUnreadableFile:
+      return L"file cannot be read";
+    default:
+      return L"folder cannot be read";
+  }
+}
+
+void CMediaScanEngine2::NoteNotTaken(ENotTaken reason, const OvString& path) {
+  ++m_nNotTaken[reason];
+  ovdba::CLogEntry(3) << L"CMediaScanEngine2: " << (reason == ntUnreadableFolder ? L"folder" : L"file")
+                      << L" not taken into the library (" << NotTakenText(reason) << L"): " << path;
+}
+
 void CMediaScanEngine2::NoteStoreFailure(const OvString& path, const OvString& failure) {
   ++m_nStoreFailed;
   ovdba::CLogEntry(2) << L"CMediaScanEngine2: file not stored into the library: " << path << L" (" << failure
@@ -1002,11 +1038,24 @@ void CMediaScanEngine2::LogNotTaken() {
     m_nNotTakenTold[i] = now;
     total += added[i];
   }
+  const LONG changed = m_nChangedWhileRead.load();
+  if (changed != m_nChangedWhileReadTold)
+    ovdba::CLogEntry(3) << L"CMediaScanEngine2: scan ended, " << (changed - m_nChangedWhileReadTold)
+                        << L" file(s) changed while read, to be read again by the next scan";
+  m_nChangedWhileReadTold = changed;
   if (total == 0) return;
+  // The reasons that occurred (a folder that could not be read counts as
+  // one).
+  OvString reasons;
+  for (int i = 0; i < ntReasons; ++i) {
+    if (added[i] == 0) continue;
+    if (!reasons.IsEmpty()) reasons += L", ";
+    OvString part;
+    part.Format(L"%s: %ld", NotTakenText(static_cast<ENotTaken>(i)), static_cast<long>(added[i]));
+    reasons += part;
+  }
   ovdba::CLogEntry(3) << L"CMediaScanEngine2: scan ended, " << total << L" file(s) not taken into the library ("
-                      << ovdba::LocationFitText(ovdba::ELocationFit::nameTooLong) << L": " << added[ntNameTooLong]
-                      << L", " << ovdba::LocationFitText(ovdba::ELocationFit::folderTooLong) << L": "
-                      << added[ntFolderTooLong] << L")";
+                      << reasons << L")";
 }
 
 bool CMediaScanEngine2::AfterStored(CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk,
@@ -1138,7 +1187,7 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
   } queueing{*this, worker};
   const int itemsBefore = bulk->GetItemCount();
   int files = 0;
-  ForEachEntry(job.GetPath(), false, [&](const OvString& file) {
+  const bool listed = ForEachEntry(job.GetPath(), false, [&](const OvString& file) {
     prefetch.Ensure(job.GetPath());
     const bool first = files++ == 0;
     CLibraryStoreBatch* batch = !first || spanning ? BatchOf(worker) : nullptr;
@@ -1151,6 +1200,7 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
     YieldPoint(&worker, &job);
     return !Aborted();
   });
+  if (!listed) NoteNotTaken(ntUnreadableFolder, job.GetPath());
   queueing.Finish(spanning && !Aborted());
   // A stored file of the folder adds one item for the analysis.
   m_nQueuedForAnalysis += static_cast<LONG>(bulk->GetItemCount() - itemsBefore);

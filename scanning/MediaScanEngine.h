@@ -107,12 +107,19 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // Loudness values measured and stored for scan-file items since start.
   LONG GetLoudnessStoredCount() const { return m_nLoudnessStored.load(); }
   // Files found since start that the library cannot hold, by reason: a
-  // file name or a folder text longer than the library's columns take.
-  // Each is logged with its path and reason when found, and the end of a
-  // scan logs how many it did not take.
-  enum ENotTaken { ntNameTooLong, ntFolderTooLong, ntReasons };
+  // file name or a folder text longer than the library's columns take, a
+  // file the user may not read, and a folder the user may not read (one
+  // for the folder; its files are not known). Each is logged with its
+  // path and reason when found, and the end of a scan logs how many it
+  // did not take.
+  enum ENotTaken { ntNameTooLong, ntFolderTooLong, ntUnreadableFile, ntUnreadableFolder, ntReasons };
   LONG GetNotTakenCount() const;
   LONG GetNotTakenCount(ENotTaken reason) const { return m_nNotTaken[reason].load(); }
+  // Files since start that changed while they were read and again while
+  // they were read a second time: they are stored with that read, logged
+  // with their paths, and read again by the next scan (the end of a scan
+  // logs how many).
+  LONG GetChangedWhileReadCount() const { return m_nChangedWhileRead.load(); }
   // Files since start whose store the library refused with a database
   // failure (each logged with its path and the failure), and the last
   // failure's text; such a file's job ends as not read.
@@ -220,6 +227,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   void AfterMessage();
   // False for a path the library cannot hold (counted and logged).
   bool CanHoldPath(const OvOSAL::OvString& path);
+  void NoteNotTaken(ENotTaken reason, const OvOSAL::OvString& path);
   void NoteStoreFailure(const OvOSAL::OvString& path, const OvOSAL::OvString& failure);
   // Logs the files not taken since the last scan's end.
   void LogNotTaken();
@@ -331,12 +339,14 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<LONG> m_nCommits{0};
   std::atomic<LONG> m_nLoudnessStored{0};
   std::atomic<LONG> m_nNotTaken[ntReasons]{};
+  std::atomic<LONG> m_nChangedWhileRead{0};
   std::atomic<LONG> m_nStoreFailed{0};
   std::atomic<LONG> m_nHeldWakes{0};
   mutable std::mutex m_failureLock;  // guards m_lastStoreFailure
   OvOSAL::OvString m_lastStoreFailure;
   // The counts up to the last scan's end (its summary tells the rest).
   LONG m_nNotTakenTold[ntReasons]{};
+  LONG m_nChangedWhileReadTold = 0;
   // The first library check of a run asks for obsolete analyses first.
   std::atomic<bool> m_bObsoleteCheckPending{true};
   std::atomic<ULONGLONG> m_nAwaitingAnalysis{0};

@@ -1,5 +1,6 @@
 #include "scanning/OrvelFM.h"
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
@@ -90,6 +91,10 @@ FILETIME CdTrackTime() {
 
 ULONGLONG ToU64(const FILETIME& t) { return ULONGLONG(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
 
+// What the last disk read of this thread could not do (COrvelFM::EReadProblem).
+thread_local int t_readProblem = 0;
+std::atomic<COrvelFM::ExaminedHook> g_examinedHook{nullptr};
+
 // Reads up to `count` bytes at `offset` (negative: from the end) of a file
 // opened for shared reading; the number read, -1 when it cannot be opened.
 int ReadFileBytes(const wchar_t* path, LONGLONG offset, BYTE* buffer, DWORD count, ULONGLONG* size = nullptr) {
@@ -146,6 +151,18 @@ bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg
   if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return ext.CompareNoCase(L".cda") == 0;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return true;
   if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) return false;
+  // A file the user may not read is not handed to the readers, which would
+  // each fail on it and leave a record without its media's values.
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_ACCESS_DENIED) {
+      t_readProblem = COrvelFM::eReadNotPermitted;
+      return false;
+    }
+  } else {
+    CloseHandle(file);
+  }
   if (ext.CompareNoCase(L".snd") == 0) {
     BYTE head[4] = {0};
     const int got = ReadFileBytes(path, 0, head, 4);
@@ -617,14 +634,50 @@ int COrvelFM::ReadFileInfoFromPath(const wchar_t* path, CFileInfo& record, int q
   return 0;
 }
 
+COrvelFM::EReadProblem COrvelFM::TakeReadProblem() {
+  const auto problem = static_cast<EReadProblem>(t_readProblem);
+  t_readProblem = eReadOk;
+  return problem;
+}
+
+void COrvelFM::SetExaminedHookForTesting(ExaminedHook hook) { g_examinedHook = hook; }
+
 int COrvelFM::FillFromDisk(const OvString& path, CFileInfo& record, bool quick) {
-  // The disk part of the media layer: one query of the entry, the drive's
-  // volume facts (kept a second per drive); it fills type, times and size.
-  if (!media_detail::COrvelFM::GetFileInfo(OvPath(path), record, 0, 0)) return 0;
-  const OvPath& filled = record.GetPath();
-  record.SetName(record.IsFolder() ? filled.GetDirLastComponent() : filled.GetFileNameAndExt());
-  record.SetExists(true);
-  if (quick) return 1;
+  t_readProblem = eReadOk;
+  if (quick) {
+    // The disk part of the media layer: one query of the entry, the drive's
+    // volume facts (kept a second per drive); it fills type, times and size.
+    if (!media_detail::COrvelFM::GetFileInfo(OvPath(path), record, 0, 0)) return 0;
+    const OvPath& filled = record.GetPath();
+    record.SetName(record.IsFolder() ? filled.GetDirLastComponent() : filled.GetFileNameAndExt());
+    record.SetExists(true);
+    return 1;
+  }
+  // A file whose size or last-write time after its examination are not
+  // those seen before it changed while it was read (a download or a
+  // recording being written, a file replaced): it is read once more, and
+  // when it changed again that read stands and is reported. The record
+  // keeps the size and time seen at the read's start, so the next scan
+  // finds the file changed and reads it again.
+  const CFileInfo given(record);
+  for (int read = 0;; ++read) {
+    if (!FillAndExamine(path, record)) return 0;
+    if (record.IsFolder() || t_readProblem != eReadOk) return 1;
+    if (ExaminedHook hook = g_examinedHook.load()) hook(path);
+    WIN32_FILE_ATTRIBUTE_DATA after{};
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &after)) return 1;
+    const ULONGLONG size = ULONGLONG(after.nFileSizeHigh) << 32 | after.nFileSizeLow;
+    if (record.GetFileSize() == size && ToU64(record.GetModified()) == ToU64(after.ftLastWriteTime)) return 1;
+    if (read > 0) {
+      t_readProblem = eReadChangedWhileRead;
+      return 1;
+    }
+    record = given;
+  }
+}
+
+int COrvelFM::FillAndExamine(const OvString& path, CFileInfo& record) {
+  if (!FillFromDisk(path, record, true)) return 0;
   Examine(record);
   const EFileType type = TypeOf(record);
   if (type == EFileType::audioPreset || type == EFileType::videoPreset)
@@ -771,6 +824,7 @@ int COrvelFM::StoreRecord(CFileInfo& record, CFileInfoStoreBatch* batch, int sto
 
 int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, CFileInfoStoreBatch* batch, int storeMode,
                           int allowStore) {
+  t_readProblem = eReadOk;
   if (path == nullptr || *path == 0) return eInfoNotFilled;
   const OvString text(path);
   if (!IsFileSystemPathText(text)) return eInfoNotFilled;

@@ -81,6 +81,19 @@ class COrvelFM : public media_detail::COrvelFM {
   int GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, CFileInfoStoreBatch* batch, int storeMode,
                   int allowStore);
   using media_detail::COrvelFM::GetFileInfo;
+  // What the last read from the disk on this thread could not do, taken
+  // (cleared) by the call: nothing; the file could not be opened for
+  // reading (no permission), so it was not examined and is typed as not
+  // readable; the file changed (size or last-write time) while it was read
+  // and changed again while it was read the second time, so the record
+  // holds the second read with the size and time seen at its open (a later
+  // scan finds the file changed and reads it again).
+  enum EReadProblem : int { eReadOk = 0, eReadNotPermitted, eReadChangedWhileRead };
+  static EReadProblem TakeReadProblem();
+  // Called (on the reading thread) after each examination of a file and
+  // before its entry is looked at again; null for none (tests).
+  using ExaminedHook = void (*)(const wchar_t* path);
+  static void SetExaminedHookForTesting(ExaminedHook hook);
   // From the disk only. 1 when the path exists (or is an audio-CD track or
   // a drive root); 0 with the record typed from its path otherwise.
   int ReadFileInfoFromPath(const wchar_t* path, CFileInfo& record, int quick);
@@ -225,6 +238,7 @@ class COrvelFM : public media_detail::COrvelFM {
 
   // The disk read of a file or folder that exists.
   int FillFromDisk(const OvOSAL::OvString& path, CFileInfo& record, bool quick);
+  int FillAndExamine(const OvOSAL::OvString& path, CFileInfo& record);
   void Examine(CFileInfo& record);
   // The sound and video readers of Examine, with the record's drive held;
   // `probed`: the MPEG probe's findings of the readability check, if made.

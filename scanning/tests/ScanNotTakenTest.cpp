@@ -4,10 +4,12 @@
 // are longer than its folder column. Every ordinary file is stored once
 // (isql-fb), the others are counted by reason on the engine and named with
 // their paths and reasons in the engine log, and the scan's end tells how
-// many were not taken.
+// many were not taken. Further: files that change under the scan, and
+// files and a folder the user may not read.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,6 +32,7 @@
 #include "platform/testing/Tool.h"
 #include "scanning/LibraryFileInfo.h"
 #include "scanning/MediaScanEngine.h"
+#include "scanning/OrvelFM.h"
 
 namespace fs = std::filesystem;
 using namespace ovdba::writetest;
@@ -413,5 +417,253 @@ TEST(MediaScanEngineLimits, FilesChangingWhileTheyAreReadEndTheScan) {
   ASSERT_EQ(1u, cutSizes.size());
   EXPECT_GT(cutSizes[0], 0);
   EXPECT_LE(cutSizes[0], initial);
+  fs::remove_all(folder);
+}
+
+namespace {
+
+// The effective user of the whole process (every thread) is nobody while
+// it lives, when the test runs as root; a user who is not root already is
+// one whom a mode of 000 keeps out.
+class UnprivilegedScope {
+ public:
+  UnprivilegedScope() {
+    if (geteuid() != 0) {
+      m_ok = true;
+      return;
+    }
+    if (setegid(65534) != 0) return;
+    if (seteuid(65534) != 0) {
+      (void)setegid(0);
+      return;
+    }
+    m_dropped = true;
+    m_ok = true;
+  }
+  ~UnprivilegedScope() { Restore(); }
+  void Restore() {
+    if (!m_dropped) return;
+    m_dropped = false;
+    EXPECT_EQ(0, seteuid(0));
+    EXPECT_EQ(0, setegid(0));
+  }
+  bool Ok() const { return m_ok; }
+
+ private:
+  bool m_ok = false;
+  bool m_dropped = false;
+};
+
+}  // namespace
+
+// Files and a folder the user may not read (mode 000), scanned as a user
+// who is not root: the scan ends, the readable files are stored once, the
+// others are counted by reason and named in the engine log, and the tree
+// keeps its modes.
+TEST(MediaScanEngineLimits, UnreadableFilesAndFoldersAreCountedAndNamedAsNotTaken) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  const std::string root = "Gesperrt";
+  fs::remove_all(HostPath('D', root));
+  MakeFolder('D', root + "/Offen");
+  MakeFolder('D', root + "/Zu");
+  const std::string folder = HostPath('D', root);
+  const std::string tone = folder + "/lesbar.wav";
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "0.2", "sine", "440"})
+                   .exitCode);
+  const std::string mp3 = folder + "/gesperrt.mp3";
+  if (RunTool({"sh", "-c", "command -v lame"}).exitCode == 0) {
+    ASSERT_EQ(0, RunTool({"lame", "--quiet", tone, mp3}).exitCode);
+  } else {
+    fs::copy_file(tone, mp3);
+  }
+  fs::copy_file(tone, folder + "/gesperrt.wav");
+  fs::copy_file(tone, folder + "/Offen/offen.wav");
+  fs::copy_file(tone, folder + "/Zu/drin.wav");
+  for (const std::string& path : {mp3, folder + "/gesperrt.wav", folder + "/Zu"})
+    fs::permissions(path, fs::perms::none);
+  auto modes = [&] {
+    std::map<std::string, unsigned> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+      out[entry.path().filename().string()] = static_cast<unsigned>(entry.symlink_status().permissions());
+    return out;
+  };
+  const std::map<std::string, unsigned> before = modes();
+  // The test's private folders above the drive may be closed to other
+  // users (a temporary folder of mode 0700): they are opened to passing
+  // through while the scan runs, and closed again.
+  std::vector<fs::path> opened;
+  for (fs::path up = fs::path(folder).parent_path(); up.has_relative_path(); up = up.parent_path()) {
+    const fs::perms mode = fs::status(up).permissions();
+    if ((mode & fs::perms::others_exec) != fs::perms::none) continue;
+    fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
+    opened.push_back(up);
+  }
+  struct CloseAgain {
+    ~CloseAgain() {
+      for (const fs::path& path : paths) fs::permissions(path, fs::perms::others_exec, fs::perm_options::remove);
+    }
+    const std::vector<fs::path>& paths;
+  } closeAgain{opened};
+
+  const std::string dir = sonvera::testing::TestRoot() + "/scanengine-unreadable";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  LONG unreadableFiles = 0, unreadableFolders = 0;
+  bool idle = false;
+  const std::string log = ovdba::schematest::EngineLogOf([&] {
+    EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    UnprivilegedScope user;
+    if (!user.Ok()) GTEST_SKIP() << "cannot take the user nobody (seteuid 65534)";
+    // (faccessat with AT_EACCESS asks as the effective user; access as the real one.)
+    auto may = [](const std::string& path, int mode) { return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; };
+    if (!may(folder, R_OK | X_OK) || !may(folder + "/Offen", R_OK | X_OK)) {
+      user.Restore();
+      GTEST_SKIP() << "the user nobody cannot reach " << folder;
+    }
+    ASSERT_FALSE(may(mp3, R_OK)) << "the user still reads a file of mode 000";
+    if (engine->AddFolderCheck(DrivePath(root).c_str(), 0x01, false)) idle = engine->WaitUntilIdle(60000);
+    user.Restore();
+    unreadableFiles = engine->GetNotTakenCount(CMediaScanEngine2::ntUnreadableFile);
+    unreadableFolders = engine->GetNotTakenCount(CMediaScanEngine2::ntUnreadableFolder);
+  });
+  for (const std::string& path : {mp3, folder + "/gesperrt.wav", folder + "/Zu"})
+    fs::permissions(path, fs::perms::owner_all);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(idle) << "the scan did not end";
+  EXPECT_EQ(1, IsqlCount("lesbar.wav"));
+  EXPECT_EQ(1, IsqlCount("offen.wav"));
+  for (const char* name : {"gesperrt.mp3", "gesperrt.wav", "drin.wav"}) EXPECT_EQ(0, IsqlCount(name)) << name;
+  EXPECT_EQ(2, unreadableFiles);
+  EXPECT_EQ(1, unreadableFolders);
+  for (const char* name : {"gesperrt.mp3", "gesperrt.wav"})
+    EXPECT_EQ(1u, ovdba::schematest::Occurrences(log, std::string("not taken into the library (file cannot be read): ") +
+                                                          DrivePathText(root + "/" + name) + "\n"))
+        << log;
+  EXPECT_EQ(1u, ovdba::schematest::Occurrences(
+                    log, "folder not taken into the library (folder cannot be read): " + DrivePathText(root + "/Zu") +
+                             "\n"))
+      << log;
+  EXPECT_EQ(1u, ovdba::schematest::Occurrences(log, "file cannot be read: 2, folder cannot be read: 1)")) << log;
+  // The tree is as it was (the modes are put back after the check above).
+  for (const std::string& path : {mp3, folder + "/gesperrt.wav", folder + "/Zu"})
+    fs::permissions(path, fs::perms::none);
+  EXPECT_EQ(before, modes());
+  for (const std::string& path : {mp3, folder + "/gesperrt.wav", folder + "/Zu"})
+    fs::permissions(path, fs::perms::owner_all);
+  fs::remove_all(folder);
+}
+
+namespace {
+
+// The examinations of each file name, and for how many more of them the
+// file grows right after its examination (before the reader looks at its
+// entry again).
+std::mutex g_examinedLock;
+std::map<std::string, int> g_examined;
+std::map<std::string, int> g_growthsLeft;
+std::string g_growFolder;
+
+void GrowAfterExamination(const wchar_t* path) {
+  std::wstring wide(path);
+  const std::wstring::size_type slash = wide.rfind(L'\\');
+  const std::string name(wide.begin() + (slash == std::wstring::npos ? 0 : slash + 1), wide.end());
+  std::lock_guard<std::mutex> guard(g_examinedLock);
+  ++g_examined[name];
+  auto left = g_growthsLeft.find(name);
+  if (left == g_growthsLeft.end() || left->second == 0) return;
+  --left->second;
+  std::ofstream(g_growFolder + "/" + name, std::ios::app | std::ios::binary) << std::string(4096, '\0');
+}
+
+}  // namespace
+
+// A file that changes while it is read is read once more: one that changed
+// during its first read only is stored with its size now; one that changes
+// during every read is read twice, stored with the second read (the size
+// seen at its start), reported, and read again by the next scan, which
+// opens none of the others.
+TEST(MediaScanEngineLimits, AFileChangedWhileReadIsReadOnceMoreThenReported) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
+  const std::string root = "Schwanken";
+  fs::remove_all(HostPath('D', root));
+  MakeFolder('D', root);
+  const std::string folder = HostPath('D', root);
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", folder + "/fest.wav", "synth", "0.2",
+                        "sine", "440"})
+                   .exitCode);
+  const long long initial = static_cast<long long>(fs::file_size(folder + "/fest.wav"));
+  struct Case {
+    const char* name;
+    int growths;           // after how many examinations the file grows
+    int reads;             // examinations of the first scan
+    long long storedGrowth;  // the row's size less the initial size
+    bool reported;
+  } cases[] = {
+      {"fest.wav", 0, 1, 0, false},
+      {"einmal.wav", 1, 2, 4096, false},
+      {"immer.wav", 1000, 2, 4096, true},
+  };
+  {
+    std::lock_guard<std::mutex> guard(g_examinedLock);
+    g_examined.clear();
+    g_growthsLeft.clear();
+    g_growFolder = folder;
+    for (const Case& c : cases) {
+      if (std::string(c.name) != "fest.wav") fs::copy_file(folder + "/fest.wav", folder + "/" + c.name);
+      g_growthsLeft[c.name] = c.growths;
+    }
+  }
+
+  const std::string dir = sonvera::testing::TestRoot() + "/scanengine-changing";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  COrvelFM::SetExaminedHookForTesting(&GrowAfterExamination);
+  LONG changed = -1;
+  std::map<std::string, int> firstReads, secondReads;
+  const std::string log = ovdba::schematest::EngineLogOf([&] {
+    EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    ASSERT_TRUE(engine->AddFolderCheck(DrivePath(root).c_str(), 0x01, false));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    changed = engine->GetChangedWhileReadCount();
+    {
+      std::lock_guard<std::mutex> guard(g_examinedLock);
+      firstReads = g_examined;
+      g_examined.clear();
+      g_growthsLeft.clear();
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::vector<long long> sizes = IsqlSizes(c.name);
+      ASSERT_EQ(1u, sizes.size());
+      EXPECT_EQ(initial + c.storedGrowth, sizes[0]);
+    }
+    // The next scan: the file reported is read again.
+    ASSERT_TRUE(engine->AddFolderCheck(DrivePath(root).c_str(), 0x01, false));
+    ASSERT_TRUE(engine->WaitUntilIdle(60000));
+    std::lock_guard<std::mutex> guard(g_examinedLock);
+    secondReads = g_examined;
+  });
+  COrvelFM::SetExaminedHookForTesting(nullptr);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(1, changed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.reads, firstReads[c.name]);
+    EXPECT_EQ(c.reported ? 1 : 0, secondReads[c.name]);
+    EXPECT_EQ(c.reported ? 1u : 0u,
+              ovdba::schematest::Occurrences(log, "file changed while read twice, taken as last read and read again "
+                                                  "by the next scan: " +
+                                                      DrivePathText(root + "/" + c.name) + "\n"));
+    const std::vector<long long> sizes = IsqlSizes(c.name);
+    ASSERT_EQ(1u, sizes.size());
+    EXPECT_EQ(static_cast<long long>(fs::file_size(folder + "/" + c.name)), sizes[0]);
+  }
+  EXPECT_EQ(1u, ovdba::schematest::Occurrences(log, "scan ended, 1 file(s) changed while read, to be read again by "
+                                                    "the next scan"));
   fs::remove_all(folder);
 }
