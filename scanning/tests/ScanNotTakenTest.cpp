@@ -456,16 +456,18 @@ class UnprivilegedScope {
 
 }  // namespace
 
-// Files and a folder the user may not read (mode 000), scanned as a user
-// who is not root: the scan ends, the readable files are stored once, the
-// others are counted by reason and named in the engine log, and the tree
-// keeps its modes.
+// Files and a folder the user may not read (mode 000) and a folder the
+// user may list but not enter (mode 444: its names, but none of its
+// entries can be looked at), scanned as a user who is not root: the scan
+// ends, the readable files are stored once, the others are counted by
+// reason and named in the engine log, and the tree keeps its modes.
 TEST(MediaScanEngineLimits, UnreadableFilesAndFoldersAreCountedAndNamedAsNotTaken) {
   if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
   const std::string root = "Gesperrt";
   fs::remove_all(HostPath('D', root));
   MakeFolder('D', root + "/Offen");
   MakeFolder('D', root + "/Zu");
+  MakeFolder('D', root + "/Blind");
   const std::string folder = HostPath('D', root);
   const std::string tone = folder + "/lesbar.wav";
   ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "0.2", "sine", "440"})
@@ -479,8 +481,10 @@ TEST(MediaScanEngineLimits, UnreadableFilesAndFoldersAreCountedAndNamedAsNotTake
   fs::copy_file(tone, folder + "/gesperrt.wav");
   fs::copy_file(tone, folder + "/Offen/offen.wav");
   fs::copy_file(tone, folder + "/Zu/drin.wav");
+  fs::copy_file(tone, folder + "/Blind/blind.wav");
   for (const std::string& path : {mp3, folder + "/gesperrt.wav", folder + "/Zu"})
     fs::permissions(path, fs::perms::none);
+  fs::permissions(folder + "/Blind", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   auto modes = [&] {
     std::map<std::string, unsigned> out;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -529,29 +533,32 @@ TEST(MediaScanEngineLimits, UnreadableFilesAndFoldersAreCountedAndNamedAsNotTake
     unreadableFiles = engine->GetNotTakenCount(CMediaScanEngine2::ntUnreadableFile);
     unreadableFolders = engine->GetNotTakenCount(CMediaScanEngine2::ntUnreadableFolder);
   });
-  for (const std::string& path : {mp3, folder + "/gesperrt.wav", folder + "/Zu"})
+  for (const std::string& path : {mp3, folder + "/gesperrt.wav", folder + "/Zu", folder + "/Blind"})
     fs::permissions(path, fs::perms::owner_all);
   if (HasFatalFailure() || IsSkipped()) return;
   ASSERT_TRUE(idle) << "the scan did not end";
   EXPECT_EQ(1, IsqlCount("lesbar.wav"));
   EXPECT_EQ(1, IsqlCount("offen.wav"));
-  for (const char* name : {"gesperrt.mp3", "gesperrt.wav", "drin.wav"}) EXPECT_EQ(0, IsqlCount(name)) << name;
+  for (const char* name : {"gesperrt.mp3", "gesperrt.wav", "drin.wav", "blind.wav"})
+    EXPECT_EQ(0, IsqlCount(name)) << name;
   EXPECT_EQ(2, unreadableFiles);
-  EXPECT_EQ(1, unreadableFolders);
+  EXPECT_EQ(2, unreadableFolders);
   for (const char* name : {"gesperrt.mp3", "gesperrt.wav"})
     EXPECT_EQ(1u, ovdba::schematest::Occurrences(log, std::string("not taken into the library (file cannot be read): ") +
                                                           DrivePathText(root + "/" + name) + "\n"))
         << log;
-  EXPECT_EQ(1u, ovdba::schematest::Occurrences(
-                    log, "folder not taken into the library (folder cannot be read): " + DrivePathText(root + "/Zu") +
-                             "\n"))
-      << log;
-  EXPECT_EQ(1u, ovdba::schematest::Occurrences(log, "file cannot be read: 2, folder cannot be read: 1)")) << log;
+  for (const char* name : {"Zu", "Blind"})
+    EXPECT_EQ(1u, ovdba::schematest::Occurrences(log, std::string("folder not taken into the library (folder cannot be "
+                                                                  "read): ") +
+                                                          DrivePathText(root + "/" + name) + "\n"))
+        << log;
+  EXPECT_EQ(1u, ovdba::schematest::Occurrences(log, "file cannot be read: 2, folder cannot be read: 2)")) << log;
   // The tree is as it was (the modes are put back after the check above).
   for (const std::string& path : {mp3, folder + "/gesperrt.wav", folder + "/Zu"})
     fs::permissions(path, fs::perms::none);
+  fs::permissions(folder + "/Blind", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(before, modes());
-  for (const std::string& path : {mp3, folder + "/gesperrt.wav", folder + "/Zu"})
+  for (const std::string& path : {mp3, folder + "/gesperrt.wav", folder + "/Zu", folder + "/Blind"})
     fs::permissions(path, fs::perms::owner_all);
   fs::remove_all(folder);
 }
