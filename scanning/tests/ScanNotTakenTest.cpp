@@ -596,6 +596,7 @@ TEST(MediaScanEngineLimits, AFileChangedWhileReadIsReadOnceMoreThenReported) {
   if (!HaveTools()) GTEST_SKIP() << "sox or isql-fb missing";
   const std::string root = "Schwanken";
   fs::remove_all(HostPath('D', root));
+  fs::remove_all(HostPath('D', root + "-ziel"));
   MakeFolder('D', root);
   const std::string folder = HostPath('D', root);
   ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", folder + "/fest.wav", "synth", "0.2",
@@ -612,6 +613,7 @@ TEST(MediaScanEngineLimits, AFileChangedWhileReadIsReadOnceMoreThenReported) {
       {"fest.wav", 0, 1, 0, false},
       {"einmal.wav", 1, 2, 4096, false},
       {"immer.wav", 1000, 2, 4096, true},
+      {"verweis.wav", 0, 1, 0, false},  // a link to a file counts as that file
   };
   {
     std::lock_guard<std::mutex> guard(g_examinedLock);
@@ -619,7 +621,13 @@ TEST(MediaScanEngineLimits, AFileChangedWhileReadIsReadOnceMoreThenReported) {
     g_growthsLeft.clear();
     g_growFolder = folder;
     for (const Case& c : cases) {
-      if (std::string(c.name) != "fest.wav") fs::copy_file(folder + "/fest.wav", folder + "/" + c.name);
+      if (std::string(c.name) == "verweis.wav") {
+        MakeFolder('D', root + "-ziel");
+        fs::copy_file(folder + "/fest.wav", HostPath('D', root + "-ziel/ziel.wav"));
+        fs::create_symlink(HostPath('D', root + "-ziel/ziel.wav"), folder + "/" + c.name);
+      } else if (std::string(c.name) != "fest.wav") {
+        fs::copy_file(folder + "/fest.wav", folder + "/" + c.name);
+      }
       g_growthsLeft[c.name] = c.growths;
     }
   }
@@ -673,4 +681,5 @@ TEST(MediaScanEngineLimits, AFileChangedWhileReadIsReadOnceMoreThenReported) {
   EXPECT_EQ(1u, ovdba::schematest::Occurrences(log, "scan ended, 1 file(s) changed while read, to be read again by "
                                                     "the next scan"));
   fs::remove_all(folder);
+  fs::remove_all(HostPath('D', root + "-ziel"));
 }
