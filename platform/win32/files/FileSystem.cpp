@@ -449,14 +449,21 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
     return ua != ub ? ua < ub : a.name < b.name;
   });
   auto object = std::make_shared<FindObject>();
+  bool denied = false;
   for (const FoundEntry& f : found) {
     WIN32_FIND_DATAW data;
-    if (!FillFindData(f.name, f.hostPath, data)) continue;  // vanished meanwhile
+    if (!FillFindData(f.name, f.hostPath, data)) {
+      // Vanished meanwhile, or in a folder the user may list but not
+      // enter (read without search permission), where no entry can be
+      // looked at.
+      if (errno == EACCES) denied = true;
+      continue;
+    }
     if (onlyFolders && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     object->entries.push_back(data);
   }
   if (object->entries.empty()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    SetLastError(denied ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   *static_cast<WIN32_FIND_DATAW*>(lpFindFileData) = object->entries[0];

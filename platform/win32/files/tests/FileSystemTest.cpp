@@ -194,6 +194,82 @@ TEST(FilesFind, FifosSocketsAndDevicesCarryTheDeviceMark) {
   EXPECT_EQ(attributes[L"real.mp3"], FILE_ATTRIBUTE_ARCHIVE);
 }
 
+// Folders and a file the user may not read, asked for as a user who is
+// not root (the process's effective user nobody when the test runs as
+// root): a folder of mode 000 cannot be listed, one of mode 444 can be
+// listed but none of its entries looked at, and a file of mode 000 cannot
+// be opened; each fails with ERROR_ACCESS_DENIED, not as if it were empty
+// or missing.
+TEST(FilesFind, FoldersAndFilesTheUserMayNotReadAreDenied) {
+  const std::string dir = FreshHostDir("denied");
+  EnsureHostDir(dir + "/zu", 0755);
+  EnsureHostDir(dir + "/blind", 0755);
+  for (const char* name : {"/zu/a.mp3", "/blind/b.mp3", "/gesperrt.mp3", "/offen.mp3"})
+    WriteHostFile(dir + name, "data");
+  ASSERT_EQ(0, chmod((dir + "/zu").c_str(), 0));
+  ASSERT_EQ(0, chmod((dir + "/blind").c_str(), 0444));
+  ASSERT_EQ(0, chmod((dir + "/gesperrt.mp3").c_str(), 0));
+  // The test's private folders above may be closed to other users: they
+  // are opened to passing through for the test.
+  std::vector<std::string> opened;
+  for (std::string up = dir; up.size() > 1;) {
+    struct stat st {};
+    if (stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0 && chmod(up.c_str(), st.st_mode | S_IXOTH) == 0)
+      opened.push_back(up);
+    up = up.substr(0, std::max<size_t>(1, up.rfind('/')));
+  }
+  const bool root = geteuid() == 0;
+  bool dropped = false;
+  if (root && setegid(65534) == 0) {
+    dropped = seteuid(65534) == 0;
+    if (!dropped) {
+      EXPECT_EQ(0, setegid(0));
+    }
+  }
+  struct Find {
+    std::wstring pattern;
+    DWORD error;
+  } finds[] = {
+      {Win(dir) + L"\\zu\\*", ERROR_ACCESS_DENIED},
+      {Win(dir) + L"\\blind\\*", ERROR_ACCESS_DENIED},
+      {Win(dir) + L"\\blind\\*.mp3", ERROR_ACCESS_DENIED},
+      {Win(dir) + L"\\*.none", ERROR_FILE_NOT_FOUND},
+  };
+  std::vector<DWORD> errors;
+  DWORD openError = 0;
+  bool readableOpened = false;
+  if (!root || dropped) {
+    for (const Find& f : finds) {
+      WIN32_FIND_DATAW data;
+      HANDLE h = FindFirstFileW(f.pattern.c_str(), &data);
+      errors.push_back(h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS);
+      if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    }
+    HANDLE h = CreateFileW((Win(dir) + L"\\gesperrt.mp3").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    openError = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    h = CreateFileW((Win(dir) + L"\\offen.mp3").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                    nullptr);
+    readableOpened = h != INVALID_HANDLE_VALUE;
+    if (readableOpened) CloseHandle(h);
+  }
+  if (dropped) {
+    EXPECT_EQ(0, seteuid(0));
+    EXPECT_EQ(0, setegid(0));
+  }
+  for (const std::string& up : opened) {
+    struct stat st {};
+    if (stat(up.c_str(), &st) == 0) chmod(up.c_str(), st.st_mode & ~S_IXOTH);
+  }
+  for (const char* name : {"/zu", "/blind", "/gesperrt.mp3"}) chmod((dir + name).c_str(), 0755);
+  if (root && !dropped) GTEST_SKIP() << "cannot take the user nobody (seteuid 65534)";
+  ASSERT_EQ(errors.size(), std::size(finds));
+  for (size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i], finds[i].error) << WideToUtf8(finds[i].pattern);
+  EXPECT_EQ(openError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(readableOpened);
+}
+
 TEST(FilesFind, ErrorsAndRoots) {
   std::string dir = FreshHostDir("finderr");
   DWORD error = 0;
