@@ -172,7 +172,7 @@ bool CCueSheetDocument::LoadSheet(const CFileInfo& sheet, UINT openFlags) {
   if (!CountTracks()) return false;
   auto* audio = new CFileInfo();
   audio->AddRef();
-  if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvPath(m_sAudioPath), *audio, 0, 0)) {
+  if (!media_detail::COrvelFM::GetInstance().GetFileInfoWithLength(OvPath(m_sAudioPath), *audio)) {
     audio->Release();
     return false;
   }

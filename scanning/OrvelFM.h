@@ -94,6 +94,11 @@ class COrvelFM : public media_detail::COrvelFM {
   // before its entry is looked at again; null for none (tests).
   using ExaminedHook = void (*)(const wchar_t* path);
   static void SetExaminedHookForTesting(ExaminedHook hook);
+
+  // The length a cue sheet's last track ends at comes from the full lookup.
+  bool GetFileInfoWithLength(const OvOSAL::OvPath& path, CFileInfo& record) override {
+    return GetFileInfo(path.ToString(), record, 0, nullptr, 0, 0) != eInfoNotFilled;
+  }
   // From the disk only. 1 when the path exists (or is an audio-CD track or
   // a drive root); 0 with the record typed from its path otherwise.
   int ReadFileInfoFromPath(const wchar_t* path, CFileInfo& record, int quick);

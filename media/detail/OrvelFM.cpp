@@ -11,6 +11,9 @@
 
 #include "foundation/OvFileSystemItem.h"
 #include "media/FileInfo.h"
+#include "media/Mp3Read.h"
+#include "media/TagValues.h"
+#include "media/WaveFile.h"
 #include "platform/mpr/WNet.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/shlwapi/Shlwapi.h"
@@ -290,6 +293,23 @@ bool COrvelFM::GetFileInfo(const OvPath& path, CFileInfo& record, int /*mode*/, 
     // Only a network drive has a UNC path (GetUncPath asks the type anew).
     OvString unc;
     if (driveType == DRIVE_REMOTE && GetUncPath(text, unc)) record.SetUncPath(unc);
+  }
+  return true;
+}
+
+bool COrvelFM::GetFileInfoWithLength(const OvPath& path, CFileInfo& record) {
+  if (!GetFileInfo(path, record, 0, 0)) return false;
+  const OvString text = path.ToString();
+  if (record.GetFileType() == CFileInfo::eTypeWav) {
+    CWaveFile wave(text);
+    const WAVEFORMATEX* format = wave.Open() == 0 ? wave.GetFormat() : nullptr;
+    if (format != nullptr && format->nBlockAlign != 0 && format->nSamplesPerSec != 0) {
+      const ULONGLONG frames = wave.GetSize() / format->nBlockAlign;
+      record.SetStreamLength(static_cast<LONGLONG>(frames * 10000000ULL / format->nSamplesPerSec));
+    }
+  } else if (record.GetFileType() == CFileInfo::eTypeMp3) {
+    CTagValues values;
+    if (ReadMp3Tags(text, values) && values.hasLength && values.length > 0) record.SetStreamLength(values.length);
   }
   return true;
 }

@@ -70,6 +70,13 @@ class COrvelFM {
   // ERROR_PATH_NOT_FOUND) when the path does not exist. This manager reads
   // no tags; the scanning subsystem's manager does.
   virtual bool GetFileInfo(const OvOSAL::OvPath& path, CFileInfo& record, int mode, int flags);
+  // GetFileInfo and the stream's length where a reader of this folder
+  // knows the file's type (WAV from its format and data chunk, MP3 from its
+  // frame counts); a record of another type keeps no length. The scanning
+  // subsystem's manager answers with its full lookup, which reads every
+  // format it knows. For a caller that needs the length of the stream a
+  // record describes (the end of a cue sheet's last track).
+  virtual bool GetFileInfoWithLength(const OvOSAL::OvPath& path, CFileInfo& record);
   // Whether the record's file can be reached: streams always, the drive
   // list never, folders and files when they exist. This manager has no
   // prompt for a missing volume; *cancel is set to 0.

@@ -656,4 +656,44 @@ TEST_F(CueSheetTest, WithoutSheetTitleTheAlbumIsTheAudioTitleAndTracksAreInserte
   EXPECT_EQ(track.GetOutMarker(), 60000 * kMs);
 }
 
+// The media layer's own manager (no stand-in): the sheet's last track ends
+// where ffprobe says the audio file ends, for a WAV and a CBR MP3 made by
+// sox and lame, so its length is the file's length less its start.
+TEST_F(TextPlaylistTest, LastCueTrackEndsWithTheRealAudioFile) {
+  const std::string wav = HostPath("cue_real.wav");
+  const std::string mp3 = HostPath("cue_real.mp3");
+  ASSERT_EQ(sonvera::testing::RunTool({"/usr/bin/sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
+                                       "7.3", "sine", "440"})
+                .exitCode,
+            0);
+  ASSERT_EQ(sonvera::testing::RunTool({"/usr/bin/lame", "--quiet", "-b", "128", wav, mp3}).exitCode, 0);
+  const struct {
+    const char* file;
+    const char* type;
+    const std::string host;
+    double tolerance;  // seconds: a sample for WAV, an MPEG frame for MP3
+  } cases[] = {
+      {"cue_real.wav", "WAVE", wav, 0.001},
+      {"cue_real.mp3", "MP3", mp3, 1152.0 / 44100},
+  };
+  for (const auto& c : cases) {
+    const auto probe = sonvera::testing::RunTool(
+        {"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", c.host});
+    ASSERT_EQ(probe.exitCode, 0) << probe.err;
+    const double seconds = std::stod(probe.out);
+    WriteBytes(HostPath("real.cue"), std::string("FILE ") + c.file + " " + c.type +
+                                         "\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:03:00\n");
+    CCueSheetDocument doc;
+    ASSERT_TRUE(doc.LoadSheet(SourceRecord(WinPath("real.cue")), 0)) << c.file;
+    CFileInfo first, last;
+    ASSERT_TRUE(doc.GetTrack(0, first));
+    ASSERT_TRUE(doc.GetTrack(1, last));
+    EXPECT_EQ(first.GetOutMarker(), 3000 * kMs) << c.file;
+    EXPECT_EQ(last.GetInMarker(), 3000 * kMs) << c.file;
+    EXPECT_NEAR(last.GetOutMarker() / 1e7, seconds, c.tolerance) << c.file;
+    EXPECT_NEAR((last.GetOutMarker() - last.GetInMarker()) / 1e7, seconds - 3.0, c.tolerance) << c.file;
+    EXPECT_NEAR(last.GetStreamLength() / 1e7, seconds, c.tolerance) << c.file;
+  }
+}
+
 }  // namespace
