@@ -720,17 +720,17 @@ TEST(Workflow, TheEqualiserPresetsOpenBelowTheirFieldAndChoose) {
   std::optional<Window> fx = WaitForWindow("Audio FX", 10000);
   ASSERT_TRUE(fx) << "EQ opened no Audio FX window";
   Pause(1000);
-  // The presets field (its face from 91 to 229, its bottom at 74 in the
-  // window), its arrow at the right.
-  const Rect face{fx->rect.x + 96, fx->rect.y + 56, 110, 16};
+  // The presets field (its face from 91 to 229, its bottom at 98 in the
+  // window, below the window's 24-pixel caption bar), its arrow at the right.
+  const Rect face{fx->rect.x + 96, fx->rect.y + 80, 110, 16};
   EXPECT_FALSE(ShowsText(Screenshot("eq-presets-window"), face)) << "the presets field shows a preset already";
   const std::vector<Window> before = ShownWindows();
-  Click(fx->rect.x + 221, fx->rect.y + 63);
+  Click(fx->rect.x + 221, fx->rect.y + 87);
   std::optional<Window> list = WaitForNewUntitled(before, 60, 60, 5000);
   Screenshot("eq-presets-list");
   ASSERT_TRUE(list) << "the presets list did not open";
   EXPECT_NEAR(list->rect.x, fx->rect.x + 91, 3) << "the list does not start at the field's left edge";
-  EXPECT_NEAR(list->rect.y, fx->rect.y + 74, 3) << "the list does not open below the field";
+  EXPECT_NEAR(list->rect.y, fx->rect.y + 98, 3) << "the list does not open below the field";
   // The third entry, "Rock".
   Click(list->rect.x + 40, list->rect.y + 35);
   for (int i = 0; i < 30 && WindowRect(list->id).width > 0; ++i) Pause(100);
@@ -739,7 +739,7 @@ TEST(Workflow, TheEqualiserPresetsOpenBelowTheirFieldAndChoose) {
   EXPECT_TRUE(ShowsText(Screenshot("eq-presets-chosen"), face)) << "the clicked preset is not shown";
   // Opened again: Down to "Kein" (the first entry), Return.
   const sonvera::testing::ScreenPicture rock = Screenshot("eq-presets-rock");
-  Click(fx->rect.x + 221, fx->rect.y + 63);
+  Click(fx->rect.x + 221, fx->rect.y + 87);
   Pause(800);
   Key("Down");
   Key("Return");
