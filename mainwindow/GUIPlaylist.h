@@ -20,40 +20,12 @@
 #include <set>
 #include <vector>
 
+#include "appgui/PlayerPlaylist.h"
 #include "platform/win32/base/Types.h"
 
 class CFileInfo;
 class CMVJorvoItem;
 class CPlaylistEntry;
-
-// The player's playlist interface (a deck argument is 0 or 1).
-class IPlaylist {
- public:
-  virtual int SetRepeatMode(int mode) = 0;
-  virtual int SetShuffle(int on) = 0;
-  // The deck's current title becomes the other deck's next one; whether
-  // the deck now has a title.
-  virtual int TakeNextOfOtherDeck(int deck) = 0;
-  virtual int HasTitle(int deck) = 0;
-  // Fills the entry with the deck's current title; 0 when it has none or
-  // its file cannot be reached.
-  virtual int GetEntry(CPlaylistEntry& entry, int deck) = 0;
-  virtual int TakeSelection(int deck) = 0;
-  // Direction 1 forward, -2 back; other directions change nothing and are
-  // answered.
-  virtual int Step(int deck, int direction) = 0;
-  virtual int OnTitleStarted(int deck) = 0;
-  virtual int OnStopped() = 0;
-  virtual int Reset() = 0;
-  // Whether the object is a playlist of that kind (this one: kind 1).
-  virtual bool IsKind(int kind) = 0;
-  virtual int GetListId() = 0;
-  virtual LONG AddRef() = 0;
-  virtual LONG Release() = 0;
-
- protected:
-  virtual ~IPlaylist() = default;
-};
 
 // What the playlist object needs of the library, the file-system manager
 // and the player. The default (no services set) knows no library, takes a

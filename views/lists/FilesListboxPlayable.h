@@ -16,8 +16,8 @@
 #include <mutex>
 #include <random>
 
+#include "appgui/PlayerPlaylist.h"
 #include "foundation/ThreadSynchronizer.h"
-#include "mainwindow/GUIPlaylist.h"
 #include "views/lists/FilesListbox.h"
 
 class CPlaylistEntry;
