@@ -2,7 +2,6 @@
 
 #include <log4cplus/logger.h>
 
-#include <atomic>
 #include <iterator>
 
 #include "appgui/JorvoPath.h"
@@ -22,8 +21,6 @@
 using OvOSAL::OvString;
 
 namespace {
-
-std::atomic<IMainWindowPlaylistGenerator*> g_generator{nullptr};
 
 // The mood texts of a generated playlist's name.
 struct MoodText {
@@ -59,12 +56,6 @@ void LogLine(const std::wstring& line) {
 }
 
 }  // namespace
-
-IMainWindowPlaylistGenerator* SetMainWindowPlaylistGenerator(IMainWindowPlaylistGenerator* generator) {
-  return g_generator.exchange(generator);
-}
-
-IMainWindowPlaylistGenerator* GetMainWindowPlaylistGenerator() { return g_generator.load(); }
 
 std::wstring GeneratedPlaylistName(const CFileInfoArray& files, const IGeneratedPlaylistParameters& parameters) {
   RegisterMoodStrings();

@@ -1,43 +1,15 @@
 #pragma once
-// The similarity playlist generator as the main window reaches it. The
-// generator belongs to the playlist part, which builds on the main window:
-// the program installs it at start (SetMainWindowPlaylistGenerator); until
-// then the window's GeneratePlaylist refuses (it logs "Generating a
-// playlist: not available" and answers false, nothing is saved).
+// The similarity playlist generator as the main window runs it. The
+// generator's seam lies in the playlist folder (PlaylistGeneratorSeam.h);
+// until the program has installed a generator there, the window's
+// GeneratePlaylist refuses (it logs "Generating a playlist: not available"
+// and answers false, nothing is saved).
 
-#include <memory>
 #include <string>
-#include <vector>
 
-class CFileInfo;
+#include "playlists/PlaylistGeneratorSeam.h"
+
 class CFileInfoArray;
-
-// The settings a generated list was made with, as far as the window needs
-// them to name the playlist file.
-class IGeneratedPlaylistParameters {
- public:
-  virtual ~IGeneratedPlaylistParameters() = default;
-  // The chosen moods in the order of the settings' mood map when the list
-  // was made by mood; empty otherwise.
-  virtual std::vector<int> GetMoods() const = 0;
-};
-
-class IMainWindowPlaylistGenerator {
- public:
-  virtual ~IMainWindowPlaylistGenerator() = default;
-  // Runs the generator from the stored settings ("PlaylistGenerator" of the
-  // per-user program ini), with `ask` through the generator's dialog first
-  // (only OK goes on, and the settings are stored then). The start songs
-  // are `sourceList` when given, else the record `source`; either may be
-  // null. True when `files` received at least one file; `parameters` then
-  // holds the run's settings.
-  virtual bool Generate(bool ask, CFileInfo* source, const CFileInfoArray* sourceList, CFileInfoArray& files,
-                        std::unique_ptr<IGeneratedPlaylistParameters>& parameters) = 0;
-};
-
-// Not owned; null removes it. Returns the one before.
-IMainWindowPlaylistGenerator* SetMainWindowPlaylistGenerator(IMainWindowPlaylistGenerator* generator);
-IMainWindowPlaylistGenerator* GetMainWindowPlaylistGenerator();
 
 // The file name of a generated playlist without folder and extension: the
 // mood texts ("Aufgeregt", "Ruhig", "Fröhlich", "Traurig") joined by a

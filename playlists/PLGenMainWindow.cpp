@@ -9,7 +9,6 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "foundation/OvLog4CPlus.h"
-#include "mainwindow/MainWindowPlaylistGenerator.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "playlists/PLGenCommand.h"
@@ -17,6 +16,7 @@
 #include "playlists/PLGenEngineAsync.h"
 #include "playlists/PLGenLibrary.h"
 #include "playlists/PLGenParameters.h"
+#include "playlists/PlaylistGeneratorSeam.h"
 
 namespace {
 
