@@ -13,6 +13,7 @@
 #include "config/SettingsPlayer.h"
 #include "foundation/OvLog4CPlus.h"
 #include "foundation/TimeFuncThread.h"
+#include "mainwindow/FilesListboxControllerHost.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "platform/win32/base/Handles.h"
@@ -81,6 +82,8 @@ CJorvoMain* CJorvoMain::GetInstance() {
   if (!instance) {
     instance = new CJorvoMain();
     instance->RegisterMediaSeams();
+    // The file lists reach the controller through their own seam.
+    InstallFilesListboxControllerHost();
     g_instance.store(instance, std::memory_order_release);
   }
   return instance;

@@ -1,8 +1,9 @@
 # The files list boxes: the base of every media list with its file
 # commands, clipboard, hiding and locking, the playable list the player
-# walks, and the favourite-song column.
+# walks, and the favourite-song column; the seam the main controller
+# installs itself on for them.
 list(APPEND views_sources
-  lists/FilesListbox.cpp lists/FilesListboxClipboard.cpp lists/FilesListboxServices.cpp lists/FilesListboxPlayable.cpp
+  lists/FilesListbox.cpp lists/FilesListboxClipboard.cpp lists/FilesListboxServices.cpp lists/FilesListboxController.cpp lists/FilesListboxPlayable.cpp
   lists/FavouriteSongColumnCtrl.cpp lists/LibraryFavourites.cpp lists/FilesListDlg.cpp)
 list(APPEND views_link_deps mainwindow)
 sonvera_tests(views_lists_tests

@@ -11,11 +11,10 @@
 #include "appgui/OvDropTarget.h"
 #include "appgui/PlaylistEntry.h"
 #include "conversion/ConversionManager.h"
-#include "mainwindow/JorvoMain.h"
-#include "mainwindow/JorvoMainSeams.h"
 #include "media/FileInfo.h"
 #include "playback/SetupPlaylist.h"
 #include "views/ContentViewHost.h"
+#include "views/lists/FilesListboxController.h"
 #include "views/lists/FilesListboxServices.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -84,9 +83,8 @@ CPlaylistBox::MessageSink& CPlaylistBox::InformationSink() {
 
 CPlaylistBox::PlayRequest& CPlaylistBox::PlayFocusedRequest() {
   static PlayRequest request = [](IPlaylist* list, int deck) {
-    if (!CJorvoMain::IsCreated()) return false;
-    IJorvoPlayback* playback = CJorvoMain::GetInstance()->GetPlayback();
-    return playback != nullptr && playback->PlayFocusedTitle(list, deck);
+    IFilesListboxController* controller = GetFilesListboxController();
+    return controller != nullptr && controller->PlayFocusedTitle(list, deck);
   };
   return request;
 }
@@ -458,20 +456,20 @@ int CPlaylistBox::CopyToClipboard(bool cut) {
 }
 
 int CPlaylistBox::OnCommand(UINT id) {
-  CJorvoMain* main = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr;
+  IFilesListboxController* controller = GetFilesListboxController();
   if (m_pPlaylist != nullptr) {
     switch (id) {
       case kCommandSavePlaylistAs:
-        if (main != nullptr) main->SavePlaylistAsNew(m_pPlaylist, true);
+        if (controller != nullptr) controller->SavePlaylistAsNew(m_pPlaylist);
         return 1;
       case kCommandNewPlaylist:
-        if (main != nullptr) main->NewPlaylist(m_pPlaylist);
+        if (controller != nullptr) controller->NewPlaylist(m_pPlaylist);
         return 1;
       case kCommandImportPlaylist:
-        if (main != nullptr) main->ImportPlaylists();
+        if (controller != nullptr) controller->ImportPlaylists();
         return 1;
       case kCommandMakeM3U:
-        if (main != nullptr) main->ExportPlaylist(0, m_pPlaylist);
+        if (controller != nullptr) controller->ExportPlaylistAsM3U(m_pPlaylist);
         return 1;
       case kCommandConvertPlaylist:
         conversion::ConvertPlayerPlaylist(m_pPlaylist);

@@ -2,37 +2,30 @@
 
 #include <atomic>
 
-#include "mainwindow/JorvoMain.h"
-#include "mainwindow/JorvoMainSeams.h"
 #include "media/FileInfo.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/system/SystemInfo.h"
 #include "platform/win32/user/Messages.h"
+#include "views/lists/FilesListboxController.h"
 #include "views/lists/LibraryFavourites.h"
 
 namespace {
 
 std::atomic<IFilesListboxServices*> g_services{nullptr};
 
-IJorvoPlayback* Playback() {
-  // Asking must not create the controller: a list may live before it.
-  return CJorvoMain::IsCreated() ? CJorvoMain::GetInstance()->GetPlayback() : nullptr;
-}
-
 }  // namespace
 
 void IFilesListboxServices::ActivatePlaylist(int listId) {
-  if (CJorvoMain::IsCreated()) CJorvoMain::ActivatePlaylist(listId);
+  if (IFilesListboxController* controller = GetFilesListboxController()) controller->ActivatePlaylist(listId);
 }
 
 void IFilesListboxServices::PostFileChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD code) {
-  if (!CJorvoMain::IsCreated()) return;
-  if (IJorvoMainWindow* window = CJorvoMain::GetInstance()->GetMainWindow()) window->PostFileChange(oldPath, newPath, code);
+  if (IFilesListboxController* controller = GetFilesListboxController())
+    controller->PostFileChange(oldPath, newPath, code);
 }
 
 void IFilesListboxServices::SendCommandToMainWindow(UINT id) {
-  if (!CJorvoMain::IsCreated()) return;
-  if (IJorvoMainWindow* window = CJorvoMain::GetInstance()->GetMainWindow()) window->SendMessage(WM_COMMAND, id, 0);
+  if (IFilesListboxController* controller = GetFilesListboxController()) controller->SendCommandToMainWindow(id);
 }
 
 bool IFilesListboxServices::IsAudioCdDrive(int driveNumber) {
@@ -53,30 +46,28 @@ bool IFilesListboxServices::StoreFavourite(CFileInfo& record, bool favourite) {
 }
 
 int IFilesListboxServices::GetActiveDeck() {
-  IJorvoPlayback* playback = Playback();
-  return playback != nullptr ? playback->GetActiveDeck() : -1;
+  IFilesListboxController* controller = GetFilesListboxController();
+  return controller != nullptr ? controller->GetActiveDeck() : -1;
 }
 
 int IFilesListboxServices::GetPlayerPlaylistId() {
-  IJorvoPlayback* playback = Playback();
-  return playback != nullptr ? playback->GetPlayerPlaylistId() : -1;
+  IFilesListboxController* controller = GetFilesListboxController();
+  return controller != nullptr ? controller->GetPlayerPlaylistId() : -1;
 }
 
 bool IFilesListboxServices::IsDeckPlaying(int deck, const CFileInfo& file) {
-  IJorvoPlayback* playback = Playback();
-  IJorvoDeck* setup = playback != nullptr ? playback->GetDeck(deck) : nullptr;
-  return setup != nullptr && (setup->GetPlayState() & 1) != 0 && setup->IsFileLoaded(file);
+  IFilesListboxController* controller = GetFilesListboxController();
+  return controller != nullptr && controller->IsDeckPlaying(deck, file);
 }
 
 bool IFilesListboxServices::IsNothingPlaying() {
-  return !CJorvoMain::IsCreated() || CJorvoMain::GetInstance()->IsNothingPlaying();
+  IFilesListboxController* controller = GetFilesListboxController();
+  return controller == nullptr || controller->IsNothingPlaying();
 }
 
 bool IFilesListboxServices::GetPlayingFile(CFileInfo& out) {
-  IJorvoPlayback* playback = Playback();
-  if (playback == nullptr) return false;
-  IJorvoDeck* setup = playback->GetDeck(playback->GetActiveDeck());
-  return setup != nullptr && setup->GetFileInfo(out);
+  IFilesListboxController* controller = GetFilesListboxController();
+  return controller != nullptr && controller->GetPlayingFile(out);
 }
 
 IFilesListboxServices& GetFilesListboxServices() {

@@ -5,9 +5,10 @@
 // the few questions about what the player plays.
 //
 // The program installs its own object (SetFilesListboxServices); the
-// defaults reach the main controller where it exists and answer "not
-// done" (false) for every store that belongs to the library maintenance,
-// so that nothing is reported as stored that was not.
+// defaults reach the main controller through the controller it installs
+// (FilesListboxController.h) and answer "not done" (false) for every store
+// that belongs to the library maintenance, so that nothing is reported as
+// stored that was not.
 
 #include "foundation/OvString.h"
 #include "platform/win32/base/Types.h"
