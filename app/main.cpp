@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/DelayedStartupHooks.h"
+#include "app/FeatureDefinition.h"
 #include "app/HostCommandLine.h"
 #include "app/MediaFileOperationHost.h"
 #include "app/ConversionProgramHost.h"
@@ -211,6 +212,11 @@ int main(int argc, char** argv) {
   // The similarity playlist generator of the main window's generate road.
   InstallPlaylistGenerator();
   SetPLGenSettingsDialog(&RunPLGenMoodDialog);
+  // The mood dialog opens over the main window and names the product's mood list.
+  KavrelMoodProgram moodProgram;
+  moodProgram.mainWindow = []() -> CWnd* { return CRaradaDoDlg::GetMainDlg(); };
+  moodProgram.featureString = [](int id) { return CFeatureDefinition::GetInstance()->GetFeatureString(id); };
+  SetKavrelMoodProgram(moodProgram);
   // Its similarity technology: the analysis server and the session file;
   // the scan engine analyses the audio files it reads with it.
   InstallPlextonSimilarity();

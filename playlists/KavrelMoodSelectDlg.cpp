@@ -9,10 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/FeatureDefinition.h"
 #include "appgui/AutoComplete.h"
 #include "config/CRMCounterTable.h"
-#include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/win32/commctrl/UpDown.h"
@@ -28,6 +26,9 @@ namespace res = sonvera::win32::res;
 using OvOSAL::OvString;
 
 namespace {
+
+// Set once at the program's start, read on the GUI thread.
+KavrelMoodProgram g_program;
 
 using Dlg = CKavrelMoodSelectDlg;
 
@@ -335,11 +336,11 @@ BOOL CKavrelMoodSelectDlg::OnInitDialog() {
   {
     wchar_t format[256] = {};
     ::GetDlgItemTextW(dialog, IDC_CHK_CHANGE_MOOD_LIST, format, 256);
-    CFeatureDefinition* features = CFeatureDefinition::GetInstance();
+    const KavrelMoodProgram program = g_program;
     OvString names;
-    if (features != nullptr)
-      names.Format(L"%s %s", static_cast<const wchar_t*>(features->GetFeatureString(38)),
-                   static_cast<const wchar_t*>(features->GetFeatureString(39)));
+    if (program.featureString != nullptr)
+      names.Format(L"%s %s", static_cast<const wchar_t*>(program.featureString(38)),
+                   static_cast<const wchar_t*>(program.featureString(39)));
     OvString label;
     label.Format(format, static_cast<const wchar_t*>(names));
     label.TrimRight();
@@ -630,8 +631,11 @@ INT_PTR CKavrelMoodSelectDlg::RunMoodSelectDialog(CPLGenParameters& parameters, 
   }
 }
 
+void SetKavrelMoodProgram(const KavrelMoodProgram& program) { g_program = program; }
+
 bool RunPLGenMoodDialog(CPLGenParameters& parameters, const CFileInfoArray* selection) {
   const bool any = selection != nullptr && selection->GetCount() > 0;
-  return CKavrelMoodSelectDlg::RunMoodSelectDialog(parameters, any ? selection : nullptr,
-                                                   CRaradaDoDlg::GetMainDlg()) == IDOK;
+  const KavrelMoodProgram program = g_program;
+  CWnd* owner = program.mainWindow != nullptr ? program.mainWindow() : nullptr;
+  return CKavrelMoodSelectDlg::RunMoodSelectDialog(parameters, any ? selection : nullptr, owner) == IDOK;
 }

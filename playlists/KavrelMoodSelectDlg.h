@@ -144,6 +144,18 @@ class CKavrelMoodSelectDlg : public CJorvoDlg {
   bool m_bShowing = false;
 };
 
+// What the dialog takes from the program above it: the main window that
+// the generator's dialog opens over, and the product's feature strings
+// (38 and 39 name the mood list on its switch). The program installs them
+// at start; without them the generator's dialog has no owner and the
+// switch names no product.
+struct KavrelMoodProgram {
+  CWnd* (*mainWindow)() = nullptr;
+  OvOSAL::OvString (*featureString)(int id) = nullptr;
+};
+void SetKavrelMoodProgram(const KavrelMoodProgram& program);
+
 // The generator's dialog as the main window's generate command runs it
-// (SetPLGenSettingsDialog in the program's main): true for OK.
+// (SetPLGenSettingsDialog in the program's main), over the main window:
+// true for OK.
 bool RunPLGenMoodDialog(CPLGenParameters& parameters, const CFileInfoArray* selection);
