@@ -13,6 +13,7 @@
 #include "foundation/TimeFuncThread.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/tests/JorvoMainFakes.h"
+#include "views/lists/FilesListboxServices.h"
 
 using namespace jorvo_test;
 
@@ -634,4 +635,39 @@ TEST(JorvoMainTest, ThePlayerClockDrivesTheRenderStep) {
   SetPlayerClockTickSink(&other);
   rig.main.DetachFromPlayerClock();
   EXPECT_EQ(SetPlayerClockTickSink(nullptr), &other);
+}
+
+// The file lists reach the controller through the seam it installs when it
+// is made: their defaults answer from its player while it exists, and as
+// without a controller before and after.
+TEST(JorvoMainTest, TheFileListsAskTheControllerWhileItExists) {
+  CJorvoMain::DestroyInstance();
+  IFilesListboxServices lists;
+  CFileInfo playing;
+  EXPECT_EQ(lists.GetActiveDeck(), -1);
+  EXPECT_TRUE(lists.IsNothingPlaying());
+
+  FakePlayback playback;
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  playback.main = main;
+  main->ConnectPlayback(&playback);
+  playback.activeDeck = 1;
+  playback.playerPlaylistId = 2951;
+  playback.decks[1].playState = 1;
+  playback.decks[1].slots[20] = L"Z:\\b.mp3";
+  EXPECT_EQ(lists.GetActiveDeck(), 1);
+  EXPECT_EQ(lists.GetPlayerPlaylistId(), 2951);
+  EXPECT_FALSE(lists.IsNothingPlaying());
+  ASSERT_TRUE(lists.GetPlayingFile(playing));
+  EXPECT_EQ(W(playing.GetPath().ToString()), L"Z:\\b.mp3");
+  lists.ActivatePlaylist(2970);
+  EXPECT_EQ(main->GetActivePlaylistId(), 2970);
+  main->ConnectPlayback(nullptr);
+  CJorvoMain::DestroyInstance();
+
+  EXPECT_EQ(lists.GetActiveDeck(), -1);
+  EXPECT_EQ(lists.GetPlayerPlaylistId(), -1);
+  EXPECT_TRUE(lists.IsNothingPlaying());
+  EXPECT_FALSE(lists.GetPlayingFile(playing));
+  EXPECT_FALSE(CJorvoMain::IsCreated());
 }

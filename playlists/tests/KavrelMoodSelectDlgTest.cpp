@@ -402,6 +402,47 @@ TEST_F(MoodSelectRunTest, CancelEndsTheRunAndLeavesTheAppliedChanges) {
   EXPECT_EQ(Moods(parameters), (std::map<int, int>{{PLGEN_MOOD_QUIET, 100}}));
 }
 
+// What the program installs at start: the generator's dialog opens over
+// the main window it names and the mood-list switch carries the product's
+// feature strings 38 and 39; without it the dialog has no owner and the
+// switch no names.
+CWnd* g_programWindow = nullptr;
+
+TEST_F(MoodSelectRunTest, TheGeneratorsDialogOpensOverTheProgramsWindowWithItsFeatureNames) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, L"Static", L"main-window", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr));
+  g_programWindow = &owner;
+  KavrelMoodProgram program;
+  program.mainWindow = []() { return g_programWindow; };
+  program.featureString = [](int id) {
+    return OvOSAL::OvString(id == 38 ? L" Orvel" : id == 39 ? L"Stimmungsliste" : L"?");
+  };
+  SetKavrelMoodProgram(program);
+  HWND seenOwner = nullptr;
+  std::wstring seenLabel;
+  g_steps = {[&](Dlg& d) {
+    seenOwner = ::GetParent(d.GetSafeHwnd());
+    seenLabel = TextOf(d.GetSafeHwnd(), Dlg::IDC_CHK_CHANGE_MOOD_LIST);
+    ::PostMessageW(d.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  }};
+  EXPECT_FALSE(RunPLGenMoodDialog(parameters, nullptr));
+  EXPECT_EQ(seenOwner, owner.GetSafeHwnd());
+  EXPECT_EQ(seenLabel, L"Stimmungen abwechselnd w\u00e4hlen Orvel Stimmungsliste");
+
+  SetKavrelMoodProgram(KavrelMoodProgram{});
+  g_lastDialog = nullptr;
+  g_steps.push_back([&](Dlg& d) {
+    seenOwner = ::GetParent(d.GetSafeHwnd());
+    seenLabel = TextOf(d.GetSafeHwnd(), Dlg::IDC_CHK_CHANGE_MOOD_LIST);
+    ::PostMessageW(d.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  EXPECT_FALSE(RunPLGenMoodDialog(parameters, nullptr));
+  EXPECT_EQ(seenOwner, nullptr);
+  EXPECT_EQ(seenLabel, L"Stimmungen abwechselnd w\u00e4hlen");
+  owner.DestroyWindow();
+  g_programWindow = nullptr;
+}
+
 TEST_F(MoodSelectRunTest, TheGeneratorsDialogAnswersTrueOnlyForOk) {
   CFileInfoArray selection;
   selection.Add(Record(L"C:\\Musik\\song.mp3", L"Lied", L"K\u00fcnstler"));

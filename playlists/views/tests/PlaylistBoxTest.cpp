@@ -26,6 +26,7 @@
 #include "skin/controls/Menu.h"
 #include "skin/controls/tests/ControlTestSupport.h"
 #include "views/ContentView.h"
+#include "views/lists/FilesListboxController.h"
 #include "views/tests/FilesListTestSupport.h"
 
 namespace {
@@ -229,6 +230,59 @@ TEST_F(PlaylistBoxTest, ThePlayingMarkFollowsThePlaylistsNotices) {
   // Stopped: no row is marked.
   playlist->OnStopped();
   EXPECT_EQ(list->GetPlayingItem(), nullptr);
+}
+
+// The main controller as the list reaches it: what it was asked, in order.
+class RecordingController : public IFilesListboxController {
+ public:
+  std::vector<std::wstring> calls;
+  std::vector<ISetupPlaylist*> playlists;
+  IPlaylist* played = nullptr;
+  void ActivatePlaylist(int) override {}
+  void PostFileChange(const wchar_t*, const wchar_t*, DWORD) override {}
+  void SendCommandToMainWindow(UINT) override {}
+  int GetActiveDeck() override { return -1; }
+  int GetPlayerPlaylistId() override { return -1; }
+  bool IsDeckPlaying(int, const CFileInfo&) override { return false; }
+  bool IsNothingPlaying() override { return true; }
+  bool GetPlayingFile(CFileInfo&) override { return false; }
+  bool PlayFocusedTitle(IPlaylist* list, int deck) override {
+    calls.push_back(L"play " + std::to_wstring(deck));
+    played = list;
+    return true;
+  }
+  void SavePlaylistAsNew(ISetupPlaylist* playlist) override { Record(L"save", playlist); }
+  void NewPlaylist(ISetupPlaylist* playlist) override { Record(L"new", playlist); }
+  void ImportPlaylists() override { Record(L"import", nullptr); }
+  void ExportPlaylistAsM3U(ISetupPlaylist* playlist) override { Record(L"m3u", playlist); }
+
+ private:
+  void Record(const wchar_t* call, ISetupPlaylist* playlist) {
+    calls.push_back(call);
+    playlists.push_back(playlist);
+  }
+};
+
+TEST_F(PlaylistBoxTest, ThePlaylistCommandsAndThePlayRequestGoToTheInstalledController) {
+  // Nobody installed: the commands are taken and do nothing, nothing plays.
+  IFilesListboxController* before = SetFilesListboxController(nullptr);
+  EXPECT_EQ(list->OnCommand(CPlaylistBox::kCommandSavePlaylistAs), 1);
+  EXPECT_EQ(list->OnCommand(CPlaylistBox::kCommandMakeM3U), 1);
+  EXPECT_FALSE(previousRequest(playlist, 1));
+
+  RecordingController controller;
+  SetFilesListboxController(&controller);
+  for (UINT id : {CPlaylistBox::kCommandSavePlaylistAs, CPlaylistBox::kCommandNewPlaylist,
+                  CPlaylistBox::kCommandImportPlaylist, CPlaylistBox::kCommandMakeM3U})
+    EXPECT_EQ(list->OnCommand(id), 1) << id;
+  // The default play request of a double click.
+  EXPECT_TRUE(previousRequest(playlist, 1));
+  SetFilesListboxController(before);
+
+  ISetupPlaylist* shown = list->GetPlaylist();
+  EXPECT_EQ(controller.calls, (std::vector<std::wstring>{L"save", L"new", L"import", L"m3u", L"play 1"}));
+  EXPECT_EQ(controller.playlists, (std::vector<ISetupPlaylist*>{shown, shown, nullptr, shown}));
+  EXPECT_EQ(controller.played, static_cast<IPlaylist*>(playlist));
 }
 
 TEST_F(PlaylistBoxTest, ADoubleClickHandsThePlaylistToThePlayerWithTheClickedRow) {
