@@ -304,6 +304,10 @@ class EventsImpl : public Counted<IEvents> {
   std::mutex mutex_;  // guards result_, fired_, and the callback against Cancel
   std::condition_variable cv_;
   bool fired_ = false;
+  // The client answered the queued request with nothing: the server went
+  // away (the client calls every queued request so when its connection
+  // breaks).
+  bool lost_ = false;
 };
 
 // ---- database --------------------------------------------------------------------
@@ -627,6 +631,8 @@ void EventsImpl::Callback(void* self, ISC_USHORT length, const ISC_UCHAR* update
     size_t n = std::min<size_t>(length, e->result_.size());
     std::memcpy(e->result_.data(), updated, n);
     e->fired_ = true;
+  } else if (e->queued_) {
+    e->lost_ = true;
   }
   e->cv_.notify_all();
 }
@@ -674,6 +680,7 @@ void EventsImpl::Requeue(bool baseline) {
     result_ = request_;
   }
   fired_ = false;
+  lost_ = false;
   queued_ = true;
   lock.unlock();
   Status st;
@@ -743,6 +750,13 @@ void EventsImpl::Clear() {
 
 void EventsImpl::Dispatch() {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (lost_ && queued_) {
+    // The engine's rule for a lost connection applies: the caller attaches
+    // again and registers anew.
+    lock.unlock();
+    throw SQLException("Events::Dispatch", "Connection lost to database (the event requests ended)", -902,
+                       335544741);
+  }
   if (!fired_ || !queued_) return;
   fired_ = false;
   std::vector<uint32_t> before = Counts(request_), after = Counts(result_);
