@@ -1,13 +1,17 @@
 #include "database/DBAccess.h"
 #include "database/detail/ReadStatements.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cwctype>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "database/DBAccessMap.h"
 #include "database/EngineLog.h"
+#include "database/Read.h"
+#include "database/ReadEventTrigger.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/system/SystemInfo.h"
@@ -133,6 +137,55 @@ IBPP::Database CDBAccess::GetDatabase() {
 void CDBAccess::SetDatabase(IBPP::Database database) {
   if (m_pReadStatements) m_pReadStatements->Clear();
   m_database = database;
+  if (m_database) m_bHadAttachment = true;
+}
+
+// ---- watched queries ------------------------------------------------------------------
+void CDBAccess::AddWatch(CRead* read) {
+  std::lock_guard<std::mutex> hold(m_watchLock);
+  if (std::find(m_watches.begin(), m_watches.end(), read) == m_watches.end()) m_watches.push_back(read);
+}
+
+void CDBAccess::RemoveWatch(CRead* read) {
+  std::lock_guard<std::mutex> hold(m_watchLock);
+  m_watches.erase(std::remove(m_watches.begin(), m_watches.end(), read), m_watches.end());
+  m_renewed.erase(std::remove(m_renewed.begin(), m_renewed.end(), read), m_renewed.end());
+}
+
+void CDBAccess::RenewWatches() {
+  std::vector<CRead*> watches;
+  {
+    std::lock_guard<std::mutex> hold(m_watchLock);
+    watches = m_watches;
+  }
+  if (watches.empty()) return;
+  CLogEntry(3) << L"CDBAccess::RenewWatches : " << static_cast<int>(watches.size())
+               << L" watched queries on the new attachment";
+  for (CRead* read : watches) {
+    // A failure leaves that watch without events; the others go on.
+    try {
+      read->RenewWatch();
+    } catch (const IBPP::Exception& e) {
+      CLogEntry(2) << L"CDBAccess::RenewWatches could not renew a watch " << e;
+      continue;
+    }
+    std::lock_guard<std::mutex> hold(m_watchLock);
+    // Removed meanwhile by its own thread: nothing to tell.
+    if (std::find(m_watches.begin(), m_watches.end(), read) != m_watches.end() &&
+        std::find(m_renewed.begin(), m_renewed.end(), read) == m_renewed.end())
+      m_renewed.push_back(read);
+  }
+}
+
+void CDBAccess::DispatchEvents() {
+  GetDatabase()->DispatchEvents();
+  std::vector<CRead*> renewed;
+  {
+    std::lock_guard<std::mutex> hold(m_watchLock);
+    renewed.swap(m_renewed);
+  }
+  // Receivers do not end the watch from the notice (as from any event).
+  for (CRead* read : renewed) read->NotifyRenewed();
 }
 
 detail::CReadStatements& CDBAccess::ReadStatements() {
@@ -303,6 +356,55 @@ int CDBAccess::CountOtherProgramAttachments() {
   st.clear();
   tr->Commit();
   return count;
+}
+
+int CDBAccess::CleanupDynamicObjectsOfEndedInstances() {
+  CLogEntry(4) << L"CDBAccess::CleanupDynamicObjectsOfEndedInstances";
+  if (!m_database)
+    ThrowEngineError(L"CDBAccess::CleanupDynamicObjectsOfEndedInstances", L"not initialized", OVDB_E_FAIL);
+  IBPP::Transaction tr = StartWriteTransaction();
+  std::set<DWORD> attached{GetCurrentProcessId()};
+  std::vector<std::string> ended;
+  {
+    IBPP::Statement st = CreateStatement(tr, kSource);
+    st->Execute(
+        "SELECT DISTINCT MON$REMOTE_PID FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 "
+        "AND MON$USER = CURRENT_USER AND MON$REMOTE_PID IS NOT NULL");
+    while (st->Fetch()) {
+      int32_t pid = 0;
+      if (!st->Get(1, pid)) attached.insert(static_cast<DWORD>(pid));
+    }
+    st->Execute(
+        "SELECT RDB$TRIGGER_NAME, CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR 80) AS VARCHAR(80)) FROM RDB$TRIGGERS "
+        "WHERE RDB$TRIGGER_NAME STARTING WITH 'DYN_'");
+    while (st->Fetch()) {
+      std::string name, description;
+      if (st->Get(1, name) || st->Get(2, description)) continue;
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      DWORD owner = 0;
+      if (!CReadEventTrigger::OwnerOfDescription(description, &owner) || attached.count(owner)) continue;
+      if (IsPlainObjectName(sonvera::win32::Utf8ToWide(name))) ended.push_back(name);
+    }
+  }
+  int dropped = 0;
+  for (const std::string& name : ended) {
+    const std::string text = "DROP TRIGGER " + name;
+    CLogEntry(4) << L"Execute : " << sonvera::win32::Utf8ToWide(text);
+    try {
+      IBPP::Statement st = CreateStatement(tr, kSource);
+      st->Execute(text);
+      st.clear();
+      tr->Commit();
+      ++dropped;
+    } catch (const IBPP::Exception& e) {
+      CLogEntry(3) << L"CDBAccess::CleanupDynamicObjectsOfEndedInstances left " << sonvera::win32::Utf8ToWide(name)
+                   << L" " << e;
+      RollbackQuietly(tr);
+    }
+    tr->Start();
+  }
+  tr->Commit();
+  return dropped;
 }
 
 void CDBAccess::CallOnClientStartProc(bool firstClient) {

@@ -22,6 +22,8 @@
 // transaction); the exception rule never commits it.
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "database/Errors.h"
 #include "database/OVDBABase.h"
@@ -32,6 +34,7 @@ namespace ovdba {
 
 class CDBAccess;
 class CDBAccessMap;
+class CRead;
 namespace detail {
 class CReadStatements;
 }
@@ -86,6 +89,9 @@ class CDBAccess {
   IBPP::Database GetDatabase();
   bool IsAttached() const { return static_cast<bool>(m_database); }
   void SetDatabase(IBPP::Database database);
+  // Whether the connection had an attachment before (the next one is a
+  // return, after the old one was lost or dropped).
+  bool HadAttachment() const { return m_bHadAttachment; }
   // Takes the attachment out (the connection has none afterwards).
   IBPP::Database TakeDatabase();
 
@@ -114,12 +120,32 @@ class CDBAccess {
   // SP_GET_USERID for the given user (or the Windows user, cached).
   int16_t GetUserID_local(IBPP::Transaction* transaction, const wchar_t* userName);
 
+  // The watched queries of this connection. Their triggers live in the
+  // database, their event registrations with the attachment: when the
+  // connection attaches again (the server was restarted), RenewWatches
+  // creates again the triggers that are gone and registers the sinks on the
+  // new attachment; the next DispatchEvents tells each renewed sink once,
+  // with kind 0, that changes may have passed unseen meanwhile.
+  void AddWatch(CRead* read);
+  void RemoveWatch(CRead* read);
+  void RenewWatches();
+  // Dispatches the attachment's events (raises the client library's
+  // exception; a lost server's requests raise the lost-connection error),
+  // then the notices of the renewed watches.
+  void DispatchEvents();
+
   // Start-up clean-up steps (raise exceptions).
   void CleanupDynamicObjects();
   // Attachments of the program's login from other processes (other running
   // instances, of any user of the machine) on this database; raises
   // exceptions.
   int CountOtherProgramAttachments();
+  // The start-up's clean-up while other instances are attached: drops the
+  // dynamic triggers whose process (their description, ReadEventTrigger.h)
+  // has no attachment of the program's account left. Triggers of attached
+  // processes and triggers without an owner stay. Answers how many went; a
+  // drop that fails is logged and left to a later start.
+  int CleanupDynamicObjectsOfEndedInstances();
   void CallOnClientStartProc(bool firstClient);
   void CleanupDeletedFilesTable();
   void VerifyDBObjects();
@@ -139,6 +165,10 @@ class CDBAccess {
   bool GiveUp(const IBPP::Exception& e, CErrorStatus& status);
 
   IBPP::Database m_database;
+  bool m_bHadAttachment = false;
+  std::mutex m_watchLock;            // guards the two lists
+  std::vector<CRead*> m_watches;     // not counted: each removes itself
+  std::vector<CRead*> m_renewed;     // to be told at the next dispatch
   std::unique_ptr<detail::CReadStatements> m_pReadStatements;
   OvString m_strLastError;
   bool m_bUserIdUnknown = true;

@@ -195,8 +195,12 @@ bool CDBAccessMap::AttachConnection(CDBAccess& access, CErrorStatus& status) {
         }
         throw CIBPPExtensionException(L"Wrong ODS version", msg.str().c_str(), OVDB_E_WRONG_ODS);
       }
+      const bool again = access.HadAttachment();
       access.SetDatabase(db);
       CheckForInit(access);
+      // The attachment before was lost (or dropped): its event requests
+      // went with it, and the triggers may have gone meanwhile.
+      if (again) access.RenewWatches();
       return true;
     } catch (const IBPP::Exception& e) {
       if (access.HandleException(e, status) && status.MayRetry()) continue;
@@ -302,8 +306,9 @@ void CDBAccessMap::CheckForInit(CDBAccess& access) {
     const int others = access.CountOtherProgramAttachments();
     if (others > 0) {
       CLogEntry(3) << L"CDBAccessMap::CheckForInit : " << others
-                   << L" attachments of other instances; no clean-up of dynamic objects";
+                   << L" attachments of other instances; only the dynamic objects of ended instances go";
       first = false;
+      access.CleanupDynamicObjectsOfEndedInstances();
     }
   }
   if (first) {

@@ -56,6 +56,27 @@ void CDBEvent::Register(const OvString& eventName, CDBAccess* connection) {
   m_bRegistered = true;
 }
 
+void CDBEvent::RegisterAgain() {
+  if (!m_bRegistered || m_pConnection == nullptr) return;
+  std::vector<std::string> names;
+  names.swap(m_names);
+  if (m_events) {
+    // The requests of the old attachment ended with it.
+    try {
+      m_events->Clear();
+    } catch (const IBPP::Exception&) {
+    }
+    m_events.clear();
+  }
+  m_bRegistered = false;
+  m_events = IBPP::EventsFactory(m_pConnection->GetDatabase());
+  for (const std::string& name : names) {
+    m_events->Add(name, this);
+    m_names.push_back(name);
+    m_bRegistered = true;
+  }
+}
+
 int CDBEvent::KindOfEventName(const std::string& eventName) {
   if (eventName.find("_INS_") != std::string::npos) return ovdbevtInsert;
   if (eventName.find("_UPD_") != std::string::npos) return ovdbevtUpdate;

@@ -68,6 +68,10 @@ class CDBEvent : public IBPP::EventInterface {
   // name cannot be defined (no attachment, name too long, no server answer).
   virtual void Register(const OvString& eventName, CDBAccess* connection);
 
+  // Registers the names again on the connection's present attachment (the
+  // one they were registered on is gone); raises as Register does.
+  void RegisterAgain();
+
   bool IsRegistered() const { return m_bRegistered; }
   CDBAccess* GetConnection() const { return m_pConnection; }
   // The names registered so far, in registration order.

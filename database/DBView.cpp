@@ -116,6 +116,7 @@ CDBView::CDBView(CDBAccess* connection, IOVDBCondition* condition)
       m_updateTemplate(kViewUpdate) {}
 
 CDBView::~CDBView() {
+  if (m_pConnection != nullptr) m_pConnection->RemoveWatch(this);
   if (m_sViewName.IsEmpty() || m_pConnection == nullptr) return;
   CErrorStatus status;
   for (int attempt = 0; attempt < OVDB_MAX_RETRIES && !m_sViewName.IsEmpty(); ++attempt) {
@@ -284,6 +285,7 @@ HRESULT CDBView::WatchEvent_intern(int kinds, std::shared_ptr<CDBEvent> sink) {
     }
     st.clear();
     tr->Commit();
+    m_pConnection->AddWatch(this);
     if (m_pCondition != nullptr) m_pCondition->OnWatch(m_pConnection, sink.get());
     return 0;
   } catch (const IBPP::Exception& e) {

@@ -133,7 +133,7 @@ HRESULT OVDBDispatchEvents() {
     CDBAccess* access = map.GetDBAccessPtr(status);
     if (!access) return status.GetResult();
     try {
-      access->GetDatabase()->DispatchEvents();
+      access->DispatchEvents();
       return 0;
     } catch (const IBPP::Exception& e) {
       // Not repeated: the next timer tick dispatches again.

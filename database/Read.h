@@ -92,6 +92,13 @@ class CRead : public IOVDBRead, public CDataSet_Base {
   // query stays watched; a second request returns 0 and creates nothing.
   virtual HRESULT WatchEvent_intern(int kinds, std::shared_ptr<CDBEvent> sink);
 
+  // After the connection attached again (CDBAccess::RenewWatches): creates
+  // the watch's triggers again where they are gone and registers the sinks
+  // on the new attachment (raises the client library's exception).
+  void RenewWatch();
+  // Tells every sink once, with kind 0, that changes may have passed unseen.
+  void NotifyRenewed();
+
   // One column; 0x80000000 for -1 or an identifier without a column.
   virtual HRESULT AddColumnOfInterest(int column, BOOL distinct);
   // The statement: SELECT [DISTINCT] columns FROM source [ORDER BY] [ROWS n];

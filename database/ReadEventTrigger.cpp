@@ -1,5 +1,7 @@
 #include "database/ReadEventTrigger.h"
 
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -12,6 +14,7 @@
 #include "database/Read.h"
 #include "database/detail/SchemaSupport.h"
 #include "database/detail/SqlLiteral.h"
+#include "platform/win32/process/Processes.h"
 
 namespace ovdba {
 
@@ -83,15 +86,56 @@ void CReadEventTrigger::SetDefinition(std::wstring triggerName, std::wstring eve
 
 void CReadEventTrigger::CreateInDatabase(IBPP::Statement& statement, CDBAccess* connection) {
   // A trigger not found in the database: CTrigger creates it and writes
-  // its version (VERSION(1)).
+  // its version (VERSION(1)); the description then names this process too.
   ResetFound();
   CTrigger::Create(statement, connection);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string literal = "x'";
+  for (unsigned char c : OwnerDescription(m_requiredVersion, GetCurrentProcessId())) {
+    literal += kHex[c >> 4];
+    literal += kHex[c & 15];
+  }
+  literal += "'";
+  // The name is the program's own (DYN_SEL_nnnn_..., DYN_VIEW_nnnn_...).
+  statement->Execute("COMMENT ON TRIGGER " + ToUtf8(m_triggerName.c_str()) + " IS " + literal);
   m_bCreated = true;
+}
+
+std::string CReadEventTrigger::OwnerDescription(int version, DWORD processId) {
+  char text[64];
+  std::snprintf(text, sizeof text, "VERSION(%i) OWNER(%lu)", version, static_cast<unsigned long>(processId));
+  std::string bytes(kVersionBlobSize, '\0');
+  std::memcpy(bytes.data(), text, std::strlen(text));
+  return bytes;
+}
+
+bool CReadEventTrigger::OwnerOfDescription(const std::string& description, DWORD* processId) {
+  const size_t at = description.find(" OWNER(");
+  if (at == std::string::npos || description.compare(0, 8, "VERSION(") != 0) return false;
+  const size_t first = at + 7;
+  size_t end = first;
+  while (end < description.size() && description[end] >= '0' && description[end] <= '9') ++end;
+  if (end == first || end >= description.size() || description[end] != ')' || end - first > 10) return false;
+  const unsigned long long value = std::stoull(description.substr(first, end - first));
+  if (value == 0 || value > 0xFFFFFFFFull) return false;
+  *processId = static_cast<DWORD>(value);
+  return true;
 }
 
 void CReadEventTrigger::DropIfCreated(IBPP::Statement& statement) {
   if (!m_bCreated) return;
   Drop(statement);
+}
+
+bool CReadEventTrigger::ExistsInDatabase(IBPP::Statement& statement) const {
+  // Unquoted names are kept in upper case.
+  statement->Prepare("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = UPPER(?)");
+  statement->Set(1, ToUtf8(m_triggerName.c_str()));
+  statement->Execute();
+  int32_t count = 0;
+  if (!statement->Fetch() || statement->Get(1, count)) count = 0;
+  statement->Close();
+  return count > 0;
 }
 
 TColumnIDSet CReadEventTrigger::WatchedColumns(const TColumnIDSet& columns, IOVDBCondition* condition,
@@ -206,6 +250,7 @@ HRESULT CRead::WatchEvent_intern(int kinds, TDBEventPtr sink) {
       tr->Commit();
     }
     m_events.push_back(std::move(sink));
+    m_pConnection->AddWatch(this);
     return 0;
   } catch (const IBPP::Exception& e) {
     CLogEntry(2) << L"CRead::WatchEvent " << e;
@@ -220,7 +265,33 @@ HRESULT CRead::WatchEvent_intern(int kinds, TDBEventPtr sink) {
   }
 }
 
+void CRead::RenewWatch() {
+  if (m_events.empty() || m_pConnection == nullptr) return;
+  IBPP::Transaction tr = m_pConnection->StartWriteTransaction();
+  try {
+    IBPP::Statement st = m_pConnection->CreateStatement(tr, L"CRead::RenewWatch");
+    for (auto& trigger : m_pTriggers) {
+      if (!trigger || !trigger->IsCreated()) continue;
+      if (trigger->ExistsInDatabase(st)) continue;
+      CLogEntry(3) << L"CRead::RenewWatch creates again " << trigger->GetTriggerName();
+      trigger->CreateAgain(st, m_pConnection);
+    }
+    st.clear();
+    tr->Commit();
+  } catch (const IBPP::Exception&) {
+    RollbackQuietly(tr);
+    throw;
+  }
+  for (auto& sink : m_events) sink->RegisterAgain();
+}
+
+void CRead::NotifyRenewed() {
+  const std::vector<std::shared_ptr<CDBEvent>> sinks = m_events;
+  for (const auto& sink : sinks) sink->ibppEventHandler(nullptr, std::string(), 0);
+}
+
 void CRead::EndWatch() {
+  if (m_pConnection != nullptr) m_pConnection->RemoveWatch(this);
   if (!m_sDynamicName.IsEmpty() && m_pConnection != nullptr) {
     CErrorStatus status;
     IBPP::Transaction tr;

@@ -25,6 +25,7 @@
 #include "database/Triggers.h"
 #include "foundation/OvString.h"
 #include "platform/ibpp/Ibpp.h"
+#include "platform/win32/base/Types.h"
 
 namespace ovdba {
 
@@ -48,12 +49,25 @@ class CReadEventTrigger : public CTrigger {
   // "DROP TRIGGER name" when it was created; the flag is left to the caller
   // (it is cleared once the dropping transaction committed).
   void DropIfCreated(IBPP::Statement& statement);
+  // Whether a trigger of this name is in the database (the statement's
+  // transaction sees it).
+  bool ExistsInDatabase(IBPP::Statement& statement) const;
+  // Creates it once more from the kept body (it was dropped by others).
+  void CreateAgain(IBPP::Statement& statement, CDBAccess* connection) { CreateInDatabase(statement, connection); }
   bool IsCreated() const { return m_bCreated; }
   void SetCreated(bool created) { m_bCreated = created; }
 
   const std::wstring& GetTriggerName() const { return m_triggerName; }
   const std::wstring& GetEventName() const { return m_eventName; }
   const std::wstring& GetBody() const { return m_body; }
+
+  // The description of a dynamic trigger: its version text followed by the
+  // process that made it, "VERSION(1) OWNER(pid)", zero filled to 80
+  // bytes. The start-up of an instance while others are attached drops the
+  // triggers whose process has no attachment left.
+  static std::string OwnerDescription(int version, DWORD processId);
+  // The process of such a description; false without one.
+  static bool OwnerOfDescription(const std::string& description, DWORD* processId);
 
   // The names of a kind: "%s_INS_Event"/"%s_INS_Trigger" and so on.
   static const wchar_t* KindText(int kind);  // "INS", "UPD", "DEL" or null

@@ -8,17 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "database/DBAccess.h"
 #include "database/DBAccessMap.h"
 #include "database/DBDesign.h"
+#include "database/DBEvent.h"
+#include "database/EntryPoints.h"
 #include "database/Errors.h"
+#include "database/Read.h"
 #include "database/Write.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/Windows.h"
@@ -158,6 +165,57 @@ std::vector<std::string> Rows(const std::string& sql, int columns) {
   return rows;
 }
 
+// Runs the work on a thread of its own, which logs its connection out at
+// the end.
+void OnOtherThread(const std::function<void()>& work) {
+  std::thread thread([&] {
+    work();
+    TOVDBPtr<CDBAccessMap> map;
+    if (CDBAccessMap::GetInstance(map, true)) map->Logout();
+  });
+  thread.join();
+}
+
+// One file of the watch test through the update object.
+HRESULT WriteWatchedFile(int i) {
+  IOVDBWrite* raw = nullptr;
+  if (IOVDBWrite::Construct(&raw) != 0 || raw == nullptr) return OVDB_E_OUTOFMEMORY;
+  TOVDBPtr<IOVDBWrite> write;
+  write.Attach(raw);
+  const std::wstring path = L"D:\\Watch\\w" + std::to_wstring(i) + L".mp3";
+  const LONGLONG written = 128835000000000000LL + i;
+  write->SetPath(path.c_str());
+  write->SetLocation(ovdbvlLocalFixedHD);
+  write->SetVolumeSerial(0x0C0FFEE0u);
+  write->SetVolumeName(L"Crash");
+  write->SetFilesystemName(L"NTFS");
+  write->SetDirectoryType(0);
+  write->SetLastWriteTime(&written);
+  write->SetTitle(L"Watched");
+  HRESULT r = write->Execute();
+  if (r == 0) r = write->Commit();
+  return r;
+}
+
+class CRecorder : public TOVDBRefCounted<IOVDBEventCallback> {
+ public:
+  void OnEvent(int kind, IOVDBRead*) override { kinds.push_back(kind); }
+  bool Has(int kind) const { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); }
+  std::vector<int> kinds;
+};
+
+// Dispatches this thread's events as the program's timer does until done()
+// or 40 seconds.
+bool DispatchUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    OVDBDispatchEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 }  // namespace
 
 TEST(DbCrashSafety, CommittedRecordsSurviveAKilledServer) {
@@ -230,6 +288,111 @@ TEST(DbCrashSafety, CommittedRecordsSurviveAKilledServer) {
                  "C_FileID=T_StreamInfo.C_RefFileID)",
                  1),
             std::vector<std::string>{"0"});
+}
+
+}  // namespace ovdba
+
+namespace ovdba {
+
+// A query watched on this thread's connection gets the changes again after
+// the server was killed and started again: the dispatch notices that the
+// server went away, the connection attaches again, creates again the
+// triggers that were dropped meanwhile (as another instance's start-up may
+// drop what looks left behind), registers its sink on the new attachment
+// and tells it once that changes may have passed unseen.
+TEST(DbCrashSafety, AWatchGetsTheChangesAgainAfterTheServerWasKilled) {
+  ASSERT_EQ(EngineLogin(), 0);
+  TOVDBPtr<CDBAccessMap> map;
+  ASSERT_TRUE(CDBAccessMap::GetInstance(map, true));
+  CErrorStatus status;
+  CDBAccess* access = map->GetDBAccessPtr(status);
+  ASSERT_NE(access, nullptr);
+  TOVDBPtr<CRecorder> recorder(new CRecorder);
+  TOVDBPtr<CRead> read(new CRead(access, nullptr));
+  TOVDBColumnsOfInterest columns;
+  columns.set(ovdbciFileID);
+  ASSERT_EQ(read->AddColumnOfInterest(columns, FALSE), 0);
+  ASSERT_EQ(read->WatchEvent(ovdbevtAll, recorder.Get()), 0);
+  int64_t number = -1;
+  {
+    IBPP::Transaction tr = access->StartReadTransaction();
+    IBPP::Statement st = access->CreateStatement(tr, L"test");
+    st->Execute("SELECT GEN_ID(G_DynamicObjects, 0) FROM RDB$DATABASE");
+    ASSERT_TRUE(st->Fetch());
+    st->Get(1, number);
+    st.clear();
+    tr->Commit();
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "DYN_SEL_%04d", static_cast<int>(number));
+  const std::string dynamicName = name;
+  // Counted on an attachment of another thread: this thread's own would
+  // renew the watch.
+  auto triggers = [&] {
+    int32_t count = -1;
+    OnOtherThread([&] {
+      CErrorStatus s;
+      RunOnThreadConnection(s, [&](CDBAccess& a) -> HRESULT {
+        IBPP::Transaction tr = a.StartReadTransaction();
+        IBPP::Statement st = a.CreateStatement(tr, L"test");
+        st->Execute("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH '" + dynamicName +
+                    "_'");
+        if (st->Fetch()) st->Get(1, count);
+        st.clear();
+        tr->Commit();
+        return 0;
+      });
+    });
+    return count;
+  };
+  ASSERT_EQ(triggers(), 3);
+
+  HRESULT written = -1;
+  OnOtherThread([&] { written = WriteWatchedFile(1); });
+  ASSERT_EQ(written, 0);
+  ASSERT_TRUE(DispatchUntil([&] { return recorder->Has(ovdbevtInsert); })) << "no event before the kill";
+
+  const DWORD pid = ServicePid();
+  ASSERT_NE(pid, 0u);
+  HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid);
+  ASSERT_NE(process, nullptr);
+  ASSERT_TRUE(TerminateProcess(process, 9));
+  EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+  CloseHandle(process);
+
+  // Another attachment starts the server again, writes, and drops the
+  // watch's triggers.
+  recorder->kinds.clear();
+  OnOtherThread([&] {
+    written = WriteWatchedFile(2);
+    for (const char* kind : {"INS", "UPD", "DEL"}) {
+      CErrorStatus s;
+      if (written == 0)
+        written = RunOnThreadConnection(s, [&](CDBAccess& a) -> HRESULT {
+        a.ExecuteInWriteTransaction(sonvera::win32::Utf8ToWide("DROP TRIGGER " + dynamicName + "_" + kind +
+                                                               "_Trigger"));
+        return 0;
+      });
+    }
+  });
+  ASSERT_EQ(written, 0);
+  EXPECT_NE(ServicePid(), 0u);
+  EXPECT_NE(ServicePid(), pid);
+  ASSERT_EQ(triggers(), 0);
+
+  // The watch's own dispatch finds the server gone and renews the watch.
+  EXPECT_TRUE(DispatchUntil([&] { return recorder->Has(ovdbevtUnknown); }))
+      << "the watch was not told that changes may have passed unseen";
+  EXPECT_EQ(triggers(), 3) << "the dropped triggers were not created again";
+  recorder->kinds.clear();
+  OnOtherThread([&] { written = WriteWatchedFile(3); });
+  ASSERT_EQ(written, 0);
+  EXPECT_TRUE(DispatchUntil([&] { return recorder->Has(ovdbevtInsert); }))
+      << "a title written after the restart does not reach the watch";
+
+  read.Clear();
+  EXPECT_EQ(triggers(), 0);
+  CDBAccessMap::LogoutGlobalMap();
 }
 
 }  // namespace ovdba

@@ -19,6 +19,7 @@
 #include "database/DBAccess.h"
 #include "database/DBAccessMap.h"
 #include "database/Errors.h"
+#include "database/ReadEventTrigger.h"
 #include "database/detail/Credentials.h"
 #include "platform/ibpp/PrivateServer.h"
 #include "platform/testing/TestEnv.h"
@@ -102,6 +103,19 @@ void Exec(const std::wstring& sql) {
 // A watch trigger of the kind a watched query makes.
 void MakeWatchTrigger(const std::wstring& name) {
   Exec(L"CREATE TRIGGER " + name + L" FOR T_Rows AFTER INSERT AS BEGIN POST_EVENT 'ROWS'; END");
+}
+
+// A watch trigger whose description names the process that made it, as
+// the watches of the program write it.
+void MakeOwnedWatchTrigger(const std::wstring& name, DWORD owner) {
+  MakeWatchTrigger(name);
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring literal = L"x'";
+  for (unsigned char c : CReadEventTrigger::OwnerDescription(1, owner)) {
+    literal += kHex[c >> 4];
+    literal += kHex[c & 15];
+  }
+  Exec(L"COMMENT ON TRIGGER " + name + L" IS " + literal + L"'");
 }
 
 // Every connection of this process logs out: the next attachment makes a
@@ -246,6 +260,30 @@ TEST(DbSharedLibrary, StartupKeepsTheWatchTriggersOfAnotherUsersInstance) {
 
   EXPECT_EQ(other.End(), 0u);
   EXPECT_EQ(Map()->OtherProgramAttachments(), 0) << "the ended instance still counts";
+  ASSERT_NO_FATAL_FAILURE(NewMap());
+  EXPECT_EQ(DynamicTriggers(), "") << "alone, a start clears what ended instances left";
+}
+
+// With another instance attached, a start drops the watch triggers of
+// processes that are no longer attached, and only those: the triggers of
+// attached processes and those that name no process stay.
+TEST(DbSharedLibrary, StartupDropsTheWatchTriggersOfEndedInstancesOnly) {
+  ASSERT_EQ(Map()->Login(-1, nullptr, false), 0);
+  // A process of this id is nowhere attached (ids stay far below it).
+  const DWORD ended = 0x7FFFFFF0u;
+  MakeOwnedWatchTrigger(L"DYN_SEL_8101_ENDED", ended);
+  MakeOwnedWatchTrigger(L"DYN_SEL_8102_PARENT", GetCurrentProcessId());
+  MakeWatchTrigger(L"DYN_SEL_8103_NOBODYS");
+  ASSERT_EQ(DynamicTriggers(), "DYN_SEL_8101_ENDED DYN_SEL_8102_PARENT DYN_SEL_8103_NOBODYS");
+
+  OtherUser other;
+  int seenByOther = -1;
+  ASSERT_TRUE(other.Start(&seenByOther)) << "the other user's instance did not start";
+  EXPECT_EQ(seenByOther, 1);
+  EXPECT_EQ(DynamicTriggers(), "DYN_SEL_8002_CHILD DYN_SEL_8102_PARENT DYN_SEL_8103_NOBODYS")
+      << "the other instance's start kept the ended instance's trigger or dropped a live one";
+
+  EXPECT_EQ(other.End(), 0u);
   ASSERT_NO_FATAL_FAILURE(NewMap());
   EXPECT_EQ(DynamicTriggers(), "") << "alone, a start clears what ended instances left";
 }
