@@ -8,7 +8,8 @@
 // ever started over the server folder (counted by the FIREBIRD variable of
 // the processes' environments). The same with the server killed while both
 // are attached: one of them starts it again, and both go on with it (each
-// imports titles on the new server).
+// imports titles on the new server, and each one's titles show in the
+// other's list).
 
 #include <gtest/gtest.h>
 
@@ -210,12 +211,12 @@ void StartAndShow(User& user, unsigned long besides) {
   ASSERT_GE(LogLines(*user.machine, "Show Dialog"), 1);
 }
 
-// Whether the user's "Alle Titel" list shows the last of the titles (the
-// window raised above the other's first).
-bool ListsTheTitles(const User& user, int tries) {
+// Whether the user's "Alle Titel" list shows its row `rows` (the last of
+// the titles; the window raised above the other's first).
+bool ListsTheTitles(const User& user, int tries, int rows = kTitles) {
   RunTool({"xdotool", "windowraise", std::to_string(user.window.id)});
   Sleep(300);
-  const int lastRowY = user.window.y + apptest::kFirstRowY + (kTitles - 1) * apptest::kRowHeight - 6;
+  const int lastRowY = user.window.y + apptest::kFirstRowY + (rows - 1) * apptest::kRowHeight - 6;
   return apptest::WaitForText(user.window.x + kRowX - 50, lastRowY, 60, 12, tries);
 }
 
@@ -338,11 +339,16 @@ TEST(SharedLibraryProgram, AKilledServerIsStartedAgainOnceForBoth) {
   for (int i = 0; i < 100 && !servers.Now().empty(); ++i) Sleep(100);
 
   // Anna's import needs the server (she or Bernd starts it again), and so
-  // does Bernd's import of his own titles afterwards: each attaches again.
+  // does Bernd's import of his own titles afterwards: each attaches again,
+  // and each list watches the library again on the new server.
   ASSERT_NO_FATAL_FAILURE(apptest::ImportThroughThePage(Start(scene.a, "-mediascan"), scene.titles));
   const bool annaLists = ListsTheTitles(scene.a, 240);
   apptest::Shot("shared-library-kill-anna.png");
   EXPECT_TRUE(annaLists) << "Anna's list does not show the titles after the restart";
+  const bool berndListsAnnas = ListsTheTitles(scene.b, 60);
+  apptest::Shot("shared-library-kill-bernd.png");
+  EXPECT_TRUE(berndListsAnnas)
+      << "Anna's titles after the restart do not show in Bernd's list; see shared-library-kill-bernd.png";
   const std::string berndsTitles = scene.b.home + "/Titel";
   fs::create_directories(berndsTitles);
   for (int i = 1; i <= kTitles; ++i)
@@ -355,6 +361,12 @@ TEST(SharedLibraryProgram, AKilledServerIsStartedAgainOnceForBoth) {
   }
   EXPECT_EQ(bernds, kTitles) << "Bernd's import did not reach the library after the restart";
   EXPECT_EQ(Rows(scene.machine, "lied%.wav"), kTitles);
+  // Bernd's scan shows in Anna's list within the event delay: her watch
+  // was renewed on the new server.
+  const bool annaListsBernds = ListsTheTitles(scene.a, 20, 2 * kTitles);
+  apptest::Shot("shared-library-kill-anna-bernds.png");
+  EXPECT_TRUE(annaListsBernds)
+      << "Bernd's titles after the restart do not show in Anna's list; see shared-library-kill-anna-bernds.png";
 
   const std::vector<std::string> again = servers.Now();
   EXPECT_EQ(again.size(), 1u);
