@@ -321,12 +321,38 @@ void CGUIBase_TabView::RunTransportCommand(int command) {
     case 6654:  // "Empfehlungen"
       RunMainWindowCommand(*this, static_cast<UINT>(command));
       break;
+    case kCmdPlay:
+      PlayFromTransport();
+      break;
     default:
-      // Play or pause, previous and next title: the player's.
+      // Previous and next title: the player's.
       if (IJorvoPlayback* playback = CJorvoMain::GetInstance()->GetPlayback())
         playback->RunTransport(command, GetActiveSetupIndex());
       break;
   }
+}
+
+IPlaylist* CGUIBase_TabView::GetPlaylistOfView(int id) {
+  return m_pTabContainer ? m_pTabContainer->GetListPlaylist(id) : nullptr;
+}
+
+void CGUIBase_TabView::PlayFromTransport() {
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  IJorvoPlayback* playback = main->GetPlayback();
+  if (playback == nullptr) return;
+  const int deck = GetActiveSetupIndex();
+  // From stopped decks the active list's chosen title plays; the list is
+  // the player's from then on. Without a chosen title the player keeps the
+  // playlist it had (the main playlist when it had none).
+  if (main->IsNothingPlaying() && main->GetActivePlaylistId() != CJorvoMain::kWebRadioList) {
+    if (IPlaylist* list = GetPlaylistOfView(main->GetActivePlaylistId())) {
+      ISetupPlaylist* before = playback->GetPlayerPlaylist();
+      if (playback->PlayFocusedTitle(list, deck == 1 ? 1 : 0)) return;
+      playback->SetPlayerPlaylist(before);
+    }
+  }
+  // Pause or go on, or play the player's playlist.
+  playback->RunTransport(kCmdPlay, deck);
 }
 
 bool CGUIBase_TabView::RestoreHistoryItem(CBrowseFileInfo* entry) {

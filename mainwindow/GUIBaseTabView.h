@@ -26,6 +26,7 @@ class COVIniFileReader;
 class COV_ToolTip;
 class CJorvoMainMenu;
 class IMainWindowPane;
+class IPlaylist;
 namespace mainwindow_detail {
 class CPanePlaceholder;
 class CDeviceTip;
@@ -58,6 +59,8 @@ class CGUIBase_TabView : public CRaradaDoDlg,
     kIdMiniModeButton = 1399,
     kCmdNavigatorPane = 32817,
     kCmdSecondPane = 32818,
+    // The console's Play button.
+    kCmdPlay = 6186,
   };
 
   CGUIBase_TabView(UINT templateId, CWnd* parent);
@@ -168,6 +171,14 @@ class CGUIBase_TabView : public CRaradaDoDlg,
   // 6185 stops the active deck, 34222 toggles the effects window, 2317
   // opens the sleep timer's configuration; the others go to the player.
   void RunTransportCommand(int command) override;
+  // The console's Play (and the Space key): with both decks stopped the
+  // title chosen in the active list plays, and the list becomes the
+  // player's, so that its next title follows; a sounding or paused deck
+  // pauses or goes on.
+  void PlayFromTransport();
+  // The playlist object through which the player plays the list of that id
+  // (the current page's); null when no page shows it.
+  virtual IPlaylist* GetPlaylistOfView(int id);
   int GetLeftOffset() const { return m_nLeftOffset; }
   int GetRightOffset() const { return m_nRightOffset; }
   int GetBottomOffset() const { return m_nBottomOffset; }

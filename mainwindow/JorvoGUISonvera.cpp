@@ -91,6 +91,11 @@ CWnd* CJorvoGUI_Sonvera::GetView(int id) {
   return m_pSecondTabContainer != nullptr ? m_pSecondTabContainer->GetListView(id) : nullptr;
 }
 
+IPlaylist* CJorvoGUI_Sonvera::GetPlaylistOfView(int id) {
+  if (IPlaylist* list = CGUIBase_TabView::GetPlaylistOfView(id)) return list;
+  return m_pSecondTabContainer != nullptr ? m_pSecondTabContainer->GetListPlaylist(id) : nullptr;
+}
+
 CContentView* CJorvoGUI_Sonvera::GetCurrentContentView() {
   // A hidden second tab container has no current view.
   if (m_secondSplitter.GetSafeHwnd() == nullptr || m_secondSplitter.GetHiddenPane() == 1)

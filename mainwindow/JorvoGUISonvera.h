@@ -58,6 +58,8 @@ class CJorvoGUI_Sonvera : public CGUIBase_TabView {
   void OnNavigatorSelectionChanged(int tree) override;
   // The lists of the first tab container's page, then the second's.
   CWnd* GetView(int id) override;
+  // The first tab container's page's playlist of that id, then the second's.
+  IPlaylist* GetPlaylistOfView(int id) override;
   // A hidden second tab container keeps no entry of its page's list.
   int GetViewMenuFlags() override;
   // The content view of the tab container that the keyboard focus belongs

@@ -12,6 +12,7 @@
 class CBrowseFileInfo;
 class CContentView;
 class CGUIBase_TabView;
+class IPlaylist;
 
 // SecondTabContainer: the concrete window's tab container beside the first,
 // which follows the navigator's second tree.
@@ -41,6 +42,13 @@ class IMainWindowPane {
   // The tab container's pane: its current page's list of that id (the
   // window's GetView); null without one (and for the other panes).
   virtual CWnd* GetListView(int listId) {
+    (void)listId;
+    return nullptr;
+  }
+  // The tab container's pane: the playlist object through which the player
+  // plays its current page's list of that id; null without one (and for
+  // the other panes).
+  virtual IPlaylist* GetListPlaylist(int listId) {
     (void)listId;
     return nullptr;
   }

@@ -16,6 +16,8 @@
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
 #include "mainwindow/GUIBaseTabView.h"
+#include "mainwindow/GUIPlaylist.h"
+#include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/MainWindowDevices.h"
@@ -24,6 +26,7 @@
 #include "views/core/BFITabView.h"
 #include "appgui/BrowseFileInfo.h"
 #include "mainwindow/detail/PanePlaceholder.h"
+#include "mainwindow/tests/JorvoMainFakes.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
@@ -50,6 +53,27 @@ struct PaneLog {
 PaneLog g_logs[kMainWindowPaneKinds];
 // The list a fake tab container's current page shows (0: none), by kind.
 int g_pageList[kMainWindowPaneKinds] = {};
+
+// The playlist object of a fake page's list: only who it is counts.
+class PagePlaylist : public IPlaylist {
+ public:
+  int SetRepeatMode(int mode) override { return mode; }
+  int SetShuffle(int on) override { return on; }
+  int TakeNextOfOtherDeck(int) override { return 0; }
+  int HasTitle(int) override { return 0; }
+  int GetEntry(CPlaylistEntry&, int) override { return 0; }
+  int TakeSelection(int) override { return 0; }
+  int Step(int, int direction) override { return direction; }
+  int OnTitleStarted(int) override { return 0; }
+  int OnStopped() override { return 0; }
+  int Reset() override { return 0; }
+  bool IsKind(int) override { return false; }
+  int GetListId() override { return 0; }
+  LONG AddRef() override { return 1; }
+  LONG Release() override { return 1; }
+};
+// The playlist of each fake tab container's page, by kind.
+PagePlaylist g_pagePlaylists[kMainWindowPaneKinds];
 
 // A content view that records where its context menu was asked for.
 class RecordingView : public CContentView {
@@ -86,6 +110,9 @@ class FakePane : public IMainWindowPane {
   CContentView* GetCurrentContentView() override { return m_kind == 2 ? g_pageView : nullptr; }
   CWnd* GetListView(int listId) override {
     return listId != 0 && listId == g_pageList[m_kind] ? &m_window : nullptr;
+  }
+  IPlaylist* GetListPlaylist(int listId) override {
+    return listId != 0 && listId == g_pageList[m_kind] ? &g_pagePlaylists[m_kind] : nullptr;
   }
   void OnOwnerDestroy() override {
     ++m_log.ownerDestroys;
@@ -302,6 +329,84 @@ TEST_F(MainWindowPanesTest, TheWindowMenuKeepsTheExplorerAndPlaylistEntriesOfThe
   EXPECT_FALSE(present(hidden, 34220));
   window->TogglePane(0);
   window->DestroyWindow();
+}
+
+// The player as the console's Play meets it: the transport command and the
+// start of a list's chosen title.
+class TransportPlayback : public jorvo_test::FakePlayback {
+ public:
+  std::vector<std::pair<int, int>> transports;  // command, deck
+  std::vector<std::pair<IPlaylist*, int>> chosen;
+  bool chosenPlays = true;
+  bool RunTransport(int command, int deck) override {
+    transports.push_back({command, deck});
+    return true;
+  }
+  // The list becomes the player's (no player playlist of the controller's).
+  bool PlayFocusedTitle(IPlaylist* list, int deck) override {
+    chosen.push_back({list, deck});
+    attached.push_back(nullptr);
+    return chosenPlays;
+  }
+};
+
+// The console's Play (Space runs the same command): from stopped decks the
+// title chosen in the active list plays through that list's playlist (of
+// the first tab container's page, else the second's); a sounding or
+// paused deck, a list no page shows, or a list without a chosen title
+// leave it to the player's transport, the player keeping its playlist.
+TEST_F(MainWindowPanesTest, PlayFromStoppedDecksPlaysTheTitleChosenInTheActiveList) {
+  SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeFakeTabContainer);
+  SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, &MakeFakeSecondTabContainer);
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  const int activeBefore = main->GetActivePlaylistId();
+  struct Case {
+    const char* name;
+    int activeList;
+    int deck0State, deck1State;
+    bool chosenPlays;
+    int chosenFrom;  // the pane kind whose page's playlist plays; -1 none
+    bool transport;
+  };
+  const Case cases[] = {
+      {"library list, stopped", 2972, 0, 0, true, 2, false},
+      {"playlist pane's list, stopped", 2951, 0, 0, true, 3, false},
+      {"no title chosen", 2972, 0, 0, false, 2, true},
+      {"a deck sounds", 2972, 1, 0, true, -1, true},
+      {"the other deck is paused", 2972, 0, 3, true, -1, true},
+      {"no page shows the list", 2950, 0, 0, true, -1, true},
+  };
+  for (const Case& c : cases) {
+    TransportPlayback playback;
+    playback.activeDeck = 1;
+    playback.decks[0].playState = c.deck0State;
+    playback.decks[1].playState = c.deck1State;
+    playback.chosenPlays = c.chosenPlays;
+    main->ConnectPlayback(&playback);
+    ISetupPlaylist* before = playback.GetPlayerPlaylist();
+    g_pageList[2] = 2972;
+    g_pageList[3] = 2951;
+    auto window = Open();
+    ASSERT_NE(window->GetSafeHwnd(), nullptr);
+    main->SetActivePlaylistId(c.activeList);
+    window->RunTransportCommand(6186);
+    if (c.chosenFrom < 0) {
+      EXPECT_TRUE(playback.chosen.empty()) << c.name;
+    } else {
+      ASSERT_EQ(playback.chosen.size(), 1u) << c.name;
+      EXPECT_EQ(playback.chosen[0].first, &g_pagePlaylists[c.chosenFrom]) << c.name;
+      EXPECT_EQ(playback.chosen[0].second, 1) << c.name;
+    }
+    if (c.transport)
+      EXPECT_EQ(playback.transports, (std::vector<std::pair<int, int>>{{6186, 1}})) << c.name;
+    else
+      EXPECT_TRUE(playback.transports.empty()) << c.name;
+    EXPECT_EQ(playback.GetPlayerPlaylist(), c.chosenFrom >= 0 && c.chosenPlays ? nullptr : before) << c.name;
+    window->DestroyWindow();
+    Pump();
+    main->ConnectPlayback(nullptr);
+  }
+  main->SetActivePlaylistId(activeBefore);
 }
 
 TEST_F(MainWindowPanesTest, TheWebradioButtonWithoutAStationListShowsThePagesContextMenu) {

@@ -488,6 +488,7 @@ class TabContainerPane : public IMainWindowPane {
     return page != nullptr ? page->GetContentView() : nullptr;
   }
   CWnd* GetListView(int listId) override { return m_container ? m_container->GetListbox(listId) : nullptr; }
+  IPlaylist* GetListPlaylist(int listId) override { return m_container ? m_container->GetPlaylist(listId) : nullptr; }
   bool BrowseTo(CBrowseFileInfo* entry) override {
     auto* item = dynamic_cast<CBFITabView*>(entry);
     if (!m_container || item == nullptr || !m_container->OwnsPage(item->GetOwner())) return false;

@@ -206,6 +206,10 @@ CJorvoBaseListbox* CTabViewFV::GetListbox(int listId) {
   return m_pList != nullptr && listId == GetListId() ? m_pList : nullptr;
 }
 
+IPlaylist* CTabViewFV::GetPlaylist(int listId) {
+  return m_pList != nullptr && listId == GetListId() ? static_cast<IPlaylist*>(m_pList) : nullptr;
+}
+
 CContentView* CTabViewFV::GetContentView() {
   return (m_nViewMode == eViewList || m_nViewMode == eViewCover) ? m_pList : nullptr;
 }

@@ -53,6 +53,8 @@ class CTabViewFV : public CTabView,
 
   // ---- CTabView ----
   CJorvoBaseListbox* GetListbox(int listId) override;
+  // The player plays the page's list through the list itself.
+  IPlaylist* GetPlaylist(int listId) override;
   CContentView* GetContentView() override;
   void ShowNode(CNavigatorTreeNode* node) override;
   void RestoreBrowseInfo(CBFITabView* entry) override;

@@ -394,6 +394,8 @@ bool CFilesListbox::OnContextMenu(POINT point) {
   return true;
 }
 
+void CFilesListbox::ActivateAsPlaylist() { GetFilesListboxServices().ActivatePlaylist(GetControlId()); }
+
 CMenu* CFilesListbox::GetColumnMenu() {
   CListColumnSet kinds(1);
   kinds.Add(eColFavourite, false);

@@ -94,6 +94,8 @@ class CFilesListbox : public CJorvoBaseListbox, public CContentViewFiles {
   // ---- CJorvoBaseListbox ----
   BOOL DeleteSelectedItems() override;
   bool OnContextMenu(POINT point) override;
+  // A click makes the list the main controller's active list.
+  void ActivateAsPlaylist() override;
   // The header's column chooser: every offered column kind but the name,
   // and the favourite mark, by their header texts; a chosen kind is shown
   // as a column (or taken out when it is shown).
