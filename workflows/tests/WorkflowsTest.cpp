@@ -303,6 +303,98 @@ TEST(Workflow, TheConsolesVolumeKnobPositionBarAndSpace) {  // keeps time
   EXPECT_EQ(0u, s.Close());
 }
 
+// The mini player (Ctrl+M) while a title plays: the wheel on its volume
+// knob turns the knob's drawing and lowers the sound; its "[]" brings the
+// main window back.
+TEST(Workflow, TheMiniPlayersVolumeKnobTakesTheWheel) {  // keeps time
+  Session s("mini");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "mini"));
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);
+  DoubleClick(first.x, first.y);
+  for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
+  ASSERT_TRUE(Sounding(s, 1500)) << "the double click on the title played nothing";
+  const std::vector<Window> before = ShownWindows();
+  Key("ctrl+m");
+  // The mini player: a new shown window of its size (it carries the
+  // program's title).
+  std::optional<Window> mini;
+  for (int i = 0; i < 50 && !mini; ++i, Pause(100))
+    for (const Window& w : ShownWindows()) {
+      bool old = false;
+      for (const Window& b : before) old |= b.id == w.id;
+      if (!old && w.rect.width >= 370 && w.rect.width <= 400 && w.rect.height >= 80 && w.rect.height <= 110) mini = w;
+    }
+  ASSERT_TRUE(mini) << "Ctrl+M showed no mini player";
+  Pause(1000);
+  const Point knob{mini->rect.x + 352, mini->rect.y + 48};
+  const Rect knobRect{knob.x - 20, knob.y - 20, 40, 40};
+  const double loud = LastLevel(s);
+  const sonvera::testing::ScreenPicture shown = Screenshot("mini-shown");
+  Wheel(knob.x, knob.y, 6);  // towards the user: quieter
+  Pause(3000);
+  const sonvera::testing::ScreenPicture wheeled = Screenshot("mini-knob-wheeled");
+  const double quieter = LastLevel(s);
+  EXPECT_GT(ChangedShare(shown, wheeled, knobRect), 0.02) << "the wheel did not turn the mini player's knob";
+  EXPECT_LT(quieter, loud * 0.8) << "the wheel on the mini player's knob did not lower the sound (" << loud
+                                 << " -> " << quieter << ")";
+  Click(mini->rect.x + 338, mini->rect.y + 14);  // "[]"
+  bool gone = false;
+  for (int i = 0; i < 50 && !gone; ++i, Pause(100)) gone = WindowRect(mini->id).width == 0;
+  Screenshot("mini-back");
+  EXPECT_TRUE(gone) << "[] did not close the mini player";
+  EXPECT_EQ(0u, s.Close());
+}
+
+// Space and the console's Play with both decks stopped start the title
+// chosen in the library list, and the list's next title follows when it
+// ends: the list is the player's, not the empty main playlist.
+TEST(Workflow, SpaceAndPlayStartTheTitleChosenInTheList) {  // keeps time
+  Session s("chosen");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "chosen"));
+  const Point second = ListRowPoint(s, 1), third = ListRowPoint(s, 2);
+  auto firstSound = [&] {
+    for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
+  };
+  Click(second.x, second.y);
+  Screenshot("chosen-second-row");
+  Key("space");
+  firstSound();
+  const bool spaceStarted = Sounding(s, 1500);
+  const sonvera::testing::ScreenPicture playing = Screenshot("chosen-space-playing");
+  ASSERT_TRUE(spaceStarted) << "Space on the chosen title played nothing";
+  const double secondPitch = LastPitch(s);
+  const Rect main = s.Main().rect;
+  EXPECT_TRUE(ShowsText(playing, {main.x + mainwin::kTitleField.x, main.y + mainwin::kTitleField.y,
+                                  mainwin::kTitleField.width, mainwin::kTitleField.height}))
+      << "the console shows no title";
+
+  // The ten-second title ends and the list's next one sounds.
+  Pause(9000);
+  EXPECT_TRUE(Sounding(s)) << "the sound stopped at the end of the chosen title";
+  const double followingPitch = LastPitch(s);
+  Screenshot("chosen-next-follows");
+  EXPECT_GT(std::abs(followingPitch - secondPitch), 30) << "no next title followed the chosen one";
+
+  // The console's Play on the third row, the stopped decks: the third row
+  // sounds, the title that followed the second.
+  s.ClickInMain(mainwin::kStop);
+  EXPECT_FALSE(Sounding(s)) << "Stop did not stop";
+  Click(third.x, third.y);
+  s.ClickInMain(mainwin::kPlay);
+  ASSERT_TRUE(Sounding(s)) << "Play on the chosen title played nothing";
+  Screenshot("chosen-play-third");
+  EXPECT_NEAR(followingPitch, LastPitch(s), 20) << "Play did not play the chosen third title, the one that followed";
+
+  // The double click on the second row plays what Space played.
+  s.ClickInMain(mainwin::kStop);
+  EXPECT_FALSE(Sounding(s)) << "Stop did not stop";
+  DoubleClick(second.x, second.y);
+  ASSERT_TRUE(Sounding(s)) << "the double click on the title played nothing";
+  EXPECT_NEAR(secondPitch, LastPitch(s), 20) << "Space did not play the chosen second title";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The Audio FX window, opened with the console's "EQ": its skinned caption
 // bar with the "Audio FX" logo stays clear of the "10 Band EQ" group, and
 // the equaliser's tracks show as one piece (no half-long second track at
