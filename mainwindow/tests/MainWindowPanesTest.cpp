@@ -382,20 +382,22 @@ TEST_F(MainWindowPanesTest, PlayFromStoppedDecksPlaysTheTitleChosenInTheActiveLi
     playback.decks[0].playState = c.deck0State;
     playback.decks[1].playState = c.deck1State;
     playback.chosenPlays = c.chosenPlays;
-    main->ConnectPlayback(&playback);
-    ISetupPlaylist* before = playback.GetPlayerPlaylist();
     g_pageList[2] = 2972;
     g_pageList[3] = 2951;
     auto window = Open();
     ASSERT_NE(window->GetSafeHwnd(), nullptr);
+    main->ConnectPlayback(&playback);
+    ISetupPlaylist* before = playback.GetPlayerPlaylist();
     main->SetActivePlaylistId(c.activeList);
     window->RunTransportCommand(6186);
     if (c.chosenFrom < 0) {
       EXPECT_TRUE(playback.chosen.empty()) << c.name;
     } else {
-      ASSERT_EQ(playback.chosen.size(), 1u) << c.name;
-      EXPECT_EQ(playback.chosen[0].first, &g_pagePlaylists[c.chosenFrom]) << c.name;
-      EXPECT_EQ(playback.chosen[0].second, 1) << c.name;
+      EXPECT_EQ(playback.chosen.size(), 1u) << c.name;
+      if (!playback.chosen.empty()) {
+        EXPECT_EQ(playback.chosen[0].first, &g_pagePlaylists[c.chosenFrom]) << c.name;
+        EXPECT_EQ(playback.chosen[0].second, 1) << c.name;
+      }
     }
     if (c.transport)
       EXPECT_EQ(playback.transports, (std::vector<std::pair<int, int>>{{6186, 1}})) << c.name;
