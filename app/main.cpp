@@ -22,6 +22,7 @@
 #include "conversion/dialogs/JobQueueInstall.h"
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
+#include "mainwindow/EffectsWindowSeam.h"
 #include "mainwindow/ContentViewProgramHost.h"
 #include "mainwindow/FileCoverTip.h"
 #include "mainwindow/ImportITunesCommand.h"
@@ -78,7 +79,8 @@ void RemoveProgramConnections() {
   RemoveDelayedStartupHooks();
   RemoveMediaFileOperationHost();
   RemoveJobQueue();
-  RemoveEffectsWindows();
+  SetEffectsWindowToggle(nullptr, nullptr);
+  CloseEffectsWindow();
   RemoveConversionProgramHost();
   RemoveConversion();
   RemovePlayEngine();
@@ -203,7 +205,7 @@ int main(int argc, char** argv) {
   // The timed jobs of "JobList.xml" and their worker.
   InstallJobQueue();
   // The main window's equaliser toggle opens the effects page.
-  InstallEffectsWindows();
+  SetEffectsWindowToggle(&ToggleEffectsWindow, &IsEffectsWindowShown);
   // Records whose tags were written are stored in the library the start-up
   // logged into.
   InstallFileInfoLibrary();

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's "E&qualizer" toggle (34222) opens and closes a window
-// of the effects, which live above the main window: the program installs
-// the function that does it. The tab-view layer toggles the equaliser
+// of the effects, which the main window does not reach: the program
+// installs the function that does it. The tab-view layer toggles the equaliser
 // window, the concrete main window the audio effects page.
 
 class CWnd;

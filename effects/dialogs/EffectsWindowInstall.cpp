@@ -2,7 +2,6 @@
 
 #include "effects/dialogs/AudioFXPageDlg.h"
 #include "effects/dialogs/MasterEQDlg.h"
-#include "mainwindow/EffectsWindowSeam.h"
 
 namespace {
 
@@ -17,9 +16,11 @@ void DestroyOpenWindow() {
   delete window;
 }
 
-bool IsOpen() { return g_window != nullptr && g_window->GetSafeHwnd() != nullptr; }
+}  // namespace
 
-bool Toggle(CWnd* mainWindow, bool effectsPage) {
+bool IsEffectsWindowShown() { return g_window != nullptr && g_window->GetSafeHwnd() != nullptr; }
+
+bool ToggleEffectsWindow(CWnd* mainWindow, bool effectsPage) {
   if (g_window != nullptr) {
     DestroyOpenWindow();
     return false;
@@ -42,13 +43,6 @@ bool Toggle(CWnd* mainWindow, bool effectsPage) {
   return true;
 }
 
-}  // namespace
-
-void InstallEffectsWindows() { SetEffectsWindowToggle(&Toggle, &IsOpen); }
-
-void RemoveEffectsWindows() {
-  SetEffectsWindowToggle(nullptr, nullptr);
-  DestroyOpenWindow();
-}
+void CloseEffectsWindow() { DestroyOpenWindow(); }
 
 CWnd* GetOpenEffectsWindow() { return g_window; }
