@@ -19,7 +19,7 @@
 #include "appgui/JorvoConfigurationManager.h"
 #include "conversion/dialogs/ConversionInstall.h"
 #include "database/EntryPoints.h"
-#include "conversion/dialogs/JobQueueInstall.h"
+#include "app/JobQueueHost.h"
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
 #include "mainwindow/EffectsWindowSeam.h"

@@ -1,7 +1,10 @@
 #pragma once
-// The job list's place in the program: the start-up's job-queue stage sets
-// the path of "JobList.xml" in the user's configuration folder and starts
-// the worker "JobList"; the shut-down stops it, saves the list and ends it.
+// The job list's place in the program: at the start-up's job-queue stage the
+// program sets the path of "JobList.xml" in the user's configuration folder
+// and starts the worker "JobList"; at the shut-down it stops it, saves the
+// list and ends it. `request` is what a finished job's shut-down asks for.
 
-void InstallJobQueue();
-void RemoveJobQueue();
+#include "conversion/Job.h"
+
+void StartJobQueue(CJob::ShutdownRequest request);
+void StopJobQueue();
