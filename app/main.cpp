@@ -30,6 +30,7 @@
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/MainWindowDevices.h"
 #include "mainwindow/MainWindowInstall.h"
+#include "mainwindow/PlaylistPropertiesCommand.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "media/detail/OrvelFM.h"
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
     return OvOSAL::OvString(app->GetConfigString(L"LIRUM", L"SaveFPPath", L"").GetString());
   });
   // The main window's playlist properties: the dialog and the tag write-back.
-  InstallPlaylistProperties();
+  SetPlaylistPropertiesRunner(&RunPlaylistProperties);
   // The main window's iTunes import runs the scan engine's; its
   // synchronisation the iTunes application access.
   SetITunesImportRunner(&ImportITunesLibrary);

@@ -1,7 +1,6 @@
 #include "media/dialogs/PlaylistPropertiesRun.h"
 
 #include "appgui/InformationDlg.h"
-#include "mainwindow/PlaylistPropertiesCommand.h"
 #include "media/FileInfo.h"
 #include "media/WriteContentInfo.h"
 #include "media/dialogs/FileProperties.h"
@@ -22,8 +21,6 @@ bool ConfirmByBox(int count, int silentUpTo, int askedAlwaysAbove, UINT textId) 
 void InformByBox(UINT textId, CWnd* parent) {
   CBaseInformationDlg<>::ShowModal(nullptr, textId, MB_OK | MB_ICONINFORMATION, -1, parent, nullptr);
 }
-
-void RunFromMainWindow(CWnd* parent, ISetupPlaylist* playlist) { ShowPlaylistProperties(parent, playlist); }
 
 }  // namespace
 
@@ -78,4 +75,4 @@ EPlaylistPropertiesResult ShowPlaylistProperties(CWnd* parent, ISetupPlaylist* p
   return EPlaylistPropertiesResult::eApplied;
 }
 
-void InstallPlaylistProperties() { SetPlaylistPropertiesRunner(&RunFromMainWindow); }
+void RunPlaylistProperties(CWnd* parent, ISetupPlaylist* playlist) { ShowPlaylistProperties(parent, playlist); }

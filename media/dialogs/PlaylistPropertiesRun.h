@@ -33,5 +33,6 @@ struct PlaylistPropertiesPrompts {
 EPlaylistPropertiesResult ShowPlaylistProperties(CWnd* parent, ISetupPlaylist* playlist,
                                                  const PlaylistPropertiesPrompts& prompts = {});
 
-// Installs ShowPlaylistProperties as the main window's playlist properties.
-void InstallPlaylistProperties();
+// ShowPlaylistProperties with the program's message boxes: the runner the
+// program installs as the main window's playlist properties.
+void RunPlaylistProperties(CWnd* parent, ISetupPlaylist* playlist);
