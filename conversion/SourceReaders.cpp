@@ -14,7 +14,7 @@
 #include "foundation/CryptFile.h"
 #include "foundation/OvString.h"
 #include "media/WaveFile.h"
-#include "scanning/FileTypes.h"
+#include "media/FileTypes.h"
 
 namespace conversion {
 

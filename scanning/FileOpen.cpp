@@ -26,7 +26,7 @@
 #include "playback/BlockReads.h"
 #include "scanning/AudioFileReader.h"
 #include "scanning/FileOpenPrompts.h"
-#include "scanning/FileTypes.h"
+#include "media/FileTypes.h"
 #include "scanning/LoudnessThread.h"
 #include "scanning/OrvelFM.h"
 

@@ -10,7 +10,7 @@
 #include "database/DBAccessMap.h"
 #include "database/OVDBAccess.h"
 #include "media/detail/OrvelFM.h"
-#include "scanning/FileTypes.h"
+#include "media/FileTypes.h"
 
 namespace scanning {
 

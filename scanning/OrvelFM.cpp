@@ -29,7 +29,7 @@
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/system/Uuid.h"
 #include "playlists/Playlist.h"
-#include "scanning/FileTypes.h"
+#include "media/FileTypes.h"
 #include "scanning/detail/MediaProbe.h"
 
 using OvOSAL::OvFileSystemItem;

@@ -1,7 +1,7 @@
 #include "media/detail/OrvelFM.h"
 
 #include "media/detail/Genres.h"
-#include "scanning/FileTypes.h"
+#include "media/FileTypes.h"
 
 #include <cwchar>
 #include <deque>

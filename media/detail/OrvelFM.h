@@ -1,6 +1,6 @@
 #pragma once
 // The least of the file-system manager that the media record and its lists
-// need: type lookups over the one file-type table (scanning/FileTypes.h),
+// need: type lookups over the one file-type table (media/FileTypes.h),
 // media classes and required field masks of the type codes, the standard
 // genre list, drive numbers and drive types, the filling of a record from
 // the disk, and the check before play. The file-system manager of the

@@ -12,7 +12,7 @@
 
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
-#include "scanning/FileTypes.h"
+#include "media/FileTypes.h"
 #include "scanning/OrvelFM.h"
 #include "platform/testing/TestEnv.h"
 

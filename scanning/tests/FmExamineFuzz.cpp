@@ -42,7 +42,7 @@
 #include "media/tests/FuzzMain.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
-#include "scanning/FileTypes.h"
+#include "media/FileTypes.h"
 #include "playlists/Playlist.h"
 #include "scanning/OrvelFM.h"
 

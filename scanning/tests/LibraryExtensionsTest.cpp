@@ -10,7 +10,7 @@
 #include "database/DBAccess.h"
 #include "database/DBAccessMap.h"
 #include "database/tests/WriteTestSupport.h"
-#include "scanning/FileTypes.h"
+#include "media/FileTypes.h"
 #include "scanning/LibraryExtensions.h"
 
 using namespace ovdba::writetest;

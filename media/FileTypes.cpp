@@ -1,4 +1,4 @@
-#include "scanning/FileTypes.h"
+#include "media/FileTypes.h"
 
 #include <cwctype>
 
