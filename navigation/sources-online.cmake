@@ -13,6 +13,7 @@ set(online_fuzz_sources navigator/OnlineNodes.cpp navigator/WebLink.cpp navigato
     navigator/NavigatorTree.cpp navigator/NavigatorTreeView.cpp navigator/NavigatorTreeDrag.cpp
     navigator/detail/StateFile.cpp shell/TourLinks.cpp)
 list(TRANSFORM online_fuzz_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+list(APPEND online_fuzz_sources ${PROJECT_SOURCE_DIR}/online/WebLink.cpp)
 add_executable(navigation_online_fuzz navigator/tests/WebLinkFuzz.cpp ${online_fuzz_sources})
 target_include_directories(navigation_online_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(navigation_online_fuzz PRIVATE views appgui skin_treelist skin_controls skin_drawing

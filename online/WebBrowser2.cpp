@@ -5,7 +5,7 @@
 
 #include "config/ProgramPath.h"
 #include "foundation/Networks.h"
-#include "navigation/navigator/WebLink.h"
+#include "online/WebLink.h"
 #include "platform/com/ComApi.h"
 #include "skin/drawing/UILanguage.h"
 
