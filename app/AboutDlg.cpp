@@ -4,8 +4,8 @@
 #include <cwchar>
 #include <mutex>
 
-#include "app/TextFormat.h"
 #include "config/ProgramPath.h"
+#include "config/TextFormat.h"
 #include "platform/win32/nls/Locale.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/process/ShellExecute.h"

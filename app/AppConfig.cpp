@@ -6,12 +6,12 @@
 
 #include "app/JorvoConfigIni.h"
 #include "app/Raradado.h"
-#include "app/TextFormat.h"
 #include "app/detail/AppStrings.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/ProgramPath.h"
 #include "config/SecurityAttributes.h"
+#include "config/TextFormat.h"
 #include "foundation/OvPath.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"

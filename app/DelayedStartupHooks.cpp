@@ -6,13 +6,13 @@
 
 #include "app/Raradado.h"
 #include "app/RegistryHandler.h"
-#include "app/TextFormat.h"
+#include "config/TextFormat.h"
 #include "mainwindow/GUIBaseTabView.h"
-#include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/MainWindowPanes.h"
+#include "mainwindow/RaradaDoDlg.h"
 #include "navigation/navigator/DeviceNodesSeams.h"
-#include "platform/win32/resources/StringTable.h"
 #include "platform/crt/Strings.h"
+#include "platform/win32/resources/StringTable.h"
 #include "scanning/DelayedInit.h"
 
 namespace {

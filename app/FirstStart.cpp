@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "app/Raradado.h"
-#include "app/TextFormat.h"
 #include "app/TipOfTheDay.h"
 #include "appgui/FolderBrowser.h"
 #include "appgui/PathField.h"
@@ -17,6 +16,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/SettingsPlayer.h"
+#include "config/TextFormat.h"
 #include "foundation/URLEncode.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/controls/Controls.h"

@@ -37,12 +37,6 @@ CRegInt64& RecentSongPositionSetting() {
   return LoadedOnce(setting, once);
 }
 
-CRegBOOL& LoadRecentAudioFxSetting() {
-  static CRegBOOL setting(L"COMMON", L"LoadRecentAudioFX", 1, CJorvoDRBase::ePerUser);
-  static std::once_flag once;
-  return LoadedOnce(setting, once);
-}
-
 OvOSAL::OvString GetRecentSongPath() {
   std::lock_guard<std::mutex> hold(g_pathLock);
   return g_recentSongPath;

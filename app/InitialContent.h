@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "effects/RecentAudioFxSetting.h"
 #include "foundation/OvString.h"
 #include "platform/win32/base/Types.h"
 
@@ -28,11 +29,11 @@ class IRecentContentHost {
   virtual bool SaveAudioFxFile(const wchar_t* path) = 0;
 };
 
-// "RecentSong"/"LoadRecentSong", "RecentSong"/"Songposition" and
-// "COMMON"/"LoadRecentAudioFX" of the user's program ini; loaded on first use.
+// "RecentSong"/"LoadRecentSong" and "RecentSong"/"Songposition" of the
+// user's program ini; loaded on first use. "COMMON"/"LoadRecentAudioFX" is
+// the effects' LoadRecentAudioFxSetting.
 CRegBOOL& LoadRecentSongSetting();
 CRegInt64& RecentSongPositionSetting();
-CRegBOOL& LoadRecentAudioFxSetting();
 // The process-wide recent-song path.
 OvOSAL::OvString GetRecentSongPath();
 void SetRecentSongPath(const wchar_t* path);

@@ -5,10 +5,10 @@
 #include "app/OptionsPages.h"
 #include "app/OptionsSheet.h"
 #include "app/Raradado.h"
-#include "app/TextFormat.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "config/TextFormat.h"
 
 namespace {
 

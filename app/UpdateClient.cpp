@@ -7,23 +7,23 @@
 #include <cwchar>
 
 #include "app/Raradado.h"
-#include "app/TextFormat.h"
 #include "app/detail/AppStrings.h"
 #include "appgui/InformationDlg.h"
 #include "config/ProgramPath.h"
 #include "config/SettingsLibrary.h"
 #include "config/SharedConstants.h"
+#include "config/TextFormat.h"
 #include "foundation/OvDllName.h"
 #include "foundation/PortionedTodo.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/process/Modules.h"
 #include "platform/win32/process/Threads.h"
 #include "platform/win32/resources/StringTable.h"
 #include "platform/win32/system/Time.h"
-#include "platform/win32/dialogs/Dialogs.h"
-#include "platform/win32/gdi/Icons.h"
-#include "platform/win32/process/Modules.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "app/TextFormat.h"
+#include "config/TextFormat.h"
 
 #include <atomic>
 #include <cmath>
 #include <cwchar>
 #include <vector>
 
-#include "app/detail/AppStrings.h"
 #include "config/ProgramPath.h"
+#include "config/detail/TextFormatStrings.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/dialogs/Dialogs.h"
@@ -85,7 +85,7 @@ const wchar_t* GetResourceText(UINT id, const wchar_t* text) {
     buffer[1023] = 0;
     return buffer;
   }
-  const OvString loaded = app_detail::LoadAppString(id);
+  const OvString loaded = textformat_detail::LoadFormatString(id);
   wcsncpy(buffer, static_cast<const wchar_t*>(loaded), 1023);
   buffer[1023] = 0;
   return buffer;
@@ -99,7 +99,7 @@ OvString FormatByteSize(std::uint64_t bytes, int style, int digits, int largest)
   const double value = static_cast<double>(bytes) / std::pow(1024.0, unit);
   static const unsigned kUnits[3] = {10152, 10086, 10094};
   OvString word;
-  if (style >= 0 && style <= 2 && unit >= 0 && unit <= 6) word = app_detail::LoadAppString(kUnits[style] + unit);
+  if (style >= 0 && style <= 2 && unit >= 0 && unit <= 6) word = textformat_detail::LoadFormatString(kUnits[style] + unit);
   const int integerDigits = value >= 1.0 ? static_cast<int>(std::log10(value)) + 1 : 1;
   OvString number;
   if (integerDigits < digits && unit != 0)
@@ -133,7 +133,7 @@ void AppendPart(OvString& text, EPart part, std::uint64_t ms, int style) {
       text += Printf(L"%f ", static_cast<double>(ms) / 1000.0);
     else
       text += Printf(L"%i ", static_cast<int>(number));
-    text += app_detail::LoadAppString(id);
+    text += textformat_detail::LoadFormatString(id);
     return;
   }
   text += Printf(L"%02i", static_cast<int>(number));

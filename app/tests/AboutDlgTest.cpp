@@ -10,9 +10,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/FeatureDefinition.h"
-#include "app/TextFormat.h"
 #include "app/tests/AppDialogsSupport.h"
 #include "config/ProgramPath.h"
+#include "config/TextFormat.h"
 #include "platform/win32/gdi/Icons.h"
 #include "platform/win32/process/Modules.h"
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <thread>
 
-#include "app/TextFormat.h"
 #include "app/UpdateClient.h"
 #include "config/ProgramPath.h"
 #include "config/SettingsLibrary.h"
+#include "config/TextFormat.h"
 #include "foundation/OvDllName.h"
 #include "foundation/PortionedTodo.h"
 #include "platform/testing/TestEnv.h"

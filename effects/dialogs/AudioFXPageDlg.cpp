@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <string>
 
-#include "app/InitialContent.h"
-#include "app/TextFormat.h"
 #include "appgui/JorvoMenu.h"
 #include "appgui/LevelMeter.h"
 #include "config/RegistrySettings.h"
+#include "config/TextFormat.h"
 #include "effects/EffectSettingsFile.h"
 #include "effects/MasterControls.h"
 #include "effects/MasterEffect.h"
 #include "effects/ParamRecords.h"
+#include "effects/RecentAudioFxSetting.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/mfc/WinApp.h"

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/TextFormat.h"
 #include "config/CRMCounter.h"
+#include "config/TextFormat.h"
 #include "effects/MasterControls.h"
 #include "effects/MasterEffect.h"
 #include "platform/mfc/AfxWin.h"

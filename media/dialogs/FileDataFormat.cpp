@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/TextFormat.h"
+#include "config/TextFormat.h"
 #include "platform/crt/Printf.h"
 #include "platform/crt/TimeFormat.h"
 #include "platform/win32/nls/Locale.h"

@@ -5,13 +5,13 @@
 #include <mutex>
 #include <string>
 
-#include "app/TextFormat.h"
 #include "appgui/BrowseFileInfo.h"
 #include "appgui/BrowseHistoryList.h"
 #include "appgui/JorvoBaseListbox.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
 #include "config/CRMCounterMaps.h"
+#include "config/TextFormat.h"
 #include "mainwindow/JorvoMain.h"
 #include "platform/win32/resources/StringTable.h"
 #include "skin/controls/HeadCtrlEx.h"

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/TextFormat.h"
 #include "appgui/ContainerDlg.h"
 #include "appgui/ListColumnTable.h"
+#include "config/TextFormat.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"

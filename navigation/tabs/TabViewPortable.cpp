@@ -5,9 +5,9 @@
 #include <iterator>
 #include <mutex>
 
-#include "app/TextFormat.h"
 #include "appgui/ContainerDlg.h"
 #include "appgui/ListColumnTable.h"
+#include "config/TextFormat.h"
 #include "mainwindow/JorvoMain.h"
 #include "navigation/navigator/FolderNodes.h"
 #include "navigation/navigator/PortableActions.h"

@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "app/TextFormat.h"
 #include "appgui/BrowseHistoryList.h"
 #include "appgui/JorvoDialog.h"
 #include "appgui/KeyToCommandMap.h"
@@ -30,6 +29,7 @@
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "config/CRMCounterTable.h"
 #include "config/IniFile.h"
+#include "config/TextFormat.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/ShortcutsMainWindow.h"

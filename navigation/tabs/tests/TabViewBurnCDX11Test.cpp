@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/JorvoDialog.h"
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/MVJorvoItem.h"
+#include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
-#include "app/TextFormat.h"
 #include "config/IniFile.h"
+#include "config/TextFormat.h"
 #include "mainwindow/ShortcutsMainWindow.h"
 #include "media/FileInfo.h"
 #include "navigation/navigator/DriveNodes.h"
