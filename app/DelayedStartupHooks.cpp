@@ -6,6 +6,7 @@
 
 #include "app/Raradado.h"
 #include "app/RegistryHandler.h"
+#include "app/UpdateClient.h"
 #include "config/TextFormat.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/MainWindowPanes.h"
@@ -71,6 +72,9 @@ int CheckAssociations() {
   return app != nullptr ? app->GetRegistryHandler().CheckAssociations(true) : 0;
 }
 
+// The first start's registration of the chosen file types for the user.
+void RegisterFileTypes() { CRegistryHandler().RegisterSelectedFileTypes(); }
+
 HWND MainWindow() {
   CRaradaDoDlg* window = CRaradaDoDlg::GetMainDlg();
   return window != nullptr ? window->GetSafeHwnd() : nullptr;
@@ -86,6 +90,8 @@ void InstallDelayedStartupHooks() {
   hooks.silentStart = &SilentStart;
   hooks.checkAssociations = &CheckAssociations;
   hooks.mainWindow = &MainWindow;
+  hooks.registerFileTypes = &RegisterFileTypes;
+  hooks.askUpdateCheck = &CAutoUpdate::AskCheckOncePerRun;
   CDelayedInitialization::SetHooks(std::move(hooks));
 }
 

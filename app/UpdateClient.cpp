@@ -153,6 +153,15 @@ bool CAutoUpdate::IsEnabled() { return static_cast<int>(g_regUPDATE_Enabled) == 
 
 void CAutoUpdate::SetEnabled(bool enabled) { g_regUPDATE_Enabled = enabled ? 1 : 0; }
 
+bool CAutoUpdate::AskCheckOncePerRun() {
+  static std::atomic<bool> asked{false};
+  if (!IsEnabled() || asked.exchange(true)) return false;
+  CAutoUpdate* update = GetInstance();
+  if (update == nullptr) return false;
+  update->CheckForUpdate();
+  return true;
+}
+
 CAutoUpdate::WizardOpenQuery CAutoUpdate::SetWizardOpenQuery(WizardOpenQuery query) {
   return g_wizardOpen.exchange(query);
 }

@@ -126,6 +126,9 @@ class CAutoUpdate : public CSingleton<CAutoUpdate>,
 
   static bool IsEnabled();
   static void SetEnabled(bool enabled);
+  // The delayed start-up's check: once per program run, when the check is
+  // switched on, the instance's CheckForUpdate; true when it was asked.
+  static bool AskCheckOncePerRun();
 
   // From any thread; a check that is running makes this one do nothing.
   void CheckForUpdate();

@@ -9,17 +9,18 @@
 #include <thread>
 #include <vector>
 
+#include "app/ConversionProgramHost.h"
 #include "app/DelayedStartupHooks.h"
 #include "app/FeatureDefinition.h"
+#include "app/FileSystemManagerHost.h"
 #include "app/HostCommandLine.h"
+#include "app/JobQueueHost.h"
 #include "app/MediaFileOperationHost.h"
-#include "app/ConversionProgramHost.h"
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
 #include "appgui/JorvoConfigurationManager.h"
 #include "conversion/dialogs/ConversionInstall.h"
 #include "database/EntryPoints.h"
-#include "app/JobQueueHost.h"
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
 #include "mainwindow/EffectsWindowSeam.h"
@@ -42,7 +43,6 @@
 #include "navigation/shell/GuidedTour.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/gdi/text/FontEngine.h"
-#include "scanning/FileSystemManagerEngine.h"
 #include "scanning/ITunesImport.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OvVelquin.h"
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
   // The transport consoles show what the engine's player plays.
   SetTransportConsoleConnector(&CTransportConsoleState::ConnectProgramPlayer);
   // The file-system manager of the start-up.
-  InstallFileSystemManager();
+  InstallFileSystemManagerStage();
   // The delayed start-up work's questions, drive refreshes and watcher.
   InstallDelayedStartupHooks();
   // Copies, moves and deletes of media files through the program's windows.
@@ -249,10 +249,17 @@ int main(int argc, char** argv) {
   // The main window's iTunes import runs the scan engine's; its
   // synchronisation the iTunes application access.
   SetITunesImportRunner(&ImportITunesLibrary);
+  // Imported playlists go to the program's own playlists folder until the
+  // user sets the player's.
+  SetOwnPlaylistsFolderSource([] {
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    return app != nullptr ? app->GetMediaFolder(3) : std::wstring();
+  });
   SetITunesSyncRunner(&SyncWithITunes);
   SetITunesHandOver(&HandFilesToITunes);
   // "register" and "unregister" enter and remove the media hand-over's receiver.
   SetUseCaseRegistration(&RegisterMediaExchangeReceiver);
+  SetMediaExchangeConfigurationSource(&ReadMediaExchangeConfiguration);
   // Runs that must not meet the user's running program (a test's private
   // home) name an instance area of their own.
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)

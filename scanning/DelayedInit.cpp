@@ -8,8 +8,6 @@
 #include <memory>
 #include <mutex>
 
-#include "app/RegistryHandler.h"
-#include "app/UpdateClient.h"
 #include "appgui/GUIThreadCallsAdapter.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "config/CRMDataManager.h"
@@ -122,9 +120,6 @@ ULONGLONG ObsoleteUserSettings() {
   return WithoutFoldersInUse(*config, [config] { return config->GetUserDirectoriesSize(); });
 }
 
-// The update check runs once per program run.
-std::atomic<bool> g_updateAsked{false};
-
 // "ScanDemoContent" of "FirstStart": the demo content's first start. A
 // missing folder still marks it as done.
 void TakeDemoContent(SDelayedInitFindings& findings) {
@@ -146,23 +141,19 @@ void TakeDemoContent(SDelayedInitFindings& findings) {
 // The first start registers the program's chosen file types for the user
 // (once: "RegisteredFiletypesPerUser"); the others ask for the automatic
 // update check.
-void RegisterOrCheck(SDelayedInitFindings& findings) {
+void RegisterOrCheck(const SDelayedInitHooks& hooks, SDelayedInitFindings& findings) {
   if (findings.firstStart) {
+    if (!hooks.registerFileTypes) return;
     COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
     if (ini.GetInt(L"FirstStart", L"RegisteredFiletypesPerUser", 0) != 1) {
-      CRegistryHandler().RegisterSelectedFileTypes();
+      hooks.registerFileTypes();
       ini.WriteInt(L"FirstStart", L"RegisteredFiletypesPerUser", 1);
       ini.Save();
       findings.fileTypesRegistered = true;
     }
     return;
   }
-  if (CAutoUpdate::IsEnabled() && !g_updateAsked.exchange(true)) {
-    if (CAutoUpdate* update = CAutoUpdate::GetInstance()) {
-      update->CheckForUpdate();
-      findings.updateCheckAsked = true;
-    }
-  }
+  if (hooks.askUpdateCheck) findings.updateCheckAsked = hooks.askUpdateCheck();
 }
 
 UINT Run(LPVOID) {
@@ -195,7 +186,7 @@ UINT Run(LPVOID) {
           if (s.gui->Post([refresh = hooks.refreshDrive, root] { refresh(root); }))
             findings.refreshedDrives.push_back(root);
     }
-    RegisterOrCheck(findings);
+    RegisterOrCheck(hooks, findings);
     {
       std::lock_guard<std::mutex> guard(s.lock);
       s.last = findings;

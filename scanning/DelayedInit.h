@@ -72,6 +72,13 @@ struct SDelayedInitHooks {
   // Makes the library change watcher on the calling thread's connection.
   // Empty: the library's own (IOVDBFileWatcher::Construct).
   std::function<HRESULT(HWND window, UINT message, ovdba::IOVDBFileWatcher** out)> makeChangeWatcher;
+  // The first start: registers the program's chosen file types for the
+  // user. Without it the first start registers none and leaves
+  // "RegisteredFiletypesPerUser" for a later start.
+  std::function<void()> registerFileTypes;
+  // The other starts: asks for the automatic update check (once per program
+  // run, when it is switched on); true when it was asked.
+  std::function<bool()> askUpdateCheck;
 };
 
 class CDelayedInitialization {

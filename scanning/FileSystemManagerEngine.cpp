@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/AppSeams.h"
 #include "appgui/JorvoBaseListbox.h"
 #include "appgui/OvBaseListbox.h"
 #include "foundation/PortionedTodo.h"
@@ -12,7 +11,6 @@
 #include "playback/dialogs/MissingFileDlg.h"
 #include "scanning/DeckFileReader.h"
 #include "scanning/FileOpenPrompts.h"
-#include "scanning/LibraryExtensions.h"
 #include "scanning/LibraryFileInfo.h"
 #include "scanning/LibraryScanStart.h"
 #include "scanning/MediaScanEngine.h"
@@ -20,8 +18,6 @@
 #include "scanning/OvVelquin.h"
 
 namespace {
-
-void SyncExtensionsOnOpen(ovdba::IOVDBAccess* access) { scanning::SyncLibraryExtensions(access); }
 
 // The program's own prompts of the file-system manager: its message box,
 // the main window's screen mode and the player's missing-file windows.
@@ -47,16 +43,13 @@ class CProgramPrompts : public IFileOpenPrompts {
   }
 };
 
-class CFileSystemManagerEngine : public IAppEngine {
+class CFileSystemManagerStage {
  public:
-  BOOL Start(CRaradaDoApp&, HANDLE) override {
+  void Start() {
     // Records come from the library the program opened, on each thread's
     // own connection.
     if (!m_library) m_library = CLibraryFileInfo::CreateForThreads();
     m_manager.SetLibrary(m_library.get());
-    // Scanned titles show in the library views once their extensions carry
-    // the media-type flags; the table is brought in line when it opens.
-    SetLibraryOpenedHook(&SyncExtensionsOnOpen);
     m_manager.SetPrompts(&m_prompts);
     // Files to play are checked by the manager from now on: a moved title
     // is found, a missing one shows the missing-file window.
@@ -71,12 +64,11 @@ class CFileSystemManagerEngine : public IAppEngine {
     // Other programs of the user hand their files over from now on; they
     // reach the scan engine.
     StartMediaExchangeListener();
-    return TRUE;
   }
   // The manager stays alive (threads that end late may still hold it) and
   // the media layer's least manager answers from now on. Its loudness worker
   // is stopped here, while the kernel objects it waits on still work.
-  void Stop(CRaradaDoApp&) override {
+  void Stop() {
     // Queued scan jobs go to the unfinished-jobs file; the workers end
     // (committing what they stored) before the manager goes. No hand-over
     // arrives any more before that.
@@ -96,11 +88,20 @@ class CFileSystemManagerEngine : public IAppEngine {
   COrvelFM m_manager;
 };
 
+// Made when the stage is installed; it stays to the end of the process.
+CFileSystemManagerStage& Stage() {
+  static CFileSystemManagerStage stage;
+  return stage;
+}
+
 }  // namespace
 
+void StartFileSystemManager() { Stage().Start(); }
+
+void StopFileSystemManager() { Stage().Stop(); }
+
 void InstallFileSystemManager() {
-  static CFileSystemManagerEngine engine;
-  SetAppEngine(EAppEngine::FileSystemManager, &engine);
+  Stage();
   // The lists find an item of a path on the volume now in the path's drive.
   CJorvoBaseListbox::VolumeIdOfPath() = &COrvelFM::GetVolumeIdOfPath;
 }

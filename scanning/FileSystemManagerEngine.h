@@ -1,8 +1,17 @@
 #pragma once
-// The start-up stage "Init file system manager": installs the file-system
-// manager over the media layer's least one before any worker thread runs,
-// and takes it away again at shut-down.
+// The file-system manager's part of the start-up stage "Init file system
+// manager": installs the manager over the media layer's least one before
+// any worker thread runs, and takes it away again at shut-down. The program
+// runs it as the stage and brings the library's extension table in line
+// with the file types when the library opens (scanning/LibraryExtensions.h).
 
-// Registers the stage with the application object's start-up, and gives the
-// lists the volume id of a path's drive (COrvelFM::GetVolumeIdOfPath).
+// Makes the stage's manager and gives the lists the volume id of a path's
+// drive (COrvelFM::GetVolumeIdOfPath).
 void InstallFileSystemManager();
+// The stage's start: the manager reads through the program's library, checks
+// files before play and opens the decks' files; the scan engine and the
+// hand-over from other programs run from now on.
+void StartFileSystemManager();
+// The shut-down: the hand-over and the scan engine end, the media layer's
+// least manager answers again.
+void StopFileSystemManager();

@@ -1,8 +1,8 @@
 #include "scanning/ITunesImport.h"
 
+#include <atomic>
 #include <string>
 
-#include "app/Raradado.h"
 #include "config/IniFile.h"
 #include "media/FileInfo.h"
 #include "playback/PlaylistFolder.h"
@@ -16,6 +16,8 @@ using OvOSAL::OvString;
 
 namespace {
 
+std::atomic<OwnPlaylistsFolderSource> g_ownPlaylistsFolder{nullptr};
+
 CMediaScanMessage2* MakeITunesImport() { return new CMSM_ITunesImport(); }
 
 // Where the imported playlists go: the player's playlist folder; until the
@@ -24,14 +26,16 @@ CMediaScanMessage2* MakeITunesImport() { return new CMSM_ITunesImport(); }
 OvPath ImportPlaylistFolder() {
   OvPath folder = GetPlaylistFolder();
   if (!folder.IsEmpty()) return folder;
-  if (CRaradaDoApp* app = CRaradaDoApp::Get()) {
-    const std::wstring& own = app->GetMediaFolder(3);
+  if (const OwnPlaylistsFolderSource source = g_ownPlaylistsFolder.load()) {
+    const std::wstring own = source();
     if (!own.empty() && CreateDirectoryPath(own.c_str(), true)) return OvPath(own.c_str());
   }
   return OvPath();
 }
 
 }  // namespace
+
+void SetOwnPlaylistsFolderSource(OwnPlaylistsFolderSource source) { g_ownPlaylistsFolder.store(source); }
 
 void RegisterITunesImportJobType() { CMediaScanMessage2::SetTypeFactory(CMSM_ITunesImport::kType, &MakeITunesImport); }
 

@@ -6,6 +6,7 @@
 // and made again at the next start.
 
 #include <memory>
+#include <string>
 
 #include "scanning/ScanMessages.h"
 
@@ -41,6 +42,12 @@ class CMSM_ITunesImport : public CMediaScanMessage2 {
   int m_nImported = 0;
   int m_nSavedPlaylists = 0;
 };
+
+// The program's own playlists folder (in the music folder), where imported
+// playlists go until the user set the player's playlist folder; the program
+// installs it. Without one, or when it answers empty, they go nowhere.
+using OwnPlaylistsFolderSource = std::wstring (*)();
+void SetOwnPlaylistsFolderSource(OwnPlaylistsFolderSource source);
 
 // Lets the unfinished-jobs file make iTunes imports again (the engine does
 // this when it starts).

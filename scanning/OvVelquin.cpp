@@ -5,7 +5,6 @@
 #include <set>
 #include <string>
 
-#include "app/Raradado.h"
 #include "appgui/GUIThreadCallsAdapter.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "config/CRMCounterMaps.h"
@@ -91,13 +90,19 @@ class COvVelquin::CImplVelquin final : public IOVMediaExchange {
   std::atomic<ULONG> m_nRef{1};
 };
 
+namespace {
+std::atomic<MediaExchangeConfigurationSource> g_configurationSource{nullptr};
+}
+
+void SetMediaExchangeConfigurationSource(MediaExchangeConfigurationSource source) {
+  g_configurationSource.store(source);
+}
+
 COvVelquin::COvVelquin() {
-  CRaradaDoApp* app = CRaradaDoApp::Get();
-  if (app == nullptr) return;
-  const CString key = app->GetConfigString(L"install", L"regkey", L"");
-  const CString senders = app->GetConfigString(L"UseCases", L"Sender", L"");
-  const CString receivers = app->GetConfigString(L"UseCases", L"Receiver", L"");
-  Configure(key, senders, receivers);
+  const MediaExchangeConfigurationSource source = g_configurationSource.load();
+  std::wstring key, senders, receivers;
+  if (source == nullptr || !source(key, senders, receivers)) return;
+  Configure(key.c_str(), senders.c_str(), receivers.c_str());
 }
 
 COvVelquin::~COvVelquin() {

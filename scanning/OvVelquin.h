@@ -136,6 +136,14 @@ class COvVelquin : public CSingleton<COvVelquin> {
   std::unique_ptr<sonvera::win32::CLocalMessageServer> m_pServer;
 };
 
+// Where the first instance takes the program's registry key and the use
+// cases it sends and receives ("install"/"regkey", "UseCases"/"Sender" and
+// "Receiver" of the installation configuration); the program installs it.
+// Without one, or when it answers false, the instance stays unconfigured.
+using MediaExchangeConfigurationSource = bool (*)(std::wstring& appKey, std::wstring& senders,
+                                                  std::wstring& receivers);
+void SetMediaExchangeConfigurationSource(MediaExchangeConfigurationSource source);
+
 // The program's "register" (true) and "unregister" switches: the hand-over's
 // receiver use cases are entered or removed.
 void RegisterMediaExchangeReceiver(bool registering);

@@ -22,6 +22,7 @@ bool Registered(const wchar_t* useCase, const wchar_t* appKey) {
 
 TEST(OvVelquinProgram, RegisterAndUnregisterSwitches) {
   SetUseCaseRegistration(&RegisterMediaExchangeReceiver);
+  SetMediaExchangeConfigurationSource(&ReadMediaExchangeConfiguration);
   CRaradaDoApp app;
   ASSERT_TRUE(app.ApplyConfigEntry(L"install regkey SonveraSwitchTest"));
   ASSERT_TRUE(app.ApplyConfigEntry(L"UseCases Receiver PhotoAddToCollection"));
@@ -35,6 +36,7 @@ TEST(OvVelquinProgram, RegisterAndUnregisterSwitches) {
   EXPECT_EQ(again.ExecuteCommandLineActions(), 1);
   EXPECT_FALSE(Registered(L"PhotoAddToCollection", L"SonveraSwitchTest"));
   SetUseCaseRegistration(nullptr);
+  SetMediaExchangeConfigurationSource(nullptr);
 }
 
 }  // namespace

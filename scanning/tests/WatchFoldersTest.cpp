@@ -25,6 +25,7 @@
 #include "scanning/MediaScanEngine.h"
 #include "scanning/WatchFolderDlg.h"
 #include "scanning/WatchFolders.h"
+#include "app/RegistryHandler.h"
 #include "app/UpdateClient.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "config/ConfigurationManager.h"
@@ -284,6 +285,16 @@ TEST(WatchFolders, TheDelayedStartupWorkTakesTheFirstStartAndStartsThePendingAna
   CMediaScanEngine2::SetScanAfterImport(false);
   g_delayedUnanalysed = true;
   g_delayedChecks = 0;
+  // The program's registration and update check.
+  static std::atomic<int> registrations{0};
+  registrations = 0;
+  SDelayedInitHooks hooks;
+  hooks.registerFileTypes = [] {
+    ++registrations;
+    CRegistryHandler().RegisterSelectedFileTypes();
+  };
+  hooks.askUpdateCheck = &CAutoUpdate::AskCheckOncePerRun;
+  CDelayedInitialization::SetHooks(hooks);
 
   const long runs = CDelayedInitialization::GetCompletedRuns();
   ASSERT_TRUE(CDelayedInitialization::Start(50));
@@ -295,6 +306,7 @@ TEST(WatchFolders, TheDelayedStartupWorkTakesTheFirstStartAndStartsThePendingAna
   EXPECT_EQ(std::wstring(first.demoFolder), L"D:\\Demo\\MP3s");
   EXPECT_TRUE(first.analysisPending);
   EXPECT_TRUE(first.fileTypesRegistered);
+  EXPECT_EQ(registrations.load(), 1);
   EXPECT_FALSE(first.updateCheckAsked);
   // The GUI step read the demo content and queued the library check, which
   // asked the installed check once more.
@@ -322,6 +334,7 @@ TEST(WatchFolders, TheDelayedStartupWorkTakesTheFirstStartAndStartsThePendingAna
   EXPECT_TRUE(second.demoFolder.IsEmpty());
   EXPECT_FALSE(second.analysisPending);
   EXPECT_FALSE(second.fileTypesRegistered);
+  EXPECT_EQ(registrations.load(), 1);
   EXPECT_EQ(second.updateCheckAsked, CAutoUpdate::IsEnabled());
   if (CAutoUpdate::IsEnabled()) { EXPECT_EQ(CAutoUpdate::GetInstance()->GetRequestCount(), requests + 1); }
   // Its GUI step queues nothing: the check was asked once, by the worker.
@@ -333,6 +346,7 @@ TEST(WatchFolders, TheDelayedStartupWorkTakesTheFirstStartAndStartsThePendingAna
   EXPECT_EQ(0, CDelayedInitialization::RunGuiStep(first));
   CMediaScanEngine2::SetLibraryAnalysisCheck(nullptr);
   CDelayedInitialization::SetDemoContentFolderForTesting(nullptr);
+  CDelayedInitialization::ClearHooks();
 }
 
 namespace {
