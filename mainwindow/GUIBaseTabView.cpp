@@ -343,9 +343,11 @@ void CGUIBase_TabView::PlayFromTransport() {
   const int deck = GetActiveSetupIndex();
   // From stopped decks the active list's chosen title plays; the list is
   // the player's from then on. Without a chosen title the player keeps the
-  // playlist it had (the main playlist when it had none).
-  if (main->IsNothingPlaying() && main->GetActivePlaylistId() != CJorvoMain::kWebRadioList) {
-    if (IPlaylist* list = GetPlaylistOfView(main->GetActivePlaylistId())) {
+  // playlist it had (the main playlist when it had none). A list the player
+  // plays already goes on with its decks' own title, as Stop and Play do.
+  const int active = main->GetActivePlaylistId();
+  if (main->IsNothingPlaying() && active != CJorvoMain::kWebRadioList && active != playback->GetPlayerPlaylistId()) {
+    if (IPlaylist* list = GetPlaylistOfView(active)) {
       ISetupPlaylist* before = playback->GetPlayerPlaylist();
       if (playback->PlayFocusedTitle(list, deck == 1 ? 1 : 0)) return;
       playback->SetPlayerPlaylist(before);
