@@ -1210,6 +1210,8 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
     m_nAwaitingAnalysis += static_cast<ULONGLONG>(removed);
   }
   bulk->SetFlags(job.GetFlags());
+  // Any worker may take the items: the folder's rows are committed first.
+  CommitBatch(worker);
   return AddMessage(bulk.Get(), true, false) ? CMediaScanEngineCallback::rsDone : CMediaScanEngineCallback::rsFolderRead;
 }
 
@@ -1255,6 +1257,9 @@ int CMediaScanEngine2::HandleLoadFile(CWorker& worker, CMSM_LoadFile& job, int& 
     if (GetScanAfterImport() && !now) m_nAwaitingAnalysis += static_cast<ULONGLONG>(bulk->StripOptions(CMediaScanMessage2::soAnalysisRequest, CMediaScanMessage2::soMeasures));
     bulk->SetFlags(job.GetFlags());
     if (bulk->HasWork()) {
+      // Another worker may take the item before this one commits: the row
+      // it reads back goes in first.
+      CommitBatch(worker);
       if (AddMessage(bulk.Get(), true, urgent)) return CMediaScanEngineCallback::rsDone;
       // Refused (a cancel, the end, the file in analysis now): the job did
       // not do what it was asked.

@@ -619,6 +619,51 @@ TEST(MediaScanEngine, ScanFileItemsGoToTheInstalledAnalyser) {
   EXPECT_EQ(g_analysed, std::vector<int>{own->fileId});
 }
 
+// An analysis item runs on whichever worker takes it, while the worker
+// that read its file may still hold the file's row in its open library
+// batch: the item finds the row stored, for every file of many jobs queued
+// at once.
+std::mutex g_rowSeenLock;
+std::vector<std::pair<int, bool>> g_rowSeen;
+bool RecordRowSeen(int fileId) {
+  bool seen = false;
+  if (IFileInfoLibrary* library = COrvelFM::GetInstance()->GetLibrary()) {
+    auto* record = new CFileInfo;
+    record->AddRef();
+    seen = library->ReadFileInfoById(fileId, *record) && record->GetFileID() == fileId;
+    record->Release();
+  }
+  std::lock_guard<std::mutex> hold(g_rowSeenLock);
+  g_rowSeen.emplace_back(fileId, seen);
+  return seen;
+}
+
+TEST(MediaScanEngine, AnAnalysisItemFindsItsFilesRowStored) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Zeile", 3);
+  const std::string dir = Scratch("rowseen");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->WaitUntilIdle(60000));
+  {
+    std::lock_guard<std::mutex> hold(g_rowSeenLock);
+    g_rowSeen.clear();
+  }
+  CMediaScanEngine2::SetScanFileAnalyser(&RecordRowSeen);
+  // Single files, then a folder read (its items are queued at its end).
+  for (size_t i = 0; i + 4 < corpus.size(); ++i)
+    ASSERT_TRUE(engine->AddPathJob(DrivePath(corpus[i].relative).c_str(), CMediaScanMessage2::soPostProcessing, 0,
+                                   nullptr));
+  const std::string folder = corpus.back().relative.substr(0, corpus.back().relative.rfind('/'));
+  ASSERT_TRUE(engine->AddPathJob(DrivePath(folder).c_str(), CMediaScanMessage2::soPostProcessing, 0, nullptr));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  CMediaScanEngine2::SetScanFileAnalyser(nullptr);
+  std::lock_guard<std::mutex> hold(g_rowSeenLock);
+  EXPECT_EQ(corpus.size(), g_rowSeen.size());
+  for (const auto& [id, seen] : g_rowSeen) EXPECT_TRUE(seen) << "file " << id << " analysed before its row was stored";
+}
+
 // A callback without the synchronous flag is called on the GUI thread (the
 // test's thread, which installs the call manager), not on the worker.
 // The stored loudness of a file's stream row, read by isql-fb ("" for none).
