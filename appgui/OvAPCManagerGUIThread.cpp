@@ -15,12 +15,22 @@ class COvAPCManagerGUIThread::CMessageWindow : public CWnd {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    // A call that runs may release the manager's last reference (a
+    // waitable call holds one); the manager lives until the walk ends, and
+    // nothing here is touched after that release, which may delete this
+    // window too.
     if (message == kDispatchMessage) {
-      m_pManager->Dispatch();
+      COvAPCManagerGUIThread* manager = m_pManager;
+      manager->AddRef();
+      manager->Dispatch();
+      manager->Release();
       return 0;
     }
     if (message == WM_TIMER && wParam == kRetryTimerId) {
-      m_pManager->OnRetryTimer();
+      COvAPCManagerGUIThread* manager = m_pManager;
+      manager->AddRef();
+      manager->OnRetryTimer();
+      manager->Release();
       return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);

@@ -353,6 +353,27 @@ TEST_F(GuiCallsTest, NoCallReachesADestroyedSynchronizer) {
   EXPECT_EQ(recorder.Count(), 0u);
 }
 
+// A manager left to its queued calls (each waitable call holds it): the
+// dispatch that runs the last of them ends the manager, and neither the
+// walk nor its window touches it afterwards.
+TEST(GuiCallsLifetime, AManagerHeldOnlyByItsQueuedCallsEndsAfterTheirDispatch) {
+  Recorder recorder;
+  auto* manager = new COvAPCManagerGUIThread();
+  manager->AddRef();
+  ASSERT_TRUE(manager->CreateMessageWindow());
+  const HWND window = manager->GetMessageWindowHandle();
+  for (int value : {1, 2, 3}) {
+    COvAPCInvokation* call = manager->PostWaitableCall1(&recorder, &Recorder::Record, value, kNested);
+    ASSERT_NE(call, nullptr);
+    call->Release();
+  }
+  manager->Release();  // the queued calls hold it now
+  ASSERT_TRUE(PumpUntil([&] { return recorder.Count() == 3; }, 5000));
+  PumpPending();
+  EXPECT_EQ(recorder.Values(), (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(IsWindow(window)) << "the manager's window outlived it";
+}
+
 TEST(GuiCallsInstance, OneManagerForAllThreads) {
   std::vector<std::future<COvAPCManagerGUIThread*>> made;
   for (int i = 0; i < 4; ++i) made.push_back(std::async(std::launch::async, [] { return COvAPCManagerGUIThread::Instance(); }));
