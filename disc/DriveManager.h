@@ -181,6 +181,8 @@ class CDriveManager : public IFSNotificationMgr, public CSingleton<CDriveManager
  protected:
   // Where drive messages go; by default the application's main window.
   virtual void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
+  // The drive object of a number 0-25 (no reference, no lock), null else.
+  CManagedDrive* DriveAt(int drive) const { return drive >= 0 && drive <= 25 ? m_Drives[drive] : nullptr; }
 
  private:
   struct CDriveCache {

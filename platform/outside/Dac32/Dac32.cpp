@@ -97,7 +97,8 @@ BOOL CBaseCD::ReadTrackInfo(TTrackList& track) {
     m_nLastError = eDac32BadTrack;
     return FALSE;
   }
-  std::memset(reinterpret_cast<BYTE*>(&track) + 1, 0, sizeof(TTrackList) - 1);
+  track = TTrackList{};
+  track.trackNumber = static_cast<BYTE>(number);
   track.start = CCDAdress(start);
   track.length = static_cast<DWORD>(next - start);
   const int channels = cdio_get_track_channels(m_pDisc->cdio, t);
