@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/win32/files/PathMapping.h"
@@ -61,8 +63,74 @@ struct Dac32Disc {
   }
 };
 
+// Which sheet an opened disc was read from: a changed sheet is a new disc.
+struct SheetStamp {
+  std::string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime = {};
+  bool operator==(const SheetStamp& o) const {
+    return path == o.path && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+
+namespace {
+
+bool StampOf(const std::string& path, SheetStamp& out) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  out.path = path;
+  out.dev = st.st_dev;
+  out.ino = st.st_ino;
+  out.size = st.st_size;
+  out.mtime = st.st_mtim;
+  return true;
+}
+
+// The disc a drive's last device had open, kept for the drive's next
+// device: opening a sheet and paranoia over it costs more than ripping a
+// short track from the page cache. Its own mutex, taken with nothing else
+// of the library held.
+struct KeptDisc {
+  SheetStamp stamp;
+  std::unique_ptr<Dac32Disc> disc;
+};
+std::mutex g_keptLock;
+std::map<int, KeptDisc>& Kept() {
+  static auto* kept = new std::map<int, KeptDisc>;
+  return *kept;
+}
+
+std::unique_ptr<Dac32Disc> TakeKept(int drive, const SheetStamp& stamp) {
+  std::lock_guard<std::mutex> hold(g_keptLock);
+  auto it = Kept().find(drive);
+  if (it == Kept().end()) return nullptr;
+  std::unique_ptr<Dac32Disc> disc;
+  if (it->second.stamp == stamp) disc = std::move(it->second.disc);
+  Kept().erase(it);
+  return disc;
+}
+
+void Keep(int drive, const SheetStamp& stamp, std::unique_ptr<Dac32Disc> disc) {
+  std::unique_ptr<Dac32Disc> old;
+  std::lock_guard<std::mutex> hold(g_keptLock);
+  KeptDisc& slot = Kept()[drive];
+  old = std::move(slot.disc);
+  slot.stamp = stamp;
+  slot.disc = std::move(disc);
+}
+
+}  // namespace
+
 BOOL LoadASPI() { return cdio_have_driver(DRIVER_BINCUE) ? TRUE : FALSE; }
-void FreeASPI() {}
+
+void FreeASPI() {
+  std::map<int, KeptDisc> gone;
+  std::lock_guard<std::mutex> hold(g_keptLock);
+  gone.swap(Kept());
+}
 
 BOOL Dac32IsImageDrive(int drive) { return CueSheetOfDrive(drive).empty() ? FALSE : TRUE; }
 
@@ -126,16 +194,27 @@ const char* CBaseCD::GetCDName() {
 
 // ---- CSCSICD ---------------------------------------------------------------
 
-CSCSICD::CSCSICD(const TDriveInfo& info) : m_Info(info) { OpenDisc(); }
+CSCSICD::CSCSICD(const TDriveInfo& info) : m_Info(info) { OpenDisc(false); }
 
-CSCSICD::~CSCSICD() = default;
+CSCSICD::~CSCSICD() {
+  SheetStamp stamp;
+  if (m_pDisc && StampOf(m_strSheet, stamp) && stamp == *m_pStamp) Keep(m_Info.targetId, stamp, std::move(m_pDisc));
+}
 
-void CSCSICD::OpenDisc() {
+void CSCSICD::OpenDisc(bool again) {
   m_pDisc.reset();
   m_lNextSector = -1;
   m_bReading = FALSE;
-  const std::string cue = CueSheetOfDrive(m_Info.targetId);
+  m_strSheet = CueSheetOfDrive(m_Info.targetId);
+  const std::string& cue = m_strSheet;
   if (cue.empty()) return;
+  m_pStamp = std::make_shared<SheetStamp>();
+  if (!StampOf(cue, *m_pStamp)) return;
+  std::unique_ptr<Dac32Disc> kept = TakeKept(m_Info.targetId, *m_pStamp);
+  if (kept && !again) {
+    m_pDisc = std::move(kept);
+    return;
+  }
   auto disc = std::make_unique<Dac32Disc>();
   disc->cdio = cdio_open_cue(cue.c_str());
   if (disc->cdio == nullptr) return;
@@ -147,7 +226,7 @@ void CSCSICD::OpenDisc() {
   m_pDisc = std::move(disc);
 }
 
-void CSCSICD::Init() { OpenDisc(); }
+void CSCSICD::Init() { OpenDisc(true); }
 
 void CSCSICD::PrepareCDDA() {
   m_bReading = FALSE;

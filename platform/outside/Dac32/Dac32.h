@@ -9,7 +9,9 @@
 //
 // A drive's device (CSCSICD) opens the sheet its letter names when it is
 // built and again at Init, so a new sheet behind a letter (a disc change)
-// is seen by a device built or initialised after the change.
+// is seen by a device built or initialised after the change. A device
+// going hands its opened disc to the drive's next device while the sheet
+// file is unchanged (same file, size and time).
 
 #include <cstddef>
 #include <memory>
@@ -97,6 +99,7 @@ enum EDac32Error : int {
 };
 
 struct Dac32Disc;
+struct SheetStamp;
 
 // The disc side of a drive: table of contents and CD-TEXT.
 class CBaseCD {
@@ -149,8 +152,11 @@ class CSCSICD : public CBaseCD {
   const TDriveInfo& GetInfo() const { return m_Info; }
 
  private:
-  void OpenDisc();
+  // `again`: read the sheet anew even when the drive's last disc was it.
+  void OpenDisc(bool again);
   TDriveInfo m_Info;
+  std::string m_strSheet;
+  std::shared_ptr<SheetStamp> m_pStamp;
   int m_nSpeed = 0;
   BOOL m_bReading = FALSE;
   LONG m_lNextSector = -1;  // where paranoia stands

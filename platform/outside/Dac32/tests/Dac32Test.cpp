@@ -204,3 +204,22 @@ TEST_F(Dac32Test, InitReadsTheDiscNowBehindTheLetter) {
   device.PrepareCDDA();
   EXPECT_EQ(eDac32NoMedium, device.Lasterror());
 }
+
+TEST_F(Dac32Test, ANewDeviceReadsASheetRewrittenInPlace) {
+  {
+    CSCSICD device(InfoOf(kK));
+    ASSERT_EQ(3, device.ReadMaxTracks());
+  }
+  // The same path now holds a two-track disc (an image written again).
+  const CueImage again = sonvera::testing::MakeCueImage(
+      root_, "disc", {{100, 0, "sine 300", "Neu", ""}, {90, 0, "sine 600", "", ""}}, "Neue Platte", "");
+  ASSERT_TRUE(again.ok) << again.error;
+  CSCSICD device(InfoOf(kK));
+  EXPECT_EQ(2, device.ReadMaxTracks());
+  EXPECT_STREQ("Neue Platte", device.GetCDName());
+  device.PrepareCDDA();
+  std::string read(190 * 2352, '\0');
+  device.ReadCDDA(CCDAdress(0), 190, read.data());
+  ASSERT_EQ(eDac32NoError, device.Lasterror());
+  EXPECT_TRUE(read == again.data);
+}
