@@ -213,13 +213,32 @@ seconds = leadout // 75 - offsets[0] // 75
 discid = ((checksum % 255) << 24) | (seconds << 8) | len(offsets)
 print('%08x %d %s %d' % (discid, len(offsets), ' '.join(map(str, offsets)), leadout // 75))
 )";
-  const auto judge = sonvera::testing::RunTool({"python3", "-c", script, image_.cue, image_.bin});
-  ASSERT_EQ(0, judge.exitCode) << judge.err;
-  std::string expected = judge.out;
-  while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
-  CDriveManager_Jorvo manager;
-  const OvOSAL::OvString id = manager.GetDiscId(kK);
-  EXPECT_EQ(std::wstring(expected.begin(), expected.end()), std::wstring(static_cast<const wchar_t*>(id)));
+  // A long disc as well: tracks at sectors 0, 15000 and 30000, the last of
+  // 15000 sectors (a sparse bin of silence).
+  const std::string longCue = root_ + "/long.cue", longBin = root_ + "/long.bin";
+  std::ofstream(longCue) << "FILE \"long.bin\" BINARY\n"
+                            "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                            "  TRACK 02 AUDIO\n    INDEX 01 03:20:00\n"
+                            "  TRACK 03 AUDIO\n    INDEX 01 06:40:00\n";
+  std::ofstream(longBin, std::ios::binary).close();
+  fs::resize_file(longBin, 45000u * 2352u);
+  struct Case {
+    std::string cue, bin;
+    const char* known;  // the id worked out by hand, when there is one
+  } cases[] = {{image_.cue, image_.bin, nullptr}, {longCue, longBin, "0c025803 3 150 15150 30150 602"}};
+  for (const Case& c : cases) {
+    WriteDrives("K=" + c.cue + "\n");
+    const auto judge = sonvera::testing::RunTool({"python3", "-c", script, c.cue, c.bin});
+    ASSERT_EQ(0, judge.exitCode) << judge.err;
+    std::string expected = judge.out;
+    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
+    if (c.known != nullptr) {
+      EXPECT_EQ(c.known, expected);
+    }
+    CDriveManager_Jorvo manager;
+    const OvOSAL::OvString id = manager.GetDiscId(kK);
+    EXPECT_EQ(std::wstring(expected.begin(), expected.end()), std::wstring(static_cast<const wchar_t*>(id))) << c.cue;
+  }
 }
 
 TEST_F(CDDriveManagerTest, TwoReadersOfOneDriveShareItsDeviceWithoutMixingTheirReads) {
