@@ -137,7 +137,10 @@ IBPP::Database CDBAccess::GetDatabase() {
 void CDBAccess::SetDatabase(IBPP::Database database) {
   if (m_pReadStatements) m_pReadStatements->Clear();
   m_database = database;
-  if (m_database) m_bHadAttachment = true;
+  if (m_database) {
+    m_bHadAttachment = true;
+    ++m_nAttachments;
+  }
 }
 
 // ---- watched queries ------------------------------------------------------------------

@@ -21,6 +21,7 @@
 // rolled back when its last reference goes (IBPP rolls back a dropped
 // transaction); the exception rule never commits it.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -92,6 +93,11 @@ class CDBAccess {
   // Whether the connection had an attachment before (the next one is a
   // return, after the old one was lost or dropped).
   bool HadAttachment() const { return m_bHadAttachment; }
+  // Counts the attachments set on the connection: a transaction begun
+  // under another number went with its attachment (a lost connection is
+  // dropped, the next use attaches anew), so what it wrote was not
+  // committed.
+  unsigned GetAttachmentNumber() const { return m_nAttachments.load(); }
   // Takes the attachment out (the connection has none afterwards).
   IBPP::Database TakeDatabase();
 
@@ -166,6 +172,7 @@ class CDBAccess {
 
   IBPP::Database m_database;
   bool m_bHadAttachment = false;
+  std::atomic<unsigned> m_nAttachments{0};
   std::mutex m_watchLock;            // guards the two lists
   std::vector<CRead*> m_watches;     // not counted: each removes itself
   std::vector<CRead*> m_renewed;     // to be told at the next dispatch
