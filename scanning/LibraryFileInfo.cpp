@@ -21,6 +21,7 @@
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
 #include "platform/win32/files/Volumes.h"
+#include "platform/win32/process/Threads.h"
 #include "platform/win32/system/Time.h"
 #include "scanning/OrvelFM.h"
 
@@ -465,6 +466,9 @@ bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, CFileInfoStoreBat
         connection.Attach(Connection());
         if (!connection) return false;
         if (CWrite::Create(*connection.Get(), &batch->m_pWrite) != 0 || batch->m_pWrite == nullptr) return false;
+        if (batch->m_pAccess != nullptr) batch->m_pAccess->Release();
+        batch->m_pAccess = connection.Get();
+        batch->m_pAccess->AddRef();
       }
       if (batch->IsQueued()) {
         auto* queuing = dynamic_cast<CWrite*>(batch->m_pWrite);
@@ -478,13 +482,16 @@ bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, CFileInfoStoreBat
           return WriteFailure(L"CLibraryFileInfo::StoreScannedFileInfo", r);
         }
         batch->m_pending.emplace_back();
+        batch->Keep(record, true);
         if (batch->m_nPending++ == 0) batch->m_ullFirstPending = GetTickCount64();
         batch->m_bStored = true;
         return true;
       }
       int id = 0;
+      batch->NoteAttachment();
       if (!WriteScanned(*batch->m_pWrite, record, id)) return false;
       record.SetFileID(id);
+      batch->Keep(record, false);
       if (batch->m_nPending++ == 0) batch->m_ullFirstPending = GetTickCount64();
       batch->m_bStored = true;
       return true;
@@ -510,10 +517,30 @@ bool CLibraryFileInfo::StoreScannedFileInfo(CFileInfo& record, CFileInfoStoreBat
 CLibraryStoreBatch::~CLibraryStoreBatch() {
   Commit();
   if (m_pWrite != nullptr) m_pWrite->Release();
+  if (m_pAccess != nullptr) m_pAccess->Release();
 }
 
 void CLibraryStoreBatch::OnWritten(std::function<void(bool, int)> done) {
   if (!m_pending.empty()) m_pending.back() = std::move(done);
+}
+
+void CLibraryStoreBatch::Keep(const CFileInfo& record, bool queued) { m_kept.push_back(CKept{record, queued}); }
+
+void CLibraryStoreBatch::NoteAttachment() {
+  if (m_pAccess == nullptr) return;
+  for (const CKept& kept : m_kept)
+    if (!kept.queued) return;  // a record of the transaction is written: its attachment is noted
+  // Nothing is written into a transaction yet: a connection without an
+  // attachment attaches first, so that only a loss from here on counts.
+  if (!m_pAccess->IsAttached()) {
+    CErrorStatus status;
+    RunWithRetry(m_pAccess, status, []() -> HRESULT { return 0; });
+  }
+  m_nAttachment = m_pAccess->GetAttachmentNumber();
+}
+
+bool CLibraryStoreBatch::ConnectionLost() const {
+  return m_pAccess != nullptr && (!m_pAccess->IsAttached() || m_pAccess->GetAttachmentNumber() != m_nAttachment);
 }
 
 bool CLibraryStoreBatch::Flush() {
@@ -524,6 +551,7 @@ bool CLibraryStoreBatch::Flush() {
   auto* queuing = dynamic_cast<CWrite*>(m_pWrite);
   bool ok = queuing != nullptr;
   if (ok) {
+    NoteAttachment();
     try {
       ok = queuing->ExecuteQueued(&results) == 0;
     } catch (const IBPP::Exception& e) {
@@ -531,30 +559,113 @@ bool CLibraryStoreBatch::Flush() {
       ok = false;
     }
   }
+  // The kept records of the queue, in its order.
+  std::vector<size_t> queued;
+  for (size_t k = 0; k < m_kept.size(); ++k)
+    if (m_kept[k].queued) queued.push_back(k);
+  // Failures while the connection was lost are the lost transaction's:
+  // Commit writes those records again with the others.
+  const bool lost = ConnectionLost();
+  std::vector<bool> refused(m_kept.size(), false);
   for (size_t i = 0; i < pending.size(); ++i) {
     // A record without an answer (the round trip failed) was not written.
     const bool written = i < results.size() && results[i].result == 0 && results[i].fileID >= 0;
+    if (i < queued.size()) m_kept[queued[i]].queued = false;
+    if (!written) ok = false;
+    if (!written && lost && i < queued.size()) continue;
     if (!written) {
-      ok = false;
       if (i < results.size()) WriteFailure(L"CLibraryStoreBatch::Flush", results[i].result);
+      if (i < queued.size()) refused[queued[i]] = true;
       // Not written, so not waiting for the commit either.
       if (m_nPending > 0) --m_nPending;
     }
     if (pending[i]) pending[i](written, written ? results[i].fileID : -1);
   }
+  size_t to = 0;
+  for (size_t k = 0; k < m_kept.size(); ++k)
+    if (!refused[k]) {
+      if (to != k) m_kept[to] = std::move(m_kept[k]);
+      ++to;
+    }
+  m_kept.resize(to);
   return ok;
 }
 
 bool CLibraryStoreBatch::Commit() {
   Flush();
-  if (m_nPending == 0 || m_pWrite == nullptr) return true;
+  if ((m_nPending == 0 && m_kept.empty()) || m_pWrite == nullptr) return true;
   m_nPending = 0;
+  bool committed = false;
   try {
-    return m_pWrite->Commit() == 0;
+    committed = m_pWrite->Commit() == 0;
   } catch (const IBPP::Exception& e) {
     DatabaseFailure(L"CLibraryStoreBatch::Commit", e);
-    return false;
   }
+  if (committed && !ConnectionLost()) {
+    m_kept.clear();
+    return true;
+  }
+  if (m_kept.empty()) return committed;
+  return Rewrite();
+}
+
+bool CLibraryStoreBatch::Rewrite() {
+  CLogEntry(2) << L"CLibraryStoreBatch::Commit: the transaction of " << static_cast<int>(m_kept.size())
+               << L" record(s) was lost, they are written again";
+  for (int attempt = 0; attempt < kRewriteTries && !m_kept.empty() && m_pAccess != nullptr; ++attempt) {
+    if (attempt > 0) Sleep(kRewriteWaitMs * static_cast<DWORD>(attempt));
+    // A new update object: the folders and tags the old one knows may be
+    // rows of the lost transaction.
+    if (m_pWrite != nullptr) m_pWrite->Release();
+    m_pWrite = nullptr;
+    if (CWrite::Create(*m_pAccess, &m_pWrite) != 0 || m_pWrite == nullptr) {
+      m_pWrite = nullptr;
+      continue;
+    }
+    bool broke = false;
+    bool started = false;  // a record of this try was written
+    try {
+      for (size_t k = 0; k < m_kept.size();) {
+        int id = 0;
+        CFileInfo& record = m_kept[k].record;
+        if (CLibraryFileInfo::WriteScanned(*m_pWrite, record, id)) {
+          // The first write may attach anew; a later one that had to means
+          // that this try's transaction went as well.
+          if (!started) {
+            started = true;
+            m_nAttachment = m_pAccess->GetAttachmentNumber();
+          } else if (ConnectionLost()) {
+            broke = true;
+            break;
+          }
+          ++k;
+          continue;
+        }
+        if (!m_pAccess->IsAttached() || (started && ConnectionLost())) {
+          broke = true;
+          break;
+        }
+        // Refused by the library on a working connection: not tried again.
+        m_notWritten.push_back(CNotWritten{record.GetPath().ToString(), true});
+        m_kept.erase(m_kept.begin() + static_cast<std::ptrdiff_t>(k));
+      }
+      if (broke || !started) continue;
+      if (m_pWrite->Commit() == 0 && !ConnectionLost()) {
+        CLogEntry(3) << L"CLibraryStoreBatch::Commit: " << static_cast<int>(m_kept.size())
+                     << L" record(s) written again and committed";
+        m_kept.clear();
+        return true;
+      }
+    } catch (const IBPP::Exception& e) {
+      DatabaseFailure(L"CLibraryStoreBatch::Commit", e);
+    }
+  }
+  if (m_kept.empty()) return m_notWritten.empty();
+  CLogEntry(2) << L"CLibraryStoreBatch::Commit: " << static_cast<int>(m_kept.size())
+               << L" record(s) could not be written again: the library's connection stays lost";
+  for (const CKept& kept : m_kept) m_notWritten.push_back(CNotWritten{kept.record.GetPath().ToString(), false});
+  m_kept.clear();
+  return false;
 }
 
 bool CLibraryFileInfo::FlushFileInfo(CFileInfo& record) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/OvString.h"
+#include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
 #include "platform/win32/base/Types.h"
 
@@ -27,6 +28,14 @@ class CLibraryFileInfo;
 // StoreScannedFileInfo, the records are written through
 // one update object and committed together (Commit, or the destructor).
 // Used by one thread at a time, the one that made it.
+//
+// The batch keeps its records until their commit has returned: when the
+// connection was lost meanwhile (the transaction went with the attachment)
+// or the commit failed, Commit writes them all again on the connection's
+// new attachment, a few times at most. A file the library holds already
+// (the commit reached the server before the connection broke) is found by
+// its path and updated, so no record makes a second row. What could not be
+// written so is told by TakeNotWritten.
 class CLibraryStoreBatch : public CFileInfoStoreBatch {
  public:
   CLibraryStoreBatch() = default;
@@ -35,8 +44,25 @@ class CLibraryStoreBatch : public CFileInfoStoreBatch {
   CLibraryStoreBatch& operator=(const CLibraryStoreBatch&) = delete;
 
   // Commits the pending records; true when there were none or the commit
-  // worked. The update object is kept for the next records.
+  // worked (after writing them again, when the connection was lost). The
+  // update object is kept for the next records.
   bool Commit();
+  // A record the batch could not write: the connection stayed lost through
+  // every new try, or the library refused it when it was written again.
+  struct CNotWritten {
+    OvOSAL::OvString path;
+    bool refused = false;
+  };
+  // The records not written since the last call.
+  std::vector<CNotWritten> TakeNotWritten() {
+    std::vector<CNotWritten> out;
+    out.swap(m_notWritten);
+    return out;
+  }
+  // How often Commit writes the records of a lost transaction again, and
+  // the wait before each try after the first.
+  static constexpr int kRewriteTries = 4;
+  static constexpr DWORD kRewriteWaitMs = 1000;
   // Records written since the last commit.
   int GetPending() const { return m_nPending; }
   // The tick of the first record since the last commit.
@@ -70,7 +96,27 @@ class CLibraryStoreBatch : public CFileInfoStoreBatch {
 
  private:
   friend class CLibraryFileInfo;
+  // A record stored since the last commit: queued (not yet written) or
+  // written into the open transaction.
+  struct CKept {
+    CFileInfo record;
+    bool queued = false;
+  };
+  void Keep(const CFileInfo& record, bool queued);
+  // Before a write: while no kept record is written yet, notes the
+  // connection's attachment (attaching first when it has none).
+  void NoteAttachment();
+  // Whether the attachment the kept records were written on is gone.
+  bool ConnectionLost() const;
+  // Writes the kept records again, each alone, through a new update object
+  // and commits them; what cannot be written goes to m_notWritten.
+  bool Rewrite();
+
   ovdba::IOVDBWrite* m_pWrite = nullptr;
+  ovdba::CDBAccess* m_pAccess = nullptr;  // counted: the connection m_pWrite writes on
+  std::vector<CKept> m_kept;
+  unsigned m_nAttachment = 0;
+  std::vector<CNotWritten> m_notWritten;
   int m_nPending = 0;
   ULONGLONG m_ullFirstPending = 0;
   bool m_bStored = false;

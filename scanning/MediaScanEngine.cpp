@@ -777,6 +777,7 @@ void CMediaScanEngine2::CommitBatch(CWorker& worker) {
     worker.batch->Commit();
     ++m_nCommits;
   }
+  NoteNotWritten(worker);
   std::lock_guard<std::recursive_mutex> lock(m_queueLock);
   if (m_nBatchOwner == worker.index) {
     m_nBatchOwner = -1;
@@ -798,7 +799,14 @@ void CMediaScanEngine2::CommitBatchIfDue(CWorker& worker) {
       GetTickCount64() - worker.batch->GetFirstPendingTick() >= kBatchAgeMs) {
     worker.batch->Commit();
     ++m_nCommits;
+    NoteNotWritten(worker);
   }
+}
+
+void CMediaScanEngine2::NoteNotWritten(CWorker& worker) {
+  if (!worker.batch) return;
+  for (const CLibraryStoreBatch::CNotWritten& lost : worker.batch->TakeNotWritten())
+    NoteNotTaken(lost.refused ? ntRefusedAgain : ntConnectionLost, lost.path);
 }
 
 // ---- the workers ----
@@ -999,6 +1007,10 @@ static const wchar_t* NotTakenText(CMediaScanEngine2::ENotTaken reason) {
       return ovdba::LocationFitText(ovdba::ELocationFit::folderTooLong);
     case CMediaScanEngine2::ntUnreadableFile:
       return L"file cannot be read";
+    case CMediaScanEngine2::ntConnectionLost:
+      return L"connection to the library lost, not written";
+    case CMediaScanEngine2::ntRefusedAgain:
+      return L"refused by the library when written again";
     default:
       return L"folder cannot be read";
   }

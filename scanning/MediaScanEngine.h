@@ -109,10 +109,21 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // Files found since start that the library cannot hold, by reason: a
   // file name or a folder text longer than the library's columns take, a
   // file the user may not read, and a folder the user may not read (one
-  // for the folder; its files are not known). Each is logged with its
-  // path and reason when found, and the end of a scan logs how many it
+  // for the folder; its files are not known), a file whose record was
+  // read but could not be written (its transaction was lost with the
+  // library's connection and every new try failed), and one the library
+  // refused when its lost record was written again. Each is logged with
+  // its path and reason when found, and the end of a scan logs how many it
   // did not take.
-  enum ENotTaken { ntNameTooLong, ntFolderTooLong, ntUnreadableFile, ntUnreadableFolder, ntReasons };
+  enum ENotTaken {
+    ntNameTooLong,
+    ntFolderTooLong,
+    ntUnreadableFile,
+    ntUnreadableFolder,
+    ntConnectionLost,
+    ntRefusedAgain,
+    ntReasons
+  };
   LONG GetNotTakenCount() const;
   LONG GetNotTakenCount(ENotTaken reason) const { return m_nNotTaken[reason].load(); }
   // Files since start that changed while they were read and again while
@@ -238,6 +249,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // Commits the worker's open library batch and gives up its hold on
   // library jobs.
   void CommitBatch(CWorker& worker);
+  // Counts the files the worker's batch could not write.
+  void NoteNotWritten(CWorker& worker);
   void CommitBatchIfDue(CWorker& worker);
   // Writes the records the worker's batch holds queued and ends queueing.
   void EndQueuedRecords(CWorker& worker);

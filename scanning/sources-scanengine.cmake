@@ -24,3 +24,8 @@ cmake_language(DEFER CALL add_dependencies scanning_tests unfinished_jobs_fuzz)
 add_test(NAME UnfinishedJobsFuzz COMMAND unfinished_jobs_fuzz 3000)
 set_tests_properties(UnfinishedJobsFuzz PROPERTIES TIMEOUT 240
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;HOME=${CMAKE_BINARY_DIR}/testroot/unfinished_jobs_fuzz")
+# The engine's scan through a kill of the engine's own server (started,
+# and started again, by the access map as in the program).
+sonvera_tests(scanning_scankill_tests ONE_PROCESS TIMEOUT 600
+  SOURCES tests/ScanServerKillTest.cpp
+  DEPS scanning database database_testing appgui)

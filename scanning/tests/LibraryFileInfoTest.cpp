@@ -367,6 +367,71 @@ TEST(LibraryFileInfo, QueuedRecordsGetTheirIdsAtTheFlushAndFailuresAreReported) 
   EXPECT_EQ(single, Column(columns + "Batch\\') ORDER BY n.C_Filename"));
 }
 
+// A batch whose connection breaks before its commit (the attachment goes,
+// and the open transaction with it) writes its records again once the
+// connection has an attachment again: each file is there once. When the
+// connection stays without one, the commit fails and the batch tells
+// every record as not written (the scan counts them as not taken).
+TEST(LibraryFileInfo, ABatchWhoseConnectionBrokeIsWrittenAgainOrToldAsNotWritten) {
+  const struct Case {
+    const char* folder;
+    bool queued, attachedAgain;
+  } cases[] = {{"LostDirectBack", false, true},
+               {"LostQueuedBack", true, true},
+               {"LostDirectGone", false, false},
+               {"LostQueuedGone", true, false}};
+  const char* names[] = {"a.mp3", "b.ogg", "c.flac", "d.mp3"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    auto* access = new ovdba::CDBAccess(nullptr);
+    access->AddRef();
+    access->SetDatabase(Library::Get().OtherAttachment());
+    {
+      CLibraryFileInfo library(access);
+      CLibraryStoreBatch batch;
+      batch.SetQueued(c.queued);
+      int index = 0;
+      for (const char* name : names) {
+        MakeFile('D', std::string(c.folder) + "/" + name, "data " + std::to_string(index));
+        CFileInfo record;
+        const std::wstring path = L"D:\\" + std::wstring(c.folder, c.folder + std::strlen(c.folder)) + L"\\" +
+                                  std::wstring(name, name + std::strlen(name));
+        record.SetPathText(path.c_str());
+        record.SetFileType(CFileInfo::eTypeMp3);
+        record.SetFileSize(2000 + index);
+        FILETIME modified{static_cast<DWORD>(200000 + index), 30000000};
+        record.SetModified(modified);
+        ASSERT_TRUE(library.StoreScannedFileInfo(record, &batch, 0)) << name;
+        ++index;
+      }
+      if (c.queued) {
+        EXPECT_TRUE(batch.Flush());
+      }
+      // The connection breaks: the server drops the attachment's open
+      // transaction.
+      IBPP::Database lost = access->TakeDatabase();
+      try {
+        lost->Disconnect();
+      } catch (const IBPP::Exception&) {
+      }
+      if (c.attachedAgain) access->SetDatabase(Library::Get().OtherAttachment());
+      EXPECT_EQ(c.attachedAgain, batch.Commit());
+      const std::vector<CLibraryStoreBatch::CNotWritten> notWritten = batch.TakeNotWritten();
+      EXPECT_EQ(c.attachedAgain ? 0u : 4u, notWritten.size());
+      for (const auto& n : notWritten) EXPECT_FALSE(n.refused);
+      for (const char* name : names)
+        EXPECT_EQ(c.attachedAgain ? 1 : 0,
+                  Count("SELECT COUNT(*) FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID=f.C_RefDirectoryID "
+                        "JOIN T_Filename n ON n.C_FilenameID=f.C_RefFilenameID WHERE UPPER(d.C_Directory)=UPPER('\\" +
+                        std::string(c.folder) + "\\') AND n.C_Filename='" + name + "'"))
+            << name;
+    }
+    IBPP::Database left = access->TakeDatabase();
+    if (left) left->Disconnect();
+    access->Release();
+  }
+}
+
 // A store the database refuses (here a trigger raises an exception for one
 // file name) is not reported as done: the lookup answers that the record
 // is filled but not stored, and the library tells which write failed.
