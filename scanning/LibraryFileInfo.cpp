@@ -524,7 +524,7 @@ void CLibraryStoreBatch::OnWritten(std::function<void(bool, int)> done) {
   if (!m_pending.empty()) m_pending.back() = std::move(done);
 }
 
-void CLibraryStoreBatch::Keep(const CFileInfo& record, bool queued) { m_kept.push_back(CKept{record, queued}); }
+void CLibraryStoreBatch::Keep(const CFileInfo& record, bool queued) { m_kept.push_back(CKept{record, queued, {}}); }
 
 void CLibraryStoreBatch::NoteAttachment() {
   if (m_pAccess == nullptr) return;
@@ -572,7 +572,10 @@ bool CLibraryStoreBatch::Flush() {
     const bool written = i < results.size() && results[i].result == 0 && results[i].fileID >= 0;
     if (i < queued.size()) m_kept[queued[i]].queued = false;
     if (!written) ok = false;
-    if (!written && lost && i < queued.size()) continue;
+    if (!written && lost && i < queued.size()) {
+      m_kept[queued[i]].done = std::move(pending[i]);
+      continue;
+    }
     if (!written) {
       if (i < results.size()) WriteFailure(L"CLibraryStoreBatch::Flush", results[i].result);
       if (i < queued.size()) refused[queued[i]] = true;
@@ -629,6 +632,7 @@ bool CLibraryStoreBatch::Rewrite() {
         int id = 0;
         CFileInfo& record = m_kept[k].record;
         if (CLibraryFileInfo::WriteScanned(*m_pWrite, record, id)) {
+          record.SetFileID(id);
           // The first write may attach anew; a later one that had to means
           // that this try's transaction went as well.
           if (!started) {
@@ -653,7 +657,10 @@ bool CLibraryStoreBatch::Rewrite() {
       if (m_pWrite->Commit() == 0 && !ConnectionLost()) {
         CLogEntry(3) << L"CLibraryStoreBatch::Commit: " << static_cast<int>(m_kept.size())
                      << L" record(s) written again and committed";
-        m_kept.clear();
+        std::vector<CKept> kept;
+        kept.swap(m_kept);
+        for (CKept& k : kept)
+          if (k.done) k.done(true, k.record.GetFileID());
         return true;
       }
     } catch (const IBPP::Exception& e) {

@@ -101,6 +101,9 @@ class CLibraryStoreBatch : public CFileInfoStoreBatch {
   struct CKept {
     CFileInfo record;
     bool queued = false;
+    // The completion of a queued record that failed while the connection
+    // was lost: called when the record was written again and committed.
+    std::function<void(bool, int)> done;
   };
   void Keep(const CFileInfo& record, bool queued);
   // Before a write: while no kept record is written yet, notes the

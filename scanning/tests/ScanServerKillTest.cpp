@@ -202,6 +202,8 @@ TEST(ScanServerKill, AScanThroughAKilledServerEndsWithEveryFileOnceInTheLibrary)
   EXPECT_FALSE(ServerProcesses().empty()) << "the server was not started again";
   EXPECT_EQ(0, engine->GetNotTakenCount());
   EXPECT_EQ(0, engine->GetStoreFailedCount()) << static_cast<const wchar_t*>(engine->GetLastStoreFailure());
+  // Each file's store is told once, those written again included.
+  EXPECT_EQ(kFiles, engine->GetStoredCount());
 
   // The server stopped, so that isql-fb reads the database file itself.
   CMediaScanEngine2::Shutdown();
