@@ -1,6 +1,7 @@
 #include "conversion/ACMFile.h"
 
 #include "conversion/DSFile.h"
+#include "conversion/MP3Decoder.h"
 #include "conversion/WebStreamFile.h"
 
 #include <algorithm>
@@ -169,6 +170,8 @@ void CACMFile::Close() {
   m_nBlockSize = m_nDecodedBlockSize = m_nFrameBytes = 0;
   m_nDecodedEnd = 0;
   m_nEndSlack = 0;
+  m_nHeldEnd = 0;
+  m_nAnnouncedEnd = 0;
   m_nCachePosition = -1;
   m_nStartFrame = 0;
 }
@@ -252,6 +255,12 @@ int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*
   if (m_pDecompression) size = m_pDecompression->SourceToDecoded(size);
   size -= size % m_nFrameBytes;
   m_nDecodedEnd = size;
+  m_nHeldEnd = size;
+  m_nAnnouncedEnd = 0;
+  if (auto* mp3 = dynamic_cast<CMP3Decoder*>(m_pReader.get())) {
+    const ULONGLONG announced = mp3->GetAnnouncedLength();
+    if (announced > size) m_nAnnouncedEnd = announced - announced % m_nFrameBytes;
+  }
   m_nEndSlack = type == conversion::eReaderWma ? ULONGLONG(kWmaFrameSamples) * m_nFrameBytes : 0;
   m_nLength = m_pConverter ? m_pConverter->OutputLength(size / m_nFrameBytes) * kFrameBytes : size;
   m_nStartFrame = startFrame > 0 ? startFrame : 0;
@@ -262,7 +271,20 @@ int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*
 
 DWORD CACMFile::DecodeBlocks(ULONGLONG pos, DWORD bytes, BYTE* dst) {
   if (!m_pDecompression) {
-    return m_pReader->GetBuffer(pos, bytes, dst);
+    const DWORD got = m_pReader->GetBuffer(pos, bytes, dst);
+    if (got != 0 || m_nFrameBytes == 0 || bytes / m_nFrameBytes < 2) return got;
+    // A reader that refuses a read running past what the file holds (the
+    // WAV reader of a cut file) gives nothing at all: the frames it does
+    // hold are found by halving the read.
+    DWORD held = 0, refused = bytes / m_nFrameBytes;
+    while (refused - held > 1) {
+      const DWORD middle = held + (refused - held) / 2;
+      if (m_pReader->GetBuffer(pos, middle * m_nFrameBytes, dst) == middle * m_nFrameBytes)
+        held = middle;
+      else
+        refused = middle;
+    }
+    return held != 0 ? m_pReader->GetBuffer(pos, held * m_nFrameBytes, dst) : 0;
   }
   const ULONGLONG blocks = bytes / m_nDecodedBlockSize;
   const ULONGLONG sourceBytes = blocks * m_nBlockSize;
@@ -302,7 +324,9 @@ int CACMFile::ReadDecoded(ULONGLONG pos, DWORD n, BYTE* dst) {
     const ULONGLONG reached = from + got;
     if (got >= want) return false;
     if (m_pDecompression && reached + d >= end) return false;
-    return !(m_nEndSlack != 0 && reached + m_nEndSlack >= end);
+    if (m_nEndSlack != 0 && reached + m_nEndSlack >= end) return false;
+    if (reached < m_nHeldEnd) m_nHeldEnd = reached;
+    return true;
   };
   while (done < valid) {
     const ULONGLONG at = pos + done;
@@ -381,6 +405,25 @@ int CACMFile::ReadConverted(ULONGLONG first, DWORD count, BYTE* destination) {
   const int status = produce(count, destination);
   m_nConverterPosition = first + count;
   return status != 0 ? status : (cut ? 1 : 0);
+}
+
+ULONGLONG CACMFile::OutputFramesOf(ULONGLONG decodedBytes) const {
+  if (m_nFrameBytes == 0) return 0;
+  const ULONGLONG frames = decodedBytes / m_nFrameBytes;
+  const ULONGLONG output = m_pConverter ? m_pConverter->OutputLength(frames) : frames;
+  const ULONGLONG start = ULONGLONG(m_nStartFrame);
+  return output > start ? output - start : 0;
+}
+
+bool CACMFile::EndedEarly() const {
+  return m_pReader && (m_nHeldEnd < m_nDecodedEnd || m_nAnnouncedEnd > m_nDecodedEnd);
+}
+
+ULONGLONG CACMFile::GetHeldLengthInFrames() const { return m_pReader ? OutputFramesOf(m_nHeldEnd) : 0; }
+
+ULONGLONG CACMFile::GetAnnouncedLengthInFrames() const {
+  if (!m_pReader) return 0;
+  return OutputFramesOf(std::max(m_nAnnouncedEnd, m_nDecodedEnd));
 }
 
 int CACMFile::ReadFrames(ULONGLONG first, DWORD count, BYTE* destination) {

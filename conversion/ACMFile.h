@@ -80,6 +80,16 @@ class CACMFile {
   // memory runs out.
   int ReadFrames(ULONGLONG first, DWORD count, BYTE* destination);
   ULONGLONG GetLengthInFrames() const { return m_nLength / kFrameBytes; }
+  // A source that ends before its header says: a read met the end of what
+  // it holds (a WAV file whose data chunk is larger than the file), or its
+  // reader knows it holds less than announced (an MP3 file cut short of
+  // its Info header's size).
+  bool EndedEarly() const;
+  // The frames (as ReadFrames counts them) up to where the source ended:
+  // the length when no read met an early end.
+  ULONGLONG GetHeldLengthInFrames() const;
+  // The frames the source's header announced (at least the length).
+  ULONGLONG GetAnnouncedLengthInFrames() const;
   // The whole source into the player's audio buffer (CAudioBuffer, which
   // lives above this library: any buffer with its Free, Allocate,
   // GetFramePointer and GetFrameCount), emptied first and allocated for
@@ -129,6 +139,12 @@ class CACMFile {
   // taken for a cut file: a Windows Media header's play duration counts one
   // codec frame (2048 samples) more than the stream gives.
   ULONGLONG m_nEndSlack = 0;
+  // Decoded bytes up to the first place a read found the source ended
+  // (the stated end when none did), and the decoded bytes the reader's
+  // header announced beyond its stated end (0 for none).
+  ULONGLONG m_nHeldEnd = 0;
+  ULONGLONG m_nAnnouncedEnd = 0;
+  ULONGLONG OutputFramesOf(ULONGLONG decodedBytes) const;
   std::vector<BYTE> m_cache;
   LONGLONG m_nCachePosition = -1;
   LONGLONG m_nStartFrame = 0;

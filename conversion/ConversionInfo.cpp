@@ -60,3 +60,28 @@ LONG_PTR SendConversionNotice(int mode, void* target, int notice, int jobNumber,
       return 0;
   }
 }
+
+namespace {
+
+// "m:ss,t" of a count of 44.1 kHz frames (tenths cut off).
+OvOSAL::OvString LengthText(ULONGLONG frames) {
+  const ULONGLONG tenths = frames * 10 / 44100;
+  OvOSAL::OvString text;
+  text.Format(L"%d:%02d,%d", static_cast<int>(tenths / 600), static_cast<int>(tenths / 10 % 60),
+              static_cast<int>(tenths % 10));
+  return text;
+}
+
+}  // namespace
+
+OvOSAL::OvString CConversionInfo::FormatEndedEarlyWarning() const {
+  OvOSAL::OvString line;
+  if (!m_bEndedEarly) return line;
+  if (m_pSource != nullptr) line = m_pSource->GetName();
+  line += L" - Die Quelldatei endet vorzeitig: ";
+  line += LengthText(m_nConvertedFrames);
+  line += L" von ";
+  line += LengthText(m_nAnnouncedFrames);
+  line += L" konvertiert";
+  return line;
+}

@@ -46,6 +46,8 @@ static_assert(sizeof(ConversionQueueNotice) == 12, "queued notices are 12 bytes"
 
 // Failure reasons carried by the failed notice.
 enum : int { eFailNothingToReport = 0, eFailEncoding = 1 };
+// What the finished notice carries: 0, or a warning about the written file.
+enum : int { eFinishedComplete = 0, eFinishedSourceEndedEarly = 1 };
 
 class CConversionInfo {
  public:
@@ -79,6 +81,21 @@ class CConversionInfo {
   CProgressMessageUI* GetProgressSink() const { return m_pProgressSink; }
   void SetProgressSink(CProgressMessageUI* sink) { m_pProgressSink = sink; }
 
+  // A source that ended before its header said: the frames (44.1 kHz)
+  // that were converted and those the source announced.
+  void SetSourceEndedEarly(ULONGLONG convertedFrames, ULONGLONG announcedFrames) {
+    m_bEndedEarly = true;
+    m_nConvertedFrames = convertedFrames;
+    m_nAnnouncedFrames = announcedFrames;
+  }
+  bool SourceEndedEarly() const { return m_bEndedEarly; }
+  ULONGLONG GetConvertedFrames() const { return m_nConvertedFrames; }
+  ULONGLONG GetAnnouncedFrames() const { return m_nAnnouncedFrames; }
+  // The line the user is shown for a source that ended early:
+  // "<name> - Die Quelldatei endet vorzeitig: 0:02,9 von 0:05,0 konvertiert";
+  // empty when it did not.
+  OvOSAL::OvString FormatEndedEarlyWarning() const;
+
  protected:
   virtual ~CConversionInfo();
 
@@ -91,6 +108,9 @@ class CConversionInfo {
   CEncFileInfo* m_pDestination = nullptr;
   int m_nRenderFlags = 2;
   CProgressMessageUI* m_pProgressSink = nullptr;
+  bool m_bEndedEarly = false;
+  ULONGLONG m_nConvertedFrames = 0;
+  ULONGLONG m_nAnnouncedFrames = 0;
 };
 
 // Delivers one notice; returns what the delivery returned (0 for mode 0 and

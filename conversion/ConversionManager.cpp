@@ -571,6 +571,11 @@ int ConvertFileNow(const CFileInfo& record, const EncoderSettings& settings, CEn
     CConvertThread::CEncoderSlots encoders;
     written = CConvertThread::ConvertFile(0, job, nullptr, eNoticeNone, nullptr, encoders);
   }
+  if (written && job->SourceEndedEarly()) {
+    OvString text(L"Folgende Datei wurde nur zum Teil konvertiert:\n\n");
+    text += job->FormatEndedEarlyWarning();
+    CConversionManager::ShowMessage(text, MB_ICONEXCLAMATION);
+  }
   if (out != nullptr && written) {
     const OvPath path(job->GetDestinationPathText());
     if (!media_detail::COrvelFM::GetInstance().GetFileInfo(path, *out, 0, 0)) out->SetPathText(path.ToString());

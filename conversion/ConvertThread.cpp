@@ -315,14 +315,26 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
           const ULONGLONG step = std::max<ULONGLONG>(1, total / 200);
           ULONGLONG lastStep = 0;
           ULONGLONG position = start;
+          bool endedEarly = false;
           while (!stopped && position < end) {
-            const DWORD n = static_cast<DWORD>(std::min<ULONGLONG>(kBlockFrames, end - position));
+            DWORD n = static_cast<DWORD>(std::min<ULONGLONG>(kBlockFrames, end - position));
             if (decoder.ReadFrames(position, n, buffer.data()) != 0) {
+              // A source that holds less than it announced: what it holds
+              // is converted, and the job says so when it ends.
+              if (!decoder.EndedEarly()) {
+                reason = eFailEncoding;
+                break;
+              }
+              const ULONGLONG held = decoder.GetHeldLengthInFrames();
+              n = held > position ? static_cast<DWORD>(std::min<ULONGLONG>(n, held - position)) : 0;
+              endedEarly = true;
+            }
+            if (n != 0 && encoder->Encode(buffer.data(), n * 4) != TRUE) {
               reason = eFailEncoding;
               break;
             }
-            if (encoder->Encode(buffer.data(), n * 4) != TRUE) {
-              reason = eFailEncoding;
+            if (endedEarly) {
+              job->SetSourceEndedEarly(position + n - start, total);
               break;
             }
             position += kBlockFrames;
@@ -339,6 +351,11 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
             }
           }
         }
+        // A source whose reader knows it holds less than its header says
+        // (an MP3 file cut short) was converted as far as it goes.
+        if (!stopped && reason == eFailNothingToReport && !job->SourceEndedEarly() && source->GetEnd() == 0 &&
+            decoder.EndedEarly() && decoder.GetAnnouncedLengthInFrames() > end)
+          job->SetSourceEndedEarly(total, decoder.GetAnnouncedLengthInFrames() - start);
         if (!encoder->Close()) reason = eFailEncoding;
       }
       decoder.Close();
@@ -395,7 +412,7 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
   }
 
   if (!stopped && written) {
-    notice(eNoticeFinished, 0);
+    notice(eNoticeFinished, job->SourceEndedEarly() ? eFinishedSourceEndedEarly : eFinishedComplete);
   } else {
     notice(eNoticeFailed, reason);
   }

@@ -79,6 +79,7 @@ int CMP3Decoder::OpenFile(int /*mode*/, BOOL loadIntoMemory) {
   m_xing = conversion_detail::XingHeader();
   m_nGaplessSkip = 0;
   m_nGaplessSamples = 0;
+  m_nAnnouncedSamples = 0;
 
   m_hFile = CreateFileW(m_strPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                         nullptr);
@@ -198,6 +199,12 @@ void CMP3Decoder::ScanStreamHeader() {
     // would promise audio that is not there, so the frames are counted.
     const bool cut = m_xing.HasBytes() && ULONGLONG(m_xing.bytes) > m_nAudioEnd - firstFrame;
     if (cut) {
+      if (m_xing.HasFrames() && m_xing.frames > 0) {
+        LONGLONG announced = LONGLONG(m_xing.frames) * m_nSamplesPerFrame;
+        if (h.layer == 3 && m_xing.hasEncoderDelay)
+          announced -= LONGLONG(m_xing.encoderDelay) + LONGLONG(m_xing.encoderPadding);
+        if (announced > 0) m_nAnnouncedSamples = ULONGLONG(announced);
+      }
       m_xing.frames = CountFrames();
       m_xing.flags |= 1;
     }
@@ -284,6 +291,13 @@ DWORD CMP3Decoder::CountFrames() {
 double CMP3Decoder::AverageFrameSize() const {
   if (m_nSampleRate <= 0) return 0.0;
   return m_fAverageBitRate * (m_nVersion == 0 ? 144.0 : 72.0) / m_nSampleRate;
+}
+
+ULONGLONG CMP3Decoder::GetAnnouncedLength() const {
+  const int channels = OutputChannels();
+  if (!IsOpen() || channels <= 0 || m_nAnnouncedSamples == 0 || GetTrailerLength() != 0) return 0;
+  const ULONGLONG announced = m_nAnnouncedSamples * ULONGLONG(channels) * 2;
+  return announced > GetLength() ? announced : 0;
 }
 
 ULONGLONG CMP3Decoder::GetLength() const {

@@ -31,6 +31,11 @@ class CMP3Decoder : public CFMFile {
   // The decoded length in bytes of 16-bit PCM in the output format.
   ULONGLONG GetSize() override { return GetLength(); }
   ULONGLONG GetLength() const;
+  // For a file cut short of the size its Xing or Info header announces:
+  // the length in bytes the header's frame count promised (GetLength
+  // gives what the file holds); 0 for a file that holds what it
+  // announces or announces nothing.
+  ULONGLONG GetAnnouncedLength() const;
   // Bytes of one decoded frame; 0 without an open file or format.
   DWORD GetBlockAlign() override;
   double GetBitRate() override;
@@ -92,6 +97,8 @@ class CMP3Decoder : public CFMFile {
   // samples behind them; 0 without the tag.
   LONGLONG m_nGaplessSkip = 0;
   ULONGLONG m_nGaplessSamples = 0;
+  // Samples at the stream's rate that the header of a cut file announced.
+  ULONGLONG m_nAnnouncedSamples = 0;
 
  private:
   void FindTrailingTags();

@@ -214,6 +214,10 @@ void CConvertDlg::OnFinished(int number) {
   if (Take(number, item)) {
     CConversionInfo& job = *item.job;
     const OvString path = job.GetDestinationPathText();
+    if (job.SourceEndedEarly()) {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_warnings.push_back(job.FormatEndedEarlyWarning());
+    }
     if (g_host != nullptr) g_host->OnFileCreated(path);
     CEncFileInfo* destination = job.GetDestinationRecord();
     if (destination != nullptr && destination->GetPostProcess() != nullptr) {
@@ -283,13 +287,24 @@ void CConvertDlg::ShowErrors() {
   OvString text;
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_errors.empty()) return;
-    text = L"Beim Konvertieren der Dateien sind folgende Fehler aufgetreten:\n\n";
-    for (const OvString& line : m_errors) {
-      text += line;
-      text += L"\n";
+    if (m_errors.empty() && m_warnings.empty()) return;
+    if (!m_errors.empty()) {
+      text = L"Beim Konvertieren der Dateien sind folgende Fehler aufgetreten:\n\n";
+      for (const OvString& line : m_errors) {
+        text += line;
+        text += L"\n";
+      }
+    }
+    if (!m_warnings.empty()) {
+      if (!text.IsEmpty()) text += L"\n";
+      text += L"Folgende Dateien wurden nur zum Teil konvertiert:\n\n";
+      for (const OvString& line : m_warnings) {
+        text += line;
+        text += L"\n";
+      }
     }
     m_errors.clear();
+    m_warnings.clear();
   }
   m_sLastErrors = text;
   CConversionManager::ShowMessage(text, 0x20000000);
@@ -310,6 +325,7 @@ void CConvertDlg::OnDestroyed() {
     std::lock_guard<std::mutex> lock(m_lock);
     jobs.swap(m_jobs);
     m_errors.clear();
+    m_warnings.clear();
   }
   for (CItem& item : jobs) item.job->Release();
   if (m_hStop != nullptr) {

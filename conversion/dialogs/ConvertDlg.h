@@ -71,7 +71,8 @@ class CConvertDlg : public CProgressMessageDlg, public IConversionJobSink {
   double GetOverall() const { return m_dOverall; }
   HANDLE GetStopEvent() const { return m_hStop; }
   int GetMainEntriesAtOpen() const { return m_nMainEntriesAtOpen; }
-  // The text the last batch's errors were shown with (empty for none).
+  // The text the last batch's errors and warnings were shown with (empty
+  // for none).
   const OvOSAL::OvString& GetLastErrorText() const { return m_sLastErrors; }
 
   // COVJorvoDialog
@@ -103,6 +104,7 @@ class CConvertDlg : public CProgressMessageDlg, public IConversionJobSink {
   mutable std::mutex m_lock;  // the job list and the error list
   std::vector<CItem> m_jobs;
   std::vector<OvOSAL::OvString> m_errors;
+  std::vector<OvOSAL::OvString> m_warnings;  // files written from sources that ended early
   std::vector<OvOSAL::OvString> m_finishedPaths;
   HANDLE m_hStop = nullptr;
   bool m_bDragging = false;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <functional>
@@ -190,10 +191,6 @@ TEST_F(ConvertThreadTest, TakenNameGetsAUniqueOneAndTellsIt) {
 }
 
 TEST_F(ConvertThreadTest, FailuresLeaveNothingAndTheNextJobRuns) {
-  // A WAV whose data chunk claims more than the file holds.
-  std::string wav = ReadBytes(dir_ + "/song.wav");
-  ASSERT_GT(wav.size(), 20000u);
-  WriteBytes(dir_ + "/cut.wav", wav.substr(0, wav.size() / 2));
   WriteBytes(dir_ + "/noise.xyz", std::string(5000, '\x5a'));
   WriteBytes(dir_ + "/fake.wav", std::string(5000, '\x5a'));
   const std::string locked = dir_ + "/locked";
@@ -204,7 +201,6 @@ TEST_F(ConvertThreadTest, FailuresLeaveNothingAndTheNextJobRuns) {
     int type;
     std::string folder;
   } cases[] = {
-      {dir_ + "/cut.wav", eEncWave, out_},
       {dir_ + "/noise.xyz", eEncWave, out_},
       {dir_ + "/fake.wav", eEncWave, out_},
       {dir_ + "/missing.wav", eEncWave, out_},
@@ -228,6 +224,72 @@ TEST_F(ConvertThreadTest, FailuresLeaveNothingAndTheNextJobRuns) {
   const std::vector<Notice> got = Run(good);
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().kind, eNoticeFinished);
+}
+
+// Sources that end before their headers say (a WAV whose data chunk is
+// larger than the file, an MP3 cut short of its Info header's size): the
+// job converts what they hold and finishes with a warning that names the
+// converted and the announced length; a whole source finishes without one.
+TEST_F(ConvertThreadTest, SourceThatEndsEarlyIsConvertedAsFarAsItHoldsAndWarns) {
+  if (!HaveTool("lame") || !HaveTool("soxi") || !HaveTool("ffmpeg")) GTEST_SKIP() << "lame, soxi and ffmpeg are needed";
+  const std::string full = dir_ + "/full.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", full, "synth", "5", "sine", "200-2000"}).exitCode,
+            0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", full, dir_ + "/full.mp3"}).exitCode, 0);
+  const std::string wav = ReadBytes(full);
+  const size_t dataAt = wav.find("data");
+  ASSERT_NE(dataAt, std::string::npos);
+  const size_t wavCut = wav.size() * 6 / 10;
+  ASSERT_TRUE(WriteBytes(dir_ + "/cut.wav", wav.substr(0, wavCut)));
+  const std::string mp3 = ReadBytes(dir_ + "/full.mp3");
+  ASSERT_TRUE(WriteBytes(dir_ + "/cut.mp3", mp3.substr(0, mp3.size() * 6 / 10)));
+  // What ffmpeg decodes of the cut MP3, in samples.
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-i", dir_ + "/cut.mp3", dir_ + "/cut-ffmpeg.wav"}).exitCode, 0);
+  const ToolResult decoded = RunTool({"soxi", "-s", dir_ + "/cut-ffmpeg.wav"});
+  ASSERT_EQ(decoded.exitCode, 0);
+  const double mp3Held = std::atof(decoded.out.c_str());
+  ASSERT_GT(mp3Held, 100000.0);
+  struct Case {
+    const char* name;
+    bool early;
+    double held;       // frames the output holds
+    double tolerance;  // one codec frame for MP3
+  } cases[] = {
+      {"full.wav", false, 220500, 0},
+      {"cut.wav", true, double((wavCut - dataAt - 8) / 4), 0},
+      {"cut.mp3", true, mp3Held, 1152},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = out_ + "/" + c.name;
+    CConversionInfo* job = Job(dir_ + "/" + c.name, eEncWave, out);
+    job->AddRef();
+    const std::vector<Notice> got = Run(job);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().kind, eNoticeFinished);
+    EXPECT_EQ(got.back().value, c.early ? eFinishedSourceEndedEarly : eFinishedComplete);
+    EXPECT_EQ(job->SourceEndedEarly(), c.early);
+    const std::vector<std::string> written = ListDir(out);
+    ASSERT_EQ(written.size(), 1u);
+    const ToolResult samples = RunTool({"soxi", "-s", out + "/" + written[0]});
+    ASSERT_EQ(samples.exitCode, 0) << samples.err;
+    const double length = std::atof(samples.out.c_str());
+    EXPECT_NEAR(length, c.held, c.tolerance);
+    const std::wstring line = static_cast<const wchar_t*>(job->FormatEndedEarlyWarning());
+    if (c.early) {
+      EXPECT_NEAR(static_cast<double>(job->GetConvertedFrames()), length, 0.5);
+      EXPECT_NEAR(static_cast<double>(job->GetAnnouncedFrames()), 220500, 1152);
+      const int tenths = static_cast<int>(static_cast<ULONGLONG>(length) * 10 / 44100);
+      OvString heldText;
+      heldText.Format(L"0:%02d,%d", tenths / 10, tenths % 10);
+      EXPECT_EQ(line, std::wstring(c.name, c.name + std::strlen(c.name)) + L" - Die Quelldatei endet vorzeitig: " +
+                          static_cast<const wchar_t*>(heldText) + L" von 0:05,0 konvertiert");
+    } else {
+      EXPECT_TRUE(line.empty()) << Narrow(line);
+    }
+    job->Release();
+    EXPECT_TRUE(Leftovers(out).empty());
+  }
 }
 
 TEST_F(ConvertThreadTest, StopEventSetBeforeConvertsNothing) {

@@ -104,6 +104,14 @@ class ConvertDlgTest : public ::testing::Test {
     ok_ = MakeWav(dir_ + "/a.wav", 1.0) && MakeWav(dir_ + "/b.wav", 1.0) && MakeWav(dir_ + "/c.wav", 3.0) &&
           MakeWav(dir_ + "/long.wav", 120.0);
     convtest::WriteBytes(dir_ + "/broken.wav", std::string(3000, 'x'));
+    // A WAV whose data chunk announces 2 s and whose file holds 1 s of it.
+    if (ok_ && MakeWav(dir_ + "/whole.wav", 2.0)) {
+      const std::string wav = convtest::ReadBytes(dir_ + "/whole.wav");
+      const size_t data = wav.find("data");
+      ok_ = data != std::string::npos && convtest::WriteBytes(dir_ + "/cut.wav", wav.substr(0, data + 8 + 176400));
+    } else {
+      ok_ = false;
+    }
   }
   void SetUp() override {
     if (!ok_) GTEST_SKIP() << "sox is needed";
@@ -217,6 +225,24 @@ TEST_F(ConvertDlgTest, AFailedFileGivesOneErrorLineAndTheCloseButtonWithoutAutoC
   HWND window = dialog->GetSafeHwnd();
   ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_CLOSE, BN_CLICKED), 0);
   EXPECT_FALSE(::IsWindow(window));
+}
+
+TEST_F(ConvertDlgTest, ASourceThatEndsEarlyIsWrittenAndNamedWithBothLengthsWhenTheBatchEnds) {
+  CConvertDlg* dialog = CConvertDlg::GetInstance(&main_);
+  ASSERT_NE(dialog, nullptr);
+  HWND window = dialog->GetSafeHwnd();
+  ASSERT_TRUE(Queue(*dialog, "cut.wav"));
+  ASSERT_TRUE(Queue(*dialog, "a.wav"));
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(window); }));
+  EXPECT_EQ(ListDir(out_), (std::vector<std::string>{"a.flac", "cut.flac"}));
+  EXPECT_EQ(host_.created.size(), 2u);
+  // The second the source holds, no silence for the one it lacks.
+  const convtest::ToolResult samples = convtest::RunTool({"soxi", "-s", out_ + "/cut.flac"});
+  EXPECT_EQ(samples.out, "44100\n") << samples.err;
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0],
+            L"Folgende Dateien wurden nur zum Teil konvertiert:\n\n"
+            L"cut.wav - Die Quelldatei endet vorzeitig: 0:01,0 von 0:02,0 konvertiert\n");
 }
 
 TEST_F(ConvertDlgTest, CancellingFailsEveryJobWithoutErrorsAndClosesTheDialog) {
