@@ -1,6 +1,7 @@
 #include "conversion/ACMFile.h"
 
 #include "conversion/DSFile.h"
+#include "conversion/FlacDecoder.h"
 #include "conversion/MP3Decoder.h"
 #include "conversion/WebStreamFile.h"
 
@@ -257,10 +258,12 @@ int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*
   m_nDecodedEnd = size;
   m_nHeldEnd = size;
   m_nAnnouncedEnd = 0;
-  if (auto* mp3 = dynamic_cast<CMP3Decoder*>(m_pReader.get())) {
-    const ULONGLONG announced = mp3->GetAnnouncedLength();
-    if (announced > size) m_nAnnouncedEnd = announced - announced % m_nFrameBytes;
-  }
+  // The readers that find a cut file's real end themselves say what its
+  // header announced.
+  ULONGLONG announced = 0;
+  if (auto* mp3 = dynamic_cast<CMP3Decoder*>(m_pReader.get())) announced = mp3->GetAnnouncedLength();
+  if (auto* flac = dynamic_cast<CFlacDecoder*>(m_pReader.get())) announced = flac->GetAnnouncedLength();
+  if (announced > size) m_nAnnouncedEnd = announced - announced % m_nFrameBytes;
   m_nEndSlack = type == conversion::eReaderWma ? ULONGLONG(kWmaFrameSamples) * m_nFrameBytes : 0;
   m_nLength = m_pConverter ? m_pConverter->OutputLength(size / m_nFrameBytes) * kFrameBytes : size;
   m_nStartFrame = startFrame > 0 ? startFrame : 0;

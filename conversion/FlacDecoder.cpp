@@ -263,6 +263,7 @@ int CFlacDecoder::Open(int, BOOL, DWORD) {
 bool CFlacDecoder::FindRealEnd() {
   CFlacStream& s = *m_pStream;
   const ULONGLONG claimed = s.get_total_samples();
+  m_ullClaimedSamples = claimed;
   m_ullTotalSamples = 0;
   if (claimed > 0 && s.SeekTo(claimed - 1)) {
     m_ullTotalSamples = claimed;
@@ -303,12 +304,18 @@ void CFlacDecoder::Close() {
   }
   m_ullPosition = 0;
   m_ullTotalSamples = 0;
+  m_ullClaimedSamples = 0;
   m_bPositionKnown = false;
 }
 
 ULONGLONG CFlacDecoder::GetSize() {
   if (m_pFormat == nullptr) return 0;
   return m_ullTotalSamples * m_pFormat->nBlockAlign;
+}
+
+ULONGLONG CFlacDecoder::GetAnnouncedLength() const {
+  if (m_pFormat == nullptr || m_ullClaimedSamples <= m_ullTotalSamples) return 0;
+  return m_ullClaimedSamples * m_pFormat->nBlockAlign;
 }
 
 double CFlacDecoder::GetBitRate() {

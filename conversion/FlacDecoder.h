@@ -43,6 +43,10 @@ class CFlacDecoder : public CFMFile {
   // PCM bytes as delivered (samples x channels x 2); 0 without a format.
   ULONGLONG GetSize() override;
   ULONGLONG GetLength() { return GetSize(); }
+  // For a file cut short of the samples STREAMINFO counts: the PCM bytes
+  // that count promised (GetSize gives what the file holds); 0 for a file
+  // that holds them all or counts none.
+  ULONGLONG GetAnnouncedLength() const;
   DWORD GetBlockAlign() override { return m_pFormat != nullptr ? m_pFormat->nBlockAlign : 0; }
   double GetBitRate() override;
   int IsVariableBitRate() const { return 0; }
@@ -72,6 +76,7 @@ class CFlacDecoder : public CFMFile {
   CContentInfo m_Content;
   ULONGLONG m_ullPosition = 0;     // byte position the ring's front belongs to
   ULONGLONG m_ullTotalSamples = 0;  // samples per channel the file holds
+  ULONGLONG m_ullClaimedSamples = 0;  // STREAMINFO's count (0 unknown)
   unsigned m_nSourceBits = 0;
   unsigned m_nSeeks = 0;
   bool m_bPositionKnown = false;

@@ -227,11 +227,13 @@ TEST_F(ConvertThreadTest, FailuresLeaveNothingAndTheNextJobRuns) {
 }
 
 // Sources that end before their headers say (a WAV whose data chunk is
-// larger than the file, an MP3 cut short of its Info header's size): the
-// job converts what they hold and finishes with a warning that names the
-// converted and the announced length; a whole source finishes without one.
+// larger than the file, an MP3 cut short of its Info header's size, a FLAC
+// file cut short of its STREAMINFO's count): the job converts what they
+// hold and finishes with a warning that names the converted and the
+// announced length; a whole source finishes without one.
 TEST_F(ConvertThreadTest, SourceThatEndsEarlyIsConvertedAsFarAsItHoldsAndWarns) {
-  if (!HaveTool("lame") || !HaveTool("soxi") || !HaveTool("ffmpeg")) GTEST_SKIP() << "lame, soxi and ffmpeg are needed";
+  if (!HaveTool("lame") || !HaveTool("flac") || !HaveTool("soxi") || !HaveTool("ffmpeg"))
+    GTEST_SKIP() << "lame, flac, soxi and ffmpeg are needed";
   const std::string full = dir_ + "/full.wav";
   ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", full, "synth", "5", "sine", "200-2000"}).exitCode,
             0);
@@ -241,14 +243,21 @@ TEST_F(ConvertThreadTest, SourceThatEndsEarlyIsConvertedAsFarAsItHoldsAndWarns) 
   ASSERT_NE(dataAt, std::string::npos);
   const size_t wavCut = wav.size() * 6 / 10;
   ASSERT_TRUE(WriteBytes(dir_ + "/cut.wav", wav.substr(0, wavCut)));
-  const std::string mp3 = ReadBytes(dir_ + "/full.mp3");
-  ASSERT_TRUE(WriteBytes(dir_ + "/cut.mp3", mp3.substr(0, mp3.size() * 6 / 10)));
-  // What ffmpeg decodes of the cut MP3, in samples.
-  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-i", dir_ + "/cut.mp3", dir_ + "/cut-ffmpeg.wav"}).exitCode, 0);
-  const ToolResult decoded = RunTool({"soxi", "-s", dir_ + "/cut-ffmpeg.wav"});
-  ASSERT_EQ(decoded.exitCode, 0);
-  const double mp3Held = std::atof(decoded.out.c_str());
+  ASSERT_EQ(RunTool({"flac", "--silent", "-o", dir_ + "/full.flac", full}).exitCode, 0);
+  for (const char* kind : {"mp3", "flac"}) {
+    const std::string whole = ReadBytes(dir_ + "/full." + kind);
+    ASSERT_TRUE(WriteBytes(dir_ + "/cut." + kind, whole.substr(0, whole.size() * 6 / 10)));
+  }
+  // What ffmpeg decodes of the cut files, in samples.
+  auto decodedByFfmpeg = [&](const std::string& name) {
+    const std::string wav = dir_ + "/" + name + "-ffmpeg.wav";
+    if (RunTool({"ffmpeg", "-v", "error", "-i", dir_ + "/" + name, wav}).exitCode != 0) return 0.0;
+    return std::atof(RunTool({"soxi", "-s", wav}).out.c_str());
+  };
+  const double mp3Held = decodedByFfmpeg("cut.mp3");
+  const double flacHeld = decodedByFfmpeg("cut.flac");
   ASSERT_GT(mp3Held, 100000.0);
+  ASSERT_GT(flacHeld, 100000.0);
   struct Case {
     const char* name;
     bool early;
@@ -258,6 +267,9 @@ TEST_F(ConvertThreadTest, SourceThatEndsEarlyIsConvertedAsFarAsItHoldsAndWarns) 
       {"full.wav", false, 220500, 0},
       {"cut.wav", true, double((wavCut - dataAt - 8) / 4), 0},
       {"cut.mp3", true, mp3Held, 1152},
+      // A FLAC file cut short of the samples STREAMINFO counts: up to its
+      // last whole frame (4096 samples).
+      {"cut.flac", true, flacHeld, 4096},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
