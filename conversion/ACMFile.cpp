@@ -16,6 +16,7 @@
 #include "conversion/detail/SampleConv.h"
 #include "foundation/FMFile.h"
 #include "media/FileInfoEx.h"
+#include "media/WaveFile.h"
 #include "media/WriteContentInfo.h"
 
 namespace {
@@ -276,9 +277,10 @@ DWORD CACMFile::DecodeBlocks(ULONGLONG pos, DWORD bytes, BYTE* dst) {
   if (!m_pDecompression) {
     const DWORD got = m_pReader->GetBuffer(pos, bytes, dst);
     if (got != 0 || m_nFrameBytes == 0 || bytes / m_nFrameBytes < 2) return got;
-    // A reader that refuses a read running past what the file holds (the
-    // WAV reader of a cut file) gives nothing at all: the frames it does
-    // hold are found by halving the read.
+    // The WAV reader refuses a read that runs past what the file holds (a
+    // cut file) and gives nothing at all: the frames it does hold are
+    // found by halving the read.
+    if (dynamic_cast<CWaveFile*>(m_pReader.get()) == nullptr) return 0;
     DWORD held = 0, refused = bytes / m_nFrameBytes;
     while (refused - held > 1) {
       const DWORD middle = held + (refused - held) / 2;
