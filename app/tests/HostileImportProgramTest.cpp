@@ -5,12 +5,15 @@
 // nobody may read. The program stays up, takes the ordinary files into the
 // library (isql-fb), runs no command a name spells, walks no linked folder,
 // and leaves the tree as it was (names, kinds, modes, sizes and times).
+// Run as the user nobody (setpriv), the program leaves out the file and the
+// folder of mode 000.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -78,6 +81,28 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
   std::map<std::string, std::string> tree;
   ListTree(folder, tree);
   return tree;
+}
+
+// Starts the program as the user nobody (setpriv): a mode of 000 keeps
+// that user out, as it keeps out anyone but root.
+HANDLE StartAsNobody(const std::string& home, const std::string& args = "") {
+  std::wstring environment =
+      apptest::ProgramEnvironment(home, "HostileImportProgramTest" + std::to_string(GetCurrentProcessId()));
+  const std::wstring setpriv = sonvera::win32::HostToMappedPath("/usr/bin/setpriv");
+  std::wstring command = L"\"" + setpriv + L"\" --reuid=65534 --regid=65534 --clear-groups " +
+                         sonvera::win32::Utf8ToWide(SONVERA_PROGRAM_PATH) +
+                         (args.empty() ? L"" : L" " + sonvera::win32::Utf8ToWide(args));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(setpriv.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                      environment.data(), nullptr, &startup, &info))
+    return nullptr;
+  CloseHandle(info.hThread);
+  apptest::Started().homes[info.hProcess] = home;
+  auto& homes = apptest::Started().allHomes;
+  if (std::find(homes.begin(), homes.end(), home) == homes.end()) homes.push_back(home);
+  return info.hProcess;
 }
 
 bool MakeTone(const std::string& path) {
@@ -186,6 +211,61 @@ TEST(HostileImportProgram, MusikImportierenOnAHostileFolderTakesTheOrdinaryFiles
   }
   for (const auto& [path, line] : after)
     if (before.count(path) == 0) ADD_FAILURE() << "new: " << path;
+  chmod((folder + "/zu").c_str(), 0755);
+  chmod((folder + "/gesperrt.wav").c_str(), 0644);
+}
+
+// The same scan run by a user who is not root: the file and the folder of
+// mode 000 are not taken (and nothing else is lost), and the tree stays as
+// it was.
+TEST(HostileImportProgram, MusikImportierenAsAUserWhoIsNotRootLeavesOutWhatItMayNotRead) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "isql-fb", "setpriv"}));
+  if (geteuid() != 0) GTEST_SKIP() << "only root can start the program as another user";
+  const std::string home = apptest::FreshHome("program-hostileimport-nobody");
+  // The user nobody reaches the home through the test's folders.
+  for (fs::path up = fs::path(home).parent_path(); up != up.root_path(); up = up.parent_path()) {
+    struct stat info {};
+    if (stat(up.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0) chmod(up.c_str(), info.st_mode | S_IXOTH);
+  }
+  const std::string folder = home + "/Gesperrt";
+  fs::create_directories(folder + "/zu");
+  for (const char* name : {"offen.wav", "gesperrt.wav", "zu/drinnen.wav"})
+    ASSERT_TRUE(MakeTone(folder + "/" + name)) << name;
+  ASSERT_EQ(0, RunTool({"chown", "-R", "65534:65534", home}).exitCode);
+  ASSERT_EQ(0, chmod((folder + "/gesperrt.wav").c_str(), 0));
+  ASSERT_EQ(0, chmod((folder + "/zu").c_str(), 0));
+  ASSERT_EQ(0u, apptest::RunAndClose(StartAsNobody(home), home));
+  Sleep(1100);
+  const std::map<std::string, std::string> before = Tree(folder);
+
+  HANDLE process = StartAsNobody(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  EXPECT_EQ(0u, apptest::FinishProgram(StartAsNobody(home, "-mediascan"), 60000));
+  sonvera::testing::XTopLevel frame;
+  ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &frame)) << "the scan page did not open";
+  const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
+  RunTool({"xdotool", "type", "--delay", "20", typed});
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(apptest::WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  Sleep(6000);
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("hostile-import-nobody.png")});
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(process, 0)) << "the program ended during the scan";
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process, 120000));
+
+  int rows = apptest::LibraryRows(home, {"offen.wav"});
+  for (int run = 0; run < 2 && rows != 1; ++run) {
+    ASSERT_EQ(0u, apptest::RunAndClose(StartAsNobody(home), home));
+    rows = apptest::LibraryRows(home, {"offen.wav"});
+  }
+  EXPECT_EQ(1, rows) << "see build/screenshots/hostile-import-nobody.png";
+  EXPECT_EQ(0, apptest::LibraryRows(home, {"gesperrt.wav", "drinnen.wav"}));
+  EXPECT_EQ(before, Tree(folder));
   chmod((folder + "/zu").c_str(), 0755);
   chmod((folder + "/gesperrt.wav").c_str(), 0644);
 }
