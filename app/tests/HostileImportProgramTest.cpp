@@ -223,11 +223,18 @@ TEST(HostileImportProgram, MusikImportierenAsAUserWhoIsNotRootLeavesOutWhatItMay
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "isql-fb", "setpriv"}));
   if (geteuid() != 0) GTEST_SKIP() << "only root can start the program as another user";
   const std::string home = apptest::FreshHome("program-hostileimport-nobody");
-  // The user nobody reaches the home through the test's folders.
-  for (fs::path up = fs::path(home).parent_path(); up != up.root_path(); up = up.parent_path()) {
+  // The user nobody reaches the home through the test's own root, which
+  // only this test's process uses; the folders above it must let anyone
+  // pass already.
+  const fs::path root = sonvera::testing::TestRoot();
+  for (fs::path up = root.parent_path(); up != up.root_path(); up = up.parent_path()) {
     struct stat info {};
-    if (stat(up.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0) chmod(up.c_str(), info.st_mode | S_IXOTH);
+    if (stat(up.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+      GTEST_SKIP() << "the user nobody cannot pass " << up;
   }
+  struct stat rootInfo {};
+  ASSERT_EQ(0, stat(root.c_str(), &rootInfo));
+  ASSERT_EQ(0, chmod(root.c_str(), rootInfo.st_mode | S_IXOTH));
   const std::string folder = home + "/Gesperrt";
   fs::create_directories(folder + "/zu");
   for (const char* name : {"offen.wav", "gesperrt.wav", "zu/drinnen.wav"})
@@ -268,4 +275,5 @@ TEST(HostileImportProgram, MusikImportierenAsAUserWhoIsNotRootLeavesOutWhatItMay
   EXPECT_EQ(before, Tree(folder));
   chmod((folder + "/zu").c_str(), 0755);
   chmod((folder + "/gesperrt.wav").c_str(), 0644);
+  chmod(root.c_str(), rootInfo.st_mode);
 }
