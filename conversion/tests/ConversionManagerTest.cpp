@@ -539,6 +539,29 @@ TEST_F(ConversionManagerTest, CancellingLeavesNoPartialAndNoTemporaryFile) {
   EXPECT_TRUE(ListDir(out_).empty());
 }
 
+// A file converted at once from a source that ends before its header says
+// (a WAV whose data chunk announces 2 s and whose file holds 1 s): the new
+// file holds the second, and the message box says the source ended early.
+TEST_F(ConversionManagerTest, ASourceThatEndsEarlyIsConvertedAtOnceAndTheMessageBoxSaysSo) {
+  const std::string whole = ReadBytes(dir_ + "/one.wav");
+  const size_t data = whole.find("data");
+  ASSERT_NE(data, std::string::npos);
+  ASSERT_TRUE(WriteBytes(dir_ + "/cut.wav", whole.substr(0, data + 8 + 176400)));
+  CEncFileInfo templ;
+  Direct(templ);
+  CFileInfo* source = Record(dir_ + "/cut.wav");
+  source->AddRef();
+  CFileInfo created;
+  EXPECT_EQ(ConvertFileNow(*source, Settings(eEncFlac), templ, &created, nullptr), 1);
+  source->Release();
+  const std::string made = HostOf(created.GetPath().ToString());
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(RunTool({"soxi", "-s", made}).out, "44100\n");
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], L"Folgende Datei wurde nur zum Teil konvertiert:\n\n"
+                           L"cut.wav - Die Quelldatei endet vorzeitig: 0:01,0 von 0:02,0 konvertiert");
+}
+
 TEST_F(ConversionManagerTest, ExistingDestinationIsNotOverwritten) {
   ASSERT_TRUE(WriteBytes(out_ + "/one.flac", "keep"));
   CEncFileInfo templ;
