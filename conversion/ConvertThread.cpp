@@ -325,9 +325,13 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
                 reason = eFailEncoding;
                 break;
               }
+              // (A resampled source is read a little ahead: its end may lie
+              // behind this block, which is then whole.)
               const ULONGLONG held = decoder.GetHeldLengthInFrames();
-              n = held > position ? static_cast<DWORD>(std::min<ULONGLONG>(n, held - position)) : 0;
-              endedEarly = true;
+              if (held < position + n) {
+                n = held > position ? static_cast<DWORD>(held - position) : 0;
+                endedEarly = true;
+              }
             }
             if (n != 0 && encoder->Encode(buffer.data(), n * 4) != TRUE) {
               reason = eFailEncoding;

@@ -243,6 +243,18 @@ TEST_F(ConvertThreadTest, SourceThatEndsEarlyIsConvertedAsFarAsItHoldsAndWarns) 
   ASSERT_NE(dataAt, std::string::npos);
   const size_t wavCut = wav.size() * 6 / 10;
   ASSERT_TRUE(WriteBytes(dir_ + "/cut.wav", wav.substr(0, wavCut)));
+  // At 48 kHz the source goes through the rate converter, which reads a
+  // little ahead: cut so that it ends 3 frames (at 44.1 kHz) behind the
+  // 30th block of 4096, those frames are read with the 30th block.
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", dir_ + "/full48.wav", "synth", "5", "sine",
+                     "200-2000"})
+                .exitCode,
+            0);
+  const std::string wav48 = ReadBytes(dir_ + "/full48.wav");
+  const size_t data48 = wav48.find("data");
+  ASSERT_NE(data48, std::string::npos);
+  const size_t wav48Cut = data48 + 8 + 133751 * 4;
+  ASSERT_TRUE(WriteBytes(dir_ + "/cut48.wav", wav48.substr(0, wav48Cut)));
   ASSERT_EQ(RunTool({"flac", "--silent", "-o", dir_ + "/full.flac", full}).exitCode, 0);
   for (const char* kind : {"mp3", "flac"}) {
     const std::string whole = ReadBytes(dir_ + "/full." + kind);
@@ -266,6 +278,7 @@ TEST_F(ConvertThreadTest, SourceThatEndsEarlyIsConvertedAsFarAsItHoldsAndWarns) 
   } cases[] = {
       {"full.wav", false, 220500, 0},
       {"cut.wav", true, double((wavCut - dataAt - 8) / 4), 0},
+      {"cut48.wav", true, double((wav48Cut - data48 - 8) / 4) * 44100 / 48000, 2},
       {"cut.mp3", true, mp3Held, 1152},
       // A FLAC file cut short of the samples STREAMINFO counts: up to its
       // last whole frame (4096 samples).
