@@ -1,0 +1,44 @@
+#pragma once
+// The library as a whole: its backup into a compressed archive (".ovcdb":
+// a ZIP holding the engine's backup "ORVEL.FBK" and the files of the
+// database folder that the library marks as its own) and the restore of
+// such an archive or of a raw engine backup (".fbk").
+//
+// The engine does the database's part (CDBAccessMap::BackupTo,
+// OVDBRestoreBackup); these functions put the archive together and take it
+// apart.
+//
+// A restore extracts the archive into a new folder of its own that only this
+// user can enter, takes only "ORVEL.FBK" and files below the database folder,
+// and moves nothing into the database folder before the engine's restore
+// has succeeded: an archive that is damaged, holds a name that leaves the
+// folder or no engine backup leaves the library as it was.
+
+#include <string>
+
+#include "platform/win32/base/Types.h"
+
+class CUserInterfaceCallback;
+
+// Engine codes of the operations (negative: failure).
+constexpr HRESULT kLibraryBackupFailed = static_cast<HRESULT>(0x80000000u);
+constexpr HRESULT kLibraryBackupUnknownKind = static_cast<HRESULT>(0x80000013u);
+
+// The name of the engine backup inside an archive.
+constexpr const wchar_t* kLibraryBackupEntry = L"ORVEL.FBK";
+
+// Writes the archive to `target` (replaced only by a complete archive).
+// The progress callback may be null. Returns 0, or a negative code with
+// `error` telling what failed: there is either an archive or an error.
+HRESULT BackupLibrary(const wchar_t* target, CUserInterfaceCallback* progress, std::wstring& error);
+
+// Restores the library from an archive (".ovcdb") or an engine backup
+// (".fbk"), by the extension without regard to case; another extension
+// gives kLibraryBackupUnknownKind. On failure `error` is the text to show:
+// "Restore failed! Backup:\n<path>\n<detail>". The engine writes its log
+// at `logLevel` to `logPath` (may be null), as its log-in does.
+HRESULT RestoreLibraryFrom(const wchar_t* backup, int logLevel, const wchar_t* logPath, std::wstring& error);
+
+// Whether a restore request at start-up may be carried out: the path names
+// an existing file with the extension ".ovcdb" or ".fbk".
+bool IsRestorableBackup(const wchar_t* backup);
