@@ -1,6 +1,10 @@
 #include "app/AppServices.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <string>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/process/CommandLine.h"
@@ -120,6 +125,15 @@ int LaunchProcess(HWND owner, const wchar_t* file, const std::vector<std::wstrin
 
 namespace {
 std::atomic<ILibraryRestore*> g_libraryRestore{nullptr};
+
+// The file is this user's and nobody else may write it: a request in it
+// is this user's own.
+bool OnlyThisUserWrites(const wchar_t* path) {
+  std::string host;
+  if (path == nullptr || !sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Existing, host)) return false;
+  struct stat status {};
+  return ::stat(host.c_str(), &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
 }  // namespace
 
 ILibraryRestore* SetLibraryRestore(ILibraryRestore* restore) { return g_libraryRestore.exchange(restore); }
@@ -138,8 +152,13 @@ bool CRaradaDoApp::RestoreDatabaseOnStart() {
     }
     // The request is taken back first: a restore that ends the program
     // must not run again at every start.
+    const bool own = OnlyThisUserWrites(user.GetFilePath());
     user.WriteString(L"OVDB", L"RestoreOnStart", L"");
     user.Save();
+    if (!own) {
+      LogStartup((std::wstring(L"RestoreOnStart ignored: other users may write ") + user.GetFilePath()).c_str());
+      return false;
+    }
     restored = restore->RestoreLibrary(backup.c_str());
     ShowSplash();
   }

@@ -13,6 +13,7 @@
 #include "app/DelayedStartupHooks.h"
 #include "app/FeatureDefinition.h"
 #include "app/FileSystemManagerHost.h"
+#include "app/LibraryRestoreHost.h"
 #include "app/HostCommandLine.h"
 #include "app/JobQueueHost.h"
 #include "app/MediaFileOperationHost.h"
@@ -190,6 +191,8 @@ int main(int argc, char** argv) {
   SetTransportConsoleConnector(&CTransportConsoleState::ConnectProgramPlayer);
   // The file-system manager of the start-up.
   InstallFileSystemManagerStage();
+  // The start-up's restore of the library from a requested backup.
+  InstallLibraryRestoreHost();
   // The delayed start-up work's questions, drive refreshes and watcher.
   InstallDelayedStartupHooks();
   // Copies, moves and deletes of media files through the program's windows.

@@ -123,6 +123,17 @@ TEST(AppServices, OnlyTheUsersOwnRestoreRequestIsCarriedOut) {
   EXPECT_FALSE(app.RestoreDatabaseOnStart());  // done once
   app.CloseSplash();  // the restore shows the splash
 
+  // A program ini that other users may write holds no request of this
+  // user's: it is dropped, nothing is restored.
+  for (const auto mode : {std::filesystem::perms::group_write, std::filesystem::perms::others_write}) {
+    SetRequest(false, L"C:\\Backups\\planted.fbk");
+    std::filesystem::permissions(apptest::UserIniHost(), mode, std::filesystem::perm_options::add);
+    EXPECT_FALSE(app.RestoreDatabaseOnStart());
+    EXPECT_EQ(restore.backups.size(), 1u);
+    EXPECT_EQ(apptest::IniValue(apptest::UserIniHost(), "OVDB", "RestoreOnStart"), "");
+    std::filesystem::permissions(apptest::UserIniHost(), mode, std::filesystem::perm_options::remove);
+  }
+
   // A request in the all-users file is someone else's: nothing is restored.
   SetRequest(true, L"C:\\Shared\\other.fbk");
   EXPECT_FALSE(app.RestoreDatabaseOnStart());
