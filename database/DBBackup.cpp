@@ -3,9 +3,12 @@
 // reports success only after the service has finished and said so.
 
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "database/DBAccessMap.h"
 #include "database/EngineLog.h"
+#include "database/NamedObject.h"
 #include "platform/com/ComApi.h"
 #include "platform/com/Unknown.h"
 #include "platform/win32/Windows.h"
@@ -51,6 +54,55 @@ OvString RotatingName(const OvString& folder, int n) {
   wchar_t name[32];
   std::swprintf(name, 32, L"ORVEL_%i.FBK", n);
   return folder + name;
+}
+
+// The server's restore gives text blobs back without their trailing zero
+// bytes, so the stored versions of the schema objects ("VERSION(n)" in 80
+// bytes) come back as 10 or 11 bytes and read as no version at all: the
+// restored library would be verified as if it held none of its objects, and
+// that rework of a filled library fails ("object INDEX ... is in use").
+// Writes the versions back in their full length.
+void RestoreSchemaVersions(IBPP::Database db) {
+  struct Kind {
+    const char* rows;  // table (or ''), name, version text
+    const char* kind;
+  } const kinds[] = {
+      {"SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(80) CHARACTER SET "
+       "OCTETS) FROM RDB$RELATION_FIELDS",
+       "COLUMN"},
+      {"SELECT '', TRIM(RDB$INDEX_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(80) CHARACTER SET OCTETS) FROM RDB$INDICES",
+       "INDEX"},
+      {"SELECT '', TRIM(RDB$PROCEDURE_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(80) CHARACTER SET OCTETS) FROM "
+       "RDB$PROCEDURES",
+       "PROCEDURE"},
+      {"SELECT '', TRIM(RDB$TRIGGER_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(80) CHARACTER SET OCTETS) FROM RDB$TRIGGERS",
+       "TRIGGER"},
+  };
+  IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amWrite);
+  tr->Start();
+  IBPP::Statement st = IBPP::StatementFactory(db, tr);
+  std::vector<std::string> comments;
+  for (const Kind& kind : kinds) {
+    st->Execute(std::string(kind.rows) + " WHERE RDB$DESCRIPTION STARTING WITH 'VERSION(' AND "
+                                         "OCTET_LENGTH(RDB$DESCRIPTION) < " +
+                std::to_string(CNamedObjectVersioned::kVersionBlobSize));
+    while (st->Fetch()) {
+      std::string table, name, text;
+      st->Get(1, table);
+      st->Get(2, name);
+      st->Get(3, text);
+      const int version = CNamedObjectVersioned::ParseVersion(text + std::string(16, '\0'));
+      if (version <= 0) continue;
+      std::string object = "\"" + name + "\"";
+      if (!table.empty()) object = "\"" + table + "\"." + object;
+      comments.push_back(std::string("COMMENT ON ") + kind.kind + " " + object + " IS " +
+                         CNamedObjectVersioned::VersionLiteral(version));
+    }
+  }
+  for (const std::string& comment : comments) st->ExecuteImmediate(comment);
+  st.clear();
+  tr->Commit();
+  CLogEntry(4) << L"Schema versions written back: " << static_cast<int>(comments.size());
 }
 
 }  // namespace
@@ -291,6 +343,15 @@ HRESULT CDBAccessMap::RestoreBackup(const OvPath& backupFile, int logLevel, cons
       const char* line = service->WaitMsg();
       if (line) service->Wait();  // success only once the service has finished
       service->Disconnect();
+      try {
+        IBPP::Database restored = CreateDatabaseObject();
+        restored->Connect();
+        RestoreSchemaVersions(restored);
+        restored->Disconnect();
+      } catch (const IBPP::Exception& e) {
+        // Not fatal: the verification then rebuilds what it takes for missing.
+        CLogEntry(3) << L"CDBAccessMap::RestoreBackup could not write the schema versions back : " << e;
+      }
       m_bRestoreInProgress = 0;
       m_bInitialised = 0;
       CLogEntry(4) << L"Done.\nGoin to open restored DB ... ";
