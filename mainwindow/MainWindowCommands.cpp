@@ -20,6 +20,7 @@
 #include "mainwindow/ImportMusicCommand.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
+#include "mainwindow/LibraryBackupCommand.h"
 #include "mainwindow/PlaylistPropertiesCommand.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
@@ -300,6 +301,12 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case kCmdImportMusic:  // "Musik importieren..."
       RunImportMusicCommand(window);
+      return true;
+    case kCmdSaveLibrary:  // "Datenbank speichern..."
+      RunSaveLibraryCommand(window);
+      return true;
+    case kCmdLoadLibrary:  // "Datenbank laden..."
+      RunLoadLibraryCommand(window);
       return true;
     case 32840:  // "Musiksammlung analysieren" / "Analyse anhalten"
       CMediaScanEngine2::RunLibraryAnalysisCommand();

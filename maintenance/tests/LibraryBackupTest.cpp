@@ -264,9 +264,16 @@ TEST(LibraryBackup, TheArchiveHoldsTheLibraryAndItsRestoreBringsItBackAfterARese
   EXPECT_FALSE(fs::exists(library.coverHost));
   EXPECT_TRUE(fs::exists(library.outsideHost));
 
+  const std::string logHost = sonvera::testing::TestRoot() + "/backup-engine.log";
+  const size_t logBefore = ReadFile(logHost).size();
   ASSERT_EQ(RestoreLibraryFrom(target.c_str(), 4, LogPath().c_str(), error), 0) << sonvera::win32::WideToUtf8(error);
   EXPECT_EQ(LibraryDump(), before);
   EXPECT_EQ(ReadFile(library.coverHost), "cover bytes \x01\x02\x03");
+  // The restored library keeps its schema as it was saved: the open after
+  // the restore rebuilds no object (a rebuild of a filled library fails).
+  const std::string log = ReadFile(logHost).substr(logBefore);
+  EXPECT_NE(log.find("Restore completely succeeded"), std::string::npos);
+  EXPECT_EQ(log.find("Update version of object"), std::string::npos) << log.substr(0, 2000);
 }
 
 // Archives that are no library backup: each restore fails with the restore's

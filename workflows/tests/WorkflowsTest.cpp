@@ -1145,3 +1145,81 @@ TEST(Workflow, ShortcutLabelsFollowTheKeyboardLayout) {
   sonvera::testing::RunTool({"setxkbmap", "-display", display, "us"});
   EXPECT_EQ(0u, s.Close());
 }
+
+// "Datenbank speichern..." writes the library as the archive Backup.ovcdb
+// (unzip lists its engine backup ORVEL.FBK); a title opened afterwards goes
+// again when "Datenbank laden..." takes that archive: after its warning
+// and its notice the program ends, and the next start restores the library
+// as it was saved.
+TEST(Workflow, TheSavedLibraryIsLoadedAgainAtTheNextStart) {
+  Session s("backup");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  auto openFile = [&](const std::string& relative, int rows) {
+    const std::vector<Window> before = ShownWindows();
+    ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    Type(Session::Mapped(s.Library() + "/" + relative));
+    Key("Return");
+    ASSERT_TRUE(ListShows(s, rows, "backup-opened-" + std::to_string(rows))) << relative << " did not come in";
+  };
+  ASSERT_NO_FATAL_FAILURE(openFile("Anna Berg/Morgenlicht/01 - Erster Schein.mp3", 1));
+
+  // "Datenbank speichern...": the save dialog, the archive's name typed.
+  const std::string archive = s.Home() + "/Backup.ovcdb";
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 6));
+  std::optional<Window> save = WaitForDialog(s, before);
+  ASSERT_TRUE(save) << "Datenbank speichern showed no dialog";
+  Pause(500);
+  Screenshot("backup-save-dialog");
+  Key("ctrl+a");
+  Type(Session::Mapped(archive));
+  Key("Return");
+  bool written = false;
+  for (int i = 0; i < 120 && !written; ++i, Pause(500)) written = fs::exists(archive);
+  Screenshot("backup-saved");
+  ASSERT_TRUE(written) << "no archive was written";
+  Pause(2000);  // the move of the finished archive
+  const auto listing = sonvera::testing::RunTool({"unzip", "-Z1", archive});
+  EXPECT_EQ(listing.exitCode, 0) << listing.err;
+  EXPECT_EQ(listing.out, "ORVEL.FBK\n");
+
+  ASSERT_NO_FATAL_FAILURE(openFile("Anna Berg/Morgenlicht/02 - Zweiter Blick.mp3", 2));
+
+  // "Datenbank laden...": the open dialog, the warning (Yes), the notice
+  // (OK); the program ends for the restore.
+  before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 5));
+  std::optional<Window> load = WaitForDialog(s, before);
+  ASSERT_TRUE(load) << "Datenbank laden showed no dialog";
+  Pause(500);
+  Screenshot("backup-load-dialog");
+  Key("ctrl+a");
+  Type(Session::Mapped(archive));
+  before = ShownWindows();
+  Key("Return");
+  std::optional<Window> warning = WaitForDialog(s, before);
+  ASSERT_TRUE(warning) << "no warning before the restore";
+  Pause(500);
+  Screenshot("backup-load-warning");
+  before = ShownWindows();
+  Key("Return");  // "Ja"
+  std::optional<Window> notice = WaitForDialog(s, before);
+  ASSERT_TRUE(notice) << "no notice of the restart";
+  Pause(500);
+  Screenshot("backup-load-notice");
+  Key("Return");
+  EXPECT_EQ(0u, s.Close()) << "the program did not end for the restore";
+
+  // The next start restores the library as it was saved: one title.
+  ASSERT_NO_FATAL_FAILURE(StartAgain(s, "backup"));
+  EXPECT_TRUE(ListShows(s, 1, "backup-restored", 60)) << "the restored library does not show its one title";
+  EXPECT_EQ(0u, s.Close());
+  for (const char* name : {"01 - Erster Schein.mp3", "02 - Zweiter Blick.mp3"})
+    EXPECT_EQ(s.Count(std::string("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                                  "F.C_RefFilenameID WHERE N.C_Filename = '") +
+                      name + "';"),
+              name[1] == '1' ? 1 : 0)
+        << name;
+}

@@ -1,0 +1,78 @@
+#include "mainwindow/LibraryBackupCommand.h"
+
+#include <string>
+
+#include "app/Raradado.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "maintenance/LibraryBackup.h"
+#include "mainwindow/RaradaDoDlg.h"
+#include "platform/mfc/CommonDialogs.h"
+#include "platform/win32/dialogs/Dialogs.h"
+
+namespace {
+
+const wchar_t kSaveFilter[] = L"Komprimiertes Datenbank-Backup (*.ovcdb)|*.ovcdb||";
+const wchar_t kLoadFilter[] =
+    L"Komprimiertes Datenbank-Backup (*.ovcdb)|*.ovcdb|Datenbank-Backup-Dateien (*.fbk)|*.fbk||";
+const wchar_t kRestoreWarning[] =
+    L"Achtung! Beim Wiederherstellen eines fr\u00fcheren Datenbankstandes gehen die gesamten Informationen der "
+    L"aktuellen Datenbank verloren! Vor der Wiederherstellung sollten Sie alle anderen Programme beenden.\n\n"
+    L"Wollen Sie die Wiederherstellung jetzt starten?";
+const wchar_t kRestartNotice[] =
+    L"F\u00fcr die Wiederhestellung muss die Programmoberfl\u00e4che neu gestartet werden. Dieser Vorgang kann "
+    L"einige Sekunden dauern.";
+
+// The library opened by the start-up's verification (waited for).
+bool LibraryIsOpen(CRaradaDoApp* app) {
+  if (app == nullptr) return false;
+  app->WaitForDatabase(100000);
+  return app->GetDatabaseResult() >= 0;
+}
+
+int Ask(CRaradaDoApp* app, const wchar_t* text, UINT type) {
+  return app != nullptr ? app->DoMessageBox(text, type, 0) : IDCANCEL;
+}
+
+// The dialogs start in the user's documents.
+std::wstring DocumentsFolder(CRaradaDoApp* app) {
+  wchar_t folder[MAX_PATH] = {};
+  if (app == nullptr || !app->GetSpecialFolderPath(folder, 5 /* CSIDL_PERSONAL */)) return std::wstring();
+  return folder;
+}
+
+}  // namespace
+
+void RunSaveLibraryCommand(CRaradaDoDlg& window) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (!LibraryIsOpen(app)) return;
+  CFileDialog dialog(FALSE, L"ovcdb", L"Backup.ovcdb", 133124, kSaveFilter, &window);
+  const std::wstring folder = DocumentsFolder(app);
+  if (!folder.empty()) dialog.m_ofn.lpstrInitialDir = folder.c_str();
+  if (dialog.DoModal() != IDOK) return;
+  const CString target = dialog.GetPathName();
+  std::wstring error;
+  HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  const HRESULT result = BackupLibrary(static_cast<const wchar_t*>(target), nullptr, error);
+  ::SetCursor(previous);
+  if (result < 0) Ask(app, error.c_str(), MB_OK | MB_ICONERROR);
+  CountGuiUsage(L"Save");
+}
+
+void RunLoadLibraryCommand(CRaradaDoDlg& window) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (!LibraryIsOpen(app)) return;
+  CFileDialog dialog(TRUE, L"ovcdb", L"Backup.ovcdb", 137220, kLoadFilter, &window);
+  const std::wstring folder = DocumentsFolder(app);
+  if (!folder.empty()) dialog.m_ofn.lpstrInitialDir = folder.c_str();
+  if (dialog.DoModal() != IDOK) return;
+  const CString backup = dialog.GetPathName();
+  CountGuiUsage(L"Load");
+  if (Ask(app, kRestoreWarning, MB_YESNO | MB_ICONWARNING) != IDYES) return;
+  Ask(app, kRestartNotice, MB_OK | MB_ICONINFORMATION);
+  // The start-up takes the request from the user's own program ini.
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  ini.WriteString(L"OVDB", L"RestoreOnStart", static_cast<const wchar_t*>(backup));
+  ini.Save();
+  window.PostMessage(WM_COMMAND, MAKEWPARAM(CRaradaDoDlg::kCmdExit, 0), 0);
+}

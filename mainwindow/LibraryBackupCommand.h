@@ -1,0 +1,13 @@
+#pragma once
+// "Datenbank speichern..." and "Datenbank laden..." of the database menu:
+// the library saved as a compressed backup archive, and a backup chosen to
+// replace the library at the next start ("RestoreOnStart" in the user's
+// program ini; the program ends so that the start restores it).
+
+class CRaradaDoDlg;
+
+constexpr unsigned kCmdSaveLibrary = 34117;
+constexpr unsigned kCmdLoadLibrary = 34123;
+
+void RunSaveLibraryCommand(CRaradaDoDlg& window);
+void RunLoadLibraryCommand(CRaradaDoDlg& window);
