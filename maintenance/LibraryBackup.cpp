@@ -22,6 +22,8 @@
 #include "platform/win32/Windows.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/ziparchive/ZipArchive.h"
+#include "config/CRMCounterTable.h"
+#include "scanning/LibraryExtensions.h"
 #include "scanning/MediaScanEngine.h"
 
 namespace fs = std::filesystem;
@@ -381,5 +383,54 @@ HRESULT RestoreLibraryFrom(const wchar_t* backup, int logLevel, const wchar_t* l
     error = L"Restore failed! Backup:\n" + path + L"\n" + detail;
     ovdba::CLogEntry(2) << error;
   }
+  return result < 0 ? result : 0;
+}
+
+// ---- reset --------------------------------------------------------------------------------
+
+int DeleteStoredPlaylists() {
+  using namespace ovdba;
+  ++g_crmDATABASE_Drop_Playlists;
+  IOVDBCondition* rawCondition = nullptr;
+  if (IOVDBCondition::ConstructExtension(&rawCondition, L"ovpl") < 0 || rawCondition == nullptr) return 0;
+  TOVDBPtr<IOVDBCondition> condition;
+  condition.Attach(rawCondition);
+  IOVDBRead* rawRead = nullptr;
+  if (IOVDBRead::Construct(condition.Get(), &rawRead) < 0 || rawRead == nullptr) return 0;
+  TOVDBPtr<IOVDBRead> read;
+  read.Attach(rawRead);
+  TOVDBColumnsOfInterest columns;
+  for (int c : {ovdbciFilename, ovdbciDirectory, ovdbciDrive, ovdbciVolumeSerial, ovdbciLocation}) columns.set(c);
+  if (read->AddColumnOfInterest(columns, FALSE) < 0 || read->Execute(-1) < 0) return 0;
+  std::vector<std::wstring> files;
+  for (;;) {
+    TOVDBPtr<IOVDBDataSet> row;
+    if (read->Fetch(&row) != 0) break;
+    CString path;
+    if (row->GetFullPath(path) >= 0 && ExtensionOf(static_cast<const wchar_t*>(path)) == L"ovpl")
+      files.emplace_back(static_cast<const wchar_t*>(path));
+  }
+  int deleted = 0;
+  for (const std::wstring& file : files)
+    if (DeleteFileW(file.c_str())) ++deleted;
+  return deleted;
+}
+
+HRESULT DeleteLibrary(bool deletePlaylists, std::wstring& error) {
+  error.clear();
+  ++g_crmDATABASE_Drop;
+  CQuietLibrary quiet;
+  if (!quiet.Stopped()) {
+    error = L"The background activities did not stop; the library was not deleted.";
+    return kLibraryBackupFailed;
+  }
+  if (deletePlaylists) DeleteStoredPlaylists();
+  const HRESULT result = ovdba::OVDBDDeleteAllEntries(nullptr);
+  if (result < 0) error = L"The library could not be deleted! " + EngineErrorText();
+  {
+    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+    if (ovdba::CDBAccessMap::GetInstance(map, true)) scanning::SyncLibraryExtensions(map.Get());
+  }
+  if (result < 0) ovdba::CLogEntry(2) << L"DeleteLibrary: " << error;
   return result < 0 ? result : 0;
 }

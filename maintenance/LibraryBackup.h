@@ -42,3 +42,15 @@ HRESULT RestoreLibraryFrom(const wchar_t* backup, int logLevel, const wchar_t* l
 // Whether a restore request at start-up may be carried out: the path names
 // an existing file with the extension ".ovcdb" or ".fbk".
 bool IsRestorableBackup(const wchar_t* backup);
+
+// Empties the library (the engine's reset); with `deletePlaylists` the
+// program's own playlist files (".ovpl") that the library knows are deleted
+// from the disk first. The scan engine keeps still and the background
+// activities are suspended meanwhile; activities that do not stop fail it.
+// Afterwards the library's extension table is brought in line again.
+// Returns 0, or a negative code with `error`.
+HRESULT DeleteLibrary(bool deletePlaylists, std::wstring& error);
+
+// Deletes the program's own playlist files that the library knows; the
+// number of files deleted.
+int DeleteStoredPlaylists();

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/Raradado.h"
+#include "appgui/ConfirmationDlg.h"
+#include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "maintenance/LibraryBackup.h"
@@ -56,7 +58,7 @@ void RunSaveLibraryCommand(CRaradaDoDlg& window) {
   const HRESULT result = BackupLibrary(static_cast<const wchar_t*>(target), nullptr, error);
   ::SetCursor(previous);
   if (result < 0) Ask(app, error.c_str(), MB_OK | MB_ICONERROR);
-  CountGuiUsage(L"Save");
+  ++g_crmDATABASE_Save;
 }
 
 void RunLoadLibraryCommand(CRaradaDoDlg& window) {
@@ -67,7 +69,7 @@ void RunLoadLibraryCommand(CRaradaDoDlg& window) {
   if (!folder.empty()) dialog.m_ofn.lpstrInitialDir = folder.c_str();
   if (dialog.DoModal() != IDOK) return;
   const CString backup = dialog.GetPathName();
-  CountGuiUsage(L"Load");
+  ++g_crmDATABASE_Load;
   if (Ask(app, kRestoreWarning, MB_YESNO | MB_ICONWARNING) != IDYES) return;
   Ask(app, kRestartNotice, MB_OK | MB_ICONINFORMATION);
   // The start-up takes the request from the user's own program ini.
@@ -75,4 +77,18 @@ void RunLoadLibraryCommand(CRaradaDoDlg& window) {
   ini.WriteString(L"OVDB", L"RestoreOnStart", static_cast<const wchar_t*>(backup));
   ini.Save();
   window.PostMessage(WM_COMMAND, MAKEWPARAM(CRaradaDoDlg::kCmdExit, 0), 0);
+}
+
+void RunDeleteLibraryCommand(CRaradaDoDlg&) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  bool deletePlaylists = false;
+  if (!CDatabaseDeleteDlg::Ask(&deletePlaylists)) return;
+  if (!LibraryIsOpen(app)) return;
+  std::wstring error;
+  HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  const HRESULT result = DeleteLibrary(deletePlaylists, error);
+  ::SetCursor(previous);
+  if (result < 0) Ask(app, error.c_str(), MB_OK | MB_ICONERROR);
+  // Every view shows the emptied library.
+  CRaradaDoDlg::PostFileChange(nullptr, nullptr, 1);
 }

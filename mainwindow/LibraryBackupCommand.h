@@ -8,6 +8,11 @@ class CRaradaDoDlg;
 
 constexpr unsigned kCmdSaveLibrary = 34117;
 constexpr unsigned kCmdLoadLibrary = 34123;
+// "Datenbank komplett löschen...": the question (with the option to delete
+// the saved playlists too), then the library emptied and every view
+// refreshed.
+constexpr unsigned kCmdDeleteLibrary = 35293;
 
 void RunSaveLibraryCommand(CRaradaDoDlg& window);
 void RunLoadLibraryCommand(CRaradaDoDlg& window);
+void RunDeleteLibraryCommand(CRaradaDoDlg& window);

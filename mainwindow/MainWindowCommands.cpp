@@ -57,7 +57,6 @@ bool IsNotYetAvailable(UINT commandId) {
     case 34223:  // "&Videomonitor"
     case 6852:   // the console's "Opt.": the recording options
     case 6654:   // "&Empfehlungen", the console's "Empfehlungen": the adviser
-    case 35293:  // "Datenbank komplett löschen..."
     case 32678:  // "Programmeinstellungen auf Standard zurücksetzen..."
       return true;
     default:
@@ -307,6 +306,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case kCmdLoadLibrary:  // "Datenbank laden..."
       RunLoadLibraryCommand(window);
+      return true;
+    case kCmdDeleteLibrary:  // "Datenbank komplett löschen..."
+      RunDeleteLibraryCommand(window);
       return true;
     case 32840:  // "Musiksammlung analysieren" / "Analyse anhalten"
       CMediaScanEngine2::RunLibraryAnalysisCommand();

@@ -128,7 +128,7 @@ void Sql(const std::string& statements) {
   ASSERT_EQ(run.err, "");
 }
 
-HRESULT WriteRecord(const std::wstring& path, const std::wstring& title, DWORD fileFlags) {
+HRESULT WriteRecord(const std::wstring& path, const std::wstring& title, DWORD fileFlags, bool realFile = false) {
   ovdba::IOVDBWrite* raw = nullptr;
   if (ovdba::IOVDBWrite::Construct(&raw) != 0 || raw == nullptr) return ovdba::OVDB_E_OUTOFMEMORY;
   ovdba::TOVDBPtr<ovdba::IOVDBWrite> write;
@@ -137,7 +137,7 @@ HRESULT WriteRecord(const std::wstring& path, const std::wstring& title, DWORD f
   write->SetPath(path.c_str());
   // Records of made-up files carry their volume; a real file's volume is
   // the engine's to find.
-  if (fileFlags == 0) {
+  if (fileFlags == 0 && !realFile) {
     write->SetLocation(ovdba::ovdbvlLocalFixedHD);
     write->SetVolumeSerial(0x0B0C0DE0u);
     write->SetVolumeName(L"Backup");
@@ -372,4 +372,30 @@ TEST(LibraryBackup, OnlyAnExistingArchiveOrEngineBackupIsRestorable) {
         << c.path;
   EXPECT_FALSE(IsRestorableBackup(L""));
   EXPECT_FALSE(IsRestorableBackup(nullptr));
+}
+
+// The reset empties the library; the program's own playlist files that the
+// library knows are deleted from the disk only when asked for.
+TEST(LibraryBackup, TheResetEmptiesTheLibraryAndDeletesPlaylistsOnlyWhenAsked) {
+  if (!HaveTools()) GTEST_SKIP() << "isql-fb, gbak, unzip and python3 are needed";
+  ASSERT_EQ(Login(), 0);
+  const std::string folder = sonvera::testing::TestRoot() + "/playlists";
+  for (const bool deletePlaylists : {false, true}) {
+    SCOPED_TRACE(deletePlaylists);
+    const std::string playlist = folder + "/Meine Liste.ovpl", other = folder + "/other.m3u";
+    WriteFile(playlist, "<playlist/>");
+    WriteFile(other, "#EXTM3U");
+    ASSERT_EQ(WriteRecord(sonvera::win32::HostToMappedPath(playlist), L"Liste", 0, true), 0);
+    ASSERT_EQ(WriteRecord(sonvera::win32::HostToMappedPath(other), L"Andere", 0, true), 0);
+    ASSERT_EQ(WriteRecord(L"D:\\Reset\\song.mp3", L"Song", 0), 0);
+    ASSERT_NE(LibraryDump().find("Liste"), std::string::npos);
+    std::wstring error;
+    ASSERT_EQ(DeleteLibrary(deletePlaylists, error), 0) << sonvera::win32::WideToUtf8(error);
+    const auto files = Isql(DatabaseFileHost(), "SET HEADING OFF;\nSELECT 'N=' || COUNT(*) FROM T_Files;");
+    EXPECT_NE(files.out.find("N=0"), std::string::npos) << files.out << files.err;
+    EXPECT_EQ(fs::exists(playlist), !deletePlaylists);
+    EXPECT_TRUE(fs::exists(other));
+    // The library takes records again.
+    EXPECT_EQ(WriteRecord(L"D:\\Reset\\after.mp3", L"After", 0), 0);
+  }
 }

@@ -1223,3 +1223,30 @@ TEST(Workflow, TheSavedLibraryIsLoadedAgainAtTheNextStart) {
               name[1] == '1' ? 1 : 0)
         << name;
 }
+
+// "Datenbank komplett löschen...": its question with "Ja" empties the
+// library (the list shows nothing, isql-fb counts no file row); the music
+// file itself stays.
+TEST(Workflow, TheLibraryIsDeletedCompletely) {
+  Session s("reset");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::string song = s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3";
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+  ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+  Type(Session::Mapped(song));
+  Key("Return");
+  ASSERT_TRUE(ListShows(s, 1, "reset-opened")) << "the opened file did not come in";
+  before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 9));
+  std::optional<Window> question = WaitForDialog(s, before);
+  ASSERT_TRUE(question) << "Datenbank komplett löschen asked nothing";
+  Pause(500);
+  Screenshot("reset-question");
+  ClickItem(*question, {260, 104}, 150, 84, 50, 14);  // "Ja"
+  EXPECT_TRUE(ListShows(s, 0, "reset-deleted")) << "the list still shows the title";
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(0, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files;"));
+  EXPECT_TRUE(fs::exists(song));
+}
