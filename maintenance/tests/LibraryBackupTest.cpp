@@ -399,3 +399,33 @@ TEST(LibraryBackup, TheResetEmptiesTheLibraryAndDeletesPlaylistsOnlyWhenAsked) {
     EXPECT_EQ(WriteRecord(L"D:\\Reset\\after.mp3", L"After", 0), 0);
   }
 }
+
+// A backup that cannot be written reports why and leaves nothing behind:
+// neither the engine backup nor the working archive stays in the database
+// folder, and an existing file of the target's name is kept.
+TEST(LibraryBackup, AFailedBackupReportsItsErrorAndLeavesNothingBehind) {
+  if (!HaveTools()) GTEST_SKIP() << "isql-fb, gbak, unzip and python3 are needed";
+  ASSERT_EQ(Login(), 0);
+  const std::string folder = Host(DatabaseFolder());
+  const std::string blocked = sonvera::testing::TestRoot() + "/backups/blocked";
+  fs::create_directories(blocked + "/Backup.ovcdb");  // a folder where the file should go
+  WriteFile(blocked + "/keep.txt", "kept");
+  const struct {
+    const char* what;
+    std::wstring target;
+  } cases[] = {
+      {"missing folder", sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/no/such/Backup.ovcdb")},
+      {"folder in the way", sonvera::win32::HostToMappedPath(blocked + "/Backup.ovcdb")},
+      {"no name", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring error;
+    EXPECT_LT(BackupLibrary(c.target.c_str(), nullptr, error), 0);
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(folder + "/ORVEL.FBK"));
+    EXPECT_FALSE(fs::exists(folder + "/Temp.ovcbk"));
+  }
+  EXPECT_TRUE(fs::is_directory(blocked + "/Backup.ovcdb"));
+  EXPECT_EQ(ReadFile(blocked + "/keep.txt"), "kept");
+}
