@@ -1,8 +1,8 @@
 #include "app/AppServices.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <atomic>
 #include <string>
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/process/CommandLine.h"
+#include "platform/win32/process/Modules.h"
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/process/Threads.h"
@@ -121,6 +122,28 @@ int LaunchProcess(HWND owner, const wchar_t* file, const std::vector<std::wstrin
   if (Show(question, MB_YESNO | MB_ICONQUESTION | 0x20000000, 64523) != IDYES) return eLaunchDeclined;
   const wchar_t* verb = elevate ? L"runas" : L"open";
   return ShellStart(owner, verb, file, parameters, folder, show) ? eLaunchElevated : eLaunchFailed;
+}
+
+void CRaradaDoApp::RestartProgram() {
+  std::vector<std::wstring> arguments;
+  for (size_t at = 0; at < m_restartArguments.size();) {
+    const size_t end = std::min(m_restartArguments.find(L' ', at), m_restartArguments.size());
+    if (end > at) arguments.push_back(m_restartArguments.substr(at, end - at));
+    at = end + 1;
+  }
+  m_restartArguments.clear();
+  wchar_t program[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+  if (length != 0 && length < MAX_PATH &&
+      LaunchProcess(nullptr, program, arguments, nullptr, nullptr, SW_SHOWNORMAL, false) == eLaunchStarted)
+    return;
+  const DWORD error = GetLastError();
+  wchar_t reason[512] = {};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason, 512, nullptr);
+  wchar_t text[768];
+  std::swprintf(text, 768, L"Der Neustart ist fehlgeschlagen. Fehler: %u.\n%ls", static_cast<unsigned>(error), reason);
+  // The application's own box may be gone by now: the system's, over all windows.
+  MessageBoxW(nullptr, text, L"sonvera", MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL);
 }
 
 namespace {

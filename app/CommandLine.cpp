@@ -121,20 +121,21 @@ void CRaradaDoApp::ParseCommandLine(const wchar_t* commandLine) {
   }
 }
 
+bool CRaradaDoApp::ConfirmSettingsReset() {
+  wchar_t text[1024];
+  swprintf(text, 1024,
+           L"Mit dieser Funktion versetzen Sie den %ls in seinen Originalzustand. Möchten Sie wirklich alle "
+           L"Programmeinstellungen zurücksetzen?\n\nWarnung: Dieser Vorgang betrifft alle Nutzer des Programms. "
+           L"Unter anderem werden folgende Einstellungen gelöscht:\n\n\t- Favoriten\n\t- gespeicherte "
+           L"Encoder-Einstellungen\n\t- eigene Webradiosender\n\t- Aufnahmejobs",
+           L"sonvera");
+  return DoMessageBox(text, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2, 64465) == IDYES;
+}
+
 int CRaradaDoApp::ExecuteCommandLineActions() {
   const DWORD flags = m_commandLineFlags;
   if (flags & CMDL_RESET) {
-    bool reset = true;
-    if (!(flags & CMDL_RESETNOREQ)) {
-      wchar_t text[1024];
-      swprintf(text, 1024,
-               L"Mit dieser Funktion versetzen Sie den %ls in seinen Originalzustand. Möchten Sie wirklich alle "
-               L"Programmeinstellungen zurücksetzen?\n\nWarnung: Dieser Vorgang betrifft alle Nutzer des Programms. "
-               L"Unter anderem werden folgende Einstellungen gelöscht:\n\n\t- Favoriten\n\t- gespeicherte "
-               L"Encoder-Einstellungen\n\t- eigene Webradiosender\n\t- Aufnahmejobs",
-               L"sonvera");
-      reset = DoMessageBox(text, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2, 64465) == IDYES;
-    }
+    const bool reset = (flags & CMDL_RESETNOREQ) || ConfirmSettingsReset();
     if (!reset) return 0;
     // Another running instance keeps the settings in use.
     bool othersLeft = false;

@@ -248,6 +248,7 @@ CRaradaDoApp::~CRaradaDoApp() {
   ClearSkinList();
   // Imports what outside programs changed in their copies.
   delete m_pInstallConfig;
+  if (!m_restartArguments.empty()) RestartProgram();
   DeleteCriticalSection(&m_mainWindowLock);
   if (g_app == this) g_app = nullptr;
 }

@@ -168,6 +168,9 @@ class CRaradaDoApp : public CWinApp {
   void ParseCommandLine(const wchar_t* commandLine);
   // 1 when the process ends after its one-shot actions, 0 to start.
   int ExecuteCommandLineActions();
+  // The question before all program settings are reset (message 64465,
+  // "Nein" the default); true on "Ja".
+  bool ConfirmSettingsReset();
   // Three words (section, key, value; a word may be in double quotes)
   // written into the installation configuration.
   bool ApplyConfigEntry(const wchar_t* text);
@@ -179,6 +182,18 @@ class CRaradaDoApp : public CWinApp {
   DWORD GetCommandLineFlags() const { return m_commandLineFlags; }
   const std::wstring& GetPathArgument() const { return m_pathArgument; }
   const std::wstring& GetExplorerStartFolder() const { return m_explorerStartFolder; }
+  // The arguments the program starts itself again with once this run has
+  // ended: words separated by blanks, each one argument of the new process
+  // (switches in their "-" form); a single blank restarts without any, an
+  // empty text (null counts as one) not at all.
+  void SetRestartArguments(const wchar_t* arguments) { m_restartArguments = arguments != nullptr ? arguments : L""; }
+  const std::wstring& GetRestartArguments() const { return m_restartArguments; }
+  // The new process of a set restart: the program's own file with the
+  // restart arguments as its argument vector (no shell reads them); a
+  // failure is shown as a warning. The arguments are empty afterwards.
+  // Run by the destructor, once the instance lock and the receiver are
+  // gone, so that the new process finds no other instance.
+  void RestartProgram();
 
   // ---- other instances ----
   // True when this process ends: a running instance took the request, or
@@ -364,6 +379,7 @@ class CRaradaDoApp : public CWinApp {
   std::wstring m_commandLine;
   std::wstring m_pathArgument;
   std::wstring m_explorerStartFolder;
+  std::wstring m_restartArguments;
   CJorvoCommunicator* m_pCommunicator = nullptr;
   class CIpcCallback;
   CIpcCallback* m_pIpcCallback = nullptr;

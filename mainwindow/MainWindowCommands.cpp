@@ -57,7 +57,6 @@ bool IsNotYetAvailable(UINT commandId) {
     case 34223:  // "&Videomonitor"
     case 6852:   // the console's "Opt.": the recording options
     case 6654:   // "&Empfehlungen", the console's "Empfehlungen": the adviser
-    case 32678:  // "Programmeinstellungen auf Standard zurücksetzen..."
       return true;
     default:
       return false;
@@ -123,6 +122,16 @@ void OpenFilesIntoLibrary(CRaradaDoDlg& window) {
   const DWORD options = CMediaScanEngine2::ImportedScanOptions() | CMediaScanMessage2::soStoreAgain;
   for (const std::wstring& path : paths) engine->AddPathJob(path.c_str(), options);
   engine->Release();
+}
+
+// "Programmeinstellungen auf Standard zurücksetzen...": after the question,
+// the program ends and starts again with the switch that resets the
+// settings before the new run reads any (the library stays as it is).
+void ResetSettingsByRestart(CRaradaDoDlg& window) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr || !app->ConfirmSettingsReset()) return;
+  app->SetRestartArguments(L"-resetnoreq");
+  window.PostMessage(WM_COMMAND, MAKEWPARAM(CRaradaDoDlg::kCmdExit, 0), 0);
 }
 
 // The crossfade time menu's entries ("Kein" ... "30s").
@@ -244,6 +253,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     case 32759:  // "&PDF Handbuch"
       OpenHelpDocument(window, L".pdf",
                        L"Das PDF-Handbuch ist nicht installiert: die Datei \"%ls\" wurde nicht gefunden.");
+      return true;
+    case 32678:  // "Programmeinstellungen auf Standard zurücksetzen..."
+      ResetSettingsByRestart(window);
       return true;
     case kCmdMiniMode:
       return RunMiniModeCommand(window);
