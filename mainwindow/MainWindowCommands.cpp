@@ -28,8 +28,11 @@
 #include "platform/win32/process/ShellExecute.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
+#include "scanning/ScanMessages.h"
 #include "skin/drawing/UILanguage.h"
 #include "views/ContentViewFiles.h"
+#include "views/core/DBVCore.h"
+#include "views/lists/FTFVItemListbox.h"
 
 namespace {
 
@@ -86,6 +89,24 @@ void OpenHelpDocument(CRaradaDoDlg& window, const wchar_t* extension, const wcha
   ShowMessage(text, MB_OK | MB_ICONWARNING);
 }
 
+// The scan events of the first file "Datei öffnen..." queued: once the file
+// is a library record, the main window is told its id (message 1413).
+class COpenFileMSECallback : public CMediaScanEngineCallback {
+ public:
+  explicit COpenFileMSECallback(HWND window) : m_window(window) {}
+
+  void OnScanEvent(const CFileInfo&, int fileId, int jobKind, int result) override {
+    if (m_told || jobKind != jkFileRead || result != rsDone || fileId <= 0) return;
+    if (m_window == nullptr || !::IsWindow(m_window)) return;
+    m_told = true;
+    ::PostMessageW(m_window, kMsgShowOpenedFile, static_cast<WPARAM>(fileId), 0);
+  }
+
+ private:
+  HWND m_window;
+  bool m_told = false;
+};
+
 // "Datei öffnen...": audio files chosen in the open dialog (several at
 // once) go to the scan engine, each as a path job of the import, so that
 // the library takes them. The dialog starts in the folder of the last
@@ -120,7 +141,13 @@ void OpenFilesIntoLibrary(CRaradaDoDlg& window) {
   CMediaScanEngine2* engine = nullptr;
   if (!CMediaScanEngine2::GetEngine(&engine) || engine == nullptr) return;
   const DWORD options = CMediaScanEngine2::ImportedScanOptions() | CMediaScanMessage2::soStoreAgain;
-  for (const std::wstring& path : paths) engine->AddPathJob(path.c_str(), options);
+  // The first file's job tells the window its record, so that the list
+  // shows it; the later jobs tell nothing.
+  TScanRef<COpenFileMSECallback> shows(new COpenFileMSECallback(window.GetSafeHwnd()), false);
+  for (const std::wstring& path : paths) {
+    engine->AddPathJob(path.c_str(), options, 0, shows.Get());
+    shows.Reset();
+  }
   engine->Release();
 }
 
@@ -235,6 +262,12 @@ bool RunMiniModeCommand(CRaradaDoDlg& window) {
   // written as the start mode when the window shuts down.
   window.PostMessage(WM_COMMAND, MAKEWPARAM(CRaradaDoDlg::kCmdExit, 0), 0);
   return true;
+}
+
+void ShowOpenedLibraryRecord(CRaradaDoDlg& window, int fileId) {
+  auto* list = dynamic_cast<CFTFVItemListbox*>(window.GetCurrentContentView());
+  auto* core = list != nullptr ? dynamic_cast<CDBVCore*>(list->GetCore()) : nullptr;
+  if (core != nullptr && fileId > 0) core->SelectFileID(fileId, true);
 }
 
 bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {

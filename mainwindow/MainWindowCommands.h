@@ -21,6 +21,14 @@ enum : UINT { kCmdMiniMode = 1399 };  // "&Mini-Modus"
 // Runs the command when it is one of these; false otherwise.
 bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId);
 
+// Posted to the main window (wParam: a library id) once the scan has made
+// the first file of "Datei öffnen..." a library record.
+enum : UINT { kMsgShowOpenedFile = 1413 };
+// The shown library list selects that record's row and scrolls it into
+// view; a row the list does not show yet is selected after the list's next
+// update. Nothing while the window shows no library list.
+void ShowOpenedLibraryRecord(CRaradaDoDlg& window, int fileId);
+
 // The mini player, run modally over the (hidden) main window: IDOK brings
 // the main window back, IDCANCEL ends the program. The navigation library
 // installs it; without one the mini-mode command is not taken.

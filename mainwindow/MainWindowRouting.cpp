@@ -12,6 +12,7 @@
 #include "appgui/KeyboardHandlerBase.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
+#include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/NewsFeedControl.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/ShortcutsMainWindow.h"
@@ -429,6 +430,9 @@ bool CRaradaDoDlg::HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lPara
     }
     case kMsgRestartGui:
       RestartGUI(static_cast<int>(wParam));
+      return true;
+    case kMsgShowOpenedFile:
+      ShowOpenedLibraryRecord(*this, static_cast<int>(wParam));
       return true;
     case kMsgPlaylistFromSeed:
       OnPlaylistFromSeed(wParam, lParam);

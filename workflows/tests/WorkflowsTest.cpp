@@ -1250,3 +1250,50 @@ TEST(Workflow, TheLibraryIsDeletedCompletely) {
   EXPECT_EQ(0, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files;"));
   EXPECT_TRUE(fs::exists(song));
 }
+
+// "Datei öffnen..." with a file from outside the library: once the file is
+// in the library, the list chooses its row (and no other): the title of
+// genre "Zzz" comes last (the newest row, and the last by genre), while the
+// first row was the chosen one before.
+TEST(Workflow, DateiOeffnenChoosesTheOpenedTitle) {
+  Session s("opened");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "opened"));
+  const std::string outside = s.Home() + "/Neu";
+  fs::create_directories(outside);
+  const std::string file = outside + "/Offen.mp3";
+  fs::copy_file(s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3", file);
+  ASSERT_EQ(0, sonvera::testing::RunTool({"/usr/bin/python3", "-c",
+                                           "import sys, mutagen\nf = mutagen.File(sys.argv[1], easy=True)\n"
+                                           "f['title'] = 'Offen'\nf['genre'] = 'Zzz'\nf.save()",
+                                           file})
+                   .exitCode);
+  auto chosen = [&](const sonvera::testing::ScreenPicture& p, int row) {
+    const Rect r = ListRow(s, row);
+    int blue = 0;
+    for (int x = r.x; x < r.Right(); x += 4) {
+      const long c = p.At(x, r.y + r.height / 2);
+      blue += (c & 0xFF) > 0x90 && ((c >> 16) & 0xFF) < 0x80;
+    }
+    return blue * 4 > r.width / 2;
+  };
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);
+  Pause(500);
+  sonvera::testing::ScreenPicture p = Screenshot("opened-before");
+  ASSERT_TRUE(chosen(p, 0) && !chosen(p, kTitles - 1)) << "a click did not choose the first row";
+  const std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+  std::optional<Window> open = WaitForDialog(s, before);
+  ASSERT_TRUE(open) << "Datei öffnen showed no dialog";
+  Screenshot("opened-dialog");
+  Type(Session::Mapped(file));
+  Key("Return");
+  ASSERT_TRUE(ListShows(s, kTitles + 1, "opened-in-list")) << "the opened file did not come into the list";
+  bool opened = false;
+  for (int i = 0; i < 20 && !opened; ++i, Pause(500)) {
+    p = Screenshot("opened-chosen");
+    opened = chosen(p, kTitles) && !chosen(p, 0);
+  }
+  EXPECT_TRUE(opened) << "the list did not choose the opened title";
+  EXPECT_EQ(0u, s.Close());
+}
