@@ -167,6 +167,10 @@ class CPropPage_Path : public CJorvoPropertyPage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // Opens the folder chooser on `folder`; true when one was chosen.
   virtual bool ChooseFolder(CString& folder);
+
+ private:
+  // While the page puts the folders into its fields.
+  bool m_filling = false;
 };
 
 // ---------------------------------------------------------------------------

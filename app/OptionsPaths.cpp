@@ -113,6 +113,12 @@ bool CPropPage_Path::IsValidFolder(const CString& folder) {
 }
 
 void CPropPage_Path::DoDataExchange(CDataExchange* pDX) {
+  struct Filling {
+    bool& flag;
+    const bool was;
+    Filling(bool& f, bool now) : flag(f), was(f) { flag = flag || now; }
+    ~Filling() { flag = was; }
+  } filling(m_filling, !pDX->m_bSaveAndValidate);
   CJorvoPropertyPage::DoDataExchange(pDX);
   struct Bound {
     int edit;
@@ -158,7 +164,13 @@ void CPropPage_Path::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CPropPage_Path::OnCommand(WPARAM wParam, LPARAM lParam) {
-  SetModified(TRUE);
+  // A command of the page marks it changed, but the notifications of the
+  // focus walking through its fields and of the page filling them itself
+  // (its first and every later visit) change no folder.
+  const UINT code = HIWORD(wParam);
+  const bool passing = lParam != 0 && (code == EN_SETFOCUS || code == EN_KILLFOCUS || code == EN_HSCROLL ||
+                                       code == EN_VSCROLL || code == BN_SETFOCUS || code == BN_KILLFOCUS);
+  if (!passing && !(m_filling && lParam != 0)) SetModified(TRUE);
   if (HIWORD(wParam) == BN_CLICKED) {
     struct Browse {
       int button;

@@ -901,3 +901,32 @@ TEST_F(Options, TheSyncFolderNotChosenShowsEmptyAndStaysNotChosen) {
   EXPECT_EQ(shown, L"");
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(g_regSetup_GlobalSyncDirPath)), L"-none-");
 }
+
+// The paths page marks itself changed when a folder is edited, not when the
+// focus walks through its fields or when it fills them again on a later
+// visit: "Übernehmen" stays off until a field is typed into.
+TEST_F(Options, ThePathsPageLightsUebernehmenOnlyWhenAFolderIsEdited) {
+  std::vector<std::pair<std::string, bool>> seen;
+  auto look = [&](const char* what) {
+    return [&seen, what](HWND sheet) { seen.emplace_back(what, ::IsWindowEnabled(::GetDlgItem(sheet, ID_APPLY_NOW))); };
+  };
+  auto field = [](HWND sheet) { return ::GetDlgItem(CurrentPage(sheet), CPropPage_Path::IDC_AUDIO); };
+  main.Script({[](HWND sheet) { ShowTab(sheet, 3); }, look("shown"),
+               [&](HWND sheet) { ::SetFocus(field(sheet)); }, look("a field focused"),
+               [&](HWND sheet) { ::SetFocus(::GetDlgItem(CurrentPage(sheet), CPropPage_Path::IDC_TEMP)); },
+               look("the next field focused"),
+               [](HWND sheet) { ShowTab(sheet, 4); }, look("left for Audio"),
+               [](HWND sheet) { ShowTab(sheet, 3); }, look("shown again"),
+               [&](HWND sheet) {
+                 ::SetFocus(field(sheet));
+                 ::SendMessageW(field(sheet), WM_CHAR, L'x', 0);
+               },
+               look("typed into"),
+               [](HWND sheet) { Press(sheet, IDCANCEL); }});
+  EXPECT_EQ(RunOptionsSheet(target, 0), IDCANCEL);
+  const std::vector<std::pair<std::string, bool>> expected = {{"shown", false},          {"a field focused", false},
+                                                              {"the next field focused", false},
+                                                              {"left for Audio", false}, {"shown again", false},
+                                                              {"typed into", true}};
+  EXPECT_EQ(seen, expected);
+}

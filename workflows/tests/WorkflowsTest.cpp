@@ -1297,3 +1297,49 @@ TEST(Workflow, DateiOeffnenChoosesTheOpenedTitle) {
   EXPECT_TRUE(opened) << "the list did not choose the opened title";
   EXPECT_EQ(0u, s.Close());
 }
+
+// The options looked at page by page, without a change, three times: with
+// Ctrl+Tab from the first page (the focus walks into each page's first
+// field), then again by a click on each tab (each page fills its fields
+// again). No page lights "Übernehmen" (its text stays grey).
+TEST(Workflow, TheOptionsPagesOnlyLookedAtLeaveUebernehmenOff) {
+  Session s("options-visit");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "options-visit"));
+  // The tabs' middles and "Übernehmen"'s text, from the sheet's top left.
+  const char* const names[] = {"Allgemeines", "Explorer", "Dateiformate", "Pfade", "Audio", "Video", "Datenbank"};
+  constexpr int kTabX[] = {40, 116, 183, 261, 307, 348, 398};
+  constexpr int kTabY = 39;
+  constexpr Rect kApplyText{490, 427, 60, 12};
+  auto lit = [&](const sonvera::testing::ScreenPicture& p, const Window& sheet) {
+    int dark = 0;
+    for (int y = kApplyText.y; y < kApplyText.Bottom(); ++y)
+      for (int x = kApplyText.x; x < kApplyText.Right(); ++x) {
+        const long c = p.At(sheet.rect.x + x, sheet.rect.y + y);
+        dark += ((c >> 16) & 0xFF) < 0x50 && ((c >> 8) & 0xFF) < 0x50 && (c & 0xFF) < 0x50;
+      }
+    return dark > 8;
+  };
+  std::vector<std::string> lighting;
+  for (int run = 0; run < 3; ++run) {
+    ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));  // "Optionen"
+    std::optional<Window> options = WaitForWindow("Optionen.*", 10000);
+    ASSERT_TRUE(options) << "Datei -> Optionen opened nothing";
+    for (int step = 0; step < 14; ++step) {
+      const int page = step % 7;
+      if (step >= 7)
+        Click(options->rect.x + kTabX[page], options->rect.y + kTabY);
+      else if (step > 0)
+        Key("ctrl+Tab");
+      Pause(700);
+      const std::string name = "options-visit-" + std::to_string(run) + "-" + std::to_string(step);
+      if (lit(Screenshot(name), *options))
+        lighting.push_back(std::to_string(run) + ":" + names[page] + (step < 7 ? " (Ctrl+Tab)" : " (click)"));
+    }
+    Key("Escape");
+    ASSERT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Escape did not close the options";
+  }
+  std::string all;
+  for (const std::string& l : lighting) all += l + " ";
+  EXPECT_TRUE(lighting.empty()) << "pages that lit Übernehmen by being looked at: " << all;
+  EXPECT_EQ(0u, s.Close());
+}
