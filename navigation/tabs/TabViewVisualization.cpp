@@ -142,24 +142,21 @@ void CTabViewVisualization::OnSize(UINT type, int cx, int cy) {
 
 CTabViewVisualization::BarWidths CTabViewVisualization::FitSearchBar(int clientWidth, int height) {
   // The buttons keep their widths and the search field takes what is left
-  // (between its least and its greatest width). A page too narrow even for
-  // that (the second tab container) narrows the field and the buttons alike,
-  // so that the bar ends inside the page.
+  // (between its least and its greatest width). In a page too narrow for
+  // that (the second tab container) the buttons that do not fit beside the
+  // field's least width are left out from the end, so that every shown
+  // button shows its whole caption and the bar ends inside the page.
   BarWidths widths;
-  int natural = 0;
-  for (size_t i = 0; i < kBarButtons; ++i) natural += kBarButtonWidths[i];
   const int gaps =
       kBarMargin + kSearchGap + std::max(0, height) + kClearGap + static_cast<int>(kBarButtons) * kModeButtonGap +
       kBarMargin;
   const int room = std::max(0, clientWidth - gaps);
-  if (room >= natural + kMinSearchWidth) {
-    widths.search = std::min(room - natural, kMaxSearchWidth);
-    for (size_t i = 0; i < kBarButtons; ++i) widths.buttons[i] = kBarButtonWidths[i];
-    return widths;
-  }
-  const int whole = natural + kMinSearchWidth;
-  widths.search = kMinSearchWidth * room / whole;
-  for (size_t i = 0; i < kBarButtons; ++i) widths.buttons[i] = kBarButtonWidths[i] * room / whole;
+  size_t shown = kBarButtons;
+  int buttons = 0;
+  for (size_t i = 0; i < kBarButtons; ++i) buttons += kBarButtonWidths[i];
+  while (shown > 0 && buttons + kMinSearchWidth > room) buttons -= kBarButtonWidths[--shown];
+  for (size_t i = 0; i < shown; ++i) widths.buttons[i] = kBarButtonWidths[i];
+  widths.search = std::min(room - buttons, kMaxSearchWidth);
   return widths;
 }
 
@@ -183,9 +180,20 @@ void CTabViewVisualization::PlaceControls() {
   m_btnClear.MoveWindow(x, bar.top, height, height);
   x += height + kClearGap;
   for (size_t i = 0; i < std::size(buttons); ++i) {
+    if (widths.buttons[i] == 0) {
+      buttons[i]->ShowWindow(SW_HIDE);
+      continue;
+    }
     buttons[i]->MoveWindow(x, bar.top, widths.buttons[i], height);
+    if ((::GetWindowLongW(buttons[i]->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) == 0) buttons[i]->ShowWindow(SW_SHOWNA);
     x += widths.buttons[i] + kModeButtonGap;
   }
+  // A control that only moved is not drawn again by the window layer (it
+  // copies no bits to the new place), and the page leaves its children's
+  // places alone: without this the bar kept the buttons' pictures from
+  // before a resize (the split view showed "Liste Cover Filter" twice).
+  const RECT drawn{0, 0, client.right, bar.bottom};
+  ::RedrawWindow(GetSafeHwnd(), &drawn, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   if (m_filesArea.GetSafeHwnd() == nullptr) return;
   // The files area fills the page between the bar (or the filter pane) and
   // the status line, unless the touch page has borrowed it.

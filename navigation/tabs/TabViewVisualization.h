@@ -109,7 +109,8 @@ class CTabViewVisualization : public CTabViewFV,
   ITabViewIntermission* GetIntermission() const { return m_pIntermission.get(); }
 
   // The search bar's widths for a page of the width: the search field, then
-  // "Liste", "Cover", the filter button, the 3D and the touch button.
+  // "Liste", "Cover", the filter button, the 3D and the touch button. A
+  // button shows at its own width or not at all (width 0).
   static constexpr size_t kBarButtons = 5;
   static constexpr int kBarButtonWidths[kBarButtons] = {52, 56, 52, 76, 56};
   struct BarWidths {

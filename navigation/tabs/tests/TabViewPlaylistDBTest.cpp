@@ -482,6 +482,23 @@ TEST(PlaylistPageSearchBar, TheBarsWidthsFitThePageAsATable) {
   EXPECT_EQ(CTabViewVisualization::FitSearchBar(6 + 2 + kHeight + 8 + 20 + 6 + natural + 60, kHeight).search, 60);
 }
 
+// In a narrow page the buttons are not squeezed below their captions: each
+// shows at its own width or is left out, from the end of the bar.
+TEST(PlaylistPageSearchBar, AButtonShowsAtItsOwnWidthOrNotAtAll) {
+  constexpr int kHeight = 22;
+  struct Case {
+    int page;
+    size_t shown;  // the buttons shown, from the first
+  };
+  const Case cases[] = {{1200, 5}, {420, 5}, {400, 4}, {330, 3}, {292, 3}, {250, 2}, {120, 0}, {0, 0}};
+  for (const Case& c : cases) {
+    const auto widths = CTabViewVisualization::FitSearchBar(c.page, kHeight);
+    for (size_t i = 0; i < CTabViewVisualization::kBarButtons; ++i)
+      EXPECT_EQ(widths.buttons[i], i < c.shown ? CTabViewVisualization::kBarButtonWidths[i] : 0)
+          << "page " << c.page << ", button " << i;
+  }
+}
+
 TEST_F(PlaylistDBPage, InANarrowContainerTheBarAndTheBurnButtonStayInsideThePage) {
   for (const int width : {900, 330, 250}) {
     container->MoveWindow(0, 0, width, 500);
@@ -497,6 +514,15 @@ TEST_F(PlaylistDBPage, InANarrowContainerTheBarAndTheBurnButtonStayInsideThePage
                           CTabViewPlaylistDB::IDC_BURN}) {
       HWND control = ::GetDlgItem(page->GetSafeHwnd(), static_cast<int>(id));
       ASSERT_NE(control, nullptr) << id;
+      // A button the bar has no room for is left out (see the bar's table
+      // test); the field, its clear button, "Liste" and "Cover" always fit here.
+      const bool shown = (::GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+      if (id == CTabViewFV::IDC_BTN_FILTER || id == CTabViewVisualization::IDC_BTN_VIEWVISION ||
+          id == CTabViewVisualization::IDC_BTN_VIEWTOUCH) {
+        if (!shown) continue;
+      } else {
+        EXPECT_TRUE(shown) << width << " " << id;
+      }
       RECT r{};
       ::GetWindowRect(control, &r);
       ::MapWindowPoints(nullptr, page->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
