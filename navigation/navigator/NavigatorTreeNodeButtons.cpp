@@ -106,12 +106,12 @@ template class CNavigatorTreeButtonDlg<INavigatorWebradioNodeDlg>;
 
 CNavigatorTreePLMyListsNodeDlg::CNavigatorTreePLMyListsNodeDlg(CWnd* parent)
     : CNavigatorTreeButtonDlg(IDD, parent, L"Dialogs\\NavigatorTreePLMyListsNodeDlg.ini", L"IDC_BTN_NEW", IDC_BTN_NEW,
-                              &g_crmGUI_Tree_Button_Playlist_New, nullptr,
+                              &g_crmGUI_Tree_Button_Playlist_New, &m_btnNew,
                               &INavigatorTreePLMyListsNodeDlg::NewPlaylistButtonPressed) {}
 
 CNavigatorTreePLLirumFolderListNodeDlg::CNavigatorTreePLLirumFolderListNodeDlg(CWnd* parent)
     : CNavigatorTreeButtonDlg(IDD, parent, L"Dialogs\\NavigatorTreePLLirumFolderListNodeDlg.ini",
-                              L"IDC_BTN_AUTOPLAYLIST", IDC_BTN_AUTOPLAYLIST, nullptr, nullptr,
+                              L"IDC_BTN_AUTOPLAYLIST", IDC_BTN_AUTOPLAYLIST, nullptr, &m_btnAutoPlaylist,
                               &INavigatorTreePLLirumFolderListNodeDlg::AutoPlaylistButtonPressed) {}
 
 CNavigatorTreeWebradioNodeDlg::CNavigatorTreeWebradioNodeDlg(CWnd* parent)

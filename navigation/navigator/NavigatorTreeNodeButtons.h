@@ -82,12 +82,19 @@ class CNavigatorTreePLMyListsNodeDlg : public CNavigatorTreeButtonDlg<INavigator
  public:
   enum : UINT { IDD = 32635, IDC_BTN_NEW = 5295 };
   explicit CNavigatorTreePLMyListsNodeDlg(CWnd* parent = nullptr);
+  COV_UniButton& GetNewButton() { return m_btnNew; }
+
+ private:
+  COV_UniButton m_btnNew;  // the skin's layout places and draws it
 };
 
 class CNavigatorTreePLLirumFolderListNodeDlg : public CNavigatorTreeButtonDlg<INavigatorTreePLLirumFolderListNodeDlg> {
  public:
   enum : UINT { IDD = 2230, IDC_BTN_AUTOPLAYLIST = 7037 };
   explicit CNavigatorTreePLLirumFolderListNodeDlg(CWnd* parent = nullptr);
+
+ private:
+  COV_UniButton m_btnAutoPlaylist;  // the skin's layout places and draws it
 };
 
 class CNavigatorTreeWebradioNodeDlg : public CNavigatorTreeButtonDlg<INavigatorWebradioNodeDlg> {

@@ -90,10 +90,11 @@ void CNavigatorTreeView::DrawRowDialog(HDC dc, const RECT& row, CNavigatorTreeNo
     ::SetWindowPos(dialog->GetSafeHwnd(), nullptr, left, row.top, width, row.bottom - row.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
   (void)selected;  // the row dialogs of the families take the row colour themselves
-  if (moved || !::IsWindowVisible(dialog->GetSafeHwnd())) {
-    dialog->ShowWindow(SW_SHOWNA);
-    ::RedrawWindow(dialog->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  }
+  // The dialog and its button are drawn after the tree's paint: drawn now,
+  // the rest of the tree's paint drew over them and the button showed only
+  // now and then, after a paint of its own.
+  if (moved || !::IsWindowVisible(dialog->GetSafeHwnd())) dialog->ShowWindow(SW_SHOWNA);
+  ::RedrawWindow(dialog->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   RECT placed{left, row.top, left + width, row.bottom};
   ::ValidateRect(control, &placed);
   if (excluded != nullptr) *excluded = ::CreateRectRgnIndirect(&placed);

@@ -20,6 +20,7 @@
 #include "navigation/navigator/PlaylistNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "playback/PlaylistFolder.h"
+#include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 
 using namespace navtest;
@@ -55,7 +56,7 @@ struct Kind {
   const char* label;
   UINT templateId;
   UINT buttonId;
-  const wchar_t* caption;
+  const wchar_t* caption;             // as the default skin's layout gives it
   const wchar_t* layout;
   const char* event;                  // what a listener logs
   OvCRM::CJorvoCrmInt* counter;       // null: the click counts nothing
@@ -75,10 +76,10 @@ Kind MakeKind(const char* label, UINT templateId, UINT buttonId, const wchar_t* 
 std::vector<Kind> Kinds() {
   return {
       MakeKind<CNavigatorTreePLMyListsNodeDlg, INavigatorTreePLMyListsNodeDlg>(
-          "my lists", 32635, 5295, L"Neue Playliste", L"Dialogs\\NavigatorTreePLMyListsNodeDlg.ini", "new",
+          "my lists", 32635, 5295, L"Neu", L"Dialogs\\NavigatorTreePLMyListsNodeDlg.ini", "new",
           &g_crmGUI_Tree_Button_Playlist_New),
       MakeKind<CNavigatorTreePLLirumFolderListNodeDlg, INavigatorTreePLLirumFolderListNodeDlg>(
-          "auto lists", 2230, 7037, L"Auto-Playliste", L"Dialogs\\NavigatorTreePLLirumFolderListNodeDlg.ini", "auto",
+          "auto lists", 2230, 7037, L"Neu", L"Dialogs\\NavigatorTreePLLirumFolderListNodeDlg.ini", "auto",
           nullptr),
       MakeKind<CNavigatorTreeWebradioNodeDlg, INavigatorWebradioNodeDlg>(
           "web radio", 2013, 5774, L"Aktualisieren", L"Dialogs\\NavigatorTreeWebradioNodeDlg.ini", "update",
@@ -160,6 +161,50 @@ TEST_F(NodeButtons, EachDialogMakesItsButtonAndTellsItsListenersOnAClick) {
   }
 }
 
+// The default skin's layouts fit each button into the row it hangs on: the
+// dialog no higher than the row, the button inside the dialog and wide
+// enough for its whole caption (the navigator showed "...ktualisiere" cut
+// at both ends).
+TEST_F(NodeButtons, TheDefaultSkinFitsEachButtonWithItsWholeCaptionIntoItsRow) {
+  RegisterSkinnedControlsWithDesigner();
+  // The default navigator's rows: folders 18 pixels high, sections 20, in
+  // the order of the table.
+  const int rowHeights[] = {18, 18, 20, 20};
+  const std::vector<Kind> kinds = Kinds();
+  ASSERT_EQ(kinds.size(), std::size(rowHeights));
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    SCOPED_TRACE(kinds[i].label);
+    std::unique_ptr<CNavigatorTreeDlg> dialog(kinds[i].make());
+    ASSERT_TRUE(dialog->CreateAsChild(&host));
+    RECT own{};
+    ::GetWindowRect(dialog->GetSafeHwnd(), &own);
+    EXPECT_GT(own.bottom - own.top, 0);
+    EXPECT_LE(own.bottom - own.top, rowHeights[i]);
+    HWND button = ::GetDlgItem(dialog->GetSafeHwnd(), static_cast<int>(kinds[i].buttonId));
+    ASSERT_NE(button, nullptr);
+    RECT face{};
+    ::GetWindowRect(button, &face);
+    EXPECT_TRUE(face.left >= own.left && face.top >= own.top && face.right <= own.right && face.bottom <= own.bottom)
+        << "button (" << face.left - own.left << "," << face.top - own.top << ")-(" << face.right - own.left << ","
+        << face.bottom - own.top << ") in a dialog of " << own.right - own.left << " x " << own.bottom - own.top;
+    // The caption in the skin's button font (Arial, 12 pixels) with a few
+    // pixels of the face on each side.
+    const std::wstring caption = WindowText(button);
+    HDC dc = ::GetDC(button);
+    HFONT font = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY,
+                               VARIABLE_PITCH | FF_SWISS, L"Arial");
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    ::SelectObject(dc, old);
+    ::DeleteObject(font);
+    ::ReleaseDC(button, dc);
+    EXPECT_GT(extent.cx, 0);
+    EXPECT_LE(extent.cx + 8, face.right - face.left) << "\"" << std::string(caption.begin(), caption.end()) << "\"";
+    dialog->DestroyWindow();
+  }
+}
+
 TEST_F(NodeButtons, AClickWithoutListenersOnlyCounts) {
   for (const Kind& kind : Kinds()) {
     SCOPED_TRACE(kind.label);
@@ -195,14 +240,13 @@ TEST_F(NodeButtons, AttachingHandsTheDialogToItsRowHidden) {
   EXPECT_EQ(node->GetDialog(), dialog);
   ASSERT_NE(dialog->GetSafeHwnd(), nullptr);
   EXPECT_FALSE(::IsWindowVisible(dialog->GetSafeHwnd()));
-  // The layout binds the web-radio dialog's button to its skinned member;
-  // the others' buttons are plain controls.
+  // The layout binds each dialog's button to its skinned member.
   EXPECT_EQ(dialog->GetControlId(L"IDC_BTN_UPDATE"), 5774);
   EXPECT_EQ(dialog->GetControlWindow(L"IDC_BTN_UPDATE"), &dialog->GetUpdateButton());
   CNavigatorTreePLMyListsNodeDlg mine;
   ASSERT_TRUE(mine.CreateAsChild(&host));
   EXPECT_EQ(mine.GetControlId(L"IDC_BTN_NEW"), 5295);
-  EXPECT_EQ(mine.GetControlWindow(L"IDC_BTN_NEW"), nullptr);
+  EXPECT_EQ(mine.GetControlWindow(L"IDC_BTN_NEW"), &mine.GetNewButton());
   mine.DestroyWindow();
   // Without a node nothing is kept.
   EXPECT_FALSE(AttachNodeButtonDialog(new CNavigatorTreePLMyListsNodeDlg, &tree, nullptr));

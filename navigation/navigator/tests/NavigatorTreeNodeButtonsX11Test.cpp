@@ -14,6 +14,8 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
 
 using namespace navtest;
 
@@ -58,6 +60,10 @@ TEST(NavigationX11, ARowButtonIsDrawnOnItsRowAndAClickReachesItsListener) {
   const auto probe = sonvera::testing::RunTool({"xdotool", "--version"});
   ASSERT_TRUE(probe.started && probe.exitCode == 0) << "xdotool is missing (scripts/install-deps)";
   ::OleInitialize(nullptr);
+  // The skinned controls of the default skin's layout and the skin's
+  // pictures, as the program has them.
+  RegisterSkinnedControlsWithDesigner();
+  COVGUIUtils utils;
   CWnd host;
   ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Sonvera node buttons", WS_POPUP | WS_VISIBLE, 40, 40, 300,
                             400, nullptr, nullptr));
