@@ -1343,3 +1343,66 @@ TEST(Workflow, TheOptionsPagesOnlyLookedAtLeaveUebernehmenOff) {
   EXPECT_TRUE(lighting.empty()) << "pages that lit Übernehmen by being looked at: " << all;
   EXPECT_EQ(0u, s.Close());
 }
+
+namespace {
+
+// The share of the rectangle's pixels of the picture for which `test` holds.
+template <class Test>
+double Share(const sonvera::testing::ScreenPicture& picture, const Rect& where, Test test) {
+  int hits = 0, all = 0;
+  for (int y = where.y; y < where.Bottom(); ++y)
+    for (int x = where.x; x < where.Right(); ++x, ++all) {
+      const long c = picture.At(x, y);
+      const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF),
+                b = static_cast<int>(c & 0xFF);
+      if (c >= 0 && test(r, g, b)) ++hits;
+    }
+  return all > 0 ? static_cast<double>(hits) / all : 0.0;
+}
+
+}  // namespace
+
+// The default skin's looks where they were missing: the library list on the
+// skin's dark ground; the "Webradio" row's "Aktualisieren" drawn on its row;
+// in the split view each page's search bar drawn once (as a fresh start
+// draws it); the tip of the day's heading below the caption bar's "Tipp des
+// Tages".
+TEST(Workflow, TheListsTheNavigatorsButtonsTheSplitViewAndTheTipHaveTheSkinsLook) {
+  Session s("looks");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "looks"));
+  const sonvera::testing::ScreenPicture library = Screenshot("looks-library");
+  const Point below = s.InMain({600, 420});  // the list's ground below its last row
+  const Rect ground{below.x, below.y, 200, 40};
+  EXPECT_GT(Share(library, ground, [](int r, int g, int b) { return r < 60 && g < 60 && b < 60; }), 0.95)
+      << "the library list is not on the skin's dark ground";
+  const Point button = s.InMain({166, 118});  // "Aktualisieren" at the right end of the "Webradio" row
+  EXPECT_TRUE(ShowsText(library, {button.x, button.y, 76, 14})) << "the Webradio row shows no Aktualisieren";
+  // The split view: the library on the left, the new playlist on the right.
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 5));  // "Neue Playliste..."
+  ASSERT_TRUE(WaitForFile(s.Home() + "/Music/Playlisten/Neue Playliste.ovpl")) << "no new playlist";
+  Type("Abendliste");
+  Key("Return");
+  ASSERT_TRUE(WaitForFile(s.Home() + "/Music/Playlisten/Abendliste.ovpl"));
+  Pause(1500);
+  const sonvera::testing::ScreenPicture split = Screenshot("looks-split");
+  EXPECT_EQ(0u, s.Close());
+  // A fresh start draws the same split view: its tip of the day first.
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  std::optional<Window> tip = WaitForWindow("Tipp des Tages", 15000);
+  ASSERT_TRUE(tip) << "no tip of the day";
+  Pause(1000);
+  const sonvera::testing::ScreenPicture tipShot = Screenshot("looks-tip-of-the-day");
+  // The caption bar's blue band (its client area's top 24 pixels), right of
+  // its "Tipp des Tages": the topic line no longer lies over its lower part.
+  const Rect band{tip->rect.x + 300, tip->rect.y + 24, 160, 18};
+  EXPECT_GT(Share(tipShot, band, [](int r, int, int b) { return b > r + 30; }), 0.95)
+      << "the tip's topic line covers its caption bar";
+  ClickItem(*tip, {280, 150}, 214, 128, 56, 14);  // "Schließen"
+  ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "Schließen did not close the tip of the day";
+  Pause(1500);
+  const sonvera::testing::ScreenPicture again = Screenshot("looks-split-again");
+  const Point barStart = s.InMain({258, 36}), barEnd = s.InMain({990, 58});
+  const Rect bars{barStart.x, barStart.y, barEnd.x - barStart.x, barEnd.y - barStart.y};
+  EXPECT_LT(ChangedShare(split, again, bars), 0.02) << "the split view's bars differ from a fresh start's";
+  EXPECT_EQ(0u, s.Close());
+}
