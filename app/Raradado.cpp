@@ -786,6 +786,11 @@ int CRaradaDoApp::ShutdownSubsystems() {
       // -1: the server cannot be asked (not running, or hung): stopped as before.
       leftRunning = map->OtherProgramAttachments() > 0;
       if (!leftRunning) {
+        // The server's own shut-down on the stop waits for the attachments
+        // it still serves; the process's are closed first (those of
+        // threads that did not log out, their event listeners), so that
+        // the server ends at once instead of at the service's stop timeout.
+        ovdba::OVDBCloseClientConnections();
         ovdba::CErrorStatus status;
         map->ShutdownServer(status);
       }

@@ -503,10 +503,11 @@ HRESULT CDBAccessMap::StopService(const wchar_t* serviceName) {
     return s.dwCurrentState == SERVICE_STOPPED ? 0 : OVDB_E_FAIL;
   }
   // Bounded: the manager kills the process after its stop timeout, so 60 s
-  // is more than the stop can take.
-  for (int i = 0; i < 600; ++i) {
+  // is more than the stop can take. A server without attachments ends
+  // within a few milliseconds of the stop; the end is seen that soon.
+  for (int i = 0; i < 6000; ++i) {
     if (!QueryServiceStatus(service.h, &s) || s.dwCurrentState == SERVICE_STOPPED) return 0;
-    Sleep(100);
+    Sleep(10);
   }
   return OVDB_E_FAIL;
 }
