@@ -11,10 +11,14 @@
 // for a comparison on an equally loaded machine.
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,7 +62,48 @@ struct Timing {
   double toWindow = -1;
   double toMain = -1;
   double toEnd = -1;
+  // From the close request: the program's own end, and the end of the last
+  // process of its home (its private server and the service's monitor).
+  double closeToProgramEnd = -1;
+  double closeToLastEnd = -1;
 };
+
+// The start-up log of the home (UTF-16) as plain ASCII; empty while missing.
+std::string StartupLog(const std::string& home) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(home, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename() == "Application.log") {
+      std::ifstream in(it->path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string text;
+      for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const unsigned c = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        text.push_back(c < 128 ? static_cast<char>(c) : '?');
+      }
+      return text;
+    }
+  return {};
+}
+
+// The number of processes of the home: the program and the copies of it
+// with that HOME (the service's monitor), and the private server (its
+// FIREBIRD variable names a folder below the home).
+int ProcessesOfHome(const std::string& home) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    std::string variable;
+    bool ofHome = false;
+    while (!ofHome && std::getline(in, variable, '\0'))
+      ofHome = variable.rfind("FIREBIRD=" + home + "/", 0) == 0 || variable == "HOME=" + home;
+    count += ofHome ? 1 : 0;
+  }
+  return count;
+}
 
 // The program's main window: a viewable top-level named "sonvera" at least
 // as large as the skin's minimum (the splash is smaller).
@@ -82,12 +127,26 @@ Timing TimeOne(sonvera::testing::XMapWatch& watch, const std::string& program, c
     if ((main = FindMainWindow()) != 0) break;
     Sleep(5);
   }
+  Clock::time_point closed{};
   if (main != 0) {
     t.toMain = Ms(start, Clock::now());
+    // The close as a person gives it: once the start is done.
+    while (Ms(start, Clock::now()) < 90000 && WaitForSingleObject(process, 0) != WAIT_OBJECT_0 &&
+           StartupLog(home).find("Show Dialog") == std::string::npos)
+      Sleep(10);
+    Sleep(500);
+    closed = Clock::now();
     sonvera::testing::XRequestClose(main);
   }
-  if (WaitForSingleObject(process, 120000) == WAIT_OBJECT_0) t.toEnd = Ms(start, Clock::now());
+  if (WaitForSingleObject(process, 120000) == WAIT_OBJECT_0) {
+    t.toEnd = Ms(start, Clock::now());
+    if (main != 0) t.closeToProgramEnd = Ms(closed, Clock::now());
+  }
   CloseHandle(process);
+  if (main != 0 && t.toEnd >= 0) {
+    while (Ms(closed, Clock::now()) < 60000 && ProcessesOfHome(home) > 0) Sleep(5);
+    if (ProcessesOfHome(home) == 0) t.closeToLastEnd = Ms(closed, Clock::now());
+  }
   return t;
 }
 
@@ -138,7 +197,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> programs = {program};
   for (int i = 2; i < argc; ++i) programs.push_back(fs::absolute(argv[i]).string());
   struct Series {
-    std::vector<double> coldWindow, coldMain, coldEnd, warmWindow, warmMain, warmEnd;
+    std::vector<double> coldWindow, coldMain, coldEnd, warmWindow, warmMain, warmEnd, warmClose, warmCloseLast,
+        coldCloseLast;
   };
   std::vector<double> bareWindow;
   std::vector<Series> series(programs.size());
@@ -156,6 +216,9 @@ int main(int argc, char** argv) {
       s.warmWindow.push_back(warm.toWindow);
       s.warmMain.push_back(warm.toMain);
       s.warmEnd.push_back(warm.toEnd);
+      s.warmClose.push_back(warm.closeToProgramEnd);
+      s.warmCloseLast.push_back(warm.closeToLastEnd);
+      s.coldCloseLast.push_back(cold.closeToLastEnd);
     }
   }
   const double bareMs = Median(bareWindow);
@@ -171,13 +234,18 @@ int main(int argc, char** argv) {
     std::printf("  sonvera cold, main window (library made) %5.1f\n", Median(s.coldMain));
     std::printf("  sonvera warm, closed to its end        %8.1f\n", Median(s.warmEnd));
     std::printf("  sonvera cold, closed to its end        %8.1f\n", Median(s.coldEnd));
+    std::printf("  sonvera warm, close to the program's end %6.1f\n", Median(s.warmClose));
+    std::printf("  sonvera warm, close to the last process ended %6.1f   (goal <= 1500)\n", Median(s.warmCloseLast));
+    std::printf("  sonvera cold, close to the last process ended %6.1f   (goal <= 1500)\n", Median(s.coldCloseLast));
   }
   watch.reset();  // before its server goes
   TerminateProcess(server.hProcess, 0);
   WaitForSingleObject(server.hProcess, 5000);
   CloseHandle(server.hProcess);
   CloseHandle(server.hThread);
+  // SONVERA_BENCH_KEEP=1 keeps the homes (their logs) for a look.
   std::error_code ec;
-  fs::remove_all(root, ec);
+  if (std::getenv("SONVERA_BENCH_KEEP") == nullptr) fs::remove_all(root, ec);
+  else std::printf("homes kept in %s\n", root.c_str());
   return 0;
 }
