@@ -9,6 +9,15 @@
 // Other programs (a copy of an earlier build beside the program, so that
 // it finds the same skin) are timed in the same runs, one after the other,
 // for a comparison on an equally loaded machine.
+//
+// The program's warm start is timed with an empty library and with a
+// library of SONVERA_BENCH_TITLES titles (4000 unless set; 0 leaves it
+// out), to the start-up log's "Show Dialog"; the library is filled once
+// before the runs through "Musik importieren" (xdotool types the folder of
+// generated WAV files, four to an album folder; isql-fb counts the rows
+// through the running server). Every close is timed from the request to
+// the end of the program and to the end of the last process of its home:
+// the private server and the service's monitor.
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/Tool.h"
 #include "platform/testing/XMapWatch.h"
 #include "platform/testing/XWindows.h"
 #include "platform/win32/base/Text.h"
@@ -37,9 +47,10 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-HANDLE Spawn(const std::string& program, const std::string& home, const std::string& display) {
+HANDLE Spawn(const std::string& program, const std::string& home, const std::string& display,
+             const std::string& args = "") {
   const std::wstring path = sonvera::win32::HostToMappedPath(program);
-  std::wstring command = L"\"" + path + L"\"";
+  std::wstring command = L"\"" + path + L"\"" + (args.empty() ? L"" : L" " + sonvera::win32::Utf8ToWide(args));
   std::wstring environment;
   // A first start would wait for a person to answer its wizard.
   for (const std::string& e : {"HOME=" + home, std::string("PATH=/usr/bin:/bin:/usr/sbin:/sbin"), "DISPLAY=" + display,
@@ -66,6 +77,8 @@ struct Timing {
   // process of its home (its private server and the service's monitor).
   double closeToProgramEnd = -1;
   double closeToLastEnd = -1;
+  // To the start-up log's "Show Dialog".
+  double toShown = -1;
 };
 
 // The start-up log of the home (UTF-16) as plain ASCII; empty while missing.
@@ -105,6 +118,73 @@ int ProcessesOfHome(const std::string& home) {
   return count;
 }
 
+// The start-up log is written anew by each start; the one of the run
+// before goes first, so that its "Show Dialog" is not taken for this one's.
+void RemoveStartupLog(const std::string& home) {
+  std::error_code ec;
+  std::vector<fs::path> logs;
+  for (auto it = fs::recursive_directory_iterator(home, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename() == "Application.log") logs.push_back(it->path());
+  for (const fs::path& log : logs) fs::remove(log, ec);
+}
+
+// A value of the home's server folder: `name` of its firebird.conf or of
+// its credential file.
+std::string ServerValue(const std::string& home, const std::string& file, const std::string& name) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(home, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->path().filename() != file) continue;
+    std::ifstream in(it->path());
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(name, 0) != 0) continue;
+      std::string value = line.substr(name.size());
+      value.erase(0, value.find_first_not_of(" ="));
+      while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+      return value;
+    }
+  }
+  return {};
+}
+
+// The library's file rows as isql-fb counts them through the running
+// server; -1 when it could not ask.
+int LibraryRows(const std::string& home) {
+  const std::string port = ServerValue(home, "firebird.conf", "RemoteServicePort");
+  const std::string password = ServerValue(home, "Credentials.ini", "Returnvalue");
+  std::string file;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(home, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename() == "orvel.fdb") file = it->path().string();
+  if (port.empty() || password.empty() || file.empty()) return -1;
+  const auto isql = sonvera::testing::RunTool(
+      {"isql-fb", "-q", "-user", "SYSDBA", "-password", password, "127.0.0.1/" + port + ":" + file},
+      "SET HEADING OFF;\nSELECT 'N=' || COUNT(*) FROM T_Files;\n");
+  const size_t at = isql.out.find("N=");
+  return isql.exitCode == 0 && at != std::string::npos ? std::atoi(isql.out.c_str() + at + 2) : -1;
+}
+
+// `titles` copies of one short WAV file (sox) below `folder`, four to an
+// album folder, four albums to an artist.
+bool MakeTree(const std::string& folder, int titles) {
+  const std::string one = folder + ".wav";
+  if (sonvera::testing::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", one, "synth", "0.2", "sine", "440"})
+          .exitCode != 0)
+    return false;
+  std::error_code ec;
+  for (int i = 0; i < titles; ++i) {
+    char album[64], title[64];
+    std::snprintf(album, sizeof album, "Artist %03d/Album %d", i / 16, i / 4 % 4);
+    std::snprintf(title, sizeof title, "%02d Title %05d.wav", i % 4 + 1, i);
+    const fs::path dir = fs::path(folder) / album;
+    fs::create_directories(dir, ec);
+    if (!fs::copy_file(one, dir / title, fs::copy_options::overwrite_existing, ec)) return false;
+  }
+  return true;
+}
+
 // The program's main window: a viewable top-level named "sonvera" at least
 // as large as the skin's minimum (the splash is smaller).
 unsigned long FindMainWindow() {
@@ -116,6 +196,7 @@ unsigned long FindMainWindow() {
 Timing TimeOne(sonvera::testing::XMapWatch& watch, const std::string& program, const std::string& home,
                const std::string& display) {
   Timing t;
+  RemoveStartupLog(home);
   watch.Drain();
   const auto start = Clock::now();
   HANDLE process = Spawn(program, home, display);
@@ -131,9 +212,13 @@ Timing TimeOne(sonvera::testing::XMapWatch& watch, const std::string& program, c
   if (main != 0) {
     t.toMain = Ms(start, Clock::now());
     // The close as a person gives it: once the start is done.
-    while (Ms(start, Clock::now()) < 90000 && WaitForSingleObject(process, 0) != WAIT_OBJECT_0 &&
-           StartupLog(home).find("Show Dialog") == std::string::npos)
+    while (Ms(start, Clock::now()) < 90000 && WaitForSingleObject(process, 0) != WAIT_OBJECT_0) {
+      if (StartupLog(home).find("Show Dialog") != std::string::npos) {
+        t.toShown = Ms(start, Clock::now());
+        break;
+      }
       Sleep(10);
+    }
     Sleep(500);
     closed = Clock::now();
     sonvera::testing::XRequestClose(main);
@@ -148,6 +233,65 @@ Timing TimeOne(sonvera::testing::XMapWatch& watch, const std::string& program, c
     if (ProcessesOfHome(home) == 0) t.closeToLastEnd = Ms(closed, Clock::now());
   }
   return t;
+}
+
+// A library of `titles` titles for `home`: a first start makes it, a
+// second one reads `tree` through "Musik importieren" until the running
+// server counts the titles, and is closed. The seconds it took, or -1.
+double FillLibrary(sonvera::testing::XMapWatch& watch, const std::string& program, const std::string& home,
+                   const std::string& tree, int titles, const std::string& display) {
+  using sonvera::testing::RunTool;
+  if (TimeOne(watch, program, home, display).toEnd < 0) return -1;
+  RemoveStartupLog(home);
+  HANDLE process = Spawn(program, home, display);
+  if (process == nullptr) return -1;
+  const auto start = Clock::now();
+  unsigned long main = 0;
+  while (Ms(start, Clock::now()) < 90000 &&
+         ((main = FindMainWindow()) == 0 || StartupLog(home).find("Show Dialog") == std::string::npos))
+    Sleep(50);
+  int rows = -1;
+  Clock::time_point scanStart = Clock::now();
+  if (main != 0) {
+    Sleep(500);
+    // A second start hands "Musik importieren..." to the running program.
+    if (HANDLE second = Spawn(program, home, display, "-mediascan")) {
+      WaitForSingleObject(second, 60000);
+      CloseHandle(second);
+    }
+    unsigned long page = 0;
+    for (int i = 0; i < 300 && page == 0; ++i) {
+      for (const auto& window : sonvera::testing::XTopLevels())
+        if (window.viewable && window.name == "Musik importieren") page = window.id;
+      if (page == 0) Sleep(100);
+    }
+    if (page != 0) {
+      RunTool({"xdotool", "windowactivate", "--sync", std::to_string(page)});
+      RunTool({"xdotool", "type", "--delay", "20", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(tree))});
+      RunTool({"xdotool", "key", "Return"});
+      scanStart = Clock::now();
+      for (int i = 0; i < 1200 && rows < titles; ++i) {
+        Sleep(500);
+        rows = LibraryRows(home);
+      }
+    }
+  }
+  const double seconds = Ms(scanStart, Clock::now()) / 1000;
+  if (main != 0) sonvera::testing::XRequestClose(main);
+  if (WaitForSingleObject(process, 120000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+  CloseHandle(process);
+  for (int i = 0; i < 600 && ProcessesOfHome(home) > 0; ++i) Sleep(100);
+  if (rows < titles) {
+    std::fprintf(stderr, "bench_startup: the library of %s holds %d of %d titles\n", home.c_str(), rows, titles);
+    return -1;
+  }
+  return seconds;
+}
+
+double Largest(const std::vector<double>& v) {
+  double largest = -1;
+  for (double x : v) largest = std::max(largest, x);
+  return largest;
 }
 
 double Median(std::vector<double> v) {
@@ -194,11 +338,28 @@ int main(int argc, char** argv) {
 
   // The window list is asked of the bench's own display.
   setenv("DISPLAY", display.c_str(), 1);
+  // The library with titles, filled once for all runs.
+  const char* titlesSetting = std::getenv("SONVERA_BENCH_TITLES");
+  int titles = titlesSetting != nullptr ? std::max(0, std::atoi(titlesSetting)) : 4000;
+  const std::string libraryHome = root + "/library";
+  if (titles > 0) {
+    fs::create_directories(libraryHome);
+    // Without the library the runs go on without its timings.
+    const double seconds = MakeTree(root + "/tree", titles)
+                               ? FillLibrary(*watch, program, libraryHome, root + "/tree", titles, display)
+                               : -1;
+    if (seconds >= 0)
+      std::printf("library of %d titles read in %.1f s (%.0f files/s)\n", titles, seconds, titles / seconds);
+    else
+      std::fprintf(stderr, "bench_startup: no library of %d titles (sox, xdotool, isql-fb)\n", titles);
+    if (seconds < 0) titles = 0;
+  }
+  std::vector<double> libraryShown, libraryCloseLast, libraryClose;
   std::vector<std::string> programs = {program};
   for (int i = 2; i < argc; ++i) programs.push_back(fs::absolute(argv[i]).string());
   struct Series {
     std::vector<double> coldWindow, coldMain, coldEnd, warmWindow, warmMain, warmEnd, warmClose, warmCloseLast,
-        coldCloseLast;
+        coldCloseLast, warmShown;
   };
   std::vector<double> bareWindow;
   std::vector<Series> series(programs.size());
@@ -219,6 +380,13 @@ int main(int argc, char** argv) {
       s.warmClose.push_back(warm.closeToProgramEnd);
       s.warmCloseLast.push_back(warm.closeToLastEnd);
       s.coldCloseLast.push_back(cold.closeToLastEnd);
+      s.warmShown.push_back(warm.toShown);
+    }
+    if (titles > 0) {
+      const Timing library = TimeOne(*watch, program, libraryHome, display);
+      libraryShown.push_back(library.toShown);
+      libraryClose.push_back(library.closeToProgramEnd);
+      libraryCloseLast.push_back(library.closeToLastEnd);
     }
   }
   const double bareMs = Median(bareWindow);
@@ -235,8 +403,19 @@ int main(int argc, char** argv) {
     std::printf("  sonvera warm, closed to its end        %8.1f\n", Median(s.warmEnd));
     std::printf("  sonvera cold, closed to its end        %8.1f\n", Median(s.coldEnd));
     std::printf("  sonvera warm, close to the program's end %6.1f\n", Median(s.warmClose));
-    std::printf("  sonvera warm, close to the last process ended %6.1f   (goal <= 1500)\n", Median(s.warmCloseLast));
-    std::printf("  sonvera cold, close to the last process ended %6.1f   (goal <= 1500)\n", Median(s.coldCloseLast));
+    std::printf("  sonvera warm, close to the last process ended %6.1f (longest %.1f)   (goal <= 1500)\n",
+                Median(s.warmCloseLast), Largest(s.warmCloseLast));
+    std::printf("  sonvera cold, close to the last process ended %6.1f (longest %.1f)   (goal <= 1500)\n",
+                Median(s.coldCloseLast), Largest(s.coldCloseLast));
+    std::printf("  sonvera warm, to \"Show Dialog\", empty library %6.1f\n", Median(s.warmShown));
+  }
+  if (titles > 0) {
+    const double empty = Median(series[0].warmShown), full = Median(libraryShown);
+    std::printf("  sonvera warm, to \"Show Dialog\", %d titles %8.1f   %.2fx empty (goal <= 1.2x)\n", titles, full,
+                full / empty);
+    std::printf("  sonvera warm, %d titles, close to the program's end %6.1f\n", titles, Median(libraryClose));
+    std::printf("  sonvera warm, %d titles, close to the last process ended %6.1f (longest %.1f)   (goal <= 1500)\n",
+                titles, Median(libraryCloseLast), Largest(libraryCloseLast));
   }
   watch.reset();  // before its server goes
   TerminateProcess(server.hProcess, 0);
