@@ -188,12 +188,6 @@ void CTabViewVisualization::PlaceControls() {
     if ((::GetWindowLongW(buttons[i]->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) == 0) buttons[i]->ShowWindow(SW_SHOWNA);
     x += widths.buttons[i] + kModeButtonGap;
   }
-  // A control that only moved is not drawn again by the window layer (it
-  // copies no bits to the new place), and the page leaves its children's
-  // places alone: without this the bar kept the buttons' pictures from
-  // before a resize (the split view showed "Liste Cover Filter" twice).
-  const RECT drawn{0, 0, client.right, bar.bottom};
-  ::RedrawWindow(GetSafeHwnd(), &drawn, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   if (m_filesArea.GetSafeHwnd() == nullptr) return;
   // The files area fills the page between the bar (or the filter pane) and
   // the status line, unless the touch page has borrowed it.

@@ -207,7 +207,10 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
     if (newClient.left == oldClient.left && newClient.top == oldClient.top) flags |= SWP_NOCLIENTMOVE;
     bool visibleAfter = IsVisibleLocked(w);
     // What became visible needs painting; what the window uncovered goes to its parent.
-    if (visibleAfter && (!visibleBefore || (flags & SWP_FRAMECHANGED))) {
+    // A child that moved keeps no pixels of its old place (no bits are
+    // copied): it is painted anew where it is now, with its children.
+    const bool childMoved = child && !(flags & SWP_NOMOVE);
+    if (visibleAfter && (!visibleBefore || (flags & SWP_FRAMECHANGED) || childMoved)) {
       InvalidateLocked(w, nullptr, true, true, true);
     } else if (visibleAfter && !(flags & SWP_NOCLIENTSIZE)) {
       UINT cs = w->cls->style;

@@ -135,6 +135,31 @@ TEST_F(UserPaint, BeginPaintClipsToUpdateRegionAndChildren) {
   EndPaint(top, &ps);
 }
 
+// A child moved without a change of size is painted anew at its new place
+// with its own children (no bits are copied), and its old place goes to the
+// parent; a move that leaves it where it was asks nothing.
+TEST_F(UserPaint, AChildMovedWithoutResizingIsPaintedAgainAtItsNewPlace) {
+  HWND top = Make(WS_POPUP | WS_CLIPCHILDREN | WS_VISIBLE, nullptr, {100, 100, 500, 400});
+  HWND child = Make(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, top, {10, 10, 60, 40});
+  HWND inner = Make(WS_CHILD | WS_VISIBLE, child, {5, 5, 20, 20});
+  Pump();
+  RECT r{};
+  ASSERT_FALSE(GetUpdateRect(child, &r, FALSE));
+  ASSERT_FALSE(GetUpdateRect(top, &r, FALSE));
+  ASSERT_TRUE(SetWindowPos(child, nullptr, 200, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  ASSERT_TRUE(GetUpdateRect(child, &r, FALSE)) << "the moved child keeps its old picture";
+  EXPECT_EQ(r.right - r.left, 50);
+  EXPECT_EQ(r.bottom - r.top, 30);
+  EXPECT_TRUE(GetUpdateRect(inner, &r, FALSE)) << "the moved child's own child keeps its old picture";
+  ASSERT_TRUE(GetUpdateRect(top, &r, FALSE));
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 10);
+  Pump();
+  ASSERT_FALSE(GetUpdateRect(child, &r, FALSE));
+  ASSERT_TRUE(SetWindowPos(child, nullptr, 200, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  EXPECT_FALSE(GetUpdateRect(child, &r, FALSE)) << "a move to the same place repaints";
+}
+
 // The paint order of a parent and its children while another thread (the
 // display connection's, on an expose) invalidates the parent in the middle of
 // an UpdateWindow cascade: every child must paint after the parent's last
