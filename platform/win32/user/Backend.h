@@ -68,6 +68,16 @@ class Backend {
     (void)hwnd;
     (void)pictures;
   }
+  // The top-level's state as the desktop shows it, told after every
+  // change of position or showing (the backend acts on changes only): a
+  // minimised window is iconified, a maximised one marked maximised. A
+  // minimised window keeps its place on the screen for the desktop; the
+  // layer's own rectangle of it is the far-off one Windows gives it.
+  enum class State { Normal, Minimized, Maximized };
+  virtual void SetTopLevelState(HWND hwnd, State state) {
+    (void)hwnd;
+    (void)state;
+  }
 };
 
 // The process's backend, made on first use.
@@ -100,6 +110,9 @@ struct LayoutKey {
 void SetKeyboardLayout(const std::vector<LayoutKey>& keysByScan);
 // The user asked to close a top-level (title-bar close): WM_SYSCOMMAND SC_CLOSE.
 void DeliverCloseRequest(HWND hwnd);
+// The desktop showed a minimised top-level again (a task bar's click on an
+// iconified window): WM_SYSCOMMAND SC_RESTORE.
+void DeliverRestoreRequest(HWND hwnd);
 // Something outside the program (a window manager, a tool) gave a top-level
 // another size: posted to the window as kHostSizeRequest, whose default
 // handling sizes it through SetWindowPos, so that its tracking limits hold

@@ -692,6 +692,7 @@ void DeliverKey(UINT vk, UINT scan, bool extended, bool down, WCHAR ch, DWORD ti
 }
 
 void DeliverCloseRequest(HWND hwnd) { PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
+void DeliverRestoreRequest(HWND hwnd) { PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0); }
 
 void DeliverSizeRequest(HWND hwnd, int width, int height) {
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return;

@@ -238,7 +238,14 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
     }
     if (w->parent && w->parent->isDesktop) {
       Backend& b = CurrentBackend();
-      if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) b.MoveTopLevel(hwnd, newWindow);
+      const Backend::State state = (w->style & WS_MINIMIZE)   ? Backend::State::Minimized
+                                   : (w->style & WS_MAXIMIZE) ? Backend::State::Maximized
+                                                              : Backend::State::Normal;
+      // The state first: a window being minimised is iconified where it
+      // stands instead of being moved off the screen.
+      b.SetTopLevelState(hwnd, state);
+      if ((!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) && state != Backend::State::Minimized)
+        b.MoveTopLevel(hwnd, newWindow);
       if (showing) b.ShowTopLevel(hwnd, true, !(flags & SWP_NOACTIVATE));
       if (hiding) b.ShowTopLevel(hwnd, false, false);
     }

@@ -156,10 +156,14 @@ class X11Backend : public Backend {
         const_cast<char*>("_MOTIF_WM_HINTS"),
         const_cast<char*>("_NET_WORKAREA"),
         const_cast<char*>("_NET_WM_ICON"),
-        const_cast<char*>("_NET_WM_PID")};
-    Atom* targets[] = {&wmDelete_,   &wmProtocols_,     &netWmName_,  &utf8_,       &netWmState_,
+        const_cast<char*>("_NET_WM_PID"),
+        const_cast<char*>("_NET_WM_STATE_MAXIMIZED_VERT"),
+        const_cast<char*>("_NET_WM_STATE_MAXIMIZED_HORZ"),
+        const_cast<char*>("_NET_WM_STATE_HIDDEN")};
+    Atom* targets[] = {&wmDelete_,   &wmProtocols_,      &netWmName_,  &utf8_,       &netWmState_,
                        &stateAbove_, &stateSkipTaskbar_, &windowType_, &typeNormal_, &typeUtility_,
-                       &motifHints_, &workArea_,         &netWmIcon_,  &netWmPid_};
+                       &motifHints_, &workArea_,         &netWmIcon_,  &netWmPid_,   &stateMaxVert_,
+                       &stateMaxHorz_, &stateHidden_};
     constexpr int kCount = static_cast<int>(sizeof names / sizeof names[0]);
     static_assert(kCount == static_cast<int>(sizeof targets / sizeof targets[0]));
     Atom atoms[kCount] = {};
@@ -334,6 +338,9 @@ class X11Backend : public Backend {
     DropShmLocked(hwnd);
     argb_.erase(hwnd);
     requested_.erase(hwnd);
+    states_.erase(hwnd);
+    shown_.erase(hwnd);
+    iconified_.erase(hwnd);
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
     if (!lost_.load()) XDestroyWindow(dpy_, it->second);
@@ -347,9 +354,47 @@ class X11Backend : public Backend {
     ::Window w = XOf(hwnd);
     if (!w) return;
     if (show)
+      shown_.insert(hwnd);
+    else
+      shown_.erase(hwnd);
+    if (show && StateLocked(hwnd) == State::Minimized)
+      MapIconicLocked(hwnd, w);
+    else if (show)
       XMapRaised(dpy_, w);
     else
       XUnmapWindow(dpy_, w);
+    XFlush(dpy_);
+  }
+
+  void SetTopLevelState(HWND hwnd, State state) override {
+    std::lock_guard<std::mutex> g(xlock_);
+    ::Window w = XOf(hwnd);
+    if (!w) return;
+    const State was = StateLocked(hwnd);
+    if (state == was) return;
+    states_[hwnd] = state;
+    const bool managed = ManagedLocked();
+    if (was == State::Maximized || state == State::Maximized)
+      ChangeStatesLocked(w, managed, state == State::Maximized, {stateMaxVert_, stateMaxHorz_});
+    if (shown_.count(hwnd) != 0) {
+      if (state == State::Minimized) {
+        MapIconicLocked(hwnd, w);
+      } else if (was == State::Minimized) {
+        // From the icon back to the screen (ICCCM: Iconic to Normal by mapping).
+        if (managed) {
+          // A later showing starts on the screen again.
+          if (XWMHints* hints = XGetWMHints(dpy_, w)) {
+            hints->initial_state = NormalState;
+            XSetWMHints(dpy_, w, hints);
+            XFree(hints);
+          }
+        } else {
+          ChangeStatesLocked(w, false, false, {stateHidden_});
+        }
+        XMapRaised(dpy_, w);
+      }
+    }
+    if (state != State::Minimized) iconified_.erase(hwnd);
     XFlush(dpy_);
   }
 
@@ -388,6 +433,8 @@ class X11Backend : public Backend {
     std::vector<Atom> states;
     if (exStyle & WS_EX_TOPMOST) states.push_back(stateAbove_);
     if (exStyle & WS_EX_TOOLWINDOW) states.push_back(stateSkipTaskbar_);
+    if (StateLocked(hwnd) == State::Maximized) states.insert(states.end(), {stateMaxVert_, stateMaxHorz_});
+    if (StateLocked(hwnd) == State::Minimized && shown_.count(hwnd) != 0) states.push_back(stateHidden_);
     XChangeProperty(dpy_, w, netWmState_, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
     XFlush(dpy_);
@@ -498,6 +545,83 @@ class X11Backend : public Backend {
       XChangeProperty(dpy_, w, netWmIcon_, XA_CARDINAL, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
     XFlush(dpy_);
+  }
+
+  State StateLocked(HWND hwnd) const {
+    auto it = states_.find(hwnd);
+    return it == states_.end() ? State::Normal : it->second;
+  }
+
+  // Whether a window manager runs: it alone selects the root's
+  // substructure redirection.
+  bool ManagedLocked() {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy_, root_, &a) != 0 && (a.all_event_masks & SubstructureRedirectMask) != 0;
+  }
+
+  // Iconifies the window (mapped or not). A window manager takes the
+  // request (WM_CHANGE_STATE to the root; an unmapped window is mapped with
+  // the initial state Iconic); without one nothing would show the icon, so
+  // the window goes from the screen as an iconified window does, and its
+  // _NET_WM_STATE says hidden.
+  void MapIconicLocked(HWND hwnd, ::Window w) {
+    // A map the desktop makes from here on shows the icon's window again.
+    iconified_[hwnd] = NextRequest(dpy_);
+    if (ManagedLocked()) {
+      XWMHints* old = XGetWMHints(dpy_, w);
+      XWMHints hints = old ? *old : XWMHints{};
+      if (old) XFree(old);
+      hints.flags |= StateHint;
+      hints.initial_state = IconicState;
+      XSetWMHints(dpy_, w, &hints);
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(dpy_, w, &a) != 0 && a.map_state == IsUnmapped)
+        XMapWindow(dpy_, w);
+      else
+        XIconifyWindow(dpy_, w, screen_);
+      return;
+    }
+    ChangeStatesLocked(w, false, true, {stateHidden_});
+    XUnmapWindow(dpy_, w);
+  }
+
+  // Adds or removes _NET_WM_STATE atoms: through the window manager's
+  // client message when one runs (EWMH), else on the property itself.
+  void ChangeStatesLocked(::Window w, bool managed, bool add, std::initializer_list<Atom> atoms) {
+    const std::vector<Atom> list(atoms);
+    if (managed) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = w;
+      e.xclient.message_type = netWmState_;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = add ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+      e.xclient.data.l[1] = static_cast<long>(list[0]);
+      e.xclient.data.l[2] = list.size() > 1 ? static_cast<long>(list[1]) : 0;
+      e.xclient.data.l[3] = 1;  // a normal application
+      XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      return;
+    }
+    std::vector<Atom> now;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, w, netWmState_, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
+      if (format == 32) {
+        const unsigned long* v = reinterpret_cast<const unsigned long*>(data);
+        now.assign(v, v + count);
+      }
+      XFree(data);
+    }
+    for (Atom a : list) {
+      now.erase(std::remove(now.begin(), now.end(), a), now.end());
+      if (add) now.push_back(a);
+    }
+    XChangeProperty(dpy_, w, netWmState_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(now.data()),
+                    static_cast<int>(now.size()));
   }
 
   ::Window XOf(HWND hwnd) {
@@ -912,6 +1036,19 @@ class X11Backend : public Backend {
           workAreaKnown_ = false;
         }
         break;
+      case MapNotify:
+        // The desktop showed an iconified window again (its task bar):
+        // the window is restored as from its icon.
+        if (HWND h = HwndOf(e.xmap.window)) {
+          bool restore = false;
+          {
+            std::lock_guard<std::mutex> g(xlock_);
+            auto it = iconified_.find(h);
+            restore = it != iconified_.end() && e.xmap.serial >= it->second;
+          }
+          if (restore) DeliverRestoreRequest(h);
+        }
+        break;
       case ConfigureNotify:
         // A size the program did not give the window came from outside.
         if (HWND h = HwndOf(e.xconfigure.window))
@@ -944,11 +1081,15 @@ class X11Backend : public Backend {
   std::map<HWND, ::Window> windows_;
   std::map<::Window, HWND> byX_;
   std::map<HWND, std::deque<std::pair<int, int>>> requested_;
+  std::map<HWND, State> states_;  // under xlock_: the states told (absent: normal)
+  std::set<HWND> shown_;           // under xlock_: the top-levels the layer shows
+  std::map<HWND, unsigned long> iconified_;  // under xlock_: the request that iconified the window
   X11Selections* selections_ = nullptr;  // lives as long as the connection
   int xiOpcode_ = -1;                     // XInput 2.2's opcode, -1 without touch events
   int xkbEvent_ = -1;                     // the XKB extension's event code, -1 without it
   Atom wmDelete_, wmProtocols_, netWmName_, utf8_, netWmState_, stateAbove_, stateSkipTaskbar_, windowType_,
-      typeNormal_, typeUtility_, motifHints_, workArea_, netWmIcon_, netWmPid_;
+      typeNormal_, typeUtility_, motifHints_, workArea_, netWmIcon_, netWmPid_, stateMaxVert_, stateMaxHorz_,
+      stateHidden_;
   std::vector<::Window> goneX_;     // under xlock_: windows found destroyed from outside
   std::atomic<bool> lost_{false};   // the display's connection broke
   bool workAreaKnown_ = false;  // workAreaCache_ holds the root's _NET_WORKAREA (or the screen)

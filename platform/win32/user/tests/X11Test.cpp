@@ -584,6 +584,70 @@ TEST(UserX11, TopLevelsTellTheDesktopTheirClassTitleAndIcon) {
 }
 #endif
 
+// Minimise, maximise and restore as the desktop sees them, read with xprop
+// and xwininfo (this server runs no window manager): a minimised window
+// leaves the screen where it stood and says hidden, instead of standing
+// mapped far off the screen, and a map from outside (a task bar) restores
+// it; a maximised one says maximised; each restore takes the state away
+// again and shows the window at its old place.
+TEST(UserX11, MinimiseAndMaximiseReachTheDesktop) {
+  const std::wstring title = L"Sonvera X11 states " + std::to_wstring(static_cast<unsigned>(getpid()));
+  HWND h = CreateWindowExW(0, testing_::RecordingClass(), title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 90, 70,
+                           240, 160, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  ::Window xw = MappedWindow(d, title);
+  ASSERT_NE(xw, 0u);
+  auto tool = [&](std::vector<std::string> args) {
+    testing_::Pump();
+    XSync(d, False);
+    const auto r = sonvera::testing::RunTool(std::move(args), "", {"LC_ALL=C.UTF-8"});
+    EXPECT_TRUE(r.started) << args[0] << " is missing";
+    return r.out;
+  };
+  auto states = [&] { return tool({"xprop", "-id", std::to_string(xw), "_NET_WM_STATE"}); };
+  auto info = [&] { return tool({"xwininfo", "-id", std::to_string(xw)}); };
+  auto has = [](const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; };
+
+  ShowWindow(h, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(h));
+  std::string now = info();
+  EXPECT_TRUE(has(now, "Map State: IsUnMapped")) << now;
+  EXPECT_TRUE(has(now, "Absolute upper-left X:  90")) << now;
+  EXPECT_TRUE(has(states(), "_NET_WM_STATE_HIDDEN")) << states();
+  // Shown again from outside, as a desktop's task bar maps an iconified
+  // window: the window is restored.
+  tool({"xdotool", "windowmap", std::to_string(xw)});
+  for (auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until && IsIconic(h);) {
+    testing_::Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(IsIconic(h)) << "mapped from outside, the window stays minimised";
+  now = info();
+  EXPECT_TRUE(has(now, "Map State: IsViewable")) << now;
+  EXPECT_TRUE(has(now, "Width: 240")) << now;
+  EXPECT_FALSE(has(states(), "_NET_WM_STATE_HIDDEN")) << states();
+
+  ShowWindow(h, SW_MAXIMIZE);
+  EXPECT_TRUE(IsZoomed(h));
+  now = states();
+  EXPECT_TRUE(has(now, "_NET_WM_STATE_MAXIMIZED_VERT") && has(now, "_NET_WM_STATE_MAXIMIZED_HORZ")) << now;
+  // Minimised from maximised and back: maximised again.
+  ShowWindow(h, SW_MINIMIZE);
+  EXPECT_TRUE(has(info(), "Map State: IsUnMapped")) << info();
+  ShowWindow(h, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(h));
+  EXPECT_TRUE(has(info(), "Map State: IsViewable")) << info();
+  EXPECT_TRUE(has(states(), "_NET_WM_STATE_MAXIMIZED_VERT")) << states();
+  ShowWindow(h, SW_RESTORE);
+  now = states();
+  EXPECT_FALSE(has(now, "MAXIMIZED")) << now;
+  EXPECT_TRUE(has(info(), "Width: 240")) << info();
+  DestroyWindow(h);
+  XCloseDisplay(d);
+}
+
 // In a process of its own: the program's connection to the X server is
 // killed (XKillClient, as a server that goes away or a user's xkill). The
 // layer does not end the process from inside Xlib: it asks for the
