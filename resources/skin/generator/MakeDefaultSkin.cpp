@@ -939,6 +939,52 @@ Canvas NavigatorNodes() {
   return c;
 }
 
+// ---- the caption buttons -----------------------------------------------------------------------
+
+// The buttons of a skinned window's caption bar (minimise, maximise,
+// restore, close): 22 x 20 faces on the caption's blue, one picture per
+// glyph and state (0 normal, 1 pressed, 2 disabled, 3 mouse over); the
+// close button's face turns red under the pointer and while pressed.
+enum class CaptionGlyph { Minimize, Maximize, Restore, Close };
+constexpr int kCaptionButtonW = 22, kCaptionButtonH = 20;
+
+Canvas CaptionButton(CaptionGlyph glyph, int state) {
+  const int w = kCaptionButtonW, h = kCaptionButtonH;
+  Canvas c(w, h, kPalette.captionBottom);
+  Face face = kStates[state];
+  if (glyph == CaptionGlyph::Close && (state == 1 || state == 3))
+    face = state == 1 ? Face{{150, 40, 36}, {190, 60, 52}} : Face{{220, 80, 70}, {180, 50, 44}};
+  c.VGradient(0, 0, w, h, face.top, face.bottom);
+  c.Bevel(0, 0, w, h, state != 1);
+  c.RoundCorners(0, 0, w, h, 3, kPalette.captionBottom);
+  const Rgb ink = state == 2 ? kPalette.markDisabled : Rgb{236, 240, 248};
+  const int dx = state == 1 ? 1 : 0;  // a pressed glyph sinks by a pixel
+  const int x = 6 + dx, y = 5 + dx;   // the glyph's 10 x 10 box
+  switch (glyph) {
+    case CaptionGlyph::Minimize:
+      c.Fill(x, y + 7, 10, 3, ink);
+      break;
+    case CaptionGlyph::Maximize:
+      c.Frame(x, y, 10, 10, ink);
+      c.Fill(x, y + 1, 10, 2, ink);
+      break;
+    case CaptionGlyph::Restore:
+      c.Frame(x + 3, y, 7, 7, ink);
+      c.Fill(x + 3, y + 1, 7, 1, ink);
+      c.Fill(x, y + 3, 7, 7, face.bottom);
+      c.Frame(x, y + 3, 7, 7, ink);
+      c.Fill(x, y + 4, 7, 1, ink);
+      break;
+    case CaptionGlyph::Close:
+      for (int i = 0; i < 9; ++i) {
+        c.Fill(x + i, y + i, 2, 2, ink);
+        c.Fill(x + 8 - i, y + i, 2, 2, ink);
+      }
+      break;
+  }
+  return c;
+}
+
 struct Picture {
   const char* name;  // below OVGUI/Templates/Bitmaps/ (kPictures) or the skin folder (kSkinPictures)
   Kind kind;
@@ -1002,6 +1048,22 @@ const Picture kPictures[] = {
     {"ColorTable.bmp", Kind::Bmp24, ColorTable},
     {"ActivityIcon.png", Kind::Png, ActivityIcon},
     {"ActivityCtrlTransp.bmp", Kind::Bmp24, [] { return BusyRing(9); }},
+    {"CaptionMinimize.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Minimize, 0); }},
+    {"CaptionMinimizePressed.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Minimize, 1); }},
+    {"CaptionMinimizeDisabled.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Minimize, 2); }},
+    {"CaptionMinimizeHover.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Minimize, 3); }},
+    {"CaptionMaximize.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Maximize, 0); }},
+    {"CaptionMaximizePressed.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Maximize, 1); }},
+    {"CaptionMaximizeDisabled.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Maximize, 2); }},
+    {"CaptionMaximizeHover.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Maximize, 3); }},
+    {"CaptionRestore.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Restore, 0); }},
+    {"CaptionRestorePressed.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Restore, 1); }},
+    {"CaptionRestoreDisabled.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Restore, 2); }},
+    {"CaptionRestoreHover.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Restore, 3); }},
+    {"CaptionClose.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Close, 0); }},
+    {"CaptionClosePressed.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Close, 1); }},
+    {"CaptionCloseDisabled.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Close, 2); }},
+    {"CaptionCloseHover.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Close, 3); }},
 };
 
 // Pictures that windows look for outside the templates folder (names below
