@@ -335,6 +335,14 @@ DWORD Session::Close(int milliseconds) {
   return code;
 }
 
+DWORD Session::WaitForEnd(int milliseconds) {
+  if (m_process == nullptr) return 999;
+  const DWORD code = apptest::FinishProgram(m_process, static_cast<DWORD>(milliseconds));
+  m_process = nullptr;
+  m_main = {};
+  return code;
+}
+
 std::string Session::Mapped(const std::string& hostPath) {
   return sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(hostPath));
 }

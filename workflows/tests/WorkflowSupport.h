@@ -135,6 +135,9 @@ class Session {
   // (the close request of the window manager) and waits for the run to
   // end; its exit code, 999 when it had to be ended.
   DWORD Close(int milliseconds = 60000);
+  // Waits for the run to end by itself (a person closed it inside the
+  // window); its exit code, 999 when it had to be ended.
+  DWORD WaitForEnd(int milliseconds = 60000);
   bool Running() const;
 
   const std::string& Home() const { return m_home; }

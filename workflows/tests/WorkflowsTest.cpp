@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -1405,4 +1406,87 @@ TEST(Workflow, TheListsTheNavigatorsButtonsTheSplitViewAndTheTipHaveTheSkinsLook
   const Rect bars{barStart.x, barStart.y, barEnd.x - barStart.x, barEnd.y - barStart.y};
   EXPECT_LT(ChangedShare(split, again, bars), 0.02) << "the split view's bars differ from a fresh start's";
   EXPECT_EQ(0u, s.Close());
+}
+
+// The main window's caption buttons, drawn from the skin at the caption
+// bar's right end, as a person uses them on a desktop without a frame of
+// its window manager: maximise fills the screen and the desktop is told
+// (_NET_WM_STATE), restore gives the first size back, minimise takes the
+// window from the screen as an icon, a map from outside (a task bar)
+// brings it back, and close ends the program as the window's close does.
+TEST(Workflow, TheCaptionButtonsMinimiseMaximiseAndClose) {
+  Session s("caption");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const unsigned long id = s.Main().id;
+  const Rect first = s.Main().rect;
+  // The buttons' places from the top right corner inside the window's
+  // sizing frame of 4 pixels (minimise, maximise or restore, close: 22 x 20
+  // each, 5 pixels below the top).
+  auto button = [](const Rect& window, int fromRight) {
+    return Rect{window.Right() - 4 - fromRight, window.y + 4 + 5, 22, 20};
+  };
+  constexpr int kMinimize = 76, kMaximize = 52, kClose = 28;
+  auto centre = [](const Rect& r) { return Point{r.x + r.width / 2, r.y + r.height / 2}; };
+  auto tool = [](const std::vector<std::string>& args) { return sonvera::testing::RunTool(args).out; };
+  auto states = [&] { return tool({"xprop", "-id", std::to_string(id), "_NET_WM_STATE"}); };
+  auto mapState = [&] { return tool({"xwininfo", "-id", std::to_string(id)}); };
+  auto until = [](const std::function<bool()>& done, int milliseconds = 10000) {
+    for (int waited = 0; waited < milliseconds; waited += 200) {
+      if (done()) return true;
+      Pause(200);
+    }
+    return done();
+  };
+  // A button's face: its glyph's light strokes on a face that is not the
+  // caption bar's (the bar's colour is taken left of the buttons).
+  auto drawn = [](const sonvera::testing::ScreenPicture& picture, const Rect& r, const Point& bar) {
+    auto level = [](long p) { return ((p >> 16 & 0xFF) * 3 + (p >> 8 & 0xFF) * 6 + (p & 0xFF)) / 10; };
+    int light = 0;
+    for (int y = r.y + 4; y < r.Bottom() - 4; ++y)
+      for (int x = r.x + 4; x < r.Right() - 4; ++x) light += level(picture.At(x, y)) > 200;
+    const long face = picture.At(r.x + 3, r.y + r.height / 2);
+    return light >= 8 && face != picture.At(bar.x, bar.y);
+  };
+
+  const sonvera::testing::ScreenPicture normal = Screenshot("caption-buttons");
+  const Point bar{first.Right() - 90, first.y + 15};
+  for (int fromRight : {kMinimize, kMaximize, kClose})
+    EXPECT_TRUE(drawn(normal, button(first, fromRight), bar)) << "no skinned caption button " << fromRight
+                                                             << " pixels from the right edge";
+
+  Click(centre(button(first, kMaximize)).x, centre(button(first, kMaximize)).y);
+  EXPECT_TRUE(until([&] { return WindowRect(id).width >= 1600; })) << "maximise did not fill the screen";
+  EXPECT_NE(states().find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << states();
+  const Rect maximised = WindowRect(id);
+  const sonvera::testing::ScreenPicture big = Screenshot("caption-maximised");
+  EXPECT_TRUE(drawn(big, button(maximised, kMaximize), Point{maximised.Right() - 90, maximised.y + 15}))
+      << "no restore button in the maximised window";
+  Click(centre(button(maximised, kMaximize)).x, centre(button(maximised, kMaximize)).y);  // restore
+  EXPECT_TRUE(until([&] {
+    const Rect r = WindowRect(id);
+    return r.width == first.width && r.height == first.height && r.x == first.x && r.y == first.y;
+  })) << "restore did not give the first size back";
+  EXPECT_EQ(states().find("MAXIMIZED"), std::string::npos) << states();
+
+  Click(centre(button(first, kMinimize)).x, centre(button(first, kMinimize)).y);
+  EXPECT_TRUE(until([&] { return mapState().find("Map State: IsUnMapped") != std::string::npos; }))
+      << "minimise left the window on the screen: " << mapState();
+  EXPECT_NE(states().find("_NET_WM_STATE_HIDDEN"), std::string::npos) << states();
+  Screenshot("caption-minimised");
+  // The desktop shows the window again (as a task bar maps an icon's window).
+  tool({"xdotool", "windowmap", std::to_string(id)});
+  EXPECT_TRUE(until([&] {
+    const Rect r = WindowRect(id);
+    return r.width == first.width && r.x == first.x;
+  })) << "the window did not come back from its icon at its place";
+  EXPECT_EQ(states().find("_NET_WM_STATE_HIDDEN"), std::string::npos) << states();
+  Pause(500);
+  const sonvera::testing::ScreenPicture back = Screenshot("caption-restored");
+  EXPECT_TRUE(drawn(back, button(first, kClose), bar)) << "the window came back without its caption buttons";
+
+  Click(centre(button(first, kClose)).x, centre(button(first, kClose)).y);
+  EXPECT_EQ(0u, s.WaitForEnd(60000)) << "close did not end the program";
+  const apptest::HomeProcesses left = apptest::ProcessesOfHome(s.Home());
+  EXPECT_TRUE(left.servers.empty() && left.programs.empty()) << "the run left its server or its monitor";
 }
