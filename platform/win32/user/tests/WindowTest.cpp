@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/win32/base/Errors.h"
@@ -498,6 +499,41 @@ TEST_F(UserWindow, TopmostWindowsStayAboveTheOthers) {
   EXPECT_EQ(GetTopWindow(nullptr), topmost);
   SetWindowPos(later, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   EXPECT_EQ(GetWindow(later, GW_HWNDNEXT), nullptr);
+}
+
+// An owned window stays above its owner: the owner brought to the top (as
+// its activation by a click does) takes its owned windows along above it,
+// and an owned window sent to the bottom stops just above its owner; the
+// mouse over both reaches the owned one.
+TEST_F(UserWindow, OwnedWindowsStayAboveTheirOwner) {
+  HWND owner = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, {0, 0, 300, 200}, L"owner");
+  HWND ribbon = Make(WS_POPUP | WS_VISIBLE, owner, 0, {200, 0, 300, 100}, L"ribbon");
+  HWND pin = Make(WS_POPUP | WS_VISIBLE, ribbon, 0, {250, 10, 260, 20}, L"pin");  // owned by the owned one
+  HWND other = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, {500, 0, 600, 100}, L"other");
+  const UINT keep = SWP_NOMOVE | SWP_NOSIZE;
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"owner to the top", [&] { SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, keep | SWP_NOACTIVATE); }},
+      {"owner activated", [&] { SetActiveWindow(other); SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, keep); }},
+      {"owned to the bottom", [&] { SetWindowPos(ribbon, HWND_BOTTOM, 0, 0, 0, 0, keep | SWP_NOACTIVATE); }},
+      {"owner after another", [&] { SetWindowPos(owner, other, 0, 0, 0, 0, keep | SWP_NOACTIVATE); }},
+  };
+  // Whether `a` lies above `b` in the z-order.
+  auto above = [](HWND a, HWND b) {
+    for (HWND w = GetWindow(a, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+      if (w == b) return true;
+    return false;
+  };
+  for (const auto& c : cases) {
+    c.act();
+    EXPECT_TRUE(above(pin, ribbon)) << c.what;
+    EXPECT_TRUE(above(ribbon, owner)) << c.what;
+    EXPECT_EQ(WindowFromPoint(POINT{220, 50}), ribbon) << c.what;
+    EXPECT_EQ(WindowFromPoint(POINT{255, 15}), pin) << c.what;
+    EXPECT_EQ(WindowFromPoint(POINT{100, 150}), owner) << c.what;
+  }
 }
 
 }  // namespace
