@@ -585,7 +585,9 @@ LRESULT CBanderoleWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         line.Format(static_cast<const wchar_t*>(format), static_cast<const wchar_t*>(label),
                     static_cast<const wchar_t*>(shortcut));
         const CString markup = close + L"\n " + line + L"</TT_STYLE INI=\"SK\">";
-        if (m_pTooltip->GetSafeHwnd() != nullptr) m_pTooltip->ShowTextAtCurrentPosition(markup);
+        // At the pointer: the tooltip is made here on the first hover, and
+        // where a new tooltip window stands is the screen's top left corner.
+        if (m_pTooltip->GetSafeHwnd() != nullptr) m_pTooltip->ShowText(markup);
       }
       return 0;
     case WM_MOUSELEAVE:

@@ -3,6 +3,7 @@
 // manager, and the ribbon's geometry, steps, wheel and close question.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/user/Headless.h"
 
 namespace {
 
@@ -402,6 +404,38 @@ TEST_F(GuidedTourTest, TheRibbonStepsTheTourAndItsCloseButtonAsksFirst) {
   EXPECT_EQ(g_regFirstStart_InfoTour, 0);
 }
 
+
+// The pointer resting on the ribbon's close button shows the tooltip
+// "Wegweiser schließen" at the pointer, not where a new tooltip window
+// stands (the screen's top left corner).
+TEST_F(GuidedTourTest, TheRibbonsCloseTooltipShowsAtThePointer) {
+  StartTour();
+  CBanderoleWnd* ribbon = CBanderoleWnd::GetRibbon();
+  ASSERT_NE(ribbon, nullptr);
+  RECT r;
+  ribbon->GetWindowRect(&r);
+  const POINT close = CBanderoleWnd::ClosePosition(1);
+  ASSERT_EQ(ribbon->HitTest(close), CBanderoleWnd::eClose);
+  const POINT at{r.left + close.x, r.top + close.y};
+  sonvera::win32::user::headless::MouseMove(at.x - 1, at.y);
+  Pump();
+  sonvera::win32::user::headless::MouseMove(at.x, at.y);
+  // The tooltip is the one shown topmost tool window.
+  HWND tip = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    tip = nullptr;
+    for (HWND w = ::GetTopWindow(nullptr); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT)) {
+      const LONG ex = ::GetWindowLongW(w, GWL_EXSTYLE);
+      if (::IsWindowVisible(w) && (ex & WS_EX_TOPMOST) && (ex & WS_EX_TOOLWINDOW)) tip = w;
+    }
+    return tip != nullptr;
+  })) << "no tooltip over the ribbon's close button";
+  RECT t;
+  ::GetWindowRect(tip, &t);
+  EXPECT_GT(t.right - t.left, 0);
+  EXPECT_LE(std::abs(t.left - at.x), 40) << t.left << "," << t.top << " for the pointer at " << at.x << "," << at.y;
+  EXPECT_LE(std::abs(t.top - at.y), 40) << t.left << "," << t.top << " for the pointer at " << at.x << "," << at.y;
+}
 
 TEST_F(GuidedTourTest, ARibbonWithTheButtonsPictureSplitsItIntoBackCloseAndForward) {
   // A 150 x 20 picture with alpha, made by ImageMagick; 40 pixels on each
