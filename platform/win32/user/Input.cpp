@@ -89,6 +89,7 @@ void ActivateWindowImpl(HWND hwnd, int how) {
       if (!(w->exStyle & WS_EX_TOPMOST))
         while (it != sib.end() && ((*it)->exStyle & WS_EX_TOPMOST)) ++it;
       sib.insert(it, w);
+      if (w->parent->isDesktop) KeepOwnedAboveLocked(sib, w);
     }
     if (oldTid != newTid) {
       leaving = TopLevelsOfThread(oldTid);

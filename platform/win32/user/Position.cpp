@@ -34,45 +34,6 @@ int FrameWidth(DWORD style, DWORD exStyle) {
   return w;
 }
 
-// Whether `w` is owned, directly or through its owners, by `owner`.
-bool OwnedBy(const Window* w, const Window* owner) {
-  int depth = 0;
-  for (HWND o = w->owner; o != nullptr && depth < 64; ++depth) {
-    if (o == owner->hwnd) return true;
-    const Window* next = WM().Find(o);
-    if (next == nullptr) return false;
-    o = next->owner;
-  }
-  return false;
-}
-
-// An owned top-level stays above its owner, as on Windows: placed below
-// its owner it goes just above it, and the windows a top-level owns come
-// along in front of it when it moves up, in their own order (a ribbon or a
-// marker laid over a window stays over it when the window is activated).
-// The topmost band keeps its place: only windows of the moved one's band
-// are moved.
-void KeepOwnedAbove(std::vector<Window*>& sib, Window* w) {
-  const bool topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
-  auto sameBand = [&](const Window* o) { return ((o->exStyle & WS_EX_TOPMOST) != 0) == topmost; };
-  if (w->owner != nullptr) {
-    Window* owner = WM().Find(w->owner);
-    auto io = std::find(sib.begin(), sib.end(), owner);
-    auto iw = std::find(sib.begin(), sib.end(), w);
-    if (owner != nullptr && io != sib.end() && io < iw && sameBand(owner)) {
-      sib.erase(iw);
-      sib.insert(std::find(sib.begin(), sib.end(), owner), w);
-    }
-  }
-  auto iw = std::find(sib.begin(), sib.end(), w);
-  std::vector<Window*> owned;
-  for (auto it = iw + 1; it != sib.end(); ++it)
-    if (sameBand(*it) && OwnedBy(*it, w)) owned.push_back(*it);
-  if (owned.empty()) return;
-  for (Window* o : owned) sib.erase(std::find(sib.begin(), sib.end(), o));
-  sib.insert(std::find(sib.begin(), sib.end(), w), owned.begin(), owned.end());
-}
-
 void Relink(Window* w, HWND insertAfter) {
   Window* p = w->parent;
   if (!p) return;
@@ -98,12 +59,51 @@ void Relink(Window* w, HWND insertAfter) {
     else
       sib.insert(it + 1, w);
   }
-  if (p->isDesktop) KeepOwnedAbove(sib, w);
+  if (p->isDesktop) KeepOwnedAboveLocked(sib, w);
 }
 
 }  // namespace
 
 namespace sonvera::win32::user {
+
+// Whether `w` is owned, directly or through its owners, by `owner`.
+static bool OwnedBy(const Window* w, const Window* owner) {
+  int depth = 0;
+  for (HWND o = w->owner; o != nullptr && depth < 64; ++depth) {
+    if (o == owner->hwnd) return true;
+    const Window* next = WM().Find(o);
+    if (next == nullptr) return false;
+    o = next->owner;
+  }
+  return false;
+}
+
+// An owned top-level stays above its owner, as on Windows: placed below
+// its owner it goes just above it, and the windows a top-level owns come
+// along in front of it when it moves up, in their own order (a ribbon or a
+// marker laid over a window stays over it when the window is activated).
+// The topmost band keeps its place: only windows of the moved one's band
+// are moved.
+void KeepOwnedAboveLocked(std::vector<Window*>& sib, Window* w) {
+  const bool topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
+  auto sameBand = [&](const Window* o) { return ((o->exStyle & WS_EX_TOPMOST) != 0) == topmost; };
+  if (w->owner != nullptr) {
+    Window* owner = WM().Find(w->owner);
+    auto io = std::find(sib.begin(), sib.end(), owner);
+    auto iw = std::find(sib.begin(), sib.end(), w);
+    if (owner != nullptr && io != sib.end() && io < iw && sameBand(owner)) {
+      sib.erase(iw);
+      sib.insert(std::find(sib.begin(), sib.end(), owner), w);
+    }
+  }
+  auto iw = std::find(sib.begin(), sib.end(), w);
+  std::vector<Window*> owned;
+  for (auto it = iw + 1; it != sib.end(); ++it)
+    if (sameBand(*it) && OwnedBy(*it, w)) owned.push_back(*it);
+  if (owned.empty()) return;
+  for (Window* o : owned) sib.erase(std::find(sib.begin(), sib.end(), o));
+  sib.insert(std::find(sib.begin(), sib.end(), w), owned.begin(), owned.end());
+}
 
 void NcCalcRect(DWORD style, DWORD exStyle, bool iconic, RECT& r) {
   if (iconic) {

@@ -516,7 +516,7 @@ TEST_F(UserWindow, OwnedWindowsStayAboveTheirOwner) {
     std::function<void()> act;
   } cases[] = {
       {"owner to the top", [&] { SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, keep | SWP_NOACTIVATE); }},
-      {"owner activated", [&] { SetActiveWindow(other); SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, keep); }},
+      {"owner activated", [&] { SetActiveWindow(other); SetActiveWindow(owner); }},
       {"owned to the bottom", [&] { SetWindowPos(ribbon, HWND_BOTTOM, 0, 0, 0, 0, keep | SWP_NOACTIVATE); }},
       {"owner after another", [&] { SetWindowPos(owner, other, 0, 0, 0, 0, keep | SWP_NOACTIVATE); }},
   };
