@@ -4,6 +4,7 @@
 // files and the library show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -1489,4 +1490,106 @@ TEST(Workflow, TheCaptionButtonsMinimiseMaximiseAndClose) {
   EXPECT_EQ(0u, s.WaitForEnd(60000)) << "close did not end the program";
   const apptest::HomeProcesses left = apptest::ProcessesOfHome(s.Home());
   EXPECT_TRUE(left.servers.empty() && left.programs.empty()) << "the run left its server or its monitor";
+}
+
+// The guided tour opened from the help menu after the first start, as a
+// person reads it: a marker's click opens its bubble with its page's text,
+// the page's "Weiter »" goes on to the next marker, a click on another
+// marker after that still opens that marker's bubble (the bubble's link
+// brings the main window up, and the tour's windows stay over it), and the
+// pointer resting on the ribbon's close button shows its tooltip at the
+// pointer.
+TEST(Workflow, TheGuidedTourAfterAClickIntoTheWindow) {
+  Session s("tour-again");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuHelp, 3));  // "Wegweiser öffnen..."
+  const std::optional<Window> ribbon = WaitForNewUntitled(before, 150, 150, 15000);
+  ASSERT_TRUE(ribbon) << "the help menu opened no guided tour";
+  s.ClickInMain({mainwin::kListX, mainwin::kFirstRowY + 200});  // into the library list
+  Pause(500);
+  // The markers: the tour's small untitled windows over the panes, top first.
+  std::vector<Window> markers;
+  for (const Window& w : ShownWindows())
+    if (w.title.empty() && w.rect.width >= 20 && w.rect.width <= 40 && w.rect.height >= 28 && w.rect.height <= 48)
+      markers.push_back(w);
+  std::sort(markers.begin(), markers.end(), [](const Window& a, const Window& b) { return a.rect.y < b.rect.y; });
+  ASSERT_GE(markers.size(), 3u) << "the tour shows fewer than three markers";
+  // The bubble of a marker: a shown untitled window whose rectangle, grown
+  // by 40 pixels, holds the marker's centre.
+  auto bubbleAt = [](const Window& marker) -> std::optional<Window> {
+    const Point c{marker.rect.x + marker.rect.width / 2, marker.rect.y + marker.rect.height / 2};
+    for (int waited = 0; waited < 10000; waited += 200) {
+      for (const Window& w : ShownWindows())
+        if (w.title.empty() && w.rect.width >= 250 && w.rect.height >= 120 && c.x >= w.rect.x - 40 &&
+            c.x <= w.rect.Right() + 40 && c.y >= w.rect.y - 40 && c.y <= w.rect.Bottom() + 40)
+          return w;
+      Pause(200);
+    }
+    return std::nullopt;
+  };
+  auto clickMarker = [](const Window& marker) {
+    Click(marker.rect.x + marker.rect.width / 2, marker.rect.y + marker.rect.height / 3);
+  };
+  clickMarker(markers[0]);
+  std::optional<Window> bubble = bubbleAt(markers[0]);
+  Pause(500);
+  sonvera::testing::ScreenPicture shot = Screenshot("tour-again-bubble");
+  ASSERT_TRUE(bubble) << "the first marker's click opened no bubble";
+  EXPECT_TRUE(ShowsText(shot, {bubble->rect.x + 8, bubble->rect.y + 8, bubble->rect.width - 16, 60}))
+      << "the bubble shows no text";
+  // "« Zurück Weiter » Wegweiser schließen": the page's links in the
+  // browser's blue; the second one goes on.
+  std::vector<std::pair<int, int>> links;  // runs of link columns on the first row of links
+  int linkRow = -1;
+  auto blue = [&](int x, int y) {
+    const long p = shot.At(x, y);
+    return (p >> 16 & 0xFF) < 60 && (p >> 8 & 0xFF) < 60 && (p & 0xFF) > 150;
+  };
+  for (int y = bubble->rect.y; y < bubble->rect.Bottom() && linkRow < 0; ++y)
+    for (int x = bubble->rect.x; x < bubble->rect.Right() && linkRow < 0; ++x)
+      if (blue(x, y)) linkRow = y + 3;
+  ASSERT_GE(linkRow, 0) << "the bubble shows no links";
+  for (int x = bubble->rect.x, gap = 99; x < bubble->rect.Right(); ++x) {
+    bool on = false;
+    for (int y = linkRow - 4; y <= linkRow + 6; ++y) on |= blue(x, y);
+    if (on && gap > 4) links.push_back({x, x});
+    if (on) links.back().second = x, gap = 0;
+    else ++gap;
+  }
+  ASSERT_GE(links.size(), 2u) << "the bubble shows fewer than two links";
+  Click((links[1].first + links[1].second) / 2, linkRow);  // "Weiter »"
+  ASSERT_TRUE(bubbleAt(markers[1])) << "Weiter did not go on to the next marker";
+  Pause(500);
+  Screenshot("tour-again-bubble-next");
+  clickMarker(markers.back());
+  bubble = bubbleAt(markers.back());
+  Pause(500);
+  shot = Screenshot("tour-again-bubble-last");
+  ASSERT_TRUE(bubble) << "after Weiter, a click on another marker opened no bubble";
+  EXPECT_TRUE(ShowsText(shot, {bubble->rect.x + 8, bubble->rect.y + 8, bubble->rect.width - 16, 60}))
+      << "the last marker's bubble shows no text";
+
+  // The ribbon's close button lies 37 pixels right of its top left corner and 18 below it.
+  before = ShownWindows();
+  const Point close{ribbon->rect.x + 37, ribbon->rect.y + 18};
+  MoveTo(close.x - 2, close.y - 1);
+  MoveTo(close.x, close.y);
+  // The tooltip: a new window at least as large as a line of its text
+  // (its title may be its text).
+  std::optional<Window> tip;
+  for (int waited = 0; waited < 5000 && !tip; waited += 200) {
+    for (const Window& w : ShownWindows()) {
+      bool old = false;
+      for (const Window& b : before) old |= b.id == w.id;
+      if (!old && w.rect.width >= 60 && w.rect.height >= 20 && w.rect.height < 120) tip = w;
+    }
+    if (!tip) Pause(200);
+  }
+  Screenshot("tour-again-ribbon-tooltip");
+  ASSERT_TRUE(tip) << "no tooltip on the ribbon's close button";
+  EXPECT_LE(std::abs(tip->rect.x - close.x), 40) << "the tooltip stands at " << tip->rect.x << "," << tip->rect.y;
+  EXPECT_LE(std::abs(tip->rect.y - close.y), 40) << "the tooltip stands at " << tip->rect.x << "," << tip->rect.y;
+  EXPECT_EQ(0u, s.Close());
 }
