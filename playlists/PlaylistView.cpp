@@ -162,29 +162,40 @@ bool CPlaylistViewListenerAccu::PostNotification(CAsyncNotification* notificatio
   m_queue.push_back(notification);
   m_queueLock.Unlock();
   if (InvokeInGUIThread(0)) return true;
-  // Never runs: take it out again (it is the last one queued by this call).
+  // No call runs for this post: take the notification out again, unless
+  // the call of a later post has already run it with the rest of the queue
+  // (it was delivered and freed there).
+  bool taken = false;
   m_queueLock.Lock();
   for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it) {
     if (*it == notification) {
       m_queue.erase(std::next(it).base());
+      taken = true;
       break;
     }
   }
   m_queueLock.Unlock();
-  delete notification;
+  if (taken) delete notification;
   Release();
   return false;
 }
 
 void CPlaylistViewListenerAccu::OnSynchronize(DWORD) {
-  m_queueLock.Lock();
-  CAsyncNotification* notification = nullptr;
-  if (!m_queue.empty()) {
-    notification = m_queue.front();
-    m_queue.pop_front();
+  // Every notification queued so far, oldest first: the call of an earlier
+  // post may not have been posted while its notification still stood in
+  // front, so one call cannot count on finding only its own. A later call
+  // then finds the queue empty.
+  for (;;) {
+    m_queueLock.Lock();
+    CAsyncNotification* notification = nullptr;
+    if (!m_queue.empty()) {
+      notification = m_queue.front();
+      m_queue.pop_front();
+    }
+    m_queueLock.Unlock();
+    if (notification == nullptr) return;
+    RunNotification(notification);
   }
-  m_queueLock.Unlock();
-  RunNotification(notification);
 }
 
 void CPlaylistViewListenerAccu::OnSynchronized(bool) { OnNotificationDone(); }

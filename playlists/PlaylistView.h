@@ -129,8 +129,9 @@ class CPlaylistViewListenerAccu : public CThreadSynchronizer {
   virtual LONG AddRef();
   virtual LONG Release();
   // Takes a reference on itself and queues the notification (owned from
-  // now on) for the GUI thread; false (notification deleted) when no call
-  // could be posted.
+  // now on) for the GUI thread, whose call runs every notification queued
+  // by then; false when no call could be posted (the notification is then
+  // deleted, or was already delivered by the call of a later post).
   virtual bool PostNotification(CAsyncNotification* notification);
 
   bool AddView(IPlaylistView* view);

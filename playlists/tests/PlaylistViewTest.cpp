@@ -241,6 +241,41 @@ TEST_F(PlaylistViewNotifications, RemovalFromAWorkerArrivesOnTheGuiThreadInOrder
   EXPECT_TRUE(m_accu->RemoveView(&view));
 }
 
+// A post whose call cannot be posted while the call of a later post has
+// already run: that call takes the queue's front, which is the failed
+// post's notification. It is delivered once and freed once, and the later
+// one is delivered too.
+TEST_F(PlaylistViewNotifications, FailedPostAfterALaterCallRanFreesNothingTwice) {
+  struct RacingAccu : CPlaylistViewListenerAccu {
+    int posts = 0;
+    bool InvokeInGUIThread(DWORD, int) override {
+      if (++posts == 1) {
+        // Meanwhile another post is made and its call runs at once.
+        FirePlayStateChanged(2);
+        return false;
+      }
+      OnSynchronize(0);
+      OnSynchronized(true);
+      return true;
+    }
+  };
+  auto* accu = new RacingAccu();
+  accu->AddRef();
+  RecordingView view;
+  accu->AddView(&view);
+  bool posted = true;
+  OnWorker([&] { posted = accu->PostNotification([] {
+                   auto* first = new CAsyncNotification(CAsyncNotification::ePlayState);
+                   first->m_nThird = 1;
+                   return first;
+                 }()); });
+  EXPECT_FALSE(posted);
+  EXPECT_EQ(view.states, (std::vector<int>{1, 2}));
+  EXPECT_EQ(accu->AddRef(), 2);  // every post's reference was given back
+  accu->Release();
+  accu->Release();
+}
+
 TEST_F(PlaylistViewNotifications, PendingNotificationKeepsItsEntryUnchanged) {
   RecordingView view;
   m_accu->AddView(&view);
