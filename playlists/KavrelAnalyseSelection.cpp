@@ -45,18 +45,21 @@ wchar_t DriveLetter(const OvOSAL::OvString& path) {
 // for.
 class CKavrelMSMCallback::CJob : public CMediaScanEngineCallback {
  public:
+  // The marks go to the owner under the engine's own job kinds: a file
+  // read started, an analysis result (the job finished).
   CJob(CKavrelMSMCallback* owner, int key) : m_pOwner(owner), m_nKey(key) { m_pOwner->AddRef(); }
   ~CJob() override {
-    if (!m_bStarted) m_pOwner->OnJobNotification(m_nKey, 4, 0);
-    if (!m_bFinished) m_pOwner->OnJobNotification(m_nKey, 5, 0);
+    if (!m_bStarted) m_pOwner->OnJobNotification(m_nKey, jkFileRead, rsNone);
+    if (!m_bFinished) m_pOwner->OnJobNotification(m_nKey, jkAnalysisResult, rsNone);
     m_pOwner->Release();
   }
   void OnScanEvent(const CFileInfo&, int, int jobKind, int result) override {
-    if (jobKind == 4 && !m_bStarted) {
+    if (jobKind == jkFileRead && !m_bStarted) {
       m_bStarted = true;
-      m_pOwner->OnJobNotification(m_nKey, 4, result == 3 ? 3 : 0);
-      if (result != 3) Finish(result);
-    } else if (jobKind == 3) {
+      // Done: the read queued an analysis item, whose end is waited for.
+      m_pOwner->OnJobNotification(m_nKey, jkFileRead, result == rsDone ? rsDone : rsNone);
+      if (result != rsDone) Finish(result);
+    } else if (jobKind == jkAnalysisItem) {
       Finish(result);
     }
   }
@@ -65,7 +68,7 @@ class CKavrelMSMCallback::CJob : public CMediaScanEngineCallback {
   void Finish(int result) {
     if (m_bFinished) return;
     m_bFinished = true;
-    m_pOwner->OnJobNotification(m_nKey, 5, result);
+    m_pOwner->OnJobNotification(m_nKey, jkAnalysisResult, result);
   }
   CKavrelMSMCallback* m_pOwner;  // counted
   const int m_nKey;
@@ -91,12 +94,14 @@ int CKavrelMSMCallback::GetRegistered() const {
 
 void CKavrelMSMCallback::OnJobNotification(int key, int kind, int detail) {
   std::lock_guard<std::mutex> hold(m_lock);
-  if (kind == 4) {
+  using Callback = CMediaScanEngineCallback;
+  if (kind == Callback::jkFileRead) {
     if (!m_started.insert(key).second) return;
     // A job whose item ended before its read reported is not waited for.
-    if (detail == 3 && m_finished.count(key) == 0) m_waiting.insert(key);
+    if (detail == Callback::rsDone && m_finished.count(key) == 0) m_waiting.insert(key);
     ++m_nRegistered;
-  } else if ((kind == 3 && detail != 5) || kind == 5) {
+  } else if ((kind == Callback::jkAnalysisItem && detail != Callback::rsAnalysed) ||
+             kind == Callback::jkAnalysisResult) {
     m_finished.insert(key);
     m_waiting.erase(key);
   } else {
@@ -196,12 +201,13 @@ int CKavrelAnalysisQueue::QueueAnalysisJobs(CFileInfoArray& chosen, CFileInfoArr
     if (answer != IDYES) return -2;
   }
   CMediaScanEngine2* engine = nullptr;
-  if (!CMediaScanEngine2::GetEngine(&engine)) return 0;
+  if (!CMediaScanEngine2::GetEngine(&engine)) return 1;  // nothing could be queued
   auto* callback = new CKavrelMSMCallback(chosen.GetCount());
   // The engine's analysis bits of the scan options, and a new analysis:
   // the files are up to date in the library, and only that request makes
   // their read give an analysis item.
-  const DWORD options = (CMediaScanEngine2::GetLastScanFlags() & 0x38u) | CMediaScanMessage2::soAnalyseAgain;
+  const DWORD analysis = CMediaScanMessage2::soAnalyse | CMediaScanMessage2::soMeasures;
+  const DWORD options = (CMediaScanEngine2::GetLastScanFlags() & analysis) | CMediaScanMessage2::soAnalyseAgain;
   bool failed = false;
   for (int i = 0; i < chosen.GetCount(); ++i) {
     CFileInfo* record = chosen.GetAt(i);
@@ -219,10 +225,11 @@ int CKavrelAnalysisQueue::QueueAnalysisJobs(CFileInfoArray& chosen, CFileInfoArr
       out->Add(record);
     }
   }
-  callback->WaitForJobs();
+  // A quit ends the wait with analyses still running: not all done.
+  const bool waited = callback->WaitForJobs();
   callback->Release();
   engine->Release();
-  return failed ? 1 : 0;
+  return failed || !waited ? 1 : 0;
 }
 
 int CKavrelAnalysisQueue::AnalyseFileList(const CFileInfoArray& files, CFileInfoArray* out, DWORD flags) {

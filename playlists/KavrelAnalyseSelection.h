@@ -30,9 +30,10 @@ class CKavrelMSMCallback {
 
   // The callback of the job with `key` (counted by the engine's job).
   CMediaScanEngineCallback* MakeJobCallback(int key);
-  // Job notifications: kind 4 job started (detail 3: it has an analysis
-  // to wait for), kind 3 with a detail other than 5 or kind 5 job
-  // finished. Any thread.
+  // Job notifications in the scan engine's job kinds and results
+  // (CMediaScanEngineCallback): jkFileRead the job started (rsDone: it has
+  // an analysis to wait for), jkAnalysisItem with a result other than
+  // rsAnalysed or jkAnalysisResult the job finished. Any thread.
   void OnJobNotification(int key, int kind, int detail);
   // Waits until every expected job has started and every started job with
   // an analysis has finished, dispatching the thread's messages in steps
@@ -74,8 +75,9 @@ class CKavrelAnalysisQueue {
   // Shorter titles are never analysed.
   static constexpr LONGLONG kMinimumMs = 11000;
 
-  // -1 when the selection failed; else 1 when nothing was to be analysed or
-  // a job could not be queued, 0 when every chosen file was analysed, -3
+  // -1 when the selection failed; else 1 when nothing was to be analysed, a
+  // job could not be queued (also without a scan engine) or the
+  // application's quit ended the wait, 0 when every chosen file was analysed, -3
   // (No) or -2 (Cancel) when the user declined. `out` (may be null) gets
   // the queued records, or the rest when nothing was queued.
   static int AnalyseFileList(const CFileInfoArray& files, CFileInfoArray* out, DWORD flags);

@@ -383,6 +383,30 @@ TEST_F(TitleAnalysisTest, TheSelectionCommandAnalysesWithoutAsking) {
   EXPECT_TRUE(AnalysedInLibrary(title));
 }
 
+// The application's quit while the call waits ends the wait at once: the
+// title whose analysis still runs is not reported as analysed (1, not the
+// 0 of a finished analysis), and the quit stands again for the thread's
+// own loop.
+TEST_F(TitleAnalysisTest, AQuitDuringTheWaitIsNotReportedAsAnalysed) {
+  const int title = Import("quit-tone", {"sine", "494", "vol", "0.5"}, "90");
+  ASSERT_GT(title, 0);
+  CFileInfoArray list;
+  CFileInfo* record = LoadRecord(title);
+  ASSERT_NE(nullptr, record);
+  list.Add(record);
+  record->Release();
+  ::PostQuitMessage(7);
+  EXPECT_EQ(1, AnalyseSelectedFiles(list));
+  const bool analysedAtReturn = AnalysedInLibrary(title);
+  MSG quit{};
+  ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  EXPECT_EQ(static_cast<UINT>(WM_QUIT), quit.message);
+  EXPECT_EQ(7u, static_cast<unsigned>(quit.wParam));
+  EXPECT_FALSE(analysedAtReturn);
+  // The engine's job goes on to its end.
+  EXPECT_TRUE(skintest::PumpUntil([&] { return AnalysedInLibrary(title); }, 120000));
+}
+
 // Audio only: a folder leaves the rest unless folders are kept, a file that
 // is no audio stays in the rest, a title is chosen.
 TEST_F(TitleAnalysisTest, AudioOnlyLeavesFoldersAndOtherFilesOut) {
