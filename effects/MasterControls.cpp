@@ -13,23 +13,6 @@ namespace {
 constexpr int kLimiterControl = 23;
 constexpr int kHeadphoneControl = 24;
 
-class CEngineHold {
- public:
-  explicit CEngineHold(CPlayEngine* engine) : m_lock(engine ? engine->GetEngineLock() : nullptr) {
-    if (m_lock)
-      EnterCriticalSection(m_lock);
-  }
-  ~CEngineHold() {
-    if (m_lock)
-      LeaveCriticalSection(m_lock);
-  }
-  CEngineHold(const CEngineHold&) = delete;
-  CEngineHold& operator=(const CEngineHold&) = delete;
-
- private:
-  CRITICAL_SECTION* m_lock;
-};
-
 int Request(CPlayEngine* engine, int control, int command, float value, EffectControlRequest* out = nullptr) {
   EffectControlRequest r;
   r.controlId = control;
@@ -53,13 +36,13 @@ bool IsOn(CPlayEngine* engine, int control) {
 CAudioEffect* GetMasterDirectXEffect(CPlayEngine* engine, int slot) {
   if (slot != 1)
     return nullptr;
-  CEngineHold hold(engine);
+  CEngineLockHold hold(engine);
   CAudioEffect* chain = GetEngineMasterChain(engine);
   return chain ? chain->FindFirst(10, 0) : nullptr;
 }
 
 void RemoveMasterDirectXEffects(CPlayEngine* engine) {
-  CEngineHold hold(engine);
+  CEngineLockHold hold(engine);
   auto* chain = dynamic_cast<CAudioEffChain*>(GetEngineMasterChain(engine));
   if (!chain)
     return;
@@ -69,13 +52,13 @@ void RemoveMasterDirectXEffects(CPlayEngine* engine) {
 }
 
 void SetMasterBypass(CPlayEngine* engine, bool bypass) {
-  CEngineHold hold(engine);
+  CEngineLockHold hold(engine);
   if (CAudioEffect* chain = GetEngineMasterChain(engine))
     chain->SetBypass(bypass, 0, false);
 }
 
 bool IsMasterBypassed(CPlayEngine* engine) {
-  CEngineHold hold(engine);
+  CEngineLockHold hold(engine);
   CAudioEffect* chain = GetEngineMasterChain(engine);
   return chain && chain->IsBypassed(1);
 }
@@ -116,7 +99,7 @@ bool GetControlRange(CPlayEngine* engine, int control, float* minimum, float* ma
 int GetControlPos(CPlayEngine* engine, int control) {
   if (control == -1)
     return -1;
-  CEngineHold hold(engine);
+  CEngineLockHold hold(engine);
   float minimum = 0, maximum = 0, defaultValue = 0;
   if (!GetControlRange(engine, control, &minimum, &maximum, &defaultValue) || !(maximum > minimum))
     return -1;
@@ -124,7 +107,7 @@ int GetControlPos(CPlayEngine* engine, int control) {
 }
 
 void SetControlPos(CPlayEngine* engine, int control, int position) {
-  CEngineHold hold(engine);
+  CEngineLockHold hold(engine);
   float minimum = 0, maximum = 0, defaultValue = 0;
   if (GetControlRange(engine, control, &minimum, &maximum, &defaultValue))
     Request(engine, control, 2, (maximum - minimum) * float(position) / 126.0f + minimum);

@@ -263,23 +263,6 @@ IEngineMasterEffect* NewEngineMaster() { return new CEngineMaster(); }
 
 namespace {
 
-class CEngineLock {
- public:
-  explicit CEngineLock(CPlayEngine* engine) : m_lock(engine ? engine->GetEngineLock() : nullptr) {
-    if (m_lock)
-      EnterCriticalSection(m_lock);
-  }
-  ~CEngineLock() {
-    if (m_lock)
-      LeaveCriticalSection(m_lock);
-  }
-  CEngineLock(const CEngineLock&) = delete;
-  CEngineLock& operator=(const CEngineLock&) = delete;
-
- private:
-  CRITICAL_SECTION* m_lock;
-};
-
 CAudioEffChain* ChainOf(CPlayEngine* engine) {
   IEngineMasterEffect* master = engine ? engine->GetMasterEffect() : nullptr;
   return master ? dynamic_cast<CAudioEffChain*>(master->GetChain()) : nullptr;
@@ -288,26 +271,26 @@ CAudioEffChain* ChainOf(CPlayEngine* engine) {
 }  // namespace
 
 CAudioEffect* GetEngineMasterChain(CPlayEngine* engine) {
-  CEngineLock hold(engine);
+  CEngineLockHold hold(engine);
   return ChainOf(engine);
 }
 
 int ControlEngineMaster(CPlayEngine* engine, EffectControlRequest* request) {
   if (!request)
     return -2;
-  CEngineLock hold(engine);
+  CEngineLockHold hold(engine);
   request->chain = ChainOf(engine);
   return ControlEffect(request);
 }
 
 int GetEngineMasterParamRecords(CPlayEngine* engine, AudioParamRecordSet* set) {
-  CEngineLock hold(engine);
+  CEngineLockHold hold(engine);
   CAudioEffChain* chain = ChainOf(engine);
   return chain ? chain->GetParamRecords(set) : 0;
 }
 
 int SetEngineMasterParamRecords(CPlayEngine* engine, AudioParamRecordSet* set) {
-  CEngineLock hold(engine);
+  CEngineLockHold hold(engine);
   CAudioEffChain* chain = ChainOf(engine);
   if (!chain)
     return 0;

@@ -19,8 +19,24 @@ namespace {
 
 std::atomic<long> g_liveChambers{0};
 
-// One second of stereo at 44100 Hz, in samples.
-constexpr size_t kBlockSamples = 88200;
+// One second of stereo at the analysis rate, in samples.
+constexpr size_t kBlockSamples = 2 * size_t{CKavrelAudioChamber::kAnalysisRate};
+
+// Frames of the analysis rate in `seconds` and in `ms` milliseconds.
+constexpr ULONGLONG Seconds(ULONGLONG seconds) { return seconds * CKavrelAudioChamber::kAnalysisRate; }
+constexpr ULONGLONG FramesOfMs(ULONGLONG ms) { return ms * CKavrelAudioChamber::kAnalysisRate / 1000; }
+
+// The automatic window leaves out the first and the last 5 seconds of a
+// title of 20 seconds or more (the last 5 of one of 15 to 20) and takes at
+// most 900 seconds; a window of a set scan length starts at second 55 when
+// the title is long enough, else it ends 5 seconds before the end.
+constexpr ULONGLONG kEdge = Seconds(5);
+constexpr ULONGLONG kSetWindowStart = Seconds(55);
+constexpr ULONGLONG kLongestWindow = Seconds(900);
+constexpr ULONGLONG kBothEdgesFrom = Seconds(20);
+constexpr ULONGLONG kEndEdgeFrom = Seconds(15);
+// The shortest title analysed when the server names no minimum.
+constexpr ULONGLONG kDefaultMinimum = Seconds(10);
 
 }  // namespace
 
@@ -47,12 +63,12 @@ long CKavrelAudioChamber::GetLiveInstances() { return g_liveChambers.load(); }
 void CKavrelAudioChamber::ComputeWindow(DWORD scanLength, ULONGLONG rate, ULONGLONG& start, ULONGLONG& length) {
   const ULONGLONG first = start;
   if (scanLength != 0) {
-    const ULONGLONG window = static_cast<ULONGLONG>(scanLength) * 44100 / 1000;
+    const ULONGLONG window = FramesOfMs(scanLength);
     if (length > window) {
-      const ULONGLONG rest = length - 220500;  // all but the last 5 seconds
-      const ULONGLONG wanted = (static_cast<ULONGLONG>(scanLength) + 55000) * 44100 / 1000;
+      const ULONGLONG rest = length - kEdge;  // all but the last 5 seconds
+      const ULONGLONG wanted = window + kSetWindowStart;
       if (rest >= wanted) {
-        start += 2425500;  // from second 55
+        start += kSetWindowStart;
         length = window;
       } else if (rest >= window) {
         start += rest - window;  // the window that ends 5 seconds before the end
@@ -60,12 +76,12 @@ void CKavrelAudioChamber::ComputeWindow(DWORD scanLength, ULONGLONG rate, ULONGL
       }
     }
   } else {
-    if (length > rate + 39690000) length = 39690000;
-    if (length >= 882000) {
-      start += 220500;
-      length -= 441000;
-    } else if (length >= 661500) {
-      length -= 220500;
+    if (length > rate + kLongestWindow) length = kLongestWindow;
+    if (length >= kBothEdgesFrom) {
+      start += kEdge;
+      length -= 2 * kEdge;
+    } else if (length >= kEndEdgeFrom) {
+      length -= kEdge;
     }
   }
   // Whole seconds of the stream.
@@ -84,8 +100,8 @@ bool CKavrelAudioChamber::Begin(CFileInfo& file, int /*flag*/, ULONGLONG& window
   m_pFile->AddRef();
   m_pFile->CopyFrom(&file);
   m_nExistingTuid = CKavrelPlextonImpl::GetAnalysedTuid(static_cast<DWORD>(file.GetFileID()));
-  // The common source reader serves every source as 16-bit stereo at
-  // 44100 Hz, so the window is counted in frames of that rate.
+  // The common source reader serves every source as 16-bit stereo at the
+  // analysis rate, so the window is counted in frames of that rate.
   m_pDecoder = std::make_unique<CACMFile>();
   const OvOSAL::OvString path(file.GetPath().ToString());
   if (m_pDecoder->Open(-1, static_cast<const wchar_t*>(path), 0, nullptr, nullptr, 0, 0, 0, m_pFile) != 0) {
@@ -96,10 +112,10 @@ bool CKavrelAudioChamber::Begin(CFileInfo& file, int /*flag*/, ULONGLONG& window
   m_nBlock = m_nRate;
   ULONGLONG length = m_pDecoder->GetLengthInFrames();
   ULONGLONG start = 0;
-  ULONGLONG minimum = 441000;
+  ULONGLONG minimum = kDefaultMinimum;
   ULONG ms = 0;
   IPlextonRoot* root = m_pOwner != nullptr ? m_pOwner->GetRoot() : nullptr;
-  if (root != nullptr && root->GetMinimumLength(&ms) == S_OK) minimum = static_cast<ULONGLONG>(ms) * 44100 / 1000;
+  if (root != nullptr && root->GetMinimumLength(&ms) == S_OK) minimum = FramesOfMs(ms);
   if (length < minimum) return false;
   m_nStep = static_cast<DWORD>(std::min(m_nBlock, length));
   m_readBuffer.assign(static_cast<size_t>(m_nStep) * 2, 0);

@@ -27,6 +27,10 @@ struct IPlextonSession;
 
 class CKavrelAudioChamber {
  public:
+  // The analyzer's rate: every chamber feeds it 16-bit stereo frames of
+  // this rate, and windows and lengths are counted in them.
+  static constexpr DWORD kAnalysisRate = 44100;
+
   ULONG AddRef();
   ULONG Release();
 

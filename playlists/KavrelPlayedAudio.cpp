@@ -16,64 +16,45 @@ namespace {
 
 // Frames taken per look at most: the ring holds half the engine's buffer,
 // and the worker looks every 20 ms, long before the engine comes round.
-constexpr int kBlockFrames = 44100;
+constexpr int kBlockFrames = static_cast<int>(CKavrelAudioChamber::kAnalysisRate);
 constexpr auto kLookEvery = std::chrono::milliseconds(20);
-
-class EngineLock {
- public:
-  explicit EngineLock(CPlayEngine* engine) : m_lock(engine->GetEngineLock()) {
-    if (m_lock != nullptr) ::EnterCriticalSection(m_lock);
-  }
-  ~EngineLock() {
-    if (m_lock != nullptr) ::LeaveCriticalSection(m_lock);
-  }
-  EngineLock(const EngineLock&) = delete;
-  EngineLock& operator=(const EngineLock&) = delete;
-
- private:
-  CRITICAL_SECTION* m_lock;
-};
 
 }  // namespace
 
-CKavrelPlayedAudioAnalysis* CKavrelPlayedAudioAnalysis::Start(CFileInfo& record, HWND notify, CPlayEngine* engine) {
+std::unique_ptr<CKavrelPlayedAudioAnalysis> CKavrelPlayedAudioAnalysis::Start(CFileInfo& record, HWND notify, CPlayEngine* engine) {
   if (engine == nullptr) return nullptr;
   {
-    EngineLock hold(engine);
+    CEngineLockHold hold(engine);
     const WAVEFORMATEX* format = engine->GetUnitFormat(0);
     CPlayUnit* unit = engine->GetPlayUnit(0);
-    if (format == nullptr || format->nSamplesPerSec != 44100 || unit == nullptr || unit->GetTapRing() == nullptr ||
+    if (format == nullptr || format->nSamplesPerSec != CKavrelAudioChamber::kAnalysisRate || unit == nullptr || unit->GetTapRing() == nullptr ||
         unit->GetTapRing()->GetFrameCount() == 0)
       return nullptr;
   }
-  auto* analysis = new CKavrelPlayedAudioAnalysis;
+  std::unique_ptr<CKavrelPlayedAudioAnalysis> analysis(new CKavrelPlayedAudioAnalysis);
   analysis->m_pEngine = engine;
   analysis->m_hNotify = notify;
   ULONGLONG window = 0;
   if (!CKavrelPlextonImpl::Acquire(&analysis->m_pOwner, CKavrelPlextonImpl::kModeNormal) ||
       analysis->m_pOwner == nullptr || !analysis->m_pOwner->CreateAudioChamber(&analysis->m_pChamber) ||
-      !analysis->m_pChamber->Begin(record, 0, window) || window == 0) {
-    delete analysis;
+      !analysis->m_pChamber->Begin(record, 0, window) || window == 0)
     return nullptr;
-  }
   analysis->m_nWindow = window;
-  analysis->m_nStep = std::min<uint64_t>(44100, window);
+  analysis->m_nStep = std::min<uint64_t>(CKavrelAudioChamber::kAnalysisRate, window);  // one second
   analysis->m_pRecord = new CFileInfo;
   analysis->m_pRecord->AddRef();
   analysis->m_pRecord->CopyFrom(&record);
-  analysis->m_pBlock = new CAudioBuffer;
-  if (analysis->m_pBlock->Allocate(kBlockFrames, CAudioBuffer::eFormat16) != 1) {
-    delete analysis;
-    return nullptr;
-  }
+  analysis->m_pBlock = std::make_unique<CAudioBuffer>();
+  if (analysis->m_pBlock->Allocate(kBlockFrames, CAudioBuffer::eFormat16) != 1) return nullptr;
   {
     // Only what is played from now on.
-    EngineLock hold(engine);
+    CEngineLockHold hold(engine);
     CPlayUnit* unit = engine->GetPlayUnit(0);
     analysis->m_pRing = unit->GetTapRing();
     analysis->m_nRingRead = unit->GetTapWritePosition();
   }
-  analysis->m_worker = std::thread([analysis] { analysis->Run(); });
+  CKavrelPlayedAudioAnalysis* running = analysis.get();
+  analysis->m_worker = std::thread([running] { running->Run(); });
   return analysis;
 }
 
@@ -83,7 +64,6 @@ CKavrelPlayedAudioAnalysis::~CKavrelPlayedAudioAnalysis() {
   if (m_pChamber != nullptr) m_pChamber->Release();
   if (m_pOwner != nullptr) m_pOwner->Release();
   if (m_pRecord != nullptr) m_pRecord->Release();
-  delete m_pBlock;
 }
 
 void CKavrelPlayedAudioAnalysis::Cancel() { m_bCancel = true; }
@@ -95,7 +75,7 @@ HRESULT CKavrelPlayedAudioAnalysis::Wait(ULONGLONG& tuid) {
 }
 
 int CKavrelPlayedAudioAnalysis::TakeNewFrames() {
-  EngineLock hold(m_pEngine);
+  CEngineLockHold hold(m_pEngine);
   CPlayUnit* unit = m_pEngine->GetPlayUnit(0);
   CAudioBuffer* ring = unit != nullptr ? unit->GetTapRing() : nullptr;
   if (ring == nullptr || ring->GetFrameCount() == 0) return -1;  // the devices went
@@ -137,7 +117,7 @@ void CKavrelPlayedAudioAnalysis::Run() {
     const uint64_t heard = m_nHeard;
     const DWORD take = static_cast<DWORD>(std::min<uint64_t>(static_cast<uint64_t>(fresh), m_nWindow - heard));
     if (take > 0) {
-      code = m_pChamber->AddAudioBuffer(m_pBlock, take, 0);
+      code = m_pChamber->AddAudioBuffer(m_pBlock.get(), take, 0);
       m_nHeard = heard + take;
     }
     // One step of the chamber for each second heard, the last one at the

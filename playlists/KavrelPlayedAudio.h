@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -31,7 +32,7 @@ class CKavrelPlayedAudioAnalysis {
  public:
   // Null when the analysis cannot start (no engine, no tap ring, another
   // rate than 44100 Hz, no ready instance, a record the chamber refuses).
-  static CKavrelPlayedAudioAnalysis* Start(CFileInfo& record, HWND notify, CPlayEngine* engine);
+  static std::unique_ptr<CKavrelPlayedAudioAnalysis> Start(CFileInfo& record, HWND notify, CPlayEngine* engine);
   ~CKavrelPlayedAudioAnalysis();  // cancels and waits
   CKavrelPlayedAudioAnalysis(const CKavrelPlayedAudioAnalysis&) = delete;
   CKavrelPlayedAudioAnalysis& operator=(const CKavrelPlayedAudioAnalysis&) = delete;
@@ -60,7 +61,7 @@ class CKavrelPlayedAudioAnalysis {
   CKavrelAudioChamber* m_pChamber = nullptr;
   CFileInfo* m_pRecord = nullptr;
   HWND m_hNotify = nullptr;
-  CAudioBuffer* m_pBlock = nullptr;
+  std::unique_ptr<CAudioBuffer> m_pBlock;
   CAudioBuffer* m_pRing = nullptr;  // the ring last seen, to notice a new one
   int m_nRingRead = 0;
   uint64_t m_nWindow = 0;

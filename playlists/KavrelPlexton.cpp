@@ -1000,7 +1000,7 @@ bool CKavrelPlextonImpl::CreateAudioChamber(CKavrelAudioChamber** out) {
   auto* chamber = new CKavrelAudioChamber;
   chamber->AddRef();
   chamber->m_nScanLength = GetScanLength();
-  if (m_pRoot->CreateAnalyzer(44100, 2, &chamber->m_pAnalyzer) != S_OK || chamber->m_pAnalyzer == nullptr) {
+  if (m_pRoot->CreateAnalyzer(CKavrelAudioChamber::kAnalysisRate, 2, &chamber->m_pAnalyzer) != S_OK || chamber->m_pAnalyzer == nullptr) {
     chamber->Release();
     return false;
   }
