@@ -103,7 +103,7 @@ bool CompleteBlock(LoudnessMeter* m) {
     z += ch.weight * (sum / block);
   }
   m->loudness = static_cast<float>(10.0 * std::log10(z) - 0.691);
-  if (m->mode == 3 && m->loudness > -70.0f) return AppendBlock(m, static_cast<float>(z));
+  if (m->mode == LoudnessMode::eIntegrated && m->loudness > -70.0f) return AppendBlock(m, static_cast<float>(z));
   return true;
 }
 
@@ -112,18 +112,18 @@ bool CompleteBlock(LoudnessMeter* m) {
 int LoudnessInit(LoudnessMeter* meter, int channels, int sampleFormat, int sampleRate, int mode) {
   if (!meter || channels <= 0 || channels > 255 || sampleFormat == 0 || sampleRate <= 0) return 0;
   int blockMs, hopMs;
-  switch (mode) {
-    case 1: blockMs = 400; hopMs = 200; break;
-    case 2: blockMs = 3000; hopMs = 100; break;
+  switch (static_cast<LoudnessMode>(mode)) {
+    case LoudnessMode::eMomentary: blockMs = 400; hopMs = 200; break;
+    case LoudnessMode::eShortTerm: blockMs = 3000; hopMs = 100; break;
     // 400 ms blocks every 100 ms (75 % overlap), as the gated measurement
     // of BS.1770 asks.
-    case 3: blockMs = 400; hopMs = 100; break;
+    case LoudnessMode::eIntegrated: blockMs = 400; hopMs = 100; break;
     default: return 0;
   }
   const int blockLength = static_cast<int>(static_cast<int64_t>(sampleRate) * blockMs / 1000);
   const int hopLength = static_cast<int>(static_cast<int64_t>(sampleRate) * hopMs / 1000);
   if (hopLength <= 0 || blockLength < hopLength) return 0;
-  meter->mode = static_cast<uint8_t>(mode);
+  meter->mode = static_cast<LoudnessMode>(mode);
   meter->sampleRate = sampleRate;
   meter->blockMs = blockMs;
   meter->hopMs = hopMs;
@@ -203,7 +203,7 @@ int LoudnessAddFrames(LoudnessMeter* meter, const void* data, int frames, int fl
       if (meter->hopsSeen < hopsPerBlock) ++meter->hopsSeen;
       // The gated measurement counts only whole blocks: nothing before the
       // first block length of audio is in.
-      if (meter->mode == 3 && meter->hopsSeen < hopsPerBlock) {
+      if (meter->mode == LoudnessMode::eIntegrated && meter->hopsSeen < hopsPerBlock) {
         for (int c = 0; c < channels; ++c) {
           LoudnessChannel& ch = meter->channels[c];
           std::memmove(ch.block, ch.block + meter->hopLength,

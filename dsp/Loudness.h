@@ -23,9 +23,12 @@ struct LoudnessChannel {
   float weight;
 };
 
+// The measurements; LoudnessInit takes their numbers.
+enum class LoudnessMode : uint8_t { eMomentary = 1, eShortTerm = 2, eIntegrated = 3 };
+
 // Owned by the caller and cleared before LoudnessInit.
 struct LoudnessMeter {
-  uint8_t mode;  // 1 momentary, 2 short-term, 3 integrated
+  LoudnessMode mode;
   int sampleRate;
   int blockMs;      // 400 (modes 1, 3) or 3000 (mode 2)
   int blockLength;  // samples
@@ -43,6 +46,7 @@ struct LoudnessMeter {
   int hopsSeen;            // hops since init, up to the hops of one block
 };
 
+// `mode` a LoudnessMode's number; 0 for any other or a bad format, else 1.
 int LoudnessInit(LoudnessMeter* meter, int channels, int sampleFormat, int sampleRate, int mode);
 // frames interleaved; floatSwitch 0 integer samples, 1 floats. 0 on an
 // unknown format or a failed block, 2 when a block was completed, else 1.
