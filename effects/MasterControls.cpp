@@ -24,11 +24,11 @@ int Request(CPlayEngine* engine, int control, int command, float value, EffectCo
   return result;
 }
 
-void Switch(CPlayEngine* engine, int control, bool on) { Request(engine, control, 10, on ? 1.0f : 0.0f); }
+void Switch(CPlayEngine* engine, int control, bool on) { Request(engine, control, kEffectSetEnabled, on ? 1.0f : 0.0f); }
 
 bool IsOn(CPlayEngine* engine, int control) {
   EffectControlRequest r;
-  return Request(engine, control, 11, 0, &r) >= 0 && std::fabs(r.result) > 1e-6f;
+  return Request(engine, control, kEffectGetEnabled, 0, &r) >= 0 && std::fabs(r.result) > 1e-6f;
 }
 
 }  // namespace
@@ -66,26 +66,26 @@ bool IsMasterBypassed(CPlayEngine* engine) {
 void SetEqBandPos(CPlayEngine* engine, int band, int position) {
   if (band < 0 || band > 9)
     return;
-  Request(engine, 5 + band, 2, (float(position) * 50.0f / 126.0f - 25.0f) * 0.5f);
+  Request(engine, 5 + band, kEffectSetValue, (float(position) * 50.0f / 126.0f - 25.0f) * 0.5f);
 }
 
 int GetEqBandPos(CPlayEngine* engine, int band) {
   if (band < 0 || band > 9)
     return -1;
   EffectControlRequest r;
-  if (Request(engine, 5 + band, 0, 0, &r) < 0)
+  if (Request(engine, 5 + band, kEffectGetValue, 0, &r) < 0)
     return -1;
   return int((r.result * 2.0f + 25.0f) * 126.0f / 50.0f + 0.5f);
 }
 
 float GetControlValue(CPlayEngine* engine, int control) {
   EffectControlRequest r;
-  return Request(engine, control, 0, 0, &r) >= 0 ? r.result : 0.0f;
+  return Request(engine, control, kEffectGetValue, 0, &r) >= 0 ? r.result : 0.0f;
 }
 
 bool GetControlRange(CPlayEngine* engine, int control, float* minimum, float* maximum, float* defaultValue) {
   EffectControlRequest r;
-  if (Request(engine, control, 1, 0, &r) < 0)
+  if (Request(engine, control, kEffectGetRange, 0, &r) < 0)
     return false;
   if (minimum)
     *minimum = r.result;
@@ -110,12 +110,12 @@ void SetControlPos(CPlayEngine* engine, int control, int position) {
   CEngineLockHold hold(engine);
   float minimum = 0, maximum = 0, defaultValue = 0;
   if (GetControlRange(engine, control, &minimum, &maximum, &defaultValue))
-    Request(engine, control, 2, (maximum - minimum) * float(position) / 126.0f + minimum);
+    Request(engine, control, kEffectSetValue, (maximum - minimum) * float(position) / 126.0f + minimum);
 }
 
-void SetControlValue(CPlayEngine* engine, int control, float value) { Request(engine, control, 2, value); }
+void SetControlValue(CPlayEngine* engine, int control, float value) { Request(engine, control, kEffectSetValue, value); }
 
-void ApplyControlPreset(CPlayEngine* engine, int control, int preset) { Request(engine, control, 7, float(preset)); }
+void ApplyControlPreset(CPlayEngine* engine, int control, int preset) { Request(engine, control, kEffectApplyPreset, float(preset)); }
 
 void SetLimiter(CPlayEngine* engine, bool on) { Switch(engine, kLimiterControl, on); }
 bool IsLimiterOn(CPlayEngine* engine) { return IsOn(engine, kLimiterControl); }

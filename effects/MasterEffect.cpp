@@ -158,11 +158,11 @@ int ControlEffect(EffectControlRequest* request) {
   request->effectId = effectId;
   request->parameterId = float(parameterId);
   if (effectId < 0) {
-    if (request->command == 8) {
+    if (request->command == kEffectStartChain) {
       AudioPlayFormat format = MasterPlayFormat();
       return chain->GlobalPlayStart(&format);
     }
-    if (request->command == 9)
+    if (request->command == kEffectStopChain)
       return chain->GlobalPlayStop();
     return -2;
   }
@@ -172,14 +172,14 @@ int ControlEffect(EffectControlRequest* request) {
     return -2;
   float minimum = 0, maximum = 0, defaultValue = 0;
   switch (request->command) {
-    case 0:
-    case 1:
-    case 2:
+    case kEffectGetValue:
+    case kEffectGetRange:
+    case kEffectSetValue:
       if (!effect->GetParamRangeById(parameterId, &minimum, &maximum, &defaultValue))
         return -2;
-      if (request->command == 0) {
+      if (request->command == kEffectGetValue) {
         request->result = effect->GetParamValueById(parameterId);
-      } else if (request->command == 1) {
+      } else if (request->command == kEffectGetRange) {
         request->result = minimum;
         request->result2 = maximum;
         request->result3 = defaultValue;
@@ -187,14 +187,14 @@ int ControlEffect(EffectControlRequest* request) {
         effect->SetParamValueById(parameterId, request->value, true, false);
       }
       return 0;
-    case 3:
+    case kEffectGetPresetCount:
       request->result = float(effect->GetPresetCount());
       return 0;
-    case 4:
-    case 5: {
+    case kEffectGetPresetName:
+    case kEffectGetPresetDisplayName: {
       const int index = int(request->value);
       const wchar_t* name = nullptr;
-      if (request->command == 5)
+      if (request->command == kEffectGetPresetDisplayName)
         name = effect->GetPresetDisplayNameByIndex(index);
       else if (AudioEffectPreset* preset = effect->GetPreset(index))
         name = preset->name;
@@ -205,19 +205,19 @@ int ControlEffect(EffectControlRequest* request) {
       }
       return request->name[0] != 0 ? 0 : -2;
     }
-    case 6: {
+    case kEffectGetCurrentPreset: {
       const int index = effect->GetCurrentPresetIndex();
       request->result = float(index);
       return index >= 0 ? 0 : -2;
     }
-    case 7:
+    case kEffectApplyPreset:
       effect->ApplyPreset(int(request->value));
       return 0;
-    case 10:
-    case 11: {
+    case kEffectSetEnabled:
+    case kEffectGetEnabled: {
       const bool enabled = effect->IsEnabled();
       request->result = enabled ? 1.0f : 0.0f;
-      if (request->command == 10 && std::fabs(request->value - request->result) > 1e-6f)
+      if (request->command == kEffectSetEnabled && std::fabs(request->value - request->result) > 1e-6f)
         effect->SetEnabled(std::fabs(request->value) > 1e-6f, 0, false);
       return 0;
     }

@@ -15,10 +15,27 @@ struct AudioParamRecordSet;
 // out when the chain is made).
 extern const int kMasterEffectIds[12];
 
+// What a control request asks (its `command`). A plain enumeration: the
+// request's field is the number, which callers outside the effects fill in too.
+enum EffectControlCommand : int32_t {
+  kEffectGetValue = 0,        // result: the parameter's value
+  kEffectGetRange = 1,        // result, result2, result3: minimum, maximum, default
+  kEffectSetValue = 2,        // the parameter to `value`
+  kEffectGetPresetCount = 3,  // result
+  kEffectGetPresetName = 4,   // name: preset `value`'s own name
+  kEffectGetPresetDisplayName = 5,  // name: preset `value`'s shown name
+  kEffectGetCurrentPreset = 6,      // result: the current preset's index (fails without one)
+  kEffectApplyPreset = 7,           // preset `value`
+  kEffectStartChain = 8,  // a control without effect: the chain plays globally
+  kEffectStopChain = 9,
+  kEffectSetEnabled = 10,  // on for a non-zero `value`; result: the state before
+  kEffectGetEnabled = 11,  // result: 1 on, 0 off
+};
+
 struct EffectControlRequest {
   CAudioEffect* chain = nullptr;
   int32_t effectId = 0;
-  int32_t command = 0;
+  int32_t command = kEffectGetValue;  // an EffectControlCommand
   int32_t controlId = 0;
   float parameterId = 0;
   float value = 0;

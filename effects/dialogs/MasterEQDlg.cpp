@@ -102,11 +102,11 @@ void FillControlPresetCombo(int control, CComboBox* combo, int itemDataBase) {
   CPlayEngine* engine = GetEffectWindowsEngine();
   if (combo == nullptr || combo->GetSafeHwnd() == nullptr || engine == nullptr) return;
   EffectControlRequest request;
-  InitControlRequest(&request, GetEngineMasterChain(engine), 3, control);
+  InitControlRequest(&request, GetEngineMasterChain(engine), kEffectGetPresetCount, control);
   if (ControlEngineMaster(engine, &request) != 0) return;
   const int count = static_cast<int>(request.result);
   for (int i = 0; i < count; ++i) {
-    InitControlRequest(&request, GetEngineMasterChain(engine), 5, control);
+    InitControlRequest(&request, GetEngineMasterChain(engine), kEffectGetPresetDisplayName, control);
     request.value = static_cast<float>(i);
     if (ControlEngineMaster(engine, &request) != 0) continue;
     const int index = combo->AddString(request.name);
@@ -134,11 +134,11 @@ void ShowControlPresetName(int control, CWnd* window, int index) {
   CPlayEngine* engine = GetEffectWindowsEngine();
   EffectControlRequest request;
   if (index == -1 && engine != nullptr) {
-    InitControlRequest(&request, GetEngineMasterChain(engine), 6, control);
+    InitControlRequest(&request, GetEngineMasterChain(engine), kEffectGetCurrentPreset, control);
     if (ControlEngineMaster(engine, &request) == 0) index = static_cast<int>(request.result);
   }
   if (index != -1 && engine != nullptr) {
-    InitControlRequest(&request, GetEngineMasterChain(engine), 5, control);
+    InitControlRequest(&request, GetEngineMasterChain(engine), kEffectGetPresetDisplayName, control);
     request.value = static_cast<float>(index);
     if (ControlEngineMaster(engine, &request) == 0) {
       ShowName(window, request.name);
