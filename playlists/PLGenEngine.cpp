@@ -210,27 +210,27 @@ bool CPLGenRecentlyPlayed::Release(int n) {
 CPLGenEngine::CPLGenEngine(const CPLGenParameters& parameters, CPLGenLibrary* library)
     : m_Parameters(parameters),
       m_nSize(parameters.Size),
-      m_nUnit(parameters.SizeUnit),
-      m_pStart(new CFileInfoArray),
-      m_pOutput(new CFileInfoArray),
-      m_pLibrary(library != nullptr ? library : new CPLGenLibrary),
-      m_bOwnLibrary(library == nullptr) {
+      m_eUnit(static_cast<PLGenSizeUnit>(parameters.SizeUnit)),
+      m_pStart(std::make_unique<CFileInfoArray>()),
+      m_pOutput(std::make_unique<CFileInfoArray>()),
+      m_pOwnLibrary(library == nullptr ? std::make_unique<CPLGenLibrary>() : nullptr),
+      m_pLibrary(library != nullptr ? library : m_pOwnLibrary.get()) {
   m_Recent.Load((m_Parameters.InternFlags & PLGEN_AVOID_RECENT) != 0, *m_pLibrary);
-  switch (m_nUnit) {
-    case 4:  // audio CDs of 74 minutes
-      m_nUnit = 1;
+  switch (m_eUnit) {
+    case PLGenSizeUnit::eAudioCds:
+      m_eUnit = PLGenSizeUnit::eMinutes;
       m_nSize *= 74;
       break;
-    case 5:  // data CDs of 650 MB
-      m_nUnit = 2;
+    case PLGenSizeUnit::eDataCds:
+      m_eUnit = PLGenSizeUnit::eMegabytes;
       m_nSize *= 650;
       break;
-    case 6:  // data DVDs of 4600 MB
-      m_nUnit = 2;
+    case PLGenSizeUnit::eDataDvds:
+      m_eUnit = PLGenSizeUnit::eMegabytes;
       m_nSize *= 4600;
       break;
-    case 8:
-      m_nUnit = 2;
+    case PLGenSizeUnit::eMegabytes8:
+      m_eUnit = PLGenSizeUnit::eMegabytes;
       break;
     default:
       break;
@@ -239,19 +239,18 @@ CPLGenEngine::CPLGenEngine(const CPLGenParameters& parameters, CPLGenLibrary* li
 
 CPLGenEngine::~CPLGenEngine() {
   for (CFileInfo* seen : m_doubletSeen) seen->Release();
-  if (m_bOwnLibrary) delete m_pLibrary;
 }
 
 bool CPLGenEngine::HasWantedLength() const {
-  return IsFull() || (m_nUnit == 0 && m_nSize > 0 && m_pOutput->GetCount() >= m_nSize);
+  return IsFull() || (m_eUnit == PLGenSizeUnit::eTitles && m_nSize > 0 && m_pOutput->GetCount() >= m_nSize);
 }
 
 int CPLGenEngine::GetSongTarget() const {
-  switch (m_nUnit) {
-    case 0:
+  switch (m_eUnit) {
+    case PLGenSizeUnit::eTitles:
       return m_nSize;
-    case 1:
-    case 2:
+    case PLGenSizeUnit::eMinutes:
+    case PLGenSizeUnit::eMegabytes:
       return m_nSize / 3;
     default:
       return 100;
@@ -432,12 +431,12 @@ bool CPLGenEngine::PassesFilter(CFileInfo& record) {
 }
 
 bool CPLGenEngine::Fits(CFileInfo& record) {
-  switch (m_nUnit) {
-    case 0:
+  switch (m_eUnit) {
+    case PLGenSizeUnit::eTitles:
       return m_pOutput->GetCount() < m_nSize;
-    case 1:
+    case PLGenSizeUnit::eMinutes:
       return CeilSeconds(record.GetPlayLengthMs()) + m_nTotalSeconds < LONGLONG(m_nSize) * 60;
-    case 2: {
+    case PLGenSizeUnit::eMegabytes: {
       ULONGLONG size = 0;
       if (record.HasFileSize()) {
         size = record.GetFileSize();
@@ -490,11 +489,11 @@ CFileInfo* CPLGenEngine::AddToOutput(CFileInfo& record, uint64_t tuid) {
   m_ullTotalBytes += record.HasFileSize() ? record.GetFileSize() : 0;
   m_nTotalSeconds += static_cast<int>(CeilSeconds(record.GetPlayLengthMs()));
   int percent = 0;
-  switch (m_nUnit) {
-    case 0:
+  switch (m_eUnit) {
+    case PLGenSizeUnit::eTitles:
       percent = m_pOutput->GetCount() * 100 / m_nSize;
       break;
-    case 1:
+    case PLGenSizeUnit::eMinutes:
       percent = m_nTotalSeconds * 10 / m_nSize / 6;
       break;
     default:
@@ -586,7 +585,9 @@ bool CPLGenEngine::RunLikeStart(int /*a: one song per start song and cycle*/) {
   const int tracks = similarity->GetHalfTrackCount();
   int q = 0;
   if (m_pAnalysisSource != nullptr) {
-    q = m_nUnit == 0 ? std::max(1, m_nSize) * 2 : (m_nUnit == 1 || m_nUnit == 2) ? std::max(1, m_nSize / 3) * 2 : 200;
+    q = m_eUnit == PLGenSizeUnit::eTitles ? std::max(1, m_nSize) * 2
+        : (m_eUnit == PLGenSizeUnit::eMinutes || m_eUnit == PLGenSizeUnit::eMegabytes) ? std::max(1, m_nSize / 3) * 2
+                                                                                          : 200;
   } else {
     q = starts > 0 ? std::max(1, GetSongTarget()) * 2 / starts : 1;
     if (q < 2) q = 1;

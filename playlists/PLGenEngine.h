@@ -133,7 +133,8 @@ class CPLGenEngine {
   // or a list in titles holds their number (its last candidate fitted).
   bool HasWantedLength() const;
   int GetSize() const { return m_nSize; }
-  int GetUnit() const { return m_nUnit; }
+  // The unit the engine counts in, a PLGenSizeUnit's number.
+  int GetUnit() const { return static_cast<int>(m_eUnit); }
   int GetSongTarget() const;
   std::wstring GetLog() const { return m_log.str(); }
   const CFileInfoArray& GetOutput() const { return *m_pOutput; }
@@ -167,7 +168,7 @@ class CPLGenEngine {
 
   CPLGenParameters m_Parameters;
   int m_nSize;
-  int m_nUnit;
+  PLGenSizeUnit m_eUnit;
   std::unique_ptr<CFileInfoArray> m_pStart;
   void* m_pAnalysisSource = nullptr;
   std::unique_ptr<CFileInfoArray> m_pOutput;
@@ -182,8 +183,8 @@ class CPLGenEngine {
   CPLGenRecentlyPlayed m_Recent;
   std::set<OvOSAL::OvString> m_artists;  // lower case
   std::set<OvOSAL::OvString> m_albums;   // lower case
-  CPLGenLibrary* m_pLibrary;
-  bool m_bOwnLibrary;
+  std::unique_ptr<CPLGenLibrary> m_pOwnLibrary;  // made when the caller gave none
+  CPLGenLibrary* m_pLibrary;                     // the caller's or the own one
   float m_fLastMoodThreshold = -1.0f;
   ReportShower m_pReportShower = nullptr;
 };

@@ -41,6 +41,18 @@ class IPLGenLibraryFilters {
 // Not owned; null for none (the dynamic defaults then change nothing).
 void SetPLGenLibraryFilters(IPLGenLibraryFilters* filters);
 
+// The units of a generator's size (its setting `SizeUnit` holds their
+// numbers). The engine counts CDs and DVDs in minutes and MB.
+enum class PLGenSizeUnit : int {
+  eTitles = 0,
+  eMinutes = 1,
+  eMegabytes = 2,
+  eAudioCds = 4,    // of 74 minutes
+  eDataCds = 5,     // of 650 MB
+  eDataDvds = 6,    // of 4600 MB
+  eMegabytes8 = 8,  // MB too
+};
+
 class CPLGenParameters {
  public:
   CPLGenParameters();
@@ -70,7 +82,7 @@ class CPLGenParameters {
   int StartRule = 0;        // 1: one random song of the library
   int ProgressionRule = 0;  // 0 like the start, 1 like the predecessor, 2 blockwise, 4 by mood
   int LastRule4Ref = 0;
-  int SizeUnit = 0;         // 0 titles, 1 minutes, 2 MB, 4 audio CDs, 5 data CDs, 6 data DVDs (8: MB)
+  int SizeUnit = 0;         // a PLGenSizeUnit's number
   int Size = 25;
   int Blocksize = 4;
   int MinTitleLen = 120000;  // ms
