@@ -77,7 +77,7 @@ CPlaylistenDocument::CPlaylistenDocument(ISetupPlaylist* target, int insertPosit
 CPlaylistenDocument::~CPlaylistenDocument() { CPlaylistenDocument::Close(); }
 
 void CPlaylistenDocument::ResetState() {
-  m_bCancelled = m_bProgressBorrowed = m_bITunesMode = m_bRelativeResolved = false;
+  m_bCancelled = m_bITunesMode = m_bRelativeResolved = false;
   m_bShowProgress = true;
   m_indexMap = std::unordered_map<int, CPlaylistenDocumentListItem*>();
   m_indexMap.rehash(media_detail::NextPrime(kIndexMapBuckets));
@@ -146,12 +146,12 @@ bool CPlaylistenDocument::CheckNotEmpty() {
 bool CPlaylistenDocument::Read() {
   if (!m_bShowProgress) return true;
   if (m_pProgress) {
-    m_bProgressBorrowed = true;
     m_pProgress->SetPosition(0);
   } else if (IProgressDialogHost* host = GetProgressDialogHost()) {
     host->ShowProgressDlgIn(&m_pDialog, kDlgProgressWithCancel, kStrPleaseWait, 0, nullptr);
     if (m_pDialog) m_pDialog->SetPos(0);
-    m_pProgress = new CProgressMessageUI(m_pDialog);
+    m_pOwnProgress = std::make_unique<CProgressMessageUI>(m_pDialog);
+    m_pProgress = m_pOwnProgress.get();
   }
   if (m_pProgress && !m_bITunesMode) {
     m_pProgress->ShowText(MessageText(kStrPleaseWait).c_str());
@@ -255,13 +255,11 @@ OvString CPlaylistenDocument::InFolder(const OvString& location) const {
 }
 
 void CPlaylistenDocument::EndProgress() {
-  if (m_bProgressBorrowed) {
-    m_pProgress = nullptr;
-    m_bProgressBorrowed = false;
-    return;
-  }
-  delete m_pProgress;
+  // A progress the caller handed in stays the caller's, whether it was
+  // shown or not; only the one made over the host's dialog goes.
   m_pProgress = nullptr;
+  if (!m_pOwnProgress) return;
+  m_pOwnProgress.reset();
   if (m_pDialog) {
     if (IProgressDialogHost* host = GetProgressDialogHost()) host->DestroyProgressDlg(m_pDialog);
     m_pDialog = nullptr;

@@ -95,14 +95,14 @@ class CPlaylistenDocument {
   OvOSAL::OvString InFolder(const OvOSAL::OvString& location) const;
 
   bool m_bCancelled = false;
-  bool m_bProgressBorrowed = false;
   bool m_bITunesMode = false;
   bool m_bRelativeResolved = false;
   bool m_bShowProgress = true;
   std::vector<std::unique_ptr<CPlaylistenDocumentListItem>> m_items;
   std::unordered_map<int, CPlaylistenDocumentListItem*> m_indexMap;
   DWORD m_dwInsertContext = 0;
-  CProgressMessageUI* m_pProgress = nullptr;
+  CProgressMessageUI* m_pProgress = nullptr;  // in use: the caller's or m_pOwnProgress
+  std::unique_ptr<CProgressMessageUI> m_pOwnProgress;  // made by Read over the host's dialog
   ISetupPlaylist* m_pTarget = nullptr;
   OvOSAL::OvPath m_Folder;
   OvOSAL::OvPath m_File;

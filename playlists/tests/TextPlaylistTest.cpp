@@ -493,6 +493,24 @@ TEST_F(TextPlaylistTest, PlsCancelStopsAfterTheCurrentLineAndKeepsWhatWasTaken) 
   EXPECT_TRUE(dialog.IsCancelled());
 }
 
+// A progress handed in while no progress is to be shown stays the
+// caller's: the document neither reports to it nor frees it.
+TEST_F(TextPlaylistTest, AProgressHandedInWithoutShowingProgressStaysTheCallers) {
+  const std::wstring a = Audio("pls_q1.mp3");
+  const std::wstring b = Audio("pls_q2.mp3");
+  WriteBytes(HostPath("q.pls"), "[playlist]\r\nfile1=" + Narrow(a) + "\r\nfile2=" + Narrow(b) + "\r\n");
+  CancellingDialog dialog(100);
+  CProgressMessageUI progress(&dialog);
+  RecordingPlaylist target;
+  {
+    CPlaylistPLS doc(&target, 0, 0, 0);
+    EXPECT_TRUE(doc.Load(SourceRecord(WinPath("q.pls")), 0, &progress, false));
+    EXPECT_EQ(target.Paths(), (std::vector<std::wstring>{a, b}));
+  }
+  progress.SetPosition(0);
+  EXPECT_FALSE(dialog.IsCancelled());
+}
+
 // ---- cue sheets ----
 
 // Describes audio files with a known length and title, as the scanner's
