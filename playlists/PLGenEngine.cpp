@@ -694,10 +694,7 @@ bool CPLGenEngine::RunChained(int a) {
   return true;
 }
 
-bool CPLGenEngine::RunMood() {
-  IPLGenSimilarity* similarity = GetPLGenSimilarity();
-  if (similarity == nullptr) return false;
-  const int target = std::max(1, GetSongTarget());
+bool CPLGenEngine::FindMoodAnswers(IPLGenSimilarity& similarity, int target, CKavrelAnswers& answers) {
   std::map<int, int> moods;
   m_Parameters.GetMoods(moods);
   int smallest = 100;
@@ -734,57 +731,70 @@ bool CPLGenEngine::RunMood() {
     parameters.set->SetParameter(PLGEN_MOOD_SAD_COMPANION, 100);
     companion = true;
   }
-  CKavrelAnswers answers;
-  bool found = similarity->FindByParameters(*parameters.set, answers);
+  bool found = similarity.FindByParameters(*parameters.set, answers);
   if (companion && (!found || answers.GetCount() == 0)) {
     parameters.set->ClearParameters();
     parameters.set->SetParameter(single, moods[single]);
     answers.Clear();
-    found = similarity->FindByParameters(*parameters.set, answers);
+    found = similarity.FindByParameters(*parameters.set, answers);
   }
-  if (!found) return false;
+  return found;
+}
 
-  auto tryAnswer = [&](CKavrelRespond2& answer) -> bool {
-    if (!m_Recent.IsFree(answer.GetTuid())) return false;
-    CFileInfo record;
-    if (!LookupSimilarTrack(answer.GetTuid(), record) || !PassesFilter(record)) return false;
-    return AddToOutput(record, answer.GetTuid()) != nullptr;
-  };
+bool CPLGenEngine::TryMoodAnswer(CKavrelRespond2& answer) {
+  if (!m_Recent.IsFree(answer.GetTuid())) return false;
+  CFileInfo record;
+  if (!LookupSimilarTrack(answer.GetTuid(), record) || !PassesFilter(record)) return false;
+  return AddToOutput(record, answer.GetTuid()) != nullptr;
+}
 
-  if (!m_Parameters.LirumMoodRandom) {
-    for (;;) {
-      for (int i = 0; i < answers.GetCount() && !IsFull() && !IsCancelled(); ++i) tryAnswer(*answers.GetAt(i));
-      if (IsCancelled() || IsFull()) break;
-      if (!m_Recent.Release(target - m_pOutput->GetCount())) break;
-    }
-  } else {
-    CKavrelAnswers copy(answers);
-    const int k = g_moodRuns++;
-    const int step = k;
-    int index = k / 2;
+void CPLGenEngine::FillFromAnswersInOrder(const CKavrelAnswers& answers, int target) {
+  for (;;) {
+    for (int i = 0; i < answers.GetCount() && !IsFull() && !IsCancelled(); ++i) TryMoodAnswer(*answers.GetAt(i));
+    if (IsCancelled() || IsFull()) break;
+    if (!m_Recent.Release(target - m_pOutput->GetCount())) break;
+  }
+}
+
+void CPLGenEngine::FillFromAnswersScattered(CKavrelAnswers& answers, int target) {
+  CKavrelAnswers copy(answers);
+  const int k = g_moodRuns++;
+  const int step = k;
+  int index = k / 2;
+  while (!IsFull() && !IsCancelled() && answers.GetCount() > 0) {
     while (!IsFull() && !IsCancelled() && answers.GetCount() > 0) {
-      while (!IsFull() && !IsCancelled() && answers.GetCount() > 0) {
-        index %= answers.GetCount();
-        CKavrelRespond2* answer = answers.GetAt(index);
-        if (tryAnswer(*answer)) {
-          for (int c = 0; c < copy.GetCount(); ++c)
-            if (copy.GetAt(c)->GetTuid() == answer->GetTuid()) {
-              copy.RemoveAt(c);
-              break;
-            }
-          if (m_pOutput->GetCount() >= target) {
-            m_bFull = 1;
+      index %= answers.GetCount();
+      CKavrelRespond2* answer = answers.GetAt(index);
+      if (TryMoodAnswer(*answer)) {
+        for (int c = 0; c < copy.GetCount(); ++c)
+          if (copy.GetAt(c)->GetTuid() == answer->GetTuid()) {
+            copy.RemoveAt(c);
             break;
           }
+        if (m_pOutput->GetCount() >= target) {
+          m_bFull = 1;
+          break;
         }
-        answers.RemoveAt(index);
-        index += step;
       }
-      answers = copy;
-      if (IsCancelled() || IsFull() || answers.GetCount() == 0) break;
-      if (!m_Recent.Release(target - m_pOutput->GetCount())) break;
+      answers.RemoveAt(index);
+      index += step;
     }
+    answers = copy;
+    if (IsCancelled() || IsFull() || answers.GetCount() == 0) break;
+    if (!m_Recent.Release(target - m_pOutput->GetCount())) break;
   }
+}
+
+bool CPLGenEngine::RunMood() {
+  IPLGenSimilarity* similarity = GetPLGenSimilarity();
+  if (similarity == nullptr) return false;
+  const int target = std::max(1, GetSongTarget());
+  CKavrelAnswers answers;
+  if (!FindMoodAnswers(*similarity, target, answers)) return false;
+  if (m_Parameters.LirumMoodRandom)
+    FillFromAnswersScattered(answers, target);
+  else
+    FillFromAnswersInOrder(answers, target);
   return m_pOutput->GetCount() >= 1;
 }
 

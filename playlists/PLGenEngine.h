@@ -156,6 +156,15 @@ class CPLGenEngine {
   bool RunLikeStart(int a);
   bool RunChained(int a);
   bool RunMood();
+  // The steps of a mood run: the query by the moods (threshold from the
+  // weakest; a single cheerful or sad mood asks with its companion first),
+  // one answer tried as the list's next title, and the list filled from the
+  // answers in their order or scattered, each round releasing recently
+  // played titles until the list is full.
+  bool FindMoodAnswers(IPLGenSimilarity& similarity, int target, CKavrelAnswers& answers);
+  bool TryMoodAnswer(CKavrelRespond2& answer);
+  void FillFromAnswersInOrder(const CKavrelAnswers& answers, int target);
+  void FillFromAnswersScattered(CKavrelAnswers& answers, int target);
   // Tests one answer as AddBlock does; the added record or null.
   CFileInfo* TryAnswer(CKavrelRespond2& answer, int& skipped, const wchar_t* source);
   bool LookupSimilarTrack(uint64_t tuid, CFileInfo& record);
