@@ -87,7 +87,7 @@ std::wstring CITunesManager::CreatePlaylistFailureText(HRESULT hr) {
 
 bool CITunesManager::Connect() {
   if (m_pApp != nullptr) return true;
-  m_pApp = g_factory != nullptr ? g_factory() : nullptr;
+  m_pApp.reset(g_factory != nullptr ? g_factory() : nullptr);  // the factory's object is ours
   if (m_pApp == nullptr) {
     Show(kStrCannotStart, Text(kStrCannotStart), MB_OK | MB_ICONWARNING);
     return false;
@@ -95,10 +95,7 @@ bool CITunesManager::Connect() {
   return true;
 }
 
-void CITunesManager::Disconnect() {
-  delete m_pApp;
-  m_pApp = nullptr;
-}
+void CITunesManager::Disconnect() { m_pApp.reset(); }
 
 bool CITunesManager::AddFileToLibrary(const wchar_t* path, bool disconnect) {
   if (!Connect()) return false;

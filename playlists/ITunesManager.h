@@ -6,6 +6,7 @@
 // of an iTunes library file does not need the application).
 // Used on the GUI thread.
 
+#include <memory>
 #include <string>
 
 #include "foundation/OvString.h"
@@ -79,6 +80,7 @@ class CITunesManager {
   bool SyncLibrary();
 
   // ---- what the program (and tests) connect ----
+  // A new application object, owned by the manager from then on.
   using ApplicationFactory = IITunesApplication* (*)();
   static void SetApplicationFactory(ApplicationFactory factory);
   // Answers the question before an action on `count` files.
@@ -94,7 +96,7 @@ class CITunesManager {
   static std::wstring Text(UINT id);
 
  private:
-  IITunesApplication* m_pApp = nullptr;
+  std::unique_ptr<IITunesApplication> m_pApp;
 };
 
 // The main window's "Mit iTunes-Datenbank abgleichen..." (the process's
