@@ -141,18 +141,15 @@ CAudioEffect::CAudioEffect(uint16_t switchWord, uint32_t options)
 }
 
 CAudioEffect::~CAudioEffect() {
-  delete m_blockBuffer;
   for (int i = 0; i < m_paramCount; ++i)
     delete m_params[i];
   delete[] m_params;
   DeleteAllPresets();
-  delete m_presets;
   if (m_buffers) {
     while (CAudioParameterBuffer* b = m_buffers->GetFirst()) {
       m_buffers->RemoveAtCursor();
       delete b;
     }
-    delete m_buffers;
   }
 }
 
@@ -283,7 +280,7 @@ int CAudioEffect::SetInfo(int what, int value) {
       return valid ? 0 : -8;
     case 12:
       if (!m_blockBuffer)
-        m_blockBuffer = new EffectBlockBuffer(0);
+        m_blockBuffer = std::make_unique<EffectBlockBuffer>(0);
       return 0;
     default:
       return -1;
@@ -577,7 +574,7 @@ int CAudioEffect::AddBuffer(int id, CAudioParameterBuffer* buffer) {
   if (!buffer || FindBuffer(id))
     return -2;
   if (!m_buffers)
-    m_buffers = new CMRList<CAudioParameterBuffer>();
+    m_buffers = std::make_unique<CMRList<CAudioParameterBuffer>>();
   m_buffers->AddTail(buffer);
   return 0;
 }
@@ -643,7 +640,7 @@ int CAudioEffect::AddPreset(const wchar_t* name, const float* values, const int*
   if (!preset)
     return -2;
   if (!m_presets)
-    m_presets = new CMRList<AudioEffectPreset>();
+    m_presets = std::make_unique<CMRList<AudioEffectPreset>>();
   m_presets->AddTail(preset);
   return 0;
 }
@@ -769,7 +766,7 @@ bool CAudioEffect::AcquireGlobalResources(int* result) {
       SetStateFlags(EFFECT_GLOBAL_RESOURCES);
       ApplyPendingChanges();
       if (!m_blockBuffer)
-        m_blockBuffer = new EffectBlockBuffer(0);
+        m_blockBuffer = std::make_unique<EffectBlockBuffer>(0);
     }
   }
   if (result)
@@ -861,8 +858,7 @@ int CAudioEffect::GlobalPlayStop() {
     result = ReleaseGlobalResources();
     ClearStateFlags(EFFECT_GLOBAL_PLAYING);
   }
-  delete m_blockBuffer;
-  m_blockBuffer = nullptr;
+  m_blockBuffer.reset();
   m_latencyFrames = m_latencyBytes = m_extraDelayA = m_extraDelayB = -4;
   return result;
 }
@@ -1023,7 +1019,7 @@ int CAudioEffect::PullFromBlockBuffer(void* destination, int bytes) {
 
 void* CAudioEffect::PullBlock(int bytes, bool rewind, AudioChannelSet* channels) {
   if (!m_blockBuffer)
-    m_blockBuffer = new EffectBlockBuffer(bytes);
+    m_blockBuffer = std::make_unique<EffectBlockBuffer>(bytes);
   if (rewind && m_bytesOut != 0)
     m_blockBuffer->ResetRead();
   if (m_blockBuffer->Available() < bytes) {

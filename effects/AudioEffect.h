@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class EffectBlockBuffer;
@@ -255,7 +256,7 @@ public:
   static int ConvertLength(int bytes, int toFormat, int fromFormat);
   // The larger of 0 and latency bytes plus the positive extra delays.
   int GetDelayBytes() const;
-  EffectBlockBuffer* GetBlockBuffer() const { return m_blockBuffer; }
+  EffectBlockBuffer* GetBlockBuffer() const { return m_blockBuffer.get(); }
   int64_t GetBytesTakenIn() const { return m_bytesIn; }
   int64_t GetBytesPutOut() const { return m_bytesOut; }
 
@@ -287,7 +288,7 @@ protected:
   int64_t m_bytesIn = 0;
   int64_t m_bytesOut = 0;
   int32_t m_currentBlock = 0;
-  EffectBlockBuffer* m_blockBuffer = nullptr;
+  std::unique_ptr<EffectBlockBuffer> m_blockBuffer;
   AudioPlayFormat m_playFormat;
   int32_t m_latencyFrames = -4;
   int32_t m_latencyBytes = -4;
@@ -297,9 +298,9 @@ protected:
   int32_t m_pendingOtherChanges = 0;
   int16_t m_paramCount = 0;
   AudioEffectParam** m_params = nullptr;
-  CMRList<CAudioParameterBuffer>* m_buffers = nullptr;
+  std::unique_ptr<CMRList<CAudioParameterBuffer>> m_buffers;  // and the buffers in it
   int32_t m_presetCursor = 0;
-  CMRList<AudioEffectPreset>* m_presets = nullptr;
+  std::unique_ptr<CMRList<AudioEffectPreset>> m_presets;  // and the presets in it
   wchar_t m_nameBuffer[64] = {};
   float m_presetTolerance = 1e-6f;
 };
