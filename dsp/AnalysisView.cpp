@@ -192,7 +192,7 @@ void DrawLevelLabels(Canvas& c, const AnalysisViewSetup& s, bool spectrum) {
   const int rows = std::max(1, s.scale.levelDivisions);
   for (int j = 0; j <= rows; ++j) {
     char text[32];
-    if (spectrum && s.mode.levelAxis == 1) {
+    if (spectrum && s.mode.levelAxis == LevelAxis::eLinear) {
       std::snprintf(text, sizeof text, "%.1f", s.scale.fullScale * (rows - j) / rows);
     } else {
       const double level = s.scale.topLevelDb - j * s.scale.dbPerDivision;
@@ -237,10 +237,10 @@ void DrawPolyline(Canvas& c, const AnalysisViewSetup& s, int n, const float* val
 }  // namespace
 
 int SpectrumBinX(const AnalysisViewSetup& s, double bin) {
-  const int low = std::max(s.mode.frequencyAxis == 2 ? 1 : 0, s.scale.lowBin);
+  const int low = std::max(s.mode.frequencyAxis == FrequencyAxis::eLogarithmic ? 1 : 0, s.scale.lowBin);
   const int high = std::max(low + 1, s.scale.highBin);
   double x;
-  if (s.mode.frequencyAxis == 2) {
+  if (s.mode.frequencyAxis == FrequencyAxis::eLogarithmic) {
     const double scale = Width(s.rect) / (std::log2(high) - std::log2(low));
     const double offset = std::log2(low) * scale;
     x = bin > 0.0 ? std::log2(bin) * scale - offset : 0.0;
@@ -251,7 +251,7 @@ int SpectrumBinX(const AnalysisViewSetup& s, double bin) {
 }
 
 int SpectrumLevelY(const AnalysisViewSetup& s, double value) {
-  if (s.mode.levelAxis == 2)
+  if (s.mode.levelAxis == LevelAxis::eDecibels)
     return ValueToPixel(value / std::pow(10.0, s.scale.topLevelDb / 20.0), 2, s.rect.top, s.rect.bottom,
                         PixelsPerDb(s), s.scale.fullScale);
   return ValueToPixel(value, 1, s.rect.top, s.rect.bottom, PixelsPerDb(s), s.scale.fullScale);
@@ -270,14 +270,14 @@ int CurvePointX(const AnalysisViewSetup& s, int index, int count) {
 }
 
 int GridLineCount(const AnalysisViewSetup& s) {
-  return std::max(1, s.mode.frequencyAxis == 2 ? s.scale.gridLog : s.scale.gridLinear);
+  return std::max(1, s.mode.frequencyAxis == FrequencyAxis::eLogarithmic ? s.scale.gridLog : s.scale.gridLinear);
 }
 
 double GridLineHertz(const AnalysisViewSetup& s, int index) {
   const int lines = GridLineCount(s);
-  const double low = std::max(s.mode.frequencyAxis == 2 ? 1 : 0, s.scale.lowBin);
+  const double low = std::max(s.mode.frequencyAxis == FrequencyAxis::eLogarithmic ? 1 : 0, s.scale.lowBin);
   const double high = std::max(low + 1, static_cast<double>(s.scale.highBin));
-  const double bin = s.mode.frequencyAxis == 2 ? low * std::pow(high / low, static_cast<double>(index) / lines)
+  const double bin = s.mode.frequencyAxis == FrequencyAxis::eLogarithmic ? low * std::pow(high / low, static_cast<double>(index) / lines)
                                                : low + (high - low) * index / lines;
   return s.fftLength > 0 ? bin * s.sampleRate / s.fftLength : 0.0;
 }

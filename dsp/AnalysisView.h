@@ -25,9 +25,13 @@ struct AnalysisViewScale {
   double fullScale = 1.0;      // the linear level axis: value of the top line
 };
 
+// The axes (the views' settings hold these numbers).
+enum class FrequencyAxis : int { eLinear = 1, eLogarithmic = 2 };
+enum class LevelAxis : int { eLinear = 1, eDecibels = 2 };
+
 struct AnalysisViewMode {
-  int frequencyAxis = 1;  // 1 linear, 2 logarithmic
-  int levelAxis = 2;      // 1 linear, 2 dB
+  FrequencyAxis frequencyAxis = FrequencyAxis::eLinear;
+  LevelAxis levelAxis = LevelAxis::eDecibels;
   bool noteNames = false;
   bool grid = true;
   bool khzLabel = true;   // the last frequency label reads "kHz"

@@ -71,7 +71,7 @@ class Target {
   uint32_t* bits = nullptr;
 };
 
-AnalysisViewSetup ViewSetup(int frequencyAxis) {
+AnalysisViewSetup ViewSetup(FrequencyAxis frequencyAxis) {
   AnalysisViewSetup s;
   s.rect = DisplayRect{60, 40, 360, 240, false, false, false, false};
   s.fftLength = 512;
@@ -84,7 +84,7 @@ AnalysisViewSetup ViewSetup(int frequencyAxis) {
   s.scale.topLevelDb = 6.0;
   s.scale.dbPerDivision = 10.0;
   s.mode.frequencyAxis = frequencyAxis;
-  s.mode.levelAxis = 2;
+  s.mode.levelAxis = LevelAxis::eDecibels;
   s.colours.background = RGB(0, 0, 0);
   s.colours.grid = RGB(40, 60, 90);
   s.colours.curveA = RGB(0, 220, 0);
@@ -127,15 +127,15 @@ void MakeSpectra(std::vector<float>& a, std::vector<float>& b) {
 }
 
 struct AxisCase {
-  int axis;
+  FrequencyAxis axis;
   const char* formula;  // numpy's x of bin k inside the view
 };
 
 TEST(DspAnalysisView, SpectrumPointsLieWhereNumpyPutsThem) {
   std::vector<float> a, b;
   MakeSpectra(a, b);
-  for (const AxisCase c : {AxisCase{1, "(k-lo)*w/(hi-lo)"},
-                           AxisCase{2, "np.log2(np.maximum(k,1))*(w/(np.log2(hi)-np.log2(lo)))-np.log2(lo)*(w/(np.log2(hi)-np.log2(lo)))"}}) {
+  for (const AxisCase c : {AxisCase{FrequencyAxis::eLinear, "(k-lo)*w/(hi-lo)"},
+                           AxisCase{FrequencyAxis::eLogarithmic, "np.log2(np.maximum(k,1))*(w/(np.log2(hi)-np.log2(lo)))-np.log2(lo)*(w/(np.log2(hi)-np.log2(lo)))"}}) {
     const AnalysisViewSetup s = ViewSetup(c.axis);
     Target t;
     t.Fill(kMagenta);
@@ -146,11 +146,11 @@ TEST(DspAnalysisView, SpectrumPointsLieWhereNumpyPutsThem) {
       int checked = 0;
       for (int k = s.scale.lowBin; k <= s.scale.highBin; ++k) {
         const int x = static_cast<int>(points[2 * k]), y = static_cast<int>(points[2 * k + 1]);
-        EXPECT_EQ(SpectrumBinX(s, k), x) << "axis " << c.axis << " bin " << k;
-        EXPECT_EQ(SpectrumLevelY(s, (*values)[k]), y) << "axis " << c.axis << " bin " << k;
+        EXPECT_EQ(SpectrumBinX(s, k), x) << "axis " << static_cast<int>(c.axis) << " bin " << k;
+        EXPECT_EQ(SpectrumLevelY(s, (*values)[k]), y) << "axis " << static_cast<int>(c.axis) << " bin " << k;
         // The caption "F i l t e r" is written over the lower left corner.
         if (x < 200 && y >= 200) continue;
-        EXPECT_EQ(t.At(x, y), colour) << "axis " << c.axis << " bin " << k << " at " << x << "," << y;
+        EXPECT_EQ(t.At(x, y), colour) << "axis " << static_cast<int>(c.axis) << " bin " << k << " at " << x << "," << y;
         ++checked;
       }
       EXPECT_GT(checked, 150);
@@ -168,7 +168,7 @@ TEST(DspAnalysisView, SpectrumPointsLieWhereNumpyPutsThem) {
 TEST(DspAnalysisView, GridTextsAndTheSolidColour) {
   std::vector<float> a, b;
   MakeSpectra(a, b);
-  const AnalysisViewSetup s = ViewSetup(1);
+  const AnalysisViewSetup s = ViewSetup(FrequencyAxis::eLinear);
   Target t;
   ASSERT_TRUE(DrawSpectrumView(0, 0, nullptr, t.dc, s, 256, a.data(), b.data(), 0));
   // Vertical grid lines at numpy's columns, horizontal ones at its rows;
@@ -215,7 +215,7 @@ TEST(DspAnalysisView, GridTextsAndTheSolidColour) {
 TEST(DspAnalysisView, ARedrawOfSomeColumnsLeavesTheRestOfTheTarget) {
   std::vector<float> a, b;
   MakeSpectra(a, b);
-  const AnalysisViewSetup s = ViewSetup(1);
+  const AnalysisViewSetup s = ViewSetup(FrequencyAxis::eLinear);
   Target t;
   t.Fill(kMagenta);
   ASSERT_TRUE(DrawSpectrumView(100, 200, nullptr, t.dc, s, 256, a.data(), b.data(), 0));
@@ -246,7 +246,7 @@ TEST(DspAnalysisView, CurvePointsAndTheDisplayModeOfTheEngine) {
   for (const ModeCase c : {ModeCase{1, 1.0f, 1.0f}, ModeCase{2, 69.0f, 4.0f}, ModeCase{3, 26.0f, 1000.0f}}) {
     DspObject dsp;
     dsp.selection = {1, 0, 0};
-    AnalysisViewSetup s = ViewSetup(1);
+    AnalysisViewSetup s = ViewSetup(FrequencyAxis::eLinear);
     s.dsp = &dsp;
     s.mode.curveMode = c.mode;
     s.markedPoint = 10;
@@ -284,7 +284,7 @@ TEST(DspAnalysisView, TheViewDrawsIntoAWindowAsTheSelectedView) {
   ASSERT_NE(window, nullptr);
   std::vector<float> a, b;
   MakeSpectra(a, b);
-  const AnalysisViewSetup s = ViewSetup(1);
+  const AnalysisViewSetup s = ViewSetup(FrequencyAxis::eLinear);
   ASSERT_TRUE(DrawSelectedView(1, window, nullptr, s, 256, a.data(), b.data()));
   using sonvera::gdi::testing::ClientPixel;
   EXPECT_EQ(ClientPixel(window, 64, 150), RGB(6, 7, 12)) << "the selected view draws with flags 8";
