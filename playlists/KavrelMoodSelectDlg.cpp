@@ -275,89 +275,27 @@ BOOL CKavrelMoodSelectDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
   HWND dialog = GetSafeHwnd();
   Count(g_crmPLAYLIST_GeneratePlaylist_Dialog_Open);
-  if (m_bSimple) {
-    for (UINT id : kAdvancedOnly) ShowItem(id, false);
-    // The buttons move up to where the advanced part starts, and the
-    // dialog ends below them.
-    RECT units{0, kAdvancedTop, 0, kButtonsTop};
-    ::MapDialogRect(dialog, &units);
-    const int shift = units.bottom - units.top;
-    for (UINT id : {static_cast<UINT>(IDC_BTN_ADVANCE), static_cast<UINT>(IDC_BTN_OK), static_cast<UINT>(IDCANCEL)}) {
-      HWND button = ::GetDlgItem(dialog, static_cast<int>(id));
-      RECT r{};
-      ::GetWindowRect(button, &r);
-      POINT origin{r.left, r.top};
-      ::ScreenToClient(dialog, &origin);
-      ::SetWindowPos(button, nullptr, origin.x, origin.y - shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    RECT window{};
-    ::GetWindowRect(dialog, &window);
-    ::SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left, window.bottom - window.top - shift,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  } else {
+  if (m_bSimple)
+    ShowSimpleLayout();
+  else
     ShowItem(IDC_BTN_ADVANCE, false);
-  }
   // The values first, so that a mood chosen below reads them back.
   m_bShowing = true;
   ShowValues();
-  if (m_pReference != nullptr) {
-    if (m_nSelectedTitles == 1) {
-      OvString title = m_pReference->GetTitle();
-      if (title.IsEmpty()) title = m_pReference->GetName();
-      const OvString& artist = m_pReference->GetArtist();
-      if (artist.IsEmpty())
-        m_strSelection = title;
-      else
-        m_strSelection.Format(static_cast<const wchar_t*>(Text(kStrTitleOf)), static_cast<const wchar_t*>(title),
-                              static_cast<const wchar_t*>(artist));
-    } else {
-      m_strSelection.Format(static_cast<const wchar_t*>(Text(kStrTitlesChosen)), m_nSelectedTitles);
-    }
-    if (m_nMode == eModeNone) m_nMode = eModeReference;
-    if (HWND genre = ::GetDlgItem(dialog, IDC_GENRE)) {
-      HWND edit = ::GetWindow(genre, GW_CHILD);
-      if (edit != nullptr)
-        if (COvACManager* completion = COvACManager::GetInstance())
-          completion->AttachAutoComplete(edit, 2, false, false);
-    }
-    ShowValues();
-    FillGenres();
-  } else {
-    m_strSelection = Text(kStrNoTitle);
-    EnableItem(IDC_RD_REF_TITLE, false);
-    EnableItem(IDC_STC_TXT4, false);
-    if (m_nMode == eModeNone || m_nMode == eModeReference) m_nMode = eModeCheerful;
-    ChooseMood(m_nMode);
-  }
+  if (m_pReference != nullptr)
+    ShowReference();
+  else
+    ShowNoReference();
   for (UINT id : kModeRadios)
     ::CheckDlgButton(dialog, static_cast<int>(id), id == kModeRadios[m_nMode - 1] ? BST_CHECKED : BST_UNCHECKED);
   ::SetDlgItemTextW(dialog, IDC_STC_TXT4, m_strSelection);
-  // The mood-list switch names the product's moods.
-  {
-    wchar_t format[256] = {};
-    ::GetDlgItemTextW(dialog, IDC_CHK_CHANGE_MOOD_LIST, format, 256);
-    const KavrelMoodProgram program = g_program;
-    OvString names;
-    if (program.featureString != nullptr)
-      names.Format(L"%s %s", static_cast<const wchar_t*>(program.featureString(38)),
-                   static_cast<const wchar_t*>(program.featureString(39)));
-    OvString label;
-    label.Format(format, static_cast<const wchar_t*>(names));
-    label.TrimRight();
-    ::SetDlgItemTextW(dialog, IDC_CHK_CHANGE_MOOD_LIST, label);
-  }
-  for (const auto& [spinId, editId, minutes] :
-       {std::tuple{IDC_SPIN_MIN, IDC_EDT_MIN, m_nMinMinutes}, std::tuple{IDC_SPIN_MAX, IDC_EDT_MAX, m_nMaxMinutes}}) {
-    HWND spin = ::GetDlgItem(dialog, static_cast<int>(spinId));
-    if (spin == nullptr) continue;
-    ::SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(::GetDlgItem(dialog, static_cast<int>(editId))), 0);
-    ::SendMessageW(spin, UDM_SETRANGE32, 0, 60);
-    ::SendMessageW(spin, UDM_SETPOS32, 0, minutes);
-  }
+  LabelMoodListSwitch();
+  SetUpLengthSpins();
   EnableLengthControls();
   FillCountTypes();
-  if (m_pParameters != nullptr && (m_pParameters->SizeUnit > 6 || m_pParameters->SizeUnit < 0))
-    m_pParameters->SizeUnit = 0;
+  if (m_pParameters != nullptr && (m_pParameters->SizeUnit > static_cast<int>(PLGenSizeUnit::eDataDvds) ||
+                                   m_pParameters->SizeUnit < 0))
+    m_pParameters->SizeUnit = static_cast<int>(PLGenSizeUnit::eTitles);
   if (m_pParameters != nullptr) {
     m_nCount = m_pParameters->Size > 0 ? static_cast<unsigned>(m_pParameters->Size) : 0u;
     ::SendDlgItemMessageW(dialog, IDC_CB_COUNT_TYPE, CB_SETCURSEL, static_cast<WPARAM>(m_pParameters->SizeUnit), 0);
@@ -366,6 +304,88 @@ BOOL CKavrelMoodSelectDlg::OnInitDialog() {
   ShowValues();
   m_bShowing = false;
   return TRUE;
+}
+
+void CKavrelMoodSelectDlg::ShowSimpleLayout() {
+  HWND dialog = GetSafeHwnd();
+  for (UINT id : kAdvancedOnly) ShowItem(id, false);
+  // The buttons move up to where the advanced part starts, and the
+  // dialog ends below them.
+  RECT units{0, kAdvancedTop, 0, kButtonsTop};
+  ::MapDialogRect(dialog, &units);
+  const int shift = units.bottom - units.top;
+  for (UINT id : {static_cast<UINT>(IDC_BTN_ADVANCE), static_cast<UINT>(IDC_BTN_OK), static_cast<UINT>(IDCANCEL)}) {
+    HWND button = ::GetDlgItem(dialog, static_cast<int>(id));
+    RECT r{};
+    ::GetWindowRect(button, &r);
+    POINT origin{r.left, r.top};
+    ::ScreenToClient(dialog, &origin);
+    ::SetWindowPos(button, nullptr, origin.x, origin.y - shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT window{};
+  ::GetWindowRect(dialog, &window);
+  ::SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left, window.bottom - window.top - shift,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CKavrelMoodSelectDlg::ShowReference() {
+  HWND dialog = GetSafeHwnd();
+  if (m_nSelectedTitles == 1) {
+    OvString title = m_pReference->GetTitle();
+    if (title.IsEmpty()) title = m_pReference->GetName();
+    const OvString& artist = m_pReference->GetArtist();
+    if (artist.IsEmpty())
+      m_strSelection = title;
+    else
+      m_strSelection.Format(static_cast<const wchar_t*>(Text(kStrTitleOf)), static_cast<const wchar_t*>(title),
+                            static_cast<const wchar_t*>(artist));
+  } else {
+    m_strSelection.Format(static_cast<const wchar_t*>(Text(kStrTitlesChosen)), m_nSelectedTitles);
+  }
+  if (m_nMode == eModeNone) m_nMode = eModeReference;
+  if (HWND genre = ::GetDlgItem(dialog, IDC_GENRE)) {
+    HWND edit = ::GetWindow(genre, GW_CHILD);
+    if (edit != nullptr)
+      if (COvACManager* completion = COvACManager::GetInstance())
+        completion->AttachAutoComplete(edit, 2, false, false);
+  }
+  ShowValues();
+  FillGenres();
+}
+
+void CKavrelMoodSelectDlg::ShowNoReference() {
+  m_strSelection = Text(kStrNoTitle);
+  EnableItem(IDC_RD_REF_TITLE, false);
+  EnableItem(IDC_STC_TXT4, false);
+  if (m_nMode == eModeNone || m_nMode == eModeReference) m_nMode = eModeCheerful;
+  ChooseMood(m_nMode);
+}
+
+void CKavrelMoodSelectDlg::LabelMoodListSwitch() {
+  HWND dialog = GetSafeHwnd();
+  wchar_t format[256] = {};
+  ::GetDlgItemTextW(dialog, IDC_CHK_CHANGE_MOOD_LIST, format, 256);
+  const KavrelMoodProgram program = g_program;
+  OvString names;
+  if (program.featureString != nullptr)
+    names.Format(L"%s %s", static_cast<const wchar_t*>(program.featureString(38)),
+                 static_cast<const wchar_t*>(program.featureString(39)));
+  OvString label;
+  label.Format(format, static_cast<const wchar_t*>(names));
+  label.TrimRight();
+  ::SetDlgItemTextW(dialog, IDC_CHK_CHANGE_MOOD_LIST, label);
+}
+
+void CKavrelMoodSelectDlg::SetUpLengthSpins() {
+  HWND dialog = GetSafeHwnd();
+  for (const auto& [spinId, editId, minutes] :
+       {std::tuple{IDC_SPIN_MIN, IDC_EDT_MIN, m_nMinMinutes}, std::tuple{IDC_SPIN_MAX, IDC_EDT_MAX, m_nMaxMinutes}}) {
+    HWND spin = ::GetDlgItem(dialog, static_cast<int>(spinId));
+    if (spin == nullptr) continue;
+    ::SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(::GetDlgItem(dialog, static_cast<int>(editId))), 0);
+    ::SendMessageW(spin, UDM_SETRANGE32, 0, 60);
+    ::SendMessageW(spin, UDM_SETPOS32, 0, minutes);
+  }
 }
 
 void CKavrelMoodSelectDlg::FillCountTypes() {

@@ -113,6 +113,14 @@ class CKavrelMoodSelectDlg : public CJorvoDlg {
  private:
   void ReadControls();
   void ShowValues();
+  // The steps of OnInitDialog: the simple layout without the advanced part,
+  // the reference title's text, genres and completion (or the mood chosen
+  // without one), the mood-list switch's label and the length spins.
+  void ShowSimpleLayout();
+  void ShowReference();
+  void ShowNoReference();
+  void LabelMoodListSwitch();
+  void SetUpLengthSpins();
   void EnableLengthControls();
   void OnCountTypeChanged();
   void OnMinutesChanged(UINT edit);
