@@ -19,7 +19,7 @@
 #include "disc/CDDriveManager.h"
 #include "foundation/GlobalMemory.h"
 #include "media/ContentInfo.h"
-#include "platform/outside/Dac32/tests/CueImage.h"
+#include "platform/testing/CueImage.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/HostDirs.h"
@@ -336,4 +336,21 @@ TEST_F(CDDriveManagerTest, SetDriveSettingsStoresTheSlotAndTheSpeed) {
   ASSERT_EQ(0, file.Open(0, FALSE, 0));
   EXPECT_TRUE(ReadAll(file, static_cast<int>(file.GetBlockAlign())) == image_.TrackBytes(1));
   EXPECT_FALSE(manager.SetDriveSettings(0, kL, settings, 0, FALSE));
+}
+
+TEST_F(CDDriveManagerTest, TheDiscIsFoundAmongTheCdDrivesByItsIdAndNotAmongTheFixedOnes) {
+  CDriveManager_Jorvo manager;
+  EXPECT_EQ(static_cast<UINT>(DRIVE_CDROM), CDriveManager::GetDriveType(kK));
+  // The volume's serial is the disc's freedb id, the query text's first word.
+  const std::wstring query = static_cast<const wchar_t*>(manager.GetDiscId(kK));
+  ASSERT_GE(query.size(), 8u);
+  const DWORD id = static_cast<DWORD>(std::stoul(query.substr(0, 8), nullptr, 16));
+  CLockedDrivePtr<CManagedDrive> found;
+  ASSERT_TRUE(manager.FindDriveByVolume(id, DRIVE_CDROM, found));
+  EXPECT_EQ(kK, found->GetDriveNumber());
+  EXPECT_EQ(id, found->GetVolumeSerial());
+  EXPECT_EQ(L"Audio CD", std::wstring(static_cast<const wchar_t*>(found->GetVolumeName())));
+  found = nullptr;
+  CLockedDrivePtr<CManagedDrive> fixed;
+  EXPECT_FALSE(manager.FindDriveByVolume(id, DRIVE_FIXED, fixed));
 }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/files/CdImages.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/system/Dbt.h"
 #include "platform/win32/user/WinUser.h"
@@ -99,6 +100,7 @@ struct LetterState {
   bool exists = false;     // mapped, and its folder is there
   long mount = -1;         // the mount that holds the folder
   std::string fsType;
+  std::string disc;        // a disc image's letter: its sheet and disc id
   bool announced = false;  // the program was told the volume is there
 };
 
@@ -210,6 +212,15 @@ class Watch {
       const int letter = drive.letter - L'A';
       if (letter < 0 || letter > 25) continue;
       struct stat st;
+      std::string sheet;
+      if (CdImageSheetOfDrive(drive.letter, &sheet)) {
+        // A disc image's letter holds a disc while its sheet reads.
+        CdImageDisc disc;
+        if (!ReadCdImageDisc(sheet, disc)) continue;
+        now[letter].exists = true;
+        now[letter].disc = sheet + "\n" + std::to_string(disc.discId);
+        continue;
+      }
       if (stat(drive.hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
       char resolved[PATH_MAX];
       const std::string path = realpath(drive.hostRoot.c_str(), resolved) != nullptr ? resolved : drive.hostRoot;
@@ -229,13 +240,16 @@ class Watch {
         continue;
       }
       const bool otherMount = after.exists && before.exists && after.mount != before.mount;
+      // Another disc behind the letter (its entry names another sheet, or
+      // the sheet now describes another disc).
+      const bool otherDisc = after.exists && before.exists && after.disc != before.disc;
       bool announced = before.announced;
-      if (announced && (!after.exists || (otherMount && ids.count(before.mount) == 0))) {
-        removals.push_back({DBT_DEVICEREMOVECOMPLETE, letter, FlagsOf(before.fsType)});
+      if (announced && (!after.exists || (otherMount && ids.count(before.mount) == 0) || otherDisc)) {
+        removals.push_back({DBT_DEVICEREMOVECOMPLETE, letter, FlagsOf(before)});
         announced = false;
       }
-      if (after.exists && (!before.exists || (otherMount && m_ids.count(after.mount) == 0))) {
-        arrivals.push_back({DBT_DEVICEARRIVAL, letter, FlagsOf(after.fsType)});
+      if (after.exists && (!before.exists || (otherMount && m_ids.count(after.mount) == 0) || otherDisc)) {
+        arrivals.push_back({DBT_DEVICEARRIVAL, letter, FlagsOf(after)});
         announced = true;
       }
       after.announced = announced;
@@ -246,9 +260,9 @@ class Watch {
     return removals;
   }
 
-  static WORD FlagsOf(const std::string& fsType) {
-    if (IsOpticalFileSystem(fsType)) return DBTF_MEDIA;
-    if (IsNetworkFileSystem(fsType)) return DBTF_NET;
+  static WORD FlagsOf(const LetterState& state) {
+    if (!state.disc.empty() || IsOpticalFileSystem(state.fsType)) return DBTF_MEDIA;
+    if (IsNetworkFileSystem(state.fsType)) return DBTF_NET;
     return 0;
   }
 

@@ -22,6 +22,7 @@
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/files/detail/CdImageFiles.h"
 #include "platform/win32/files/detail/FileCommon.h"
 #include "platform/win32/files/detail/FolderCache.h"
 
@@ -334,6 +335,21 @@ bool FillFindData(const std::wstring& name, const std::string& hostPath, WIN32_F
   return true;
 }
 
+// The attribute calls on a disc image's drive, asked after the path did not
+// map (such a drive's root is a file): true with the item's data; false with
+// the mapping's error kept when the path is on no such drive.
+bool CdImageItemOf(LPCWSTR path, WIN32_FIND_DATAW& data) {
+  const DWORD mappingError = GetLastError();
+  std::wstring full;
+  std::string sheet;
+  std::wstring rest;
+  if (!FullWindowsPath(path, full) || !detail::OnCdImageDrive(full, sheet, rest)) {
+    SetLastError(mappingError);
+    return false;
+  }
+  return detail::CdImageItem(sheet, rest, data);
+}
+
 }  // namespace
 
 namespace sonvera::win32 {
@@ -394,6 +410,29 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
   std::string hostFolder;
   if (!MapToHostPath(folderFull, MapPurpose::Existing, hostFolder)) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(ERROR_PATH_NOT_FOUND);
+    // A disc image's drive lists the disc's track files.
+    std::string sheet;
+    std::wstring rest;
+    if (detail::OnCdImageDrive(folderFull, sheet, rest)) {
+      for (wchar_t c : pattern)
+        if (c == L':' || (c >= 1 && c <= 31) || c == L'|') {
+          SetLastError(ERROR_INVALID_NAME);
+          return INVALID_HANDLE_VALUE;
+        }
+      auto object = std::make_shared<FindObject>();
+      if (fSearchOp == FindExSearchLimitToDirectories ||
+          !detail::FindCdImageEntries(sheet, rest, pattern, dwAdditionalFlags & FIND_FIRST_EX_CASE_SENSITIVE,
+                                      object->entries)) {
+        if (fSearchOp == FindExSearchLimitToDirectories) SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+      }
+      *static_cast<WIN32_FIND_DATAW*>(lpFindFileData) = object->entries[0];
+      object->next = 1;
+      HANDLE h = RegisterHandle(object);
+      if (!h) return INVALID_HANDLE_VALUE;
+      SetLastError(ERROR_SUCCESS);
+      return h;
+    }
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
@@ -635,8 +674,11 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   std::string host;
   struct stat st;
   bool found = false;
-  if (!detail::MapToHostPathStat(lpFileName, static_cast<int>(MapPurpose::Existing), host, &st, &found))
+  if (!detail::MapToHostPathStat(lpFileName, static_cast<int>(MapPurpose::Existing), host, &st, &found)) {
+    WIN32_FIND_DATAW data;
+    if (CdImageItemOf(lpFileName, data)) return data.dwFileAttributes;
     return INVALID_FILE_ATTRIBUTES;
+  }
   // The mapping's lstat of a file that is no link is the file's own stat:
   // no second look at it. Links are followed and folders looked at as
   // before (a drive's root is stat'ed by the mapping, not lstat'ed).
@@ -648,9 +690,12 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
   if (!lpFileName || !lpFileInformation) return FailWith(ERROR_INVALID_PARAMETER);
   if (fInfoLevelId != GetFileExInfoStandard) return FailWith(ERROR_INVALID_PARAMETER);
   std::string host;
-  if (!MapToHostPath(lpFileName, MapPurpose::Existing, host)) return FALSE;
   WIN32_FIND_DATAW data;
-  if (!FillFindData(L"", host, data)) return FailWithErrno();
+  if (!MapToHostPath(lpFileName, MapPurpose::Existing, host)) {
+    if (!CdImageItemOf(lpFileName, data)) return FALSE;
+  } else if (!FillFindData(L"", host, data)) {
+    return FailWithErrno();
+  }
   auto* info = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
   info->dwFileAttributes = data.dwFileAttributes;
   info->ftCreationTime = data.ftCreationTime;

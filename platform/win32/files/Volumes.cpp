@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/files/CdImages.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/files/detail/FileCommon.h"
 #include "platform/win32/files/detail/MountTable.h"
@@ -28,7 +30,8 @@ namespace {
 
 struct VolumeRoot {
   bool unc = false;
-  std::string host;  // the host folder of the root (may be missing for a drive without medium)
+  std::string host;
+  bool cdImage = false;  // the root of a drive whose entry names a cue sheet (host: the sheet)  // the host folder of the root (may be missing for a drive without medium)
 };
 
 // Resolves the root argument of the volume calls. Windows wants a root
@@ -49,6 +52,9 @@ bool ResolveRoot(LPCWSTR root, VolumeRoot& out) {
   if (!HostRootOfDrive(full[0], driveRoot)) return FailWith(ERROR_PATH_NOT_FOUND);
   if (full.size() == 3) {
     out.host = driveRoot;
+    // Only a root named like a cue sheet costs the look at the entry.
+    const bool cueName = driveRoot.size() > 4 && strcasecmp(driveRoot.c_str() + driveRoot.size() - 4, ".cue") == 0;
+    out.cdImage = cueName && CdImageSheetOfDrive(full[0]);
     return true;
   }
   return MapToHostPath(full, MapPurpose::Existing, out.host);
@@ -231,6 +237,7 @@ UINT GetDriveTypeW(LPCWSTR lpRootPathName) {
   VolumeRoot root;
   if (!ResolveRoot(lpRootPathName, root)) return DRIVE_NO_ROOT_DIR;
   if (root.unc) return DRIVE_REMOTE;
+  if (root.cdImage) return DRIVE_CDROM;
   struct stat st;
   if (stat(root.host.c_str(), &st) != 0) {
     // A configured drive whose medium is absent keeps its kind.
@@ -246,6 +253,17 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
                            LPDWORD lpFileSystemFlags, LPWSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize) {
   VolumeRoot root;
   if (!ResolveRoot(lpRootPathName, root)) return FALSE;
+  if (root.cdImage) {
+    // An audio CD: no label of its own, the freedb id as its serial.
+    CdImageDisc disc;
+    if (!ReadCdImageDisc(root.host, disc)) return FailWith(ERROR_NOT_READY);
+    if (!CopyOut(L"Audio CD", lpVolumeNameBuffer, nVolumeNameSize)) return FALSE;
+    if (!CopyOut(L"CDFS", lpFileSystemNameBuffer, nFileSystemNameSize)) return FALSE;
+    if (lpVolumeSerialNumber) *lpVolumeSerialNumber = disc.discId;
+    if (lpMaximumComponentLength) *lpMaximumComponentLength = 110;
+    if (lpFileSystemFlags) *lpFileSystemFlags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK | FILE_READ_ONLY_VOLUME;
+    return TRUE;
+  }
   struct stat st;
   if (stat(root.host.c_str(), &st) != 0) return FailWith(ERROR_NOT_READY);
   const VolumeFacts f = FactsOf(root.host, st);
@@ -271,6 +289,14 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAva
                          PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
   VolumeRoot root;
   if (!ResolveRoot(lpDirectoryName, root)) return FALSE;
+  if (root.cdImage) {
+    CdImageDisc disc;
+    if (!ReadCdImageDisc(root.host, disc)) return FailWith(ERROR_NOT_READY);
+    if (lpFreeBytesAvailableToCaller) lpFreeBytesAvailableToCaller->QuadPart = 0;
+    if (lpTotalNumberOfBytes) lpTotalNumberOfBytes->QuadPart = ULONGLONG(disc.leadOut) * 2352;
+    if (lpTotalNumberOfFreeBytes) lpTotalNumberOfFreeBytes->QuadPart = 0;
+    return TRUE;
+  }
   struct statvfs vfs;
   if (statvfs(root.host.c_str(), &vfs) != 0) return errno == ENOENT ? FailWith(ERROR_NOT_READY) : FailWithErrno();
   const ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;

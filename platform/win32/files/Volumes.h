@@ -36,14 +36,17 @@ DWORD GetLogicalDriveStringsW(DWORD nBufferLength, LPWSTR lpBuffer);
 // file systems, DRIVE_CDROM for iso9660/udf or sr devices, DRIVE_REMOVABLE
 // for /media, /run/media or removable block devices, DRIVE_RAMDISK for
 // tmpfs/ramfs, else DRIVE_FIXED; DRIVE_NO_ROOT_DIR for an unmapped letter or
-// a missing path. A null root means the current folder's drive.
+// a missing path. A null root means the current folder's drive. A letter
+// whose drives.ini entry names a cue sheet is DRIVE_CDROM (CdImages.h).
 UINT GetDriveTypeW(LPCWSTR lpRootPathName);
 // Label from /dev/disk/by-label (empty when none); serial number from the
 // file system id (the same number GetFileInformationByHandle gives); the
 // file system name as Windows would call it (NTFS, FAT32, exFAT, CDFS, UDF)
 // or else the Linux type name ("ext4", "btrfs", "tmpfs"); 255 as the longest
 // name; FILE_READ_ONLY_VOLUME for read-only mounts. A drive whose folder is
-// missing (no medium) fails with ERROR_NOT_READY.
+// missing (no medium) fails with ERROR_NOT_READY. A disc image's drive is
+// "Audio CD" on "CDFS", read-only, with the disc's freedb id as its serial;
+// ERROR_NOT_READY while its sheet is missing or unreadable.
 BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
                            LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength,
                            LPDWORD lpFileSystemFlags, LPWSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/outside/Dac32/tests/CueImage.h"
+#include "platform/testing/CueImage.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/HostDirs.h"

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/CueImage.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/devicebroadcast/VolumeBroadcasts.h"
@@ -182,6 +183,28 @@ TEST_F(VolumeBroadcasts, EachLetterOfOneChangeHasItsOwnBroadcastAndDiscsAreMedia
   ASSERT_TRUE(WaitFor(4));
   EXPECT_EQ(g_seen, (std::vector<Seen>{Volume(kIn, kM), Volume(kIn, kN, DBTF_MEDIA), Volume(kOut, kM),
                                        Volume(kIn, kM)}));
+}
+
+TEST_F(VolumeBroadcasts, EditingADiscImagesEntryInsertsAndEjectsTheDisc) {
+  const auto first = sonvera::testing::MakeCueImage(dir_, "first", sonvera::testing::ThreeTrackDisc(), "", "");
+  const auto second =
+      sonvera::testing::MakeCueImage(dir_, "second", {{400, 0, "sine 500 vol 0.5", "", ""}}, "", "");
+  ASSERT_TRUE(first.ok && second.ok) << first.error << second.error;
+  const std::string ini = HostConfigDir() + "/drives.ini";
+  WriteAtomically(ini, "[Drives]\nM=" + first.cue + "\n");
+  Table(Base());
+  StartOnTable();
+  // Another sheet: the disc is changed (ejected, then the other inserted).
+  WriteAtomically(ini, "[Drives]\nM=" + second.cue + "\n");
+  ASSERT_TRUE(WaitFor(2));
+  // The entry gone, then back.
+  WriteAtomically(ini, "[Drives]\n");
+  ASSERT_TRUE(WaitFor(3));
+  WriteAtomically(ini, "[Drives]\nM=" + first.cue + "\n");
+  ASSERT_TRUE(WaitFor(4));
+  EXPECT_FALSE(WaitFor(5, 300));
+  EXPECT_EQ(g_seen, (std::vector<Seen>{Volume(kOut, kM, DBTF_MEDIA), Volume(kIn, kM, DBTF_MEDIA),
+                                       Volume(kOut, kM, DBTF_MEDIA), Volume(kIn, kM, DBTF_MEDIA)}));
 }
 
 TEST_F(VolumeBroadcasts, RealTmpfsMountThroughTheKernelsTable) {
