@@ -6,13 +6,11 @@
 
 #include <string>
 
-// One drive slot of digital audio extraction ("DAC_DRIVE0" to "DAC_DRIVE3").
-struct CDacDriveSettings {
-  unsigned char driveNumber = 0;
-  int lazyCheck = 0, maxSectors = 0, syncSectors = 0, mode = 0, speed = 0, daTest = 0, spinUpMode = 0,
-      spinUpTime = 0, useLastReadable = 0, useC2 = 0, spinDown = 0, useParanoid = 0, minParanoid = 5,
-      maxParanoid = 20, cdText = 1, standardToc = 0, extendedTocFormat = 0;
-};
+#include "disc/DacSettingsSlot.h"
+
+// One drive slot of digital audio extraction ("DAC_DRIVE0" to "DAC_DRIVE3"):
+// the CD drive manager reads and fills these very slots.
+using CDacDriveSettings = CDacSettingsSlot;
 
 struct CAppSettings {
   // "Keyboard"

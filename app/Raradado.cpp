@@ -37,6 +37,7 @@
 #include "conversion/Encoders.h"
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
+#include "disc/CDDriveManager.h"
 #include "appgui/FoundationSeams.h"
 #include "appgui/GUIThreadCallsAdapter.h"
 #include "appgui/InformationDlg.h"
@@ -226,11 +227,30 @@ void StopServerAtCrashEnd() {
 
 void PrepareSplashReadAhead() { g_splashPrefetch.Prepare(); }
 
+// The CD drive manager's settings slots are the application's four.
+static CDacSettingsSlot* AppDacSlot(int slot) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr || slot < 0 || slot > 3) return nullptr;
+  return &app->Settings().dacDrives[slot];
+}
+
 CRaradaDoApp::CRaradaDoApp() : CWinApp(L"sonvera") {
   InitializeCriticalSection(&m_mainWindowLock);
   m_running = 1;
   g_app = this;
   SetGlobalMemoryMessage(&ShowGlobalMemoryMessage);
+  SetSingletonFactoryHost(this);
+  CDriveManager_Jorvo::SetSettingsSlotLookup(&AppDacSlot);
+}
+
+BOOL CRaradaDoApp::Create(CDriveManager*& object) {
+  object = new CDriveManager_Jorvo();
+  return object != nullptr;
+}
+
+void CRaradaDoApp::Destroy(CDriveManager*& object) {
+  delete object;
+  object = nullptr;
 }
 
 CRaradaDoApp::~CRaradaDoApp() {
@@ -250,7 +270,11 @@ CRaradaDoApp::~CRaradaDoApp() {
   delete m_pInstallConfig;
   if (!m_restartArguments.empty()) RestartProgram();
   DeleteCriticalSection(&m_mainWindowLock);
-  if (g_app == this) g_app = nullptr;
+  if (g_app == this) {
+    CDriveManager_Jorvo::SetSettingsSlotLookup(nullptr);
+    if (GetSingletonFactoryHost() == this) SetSingletonFactoryHost(nullptr);
+    g_app = nullptr;
+  }
 }
 
 CRaradaDoApp* CRaradaDoApp::Get() { return g_app; }

@@ -12,6 +12,7 @@
 
 #include "app/AppSettings.h"
 #include "app/AppSeams.h"
+#include "foundation/Singleton.h"
 #include "foundation/ThreadEnvironment.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/Types.h"
@@ -19,6 +20,7 @@
 #include "platform/win32/system/SystemInfo.h"
 
 class CDialog;
+class CDriveManager;
 class CJorvoCommunicator;
 class CJorvoConfigIni;
 class CRegistryHandler;
@@ -72,7 +74,9 @@ void SetIpcNameQualifier(const wchar_t* qualifier);
 // start-up gives it its task, or ends it when no splash comes.
 void PrepareSplashReadAhead();
 
-class CRaradaDoApp : public CWinApp {
+// The application object makes the player's drive manager (the one with
+// the CD drives) when the drive manager is first asked for.
+class CRaradaDoApp : public CWinApp, public ISingletonFactory<CDriveManager> {
  public:
   // The build whose first start resets the window settings.
   static constexpr unsigned kBuildCount = 47;
@@ -87,6 +91,10 @@ class CRaradaDoApp : public CWinApp {
 
   // The application object, or null outside its lifetime.
   static CRaradaDoApp* Get();
+
+  // ISingletonFactory<CDriveManager>: a CDriveManager_Jorvo.
+  BOOL Create(CDriveManager*& object) override;
+  void Destroy(CDriveManager*& object) override;
 
   // The framework's entry: crash guard, then the guarded start-up.
   BOOL InitInstance() override;
