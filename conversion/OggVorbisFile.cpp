@@ -27,6 +27,8 @@ struct SOggSource {
   BYTE pending[512];
   size_t pendingStart = 0;
   size_t pendingSize = 0;
+  // Holes passed over in a row before a read gives up.
+  static constexpr int kMaxHoles = 64;
 
   // A chained stream that changes its layout ends the PCM there.
   bool SameLayout(int bitstream) {
@@ -37,8 +39,11 @@ struct SOggSource {
   bool DecodeFrame(ULONGLONG frame, bool* relink = nullptr) {
     pendingStart = pendingSize = 0;
     int bitstream = 0;
-    const long got =
-        codecs::VorbisFile().ov_read(&vf, reinterpret_cast<char*>(pending), int(frame), 0, 2, 1, &bitstream);
+    long got = codecs::VorbisFile().ov_read(&vf, reinterpret_cast<char*>(pending), int(frame), 0, 2, 1, &bitstream);
+    // A hole (damaged or lost pages) is passed over: the stream goes on
+    // behind it.
+    for (int holes = 0; got == OV_HOLE && holes < kMaxHoles; ++holes)
+      got = codecs::VorbisFile().ov_read(&vf, reinterpret_cast<char*>(pending), int(frame), 0, 2, 1, &bitstream);
     if (got != long(frame)) return false;
     if (!SameLayout(bitstream)) {
       if (relink != nullptr) *relink = true;
@@ -194,8 +199,15 @@ DWORD COggVorbisFile::GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination
     }
     int bitstream = 0;
     const DWORD want = DWORD(std::min<ULONGLONG>(left - left % frame, 0x10000 - 0x10000 % frame));
-    const long got = codecs::VorbisFile().ov_read(&s.vf, reinterpret_cast<char*>(destination + delivered), int(want), 0,
-                                                  2, 1, &bitstream);
+    long got = 0;
+    // Damaged or lost pages end in a hole, behind which the stream goes on:
+    // what decodes is delivered, the hole's samples are missing (the source
+    // then holds less than its length and the conversion says so).
+    for (int holes = 0; holes <= SOggSource::kMaxHoles; ++holes) {
+      got = codecs::VorbisFile().ov_read(&s.vf, reinterpret_cast<char*>(destination + delivered), int(want), 0, 2, 1,
+                                         &bitstream);
+      if (got != OV_HOLE) break;
+    }
     if (got <= 0) break;
     if (!s.SameLayout(bitstream)) {
       relink = true;

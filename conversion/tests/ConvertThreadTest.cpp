@@ -317,6 +317,46 @@ TEST_F(ConvertThreadTest, SourceThatEndsEarlyIsConvertedAsFarAsItHoldsAndWarns) 
   }
 }
 
+// An Ogg Vorbis file with 4 KiB of garbage written over its middle: the
+// decoder skips the damaged pages and goes on, so the job converts what
+// decodes (as ffmpeg does) and warns that it holds less than the stream's
+// length.
+TEST_F(ConvertThreadTest, AnOggDamagedInItsMiddleConvertsWhatDecodesAndWarns) {
+  if (!HaveTool("oggenc") || !HaveTool("soxi") || !HaveTool("ffmpeg")) GTEST_SKIP() << "oggenc, soxi and ffmpeg are needed";
+  const std::string full = dir_ + "/full.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", full, "synth", "5", "pinknoise", "vol", "0.5"}).exitCode,
+            0);
+  ASSERT_EQ(RunTool({"oggenc", "--quiet", "-o", dir_ + "/whole.ogg", full}).exitCode, 0);
+  std::string bytes = ReadBytes(dir_ + "/whole.ogg");
+  ASSERT_GT(bytes.size(), 40000u);
+  unsigned seed = 12345;
+  for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 4096; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(seed >> 16);
+  }
+  ASSERT_TRUE(WriteBytes(dir_ + "/damaged.ogg", bytes));
+  const std::string reference = dir_ + "/damaged-ffmpeg.wav";
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "quiet", "-i", dir_ + "/damaged.ogg", reference}).exitCode, 0);
+  const double decodable = std::atof(RunTool({"soxi", "-s", reference}).out.c_str());
+  ASSERT_GT(decodable, 100000.0);
+  ASSERT_LT(decodable, 220500.0 - 4096);
+  const std::string out = out_ + "/damaged";
+  CConversionInfo* job = Job(dir_ + "/damaged.ogg", eEncWave, out);
+  job->AddRef();
+  const std::vector<Notice> got = Run(job);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, eNoticeFinished);
+  EXPECT_EQ(got.back().value, eFinishedSourceEndedEarly);
+  const std::vector<std::string> written = ListDir(out);
+  ASSERT_EQ(written.size(), 1u);
+  const double length = std::atof(RunTool({"soxi", "-s", out + "/" + written[0]}).out.c_str());
+  EXPECT_NEAR(length, decodable, 2048);
+  EXPECT_NE(std::wstring(static_cast<const wchar_t*>(job->FormatEndedEarlyWarning())).find(L"von 0:05,0"),
+            std::wstring::npos);
+  job->Release();
+  EXPECT_TRUE(Leftovers(out).empty());
+}
+
 TEST_F(ConvertThreadTest, StopEventSetBeforeConvertsNothing) {
   HANDLE stop = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   const std::vector<Notice> got = Run(Job(dir_ + "/song.wav"), stop);
