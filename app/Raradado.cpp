@@ -9,6 +9,7 @@
 #include "app/RegistryHandler.h"
 #include "app/SystemServices.h"
 
+#include <atomic>
 #include <cstdio>
 #include <clocale>
 #include <condition_variable>
@@ -77,6 +78,8 @@
 #include "platform/win32/user/Window.h"
 
 namespace {
+// The client library's end (fb_shutdown) cannot be undone in the process.
+std::atomic<bool> g_processEndsWithRun{false};
 
 CRaradaDoApp* g_app = nullptr;
 
@@ -783,6 +786,8 @@ int CRaradaDoApp::ExitInstance() {
   return result;
 }
 
+void CRaradaDoApp::SetProcessEndsWithRun(bool ends) { g_processEndsWithRun.store(ends); }
+
 int CRaradaDoApp::ShutdownSubsystems() {
   // A start-up that failed half-way still ends what it started.
   g_splashPrefetch.End();
@@ -814,7 +819,7 @@ int CRaradaDoApp::ShutdownSubsystems() {
         // it still serves; the process's are closed first (those of
         // threads that did not log out, their event listeners), so that
         // the server ends at once instead of at the service's stop timeout.
-        ovdba::OVDBCloseClientConnections();
+        if (g_processEndsWithRun.load()) ovdba::OVDBCloseClientConnections();
         ovdba::CErrorStatus status;
         map->ShutdownServer(status);
       }
@@ -825,7 +830,7 @@ int CRaradaDoApp::ShutdownSubsystems() {
   // The server stays for others: what is still connected to it (threads
   // that did not log out, their event listeners) is closed now, not by the
   // process's exit.
-  if (leftRunning) ovdba::OVDBCloseClientConnections();
+  if (leftRunning && g_processEndsWithRun.load()) ovdba::OVDBCloseClientConnections();
   ResetTooltipLinkMap();
   FlushIniCache(false);
   // Last of all: a finished job may have asked to end the session or the machine.

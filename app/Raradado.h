@@ -106,6 +106,11 @@ class CRaradaDoApp : public CWinApp, public ISingletonFactory<CDriveManager> {
   BOOL GuardedInitInstance();
   int ExitInstance() override;
   int ShutdownSubsystems();
+  // The program's process ends with its run (main.cpp says so): the end
+  // may close the database client library for good, which makes the
+  // server's stop wait for none of the process's attachments. A process
+  // that runs the application again (the tests) keeps the library usable.
+  static void SetProcessEndsWithRun(bool ends);
 
   // ---- main loop and GUI modes ----
   void RunMainLoop();

@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
   if (const char* area = std::getenv("SONVERA_INSTANCE_AREA"); area != nullptr && *area != 0)
     SetIpcNameQualifier(sonvera::win32::Utf8ToWide(area).c_str());
   CRaradaDoApp app;
+  CRaradaDoApp::SetProcessEndsWithRun(true);
   if (!AfxWinInit(nullptr, nullptr, nullptr, SW_SHOWNORMAL)) {
     RemoveProgramConnections();
     RemoveHostEndSignals();
