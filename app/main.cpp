@@ -20,10 +20,12 @@
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
 #include "appgui/JorvoConfigurationManager.h"
+#include "config/CRMSurvey.h"
 #include "conversion/dialogs/ConversionInstall.h"
 #include "database/EntryPoints.h"
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
+#include "maintenance/LibraryStatistics.h"
 #include "mainwindow/EffectsWindowSeam.h"
 #include "mainwindow/ContentViewProgramHost.h"
 #include "mainwindow/FileCoverTip.h"
@@ -213,6 +215,7 @@ int main(int argc, char** argv) {
   // Records whose tags were written are stored in the library the start-up
   // logged into.
   InstallFileInfoLibrary();
+  SetCRMSurveySource(GetLibrarySurveySource());  // the survey's library figures
   // The rename masks' categories are the library's.
   CRenameEx::SetCategorySource(&ProgramLibraryCategories);
   // The similarity playlist generator of the main window's generate road.

@@ -21,6 +21,7 @@
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/LibraryBackupCommand.h"
+#include "mainwindow/LibraryStatisticsCommand.h"
 #include "mainwindow/PlaylistPropertiesCommand.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
@@ -354,6 +355,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case kCmdDeleteLibrary:  // "Datenbank komplett löschen..."
       RunDeleteLibraryCommand(window);
+      return true;
+    case kCmdLibraryStatistics:  // "Statistik"
+      RunLibraryStatisticsCommand(window);
       return true;
     case 32840:  // "Musiksammlung analysieren" / "Analyse anhalten"
       CMediaScanEngine2::RunLibraryAnalysisCommand();

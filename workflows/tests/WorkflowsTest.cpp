@@ -1593,3 +1593,56 @@ TEST(Workflow, TheGuidedTourAfterAClickIntoTheWindow) {
   EXPECT_LE(std::abs(tip->rect.y - close.y), 40) << "the tooltip stands at " << tip->rect.x << "," << tip->rect.y;
   EXPECT_EQ(0u, s.Close());
 }
+
+// "Statistik": the statistics dialog shows the library's figures; they
+// follow the library (a second title changes the heading's number of audio
+// files, the labels stay where they are).
+TEST(Workflow, TheStatisticsShowTheLibrarysFigures) {
+  Session s("statistics");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  auto openFile = [&](const std::string& relative, int rows) {
+    const std::vector<Window> before = ShownWindows();
+    ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    Type(Session::Mapped(s.Library() + "/" + relative));
+    Key("Return");
+    ASSERT_TRUE(ListShows(s, rows, "statistics-opened-" + std::to_string(rows))) << relative << " did not come in";
+  };
+  const DialogLayout layout{188, 199};
+  // The statistics dialog's picture; closed again by Return.
+  auto statistics = [&](const std::string& name, Window& shown) {
+    const std::vector<Window> before = ShownWindows();
+    EXPECT_TRUE(s.Menu(mainwin::kMenuMyMusic, 4));
+    std::optional<Window> dialog = WaitForDialog(s, before);
+    EXPECT_TRUE(dialog) << "Statistik showed no dialog";
+    if (!dialog) return sonvera::testing::ScreenPicture();
+    EXPECT_EQ(dialog->title, "Statistik");
+    shown = *dialog;
+    Pause(800);
+    const sonvera::testing::ScreenPicture picture = Screenshot("statistics-" + name);
+    Key("Return");
+    EXPECT_TRUE(WaitForWindowGone("^Statistik$", 5000)) << "Return did not close the statistics";
+    return picture;
+  };
+  ASSERT_NO_FATAL_FAILURE(openFile("Anna Berg/Morgenlicht/01 - Erster Schein.mp3", 1));
+  Window first, second;
+  const sonvera::testing::ScreenPicture one = statistics("one-title", first);
+  ASSERT_NE(first.id, 0u);
+  ASSERT_NO_FATAL_FAILURE(openFile("Anna Berg/Morgenlicht/02 - Zweiter Blick.mp3", 2));
+  const sonvera::testing::ScreenPicture two = statistics("two-titles", second);
+  ASSERT_NE(second.id, 0u);
+  auto region = [&](const Window& dialog, double x, double y, double cx, double cy) {
+    const Point a = layout.At(dialog, x, y), b = layout.At(dialog, x + cx, y + cy);
+    return Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+  };
+  // The text's first line: "1 Audiodateien", then "2 Audiodateien".
+  const Rect heading = region(first, 36, 22, 60, 8);
+  EXPECT_TRUE(ShowsText(one, heading));
+  EXPECT_GT(ChangedShare(one, two, heading), 0.0) << "the number of audio files did not follow the library";
+  // The labels of the audio lines stay as they were.
+  const Rect labels = region(first, 36, 35, 50, 36);
+  EXPECT_TRUE(ShowsText(one, labels));
+  EXPECT_EQ(ChangedShare(one, two, labels), 0.0);
+  EXPECT_EQ(0u, s.Close());
+}

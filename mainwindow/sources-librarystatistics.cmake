@@ -1,0 +1,2 @@
+# "Statistik" of the database menu.
+list(APPEND mainwindow_sources LibraryStatisticsCommand.cpp)
