@@ -39,6 +39,8 @@ constexpr DWORD kDefaultReceiveTimeout = 30000;
 constexpr DWORD kLongestTimeout = 10 * 60 * 1000;
 // A reader that falls behind pauses the transfer at this much buffered data.
 constexpr size_t kBufferHigh = 1u << 20;
+// A reply head longer than this is not a server speaking HTTP or ICY.
+constexpr size_t kMaxReplyHeaderBytes = 64u << 10;
 
 std::mutex g_settingsMutex;
 bool g_settingsRead = false;
@@ -236,6 +238,8 @@ struct Request : Object {
   CURLcode result = CURLE_OK;
   DWORD failure = 0;  // sticky error once the transfer failed
   bool capExceeded = false;
+  bool headersTooLong = false;
+  bool closeReported = false;  // 50 and 51 went out for this transfer
   uint64_t cap = 0;
   uint64_t received = 0;
   std::string body;
@@ -435,6 +439,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     r->lines.push_back(line);
   }
   r->headerBytes += n;
+  if (!r->headersDone && r->headerBytes > kMaxReplyHeaderBytes) {
+    r->headersTooLong = true;  // a reply head that never ends
+    return 0;
+  }
   return n;
 }
 
@@ -500,6 +508,7 @@ int OnConnected(void* user, char* ip, char*, int, int) {
 
 DWORD MapCurlError(Request* r, CURLcode rc) {
   if (r->capExceeded) return ERROR_INTERNET_CONNECTION_ABORTED;
+  if (r->headersTooLong) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
   switch (rc) {
     case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -551,6 +560,8 @@ void ResetReply(Request* r) {
   r->result = CURLE_OK;
   r->failure = 0;
   r->capExceeded = false;
+  r->headersTooLong = false;
+  r->closeReported = false;
   r->received = 0;
   r->body.clear();
   r->bodyPos = 0;
@@ -860,6 +871,19 @@ void CloseObject(Object* o) {
   delete o;
 }
 
+// Once the transfer has ended (the server closed, the body is complete or
+// it failed) and a read finds every received byte taken, the reader hears that
+// the connection is gone, once per transfer: a stream that is read without
+// waiting cannot tell the end from a pause otherwise.
+void ReportClosed(Request* r) {
+  if (r->closeReported || r->Buffered() > 0) return;
+  if (!r->transferDone && r->failure == 0) return;
+  r->closeReported = true;
+  Queue(r, INTERNET_STATUS_CLOSING_CONNECTION, nullptr, 0);
+  Queue(r, INTERNET_STATUS_CONNECTION_CLOSED, nullptr, 0);
+  Dispatch(r);
+}
+
 BOOL ReadInto(Request* r, void* buffer, DWORD size, DWORD* read, Want want) {
   *read = 0;
   if (!r->sent) {
@@ -869,6 +893,7 @@ BOOL ReadInto(Request* r, void* buffer, DWORD size, DWORD* read, Want want) {
   if (size == 0) return TRUE;
   const DWORD err = Pump(r, want);
   if (r->Buffered() == 0 && err != 0) {
+    ReportClosed(r);
     SetLastError(err);
     return FALSE;
   }
@@ -880,6 +905,8 @@ BOOL ReadInto(Request* r, void* buffer, DWORD size, DWORD* read, Want want) {
     Queue(r, INTERNET_STATUS_RECEIVING_RESPONSE, nullptr, 0);
     QueueDword(r, INTERNET_STATUS_RESPONSE_RECEIVED, *read);
     Dispatch(r);
+  } else {
+    ReportClosed(r);  // the read that finds nothing more
   }
   return TRUE;
 }

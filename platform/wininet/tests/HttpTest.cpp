@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <algorithm>
 #include <vector>
 
 #include "platform/testing/TestEnv.h"
@@ -295,7 +297,9 @@ TEST(WinInetHttp, StatusCallbacksComeInWinInetsOrder) {
   ASSERT_TRUE(InternetReadFile(request, buf, sizeof(buf), &n));
   EXPECT_EQ(n, 0u);
   std::vector<DWORD> all = sent;
-  all.insert(all.end(), {40, 41, 40, 41});  // one pair per read with data, none at the end
+  // one pair per read with data; the read that finds the body ended hears
+  // the connection close
+  all.insert(all.end(), {40, 41, 40, 41, 50, 51});
   EXPECT_EQ(g_statuses, all);
   ASSERT_EQ(g_readSizes.size(), 3u);
   EXPECT_EQ(g_readSizes[1], 3u);
@@ -379,6 +383,66 @@ TEST(WinInetHttp, IcyStreamIsReadPieceByPieceWithoutWaiting) {
   const size_t metaLength = static_cast<unsigned char>(got[8]) * 16;
   EXPECT_EQ(std::string(got.c_str() + 9), meta);
   EXPECT_EQ(got.substr(9 + metaLength, 8), "AUDIO002");
+}
+
+TEST(WinInetHttp, AReaderThatDoesNotWaitHearsTheConnectionClose) {
+  // An endless radio stream read without waiting: 0 bytes mean "nothing
+  // yet" as well as "ended", so the end comes as 50 and 51, once, after the
+  // last byte, whether the server ends cleanly or is cut off.
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut);
+    LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+      LoopbackServer::Send(fd, cut ? "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabcdef"
+                                   : "ICY 200 OK\r\nicy-metaint: 8192\r\n\r\nabcdef");
+    });
+    g_statuses.clear();
+    Handle session(OpenSession());
+    InternetSetStatusCallbackW(session, RecordStatus);
+    Handle request(InternetOpenUrlW(session, W(server.Url("/")).c_str(), nullptr, 0, 0, 77));
+    ASSERT_TRUE(request.h) << GetLastError();
+    std::string got;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline &&
+           std::count(g_statuses.begin(), g_statuses.end(), DWORD(INTERNET_STATUS_CONNECTION_CLOSED)) == 0) {
+      char buf[4];
+      INTERNET_BUFFERSW ib{};
+      ib.dwStructSize = sizeof(ib);
+      ib.lpvBuffer = buf;
+      ib.dwBufferLength = sizeof(buf);
+      if (!InternetReadFileExW(request, &ib, IRF_NO_WAIT, 0)) {
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(GetLastError(), ERROR_INTERNET_CONNECTION_RESET);
+      }
+      got.append(buf, ib.dwBufferLength);
+      if (ib.dwBufferLength == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(got, "abcdef");
+    ASSERT_GE(g_statuses.size(), 2u);
+    EXPECT_EQ(g_statuses[g_statuses.size() - 2], DWORD(INTERNET_STATUS_CLOSING_CONNECTION));
+    EXPECT_EQ(g_statuses.back(), DWORD(INTERNET_STATUS_CONNECTION_CLOSED));
+    // later reads stay quiet
+    char buf[4];
+    DWORD n = 0;
+    InternetReadFile(request, buf, sizeof(buf), &n);
+    EXPECT_EQ(std::count(g_statuses.begin(), g_statuses.end(), DWORD(INTERNET_STATUS_CONNECTION_CLOSED)), 1);
+  }
+}
+
+TEST(WinInetHttp, AReplyHeadThatNeverEndsIsRefused) {
+  // header lines keep coming and never reach the empty line
+  LoopbackServer server([](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "ICY 200 OK\r\n");
+    for (int i = 0; i < 200000; ++i)
+      LoopbackServer::Send(fd, "icy-notice" + std::to_string(i) + ": xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n");
+  });
+  Handle session(OpenSession());
+  const auto start = Clock::now();
+  HINTERNET raw = InternetOpenUrlW(session, W(server.Url("/")).c_str(), nullptr, 0, 0, 0);
+  EXPECT_EQ(raw, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_HTTP_INVALID_SERVER_RESPONSE);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  if (raw != nullptr) InternetCloseHandle(raw);
+  server.Release();
 }
 
 TEST(WinInetHttp, AStalledServerTimesOut) {
