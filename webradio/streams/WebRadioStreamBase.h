@@ -1,0 +1,160 @@
+#pragma once
+// The received stream of a station as the web radio builds it: the station
+// information a stream announces, the title record, the consumers that take
+// raw bytes and title records beside the player's consumers, the stream
+// base with its per-mode statuses, and the pool that shares one stream per
+// station address and format between the player and recording jobs.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "conversion/WebRadioStream.h"
+#include "platform/win32/base/Types.h"
+
+// What a server announced about its station.
+struct CWebRadioStationInfo {
+  std::wstring name;
+  std::wstring genre;
+  std::wstring address;
+  DWORD bitRate = 0;  // bits per second
+  DWORD unused = 0;
+  DWORD channels = 0;
+  DWORD sampleRate = 0;
+  BOOL hasMetadata = FALSE;
+};
+
+// One title of a stream.
+struct CWebRadioMetaInfo {
+  std::wstring author;
+  std::wstring title;
+  std::wstring album;
+  std::wstring genre;
+  DWORD bitRate = 0;
+  int year = -1;
+  // Audio bytes of the stream (metadata left out) before the title's first
+  // byte, counted from the connection's start.
+  uint64_t streamPosition = 0;
+
+  bool IsSameTitle(const CWebRadioMetaInfo& other) const { return author == other.author && title == other.title; }
+};
+
+// Consumers that want the undecoded bytes and the whole records; called on
+// the stream's receive thread.
+class IWebRadioStreamDataConsumer {
+ public:
+  virtual ~IWebRadioStreamDataConsumer() = default;
+  virtual void OnRawDataReceived(int value, const BYTE* data, DWORD length) = 0;
+  virtual void OnNewMetaInfoRecord(const CWebRadioMetaInfo& info) = 0;
+  virtual void OnNewStationInfoRecord(const CWebRadioStationInfo& info) = 0;
+  virtual void OnStatusChanged(int status, int mode) = 0;
+};
+
+// Base of the web radio's streams: reference count, statuses per command
+// mode, both consumer lists, error text, station information. The
+// connection is opened, started, stopped and closed only by the first and
+// the last mode; each concrete stream supplies those four steps.
+class CWebRadioStream : public IWebRadioStream {
+ public:
+  explicit CWebRadioStream(const CRadioDef& station);
+  CWebRadioStream(const CWebRadioStream&) = delete;
+  CWebRadioStream& operator=(const CWebRadioStream&) = delete;
+
+  LONG AddRef() override;
+  // At 1 the pool forgets the stream, at 0 it is deleted.
+  LONG Release() override;
+  LONG GetRefCount() const { return m_nRefs.load(); }
+
+  // 0 when taken, 1 when refused (IWebRadioStream's convention).
+  int Open(int mode, const std::string& address) override;
+  int Close(int mode) override;
+  int Play(int mode) override;
+  int Stop(int mode) override;
+  int Pause(int mode) override;
+  int Resume(int mode) override;
+  int GetStatus(int mode) override;
+  int TimeShiftRequest(int, int, int, int) override { return 1; }
+  int GetOpenResult() override;
+  void SetFormat(const WAVEFORMATEX& format) override;
+  void SetBufferLength(int) override {}
+  void AddConsumer(IWebRadioStreamConsumer* consumer) override;
+  void RemoveConsumer(IWebRadioStreamConsumer* consumer) override;
+  void AddDataConsumer(IWebRadioStreamDataConsumer* consumer);
+  void RemoveDataConsumer(IWebRadioStreamDataConsumer* consumer);
+
+  virtual bool IsUsable() const = 0;
+  virtual void Abort() = 0;
+
+  CRadioDef GetRadioDef() const;
+  void SetRadioDef(const CRadioDef& station);
+  std::wstring GetErrorText() const;
+  CWebRadioStationInfo GetStationInfo() const;
+  // The decoded audio's format; 0 until the first frame was decoded.
+  WORD GetAudioFormat(WAVEFORMATEX* out) const;
+  uint64_t GetReceivedBytes() const { return m_nReceived.load(); }
+
+  // Stores the status; consumers hear of a change only.
+  bool SetStatus(int status, int mode);
+  // The text becomes the error text, both modes get status Error.
+  void SetErrorText(const std::wstring& text);
+
+ protected:
+  ~CWebRadioStream() override;
+
+  virtual bool OnStreamOpen(int mode, const std::string& address) = 0;
+  virtual bool OnStreamClose(int mode) = 0;
+  virtual bool OnStreamPlay(int mode) = 0;
+  virtual bool OnStreamStop(int mode) = 0;
+
+  // Calls every consumer of either list, under the consumer lock.
+  template <typename F, typename G>
+  void CallConsumers(F&& player, G&& data) {
+    std::lock_guard<std::recursive_mutex> lock(m_ConsumerLock);
+    for (size_t i = 0; i < m_Consumers.size(); ++i) player(m_Consumers[i]);
+    for (size_t i = 0; i < m_DataConsumers.size(); ++i) data(m_DataConsumers[i]);
+  }
+
+  mutable std::recursive_timed_mutex m_StreamLock;
+  CRadioDef m_Station;
+  std::string m_strAddress;
+  std::vector<std::string> m_Candidates;
+  std::wstring m_strError;
+  CWebRadioStationInfo m_StationInfo;
+  CWebRadioMetaInfo m_MetaInfo;
+  std::atomic<uint64_t> m_nReceived{0};
+  std::atomic<bool> m_bStopPending{false};
+  std::atomic<bool> m_bDataSuspended{false};
+  std::atomic<bool> m_bConnecting{false};
+  bool m_bOpened[eCommandModes] = {false, false};
+  bool m_bPlaying[eCommandModes] = {false, false};
+  std::atomic<int> m_Status[eCommandModes] = {eWebRadioEmpty, eWebRadioEmpty};
+  WAVEFORMATEX m_AudioFormat{};
+  WORD m_nAudioFormatSize = 0;
+
+ private:
+  std::atomic<LONG> m_nRefs{0};
+  std::recursive_mutex m_ConsumerLock;
+  std::vector<IWebRadioStreamConsumer*> m_Consumers;
+  std::vector<IWebRadioStreamDataConsumer*> m_DataConsumers;
+};
+
+// One stream per station address (letter case aside) and format, shared by
+// all users; the pool holds one reference on each.
+class CWebRadioStreamPool {
+ public:
+  static CWebRadioStreamPool& GetInstance();
+  // The station's stream with a reference for the caller; false for a
+  // format without stream here (only MP3 stations are received by the
+  // web radio itself).
+  bool GetStream(const CRadioDef& station, int format, CWebRadioStream** out);
+  // Unlinks the stream and drops the pool's reference; false when it is
+  // not listed.
+  bool Forget(CWebRadioStream* stream);
+  size_t GetCount() const;
+
+ private:
+  mutable std::recursive_mutex m_Lock;
+  std::vector<CWebRadioStream*> m_Streams;
+};
