@@ -346,6 +346,16 @@ EError Formatted(OvString& text, unsigned formatId, ...) {
 
 double Quotient(unsigned long num, unsigned long den) { return double(uint32_t(num)) / double(uint32_t(den)); }
 
+// A quotient truncated to an int for "%d": values of a hostile block (a zero
+// denominator, a huge exponent) stay inside the int range instead of making
+// the conversion undefined.
+int Truncated(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return -2147483647 - 1;
+  return int(value);
+}
+
 }  // namespace
 
 unsigned short ChosenLanguage() { return g_language.load(); }
@@ -448,8 +458,8 @@ EError RuleExposure(const CExifTag& tag, OvString& text) {
   if (result != eOk) return result;
   if (uint32_t(den) == 0) return eFailed;
   double v = Quotient(num, den);
-  if (v >= 1) return Formatted(text, 127, int(v));
-  return Formatted(text, 126, int(1 / v + 0.5));
+  if (v >= 1) return Formatted(text, 127, Truncated(v));
+  return Formatted(text, 126, Truncated(1 / v + 0.5));
 }
 
 EError RuleFnumber(const CExifTag& tag, OvString& text) {
@@ -472,8 +482,8 @@ EError RuleShutter(const CExifTag& tag, OvString& text) {
   long num = 0, den = 0;
   if (tag.FirstSRational(num, den) != eOk) return eOk;
   double v = double(num) / double(den);
-  if (v >= 1) return Formatted(text, 126, int(std::pow(2.0, v)));
-  return Formatted(text, 127, int(std::pow(2.0, -v)));
+  if (v >= 1) return Formatted(text, 126, Truncated(std::pow(2.0, v)));
+  return Formatted(text, 127, Truncated(std::pow(2.0, -v)));
 }
 
 EError RuleFocal(const CExifTag& tag, OvString& text) {
@@ -492,7 +502,7 @@ EError RuleFocal(const CExifTag& tag, OvString& text) {
     if (std::wcsncmp(modelText, L"DiMAGE 5", 8) == 0) factor = 4.9;
   }
   if (factor == 0) return Formatted(text, 123, Quotient(num, den));
-  return Formatted(text, 124, int(double(uint32_t(num)) * factor / double(uint32_t(den))));
+  return Formatted(text, 124, Truncated(double(uint32_t(num)) * factor / double(uint32_t(den))));
 }
 
 EError RuleFocal35(const CExifTag& tag, OvString& text) {
