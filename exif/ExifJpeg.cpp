@@ -2,6 +2,8 @@
 // finding the APP1 segment, parsing its TIFF structure, building a new
 // segment and putting it into the file.
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -11,6 +13,7 @@
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/process/Processes.h"
 
 namespace OvExif {
@@ -466,6 +469,14 @@ EError CExifContext::WriteToFile(const wchar_t* path) {
       return eFailed;
     }
   }
+  // The new file keeps the old one's permissions: a private picture stays
+  // private.
+  std::string hostPath, hostTemporary;
+  struct stat old {};
+  if (written && sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Existing, hostPath) &&
+      sonvera::win32::MapToHostPath(temporary, sonvera::win32::MapPurpose::Existing, hostTemporary) &&
+      stat(hostPath.c_str(), &old) == 0)
+    written = chmod(hostTemporary.c_str(), old.st_mode & 07777) == 0;
   if (!written || !MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileW(temporary.c_str());
     Clear();

@@ -3,6 +3,7 @@
 // files the library must refuse.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,6 +209,8 @@ TEST_P(ExifInterop, EveryTagReadEqualsExiftools) {
 }
 
 TEST_P(ExifInterop, AnEditIsReadByExiftoolAndExiv2AndLeavesThePictureAlone) {
+  // A private picture stays private.
+  ASSERT_EQ(0, chmod(path_.c_str(), 0600));
   std::vector<uint8_t> before = ReadBytes(path_);
   {
     OvExifContext context;
@@ -238,6 +241,9 @@ TEST_P(ExifInterop, AnEditIsReadByExiftoolAndExiv2AndLeavesThePictureAlone) {
     ASSERT_EQ(eOk, context.WriteToFile(Wide(path_).c_str()));
   }
   std::vector<uint8_t> after = ReadBytes(path_);
+  struct stat written {};
+  ASSERT_EQ(0, stat(path_.c_str(), &written));
+  EXPECT_EQ(0600u, written.st_mode & 07777u);
   EXPECT_EQ(ScanData(before), ScanData(after)) << "the picture after the APP segments changed";
   EXPECT_FALSE(ScanData(after).empty());
 
