@@ -187,10 +187,26 @@ TEST(ScanBench, CorpusIntoAFreshLibraryBesideTagLib) {
     if (::stat(entry.path().c_str(), &data) == 0) ++statted;
   }
   const double statWalk = Seconds(statStart);
-  const auto rescanStart = Clock::now();
-  ASSERT_TRUE(engine->AddFolderCheck(L"D:\\Bench", 0x01, false));
-  ASSERT_TRUE(engine->WaitUntilIdle(600000));
-  const double rescan = Seconds(rescanStart);
+  // The rescan, SONVERA_BENCH_RESCANS times (default once; the best time
+  // counts), with the statements it executed.
+  const char* rescansEnv = std::getenv("SONVERA_BENCH_RESCANS");
+  const int rescans = rescansEnv != nullptr && std::atoi(rescansEnv) > 0 ? std::atoi(rescansEnv) : 1;
+  double rescan = 0, rescanServerCpu = 0, rescanOwnCpu = 0;
+  uint64_t rescanExecutions = 0;
+  for (int i = 0; i < rescans; ++i) {
+    const uint64_t before = IBPP::StatementExecutions();
+    const double serverBefore = ProcessCpuSeconds(server), ownBefore = ProcessCpuSeconds(getpid());
+    const auto rescanStart = Clock::now();
+    ASSERT_TRUE(engine->AddFolderCheck(L"D:\\Bench", 0x01, false));
+    ASSERT_TRUE(engine->WaitUntilIdle(600000));
+    const double took = Seconds(rescanStart);
+    if (i == 0 || took < rescan) {
+      rescan = took;
+      rescanServerCpu = ProcessCpuSeconds(server) - serverBefore;
+      rescanOwnCpu = ProcessCpuSeconds(getpid()) - ownBefore;
+    }
+    rescanExecutions = IBPP::StatementExecutions() - before;
+  }
   EXPECT_EQ(stored, engine->GetStoredCount()) << "the rescan stored nothing again";
 
   const double n = static_cast<double>(files.size());
@@ -205,6 +221,14 @@ TEST(ScanBench, CorpusIntoAFreshLibraryBesideTagLib) {
   std::printf("scan / TagLib         %8.2f          (goal: at least 0.50)\n", (n / scan) / (n / taglib));
   std::printf("rescan, unchanged     %8.1f files/s  (%.2f s)\n", n / rescan, rescan);
   std::printf("bare stat walk        %8.1f entries/s (%.3f s, %zu entries)\n", statted / statWalk, statWalk, statted);
+  std::printf("rescan statements     %8llu          (%.2f per folder)\n",
+              static_cast<unsigned long long>(rescanExecutions),
+              rescanExecutions / static_cast<double>(statted - files.size() + 1));
+  std::printf("CPU during the rescan  %8.1f us/folder server, %.1f us/folder this process\n",
+              rescanServerCpu * 1e6 / static_cast<double>(statted - files.size() + 1),
+              rescanOwnCpu * 1e6 / static_cast<double>(statted - files.size() + 1));
+  std::printf("rescan / stat walk    %8.2f          (entries/s against entries/s; goal: at least 0.25)\n",
+              (static_cast<double>(statted) / rescan) / (statted / statWalk));
 
   engine->Release();
   CMediaScanEngine2::Shutdown();
