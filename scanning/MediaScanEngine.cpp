@@ -84,30 +84,41 @@ OvString LastComponent(const OvString& path) {
   return slash < 0 ? text : text.Mid(slash + 1);
 }
 
-// The entries of a folder: files with content (not FIFOs, sockets or
-// devices, which carry the device mark and are never opened), or folders
-// that are not "." or ".." and not reparse points (a symbolic link to a
-// folder is not walked). False when the folder could not be listed
-// because the user may not read it.
-template <class Fn>
-bool ForEachEntry(const OvString& folder, bool folders, Fn fn) {
+// The entries of a folder in one listing: its folders that are not "." or
+// ".." and not reparse points (a symbolic link to a folder is not walked)
+// go to `onFolder`, its files with content (not FIFOs, sockets or devices,
+// which carry the device mark and are never opened) with their entries to
+// `onFile`; either ends the listing by answering false. False when the
+// folder could not be listed because the user may not read it.
+template <class FolderFn, class FileFn>
+bool ListFolder(const OvString& folder, FolderFn onFolder, FileFn onFile) {
   const OvString pattern = JoinPath(folder, L"*");
   WIN32_FIND_DATAW data{};
   HANDLE find = FindFirstFileW(pattern, &data);
   if (find == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_ACCESS_DENIED;
   do {
-    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (isFolder != folders) continue;
-    if (isFolder) {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (std::wcscmp(data.cFileName, L".") == 0 || std::wcscmp(data.cFileName, L"..") == 0) continue;
       if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
-      continue;
+      if (!onFolder(JoinPath(folder, data.cFileName))) break;
+    } else if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)) {
+      if (!onFile(JoinPath(folder, data.cFileName), data)) break;
     }
-    if (!fn(JoinPath(folder, data.cFileName))) break;
   } while (FindNextFileW(find, &data));
   FindClose(find);
   return true;
+}
+
+// The attributes of a listed entry, as GetFileAttributesExW gives them.
+WIN32_FILE_ATTRIBUTE_DATA EntryOf(const WIN32_FIND_DATAW& data) {
+  WIN32_FILE_ATTRIBUTE_DATA entry{};
+  entry.dwFileAttributes = data.dwFileAttributes;
+  entry.ftCreationTime = data.ftCreationTime;
+  entry.ftLastAccessTime = data.ftLastAccessTime;
+  entry.ftLastWriteTime = data.ftLastWriteTime;
+  entry.nFileSizeHigh = data.nFileSizeHigh;
+  entry.nFileSizeLow = data.nFileSizeLow;
+  return entry;
 }
 
 }  // namespace
@@ -922,7 +933,7 @@ void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
 
 bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& path, DWORD options,
                                             CMediaScanMessage2* job, CFileInfo& record, CMSM_ScanFile* bulk,
-                                            bool urgent) {
+                                            bool urgent, const WIN32_FILE_ATTRIBUTE_DATA* listed) {
   if (!CanHoldPath(path)) return false;
   CLibraryStoreBatch* batch = worker != nullptr ? BatchOf(*worker) : nullptr;
   COrvelFM* manager = COrvelFM::GetInstance();
@@ -931,7 +942,7 @@ bool CMediaScanEngine2::ReadFileIntoLibrary(CWorker* worker, const OvString& pat
   const int storeMode = static_cast<int>(options & CMediaScanMessage2::soStoreAgain) | (batch == nullptr ? 1 : 0);
   if (batch != nullptr) batch->TakeStored();
   CLibraryFileInfo::TakeLastFailure();
-  const int filled = manager->GetFileInfo(path, record, 0, batch, storeMode, 1);
+  const int filled = manager->GetFileInfo(path, record, 0, batch, storeMode, 1, listed);
   switch (COrvelFM::TakeReadProblem()) {
     case COrvelFM::eReadNotPermitted:
       // Not examined, so not stored either (its record is of no kind).
@@ -1120,21 +1131,37 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
     if (job.GetCallback() != nullptr && (job.GetFlags() & CMediaScanMessage2::mfInheritCallback))
       child.SetCallback(job.GetCallback());
   };
+  // The folder is listed once: its folders are walked, its files with
+  // their entries go to the folder's read, which asks the disk no more for
+  // them (a file changed after this listing is found by the next scan).
   TScanRef<CMSM_ReadNewFolder> read(new CMSM_ReadNewFolder(), false);
   makeChild(*read, job.GetPath());
   read->m_nLibraryBelow = job.m_nLibraryBelow;
+  std::vector<OvString> folders;
+  read->m_bListed = true;
+  ++m_nListings;
+  read->m_bListingReadable = ListFolder(
+      job.GetPath(),
+      [&](const OvString& folder) {
+        folders.push_back(folder);
+        return true;
+      },
+      [&](const OvString& file, const WIN32_FIND_DATAW& data) {
+        read->m_listedFiles.push_back({file, EntryOf(data)});
+        return true;
+      });
   bool queued = false;
   const bool ownQueued = AddMessage(read.Get(), false, false);
   queued = ownQueued;
-  ForEachEntry(job.GetPath(), true, [&](const OvString& folder) {
+  for (const OvString& folder : folders) {
     TScanRef<CMSM_NewFolderCheck> walk(new CMSM_NewFolderCheck(), false);
     makeChild(*walk, folder);
     walk->m_bViewLongPhaseText = job.m_bViewLongPhaseText;
     walk->m_nLibraryBelow = job.m_nLibraryBelow;
     if (AddMessage(walk.Get(), false, false)) queued = true;
     YieldPoint(&worker, &job);
-    return !Aborted();
-  });
+    if (Aborted()) break;
+  }
   if (queued && !Aborted()) {
     std::lock_guard<std::recursive_mutex> lock(m_queueLock);
     SetWake();
@@ -1199,19 +1226,30 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
   } queueing{*this, worker};
   const int itemsBefore = bulk->GetItemCount();
   int files = 0;
-  const bool listed = ForEachEntry(job.GetPath(), false, [&](const OvString& file) {
+  const auto readFile = [&](const OvString& file, const WIN32_FILE_ATTRIBUTE_DATA& entry) {
     prefetch.Ensure(job.GetPath());
     const bool first = files++ == 0;
     CLibraryStoreBatch* batch = !first || spanning ? BatchOf(worker) : nullptr;
     queueing.Start(batch);
     if (first && batch != nullptr) batch->SetDirect(true);
     CFileInfo record;
-    ReadFileIntoLibrary(&worker, file, job.GetOptions(), &job, record, bulk.Get(), false);
+    ReadFileIntoLibrary(&worker, file, job.GetOptions(), &job, record, bulk.Get(), false, &entry);
     if (first && batch != nullptr) batch->SetDirect(false);
     ++m_nProcessed;
     YieldPoint(&worker, &job);
     return !Aborted();
-  });
+  };
+  // The files as the walk listed them, else from a listing of its own.
+  bool listed = job.m_bListingReadable;
+  if (job.m_bListed) {
+    for (const CMSM_ReadNewFolder::CListedFile& file : job.m_listedFiles)
+      if (!readFile(file.path, file.entry)) break;
+  } else {
+    ++m_nListings;
+    listed = ListFolder(
+        job.GetPath(), [](const OvString&) { return true; },
+        [&](const OvString& file, const WIN32_FIND_DATAW& data) { return readFile(file, EntryOf(data)); });
+  }
   if (!listed) NoteNotTaken(ntUnreadableFolder, job.GetPath());
   queueing.Finish(spanning && !Aborted());
   // A stored file of the folder adds one item for the analysis.

@@ -104,6 +104,9 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // Records stored, commits made, files read since start (tests, bench).
   LONG GetStoredCount() const { return m_nStored.load(); }
   LONG GetCommitCount() const { return m_nCommits.load(); }
+  // The folder listings the walks and folder reads made (one per folder of
+  // a walked tree).
+  LONG GetListingCount() const { return m_nListings.load(); }
   // Loudness values measured and stored for scan-file items since start.
   LONG GetLoudnessStoredCount() const { return m_nLoudnessStored.load(); }
   // Files found since start that the library cannot hold, by reason: a
@@ -275,8 +278,10 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   bool MeasureItemLoudness(int fileId);
   // ITunesImport.cpp.
   int HandleITunesImport(CWorker& worker, CMSM_ITunesImport& job);
+  // `listed`: the file's entry from the folder listing that found it.
   bool ReadFileIntoLibrary(CWorker* worker, const OvOSAL::OvString& path, DWORD options, CMediaScanMessage2* job,
-                           CFileInfo& record, CMSM_ScanFile* bulk, bool urgent);
+                           CFileInfo& record, CMSM_ScanFile* bulk, bool urgent,
+                           const WIN32_FILE_ATTRIBUTE_DATA* listed = nullptr);
   // The bookkeeping of a stored record (its count, its analysis item);
   // whether it is a media file.
   bool AfterStored(CFileInfo& record, DWORD options, CMediaScanMessage2* job, CMSM_ScanFile* bulk, bool urgent);
@@ -350,6 +355,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::atomic<bool> m_bStopping{false};
   std::atomic<LONG> m_nStored{0};
   std::atomic<LONG> m_nCommits{0};
+  std::atomic<LONG> m_nListings{0};
   std::atomic<LONG> m_nLoudnessStored{0};
   std::atomic<LONG> m_nNotTaken[ntReasons]{};
   std::atomic<LONG> m_nChangedWhileRead{0};

@@ -823,7 +823,7 @@ int COrvelFM::StoreRecord(CFileInfo& record, CFileInfoStoreBatch* batch, int sto
 }
 
 int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, CFileInfoStoreBatch* batch, int storeMode,
-                          int allowStore) {
+                          int allowStore, const WIN32_FILE_ATTRIBUTE_DATA* listed) {
   t_readProblem = eReadOk;
   if (path == nullptr || *path == 0) return eInfoNotFilled;
   const OvString text(path);
@@ -831,7 +831,8 @@ int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, CFi
   if (quick) return ReadFileInfoFromPath(path, record, 1);
 
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  const bool exists = GetFileAttributesExW(path, GetFileExInfoStandard, &data) != FALSE;
+  if (listed != nullptr) data = *listed;
+  const bool exists = listed != nullptr || GetFileAttributesExW(path, GetFileExInfoStandard, &data) != FALSE;
   if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return ReadFileInfoFromPath(path, record, 0);
 
   IFileInfoLibrary* library = GetLibrary();

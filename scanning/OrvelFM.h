@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "media/detail/OrvelFM.h"
+#include "platform/win32/files/FileSystem.h"
 
 class CACMFile;
 class CManagedDrive;
@@ -77,9 +78,11 @@ class COrvelFM : public media_detail::COrvelFM {
   // The central lookup (an EInfoResult). `quick`: the type from the path
   // only, no examination and no library. `batch` (the library's store
   // batch, may be null) and `storeMode` are handed to the library's store;
-  // with neither given nothing is stored.
+  // with neither given nothing is stored. `listed`, when given, is the
+  // file's entry as a folder listing just gave it: taken for the disk's size
+  // and time instead of asking the disk again.
   int GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, CFileInfoStoreBatch* batch, int storeMode,
-                  int allowStore);
+                  int allowStore, const WIN32_FILE_ATTRIBUTE_DATA* listed = nullptr);
   using media_detail::COrvelFM::GetFileInfo;
   // What the last read from the disk on this thread could not do, taken
   // (cleared) by the call: nothing; the file could not be opened for

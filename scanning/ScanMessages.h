@@ -12,10 +12,12 @@
 #include <atomic>
 #include <list>
 #include <mutex>
+#include <vector>
 
 #include "foundation/OvString.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Types.h"
+#include "platform/win32/files/FileSystem.h"
 
 class CFileInfo;
 class COVIniFile;
@@ -284,6 +286,16 @@ class CMSM_ReadNewFolder : public CMSM_SourceJob {
   // with kBelowNothing the folder's files have no records in the library
   // but those this read writes.
   int m_nLibraryBelow = 0;
+  // The folder's files with their entries as the walk that queued it
+  // listed them (the walk's one listing of the folder serves both); without
+  // it the read lists the folder itself.
+  struct CListedFile {
+    OvOSAL::OvString path;
+    WIN32_FILE_ATTRIBUTE_DATA entry{};
+  };
+  bool m_bListed = false;
+  bool m_bListingReadable = true;  // false: the folder could not be listed
+  std::vector<CListedFile> m_listedFiles;
 };
 
 class CMSM_LoadFile : public CMSM_SourceJob {

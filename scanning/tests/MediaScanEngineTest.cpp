@@ -275,6 +275,55 @@ TEST(MediaScanEngine, ACorpusIsScannedOnceInFewTransactionsAndARescanOpensNothin
   EXPECT_EQ(idBefore, after[0]);
 }
 
+// A rescan of an unchanged tree goes at the pace of its folder walk: each
+// folder is listed once (the walk's listing gives the folder's read its
+// files with their size and time), no media file is opened, and the
+// library is asked at most once per folder. A file whose time changed is
+// still read again, under its old id.
+TEST(MediaScanEngine, ARescanListsEachFolderOnceAndAsksTheLibraryOncePerFolder) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Relist", 2);
+  ASSERT_EQ(8u, corpus.size());
+  constexpr int kFolders = 5;  // the root, two artists, two albums
+  const std::string dir = Scratch("relist");
+  EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+  CMediaScanEngine2* engine = scope.Engine();
+  ASSERT_NE(nullptr, engine);
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Relist").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  const LONG stored = engine->GetStoredCount();
+  ASSERT_EQ(8, stored);
+
+  std::vector<std::unique_ptr<sonvera::testing::FileOpenWatch>> files;
+  for (const CorpusFile& file : corpus) {
+    files.push_back(std::make_unique<sonvera::testing::FileOpenWatch>(HostPath('D', file.relative)));
+    ASSERT_TRUE(files.back()->IsWatching());
+  }
+  const uint64_t before = IBPP::StatementExecutions();
+  const LONG listingsBefore = engine->GetListingCount();
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Relist").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  const uint64_t executions = IBPP::StatementExecutions() - before;
+  EXPECT_EQ(stored, engine->GetStoredCount());
+  EXPECT_EQ(kFolders, engine->GetListingCount() - listingsBefore);
+  EXPECT_LE(executions, static_cast<uint64_t>(kFolders));
+  for (size_t i = 0; i < corpus.size(); ++i) EXPECT_EQ(0, files[i]->TakeOpens()) << corpus[i].relative;
+
+  // One file's time changes: it is read again and stored under its old id,
+  // the other files of its folder are not opened.
+  const std::string changed = HostPath('D', corpus[5].relative);
+  const std::string idBefore = IsqlRows(FileNameOf(corpus[5].relative)).at(0);
+  fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(30));
+  ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Relist").c_str(), 0x01, false));
+  ASSERT_TRUE(engine->WaitUntilIdle(120000));
+  EXPECT_EQ(stored + 1, engine->GetStoredCount());
+  for (size_t i = 0; i < corpus.size(); ++i)
+    EXPECT_EQ(i == 5 ? 1 : 0, files[i]->TakeOpens() > 0 ? 1 : 0) << corpus[i].relative;
+  const std::vector<std::string> after = IsqlRows(FileNameOf(corpus[5].relative));
+  ASSERT_EQ(1u, after.size());
+  EXPECT_EQ(idBefore, after[0]);
+}
+
 // A folder with entries named like media files that are no files with
 // content: a FIFO, a socket, and links to /dev/zero and /dev/urandom. The
 // scan takes the one real file and never opens the others (a FIFO's open
