@@ -389,10 +389,16 @@ bool WriteStreamInfoStatement(const CWriteValues& v, CSqlStream& sql) {
     WriteFileID(sql, v);
     return true;
   }
-  // The insert has no stream flags, global identifier or explicit nulls;
-  // they reach the row with the next update. The columns, then their
-  // values in the same order, straight into the statement (a stream of its
-  // own for the values cost more than the rest of the statement).
+  // The insert has no explicit nulls (a new row's columns are null). The
+  // stream flags and the global identifier given with the first write are
+  // written with it: left for a next update, which may never come, they
+  // were lost (the flags of a record's first write stayed 0). The columns,
+  // then their values in the same order, straight into the statement (a
+  // stream of its own for the values cost more than the rest of it).
+  COptional<int32_t> flags;
+  if (v.streamFlagsSet.IsSet())
+    flags = static_cast<int32_t>(static_cast<uint32_t>(v.streamFlagsSet.Get()) &
+                                 ~(v.streamFlagsClear.IsSet() ? static_cast<uint32_t>(v.streamFlagsClear.Get()) : 0u));
   const auto eachColumn = [&v](const auto& take) {
     take(L"C_Streamlen", v.streamlen);
     take(L"C_Bitrate", v.bitrate);
@@ -403,6 +409,8 @@ bool WriteStreamInfoStatement(const CWriteValues& v, CSqlStream& sql) {
     take(L"C_AutoLoudness", v.loudness);
     take(L"C_InMarker", v.inMarker);
     take(L"C_OutMarker", v.outMarker);
+    take(L"C_StreamFlags", flags);
+    take(L"C_GlobalZerezAV", v.globalZerezAV);
   };
   sql << L"INSERT INTO T_StreamInfo(C_RefFileID";
   eachColumn([&sql](const wchar_t* name, const auto& value) {

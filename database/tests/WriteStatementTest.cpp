@@ -200,22 +200,33 @@ TEST(DbUpdateStatementInfo, StreamRowUpdateAndInsert) {
             L"UPDATE T_StreamInfo SET C_Bitrate=?,C_Tempo=NULL,C_StreamFlags=bin_or(C_StreamFlags,?),C_LocZerezAV2=NULL, "
             L"C_ZerezAV2ScanLen=NULL, C_ZerezAV2Version=NULL,C_GlobalZerezAV=NULL WHERE C_RefFileID=?");
 
-  // The insert has neither flags, nor the global identifier, nor nulls.
+  // The insert has no nulls, but the flags (set less cleared) and the global
+  // identifier of the first write: nothing else writes them later.
   CWriteValues n;
   n.fileID = 6;
   n.streamTouched = true;
   n.streamlen = int64_t{1000};
   n.tempoNull = true;
-  n.streamFlagsSet = 2;
+  n.streamFlagsSet = 6;
+  n.streamFlagsClear = 4;
+  n.globalZerezAV = int64_t{77};
   n.locZerezAV2 = int64_t{99};
   n.zerezAV2ScanLen = uint32_t{30};
   n.zerezAV2Version = int64_t{3};
   sql.Reset();
   ASSERT_TRUE(WriteStreamInfoStatement(n, sql));
   EXPECT_EQ(sql.Text(),
-            L"INSERT INTO T_StreamInfo(C_RefFileID,C_Streamlen,C_LocZerezAV2,C_ZerezAV2ScanLen,C_ZerezAV2Version) "
-            L"VALUES (?,?,?,?,?);");
-  EXPECT_EQ(sql.Params().Describe(), L"6,1000,99,30,3");
+            L"INSERT INTO T_StreamInfo(C_RefFileID,C_Streamlen,C_StreamFlags,C_GlobalZerezAV,C_LocZerezAV2,"
+            L"C_ZerezAV2ScanLen,C_ZerezAV2Version) VALUES (?,?,?,?,?,?,?);");
+  EXPECT_EQ(sql.Params().Describe(), L"6,1000,2,77,99,30,3");
+  // Without flags or identifier the insert names neither.
+  n.streamFlagsSet.Reset();
+  n.streamFlagsClear.Reset();
+  n.globalZerezAV.Reset();
+  n.locZerezAV2.Reset();
+  sql.Reset();
+  ASSERT_TRUE(WriteStreamInfoStatement(n, sql));
+  EXPECT_EQ(sql.Text(), L"INSERT INTO T_StreamInfo(C_RefFileID,C_Streamlen) VALUES (?,?);");
 }
 
 TEST(DbUpdateStatementInfo, StreamMarkerChecks) {
