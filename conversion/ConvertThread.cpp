@@ -153,7 +153,9 @@ CConvertThread::~CConvertThread() {
       if (element.command == eCommandConvert && element.job != nullptr) element.job->Release();
     }
   }
-  // A thread that did not end keeps the queue through its own reference.
+  // A thread that did not end keeps the queue through its own reference;
+  // its object stays with it (it may still be waited for by its handle).
+  (void)m_pThread.release();
   m_pShared->Release();
 }
 
@@ -194,11 +196,12 @@ void CConvertThread::SetStopWaitForTesting(DWORD milliseconds) { g_stopWait = mi
 bool CConvertThread::Start() {
   if (m_pThread != nullptr) return false;
   m_pShared->AddRef();
-  m_pThread = COVJorvoThread::Create(&ConvertThreadProc, m_pShared, L"ConvertThread");
+  m_pThread.reset(COVJorvoThread::Create(&ConvertThreadProc, m_pShared, L"ConvertThread"));
   if (m_pThread == nullptr) {
     m_pShared->Release();
     return false;
   }
+  m_bQuitPosted = false;
   return true;
 }
 
@@ -219,17 +222,23 @@ int CConvertThread::QueueJob(CConversionInfo* job, HANDLE stopEvent, int noticeM
 
 bool CConvertThread::Stop() {
   if (m_pThread == nullptr) return false;
+  if (m_bQuitPosted) {
+    // An earlier Stop waited its bound: the thread is only looked at, so
+    // the program's end (Stop, then the destructor) waits once.
+    if (WaitForSingleObject(m_pThread->m_hThread, 0) == WAIT_OBJECT_0) m_pThread.reset();
+    return true;
+  }
   QueueElement quit{eCommandQuit, 0, nullptr, 0, nullptr, nullptr};
   ++m_pShared->pending;
-  if (!m_pShared->queue.Post(&quit)) --m_pShared->pending;
+  if (m_pShared->queue.Post(&quit))
+    m_bQuitPosted = true;
+  else
+    --m_pShared->pending;
   const DWORD bound = g_stopWait.load() != 0 ? g_stopWait.load() : kStopWait;
   CWaitDlgForWaitableObject wait(m_pThread->m_hThread, bound, kStopFeedbackDelay, 50,
                                  LoadWaitTitle(L" (convert-thread)"));
   wait.Run();
-  if (wait.IsDone()) {
-    delete m_pThread;
-    m_pThread = nullptr;
-  }
+  if (wait.IsDone()) m_pThread.reset();
   return true;
 }
 

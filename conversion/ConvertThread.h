@@ -4,6 +4,8 @@
 // encode block by block into a temporary file in the destination folder,
 // move it to its name, read it into the library and write the tags.
 
+#include <memory>
+
 #include "platform/win32/base/Types.h"
 
 class CAudioEncoder;
@@ -42,7 +44,9 @@ class CConvertThread {
   int QueueJob(CConversionInfo* job, HANDLE stopEvent, int noticeMode, void* noticeTarget);
   // Queues the end behind the waiting jobs and waits for the thread (30 s,
   // a wait dialog after 5 s). A thread that does not end in time is left
-  // running with what it uses; false when no thread ran.
+  // running with what it uses (IsRunning stays true); a later Stop only
+  // looks whether it has ended meanwhile, without a new wait. False when
+  // no thread ran.
   bool Stop();
 
   // Converts one file; the notices go to (mode, target). True when the
@@ -65,6 +69,8 @@ class CConvertThread {
 
  private:
   int m_nNextJob = 1;
+  // Shared with the thread by reference count: a thread left running keeps it.
   CShared* m_pShared;
-  COVJorvoThread* m_pThread = nullptr;
+  std::unique_ptr<COVJorvoThread> m_pThread;
+  bool m_bQuitPosted = false;
 };

@@ -692,6 +692,61 @@ TEST_F(GateEncoderTest, TimedOutStopLeavesTheThreadWhatItUses) {
   EXPECT_FALSE(ReadBytes(out_ + "/late.wav").empty());
 }
 
+// The program's end stops the thread and then deletes it: a thread that
+// did not end within the bound is not waited for a second time.
+TEST_F(GateEncoderTest, StopAfterATimedOutStopDoesNotWaitAgain) {
+  CConvertThread::SetStopWaitForTesting(1000);
+  std::chrono::steady_clock::duration took{};
+  {
+    auto thread = std::make_unique<CConvertThread>();
+    ASSERT_TRUE(thread->Start());
+    CConversionInfo* job = Job(dir_ + "/song.wav", kGateType);
+    thread->QueueJob(job, nullptr, eNoticeQueue, &notices_);
+    job->Release();
+    ASSERT_TRUE(WaitFor([] { return g_gateBlocks.load() > 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(thread->Stop());
+    EXPECT_TRUE(thread->IsRunning());
+    EXPECT_TRUE(thread->Stop());
+    thread.reset();
+    took = std::chrono::steady_clock::now() - start;
+  }
+  CConvertThread::SetStopWaitForTesting(0);
+  EXPECT_LT(took, std::chrono::milliseconds(1800)) << "one bound of 1 s, not one per Stop";
+  // The thread finishes its job and ends on the first quit.
+  SetEvent(g_gate);
+  ConversionQueueNotice n{};
+  do {
+    ASSERT_TRUE(notices_.Get(&n));
+  } while (n.kind != eNoticeFinished && n.kind != eNoticeFailed);
+  EXPECT_EQ(n.kind, eNoticeFinished);
+}
+
+// A Stop after the thread ended late takes it back without a new wait.
+TEST_F(GateEncoderTest, StopAfterTheLateEndTakesTheThreadBack) {
+  CConvertThread::SetStopWaitForTesting(200);
+  CConvertThread thread;
+  ASSERT_TRUE(thread.Start());
+  CConversionInfo* job = Job(dir_ + "/song.wav", kGateType);
+  thread.QueueJob(job, nullptr, eNoticeQueue, &notices_);
+  job->Release();
+  ASSERT_TRUE(WaitFor([] { return g_gateBlocks.load() > 0; }));
+  EXPECT_TRUE(thread.Stop());
+  EXPECT_TRUE(thread.IsRunning());
+  CConvertThread::SetStopWaitForTesting(0);
+  SetEvent(g_gate);
+  ConversionQueueNotice n{};
+  do {
+    ASSERT_TRUE(notices_.Get(&n));
+  } while (n.kind != eNoticeFinished && n.kind != eNoticeFailed);
+  EXPECT_EQ(n.kind, eNoticeFinished);
+  // The thread ends after its last notice; a later Stop sees that.
+  EXPECT_TRUE(WaitFor([&] {
+    thread.Stop();
+    return !thread.IsRunning();
+  }));
+}
+
 TEST(ConversionNoticeTest, DeliveryByMode) {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   EXPECT_EQ(SendConversionNotice(eNoticeEvent, event, eNoticeStarted, 1, 10), 0);
