@@ -79,8 +79,7 @@ int PrepareConvertOptions(CEncFileInfo& templ, const CFileInfoArray& selection, 
 CBatchConverterAudio::~CBatchConverterAudio() { ReleaseTemplate(); }
 
 void CBatchConverterAudio::ReleaseTemplate() {
-  delete m_pTemplate;
-  m_pTemplate = nullptr;
+  m_pTemplate.reset();
 }
 
 int CBatchConverterAudio::PrepareTemplate(const OvString& target, const CFileInfoArray& selection,
@@ -93,7 +92,7 @@ int CBatchConverterAudio::PrepareTemplate(const OvString& target, const CFileInf
   if (first == nullptr) return 0;
   // The rename engine over the selection names the files of a rename
   // preset.
-  m_pTemplate = new CEncFileInfo(*first, std::make_shared<CRenameEx>(selection));
+  m_pTemplate = std::make_unique<CEncFileInfo>(*first, std::make_shared<CRenameEx>(selection));
   m_pTemplate->SetDestinationFolder(target);
   m_pTemplate->SetSubFolder(L"");
   m_pTemplate->Prepare(selection, params.baseFolderMode);

@@ -4,6 +4,7 @@
 // at once), other files are copied, folders are recreated with their
 // contents. PrepareConvertOptions is the options step before a batch.
 
+#include <memory>
 #include <vector>
 
 #include "conversion/ConversionManager.h"
@@ -65,7 +66,7 @@ class CBatchConverterAudio {
   int ConvertAllNow(const CFileInfoArray& selection, CFileInfoArray& out, CProgressMessageUI* sink);
   void ReleaseTemplate();
 
-  CEncFileInfo* m_pTemplate = nullptr;
+  std::unique_ptr<CEncFileInfo> m_pTemplate;
 };
 
 class CBatchConverter : public CBatchConverterAudio {

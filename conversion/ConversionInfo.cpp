@@ -14,7 +14,6 @@ CConversionInfo::CConversionInfo(const CFileInfo& source, const EncoderSettings&
 
 CConversionInfo::~CConversionInfo() {
   if (m_pSource != nullptr) m_pSource->Release();
-  delete m_pDestination;
 }
 
 LONG CConversionInfo::AddRef() { return ++m_nRefs; }
@@ -26,9 +25,7 @@ LONG CConversionInfo::Release() {
 }
 
 void CConversionInfo::SetDestinationRecord(const CEncFileInfo* record) {
-  CEncFileInfo* copy = record != nullptr ? new CEncFileInfo(*record) : nullptr;
-  delete m_pDestination;
-  m_pDestination = copy;
+  m_pDestination = record != nullptr ? std::make_unique<CEncFileInfo>(*record) : nullptr;
 }
 
 bool CConversionInfo::MakeDestinationPath(CEncFileInfo& templ) {

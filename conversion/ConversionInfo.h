@@ -4,6 +4,7 @@
 // the job's notices to a window, an event or a message queue.
 
 #include <atomic>
+#include <memory>
 
 #include "foundation/OvString.h"
 #include "media/detail/AudioEncoder.h"
@@ -63,7 +64,7 @@ class CConversionInfo {
 
   // Keeps a full copy of the record (null drops it).
   void SetDestinationRecord(const CEncFileInfo* record);
-  CEncFileInfo* GetDestinationRecord() const { return m_pDestination; }
+  CEncFileInfo* GetDestinationRecord() const { return m_pDestination.get(); }
   // Names the destination from the template, the source copy and the
   // settings; false (the path untouched) when no name results.
   bool MakeDestinationPath(CEncFileInfo& templ);
@@ -105,7 +106,7 @@ class CConversionInfo {
   OvOSAL::OvString m_sDestination;
   EncoderSettings m_Settings{};
   int m_nPlaylistId = 0;
-  CEncFileInfo* m_pDestination = nullptr;
+  std::unique_ptr<CEncFileInfo> m_pDestination;
   int m_nRenderFlags = 2;
   CProgressMessageUI* m_pProgressSink = nullptr;
   bool m_bEndedEarly = false;

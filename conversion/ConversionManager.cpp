@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "appgui/InformationDlg.h"
 #include "config/CRMCounterTable.h"
@@ -607,7 +608,7 @@ int ConvertPlayerPlaylist(ISetupPlaylist* playlist) {
 
 namespace {
 std::mutex g_threadLock;
-CConvertThread* g_thread = nullptr;
+std::unique_ptr<CConvertThread> g_thread;
 CConversionManager* g_manager = nullptr;
 }  // namespace
 
@@ -623,11 +624,8 @@ int QueueConversion(CConversionInfo* job, HANDLE stopEvent, int* jobNumber, int 
   {
     std::lock_guard<std::mutex> lock(g_threadLock);
     if (g_thread == nullptr) {
-      g_thread = new CConvertThread();
-      if (!g_thread->Start()) {
-        delete g_thread;
-        g_thread = nullptr;
-      }
+      g_thread = std::make_unique<CConvertThread>();
+      if (!g_thread->Start()) g_thread.reset();
     }
     if (g_thread != nullptr) number = g_thread->QueueJob(job, stopEvent, noticeMode, target);
   }
@@ -636,15 +634,14 @@ int QueueConversion(CConversionInfo* job, HANDLE stopEvent, int* jobNumber, int 
 }
 
 void ShutdownConversion() {
-  CConvertThread* thread = nullptr;
+  std::unique_ptr<CConvertThread> thread;
   {
     std::lock_guard<std::mutex> lock(g_threadLock);
-    thread = g_thread;
-    g_thread = nullptr;
+    thread = std::move(g_thread);
   }
   if (thread != nullptr) {
     thread->Stop();
-    delete thread;
+    thread.reset();
   }
   if (g_manager != nullptr) {
     g_manager->Release();

@@ -184,7 +184,8 @@ int CEncoderOptionsNew::ShowEncoderOptions(EncoderSettings& settings, CEncFileIn
   const int requested = options.words[EncoderDialogOptions::eLayout];
   UINT layout = LayoutOf(requested);
   if (layout != IDD_SIMPLEST && layout != IDD_SIMPLE && layout != IDD_EXPERT) return -1;
-  auto* dialog = new CEncoderOptionsNew(layout, settings, dest, restriction, options, section, parent, apply);
+  auto dialog = std::make_unique<CEncoderOptionsNew>(layout, settings, dest, restriction, options, section, parent,
+                                                     apply);
   for (;;) {
     const INT_PTR result = dialog->DoModal();
     if (result == IDOK || result == IDCANCEL || result == -1) {
@@ -195,14 +196,12 @@ int CEncoderOptionsNew::ShowEncoderOptions(EncoderSettings& settings, CEncFileIn
         }
         options = dialog->GetOptions();
       }
-      delete dialog;
       return result == IDOK ? 1 : (result == IDCANCEL ? 2 : -1);
     }
     UINT next = static_cast<UINT>(result);
     if (next != IDD_SIMPLE && next != IDD_EXPERT) {
       // Only the toggle ends the dialog with a layout; anything else
       // (a dialog ended from outside) counts as cancelled.
-      delete dialog;
       return 2;
     }
     if (requested == 0) {
@@ -211,9 +210,7 @@ int CEncoderOptionsNew::ShowEncoderOptions(EncoderSettings& settings, CEncFileIn
     } else {
       next = layout;
     }
-    auto* again = new CEncoderOptionsNew(next, *dialog);
-    delete dialog;
-    dialog = again;
+    dialog = std::make_unique<CEncoderOptionsNew>(next, *dialog);
   }
 }
 
@@ -224,7 +221,7 @@ CEncoderOptionsNew::CEncoderOptionsNew(UINT layout, EncoderSettings& settings, C
       m_nLayout(layout),
       m_Settings(settings),
       m_pCallerSettings(&settings),
-      m_pDest(new CEncFileInfo(dest)),
+      m_pDest(std::make_unique<CEncFileInfo>(dest)),
       m_pCallerDest(&dest),
       m_pRestriction(restriction != nullptr ? restriction : &m_OwnRestriction),
       m_Options(options),
@@ -239,7 +236,7 @@ CEncoderOptionsNew::CEncoderOptionsNew(UINT layout, const CEncoderOptionsNew& fr
       m_nLayout(layout),
       m_Settings(from.m_Settings),
       m_pCallerSettings(from.m_pCallerSettings),
-      m_pDest(new CEncFileInfo(*from.m_pDest)),
+      m_pDest(std::make_unique<CEncFileInfo>(*from.m_pDest)),
       m_pCallerDest(from.m_pCallerDest),
       m_OwnRestriction(from.m_OwnRestriction),
       m_pRestriction(from.m_pRestriction == &from.m_OwnRestriction ? &m_OwnRestriction : from.m_pRestriction),
@@ -257,7 +254,6 @@ CEncoderOptionsNew::CEncoderOptionsNew(UINT layout, const CEncoderOptionsNew& fr
 
 CEncoderOptionsNew::~CEncoderOptionsNew() {
   if (GetSafeHwnd() != nullptr) DestroyWindow();
-  delete m_pDest;
 }
 
 // ---- control helpers -----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // and a few switches. Three layouts of growing detail (simplest, simple,
 // expert); the toggle button switches between simple and expert.
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -92,7 +93,7 @@ class CEncoderOptionsNew : public COVJorvoDialog {
   UINT m_nLayout;
   EncoderSettings m_Settings{};
   EncoderSettings* m_pCallerSettings;
-  CEncFileInfo* m_pDest;
+  std::unique_ptr<CEncFileInfo> m_pDest;
   CEncFileInfo* m_pCallerDest;
   CEncTypeRestriction m_OwnRestriction;
   const CEncTypeRestriction* m_pRestriction;
