@@ -37,6 +37,9 @@ using OvOSAL::OvString;
 namespace {
 
 constexpr DWORD kStopWait = 30000;
+// The source's PCM as the decoder hands it out: 44.1 kHz, 16-bit stereo.
+constexpr int kFramesPerSecond = 44100;
+constexpr DWORD kFrameBytes = 4;
 constexpr DWORD kStopFeedbackDelay = 5000;
 std::atomic<DWORD> g_stopWait{0};
 
@@ -81,13 +84,18 @@ ULONGLONG FileSize(const wchar_t* path) {
   return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// Frames of a time in 100-ns units.
+ULONGLONG FramesOf(LONGLONG time) {
+  return static_cast<ULONGLONG>(static_cast<double>(time) * (kFramesPerSecond / 10000000.0));
+}
+
 WAVEFORMATEX SourceFormat() {
   WAVEFORMATEX format{};
-  format.wFormatTag = 1;
+  format.wFormatTag = WAVE_FORMAT_PCM;
   format.nChannels = 2;
-  format.nSamplesPerSec = 44100;
-  format.nAvgBytesPerSec = 176400;
-  format.nBlockAlign = 4;
+  format.nSamplesPerSec = kFramesPerSecond;
+  format.nAvgBytesPerSec = kFramesPerSecond * kFrameBytes;
+  format.nBlockAlign = kFrameBytes;
   format.wBitsPerSample = 16;
   format.cbSize = 0;
   return format;
@@ -242,11 +250,172 @@ bool CConvertThread::Stop() {
   return true;
 }
 
+namespace {
+
+// Where the notices of one job go.
+struct NoticeTo {
+  int mode;
+  void* target;
+  int jobNumber;
+  void operator()(int kind, LONG_PTR value) const { SendConversionNotice(mode, target, kind, jobNumber, value); }
+};
+
+// A new temporary file in the destination's folder (made when missing);
+// false for a destination without a folder or a name.
+bool MakeTempFileBeside(const OvString& destinationText, OvString& tempPath) {
+  OvPath destination(destinationText);
+  const OvString folder = destination.GetRootAndDir();
+  if (destination.GetFileName().IsEmpty() || folder.IsEmpty()) return false;
+  CreateFolderPath(folder);
+  return MakeTempFile(folder, tempPath);
+}
+
+// The thread's encoder of the type (made on its first job), opened on the
+// temporary file; null when there is none or it does not open.
+CAudioEncoder* OpenEncoder(CConvertThread::CEncoderSlots& encoders, int type, const OvString& tempPath,
+                           CFileInfo& tags, const BYTE* params) {
+  if (type < 1 || type > CConvertThread::kEncoderSlots) return nullptr;
+  CAudioEncoder*& slot = encoders.slots[type - 1];
+  if (slot == nullptr) slot = CAudioEncoder::Create(type);
+  if (slot == nullptr) return nullptr;
+  const WAVEFORMATEX format = SourceFormat();
+  return slot->Open(tempPath, &tags, params, &format) ? slot : nullptr;
+}
+
+// Encodes the source's frames from its start to its end block by block,
+// with the progress notices (or the job's progress sink and its cancel)
+// and the stop event looked at every 1/200 of the way. A source that
+// holds less than it announced is converted as far as it goes and the job
+// says so. `stopped` and `reason` tell how it ended.
+void EncodeSource(CConversionInfo& job, CACMFile& decoder, CAudioEncoder& encoder, CFileInfo& tags,
+                  HANDLE stopEvent, const NoticeTo& notice, bool& stopped, int& reason) {
+  const CFileInfo& source = *job.GetSource();
+  CProgressMessageUI* sink = job.GetProgressSink();
+  const DWORD startTime = timeGetTime();
+  const ULONGLONG start = FramesOf(source.GetStart());
+  ULONGLONG end = FramesOf(source.GetEnd());
+  if (end == 0) end = decoder.GetLengthInFrames();
+  const ULONGLONG total = end > start ? end - start : 0;
+  encoder.SetFileInfo(tags);
+  std::vector<BYTE> buffer;
+  try {
+    buffer.resize(CConvertThread::kBlockFrames * kFrameBytes);
+  } catch (...) {
+    reason = eFailEncoding;
+    return;
+  }
+  if (sink == nullptr) notice(eNoticeStarted, static_cast<LONG_PTR>(static_cast<DWORD>(total)));
+  stopped = IsSignalled(stopEvent);
+  // Short files still report: a step of 0 would divide by zero.
+  const ULONGLONG step = std::max<ULONGLONG>(1, total / 200);
+  ULONGLONG lastStep = 0;
+  ULONGLONG position = start;
+  bool endedEarly = false;
+  while (!stopped && position < end) {
+    DWORD n = static_cast<DWORD>(std::min<ULONGLONG>(CConvertThread::kBlockFrames, end - position));
+    if (decoder.ReadFrames(position, n, buffer.data()) != 0) {
+      // A source that holds less than it announced: what it holds
+      // is converted, and the job says so when it ends.
+      if (!decoder.EndedEarly()) {
+        reason = eFailEncoding;
+        break;
+      }
+      // (A resampled source is read a little ahead: its end may lie
+      // behind this block, which is then whole.)
+      const ULONGLONG held = decoder.GetHeldLengthInFrames();
+      if (held < position + n) {
+        n = held > position ? static_cast<DWORD>(held - position) : 0;
+        endedEarly = true;
+      }
+    }
+    if (n != 0 && encoder.Encode(buffer.data(), n * kFrameBytes) != TRUE) {
+      reason = eFailEncoding;
+      break;
+    }
+    if (endedEarly) {
+      job.SetSourceEndedEarly(position + n - start, total);
+      break;
+    }
+    position += CConvertThread::kBlockFrames;
+    if (position / step > lastStep) {
+      const ULONGLONG done = std::min(position, end) - start;
+      if (sink == nullptr) {
+        notice(eNoticeProgress, static_cast<LONG_PTR>(static_cast<DWORD>(done)));
+      } else {
+        CConvertThread::UpdateProgressSink(sink, done, total, startTime);
+        if (!sink->GoOn()) stopped = true;
+      }
+      lastStep = position / step;
+      if (!stopped) stopped = IsSignalled(stopEvent);
+    }
+  }
+  // A source whose reader knows it holds less than its header says
+  // (an MP3 file cut short) was converted as far as it goes.
+  if (!stopped && reason == eFailNothingToReport && !job.SourceEndedEarly() && source.GetEnd() == 0 &&
+      decoder.EndedEarly() && decoder.GetAnnouncedLengthInFrames() > end)
+    job.SetSourceEndedEarly(total, decoder.GetAnnouncedLengthInFrames() - start);
+}
+
+// The source's cover, its track total and the tags with the destination's
+// overrides into the new file, which becomes the library's record of it.
+void WriteTagsOfNewFile(CConversionInfo& job, const CFileInfo& described) {
+  const CFileInfo& source = *job.GetSource();
+  const wchar_t* path = static_cast<const wchar_t*>(job.GetDestinationPathText());
+  CFileInfoEx created;
+  const OvPath newPath(job.GetDestinationPathText());
+  // Just read from the new file: the record stands for it, and the
+  // tag write below may store it in the library.
+  if (media_detail::COrvelFM::GetInstance().GetFileInfo(newPath, created, 0, 0)) created.SetUpToDate(true);
+  created.CopyContent(&described);
+  if (CEncFileInfo* record = job.GetDestinationRecord()) record->ApplyTagOverrides(created);
+  // The source's cover goes along where the new file's tags keep one.
+  if (conversion::FileTypeTakesCover(created.GetFileType())) {
+    CEasyPicViewer cover;
+    if (conversion::ReadSourceCover(source, cover)) created.SetPicture(&cover);
+  }
+  CWriteContentInfo writer(false, false);
+  writer.WriteTags(&created, true, true, true);
+  // The record holds no track total: an MP3 result takes the
+  // source's ("3/12") as long as it keeps the source's number.
+  if (created.GetFileType() == CFileInfo::eTypeMp3 && created.HasTrackNumber() && described.HasTrackNumber() &&
+      created.GetTrackNumber() == described.GetTrackNumber()) {
+    const int total = conversion::ReadSourceTrackTotal(source);
+    if (total > 0) conversion::WriteMp3TrackTotal(path, created.GetTrackNumber(), total);
+  }
+  // Windows Media files take it as an attribute of their header,
+  // after the tags (whose writer keeps no picture).
+  if (created.GetFileType() == CFileInfo::eTypeWma) {
+    CEasyPicViewer cover;
+    if (conversion::ReadSourceCover(source, cover)) conversion::WriteWmaCover(path, cover);
+  }
+}
+
+// The temporary file moved to the destination (a unique name when the
+// destination is taken, told by the name-change notice), then its tags.
+// False, the temporary file deleted, when it cannot be moved.
+bool PlaceConvertedFile(CConversionInfo& job, const OvString& tempPath, const CFileInfo& described,
+                        const NoticeTo& notice) {
+  if (CJorvoPath::Exists(static_cast<const wchar_t*>(job.GetDestinationPathText()))) {
+    CString unique(static_cast<const wchar_t*>(job.GetDestinationPathText()));
+    CJorvoPath::MakeUnique(unique, 0, true);
+    job.SetDestinationPath(unique);
+    notice(eNoticeNameChanged,
+           reinterpret_cast<LONG_PTR>(static_cast<const wchar_t*>(job.GetDestinationPathText())));
+  }
+  // MoveFileW never replaces a file that appeared meanwhile.
+  if (!MoveFileW(tempPath, job.GetDestinationPathText())) {
+    DeleteFileW(tempPath);
+    return false;
+  }
+  WriteTagsOfNewFile(job, described);
+  return true;
+}
+
+}  // namespace
+
 bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE stopEvent, int noticeMode,
                                  void* noticeTarget, CEncoderSlots& encoders) {
-  auto notice = [&](int kind, LONG_PTR value) {
-    SendConversionNotice(noticeMode, noticeTarget, kind, jobNumber, value);
-  };
+  const NoticeTo notice{noticeMode, noticeTarget, jobNumber};
   bool stopped = IsSignalled(stopEvent);
   bool written = false;
   int reason = eFailNothingToReport;
@@ -259,19 +428,11 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
     // Nothing is converted.
   } else if (type == eEncReserved12 || source->GetFileType() == CFileInfo::eTypePicture) {
     // Copies and pictures are not encoded here.
-    if (type == eEncReserved12 && source->GetFileType() == CFileInfo::eTypePicture) notice(eNoticeProgress, 44100);
+    if (type == eEncReserved12 && source->GetFileType() == CFileInfo::eTypePicture)
+      notice(eNoticeProgress, kFramesPerSecond);
   } else {
-    const DWORD startTime = timeGetTime();
-    CProgressMessageUI* sink = job->GetProgressSink();
-    OvPath destination(job->GetDestinationPathText());
     OvString tempPath;
-    const OvString folder = destination.GetRootAndDir();
-    if (destination.GetFileName().IsEmpty() || folder.IsEmpty()) {
-      reason = eFailEncoding;
-    } else {
-      CreateFolderPath(folder);
-      if (!MakeTempFile(folder, tempPath)) reason = eFailEncoding;
-    }
+    if (!MakeTempFileBeside(job->GetDestinationPathText(), tempPath)) reason = eFailEncoding;
     if (!tempPath.IsEmpty()) {
       CACMFile decoder;
       // A record of the plain file layer carries no tags: the new file gets
@@ -287,139 +448,24 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
       CFileInfo tags(copy);
       if (const CEncFileInfo* record = job->GetDestinationRecord()) record->ApplyTagOverrides(tags);
       CAudioEncoder* encoder = nullptr;
-      bool encoderOpen = false;
       if (status != CACMFile::eOk) {
         reason = eFailEncoding;
-      } else if (type < 1 || type > kEncoderSlots) {
-        reason = eFailEncoding;
       } else {
-        CAudioEncoder*& slot = encoders.slots[type - 1];
-        if (slot == nullptr) slot = CAudioEncoder::Create(type);
-        encoder = slot;
-        const WAVEFORMATEX format = SourceFormat();
-        if (encoder == nullptr) {
-          reason = eFailEncoding;
-        } else if (!encoder->Open(tempPath, &tags, job->GetSettingsParams(), &format)) {
-          reason = eFailEncoding;
-        } else {
-          encoderOpen = true;
-        }
+        encoder = OpenEncoder(encoders, type, tempPath, tags, job->GetSettingsParams());
+        if (encoder == nullptr) reason = eFailEncoding;
       }
-      if (encoderOpen) {
-        const ULONGLONG start = static_cast<ULONGLONG>(static_cast<double>(source->GetStart()) * 0.00441);
-        ULONGLONG end = static_cast<ULONGLONG>(static_cast<double>(source->GetEnd()) * 0.00441);
-        if (end == 0) end = decoder.GetLengthInFrames();
-        const ULONGLONG total = end > start ? end - start : 0;
-        encoder->SetFileInfo(tags);
-        std::vector<BYTE> buffer;
-        try {
-          buffer.resize(kBlockFrames * 4);
-        } catch (...) {
-          reason = eFailEncoding;
-        }
-        if (reason == eFailNothingToReport) {
-          if (sink == nullptr) notice(eNoticeStarted, static_cast<LONG_PTR>(static_cast<DWORD>(total)));
-          stopped = IsSignalled(stopEvent);
-          // Short files still report: a step of 0 would divide by zero.
-          const ULONGLONG step = std::max<ULONGLONG>(1, total / 200);
-          ULONGLONG lastStep = 0;
-          ULONGLONG position = start;
-          bool endedEarly = false;
-          while (!stopped && position < end) {
-            DWORD n = static_cast<DWORD>(std::min<ULONGLONG>(kBlockFrames, end - position));
-            if (decoder.ReadFrames(position, n, buffer.data()) != 0) {
-              // A source that holds less than it announced: what it holds
-              // is converted, and the job says so when it ends.
-              if (!decoder.EndedEarly()) {
-                reason = eFailEncoding;
-                break;
-              }
-              // (A resampled source is read a little ahead: its end may lie
-              // behind this block, which is then whole.)
-              const ULONGLONG held = decoder.GetHeldLengthInFrames();
-              if (held < position + n) {
-                n = held > position ? static_cast<DWORD>(held - position) : 0;
-                endedEarly = true;
-              }
-            }
-            if (n != 0 && encoder->Encode(buffer.data(), n * 4) != TRUE) {
-              reason = eFailEncoding;
-              break;
-            }
-            if (endedEarly) {
-              job->SetSourceEndedEarly(position + n - start, total);
-              break;
-            }
-            position += kBlockFrames;
-            if (position / step > lastStep) {
-              const ULONGLONG done = std::min(position, end) - start;
-              if (sink == nullptr) {
-                notice(eNoticeProgress, static_cast<LONG_PTR>(static_cast<DWORD>(done)));
-              } else {
-                UpdateProgressSink(sink, done, total, startTime);
-                if (!sink->GoOn()) stopped = true;
-              }
-              lastStep = position / step;
-              if (!stopped) stopped = IsSignalled(stopEvent);
-            }
-          }
-        }
-        // A source whose reader knows it holds less than its header says
-        // (an MP3 file cut short) was converted as far as it goes.
-        if (!stopped && reason == eFailNothingToReport && !job->SourceEndedEarly() && source->GetEnd() == 0 &&
-            decoder.EndedEarly() && decoder.GetAnnouncedLengthInFrames() > end)
-          job->SetSourceEndedEarly(total, decoder.GetAnnouncedLengthInFrames() - start);
+      if (encoder != nullptr) {
+        EncodeSource(*job, decoder, *encoder, tags, stopEvent, notice, stopped, reason);
         if (!encoder->Close()) reason = eFailEncoding;
       }
       decoder.Close();
 
       if (stopped || reason != eFailNothingToReport || FileSize(tempPath) == 0) {
         DeleteFileW(tempPath);
+      } else if (!PlaceConvertedFile(*job, tempPath, described, notice)) {
+        reason = eFailEncoding;
       } else {
-        if (CJorvoPath::Exists(static_cast<const wchar_t*>(job->GetDestinationPathText()))) {
-          CString unique(static_cast<const wchar_t*>(job->GetDestinationPathText()));
-          CJorvoPath::MakeUnique(unique, 0, true);
-          job->SetDestinationPath(unique);
-          notice(eNoticeNameChanged, reinterpret_cast<LONG_PTR>(
-                                         static_cast<const wchar_t*>(job->GetDestinationPathText())));
-        }
-        // MoveFileW never replaces a file that appeared meanwhile.
-        if (!MoveFileW(tempPath, job->GetDestinationPathText())) {
-          DeleteFileW(tempPath);
-          reason = eFailEncoding;
-        } else {
-          written = true;
-          CFileInfoEx created;
-          const OvPath newPath(job->GetDestinationPathText());
-          // Just read from the new file: the record stands for it, and the
-          // tag write below may store it in the library.
-          if (media_detail::COrvelFM::GetInstance().GetFileInfo(newPath, created, 0, 0)) created.SetUpToDate(true);
-          created.CopyContent(&described);
-          if (CEncFileInfo* record = job->GetDestinationRecord()) record->ApplyTagOverrides(created);
-          // The source's cover goes along where the new file's tags keep one.
-          if (conversion::FileTypeTakesCover(created.GetFileType())) {
-            CEasyPicViewer cover;
-            if (conversion::ReadSourceCover(*source, cover)) created.SetPicture(&cover);
-          }
-          CWriteContentInfo writer(false, false);
-          writer.WriteTags(&created, true, true, true);
-          // The record holds no track total: an MP3 result takes the
-          // source's ("3/12") as long as it keeps the source's number.
-          if (created.GetFileType() == CFileInfo::eTypeMp3 && created.HasTrackNumber() &&
-              described.HasTrackNumber() && created.GetTrackNumber() == described.GetTrackNumber()) {
-            const int total = conversion::ReadSourceTrackTotal(*source);
-            if (total > 0)
-              conversion::WriteMp3TrackTotal(static_cast<const wchar_t*>(job->GetDestinationPathText()),
-                                             created.GetTrackNumber(), total);
-          }
-          // Windows Media files take it as an attribute of their header,
-          // after the tags (whose writer keeps no picture).
-          if (created.GetFileType() == CFileInfo::eTypeWma) {
-            CEasyPicViewer cover;
-            if (conversion::ReadSourceCover(*source, cover))
-              conversion::WriteWmaCover(static_cast<const wchar_t*>(job->GetDestinationPathText()), cover);
-          }
-        }
+        written = true;
       }
     }
   }

@@ -245,6 +245,9 @@ void CWmWebRadioStream::Receive(const std::string& address) {
   }
   if (result != WMA_OK) return;
   {
+    // The delivery lock before the copy, as for the samples: a consumer
+    // removed meanwhile is not in the copy.
+    std::lock_guard<std::recursive_mutex> deliver(m_Deliver);
     std::vector<IWebRadioStreamConsumer*> consumers;
     {
       std::lock_guard<std::mutex> lock(m_Lock);
@@ -252,7 +255,6 @@ void CWmWebRadioStream::Receive(const std::string& address) {
     }
     WebRadioStationInfo station;
     station.bitRate = info.bitRate;
-    std::lock_guard<std::recursive_mutex> deliver(m_Deliver);
     for (IWebRadioStreamConsumer* c : consumers) c->OnNewStationInfo(station);
   }
 
