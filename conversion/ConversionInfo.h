@@ -45,6 +45,13 @@ struct ConversionQueueNotice {
 #pragma pack(pop)
 static_assert(sizeof(ConversionQueueNotice) == 12, "queued notices are 12 bytes");
 
+// The render flags of a job converted through the player (bits).
+enum : int {
+  eRenderSwitchMode = 0x1,     // the deck is switched to rendering (every conversion by the player)
+  eRenderUpdateLibrary = 0x2,  // the written file's tags also go into the library
+  eRenderStartModeZero = 0x8,  // the deck loads the file with start mode 0 (else 5)
+};
+
 // Failure reasons carried by the failed notice.
 enum : int { eFailNothingToReport = 0, eFailEncoding = 1 };
 // What the finished notice carries: 0, or a warning about the written file.
@@ -107,7 +114,7 @@ class CConversionInfo {
   EncoderSettings m_Settings{};
   int m_nPlaylistId = 0;
   std::unique_ptr<CEncFileInfo> m_pDestination;
-  int m_nRenderFlags = 2;
+  int m_nRenderFlags = eRenderUpdateLibrary;
   CProgressMessageUI* m_pProgressSink = nullptr;
   bool m_bEndedEarly = false;
   ULONGLONG m_nConvertedFrames = 0;

@@ -340,7 +340,7 @@ int CConversionManager::ConvertItem(CFileInfo& record, EncoderSettings& settings
   if (!IsAudioFileType(type)) return 0;
   if (queue) return QueueConversion(record, settings, templ, playlistId);
   CFileInfo created;
-  const int result = ConvertOne(record, settings, templ, &created, 2, sink);
+  const int result = ConvertOne(record, settings, templ, &created, eRenderUpdateLibrary, sink);
   if (result != 0 && !created.GetPath().IsEmpty()) {
     if (converted != nullptr) converted->Add(NewRecord(created));
     if (target != nullptr) target->InsertRecord(position, created, kTargetInsertFlags, 0, 0);
@@ -401,7 +401,7 @@ int CConversionManager::QueueConversion(const CFileInfo& record, const EncoderSe
 int CConversionManager::ConvertOne(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ,
                                    CFileInfo* out, int renderFlags, CProgressMessageUI* sink) {
   if (templ.IsDirectConversion()) return ConvertFileNow(record, settings, templ, out, sink);
-  return ConvertViaPlayer(record, settings, templ, out, renderFlags | 1, sink);
+  return ConvertViaPlayer(record, settings, templ, out, renderFlags | eRenderSwitchMode, sink);
 }
 
 int CConversionManager::ConvertViaPlayer(const CFileInfo& record, const EncoderSettings& settings,
@@ -436,7 +436,7 @@ int CConversionManager::ConvertViaPlayer(const CFileInfo& record, const EncoderS
     if (!folder.IsEmpty()) CreateFolderPath(folder);
   }
   if (named && record.GetFileType() != CFileInfo::eTypePicture &&
-      player->LoadIntoFirstDeck(source, (renderFlags & 0x8) != 0) &&
+      player->LoadIntoFirstDeck(source, (renderFlags & eRenderStartModeZero) != 0) &&
       player->RenderFirstDeck(*job, bypassEffects, autoLoudness)) {
     result = 1;
     CountRenderOptions(templ);
@@ -503,7 +503,7 @@ int CConversionManager::ConvertRecords(int count, const std::function<const CFil
         CFileInfo created;
         const int one = perFile->IsDirectConversion()
                             ? ConvertFileNow(*record, settings, *perFile, &created, sink)
-                            : ConvertViaPlayer(*record, settings, *perFile, &created, 2, sink);
+                            : ConvertViaPlayer(*record, settings, *perFile, &created, eRenderUpdateLibrary, sink);
         // A file that was not written has no record of its own: it is left
         // out of the new files (and a selection keeps its source).
         if (one != 0 && !created.GetPath().IsEmpty()) {

@@ -116,7 +116,9 @@ class CConversionManager {
   // encoder (type 12) files count as done without being written.
   int ConvertPlaylistNow(ISetupPlaylist& playlist, const EncoderSettings& settings, CEncFileInfo& templ,
                          CProgressMessageUI* sink, CFileInfoArray* converted = nullptr);
-  // Direct conversion or the player's road by the template.
+  // Direct conversion or the player's road by the template; `renderFlags`
+  // are the eRender bits of ConversionInfo.h (the player's road adds
+  // eRenderSwitchMode).
   int ConvertOne(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ, CFileInfo* out,
                  int renderFlags, CProgressMessageUI* sink);
   // Conversion with effects or loudness through the player's deck 0
