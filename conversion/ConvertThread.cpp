@@ -141,12 +141,8 @@ UINT ConvertThreadProc(LPVOID parameter) {
 
 }  // namespace
 
-CConvertThread::CEncoderSlots::~CEncoderSlots() {
-  for (CAudioEncoder*& encoder : slots) {
-    delete encoder;
-    encoder = nullptr;
-  }
-}
+CConvertThread::CEncoderSlots::CEncoderSlots() = default;
+CConvertThread::CEncoderSlots::~CEncoderSlots() = default;
 
 CConvertThread::CConvertThread() : m_pShared(new CShared()) {}
 
@@ -275,11 +271,11 @@ bool MakeTempFileBeside(const OvString& destinationText, OvString& tempPath) {
 CAudioEncoder* OpenEncoder(CConvertThread::CEncoderSlots& encoders, int type, const OvString& tempPath,
                            CFileInfo& tags, const BYTE* params) {
   if (type < 1 || type > CConvertThread::kEncoderSlots) return nullptr;
-  CAudioEncoder*& slot = encoders.slots[type - 1];
-  if (slot == nullptr) slot = CAudioEncoder::Create(type);
+  std::unique_ptr<CAudioEncoder>& slot = encoders.slots[type - 1];
+  if (slot == nullptr) slot.reset(CAudioEncoder::Create(type));
   if (slot == nullptr) return nullptr;
   const WAVEFORMATEX format = SourceFormat();
-  return slot->Open(tempPath, &tags, params, &format) ? slot : nullptr;
+  return slot->Open(tempPath, &tags, params, &format) ? slot.get() : nullptr;
 }
 
 // Encodes the source's frames from its start to its end block by block,

@@ -22,10 +22,10 @@ class CConvertThread {
   static constexpr DWORD kBlockFrames = 4096;
 
   // The encoders of one converting thread, by encoder type - 1; made on the
-  // first job of a type and reused. Deletes them when it goes.
+  // first job of a type and reused.
   struct CEncoderSlots {
-    CAudioEncoder* slots[kEncoderSlots] = {};
-    CEncoderSlots() = default;
+    std::unique_ptr<CAudioEncoder> slots[kEncoderSlots];
+    CEncoderSlots();
     CEncoderSlots(const CEncoderSlots&) = delete;
     CEncoderSlots& operator=(const CEncoderSlots&) = delete;
     ~CEncoderSlots();
