@@ -135,7 +135,7 @@ void CJobList::RunWorker() {
   if (::WaitForSingleObject(m_stopEvent, m_firstLoadDelay) == WAIT_OBJECT_0) return;
   LoadIfPending();
   for (;;) {
-    if (::WaitForSingleObject(m_stopEvent, m_interval) == WAIT_OBJECT_0) return;
+    if (::WaitForSingleObject(m_stopEvent, m_interval.load()) == WAIT_OBJECT_0) return;
     Step(COleDateTime::GetCurrentTime());
   }
 }
@@ -267,8 +267,8 @@ void CJobList::LoadIfPending() {
 }
 
 bool CJobList::Load(const CString& path) {
-  m_loaded = true;  // jobs added during the load do not load again
   CSingleLock hold(&m_listMutex, TRUE);
+  m_loaded = true;  // jobs added during the load do not load again
   RemoveAll();
   m_unreadJobs = 0;
   if (!m_document.Load(path.GetString(), false)) return false;

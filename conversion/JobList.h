@@ -12,6 +12,7 @@
 // subsystems register (RegisterJobType); type 0 is the web-radio
 // recording job.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -96,7 +97,8 @@ class CJobList {
   CSerializerDocument m_document;
   COVJorvoThread* m_worker = nullptr;
   HANDLE m_stopEvent = nullptr;
-  DWORD m_interval = 1000;
+  // Set by any thread, read by the worker.
+  std::atomic<DWORD> m_interval{1000};
   DWORD m_firstLoadDelay = 30000;
   CMutex2 m_listMutex;
   CMutex2 m_listenerMutex;
@@ -104,7 +106,8 @@ class CJobList {
   std::map<uint32_t, CJob*> m_ids;
   std::vector<CJobListListener*> m_listeners;
   CString m_filePath;
-  bool m_loaded = false;
+  // Read without the list mutex (IsLoaded) while the worker loads.
+  std::atomic<bool> m_loaded{false};
   bool m_loading = false;
   // Job elements of the last load that no registered kind could read:
   // saving over them would lose the user's jobs, so Save then refuses.
