@@ -8,6 +8,7 @@
 
 #include "appgui/JorvoPath.h"
 #include "conversion/CoverCarry.h"
+#include "conversion/detail/SettingsBytes.h"
 #include "media/FileInfoArray.h"
 #include "media/FileMonitor.h"
 #include "media/detail/AudioEncoder.h"
@@ -335,8 +336,7 @@ const wchar_t* GetEncoderExtension(const EncoderSettings& settings) {
   }
 }
 
-bool CEncFileInfo::BuildDestinationPath(OvPath& out, const CFileInfo& source, const EncoderSettings& settings) {
-  CFileInfo copy(&source);
+void CEncFileInfo::FillNameTags(CFileInfo& copy, const CFileInfo& source) const {
   const OvPath& sourcePath = source.GetPath();
   if (!GetAlbum().IsEmpty()) {
     copy.SetAlbum(GetAlbum());
@@ -356,6 +356,59 @@ bool CEncFileInfo::BuildDestinationPath(OvPath& out, const CFileInfo& source, co
   }
   if (static_cast<WORD>(copy.GetTrackNumber()) == kNoRunningNumber)
     copy.SetTrackNumber(static_cast<SHORT>(m_wRunningNumber));
+}
+
+bool CEncFileInfo::BuildPresetName(const CFileInfo& source, const CFileInfo& copy, OvString& name) {
+  // The rename engine builds the name from the mask in the file-name field.
+  name.Empty();
+  CRenameCB* item = nullptr;
+  if (m_pRenameEngine != nullptr && m_pRenameEngine->GetFileCount() > 0 && !m_FileName.IsEmpty() &&
+      LoadRenameMask(m_FileName.GetFileNameAndExt()))
+    item = m_pRenameEngine->FindItem(&source);
+  if (item == nullptr) return false;
+  const WORD track = static_cast<WORD>(copy.GetTrackNumber());
+  const bool plain = track == kNoRunningNumber || m_nBatchSize == 1 || m_pRenameEngine->HasDistinctNames();
+  if (m_pRenameEngine->BuildNumberedName(item, name, plain ? -1 : track) != CRenameEx::eNameBuilt) {
+    name.Empty();
+    return false;
+  }
+  const int dot = name.ReverseFind(L'.');
+  if (dot >= 0) name = name.Left(dot);
+  return !name.IsEmpty();
+}
+
+namespace {
+
+// The copy encoder's (type 12) parameter block: a flag for an extension of
+// its own, which follows as up to 8 characters, and the flag that keeps
+// the name even when the file exists.
+constexpr int kCopyOwnExtension = 0;
+constexpr int kCopyKeepName = 8;
+constexpr int kCopyExtensionText = 56;
+
+// The destination's extension: the encoder's, or for the copy encoder its
+// own or the source's.
+void SetEncoderExtension(OvPath& target, const OvPath& sourcePath, const EncoderSettings& settings) {
+  const wchar_t* ext = GetEncoderExtension(settings);
+  if (ext != nullptr) {
+    target.SetExt(OvString(ext));
+  } else if (settings.type == eEncReserved12) {
+    if (conversion_detail::Get(settings.params, kCopyOwnExtension) != 0) {
+      char text[9] = {};
+      std::memcpy(text, settings.params + kCopyExtensionText, 8);
+      target.SetExt(OvString(text));
+    } else {
+      target.SetExt(sourcePath.GetExt());
+    }
+  }
+}
+
+}  // namespace
+
+bool CEncFileInfo::BuildDestinationPath(OvPath& out, const CFileInfo& source, const EncoderSettings& settings) {
+  CFileInfo copy(&source);
+  const OvPath& sourcePath = source.GetPath();
+  FillNameTags(copy, source);
 
   OvPath target;
   GetTargetFolder(target);
@@ -367,38 +420,14 @@ bool CEncFileInfo::BuildDestinationPath(OvPath& out, const CFileInfo& source, co
   bool ok = false;
   int mode = m_nNamingMode;
   OvString name;
+  // A preset whose name cannot be built names the file after its source.
+  if (mode == eNameByRenamePreset && !BuildPresetName(source, copy, name)) mode = eNameBySource;
   if (mode == eNameByRenamePreset) {
-    // The rename engine builds the name from the mask in the file-name
-    // field; anything that fails names the file after its source.
-    OvString built;
-    CRenameCB* item = nullptr;
-    if (m_pRenameEngine != nullptr && m_pRenameEngine->GetFileCount() > 0 && !m_FileName.IsEmpty() &&
-        LoadRenameMask(m_FileName.GetFileNameAndExt()))
-      item = m_pRenameEngine->FindItem(&source);
-    if (item != nullptr) {
-      const WORD track = static_cast<WORD>(copy.GetTrackNumber());
-      const bool plain = track == kNoRunningNumber || m_nBatchSize == 1 || m_pRenameEngine->HasDistinctNames();
-      if (m_pRenameEngine->BuildNumberedName(item, built, plain ? -1 : track) == CRenameEx::eNameBuilt) {
-        const int dot = built.ReverseFind(L'.');
-        if (dot >= 0) built = built.Left(dot);
-      } else {
-        built.Empty();
-      }
-    }
-    if (!built.IsEmpty()) {
-      // The name stays one file name in the target folder.
-      name = built;
-      ok = true;
-      name = MakeSafePathComponent(name);
-      name += L".wav";
-      target.SetFileNameAndExt(name);
-      mode = -1;
-    } else {
-      mode = eNameBySource;
-    }
-  }
-  if (mode == -1) {
-    // Named by the rename engine above.
+    // The name stays one file name in the target folder.
+    ok = true;
+    name = MakeSafePathComponent(name);
+    name += L".wav";
+    target.SetFileNameAndExt(name);
   } else if (mode == eNameBySource || mode == eNameFixed) {
     if (mode == eNameBySource) {
       if (GetFileType() == eTypeCDTrack || source.IsRegion()) {
@@ -428,25 +457,10 @@ bool CEncFileInfo::BuildDestinationPath(OvPath& out, const CFileInfo& source, co
 
   if (ok) {
     OvPath::CorrectPathForFileSystem(target);
-    const wchar_t* ext = GetEncoderExtension(settings);
-    if (ext != nullptr) {
-      target.SetExt(OvString(ext));
-    } else if (settings.type == eEncReserved12) {
-      int32_t ownExt = 0;
-      std::memcpy(&ownExt, settings.params, sizeof ownExt);
-      if (ownExt != 0) {
-        char text[9] = {};
-        std::memcpy(text, reinterpret_cast<const BYTE*>(&settings) + 60, 8);
-        target.SetExt(OvString(text));
-      } else {
-        target.SetExt(sourcePath.GetExt());
-      }
-    }
+    SetEncoderExtension(target, sourcePath, settings);
   }
   OvPath::CorrectPathForFileSystem(target);
-  int32_t keepName = 0;
-  std::memcpy(&keepName, settings.params + 8, sizeof keepName);
-  if (!(settings.type == eEncReserved12 && keepName != 0)) {
+  if (!(settings.type == eEncReserved12 && conversion_detail::Get(settings.params, kCopyKeepName) != 0)) {
     CString unique(static_cast<const wchar_t*>(target.ToString()));
     CJorvoPath::MakeUnique(unique, 0, true);
     target = static_cast<const wchar_t*>(unique);

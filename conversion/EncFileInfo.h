@@ -129,6 +129,12 @@ class CEncFileInfo : public CFileInfo, public CSubDirProcessor {
  private:
   CEncFileInfo(const CEncFileInfo& templ, bool perFile);
   void SetFlag(DWORD bit, bool on) { m_dwFlags = on ? (m_dwFlags | bit) : (m_dwFlags & ~bit); }
+  // The steps of BuildDestinationPath: the tags the name is made of (this
+  // record's album and artist over the source's, the CD rules, the title
+  // from the file name), and the name the rename engine builds from the
+  // preset's mask (false, `name` empty, when it builds none).
+  void FillNameTags(CFileInfo& copy, const CFileInfo& source) const;
+  bool BuildPresetName(const CFileInfo& source, const CFileInfo& copy, OvOSAL::OvString& name);
 
   std::shared_ptr<CRenameEx> m_pRenameEngine;
   bool m_bPresetLoaded = false;
