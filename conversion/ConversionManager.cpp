@@ -76,11 +76,11 @@ CFileInfo* NewRecord(const CFileInfo& from) { return new CFileInfo(from); }
 
 CEncTypeRestriction::CEncTypeRestriction() : m_dwMask(kDefaultMask) {
   if (CLameMP3Encoder::IsAvailable())
-    m_dwMask |= 1u << 5;
+    m_dwMask |= 1u << eEncLame;
   else
-    m_dwMask &= ~(1u << 5);
+    m_dwMask &= ~(1u << eEncLame);
   // No GOGO library is part of this program.
-  m_dwMask &= ~(1u << 6);
+  m_dwMask &= ~(1u << eEncGogo);
   // AAC is offered only where its encoder can work (HE-AAC needs an SBR
   // encoder, which FFmpeg's own AAC encoder is not).
   for (int type : {eEncAacLc, eEncAacPlus})
@@ -88,11 +88,13 @@ CEncTypeRestriction::CEncTypeRestriction() : m_dwMask(kDefaultMask) {
 }
 
 bool CEncTypeRestriction::IsTypeAllowed(int type) const {
-  if (type < 0 || type > 19) return true;
-  if (type == 11) return false;
+  // Types outside the mask's range are not restricted; the encrypted
+  // format is never offered. Type 3 shares bit 2, type 14 the AAC bit.
+  if (type < 0 || type > eEncFraunhofer) return true;
+  if (type == eEncOvs) return false;
   int bit = type;
   if (type == 3) bit = 2;
-  if (type == 14) bit = 15;
+  if (type == 14) bit = eEncAacLc;
   return (m_dwMask & (1u << bit)) != 0;
 }
 
