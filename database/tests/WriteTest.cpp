@@ -306,6 +306,23 @@ TEST(DbWrite, StreamAndPictureRowsAreInsertedThenUpdated) {
   EXPECT_EQ(Scalar("SELECT C_UsageCounter FROM T_Files WHERE C_FileID=" + std::to_string(id)), "0");
 }
 
+// The stream flags given with a record's first write are in its new stream
+// row (they were left for a next update and stayed 0).
+TEST(DbWrite, TheFirstWritesStreamFlagsReachTheNewRow) {
+  MakeFile('D', "Media/marked.mp3");
+  TOVDBPtr<IOVDBWrite> write = NewWrite();
+  write->SetPath(L"D:\\Media\\marked.mp3");
+  write->SetStreamlen(4410);
+  write->AddStreamFlags(0x6);
+  write->RemoveStreamFlags(0x2);
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  int id = 0;
+  write->GetFileID(id);
+  ASSERT_EQ(write->Commit(), 0);
+  EXPECT_EQ(Scalar("SELECT C_StreamFlags FROM T_StreamInfo WHERE C_RefFileID=" + std::to_string(id)), "4");
+  EXPECT_EQ(Scalar("SELECT C_Streamlen FROM T_StreamInfo WHERE C_RefFileID=" + std::to_string(id)), "4410");
+}
+
 TEST(DbWrite, BackupTimesUsersSourcesAndBulkUpdates) {
   Library& lib = Library::Get();
   MakeFile('D', "Bulk/one.mp3");
