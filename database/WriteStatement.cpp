@@ -399,7 +399,7 @@ bool WriteStreamInfoStatement(const CWriteValues& v, CSqlStream& sql) {
   if (v.streamFlagsSet.IsSet())
     flags = static_cast<int32_t>(static_cast<uint32_t>(v.streamFlagsSet.Get()) &
                                  ~(v.streamFlagsClear.IsSet() ? static_cast<uint32_t>(v.streamFlagsClear.Get()) : 0u));
-  const auto eachColumn = [&v](const auto& take) {
+  const auto eachColumn = [&v, &flags](const auto& take) {
     take(L"C_Streamlen", v.streamlen);
     take(L"C_Bitrate", v.bitrate);
     take(L"C_BitrateType", v.bitrateType);
