@@ -1,5 +1,6 @@
 #include "media/LibraryRowRecord.h"
 
+#include "database/ColumnIds.h"
 #include "database/DataSet.h"
 #include "database/Errors.h"
 #include "media/FileInfo.h"
@@ -17,6 +18,20 @@ FILETIME ToFileTime(LONGLONG value) {
 const wchar_t* Text(const CString& text) { return static_cast<const wchar_t*>(text); }
 
 }  // namespace
+
+ovdba::TOVDBColumnsOfInterest LibraryRowRecordColumns() {
+  using namespace ovdba;
+  TOVDBColumnsOfInterest columns;
+  // The path (its volume's location, serial and drive, and the volume id a
+  // row of a volume not mounted keeps) and the record's values.
+  for (int column : {ovdbciFileID, ovdbciFilename, ovdbciDirectory, ovdbciDrive, ovdbciLocation, ovdbciVolumeSerial,
+                     ovdbciRefVolumeID, ovdbciFilesize, ovdbciLastWriteTime, ovdbciCreationTime, ovdbciTitle,
+                     ovdbciArtist, ovdbciAlbum, ovdbciGenre, ovdbciComment, ovdbciTrackNr, ovdbciUsageCounter,
+                     ovdbciUserRating, ovdbciStreamlen, ovdbciInMarker, ovdbciOutMarker, ovdbciFileFlags,
+                     ovdbciStreamFlags})
+    columns.set(static_cast<size_t>(column));
+  return columns;
+}
 
 bool FillFileInfoFromLibraryRow(ovdba::IOVDBDataSet& row, CFileInfo& record, DWORD hiddenFlags) {
   int id = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A media record filled from a row of the library's file query.
 
+#include "database/OVDBAccess.h"
 #include "platform/win32/base/Types.h"
 
 class CFileInfo;
@@ -13,3 +14,8 @@ class IOVDBDataSet;
 // keeps its folder and name as stored. The record counts as hidden when the
 // row's file flags meet `hiddenFlags`. False without a file id.
 bool FillFileInfoFromLibraryRow(ovdba::IOVDBDataSet& row, CFileInfo& record, DWORD hiddenFlags);
+
+// The columns FillFileInfoFromLibraryRow reads. A query that selects them
+// fills each record from its own row; a column it leaves out is read for
+// each row on its own (a statement and a transaction per row and column).
+ovdba::TOVDBColumnsOfInterest LibraryRowRecordColumns();

@@ -114,12 +114,10 @@ class CLimitedRead : public CRead {
 
 const wchar_t* Text(const CString& text) { return static_cast<const wchar_t*>(text); }
 
+// The record's columns and the change time the refresh compares.
 TOVDBColumnsOfInterest RecordColumns() {
-  TOVDBColumnsOfInterest columns;
-  for (int column : {ovdbciFileID, ovdbciFilename, ovdbciDirectory, ovdbciDrive, ovdbciFilesize, ovdbciLastWriteTime,
-                     ovdbciTitle, ovdbciArtist, ovdbciAlbum, ovdbciGenre, ovdbciTrackNr, ovdbciUsageCounter,
-                     ovdbciUserRating, ovdbciStreamlen, ovdbciFileFlags, ovdbciLastDBWriteTime})
-    columns.set(static_cast<size_t>(column));
+  TOVDBColumnsOfInterest columns = LibraryRowRecordColumns();
+  columns.set(static_cast<size_t>(ovdbciLastDBWriteTime));
   return columns;
 }
 

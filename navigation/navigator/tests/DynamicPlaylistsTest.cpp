@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "database/EngineLog.h"
 #include "media/FileInfo.h"
 #include "navigation/navigator/DynamicPlaylists.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
 #include "views/tests/DBVCoreTestSupport.h"
 
 namespace {
@@ -214,6 +218,53 @@ TEST_F(DynamicPlaylistsTest, ATitleOfAVolumeNotMountedIsOfflineAndNotFoundOnTheC
   probe.SetPath(record.GetPath());
   EXPECT_FALSE(probe.Exists()) << "the title's path names the file on the current drive";
   std::filesystem::remove_all(folder);
+}
+
+// A list's records come whole from its one query: filling them reads no
+// value of a row on its own (each such read is a statement and a
+// transaction of its own, and the engine log names it), and every value
+// the record takes is the row's as isql-fb finds it.
+TEST_F(DynamicPlaylistsTest, AListsRecordsAreFilledFromItsQueryWithoutAReadPerRow) {
+  FillLibrary(60);
+  using sonvera::dbtest::Execute;
+  Execute(db, "UPDATE T_Files SET C_Comment = 'Kommentar ' || C_FileID, C_CreationTime = 128835000000000000 + C_FileID");
+  Execute(db, "UPDATE T_StreamInfo SET C_InMarker = 1000 * C_RefFileID, C_OutMarker = 5000000 + C_RefFileID");
+  Filters filters;
+  CDynamicListboxFilter& lastAdded = *filters.all[2];
+  const std::string host = sonvera::testing::TestRoot() + "/dynamic-fill.log";
+  ovdba::ResetEngineLogForTesting();
+  ASSERT_TRUE(ovdba::OpenEngineLog(4, sonvera::win32::HostToMappedPath(host).c_str(), false));
+  std::vector<std::string> filled;
+  {
+    std::unique_ptr<IDynamicPlaylistRows> rows(lastAdded.OpenQuery());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(rows->Execute(lastAdded.GetMaxCount()));
+    while (rows->NextRow()) {
+      CFileInfo record;
+      ASSERT_TRUE(rows->FillFileInfo(record));
+      filled.push_back(std::to_string(record.GetFileID()) + "|" +
+                       Narrow(static_cast<const wchar_t*>(record.GetComment())) + "|" +
+                       std::to_string(record.GetInMarker()) + "|" + std::to_string(record.GetOutMarker()) + "|" +
+                       std::to_string(record.GetAnalysisState()));
+    }
+  }
+  ovdba::ResetEngineLogForTesting();
+  std::ifstream in(host);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t ownReads = 0;
+  for (size_t at = log.find("reduced performance"); at != std::string::npos; at = log.find("reduced performance", at + 1))
+    ++ownReads;
+  EXPECT_EQ(ownReads, 0u) << log.substr(0, 2000);
+  const std::vector<std::string> expected = Isql(
+      "SELECT F.C_FileID || '|' || F.C_Comment || '|' || COALESCE(S.C_InMarker, 0) || '|' || COALESCE(S.C_OutMarker, 0) || '|' || "
+      "IIF(bin_and(COALESCE(S.C_StreamFlags, 0), 1) <> 0, 2, 1) FROM T_Files F "
+      "JOIN T_Directory D ON D.C_DirectoryID = F.C_RefDirectoryID JOIN T_Volume V ON V.C_VolumeID = D.C_RefVolumeID "
+      "JOIN T_Extension E ON E.C_ExtensionID = F.C_RefExtensionID "
+      "LEFT JOIN T_StreamInfo S ON S.C_RefFileID = F.C_FileID "
+      "WHERE D.C_DirectoryType IN (0, 2) AND V.C_Location BETWEEN 1 AND 4 "
+      "AND bin_and(E.C_MediatypeFlags, 1) <> 0 AND bin_and(F.C_FileFlags, 3) = 0 ORDER BY F.C_DBInsertTm DESC ROWS 150");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(filled, expected);
 }
 
 TEST_F(DynamicPlaylistsTest, AListWithoutAConnectionOpensNoQuery) {
