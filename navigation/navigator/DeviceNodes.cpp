@@ -385,10 +385,12 @@ void CNavigatorTreeDeviceToplevelNode::Populate() {
     if (AttachNodeButtonDialog(dialog, m_pTree, this)) dialog->AddListener(static_cast<IListenerDevicePortableUpdate*>(this));
   }
   m_pDriveManager = GetDeviceDriveManager();
-  if (m_pDriveManager != nullptr)
+  if (m_pDriveManager != nullptr) {
     m_pDriveManager->AddDeviceListener(this);
-  else
+    SyncDrives();
+  } else {
     LogOnce(g_saidNoDrives, "no drive manager: the device section shows no drives");
+  }
   m_pConsoleState = CTransportConsoleState::GetInstance();
   if (m_pConsoleState != nullptr) m_pConsoleState->AddListener(this);
   m_pPortableManager = GetPortableDeviceManager();
@@ -401,6 +403,9 @@ void CNavigatorTreeDeviceToplevelNode::Populate() {
 bool CNavigatorTreeDeviceToplevelNode::AddDriveNode(const wchar_t* path) {
   if (DriveNumberOfPath(path) < 0) return false;
   wchar_t root[4] = {path[0], L':', L'\\', 0};
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c))
+    if (auto* cd = dynamic_cast<CNavigatorTreeCDNode*>(c))
+      if (SamePath(cd->GetPath(), root)) return true;
   auto* node = new CNavigatorTreeCDNode(this, root);
   node->SetText(node->GetDisplayName());
   node->SetOrderIndex(m_nextDriveOrder++);
@@ -421,11 +426,41 @@ void CNavigatorTreeDeviceToplevelNode::RebuildDrives() {
     LogOnce(g_saidNoDrives, "no drive manager: the device section shows no drives");
     return;
   }
+  m_reportedDrives.clear();
   const int count = drives->GetOpticalDriveCount();
   for (int i = 0; i < count; ++i) {
     CString root;
-    if (drives->GetOpticalDrive(i, root)) AddDriveNode(root);
+    if (!drives->GetOpticalDrive(i, root)) continue;
+    m_reportedDrives.emplace_back(static_cast<LPCWSTR>(root));
+    AddDriveNode(root);
   }
+}
+
+void CNavigatorTreeDeviceToplevelNode::SyncDrives() {
+  IDeviceDriveManager* drives = m_pDriveManager != nullptr ? m_pDriveManager : GetDeviceDriveManager();
+  if (drives == nullptr) return;
+  std::vector<std::wstring> now;
+  const int count = drives->GetOpticalDriveCount();
+  for (int i = 0; i < count; ++i) {
+    CString root;
+    if (drives->GetOpticalDrive(i, root) && DriveNumberOfPath(root) >= 0) now.emplace_back(static_cast<LPCWSTR>(root));
+  }
+  auto reported = [](const std::vector<std::wstring>& roots, int drive) {
+    for (const std::wstring& r : roots)
+      if (DriveNumberOfPath(r.c_str()) == drive) return true;
+    return false;
+  };
+  // Nodes of drives that went (their letter left the manager's list).
+  std::vector<CNavigatorTreeCDNode*> gone;
+  for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c))
+    if (auto* cd = dynamic_cast<CNavigatorTreeCDNode*>(c)) {
+      const int drive = DriveNumberOfPath(cd->GetPath());
+      if (reported(m_reportedDrives, drive) && !reported(now, drive)) gone.push_back(cd);
+    }
+  for (CNavigatorTreeCDNode* cd : gone) DeleteNode(cd);
+  for (const std::wstring& root : now) AddDriveNode(root.c_str());
+  m_reportedDrives = std::move(now);
+  if (!gone.empty()) m_pTree->InvalidateItem(this);
 }
 
 void CNavigatorTreeDeviceToplevelNode::OnRefresh() {
@@ -542,6 +577,7 @@ void CNavigatorTreeDeviceToplevelNode::BurnListChanged() {
 }
 
 void CNavigatorTreeDeviceToplevelNode::OnMediaChangedGui(int drive, bool arrived) {
+  SyncDrives();
   for (COV_OVTLCViewItem* c = m_pTree->GetChildItem(this); c != nullptr; c = m_pTree->GetNextSiblingItem(c)) {
     auto* cd = dynamic_cast<CNavigatorTreeCDNode*>(c);
     if (cd == nullptr || DriveNumberOfPath(cd->GetPath()) != drive) continue;
@@ -559,6 +595,8 @@ void CNavigatorTreeDeviceToplevelNode::OnMediaChangedGui(int drive, bool arrived
 }
 
 void CNavigatorTreeDeviceToplevelNode::OnDevicesChangedGui() {
+  // A drive letter that went is told as a device change.
+  SyncDrives();
   if (m_pPortableManager == nullptr) return;
   std::vector<IPortableDevice*> devices;
   m_pPortableManager->EnumerateDevices(devices);

@@ -330,10 +330,16 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
   // Creates the burn-list node and joins the drive and portable-device
   // managers' listeners.
   void Populate() override;
-  // A drive node for the root of `path` (text: the root's display name).
+  // A drive node for the root of `path` (text: the root's display name);
+  // a root that has its node already gets no second one.
   bool AddDriveNode(const wchar_t* path);
   // The burn list first, then one node per optical drive the manager reports.
   void RebuildDrives();
+  // The drive nodes follow the manager's optical drives: a drive it reports
+  // without a node gets one, the node of a drive it reported before and
+  // reports no more goes. Runs when the section is filled and at every
+  // media and device change.
+  void SyncDrives();
   // Menu "Aktualisieren": every child goes, the drives are rebuilt and the
   // players searched for again.
   void OnRefresh() override;
@@ -430,6 +436,8 @@ class CNavigatorTreeDeviceToplevelNode : public CListenerAccu<IListenerDeviceAct
 
   CNavigatorTreeDeviceNode* m_pCurrent = nullptr;
   int m_nextDriveOrder = 1;
+  // The roots the drive manager reported at the last look ("D:\\").
+  std::vector<std::wstring> m_reportedDrives;
   CNavigatorTreePortableTopLevelNode* m_pPortables = nullptr;
   IPortableDeviceManager* m_pPortableManager = nullptr;
   IDeviceDriveManager* m_pDriveManager = nullptr;

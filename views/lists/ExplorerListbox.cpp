@@ -1,12 +1,14 @@
 #include "views/lists/ExplorerListbox.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <iterator>
 #include <mutex>
 #include <vector>
 
 #include "appgui/BrowseFileInfo.h"
+#include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/OvDragDrop.h"
 #include "config/ConfigurationManager.h"
@@ -17,6 +19,8 @@
 #include "media/FileInfoLibrary.h"
 #include "media/UNCShareFileInfo.h"
 #include "database/DBAccess.h"
+#include "disc/AudioCDFile.h"
+#include "disc/CDDriveManager.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/crt/Strings.h"
 #include "platform/win32/files/FileApi.h"
@@ -347,6 +351,7 @@ bool CExplorerListBox::ChangeDirectory(const wchar_t* pathText, DWORD flags, COV
     }
     if ((flags & eFoldersOnly) == 0 && !driveList) {
       AddFilesInList(path, flags, parent);
+          if (m_bOnCDDrive && path.size() == 3) AddCDTracks(path, parent);
     } else if (parent != nullptr && !driveList) {
       SortChildren(parent);
     } else if (m_bTreeMode && parent == nullptr) {
@@ -467,6 +472,38 @@ void CExplorerListBox::AddFilesInList(const std::wstring& path, DWORD flags, COV
     if (readAhead) library->EndFolderRead();
   }
   SortChildren(parent);
+}
+
+void CExplorerListBox::AddCDTracks(const std::wstring& path, COV_OVTLCViewItem* parent) {
+  const int drive = COrvelFM::GetDriveNumberOfPath(path.c_str());
+  CDriveManager_Jorvo* drives = CDriveManager_Jorvo::GetInstance();
+  if (drives == nullptr || drive < 0 || drive > 25 || !drives->IsDriveReady(drive)) return;
+  CCDInfo info;
+  int count = 0;
+  if (!drives->GetCDInfo(drive, info) || !drives->GetTrackCount(drive, count)) return;
+  bool any = false;
+  for (int track = 1; track <= count; ++track) {
+    if (!drives->IsAudioTrack(drive, track - 1)) continue;
+    wchar_t name[16];
+    std::swprintf(name, std::size(name), L"%ls%.2d.cda", L"Track", track);
+    const std::wstring file = path + name;
+    CFileInfo* record = new CFileInfo;
+    record->AddRef();
+    COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(file.c_str()), *record, 0, 0);
+    record->SetPathText(file.c_str());
+    record->SetName(name);
+    CAudioCDFile reader(drive, track, info);
+    if (reader.Open(0, FALSE, 0) == 0) {
+      // 16-bit stereo at 44.1 kHz: 176400 bytes a second, lengths in 100 ns.
+      record->SetStreamLength(static_cast<LONGLONG>(reader.GetLength() * 10000000ULL / 176400ULL));
+      reader.ReadTags(record);
+      reader.Close();
+      AddItem(record, parent, true);
+      any = true;
+    }
+    record->Release();
+  }
+  if (any) SetSortColumn(eColPath, false);
 }
 
 void CExplorerListBox::AddDriveList(COV_OVTLCViewItem* parent) {

@@ -204,6 +204,10 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   // the one on the way to it); false when the folder cannot be read.
   bool AddDirs(const std::wstring& path, COV_OVTLCViewItem* parent, const wchar_t* target);
   void AddFilesInList(const std::wstring& path, DWORD flags, COV_OVTLCViewItem* parent);
+  // At the root of a CD-ROM drive: the audio tracks of its disc, one
+  // "TrackNN.cda" record each with the track's length and the disc's
+  // CD-TEXT, in track order (the list sorts by path then).
+  void AddCDTracks(const std::wstring& path, COV_OVTLCViewItem* parent);
   void AddDriveList(COV_OVTLCViewItem* parent);
   // The work history's places, newest first.
   void AddHistoryItems(COV_OVTLCViewItem* parent);

@@ -16,9 +16,13 @@
 #include "appgui/BrowseFileInfo.h"
 #include "appgui/ContainerDlg.h"
 #include "config/SettingsPlayer.h"
+#include "disc/CDDriveManager.h"
 #include "foundation/UNCConnection.h"
 #include "foundation/detail/IniText.h"
 #include "media/UNCShareFileInfo.h"
+#include "platform/testing/CueImage.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/testing/Tool.h"
@@ -636,6 +640,67 @@ TEST_F(ExplorerListTest, RemovingTheDriveOfTheShownFolderLeadsToTheDriveList) {
   list->OnDeviceChange(L"Z:\\", false);
   EXPECT_EQ(Current(), L"DRIVELIST\\");
   EXPECT_TRUE(list->IsShowingDriveList());
+}
+
+void WriteDrives(const std::string& lines) {
+  fs::create_directories(sonvera::win32::HostConfigDir());
+  const std::string path = sonvera::win32::HostConfigDir() + "/drives.ini";
+  std::ofstream(path + ".new") << "[Drives]\n" << lines;
+  std::rename((path + ".new").c_str(), path.c_str());
+}
+
+// The drive manager with the CD drives, as the application makes it.
+class CdDriveManagerHost : public CObject, public ISingletonFactory<CDriveManager> {
+ public:
+  BOOL Create(CDriveManager*& object) override {
+    object = new CDriveManager_Jorvo();
+    return TRUE;
+  }
+  void Destroy(CDriveManager*& object) override {
+    delete object;
+    object = nullptr;
+  }
+};
+
+// The root of a drive holding an audio CD (a sox-made cue/bin as drive K:)
+// lists the disc's tracks in track order, each with its CD-TEXT title and
+// artist, the disc's album and the length from its INDEX 01 to the next.
+TEST_F(ExplorerListTest, TheRootOfAnAudioCdListsItsTracksWithTheirCdTextAndLengths) {
+  const std::string discs = sonvera::testing::TestRoot() + "/explorer-cd";
+  fs::remove_all(discs);
+  fs::create_directories(discs);
+  const auto tracks = sonvera::testing::ThreeTrackDisc();
+  const auto image = sonvera::testing::MakeCueImage(discs, "disc", tracks, "Die Platte", "Chor");
+  ASSERT_TRUE(image.ok) << image.error;
+  WriteDrives("K=" + image.cue + "\n");
+  if (CDriveManager* plain = CDriveManager::PeekInstance()) plain->OnApplicationClosing();
+  CdDriveManagerHost host;
+  SetSingletonFactoryHost(&host);
+  ASSERT_NE(CDriveManager_Jorvo::GetInstance(), nullptr);
+  {
+    ASSERT_TRUE(list->ChangeDirectory(L"K:\\", 0, nullptr));
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"Track01.cda", L"Track02.cda", L"Track03.cda"}));
+    const wchar_t* const titles[] = {L"Erster Titel", L"Zweiter Titel", L"Dritter Titel"};
+    const wchar_t* const artists[] = {L"Anna", L"Chor", L"Bert"};
+    for (size_t t = 0; t < 3; ++t) {
+      wchar_t name[16];
+      std::swprintf(name, 16, L"Track%.2zu.cda", t + 1);
+      CMVJorvoItem* item = ItemNamed(name);
+      ASSERT_NE(item, nullptr) << t;
+      CFileInfo* record = item->CMVJorvoItem::GetFileInfo();
+      EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record->GetTitle())), titles[t]) << t;
+      EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record->GetArtist())), artists[t]) << t;
+      EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record->GetAlbum())), L"Die Platte") << t;
+      EXPECT_EQ(record->GetFileType(), CFileInfo::eTypeCDTrack) << t;
+      EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(record->GetPath().ToString())), std::wstring(L"K:\\") + name);
+      const LONGLONG bytes = static_cast<LONGLONG>(image.TrackBytes(t).size());
+      EXPECT_EQ(record->GetStreamLength(), bytes * 10000000 / 176400) << t;
+    }
+  }
+  list->DeleteAllItems();
+  CDriveManager::PeekInstance()->OnApplicationClosing();
+  SetSingletonFactoryHost(nullptr);
+  WriteDrives("");
 }
 
 }  // namespace

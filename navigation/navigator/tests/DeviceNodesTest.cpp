@@ -290,6 +290,46 @@ TEST_F(DeviceSection, ShowsTheBurnListFirstAndTheDrivesInTheManagersOrder) {
   EXPECT_EQ(portables.searches, 1);
 }
 
+// The drives the manager reports have their nodes as soon as the section is
+// filled at start-up, a drive that comes later gets its node at its media
+// change, one whose letter went loses it at the device change that tells it.
+TEST_F(DeviceSection, TheDriveNodesFollowTheManagersDrivesFromTheStart) {
+  tree.DeleteItemAndObject(section);
+  drives.roots = {L"D:\\"};
+  section = new CNavigatorTreeDeviceToplevelNode(&tree);
+  ASSERT_TRUE(tree.AddSection(CNavigatorTree::eSectionDevices, section));
+  ASSERT_EQ(Children(section).size(), 2u);
+  EXPECT_EQ(Children(section)[0], L"Brenner");
+  auto* d = section->FindDeviceNodeByPath(nullptr, L"D:\\");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetOrderIndex(), 1);
+  // A node the start-up work adds for the same drive is not a second one.
+  EXPECT_TRUE(tree.AddDriveNode(L"D:\\"));
+  EXPECT_EQ(Children(section).size(), 2u);
+  // A node added by hand that the manager never reported stays throughout.
+  ASSERT_TRUE(section->AddDriveNode(L"K:\\"));
+
+  ActionRecorder rec;
+  section->AddListener(&rec);
+  drives.roots = {L"D:\\", L"E:\\"};
+  ASSERT_NE(drives.listener, nullptr);
+  drives.listener->MediaChanged(4, true);
+  ASSERT_NE(section->FindDeviceNodeByPath(nullptr, L"E:\\"), nullptr);
+  EXPECT_EQ(rec.drives, (std::vector<int>{4}));  // the new drive's node is refreshed and told
+  EXPECT_EQ(Children(section).size(), 4u);
+
+  drives.roots = {L"E:\\"};
+  section->DevicesChanged();
+  EXPECT_EQ(section->FindDeviceNodeByPath(nullptr, L"D:\\"), nullptr);
+  EXPECT_NE(section->FindDeviceNodeByPath(nullptr, L"E:\\"), nullptr);
+  EXPECT_NE(section->FindDeviceNodeByPath(nullptr, L"K:\\"), nullptr);
+  drives.roots = {};
+  drives.listener->MediaChanged(4, false);
+  EXPECT_EQ(section->FindDeviceNodeByPath(nullptr, L"E:\\"), nullptr);
+  EXPECT_EQ(Children(section).size(), 2u);  // "Brenner" and K:
+  section->RemoveListener(&rec);
+}
+
 TEST_F(DeviceSection, WithoutManagersOnlyTheBurnListShowsAndEjectFailsCleanly) {
   // A section made while no manager is installed.
   tree.DeleteItemAndObject(section);
