@@ -7,6 +7,9 @@
 #include <string>
 
 #include "appgui/ContainerDlg.h"
+#include "appgui/JorvoBaseListbox.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "appgui/InformationDlg.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
@@ -235,12 +238,28 @@ BOOL CTabViewCD::OnInitDialog() {
   return result;
 }
 
+namespace {
+bool ViewModeChosen() {
+  const wchar_t* section = CTabViewCDList::kSettingsName;
+  if (COVIniFile(CJorvoBaseListbox::GetSkinSettingsFile()).GetInt(section, L"Viewmode", -1) != -1) return true;
+  OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
+  return manager != nullptr && manager->OpenUserProgramIni().GetInt(section, L"Viewmode", -1) != -1;
+}
+}  // namespace
+
 void CTabViewCD::CreateList() {
   if (m_pList == nullptr || m_pList->GetSafeHwnd() != nullptr) return;
   if (m_pList->Create(this, kListId, 0, 0, 10, 10) != 0) return;  // the page stays without list window
-  static const ListColumn kColumns[] = {{1, 260, L"Name"}, {10, 90, L"Größe"}, {12, 90, L"Typ"}, {11, 140, L"Geändert"}};
+  // A disc's tracks as a table: title (the file name where there is none),
+  // artist, length, then size and type for the files of a data disc.
+  static const ListColumn kColumns[] = {
+      {1, 240, L"Name"}, {0, 150, L"Künstler"}, {2, 70, L"Länge"}, {10, 80, L"Größe"}, {12, 90, L"Typ"}};
   AddListColumns(m_pList, kColumns);
+  if (CJorvoOVTLCView* view = m_pList->GetJorvoView()) view->SetFlatColumns(true);
   m_pList->LoadListSettings(CTabViewCDList::kSettingsName);
+  // Shown as rows unless the user or the skin chose another view for the
+  // list (the settings' own default is the thumbnail view).
+  if (!ViewModeChosen()) m_pList->SetViewMode(CJorvoBaseListbox::eModeDetails);
   m_pList->AddExplorerListener(this);
   m_pList->COV_ListenerAccu::AddListener(static_cast<COV_Listener*>(&m_listEvents));
   m_pList->ShowWindow(SW_SHOW);
