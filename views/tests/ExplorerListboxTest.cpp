@@ -676,6 +676,14 @@ TEST_F(ExplorerListTest, TheRootOfAnAudioCdListsItsTracksWithTheirCdTextAndLengt
   if (CDriveManager* plain = CDriveManager::PeekInstance()) plain->OnApplicationClosing();
   CdDriveManagerHost host;
   SetSingletonFactoryHost(&host);
+  // The manager and the host go at every end of the test.
+  struct Undo {
+    ~Undo() {
+      if (CDriveManager* made = CDriveManager::PeekInstance()) made->OnApplicationClosing();
+      SetSingletonFactoryHost(nullptr);
+      WriteDrives("");
+    }
+  } undo;
   ASSERT_NE(CDriveManager_Jorvo::GetInstance(), nullptr);
   {
     ASSERT_TRUE(list->ChangeDirectory(L"K:\\", 0, nullptr));
@@ -698,9 +706,6 @@ TEST_F(ExplorerListTest, TheRootOfAnAudioCdListsItsTracksWithTheirCdTextAndLengt
     }
   }
   list->DeleteAllItems();
-  CDriveManager::PeekInstance()->OnApplicationClosing();
-  SetSingletonFactoryHost(nullptr);
-  WriteDrives("");
 }
 
 }  // namespace
