@@ -59,7 +59,9 @@ void Relink(Window* w, HWND insertAfter) {
     else
       sib.insert(it + 1, w);
   }
-  if (p->isDesktop) KeepOwnedAboveLocked(sib, w);
+  // A window placed right behind its owner on purpose (the skin's shadow
+  // and decoration windows keep themselves there) stays where it was put.
+  if (p->isDesktop) KeepOwnedAboveLocked(sib, w, insertAfter != nullptr && insertAfter == w->owner);
 }
 
 }  // namespace
@@ -84,10 +86,10 @@ static bool OwnedBy(const Window* w, const Window* owner) {
 // marker laid over a window stays over it when the window is activated).
 // The topmost band keeps its place: only windows of the moved one's band
 // are moved.
-void KeepOwnedAboveLocked(std::vector<Window*>& sib, Window* w) {
+void KeepOwnedAboveLocked(std::vector<Window*>& sib, Window* w, bool placedBehindOwner) {
   const bool topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
   auto sameBand = [&](const Window* o) { return ((o->exStyle & WS_EX_TOPMOST) != 0) == topmost; };
-  if (w->owner != nullptr) {
+  if (w->owner != nullptr && !placedBehindOwner) {
     Window* owner = WM().Find(w->owner);
     auto io = std::find(sib.begin(), sib.end(), owner);
     auto iw = std::find(sib.begin(), sib.end(), w);

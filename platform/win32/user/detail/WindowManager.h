@@ -285,8 +285,9 @@ void ReleaseCaptureImpl(HWND newCapture);
 // An owned top-level stays above its owner: placed below its owner, `w`
 // goes just above it; the windows `w` owns that lie below it come in front
 // of it, in their order (windows of `w`'s topmost band only). `siblings`
-// are the desktop's children.
-void KeepOwnedAboveLocked(std::vector<Window*>& siblings, Window* w);
+// are the desktop's children. `placedBehindOwner`: the caller put `w` right
+// behind its owner on purpose, and it stays there.
+void KeepOwnedAboveLocked(std::vector<Window*>& siblings, Window* w, bool placedBehindOwner = false);
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool children, bool frame);
 void EraseNow(HWND hwnd, bool children);
 void PaintLockedCleanup(Window* w);
