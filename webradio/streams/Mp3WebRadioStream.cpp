@@ -288,8 +288,12 @@ void CMp3WebRadioStream::Split(const BYTE* p, DWORD n) {
 
 bool CMp3WebRadioStream::ParseBlock() {
   const size_t length = strnlen(m_Block.data(), m_nBlockCollected);
-  if (length == 0) return false;
-  if (!IsMetadataText(m_Block.data(), length)) {
+  // The text is padded with zeros to the block's end: any other byte behind
+  // it is audio read as a block (the length byte lied).
+  const bool padded = std::all_of(m_Block.begin() + length, m_Block.begin() + m_nBlockCollected,
+                                  [](char c) { return c == 0; });
+  if (length == 0 && padded) return false;
+  if (!padded || !IsMetadataText(m_Block.data(), length)) {
     Fail(kBadMetadata);
     return false;
   }

@@ -284,6 +284,14 @@ TEST(Mp3WebRadioStream, FaultyServersEndTheStreamWithAnErrorInBoundedTime) {
          LoopbackServer::Send(fd, head + mp3.substr(0, 4000) + "\xff" + "StreamTitle='A - T';" + mp3.substr(4000));
        },
        true, L"Der Sender liefert ungültige Metadaten (der Datenstrom ist aus dem Takt)."},
+      // a title ended by a zero, then other bytes inside the block's length:
+      // no zero padding, so the block is no metadata
+      {"a title followed by audio inside its block",
+       [&](int fd) {
+         LoopbackServer::Send(fd, head + mp3.substr(0, 4000) + "\x04" + "StreamTitle='A - T';" + std::string(1, '\0') +
+                                      std::string(43, '\x55') + mp3.substr(4000));
+       },
+       true, L"Der Sender liefert ungültige Metadaten (der Datenstrom ist aus dem Takt)."},
       {"closed inside a block",
        [&](int fd) { LoopbackServer::Send(fd, head + mp3.substr(0, 4000) + "\x02" + "StreamTitle='A"); }, true,
        L"Die Verbindung zum Sender endete mitten in einem Metadatenblock."},
