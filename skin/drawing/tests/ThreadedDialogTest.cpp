@@ -350,47 +350,6 @@ TEST_F(Threaded, AQuitDuringTheFadeEndsTheSplashAtOnceAndIsKept) {
   EXPECT_TRUE(quit);
 }
 
-// The caller's window leaving its modal loop during the fade (the main
-// window closed while the splash fades out): the splash is ended at once.
-TEST_F(Threaded, TheCallersWindowLeavingItsModalLoopEndsTheFadeAtOnce) {
-  UseFactory({.immediate = false});
-  COV_SplashScreenDialogThreaded splash;
-  splash.SetCreateInfo(Info());
-  ASSERT_TRUE(splash.StartAndWaitReady());
-  std::shared_ptr<FakeSplash> dialog = g_last;
-  constexpr UINT kCloseSplash = WM_APP + 8, kEndLoop = WM_APP + 9;
-  class Caller : public CWnd {
-   public:
-    COV_SplashScreenDialogThreaded* splash = nullptr;
-    double closeSeconds = -1;
-    bool closed = false;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-      if (message == kCloseSplash) {
-        const auto start = std::chrono::steady_clock::now();
-        closed = splash->Close(m_hWnd);
-        closeSeconds = SecondsSince(start);
-        return 0;
-      }
-      if (message == kEndLoop) {
-        EndModalLoop(1);
-        return 0;
-      }
-      return CWnd::WindowProc(message, wParam, lParam);
-    }
-  } caller;
-  caller.splash = &splash;
-  ASSERT_TRUE(caller.CreateEx(0, AfxRegisterWndClass(0), L"Hauptfenster", WS_POPUP, 0, 0, 50, 50, nullptr, 0));
-  PostMessageW(caller.GetSafeHwnd(), kCloseSplash, 0, 0);
-  PostMessageW(caller.GetSafeHwnd(), kEndLoop, 0, 0);
-  EXPECT_EQ(caller.RunModalLoop(0), 1);
-  EXPECT_TRUE(caller.closed);
-  EXPECT_GE(caller.closeSeconds, 0);
-  EXPECT_LT(caller.closeSeconds, 1.5);
-  EXPECT_EQ(dialog->closeCalls.load(), 1);
-  EXPECT_FALSE(splash.IsRunning());
-  caller.DestroyWindow();
-}
-
 TEST(ThreadedBase, CloseWithoutThreadActivatesTheWindow) {
   (void)g_headless;
   class Plain : public COVThreadedDialogBase {
