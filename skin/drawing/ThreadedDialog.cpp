@@ -21,28 +21,6 @@ class Deadline {
  private:
   ULONGLONG m_end;
 };
-
-// One step of a wait on another thread that keeps the calling thread's own
-// windows served: their queued messages (paints, timers, input) are handled
-// as the thread's loop handles them,
-// then the step sleeps `ms`. A quit request is left in the queue for the
-// thread's own loop and ends the serving of this wait.
-void ServeAndSleep(DWORD ms, bool& quitSeen) {
-  MSG msg;
-  while (!quitSeen && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      quitSeen = true;
-      break;
-    }
-    // As the thread's own loop does: its windows' shortcuts and keys first.
-    CWinThread* thread = AfxGetThread();
-    if (thread != nullptr && thread->PreTranslateMessage(&msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  Sleep(ms);
-}
 }  // namespace
 
 COVThreadedDialogBase::SharedState::SharedState()
@@ -336,25 +314,8 @@ bool COV_SplashScreenDialogThreaded::Close(HWND activate) {
   // fade did not take (the splash's thread was not yet taking messages),
   // the splash is asked to end once more after that time.
   const DWORD retryStep = std::min<DWORD>(steps / 2, 250);
-  // The fade-out takes its time on the splash's thread; meanwhile the
-  // caller's windows (the main window that has just come up) paint and run
-  // their timers instead of waiting for it.
-  // When the program goes away meanwhile (a quit request, or the caller's
-  // window that was in its modal loop leaves it: the main window closed
-  // during the fade), the rest of the fade is not waited for.
-  bool quitSeen = false;
-  const auto inModalLoop = [activate]() {
-    CWnd* window = activate != nullptr ? CWnd::FromHandlePermanent(activate) : nullptr;
-    return window != nullptr && IsWindow(activate) && window->ContinueModal();
-  };
-  const bool callerWasModal = inModalLoop();
-  bool cut = false;
   for (DWORD step = 1; IsRunning(); ++step) {
-    ServeAndSleep(10, quitSeen);
-    if (!cut && (quitSeen || (callerWasModal && !inModalLoop())) && dialog) {
-      cut = true;
-      dialog->Close();
-    }
+    Sleep(10);
     if (fading && step == retryStep && dialog) dialog->Close();
     if (step >= steps) {
       if (dialog) {
@@ -369,7 +330,7 @@ bool COV_SplashScreenDialogThreaded::Close(HWND activate) {
       break;
     }
   }
-  if (activate && IsWindow(activate)) SetForegroundWindow(activate);
+  if (activate) SetForegroundWindow(activate);
   return !gaveUp;
 }
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/mfc/AfxWin.h"
 #include "skin/drawing/ThreadedDialog.h"
@@ -275,79 +274,6 @@ TEST_F(Threaded, FadingSplashEndsItselfAfterHide) {
   fade.join();
   EXPECT_EQ(dialog->closeCalls.load(), 0);
   EXPECT_FALSE(splash.IsRunning());
-}
-
-// While the splash fades out on its thread, the closing thread's own
-// windows are served: a message posted to one of them is handled before
-// the fade is over (the main window paints and runs its timers meanwhile).
-TEST_F(Threaded, FadeWaitServesTheCallersWindows) {
-  UseFactory({.immediate = false});
-  COV_SplashScreenDialogThreaded splash;
-  splash.SetCreateInfo(Info());
-  ASSERT_TRUE(splash.StartAndWaitReady());
-  std::shared_ptr<FakeSplash> dialog = g_last;
-  static std::atomic<int> handledWhileFading;
-  static std::atomic<int> handled;
-  static COV_SplashScreenDialogThreaded* fading;
-  handledWhileFading = 0;
-  handled = 0;
-  fading = &splash;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-    if (m == WM_APP + 7) {
-      ++handled;
-      if (fading->IsRunning()) ++handledWhileFading;
-      return 0;
-    }
-    return DefWindowProcW(h, m, w, l);
-  };
-  wc.lpszClassName = L"SkinFadeWaitCaller";
-  RegisterClassExW(&wc);
-  HWND caller = CreateWindowExW(0, L"SkinFadeWaitCaller", L"Hauptfenster", WS_POPUP, 0, 0, 50, 50, nullptr,
-                                nullptr, nullptr, nullptr);
-  ASSERT_NE(caller, nullptr);
-  PostMessageW(caller, WM_APP + 7, 0, 0);
-  std::thread fade([dialog] {
-    Sleep(300);
-    PostMessageW(dialog->hwnd, WM_CLOSE, 0, 0);
-  });
-  EXPECT_TRUE(splash.Close(nullptr));
-  fade.join();
-  EXPECT_FALSE(splash.IsRunning());
-  EXPECT_EQ(handledWhileFading.load(), 1);
-  EXPECT_EQ(handled.load(), 1);
-  EXPECT_EQ(dialog->closeCalls.load(), 0) << "the fade was cut short";
-  DestroyWindow(caller);
-  fading = nullptr;
-}
-
-// A quit request of the closing thread met during the fade: the program is
-// going away, so the splash is ended at once instead of after its fade (or
-// the retry, 2.5 s on), and the quit stays for the thread's own loop.
-TEST_F(Threaded, AQuitDuringTheFadeEndsTheSplashAtOnceAndIsKept) {
-  UseFactory({.immediate = false});
-  COV_SplashScreenDialogThreaded splash;
-  splash.SetCreateInfo(Info());
-  ASSERT_TRUE(splash.StartAndWaitReady());
-  std::shared_ptr<FakeSplash> dialog = g_last;
-  PostQuitMessage(3);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(splash.Close(nullptr));
-  EXPECT_LT(SecondsSince(start), 1.5);
-  EXPECT_EQ(dialog->closeCalls.load(), 1);
-  EXPECT_FALSE(splash.IsRunning());
-  MSG msg{};
-  bool quit = false;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      quit = true;
-      EXPECT_EQ(msg.wParam, 3u);
-      break;
-    }
-    DispatchMessageW(&msg);
-  }
-  EXPECT_TRUE(quit);
 }
 
 TEST(ThreadedBase, CloseWithoutThreadActivatesTheWindow) {
