@@ -45,15 +45,7 @@ HANDLE Start(const std::string& home, const std::string& args = "") {
 std::string ServerValue(const std::string& home, const std::string& file, const std::string& name) {
   std::error_code ec;
   for (const auto& entry : fs::recursive_directory_iterator(home, ec)) {
-    if (entry.path().filename() != file) continue;
-    std::ifstream in(entry.path());
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind(name, 0) != 0) continue;
-      std::string value = line.substr(name.size());
-      value.erase(0, value.find_first_not_of(" ="));
-      while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
-      return value;
-    }
+    if (entry.path().filename() == file) return apptest::ServerFileValue(entry.path().string(), name);
   }
   return {};
 }

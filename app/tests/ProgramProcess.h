@@ -49,6 +49,20 @@ inline std::wstring ProgramEnvironment(const std::string& home, const std::strin
   return block;
 }
 
+// The value of a "name = value" line of the server's credential or
+// configuration file at `path` ("" when there is none).
+inline std::string ServerFileValue(const std::string& path, const std::string& name) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name, 0) != 0) continue;
+    std::string value = line.substr(name.size());
+    value.erase(0, value.find_first_not_of(" ="));
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    return value;
+  }
+  return {};
+}
+
 // The processes of a program run's home: its private Firebird server (its
 // FIREBIRD variable names a folder below the home) and the service's monitor
 // (a copy of the program with that HOME, which ends with the server).

@@ -64,16 +64,7 @@ HANDLE Start(const User& user, const std::string& args = "") {
 // The shared server folder's value `name` of its firebird.conf or its
 // credential file.
 std::string ServerValue(const Machine& machine, const std::string& file, const std::string& name) {
-  std::ifstream in(machine.allUsers + "/ORVEL/Firebird/" + file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(name, 0) != 0) continue;
-    std::string value = line.substr(name.size());
-    value.erase(0, value.find_first_not_of(" ="));
-    while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
-    return value;
-  }
-  return {};
+  return apptest::ServerFileValue(machine.allUsers + "/ORVEL/Firebird/" + file, name);
 }
 
 std::string LibraryFile(const Machine& machine) {
