@@ -18,6 +18,7 @@
 #include "foundation/ListenerAccu.h"
 #include "foundation/OvString.h"
 #include "mainwindow/JorvoMainSeams.h"
+#include "playback/PlayerHost.h"
 #include "platform/win32/base/Types.h"
 
 class CFileInfo;
@@ -44,25 +45,6 @@ class CFadeTimer {
   int m_duration = 0;
   bool m_started = false;
   LONGLONG m_start = 0;
-};
-
-// What the render-to-buffer caller counts and receives.
-struct CRenderCounters {
-  // The controller advances the decks for every chunk (it drives the clock).
-  bool driveClock = false;
-  // Without driveClock: bytes that may still be rendered.
-  LONGLONG remainingBudget = 0;
-  // Bytes still to drop from the front of the rendered audio.
-  LONGLONG skipBytes = 0;
-};
-class IRenderWriter {
- public:
-  // `bytes` rendered bytes for `destination`, starting `frameOffset` frames
-  // into the chunk.
-  virtual void Write(BYTE* destination, const BYTE* source, int bytes, int frameOffset) = 0;
-
- protected:
-  ~IRenderWriter() = default;
 };
 
 // One load of a record into a deck.

@@ -3,4 +3,4 @@
 list(APPEND navigation_sources navigator/PlaylistFileNodes.cpp)
 sonvera_tests(navigation_plfiles_tests
   SOURCES navigator/tests/PlaylistFileNodesTest.cpp
-  DEPS navigation playlist_views)
+  DEPS navigation playlist_views app_player)

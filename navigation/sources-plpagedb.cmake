@@ -5,7 +5,7 @@ list(APPEND navigation_sources tabs/TabViewPlaylistDB.cpp)
 # Headless in a tab container with the default skin.
 sonvera_tests(navigation_plpagedb_tests
   SOURCES tabs/tests/TabViewPlaylistDBTest.cpp
-  DEPS navigation playlist_views)
+  DEPS navigation playlist_views app_player)
 add_dependencies(navigation_plpagedb_tests default_skin)
 # The page on a real X server: typed search, a clicked burn button and a
 # picture ImageMagick reads.

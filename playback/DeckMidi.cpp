@@ -2,7 +2,6 @@
 // controller's dispatch uses, and the processor's host over the deck, the
 // play engine and the main window.
 
-#include "mainwindow/JorvoMain.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/WinThread.h"
 #include "platform/win32/kernel/Sync.h"
@@ -11,6 +10,7 @@
 #include "playback/JorvoSetup.h"
 #include "playback/MidiProcessor.h"
 #include "playback/PlayEngine.h"
+#include "playback/PlayerHost.h"
 #include "playback/SetupInfo.h"
 
 namespace {
@@ -61,10 +61,8 @@ class CDeckMidiHost final : public IMidiProcessorHost {
   // deck without one starts itself.
   void StartDeck(int64_t time) override {
     const int deck = m_deck.GetDeck();
-    if (deck >= 0 && deck <= 1 && CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->GetPlayback() != nullptr) {
-      CJorvoMain::GetInstance()->StartDeck(0, deck, time, 1, 0, 0);
+    if (IPlayerHost* host = GetPlayerHost(); deck >= 0 && deck <= 1 && host != nullptr && host->StartDeck(deck, time))
       return;
-    }
     m_deck.PlayFrom(time, 0, 0);
   }
   // No track of this system waits for a linked start: nothing sets the
@@ -98,7 +96,7 @@ class CDeckMidiHost final : public IMidiProcessorHost {
   }
   void SetPositionPercent(float percent) override { m_deck.SetPositionPercent(percent); }
   void SetCrossfader(int value) override {
-    if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SetCrossfader(value);
+    if (IPlayerHost* host = GetPlayerHost()) host->SetCrossfader(value);
   }
 
  private:

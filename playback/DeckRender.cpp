@@ -11,7 +11,6 @@
 #include "conversion/ConversionInfo.h"
 #include "conversion/ConvertThread.h"
 #include "conversion/EncFileInfo.h"
-#include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "media/ProgressDialogHost.h"
 #include "media/WriteContentInfo.h"
@@ -26,7 +25,7 @@
 #include "playback/JorvoSetup.h"
 #include "playback/PlayEngine.h"
 #include "playback/PlayUnit.h"
-#include "playback/PlaybackConnection.h"
+#include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
 #include "playback/SetupInfo.h"
 
@@ -116,7 +115,7 @@ struct EncodeResult {
 // stops, the played length is written, Escape or the progress window
 // cancels, or the encoder fails; shows the progress on the job's sink.
 EncodeResult EncodeWhilePlaying(CJorvoSetup& deck, CConversionInfo& job, CAudioEncoder& encoder,
-                                CRenderMarks& marks, CJorvoMain& main, const CFileInfo& source) {
+                                CRenderMarks& marks, IPlayerHost& main, const CFileInfo& source) {
   EncodeResult r;
   std::vector<BYTE> block(kBlockBytes);
   CProgressMessageUI* sink = job.GetProgressSink();
@@ -186,9 +185,9 @@ bool CJorvoSetup::RenderToFile(CConversionInfo& job) {
   CPlaylistPlayer* player = GetPlaylistPlayer();
   CPlayUnit* unit = engine != nullptr ? engine->GetPlayUnit(0) : nullptr;
   CFileInfo* source = job.GetSource();
-  if (engine == nullptr || player == nullptr || unit == nullptr || source == nullptr || !CJorvoMain::IsCreated())
+  if (engine == nullptr || player == nullptr || unit == nullptr || source == nullptr || GetPlayerHost() == nullptr)
     return false;
-  CJorvoMain* main = CJorvoMain::GetInstance();
+  IPlayerHost* main = GetPlayerHost();
   const int flags = job.GetRenderFlags();
   const bool switchMode = (flags & kFlagRenderMode) != 0;
   const int deck = GetDeck();

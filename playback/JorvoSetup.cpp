@@ -26,7 +26,7 @@
 #include "playback/EngineFormat.h"
 #include "playback/MidiProcessor.h"
 #include "playback/PlayEngine.h"
-#include "playback/PlaybackConnection.h"
+#include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
 #include "playback/SetupInfo.h"
 #include "playback/SetupPlaylist.h"

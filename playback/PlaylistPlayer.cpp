@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "appgui/PlaylistEntry.h"
-#include "mainwindow/GUIPlaylist.h"
+#include "appgui/PlayerPlaylist.h"
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/base/Handles.h"

@@ -1,13 +1,13 @@
 #include "playback/SetupPlaylist.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cwctype>
 #include <mutex>
 #include <random>
 #include <string>
 
-#include "app/Raradado.h"
 #include "appgui/PlaylistEntry.h"
 #include "foundation/OvFileSystemItem.h"
 #include "media/FileInfo.h"
@@ -48,6 +48,8 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
   return text.size() >= prefix.size() && Lower(text.substr(0, prefix.size()).c_str()) == Lower(prefix.c_str());
 }
 
+std::atomic<std::wstring (*)()> g_temporaryFolderSource{nullptr};
+
 int CompareText(const OvOSAL::OvString& a, const OvOSAL::OvString& b) {
   const std::wstring x = Lower(a), y = Lower(b);
   return x < y ? -1 : (x > y ? 1 : 0);
@@ -57,7 +59,7 @@ int CompareText(const OvOSAL::OvString& a, const OvOSAL::OvString& b) {
 
 CSetupPlaylist::CSetupPlaylist(ISetupPlaylistOwner* owner, int id)
     : m_pOwner(owner), m_nId(id), m_pOwnRecord(std::make_unique<CFileInfo>()) {
-  if (CRaradaDoApp* app = CRaradaDoApp::Get()) m_tempFolder = app->GetTempPath();
+  if (auto source = g_temporaryFolderSource.load()) m_tempFolder = source();
   m_pViews = new CPlaylistViewListenerAccu();
   m_pViews->AddRef();
 }
@@ -557,6 +559,8 @@ void CSetupPlaylist::MarkTemporary(LONG entryId) {
   Hold hold(m_lock);
   m_temporary.insert(entryId);
 }
+
+void CSetupPlaylist::SetTemporaryFolderSource(std::wstring (*source)()) { g_temporaryFolderSource.store(source); }
 
 void CSetupPlaylist::SetTemporaryFolder(const wchar_t* folder) {
   Hold hold(m_lock);

@@ -16,11 +16,12 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "foundation/OvCriticalSection.h"
 #include "foundation/OvString.h"
-#include "mainwindow/GUIPlaylist.h"
+#include "appgui/PlayerPlaylist.h"
 #include "media/PlaylistSource.h"
 
 class CFileInfo;
@@ -297,6 +298,9 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   void MarkTemporary(LONG entryId);
   // The program's temporary folder by default (tests set their own).
   void SetTemporaryFolder(const wchar_t* folder);
+  // Where a new list's temporary folder comes from (the application's
+  // temporary folder); without a source a new list has none.
+  static void SetTemporaryFolderSource(std::wstring (*source)());
 
   // ---- views ----
   // The lists that show the playlist hear of its changes on the GUI thread

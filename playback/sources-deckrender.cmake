@@ -1,5 +1,5 @@
 # The cross-fade of the two-deck player as the program connects it, and a
 # deck rendered into a file through the engine (conversion through the
 # player).
-list(APPEND playback_sources DeckRender.cpp PlayerRendering.cpp)
+list(APPEND playback_sources DeckRender.cpp)
 list(APPEND playback_tests tests/CrossfadeTest.cpp tests/DeckRenderTest.cpp)

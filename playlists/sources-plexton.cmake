@@ -11,6 +11,6 @@ sonvera_library(playlists_plexton
 sonvera_tests(playlists_plexton_tests
   SOURCES tests/KavrelPlextonTest.cpp tests/KavrelAudioBufferTest.cpp
           ${PROJECT_SOURCE_DIR}/database/tests/SchemaTestSupport.cpp
-  DEPS playlists_plexton plgen_mainwindow playback database database_testing
+  DEPS playlists_plexton plgen_mainwindow playback app_player database database_testing
   ONE_PROCESS TIMEOUT 600)
 add_dependencies(playlists_plexton_tests default_skin)

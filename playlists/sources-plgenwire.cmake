@@ -6,6 +6,6 @@ sonvera_library(plgen_mainwindow SOURCES PLGenMainWindow.cpp DEPS playlists main
 # one server for the whole program.
 sonvera_tests(plgen_mainwindow_tests
   SOURCES tests/PLGenMainWindowTest.cpp
-  DEPS plgen_mainwindow playlists_mooddlg playback database database_testing
+  DEPS plgen_mainwindow playlists_mooddlg playback app_player database database_testing
   ONE_PROCESS TIMEOUT 600)
 add_dependencies(plgen_mainwindow_tests default_skin)

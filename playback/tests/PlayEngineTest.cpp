@@ -514,7 +514,7 @@ TEST(DSPMeter, LoadIsProcessingTimePerAudioTime) {
 
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
-#include "playback/PlayEngineStart.h"
+#include "app/PlayEngineStart.h"
 
 TEST_F(EngineTest, TheStartUpStageMakesTheEngineFromTheSettingsAndTakesItDown) {
   CRaradaDoApp app;

@@ -22,7 +22,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "playback/DynamicPlaylist.h"
 #include "mainwindow/JorvoMainPlaylists.h"
-#include "playback/PlaylistFilesConnection.h"
+#include "app/PlaylistFilesConnection.h"
 #include "playback/PlaylistLoader.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/PlaylistJorvo.h"

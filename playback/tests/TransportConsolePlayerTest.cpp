@@ -36,7 +36,7 @@
 #include "playback/PlaylistPlayer.h"
 #include "playback/PreviewPlayer.h"
 #include "playback/SetupPlaylist.h"
-#include "playback/TransportConsolePlayer.h"
+#include "app/TransportConsolePlayer.h"
 #include "skin/controls/tests/ControlTestSupport.h"
 
 namespace {

@@ -54,7 +54,7 @@
 #include "playback/DSDeviceManager.h"
 #include "playback/EngineStreams.h"
 #include "playback/PlayEngine.h"
-#include "playback/PlaylistFilesConnection.h"
+#include "app/PlaylistFilesConnection.h"
 #include "playback/PlaylistFolder.h"
 #include "playlists/KavrelAudioChamber.h"
 #include "playlists/KavrelMigration.h"

@@ -40,7 +40,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
-#include "playback/PlaylistFilesConnection.h"
+#include "app/PlaylistFilesConnection.h"
 #include "playback/PlaylistFolder.h"
 #include "playlists/KavrelMoodSelectDlg.h"
 #include "playlists/KavrelParameters.h"

@@ -28,7 +28,7 @@
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewPlaylist.h"
 #include "mainwindow/JorvoMain.h"
-#include "playback/PlaylistFilesConnection.h"
+#include "app/PlaylistFilesConnection.h"
 #include "playback/PlaylistFolder.h"
 #include "playback/PlaylistLoader.h"
 #include "playback/SetupPlaylist.h"

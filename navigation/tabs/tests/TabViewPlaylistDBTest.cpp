@@ -17,7 +17,7 @@
 #include "appgui/EmbeddedEmptyDlg.h"
 #include "appgui/OvDropTarget.h"
 #include "mainwindow/JorvoMain.h"
-#include "playback/PlaylistFilesConnection.h"
+#include "app/PlaylistFilesConnection.h"
 #include "platform/win32/user/Clipboard.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"

@@ -1,4 +1,4 @@
-#include "playback/PlayEngineStart.h"
+#include "app/PlayEngineStart.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +16,8 @@
 #include "platform/win32/profile/Profile.h"
 #include "playback/DSDeviceManager.h"
 #include "playback/EngineFormat.h"
-#include "playback/PlaybackConnection.h"
+#include "app/PlaybackConnection.h"
+#include "playback/SetupPlaylist.h"
 #include "playback/PlayEngine.h"
 
 namespace {
@@ -101,10 +102,19 @@ CPlayEngineStage g_stage;
 
 }  // namespace
 
-void InstallPlayEngine() { SetAppEngine(EAppEngine::PlayEngine, &g_stage); }
+static std::wstring ApplicationTemporaryFolder() {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  return app != nullptr ? app->GetTempPath() : std::wstring();
+}
+
+void InstallPlayEngine() {
+  SetAppEngine(EAppEngine::PlayEngine, &g_stage);
+  CSetupPlaylist::SetTemporaryFolderSource(&ApplicationTemporaryFolder);
+}
 
 void RemovePlayEngine() {
   if (GetAppEngine(EAppEngine::PlayEngine) == &g_stage) SetAppEngine(EAppEngine::PlayEngine, nullptr);
+  CSetupPlaylist::SetTemporaryFolderSource(nullptr);
 }
 
 CDSDeviceManager* GetDSDeviceManager() { return g_devices.load(); }

@@ -2,7 +2,7 @@
 // player loads the file and renders it into the destination through the
 // engine (CJorvoSetup::RenderToFile).
 
-#include "playback/PlayerRendering.h"
+#include "app/PlayerRendering.h"
 
 #include "conversion/PlayerRendering.h"
 #include "mainwindow/JorvoMain.h"
@@ -10,7 +10,8 @@
 #include "playback/JorvoSetup.h"
 #include "playback/MidiSong.h"
 #include "playback/PlayEngine.h"
-#include "playback/PlaybackConnection.h"
+#include "app/PlaybackConnection.h"
+#include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
 
 namespace {

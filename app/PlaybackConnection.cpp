@@ -1,4 +1,4 @@
-#include "playback/PlaybackConnection.h"
+#include "app/PlaybackConnection.h"
 
 #include <atomic>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include "foundation/TimeFuncThread.h"
 #include "mainwindow/GUIPlaylist.h"
 #include "mainwindow/JorvoMain.h"
-#include "playback/PlaylistFilesConnection.h"
-#include "playback/PlayerRendering.h"
+#include "app/PlaylistFilesConnection.h"
+#include "app/PlayerRendering.h"
 #include "playback/PlaylistLoader.h"
 #include "media/FileInfo.h"
 #include "platform/win32/kernel/Sync.h"
@@ -20,11 +20,12 @@
 #include "playback/AudioBuffer.h"
 #include "playback/PlayEngine.h"
 #include "playback/PlayUnit.h"
+#include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
 #include "playback/PreviewPlayer.h"
 #include "playback/SetupInfo.h"
 #include "playback/SetupPlaylist.h"
-#include "playback/TransportConsolePlayer.h"
+#include "app/TransportConsolePlayer.h"
 
 namespace {
 
@@ -439,6 +440,25 @@ class CPlaybackLink final : public IJorvoPlayback,
 };
 
 std::atomic<CPlaybackLink*> g_link{nullptr};
+
+// The main controller as the decks ask it (a deck's MIDI start and fader,
+// a deck rendered into a file).
+class CMainPlayerHost final : public IPlayerHost {
+ public:
+  bool StartDeck(int deck, int64_t time) override {
+    if (!CJorvoMain::IsCreated() || CJorvoMain::GetInstance()->GetPlayback() == nullptr) return false;
+    CJorvoMain::GetInstance()->StartDeck(0, deck, time, 1, 0, 0);
+    return true;
+  }
+  void SetCrossfader(int value) override {
+    if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SetCrossfader(value);
+  }
+  int RenderToBuffer(BYTE* buffer, int bytes, CRenderCounters& counters, IRenderWriter& writer) override {
+    if (!CJorvoMain::IsCreated()) return bytes;
+    return CJorvoMain::GetInstance()->RenderToBuffer(buffer, bytes, counters, writer);
+  }
+};
+CMainPlayerHost g_host;
 // The player clock ("TimeFuncThread") that ticks the engine while the
 // player is connected.
 CTimeFuncThread* g_clock = nullptr;
@@ -450,6 +470,8 @@ void ConnectPlaylistPlayer(CPlayEngine* engine) {
   auto* link = new CPlaybackLink(*engine);
   link->Player().StartLoader();
   g_link.store(link);
+  SetConnectedPlaylistPlayer(&link->Player());
+  SetPlayerHost(&g_host);
   engine->SetDeckAdvance(link);
   CJorvoMain::GetInstance()->ConnectPlayback(link);
   InstallPlaylistLoader(link);
@@ -466,6 +488,8 @@ void DisconnectPlaylistPlayer() {
   g_clock = nullptr;
   CPlaybackLink* link = g_link.exchange(nullptr);
   if (link == nullptr) return;
+  SetConnectedPlaylistPlayer(nullptr);
+  SetPlayerHost(nullptr);
   RemovePlayerRendering();
   ConnectTransportConsole(nullptr);
   RemovePlaylistLoader();
@@ -476,9 +500,4 @@ void DisconnectPlaylistPlayer() {
   if (CPlayEngine* engine = GetPlayEngine()) engine->SetDeckAdvance(nullptr);
   for (int deck = 0; deck < 2; ++deck) link->Player().Stop(deck, -1);
   delete link;
-}
-
-CPlaylistPlayer* GetPlaylistPlayer() {
-  CPlaybackLink* link = g_link.load();
-  return link != nullptr ? &link->Player() : nullptr;
 }

@@ -6,12 +6,9 @@
 // controller on every player-clock tick.
 
 class CPlayEngine;
-class CPlaylistPlayer;
 
 // Connects a player over `engine` to the main controller; the start-up
 // stage of the engine calls it once the engine runs, and Disconnect before
 // the engine goes.
 void ConnectPlaylistPlayer(CPlayEngine* engine);
 void DisconnectPlaylistPlayer();
-// The connected player (null without one).
-CPlaylistPlayer* GetPlaylistPlayer();

@@ -1,4 +1,4 @@
-#include "playback/TransportConsolePlayer.h"
+#include "app/TransportConsolePlayer.h"
 
 #include <algorithm>
 #include <atomic>

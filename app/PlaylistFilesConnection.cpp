@@ -1,4 +1,4 @@
-#include "playback/PlaylistFilesConnection.h"
+#include "app/PlaylistFilesConnection.h"
 
 #include <memory>
 #include <string>
