@@ -469,6 +469,39 @@ TEST_F(SetupPlaylistTest, TemporaryFilesGoWithTheirEntriesOnlyInsideTheTemporary
   EXPECT_TRUE(std::filesystem::exists(plain));
 }
 
+// A new list takes its temporary folder from the source the program
+// installs (the application's temporary folder); without a source it has
+// none and deletes nothing.
+std::wstring g_sourceFolder;
+std::wstring SourceFolder() { return g_sourceFolder; }
+
+TEST_F(SetupPlaylistTest, ANewListTakesItsTemporaryFolderFromTheInstalledSource) {
+  const std::string temp = dir_ + "/apptemp";
+  std::filesystem::create_directories(temp);
+  const std::string made = temp + "/made.wav", second = temp + "/second.wav";
+  for (const std::string& f : {made, second}) std::ofstream(f) << "x";
+  g_sourceFolder = Mapped(temp);
+  struct Uninstall {
+    ~Uninstall() { CSetupPlaylist::SetTemporaryFolderSource(nullptr); }
+  } uninstall;
+  for (const bool installed : {true, false}) {
+    CSetupPlaylist::SetTemporaryFolderSource(installed ? &SourceFolder : nullptr);
+    CSetupPlaylist* list = new CSetupPlaylist(&owner_, 2952);
+    list->AddReference();
+    list->SetOwnsTemporaryFiles(true);
+    CFileInfo r;
+    r.SetPathText(Mapped(installed ? made : second).c_str());
+    list->InsertFileAt(-1, r);
+    CPlaylistEntry* entry = list->GetEntryAt(0);
+    ASSERT_NE(entry, nullptr);
+    list->MarkTemporary(entry->GetSequenceNumber());
+    entry->Release();
+    list->RemoveEntryAt(0, true);
+    EXPECT_EQ(std::filesystem::exists(installed ? made : second), !installed) << installed;
+    list->ReleaseReference();
+  }
+}
+
 }  // namespace
 
 // The existence check keeps what it found in the entry's record: a file
