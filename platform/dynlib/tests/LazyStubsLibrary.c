@@ -30,8 +30,9 @@ struct sample_pair sample_pair_of(long first, long second) {
   return pair;
 }
 
+/* Counted atomically: the tests call it from many threads at once. */
 static int counter;
-int sample_count(void) { return ++counter; }
+int sample_count(void) { return __atomic_add_fetch(&counter, 1, __ATOMIC_SEQ_CST); }
 
 /* Exported but weak: the stubs leave it to the library alone. */
 __attribute__((weak)) int sample_weak(void) { return 7; }
