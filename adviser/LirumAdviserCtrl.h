@@ -1,0 +1,168 @@
+#pragma once
+// CLirumAdviserCtrl: the strip of songs of the user's own collection that
+// the similarity technology finds similar to one song of the library (the
+// reference song). Requests become commands for the control's worker
+// thread "Lirum SOAP Thread"; the worker answers each similar song the
+// library holds as analysed with one posted message, so the strip fills
+// while the results are still being looked up.
+//
+// Three rules keep the strip on the newest song: the worker takes only the
+// newest command (one slot that later commands overwrite), every command
+// carries the control's generation so that answers of an abandoned request
+// are dropped on arrival, and requests wait SpeedCallDelay milliseconds
+// (restarted by each new one) so that a quick run of song changes makes
+// one query.
+//
+// Threads: the display state, the blocks and the pending command belong
+// to the GUI thread; the command slot and the events are shared with the
+// worker under the channel's lock. The worker holds the channel, not the
+// control, so a control that is destroyed while a query still runs (after
+// the bounded wait) leaves the worker nothing to touch but the channel.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/OvString.h"
+#include "platform/mfc/AfxWin.h"
+
+class CFileInfo;
+class CFileInfoArray;
+
+class CLirumAdviserCtrl : public CStatic {
+ public:
+  // Window message of an answer: wParam a CResponse carrying one
+  // reference, lParam the generation of the command it answers.
+  static constexpr UINT WM_ADVISER_RESPONSE = WM_APP + 100;
+  static constexpr UINT_PTR kQueryTimer = 106;
+  static constexpr DWORD kStopWaitMs = 30000;
+
+  // The empty states: the text the strip shows while it has no blocks.
+  enum EEmptyState { eShowsBlocks = 0, eNoSong = 1, eBuilding = 2, eNoResult = 3 };
+
+  // One request. Kind 1 asks for songs similar to a library song, given by
+  // its similarity track id (the analysis key).
+  struct CCommand {
+    uint32_t kind = 0;  // 0 empty, 1 library song
+    int32_t generation = 0;
+    OvOSAL::OvString statusText;
+    uint64_t analysisKey = 0;
+  };
+
+  // One answer; counted (starts at 0, the creator adds the first
+  // reference, which travels with the window message).
+  class CResponse {
+   public:
+    // An empty answer (error code 7, no song).
+    CResponse();
+    // The answer for one similar song (the record gains a reference).
+    CResponse(CFileInfo* record, uint64_t trackKey, float similarity);
+    CResponse(const CResponse&) = delete;
+    CResponse& operator=(const CResponse&) = delete;
+    ULONG AddRef();
+    ULONG Release();
+
+    CCommand command;
+    CFileInfo* record = nullptr;
+    uint64_t trackKey = 0;
+    int32_t similarity = 0;  // percent, truncated
+    bool last = false;
+    uint32_t errorCode = 0;
+
+    // Live answers of the process (the check that every one was released).
+    static long GetLiveCount();
+
+   private:
+    ~CResponse();
+    std::atomic<long> m_nRefs{0};
+  };
+
+  // One song of the strip.
+  struct CBlock {
+    CFileInfo* record = nullptr;  // one reference
+    uint64_t trackKey = 0;
+    int32_t similarity = 0;
+  };
+
+  // The worker's settings of the program's configuration ("LIRUM"
+  // "CtrlMinimalConfidential", "CtrlKavrelSearchCount"): null reads the
+  // defaults; the program sets its configuration reader.
+  using ConfigIntSource = int (*)(const wchar_t* section, const wchar_t* key, int defaultValue);
+  static void SetConfigIntSource(ConfigIntSource source);
+
+  CLirumAdviserCtrl();
+  ~CLirumAdviserCtrl() override;
+
+  // The child window, the events, the worker and the values of the skin
+  // file ("general" SpeedCallDelay, "BLOCK" Length, the arrow columns of
+  // "PLACEMENTS"); false at the first step that fails (a skin file that
+  // cannot be read is one).
+  bool Create(const wchar_t* skinFile, UINT id, CWnd* parent, const RECT& rect);
+
+  // Asks for the songs similar to the library song of the analysis key
+  // (low and high words). Without immediate and with a SpeedCallDelay the
+  // request waits; each new one restarts the wait and only the newest
+  // survives.
+  bool QueueFileQuery(DWORD keyLow, DWORD keyHigh, bool immediate);
+  bool SendPendingQuery();
+  bool PostCommand(CCommand command);
+  // The worker's side: the command of the slot (then empty), false when
+  // the slot is empty.
+  bool GetNextCommand(CCommand& command);
+  void ClearCommands();
+
+  void Reset(EEmptyState state);
+  void ShowMessage(const wchar_t* text, bool keepBuilding);
+  // Adds a reference to the record of every block, in list order; true
+  // when one was added.
+  bool CollectFiles(CFileInfoArray& files) const;
+
+  // What the strip shows.
+  EEmptyState GetEmptyState() const { return m_eState; }
+  // The text the strip shows while it has no blocks.
+  OvOSAL::OvString GetStateText() const;
+  const std::vector<CBlock>& GetBlocks() const { return m_blocks; }
+  int32_t GetGeneration() const { return m_nGeneration; }
+  bool IsListComplete() const { return m_bListComplete; }
+  bool IsRightArrowEnabled() const { return m_bRightArrowEnabled; }
+  int GetSpeedCallDelay() const { return m_nSpeedCallDelay; }
+  int GetBlockLength() const { return m_nBlockLength; }
+  bool IsBusy() const { return m_bBusy; }
+  void SetBusy(bool busy) { m_bBusy = busy; }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Shared with the worker (defined in the source).
+  struct CChannel;
+
+ private:
+  void OnResponse(CResponse* response, int32_t generation);
+  void AddResultBlock(const CResponse& response);
+  void DeleteBlocks();
+  int VisibleWidth() const;
+  void StopWorker();
+  static UINT WorkerMain(LPVOID parameter);
+
+  std::shared_ptr<CChannel> m_pChannel;
+  HANDLE m_hThread = nullptr;
+
+  int32_t m_nGeneration = 0;
+  bool m_bHasPending = false;
+  CCommand m_pending;
+
+  EEmptyState m_eState = eNoSong;
+  OvOSAL::OvString m_strMessage;
+  bool m_bShowMessage = false;
+  std::vector<CBlock> m_blocks;
+  int m_nScrollOffset = 0;
+  bool m_bListComplete = true;
+  bool m_bLeftArrowEnabled = false;
+  bool m_bRightArrowEnabled = false;
+  bool m_bBusy = false;
+
+  int m_nSpeedCallDelay = 0;
+  int m_nBlockLength = 100;
+  int m_nLeftArrowWidth = 0;
+  int m_nRightArrowWidth = 0;
+};

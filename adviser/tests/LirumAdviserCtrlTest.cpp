@@ -1,0 +1,392 @@
+// The adviser control over a small library in the private Firebird server
+// (rows written through the engine's update object) and a similarity
+// technology of the test's own with fixed answers: a library song is
+// answered with the analysed songs of the library, after the request
+// delay, one answer at a time, and answers of an abandoned request are
+// dropped.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adviser/LirumAdviserCtrl.h"
+#include "database/DBAccess.h"
+#include "database/DBDesign.h"
+#include "database/Write.h"
+#include "database/testing/ServerFixture.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "playlists/KavrelParameters.h"
+#include "playlists/PLGenEngine.h"
+#include "playlists/PLGenLibrary.h"
+
+using namespace ovdba;
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+constexpr int kSongs = 8;
+// Songs 0 to 5 are analysed; 6 and 7 are not.
+bool Analysed(int song) { return song < 6; }
+
+// Answers per reference file id: (track id, similarity) in the engine's
+// order. A query may be held until the test lets it go.
+class FakeSimilarity : public IPLGenSimilarity {
+ public:
+  int GetHalfTrackCount() override { return kSongs / 2; }
+  bool FindSimilar(CFileInfo& file, CKavrelParameters2& parameters, CKavrelAnswers& answers) override {
+    std::unique_lock<std::mutex> hold(lock);
+    queries.push_back(file.GetFileID());
+    counts.push_back(parameters.GetCount());
+    thresholds.push_back(parameters.GetThreshold());
+    changed.notify_all();
+    changed.wait(hold, [&] { return !holding.count(file.GetFileID()); });
+    auto found = similar.find(file.GetFileID());
+    if (found == similar.end()) return false;
+    for (const auto& [tuid, value] : found->second) answers.Add(tuid, value);
+    return !found->second.empty();
+  }
+  bool FindByParameters(CKavrelParameters2&, CKavrelAnswers&) override { return false; }
+
+  void Release(int fileId) {
+    std::lock_guard<std::mutex> hold(lock);
+    holding.erase(fileId);
+    changed.notify_all();
+  }
+  bool WaitForQueries(size_t n) {
+    std::unique_lock<std::mutex> hold(lock);
+    return changed.wait_for(hold, std::chrono::seconds(10), [&] { return queries.size() >= n; });
+  }
+  std::vector<int> Queries() {
+    std::lock_guard<std::mutex> hold(lock);
+    return queries;
+  }
+
+  std::mutex lock;
+  std::condition_variable changed;
+  std::map<int, std::vector<std::pair<uint64_t, float>>> similar;
+  std::map<int, bool> holding;
+  std::vector<int> queries;
+  std::vector<int> counts;
+  std::vector<float> thresholds;
+};
+
+std::map<std::wstring, int> g_config;
+int ConfigValue(const wchar_t*, const wchar_t* key, int defaultValue) {
+  auto found = g_config.find(key);
+  return found != g_config.end() ? found->second : defaultValue;
+}
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+// Serves the window messages until the condition holds or the time is up.
+template <typename Condition>
+bool PumpUntil(Condition condition, int milliseconds = 10000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    Pump();
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void PumpFor(int milliseconds) {
+  PumpUntil([] { return false; }, milliseconds);
+}
+
+class LirumAdviserCtrlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InstallDBDesign();
+    s_db = sonvera::dbtest::NewDatabase("adviser");
+    CDBDesign design;
+    design.VerifyDBObjects(s_db);
+    s_access = new CDBAccess(nullptr);
+    s_access->AddRef();
+    s_access->SetDatabase(sonvera::dbtest::OtherAttachment(s_db));
+    WriteSongs();
+    sonvera::dbtest::Execute(s_db, "UPDATE T_Extension SET C_MediatypeFlags = 1 WHERE C_Extension = 'mp3'");
+    for (const std::string& row :
+         sonvera::dbtest::QueryColumn(s_db, "SELECT C_FileID || '|' || C_Filesize FROM T_Files")) {
+      const size_t bar = row.find('|');
+      s_ids[(std::stoi(row.substr(bar + 1)) - 4000000) / 1000] = std::stoi(row.substr(0, bar));
+    }
+    ASSERT_EQ(s_ids.size(), static_cast<size_t>(kSongs));
+  }
+  static void TearDownTestSuite() {
+    if (s_access != nullptr) s_access->Release();
+    s_access = nullptr;
+    s_db = IBPP::Database();
+  }
+  static void WriteSongs() {
+    IOVDBWrite* raw = nullptr;
+    ASSERT_EQ(CWrite::Create(*s_access, &raw), 0);
+    TOVDBPtr<IOVDBWrite> write;
+    write.Attach(raw);
+    const LONGLONG written = 128835000000000000LL;
+    // Stream flags reach a new row with its next update: analysed songs are
+    // written twice.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < kSongs; ++i) {
+        if (pass == 1 && !Analysed(i)) continue;
+        const std::wstring path = L"D:\\Music\\song" + std::to_wstring(i) + L".mp3";
+        const std::wstring title = L"Song " + std::to_wstring(i);
+        const std::wstring artist = L"Artist " + std::to_wstring(i);
+        write->SetPath(path.c_str());
+        write->SetLocation(ovdbvlLocalFixedHD);
+        write->SetVolumeSerial(0x5EB0A7C1u);
+        write->SetVolumeName(L"Musik");
+        write->SetFilesystemName(L"NTFS");
+        write->SetDirectoryType(0);
+        write->SetLastWriteTime(&written);
+        write->SetFilesize(4000000 + 1000 * static_cast<LONGLONG>(i));
+        write->SetTitle(title.c_str());
+        write->SetArtist(artist.c_str());
+        write->SetStreamlen(200 * 10000000LL);
+        if (pass == 1) write->AddStreamFlags(1);
+        ASSERT_EQ(write->Execute(), 0);
+      }
+    }
+    ASSERT_EQ(write->Commit(), 0);
+  }
+
+  void SetUp() override {
+    g_config.clear();
+    CLirumAdviserCtrl::SetConfigIntSource(ConfigValue);
+    SetPLGenSimilarity(&similarity);
+    CPLGenLibrary::SetDefaultConnection(s_access);
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"adviser host", WS_POPUP, 0, 0, 800, 100, nullptr,
+                                nullptr));
+  }
+  void TearDown() override {
+    // Every held query ends, the control and its worker go, and no answer
+    // is left behind.
+    for (int i = 0; i < kSongs; ++i) similarity.Release(Id(i));
+    control.reset();
+    parent.DestroyWindow();
+    EXPECT_TRUE(PumpUntil([] { return CLirumAdviserCtrl::CResponse::GetLiveCount() == 0; }));
+    SetPLGenSimilarity(nullptr);
+    CPLGenLibrary::SetDefaultConnection(nullptr);
+    CLirumAdviserCtrl::SetConfigIntSource(nullptr);
+  }
+
+  // A skin file with the request delay; the control 800 x 100 with blocks
+  // of 200 pixels between arrows of 20.
+  std::string Skin(int speedCallDelay) {
+    const std::string path = sonvera::testing::TestRoot() + "/LirumCore" + std::to_string(speedCallDelay) + ".ini";
+    std::ofstream out(path);
+    out << "[general]\nImage=LirumCore.bmp\nSpeedCallDelay=" << speedCallDelay << "\n"
+        << "[BLOCK]\nLength=200\n[PLACEMENTS]\nLArrow_Std=0,0,20,100\nRArrow_Std=20,0,40,100\n";
+    return path;
+  }
+  void MakeControl(int speedCallDelay) {
+    control = std::make_unique<CLirumAdviserCtrl>();
+    const std::wstring skin = sonvera::win32::HostToMappedPath(Skin(speedCallDelay));
+    ASSERT_TRUE(control->Create(skin.c_str(), 4711, &parent, CRect(0, 0, 800, 100)));
+  }
+  static uint64_t Tuid(int song) { return static_cast<uint64_t>(s_ids.at(song)) + 1; }
+  static int Id(int song) { return s_ids.at(song); }
+  bool Query(int song, bool immediate = false) {
+    const uint64_t key = Tuid(song);
+    return control->QueueFileQuery(static_cast<DWORD>(key), static_cast<DWORD>(key >> 32), immediate);
+  }
+  // The songs of the strip.
+  std::vector<int> Blocks() const {
+    std::vector<int> songs;
+    for (const auto& block : control->GetBlocks()) {
+      int found = -1;
+      for (const auto& [song, id] : s_ids)
+        if (block.record != nullptr && block.record->GetFileID() == id && block.trackKey == Tuid(song)) found = song;
+      songs.push_back(found);
+    }
+    return songs;
+  }
+
+  FakeSimilarity similarity;
+  CWnd parent;
+  std::unique_ptr<CLirumAdviserCtrl> control;
+  static IBPP::Database s_db;
+  static CDBAccess* s_access;
+  static std::map<int, int> s_ids;  // song index -> file id
+};
+
+IBPP::Database LirumAdviserCtrlTest::s_db;
+CDBAccess* LirumAdviserCtrlTest::s_access = nullptr;
+std::map<int, int> LirumAdviserCtrlTest::s_ids;
+
+}  // namespace
+
+// The similar songs of the library in the engine's order with their
+// similarity in percent; unknown and not analysed tracks are left out, and
+// the settings decide the query's count and threshold.
+TEST_F(LirumAdviserCtrlTest, ALibrarySongIsAnsweredWithTheAnalysedSimilarSongsInTheEnginesOrder) {
+  g_config[L"CtrlKavrelSearchCount"] = 5;
+  g_config[L"CtrlMinimalConfidential"] = 75;
+  similarity.similar[Id(0)] = {{Tuid(3), 0.987f}, {Tuid(6), 0.95f}, {Tuid(1), 0.9f}, {999999, 0.85f},
+                               {Tuid(5), 0.5f}};
+  MakeControl(0);
+  EXPECT_EQ(control->GetEmptyState(), CLirumAdviserCtrl::eNoSong);
+  EXPECT_EQ(std::wstring(control->GetStateText()), L"Es wurde noch kein Titel ausgew\u00e4hlt.");
+  ASSERT_TRUE(Query(0));
+  EXPECT_EQ(std::wstring(control->GetStateText()), L"Liste wird erstellt...");
+  ASSERT_TRUE(PumpUntil([&] { return control->GetBlocks().size() == 3; }));
+  PumpFor(200);
+  EXPECT_EQ(Blocks(), (std::vector<int>{3, 1, 5}));
+  ASSERT_EQ(control->GetBlocks().size(), 3u);
+  EXPECT_EQ(control->GetBlocks()[0].similarity, 98);
+  EXPECT_EQ(control->GetBlocks()[1].similarity, 90);
+  EXPECT_EQ(control->GetBlocks()[2].similarity, 50);
+  EXPECT_EQ(control->GetEmptyState(), CLirumAdviserCtrl::eShowsBlocks);
+  EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(0)}));
+  EXPECT_EQ(similarity.counts, (std::vector<int>{5}));
+  ASSERT_EQ(similarity.thresholds.size(), 1u);
+  EXPECT_FLOAT_EQ(similarity.thresholds[0], 0.75f);
+  // The last answer carries the last mark, so the list is complete; three
+  // blocks of 200 fill the 760 visible pixels, so the right arrow is on.
+  EXPECT_TRUE(control->IsListComplete());
+  EXPECT_TRUE(control->IsRightArrowEnabled());
+  CFileInfoArray files;
+  ASSERT_TRUE(control->CollectFiles(files));
+  ASSERT_EQ(files.GetCount(), 3);
+  EXPECT_EQ(files.GetAt(0)->GetFileID(), Id(3));
+}
+
+// A run of requests within the delay makes one query, for the newest song,
+// and resets the strip once; without a delay every request is sent.
+TEST_F(LirumAdviserCtrlTest, RequestsWithinTheDelayMakeOneQueryForTheNewestSong) {
+  similarity.similar[Id(4)] = {{Tuid(2), 0.8f}};
+  MakeControl(300);
+  const int32_t before = control->GetGeneration();
+  for (int song : {0, 1, 2, 3, 4}) ASSERT_TRUE(Query(song));
+  // Nothing is asked before the delay has passed.
+  PumpFor(100);
+  EXPECT_TRUE(similarity.Queries().empty());
+  EXPECT_EQ(control->GetEmptyState(), CLirumAdviserCtrl::eNoSong);
+  ASSERT_TRUE(PumpUntil([&] { return control->GetBlocks().size() == 1; }));
+  PumpFor(400);
+  EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(4)}));
+  EXPECT_EQ(control->GetGeneration(), before + 1);
+  EXPECT_EQ(Blocks(), (std::vector<int>{2}));
+}
+
+TEST_F(LirumAdviserCtrlTest, WithoutDelayEveryRequestResetsTheStripAtOnce) {
+  MakeControl(0);
+  const int32_t before = control->GetGeneration();
+  for (int song : {0, 1, 2}) ASSERT_TRUE(Query(song));
+  EXPECT_EQ(control->GetGeneration(), before + 3);
+  EXPECT_EQ(control->GetEmptyState(), CLirumAdviserCtrl::eBuilding);
+}
+
+// The answers of a query that was overtaken by a newer request are dropped
+// when they arrive; the strip shows the newest song's answers only.
+TEST_F(LirumAdviserCtrlTest, AnswersOfAnAbandonedRequestAreDropped) {
+  similarity.similar[Id(0)] = {{Tuid(1), 0.9f}, {Tuid(2), 0.8f}};
+  similarity.similar[Id(3)] = {{Tuid(4), 0.7f}};
+  similarity.holding[Id(0)] = true;
+  MakeControl(0);
+  ASSERT_TRUE(Query(0));
+  ASSERT_TRUE(similarity.WaitForQueries(1));
+  ASSERT_TRUE(Query(3));
+  similarity.Release(Id(0));
+  ASSERT_TRUE(similarity.WaitForQueries(2));
+  ASSERT_TRUE(PumpUntil([&] { return !control->GetBlocks().empty(); }));
+  PumpFor(300);
+  EXPECT_EQ(Blocks(), (std::vector<int>{4}));
+}
+
+// Answers without a song of the library (none similar, only unknown or not
+// analysed songs, a reference the library does not hold as analysed) show
+// the empty result; a song answered twice is shown once.
+TEST_F(LirumAdviserCtrlTest, NoSimilarSongOfTheLibraryShowsTheEmptyResult) {
+  similarity.similar[Id(0)] = {};
+  similarity.similar[Id(1)] = {{Tuid(7), 0.9f}, {999999, 0.8f}};
+  similarity.similar[Id(2)] = {{Tuid(3), 0.9f}, {Tuid(3), 0.8f}};
+  MakeControl(0);
+  struct Case {
+    int song;
+    size_t blocks;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{6, 0}, Case{2, 1}}) {
+    const size_t asked = similarity.Queries().size();
+    ASSERT_TRUE(Query(c.song));
+    if (c.blocks == 0) {
+      ASSERT_TRUE(PumpUntil([&] { return control->GetEmptyState() == CLirumAdviserCtrl::eNoResult; })) << c.song;
+      EXPECT_EQ(std::wstring(control->GetStateText()),
+                L"F\u00fcr diesen Titel stehen noch keine Empfehlungen zur Verf\u00fcgung.")
+          << c.song;
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return !control->GetBlocks().empty(); })) << c.song;
+    }
+    PumpFor(200);
+    EXPECT_EQ(control->GetBlocks().size(), c.blocks) << c.song;
+    // A reference the library does not hold as analysed is not asked for.
+    EXPECT_EQ(similarity.Queries().size(), asked + (Analysed(c.song) ? 1 : 0)) << c.song;
+  }
+}
+
+TEST_F(LirumAdviserCtrlTest, HidingTheControlShowsThatNoSongIsChosen) {
+  similarity.similar[Id(0)] = {{Tuid(1), 0.9f}};
+  MakeControl(0);
+  ASSERT_TRUE(Query(0));
+  ASSERT_TRUE(PumpUntil([&] { return control->GetBlocks().size() == 1; }));
+  control->ShowWindow(SW_HIDE);
+  EXPECT_TRUE(control->GetBlocks().empty());
+  EXPECT_EQ(control->GetEmptyState(), CLirumAdviserCtrl::eNoSong);
+}
+
+// A control destroyed while its worker is inside a query returns once the
+// worker ended, and the worker's late answers are released, not posted.
+TEST_F(LirumAdviserCtrlTest, DestroyingTheControlDuringAQueryEndsTheWorker) {
+  similarity.similar[Id(0)] = {{Tuid(1), 0.9f}, {Tuid(2), 0.8f}};
+  similarity.holding[Id(0)] = true;
+  MakeControl(0);
+  ASSERT_TRUE(Query(0));
+  ASSERT_TRUE(similarity.WaitForQueries(1));
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    similarity.Release(Id(0));
+  });
+  const auto start = std::chrono::steady_clock::now();
+  control.reset();
+  const auto took = std::chrono::steady_clock::now() - start;
+  release.join();
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(CLirumAdviserCtrl::CResponse::GetLiveCount(), 0);
+}
+
+// Answers that are still queued for the window when the control goes are
+// released with it.
+TEST_F(LirumAdviserCtrlTest, AnswersQueuedForADestroyedControlAreReleased) {
+  similarity.similar[Id(0)] = {{Tuid(1), 0.9f}, {Tuid(2), 0.8f}};
+  MakeControl(0);
+  ASSERT_TRUE(Query(0));
+  ASSERT_TRUE(similarity.WaitForQueries(1));
+  // Both answers are posted while nothing serves the queue.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (CLirumAdviserCtrl::CResponse::GetLiveCount() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(CLirumAdviserCtrl::CResponse::GetLiveCount(), 2);
+  control.reset();
+  Pump();
+  EXPECT_EQ(CLirumAdviserCtrl::CResponse::GetLiveCount(), 0);
+}
