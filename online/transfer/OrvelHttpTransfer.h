@@ -1,0 +1,104 @@
+#pragma once
+// COrvelHttpTransfer: fetches one file over HTTP(S) into a local file. It
+// checks the Internet connection, connects, sends one GET request
+// (optionally resuming at an offset), checks the status code and streams
+// the answer in blocks. The answer is written into a temporary file beside
+// the target, which replaces the target only when the transfer succeeded:
+// a failed or refused transfer leaves an existing target as it was. https
+// addresses are fetched over TLS with verified certificates.
+//
+// One transfer runs at a time in the process; a second one started
+// meanwhile fails at once. Transfers run on the calling thread.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win32/base/Types.h"
+
+typedef void* HINTERNET;
+
+// The optional listener of a transfer.
+class IOrvelHttpTransferObserver {
+ public:
+  virtual void Status(const wchar_t* text) = 0;
+  virtual void Begin(const wchar_t* text, int start, int expectedSize) = 0;
+  virtual void Progress(int bytesWritten) = 0;
+  // False stops the transfer.
+  virtual bool ShouldContinue() = 0;
+  virtual void Error(const wchar_t* text) = 0;
+
+ protected:
+  ~IOrvelHttpTransferObserver() = default;
+};
+
+class COrvelHttpTransfer {
+ public:
+  // The questions of a transfer (the overwrite question: MB_YESNO,
+  // answered IDYES or IDNO). By default the program's message box; tests
+  // answer them. Null restores the default.
+  using Asker = int (*)(UINT id, const wchar_t* text, UINT flags);
+  static void SetAsker(Asker asker);
+
+  COrvelHttpTransfer();
+  virtual ~COrvelHttpTransfer();
+  COrvelHttpTransfer(const COrvelHttpTransfer&) = delete;
+  COrvelHttpTransfer& operator=(const COrvelHttpTransfer&) = delete;
+
+  // 1 success, 0 failure. A non-zero expectedSize replaces the stored one,
+  // a null targetPath keeps the stored one. A resume offset asks for the
+  // bytes from there on: a 206 answer continues the first `offset` bytes
+  // of the existing target, a 200 answer replaces it whole.
+  int Download(const wchar_t* url, int expectedSize, const wchar_t* targetPath, int unused, bool limitToExpected,
+               DWORD resumeLow, DWORD resumeHigh, bool askUser);
+  // No resume, the extension from the content type ("audio/mpeg" mp3,
+  // "audio/ogg" ogg, "audio/x-ms-wma" wma); targetPath receives the final
+  // target path.
+  bool DownloadToFile(const wchar_t* url, std::wstring& targetPath, bool noQuestions, bool skipExisting);
+  uint64_t GetContentLength() const { return m_nContentLength; }
+
+  virtual int Run();
+  // Writes bytes to the file being received.
+  virtual bool Write(const void* bytes, DWORD count);
+
+  bool saveErrorBody = true;
+  bool autoDial = false;
+  bool reportServerError = false;
+  bool reportNoConnection = false;
+  bool askUser = true;
+  std::wstring targetPath = L"OrvelHttpTransferFile.dat";
+  int statusCode = 0;
+  int bytesWritten = 0;
+  int expectedSize = 0;
+  int blockSize = 1024;
+  IOrvelHttpTransferObserver* observer = nullptr;
+  bool errorBodyWritten = false;
+  bool setExtensionFromType = false;
+  bool skipExisting = false;
+  bool limitToExpected = false;
+  std::wstring contentType;
+
+  // The parts of the last cracked address.
+  const std::wstring& GetHostName() const { return m_host; }
+  const std::wstring& GetUrlPath() const { return m_path; }
+
+ private:
+  bool Crack(const wchar_t* url);
+  bool SendRequest();
+  bool CheckStatus();
+  bool Receive();
+  bool StartResumedFile(HANDLE file);
+  void CloseHandles();
+  void ReportStatus(const wchar_t* text);
+  void ReportError(const wchar_t* text);
+
+  std::wstring m_scheme, m_host, m_user, m_password, m_path, m_extra;
+  WORD m_port = 0;
+  bool m_bSecure = false;
+  uint64_t m_nContentLength = 0;
+  DWORD m_resumeLow = 0;
+  DWORD m_resumeHigh = 0;
+  HINTERNET m_hSession = nullptr;
+  HINTERNET m_hConnection = nullptr;
+  HINTERNET m_hRequest = nullptr;
+  HANDLE m_hFile = nullptr;
+};
