@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -53,6 +54,7 @@ class FakeSimilarity : public IPLGenSimilarity {
     thresholds.push_back(parameters.GetThreshold());
     changed.notify_all();
     changed.wait(hold, [&] { return !holding.count(file.GetFileID()); });
+    ++returned;
     auto found = similar.find(file.GetFileID());
     if (found == similar.end()) return false;
     for (const auto& [tuid, value] : found->second) answers.Add(tuid, value);
@@ -81,6 +83,7 @@ class FakeSimilarity : public IPLGenSimilarity {
   std::vector<int> queries;
   std::vector<int> counts;
   std::vector<float> thresholds;
+  std::atomic<int> returned{0};
 };
 
 std::map<std::wstring, int> g_config;
@@ -368,8 +371,11 @@ TEST_F(LirumAdviserCtrlTest, DestroyingTheControlDuringAQueryEndsTheWorker) {
   const auto start = std::chrono::steady_clock::now();
   control.reset();
   const auto took = std::chrono::steady_clock::now() - start;
+  const int returned = similarity.returned.load();
   release.join();
   EXPECT_LT(took, std::chrono::seconds(10));
+  // The destruction waited for the worker's query to come back.
+  EXPECT_EQ(returned, 1);
   EXPECT_EQ(CLirumAdviserCtrl::CResponse::GetLiveCount(), 0);
 }
 
