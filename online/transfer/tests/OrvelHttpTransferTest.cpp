@@ -15,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "online/transfer/OrvelHttpTransfer.h"
@@ -363,4 +364,46 @@ TEST_F(OrvelHttpTransferTest, HttpsIsFetchedOverTlsWithVerifiedCertificates) {
     EXPECT_EQ(ReadFile("secure.txt"), "secure");
   }
   sonvera::inet::SetHttpSettings(saved);
+}
+
+// One transfer at a time in the process: a second one started while the
+// first waits for its server fails at once, without a request.
+TEST_F(OrvelHttpTransferTest, ASecondTransferWhileOneRunsFailsAtOnce) {
+  LoopbackServer server([](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    s.Hold(1);
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  });
+  fs::remove(Host("first.bin"));
+  int first = -1;
+  std::thread running([&] {
+    COrvelHttpTransfer transfer;
+    first = transfer.Download(W(server.Url("/first")).c_str(), 0, Mapped("first.bin").c_str(), 0, false, 0, 0, false);
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server.Requests().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(server.Requests().size(), 1u);
+  COrvelHttpTransfer second;
+  EXPECT_EQ(second.Download(W(server.Url("/second")).c_str(), 0, Mapped("second.bin").c_str(), 0, false, 0, 0, false),
+            0);
+  server.Release();
+  running.join();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(ReadFile("first.bin"), "ok");
+}
+
+// No credentials are offered to a server that asks for them unless the
+// address names a user.
+TEST_F(OrvelHttpTransferTest, NoCredentialsAreSentUnlessTheAddressNamesThem) {
+  LoopbackServer server([](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n"
+                             "Content-Length: 0\r\nConnection: close\r\n\r\n");
+  });
+  fs::remove(Host("auth.bin"));
+  COrvelHttpTransfer transfer;
+  transfer.saveErrorBody = false;
+  EXPECT_EQ(transfer.Download(W(server.Url("/auth")).c_str(), 0, Mapped("auth.bin").c_str(), 0, false, 0, 0, false), 0);
+  EXPECT_EQ(transfer.statusCode, 401);
+  for (const auto& request : server.Requests()) EXPECT_EQ(request.head.find("Authorization"), std::string::npos);
 }
