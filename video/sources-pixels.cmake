@@ -1,0 +1,4 @@
+# Header set-up, fill, turns, brightness and region copies of 24-bit pictures.
+list(APPEND video_sources PixelRoutines.cpp)
+list(APPEND video_tests tests/PixelRoutinesTest.cpp)
+list(APPEND video_link_deps visuals_pictures)
