@@ -1,0 +1,35 @@
+#pragma once
+// What the video engine needs of the program above it (the application,
+// the main window and the play engine). The application installs the host
+// at start; without one the engine runs on the settings' defaults, has no
+// main window and so renders nothing.
+
+#include "platform/win32/base/Types.h"
+
+class CVideoEngine;
+
+class IVideoEngineHost {
+ public:
+  virtual ~IVideoEngineHost() = default;
+  // The application's profile reader and writer.
+  virtual int GetProfileInt(const wchar_t* section, const wchar_t* key, int def) = 0;
+  virtual void WriteProfileInt(const wchar_t* section, const wchar_t* key, int value) = 0;
+  // The application's fixed-ratio mode ("VideoEngine"/"FixedRatioMode"):
+  // taken by the engine thread after it made the engine, handed back at its end.
+  virtual int GetFixedRatioMode() = 0;
+  virtual void SetFixedRatioMode(int mode) = 0;
+  // The application's copy of the engine pointer (null when the engine goes).
+  virtual void SetEngine(CVideoEngine* engine) = 0;
+  // The main window, null while none exists.
+  virtual HWND GetMainWindow() = 0;
+  // The play engine's hold flag (burning, conversion and the like keep the
+  // sound output silent and the video still).
+  virtual int IsPlaybackHeld() = 0;
+  // The play engine has at least one active slot.
+  virtual int HasActivePlaySlot() = 0;
+  // The option to always show the visualizer ("Visualizer immer zeigen").
+  virtual int AlwaysShowVisualizer() = 0;
+};
+
+IVideoEngineHost* SetVideoEngineHost(IVideoEngineHost* host);
+IVideoEngineHost* GetVideoEngineHost();

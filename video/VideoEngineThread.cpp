@@ -1,0 +1,166 @@
+// The engine thread "VideoEngine": its message protocol, its frame timer
+// and the render step of each frame.
+
+#include <atomic>
+#include <mutex>
+
+#include "foundation/PerformanceMeter.h"
+#include "foundation/PerformanceProbes.h"
+#include "platform/com/ComApi.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Threads.h"
+#include "platform/win32/system/Time.h"
+#include "platform/win32/user/Messages.h"
+#include "video/VideoEngine.h"
+#include "video/VideoEngineHost.h"
+#include "video/VideoTargets.h"
+
+namespace {
+
+constexpr UINT kFramePeriodMs = 33;
+constexpr UINT kTimerResolutionMs = 2;
+constexpr int kMostPendingTicks = 100;
+
+std::atomic<CVideoEngine*> g_engine{nullptr};
+// Guards the recorded thread id while the thread starts and ends.
+std::mutex g_threadLock;
+DWORD g_threadId = 0;
+std::atomic<int> g_stop{0};
+// Guards the pending-tick counter only; never held with another lock.
+std::mutex g_timerLock;
+int g_pendingTicks = 0;
+
+void ZeroPendingTicks() {
+  std::lock_guard<std::mutex> hold(g_timerLock);
+  g_pendingTicks = 0;
+}
+
+// One frame: nothing while the play engine holds the output still, while
+// suspended, without a main window or when no target shows video.
+void RenderStep(CVideoEngine* engine) {
+  IVideoEngineHost* host = GetVideoEngineHost();
+  if (host == nullptr || host->IsPlaybackHeld() != 0 || engine->IsSuspended() != 0) return;
+  CVideoTargetManager* targets = CVideoTargetManager::GetInstance();
+  if (host->GetMainWindow() == nullptr || targets == nullptr) return;
+  if (targets->HasActiveTarget() == 0) {
+    // The picture store's commit of undestroyed photo edits comes with the
+    // slide show.
+    return;
+  }
+  // Without a playing slot (and without the option to show the visualizer
+  // always) there is nothing to compose; the targets keep what they show.
+  if (host->HasActivePlaySlot() != 0 || host->AlwaysShowVisualizer() != 0) targets->Render(engine);
+}
+
+}  // namespace
+
+CVideoEngine* GetVideoEngine() { return g_engine.load(); }
+
+DWORD GetVideoEngineThreadId() {
+  std::lock_guard<std::mutex> hold(g_threadLock);
+  return g_threadId;
+}
+
+void SetVideoEngineStop() { g_stop.store(1); }
+
+void CALLBACK VideoEngineTimerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  std::lock_guard<std::mutex> hold(g_timerLock);
+  if (g_pendingTicks >= kMostPendingTicks) return;
+  ++g_pendingTicks;
+  PostThreadMessageW(static_cast<DWORD>(user), WM_TIMER, 0, 0);
+}
+
+UINT VideoEngineThreadProc(LPVOID readyEvent) {
+  auto* engine = new CVideoEngine();
+  g_engine.store(engine);
+  IVideoEngineHost* host = GetVideoEngineHost();
+  if (host != nullptr) {
+    host->SetEngine(engine);
+    engine->SetFixedRatioMode(host->GetFixedRatioMode());
+  }
+  const HRESULT com = CoInitialize(nullptr);
+
+  {
+    std::lock_guard<std::mutex> hold(g_threadLock);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    g_threadId = GetCurrentThreadId();
+  }
+  ZeroPendingTicks();
+  const MMRESULT timer = timeSetEvent(kFramePeriodMs, kTimerResolutionMs, &VideoEngineTimerProc,
+                                      static_cast<DWORD_PTR>(GetCurrentThreadId()), TIME_PERIODIC);
+  if (readyEvent != nullptr) SetEvent(static_cast<HANDLE>(readyEvent));
+  g_stop.store(1);
+
+  // Start-up: wait for the content loader's 1347 (or the end).
+  HANDLE startupDone = nullptr;
+  MSG msg;
+  for (;;) {
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+    if (msg.message == WM_TIMER) {
+      ZeroPendingTicks();
+      continue;
+    }
+    if (msg.message == kMsgVideoFinishStartup) {
+      g_stop.store(0);
+      startupDone = reinterpret_cast<HANDLE>(msg.wParam);
+      break;
+    }
+  }
+  // The effect catalogue and the interactive visuals come with the effects;
+  // the start-up is done once they would be.
+  if (startupDone != nullptr) SetEvent(startupDone);
+
+  CPerformanceMeter stopwatch(new CStatFix(25));
+  bool renderPending = false;
+  bool paused = false;
+  while (g_stop.load() == 0) {
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+      g_stop.store(1);
+      break;
+    }
+    bool handle = true;
+    switch (msg.message) {
+      case WM_TIMER:
+        ZeroPendingTicks();
+        renderPending = true;
+        break;
+      case kMsgVideoPause:
+        paused = true;
+        ZeroPendingTicks();
+        handle = false;
+        break;
+      case kMsgVideoResume:
+        paused = false;
+        break;
+      default:
+        break;
+    }
+    if (!handle) continue;
+    PerformanceProbe(ePerf_VideoEngine_VideoCalc).Start();
+    if (!paused && renderPending) {
+      // Ticks that piled up while the last frame took long make one frame.
+      MSG queued;
+      while (PeekMessageW(&queued, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+      }
+      stopwatch.Start();
+      RenderStep(engine);
+      stopwatch.Stop();
+      renderPending = false;
+    }
+    ZeroPendingTicks();
+    PerformanceProbe(ePerf_VideoEngine_VideoCalc).Stop();
+  }
+
+  if (timer != 0) timeKillEvent(timer);
+  if (host != nullptr) host->SetFixedRatioMode(engine->GetFixedRatioMode());
+  {
+    std::lock_guard<std::mutex> hold(g_threadLock);
+    g_threadId = 0;
+  }
+  g_engine.store(nullptr);
+  if (host != nullptr) host->SetEngine(nullptr);
+  delete engine;
+  if (SUCCEEDED(com)) CoUninitialize();
+  return 0;
+}

@@ -1,0 +1,121 @@
+#include "video/VideoEngineModes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "video/PixelRoutines.h"
+#include "video/VideoEngine.h"
+
+namespace {
+
+TEST(VideoEngineModes, TheNormalModeIsCurrentAtTheStart) {
+  CVideoEngine engine;
+  ASSERT_NE(engine.GetCurrentMode(), nullptr);
+  EXPECT_EQ(engine.GetCurrentMode()->GetModeId(), 1);
+  EXPECT_EQ(engine.SwitchMode(1), 0) << "already current";
+}
+
+TEST(VideoEngineModes, ARightClickEndsTheBypassAndInTheNormalModeDoesNothing) {
+  CVideoEngine engine;
+  engine.OnRButtonUp(0, 10, 10);
+  EXPECT_EQ(engine.GetCurrentMode()->GetModeId(), 1);
+  EXPECT_EQ(engine.GetChangeWord(), 0);
+
+  ASSERT_EQ(engine.SwitchMode(8), 1);
+  EXPECT_EQ(engine.GetCurrentMode()->GetModeId(), 8);
+  EXPECT_EQ(engine.IsEffectsBypassed(), 1);
+  EXPECT_EQ(engine.GetCurrentMode()->GetOverlayText(), L"[Echtzeiteffekte AUS]");
+  engine.TakeRedrawRequest();
+
+  engine.OnRButtonUp(0, 10, 10);
+  EXPECT_EQ(engine.GetCurrentMode()->GetModeId(), 1);
+  EXPECT_EQ(engine.IsEffectsBypassed(), 0);
+  // The click's flag 1 and the left bypass's picture settings (2).
+  EXPECT_EQ(engine.GetChangeWord(), 3);
+  EXPECT_EQ(engine.TakeRedrawRequest(), 1);
+  int state6 = 0;
+  ASSERT_EQ(engine.GetStateInt(6, &state6), 1);
+  EXPECT_EQ(state6, 1);
+}
+
+// A mode that asks for a mode no one registered: the failed switch drops
+// the request, so the next events do not leave the current mode again.
+TEST(VideoEngineModes, AFailedSwitchClearsItsRequest) {
+  CVideoEngine engine;
+  CVideoEngineState* normal = engine.GetCurrentMode();
+  normal->RequestMode(4, 1);
+  engine.OnMouseMove(0, 5, 5);
+  EXPECT_EQ(engine.GetCurrentMode(), normal);
+  EXPECT_EQ(normal->IsChangeRequested(), 0);
+  EXPECT_EQ(normal->TakeRedispatch(), 0);
+}
+
+// Control-drag draws the band by inverting its outline in the frame; the
+// release removes it from the next frame.
+TEST(VideoEngineModes, ControlDragInvertsTheBandsOutlineUntilReleased) {
+  CVideoEngine engine;
+  engine.SetFixedRatioMode(0);
+  const int w = 20, h = 10;
+  engine.SetOutputSize(w, h);
+  engine.OnLButtonDown(kVideoMouseLeft | kVideoMouseControl, 2, 1);
+  engine.OnMouseMove(kVideoMouseLeft | kVideoMouseControl, 6, 4);
+  auto* normal = dynamic_cast<CVE_NormalMode*>(engine.GetCurrentMode());
+  ASSERT_NE(normal, nullptr);
+  EXPECT_EQ(normal->GetCursor(), kVideoCursorRubberBand);
+  std::vector<BYTE> frame(static_cast<size_t>(Row24(w)) * h, 100);
+  normal->Draw(frame.data(), w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool edge = (x >= 2 && x <= 6 && (y == 1 || y == 4)) || (y >= 1 && y <= 4 && (x == 2 || x == 6));
+      const BYTE* p = frame.data() + (h - 1 - y) * Row24(w) + x * 3;
+      ASSERT_EQ(p[0], edge ? 155 : 100) << x << "," << y;
+      ASSERT_EQ(p[2], edge ? 155 : 100) << x << "," << y;
+    }
+  engine.OnLButtonUp(0, 6, 4);
+  std::vector<BYTE> next(frame.size(), 100);
+  normal->Draw(next.data(), w, h);
+  for (BYTE b : next) ASSERT_EQ(b, 100);
+}
+
+// With a fixed 4:3 ratio the band keeps 4:3 and stays inside the frame.
+TEST(VideoEngineModes, AFixedRatioKeepsTheBandAtItsRatioInsideTheFrame) {
+  CVideoEngine engine;
+  engine.SetFixedRatioMode(4);
+  engine.SetOutputSize(400, 300);
+  struct SCase {
+    int sx, sy, cx, cy;
+  };
+  const SCase cases[] = {{10, 10, 90, 200}, {10, 10, 300, 20}, {390, 290, 200, 100}, {200, 10, 399, 299},
+                         {100, 100, 20, 280}};
+  for (const SCase& c : cases) {
+    engine.OnLButtonDown(kVideoMouseLeft | kVideoMouseControl, c.sx, c.sy);
+    engine.OnMouseMove(kVideoMouseLeft | kVideoMouseControl, c.cx, c.cy);
+    auto* normal = dynamic_cast<CVE_NormalMode*>(engine.GetCurrentMode());
+    RECT band{};
+    ASSERT_EQ(normal->GetRubberBand(&band), 1);
+    const int bw = band.right - band.left, bh = band.bottom - band.top;
+    EXPECT_NEAR(static_cast<double>(bw) / bh, 4.0 / 3.0, 0.02) << c.sx << "," << c.sy << " " << c.cx << "," << c.cy;
+    EXPECT_GE(band.left, 0);
+    EXPECT_GE(band.top, 0);
+    EXPECT_LE(band.right, 400);
+    EXPECT_LE(band.bottom, 300);
+    engine.OnLButtonUp(0, c.cx, c.cy);
+  }
+}
+
+// Before the first frame the output size is 0 x 0: a ratio band must not
+// divide by it.
+TEST(VideoEngineModes, ABandBeforeTheFirstFrameDividesByNothing) {
+  CVideoEngine engine;
+  engine.SetFixedRatioMode(4);
+  engine.OnLButtonDown(kVideoMouseLeft | kVideoMouseControl, 3, 3);
+  engine.OnMouseMove(kVideoMouseLeft | kVideoMouseControl, 9, 30);
+  auto* normal = dynamic_cast<CVE_NormalMode*>(engine.GetCurrentMode());
+  RECT band{};
+  EXPECT_EQ(normal->GetRubberBand(&band), 1);
+  EXPECT_EQ(band.right, 9);
+  EXPECT_EQ(band.bottom, 30);
+}
+
+}  // namespace
