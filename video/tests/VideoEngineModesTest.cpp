@@ -104,18 +104,22 @@ TEST(VideoEngineModes, AFixedRatioKeepsTheBandAtItsRatioInsideTheFrame) {
   }
 }
 
-// Before the first frame the output size is 0 x 0: a ratio band must not
-// divide by it.
-TEST(VideoEngineModes, ABandBeforeTheFirstFrameDividesByNothing) {
-  CVideoEngine engine;
-  engine.SetFixedRatioMode(4);
-  engine.OnLButtonDown(kVideoMouseLeft | kVideoMouseControl, 3, 3);
-  engine.OnMouseMove(kVideoMouseLeft | kVideoMouseControl, 9, 30);
-  auto* normal = dynamic_cast<CVE_NormalMode*>(engine.GetCurrentMode());
-  RECT band{};
-  EXPECT_EQ(normal->GetRubberBand(&band), 1);
-  EXPECT_EQ(band.right, 9);
-  EXPECT_EQ(band.bottom, 30);
+// Before the first frame the output is 0 x 0, and a window squeezed to one
+// pixel gives a 4:3 ratio height of 0: the band must not divide by either.
+TEST(VideoEngineModes, ABandOverATinyOrNoFrameDividesByNothing) {
+  for (int side : {0, 1}) {
+    SCOPED_TRACE(side);
+    CVideoEngine engine;
+    engine.SetFixedRatioMode(4);
+    engine.SetOutputSize(side, side);
+    engine.OnLButtonDown(kVideoMouseLeft | kVideoMouseControl, 3, 3);
+    engine.OnMouseMove(kVideoMouseLeft | kVideoMouseControl, 9, 30);
+    auto* normal = dynamic_cast<CVE_NormalMode*>(engine.GetCurrentMode());
+    RECT band{};
+    EXPECT_EQ(normal->GetRubberBand(&band), 1);
+    EXPECT_EQ(band.right, 9);
+    EXPECT_EQ(band.bottom, 30);
+  }
 }
 
 }  // namespace
