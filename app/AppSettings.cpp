@@ -24,6 +24,7 @@
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/user/Window.h"
 #include "skin/drawing/GUIUtils.h"
+#include "visuals/pictures/FastMem.h"
 
 namespace {
 
@@ -190,6 +191,8 @@ void CRaradaDoApp::LoadSettings() {
   for (const UIntRow& row : kUIntRows) s.*row.field = common.GetUInt(row.section, row.key, s.*row.field);
   for (const TextRow& row : kTextRows) s.*row.field = ReadText(common, row.section, row.key, s.*row.field);
   LoadDSoundSettings();
+  // The vector paths of the fast memory helpers follow the two settings.
+  ApplyProcessorSettings(s.intelPIII, s.intelPIV);
 
   s.externalAviEncoderPath = ReadText(user, L"Path", L"ExternalAVIEncoder-Path", L"C:\\");
   if (s.externalAviEncoderPath.empty()) s.externalAviEncoderPath = L"C:\\";

@@ -76,6 +76,7 @@
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
+#include "video/VideoEngine.h"
 
 namespace {
 // The client library's end (fb_shutdown) cannot be undone in the process.
@@ -244,6 +245,7 @@ CRaradaDoApp::CRaradaDoApp() : CWinApp(L"sonvera") {
   SetGlobalMemoryMessage(&ShowGlobalMemoryMessage);
   SetSingletonFactoryHost(this);
   CDriveManager_Jorvo::SetSettingsSlotLookup(&AppDacSlot);
+  SetVideoRefreshListenerAccu(&m_videoRefreshListeners);
 }
 
 BOOL CRaradaDoApp::Create(CDriveManager*& object) {
@@ -257,6 +259,7 @@ void CRaradaDoApp::Destroy(CDriveManager*& object) {
 }
 
 CRaradaDoApp::~CRaradaDoApp() {
+  if (GetVideoRefreshListenerAccu() == &m_videoRefreshListeners) SetVideoRefreshListenerAccu(nullptr);
   if (m_criticalSectionsReady) {
     for (CRITICAL_SECTION& section : m_criticalSections) DeleteCriticalSection(&section);
   }
@@ -720,6 +723,8 @@ BOOL CRaradaDoApp::CreateMainWindow(int mode) {
   m_pMainDialog = window;
   LeaveCriticalSection(&m_mainWindowLock);
   m_pMainWnd = window;
+  // The video engine renders again now that a window can show its frames.
+  if (const DWORD videoThread = GetVideoEngineThreadId()) PostThreadMessageW(videoThread, kMsgVideoResume, 0, 0);
   return TRUE;
 }
 
@@ -729,8 +734,18 @@ int CRaradaDoApp::RequestStartScreens(HWND mainWindow) {
   return PostStartupRequest(*this, mainWindow, IsInteractiveStart());
 }
 
+HWND CRaradaDoApp::GetMainWindowHandle() {
+  // The pointer is cleared under the lock before the window goes.
+  EnterCriticalSection(&m_mainWindowLock);
+  HWND window = m_pMainDialog != nullptr ? m_pMainDialog->GetSafeHwnd() : nullptr;
+  LeaveCriticalSection(&m_mainWindowLock);
+  return window;
+}
+
 void CRaradaDoApp::DestroyMainWindow() {
   if (m_pMainDialog == nullptr) return;
+  // No frame is rendered for a window that goes.
+  if (const DWORD videoThread = GetVideoEngineThreadId()) PostThreadMessageW(videoThread, kMsgVideoPause, 0, 0);
   EnterCriticalSection(&m_mainWindowLock);
   CDialog* window = m_pMainDialog;
   m_pMainDialog = nullptr;

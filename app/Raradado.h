@@ -18,6 +18,7 @@
 #include "platform/win32/base/Types.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/system/SystemInfo.h"
+#include "video/VideoTargets.h"
 
 class CDialog;
 class CDriveManager;
@@ -121,6 +122,8 @@ class CRaradaDoApp : public CWinApp, public ISingletonFactory<CDriveManager> {
   void SetNextGuiMode(int mode) { m_nextGuiMode = mode; }
   int GetCurrentGuiMode() const { return m_currentGuiMode; }
   CDialog* GetMainDialog() const { return m_pMainDialog; }
+  // The main window's handle for other threads (null while none exists).
+  HWND GetMainWindowHandle();
   // Guards the main-window pointer: the main loop writes it under this lock,
   // and another thread holds it while it uses the window.
   CRITICAL_SECTION* GetMainWindowLock() { return &m_mainWindowLock; }
@@ -244,6 +247,12 @@ class CRaradaDoApp : public CWinApp, public ISingletonFactory<CDriveManager> {
   // The four play-engine values of "DSound", "FileBufferSize" rounded.
   void LoadDSoundSettings();
   CAppSettings& Settings() { return m_settings; }
+  // Hands the video engine's change word to every refresh listener, in
+  // list order, on the calling (GUI) thread.
+  void NotifyVideoRefresh(int flags) { m_videoRefreshListeners.NotifyAll(flags); }
+  // The option to always show the visualizer ("Visualizer immer zeigen").
+  int GetAlwaysShowVisualizer() const { return m_alwaysShowVisualizer.load(); }
+  void SetAlwaysShowVisualizer(int on) { m_alwaysShowVisualizer.store(on); }
   const CAppSettings& Settings() const { return m_settings; }
   // Makes `folder` (null or empty: the default skin) the current skin when
   // it has a "Surface.ini"; false after a message when not even the
@@ -413,6 +422,8 @@ class CRaradaDoApp : public CWinApp, public ISingletonFactory<CDriveManager> {
   bool m_windowClassRegistered = false;
   UINT m_taskbarButtonMessage = 0;
   HANDLE m_videoReadyEvent = nullptr;
+  CVideoRefreshListenerAccu m_videoRefreshListeners;
+  std::atomic<int> m_alwaysShowVisualizer{1};
   bool m_engineStarted[static_cast<int>(EAppEngine::Count)] = {};
 
   int m_nextGuiMode = 0;

@@ -16,6 +16,7 @@
 #include "app/LibraryRestoreHost.h"
 #include "app/HostCommandLine.h"
 #include "app/JobQueueHost.h"
+#include "app/VideoEngineHost.h"
 #include "app/MediaFileOperationHost.h"
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
@@ -210,6 +211,8 @@ int main(int argc, char** argv) {
   InstallConversionProgramHost();
   // The timed jobs of "JobList.xml" and their worker.
   InstallJobQueue();
+  // The video engine's thread "VideoEngine", started and ended with the program.
+  InstallVideoEngine();
   // The main window's equaliser toggle opens the effects page.
   SetEffectsWindowToggle(&ToggleEffectsWindow, &IsEffectsWindowShown);
   // Records whose tags were written are stored in the library the start-up

@@ -20,6 +20,7 @@
 #include "platform/win32/process/Processes.h"
 #include "platform/win32/process/ShellExecute.h"
 #include "scanning/DelayedInit.h"
+#include "video/VideoEngine.h"
 
 namespace {
 
@@ -460,6 +461,14 @@ bool CRaradaDoDlg::HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lPara
     case CDelayedInitialization::kMsgLibraryChanged:
       // The library change watcher of the delayed start-up work.
       CDelayedInitialization::OnLibraryChanged();
+      return true;
+    case kMsgVideoRefresh:
+      // The video engine's change word after a frame, for the listeners of
+      // the GUI thread; nothing to hand on while no engine runs.
+      if (GetVideoEngine() != nullptr) {
+        if (CRaradaDoApp* app = App()) app->NotifyVideoRefresh(static_cast<int>(wParam));
+      }
+      result = 1;
       return true;
     case WM_INFODLG_REQUEST:
       // A message box asked for on another thread, shown here.

@@ -40,6 +40,7 @@
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 #include "scanning/DelayedInit.h"
+#include "video/VideoEngine.h"
 #include "views/ContentView.h"
 
 namespace {
@@ -58,6 +59,9 @@ std::map<std::wstring, std::unique_ptr<OvCRM::CJorvoCrmInt>>& Counters() {
   static std::map<std::wstring, std::unique_ptr<OvCRM::CJorvoCrmInt>> counters;
   return counters;
 }
+
+// The main window waits this long for the video engine's start-up.
+constexpr DWORD kVideoStartupWaitMs = 20000;
 
 // The recent effect settings ("Recent.afx") go through the main
 // controller's effect settings files. The recent song is not this host's
@@ -262,6 +266,9 @@ BOOL CRaradaDoDlg::OnInitDialog() {
     CRecentEffectsHost recent;
     LoadRecentAudioFx(recent);
   }
+  // The video engine builds its catalogue and first visual once per run.
+  ReportStage(L"Load video output devices");
+  FinishVideoEngineStartup(kVideoStartupWaitMs);
   ConnectFileChangeNotices(true);
   m_pControllerLink->InstallProgress();
   m_nStartTicks = 0;

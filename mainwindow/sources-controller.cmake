@@ -3,5 +3,5 @@
 # reach it.
 list(APPEND mainwindow_sources JorvoMain.cpp JorvoMainCommands.cpp JorvoMainDecks.cpp FileActions.cpp
      FilesListboxControllerHost.cpp)
-list(APPEND mainwindow_link_deps media config platform_shlwapi)
+list(APPEND mainwindow_link_deps media config platform_shlwapi video)
 list(APPEND mainwindow_tests tests/JorvoMainTest.cpp tests/JorvoMainCommandsTest.cpp tests/JorvoMainDecksTest.cpp)

@@ -155,5 +155,9 @@ UINT VideoEngineThreadProc(LPVOID readyEvent);
 void CALLBACK VideoEngineTimerProc(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
 // The running engine thread's id, 0 when none runs.
 DWORD GetVideoEngineThreadId();
+// The content loader's part of the start-up: sends 1347 to the engine
+// thread and waits up to `waitMs` for it to finish (its catalogue and first
+// visual). Once per thread: later calls answer at once. 1 when finished.
+int FinishVideoEngineStartup(DWORD waitMs);
 // The stop flag the application raises at shut-down after posting WM_QUIT.
 void SetVideoEngineStop();

@@ -26,6 +26,8 @@ std::atomic<CVideoEngine*> g_engine{nullptr};
 std::mutex g_threadLock;
 DWORD g_threadId = 0;
 std::atomic<int> g_stop{0};
+// Set once the thread has handled 1347.
+std::atomic<int> g_startupFinished{0};
 // Guards the pending-tick counter only; never held with another lock.
 std::mutex g_timerLock;
 int g_pendingTicks = 0;
@@ -63,6 +65,21 @@ DWORD GetVideoEngineThreadId() {
 
 void SetVideoEngineStop() { g_stop.store(1); }
 
+int FinishVideoEngineStartup(DWORD waitMs) {
+  if (g_startupFinished.load() != 0) return 1;
+  const DWORD thread = GetVideoEngineThreadId();
+  if (thread == 0) return 0;
+  HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (done == nullptr) return 0;
+  int finished = 0;
+  if (PostThreadMessageW(thread, kMsgVideoFinishStartup, reinterpret_cast<WPARAM>(done), 0))
+    finished = WaitForSingleObject(done, waitMs) == WAIT_OBJECT_0 ? 1 : 0;
+  // A thread that is late sets an event nobody waits for any more; it stays
+  // open so that it never sets someone else's handle.
+  if (finished != 0) CloseHandle(done);
+  return finished;
+}
+
 void CALLBACK VideoEngineTimerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   std::lock_guard<std::mutex> hold(g_timerLock);
   if (g_pendingTicks >= kMostPendingTicks) return;
@@ -79,6 +96,7 @@ UINT VideoEngineThreadProc(LPVOID readyEvent) {
     engine->SetFixedRatioMode(host->GetFixedRatioMode());
   }
   const HRESULT com = CoInitialize(nullptr);
+  g_startupFinished.store(0);
 
   {
     std::lock_guard<std::mutex> hold(g_threadLock);
@@ -109,7 +127,10 @@ UINT VideoEngineThreadProc(LPVOID readyEvent) {
   }
   // The effect catalogue and the interactive visuals come with the effects;
   // the start-up is done once they would be.
-  if (startupDone != nullptr) SetEvent(startupDone);
+  if (startupDone != nullptr) {
+    g_startupFinished.store(1);
+    SetEvent(startupDone);
+  }
 
   CPerformanceMeter stopwatch(new CStatFix(25));
   bool renderPending = false;

@@ -1,0 +1,84 @@
+#include "app/VideoEngineHost.h"
+
+#include <cstdio>
+
+#include "app/AppSeams.h"
+#include "app/Raradado.h"
+#include "foundation/OVThread.h"
+#include "playback/PlayEngine.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/user/Messages.h"
+#include "video/VideoEngine.h"
+#include "video/VideoEngineHost.h"
+
+namespace {
+
+// The engine thread ends at its next message; a thread that is stuck in a
+// frame does not keep the program from closing longer than this.
+constexpr DWORD kVideoEndWaitMs = 5000;
+
+class CAppVideoEngineHost : public IVideoEngineHost {
+ public:
+  int GetProfileInt(const wchar_t* section, const wchar_t* key, int def) override {
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    return app != nullptr ? static_cast<int>(app->GetProfileInt(section, key, def)) : def;
+  }
+  void WriteProfileInt(const wchar_t* section, const wchar_t* key, int value) override {
+    if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->WriteProfileInt(section, key, value);
+  }
+  int GetFixedRatioMode() override {
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    return app != nullptr ? app->Settings().fixedRatioMode : 0;
+  }
+  void SetFixedRatioMode(int mode) override {
+    if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->Settings().fixedRatioMode = mode;
+  }
+  void SetEngine(CVideoEngine*) override {}
+  HWND GetMainWindow() override {
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    return app != nullptr ? app->GetMainWindowHandle() : nullptr;
+  }
+  // The play engine keeps no hold flag of its own yet: burning and
+  // conversion suspend the video engine themselves.
+  int IsPlaybackHeld() override { return 0; }
+  int HasActivePlaySlot() override {
+    CPlayEngine* engine = GetPlayEngine();
+    return engine != nullptr && engine->CountActiveSlots() > 0 ? 1 : 0;
+  }
+  int AlwaysShowVisualizer() override {
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    return app != nullptr ? app->GetAlwaysShowVisualizer() : 1;
+  }
+};
+
+class CVideoEngineStage : public IAppEngine {
+ public:
+  BOOL Start(CRaradaDoApp&, HANDLE readyEvent) override {
+    SetVideoEngineHost(&m_host);
+    // Below normal priority: the sound and the GUI go first.
+    m_thread = COVJorvoThread::Create(&VideoEngineThreadProc, readyEvent, L"VideoEngine", -1);
+    return m_thread != nullptr;
+  }
+  void Stop(CRaradaDoApp&) override {
+    if (m_thread == nullptr) return;
+    if (const DWORD id = GetVideoEngineThreadId()) PostThreadMessageW(id, WM_QUIT, 0, 0);
+    SetVideoEngineStop();
+    if (WaitForSingleObject(*m_thread, kVideoEndWaitMs) == WAIT_OBJECT_0) {
+      delete m_thread;
+    } else {
+      // Left running (and its object with it) rather than holding the close.
+      std::fprintf(stderr, "sonvera: the video engine did not end in time\n");
+    }
+    m_thread = nullptr;
+  }
+
+ private:
+  CAppVideoEngineHost m_host;
+  COVJorvoThread* m_thread = nullptr;
+};
+
+CVideoEngineStage g_stage;
+
+}  // namespace
+
+void InstallVideoEngine() { SetAppEngine(EAppEngine::VideoThread, &g_stage); }
