@@ -205,6 +205,20 @@ TEST_F(VideoEngineThread, TheRatioChosenDuringTheRunIsHandedBackAtTheEnd) {
   EXPECT_EQ(host.storedRatio.load(), 4);
 }
 
+// The main window finishes the start-up once per run; a window made again
+// (a new GUI mode) must not wait out the time-out for an answer the thread
+// no longer gives.
+TEST_F(VideoEngineThread, TheStartUpIsFinishedOncePerThread) {
+  CCountingTarget target;
+  Start(false);
+  EXPECT_EQ(FinishVideoEngineStartup(20000), 1);
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_EQ(FinishVideoEngineStartup(3000), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 500ms);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_GT(target.Count(), 0u) << "the finished start-up renders";
+}
+
 TEST_F(VideoEngineThread, TheThreadCarriesItsName) {
   Start();
   bool found = false;
