@@ -1,0 +1,178 @@
+// The scaler judged by its placements and by pixels: bars and centring at
+// the documented places, crops taken from the documented rows, resizes
+// beside ffmpeg's scale of the same picture, and the area reduction beside
+// the exact average of each footprint.
+
+#include "video/VideoImageScaler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/testing/Tool.h"
+#include "video/PackedPicture.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+
+struct SPicture {
+  BITMAPINFOHEADER* header = nullptr;
+  SPicture(int w, int h, int bpp = 24) { CreatePackedPicture(&header, w, h, bpp); }
+  ~SPicture() { ReleasePackedPicture(header); }
+  int Stride() const { return static_cast<int>(PackedPictureStride(header->biWidth, header->biBitCount)); }
+  // The pixel at screen position (x, y from the top).
+  BYTE* At(int x, int y) {
+    return PackedPicturePixels(header) + static_cast<ptrdiff_t>(header->biHeight - 1 - y) * Stride() + x * 3;
+  }
+};
+
+// A picture whose pixels carry their own position.
+void Label(SPicture& p) {
+  for (int y = 0; y < p.header->biHeight; ++y)
+    for (int x = 0; x < p.header->biWidth; ++x) {
+      BYTE* px = p.At(x, y);
+      px[0] = static_cast<BYTE>(x);
+      px[1] = static_cast<BYTE>(y);
+      px[2] = 77;
+    }
+}
+
+TEST(VideoImageScaler, KeepingTheAspectPutsBarsBesideAWidePicture) {
+  SPicture source(640, 480), destination(640, 360);
+  std::memset(PackedPicturePixels(source.header), 200, source.header->biSizeImage);
+  std::memset(PackedPicturePixels(destination.header), 33, destination.header->biSizeImage);
+  CVideoImageScaler scaler(destination.header, source.header);
+  ASSERT_EQ(scaler.Scale(), 1);
+  EXPECT_EQ(scaler.m_placed.left, 80);
+  EXPECT_EQ(scaler.m_placed.right - scaler.m_placed.left, 480);
+  EXPECT_EQ(scaler.m_placed.bottom - scaler.m_placed.top, 360);
+  EXPECT_EQ(scaler.m_regionUsed, 1);
+  EXPECT_DOUBLE_EQ(scaler.m_scale, 0.75);
+  for (int y = 0; y < 360; y += 7)
+    for (int x = 0; x < 640; ++x)
+      ASSERT_EQ(destination.At(x, y)[1], (x >= 80 && x < 560) ? 200 : 0) << x << "," << y;
+}
+
+TEST(VideoImageScaler, ASmallPictureIsCentredUnscaledWhenEnlargingIsOff) {
+  SPicture source(100, 100), destination(400, 300);
+  Label(source);
+  CVideoImageScaler scaler(destination.header, source.header);
+  scaler.m_enlargeSmall = 0;
+  ASSERT_EQ(scaler.Scale(), 1);
+  EXPECT_EQ(scaler.m_placed.left, 150);
+  EXPECT_EQ(scaler.m_placed.top, 100);
+  EXPECT_EQ(scaler.m_placed.right - scaler.m_placed.left, 100);
+  EXPECT_EQ(scaler.m_placed.bottom - scaler.m_placed.top, 100);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const bool inside = x >= 150 && x < 250 && y >= 100 && y < 200;
+      const BYTE* p = destination.At(x, y);
+      if (inside) {
+        ASSERT_EQ(p[0], x - 150);
+        ASSERT_EQ(p[1], y - 100);
+      } else {
+        ASSERT_EQ(p[2], 0) << x << "," << y;
+      }
+    }
+}
+
+TEST(VideoImageScaler, ACropTakesItsRowsCountedFromTheTop) {
+  SPicture source(200, 100), destination(100, 50);
+  Label(source);
+  CVideoImageScaler scaler(destination.header, source.header);
+  scaler.m_crop = RECT{10, 10, 110, 60};
+  ASSERT_EQ(scaler.Scale(), 1);
+  EXPECT_EQ(scaler.m_regionUsed, 1);
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x) {
+      ASSERT_EQ(destination.At(x, y)[0], x + 10);
+      ASSERT_EQ(destination.At(x, y)[1], y + 10);
+    }
+}
+
+TEST(VideoImageScaler, ASixteenBitSourceIsConvertedAndASixteenBitDestinationRefused) {
+  SPicture source(3, 2, 16), destination(3, 2);
+  // 5-5-5 pixels: pure red, pure green, pure blue, white, black, mid grey.
+  const WORD pixels[6] = {0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x0000, 0x4210};
+  for (int i = 0; i < 6; ++i) {
+    BYTE* row = PackedPicturePixels(source.header) + (i / 3) * source.Stride();
+    std::memcpy(row + (i % 3) * 2, &pixels[i], 2);
+  }
+  ASSERT_EQ(CVideoImageScaler(destination.header, source.header).Scale(), 1);
+  const BYTE* bottom = PackedPicturePixels(destination.header);
+  const BYTE expected[9] = {0, 0, 255, 0, 255, 0, 255, 0, 0};
+  EXPECT_EQ(std::memcmp(bottom, expected, 9), 0);
+  const BYTE* top = bottom + Row24(3);
+  EXPECT_EQ(top[0], 255);
+  EXPECT_EQ(top[3], 0);
+  EXPECT_EQ(top[6], 132);  // 16 of 31
+
+  SPicture wrong(3, 2, 16);
+  std::memset(PackedPicturePixels(wrong.header), 0x5A, wrong.header->biSizeImage);
+  EXPECT_EQ(CVideoImageScaler(wrong.header, destination.header).Scale(), 0);
+  for (DWORD i = 0; i < wrong.header->biSizeImage; ++i) ASSERT_EQ(PackedPicturePixels(wrong.header)[i], 0x5A);
+}
+
+// The reduction beside the exact average of every footprint (partly
+// covered pixels with their covered fraction).
+TEST(VideoImageScaler, TheAreaReductionAveragesEachFootprint) {
+  const int sw = 97, sh = 53, dw = 13, dh = 7;
+  SPicture source(sw, sh), destination(dw, dh);
+  std::mt19937 random(7);
+  for (DWORD i = 0; i < source.header->biSizeImage; ++i) PackedPicturePixels(source.header)[i] = random() & 0xFF;
+  CVideoImageScaler scaler(destination.header, source.header);
+  scaler.m_keepAspect = 0;
+  scaler.m_allowFastReduction = 1;
+  ASSERT_EQ(scaler.Scale(), 1);
+  const BYTE* s = PackedPicturePixels(source.header);
+  const BYTE* d = PackedPicturePixels(destination.header);
+  for (int y = 0; y < dh; ++y)
+    for (int x = 0; x < dw; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const double x0 = double(x) * sw / dw, x1 = double(x + 1) * sw / dw;
+        const double y0 = double(y) * sh / dh, y1 = double(y + 1) * sh / dh;
+        double sum = 0;
+        for (int sy = int(y0); sy < y1; ++sy)
+          for (int sx = int(x0); sx < x1; ++sx) {
+            const double w = (std::min<double>(x1, sx + 1) - std::max<double>(x0, sx)) *
+                             (std::min<double>(y1, sy + 1) - std::max<double>(y0, sy));
+            sum += w * s[sy * Row24(sw) + sx * 3 + c];
+          }
+        const double average = sum / ((x1 - x0) * (y1 - y0));
+        // The fixed-point sums and scale truncate: the result lies at most
+        // a little over one step below the exact average, never above it.
+        const int got = d[y * Row24(dw) + x * 3 + c];
+        ASSERT_LE(got, average + 1e-6) << x << "," << y << " channel " << c;
+        ASSERT_GE(got, average - 1.05) << x << "," << y << " channel " << c;
+      }
+}
+
+// A smooth picture made by ffmpeg, scaled by us into a 640 x 360 frame and
+// by ffmpeg's bilinear scale into the 480 x 360 the bars leave.
+TEST(VideoImageScaler, AResizeMatchesFfmpegsScaleOfTheSamePicture) {
+  const char* picture = "color=s=640x480:d=1,format=rgb24,geq=r='X*255/639':g='Y*255/479':b='128+100*sin(X/50+Y/70)'";
+  const auto raw = RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", picture, "-frames:v", "1", "-pix_fmt",
+                            "bgr24", "-f", "rawvideo", "-"});
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  ASSERT_EQ(raw.out.size(), 640u * 480u * 3u);
+  const auto scaled = RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", picture, "-frames:v", "1", "-vf",
+                               "scale=480:360:flags=bilinear", "-pix_fmt", "bgr24", "-f", "rawvideo", "-"});
+  ASSERT_EQ(scaled.exitCode, 0) << scaled.err;
+  ASSERT_EQ(scaled.out.size(), 480u * 360u * 3u);
+  SPicture source(640, 480), destination(640, 360);
+  for (int y = 0; y < 480; ++y) std::memcpy(source.At(0, y), raw.out.data() + y * 640 * 3, 640 * 3);
+  ASSERT_EQ(CVideoImageScaler(destination.header, source.header).Scale(), 1);
+  int worst = 0;
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 480; ++x)
+      for (int c = 0; c < 3; ++c)
+        worst = std::max(worst, std::abs(destination.At(x + 80, y)[c] - uint8_t(scaled.out[(y * 480 + x) * 3 + c])));
+  EXPECT_LE(worst, 4);
+}
+
+}  // namespace
