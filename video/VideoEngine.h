@@ -14,6 +14,7 @@
 #include "platform/win32/base/Types.h"
 #include "video/VideoEngineModes.h"
 #include "video/VideoEngineParameters.h"
+#include "video/VideoSources.h"
 
 class IVideoTarget;
 
@@ -87,6 +88,8 @@ class CVideoEngine {
   int GetStateInt(int id, int* out);
   void KeepOwnSetup() { SetStateInt(4, 1); }
   CVideoEngineParameterStore& GetParameters() { return m_parameters; }
+  // The video files of the slots; engine thread only.
+  CVideoSourceManager& GetSourceManager() { return m_sourceManager; }
 
   // The fixed-ratio mode (0-9); stores it and its active flag (mode != 0).
   int SetFixedRatioMode(int mode);
@@ -135,6 +138,7 @@ class CVideoEngine {
   std::wstring m_infoText;
 
   CVideoEngineParameterStore m_parameters;
+  CVideoSourceManager m_sourceManager;
 
   // Lock order: the state lock before the mode lock, never the other way.
   std::recursive_mutex m_stateLock;
