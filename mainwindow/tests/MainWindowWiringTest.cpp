@@ -45,6 +45,11 @@
 #include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
+#include "foundation/OVThread.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/user/Messages.h"
+#include "video/VideoEngine.h"
+#include "video/VideoTargets.h"
 
 namespace {
 
@@ -784,4 +789,37 @@ TEST_F(MainWindowWiringTest, TheMainSplitterHandsItsUnhandledInputToTheWindowAro
   EXPECT_EQ(parent.got, (std::vector<UINT>{WM_KEYDOWN, 1246}));
   splitter.DestroyWindow();
   parent.DestroyWindow();
+}
+
+// ---- the video engine -------------------------------------------------------------
+
+// The engine's change word after a frame (1345) reaches the application's
+// refresh listeners through the window; without an engine it is taken and
+// ignored.
+TEST_F(MainWindowWiringTest, TheVideoEnginesChangeWordReachesTheRefreshListeners) {
+  struct CListener : CVideoRefreshListener {
+    void OnVideoRefresh(int flags) override { words.push_back(flags); }
+    std::vector<int> words;
+  } listener;
+  auto window = Open();
+  HWND hwnd = window->GetSafeHwnd();
+  ASSERT_EQ(GetVideoEngine(), nullptr);
+  EXPECT_EQ(::SendMessageW(hwnd, kMsgVideoRefresh, 3, 0), 1);
+  EXPECT_TRUE(listener.words.empty());
+
+  HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  COVJorvoThread* engine = COVJorvoThread::Create(&VideoEngineThreadProc, ready, L"VideoEngine", -1);
+  ASSERT_NE(engine, nullptr);
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  CloseHandle(ready);
+  EXPECT_EQ(::SendMessageW(hwnd, kMsgVideoRefresh, 3, 0), 1);
+  EXPECT_EQ(::SendMessageW(hwnd, kMsgVideoRefresh, 2, 0), 1);
+  EXPECT_EQ(listener.words, (std::vector<int>{3, 2}));
+
+  PostThreadMessageW(GetVideoEngineThreadId(), WM_QUIT, 0, 0);
+  SetVideoEngineStop();
+  EXPECT_EQ(WaitForSingleObject(*engine, 10000), WAIT_OBJECT_0);
+  delete engine;
+  window->DestroyWindow();
+  Pump();
 }
