@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/GlobalMemory.h"
+#include "video/PackedPicture.h"
 #include "visuals/pictures/FastMem.h"
 
 void InitBitmapInfoHeader(BITMAPINFOHEADER* header, int width, int height, int bitCount) {
@@ -134,4 +136,29 @@ void CopyImageRegion(BITMAPINFOHEADER* destination, const SImageRegion* destinat
   for (int r = 0; r < height; ++r)
     FastMemCopy(dbits + static_cast<ptrdiff_t>(toY + r) * ds + toX * 3,
                 sbits + static_cast<ptrdiff_t>(from.y + r) * ss + from.x * 3, width * 3);
+}
+
+BYTE* AllocPackedDib(BITMAPINFOHEADER** picture, int width, int height, int bitCount) {
+  if (picture == nullptr) return nullptr;
+  *picture = nullptr;
+  if (width <= 0 || height <= 0 || bitCount <= 0) return nullptr;
+  const uint64_t pixels = uint64_t(PackedPictureStride(width, bitCount)) * uint64_t(height);
+  // The allocator counts in int: a picture past it is none.
+  if (pixels == 0 || pixels > uint64_t(INT32_MAX) - sizeof(BITMAPINFOHEADER)) return nullptr;
+  const int size = static_cast<int>(sizeof(BITMAPINFOHEADER) + pixels);
+  auto* header = static_cast<BITMAPINFOHEADER*>(MyAllocGlobalPtr(size, kPackedDibMemoryType));
+  if (header == nullptr) return nullptr;
+  header->biSize = sizeof(BITMAPINFOHEADER);
+  header->biWidth = width;
+  header->biHeight = height;
+  header->biPlanes = 1;
+  header->biBitCount = static_cast<WORD>(bitCount);
+  header->biSizeImage = static_cast<DWORD>(pixels);
+  *picture = header;
+  return reinterpret_cast<BYTE*>(header) + sizeof(BITMAPINFOHEADER);
+}
+
+void FreePackedDib(BITMAPINFOHEADER* picture) {
+  if (picture == nullptr) return;
+  MyFreeGlobalPtr(picture, static_cast<int>(picture->biSize + picture->biSizeImage), kPackedDibMemoryType);
 }

@@ -44,5 +44,14 @@ struct SImageRegion {
 void CopyImageRegion(BITMAPINFOHEADER* destination, const SImageRegion* destinationRegion,
                      const BITMAPINFOHEADER* source, const SImageRegion* sourceRegion);
 
+// A packed picture (header and pixels) from the program's counted
+// allocator (memory type 7), its header filled: size 40, the size, planes
+// 1, the bit count, the pixel size. Returns the pixels (zeroed) and stores
+// the picture in `*picture`; null for sizes that are not positive or too
+// large. FreePackedDib gives it back.
+BYTE* AllocPackedDib(BITMAPINFOHEADER** picture, int width, int height, int bitCount);
+void FreePackedDib(BITMAPINFOHEADER* picture);
+constexpr int kPackedDibMemoryType = 7;
+
 // Bytes of one 24-bit row of `width` pixels, raised to a multiple of four.
 inline int Row24(int width) { return (width * 3 + 3) & ~3; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/GlobalMemory.h"
 #include "visuals/pictures/FastMem.h"
 
 namespace {
@@ -109,6 +110,29 @@ TEST(PixelRoutines, HeaderCarriesTheDocumentedFields) {
   EXPECT_EQ(h.biCompression, 0u);
   EXPECT_EQ(h.biClrUsed, 0u);
   EXPECT_EQ(h.biClrImportant, 0u);
+}
+
+TEST(PixelRoutines, PackedDibsComeFromTheCountedAllocatorAndGoBack) {
+  const long before = GetGlobalMemoryTotal(kPackedDibMemoryType);
+  BITMAPINFOHEADER* picture = nullptr;
+  BYTE* bits = AllocPackedDib(&picture, 5, 3, 24);
+  ASSERT_NE(bits, nullptr);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(bits, reinterpret_cast<BYTE*>(picture) + 40);
+  EXPECT_EQ(picture->biSize, 40u);
+  EXPECT_EQ(picture->biWidth, 5);
+  EXPECT_EQ(picture->biHeight, 3);
+  EXPECT_EQ(picture->biPlanes, 1);
+  EXPECT_EQ(picture->biBitCount, 24);
+  EXPECT_EQ(picture->biSizeImage, 48u);
+  for (int i = 0; i < 48; ++i) ASSERT_EQ(bits[i], 0);
+  EXPECT_GT(GetGlobalMemoryTotal(kPackedDibMemoryType), before);
+  FreePackedDib(picture);
+  EXPECT_EQ(GetGlobalMemoryTotal(kPackedDibMemoryType), before);
+  // A picture whose size the allocator cannot count is none.
+  EXPECT_EQ(AllocPackedDib(&picture, 40000, 40000, 24), nullptr);
+  EXPECT_EQ(picture, nullptr);
+  EXPECT_EQ(AllocPackedDib(&picture, 0, 10, 24), nullptr);
 }
 
 }  // namespace
