@@ -1,0 +1,246 @@
+#include "portable/devices/PortableThread.h"
+
+#include <algorithm>
+
+#include "media/GuiThreadCalls.h"
+#include "platform/outside/IOvPU/OvPInterfaces.h"
+#include "platform/win32/process/Threads.h"
+#include "portable/plugins/OvPExtern.h"
+
+namespace portable {
+
+namespace {
+
+// Asks the plug-in for its devices; CPReinitializeDeviceListAction first
+// forgets the known ones.
+class CPActionScanForDevices : public IPortableAction {
+ public:
+  void Run(IOvPDevice*, CPortableThread* thread) override {
+    CRCPtr<COvPExtern> host = thread->GetPluginHost();
+    if (host) {
+      if (IOvPDeviceEnum* devices = host->EnumDevices(1); devices != nullptr) {
+        devices->Reset();
+        IOvPDevice* device = nullptr;
+        while (devices->Next(&device) == kOvPSuccess && device != nullptr) {
+          thread->OnDeviceFound(device);
+          device->Release();
+          device = nullptr;
+        }
+        devices->Release();
+      }
+    }
+    thread->OnScanFinished();
+  }
+  void Cancel() override {}
+};
+
+class CPReinitializeDeviceListAction : public CPActionScanForDevices {
+ public:
+  void Run(IOvPDevice* device, CPortableThread* thread) override {
+    thread->ClearDeviceList();
+    CPActionScanForDevices::Run(device, thread);
+  }
+};
+
+}  // namespace
+
+CPortableThread::CPortableThread(const std::wstring& pluginPath, int index) : m_index(index) {
+  m_host = new COvPExtern(pluginPath.c_str());
+  m_host->AddRef();
+}
+
+CPortableThread::~CPortableThread() {
+  Stop();
+  Join();
+  ClearDeviceList();
+  std::lock_guard<std::mutex> hold(m_hostLock);
+  if (m_host != nullptr) m_host->Release();
+  m_host = nullptr;
+}
+
+void CPortableThread::Start(const std::wstring& name) {
+  if (m_worker.joinable()) return;
+  m_running = true;
+  m_worker = std::thread([this, name] {
+    SetThreadDescription(GetCurrentThread(), name.c_str());
+    ThreadMain();
+  });
+}
+
+void CPortableThread::Stop() {
+  {
+    std::lock_guard<std::mutex> hold(m_queueLock);
+    m_stop = true;
+  }
+  m_queueSignal.notify_all();
+}
+
+void CPortableThread::Join() {
+  if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) m_worker.join();
+}
+
+void CPortableThread::ThreadMain() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(m_queueLock);
+      m_queueSignal.wait(hold, [this] { return m_stop.load() || !m_queue.empty(); });
+      if (m_stop) break;
+    }
+    RunNextAction();
+  }
+  // Actions left unrun tell their waiting callers.
+  std::deque<CRCPtr<IPortableAction>> left;
+  {
+    std::lock_guard<std::mutex> hold(m_queueLock);
+    left.swap(m_queue);
+  }
+  for (auto& action : left) action->Cancel();
+  ClearDeviceList();
+  CRCPtr<COvPExtern> host;
+  {
+    std::lock_guard<std::mutex> hold(m_hostLock);
+    host = CRCPtr<COvPExtern>::Attach(std::exchange(m_host, nullptr));
+  }
+  host.Reset();  // may unload the plug-in now or after its retries
+  m_running = false;
+}
+
+void CPortableThread::RunNextAction() {
+  CRCPtr<IPortableAction> action;
+  {
+    std::lock_guard<std::mutex> hold(m_queueLock);
+    if (m_queue.empty()) return;
+    action = std::move(m_queue.front());
+    m_queue.pop_front();
+  }
+  IOvPDevice* device = nullptr;
+  if (IPortableInfo* identity = action->GetPortableInfo(); identity != nullptr) {
+    device = FindDevice(identity);
+    if (device != nullptr && device->SetRootDirectory(L"\\") != kOvPSuccess) device->ChangeDirectory(L"");
+  }
+  action->Run(device, this);
+  if (device != nullptr) device->Release();
+}
+
+bool CPortableThread::Add(IPortableAction* action) {
+  if (action == nullptr) return false;
+  {
+    std::lock_guard<std::mutex> hold(m_queueLock);
+    if (m_stop) return false;
+    m_queue.emplace_back(action);
+  }
+  m_queueSignal.notify_all();
+  return true;
+}
+
+bool CPortableThread::Remove(IPortableAction* action) {
+  CRCPtr<IPortableAction> removed;
+  {
+    std::lock_guard<std::mutex> hold(m_queueLock);
+    auto it = std::find_if(m_queue.begin(), m_queue.end(), [action](const auto& a) { return a.Get() == action; });
+    if (it == m_queue.end()) return false;
+    removed = std::move(*it);
+    m_queue.erase(it);
+  }
+  removed->Cancel();
+  return true;
+}
+
+size_t CPortableThread::GetCount() {
+  std::lock_guard<std::mutex> hold(m_queueLock);
+  return m_queue.size();
+}
+
+bool CPortableThread::CancelDevice(IPortableInfo* identity) {
+  if (identity == nullptr) return false;
+  std::vector<CRCPtr<IPortableAction>> removed;
+  {
+    std::lock_guard<std::mutex> hold(m_queueLock);
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+      IPortableInfo* target = (*it)->GetPortableInfo();
+      if (target != nullptr && identity->IsSame(target)) {
+        removed.push_back(std::move(*it));
+        it = m_queue.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& action : removed) action->Cancel();
+  return true;
+}
+
+bool CPortableThread::HasDevice(IPortableInfo* identity) {
+  IOvPDevice* device = FindDevice(identity);
+  if (device == nullptr) return false;
+  device->Release();
+  return true;
+}
+
+IOvPDevice* CPortableThread::FindDevice(IPortableInfo* identity) {
+  if (identity == nullptr) return nullptr;
+  std::shared_lock<std::shared_mutex> hold(m_deviceLock);
+  for (const Entry& e : m_devices) {
+    if (identity->IsSame(e.identity.Get())) {
+      e.device->AddRef();
+      return e.device;
+    }
+  }
+  return nullptr;
+}
+
+size_t CPortableThread::GetDeviceCount() {
+  std::shared_lock<std::shared_mutex> hold(m_deviceLock);
+  return m_devices.size();
+}
+
+void CPortableThread::QueueScan() { Add(new CPActionScanForDevices); }
+
+void CPortableThread::QueueReinitialize() { Add(new CPReinitializeDeviceListAction); }
+
+CRCPtr<COvPExtern> CPortableThread::GetPluginHost() {
+  std::lock_guard<std::mutex> hold(m_hostLock);
+  return CRCPtr<COvPExtern>(m_host);
+}
+
+void CPortableThread::AddDevice(IOvPDevice* device, IPortableInfo* identity) {
+  device->AddRef();
+  std::unique_lock<std::shared_mutex> hold(m_deviceLock);
+  m_devices.push_back(Entry{device, CRCPtr<IPortableInfo>(identity)});
+}
+
+void CPortableThread::ClearDeviceList() {
+  std::vector<Entry> old;
+  {
+    std::unique_lock<std::shared_mutex> hold(m_deviceLock);
+    old.swap(m_devices);
+  }
+  for (Entry& e : old) e.device->Release();
+}
+
+void CPortableThread::OnDeviceFound(IOvPDevice* device) {
+  if (device == nullptr) return;
+  CRCPtr<IPortableInfo> identity(new CPortableInfo);
+  if (!static_cast<CPortableInfo*>(identity.Get())->Init(device)) return;
+  AddDevice(device, identity.Get());
+  PostNotice(identity, false);
+}
+
+void CPortableThread::OnScanFinished() { PostNotice(nullptr, true); }
+
+void CPortableThread::PostNotice(CRCPtr<IPortableInfo> identity, bool finished) {
+  IGuiThreadCalls* calls = GetGuiThreadCalls();
+  if (calls == nullptr) return;
+  // The notice holds the thread until the GUI side has run.
+  CRCPtr<CPortableThread> self(this);
+  calls->Post([self, identity, finished] {
+    IDeviceFoundListener* listener = self->m_listener;
+    if (listener == nullptr) return;
+    if (finished)
+      listener->OnScanFinished();
+    else
+      listener->OnDeviceFound(identity.Get(), self.Get());
+  });
+}
+
+}  // namespace portable

@@ -1,0 +1,106 @@
+#pragma once
+// CPortableThread: one per device plug-in. It loads its own copy of the
+// plug-in, keeps the devices the plug-in reported (each with its identity)
+// and runs the queued actions one after the other on its worker thread, so
+// every call into the plug-in for these devices happens on that thread.
+// Found devices and finished scans reach the GUI thread as notices.
+//
+// Locks: the queue lock and the device-list lock are separate and never
+// held together, nor while a listener, an action or the plug-in is called.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "portable/actions/PortableAction.h"
+#include "portable/devices/PortableInfo.h"
+#include "portable/devices/RCPtr.h"
+
+class COvPExtern;
+class IOvPDevice;
+
+namespace portable {
+
+class CPortableThread;
+
+// What the manager hears from a device thread, on the GUI thread.
+class IDeviceFoundListener {
+ public:
+  virtual void OnDeviceFound(IPortableInfo* identity, CPortableThread* thread) = 0;
+  virtual void OnScanFinished() {}
+
+ protected:
+  ~IDeviceFoundListener() = default;
+};
+
+class CPortableThread : public CRefCounted {
+ public:
+  CPortableThread(const std::wstring& pluginPath, int index);
+  ~CPortableThread() override;
+  CPortableThread(const CPortableThread&) = delete;
+  CPortableThread& operator=(const CPortableThread&) = delete;
+
+  // The one listener (the manager); null detaches it. GUI thread only.
+  void SetDeviceFoundListener(IDeviceFoundListener* listener) { m_listener = listener; }
+  // Starts the worker thread under the given name.
+  void Start(const std::wstring& name);
+  // Sets the stop event: the loop ends before it runs another action.
+  void Stop();
+  // Waits for the worker thread's end (after Stop).
+  void Join();
+
+  bool Add(IPortableAction* action);
+  bool Remove(IPortableAction* action);
+  size_t GetCount();
+  bool CancelDevice(IPortableInfo* identity);
+  bool HasDevice(IPortableInfo* identity);
+  int GetIndex() const { return m_index; }
+  bool IsRunning() const { return m_running.load(); }
+
+  void QueueScan();
+  void QueueReinitialize();
+
+  // ---- for the scan actions, on the worker thread ----
+  // The plug-in host (null after the loop ended); with a reference.
+  CRCPtr<COvPExtern> GetPluginHost();
+  void OnDeviceFound(IOvPDevice* device);
+  void OnScanFinished();
+  void ClearDeviceList();
+  size_t GetDeviceCount();
+
+ private:
+  struct Entry {
+    IOvPDevice* device;  // one reference
+    CRCPtr<IPortableInfo> identity;
+  };
+
+  void ThreadMain();
+  void RunNextAction();
+  void AddDevice(IOvPDevice* device, IPortableInfo* identity);
+  // The device of the first matching entry with a reference, or null.
+  IOvPDevice* FindDevice(IPortableInfo* identity);
+  void PostNotice(CRCPtr<IPortableInfo> identity, bool finished);
+
+  std::mutex m_hostLock;
+  COvPExtern* m_host = nullptr;  // one reference
+  int m_index;
+  std::atomic<bool> m_running{false};
+  std::atomic<bool> m_stop{false};
+
+  std::mutex m_queueLock;
+  std::condition_variable m_queueSignal;
+  std::deque<CRCPtr<IPortableAction>> m_queue;
+
+  std::shared_mutex m_deviceLock;
+  std::vector<Entry> m_devices;
+
+  IDeviceFoundListener* m_listener = nullptr;
+  std::thread m_worker;
+};
+
+}  // namespace portable

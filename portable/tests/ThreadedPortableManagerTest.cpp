@@ -1,0 +1,313 @@
+// The device manager: devices reported twice are settled by plug-in order,
+// plug-in files get their threads in sorted order, and the whole road with
+// the mass-storage plug-in: a folder that looks like a player is found,
+// listed, written to and ejected.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "media/GuiThreadCalls.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/base/HostDirs.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+#include "portable/actions/DeviceActions.h"
+#include "portable/devices/ThreadedPortableManager.h"
+
+namespace fs = std::filesystem;
+using namespace portable;
+
+namespace {
+
+// The test's own thread plays the GUI thread: posted calls wait in a queue
+// until the test pumps them.
+class TestGuiCalls : public IGuiThreadCalls {
+ public:
+  TestGuiCalls() : m_gui(std::this_thread::get_id()) {}
+  bool IsGuiThread() override { return std::this_thread::get_id() == m_gui; }
+  bool Post(std::function<void()> call) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_calls.push_back(std::move(call));
+    return true;
+  }
+  bool Send(std::function<void()> call, DWORD) override {
+    if (!IsGuiThread()) return false;
+    call();
+    return true;
+  }
+  // Runs posted calls until `done` holds or the time is up.
+  bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::function<void()> call;
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_calls.empty()) {
+          call = std::move(m_calls.front());
+          m_calls.pop_front();
+        }
+      }
+      if (call)
+        call();
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+ private:
+  std::thread::id m_gui;
+  std::mutex m_lock;
+  std::deque<std::function<void()>> m_calls;
+};
+
+class Listener : public IPortableManagerListener {
+ public:
+  void OnDeviceListChanged() override { ++changes; }
+  void OnScanFinished() override { ++finished; }
+  int changes = 0;
+  int finished = 0;
+};
+
+CRCPtr<IPortableInfo> Identity(const wchar_t* canonical, const wchar_t* display, wchar_t letter, const wchar_t* id) {
+  auto* info = new CPortableInfo;
+  info->Set(canonical, display, letter, id);
+  return CRCPtr<IPortableInfo>(info);
+}
+
+std::vector<std::wstring> DisplayNames(CThreadedPortableManager& manager) {
+  std::vector<CRCPtr<IPortable>> devices;
+  manager.GetDeviceEnum(devices);
+  std::vector<std::wstring> names;
+  for (auto& d : devices) {
+    std::wstring canonical, display;
+    d->GetNames(canonical, display);
+    names.push_back(display);
+  }
+  return names;
+}
+
+struct Report {
+  int thread;  // index of the reporting plug-in thread
+  const wchar_t* canonical;
+  const wchar_t* display;
+  wchar_t letter;
+  const wchar_t* id;
+};
+
+struct SettleCase {
+  const char* what;
+  std::vector<Report> reports;
+  std::vector<std::wstring> listed;
+  int changes;
+};
+
+TEST(ThreadedPortableManager, SettlesDevicesReportedTwice) {
+  const SettleCase cases[] = {
+      {"a later plug-in replaces the entry",
+       {{0, L"MSC:F:", L"first", L'F', L""}, {1, L"WPD:F:", L"second", L'F', L""}},
+       {L"second"},
+       2},
+      {"an earlier plug-in's second report is dropped",
+       {{1, L"WPD:F:", L"second", L'F', L""}, {0, L"MSC:F:", L"first", L'F', L""}},
+       {L"second"},
+       1},
+      {"the same plug-in twice",
+       {{0, L"MSC:F:", L"first", L'F', L""}, {0, L"MSC:F:", L"again", L'F', L""}},
+       {L"first"},
+       1},
+      {"an iPod keeps its entry against a Windows portable device",
+       {{0, L"iPod:F:", L"pod", L'F', L""}, {1, L"WPD:F:", L"wpd", L'F', L""}},
+       {L"pod"},
+       1},
+      {"without letters by the names after the prefix",
+       {{0, L"MSC:player", L"first", 0, L"id1"}, {1, L"MTP:PLAYER", L"second", 0, L"id2"}},
+       {L"second"},
+       2},
+      {"a device without letter and id is not listed", {{0, L"MSC:x", L"x", 0, L""}}, {}, 0},
+      {"a drive that is not ready is not listed", {{0, L"MSC:G:", L"g", L'G', L""}}, {}, 0},
+      {"different devices are both listed",
+       {{0, L"MSC:F:", L"f", L'F', L""}, {1, L"MSC:H:", L"h", L'H', L""}},
+       {L"f", L"h"},
+       2},
+  };
+  for (const SettleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CThreadedPortableManager manager;
+    manager.SetPluginFolder(sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/noplugins"));
+    manager.SetDriveTest([](int drive) { return drive != 'G' - 'A'; });
+    Listener listener;
+    manager.AddListener(&listener);
+    CRCPtr<CPortableThread> threads[] = {CRCPtr<CPortableThread>(new CPortableThread(L"", 0)),
+                                         CRCPtr<CPortableThread>(new CPortableThread(L"", 1))};
+    for (const Report& r : c.reports)
+      manager.OnDeviceFound(Identity(r.canonical, r.display, r.letter, r.id).Get(), threads[r.thread].Get());
+    EXPECT_EQ(DisplayNames(manager), c.listed);
+    EXPECT_EQ(listener.changes, c.changes);
+    manager.RemoveListener(&listener);
+  }
+}
+
+class PluginFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetGuiThreadCalls(&m_gui);
+    m_plugins = fs::path(sonvera::testing::TestRoot()) / ("plugins-" + std::to_string(++s_run));
+    fs::create_directories(m_plugins);
+  }
+  void TearDown() override { SetGuiThreadCalls(nullptr); }
+
+  static inline int s_run = 0;
+  TestGuiCalls m_gui;
+  fs::path m_plugins;
+};
+
+TEST_F(PluginFolderTest, PluginThreadsAreNumberedInNameOrderWithoutRegardToCase) {
+  fs::path source = fs::path(PORTABLE_TEST_PLUGINS) / "IOvPU_test_accepted.so";
+  // In byte order "IOvPU_B" would come first.
+  fs::copy_file(source, m_plugins / "IOvPU_B.so");
+  fs::copy_file(source, m_plugins / "IOvPU_a.so");
+  fs::copy_file(source, m_plugins / "Other_c.so");
+  setenv("TEST_DEVICES_IOvPU_a", "MSC:F:|from a|F", 1);
+  setenv("TEST_DEVICES_IOvPU_B", "MSC:F:|from B|F", 1);
+  {
+    CThreadedPortableManager manager;
+    manager.SetPluginFolder(sonvera::win32::HostToMappedPath(m_plugins.string()));
+    manager.SetDriveTest([](int) { return true; });
+    Listener listener;
+    manager.AddListener(&listener);
+    ASSERT_TRUE(manager.ScanForDevices());
+    EXPECT_EQ(manager.GetThreadCount(), 2u);
+    ASSERT_TRUE(m_gui.PumpUntil([&] { return listener.finished == 1; }));
+    // Whichever report came first, the plug-in with the higher index wins.
+    EXPECT_EQ(DisplayNames(manager), std::vector<std::wstring>{L"from B"});
+    manager.RemoveListener(&listener);
+  }
+  unsetenv("TEST_DEVICES_IOvPU_a");
+  unsetenv("TEST_DEVICES_IOvPU_B");
+}
+
+TEST_F(PluginFolderTest, CapacityIsAskedOnceUntilTheAnswerCame) {
+  fs::copy_file(fs::path(PORTABLE_TEST_PLUGINS) / "IOvPU_test_accepted.so", m_plugins / "IOvPU_cap.so");
+  setenv("TEST_DEVICES_IOvPU_cap", "MSC:F:|cap|F", 1);
+  CThreadedPortableManager manager;
+  manager.SetPluginFolder(sonvera::win32::HostToMappedPath(m_plugins.string()));
+  manager.SetDriveTest([](int) { return true; });
+  Listener listener;
+  manager.AddListener(&listener);
+  manager.ScanForDevices();
+  ASSERT_TRUE(m_gui.PumpUntil([&] { return listener.finished == 1; }));
+  std::vector<CRCPtr<IPortable>> devices;
+  manager.GetDeviceEnum(devices);
+  ASSERT_EQ(devices.size(), 1u);
+  uint64_t total = 0, used = 0;
+  EXPECT_FALSE(devices[0]->GetCapacity(&total, &used));
+  EXPECT_FALSE(devices[0]->GetCapacity(&total, &used));
+  ASSERT_TRUE(m_gui.PumpUntil([&] { return devices[0]->GetCapacity(&total, &used); }));
+  EXPECT_EQ(total, 1000u);
+  EXPECT_EQ(used, 250u);
+  manager.RemoveListener(&listener);
+  unsetenv("TEST_DEVICES_IOvPU_cap");
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The road with the mass-storage plug-in the program ships.
+TEST_F(PluginFolderTest, FindsListsFillsAndEjectsAFolderPlayer) {
+  fs::path root = m_plugins / "player";
+  fs::create_directories(root / "Music");
+  std::ofstream(root / "Music" / "old.mp3", std::ios::binary) << std::string(1234, 'x');
+  fs::path outside = m_plugins / "outside";
+  fs::create_directories(outside);
+  fs::path local = m_plugins / "new song.mp3";
+  std::string content;
+  for (int i = 0; i < 70000; ++i) content += static_cast<char>(i * 31 % 251);
+  std::ofstream(local, std::ios::binary) << content;
+  fs::create_directories(sonvera::win32::HostConfigDir());
+  std::ofstream(fs::path(sonvera::win32::HostConfigDir()) / "IOvPU_MassStorage.ini")
+      << "[Folders]\nTestplayer=" << root.string() << "\n";
+
+  CThreadedPortableManager manager;
+  manager.SetPluginFolder(sonvera::win32::HostToMappedPath(PORTABLE_PROGRAM_DIR));
+  Listener listener;
+  manager.AddListener(&listener);
+  ASSERT_TRUE(manager.ScanForDevices());
+  ASSERT_TRUE(m_gui.PumpUntil([&] { return listener.finished == 1; }));
+  ASSERT_EQ(DisplayNames(manager), std::vector<std::wstring>{L"Testplayer"});
+  std::vector<CRCPtr<IPortable>> devices;
+  manager.GetDeviceEnum(devices);
+  IPortable* player = devices[0].Get();
+  EXPECT_TRUE(player->IsConnected());
+  std::wstring id;
+  EXPECT_TRUE(player->GetDeviceId(id));
+
+  auto run = [&](CPortableDeviceActionBase* action) {
+    CRCPtr<CPortableDeviceActionBase> hold(action);
+    EXPECT_TRUE(player->QueueAction(action));
+    action->WaitDone(10000);
+    EXPECT_TRUE(action->IsDone());
+    return action->Succeeded();
+  };
+
+  CRCPtr<CPDAScanDirectory> top(new CPDAScanDirectory(L"\\"));
+  ASSERT_TRUE(run(top.Get()));
+  ASSERT_EQ(top->GetObjects().size(), 1u);
+  EXPECT_EQ(top->GetObjects()[0].name, L"Music");
+  EXPECT_TRUE(top->GetObjects()[0].IsFolder());
+  EXPECT_EQ(top->GetObjects()[0].path, L"\\Music\\");
+
+  CRCPtr<CPDACopyToDevice> copy(
+      new CPDACopyToDevice({sonvera::win32::HostToMappedPath(local.string())}, L"\\music"));
+  ASSERT_TRUE(run(copy.Get()));
+  EXPECT_EQ(copy->GetCopiedCount(), 1);
+  EXPECT_EQ(ReadAll(root / "Music" / "new song.mp3"), content);
+  EXPECT_FALSE(fs::exists(root / "Music" / "new song.mp3.part"));
+
+  CRCPtr<CPDAScanDirectory> music(new CPDAScanDirectory(L"\\Music"));
+  ASSERT_TRUE(run(music.Get()));
+  ASSERT_EQ(music->GetObjects().size(), 2u);
+  EXPECT_EQ(music->GetObjects()[0].name, L"new song.mp3");
+  EXPECT_EQ(music->GetObjects()[0].size, content.size());
+  EXPECT_EQ(music->GetObjects()[0].fileType, 4u);
+  EXPECT_EQ(music->GetObjects()[1].name, L"old.mp3");
+  EXPECT_EQ(music->GetObjects()[1].size, 1234u);
+
+  // A folder that cannot be entered ends the copy with a report; names
+  // never lead out of the player.
+  for (const wchar_t* target : {L"\\Nope", L"\\..\\outside", L"\\Music\\..\\..\\outside"}) {
+    CRCPtr<CPDACopyToDevice> refused(
+        new CPDACopyToDevice({sonvera::win32::HostToMappedPath(local.string())}, target));
+    EXPECT_FALSE(run(refused.Get()));
+    EXPECT_FALSE(refused->GetError().empty());
+    EXPECT_EQ(refused->GetCopiedCount(), 0);
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(root / "Nope"));
+
+  EXPECT_TRUE(run(new CPDACreateDirectory(L"\\Music", L"Neu")));
+  EXPECT_TRUE(fs::is_directory(root / "Music" / "Neu"));
+  EXPECT_FALSE(run(new CPDACreateDirectory(L"\\Music", L"..")));
+
+  uint64_t total = 0, used = 0;
+  player->GetCapacity(&total, &used);
+  ASSERT_TRUE(m_gui.PumpUntil([&] { return player->GetCapacity(&total, &used); }));
+  EXPECT_EQ(total, fs::space(root).capacity);
+  EXPECT_GT(used, 0u);
+
+  // A folder player has no drive to remove.
+  EXPECT_TRUE(manager.Eject(player));
+  manager.RemoveListener(&listener);
+}
+
+}  // namespace
