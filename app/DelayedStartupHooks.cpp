@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/PortableDeviceHost.h"
 #include "app/Raradado.h"
 #include "app/RegistryHandler.h"
 #include "app/UpdateClient.h"
@@ -11,7 +12,6 @@
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/MainWindowPanes.h"
 #include "mainwindow/RaradaDoDlg.h"
-#include "navigation/navigator/DeviceNodesSeams.h"
 #include "platform/crt/Strings.h"
 #include "platform/win32/resources/StringTable.h"
 #include "scanning/DelayedInit.h"
@@ -51,12 +51,8 @@ bool AskRemoveUserSettings(ULONGLONG bytes) {
          IDYES;
 }
 
-bool StartPortableDevices() {
-  IPortableDeviceManager* manager = GetPortableDeviceManager();
-  if (manager == nullptr) return false;
-  manager->SearchForDevices();
-  return true;
-}
+// One device thread per plug-in file, then a scan on every thread.
+bool StartPortableDevices() { return StartPortableDeviceScan(); }
 
 // The tab-view window's navigator: in each tree's device section the drive
 // node of the root loses its children and the section's listeners are told.

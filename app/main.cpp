@@ -18,6 +18,7 @@
 #include "app/JobQueueHost.h"
 #include "app/VideoEngineHost.h"
 #include "app/MediaFileOperationHost.h"
+#include "app/PortableDeviceHost.h"
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
 #include "appgui/JorvoConfigurationManager.h"
@@ -106,6 +107,7 @@ void RemoveProgramConnections() {
   CMediaScanEngine2::SetObsoleteAnalysisList(nullptr);
   RemovePlextonSimilarity();
   RemovePlaylistGenerator();
+  RemovePortableDevices();
   RemoveMainWindow();
 }
 
@@ -180,6 +182,8 @@ int main(int argc, char** argv) {
   CFileCoverTip::Install();
   // The navigator's device section follows the main window's drive handling.
   SetDeviceDriveManager(GetMainWindowDriveSeam());
+  // Its portable players come from the device manager and its plug-ins.
+  InstallPortableDevices();
   // The playlist view's folder rows draw the stock folder pictures.
   CPLVNumberColumnCtrl::SetStockIconSource(&GetStockIconPicture);
   // The play engine's stage of the start-up; its engines run unit 0's mix

@@ -1642,3 +1642,48 @@ TEST(Workflow, TheStatisticsShowTheLibrarysFigures) {
   EXPECT_EQ(ChangedShare(one, two, labels), 0.0);
   EXPECT_EQ(0u, s.Close());
 }
+
+// A folder named in the mass-storage plug-in's setting is a portable
+// player: some seconds after the start the navigator's device section
+// lists it under "Portable Geräte", between "Brenner" and the playlists'
+// section, which moves down by those two rows.
+TEST(Workflow, AFolderPlayerIsListedUnderPortableGeraete) {
+  Session s("folderplayer");
+  const std::string player = s.Home() + "/player";
+  fs::create_directories(player + "/Music");
+  std::ofstream(player + "/Music/Lied.mp3") << "x";
+  fs::create_directories(s.Home() + "/.config/sonvera");
+  std::ofstream(s.Home() + "/.config/sonvera/IOvPU_MassStorage.ini") << "[Folders]\nMein Player=" << player << "\n";
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  // The delayed start-up work looks for devices about five seconds after
+  // the start.
+  auto sectionInk = [&](const sonvera::testing::ScreenPicture& picture, int rowY) {
+    int ink = 0;
+    for (int y = rowY - 7; y < rowY + 7; ++y)
+      for (int x = 20; x < 120; ++x) {
+        const Point p = s.InMain({x, y});
+        const long c = picture.At(p.x, p.y);
+        const int r = static_cast<int>((c >> 16) & 0xFF), b = static_cast<int>(c & 0xFF);
+        if (c >= 0 && r > 90 && b > 180 && b > r + 40) ++ink;
+      }
+    return ink;
+  };
+  // Rows of the device section: "Geräte", "Brenner", then with a player
+  // "Portable Geräte" and the player, then "Playlisten".
+  const int kDevicesRow = 377, kRow = 16;
+  bool listed = false;
+  for (int i = 0; i < 30 && !listed; ++i) {
+    Pause(1000);
+    const sonvera::testing::ScreenPicture picture = Screenshot("folderplayer-navigator");
+    listed = sectionInk(picture, kDevicesRow) > 20 && sectionInk(picture, kDevicesRow + 4 * kRow) > 20 &&
+             sectionInk(picture, kDevicesRow + 2 * kRow) == 0;
+  }
+  EXPECT_TRUE(listed) << "no player rows between \"Brenner\" and \"Playlisten\"";
+  const sonvera::testing::ScreenPicture picture = Screenshot("folderplayer-navigator");
+  for (int row : {2, 3}) {
+    const Point p = s.InMain({30, kDevicesRow + row * kRow - 7});
+    EXPECT_TRUE(ShowsText(picture, Rect{p.x, p.y, 120, 14})) << "row " << row << " shows no name";
+  }
+  EXPECT_EQ(0u, s.Close());
+}

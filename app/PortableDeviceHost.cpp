@@ -1,0 +1,193 @@
+#include "app/PortableDeviceHost.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "appgui/InformationDlg.h"
+#include "navigation/navigator/DeviceNodesSeams.h"
+#include "navigation/navigator/PortableActions.h"
+#include "portable/actions/DeviceActions.h"
+#include "portable/devices/ThreadedPortableManager.h"
+#include "portable/plugins/OvPExtern.h"
+
+namespace {
+
+using portable::CRCPtr;
+
+// How long the GUI thread waits for a device folder to be read.
+constexpr unsigned kListWaitMs = 5000;
+
+// One device of the manager as a navigator device.
+class CProgramPortableDevice : public IPortableDevice {
+ public:
+  explicit CProgramPortableDevice(CRCPtr<portable::IPortable> device) : m_device(std::move(device)) {}
+
+  void AddRef() override { ++m_refs; }
+  void Release() override {
+    if (--m_refs == 0) delete this;
+  }
+  CString GetName() override {
+    std::wstring canonical, display;
+    m_device->GetNames(canonical, display);
+    return display.c_str();
+  }
+  CString GetDeviceId() override {
+    std::wstring id;
+    m_device->GetDeviceId(id);
+    return id.c_str();
+  }
+  CPortableIdentity GetIdentity() override {
+    int16_t a = 0, b = 0, c = 0;
+    if (CRCPtr<portable::IPortableInfo> info = m_device->GetInfo()) info->GetIds(&a, &b, &c);
+    return CPortableIdentity{static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)};
+  }
+  bool CreateDirectory(const wchar_t* parent, const wchar_t* name) override {
+    return m_device->QueueAction(new portable::CPDACreateDirectory(parent != nullptr ? parent : L"\\", name));
+  }
+  bool QueueAction(std::unique_ptr<CPortableDeviceAction> action) override {
+    if (!action) return false;
+    switch (action->GetKind()) {
+      case CPortableDeviceAction::eCreateDirectory: {
+        auto* make = static_cast<::CPDACreateDirectory*>(action.get());
+        std::wstring parent = static_cast<const wchar_t*>(make->GetParent());
+        std::wstring name = static_cast<const wchar_t*>(make->GetName());
+        auto* queued = new portable::CPDACreateDirectory(parent, name);
+        if (std::shared_ptr<IPDACreateDirectoryListener> listener = make->GetListener())
+          queued->SetDoneCallback([listener, parent, name](bool ok) {
+            listener->DirectoryCreated(!ok, parent.c_str(), name.c_str());
+          });
+        return m_device->QueueAction(queued);
+      }
+      case CPortableDeviceAction::eCopyFiles: {
+        auto* copy = static_cast<::CPDACopyFiles*>(action.get());
+        std::vector<std::wstring> files;
+        for (const CString& f : copy->GetFiles()) files.emplace_back(static_cast<const wchar_t*>(f));
+        return m_device->QueueAction(
+            new portable::CPDACopyToDevice(std::move(files), static_cast<const wchar_t*>(copy->GetTarget())));
+      }
+      case CPortableDeviceAction::eDeleteObject: {
+        auto* drop = static_cast<::CPDADeleteObject*>(action.get());
+        return m_device->QueueAction(new portable::CPDADeleteObject(
+            static_cast<const wchar_t*>(drop->GetParent()), static_cast<const wchar_t*>(drop->GetObject().name)));
+      }
+      default:
+        // Playlists, renames: not run on devices yet.
+        return false;
+    }
+  }
+  bool GetCapacity(ULONGLONG& total, ULONGLONG& used) override {
+    uint64_t t = 0, u = 0;
+    bool known = m_device->GetCapacity(&t, &u);
+    total = t;
+    used = u;
+    return known;
+  }
+  int GetDriveNumber() override {
+    CRCPtr<portable::IPortableInfo> info = m_device->GetInfo();
+    wchar_t letter = info ? info->GetDriveLetter() : 0;
+    return letter >= L'A' && letter <= L'Z' ? letter - L'A' : -1;
+  }
+  void CancelPendingActions() override { m_device->CancelActions(); }
+  bool ListDirectory(const wchar_t* path, std::vector<CPortableObject>& objects) override {
+    objects.clear();
+    CRCPtr<portable::CPDAScanDirectory> scan(new portable::CPDAScanDirectory(path != nullptr ? path : L"\\"));
+    if (!m_device->QueueAction(scan.Get())) return false;
+    if (!scan->WaitDone(kListWaitMs)) {
+      m_device->RemoveAction(scan.Get());
+      return false;
+    }
+    for (const portable::CDeviceObject& o : scan->GetObjects()) {
+      CPortableObject entry;
+      entry.name = o.name.c_str();
+      entry.kind = o.fileType;
+      entry.size = o.size;
+      objects.push_back(entry);
+    }
+    return true;
+  }
+  portable::IPortable* Device() const { return m_device.Get(); }
+
+ private:
+  ~CProgramPortableDevice() override = default;
+  std::atomic<int> m_refs{1};
+  CRCPtr<portable::IPortable> m_device;
+};
+
+class CProgramPortableManager : public IPortableDeviceManager, public portable::IPortableManagerListener {
+ public:
+  explicit CProgramPortableManager(portable::CThreadedPortableManager* manager) : m_manager(manager) {
+    m_manager->AddListener(this);
+  }
+  ~CProgramPortableManager() override { m_manager->RemoveListener(this); }
+
+  void AddListener(::IPortableManagerListener* listener) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+      m_listeners.push_back(listener);
+  }
+  void RemoveListener(::IPortableManagerListener* listener) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::erase(m_listeners, listener);
+  }
+  void EnumerateDevices(std::vector<IPortableDevice*>& devices) override {
+    std::vector<CRCPtr<portable::IPortable>> found;
+    m_manager->GetDeviceEnum(found);
+    for (auto& d : found) devices.push_back(new CProgramPortableDevice(d));
+  }
+  // A new look forgets the devices found before, so that players that
+  // went are no longer listed.
+  void SearchForDevices() override { m_manager->ReinitializeDevices(); }
+  bool RemoveDevice(IPortableDevice* device) override {
+    auto* own = dynamic_cast<CProgramPortableDevice*>(device);
+    return own != nullptr && m_manager->Eject(own->Device());
+  }
+
+  void OnDeviceListChanged() override {
+    for (::IPortableManagerListener* l : Listeners()) l->DevicesChanged();
+  }
+  void OnScanFinished() override {
+    for (::IPortableManagerListener* l : Listeners()) l->ScanFinished();
+  }
+
+ private:
+  std::vector<::IPortableManagerListener*> Listeners() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_listeners;
+  }
+
+  portable::CThreadedPortableManager* m_manager;
+  std::mutex m_lock;
+  std::vector<::IPortableManagerListener*> m_listeners;
+};
+
+CProgramPortableManager* g_seam = nullptr;
+
+}  // namespace
+
+void InstallPortableDevices() {
+  if (g_seam != nullptr) return;
+  COvPExtern::SetMessageSink([](const wchar_t* text, UINT id, UINT flags) {
+    CBaseInformationDlg<>::ShowFromAnyThread(text, id, flags, -1, nullptr, nullptr);
+  });
+  g_seam = new CProgramPortableManager(portable::CThreadedPortableManager::GetInstance());
+  SetPortableDeviceManager(g_seam);
+}
+
+bool StartPortableDeviceScan() {
+  if (g_seam == nullptr) return false;
+  portable::CThreadedPortableManager* manager = portable::CThreadedPortableManager::GetInstance();
+  manager->ScanPlugins();
+  return manager->ScanForDevices();
+}
+
+void RemovePortableDevices() {
+  if (g_seam == nullptr) return;
+  SetPortableDeviceManager(nullptr);
+  delete g_seam;
+  g_seam = nullptr;
+  portable::CThreadedPortableManager::DestroyInstance();
+  COvPExtern::FreeAllWaiting();
+  COvPExtern::SetMessageSink(nullptr);
+}
