@@ -1685,5 +1685,27 @@ TEST(Workflow, AFolderPlayerIsListedUnderPortableGeraete) {
     const Point p = s.InMain({30, kDevicesRow + row * kRow - 7});
     EXPECT_TRUE(ShowsText(picture, Rect{p.x, p.y, 120, 14})) << "row " << row << " shows no name";
   }
+  // The player's page lists its root folder ("Music") beside the library.
+  s.ClickInMain({80, kDevicesRow + 3 * kRow});
+  const Rect firstRow{s.Main().rect.x + 700, s.Main().rect.y + 80, 150, 16};
+  bool shown = false;
+  for (int i = 0; i < 10 && !shown; ++i) {
+    Pause(500);
+    shown = ShowsText(Screenshot("folderplayer-page"), firstRow);
+  }
+  EXPECT_TRUE(shown) << "the player's page lists nothing";
+  // "Neuer Ordner" makes a folder on the player.
+  s.ClickInMain({756, 44});
+  Pause(1500);
+  Screenshot("folderplayer-new-folder");
+  Type("Neu");
+  Key("Return");
+  bool made = false;
+  for (int i = 0; i < 20 && !made; ++i) {
+    Pause(500);
+    made = fs::is_directory(player + "/Neu");
+  }
+  Screenshot("folderplayer-folder-made");
+  EXPECT_TRUE(made) << "no folder \"Neu\" on the player";
   EXPECT_EQ(0u, s.Close());
 }
