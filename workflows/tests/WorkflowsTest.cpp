@@ -1644,58 +1644,75 @@ TEST(Workflow, TheStatisticsShowTheLibrarysFigures) {
 }
 
 // A folder named in the mass-storage plug-in's setting is a portable
-// player: some seconds after the start the navigator's device section
-// lists it under "Portable Geräte", between "Brenner" and the playlists'
-// section, which moves down by those two rows.
-TEST(Workflow, AFolderPlayerIsListedUnderPortableGeraete) {
-  Session s("folderplayer");
+// player ("Mein Player" in <home>/player, holding "Music/Lied.mp3").
+std::string MakeFolderPlayer(const Session& s) {
   const std::string player = s.Home() + "/player";
   fs::create_directories(player + "/Music");
   std::ofstream(player + "/Music/Lied.mp3") << "x";
   fs::create_directories(s.Home() + "/.config/sonvera");
   std::ofstream(s.Home() + "/.config/sonvera/IOvPU_MassStorage.ini") << "[Folders]\nMein Player=" << player << "\n";
+  return player;
+}
+
+// Rows of the navigator's device section: "Geräte", "Brenner", then with a
+// player "Portable Geräte" and the player, then "Playlisten".
+constexpr int kDevicesRow = 377, kDeviceRowHeight = 16;
+
+// Whether the row shows ink of the skin's section colour ("Geräte",
+// "Playlisten").
+int SectionInk(const Session& s, const sonvera::testing::ScreenPicture& picture, int rowY) {
+  int ink = 0;
+  for (int y = rowY - 7; y < rowY + 7; ++y)
+    for (int x = 20; x < 120; ++x) {
+      const Point p = s.InMain({x, y});
+      const long c = picture.At(p.x, p.y);
+      const int r = static_cast<int>((c >> 16) & 0xFF), b = static_cast<int>(c & 0xFF);
+      if (c >= 0 && r > 90 && b > 180 && b > r + 40) ++ink;
+    }
+  return ink;
+}
+
+// Waits for the player's rows between "Brenner" and "Playlisten", which
+// moves down by those two rows; the delayed start-up work looks for
+// devices about five seconds after the start.
+bool WaitForPlayerRows(const Session& s, const std::string& shot) {
+  for (int i = 0; i < 30; ++i) {
+    Pause(1000);
+    const sonvera::testing::ScreenPicture picture = Screenshot(shot);
+    if (SectionInk(s, picture, kDevicesRow) > 20 && SectionInk(s, picture, kDevicesRow + 4 * kDeviceRowHeight) > 20 &&
+        SectionInk(s, picture, kDevicesRow + 2 * kDeviceRowHeight) == 0)
+      return true;
+  }
+  return false;
+}
+
+// The player's page: a click on its row; true once the page's list (right
+// of the library list) shows its first row.
+bool OpenPlayerPage(Session& s, const std::string& shot) {
+  s.ClickInMain({80, kDevicesRow + 3 * kDeviceRowHeight});
+  const Rect firstRow{s.Main().rect.x + 700, s.Main().rect.y + 80, 150, 16};
+  for (int i = 0; i < 10; ++i) {
+    Pause(500);
+    if (ShowsText(Screenshot(shot), firstRow)) return true;
+  }
+  return false;
+}
+
+// The player is listed under "Portable Geräte", its page lists its root
+// folder, and "Neuer Ordner" makes a folder on it.
+TEST(Workflow, AFolderPlayerIsListedUnderPortableGeraete) {
+  Session s("folderplayer");
+  const std::string player = MakeFolderPlayer(s);
   ASSERT_TRUE(s.Start()) << "the main window did not show";
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
-  // The delayed start-up work looks for devices about five seconds after
-  // the start.
-  auto sectionInk = [&](const sonvera::testing::ScreenPicture& picture, int rowY) {
-    int ink = 0;
-    for (int y = rowY - 7; y < rowY + 7; ++y)
-      for (int x = 20; x < 120; ++x) {
-        const Point p = s.InMain({x, y});
-        const long c = picture.At(p.x, p.y);
-        const int r = static_cast<int>((c >> 16) & 0xFF), b = static_cast<int>(c & 0xFF);
-        if (c >= 0 && r > 90 && b > 180 && b > r + 40) ++ink;
-      }
-    return ink;
-  };
-  // Rows of the device section: "Geräte", "Brenner", then with a player
-  // "Portable Geräte" and the player, then "Playlisten".
-  const int kDevicesRow = 377, kRow = 16;
-  bool listed = false;
-  for (int i = 0; i < 30 && !listed; ++i) {
-    Pause(1000);
-    const sonvera::testing::ScreenPicture picture = Screenshot("folderplayer-navigator");
-    listed = sectionInk(picture, kDevicesRow) > 20 && sectionInk(picture, kDevicesRow + 4 * kRow) > 20 &&
-             sectionInk(picture, kDevicesRow + 2 * kRow) == 0;
-  }
-  EXPECT_TRUE(listed) << "no player rows between \"Brenner\" and \"Playlisten\"";
+  EXPECT_TRUE(WaitForPlayerRows(s, "folderplayer-navigator")) << "no player rows between \"Brenner\" and \"Playlisten\"";
   const sonvera::testing::ScreenPicture picture = Screenshot("folderplayer-navigator");
   for (int row : {2, 3}) {
-    const Point p = s.InMain({30, kDevicesRow + row * kRow - 7});
+    const Point p = s.InMain({30, kDevicesRow + row * kDeviceRowHeight - 7});
     EXPECT_TRUE(ShowsText(picture, Rect{p.x, p.y, 120, 14})) << "row " << row << " shows no name";
   }
-  // The player's page lists its root folder ("Music") beside the library.
-  s.ClickInMain({80, kDevicesRow + 3 * kRow});
-  const Rect firstRow{s.Main().rect.x + 700, s.Main().rect.y + 80, 150, 16};
-  bool shown = false;
-  for (int i = 0; i < 10 && !shown; ++i) {
-    Pause(500);
-    shown = ShowsText(Screenshot("folderplayer-page"), firstRow);
-  }
-  EXPECT_TRUE(shown) << "the player's page lists nothing";
-  // "Neuer Ordner" makes a folder on the player.
-  s.ClickInMain({756, 44});
+  EXPECT_TRUE(OpenPlayerPage(s, "folderplayer-page")) << "the player's page lists nothing";
+  s.ClickInMain({756, 44});  // "Neuer Ordner"
   Pause(1500);
   Screenshot("folderplayer-new-folder");
   Type("Neu");
@@ -1707,5 +1724,35 @@ TEST(Workflow, AFolderPlayerIsListedUnderPortableGeraete) {
   }
   Screenshot("folderplayer-folder-made");
   EXPECT_TRUE(made) << "no folder \"Neu\" on the player";
+  EXPECT_EQ(0u, s.Close());
+}
+
+// A title of the library dragged onto the player's row in the navigator
+// is copied onto the player, byte for byte, and decodes.
+TEST(Workflow, ATitleDraggedOntoTheFolderPlayerIsCopiedThere) {
+  Session s("folderplayer-copy");
+  const std::string player = MakeFolderPlayer(s);
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "folderplayer-copy"));
+  ASSERT_TRUE(WaitForPlayerRows(s, "folderplayer-copy-navigator")) << "the player is not listed";
+  ASSERT_TRUE(OpenPlayerPage(s, "folderplayer-copy-page")) << "the player's page lists nothing";
+  const Point first = s.InMain({330, 89}), node = s.InMain({80, kDevicesRow + 3 * kDeviceRowHeight});
+  Click(first.x, first.y);
+  Pause(1000);
+  Drag(first.x, first.y, node.x, node.y);
+  std::string copied;
+  for (int i = 0; i < 30 && copied.empty(); ++i) {
+    Pause(500);
+    for (const auto& entry : fs::directory_iterator(player))
+      if (entry.is_regular_file()) copied = entry.path().string();
+  }
+  Screenshot("folderplayer-copy-dropped");
+  ASSERT_FALSE(copied.empty()) << "nothing arrived on the player";
+  Pause(1000);
+  bool same = false;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Library()))
+    if (entry.is_regular_file() && entry.path().filename() == fs::path(copied).filename())
+      same = sonvera::testing::RunTool({"cmp", entry.path().string(), copied}).exitCode == 0;
+  EXPECT_TRUE(same) << copied << " is no copy of the library's file";
+  EXPECT_EQ(0, sonvera::testing::RunTool({"ffprobe", "-v", "error", copied}).exitCode) << copied << " does not decode";
   EXPECT_EQ(0u, s.Close());
 }
