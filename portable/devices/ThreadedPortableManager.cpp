@@ -4,10 +4,15 @@
 #include <atomic>
 #include <cwctype>
 
+#include <log4cplus/loggingmacros.h>
+
+#include "foundation/OvLog4CPlus.h"
+#include "platform/outside/IOvPU/PluginFolder.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileSystem.h"
-#include "portable/actions/DeviceActions.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/process/Modules.h"
+#include "portable/actions/DeviceActions.h"
 
 namespace portable {
 
@@ -215,7 +220,15 @@ void CThreadedPortableManager::ScanPlugins() {
     FindClose(search);
   }
   std::sort(paths.begin(), paths.end(), [](const std::wstring& a, const std::wstring& b) { return Lower(a) < Lower(b); });
-  for (const std::wstring& path : paths) AddPluginThread(path);
+  for (const std::wstring& path : paths) {
+    // A library another user could have put or changed there is not run.
+    if (!sonvera::outside::IsPluginPathTrusted(path.c_str())) {
+      LOG4CPLUS_WARN(ovlog4cplus::OvLog4CPlus::GetLogger("Portable"),
+                     "plug-in not loaded, others can write it or its folder: " << sonvera::win32::WideToUtf8(path));
+      continue;
+    }
+    AddPluginThread(path);
+  }
   m_threadsStarted = true;
 }
 

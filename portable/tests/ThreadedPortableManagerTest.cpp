@@ -162,6 +162,7 @@ class PluginFolderTest : public ::testing::Test {
     SetGuiThreadCalls(&m_gui);
     m_plugins = fs::path(sonvera::testing::TestRoot()) / ("plugins-" + std::to_string(++s_run));
     fs::create_directories(m_plugins);
+    fs::permissions(m_plugins, fs::perms(0755));
   }
   void TearDown() override { SetGuiThreadCalls(nullptr); }
 
@@ -193,6 +194,48 @@ TEST_F(PluginFolderTest, PluginThreadsAreNumberedInNameOrderWithoutRegardToCase)
   }
   unsetenv("TEST_DEVICES_IOvPU_a");
   unsetenv("TEST_DEVICES_IOvPU_B");
+}
+
+struct TrustCase {
+  const char* what;
+  unsigned folderMode;
+  unsigned fileMode;
+  bool linkFromOpenFolder;  // the plug-in is a link to a file in a folder others can write
+  size_t threads;
+};
+
+TEST_F(PluginFolderTest, LoadsPluginsOnlyWhereNoOtherUserCanWrite) {
+  const TrustCase cases[] = {
+      {"closed folder and file", 0755, 0755, false, 1},
+      {"folder others can write", 0777, 0755, false, 0},
+      {"folder the group can write", 0775, 0755, false, 0},
+      {"file others can write", 0755, 0757, false, 0},
+      {"file the group can write", 0755, 0775, false, 0},
+      {"link to a file in an open folder", 0755, 0755, true, 0},
+  };
+  int n = 0;
+  for (const TrustCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = m_plugins / ("case" + std::to_string(++n));
+    fs::create_directories(folder);
+    fs::path file = folder / "IOvPU_t.so";
+    if (c.linkFromOpenFolder) {
+      const fs::path open = m_plugins / ("open" + std::to_string(n));
+      fs::create_directories(open);
+      fs::permissions(open, fs::perms(0777));
+      fs::copy_file(fs::path(PORTABLE_TEST_PLUGINS) / "IOvPU_test_accepted.so", open / "IOvPU_t.so");
+      fs::permissions(open / "IOvPU_t.so", fs::perms(c.fileMode));
+      fs::create_symlink(open / "IOvPU_t.so", file);
+    } else {
+      fs::copy_file(fs::path(PORTABLE_TEST_PLUGINS) / "IOvPU_test_accepted.so", file);
+      fs::permissions(file, fs::perms(c.fileMode));
+    }
+    fs::permissions(folder, fs::perms(c.folderMode));
+    CThreadedPortableManager manager;
+    manager.SetPluginFolder(sonvera::win32::HostToMappedPath(folder.string()));
+    manager.ScanPlugins();
+    EXPECT_EQ(manager.GetThreadCount(), c.threads);
+  }
 }
 
 TEST_F(PluginFolderTest, CapacityIsAskedOnceUntilTheAnswerCame) {
