@@ -7,11 +7,13 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "foundation/OvLog4CPlus.h"
+#include "platform/outside/IOvPU/DriveEject.h"
 #include "platform/outside/IOvPU/PluginFolder.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/process/Modules.h"
+#include "platform/win32/process/Threads.h"
 #include "portable/actions/DeviceActions.h"
 
 namespace portable {
@@ -340,8 +342,13 @@ bool CThreadedPortableManager::Eject(IPortable* device) {
   wchar_t letter = identity->GetDriveLetter();
   int drive = letter != 0 ? std::towupper(letter) - L'A' : 26;
   if (letter == 0 || drive < 0 || drive > 25) return true;
-  // Removing a drive's device goes through the system's device manager,
-  // which this system does not offer: the drive stays, the eject fails.
+  // The medium is let go through udisks2; a request it refuses (a file
+  // still open) is tried again twice, half a second apart.
+  const wchar_t root[4] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\', 0};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) Sleep(500);
+    if (sonvera::outside::EjectDriveMedium(root)) return true;
+  }
   return false;
 }
 

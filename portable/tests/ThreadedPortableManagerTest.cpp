@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,67 @@ TEST(ThreadedPortableManager, SettlesDevicesReportedTwice) {
   }
 }
 
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct EjectCase {
+  const char* what;
+  bool mounted;       // the drive's folder is a block device's mount point
+  int udisksExit;     // what the stand-in udisksctl answers
+  bool ejected;
+  const char* calls;  // what udisksctl was asked, one line per call
+};
+
+// A drive player's eject goes to udisks2; a stand-in udisksctl earlier in
+// PATH records its arguments, the mount table is a file of the test's.
+TEST(ThreadedPortableManager, EjectsADrivesMediumThroughUdisks) {
+  const EjectCase cases[] = {
+      {"a mounted medium", true, 0,  true,
+       "unmount --no-user-interaction -b /dev/sdz1\npower-off --no-user-interaction -b /dev/sdz1\n"},
+      {"a plain folder is refused", false, 0, false, ""},
+      {"a refused unmount is tried three times", true, 1, false,
+       "unmount --no-user-interaction -b /dev/sdz1\nunmount --no-user-interaction -b /dev/sdz1\n"
+       "unmount --no-user-interaction -b /dev/sdz1\n"},
+  };
+  const fs::path base = fs::path(sonvera::testing::TestRoot()) / "eject";
+  const fs::path bin = base / "bin", stick = base / "media" / "STICK", log = base / "udisks.log";
+  fs::create_directories(bin);
+  fs::create_directories(stick);
+  fs::create_directories(sonvera::win32::HostConfigDir());
+  std::ofstream(fs::path(sonvera::win32::HostConfigDir()) / "drives.ini") << "[Drives]\nM=" << stick.string() << "\n";
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  for (const EjectCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(log);
+    {
+      std::ofstream script(bin / "udisksctl");
+      script << "#!/bin/sh\necho \"$*\" >> '" << log.string() << "'\nexit " << c.udisksExit << "\n";
+    }
+    fs::permissions(bin / "udisksctl", fs::perms(0755));
+    const fs::path mounts = base / "mounts";
+    {
+      std::ofstream table(mounts);
+      table << "proc /proc proc rw 0 0\n";
+      if (c.mounted) table << "/dev/sdz1 " << stick.string() << " vfat rw 0 0\n";
+    }
+    setenv("SONVERA_MOUNTS_FILE", mounts.c_str(), 1);
+    CThreadedPortableManager manager;
+    manager.SetDriveTest([](int) { return true; });
+    CRCPtr<CPortableThread> thread(new CPortableThread(L"", 0));
+    manager.OnDeviceFound(Identity(L"MSC:M:", L"Stick", L'M', L"").Get(), thread.Get());
+    std::vector<CRCPtr<IPortable>> devices;
+    manager.GetDeviceEnum(devices);
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(manager.Eject(devices[0].Get()), c.ejected);
+    EXPECT_EQ(ReadAll(log), c.calls);
+  }
+  unsetenv("SONVERA_MOUNTS_FILE");
+  setenv("PATH", path.c_str(), 1);
+}
+
 class PluginFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -259,11 +321,6 @@ TEST_F(PluginFolderTest, CapacityIsAskedOnceUntilTheAnswerCame) {
   EXPECT_EQ(used, 250u);
   manager.RemoveListener(&listener);
   unsetenv("TEST_DEVICES_IOvPU_cap");
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The road with the mass-storage plug-in the program ships.
