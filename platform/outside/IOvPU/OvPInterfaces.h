@@ -22,18 +22,22 @@ enum : int {
 };
 
 // The answer of QueryInterface to an interface an object does not offer.
-inline constexpr HRESULT kOvPNoInterface = static_cast<HRESULT>(0x80004002u);
+constexpr HRESULT kOvPNoInterface = static_cast<HRESULT>(0x80004002u);
 
 // The plug-in interface version of the program; a plug-in is accepted when
 // its version has the same upper 16 bits.
-inline constexpr int kOvPInterfaceVersion = 0x70000;
+constexpr int kOvPInterfaceVersion = 0x70000;
+
+// The constants have internal linkage on purpose: an inline variable would
+// be a unique symbol of every plug-in that uses it, and the loader never
+// unloads a library that provides a unique symbol.
 
 // {C5BADA51-B822-4F9A-A73B-32EB7B509070}
-inline constexpr GUID IID_IOvPLocalPath = {0xC5BADA51, 0xB822, 0x4F9A, {0xA7, 0x3B, 0x32, 0xEB, 0x7B, 0x50, 0x90, 0x70}};
+constexpr GUID IID_IOvPLocalPath = {0xC5BADA51, 0xB822, 0x4F9A, {0xA7, 0x3B, 0x32, 0xEB, 0x7B, 0x50, 0x90, 0x70}};
 // {8A71BDDC-B56A-44B5-ACEC-D58FCA9C3271}: the device id.
-inline constexpr GUID IID_IOvPDeviceId = {0x8A71BDDC, 0xB56A, 0x44B5, {0xAC, 0xEC, 0xD5, 0x8F, 0xCA, 0x9C, 0x32, 0x71}};
+constexpr GUID IID_IOvPDeviceId = {0x8A71BDDC, 0xB56A, 0x44B5, {0xAC, 0xEC, 0xD5, 0x8F, 0xCA, 0x9C, 0x32, 0x71}};
 // {AB98A8C8-A859-4293-8482-1D7543ED0C31}: the three 16-bit ids.
-inline constexpr GUID IID_IOvPDeviceIds = {0xAB98A8C8, 0xA859, 0x4293, {0x84, 0x82, 0x1D, 0x75, 0x43, 0xED, 0x0C, 0x31}};
+constexpr GUID IID_IOvPDeviceIds = {0xAB98A8C8, 0xA859, 0x4293, {0x84, 0x82, 0x1D, 0x75, 0x43, 0xED, 0x0C, 0x31}};
 
 // Reference counting of every plug-in object.
 class IOvPInterface {
