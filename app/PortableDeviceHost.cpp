@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +20,33 @@ using portable::CRCPtr;
 
 // How long the GUI thread waits for a device folder to be read.
 constexpr unsigned kListWaitMs = 5000;
+
+// A navigator listener of a device hears the device's progress notices.
+// One bridge per navigator listener, kept until the end, since a listener
+// moves from device to device (the page) and is removed on the GUI thread,
+// where the notices arrive too.
+class CListenerBridge : public portable::IPortableDeviceListener {
+ public:
+  explicit CListenerBridge(::IPortableDeviceListener* listener) : m_listener(listener) {}
+  void OnBusy() override { m_listener->BusyStarted(); }
+  void OnReady() override { m_listener->BusyEnded(); }
+  void OnProgress(double fraction, int pending) override { m_listener->ProgressChanged(fraction, pending); }
+  void OnStatus(const std::wstring& text) override { m_listener->StatusText(text.c_str()); }
+
+ private:
+  ::IPortableDeviceListener* m_listener;
+};
+
+std::mutex g_bridgeLock;
+std::map<::IPortableDeviceListener*, std::unique_ptr<CListenerBridge>> g_bridges;
+
+CListenerBridge* BridgeOf(::IPortableDeviceListener* listener, bool make) {
+  std::lock_guard<std::mutex> hold(g_bridgeLock);
+  auto it = g_bridges.find(listener);
+  if (it != g_bridges.end()) return it->second.get();
+  if (!make) return nullptr;
+  return (g_bridges[listener] = std::make_unique<CListenerBridge>(listener)).get();
+}
 
 // One device of the manager as a navigator device.
 class CProgramPortableDevice : public IPortableDevice {
@@ -90,6 +119,16 @@ class CProgramPortableDevice : public IPortableDevice {
     return letter >= L'A' && letter <= L'Z' ? letter - L'A' : -1;
   }
   void CancelPendingActions() override { m_device->CancelActions(); }
+  void AddDeviceListener(::IPortableDeviceListener* listener) override {
+    if (listener != nullptr) m_device->AddListener(BridgeOf(listener, true));
+  }
+  void RemoveDeviceListener(::IPortableDeviceListener* listener) override {
+    if (CListenerBridge* bridge = BridgeOf(listener, false)) m_device->RemoveListener(bridge);
+  }
+  double GetProgress() override {
+    double fraction = 0;
+    return m_device->GetProgress(&fraction) && fraction < 1.0 ? fraction : 0.0;
+  }
   bool ListDirectory(const wchar_t* path, std::vector<CPortableObject>& objects) override {
     objects.clear();
     CRCPtr<portable::CPDAScanDirectory> scan(new portable::CPDAScanDirectory(path != nullptr ? path : L"\\"));
@@ -190,4 +229,6 @@ void RemovePortableDevices() {
   portable::CThreadedPortableManager::DestroyInstance();
   COvPExtern::FreeAllWaiting();
   COvPExtern::SetMessageSink(nullptr);
+  std::lock_guard<std::mutex> hold(g_bridgeLock);
+  g_bridges.clear();
 }

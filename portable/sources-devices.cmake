@@ -1,6 +1,6 @@
 # Device identities, the device threads, the device manager and the basic
 # device actions.
-list(APPEND portable_sources devices/PortableInfo.cpp devices/PortableThread.cpp devices/ThreadedPortableManager.cpp
+list(APPEND portable_sources devices/PortableInfo.cpp devices/PortableProgress.cpp devices/PortableThread.cpp devices/ThreadedPortableManager.cpp
      actions/PortableAction.cpp actions/DeviceActions.cpp)
-list(APPEND portable_tests tests/PortableInfoTest.cpp tests/ThreadedPortableManagerTest.cpp)
+list(APPEND portable_tests tests/PortableInfoTest.cpp tests/PortableProgressTest.cpp tests/ThreadedPortableManagerTest.cpp)
 list(APPEND portable_test_needs IOvPU_MassStorage)

@@ -27,6 +27,11 @@ class IPortableAction : public CRefCounted {
   // Drops the action unrun (its device's actions were cancelled, or the
   // thread stopped): a waiting caller hears a failure.
   virtual void Cancel() {}
+  // A device action counts in its device's progress with its weight and
+  // shows its description while it runs.
+  virtual bool IsDeviceAction() const { return false; }
+  virtual int GetProgressWeight() const { return 0; }
+  virtual std::wstring GetDescription() const { return {}; }
 };
 
 class CPortableDeviceActionBase : public IPortableAction {
@@ -35,6 +40,8 @@ class CPortableDeviceActionBase : public IPortableAction {
   IPortableInfo* GetPortableInfo() const override { return m_identity.Get(); }
   void Run(IOvPDevice* device, CPortableThread* thread) final;
   void Cancel() override { Finish(false, L""); }
+  bool IsDeviceAction() const override { return true; }
+  int GetProgressWeight() const override { return 1; }
 
   // Called on the device thread when the action ended (true: done).
   void SetDoneCallback(std::function<void(bool ok)> callback);

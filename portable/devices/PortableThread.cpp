@@ -114,20 +114,38 @@ void CPortableThread::RunNextAction() {
     m_queue.pop_front();
   }
   IOvPDevice* device = nullptr;
+  CRCPtr<CPortableProgress> progress;
   if (IPortableInfo* identity = action->GetPortableInfo(); identity != nullptr) {
-    device = FindDevice(identity);
+    device = FindDevice(identity, &progress);
     if (device != nullptr && device->SetRootDirectory(L"\\") != kOvPSuccess) device->ChangeDirectory(L"");
   }
+  if (device != nullptr) {
+    device->SetProgressCallback(progress.Get());
+    if (action->IsDeviceAction() && !action->GetDescription().empty()) progress->SetStatusText(action->GetDescription());
+  }
   action->Run(device, this);
-  if (device != nullptr) device->Release();
+  if (device != nullptr) {
+    device->SetProgressCallback(nullptr);
+    if (action->IsDeviceAction()) progress->DoneWork(action->GetProgressWeight());
+    if (progress->IsIdle()) progress->Reset();
+    device->Release();
+  }
 }
 
 bool CPortableThread::Add(IPortableAction* action) {
   if (action == nullptr) return false;
+  // The work is counted before the worker can take the action, so that its
+  // end never comes before its start.
+  CRCPtr<CPortableProgress> progress;
+  if (action->IsDeviceAction() && action->GetPortableInfo() != nullptr) {
+    progress = FindProgress(action->GetPortableInfo());
+    if (progress) progress->AddWork(action->GetProgressWeight());
+  }
   {
     std::lock_guard<std::mutex> hold(m_queueLock);
+    if (!m_stop) m_queue.emplace_back(action);
+    else if (progress) progress->RemoveWork(action->GetProgressWeight());
     if (m_stop) return false;
-    m_queue.emplace_back(action);
   }
   m_queueSignal.notify_all();
   return true;
@@ -142,6 +160,11 @@ bool CPortableThread::Remove(IPortableAction* action) {
     removed = std::move(*it);
     m_queue.erase(it);
   }
+  if (removed->GetPortableInfo() != nullptr)
+    if (CRCPtr<CPortableProgress> progress = FindProgress(removed->GetPortableInfo())) {
+      if (removed->IsDeviceAction()) progress->RemoveWork(removed->GetProgressWeight());
+      if (!progress->IsIdle()) progress->Reset();
+    }
   removed->Cancel();
   return true;
 }
@@ -167,6 +190,28 @@ bool CPortableThread::CancelDevice(IPortableInfo* identity) {
     }
   }
   for (auto& action : removed) action->Cancel();
+  if (CRCPtr<CPortableProgress> progress = FindProgress(identity)) progress->Reset();
+  return true;
+}
+
+bool CPortableThread::GetDeviceProgress(IPortableInfo* identity, double* fraction) {
+  CRCPtr<CPortableProgress> progress = FindProgress(identity);
+  if (!progress) return false;
+  if (fraction != nullptr) *fraction = progress->GetFraction();
+  return true;
+}
+
+bool CPortableThread::AddDeviceListener(IPortableInfo* identity, IPortableDeviceListener* listener) {
+  CRCPtr<CPortableProgress> progress = FindProgress(identity);
+  if (!progress) return false;
+  progress->AddListener(listener);
+  return true;
+}
+
+bool CPortableThread::RemoveDeviceListener(IPortableInfo* identity, IPortableDeviceListener* listener) {
+  CRCPtr<CPortableProgress> progress = FindProgress(identity);
+  if (!progress) return false;
+  progress->RemoveListener(listener);
   return true;
 }
 
@@ -177,16 +222,23 @@ bool CPortableThread::HasDevice(IPortableInfo* identity) {
   return true;
 }
 
-IOvPDevice* CPortableThread::FindDevice(IPortableInfo* identity) {
+IOvPDevice* CPortableThread::FindDevice(IPortableInfo* identity, CRCPtr<CPortableProgress>* progress) {
   if (identity == nullptr) return nullptr;
   std::shared_lock<std::shared_mutex> hold(m_deviceLock);
   for (const Entry& e : m_devices) {
     if (identity->IsSame(e.identity.Get())) {
       e.device->AddRef();
+      if (progress != nullptr) *progress = e.progress;
       return e.device;
     }
   }
   return nullptr;
+}
+
+CRCPtr<CPortableProgress> CPortableThread::FindProgress(IPortableInfo* identity) {
+  CRCPtr<CPortableProgress> progress;
+  if (IOvPDevice* device = FindDevice(identity, &progress)) device->Release();
+  return progress;
 }
 
 size_t CPortableThread::GetDeviceCount() {
@@ -206,7 +258,7 @@ CRCPtr<COvPExtern> CPortableThread::GetPluginHost() {
 void CPortableThread::AddDevice(IOvPDevice* device, IPortableInfo* identity) {
   device->AddRef();
   std::unique_lock<std::shared_mutex> hold(m_deviceLock);
-  m_devices.push_back(Entry{device, CRCPtr<IPortableInfo>(identity)});
+  m_devices.push_back(Entry{device, CRCPtr<IPortableInfo>(identity), CRCPtr<CPortableProgress>(new CPortableProgress)});
 }
 
 void CPortableThread::ClearDeviceList() {

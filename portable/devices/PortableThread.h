@@ -19,6 +19,7 @@
 
 #include "portable/actions/PortableAction.h"
 #include "portable/devices/PortableInfo.h"
+#include "portable/devices/PortableProgress.h"
 #include "portable/devices/RCPtr.h"
 
 class COvPExtern;
@@ -59,6 +60,11 @@ class CPortableThread : public CRefCounted {
   size_t GetCount();
   bool CancelDevice(IPortableInfo* identity);
   bool HasDevice(IPortableInfo* identity);
+  // The device's progress: its fraction, and its listeners (false when the
+  // device is not listed).
+  bool GetDeviceProgress(IPortableInfo* identity, double* fraction);
+  bool AddDeviceListener(IPortableInfo* identity, IPortableDeviceListener* listener);
+  bool RemoveDeviceListener(IPortableInfo* identity, IPortableDeviceListener* listener);
   int GetIndex() const { return m_index; }
   bool IsRunning() const { return m_running.load(); }
 
@@ -77,13 +83,16 @@ class CPortableThread : public CRefCounted {
   struct Entry {
     IOvPDevice* device;  // one reference
     CRCPtr<IPortableInfo> identity;
+    CRCPtr<CPortableProgress> progress;
   };
 
   void ThreadMain();
   void RunNextAction();
   void AddDevice(IOvPDevice* device, IPortableInfo* identity);
-  // The device of the first matching entry with a reference, or null.
-  IOvPDevice* FindDevice(IPortableInfo* identity);
+  // The device of the first matching entry with a reference, or null;
+  // its progress object too when asked.
+  IOvPDevice* FindDevice(IPortableInfo* identity, CRCPtr<CPortableProgress>* progress = nullptr);
+  CRCPtr<CPortableProgress> FindProgress(IPortableInfo* identity);
   void PostNotice(CRCPtr<IPortableInfo> identity, bool finished);
 
   std::mutex m_hostLock;

@@ -126,6 +126,16 @@ bool CThreadedPortable::IsConnected() { return m_thread->HasDevice(m_identity.Ge
 
 bool CThreadedPortable::IsIPod() { return Lower(m_identity->GetDisplayName()).find(L"ipod") != std::wstring::npos; }
 
+void CThreadedPortable::AddListener(IPortableDeviceListener* listener) {
+  m_thread->AddDeviceListener(m_identity.Get(), listener);
+}
+
+void CThreadedPortable::RemoveListener(IPortableDeviceListener* listener) {
+  m_thread->RemoveDeviceListener(m_identity.Get(), listener);
+}
+
+bool CThreadedPortable::GetProgress(double* fraction) { return m_thread->GetDeviceProgress(m_identity.Get(), fraction); }
+
 // ---- CThreadedPortableManager ----
 
 CThreadedPortableManager* CThreadedPortableManager::GetInstance() {

@@ -57,6 +57,11 @@ class IPortable : public CRefCounted {
   virtual bool IsConnected() = 0;
   // The display name holds "ipod" in any case.
   virtual bool IsIPod() = 0;
+  // The device's progress listeners, called on the GUI thread.
+  virtual void AddListener(IPortableDeviceListener* listener) = 0;
+  virtual void RemoveListener(IPortableDeviceListener* listener) = 0;
+  // The share of the device's counted work done (1 when none is pending).
+  virtual bool GetProgress(double* fraction) = 0;
 };
 
 class CThreadedPortable : public IPortable {
@@ -71,6 +76,9 @@ class CThreadedPortable : public IPortable {
   void CancelActions() override;
   bool IsConnected() override;
   bool IsIPod() override;
+  void AddListener(IPortableDeviceListener* listener) override;
+  void RemoveListener(IPortableDeviceListener* listener) override;
+  bool GetProgress(double* fraction) override;
 
  private:
   CRCPtr<CPortableThread> m_thread;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -156,6 +158,17 @@ TEST(ThreadedPortableManager, SettlesDevicesReportedTwice) {
     manager.RemoveListener(&listener);
   }
 }
+
+// What a device's listener heard, in order.
+class DeviceEvents : public IPortableDeviceListener {
+ public:
+  void OnProgress(double fraction, int pending) override {
+    events.push_back("progress " + std::to_string(static_cast<int>(fraction * 100)) + " " + std::to_string(pending));
+  }
+  void OnBusy() override { events.push_back("busy"); }
+  void OnReady() override { events.push_back("ready"); }
+  std::vector<std::string> events;
+};
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -404,6 +417,27 @@ TEST_F(PluginFolderTest, FindsListsFillsAndEjectsAFolderPlayer) {
   ASSERT_TRUE(m_gui.PumpUntil([&] { return player->GetCapacity(&total, &used); }));
   EXPECT_EQ(total, fs::space(root).capacity);
   EXPECT_GT(used, 0u);
+
+  // The device's progress: busy while a copy runs, the plug-in's position
+  // in the file, and ready with everything done; a listener removed hears
+  // nothing more.
+  DeviceEvents events;
+  m_gui.PumpUntil([] { return false; }, 300);  // notices of the actions before
+  player->AddListener(&events);
+  ASSERT_TRUE(run(new CPDACopyToDevice({sonvera::win32::HostToMappedPath(local.string())}, L"\\")));
+  ASSERT_TRUE(m_gui.PumpUntil([&] { return !events.events.empty() && events.events.back() == "ready"; }));
+  EXPECT_EQ(events.events.front(), "progress 0 1");
+  EXPECT_NE(std::find(events.events.begin(), events.events.end(), "busy"), events.events.end());
+  EXPECT_NE(std::find(events.events.begin(), events.events.end(), "progress 100 1"), events.events.end());
+  EXPECT_NE(std::find(events.events.begin(), events.events.end(), "progress 100 0"), events.events.end());
+  double fraction = 0;
+  EXPECT_TRUE(player->GetProgress(&fraction));
+  EXPECT_DOUBLE_EQ(fraction, 1.0);
+  player->RemoveListener(&events);
+  events.events.clear();
+  ASSERT_TRUE(run(new CPDACreateDirectory(L"\\", L"Noch einer")));
+  m_gui.PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(events.events.empty());
 
   // A folder player has no drive to remove.
   EXPECT_TRUE(manager.Eject(player));
