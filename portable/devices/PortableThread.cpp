@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/SettingsLibrary.h"
 #include "media/GuiThreadCalls.h"
 #include "platform/outside/IOvPU/OvPInterfaces.h"
 #include "platform/win32/process/Threads.h"
@@ -18,7 +19,9 @@ class CPActionScanForDevices : public IPortableAction {
   void Run(IOvPDevice*, CPortableThread* thread) override {
     CRCPtr<COvPExtern> host = thread->GetPluginHost();
     if (host) {
-      if (IOvPDeviceEnum* devices = host->EnumDevices(1); devices != nullptr) {
+      // A fast scan unless the user asked for the intensive one.
+      const int fast = g_regPortable_UseIntensiveScan != 0 ? 0 : 1;
+      if (IOvPDeviceEnum* devices = host->EnumDevices(fast); devices != nullptr) {
         devices->Reset();
         IOvPDevice* device = nullptr;
         while (devices->Next(&device) == kOvPSuccess && device != nullptr) {

@@ -1,7 +1,8 @@
 // A device plug-in for the host's tests, built in several variants
 // (TEST_PLUGIN_*). The test talks to it through the environment:
 // TEST_PLUGIN_OBSERVER holds the address of a function of the test program
-// that hears "init", "canunload", "exit" and "manager"; TEST_PLUGIN_REFUSALS
+// that hears "init", "canunload", "exit", "manager" and, for each scan,
+// "fast" or "intensive"; TEST_PLUGIN_REFUSALS
 // says how often "IOvPCanUnloadNow" answers 0 first; TEST_DEVICES_<file
 // stem> lists the devices this copy reports as
 // "canonical|display|letter;..." (letter "-" for none).
@@ -170,7 +171,10 @@ class DeviceEnum final : public Object<IOvPDeviceEnum> {
 
 class Manager final : public Object<IOvPDeviceManager> {
  public:
-  IOvPDeviceEnum* EnumDevices(int) override { return new DeviceEnum; }
+  IOvPDeviceEnum* EnumDevices(int fast) override {
+    Tell(fast != 0 ? "fast" : "intensive");
+    return new DeviceEnum;
+  }
   int Reserved1(int, int) override { return kOvPSuccess; }
   int Reserved2() override { return kOvPSuccess; }
 };

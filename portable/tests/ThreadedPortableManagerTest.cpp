@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "config/SettingsLibrary.h"
 #include "media/GuiThreadCalls.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/HostDirs.h"
@@ -311,6 +312,40 @@ TEST_F(PluginFolderTest, LoadsPluginsOnlyWhereNoOtherUserCanWrite) {
     manager.ScanPlugins();
     EXPECT_EQ(manager.GetThreadCount(), c.threads);
   }
+}
+
+std::mutex g_scanLock;
+std::vector<std::string> g_scans;
+void ObserveScan(const char* event) {
+  std::lock_guard<std::mutex> hold(g_scanLock);
+  if (std::string(event) == "fast" || std::string(event) == "intensive") g_scans.emplace_back(event);
+}
+
+TEST_F(PluginFolderTest, ScansAreFastUnlessTheIntensiveScanIsSet) {
+  fs::copy_file(fs::path(PORTABLE_TEST_PLUGINS) / "IOvPU_test_accepted.so", m_plugins / "IOvPU_scan.so");
+  char address[32];
+  std::snprintf(address, sizeof address, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&ObserveScan)));
+  setenv("TEST_PLUGIN_OBSERVER", address, 1);
+  const int saved = g_regPortable_UseIntensiveScan;
+  for (int intensive : {0, 1}) {
+    SCOPED_TRACE(intensive);
+    {
+      std::lock_guard<std::mutex> hold(g_scanLock);
+      g_scans.clear();
+    }
+    g_regPortable_UseIntensiveScan = intensive;
+    CThreadedPortableManager manager;
+    manager.SetPluginFolder(sonvera::win32::HostToMappedPath(m_plugins.string()));
+    Listener listener;
+    manager.AddListener(&listener);
+    manager.ScanForDevices();
+    ASSERT_TRUE(m_gui.PumpUntil([&] { return listener.finished == 1; }));
+    manager.RemoveListener(&listener);
+    std::lock_guard<std::mutex> hold(g_scanLock);
+    EXPECT_EQ(g_scans, std::vector<std::string>{intensive ? "intensive" : "fast"});
+  }
+  g_regPortable_UseIntensiveScan = saved;
+  unsetenv("TEST_PLUGIN_OBSERVER");
 }
 
 TEST_F(PluginFolderTest, CapacityIsAskedOnceUntilTheAnswerCame) {
