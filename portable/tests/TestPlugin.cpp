@@ -39,13 +39,13 @@ std::string OwnStem() {
 
 std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-struct Spec {
+struct DeviceEntry {
   std::wstring canonical, display;
   wchar_t letter = 0;
 };
 
-std::vector<Spec> DeviceSpecs() {
-  std::vector<Spec> out;
+std::vector<DeviceEntry> DeviceEntries() {
+  std::vector<DeviceEntry> out;
   const char* text = std::getenv(("TEST_DEVICES_" + OwnStem()).c_str());
   if (text == nullptr) return out;
   std::string all = text;
@@ -56,7 +56,7 @@ std::vector<Spec> DeviceSpecs() {
     std::string item = all.substr(start, end - start);
     size_t a = item.find('|'), b = item.find('|', a + 1);
     if (a != std::string::npos && b != std::string::npos) {
-      Spec s;
+      DeviceEntry s;
       s.canonical = Widen(item.substr(0, a));
       s.display = Widen(item.substr(a + 1, b - a - 1));
       std::string letter = item.substr(b + 1);
@@ -93,7 +93,7 @@ class Object : public Base {
 
 class Device final : public IOvPDevice, public IOvPLocalPath {
  public:
-  explicit Device(Spec spec) : m_spec(std::move(spec)) { ++g_objects; }
+  explicit Device(DeviceEntry entry) : m_entry(std::move(entry)) { ++g_objects; }
   ~Device() override { --g_objects; }
   LONG AddRef() override { return ++m_refs; }
   LONG Release() override {
@@ -103,7 +103,7 @@ class Device final : public IOvPDevice, public IOvPLocalPath {
   }
   HRESULT QueryInterface(const GUID& id, void** out) override {
     *out = nullptr;
-    if (!(id == IID_IOvPLocalPath) || m_spec.letter == 0) return kOvPNoInterface;
+    if (!(id == IID_IOvPLocalPath) || m_entry.letter == 0) return kOvPNoInterface;
     *out = static_cast<IOvPLocalPath*>(this);
     AddRef();
     return 0;
@@ -126,8 +126,8 @@ class Device final : public IOvPDevice, public IOvPLocalPath {
   int CreateDirectory(const wchar_t*) override { return kOvPFailure; }
   int GetDeviceCaps(IOvPDeviceCap**) override { return kOvPNotSupported; }
   int GetNames(const wchar_t** first, const wchar_t** second) override {
-    *first = m_spec.canonical.c_str();
-    *second = m_spec.display.c_str();
+    *first = m_entry.canonical.c_str();
+    *second = m_entry.display.c_str();
     return kOvPSuccess;
   }
   int CanTransfer(IOvPFileInfo*) override { return kOvPNotSupported; }
@@ -139,7 +139,7 @@ class Device final : public IOvPDevice, public IOvPLocalPath {
   int GetPlaylistRecorder(IOvPPlaylistRecorder**) override { return kOvPNotSupported; }
   int SetProgressCallback(CUserInterfaceCallback*) override { return kOvPSuccess; }
   int GetDriveLetter(wchar_t* letter) override {
-    *letter = m_spec.letter;
+    *letter = m_entry.letter;
     return kOvPSuccess;
   }
   int GetRootPath(const wchar_t**) override { return kOvPNotSupported; }
@@ -147,25 +147,25 @@ class Device final : public IOvPDevice, public IOvPLocalPath {
   int changes = 0;
 
  private:
-  Spec m_spec;
+  DeviceEntry m_entry;
   std::atomic<LONG> m_refs{1};
 };
 
 class DeviceEnum final : public Object<IOvPDeviceEnum> {
  public:
   int Next(IOvPDevice** out) override {
-    if (m_next >= m_specs.size()) return kOvPFailure;
-    *out = new Device(m_specs[m_next++]);
+    if (m_next >= m_entrys.size()) return kOvPFailure;
+    *out = new Device(m_entrys[m_next++]);
     return kOvPSuccess;
   }
   int Reset() override {
-    m_specs = DeviceSpecs();
+    m_entrys = DeviceEntries();
     m_next = 0;
     return kOvPSuccess;
   }
 
  private:
-  std::vector<Spec> m_specs;
+  std::vector<DeviceEntry> m_entrys;
   size_t m_next = 0;
 };
 
