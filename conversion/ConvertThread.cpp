@@ -436,7 +436,10 @@ bool CConvertThread::ConvertFile(int jobNumber, CConversionInfo* job, HANDLE sto
       CFileInfo described(*source);
       conversion::ReadSourceTags(described);
       CFileInfo copy(described);
-      const int status = decoder.Open(-1, source->GetPath(), 0, nullptr, nullptr, 0, 0, 0, &copy);
+      // An audio-CD track is opened with its record as its CD information:
+      // the record names the disc (serial) and the track its reader reads.
+      const void* cdInfo = source->GetFileType() == CFileInfo::eTypeCDTrack ? source : nullptr;
+      const int status = decoder.Open(-1, source->GetPath(), 0, nullptr, cdInfo, 0, 0, 0, &copy);
       // The tags the encoder writes into the new file: the source's with the
       // destination's overrides. Formats whose tags only the encoder writes
       // (FLAC without the write-back editors) would otherwise keep the
