@@ -25,6 +25,7 @@
 #include "config/CRMSurvey.h"
 #include "conversion/dialogs/ConversionInstall.h"
 #include "database/EntryPoints.h"
+#include "disc/CDTrackReader.h"
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
 #include "maintenance/LibraryStatistics.h"
@@ -88,6 +89,7 @@ void RemoveProgramConnections() {
   SetEffectsWindowToggle(nullptr, nullptr);
   CloseEffectsWindow();
   RemoveConversionProgramHost();
+  cdimport::RemoveTrackReader();
   RemoveConversion();
   RemovePlayEngine();
   SetDSDeviceDetailsOpener(nullptr);
@@ -210,6 +212,8 @@ int main(int argc, char** argv) {
   // The lists' convert commands, the conversion dialog and the encoder
   // settings dialog.
   InstallConversion();
+  // Audio-CD tracks are read for the conversions by the disc's track reader.
+  cdimport::InstallTrackReader();
   // Around the conversions: the players, the main window, the library mark
   // of queued sources, and where the conversion dialog's finished files go.
   InstallConversionProgramHost();

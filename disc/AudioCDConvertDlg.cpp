@@ -17,6 +17,7 @@
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/resources/StringTable.h"
 #include "skin/controls/ComboBox.h"
+#include "skin/controls/Static.h"
 
 namespace res = sonvera::win32::res;
 using OvOSAL::OvPath;
@@ -281,7 +282,8 @@ void CAudioCDConvertDlg::SetNoDiscQuestion(NoDiscQuestion question) {
   g_noDiscQuestion = question != nullptr ? question : &AskForDiscByDefault;
 }
 
-CAudioCDConvertDlg::CAudioCDConvertDlg(CWnd* parent) : CAudioCDRequestDlg(IDD, parent) {
+CAudioCDConvertDlg::CAudioCDConvertDlg(CWnd* parent)
+    : CAudioCDRequestDlg(IDD, parent), m_pAlbumText(std::make_unique<COV_Static>()) {
   m_strDestination = CConversionManager::GetConversionPath();
   SetHelpTopicName(L"AudioCDConvert");
 }
@@ -304,13 +306,13 @@ void CAudioCDConvertDlg::MapLayoutControls() {
       {L"IDC_ENCODER_DESCRIPTION", IDC_ENCODER_DESCRIPTION},
       {L"IDC_CHANGE_ENCODER", IDC_CHANGE_ENCODER},
       {L"IDC_ENCODER_STATIC", IDC_ENCODER_STATIC},
-      {L"IDC_CDNAME_INFO", IDC_CDNAME_INFO},
       {L"IDC_CHANGE_CDNAME", IDC_CHANGE_CDNAME},
       {L"IDC_STC_LINE1", IDC_STC_LINE1},
       {L"IDC_SETTINGS_STATIC", IDC_SETTINGS_STATIC},
       {L"IDC_STC_BOX1", IDC_STC_BOX1},
   };
   for (const auto& control : kControls) RegisterControl(control.name, control.id, nullptr, this);
+  RegisterControl(L"IDC_CDNAME_INFO", IDC_CDNAME_INFO, m_pAlbumText.get(), this);
 }
 
 void CAudioCDConvertDlg::SetAudiobook(BOOL audiobook) {
@@ -381,6 +383,9 @@ void CAudioCDConvertDlg::CreateTrackList() {
   } kColumns[] = {{eColTrack, 40, L"Nr."}, {eColName, 240, L"Name"}, {eColArtist, 180, L"K\u00fcnstler"},
                   {eColPlayTime, 70, L"L\u00e4nge"}};
   if (COV_OVTLCView* view = m_pTrackList->GetView()) {
+    // The list's own first columns give way to the track columns.
+    while (view->GetHeaderItemCount() > 0 && view->DeleteColumn(0)) {
+    }
     for (const auto& c : kColumns) {
       CString caption;
       if (!CListColumnTable::Instance().GetHeaderText(caption, c.kind) || caption.IsEmpty()) caption = c.fallback;
@@ -399,6 +404,8 @@ void CAudioCDConvertDlg::CreateTrackList() {
   m_pTrackList->LoadListSettings(L"AudioCDConvert");
   m_pTrackList->SetViewMode(CJorvoBaseListbox::eModeDetails);
   m_pTrackList->ShowWindow(SW_SHOW);
+  // The list's view takes its place when the list is moved there.
+  m_pTrackList->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top);
 }
 
 void CAudioCDConvertDlg::DestroyTrackList() {
@@ -446,7 +453,13 @@ void CAudioCDConvertDlg::TakeAlbumFromTracks() {
 }
 
 void CAudioCDConvertDlg::ShowAlbumTags() {
-  SetItemText(GetSafeHwnd(), IDC_CDNAME_INFO, static_cast<const wchar_t*>(cdimport::AlbumText(m_AlbumInfo)));
+  const OvString text = cdimport::AlbumText(m_AlbumInfo);
+  if (m_pAlbumText->GetSafeHwnd() == nullptr) {
+    SetItemText(GetSafeHwnd(), IDC_CDNAME_INFO, static_cast<const wchar_t*>(text));
+    return;
+  }
+  m_pAlbumText->SetDrawTextFlags(DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX, false);
+  m_pAlbumText->SetText(CString(static_cast<const wchar_t*>(text)), true);
 }
 
 void CAudioCDConvertDlg::ShowTracks() {

@@ -16,6 +16,7 @@
 #include "views/lists/ExplorerListbox.h"
 
 class COV_ComboBox;
+class COV_Static;
 
 class CAudioCDRequestDlg : public COVJorvoDialog {
  public:
@@ -151,6 +152,8 @@ class CAudioCDConvertDlg : public CAudioCDRequestDlg, public IExplorerListboxLis
   void SelectAllTracks();
 
   CExplorerListBox* m_pTrackList = nullptr;
+  // The artist and album: two lines with tab stops.
+  std::unique_ptr<COV_Static> m_pAlbumText;
   CFileInfoArray m_TracksToConvert;
   CFileInfo m_AlbumInfo;
   OvOSAL::OvString m_strDestination;

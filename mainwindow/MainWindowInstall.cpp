@@ -2,6 +2,7 @@
 
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
+#include "mainwindow/CDImportActions.h"
 #include "mainwindow/ContentViewProgramHost.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/JorvoMain.h"
@@ -56,6 +57,8 @@ class CMainWindowFactory : public IMainWindowFactory {
     // controller, so its window factory hands them over before the first
     // window (and again, unchanged, before a restarted one).
     CJorvoMain::GetInstance()->SetLocks(app.GetCriticalSection(0), app.GetCriticalSection(1));
+    // The controller's CD import and the other file actions built here.
+    CJorvoMain::GetInstance()->ConnectFileActions(ProgramFileActions());
     try {
       return new CJorvoGUI_Sonvera();
     } catch (CException* error) {

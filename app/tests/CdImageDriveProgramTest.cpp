@@ -1,7 +1,8 @@
 // A disc image as the running program's CD drive, under Xvfb: "CD
 // importieren..." with drives.ini naming no disc asks for one (the import
 // source's question, cancelled); then drives.ini gets D: naming a cue sheet
-// made with sox, and the same command finds the disc in D: and asks no more.
+// made with sox, and the same command finds the disc in D: and shows the
+// "CD importieren..." dialog instead of a question.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -95,8 +96,9 @@ TEST(CdImageDriveProgram, ACueSheetEnteredAsDriveDIsTheDiscTheImportFinds) {
   WriteDrives(home, "D=" + image.cue + "\n");
   Sleep(5000);
   asked = RunImportCommand(window, 10, "cdimage-disc");
-  EXPECT_TRUE(asked.empty()) << "the program asked for a disc with the image in D:";
-  if (!asked.empty()) CancelQuestion(window, asked.front());
+  ASSERT_EQ(1u, asked.size()) << "no CD import dialog for the image in D:";
+  EXPECT_EQ("CD importieren...", asked.front().name) << "the program asked for a disc with the image in D:";
+  EXPECT_TRUE(CancelQuestion(window, asked.front())) << "the import dialog stayed after Abbrechen";
 
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/tests/ProgramProcess.h"
+#include "platform/testing/CueImage.h"
 #include "platform/testing/Tool.h"
 #include "workflows/tests/WorkflowSupport.h"
 
@@ -1755,4 +1756,60 @@ TEST(Workflow, ATitleDraggedOntoTheFolderPlayerIsCopiedThere) {
   EXPECT_TRUE(same) << copied << " is no copy of the library's file";
   EXPECT_EQ(0, sonvera::testing::RunTool({"ffprobe", "-v", "error", copied}).exitCode) << copied << " does not decode";
   EXPECT_EQ(0u, s.Close());
+}
+
+// A disc image (a cue sheet and its bin, made by sox) as drive D:: "Datei
+// -> CD importieren..." shows the disc's tracks; Start rips them with the
+// dialog's encoder (MP3) into the destination it shows, each file as long
+// as its track and tagged with the disc's CD-TEXT, and the new files are
+// titles of the library.
+TEST(Workflow, CdImportRipsTheTracksOfADiscImage) {
+  Session s("cdimport");
+  fs::create_directories(s.Home() + "/discs");
+  fs::create_directories(s.Home() + "/.config/sonvera");
+  const auto image = sonvera::testing::MakeCueImage(s.Home() + "/discs", "disc", sonvera::testing::ThreeTrackDisc(),
+                                                    "Die Platte", "Chor");
+  ASSERT_TRUE(image.ok) << image.error;
+  std::ofstream(s.Home() + "/.config/sonvera/drives.ini") << "[Drives]\nD=" << image.cue << "\n";
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  // "CD importieren..." is the File menu's third item.
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 3));
+  std::optional<Window> dialog = WaitForWindow("CD importieren\\.\\.\\.", 20000);
+  ASSERT_TRUE(dialog) << "no CD import dialog";
+  Pause(1500);
+  Screenshot("cdimport-dialog");
+  Key("Return");  // the default button, "Start"
+  ASSERT_TRUE(WaitForWindowGone("CD importieren\\.\\.\\.", 10000)) << "Start did not close the dialog";
+  const char* titles[] = {"Erster Titel", "Zweiter Titel", "Dritter Titel"};
+  const char* artists[] = {"Anna", "Chor", "Bert"};
+  for (int t = 0; t < 3; ++t) {
+    SCOPED_TRACE(titles[t]);
+    const std::string mp3 = s.Home() + "/Music/" + titles[t] + ".mp3";
+    std::string probe;
+    for (int i = 0; i < 60 && probe.find("duration=") == std::string::npos; ++i) {
+      Pause(500);
+      probe = sonvera::testing::RunTool({"ffprobe", "-v", "error", "-show_entries",
+                                         "stream=codec_name:format=duration:format_tags=title,artist,album", "-of",
+                                         "default=noprint_wrappers=1", mp3})
+                  .out;
+    }
+    EXPECT_NE(std::string::npos, probe.find("codec_name=mp3")) << probe;
+    const size_t at = probe.find("duration=");
+    ASSERT_NE(std::string::npos, at) << probe;
+    const double seconds = image.TrackBytes(static_cast<size_t>(t)).size() / 176400.0;
+    EXPECT_NEAR(seconds, std::atof(probe.c_str() + at + 9), 1152.0 * 2 / 44100) << probe;
+    const std::string tags =
+        sonvera::testing::RunTool({"/usr/bin/python3", "-c",
+                                   "import sys, mutagen\n"
+                                   "f = mutagen.File(sys.argv[1], easy=True)\n"
+                                   "print('|'.join((f.get(k) or [''])[0] for k in ('title', 'artist', 'album')))\n",
+                                   mp3})
+            .out;
+    EXPECT_EQ(std::string(titles[t]) + "|" + artists[t] + "|Die Platte\n", tags);
+  }
+  Screenshot("cdimport-done");
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(3, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                       "F.C_RefFilenameID WHERE N.C_Filename LIKE '%Titel.mp3';"));
 }

@@ -1,0 +1,3 @@
+# The main controller's CD import over the disc dialogs and the conversion.
+list(APPEND mainwindow_sources CDImportActions.cpp)
+list(APPEND mainwindow_link_deps disc_import)
