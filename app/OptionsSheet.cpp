@@ -8,6 +8,7 @@
 
 #include "app/AppServices.h"
 #include "app/OptionsPages.h"
+#include "disc/PropPageDAC.h"
 #include "app/Raradado.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
@@ -67,6 +68,7 @@ struct Pages {
   CPropPage_DS ds;
   CPropPage_Intel intel;
   CPropPage_Database database;
+  CPropPage_DAC dac;
   GUID master{}, headphone{};
 };
 
@@ -203,8 +205,10 @@ INT_PTR RunOptionsSheet(COptionsTarget& target, UINT startPage) {
   sheet.AddPage(&pages.path);
   sheet.AddPage(&pages.ds);
   sheet.AddPage(&pages.intel);
-  // The drives' extraction and disc-lookup pages and the web radio's page
-  // join here when their subsystems bring them.
+  // The CD drives' extraction settings, when the library knows a CD drive
+  // (the page cannot be opened without one); the disc-lookup page and the
+  // web radio's page join here when their subsystems bring them.
+  if (CPropPage_DAC::HasCDDrives()) sheet.AddPage(&pages.dac);
   sheet.AddPage(&pages.database);
   if (startPage == CPropPage_DS::IDD) sheet.SetActivePage(&pages.ds);
   else if (startPage == CPropPage_Database::IDD) sheet.SetActivePage(&pages.database);

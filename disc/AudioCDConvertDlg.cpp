@@ -18,6 +18,7 @@
 #include "platform/win32/resources/StringTable.h"
 #include "skin/controls/ComboBox.h"
 #include "skin/controls/Static.h"
+#include "views/CopyToDlg.h"
 
 namespace res = sonvera::win32::res;
 using OvOSAL::OvPath;
@@ -37,6 +38,7 @@ enum : UINT {
   kStrUnknownAlbum = 59519,
   kStrVariousArtists = 59544,
   kStrNoAudioCD = 64561,
+  kStrInvalidPath = 62108,
 };
 
 const sonvera::win32::StringResource kStrings[] = {
@@ -50,6 +52,7 @@ const sonvera::win32::StringResource kStrings[] = {
     {kStrAlbum, L"Album"},
     {kStrUnknownAlbum, L"unbekanntes Album"},
     {kStrVariousArtists, L"Verschiedene K\u00fcnstler"},
+    {kStrInvalidPath, L"Ung\u00fcltiger Pfad!"},
     {kStrNoAudioCD, L"Keine Audio-CD zum Anzeigen gefunden.\nBitte legen Sie eine Audio-CD ein!"},
 };
 
@@ -520,6 +523,17 @@ BOOL CAudioCDConvertDlg::OnInitDialog() {
 }
 
 void CAudioCDConvertDlg::OnOK() {
+  // A destination that cannot be made keeps the dialog open: nothing
+  // would be ripped into it.
+  if (!CCopyToDlg::EnsureFolder(static_cast<const wchar_t*>(m_strDestination))) {
+    OvString text = LoadText(kStrInvalidPath);
+    text += L"\n\"";
+    text += m_strDestination;
+    text += L"\"";
+    CBaseInformationDlg<>::ShowFromAnyThread(static_cast<const wchar_t*>(text), kStrInvalidPath,
+                                             MB_OK | MB_ICONWARNING, -1, this, nullptr);
+    return;
+  }
   if (m_bAlbumTagsGiven) PushAlbumIntoTracks();
   CAudioCDRequestDlg::OnOK();
   m_TracksToConvert.RemoveAll();

@@ -2,7 +2,7 @@
 # explorer list, and the reader of audio-CD tracks for the conversions. A
 # library of its own: it stands on the views and the conversion, which use
 # the drive manager below it.
-add_library(disc_import STATIC AudioCDConvertDlg.cpp CDTrackReader.cpp)
+add_library(disc_import STATIC AudioCDConvertDlg.cpp CDTrackReader.cpp PropPageDAC.cpp)
 target_include_directories(disc_import PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(disc_import PUBLIC disc views conversion appgui skin_controls)
 sonvera_tests(disc_import_tests SOURCES tests/CDImportTest.cpp DEPS disc_import)

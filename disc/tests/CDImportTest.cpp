@@ -20,6 +20,7 @@
 #include "disc/AudioCDFile.h"
 #include "disc/CDDriveManager.h"
 #include "disc/CDTrackReader.h"
+#include "disc/PropPageDAC.h"
 #include "foundation/Singleton.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -362,4 +363,74 @@ TEST_F(CDImportRip, ADestinationThatCannotBeWrittenRipsNothing) {
     EXPECT_EQ(0, made.GetCount());
   }
   EXPECT_FALSE(fs::exists("/proc/sonvera-cdimport"));
+}
+
+// ---- the extraction settings page ----
+
+TEST(CDSettingsPageValues, LoadAndStoreFollowTheDrivesSettings) {
+  TDriveInfo info{};
+  info.mode = 3;  // no entry of the read-mode list
+  info.daTest = 1;
+  info.spinUpMode = 2;
+  info.cdText = 1;
+  info.maxParanoid = 20;
+  info.minParanoid = 5;
+  CDacPageValues values;
+  values.Load(info, TRUE);
+  EXPECT_EQ(-1, values.readMode);
+  EXPECT_EQ(1, values.audioTest);
+  EXPECT_EQ(2, values.spinUpMode);
+  EXPECT_EQ(0, values.ignoreCDText);
+  EXPECT_EQ(1, values.lazyCheck);
+  // Stored: the unknown read mode stays as it was, the attempts are put
+  // in order, "CD-Text ignorieren" switches CD-TEXT off.
+  const struct {
+    int minimum, maximum, storedMaximum;
+  } attempts[] = {{10, 5, 11}, {10, 10, 10}, {3, 40, 40}};
+  for (const auto& a : attempts) {
+    SCOPED_TRACE(a.minimum * 100 + a.maximum);
+    TDriveInfo out = info;
+    CDacPageValues edited = values;
+    edited.minParanoid = a.minimum;
+    edited.maxParanoid = a.maximum;
+    edited.ignoreCDText = 1;
+    edited.Store(out);
+    EXPECT_EQ(3, out.mode);
+    EXPECT_EQ(a.minimum, out.minParanoid);
+    EXPECT_EQ(a.storedMaximum, out.maxParanoid);
+    EXPECT_EQ(0, out.cdText);
+  }
+  CDacPageValues burst = values;
+  burst.readMode = 2;
+  TDriveInfo out = info;
+  burst.Store(out);
+  EXPECT_EQ(2, out.mode);
+}
+
+TEST_F(CDImportRip, TheSettingsPageAppliesTheShownDrivesValuesIntoItsSlot) {
+  for (int slot = 0; slot < 4; ++slot) *CDriveManager_Jorvo::SettingsSlot(slot) = CDacSettingsSlot();
+  EXPECT_TRUE(CPropPage_DAC::HasCDDrives());
+  CPropPage_DAC page;
+  page.LoadDriveSettings(0);
+  EXPECT_EQ(kK, page.GetShownDrive());
+  CDacPageValues values = page.GetValues();
+  EXPECT_EQ(0, values.ignoreCDText);
+  values.minParanoid = 10;
+  values.maxParanoid = 5;
+  values.ignoreCDText = 1;
+  values.lazyCheck = 1;
+  page.SetValues(values);
+  ASSERT_TRUE(page.ApplyDriveSettings(0));
+  const CDacSettingsSlot& slot = *CDriveManager_Jorvo::SettingsSlot(0);
+  EXPECT_EQ(kK, slot.driveNumber);
+  EXPECT_EQ(10, slot.minParanoid);
+  EXPECT_EQ(11, slot.maxParanoid);
+  EXPECT_EQ(0, slot.cdText);
+  EXPECT_EQ(1, slot.lazyCheck);
+  // Loaded again, the drive shows what was applied.
+  CPropPage_DAC again;
+  again.LoadDriveSettings(0);
+  EXPECT_EQ(1, again.GetValues().ignoreCDText);
+  EXPECT_EQ(11, again.GetValues().maxParanoid);
+  EXPECT_EQ(1, again.GetValues().lazyCheck);
 }

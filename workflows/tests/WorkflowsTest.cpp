@@ -1809,7 +1809,32 @@ TEST(Workflow, CdImportRipsTheTracksOfADiscImage) {
     EXPECT_EQ(std::string(titles[t]) + "|" + artists[t] + "|Die Platte\n", tags);
   }
   Screenshot("cdimport-done");
+  // With the CD drive the options have its extraction page before
+  // "Datenbank": six Ctrl+Tabs from "Allgemeines".
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));  // "Optionen"
+  std::optional<Window> options = WaitForWindow("Optionen.*", 10000);
+  ASSERT_TRUE(options) << "Datei -> Optionen opened nothing";
+  Key("ctrl+Tab", 5);
+  Pause(500);
+  const sonvera::testing::ScreenPicture video = Screenshot("cdimport-options-before-cd");
+  Key("ctrl+Tab");
+  Pause(800);
+  const sonvera::testing::ScreenPicture cd = Screenshot("cdimport-options-cd");
+  EXPECT_GT(ChangedShare(video, cd, options->rect), 0.02) << "no page of the CD drive";
+  // "CD-Text ignorieren" switched on, OK: the drive's stored settings
+  // ("DAC_DRIVE0") read CD-TEXT off after the program ended.
+  Click(options->rect.x + 40, options->rect.y + 357);
+  Screenshot("cdimport-options-cd-text-off");
+  Key("Return");
+  EXPECT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Return did not close the options";
   EXPECT_EQ(0u, s.Close());
+  std::string stored = "<no DAC_DRIVE0>";
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home())) {
+    if (entry.path().extension() != ".ini") continue;
+    const std::string value = sonvera::testing::IniValue(entry.path().string(), "DAC_DRIVE0", "CDText");
+    if (value != "<missing>") stored = value;
+  }
+  EXPECT_EQ("0", stored);
   EXPECT_EQ(3, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
                        "F.C_RefFilenameID WHERE N.C_Filename LIKE '%Titel.mp3';"));
 }
