@@ -1778,7 +1778,9 @@ TEST(Workflow, CdImportRipsTheTracksOfADiscImage) {
   std::optional<Window> dialog = WaitForWindow("CD importieren\\.\\.\\.", 20000);
   ASSERT_TRUE(dialog) << "no CD import dialog";
   Pause(1500);
-  Screenshot("cdimport-dialog");
+  // The track list's rows, from the dialog's top left corner.
+  const Rect rows{dialog->rect.x + 60, dialog->rect.y + 78, 120, 46};
+  EXPECT_TRUE(ShowsText(Screenshot("cdimport-dialog"), rows)) << "the dialog lists no tracks";
   Key("Return");  // the default button, "Start"
   ASSERT_TRUE(WaitForWindowGone("CD importieren\\.\\.\\.", 10000)) << "Start did not close the dialog";
   const char* titles[] = {"Erster Titel", "Zweiter Titel", "Dritter Titel"};
@@ -1809,6 +1811,32 @@ TEST(Workflow, CdImportRipsTheTracksOfADiscImage) {
     EXPECT_EQ(std::string(titles[t]) + "|" + artists[t] + "|Die Platte\n", tags);
   }
   Screenshot("cdimport-done");
+  // Opened again, the dialog lists the disc; taken out (D: names a sheet
+  // that is not there: an empty CD drive), its list empties.
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 3));
+  dialog = WaitForWindow("CD importieren\\.\\.\\.", 20000);
+  ASSERT_TRUE(dialog) << "no CD import dialog the second time";
+  Pause(1500);
+  EXPECT_TRUE(ShowsText(Screenshot("cdimport-dialog-again"), rows)) << "the dialog lists no tracks";
+  {
+    const std::string path = s.Home() + "/.config/sonvera/drives.ini";
+    std::ofstream(path + ".new") << "[Drives]\nD=" << s.Home() << "/discs/none.cue\n";
+    fs::rename(path + ".new", path);
+  }
+  bool emptied = false;
+  for (int i = 0; i < 20 && !emptied; ++i) {
+    Pause(500);
+    emptied = !ShowsText(Screenshot("cdimport-disc-out"), rows);
+  }
+  EXPECT_TRUE(emptied) << "the list kept the tracks of the disc taken out";
+  Key("Escape");
+  EXPECT_TRUE(WaitForWindowGone("CD importieren\\.\\.\\.", 10000)) << "Escape did not close the dialog";
+  {
+    const std::string path = s.Home() + "/.config/sonvera/drives.ini";
+    std::ofstream(path + ".new") << "[Drives]\nD=" << image.cue << "\n";
+    fs::rename(path + ".new", path);
+  }
+  Pause(5000);  // the volume broadcasts look every 2 s
   // With the CD drive the options have its extraction page before
   // "Datenbank": six Ctrl+Tabs from "Allgemeines".
   ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));  // "Optionen"
