@@ -584,8 +584,6 @@ void CAudioCDConvertDlg::OnDriveChange(int drive, int event) {
   }
 }
 
-void CAudioCDConvertDlg::OnDirectoryChanged(CExplorerListBox* /*list*/) {}
-
 BOOL CAudioCDConvertDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam), code = HIWORD(wParam);
   if (id == IDC_COMBO_DUMMY && code == CBN_SELCHANGE) {

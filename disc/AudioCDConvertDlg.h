@@ -129,8 +129,6 @@ class CAudioCDConvertDlg : public CAudioCDRequestDlg, public IExplorerListboxLis
   using NoDiscQuestion = bool (*)(CWnd* parent);
   static void SetNoDiscQuestion(NoDiscQuestion question);
 
-  void OnDirectoryChanged(CExplorerListBox* list) override;
-
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

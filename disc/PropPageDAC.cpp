@@ -272,7 +272,6 @@ void CPropPage_DAC::DoDataExchange(CDataExchange* pDX) {
   DDX_Check(pDX, IDC_IGNORE_CDTEXT, m_Values.ignoreCDText);
   DDX_Check(pDX, IDC_STANDARD_TOC, m_Values.standardToc);
   DDX_Text(pDX, IDC_FORMAT_TYPE, m_Values.formatType);
-  m_bExchanged = true;
 }
 
 LRESULT CPropPage_DAC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -99,5 +99,4 @@ class CPropPage_DAC : public CJorvoPropertyPage {
   int m_nCDDrives = 0;
   CCDInfo m_Info;
   int m_nDrive = -1;
-  bool m_bExchanged = false;
 };
