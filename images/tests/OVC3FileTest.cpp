@@ -60,7 +60,7 @@ struct Parsed {
 
 Parsed ReadWithPython(const fs::path& file) {
   Parsed parsed;
-  auto result = sonvera::testing::RunTool({"python3", "-c", kPythonReader, file.string()});
+  auto result = sonvera::testing::RunTool({"/usr/bin/python3", "-c", kPythonReader, file.string()});
   parsed.ok = result.exitCode == 0;
   if (!parsed.ok) ADD_FAILURE() << result.err;
   std::istringstream lines(result.out);

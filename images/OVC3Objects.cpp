@@ -1,0 +1,246 @@
+#include "images/OVC3Objects.h"
+
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+
+#include "images/CoverImaging.h"
+#include "platform/mfc/File.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/Volumes.h"
+
+namespace covers {
+
+std::uint32_t FormatFromPath(const wchar_t* path) {
+  if (path == nullptr) return kFormatUnknown;
+  std::wstring text(path);
+  std::size_t dot = text.find_last_of(L'.');
+  std::size_t slash = text.find_last_of(L"\\/");
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return kFormatUnknown;
+  std::wstring ext = text.substr(dot);
+  for (auto& c : ext) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  if (ext == L".png") return kFormatPng;
+  if (ext == L".jpg" || ext == L".jpeg") return kFormatJpeg;
+  if (ext == L".bmp") return kFormatBmp;
+  if (ext == L".gif") return kFormatGif;
+  return kFormatUnknown;
+}
+
+}  // namespace covers
+
+namespace {
+using namespace ovc3;
+constexpr std::uint16_t kTypeCover = 7;
+// A stored cover is a re-encoded picture of at most the cover size; its
+// object is never near this, so a larger size recorded in a container is
+// damage and is not read.
+constexpr std::uint64_t kMaxCoverObject = covers::kMaxPictureBytes + 65536;
+
+void Put(std::vector<BYTE>& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<BYTE>(value >> (8 * i)));
+}
+std::uint64_t Get(const BYTE* p, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
+}
+
+std::uint32_t VolumeSerialOf(const OvPath& path) {
+  DWORD serial = 0;
+  OvString root = path.GetRoot();
+  if (root.IsEmpty()) return 0;
+  std::wstring rootText(static_cast<const wchar_t*>(root));
+  if (rootText.back() != L'\\') rootText += L'\\';
+  if (!GetVolumeInformationW(rootText.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) return 0;
+  return serial;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- CBitmapCover
+
+void CBitmapCover::SetPath(const std::wstring& path) {
+  m_path = path;
+  m_format = covers::FormatFromPath(path.c_str());
+}
+
+bool CBitmapCover::ReadFile(const std::wstring& path) {
+  m_data.clear();
+  CFile file;
+  if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) return false;
+  try {
+    const ULONGLONG length = file.GetLength();
+    if (length == 0 || length > covers::kMaxPictureBytes) return false;
+    m_data.resize(static_cast<std::size_t>(length));
+    if (file.Read(m_data.data(), static_cast<UINT>(length)) != length) {
+      m_data.clear();
+      return false;
+    }
+  } catch (CFileException* e) {
+    e->Delete();
+    m_data.clear();
+    return false;
+  }
+  SetPath(path);
+  return true;
+}
+
+// ---------------------------------------------------------------- entries
+
+COVC3EntryBase::COVC3EntryBase(const OvPath& path, std::uint16_t type, unsigned driveType,
+                               std::uint32_t volumeSerial)
+    : m_type(type), m_driveType(driveType), m_volumeSerial(volumeSerial), m_path(path) {}
+
+COVC3EntryBase::~COVC3EntryBase() { ReleasePair(); }
+
+void COVC3EntryBase::TakePair(int openKind) {
+  ReleasePair();
+  if (m_path.IsEmpty()) return;
+  m_manager = COVC3Manager::GetInstance();
+  m_pFiles = m_manager->GetFiles(m_path, m_driveType, m_volumeSerial, openKind);
+}
+
+void COVC3EntryBase::ReleasePair() {
+  if (m_pFiles != nullptr) m_pFiles->Release();
+  m_pFiles = nullptr;
+  m_manager.reset();
+}
+
+OvPath COVC3ObjectCover::CoverFolder() {
+  auto manager = COVC3Manager::GetInstance();
+  return manager->Config().GetDatabaseDir();
+}
+
+COVC3ObjectCover::COVC3ObjectCover(std::uint64_t coverId, bool isDefault)
+    : COVC3EntryBase(OvPath(), kTypeCover, 3, 0), m_id(isDefault ? 0 : coverId) {
+  OvPath folder = CoverFolder();
+  if (folder.IsEmpty()) return;
+  wchar_t name[32];
+  if (isDefault)
+    std::wcscpy(name, L"default");
+  else
+    swprintf(name, 32, L"%llu", static_cast<unsigned long long>(coverId));
+  std::wstring path(static_cast<const wchar_t*>(folder.GetRootAndDir()));
+  path += name;
+  m_path = OvPath(path.c_str());
+  m_volumeSerial = VolumeSerialOf(m_path);
+  m_manager = COVC3Manager::GetInstance();
+  m_manager->RegisterFolder(m_path, 3, m_volumeSerial, 3);
+  TakePair(2);
+}
+
+bool COVC3ObjectCover::Exists() {
+  std::uint64_t size = 0;
+  return GetSize(size) == kOk && size > 0;
+}
+
+int COVC3ObjectCover::GetSize(std::uint64_t& size) {
+  size = 0;
+  if (m_pFiles == nullptr) return kNotUsable;
+  return m_pFiles->GetObjectSize(m_path, kTypeCover, size);
+}
+
+int COVC3ObjectCover::GetFirstStamp(std::uint64_t& value) {
+  if (m_pFiles == nullptr) return kNotUsable;
+  return m_pFiles->GetFirstStamp(m_path, kTypeCover, value);
+}
+
+int COVC3ObjectCover::GetSecondStamp(std::uint64_t& value) {
+  if (m_pFiles == nullptr) return kNotUsable;
+  return m_pFiles->GetSecondStamp(m_path, kTypeCover, value);
+}
+
+int COVC3ObjectCover::Remove() {
+  if (m_pFiles == nullptr) return kNotUsable;
+  return m_pFiles->RemoveEntry(m_path);
+}
+
+std::vector<BYTE> COVC3ObjectCover::BuildPayload(std::uint32_t format, const std::wstring& sourcePath,
+                                                 const std::vector<BYTE>& picture) {
+  std::vector<BYTE> out;
+  const std::uint64_t total = 24 + 2 * static_cast<std::uint64_t>(sourcePath.size()) + picture.size();
+  out.reserve(static_cast<std::size_t>(total));
+  Put(out, total, 8);
+  Put(out, 1, 2);
+  Put(out, format, 4);
+  Put(out, sourcePath.size() + 1, 4);
+  for (wchar_t c : sourcePath) Put(out, static_cast<std::uint16_t>(c), 2);
+  Put(out, 0, 2);
+  Put(out, picture.size(), 4);
+  out.insert(out.end(), picture.begin(), picture.end());
+  return out;
+}
+
+bool COVC3ObjectCover::ParsePayload(const BYTE* data, std::size_t size, CBitmapCover& target) {
+  // Every length in the payload is checked against the bytes actually read:
+  // the recorded total, the path's length and the picture's byte count.
+  if (data == nullptr || size < 22) return false;
+  const std::uint64_t total = Get(data, 8);
+  if (total > size || total < 22) return false;
+  const auto format = static_cast<std::uint32_t>(Get(data + 10, 4));
+  const std::uint64_t n = Get(data + 14, 4);
+  if (n == 0 || n > (total - 22) / 2) return false;
+  std::wstring path;
+  for (std::uint64_t i = 0; i + 1 < n; ++i) {
+    wchar_t c = static_cast<wchar_t>(Get(data + 18 + 2 * i, 2));
+    if (c == 0) break;
+    path.push_back(c);
+  }
+  const std::uint64_t at = 18 + 2 * n;
+  const std::uint64_t m = Get(data + at, 4);
+  if (m == 0 || m > total - at - 4) return false;
+  target.Data().assign(data + at + 4, data + at + 4 + m);
+  target.SetFormat(format);
+  target.SetSourcePath(path);
+  return true;
+}
+
+int COVC3ObjectCover::Store(const CBitmapCover& source, std::uint64_t firstStamp, std::uint64_t secondStamp) {
+  if (m_pFiles == nullptr) return kNotUsable;
+  COV_DIB decoded, fitted;
+  if (!covers::DecodePicture(source.Data().data(), source.GetSize(), decoded)) return kConversionFailed;
+  unsigned width = 512, height = 512;
+  m_manager->Config().GetCoverSize(width, height);
+  std::vector<BYTE> png;
+  if (!covers::ShrinkToFit(decoded, static_cast<LONG>(width), static_cast<LONG>(height), fitted) ||
+      !covers::EncodePng(fitted, png))
+    return kConversionFailed;
+  std::vector<BYTE> payload = BuildPayload(source.GetFormat(), source.GetPath(), png);
+  return m_pFiles->WriteObject(m_path, payload.data(), kTypeCover, payload.size(), firstStamp, secondStamp);
+}
+
+int COVC3ObjectCover::Load(CBitmapCover& target) {
+  std::uint64_t size = 0;
+  int result = GetSize(size);
+  if (result != kOk) return result;
+  if (size > kMaxCoverObject) return kConversionFailed;
+  std::vector<BYTE> bytes(static_cast<std::size_t>(size));
+  std::uint64_t count = size;
+  result = m_pFiles->ReadObject(m_path, bytes.data(), kTypeCover, count);
+  if (result != kOk) return result;
+  if (!ParsePayload(bytes.data(), static_cast<std::size_t>(count), target)) return kConversionFailed;
+  return kOk;
+}
+
+COVC3DirectoryCover::COVC3DirectoryCover() : COVC3EntryBase(OvPath(), kTypeCover, 3, 0) {
+  OvPath folder = COVC3ObjectCover::CoverFolder();
+  if (folder.IsEmpty()) return;
+  m_path = folder;
+  m_volumeSerial = VolumeSerialOf(folder);
+  m_manager = COVC3Manager::GetInstance();
+  m_manager->RegisterFolder(folder, 3, m_volumeSerial, 3);
+  TakePair(2);
+}
+
+int COVC3DirectoryCover::BeginEnumeration() {
+  if (m_pFiles == nullptr) return 0;
+  return m_pFiles->BeginEnumeration(kTypeCover);
+}
+
+int COVC3DirectoryCover::Next(std::uint64_t& coverId) {
+  if (m_pFiles == nullptr) return 0;
+  std::wstring name;
+  int result = m_pFiles->NextEntry(name);
+  if (result != kOk) return result;
+  coverId = name == L"default" ? 0 : std::wcstoull(name.c_str(), nullptr, 10);
+  return kOk;
+}

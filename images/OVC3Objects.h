@@ -1,0 +1,104 @@
+#pragma once
+// Entry objects of the cover store: each names one media file (or folder)
+// and one object type and reaches its folder's container pair through the
+// manager. Covers (type 7) live in the database folder's container, one
+// entry per cover id, keyed by the id in decimal (all 64 bits of it).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "images/OVC3Manager.h"
+
+namespace covers {
+
+// Format codes of the cover cache.
+enum EFormat : std::uint32_t { kFormatUnknown = 0, kFormatBmp = 1, kFormatGif = 2, kFormatJpeg = 3, kFormatPng = 4 };
+// The format named by a path's extension (".png", ".jpg", ".jpeg", ".bmp",
+// ".gif", case ignored).
+std::uint32_t FormatFromPath(const wchar_t* path);
+
+}  // namespace covers
+
+// An undecoded picture with its source path and format.
+class CBitmapCover {
+ public:
+  std::vector<BYTE>& Data() { return m_data; }
+  const std::vector<BYTE>& Data() const { return m_data; }
+  std::size_t GetSize() const { return m_data.size(); }
+  const std::wstring& GetPath() const { return m_path; }
+  // Also takes the format from the extension.
+  void SetPath(const std::wstring& path);
+  // Only the path; the format stays.
+  void SetSourcePath(const std::wstring& path) { m_path = path; }
+  std::uint32_t GetFormat() const { return m_format; }
+  void SetFormat(std::uint32_t format) { m_format = format; }
+  // Reads a picture file whole (at most 10 MiB); false when it cannot.
+  bool ReadFile(const std::wstring& path);
+
+ private:
+  std::wstring m_path;
+  std::vector<BYTE> m_data;
+  std::uint32_t m_format = covers::kFormatUnknown;
+};
+
+class COVC3EntryBase {
+ public:
+  COVC3EntryBase(const OvPath& path, std::uint16_t type, unsigned driveType, std::uint32_t volumeSerial);
+  virtual ~COVC3EntryBase();
+  COVC3EntryBase(const COVC3EntryBase&) = delete;
+  COVC3EntryBase& operator=(const COVC3EntryBase&) = delete;
+
+ protected:
+  // Takes a pair of the folder of m_path with the open kind.
+  void TakePair(int openKind);
+  void ReleasePair();
+
+  std::uint16_t m_type;
+  COVC3Files* m_pFiles = nullptr;
+  std::shared_ptr<COVC3Manager> m_manager;
+  unsigned m_driveType;
+  std::uint32_t m_volumeSerial;
+  OvPath m_path;
+};
+
+class COVC3ObjectCover : public COVC3EntryBase {
+ public:
+  // The cover of an id in the user's cover store; the default flag names
+  // the entry "default" (id 0).
+  COVC3ObjectCover(std::uint64_t coverId, bool isDefault = false);
+
+  std::uint64_t GetId() const { return m_id; }
+  bool Exists();
+  int GetSize(std::uint64_t& size);
+  int GetFirstStamp(std::uint64_t& value);
+  int GetSecondStamp(std::uint64_t& value);
+  int Remove();
+  // Decodes the picture, shrinks it to the configured cover size, stores it
+  // as PNG with its source path and the two stamps. 7 when the picture does
+  // not decode.
+  int Store(const CBitmapCover& source, std::uint64_t firstStamp, std::uint64_t secondStamp);
+  // The stored picture, its format and source path.
+  int Load(CBitmapCover& target);
+
+  // The payload's bytes for a picture (and back); Parse is false for a
+  // payload whose lengths do not fit in its bytes.
+  static std::vector<BYTE> BuildPayload(std::uint32_t format, const std::wstring& sourcePath,
+                                        const std::vector<BYTE>& picture);
+  static bool ParsePayload(const BYTE* data, std::size_t size, CBitmapCover& target);
+
+  // The store's folder of covers (the user's database folder).
+  static OvPath CoverFolder();
+
+ private:
+  std::uint64_t m_id;
+};
+
+// The folder of covers, for walking every stored cover id.
+class COVC3DirectoryCover : public COVC3EntryBase {
+ public:
+  COVC3DirectoryCover();
+  int BeginEnumeration();
+  // 1 with the next cover id, 8 when none is left, 0 without a pair.
+  int Next(std::uint64_t& coverId);
+};
