@@ -1,0 +1,509 @@
+#include "images/CoverCache.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cwctype>
+
+#include "appgui/SkinImages.h"
+#include "id3server/OvID3v2Interfaces.h"
+#include "images/CoverImaging.h"
+#include "media/FileInfo.h"
+#include "media/OvID3v2Core.h"
+#include "platform/win32/files/FileSystem.h"
+
+namespace {
+
+using namespace ovc3;
+
+std::mutex g_instanceLock;
+CCoverCache* g_instance = nullptr;
+std::atomic<COvID3v2Core*> g_id3Core{nullptr};
+
+template <class T>
+struct Held {
+  T* p = nullptr;
+  Held() = default;
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (p != nullptr) p->Release();
+  }
+};
+
+std::wstring Lower(std::wstring text) {
+  for (auto& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return text;
+}
+
+std::wstring Extension(const std::wstring& path) {
+  std::size_t dot = path.find_last_of(L'.');
+  std::size_t slash = path.find_last_of(L"\\/");
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+  return Lower(path.substr(dot));
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  std::size_t slash = path.find_last_of(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+enum class EKind { Other, Audio, Video, Picture };
+
+EKind KindOf(const std::wstring& name) {
+  static const wchar_t* const audio[] = {L".mp3", L".m4a", L".aac", L".ogg", L".flac", L".wma", L".wav", L".mp2"};
+  static const wchar_t* const video[] = {L".avi", L".mpg", L".mpeg", L".mp4", L".wmv", L".mkv", L".mov", L".m4v"};
+  static const wchar_t* const picture[] = {L".jpg", L".jpeg", L".png", L".bmp", L".gif"};
+  const std::wstring ext = Extension(name);
+  for (const wchar_t* e : audio)
+    if (ext == e) return EKind::Audio;
+  for (const wchar_t* e : video)
+    if (ext == e) return EKind::Video;
+  for (const wchar_t* e : picture)
+    if (ext == e) return EKind::Picture;
+  return EKind::Other;
+}
+
+// Size and last-write time of a file; false when it does not exist.
+bool FileStamps(const std::wstring& path, std::uint64_t& size, std::uint64_t& time) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  time = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+std::uint32_t FormatFromMime(const char* mime, const std::vector<BYTE>& bytes) {
+  if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')
+    return covers::kFormatPng;
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8) return covers::kFormatJpeg;
+  if (bytes.size() >= 3 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') return covers::kFormatGif;
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return covers::kFormatBmp;
+  std::string type(mime != nullptr ? mime : "");
+  for (auto& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (type.find("png") != std::string::npos) return covers::kFormatPng;
+  if (type.find("jp") != std::string::npos) return covers::kFormatJpeg;
+  return covers::kFormatUnknown;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- items
+
+void CCoverCacheItem::GetSize(LONG& width, LONG& height) const {
+  width = height = 0;
+  if (m_bitmap.IsEmpty()) return;
+  width = m_bitmap.GetWidth();
+  height = m_bitmap.GetHeight();
+}
+
+bool CCoverCacheItem::Draw(HDC dc, int left, int top, int right, int bottom, RECT* drawn, bool keepAspect) const {
+  if (dc == nullptr || m_bitmap.IsEmpty()) return false;
+  const LONG width = m_bitmap.GetWidth(), height = m_bitmap.GetHeight();
+  const LONG areaWidth = right - left, areaHeight = bottom - top;
+  if (areaWidth <= 0 || areaHeight <= 0) return false;
+  LONG drawWidth, drawHeight;
+  if (keepAspect) {
+    if (width < areaWidth && height < areaHeight) {
+      drawWidth = width;
+      drawHeight = height;
+    } else {
+      const double ratio = static_cast<double>(width) / height;
+      if (ratio > static_cast<double>(areaWidth) / areaHeight) {
+        drawWidth = areaWidth;
+        drawHeight = static_cast<LONG>(areaWidth / ratio);
+      } else {
+        drawWidth = static_cast<LONG>(areaHeight * ratio);
+        drawHeight = areaHeight;
+      }
+    }
+    if (drawWidth < areaWidth) left += (areaWidth - drawWidth) / 2;
+    if (drawHeight < areaHeight) top += (areaHeight - drawHeight) / 2;
+  } else {
+    drawWidth = std::min({width, areaWidth, areaHeight});
+    drawHeight = std::min(height, areaHeight);
+  }
+  if (drawWidth <= 0 || drawHeight <= 0) return false;
+  bool ok;
+  if (drawWidth == width && drawHeight == height) {
+    ok = const_cast<COV_DIB&>(m_bitmap).StretchDraw(dc, left, top, drawWidth, drawHeight, 0, 0, width, height,
+                                                     SRCCOPY, 255);
+  } else {
+    // Resampled by the drawing layer (area average when shrinking) rather
+    // than by the device's nearest-pixel stretch.
+    COV_DIB scaled;
+    ok = scaled.Create(drawWidth, drawHeight, 24, 0) &&
+         m_bitmap.ResizeInto(scaled, drawWidth < width ? 3 : 2) &&
+         scaled.StretchDraw(dc, left, top, drawWidth, drawHeight, 0, 0, drawWidth, drawHeight, SRCCOPY, 255);
+  }
+  if (ok && drawn != nullptr) *drawn = RECT{left, top, left + drawWidth, top + drawHeight};
+  return ok;
+}
+
+// ---------------------------------------------------------------- cache
+
+CCoverCache* CCoverCache::GetInstance() {
+  std::lock_guard<std::mutex> lock(g_instanceLock);
+  if (g_instance == nullptr) g_instance = new CCoverCache();
+  return g_instance;
+}
+
+void CCoverCache::DestroyInstance() {
+  std::lock_guard<std::mutex> lock(g_instanceLock);
+  delete g_instance;
+  g_instance = nullptr;
+}
+
+void CCoverCache::SetId3Core(COvID3v2Core* core) { g_id3Core = core; }
+
+std::string CCoverCache::IdKey(std::uint64_t coverId) { return "id:" + std::to_string(coverId); }
+
+std::string CCoverCache::PathKey(const std::wstring& path) {
+  std::string key = "path:";
+  for (wchar_t c : Lower(path)) {
+    // UTF-16 units as hex keep the key exact.
+    char unit[8];
+    std::snprintf(unit, sizeof(unit), "%04x", static_cast<unsigned>(c) & 0xFFFF);
+    key += unit;
+  }
+  return key;
+}
+
+std::uint64_t CCoverCache::CoverIdOf(const CFileInfo& record) {
+  return record.HasFileID() && record.GetFileID() > 0 ? static_cast<std::uint64_t>(record.GetFileID()) : 0;
+}
+
+bool CCoverCache::Lookup(const std::string& key, CoverItemPtr& item, bool& known) {
+  std::lock_guard<std::recursive_mutex> lock(m_mapLock);
+  auto it = m_items.find(key);
+  known = it != m_items.end();
+  if (!known || !it->second) return false;
+  it->second->m_useStamp = ++m_clock;
+  item = it->second;
+  return true;
+}
+
+CoverItemPtr CCoverCache::Publish(const std::string& key, std::shared_ptr<CCoverCacheItem> item) {
+  std::lock_guard<std::recursive_mutex> lock(m_mapLock);
+  if (item) item->m_useStamp = ++m_clock;
+  m_items[key] = item;
+  // The least recently used picture goes once the cache holds more than
+  // its capacity (entries that only remember "no cover" cost nothing).
+  std::size_t pictures = 0;
+  for (const auto& entry : m_items)
+    if (entry.second) ++pictures;
+  while (pictures > kCapacity) {
+    auto oldest = m_items.end();
+    for (auto it = m_items.begin(); it != m_items.end(); ++it)
+      if (it->second && it->second != item &&
+          (oldest == m_items.end() || it->second->m_useStamp < oldest->second->m_useStamp))
+        oldest = it;
+    if (oldest == m_items.end()) break;
+    m_items.erase(oldest);
+    --pictures;
+  }
+  return item;
+}
+
+std::shared_ptr<CCoverCacheItem> CCoverCache::Decode(const CBitmapCover& picture, std::uint64_t key) {
+  auto item = std::make_shared<CCoverCacheItem>();
+  item->m_key = key;
+  item->m_sourcePath = picture.GetPath();
+  if (!covers::DecodePicture(picture.Data().data(), picture.GetSize(), item->m_bitmap)) return nullptr;
+  return item;
+}
+
+bool CCoverCache::ReadTagPicture(const std::wstring& mediaPath, CBitmapCover& picture) {
+  if (Extension(mediaPath) != L".mp3") return false;
+  COvID3v2Core* chosen = g_id3Core.load();
+  COvID3v2Core& core = chosen != nullptr ? *chosen : COvID3v2Core::GetInstance();
+  if (!core.IsAvailable()) return false;
+  Held<IOvID3Tag> tag;
+  if (!core.OpenTag(mediaPath.c_str(), &tag.p, false) || tag.p == nullptr) return false;
+  // The first picture frame is the candidate; the first front cover (type
+  // 3) in tag order replaces it.
+  const DWORD id = OvID3FrameId("APIC");
+  bool found = false;
+  IOvID3Frame* frame = nullptr;
+  HRESULT hr = tag.p->GetFirstFrame(id, &frame);
+  while (hr == S_OK && frame != nullptr) {
+    void* typed = nullptr;
+    if (SUCCEEDED(frame->QueryInterface(IID_IOvID3Frame_Picture, &typed)) && typed != nullptr) {
+      Held<IOvID3Frame_Picture> frameHeld;
+      frameHeld.p = static_cast<IOvID3Frame_Picture*>(typed);
+      DWORD size = 0;
+      const BYTE* data = frameHeld.p->GetPictureData(&size);
+      const bool front = frameHeld.p->GetPictureType() == 3;
+      if (data != nullptr && size > 0 && size <= covers::kMaxPictureBytes && (!found || front)) {
+        picture.Data().assign(data, data + size);
+        picture.SetFormat(FormatFromMime(frameHeld.p->GetMimeType(), picture.Data()));
+        found = true;
+        if (front) {
+          frame->Release();
+          break;
+        }
+      }
+    }
+    frame->Release();
+    frame = nullptr;
+    hr = tag.p->GetNextFrame(id, &frame);
+  }
+  if (!found) return false;
+  picture.SetSourcePath(mediaPath);
+  return picture.GetFormat() != covers::kFormatUnknown;
+}
+
+std::wstring CCoverCache::PickFolderImage(const std::vector<std::wstring>& pictures) {
+  if (pictures.empty()) return {};
+  if (pictures.size() == 1) return pictures.front();
+  const std::wstring* choice = nullptr;
+  for (const auto& path : pictures) {
+    const std::wstring lower = Lower(path);
+    if (lower.find(L"front") != std::wstring::npos || lower.find(L"cover") != std::wstring::npos ||
+        lower.find(L'!') != std::wstring::npos)
+      choice = &path;
+  }
+  return choice != nullptr ? *choice : pictures.front();
+}
+
+std::wstring CCoverCache::FolderPictureFor(const std::wstring& mediaPath) {
+  const std::wstring folder = FolderOf(mediaPath);
+  if (folder.empty()) return {};
+  std::vector<std::wstring> pictures;
+  int audio = 0, video = 0;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return {};
+  do {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    switch (KindOf(data.cFileName)) {
+      case EKind::Audio: ++audio; break;
+      case EKind::Video: ++video; break;
+      case EKind::Picture: pictures.push_back(folder + data.cFileName); break;
+      case EKind::Other: break;
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  if (audio == 0 || audio >= 30 || video > 3 || video >= audio || static_cast<int>(pictures.size()) > audio) return {};
+  return PickFolderImage(pictures);
+}
+
+std::shared_ptr<CCoverCacheItem> CCoverCache::Extract(const std::wstring& mediaPath, std::uint64_t coverId) {
+  CBitmapCover picture;
+  std::uint64_t size = 0, time = 0;
+  if (ReadTagPicture(mediaPath, picture)) {
+    if (!FileStamps(mediaPath, size, time)) return nullptr;
+  } else {
+    const std::wstring folderPicture = FolderPictureFor(mediaPath);
+    if (folderPicture.empty() || !picture.ReadFile(folderPicture) || !FileStamps(folderPicture, size, time))
+      return nullptr;
+  }
+  auto item = Decode(picture, coverId);
+  if (!item) return nullptr;
+  item->m_mediaPath = mediaPath;
+  if (coverId != 0) {
+    std::lock_guard<std::recursive_mutex> lock(m_storeLock);
+    COVC3ObjectCover cover(coverId);
+    cover.Store(picture, size, time);
+  }
+  return item;
+}
+
+std::shared_ptr<CCoverCacheItem> CCoverCache::LoadStored(std::uint64_t coverId, const std::wstring& mediaPath) {
+  std::lock_guard<std::recursive_mutex> lock(m_storeLock);
+  COVC3ObjectCover cover(coverId);
+  CBitmapCover stored;
+  if (cover.Load(stored) != kOk) return nullptr;
+  if (!mediaPath.empty()) {
+    // A stored cover stands while its source file is what it was.
+    std::uint64_t size = 0, time = 0, storedSize = 0, storedTime = 0;
+    cover.GetFirstStamp(storedSize);
+    cover.GetSecondStamp(storedTime);
+    if (!FileStamps(stored.GetPath(), size, time) || size != storedSize || time != storedTime) {
+      cover.Remove();
+      return nullptr;
+    }
+  }
+  auto item = Decode(stored, coverId);
+  if (item) item->m_mediaPath = mediaPath;
+  return item;
+}
+
+bool CCoverCache::GetCoverItem(const CFileInfo& record, CoverItemPtr& item, bool wantDefault) {
+  if (record.IsStreamType() || record.GetFileType() == CFileInfo::eTypeUrl) return false;
+  return GetCoverItemForPath(static_cast<const wchar_t*>(record.GetPath().ToString()), CoverIdOf(record), item,
+                             wantDefault);
+}
+
+bool CCoverCache::GetCoverItemForPath(const std::wstring& mediaPath, std::uint64_t coverId, CoverItemPtr& item,
+                                      bool wantDefault) {
+  item.reset();
+  const std::string key = coverId != 0 ? IdKey(coverId) : PathKey(mediaPath);
+  bool known = false;
+  if (Lookup(key, item, known)) return true;
+  if (!known) {
+    std::shared_ptr<CCoverCacheItem> found;
+    if (coverId != 0) found = LoadStored(coverId, mediaPath);
+    if (!found && !mediaPath.empty()) found = Extract(mediaPath, coverId);
+    item = Publish(key, found);
+    if (item) return true;
+  }
+  return wantDefault && GetDefaultItem(item);
+}
+
+bool CCoverCache::GetOrLoadItem(std::uint64_t coverId, CoverItemPtr& item, bool wantDefault) {
+  item.reset();
+  if (coverId != 0) {
+    const std::string key = IdKey(coverId);
+    bool known = false;
+    if (Lookup(key, item, known)) return true;
+    if (!known) {
+      item = Publish(key, LoadStored(coverId, std::wstring()));
+      if (item) return true;
+    }
+  }
+  return wantDefault && GetDefaultItem(item);
+}
+
+bool CCoverCache::GetDefaultItem(CoverItemPtr& item) {
+  std::lock_guard<std::recursive_mutex> lock(m_mapLock);
+  if (!m_default) {
+    CSkinImageListMgr* skin = CSkinImageListMgr::GetInstance();
+    if (skin == nullptr || skin->GetSkinFolder().IsEmpty()) return false;
+    std::wstring path(static_cast<const wchar_t*>(skin->GetSkinFolder()));
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    path += L"Versatile\\Cover-default.png";
+    CBitmapCover picture;
+    // A missing file is looked for again at the next request.
+    if (!picture.ReadFile(path)) return false;
+    m_default = std::make_shared<CCoverCacheItem>();
+    m_default->m_default = true;
+    m_default->m_sourcePath = path;
+    covers::DecodePicture(picture.Data().data(), picture.GetSize(), m_default->m_bitmap);
+  }
+  item = m_default;
+  return true;
+}
+
+bool CCoverCache::IsInStore(std::uint64_t coverId) {
+  COVC3ObjectCover cover(coverId);
+  return cover.Exists();
+}
+
+bool CCoverCache::DrawCover(const CFileInfo& record, HDC dc, const RECT& area, RECT* drawn, bool keepAspect,
+                            bool useDefault) {
+  CoverItemPtr item;
+  if (!GetCoverItem(record, item, useDefault) || !item) return false;
+  return item->Draw(dc, area.left, area.top, area.right, area.bottom, drawn, keepAspect);
+}
+
+bool CCoverCache::DrawCoverById(std::uint64_t coverId, HDC dc, const RECT& area, RECT* drawn, bool keepAspect,
+                                bool useDefault) {
+  CoverItemPtr item;
+  if (!GetOrLoadItem(coverId, item, useDefault) || !item) return false;
+  return item->Draw(dc, area.left, area.top, area.right, area.bottom, drawn, keepAspect);
+}
+
+void CCoverCache::Invalidate(const std::string& key, const CoverItemPtr& replacement) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mapLock);
+    m_items.erase(key);
+  }
+  std::vector<ICoverCacheListener*> listeners;
+  {
+    std::lock_guard<std::mutex> lock(m_listenerLock);
+    listeners = m_listeners;
+  }
+  for (ICoverCacheListener* listener : listeners) listener->OnCoverItemChanged(replacement);
+}
+
+bool CCoverCache::StoreOwnCover(const CFileInfo& record, CBitmapCover& picture, std::uint64_t size,
+                                std::uint64_t time) {
+  const std::uint64_t id = CoverIdOf(record);
+  const std::string key = id != 0 ? IdKey(id) : PathKey(static_cast<const wchar_t*>(record.GetPath().ToString()));
+  bool stored = false;
+  if (id != 0) {
+    std::lock_guard<std::recursive_mutex> lock(m_storeLock);
+    COVC3ObjectCover cover(id);
+    stored = cover.Store(picture, size, time) == kOk;
+  }
+  // Memory-only records show the new picture until they are asked again.
+  auto item = Decode(picture, id);
+  if (!item) return false;
+  if (id == 0) item->m_mediaPath = static_cast<const wchar_t*>(record.GetPath().ToString());
+  Invalidate(key, item);
+  if (id == 0 || stored) Publish(key, item);
+  return id == 0 || stored;
+}
+
+bool CCoverCache::SetCoverFromFile(const CFileInfo& record, const std::wstring& picturePath) {
+  if (record.GetMediaClass() != CFileInfo::eMediaAudio) return false;
+  CBitmapCover picture;
+  std::uint64_t size = 0, time = 0;
+  if (!picture.ReadFile(picturePath) || !FileStamps(picturePath, size, time)) return false;
+  return StoreOwnCover(record, picture, size, time);
+}
+
+bool CCoverCache::SetCoverFromPicture(const CFileInfo& record, const std::vector<BYTE>& bytes, std::uint32_t format) {
+  if (bytes.empty() || bytes.size() > covers::kMaxPictureBytes || format == covers::kFormatUnknown) return false;
+  const std::wstring path(static_cast<const wchar_t*>(record.GetPath().ToString()));
+  CBitmapCover picture;
+  picture.Data() = bytes;
+  picture.SetFormat(format);
+  picture.SetSourcePath(path);
+  std::uint64_t size = 0, time = 0;
+  if (!FileStamps(path, size, time)) return false;
+  return StoreOwnCover(record, picture, size, time);
+}
+
+bool CCoverCache::RemoveCover(const CFileInfo& record) {
+  const std::uint64_t id = CoverIdOf(record);
+  const std::wstring path(static_cast<const wchar_t*>(record.GetPath().ToString()));
+  if (id != 0) {
+    std::lock_guard<std::recursive_mutex> lock(m_storeLock);
+    COVC3ObjectCover cover(id);
+    cover.Remove();
+  }
+  Invalidate(id != 0 ? IdKey(id) : PathKey(path), nullptr);
+  return true;
+}
+
+bool CCoverCache::GetCoverData(const CFileInfo& record, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  if (record.IsStreamType() || record.GetFileType() == CFileInfo::eTypeUrl) return false;
+  CoverItemPtr item;
+  // Finding the cover stores it when the record has an id.
+  if (!GetCoverItem(record, item) || !item) return false;
+  const std::uint64_t id = CoverIdOf(record);
+  if (id == 0) return false;
+  std::lock_guard<std::recursive_mutex> lock(m_storeLock);
+  COVC3ObjectCover cover(id);
+  CBitmapCover stored;
+  if (cover.Load(stored) != kOk) return false;
+  bytes = stored.Data();
+  return !bytes.empty();
+}
+
+void CCoverCache::ForgetSourcePath(const std::wstring& path) {
+  const std::wstring lower = Lower(path);
+  std::lock_guard<std::recursive_mutex> lock(m_mapLock);
+  for (auto it = m_items.begin(); it != m_items.end();) {
+    const bool match = (it->second && (Lower(it->second->m_sourcePath) == lower ||
+                                       Lower(it->second->m_mediaPath) == lower)) ||
+                       it->first == PathKey(path);
+    it = match ? m_items.erase(it) : std::next(it);
+  }
+}
+
+void CCoverCache::AddListener(ICoverCacheListener* listener) {
+  std::lock_guard<std::mutex> lock(m_listenerLock);
+  if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+    m_listeners.push_back(listener);
+}
+
+void CCoverCache::RemoveListener(ICoverCacheListener* listener) {
+  std::lock_guard<std::mutex> lock(m_listenerLock);
+  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The one cover cache of the program: it finds the cover of a media file
+// (the picture in the file's own tag, else the folder's picture), keeps the
+// decoded covers of recently used files in memory, keeps the encoded covers
+// in the cover store under their cover id (the file's library id), and
+// draws a cover into a device context. Lists, panels and the tag writer ask
+// it; listeners hear when a cover changed.
+//
+// A file without a library id has no place in the store: its cover is
+// found and decoded the same way but kept in memory only.
+//
+// Lock order: the store lock before the map lock.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "images/OVC3Objects.h"
+#include "platform/win32/Windows.h"
+#include "skin/drawing/DIB.h"
+
+class CFileInfo;
+class COvID3v2Core;
+
+class CCoverCacheItem {
+ public:
+  std::uint64_t GetKey() const { return m_key; }
+  const std::wstring& GetSourcePath() const { return m_sourcePath; }
+  bool HasBitmap() const { return !m_bitmap.IsEmpty(); }
+  bool IsDefault() const { return m_default; }
+  // (0, 0) without a picture.
+  void GetSize(LONG& width, LONG& height) const;
+  // Draws into (left, top, right, bottom). With keepAspect a picture that
+  // fits keeps its size, a larger one is scaled to fit, and it is centred;
+  // without, it is drawn at the top left no larger than the area (its
+  // width also no larger than the area's height). The rectangle drawn goes
+  // to `drawn` when given.
+  bool Draw(HDC dc, int left, int top, int right, int bottom, RECT* drawn, bool keepAspect) const;
+
+ private:
+  friend class CCoverCache;
+  std::uint64_t m_key = 0;
+  std::wstring m_mediaPath;  // the file asked for (memory-only items)
+  std::wstring m_sourcePath;
+  COV_DIB m_bitmap;
+  std::uint32_t m_useStamp = 0;
+  bool m_default = false;
+};
+
+using CoverItemPtr = std::shared_ptr<const CCoverCacheItem>;
+
+class ICoverCacheListener {
+ public:
+  virtual ~ICoverCacheListener() = default;
+  // A cover was stored, replaced or withdrawn; the item is the new one, or
+  // null when the cover went away. Listeners drop what they hold and ask
+  // again.
+  virtual void OnCoverItemChanged(const CoverItemPtr& item) = 0;
+};
+
+class CCoverCache {
+ public:
+  static constexpr std::size_t kCapacity = 50;
+
+  // The process's cache, made on first use.
+  static CCoverCache* GetInstance();
+  // Drops the cache (application closing, tests).
+  static void DestroyInstance();
+
+  // The cover of a record: its own picture or its folder's; false when the
+  // record is a stream or URL or has no cover. With wantDefault the default
+  // cover answers when there is none.
+  bool GetCoverItem(const CFileInfo& record, CoverItemPtr& item, bool wantDefault = false);
+  bool GetCoverItemForPath(const std::wstring& mediaPath, std::uint64_t coverId, CoverItemPtr& item,
+                           bool wantDefault = false);
+  // A stored cover by its id, without looking at any file.
+  bool GetOrLoadItem(std::uint64_t coverId, CoverItemPtr& item, bool wantDefault = false);
+  // "Versatile\Cover-default.png" of the skin folder; false while there is none.
+  bool GetDefaultItem(CoverItemPtr& item);
+  // Whether the store holds a picture for the id.
+  static bool IsInStore(std::uint64_t coverId);
+
+  bool DrawCover(const CFileInfo& record, HDC dc, const RECT& area, RECT* drawn, bool keepAspect, bool useDefault);
+  bool DrawCoverById(std::uint64_t coverId, HDC dc, const RECT& area, RECT* drawn, bool keepAspect, bool useDefault);
+
+  // A picture file as the own cover of a record (audio files with a
+  // library id); the picture file's size and time are its stamps.
+  bool SetCoverFromFile(const CFileInfo& record, const std::wstring& picturePath);
+  // Encoded picture bytes (a tag picture just written) as the own cover.
+  bool SetCoverFromPicture(const CFileInfo& record, const std::vector<BYTE>& bytes, std::uint32_t format);
+  bool RemoveCover(const CFileInfo& record);
+  // The stored, undecoded picture of the record's cover.
+  bool GetCoverData(const CFileInfo& record, std::vector<BYTE>& bytes);
+  // Drops cached items taken from or made for this path (after file
+  // operations) so that the next request looks again.
+  void ForgetSourcePath(const std::wstring& path);
+
+  void AddListener(ICoverCacheListener* listener);
+  void RemoveListener(ICoverCacheListener* listener);
+
+  // The folder picture among the pictures of a folder (in listing order):
+  // a single one as it is; else the last whose full path contains "front",
+  // "cover" or "!" (case ignored); else the first.
+  static std::wstring PickFolderImage(const std::vector<std::wstring>& pictures);
+  // The picture of the media file's folder that may stand as its cover, or
+  // empty: only in folders that hold audio files, at most 3 videos, fewer
+  // videos than audio files and no more pictures than audio files, and
+  // fewer than 30 audio files.
+  static std::wstring FolderPictureFor(const std::wstring& mediaPath);
+  // The front cover (else the first picture) of an MP3 file's ID3v2 tag.
+  static bool ReadTagPicture(const std::wstring& mediaPath, CBitmapCover& picture);
+
+  // The tag library the cache reads with (the program's own by default).
+  static void SetId3Core(COvID3v2Core* core);
+
+  // The cover id of a record: its library file id, 0 without one.
+  static std::uint64_t CoverIdOf(const CFileInfo& record);
+
+ private:
+  CCoverCache() = default;
+
+  // Finds the cover of a file, stores it under the id (when not 0) and
+  // decodes it; null when the file has none.
+  std::shared_ptr<CCoverCacheItem> Extract(const std::wstring& mediaPath, std::uint64_t coverId);
+  std::shared_ptr<CCoverCacheItem> LoadStored(std::uint64_t coverId, const std::wstring& mediaPath);
+  static std::shared_ptr<CCoverCacheItem> Decode(const CBitmapCover& picture, std::uint64_t key);
+  CoverItemPtr Publish(const std::string& key, std::shared_ptr<CCoverCacheItem> item);
+  bool Lookup(const std::string& key, CoverItemPtr& item, bool& known);
+  void Invalidate(const std::string& key, const CoverItemPtr& replacement);
+  bool StoreOwnCover(const CFileInfo& record, CBitmapCover& picture, std::uint64_t size, std::uint64_t time);
+  static std::string IdKey(std::uint64_t coverId);
+  static std::string PathKey(const std::wstring& path);
+
+  std::recursive_mutex m_storeLock;
+  std::recursive_mutex m_mapLock;
+  // Known covers by key; a null item means "looked, has no cover".
+  std::map<std::string, std::shared_ptr<CCoverCacheItem>> m_items;
+  std::shared_ptr<CCoverCacheItem> m_default;
+  std::uint32_t m_clock = 0;
+  std::mutex m_listenerLock;
+  std::vector<ICoverCacheListener*> m_listeners;
+};

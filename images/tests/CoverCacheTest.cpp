@@ -1,0 +1,249 @@
+// The cover cache: covers from MP3 tags (files made by sox and lame,
+// pictures by ImageMagick, tags by mutagen) and folder pictures, kept in the
+// store under the record's id and found again by a new process's cache,
+// replaced when the file changes, and drawn by the drawing rules.
+
+#include "images/CoverCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "images/OVC3Manager.h"
+#include "media/OvID3v2Core.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+
+namespace fs = std::filesystem;
+using sonvera::testing::RunTool;
+
+namespace {
+
+struct Picture {
+  int type;  // ID3 picture type: 3 front, 4 back
+  int width;
+  int height;
+};
+
+std::wstring Win(const fs::path& host) { return sonvera::win32::HostToMappedPath(host.string()); }
+
+void MakePng(const fs::path& file, int width, int height, const char* colour = "rgb(200,30,40)") {
+  auto r = RunTool({"convert", "-size", std::to_string(width) + "x" + std::to_string(height),
+                    std::string("xc:") + colour, file.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+// An MP3 of a short tone with the pictures as APIC frames, in order.
+void MakeMp3(const fs::path& file, const std::vector<Picture>& pictures) {
+  const std::string wave = file.string() + ".wav";
+  auto r = RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "0.3", "sine", "440"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunTool({"lame", "--quiet", "-b", "128", wave, file.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  fs::remove(wave);
+  if (pictures.empty()) return;
+  std::vector<std::string> argv = {"/usr/bin/python3", "-c",
+                                   "import sys\n"
+                                   "from mutagen.id3 import ID3, APIC\n"
+                                   "tags = ID3()\n"
+                                   "for i in range(2, len(sys.argv), 2):\n"
+                                   "    tags.add(APIC(encoding=3, mime='image/png', type=int(sys.argv[i]),\n"
+                                   "                  desc=str(i), data=open(sys.argv[i + 1], 'rb').read()))\n"
+                                   "tags.save(sys.argv[1], v2_version=3)\n",
+                                   file.string()};
+  int n = 0;
+  for (const auto& p : pictures) {
+    const fs::path png = file.string() + "." + std::to_string(n++) + ".png";
+    MakePng(png, p.width, p.height);
+    argv.push_back(std::to_string(p.type));
+    argv.push_back(png.string());
+  }
+  r = RunTool(argv);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+fs::path Scratch(const std::string& name) {
+  fs::path folder = fs::path(sonvera::testing::TestRoot()) / "covers" / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+class CoverCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fresh();
+    core_ = std::make_unique<COvID3v2Core>(
+        sonvera::win32::HostToMappedPath(std::string(SONVERA_TEST_PROGRAM_DIR) + "/OvID3v2.dll").c_str());
+    ASSERT_TRUE(core_->IsAvailable());
+    CCoverCache::SetId3Core(core_.get());
+  }
+  void TearDown() override {
+    Fresh();
+    CCoverCache::SetId3Core(nullptr);
+  }
+  // As a new run of the program: no cached pictures, the store reread.
+  static void Fresh() {
+    CCoverCache::DestroyInstance();
+    COVC3Manager::ResetInstance();
+  }
+  static std::pair<LONG, LONG> SizeOf(const CoverItemPtr& item) {
+    LONG w = 0, h = 0;
+    if (item) item->GetSize(w, h);
+    return {w, h};
+  }
+  std::unique_ptr<COvID3v2Core> core_;
+};
+
+TEST_F(CoverCacheTest, TheFrontCoverOfTheTagIsTheCoverElseTheFirstPicture) {
+  const fs::path folder = Scratch("tags");
+  struct Case {
+    const char* name;
+    std::vector<Picture> pictures;
+    std::pair<LONG, LONG> cover;
+  };
+  const std::vector<Case> cases = {
+      {"back-then-front.mp3", {{4, 30, 20}, {3, 80, 40}}, {80, 40}},
+      {"only-back.mp3", {{4, 30, 20}}, {30, 20}},
+      {"front-then-back.mp3", {{3, 50, 60}, {4, 30, 20}}, {50, 60}},
+      {"none.mp3", {}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeMp3(folder / c.name, c.pictures);
+    CoverItemPtr item;
+    const bool found = CCoverCache::GetInstance()->GetCoverItemForPath(Win(folder / c.name), 0, item);
+    EXPECT_EQ(found, c.cover.first != 0);
+    EXPECT_EQ(SizeOf(item), c.cover);
+  }
+}
+
+TEST_F(CoverCacheTest, ACoverFoundForALibraryFileIsStoredAndFoundByTheNextRun) {
+  const fs::path folder = Scratch("stored");
+  MakeMp3(folder / "song.mp3", {{3, 64, 32}});
+  const std::uint64_t id = 4242;
+  CoverItemPtr item;
+  ASSERT_TRUE(CCoverCache::GetInstance()->GetCoverItemForPath(Win(folder / "song.mp3"), id, item));
+  EXPECT_EQ(SizeOf(item), (std::pair<LONG, LONG>{64, 32}));
+  Fresh();
+  // The next run has the cover from the store alone, with the file as its
+  // source.
+  ASSERT_TRUE(CCoverCache::IsInStore(id));
+  ASSERT_TRUE(CCoverCache::GetInstance()->GetOrLoadItem(id, item));
+  EXPECT_EQ(SizeOf(item), (std::pair<LONG, LONG>{64, 32}));
+  EXPECT_EQ(item->GetSourcePath(), Win(folder / "song.mp3"));
+
+  // A new picture in the file replaces the stored one at the next run.
+  Fresh();
+  MakeMp3(folder / "song.mp3", {{3, 20, 90}});
+  ASSERT_TRUE(CCoverCache::GetInstance()->GetCoverItemForPath(Win(folder / "song.mp3"), id, item));
+  EXPECT_EQ(SizeOf(item), (std::pair<LONG, LONG>{20, 90}));
+}
+
+TEST_F(CoverCacheTest, AFolderPictureIsTheCoverOfTheFolderFilesWithoutOwnPicture) {
+  const fs::path folder = Scratch("folderjpg");
+  MakeMp3(folder / "01.mp3", {});
+  MakeMp3(folder / "02.mp3", {});
+  MakeMp3(folder / "03.mp3", {{3, 40, 40}});
+  auto r = RunTool({"convert", "-size", "120x60", "xc:green", (folder / "folder.jpg").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  CCoverCache* cache = CCoverCache::GetInstance();
+  CoverItemPtr item;
+  ASSERT_TRUE(cache->GetCoverItemForPath(Win(folder / "01.mp3"), 7001, item));
+  EXPECT_EQ(SizeOf(item), (std::pair<LONG, LONG>{120, 60}));
+  EXPECT_EQ(item->GetSourcePath(), Win(folder / "folder.jpg"));
+  ASSERT_TRUE(cache->GetCoverItemForPath(Win(folder / "03.mp3"), 7003, item));
+  EXPECT_EQ(SizeOf(item), (std::pair<LONG, LONG>{40, 40}));
+}
+
+TEST_F(CoverCacheTest, FoldersWithManyFilesVideosOrPicturesGiveNoFolderPicture) {
+  struct Case {
+    const char* name;
+    int audio;
+    int videos;
+    int pictures;
+    bool cover;
+  };
+  const Case cases[] = {
+      {"plain", 2, 0, 1, true},        {"thirty", 30, 0, 1, false},  {"twentynine", 29, 0, 1, true},
+      {"fourvideos", 5, 4, 1, false},  {"threevideos", 5, 3, 1, true}, {"asmanyvideos", 2, 2, 1, false},
+      {"morepictures", 2, 0, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = Scratch(std::string("rules-") + c.name);
+    // Empty stand-ins: the rules count files by kind only.
+    auto touch = [&](const std::string& prefix, int count, const char* ext) {
+      for (int i = 0; i < count; ++i) std::ofstream(folder / (prefix + std::to_string(i) + ext)).put('x');
+    };
+    touch("a", c.audio, ".mp3");
+    touch("v", c.videos, ".avi");
+    touch("p", c.pictures, ".jpg");
+    EXPECT_EQ(!CCoverCache::FolderPictureFor(Win(folder / "a0.mp3")).empty(), c.cover);
+  }
+}
+
+TEST(CoverCachePick, TheLastPictureNamedFrontCoverOrBangWinsElseTheFirst) {
+  struct Case {
+    std::vector<std::wstring> pictures;
+    std::wstring chosen;
+  };
+  const Case cases[] = {
+      {{L"D:\\m\\Front.jpg", L"D:\\m\\folder.jpg"}, L"D:\\m\\Front.jpg"},
+      {{L"D:\\m\\folder.jpg", L"D:\\m\\Front.jpg"}, L"D:\\m\\Front.jpg"},
+      {{L"D:\\m\\cover.jpg", L"D:\\m\\back!.jpg"}, L"D:\\m\\back!.jpg"},
+      {{L"D:\\m\\a.jpg", L"D:\\m\\b.jpg"}, L"D:\\m\\a.jpg"},
+      {{L"D:\\Covers\\a.jpg", L"D:\\Covers\\b.jpg"}, L"D:\\Covers\\b.jpg"},
+      {{L"D:\\m\\only.png"}, L"D:\\m\\only.png"},
+      {{}, L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CCoverCache::PickFolderImage(c.pictures), c.chosen);
+}
+
+TEST_F(CoverCacheTest, DrawingFollowsTheAspectRules) {
+  const fs::path folder = Scratch("draw");
+  MakeMp3(folder / "square.mp3", {{3, 300, 300}});
+  CoverItemPtr item;
+  ASSERT_TRUE(CCoverCache::GetInstance()->GetCoverItemForPath(Win(folder / "square.mp3"), 0, item));
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 400, -200, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(target, nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  struct Case {
+    bool keepAspect;
+    RECT drawn;
+  };
+  const Case cases[] = {
+      {false, {0, 0, 200, 200}},   // the width is held to the area's height too
+      {true, {100, 0, 300, 200}},  // scaled into the height, centred
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keepAspect);
+    RECT drawn{};
+    ASSERT_TRUE(item->Draw(dc, 0, 0, 400, 200, &drawn, c.keepAspect));
+    EXPECT_EQ(drawn.left, c.drawn.left);
+    EXPECT_EQ(drawn.top, c.drawn.top);
+    EXPECT_EQ(drawn.right, c.drawn.right);
+    EXPECT_EQ(drawn.bottom, c.drawn.bottom);
+  }
+  GdiFlush();
+  // The picture's red inside what was drawn.
+  const auto* pixels = static_cast<const BYTE*>(bits);
+  const BYTE* centre = pixels + (100 * 400 + 200) * 4;
+  EXPECT_NEAR(centre[2], 200, 3);
+  EXPECT_NEAR(centre[1], 30, 3);
+  SelectObject(dc, old);
+  DeleteObject(target);
+  DeleteDC(dc);
+}
+
+}  // namespace
