@@ -129,6 +129,7 @@ bool ScaleDib(const BITMAPINFOHEADER& h, const BYTE* colours, const BYTE* bits, 
 void SetPictureClipboard(IPictureClipboard* clipboard) { g_pClipboard = clipboard; }
 IPictureClipboard* GetPictureClipboard() { return g_pClipboard; }
 void SetCoverCacheSource(ICoverCacheSource* source) { g_pCoverCache = source; }
+ICoverCacheSource* GetCoverCacheSource() { return g_pCoverCache; }
 void SetPictureDecoder(IPictureDecoder* decoder) { g_pDecoder = decoder; }
 IPictureDecoder& GetPictureDecoder() {
   static CProbeDecoder builtIn;

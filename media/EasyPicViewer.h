@@ -32,13 +32,21 @@ IPictureClipboard* GetPictureClipboard();
 // What the holder needs of the cover cache: whether a cover is cached for
 // a record's file and that cover as a packed DIB. Without one registered,
 // no cover is known.
+class CEasyPicViewer;
 class ICoverCacheSource {
  public:
   virtual ~ICoverCacheSource() = default;
   virtual bool HasCover(const CFileInfo& record) = 0;
   virtual bool GetCoverDib(const CFileInfo& record, std::vector<BYTE>& dib) = 0;
+  // The tag writer wrote the record's picture (none: it was removed), so
+  // the cache's cover of the record is the new one.
+  virtual void OnPictureWritten(const CFileInfo& record, const CEasyPicViewer& picture) {
+    (void)record;
+    (void)picture;
+  }
 };
 void SetCoverCacheSource(ICoverCacheSource* source);  // not owned
+ICoverCacheSource* GetCoverCacheSource();
 
 class CEasyPicViewer {
  public:

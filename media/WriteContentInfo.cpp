@@ -363,6 +363,10 @@ bool CWriteContentInfo::WriteByType(CFileInfo& record) {
 }
 
 void CWriteContentInfo::NoticeAfterWrite(CFileInfo& record, bool written) {
+  // A picture that reached the file is the record's cover from now on.
+  if (written && PictureChanged(record))
+    if (ICoverCacheSource* covers = GetCoverCacheSource())
+      covers->OnPictureWritten(record, static_cast<const CFileInfoEx&>(record).GetPicture());
   IWriteBackNotices* notices = g_notices.load();
   if (notices == nullptr) return;
   IWriteBackTagEditors* editors = g_editors.load();

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "foundation/BkgActivityController.h"
+#include "media/EasyPicViewer.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoEx.h"
 #include "media/FileInfoLibrary.h"
 #include "media/OvID3v2Core.h"
 #include "media/detail/OrvelFM.h"
@@ -583,6 +585,79 @@ TEST_F(WriteContentInfoTest, PathWithoutDriveIsNotWrittenButNoticedAndStored) {
   EXPECT_EQ(1u, deck.changes.size());
   EXPECT_EQ(1u, library.Calls().size());
   CWriteContentInfo::SetNotices(nullptr);
+}
+
+// The cover cache as the tag writer tells it: which pictures it heard of.
+class HeardCovers : public ICoverCacheSource {
+ public:
+  bool HasCover(const CFileInfo&) override { return false; }
+  bool GetCoverDib(const CFileInfo&, std::vector<BYTE>&) override { return false; }
+  void OnPictureWritten(const CFileInfo& record, const CEasyPicViewer& picture) override {
+    DWORD size = 0, format = 0;
+    const BYTE* data = picture.GetData(&size, &format);
+    heard.push_back({static_cast<const wchar_t*>(record.GetPath().ToString()),
+                     data != nullptr ? Bytes(data, data + size) : Bytes()});
+  }
+  std::vector<std::pair<std::wstring, Bytes>> heard;
+};
+
+TEST_F(WriteContentInfoTest, APictureWrittenIntoTheFileIsTheCoverCachesNewCover) {
+  if (!HaveTool("convert") || !HaveTool("lame")) GTEST_SKIP() << "convert and lame are needed";
+  const std::string path = Make("picture.mp3");
+  const std::string png = dir + "/front.png";
+  ASSERT_EQ(0, RunTool({"convert", "-size", "24x16", "xc:orange", png}).exitCode);
+  Bytes bytes;
+  {
+    FILE* in = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    int c;
+    while ((c = std::fgetc(in)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
+    std::fclose(in);
+  }
+  HeardCovers covers;
+  SetCoverCacheSource(&covers);
+  struct Case {
+    const char* name;
+    bool pictureChanged;
+  };
+  for (const Case c : {Case{"picture unchanged", false}, Case{"new picture", true}}) {
+    SCOPED_TRACE(c.name);
+    auto* record = new CFileInfoEx;
+    record->AddRef();
+    records.push_back(record);
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(Mapped(path).c_str()), *record, 0, 0));
+    record->SetUpToDate(true);
+    record->SetTitle(L"With Cover");
+    if (c.pictureChanged) {
+      ASSERT_TRUE(record->GetPicture().SetFromTagData(3, L"", L"image/png", bytes.data(), DWORD(bytes.size())));
+      record->GetPicture().SetChanged(true);
+    }
+    covers.heard.clear();
+    CWriteContentInfo writer(false, true);
+    ASSERT_TRUE(writer.WriteTags(record, false, false, true));
+    if (!c.pictureChanged) {
+      EXPECT_TRUE(covers.heard.empty());
+      continue;
+    }
+    ASSERT_EQ(covers.heard.size(), 1u);
+    EXPECT_EQ(covers.heard[0].first, Mapped(path));
+    EXPECT_EQ(covers.heard[0].second, bytes);
+    // What the cache heard is what mutagen finds in the file.
+    const char* script =
+        "import sys, mutagen.id3\n"
+        "pics = mutagen.id3.ID3(sys.argv[1]).getall('APIC')\n"
+        "sys.stdout.write(pics[0].data.hex() if pics else '')\n";
+    ToolResult read = RunTool({"/usr/bin/python3", "-c", script, path});
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    std::string hex;
+    for (unsigned char b : bytes) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", b);
+      hex += two;
+    }
+    EXPECT_EQ(read.output, hex);
+  }
+  SetCoverCacheSource(nullptr);
 }
 
 TEST(WriteContentInfoPrompt, UnregisteringAnotherObjectKeepsTheRegisteredOne) {
