@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 
 #include "appgui/SkinImages.h"
@@ -140,6 +141,27 @@ bool CCoverCacheItem::Draw(HDC dc, int left, int top, int right, int bottom, REC
   }
   if (ok && drawn != nullptr) *drawn = RECT{left, top, left + drawWidth, top + drawHeight};
   return ok;
+}
+
+bool CCoverCacheItem::GetPackedDib(std::vector<BYTE>& dib) const {
+  dib.clear();
+  if (m_bitmap.IsEmpty() || m_bitmap.GetBitCount() != 24) return false;
+  const LONG width = m_bitmap.GetWidth(), height = m_bitmap.GetHeight();
+  const std::size_t stride = static_cast<std::size_t>((width * 3 + 3) & ~3);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof(header);
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(stride * height);
+  dib.resize(sizeof(header) + stride * height);
+  std::memcpy(dib.data(), &header, sizeof(header));
+  for (LONG y = 0; y < height; ++y)
+    std::memcpy(dib.data() + sizeof(header) + stride * (height - 1 - y), m_bitmap.Row(y),
+                static_cast<std::size_t>(width) * 3);
+  return true;
 }
 
 // ---------------------------------------------------------------- cache
@@ -411,12 +433,34 @@ void CCoverCache::Invalidate(const std::string& key, const CoverItemPtr& replace
     std::lock_guard<std::recursive_mutex> lock(m_mapLock);
     m_items.erase(key);
   }
-  std::vector<ICoverCacheListener*> listeners;
+  const DWORD gui = GetGuiCallThreadId();
+  if (gui == 0 || gui == GetCurrentThreadId()) {
+    Tell(replacement);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_listenerLock);
+    m_untold.push_back(replacement);
+  }
+  if (!InvokeInGUIThread(0)) OnSynchronize(0);
+}
+
+void CCoverCache::OnSynchronize(DWORD) {
+  std::vector<CoverItemPtr> untold;
+  {
+    std::lock_guard<std::mutex> lock(m_listenerLock);
+    untold.swap(m_untold);
+  }
+  for (const auto& item : untold) Tell(item);
+}
+
+void CCoverCache::Tell(const CoverItemPtr& item) {
+  std::vector<ICoverCacheItemListener*> listeners;
   {
     std::lock_guard<std::mutex> lock(m_listenerLock);
     listeners = m_listeners;
   }
-  for (ICoverCacheListener* listener : listeners) listener->OnCoverItemChanged(replacement);
+  for (ICoverCacheItemListener* listener : listeners) listener->OnCoverItemChanged(item);
 }
 
 bool CCoverCache::StoreOwnCover(const CFileInfo& record, CBitmapCover& picture, std::uint64_t size,
@@ -497,13 +541,13 @@ void CCoverCache::ForgetSourcePath(const std::wstring& path) {
   }
 }
 
-void CCoverCache::AddListener(ICoverCacheListener* listener) {
+void CCoverCache::AddListener(ICoverCacheItemListener* listener) {
   std::lock_guard<std::mutex> lock(m_listenerLock);
   if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
     m_listeners.push_back(listener);
 }
 
-void CCoverCache::RemoveListener(ICoverCacheListener* listener) {
+void CCoverCache::RemoveListener(ICoverCacheItemListener* listener) {
   std::lock_guard<std::mutex> lock(m_listenerLock);
   m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
 }

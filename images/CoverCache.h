@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ThreadSynchronizer.h"
 #include "images/OVC3Objects.h"
 #include "platform/win32/Windows.h"
 #include "skin/drawing/DIB.h"
@@ -40,6 +41,8 @@ class CCoverCacheItem {
   // width also no larger than the area's height). The rectangle drawn goes
   // to `drawn` when given.
   bool Draw(HDC dc, int left, int top, int right, int bottom, RECT* drawn, bool keepAspect) const;
+  // The picture as a packed DIB (header, then bottom-up 24-bit rows).
+  bool GetPackedDib(std::vector<BYTE>& dib) const;
 
  private:
   friend class CCoverCache;
@@ -53,16 +56,20 @@ class CCoverCacheItem {
 
 using CoverItemPtr = std::shared_ptr<const CCoverCacheItem>;
 
-class ICoverCacheListener {
+// (The file lists have their own, smaller listener of the same cache:
+// views/lists/CoverCache.h.)
+class ICoverCacheItemListener {
  public:
-  virtual ~ICoverCacheListener() = default;
+  virtual ~ICoverCacheItemListener() = default;
   // A cover was stored, replaced or withdrawn; the item is the new one, or
   // null when the cover went away. Listeners drop what they hold and ask
   // again.
   virtual void OnCoverItemChanged(const CoverItemPtr& item) = 0;
 };
 
-class CCoverCache {
+// Listeners are told on the GUI thread: a change made on another thread
+// (a tag write on the thread pool) is posted there.
+class CCoverCache : private CThreadSynchronizer {
  public:
   static constexpr std::size_t kCapacity = 50;
 
@@ -99,8 +106,8 @@ class CCoverCache {
   // operations) so that the next request looks again.
   void ForgetSourcePath(const std::wstring& path);
 
-  void AddListener(ICoverCacheListener* listener);
-  void RemoveListener(ICoverCacheListener* listener);
+  void AddListener(ICoverCacheItemListener* listener);
+  void RemoveListener(ICoverCacheItemListener* listener);
 
   // The folder picture among the pictures of a folder (in listing order):
   // a single one as it is; else the last whose full path contains "front",
@@ -122,6 +129,9 @@ class CCoverCache {
 
  private:
   CCoverCache() = default;
+  ~CCoverCache() override = default;
+  void OnSynchronize(DWORD argument) override;
+  void Tell(const CoverItemPtr& item);
 
   // Finds the cover of a file, stores it under the id (when not 0) and
   // decodes it; null when the file has none.
@@ -142,5 +152,6 @@ class CCoverCache {
   std::shared_ptr<CCoverCacheItem> m_default;
   std::uint32_t m_clock = 0;
   std::mutex m_listenerLock;
-  std::vector<ICoverCacheListener*> m_listeners;
+  std::vector<ICoverCacheItemListener*> m_listeners;
+  std::vector<CoverItemPtr> m_untold;  // under m_listenerLock
 };

@@ -1,0 +1,71 @@
+#pragma once
+// The cover panel below the navigator: the cover of one title (the title
+// that plays), drawn from the cover cache keeping its aspect and centred in
+// a black frame, or a caption when there is no title or no cover. The panel
+// follows the cache: a changed cover is asked for again.
+//
+// Records may be handed over from any thread (SetRecordFromAnyThread); the
+// panel takes them on its own thread.
+
+#include <memory>
+#include <mutex>
+
+#include "images/CoverCache.h"
+#include "media/FileInfo.h"
+#include "platform/mfc/AfxWin.h"
+
+class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
+ public:
+  enum : UINT { WM_TAKE_RECORD = WM_APP + 0x3C1 };
+
+  CNaviViewCover();
+  ~CNaviViewCover() override;
+
+  // A child window of `parent` at `rect`; a window that exists is moved.
+  bool Make(CWnd* parent, UINT id, const RECT& rect);
+
+  void SetRecord(const CFileInfo& record);
+  // Drops the record; with keep it stays for the caption.
+  void ClearRecord(bool keep);
+  void Refresh();
+  void SetRecordFromAnyThread(const CFileInfo& record);
+  void ClearRecordFromAnyThread();
+
+  // ---- ICoverCacheItemListener ----
+  void OnCoverItemChanged(const CoverItemPtr& item) override;
+
+  // What the panel shows (for its owner and tests).
+  bool HasRecord() const { return m_hasRecord; }
+  bool IsDefaultShown() const { return m_bDefaultShown; }
+  const CoverItemPtr& GetItem() const { return m_item; }
+  // The rectangle the cover was last drawn into (empty when none).
+  const RECT& GetDrawnRect() const { return m_drawn; }
+  // The caption shown, empty while a cover is shown.
+  const wchar_t* GetCaption() const;
+
+  // The panel's colours: background, frame around the picture, text.
+  static constexpr COLORREF kBackground = RGB(38, 43, 54);
+  static constexpr COLORREF kText = RGB(170, 178, 196);
+
+ protected:
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  afx_msg LRESULT OnTakeRecord(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void Paint(HDC dc, const RECT& client);
+
+  CFileInfo m_record;
+  bool m_hasRecord = false;
+  CFileInfo m_kept;
+  bool m_hasKept = false;
+  bool m_bNoLibrary = false;
+  bool m_bDefaultShown = true;
+  CoverItemPtr m_item;
+  RECT m_drawn{};
+
+  std::mutex m_pendingLock;
+  CFileInfo m_pending;
+  bool m_pendingClear = false;
+};
