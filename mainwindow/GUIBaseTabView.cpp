@@ -18,7 +18,6 @@
 #include "skin/drawing/DialogDesigner.h"
 #include "views/core/BFITabView.h"
 
-using mainwindow_detail::CPanePlaceholder;
 
 void BuildNotchPolygon(int width, int height, int firstPane, int leftOffset, int rightOffset, int bottomOffset,
                        POINT out[8]) {
@@ -76,7 +75,7 @@ CGUIBase_TabView::CGUIBase_TabView(UINT templateId, CWnd* parent)
     : CRaradaDoDlg(templateId, parent),
       m_pCallbacks(std::make_unique<DesignerCallbacks>(*this)),
       m_pNavigatorTreeContainer(MakeMainWindowPane(EMainWindowPane::NavigatorTreeContainer, *this, L"Navigator")),
-      m_pCoverPreview(std::make_unique<CPanePlaceholder>(L"Vorschau / Cover")),
+      m_pCoverPreview(MakeMainWindowPane(EMainWindowPane::CoverPreview, *this, L"Vorschau / Cover")),
       m_pTabContainer(MakeMainWindowPane(EMainWindowPane::TabContainer, *this, L"Medienansicht")),
       m_pTransportConsole(MakeMainWindowPane(EMainWindowPane::TransportConsole, *this, L"Player")),
       m_navigatorContainer(kIdNavigatorContainer, L"Dialogs\\NavigatorContainerAndCoverPreview.ini", this),
@@ -94,7 +93,7 @@ CGUIBase_TabView::~CGUIBase_TabView() {
 
 CWnd* CGUIBase_TabView::GetTabContainer() { return m_pTabContainer->GetWnd(); }
 CWnd* CGUIBase_TabView::GetNavigatorTreeContainer() { return m_pNavigatorTreeContainer->GetWnd(); }
-CWnd* CGUIBase_TabView::GetCoverPreview() { return m_pCoverPreview.get(); }
+CWnd* CGUIBase_TabView::GetCoverPreview() { return m_pCoverPreview->GetWnd(); }
 CWnd* CGUIBase_TabView::GetTransportConsole() { return m_pTransportConsole->GetWnd(); }
 
 void CGUIBase_TabView::MapLayoutControls() {
@@ -261,12 +260,12 @@ bool CGUIBase_TabView::CreateNamedControl(const std::wstring& name, const std::w
   }
   if (name == L"IDC_COVER_SPLITTER") {
     if (!m_pCoverPreview->Make(this, kIdCoverPreview, RECT{0, 0, 100, 100})) return false;
-    m_pCoverPreview->ShowWindow(SW_SHOW);
+    GetCoverPreview()->ShowWindow(SW_SHOW);
     if (m_coverSplitter.GetSafeHwnd() == nullptr &&
         !m_coverSplitter.LoadSkinSettings(kIdCoverSplitter, this, rect, templateName.c_str(), templates))
       return false;
     LoadSplitterState(m_coverSplitter, L"TabViewCoverSplitter");
-    m_coverSplitter.SetPanes(GetNavigatorTreeContainer(), m_pCoverPreview.get());
+    m_coverSplitter.SetPanes(GetNavigatorTreeContainer(), GetCoverPreview());
     return answer(m_coverSplitter, kIdCoverSplitter);
   }
   return CRaradaDoDlg::CreateNamedControl(name, templateName, rect, flags, templates, hwnd, id);
@@ -366,7 +365,8 @@ bool CGUIBase_TabView::RestoreHistoryItem(CBrowseFileInfo* entry) {
 void CGUIBase_TabView::OnDestroy() {
   // The panes keep their state while their windows still exist (the
   // designer releases the navigator's entry only after WM_DESTROY).
-  for (IMainWindowPane* pane : {m_pNavigatorTreeContainer.get(), m_pTabContainer.get(), m_pTransportConsole.get()})
+  for (IMainWindowPane* pane : {m_pNavigatorTreeContainer.get(), m_pTabContainer.get(), m_pTransportConsole.get(),
+                                m_pCoverPreview.get()})
     if (pane->GetWnd()->GetSafeHwnd() != nullptr) pane->OnOwnerDestroy();
   SaveSplitterState(m_coverSplitter, L"TabViewCoverSplitter");
   m_splitterFrame.RemoveListener(static_cast<IOvSplitterListener*>(this));

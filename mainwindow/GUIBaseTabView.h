@@ -204,7 +204,7 @@ class CGUIBase_TabView : public CRaradaDoDlg,
   // The skinned menu bar of the layout entry "IDD_MAINMENU".
   std::unique_ptr<CJorvoMainMenu> m_pMainMenuBar;
   std::unique_ptr<IMainWindowPane> m_pNavigatorTreeContainer;
-  std::unique_ptr<mainwindow_detail::CPanePlaceholder> m_pCoverPreview;
+  std::unique_ptr<IMainWindowPane> m_pCoverPreview;
   std::unique_ptr<IMainWindowPane> m_pTabContainer;
   std::unique_ptr<IMainWindowPane> m_pTransportConsole;
   CContainerDlg m_navigatorContainer;

@@ -167,7 +167,8 @@ void CGUIBase_TabView::OnFileChanged(WPARAM wParam, CFileChangeNotice* notice) {
     const wchar_t* oldPath = static_cast<const wchar_t*>(notice->oldPath);
     const wchar_t* newPath = static_cast<const wchar_t*>(notice->newPath);
     const DWORD flags = static_cast<DWORD>(notice->flags);
-    for (IMainWindowPane* pane : {m_pNavigatorTreeContainer.get(), m_pTabContainer.get(), m_pTransportConsole.get()})
+    for (IMainWindowPane* pane : {m_pNavigatorTreeContainer.get(), m_pTabContainer.get(), m_pTransportConsole.get(),
+                                  m_pCoverPreview.get()})
       if (pane != nullptr) pane->OnFileChanged(oldPath, newPath, flags);
   }
   CRaradaDoDlg::OnFileChanged(wParam, notice);

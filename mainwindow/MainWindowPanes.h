@@ -21,8 +21,9 @@ enum class EMainWindowPane {
   TransportConsole = 1,
   TabContainer = 2,
   SecondTabContainer = 3,
+  CoverPreview = 4,
 };
-constexpr int kMainWindowPaneKinds = 4;
+constexpr int kMainWindowPaneKinds = 5;
 
 class IMainWindowPane {
  public:

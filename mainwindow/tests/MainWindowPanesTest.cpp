@@ -137,6 +137,9 @@ std::unique_ptr<IMainWindowPane> MakeFakeTabContainer(CGUIBase_TabView& owner) {
 std::unique_ptr<IMainWindowPane> MakeFakeSecondTabContainer(CGUIBase_TabView& owner) {
   return std::make_unique<FakePane>(3, owner);
 }
+std::unique_ptr<IMainWindowPane> MakeFakeCoverPreview(CGUIBase_TabView& owner) {
+  return std::make_unique<FakePane>(4, owner);
+}
 std::unique_ptr<IMainWindowPane> MakeNothing(CGUIBase_TabView&) { return nullptr; }
 
 class MainWindowPanesTest : public ::testing::Test {
@@ -153,6 +156,7 @@ class MainWindowPanesTest : public ::testing::Test {
     SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, nullptr);
     SetMainWindowPaneFactory(EMainWindowPane::TabContainer, nullptr);
     SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, nullptr);
+    SetMainWindowPaneFactory(EMainWindowPane::CoverPreview, nullptr);
     Pump();
   }
   std::unique_ptr<CJorvoGUI_Sonvera> Open() {
@@ -184,6 +188,7 @@ TEST_F(MainWindowPanesTest, TheFactoriesWindowsTakeTheEntriesAndAreToldBeforeThe
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeFakeConsole);
   SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeFakeTabContainer);
   SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, &MakeFakeSecondTabContainer);
+  SetMainWindowPaneFactory(EMainWindowPane::CoverPreview, &MakeFakeCoverPreview);
   EXPECT_EQ(GetMainWindowPaneFactory(EMainWindowPane::TransportConsole), &MakeFakeConsole);
   {
     auto window = Open();
@@ -193,6 +198,9 @@ TEST_F(MainWindowPanesTest, TheFactoriesWindowsTakeTheEntriesAndAreToldBeforeThe
     EXPECT_EQ(g_logs[1].id, 1616u);
     EXPECT_EQ(g_logs[2].id, 1617u);
     EXPECT_EQ(g_logs[3].id, 1621u);
+    // The cover preview below the tree container in the cover splitter.
+    EXPECT_EQ(g_logs[4].id, 1618u);
+    EXPECT_EQ(::GetParent(window->GetCoverPreview()->GetSafeHwnd()), window->GetCoverSplitter().GetSafeHwnd());
     // The two tab containers are the second splitter's panes.
     CWnd* secondTabs = window->GetSecondTabContainer();
     ASSERT_NE(secondTabs->GetSafeHwnd(), nullptr);
