@@ -5,6 +5,8 @@ list(APPEND navigation_sources
   navigator/NavigatorTreeDrag.cpp navigator/detail/StateFile.cpp)
 # The container of the two navigator trees and its splitter.
 list(APPEND navigation_sources navigator/NavigatorTreeContainer.cpp navigator/NavigatorContainerDlg.cpp)
+# The one cover cache behind the lists' cover column and the picture holder.
+list(APPEND navigation_sources navigator/CoverCacheLinks.cpp)
 sonvera_tests(navigation_navigator_tests
   SOURCES navigator/tests/NavigatorStateTest.cpp navigator/tests/NavigatorTreeTest.cpp
           navigator/tests/NavigatorContainerTest.cpp

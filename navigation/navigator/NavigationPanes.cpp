@@ -8,6 +8,9 @@
 #include "appgui/JorvoDialog.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "images/CoverCache.h"
+#include "images/NaviViewCover.h"
+#include "navigation/navigator/CoverCacheLinks.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/MainWindowCommands.h"
@@ -674,6 +677,52 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
   CTourPart m_tour{L"TraCo_General", m_console};
 };
 
+// The cover preview below the navigator: the cover panel, which shows the
+// cover of the title the consoles show (the playing title of a main deck).
+class CoverPreviewPane : public IMainWindowPane, public ITransportConsoleDlg {
+ public:
+  ~CoverPreviewPane() override { Leave(); }
+  CWnd* GetWnd() override { return &m_panel; }
+  bool Make(CWnd* parent, UINT id, const RECT& rect) override {
+    if (!m_panel.Make(parent, id, rect)) return false;
+    if (!m_listening)
+      if (CTransportConsoleState* state = CTransportConsoleState::GetInstance()) {
+        state->AddListener(this);
+        m_listening = true;
+        // A title that already plays is shown at once.
+        const CFileInfo record = state->GetRecord();
+        if (!record.GetPath().IsEmpty()) m_panel.SetRecordFromAnyThread(record);
+      }
+    return true;
+  }
+  void OnOwnerDestroy() override { Leave(); }
+  void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD) override {
+    if (oldPath == nullptr || *oldPath == 0) return;
+    CCoverCache::GetInstance()->ForgetSourcePath(oldPath);
+    if (newPath != nullptr && _wcsicmp(oldPath, newPath) == 0 && m_panel.HasRecord()) m_panel.OnCoverItemChanged(nullptr);
+  }
+
+  // ---- ITransportConsoleDlg: the consoles' title ----
+  void TrackChanged(const CFileInfo& record, int deck) override {
+    if (deck == CTransportConsoleState::ePreListenDeck) return;
+    m_panel.SetRecordFromAnyThread(record);
+  }
+
+ private:
+  void Leave() {
+    if (!m_listening) return;
+    m_listening = false;
+    if (CTransportConsoleState* state = CTransportConsoleState::PeekInstance()) state->RemoveListener(this);
+  }
+
+  CNaviViewCover m_panel;
+  bool m_listening = false;
+};
+
+std::unique_ptr<IMainWindowPane> MakeCoverPreviewPane(CGUIBase_TabView&) {
+  return std::make_unique<CoverPreviewPane>();
+}
+
 std::unique_ptr<IMainWindowPane> MakeNavigatorPane(CGUIBase_TabView& owner) {
   return std::make_unique<NavigatorPane>(owner);
 }
@@ -768,6 +817,9 @@ void InstallNavigationPanes() {
   SetMainWindowPaneFactory(EMainWindowPane::TransportConsole, &MakeConsolePane);
   SetMainWindowPaneFactory(EMainWindowPane::TabContainer, &MakeTabContainerPane);
   SetMainWindowPaneFactory(EMainWindowPane::SecondTabContainer, &MakeSecondTabContainerPane);
+  SetMainWindowPaneFactory(EMainWindowPane::CoverPreview, &MakeCoverPreviewPane);
+  // Lists, panels and the tag writer ask the one cover cache.
+  InstallCoverCacheLinks();
   // The lists, views and the tree that drags come from and drops land on,
   // for the player's drag data and drop statistics.
   InstallDropStatisticsClasses();
