@@ -89,6 +89,28 @@ std::uint32_t FormatFromMime(const char* mime, const std::vector<BYTE>& bytes) {
   return covers::kFormatUnknown;
 }
 
+// The store's changes reach the disk once the folder pairs are let go, so
+// a cover written now survives a program that does not end normally.
+void WriteStoreThrough() { COVC3Manager::GetInstance()->FreeUnusedObjects(); }
+
+int StoreCover(std::uint64_t id, const CBitmapCover& picture, std::uint64_t size, std::uint64_t time) {
+  int result;
+  {
+    COVC3ObjectCover cover(id);
+    result = cover.Store(picture, size, time);
+  }
+  WriteStoreThrough();
+  return result;
+}
+
+void RemoveStored(std::uint64_t id) {
+  {
+    COVC3ObjectCover cover(id);
+    cover.Remove();
+  }
+  WriteStoreThrough();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- items
@@ -327,26 +349,32 @@ std::shared_ptr<CCoverCacheItem> CCoverCache::Extract(const std::wstring& mediaP
   item->m_mediaPath = mediaPath;
   if (coverId != 0) {
     std::lock_guard<std::recursive_mutex> lock(m_storeLock);
-    COVC3ObjectCover cover(coverId);
-    cover.Store(picture, size, time);
+    StoreCover(coverId, picture, size, time);
   }
   return item;
 }
 
 std::shared_ptr<CCoverCacheItem> CCoverCache::LoadStored(std::uint64_t coverId, const std::wstring& mediaPath) {
   std::lock_guard<std::recursive_mutex> lock(m_storeLock);
-  COVC3ObjectCover cover(coverId);
   CBitmapCover stored;
-  if (cover.Load(stored) != kOk) return nullptr;
-  if (!mediaPath.empty()) {
-    // A stored cover stands while its source file is what it was.
-    std::uint64_t size = 0, time = 0, storedSize = 0, storedTime = 0;
-    cover.GetFirstStamp(storedSize);
-    cover.GetSecondStamp(storedTime);
-    if (!FileStamps(stored.GetPath(), size, time) || size != storedSize || time != storedTime) {
-      cover.Remove();
-      return nullptr;
+  bool stale = false;
+  {
+    COVC3ObjectCover cover(coverId);
+    if (cover.Load(stored) != kOk) return nullptr;
+    if (!mediaPath.empty()) {
+      // A stored cover stands while its source file is what it was.
+      std::uint64_t size = 0, time = 0, storedSize = 0, storedTime = 0;
+      cover.GetFirstStamp(storedSize);
+      cover.GetSecondStamp(storedTime);
+      if (!FileStamps(stored.GetPath(), size, time) || size != storedSize || time != storedTime) {
+        cover.Remove();
+        stale = true;
+      }
     }
+  }
+  if (stale) {
+    WriteStoreThrough();
+    return nullptr;
   }
   auto item = Decode(stored, coverId);
   if (item) item->m_mediaPath = mediaPath;
@@ -470,8 +498,7 @@ bool CCoverCache::StoreOwnCover(const CFileInfo& record, CBitmapCover& picture, 
   bool stored = false;
   if (id != 0) {
     std::lock_guard<std::recursive_mutex> lock(m_storeLock);
-    COVC3ObjectCover cover(id);
-    stored = cover.Store(picture, size, time) == kOk;
+    stored = StoreCover(id, picture, size, time) == kOk;
   }
   // Memory-only records show the new picture until they are asked again.
   auto item = Decode(picture, id);
@@ -507,8 +534,7 @@ bool CCoverCache::RemoveCover(const CFileInfo& record) {
   const std::wstring path(static_cast<const wchar_t*>(record.GetPath().ToString()));
   if (id != 0) {
     std::lock_guard<std::recursive_mutex> lock(m_storeLock);
-    COVC3ObjectCover cover(id);
-    cover.Remove();
+    RemoveStored(id);
   }
   Invalidate(id != 0 ? IdKey(id) : PathKey(path), nullptr);
   return true;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "images/OVC3Manager.h"
+#include "images/OVC3Objects.h"
 #include "media/OvID3v2Core.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -131,6 +132,25 @@ TEST_F(CoverCacheTest, ACoverFoundForALibraryFileIsStoredAndFoundByTheNextRun) {
   CoverItemPtr item;
   ASSERT_TRUE(CCoverCache::GetInstance()->GetCoverItemForPath(Win(folder / "song.mp3"), id, item));
   EXPECT_EQ(SizeOf(item), (std::pair<LONG, LONG>{64, 32}));
+  // Already on disk while this run goes on: python reads the store's index.
+  std::string store;
+  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(COVC3ObjectCover::CoverFolder().GetRootAndDir()),
+                                sonvera::win32::MapPurpose::Existing, store);
+  auto keys = RunTool({"/usr/bin/python3", "-c",
+                       "import struct, sys\n"
+                       "d = open(sys.argv[1], 'rb').read()\n"
+                       "count = struct.unpack_from('<I', d, 15)[0]\n"
+                       "pos = 28\n"
+                       "for _ in range(count):\n"
+                       "    length, n = struct.unpack_from('<IH', d, pos)\n"
+                       "    c = struct.unpack_from('<H', d, pos + 6 + n)[0]\n"
+                       "    at = pos + 8 + n + 46 * c\n"
+                       "    n2 = struct.unpack_from('<H', d, at)[0]\n"
+                       "    print(d[at + 2:at + 2 * n2].decode('utf-16-le'))\n"
+                       "    pos += length\n",
+                       (fs::path(store) / "Cache.ovc3").string()});
+  ASSERT_EQ(keys.exitCode, 0) << keys.err;
+  EXPECT_NE(keys.out.find("4242\n"), std::string::npos) << keys.out;
   Fresh();
   // The next run has the cover from the store alone, with the file as its
   // source.
