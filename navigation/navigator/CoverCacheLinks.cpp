@@ -8,19 +8,29 @@
 #include "media/EasyPicViewer.h"
 #include "media/FileInfo.h"
 #include "views/lists/CoverCache.h"
+#include "views/lists/FVFileItem.h"
 
 namespace {
 
 // The lists' cover column: covers by the album's cover id from the store,
-// the default cover for a group without one. Its listeners hear every
+// else the group's first title's cover, else the default cover. Its listeners hear every
 // change of a cover.
 class ListCovers : public ICoverCache, public ICoverCacheItemListener {
  public:
-  bool DrawCover(HDC dc, const RECT& square, const int* coverId, CFVFileItem*) override {
+  bool DrawCover(HDC dc, const RECT& square, const int* coverId, CFVFileItem* first) override {
     CCoverCache* cache = CCoverCache::GetInstance();
-    if (coverId != nullptr && *coverId > 0)
-      return cache->DrawCoverById(static_cast<std::uint64_t>(*coverId), dc, square, nullptr, true, true);
+    if (coverId != nullptr && *coverId > 0 &&
+        cache->DrawCoverById(static_cast<std::uint64_t>(*coverId), dc, square, nullptr, true, false))
+      return true;
+    // No stored album cover: the group's first title's own or folder picture.
     CoverItemPtr item;
+    int fileId = 0;
+    if (first != nullptr) {
+      const std::wstring path(static_cast<const wchar_t*>(first->GetFullPath()));
+      const std::uint64_t id = first->GetId(fileId) && fileId > 0 ? static_cast<std::uint64_t>(fileId) : 0;
+      if (!path.empty() && cache->GetCoverItemForPath(path, id, item) && item)
+        return item->Draw(dc, square.left, square.top, square.right, square.bottom, nullptr, true);
+    }
     return cache->GetDefaultItem(item) &&
            item->Draw(dc, square.left, square.top, square.right, square.bottom, nullptr, true);
   }

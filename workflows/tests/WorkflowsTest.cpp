@@ -454,6 +454,37 @@ TEST(Workflow, TheCoverPaneShowsThePlayingTitlesCover) {  // keeps time
   EXPECT_EQ(0u, s.Close());
 }
 
+// The library page's "Cover" form: each album's group of rows shows its
+// cover (the fixture's covers are one colour with a white disc), found in
+// the titles' tags or beside them as folder.jpg.
+TEST(Workflow, TheLibrarysCoverFormShowsTheAlbumsCovers) {
+  Session s("coverform");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "coverform"));
+  s.ClickInMain({609, 47});  // "Cover"
+  Pause(2500);
+  const sonvera::testing::ScreenPicture picture = Screenshot("coverform-covers");
+  const Rect main = s.Main().rect;
+  const Rect list{main.x + mainwin::kListX - 130, main.y + mainwin::kFirstRowY - 10, 830, 420};
+  auto share = [&](int r, int g, int b) {
+    int hits = 0;
+    for (int y = list.y; y < list.Bottom(); ++y)
+      for (int x = list.x; x < list.Right(); ++x) {
+        const long c = picture.At(x, y);
+        hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - r) < 20 &&
+                        std::abs(static_cast<int>((c >> 8) & 0xFF) - g) < 20 &&
+                        std::abs(static_cast<int>(c & 0xFF) - b) < 20
+                    ? 1
+                    : 0;
+      }
+    return hits;
+  };
+  // ImageMagick's orange and steelblue: the first two albums are on the
+  // first screen of the list.
+  EXPECT_GT(share(255, 165, 0), 1500) << "Morgenlicht shows no cover";
+  EXPECT_GT(share(70, 130, 180), 1500) << "Nordwind shows no cover";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The tracks of a playlist file, as xmllint reads them: their count and
 // their locations, one a line.
 std::string PlaylistTracks(const std::string& file) {
