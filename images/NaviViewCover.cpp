@@ -105,10 +105,11 @@ LRESULT CNaviViewCover::OnTakeRecord(WPARAM, LPARAM) {
   return 0;
 }
 
+// The cache tells its listeners on the GUI thread, the panel's own.
 void CNaviViewCover::OnCoverItemChanged(const CoverItemPtr&) {
   if (!m_hasRecord) return;
   m_item.reset();
-  if (GetSafeHwnd() != nullptr) PostMessage(WM_TAKE_RECORD, 0, 0);
+  Refresh();
 }
 
 const wchar_t* CNaviViewCover::GetCaption() const {
