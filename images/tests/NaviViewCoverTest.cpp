@@ -1,0 +1,130 @@
+// The cover panel in a window of the headless window layer: a title with a
+// tag picture shows that picture centred in the panel, others show the
+// caption that fits them; a cover stored for the title later is shown at
+// once.
+
+#include "images/NaviViewCover.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "images/OVC3Manager.h"
+#include "media/OvID3v2Core.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+
+namespace fs = std::filesystem;
+using sonvera::testing::RunTool;
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+namespace {
+
+std::wstring Win(const fs::path& host) { return sonvera::win32::HostToMappedPath(host.string()); }
+
+void MakeMp3(const fs::path& file, const char* colour, int width, int height) {
+  const std::string wave = file.string() + ".wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "0.3", "sine", "440"}).exitCode,
+            0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wave, file.string()}).exitCode, 0);
+  fs::remove(wave);
+  if (colour == nullptr) return;
+  const std::string png = file.string() + ".png";
+  ASSERT_EQ(RunTool({"convert", "-size", std::to_string(width) + "x" + std::to_string(height),
+                     std::string("xc:") + colour, png})
+                .exitCode,
+            0);
+  auto r = RunTool({"/usr/bin/python3", "-c",
+                    "import sys\n"
+                    "from mutagen.id3 import ID3, APIC\n"
+                    "tags = ID3()\n"
+                    "tags.add(APIC(encoding=3, mime='image/png', type=3, desc='', data=open(sys.argv[2], 'rb').read()))\n"
+                    "tags.save(sys.argv[1], v2_version=3)\n",
+                    file.string(), png});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+class NaviViewCoverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CCoverCache::DestroyInstance();
+    COVC3Manager::ResetInstance();
+    core_ = std::make_unique<COvID3v2Core>(
+        sonvera::win32::HostToMappedPath(std::string(SONVERA_TEST_PROGRAM_DIR) + "/OvID3v2.dll").c_str());
+    ASSERT_TRUE(core_->IsAvailable());
+    CCoverCache::SetId3Core(core_.get());
+    folder_ = fs::path(sonvera::testing::TestRoot()) / "panel";
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    ASSERT_TRUE(host_.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 240},
+                               nullptr, 0));
+    panel_ = std::make_unique<CNaviViewCover>();
+    ASSERT_TRUE(panel_->Make(&host_, 1618, RECT{0, 0, 200, 150}));
+  }
+  void TearDown() override {
+    panel_.reset();
+    if (host_.GetSafeHwnd() != nullptr) host_.DestroyWindow();
+    CCoverCache::SetId3Core(nullptr);
+    CCoverCache::DestroyInstance();
+    COVC3Manager::ResetInstance();
+  }
+  CFileInfo Record(const fs::path& file, int fileId) {
+    CFileInfo record;
+    record.SetPathText(Win(file).c_str());
+    if (fileId > 0) record.SetFileID(fileId);
+    return record;
+  }
+  std::unique_ptr<COvID3v2Core> core_;
+  fs::path folder_;
+  CWnd host_;
+  std::unique_ptr<CNaviViewCover> panel_;
+};
+
+TEST_F(NaviViewCoverTest, ATitleWithATagPictureShowsItCentred) {
+  MakeMp3(folder_ / "red.mp3", "rgb(220,20,30)", 60, 30);
+  panel_->SetRecord(Record(folder_ / "red.mp3", 31));
+  panel_->Refresh();
+  EXPECT_FALSE(panel_->IsDefaultShown());
+  EXPECT_STREQ(panel_->GetCaption(), L"");
+  // A picture smaller than the panel keeps its size, centred in the area
+  // inside the 3-pixel margin.
+  const RECT drawn = panel_->GetDrawnRect();
+  EXPECT_EQ(drawn.left, 3 + (194 - 60) / 2);
+  EXPECT_EQ(drawn.top, 3 + (144 - 30) / 2);
+  EXPECT_EQ(drawn.right - drawn.left, 60);
+  EXPECT_EQ(drawn.bottom - drawn.top, 30);
+}
+
+TEST_F(NaviViewCoverTest, CaptionsForNoTitleNoCoverAndNoLibraryRecord) {
+  EXPECT_STREQ(panel_->GetCaption(), L"Kein Titel ausgewählt.");
+  MakeMp3(folder_ / "plain.mp3", nullptr, 0, 0);
+  panel_->SetRecord(Record(folder_ / "plain.mp3", 32));
+  panel_->Refresh();
+  EXPECT_TRUE(panel_->IsDefaultShown());
+  EXPECT_STREQ(panel_->GetCaption(), L"Cover suchen\noder\nhierher ziehen.");
+  panel_->SetRecord(Record(folder_ / "plain.mp3", 0));
+  panel_->Refresh();
+  EXPECT_STREQ(panel_->GetCaption(), L"Die Coveranzeige ist nicht möglich.");
+}
+
+TEST_F(NaviViewCoverTest, ACoverSetLaterIsShownAtOnce) {
+  MakeMp3(folder_ / "later.mp3", nullptr, 0, 0);
+  const CFileInfo record = Record(folder_ / "later.mp3", 33);
+  panel_->SetRecord(record);
+  panel_->Refresh();
+  ASSERT_TRUE(panel_->IsDefaultShown());
+  const fs::path picture = folder_ / "chosen.png";
+  ASSERT_EQ(RunTool({"convert", "-size", "40x40", "xc:blue", picture.string()}).exitCode, 0);
+  // A cover the user chose for an audio record: the cache tells the panel.
+  CFileInfo audio = record;
+  audio.SetFileType(CFileInfo::eTypeMp3);
+  ASSERT_TRUE(CCoverCache::GetInstance()->SetCoverFromFile(audio, Win(picture)));
+  EXPECT_FALSE(panel_->IsDefaultShown());
+  EXPECT_EQ(panel_->GetDrawnRect().right - panel_->GetDrawnRect().left, 40);
+}
+
+}  // namespace
