@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "config/SharedConstants.h"
 #include "foundation/Crc32.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/FileSystem.h"
@@ -15,10 +16,13 @@ namespace {
 
 using namespace ovc3;
 
-const wchar_t kMainKey[] = L"Software\\Orvel\\Common\\OVC3";
-const wchar_t kDatabaseKey[] = L"Software\\Orvel\\Common\\Database\\Config";
-const wchar_t kPreviewKey[] = L"Software\\Orvel\\Common\\OVC3\\PhotoPreview";
-const wchar_t kThumbnailKey[] = L"Software\\Orvel\\Common\\OVC3\\Thumbnail";
+// The machine-wide key names, below the user's own root: the store is the
+// user's (no "Wow6432Node" form, which only 32-bit programs on a 64-bit
+// system see below HKEY_LOCAL_MACHINE).
+const wchar_t* const kMainKey = OvConstants::OVC3::kKey;
+const wchar_t* const kDatabaseKey = OvConstants::OVC3::kDatabaseConfigKey;
+const wchar_t* const kPreviewKey = OvConstants::OVC3::kPhotoPreviewKey;
+const wchar_t* const kThumbnailKey = OvConstants::OVC3::kThumbnailKey;
 
 std::uint32_t Now() {
   using namespace std::chrono;
@@ -131,7 +135,7 @@ bool COVC3Config::WriteDefaults(int index) {
     bool written = true;
     switch (i) {
       case 1: written = WriteDword(kMainKey, L"Enabled", 1, true); break;
-      case 2: written = WriteText(kDatabaseKey, L"DBLocation", DefaultFolder(L"Database"), true); break;
+      case 2: written = WriteText(kDatabaseKey, OvConstants::OVC3::kDatabaseLocationValue, DefaultFolder(L"Database"), true); break;
       case 3: WriteText(kMainKey, L"GlobalCacheDir", DefaultFolder(L"Cache"), false); break;
       case 4: WriteDword(kMainKey, L"GlobalCacheMode", 0, false); break;
       case 5: WriteDword(kMainKey, L"AutoCleanEnabled", 1, false); break;
@@ -217,7 +221,7 @@ void COVC3Config::Load() {
   if (m_coverHeight == 0) m_coverHeight = 512;
 
   std::wstring location;
-  if (!ReadText(kDatabaseKey, L"DBLocation", location) || WithBackslash(location).GetDir().IsEmpty()) {
+  if (!ReadText(kDatabaseKey, OvConstants::OVC3::kDatabaseLocationValue, location) || WithBackslash(location).GetDir().IsEmpty()) {
     m_enabled = false;
     return;
   }
@@ -471,7 +475,7 @@ void COVC3Manager::MakeContainerPaths(const OvPath& media, unsigned driveType, s
   global += MakeContainerName(media, driveType, volumeSerial);
   globalPath = OvPath(global.c_str());
   std::wstring local(static_cast<const wchar_t*>(media.GetRootAndDir()));
-  local += L"Cache.ovc3";
+  local += OvConstants::OVC3::kCacheFileName;
   localPath = OvPath(local.c_str());
 }
 
