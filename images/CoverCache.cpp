@@ -10,6 +10,8 @@
 #include "appgui/SkinImages.h"
 #include "id3server/OvID3v2Interfaces.h"
 #include "images/CoverImaging.h"
+#include "media/AacAtom.h"
+#include "media/AacMetaData.h"
 #include "media/FileInfo.h"
 #include "media/OvID3v2Core.h"
 #include "platform/win32/files/FileSystem.h"
@@ -259,8 +261,77 @@ std::shared_ptr<CCoverCacheItem> CCoverCache::Decode(const CBitmapCover& picture
   return item;
 }
 
+namespace {
+
+// The cover atom of an MP4 file: of all the reader's items only the
+// picture is kept (the last one met, as the reader hands them over).
+class CAACMetaStorageCover : public IAACMetaDataStorage {
+ public:
+  int SetAlbum(LPCWSTR) override { return 0; }
+  int SetArtist(LPCWSTR) override { return 0; }
+  int SetAlbumArtist(LPCWSTR) override { return 0; }
+  int SetComment(LPCWSTR) override { return 0; }
+  int SetYear(int) override { return 0; }
+  int SetTitle(LPCWSTR) override { return 0; }
+  int SetGenreIndex(int) override { return 0; }
+  int SetGenre(LPCWSTR) override { return 0; }
+  int SetTrack(int) override { return 0; }
+  int SetDisk(int) override { return 0; }
+  int SetComposer(LPCWSTR) override { return 0; }
+  int SetEncoder(LPCWSTR) override { return 0; }
+  int SetTempo(int) override { return 0; }
+  int SetRightsNotice(LPCWSTR) override { return 0; }
+  int SetCompilation(int) override { return 0; }
+  int SetCoverJpeg(const BYTE* bytes, DWORD length) override { return Keep(bytes, length, covers::kFormatJpeg); }
+  int SetCoverPng(const BYTE* bytes, DWORD length) override { return Keep(bytes, length, covers::kFormatPng); }
+  int SetRating(int) override { return 0; }
+  int SetGrouping(LPCWSTR) override { return 0; }
+  int SetPodcast(int) override { return 0; }
+  int SetCategory(LPCWSTR) override { return 0; }
+  int SetKeywords(LPCWSTR) override { return 0; }
+  int SetDescription(LPCWSTR) override { return 0; }
+  int SetLyrics(LPCWSTR) override { return 0; }
+  int SetPurchaseDate(LPCWSTR) override { return 0; }
+  int SetGapless(int) override { return 0; }
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override { return --m_refs; }  // lives on the caller's stack
+
+  std::vector<BYTE> bytes;
+  std::uint32_t format = covers::kFormatUnknown;
+
+ private:
+  int Keep(const BYTE* data, DWORD length, std::uint32_t kind) {
+    if (data == nullptr || length == 0 || length > covers::kMaxPictureBytes) return 0;
+    bytes.assign(data, data + length);
+    format = kind;
+    return 1;
+  }
+  std::atomic<ULONG> m_refs{1};
+};
+
+bool ReadMp4Picture(const std::wstring& mediaPath, CBitmapCover& picture) {
+  auto* file = new CAACMetaDataFile;
+  file->AddRef();
+  CAACMetaStorageCover storage;
+  if (file->Open(mediaPath, CAACMetaDataFile::eModeRead)) {
+    CAACMetaDataReader reader;
+    reader.ReadAll(file, &storage);
+    file->Close();
+  }
+  file->Release();
+  if (storage.format == covers::kFormatUnknown) return false;
+  picture.Data() = std::move(storage.bytes);
+  picture.SetFormat(storage.format);
+  picture.SetSourcePath(mediaPath);
+  return true;
+}
+
+}  // namespace
+
 bool CCoverCache::ReadTagPicture(const std::wstring& mediaPath, CBitmapCover& picture) {
-  if (Extension(mediaPath) != L".mp3") return false;
+  const std::wstring ext = Extension(mediaPath);
+  if (ext == L".m4a" || ext == L".m4b" || ext == L".mp4" || ext == L".aac") return ReadMp4Picture(mediaPath, picture);
+  if (ext != L".mp3") return false;
   COvID3v2Core* chosen = g_id3Core.load();
   COvID3v2Core& core = chosen != nullptr ? *chosen : COvID3v2Core::GetInstance();
   if (!core.IsAvailable()) return false;

@@ -118,7 +118,8 @@ class CCoverCache : private CThreadSynchronizer {
   // videos than audio files and no more pictures than audio files, and
   // fewer than 30 audio files.
   static std::wstring FolderPictureFor(const std::wstring& mediaPath);
-  // The front cover (else the first picture) of an MP3 file's ID3v2 tag.
+  // The front cover (else the first picture) of an MP3 file's ID3v2 tag,
+  // or the cover atom of an MP4 file.
   static bool ReadTagPicture(const std::wstring& mediaPath, CBitmapCover& picture);
 
   // The tag library the cache reads with (the program's own by default).

@@ -125,6 +125,42 @@ TEST_F(CoverCacheTest, TheFrontCoverOfTheTagIsTheCoverElseTheFirstPicture) {
   }
 }
 
+TEST_F(CoverCacheTest, TheCoverAtomOfAnMp4FileIsItsCover) {
+  const fs::path folder = Scratch("mp4");
+  const std::string wave = (folder / "t.wav").string();
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "0.3", "sine", "440"}).exitCode,
+            0);
+  struct Case {
+    const char* name;
+    const char* format;  // mutagen's MP4Cover format, or none
+    std::pair<LONG, LONG> cover;
+  };
+  const Case cases[] = {{"png.m4a", "FORMAT_PNG", {70, 35}}, {"jpeg.m4a", "FORMAT_JPEG", {70, 35}},
+                        {"none.m4a", nullptr, {0, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A folder each: the pictures made here must not stand as folder pictures.
+    const fs::path file = Scratch(std::string("mp4-") + c.name) / c.name;
+    auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", wave, "-c:a", "aac", "-b:a", "64k", file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    if (c.format != nullptr) {
+      const fs::path picture = folder / (std::string(c.name) + (std::string(c.format) == "FORMAT_PNG" ? ".png" : ".jpg"));  // not beside the file
+      ASSERT_EQ(RunTool({"convert", "-size", "70x35", "xc:purple", picture.string()}).exitCode, 0);
+      r = RunTool({"/usr/bin/python3", "-c",
+                   "import sys\n"
+                   "from mutagen.mp4 import MP4, MP4Cover\n"
+                   "f = MP4(sys.argv[1])\n"
+                   "f['covr'] = [MP4Cover(open(sys.argv[2], 'rb').read(), getattr(MP4Cover, sys.argv[3]))]\n"
+                   "f.save()\n",
+                   file.string(), picture.string(), c.format});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    CoverItemPtr item;
+    EXPECT_EQ(CCoverCache::GetInstance()->GetCoverItemForPath(Win(file), 0, item), c.cover.first != 0);
+    EXPECT_EQ(SizeOf(item), c.cover);
+  }
+}
+
 TEST_F(CoverCacheTest, ACoverFoundForALibraryFileIsStoredAndFoundByTheNextRun) {
   const fs::path folder = Scratch("stored");
   MakeMp3(folder / "song.mp3", {{3, 64, 32}});
