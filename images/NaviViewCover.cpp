@@ -112,6 +112,10 @@ void CNaviViewCover::OnCoverItemChanged(const CoverItemPtr&) {
   Refresh();
 }
 
+bool CNaviViewCover::ShowsPath(const wchar_t* path) const {
+  return m_hasRecord && path != nullptr && m_record.GetPath().ToString().CompareNoCase(path) == 0;
+}
+
 const wchar_t* CNaviViewCover::GetCaption() const {
   if (!m_hasRecord) {
     if (!m_bNoLibrary) return kNoTitle;

@@ -36,6 +36,8 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
 
   // What the panel shows (for its owner and tests).
   bool HasRecord() const { return m_hasRecord; }
+  // Whether the shown record is the file of that path (case ignored).
+  bool ShowsPath(const wchar_t* path) const;
   bool IsDefaultShown() const { return m_bDefaultShown; }
   const CoverItemPtr& GetItem() const { return m_item; }
   // The rectangle the cover was last drawn into (empty when none).

@@ -18,7 +18,6 @@
 #include "skin/drawing/DialogDesigner.h"
 #include "views/core/BFITabView.h"
 
-
 void BuildNotchPolygon(int width, int height, int firstPane, int leftOffset, int rightOffset, int bottomOffset,
                        POINT out[8]) {
   const int x1 = leftOffset + firstPane;

@@ -109,6 +109,13 @@ TEST_F(NaviViewCoverTest, CaptionsForNoTitleNoCoverAndNoLibraryRecord) {
   panel_->SetRecord(Record(folder_ / "plain.mp3", 0));
   panel_->Refresh();
   EXPECT_STREQ(panel_->GetCaption(), L"Die Coveranzeige ist nicht möglich.");
+  // The shown file is known by its path, in any case; cleared without
+  // keeping it, the panel has no title again.
+  EXPECT_TRUE(panel_->ShowsPath(Win(folder_ / "PLAIN.MP3").c_str()));
+  EXPECT_FALSE(panel_->ShowsPath(Win(folder_ / "other.mp3").c_str()));
+  panel_->ClearRecord(false);
+  EXPECT_FALSE(panel_->ShowsPath(Win(folder_ / "plain.mp3").c_str()));
+  EXPECT_STREQ(panel_->GetCaption(), L"Kein Titel ausgewählt.");
 }
 
 TEST_F(NaviViewCoverTest, ACoverSetLaterIsShownAtOnce) {

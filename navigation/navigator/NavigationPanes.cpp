@@ -10,7 +10,6 @@
 #include "config/IniFile.h"
 #include "images/CoverCache.h"
 #include "images/NaviViewCover.h"
-#include "navigation/navigator/CoverCacheLinks.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/MainWindowCommands.h"
@@ -18,6 +17,7 @@
 #include "navigation/console/MiniModeDlg.h"
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleState.h"
+#include "navigation/navigator/CoverCacheLinks.h"
 #include "navigation/navigator/DeviceNodes.h"
 #include "navigation/navigator/DriveNodes.h"
 #include "navigation/navigator/DropStatisticsClasses.h"
@@ -696,10 +696,16 @@ class CoverPreviewPane : public IMainWindowPane, public ITransportConsoleDlg {
     return true;
   }
   void OnOwnerDestroy() override { Leave(); }
+  // A file changed in place is looked at again; the shown file deleted
+  // clears the panel.
   void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD) override {
     if (oldPath == nullptr || *oldPath == 0) return;
     CCoverCache::GetInstance()->ForgetSourcePath(oldPath);
-    if (newPath != nullptr && _wcsicmp(oldPath, newPath) == 0 && m_panel.HasRecord()) m_panel.OnCoverItemChanged(nullptr);
+    if (newPath == nullptr || *newPath == 0) {
+      if (m_panel.ShowsPath(oldPath)) m_panel.ClearRecord(false);
+    } else if (_wcsicmp(oldPath, newPath) == 0 && m_panel.ShowsPath(oldPath)) {
+      m_panel.OnCoverItemChanged(nullptr);
+    }
   }
 
   // ---- ITransportConsoleDlg: the consoles' title ----
