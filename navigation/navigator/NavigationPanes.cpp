@@ -33,6 +33,7 @@
 #include "navigation/navigator/PlaylistNodes.h"
 #include "navigation/navigator/WebradioNodes.h"
 #include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewFV.h"
 #include "navigation/tabs/TabViewBrimset.h"
 #include "navigation/tabs/TabViewCD.h"
 #include "navigation/tabs/TabViewKelmo.h"
@@ -679,9 +680,24 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
 
 // The cover preview below the navigator: the cover panel, which shows the
 // cover of the title the consoles show (the playing title of a main deck).
+class CoverPreviewPane;
+std::atomic<CoverPreviewPane*> g_coverPreview{nullptr};
+void FollowSelectedTitle(const CFileInfo& record);
+
 class CoverPreviewPane : public IMainWindowPane, public ITransportConsoleDlg {
  public:
-  ~CoverPreviewPane() override { Leave(); }
+  CoverPreviewPane() {
+    // The title chosen in a library list shows its cover too, until a
+    // title starts playing (the last of both wins).
+    g_coverPreview = this;
+    SetSelectedTitleFollower(&FollowSelectedTitle);
+  }
+  ~CoverPreviewPane() override {
+    CoverPreviewPane* self = this;
+    if (g_coverPreview.compare_exchange_strong(self, nullptr)) SetSelectedTitleFollower(nullptr);
+    Leave();
+  }
+  void ShowTitle(const CFileInfo& record) { m_panel.SetRecordFromAnyThread(record); }
   CWnd* GetWnd() override { return &m_panel; }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
     if (!m_panel.Make(parent, id, rect)) return false;
@@ -724,6 +740,10 @@ class CoverPreviewPane : public IMainWindowPane, public ITransportConsoleDlg {
   CNaviViewCover m_panel;
   bool m_listening = false;
 };
+
+void FollowSelectedTitle(const CFileInfo& record) {
+  if (CoverPreviewPane* pane = g_coverPreview.load()) pane->ShowTitle(record);
+}
 
 std::unique_ptr<IMainWindowPane> MakeCoverPreviewPane(CGUIBase_TabView&) {
   return std::make_unique<CoverPreviewPane>();

@@ -1,16 +1,19 @@
 #include "navigation/tabs/TabViewFV.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <vector>
 
 #include "appgui/KeyboardHandlerBase.h"
 #include "appgui/ListColumnTable.h"
 #include "mainwindow/GUIPlaylist.h"
+#include "media/FileInfo.h"
 #include "mainwindow/JorvoMain.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "views/core/FTFVCoreBrowseInfo.h"
 #include "views/lists/DBVFilesListbox.h"
+#include "views/lists/FVFileItem.h"
 #include "views/lists/FVFilesListbox.h"
 
 namespace {
@@ -157,6 +160,26 @@ void CTabViewFV::ActivateListItem(COV_OVTLCViewItem* item) {
 
 bool CTabViewFV::ListEvents::OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) {
   m_page.ActivateListItem(item);
+  return false;
+}
+
+namespace {
+std::atomic<SelectedTitleFollower> g_selectedTitleFollower{nullptr};
+}  // namespace
+
+SelectedTitleFollower SetSelectedTitleFollower(SelectedTitleFollower follower) {
+  return g_selectedTitleFollower.exchange(follower);
+}
+
+bool CTabViewFV::ListEvents::OnSelectionChanged(COV_Sender&, int kind) {
+  SelectedTitleFollower follower = g_selectedTitleFollower.load();
+  if (kind == 0 || follower == nullptr || m_page.m_pList == nullptr) return false;
+  auto* item = dynamic_cast<CFVFileItem*>(m_page.m_pList->GetFirstSelectedItem());
+  if (item == nullptr) return false;
+  if (CFileInfo* record = item->GetFileInfo(true)) {
+    follower(*record);
+    record->Release();
+  }
   return false;
 }
 

@@ -24,6 +24,12 @@ class CFTFVCoreBrowseInfo;
 class CFVFilesListbox;
 class CNavigatorTreeNode;
 
+// Who hears the title chosen in a library page's list (the cover preview
+// shows its cover); called on the GUI thread. Answers the previous one;
+// null: nobody.
+using SelectedTitleFollower = void (*)(const CFileInfo& record);
+SelectedTitleFollower SetSelectedTitleFollower(SelectedTitleFollower follower);
+
 class CTabViewFV : public CTabView,
                    public IFTFVCoreListener,
                    public IFTFVFilterDlgListener {
@@ -137,6 +143,8 @@ class CTabViewFV : public CTabView,
    public:
     explicit ListEvents(CTabViewFV& page) : m_page(page) {}
     bool OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) override;
+    // The first chosen row's title goes to the selected-title follower.
+    bool OnSelectionChanged(COV_Sender&, int kind) override;
 
    private:
     CTabViewFV& m_page;

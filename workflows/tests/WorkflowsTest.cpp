@@ -454,6 +454,33 @@ TEST(Workflow, TheCoverPaneShowsThePlayingTitlesCover) {  // keeps time
   EXPECT_EQ(0u, s.Close());
 }
 
+// A title chosen in the list (not played) shows its cover in the cover
+// pane: Eisfeld's album cover is steelblue with a white disc; nothing plays.
+TEST(Workflow, TheCoverPaneShowsTheChosenTitlesCover) {
+  Session s("coverchosen");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "coverchosen"));
+  const Point eisfeld = ListRowPoint(s, 4);
+  Click(eisfeld.x, eisfeld.y);
+  Pause(1500);
+  const sonvera::testing::ScreenPicture picture = Screenshot("coverchosen-chosen");
+  const Rect main = s.Main().rect;
+  const Rect cover{main.x + mainwin::kCover.x, main.y + mainwin::kCover.y, mainwin::kCover.width,
+                   mainwin::kCover.height};
+  int blue = 0;
+  for (int y = cover.y; y < cover.Bottom(); ++y)
+    for (int x = cover.x; x < cover.Right(); ++x) {
+      const long c = picture.At(x, y);
+      blue += std::abs(static_cast<int>((c >> 16) & 0xFF) - 70) < 20 &&
+                      std::abs(static_cast<int>((c >> 8) & 0xFF) - 130) < 20 &&
+                      std::abs(static_cast<int>(c & 0xFF) - 180) < 20
+                  ? 1
+                  : 0;
+    }
+  EXPECT_GT(blue, cover.width * cover.height / 10) << "the cover pane does not show the chosen title's cover";
+  EXPECT_LT(SoundSeconds(s.SoundFile()), 0.5) << "choosing a title played it";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The library page's "Cover" form: each album's group of rows shows its
 // cover (the fixture's covers are one colour with a white disc), found in
 // the titles' tags or beside them as folder.jpg.
