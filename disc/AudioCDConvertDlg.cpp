@@ -88,32 +88,33 @@ void RegisterResources() {
     res::Dialog d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     d.cx = 400;
-    d.cy = 300;
+    d.cy = 314;
     d.title = L"CD importieren...";
     d.font = font;
+    // The rows start below the skin's heading band, as in the other dialogs.
     d.items = {
-        Item(D::IDC_COMBO_DUMMY, L"ComboBox", L"", combo, 7, 7, 120, 100),
-        Item(D::IDC_CD_INFO, L"Button", L"Titel abfragen", kButton, 133, 6, 70, 14),
+        Item(D::IDC_COMBO_DUMMY, L"ComboBox", L"", combo, 7, 21, 120, 100),
+        Item(D::IDC_CD_INFO, L"Button", L"Titel abfragen", kButton, 133, 20, 70, 14),
         Item(D::IDC_ENABLE_AUDIOBOOK, L"Button", L"CD-Set (H\u00f6rbuch)", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE,
-             290, 8, 103, 10),
-        Item(D::IDC_MYLIST_AUDIOCD, L"Static", L"", SS_LEFT, 7, 26, 386, 130),
-        Item(D::IDC_STC_BOX1, L"Button", L"", BS_GROUPBOX | WS_VISIBLE, 7, 160, 386, 112),
-        Item(D::IDC_SETTINGS_STATIC, L"Static", L"Aktuelle Einstellungen", kText, 14, 168, 200, 9),
-        Item(D::IDC_STC_LINE1, L"Static", L"", SS_ETCHEDHORZ | WS_VISIBLE, 14, 179, 372, 1),
-        Item(D::IDC_CDNAME_INFO, L"Static", L"", kText, 14, 184, 300, 18),
-        Item(D::IDC_CHANGE_CDNAME, L"Button", L"\u00c4ndern", kButton, 330, 185, 56, 14),
-        Item(D::IDC_DESTPATH_STATIC, L"Static", L"Speicherort:", kText, 14, 206, 60, 9),
-        Item(D::IDC_DESTPATH_INFO, L"Static", L"", kText | SS_PATHELLIPSIS, 76, 206, 248, 9),
+             290, 22, 103, 10),
+        Item(D::IDC_MYLIST_AUDIOCD, L"Static", L"", SS_LEFT, 7, 40, 386, 130),
+        Item(D::IDC_STC_BOX1, L"Button", L"", BS_GROUPBOX | WS_VISIBLE, 7, 174, 386, 112),
+        Item(D::IDC_SETTINGS_STATIC, L"Static", L"Aktuelle Einstellungen", kText, 14, 182, 200, 9),
+        Item(D::IDC_STC_LINE1, L"Static", L"", SS_ETCHEDHORZ | WS_VISIBLE, 14, 193, 372, 1),
+        Item(D::IDC_CDNAME_INFO, L"Static", L"", kText, 14, 198, 300, 18),
+        Item(D::IDC_CHANGE_CDNAME, L"Button", L"\u00c4ndern", kButton, 330, 199, 56, 14),
+        Item(D::IDC_DESTPATH_STATIC, L"Static", L"Speicherort:", kText, 14, 220, 60, 9),
+        Item(D::IDC_DESTPATH_INFO, L"Static", L"", kText | SS_PATHELLIPSIS, 76, 220, 248, 9),
         Item(D::IDC_DESTPATH_DESCRIPTION, L"Static",
-             L"Die umgewandelten Dateien werden an diesem Ort abgespeichert.", kText, 76, 216, 248, 9),
-        Item(D::IDC_CHANGE_DESTPATH, L"Button", L"\u00c4ndern", kButton, 330, 207, 56, 14),
-        Item(D::IDC_ENCODER_STATIC, L"Static", L"Encoder:", kText, 14, 234, 60, 9),
-        Item(D::IDC_ENCODER_INFO, L"Static", L"", kText, 76, 234, 248, 9),
+             L"Die umgewandelten Dateien werden an diesem Ort abgespeichert.", kText, 76, 230, 248, 9),
+        Item(D::IDC_CHANGE_DESTPATH, L"Button", L"\u00c4ndern", kButton, 330, 221, 56, 14),
+        Item(D::IDC_ENCODER_STATIC, L"Static", L"Encoder:", kText, 14, 248, 60, 9),
+        Item(D::IDC_ENCODER_INFO, L"Static", L"", kText, 76, 248, 248, 9),
         Item(D::IDC_ENCODER_DESCRIPTION, L"Static", L"Der Encoder bestimmt die Art der Komprimierung.", kText, 76,
              244, 248, 9),
-        Item(D::IDC_CHANGE_ENCODER, L"Button", L"\u00c4ndern", kButton, 330, 235, 56, 14),
-        Item(IDOK, L"Button", L"Start", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 280, 278, 54, 15),
-        Item(IDCANCEL, L"Button", L"Abbrechen", kButton, 339, 278, 54, 15),
+        Item(D::IDC_CHANGE_ENCODER, L"Button", L"\u00c4ndern", kButton, 330, 249, 56, 14),
+        Item(IDOK, L"Button", L"Start", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 280, 292, 54, 15),
+        Item(IDCANCEL, L"Button", L"Abbrechen", kButton, 339, 292, 54, 15),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(D::IDD), 0, res::BuildDialogTemplate(d));
   });
