@@ -13,6 +13,7 @@
 // page the offline page stood in for, from a loopback server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,52 +37,50 @@ namespace fs = std::filesystem;
 
 using Picture = sonvera::testing::ScreenPicture;
 
-bool IsDark(long pixel) { return sonvera::testing::IsDarkPixel(pixel); }
-
 struct Area {
   int left = 0, right = 0, top = 0, bottom = 0;
+  long ground = 0xFFFFFF;
 };
 
-// The browser pane: the widest run of white on a line a third down the
-// window, right of the navigator, and how far the white reaches up and
-// down at its left part.
+// The browser pane (or the list that stands in its place): the widest run
+// of one colour on a line a third down the window, right of the navigator,
+// and how far that ground reaches up and down at its right part.
 bool FindPane(const Picture& picture, const sonvera::testing::XTopLevel& window, Area* area) {
   const int line = window.y + window.height / 3;
-  int bestLeft = -1, bestRight = -1, start = -1;
-  // Up to the window's right edge: the pane's right part is white beside
-  // its text however wide the tab container is.
-  const int end = window.x + window.width - 8;
-  for (int x = window.x + window.width / 4; x <= end; ++x) {
-    const bool white = picture.At(x, line) == 0xFFFFFF;
-    if (white && start < 0) start = x;
-    if ((!white || x == end) && start >= 0) {
-      if (x - start > bestRight - bestLeft) {
-        bestLeft = start;
-        bestRight = x;
-      }
-      start = -1;
+  // Up to the window's right edge: the pane's right part is its ground
+  // beside its text however wide the tab container is.
+  std::vector<apptest::ColourRun> runs =
+      apptest::ColourRuns(picture, line, window.x + window.width / 4, window.x + window.width - 8, 200);
+  std::stable_sort(runs.begin(), runs.end(), [](const apptest::ColourRun& a, const apptest::ColourRun& b) {
+    return a.right - a.left > b.right - b.left;
+  });
+  // The pane's text starts at its left edge: find the top and bottom along
+  // a column right of the text; a run that reaches less far (a band the
+  // line crosses) is no pane.
+  for (const apptest::ColourRun& run : runs) {
+    const int column = run.right - 4;
+    int top = line, bottom = line;
+    while (picture.At(column, top - 1) == run.colour) --top;
+    while (picture.At(column, bottom + 1) == run.colour) ++bottom;
+    if (bottom - top > 150) {
+      *area = Area{run.left, run.right, top, bottom, run.colour};
+      return true;
     }
   }
-  if (bestRight - bestLeft < 200) return false;
-  // The pane's text starts at its left edge: find the top and bottom along
-  // a column right of the text.
-  const int column = bestRight - 4;
-  int top = line, bottom = line;
-  while (picture.At(column, top - 1) == 0xFFFFFF) --top;
-  while (picture.At(column, bottom + 1) == 0xFFFFFF) ++bottom;
-  *area = Area{bestLeft, bestRight, top, bottom};
-  return bottom - top > 150;
+  return false;
 }
 
-// Bands of lines with dark text pixels in the pane's left part.
+// Bands of lines with ink (what stands off the pane's ground) in the pane's
+// left part.
 int TextRows(const Picture& picture, const Area& area) {
   int rows = 0;
   bool inRow = false;
   for (int y = area.top; y < area.bottom; ++y) {
-    bool dark = false;
-    for (int x = area.left + 2; x < area.right - 8 && !dark; ++x) dark = IsDark(picture.At(x, y));
-    if (dark && !inRow) ++rows;
-    inRow = dark;
+    bool ink = false;
+    for (int x = area.left + 2; x < area.right - 8 && !ink; ++x)
+      ink = apptest::IsListInk(area.ground, picture.At(x, y));
+    if (ink && !inRow) ++rows;
+    inRow = ink;
   }
   return rows;
 }
@@ -231,10 +230,8 @@ TEST(OnlineProgram, TheStartPageNodeShowsTheOfflinePageWithoutAConnection) {
   EXPECT_GE(rows, 5) << "the pane at " << pane.left << "," << pane.top << " to " << pane.right << "," << pane.bottom
                      << "; see " << png;
   // The status line below the pane carries text ("Keine Verbindung zum Internet.").
-  bool statusText = false;
-  for (int y = pane.bottom + 1; y < pane.bottom + 80 && !statusText; ++y)
-    for (int x = pane.left; x < pane.left + 120 && !statusText; ++x) statusText = IsDark(picture.At(x, y));
-  EXPECT_TRUE(statusText) << "no status text below the pane; see " << png;
+  EXPECT_TRUE(apptest::RegionShowsText(picture, pane.left, pane.bottom + 1, pane.left + 120, pane.bottom + 80))
+      << "no status text below the pane; see " << png;
 
   // Clicks in the navigator: "Alle Titel" (nine rows above "Startseite")
   // shows the library page, whose empty list has no text rows; "Startseite"

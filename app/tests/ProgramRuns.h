@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -618,75 +619,138 @@ inline bool IsSelectionBlue(long pixel) {
   return b >= 0xC0 && r <= 0xB0 && r < g && g < b;
 }
 
-// The library page's list in the content half of the window: the widest
-// run of white on the window's middle line right of the navigator, and the
-// white column at its right edge around that line.
+// A list of the main window: where it lies on the screen and its ground,
+// the colour of its empty part (white on a light skin, the skin's own on a
+// dark one).
 struct ListArea {
   int left = 0, right = 0, top = 0, bottom = 0;
+  long ground = 0xFFFFFF;
 };
-// The widest white band across the middle of the window's content (its
-// middle half), or with `rightmost` the last band of at least 150 pixels up
-// to the window's right edge (the list of the second tab container).
+// The runs of one colour of at least `least` pixels on the screen line y
+// from x0 to x1 (inclusive), left to right: [left, right) and the colour.
+struct ColourRun {
+  int left = 0, right = 0;
+  long colour = -1;
+};
+inline std::vector<ColourRun> ColourRuns(const sonvera::testing::ScreenPicture& picture, int y, int x0, int x1,
+                                         int least) {
+  std::vector<ColourRun> runs;
+  int start = x0;
+  for (int x = x0 + 1; x <= x1 + 1; ++x) {
+    if (x <= x1 && picture.At(x, y) == picture.At(start, y)) continue;
+    // A run that reaches the line's end counts up to it, as one cut there.
+    const int end = x > x1 ? x1 : x;
+    if (end - start >= least && picture.At(start, y) >= 0) runs.push_back({start, end, picture.At(start, y)});
+    start = x;
+  }
+  return runs;
+}
+// A list's ground where the window's middle line crosses its content half
+// (its middle half): the widest run of one colour there, or with
+// `rightmost` the last run of at least 150 pixels up to the window's right
+// edge (the list of the second tab container); the list reaches up and down
+// from that line as far as its ground does at the run's right part. A run
+// that is no list's ground (a chosen row's band the line crosses) reaches
+// less than 100 pixels so: the next one counts.
 inline bool FindListArea(const sonvera::testing::ScreenPicture& picture, const sonvera::testing::XTopLevel& window,
                          ListArea* area, bool rightmost = false) {
   const int middle = window.y + window.height / 2;
   const int last = rightmost ? window.x + window.width - 8 : window.x + window.width * 3 / 4;
   const int least = rightmost ? 150 : 200;
-  int bestLeft = -1, bestRight = -1, start = -1;
-  for (int x = window.x + window.width / 4; x <= last; ++x) {
-    const bool white = picture.At(x, middle) == 0xFFFFFF;
-    if (white && start < 0) start = x;
-    if ((!white || x == last) && start >= 0) {
-      if (rightmost ? x - start >= least : x - start > bestRight - bestLeft) {
-        bestLeft = start;
-        bestRight = x;
+  std::vector<ColourRun> runs = ColourRuns(picture, middle, window.x + window.width / 4, last, least);
+  if (rightmost)
+    std::reverse(runs.begin(), runs.end());
+  else
+    std::stable_sort(runs.begin(), runs.end(), [](const ColourRun& a, const ColourRun& b) {
+      return a.right - a.left > b.right - b.left;
+    });
+  for (const ColourRun& run : runs) {
+    const long ground = run.colour;
+    const int edge = run.right - 4;
+    int top = middle, bottom = middle;
+    if (rightmost) {
+      // A narrow list's last column reaches its right edge: the rows' text
+      // there is passed on the way up to the header, then the header's
+      // lower border is left out again.
+      // A light edge of a letter stops the walk at one column, so the walk
+      // goes up at three (the left, the middle and that edge) and the
+      // highest top counts.
+      for (const int x : {run.left + 4, (run.left + run.right) / 2, edge}) {
+        auto inList = [&](int y) {
+          const long pixel = picture.At(x, y);
+          return pixel == ground || sonvera::testing::StandsOff(pixel, ground);
+        };
+        int columnTop = middle;
+        while (inList(columnTop - 1)) --columnTop;
+        while (columnTop < middle && picture.At(x, columnTop) != ground) ++columnTop;
+        top = std::min(top, columnTop);
       }
-      start = -1;
+    } else {
+      while (picture.At(edge, top - 1) == ground) --top;
+    }
+    while (picture.At(edge, bottom + 1) == ground) ++bottom;
+    if (bottom - top > 100) {
+      *area = ListArea{run.left, run.right, top, bottom, ground};
+      return true;
     }
   }
-  if (bestRight - bestLeft < least) return false;
-  const int edge = bestRight - 4;
-  int top = middle, bottom = middle;
-  if (rightmost) {
-    // A narrow list's last column reaches its right edge: the rows' text
-    // there is passed on the way up to the header, then the header's
-    // lower border is left out again.
-    // A light edge of a letter stops the walk at one column, so the walk
-    // goes up at three (the left, the middle and that edge) and the
-    // highest top counts.
-    for (const int x : {bestLeft + 4, (bestLeft + bestRight) / 2, edge}) {
-      auto inList = [&](int y) {
-        const long pixel = picture.At(x, y);
-        return pixel == 0xFFFFFF || sonvera::testing::IsDarkPixel(pixel) || IsSelectionBlue(pixel);
-      };
-      int columnTop = middle;
-      while (inList(columnTop - 1)) --columnTop;
-      while (columnTop < middle && picture.At(x, columnTop) != 0xFFFFFF) ++columnTop;
-      top = std::min(top, columnTop);
-    }
-  } else {
-    while (picture.At(edge, top - 1) == 0xFFFFFF) --top;
-  }
-  while (picture.At(edge, bottom + 1) == 0xFFFFFF) ++bottom;
-  *area = ListArea{bestLeft, bestRight, top, bottom};
-  return bottom - top > 100;
+  return false;
 }
 
-// The rows of the list's first column: bands of lines with dark text
-// pixels or the selection's colour (a chosen row's text is light on it).
+// Whether the list's pixel is ink: text, or a chosen row's band (its text
+// is drawn on it in the ground's colour or near it).
+inline bool IsListInk(long ground, long pixel) { return sonvera::testing::StandsOff(pixel, ground); }
+inline bool IsListInk(const ListArea& area, long pixel) { return IsListInk(area.ground, pixel); }
+
+// A chosen row's band on a list of that ground: blue (the skin's
+// selection, or its lighter shade under the pointer) standing off it.
+inline bool IsChosenRow(long ground, long pixel) {
+  const long r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return sonvera::testing::StandsOff(pixel, ground) && b > r + 60 && b > g;
+}
+inline bool IsChosenRow(const ListArea& area, long pixel) { return IsChosenRow(area.ground, pixel); }
+
+// The rows of the list's first column: bands of lines with ink.
 inline int TextRows(const sonvera::testing::ScreenPicture& picture, const ListArea& area) {
   int rows = 0;
   bool inRow = false;
   for (int y = area.top; y < area.bottom; ++y) {
-    bool dark = false;
-    for (int x = area.left + 2; x < area.left + 160 && !dark; ++x) {
-      const long pixel = picture.At(x, y);
-      dark = sonvera::testing::IsDarkPixel(pixel) || IsSelectionBlue(pixel);
-    }
-    if (dark && !inRow) ++rows;
-    inRow = dark;
+    bool ink = false;
+    for (int x = area.left + 2; x < area.left + 160 && !ink; ++x) ink = IsListInk(area, picture.At(x, y));
+    if (ink && !inRow) ++rows;
+    inRow = ink;
   }
   return rows;
+}
+
+// The commonest colour of the rectangle [x0, x1) x [y0, y1): the ground of
+// what is drawn there (-1 for none).
+inline long CommonestColour(const sonvera::testing::ScreenPicture& picture, int x0, int y0, int x1, int y1) {
+  std::map<long, int> counts;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) ++counts[picture.At(x, y)];
+  long best = -1;
+  int most = 0;
+  for (const auto& [colour, count] : counts)
+    if (colour >= 0 && count > most) {
+      best = colour;
+      most = count;
+    }
+  return best;
+}
+
+// Whether the rectangle [x0, x1) x [y0, y1) of the picture shows text, on
+// a light ground or a dark one (PgmShowsText on its grey levels): a status
+// line's text, not its border.
+inline bool RegionShowsText(const sonvera::testing::ScreenPicture& picture, int x0, int y0, int x1, int y1) {
+  if (x1 <= x0 || y1 <= y0) return false;
+  std::string pgm = "P5\n" + std::to_string(x1 - x0) + " " + std::to_string(y1 - y0) + "\n255\n";
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const long p = std::max(picture.At(x, y), 0L);
+      pgm.push_back(static_cast<char>(((p >> 16 & 0xFF) * 3 + (p >> 8 & 0xFF) * 6 + (p & 0xFF)) / 10));
+    }
+  return PgmShowsText(pgm);
 }
 
 // The number of text rows the list of the main window `window` shows once

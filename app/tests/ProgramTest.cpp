@@ -748,8 +748,6 @@ namespace {
 
 using sonvera::testing::ScreenPicture;
 
-bool IsTextDark(long pixel) { return sonvera::testing::IsDarkPixel(pixel); }
-
 }  // namespace
 
 namespace {
@@ -850,10 +848,8 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
   EXPECT_EQ(rows, kTitles) << "the list at " << list.left << "," << list.top << " to " << list.right << ","
                            << list.bottom << "; see " << png;
   // The status line below the list has its text ("7 Titel").
-  bool statusText = false;
-  for (int y = list.bottom + 1; y < list.bottom + 40 && !statusText; ++y)
-    for (int x = list.left; x < list.left + 80 && !statusText; ++x) statusText = IsTextDark(picture.At(x, y));
-  EXPECT_TRUE(statusText) << "no status text below the list; see " << png;
+  EXPECT_TRUE(apptest::RegionShowsText(picture, list.left, list.bottom + 1, list.left + 80, list.bottom + 40))
+      << "no status text below the list; see " << png;
 
   // "Meine Laufwerke", the row below "Mein Computer" (three rows below the
   // chosen "Alle Titel"), opens the explorer page on the music folder: one
@@ -879,18 +875,20 @@ TEST_F(Program, TheLibraryPageShowsTheTitlesOfTheLibraryAndMyDrivesTheMusicFolde
   }
   EXPECT_EQ(rows, entries) << found.out << "see " << explorerPng;
   // Left of the list the desktop tree stands on the music folder: a chosen
-  // row with the folder's name in light text, rows of text above and below.
+  // row with the folder's name on it, rows of text above and below, on the
+  // tree's own ground.
+  const long treeGround = apptest::CommonestColour(picture, list.left - 130, list.top, list.left - 8, list.bottom);
   int treeChosen = -1, treeRows = 0;
   bool inTreeRow = false;
   for (int y = list.top; y < list.bottom; ++y) {
-    bool chosenHere = false, dark = false;
+    bool chosenHere = false, ink = false;
     for (int x = list.left - 130; x < list.left - 8; ++x) {
-      chosenHere = chosenHere || IsSelectionBlue(picture.At(x, y));
-      dark = dark || IsTextDark(picture.At(x, y));
+      chosenHere = chosenHere || apptest::IsChosenRow(treeGround, picture.At(x, y));
+      ink = ink || apptest::IsListInk(treeGround, picture.At(x, y));
     }
     if (chosenHere && treeChosen < 0) treeChosen = y;
-    if ((dark || chosenHere) && !inTreeRow) ++treeRows;
-    inTreeRow = dark || chosenHere;
+    if (ink && !inTreeRow) ++treeRows;
+    inTreeRow = ink;
   }
   EXPECT_GE(treeChosen, 0) << "no chosen row in the desktop tree left of the list; see " << explorerPng;
   EXPECT_GE(treeRows, 3) << "the desktop tree shows no folders; see " << explorerPng;
@@ -1274,7 +1272,7 @@ TEST_F(Program, AClickChoosesALibraryTitleAndADoubleClickHandsItToThePlayer) {  
   bool chosen = false;
   for (int i = 0; i < 50 && !chosen; ++i) {
     if (i > 0) Sleep(200);
-    chosen = picture.Take(png) && IsSelectionBlue(picture.At(list.left + 200, rowY));
+    chosen = picture.Take(png) && apptest::IsChosenRow(list, picture.At(list.left + 200, rowY));
   }
   EXPECT_TRUE(chosen) << "the clicked row is not chosen; see " << png;
 
@@ -1415,14 +1413,14 @@ TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithTheirRegionsBelowThem) {
   ASSERT_TRUE(FindListArea(picture, window, &list));
   EXPECT_EQ(TextRows(picture, list), 4) << "see " << png;
   // The regions' rows start further right than the files' rows: the first
-  // dark pixel of each row.
+  // ink of each row.
   std::vector<int> starts;
   bool inRow = false;
   int start = -1;
   for (int y = list.top; y < list.bottom; ++y) {
     int first = -1;
     for (int x = list.left + 2; x < list.left + 160 && first < 0; ++x)
-      if (IsTextDark(picture.At(x, y)) || IsSelectionBlue(picture.At(x, y))) first = x;
+      if (apptest::IsListInk(list, picture.At(x, y))) first = x;
     if (first >= 0 && (start < 0 || first < start)) start = first;
     if (first < 0 && inRow) {
       starts.push_back(start);

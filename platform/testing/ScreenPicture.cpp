@@ -1,5 +1,6 @@
 #include "platform/testing/ScreenPicture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -32,5 +33,17 @@ long ScreenPicture::At(int x, int y) const {
 bool IsDarkPixel(long pixel) {
   return pixel >= 0 && ((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80;
 }
+
+int ColourDistance(long a, long b) {
+  if (a < 0 || b < 0) return 255;
+  int most = 0;
+  for (int shift : {16, 8, 0}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    most = std::max(most, d < 0 ? -d : d);
+  }
+  return most;
+}
+
+bool StandsOff(long pixel, long ground) { return pixel >= 0 && ColourDistance(pixel, ground) > 85; }
 
 }  // namespace sonvera::testing

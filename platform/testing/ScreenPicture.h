@@ -23,7 +23,14 @@ class ScreenPicture {
   std::vector<unsigned char> m_pixels;
 };
 
-// Every channel below half: the text of the default skin's light lists.
+// Every channel below half: dark text on a light ground.
 bool IsDarkPixel(long pixel);
+// The largest difference of the two colours' channels (0 to 255); 255
+// when either lies outside the picture (-1).
+int ColourDistance(long a, long b);
+// A pixel that stands off its ground by more than a third of the scale:
+// text (dark on a light list, light on a dark one), a chosen row's band,
+// an icon; not the soft grey of a grid line or a hover shade's edge.
+bool StandsOff(long pixel, long ground);
 
 }  // namespace sonvera::testing
