@@ -2,6 +2,9 @@
 
 #include <cwctype>
 
+#include <string>
+
+#include "appgui/JorvoDialog.h"
 #include "config/IniFile.h"
 #include "platform/crt/Strings.h"
 #include "platform/win32/user/Input.h"
@@ -44,26 +47,36 @@ bool COvBaseListbox_Jorvo::GetDragDataObject(COvDataObject_Jorvo**, int) { retur
 bool COvBaseListbox_Jorvo::CreateFromTemplate(CWnd* parent, int id, const RECT& rect, const wchar_t* templateName,
                                               COVIniFile* ini) {
   bool ok = Create(parent, id, rect.left, rect.top, rect.right, rect.bottom) == 0;
-  if (ok && ini != nullptr) {
-    auto& apply = ViewTemplateApplier();
-    ok = apply && apply(GetView(), ini, templateName);
-    if (ok) {
-      if (IJorvoHighlightColours* colours = GetHighlightColourTarget()) {
-        COLORREF active = 0;
-        COLORREF passive = 0;
-        const bool hasActive = ReadSkinColour(ini, templateName, L"hiliteActiveColor", &active);
-        const bool hasPassive = ReadSkinColour(ini, templateName, L"hilitePassiveColor", &passive);
-        if (hasActive && hasPassive)
-          colours->SetHighlightColours(active, passive);
-        else if (hasActive)
-          colours->SetHighlightColours(active, active);
-        else if (hasPassive)
-          colours->SetHighlightColours(passive, passive);
-      }
-    }
-  }
+  if (ok && ini != nullptr) ok = ApplySkinTemplate(ini, templateName);
   if (ok) MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
   return ok;
+}
+
+bool COvBaseListbox_Jorvo::ApplySkinTemplate(COVIniFile* ini, const wchar_t* section) {
+  auto& apply = ViewTemplateApplier();
+  if (ini == nullptr || GetView() == nullptr || !apply || !apply(GetView(), ini, section)) return false;
+  if (IJorvoHighlightColours* colours = GetHighlightColourTarget()) {
+    COLORREF active = 0;
+    COLORREF passive = 0;
+    const bool hasActive = ReadSkinColour(ini, section, L"hiliteActiveColor", &active);
+    const bool hasPassive = ReadSkinColour(ini, section, L"hilitePassiveColor", &passive);
+    if (hasActive && hasPassive)
+      colours->SetHighlightColours(active, passive);
+    else if (hasActive)
+      colours->SetHighlightColours(active, active);
+    else if (hasPassive)
+      colours->SetHighlightColours(passive, passive);
+  }
+  return true;
+}
+
+bool COvBaseListbox_Jorvo::ApplyLayoutLook(const COVJorvoDialog& dialog, const wchar_t* section) {
+  const wchar_t* layout = dialog.GetLayoutFileName();
+  if (layout == nullptr || layout[0] == 0) return false;
+  const std::wstring path =
+      std::wstring(static_cast<const wchar_t*>(GetSkinSubPath(dialog.GetSkinSubFolder()))) + layout;
+  COVIniFile ini(path.c_str());
+  return ini.IsLoaded() && ApplySkinTemplate(&ini, section);
 }
 
 bool COvBaseListbox_Jorvo::ReadSkinColour(COVIniFile* ini, const wchar_t* section, const wchar_t* key,

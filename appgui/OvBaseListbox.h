@@ -15,6 +15,7 @@
 #include "skin/treelist/TreeListBaseListbox.h"
 
 class COVIniFile;
+class COVJorvoDialog;
 class COvDataObject_Jorvo;
 
 // The program's view class takes the highlight colours of its template
@@ -72,6 +73,15 @@ class COvBaseListbox_Jorvo : public COV_MenuParent<COV_OVTLCBaseListbox>,
   // Expands the item's parents and scrolls it into view.
   void EnsureItemVisible(COV_OVTLCViewItem* item);
   COV_OVTLCViewItem* GetDropItem() const { return m_pDropItem; }
+
+  // The look of the skin's tree-list template `section` of `ini` on the
+  // list's view (through the applier below), with the template's highlight
+  // colours; false without a view, an applier or the section.
+  bool ApplySkinTemplate(COVIniFile* ini, const wchar_t* section);
+  // The same from the layout file of the dialog the list lies in (the
+  // section named after the list's control); false when the dialog has no
+  // layout file or the file no such section.
+  bool ApplyLayoutLook(const COVJorvoDialog& dialog, const wchar_t* section);
 
   // "r,g,b,a" (commas or blanks) as red | green << 8 | blue << 16 | alpha << 24;
   // false when the key holds no value.

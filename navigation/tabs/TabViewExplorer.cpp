@@ -128,6 +128,8 @@ void CTabViewExplorer::CreateList() {
   // the row's own label, the file name, would be drawn over it in the
   // focused row, whose label is not cut at its column.
   if (CJorvoOVTLCView* view = list->GetJorvoView()) view->SetFlatColumns(true);
+  // The rows' look (font, colours) from the page's layout file.
+  list->ApplyLayoutLook(*this, L"IDC_EXPLORER_LIST");
   list->AddExplorerListener(this);
   list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   list->ShowWindow(SW_SHOW);

@@ -142,6 +142,9 @@ void CTabViewFV::CreateList() {
     return;
   }
   SetUpList(list);
+  // The rows' look (font, colours) from the page's layout file, as the
+  // library list's own layout names it.
+  list->ApplyLayoutLook(*this, L"IDC_MYLIST_DBV_FILES");
   list->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   m_pList = list;
   // The list takes the window's keys (the arrows, Page Up and Down, Home

@@ -195,8 +195,11 @@ void CFTFVSingleFilterDlg::CreateValueList(const RECT& position, HWND* out) {
   const int height = position.bottom - position.top;
   // The view is made at the origin and placed through the list's window,
   // which carries the view's window along (so the layout can move it).
-  if (m_pValueList->GetSafeHwnd() == nullptr && m_pValueList->Create(this, kValueListId, 0, 0, width, height) != 0)
-    return;
+  if (m_pValueList->GetSafeHwnd() == nullptr) {
+    if (m_pValueList->Create(this, kValueListId, 0, 0, width, height) != 0) return;
+    // The rows' look (font, colours) from the list's section of the layout.
+    m_pValueList->ApplyLayoutLook(*this, L"IDC_DB_FILTER_LISTBOX");
+  }
   m_pValueList->SetWindowPos(nullptr, position.left, position.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   m_pValueList->ShowWindow(SW_SHOW);
   PlaceValueListView();

@@ -41,6 +41,7 @@
 #include "playlists/views/PLVFilesListbox.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/TreeListViewTemplate.h"
 #include "views/core/FTFVCoreBrowseInfo.h"
 
 namespace {
@@ -444,6 +445,39 @@ TEST_F(PlaylistDBPage, TheHistoryHoldsOneEntryPerPlaylistAndStepsBackToIt) {
   EXPECT_EQ(page->GetOwnPlaylist(), first);
   ASSERT_TRUE(Settled(1));
   EXPECT_EQ(Titles(), std::vector<std::wstring>{L"Alpha"});
+}
+
+// The playlist's rows in the default skin's look: the page reads its list's
+// tree-list template from its layout file, as the navigator does (the
+// program connects the skin's reader at start, as here); without it the
+// list stayed white on the dark skin.
+TEST_F(PlaylistDBPage, TheListsRowsTakeTheDefaultSkinsLookFromThePagesLayout) {
+  // The skin's utilities (their name table reads the templates), as the
+  // program has them.
+  COVGUIUtils utils;
+  auto& applier = COvBaseListbox_Jorvo::ViewTemplateApplier();
+  const auto before = applier;
+  applier = [](COV_OVTLCView* view, COVIniFile* ini, const wchar_t* name) {
+    return ApplySkinViewTemplate(view, ini, name);
+  };
+  // The program's own default skin, with its page layouts.
+  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath((program / "Skins" / "Default").string()).c_str());
+  auto other = CreateTabContainer(&frame, 6778, RECT{0, 0, 900, 600}, &history, nullptr);
+  ASSERT_NE(other, nullptr);
+  other->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* o, CTabContainer* p) {
+    return std::unique_ptr<CTabView>(new CTabViewPlaylistDB(o, p));
+  });
+  other->SelectionChanged(&tree, nullptr, &mainNode);
+  auto* skinned = dynamic_cast<CTabViewPlaylistDB*>(other->GetActiveView());
+  ASSERT_NE(skinned, nullptr);
+  CJorvoBaseListbox* list = skinned->GetListbox(CTabViewPlaylistDB::kListId);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->GetView(), nullptr);
+  EXPECT_EQ(list->GetView()->GetColor(OVTLCV_COL_BKG) & 0xFFFFFF, RGB(22, 24, 30));
+  EXPECT_EQ(list->GetView()->GetColor(OVTLCV_COL_TEXT) & 0xFFFFFF, RGB(220, 224, 232));
+  other.reset();
+  applier = before;
 }
 
 // ---- the search bar in a narrow container ----
