@@ -85,21 +85,17 @@ std::vector<int> SelectedBands(const ScreenPicture& picture, const sonvera::test
   return tops;
 }
 
-// The white list bands (150 pixels or wider) across the middle of the
-// content half.
+// The list bands (150 pixels or wider) across the middle of the content
+// half: runs of the ground of the library's list (the widest run of one
+// colour there), light or dark as the skin draws its lists.
 std::vector<std::pair<int, int>> ListBands(const ScreenPicture& picture, const sonvera::testing::XTopLevel& window) {
   std::vector<std::pair<int, int>> bands;
+  apptest::ListArea library;
+  if (!apptest::FindListArea(picture, window, &library)) return bands;
   const int y = window.y + window.height / 2;
-  int start = -1;
-  const int last = window.x + window.width - 8;
-  for (int x = window.x + window.width / 4; x <= last; ++x) {
-    const bool white = picture.At(x, y) == 0xFFFFFF;
-    if (white && start < 0) start = x;
-    if ((!white || x == last) && start >= 0) {
-      if (x - start >= 150) bands.emplace_back(start, x);
-      start = -1;
-    }
-  }
+  for (const apptest::ColourRun& run :
+       apptest::ColourRuns(picture, y, window.x + window.width / 4, window.x + window.width - 8, 150))
+    if (run.colour == library.ground) bands.emplace_back(run.left, run.right);
   return bands;
 }
 
