@@ -148,6 +148,9 @@ void CTabViewExplorer::CreateTree() {
     return;
   }
   m_pTreeDlg = dialog;
+  // The folder tree's look (font, colours) from the page's layout file, as
+  // the file list beside it takes its own.
+  dialog->GetTree()->ApplyLayoutLook(*this, CDesktopTreeDlg::kTreeControlName);
   dialog->GetTree()->AddListener(static_cast<COV_Listener*>(&m_treeEvents));
   dialog->ShowWindow(SW_SHOW);
 }

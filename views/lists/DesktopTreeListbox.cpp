@@ -736,7 +736,9 @@ LRESULT CDesktopTreeListBox::DrawItem(HDC dc, const RECT& rect, UINT flags, COV_
   HBRUSH frame = ::CreateSolidBrush(RGB(110, 110, 110));
   ::FrameRect(dc, &box, frame);
   ::DeleteObject(frame);
-  HBRUSH ink = ::CreateSolidBrush(RGB(0, 0, 0));
+  // The plus or minus in the rows' text colour: it reads on the skin's
+  // dark ground as on a light one.
+  HBRUSH ink = ::CreateSolidBrush(GetView()->GetColor(OVTLCV_COL_TEXT) & 0xFFFFFF);
   const RECT across{left + 2, top + size / 2, left + size - 2, top + size / 2 + 1};
   ::FillRect(dc, &across, ink);
   if (!IsItemExpanded(item) || GetChildItem(item) == nullptr) {

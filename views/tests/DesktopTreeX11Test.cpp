@@ -151,6 +151,18 @@ TEST(DesktopTreeX11, FoldersShowTheirExpandMarksUntilTheyProveEmptyUnderXvfb) {
   ASSERT_TRUE(findMark(albums, frame));
   EXPECT_FALSE(findMark(singles, none)) << "the listed empty folder still shows its mark";
 
+  // On a dark ground with light text (a skin's look) the plus is drawn in
+  // the text's colour, where black would not read.
+  constexpr COLORREF kDarkGround = RGB(22, 24, 30), kLightText = RGB(220, 224, 232);
+  tree->GetJorvoView()->SetColor(OVTLCV_COL_BKG, kDarkGround);
+  tree->GetJorvoView()->SetColor(OVTLCV_COL_TEXT, kLightText);
+  ::RedrawWindow(owner.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ASSERT_TRUE(PumpUntil([&] { return findMark(albums, frame) && ServerColor(POINT{frame.x + 2, frame.y - 2}) == kDarkGround; },
+                        10000))
+      << "no mark on the dark ground";
+  EXPECT_EQ(ServerColor(POINT{frame.x + 4, frame.y}), kLightText);
+  EXPECT_EQ(ServerColor(POINT{frame.x + 4, frame.y - 2}), kLightText);
+
   const std::string png = sonvera::testing::ScreenshotPath("desktop-tree.png");
   EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(owner.GetSafeHwnd(), png));
   EXPECT_TRUE(fs::exists(png));

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -23,6 +25,53 @@ using namespace workflow;
 namespace fs = std::filesystem;
 
 constexpr int kTitles = 12;
+
+// The ground a list of the default skin is to have: "backgroundColor" of
+// the list's section of its layout file in the built program's skin, as
+// 0xRRGGBB (-1 when the file or the key is missing).
+long SkinListGround(const std::string& layout, const std::string& section) {
+  const fs::path file =
+      fs::path(SONVERA_PROGRAM_PATH).parent_path() / "Skins" / "Default" / "OVGUI" / "Dialogs" / layout;
+  std::ifstream in(file);
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      inSection = line == "[" + section + "]";
+      continue;
+    }
+    int r = 0, g = 0, b = 0;
+    if (inSection && std::sscanf(line.c_str(), " backgroundColor = %d , %d , %d", &r, &g, &b) == 3)
+      return (long(r) << 16) | (long(g) << 8) | long(b);
+  }
+  return -1;
+}
+
+// The commonest colour of the rectangle of the picture: the ground of what
+// is drawn there.
+long CommonestColour(const sonvera::testing::ScreenPicture& picture, const Rect& where) {
+  std::map<long, int> counts;
+  for (int y = where.y; y < where.Bottom(); ++y)
+    for (int x = where.x; x < where.Right(); ++x) ++counts[picture.At(x, y)];
+  long best = -1;
+  int most = 0;
+  for (const auto& [colour, count] : counts)
+    if (count > most) {
+      best = colour;
+      most = count;
+    }
+  return best;
+}
+
+// Expects the list (or tree) in `where` of the picture to be drawn on the
+// ground its layout file gives (the skin's dark ground, not a white list).
+void ExpectSkinGround(const sonvera::testing::ScreenPicture& picture, const Rect& where, const std::string& layout,
+                      const std::string& section, const std::string& what) {
+  const long wanted = SkinListGround(layout, section);
+  ASSERT_GE(wanted, 0) << "no backgroundColor in [" << section << "] of " << layout;
+  const long ground = CommonestColour(picture, where);
+  EXPECT_EQ(ground, wanted) << what << " is drawn on #" << std::hex << ground << ", its layout gives #" << wanted;
+}
 // The library's titles (its rows of files with the fixture's sound
 // formats; the covers beside them are files of the library as well).
 const char kFilesInLibrary[] =
@@ -557,6 +606,9 @@ TEST(Workflow, PlaylistFromTheMenuAndByDragAndDrop) {
   Click(third.x, third.y, "shift");
   Drag(first.x, first.y, pane.x, pane.y);
   EXPECT_TRUE(ListShows(s, 3, "playlist-filled", 10, kPlaylist)) << "the dragged titles are not in the playlist";
+  // The playlist's empty part below its rows, in the skin's look.
+  ExpectSkinGround(Screenshot("playlist-ground"), {s.Main().rect.x + 720, s.Main().rect.y + 250, 240, 200},
+                   "TabViewPlaylistDB.ini", "IDC_MYLIST_DBV_FILES", "the playlist");
   // Reordered: its third title dragged above its first.
   const Point top = ListRowPoint(s, 0, kPlaylist), bottom = ListRowPoint(s, 2, kPlaylist);
   Click(bottom.x, bottom.y);
@@ -779,6 +831,9 @@ TEST(Workflow, BrowseSearchFilterAndPage) {
   s.ClickInMain({679, 46});  // "Filter"
   constexpr ListPlace kGenres{299, 118, 17}, kArtists{552, 118, 17}, kAlbums{794, 118, 17}, kFiltered{330, 268, 17};
   EXPECT_TRUE(ListShows(s, 5, "browse-filter", 10, kGenres)) << "no genre list with its four genres";
+  // The genre list's empty part below its rows, in the skin's look.
+  ExpectSkinGround(Screenshot("browse-filter-ground"), {s.Main().rect.x + 270, s.Main().rect.y + 205, 150, 20},
+                   "FTFVSingleFilterDlg.ini", "IDC_DB_FILTER_LISTBOX", "the genre list");
   EXPECT_TRUE(ListShows(s, kTitles, "browse-filter", 10, kFiltered));
   const Point rock = ListRowPoint(s, 4, kGenres);
   Click(rock.x, rock.y);
@@ -807,7 +862,13 @@ TEST(Workflow, ExplorerRenameAndDelete) {
     DoubleClick(row.x, row.y);
     Pause(1500);
   }
-  Screenshot("explorer-album");
+  const sonvera::testing::ScreenPicture albumShot = Screenshot("explorer-album");
+  // The file list's empty part below the album's files and the folder
+  // tree, each in the skin's look.
+  ExpectSkinGround(albumShot, {s.Main().rect.x + 520, s.Main().rect.y + 250, 400, 200}, "TabViewExplorer.ini",
+                   "IDC_EXPLORER_LIST", "the explorer's file list");
+  ExpectSkinGround(albumShot, {s.Main().rect.x + 270, s.Main().rect.y + 80, 190, 400}, "TabViewExplorer.ini",
+                   "IDC_MYLIST_DTTREE", "the explorer's folder tree");
   const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
   // The first file's item menu: "Umbenennen" (its fifteenth item); the
   // name dialog's text is chosen, typed over, OK.
@@ -1432,6 +1493,9 @@ TEST(Workflow, TheListsTheNavigatorsButtonsTheSplitViewAndTheTipHaveTheSkinsLook
   Session s("looks");
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "looks"));
   const sonvera::testing::ScreenPicture library = Screenshot("looks-library");
+  // The library list's empty part below its titles, in the skin's look.
+  ExpectSkinGround(library, {s.Main().rect.x + 300, s.Main().rect.y + 400, 400, 80}, "TabViewDB.ini",
+                   "IDC_MYLIST_DBV_FILES", "the library list");
   const Point button = s.InMain({166, 118});  // "Aktualisieren" at the right end of the "Webradio" row
   EXPECT_TRUE(ShowsText(library, {button.x, button.y, 76, 14})) << "the Webradio row shows no Aktualisieren";
   // The split view: the library on the left, the new playlist on the right.
