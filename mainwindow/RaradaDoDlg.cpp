@@ -682,8 +682,14 @@ void CRaradaDoDlg::OnGetMinMaxInfo(MINMAXINFO* info) {
   monitor.cbSize = sizeof monitor;
   HMONITOR handle = ::MonitorFromWindow(GetSafeHwnd(), MONITOR_DEFAULTTOPRIMARY);
   if (handle != nullptr && ::GetMonitorInfoW(handle, &monitor)) {
-    info->ptMaxSize.x = monitor.rcWork.right - monitor.rcWork.left;
-    info->ptMaxSize.y = monitor.rcWork.bottom - monitor.rcWork.top;
+    // The work area's size with the frame around it: the maximised window
+    // keeps its frame just outside the work area, where its position (the
+    // frame's width left of and above it) puts it; the work area alone
+    // left the frame's width uncovered at the right and bottom edges.
+    const LONG frameX = info->ptMaxPosition.x < 0 ? -info->ptMaxPosition.x : 0;
+    const LONG frameY = info->ptMaxPosition.y < 0 ? -info->ptMaxPosition.y : 0;
+    info->ptMaxSize.x = monitor.rcWork.right - monitor.rcWork.left + 2 * frameX;
+    info->ptMaxSize.y = monitor.rcWork.bottom - monitor.rcWork.top + 2 * frameY;
   }
   info->ptMinTrackSize.x = m_minSize.cx;
   info->ptMinTrackSize.y = m_minSize.cy;

@@ -1580,6 +1580,12 @@ TEST(Workflow, TheCaptionButtonsMinimiseMaximiseAndClose) {
   EXPECT_NE(states().find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << states();
   const Rect maximised = WindowRect(id);
   const sonvera::testing::ScreenPicture big = Screenshot("caption-maximised");
+  // It covers the whole screen, its frame just outside the screen's edges:
+  // no strip of the desktop shows at its right or bottom edge.
+  EXPECT_TRUE(maximised.x <= 0 && maximised.y <= 0 && maximised.Right() >= big.Width() &&
+              maximised.Bottom() >= big.Height())
+      << "the maximised window lies at " << maximised.x << "," << maximised.y << " to " << maximised.Right() << ","
+      << maximised.Bottom() << " on a screen of " << big.Width() << " x " << big.Height();
   EXPECT_TRUE(drawn(big, button(maximised, kMaximize), Point{maximised.Right() - 90, maximised.y + 15}))
       << "no restore button in the maximised window";
   Click(centre(button(maximised, kMaximize)).x, centre(button(maximised, kMaximize)).y);  // restore
