@@ -10,6 +10,8 @@
 #include "appgui/JorvoBaseListbox.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
+#include "appgui/OvBaseListbox.h"
+#include "config/IniFile.h"
 #include "config/CRMCounterMaps.h"
 #include "config/TextFormat.h"
 #include "mainwindow/JorvoMain.h"
@@ -34,6 +36,7 @@ BEGIN_MESSAGE_MAP(CTabView, CMasterTab)
   ON_COMMAND(CTabView::IDC_BTN_BACK, OnBack)
   ON_COMMAND(CTabView::IDC_BTN_FORWARD, OnForward)
   ON_COMMAND_RANGE(CTabView::IDC_CHK_SPLITTER_1, CTabView::IDC_CHK_SPLITTER_2, OnSplitterCheck)
+  ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 void CTabView::RegisterResources() {
@@ -54,7 +57,49 @@ CTabView::CTabView(IBrowseHistoryListener* owner, UINT templateId, CWnd* parent)
   SetSidePaneCaptions(IDS_SIDE_PANE_BUTTON, IDS_SIDE_PANE_MENU);
 }
 
-CTabView::~CTabView() = default;
+CTabView::~CTabView() {
+  if (m_statusBrush != nullptr) ::DeleteObject(m_statusBrush);
+}
+
+namespace {
+// The status line's control id on the pages that place one.
+constexpr int kStatusLineId = 6998;
+constexpr const wchar_t* kStatusLineSection = L"IDC_STC_STATUS_BAR";
+}  // namespace
+
+bool CTabView::StatusLineLook(COLORREF* text, COLORREF* ground) {
+  if (!m_statusLookRead) {
+    m_statusLookRead = true;
+    const wchar_t* layout = GetLayoutFileName();
+    if (layout != nullptr && layout[0] != 0) {
+      const std::wstring path = std::wstring(static_cast<const wchar_t*>(GetSkinSubPath(GetSkinSubFolder()))) + layout;
+      COVIniFile ini(path.c_str());
+      COLORREF foreground = 0, background = 0;
+      if (ini.IsLoaded() &&
+          COvBaseListbox_Jorvo::ReadSkinColour(&ini, kStatusLineSection, L"textColor", &foreground) &&
+          COvBaseListbox_Jorvo::ReadSkinColour(&ini, kStatusLineSection, L"backgroundColor", &background)) {
+        m_statusText = foreground & 0xFFFFFF;
+        m_statusGround = background & 0xFFFFFF;
+        m_statusBrush = ::CreateSolidBrush(m_statusGround);
+        m_hasStatusLook = m_statusBrush != nullptr;
+      }
+    }
+  }
+  *text = m_statusText;
+  *ground = m_statusGround;
+  return m_hasStatusLook;
+}
+
+HBRUSH CTabView::OnCtlColor(CDC* dc, CWnd* wnd, UINT type) {
+  COLORREF text = 0, ground = 0;
+  if (type == CTLCOLOR_STATIC && dc != nullptr && wnd != nullptr && wnd->GetDlgCtrlID() == kStatusLineId &&
+      StatusLineLook(&text, &ground)) {
+    dc->SetTextColor(text);
+    dc->SetBkColor(ground);
+    return m_statusBrush;
+  }
+  return CMasterTab::OnCtlColor(dc, wnd, type);
+}
 
 void CTabView::SetSidePaneCaptions(UINT buttonText, UINT menuText) {
   m_strSidePaneButton = LoadPageText(buttonText);

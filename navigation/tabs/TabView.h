@@ -150,10 +150,17 @@ class CTabView : public CMasterTab, public CListenerAccu<ITabView>, public IList
   afx_msg void OnBack();
   afx_msg void OnForward();
   afx_msg void OnSplitterCheck(UINT id);
+  // The page's status line (the static control IDC_STC_STATUS_BAR, 6998) in
+  // the colours of its section of the page's layout file ("textColor",
+  // "backgroundColor"); other controls as the base colours them.
+  afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type);
   DECLARE_MESSAGE_MAP()
 
  private:
   char Step(bool back);
+  // The status line's colours, read from the layout once; false when the
+  // layout gives none.
+  bool StatusLineLook(COLORREF* text, COLORREF* ground);
 
   IBrowseHistoryListener* m_pOwner;
   COV_UniButton m_btnBack;
@@ -161,4 +168,9 @@ class CTabView : public CMasterTab, public CListenerAccu<ITabView>, public IList
   OvOSAL::OvString m_strSidePaneButton;
   OvOSAL::OvString m_strSidePaneMenu;
   mutable OvOSAL::OvString m_strLayoutFile;
+  bool m_statusLookRead = false;
+  bool m_hasStatusLook = false;
+  COLORREF m_statusText = 0;
+  COLORREF m_statusGround = 0;
+  HBRUSH m_statusBrush = nullptr;
 };

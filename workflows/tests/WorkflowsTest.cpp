@@ -1496,6 +1496,9 @@ TEST(Workflow, TheListsTheNavigatorsButtonsTheSplitViewAndTheTipHaveTheSkinsLook
   // The library list's empty part below its titles, in the skin's look.
   ExpectSkinGround(library, {s.Main().rect.x + 300, s.Main().rect.y + 400, 400, 80}, "TabViewDB.ini",
                    "IDC_MYLIST_DBV_FILES", "the library list");
+  // The status line below it ("12 Titel  /  ..."), in the skin's look too.
+  ExpectSkinGround(library, {s.Main().rect.x + 400, s.Main().rect.y + 541, 200, 10}, "TabViewDB.ini",
+                   "IDC_STC_STATUS_BAR", "the library's status line");
   const Point button = s.InMain({166, 118});  // "Aktualisieren" at the right end of the "Webradio" row
   EXPECT_TRUE(ShowsText(library, {button.x, button.y, 76, 14})) << "the Webradio row shows no Aktualisieren";
   // The split view: the library on the left, the new playlist on the right.

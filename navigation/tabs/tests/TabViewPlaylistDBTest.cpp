@@ -480,6 +480,38 @@ TEST_F(PlaylistDBPage, TheListsRowsTakeTheDefaultSkinsLookFromThePagesLayout) {
   applier = before;
 }
 
+// The status line below the playlist in the default skin's colours: the
+// page answers its static's colour request with the text and ground of the
+// status line's section of its layout; without it the line stayed light.
+TEST_F(PlaylistDBPage, TheStatusLineTakesTheDefaultSkinsColoursFromThePagesLayout) {
+  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath((program / "Skins" / "Default").string()).c_str());
+  auto other = CreateTabContainer(&frame, 6779, RECT{0, 0, 900, 600}, &history, nullptr);
+  ASSERT_NE(other, nullptr);
+  other->SetPageFactory(ETabPage::ePlaylist, [](IBrowseHistoryListener* o, CTabContainer* p) {
+    return std::unique_ptr<CTabView>(new CTabViewPlaylistDB(o, p));
+  });
+  other->SelectionChanged(&tree, nullptr, &mainNode);
+  auto* page = dynamic_cast<CTabViewPlaylistDB*>(other->GetActiveView());
+  ASSERT_NE(page, nullptr);
+  HWND status = ::GetDlgItem(page->GetSafeHwnd(), 6998);
+  ASSERT_NE(status, nullptr);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  ::SetTextColor(dc, RGB(1, 2, 3));
+  ::SetBkColor(dc, RGB(4, 5, 6));
+  const auto brush = reinterpret_cast<HBRUSH>(
+      ::SendMessageW(page->GetSafeHwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(status)));
+  EXPECT_EQ(::GetTextColor(dc) & 0xFFFFFF, RGB(220, 224, 232));
+  EXPECT_EQ(::GetBkColor(dc) & 0xFFFFFF, RGB(30, 34, 42));
+  LOGBRUSH fill{};
+  ASSERT_NE(brush, nullptr);
+  ASSERT_EQ(::GetObjectW(brush, sizeof fill, &fill), static_cast<int>(sizeof fill));
+  EXPECT_EQ(fill.lbColor & 0xFFFFFF, RGB(30, 34, 42));
+  ::DeleteDC(dc);
+  other.reset();
+}
+
 // ---- the search bar in a narrow container ----
 
 TEST(PlaylistPageSearchBar, TheBarsWidthsFitThePageAsATable) {
