@@ -76,6 +76,7 @@
 #include "playlists/KavrelTitleAnalysis.h"
 #include "playlists/PLGenPlexton.h"
 #include "playlists/views/PLVCore.h"
+#include "webradio/streams/StreamDecoder.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ void RemoveProgramConnections() {
   RemoveConversionProgramHost();
   cdimport::RemoveTrackReader();
   RemoveConversion();
+  RemoveWebStreamDecoders();
   RemovePlayEngine();
   SetDSDeviceDetailsOpener(nullptr);
   SetAudioOptionsEngineSource(nullptr);
@@ -198,6 +200,8 @@ int main(int argc, char** argv) {
   SetAudioOptionsEngineSource(&GetPlayEngineAudioOptions);
   // The transport consoles show what the engine's player plays.
   SetTransportConsoleConnector(&CTransportConsoleState::ConnectProgramPlayer);
+  // Stations play live through the stream pool instead of being taken in whole.
+  InstallWebStreamDecoders();
   // The file-system manager of the start-up.
   InstallFileSystemManagerStage();
   // The start-up's restore of the library from a requested backup.

@@ -7,6 +7,7 @@
 #include "conversion/MP3Fraunhofer2009Decoder.h"
 #include "conversion/OggVorbisFile.h"
 #include "media/detail/TagFileIo.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/wininet/InternetOpenParams.h"
 #include "platform/wininet/WinInet.h"
@@ -15,6 +16,9 @@ namespace {
 
 std::atomic<unsigned long long> g_sizeLimit{256ull << 20};
 std::atomic<DWORD> g_stallTimeout{30000};
+std::atomic<WebStreamDecoderMaker> g_liveMaker{nullptr};
+// OpenLive's answer when the station's format has no live decoder.
+constexpr int kNoLiveDecoder = -1;
 
 struct InternetCloser {
   void operator()(void* handle) const {
@@ -25,12 +29,16 @@ using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
 }  // namespace
 
+WebStreamDecoderMaker SetWebStreamDecoderMaker(WebStreamDecoderMaker maker) { return g_liveMaker.exchange(maker); }
+
 void CWebStreamFile::SetSizeLimit(unsigned long long bytes) { g_sizeLimit = bytes; }
 void CWebStreamFile::SetStallTimeout(DWORD milliseconds) { g_stallTimeout = milliseconds; }
 
 CWebStreamFile::~CWebStreamFile() { Close(); }
 
 void CWebStreamFile::Close() {
+  if (m_pLive) m_pLive->Close();
+  m_pLive.reset();
   if (m_pDecoder) m_pDecoder->Close();
   m_pDecoder.reset();
   if (!m_sTemporary.empty()) ::DeleteFileW(m_sTemporary.c_str());
@@ -129,9 +137,40 @@ int CWebStreamFile::Receive(const std::wstring& url) {
   return sound > 0 ? 0 : eErrNoSound;
 }
 
+int CWebStreamFile::OpenLive(WebStreamDecoderMaker maker) {
+  // A file made from an address alone plays it as an MP3 station.
+  CRadioDef station = m_Station;
+  if (m_bAddressOnly) {
+    station.kind = CRadioDef::eKindMP3;
+    const std::wstring path = static_cast<const wchar_t*>(m_strPath);
+    station.address = sonvera::win32::WideToUtf8(path);
+    if (station.name.empty()) station.name = path;
+  }
+  if (station.address.empty()) return eErrUnavailable;
+  m_pLive.reset(maker(station));
+  if (!m_pLive) return kNoLiveDecoder;
+  m_pLive->SetFinished(false);
+  int result = m_pLive->Open();
+  if (result == 0) {
+    if (m_pLive->GetState() == 0) {
+      result = eErrUnavailable;
+    } else {
+      m_pFormat = static_cast<WAVEFORMATEX*>(std::calloc(1, sizeof(WAVEFORMATEX)));
+      if (m_pFormat == nullptr || m_pLive->GetWaveFormat(m_pFormat) != 0 || m_pFormat->nBlockAlign == 0)
+        result = eErrUnavailable;
+    }
+  }
+  if (result != 0) Close();
+  return result;
+}
+
 int CWebStreamFile::Open(int mode, BOOL loadIntoMemory, DWORD value) {
   Close();
   m_Titles.clear();
+  if (const WebStreamDecoderMaker maker = g_liveMaker.load()) {
+    const int live = OpenLive(maker);
+    if (live != kNoLiveDecoder) return live;
+  }
   // A reader made from an address reads it as MP3; a station says what it
   // sends, and only MP3 and Ogg Vorbis have a decoder here.
   const int kind = m_bAddressOnly ? CRadioDef::eKindMP3 : m_Station.kind;
@@ -165,9 +204,25 @@ int CWebStreamFile::Open(int mode, BOOL loadIntoMemory, DWORD value) {
   return 0;
 }
 
-ULONGLONG CWebStreamFile::GetSize() { return m_pDecoder ? m_pDecoder->GetSize() : 0; }
-DWORD CWebStreamFile::GetBlockAlign() { return m_pDecoder ? m_pDecoder->GetBlockAlign() : 0; }
-double CWebStreamFile::GetBitRate() { return m_pDecoder ? m_pDecoder->GetBitRate() : 0.0; }
+ULONGLONG CWebStreamFile::GetSize() {
+  if (m_pLive) return kLiveSize;
+  return m_pDecoder ? m_pDecoder->GetSize() : 0;
+}
+DWORD CWebStreamFile::GetBlockAlign() {
+  if (m_pLive) return m_pFormat != nullptr ? m_pFormat->nBlockAlign : 0;
+  return m_pDecoder ? m_pDecoder->GetBlockAlign() : 0;
+}
+double CWebStreamFile::GetBitRate() {
+  if (m_pLive) return double(m_Station.bitRate);
+  return m_pDecoder ? m_pDecoder->GetBitRate() : 0.0;
+}
 DWORD CWebStreamFile::GetBuffer(ULONGLONG offset, DWORD count, BYTE* destination) {
+  if (m_pLive) {
+    // The decoder fills what its queue does not hold with silence; while
+    // the station runs that is a gap, not the end, and the reader is given
+    // the whole count so that it does not take the stream for a cut file.
+    const DWORD got = m_pLive->GetBuffer(offset, count, destination);
+    return m_pLive->HasEnded() ? got : count;
+  }
   return m_pDecoder ? m_pDecoder->GetBuffer(offset, count, destination) : 0;
 }

@@ -15,6 +15,13 @@
 // Vorbis streams are read, a Windows Media station has no reader here and
 // is refused (eErrNoSound). CRadioFile is the reader of a station record
 // (file type 35).
+//
+// Once the web radio installed its decoder maker (SetWebStreamDecoderMaker),
+// a stream is not taken in whole but played while it runs: the file hands
+// the station to a live decoder, which receives it on its own threads and
+// keeps the decoded sound in a short queue the deck reads from. Such a file
+// has no end of its own (its size is 2^52 bytes); a read while the queue
+// runs short is filled with silence.
 
 #include <memory>
 #include <string>
@@ -23,12 +30,40 @@
 #include "conversion/WebRadioStream.h"
 #include "foundation/FMFile.h"
 
+// A live decoder of a running station, as the web radio makes it.
+class IWebStreamDecoder {
+ public:
+  virtual ~IWebStreamDecoder() = default;
+  // Connects and waits until the first sound came: 0, or an open error
+  // (2 no stream, 12 no sound in time, 18 and 35 no connection, 19 stream
+  // error).
+  virtual int Open() = 0;
+  // Stops the player's use of the stream; 13.
+  virtual int Close() = 0;
+  // 0 closed, 1 opened, 2 playing, 3 paused.
+  virtual int GetState() const = 0;
+  // The station sends no more: closed, and no new connection is on its way.
+  virtual bool HasEnded() const = 0;
+  virtual DWORD GetBuffer(ULONGLONG startByte, DWORD lenInByte, BYTE* buffer) = 0;
+  // 0 with the sound's format in `out`; 1 (out untouched) before any sound.
+  virtual int GetWaveFormat(WAVEFORMATEX* out) = 0;
+  virtual void SetFinished(bool finished) = 0;
+};
+
+// Makes the live decoder of a station's stream format; null for a format
+// without one (such a stream is taken in whole).
+using WebStreamDecoderMaker = IWebStreamDecoder* (*)(const CRadioDef& station);
+// Returns the previous maker; null takes streams in whole again.
+WebStreamDecoderMaker SetWebStreamDecoderMaker(WebStreamDecoderMaker maker);
+
 class CWebStreamFile : public CFMFile {
  public:
   static constexpr int kReaderKind = eKindWebStream;
   // Open's error numbers: the server cannot be reached or does not answer
   // 200, the reply is no MP3 sound.
   enum : int { eErrUnavailable = 2, eErrNoSound = 5 };
+  // The size a live stream reports: it runs as long as the station sends.
+  static constexpr ULONGLONG kLiveSize = 1ull << 52;
 
   explicit CWebStreamFile(const OvOSAL::OvString& url) : CFMFile(url) {}
   // The stream of a station; `path` is the record's path (the station's
@@ -54,9 +89,11 @@ class CWebStreamFile : public CFMFile {
 
  private:
   int Receive(const std::wstring& url);
+  int OpenLive(WebStreamDecoderMaker maker);
   void TakeMetadata(const std::string& block);
 
   std::unique_ptr<CFMFile> m_pDecoder;
+  std::unique_ptr<IWebStreamDecoder> m_pLive;
   std::wstring m_sTemporary;
   std::vector<std::string> m_Titles;
   CRadioDef m_Station;

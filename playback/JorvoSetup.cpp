@@ -191,7 +191,9 @@ bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
   if (known && LoadTrack(reason, kAudioTrack, copy, check != nullptr ? DWORD{kFileChecked} : DWORD{0}, report == 0)) {
     const CSetupInfo::TrackAudio& a = c.Audio(kAudioTrack);
     const int64_t decoded = a.decoder != nullptr ? a.decoder->GetLengthInFrames() : a.object.length;
-    if (!copy.IsStreamType() && copy.GetStreamLengthSamples() != decoded)
+    // A stream keeps the length its record gives; a station, whose record
+    // has none, plays as long as its reader says (a live stream has no end).
+    if ((!copy.IsStreamType() || copy.GetStreamLengthSamples() <= 0) && copy.GetStreamLengthSamples() != decoded)
       copy.SetStreamLength(CStreamInfo::SamplesToTime(decoded));
     const double tempo = copy.HasTempo() ? double(copy.GetTempo()) : 120.0;
     c.SetFileInfo(copy);
@@ -316,6 +318,9 @@ int CJorvoSetup::CheckTrackFile(int n, CFileInfo& file, DWORD kindFlags, bool qu
   CSetupInfo& c = *m_pContent;
   if (!c.GetSlotFileInfo(n, file)) return eLoadNotFound;
   if (file.GetFileType() == CFileInfo::eTypeCDTrack || (kindFlags & kFileChecked)) return 0;
+  // A station or web stream is an address, not a file on disk: its reader
+  // finds out whether it can be reached.
+  if (file.IsStreamType()) return 0;
   // The file-system manager's quick check (existence, a moved file below
   // the file's folder), else the plain existence test; a file the
   // manager checked for this load already opens as it is.

@@ -1,5 +1,7 @@
 # The received streams: interfaces, base and pool, the HTTP session with the
-# ICY reply, the MP3 stream with its metadata.
+# ICY reply, the MP3 stream with its metadata, the reconnecting MP3 stream
+# with its reconnect clock, and the player's decoder of a running station.
 list(APPEND webradio_sources streams/WebRadioStreamBase.cpp streams/IcyReply.cpp streams/Mp3WebRadioSession.cpp
-     streams/Mp3WebRadioStream.cpp)
-list(APPEND webradio_tests tests/Mp3WebRadioStreamTest.cpp)
+     streams/Mp3WebRadioStream.cpp streams/ReconnectingMp3WebRadioStream.cpp streams/StreamDecoder.cpp
+     ui/WebRadioReconnectInfo.cpp)
+list(APPEND webradio_tests tests/Mp3WebRadioStreamTest.cpp tests/StreamDecoderTest.cpp)

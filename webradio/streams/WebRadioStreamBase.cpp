@@ -5,7 +5,7 @@
 
 #include "platform/mfc/Internet.h"
 #include "platform/win32/base/Text.h"
-#include "webradio/streams/Mp3WebRadioStream.h"
+#include "webradio/streams/ReconnectingMp3WebRadioStream.h"
 
 namespace {
 
@@ -210,7 +210,7 @@ bool CWebRadioStreamPool::GetStream(const CRadioDef& station, int format, CWebRa
   if (format != CRadioDef::eKindMP3) return false;
   CRadioDef def = station;
   def.kind = format;
-  CWebRadioStream* stream = new CMp3WebRadioStream(def);
+  CWebRadioStream* stream = new CReconnectingMp3WebRadioStream(def);
   stream->AddRef();  // the pool's
   stream->AddRef();  // the caller's
   m_Streams.push_back(stream);

@@ -85,6 +85,8 @@ class CWebRadioStream : public IWebRadioStream {
   void RemoveDataConsumer(IWebRadioStreamDataConsumer* consumer);
 
   virtual bool IsUsable() const = 0;
+  // A lost connection is being made again (the reconnecting stream).
+  virtual bool IsReconnecting() const { return false; }
   virtual void Abort() = 0;
 
   CRadioDef GetRadioDef() const;

@@ -1,0 +1,264 @@
+#include "webradio/streams/StreamDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kQueueMilliseconds = 8000;
+constexpr DWORD kDefaultBytesPerSecond = 176400;
+constexpr double kHoldBackFill = 0.8;
+constexpr double kPrebufferFill = 0.2;
+
+std::atomic<StreamTitleReceiver> g_titleReceiver{nullptr};
+
+IWebStreamDecoder* MakeDecoder(const CRadioDef& station) {
+  if (station.kind != CRadioDef::eKindMP3) return nullptr;
+  return new CMP3Stream(station);
+}
+
+}  // namespace
+
+StreamTitleReceiver SetStreamTitleReceiver(StreamTitleReceiver receiver) { return g_titleReceiver.exchange(receiver); }
+
+void InstallWebStreamDecoders() { SetWebStreamDecoderMaker(&MakeDecoder); }
+void RemoveWebStreamDecoders() { SetWebStreamDecoderMaker(nullptr); }
+
+// ---- the PCM ring ----
+
+CRadioStreamQueue::CRadioStreamQueue(const WAVEFORMATEX& format) {
+  const DWORD perSecond = format.nAvgBytesPerSec != 0 ? format.nAvgBytesPerSec : kDefaultBytesPerSecond;
+  m_Buffer.assign(size_t(kQueueMilliseconds) * perSecond / 1000, 0);
+}
+
+DWORD CRadioStreamQueue::Read(BYTE* buffer, DWORD length) {
+  std::unique_lock<std::timed_mutex> lock(m_Lock, std::defer_lock);
+  if (!lock.try_lock_for(kLockWait)) return 0;
+  const DWORD take = std::min(m_nFill, length);
+  const size_t size = m_Buffer.size();
+  DWORD done = 0;
+  while (done < take) {
+    const DWORD run = DWORD(std::min<size_t>(take - done, size - m_nRead));
+    std::memcpy(buffer + done, m_Buffer.data() + m_nRead, run);
+    done += run;
+    m_nRead = (m_nRead + run) % size;
+  }
+  m_nFill -= take;
+  if (take < length) std::memset(buffer + take, 0, length - take);
+  return take;
+}
+
+void CRadioStreamQueue::Write(const BYTE* data, DWORD length) {
+  std::unique_lock<std::timed_mutex> lock(m_Lock, std::defer_lock);
+  if (!lock.try_lock_for(kLockWait) || m_Buffer.empty()) return;
+  const size_t size = m_Buffer.size();
+  // More than the ring holds: only its last capacity's worth can survive.
+  if (length > size) {
+    data += length - size;
+    length = DWORD(size);
+  }
+  DWORD done = 0;
+  while (done < length) {
+    const DWORD run = DWORD(std::min<size_t>(length - done, size - m_nWrite));
+    std::memcpy(m_Buffer.data() + m_nWrite, data + done, run);
+    done += run;
+    m_nWrite = (m_nWrite + run) % size;
+  }
+  // A writer that laps the reader overwrote the oldest bytes: the reader
+  // goes on from the oldest byte still there, and the fill never exceeds
+  // what the ring holds.
+  if (size_t(m_nFill) + length >= size) {
+    m_nFill = DWORD(size);
+    m_nRead = m_nWrite;
+  } else {
+    m_nFill += length;
+  }
+}
+
+void CRadioStreamQueue::Reset() {
+  std::unique_lock<std::timed_mutex> lock(m_Lock, std::defer_lock);
+  if (!lock.try_lock_for(kLockWait)) return;
+  m_nRead = m_nWrite = 0;
+  m_nFill = 0;
+  std::fill(m_Buffer.begin(), m_Buffer.end(), 0);
+}
+
+DWORD CRadioStreamQueue::GetFill() const {
+  std::unique_lock<std::timed_mutex> lock(m_Lock, std::defer_lock);
+  if (!lock.try_lock_for(kLockWait)) return 0;
+  return m_nFill;
+}
+
+// ---- the decoder ----
+
+CMP3Stream::CMP3Stream(const CRadioDef& station) : m_Station(station), m_Queue(station.audioFormat) {
+  m_MetaInfo.title = station.name;
+}
+
+CMP3Stream::~CMP3Stream() {
+  m_bBusy = true;
+  m_bFinished = true;
+  Detach();
+  m_Queue.Reset();
+}
+
+bool CMP3Stream::Attach() {
+  if (m_pStream != nullptr) return true;
+  CWebRadioStream* stream = nullptr;
+  if (!CWebRadioStreamPool::GetInstance().GetStream(m_Station, CRadioDef::eKindMP3, &stream) || stream == nullptr)
+    return false;
+  m_pStream = dynamic_cast<CMp3WebRadioStream*>(stream);
+  if (m_pStream == nullptr) {
+    stream->Release();
+    return false;
+  }
+  m_pStream->AddStreamConsumer(this);
+  m_pStream->AddConsumer(this);
+  m_pStream->AddDataConsumer(this);
+  return true;
+}
+
+void CMP3Stream::Detach() {
+  CMp3WebRadioStream* stream = m_pStream;
+  if (stream == nullptr) return;
+  stream->Close(eCommandPlayer);
+  stream->RemoveStreamConsumer(this);
+  stream->RemoveConsumer(this);
+  stream->RemoveDataConsumer(this);
+  m_pStream = nullptr;
+  stream->Release();
+}
+
+int CMP3Stream::Open() {
+  if (!Attach()) return eNoStream;
+  m_bBusy = false;
+  {
+    std::lock_guard<std::mutex> lock(m_ConnectedLock);
+    m_bConnectedSignal = false;
+  }
+  m_Queue.Reset();
+  if (m_pStream->Open(eCommandPlayer, m_Station.address) != 0) return eStreamError;
+  m_bFirstFrame = true;
+  m_bPrebuffering = true;
+  if (m_pStream->Play(eCommandPlayer) != 0) return m_pStream->GetErrorText().empty() ? eNotConnected : eStreamError;
+  bool signalled = false;
+  {
+    std::unique_lock<std::mutex> lock(m_ConnectedLock);
+    signalled = m_Connected.wait_for(lock, m_OpenTimeout, [this] { return m_bConnectedSignal; });
+  }
+  if (!signalled) return eTimedOut;
+  if (m_pStream->GetStatus(eCommandPlayer) == eWebRadioPlaying) {
+    m_bConnectedOnce = true;
+    return 0;
+  }
+  if (m_pStream->IsUsable()) return eStreamError;
+  return m_pStream->GetReplyError(nullptr) ? eRefused : eNotConnected;
+}
+
+int CMP3Stream::Stop() {
+  m_bBusy = true;
+  int result = eClosed;
+  if (m_pStream != nullptr && m_pStream->Stop(eCommandPlayer) == 0) result = 0;
+  m_bBusy = false;
+  return result;
+}
+
+int CMP3Stream::Close() {
+  m_bBusy = true;
+  m_bFinished = true;
+  Stop();
+  m_bBusy = false;
+  return eClosed;
+}
+
+bool CMP3Stream::HasEnded() const {
+  if (m_nState.load() != 0) return false;
+  return m_pStream == nullptr || !m_pStream->IsReconnecting();
+}
+
+DWORD CMP3Stream::GetBuffer(ULONGLONG, DWORD lenInByte, BYTE* buffer) {
+  // A start waits until a fifth of the ring is there, so that the deck does
+  // not run dry on the first uneven arrivals.
+  if (m_bPrebuffering) {
+    if (m_Queue.GetFill() < DWORD(kPrebufferFill * m_Queue.GetCapacity()) && !HasEnded()) {
+      std::memset(buffer, 0, lenInByte);
+      return 0;
+    }
+    m_bPrebuffering = false;
+  }
+  if (m_bBusy) {
+    std::memset(buffer, 0, lenInByte);
+    return 0;
+  }
+  return m_Queue.Read(buffer, lenInByte);
+}
+
+int CMP3Stream::GetWaveFormat(WAVEFORMATEX* out) {
+  if (out == nullptr || m_nState.load() == 0 || m_pStream == nullptr) return 1;
+  WAVEFORMATEX format{};
+  if (m_pStream->GetAudioFormat(&format) == 0) return 1;
+  std::memset(out, 0, sizeof(*out));
+  out->wFormatTag = format.wFormatTag;
+  out->nChannels = format.nChannels;
+  out->nSamplesPerSec = format.nSamplesPerSec;
+  out->nAvgBytesPerSec = format.nAvgBytesPerSec;
+  out->nBlockAlign = format.nBlockAlign;
+  out->wBitsPerSample = format.wBitsPerSample;
+  out->cbSize = 0;
+  return 0;
+}
+
+CWebRadioMetaInfo CMP3Stream::GetCurrentMetaInfo() const {
+  std::lock_guard<std::mutex> lock(m_MetaLock);
+  return m_MetaInfo;
+}
+
+bool CMP3Stream::SetMetaInfo(const CWebRadioMetaInfo& info) {
+  if (m_bBusy) return false;
+  {
+    std::lock_guard<std::mutex> lock(m_MetaLock);
+    if (info.title == m_MetaInfo.title && info.author == m_MetaInfo.author && info.album == m_MetaInfo.album)
+      return false;
+    m_MetaInfo = info;
+  }
+  if (StreamTitleReceiver receiver = g_titleReceiver.load()) receiver(m_Station, info);
+  return true;
+}
+
+void CMP3Stream::OnSamplesReceived(int, const BYTE* data, DWORD length) {
+  if (m_bBusy || data == nullptr || length == 0) return;
+  if (m_pStream != nullptr && m_pStream->GetStatus(eCommandPlayer) == eWebRadioPaused) return;
+  m_Queue.Write(data, length);
+  if (m_bFirstFrame.exchange(false)) {
+    {
+      std::lock_guard<std::mutex> lock(m_ConnectedLock);
+      m_bConnectedSignal = true;
+    }
+    m_Connected.notify_all();
+  }
+}
+
+void CMP3Stream::OnStatusChanged(int status, int mode) {
+  if (mode != eCommandPlayer) return;
+  switch (status) {
+    case eWebRadioEmpty: m_nState = 0; break;
+    case eWebRadioError: {
+      m_nState = 0;
+      {
+        std::lock_guard<std::mutex> lock(m_ConnectedLock);
+        m_bConnectedSignal = true;
+      }
+      m_Connected.notify_all();
+      break;
+    }
+    case eWebRadioOpened: m_nState = 1; break;
+    case eWebRadioPlaying: m_nState = 2; break;
+    case eWebRadioPaused: m_nState = 3; break;
+    default: break;
+  }
+}
+
+void CMP3Stream::AskContinue(bool& go) {
+  if (m_pStream != nullptr && m_pStream->GetStatus(eCommandPlayer) == eWebRadioPaused) return;
+  if (double(m_Queue.GetFill()) / double(std::max<DWORD>(1, m_Queue.GetCapacity())) > kHoldBackFill) go = false;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The player's side of a running station: CMP3Stream takes the station's
+// stream from the stream pool, registers as its consumer, keeps the decoded
+// PCM in a ring of eight seconds (CRadioStreamQueue) and hands it to the
+// deck as the web stream file reads it. It holds the stream back while the
+// ring is more than 80% full, delivers nothing until the ring is 20% full
+// after a start, and follows the stream's titles.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "conversion/WebStreamFile.h"
+#include "webradio/streams/Mp3WebRadioStream.h"
+#include "webradio/streams/WebRadioStreamBase.h"
+
+// The PCM ring: a write never blocks and never refuses (a writer that laps
+// the reader overwrites the oldest bytes); a read takes what is there and
+// clears the rest of the caller's buffer. Every operation waits for the lock
+// at most kLockWait: a read then delivers nothing, a write drops its data.
+class CRadioStreamQueue {
+ public:
+  static constexpr auto kLockWait = std::chrono::milliseconds(10000);
+  // Eight seconds of the format's sound (of 44.1 kHz 16-bit stereo when it
+  // has no rate).
+  explicit CRadioStreamQueue(const WAVEFORMATEX& format);
+
+  DWORD Read(BYTE* buffer, DWORD length);
+  void Write(const BYTE* data, DWORD length);
+  void Reset();
+  DWORD GetFill() const;
+  DWORD GetCapacity() const { return static_cast<DWORD>(m_Buffer.size()); }
+
+ private:
+  mutable std::timed_mutex m_Lock;
+  DWORD m_nFill = 0;
+  std::vector<BYTE> m_Buffer;
+  size_t m_nRead = 0;
+  size_t m_nWrite = 0;
+};
+
+// Who hears the titles of the station the player plays (the main window's
+// information side); called on the stream's thread.
+using StreamTitleReceiver = void (*)(const CRadioDef& station, const CWebRadioMetaInfo& info);
+StreamTitleReceiver SetStreamTitleReceiver(StreamTitleReceiver receiver);
+
+class CMP3Stream : public IWebStreamDecoder,
+                   public IWebRadioStreamConsumer,
+                   public IWebRadioStreamDataConsumer,
+                   public IMp3WebRadioStreamConsumer {
+ public:
+  // Open's results beyond 0.
+  enum : int { eNoStream = 2, eTimedOut = 12, eClosed = 13, eNotConnected = 18, eStreamError = 19, eRefused = 35 };
+
+  explicit CMP3Stream(const CRadioDef& station);
+  ~CMP3Stream() override;
+  CMP3Stream(const CMP3Stream&) = delete;
+  CMP3Stream& operator=(const CMP3Stream&) = delete;
+
+  // How long Open waits for the first sound ("TimeOut_WMOpen", 25 s).
+  void SetOpenTimeout(std::chrono::milliseconds timeout) { m_OpenTimeout = timeout; }
+
+  // IWebStreamDecoder
+  int Open() override;
+  int Close() override;
+  int GetState() const override { return m_nState.load(); }
+  bool HasEnded() const override;
+  DWORD GetBuffer(ULONGLONG startByte, DWORD lenInByte, BYTE* buffer) override;
+  int GetWaveFormat(WAVEFORMATEX* out) override;
+  void SetFinished(bool finished) override { m_bFinished = finished; }
+
+  int Stop();
+  bool IsFinished() const { return m_bFinished; }
+  bool IsBusy() const { return m_bBusy; }
+  CWebRadioMetaInfo GetCurrentMetaInfo() const;
+  // Takes a title; false when it names what plays already.
+  bool SetMetaInfo(const CWebRadioMetaInfo& info);
+  const CRadioStreamQueue& GetQueue() const { return m_Queue; }
+
+  // IWebRadioStreamConsumer
+  void OnSamplesReceived(int value, const BYTE* data, DWORD length) override;
+  void OnStatusChanged(int status, int mode) override;
+  void OnNewMetaInfo(const std::wstring&) override {}
+  void OnNewStationInfo(const WebRadioStationInfo&) override {}
+  // IWebRadioStreamDataConsumer
+  void OnRawDataReceived(int, const BYTE*, DWORD) override {}
+  void OnNewMetaInfoRecord(const CWebRadioMetaInfo& info) override { SetMetaInfo(info); }
+  void OnNewStationInfoRecord(const CWebRadioStationInfo&) override {}
+  // IMp3WebRadioStreamConsumer
+  void OnStatus(DWORD) override {}
+  void AskContinue(bool& go) override;
+
+ private:
+  bool Attach();
+  void Detach();
+
+  CRadioDef m_Station;
+  std::atomic<int> m_nState{0};
+  std::atomic<bool> m_bBusy{false};
+  std::atomic<bool> m_bFinished{false};
+  std::chrono::milliseconds m_OpenTimeout{25000};
+  mutable std::mutex m_MetaLock;
+  CWebRadioMetaInfo m_MetaInfo;
+  CMp3WebRadioStream* m_pStream = nullptr;
+  CRadioStreamQueue m_Queue;
+  std::mutex m_ConnectedLock;
+  std::condition_variable m_Connected;
+  bool m_bConnectedSignal = false;
+  std::atomic<bool> m_bFirstFrame{true};
+  std::atomic<bool> m_bPrebuffering{true};
+  bool m_bConnectedOnce = false;
+};
+
+// Lets the web stream files play stations live through CMP3Stream (MP3
+// stations; the other formats are taken in whole as before).
+void InstallWebStreamDecoders();
+void RemoveWebStreamDecoders();

@@ -1,0 +1,443 @@
+// The player's side of a running station: the PCM ring on its own; a
+// station played through deck 0 of the two-deck player into the WAV-file
+// device, its output compared sample by sample with what the station's
+// stream decoded, with the titles of the metadata heard as they change; a
+// stream whose server drops the connection connects again and goes on with
+// what the server sends next; a station that cannot be reached at the first
+// play is not tried again.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/base/Text.h"
+#include "platform/wininet/tests/LoopbackServer.h"
+#include "playback/DeckAudioFile.h"
+#include "playback/tests/ProgramPlayerSupport.h"
+#include "scanning/DeckFileReader.h"
+#include "webradio/WebradioServices.h"
+#include "webradio/streams/ReconnectingMp3WebRadioStream.h"
+#include "webradio/streams/StreamDecoder.h"
+
+namespace {
+
+using sonvera::inet::testing::LoopbackServer;
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------
+// the PCM ring
+
+TEST(RadioStreamQueue, ReadsTakeWhatIsThereAndAWriterThatLapsTheReaderKeepsTheNewestBytes) {
+  WAVEFORMATEX format{};
+  format.nAvgBytesPerSec = 1000;  // eight seconds: 8000 bytes
+  struct Case {
+    const char* what;
+    std::vector<DWORD> writes;  // lengths written in turn, bytes counting up from 0
+    DWORD read;
+    DWORD expectedCount;
+    DWORD firstByteIndex;  // index (of the bytes written) of the first byte read
+  };
+  const Case cases[] = {
+      {"empty", {}, 100, 0, 0},
+      {"short queue", {60}, 100, 60, 0},
+      {"exact", {100}, 100, 100, 0},
+      {"across the end", {7950, 100}, 8000, 8000, 50},
+      // 9000 bytes into 8000: the first 1000 are gone, the fill stays 8000
+      {"lapped by one write", {9000}, 8000, 8000, 1000},
+      {"lapped by many writes", {3000, 3000, 3000, 3000}, 8000, 8000, 4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRadioStreamQueue q(format);
+    ASSERT_EQ(q.GetCapacity(), 8000u);
+    uint32_t counter = 0;
+    for (DWORD n : c.writes) {
+      std::vector<BYTE> data(n);
+      for (BYTE& b : data) b = BYTE(counter++ % 251);
+      q.Write(data.data(), n);
+    }
+    EXPECT_LE(q.GetFill(), q.GetCapacity());
+    std::vector<BYTE> out(c.read, 0xEE);
+    EXPECT_EQ(q.Read(out.data(), c.read), c.expectedCount);
+    for (DWORD i = 0; i < c.read; ++i) {
+      const BYTE want = i < c.expectedCount ? BYTE((c.firstByteIndex + i) % 251) : 0;  // silence behind
+      ASSERT_EQ(out[i], want) << "byte " << i;
+    }
+    EXPECT_EQ(q.GetFill(), 0u);
+  }
+}
+
+TEST(RadioStreamQueue, EightSecondsOfTheStationsFormatOrOfCdSoundWithoutOne) {
+  WAVEFORMATEX none{};
+  EXPECT_EQ(CRadioStreamQueue(none).GetCapacity(), 1411200u);
+  WAVEFORMATEX mono{1, 1, 22050, 44100, 2, 16, 0};
+  EXPECT_EQ(CRadioStreamQueue(mono).GetCapacity(), 352800u);
+}
+
+// ---------------------------------------------------------------------------
+// a loopback station
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// An MP3 of `seconds` of a 440 Hz tone on the left and 660 Hz on the right.
+std::string ToneMp3(int seconds) {
+  char dir[] = "/tmp/radiodecXXXXXX";
+  if (mkdtemp(dir) == nullptr) return {};
+  const std::string wav = std::string(dir) + "/a.wav", mp3 = std::string(dir) + "/a.mp3";
+  const std::string cmd = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " + std::to_string(seconds) +
+                          " sine 440 sine 660 vol 0.5 >/dev/null 2>&1 && lame --quiet -b 128 '" + wav + "' '" + mp3 +
+                          "'";
+  std::string bytes;
+  if (std::system(cmd.c_str()) == 0) bytes = ReadBytes(mp3);
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+  return bytes;
+}
+
+std::string MetaBlock(const std::string& title) {
+  std::string text = "StreamTitle='" + title + "';";
+  const size_t units = (text.size() + 15) / 16;
+  text.resize(units * 16, '\0');
+  return std::string(1, char(units)) + text;
+}
+
+// The MP3 with a metadata block after every `metaint` bytes: `first` up to
+// byte `change`, `second` from there on.
+std::string WithMetadata(const std::string& mp3, size_t metaint, size_t change, const std::string& first,
+                         const std::string& second) {
+  std::string body;
+  for (size_t pos = 0; pos < mp3.size(); pos += metaint) {
+    body += mp3.substr(pos, metaint);
+    if (pos + metaint < mp3.size()) body += MetaBlock(pos + metaint < change ? first : second);
+  }
+  return body;
+}
+
+std::string IcyHead(size_t metaint) {
+  return "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-genre:Test\r\nicy-br:128\r\nicy-metaint:" +
+         std::to_string(metaint) + "\r\n\r\n";
+}
+
+// What a stream delivers to a consumer of its own: raw MP3 bytes, decoded
+// PCM, title changes.
+class Listener : public IWebRadioStreamDataConsumer, public IWebRadioStreamConsumer {
+ public:
+  void OnRawDataReceived(int, const BYTE* data, DWORD length) override {
+    std::lock_guard<std::mutex> lock(m);
+    raw.append(reinterpret_cast<const char*>(data), length);
+  }
+  void OnNewMetaInfoRecord(const CWebRadioMetaInfo& info) override {
+    std::lock_guard<std::mutex> lock(m);
+    const std::wstring t = info.author + L" / " + info.title;
+    if (titles.empty() || titles.back() != t) titles.push_back(t);
+  }
+  void OnNewStationInfoRecord(const CWebRadioStationInfo&) override {}
+  // Both consumer lists call it: a change is what counts.
+  void OnStatusChanged(int status, int mode) override {
+    std::lock_guard<std::mutex> lock(m);
+    if (mode == eCommandPlayer && (statuses.empty() || statuses.back() != status)) statuses.push_back(status);
+  }
+  void OnSamplesReceived(int, const BYTE* data, DWORD length) override {
+    std::lock_guard<std::mutex> lock(m);
+    pcm.append(reinterpret_cast<const char*>(data), length);
+  }
+  void OnNewMetaInfo(const std::wstring&) override {}
+  void OnNewStationInfo(const WebRadioStationInfo&) override {}
+  size_t RawSize() {
+    std::lock_guard<std::mutex> lock(m);
+    return raw.size();
+  }
+
+  std::mutex m;
+  std::string raw, pcm;
+  std::vector<std::wstring> titles;
+  std::vector<int> statuses;
+};
+
+// The titles the player's decoder hands on.
+std::mutex g_heardLock;
+std::vector<std::wstring> g_heard;
+void HearTitle(const CRadioDef&, const CWebRadioMetaInfo& info) {
+  std::lock_guard<std::mutex> lock(g_heardLock);
+  g_heard.push_back(info.author + L" / " + info.title);
+}
+
+// 16-bit stereo samples of a WAV file (sox reads it).
+std::vector<int16_t> Samples(const std::string& wav) {
+  const std::string raw = wav + ".raw";
+  const auto r = sonvera::testing::RunTool({"sox", wav, "-t", "raw", "-e", "signed", "-b", "16", "-c", "2", raw});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string bytes = ReadBytes(raw);
+  std::vector<int16_t> s(bytes.size() / 2);
+  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  return s;
+}
+
+size_t FirstSoundSample(const std::vector<int16_t>& s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (std::abs(int(s[i])) > 300) return i & ~size_t(1);
+  return s.size();
+}
+
+class StationDeckTest : public program_player::ProgramPlayerTest {
+ protected:
+  void SetUp() override {
+    ProgramPlayerTest::SetUp();
+    InstallWebStreamDecoders();
+    // The deck reads files as the program's file-system manager opens them:
+    // a long one (a station has no end) streams through the read-ahead.
+    previousFactory_ = SetDeckAudioFileFactory(&scanning::CreateManagerDeckFile);
+    previousReceiver_ = SetStreamTitleReceiver(&HearTitle);
+    std::lock_guard<std::mutex> lock(g_heardLock);
+    g_heard.clear();
+  }
+  void TearDown() override {
+    SetStreamTitleReceiver(previousReceiver_);
+    RemoveWebStreamDecoders();
+    ProgramPlayerTest::TearDown();
+    SetDeckAudioFileFactory(previousFactory_);
+  }
+  StreamTitleReceiver previousReceiver_ = nullptr;
+  DeckAudioFileFactory previousFactory_ = nullptr;
+};
+
+// A station record plays in deck 0: the deck opens it through the web
+// stream file and the stream pool while the station keeps sending (the file
+// is no longer taken in whole first), and the device's file holds the
+// stream's decoded sound, sample for sample, from its first sound on; the
+// title change of the metadata reaches the title receiver.
+TEST_F(StationDeckTest, AStationPlaysThroughADeckAsTheStreamDecodesItWithItsTitles) {
+  const std::string mp3 = ToneMp3(10);
+  ASSERT_GT(mp3.size(), 100000u) << "sox and lame make the station's MP3";
+  const size_t metaint = 8000, change = 80000;  // about five seconds in
+  const std::string body = WithMetadata(mp3, metaint, change, "Erster - Titel", "Zweiter - Song");
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, IcyHead(metaint));
+    for (size_t at = 0; at < body.size(); at += 4096) LoopbackServer::Send(fd, body.substr(at, 4096));
+    // a station does not end: the connection stays until the test is done
+    for (int i = 0; i < 10 && !s.Hold(1); ++i) {
+    }
+  });
+  const std::string url = server.Url("/live");
+
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = url;
+  // The test's own consumer on the same pooled stream hears what the stream
+  // decodes, from before the deck's first read.
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindMP3, &stream));
+  Listener listener;
+  stream->AddConsumer(&listener);
+  stream->AddDataConsumer(&listener);
+
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  const auto start = Clock::now();
+  // The station opens in the background loader (the connection takes its
+  // time); the deck starts when it is open.
+  player_->PlayDeck(0, 0, 0, true);
+  // The deck plays on a test clock; the ticks run a little ahead of real
+  // time, which the stream's queue takes up. Fourteen seconds: the start's
+  // wait for the queue, the station's ten seconds, and what follows them.
+  for (int i = 0; i < 14 * 40; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  }
+  // The output's file is complete once the output closed (a later stop
+  // would open it again).
+  engine_->CloseOutput();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(40));
+  server.Release();
+  stream->RemoveConsumer(&listener);
+  stream->RemoveDataConsumer(&listener);
+  stream->Release();
+
+  // The stream took the whole MP3 from the server without the metadata.
+  EXPECT_TRUE(listener.raw == mp3) << listener.raw.size() << " of " << mp3.size();
+  {
+    std::lock_guard<std::mutex> lock(g_heardLock);
+    const std::vector<std::wstring> expected = {L"Erster / Titel", L"Zweiter / Song"};
+    EXPECT_EQ(g_heard, expected);
+  }
+
+  // The deck's output, from its first sound on, is a stretch of the
+  // stream's decoded sound without a gap, sample for sample. (What the deck's read-ahead took
+  // while the deck was loading may be gone: a station cannot be read
+  // twice.)
+  const std::vector<int16_t> out = Samples(out_);
+  std::vector<int16_t> decoded(listener.pcm.size() / 2);
+  std::memcpy(decoded.data(), listener.pcm.data(), decoded.size() * 2);
+  const size_t sound = FirstSoundSample(out);
+  ASSERT_LT(sound, out.size()) << "the output stayed silent";
+  // The deck's start ramp lies over the first moments: the comparison
+  // begins a tenth of a second later.
+  const size_t a = sound + 4410 * 2;
+  const size_t probe = 256;
+  ASSERT_GE(out.size() - a, probe);
+  size_t b = decoded.size();
+  for (size_t j = 0; j + probe <= decoded.size() && b == decoded.size(); j += 2)
+    if (std::equal(out.begin() + std::ptrdiff_t(a), out.begin() + std::ptrdiff_t(a + probe),
+                   decoded.begin() + std::ptrdiff_t(j)))
+      b = j;
+  ASSERT_LT(b, decoded.size()) << "the output's first sound is nowhere in the stream's sound";
+  // Six seconds on from there.
+  const size_t span = 6 * 44100 * 2;
+  ASSERT_GE(out.size() - a, span) << "the output holds " << (out.size() - a) / 2 << " frames of sound";
+  ASSERT_GE(decoded.size() - b, span) << "the output began " << b / 2 << " frames into the stream";
+  size_t differing = 0, firstDiff = span;
+  for (size_t i = 0; i < span; ++i)
+    if (out[a + i] != decoded[b + i]) {
+      ++differing;
+      if (firstDiff == span) firstDiff = i;
+    }
+  EXPECT_EQ(differing, 0u) << "first difference at frame " << firstDiff / 2;
+  // What sox hears: the left channel's tone at its pitch.
+  EXPECT_NEAR(SoxStat(out_, 1, int64_t(a / 2) + 4410, 44100, "Rough   frequency"), 440, 20);
+}
+
+// ---------------------------------------------------------------------------
+// reconnecting
+
+// Plays `address` in the recorder's mode on a reconnecting stream until
+// `done` says so or `limit` passed.
+template <typename Done>
+void PlayStream(const std::string& address, Listener* listener, Done done, std::chrono::seconds limit,
+                int* lastStatus = nullptr) {
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.address = address;
+  CWebRadioStream* s = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindMP3, &s));
+  auto* stream = dynamic_cast<CReconnectingMp3WebRadioStream*>(s);
+  ASSERT_NE(stream, nullptr) << "the pool makes reconnecting streams";
+  stream->AddConsumer(listener);
+  stream->AddDataConsumer(listener);
+  ASSERT_EQ(stream->Open(eCommandPlayer, address), 0);
+  stream->Play(eCommandPlayer);
+  const auto start = Clock::now();
+  while (!done() && Clock::now() - start < limit) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (lastStatus != nullptr) *lastStatus = stream->GetStatus(eCommandPlayer);
+  stream->Close(eCommandPlayer);
+  stream->RemoveConsumer(listener);
+  stream->RemoveDataConsumer(listener);
+  stream->Release();
+  EXPECT_EQ(CWebRadioStreamPool::GetInstance().GetCount(), 0u);
+}
+
+// The server drops the connection after the first part of the MP3; the
+// stream connects again a little more than five seconds later, the server
+// sends the rest, and the stream goes on with it: the bytes received are
+// the whole MP3, and the stream plays again.
+TEST(ReconnectingMp3WebRadioStream, ADroppedConnectionIsMadeAgainAfterFiveSecondsAndTheStreamGoesOn) {
+  const std::string mp3 = ToneMp3(4);
+  ASSERT_GT(mp3.size(), 50000u);
+  const size_t metaint = 4000, cut = 8 * metaint;
+  const std::string first = WithMetadata(mp3.substr(0, cut), metaint, 0, "", "Eins - A");
+  // the first part ends on a whole interval: a length byte follows it
+  const std::string second = WithMetadata(mp3.substr(cut), metaint, 0, "", "Zwei - B");
+  std::mutex m;
+  std::vector<Clock::time_point> requests;
+  Clock::time_point dropped;
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    size_t n;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      requests.push_back(Clock::now());
+      n = requests.size();
+    }
+    LoopbackServer::Send(fd, IcyHead(metaint));
+    if (n == 1) {
+      LoopbackServer::Send(fd, first + std::string(1, '\0'));  // an empty block, then the drop
+      std::lock_guard<std::mutex> lock(m);
+      dropped = Clock::now();
+      return;
+    }
+    LoopbackServer::Send(fd, second);
+    for (int i = 0; i < 3 && !s.Hold(1); ++i) {
+    }
+  });
+  Listener listener;
+  int status = -1;
+  PlayStream(server.Url("/drop"), &listener, [&] { return listener.RawSize() >= mp3.size(); },
+             std::chrono::seconds(20), &status);
+  server.Release();
+  EXPECT_TRUE(listener.raw == mp3) << listener.raw.size() << " of " << mp3.size();
+  std::lock_guard<std::mutex> lock(m);
+  ASSERT_EQ(requests.size(), 2u);
+  const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(requests[1] - dropped).count();
+  EXPECT_GT(gap, 4000);  // whole seconds: more than 5 s after the loss's second
+  EXPECT_LT(gap, 8000);
+  // Playing, Empty at the drop, Playing again.
+  EXPECT_EQ(status, eWebRadioPlaying);
+  std::lock_guard<std::mutex> statuses(listener.m);
+  // The last two: the test's stop and close.
+  const std::vector<int> expected = {eWebRadioOpened, eWebRadioPlaying, eWebRadioEmpty, eWebRadioPlaying,
+                                     eWebRadioOpened, eWebRadioEmpty};
+  EXPECT_EQ(listener.statuses, expected);
+}
+
+// Nothing is tried again after a first play that fails (the server closes
+// at once without a reply) nor after the user's stop (the stop closes the
+// connection, which reads as a loss): in both cases the server sees one
+// request in seven seconds.
+TEST(ReconnectingMp3WebRadioStream, NeitherAFailedFirstPlayNorAUserStopIsFollowedByAReconnect) {
+  const std::string mp3 = ToneMp3(2);
+  ASSERT_GT(mp3.size(), 20000u);
+  for (const bool userStop : {false, true}) {
+    SCOPED_TRACE(userStop ? "user stop" : "failed first play");
+    std::atomic<int> requests{0};
+    LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+      ++requests;
+      if (!userStop) return;
+      LoopbackServer::Send(fd, IcyHead(4000) + mp3.substr(0, 4000));
+      for (int i = 0; i < 2 && !s.Hold(1); ++i) {
+      }
+    });
+    CRadioDef station;
+    station.kind = CRadioDef::eKindMP3;
+    station.address = server.Url("/once");
+    CWebRadioStream* s = nullptr;
+    ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindMP3, &s));
+    auto* stream = dynamic_cast<CReconnectingMp3WebRadioStream*>(s);
+    ASSERT_NE(stream, nullptr);
+    Listener listener;
+    stream->AddDataConsumer(&listener);
+    ASSERT_EQ(stream->Open(eCommandPlayer, station.address), 0);
+    EXPECT_EQ(stream->Play(eCommandPlayer), userStop ? 0 : 1);
+    if (userStop) {
+      const auto start = Clock::now();
+      while (listener.RawSize() < 4000 && Clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_EQ(listener.RawSize(), 4000u);
+      EXPECT_EQ(stream->Stop(eCommandPlayer), 0);
+      EXPECT_EQ(stream->GetStreamState(), CReconnectingMp3WebRadioStream::eStopped);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    EXPECT_EQ(requests.load(), 1);
+    server.Release();
+    stream->Close(eCommandPlayer);
+    stream->RemoveDataConsumer(&listener);
+    stream->Release();
+    EXPECT_EQ(CWebRadioStreamPool::GetInstance().GetCount(), 0u);
+  }
+}
+
+}  // namespace
