@@ -17,6 +17,7 @@
 #include "app/HostCommandLine.h"
 #include "app/JobQueueHost.h"
 #include "app/VideoEngineHost.h"
+#include "app/WebradioConsoleHost.h"
 #include "app/MediaFileOperationHost.h"
 #include "app/PortableDeviceHost.h"
 #include "app/Raradado.h"
@@ -92,6 +93,7 @@ void RemoveProgramConnections() {
   RemoveConversionProgramHost();
   cdimport::RemoveTrackReader();
   RemoveConversion();
+  RemoveWebradioConsole();
   RemoveWebStreamDecoders();
   RemovePlayEngine();
   SetDSDeviceDetailsOpener(nullptr);
@@ -202,6 +204,7 @@ int main(int argc, char** argv) {
   SetTransportConsoleConnector(&CTransportConsoleState::ConnectProgramPlayer);
   // Stations play live through the stream pool instead of being taken in whole.
   InstallWebStreamDecoders();
+  InstallWebradioConsole();
   // The file-system manager of the start-up.
   InstallFileSystemManagerStage();
   // The start-up's restore of the library from a requested backup.

@@ -30,6 +30,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/testing/XScreenPixels.h"
 #include "platform/testing/XWindows.h"
+#include "platform/wininet/tests/LoopbackServer.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
@@ -1436,6 +1437,94 @@ TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithTheirRegionsBelowThem) {
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
+}
+
+// A station of the station list plays while it sends: a loopback station
+// sends an MP3 of a 440 Hz tone with its titles and keeps the connection
+// open (a station has no end); a double click on its row on the "Alle
+// Sender" page plays it through the WAV-file sound device, whose file holds
+// the tone at its pitch a few seconds later, long before the station would
+// end (`build/screenshots/webradio-station-playing.png`).
+TEST_F(Program, AStationDoubleClickedInTheStationListPlaysWhileItSends) {  // keeps time
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
+  const std::string home = Home("webradio-play");
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const std::string output = home + "/output.wav";
+  const std::string wav = home + "/station.wav", mp3 = home + "/station.mp3";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "20", "sine", "440", "vol",
+                     "0.5"})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode, 0);
+  std::string audio;
+  {
+    std::ifstream in(mp3, std::ios::binary);
+    audio.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(audio.size(), 100000u);
+  const size_t metaint = 16000;
+  std::string body;
+  for (size_t at = 0; at < audio.size(); at += metaint) {
+    body += audio.substr(at, metaint);
+    std::string block = "StreamTitle='Loopback - Ton';";
+    block.resize((block.size() + 15) / 16 * 16, '\0');
+    body += std::string(1, char(block.size() / 16)) + block;
+  }
+  sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer& s, int fd,
+                                                     const sonvera::inet::testing::LoopbackServer::Request&) {
+    sonvera::inet::testing::LoopbackServer::Send(
+        fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n" + body);
+    for (int i = 0; i < 9 && !s.Hold(1); ++i) {  // the connection stays open until the test ends
+    }
+  });
+
+  m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty());
+  std::ofstream(fs::path(state).parent_path() / "WebradioStations.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000011}\" name=\"Loopback FM\" address=\""
+      << station.Url("/live") << "\" kind=\"1\"/>\n</document>\n";
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioNode "));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("webradio-station-playing.png");
+  ListArea list;
+  const int rows = WaitForListRows(window, png, 2, &list);
+  ASSERT_EQ(rows, 2) << "the favourites folder and the station; see " << png;
+  // The station's row, below the favourites folder: rows are 17 pixels high.
+  const int rowX = list.left + 60, rowY = list.top + 8 + 17;
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY)});
+  RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+  const auto clicked = std::chrono::steady_clock::now();
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + window.width - 20),
+           std::to_string(window.y + window.height - 20)});
+  // Three seconds of the tone within fifteen seconds of the double click,
+  // while the station still sends.
+  int64_t first = -1, last = -1, frames = 0;
+  for (int i = 0; i < 60 && !(first >= 0 && last - first > 3 * 44100); ++i) {
+    Sleep(250);
+    if (fs::exists(output)) SoundSpan(output, &first, &last, &frames);
+  }
+  const auto waited = std::chrono::steady_clock::now() - clicked;
+  RunTool({"import", "-window", "root", png});
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+  station.Release();
+  ASSERT_GE(first, 0) << "the station was not heard; see " << png;
+  EXPECT_GT(last - first, 3 * 44100) << "see " << png;
+  EXPECT_LT(waited, std::chrono::seconds(16));
+  const double frequency = RoughFrequency(output, first + 4410, 44100);
+  EXPECT_NEAR(frequency, 440, 15);
 }
 
 // "Alle Sender" chosen in the navigator of the running program shows the

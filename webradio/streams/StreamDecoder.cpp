@@ -11,6 +11,7 @@ constexpr double kHoldBackFill = 0.8;
 constexpr double kPrebufferFill = 0.2;
 
 std::atomic<StreamTitleReceiver> g_titleReceiver{nullptr};
+std::atomic<StreamPlayReceiver> g_playReceiver{nullptr};
 
 IWebStreamDecoder* MakeDecoder(const CRadioDef& station) {
   if (station.kind != CRadioDef::eKindMP3) return nullptr;
@@ -20,6 +21,7 @@ IWebStreamDecoder* MakeDecoder(const CRadioDef& station) {
 }  // namespace
 
 StreamTitleReceiver SetStreamTitleReceiver(StreamTitleReceiver receiver) { return g_titleReceiver.exchange(receiver); }
+StreamPlayReceiver SetStreamPlayReceiver(StreamPlayReceiver receiver) { return g_playReceiver.exchange(receiver); }
 
 void InstallWebStreamDecoders() { SetWebStreamDecoderMaker(&MakeDecoder); }
 void RemoveWebStreamDecoders() { SetWebStreamDecoderMaker(nullptr); }
@@ -99,6 +101,8 @@ CMP3Stream::~CMP3Stream() {
   m_bBusy = true;
   m_bFinished = true;
   Detach();
+  if (m_bAnnounced)
+    if (StreamPlayReceiver receiver = g_playReceiver.load()) receiver(m_Station, false);
   m_Queue.Reset();
 }
 
@@ -149,6 +153,20 @@ int CMP3Stream::Open() {
   if (!signalled) return eTimedOut;
   if (m_pStream->GetStatus(eCommandPlayer) == eWebRadioPlaying) {
     m_bConnectedOnce = true;
+    if (!m_bAnnounced) {
+      if (StreamPlayReceiver receiver = g_playReceiver.load()) receiver(m_Station, true);
+      // A title that came while the station opened was kept back until now.
+      CWebRadioMetaInfo current;
+      bool titled = false;
+      {
+        std::lock_guard<std::mutex> lock(m_MetaLock);
+        m_bAnnounced = true;
+        titled = m_bStreamTitle;
+        current = m_MetaInfo;
+      }
+      if (titled)
+        if (StreamTitleReceiver receiver = g_titleReceiver.load()) receiver(m_Station, current);
+    }
     return 0;
   }
   if (m_pStream->IsUsable()) return eStreamError;
@@ -220,6 +238,8 @@ bool CMP3Stream::SetMetaInfo(const CWebRadioMetaInfo& info) {
     if (info.title == m_MetaInfo.title && info.author == m_MetaInfo.author && info.album == m_MetaInfo.album)
       return false;
     m_MetaInfo = info;
+    m_bStreamTitle = true;
+    if (!m_bAnnounced) return true;  // told once the station plays
   }
   if (StreamTitleReceiver receiver = g_titleReceiver.load()) receiver(m_Station, info);
   return true;

@@ -46,6 +46,11 @@ class CRadioStreamQueue {
 // information side); called on the stream's thread.
 using StreamTitleReceiver = void (*)(const CRadioDef& station, const CWebRadioMetaInfo& info);
 StreamTitleReceiver SetStreamTitleReceiver(StreamTitleReceiver receiver);
+// Who hears that the player's station began to play (true, after its open;
+// a title heard while it opened follows at once) and that the player let
+// it go (false).
+using StreamPlayReceiver = void (*)(const CRadioDef& station, bool playing);
+StreamPlayReceiver SetStreamPlayReceiver(StreamPlayReceiver receiver);
 
 class CMP3Stream : public IWebStreamDecoder,
                    public IWebRadioStreamConsumer,
@@ -112,6 +117,10 @@ class CMP3Stream : public IWebStreamDecoder,
   std::atomic<bool> m_bFirstFrame{true};
   std::atomic<bool> m_bPrebuffering{true};
   bool m_bConnectedOnce = false;
+  // Under the title lock: a title came from the stream (not only the
+  // station's name); the station's play was told.
+  bool m_bStreamTitle = false;
+  bool m_bAnnounced = false;
 };
 
 // Lets the web stream files play stations live through CMP3Stream (MP3

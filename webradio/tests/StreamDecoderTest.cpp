@@ -174,6 +174,10 @@ void HearTitle(const CRadioDef&, const CWebRadioMetaInfo& info) {
   std::lock_guard<std::mutex> lock(g_heardLock);
   g_heard.push_back(info.author + L" / " + info.title);
 }
+void HearPlay(const CRadioDef& station, bool playing) {
+  std::lock_guard<std::mutex> lock(g_heardLock);
+  g_heard.push_back(std::wstring(playing ? L"plays " : L"gone ") + station.name);
+}
 
 // 16-bit stereo samples of a WAV file (sox reads it).
 std::vector<int16_t> Samples(const std::string& wav) {
@@ -201,16 +205,19 @@ class StationDeckTest : public program_player::ProgramPlayerTest {
     // a long one (a station has no end) streams through the read-ahead.
     previousFactory_ = SetDeckAudioFileFactory(&scanning::CreateManagerDeckFile);
     previousReceiver_ = SetStreamTitleReceiver(&HearTitle);
+    previousPlay_ = SetStreamPlayReceiver(&HearPlay);
     std::lock_guard<std::mutex> lock(g_heardLock);
     g_heard.clear();
   }
   void TearDown() override {
     SetStreamTitleReceiver(previousReceiver_);
+    SetStreamPlayReceiver(previousPlay_);
     RemoveWebStreamDecoders();
     ProgramPlayerTest::TearDown();
     SetDeckAudioFileFactory(previousFactory_);
   }
   StreamTitleReceiver previousReceiver_ = nullptr;
+  StreamPlayReceiver previousPlay_ = nullptr;
   DeckAudioFileFactory previousFactory_ = nullptr;
 };
 
@@ -273,8 +280,10 @@ TEST_F(StationDeckTest, AStationPlaysThroughADeckAsTheStreamDecodesItWithItsTitl
   // The stream took the whole MP3 from the server without the metadata.
   EXPECT_TRUE(listener.raw == mp3) << listener.raw.size() << " of " << mp3.size();
   {
+    // The station plays, then its titles follow (the first one came while
+    // the station opened); the deck still holds the station.
     std::lock_guard<std::mutex> lock(g_heardLock);
-    const std::vector<std::wstring> expected = {L"Erster / Titel", L"Zweiter / Song"};
+    const std::vector<std::wstring> expected = {L"plays Loopback FM", L"Erster / Titel", L"Zweiter / Song"};
     EXPECT_EQ(g_heard, expected);
   }
 

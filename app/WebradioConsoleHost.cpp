@@ -1,0 +1,65 @@
+#include "app/WebradioConsoleHost.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "navigation/console/TransportConsoleState.h"
+#include "platform/win32/base/Text.h"
+#include "webradio/streams/StreamDecoder.h"
+
+namespace {
+
+// The information side the console listens to while a station plays.
+class CStationTitles final : public IWebradioInformationSource {
+ public:
+  void AddRuntimeListener(IWebradioRuntimeListener* listener) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (listener != nullptr && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+      m_listeners.push_back(listener);
+  }
+  void RemoveRuntimeListener(IWebradioRuntimeListener* listener) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+  }
+  void Title(const std::wstring& station, const std::wstring& text) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (IWebradioRuntimeListener* l : m_listeners) l->OnStreamTitle(station.c_str(), text.c_str());
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<IWebradioRuntimeListener*> m_listeners;
+};
+
+CStationTitles g_titles;
+
+std::wstring Address(const CRadioDef& station) { return sonvera::win32::Utf8ToWide(station.address); }
+
+void OnStationPlay(const CRadioDef& station, bool playing) {
+  CTransportConsoleState* console = CTransportConsoleState::GetInstance();
+  if (playing)
+    console->WebradioStarted(Address(station).c_str());
+  else
+    console->WebradioEnded(Address(station).c_str());
+}
+
+void OnStationTitle(const CRadioDef& station, const CWebRadioMetaInfo& info) {
+  const std::wstring title = info.author.empty() ? info.title : info.author + L" - " + info.title;
+  g_titles.Title(Address(station), L"Station: " + station.name + L" Titel: " + title);
+}
+
+}  // namespace
+
+void InstallWebradioConsole() {
+  CTransportConsoleState::GetInstance()->ConnectWebradio(&g_titles);
+  SetStreamPlayReceiver(&OnStationPlay);
+  SetStreamTitleReceiver(&OnStationTitle);
+}
+
+void RemoveWebradioConsole() {
+  SetStreamTitleReceiver(nullptr);
+  SetStreamPlayReceiver(nullptr);
+  if (CTransportConsoleState* console = CTransportConsoleState::PeekInstance()) console->ConnectWebradio(nullptr);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The station the player plays, as the transport console follows it: when a
+// station begins to play the console goes into its web-radio mode for the
+// station's address, each title of the stream reaches it as "Station: ...
+// Titel: ...", and when the player lets the station go the console leaves
+// the mode again.
+
+void InstallWebradioConsole();
+void RemoveWebradioConsole();
