@@ -77,6 +77,7 @@
 #include "playlists/KavrelTitleAnalysis.h"
 #include "playlists/PLGenPlexton.h"
 #include "playlists/views/PLVCore.h"
+#include "webradio/recording/JobWebRadio.h"
 #include "webradio/streams/StreamDecoder.h"
 
 namespace {
@@ -94,6 +95,7 @@ void RemoveProgramConnections() {
   cdimport::RemoveTrackReader();
   RemoveConversion();
   RemoveWebradioConsole();
+  RemoveWebradioJobs();
   RemoveWebStreamDecoders();
   RemovePlayEngine();
   SetDSDeviceDetailsOpener(nullptr);
@@ -205,6 +207,8 @@ int main(int argc, char** argv) {
   // Stations play live through the stream pool instead of being taken in whole.
   InstallWebStreamDecoders();
   InstallWebradioConsole();
+  // Stations are recorded by jobs of the job queue.
+  InstallWebradioJobs();
   // The file-system manager of the start-up.
   InstallFileSystemManagerStage();
   // The start-up's restore of the library from a requested backup.

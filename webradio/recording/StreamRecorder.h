@@ -1,0 +1,52 @@
+#pragma once
+// CStreamRecorder: writes the MP3 bytes of a station's stream into files,
+// one file per title: at each title change of the stream the running file
+// ends and a new one begins, named "Artist - Title.mp3" in the recording
+// folder (separators and ".." taken out of the name; a name already there
+// gets " (2)", " (3)" ... up to 1000 tries) and led by an ID3v2.3 tag with
+// the artist, the title and the station as album. The audio before the
+// stream's first title is not written.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win32/base/Types.h"
+#include "webradio/streams/WebRadioStreamBase.h"
+
+class CStreamRecorder : public IWebRadioStreamDataConsumer {
+ public:
+  CStreamRecorder(std::wstring folder, std::wstring station);
+  ~CStreamRecorder() override;
+  CStreamRecorder(const CStreamRecorder&) = delete;
+  CStreamRecorder& operator=(const CStreamRecorder&) = delete;
+
+  // Ends the running file.
+  void Close();
+  // The files written, in order.
+  std::vector<std::wstring> GetFiles() const;
+  // A file could not be made or written.
+  bool HasFailed() const;
+
+  // The file name a title gets (no folder, no extension).
+  static std::wstring MakeFileName(const CWebRadioMetaInfo& info);
+  // The ID3v2.3 tag that leads a file.
+  static std::string MakeTag(const CWebRadioMetaInfo& info, const std::wstring& album);
+
+  void OnRawDataReceived(int value, const BYTE* data, DWORD length) override;
+  void OnNewMetaInfoRecord(const CWebRadioMetaInfo& info) override;
+  void OnNewStationInfoRecord(const CWebRadioStationInfo&) override {}
+  void OnStatusChanged(int, int) override {}
+
+ private:
+  void CloseLocked();
+
+  mutable std::mutex m_Lock;
+  std::wstring m_strFolder;
+  std::wstring m_strStation;
+  HANDLE m_hFile = INVALID_HANDLE_VALUE;
+  bool m_bHasTitle = false;
+  CWebRadioMetaInfo m_Current;
+  std::vector<std::wstring> m_Files;
+  bool m_bFailed = false;
+};
