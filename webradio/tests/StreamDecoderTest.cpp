@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -320,6 +321,62 @@ TEST_F(StationDeckTest, AStationPlaysThroughADeckAsTheStreamDecodesItWithItsTitl
   EXPECT_EQ(differing, 0u) << "first difference at frame " << firstDiff / 2;
   // What sox hears: the left channel's tone at its pitch.
   EXPECT_NEAR(SoxStat(out_, 1, int64_t(a / 2) + 4410, 44100, "Rough   frequency"), 440, 20);
+}
+
+// The station's server drops the connection after four seconds of a 440 Hz
+// tone; the deck plays on (silence) while the stream connects again, and
+// goes on with what the server sends then, a 660 Hz tone: the output's
+// last seconds hold the second tone.
+TEST_F(StationDeckTest, ADeckPlaysOnThroughADroppedConnectionThatIsMadeAgain) {
+  std::string first = ToneMp3(4);
+  ASSERT_GT(first.size(), 50000u);
+  const std::string secondMp3 = [] {
+    char dir[] = "/tmp/radiodec2XXXXXX";
+    if (mkdtemp(dir) == nullptr) return std::string();
+    const std::string wav = std::string(dir) + "/b.wav", mp3 = std::string(dir) + "/b.mp3";
+    const std::string cmd = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 20 sine 660 vol 0.5 >/dev/null 2>&1 && "
+                            "lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
+    std::string bytes;
+    if (std::system(cmd.c_str()) == 0) bytes = ReadBytes(mp3);
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+    return bytes;
+  }();
+  ASSERT_GT(secondMp3.size(), 200000u);
+  const size_t metaint = 8000;
+  first.resize(first.size() / metaint * metaint);  // the drop comes at a block
+  std::atomic<int> connections{0};
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    if (++connections == 1) {
+      LoopbackServer::Send(fd, IcyHead(metaint) + WithMetadata(first, metaint, 0, "", "Eins - A") + std::string(1, '\0'));
+      return;  // dropped
+    }
+    LoopbackServer::Send(fd, IcyHead(metaint) + WithMetadata(secondMp3, metaint, 0, "", "Zwei - B"));
+    for (int i = 0; i < 10 && !s.Hold(1); ++i) {
+    }
+  });
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = server.Url("/drop");
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  player_->PlayDeck(0, 0, 0, true);
+  // In real time: the reconnect comes five seconds after the drop.
+  for (int i = 0; i < 16 * 40; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  engine_->CloseOutput();
+  server.Release();
+  EXPECT_EQ(connections.load(), 2);
+  const std::vector<int16_t> out = Samples(out_);
+  ASSERT_GT(out.size(), size_t(3 * 44100 * 2));
+  const int64_t frames = int64_t(out.size() / 2);
+  EXPECT_NEAR(SoxStat(out_, 1, frames - 2 * 44100, 44100, "Rough   frequency"), 660, 20);
+  EXPECT_GT(SoxStat(out_, 1, frames - 2 * 44100, 44100, "RMS     amplitude"), 0.2);
 }
 
 // ---------------------------------------------------------------------------
