@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -1525,6 +1527,139 @@ TEST_F(Program, AStationDoubleClickedInTheStationListPlaysWhileItSends) {  // ke
   EXPECT_LT(waited, std::chrono::seconds(16));
   const double frequency = RoughFrequency(output, first + 4410, 44100);
   EXPECT_NEAR(frequency, 440, 15);
+}
+
+// A recording job of the job queue records a station through the window:
+// the job list's file holds a job for a loopback station that sends a
+// 440 Hz tone without end, its title changing every 48000 bytes (three
+// seconds); on the "Geplante Timer-Aufnahmen" page the job's row is chosen,
+// "Start" starts it and "Stopp" stops it ten seconds after its first file. The recording
+// folder then holds one file per title heard, named "Artist - Title.mp3";
+// mutagen reads each tag, and every file between two changes lasts its
+// three seconds (ffprobe) (`build/screenshots/webradio-job-recording.png`).
+TEST_F(Program, ARecordingJobStartedOnItsPageRecordsOneFilePerTitle) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
+  const std::string home = Home("webradio-job");
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const std::string wav = home + "/station.wav", mp3 = home + "/station.mp3";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "30", "sine", "440", "vol",
+                     "0.5"})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode, 0);
+  std::string audio;
+  {
+    std::ifstream in(mp3, std::ios::binary);
+    audio.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const size_t metaint = 16000, span = 48000;
+  audio.resize(audio.size() / span * span);
+  ASSERT_GT(audio.size(), 300000u);
+  std::atomic<bool> done{false};
+  sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer&, int fd,
+                                                     const sonvera::inet::testing::LoopbackServer::Request&) {
+    sonvera::inet::testing::LoopbackServer::Send(
+        fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n");
+    // About real time, the audio over and over; titles "Lied - 1", "Lied - 2" ...
+    for (size_t sent = 0; !done && sent < 120 * 16000; sent += metaint) {
+      std::string block = "StreamTitle='Lied - " + std::to_string((sent + metaint) / span + 1) + "';";
+      block.resize((block.size() + 15) / 16 * 16, '\0');
+      sonvera::inet::testing::LoopbackServer::Send(
+          fd, audio.substr(sent % audio.size(), metaint) + std::string(1, char(block.size() / 16)) + block);
+      Sleep(sent < 64000 ? 100 : 900);
+    }
+  });
+
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  const std::string jobs = apptest::FileBelow(home, "JobList.xml");
+  ASSERT_FALSE(jobs.empty()) << "the first run wrote no job list";
+  std::ofstream(jobs, std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"0\"><jobs>"
+         "<Job JobType=\"0\" ID=\"2\" Name=\"Loopback FM\" Repeat=\"0\" UseTimer=\"0\">"
+         "<Station name=\"Loopback FM\" address=\""
+      << station.Url("/live") << "\" kind=\"1\"/></Job></jobs></document>\n";
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioJobsNode "));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("webradio-job-recording.png");
+  // The job's row comes chosen: a band of the selection's blue across the
+  // list, right above the white the list's place is found by.
+  ListArea list;
+  ScreenPicture picture;
+  int rowY = -1;
+  for (int i = 0; i < 100 && rowY < 0; ++i) {
+    if (i > 0) Sleep(200);
+    if (picture.Take(png) && FindListArea(picture, window, &list) &&
+        IsSelectionBlue(picture.At(list.left + 200, list.top - 9)))
+      rowY = list.top - 9;
+  }
+  ASSERT_GE(rowY, 0) << "no job row on the page; see " << png;
+  auto click = [](int x, int y) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    RunTool({"xdotool", "click", "1"});
+  };
+  // The row, then the page's "Start" and "Stopp" buttons above the list.
+  click(list.left + 60, rowY);
+  Sleep(500);
+  click(list.left + 147, rowY - 44);
+  // The job queue's worker starts the job at its next step (its first
+  // steps come some time after the program's start): the first file shows
+  // then; ten seconds more are recorded.
+  auto recorded = [&] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(home, ec))
+      if (entry.is_regular_file() && entry.path().parent_path().filename() == "Webradio-Aufnahmen")
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (int i = 0; i < 240 && recorded().empty(); ++i) Sleep(250);
+  Sleep(10000);
+  RunTool({"import", "-window", "root", png});
+  click(list.left + 348, rowY - 44);
+  Sleep(1000);
+  done = true;
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+
+  const std::vector<std::string> files = recorded();
+  ASSERT_GE(files.size(), 3u) << "the job recorded " << files.size() << " files; see " << png << "; the job list:\n"
+                              << apptest::ReadWhole(jobs);
+  const std::string folder = fs::path(apptest::FileBelow(home, files[0])).parent_path().string() + "/";
+  // The titles' numbers follow each other.
+  std::vector<int> numbers;
+  for (const std::string& name : files) {
+    ASSERT_EQ(name.rfind("Lied - ", 0), 0u) << name;
+    ASSERT_EQ(name.substr(name.size() - 4), ".mp3") << name;
+    numbers.push_back(std::atoi(name.substr(7, name.size() - 11).c_str()));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  for (size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const std::string number = std::to_string(numbers[i]);
+    const std::string path = folder + "Lied - " + number + ".mp3";
+    SCOPED_TRACE(path);
+    const auto tags = RunTool({"/usr/bin/python3", "-c",
+                               "import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]); "
+                               "print(t['TPE1'].text[0] + '|' + t['TIT2'].text[0] + '|' + t['TALB'].text[0])",
+                               path});
+    EXPECT_EQ(tags.out.substr(0, tags.out.find('\n')), "Lied|" + number + "|Loopback FM") << tags.err;
+    // The first and the last file are cut by the start and the stop; each
+    // one between lasts its three seconds, within a frame.
+    if (i == 0 || i + 1 == numbers.size()) continue;
+    const auto probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                "default=nw=1:nk=1", path});
+    EXPECT_NEAR(std::atof(probe.out.c_str()), 3.0, 0.03) << probe.err;
+  }
 }
 
 // "Alle Sender" chosen in the navigator of the running program shows the
