@@ -1446,7 +1446,8 @@ TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithTheirRegionsBelowThem) {
 // open (a station has no end); a double click on its row on the "Alle
 // Sender" page plays it through the WAV-file sound device, whose file holds
 // the tone at its pitch a few seconds later, long before the station would
-// end (`build/screenshots/webradio-station-playing.png`).
+// end; the console shows the stream's title beside the station's name
+// (`build/screenshots/webradio-station-playing.png`).
 TEST_F(Program, AStationDoubleClickedInTheStationListPlaysWhileItSends) {  // keeps time
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
@@ -1518,6 +1519,19 @@ TEST_F(Program, AStationDoubleClickedInTheStationListPlaysWhileItSends) {  // ke
   }
   const auto waited = std::chrono::steady_clock::now() - clicked;
   RunTool({"import", "-window", "root", png});
+  // The console's title strip shows the stream's title beside the station:
+  // "Station: Loopback FM Titel: Loopback - Ton", far wider than the
+  // station's name alone. Its text is light on the strip's dark ground.
+  ScreenPicture console;
+  int rightmost = -1;
+  const int stripLeft = window.x + 517, stripRight = window.x + 815, stripY = window.y + 581;
+  if (console.Take(png))
+    for (int y = stripY - 7; y <= stripY + 7; ++y)
+      for (int x = stripLeft; x < stripRight; ++x) {
+        const long pixel = console.At(x, y);
+        if (((pixel >> 16) & 0xFF) > 170 && ((pixel >> 8) & 0xFF) > 170 && (pixel & 0xFF) > 170)
+          rightmost = std::max(rightmost, x);
+      }
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
@@ -1527,6 +1541,7 @@ TEST_F(Program, AStationDoubleClickedInTheStationListPlaysWhileItSends) {  // ke
   EXPECT_LT(waited, std::chrono::seconds(16));
   const double frequency = RoughFrequency(output, first + 4410, 44100);
   EXPECT_NEAR(frequency, 440, 15);
+  EXPECT_GT(rightmost - stripLeft, 180) << "the console shows no stream title; see " << png;
 }
 
 // A recording job of the job queue records a station through the window:
