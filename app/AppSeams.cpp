@@ -38,8 +38,3 @@ const wchar_t* AppEngineName(EAppEngine which) {
   return L"?";
 }
 
-namespace {
-std::atomic<LibraryOpenedHook> g_libraryOpenedHook{nullptr};
-}  // namespace
-LibraryOpenedHook SetLibraryOpenedHook(LibraryOpenedHook hook) { return g_libraryOpenedHook.exchange(hook); }
-LibraryOpenedHook GetLibraryOpenedHook() { return g_libraryOpenedHook.load(); }

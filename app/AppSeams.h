@@ -89,13 +89,3 @@ IAppEngine* GetAppEngine(EAppEngine which);
 // The name the start-up's log gives the engine.
 const wchar_t* AppEngineName(EAppEngine which);
 
-// Called on the start-up's database thread right after the library was
-// opened (and created or verified), with that thread's connection; the
-// file-system manager brings the library's extension table in line with
-// its file types there. Null for none.
-namespace ovdba {
-class IOVDBAccess;
-}
-using LibraryOpenedHook = void (*)(ovdba::IOVDBAccess* access);
-LibraryOpenedHook SetLibraryOpenedHook(LibraryOpenedHook hook);
-LibraryOpenedHook GetLibraryOpenedHook();

@@ -39,6 +39,7 @@
 #include "conversion/WriteBackEditors.h"
 #include "database/DBDesign.h"
 #include "disc/CDDriveManager.h"
+#include "maintenance/DatabaseHandler.h"
 #include "appgui/FoundationSeams.h"
 #include "appgui/GUIThreadCallsAdapter.h"
 #include "appgui/InformationDlg.h"
@@ -578,15 +579,16 @@ DWORD WINAPI CRaradaDoApp::VerifyInitDBThread(LPVOID param) {
   auto* app = static_cast<CRaradaDoApp*>(param);
   SetThreadDescription(GetCurrentThread(), L"VerifyInitDB");
   // The first login starts the private server, creates the library on a
-  // first start and verifies its schema otherwise.
-  HRESULT result = ovdba::OVDB_E_OUTOFMEMORY;
-  ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
-  if (ovdba::CDBAccessMap::GetInstance(map, true)) {
+  // first start and verifies its schema otherwise. It opens the program's
+  // database handler, which brings the library's extension table in line
+  // with the file types; a user that opened the library first leaves
+  // nothing to do here.
+  const HRESULT result = CDatabaseHandler::GetInstance().Open([] {
+    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+    if (!ovdba::CDBAccessMap::GetInstance(map, true)) return ovdba::OVDB_E_OUTOFMEMORY;
     OvOSAL::OvPath log = OvConfigurationManager::GetInstance()->GetUserFilePath(L"Database.log", 0);
-    result = map->Login(3, static_cast<const wchar_t*>(log.ToString()), false);
-    if (result == S_OK)
-      if (LibraryOpenedHook hook = GetLibraryOpenedHook()) hook(map.Get());
-  }
+    return map->Login(3, static_cast<const wchar_t*>(log.ToString()), false);
+  });
   app->m_databaseResult = result;
   // The thread's connection ends with the thread, as every thread's does.
   ovdba::CDBAccessMap::LogoutGlobalMap();

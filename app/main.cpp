@@ -29,6 +29,7 @@
 #include "disc/CDTrackReader.h"
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
+#include "maintenance/DatabaseHandler.h"
 #include "maintenance/LibraryStatistics.h"
 #include "mainwindow/EffectsWindowSeam.h"
 #include "mainwindow/ContentViewProgramHost.h"
@@ -103,6 +104,7 @@ void RemoveProgramConnections() {
   SetTransportConsoleConnector(nullptr);
   RemoveMasterEffect();
   CRenameEx::SetCategorySource(nullptr);
+  RemoveDatabaseHandler();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
   SetSimilarityAnalysisRunner(nullptr);
@@ -235,8 +237,9 @@ int main(int argc, char** argv) {
   // The main window's equaliser toggle opens the effects page.
   SetEffectsWindowToggle(&ToggleEffectsWindow, &IsEffectsWindowShown);
   // Records whose tags were written are stored in the library the start-up
-  // logged into.
+  // logged into, through the program's database handler.
   InstallFileInfoLibrary();
+  InstallDatabaseHandler();
   SetCRMSurveySource(GetLibrarySurveySource());  // the survey's library figures
   // The rename masks' categories are the library's.
   CRenameEx::SetCategorySource(&ProgramLibraryCategories);

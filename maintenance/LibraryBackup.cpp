@@ -1,5 +1,7 @@
 #include "maintenance/LibraryBackup.h"
 
+#include "maintenance/DatabaseHandler.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -391,10 +393,10 @@ HRESULT RestoreLibraryFrom(const wchar_t* backup, int logLevel, const wchar_t* l
 int DeleteStoredPlaylists() {
   using namespace ovdba;
   ++g_crmDATABASE_Drop_Playlists;
-  IOVDBCondition* rawCondition = nullptr;
-  if (IOVDBCondition::ConstructExtension(&rawCondition, L"ovpl") < 0 || rawCondition == nullptr) return 0;
+  // The playlists the program stored: not those hidden or flagged, nor those
+  // of folders that are no plain folders.
   TOVDBPtr<IOVDBCondition> condition;
-  condition.Attach(rawCondition);
+  if (!CDatabaseHandler::GetStoredPlaylistsCondition(condition)) return 0;
   IOVDBRead* rawRead = nullptr;
   if (IOVDBRead::Construct(condition.Get(), &rawRead) < 0 || rawRead == nullptr) return 0;
   TOVDBPtr<IOVDBRead> read;

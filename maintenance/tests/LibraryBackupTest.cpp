@@ -383,10 +383,14 @@ TEST(LibraryBackup, TheResetEmptiesTheLibraryAndDeletesPlaylistsOnlyWhenAsked) {
   for (const bool deletePlaylists : {false, true}) {
     SCOPED_TRACE(deletePlaylists);
     const std::string playlist = folder + "/Meine Liste.ovpl", other = folder + "/other.m3u";
+    // A hidden one is no stored playlist of the user's and stays.
+    const std::string hidden = folder + "/Versteckt.ovpl";
     WriteFile(playlist, "<playlist/>");
     WriteFile(other, "#EXTM3U");
+    WriteFile(hidden, "<playlist/>");
     ASSERT_EQ(WriteRecord(sonvera::win32::HostToMappedPath(playlist), L"Liste", 0, true), 0);
     ASSERT_EQ(WriteRecord(sonvera::win32::HostToMappedPath(other), L"Andere", 0, true), 0);
+    ASSERT_EQ(WriteRecord(sonvera::win32::HostToMappedPath(hidden), L"Versteckt", 0x2, true), 0);
     ASSERT_EQ(WriteRecord(L"D:\\Reset\\song.mp3", L"Song", 0), 0);
     ASSERT_NE(LibraryDump().find("Liste"), std::string::npos);
     std::wstring error;
@@ -395,6 +399,7 @@ TEST(LibraryBackup, TheResetEmptiesTheLibraryAndDeletesPlaylistsOnlyWhenAsked) {
     EXPECT_NE(files.out.find("N=0"), std::string::npos) << files.out << files.err;
     EXPECT_EQ(fs::exists(playlist), !deletePlaylists);
     EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(hidden));
     // The library takes records again.
     EXPECT_EQ(WriteRecord(L"D:\\Reset\\after.mp3", L"After", 0), 0);
   }

@@ -1,0 +1,156 @@
+#pragma once
+// CDatabaseHandler: the program's one handle on the media library. It opens
+// the library once (on first use, or when the start-up's verification has
+// logged in), builds the conditions and column sets the library's readers
+// share, finds a record's library row by its id or its path and copies a
+// row into a media record. It is the media records' library
+// (IFileInfoLibrary): the record writes, the scan's stores and the folder
+// reads go through the library's record layer (CLibraryFileInfo) on each
+// calling thread's own connection.
+
+#include <functional>
+#include <mutex>
+
+#include "database/Condition.h"
+#include "database/DataSet.h"
+#include "database/OVDBAccess.h"
+#include "foundation/OvString.h"
+#include "media/FileInfoLibrary.h"
+#include "platform/win32/base/Types.h"
+#include "scanning/LibraryFileInfo.h"
+
+namespace ovdba {
+class IOVDBAccess;
+}
+
+// The location types of the library's volumes.
+enum : int {
+  kLocationNone = 0,       // not kept in the library
+  kLocationFixed = 1,      // fixed disk (drive type 3)
+  kLocationRemovable = 2,  // removable disk (drive type 2)
+  kLocationDisc = 3,       // CD or DVD drive (drive type 5)
+  kLocationNetwork = 4,    // network volume (drive type 4)
+};
+
+// The location type of a drive type (0 for a drive the library keeps
+// nothing of).
+int LocationTypeOfDriveType(DWORD driveType);
+// The media-type bit an extension of the media class carries in the
+// library: audio 1, video 2, picture 4, playlist 8, else 0.
+DWORD MediaTypeFlagOfClass(int mediaClass);
+
+// The columns of a volume (id, drive, name, serial, file system, location)
+// and of the stream values.
+const ovdba::TOVDBColumnsOfInterest& GetVolumeColumns();
+const ovdba::TOVDBColumnsOfInterest& GetStreamColumns();
+
+class CDatabaseHandler : public IFileInfoLibrary {
+ public:
+  // The process's handler.
+  static CDatabaseHandler& GetInstance();
+
+  CDatabaseHandler();
+  ~CDatabaseHandler() override;
+  CDatabaseHandler(const CDatabaseHandler&) = delete;
+  CDatabaseHandler& operator=(const CDatabaseHandler&) = delete;
+
+  // ---- opening ----
+  // Whether the library was opened (the log-in succeeded).
+  bool IsOpen() override;
+  // Opens the library once: the engine's log-in (level "OVDB" "LogLevel",
+  // the log "ovdba.log" of the configuration folder), then the extension
+  // table brought in line. The engine's result: 0 or 1 (the damaged
+  // database was restored from its automatic backup) open, negative failed;
+  // 0 at once when it is open already.
+  HRESULT Open();
+  // The same with a log-in of the caller's (the start-up's verification
+  // logs in with its own log).
+  HRESULT Open(const std::function<HRESULT()>& login);
+  // Opens on first use; a failure is reported once per process, a restore
+  // from the automatic backup is told to the user. The open flag after it.
+  bool EnsureOpen() override;
+  // Where a failed open is reported (the library error report) and where
+  // the automatic restore is told; by default both are logged only.
+  using OpenFailureReport = void (*)(HRESULT code);
+  using RestoredNotice = void (*)(const wchar_t* text);
+  static void SetOpenFailureReport(OpenFailureReport report);
+  static void SetRestoredNotice(RestoredNotice notice);
+  // The text told after an automatic restore.
+  static const wchar_t* RestoredText();
+
+  // ---- conditions and columns ----
+  // Joins the visibility condition (rows of no user or of the current one
+  // without the hidden bit 0x2 when `hidden`, without bit 0x1 when
+  // `flagged`) into `condition` in place (AND); a null condition becomes
+  // the visibility condition. False, the condition unchanged, when the
+  // engine refuses.
+  static bool AddVisibilityCondition(ovdba::TOVDBPtr<ovdba::IOVDBCondition>& condition, bool hidden, bool flagged);
+  // The two joined with `op` (0 AND, else OR); null when one is null or
+  // the engine refuses. The caller owns the reference.
+  static ovdba::TOVDBPtr<ovdba::IOVDBCondition> CombineConditions(ovdba::IOVDBCondition* first,
+                                                                   ovdba::IOVDBCondition* second, int op);
+  // The rows of the program's own stored playlists (".ovpl" of every user,
+  // not hidden nor flagged, in plain folders of volumes of locations 1 to
+  // 4). False when a part cannot be built.
+  static bool GetStoredPlaylistsCondition(ovdba::TOVDBPtr<ovdba::IOVDBCondition>& condition);
+  // The columns a record is read with (built once, shared).
+  static const ovdba::TOVDBColumnsOfInterest& GetFileColumns();
+
+  // ---- records ----
+  // The drive text and location type of a record's volume: the UNC root of
+  // a network volume, else the path's first two characters. False for a
+  // volume the library keeps nothing of.
+  static bool GetLocation(OvOSAL::OvString& drive, int& locationType, const CFileInfo& record);
+  // The record's row with `columns`: by its library id when the record is
+  // in the library, else by its path on its volume. False for a folder.
+  bool ReadRecord(const CFileInfo& record, ovdba::TOVDBPtr<ovdba::IOVDBDataSet>& row,
+                  const ovdba::TOVDBColumnsOfInterest& columns);
+  bool ReadRecordById(int fileId, ovdba::TOVDBPtr<ovdba::IOVDBDataSet>& row,
+                      const ovdba::TOVDBColumnsOfInterest& columns);
+  // The row of the id, or of the path, read with the record columns and
+  // copied into `record`; false when there is none.
+  bool LoadFileInfoById(int fileId, CFileInfo& record);
+  bool LoadFileInfoByPath(const wchar_t* path, CFileInfo& record);
+  // Copies a row read with the record columns into `record` (cleared
+  // first). A row of a volume that is not mounted gives the root "*:" and
+  // the offline bit. False when the row lacks its path, its volume, its
+  // last-write time, a directory type of 0 or 2, its filled-field flags or
+  // its metadata source; the record keeps what was copied until then.
+  static bool FillFileInfo(CFileInfo& record, ovdba::IOVDBDataSet& row);
+  // Whether the library keeps records of this kind at this place.
+  static bool IsKeptInLibrary(const CFileInfo& record);
+  // Brings the library's extension table in line with the file types.
+  void SyncExtensions();
+
+  // ---- the media records' library ----
+  bool FlushFileInfo(CFileInfo& record) override { return m_records->FlushFileInfo(record); }
+  bool StoreFileInfo(CFileInfo& record, bool prompt, IFileInfoMessages* messages) override {
+    return m_records->StoreFileInfo(record, prompt, messages);
+  }
+  bool ReadFileInfo(const wchar_t* path, CFileInfo& record) override { return m_records->ReadFileInfo(path, record); }
+  bool StoreScannedFileInfo(CFileInfo& record, CFileInfoStoreBatch* batch, int storeMode) override {
+    return m_records->StoreScannedFileInfo(record, batch, storeMode);
+  }
+  bool BeginFolderRead(const wchar_t* folder) override { return m_records->BeginFolderRead(folder); }
+  void EndFolderRead() override { m_records->EndFolderRead(); }
+  bool TakesStoreBatches() const override { return m_records->TakesStoreBatches(); }
+  bool HasFilesBelow(const wchar_t* folder, bool& known) override { return m_records->HasFilesBelow(folder, known); }
+  void SetFolderKnownEmpty(const wchar_t* folder) override { m_records->SetFolderKnownEmpty(folder); }
+  bool ReadFileInfoById(int fileId, CFileInfo& record) override { return m_records->ReadFileInfoById(fileId, record); }
+  bool StoreLoudness(int fileId, float loudness) override { return m_records->StoreLoudness(fileId, loudness); }
+  bool ClearAnalysisMark(int fileId) override { return m_records->ClearAnalysisMark(fileId); }
+  bool RenameFile(CFileInfo& record, const wchar_t* oldPath) override {
+    return m_records->RenameFile(record, oldPath);
+  }
+
+ private:
+  std::mutex m_openLock;
+  volatile int m_bOpen = 0;
+  int m_bReportOpenError = 1;
+  std::unique_ptr<CLibraryFileInfo> m_records;
+};
+
+// The handler as the program's library of the media records, and taken
+// away again.
+void InstallDatabaseHandler();
+void RemoveDatabaseHandler();

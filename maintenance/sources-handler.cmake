@@ -1,0 +1,7 @@
+# The program's handle on the library: opening, conditions, record reads.
+list(APPEND maintenance_sources DatabaseHandler.cpp)
+list(APPEND maintenance_link_deps database scanning config foundation)
+# The handler on the engine's own private server, beside isql-fb's rows.
+sonvera_tests(maintenance_handler_tests ONE_PROCESS TIMEOUT 600
+  SOURCES tests/DatabaseHandlerTest.cpp
+  DEPS maintenance database)

@@ -1,0 +1,448 @@
+// The database handler on the engine's own private server: records filled
+// from their rows beside what isql-fb reads of the same rows, the
+// visibility and stored-playlist conditions beside isql-fb's counts, and
+// opening once.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/ColumnIds.h"
+#include "database/DBAccessMap.h"
+#include "database/DBDesign.h"
+#include "database/Errors.h"
+#include "database/Read.h"
+#include "database/Write.h"
+#include "maintenance/DatabaseHandler.h"
+#include "media/FileInfo.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
+
+using sonvera::testing::RunTool;
+using sonvera::win32::WideToUtf8;
+
+namespace {
+
+constexpr const wchar_t* kServiceName = L"FirebirdServerORVELInstance";
+
+class HandlerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { ovdba::InstallDBDesign(); }
+  void TearDown() override {
+    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+    if (ovdba::CDBAccessMap::GetInstance(map, true)) {
+      ovdba::CErrorStatus status;
+      map->ShutdownServer(status);
+    }
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (manager) {
+      SC_HANDLE service = OpenServiceW(manager, kServiceName, DELETE);
+      if (service) {
+        DeleteService(service);
+        CloseServiceHandle(service);
+      }
+      CloseServiceHandle(manager);
+    }
+  }
+};
+[[maybe_unused]] auto* const g_env = ::testing::AddGlobalTestEnvironment(new HandlerEnvironment);
+
+ovdba::TOVDBPtr<ovdba::CDBAccessMap> Map() {
+  ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+  ovdba::CDBAccessMap::GetInstance(map, true);
+  return map;
+}
+
+int g_logins = 0;
+
+// The handler opens the library once, with the test's log.
+HRESULT Open() {
+  return CDatabaseHandler::GetInstance().Open([] {
+    ++g_logins;
+    const std::wstring log = sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/handler-engine.log");
+    return Map()->Login(4, log.c_str(), false);
+  });
+}
+
+std::string DatabaseFileHost() {
+  std::string host;
+  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(Map()->GetDatabaseFile().ToString()),
+                                sonvera::win32::MapPurpose::Create, host);
+  return host;
+}
+
+sonvera::testing::ToolResult Isql(const std::string& statements) {
+  auto map = Map();
+  return RunTool({"isql-fb", "-q", "-ch", "UTF8", map->GetIbppServerName() + ":" + DatabaseFileHost()},
+                 statements + "\nQUIT;\n",
+                 {"ISC_USER=" + ovdba::ToUtf8(map->GetUser()), "ISC_PASSWORD=" + ovdba::ToUtf8(map->GetPasssword())});
+}
+
+bool HaveIsql() { return RunTool({"sh", "-c", "command -v isql-fb"}).exitCode == 0; }
+
+// One row of isql-fb's list output ("SET LIST ON"): column name -> value.
+std::map<std::string, std::string> IsqlRow(const std::string& select) {
+  const auto run = Isql("SET LIST ON;\n" + select);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::map<std::string, std::string> row;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const size_t value = line.find_first_not_of(' ', space);
+    row[line.substr(0, space)] = value == std::string::npos ? "" : line.substr(value);
+  }
+  return row;
+}
+
+long long IsqlCount(const std::string& from) {
+  const auto row = IsqlRow("SELECT COUNT(*) AS N " + from + ";");
+  return row.count("N") ? std::stoll(row.at("N")) : -1;
+}
+
+// The columns isql-fb reads of a row, by its title.
+std::map<std::string, std::string> RowOfTitle(const std::string& title) {
+  return IsqlRow(
+      "SELECT f.C_FileID, f.C_RefDirectoryID, d.C_RefVolumeID, d.C_Directory, n.C_Filename, v.C_VolumeSerial,"
+      " v.C_VolumeName, f.C_UserRating, f.C_UsageCounter, s.C_InMarker, s.C_OutMarker, s.C_StreamStart,"
+      " s.C_StreamEnd, s.C_Streamlen, a.C_Artist, f.C_Title"
+      " FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID"
+      " JOIN T_Volume v ON v.C_VolumeID = d.C_RefVolumeID"
+      " JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID"
+      " LEFT JOIN T_StreamInfo s ON s.C_RefFileID = f.C_FileID"
+      " LEFT JOIN T_Artist a ON a.C_ArtistID = f.C_RefArtistID"
+      " WHERE f.C_Title = '" + title + "';");
+}
+
+struct Row {
+  std::wstring path;
+  std::wstring title;
+  DWORD location = ovdba::ovdbvlLocalFixedHD;
+  DWORD serial = 0x4A4D0001u;
+  DWORD directoryType = 0;
+  DWORD fileFlags = 0;
+  DWORD streamFlags = 0;
+  DWORD facFlags = 0;
+  BYTE rating = 0;
+  bool realFile = false;
+};
+
+constexpr LONGLONG kWritten = 128835000000000000LL;
+
+HRESULT WriteRow(const Row& r) {
+  ovdba::TOVDBPtr<ovdba::IOVDBWrite> write;
+  if (ovdba::IOVDBWrite::Construct(&write) != 0 || !write) return ovdba::OVDB_E_OUTOFMEMORY;
+  write->SetPath(r.path.c_str());
+  if (!r.realFile) {
+    write->SetLocation(r.location);
+    write->SetVolumeSerial(r.serial);
+    write->SetVolumeName(L"Handler");
+    write->SetFilesystemName(L"NTFS");
+    write->SetDirectoryType(r.directoryType);
+  }
+  write->SetLastWriteTime(&kWritten);
+  write->SetFilesize(4000000);
+  write->SetTitle(r.title.c_str());
+  write->SetArtist(L"Handler Artist");
+  write->SetAlbum(L"Handler Album");
+  write->SetTrackNr(7);
+  write->AddUsageCount(3);
+  if (r.rating != 0) write->SetUserRating(&r.rating);
+  write->SetStreamlen(2000000000LL);
+  // The engine keeps stream start <= in marker <= out marker <= stream end.
+  write->SetStreamStart(11110000LL);
+  write->SetInMarker(22220000LL);
+  write->SetOutMarker(1888880000LL);
+  write->SetStreamEnd(1999990000LL);
+  write->SetMetaDataSource(2);
+  if (r.fileFlags != 0) write->AddFileFlags(r.fileFlags);
+  if (r.streamFlags != 0) write->AddStreamFlags(r.streamFlags);
+  if (r.facFlags != 0) write->AddFACFlags(r.facFlags);
+  HRESULT result = write->Execute();
+  if (result == 0) result = write->Commit();
+  return result;
+}
+
+std::string Utf8(const OvOSAL::OvString& text) { return WideToUtf8(static_cast<const wchar_t*>(text)); }
+
+long long Number(const std::map<std::string, std::string>& row, const char* column) {
+  return row.count(column) && !row.at(column).empty() && row.at(column) != "<null>" ? std::stoll(row.at(column)) : -1;
+}
+
+// How many rows a read for the condition gives.
+long long Rows(ovdba::IOVDBCondition* condition) {
+  ovdba::TOVDBPtr<ovdba::IOVDBRead> read;
+  if (ovdba::IOVDBRead::Construct(condition, &read) != 0 || !read) return -1;
+  DWORD count = 0;
+  if (read->Count(count) != 0) return -1;
+  return count;
+}
+
+ovdba::TOVDBPtr<ovdba::IOVDBCondition> Extension(const wchar_t* extension) {
+  ovdba::TOVDBPtr<ovdba::IOVDBCondition> condition;
+  ovdba::IOVDBCondition::ConstructExtension(&condition, extension);
+  return condition;
+}
+
+}  // namespace
+
+TEST(DatabaseHandler, OpensOnceAndTheSecondOpenAsksTheEngineNothing) {
+  ASSERT_EQ(Open(), 0);
+  EXPECT_TRUE(CDatabaseHandler::GetInstance().IsOpen());
+  const int logins = g_logins;
+  EXPECT_EQ(Open(), 0);
+  EXPECT_EQ(g_logins, logins);
+  EXPECT_TRUE(CDatabaseHandler::GetInstance().EnsureOpen());
+  EXPECT_EQ(g_logins, logins);
+
+  // A handler whose log-in fails stays closed, and a later open tries again.
+  CDatabaseHandler other;
+  int tries = 0;
+  EXPECT_LT(other.Open([&] { ++tries; return ovdba::OVDB_E_FAIL; }), 0);
+  EXPECT_FALSE(other.IsOpen());
+  EXPECT_EQ(other.Open([&] { ++tries; return HRESULT(1); }), 1);
+  EXPECT_TRUE(other.IsOpen());
+  EXPECT_EQ(tries, 2);
+}
+
+// A row of a removable volume that is not mounted: the record's path has
+// the root "*:" and the offline bit, its volume id is the row's; the values
+// are those isql-fb reads of the row, the library's in and out markers
+// the record's start and end, its stream start and end the record's
+// markers.
+TEST(DatabaseHandler, ARowOfAnAbsentVolumeFillsAnOfflineRecordWithTheRowsValues) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  Row away;
+  away.path = L"E:\\Handler\\Away\\Song One.mp3";
+  away.title = L"Away Song";
+  away.location = ovdba::ovdbvlLocalRemoveable;
+  away.serial = 0x4A4D00A1u;
+  away.rating = 180;
+  ASSERT_EQ(WriteRow(away), 0);
+  const auto row = RowOfTitle("Away Song");
+  ASSERT_GT(Number(row, "C_FILEID"), 0) << "no row";
+
+  CFileInfo record;
+  ASSERT_TRUE(CDatabaseHandler::GetInstance().LoadFileInfoById(static_cast<int>(Number(row, "C_FILEID")), record));
+  EXPECT_EQ(Utf8(record.GetPath().ToString()), "*:" + row.at("C_DIRECTORY") + row.at("C_FILENAME"));
+  EXPECT_EQ(Utf8(record.GetPath().ToString()), "*:\\Handler\\Away\\Song One.mp3");
+  EXPECT_TRUE(record.IsOffline());
+  ASSERT_TRUE(record.HasLibraryVolumeId());
+  EXPECT_EQ(static_cast<long long>(record.GetLibraryVolumeId()), Number(row, "C_REFVOLUMEID"));
+  EXPECT_EQ(record.GetDriveType(), 2u);
+  EXPECT_EQ(static_cast<long long>(record.GetSerialNumber()), Number(row, "C_VOLUMESERIAL"));
+  EXPECT_EQ(record.GetFileID(), Number(row, "C_FILEID"));
+  EXPECT_EQ(Utf8(record.GetTitle()), row.at("C_TITLE"));
+  EXPECT_EQ(Utf8(record.GetArtist()), row.at("C_ARTIST"));
+  EXPECT_EQ(record.GetTrackNumber(), 7);
+  EXPECT_EQ(record.GetPlayCount(), Number(row, "C_USAGECOUNTER"));
+  EXPECT_EQ(record.GetRating().GetStars(), 4);  // 154 to 204
+  EXPECT_EQ(record.GetStreamLength(), Number(row, "C_STREAMLEN"));
+  EXPECT_EQ(record.GetStart(), Number(row, "C_INMARKER"));
+  EXPECT_EQ(record.GetEnd(), Number(row, "C_OUTMARKER"));
+  EXPECT_EQ(record.GetInMarker(), Number(row, "C_STREAMSTART"));
+  EXPECT_EQ(record.GetOutMarker(), Number(row, "C_STREAMEND"));
+  EXPECT_EQ(record.GetMetaDataSource(), 2);
+  EXPECT_EQ(record.GetFileType(), static_cast<UINT>(CFileInfo::eTypeMp3));
+  EXPECT_TRUE(record.GetLibraryFlags() & CFileInfo::eLibFavouriteValid);
+  EXPECT_FALSE(record.IsFavourite());
+}
+
+// A real file's row is found by its path and by its place on its volume
+// (the record without its id), and gives its path back as it is mounted.
+TEST(DatabaseHandler, ARealFilesRowIsFoundByPathAndByItsPlaceOnItsVolume) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  const std::string host = sonvera::testing::TestRoot() + "/handler-files/Real Song.mp3";
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  std::ofstream(host, std::ios::binary) << std::string(4096, 'x');
+  const std::wstring path = sonvera::win32::HostToMappedPath(host);
+  Row real;
+  real.path = path;
+  real.title = L"Real Song";
+  real.realFile = true;
+  ASSERT_EQ(WriteRow(real), 0);
+  const auto row = RowOfTitle("Real Song");
+  ASSERT_GT(Number(row, "C_FILEID"), 0);
+
+  CFileInfo record;
+  ASSERT_TRUE(CDatabaseHandler::GetInstance().LoadFileInfoByPath(path.c_str(), record));
+  EXPECT_EQ(record.GetFileID(), Number(row, "C_FILEID"));
+  EXPECT_EQ(Utf8(record.GetPath().ToString()), WideToUtf8(path));
+  EXPECT_FALSE(record.IsOffline());
+  EXPECT_NE(LocationTypeOfDriveType(record.GetDriveType()), 0);
+
+  // Without its id: by the file's place on its volume.
+  CFileInfo byPlace(record);
+  byPlace.SetLibraryFlags(byPlace.GetLibraryFlags() & ~CFileInfo::eLibFileIdValid);
+  ovdba::TOVDBPtr<ovdba::IOVDBDataSet> found;
+  ASSERT_TRUE(CDatabaseHandler::GetInstance().ReadRecord(byPlace, found, CDatabaseHandler::GetFileColumns()));
+  int id = 0;
+  ASSERT_EQ(found->GetFileID(id), 0);
+  EXPECT_EQ(id, Number(row, "C_FILEID"));
+
+  // A path the library does not hold.
+  CFileInfo none;
+  const std::wstring missing = sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/handler-files/No.mp3");
+  EXPECT_FALSE(CDatabaseHandler::GetInstance().LoadFileInfoByPath(missing.c_str(), none));
+}
+
+// The directory type and the analysis marks of a row, in a table.
+TEST(DatabaseHandler, DirectoryTypeAndAnalysisMarksOfTheRow) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  struct Case {
+    const char* title;
+    DWORD directoryType, streamFlags, facFlags;
+    bool filled;
+    int analysis;
+    bool upToDate;
+  } cases[] = {
+      {"Plain Not Analysed", 0, 0, 0, true, 1, false},
+      {"Plain Queued", 0, 0, 0x20000000u, true, 4, false},
+      {"Plain Analysed Here", 0, 1, 0x20000000u, true, 2, false},
+      {"Plain Analysed", 0, 1, 0, true, 3, false},
+      {"Plain Excluded", 0, 0x4 | 0x1, 0x20000000u, true, 5, false},
+      {"Radio Part", 2, 0, 0, true, 1, true},
+      {"Other Folder", 1, 0, 0, false, -1, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Row r;
+    const std::wstring title = sonvera::win32::Utf8ToWide(c.title);
+    r.path = L"E:\\Handler\\Kinds" + std::to_wstring(c.directoryType) + L"\\Song " + std::to_wstring(n++) + L".mp3";
+    r.title = title;
+    r.location = ovdba::ovdbvlLocalRemoveable;
+    r.directoryType = c.directoryType;
+    r.streamFlags = c.streamFlags;
+    r.facFlags = c.facFlags;
+    ASSERT_EQ(WriteRow(r), 0);
+    const long long id = Number(RowOfTitle(c.title), "C_FILEID");
+    ASSERT_GT(id, 0);
+    CFileInfo record;
+    EXPECT_EQ(CDatabaseHandler::GetInstance().LoadFileInfoById(static_cast<int>(id), record), c.filled);
+    if (!c.filled) {
+      EXPECT_EQ(record.GetFileType(), static_cast<UINT>(CFileInfo::eTypeUnknownExt));
+      continue;
+    }
+    EXPECT_EQ(record.GetAnalysisState(), c.analysis);
+    EXPECT_EQ((record.GetStateFlags() & CFileInfo::eStateUpToDate) != 0, c.upToDate);
+  }
+}
+
+// The visibility condition leaves out hidden rows (0x2) and, when asked,
+// flagged ones (0x1), as isql-fb counts them; it joins a condition given.
+TEST(DatabaseHandler, TheVisibilityConditionLeavesOutHiddenAndFlaggedRows) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  const DWORD flags[] = {0, 0, 0x2, 0x1, 0x3, 0x10};
+  int n = 0;
+  for (DWORD f : flags) {
+    Row r;
+    r.path = L"E:\\Handler\\Visible\\Clip " + std::to_wstring(n) + L".hvx";
+    r.title = L"Visible " + std::to_wstring(n++);
+    r.fileFlags = f;
+    ASSERT_EQ(WriteRow(r), 0);
+  }
+  const std::string from =
+      "FROM T_Files f JOIN T_Extension e ON e.C_ExtensionID = f.C_RefExtensionID WHERE LOWER(e.C_Extension) = 'hvx'";
+  ASSERT_EQ(IsqlCount(from), 6);
+
+  auto hidden = Extension(L"hvx");
+  ASSERT_TRUE(CDatabaseHandler::AddVisibilityCondition(hidden, true, false));
+  EXPECT_EQ(Rows(hidden.Get()), IsqlCount(from + " AND BIN_AND(f.C_FileFlags, 2) = 0"));
+  EXPECT_EQ(Rows(hidden.Get()), 4);
+
+  auto both = Extension(L"hvx");
+  ASSERT_TRUE(CDatabaseHandler::AddVisibilityCondition(both, true, true));
+  EXPECT_EQ(Rows(both.Get()), IsqlCount(from + " AND BIN_AND(f.C_FileFlags, 3) = 0"));
+  EXPECT_EQ(Rows(both.Get()), 3);
+
+  // On no condition: the bare visibility condition over every row.
+  ovdba::TOVDBPtr<ovdba::IOVDBCondition> bare;
+  ASSERT_TRUE(CDatabaseHandler::AddVisibilityCondition(bare, true, true));
+  EXPECT_EQ(Rows(bare.Get()), IsqlCount("FROM T_Files f WHERE BIN_AND(f.C_FileFlags, 3) = 0"));
+  auto joined = CDatabaseHandler::CombineConditions(bare.Get(), Extension(L"hvx").Get(), ovdba::ovdbopAnd);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(Rows(joined.Get()), 3);
+  EXPECT_FALSE(CDatabaseHandler::CombineConditions(bare.Get(), nullptr, ovdba::ovdbopAnd));
+}
+
+// The stored playlists: ".ovpl" rows in plain folders that are neither
+// hidden nor flagged.
+TEST(DatabaseHandler, TheStoredPlaylistsAreTheVisibleOvplRowsOfPlainFolders) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  struct List {
+    const wchar_t* path;
+    DWORD fileFlags, directoryType;
+  } lists[] = {
+      {L"E:\\Handler\\Lists\\Kept One.ovpl", 0, 0},
+      {L"E:\\Handler\\Lists\\Kept Two.ovpl", 0x10, 0},
+      {L"E:\\Handler\\Lists\\Hidden.ovpl", 0x2, 0},
+      {L"E:\\Handler\\Lists\\Flagged.ovpl", 0x1, 0},
+      {L"E:\\Handler\\Radio\\Part.ovpl", 0, 2},
+      {L"E:\\Handler\\Lists\\Other.m3u", 0, 0},
+  };
+  int n = 0;
+  for (const List& l : lists) {
+    Row r;
+    r.path = l.path;
+    r.title = L"List " + std::to_wstring(n++);
+    r.fileFlags = l.fileFlags;
+    r.directoryType = l.directoryType;
+    ASSERT_EQ(WriteRow(r), 0);
+  }
+  ovdba::TOVDBPtr<ovdba::IOVDBCondition> condition;
+  ASSERT_TRUE(CDatabaseHandler::GetStoredPlaylistsCondition(condition));
+  const long long expected = IsqlCount(
+      "FROM T_Files f JOIN T_Extension e ON e.C_ExtensionID = f.C_RefExtensionID"
+      " JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID"
+      " JOIN T_Volume v ON v.C_VolumeID = d.C_RefVolumeID"
+      " WHERE LOWER(e.C_Extension) = 'ovpl' AND BIN_AND(f.C_FileFlags, 3) = 0 AND d.C_DirectoryType = 0"
+      " AND v.C_Location BETWEEN 1 AND 4");
+  EXPECT_EQ(expected, 2);
+  EXPECT_EQ(Rows(condition.Get()), expected);
+}
+
+TEST(DatabaseHandler, LocationAndMediaTypeTables) {
+  struct {
+    DWORD driveType;
+    int location;
+  } drives[] = {{0, 0}, {1, 0}, {2, 2}, {3, 1}, {4, 4}, {5, 3}, {6, 0}};
+  for (const auto& d : drives) EXPECT_EQ(LocationTypeOfDriveType(d.driveType), d.location) << d.driveType;
+  const DWORD flags[] = {0, 1, 2, 4, 8, 0};
+  for (int mediaClass = 0; mediaClass < 6; ++mediaClass)
+    EXPECT_EQ(MediaTypeFlagOfClass(mediaClass), flags[mediaClass]) << mediaClass;
+
+  // A record of a drive without a root (type 1) has no place in the
+  // library; a network record's drive text is its share.
+  CFileInfo record;
+  record.SetPathText(L"C:\\Music\\Song.mp3");
+  record.SetDriveType(1);
+  OvOSAL::OvString drive;
+  int location = -1;
+  EXPECT_FALSE(CDatabaseHandler::GetLocation(drive, location, record));
+  EXPECT_EQ(location, 0);
+  record.SetDriveType(3);
+  ASSERT_TRUE(CDatabaseHandler::GetLocation(drive, location, record));
+  EXPECT_EQ(Utf8(drive), "C:");
+  EXPECT_EQ(location, 1);
+  record.SetDriveType(4);
+  record.SetUncPath(L"\\\\server\\share");
+  ASSERT_TRUE(CDatabaseHandler::GetLocation(drive, location, record));
+  EXPECT_EQ(location, 4);
+  EXPECT_EQ(Utf8(drive), Utf8(record.GetUncPath()));
+  EXPECT_EQ(Utf8(drive).rfind("\\\\server\\share", 0), 0u);
+}
