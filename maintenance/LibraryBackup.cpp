@@ -25,7 +25,6 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/ziparchive/ZipArchive.h"
 #include "config/CRMCounterTable.h"
-#include "scanning/LibraryExtensions.h"
 #include "scanning/MediaScanEngine.h"
 
 namespace fs = std::filesystem;
@@ -390,7 +389,20 @@ HRESULT RestoreLibraryFrom(const wchar_t* backup, int logLevel, const wchar_t* l
 
 // ---- reset --------------------------------------------------------------------------------
 
-int DeleteStoredPlaylists() {
+// The engine's reset reports its share of the work; it fills the bar
+// from 20 to 100.
+class COVDBProgress : public ovdba::TOVDBRefCounted<ovdba::IOVDBProgress> {
+ public:
+  explicit COVDBProgress(CUserInterfaceCallback* progress) : m_progress(progress) {}
+  void SetProgress(float percent) override {
+    if (m_progress != nullptr) m_progress->SetPosition(static_cast<int>(20.0f + percent * 80.0f / 100.0f));
+  }
+
+ private:
+  CUserInterfaceCallback* m_progress;
+};
+
+int DeleteStoredPlaylists(CUserInterfaceCallback* progress) {
   using namespace ovdba;
   ++g_crmDATABASE_Drop_Playlists;
   // The playlists the program stored: not those hidden or flagged, nor those
@@ -413,26 +425,32 @@ int DeleteStoredPlaylists() {
       files.emplace_back(static_cast<const wchar_t*>(path));
   }
   int deleted = 0;
-  for (const std::wstring& file : files)
-    if (DeleteFileW(file.c_str())) ++deleted;
+  const size_t total = files.empty() ? 1 : files.size();
+  for (size_t k = 0; k < files.size(); ++k) {
+    if (DeleteFileW(files[k].c_str())) ++deleted;
+    if (progress != nullptr) progress->SetPosition(static_cast<int>((k + 1) * 20 / total));
+  }
   return deleted;
 }
 
-HRESULT DeleteLibrary(bool deletePlaylists, std::wstring& error) {
+HRESULT DeleteLibrary(bool deletePlaylists, std::wstring& error, CUserInterfaceCallback* progress) {
   error.clear();
   ++g_crmDATABASE_Drop;
+  const std::wstring stopping = L"Hintergrundaktivit\u00e4ten werden angehalten ...";
+  if (progress != nullptr) progress->ShowText((stopping + L" (mediascan)").c_str());
   CQuietLibrary quiet;
+  if (progress != nullptr) progress->ShowText((stopping + L" (background)").c_str());
   if (!quiet.Stopped()) {
     error = L"The background activities did not stop; the library was not deleted.";
     return kLibraryBackupFailed;
   }
-  if (deletePlaylists) DeleteStoredPlaylists();
-  const HRESULT result = ovdba::OVDBDDeleteAllEntries(nullptr);
+  if (progress != nullptr) progress->ShowText(L"Alle gespeicherten Playlisten l\u00f6schen");
+  if (deletePlaylists) DeleteStoredPlaylists(progress);
+  if (progress != nullptr) progress->ShowText(L"");
+  ovdba::TOVDBPtr<COVDBProgress> engineProgress(new COVDBProgress(progress));
+  const HRESULT result = ovdba::OVDBDDeleteAllEntries(progress != nullptr ? engineProgress.Get() : nullptr);
   if (result < 0) error = L"The library could not be deleted! " + EngineErrorText();
-  {
-    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
-    if (ovdba::CDBAccessMap::GetInstance(map, true)) scanning::SyncLibraryExtensions(map.Get());
-  }
+  CDatabaseHandler::GetInstance().SyncExtensions();
   if (result < 0) ovdba::CLogEntry(2) << L"DeleteLibrary: " << error;
   return result < 0 ? result : 0;
 }

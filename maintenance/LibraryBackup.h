@@ -48,9 +48,12 @@ bool IsRestorableBackup(const wchar_t* backup);
 // from the disk first. The scan engine keeps still and the background
 // activities are suspended meanwhile; activities that do not stop fail it.
 // Afterwards the library's extension table is brought in line again.
-// Returns 0, or a negative code with `error`.
-HRESULT DeleteLibrary(bool deletePlaylists, std::wstring& error);
+// Returns 0, or a negative code with `error`. The progress callback (may be
+// null) is told what is stopped and deleted; the playlists fill its bar
+// from 0 to 20, the engine's reset from 20 to 100.
+HRESULT DeleteLibrary(bool deletePlaylists, std::wstring& error, CUserInterfaceCallback* progress = nullptr);
 
-// Deletes the program's own playlist files that the library knows; the
-// number of files deleted.
-int DeleteStoredPlaylists();
+// Deletes the program's own playlist files that the library knows (the
+// database handler's stored playlists); the number of files deleted. The
+// k-th of n files sets the progress to k * 20 / n.
+int DeleteStoredPlaylists(CUserInterfaceCallback* progress = nullptr);

@@ -4,6 +4,7 @@
 
 #include "app/Raradado.h"
 #include "appgui/ConfirmationDlg.h"
+#include "appgui/ProgressDlg.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -21,6 +22,8 @@ const wchar_t kRestoreWarning[] =
     L"Achtung! Beim Wiederherstellen eines fr\u00fcheren Datenbankstandes gehen die gesamten Informationen der "
     L"aktuellen Datenbank verloren! Vor der Wiederherstellung sollten Sie alle anderen Programme beenden.\n\n"
     L"Wollen Sie die Wiederherstellung jetzt starten?";
+const wchar_t kBackupTitle[] = L"Sicherheitskopie...";
+const wchar_t kDeleteTitle[] = L"Datenbank wird gel\u00f6scht ...";
 const wchar_t kRestartNotice[] =
     L"F\u00fcr die Wiederhestellung muss die Programmoberfl\u00e4che neu gestartet werden. Dieser Vorgang kann "
     L"einige Sekunden dauern.";
@@ -43,6 +46,17 @@ std::wstring DocumentsFolder(CRaradaDoApp* app) {
   return folder;
 }
 
+// The progress dialog shown in the middle of the main window.
+void ShowOverMainWindow(CProgressMessageDlg& progress, CRaradaDoDlg& window) {
+  RECT main{}, own{};
+  if (::GetWindowRect(window.GetSafeHwnd(), &main) && ::GetWindowRect(progress.GetSafeHwnd(), &own)) {
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    ::SetWindowPos(progress.GetSafeHwnd(), nullptr, main.left + (main.right - main.left - width) / 2,
+                   main.top + (main.bottom - main.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  progress.ShowWindow(SW_SHOW);
+}
+
 }  // namespace
 
 void RunSaveLibraryCommand(CRaradaDoDlg& window) {
@@ -55,7 +69,21 @@ void RunSaveLibraryCommand(CRaradaDoDlg& window) {
   const CString target = dialog.GetPathName();
   std::wstring error;
   HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-  const HRESULT result = BackupLibrary(static_cast<const wchar_t*>(target), nullptr, error);
+  HRESULT result = 0;
+  {
+    // The progress dialog names the file being written, and its cancel
+    // ends the backup before the archive is made.
+    CProgressMessageDlg progress(&window, IDD_PROGRESS_1BAR_2TXT);
+    if (progress.Create(IDD_PROGRESS_1BAR_2TXT, &window)) {
+      progress.SetText1(kBackupTitle);
+      ShowOverMainWindow(progress, window);
+      CProgressMessageDlgUI callback(&progress);
+      result = BackupLibrary(static_cast<const wchar_t*>(target), &callback, error);
+      progress.Destroy();
+    } else {
+      result = BackupLibrary(static_cast<const wchar_t*>(target), nullptr, error);
+    }
+  }
   ::SetCursor(previous);
   if (result < 0) Ask(app, error.c_str(), MB_OK | MB_ICONERROR);
   ++g_crmDATABASE_Save;
@@ -76,17 +104,32 @@ void RunLoadLibraryCommand(CRaradaDoDlg& window) {
   COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
   ini.WriteString(L"OVDB", L"RestoreOnStart", static_cast<const wchar_t*>(backup));
   ini.Save();
+  // The program starts again (without arguments) once this run has ended;
+  // that start restores the library.
+  app->SetRestartArguments(L" ");
   window.PostMessage(WM_COMMAND, MAKEWPARAM(CRaradaDoDlg::kCmdExit, 0), 0);
 }
 
-void RunDeleteLibraryCommand(CRaradaDoDlg&) {
+void RunDeleteLibraryCommand(CRaradaDoDlg& window) {
   CRaradaDoApp* app = CRaradaDoApp::Get();
   bool deletePlaylists = false;
   if (!CDatabaseDeleteDlg::Ask(&deletePlaylists)) return;
   if (!LibraryIsOpen(app)) return;
   std::wstring error;
   HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-  const HRESULT result = DeleteLibrary(deletePlaylists, error);
+  HRESULT result = 0;
+  {
+    CProgressMessageDlg progress(&window, IDD_PROGRESS_1BAR_2TXT);
+    if (progress.Create(IDD_PROGRESS_1BAR_2TXT, &window)) {
+      progress.SetText1(kDeleteTitle);
+      ShowOverMainWindow(progress, window);
+      CProgressMessageDlgUI callback(&progress);
+      result = DeleteLibrary(deletePlaylists, error, &callback);
+      progress.Destroy();
+    } else {
+      result = DeleteLibrary(deletePlaylists, error);
+    }
+  }
   ::SetCursor(previous);
   if (result < 0) Ask(app, error.c_str(), MB_OK | MB_ICONERROR);
   // Every view shows the emptied library.

@@ -2,7 +2,8 @@
 // "Datenbank speichern..." and "Datenbank laden..." of the database menu:
 // the library saved as a compressed backup archive, and a backup chosen to
 // replace the library at the next start ("RestoreOnStart" in the user's
-// program ini; the program ends so that the start restores it).
+// program ini; the program ends and starts again, and that start restores
+// it). The backup and the deletion run under the progress dialog.
 
 class CRaradaDoDlg;
 

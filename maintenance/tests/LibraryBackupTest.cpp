@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +22,7 @@
 #include "database/Errors.h"
 #include "database/Write.h"
 #include "maintenance/LibraryBackup.h"
+#include "media/detail/UserInterfaceCallback.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
@@ -376,6 +378,16 @@ TEST(LibraryBackup, OnlyAnExistingArchiveOrEngineBackupIsRestorable) {
 
 // The reset empties the library; the program's own playlist files that the
 // library knows are deleted from the disk only when asked for.
+// What the reset tells its progress dialog.
+class RecordedProgress : public CUserInterfaceCallback {
+ public:
+  void ShowText(const wchar_t* text) override { texts.emplace_back(text != nullptr ? text : L""); }
+  void SetPosition(int position) override { positions.push_back(position); }
+  bool GoOn() override { return true; }
+  std::vector<std::wstring> texts;
+  std::vector<int> positions;
+};
+
 TEST(LibraryBackup, TheResetEmptiesTheLibraryAndDeletesPlaylistsOnlyWhenAsked) {
   if (!HaveTools()) GTEST_SKIP() << "isql-fb, gbak, unzip and python3 are needed";
   ASSERT_EQ(Login(), 0);
@@ -394,7 +406,22 @@ TEST(LibraryBackup, TheResetEmptiesTheLibraryAndDeletesPlaylistsOnlyWhenAsked) {
     ASSERT_EQ(WriteRecord(L"D:\\Reset\\song.mp3", L"Song", 0), 0);
     ASSERT_NE(LibraryDump().find("Liste"), std::string::npos);
     std::wstring error;
-    ASSERT_EQ(DeleteLibrary(deletePlaylists, error), 0) << sonvera::win32::WideToUtf8(error);
+    RecordedProgress progress;
+    ASSERT_EQ(DeleteLibrary(deletePlaylists, error, &progress), 0) << sonvera::win32::WideToUtf8(error);
+    // The one stored playlist fills the bar to 20, the engine's reset takes
+    // it on from there (without the playlists the bar starts at 20).
+    ASSERT_FALSE(progress.positions.empty());
+    EXPECT_EQ(progress.positions.front(), 20);
+    for (size_t i = 0; i < progress.positions.size(); ++i) {
+      EXPECT_GE(progress.positions[i], 20) << i;
+      EXPECT_LE(progress.positions[i], 100) << i;
+      if (i > 0) {
+        EXPECT_GE(progress.positions[i], progress.positions[i - 1]) << i;
+      }
+    }
+    EXPECT_EQ(progress.texts.front(), L"Hintergrundaktivit\u00e4ten werden angehalten ... (mediascan)");
+    EXPECT_NE(std::find(progress.texts.begin(), progress.texts.end(), L"Alle gespeicherten Playlisten l\u00f6schen"),
+              progress.texts.end());
     const auto files = Isql(DatabaseFileHost(), "SET HEADING OFF;\nSELECT 'N=' || COUNT(*) FROM T_Files;");
     EXPECT_NE(files.out.find("N=0"), std::string::npos) << files.out << files.err;
     EXPECT_EQ(fs::exists(playlist), !deletePlaylists);

@@ -343,6 +343,35 @@ DWORD Session::WaitForEnd(int milliseconds) {
   return code;
 }
 
+bool Session::TakeRestarted(int milliseconds) {
+  if (m_process == nullptr) return false;
+  const std::string ended = std::to_string(GetProcessId(m_process));
+  std::vector<Window> before = ShownWindows();
+  if (WaitForEnd(60000) != 0) return false;
+  // The new run: a program of this home other than the one that ended.
+  return Within(milliseconds, [&] {
+    if (m_process == nullptr) {
+      for (const std::string& pid : apptest::ProcessesOfHome(m_home).programs) {
+        if (pid == ended) continue;
+        m_process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(std::stoul(pid)));
+        if (m_process != nullptr) apptest::Started().homes[m_process] = m_home;
+        break;
+      }
+      if (m_process == nullptr) return false;
+    }
+    for (const Window& w : ShownWindows())
+      if (w.title == "sonvera" && w.rect.width >= 700) {
+        bool old = false;
+        for (const Window& b : before) old |= b.id == w.id;
+        if (!old) {
+          m_main = w;
+          return true;
+        }
+      }
+    return !Running();
+  }) && m_main.id != 0;
+}
+
 std::string Session::Mapped(const std::string& hostPath) {
   return sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(hostPath));
 }

@@ -138,6 +138,11 @@ class Session {
   // Waits for the run to end by itself (a person closed it inside the
   // window); its exit code, 999 when it had to be ended.
   DWORD WaitForEnd(int milliseconds = 60000);
+  // The run ends by itself and starts the program again: waits for its end
+  // and for the new run's main window, which the session then goes on with
+  // (its exit code cannot be read: the session did not start it). False
+  // when the run did not end or no new run showed its window.
+  bool TakeRestarted(int milliseconds = 90000);
   bool Running() const;
 
   const std::string& Home() const { return m_home; }

@@ -110,8 +110,7 @@ bool ListShows(const Session& s, int rows, const std::string& name, int seconds 
 // A start of the program that is not its first: the tip of the day shows
 // as it does for a person and is closed with its "Schließen".
 // With `tipOff` (its option switched off) no tip shows.
-void StartAgain(Session& s, const std::string& name, bool tipOff = false) {
-  ASSERT_TRUE(s.Start()) << "the main window did not show";
+void CloseTheTip(const std::string& name, bool tipOff) {
   EXPECT_FALSE(WaitForWindow("Lokale Musik importieren", 4000)) << "the first-start wizard came again";
   if (tipOff) {
     EXPECT_FALSE(WaitForWindow("Tipp des Tages", 10000)) << "the tip of the day shows although switched off";
@@ -122,6 +121,18 @@ void StartAgain(Session& s, const std::string& name, bool tipOff = false) {
   Screenshot(name + "-tip-of-the-day");
   ClickItem(*tip, {280, 150}, 214, 128, 56, 14);  // "Schließen"
   ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "Schließen did not close the tip of the day";
+}
+
+void StartAgain(Session& s, const std::string& name, bool tipOff = false) {
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  CloseTheTip(name, tipOff);
+}
+
+// The run's own restart: the new run goes on as a start that is not the
+// first.
+void TakeTheRestart(Session& s, const std::string& name) {
+  ASSERT_TRUE(s.TakeRestarted()) << "the program did not start again";
+  CloseTheTip(name, false);
 }
 
 // A fresh start through the wizard with no music, then the fixture library
@@ -1271,8 +1282,8 @@ TEST(Workflow, ShortcutLabelsFollowTheKeyboardLayout) {
 // "Datenbank speichern..." writes the library as the archive Backup.ovcdb
 // (unzip lists its engine backup ORVEL.FBK); a title opened afterwards goes
 // again when "Datenbank laden..." takes that archive: after its warning
-// and its notice the program ends, and the next start restores the library
-// as it was saved.
+// and its notice the program starts again by itself, and that start
+// restores the library as it was saved.
 TEST(Workflow, TheSavedLibraryIsLoadedAgainAtTheNextStart) {
   Session s("backup");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
@@ -1332,12 +1343,12 @@ TEST(Workflow, TheSavedLibraryIsLoadedAgainAtTheNextStart) {
   Pause(500);
   Screenshot("backup-load-notice");
   Key("Return");
-  EXPECT_EQ(0u, s.Close()) << "the program did not end for the restore";
 
-  // The next start restores the library as it was saved: one title.
-  ASSERT_NO_FATAL_FAILURE(StartAgain(s, "backup"));
+  // The program starts again, and that start restores the library as it
+  // was saved: one title.
+  ASSERT_NO_FATAL_FAILURE(TakeTheRestart(s, "backup"));
   EXPECT_TRUE(ListShows(s, 1, "backup-restored", 60)) << "the restored library does not show its one title";
-  EXPECT_EQ(0u, s.Close());
+  EXPECT_NE(99u, s.Close()) << "the restarted program did not end";
   for (const char* name : {"01 - Erster Schein.mp3", "02 - Zweiter Blick.mp3"})
     EXPECT_EQ(s.Count(std::string("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
                                   "F.C_RefFilenameID WHERE N.C_Filename = '") +
