@@ -20,8 +20,10 @@
 #include "database/EntryPoints.h"
 #include "database/Read.h"
 #include "foundation/BkgActivityController.h"
+#include "media/FileInfo.h"
 #include "media/detail/UserInterfaceCallback.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/user/Menu.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/ziparchive/ZipArchive.h"
 #include "config/CRMCounterTable.h"
@@ -385,6 +387,39 @@ HRESULT RestoreLibraryFrom(const wchar_t* backup, int logLevel, const wchar_t* l
     ovdba::CLogEntry(2) << error;
   }
   return result < 0 ? result : 0;
+}
+
+// ---- automatic backups --------------------------------------------------------------------
+
+int ListAutoBackups(std::vector<AutoBackupItem>& items, UINT firstId) {
+  items.clear();
+  int tried = 0;
+  for (UINT number = 0;; ++number) {
+    CString path;
+    if (ovdba::OVDBGetBackupFilePath(static_cast<int>(number), path) != 0) break;
+    ++tried;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(static_cast<const wchar_t*>(path), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      FindClose(search);
+      FILETIME local{};
+      OvOSAL::OvString when;
+      if (FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) && CFileInfo::FormatFileTime(local, when, 3)) {
+        OvOSAL::OvString text;
+        text.Format(L"Stand vom %s", static_cast<const wchar_t*>(when));
+        items.push_back({firstId + number, static_cast<const wchar_t*>(text), static_cast<const wchar_t*>(path)});
+      }
+    }
+    if (firstId + number >= kLastAutoBackupCommand) break;
+  }
+  return tried;
+}
+
+int ListAutoBackups(HMENU menu, UINT firstId) {
+  std::vector<AutoBackupItem> items;
+  const int tried = ListAutoBackups(items, firstId);
+  for (const AutoBackupItem& item : items) AppendMenuW(menu, MF_STRING, item.commandId, item.text.c_str());
+  return tried;
 }
 
 // ---- reset --------------------------------------------------------------------------------

@@ -15,8 +15,10 @@
 // folder or no engine backup leaves the library as it was.
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/base/Types.h"
+#include "platform/win32/user/UserTypes.h"
 
 class CUserInterfaceCallback;
 
@@ -42,6 +44,21 @@ HRESULT RestoreLibraryFrom(const wchar_t* backup, int logLevel, const wchar_t* l
 // Whether a restore request at start-up may be carried out: the path names
 // an existing file with the extension ".ovcdb" or ".fbk".
 bool IsRestorableBackup(const wchar_t* backup);
+
+// The engine's automatic backups ("DBBackup\\ORVEL_<n>.FBK" beside the
+// library) for a restore menu: for n = 0, 1, ... the item of backup n, when
+// its file exists, has the command id firstId + n and the text "Stand vom"
+// with the file's last-write time in local time; the numbers stop with the
+// command id kLastAutoBackupCommand. The number of backup numbers tried.
+constexpr UINT kLastAutoBackupCommand = 5075;
+struct AutoBackupItem {
+  UINT commandId = 0;
+  std::wstring text;
+  std::wstring path;
+};
+int ListAutoBackups(std::vector<AutoBackupItem>& items, UINT firstId);
+// The same appended to a menu as its items.
+int ListAutoBackups(HMENU menu, UINT firstId);
 
 // Empties the library (the engine's reset); with `deletePlaylists` the
 // program's own playlist files (".ovpl") that the library knows are deleted

@@ -26,6 +26,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/user/Menu.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 
@@ -376,8 +377,6 @@ TEST(LibraryBackup, OnlyAnExistingArchiveOrEngineBackupIsRestorable) {
   EXPECT_FALSE(IsRestorableBackup(nullptr));
 }
 
-// The reset empties the library; the program's own playlist files that the
-// library knows are deleted from the disk only when asked for.
 // What the reset tells its progress dialog.
 class RecordedProgress : public CUserInterfaceCallback {
  public:
@@ -388,6 +387,8 @@ class RecordedProgress : public CUserInterfaceCallback {
   std::vector<int> positions;
 };
 
+// The reset empties the library; the program's own playlist files that the
+// library knows are deleted from the disk only when asked for.
 TEST(LibraryBackup, TheResetEmptiesTheLibraryAndDeletesPlaylistsOnlyWhenAsked) {
   if (!HaveTools()) GTEST_SKIP() << "isql-fb, gbak, unzip and python3 are needed";
   ASSERT_EQ(Login(), 0);
@@ -460,4 +461,64 @@ TEST(LibraryBackup, AFailedBackupReportsItsErrorAndLeavesNothingBehind) {
   }
   EXPECT_TRUE(fs::is_directory(blocked + "/Backup.ovcdb"));
   EXPECT_EQ(ReadFile(blocked + "/keep.txt"), "kept");
+}
+
+// The engine's automatic backups that exist become items "Stand vom" with
+// their file's time in local time (as python's strftime gives it) and the
+// command id of their number; the numbers end with command 5075.
+TEST(LibraryBackup, TheAutomaticBackupsThatExistAreListedWithTheirTimes) {
+  if (!HaveTools()) GTEST_SKIP() << "isql-fb, gbak, unzip and python3 are needed";
+  ASSERT_EQ(Login(), 0);
+  const std::string folder = fs::path(DatabaseFileHost()).parent_path().string() + "/DBBackup";
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+  const struct {
+    int number;
+    long long time;  // seconds since 1970
+  } backups[] = {{1, 1767272400}, {3, 1751371200}, {12, 1767272400}};
+  for (const auto& b : backups) {
+    const std::string file = folder + "/ORVEL_" + std::to_string(b.number) + ".FBK";
+    WriteFile(file, "backup");
+    ASSERT_EQ(RunTool({"python3", "-c", "import os, sys; os.utime(sys.argv[1], (int(sys.argv[2]), int(sys.argv[2])))",
+                       file, std::to_string(b.time)})
+                  .exitCode,
+              0);
+  }
+  auto expectedText = [](long long time) {
+    const auto run = RunTool({"python3", "-c",
+                              "import sys, time; print(time.strftime('Stand vom  %d.%m.%Y %H:%M:%S', "
+                              "time.localtime(int(sys.argv[1]))), end='')",
+                              std::to_string(time)});
+    return sonvera::win32::Utf8ToWide(run.out);
+  };
+
+  std::vector<AutoBackupItem> items;
+  EXPECT_EQ(ListAutoBackups(items, 5066), 10);
+  ASSERT_EQ(items.size(), 2u);  // number 12 lies beyond command 5075
+  EXPECT_EQ(items[0].commandId, 5067u);
+  EXPECT_EQ(items[0].text, expectedText(1767272400));
+  const std::wstring tail = L"\\DBBackup\\ORVEL_1.FBK";
+  ASSERT_GT(items[0].path.size(), tail.size());
+  EXPECT_EQ(items[0].path.substr(items[0].path.size() - tail.size()), tail);
+  EXPECT_EQ(items[1].commandId, 5069u);
+  EXPECT_EQ(items[1].text, expectedText(1751371200));
+
+  // From command 5075 only backup 0 is tried (there is none).
+  EXPECT_EQ(ListAutoBackups(items, 5075), 1);
+  EXPECT_TRUE(items.empty());
+  // From 5060 backup 12 is within reach.
+  EXPECT_EQ(ListAutoBackups(items, 5060), 16);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[2].commandId, 5072u);
+
+  // Into a menu: the same items.
+  HMENU menu = CreatePopupMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(ListAutoBackups(menu, 5066), 10);
+  ASSERT_EQ(GetMenuItemCount(menu), 2);
+  wchar_t text[128] = {};
+  ASSERT_GT(GetMenuStringW(menu, 5069, text, 128, MF_BYCOMMAND), 0);
+  EXPECT_EQ(std::wstring(text), expectedText(1751371200));
+  DestroyMenu(menu);
+  for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
 }
