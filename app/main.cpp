@@ -104,6 +104,7 @@ void RemoveProgramConnections() {
   SetTransportConsoleConnector(nullptr);
   RemoveMasterEffect();
   CRenameEx::SetCategorySource(nullptr);
+  CDatabaseHandler::SetFileChangeNotice(nullptr);
   RemoveDatabaseHandler();
   RemoveFileInfoLibrary();
   RemoveFileInfoListEditor();
@@ -240,6 +241,8 @@ int main(int argc, char** argv) {
   // logged into, through the program's database handler.
   InstallFileInfoLibrary();
   InstallDatabaseHandler();
+  // The views hear of the library's changed records (favourites).
+  CDatabaseHandler::SetFileChangeNotice(&CRaradaDoDlg::PostFileChange);
   SetCRMSurveySource(GetLibrarySurveySource());  // the survey's library figures
   // The rename masks' categories are the library's.
   CRenameEx::SetCategorySource(&ProgramLibraryCategories);

@@ -22,6 +22,7 @@ namespace {
 
 CDatabaseHandler::OpenFailureReport g_openFailureReport = nullptr;
 CDatabaseHandler::RestoredNotice g_restoredNotice = nullptr;
+CDatabaseHandler::FileChangeNotice g_fileChangeNotice = nullptr;
 
 TOVDBColumnsOfInterest ColumnsOf(std::initializer_list<int> ids) {
   TOVDBColumnsOfInterest columns;
@@ -419,6 +420,66 @@ void CDatabaseHandler::SyncExtensions() {
   TOVDBPtr<CDBAccessMap> map;
   if (!CDBAccessMap::GetInstance(map, false) || !map) return;
   scanning::SyncLibraryExtensions(map.Get());
+}
+
+// ---- favourites ---------------------------------------------------------------------------
+
+void CDatabaseHandler::SetFileChangeNotice(FileChangeNotice notice) { g_fileChangeNotice = notice; }
+
+HRESULT CDatabaseHandler::ReadFavourite(int fileId, TOVDBPtr<IOVDBFavouriteSongEntry>& entry) {
+  entry.Clear();
+  TOVDBPtr<IOVDBDataSet> row;
+  if (!ReadRecordById(fileId, row,
+                      ColumnsOf({ovdbciFileID, ovdbciFaveFlags, ovdbciFaveURL, ovdbciFaveArtist,
+                                 ovdbciFaveRefTitle})))
+    return OVDB_E_FAIL;
+  const HRESULT result = row->GetFavouriteSongEntry(&entry);
+  if (result == 0 && !entry) return OVDB_E_FAIL;
+  return result;
+}
+
+bool CDatabaseHandler::SetFavourite(const CFileInfo& record, bool on) {
+  if (!IsKeptInLibrary(record) || !record.HasFileID()) return false;
+  const int fileId = record.GetFileID();
+  TOVDBPtr<IOVDBFavouriteSongEntry> entry;
+  const HRESULT read = ReadFavourite(fileId, entry);
+  if (!on) {
+    const HRESULT removed = read == 0 ? entry->RemoveEntry() : read;
+    if (removed != 0) {
+      CLogEntry(2) << L"CDatabaseHandler::SetFavourite: the favourite of file " << fileId
+                   << L" could not be removed (" << static_cast<unsigned>(removed) << L")";
+      return false;
+    }
+  } else {
+    if (read == 0) {
+      const HRESULT removed = entry->RemoveEntry();
+      if (removed != 0) {
+        CLogEntry(2) << L"CDatabaseHandler::SetFavourite: the old favourite of file " << fileId
+                     << L" could not be removed (" << static_cast<unsigned>(removed) << L")";
+        return false;
+      }
+    }
+    entry.Clear();
+    const HRESULT added = AddFavouriteSongEntry(&fileId, nullptr, nullptr, nullptr, nullptr, 1);
+    if (added != 0) {
+      CLogEntry(2) << L"CDatabaseHandler::SetFavourite: file " << fileId << L" could not become a favourite ("
+                   << static_cast<unsigned>(added) << L")";
+      return false;
+    }
+  }
+  if (g_fileChangeNotice != nullptr) {
+    const OvString path = record.GetPath().ToString();
+    g_fileChangeNotice(path, path, 0);
+  }
+  return true;
+}
+
+bool CDatabaseHandler::ToggleFavourite(CFileInfo& record) {
+  if ((record.GetLibraryFlags() & CFileInfo::eLibFavouriteValid) == 0) return false;
+  const bool on = !record.IsFavourite();
+  if (!SetFavourite(record, on)) return false;
+  record.SetFavourite(on);
+  return true;
 }
 
 // ---- the program's library ----------------------------------------------------------------

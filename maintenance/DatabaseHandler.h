@@ -21,6 +21,7 @@
 
 namespace ovdba {
 class IOVDBAccess;
+class IOVDBFavouriteSongEntry;
 }
 
 // The location types of the library's volumes.
@@ -121,6 +122,24 @@ class CDatabaseHandler : public IFileInfoLibrary {
   static bool IsKeptInLibrary(const CFileInfo& record);
   // Brings the library's extension table in line with the file types.
   void SyncExtensions();
+
+  // ---- favourites ----
+  // The favourite entry of the file (the engine's result; it fails when the
+  // file has none).
+  HRESULT ReadFavourite(int fileId, ovdba::TOVDBPtr<ovdba::IOVDBFavouriteSongEntry>& entry);
+  // Adds (a new entry with flags 1, the old one removed first) or removes
+  // the file's favourite entry; the views hear of the change. False for a
+  // record the library does not keep or does not hold, and when the entry
+  // could not be read, removed or added (logged).
+  bool SetFavourite(const CFileInfo& record, bool on);
+  // Flips the favourite mark in the library and, on success, in the record;
+  // false without a change when the record's mark was not read from the
+  // library.
+  bool ToggleFavourite(CFileInfo& record);
+  // Where a changed record is told (the views' file-change notice: old
+  // path, new path, flags); none by default.
+  using FileChangeNotice = void (*)(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags);
+  static void SetFileChangeNotice(FileChangeNotice notice);
 
   // ---- the media records' library ----
   bool FlushFileInfo(CFileInfo& record) override { return m_records->FlushFileInfo(record); }

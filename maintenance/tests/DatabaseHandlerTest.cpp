@@ -416,6 +416,62 @@ TEST(DatabaseHandler, TheStoredPlaylistsAreTheVisibleOvplRowsOfPlainFolders) {
   EXPECT_EQ(Rows(condition.Get()), expected);
 }
 
+std::vector<std::string> g_notices;
+void NoteChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
+  g_notices.push_back(WideToUtf8(oldPath) + "|" + WideToUtf8(newPath) + "|" + std::to_string(flags));
+}
+
+// A favourite toggled on a record read from the library adds its entry
+// (isql-fb reads it with flags 1), toggled again removes it; a record whose
+// mark was not read changes nothing; the views hear of each change.
+TEST(DatabaseHandler, ToggleFavouriteAddsAndRemovesTheEntry) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  const std::string host = sonvera::testing::TestRoot() + "/handler-files/Fave Song.mp3";
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  std::ofstream(host, std::ios::binary) << std::string(4096, 'f');
+  const std::wstring path = sonvera::win32::HostToMappedPath(host);
+  Row fave;
+  fave.path = path;
+  fave.title = L"Fave Song";
+  fave.realFile = true;
+  ASSERT_EQ(WriteRow(fave), 0);
+  CDatabaseHandler& handler = CDatabaseHandler::GetInstance();
+  CDatabaseHandler::SetFileChangeNotice(&NoteChange);
+  g_notices.clear();
+  CFileInfo record;
+  ASSERT_TRUE(handler.LoadFileInfoByPath(path.c_str(), record));
+  const std::string entries = "FROM T_FavouriteSongs WHERE C_FaveRefFileID = " + std::to_string(record.GetFileID());
+  ASSERT_FALSE(record.IsFavourite());
+  ASSERT_EQ(IsqlCount(entries), 0);
+
+  // Without a mark read from the library: nothing.
+  CFileInfo unread;
+  unread.SetPath(record.GetPath());
+  unread.SetFileID(record.GetFileID());
+  EXPECT_FALSE(handler.ToggleFavourite(unread));
+  EXPECT_EQ(IsqlCount(entries), 0);
+
+  ASSERT_TRUE(handler.ToggleFavourite(record));
+  EXPECT_TRUE(record.IsFavourite());
+  EXPECT_EQ(IsqlCount(entries + " AND C_FaveFlags = 1"), 1);
+  CFileInfo again;
+  ASSERT_TRUE(handler.LoadFileInfoByPath(path.c_str(), again));
+  EXPECT_TRUE(again.IsFavourite());
+  // Switched on once more: still one entry.
+  EXPECT_TRUE(handler.SetFavourite(again, true));
+  EXPECT_EQ(IsqlCount(entries), 1);
+
+  ASSERT_TRUE(handler.ToggleFavourite(again));
+  EXPECT_FALSE(again.IsFavourite());
+  EXPECT_EQ(IsqlCount(entries), 0);
+  // Off without an entry fails.
+  EXPECT_FALSE(handler.SetFavourite(again, false));
+  const std::string notice = WideToUtf8(path) + "|" + WideToUtf8(path) + "|0";
+  EXPECT_EQ(g_notices, (std::vector<std::string>{notice, notice, notice}));
+  CDatabaseHandler::SetFileChangeNotice(nullptr);
+}
+
 TEST(DatabaseHandler, LocationAndMediaTypeTables) {
   struct {
     DWORD driveType;
