@@ -1,11 +1,14 @@
 #include "maintenance/DatabaseHandler.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "config/ConfigurationManager.h"
 #include "config/SettingsLibrary.h"
 #include "database/ColumnIds.h"
 #include "database/DBAccessMap.h"
+#include "database/Directory.h"
+#include "database/Write.h"
 #include "database/EngineLog.h"
 #include "database/Errors.h"
 #include "database/FavouriteSongEntry.h"
@@ -420,6 +423,53 @@ void CDatabaseHandler::SyncExtensions() {
   TOVDBPtr<CDBAccessMap> map;
   if (!CDBAccessMap::GetInstance(map, false) || !map) return;
   scanning::SyncLibraryExtensions(map.Get());
+}
+
+// ---- folders -------------------------------------------------------------------------------
+
+namespace {
+
+// The flags on one directory row, and on its files when they carry some of
+// the inherited bits.
+void SetFlagsOn(IOVDBDirectory& directory, DWORD flags, bool set) {
+  if (set)
+    directory.AddDirectoryFlags(flags);
+  else
+    directory.RemoveDirectoryFlags(flags);
+  if (directory.Commit() < 0) return;
+  if ((flags & 0x3F) == 0) return;
+  int id = 0;
+  if (directory.GetDirectoryID(id) != 0) return;
+  TOVDBPtr<IOVDBCondition> files;
+  if (IOVDBCondition::ConstructNumberColumn(&files, ovdbciRefDirectoryID, id, ovdbcmpEqual) != 0 || !files) return;
+  TOVDBPtr<IOVDBWrite> write;
+  if (IOVDBWrite::Construct(&write) != 0 || !write) return;
+  if (set)
+    write->AddFileFlags(flags & 0xF);
+  else
+    write->RemoveFileFlags(flags & 0xF);
+  if (write->ExecuteToAllMatchingFiles(files.Get()) >= 0) write->Commit();
+}
+
+}  // namespace
+
+void CDatabaseHandler::SetDirectoryFlag(const wchar_t* path, DWORD flags, bool set) {
+  if (path == nullptr || !EnsureOpen()) return;
+  TOVDBPtr<IOVDBDirIterator> tree;
+  if (IOVDBDirIterator::ConstructSubDirs(&tree, path) != 0 || !tree || tree->Execute() < 0) {
+    TOVDBPtr<IOVDBDirectory> alone;
+    if (IOVDBDirectory::Construct(&alone, path) == 0 && alone) SetFlagsOn(*alone, flags, set);
+    return;
+  }
+  // The rows first: the iterator's statement stays open while they change.
+  std::vector<TOVDBPtr<IOVDBDirectory>> directories;
+  for (;;) {
+    TOVDBPtr<IOVDBDirectory> directory;
+    if (tree->Fetch(&directory) != 0 || !directory) break;
+    directories.push_back(directory);
+  }
+  tree.Clear();
+  for (auto& directory : directories) SetFlagsOn(*directory, flags, set);
 }
 
 // ---- favourites ---------------------------------------------------------------------------

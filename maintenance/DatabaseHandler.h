@@ -123,6 +123,19 @@ class CDatabaseHandler : public IFileInfoLibrary {
   // Brings the library's extension table in line with the file types.
   void SyncExtensions();
 
+  // ---- folders ----
+  // Sets (or clears) the directory flags on the folder at `path` (ending
+  // with a separator) and every folder below it in the library; flags
+  // among 0x3F also go, masked with 0xF, to the files of those folders. A
+  // folder the library has no tree for gets the flags alone. Nothing
+  // without the library.
+  void SetDirectoryFlag(const wchar_t* path, DWORD flags, bool set);
+  // Hides the folder tree (directory and file bit 0x2); `hide` false does
+  // nothing.
+  void HideFolder(const wchar_t* path, bool hide) {
+    if (hide) SetDirectoryFlag(path, 0x2, true);
+  }
+
   // ---- favourites ----
   // The favourite entry of the file (the engine's result; it fails when the
   // file has none).

@@ -416,6 +416,57 @@ TEST(DatabaseHandler, TheStoredPlaylistsAreTheVisibleOvplRowsOfPlainFolders) {
   EXPECT_EQ(Rows(condition.Get()), expected);
 }
 
+// A folder tree hidden: its folders' rows and their files' rows get bit
+// 0x2 (as isql-fb reads them), a folder beside it keeps its flags; cleared
+// again, the bits go. A record read meanwhile is hidden.
+TEST(DatabaseHandler, AFolderTreeIsHiddenWithItsFilesAndShownAgain) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  const std::string root = sonvera::testing::TestRoot() + "/handler-tree";
+  const struct {
+    const char* relative;
+    const char* title;
+    bool inTree;
+  } files[] = {{"Tree/Top.mp3", "Tree Top", true},
+               {"Tree/Below/Deep.mp3", "Tree Deep", true},
+               {"Beside/Other.mp3", "Tree Beside", false}};
+  for (const auto& f : files) {
+    const std::string host = root + "/" + f.relative;
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    std::ofstream(host, std::ios::binary) << std::string(2048, 't');
+    Row r;
+    r.path = sonvera::win32::HostToMappedPath(host);
+    r.title = sonvera::win32::Utf8ToWide(f.title);
+    r.realFile = true;
+    ASSERT_EQ(WriteRow(r), 0) << f.relative;
+  }
+  auto flagsOf = [](const char* title) {
+    const auto row = IsqlRow(
+        "SELECT f.C_FileFlags AS FF, d.C_DirectoryFlags AS DF FROM T_Files f JOIN T_Directory d"
+        " ON d.C_DirectoryID = f.C_RefDirectoryID WHERE f.C_Title = '" + std::string(title) + "';");
+    return std::make_pair(Number(row, "FF"), Number(row, "DF"));
+  };
+  for (const auto& f : files) ASSERT_EQ(flagsOf(f.title), std::make_pair(0LL, 0LL)) << f.title;
+
+  const std::wstring tree = sonvera::win32::HostToMappedPath(root + "/Tree") + L"\\";
+  CDatabaseHandler& handler = CDatabaseHandler::GetInstance();
+  handler.HideFolder(tree.c_str(), false);  // nothing
+  for (const auto& f : files) EXPECT_EQ(flagsOf(f.title), std::make_pair(0LL, 0LL)) << f.title;
+
+  handler.HideFolder(tree.c_str(), true);
+  for (const auto& f : files) {
+    const auto flags = flagsOf(f.title);
+    EXPECT_EQ((flags.first & 2) != 0, f.inTree) << f.title;
+    EXPECT_EQ((flags.second & 2) != 0, f.inTree) << f.title;
+  }
+  CFileInfo top;
+  ASSERT_TRUE(handler.LoadFileInfoByPath(sonvera::win32::HostToMappedPath(root + "/Tree/Top.mp3").c_str(), top));
+  EXPECT_TRUE(top.IsHidden());
+
+  handler.SetDirectoryFlag(tree.c_str(), 0x2, false);
+  for (const auto& f : files) EXPECT_EQ(flagsOf(f.title), std::make_pair(0LL, 0LL)) << f.title;
+}
+
 std::vector<std::string> g_notices;
 void NoteChange(const wchar_t* oldPath, const wchar_t* newPath, DWORD flags) {
   g_notices.push_back(WideToUtf8(oldPath) + "|" + WideToUtf8(newPath) + "|" + std::to_string(flags));
