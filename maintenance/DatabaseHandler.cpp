@@ -170,9 +170,28 @@ CDatabaseHandler::CDatabaseHandler() : m_records(CLibraryFileInfo::CreateForThre
 
 CDatabaseHandler::~CDatabaseHandler() = default;
 
-bool CDatabaseHandler::IsOpen() { return m_bOpen != 0; }
+namespace {
+
+// Whether the engine's access map is there (it goes when the last
+// connection logged out at the end of a run).
+bool EngineLoggedIn() {
+  TOVDBPtr<CDBAccessMap> map;
+  return CDBAccessMap::GetInstance(map, false) && map;
+}
+
+}  // namespace
+
+bool CDatabaseHandler::IsOpen() { return m_bOpen != 0 && EngineLoggedIn(); }
 
 HRESULT CDatabaseHandler::Open() {
+  // The log-in given before (the start-up's, with its log) serves again
+  // when the engine went away meanwhile.
+  std::function<HRESULT()> given;
+  {
+    std::lock_guard<std::mutex> lock(m_openLock);
+    given = m_login;
+  }
+  if (given) return Open(given);
   return Open([] {
     TOVDBPtr<CDBAccessMap> map;
     if (!CDBAccessMap::GetInstance(map, true) || !map) return OVDB_E_OUTOFMEMORY;
@@ -183,7 +202,9 @@ HRESULT CDatabaseHandler::Open() {
 
 HRESULT CDatabaseHandler::Open(const std::function<HRESULT()>& login) {
   std::lock_guard<std::mutex> lock(m_openLock);
-  if (m_bOpen != 0) return 0;
+  if (m_bOpen != 0 && EngineLoggedIn()) return 0;
+  m_bOpen = 0;
+  m_login = login;
   const HRESULT result = login();
   if (result >= 0) {
     SyncExtensions();
@@ -203,7 +224,7 @@ void CDatabaseHandler::SetOpenFailureReport(OpenFailureReport report) { g_openFa
 void CDatabaseHandler::SetRestoredNotice(RestoredNotice notice) { g_restoredNotice = notice; }
 
 bool CDatabaseHandler::EnsureOpen() {
-  if (m_bOpen != 0) return true;
+  if (IsOpen()) return true;
   const HRESULT result = Open();
   if (result < 0) {
     bool report = false;
@@ -217,13 +238,13 @@ bool CDatabaseHandler::EnsureOpen() {
                    << L")";
       if (g_openFailureReport != nullptr) g_openFailureReport(result);
     }
-    return m_bOpen != 0;
+    return IsOpen();
   }
   if (result == 1) {
     CLogEntry(2) << RestoredText();
     if (g_restoredNotice != nullptr) g_restoredNotice(RestoredText());
   }
-  return m_bOpen != 0;
+  return IsOpen();
 }
 
 bool CDatabaseHandler::AddVisibilityCondition(TOVDBPtr<IOVDBCondition>& condition, bool hidden, bool flagged) {
