@@ -184,14 +184,12 @@ bool EngineLoggedIn() {
 bool CDatabaseHandler::IsOpen() { return m_bOpen != 0 && EngineLoggedIn(); }
 
 HRESULT CDatabaseHandler::Open() {
-  // The log-in given before (the start-up's, with its log) serves again
-  // when the engine went away meanwhile.
-  std::function<HRESULT()> given;
+  // Once opened, the library is the run's until the run logs the engine
+  // out at its end: after that no user starts the server again.
   {
     std::lock_guard<std::mutex> lock(m_openLock);
-    given = m_login;
+    if (m_bOpen != 0) return EngineLoggedIn() ? 0 : OVDB_E_FAIL;
   }
-  if (given) return Open(given);
   return Open([] {
     TOVDBPtr<CDBAccessMap> map;
     if (!CDBAccessMap::GetInstance(map, true) || !map) return OVDB_E_OUTOFMEMORY;
@@ -204,7 +202,6 @@ HRESULT CDatabaseHandler::Open(const std::function<HRESULT()>& login) {
   std::lock_guard<std::mutex> lock(m_openLock);
   if (m_bOpen != 0 && EngineLoggedIn()) return 0;
   m_bOpen = 0;
-  m_login = login;
   const HRESULT result = login();
   if (result >= 0) {
     SyncExtensions();
@@ -225,6 +222,7 @@ void CDatabaseHandler::SetRestoredNotice(RestoredNotice notice) { g_restoredNoti
 
 bool CDatabaseHandler::EnsureOpen() {
   if (IsOpen()) return true;
+  if (m_bOpen != 0) return false;  // the run logged the engine out
   const HRESULT result = Open();
   if (result < 0) {
     bool report = false;

@@ -65,8 +65,10 @@ class CDatabaseHandler : public IFileInfoLibrary {
   // 0 at once when it is open already.
   HRESULT Open();
   // The same with a log-in of the caller's (the start-up's verification
-  // logs in with its own log); a later Open logs in that way again. Open
-  // again when the engine's connections all ended meanwhile.
+  // logs in with its own log). It logs in again when the engine's
+  // connections all ended since (a new run in the same process); Open and
+  // EnsureOpen then fail instead, so that nothing starts the server again
+  // after the run's end.
   HRESULT Open(const std::function<HRESULT()>& login);
   // Opens on first use; a failure is reported once per process, a restore
   // from the automatic backup is told to the user. The open flag after it.
@@ -178,7 +180,6 @@ class CDatabaseHandler : public IFileInfoLibrary {
 
  private:
   std::mutex m_openLock;
-  std::function<HRESULT()> m_login;  // the last log-in given
   volatile int m_bOpen = 0;
   int m_bReportOpenError = 1;
   std::unique_ptr<CLibraryFileInfo> m_records;

@@ -553,3 +553,23 @@ TEST(DatabaseHandler, LocationAndMediaTypeTables) {
   EXPECT_EQ(Utf8(drive), Utf8(record.GetUncPath()));
   EXPECT_EQ(Utf8(drive).rfind("\\\\server\\share", 0), 0u);
 }
+
+// Last of all (it logs the engine out): once the run's connections all
+// ended, a user's open starts nothing again (the engine's access map stays
+// away); the start-up's open of a new run logs in again.
+TEST(DatabaseHandler, AfterTheRunLoggedOutOnlyTheStartUpOpensAgain) {
+  ASSERT_EQ(Open(), 0);
+  CDatabaseHandler& handler = CDatabaseHandler::GetInstance();
+  ASSERT_TRUE(handler.IsOpen());
+  ovdba::CDBAccessMap::LogoutGlobalMap();
+  ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+  ASSERT_FALSE(ovdba::CDBAccessMap::GetInstance(map, false) && map) << "the engine is still logged in";
+  EXPECT_FALSE(handler.IsOpen());
+  EXPECT_FALSE(handler.EnsureOpen());
+  EXPECT_LT(handler.Open(), 0);
+  EXPECT_FALSE(ovdba::CDBAccessMap::GetInstance(map, false) && map) << "a user's open logged in again";
+  const int logins = g_logins;
+  EXPECT_EQ(Open(), 0);
+  EXPECT_EQ(g_logins, logins + 1);
+  EXPECT_TRUE(handler.IsOpen());
+}
