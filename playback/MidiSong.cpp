@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "foundation/GlobalMemory.h"
 #include "platform/win32/base/Handles.h"
@@ -169,6 +170,12 @@ void CMidiSong::Stop(CPlayEngine* engine) {
 }
 
 int CMidiSong::TogglePause(CPlayEngine* engine) {
+  // The deck holds its voices under the engine's lock, and the engine's
+  // render moves a playing song on under the song's lock while it holds its
+  // own: the pause takes the engine's lock first, in the render's order, so
+  // the two never wait for each other.
+  std::optional<CCriticalSectionHold> engineHold;
+  if (engine != nullptr && engine->GetEngineLock() != nullptr) engineHold.emplace(*engine->GetEngineLock());
   CSongLock hold(*this);
   if (m_nState == ePlaying) {
     m_nPauseEngineTime = EnginePosition(engine);

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "playback/MidiSong.h"
+#include "platform/win32/kernel/Sync.h"
 #include "playback/PlayEngine.h"
 
 namespace {
@@ -24,7 +30,10 @@ class Owner final : public IMidiSongOwner {
   int64_t GetStartPosition() override { return start; }
   int64_t GetStopPosition() override { return stop; }
   void ReleaseSoundingNotes(int64_t at) override { released.push_back(at); }
-  void PauseVoices(bool pause) override { pauses.push_back(pause); }
+  void PauseVoices(bool pause) override {
+    if (onPause) onPause();
+    pauses.push_back(pause);
+  }
   void DispatchEvent(int source, DWORD message, int64_t time) override {
     events.push_back({source, message, time});
     if (onDispatch) onDispatch();
@@ -40,6 +49,7 @@ class Owner final : public IMidiSongOwner {
   std::vector<Dispatched> events;
   std::vector<int> countdowns;
   std::function<void()> onDispatch;
+  std::function<void()> onPause;
 };
 
 void PutEvent(CMidiSong& song, int index, int bar, int beat, int tick, DWORD message) {
@@ -233,6 +243,32 @@ TEST_F(SongTest, APauseMovesTheStartByItsLength) {
   EXPECT_EQ(owner.pauses, (std::vector<bool>{true, false}));
   song.SetSongState(CMidiSong::eStopPoint);
   EXPECT_EQ(song.TogglePause(&engine), 1);
+}
+
+// A deck holds its voices through the engine, under the engine's lock, as
+// the user's pause asks; meanwhile the engine's render, which holds that lock,
+// moves the playing song on under the song's lock. Both must take the two
+// locks in one order, or a pause on the GUI thread and the render wait for
+// each other for good. The toggles run in a child with an alarm: a deadlock
+// ends it by the signal instead of holding the test.
+TEST_F(SongTest, APauseAndTheEnginesRenderAtOnceNeverWaitForEachOther) {
+  song.SetLength(1000000000);
+  owner.stop = 1000000000;
+  owner.onPause = [this] { CCriticalSectionHold hold(*engine.GetEngineLock()); };
+  ASSERT_TRUE(song.Start(&engine, 100));
+  EXPECT_EXIT(
+      {
+        ::alarm(20);
+        std::atomic<bool> done{false};
+        std::thread render([&] {
+          while (!done.load()) engine.RenderOffline(64 * 4, false);
+        });
+        for (int i = 0; i < 20000; ++i) song.TogglePause(&engine);
+        done = true;
+        render.join();
+        std::_Exit(song.GetState() == CMidiSong::ePlaying ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SongTest, ASeekOffsetIsTakenByTheEngine) {
