@@ -1,0 +1,171 @@
+#pragma once
+// CAudioRecorder: turns the play engine's audio input into files. The engine
+// hands it every block of its input slot (Write, on the render thread); the
+// recorder copies the frames as 16-bit stereo into a fixed pool of 30 blocks
+// of 8192 frames, and its thread "RecordingThread" gives the filled blocks to
+// the file writer, CAudioRecorderEncoder, which drives one of the program's
+// encoders. While it copies, the recorder queues the level for the meters
+// and, when asked, finds pauses: at a pause the file is cut and the
+// recording goes on in the next file.
+//
+// Ownership: every block holds a counted reference to the writer its frames
+// belong to, so a writer outlives Stop until its last block is written; the
+// writer's destructor closes and finishes the file on whichever thread lets
+// the last reference go. The pool, the queues and their lock live in a
+// shared state that the thread keeps alive as long as it runs.
+//
+// Lock order: the queue lock is a leaf (nothing is called while it is held).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "appgui/LevelMeter.h"
+#include "media/FileInfo.h"
+#include "media/detail/AudioEncoder.h"
+#include "playback/AudioBuffer.h"
+#include "playback/PlayEngine.h"
+
+class COVJorvoThread;
+class CAudioRecorderEncoder;
+
+// Where a finished recording goes after its file is closed (tags, library,
+// main window); installed by the program. Called on the thread that lets the
+// writer go.
+class IRecordingFileSink {
+ public:
+  virtual ~IRecordingFileSink() = default;
+  virtual void RecordingFinished(const CFileInfo& record, bool makePublic) = 0;
+};
+// Null removes it; answers the previous one.
+IRecordingFileSink* SetRecordingFileSink(IRecordingFileSink* sink);
+
+class CAudioRecorderBuffer : public CAudioBuffer {
+ public:
+  CAudioRecorderBuffer() = default;
+  ~CAudioRecorderBuffer() override;
+  void SetEncoder(CAudioRecorderEncoder* encoder);  // takes a reference
+  CAudioRecorderEncoder* GetEncoder() const { return m_pEncoder; }
+
+  uint32_t m_nFill = 0;
+  int m_bCutMark = 0;
+
+ private:
+  CAudioRecorderEncoder* m_pEncoder = nullptr;
+};
+
+class CAudioRecorderEncoder {
+ public:
+  CAudioRecorderEncoder() = default;
+  CAudioRecorderEncoder(const CAudioRecorderEncoder&) = delete;
+  CAudioRecorderEncoder& operator=(const CAudioRecorderEncoder&) = delete;
+
+  ULONG AddRef() { return ++m_nRefs; }
+  ULONG Release() {
+    const ULONG left = --m_nRefs;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  BOOL Open(const CFileInfo& destination, const EncoderSettings& settings, int markerMode);
+  int EncodeBlock(CAudioRecorderBuffer& block);
+  void FinishFile();
+
+  // The PCM every writer receives: 44.1 kHz, 2 channels, 16 bits.
+  static const WAVEFORMATEX& GetFormat();
+
+  CFileInfo m_NextFile;
+  CFileInfo m_CurrentFile;
+  EncoderSettings m_Settings{};
+  int m_bMakePublic = 0;
+
+ protected:
+  virtual ~CAudioRecorderEncoder();
+
+ private:
+  bool OpenEncoder(const CFileInfo& destination);
+  void CloseEncoder();
+
+  std::unique_ptr<CAudioEncoder> m_pEncoder;
+  std::atomic<ULONG> m_nRefs{1};
+};
+
+class CAudioRecorder final : public IEngineRecorder {
+ public:
+  static constexpr int kBlocks = 30;
+  static constexpr uint32_t kBlockFrames = 8192;
+
+  CAudioRecorder();
+  ~CAudioRecorder() override;
+  CAudioRecorder(const CAudioRecorder&) = delete;
+  CAudioRecorder& operator=(const CAudioRecorder&) = delete;
+
+  // Always 0; without a writer that could be opened the recorder stays idle
+  // (GetEncoder() stays null).
+  int Start(const CFileInfo& destination, const EncoderSettings& settings);
+  void Stop(const CFileInfo& finalRecord);
+  bool Write(CAudioBuffer& block, int offset, unsigned frames);
+  void SetNextFile(const CFileInfo& nextFile, const EncoderSettings& settings, const CFileInfo& currentFile,
+                   int makePublic);
+  bool SetCutAfter(int frames);
+  void SetPauseDetection(int on) { m_bPauseDetection = on; }
+  void SetMarkerMode(int on) { m_bMarkerMode = on; }
+  unsigned GetRecordedSeconds() const { return m_nRecordedFrames / 44100u; }
+  bool TakeSplitNotice();
+  bool TakePauseComing();
+  void SetMinPauseLength(int milliseconds);
+  int GetMinPauseLength() const { return m_nMinLenPause; }
+  CAudioRecorderEncoder* GetEncoder() const { return m_pEncoder; }
+  CPeakmeterData& GetLevelQueue() { return m_levels; }
+  // The play engine whose sample position the levels carry (may be null).
+  void SetPlayEngine(CPlayEngine* engine) { m_pEngine = engine; }
+  // True once every block handed over has been written (tests, shutdown).
+  bool IsDrained();
+
+  // IEngineRecorder: the recorder takes the capture input (mode 1).
+  int GetMode() override { return 1; }
+  bool HasOutputAttached() override { return false; }
+  void Receive(CAudioBuffer& block, int offset, int frames) override {
+    if (frames > 0) Write(block, offset, unsigned(frames));
+  }
+
+ private:
+  struct Shared;
+  struct LevelHistogram {
+    int bins[200] = {};
+    int binCount = 200;
+    int divisor = 1;
+    int index = 199;
+    int count = 0;
+    int atOrAbove = 0;
+    double sum = 0.0;
+    void Reset();
+    void Add(double level);
+  };
+  static unsigned ThreadProc(void* parameter);
+  CAudioRecorderBuffer* GetFillBlock();
+  void DetectPause(CAudioBuffer& block, int offset, unsigned frames);
+  void AnalyseLevels(CAudioBuffer& block, int offset, unsigned frames);
+
+  Shared* m_pShared = nullptr;
+  COVJorvoThread* m_pThread = nullptr;
+  CAudioRecorderEncoder* m_pEncoder = nullptr;  // guarded by the queue lock
+  CPlayEngine* m_pEngine = nullptr;
+  std::atomic<int> m_bPauseDetection{0};
+  std::atomic<int> m_bPauseComing{0};
+  int m_nSilenceLength = 0;
+  std::atomic<int> m_bSplitNotice{0};
+  int m_bCutPlaced = 0;
+  std::atomic<int> m_bMarkerMode{0};
+  // Frames still to be written before the cut; -1: none pending.
+  std::atomic<int> m_nPendingCut{-1};
+  const double m_dSlowHalfLife = 2205.0;
+  const double m_dFastHalfLife = 220.5;
+  double m_dSlowDecay, m_dFastDecay, m_dSlowNorm, m_dFastNorm;
+  double m_dFastPower = 0.0, m_dSlowPower = 0.0;
+  double m_dMinTracker = 1e10, m_dNewMinRate = 0.0;
+  LevelHistogram m_histogram;
+  std::atomic<uint32_t> m_nRecordedFrames{0};
+  int m_nMinLenPause;
+  CPeakmeterData m_levels;
+};
