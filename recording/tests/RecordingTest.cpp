@@ -86,6 +86,12 @@ std::string Soxi(const std::string& option, const std::string& path) {
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
+double StatOf(const std::string& text, const std::string& name) {
+  std::smatch m;
+  const std::regex re(name + R"(:\s*(-?[0-9.]+))");
+  if (!std::regex_search(text, m, re)) return NAN;
+  return std::stod(m[1]);
+}
 double Stat(const std::string& path, const std::string& name, const std::vector<std::string>& effects = {}) {
   std::vector<std::string> argv{"sox", path, "-n"};
   argv.insert(argv.end(), effects.begin(), effects.end());
@@ -238,6 +244,54 @@ TEST_F(RecordingTest, ACutAtEachPauseGivesOneFilePerPassage) {
   EXPECT_NEAR(total, 6.0, 0.011);
   EXPECT_NEAR(SoxiSeconds(files[0]), 1.5, 0.011);
   EXPECT_NEAR(SoxiSeconds(files[1]), 2.0, 0.011);
+}
+
+TEST_F(RecordingTest, ThePauseDetectorCutsOneFilePerPassage) {
+  // Three passages of two seconds of tone with pauses of 2.5 s of room
+  // noise (-66 dB) between them.
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/tone.wav", "synth", "2", "sine",
+                     "440", "vol", "0.5"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/gap.wav", "synth", "2.5",
+                     "whitenoise", "vol", "0.0005"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"sox", dir + "/tone.wav", dir + "/gap.wav", dir + "/tone.wav", dir + "/gap.wav",
+                     dir + "/tone.wav", dir + "/gap.wav", path}).exitCode, 0);
+  Session s("file:" + path);
+  s.recorder.SetPauseDetection(1);
+  const EncoderSettings wav = Settings(eEncWave);
+  std::vector<std::string> files{dir + "/take1.wav"};
+  CFileInfo current = Record(files.back(), L"Teil 1");
+  s.recorder.Start(current, wav);
+  ASSERT_NE(s.recorder.GetEncoder(), nullptr);
+  int cuts = 0;
+  bool named = false;
+  // As the dialog does: the next file is named when a pause is coming.
+  s.Run(44100 * 11, [&] {
+    if (s.recorder.TakePauseComing() && !named) {
+      files.push_back(dir + "/take" + std::to_string(files.size() + 1) + ".wav");
+      const CFileInfo next = Record(files.back(), L"Teil");
+      s.recorder.SetNextFile(next, wav, current, 0);
+      current = next;
+      named = true;
+    }
+    if (s.recorder.TakeSplitNotice()) {
+      ++cuts;
+      named = false;
+    }
+  });
+  EXPECT_EQ(cuts, 2);
+  s.StopAndWait(current, 3);
+  ASSERT_EQ(files.size(), 3u);
+  double total = 0;
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    const double seconds = SoxiSeconds(f);
+    total += seconds;
+    // Every file holds one passage: two seconds above the noise.
+    const auto loud = RunTool({"sox", f, "-n", "silence", "1", "0.01", "1%", "-1", "0.01", "1%", "stat"});
+    EXPECT_NEAR(StatOf(loud.err, "Length \\(seconds\\)"), 2.0, 0.05);
+  }
+  EXPECT_NEAR(total, 11.0, 0.011);
 }
 
 TEST_F(RecordingTest, TheSilentInputRecordsDigitalSilence) {
