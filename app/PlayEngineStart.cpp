@@ -19,10 +19,28 @@
 #include "app/PlaybackConnection.h"
 #include "playback/SetupPlaylist.h"
 #include "playback/PlayEngine.h"
+#include "recording/DSCaptureEngine.h"
 
 namespace {
 
 std::atomic<CDSDeviceManager*> g_devices{nullptr};
+std::atomic<CDSCaptureEngine*> g_capture{nullptr};
+
+// The capture engine's view of the application: "EnableAudioInput" in the
+// application's per-user profile, read from where it is written (the
+// all-users ini behind GetProfileIniInt would never see the user's choice).
+class CCaptureHost final : public ICaptureEngineHost {
+ public:
+  int GetProfileIniInt(const wchar_t* section, const wchar_t* key, int def) override {
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    return app != nullptr ? int(app->GetProfileInt(section, key, def)) : def;
+  }
+  void WriteProfileInt(const wchar_t* section, const wchar_t* key, int value) override {
+    if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->WriteProfileInt(section, key, value);
+  }
+  void StopPlayingSetups() override {}
+};
+CCaptureHost g_captureHost;
 
 // The player clock reaches the engine through this object. It takes no
 // lock: the fill takes the decks' locks before the engine lock, so holding
@@ -80,6 +98,12 @@ class CPlayEngineStage final : public IAppEngine {
     // Another owner of the clock (a test's) stays.
     if (IPlayerClockTick* previous = SetPlayerClockTickSink(&g_clock); previous != nullptr && previous != &g_clock)
       SetPlayerClockTickSink(previous);
+    // The one capture engine, the engine's input; opened and started at once
+    // when the input is switched on, so the input is heard from the start.
+    auto capture = std::make_unique<CDSCaptureEngine>(engine, engine->GetBufferBytes(), &g_captureHost);
+    if (capture->IsInputEnabled() && capture->Open() && capture->StartCapture()) engine->SetInputMonitor(true);
+    engine->SetCapture(capture.get());
+    g_capture.store(capture.release());
     // The playlist player with its decks, connected to the main controller.
     ConnectPlaylistPlayer(engine);
     return TRUE;
@@ -94,6 +118,10 @@ class CPlayEngineStage final : public IAppEngine {
       WritePlayEngineLog(app.GetLogFilePath(), *engine);
     SetPlayEngineLatency(nullptr);
     SetPlayEngine(nullptr);
+    if (CDSCaptureEngine* capture = g_capture.exchange(nullptr)) {
+      if (engine != nullptr) engine->SetCapture(nullptr);
+      delete capture;  // releases the ring under the engine lock
+    }
     delete engine;
     delete g_devices.exchange(nullptr);  // stores the device choice
   }
@@ -118,6 +146,8 @@ void RemovePlayEngine() {
 }
 
 CDSDeviceManager* GetDSDeviceManager() { return g_devices.load(); }
+
+CDSCaptureEngine* GetCaptureEngine() { return g_capture.load(); }
 
 namespace {
 

@@ -19,6 +19,10 @@ class CPlayEngine;
 void WritePlayEngineLog(const std::wstring& file, const CPlayEngine& engine);
 // The device list while the engine runs (null otherwise).
 CDSDeviceManager* GetDSDeviceManager();
+class CDSCaptureEngine;
+// The one capture engine, the play engine's input, while the engine runs
+// (null otherwise).
+CDSCaptureEngine* GetCaptureEngine();
 
 class IAudioOptionsEngine;
 // The options' view of the running engine (null while no engine runs); the
