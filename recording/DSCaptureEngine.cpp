@@ -36,10 +36,7 @@ class CEngineLock {
 
 CDSCaptureEngine::CDSCaptureEngine(CPlayEngine* engine, int requestedBytes, ICaptureEngineHost* host)
     : m_nRequestedBytes(std::max(requestedBytes, 0) & ~3), m_pEngine(engine), m_pHost(host) {
-  if (LoadCapture()) {
-    CDSDeviceManager manager;
-    manager.EnumerateCaptures();
-  }
+  LoadCapture();
   if (m_pHost != nullptr) {
     m_nInputEnabled = m_pHost->GetProfileIniInt(kSection, kEnableKey, 0) != 0 ? 1 : 0;
     m_pHost->WriteProfileInt(kSection, kEnableKey, m_nInputEnabled);
@@ -78,8 +75,6 @@ bool CDSCaptureEngine::LoadCapture() {
 
 BOOL CDSCaptureEngine::Open() {
   if (!LoadCapture()) return FALSE;
-  CDSDeviceManager manager;
-  manager.EnumerateCaptures();
   ReleaseObjects();
   m_record = CaptureDeviceRecord{};
   m_record.bufferBytes = m_nRequestedBytes;
