@@ -6,6 +6,9 @@
 
 #include "config/RegistrySettings.h"
 #include "foundation/OVThread.h"
+#include "media/FileInfoLibrary.h"
+#include "media/WriteContentInfo.h"
+#include "scanning/OrvelFM.h"
 #include "platform/win32/kernel/Sync.h"
 
 namespace {
@@ -71,15 +74,20 @@ const WAVEFORMATEX& CAudioRecorderEncoder::GetFormat() {
 CAudioRecorderEncoder::~CAudioRecorderEncoder() {
   if (m_pEncoder != nullptr) {
     CloseEncoder();
-    FinishFile();
+    CFileInfo current;
+    {
+      std::lock_guard<std::mutex> hold(m_recordLock);
+      current = m_CurrentFile;
+    }
+    FinishFile(current);
   }
 }
 
-bool CAudioRecorderEncoder::OpenEncoder(const CFileInfo& destination) {
-  std::unique_ptr<CAudioEncoder> encoder(CAudioEncoder::Create(m_Settings.type));
+bool CAudioRecorderEncoder::OpenEncoder(const CFileInfo& destination, const EncoderSettings& settings) {
+  std::unique_ptr<CAudioEncoder> encoder(CAudioEncoder::Create(settings.type));
   if (encoder == nullptr) return false;
   CFileInfo tags = destination;
-  if (!encoder->Open(destination.GetPath(), &tags, m_Settings.params, &GetFormat())) return false;
+  if (!encoder->Open(destination.GetPath(), &tags, settings.params, &GetFormat())) return false;
   m_pEncoder = std::move(encoder);
   return true;
 }
@@ -96,26 +104,69 @@ BOOL CAudioRecorderEncoder::Open(const CFileInfo& destination, const EncoderSett
   m_Settings = settings;
   m_CurrentFile = destination;
   m_NextFile = destination;
-  return OpenEncoder(destination) ? TRUE : FALSE;
+  return OpenEncoder(destination, settings) ? TRUE : FALSE;
 }
 
 int CAudioRecorderEncoder::EncodeBlock(CAudioRecorderBuffer& block) {
   if (m_pEncoder != nullptr && block.m_nFill > 0) CAudioEncoder::EncodeBuffer(m_pEncoder.get(), block, block.m_nFill);
-  if (block.m_bCutMark && m_pEncoder != nullptr) {
+  if (!block.m_bCutMark) return 1;
+  CFileInfo finished, next;
+  EncoderSettings settings;
+  {
+    // The cut is taken from the queue and the files change in one step, so
+    // that a final record given meanwhile lands on the right file.
+    std::lock_guard<std::mutex> hold(m_recordLock);
+    --m_nQueuedCuts;
+    if (m_pEncoder == nullptr) return 1;
     // A next file on the path just written would truncate the finished
     // recording when it is opened: the cut is refused and the file goes on.
     if (m_NextFile.GetPath().IsEmpty() || m_NextFile.GetPath() == m_CurrentFile.GetPath()) return 1;
-    CloseEncoder();
-    FinishFile();
-    m_CurrentFile = m_NextFile;
-    OpenEncoder(m_NextFile);
+    finished = m_CurrentFile;
+    next = m_NextFile;
+    settings = m_Settings;
+    m_CurrentFile = next;
   }
+  CloseEncoder();
+  FinishFile(finished);
+  OpenEncoder(next, settings);
   return 1;
 }
 
-void CAudioRecorderEncoder::FinishFile() {
+void CAudioRecorderEncoder::SetRecords(const CFileInfo& nextFile, const EncoderSettings& settings,
+                                       const CFileInfo& currentFile, int makePublic) {
+  std::lock_guard<std::mutex> hold(m_recordLock);
+  m_NextFile = nextFile;
+  m_CurrentFile = currentFile;
+  m_Settings = settings;
+  m_bMakePublic = makePublic;
+}
+
+void CAudioRecorderEncoder::SetFinalRecord(const CFileInfo& record) {
+  std::lock_guard<std::mutex> hold(m_recordLock);
+  if (m_nQueuedCuts > 0)
+    m_NextFile = record;
+  else
+    m_CurrentFile = record;
+}
+
+void CAudioRecorderEncoder::FinishFile(const CFileInfo& current) {
+  // The new file as the disk has it, entered in the library (when one is
+  // open), with the recording's tags in the file and in its row.
+  CFileInfo finished;
+  const OvOSAL::OvString path = current.GetPath().ToString();
+  COrvelFM* fm = COrvelFM::GetInstance();
+  if (fm != nullptr &&
+      fm->GetFileInfo(static_cast<const wchar_t*>(path), finished, 0, nullptr, 1, 1) != COrvelFM::eInfoNotFilled) {
+    static_cast<CContentInfo&>(finished) = static_cast<const CContentInfo&>(current);
+    // Formats without tags of their own (WAV) keep them in the library only.
+    CWriteContentInfo::WriteByType(finished);
+    if (IFileInfoLibrary* library = GetFileInfoLibrary(); library != nullptr && finished.GetFileID() > 0)
+      library->StoreFileInfo(finished, false, nullptr);
+  } else {
+    finished = current;
+  }
   IRecordingFileSink* sink = g_sink.load();
-  if (sink != nullptr) sink->RecordingFinished(m_CurrentFile, m_bMakePublic != 0);
+  if (sink != nullptr) sink->RecordingFinished(finished, m_bMakePublic != 0);
 }
 
 // ---- recorder -----------------------------------------------------------------
@@ -260,7 +311,7 @@ void CAudioRecorder::Stop(const CFileInfo& finalRecord) {
     m_pEncoder = nullptr;
   }
   if (encoder != nullptr) {
-    encoder->m_CurrentFile = finalRecord;
+    encoder->SetFinalRecord(finalRecord);
     encoder->Release();
   }
   SetEvent(m_pShared->wake);
@@ -270,10 +321,7 @@ void CAudioRecorder::SetNextFile(const CFileInfo& nextFile, const EncoderSetting
                                  const CFileInfo& currentFile, int makePublic) {
   m_bPauseComing = 0;
   if (m_pEncoder == nullptr) return;
-  m_pEncoder->m_NextFile = nextFile;
-  m_pEncoder->m_CurrentFile = currentFile;
-  m_pEncoder->m_Settings = settings;
-  m_pEncoder->m_bMakePublic = makePublic;
+  m_pEncoder->SetRecords(nextFile, settings, currentFile, makePublic);
 }
 
 bool CAudioRecorder::SetCutAfter(int frames) {
@@ -339,6 +387,7 @@ bool CAudioRecorder::Write(CAudioBuffer& block, int offset, unsigned frames) {
     const int pending = m_nPendingCut.load();
     if (pending >= 0 && uint32_t(pending) <= n) {
       fill->m_bCutMark = 1;
+      encoder->NoteQueuedCut();
       n = uint32_t(pending);
       m_nPendingCut = kNoCut;
       if (!m_bMarkerMode) m_nRecordedFrames = 0;

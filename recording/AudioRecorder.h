@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "appgui/LevelMeter.h"
 #include "media/FileInfo.h"
@@ -68,8 +69,17 @@ class CAudioRecorderEncoder {
   }
 
   BOOL Open(const CFileInfo& destination, const EncoderSettings& settings, int markerMode);
+  // The records and settings of SetNextFile, under the record lock.
+  void SetRecords(const CFileInfo& nextFile, const EncoderSettings& settings, const CFileInfo& currentFile,
+                  int makePublic);
+  // The final record of Stop: it belongs to the file after a cut that is
+  // still queued, else to the file being written.
+  void SetFinalRecord(const CFileInfo& record);
+  // A block of this writer was marked for a cut (render thread).
+  void NoteQueuedCut() { ++m_nQueuedCuts; }
   int EncodeBlock(CAudioRecorderBuffer& block);
-  void FinishFile();
+  // Enters the closed file of `record` in the library and hands it on.
+  void FinishFile(const CFileInfo& record);
 
   // The PCM every writer receives: 44.1 kHz, 2 channels, 16 bits.
   static const WAVEFORMATEX& GetFormat();
@@ -83,11 +93,15 @@ class CAudioRecorderEncoder {
   virtual ~CAudioRecorderEncoder();
 
  private:
-  bool OpenEncoder(const CFileInfo& destination);
+  bool OpenEncoder(const CFileInfo& destination, const EncoderSettings& settings);
   void CloseEncoder();
 
   std::unique_ptr<CAudioEncoder> m_pEncoder;
   std::atomic<ULONG> m_nRefs{1};
+  // Guards the records and settings, which the GUI thread changes while
+  // the recording thread cuts.
+  std::mutex m_recordLock;
+  std::atomic<int> m_nQueuedCuts{0};
 };
 
 class CAudioRecorder final : public IEngineRecorder {

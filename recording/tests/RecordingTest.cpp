@@ -5,159 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdlib>
-#include <filesystem>
-#include <mutex>
-#include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "conversion/Encoders.h"
-#include "platform/dsound/AudioDevice.h"
-#include "platform/testing/TestEnv.h"
-#include "platform/testing/Tool.h"
-#include "platform/win32/files/PathMapping.h"
-#include "playback/AudioBuffer.h"
-#include "playback/PlayEngine.h"
-#include "recording/AudioRecorder.h"
-#include "recording/DSCaptureEngine.h"
+#include "recording/tests/RecordingTestSupport.h"
 
 namespace {
 
+using namespace rectest;
 using sonvera::testing::RunTool;
-
-constexpr int kTick = 441;  // 10 ms of rendering a call
-
-struct Host final : ICaptureEngineHost {
-  int GetProfileIniInt(const wchar_t*, const wchar_t*, int) override { return 1; }
-  void WriteProfileInt(const wchar_t*, const wchar_t*, int) override {}
-  void StopPlayingSetups() override {}
-};
-
-// Collects the recordings whose files were finished.
-struct Finished final : IRecordingFileSink {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::wstring> paths;
-  void RecordingFinished(const CFileInfo& record, bool) override {
-    std::lock_guard<std::mutex> hold(mutex);
-    paths.push_back(static_cast<const wchar_t*>(record.GetPath()));
-    changed.notify_all();
-  }
-  bool WaitFor(size_t count) {
-    std::unique_lock<std::mutex> hold(mutex);
-    return changed.wait_for(hold, std::chrono::seconds(20), [&] { return paths.size() >= count; });
-  }
-};
-
-std::string Dir() {
-  const std::string dir = sonvera::testing::TestRoot() + "/recording-" +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-CFileInfo Record(const std::string& hostPath, const wchar_t* title) {
-  CFileInfo r;
-  r.SetPathText(sonvera::win32::HostToMappedPath(hostPath).c_str());
-  r.SetTitle(title);
-  r.SetArtist(L"Aufnahme");
-  return r;
-}
-
-EncoderSettings Settings(int type) {
-  EncoderSettings s{};
-  CAudioEncoder::InitDefaultSettings(type, &s);
-  return s;
-}
-
-double SoxiSeconds(const std::string& path) {
-  auto r = RunTool({"soxi", "-D", path});
-  return r.exitCode == 0 ? std::atof(r.out.c_str()) : -1.0;
-}
-std::string Soxi(const std::string& option, const std::string& path) {
-  auto r = RunTool({"soxi", option, path});
-  std::string out = r.out;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-double StatOf(const std::string& text, const std::string& name) {
-  std::smatch m;
-  const std::regex re(name + R"(:\s*(-?[0-9.]+))");
-  if (!std::regex_search(text, m, re)) return NAN;
-  return std::stod(m[1]);
-}
-double Stat(const std::string& path, const std::string& name, const std::vector<std::string>& effects = {}) {
-  std::vector<std::string> argv{"sox", path, "-n"};
-  argv.insert(argv.end(), effects.begin(), effects.end());
-  argv.push_back("stat");
-  auto r = RunTool(argv);
-  std::smatch m;
-  const std::regex re(name + R"(:\s*(-?[0-9.]+))");
-  if (!std::regex_search(r.err, m, re)) return NAN;
-  return std::stod(m[1]);
-}
-
-// The play engine on the null output, the capture engine on the input that
-// SONVERA_AUDIO_IN names, the recorder registered with the engine; the test
-// clock delivers the input as the engine renders.
-class Session {
- public:
-  explicit Session(const std::string& input) {
-    setenv("SONVERA_AUDIO", "null", 1);
-    setenv("SONVERA_AUDIO_IN", input.c_str(), 1);
-    EXPECT_TRUE(engine.SetPlayUnitCount(1));
-    EXPECT_TRUE(engine.OpenDevices());
-    EXPECT_TRUE(engine.OpenOutput());
-    capture = std::make_unique<CDSCaptureEngine>(&engine, engine.GetBufferBytes(), &host);
-    EXPECT_TRUE(capture->IsInputEnabled());
-    EXPECT_TRUE(capture->Open());
-    EXPECT_TRUE(capture->StartCapture());
-    engine.SetCapture(capture.get());
-    recorder.SetPlayEngine(&engine);
-    engine.SetRecorderHook(&recorder);
-    SetRecordingFileSink(&finished);
-  }
-  ~Session() {
-    engine.SetRecorderHook(nullptr);
-    engine.SetCapture(nullptr);
-    SetRecordingFileSink(nullptr);
-    unsetenv("SONVERA_AUDIO_IN");
-    unsetenv("SONVERA_AUDIO");
-  }
-  // `frames` frames of input through the engine, a render call every 10 ms
-  // of audio; `each` runs after every call.
-  template <class Each>
-  void Run(int frames, Each each) {
-    for (int done = 0; done < frames; done += kTick) {
-      clock.Advance(kTick);
-      engine.RenderOffline(kTick * 4, false);
-      each();
-    }
-  }
-  void Run(int frames) {
-    Run(frames, [] {});
-  }
-  // Stops, lets the next render calls flush the last block, and waits until
-  // `files` files are finished.
-  void StopAndWait(const CFileInfo& last, size_t files) {
-    recorder.Stop(last);
-    Run(kTick * 3);
-    EXPECT_TRUE(finished.WaitFor(files));
-  }
-
-  sonvera::audio::TestClock clock;
-  Host host;
-  CPlayEngine engine{352800};
-  std::unique_ptr<CDSCaptureEngine> capture;
-  CAudioRecorder recorder;
-  Finished finished;
-};
 
 class RecordingTest : public ::testing::Test {
  protected:
