@@ -189,3 +189,70 @@ TEST_F(RecordingTest, ACutWhileIdleIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The capture engine's Read on its own, under the test clock: what a render
+// call finds in the input slot's block.
+class CaptureRead : public RecordingTest {
+ protected:
+  void SetUp() override {
+    RecordingTest::SetUp();
+    setenv("SONVERA_AUDIO_IN", MakeInput({"synth", "2", "sine", "440", "vol", "0.5"}).c_str(), 1);
+    capture = std::make_unique<CDSCaptureEngine>(nullptr, 441 * 4 * 10, &host);
+    ASSERT_TRUE(capture->Open());
+    ASSERT_TRUE(capture->StartCapture());
+    block.Allocate(441, CAudioBuffer::eFormatFloat);
+  }
+  void TearDown() override { unsetenv("SONVERA_AUDIO_IN"); }
+  // Fills the block with a value no capture gives, reads `frames` frames and
+  // answers how many frames at its start were written.
+  int ReadInto(int frames, BOOL resync = FALSE) {
+    auto* p = static_cast<float*>(block.GetFramePointer(0));
+    for (int i = 0; i < 441 * 2; ++i) p[i] = 7.0f;
+    capture->Read(block, 0, frames, resync);
+    int written = 0;
+    while (written < 441 && p[2 * written] != 7.0f) ++written;
+    for (int i = written; i < 441; ++i) EXPECT_EQ(p[2 * i], 7.0f) << "frame " << i << " written behind a gap";
+    return written;
+  }
+  sonvera::audio::TestClock clock;
+  Host host;
+  std::unique_ptr<CDSCaptureEngine> capture;
+  CAudioBuffer block;
+};
+
+TEST_F(CaptureRead, ACallTakesWhatTheRingProducedSinceTheLastAtMostABlock) {
+  struct Step {
+    uint32_t advance;
+    int frames;
+    int expected;
+    BOOL resync;
+  } steps[] = {
+      {441, 441, 441, FALSE},  // one delivery, one block
+      {100, 441, 100, FALSE},  // fewer produced than the block needs: only those, at its start
+      {0, 441, 0, FALSE},      // nothing new: the block keeps its contents
+      {882, 441, 441, FALSE},  // more than a block: one block now...
+      {0, 441, 441, FALSE},    // ...and the rest at the next call
+      {300, 441, 0, TRUE},     // a resynchronisation forgets what came before it
+      {200, 441, 200, FALSE},  // and counts only what arrives after it
+      {4000, 441, 441, FALSE},  // the read position wraps past the end of the ring
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(n++);
+    if (s.advance > 0) clock.Advance(s.advance);
+    EXPECT_EQ(ReadInto(s.frames, s.resync), s.expected);
+  }
+}
+
+TEST_F(CaptureRead, SelectingTheSelectedDeviceChangesNothing) {
+  clock.Advance(441);
+  ASSERT_EQ(ReadInto(441), 441);
+  clock.Advance(100);
+  // The default device again: no restart, the 100 frames are still there.
+  EXPECT_TRUE(capture->SelectDevice(0, nullptr));
+  EXPECT_EQ(ReadInto(441), 100);
+}
+
+}  // namespace
