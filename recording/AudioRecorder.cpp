@@ -335,13 +335,17 @@ bool CAudioRecorder::TakePauseComing() { return m_bPauseComing.exchange(0) != 0;
 
 void CAudioRecorder::SetMinPauseLength(int milliseconds) { m_nMinLenPause = int(int64_t(milliseconds) * 441 / 10); }
 
-CAudioRecorderBuffer* CAudioRecorder::GetFillBlock() {
+CAudioRecorderBuffer* CAudioRecorder::GetFillBlock(const CAudioRecorderEncoder* encoder) {
   bool moved = false;
   CAudioRecorderBuffer* b;
   {
     CCriticalSectionHold hold(m_pShared->lock);
     b = m_pShared->free.Head();
-    if (b != nullptr && (b->m_nFill >= kBlockFrames || b->m_bCutMark)) {
+    // A block that still holds frames of another writer (a recording
+    // stopped and the next started between two render calls) goes to that
+    // writer's file first: its frames must not open the next recording.
+    if (b != nullptr && (b->m_nFill >= kBlockFrames || b->m_bCutMark ||
+                         (b->m_nFill > 0 && b->GetEncoder() != nullptr && b->GetEncoder() != encoder))) {
       m_pShared->ready.PushTail(m_pShared->free.PopHead());
       moved = true;
       b = m_pShared->free.Head();
@@ -375,7 +379,7 @@ bool CAudioRecorder::Write(CAudioBuffer& block, int offset, unsigned frames) {
     return true;
   }
   DetectPause(block, offset, frames);
-  CAudioRecorderBuffer* fill = GetFillBlock();
+  CAudioRecorderBuffer* fill = GetFillBlock(encoder);
   bool ok = true;
   while (frames > 0) {
     if (fill == nullptr) {
@@ -399,7 +403,7 @@ bool CAudioRecorder::Write(CAudioBuffer& block, int offset, unsigned frames) {
     m_nRecordedFrames += n;
     offset += int(n);
     frames -= n;
-    fill = GetFillBlock();
+    fill = GetFillBlock(encoder);
   }
   encoder->Release();
   return ok;

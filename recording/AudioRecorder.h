@@ -157,7 +157,7 @@ class CAudioRecorder final : public IEngineRecorder {
     void Add(double level);
   };
   static unsigned ThreadProc(void* parameter);
-  CAudioRecorderBuffer* GetFillBlock();
+  CAudioRecorderBuffer* GetFillBlock(const CAudioRecorderEncoder* encoder);
   void DetectPause(CAudioBuffer& block, int offset, unsigned frames);
   void AnalyseLevels(CAudioBuffer& block, int offset, unsigned frames);
 

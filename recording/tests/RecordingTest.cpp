@@ -183,6 +183,24 @@ TEST_F(RecordingTest, ACutOntoTheFileBeingWrittenKeepsTheFile) {
   EXPECT_EQ(s.finished.paths.size(), 1u);
 }
 
+TEST_F(RecordingTest, ARecordingStartedRightAfterAStopGetsNoneOfTheFramesBeforeIt) {
+  Session s(MakeInput({"synth", "4", "sine", "440", "vol", "0.5"}));
+  const EncoderSettings wav = Settings(eEncWave);
+  const CFileInfo first = Record(dir + "/first.wav", L"Erste");
+  const CFileInfo second = Record(dir + "/second.wav", L"Zweite");
+  s.recorder.Start(first, wav);
+  s.Run(kTick * 10);
+  // No render call between the stop and the next start: the first
+  // recording's last frames still wait in the block being filled.
+  s.recorder.Stop(first);
+  s.recorder.Start(second, wav);
+  ASSERT_NE(s.recorder.GetEncoder(), nullptr);
+  s.Run(44100);
+  s.StopAndWait(second, 2);
+  EXPECT_EQ(Soxi("-s", dir + "/first.wav"), std::to_string(kTick * 10));
+  EXPECT_EQ(Soxi("-s", dir + "/second.wav"), "44100");
+}
+
 TEST_F(RecordingTest, ACutWhileIdleIsRefused) {
   CAudioRecorder recorder;
   EXPECT_FALSE(recorder.SetCutAfter(100));
