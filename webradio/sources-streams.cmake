@@ -5,3 +5,5 @@ list(APPEND webradio_sources streams/WebRadioStreamBase.cpp streams/IcyReply.cpp
      streams/Mp3WebRadioStream.cpp streams/ReconnectingMp3WebRadioStream.cpp streams/StreamDecoder.cpp
      ui/WebRadioReconnectInfo.cpp)
 list(APPEND webradio_tests tests/Mp3WebRadioStreamTest.cpp tests/StreamDecoderTest.cpp)
+# A station played by the two-deck player as the program connects it.
+list(APPEND webradio_test_deps app_player)
