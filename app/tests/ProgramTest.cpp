@@ -633,7 +633,8 @@ bool WaitForSelectedRow(const sonvera::testing::XTopLevel& window, int wantedTop
 // start shows.
 // The timed jobs' file: the first run leaves "JobList.xml" in the user's
 // configuration folder as a document xmllint reads; jobs of a kind this
-// program cannot read yet survive the next run as they were.
+// program cannot read (type 5: no kind of that number is registered) survive
+// the next run as they were.
 TEST_F(Program, TheJobListIsKeptInTheUsersFolder) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   const std::string home = Home("joblist");
@@ -647,7 +648,7 @@ TEST_F(Program, TheJobListIsKeptInTheUsersFolder) {
   EXPECT_EQ(count.out.substr(0, 3), "1/1");
 
   const std::string stored =
-      "<?xml version=\"1.0\"?>\n<document versionMajor=\"1\" versionMinor=\"0\"><jobs><Job JobType=\"0\" ID=\"7\" "
+      "<?xml version=\"1.0\"?>\n<document versionMajor=\"1\" versionMinor=\"0\"><jobs><Job JobType=\"5\" ID=\"7\" "
       "Name=\"Abendshow\"/></jobs></document>\n";
   { std::ofstream(file, std::ios::binary | std::ios::trunc) << stored; }
   ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
