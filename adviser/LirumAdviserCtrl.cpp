@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "appgui/BackgroundActivity.h"
+#include "appgui/TabCtrl.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -11,6 +12,7 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/win32/base/Handles.h"
+#include "skin/drawing/DIB.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Processes.h"
@@ -44,6 +46,83 @@ bool LookupSimilarTrack(CPLGenLibrary& library, uint64_t tuid, CFileInfo& record
   if (!library.LoadFileInfoById(static_cast<int>(static_cast<uint32_t>(tuid - 1)), record)) return false;
   const int state = record.GetAnalysisState();
   return state == 2 || state == 3;
+}
+
+const wchar_t* const kSpriteKeys[CLirumAdviserCtrl::eSpriteCount] = {
+    L"Cover_Disable",   L"LArrow_Std",      L"LArrow_MO",       L"LArrow_Pressed", L"LArrow_Dis",
+    L"RArrow_Std",      L"RArrow_MO",       L"RArrow_Pressed",  L"RArrow_Dis",     L"Similarity_Full",
+    L"Similarity_Nil",  L"PlayMO_Std",      L"PlayMO_InPlay",   L"LoveSong",       L"LoveSong_Dis",
+    L"PlayBtn",         L"PauseBtn"};
+
+const wchar_t kTextArtistLine[] = L"K\u00fcnstler: %s";  // 59948
+const wchar_t kTextGenre[] = L"Genre:";                   // 59950
+const wchar_t kTextNoEntry[] = L"keine Angabe";           // 59963
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+// A colour entry: the first three values of a rectangle entry are red,
+// green and blue; *on tells whether the fourth is not 0.
+COLORREF SkinColor(COVIniFile& ini, const wchar_t* section, const wchar_t* key, COLORREF fallback,
+                   bool* on = nullptr) {
+  RECT value{};
+  if (!ini.GetRect(section, key, &value)) {
+    if (on != nullptr) *on = false;
+    return fallback;
+  }
+  if (on != nullptr) *on = value.bottom != 0;
+  return RGB(value.left & 0xFF, value.top & 0xFF, value.right & 0xFF);
+}
+
+void FillColor(HDC dc, const RECT& rect, COLORREF color) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+}
+
+void FrameColor(HDC dc, const RECT& rect, COLORREF color) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  HBRUSH brush = CreateSolidBrush(color);
+  FrameRect(dc, &rect, brush);
+  DeleteObject(brush);
+}
+
+void HorizontalGradient(HDC dc, const RECT& rect, COLORREF from, COLORREF to) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  TRIVERTEX vertices[2] = {};
+  vertices[0].x = rect.left;
+  vertices[0].y = rect.top;
+  vertices[0].Red = static_cast<COLOR16>(GetRValue(from) << 8);
+  vertices[0].Green = static_cast<COLOR16>(GetGValue(from) << 8);
+  vertices[0].Blue = static_cast<COLOR16>(GetBValue(from) << 8);
+  vertices[1].x = rect.right;
+  vertices[1].y = rect.bottom;
+  vertices[1].Red = static_cast<COLOR16>(GetRValue(to) << 8);
+  vertices[1].Green = static_cast<COLOR16>(GetGValue(to) << 8);
+  vertices[1].Blue = static_cast<COLOR16>(GetBValue(to) << 8);
+  GRADIENT_RECT mesh{0, 1};
+  GradientFill(dc, vertices, 2, &mesh, 1, GRADIENT_FILL_RECT_H);
+}
+
+// One line of text in the box, end ellipsis, no prefixes; the height the
+// drawing used.
+int DrawLine(HDC dc, const OvOSAL::OvString& text, RECT box, HFONT font, COLORREF color) {
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  SetTextColor(dc, color);
+  const int height = DrawTextW(dc, text, text.GetLength(), &box, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  if (old != nullptr) SelectObject(dc, old);
+  return height;
+}
+
+OvOSAL::OvString BlockTitle(const CFileInfo& record) {
+  if (record.HasTitle() && !record.GetTitle().IsEmpty()) return record.GetTitle();
+  const std::wstring path = static_cast<const wchar_t*>(record.GetItemPath());
+  const size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of(L'.');
+  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
+  return name.c_str();
 }
 
 int CeilDiv(int numerator, int denominator) {
@@ -199,6 +278,7 @@ CLirumAdviserCtrl::~CLirumAdviserCtrl() {
   ClearCommands();
   StopWorker();
   DeleteBlocks();
+  FreeSkin();
 }
 
 bool CLirumAdviserCtrl::Create(const wchar_t* skinFile, UINT id, CWnd* parent, const RECT& rect) {
@@ -231,18 +311,260 @@ bool CLirumAdviserCtrl::Create(const wchar_t* skinFile, UINT id, CWnd* parent, c
   m_hThread = own;
   ResumeThread(own);
 
+  if (skinFile == nullptr || !LoadSkin(skinFile)) return false;
+  m_bLeftArrowEnabled = m_bRightArrowEnabled = false;
+  return true;
+}
+
+void CLirumAdviserCtrl::FreeSkin() {
+  for (HFONT* font : {&m_fontError, &m_fontNoEntry, &m_fontItemT, &m_fontItemI, &m_fontItemNm}) {
+    if (*font != nullptr) DeleteObject(*font);
+    *font = nullptr;
+  }
+  m_pImage.reset();
+}
+
+bool CLirumAdviserCtrl::LoadSkinFont(COVIniFile& ini, const wchar_t* section, const wchar_t* key, HFONT* font) {
+  LOGFONTW description{};
+  description.lfCharSet = DEFAULT_CHARSET;
+  // A font the skin does not name stays unset (the DC's own font).
+  if (!ReadSkinLogFont(ini, section, key, &description)) return true;
+  *font = CreateFontIndirectW(&description);
+  if (*font != nullptr) return true;
+  description.lfHeight = -10;
+  description.lfWeight = FW_NORMAL;
+  description.lfCharSet = DEFAULT_CHARSET;
+  description.lfPitchAndFamily = FF_SWISS;
+  *font = CreateFontIndirectW(&description);
+  return *font != nullptr;
+}
+
+bool CLirumAdviserCtrl::LoadSkin(const wchar_t* skinFile) {
+  FreeSkin();
   COVIniFile skin(skinFile);
-  if (skinFile == nullptr || !skin.IsLoaded()) return false;
+  if (!skin.IsLoaded()) return false;
+  const OvOSAL::OvString imageName = skin.GetString(L"general", L"Image", L"");
+  if (imageName.IsEmpty()) return false;
+  // The picture lies beside the skin file.
+  std::wstring folder = skinFile;
+  const size_t slash = folder.find_last_of(L"\\/");
+  folder = slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
+  auto image = std::make_unique<COV_DIB>();
+  if (!image->LoadFromFile((folder + static_cast<const wchar_t*>(imageName)).c_str(), 6) || image->IsEmpty()) {
+    return false;
+  }
+  m_pImage = std::move(image);
+
   m_nSpeedCallDelay = skin.GetInt(L"general", L"SpeedCallDelay", 0);
   CRect client;
   GetClientRect(&client);
+  for (int i = 0; i < eSpriteCount; ++i) {
+    RECT placement{};
+    if (!skin.GetRect(L"PLACEMENTS", kSpriteKeys[i], &placement)) placement = RECT{};
+    m_sprites[i] = placement;
+  }
+  m_nLeftArrowWidth = Width(m_sprites[eLArrowStd]);
+  m_nRightArrowWidth = Width(m_sprites[eRArrowStd]);
+
+  m_colors.background = SkinColor(skin, L"COLORS", L"Background", RGB(255, 255, 255));
+  m_colors.arrowBk = SkinColor(skin, L"COLORS", L"ArrowBk", 0);
+  m_colors.frame = SkinColor(skin, L"COLORS", L"Frame", 0);
+  m_colors.unusedBk = SkinColor(skin, L"COLORS", L"UnusedBk", 0);
+  m_colors.lineBelow = SkinColor(skin, L"COLORS", L"LineBelow", 0, &m_colors.lineBelowOn);
+  m_colors.unusedGradient = skin.GetInt(L"COLORS", L"UnusedGradient", 0) == 1;
+  m_colors.error = SkinColor(skin, L"MESSAGES", L"colorError", 0);
+  m_colors.noEntry = SkinColor(skin, L"MESSAGES", L"colorNoEntry", 0);
+  m_colors.itemTitle = SkinColor(skin, L"MESSAGES", L"colorItemTitle", 0);
+  m_colors.itemText = SkinColor(skin, L"MESSAGES", L"colorItemText", 0);
+  m_colors.titleName = SkinColor(skin, L"MESSAGES", L"colorTitlename", 0);
+  m_colors.noAvailable = SkinColor(skin, L"general", L"colorNoAvailable", 0);
+
   m_nBlockLength = skin.GetInt(L"BLOCK", L"Length", 2 * client.Height());
-  RECT placement{};
-  if (skin.GetRect(L"PLACEMENTS", L"LArrow_Std", &placement)) m_nLeftArrowWidth = placement.right - placement.left;
-  placement = RECT{};
-  if (skin.GetRect(L"PLACEMENTS", L"RArrow_Std", &placement)) m_nRightArrowWidth = placement.right - placement.left;
-  m_bLeftArrowEnabled = m_bRightArrowEnabled = false;
-  return true;
+  m_nPlayButtonAlpha = skin.GetInt(L"BLOCK", L"PlayButtonAlpha", 255);
+  m_layout.loveX = skin.GetInt(L"BLOCK", L"LoveSong_X", 0);
+  m_layout.loveY = skin.GetInt(L"BLOCK", L"LoveSong_Y", 0);
+  m_layout.playX = skin.GetInt(L"BLOCK", L"PlayPauseBtn_X_Offline", 0);
+  m_layout.playY = skin.GetInt(L"BLOCK", L"PlayPauseBtn_Y_Offline", 0);
+  m_layout.yTitle = skin.GetInt(L"BLOCK", L"YoffsetTitle_i", 0);
+  m_layout.yArtist = skin.GetInt(L"BLOCK", L"YoffsetArtist_i", 40);
+  m_layout.yGenre = skin.GetInt(L"BLOCK", L"YoffsetGenre", 60);
+  m_layout.ySimilarityBottom = skin.GetInt(L"BLOCK", L"YoffsetSimilarityNegativeOffline", 3);
+  m_layout.xStartText = skin.GetInt(L"BLOCK", L"XStartText", client.Height());
+
+  return LoadSkinFont(skin, L"MESSAGES", L"fontError", &m_fontError) &&
+         LoadSkinFont(skin, L"MESSAGES", L"fontNoEntry", &m_fontNoEntry) &&
+         LoadSkinFont(skin, L"MESSAGES", L"fontItemT", &m_fontItemT) &&
+         LoadSkinFont(skin, L"MESSAGES", L"fontItemI", &m_fontItemI) &&
+         LoadSkinFont(skin, L"MESSAGES", L"fontItemNm", &m_fontItemNm);
+}
+
+// ---- painting ----
+
+void CLirumAdviserCtrl::DrawSprite(HDC dc, ESprite sprite, int x, int y, BYTE alpha) {
+  const RECT& source = m_sprites[sprite];
+  if (!m_pImage || Width(source) <= 0 || Height(source) <= 0) return;
+  m_pImage->Draw(dc, x, y, Width(source), Height(source), source.left, source.top, alpha);
+}
+
+void CLirumAdviserCtrl::Paint(HDC target) {
+  CRect client;
+  GetClientRect(&client);
+  if (client.IsRectEmpty()) return;
+  // Into one memory picture, copied in one step: scrolling and fading do
+  // not flicker.
+  HDC dc = CreateCompatibleDC(target);
+  HBITMAP surface = CreateCompatibleBitmap(target, client.Width(), client.Height());
+  HGDIOBJ oldSurface = SelectObject(dc, surface);
+  SetBkMode(dc, TRANSPARENT);
+
+  RECT strip = client;
+  strip.left += m_nLeftArrowWidth;
+  strip.right -= m_nRightArrowWidth;
+  FrameColor(dc, strip, m_colors.frame);
+  InflateRect(&strip, -1, -1);
+  FillColor(dc, strip, m_colors.background);
+  PaintArrows(dc, client);
+
+  if (m_blocks.empty()) {
+    const bool error = m_eState == eShowsBlocks || m_eState == eNoResult;
+    HGDIOBJ oldFont = nullptr;
+    if (HFONT font = error ? m_fontError : m_fontNoEntry) oldFont = SelectObject(dc, font);
+    SetTextColor(dc, error ? m_colors.error : m_colors.noEntry);
+    const OvOSAL::OvString text = GetStateText();
+    RECT box = strip;
+    box.left += 10;
+    box.right -= 10;
+    RECT measured = box;
+    DrawTextW(dc, text, text.GetLength(), &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+    const int height = Height(measured);
+    box.top = strip.top + (Height(strip) - height) / 2;
+    box.bottom = box.top + height;
+    DrawTextW(dc, text, text.GetLength(), &box, DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+    if (oldFont != nullptr) SelectObject(dc, oldFont);
+  } else {
+    HRGN clip = CreateRectRgnIndirect(&strip);
+    SelectClipRgn(dc, clip);
+    int x = strip.left + m_nScrollOffset;
+    for (const CBlock& block : m_blocks) {
+      if (x + m_nBlockLength >= strip.left && x <= strip.right) {
+        PaintBlock(dc, block, RECT{x, 0, x + m_nBlockLength, client.bottom});
+      }
+      x += m_nBlockLength;
+    }
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(clip);
+    PaintFreePart(dc, strip);
+  }
+
+  if (m_colors.lineBelowOn) {
+    FrameColor(dc, RECT{client.left, client.bottom - 1, client.right, client.bottom}, m_colors.lineBelow);
+  }
+  BitBlt(target, 0, 0, client.Width(), client.Height(), dc, 0, 0, SRCCOPY);
+  SelectObject(dc, oldSurface);
+  DeleteObject(surface);
+  DeleteDC(dc);
+}
+
+void CLirumAdviserCtrl::PaintArrows(HDC dc, const RECT& client) {
+  const int clientHeight = Height(client);
+  const ESprite left = m_bLeftArrowEnabled ? eLArrowStd : eLArrowDis;
+  const ESprite right = m_bRightArrowEnabled ? eRArrowStd : eRArrowDis;
+  for (const ESprite sprite : {left, right}) {
+    const RECT& source = m_sprites[sprite];
+    if (!m_pImage || Width(source) <= 0 || Height(source) <= 0) continue;
+    const int width = Width(source);
+    const int x = sprite == left ? client.left : client.right - width;
+    int sourceTop = source.top, height = Height(source), top = (clientHeight - height) / 2;
+    if (height > clientHeight) {
+      // Only the middle part that fits.
+      sourceTop += (height - clientHeight) / 2;
+      height = clientHeight;
+      top = 0;
+    } else if (height < clientHeight) {
+      FillColor(dc, RECT{x, client.top, x + width, client.bottom}, m_colors.arrowBk);
+    }
+    m_pImage->Draw(dc, x, top, width, height, source.left, sourceTop, 255);
+  }
+}
+
+void CLirumAdviserCtrl::PaintBlock(HDC dc, const CBlock& block, const RECT& r) {
+  const int blockHeight = Height(r);
+  const int side = blockHeight - 6;
+  const int textLeft = r.left + m_layout.xStartText;
+
+  // The cover placeholder, scaled into the square keeping its proportions.
+  const RECT& cover = m_sprites[eCoverDisable];
+  if (m_pImage && Width(cover) > 0 && Height(cover) > 0 && side > 0) {
+    int w = side, h = side;
+    if (Width(cover) > Height(cover)) {
+      h = side * Height(cover) / Width(cover);
+    } else if (Height(cover) > Width(cover)) {
+      w = side * Width(cover) / Height(cover);
+    }
+    m_pImage->StretchDraw(dc, r.left + 3 + (side - w) / 2, r.top + 3 + (side - h) / 2, w, h, cover.left, cover.top,
+                          Width(cover), Height(cover), SRCCOPY, 255);
+  }
+
+  if (block.record != nullptr) {
+    const CFileInfo& record = *block.record;
+    const bool genreKnown = record.HasGenre() && !record.GetGenre().IsEmpty();
+    OvOSAL::OvString genre;
+    genre.Format(L"%s %s", kTextGenre, genreKnown ? static_cast<const wchar_t*>(record.GetGenre()) : kTextNoEntry);
+    DrawLine(dc, genre, RECT{textLeft, r.top + m_layout.yGenre, r.right, r.bottom}, m_fontItemT,
+             genreKnown ? m_colors.itemTitle : m_colors.noAvailable);
+    DrawLine(dc, BlockTitle(record), RECT{textLeft, r.top + m_layout.yTitle, r.right, r.bottom}, m_fontItemNm,
+             m_colors.titleName);
+    if (record.HasArtist() && !record.GetArtist().IsEmpty()) {
+      OvOSAL::OvString artist;
+      artist.Format(kTextArtistLine, static_cast<const wchar_t*>(record.GetArtist()));
+      DrawLine(dc, artist, RECT{textLeft, r.top + m_layout.yArtist, r.right, r.bottom}, m_fontItemI,
+               m_colors.itemText);
+    }
+  }
+
+  DrawSprite(dc, ePlayBtn, textLeft + m_layout.playX, r.top + m_layout.playY);
+
+  // The similarity bar: the filled part for the percentage, the empty
+  // part's rest, the percentage beside it.
+  const RECT& full = m_sprites[eSimilarityFull];
+  const RECT& nil = m_sprites[eSimilarityNil];
+  const int fullWidth = Width(full), fullHeight = Height(full);
+  const int barTop = r.bottom - fullHeight - m_layout.ySimilarityBottom;
+  const int percent = block.similarity < 0 ? 0 : (block.similarity > 100 ? 100 : block.similarity);
+  const int filled = percent * fullWidth / 100;
+  if (m_pImage && filled > 0) m_pImage->Draw(dc, textLeft, barTop, filled, fullHeight, full.left, full.top, 255);
+  if (m_pImage && filled < Width(nil)) {
+    m_pImage->Draw(dc, textLeft + filled, barTop, Width(nil) - filled, Height(nil), nil.left + filled, nil.top, 255);
+  }
+  OvOSAL::OvString value;
+  value.Format(L"%d%%", block.similarity);
+  HGDIOBJ oldFont = m_fontItemT != nullptr ? SelectObject(dc, m_fontItemT) : nullptr;
+  SetTextColor(dc, m_colors.itemTitle);
+  RECT box{textLeft + fullWidth + 2, barTop - fullHeight / 2, r.right, r.bottom};
+  DrawTextW(dc, value, value.GetLength(), &box, DT_SINGLELINE | DT_NOPREFIX);
+  if (oldFont != nullptr) SelectObject(dc, oldFont);
+
+  const bool favourite = block.record != nullptr && block.record->IsFavourite();
+  DrawSprite(dc, favourite ? eLoveSong : eLoveSongDis, textLeft + m_layout.loveX, r.top + m_layout.loveY);
+}
+
+void CLirumAdviserCtrl::PaintFreePart(HDC dc, const RECT& strip) {
+  if (!m_bListComplete || m_nBlockLength <= 0) return;
+  const int count = static_cast<int>(m_blocks.size());
+  const int first = CeilDiv(-m_nScrollOffset, m_nBlockLength);
+  const int end = strip.left + m_nScrollOffset + count * m_nBlockLength;
+  if ((count - first) * m_nBlockLength >= Width(strip) || end >= strip.right) return;
+  RECT part{end < strip.left ? strip.left : end, strip.top, strip.right, strip.bottom};
+  if (!m_colors.unusedGradient) {
+    FillColor(dc, RECT{part.left, part.top, part.left + 1, part.bottom}, m_colors.frame);
+    FillColor(dc, RECT{part.left + 1, part.top, part.right, part.bottom}, m_colors.unusedBk);
+  } else {
+    HorizontalGradient(dc, RECT{part.left, part.top + 1, part.right, part.bottom - 1}, m_colors.background,
+                       m_colors.unusedBk);
+    HorizontalGradient(dc, RECT{part.left, part.top, part.right, part.top + 1}, m_colors.frame, m_colors.unusedBk);
+    HorizontalGradient(dc, RECT{part.left, part.bottom - 1, part.right, part.bottom}, m_colors.frame,
+                       m_colors.unusedBk);
+  }
 }
 
 UINT CLirumAdviserCtrl::WorkerMain(LPVOID parameter) {
@@ -441,6 +763,15 @@ LRESULT CLirumAdviserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_SHOWWINDOW:
       if (wParam == FALSE) Reset(eNoSong);
       break;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(m_hWnd, &ps);
+      if (dc != nullptr) Paint(dc);
+      EndPaint(m_hWnd, &ps);
+      return 0;
+    }
     case WM_DESTROY:
       ++m_nGeneration;
       StopWorker();

@@ -29,6 +29,8 @@
 
 class CFileInfo;
 class CFileInfoArray;
+class COV_DIB;
+class COVIniFile;
 
 class CLirumAdviserCtrl : public CStatic {
  public:
@@ -133,10 +135,40 @@ class CLirumAdviserCtrl : public CStatic {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // The sprites of the skin picture, by their "PLACEMENTS" key.
+  enum ESprite {
+    eCoverDisable, eLArrowStd, eLArrowMO, eLArrowPressed, eLArrowDis, eRArrowStd, eRArrowMO, eRArrowPressed,
+    eRArrowDis, eSimilarityFull, eSimilarityNil, ePlayMOStd, ePlayMOInPlay, eLoveSong, eLoveSongDis, ePlayBtn,
+    ePauseBtn, eSpriteCount
+  };
+  // Its rectangle in the skin picture (empty when the skin names none).
+  RECT GetSprite(ESprite sprite) const { return m_sprites[sprite]; }
+  // The block geometry of the skin's "BLOCK" section.
+  struct CBlockLayout {
+    int xStartText = 0, yTitle = 0, yArtist = 40, yGenre = 60, ySimilarityBottom = 3;
+    int loveX = 0, loveY = 0, playX = 0, playY = 0;
+  };
+  const CBlockLayout& GetBlockLayout() const { return m_layout; }
+  // Paints the whole control into the DC (client coordinates).
+  void Paint(HDC dc);
+
   // Shared with the worker (defined in the source).
   struct CChannel;
 
  private:
+  struct CColors {
+    COLORREF background = RGB(255, 255, 255), arrowBk = 0, frame = 0, unusedBk = 0, lineBelow = 0;
+    bool lineBelowOn = false, unusedGradient = false;
+    COLORREF error = 0, noEntry = 0, itemTitle = 0, itemText = 0, titleName = 0, noAvailable = 0;
+  };
+  bool LoadSkin(const wchar_t* skinFile);
+  bool LoadSkinFont(COVIniFile& ini, const wchar_t* section, const wchar_t* key, HFONT* font);
+  void PaintArrows(HDC dc, const RECT& client);
+  void PaintBlock(HDC dc, const CBlock& block, const RECT& rect);
+  void PaintFreePart(HDC dc, const RECT& strip);
+  void DrawSprite(HDC dc, ESprite sprite, int x, int y, BYTE alpha = 255);
+  void FreeSkin();
+
   void OnResponse(CResponse* response, int32_t generation);
   void AddResultBlock(const CResponse& response);
   void DeleteBlocks();
@@ -165,4 +197,12 @@ class CLirumAdviserCtrl : public CStatic {
   int m_nBlockLength = 100;
   int m_nLeftArrowWidth = 0;
   int m_nRightArrowWidth = 0;
+
+  std::unique_ptr<COV_DIB> m_pImage;
+  RECT m_sprites[eSpriteCount] = {};
+  CBlockLayout m_layout;
+  CColors m_colors;
+  int m_nPlayButtonAlpha = 255;
+  HFONT m_fontError = nullptr, m_fontNoEntry = nullptr, m_fontItemT = nullptr, m_fontItemI = nullptr,
+        m_fontItemNm = nullptr;
 };

@@ -6,3 +6,7 @@ sonvera_tests(adviser_tests
   SOURCES tests/LirumAdviserCtrlTest.cpp
   DEPS adviser database database_testing
   ONE_PROCESS TIMEOUT 300)
+# The strip drawn from the default skin under Xvfb, its pixels compared
+# with the skin's picture (ImageMagick).
+sonvera_x11_tests(adviser_paint_x11_tests TEST AdviserX11.StripFromTheDefaultSkinUnderXvfb SCREEN 800x240
+  SOURCES tests/LirumAdviserPaintX11Test.cpp DEPS adviser platform_testing_x11 NEEDS default_skin)

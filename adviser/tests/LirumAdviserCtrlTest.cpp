@@ -192,9 +192,30 @@ class LirumAdviserCtrlTest : public ::testing::Test {
     CLirumAdviserCtrl::SetConfigIntSource(nullptr);
   }
 
+  // The skin's picture: a grey 24-bit bitmap of 40 x 100 (the arrows).
+  static void WritePicture(const std::string& path) {
+    constexpr int kWidth = 40, kHeight = 100, kStride = kWidth * 3;
+    std::vector<unsigned char> bytes(54 + kStride * kHeight, 0x80);
+    auto put32 = [&](size_t at, uint32_t value) {
+      for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, static_cast<uint32_t>(bytes.size()));
+    put32(6, 0);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, kWidth);
+    put32(22, kHeight);
+    put32(26, 1 | (24u << 16));
+    for (size_t at = 30; at < 54; at += 4) put32(at, 0);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
   // A skin file with the request delay; the control 800 x 100 with blocks
   // of 200 pixels between arrows of 20.
   std::string Skin(int speedCallDelay) {
+    WritePicture(sonvera::testing::TestRoot() + "/LirumCore.bmp");
     const std::string path = sonvera::testing::TestRoot() + "/LirumCore" + std::to_string(speedCallDelay) + ".ini";
     std::ofstream out(path);
     out << "[general]\nImage=LirumCore.bmp\nSpeedCallDelay=" << speedCallDelay << "\n"
@@ -395,4 +416,28 @@ TEST_F(LirumAdviserCtrlTest, AnswersQueuedForADestroyedControlAreReleased) {
   control.reset();
   Pump();
   EXPECT_EQ(CLirumAdviserCtrl::CResponse::GetLiveCount(), 0);
+}
+
+// The skin's picture is required: a skin file that names none, or names one
+// that cannot be read, makes no control.
+TEST_F(LirumAdviserCtrlTest, ASkinWithoutItsPictureMakesNoControl) {
+  struct Case {
+    const char* name;
+    const char* general;
+  };
+  const Case cases[] = {
+      {"no picture named", "[general]\nSpeedCallDelay=0\n"},
+      {"picture missing", "[general]\nImage=Missing.bmp\n"},
+  };
+  Skin(0);  // writes LirumCore.bmp beside the files below
+  for (const Case& c : cases) {
+    const std::string path = sonvera::testing::TestRoot() + "/LirumCoreBroken.ini";
+    {
+      std::ofstream out(path);
+      out << c.general << "[PLACEMENTS]\nLArrow_Std=0,0,20,100\n";
+    }
+    CLirumAdviserCtrl broken;
+    const std::wstring skin = sonvera::win32::HostToMappedPath(path);
+    EXPECT_FALSE(broken.Create(skin.c_str(), 4712, &parent, CRect(0, 0, 800, 100))) << c.name;
+  }
 }

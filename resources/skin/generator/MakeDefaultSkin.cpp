@@ -654,6 +654,72 @@ Canvas KavrelInformationStrip() {
   return c;
 }
 
+// ---- the adviser strip ---------------------------------------------------------------------------
+
+// The adviser's picture ("OVGUI/LirumCore.png"): every sprite of the strip in
+// one picture. The rectangles must stay those of [PLACEMENTS] in
+// LirumCore.ini: the cover placeholder (0,0)-(64,64), the four states of the
+// left and the right arrow (16 x 48 each from x 64), the play overlays
+// (32 x 32 from x 192), the favourite marks and the play and pause buttons
+// (16 x 16 below them), the filled and the empty similarity bar (80 x 10 at
+// y 64).
+Canvas AdviserSprites() {
+  Canvas c(256, 80, kPalette.fieldBack);
+  // Cover placeholder: a framed square with a note.
+  c.VGradient(0, 0, 64, 64, kPalette.buttonTop, kPalette.buttonBottom);
+  c.Frame(0, 0, 64, 64, kPalette.fieldEdge);
+  c.Disc(26, 44, 8, kPalette.markDisabled, false);
+  c.Fill(31, 14, 3, 30, kPalette.markDisabled);
+  c.Fill(31, 14, 14, 4, kPalette.markDisabled);
+  // Arrows: normal, pointer over, pressed, disabled.
+  const Rgb faces[4] = {kPalette.buttonTop, kPalette.hoverTop, kPalette.pressedTop, kPalette.disabledFace};
+  const Rgb marks[4] = {kPalette.accent, kPalette.accent, kPalette.accentDark, kPalette.markDisabled};
+  for (int state = 0; state < 4; ++state) {
+    for (int side = 0; side < 2; ++side) {
+      const int x = 64 + side * 64 + state * 16;
+      c.Fill(x, 0, 16, 48, faces[state]);
+      c.Bevel(x, 0, 16, 48, state != 2);
+      for (int i = 0; i < 6; ++i) {
+        const int column = side == 0 ? x + 5 + i : x + 10 - i;
+        c.Fill(column, 24 - i, 1, 2 * i + 1, marks[state]);
+      }
+    }
+  }
+  // Play overlays: a translucent disc with a triangle; the playing one
+  // brighter.
+  for (int k = 0; k < 2; ++k) {
+    Canvas overlay(32, 32, kPalette.fieldBack, 0);
+    overlay.Disc(16, 16, 15, k == 0 ? kPalette.frameDark : kPalette.accentDark, true);
+    for (int i = 0; i < 9; ++i) overlay.Fill(12 + i, 7 + i, 1, 18 - 2 * i, k == 0 ? kPalette.accent : Rgb{255, 255, 255});
+    for (int j = 0; j < 32; ++j)
+      for (int i = 0; i < 32; ++i) {
+        uint8_t* px = &overlay.bgra[(static_cast<size_t>(j) * 32 + i) * 4];
+        px[3] = static_cast<uint8_t>(px[3] * 200 / 255);
+      }
+    c.Fill(192 + 32 * k, 0, 32, 32, kPalette.fieldBack, 0);
+    c.Blit(overlay, 192 + 32 * k, 0);
+  }
+  // Favourite marks: a filled heart and a grey one.
+  for (int k = 0; k < 2; ++k) {
+    const int x = 192 + 16 * k;
+    const Rgb heart = k == 0 ? kPalette.meterHigh : kPalette.markDisabled;
+    c.Fill(x, 32, 16, 16, kPalette.fieldBack);
+    c.Fill(x + 3, 36, 4, 3, heart);
+    c.Fill(x + 9, 36, 4, 3, heart);
+    for (int j = 0; j < 7; ++j) c.Fill(x + 2 + j, 39 + j, 12 - 2 * j, 1, heart);
+  }
+  // Play and pause buttons.
+  c.Fill(224, 32, 32, 16, kPalette.fieldBack);
+  for (int i = 0; i < 6; ++i) c.Fill(229 + i, 34 + i, 1, 12 - 2 * i, kPalette.accent);
+  c.Fill(244, 35, 3, 10, kPalette.accent);
+  c.Fill(249, 35, 3, 10, kPalette.accent);
+  // Similarity bars.
+  c.Fill(0, 64, 160, 10, kPalette.fieldEdge);
+  c.HGradient(1, 65, 78, 8, kPalette.accentDark, kPalette.accent);
+  c.Fill(81, 65, 78, 8, kPalette.trackBack);
+  return c;
+}
+
 // ---- list columns, the cover tip and the full-screen bar -------------------------------------------
 
 // The similarity column's picture ("OVGUI/LirumSimColumn.bmp"): its parts side
@@ -1070,6 +1136,7 @@ const Picture kPictures[] = {
 // the skin folder).
 const Picture kSkinPictures[] = {
     {"OVGUI/LirumSimColumn.bmp", Kind::Bmp24, SimilarityColumn},
+    {"OVGUI/LirumCore.png", Kind::Png, AdviserSprites},
     {"OVGUI/JorvoTipFrame.png", Kind::Png, CoverTipFrame},
     {"OVGUI/Dialogs/NavigatorNodes.png", Kind::Png, NavigatorNodes},
     {"FullscreenTop1.jpg", Kind::Jpeg, [] { return FullscreenBar(0); }},

@@ -1,0 +1,219 @@
+// The adviser strip drawn from the program's own default skin on a real X
+// server (the test command starts Xvfb): first its empty state, then two
+// similar songs as blocks. The X server's pixels at the places of the
+// skin's sprites (arrows, play button, favourite marks, the similarity
+// bars) are compared with the skin's picture as ImageMagick reads it, and
+// the free part after the last block with the skin's colours. The screen
+// is saved for a person to look at.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adviser/LirumAdviserCtrl.h"
+#include "media/FileInfo.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XScreenPixels.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/Headless.h"
+
+namespace {
+
+// This program wants the display.
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+using sonvera::testing::RunTool;
+
+constexpr int kLeft = 40, kTop = 40, kWidth = 700, kHeight = 100;
+
+// The colour (0xRRGGBB) ImageMagick reads at (x, y) of a picture; -1 when it cannot.
+long PicturePixel(const std::string& path, int x, int y) {
+  const auto result = RunTool({"convert", path, "-crop", "1x1+" + std::to_string(x) + "+" + std::to_string(y),
+                               "-depth", "8", "-format", "%[hex:p{0,0}]", "info:-"});
+  if (!result.started || result.exitCode != 0 || result.out.size() < 6) return -1;
+  return std::stol(result.out.substr(0, 6), nullptr, 16);
+}
+
+std::string Hex(long c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06lx", c);
+  return text;
+}
+
+bool Near(long a, long b, int tolerance) {
+  if (a < 0 || b < 0) return false;
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+      return false;
+  return true;
+}
+
+long Rgb(int r, int g, int b) { return (static_cast<long>(r) << 16) | (g << 8) | b; }
+
+// Serves the window messages until the check answers an empty report or
+// the time is up; the last report.
+std::string PumpUntilClean(const std::function<std::string()>& check) {
+  std::string report;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  do {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    report = check();
+    if (report.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return report;
+}
+
+struct Probe {
+  int x, y;   // in the control
+  long want;  // 0xRRGGBB
+  const char* what;
+};
+
+std::string Mismatches(const std::vector<Probe>& probes) {
+  std::string report;
+  for (const Probe& p : probes) {
+    const long got = sonvera::testing::ScreenPixel(kLeft + p.x, kTop + p.y);
+    if (!Near(got, p.want, 2))
+      report += std::string(p.what) + " at " + std::to_string(p.x) + "," + std::to_string(p.y) + ": screen " +
+                Hex(got) + ", want " + Hex(p.want) + "\n";
+  }
+  return report;
+}
+
+CFileInfo* Song(const wchar_t* title, const wchar_t* artist, bool favourite) {
+  auto* record = new CFileInfo();
+  record->AddRef();
+  record->SetPathText((std::wstring(L"/music/") + title + L".mp3").c_str());
+  record->SetTitle(title);
+  record->SetArtist(artist);
+  record->SetGenre(L"Jazz");
+  record->SetFavourite(favourite);
+  return record;
+}
+
+TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlaces) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  const std::filesystem::path ovgui =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Skins" / "Default" / "OVGUI";
+  const std::string picture = (ovgui / "LirumCore.png").string();
+  ASSERT_TRUE(std::filesystem::exists(picture)) << picture;
+
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Empfehlungen", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
+                            kHeight, nullptr, nullptr));
+  CLirumAdviserCtrl control;
+  const std::wstring skin = sonvera::win32::HostToMappedPath((ovgui / "LirumCore.ini").string());
+  ASSERT_TRUE(control.Create(skin.c_str(), 5867, &host, CRect(0, 0, kWidth, kHeight)));
+  ::UpdateWindow(host.GetSafeHwnd());
+
+  const RECT leftDis = control.GetSprite(CLirumAdviserCtrl::eLArrowDis);
+  const RECT rightDis = control.GetSprite(CLirumAdviserCtrl::eRArrowDis);
+  const RECT rightStd = control.GetSprite(CLirumAdviserCtrl::eRArrowStd);
+  const RECT full = control.GetSprite(CLirumAdviserCtrl::eSimilarityFull);
+  const RECT nil = control.GetSprite(CLirumAdviserCtrl::eSimilarityNil);
+  const RECT play = control.GetSprite(CLirumAdviserCtrl::ePlayBtn);
+  const RECT love = control.GetSprite(CLirumAdviserCtrl::eLoveSong);
+  const RECT loveDis = control.GetSprite(CLirumAdviserCtrl::eLoveSongDis);
+  const int arrowWidth = leftDis.right - leftDis.left, arrowHeight = leftDis.bottom - leftDis.top;
+  ASSERT_GT(arrowWidth, 4) << "the skin names no arrows";
+  ASSERT_GT(full.right - full.left, 10) << "the skin names no bar";
+  const int arrowTop = (kHeight - arrowHeight) / 2;
+  // The skin's colours ([COLORS]: Background, ArrowBk, Frame, UnusedBk).
+  const long background = Rgb(30, 33, 41), arrowBk = Rgb(22, 24, 30), frame = Rgb(60, 66, 80);
+  const long unused = Rgb(22, 24, 30);
+  const long noEntryText = Rgb(170, 176, 190);  // [MESSAGES] colorNoEntry
+
+  // The sprite's pixels of a rectangle of the picture, at (x, y) of the control.
+  auto spriteProbes = [&](std::vector<Probe>& probes, const RECT& sprite, int x, int y, const char* what) {
+    const int w = sprite.right - sprite.left, h = sprite.bottom - sprite.top;
+    for (int j = 1; j < h; j += (h > 6 ? h / 5 : 1))
+      for (int i = 1; i < w; i += (w > 6 ? w / 5 : 1))
+        probes.push_back({x + i, y + j, PicturePixel(picture, sprite.left + i, sprite.top + j), what});
+  };
+
+  // No song yet: both arrows disabled, the strip in the background colour
+  // with the empty state's text in its colour.
+  std::vector<Probe> empty;
+  spriteProbes(empty, leftDis, 0, arrowTop, "left arrow, disabled");
+  spriteProbes(empty, rightDis, kWidth - arrowWidth, arrowTop, "right arrow, disabled");
+  empty.push_back({arrowWidth / 2, 2, arrowBk, "arrow column above the sprite"});
+  empty.push_back({arrowWidth, 50, frame, "strip frame"});
+  empty.push_back({arrowWidth + 5, 5, background, "strip background"});
+  std::string report = PumpUntilClean([&] {
+    std::string r = Mismatches(empty);
+    bool text = false;
+    for (int x = arrowWidth + 10; x < kWidth - arrowWidth - 10 && !text; ++x)
+      for (int y = 35; y < 65 && !text; ++y)
+        text = Near(sonvera::testing::ScreenPixel(kLeft + x, kTop + y), noEntryText, 24);
+    if (!text) r += "no text in the empty state's colour\n";
+    return r;
+  });
+  EXPECT_EQ(report, "") << "empty strip";
+  EXPECT_EQ(RunTool({"import", "-window", "root", "-crop", "700x100+40+40",
+                     sonvera::testing::ScreenshotPath("adviser-empty-x11.png")})
+                .exitCode,
+            0);
+
+  // Two similar songs, 50 and 100 percent, the second a favourite.
+  CFileInfo* first = Song(L"Blue in Green", L"Miles Davis", false);
+  CFileInfo* second = Song(L"So What", L"Miles Davis", true);
+  int index = 0;
+  for (auto [record, value] : {std::pair{first, 0.5f}, std::pair{second, 1.0f}}) {
+    auto* response = new CLirumAdviserCtrl::CResponse(record, 100 + index, value);
+    response->command.kind = 1;
+    response->last = index == 1;
+    response->AddRef();
+    ASSERT_TRUE(::PostMessageW(control.GetSafeHwnd(), CLirumAdviserCtrl::WM_ADVISER_RESPONSE,
+                               reinterpret_cast<WPARAM>(response), control.GetGeneration()));
+    ++index;
+  }
+  first->Release();
+  second->Release();
+
+  const auto& layout = control.GetBlockLayout();
+  const int length = control.GetBlockLength();
+  const int barHeight = full.bottom - full.top, barWidth = full.right - full.left;
+  const int barTop = kHeight - barHeight - layout.ySimilarityBottom;
+  std::vector<Probe> blocks;
+  spriteProbes(blocks, rightStd, kWidth - arrowWidth, arrowTop, "right arrow, enabled");
+  for (int b = 0; b < 2; ++b) {
+    const int text = arrowWidth + 1 + b * length + layout.xStartText;
+    spriteProbes(blocks, play, text + layout.playX, layout.playY, "play button");
+    spriteProbes(blocks, b == 1 ? love : loveDis, text + layout.loveX, layout.loveY,
+                 b == 1 ? "favourite mark" : "favourite mark, not set");
+    const int filled = (b == 0 ? 50 : 100) * barWidth / 100;
+    for (int i = 2; i < barWidth - 1; i += 7) {
+      const RECT& from = i < filled ? full : nil;
+      blocks.push_back({text + i, barTop + barHeight / 2, PicturePixel(picture, from.left + i, from.top + barHeight / 2),
+                        i < filled ? "similarity bar, filled" : "similarity bar, empty"});
+    }
+  }
+  // The list is complete and ends before the strip does: a frame line,
+  // then the free part.
+  const int end = arrowWidth + 1 + 2 * length;
+  ASSERT_LT(end + 20, kWidth - arrowWidth);
+  blocks.push_back({end, 50, frame, "line before the free part"});
+  blocks.push_back({end + 10, 50, unused, "free part"});
+  report = PumpUntilClean([&] { return control.GetBlocks().size() == 2 ? Mismatches(blocks) : "no blocks"; });
+  EXPECT_EQ(report, "") << "two blocks";
+  EXPECT_EQ(RunTool({"import", "-window", "root", "-crop", "700x100+40+40",
+                     sonvera::testing::ScreenshotPath("adviser-blocks-x11.png")})
+                .exitCode,
+            0);
+
+  control.DestroyWindow();
+  host.DestroyWindow();
+}
+
+}  // namespace
