@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/AdviserSettingsHost.h"
 #include "app/ConversionProgramHost.h"
 #include "app/DelayedStartupHooks.h"
 #include "app/FeatureDefinition.h"
@@ -185,6 +186,8 @@ int main(int argc, char** argv) {
   // application library; the program connects them before the start-up.
   InstallMainWindow();
   InstallNavigationPanes();
+  // The adviser's and the web addresses' settings are the program's.
+  InstallAdviserSettings();
   // The guided tour's bubble and ribbon for the main window's tour manager.
   InstallGuidedTour();
   // The update client's icon and balloon in the notification area.

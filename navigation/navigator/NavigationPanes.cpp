@@ -33,6 +33,7 @@
 #include "navigation/navigator/PlaylistNodes.h"
 #include "navigation/navigator/WebradioNodes.h"
 #include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabContainerLirumCtrl.h"
 #include "navigation/tabs/TabViewFV.h"
 #include "navigation/tabs/TabViewBrimset.h"
 #include "navigation/tabs/TabViewCD.h"
@@ -504,7 +505,9 @@ class TabContainerPane : public IMainWindowPane {
       m_container->MoveWindow(&rect, TRUE);
       return true;
     }
-    m_container = CreateTabContainer(parent, id, rect, m_history, nullptr);
+    // The first container has the adviser pane below its pages.
+    m_container = m_index == 0 ? CreateTabContainerLirumCtrl(parent, id, rect, m_history, nullptr)
+                               : CreateTabContainer(parent, id, rect, m_history, nullptr);
     if (!m_container) return false;
     if (m_index == 1) {
       InstallSecondTreePages();

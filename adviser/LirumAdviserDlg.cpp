@@ -1,0 +1,231 @@
+#include "adviser/LirumAdviserDlg.h"
+
+#include <algorithm>
+#include <string>
+
+#include "appgui/TabCtrl.h"
+#include "config/IniFile.h"
+
+namespace {
+
+const wchar_t kTextPrefix[] = L"Empfehlungen zu";                                       // 59953
+const wchar_t kTextSeparator[] = L"von";                                                // 59962
+const wchar_t kTextPlaceholder[] = L"keine Angabe";                                     // 59963
+const wchar_t kTextNotAnalysed[] = L"Der ausgew\u00e4hlte Titel wurde noch nicht analysiert.";  // 59964
+const wchar_t kTextNoRecommendation[] =
+    L"F\u00fcr diesen Titel stehen noch keine Empfehlungen zur Verf\u00fcgung.";  // 59954
+
+COLORREF SkinColor(COVIniFile& ini, const wchar_t* section, const wchar_t* key, COLORREF fallback) {
+  RECT value{};
+  if (!ini.GetRect(section, key, &value)) return fallback;
+  return RGB(value.left & 0xFF, value.top & 0xFF, value.right & 0xFF);
+}
+
+HFONT SkinFont(COVIniFile& ini, const wchar_t* section, const wchar_t* key) {
+  LOGFONTW description{};
+  description.lfCharSet = DEFAULT_CHARSET;
+  if (!ReadSkinLogFont(ini, section, key, &description)) return nullptr;
+  return CreateFontIndirectW(&description);
+}
+
+int TextWidth(HDC dc, HFONT font, const OvOSAL::OvString& text) {
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  RECT box{0, 0, 0, 0};
+  DrawTextW(dc, text, text.GetLength(), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  if (old != nullptr) SelectObject(dc, old);
+  return box.right - box.left;
+}
+
+void DrawPiece(HDC dc, HFONT font, COLORREF color, const OvOSAL::OvString& text, int left, int width,
+               const RECT& header, UINT extra) {
+  if (width <= 0) return;
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  SetTextColor(dc, color);
+  RECT box{left, header.top, left + width, header.bottom};
+  DrawTextW(dc, text, text.GetLength(), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | extra);
+  if (old != nullptr) SelectObject(dc, old);
+}
+
+bool SamePath(const CFileInfo& a, const CFileInfo& b) {
+  return a.GetItemPath().CompareNoCase(b.GetItemPath()) == 0;
+}
+
+}  // namespace
+
+CLirumAdviserDlg::CLirumAdviserDlg() : m_strTitle(kTextPlaceholder), m_strArtist(kTextPlaceholder) {}
+
+CLirumAdviserDlg::~CLirumAdviserDlg() {
+  if (m_fontText != nullptr) DeleteObject(m_fontText);
+  if (m_fontParam != nullptr) DeleteObject(m_fontParam);
+}
+
+bool CLirumAdviserDlg::Create(CWnd* parent, UINT id, const RECT& rect, const wchar_t* skinFile) {
+  if (!CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_CLIPCHILDREN, rect.left, rect.top,
+                rect.right - rect.left, rect.bottom - rect.top, parent != nullptr ? parent->GetSafeHwnd() : nullptr,
+                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)))) {
+    return false;
+  }
+  LoadHeaderSkin(skinFile);
+  const int height = std::max(0, static_cast<int>(rect.bottom - rect.top) - kHeaderHeight);
+  m_bReady = m_control.Create(skinFile, kControlId, this,
+                              CRect(0, kHeaderHeight, static_cast<int>(rect.right - rect.left), kHeaderHeight + height));
+  return m_bReady;
+}
+
+void CLirumAdviserDlg::LoadHeaderSkin(const wchar_t* skinFile) {
+  COVIniFile skin(skinFile);
+  if (!skin.IsLoaded()) return;
+  m_background = SkinColor(skin, L"ExternWND", L"colorBackground", 0);
+  m_colorText = SkinColor(skin, L"ExternWND", L"colorText", 0);
+  m_colorParam = SkinColor(skin, L"ExternWND", L"colorParam", 0);
+  m_colorNoAvailable = SkinColor(skin, L"general", L"colorNoAvailable", 0);
+  m_fontText = SkinFont(skin, L"ExternWND", L"fontText");
+  m_fontParam = SkinFont(skin, L"ExternWND", L"fontParam");
+}
+
+bool CLirumAdviserDlg::SetFile(const CFileInfo* record) {
+  if (!m_bReady) return false;
+  if (m_control.IsBusy()) return true;
+  bool sameSong = true;
+  if (record != nullptr) {
+    if (m_bHasReference && SamePath(m_reference, *record) && !m_bNotAnalysed) return true;
+    m_reference = *record;
+    m_bHasReference = true;
+    sameSong = false;
+  }
+  m_bNotAnalysed = false;
+  bool result = false;
+  // Songs of the library only: the similarity technology knows them by
+  // their file id.
+  const bool eligible = m_bHasReference && m_reference.GetFileID() > 0;
+  if (eligible) {
+    const int state = m_reference.GetAnalysisState();
+    if (state != 2 && state != 3) {
+      m_bNotAnalysed = true;
+      result = true;
+    } else {
+      const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(m_reference.GetFileID())) + 1;
+      result = m_control.QueueFileQuery(static_cast<DWORD>(key), static_cast<DWORD>(key >> 32), sameSong);
+    }
+  }
+  if (result) {
+    m_strTitle = m_reference.HasTitle() && !m_reference.GetTitle().IsEmpty() ? m_reference.GetTitle()
+                                                                              : OvOSAL::OvString(kTextPlaceholder);
+    m_strArtist = m_reference.HasArtist() && !m_reference.GetArtist().IsEmpty() ? m_reference.GetArtist()
+                                                                                 : OvOSAL::OvString(kTextPlaceholder);
+    if (m_bNotAnalysed) m_control.ShowMessage(kTextNotAnalysed, false);
+  } else {
+    m_strTitle = m_strArtist = kTextPlaceholder;
+    if (!eligible) {
+      if (!m_control.IsBusy()) m_control.Reset(CLirumAdviserCtrl::eNoSong);
+      m_reference = CFileInfo();
+      m_bHasReference = false;
+    } else {
+      m_control.ShowMessage(kTextNoRecommendation, false);
+    }
+  }
+  InvalidateHeader();
+  return result;
+}
+
+void CLirumAdviserDlg::ClearFile() {
+  if (m_hWnd == nullptr) return;
+  m_strTitle = m_strArtist = kTextPlaceholder;
+  InvalidateHeader();
+  m_reference = CFileInfo();
+  m_bHasReference = false;
+  m_bNotAnalysed = false;
+  if (m_bReady && !m_control.IsBusy()) m_control.Reset(CLirumAdviserCtrl::eNoSong);
+}
+
+void CLirumAdviserDlg::InvalidateHeader() {
+  if (m_hWnd == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  RECT header{0, 0, client.right, kHeaderHeight};
+  InvalidateRect(&header, TRUE);
+}
+
+void CLirumAdviserDlg::Layout() {
+  if (m_hWnd == nullptr || m_control.GetSafeHwnd() == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  m_control.MoveWindow(0, kHeaderHeight, client.Width(), std::max(0, client.Height() - kHeaderHeight), TRUE);
+}
+
+// "Empfehlungen zu <title> von <artist>" in one line: when both fit they are
+// drawn whole, else the artist and then the title give way.
+void CLirumAdviserDlg::PaintHeader(HDC dc) {
+  CRect client;
+  GetClientRect(&client);
+  RECT header{client.left + 4, 0, client.right - 4, kHeaderHeight};
+  HBRUSH brush = CreateSolidBrush(m_background);
+  RECT all{client.left, 0, client.right, kHeaderHeight};
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  SetBkMode(dc, TRANSPARENT);
+
+  const OvOSAL::OvString prefix(kTextPrefix), separator(kTextSeparator);
+  const int headerWidth = header.right - header.left;
+  const int p = TextWidth(dc, m_fontText, prefix) + 6;
+  const int s = TextWidth(dc, m_fontText, separator) + 6;
+  const int w = headerWidth - p - s;
+  const COLORREF titleColor = m_strTitle == OvOSAL::OvString(kTextPlaceholder) ? m_colorNoAvailable : m_colorParam;
+  const COLORREF artistColor =
+      m_strArtist == OvOSAL::OvString(kTextPlaceholder) ? m_colorNoAvailable : m_colorParam;
+  if (s >= w) {
+    if (headerWidth > p) {
+      DrawPiece(dc, m_fontText, m_colorText, prefix, header.left, p, header, 0);
+      DrawPiece(dc, m_fontParam, titleColor, m_strTitle, header.left + p, headerWidth - p, header, DT_END_ELLIPSIS);
+    } else {
+      DrawPiece(dc, m_fontText, m_colorText, prefix, header.left, headerWidth, header, DT_END_ELLIPSIS);
+    }
+    return;
+  }
+  const int t = TextWidth(dc, m_fontParam, m_strTitle), a = TextWidth(dc, m_fontParam, m_strArtist);
+  int tw = 0, aw = 0;
+  UINT titleEllipsis = 0, artistEllipsis = 0;
+  if (t + a <= w) {
+    tw = t;
+    aw = a;
+  } else if (t < w) {
+    tw = t;
+    aw = w - t;
+    artistEllipsis = DT_END_ELLIPSIS;
+  } else if (a < w) {
+    aw = a / 2;
+    tw = w - a / 2;
+    titleEllipsis = artistEllipsis = DT_END_ELLIPSIS;
+  } else {
+    tw = aw = w / 2;
+    titleEllipsis = artistEllipsis = DT_END_ELLIPSIS;
+  }
+  int x = header.left;
+  DrawPiece(dc, m_fontText, m_colorText, prefix, x, p, header, 0);
+  x += p;
+  DrawPiece(dc, m_fontParam, titleColor, m_strTitle, x, tw, header, titleEllipsis);
+  x += tw;
+  DrawPiece(dc, m_fontText, m_colorText, separator, x, s, header, DT_CENTER);
+  x += s;
+  DrawPiece(dc, m_fontParam, artistColor, m_strArtist, x, aw, header, artistEllipsis);
+}
+
+LRESULT CLirumAdviserDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(m_hWnd, &ps);
+      if (dc != nullptr) PaintHeader(dc);
+      EndPaint(m_hWnd, &ps);
+      return 0;
+    }
+    case WM_SIZE:
+      Layout();
+      break;
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}

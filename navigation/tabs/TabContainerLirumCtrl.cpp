@@ -1,0 +1,129 @@
+#include "navigation/tabs/TabContainerLirumCtrl.h"
+
+#include "adviser/LirumAdviserDlg.h"
+#include "appgui/JorvoDialog.h"
+#include "config/CRMCounterTable.h"
+#include "mainwindow/JorvoMain.h"
+#include "media/FileInfo.h"
+#include "navigation/tabs/TabView.h"
+#include "views/ContentViewFiles.h"
+
+CTabContainerLirumCtrl::CTabContainerLirumCtrl(IBrowseHistoryListener* owner, CFVCombinedCore* core, CWnd* parent)
+    : CTabContainer(owner, core, parent) {}
+
+CTabContainerLirumCtrl::~CTabContainerLirumCtrl() {
+  if (m_pAdviser && m_pAdviser->GetSafeHwnd() != nullptr) m_pAdviser->DestroyWindow();
+}
+
+bool CTabContainerLirumCtrl::EnsureAdviser() {
+  if (m_pAdviser) return m_pAdviser->GetSafeHwnd() != nullptr;
+  if (GetSafeHwnd() == nullptr) return false;
+  CRect client;
+  GetClientRect(&client);
+  m_pAdviser = std::make_unique<CLirumAdviserDlg>();
+  OvOSAL::OvString skin = GetSkinSubPath(L"OVGUI\\");
+  skin += L"LirumCore.ini";
+  const RECT place{0, client.bottom - kPaneHeight, client.right, client.bottom};
+  // Without its skin the panel stays empty; its window still takes the pane.
+  m_pAdviser->Create(this, kAdviserId, place, skin);
+  return m_pAdviser->GetSafeHwnd() != nullptr;
+}
+
+void CTabContainerLirumCtrl::ShowAdviser(bool show) {
+  m_bShown = show;
+  if (!m_pAdviser || m_pAdviser->GetSafeHwnd() == nullptr) return;
+  m_pAdviser->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  if (show) {
+    SetTimer(kFollowTimer, kFollowIntervalMs, nullptr);
+  } else {
+    KillTimer(kFollowTimer);
+  }
+}
+
+void CTabContainerLirumCtrl::SetActiveView(CTabView* page) {
+  if (page == nullptr || page == GetActiveView()) return;
+  if (!page->HasAdviserPane() && m_bShown) ShowAdviser(false);
+  CTabContainer::SetActiveView(page);
+  if (m_pAdviser) m_pAdviser->ClearFile();
+  if (page->HasAdviserPane()) ShowSidePane(m_bShowByStart ? 1 : 0);
+}
+
+void CTabContainerLirumCtrl::ShowSidePane(int state) {
+  CTabView* page = GetActiveView();
+  if (page == nullptr || !page->HasAdviserPane()) {
+    CTabContainer::ShowSidePane(state);
+    return;
+  }
+  const bool show = state != 0;
+  if (show) EnsureAdviser();
+  ShowAdviser(show);
+  if (show) {
+    UpdateAdviser(true);
+  } else if (m_pAdviser) {
+    m_pAdviser->ClearFile();
+  }
+  FitView(page);
+  m_bShowByStart = show;
+}
+
+int CTabContainerLirumCtrl::IsSidePaneShown() {
+  CTabView* page = GetActiveView();
+  if (page != nullptr && page->HasAdviserPane()) return m_bShown ? 1 : 0;
+  return CTabContainer::IsSidePaneShown();
+}
+
+void CTabContainerLirumCtrl::FitView(CWnd* window) {
+  if (window == nullptr || window->GetSafeHwnd() == nullptr || GetSafeHwnd() == nullptr) return;
+  if (!m_bShown || !m_pAdviser || m_pAdviser->GetSafeHwnd() == nullptr) {
+    CTabContainer::FitView(window);
+    return;
+  }
+  CRect client;
+  GetClientRect(&client);
+  const int height = client.Height() < kPaneHeight ? client.Height() : kPaneHeight;
+  m_pAdviser->MoveWindow(0, client.bottom - height, client.Width(), height, TRUE);
+  window->MoveWindow(0, 0, client.Width(), client.Height() - height, TRUE);
+}
+
+bool CTabContainerLirumCtrl::GetFocusedFile(CFileInfo& record) {
+  CTabView* page = GetActiveView();
+  if (page == nullptr) return false;
+  auto* files = dynamic_cast<CContentViewFiles*>(page->GetContentView());
+  return files != nullptr && files->GetFirstSelectedFile(record);
+}
+
+void CTabContainerLirumCtrl::UpdateAdviser(bool fromPlayer) {
+  if (!m_bShown || !m_pAdviser || !m_pAdviser->IsReady()) return;
+  CFileInfo record;
+  bool found = false;
+  if (fromPlayer && CJorvoMain::IsCreated()) found = CJorvoMain::GetInstance()->GetPlayingFileInfo(record) >= 0;
+  if (!found) {
+    if (!GetFocusedFile(record)) return;
+  }
+  m_pAdviser->SetFile(&record);
+}
+
+void CTabContainerLirumCtrl::OnListActivated(CJorvoBaseListbox* list, IPlaylist* playlist) {
+  UpdateAdviser(false);
+  CTabContainer::OnListActivated(list, playlist);
+}
+
+LRESULT CTabContainerLirumCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The focused song of the list is followed while the pane shows: a
+  // changed one is handed to the adviser (the same song changes nothing).
+  if (message == WM_TIMER && wParam == kFollowTimer) {
+    if (m_bShown && IsWindowVisible()) UpdateAdviser(false);
+    return 0;
+  }
+  return CTabContainer::WindowProc(message, wParam, lParam);
+}
+
+std::unique_ptr<CTabContainer> CreateTabContainerLirumCtrl(CWnd* parent, UINT id, const RECT& rect,
+                                                           IBrowseHistoryListener* owner, CFVCombinedCore* core) {
+  std::unique_ptr<CTabContainer> container = std::make_unique<CTabContainerLirumCtrl>(owner, core, parent);
+  if (!container->CreatePage(parent)) return nullptr;
+  container->SetDlgCtrlID(static_cast<int>(id));
+  container->MoveWindow(&rect, TRUE);
+  container->ShowWindow(SW_SHOW);
+  return container;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// CTabContainerLirumCtrl: the main window's tab container with the
+// recommendation adviser as a pane below the active page. Pages that have
+// the adviser pane (the library and explorer pages) share the container's
+// client area with it; the adviser follows the song a player plays, or
+// else the focused song of the page's list.
+
+#include <memory>
+
+#include "navigation/tabs/TabContainer.h"
+
+class CFileInfo;
+class CLirumAdviserDlg;
+
+class CTabContainerLirumCtrl : public CTabContainer {
+ public:
+  static constexpr UINT kAdviserId = 1608;
+  // The pane's height: the header line and a strip of 100 pixels.
+  static constexpr int kPaneHeight = 124;
+  static constexpr UINT_PTR kFollowTimer = 1608;
+  static constexpr UINT kFollowIntervalMs = 400;
+
+  CTabContainerLirumCtrl(IBrowseHistoryListener* owner, CFVCombinedCore* core, CWnd* parent);
+  ~CTabContainerLirumCtrl() override;
+
+  void SetActiveView(CTabView* page) override;
+  void ShowSidePane(int state) override;
+  int IsSidePaneShown() override;
+  void FitView(CWnd* window) override;
+  void OnListActivated(CJorvoBaseListbox* list, IPlaylist* playlist) override;
+
+  // Hands the adviser the song a player plays (when asked and one plays),
+  // else the focused song of the active page's list; only while the pane
+  // is shown.
+  void UpdateAdviser(bool fromPlayer);
+  bool IsAdviserShown() const { return m_bShown; }
+  CLirumAdviserDlg* GetAdviser() const { return m_pAdviser.get(); }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  bool EnsureAdviser();
+  void ShowAdviser(bool show);
+  // The focused song of the active page's list; false when it has none.
+  bool GetFocusedFile(CFileInfo& record);
+
+  std::unique_ptr<CLirumAdviserDlg> m_pAdviser;
+  bool m_bShown = false;
+  bool m_bShowByStart = true;
+};
+
+// As CreateTabContainer, with the adviser pane.
+std::unique_ptr<CTabContainer> CreateTabContainerLirumCtrl(CWnd* parent, UINT id, const RECT& rect,
+                                                           IBrowseHistoryListener* owner, CFVCombinedCore* core);
