@@ -108,7 +108,10 @@ constexpr Point kPrevious{281, 583}, kPlay{315, 583}, kStop{355, 583}, kNext{393
 constexpr Rect kTitleField{522, 572, 305, 22};
 constexpr Rect kSeekBar{522, 601, 305, 14};
 constexpr Rect kCover{13, 484, 248, 180};
-constexpr Rect kStatus{186, 540, 300, 12};
+constexpr Rect kStatus{186, 416, 300, 12};
+// The adviser pane below the library's list: its header line and its strip.
+constexpr Rect kAdviserHeader{258, 441, 720, 18};
+constexpr Rect kAdviserStrip{280, 466, 680, 88};
 }  // namespace mainwin
 
 // One run of the program in a fresh home named after the test, with the

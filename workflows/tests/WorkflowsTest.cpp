@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -921,7 +922,10 @@ TEST(Workflow, ExplorerRenameAndDelete) {
   // moves there.
   ASSERT_TRUE(ItemMenu(row.x, row.y, 20));
   Pause(500);
-  Click(tree.x, tree.y);
+  // The tree, above the adviser pane, has scrolled to keep the open album
+  // in sight: "Musiksammlung" is two rows above it now.
+  const Point treeAgain = s.InMain({406, 344});
+  Click(treeAgain.x, treeAgain.y);
   Pause(1500);
   const Point second = s.InMain({520, 82 + 17});
   Click(second.x, second.y);
@@ -1027,6 +1031,58 @@ TEST(Workflow, TheLibraryListsHeaderAndStatus) {
   Pause(1000);
   p = Screenshot("header-path-column");
   EXPECT_GT(ChangedShare(sorted, p, newColumnRows), 0.05) << "the chosen column does not show";
+  EXPECT_EQ(0u, s.Close());
+}
+
+// The adviser pane below the library's list: before a title is chosen its
+// header names none ("keine Angabe" in the skin's grey) and its strip says
+// that no title is chosen; a click on a title puts the title into the
+// header in the skin's light title colour and the strip goes on to the
+// title's recommendations (or says it is not analysed yet).
+TEST(Workflow, TheAdviserPaneFollowsTheChosenTitle) {
+  Session s("adviser");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "adviser"));
+  const Rect main = s.Main().rect;
+  auto inMain = [&](int x, int y, int width, int height) { return Rect{main.x + x, main.y + y, width, height}; };
+  // The pane's places at the window's first size: its header line, the
+  // header's title and artist after "Empfehlungen zu", its strip.
+  const Rect header = inMain(mainwin::kAdviserHeader.x, mainwin::kAdviserHeader.y, mainwin::kAdviserHeader.width,
+                             mainwin::kAdviserHeader.height);
+  const Rect names = inMain(mainwin::kAdviserHeader.x + 104, mainwin::kAdviserHeader.y,
+                            mainwin::kAdviserHeader.width - 104, mainwin::kAdviserHeader.height);
+  const Rect strip = inMain(mainwin::kAdviserStrip.x, mainwin::kAdviserStrip.y, mainwin::kAdviserStrip.width,
+                            mainwin::kAdviserStrip.height);
+  // The skin's header title colour (LirumCore.ini [ExternWND] colorParam).
+  auto showsTitleColour = [](const sonvera::testing::ScreenPicture& p, const Rect& where) {
+    for (int y = where.y; y < where.y + where.height; ++y)
+      for (int x = where.x; x < where.x + where.width; ++x) {
+        const long c = p.At(x, y);
+        if (c >= 0 && std::abs(((c >> 16) & 0xFF) - 235) <= 8 && std::abs(((c >> 8) & 0xFF) - 238) <= 8 &&
+            std::abs((c & 0xFF) - 245) <= 8)
+          return true;
+      }
+    return false;
+  };
+  const Point away = s.InMain({700, 300});
+  MoveTo(away.x, away.y);
+  Pause(1000);
+  const sonvera::testing::ScreenPicture before = Screenshot("adviser-before");
+  EXPECT_TRUE(ShowsText(before, header)) << "the pane shows no header line";
+  EXPECT_FALSE(showsTitleColour(before, names)) << "the header names a title before one is chosen";
+  EXPECT_TRUE(ShowsText(before, strip)) << "the strip does not say that no title is chosen";
+
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);
+  MoveTo(away.x, away.y);
+  bool named = false;
+  sonvera::testing::ScreenPicture after;
+  for (int i = 0; i < 20 && !named; ++i) {
+    Pause(500);
+    after = Screenshot("adviser-chosen");
+    named = showsTitleColour(after, names);
+  }
+  EXPECT_TRUE(named) << "the header does not name the chosen title";
+  EXPECT_GT(ChangedShare(before, after, strip), 0.003) << "the strip still says that no title is chosen";
   EXPECT_EQ(0u, s.Close());
 }
 
