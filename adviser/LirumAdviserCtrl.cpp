@@ -32,6 +32,7 @@ const wchar_t kTextBuilding[] = L"Liste wird erstellt...";                      
 const wchar_t kTextRunning[] = L"lirum l\u00e4uft...";                               // 59956
 
 CLirumAdviserCtrl::ConfigIntSource g_configSource = nullptr;
+CLirumAdviserCtrl::IActions* g_actions = nullptr;
 
 int ConfigInt(const wchar_t* section, const wchar_t* key, int defaultValue) {
   return g_configSource != nullptr ? g_configSource(section, key, defaultValue) : defaultValue;
@@ -113,6 +114,14 @@ int DrawLine(HDC dc, const OvOSAL::OvString& text, RECT box, HFONT font, COLORRE
   const int height = DrawTextW(dc, text, text.GetLength(), &box, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   if (old != nullptr) SelectObject(dc, old);
   return height;
+}
+
+int MeasureLine(HDC dc, const OvOSAL::OvString& text, HFONT font) {
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  RECT box{0, 0, 0, 0};
+  DrawTextW(dc, text, text.GetLength(), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  if (old != nullptr) SelectObject(dc, old);
+  return box.right - box.left;
 }
 
 OvOSAL::OvString BlockTitle(const CFileInfo& record) {
@@ -270,6 +279,8 @@ long CLirumAdviserCtrl::CResponse::GetLiveCount() { return g_liveResponses.load(
 // ---- the control ----
 
 void CLirumAdviserCtrl::SetConfigIntSource(ConfigIntSource source) { g_configSource = source; }
+
+void CLirumAdviserCtrl::SetActions(IActions* actions) { g_actions = actions; }
 
 CLirumAdviserCtrl::CLirumAdviserCtrl() = default;
 
@@ -488,6 +499,9 @@ void CLirumAdviserCtrl::PaintArrows(HDC dc, const RECT& client) {
 }
 
 void CLirumAdviserCtrl::PaintBlock(HDC dc, const CBlock& block, const RECT& r) {
+  const size_t index = static_cast<size_t>(&block - m_blocks.data());
+  if (m_lines.size() < m_blocks.size()) m_lines.resize(m_blocks.size());
+  CLines& lines = m_lines[index];
   const int blockHeight = Height(r);
   const int side = blockHeight - 6;
   const int textLeft = r.left + m_layout.xStartText;
@@ -512,17 +526,27 @@ void CLirumAdviserCtrl::PaintBlock(HDC dc, const CBlock& block, const RECT& r) {
     genre.Format(L"%s %s", kTextGenre, genreKnown ? static_cast<const wchar_t*>(record.GetGenre()) : kTextNoEntry);
     DrawLine(dc, genre, RECT{textLeft, r.top + m_layout.yGenre, r.right, r.bottom}, m_fontItemT,
              genreKnown ? m_colors.itemTitle : m_colors.noAvailable);
-    DrawLine(dc, BlockTitle(record), RECT{textLeft, r.top + m_layout.yTitle, r.right, r.bottom}, m_fontItemNm,
-             m_colors.titleName);
+    const OvOSAL::OvString title = BlockTitle(record);
+    lines.titleHeight = DrawLine(dc, title, RECT{textLeft, r.top + m_layout.yTitle, r.right, r.bottom},
+                                 m_fontItemNm, m_colors.titleName);
+    lines.titleWidth = MeasureLine(dc, title, m_fontItemNm);
+    lines.artistWidth = lines.artistHeight = 0;
     if (record.HasArtist() && !record.GetArtist().IsEmpty()) {
       OvOSAL::OvString artist;
       artist.Format(kTextArtistLine, static_cast<const wchar_t*>(record.GetArtist()));
-      DrawLine(dc, artist, RECT{textLeft, r.top + m_layout.yArtist, r.right, r.bottom}, m_fontItemI,
-               m_colors.itemText);
+      lines.artistHeight = DrawLine(dc, artist, RECT{textLeft, r.top + m_layout.yArtist, r.right, r.bottom},
+                                    m_fontItemI, m_colors.itemText);
+      lines.artistWidth = MeasureLine(dc, artist, m_fontItemI);
     }
   }
 
-  DrawSprite(dc, ePlayBtn, textLeft + m_layout.playX, r.top + m_layout.playY);
+  if (block.state == 3) {
+    // The playing preview's overlay, centred in the cover square.
+    const RECT& overlay = m_sprites[ePlayMOInPlay];
+    DrawSprite(dc, ePlayMOInPlay, r.left + 3 + ((side - Width(overlay)) >> 1),
+               r.top + 3 + ((side - Height(overlay)) >> 1), static_cast<BYTE>(m_nPlayButtonAlpha));
+  }
+  DrawSprite(dc, block.state == 3 ? ePauseBtn : ePlayBtn, textLeft + m_layout.playX, r.top + m_layout.playY);
 
   // The similarity bar: the filled part for the percentage, the empty
   // part's rest, the percentage beside it.
@@ -649,7 +673,7 @@ void CLirumAdviserCtrl::ClearCommands() {
 
 void CLirumAdviserCtrl::Reset(EEmptyState state) {
   if (m_hWnd != nullptr) {
-    for (UINT_PTR timer = 100; timer <= 107; ++timer) KillTimer(timer);
+    for (UINT_PTR timer = 100; timer <= kPreviewTimer; ++timer) KillTimer(timer);
   }
   ++m_nGeneration;
   m_bListComplete = true;
@@ -702,6 +726,109 @@ void CLirumAdviserCtrl::DeleteBlocks() {
     if (block.record != nullptr) block.record->Release();
   }
   m_blocks.clear();
+  m_lines.clear();
+}
+
+RECT CLirumAdviserCtrl::BlockRect(int index) const {
+  CRect client;
+  GetClientRect(&client);
+  const int left = client.left + m_nLeftArrowWidth + 1 + m_nScrollOffset + index * m_nBlockLength;
+  return RECT{left, client.top, left + m_nBlockLength, client.bottom};
+}
+
+void CLirumAdviserCtrl::InvalidateBlock(int index) {
+  if (m_hWnd == nullptr) return;
+  const RECT rect = BlockRect(index);
+  InvalidateRect(&rect, FALSE);
+}
+
+int CLirumAdviserCtrl::HitTest(POINT point, EBlockArea* area) const {
+  *area = eAreaNone;
+  if (m_hWnd == nullptr || m_blocks.empty() || m_nBlockLength <= 0) return -1;
+  CRect client;
+  GetClientRect(&client);
+  const int stripLeft = client.left + m_nLeftArrowWidth + 1, stripRight = client.right - m_nRightArrowWidth - 1;
+  if (point.x < stripLeft || point.x >= stripRight) return -1;
+  const int offset = point.x - stripLeft - m_nScrollOffset;
+  if (offset < 0) return -1;
+  const int index = offset / m_nBlockLength;
+  if (index >= static_cast<int>(m_blocks.size())) return -1;
+  const RECT r = BlockRect(index);
+  const int x = r.left + m_layout.xStartText;
+  const CLines lines = static_cast<size_t>(index) < m_lines.size() ? m_lines[index] : CLines();
+  auto inside = [&](int left, int top, int right, int bottom) {
+    return point.x >= left && point.x < right && point.y >= top && point.y < bottom;
+  };
+  const RECT& full = m_sprites[eSimilarityFull];
+  const RECT& love = m_sprites[eLoveSong];
+  const RECT& play = m_sprites[ePlayBtn];
+  const int barBottom = r.bottom - m_layout.ySimilarityBottom;
+  if (inside(x, r.top + m_layout.yTitle, std::min<int>(x + lines.titleWidth, r.right - 3),
+             r.top + m_layout.yTitle + lines.titleHeight)) {
+    *area = eAreaTitle;
+  } else if (inside(x, r.top + m_layout.yArtist, std::min<int>(x + lines.artistWidth, r.right - 3),
+                    r.top + m_layout.yArtist + lines.artistHeight)) {
+    *area = eAreaArtist;
+  } else if (inside(r.left + 3, r.top + 3, x - 3, r.bottom - 3)) {
+    *area = eAreaCover;
+  } else if (inside(x, barBottom - Height(full), x + Width(full), barBottom)) {
+    *area = eAreaSimilarity;
+  } else if (inside(x + m_layout.loveX, r.top + m_layout.loveY, x + m_layout.loveX + Width(love),
+                    r.top + m_layout.loveY + Height(love))) {
+    *area = eAreaFavourite;
+  } else if (inside(x + m_layout.playX, r.top + m_layout.playY, x + m_layout.playX + Width(play),
+                    r.top + m_layout.playY + Height(play))) {
+    *area = eAreaPlay;
+  }
+  return index;
+}
+
+void CLirumAdviserCtrl::OnLeftButtonDown(POINT point) {
+  EBlockArea area = eAreaNone;
+  const int index = HitTest(point, &area);
+  if (index < 0 || g_actions == nullptr) return;
+  CBlock& block = m_blocks[static_cast<size_t>(index)];
+  if (block.record == nullptr) return;
+  switch (area) {
+    case eAreaTitle: {
+      m_bBusy = true;
+      g_actions->ShowFile(*block.record);
+      m_bBusy = false;
+      break;
+    }
+    case eAreaArtist: {
+      m_bBusy = true;
+      g_actions->ShowArtist(block.record->GetArtist());
+      m_bBusy = false;
+      break;
+    }
+    case eAreaCover:
+    case eAreaPlay:
+      if (block.state == 0) {
+        // One preview at a time: the block whose preview played is idle again.
+        for (size_t i = 0; i < m_blocks.size(); ++i) {
+          if (m_blocks[i].state != 0) {
+            m_blocks[i].state = 0;
+            InvalidateBlock(static_cast<int>(i));
+          }
+        }
+        if (g_actions->PlayPreview(*block.record)) {
+          block.state = 3;
+          SetTimer(kPreviewTimer, 500, nullptr);
+        }
+      } else {
+        g_actions->StopPlayers();
+        block.state = 0;
+        KillTimer(kPreviewTimer);
+      }
+      InvalidateBlock(index);
+      break;
+    case eAreaFavourite:
+      if (g_actions->ToggleFavourite(*block.record)) InvalidateBlock(index);
+      break;
+    default:
+      break;
+  }
 }
 
 int CLirumAdviserCtrl::VisibleWidth() const {
@@ -759,7 +886,36 @@ LRESULT CLirumAdviserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         SendPendingQuery();
         return 0;
       }
+      if (wParam == kPreviewTimer) {
+        // The preview ended (or another song plays): its block is idle.
+        if (g_actions == nullptr || !g_actions->IsPreviewPlaying()) {
+          KillTimer(kPreviewTimer);
+          for (size_t i = 0; i < m_blocks.size(); ++i) {
+            if (m_blocks[i].state != 0) {
+              m_blocks[i].state = 0;
+              InvalidateBlock(static_cast<int>(i));
+            }
+          }
+        }
+        return 0;
+      }
       break;
+    case WM_LBUTTONDOWN:
+    // A quick second click on a button is a click of its own.
+    case WM_LBUTTONDBLCLK:
+      OnLeftButtonDown(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+      return 0;
+    case WM_SETCURSOR: {
+      POINT point{};
+      GetCursorPos(&point);
+      ScreenToClient(&point);
+      EBlockArea area = eAreaNone;
+      if (HitTest(point, &area) >= 0 && area != eAreaNone && area != eAreaSimilarity) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+      }
+      break;
+    }
     case WM_SHOWWINDOW:
       if (wParam == FALSE) Reset(eNoSong);
       break;

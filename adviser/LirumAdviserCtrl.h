@@ -85,7 +85,31 @@ class CLirumAdviserCtrl : public CStatic {
     CFileInfo* record = nullptr;  // one reference
     uint64_t trackKey = 0;
     int32_t similarity = 0;
+    int32_t state = 0;  // 0 idle, 3 its song plays as a preview
   };
+
+  // What the blocks' clicks ask of the program (installed by the window
+  // that hosts the adviser): play a song as a preview, stop the players,
+  // whether a preview still plays, toggle a song's favourite mark, show a
+  // song or an artist in the library. Without one the clicks do nothing.
+  class IActions {
+   public:
+    virtual ~IActions() = default;
+    virtual bool PlayPreview(const CFileInfo& record) = 0;
+    virtual void StopPlayers() = 0;
+    virtual bool IsPreviewPlaying() = 0;
+    virtual bool ToggleFavourite(CFileInfo& record) = 0;
+    virtual bool ShowFile(const CFileInfo& record) = 0;
+    virtual bool ShowArtist(const wchar_t* artist) = 0;
+  };
+  static void SetActions(IActions* actions);
+  // What a click at the point of the block meets.
+  enum EBlockArea { eAreaNone, eAreaTitle, eAreaArtist, eAreaCover, eAreaSimilarity, eAreaFavourite, eAreaPlay };
+  // The block under a point of the client area (-1 for none) and the area
+  // of it there.
+  int HitTest(POINT point, EBlockArea* area) const;
+  // Timer that looks whether the playing preview has ended.
+  static constexpr UINT_PTR kPreviewTimer = 108;
 
   // The worker's settings of the program's configuration ("LIRUM"
   // "CtrlMinimalConfidential", "CtrlKavrelSearchCount"): null reads the
@@ -168,6 +192,9 @@ class CLirumAdviserCtrl : public CStatic {
   void PaintFreePart(HDC dc, const RECT& strip);
   void DrawSprite(HDC dc, ESprite sprite, int x, int y, BYTE alpha = 255);
   void FreeSkin();
+  void OnLeftButtonDown(POINT point);
+  RECT BlockRect(int index) const;
+  void InvalidateBlock(int index);
 
   void OnResponse(CResponse* response, int32_t generation);
   void AddResultBlock(const CResponse& response);
@@ -201,6 +228,12 @@ class CLirumAdviserCtrl : public CStatic {
   std::unique_ptr<COV_DIB> m_pImage;
   RECT m_sprites[eSpriteCount] = {};
   CBlockLayout m_layout;
+  // Measured while painting: the title and artist lines' natural widths
+  // and heights (the same fonts for every block, the texts differ).
+  struct CLines {
+    int titleWidth = 0, titleHeight = 0, artistWidth = 0, artistHeight = 0;
+  };
+  std::vector<CLines> m_lines;
   CColors m_colors;
   int m_nPlayButtonAlpha = 255;
   HFONT m_fontError = nullptr, m_fontNoEntry = nullptr, m_fontItemT = nullptr, m_fontItemI = nullptr,

@@ -9,4 +9,4 @@ sonvera_tests(adviser_tests
 # The strip drawn from the default skin under Xvfb, its pixels compared
 # with the skin's picture (ImageMagick).
 sonvera_x11_tests(adviser_paint_x11_tests TEST AdviserX11.StripFromTheDefaultSkinUnderXvfb SCREEN 800x240
-  SOURCES tests/LirumAdviserPaintX11Test.cpp DEPS adviser platform_testing_x11 NEEDS default_skin)
+  SOURCES tests/LirumAdviserPaintX11Test.cpp DEPS adviser platform_testing_x11 platform_testing_xinput NEEDS default_skin)

@@ -21,6 +21,7 @@
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
 #include "platform/testing/XScreenPixels.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Headless.h"
@@ -73,6 +74,36 @@ std::string PumpUntilClean(const std::function<std::string()>& check) {
   return report;
 }
 
+// The program's side of the blocks' clicks, as the test sees it.
+struct RecordedActions : CLirumAdviserCtrl::IActions {
+  bool PlayPreview(const CFileInfo& record) override {
+    played.push_back(static_cast<const wchar_t*>(record.GetTitle()));
+    playing = true;
+    return true;
+  }
+  void StopPlayers() override {
+    ++stops;
+    playing = false;
+  }
+  bool IsPreviewPlaying() override { return playing; }
+  bool ToggleFavourite(CFileInfo& record) override {
+    record.SetFavourite(!record.IsFavourite());
+    toggled.push_back(static_cast<const wchar_t*>(record.GetTitle()));
+    return true;
+  }
+  bool ShowFile(const CFileInfo& record) override {
+    shown.push_back(static_cast<const wchar_t*>(record.GetTitle()));
+    return true;
+  }
+  bool ShowArtist(const wchar_t* artist) override {
+    artists.push_back(artist);
+    return true;
+  }
+  std::vector<std::wstring> played, toggled, shown, artists;
+  int stops = 0;
+  bool playing = false;
+};
+
 struct Probe {
   int x, y;   // in the control
   long want;  // 0xRRGGBB
@@ -101,7 +132,7 @@ CFileInfo* Song(const wchar_t* title, const wchar_t* artist, bool favourite) {
   return record;
 }
 
-TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlaces) {
+TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlacesAndTheBlocksTakeClicks) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
   const std::filesystem::path ovgui =
@@ -211,6 +242,49 @@ TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlaces) {
                      sonvera::testing::ScreenshotPath("adviser-blocks-x11.png")})
                 .exitCode,
             0);
+
+  // Clicks through the X server on the blocks' areas: each asks the
+  // program for its action with the block's song, and the play button
+  // shows the pause button while the preview plays.
+  RecordedActions actions;
+  CLirumAdviserCtrl::SetActions(&actions);
+  const RECT pause = control.GetSprite(CLirumAdviserCtrl::ePauseBtn);
+  auto textLeft = [&](int b) { return arrowWidth + 1 + b * length + layout.xStartText; };
+  auto click = [&](int x, int y, const std::function<bool()>& done) {
+    EXPECT_TRUE(sonvera::testing::XClickAt(kLeft + x, kTop + y));
+    return PumpUntilClean([&] { return done() ? std::string() : std::string("no answer"); }).empty();
+  };
+  const int playX = textLeft(0) + layout.playX + (play.right - play.left) / 2;
+  const int playY = layout.playY + (play.bottom - play.top) / 2;
+  EXPECT_TRUE(click(playX, playY, [&] { return actions.played.size() == 1; })) << "the play button plays nothing";
+  EXPECT_EQ(actions.played, std::vector<std::wstring>{L"Blue in Green"});
+  std::vector<Probe> paused;
+  spriteProbes(paused, pause, textLeft(0) + layout.playX, layout.playY, "pause button");
+  EXPECT_EQ(PumpUntilClean([&] { return Mismatches(paused); }), "") << "the playing block shows no pause button";
+  EXPECT_TRUE(click(playX, playY, [&] { return actions.stops == 1; })) << "the pause button does not stop";
+  std::vector<Probe> idle;
+  spriteProbes(idle, play, textLeft(0) + layout.playX, layout.playY, "play button again");
+  EXPECT_EQ(PumpUntilClean([&] { return Mismatches(idle); }), "") << "the stopped block shows no play button";
+
+  EXPECT_TRUE(click(textLeft(1) + 8, layout.yTitle + 7, [&] { return actions.shown.size() == 1; }))
+      << "the title opens nothing";
+  EXPECT_EQ(actions.shown, std::vector<std::wstring>{L"So What"});
+  EXPECT_TRUE(click(textLeft(0) + 8, layout.yArtist + 7, [&] { return actions.artists.size() == 1; }))
+      << "the artist line opens nothing";
+  EXPECT_EQ(actions.artists, std::vector<std::wstring>{L"Miles Davis"});
+  EXPECT_TRUE(click(textLeft(0) + layout.loveX + (love.right - love.left) / 2,
+                    layout.loveY + (love.bottom - love.top) / 2, [&] { return actions.toggled.size() == 1; }))
+      << "the favourite mark toggles nothing";
+  EXPECT_EQ(actions.toggled, std::vector<std::wstring>{L"Blue in Green"});
+  std::vector<Probe> marked;
+  spriteProbes(marked, love, textLeft(0) + layout.loveX, layout.loveY, "favourite mark, now set");
+  EXPECT_EQ(PumpUntilClean([&] { return Mismatches(marked); }), "") << "the toggled mark is not redrawn";
+  EXPECT_TRUE(actions.played.size() == 1 && actions.stops == 1) << "a click played or stopped more than asked";
+  EXPECT_EQ(RunTool({"import", "-window", "root", "-crop", "700x100+40+40",
+                     sonvera::testing::ScreenshotPath("adviser-clicked-x11.png")})
+                .exitCode,
+            0);
+  CLirumAdviserCtrl::SetActions(nullptr);
 
   control.DestroyWindow();
   host.DestroyWindow();

@@ -8,11 +8,41 @@
 #include "navigation/tabs/TabView.h"
 #include "views/ContentViewFiles.h"
 
+namespace {
+
+// The adviser's blocks play their songs as previews through the main
+// controller's players.
+class CAdviserPlayerActions final : public CLirumAdviserCtrl::IActions {
+ public:
+  bool PlayPreview(const CFileInfo& record) override {
+    if (!CJorvoMain::IsCreated()) return false;
+    CFileInfo copy;
+    copy = record;
+    return CJorvoMain::GetInstance()->PlayFile(0, copy, TRUE, FALSE, 0, 0) != 0;
+  }
+  void StopPlayers() override {
+    if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->StopPlayingSetups();
+  }
+  bool IsPreviewPlaying() override { return CJorvoMain::IsCreated() && !CJorvoMain::GetInstance()->IsNothingPlaying(); }
+  // The library keeps no favourite marks of its own yet, and the pages
+  // cannot be asked to show one song or artist: these clicks change nothing.
+  bool ToggleFavourite(CFileInfo&) override { return false; }
+  bool ShowFile(const CFileInfo&) override { return false; }
+  bool ShowArtist(const wchar_t*) override { return false; }
+};
+
+CAdviserPlayerActions g_adviserActions;
+
+}  // namespace
+
 CTabContainerLirumCtrl::CTabContainerLirumCtrl(IBrowseHistoryListener* owner, CFVCombinedCore* core, CWnd* parent)
-    : CTabContainer(owner, core, parent) {}
+    : CTabContainer(owner, core, parent) {
+  CLirumAdviserCtrl::SetActions(&g_adviserActions);
+}
 
 CTabContainerLirumCtrl::~CTabContainerLirumCtrl() {
   if (m_pAdviser && m_pAdviser->GetSafeHwnd() != nullptr) m_pAdviser->DestroyWindow();
+  CLirumAdviserCtrl::SetActions(nullptr);
 }
 
 bool CTabContainerLirumCtrl::EnsureAdviser() {
