@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adviser/LirumAdviserCtrl.h"
+#include "adviser/LirumAdviserDlg.h"
 #include "database/DBAccess.h"
 #include "database/DBDesign.h"
 #include "database/Write.h"
@@ -440,4 +441,52 @@ TEST_F(LirumAdviserCtrlTest, ASkinWithoutItsPictureMakesNoControl) {
     const std::wstring skin = sonvera::win32::HostToMappedPath(path);
     EXPECT_FALSE(broken.Create(skin.c_str(), 4712, &parent, CRect(0, 0, 800, 100))) << c.name;
   }
+}
+
+// The panel over the library: an analysed song is queried once and named in
+// the header, the same song again makes no second query, a song the
+// library holds but has not analysed is kept with the message saying so,
+// and a song that is not the library's resets the strip and the header.
+TEST_F(LirumAdviserCtrlTest, ThePanelQueriesAnalysedLibrarySongsAndSaysWhyNotForOthers) {
+  similarity.similar[Id(0)] = {{Tuid(1), 0.9f}, {Tuid(2), 0.8f}};
+  CLirumAdviserDlg panel;
+  const std::wstring skin = sonvera::win32::HostToMappedPath(Skin(0));
+  ASSERT_TRUE(panel.Create(&parent, 1608, CRect(0, 0, 800, 124), skin.c_str()));
+  EXPECT_EQ(std::wstring(panel.GetHeaderTitle()), L"keine Angabe");
+  CPLGenLibrary library;
+  auto record = [&](int song) {
+    CFileInfo loaded;
+    EXPECT_TRUE(library.LoadFileInfoById(Id(song), loaded)) << song;
+    return loaded;
+  };
+
+  const CFileInfo analysed = record(0);
+  EXPECT_TRUE(panel.SetFile(&analysed));
+  EXPECT_EQ(std::wstring(panel.GetHeaderTitle()), L"Song 0");
+  EXPECT_EQ(std::wstring(panel.GetHeaderArtist()), L"Artist 0");
+  ASSERT_TRUE(PumpUntil([&] { return panel.GetControl().GetBlocks().size() == 2; }));
+  EXPECT_TRUE(panel.SetFile(&analysed));
+  PumpFor(300);
+  EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(0)}));
+  EXPECT_EQ(panel.GetControl().GetBlocks().size(), 2u);
+
+  const CFileInfo notAnalysed = record(6);
+  EXPECT_TRUE(panel.SetFile(&notAnalysed));
+  PumpFor(300);
+  EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(0)}));
+  EXPECT_TRUE(panel.GetControl().GetBlocks().empty());
+  EXPECT_EQ(std::wstring(panel.GetControl().GetStateText()),
+            L"Der ausgew\u00e4hlte Titel wurde noch nicht analysiert.");
+  EXPECT_EQ(std::wstring(panel.GetHeaderTitle()), L"Song 6");
+  EXPECT_EQ(panel.GetReference().GetFileID(), Id(6));
+
+  CFileInfo foreign;
+  foreign.SetPathText(L"D:\\Elsewhere\\other.mp3");
+  foreign.SetTitle(L"Anderswo");
+  EXPECT_FALSE(panel.SetFile(&foreign));
+  EXPECT_EQ(panel.GetControl().GetEmptyState(), CLirumAdviserCtrl::eNoSong);
+  EXPECT_EQ(std::wstring(panel.GetHeaderTitle()), L"keine Angabe");
+  EXPECT_EQ(std::wstring(panel.GetHeaderArtist()), L"keine Angabe");
+  EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(0)}));
+  panel.DestroyWindow();
 }
