@@ -783,7 +783,31 @@ int CLirumAdviserCtrl::HitTest(POINT point, EBlockArea* area) const {
   return index;
 }
 
+void CLirumAdviserCtrl::ScrollByBlock(int direction) {
+  const int count = static_cast<int>(m_blocks.size());
+  if (m_nBlockLength <= 0 || count == 0) return;
+  const int first = CeilDiv(-m_nScrollOffset, m_nBlockLength);
+  if (direction < 0 && first >= count - 1) return;
+  if (direction > 0 && m_nScrollOffset >= 0) return;
+  m_nScrollOffset = direction < 0 ? -(first + 1) * m_nBlockLength : -(first - 1) * m_nBlockLength;
+  if (m_nScrollOffset > 0) m_nScrollOffset = 0;
+  m_bLeftArrowEnabled = m_nScrollOffset < 0;
+  m_bRightArrowEnabled = CeilDiv(-m_nScrollOffset, m_nBlockLength) < count - 1;
+  Invalidate();
+}
+
 void CLirumAdviserCtrl::OnLeftButtonDown(POINT point) {
+  CRect client;
+  GetClientRect(&client);
+  // The arrow columns move the strip by one block.
+  if (point.x < client.left + m_nLeftArrowWidth) {
+    if (m_bLeftArrowEnabled) ScrollByBlock(+1);
+    return;
+  }
+  if (point.x >= client.right - m_nRightArrowWidth) {
+    if (m_bRightArrowEnabled) ScrollByBlock(-1);
+    return;
+  }
   EBlockArea area = eAreaNone;
   const int index = HitTest(point, &area);
   if (index < 0 || g_actions == nullptr) return;

@@ -152,6 +152,8 @@ class CLirumAdviserCtrl : public CStatic {
   int32_t GetGeneration() const { return m_nGeneration; }
   bool IsListComplete() const { return m_bListComplete; }
   bool IsRightArrowEnabled() const { return m_bRightArrowEnabled; }
+  bool IsLeftArrowEnabled() const { return m_bLeftArrowEnabled; }
+  int GetScrollOffset() const { return m_nScrollOffset; }
   int GetSpeedCallDelay() const { return m_nSpeedCallDelay; }
   int GetBlockLength() const { return m_nBlockLength; }
   bool IsBusy() const { return m_bBusy; }
@@ -193,6 +195,8 @@ class CLirumAdviserCtrl : public CStatic {
   void DrawSprite(HDC dc, ESprite sprite, int x, int y, BYTE alpha = 255);
   void FreeSkin();
   void OnLeftButtonDown(POINT point);
+  // Moves the strip by one block (direction -1 shows the next one).
+  void ScrollByBlock(int direction);
   RECT BlockRect(int index) const;
   void InvalidateBlock(int index);
 

@@ -286,6 +286,24 @@ TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlacesAndT
             0);
   CLirumAdviserCtrl::SetActions(nullptr);
 
+  // The right arrow moves the strip by one block: the second song (its bar
+  // full) stands first, and the left arrow leads back.
+  const RECT leftStd = control.GetSprite(CLirumAdviserCtrl::eLArrowStd);
+  EXPECT_TRUE(sonvera::testing::XClickAt(kLeft + kWidth - arrowWidth / 2, kTop + kHeight / 2));
+  std::vector<Probe> scrolled;
+  spriteProbes(scrolled, leftStd, 0, arrowTop, "left arrow, enabled");
+  for (int i = barWidth * 3 / 4; i < barWidth - 1; i += 5)
+    scrolled.push_back({textLeft(0) + i, barTop + barHeight / 2,
+                        PicturePixel(picture, full.left + i, full.top + barHeight / 2), "first bar full after scrolling"});
+  EXPECT_EQ(PumpUntilClean([&] { return Mismatches(scrolled); }), "") << "the right arrow does not scroll";
+  EXPECT_TRUE(sonvera::testing::XClickAt(kLeft + arrowWidth / 2, kTop + kHeight / 2));
+  std::vector<Probe> back;
+  spriteProbes(back, leftDis, 0, arrowTop, "left arrow, disabled again");
+  for (int i = barWidth * 3 / 4; i < barWidth - 1; i += 5)
+    back.push_back({textLeft(0) + i, barTop + barHeight / 2,
+                    PicturePixel(picture, nil.left + i, nil.top + barHeight / 2), "first bar half again"});
+  EXPECT_EQ(PumpUntilClean([&] { return Mismatches(back); }), "") << "the left arrow does not scroll back";
+
   control.DestroyWindow();
   host.DestroyWindow();
 }
