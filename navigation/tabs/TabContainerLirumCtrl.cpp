@@ -75,6 +75,7 @@ void CTabContainerLirumCtrl::SetActiveView(CTabView* page) {
   if (!page->HasAdviserPane() && m_bShown) ShowAdviser(false);
   CTabContainer::SetActiveView(page);
   if (m_pAdviser) m_pAdviser->ClearFile();
+  m_strFollowed.Empty();
   if (page->HasAdviserPane()) ShowSidePane(m_bShowByStart ? 1 : 0);
 }
 
@@ -91,6 +92,7 @@ void CTabContainerLirumCtrl::ShowSidePane(int state) {
     UpdateAdviser(true);
   } else if (m_pAdviser) {
     m_pAdviser->ClearFile();
+    m_strFollowed.Empty();
   }
   FitView(page);
   m_bShowByStart = show;
@@ -130,6 +132,7 @@ void CTabContainerLirumCtrl::UpdateAdviser(bool fromPlayer) {
   if (!found) {
     if (!GetFocusedFile(record)) return;
   }
+  m_strFollowed = record.GetItemPath();
   m_pAdviser->SetFile(&record);
 }
 
@@ -142,7 +145,12 @@ LRESULT CTabContainerLirumCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM l
   // The focused song of the list is followed while the pane shows: a
   // changed one is handed to the adviser (the same song changes nothing).
   if (message == WM_TIMER && wParam == kFollowTimer) {
-    if (m_bShown && IsWindowVisible()) UpdateAdviser(false);
+    CFileInfo focused;
+    if (m_bShown && IsWindowVisible() && m_pAdviser && m_pAdviser->IsReady() && GetFocusedFile(focused) &&
+        focused.GetItemPath().CompareNoCase(m_strFollowed) != 0) {
+      m_strFollowed = focused.GetItemPath();
+      m_pAdviser->SetFile(&focused);
+    }
     return 0;
   }
   return CTabContainer::WindowProc(message, wParam, lParam);

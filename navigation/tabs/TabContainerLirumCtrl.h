@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "foundation/OvString.h"
 #include "navigation/tabs/TabContainer.h"
 
 class CFileInfo;
@@ -47,6 +48,8 @@ class CTabContainerLirumCtrl : public CTabContainer {
   std::unique_ptr<CLirumAdviserDlg> m_pAdviser;
   bool m_bShown = false;
   bool m_bShowByStart = true;
+  // The path of the song last handed to the adviser.
+  OvOSAL::OvString m_strFollowed;
 };
 
 // As CreateTabContainer, with the adviser pane.
