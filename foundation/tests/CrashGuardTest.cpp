@@ -291,6 +291,8 @@ struct CritOpLog : ::testing::Test {
   void SetUp() override {
     captured.clear();
     SetCrashMessageSink(&Capture);
+    // A description written by an earlier test is not this test's.
+    DeleteFileW(CritOpFile().c_str());
   }
   void TearDown() override {
     ExitCriticalOperationLog();
