@@ -191,6 +191,8 @@ TEST_F(DbVolumeManager, InvalidatingWithoutDriveForgetsEveryDrive) {
 }
 
 TEST_F(DbVolumeManager, TheProcessWideInstanceIsOne) {
+  // Forget the drives of the tables other tests made.
+  ASSERT_EQ(ovdba::GetVolumeManager().InvalidateDrive(L"no drive"), 0);
   EXPECT_EQ(&ovdba::GetVolumeManager(), &ovdba::GetVolumeManager());
   EXPECT_EQ(ovdba::GetVolumeManager().GetLocation(L"E:\\"), 3u);
 }
