@@ -63,6 +63,14 @@ int FileCount(const std::string& name) {
             "'"));
 }
 
+// The file rows of that name in one folder ("\\Scan\\"): other tests of
+// the program may have files of the same name in folders of their own.
+int FileCountIn(const std::string& folder, const std::string& name) {
+  return static_cast<int>(
+      Count("SELECT COUNT(*) FROM T_Files JOIN T_Filename ON C_FilenameID=C_RefFilenameID JOIN T_Directory ON "
+            "C_DirectoryID=C_RefDirectoryID WHERE C_Filename='" + name + "' AND C_Directory='" + folder + "'"));
+}
+
 }  // namespace
 
 TEST(DbWrite, PathAloneInsertsTheRecordAndFindsItAgain) {
@@ -81,7 +89,7 @@ TEST(DbWrite, PathAloneInsertsTheRecordAndFindsItAgain) {
 
   // Directory rows for the folder and its parent, one file row.
   EXPECT_EQ(Count("SELECT COUNT(*) FROM T_Directory WHERE C_Directory IN ('\\Scan\\', '\\Scan\\Rock\\')"), 2);
-  EXPECT_EQ(FileCount("song.mp3"), 1);
+  EXPECT_EQ(FileCountIn("\\Scan\\Rock\\", "song.mp3"), 1);
   TOVDBPtr<IOVDBDataSet> row =
       ReadBack(id, {ovdbciTitle, ovdbciArtist, ovdbciUsageCounter, ovdbciLastWriteTime, ovdbciVolumeName,
                     ovdbciLocation, ovdbciVolumeSerial, ovdbciDirectory, ovdbciFilename, ovdbciFACFlags,
@@ -121,7 +129,7 @@ TEST(DbWrite, PathAloneInsertsTheRecordAndFindsItAgain) {
   ASSERT_EQ(write->GetFileID(again), 0);
   EXPECT_EQ(again, id);
   ASSERT_EQ(write->Commit(), 0);
-  EXPECT_EQ(FileCount("song.mp3"), 1);
+  EXPECT_EQ(FileCountIn("\\Scan\\Rock\\", "song.mp3"), 1);
   row = ReadBack(id, {ovdbciUsageCounter, ovdbciFACFlags, ovdbciAlbum});
   EXPECT_EQ(row->GetUsageCounter(usage), 0);
   EXPECT_EQ(usage, 3);
