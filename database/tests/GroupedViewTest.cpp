@@ -123,6 +123,10 @@ TEST(DbGroupedView, GroupsFollowInsertsAndUpdates) {
 }
 
 TEST(DbGroupedView, TakenNamesAreSkippedAndNamesHaveFourDigits) {
+  // A file of its own, whichever tests ran before.
+  Exec("INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (31, "
+       "'\\Musik\\Named\\', 1, 1)");
+  for (const std::string& sql : InsertFile(NextFileId(), 31, "named.mp3", "N", 0, 10)) Exec(sql);
   Exec("CREATE VIEW DYN_VIEW_0077 (X) AS SELECT 1 FROM RDB$DATABASE");
   TOVDBPtr<IOVDBRead> view = GroupedView(nullptr);
   ASSERT_EQ(view->AddColumnOfInterest(Columns({ovdbciGenre}), FALSE), 0);
