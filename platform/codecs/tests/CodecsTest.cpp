@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -42,17 +44,26 @@ const Case kCases[] = {
 };
 
 // Nothing links the codec libraries: each is mapped only once its table is
-// asked for, and then every function of the table is found.
+// asked for, and then every function of the table is found. Other tests of
+// the program open tables too, so this runs in a fresh process of its own.
 TEST(CodecTables, EachLibraryIsOpenedByItsFirstUseAndFillsItsTable) {
-  for (const Case& c : kCases)
-    for (const char* const* soname = c.sonames; *soname != nullptr; ++soname)
-      EXPECT_FALSE(Mapped(*soname)) << *soname << " is loaded before any table was asked for";
-  for (const Case& c : kCases) {
-    EXPECT_TRUE(c.load()) << c.name;
-    for (const char* const* soname = c.sonames; *soname != nullptr; ++soname)
-      EXPECT_TRUE(Mapped(*soname)) << *soname << " after the " << c.name << " table";
-    EXPECT_TRUE(c.load()) << c.name << " asked again";
-  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string faults;
+        for (const Case& c : kCases)
+          for (const char* const* soname = c.sonames; *soname != nullptr; ++soname)
+            if (Mapped(*soname)) faults += std::string(*soname) + " is loaded before any table was asked for\n";
+        for (const Case& c : kCases) {
+          if (!c.load()) faults += std::string(c.name) + " table not loaded\n";
+          for (const char* const* soname = c.sonames; *soname != nullptr; ++soname)
+            if (!Mapped(*soname)) faults += std::string(*soname) + " not mapped after the " + c.name + " table\n";
+          if (!c.load()) faults += std::string(c.name) + " table not loaded when asked again\n";
+        }
+        std::fputs(faults.c_str(), stderr);
+        std::exit(faults.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "^$");
 }
 
 // The tables are usable: an encoder and a decoder made through them work.
