@@ -306,7 +306,8 @@ TEST_F(MainWindowDevicesTest, AutoPlayRequests) {
   // A network path is no drive; nothing without content flags.
   EXPECT_EQ(fail, Send(CRaradaDoDlg::kMsgAutoPlay, 0x80, reinterpret_cast<LPARAM>(L"\\\\server\\share\\")));
   EXPECT_EQ(fail, Send(CRaradaDoDlg::kMsgAutoPlay, 0, reinterpret_cast<LPARAM>(L"F:\\")));
-  EXPECT_FALSE(::PeekMessageW(&posted, window->GetSafeHwnd(), 1278, 1278, PM_REMOVE));
+  EXPECT_FALSE(::PeekMessageW(&posted, window->GetSafeHwnd(), 1278, 1278, PM_REMOVE))
+      << "drive " << static_cast<LONG_PTR>(posted.wParam) << " kind " << posted.lParam;
 }
 
 namespace {

@@ -177,10 +177,18 @@ class SelectImportSourceDrives : public SelectImportSourceTest {
     Write(sonvera::win32::HostConfigDir() + "/drives.ini", "[Drives]\n");
     // The drive manager learns now, while no main window hears its notices,
     // that the test's letters are gone (a later test of this program would
-    // get them).
+    // get them). A letter that went away is reported by the drive's first
+    // check and again by the first one after its next check time: the drive
+    // is checked until its letter is no longer present.
     if (CDriveManager* manager = CDriveManager::GetInstance()) {
       manager->RefreshLogicalDrives();
-      for (int drive : {kD, kE, kF}) manager->IsDriveReady(drive);
+      for (int drive : {kD, kE, kF})
+        for (int tries = 0; tries < 400; ++tries) {
+          CLockedDrivePtr<CManagedDrive> locked;
+          manager->LockDrive(drive, locked);
+          if (locked.IsEmpty() || !locked->IsLetterPresent()) break;
+          Sleep(5);
+        }
     }
   }
   static void Write(const std::string& path, const std::string& text) {
