@@ -91,5 +91,7 @@ TEST(ExtMediaDataDlg, TheChoicesAnswerAndCount) {
   }
   EXPECT_EQ(g_crmIMPORT_ExternMedia_Open, before + 1);
   EXPECT_EQ(g_crmIMPORT_ExternMedia_Import + g_crmIMPORT_ExternMedia_Show + g_crmIMPORT_ExternMedia_Ignore, choices);
+  App().m_pMainWnd = nullptr;
   main.DestroyWindow();
+  Pump();
 }
