@@ -106,6 +106,7 @@ TEST_F(AppSkins, TheSkinMenuListsTheSkinsAndChecksTheCurrentOne) {
 
 TEST(AppTutorials, TheRecordSaysWhereTheVideoIs) {
   CRaradaDoApp app;
+  app.WriteConfigString(L"Tutorial", nullptr, nullptr);  // no videos of another test
   struct Case {
     const wchar_t* path;
     const wchar_t* link;
@@ -142,6 +143,7 @@ TEST(AppTutorials, TheRecordSaysWhereTheVideoIs) {
   ASSERT_TRUE(app.WriteConfigString(L"Tutorial", L"VideoName_1", L"Erste Schritte"));
   EXPECT_TRUE(app.GetTutorialVideoName(0, name));
   EXPECT_EQ(name, L"Erste Schritte");
+  ASSERT_TRUE(app.WriteConfigString(L"Tutorial", nullptr, nullptr));
 }
 
 }  // namespace
