@@ -1,8 +1,8 @@
 // The notification area on a real X server (the test command starts Xvfb):
 // the test starts and stops `trayer` as the tray manager, sees the icon
 // docked with `xwininfo -root -tree`, clicks it with `xdotool` and watches
-// the callback messages reach a window of ours. The cases run in order
-// and share the one tray.
+// the callback messages reach a window of ours. The cases share the one
+// X server; each starts or stops the tray and adds its icon as it needs.
 
 #include <gtest/gtest.h>
 
@@ -98,9 +98,42 @@ NOTIFYICONDATAW IconData(const wchar_t* tip) {
   return data;
 }
 
-TEST(ShellTrayX11, WithoutTrayManagerAddFails) {
-  ASSERT_NE(nullptr, TargetWindow());
-  ASSERT_FALSE(TrayOwned());
+// Whether the tray manager runs (started when it does not).
+bool TrayRuns() { return g_trayer.Start() && PumpUntil(TrayOwned); }
+
+// Whether no tray manager runs (stopped when one does) and no icon of
+// the test is left on the screen.
+bool NoTray() {
+  g_trayer.Stop();
+  TreeWindow icon;
+  return PumpUntil([] { return !TrayOwned(); }) &&
+         PumpUntil([&] { return !FindTreeWindow("Sonvera tray test", icon); });
+}
+
+// Whether the test's icon, new (version 0, tip "Sonvera tray test"), is
+// docked in a running tray.
+bool FreshIconDocked() {
+  if (!TrayRuns()) return false;
+  NOTIFYICONDATAW data = IconData(L"Sonvera tray test");
+  TreeWindow icon;
+  if (Shell_NotifyIconW(NIM_DELETE, &data) &&
+      !PumpUntil([&] { return !FindTreeWindow("Sonvera tray test", icon); }))
+    return false;
+  if (!Shell_NotifyIconW(NIM_ADD, &data)) return false;
+  const size_t top = TopLevelIndent();
+  return PumpUntil([&] { return FindTreeWindow("Sonvera tray test", icon) && icon.indent > top && icon.width > 1; });
+}
+
+class ShellTrayX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(nullptr, TargetWindow());
+    g_received.clear();
+  }
+};
+
+TEST_F(ShellTrayX11, WithoutTrayManagerAddFails) {
+  ASSERT_TRUE(NoTray());
   NOTIFYICONDATAW data = IconData(L"Sonvera tray test");
   SetLastError(0);
   EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));
@@ -110,7 +143,8 @@ TEST(ShellTrayX11, WithoutTrayManagerAddFails) {
   EXPECT_FALSE(FindTreeWindow("Sonvera tray test", w));
 }
 
-TEST(ShellTrayX11, TaskbarCreatedFollowsTheTraysStart) {
+TEST_F(ShellTrayX11, TaskbarCreatedFollowsTheTraysStart) {
+  ASSERT_TRUE(NoTray());
   g_received.clear();
   ASSERT_TRUE(g_trayer.Start());
   EXPECT_TRUE(PumpUntil([] {
@@ -121,9 +155,12 @@ TEST(ShellTrayX11, TaskbarCreatedFollowsTheTraysStart) {
   EXPECT_TRUE(TrayOwned());
 }
 
-TEST(ShellTrayX11, IconDocksIntoTheTray) {
-  ASSERT_TRUE(PumpUntil(TrayOwned));
+TEST_F(ShellTrayX11, IconDocksIntoTheTray) {
+  ASSERT_TRUE(TrayRuns());
   NOTIFYICONDATAW data = IconData(L"Sonvera tray test");
+  Shell_NotifyIconW(NIM_DELETE, &data);  // an icon another case added
+  TreeWindow gone;
+  ASSERT_TRUE(PumpUntil([&] { return !FindTreeWindow("Sonvera tray test", gone); }));
   ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
   // The same icon twice is refused, as on Windows.
   EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));
@@ -143,7 +180,8 @@ TEST(ShellTrayX11, IconDocksIntoTheTray) {
   EXPECT_TRUE(PumpUntil([&] { return FindTreeWindow("Sonvera tray test, changed", icon); }));
 }
 
-TEST(ShellTrayX11, TipIsReadWithinItsField) {
+TEST_F(ShellTrayX11, TipIsReadWithinItsField) {
+  ASSERT_TRUE(FreshIconDocked());
   NOTIFYICONDATAW data = IconData(L"");
   for (auto& c : data.szTip) c = L'x';  // no terminator anywhere
   data.uFlags = NIF_TIP;
@@ -164,7 +202,8 @@ void Click(int x, int y, const char* button) {
   ASSERT_EQ(0, r.exitCode) << r.err;
 }
 
-TEST(ShellTrayX11, ClicksOnTheIconReachTheCallback) {
+TEST_F(ShellTrayX11, ClicksOnTheIconReachTheCallback) {
+  ASSERT_TRUE(FreshIconDocked());
   TreeWindow icon;
   ASSERT_TRUE(PumpUntil([&] { return FindTreeWindow("Sonvera tray test", icon) && icon.width > 1; }));
   g_received.clear();
@@ -231,7 +270,8 @@ NOTIFYICONDATAW BalloonData(const wchar_t* title, const wchar_t* text, UINT time
   return data;
 }
 
-TEST(ShellTrayX11, BalloonTimesOut) {
+TEST_F(ShellTrayX11, BalloonTimesOut) {
+  ASSERT_TRUE(FreshIconDocked());
   g_received.clear();
   NOTIFYICONDATAW data = BalloonData(L"Neue Version von Sonvera", L"Klicken Sie hier, um die neue Version zu laden.", 1000);
   auto start = Clock::now();
@@ -254,7 +294,8 @@ TEST(ShellTrayX11, BalloonTimesOut) {
   EXPECT_TRUE(PumpUntil([&] { return !FindTreeWindow("Neue Version von Sonvera", balloon); }));
 }
 
-TEST(ShellTrayX11, ClickedBalloonTellsAndCloses) {
+TEST_F(ShellTrayX11, ClickedBalloonTellsAndCloses) {
+  ASSERT_TRUE(FreshIconDocked());
   g_received.clear();
   NOTIFYICONDATAW data = BalloonData(L"", L"Klicken Sie hier.", 30000);
   for (auto& c : data.szInfoTitle) c = L'T';
@@ -276,7 +317,8 @@ TEST(ShellTrayX11, ClickedBalloonTellsAndCloses) {
   EXPECT_TRUE(PumpUntil([&] { return !FindTreeWindow("Weg", balloon); }));
 }
 
-TEST(ShellTrayX11, NewTrayForgetsIconsAndSaysTaskbarCreated) {
+TEST_F(ShellTrayX11, NewTrayForgetsIconsAndSaysTaskbarCreated) {
+  ASSERT_TRUE(FreshIconDocked());
   g_trayer.Stop();
   ASSERT_TRUE(PumpUntil([] { return !TrayOwned(); }));
   NOTIFYICONDATAW data = IconData(L"Sonvera tray test");
