@@ -185,12 +185,13 @@ TEST(ScanServerKill, AScanThroughAKilledServerEndsWithEveryFileOnceInTheLibrary)
   ASSERT_TRUE(CMediaScanEngine2::GetEngine(&engine));
   engine->Release();  // the singleton keeps it
 
-  const std::vector<std::string> servers = ServerProcesses();
-  ASSERT_FALSE(servers.empty()) << "no server runs for the test's home";
   ASSERT_TRUE(engine->AddFolderCheck(L"D:\\Viele Titel", 0x01, false));
   // Killed while the first transaction is open: some records are written
-  // into it, none committed yet.
+  // into it, none committed yet. (The server is looked for only now: after
+  // another test stopped it, the scan's first connection starts it again.)
   ASSERT_TRUE(WaitFor([&] { return engine->GetStoredCount() >= 150; }, 120000)) << "the scan stored nothing";
+  const std::vector<std::string> servers = ServerProcesses();
+  ASSERT_FALSE(servers.empty()) << "no server runs for the test's home";
   for (const std::string& pid : servers) ASSERT_EQ(0, RunTool({"kill", "-KILL", pid}).exitCode);
   const LONG storedAtKill = engine->GetStoredCount();
   const LONG commitsAtKill = engine->GetCommitCount();
