@@ -43,8 +43,10 @@ CFileInfo* SongRecord(int n) {
   return record;
 }
 
-TEST(JorvoListX11, DetailRowsAlternateAndShowTheirStars) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+// The test skin: the rating stars, star i in StarColour(i). Every list of
+// the program asks for them: the first list made without them keeps the
+// rating column off for the program's lifetime.
+void UseTestSkin() {
   const std::string skin = appguitest::MakeFolder("listskin");
   appguitest::WriteBmp(skin + "stars.bmp", 9 * kStar, kStar, [](int x, int) { return StarColour(x / kStar); });
   appguitest::WriteText(skin + "Surface.ini",
@@ -52,6 +54,11 @@ TEST(JorvoListX11, DetailRowsAlternateAndShowTheirStars) {
                         "RatingButton_TransCol=255,0,255\r\n");
   SetCurrentSkinFolder(appguitest::Mapped(skin).c_str());
   CSkinImageListMgr::GetInstance()->SetSkinFolder(appguitest::Mapped(skin).c_str());
+}
+
+TEST(JorvoListX11, DetailRowsAlternateAndShowTheirStars) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  UseTestSkin();
 
   CWnd frame;
   ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"list", WS_POPUP | WS_VISIBLE, 40, 40, 420, 200, nullptr,
@@ -119,6 +126,7 @@ TEST(JorvoListX11, DetailRowsAlternateAndShowTheirStars) {
 
 TEST(JorvoListX11, ARestingPointerShowsTheItemsTipBesideIt) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  UseTestSkin();
   InstallJorvoToolTip();
   CMVJorvoItem::Formatters().duration = [](ULONGLONG ms) {
     return OvOSAL::OvString((std::to_wstring(ms / 1000) + L" s").c_str());
@@ -189,6 +197,7 @@ TEST(JorvoListX11, ARestingPointerShowsTheItemsTipBesideIt) {
   CMVJorvoItem::Formatters().duration = nullptr;
   CJorvoBaseListbox::ToolTipFactory() = nullptr;
   SetJorvoToolTipFactory(nullptr);
+  SetCurrentSkinFolder(nullptr);
 }
 
 }  // namespace
