@@ -1,6 +1,7 @@
 // Extensions and volume rows against the private server.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "database/Errors.h"
@@ -8,6 +9,7 @@
 #include "database/Volume.h"
 #include "database/VolumeManager.h"
 #include "database/tests/WriteTestSupport.h"
+#include "platform/win32/files/Volumes.h"
 
 using namespace ovdba;
 using namespace ovdba::writetest;
@@ -104,13 +106,19 @@ TEST(DbExtension, TheListGivesEveryRow) {
 
 TEST(DbVolumeRow, FoundByIdentifierSerialOrShareRoot) {
   Library& lib = Library::Get();
-  // A share of its own, mapped to M:.
+  // A share of its own, mapped to M:, and a CD of its own in K: (files of
+  // other tests on the CD in E: give that disc its row already). K: shows
+  // a folder inside the CD's mount, which gives it a serial of its own.
   lib.drives.AddNetworkMount("//srv/music", "music");
-  lib.drives.MapDrives({{'D', "disk"}, {'E', "cd"}, {'S', "net"}, {'M', "music"}});
+  std::filesystem::create_directories(lib.drives.Root() + "/disc/k");
+  lib.drives.AddMount("/dev/sr7", lib.drives.Root() + "/disc", "iso9660");
+  lib.drives.MapDrives({{'D', "disk"}, {'E', "cd"}, {'S', "net"}, {'M', "music"}, {'K', "disc/k"}});
   GetVolumeManager().InvalidateDrive(L"no drive");
-  const std::string serialE = std::to_string(static_cast<int32_t>(lib.serialE));
+  DWORD serialK = 0;
+  ASSERT_TRUE(GetVolumeInformationW(L"K:\\", nullptr, 0, &serialK, nullptr, nullptr, nullptr, 0));
+  ASSERT_NE(serialK, lib.serialE);
   Exec("INSERT INTO T_Volume (C_VolumeID, C_VolumeName, C_VolumeSerial, C_FilesystemName, C_Location, C_Drive) "
-       "VALUES (801, 'Disc', " + serialE + ", 'CDFS', 3, 'E:')");
+       "VALUES (801, 'Disc', " + std::to_string(static_cast<int32_t>(serialK)) + ", 'CDFS', 3, 'K:')");
   Exec("INSERT INTO T_Volume (C_VolumeID, C_VolumeName, C_VolumeSerial, C_FilesystemName, C_Location, C_Drive) "
        "VALUES (802, '', 0, '', 4, '\\\\srv\\music\\')");
   Exec("INSERT INTO T_Volume (C_VolumeID, C_VolumeName, C_VolumeSerial, C_FilesystemName, C_Location, C_Drive) "
@@ -122,7 +130,7 @@ TEST(DbVolumeRow, FoundByIdentifierSerialOrShareRoot) {
   EXPECT_EQ(cd->GetLocation(location), 0);
   EXPECT_EQ(location, 3u);
   EXPECT_EQ(cd->GetVolumeSerial(serial), 0);
-  EXPECT_EQ(serial, lib.serialE);
+  EXPECT_EQ(serial, serialK);
   CString text;
   EXPECT_EQ(cd->GetVolumeName(text), 0);
   EXPECT_STREQ(text, L"Disc");
@@ -134,10 +142,10 @@ TEST(DbVolumeRow, FoundByIdentifierSerialOrShareRoot) {
   EXPECT_EQ(cd->GetUNCPath(text), OVDB_E_NOT_ON_NETWORK);
   OvPath root;
   EXPECT_EQ(cd->GetDrive(root), 0);
-  EXPECT_STREQ(root.ToString(), L"E:\\");
+  EXPECT_STREQ(root.ToString(), L"K:\\");
 
   TOVDBPtr<IOVDBVolume> bySerial;
-  ASSERT_EQ(CDBVolume::ConstructVolume(*lib.access, &bySerial, 3, lib.serialE, nullptr), 0);
+  ASSERT_EQ(CDBVolume::ConstructVolume(*lib.access, &bySerial, 3, serialK, nullptr), 0);
   bySerial->GetVolumeID(id);
   EXPECT_EQ(id, 801);
   // The share root is looked up with its trailing separator.
