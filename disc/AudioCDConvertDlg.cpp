@@ -111,7 +111,7 @@ void RegisterResources() {
         Item(D::IDC_ENCODER_STATIC, L"Static", L"Encoder:", kText, 14, 248, 60, 9),
         Item(D::IDC_ENCODER_INFO, L"Static", L"", kText, 76, 248, 248, 9),
         Item(D::IDC_ENCODER_DESCRIPTION, L"Static", L"Der Encoder bestimmt die Art der Komprimierung.", kText, 76,
-             244, 248, 9),
+             258, 248, 9),
         Item(D::IDC_CHANGE_ENCODER, L"Button", L"\u00c4ndern", kButton, 330, 249, 56, 14),
         Item(IDOK, L"Button", L"Start", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 280, 292, 54, 15),
         Item(IDCANCEL, L"Button", L"Abbrechen", kButton, 339, 292, 54, 15),
