@@ -11,6 +11,7 @@
 #include "database/DBAccessMap.h"
 #include "database/DataSet.h"
 #include "database/DeletedFiles.h"
+#include "database/EngineLog.h"
 #include "database/Errors.h"
 #include "database/Read.h"
 #include "database/Volume.h"
@@ -217,11 +218,10 @@ void CDBVCore::SetProgress(float percent) {
   if (m_pProgress != nullptr) m_pProgress->SetPercentage(percent);
 }
 
-void CDBVCore::LoadItems(CFTFVSortingState*) { FillFromDatabase(); }
+void CDBVCore::LoadItems(CFTFVSortingState*) { FillFromDatabase(nullptr); }
 
-void CDBVCore::FillFromDatabase() {
-  if (m_bFilled) return;
-  m_bFilled = true;
+int CDBVCore::FillFromDatabase(CFVChangeMap* map) {
+  if (m_bFilled) return 0;
   if (m_pProgressManager != nullptr && m_pProgress == nullptr) m_pProgressManager->AddElement(m_pProgress, nullptr);
   struct EndProgress {
     CDBVCore* core;
@@ -233,18 +233,33 @@ void CDBVCore::FillFromDatabase() {
     }
   } end{this};
 
+  // A fill that cannot read leaves the core unfilled: the next update
+  // tries again, instead of following the changes of a view that never
+  // got the files from before them.
   CDBAccess* access = GetConnection();
   if (access != nullptr) JoinProcessRelay();
   TOVDBPtr<IOVDBCondition> condition;
-  if (access == nullptr || !BuildViewCondition(&condition)) return;
+  if (access == nullptr || !BuildViewCondition(&condition)) {
+    CLogEntry(2) << L"CDBVCore: the library's files cannot be read (no connection or no condition)";
+    return 0;
+  }
   DWORD count = 0;
   TOVDBPtr<CRead> read;
   try {
     read = ExecuteRead(access, condition, &count);
+  } catch (const IBPP::Exception& e) {
+    CLogEntry(2) << L"CDBVCore: reading the library's files failed\n" << e;
+    return 0;
   } catch (...) {
-    return;
+    CLogEntry(2) << L"CDBVCore: reading the library's files failed";
+    return 0;
   }
-  if (!read) return;
+  if (!read) {
+    CLogEntry(2) << L"CDBVCore: reading the library's files failed ("
+                 << static_cast<const wchar_t*>(access->GetLastErrorText()) << L")";
+    return 0;
+  }
+  m_bFilled = true;
   m_items.reserve(m_items.size() + count + 20);
   m_itemMap.reserve(PrimeNotBelow(static_cast<size_t>(static_cast<double>(count) * 1.2)));
   SetProgress(5);
@@ -255,9 +270,13 @@ void CDBVCore::FillFromDatabase() {
     TOVDBPtr<IOVDBDataSet> row;
     if (read->Fetch(&row) != 0) break;
     if (CDBVFileItem* item = CreateItem(row)) {
-      item->SetPassesItemFilter(MatchesItemFilter(item));
-      item->UpdateVisibility(mask);
-      IndexItem(item);
+      if (map != nullptr) {
+        AddItem(item, mask, *map);
+      } else {
+        item->SetPassesItemFilter(MatchesItemFilter(item));
+        item->UpdateVisibility(mask);
+        IndexItem(item);
+      }
       ++added;
       if (added % 200 == 0 && count > 0) SetProgress(5.0f + 90.0f * static_cast<float>(added) / count);
     }
@@ -267,6 +286,7 @@ void CDBVCore::FillFromDatabase() {
   const auto start = Clock::now();
   SortItems();
   m_fSortMilliseconds = Milliseconds(start);
+  return static_cast<int>(added);
 }
 
 CDBVVolumeInfo* CDBVCore::GetVolumeInfo(LONG volumeId) {
@@ -383,10 +403,19 @@ void CDBVCore::RehashIfNeeded() {
 
 int CDBVCore::CollectChanges(CFVChangeMap& map, CUpdateJob* job) {
   const auto start = Clock::now();
-  FillFromDatabase();
+  const CFTFVFilterMask mask = BuildFilterMask(-1);
+  if (!m_bFilled && m_nLoadState != 0) {
+    // The fill failed when the list was attached: it is made now, and its
+    // items reach the list as this update's new ones. The read took the
+    // library as it is now, so no changes are read after it.
+    const int filled = FillFromDatabase(&map);
+    if (m_bFilled) FinishChanges(map, job, false, false, filled);
+    m_fUpdateMilliseconds = Milliseconds(start);
+    return 0;
+  }
+  FillFromDatabase(nullptr);
   CDBAccess* access = GetConnection();
   if (access == nullptr) return 0;
-  const CFTFVFilterMask mask = BuildFilterMask(-1);
   // Row stamps arrive in whole seconds: the second of the last update is
   // read again (its rows come back as unchanged updates).
   SYSTEMTIME since = job->m_since;

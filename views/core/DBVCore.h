@@ -128,7 +128,10 @@ class CDBVCore : public CFVCore, public IOVDBChangeListener {
   void UnindexItem(CFVFileItem* item) override;
   bool UpdateItem(CFVFileItem* fresh, CFVFileItem* existing, const CFTFVFilterMask& mask, CFVChangeMap& map) override;
 
-  virtual void FillFromDatabase();
+  // Reads every file of the view once; the core counts as filled only when
+  // the read succeeded. With a map the files enter as an update's new
+  // items (the list is attached already). The number of items made.
+  virtual int FillFromDatabase(CFVChangeMap* map);
   // The condition of the rows this view shows; the base condition here.
   virtual bool BuildViewCondition(ovdba::IOVDBCondition** out) { return BuildCondition(out); }
   // The cached volume info (the cache keeps one reference; not counted for

@@ -4,6 +4,7 @@
 // isql-fb, an independent client, reads the same library.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -260,6 +261,61 @@ TEST_F(DBVCoreLibraryTest, OwnFilesOnlyHidesTheFilesOfOtherUsersButKeepsThem) {
   ASSERT_TRUE(Idle());
   EXPECT_EQ(core->GetShownVisibleCount(), static_cast<int>(all.size()));
   EXPECT_EQ(ShownByTheList(), all);
+}
+
+// A core whose first read of the library fails (the library answers no
+// condition), as a library that is not reachable when the list is attached.
+class FirstReadFailsCore : public CDBVCore {
+ public:
+  using CDBVCore::CDBVCore;
+
+ protected:
+  bool BuildViewCondition(ovdba::IOVDBCondition** out) override {
+    if (m_nFailures.fetch_sub(1) > 0) {
+      *out = nullptr;
+      return false;
+    }
+    return CDBVCore::BuildViewCondition(out);
+  }
+
+ private:
+  std::atomic<int> m_nFailures{1};
+};
+
+// The failed fill is made again with the next update: the files from
+// before it reach the list too, not only the ones written since.
+TEST_F(DBVCoreLibraryTest, AFillThatFailedIsMadeWithTheNextUpdate) {
+  WriteRecords(writer, MakeRecords(0, 60));
+  MarkAudioTypes();
+  // The library stamps its rows in whole seconds: the files above are
+  // older than the core.
+  Sleep(1100);
+  core = std::make_unique<FirstReadFailsCore>(reader, relay.Get());
+  core->AttachContentView(&view);
+  core->SetSortColumn(1, false);
+  ASSERT_TRUE(Idle());
+  EXPECT_TRUE(view.rows.empty());
+  EXPECT_FALSE(core->IsFilled());
+
+  WriteRecords(writer, MakeRecords(60, 5));
+  const std::vector<std::string> expected = ShownByIsql();
+  ASSERT_GT(expected.size(), 40u);
+  EXPECT_TRUE(Followed([&] { return ShownByTheList() == expected; }))
+      << "the list: " << ShownByTheList().size() << " rows, isql-fb: " << expected.size();
+  EXPECT_TRUE(core->IsFilled());
+  EXPECT_EQ(core->GetShownVisibleCount(), static_cast<int>(expected.size()));
+  EXPECT_EQ(std::to_string(core->GetShownSizeTotal()), SizeTotalByIsql());
+  for (CFTFVItem* row : view.rows) {
+    int id = 0;
+    ASSERT_TRUE(static_cast<CFVFileItem*>(row)->GetId(id));
+    EXPECT_EQ(core->FindItem(id), row);
+  }
+
+  // Later changes are followed as usual.
+  WriteRecords(writer, MakeRecords(70, 3));
+  const std::vector<std::string> later = ShownByIsql();
+  ASSERT_GT(later.size(), expected.size());
+  EXPECT_TRUE(Followed([&] { return ShownByTheList() == later; }));
 }
 
 }  // namespace
