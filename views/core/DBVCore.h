@@ -4,7 +4,13 @@
 // library change (through the process-wide change relay) asks for a
 // throttled update, which reads the files deleted and written since the
 // last update and applies them to the items in place. Values reach the
-// statements as bound parameters only (the engine's conditions).
+// statements as bound parameters only (the engine's conditions). A fill
+// that cannot read the library is made again by the next update.
+//
+// Locks: the fill and the updates read on the worker under the core's lock
+// (see CFTFVCore). m_relayLock guards only the relay and its join flags; it
+// is taken after the core's lock and before the relay's listener list, and
+// the relay is never asked to dispatch under it.
 
 #include <atomic>
 #include <cstdint>

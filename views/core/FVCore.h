@@ -6,6 +6,10 @@
 // collects the changed, new and removed records on the core's worker into a
 // change map; the GUI thread applies the map to the list without rebuilding
 // it. The concrete cores (library, playlists) supply the reading.
+//
+// Locks: the update job collects under the core's lock on the worker and
+// is applied under it on the GUI thread; the throttle timer, the pending
+// update and the list of cores are the GUI thread's and take no lock.
 
 #include <cstdint>
 #include <bitset>
