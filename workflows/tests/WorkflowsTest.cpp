@@ -1977,7 +1977,7 @@ TEST(Workflow, CdImportRipsTheTracksOfADiscImage) {
   ASSERT_TRUE(dialog) << "no CD import dialog";
   Pause(1500);
   // The track list's rows, from the dialog's top left corner.
-  const Rect rows{dialog->rect.x + 60, dialog->rect.y + 100, 120, 46};
+  const Rect rows{dialog->rect.x + 60, dialog->rect.y + 114, 120, 40};  // the track rows below the list header
   EXPECT_TRUE(ShowsText(Screenshot("cdimport-dialog"), rows)) << "the dialog lists no tracks";
   Key("Return");  // the default button, "Start"
   ASSERT_TRUE(WaitForWindowGone("CD importieren\\.\\.\\.", 10000)) << "Start did not close the dialog";
