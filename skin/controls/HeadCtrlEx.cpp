@@ -206,6 +206,20 @@ void CHeadCtrlEx::DrawItemBackground(CDC* cdc, DRAWITEMSTRUCT* dis, int state) {
     }
     return;
   }
+  if (m_classic && m_backgroundColor != static_cast<COLORREF>(-1)) {
+    // The skin's ground with a divider line at the item's right edge.
+    RECT r = R;
+    HBRUSH ground = CreateSolidBrush(m_backgroundColor);
+    FillRect(dc, &r, ground);
+    DeleteObject(ground);
+    if (dis->itemID != static_cast<UINT>(-1)) {
+      RECT line{R.right - 1, R.top + 2, R.right, R.bottom - 2};
+      HBRUSH divider = CreateSolidBrush(m_dividerColor);
+      FillRect(dc, &line, divider);
+      DeleteObject(divider);
+    }
+    return;
+  }
   if (m_classic) {
     RECT r = R;
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));

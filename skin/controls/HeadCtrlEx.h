@@ -96,6 +96,12 @@ class CHeadCtrlEx : public CHeadCtrlBase {
   BOOL SetHeaderFont(CFont* font);
   int GetTotalWidth();
   void SetTextColor(COLORREF color) { m_textColor = color; }
+  COLORREF GetTextColor() const { return m_textColor; }
+  // The ground of a header without a background bitmap (-1: the system's
+  // button face with its raised edge); a bitmap, when set, is drawn instead.
+  void SetBackgroundColor(COLORREF color) { m_backgroundColor = color; }
+  COLORREF GetBackgroundColor() const { return m_backgroundColor; }
+  void SetDividerColor(COLORREF color) { m_dividerColor = color; }
   bool IsClassicLook() const { return m_classic != FALSE; }
   bool HasTextShadow() const { return m_textShadow != FALSE; }
   bool IsFillRight() const { return m_fillRight != FALSE; }
@@ -142,6 +148,7 @@ class CHeadCtrlEx : public CHeadCtrlBase {
   COLORREF m_dividerColor = 0xFFFFFF;
   COLORREF m_baseLineColor = 0xFFFFFF;
   COLORREF m_textColor = 0x00FFFF;
+  COLORREF m_backgroundColor = static_cast<COLORREF>(-1);
   COLORREF m_shadowColor = 0x646464;
   BOOL m_textShadow = TRUE;
   std::vector<ColumnRecord> m_columns;

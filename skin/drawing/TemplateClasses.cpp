@@ -885,7 +885,8 @@ bool ReadTLCView(const Ctx& c, COVTLCViewTemplate* r, tagsOVGUIGenericOptions* p
     r->headerPressedState = c.Int(L"headerPressedState", r->headerPressedState);
   }
   for (auto [key, field] : {std::pair{L"headerTextColor", &r->headerTextColor},
-                            std::pair{L"headerDividerColor", &r->headerDividerColor}}) {
+                            std::pair{L"headerDividerColor", &r->headerDividerColor},
+                            std::pair{L"headerBackgroundColor", &r->headerBackgroundColor}}) {
     if (!c.Has(key)) continue;
     *field = c.ColorPlain(key, *field);
     r->optionBits |= OVTLC_TPL_HEADERCOLORS;

@@ -339,6 +339,7 @@ struct COVTLCViewTemplate {
   unsigned headerTextFlags = 0x8025;
   int headerStates = 5, headerMouseOverState = 3, headerPressedState = 4;
   COLORREF headerTextColor = static_cast<COLORREF>(-1), headerDividerColor = static_cast<COLORREF>(-1);
+  COLORREF headerBackgroundColor = static_cast<COLORREF>(-1);
   LOGFONTW headerFont{};
   SIZE foregroundCorners = {}, bigIconSize = {};
   int itemHeight = 0, childIndent = 0;

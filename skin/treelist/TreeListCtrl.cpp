@@ -808,7 +808,10 @@ void COVTreeListCtrl::OnPan(int, int, const OVGesturePanDelta* delta, int phase)
 
 BOOL COVTreeListCtrl::SetLookInfo(const TLCLOOKINFO* info) {
   if (info == nullptr || info->size != sizeof(TLCLOOKINFO)) return 0;
-  if (info->mask & TLCLI_HEADERLINECOLOR) m_headerLineColor = info->headerLineColor;
+  if (info->mask & TLCLI_HEADERLINECOLOR) {
+    m_headerLineColor = info->headerLineColor;
+    if (m_pHeader) m_pHeader->SetDividerColor(m_headerLineColor);
+  }
   if (info->mask & TLCLI_HEADERTEXTCOLOR) {
     m_headerTextColor = info->headerTextColor;
     if (m_pHeader) m_pHeader->SetTextColor(m_headerTextColor);

@@ -455,6 +455,12 @@ int COV_OVTLCView::ApplyTemplate(const OVTLCVIEWTEMPLATE* t) {
       m_look.mask |= TLCLI_HEADERLINECOLOR;
       m_look.headerLineColor = t->headerDividerColor;
     }
+    // Drawn only while the header has no bitmap of the skin.
+    if (t->headerBackgroundColor != static_cast<COLORREF>(-1))
+      m_pCtrl->GetHeaderCtrl()->SetBackgroundColor(t->headerBackgroundColor);
+    // At once, as the header font below: a list whose columns are already
+    // laid out gets the record only with its next columns otherwise.
+    if (m_pCtrl->GetStyle() & TLCS_HEADER) m_pCtrl->SetLookInfo(&m_look);
   }
   if ((t->flags & 0x200) && header) {
     m_look.mask |= TLCLI_HEADERFONT;

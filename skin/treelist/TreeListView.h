@@ -56,6 +56,7 @@ struct OVTLCVIEWTEMPLATE {
   DWORD extendedFlagsToAdd = 0, extendedFlagsToRemove = 0;  // 0x400
   COLORREF headerTextColor = static_cast<COLORREF>(-1);     // 0x100
   COLORREF headerDividerColor = static_cast<COLORREF>(-1);
+  COLORREF headerBackgroundColor = static_cast<COLORREF>(-1);  // ground without a header bitmap
   LOGFONTW headerFont{};                                    // 0x200
   SIZE foregroundCorners{0, 0};                             // 0x2000
   SIZE bigIconSize{0, 0};                                   // 0x4000

@@ -56,6 +56,7 @@ void ToViewTemplate(const COVTLCViewTemplate& r, const tagsOVGUIGenericOptions& 
   t->rects[9] = r.parts[7];  // foregroundclip
   t->headerTextColor = r.headerTextColor;
   t->headerDividerColor = r.headerDividerColor;
+  t->headerBackgroundColor = r.headerBackgroundColor;
   t->headerFont = r.headerFont;
   t->foregroundCorners = r.foregroundCorners;
   t->bigIconSize = r.bigIconSize;

@@ -357,4 +357,39 @@ TEST_F(SkinHeadCtrlExTest, NarrowItemsShowNoTextAndClassicArrowsShowTheSort) {
   EXPECT_GE(arrow, 9);
 }
 
+// Without a bitmap the header paints the system's button face, or the
+// ground colour it was given with a divider at each item's right edge; a
+// bitmap given later is drawn instead of the ground colour.
+TEST_F(SkinHeadCtrlExTest, AGroundColourReplacesTheSystemFaceUntilABitmapComes) {
+  const COLORREF ground = RGB(36, 40, 50), divider = RGB(84, 92, 108), bitmapGreen = RGB(0, 255, 0);
+  COV_DIB dib;
+  skintest::Make24(dib, 12, 20, [](int, int) { return RGB(0, 255, 0); });
+  header.SetTextShadow(FALSE);
+  header.SetTextColor(RGB(255, 0, 0));
+  header.SetDividerColor(divider);
+  struct Case {
+    const char* what;
+    COLORREF colour;  // -1: none given
+    bool bitmap;
+    COLORREF middle, rightEdge;  // of the first item, away from its text
+  } cases[] = {
+      {"system face", static_cast<COLORREF>(-1), false, GetSysColor(COLOR_BTNFACE), static_cast<COLORREF>(-1)},
+      {"ground colour", ground, false, ground, divider},
+      {"bitmap over the ground colour", ground, true, bitmapGreen, bitmapGreen},
+  };
+  for (const Case& c : cases) {
+    if (c.bitmap)
+      header.SetBackgroundBitmap(dib.GetHeader(), dib.GetBits(), 0, 0, 1);
+    else
+      header.SetBackgroundBitmap(nullptr, nullptr, 0, 0, 1);
+    header.SetBackgroundColor(c.colour);
+    skintest::Canvas canvas(400, 20, 0xFF000000);
+    header.DrawHeader(CDC::FromHandle(canvas.dc()), 0, 0);
+    EXPECT_EQ(canvas.At(kWidth - 8, 10), c.middle) << c.what;
+    if (c.rightEdge != static_cast<COLORREF>(-1)) {
+      EXPECT_EQ(canvas.At(kWidth - 1, 10), c.rightEdge) << c.what;
+    }
+  }
+}
+
 }  // namespace

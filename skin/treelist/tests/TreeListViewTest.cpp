@@ -974,7 +974,8 @@ TEST_F(ListboxTest, TheSkinFilesTreeListTemplateGivesTheViewItsLook) {
                       "[LIST]\r\nfont.name=DejaVu Sans\r\nfont.height=-11\r\ntextColor=10,20,30\r\n"
                       "backgroundColor=40,50,60\r\nselectedTextColor=1,2,3\r\nselectedBkgColor=4,5,6\r\nitemHeight=21\r\nchildIndent=9\r\n"
                       "parentButtonsOVTLCViewDib=dib1\r\nplacementParentClosed=0,0,8,8\r\n"
-                      "placementParentOpened=8,0,16,8\r\n");
+                      "placementParentOpened=8,0,16,8\r\n"
+                      "headerBackgroundColor=70,80,90\r\nheaderTextColor=200,210,220\r\n");
   ForgetIniFileText(skintest::Win(folder + "/Lists.ini").c_str());
   COVIniFile ini(skintest::Win(folder + "/Lists.ini").c_str());
   ASSERT_TRUE(ini.IsLoaded());
@@ -992,6 +993,12 @@ TEST_F(ListboxTest, TheSkinFilesTreeListTemplateGivesTheViewItsLook) {
   EXPECT_EQ(view->GetColor(OVTLCV_COL_SELBKG) & 0xFFFFFF, RGB(4, 5, 6));
   EXPECT_EQ(view->GetControl()->GetItemHeight(), 21);
   EXPECT_EQ(view->GetIndent(), 9);
+  // The header without a bitmap: its ground and text colours from the
+  // template, at once.
+  CHeadCtrlEx* header = view->GetControl()->GetHeaderCtrl();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->GetBackgroundColor(), RGB(70, 80, 90));
+  EXPECT_EQ(header->GetTextColor(), RGB(200, 210, 220));
   // The parent's expand button is the skin's closed one.
   TextItem* a = Add(L"Parent");
   Add(L"Child", a);
