@@ -412,7 +412,8 @@ TEST_F(Program, TheMainWindowOpensKeepsItsLimitsAndClosesWithItsState) {
     Finish(process, 1000);
     FAIL() << "no main window; the screen has:\n" << seen << StartupLog(home);
   }
-  // The skin's layout opens at its size, shaped by the notch of [REGION].
+  // The skin's layout opens at its size, its region the whole window (the
+  // notch of [REGION] has no depth in the default skin).
   EXPECT_EQ(window.width, 1000);
   EXPECT_EQ(window.height, 680);
   EXPECT_TRUE(WaitForLogLine(home, "Show Dialog"));
@@ -431,10 +432,11 @@ TEST_F(Program, TheMainWindowOpensKeepsItsLimitsAndClosesWithItsState) {
   auto import = RunTool({"import", "-window", "root", shot});
   EXPECT_EQ(import.exitCode, 0) << import.err;
   RunTool({"cp", shot, sonvera::testing::ScreenshotPath("mainwindow-program.png")});
-  // Below the notch the screen's own black shows; the frame corner beside it
-  // is the window's.
-  EXPECT_EQ(sonvera::testing::ScreenPixel(window.x + window.width / 2, window.y + window.height - 2), 0);
+  // The bottom frame below the content half is the window's, the same as
+  // its corner below the navigator: no part is cut away to the screen.
   EXPECT_NE(sonvera::testing::ScreenPixel(window.x + 3, window.y + window.height - 2), 0);
+  EXPECT_EQ(sonvera::testing::ScreenPixel(window.x + window.width / 2, window.y + window.height - 2),
+            sonvera::testing::ScreenPixel(window.x + 40, window.y + window.height - 2));
 
   const std::string id = std::to_string(window.id);
   // The transport console's strip at the bottom right: its own drawing, not

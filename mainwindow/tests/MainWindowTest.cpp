@@ -229,15 +229,16 @@ TEST_F(MainWindowTest, OpensTheArrangementOfTheDefaultSkin) {
   EXPECT_LE(tabs.bottom, console.top);
   EXPECT_GT(console.bottom - console.top, 40);
 
-  // The skin's [REGION] offsets shape the window.
+  // The skin's [REGION] offsets shape the window; the default skin's notch
+  // has no depth (its frame runs along the whole bottom edge).
   EXPECT_EQ(window->GetLeftOffset(), 18);
   EXPECT_EQ(window->GetRightOffset(), 18);
-  EXPECT_EQ(window->GetBottomOffset(), 5);
+  EXPECT_EQ(window->GetBottomOffset(), 0);
   RECT outer;
   ::GetWindowRect(main, &outer);
   const POINT* points = window->GetRegionPoints();
   EXPECT_EQ(points[7].x, outer.right - outer.left);
-  EXPECT_EQ(points[3].y, outer.bottom - outer.top - 5);
+  EXPECT_EQ(points[3].y, outer.bottom - outer.top);
   EXPECT_EQ(points[2].x, 18 + mainSplitter.GetPaneSize(false));
   window->DestroyWindow();
 }

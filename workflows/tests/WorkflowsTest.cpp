@@ -29,8 +29,10 @@ constexpr int kTitles = 12;
 
 // The ground a list of the default skin is to have: "backgroundColor" of
 // the list's section of its layout file in the built program's skin, as
-// 0xRRGGBB (-1 when the file or the key is missing).
-long SkinListGround(const std::string& layout, const std::string& section) {
+// 0xRRGGBB (-1 when the file or the key is missing); `key` names another
+// colour of the section.
+long SkinListGround(const std::string& layout, const std::string& section,
+                    const std::string& key = "backgroundColor") {
   const fs::path file =
       fs::path(SONVERA_PROGRAM_PATH).parent_path() / "Skins" / "Default" / "OVGUI" / "Dialogs" / layout;
   std::ifstream in(file);
@@ -42,7 +44,7 @@ long SkinListGround(const std::string& layout, const std::string& section) {
       continue;
     }
     int r = 0, g = 0, b = 0;
-    if (inSection && std::sscanf(line.c_str(), " backgroundColor = %d , %d , %d", &r, &g, &b) == 3)
+    if (inSection && std::sscanf(line.c_str(), (" " + key + " = %d , %d , %d").c_str(), &r, &g, &b) == 3)
       return (long(r) << 16) | (long(g) << 8) | long(b);
   }
   return -1;
@@ -1563,6 +1565,28 @@ TEST(Workflow, TheListsTheNavigatorsButtonsTheSplitViewAndTheTipHaveTheSkinsLook
   // The library list's empty part below its titles, in the skin's look.
   ExpectSkinGround(library, {s.Main().rect.x + 300, s.Main().rect.y + 400, 400, 80}, "TabViewDB.ini",
                    "IDC_MYLIST_DBV_FILES", "the library list");
+  // Its column titles on the header colour of its layout, in the light text
+  // colour (the room between "Name" and "Künstler" is the header's ground).
+  const long header = SkinListGround("TabViewDB.ini", "IDC_MYLIST_DBV_FILES", "headerBackgroundColor");
+  const long headerText = SkinListGround("TabViewDB.ini", "IDC_MYLIST_DBV_FILES", "headerTextColor");
+  ASSERT_GE(header, 0) << "no headerBackgroundColor in [IDC_MYLIST_DBV_FILES] of TabViewDB.ini";
+  EXPECT_EQ(CommonestColour(library, {s.Main().rect.x + 320, s.Main().rect.y + 66, 140, 10}), header)
+      << "the library list's column titles are not drawn on the skin's header colour";
+  EXPECT_GT(Share(library, {s.Main().rect.x + 258, s.Main().rect.y + 64, 50, 16},
+                  [&](int r, int g, int b) { return ((long(r) << 16) | (long(g) << 8) | b) == headerText; }),
+            0.01)
+      << "the library list's \"Name\" title is not drawn in the skin's header text colour";
+  // The window's bottom frame runs straight along its whole width: each of
+  // its rows has one colour from the left edge to the right one (no part of
+  // the window cut away to the screen's black below the content half).
+  for (int row = 1; row <= 4; ++row) {
+    const int y = s.Main().rect.Bottom() - row;
+    const long frame = library.At(s.Main().rect.x + 40, y);
+    EXPECT_EQ(Share(library, {s.Main().rect.x + 4, y, s.Main().rect.width - 8, 1},
+                    [&](int r, int g, int b) { return ((long(r) << 16) | (long(g) << 8) | b) == frame; }),
+              1.0)
+        << "the bottom frame's row " << row << " from the bottom changes colour along the window";
+  }
   // The status line below it ("12 Titel  /  ..."), in the skin's look too.
   ExpectSkinGround(library, {s.Main().rect.x + 400, s.Main().rect.y + 541, 200, 10}, "TabViewDB.ini",
                    "IDC_STC_STATUS_BAR", "the library's status line");
