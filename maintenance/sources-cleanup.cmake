@@ -1,0 +1,6 @@
+# The library clean-up: records of files that are gone leave the library.
+list(APPEND maintenance_sources LibraryCleanup.cpp)
+# The clean-up on the engine's own private server, beside isql-fb's rows.
+sonvera_tests(maintenance_cleanup_tests ONE_PROCESS TIMEOUT 600
+  SOURCES tests/LibraryCleanupTest.cpp
+  DEPS maintenance database)
