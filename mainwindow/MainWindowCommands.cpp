@@ -21,6 +21,7 @@
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/LibraryBackupCommand.h"
+#include "mainwindow/LibraryCleanupCommand.h"
 #include "mainwindow/LibraryStatisticsCommand.h"
 #include "mainwindow/PlaylistPropertiesCommand.h"
 #include "mainwindow/RaradaDoDlg.h"
@@ -355,6 +356,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case kCmdDeleteLibrary:  // "Datenbank komplett löschen..."
       RunDeleteLibraryCommand(window);
+      return true;
+    case kCmdLibraryCleanup:  // "Datenbank optimieren..."
+      RunLibraryCleanupCommand(window);
       return true;
     case kCmdLibraryStatistics:  // "Statistik"
       RunLibraryStatisticsCommand(window);

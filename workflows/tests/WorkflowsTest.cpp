@@ -1442,6 +1442,61 @@ TEST(Workflow, TheLibraryIsDeletedCompletely) {
   EXPECT_TRUE(fs::exists(song));
 }
 
+// "Datenbank optimieren...": after its question the clean-up finds the
+// title whose file was deleted, names it in its result and, with "OK" and
+// the confirmation, removes its row; the title whose file exists stays
+// (isql-fb reads both once the run ended).
+TEST(Workflow, TheCleanupRemovesTheRowsOfDeletedFiles) {
+  Session s("cleanup");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::string folder = s.Home() + "/Aufraeumen";
+  fs::create_directories(folder);
+  const std::string source = s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3";
+  fs::copy_file(source, folder + "/Bleibt.mp3");
+  fs::copy_file(source, folder + "/Weg.mp3");
+  int rows = 0;
+  for (const char* name : {"Bleibt.mp3", "Weg.mp3"}) {
+    const std::vector<Window> before = ShownWindows();
+    ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    Type(Session::Mapped(folder + "/" + name));
+    Key("Return");
+    ASSERT_TRUE(ListShows(s, ++rows, std::string("cleanup-opened-") + name)) << name << " did not come in";
+  }
+  fs::remove(folder + "/Weg.mp3");
+
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 3));
+  std::optional<Window> question = WaitForDialog(s, before);
+  ASSERT_TRUE(question) << "Datenbank optimieren asked nothing";
+  Pause(500);
+  Screenshot("cleanup-question");
+  before = ShownWindows();
+  Key("Return");  // "OK"
+  std::optional<Window> dialog = WaitForDialog(s, before);
+  ASSERT_TRUE(dialog) << "the clean-up showed no dialog";
+  EXPECT_EQ(dialog->title, "Datenbankbereinigung");
+  Pause(2000);
+  Screenshot("cleanup-result");
+  before = ShownWindows();
+  Key("Return");  // "OK": the changes are written after the confirmation
+  std::optional<Window> sure = WaitForDialog(s, before);
+  ASSERT_TRUE(sure) << "the clean-up wrote without asking";
+  Pause(500);
+  Screenshot("cleanup-sure");
+  Key("Return");  // "Ja"
+  EXPECT_TRUE(WaitForWindowGone("^Datenbankbereinigung$", 10000)) << "the clean-up did not end";
+  EXPECT_EQ(0u, s.Close());
+  auto named = [&](const std::string& name) {
+    return s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                   "F.C_RefFilenameID WHERE N.C_Filename = '" + name + "';");
+  };
+  EXPECT_EQ(named("Weg.mp3"), 0) << "the deleted file's row stayed";
+  EXPECT_EQ(named("Bleibt.mp3"), 1) << "the existing file's row was lost";
+  EXPECT_TRUE(fs::exists(folder + "/Bleibt.mp3"));
+}
+
 // "Datei öffnen..." with a file from outside the library: once the file is
 // in the library, the list chooses its row (and no other): the title of
 // genre "Zzz" comes last (the newest row, and the last by genre), while the

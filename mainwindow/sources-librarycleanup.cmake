@@ -1,0 +1,3 @@
+# "Datenbank optimieren..." of the database menu.
+list(APPEND mainwindow_sources LibraryCleanupCommand.cpp)
+list(APPEND mainwindow_link_deps maintenance)
