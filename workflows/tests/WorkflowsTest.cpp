@@ -1444,8 +1444,8 @@ TEST(Workflow, TheLibraryIsDeletedCompletely) {
 
 // "Datenbank optimieren...": after its question the clean-up finds the
 // title whose file was deleted, names it in its result and, with "OK" and
-// the confirmation, removes its row; the title whose file exists stays
-// (isql-fb reads both once the run ended).
+// the confirmation, removes its row, and the list shows only the title whose
+// file exists, which stays (isql-fb reads both once the run ended).
 TEST(Workflow, TheCleanupRemovesTheRowsOfDeletedFiles) {
   Session s("cleanup");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
@@ -1487,6 +1487,7 @@ TEST(Workflow, TheCleanupRemovesTheRowsOfDeletedFiles) {
   Screenshot("cleanup-sure");
   Key("Return");  // "Ja"
   EXPECT_TRUE(WaitForWindowGone("^Datenbankbereinigung$", 10000)) << "the clean-up did not end";
+  EXPECT_TRUE(ListShows(s, 1, "cleanup-done")) << "the list still shows the removed title";
   EXPECT_EQ(0u, s.Close());
   auto named = [&](const std::string& name) {
     return s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
