@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "foundation/BkgActivityController.h"
+#include "maintenance/DBCleanupMissingVolumesDlg.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/resources/StringTable.h"
@@ -124,7 +125,13 @@ LRESULT CDBCleanupSimpleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void CDBCleanupSimpleDlg::RunCheck() {
-  if (!m_scanner.CollectLibrary()) {
+  // Volumes that are not mounted are asked about on this dialog.
+  CWnd* oldParent = CDBCleanupMissingVolumesDlg::SetQuestionParent(this);
+  auto oldQuestion = CScanDisplacedDBFiles::SetMissingVolumeQuestion(&CDBCleanupMissingVolumesDlg::Ask);
+  const bool collected = m_scanner.CollectLibrary();
+  CScanDisplacedDBFiles::SetMissingVolumeQuestion(oldQuestion);
+  CDBCleanupMissingVolumesDlg::SetQuestionParent(oldParent);
+  if (!collected) {
     if (!m_bEnded) EndDialog(IDOK);
     m_bEnded = true;
     return;
