@@ -8,6 +8,7 @@
 #include "appgui/ContainerDlg.h"
 #include "appgui/ListColumnTable.h"
 #include "config/TextFormat.h"
+#include "media/GuiThreadCalls.h"
 #include "mainwindow/JorvoMain.h"
 #include "navigation/navigator/FolderNodes.h"
 #include "navigation/navigator/PortableActions.h"
@@ -87,6 +88,7 @@ CTabViewPortable::CTabViewPortable(IBrowseHistoryListener* owner, CWnd* parent) 
 }
 
 CTabViewPortable::~CTabViewPortable() {
+  m_self->store(nullptr);
   LeaveListeners();
   if (m_pList != nullptr) {
     m_pList->GetListboxListeners().RemoveListener(this);
@@ -235,6 +237,48 @@ void CTabViewPortable::ShowDeviceNode(CNavigatorTreeNode* node) {
     return;
   }
   if (m_pDevice != nullptr) m_pDevice->Refresh();
+}
+
+void CTabViewPortable::BusyStarted() { OnGuiThread(&CTabViewPortable::OnDeviceBusy); }
+
+void CTabViewPortable::BusyEnded() { OnGuiThread(&CTabViewPortable::OnDeviceReady); }
+
+void CTabViewPortable::OnGuiThread(void (CTabViewPortable::*call)()) {
+  if (std::this_thread::get_id() == m_guiThread) {
+    (this->*call)();
+    return;
+  }
+  IGuiThreadCalls* gui = GetGuiThreadCalls();
+  if (gui == nullptr) return;  // never the list on the device's thread
+  gui->Post([self = m_self, call] {
+    if (CTabViewPortable* page = self->load()) (page->*call)();
+  });
+}
+
+void CTabViewPortable::OnDeviceBusy() {
+  if (!m_bOwnReading) m_bForeignWork = true;
+}
+
+void CTabViewPortable::OnDeviceReady() {
+  if (!m_bForeignWork) return;
+  m_bForeignWork = false;
+  ReadShownFolderAgain();
+}
+
+void CTabViewPortable::ReadShownFolderAgain() {
+  if (m_pList == nullptr || m_pList->GetSafeHwnd() == nullptr || m_pDevice == nullptr ||
+      m_pList->GetDevice() != m_pDevice)
+    return;
+  const CString folder = m_pList->GetCurrentFolder();
+  if (folder.IsEmpty()) return;
+  m_pList->BrowseTo(folder, false, true);
+  // The device queued its busy notice of this reading for the GUI thread
+  // when the list asked; a call queued now comes after it.
+  IGuiThreadCalls* gui = GetGuiThreadCalls();
+  if (gui == nullptr) return;
+  m_bOwnReading = gui->Post([self = m_self] {
+    if (CTabViewPortable* page = self->load()) page->m_bOwnReading = false;
+  });
 }
 
 void CTabViewPortable::RestoreBrowseInfo(CBFITabView* entry) {

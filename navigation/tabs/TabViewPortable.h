@@ -11,6 +11,10 @@
 // the manager's events that reach it are handled there (the manager's own
 // ones do nothing here).
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "mainwindow/MainWindowDevices.h"
 #include "navigation/navigator/DeviceNodes.h"
 #include "navigation/tabs/PortableListbox.h"
@@ -80,6 +84,13 @@ class CTabViewPortable : public CTabView,
   // A removal of the shown device (by its drive, or by a device id equal to
   // its own, case ignored) takes the device from the list.
   void OnPortableChanged(int drive, const wchar_t* deviceId, int removed) override;
+  // ---- IPortableDeviceListener (on any thread; handled on the GUI thread) ----
+  // Once the device finished work the page did not start itself (a copy,
+  // a deletion), the list reads its folder again, so that what the work
+  // put on the device or took from it shows. Reading a folder is work of
+  // the device too, which therefore does not count.
+  void BusyStarted() override;
+  void BusyEnded() override;
   // ---- IPortableManagerListener (nothing to do) ----
   void DevicesChanged() override {}
   void ScanFinished() override {}
@@ -106,6 +117,13 @@ class CTabViewPortable : public CTabView,
   enum : UINT { WM_OPEN_ROW = WM_APP + 0x2971 };
 
   void SwitchDevice(IPortableDevice* device);
+  // The GUI thread's halves of BusyStarted and BusyEnded.
+  void OnDeviceBusy();
+  void OnDeviceReady();
+  void ReadShownFolderAgain();
+  // Runs the call on the GUI thread (at once when this is it) while the
+  // page is there.
+  void OnGuiThread(void (CTabViewPortable::*call)());
   void LeaveListeners();
   void PlaceControls();
   void CreateList();
@@ -120,6 +138,16 @@ class CTabViewPortable : public CTabView,
   OvOSAL::OvString m_statusText;
   int m_nDeviceCount = 0;
   bool m_bListening = false;
+  // The page for the device's events handed to the GUI thread; null once
+  // the page goes.
+  std::shared_ptr<std::atomic<CTabViewPortable*>> m_self =
+      std::make_shared<std::atomic<CTabViewPortable*>>(this);
+  const std::thread::id m_guiThread = std::this_thread::get_id();
+  // Set while the device's busy notice of the page's own reading is still
+  // to come: the GUI thread hears it before the call queued after it.
+  bool m_bOwnReading = false;
+  // The device started work of others since the page last read it.
+  bool m_bForeignWork = false;
   ListEvents m_listEvents{*this};
   // Hands the list's folders on to the navigator's device section while
   // the section is there (the navigator may go before the page).

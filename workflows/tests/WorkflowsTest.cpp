@@ -2007,7 +2007,8 @@ TEST(Workflow, AFolderPlayerIsListedUnderPortableGeraete) {
 }
 
 // A title of the library dragged onto the player's row in the navigator
-// is copied onto the player, byte for byte, and decodes.
+// is copied onto the player, byte for byte, and decodes; the player's page
+// lists it.
 TEST(Workflow, ATitleDraggedOntoTheFolderPlayerIsCopiedThere) {
   Session s("folderplayer-copy");
   const std::string player = MakeFolderPlayer(s);
@@ -2026,6 +2027,15 @@ TEST(Workflow, ATitleDraggedOntoTheFolderPlayerIsCopiedThere) {
   }
   Screenshot("folderplayer-copy-dropped");
   ASSERT_FALSE(copied.empty()) << "nothing arrived on the player";
+  // The page, which showed only the player's folder "Music", reads the
+  // player again once the copy is done: the new file is its second row.
+  const Rect secondRow{s.Main().rect.x + 700, s.Main().rect.y + 97, 150, 18};
+  bool listed = false;
+  for (int i = 0; i < 20 && !listed; ++i) {
+    Pause(500);
+    listed = ShowsText(Screenshot("folderplayer-copy-listed"), secondRow);
+  }
+  EXPECT_TRUE(listed) << "the player's page does not list the copied file";
   Pause(1000);
   bool same = false;
   for (const auto& entry : fs::recursive_directory_iterator(s.Library()))

@@ -218,6 +218,36 @@ TEST_F(PortablePage, ANewFolderFromThePageIsMadeOnTheDevice) {
   EXPECT_EQ(Rows(page).count(L"..Neu"), 1u);
 }
 
+// Files copied onto the device show in the page's folder once the device
+// finished its actions (it tells from its own thread): the shown folder is
+// read again, the root as well as a folder below it.
+TEST_F(PortablePage, FilesCopiedOntoTheDeviceShowOnceItIsDone) {
+  const std::string song = HostFile("page-copied.mp3");
+  std::ofstream(song) << "0123456789";
+  struct Case {
+    const wchar_t* folder;  // the shown folder and the copy's target
+    fs::path host;
+  } cases[] = {{L"\\", storage}, {L"\\Alben", storage / "Alben"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(sonvera::win32::WideToUtf8(c.folder));
+    CNavigatorTreeNode* node = c.host == storage ? static_cast<CNavigatorTreeNode*>(player) : Folder(player, L"Alben");
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(tree.SelectNode(node));
+    CTabViewPortable* page = Page();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(device->WaitIdle());
+    gui.RunPosted();
+    ASSERT_EQ(Rows(page).count(L"page-copied.mp3"), 0u);
+    ASSERT_TRUE(device->QueueAction(std::make_unique<CPDACopyFiles>(std::vector<CString>{WinFile("page-copied.mp3").c_str()}, c.folder)));
+    ASSERT_TRUE(device->WaitIdle());
+    ASSERT_TRUE(fs::exists(c.host / "page-copied.mp3"));
+    gui.RunPosted();
+    EXPECT_EQ(Rows(page), FindNames(c.host));
+    EXPECT_EQ(Rows(page).count(L"page-copied.mp3"), 1u);
+  }
+  fs::remove(song);
+}
+
 TEST_F(PortablePage, RemovingTheShownDeviceEmptiesThePageAndAnotherDeviceChangesNothing) {
   ASSERT_TRUE(tree.SelectNode(player));
   CTabViewPortable* page = Page();
