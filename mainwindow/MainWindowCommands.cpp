@@ -23,6 +23,7 @@
 #include "mainwindow/LibraryBackupCommand.h"
 #include "mainwindow/LibraryCleanupCommand.h"
 #include "mainwindow/LibraryStatisticsCommand.h"
+#include "mainwindow/MainWindowPanes.h"
 #include "mainwindow/PlaylistPropertiesCommand.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
@@ -267,9 +268,15 @@ bool RunMiniModeCommand(CRaradaDoDlg& window) {
 }
 
 void ShowOpenedLibraryRecord(CRaradaDoDlg& window, int fileId) {
+  if (fileId <= 0) return;
+  // Whatever page shows, the record is chosen in "Alle Titel", where it
+  // is sure to be listed.
+  auto* tabView = dynamic_cast<CGUIBase_TabView*>(&window);
+  IMainWindowPane* navigator = tabView != nullptr ? tabView->GetNavigatorPane() : nullptr;
+  if (navigator != nullptr) navigator->SelectLibraryNode();
   auto* list = dynamic_cast<CFTFVItemListbox*>(window.GetCurrentContentView());
   auto* core = list != nullptr ? dynamic_cast<CDBVCore*>(list->GetCore()) : nullptr;
-  if (core != nullptr && fileId > 0) core->SelectFileID(fileId, true);
+  if (core != nullptr) core->SelectFileID(fileId, true);
 }
 
 bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {

@@ -24,9 +24,10 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId);
 // Posted to the main window (wParam: a library id) once the scan has made
 // the first file of "Datei öffnen..." a library record.
 enum : UINT { kMsgShowOpenedFile = 1413 };
-// The shown library list selects that record's row and scrolls it into
-// view; a row the list does not show yet is selected after the list's next
-// update. Nothing while the window shows no library list.
+// The navigator chooses "Alle Titel" (whatever page showed), whose list
+// selects that record's row and scrolls it into view; a row the list does
+// not show yet is selected after the list's next update. Without that
+// node, only a shown library list selects the row.
 void ShowOpenedLibraryRecord(CRaradaDoDlg& window, int fileId);
 
 // The mini player, run modally over the (hidden) main window: IDOK brings

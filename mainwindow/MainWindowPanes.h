@@ -71,6 +71,10 @@ class IMainWindowPane {
   // The navigator's pane: the second tree chooses its initial node unless
   // it has one; true when it chose one.
   virtual bool SelectSecondTreeDefault() { return false; }
+  // The navigator's pane: its library section's "Alle Titel" is chosen
+  // (the page follows the choice); true when it is the chosen node now.
+  // False without a library section (and for the other panes).
+  virtual bool SelectLibraryNode() { return false; }
   // The navigator's pane, its device section ("Geräte", tree 1 before tree
   // 0): the drive node of a root ("D:\\") is chosen and scrolled into view;
   // false without a section or such a node. Other panes have none.

@@ -246,6 +246,11 @@ class NavigatorPane : public IMainWindowPane {
     CNavigatorTree* tree = PlaylistTree();
     if (follower != nullptr && tree != nullptr) follower(*tree, oldPath, newPath);
   }
+  bool SelectLibraryNode() override {
+    for (CNavigatorTree* tree : {&m_trees[0], &m_trees[1]})
+      if (tree->GetSafeHwnd() != nullptr && tree->GetDatabaseSection() != nullptr) return tree->SelectAllTitles(false);
+    return false;
+  }
   // ---- the device section, for the window's drive and player events ----
   bool SelectDriveNode(const wchar_t* root) override {
     if (root == nullptr || DriveNumberOfPath(root) < 0) return false;
