@@ -1501,8 +1501,8 @@ TEST(Workflow, TheCleanupRemovesTheRowsOfDeletedFiles) {
 // "Datei öffnen..." with a file from outside the library: once the file is
 // in the library, the list chooses its row (and no other): the title of
 // genre "Zzz" comes last (the newest row, and the last by genre), while the
-// first row was the chosen one before. Opened while another page shows,
-// the file is chosen in "Alle Titel".
+// first row was the chosen one before. Opened while a playlist or the
+// explorer shows, the file is chosen in "Alle Titel".
 TEST(Workflow, DateiOeffnenChoosesTheOpenedTitle) {
   Session s("opened");
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "opened"));
@@ -1543,31 +1543,43 @@ TEST(Workflow, DateiOeffnenChoosesTheOpenedTitle) {
     opened = chosen(p, kTitles) && !chosen(p, 0);
   }
   EXPECT_TRUE(opened) << "the list did not choose the opened title";
-  // A second file opened while the explorer ("Meine Laufwerke") shows: the
-  // window goes back to "Alle Titel" and chooses it there (genre "Zzzz":
-  // the last row).
-  const std::string second = outside + "/Zweit.mp3";
-  fs::copy_file(s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3", second);
-  ASSERT_EQ(0, sonvera::testing::RunTool({"/usr/bin/python3", "-c",
-                                           "import sys, mutagen\nf = mutagen.File(sys.argv[1], easy=True)\n"
-                                           "f['title'] = 'Zweit'\nf['genre'] = 'Zzzz'\nf.save()",
-                                           second})
-                   .exitCode);
-  s.ClickInMain({78, 106});
-  Pause(1500);
-  Screenshot("opened-explorer");
-  const std::vector<Window> again = ShownWindows();
-  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
-  ASSERT_TRUE(WaitForDialog(s, again)) << "Datei öffnen showed no dialog over the explorer";
-  Type(Session::Mapped(second));
-  Key("Return");
-  EXPECT_TRUE(ListShows(s, kTitles + 2, "opened-from-explorer")) << "the library list did not come back with the file";
-  opened = false;
-  for (int i = 0; i < 20 && !opened; ++i, Pause(500)) {
-    p = Screenshot("opened-from-explorer-chosen");
-    opened = chosen(p, kTitles + 1) && !chosen(p, kTitles) && !chosen(p, 0);
+  // Further files opened while another page shows: the window chooses
+  // "Alle Titel" and the file there (each file's genre comes last). First
+  // with the playlist "Playliste" beside the library, then with the
+  // explorer ("Meine Laufwerke") in the library's place.
+  struct Other {
+    const char* name;
+    const char* genre;
+    Point node;
+  } const others[] = {{"Zweit", "Zzzz", {80, 425}}, {"Dritt", "Zzzzz", {78, 106}}};
+  int rows = kTitles + 1;
+  for (const Other& other : others) {
+    SCOPED_TRACE(other.name);
+    const std::string path = outside + "/" + other.name + ".mp3";
+    fs::copy_file(s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3", path);
+    ASSERT_EQ(0, sonvera::testing::RunTool({"/usr/bin/python3", "-c",
+                                             "import sys, mutagen\nf = mutagen.File(sys.argv[1], easy=True)\n"
+                                             "f['title'] = sys.argv[2]\nf['genre'] = sys.argv[3]\nf.save()",
+                                             path, other.name, other.genre})
+                     .exitCode);
+    s.ClickInMain(other.node);
+    Pause(1500);
+    Screenshot(std::string("opened-other-") + other.name);
+    const std::vector<Window> shown = ShownWindows();
+    ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+    ASSERT_TRUE(WaitForDialog(s, shown)) << "Datei öffnen showed no dialog";
+    Type(Session::Mapped(path));
+    Key("Return");
+    ++rows;
+    EXPECT_TRUE(ListShows(s, rows, std::string("opened-other-") + other.name + "-list"))
+        << "the library list does not show the file";
+    opened = false;
+    for (int i = 0; i < 20 && !opened; ++i, Pause(500)) {
+      p = Screenshot(std::string("opened-other-") + other.name + "-chosen");
+      opened = chosen(p, rows - 1) && !chosen(p, rows - 2) && !chosen(p, 0);
+    }
+    EXPECT_TRUE(opened) << "the file is not chosen in \"Alle Titel\"";
   }
-  EXPECT_TRUE(opened) << "the file opened over the explorer is not chosen in \"Alle Titel\"";
   EXPECT_EQ(0u, s.Close());
 }
 
