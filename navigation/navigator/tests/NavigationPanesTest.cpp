@@ -358,6 +358,38 @@ TEST_F(NavigationPanesTest, MyDrivesShowTheFilesOfTheStartFolder) {
   Pump();
 }
 
+// The navigator's pane chooses "Alle Titel" while the explorer shows: the
+// library page comes back in the first tab container.
+TEST_F(NavigationPanesTest, TheLibraryNodeIsChosenWhileTheExplorerShows) {
+  RemoveStateFiles();
+  auto window = Open();
+  ASSERT_NE(window->GetSafeHwnd(), nullptr);
+  auto* navigator = dynamic_cast<CNavigatorTreeContainer*>(window->GetNavigatorTreeContainer());
+  ASSERT_NE(navigator, nullptr);
+  CNavigatorTree* tree = navigator->GetPane(0);
+  ASSERT_NE(tree, nullptr);
+  CNavigatorTreeNode* all = tree->GetSelectedNode();
+  ASSERT_NE(all, nullptr);
+  CNavigatorTreeExplorerToplevelNode* section = nullptr;
+  for (COV_OVTLCViewItem* c = tree->GetChildItem(nullptr); c != nullptr && section == nullptr;
+       c = tree->GetNextSiblingItem(c))
+    section = dynamic_cast<CNavigatorTreeExplorerToplevelNode*>(c);
+  ASSERT_NE(section, nullptr);
+  ASSERT_TRUE(tree->SelectNode(section->GetExplorerNode()));
+  Pump();
+  auto* container = dynamic_cast<CTabContainer*>(window->GetTabContainer());
+  ASSERT_NE(container, nullptr);
+  ASSERT_NE(dynamic_cast<CTabViewExplorer*>(container->GetActiveView()), nullptr);
+  ASSERT_NE(window->GetNavigatorPane(), nullptr);
+  EXPECT_TRUE(window->GetNavigatorPane()->SelectLibraryNode());
+  Pump();
+  EXPECT_EQ(tree->GetSelectedNode(), all);
+  EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(all->GetText())), L"Alle Titel");
+  EXPECT_NE(dynamic_cast<CTabViewDB*>(container->GetActiveView()), nullptr) << "the library page is not shown";
+  window->DestroyWindow();
+  Pump();
+}
+
 std::set<std::wstring> ListedNames(CExplorerListBox* list) {
   std::set<std::wstring> names;
   for (COV_OVTLCViewItem* it = list->GetChildItem(nullptr); it != nullptr; it = list->GetNextSiblingItem(it))
