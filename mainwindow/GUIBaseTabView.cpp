@@ -4,7 +4,11 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 
 #include "app/Raradado.h"
+#include "app/PlayEngineStart.h"
 #include "app/SleepTimer.h"
+#include "config/SettingsEncoding.h"
+#include "playback/PlayEngine.h"
+#include "recording/RecordAudioDlg.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "mainwindow/JorvoMain.h"
@@ -68,6 +72,8 @@ class CGUIBase_TabView::DesignerCallbacks : public COV_BeautyDialogDesignerListe
 BEGIN_MESSAGE_MAP(CGUIBase_TabView, CRaradaDoDlg)
   ON_COMMAND(kCmdNavigatorPane, OnCmdNavigatorPane)
   ON_COMMAND(kCmdSecondPane, OnCmdSecondPane)
+  ON_COMMAND(32799, OnCmdRecordWindow)  // "Aufnahmeeinstellungen..."
+  ON_MESSAGE(CRecordAudioDlg::kHideMessage, OnHideRecordWindow)
 END_MESSAGE_MAP()
 
 CGUIBase_TabView::CGUIBase_TabView(UINT templateId, CWnd* parent)
@@ -314,8 +320,13 @@ void CGUIBase_TabView::RunTransportCommand(int command) {
     case 2317:  // "Timer": the sleep timer's configuration, over the window
       ConfigureSleepTimer(this);
       break;
+    case 6844:  // "Rec"
+      RecordButton();
+      break;
+    case 6852:  // "Opt.": the recording window
+      ToggleRecordWindow();
+      break;
     case 2315:  // "AL": the automatic loudness, as the menu's command
-    case 6852:  // "Opt.": the recording options
     case 6654:  // "Empfehlungen"
       RunMainWindowCommand(*this, static_cast<UINT>(command));
       break;
@@ -373,5 +384,51 @@ void CGUIBase_TabView::OnDestroy() {
   PortableListeners().RemoveListener(this);
   if (m_pDeviceTip && m_pDeviceTip->GetSafeHwnd() != nullptr) m_pDeviceTip->DestroyWindow();
   m_pDeviceTip.reset();
+  // A running recording is finished into its file before the window goes.
+  m_pRecordWindow.reset();
   CRaradaDoDlg::OnDestroy();
+}
+
+// ---- the recording window ----------------------------------------------------------------------
+
+CRecordAudioStereoMixDlg* CGUIBase_TabView::EnsureRecordWindow() {
+  if (!m_pRecordWindow) {
+    auto window = std::make_unique<CRecordAudioStereoMixDlg>(this, GetPlayEngine(), GetCaptureEngine());
+    if (!window->CreateWindowOnce()) return nullptr;
+    m_pRecordWindow = std::move(window);
+  }
+  return m_pRecordWindow.get();
+}
+
+void CGUIBase_TabView::ToggleRecordWindow() {
+  if (m_pRecordWindow && m_pRecordWindow->GetSafeHwnd() != nullptr) {
+    m_pRecordWindow->ShowWindow(::IsWindowVisible(m_pRecordWindow->GetSafeHwnd()) ? SW_HIDE : SW_SHOW);
+    return;
+  }
+  if (CRecordAudioStereoMixDlg* window = EnsureRecordWindow()) window->ShowWindow(SW_SHOW);
+}
+
+void CGUIBase_TabView::ToggleRecording() {
+  CRecordAudioStereoMixDlg* window = EnsureRecordWindow();
+  if (window == nullptr) return;
+  if (window->IsRecording()) {
+    window->SendMessage(WM_COMMAND, MAKEWPARAM(CRecordAudioDlg::IDC_STOP_BUTTON, BN_CLICKED), 0);
+    m_bRecordingWindowFlag = false;
+  } else {
+    window->SendMessage(WM_COMMAND, MAKEWPARAM(CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON, BN_CLICKED), 0);
+    m_bRecordingWindowFlag = window->IsRecording();
+  }
+}
+
+void CGUIBase_TabView::RecordButton() {
+  if (!g_regLastRecordingSession_DontShowRecordAudioDlg)
+    if (CRecordAudioStereoMixDlg* window = EnsureRecordWindow()) window->ShowWindow(SW_SHOW);
+  ToggleRecording();
+}
+
+void CGUIBase_TabView::OnCmdRecordWindow() { ToggleRecordWindow(); }
+
+LRESULT CGUIBase_TabView::OnHideRecordWindow(WPARAM, LPARAM) {
+  if (m_pRecordWindow && m_pRecordWindow->GetSafeHwnd() != nullptr) m_pRecordWindow->ShowWindow(SW_HIDE);
+  return 0;
 }

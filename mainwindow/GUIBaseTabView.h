@@ -24,6 +24,7 @@
 
 class COVIniFileReader;
 class COV_ToolTip;
+class CRecordAudioStereoMixDlg;
 class CJorvoMainMenu;
 class IMainWindowPane;
 class IPlaylist;
@@ -176,6 +177,19 @@ class CGUIBase_TabView : public CRaradaDoDlg,
   // player's, so that its next title follows; a sounding or paused deck
   // pauses or goes on.
   void PlayFromTransport();
+
+  // --- the recording window --------------------------------------------------------
+  // Made once with the capture engine and the play engine, the window as
+  // owner; it lives until the window is destroyed.
+  CRecordAudioStereoMixDlg* EnsureRecordWindow();
+  // Shows the recording window, or hides it when it is visible.
+  void ToggleRecordWindow();
+  // Record when nothing records, else Stop, through the window's commands.
+  void ToggleRecording();
+  // The console's Rec button: the window shows (unless the user asked not
+  // to see it) and the recording starts or stops.
+  void RecordButton();
+  CRecordAudioStereoMixDlg* GetRecordWindow() const { return m_pRecordWindow.get(); }
   // The playlist object through which the player plays the list of that id
   // (the current page's); null when no page shows it.
   virtual IPlaylist* GetPlaylistOfView(int id);
@@ -191,6 +205,8 @@ class CGUIBase_TabView : public CRaradaDoDlg,
   void OnLayoutChanged() override { ApplyWindowRegion(); }
   afx_msg void OnCmdNavigatorPane();
   afx_msg void OnCmdSecondPane();
+  afx_msg void OnCmdRecordWindow();
+  afx_msg LRESULT OnHideRecordWindow(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
   // Reads a splitter's state from the per-user program ini (no hidden pane
@@ -220,4 +236,7 @@ class CGUIBase_TabView : public CRaradaDoDlg,
   bool ShowDeviceTip(UINT textId);
   std::unique_ptr<mainwindow_detail::CDeviceTip> m_pDeviceTip;
   std::wstring m_deviceTipText;
+  std::unique_ptr<CRecordAudioStereoMixDlg> m_pRecordWindow;
+  // Set while a recording that the console started runs in the window.
+  bool m_bRecordingWindowFlag = false;
 };

@@ -1,0 +1,382 @@
+#include "recording/RecordAudioDlg.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <mutex>
+
+#include "config/SettingsEncoding.h"
+#include "conversion/ConversionManager.h"
+#include "conversion/EncFileInfo.h"
+#include "conversion/dialogs/EncoderOptionsNew.h"
+#include "playback/PlayEngine.h"
+#include "recording/AudioRecorder.h"
+#include "recording/DSCaptureEngine.h"
+#include "platform/win32/controls/Controls.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/Volumes.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
+#include "platform/win32/system/Time.h"
+#include "platform/win32/user/Messages.h"
+
+namespace res = sonvera::win32::res;
+
+namespace {
+
+constexpr UINT_PTR kTickTimer = 1;
+constexpr UINT kTickMs = 30;
+
+std::vector<BYTE> RecordTemplate(UINT id) {
+  using D = CRecordAudioDlg;
+  res::Dialog d;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  d.cx = 250;
+  d.cy = 176;
+  d.title = L"Aufnahme";
+  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items.push_back(res::LText(L"Audioeingang:", D::IDC_STC_SRC_SELECTION, 7, 9, 60, 10));
+  d.items.push_back(res::ComboBox(D::IDC_DEVICE, 70, 7, 173, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L"Dateiname:", D::IDC_STC_FILENAME, 7, 27, 60, 10));
+  d.items.push_back(res::EditText(D::IDC_DESTNAME_EDIT, 7, 38, 170, 13, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Format", D::IDC_FORMAT, 183, 37, 60, 14));
+  d.items.push_back(res::LText(L"In folgendem Ordner speichern:", D::IDC_STC_FOLDER, 7, 56, 170, 10));
+  d.items.push_back(res::EditText(D::IDC_PATH_DESTINATION, 7, 67, 236, 13, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L"Maximale Aufnahmezeit auf Datentr\u00e4ger:", D::IDC_STC_MAX_TIME, 7, 86, 150, 10));
+  d.items.push_back(res::LText(L"Restzeit", D::IDC_REC_REMAINTIME, 160, 86, 83, 10));
+  d.items.push_back(res::LText(L"Aufnahme:", D::IDC_STC_RECORDING, 7, 106, 60, 10));
+  d.items.push_back(res::PushButton(L"stopp", D::IDC_STOP_BUTTON, 70, 104, 50, 14));
+  d.items.push_back(res::PushButton(L"Record", D::IDC_RECORD_IN_FILE_BUTTON, 126, 104, 50, 14));
+  d.items.push_back(res::CText(L"", D::IDC_TIMER_MSG_FIELD, 7, 124, 236, 10));
+  d.items.push_back(res::CText(L"--  :  --  :  --", D::IDC_RECORD_TIME, 7, 136, 236, 10));
+  d.items.push_back(res::PushButton(L"Schlie\u00dfen", D::IDC_HIDE, 183, 155, 60, 14));
+  (void)id;
+  return res::BuildDialogTemplate(d);
+}
+
+// Creates a folder with its parents; true when it exists afterwards.
+bool MakeFolderPath(const CString& folder) {
+  std::wstring path = static_cast<const wchar_t*>(folder);
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
+  for (size_t at = path.find(L'\\', 3); ; at = path.find(L'\\', at + 1)) {
+    const std::wstring part = path.substr(0, at);
+    if (::GetFileAttributesW(part.c_str()) == INVALID_FILE_ATTRIBUTES) ::CreateDirectoryW(part.c_str(), nullptr);
+    if (at == std::wstring::npos) break;
+  }
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool FileExists(const CString& path) { return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The record's type code and extension of an encoder type; false for the
+// types that keep the record's.
+bool TypeAndExtension(int encoderType, int* type, const wchar_t** extension) {
+  switch (encoderType) {
+    case 1: case 13: *type = 3; *extension = L"wav"; return true;
+    case 2: *type = 19; *extension = L"mpg"; return true;
+    case 3: case 4: case 5: case 6: case 7: case 10: case 14: case 19: *type = 4; *extension = L"mp3"; return true;
+    case 8: *type = 26; *extension = L"wma"; return true;
+    case 9: *type = 24; *extension = L"ogg"; return true;
+    case 11: *type = 7; *extension = L"ovs"; return true;
+    case 15: case 16: case 17: *type = 34; *extension = L"mp4"; return true;
+    case 18: *type = 38; *extension = L"flac"; return true;
+    case 34: *type = 34; *extension = L"aac"; return true;
+    default: return false;
+  }
+}
+
+CString FolderOf(const CString& path) {
+  const int slash = path.ReverseFind(L'\\');
+  return slash >= 0 ? path.Left(slash + 1) : CString();
+}
+CString NameOf(const CString& path) {
+  const int slash = path.ReverseFind(L'\\');
+  return slash >= 0 ? path.Mid(slash + 1) : path;
+}
+CString WithExtension(const CString& path, const wchar_t* extension) {
+  const int slash = path.ReverseFind(L'\\');
+  const int dot = path.ReverseFind(L'.');
+  CString stem = dot > slash ? path.Left(dot) : path;
+  return stem + L"." + extension;
+}
+CString StemOf(const CString& path) {
+  CString name = NameOf(path);
+  const int dot = name.ReverseFind(L'.');
+  return dot >= 0 ? name.Left(dot) : name;
+}
+
+}  // namespace
+
+void RegisterRecordAudioDialogs() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (UINT id : {UINT(CRecordAudioDlg::IDD), UINT(CRecordAudioStereoMixDlg::IDD)})
+      sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(id), 0, RecordTemplate(id));
+  });
+}
+
+CString CRecordAudioDlg::FormatSeconds(uint64_t s) {
+  CString text;
+  text.Format(L"%02i : %02i : %02i", int(s / 3600), int(s % 3600 / 60), int(s % 60));
+  return text;
+}
+
+CRecordAudioDlg::CRecordAudioDlg(UINT id, CWnd* owner, CPlayEngine* engine, CDSCaptureEngine* capture)
+    : COVJorvoDialog(id, owner), m_nId(id), m_pOwner(owner), m_pEngine(engine), m_pCapture(capture),
+      m_pRecorder(std::make_unique<CAudioRecorder>()) {
+  RegisterRecordAudioDialogs();
+  m_pRecorder->SetPlayEngine(engine);
+  if (engine != nullptr) engine->SetRecorderHook(m_pRecorder.get());
+  if (int(g_regLastRecordingSession_EncoderType) == -1)
+    g_regLastRecordingSession_EncoderType = CConversionManager::GetDefaultEncoderType();
+  if (CString(g_regLastRecordingSession_Path) == L"none") {
+    CString folder = static_cast<const wchar_t*>(CConversionManager::GetConversionPath());
+    if (!folder.IsEmpty() && folder.Right(1) != L"\\") folder += L"\\";
+    g_regLastRecordingSession_Path = folder + L"FirstSession.wav";
+  }
+}
+
+CRecordAudioDlg::~CRecordAudioDlg() {
+  if (m_pEngine != nullptr) m_pEngine->SetRecorderHook(nullptr);
+  // The recorder finishes its files before it goes.
+  if (m_pRecorder->GetEncoder() != nullptr) m_pRecorder->Stop(m_destination);
+  m_pRecorder.reset();
+  if (m_pCapture != nullptr && !m_pCapture->IsClosed()) m_pCapture->EnableInput(FALSE);
+  if (!m_folder.IsEmpty() || !m_name.IsEmpty()) g_regLastRecordingSession_Path = m_folder + m_name;
+  g_regLastRecordingSession_EncoderType = m_settings.type;
+  if (GetSafeHwnd() != nullptr) DestroyWindow();
+}
+
+void CRecordAudioDlg::AddListener(IRecordAudioDlgListener* listener) {
+  if (listener != nullptr && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+    m_listeners.push_back(listener);
+}
+void CRecordAudioDlg::RemoveListener(IRecordAudioDlgListener* listener) {
+  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+BOOL CRecordAudioDlg::OnInitDialog() {
+  COVJorvoDialog::OnInitDialog();
+  if (HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_DEVICE)) {
+    ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Standard-Aufnahmeger\u00e4t"));
+    ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  }
+  CAudioEncoder::InitDefaultSettings(int(g_regLastRecordingSession_EncoderType), &m_settings);
+  m_destination.SetPathText(CString(g_regLastRecordingSession_Path));
+  SetExtensionForFormat();
+  MakeDefaultName();
+  m_nTicks = 0;
+  m_nRemainingSeconds = 0;
+  SetTimer(kTickTimer, kTickMs, nullptr);
+  return TRUE;
+}
+
+void CRecordAudioDlg::SetText(UINT id, const wchar_t* text) {
+  if (HWND item = ::GetDlgItem(GetSafeHwnd(), int(id))) ::SetWindowTextW(item, text);
+}
+CString CRecordAudioDlg::GetText(UINT id) const {
+  wchar_t text[1024] = {};
+  if (HWND item = ::GetDlgItem(GetSafeHwnd(), int(id))) ::GetWindowTextW(item, text, 1024);
+  return text;
+}
+
+void CRecordAudioDlg::ReadFields() {
+  if (GetSafeHwnd() == nullptr) return;
+  m_folder = GetText(IDC_PATH_DESTINATION);
+  m_name = GetText(IDC_DESTNAME_EDIT);
+}
+void CRecordAudioDlg::ShowFields() {
+  if (GetSafeHwnd() == nullptr) return;
+  if (GetText(IDC_PATH_DESTINATION) != m_folder) SetText(IDC_PATH_DESTINATION, m_folder);
+  if (GetText(IDC_DESTNAME_EDIT) != m_name) SetText(IDC_DESTNAME_EDIT, m_name);
+}
+
+void CRecordAudioDlg::SyncDestination(int toRecord) {
+  const CString path = static_cast<const wchar_t*>(m_destination.GetPath());
+  if (toRecord == 0) {
+    m_folder = FolderOf(path);
+    m_name = NameOf(path);
+    return;
+  }
+  while (m_folder.Right(1) == L"\\") m_folder = m_folder.Left(m_folder.GetLength() - 1);
+  m_folder += L"\\";
+  const int slash = path.ReverseFind(L'\\');
+  const int dot = path.ReverseFind(L'.');
+  CString name = m_name;
+  const int nameDot = name.ReverseFind(L'.');
+  if (nameDot >= 0) name = name.Left(nameDot);
+  m_destination.SetPathText(m_folder + name + (dot > slash ? path.Mid(dot) : CString()));
+}
+
+void CRecordAudioDlg::SetExtensionForFormat() {
+  int type = 0;
+  const wchar_t* extension = nullptr;
+  if (TypeAndExtension(m_settings.type, &type, &extension)) {
+    m_destination.SetPathText(WithExtension(static_cast<const wchar_t*>(m_destination.GetPath()), extension));
+    m_destination.SetFileType(type);
+  }
+  SyncDestination(0);
+  ShowFields();
+}
+
+void CRecordAudioDlg::MakeDefaultName() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  CString name;
+  name.Format(L"Aufnahme_%i_%02i_%02i", int(now.wYear), int(now.wMonth), int(now.wDay));
+  CString folder = m_folder;
+  if (folder.IsEmpty()) folder = FolderOf(static_cast<const wchar_t*>(m_destination.GetPath()));
+  if (!folder.IsEmpty() && folder.Right(1) != L"\\") folder += L"\\";
+  const CString base = folder + name;
+  m_destination.SetPathText(base + L".wav");
+  SetExtensionForFormat();
+  for (int n = 2; FileExists(static_cast<const wchar_t*>(m_destination.GetPath())); ++n) {
+    CString numbered;
+    numbered.Format(L"%s_%03i.wav", static_cast<const wchar_t*>(base), n);
+    m_destination.SetPathText(numbered);
+    SetExtensionForFormat();
+  }
+  m_destination.SetTitle(StemOf(static_cast<const wchar_t*>(m_destination.GetPath())));
+}
+
+bool CRecordAudioDlg::IsRecording() const { return m_pRecorder->GetEncoder() != nullptr; }
+
+void CRecordAudioDlg::SetRecordingControls(bool on) {
+  for (UINT id : {UINT(IDC_PATH_DESTINATION), UINT(IDC_DESTNAME_EDIT), UINT(IDC_FORMAT),
+                  UINT(IDC_RECORD_IN_FILE_BUTTON)})
+    if (HWND item = ::GetDlgItem(GetSafeHwnd(), int(id))) ::EnableWindow(item, on ? FALSE : TRUE);
+}
+
+void CRecordAudioDlg::StartRecording() {
+  MakeFolderPath(m_folder);
+  // The format is checked again before every start.
+  if (m_settings.type <= 0) CAudioEncoder::InitDefaultSettings(eEncWave, &m_settings);
+  // The engine hands the input to the recorder as it renders, which it does
+  // while its output is open.
+  if (m_pEngine != nullptr && m_pEngine->IsOutputClosed()) m_pEngine->OpenOutput();
+  m_pRecorder->Start(m_destination, m_settings);
+  if (!IsRecording()) {
+    SetText(IDC_TIMER_MSG_FIELD, L"");
+    return;
+  }
+  SetRecordingControls(true);
+  for (IRecordAudioDlgListener* listener : std::vector<IRecordAudioDlgListener*>(m_listeners))
+    listener->OnRecordingStarted(this);
+}
+
+void CRecordAudioDlg::StopRecording() {
+  m_pRecorder->Stop(m_destination);
+  MakeDefaultName();
+  SetRecordingControls(false);
+  ShowFields();
+  for (IRecordAudioDlgListener* listener : std::vector<IRecordAudioDlgListener*>(m_listeners))
+    listener->OnRecordingStopped(this);
+}
+
+void CRecordAudioDlg::StopIfRecording() {
+  if (IsRecording()) StopRecording();
+}
+
+void CRecordAudioDlg::RecordCommand() {
+  ReadFields();
+  SyncDestination(1);
+  if (IsRecording()) return;
+  StartRecording();
+  ShowFields();
+  if (IsRecording()) SetText(IDC_TIMER_MSG_FIELD, L"Recording gestartet");
+}
+
+void CRecordAudioDlg::ChooseFormat() {
+  ReadFields();
+  SyncDestination(1);
+  CEncFileInfo dest;
+  dest.SetPathText(m_destination.GetPath());
+  dest.SetDestinationFolder(m_folder);
+  dest.SetFileName(m_name);
+  dest.SetUseSubFolder(false);
+  EncoderDialogOptions options{};
+  const CEncTypeRestriction restriction;
+  if (CEncoderOptionsNew::ShowEncoderOptions(m_settings, dest, &restriction, options, L"Convert", this, false) == 1)
+    SetExtensionForFormat();
+}
+
+void CRecordAudioDlg::OnTick() {
+  ++m_nTicks;
+  if (IsRecording()) {
+    SetText(IDC_RECORD_TIME, FormatSeconds(m_pRecorder->GetRecordedSeconds()));
+    for (IRecordAudioDlgListener* listener : std::vector<IRecordAudioDlgListener*>(m_listeners))
+      listener->OnRecordingTick(this);
+  } else if (GetText(IDC_RECORD_TIME) != L"--  :  --  :  --") {
+    SetText(IDC_RECORD_TIME, L"--  :  --  :  --");
+  }
+  if (m_nTicks % 10 != 0) return;
+  ULARGE_INTEGER free{};
+  const CString folder = m_folder.IsEmpty() ? FolderOf(static_cast<const wchar_t*>(m_destination.GetPath())) : m_folder;
+  if (!::GetDiskFreeSpaceExW(folder, &free, nullptr, nullptr)) free.QuadPart = 0;
+  const uint64_t rate = uint64_t(CAudioEncoder::GetBitrate(&m_settings) / 1000 / 8);
+  if (rate < 1) return;
+  m_nRemainingSeconds = (uint64_t(free.QuadPart) / 1000) / rate;
+  SetText(IDC_REC_REMAINTIME, FormatSeconds(m_nRemainingSeconds));
+  if (m_nRemainingSeconds == 0 && IsRecording()) {
+    StopIfRecording();
+    SetText(IDC_TIMER_MSG_FIELD, L"Kein Platz mehr auf dem Datentr\u00e4ger. Aufnahme wird abgebrochen.");
+  }
+}
+
+BOOL CRecordAudioDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case IDC_RECORD_IN_FILE_BUTTON:
+      RecordCommand();
+      return TRUE;
+    case IDC_STOP_BUTTON:
+      if (IsRecording()) {
+        StopIfRecording();
+        SetText(IDC_TIMER_MSG_FIELD, L"Recording abgebrochen");
+      }
+      return TRUE;
+    case IDC_FORMAT:
+      if (HIWORD(wParam) == BN_CLICKED) ChooseFormat();
+      return TRUE;
+    case IDC_PATH_DESTINATION:
+    case IDC_DESTNAME_EDIT:
+      if (HIWORD(wParam) == EN_UPDATE && !IsRecording()) {
+        ReadFields();
+        SyncDestination(1);
+      }
+      return TRUE;
+    default:
+      return COVJorvoDialog::OnCommand(wParam, lParam);
+  }
+}
+
+LRESULT CRecordAudioDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kTickTimer) {
+    OnTick();
+    return 0;
+  }
+  if (message == WM_DESTROY) KillTimer(kTickTimer);
+  return COVJorvoDialog::WindowProc(message, wParam, lParam);
+}
+
+void CRecordAudioDlg::OnOK() {
+  StopIfRecording();
+  if (m_pCapture != nullptr && !m_pCapture->IsClosed()) m_pCapture->EnableInput(FALSE);
+  ShowWindow(SW_HIDE);
+}
+
+// "Schließen" hides the window; the owner unchecks its button.
+void CRecordAudioDlg::OnCancel() {
+  ShowWindow(SW_HIDE);
+  if (m_pOwner != nullptr && m_pOwner->GetSafeHwnd() != nullptr) m_pOwner->PostMessage(kHideMessage, 0, 0);
+}
+
+CRecordAudioStereoMixDlg::CRecordAudioStereoMixDlg(CWnd* owner, CPlayEngine* engine, CDSCaptureEngine* capture)
+    : CRecordAudioDlg(IDD, owner, engine, capture) {}
+
+bool CRecordAudioStereoMixDlg::CreateWindowOnce() {
+  if (GetSafeHwnd() != nullptr) return true;
+  if (!Create(IDD, m_pOwner)) return false;
+  // The input is switched on while the window exists.
+  if (m_pCapture != nullptr) m_pCapture->EnableInput(TRUE);
+  return true;
+}

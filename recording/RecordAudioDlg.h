@@ -1,0 +1,117 @@
+#pragma once
+// The recording window: the capture device, the destination folder and file
+// name, the output format, Record and Stop, the elapsed time and the time
+// left on the disk. It owns the recorder, registers it with the play engine
+// while it lives, switches the capture engine's input on, and tells its
+// listeners when a recording starts, runs and stops. The window is modeless;
+// "Schließen" only hides it (the owner hears of it by message 1349).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "appgui/JorvoDialog.h"
+#include "media/FileInfo.h"
+#include "media/detail/AudioEncoder.h"
+
+class CAudioRecorder;
+class CDSCaptureEngine;
+class CPlayEngine;
+class CRecordAudioDlg;
+
+// Told on the GUI thread: a recording started, stopped, and every timer tick
+// while it runs.
+class IRecordAudioDlgListener {
+ public:
+  virtual void OnRecordingStarted(CRecordAudioDlg* dialog) = 0;
+  virtual void OnRecordingStopped(CRecordAudioDlg* dialog) = 0;
+  virtual void OnRecordingTick(CRecordAudioDlg* dialog) = 0;
+
+ protected:
+  ~IRecordAudioDlgListener() = default;
+};
+
+class CRecordAudioDlg : public COVJorvoDialog {
+ public:
+  enum : UINT {
+    IDD = 24150,
+    IDC_DEVICE = 1004, IDC_PATH_DESTINATION = 1835, IDC_DESTNAME_EDIT = 1844, IDC_FORMAT = 4451,
+    IDC_RECORD_IN_FILE_BUTTON = 4506, IDC_STOP_BUTTON = 4672, IDC_TIMER_MSG_FIELD = 4669, IDC_RECORD_TIME = 4588,
+    IDC_REC_REMAINTIME = 4710, IDC_STC_SRC_SELECTION = 5759, IDC_STC_FILENAME = 5403, IDC_STC_FOLDER = 5417,
+    IDC_STC_MAX_TIME = 5411, IDC_STC_RECORDING = 5657, IDC_HIDE = 2
+  };
+  // The window's message to its owner when "Schließen" hides it.
+  static constexpr UINT kHideMessage = 0x0400 + 325;
+
+  CRecordAudioDlg(UINT id, CWnd* owner, CPlayEngine* engine, CDSCaptureEngine* capture);
+  ~CRecordAudioDlg() override;
+
+  UINT GetDialogId() const override { return m_nId; }
+  const wchar_t* GetLayoutFileName() const override { return nullptr; }
+  void MapLayoutControls() override {}
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+
+  void AddListener(IRecordAudioDlgListener* listener);
+  void RemoveListener(IRecordAudioDlgListener* listener);
+
+  bool IsRecording() const;
+  void StartRecording();
+  void StopRecording();
+  // Stops a running recording; the next default name is prepared.
+  void StopIfRecording();
+  // The Record command: starts when nothing records (the message text then
+  // reads "Recording gestartet").
+  void RecordCommand();
+  // Today's default name in the folder, numbered "_002", "_003", ... while a
+  // file of that name exists.
+  void MakeDefaultName();
+  // The record's type and extension follow the encoder type.
+  void SetExtensionForFormat();
+
+  const CFileInfo& GetDestination() const { return m_destination; }
+  const EncoderSettings& GetSettings() const { return m_settings; }
+  CAudioRecorder* GetRecorder() const { return m_pRecorder.get(); }
+
+  // The "%02i : %02i : %02i" text of a number of seconds.
+  static CString FormatSeconds(uint64_t seconds);
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  void ReadFields();
+  void ShowFields();
+  void SyncDestination(int toRecord);
+  void SetRecordingControls(bool on);
+  void ChooseFormat();
+  void OnTick();
+  void SetText(UINT id, const wchar_t* text);
+  CString GetText(UINT id) const;
+
+  UINT m_nId;
+  CWnd* m_pOwner;
+  CPlayEngine* m_pEngine;
+  CDSCaptureEngine* m_pCapture;
+  std::unique_ptr<CAudioRecorder> m_pRecorder;
+  EncoderSettings m_settings{};
+  CFileInfo m_destination;
+  CString m_folder;
+  CString m_name;
+  unsigned m_nTicks = 0;
+  uint64_t m_nRemainingSeconds = 0;
+  std::vector<IRecordAudioDlgListener*> m_listeners;
+};
+
+// The recording window the program shows (dialog 24157, caption "Aufnahme").
+class CRecordAudioStereoMixDlg : public CRecordAudioDlg {
+ public:
+  enum : UINT { IDD = 24157 };
+  CRecordAudioStereoMixDlg(CWnd* owner, CPlayEngine* engine, CDSCaptureEngine* capture);
+  // Creates the modeless window (hidden).
+  bool CreateWindowOnce();
+};
+
+// Registers the templates of the recording windows (once).
+void RegisterRecordAudioDialogs();

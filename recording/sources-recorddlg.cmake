@@ -1,0 +1,3 @@
+# The recording window: destination, format, Record and Stop over the recorder.
+list(APPEND recording_sources
+  RecordAudioDlg.cpp)
