@@ -20,6 +20,7 @@
 #include "playback/SetupPlaylist.h"
 #include "playback/PlayEngine.h"
 #include "recording/DSCaptureEngine.h"
+#include "recording/RecordAudioDlg.h"
 
 namespace {
 
@@ -137,11 +138,13 @@ static std::wstring ApplicationTemporaryFolder() {
 
 void InstallPlayEngine() {
   SetAppEngine(EAppEngine::PlayEngine, &g_stage);
+  SetRecordCaptureSource(&GetCaptureEngine);
   CSetupPlaylist::SetTemporaryFolderSource(&ApplicationTemporaryFolder);
 }
 
 void RemovePlayEngine() {
   if (GetAppEngine(EAppEngine::PlayEngine) == &g_stage) SetAppEngine(EAppEngine::PlayEngine, nullptr);
+  SetRecordCaptureSource(nullptr);
   CSetupPlaylist::SetTemporaryFolderSource(nullptr);
 }
 

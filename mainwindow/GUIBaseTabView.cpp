@@ -4,7 +4,6 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 
 #include "app/Raradado.h"
-#include "app/PlayEngineStart.h"
 #include "app/SleepTimer.h"
 #include "config/SettingsEncoding.h"
 #include "playback/PlayEngine.h"
@@ -393,7 +392,7 @@ void CGUIBase_TabView::OnDestroy() {
 
 CRecordAudioStereoMixDlg* CGUIBase_TabView::EnsureRecordWindow() {
   if (!m_pRecordWindow) {
-    auto window = std::make_unique<CRecordAudioStereoMixDlg>(this, GetPlayEngine(), GetCaptureEngine());
+    auto window = std::make_unique<CRecordAudioStereoMixDlg>(this, GetPlayEngine(), GetRecordCaptureEngine());
     if (!window->CreateWindowOnce()) return nullptr;
     m_pRecordWindow = std::move(window);
   }

@@ -1,6 +1,7 @@
 #include "recording/RecordAudioDlg.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <mutex>
 
@@ -106,6 +107,17 @@ CString StemOf(const CString& path) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<RecordCaptureSource> g_captureSource{nullptr};
+}  // namespace
+
+void SetRecordCaptureSource(RecordCaptureSource source) { g_captureSource.store(source); }
+
+CDSCaptureEngine* GetRecordCaptureEngine() {
+  const RecordCaptureSource source = g_captureSource.load();
+  return source != nullptr ? source() : nullptr;
+}
 
 void RegisterRecordAudioDialogs() {
   static std::once_flag once;

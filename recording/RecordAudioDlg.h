@@ -113,5 +113,11 @@ class CRecordAudioStereoMixDlg : public CRecordAudioDlg {
   bool CreateWindowOnce();
 };
 
+// The program's capture engine as the recording windows find it: the
+// application installs where it keeps it (null: none, no input).
+using RecordCaptureSource = CDSCaptureEngine* (*)();
+void SetRecordCaptureSource(RecordCaptureSource source);
+CDSCaptureEngine* GetRecordCaptureEngine();
+
 // Registers the templates of the recording windows (once).
 void RegisterRecordAudioDialogs();

@@ -1,0 +1,102 @@
+// The recording window in the running program under Xvfb: the console's
+// "Rec" shows the window "Aufnahme" and starts recording the WAV-file input
+// (a 440 Hz sox tone) into today's default name in the user's music folder;
+// the window's "stopp" ends the file after about three seconds. soxi and
+// sox judge the file, isql-fb finds its library row once the program ended.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+namespace fs = std::filesystem;
+
+// The console's "Rec" from the main window's top left corner.
+constexpr int kRecX = 280, kRecY = 640;
+// The recording window's "stopp" from its top left corner.
+constexpr int kStopX = 169, kStopY = 198;
+
+std::string SoxiValue(const std::string& option, const std::string& path) {
+  std::string out = RunTool({"soxi", option, path}).out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+double StatValue(const std::string& path, const std::string& name, const std::vector<std::string>& effects = {}) {
+  std::vector<std::string> argv{"sox", path, "-n"};
+  argv.insert(argv.end(), effects.begin(), effects.end());
+  argv.push_back("stat");
+  const auto r = RunTool(argv);
+  std::smatch m;
+  const std::regex re(name + R"(:\s*(-?[0-9.]+))");
+  return std::regex_search(r.err, m, re) ? std::stod(m[1]) : -1.0;
+}
+
+// The recordings in the folder: files whose names begin with "Aufnahme_".
+std::vector<fs::path> Recordings(const std::string& folder) {
+  std::vector<fs::path> found;
+  if (!fs::is_directory(folder)) return found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().filename().string().rfind("Aufnahme_", 0) == 0)
+      found.push_back(entry.path());
+  return found;
+}
+
+}  // namespace
+
+TEST(RecordWindowProgram, RecShowsTheWindowWhichRecordsTheInputIntoALibraryFile) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"sox", "soxi", "isql-fb", "import", "xdotool"}));
+  const std::string home = apptest::FreshHome("program-recordwindow");
+  const std::string input = home + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", input, "synth", "30", "sine", "440", "vol",
+                     "0.5"}).exitCode, 0);
+  HANDLE process = apptest::StartProgram(apptest::ProgramEnvironment(
+      home, "RecordWindowProgramTest" + std::to_string(GetCurrentProcessId()),
+      {"SONVERA_AUDIO=null", "SONVERA_AUDIO_IN=file:" + input}));
+  XTopLevel main;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
+
+  apptest::Click(main.x + kRecX, main.y + kRecY);
+  XTopLevel window;
+  const bool shown = apptest::WaitForTopLevel("Aufnahme", true, 15, 0, &window);
+  apptest::Shot("recordwindow-recording.png");
+  EXPECT_TRUE(shown) << "Rec showed no recording window";
+  if (shown) {
+    Sleep(3000);
+    apptest::Click(window.x + kStopX, window.y + kStopY);
+    Sleep(1500);
+    apptest::Shot("recordwindow-stopped.png");
+  }
+  sonvera::testing::XRequestClose(main.id);
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+  ASSERT_TRUE(shown);
+
+  const std::vector<fs::path> files = Recordings(home + "/Music");
+  ASSERT_EQ(files.size(), 1u) << "one recording in " << home << "/Music";
+  const std::string file = files[0].string();
+  EXPECT_EQ(files[0].extension(), ".mp3") << file;
+  EXPECT_EQ(SoxiValue("-r", file), "44100");
+  EXPECT_EQ(SoxiValue("-c", file), "2");
+  const double seconds = std::atof(SoxiValue("-D", file).c_str());
+  // Three seconds between the clicks, and the time the clicks take.
+  EXPECT_GT(seconds, 2.5) << file;
+  EXPECT_LT(seconds, 7.0) << file;
+  // The tone as sox sees the input itself: its frequency and its level.
+  const auto inputStat = [&](const std::string& name) { return StatValue(input, name, {"trim", "0", "1"}); };
+  EXPECT_NEAR(StatValue(file, "Rough   frequency"), inputStat("Rough   frequency"), 15.0) << file;
+  EXPECT_NEAR(StatValue(file, "Maximum amplitude"), inputStat("Maximum amplitude"), 0.05) << file;
+  EXPECT_EQ(apptest::LibraryRows(home, {files[0].filename().string()}), 1) << "the recording is no library row";
+}
