@@ -3,6 +3,8 @@
 // (a 440 Hz sox tone) into today's default name in the user's music folder;
 // the window's "stopp" ends the file after about three seconds. soxi and
 // sox judge the file, isql-fb finds its library row once the program ended.
+// A second run with the stored encoder type set to WAV: "Opt." shows the
+// window, its "Record" records a WAV file under the same default name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,8 +27,10 @@ namespace fs = std::filesystem;
 
 // The console's "Rec" from the main window's top left corner.
 constexpr int kRecX = 280, kRecY = 640;
-// The recording window's "stopp" from its top left corner.
-constexpr int kStopX = 169, kStopY = 198;
+// The console's "Opt." from the main window's top left corner.
+constexpr int kOptX = 320, kOptY = 640;
+// The recording window's "stopp" and "Record" from its top left corner.
+constexpr int kStopX = 169, kStopY = 198, kRecordX = 266;
 
 std::string SoxiValue(const std::string& option, const std::string& path) {
   std::string out = RunTool({"soxi", option, path}).out;
@@ -99,4 +103,36 @@ TEST(RecordWindowProgram, RecShowsTheWindowWhichRecordsTheInputIntoALibraryFile)
   EXPECT_NEAR(StatValue(file, "Rough   frequency"), inputStat("Rough   frequency"), 15.0) << file;
   EXPECT_NEAR(StatValue(file, "Maximum amplitude"), inputStat("Maximum amplitude"), 0.05) << file;
   EXPECT_EQ(apptest::LibraryRows(home, {files[0].filename().string()}), 1) << "the recording is no library row";
+
+  ASSERT_NO_FATAL_FAILURE(apptest::SetUserIniValue(home, "LastRecordingSession", "EncoderType", "1"));
+  process = apptest::StartProgram(apptest::ProgramEnvironment(
+      home, "RecordWindowProgramTest" + std::to_string(GetCurrentProcessId()),
+      {"SONVERA_AUDIO=null", "SONVERA_AUDIO_IN=file:" + input}));
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
+  apptest::Click(main.x + kOptX, main.y + kOptY);
+  const bool again = apptest::WaitForTopLevel("Aufnahme", true, 15, 0, &window);
+  EXPECT_TRUE(again) << "Opt. showed no recording window";
+  if (again) {
+    Sleep(1000);
+    apptest::Click(window.x + kRecordX, window.y + kStopY);
+    Sleep(3000);
+    apptest::Shot("recordwindow-wav.png");
+    apptest::Click(window.x + kStopX, window.y + kStopY);
+    Sleep(1500);
+  }
+  sonvera::testing::XRequestClose(main.id);
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+  ASSERT_TRUE(again);
+  const fs::path wav = files[0].parent_path() / (files[0].stem().string() + ".wav");
+  ASSERT_TRUE(fs::exists(wav)) << wav << " was not recorded";
+  EXPECT_EQ(SoxiValue("-t", wav.string()), "wav");
+  EXPECT_EQ(SoxiValue("-r", wav.string()), "44100");
+  EXPECT_EQ(SoxiValue("-c", wav.string()), "2");
+  EXPECT_EQ(SoxiValue("-b", wav.string()), "16");
+  const double wavSeconds = std::atof(SoxiValue("-D", wav.string()).c_str());
+  EXPECT_GT(wavSeconds, 2.5);
+  EXPECT_LT(wavSeconds, 7.0);
+  EXPECT_NEAR(StatValue(wav.string(), "Rough   frequency"), inputStat("Rough   frequency"), 15.0);
+  EXPECT_NEAR(StatValue(wav.string(), "Maximum amplitude"), inputStat("Maximum amplitude"), 0.01);
+  EXPECT_EQ(apptest::LibraryRows(home, {wav.filename().string()}), 1) << "the WAV recording is no library row";
 }
