@@ -1,0 +1,71 @@
+#pragma once
+// The online lookup of the titles of the disc in the CD import dialog: the
+// disc's query text goes through the disc-lookup client library (CDDB over
+// HTTP) to the configured server, and the disc that is chosen from its
+// answer gives the tracks their titles and artists and the album its
+// artist and name.
+
+#include <string>
+#include <vector>
+
+#include "foundation/OvString.h"
+#include "media/FileInfoArray.h"
+#include "views/AlbumLookup.h"
+
+class CFileInfo;
+
+namespace cdimport {
+
+// One disc of a lookup answer.
+struct SDiscMatch {
+  OvOSAL::OvString artist;
+  OvOSAL::OvString album;
+  OvOSAL::OvString genre;
+  int year = 0;  // 0: unknown
+  std::vector<SAlbumLookupTrack> tracks;
+};
+
+struct SDiscLookupAnswer {
+  enum Outcome { eFound, eNotFound, eFailed } outcome = eFailed;
+  std::vector<SDiscMatch> discs;  // filled when found
+};
+
+// Where the lookups go. The program installs its settings; without them
+// (or with an empty server setting) the public default server is asked.
+using LookupServerSource = album_lookup::SDiscLookupServer (*)();
+void SetLookupServerSource(LookupServerSource source);
+album_lookup::SDiscLookupServer CurrentLookupServer();
+// The server of the settings: an empty host is the public default server
+// with its port.
+album_lookup::SDiscLookupServer LookupServerOf(const std::wstring& host, long port, long timeoutMs);
+
+// Asks the server (or the client's cache) for `query` ("%08x n offsets...
+// seconds"). Every disc of the answer is listed.
+SDiscLookupAnswer LookUpDiscMatches(const album_lookup::SDiscLookupServer& server, const std::string& query);
+
+// Writes the disc's texts into the tracks (in disc order: the i-th record
+// gets the i-th title) and into the album record: title, artist (the
+// track's, else the disc's), album, genre and year where the disc has them.
+void ApplyMatch(const SDiscMatch& disc, CFileInfoArray& tracks, CFileInfo& album);
+
+// Which of several discs to take: its index, or -1 for none. The dialog
+// installs its chooser; without one the first disc is taken.
+using MatchChooser = int (*)(const std::vector<SDiscMatch>& discs, void* owner);
+void SetMatchChooser(MatchChooser chooser);
+
+// The whole lookup of the dialog: asks, lets the user choose between
+// several discs and applies the chosen one. On failure the records stay as
+// they were and `errorText` says why; false also when nothing was chosen
+// (then without a text).
+bool LookUpAndApply(const std::string& query, CFileInfoArray& tracks, CFileInfo& album, OvOSAL::OvString& errorText,
+                    void* owner = nullptr);
+
+enum : unsigned {
+  IDS_LOOKUP_NOT_FOUND = 59477,
+  IDS_LOOKUP_NO_CONNECTION = 59478,
+};
+// "Die CD wurde in der Online-CD-Datenbank nicht gefunden." and the text of
+// a server that could not be asked or gave no usable answer.
+OvOSAL::OvString LookupMessageText(unsigned id);
+
+}  // namespace cdimport
