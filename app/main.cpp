@@ -28,6 +28,7 @@
 #include "conversion/dialogs/ConversionInstall.h"
 #include "database/EntryPoints.h"
 #include "disc/CDTrackReader.h"
+#include "disc/DiscLookup.h"
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
 #include "maintenance/DatabaseHandler.h"
@@ -136,6 +137,14 @@ __attribute__((constructor(101))) void OpenDisplayAhead(int argc, char** argv, c
   g_displayOpening = new std::thread([] { (void)sonvera::win32::user::CurrentBackend(); });
 }
 
+// The disc lookups of the CD import ask the server of the settings.
+album_lookup::SDiscLookupServer SettingsLookupServer() {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr) return cdimport::LookupServerOf(std::wstring(), 0, 0);
+  const CAppSettings& settings = app->Settings();
+  return cdimport::LookupServerOf(settings.freedbServer, settings.freedbPort, settings.freedbConnTimeOut);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,6 +240,8 @@ int main(int argc, char** argv) {
   InstallConversion();
   // Audio-CD tracks are read for the conversions by the disc's track reader.
   cdimport::InstallTrackReader();
+  // "Titel abfragen" of the CD import asks the configured disc database.
+  cdimport::SetLookupServerSource(&SettingsLookupServer);
   // Around the conversions: the players, the main window, the library mark
   // of queued sources, and where the conversion dialog's finished files go.
   InstallConversionProgramHost();

@@ -10,8 +10,11 @@
 #include "appgui/MVJorvoItem.h"
 #include "conversion/ConversionManager.h"
 #include "conversion/EncFileInfo.h"
+#include "disc/CDDriveManager.h"
+#include "disc/DiscLookup.h"
 #include "disc/DriveManager.h"
 #include "media/detail/AudioEncoder.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -573,6 +576,28 @@ void CAudioCDConvertDlg::ChangeAlbum() {
   ShowAlbumTags();
 }
 
+void CAudioCDConvertDlg::QueryTitles() {
+  if (m_pTrackList == nullptr || m_pTrackList->GetSafeHwnd() == nullptr || m_strChosenRoot.IsEmpty()) return;
+  const int drive = towupper(m_strChosenRoot.GetAt(0)) - L'A';
+  std::string query;
+  if (CDriveManager_Jorvo* drives = CDriveManager_Jorvo::GetInstance(); drives != nullptr && drive >= 0 && drive < 26)
+    query = sonvera::win32::WideToUtf8(static_cast<const wchar_t*>(drives->GetDiscId(drive)));
+  CFileInfoArray tracks;
+  ListTracks(tracks, false);
+  OvString error;
+  if (!cdimport::LookUpAndApply(query, tracks, m_AlbumInfo, error, this)) {
+    if (!error.IsEmpty())
+      CBaseInformationDlg<>::ShowFromAnyThread(static_cast<const wchar_t*>(error), cdimport::IDS_LOOKUP_NO_CONNECTION,
+                                               MB_OK | MB_ICONERROR, -1, this, nullptr);
+    return;
+  }
+  // The rows draw their records' new titles; the album line shows the disc.
+  for (COV_OVTLCViewItem* item = m_pTrackList->GetChildItem(nullptr); item != nullptr;
+       item = m_pTrackList->GetNextItem(item))
+    m_pTrackList->InvalidateItem(item);
+  ShowAlbumTags();
+}
+
 void CAudioCDConvertDlg::OnDriveChange(int drive, int event) {
   if (drive < 0 || drive > 25) return;
   if (event == 1 || event == 2) {
@@ -598,13 +623,7 @@ BOOL CAudioCDConvertDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         m_bAudiobook = IsDlgButtonChecked(IDC_ENABLE_AUDIOBOOK) == BST_CHECKED;
         return TRUE;
       case IDC_CD_INFO:
-        if (m_pTrackList != nullptr && m_pTrackList->GetSafeHwnd() != nullptr) {
-          if (m_bAlbumTagsGiven)
-            PushAlbumIntoTracks();
-          else
-            TakeAlbumFromTracks();
-          ShowAlbumTags();
-        }
+        QueryTitles();
         return TRUE;
       case IDC_CHANGE_DESTPATH:
         ChangeDestination();

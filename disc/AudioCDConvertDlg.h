@@ -144,6 +144,8 @@ class CAudioCDConvertDlg : public CAudioCDRequestDlg, public IExplorerListboxLis
   void ChangeDestination();
   void ChangeEncoder();
   void ChangeAlbum();
+  // "Titel abfragen": the disc's titles from the online disc database.
+  void QueryTitles();
   void OnDriveChange(int drive, int event);
   // The list's file records, in list order.
   void ListTracks(CFileInfoArray& out, bool selectedOnly) const;

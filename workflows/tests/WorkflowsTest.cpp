@@ -12,12 +12,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/tests/ProgramProcess.h"
 #include "platform/testing/CueImage.h"
 #include "platform/testing/Tool.h"
+#include "platform/wininet/tests/LoopbackServer.h"
 #include "workflows/tests/WorkflowSupport.h"
 
 namespace {
@@ -2191,4 +2194,119 @@ TEST(Workflow, CdImportRipsTheTracksOfADiscImage) {
   EXPECT_EQ("0", stored);
   EXPECT_EQ(3, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
                        "F.C_RefFilenameID WHERE N.C_Filename LIKE '%Titel.mp3';"));
+}
+
+// "Titel abfragen" of the CD import asks the CDDB server of the settings
+// (here one on loopback) with the disc's query and fills the track list
+// with its titles, which the ripped files then carry.
+TEST(Workflow, CdImportLooksTheDiscsTitlesUpOnline) {
+  Session s("cdlookup");
+  fs::create_directories(s.Home() + "/discs");
+  fs::create_directories(s.Home() + "/.config/sonvera");
+  const auto image = sonvera::testing::MakeCueImage(s.Home() + "/discs", "disc", sonvera::testing::ThreeTrackDisc(),
+                                                    "Die Platte", "Chor");
+  ASSERT_TRUE(image.ok) << image.error;
+  std::ofstream(s.Home() + "/.config/sonvera/drives.ini") << "[Drives]\nD=" << image.cue << "\n";
+  // The disc's query as python works it out from the sheet's offsets.
+  const auto judge = sonvera::testing::RunTool(
+      {"/usr/bin/python3", "-c",
+       "import os, re, sys\n"
+       "offsets = []\n"
+       "for line in open(sys.argv[1]):\n"
+       "    m = re.match(r'\\s*INDEX 01 (\\d+):(\\d+):(\\d+)', line)\n"
+       "    if m:\n"
+       "        mm, ss, ff = map(int, m.groups()); offsets.append((mm * 60 + ss) * 75 + ff + 150)\n"
+       "leadout = os.path.getsize(sys.argv[2]) // 2352 + 150\n"
+       "checksum = sum(sum(int(c) for c in str(o // 75)) for o in offsets)\n"
+       "discid = ((checksum % 255) << 24) | ((leadout // 75 - offsets[0] // 75) << 8) | len(offsets)\n"
+       "print('%08x %d %s %d' % (discid, len(offsets), ' '.join(map(str, offsets)), leadout // 75), end='')\n",
+       image.cue, image.bin});
+  ASSERT_EQ(0, judge.exitCode) << judge.err;
+  const std::string query = judge.out, id = query.substr(0, 8);
+  std::mutex mutex;
+  std::vector<std::string> commands;
+  sonvera::inet::testing::LoopbackServer cddb{
+      [&](sonvera::inet::testing::LoopbackServer&, int fd, const sonvera::inet::testing::LoopbackServer::Request& r) {
+        std::string command = r.Path();
+        const size_t at = command.find("cmd=");
+        command = at == std::string::npos ? "" : command.substr(at + 4, command.find('&', at) - at - 4);
+        for (char& c : command)
+          if (c == '+') c = ' ';
+        std::string reply = "500 Command syntax error.\r\n";
+        if (command == "cddb query " + query) reply = "200 rock " + id + " Online Band / Online Album\r\n";
+        if (command == "cddb read rock " + id)
+          reply = "210 rock " + id + " CD database entry follows\r\nDISCID=" + id +
+                  "\r\nDTITLE=Online Band / Online Album\r\nDYEAR=2001\r\nDGENRE=Rock\r\n"
+                  "TTITLE0=Morgen\r\nTTITLE1=Gast / Mittag\r\nTTITLE2=Abend\r\n.\r\n";
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          commands.push_back(command);
+        }
+        sonvera::inet::testing::LoopbackServer::Send(
+            fd, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(reply.size()) +
+                    "\r\nConnection: close\r\n\r\n" + reply);
+      }};
+  // A first start writes the settings; the server goes into them.
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  EXPECT_EQ(0u, s.Close());
+  std::string settings;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
+    if (entry.path().extension() == ".ini" &&
+        sonvera::testing::IniValue(entry.path().string(), "DiscLookup", "FreedbServer") != "<missing>")
+      settings = entry.path().string();
+  ASSERT_FALSE(settings.empty()) << "no settings file holds the disc lookup's server";
+  const auto edit = sonvera::testing::RunTool(
+      {"/usr/bin/python3", "-c",
+       "import re, sys\n"
+       "raw = open(sys.argv[1], 'rb').read()\n"
+       "enc = 'utf-16' if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else 'utf-8'\n"
+       "text = raw.decode(enc)\n"
+       "text = re.sub(r'(?m)^FreedbServer=.*$', lambda m: 'FreedbServer=' + sys.argv[2], text)\n"
+       "open(sys.argv[1], 'wb').write(text.encode(enc))\n",
+       settings, cddb.Url("/~cddb/cddb.cgi")});
+  ASSERT_EQ(0, edit.exitCode) << edit.err;
+  ASSERT_EQ(cddb.Url("/~cddb/cddb.cgi"), sonvera::testing::IniValue(settings, "DiscLookup", "FreedbServer"));
+  ASSERT_TRUE(s.Start()) << "the main window did not show again";
+  if (std::optional<Window> tip = WaitForWindow("Tipp des Tages", 15000)) {
+    Key("Escape");
+    ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "Escape did not close the tip of the day";
+  }
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 3));
+  std::optional<Window> dialog = WaitForWindow("CD importieren\\.\\.\\.", 20000);
+  ASSERT_TRUE(dialog) << "no CD import dialog";
+  Pause(1500);
+  // The track list's rows and "Titel abfragen", from the dialog's top left corner.
+  const Rect rows{dialog->rect.x + 40, dialog->rect.y + 112, 400, 46};
+  const sonvera::testing::ScreenPicture before = Screenshot("cdlookup-before");
+  Click(dialog->rect.x + 297, dialog->rect.y + 64);
+  Pause(2000);
+  const sonvera::testing::ScreenPicture after = Screenshot("cdlookup-after");
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_FALSE(commands.empty()) << "Titel abfragen asked no server";
+    EXPECT_EQ("cddb query " + query, commands.front());
+  }
+  EXPECT_GT(ChangedShare(before, after, rows), 0.02) << "the track list did not change";
+  Key("Return");  // "Start"
+  ASSERT_TRUE(WaitForWindowGone("CD importieren\\.\\.\\.", 10000)) << "Start did not close the dialog";
+  const char* titles[] = {"Morgen", "Mittag", "Abend"};
+  const char* artists[] = {"Online Band", "Gast", "Online Band"};
+  for (int t = 0; t < 3; ++t) {
+    SCOPED_TRACE(titles[t]);
+    const std::string mp3 = s.Home() + "/Music/" + titles[t] + ".mp3";
+    std::string tags;
+    for (int i = 0; i < 60 && tags.find('|') == std::string::npos; ++i) {
+      Pause(500);
+      if (!fs::exists(mp3)) continue;
+      tags = sonvera::testing::RunTool({"/usr/bin/python3", "-c",
+                                        "import sys, mutagen\n"
+                                        "f = mutagen.File(sys.argv[1], easy=True)\n"
+                                        "print('|'.join((f.get(k) or [''])[0] for k in ('title', 'artist', 'album')))\n",
+                                        mp3})
+                 .out;
+    }
+    EXPECT_EQ(std::string(titles[t]) + "|" + artists[t] + "|Online Album\n", tags);
+  }
+  EXPECT_EQ(0u, s.Close());
 }
