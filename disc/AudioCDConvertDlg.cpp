@@ -585,10 +585,13 @@ void CAudioCDConvertDlg::QueryTitles() {
   CFileInfoArray tracks;
   ListTracks(tracks, false);
   OvString error;
-  if (!cdimport::LookUpAndApply(query, tracks, m_AlbumInfo, error, this)) {
+  unsigned id = 0;
+  if (!cdimport::LookUpAndApply(query, tracks, m_AlbumInfo, error, this, &id)) {
+    // An unknown disc is a warning, a server that gave no answer an error.
     if (!error.IsEmpty())
-      CBaseInformationDlg<>::ShowFromAnyThread(static_cast<const wchar_t*>(error), cdimport::IDS_LOOKUP_NO_CONNECTION,
-                                               MB_OK | MB_ICONERROR, -1, this, nullptr);
+      CBaseInformationDlg<>::ShowFromAnyThread(
+          static_cast<const wchar_t*>(error), id,
+          MB_OK | (id == cdimport::IDS_LOOKUP_NOT_FOUND ? MB_ICONWARNING : MB_ICONERROR), -1, this, nullptr);
     return;
   }
   // The rows draw their records' new titles; the album line shows the disc.

@@ -191,18 +191,18 @@ OvString LookupMessageText(unsigned id) {
 }
 
 bool LookUpAndApply(const std::string& query, CFileInfoArray& tracks, CFileInfo& album, OvString& errorText,
-                    void* owner) {
+                    void* owner, unsigned* messageId) {
   errorText = OvString();
-  if (query.empty()) {
-    errorText = LookupMessageText(IDS_LOOKUP_NOT_FOUND);
+  if (messageId != nullptr) *messageId = 0;
+  const auto fail = [&](unsigned id) {
+    errorText = LookupMessageText(id);
+    if (messageId != nullptr) *messageId = id;
     return false;
-  }
+  };
+  if (query.empty()) return fail(IDS_LOOKUP_NOT_FOUND);
   const SDiscLookupAnswer answer = LookUpDiscMatches(CurrentLookupServer(), query);
-  if (answer.outcome != SDiscLookupAnswer::eFound) {
-    errorText = LookupMessageText(answer.outcome == SDiscLookupAnswer::eNotFound ? IDS_LOOKUP_NOT_FOUND
-                                                                                  : IDS_LOOKUP_NO_CONNECTION);
-    return false;
-  }
+  if (answer.outcome != SDiscLookupAnswer::eFound)
+    return fail(answer.outcome == SDiscLookupAnswer::eNotFound ? IDS_LOOKUP_NOT_FOUND : IDS_LOOKUP_NO_CONNECTION);
   int chosen = 0;
   if (answer.discs.size() > 1 && g_chooser != nullptr) chosen = g_chooser(answer.discs, owner);
   if (chosen < 0 || static_cast<size_t>(chosen) >= answer.discs.size()) return false;

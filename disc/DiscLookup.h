@@ -56,9 +56,9 @@ void SetMatchChooser(MatchChooser chooser);
 // The whole lookup of the dialog: asks, lets the user choose between
 // several discs and applies the chosen one. On failure the records stay as
 // they were and `errorText` says why; false also when nothing was chosen
-// (then without a text).
+// (then without a text). `messageId` receives the text's id (0 without).
 bool LookUpAndApply(const std::string& query, CFileInfoArray& tracks, CFileInfo& album, OvOSAL::OvString& errorText,
-                    void* owner = nullptr);
+                    void* owner = nullptr, unsigned* messageId = nullptr);
 
 enum : unsigned {
   IDS_LOOKUP_NOT_FOUND = 59477,

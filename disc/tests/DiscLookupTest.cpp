@@ -221,8 +221,10 @@ TEST_F(DiscLookup, AFailedLookupSaysWhyAndLeavesTheRows) {
     }
     g_server = cdimport::LookupServerOf(L"127.0.0.1", c.queryReply != nullptr ? cddb_.server.Port() : closedPort, 5000);
     OvOSAL::OvString error;
-    EXPECT_FALSE(cdimport::LookUpAndApply(kQuery, rows_, album_, error));
+    unsigned id = 0;
+    EXPECT_FALSE(cdimport::LookUpAndApply(kQuery, rows_, album_, error, nullptr, &id));
     EXPECT_EQ(std::wstring(c.text), std::wstring(error));
+    EXPECT_EQ(std::wstring(c.text), std::wstring(cdimport::LookupMessageText(id)));
     EXPECT_EQ(before_, Texts(rows_, album_));
   }
 }

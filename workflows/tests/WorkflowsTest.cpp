@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -2225,6 +2226,7 @@ TEST(Workflow, CdImportLooksTheDiscsTitlesUpOnline) {
   const std::string query = judge.out, id = query.substr(0, 8);
   std::mutex mutex;
   std::vector<std::string> commands;
+  std::atomic<bool> known{false};
   sonvera::inet::testing::LoopbackServer cddb{
       [&](sonvera::inet::testing::LoopbackServer&, int fd, const sonvera::inet::testing::LoopbackServer::Request& r) {
         std::string command = r.Path();
@@ -2233,7 +2235,8 @@ TEST(Workflow, CdImportLooksTheDiscsTitlesUpOnline) {
         for (char& c : command)
           if (c == '+') c = ' ';
         std::string reply = "500 Command syntax error.\r\n";
-        if (command == "cddb query " + query) reply = "200 rock " + id + " Online Band / Online Album\r\n";
+        if (command == "cddb query " + query)
+          reply = known ? "200 rock " + id + " Online Band / Online Album\r\n" : "202 No match found.\r\n";
         if (command == "cddb read rock " + id)
           reply = "210 rock " + id + " CD database entry follows\r\nDISCID=" + id +
                   "\r\nDTITLE=Online Band / Online Album\r\nDYEAR=2001\r\nDGENRE=Rock\r\n"
@@ -2279,14 +2282,32 @@ TEST(Workflow, CdImportLooksTheDiscsTitlesUpOnline) {
   // The track list's rows and "Titel abfragen", from the dialog's top left corner.
   const Rect rows{dialog->rect.x + 40, dialog->rect.y + 112, 400, 46};
   const sonvera::testing::ScreenPicture before = Screenshot("cdlookup-before");
+  // A disc the database does not know: a message, and the list stays.
+  const std::vector<Window> shown = ShownWindows();
   Click(dialog->rect.x + 297, dialog->rect.y + 64);
-  Pause(2000);
-  const sonvera::testing::ScreenPicture after = Screenshot("cdlookup-after");
+  std::optional<Window> message;
+  for (int i = 0; i < 40 && !message; ++i) {
+    Pause(250);
+    for (const Window& w : ShownWindows())
+      if (std::none_of(shown.begin(), shown.end(), [&](const Window& o) { return o.id == w.id; })) message = w;
+  }
+  ASSERT_TRUE(message) << "no message about the unknown disc";
   {
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_FALSE(commands.empty()) << "Titel abfragen asked no server";
     EXPECT_EQ("cddb query " + query, commands.front());
   }
+  Pause(1000);
+  const sonvera::testing::ScreenPicture unknown = Screenshot("cdlookup-not-found");
+  EXPECT_GT(ChangedShare(before, unknown, message->rect), 0.05) << "the message shows nothing";
+  Key("Return");
+  Pause(1000);
+  EXPECT_LT(ChangedShare(before, Screenshot("cdlookup-not-found-closed"), rows), 0.005)
+      << "the list changed without an answer";
+  known = true;
+  Click(dialog->rect.x + 297, dialog->rect.y + 64);
+  Pause(2000);
+  const sonvera::testing::ScreenPicture after = Screenshot("cdlookup-after");
   EXPECT_GT(ChangedShare(before, after, rows), 0.02) << "the track list did not change";
   Key("Return");  // "Start"
   ASSERT_TRUE(WaitForWindowGone("CD importieren\\.\\.\\.", 10000)) << "Start did not close the dialog";
