@@ -1661,7 +1661,7 @@ TEST(Workflow, TheListsTheNavigatorsButtonsTheSplitViewAndTheTipHaveTheSkinsLook
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "looks"));
   const sonvera::testing::ScreenPicture library = Screenshot("looks-library");
   // The library list's empty part below its titles, in the skin's look.
-  ExpectSkinGround(library, {s.Main().rect.x + 300, s.Main().rect.y + 400, 400, 80}, "TabViewDB.ini",
+  ExpectSkinGround(library, {s.Main().rect.x + 300, s.Main().rect.y + 300, 400, 80}, "TabViewDB.ini",
                    "IDC_MYLIST_DBV_FILES", "the library list");
   // Its column titles on the header colour of its layout, in the light text
   // colour (the room between "Name" and "Künstler" is the header's ground).
@@ -1686,7 +1686,7 @@ TEST(Workflow, TheListsTheNavigatorsButtonsTheSplitViewAndTheTipHaveTheSkinsLook
         << "the bottom frame's row " << row << " from the bottom changes colour along the window";
   }
   // The status line below it ("12 Titel  /  ..."), in the skin's look too.
-  ExpectSkinGround(library, {s.Main().rect.x + 400, s.Main().rect.y + 541, 200, 10}, "TabViewDB.ini",
+  ExpectSkinGround(library, {s.Main().rect.x + 400, s.Main().rect.y + mainwin::kStatus.y, 200, 10}, "TabViewDB.ini",
                    "IDC_STC_STATUS_BAR", "the library's status line");
   const Point button = s.InMain({166, 118});  // "Aktualisieren" at the right end of the "Webradio" row
   EXPECT_TRUE(ShowsText(library, {button.x, button.y, 76, 14})) << "the Webradio row shows no Aktualisieren";
