@@ -186,7 +186,16 @@ bool RunCommand(CLirumAdviserCtrl::CChannel& channel, const CLirumAdviserCtrl::C
     return true;
   }
   CPLGenLibrary library;
-  CFileInfo reference;
+  // The technology's answers may keep references to the reference record:
+  // it is a counted record of its own, released when the last one goes.
+  struct CCountedRecord {
+    CFileInfo* record = new CFileInfo;
+    CCountedRecord() { record->AddRef(); }
+    ~CCountedRecord() { record->Release(); }
+    CCountedRecord(const CCountedRecord&) = delete;
+    CCountedRecord& operator=(const CCountedRecord&) = delete;
+  } held;
+  CFileInfo& reference = *held.record;
   if (!LookupSimilarTrack(library, command.analysisKey, reference)) {
     channel.PostEmpty(command);
     return true;
