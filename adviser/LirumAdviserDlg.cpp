@@ -5,6 +5,7 @@
 
 #include "appgui/TabCtrl.h"
 #include "config/IniFile.h"
+#include "playlists/PLGenLibrary.h"
 
 namespace {
 
@@ -99,7 +100,17 @@ bool CLirumAdviserDlg::SetFile(const CFileInfo* record) {
   // their file id.
   const bool eligible = m_bHasReference && m_reference.GetFileID() > 0;
   if (eligible) {
-    const int state = m_reference.GetAnalysisState();
+    int state = m_reference.GetAnalysisState();
+    if (state != 2 && state != 3) {
+      // A list's record keeps the state it was read with; the library may
+      // have analysed the song since.
+      CFileInfo current;
+      CPLGenLibrary library;
+      if (library.LoadFileInfoById(m_reference.GetFileID(), current)) {
+        state = current.GetAnalysisState();
+        m_reference.SetAnalysisState(state);
+      }
+    }
     if (state != 2 && state != 3) {
       m_bNotAnalysed = true;
       result = true;

@@ -49,6 +49,13 @@ class FakeSimilarity : public IPLGenSimilarity {
  public:
   int GetHalfTrackCount() override { return kSongs / 2; }
   bool FindSimilar(CFileInfo& file, CKavrelParameters2& parameters, CKavrelAnswers& answers) override {
+    // The technology's answers hold the queried record while they live
+    // and release it before the call returns.
+    file.AddRef();
+    struct CHeld {
+      CFileInfo& record;
+      ~CHeld() { record.Release(); }
+    } held{file};
     std::unique_lock<std::mutex> hold(lock);
     queries.push_back(file.GetFileID());
     counts.push_back(parameters.GetCount());
@@ -488,5 +495,15 @@ TEST_F(LirumAdviserCtrlTest, ThePanelQueriesAnalysedLibrarySongsAndSaysWhyNotFor
   EXPECT_EQ(std::wstring(panel.GetHeaderTitle()), L"keine Angabe");
   EXPECT_EQ(std::wstring(panel.GetHeaderArtist()), L"keine Angabe");
   EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(0)}));
+  // The list's record of song 6 still says "not analysed" once the library
+  // has analysed it: the panel goes by the library and queries it.
+  ASSERT_TRUE(library.MarkAnalysed(Id(6)));
+  EXPECT_TRUE(panel.SetFile(&analysed));
+  EXPECT_TRUE(panel.SetFile(&notAnalysed));
+  ASSERT_TRUE(PumpUntil([&] { return similarity.Queries().size() == 3; }));
+  EXPECT_EQ(similarity.Queries(), (std::vector<int>{Id(0), Id(0), Id(6)}));
+  EXPECT_NE(std::wstring(panel.GetControl().GetStateText()),
+            L"Der ausgew\u00e4hlte Titel wurde noch nicht analysiert.");
+  EXPECT_TRUE(library.ClearAnalysed(Id(6)));
   panel.DestroyWindow();
 }
