@@ -1092,6 +1092,75 @@ TEST(Workflow, TheAdviserPaneFollowsTheChosenTitle) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// "Datenbank -> Musiksammlung analysieren" over a library of titles long
+// enough to be analysed (fifteen seconds): afterwards a chosen title's
+// adviser strip holds song blocks (a block's title at the strip's left,
+// where the empty state's centred message never reaches), and a click on
+// the first block's cover plays its song as a preview.
+TEST(Workflow, TheAdviserListsAnAnalysedTitlesSongsAndPlaysOne) {
+  Session s("adviser-blocks");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::string folder = s.Home() + "/Lang";
+  fs::create_directories(folder);
+  constexpr int kSongs = 6;
+  for (int i = 0; i < kSongs; ++i) {
+    const std::string file = folder + "/Klang " + std::to_string(i + 1) + ".flac";
+    const auto sox = sonvera::testing::RunTool({"sox", "-n", "-r", "44100", "-c", "2", file, "synth", "15", "sine",
+                                                std::to_string(300 + 20 * i), "vol", "0.5"});
+    ASSERT_EQ(sox.exitCode, 0) << sox.err;
+    const auto tag = sonvera::testing::RunTool(
+        {"/usr/bin/python3", "-c",
+         "import sys, mutagen.flac\nf = mutagen.flac.FLAC(sys.argv[1])\n"
+         "f['title'] = sys.argv[2]; f['artist'] = 'Ida Hall'; f['album'] = 'Langsam'; f.save()",
+         file, "Klang " + std::to_string(i + 1)});
+    ASSERT_EQ(tag.exitCode, 0) << tag.err;
+  }
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, folder, /*withChooser=*/false));
+  ASSERT_TRUE(ListShows(s, kSongs, "adviser-blocks-library")) << "the list does not show the imported titles";
+  std::vector<Window> before = ShownWindows();
+  s.ClickInMain(mainwin::kMenuMyMusic);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "Meine Musik opened no menu";
+  Key("Down", 13);  // "Musiksammlung analysieren"
+  Screenshot("adviser-blocks-menu");
+  before = ShownWindows();
+  Key("Return");
+  // A question before the analysis starts is answered "Ja" (Return).
+  if (std::optional<Window> question = WaitForDialog(s, before, 3000)) {
+    Screenshot("adviser-blocks-question");
+    Key("Return");
+  }
+  Pause(1000);
+  Screenshot("adviser-blocks-analysing");
+  const Rect main = s.Main().rect;
+  // The start of the first block's title and artist lines: the empty
+  // state's message, centred, reaches neither.
+  const Rect firstBlock{main.x + mainwin::kAdviserStrip.x + 100, main.y + mainwin::kAdviserStrip.y, 36, 36};
+  const Point away = s.InMain({700, 300});
+  const Point first = ListRowPoint(s, 0), second = ListRowPoint(s, 1);
+  bool blocks = false;
+  for (int i = 0; i < 8 && !blocks; ++i) {
+    // Choosing another title and back asks the adviser again, while the
+    // analysis may still run; its answer gets ten seconds.
+    Click(second.x, second.y);
+    Pause(700);
+    Click(first.x, first.y);
+    MoveTo(away.x, away.y);
+    for (int wait = 0; wait < 20 && !blocks; ++wait) {
+      Pause(500);
+      blocks = ShowsText(Screenshot("adviser-blocks-strip"), firstBlock);
+    }
+  }
+  ASSERT_TRUE(blocks) << "the analysed title's strip shows no song blocks";
+  // The first block's cover (left of its texts) plays the song.
+  const Point cover{main.x + mainwin::kAdviserStrip.x + 50, main.y + mainwin::kAdviserStrip.y + 44};
+  Click(cover.x, cover.y);
+  for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
+  EXPECT_TRUE(Sounding(s, 1500)) << "the click on the block's cover played nothing";
+  Screenshot("adviser-blocks-playing");
+  EXPECT_EQ(0u, s.Close());
+}
+
 // "Datei -> Playliste importieren..." with an M3U of three library titles:
 // the playlist lists them with the library's titles and artists, not as
 // bare file names.
