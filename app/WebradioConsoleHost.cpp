@@ -37,8 +37,12 @@ CStationTitles g_titles;
 
 std::wstring Address(const CRadioDef& station) { return sonvera::win32::Utf8ToWide(station.address); }
 
+// The console's state is made once the main controller runs (it follows the
+// controller from its making on), so the station titles join it with the
+// first station that plays, not at the program's start.
 void OnStationPlay(const CRadioDef& station, bool playing) {
   CTransportConsoleState* console = CTransportConsoleState::GetInstance();
+  console->ConnectWebradio(&g_titles);
   if (playing)
     console->WebradioStarted(Address(station).c_str());
   else
@@ -53,7 +57,6 @@ void OnStationTitle(const CRadioDef& station, const CWebRadioMetaInfo& info) {
 }  // namespace
 
 void InstallWebradioConsole() {
-  CTransportConsoleState::GetInstance()->ConnectWebradio(&g_titles);
   SetStreamPlayReceiver(&OnStationPlay);
   SetStreamTitleReceiver(&OnStationTitle);
 }
