@@ -60,14 +60,8 @@ class CPlaylistFilesLink final : public IJorvoPlaylistFiles {
   }
 
   bool RunOpenDialog(CPlaylistFileDialog& dialog, std::vector<OvOSAL::OvString>& paths) override {
-    std::vector<wchar_t> buffer(size_t(std::max(dialog.bufferChars, 260)), 0);
-    const std::wstring name = static_cast<const wchar_t*>(dialog.fileName);
-    name.copy(buffer.data(), std::min(name.size(), buffer.size() - 1));
-    OPENFILENAMEW ofn{};
-    const std::wstring filters = FilterText(dialog);
-    Fill(ofn, dialog, filters, buffer);
-    if (!GetOpenFileNameW(&ofn)) return false;
-    dialog.filterIndex = int(ofn.nFilterIndex);
+    std::vector<wchar_t> buffer;
+    if (!RunFileDialog(dialog, &GetOpenFileNameW, buffer)) return false;
     // One path, or the folder and then the names (multiple selection).
     std::vector<std::wstring> parts;
     for (const wchar_t* p = buffer.data(); *p; p += wcslen(p) + 1) parts.emplace_back(p);
@@ -81,14 +75,8 @@ class CPlaylistFilesLink final : public IJorvoPlaylistFiles {
     return !paths.empty();
   }
   bool RunSaveDialog(CPlaylistFileDialog& dialog, OvOSAL::OvString& path) override {
-    std::vector<wchar_t> buffer(size_t(std::max(dialog.bufferChars, 260)), 0);
-    const std::wstring name = static_cast<const wchar_t*>(dialog.fileName);
-    name.copy(buffer.data(), std::min(name.size(), buffer.size() - 1));
-    OPENFILENAMEW ofn{};
-    const std::wstring filters = FilterText(dialog);
-    Fill(ofn, dialog, filters, buffer);
-    if (!GetSaveFileNameW(&ofn)) return false;
-    dialog.filterIndex = int(ofn.nFilterIndex);
+    std::vector<wchar_t> buffer;
+    if (!RunFileDialog(dialog, &GetSaveFileNameW, buffer)) return false;
     path = buffer.data();
     return true;
   }
@@ -151,6 +139,19 @@ class CPlaylistFilesLink final : public IJorvoPlaylistFiles {
   }
 
  private:
+  // Runs the open or save dialog `run` with the dialog's name, filters and
+  // folder; `buffer` receives what the user chose, the dialog its filter.
+  static bool RunFileDialog(CPlaylistFileDialog& dialog, BOOL (*run)(LPOPENFILENAMEW), std::vector<wchar_t>& buffer) {
+    buffer.assign(size_t(std::max(dialog.bufferChars, 260)), 0);
+    const std::wstring name = static_cast<const wchar_t*>(dialog.fileName);
+    name.copy(buffer.data(), std::min(name.size(), buffer.size() - 1));
+    OPENFILENAMEW ofn{};
+    const std::wstring filters = FilterText(dialog);
+    Fill(ofn, dialog, filters, buffer);
+    if (!run(&ofn)) return false;
+    dialog.filterIndex = int(ofn.nFilterIndex);
+    return true;
+  }
   static void Fill(OPENFILENAMEW& ofn, CPlaylistFileDialog& dialog, const std::wstring& filters,
                    std::vector<wchar_t>& buffer) {
     ofn.lStructSize = sizeof(ofn);

@@ -34,21 +34,11 @@ const char* const kFillBackground = "rgb(48,48,48)";
 const char* const kFill = "rgb(60,180,60)";
 const char* const kRule = "rgb(74,110,156)";
 
+using apptest::WindowPicture;
+
 HANDLE Start(const std::string& home) {
   return apptest::StartProgram(
       apptest::ProgramEnvironment(home, "BurnPagesProgramTest" + std::to_string(GetCurrentProcessId())));
-}
-
-// The main window's part of the screen as a picture.
-std::string WindowPicture(const sonvera::testing::XTopLevel& window, const std::string& name) {
-  const std::string full = sonvera::testing::ScreenshotPath(name + "-screen.png");
-  const std::string part = sonvera::testing::ScreenshotPath(name + ".png");
-  RunTool({"import", "-window", "root", full});
-  RunTool({"convert", full, "-crop",
-           std::to_string(window.width) + "x" + std::to_string(window.height) + "+" + std::to_string(window.x) + "+" +
-               std::to_string(window.y),
-           "+repage", part});
-  return part;
 }
 
 // ImageMagick's count of the pixels of one colour.

@@ -38,21 +38,11 @@ void WriteDrives(const std::string& home, const std::string& lines) {
   std::rename((path + ".new").c_str(), path.c_str());
 }
 
+using apptest::WindowPicture;
+
 HANDLE Start(const std::string& home) {
   return apptest::StartProgram(
       apptest::ProgramEnvironment(home, "CdDriveNodeProgramTest" + std::to_string(GetCurrentProcessId())));
-}
-
-// The main window's part of the screen as a picture.
-std::string WindowPicture(const sonvera::testing::XTopLevel& window, const std::string& name) {
-  const std::string full = sonvera::testing::ScreenshotPath(name + "-screen.png");
-  const std::string part = sonvera::testing::ScreenshotPath(name + ".png");
-  RunTool({"import", "-window", "root", full});
-  RunTool({"convert", full, "-crop",
-           std::to_string(window.width) + "x" + std::to_string(window.height) + "+" + std::to_string(window.x) + "+" +
-               std::to_string(window.y),
-           "+repage", part});
-  return part;
 }
 
 // Whether the rectangle shows text, its contrast stretched first: the

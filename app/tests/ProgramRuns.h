@@ -35,6 +35,21 @@ namespace fs = std::filesystem;
 // Windows need an X server: the tests skip without one.
 inline bool HasDisplay() { return !Env(L"DISPLAY").empty(); }
 
+// The part of the screen a window covers as a picture (ImageMagick's import
+// of the root window cut to the window): <name>-screen.png and <name>.png
+// among the screenshots; returns the path of the cut one.
+inline std::string WindowPicture(const sonvera::testing::XTopLevel& window, const std::string& name) {
+  using sonvera::testing::RunTool;
+  const std::string full = sonvera::testing::ScreenshotPath(name + "-screen.png");
+  const std::string part = sonvera::testing::ScreenshotPath(name + ".png");
+  RunTool({"import", "-window", "root", full});
+  RunTool({"convert", full, "-crop",
+           std::to_string(window.width) + "x" + std::to_string(window.height) + "+" + std::to_string(window.x) + "+" +
+               std::to_string(window.y),
+           "+repage", part});
+  return part;
+}
+
 // The titled top-level windows shown besides the main window `main`. Pop-up
 // menus are untitled top-levels too: on a loaded machine a menu may still be
 // open when the first look is taken, and it must not pass for a question.
