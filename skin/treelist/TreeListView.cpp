@@ -134,6 +134,12 @@ void COV_OVTLCView::SetUpNewHeader(CHeadCtrlEx* header) {
   header->SetTextShadow(FALSE);
   header->SetFillRight(TRUE);
   header->SetDrawTextFormat(0x8024);
+  // The skin's look of the list's first header: its ground, and the text
+  // colour and font of the look record.
+  if (m_headerGround != static_cast<COLORREF>(-1)) header->SetBackgroundColor(m_headerGround);
+  if (m_pCtrl != nullptr && (m_look.mask & (TLCLI_HEADERTEXTCOLOR | TLCLI_HEADERLINECOLOR | TLCLI_HEADERFONT)) &&
+      (m_pCtrl->GetStyle() & TLCS_HEADER))
+    m_pCtrl->SetLookInfo(&m_look);
 }
 
 int COV_OVTLCView::DestroyControl() {
@@ -406,6 +412,7 @@ void COV_OVTLCView::ApplyBackgroundBitmaps() {
 
 int COV_OVTLCView::ApplyTemplate(const OVTLCVIEWTEMPLATE* t) {
   if (t == nullptr || m_pCtrl == nullptr) return 1;
+  m_headerGround = static_cast<COLORREF>(-1);
   m_look = TLCLOOKINFO{};
   m_look.size = sizeof(TLCLOOKINFO);
   if (t->flags & 0x1) {
@@ -456,8 +463,10 @@ int COV_OVTLCView::ApplyTemplate(const OVTLCVIEWTEMPLATE* t) {
       m_look.headerLineColor = t->headerDividerColor;
     }
     // Drawn only while the header has no bitmap of the skin.
-    if (t->headerBackgroundColor != static_cast<COLORREF>(-1))
+    if (t->headerBackgroundColor != static_cast<COLORREF>(-1)) {
+      m_headerGround = t->headerBackgroundColor;
       m_pCtrl->GetHeaderCtrl()->SetBackgroundColor(t->headerBackgroundColor);
+    }
     // At once, as the header font below: a list whose columns are already
     // laid out gets the record only with its next columns otherwise.
     if (m_pCtrl->GetStyle() & TLCS_HEADER) m_pCtrl->SetLookInfo(&m_look);

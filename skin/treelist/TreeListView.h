@@ -312,6 +312,9 @@ class COV_OVTLCView {
   COLORREF m_colors[15];
   CFont* m_pFont = nullptr;
   TLCLOOKINFO m_look{};
+  // The template's header ground (none: -1), kept for every header a
+  // header mode makes after a mode without one.
+  COLORREF m_headerGround = static_cast<COLORREF>(-1);
   int m_hasFocus = 0;
   int m_stateIconMode = 0;
   struct StateIcons {

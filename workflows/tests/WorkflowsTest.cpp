@@ -853,6 +853,20 @@ TEST(Workflow, BrowseSearchFilterAndPage) {
   ExpectSkinGround(Screenshot("browse-filter-ground"), {s.Main().rect.x + 270, s.Main().rect.y + 205, 150, 20},
                    "FTFVSingleFilterDlg.ini", "IDC_DB_FILTER_LISTBOX", "the genre list");
   EXPECT_TRUE(ListShows(s, kTitles, "browse-filter", 10, kFiltered));
+  // The column titles of the genre list and of the library list below the
+  // pane on the skin's header ground (both were light once the pane
+  // opened).
+  {
+    const sonvera::testing::ScreenPicture p = Screenshot("browse-filter-headers");
+    const long filterHeader = SkinListGround("FTFVSingleFilterDlg.ini", "IDC_DB_FILTER_LISTBOX", "headerBackgroundColor");
+    const long libraryHeader = SkinListGround("TabViewDB.ini", "IDC_MYLIST_DBV_FILES", "headerBackgroundColor");
+    ASSERT_GE(filterHeader, 0) << "no headerBackgroundColor in [IDC_DB_FILTER_LISTBOX]";
+    ASSERT_GE(libraryHeader, 0) << "no headerBackgroundColor in [IDC_MYLIST_DBV_FILES]";
+    EXPECT_EQ(CommonestColour(p, {s.Main().rect.x + 300, s.Main().rect.y + 95, 100, 6}), filterHeader)
+        << "the genre list's column titles are not on the skin's header ground";
+    EXPECT_EQ(CommonestColour(p, {s.Main().rect.x + 300, s.Main().rect.y + 246, 100, 6}), libraryHeader)
+        << "the library list's column titles are not on the skin's header ground with the filter pane open";
+  }
   const Point rock = ListRowPoint(s, 4, kGenres);
   Click(rock.x, rock.y);
   EXPECT_TRUE(ListShows(s, 3, "browse-filter-rock", 10, kFiltered)) << "the genre did not narrow the titles";

@@ -999,6 +999,16 @@ TEST_F(ListboxTest, TheSkinFilesTreeListTemplateGivesTheViewItsLook) {
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->GetBackgroundColor(), RGB(70, 80, 90));
   EXPECT_EQ(header->GetTextColor(), RGB(200, 210, 220));
+  // A mode without a header drops it; the header the next header mode
+  // makes has the template's ground and text too (the library list turned
+  // light when its filter pane opened).
+  view->SetViewStyle(0);
+  EXPECT_EQ(view->GetControl()->GetHeaderCtrl(), nullptr);
+  view->SetViewStyle(2);
+  header = view->GetControl()->GetHeaderCtrl();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->GetBackgroundColor(), RGB(70, 80, 90));
+  EXPECT_EQ(header->GetTextColor(), RGB(200, 210, 220));
   // The parent's expand button is the skin's closed one.
   TextItem* a = Add(L"Parent");
   Add(L"Child", a);
