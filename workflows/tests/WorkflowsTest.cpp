@@ -872,6 +872,18 @@ TEST(Workflow, BrowseSearchFilterAndPage) {
   EXPECT_TRUE(ListShows(s, 3, "browse-filter-rock", 10, kFiltered)) << "the genre did not narrow the titles";
   EXPECT_TRUE(ListShows(s, 2, "browse-filter-rock", 5, kArtists)) << "the genre did not narrow the artists";
   EXPECT_TRUE(ListShows(s, 2, "browse-filter-rock", 5, kAlbums)) << "the genre did not narrow the albums";
+  {
+    // The library list's lower edge below its three rows: the skin's dark
+    // frame, no light sunken edge of a list without a ground picture.
+    const sonvera::testing::ScreenPicture p = Screenshot("browse-filter-frame");
+    int light = 0;
+    for (int y = s.Main().rect.y + 406; y < s.Main().rect.y + 418; ++y)
+      for (int x = s.Main().rect.x + 298; x < s.Main().rect.x + 598; ++x) {
+        const long c = p.At(x, y);
+        light += ((c >> 16) & 0xFF) > 160 && ((c >> 8) & 0xFF) > 160 && (c & 0xFF) > 160;
+      }
+    EXPECT_EQ(light, 0) << "the library list's frame has light pixels";
+  }
   EXPECT_EQ(0u, s.Close());
 }
 

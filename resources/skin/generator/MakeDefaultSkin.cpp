@@ -906,6 +906,15 @@ void NodeMark(Canvas& c, int cell, bool open, Rgb colour, int size) {
     }
 }
 
+// The ground of the dark lists: the list colour inside a one-pixel frame
+// in the fields' edge colour, drawn through a nine-grid with one-pixel
+// borders (a list without a picture of the skin gets a light sunken edge).
+Canvas ListGround() {
+  Canvas c(16, 16, kPalette.fieldBack);
+  c.Frame(0, 0, 16, 16, kPalette.fieldEdge);
+  return c;
+}
+
 Canvas NavigatorNodes() {
   constexpr int kCells = 21;
   Canvas c(kNodeCell * kCells, kNodeCell, kPalette.key, 0);
@@ -1139,6 +1148,7 @@ const Picture kSkinPictures[] = {
     {"OVGUI/LirumCore.png", Kind::Png, AdviserSprites},
     {"OVGUI/JorvoTipFrame.png", Kind::Png, CoverTipFrame},
     {"OVGUI/Dialogs/NavigatorNodes.png", Kind::Png, NavigatorNodes},
+    {"OVGUI/Dialogs/ListGround.bmp", Kind::Bmp24, ListGround},
     {"FullscreenTop1.jpg", Kind::Jpeg, [] { return FullscreenBar(0); }},
     {"FullscreenTop2.jpg", Kind::Jpeg, [] { return FullscreenBar(1); }},
     {"FullscreenTopMO.jpg", Kind::Jpeg, [] { return FullscreenBar(3); }},
