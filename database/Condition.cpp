@@ -932,6 +932,44 @@ CDirectoryCnd::CDirectoryCnd(const CDBFileInfo& folder) {
   w << L")))";
 }
 
+CDirectoryTreeCnd::CDirectoryTreeCnd(const CDBFileInfo& folder, const OvString& collation) {
+  // The folder's text includes its trailing separator, so "\Rock\" does not
+  // take in "\Rockabilly\".
+  const OvString directory = WithTrailingSeparator(folder.GetDirectory());
+  auto match = [&](CFragmentWriter& w, const wchar_t* table) {
+    w << L"UPPER(" << table << L".C_Directory" << collation << L") STARTING WITH UPPER(";
+    w.TextParam(directory, true) << collation << L") AND " << table
+                                 << L".C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE T_Volume.C_Location=";
+    w.Param(static_cast<int32_t>(folder.GetLocation())) << L" AND T_Volume.C_VolumeSerial=";
+    w.Param(static_cast<int32_t>(folder.GetVolumeSerial())) << L")";
+  };
+  {
+    CFragmentWriter w(m_condition);
+    w << L"C_RefDirectoryID IN (SELECT TD.C_DirectoryID FROM T_Directory TD WHERE ";
+    match(w, L"TD");
+    w << L")";
+  }
+  CFragmentWriter own(m_ownWhere);
+  match(own, L"T_Directory");
+}
+
+void CDirectoryTreeCnd::WriteCondition(CDBAccess* connection, CSqlStream& stream, CColumnIDs* columns) {
+  if (columns == nullptr) {
+    CBaseCondition::WriteCondition(connection, stream, columns);
+    return;
+  }
+  stream << L" T_Directory JOIN T_Files ON T_Files.C_RefDirectoryID=T_Directory.C_DirectoryID ";
+  WriteJoinsExcept(stream, *columns, {ovdbciDirectory});
+  stream << L" WHERE (";
+  m_ownWhere.WriteTo(stream);
+  stream << L")";
+}
+
+void CDirectoryTreeCnd::GetConditionColumns(TOVDBColumnsOfInterest& columns) {
+  columns.reset();
+  columns.set(ovdbciRefDirectoryID);
+}
+
 void CDirectoryCnd::GetConditionColumns(TOVDBColumnsOfInterest& columns) {
   columns.reset();
   columns.set(ovdbciRefDirectoryID);

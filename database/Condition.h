@@ -16,6 +16,7 @@
 // CAST(? AS VARCHAR(8191) CHARACTER SET UTF8).
 
 #include <cstdint>
+#include <vector>
 
 #include "database/ColumnIds.h"
 #include "database/Errors.h"
@@ -103,6 +104,9 @@ class IOVDBCondition : public IOVDBABase {
 
   static HRESULT ConstructDirectoryOnVolume(IOVDBCondition** out, const wchar_t* directory, int volumeId);
   static HRESULT ConstructDirectory(IOVDBCondition** out, const wchar_t* folderPath);
+  // The files of the folder and of every folder below it, on its volume
+  // (fixed, removable and CD drives).
+  static HRESULT ConstructDirectoryTree(IOVDBCondition** out, const wchar_t* folderPath);
   static HRESULT ConstructFile(IOVDBCondition** out, const wchar_t* filePath);
   static HRESULT ConstructFileOnVolume(IOVDBCondition** out, const wchar_t* filePath, DWORD serial,
                                        const wchar_t* drive, int location);
@@ -263,6 +267,20 @@ class CDirectoryCnd : public CBaseCondition {
   // The folder on its volume, described by its path description.
   explicit CDirectoryCnd(const CDBFileInfo& folder);
   void GetConditionColumns(TOVDBColumnsOfInterest& columns) override;
+};
+
+// The files of a folder and of every folder below it, on the folder's
+// volume: the folders whose text starts with the folder's, compared as the
+// library compares paths. Read with the query's columns it drives the
+// query from the folder rows (the files of each by their folder's key).
+class CDirectoryTreeCnd : public CBaseCondition {
+ public:
+  CDirectoryTreeCnd(const CDBFileInfo& folder, const OvString& collation);
+  void WriteCondition(CDBAccess* connection, CSqlStream& stream, CColumnIDs* columns) override;
+  void GetConditionColumns(TOVDBColumnsOfInterest& columns) override;
+
+ private:
+  CSqlFragment m_ownWhere;
 };
 
 class CFileCnd : public CBaseCondition {

@@ -8,6 +8,8 @@
 #include "database/DBAccessMap.h"
 #include "database/EngineLog.h"
 #include "database/Errors.h"
+#include "database/FileInfo.h"
+#include "database/VolumeManager.h"
 
 namespace ovdba {
 
@@ -88,6 +90,18 @@ HRESULT IOVDBCondition::ConstructPath(IOVDBCondition** out, const wchar_t* path,
   } catch (const IBPP::Exception& e) {
     return Refusal(e);
   }
+  *out = condition.Detach();
+  return 0;
+}
+
+HRESULT IOVDBCondition::ConstructDirectoryTree(IOVDBCondition** out, const wchar_t* folderPath) {
+  if (out == nullptr) return OVDB_E_INVALIDARG;
+  *out = nullptr;
+  if (folderPath == nullptr || *folderPath == 0) return OVDB_E_INVALIDARG;
+  CDBFileInfo folder(folderPath, false);
+  if (folder.GetLocation() < ovdbLocationFixed || folder.GetLocation() > ovdbLocationCD) return OVDB_E_INVALIDARG;
+  TOVDBPtr<CDirectoryTreeCnd> condition(new (std::nothrow) CDirectoryTreeCnd(folder, FileSystemCollation()));
+  if (!condition) return OVDB_E_OUTOFMEMORY;
   *out = condition.Detach();
   return 0;
 }

@@ -6,6 +6,8 @@
 // the release of the write object). With none registered there is no
 // library and the pending plays are not stored.
 
+#include <memory>
+
 #include "platform/win32/base/Types.h"
 
 class CFileInfo;
@@ -28,6 +30,14 @@ class IFileInfoMessages {
 class CFileInfoStoreBatch {
  public:
   virtual ~CFileInfoStoreBatch() = default;
+};
+
+// The library's records of a folder tree, read in one query for a scan's
+// walk of the tree (IFileInfoLibrary::ReadFolderTree); each folder read of
+// the walk takes its folder's records from it.
+class CFolderTreeRecords {
+ public:
+  virtual ~CFolderTreeRecords() = default;
 };
 
 class IFileInfoLibrary {
@@ -74,6 +84,20 @@ class IFileInfoLibrary {
     return false;
   }
   virtual void EndFolderRead() {}
+  // The records of `folder` and of every folder below it, for the folder
+  // reads of one walk of the tree (BeginFolderReadFrom); null when they
+  // could not be read in one go (too many, or no library): the reads then
+  // ask folder by folder.
+  virtual std::shared_ptr<CFolderTreeRecords> ReadFolderTree(const wchar_t* folder) {
+    (void)folder;
+    return nullptr;
+  }
+  // As BeginFolderRead, answered from the tree's records when the folder is
+  // in `tree` (its records are taken out: each folder is read once).
+  virtual bool BeginFolderReadFrom(CFolderTreeRecords* tree, const wchar_t* folder) {
+    (void)tree;
+    return BeginFolderRead(folder);
+  }
   // ---- what the media scan asks of a library (by default it has none of
   // it) ----
   // Whether StoreScannedFileInfo takes the scan's store batches

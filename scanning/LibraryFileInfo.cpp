@@ -3,6 +3,7 @@
 #include "media/LibraryRowRecord.h"
 
 #include <map>
+#include <mutex>
 #include <new>
 
 #include "database/Category.h"
@@ -14,6 +15,7 @@
 #include "database/DataSet.h"
 #include "database/EngineLog.h"
 #include "database/Errors.h"
+#include "database/FileInfo.h"
 #include "database/FileSysChange.h"
 #include "database/Read.h"
 #include "database/Write.h"
@@ -255,6 +257,103 @@ bool CLibraryFileInfo::PrefetchFolder(const wchar_t* folder) {
     DatabaseFailure(L"CLibraryFileInfo::PrefetchFolder", e);
     return false;
   }
+}
+
+namespace {
+
+// The records of a folder tree (ReadFolderTree), by the folder's path text
+// as the walk spells it (exact, with its trailing separator), then by
+// lower-case file name. Folder reads take their folder's records out.
+class CLibraryTreeRecords : public CFolderTreeRecords {
+ public:
+  std::mutex lock;
+  OvOSAL::OvString root;  // the tree's folder, with a trailing separator
+  std::map<OvOSAL::OvString, std::map<OvOSAL::OvString, CFileInfo>> folders;
+};
+
+OvOSAL::OvString WithSeparator(const wchar_t* folder) {
+  OvOSAL::OvString text(folder);
+  if (text.GetLength() == 0 || text[text.GetLength() - 1] != L'\\') text += L"\\";
+  return text;
+}
+
+}  // namespace
+
+std::shared_ptr<CFolderTreeRecords> CLibraryFileInfo::ReadFolderTree(const wchar_t* folder) {
+  if (folder == nullptr || *folder == 0) return nullptr;
+  const CDBFileInfo place(folder, false);
+  // Network folders (their volume goes by its drive text) are read folder
+  // by folder.
+  if (place.GetLocation() < ovdbLocationFixed || place.GetLocation() > ovdbLocationCD) return nullptr;
+  auto tree = std::make_shared<CLibraryTreeRecords>();
+  tree->root = WithSeparator(folder);
+  // The folder part of the root as the library stores it ("\Musik\"): the
+  // rows whose folder text starts with it exactly are the root's folders
+  // as the walk spells them (a folder spelled otherwise is read by itself).
+  const OvOSAL::OvString rootDirectory = WithSeparator(place.GetDirectory());
+  if (tree->root.GetLength() < rootDirectory.GetLength() ||
+      tree->root.Right(rootDirectory.GetLength()) != rootDirectory)
+    return nullptr;
+  const OvOSAL::OvString drivePart = tree->root.Left(tree->root.GetLength() - rootDirectory.GetLength());
+  TOVDBPtr<CDBAccess> connection;
+  connection.Attach(Connection());
+  if (!connection) return nullptr;
+  try {
+    // The tree's folder rows on the root's volume with their files, in one
+    // query that starts from the folder rows.
+    IOVDBCondition* raw = nullptr;
+    if (IOVDBCondition::ConstructDirectoryTree(&raw, folder) != 0 || raw == nullptr) return nullptr;
+    TOVDBPtr<IOVDBCondition> condition;
+    condition.Attach(raw);
+    TOVDBPtr<CRead> read(new (std::nothrow) CRead(connection.Get(), condition));
+    if (!read) return nullptr;
+    read->SetReadCommitted(true);
+    TOVDBColumnsOfInterest columns = RecordColumns();
+    columns.set(static_cast<size_t>(ovdbciDirectory));
+    if (read->AddColumnOfInterest(columns, FALSE) < 0 || read->Execute(0) < 0) return nullptr;
+    size_t count = 0;
+    for (;;) {
+      TOVDBPtr<IOVDBDataSet> row;
+      if (read->Fetch(&row) != 0 || !row) break;
+      // A tree too large to hold: its folders are read one by one.
+      if (++count > kTreeRecordLimit) return nullptr;
+      OvOSAL::OvString name, directory;
+      if (row->GetFilename(name) != 0 || name.IsEmpty() || row->GetDirectory(directory) != 0) continue;
+      directory = WithSeparator(directory);
+      // Only the folders spelled as the walk spells them.
+      if (directory.Left(rootDirectory.GetLength()) != rootDirectory) continue;
+      const OvOSAL::OvString path = drivePart + directory;
+      CFileInfo record;
+      if (!FillFromRow(*row.Get(), path + name, record)) continue;
+      name.MakeLower();
+      tree->folders[path].emplace(name, std::move(record));
+    }
+    return tree;
+  } catch (const IBPP::Exception& e) {
+    DatabaseFailure(L"CLibraryFileInfo::ReadFolderTree", e);
+    return nullptr;
+  }
+}
+
+bool CLibraryFileInfo::BeginFolderReadFrom(CFolderTreeRecords* records, const wchar_t* folder) {
+  auto* tree = dynamic_cast<CLibraryTreeRecords*>(records);
+  if (tree == nullptr || folder == nullptr || *folder == 0) return PrefetchFolder(folder);
+  const OvOSAL::OvString key = WithSeparator(folder);
+  if (key.Left(tree->root.GetLength()) != tree->root) return PrefetchFolder(folder);
+  ClearFolderCache();
+  CFolderCache cache;
+  cache.folder = FolderKey(folder);
+  {
+    std::lock_guard<std::mutex> hold(tree->lock);
+    auto found = tree->folders.find(key);
+    if (found != tree->folders.end()) {
+      cache.records = std::move(found->second);
+      tree->folders.erase(found);
+    }
+  }
+  cache.active = true;
+  t_folder = std::move(cache);
+  return true;
 }
 
 void CLibraryFileInfo::SetFolderKnownEmpty(const wchar_t* folder) {

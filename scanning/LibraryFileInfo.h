@@ -205,6 +205,14 @@ class CLibraryFileInfo : public IFileInfoLibrary {
   bool BeginFolderRead(const wchar_t* folder) override { return PrefetchFolder(folder); }
   bool TakesStoreBatches() const override { return true; }
   void EndFolderRead() override { ClearFolderCache(); }
+  // The records of the folder's tree on its volume in one query (at most
+  // kTreeRecordLimit; null above it or when the library cannot be asked).
+  std::shared_ptr<CFolderTreeRecords> ReadFolderTree(const wchar_t* folder) override;
+  // A folder of the tree as the walk spells it takes its records out of
+  // the tree (none there: none in the library, as the tree was read);
+  // any other folder is read by itself (PrefetchFolder).
+  bool BeginFolderReadFrom(CFolderTreeRecords* tree, const wchar_t* folder) override;
+  static constexpr size_t kTreeRecordLimit = 50000;
 
  private:
   friend class CLibraryStoreBatch;

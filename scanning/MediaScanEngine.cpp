@@ -1122,6 +1122,10 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
       bool known = false;
       if (!library->HasFilesBelow(job.GetPath(), known) && known)
         job.m_nLibraryBelow = CMSM_NewFolderCheck::kBelowNothing;
+      else
+        // The tree's records in one query for all its folder reads (a
+        // rescan's folders ask nothing more).
+        job.m_tree = library->ReadFolderTree(job.GetPath());
     }
   }
   auto makeChild = [&](CMSM_JobWithPath& child, const OvString& path) {
@@ -1137,6 +1141,7 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
   TScanRef<CMSM_ReadNewFolder> read(new CMSM_ReadNewFolder(), false);
   makeChild(*read, job.GetPath());
   read->m_nLibraryBelow = job.m_nLibraryBelow;
+  read->m_tree = job.m_tree;
   std::vector<OvString> folders;
   read->m_bListed = true;
   ++m_nListings;
@@ -1158,6 +1163,7 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
     makeChild(*walk, folder);
     walk->m_bViewLongPhaseText = job.m_bViewLongPhaseText;
     walk->m_nLibraryBelow = job.m_nLibraryBelow;
+    walk->m_tree = job.m_tree;
     if (AddMessage(walk.Get(), false, false)) queued = true;
     YieldPoint(&worker, &job);
     if (Aborted()) break;
@@ -1182,6 +1188,8 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
       if (library == nullptr) return;
       if (nothingBelow)
         library->SetFolderKnownEmpty(folder);
+      else if (tree != nullptr)
+        library->BeginFolderReadFrom(tree, folder);
       else
         library->BeginFolderRead(folder);
     }
@@ -1189,10 +1197,12 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
       if (library != nullptr) library->EndFolderRead();
     }
     IFileInfoLibrary* library = nullptr;
+    CFolderTreeRecords* tree = nullptr;
     bool nothingBelow = false;
     bool done = false;
   } prefetch;
   prefetch.nothingBelow = job.m_nLibraryBelow == CMSM_NewFolderCheck::kBelowNothing;
+  prefetch.tree = job.m_tree.get();
   // The folder's records are queued and written several to a round trip.
   // A read whose files give analysis items (post-processing) writes its
   // queue at the end of the folder, so that its bulk job has them: its

@@ -12,12 +12,15 @@
 #include <atomic>
 #include <list>
 #include <mutex>
+#include <memory>
 #include <vector>
 
 #include "foundation/OvString.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Types.h"
 #include "platform/win32/files/FileSystem.h"
+
+class CFolderTreeRecords;
 
 class CFileInfo;
 class COVIniFile;
@@ -264,6 +267,9 @@ class CMSM_NewFolderCheck : public CMSM_JobWithPath {
   // walk's first job asks; its folder jobs take it over; not saved).
   enum ELibraryBelow { kBelowUnknown = 0, kBelowNothing = 1, kBelowFiles = 2 };
   int m_nLibraryBelow = kBelowUnknown;
+  // With kBelowFiles: the library's records of the whole tree, read by the
+  // first job, shared by the walk's jobs (null: each folder asks alone).
+  std::shared_ptr<CFolderTreeRecords> m_tree;
 };
 
 class CMSM_SourceJob : public CMSM_JobWithPath {
@@ -286,6 +292,8 @@ class CMSM_ReadNewFolder : public CMSM_SourceJob {
   // with kBelowNothing the folder's files have no records in the library
   // but those this read writes.
   int m_nLibraryBelow = 0;
+  // The walk's records of its tree (CMSM_NewFolderCheck::m_tree), or null.
+  std::shared_ptr<CFolderTreeRecords> m_tree;
   // The folder's files with their entries as the walk that queued it
   // listed them (the walk's one listing of the folder serves both); without
   // it the read lists the folder itself.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "database/tests/WriteTestSupport.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "platform/ibpp/Ibpp.h"
 #include "platform/testing/FileOpenWatch.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/system/Time.h"
@@ -240,6 +242,59 @@ TEST(LibraryFileInfo, AFolderHasFilesBelowItWhenItsSubtreeHoldsARecord) {
   CLibraryFileInfo::ClearFolderCache();
   EXPECT_TRUE(library.ReadFileInfo(path.c_str(), record));
   EXPECT_EQ(stored.GetFileID(), record.GetFileID());
+}
+
+// A walk's records of its whole tree in one query: each folder read of the
+// walk takes its folder's records from them and asks nothing more; a
+// folder of the tree without records answers that its files are not in
+// the library; a folder beside the tree ("Rockabilly" beside "Rock") or
+// spelled otherwise is read by itself.
+TEST(LibraryFileInfo, AWalkReadsItsTreesRecordsOnceAndEachFolderTakesItsOwn) {
+  if (!HaveLame()) GTEST_SKIP() << "lame or sox missing";
+  CLibraryFileInfo library(Library::Get().access);
+  LibraryScope scope(&library);
+  const std::wstring a = MakeSong("Tree/Rock/A/one.mp3", "Eins");
+  const std::wstring b = MakeSong("Tree/Rock/A/two.mp3", "Zwei");
+  const std::wstring c = MakeSong("Tree/Rock/B/three.mp3", "Drei");
+  const std::wstring beside = MakeSong("Tree/Rockabilly/four.mp3", "Vier");
+  std::map<std::wstring, int> ids;
+  for (const std::wstring& path : {a, b, c, beside}) {
+    CFileInfo stored;
+    ASSERT_EQ(1, COrvelFM::GetInstance()->GetFileInfo(path.c_str(), stored, 0, nullptr, 1, 1));
+    ASSERT_TRUE(stored.HasFileID());
+    ids[path] = stored.GetFileID();
+  }
+  MakeFolder('D', "Tree/Rock/Empty");
+  const std::wstring unknown = MakeSong("Tree/Rock/Empty/new.mp3", "Neu");
+
+  const std::shared_ptr<CFolderTreeRecords> tree = library.ReadFolderTree(L"D:\\Tree\\Rock");
+  ASSERT_NE(tree, nullptr);
+  const uint64_t before = IBPP::StatementExecutions();
+  CFileInfo record;
+  ASSERT_TRUE(library.BeginFolderReadFrom(tree.get(), L"D:\\Tree\\Rock\\A"));
+  for (const std::wstring& path : {a, b}) {
+    ASSERT_TRUE(library.ReadFileInfo(path.c_str(), record)) << W(OvOSAL::OvString(path.c_str()));
+    EXPECT_EQ(ids[path], record.GetFileID());
+  }
+  EXPECT_EQ(std::wstring(L"Eins"), W(library.ReadFileInfo(a.c_str(), record) ? record.GetTitle() : OvOSAL::OvString()));
+  ASSERT_TRUE(library.BeginFolderReadFrom(tree.get(), L"D:\\Tree\\Rock\\B\\"));
+  ASSERT_TRUE(library.ReadFileInfo(c.c_str(), record));
+  EXPECT_EQ(ids[c], record.GetFileID());
+  ASSERT_TRUE(library.BeginFolderReadFrom(tree.get(), L"D:\\Tree\\Rock\\Empty"));
+  EXPECT_FALSE(library.ReadFileInfo(unknown.c_str(), record)) << "a file without a record was answered";
+  EXPECT_EQ(before, IBPP::StatementExecutions()) << "the folders of the tree asked the library again";
+  // Each folder is read once: its records went with the first read.
+  ASSERT_TRUE(library.BeginFolderReadFrom(tree.get(), L"D:\\Tree\\Rock\\A"));
+  EXPECT_FALSE(library.ReadFileInfo(a.c_str(), record));
+  // Beside the tree: the folder asks the library itself.
+  ASSERT_TRUE(library.BeginFolderReadFrom(tree.get(), L"D:\\Tree\\Rockabilly"));
+  EXPECT_LT(before, IBPP::StatementExecutions());
+  ASSERT_TRUE(library.ReadFileInfo(beside.c_str(), record));
+  EXPECT_EQ(ids[beside], record.GetFileID());
+  CLibraryFileInfo::ClearFolderCache();
+  // No tree without a library.
+  CLibraryFileInfo none(nullptr);
+  EXPECT_EQ(none.ReadFolderTree(L"D:\\Tree\\Rock"), nullptr);
 }
 
 TEST(LibraryFileInfo, PendingPlaysReachTheCounter) {
