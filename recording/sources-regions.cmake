@@ -4,4 +4,12 @@ list(APPEND recording_sources
   WaveFormReader.cpp
   RegionMetaInfoList.cpp)
 list(APPEND recording_tests
-  tests/RegionTest.cpp)
+  tests/RegionTest.cpp
+  tests/RegionExportTest.cpp)
+# The export of a recording's titles as files of their own.
+list(APPEND recording_sources
+  RegionExport.cpp)
+# The exported titles' tags are written through the ID3v2 tag server.
+cmake_language(DEFER CALL add_dependencies recording_tests OvID3v2)
+set_source_files_properties(tests/RegionExportTest.cpp PROPERTIES
+  COMPILE_DEFINITIONS "RECORDING_PROGRAM_DIR=\"${SONVERA_PROGRAM_DIR}\"")
