@@ -13,3 +13,9 @@ list(APPEND recording_sources
 cmake_language(DEFER CALL add_dependencies recording_tests OvID3v2)
 set_source_files_properties(tests/RegionExportTest.cpp PROPERTIES
   COMPILE_DEFINITIONS "RECORDING_PROGRAM_DIR=\"${SONVERA_PROGRAM_DIR}\"")
+# The region editor's overview control.
+list(APPEND recording_sources
+  RegionOverviewCtrl.cpp)
+list(APPEND recording_tests
+  ${PROJECT_SOURCE_DIR}/skin/drawing/tests/BitmapTestUtil.cpp
+  tests/RegionOverviewTest.cpp)
