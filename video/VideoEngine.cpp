@@ -43,6 +43,8 @@ CVideoEngine::CVideoEngine() {
   m_sourceType = 3;
   SetFixedRatioMode(1);
   CreateModes();
+  InitMessageStyle();
+  LoadTagPictures();
   const SStateRecord1 record;
   m_parameters.SetStateBytes(1, &record, sizeof record);
   m_parameters.SetStateInt(6, 1);
@@ -78,11 +80,6 @@ void CVideoEngine::FinishFrame() {
     if (main != nullptr) PostMessageW(main, kMsgVideoRefresh, static_cast<WPARAM>(word), 0);
   }
   if (HANDLE waiting = m_releaseWaitEvent.load()) SetEvent(waiting);
-}
-
-int CVideoEngine::ComposeFrame(IVideoTarget*) {
-  FinishFrame();
-  return 0;
 }
 
 void CVideoEngine::CreateModes() {
@@ -178,6 +175,9 @@ void CVideoEngine::OnReset() {
 void CVideoEngine::OnSourceChanged() {
   Dispatch([](CVideoEngineState* m) { m->OnSourceChanged(); });
 }
+void CVideoEngine::OnFrameEvent() {
+  Dispatch([](CVideoEngineState* m) { m->OnFrame(); });
+}
 void CVideoEngine::OnFrameSizeChanged() {
   Dispatch([](CVideoEngineState* m) { m->OnFrameSizeChanged(); });
 }
@@ -232,8 +232,20 @@ void CVideoEngine::GetOutputSize(int* width, int* height) {
     case 7: *height = w * 3 / 2; break;
     case 8: *height = static_cast<int>(w / 1.4142135623730951); break;
     case 9: *height = static_cast<int>(w * 1.4142135623730951); break;
-    // 1 and 3 follow the picture shown, which the slide show brings; until
-    // then they keep the size as 0 and 2 do.
+    // 1 and 3 follow the picture shown; without one they keep the size as
+    // 0 and 2 do.
+    case 1:
+      if (m_nativeWidth > 0 && m_nativeHeight > 0) {
+        *width = m_nativeWidth;
+        *height = static_cast<int>(m_nativeWidth / (static_cast<double>(m_nativeWidth) / m_nativeHeight));
+      }
+      break;
+    case 3:
+      if (m_nativeWidth > 0 && m_nativeHeight > 0) {
+        *width = m_nativeWidth;
+        *height = m_nativeHeight;
+      }
+      break;
     default: break;
   }
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/win32/base/Types.h"
+#include "skin/drawing/DIB.h"
+#include "video/VideoComposition.h"
 #include "video/VideoEngineModes.h"
 #include "video/VideoEngineParameters.h"
 #include "video/VideoSources.h"
@@ -46,17 +48,105 @@ class CVideoEngine {
   // window as 1345 and clears it.
   void FinishFrame();
 
-  // Composes the next frame into a target's buffers. Composition comes with
-  // the arrangement's slots; until then no frame is made (0), and only the
-  // frame's end (the change word's notice) runs.
-  int ComposeFrame(IVideoTarget* target);
+  // ---- frame composition (VideoComposition.cpp) ----
+  // Composes the next frame into the request's buffers on the engine
+  // thread; 1 when a new frame was composed. A request of no size makes
+  // none. The frame's end (the change word's notice) always runs.
+  int ComposeFrame(SVideoFrameRequest* request);
+  // Video slots composed into the last frame: the finished frame is buffer
+  // B from 2 on, else buffer A.
+  int GetComposedTrackCount() const { return m_composedTracks; }
+  // The arrangement followed; with `refresh` chosen again: the active
+  // deck's (the other deck's when only that one plays), or the own one
+  // when the chosen has no used video slot.
+  IVideoArrangement* GetCurrentSetup(int refresh);
+  void UpdateState();
+  // Renders one slot; 0 for a slot of no known source kind, or a later
+  // slot of several while no layer mixer is installed.
+  int RenderTrack(int stream, SVideoSlot* slot, int count, int number, BITMAPINFOHEADER* bufferA,
+                  BITMAPINFOHEADER* bufferB, int width, int height, int render, IVideoArrangement* setup);
+  // The slot's fade by level. 0 when the slot asks for effects of its chain,
+  // which this engine does not run yet (the fade is applied all the same).
+  int ApplyTrackEffects(SVideoSlot* slot, BYTE* pixels, size_t bytes, int width, int height);
+  void ComputeVideoFrameIndex(int stream, SVideoSlot* slot, IVideoArrangement* setup);
+  int RenderDirectShowTrack(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup);
+  int RenderAviTrack(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup);
+  int OpenTrackSource(SVideoSlot* slot, const std::wstring& path);
+  void CloseTrackSource(SVideoSlot* slot);
+  // The effect chain is not part of the engine yet: refused (0).
+  int ApplyEffectChain() { return 0; }
+  int SetFixedRatioByCommand(UINT command);
+  void GetSourceSize(int* width, int* height);
+  void GetNativeSourceSize(int* width, int* height);
+  void RequestClipboardCopy() { m_clipboardRequest.store(1); }
+  void OnSizeChanged();
+  int IsDisplayEnabled() const { return 1; }
+  int UsesOwnSetup() const { return m_followingOwn; }
+  int HasSizeOverride() const { return 0; }
+  // The process-wide scratch buffer of at least `size` bytes; it only
+  // grows. Null when it cannot be had (its size is then 0).
+  static BYTE* GetScratchBuffer(size_t size);
+  // The engine's own arrangement and the one waiting to replace it (at
+  // the next frame once state value 4 or the reload request is set).
+  void SetOwnArrangement(std::unique_ptr<IVideoArrangement> own);
+  void SetWaitingArrangement(std::unique_ptr<IVideoArrangement> waiting);
+  IVideoArrangement* GetOwnArrangement() { return m_ownArrangement.get(); }
+  void SetSourceType(int type) { m_sourceType = type; }
+  int IsNewFrameNeeded() const { return m_newFrameNeeded.load(); }
+  void RequestNewFrame() { m_newFrameNeeded.store(1); }
+  DWORD GetFrameInterval() const { return m_frameInterval; }
+
+  // ---- overlays (VideoOverlays.cpp) ----
+  void SetTagOverlayActive(int on);
+  int IsTagOverlayActive() const { return m_overlaySwitches & 2; }
+  void SetSongDescriptionActive(int on);
+  int IsSongDescriptionActive() const { return m_overlaySwitches & 1; }
+  int GetTagFadeLevel() const { return m_tagFadeLevel; }
+  void SetTagFadeLevel(int level) { m_tagFadeLevel = level; }
+  // Loads the three tag pictures and their layout from the program's
+  // "Palette" folder, or from `folder` (ending in a separator).
+  void LoadTagPictures();
+  int LoadTagPictures(const std::wstring& folder);
+  // The picture (0-2) the overlay uses for a frame width; -1 for none.
+  int ChooseTagPicture(int width) const;
+  void DrawTagOverlay(BYTE* pixels, int width, int height);
+  void ShowMessage(const std::wstring& text, int durationMs, const BYTE* style);
+  int IsMessageShowing() const { return m_messageShowing; }
+  // The timed message or the mode's overlay; 0 when a message is due but
+  // no message renderer is installed.
+  int DrawOverlay(BYTE* pixels, int width, int height);
+  void InitMessageStyle();
+  static constexpr int kMessageStyleBytes = 168;
+  const BYTE* GetMessageStyle() const { return m_messageStyle; }
+  const RECT& GetTagRect(int picture, int field) const { return m_tagRects[picture][field]; }
+
+  // ---- slide-show frames (VideoSlides.cpp) ----
+  int RenderSlide(BITMAPINFOHEADER* destination, int width, int height, SVideoSlot* slot);
+  void UpdatePictureGeometry(const SVideoPictureRecord& record, SVideoSlot* slot,
+                             const BITMAPINFOHEADER* picture);
+  void SetPictureStore(IVideoPictureStore* store) { m_pictureStore = store; }
+  void AddCrossfade(std::unique_ptr<IVideoCrossfade> crossfade);
+  // The current crossfade becomes the first of `id` (the first of the
+  // list when none has it); 0 picks one at random. -1 with no list.
+  int ChooseCrossfade(int id);
+  int GetCurrentCrossfade() const { return m_currentCrossfade; }
+  int IsCrossfadeRunning() const { return m_crossfadeRunning; }
+  const int* GetSlideColourValues() const { return m_slideColourValues; }
+  const int* GetSlideColourRecord() const { return m_slideColourRecord; }
+  int GetPictureValue18() const { return m_pictureValue18; }
+  // The colour values reach the slide slot's effect lists, which come with
+  // the effect chain; until then these are refused (0).
+  int ApplyColourValues();
+  int ApplyColourPair();
+  int ApplySlideColourRecord();
+  int ApplyPictureValue18();
 
   // 1 when switched. A switch whose mode is missing or refuses leaves the
   // current mode and clears the mode's change request.
   int SwitchMode(int modeId);
   void CreateModes();
   void DeleteModes();
-  void DeleteCrossfades() {}
+  void DeleteCrossfades() { m_crossfades.clear(); }
   CVideoEngineState* GetCurrentMode();
 
   // Mouse events of the video windows, handed to the current mode.
@@ -71,6 +161,7 @@ class CVideoEngine {
   void OnReset();
   void OnSourceChanged();
   void OnFrameSizeChanged();
+  void OnFrameEvent();
 
   // Asks for a new frame at the next frame start.
   void RequestRedraw() { m_redrawRequest.store(1); }
@@ -133,6 +224,59 @@ class CVideoEngine {
   std::atomic<int> m_outputHeight{0};
   // The event of a WaitForNextFrame, set by the next frame's end.
   std::atomic<HANDLE> m_releaseWaitEvent{nullptr};
+
+  // Composition.
+  std::atomic<int> m_newFrameNeeded{1};
+  std::atomic<int> m_clipboardRequest{0};
+  int m_composedTracks = 0;
+  int m_lastRequestWidth = 0;
+  int m_lastRequestHeight = 0;
+  int m_sourceWidth = 0;
+  int m_sourceHeight = 0;
+  int m_runningSourceWidth = 0;
+  int m_runningSourceHeight = 0;
+  int m_lastSlotWidth = 0;
+  int m_lastSlotHeight = 0;
+  int m_nativeWidth = 0;
+  int m_nativeHeight = 0;
+  DWORD m_lastFrameTime = 0;
+  int m_hasFrameTime = 0;
+  DWORD m_frameInterval = 0;
+  HWND m_targetWindow = nullptr;
+  std::atomic<IVideoArrangement*> m_followed{nullptr};
+  std::wstring m_followedPath;
+  int m_followingOwn = 0;
+  std::unique_ptr<IVideoArrangement> m_ownArrangement;
+  std::unique_ptr<IVideoArrangement> m_waitingArrangement;
+  std::atomic<int> m_reloadRequest{0};
+
+  // Overlays.
+  COV_DIB m_tagPictures[3];
+  COV_DIB m_tagCopies[3];
+  int m_tagPicturesLoaded = 0;
+  RECT m_tagRects[3][8] = {};
+  RECT m_descriptionRects[4] = {};
+  int m_tagRedraw = 1;
+  SVideoSongTags m_tagsDrawn;
+  double m_bitrateDrawn = 0.0;
+  int m_tagWidthDrawn = 0;
+  std::wstring m_messageText;
+  int m_messageDuration = 0;
+  DWORD m_messageStart = 0;
+  int m_messageShowing = 0;
+  BYTE m_messageStyle[kMessageStyleBytes] = {};
+  BYTE m_defaultMessageStyle[kMessageStyleBytes] = {};
+
+  // Slide show.
+  IVideoPictureStore* m_pictureStore = nullptr;
+  std::vector<std::unique_ptr<IVideoCrossfade>> m_crossfades;
+  int m_currentCrossfade = 0;
+  int m_crossfadeRunning = 0;
+  int m_slideColourValues[8] = {};
+  int m_slideColourRecord[4] = {};
+  int m_pictureValue18 = 0;
+  int m_applyColourValues = 0;
+  SVideoPictureRecord m_pictureRecord;
 
   std::timed_mutex m_infoMutex;
   std::wstring m_infoText;

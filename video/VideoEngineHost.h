@@ -7,6 +7,8 @@
 #include "platform/win32/base/Types.h"
 
 class CVideoEngine;
+class IVideoArrangement;
+struct SVideoSongTags;
 
 class IVideoEngineHost {
  public:
@@ -29,6 +31,14 @@ class IVideoEngineHost {
   virtual int HasActivePlaySlot() = 0;
   // The option to always show the visualizer ("Visualizer immer zeigen").
   virtual int AlwaysShowVisualizer() = 0;
+  // The playlist player's decks (0 and 1) and its active one; null for a
+  // deck without an arrangement.
+  virtual int GetActiveDeck() { return 0; }
+  virtual IVideoArrangement* GetDeckArrangement(int) { return nullptr; }
+  // The main window's video monitor window, null when it has none.
+  virtual HWND GetVideoMonitorWindow() { return nullptr; }
+  // The song of the active deck; false (tags untouched) without one.
+  virtual bool GetPlayingSongTags(SVideoSongTags*) { return false; }
 };
 
 IVideoEngineHost* SetVideoEngineHost(IVideoEngineHost* host);

@@ -1,0 +1,440 @@
+// The engine's frames: the state update at a frame's start, the choice of
+// the arrangement to follow, the rendering of its active video slots into
+// the target's buffers, the audio-synchronous frame choice, the colour
+// pick and the clipboard copy.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+
+#include "platform/win32/kernel/Memory.h"
+#include "platform/win32/system/Time.h"
+#include "platform/win32/user/Clipboard.h"
+#include "platform/win32/user/Messages.h"
+#include "skin/treelist/EffectMaps.h"
+#include "video/PixelRoutines.h"
+#include "video/VideoEngine.h"
+#include "video/VideoEngineHost.h"
+#include "video/VideoImageScaler.h"
+
+namespace {
+
+constexpr double kSamplesPerSecond = 44100.0;
+
+std::atomic<VideoLayerMixer> g_layerMixer{nullptr};
+std::atomic<VideoEngineClock> g_clock{nullptr};
+
+std::mutex g_scratchLock;
+BYTE* g_scratch = nullptr;
+size_t g_scratchSize = 0;
+
+BYTE* Pixels(BITMAPINFOHEADER* picture) { return reinterpret_cast<BYTE*>(picture) + sizeof(BITMAPINFOHEADER); }
+
+bool SameTextNoCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  }
+  return true;
+}
+
+struct SRatioCommand {
+  UINT command;
+  int mode;
+};
+// Menu texts: "4 : 3 (Quer)", "4 : 3 (Hoch)", "3 : 2 (Quer)", "3 : 2 (Hoch)",
+// "Din A4 (Quer)", "Din A4 (Hoch)", "Originalbild", "Original, rotiert",
+// "Fotoshow-Monitor", "Frei zeichenbar".
+constexpr SRatioCommand kRatioCommands[] = {
+    {35141, 4}, {35142, 6}, {35143, 5}, {35144, 7}, {35147, 8},
+    {35148, 9}, {35145, 3}, {35146, 1}, {35149, 2}, {35150, 0},
+};
+
+}  // namespace
+
+VideoLayerMixer SetVideoLayerMixer(VideoLayerMixer mixer) { return g_layerMixer.exchange(mixer); }
+
+VideoEngineClock SetVideoEngineClock(VideoEngineClock clock) { return g_clock.exchange(clock); }
+
+DWORD VideoEngineNow() {
+  VideoEngineClock clock = g_clock.load();
+  return clock != nullptr ? clock() : GetTickCount();
+}
+
+BYTE* CVideoEngine::GetScratchBuffer(size_t size) {
+  std::lock_guard<std::mutex> hold(g_scratchLock);
+  if (g_scratch != nullptr && g_scratchSize >= size) return g_scratch;
+  std::free(g_scratch);
+  g_scratch = static_cast<BYTE*>(std::malloc(size > 0 ? size : 1));
+  g_scratchSize = g_scratch != nullptr ? size : 0;
+  return g_scratch;
+}
+
+void CVideoEngine::SetOwnArrangement(std::unique_ptr<IVideoArrangement> own) {
+  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  if (m_followed.load() == m_ownArrangement.get()) m_followed.store(nullptr);
+  m_ownArrangement = std::move(own);
+}
+
+void CVideoEngine::SetWaitingArrangement(std::unique_ptr<IVideoArrangement> waiting) {
+  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  m_waitingArrangement = std::move(waiting);
+}
+
+int CVideoEngine::SetFixedRatioByCommand(UINT command) {
+  for (const SRatioCommand& row : kRatioCommands) {
+    if (row.command == command) return SetFixedRatioMode(row.mode);
+  }
+  return m_fixedRatioMode.load();
+}
+
+void CVideoEngine::GetSourceSize(int* width, int* height) {
+  if (width != nullptr) *width = m_sourceWidth;
+  if (height != nullptr) *height = m_sourceHeight;
+}
+
+void CVideoEngine::GetNativeSourceSize(int* width, int* height) {
+  if (m_nativeWidth != 0 && m_nativeHeight != 0) {
+    if (width != nullptr) *width = m_nativeWidth;
+    if (height != nullptr) *height = m_nativeHeight;
+    return;
+  }
+  GetSourceSize(width, height);
+}
+
+void CVideoEngine::OnSizeChanged() {
+  AddFlags(3);
+  RequestNewFrame();
+  OnFrameSizeChanged();
+}
+
+void CVideoEngine::UpdateState() {
+  OnFrameEvent();
+  if (m_messageShowing != 0) RequestNewFrame();
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+    // A waiting arrangement replaces the own one once it is kept or a
+    // reload asks for it.
+    int keep = 0;
+    m_parameters.GetStateInt(4, &keep);
+    if (m_waitingArrangement != nullptr && (keep != 0 || m_reloadRequest.exchange(0) != 0)) {
+      if (m_followed.load() == m_ownArrangement.get()) m_followed.store(nullptr);
+      m_ownArrangement = std::move(m_waitingArrangement);
+      SetInfoText(std::wstring());
+      m_parameters.SetStateInt(4, 0);
+    }
+    if (TakeRedrawRequest() != 0) RequestNewFrame();
+  }
+  const DWORD now = VideoEngineNow();
+  m_frameInterval = m_hasFrameTime != 0 ? now - m_lastFrameTime : 0;
+  m_lastFrameTime = now;
+  m_hasFrameTime = 1;
+  m_nativeWidth = m_nativeHeight = 0;
+  m_runningSourceWidth = m_runningSourceHeight = 0;
+}
+
+IVideoArrangement* CVideoEngine::GetCurrentSetup(int refresh) {
+  IVideoEngineHost* host = GetVideoEngineHost();
+  if (refresh == 0) {
+    if (IVideoArrangement* followed = m_followed.load()) return followed;
+    return host != nullptr ? host->GetDeckArrangement(host->GetActiveDeck()) : nullptr;
+  }
+  IVideoArrangement* chosen = nullptr;
+  if (host != nullptr) {
+    const int active = host->GetActiveDeck();
+    chosen = host->GetDeckArrangement(active);
+    if (chosen == nullptr || (chosen->GetPlayState() & 1) == 0) {
+      const int other = active == 0 ? 1 : active == 1 ? 0 : -1;
+      IVideoArrangement* second = other >= 0 ? host->GetDeckArrangement(other) : nullptr;
+      if (second != nullptr && (second->GetPlayState() & 1) != 0) chosen = second;
+    }
+  }
+  bool hasVideo = false;
+  for (int n = 0; chosen != nullptr && n < IVideoArrangement::kSlots && !hasVideo; ++n) {
+    hasVideo = chosen->GetSlotKind(n) == IVideoArrangement::kVideoKind && chosen->GetSlotUsed(n) != 0;
+  }
+  IVideoArrangement* followed = chosen;
+  if (!hasVideo && m_ownArrangement != nullptr) followed = m_ownArrangement.get();
+  m_followed.store(followed);
+  m_followingOwn = followed != nullptr && followed == m_ownArrangement.get() ? 1 : 0;
+  const std::wstring path = followed != nullptr ? followed->GetFilePath() : std::wstring();
+  const bool changed = !SameTextNoCase(path, m_followedPath);
+  m_followedPath = path;
+  if (changed) {
+    HWND monitor = host != nullptr ? host->GetVideoMonitorWindow() : nullptr;
+    if (monitor != nullptr) PostMessageW(monitor, kMsgVideoRefresh, 0, 0);
+    AddFlags(1);
+    RequestNewFrame();
+  }
+  return followed;
+}
+
+int CVideoEngine::ComposeFrame(SVideoFrameRequest* request) {
+  if (request == nullptr) return 0;
+  m_targetWindow = request->targetWindow;
+  const int width = request->width;
+  const int height = request->height;
+  if (width <= 0 || height <= 0) {
+    FinishFrame();
+    return 0;
+  }
+  UpdateState();
+  if (width == m_lastRequestWidth && height == m_lastRequestHeight) {
+    int pick[2] = {0, 0};
+    if (m_parameters.TakeBytes(12, pick, sizeof pick, 1) != 0) {
+      const int x = pick[0];
+      const int y = pick[1];
+      BITMAPINFOHEADER* last = m_composedTracks >= 2 ? request->bufferB : request->bufferA;
+      if (last != nullptr && y >= 0 && y < height && x >= 0 && x < width) {
+        const BYTE* pixel = Pixels(last) + static_cast<size_t>(height - 1 - y) * Row24(width) + x * 3;
+        const int answer[2] = {1, pixel[2] + pixel[1] * 256 + pixel[0] * 65536};
+        m_parameters.RequestBytes(11, answer, sizeof answer);
+      }
+    }
+  } else {
+    OnSizeChanged();
+  }
+  SetOutputSize(width, height);
+  m_lastRequestWidth = width;
+  m_lastRequestHeight = height;
+  IVideoArrangement* setup = GetCurrentSetup(1);
+  if (m_followingOwn != 0 && m_sourceType == 5) {
+    if (m_applyColourValues != 0) {
+      ApplyColourValues();
+      ApplyColourPair();
+      RequestNewFrame();
+    }
+  }
+  int result = 0;
+  if (m_newFrameNeeded.load() == 0) {
+    if (m_pictureStore != nullptr) {
+      SVideoPictureRecord settings;
+      settings.width = width;
+      settings.height = height;
+      settings.crossfadeRunning = m_crossfadeRunning;
+      m_pictureStore->LoadPreloadPicture(settings);
+    }
+    FinishFrame();
+    return 0;
+  }
+  m_newFrameNeeded.store(0);
+  m_composedTracks = 0;
+  if (request->targetMode == 1) {
+    int count = 0;
+    for (int n = 0; setup != nullptr && n < IVideoArrangement::kSlots; ++n) {
+      SVideoSlot* slot = setup->GetSlotKind(n) == IVideoArrangement::kVideoKind ? setup->GetVideoSlot(n) : nullptr;
+      if (slot == nullptr || (slot->flags2 & kVideoSlotActive) == 0) continue;
+      slot->outputWidth = width;
+      slot->outputHeight = height;
+      ++count;
+    }
+    if (count > 0) {
+      result = 1;
+      m_composedTracks = count;
+      int number = 0;
+      for (int n = 0; n < IVideoArrangement::kSlots; ++n) {
+        SVideoSlot* slot = setup->GetSlotKind(n) == IVideoArrangement::kVideoKind ? setup->GetVideoSlot(n) : nullptr;
+        if (slot == nullptr || (slot->flags2 & kVideoSlotActive) == 0) continue;
+        RenderTrack(0, slot, count, ++number, request->bufferA, request->bufferB, width, height, 1, setup);
+        if ((slot->flags1 & kVideoSlotOneFrame) != 0) slot->flags2 &= ~kVideoSlotOneFrameState;
+      }
+      request->result = count >= 2 ? request->bufferB : request->bufferA;
+      if (request->result != nullptr) {
+        BYTE* pixels = Pixels(request->result);
+        DrawOverlay(pixels, width, height);
+        if (CVideoEngineState* mode = GetCurrentMode()) mode->Draw(pixels, width, height);
+      }
+    }
+  } else if (const SVideoTargetPicture* own = request->targetPicture) {
+    result = ((own->flags2 & 0x1) != 0 || (own->flags1 & 0x40) != 0) ? 1 : 0;
+  }
+  m_sourceWidth = m_runningSourceWidth;
+  m_sourceHeight = m_runningSourceHeight;
+  if (m_clipboardRequest.exchange(0) != 0 && request->result != nullptr) {
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      const size_t pixels = static_cast<size_t>(Row24(width)) * height;
+      HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + pixels);
+      if (void* copy = memory != nullptr ? GlobalLock(memory) : nullptr) {
+        std::memcpy(copy, request->result, sizeof(BITMAPINFOHEADER) + pixels);
+        GlobalUnlock(memory);
+        if (SetClipboardData(CF_DIB, memory) == nullptr) GlobalFree(memory);
+      } else if (memory != nullptr) {
+        GlobalFree(memory);
+      }
+      CloseClipboard();
+    }
+  }
+  FinishFrame();
+  return result;
+}
+
+int CVideoEngine::RenderTrack(int stream, SVideoSlot* slot, int count, int number, BITMAPINFOHEADER* bufferA,
+                              BITMAPINFOHEADER* bufferB, int width, int height, int render,
+                              IVideoArrangement* setup) {
+  if (render == 0) return 1;
+  if (slot == nullptr) return 0;
+  slot->destination = RECT{0, 0, width, height};
+  BITMAPINFOHEADER* target =
+      (count > 1 && number == 1 && slot->mixWord1 != 0 && slot->mixWord2 != 0) ? bufferB : bufferA;
+  if (target == nullptr) return 0;
+  const DWORD kind = slot->flags1;
+  const bool slide = (kind & kVideoSlotSlideShow) != 0;
+  const bool directShow = !slide && (kind & kVideoSlotDirectShow) != 0;
+  const bool avi = !slide && !directShow && (kind & kVideoSlotAviFile) != 0;
+  const bool visualiser = !slide && !directShow && !avi && (kind & kVideoSlotVisualiser) != 0;
+  if (!slide && !directShow && !avi && !visualiser) return 0;
+  // The audio visualisers are not part of the engine yet: such a slot is
+  // refused and leaves the buffer as it was.
+  if (visualiser) return 0;
+  BYTE* pixels = Pixels(target);
+  const size_t bytes = static_cast<size_t>(Row24(width)) * height;
+  const bool bypassed = m_effectsBypassed.load() != 0;
+  if (!bypassed && slot->effectsBeforeSource != 0) ApplyTrackEffects(slot, pixels, bytes, width, height);
+  if (slot->noSource == 0) {
+    (void)stream;
+    if (avi) {
+      RenderAviTrack(target, slot, setup);
+      RequestNewFrame();
+    } else if (slide) {
+      RenderSlide(target, width, height, slot);
+    } else {
+      RenderDirectShowTrack(target, slot, setup);
+      RequestNewFrame();
+    }
+  }
+  if (!bypassed && slot->effectsBeforeSource == 0) ApplyTrackEffects(slot, pixels, bytes, width, height);
+  int rendered = 1;
+  if (count > 1 && number != 1) {
+    VideoLayerMixer mixer = g_layerMixer.load();
+    if (mixer != nullptr && bufferB != nullptr) {
+      mixer(*slot, number, count, Pixels(bufferB), pixels, bytes, width, height);
+    } else {
+      rendered = 0;  // no layer mixer yet: the layer is not drawn
+    }
+  }
+  if (number == count) {
+    BITMAPINFOHEADER* last = count == 1 ? bufferA : bufferB;
+    if (last != nullptr) DrawTagOverlay(Pixels(last), width, height);
+  }
+  m_runningSourceWidth = std::max(m_runningSourceWidth, slot->sourceWidth);
+  m_runningSourceHeight = std::max(m_runningSourceHeight, slot->sourceHeight);
+  m_lastSlotWidth = width;
+  m_lastSlotHeight = height;
+  return rendered;
+}
+
+int CVideoEngine::ApplyTrackEffects(SVideoSlot* slot, BYTE* pixels, size_t bytes, int, int) {
+  if (slot == nullptr || pixels == nullptr) return 0;
+  bool wantsChain = false;
+  for (DWORD word : slot->effectKeys) wantsChain = wantsChain || word != 0;
+  if ((slot->flags1 & kVideoSlotFadeByLevel) != 0 && slot->fadeLevel != 65535) {
+    const int f = std::clamp(slot->fadeLevel / 256, 0, 255);
+    for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<BYTE>((pixels[i] * f) >> 8);
+  }
+  return wantsChain ? 0 : 1;
+}
+
+void CVideoEngine::ComputeVideoFrameIndex(int, SVideoSlot* slot, IVideoArrangement* setup) {
+  if (slot == nullptr || setup == nullptr) return;
+  int64_t position = setup->GetPlayPosition();
+  const bool synchronous = (slot->flags2 & kVideoSlotSynchronous) != 0;
+  if (m_followingOwn != 0 || (!synchronous && setup->GetPlayState() != 1)) {
+    position = slot->lastAudioPosition + static_cast<int64_t>(m_frameInterval) * 441 / 10;
+  }
+  if (position < 0) {
+    slot->lastAudioPosition = 0;
+    slot->carry = 0;
+    position = 0;
+  }
+  if ((slot->flags1 & (kVideoSlotAviFile | kVideoSlotDirectShow)) != 0 && slot->lastFrame == -1) {
+    if ((slot->flags1 & kVideoSlotStartSynchronous) != 0) slot->flags2 |= kVideoSlotSynchronous;
+    if ((slot->flags1 & kVideoSlotDirectShow) != 0) {
+      SVideoFormat format;
+      const int known = m_sourceManager.GetSourceFormat(&slot->source, &format);
+      slot->lastFrame = known != 0 && format.frameCount > 0 ? format.frameCount - 1 : 0;
+      slot->firstFrame = 0;
+    } else {
+      slot->firstFrame = setup->GetAviStreamStart(slot);
+      slot->lastFrame = slot->firstFrame + setup->GetAviStreamLength(slot) - 1;
+    }
+    slot->loopStart = slot->firstFrame;
+    slot->loopEnd = slot->lastFrame;
+    for (int i = 0; i < 8; i += 2) {
+      slot->loopPoints[i] = slot->loopStart;
+      slot->loopPoints[i + 1] = slot->loopEnd;
+    }
+    slot->flags2 &= ~kVideoSlotLengthPending;
+  }
+  if (slot->lastAudioPosition == 0 && (slot->flags1 & kVideoSlotStartSynchronous) != 0) {
+    slot->flags2 |= kVideoSlotSynchronous;
+  }
+  if ((slot->flags2 & kVideoSlotSynchronous) != 0) {
+    const double fps = slot->framesPerSecond == 0.0 ? 25.0 : slot->framesPerSecond;
+    const double target = static_cast<double>(position) / kSamplesPerSecond * fps + slot->firstFrame;
+    const int whole = static_cast<int>(target);
+    const int next = slot->currentFrame + 1;
+    const int frame = (std::fabs(target - next) < 0.3 && whole != next) ? next : whole;
+    if (frame > slot->lastFrame) {
+      slot->flags2 &= ~kVideoSlotSynchronous;
+    } else {
+      slot->currentFrame = frame;
+      slot->lastAudioPosition = position;
+      slot->carry = position / 44100 * 44100;
+    }
+  } else if (slot->still == 0) {
+    double fps = slot->framesPerSecond;
+    if (std::fabs(fps) < 1e-10) fps = 25.0;
+    const double rate = slot->rate != 0.0 ? slot->rate : 1.0;
+    const double m = setup->GetTempo() / rate * fps * slot->speed;
+    const int64_t e = position + slot->carry - slot->lastAudioPosition;
+    const int64_t scaled = static_cast<int64_t>(static_cast<double>(e) * m);
+    int step = static_cast<int>(scaled / 44100);
+    slot->lastAudioPosition = position;
+    slot->carry = m != 0.0 ? static_cast<int64_t>(static_cast<double>(scaled % 44100) / m) : 0;
+    if ((slot->heldKeys[0] & 0x200) != 0) step = -step;
+    const bool loop = (slot->flags1 & kVideoSlotLoop) != 0;
+    int frame = slot->currentFrame + step;
+    if (frame < slot->loopStart) {
+      frame = loop ? slot->loopEnd : slot->currentFrame;
+    } else if (frame >= slot->loopEnd) {
+      frame = loop ? slot->loopStart : slot->currentFrame;
+    }
+    slot->currentFrame = frame;
+  }
+  slot->currentFrame = std::clamp(slot->currentFrame, 0, std::max(slot->lastFrame - 1, 0));
+}
+
+int CVideoEngine::RenderDirectShowTrack(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup) {
+  if (destination == nullptr || slot == nullptr) return 0;
+  ComputeVideoFrameIndex(0, slot, setup);
+  const BITMAPINFOHEADER* frame = m_sourceManager.GetFrame(slot->source.sourceId, slot->currentFrame);
+  if (frame == nullptr || frame->biWidth <= 0 || frame->biHeight <= 0) return 0;
+  slot->sourceWidth = frame->biWidth;
+  slot->sourceHeight = frame->biHeight;
+  ScaleImage(destination, frame, 0);
+  return 1;
+}
+
+int CVideoEngine::RenderAviTrack(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup) {
+  if (destination == nullptr || slot == nullptr || setup == nullptr) return 0;
+  ComputeVideoFrameIndex(0, slot, setup);
+  const BITMAPINFOHEADER* frame = setup->GetAviFrame(slot, slot->currentFrame);
+  if (frame == nullptr || frame->biWidth <= 0 || frame->biHeight == 0) return 0;
+  slot->sourceWidth = frame->biWidth;
+  slot->sourceHeight = std::abs(frame->biHeight);
+  ScaleImage(destination, frame, 0);
+  return 1;
+}
+
+int CVideoEngine::OpenTrackSource(SVideoSlot* slot, const std::wstring& path) {
+  if (slot == nullptr) return 0;
+  return m_sourceManager.AddSource(path, &slot->source);
+}
+
+void CVideoEngine::CloseTrackSource(SVideoSlot* slot) {
+  if (slot != nullptr) m_sourceManager.RemoveSource(&slot->source);
+}

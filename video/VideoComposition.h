@@ -1,0 +1,214 @@
+#pragma once
+// What the engine composes a frame from: the frame request a video target
+// passes, the video record of one arrangement slot, the arrangement the
+// engine follows, and the seams through which the picture store, the
+// picture crossfades, the layer mixer and the message text reach the
+// engine. The engine calls them on its own thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/win32/base/Types.h"
+#include "platform/win32/gdi/GdiTypes.h"
+#include "video/VideoSources.h"
+
+// The picture record of a target that shows its own picture: the engine
+// only reads whether it asks for a redraw (bit 6 of the first or bit 0 of
+// the second flag word).
+struct SVideoTargetPicture {
+  DWORD flags1 = 0;
+  DWORD flags2 = 0;
+};
+
+// One frame request of a target (taken by value, the result written back).
+struct SVideoFrameRequest {
+  SVideoTargetPicture* targetPicture = nullptr;
+  int width = 0;
+  int height = 0;
+  // The target's two work buffers: packed 24-bit pictures of width x height.
+  BITMAPINFOHEADER* bufferA = nullptr;
+  BITMAPINFOHEADER* bufferB = nullptr;
+  int targetMode = 1;  // 1: the target shows the engine's video
+  HWND targetWindow = nullptr;
+  // Filled by the engine: the buffer that holds the finished frame.
+  BITMAPINFOHEADER* result = nullptr;
+};
+
+// First video flag word.
+constexpr DWORD kVideoSlotOneFrame = 0x1;
+constexpr DWORD kVideoSlotLoop = 0x2;
+constexpr DWORD kVideoSlotFadeByLevel = 0x4;
+constexpr DWORD kVideoSlotVisualiser = 0x400;
+constexpr DWORD kVideoSlotAviFile = 0x800;
+constexpr DWORD kVideoSlotSlideShow = 0x4000;
+constexpr DWORD kVideoSlotDirectShow = 0x8000;
+constexpr DWORD kVideoSlotStartSynchronous = 0x100000;
+// Second video flag word.
+constexpr DWORD kVideoSlotActive = 0x1;
+constexpr DWORD kVideoSlotOneFrameState = 0x2;
+constexpr DWORD kVideoSlotLengthPending = 0x4;
+constexpr DWORD kVideoSlotSynchronous = 0x8;
+
+// The video record of one slot, as far as the engine renders from it.
+struct SVideoSlot {
+  DWORD flags1 = 0;
+  DWORD flags2 = 0;
+  int fadeLevel = 65535;  // 0-65535
+  // The effect keys of the slot's chain (words of 32 keys) and those the
+  // user holds down; key 9 held plays backwards.
+  static constexpr int kKeyWords = 8;
+  DWORD effectKeys[kKeyWords] = {};
+  DWORD heldKeys[kKeyWords] = {};
+  int effectsBeforeSource = 0;
+  int noSource = 0;
+  // The two words that send slot 1 of several into buffer B.
+  int mixWord1 = 0;
+  int mixWord2 = 0;
+  // Frames.
+  int firstFrame = 0;
+  int lastFrame = -1;  // -1 until the stream's length is known
+  int currentFrame = 0;
+  int still = 0;
+  double speed = 1.0;
+  double rate = 1.0;  // the slot's rate value against the arrangement's tempo
+  int loopStart = 0;
+  int loopEnd = 0;
+  int loopPoints[8] = {};
+  double framesPerSecond = 0.0;
+  int64_t lastAudioPosition = 0;  // samples at 44,100 per second
+  int64_t carry = 0;
+  // The slot's video file (DirectShow sources) and its size.
+  SVideoSlotSource source;
+  int crossfade = 0;
+  int sourceWidth = 0;
+  int sourceHeight = 0;
+  RECT destination{};
+  // Written by the engine before it renders.
+  int outputWidth = 0;
+  int outputHeight = 0;
+};
+
+// An arrangement the engine can follow: the decks' arrangements and the
+// engine's own (slide show, visuals).
+class IVideoArrangement {
+ public:
+  static constexpr int kSlots = 24;
+  static constexpr int kVideoKind = 3;
+  virtual ~IVideoArrangement() = default;
+  virtual int GetSlotKind(int slot) = 0;
+  virtual int GetSlotUsed(int slot) = 0;
+  // The slot's video record; null for a slot that has none.
+  virtual SVideoSlot* GetVideoSlot(int slot) = 0;
+  // Play position in samples at 44,100 per second; bit 0 of the play
+  // state is set while it plays.
+  virtual int64_t GetPlayPosition() = 0;
+  virtual int GetPlayState() = 0;
+  virtual double GetTempo() { return 1.0; }
+  virtual std::wstring GetFilePath() = 0;
+  // AVI slots: the stream's first index and length, and the picture of an
+  // index (a packed picture owned by the arrangement, null without one).
+  virtual int GetAviStreamStart(const SVideoSlot*) { return 0; }
+  virtual int GetAviStreamLength(const SVideoSlot*) { return 0; }
+  virtual const BITMAPINFOHEADER* GetAviFrame(const SVideoSlot*, int) { return nullptr; }
+};
+
+// The picture record that a slide frame exchanges with the picture store.
+struct SVideoPictureRecord {
+  HWND targetWindow = nullptr;
+  int width = 0;
+  int height = 0;
+  int screenMode = 0;
+  int effectsOn = 1;
+  int crossfadeRunning = 0;
+  // The picture's own size (0: take the picture's) and the frame size it
+  // is placed with (0: none).
+  int pictureWidth = 0;
+  int pictureHeight = 0;
+  int frameWidth = 0;
+  int frameHeight = 0;
+  int colourValues[8] = {};
+  int colourRecord[4] = {};
+  int value18 = 0;
+  std::wstring path;
+};
+
+// The slide show's pictures (the picture store). Lock and Unlock bracket a
+// slide frame.
+class IVideoPictureStore {
+ public:
+  virtual ~IVideoPictureStore() = default;
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+  // The current picture for the slot, the record's picture fields filled;
+  // null when there is none. Owned by the store.
+  virtual const BITMAPINFOHEADER* GetSlideShowFrame(SVideoPictureRecord* record, SVideoSlot* slot) = 0;
+  // The picture being faded in and the crossfade level (0-255); null when
+  // none comes. `rightPart` is set when only the right-hand part of a wider
+  // picture is to be shown.
+  virtual const BITMAPINFOHEADER* GetNextSlide(int effectsBypassed, int* level, int* rightPart) = 0;
+  virtual void LoadPreloadPicture(const SVideoPictureRecord&) {}
+};
+
+// One picture crossfade: blends the incoming picture into the frame.
+class IVideoCrossfade {
+ public:
+  virtual ~IVideoCrossfade() = default;
+  virtual int GetId() = 0;
+  virtual void Blend(BYTE* frame, const BYTE* incoming, int width, int height, int level) = 0;
+};
+
+// Mixes the pixels of slot `number` (from 2) of `count` into buffer B.
+using VideoLayerMixer = void (*)(const SVideoSlot& slot, int number, int count, BYTE* frame, const BYTE* layer,
+                                 size_t layerBytes, int width, int height);
+// Null: no layer mixer (slots after the first are refused).
+VideoLayerMixer SetVideoLayerMixer(VideoLayerMixer mixer);
+
+// Renders a timed message into the frame at (0, 0) in the given style
+// (the 168-byte text-render-options record).
+using VideoMessageRenderer = void (*)(const std::wstring& text, const BYTE* style, BYTE* frame, int width,
+                                      int height);
+// Null: no renderer (messages keep their time but are refused).
+VideoMessageRenderer SetVideoMessageRenderer(VideoMessageRenderer renderer);
+
+// The engine's clock in milliseconds (frame intervals, message times);
+// null puts GetTickCount back.
+using VideoEngineClock = DWORD (*)();
+VideoEngineClock SetVideoEngineClock(VideoEngineClock clock);
+DWORD VideoEngineNow();
+
+// The playing song as the tag overlay shows it.
+struct SVideoSongTags {
+  std::wstring title, artist, album, genre, comment;
+  int year = 0;
+  double bitrate = 0.0;   // bit/s
+  int64_t lengthMs = 0;
+  bool operator==(const SVideoSongTags&) const = default;
+};
+
+// The length and bitrate texts of the tag overlay.
+std::wstring FormatTagLength(int64_t lengthMs);
+std::wstring FormatTagBitrate(double bitsPerSecond);
+
+// The text style of a timed message (the 168-byte text-render-options
+// record that the message renderer reads).
+struct SVideoTextStyle {
+  int fontHeightTwips = 0;
+  COLORREF colour = 0;
+  char font[32] = {};  // the face, UTF-8
+  int useShadow = 0;
+  int shadowOffsetX = 0;
+  int shadowOffsetY = 0;
+  COLORREF shadowColour = 0;
+  DWORD richEditEffects = 0;
+  float centerX = 0.0f;
+  float centerY = 0.0f;
+  int drawRect = 0;
+  COLORREF rectColour = 0;
+  int rectAlpha = 0;
+  int scrollText = 0;
+  RECT textBox{};
+  BYTE reserved[64] = {};
+  int lastFlag = 0;
+};
+static_assert(sizeof(SVideoTextStyle) == 168);

@@ -1,0 +1,158 @@
+// The slide slot's frames: the picture store's current picture scaled
+// into the frame, the incoming picture blended in through the chosen
+// picture crossfade, and the picture's colour values carried over.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win32/kernel/Sync.h"
+#include "video/PixelRoutines.h"
+#include "video/VideoEngine.h"
+#include "video/VideoImageScaler.h"
+
+namespace {
+
+// Holds the picture store's lock for a slide frame.
+class CPictureStoreHold {
+ public:
+  explicit CPictureStoreHold(IVideoPictureStore* store) : m_store(store) { m_store->Lock(); }
+  ~CPictureStoreHold() { m_store->Unlock(); }
+  CPictureStoreHold(const CPictureStoreHold&) = delete;
+  CPictureStoreHold& operator=(const CPictureStoreHold&) = delete;
+
+ private:
+  IVideoPictureStore* m_store;
+};
+
+}  // namespace
+
+void CVideoEngine::AddCrossfade(std::unique_ptr<IVideoCrossfade> crossfade) {
+  if (crossfade != nullptr) m_crossfades.push_back(std::move(crossfade));
+}
+
+int CVideoEngine::ChooseCrossfade(int id) {
+  const int count = static_cast<int>(m_crossfades.size());
+  if (count == 0) return -1;
+  if (id != 0) {
+    m_currentCrossfade = 0;
+    for (int i = 0; i < count; ++i) {
+      if (m_crossfades[static_cast<size_t>(i)]->GetId() == id) {
+        m_currentCrossfade = i;
+        break;
+      }
+    }
+  } else {
+    m_currentCrossfade = (count * std::rand() / 0x7FFF + m_currentCrossfade) % count;
+  }
+  return m_currentCrossfade;
+}
+
+void CVideoEngine::UpdatePictureGeometry(const SVideoPictureRecord& record, SVideoSlot* slot,
+                                         const BITMAPINFOHEADER* picture) {
+  if (slot == nullptr || picture == nullptr) return;
+  const int width = picture->biWidth;
+  const int height = picture->biHeight < 0 ? -picture->biHeight : picture->biHeight;
+  if (record.pictureWidth == 0 || record.pictureHeight == 0) {
+    slot->sourceWidth = width;
+    slot->sourceHeight = height;
+  } else {
+    slot->sourceWidth = record.pictureWidth;
+    slot->sourceHeight = record.pictureHeight;
+    m_nativeWidth = record.pictureWidth;
+    m_nativeHeight = record.pictureHeight;
+  }
+  if (record.frameWidth != 0 && record.frameHeight != 0) {
+    const int left = (width - record.frameWidth) / 2;
+    const int top = (height - record.frameHeight) / 2;
+    slot->destination = RECT{left, top, left + record.frameWidth, top + record.frameHeight};
+  }
+}
+
+int CVideoEngine::RenderSlide(BITMAPINFOHEADER* destination, int width, int height, SVideoSlot* slot) {
+  // The picture store comes with the slide show's pictures; without one
+  // there is nothing to show and the frame keeps what it had.
+  if (m_pictureStore == nullptr || destination == nullptr || slot == nullptr) return 0;
+  SVideoPictureRecord record;
+  record.targetWindow = m_targetWindow;
+  record.width = width;
+  record.height = height;
+  record.effectsOn = m_effectsBypassed.load() == 0 ? 1 : 0;
+  m_crossfadeRunning = 0;
+  int apply = 0;
+  int shown = 0;
+  {
+    CPictureStoreHold hold(m_pictureStore);
+    const BITMAPINFOHEADER* picture = m_pictureStore->GetSlideShowFrame(&record, slot);
+    m_pictureRecord = record;
+    if (HANDLE waiting = m_releaseWaitEvent.load()) SetEvent(waiting);
+    if (std::memcmp(record.colourValues, m_slideColourValues, sizeof m_slideColourValues) != 0) {
+      AddFlags(2);
+      std::memcpy(m_slideColourValues, record.colourValues, sizeof m_slideColourValues);
+      apply = 1;
+    }
+    if (std::memcmp(record.colourRecord, m_slideColourRecord, sizeof m_slideColourRecord) != 0) {
+      std::memcpy(m_slideColourRecord, record.colourRecord, sizeof m_slideColourRecord);
+    }
+    if (picture != nullptr) {
+      UpdatePictureGeometry(record, slot, picture);
+      CVideoImageScaler scaler(destination, picture);
+      scaler.Scale();
+      shown = 1;
+    }
+    if (slot->crossfade != 0) {
+      int level = 0;
+      int rightPart = 0;
+      const BITMAPINFOHEADER* incoming =
+          m_pictureStore->GetNextSlide(m_effectsBypassed.load(), &level, &rightPart);
+      if (incoming != nullptr) {
+        const size_t bytes = static_cast<size_t>(Row24(width)) * height + sizeof(BITMAPINFOHEADER);
+        BYTE* scratch = GetScratchBuffer(bytes);
+        if (scratch != nullptr) {
+          auto* header = reinterpret_cast<BITMAPINFOHEADER*>(scratch);
+          std::memcpy(header, destination, sizeof(BITMAPINFOHEADER));
+          CVideoImageScaler scaler(header, incoming);
+          if (rightPart != 0 && incoming->biWidth > width) {
+            const int h = incoming->biHeight < 0 ? -incoming->biHeight : incoming->biHeight;
+            scaler.m_crop = RECT{incoming->biWidth - width, 0, incoming->biWidth, h};
+          }
+          scaler.Scale();
+          if (!m_crossfades.empty()) {
+            const size_t at = static_cast<size_t>(m_currentCrossfade) < m_crossfades.size()
+                                  ? static_cast<size_t>(m_currentCrossfade)
+                                  : 0;
+            m_crossfades[at]->Blend(reinterpret_cast<BYTE*>(destination) + sizeof(BITMAPINFOHEADER),
+                                    scratch + sizeof(BITMAPINFOHEADER), width, height, level);
+          }
+          RequestNewFrame();
+        }
+        const int l = level < 0 ? 0 : level > 255 ? 255 : level;
+        for (int i = 0; i < 3; ++i) {
+          m_slideColourRecord[i] = (record.colourRecord[i] * (255 - l) + l * m_slideColourRecord[i]) >> 8;
+        }
+        const int mixed18 = ((255 - l) * record.value18 + l * m_pictureValue18) >> 8;
+        if (mixed18 != m_pictureValue18) m_pictureValue18 = mixed18;
+        for (int i = 0; i < 8; ++i) {
+          m_slideColourValues[i] = (m_slideColourValues[i] * l + record.colourValues[i] * (255 - l)) >> 8;
+        }
+        AddFlags(2);
+        m_applyColourValues = 1;
+        m_crossfadeRunning = 1;
+        apply = 1;
+      }
+    }
+  }
+  if (apply != 0) {
+    ApplyColourValues();
+    ApplyColourPair();
+  }
+  ApplySlideColourRecord();
+  ApplyPictureValue18();
+  return shown;
+}
+
+// The slide slot's effect lists belong to the effect chain, which the
+// engine does not have yet: the values are kept, not applied.
+int CVideoEngine::ApplyColourValues() { return 0; }
+int CVideoEngine::ApplyColourPair() { return 0; }
+int CVideoEngine::ApplySlideColourRecord() { return 0; }
+int CVideoEngine::ApplyPictureValue18() { return 0; }

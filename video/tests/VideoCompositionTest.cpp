@@ -1,0 +1,592 @@
+// The engine's frames: known pictures of an arrangement's slots composed
+// into a target's buffers and judged pixel by pixel, the synchronous and
+// free-running frame choice, the arrangement followed, the colour pick, the
+// fixed-ratio commands and the slide slot's pictures.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/kernel/Memory.h"
+#include "platform/win32/user/Clipboard.h"
+#include "skin/treelist/EffectMaps.h"
+#include "video/PackedPicture.h"
+#include "video/PixelRoutines.h"
+#include "video/VideoComposition.h"
+#include "video/VideoEngine.h"
+#include "video/VideoEngineHost.h"
+
+namespace {
+
+struct SPicture {
+  BITMAPINFOHEADER* header = nullptr;
+  SPicture(int width, int height) { CreatePackedPicture(&header, width, height, 24); }
+  ~SPicture() { ReleasePackedPicture(header); }
+  SPicture(const SPicture&) = delete;
+  SPicture& operator=(const SPicture&) = delete;
+  BYTE* Pixels() const { return PackedPicturePixels(header); }
+  int Width() const { return header->biWidth; }
+  int Height() const { return header->biHeight; }
+  size_t Bytes() const { return static_cast<size_t>(Row24(Width())) * Height(); }
+  // Blue, green, red of pixel (x, y), y from the top.
+  BYTE* At(int x, int y) const { return Pixels() + static_cast<size_t>(Height() - 1 - y) * Row24(Width()) + x * 3; }
+};
+
+// A pattern where every pixel differs from its neighbours; `seed` tells
+// pictures apart.
+void FillPattern(SPicture& picture, int seed) {
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      BYTE* p = picture.At(x, y);
+      p[0] = static_cast<BYTE>(x * 7 + seed);
+      p[1] = static_cast<BYTE>(y * 11 + seed * 3);
+      p[2] = static_cast<BYTE>((x + y) * 5 + seed * 5);
+    }
+  }
+}
+
+void FillColour(SPicture& picture, BYTE blue, BYTE green, BYTE red) {
+  const BYTE colour[3] = {blue, green, red};
+  FillImageArea(picture.Pixels(), picture.Width(), picture.Height(), Row24(picture.Width()), colour);
+}
+
+class CFakeArrangement : public IVideoArrangement {
+ public:
+  int GetSlotKind(int slot) override { return kinds[slot]; }
+  int GetSlotUsed(int slot) override { return used[slot]; }
+  SVideoSlot* GetVideoSlot(int slot) override { return kinds[slot] == kVideoKind ? &slots[slot] : nullptr; }
+  int64_t GetPlayPosition() override { return position; }
+  int GetPlayState() override { return playState; }
+  double GetTempo() override { return tempo; }
+  std::wstring GetFilePath() override { return path; }
+  int GetAviStreamStart(const SVideoSlot*) override { return 0; }
+  int GetAviStreamLength(const SVideoSlot*) override { return streamLength; }
+  const BITMAPINFOHEADER* GetAviFrame(const SVideoSlot* slot, int index) override {
+    asked.push_back(index);
+    const auto n = static_cast<size_t>(slot - slots);
+    return n < frames.size() && frames[n] != nullptr ? frames[n]->header : nullptr;
+  }
+
+  // Slot n becomes an active AVI video slot showing `picture`.
+  SVideoSlot& AddAviSlot(int n, SPicture* picture) {
+    kinds[n] = kVideoKind;
+    used[n] = 1;
+    SVideoSlot& slot = slots[n];
+    slot.flags1 = kVideoSlotAviFile;
+    slot.flags2 = kVideoSlotActive;
+    if (frames.size() <= static_cast<size_t>(n)) frames.resize(static_cast<size_t>(n) + 1, nullptr);
+    frames[static_cast<size_t>(n)] = picture;
+    return slot;
+  }
+
+  int kinds[kSlots] = {};
+  int used[kSlots] = {};
+  SVideoSlot slots[kSlots];
+  std::vector<SPicture*> frames;
+  std::vector<int> asked;
+  int64_t position = 0;
+  int playState = 1;
+  double tempo = 1.0;
+  int streamLength = 1000;
+  std::wstring path = L"C:\\Songs\\one.arr";
+};
+
+class CFakeHost : public IVideoEngineHost {
+ public:
+  int GetProfileInt(const wchar_t*, const wchar_t*, int def) override { return def; }
+  void WriteProfileInt(const wchar_t*, const wchar_t*, int) override {}
+  int GetFixedRatioMode() override { return 0; }
+  void SetFixedRatioMode(int) override {}
+  void SetEngine(CVideoEngine*) override {}
+  HWND GetMainWindow() override { return nullptr; }
+  int IsPlaybackHeld() override { return 0; }
+  int HasActivePlaySlot() override { return 1; }
+  int AlwaysShowVisualizer() override { return 0; }
+  int GetActiveDeck() override { return activeDeck; }
+  IVideoArrangement* GetDeckArrangement(int deck) override { return deck >= 0 && deck < 2 ? decks[deck] : nullptr; }
+
+  int activeDeck = 0;
+  IVideoArrangement* decks[2] = {nullptr, nullptr};
+};
+
+DWORD g_now = 1000;
+DWORD FakeNow() { return g_now; }
+
+struct SMixCall {
+  int number = 0;
+  int count = 0;
+  std::vector<BYTE> frameBefore;
+  std::vector<BYTE> layer;
+};
+std::vector<SMixCall> g_mixes;
+void RecordingMixer(const SVideoSlot&, int number, int count, BYTE* frame, const BYTE* layer, size_t bytes, int,
+                    int) {
+  g_mixes.push_back({number, count, std::vector<BYTE>(frame, frame + bytes), std::vector<BYTE>(layer, layer + bytes)});
+  std::memset(frame, 0x5A, bytes);  // the mix leaves a mark the test sees
+}
+
+class VideoComposition : public ::testing::Test {
+ protected:
+  static constexpr int kW = 64, kH = 48;
+
+  void SetUp() override {
+    SetVideoEngineHost(&host);
+    SetVideoEngineClock(&FakeNow);
+    g_now = 1000;
+    g_mixes.clear();
+    host.decks[0] = &deck;
+    engine = std::make_unique<CVideoEngine>();
+    FillColour(bufferA, 1, 2, 3);
+    FillColour(bufferB, 4, 5, 6);
+  }
+  void TearDown() override {
+    engine.reset();
+    SetVideoLayerMixer(nullptr);
+    SetVideoEngineClock(nullptr);
+    SetVideoEngineHost(nullptr);
+  }
+
+  SVideoFrameRequest Request(int width = kW, int height = kH) {
+    SVideoFrameRequest request;
+    request.width = width;
+    request.height = height;
+    request.bufferA = bufferA.header;
+    request.bufferB = bufferB.header;
+    request.targetMode = 1;
+    return request;
+  }
+
+  CFakeHost host;
+  CFakeArrangement deck;
+  SPicture bufferA{kW, kH};
+  SPicture bufferB{kW, kH};
+  std::unique_ptr<CVideoEngine> engine;
+};
+
+TEST_F(VideoComposition, OneSlotShowsItsPictureInBufferAWithItsFadeLevel) {
+  SPicture source(kW, kH);
+  FillPattern(source, 9);
+  SVideoSlot& slot = deck.AddAviSlot(3, &source);
+  // level 65535 is no fade; the other levels scale every byte by level / 256.
+  const int levels[] = {65535, 32768, 16384 + 100, 0};
+  for (int level : levels) {
+    slot.flags1 = kVideoSlotAviFile | kVideoSlotFadeByLevel;
+    slot.fadeLevel = level;
+    engine->RequestRedraw();
+    SVideoFrameRequest request = Request();
+    ASSERT_EQ(engine->ComposeFrame(&request), 1) << level;
+    EXPECT_EQ(engine->GetComposedTrackCount(), 1);
+    ASSERT_EQ(request.result, bufferA.header);
+    const int f = level == 65535 ? 256 : level / 256;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          const int want = f == 256 ? source.At(x, y)[c] : (source.At(x, y)[c] * f) >> 8;
+          ASSERT_EQ(bufferA.At(x, y)[c], want) << "level " << level << " at " << x << "," << y << " channel " << c;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(slot.outputWidth, kW);
+  EXPECT_EQ(slot.outputHeight, kH);
+  int w = 0, h = 0;
+  engine->GetSourceSize(&w, &h);
+  EXPECT_EQ(w, kW);
+  EXPECT_EQ(h, kH);
+}
+
+TEST_F(VideoComposition, TwoSlotsEndInBufferB) {
+  SPicture first(kW, kH), second(kW, kH);
+  FillPattern(first, 1);
+  FillPattern(second, 77);
+  SVideoSlot& one = deck.AddAviSlot(0, &first);
+  deck.AddAviSlot(5, &second);
+  one.mixWord1 = one.mixWord2 = 1;
+  SetVideoLayerMixer(&RecordingMixer);
+  SVideoFrameRequest request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  EXPECT_EQ(engine->GetComposedTrackCount(), 2);
+  EXPECT_EQ(request.result, bufferB.header);
+  ASSERT_EQ(g_mixes.size(), 1u);
+  EXPECT_EQ(g_mixes[0].number, 2);
+  EXPECT_EQ(g_mixes[0].count, 2);
+  // Buffer B held the first slot's picture, the layer was the second's.
+  EXPECT_EQ(0, std::memcmp(g_mixes[0].frameBefore.data(), first.Pixels(), first.Bytes()));
+  EXPECT_EQ(0, std::memcmp(g_mixes[0].layer.data(), second.Pixels(), second.Bytes()));
+  EXPECT_EQ(bufferB.At(10, 10)[0], 0x5A);
+}
+
+TEST_F(VideoComposition, ALaterSlotIsRefusedWithoutALayerMixer) {
+  SPicture first(kW, kH), second(kW, kH);
+  FillPattern(first, 1);
+  FillPattern(second, 77);
+  SVideoSlot& one = deck.AddAviSlot(0, &first);
+  SVideoSlot& two = deck.AddAviSlot(1, &second);
+  one.mixWord1 = one.mixWord2 = 1;
+  EXPECT_EQ(engine->RenderTrack(0, &one, 2, 1, bufferA.header, bufferB.header, kW, kH, 1, &deck), 1);
+  EXPECT_EQ(engine->RenderTrack(0, &two, 2, 2, bufferA.header, bufferB.header, kW, kH, 1, &deck), 0);
+  EXPECT_EQ(0, std::memcmp(bufferB.Pixels(), first.Pixels(), first.Bytes()));
+}
+
+TEST_F(VideoComposition, SlotsThatAreNotShownLeaveTheBuffers) {
+  struct SCase {
+    const char* name;
+    DWORD flags1;
+    DWORD flags2;
+  };
+  const SCase cases[] = {
+      {"inactive", kVideoSlotAviFile, 0},
+      {"no source kind", 0, kVideoSlotActive},
+      {"visualiser (not built yet)", kVideoSlotVisualiser, kVideoSlotActive},
+  };
+  SPicture source(kW, kH);
+  FillPattern(source, 3);
+  for (const SCase& c : cases) {
+    SVideoSlot& slot = deck.AddAviSlot(2, &source);
+    slot.flags1 = c.flags1;
+    slot.flags2 = c.flags2;
+    FillColour(bufferA, 1, 2, 3);
+    engine->RequestRedraw();
+    SVideoFrameRequest request = Request();
+    engine->ComposeFrame(&request);
+    EXPECT_EQ(bufferA.At(5, 5)[0], 1) << c.name;
+    EXPECT_EQ(bufferA.At(5, 5)[2], 3) << c.name;
+  }
+}
+
+TEST_F(VideoComposition, NothingIsComposedWithoutSizeOrWithoutARequest) {
+  SPicture source(kW, kH);
+  FillPattern(source, 3);
+  SVideoSlot& slot = deck.AddAviSlot(0, &source);
+  slot.noSource = 1;  // nothing keeps asking for frames
+  SVideoFrameRequest empty = Request(0, kH);
+  EXPECT_EQ(engine->ComposeFrame(&empty), 0);
+  SVideoFrameRequest request = Request();
+  EXPECT_EQ(engine->ComposeFrame(&request), 1);
+  request = Request();
+  EXPECT_EQ(engine->ComposeFrame(&request), 0);
+  engine->RequestRedraw();
+  request = Request();
+  EXPECT_EQ(engine->ComposeFrame(&request), 1);
+}
+
+TEST_F(VideoComposition, AColourPickReadsThePixelCountedFromTheTop) {
+  SPicture source(kW, kH);
+  FillPattern(source, 40);
+  deck.AddAviSlot(0, &source);
+  SVideoFrameRequest request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  struct SCase {
+    int x, y;
+  };
+  for (const SCase c : {SCase{0, 0}, SCase{kW - 1, kH - 1}, SCase{13, 7}}) {
+    const int point[2] = {c.x, c.y};
+    engine->GetParameters().RequestBytes(12, point, sizeof point);
+    request = Request();
+    engine->ComposeFrame(&request);
+    int answer[2] = {0, 0};
+    ASSERT_EQ(engine->GetParameters().TakeBytes(11, answer, sizeof answer, 1), 1) << c.x << "," << c.y;
+    const BYTE* p = source.At(c.x, c.y);
+    EXPECT_EQ(answer[0], 1);
+    EXPECT_EQ(answer[1], p[2] + p[1] * 256 + p[0] * 65536) << c.x << "," << c.y;
+  }
+  const int outside[2] = {kW, 0};
+  engine->GetParameters().RequestBytes(12, outside, sizeof outside);
+  request = Request();
+  engine->ComposeFrame(&request);
+  int answer[2] = {0, 0};
+  EXPECT_EQ(engine->GetParameters().TakeBytes(11, answer, sizeof answer, 1), 0);
+  EXPECT_EQ(engine->GetParameters().IsPending(12), 0);
+}
+
+TEST_F(VideoComposition, SynchronousSlotsFollowTheAudioPosition) {
+  struct SCase {
+    const char* name;
+    int64_t position;
+    int current;
+    int first;
+    int want;
+  };
+  const SCase cases[] = {
+      {"one second at 25 fps", 44100, 0, 0, 25},
+      {"one second from first frame 7", 44100, 0, 7, 32},
+      {"within 0.3 of the next frame", 19051, 10, 0, 11},  // 10.8
+      {"0.4 before the next frame", 18698, 10, 0, 10},     // 10.6
+  };
+  for (const SCase& c : cases) {
+    SVideoSlot slot;
+    slot.flags1 = kVideoSlotAviFile;
+    slot.flags2 = kVideoSlotSynchronous;
+    slot.framesPerSecond = 25;
+    slot.firstFrame = c.first;
+    slot.lastFrame = 1000;
+    slot.currentFrame = c.current;
+    deck.position = c.position;
+    engine->ComputeVideoFrameIndex(0, &slot, &deck);
+    EXPECT_EQ(slot.currentFrame, c.want) << c.name;
+    EXPECT_EQ(slot.lastAudioPosition, c.position) << c.name;
+  }
+}
+
+TEST_F(VideoComposition, FreeRunningSlotsLoopOrStayAtTheLoopEnd) {
+  struct SCase {
+    const char* name;
+    DWORD flags;
+    DWORD held;
+    int current;
+    int want;
+  };
+  // 5292 samples at 25 frames per second are 3 frames.
+  const SCase cases[] = {
+      {"looping past the end", kVideoSlotLoop, 0, 98, 10},
+      {"not looping past the end", 0, 0, 98, 98},
+      {"within the loop", kVideoSlotLoop, 0, 50, 53},
+      {"backwards under the start, looping", kVideoSlotLoop, 0x200, 11, 99},
+      {"backwards", 0, 0x200, 50, 47},
+  };
+  for (const SCase& c : cases) {
+    SVideoSlot slot;
+    slot.flags1 = kVideoSlotAviFile | c.flags;
+    slot.heldKeys[0] = c.held;
+    slot.framesPerSecond = 25;
+    slot.lastFrame = 100;
+    slot.loopStart = 10;
+    slot.loopEnd = 100;
+    slot.currentFrame = c.current;
+    slot.lastAudioPosition = 100000;
+    deck.position = 100000 + 5292;
+    engine->ComputeVideoFrameIndex(0, &slot, &deck);
+    EXPECT_EQ(slot.currentFrame, c.want) << c.name;
+  }
+}
+
+TEST_F(VideoComposition, TheOwnArrangementAdvancesByTheMeasuredFrameInterval) {
+  auto own = std::make_unique<CFakeArrangement>();
+  CFakeArrangement* ownRaw = own.get();
+  SPicture source(kW, kH);
+  FillPattern(source, 2);
+  SVideoSlot& slot = ownRaw->AddAviSlot(0, &source);
+  slot.framesPerSecond = 25;
+  slot.lastFrame = 1000;
+  slot.loopEnd = 1000;
+  slot.lastAudioPosition = 1;  // running already: no synchronous start
+  engine->SetOwnArrangement(std::move(own));
+  host.decks[0] = nullptr;
+  SVideoFrameRequest request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  EXPECT_EQ(engine->UsesOwnSetup(), 1);
+  const int before = slot.currentFrame;
+  // 80 ms later, at 25 frames per second: two frames on.
+  g_now += 80;
+  request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  EXPECT_EQ(engine->GetFrameInterval(), 80u);
+  EXPECT_EQ(slot.currentFrame, before + 2);
+  ASSERT_FALSE(ownRaw->asked.empty());
+  EXPECT_EQ(ownRaw->asked.back(), before + 2);
+}
+
+TEST_F(VideoComposition, TheFollowedArrangementIsThePlayingDeckOrTheOwnOne) {
+  CFakeArrangement other;
+  SPicture source(kW, kH);
+  deck.AddAviSlot(0, &source);
+  other.AddAviSlot(0, &source);
+  other.path = L"C:\\Songs\\two.arr";
+  host.decks[1] = &other;
+  deck.playState = 0;
+  other.playState = 1;
+  EXPECT_EQ(engine->GetCurrentSetup(1), &other);
+  EXPECT_NE(engine->GetChangeWord() & 1, 0);  // a new path is a change
+  deck.playState = 1;
+  EXPECT_EQ(engine->GetCurrentSetup(1), &deck);
+  EXPECT_EQ(engine->GetCurrentSetup(0), &deck);
+  // A deck without a used video slot leaves the video to the own arrangement.
+  deck.used[0] = 0;
+  auto own = std::make_unique<CFakeArrangement>();
+  IVideoArrangement* ownRaw = own.get();
+  engine->SetOwnArrangement(std::move(own));
+  EXPECT_EQ(engine->GetCurrentSetup(1), ownRaw);
+  EXPECT_EQ(engine->UsesOwnSetup(), 1);
+  // A waiting arrangement replaces the own one once it is to be kept.
+  auto waiting = std::make_unique<CFakeArrangement>();
+  IVideoArrangement* waitingRaw = waiting.get();
+  engine->SetWaitingArrangement(std::move(waiting));
+  engine->UpdateState();
+  EXPECT_EQ(engine->GetOwnArrangement(), ownRaw);
+  engine->SetStateInt(4, 1);
+  engine->UpdateState();
+  EXPECT_EQ(engine->GetOwnArrangement(), waitingRaw);
+  int kept = -1;
+  engine->GetStateInt(4, &kept);
+  EXPECT_EQ(kept, 0);
+  EXPECT_EQ(engine->GetCurrentSetup(1), waitingRaw);
+}
+
+TEST_F(VideoComposition, FixedRatioCommandsAndOutputSizes) {
+  struct SCase {
+    UINT command;
+    int mode;
+    int width, height;
+    int wantHeight;
+  };
+  const SCase cases[] = {
+      {35141, 4, 400, 100, 300}, {35142, 6, 300, 100, 400}, {35143, 5, 300, 100, 200},
+      {35144, 7, 300, 100, 450}, {35147, 8, 1000, 100, 707}, {35148, 9, 1000, 100, 1414},
+      {35149, 2, 640, 123, 123}, {35150, 0, 640, 321, 321},
+  };
+  for (const SCase& c : cases) {
+    engine->SetFixedRatioByCommand(c.command);
+    EXPECT_EQ(engine->GetFixedRatioMode(), c.mode) << c.command;
+    EXPECT_EQ(engine->IsFixedRatioActive(), c.mode != 0 ? 1 : 0) << c.command;
+    int w = c.width, h = c.height;
+    engine->GetOutputSize(&w, &h);
+    EXPECT_EQ(w, c.width) << c.command;
+    EXPECT_EQ(h, c.wantHeight) << c.command;
+  }
+  engine->SetFixedRatioByCommand(35141);
+  engine->SetFixedRatioByCommand(12345);
+  EXPECT_EQ(engine->GetFixedRatioMode(), 4);
+}
+
+TEST_F(VideoComposition, AClipboardCopyHoldsTheFinishedFrame) {
+  SPicture source(kW, kH);
+  FillPattern(source, 21);
+  deck.AddAviSlot(0, &source);
+  engine->RequestClipboardCopy();
+  SVideoFrameRequest request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_DIB);
+  ASSERT_NE(data, nullptr);
+  const auto* dib = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(dib->biWidth, kW);
+  EXPECT_EQ(dib->biHeight, kH);
+  EXPECT_EQ(0, std::memcmp(reinterpret_cast<const BYTE*>(dib) + sizeof(BITMAPINFOHEADER), source.Pixels(),
+                           source.Bytes()));
+  GlobalUnlock(data);
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+// The slide slot: a picture store that hands out one picture, and a
+// crossfade that records what it is given.
+class CFakePictureStore : public IVideoPictureStore {
+ public:
+  void Lock() override { ++locks; }
+  void Unlock() override { --locks; }
+  const BITMAPINFOHEADER* GetSlideShowFrame(SVideoPictureRecord* record, SVideoSlot*) override {
+    lockedWhileAsked = locks == 1;
+    record->pictureWidth = nativeWidth;
+    record->pictureHeight = nativeHeight;
+    std::memcpy(record->colourValues, colourValues, sizeof colourValues);
+    return current != nullptr ? current->header : nullptr;
+  }
+  const BITMAPINFOHEADER* GetNextSlide(int, int* level, int*) override {
+    *level = nextLevel;
+    return next != nullptr ? next->header : nullptr;
+  }
+  int locks = 0;
+  bool lockedWhileAsked = false;
+  SPicture* current = nullptr;
+  SPicture* next = nullptr;
+  int nextLevel = 0;
+  int nativeWidth = 0, nativeHeight = 0;
+  int colourValues[8] = {};
+};
+
+class CFadeCrossfade : public IVideoCrossfade {
+ public:
+  explicit CFadeCrossfade(int id) : m_id(id) {}
+  int GetId() override { return m_id; }
+  void Blend(BYTE* frame, const BYTE* incoming, int width, int height, int level) override {
+    CGuiFadeMix mix(255 - level);
+    mix.Mix(frame, incoming, width, height, 24);
+    ++blends;
+  }
+  int blends = 0;
+
+ private:
+  int m_id;
+};
+
+TEST_F(VideoComposition, ASlideSlotShowsTheStoresPictureAndFadesTheNextIn) {
+  SPicture picture(kW, kH), incoming(kW, kH);
+  FillPattern(picture, 5);
+  FillPattern(incoming, 90);
+  CFakePictureStore store;
+  store.current = &picture;
+  store.nativeWidth = 3000;
+  store.nativeHeight = 2000;
+  store.colourValues[0] = 40;
+  engine->SetPictureStore(&store);
+  auto own = std::make_unique<CFakeArrangement>();
+  SVideoSlot& slot = own->AddAviSlot(0, nullptr);
+  slot.flags1 = kVideoSlotSlideShow;
+  slot.crossfade = 1;
+  engine->SetOwnArrangement(std::move(own));
+  engine->SetSourceType(5);
+  host.decks[0] = nullptr;
+  SVideoFrameRequest request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  EXPECT_TRUE(store.lockedWhileAsked);
+  EXPECT_EQ(store.locks, 0);
+  EXPECT_EQ(0, std::memcmp(bufferA.Pixels(), picture.Pixels(), picture.Bytes()));
+  EXPECT_EQ(engine->GetSlideColourValues()[0], 40);
+  int w = 0, h = 0;
+  engine->GetNativeSourceSize(&w, &h);
+  EXPECT_EQ(w, 3000);
+  EXPECT_EQ(h, 2000);
+  engine->SetFixedRatioMode(3);
+  w = kW, h = kH;
+  engine->GetOutputSize(&w, &h);
+  EXPECT_EQ(w, 3000);
+  EXPECT_EQ(h, 2000);
+  EXPECT_EQ(engine->IsNewFrameNeeded(), 0);  // a still picture asks for nothing more
+
+  // The next picture comes in at level 64 through the crossfade chosen by id.
+  auto fadeA = std::make_unique<CFadeCrossfade>(7);
+  auto fadeB = std::make_unique<CFadeCrossfade>(9);
+  CFadeCrossfade* chosen = fadeB.get();
+  engine->AddCrossfade(std::move(fadeA));
+  engine->AddCrossfade(std::move(fadeB));
+  EXPECT_EQ(engine->ChooseCrossfade(9), 1);
+  store.next = &incoming;
+  store.nextLevel = 64;
+  engine->RequestRedraw();
+  request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  EXPECT_EQ(chosen->blends, 1);
+  EXPECT_EQ(engine->IsCrossfadeRunning(), 1);
+  EXPECT_EQ(engine->IsNewFrameNeeded(), 1);  // the fade goes on
+  for (int y = 0; y < kH; y += 5) {
+    for (int x = 0; x < kW; x += 3) {
+      for (int c = 0; c < 3; ++c) {
+        const int a = 255 - 64, b = 64;
+        const int want = std::min(255, (incoming.At(x, y)[c] * b + picture.At(x, y)[c] * a) >> 8);
+        ASSERT_NEAR(bufferA.At(x, y)[c], want, 1) << x << "," << y;
+      }
+    }
+  }
+  // An id no crossfade has takes the first.
+  EXPECT_EQ(engine->ChooseCrossfade(1234), 0);
+}
+
+TEST_F(VideoComposition, ASlideWithoutAPictureKeepsTheFrame) {
+  CFakePictureStore store;
+  engine->SetPictureStore(&store);
+  auto own = std::make_unique<CFakeArrangement>();
+  SVideoSlot& slot = own->AddAviSlot(0, nullptr);
+  slot.flags1 = kVideoSlotSlideShow;
+  engine->SetOwnArrangement(std::move(own));
+  host.decks[0] = nullptr;
+  SVideoFrameRequest request = Request();
+  engine->ComposeFrame(&request);
+  EXPECT_EQ(bufferA.At(0, 0)[0], 1);
+  EXPECT_EQ(bufferA.At(kW - 1, kH - 1)[2], 3);
+}
+
+}  // namespace
