@@ -177,10 +177,7 @@ int CVideoEngine::ComposeFrame(SVideoFrameRequest* request) {
   m_targetWindow = request->targetWindow;
   const int width = request->width;
   const int height = request->height;
-  if (width <= 0 || height <= 0) {
-    FinishFrame();
-    return 0;
-  }
+  if (width <= 0 || height <= 0) return 0;
   UpdateState();
   if (width == m_lastRequestWidth && height == m_lastRequestHeight) {
     int pick[2] = {0, 0};

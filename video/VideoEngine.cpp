@@ -53,9 +53,9 @@ CVideoEngine::CVideoEngine() {
 }
 
 CVideoEngine::~CVideoEngine() {
-  WriteProfile(L"Setup", L"VidDescActive", (m_overlaySwitches & 1) != 0 ? 1 : 0);
-  WriteProfile(L"Setup", L"MP3TagsActive", (m_overlaySwitches & 2) != 0 ? 1 : 0);
-  WriteProfile(L"Setup", L"VidDescFadeLevel", m_tagFadeLevel);
+  WriteProfile(L"Setup", L"VidDescActive", (m_overlaySwitches.load() & 1) != 0 ? 1 : 0);
+  WriteProfile(L"Setup", L"MP3TagsActive", (m_overlaySwitches.load() & 2) != 0 ? 1 : 0);
+  WriteProfile(L"Setup", L"VidDescFadeLevel", m_tagFadeLevel.load());
   WriteProfile(L"Setup", L"VideoCrossfadeAllowed", m_crossfadeAllowed);
   DeleteModes();
   DeleteCrossfades();

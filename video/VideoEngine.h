@@ -98,11 +98,11 @@ class CVideoEngine {
 
   // ---- overlays (VideoOverlays.cpp) ----
   void SetTagOverlayActive(int on);
-  int IsTagOverlayActive() const { return m_overlaySwitches & 2; }
+  int IsTagOverlayActive() const { return m_overlaySwitches.load() & 2; }
   void SetSongDescriptionActive(int on);
-  int IsSongDescriptionActive() const { return m_overlaySwitches & 1; }
-  int GetTagFadeLevel() const { return m_tagFadeLevel; }
-  void SetTagFadeLevel(int level) { m_tagFadeLevel = level; }
+  int IsSongDescriptionActive() const { return m_overlaySwitches.load() & 1; }
+  int GetTagFadeLevel() const { return m_tagFadeLevel.load(); }
+  void SetTagFadeLevel(int level) { m_tagFadeLevel.store(level); }
   // Loads the three tag pictures and their layout from the program's
   // "Palette" folder, or from `folder` (ending in a separator).
   void LoadTagPictures();
@@ -110,8 +110,10 @@ class CVideoEngine {
   // The picture (0-2) the overlay uses for a frame width; -1 for none.
   int ChooseTagPicture(int width) const;
   void DrawTagOverlay(BYTE* pixels, int width, int height);
+  // Any thread: the message is exchanged under the info mutex, so a frame
+  // never reads a text or style being replaced.
   void ShowMessage(const std::wstring& text, int durationMs, const BYTE* style);
-  int IsMessageShowing() const { return m_messageShowing; }
+  int IsMessageShowing() const { return m_messageShowing.load(); }
   // The timed message or the mode's overlay; 0 when a message is due but
   // no message renderer is installed.
   int DrawOverlay(BYTE* pixels, int width, int height);
@@ -211,8 +213,9 @@ class CVideoEngine {
   void Dispatch(Event event);
 
   int m_crossfadeAllowed = 1;
-  int m_overlaySwitches = 0;
-  int m_tagFadeLevel = 128;
+  // Written by the GUI thread, read by the engine thread at its next frame.
+  std::atomic<int> m_overlaySwitches{0};
+  std::atomic<int> m_tagFadeLevel{128};
   int m_sourceType = 3;
   std::atomic<int> m_suspended{0};
   std::atomic<int> m_redrawRequest{1};
@@ -263,7 +266,7 @@ class CVideoEngine {
   std::wstring m_messageText;
   int m_messageDuration = 0;
   DWORD m_messageStart = 0;
-  int m_messageShowing = 0;
+  std::atomic<int> m_messageShowing{0};
   BYTE m_messageStyle[kMessageStyleBytes] = {};
   BYTE m_defaultMessageStyle[kMessageStyleBytes] = {};
 

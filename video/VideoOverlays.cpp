@@ -62,11 +62,19 @@ std::wstring FormatTagBitrate(double bitsPerSecond) {
 }
 
 void CVideoEngine::SetTagOverlayActive(int on) {
-  m_overlaySwitches = on != 0 ? (m_overlaySwitches | 2) : (m_overlaySwitches & ~2);
+  if (on != 0) {
+    m_overlaySwitches.fetch_or(2);
+  } else {
+    m_overlaySwitches.fetch_and(~2);
+  }
 }
 
 void CVideoEngine::SetSongDescriptionActive(int on) {
-  m_overlaySwitches = on != 0 ? (m_overlaySwitches | 1) : (m_overlaySwitches & ~1);
+  if (on != 0) {
+    m_overlaySwitches.fetch_or(1);
+  } else {
+    m_overlaySwitches.fetch_and(~1);
+  }
 }
 
 void CVideoEngine::LoadTagPictures() {
@@ -116,7 +124,7 @@ int CVideoEngine::ChooseTagPicture(int width) const {
 }
 
 void CVideoEngine::DrawTagOverlay(BYTE* pixels, int width, int height) {
-  if ((m_overlaySwitches & 2) == 0 || pixels == nullptr) return;
+  if ((m_overlaySwitches.load() & 2) == 0 || pixels == nullptr) return;
   const int chosen = ChooseTagPicture(width);
   if (chosen < 0) return;
   COV_DIB& picture = m_tagPictures[chosen];
@@ -145,7 +153,7 @@ void CVideoEngine::DrawTagOverlay(BYTE* pixels, int width, int height) {
                         0x00FFFF, &m_tagRects[chosen][k]);
     }
   }
-  const int alpha = std::clamp(m_tagFadeLevel, 0, 255);
+  const int alpha = std::clamp(m_tagFadeLevel.load(), 0, 255);
   BlendRect(pixels, width, height, copy.GetBits(), copy.GetWidth(), copy.GetHeight(), 0, 0, copy.GetWidth(),
             copy.GetHeight(), static_cast<BYTE>(alpha), static_cast<BYTE>((256 - alpha) & 0xFF), 0, 0);
 }
@@ -172,34 +180,49 @@ void CVideoEngine::InitMessageStyle() {
 }
 
 void CVideoEngine::ShowMessage(const std::wstring& text, int durationMs, const BYTE* style) {
-  if (durationMs <= 0) {
-    m_messageShowing = 0;
-    m_messageDuration = 0;
-    m_messageStart = 0;
-  } else {
-    m_messageText = text;
-    m_messageDuration = durationMs;
-    m_messageStart = 0;
-    std::memcpy(m_messageStyle, style != nullptr ? style : m_defaultMessageStyle, kMessageStyleBytes);
-    m_messageShowing = 1;
+  {
+    std::lock_guard<std::timed_mutex> hold(m_infoMutex);
+    if (durationMs <= 0) {
+      m_messageShowing = 0;
+      m_messageDuration = 0;
+      m_messageStart = 0;
+    } else {
+      m_messageText = text;
+      m_messageDuration = durationMs;
+      m_messageStart = 0;
+      std::memcpy(m_messageStyle, style != nullptr ? style : m_defaultMessageStyle, kMessageStyleBytes);
+      m_messageShowing = 1;
+    }
   }
   RequestNewFrame();
 }
 
 int CVideoEngine::DrawOverlay(BYTE* pixels, int width, int height) {
-  if (m_messageShowing != 0) {
-    DWORD now = VideoEngineNow();
-    if (now == 0) now = 1;  // 0 marks a message not drawn yet
-    if (m_messageStart == 0) m_messageStart = now;
-    if (static_cast<int64_t>(now - m_messageStart) < m_messageDuration) {
-      VideoMessageRenderer renderer = g_messageRenderer.load();
-      if (renderer == nullptr) return 0;
-      renderer(m_messageText, m_messageStyle, pixels, width, height);
-      return 1;
+  std::wstring text;
+  BYTE style[kMessageStyleBytes];
+  bool due = false;
+  {
+    std::lock_guard<std::timed_mutex> hold(m_infoMutex);
+    if (m_messageShowing != 0) {
+      DWORD now = VideoEngineNow();
+      if (now == 0) now = 1;  // 0 marks a message not drawn yet
+      if (m_messageStart == 0) m_messageStart = now;
+      if (static_cast<int64_t>(now - m_messageStart) < m_messageDuration) {
+        due = true;
+        text = m_messageText;
+        std::memcpy(style, m_messageStyle, sizeof style);
+      } else {
+        m_messageShowing = 0;
+        m_messageDuration = 0;
+        m_messageStart = 0;
+      }
     }
-    m_messageShowing = 0;
-    m_messageDuration = 0;
-    m_messageStart = 0;
+  }
+  if (due) {
+    VideoMessageRenderer renderer = g_messageRenderer.load();
+    if (renderer == nullptr) return 0;
+    renderer(text, style, pixels, width, height);
+    return 1;
   }
   if (m_crossfadeRunning != 0) return 1;
   if (CVideoEngineState* mode = GetCurrentMode()) mode->DrawOverlay(pixels, width, height);

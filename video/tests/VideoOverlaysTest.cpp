@@ -9,7 +9,9 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/TestEnv.h"
@@ -313,6 +315,37 @@ TEST_F(VideoOverlays, AMessageIsRefusedWithoutARenderer) {
   engine->ShowMessage(L"Effekt an", 3000, nullptr);
   EXPECT_EQ(engine->DrawOverlay(frame, 4, 4), 0);
   EXPECT_EQ(engine->IsMessageShowing(), 1);
+}
+
+std::atomic<int> g_torn{0};
+std::atomic<int> g_drawn{0};
+void CheckingRenderer(const std::wstring& text, const BYTE* style, BYTE*, int, int) {
+  const bool known = text == std::wstring(3, L'a') || text == std::wstring(4000, L'b');
+  const bool styled = style[0] == 0x78;  // the default style's 120 twips
+  if (!known || !styled) g_torn.fetch_add(1);
+  g_drawn.fetch_add(1);
+}
+
+TEST_F(VideoOverlays, AMessageReplacedFromAnotherThreadIsNeverDrawnTorn) {
+  SetVideoMessageRenderer(&CheckingRenderer);
+  g_torn = 0;
+  g_drawn = 0;
+  const std::wstring shortText(3, L'a');
+  const std::wstring longText(4000, L'b');
+  engine->ShowMessage(shortText, 1000000, nullptr);
+  std::atomic<bool> stop{false};
+  std::thread gui([&] {
+    for (int i = 0; i < 200000 && !stop.load(); ++i) {
+      engine->ShowMessage(i % 2 == 0 ? longText : shortText, 1000000, nullptr);
+      if (i % 7 == 0) engine->ShowMessage(std::wstring(), 0, nullptr);
+    }
+    stop = true;
+  });
+  BYTE frame[12 * 4] = {};
+  while (!stop.load()) engine->DrawOverlay(frame, 4, 4);
+  gui.join();
+  EXPECT_GT(g_drawn.load(), 0);
+  EXPECT_EQ(g_torn.load(), 0);
 }
 
 }  // namespace
