@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -14,6 +17,9 @@
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
+#include "video/PackedPicture.h"
+#include "video/PixelRoutines.h"
+#include "video/VideoComposition.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoTargets.h"
@@ -33,11 +39,13 @@ class CFakeHost : public IVideoEngineHost {
   int IsPlaybackHeld() override { return held.load(); }
   int HasActivePlaySlot() override { return 1; }
   int AlwaysShowVisualizer() override { return 1; }
+  IVideoArrangement* GetDeckArrangement(int deck) override { return deck == 0 ? arrangement.load() : nullptr; }
 
   std::atomic<int> storedRatio{0};
   std::atomic<CVideoEngine*> appEngine{nullptr};
   HWND mainWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(0x1234));
   std::atomic<int> held{0};
+  std::atomic<IVideoArrangement*> arrangement{nullptr};
 };
 
 // A window showing video: counts its frames; the first can be made slow.
@@ -231,3 +239,93 @@ TEST_F(VideoEngineThread, TheThreadCarriesItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A deck that does not play, with one free-running AVI slot at 25 frames a
+// second whose picture n is grey level n.
+class CGreyDeck : public IVideoArrangement {
+ public:
+  CGreyDeck() {
+    slot.flags1 = kVideoSlotAviFile;
+    slot.flags2 = kVideoSlotActive;
+    slot.framesPerSecond = 25;
+    slot.lastFrame = 200;
+    slot.loopEnd = 200;
+    slot.lastAudioPosition = 1;
+    CreatePackedPicture(&picture, 16, 8, 24);
+  }
+  ~CGreyDeck() override { ReleasePackedPicture(picture); }
+  int GetSlotKind(int n) override { return n == 0 ? kVideoKind : 0; }
+  int GetSlotUsed(int n) override { return n == 0 ? 1 : 0; }
+  SVideoSlot* GetVideoSlot(int n) override { return n == 0 ? &slot : nullptr; }
+  int64_t GetPlayPosition() override { return 0; }
+  int GetPlayState() override { return 0; }
+  std::wstring GetFilePath() override { return L"C:\\grey.arr"; }
+  const BITMAPINFOHEADER* GetAviFrame(const SVideoSlot*, int index) override {
+    std::memset(PackedPicturePixels(picture), index, static_cast<size_t>(Row24(16)) * 8);
+    return picture;
+  }
+  SVideoSlot slot;
+  BITMAPINFOHEADER* picture = nullptr;
+};
+
+std::atomic<DWORD> g_fakeNow{5000};
+DWORD FakeNow() { return g_fakeNow.load(); }
+
+// A window that composes the engine's frames into its own buffers; every
+// frame comes 40 ms after the last on the engine's clock, whatever the
+// timer really does. It keeps the grey level each frame showed.
+class CComposingTarget : public CVideoTarget {
+ public:
+  CComposingTarget() {
+    CreatePackedPicture(&a, 16, 8, 24);
+    CreatePackedPicture(&b, 16, 8, 24);
+  }
+  ~CComposingTarget() override {
+    ReleasePackedPicture(a);
+    ReleasePackedPicture(b);
+  }
+  int IsActive() override { return 1; }
+  int GetPriority() override { return 0; }
+  int Render(CVideoEngine* engine) override {
+    g_fakeNow.fetch_add(40);
+    SVideoFrameRequest request;
+    request.width = 16;
+    request.height = 8;
+    request.bufferA = a;
+    request.bufferB = b;
+    const int made = engine->ComposeFrame(&request);
+    if (made != 0 && request.result != nullptr) {
+      std::lock_guard<std::mutex> hold(lock);
+      shown.push_back(PackedPicturePixels(request.result)[0]);
+    }
+    return made;
+  }
+  std::vector<int> Shown() {
+    std::lock_guard<std::mutex> hold(lock);
+    return shown;
+  }
+  BITMAPINFOHEADER* a = nullptr;
+  BITMAPINFOHEADER* b = nullptr;
+  std::mutex lock;
+  std::vector<int> shown;
+};
+
+}  // namespace
+
+TEST_F(VideoEngineThread, FramesOnTheEngineThreadStepTheVideoByTheEnginesClock) {
+  SetVideoEngineClock(&FakeNow);
+  CGreyDeck deck;
+  host.arrangement = &deck;
+  CComposingTarget target;
+  Start();
+  std::this_thread::sleep_for(600ms);
+  Quit();
+  host.arrangement = nullptr;
+  SetVideoEngineClock(nullptr);
+  const std::vector<int> shown = target.Shown();
+  ASSERT_GE(shown.size(), 5u);
+  // 40 ms at 25 frames a second is one picture per frame: 0, 1, 2, ...
+  for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], static_cast<int>(i)) << "frame " << i;
+}
