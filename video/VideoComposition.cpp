@@ -270,8 +270,7 @@ int CVideoEngine::ComposeFrame(SVideoFrameRequest* request) {
 }
 
 int CVideoEngine::RenderTrack(int stream, SVideoSlot* slot, int count, int number, BITMAPINFOHEADER* bufferA,
-                              BITMAPINFOHEADER* bufferB, int width, int height, int render,
-                              IVideoArrangement* setup) {
+                              BITMAPINFOHEADER* bufferB, int width, int height, int render, IVideoArrangement* setup) {
   if (render == 0) return 1;
   if (slot == nullptr) return 0;
   slot->destination = RECT{0, 0, width, height};

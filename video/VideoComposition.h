@@ -166,8 +166,7 @@ VideoLayerMixer SetVideoLayerMixer(VideoLayerMixer mixer);
 
 // Renders a timed message into the frame at (0, 0) in the given style
 // (the 168-byte text-render-options record).
-using VideoMessageRenderer = void (*)(const std::wstring& text, const BYTE* style, BYTE* frame, int width,
-                                      int height);
+using VideoMessageRenderer = void (*)(const std::wstring& text, const BYTE* style, BYTE* frame, int width, int height);
 // Null: no renderer (messages keep their time but are refused).
 VideoMessageRenderer SetVideoMessageRenderer(VideoMessageRenderer renderer);
 
@@ -181,7 +180,7 @@ DWORD VideoEngineNow();
 struct SVideoSongTags {
   std::wstring title, artist, album, genre, comment;
   int year = 0;
-  double bitrate = 0.0;   // bit/s
+  double bitrate = 0.0;  // bit/s
   int64_t lengthMs = 0;
   bool operator==(const SVideoSongTags&) const = default;
 };

@@ -21,9 +21,8 @@ namespace {
 std::atomic<VideoMessageRenderer> g_messageRenderer{nullptr};
 
 const wchar_t* const kTagPictureFiles[3] = {L"mp3tag01.jpg", L"mp3tag02.jpg", L"mp3tag03.jpg"};
-const wchar_t* const kTagKeys[8] = {L"MP3TagPosSong",    L"MP3TagPosArtist", L"MP3TagPosAlbum",
-                                    L"MP3TagPosGenre",   L"MP3TagPosComment", L"MP3TagPosYear",
-                                    L"MP3TagPosLength",  L"MP3Bitrate"};
+const wchar_t* const kTagKeys[8] = {L"MP3TagPosSong",    L"MP3TagPosArtist", L"MP3TagPosAlbum",  L"MP3TagPosGenre",
+                                    L"MP3TagPosComment", L"MP3TagPosYear",   L"MP3TagPosLength", L"MP3Bitrate"};
 const wchar_t* const kDescriptionKeys[4] = {L"VidDesc", L"VidDescNum1", L"VidDescNum2", L"VidDescNum3"};
 
 // "left,top,right,bottom" of the layout file; missing or short values
@@ -141,9 +140,14 @@ void CVideoEngine::DrawTagOverlay(BYTE* pixels, int width, int height) {
     std::memcpy(copy.GetBits(), picture.GetBits(), bytes);
     wchar_t year[16];
     std::swprintf(year, 16, L"%04d", tags.year);
-    const std::wstring texts[8] = {tags.title,   tags.artist,   tags.album,
-                                   tags.genre,   tags.comment,  year,
-                                   FormatTagLength(tags.lengthMs), FormatTagBitrate(tags.bitrate)};
+    const std::wstring texts[8] = {tags.title,
+                                   tags.artist,
+                                   tags.album,
+                                   tags.genre,
+                                   tags.comment,
+                                   year,
+                                   FormatTagLength(tags.lengthMs),
+                                   FormatTagBitrate(tags.bitrate)};
     for (int k = 0; k < 8; ++k) {
       LOGFONTW font{};
       font.lfHeight = k == 0 ? 16 : 14;

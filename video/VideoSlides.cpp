@@ -102,8 +102,7 @@ int CVideoEngine::RenderSlide(BITMAPINFOHEADER* destination, int width, int heig
     if (slot->crossfade != 0) {
       int level = 0;
       int rightPart = 0;
-      const BITMAPINFOHEADER* incoming =
-          m_pictureStore->GetNextSlide(m_effectsBypassed.load(), &level, &rightPart);
+      const BITMAPINFOHEADER* incoming = m_pictureStore->GetNextSlide(m_effectsBypassed.load(), &level, &rightPart);
       if (incoming != nullptr) {
         const size_t bytes = static_cast<size_t>(Row24(width)) * height + sizeof(BITMAPINFOHEADER);
         BYTE* scratch = GetScratchBuffer(bytes);

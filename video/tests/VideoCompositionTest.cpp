@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/kernel/Memory.h"
 #include "platform/win32/user/Clipboard.h"
 #include "skin/treelist/EffectMaps.h"
@@ -18,6 +22,7 @@
 #include "video/VideoComposition.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
+#include "video/VideoImageScaler.h"
 
 namespace {
 
@@ -122,8 +127,7 @@ struct SMixCall {
   std::vector<BYTE> layer;
 };
 std::vector<SMixCall> g_mixes;
-void RecordingMixer(const SVideoSlot&, int number, int count, BYTE* frame, const BYTE* layer, size_t bytes, int,
-                    int) {
+void RecordingMixer(const SVideoSlot&, int number, int count, BYTE* frame, const BYTE* layer, size_t bytes, int, int) {
   g_mixes.push_back({number, count, std::vector<BYTE>(frame, frame + bytes), std::vector<BYTE>(layer, layer + bytes)});
   std::memset(frame, 0x5A, bytes);  // the mix leaves a mark the test sees
 }
@@ -433,9 +437,8 @@ TEST_F(VideoComposition, FixedRatioCommandsAndOutputSizes) {
     int wantHeight;
   };
   const SCase cases[] = {
-      {35141, 4, 400, 100, 300}, {35142, 6, 300, 100, 400}, {35143, 5, 300, 100, 200},
-      {35144, 7, 300, 100, 450}, {35147, 8, 1000, 100, 707}, {35148, 9, 1000, 100, 1414},
-      {35149, 2, 640, 123, 123}, {35150, 0, 640, 321, 321},
+      {35141, 4, 400, 100, 300},  {35142, 6, 300, 100, 400},   {35143, 5, 300, 100, 200}, {35144, 7, 300, 100, 450},
+      {35147, 8, 1000, 100, 707}, {35148, 9, 1000, 100, 1414}, {35149, 2, 640, 123, 123}, {35150, 0, 640, 321, 321},
   };
   for (const SCase& c : cases) {
     engine->SetFixedRatioByCommand(c.command);
@@ -465,8 +468,8 @@ TEST_F(VideoComposition, AClipboardCopyHoldsTheFinishedFrame) {
   ASSERT_NE(dib, nullptr);
   EXPECT_EQ(dib->biWidth, kW);
   EXPECT_EQ(dib->biHeight, kH);
-  EXPECT_EQ(0, std::memcmp(reinterpret_cast<const BYTE*>(dib) + sizeof(BITMAPINFOHEADER), source.Pixels(),
-                           source.Bytes()));
+  EXPECT_EQ(
+      0, std::memcmp(reinterpret_cast<const BYTE*>(dib) + sizeof(BITMAPINFOHEADER), source.Pixels(), source.Bytes()));
   GlobalUnlock(data);
   EmptyClipboard();
   CloseClipboard();
@@ -587,6 +590,69 @@ TEST_F(VideoComposition, ASlideWithoutAPictureKeepsTheFrame) {
   engine->ComposeFrame(&request);
   EXPECT_EQ(bufferA.At(0, 0)[0], 1);
   EXPECT_EQ(bufferA.At(kW - 1, kH - 1)[2], 3);
+}
+
+// A video file made by ffmpeg (a smooth picture whose blue channel is 9
+// times the picture's index), played by a DirectShow slot synchronous to
+// the audio, composed into a frame twice its size: the frame is ffmpeg's
+// own bilinear scale of the picture for that position when small pictures
+// are enlarged, else the picture centred unscaled (ffmpeg's pad).
+TEST_F(VideoComposition, AVideoFileSlotMatchesFfmpegsPictureForThePosition) {
+  using sonvera::testing::RunTool;
+  const std::string clip = sonvera::testing::TestRoot() + "/composition-clip.avi";
+  const char* pattern = "color=s=320x240:r=25:d=2,format=rgb24,geq=r='X*255/319':g='Y*255/239':b='mod(N*9\\,256)'";
+  auto r = RunTool(
+      {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", pattern, "-pix_fmt", "yuv444p", "-c:v", "ffv1", clip});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  constexpr int W = 640, H = 480;
+  struct SCase {
+    int64_t position;
+    int frame;
+  };
+  SPicture a(W, H), b(W, H);
+  SVideoSlot& slot = deck.AddAviSlot(0, nullptr);
+  slot.flags1 = kVideoSlotDirectShow | kVideoSlotStartSynchronous;
+  slot.framesPerSecond = 25;
+  ASSERT_EQ(engine->OpenTrackSource(&slot, std::wstring(clip.begin(), clip.end())), 1);
+  struct SFit {
+    int enlarge;
+    const char* filter;
+  };
+  const SFit fits[] = {{1, "scale=640:480:flags=bilinear"}, {0, "pad=640:480:160:120:black"}};
+  for (const SFit fit : fits) {
+    for (const SCase c : {SCase{44100, 25}, SCase{44100 * 3 / 2, 37}, SCase{44100 / 5, 5}}) {
+      SetEnlargeSmallPictures(fit.enlarge);
+      const auto expected = RunTool({"ffmpeg", "-v", "error", "-i", clip, "-vf",
+                                     "select=eq(n\\," + std::to_string(c.frame) + ")," + fit.filter, "-frames:v", "1",
+                                     "-pix_fmt", "bgr24", "-f", "rawvideo", "-"});
+      ASSERT_EQ(expected.exitCode, 0) << expected.err;
+      ASSERT_EQ(expected.out.size(), static_cast<size_t>(W) * H * 3);
+      deck.position = c.position;
+      engine->RequestRedraw();
+      SVideoFrameRequest request = Request(W, H);
+      request.bufferA = a.header;
+      request.bufferB = b.header;
+      ASSERT_EQ(engine->ComposeFrame(&request), 1);
+      EXPECT_EQ(slot.currentFrame, c.frame);
+      int worst = 0;
+      for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+          for (int ch = 0; ch < 3; ++ch) {
+            const int want = static_cast<uint8_t>(expected.out[(static_cast<size_t>(y) * W + x) * 3 + ch]);
+            worst = std::max(worst, std::abs(a.At(x, y)[ch] - want));
+          }
+        }
+      }
+      EXPECT_LE(worst, 4) << fit.filter << " at position " << c.position;
+    }
+  }
+  SetEnlargeSmallPictures(0);
+  int w = 0, h = 0;
+  engine->GetSourceSize(&w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  engine->CloseTrackSource(&slot);
+  EXPECT_EQ(slot.source.sourceId, 0);
 }
 
 }  // namespace

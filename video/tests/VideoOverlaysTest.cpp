@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,8 +138,8 @@ TEST(VideoOverlayTexts, LengthAndBitrate) {
     double bits;
     const wchar_t* text;
   };
-  for (const SRate c : {SRate{127999, L"127 kBit"}, SRate{128000, L"128 kBit"}, SRate{127999.6, L"128 kBit"},
-                        SRate{0, L"0 kBit"}}) {
+  for (const SRate c :
+       {SRate{127999, L"127 kBit"}, SRate{128000, L"128 kBit"}, SRate{127999.6, L"128 kBit"}, SRate{0, L"0 kBit"}}) {
     EXPECT_EQ(FormatTagBitrate(c.bits), c.text) << c.bits;
   }
 }
@@ -234,8 +234,7 @@ TEST_F(VideoOverlays, TheComposedFrameMatchesImageMagicksCompositeOfTheTagPictur
   r = RunTool({"convert", "-size", "500x200", "xc:black", folder + "mp3tag03.jpg", "-gravity", "southwest",
                "-composite", Root("tags-expected.png")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  r = RunTool({"compare", "-metric", "AE", "-fuzz", "2%", Root("tags-frame.png"), Root("tags-expected.png"),
-               "null:"});
+  r = RunTool({"compare", "-metric", "AE", "-fuzz", "2%", Root("tags-frame.png"), Root("tags-expected.png"), "null:"});
   EXPECT_EQ(r.err, "0") << "pixels that differ from ImageMagick's composite";
   ReleasePackedPicture(a);
   ReleasePackedPicture(b);
@@ -295,7 +294,7 @@ TEST_F(VideoOverlays, AMessageRunsItsTimeFromItsFirstDrawnFrame) {
   engine->ShowMessage(L"Effekt an", 3000, nullptr);
   EXPECT_EQ(engine->IsMessageShowing(), 1);
   EXPECT_EQ(0, std::memcmp(engine->GetMessageStyle() + 0, "\x78\0\0\0", 4));  // 120 twips
-  g_now = 20000;  // frames were paused meanwhile
+  g_now = 20000;                                                              // frames were paused meanwhile
   EXPECT_EQ(engine->DrawOverlay(frame, 4, 4), 1);
   g_now = 22999;
   EXPECT_EQ(engine->DrawOverlay(frame, 4, 4), 1);
