@@ -142,6 +142,9 @@ IVideoArrangement* CVideoEngine::GetCurrentSetup(int refresh) {
     if (IVideoArrangement* followed = m_followed.load()) return followed;
     return host != nullptr ? host->GetDeckArrangement(host->GetActiveDeck()) : nullptr;
   }
+  // The GUI thread and the player refresh too: the stored path and the own
+  // arrangement are read and written under the state lock.
+  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
   IVideoArrangement* chosen = nullptr;
   if (host != nullptr) {
     const int active = host->GetActiveDeck();

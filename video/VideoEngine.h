@@ -81,7 +81,7 @@ class CVideoEngine {
   void RequestClipboardCopy() { m_clipboardRequest.store(1); }
   void OnSizeChanged();
   int IsDisplayEnabled() const { return 1; }
-  int UsesOwnSetup() const { return m_followingOwn; }
+  int UsesOwnSetup() const { return m_followingOwn.load(); }
   int HasSizeOverride() const { return 0; }
   // The process-wide scratch buffer of at least `size` bytes; it only
   // grows. Null when it cannot be had (its size is then 0).
@@ -248,7 +248,7 @@ class CVideoEngine {
   HWND m_targetWindow = nullptr;
   std::atomic<IVideoArrangement*> m_followed{nullptr};
   std::wstring m_followedPath;
-  int m_followingOwn = 0;
+  std::atomic<int> m_followingOwn{0};
   std::unique_ptr<IVideoArrangement> m_ownArrangement;
   std::unique_ptr<IVideoArrangement> m_waitingArrangement;
   std::atomic<int> m_reloadRequest{0};
