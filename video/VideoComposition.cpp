@@ -202,8 +202,11 @@ int CVideoEngine::ComposeFrame(SVideoFrameRequest* request) {
   m_lastRequestHeight = height;
   IVideoArrangement* setup = GetCurrentSetup(1);
   if (m_followingOwn != 0 && m_sourceType == 5) {
-    if (m_applyColourValues != 0) {
+    if (m_applyColourValues.load() != 0) {
       ApplyColourValues();
+      RequestNewFrame();
+    }
+    if (m_applyColourPair.load() != 0) {
       ApplyColourPair();
       RequestNewFrame();
     }

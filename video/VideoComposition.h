@@ -131,7 +131,20 @@ struct SVideoPictureRecord {
   int colourRecord[4] = {};
   int value18 = 0;
   std::wstring path;
+  // The requests a slide frame delivers (kPictureRequest...) with their
+  // values, and what the store hands back: the visible part of the picture
+  // (0..1 of its width and height) and its caption.
+  DWORD requests = 0;
+  double rotationStep = 0.0;
+  std::wstring captionText;
+  double visibleLeft = 0.0, visibleTop = 0.0, visibleRight = 1.0, visibleBottom = 1.0;
+  std::wstring caption;
 };
+constexpr DWORD kPictureRequestColourValues = 0x4;
+constexpr DWORD kPictureRequestCaption = 0x8;
+constexpr DWORD kPictureRequestResend = 0x10;
+constexpr DWORD kPictureRequestViewReset = 0x100;
+constexpr DWORD kPictureRequestFrameFlag = 0x400;
 
 // The slide show's pictures (the picture store). Lock and Unlock bracket a
 // slide frame.

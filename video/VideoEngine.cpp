@@ -1,6 +1,7 @@
 #include "video/VideoEngine.h"
 
 #include <chrono>
+#include <cwctype>
 
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/user/Messages.h"
@@ -29,6 +30,14 @@ struct SStateRecord1 {
 static_assert(sizeof(SStateRecord1) == 20);
 
 constexpr auto kInfoWait = std::chrono::milliseconds(50);
+
+bool SameTextNoCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -250,9 +259,13 @@ void CVideoEngine::GetOutputSize(int* width, int* height) {
   }
 }
 
-int CVideoEngine::SetInfoText(const std::wstring& text) {
+int CVideoEngine::SetInfoText(const std::wstring& text, int compare) {
   std::unique_lock<std::timed_mutex> hold(m_infoMutex, kInfoWait);
   if (!hold.owns_lock()) return 0;
+  if (compare != 0 && !SameTextNoCase(text, m_infoText)) {
+    m_captionPending.store(1);
+    RequestNewFrame();
+  }
   m_infoText = text;
   return 1;
 }

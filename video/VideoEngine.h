@@ -136,6 +136,19 @@ class CVideoEngine {
   const int* GetSlideColourValues() const { return m_slideColourValues; }
   const int* GetSlideColourRecord() const { return m_slideColourRecord; }
   int GetPictureValue18() const { return m_pictureValue18; }
+  // The requests of the GUI thread for the slide frame. The picture-changing
+  // ones first leave the bypass mode and do nothing when that fails.
+  int SetColourValues(const int values[8]);
+  int SetColourPair(int a, int b);
+  int RequestRotation(double degrees);
+  void RequestViewReset();
+  void RequestFrameFlag();
+  int RequestResend();
+  void NotifySourceChanged();
+  void FillRenderSettings(SVideoPictureRecord* record);
+  void ReadBackRenderSettings(const SVideoPictureRecord& record);
+  // The file name of the picture shown, in the slide show; empty otherwise.
+  std::wstring GetSlideFileName();
   // The colour values reach the slide slot's effect lists, which come with
   // the effect chain; until then these are refused (0).
   int ApplyColourValues();
@@ -199,10 +212,15 @@ class CVideoEngine {
 
   // The info text (the caption of a slide show) under the info mutex,
   // waited for 50 ms at most; on time-out it is neither read nor written.
-  int SetInfoText(const std::wstring& text);
+  // With `compare`, a text that differs (case aside) from the info text is
+  // also handed to the picture store at the next slide frame as its caption.
+  int SetInfoText(const std::wstring& text, int compare = 0);
   int GetInfoText(std::wstring* text);
   int GetSourceType() const { return m_sourceType; }
-  int IsZoomedIn() const { return 0; }
+  // The slide show shows less than the whole picture either way.
+  int IsZoomedIn() const {
+    return m_sourceType == 5 && (m_visibleX < 100 || m_visibleY < 100) ? 1 : 0;
+  }
   int IsEffectsBypassed() const { return m_effectsBypassed.load(); }
   void SetEffectsBypassed(int bypassed) { m_effectsBypassed.store(bypassed); }
 
@@ -278,8 +296,16 @@ class CVideoEngine {
   int m_slideColourValues[8] = {};
   int m_slideColourRecord[4] = {};
   int m_pictureValue18 = 0;
-  int m_applyColourValues = 0;
+  std::atomic<int> m_applyColourValues{0};
   SVideoPictureRecord m_pictureRecord;
+  std::wstring m_shownPath;
+  std::atomic<int> m_applyColourPair{0};
+  std::atomic<int> m_viewResetRequest{0};
+  std::atomic<int> m_frameFlagRequest{0};
+  std::atomic<int> m_resendRequest{0};
+  std::atomic<int> m_captionPending{0};
+  int m_visibleX = 100;
+  int m_visibleY = 100;
 
   std::timed_mutex m_infoMutex;
   std::wstring m_infoText;

@@ -2,6 +2,7 @@
 // into the frame, the incoming picture blended in through the chosen
 // picture crossfade, and the picture's colour values carried over.
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,16 +74,18 @@ int CVideoEngine::RenderSlide(BITMAPINFOHEADER* destination, int width, int heig
   // there is nothing to show and the frame keeps what it had.
   if (m_pictureStore == nullptr || destination == nullptr || slot == nullptr) return 0;
   SVideoPictureRecord record;
+  FillRenderSettings(&record);
   record.targetWindow = m_targetWindow;
   record.width = width;
   record.height = height;
-  record.effectsOn = m_effectsBypassed.load() == 0 ? 1 : 0;
   m_crossfadeRunning = 0;
   int apply = 0;
   int shown = 0;
   {
     CPictureStoreHold hold(m_pictureStore);
     const BITMAPINFOHEADER* picture = m_pictureStore->GetSlideShowFrame(&record, slot);
+    ReadBackRenderSettings(record);
+    if (!record.path.empty()) m_shownPath = record.path;
     m_pictureRecord = record;
     if (HANDLE waiting = m_releaseWaitEvent.load()) SetEvent(waiting);
     if (std::memcmp(record.colourValues, m_slideColourValues, sizeof m_slideColourValues) != 0) {
@@ -147,6 +150,105 @@ int CVideoEngine::RenderSlide(BITMAPINFOHEADER* destination, int width, int heig
   ApplySlideColourRecord();
   ApplyPictureValue18();
   return shown;
+}
+
+namespace {
+
+// Leaves the bypass mode for a request that changes the picture; false
+// when the engine stays in it.
+bool LeaveBypass(CVideoEngine* engine) {
+  CVideoEngineState* mode = engine->GetCurrentMode();
+  if (mode == nullptr || mode->GetModeId() != 8) return true;
+  return engine->SwitchMode(1) == 1;
+}
+
+}  // namespace
+
+int CVideoEngine::SetColourValues(const int values[8]) {
+  if (values == nullptr || !LeaveBypass(this)) return 0;
+  for (int i : {0, 1, 2, 5, 6, 7}) m_slideColourValues[i] = values[i];
+  m_applyColourValues.store(1);
+  RequestNewFrame();
+  return values[1];
+}
+
+int CVideoEngine::SetColourPair(int a, int b) {
+  if (!LeaveBypass(this)) return 0;
+  m_slideColourValues[3] = a;
+  m_slideColourValues[4] = b;
+  m_applyColourPair.store(1);
+  RequestNewFrame();
+  return b;
+}
+
+int CVideoEngine::RequestRotation(double degrees) {
+  if (!LeaveBypass(this)) return 0;
+  const int result = m_parameters.RequestBytes(3, &degrees, sizeof degrees);
+  RequestNewFrame();
+  return result;
+}
+
+void CVideoEngine::RequestViewReset() {
+  m_viewResetRequest.store(1);
+  RequestNewFrame();
+}
+
+void CVideoEngine::RequestFrameFlag() {
+  m_frameFlagRequest.store(1);
+  RequestNewFrame();
+  NotifySourceChanged();
+}
+
+int CVideoEngine::RequestResend() {
+  AddFlags(3);
+  m_resendRequest.store(1);
+  RequestNewFrame();
+  OnReset();
+  return 1;
+}
+
+void CVideoEngine::NotifySourceChanged() {
+  OnSourceChanged();
+  AddFlags(3);
+}
+
+void CVideoEngine::FillRenderSettings(SVideoPictureRecord* record) {
+  if (record == nullptr) return;
+  record->effectsOn = m_effectsBypassed.load() == 0 ? 1 : 0;
+  record->crossfadeRunning = m_crossfadeRunning;
+  if (m_applyColourValues.exchange(0) != 0) {
+    std::memcpy(record->colourValues, m_slideColourValues, sizeof m_slideColourValues);
+    record->requests |= kPictureRequestColourValues;
+  }
+  if (m_resendRequest.exchange(0) != 0) record->requests |= kPictureRequestResend;
+  if (m_frameFlagRequest.exchange(0) != 0) record->requests |= kPictureRequestFrameFlag;
+  double step = 0.0;
+  if (m_parameters.TakeBytes(3, &step, sizeof step, 1) != 0) {
+    record->rotationStep = step;
+    AddFlags(3);
+  }
+  if (m_captionPending.load() != 0) {
+    std::unique_lock<std::timed_mutex> hold(m_infoMutex, std::chrono::milliseconds(50));
+    if (hold.owns_lock()) {
+      record->captionText = m_infoText.substr(0, 256);
+      record->requests |= kPictureRequestCaption;
+      m_captionPending.store(0);
+    }
+  }
+  if (m_viewResetRequest.exchange(0) != 0) record->requests |= kPictureRequestViewReset;
+}
+
+void CVideoEngine::ReadBackRenderSettings(const SVideoPictureRecord& record) {
+  m_visibleX = static_cast<int>(-100 * record.visibleLeft) - static_cast<int>(-100 * record.visibleRight);
+  m_visibleY = static_cast<int>(-100 * record.visibleTop) - static_cast<int>(-100 * record.visibleBottom);
+  std::unique_lock<std::timed_mutex> hold(m_infoMutex, std::chrono::milliseconds(50));
+  if (hold.owns_lock()) m_infoText = record.caption;
+}
+
+std::wstring CVideoEngine::GetSlideFileName() {
+  if (m_sourceType != 5) return std::wstring();
+  const size_t cut = m_shownPath.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? m_shownPath : m_shownPath.substr(cut + 1);
 }
 
 // The slide slot's effect lists belong to the effect chain, which the

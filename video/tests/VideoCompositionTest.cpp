@@ -483,6 +483,13 @@ class CFakePictureStore : public IVideoPictureStore {
   void Unlock() override { --locks; }
   const BITMAPINFOHEADER* GetSlideShowFrame(SVideoPictureRecord* record, SVideoSlot*) override {
     lockedWhileAsked = locks == 1;
+    records.push_back(*record);
+    record->visibleLeft = visible[0];
+    record->visibleTop = visible[1];
+    record->visibleRight = visible[2];
+    record->visibleBottom = visible[3];
+    record->caption = caption;
+    record->path = path;
     record->pictureWidth = nativeWidth;
     record->pictureHeight = nativeHeight;
     std::memcpy(record->colourValues, colourValues, sizeof colourValues);
@@ -499,6 +506,10 @@ class CFakePictureStore : public IVideoPictureStore {
   int nextLevel = 0;
   int nativeWidth = 0, nativeHeight = 0;
   int colourValues[8] = {};
+  std::vector<SVideoPictureRecord> records;
+  double visible[4] = {0.0, 0.0, 1.0, 1.0};
+  std::wstring caption;
+  std::wstring path;
 };
 
 class CFadeCrossfade : public IVideoCrossfade {
@@ -653,6 +664,68 @@ TEST_F(VideoComposition, AVideoFileSlotMatchesFfmpegsPictureForThePosition) {
   EXPECT_EQ(h, 240);
   engine->CloseTrackSource(&slot);
   EXPECT_EQ(slot.source.sourceId, 0);
+}
+
+// The GUI thread's requests reach the picture store once, with the next
+// slide frame; what the store reports comes back.
+TEST_F(VideoComposition, SlideRequestsReachThePictureStoreOnceWithTheNextFrame) {
+  SPicture picture(kW, kH);
+  FillPattern(picture, 5);
+  CFakePictureStore store;
+  store.current = &picture;
+  store.path = L"C:\\Bilder\\Urlaub\\strand.jpg";
+  store.caption = L"Am Strand";
+  engine->SetPictureStore(&store);
+  auto own = std::make_unique<CFakeArrangement>();
+  SVideoSlot& slot = own->AddAviSlot(0, nullptr);
+  slot.flags1 = kVideoSlotSlideShow;
+  engine->SetOwnArrangement(std::move(own));
+  engine->SetSourceType(5);
+  host.decks[0] = nullptr;
+  auto frame = [&] {
+    engine->RequestRedraw();
+    SVideoFrameRequest request = Request();
+    engine->ComposeFrame(&request);
+    return store.records.back();
+  };
+  frame();
+  ASSERT_EQ(engine->SwitchMode(8), 1);  // effects bypassed
+  const int values[8] = {11, 12, 13, 14, 15, 16, 17, 18};
+  EXPECT_EQ(engine->SetColourValues(values), 12);
+  EXPECT_EQ(engine->GetCurrentMode()->GetModeId(), 1) << "a picture change leaves the bypass mode";
+  engine->RequestRotation(90.0);
+  engine->RequestViewReset();
+  engine->RequestResend();
+  engine->RequestFrameFlag();
+  engine->SetInfoText(L"Neue Bildunterschrift", 1);
+  SVideoPictureRecord sent = frame();
+  EXPECT_EQ(sent.requests, kPictureRequestColourValues | kPictureRequestViewReset | kPictureRequestResend |
+                               kPictureRequestFrameFlag | kPictureRequestCaption);
+  EXPECT_EQ(sent.colourValues[0], 11);
+  EXPECT_EQ(sent.colourValues[7], 18);
+  EXPECT_EQ(sent.rotationStep, 90.0);
+  EXPECT_EQ(sent.captionText, L"Neue Bildunterschrift");
+  EXPECT_EQ(sent.effectsOn, 1);
+  sent = frame();
+  EXPECT_EQ(sent.requests, 0u) << "each request goes once";
+  EXPECT_EQ(sent.rotationStep, 0.0);
+  std::wstring caption;
+  ASSERT_EQ(engine->GetInfoText(&caption), 1);
+  EXPECT_EQ(caption, L"Am Strand");
+  EXPECT_EQ(engine->GetSlideFileName(), L"strand.jpg");
+  // The same text again (case aside) is no new caption.
+  engine->SetInfoText(L"am strand", 1);
+  EXPECT_EQ(frame().requests, 0u);
+  // Zoomed in while the store shows less than the whole picture, in the
+  // slide show only.
+  EXPECT_EQ(engine->IsZoomedIn(), 0);
+  store.visible[0] = 0.25;
+  store.visible[2] = 0.75;
+  frame();
+  EXPECT_EQ(engine->IsZoomedIn(), 1);
+  engine->SetSourceType(3);
+  EXPECT_EQ(engine->IsZoomedIn(), 0);
+  EXPECT_EQ(engine->GetSlideFileName(), L"");
 }
 
 }  // namespace
