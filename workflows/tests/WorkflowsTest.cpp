@@ -1946,11 +1946,17 @@ TEST(Workflow, TheGuidedTourAfterAClickIntoTheWindow) {
   };
   clickMarker(markers[0]);
   std::optional<Window> bubble = bubbleAt(markers[0]);
-  Pause(500);
-  sonvera::testing::ScreenPicture shot = Screenshot("tour-again-bubble");
   ASSERT_TRUE(bubble) << "the first marker's click opened no bubble";
-  EXPECT_TRUE(ShowsText(shot, {bubble->rect.x + 8, bubble->rect.y + 8, bubble->rect.width - 16, 60}))
-      << "the bubble shows no text";
+  // The bubble's page is laid out after its window shows: a person sees its
+  // text within a moment, under load within some seconds.
+  sonvera::testing::ScreenPicture shot = Screenshot("tour-again-bubble");
+  bool text = false;
+  for (int waited = 0; waited <= 10000 && !text; waited += 250) {
+    shot = Screenshot("tour-again-bubble");
+    text = ShowsText(shot, {bubble->rect.x + 8, bubble->rect.y + 8, bubble->rect.width - 16, 60});
+    if (!text) Pause(250);
+  }
+  EXPECT_TRUE(text) << "the bubble shows no text";
   // "« Zurück Weiter » Wegweiser schließen": the page's links in the
   // browser's blue; the second one goes on.
   std::vector<std::pair<int, int>> links;  // runs of link columns on the first row of links
