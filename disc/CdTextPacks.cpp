@@ -108,11 +108,13 @@ int BuildCdTextTextPacks(int blockNumber, int typeNumber, int& sequence, int fir
   // The texts one after another, each with its zero: the disc's (track 0),
   // then those of the first to the last track.
   const int tracks = firstTrack == 0 ? 0 : lastTrack - firstTrack + 1;
+  // A text ends at its zero or at the end of the input block.
+  const char* blockEnd = reinterpret_cast<const char*>(base + kCdTextBlockSize);
   auto textOf = [&](int n) -> const char* {
     const int slot = n == 0 ? 0 : firstTrack + n - 1;
     const std::uint32_t offset = slot < 100 ? textPointers[slot] : 0;
     if (offset == 0 || offset >= kCdTextBlockSize) {
-      return "";
+      return blockEnd;
     }
     return reinterpret_cast<const char*>(base + offset);
   };
@@ -137,7 +139,7 @@ int BuildCdTextTextPacks(int blockNumber, int typeNumber, int& sequence, int fir
     }
     first = false;
     for (; i < 12 && textsLeft; ++i) {
-      const char c = *cursor;
+      const char c = cursor < blockEnd ? *cursor : '\0';
       pack[4 + i] = static_cast<std::uint8_t>(c);
       if (c != '\0') {
         ++cursor;

@@ -8,7 +8,8 @@
 // bytes each, then the text area up to the end of the block. The "pointers"
 // of a language block are 32-bit offsets from the start of the input block
 // (0: none, an empty text); the texts they name are zero-terminated
-// single-byte texts inside the input block.
+// single-byte texts inside the input block (one that runs to the block's
+// end ends there).
 //
 // Pack output (kCdTextBlockSize bytes): a 32-bit pack count, then the packs.
 

@@ -2,3 +2,25 @@
 # layout, the CD-TEXT packs and the disc estimate of a burn.
 list(APPEND disc_sources AudioCdToc.cpp TocFile.cpp CdTextPacks.cpp SplittedBurnList.cpp)
 list(APPEND disc_tests tests/AudioCdTocTest.cpp tests/TocFileTest.cpp tests/CdTextPacksTest.cpp tests/SplittedBurnListTest.cpp)
+# Fuzz targets of the table-of-contents reader and the CD-TEXT pack builder,
+# built with AddressSanitizer and UBSan around their own copies of the
+# sources; ctest runs a short bounded session of each.
+foreach(fuzz_target IN ITEMS toc_file cdtext_packs)
+  if(fuzz_target STREQUAL "toc_file")
+    set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzTocFile.cpp ${CMAKE_CURRENT_LIST_DIR}/TocFile.cpp)
+    set(fuzz_test TocFileFuzz.Reader)
+  else()
+    set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzCdTextPacks.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CdTextPacks.cpp)
+    set(fuzz_test CdTextPacksFuzz.Builder)
+  endif()
+  add_executable(fuzz_${fuzz_target} ${fuzz_sources})
+  target_include_directories(fuzz_${fuzz_target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(fuzz_${fuzz_target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+                         -fno-omit-frame-pointer)
+  target_link_options(fuzz_${fuzz_target} PRIVATE -fsanitize=address,undefined)
+  add_test(NAME ${fuzz_test} COMMAND fuzz_${fuzz_target} --iterations 20000 --seconds 20)
+  set_tests_properties(${fuzz_test} PROPERTIES TIMEOUT 120
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1")
+  list(APPEND disc_test_needs fuzz_${fuzz_target})
+endforeach()
