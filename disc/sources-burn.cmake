@@ -1,7 +1,9 @@
 # Burning audio CDs: the table of contents and its reader with the disc
 # layout, the CD-TEXT packs and the disc estimate of a burn.
-list(APPEND disc_sources AudioCdToc.cpp TocFile.cpp CdTextPacks.cpp SplittedBurnList.cpp)
-list(APPEND disc_tests tests/AudioCdTocTest.cpp tests/TocFileTest.cpp tests/CdTextPacksTest.cpp tests/SplittedBurnListTest.cpp)
+list(APPEND disc_sources AudioCdToc.cpp TocFile.cpp CdTextPacks.cpp SplittedBurnList.cpp AudioCdImageWriter.cpp)
+list(APPEND disc_link_deps platform_outside_cdimage)
+list(APPEND disc_tests tests/AudioCdTocTest.cpp tests/TocFileTest.cpp tests/CdTextPacksTest.cpp tests/SplittedBurnListTest.cpp
+  tests/AudioCdImageWriterTest.cpp)
 # Fuzz targets of the table-of-contents reader and the CD-TEXT pack builder,
 # built with AddressSanitizer and UBSan around their own copies of the
 # sources; ctest runs a short bounded session of each.

@@ -1,0 +1,61 @@
+#include "disc/AudioCdImageWriter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "disc/CdTextPacks.h"
+#include "disc/TocFile.h"
+#include "platform/outside/CdImage/CdImageRecorder.h"
+
+bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, const AudioCdImageTexts& texts,
+                       const std::uint8_t* packs, const std::wstring& folder, const std::wstring& name,
+                       std::string& error) {
+  std::vector<sonvera::outside::CdImageTrack> tracks;
+  for (const CdIndex* index = disc.FirstIndex(); index != nullptr; index = index->nextIndex) {
+    sonvera::outside::CdImageTrack track;
+    track.pregapFrame = index->address / kCdFrameBytes;
+    track.startFrame = index->End() / kCdFrameBytes;
+    track.title = index->title;
+    const std::size_t n = tracks.size();
+    if (n < texts.trackPerformers.size()) {
+      track.performer = texts.trackPerformers[n];
+    }
+    tracks.push_back(track);
+  }
+  if (tracks.empty()) {
+    error = "the table of contents holds no track";
+    return false;
+  }
+  // The disc's audio ends where its last element ends.
+  const std::uint64_t total = disc.prev != &disc ? disc.prev->End() : 0;
+
+  sonvera::outside::CCdImageRecorder recorder;
+  if (!recorder.Open(folder, name)) {
+    error = recorder.LastError();
+    return false;
+  }
+  std::vector<std::uint8_t> buffer(64 * kCdFrameBytes);
+  std::uint64_t written = 0;
+  while (written < total) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), total - written));
+    const std::size_t got = render(buffer.data(), want);
+    if (got == 0 || got > want || got % kSampleFrameBytes != 0) {
+      recorder.Abort();
+      error = "the player delivered less audio than the table of contents holds";
+      return false;
+    }
+    if (!recorder.WriteAudio(buffer.data(), got)) {
+      error = recorder.LastError();
+      return false;
+    }
+    written += got;
+  }
+  const int count = packs != nullptr ? cdtext::CdTextPackCount(packs) : 0;
+  const std::uint8_t* first = count > 0 ? cdtext::CdTextPack(packs, 0) : nullptr;
+  if (!recorder.Finish(tracks, texts.discTitle, texts.discPerformer, first,
+                       static_cast<std::size_t>(count) * cdtext::kCdTextPackSize)) {
+    error = recorder.LastError();
+    return false;
+  }
+  return true;
+}

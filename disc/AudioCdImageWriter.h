@@ -1,0 +1,32 @@
+#pragma once
+// Writes the audio CD of a disc layout into the image recorder "on the
+// fly": the renderer (the player) delivers the disc's audio from its start,
+// every index of the layout becomes a track (its pause the pre-gap), and
+// the CD-TEXT packs go with it. The result is an image in a folder, never a
+// burnt disc.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CdDataList;
+
+// Fills `buffer` with up to `bytes` bytes of the disc's audio (16-bit
+// little-endian stereo) and returns how many it gave; 0 at the end.
+using AudioCdRenderer = std::function<std::size_t(std::uint8_t* buffer, std::size_t bytes)>;
+
+struct AudioCdImageTexts {
+  std::string discTitle;
+  std::string discPerformer;
+  std::vector<std::string> trackPerformers;  // by track, from the first
+};
+
+// False with the reason in `error` when the layout has no track, the
+// renderer delivers less audio than the layout holds, or the image cannot
+// be written; no image is left then. `packs` is a pack output of
+// cdtext::BuildCdTextPacks (null: no CD-TEXT packs).
+bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, const AudioCdImageTexts& texts,
+                       const std::uint8_t* packs, const std::wstring& folder, const std::wstring& name,
+                       std::string& error);
