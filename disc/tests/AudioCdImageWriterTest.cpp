@@ -2,8 +2,8 @@
 // contents written for the playlist, read back into the disc layout, the
 // CD-TEXT of its tags, and the audio rendered "on the fly" into a bin/cue
 // image. cd-info reads the image's tracks and texts, the bin holds the
-// rendered audio (tones made by sox) byte for byte, libburn decodes the
-// pack file; a renderer that runs dry leaves no image.
+// rendered audio (tones made by sox) byte for byte and cd-read reads each
+// track's audio back, libburn decodes the pack file; a renderer that runs dry leaves no image.
 
 #include <gtest/gtest.h>
 
@@ -114,6 +114,22 @@ TEST_F(AudioCdImageWriterTest, PlaylistBecomesAnImageThatCdInfoReads) {
   for (const char* text : {"TITLE: Die Band-Sommer", "TITLE: Erster", "PERFORMER: Anna", "TITLE: Zweiter",
                            "PERFORMER: Bernd"}) {
     EXPECT_NE(info.out.find(text), std::string::npos) << text << "\n" << info.out;
+  }
+
+  // Each track's sectors read back through libcdio's cue driver: the first
+  // tone, then the second with the silent tail of the last sector.
+  const std::size_t sectors = bin.size() / 2352;
+  struct Track {
+    std::size_t from, count;
+    std::string pcm;
+  };
+  const std::string secondPadded = second + std::string(bin.size() - audio.size(), '\0');
+  for (const Track& t : {Track{0, 150, first}, Track{150, sectors - 150, secondPadded}}) {
+    const std::string out = dir + "/read-" + std::to_string(t.from) + ".raw";
+    const auto read = RunTool({"cd-read", "--no-header", "-c", dir + "/Liste.cue", "-m", "audio", "-s",
+                               std::to_string(t.from), "-n", std::to_string(t.count), "--no-hexdump", "-o", out});
+    ASSERT_EQ(read.exitCode, 0) << read.err << read.out;
+    EXPECT_TRUE(Slurp(out) == t.pcm) << "track from sector " << t.from;
   }
 
   const auto sheet = RunTool(
