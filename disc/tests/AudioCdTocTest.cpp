@@ -173,6 +173,41 @@ TEST(AudioCdTocTest, LongPlaylistsAskAndTooManyTracksAreRefused) {
   EXPECT_TRUE(FillCdTextBlock(many, block.data()));
 }
 
+TEST(AudioCdTocTest, CdTextBlockStopsWhereItsTextAreaEnds) {
+  // 99 entries of three 40-character texts exceed the 10 300 bytes behind
+  // the language blocks.
+  AudioCdTocSource source;
+  source.title = L"Disc";
+  for (int i = 0; i < 99; ++i) {
+    AudioCdTocEntry e = Entry(std::wstring(40, L't'), 588 * 4 * 75);
+    e.artist = std::wstring(40, L'a');
+    e.album = std::wstring(40, L'b');
+    source.entries.push_back(e);
+  }
+  std::vector<std::uint8_t> block(cdtext::kCdTextBlockSize, 0);
+  EXPECT_FALSE(FillCdTextBlock(source, block.data()));
+  // The texts filled so far stay, each whole with its zero inside the block.
+  const std::uint8_t* language = block.data() + cdtext::LanguageBlockOffset(0);
+  std::uint32_t disc = 0, last = 0;
+  std::memcpy(&disc, language + cdtext::eOffTitles, 4);
+  EXPECT_EQ(disc, cdtext::kCdTextAreaStart);
+  EXPECT_STREQ(reinterpret_cast<const char*>(block.data() + disc), "Disc");
+  int filled = 0;
+  for (int t = 1; t <= 99; ++t) {
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, language + cdtext::eOffTitles + t * 4, 4);
+    if (offset == 0) break;
+    ++filled;
+    last = offset;
+  }
+  EXPECT_GT(filled, 50);
+  EXPECT_LT(filled, 99);
+  EXPECT_LE(last + 41, cdtext::kCdTextBlockSize);
+  std::vector<std::uint8_t> packs(cdtext::kCdTextBlockSize, 0);
+  EXPECT_EQ(cdtext::BuildCdTextPacksFromBlock(block.data(), packs.data()), cdtext::eCdTextFull)
+      << "so many texts exceed a block's 256 packs";
+}
+
 TEST(AudioCdTocTest, CoverPrintTocNamesThePictureOnlyWhenThere) {
   const std::string dir = Folder();
   AudioCdTocSource source;
