@@ -737,11 +737,11 @@ bool CdDataList::ReadPauses(TocLineList& lines, const TocMessageSink& sink) {
     if (insidePause) {
       continue;
     }
-    CdIndex* owner = FirstIndex();
-    while (owner != nullptr && owner->address < pause) {
-      owner = owner->nextIndex;
+    CdIndex* target = FirstIndex();
+    while (target != nullptr && target->address < pause) {
+      target = target->nextIndex;
     }
-    if (owner == nullptr) {
+    if (target == nullptr) {
       Report(sink, 8120, number);
       return false;
     }
@@ -758,7 +758,7 @@ bool CdDataList::ReadPauses(TocLineList& lines, const TocMessageSink& sink) {
       CdData* following = e->next;
       if (e->address < pause) {
         before = e;
-      } else if (e != owner && e->address < owner->address) {
+      } else if (e != target && e->address < target->address) {
         if (e->kind == eKindSubIndex) {
           delete e;
         } else if (e->kind == eKindAudioFile) {
@@ -767,12 +767,12 @@ bool CdDataList::ReadPauses(TocLineList& lines, const TocMessageSink& sink) {
       }
       e = following;
     }
-    owner->length = owner->address - pause;
-    owner->address = pause;
+    target->length = target->address - pause;
+    target->address = pause;
     if (audio) {
-      owner->pauseWithAudio = true;
+      target->pauseWithAudio = true;
     }
-    owner->LinkAfter(before);
+    target->LinkAfter(before);
   }
   return true;
 }
