@@ -26,6 +26,11 @@ bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, co
     error = "the table of contents holds no track";
     return false;
   }
+  // Refused before the player renders anything.
+  if (tracks.size() > 99) {
+    error = "Number of indexes exceeds 99. Please correct your TOC file and retry the operation.";
+    return false;
+  }
   // The disc's audio ends where its last element ends.
   const std::uint64_t total = disc.prev != &disc ? disc.prev->End() : 0;
 

@@ -23,8 +23,9 @@ struct AudioCdImageTexts {
   std::vector<std::string> trackPerformers;  // by track, from the first
 };
 
-// False with the reason in `error` when the layout has no track, the
-// renderer delivers less audio than the layout holds, or the image cannot
+// False with the reason in `error` when the layout has no track or more
+// than 99 (before anything is rendered or written), the renderer delivers
+// less audio than the layout holds, or the image cannot
 // be written; no image is left then. `packs` is a pack output of
 // cdtext::BuildCdTextPacks (null: no CD-TEXT packs).
 bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, const AudioCdImageTexts& texts,

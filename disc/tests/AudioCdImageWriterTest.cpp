@@ -157,6 +157,20 @@ TEST_F(AudioCdImageWriterTest, PlayerThatRunsDryLeavesNoImage) {
   EXPECT_FALSE(fs::exists(dir + "/Liste.bin"));
   EXPECT_FALSE(fs::exists(dir + "/Liste.cue"));
 
+  // 100 indexes are refused before the player is asked for audio.
+  CdDataList many;
+  std::string toc = "FILE \"x\" AT 0 FROM 0 TO " + std::to_string(588 * 100) + "\r\n";
+  for (int i = 0; i < 100; ++i) toc += "INDEX AT " + std::to_string(i) + "\r\n";
+  TocLineList lines = ReadTocLines(toc);
+  ASSERT_TRUE(many.ReadToc(lines, false, nullptr));
+  bool asked = false;
+  EXPECT_FALSE(WriteAudioCdImage(
+      many, [&](std::uint8_t*, std::size_t) -> std::size_t { asked = true; return 0; }, texts, nullptr,
+      sonvera::win32::HostToMappedPath(dir), L"Viele", error));
+  EXPECT_FALSE(asked);
+  EXPECT_NE(error.find("exceeds 99"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir + "/Viele.bin"));
+
   CdDataList empty;
   EXPECT_FALSE(WriteAudioCdImage(empty, Player(), texts, nullptr, sonvera::win32::HostToMappedPath(dir), L"Leer",
                                  error));
