@@ -164,6 +164,39 @@ TEST(TocFileTest, PauseMovesItsIndexAndOverlapsAreCut) {
   EXPECT_TRUE(disc.FirstIndex()->nextIndex->pauseWithAudio);
 }
 
+TEST(TocFileTest, CompletionRemovesMarksWithoutAudio) {
+  const std::uint32_t f = 2352;
+  struct Case {
+    const char* text;
+    std::string layout;
+  };
+  const std::vector<Case> cases = {
+      // A sub-index splits the file; one at the very end goes.
+      {"FILE a TO 5880\r\nINDEX AT 0\r\nSUBINDEX AT 5 \"s\"\r\nSUB-INDEX AT 10\r\n",
+       "I@0+0 F@0+" + std::to_string(5 * f) + " S@" + std::to_string(5 * f) + "+0 F@" + std::to_string(5 * f) + "+" +
+           std::to_string(5 * f)},
+      // A sub-index where an index begins goes.
+      {"FILE a TO 5880\r\nINDEX AT 0\r\nINDEX AT 5\r\nSUBINDEX AT 5\r\n",
+       "I@0+0 F@0+" + std::to_string(5 * f) + " I@" + std::to_string(5 * f) + "+0 F@" + std::to_string(5 * f) + "+" +
+           std::to_string(5 * f)},
+      // An index whose pause ends where the next index begins takes it in;
+      // the first element then starts the disc.
+      {"FILE a AT 5880 TO 11760\r\nINDEX AT 10\r\nINDEX AT 10\r\nPAUSE AT 5\r\n",
+       "I@0+" + std::to_string(10 * f) + " F@" + std::to_string(10 * f) + "+" + std::to_string(20 * f)},
+      // A pause over silence before the second index is its length.
+      {"FILE a TO 2940\r\nFILE b AT 5880 TO 11760\r\nINDEX AT 0\r\nINDEX AT 10\r\nPAUSE AT 7\r\n",
+       "I@0+0 F@0+" + std::to_string(5 * f) + " I@" + std::to_string(7 * f) + "+" + std::to_string(3 * f) + " F@" +
+           std::to_string(10 * f) + "+" + std::to_string(20 * f)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CdDataList disc;
+    const Reading r = Read(disc, c.text);
+    ASSERT_TRUE(r.ok) << (r.messages.empty() ? std::string() : FormatTocMessage(r.messages.front()));
+    EXPECT_EQ(Layout(disc), c.layout);
+  }
+}
+
 TEST(TocFileTest, ErrorsNameTheirLine) {
   struct Case {
     const char* text;
