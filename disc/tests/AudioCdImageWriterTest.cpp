@@ -14,12 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "disc/AudioCDFile.h"
 #include "disc/AudioCdImageWriter.h"
 #include "disc/AudioCdToc.h"
+#include "disc/CDDriveManager.h"
 #include "disc/CdTextPacks.h"
 #include "disc/TocFile.h"
 #include "platform/testing/TestEnv.h"
+#include "media/ContentInfo.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +151,55 @@ TEST_F(AudioCdImageWriterTest, PlaylistBecomesAnImageThatCdInfoReads) {
        dir + "/Liste.cdt"});
   ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
   EXPECT_NE(sheet.out.find("Track 02 Title = Zweiter"), std::string::npos) << sheet.out;
+}
+
+void WriteDrives(const std::string& lines) {
+  fs::create_directories(sonvera::win32::HostConfigDir());
+  const std::string path = sonvera::win32::HostConfigDir() + "/drives.ini";
+  std::ofstream(path + ".new") << "[Drives]\n" << lines;
+  std::rename((path + ".new").c_str(), path.c_str());
+}
+
+TEST_F(AudioCdImageWriterTest, WrittenImageRipsBackAsADiscOfTheProgram) {
+  std::string error;
+  ASSERT_TRUE(WriteAudioCdImage(disc, Player(), texts, packs.data(), sonvera::win32::HostToMappedPath(dir),
+                                L"Liste", error))
+      << error;
+  // The image as drive K: of the program, read by the CD track reader.
+  constexpr int kK = 10;
+  WriteDrives("K=" + dir + "/Liste.cue\n");
+  {
+    CDriveManager_Jorvo manager;
+    CCDInfo info;
+    ASSERT_TRUE(manager.GetCDInfo(kK, info));
+    int count = 0;
+    ASSERT_TRUE(manager.GetTrackCount(kK, count));
+    EXPECT_EQ(count, 2);
+    const std::string bin = Slurp(dir + "/Liste.bin");
+    const std::string expected[] = {first, second + std::string(bin.size() - audio.size(), '\0')};
+    const wchar_t* titles[] = {L"Erster", L"Zweiter"};
+    const wchar_t* artists[] = {L"Anna", L"Bernd"};
+    for (int t = 1; t <= 2; ++t) {
+      CAudioCDFile file(kK, t, info);
+      ASSERT_EQ(0, file.Open(0, FALSE, 0)) << t;
+      std::string pcm;
+      std::vector<char> buffer(file.GetBlockAlign());
+      for (LONGLONG at = 0;;) {
+        const int n = file.Read(at, static_cast<int>(buffer.size()), buffer.data());
+        if (n <= 0) break;
+        pcm.append(buffer.data(), static_cast<size_t>(n));
+        at += n;
+      }
+      EXPECT_TRUE(pcm == expected[t - 1]) << "track " << t << ": " << pcm.size() << " bytes";
+      CContentInfo content;
+      content.Clear();
+      EXPECT_TRUE(file.ReadTags(&content));
+      EXPECT_STREQ(content.GetTitle(), titles[t - 1]);
+      EXPECT_STREQ(content.GetArtist(), artists[t - 1]);
+      file.Close();
+    }
+  }
+  WriteDrives("");
 }
 
 TEST_F(AudioCdImageWriterTest, PlayerThatRunsDryLeavesNoImage) {
