@@ -316,7 +316,7 @@ void CContentViewFiles::RemoveUnsupportedCommands(ContentViewCommandStates& stat
 void CContentViewFiles::GetCommandStates(ContentViewCommandStates& states, int32_t d) {
   CContentView::GetCommandStates(states, d);
   IContentViewHost& host = GetContentViewHost();
-  Set(states, {0, 1, 2, 3, 4, 5, 6, 7, 13, 14, 15, 16, 19, 23, 24, 26, 27, 33, 34, 35, 41, 44, 45, 46, 47, 54, 61}, 0);
+  Set(states, {0, 1, 2, 3, 4, 5, 6, 7, 13, 14, 15, 16, 19, 23, 24, 26, 27, 33, 34, 35, 41, 44, 45, 46, 47, 50, 54, 61}, 0);
   Set(states, {36, 42}, eCommandRemoved);
   states[60] = host.ClipboardHasBitmap() ? 0 : eCommandRemoved;
   states[22] = host.IsMailAvailable() ? 0 : 1;

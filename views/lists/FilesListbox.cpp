@@ -502,6 +502,11 @@ int CFilesListbox::OnCommand(UINT id) {
     case ID_FILES_UNHIDE: SetSelectedHidden(false); return 1;
     case ID_FILES_LOCK_FOR_OTHERS: SetSelectedLockedForOthers(true); return 1;
     case ID_FILES_SHARE_WITH_ALL: SetSelectedLockedForOthers(false); return 1;
+    case ID_FILES_FIND_DUPLICATES:
+      // The duplicate search runs over the whole library: a command of the
+      // main window.
+      GetFilesListboxServices().SendCommandToMainWindow(id);
+      return 1;
     default: break;
   }
   if (const int handled = CContentViewFiles::OnCommand(id)) return handled;

@@ -199,7 +199,7 @@ TEST(ContextMenu, TheMenuOfOneMp3FileWithItsSubMenusInPlace) {
       L"-",
       L"K\u00fcnstlernamen korrigieren... 32667",
       L"Mehrfach umbenennen... 32579",
-      L"Doppelte Titel suchen... 32802 [g]",
+      L"Doppelte Titel suchen... 32802",
       L"Titel-Info aufr\u00e4umen >",
       L"  Titel-Info aus Dateinamen erstellen... 32707",
       L"  Titel-Info abgleichen 32582",

@@ -193,6 +193,15 @@ TEST_F(FilesListboxTest, UnhandledCommandsGoToTheParentWindowAndSelectAllSelects
   EXPECT_EQ(parent.commands.size(), 1u);  // handled here, not passed on
 }
 
+// "Doppelte Titel suchen..." searches the whole library: the main window's
+// command, not one of the list's parent.
+TEST_F(FilesListboxTest, TheDuplicateSearchGoesToTheMainWindow) {
+  AddSongs(2);
+  EXPECT_EQ(list->OnCommand(ID_FILES_FIND_DUPLICATES), 1);
+  EXPECT_EQ(services.mainWindowCommands, (std::vector<UINT>{32802}));
+  EXPECT_TRUE(parent.commands.empty());
+}
+
 TEST_F(FilesListboxTest, DeleteIsPermanentExactlyWhenShiftIsHeld) {
   AddSongs(2);
   for (bool shift : {false, true}) {
