@@ -5,3 +5,4 @@ list(APPEND maintenance_sources ArtistNameKey.cpp DuplicateFinder.cpp DuplicateS
 sonvera_tests(maintenance_duplicates_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/DuplicateSearchTest.cpp
   DEPS maintenance database)
+list(APPEND maintenance_sources DuplicateResultList.cpp DuplicateResultDlg.cpp)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,11 @@
 #include "maintenance/ArtistNameKey.h"
 #include "maintenance/DatabaseHandler.h"
 #include "maintenance/DuplicateFinder.h"
+#include "maintenance/DuplicateResultList.h"
 #include "maintenance/DuplicateSearch.h"
+#include "appgui/SkinImages.h"
+#include "platform/mfc/AfxWin.h"
+#include "scanning/MediaFileOperation.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
@@ -82,6 +87,37 @@ HRESULT WriteRow(const std::wstring& path, DWORD fileFlags = 0) {
   HRESULT result = write->Execute();
   if (result == 0) result = write->Commit();
   return result;
+}
+
+std::string DatabaseFileHost() {
+  std::string host;
+  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(Map()->GetDatabaseFile().ToString()),
+                                sonvera::win32::MapPurpose::Create, host);
+  return host;
+}
+
+bool HaveIsql() { return RunTool({"sh", "-c", "command -v isql-fb"}).exitCode == 0; }
+
+// The file names isql-fb lists for the rows of a folder (its name as the
+// last part of the row's directory).
+std::multiset<std::string> RowsInFolder(const std::string& folder) {
+  auto map = Map();
+  const auto run = RunTool(
+      {"isql-fb", "-q", "-ch", "UTF8", map->GetIbppServerName() + ":" + DatabaseFileHost()},
+      "SET LIST ON;\nSELECT n.C_Filename AS NAME FROM T_Files f"
+      " JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID"
+      " JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID WHERE d.C_Directory LIKE '%\\" +
+          folder + "\\';\nQUIT;\n",
+      {"ISC_USER=" + ovdba::ToUtf8(map->GetUser()), "ISC_PASSWORD=" + ovdba::ToUtf8(map->GetPasssword())});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::multiset<std::string> names;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("NAME ", 0) != 0) continue;
+    const size_t value = line.find_first_not_of(' ', 4);
+    names.insert(value == std::string::npos ? "" : line.substr(value));
+  }
+  return names;
 }
 
 fs::path Root() { return fs::path(sonvera::testing::TestRoot()) / "duplicates"; }
@@ -180,6 +216,8 @@ TEST_P(DuplicateSearch, GroupsExactlyTheTitlesTheMethodsFind) {
 
   std::set<Group> found;
   for (CSearchExDoubletResultData* data : search.GetResult()->CollectGroups()) {
+    // The library also holds the files of the other tests.
+    if (Relative(data->GetMaster()).rfind("..", 0) == 0) continue;
     ASSERT_EQ(GetSearchKindOf(data->GetMaster()), 0);
     ASSERT_FALSE(data->GetDuplicates().empty());
     const int kind = GetSearchKindOf(data->GetDuplicates().front().Get());
@@ -249,6 +287,186 @@ TEST(DuplicateTables, NextPrimeSizesTheTables) {
   EXPECT_EQ(NextPrime(0), 1);
   EXPECT_EQ(NextPrime(1), 1);
   EXPECT_EQ(NextPrime(8), 11);
+}
+
+// ---- the result list ----
+
+// A result list in a headless window; its dialog answers are recorded.
+class ResultList : public ::testing::Test, public IDoubletResultDialog {
+ protected:
+  void SetUp() override {
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 50, 50, 600, 400,
+                                nullptr, nullptr));
+    list = new CSearchExDoubletResultList();
+    list->AddRef();
+    ASSERT_EQ(list->Create(&parent, 5043, 0, 0, 500, 300), 0);
+    list->SetDialog(this);
+  }
+  void TearDown() override {
+    if (list != nullptr) list->Release();
+    if (parent.GetSafeHwnd()) parent.DestroyWindow();
+    CSkinImageListMgr::SetErrorReporter(nullptr);
+  }
+  // Groups of paths (relative to the list's folder), the first of each the
+  // master, the others with `kind`.
+  void Fill(const std::vector<std::vector<std::string>>& groups, int kind = 4) {
+    int number = 0;
+    for (const auto& group : groups) {
+      ++number;
+      CSearchExDoubletResultItem* last = nullptr;
+      for (size_t i = 0; i < group.size(); ++i) {
+        fs::create_directories((folder / group[i]).parent_path());
+        auto* record = new CSearchFileInfo;
+        record->AddRef();
+        record->SetPathText(sonvera::win32::HostToMappedPath((folder / group[i]).string()).c_str());
+        record->SetSearchKind(i == 0 ? 0 : kind);
+        last = new CSearchExDoubletResultItem(record, number);
+        record->Release();
+        ASSERT_TRUE(list->AddItem(last));
+        names.push_back(group[i]);
+      }
+      last->SetGroupEnd(true);
+    }
+  }
+  std::string NameOf(CSearchExDoubletResultItem* item) {
+    std::string host;
+    sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(item->CMVJorvoItem::GetFileInfo()->GetPath().ToString()),
+                                  sonvera::win32::MapPurpose::Create, host);
+    return fs::relative(host, folder).generic_string();
+  }
+  std::vector<std::string> Marked() {
+    std::vector<std::string> marked;
+    for (CSearchExDoubletResultItem* item : list->GetResultItems())
+      if (list->IsMarked(item)) marked.push_back(NameOf(item));
+    return marked;
+  }
+  std::vector<std::string> Listed(std::vector<std::string>* ends = nullptr) {
+    std::vector<std::string> listed;
+    for (CSearchExDoubletResultItem* item : list->GetResultItems()) {
+      listed.push_back(NameOf(item));
+      if (ends != nullptr && item->IsGroupEnd()) ends->push_back(NameOf(item));
+    }
+    return listed;
+  }
+  void Mark(const std::vector<std::string>& which) {
+    list->OnMarkNone();
+    for (CSearchExDoubletResultItem* item : list->GetResultItems())
+      for (const std::string& name : which)
+        if (NameOf(item) == name) list->CJorvoBaseListbox::SelectItem(item, true, true);
+  }
+  // Real files with rows in the library.
+  void MakeFiles(const std::string& name, const std::vector<std::string>& files) {
+    folder = fs::path(sonvera::testing::TestRoot()) / name;
+    fs::remove_all(folder);
+    ASSERT_EQ(Open(), 0);
+    for (const std::string& file : files) {
+      fs::create_directories((folder / file).parent_path());
+      std::ofstream(folder / file, std::ios::binary) << "the same bytes of " << name;
+      ASSERT_EQ(WriteRow(sonvera::win32::HostToMappedPath((folder / file).string())), 0) << file;
+    }
+  }
+
+  bool IsDeleteFromDiskChecked() override { return fromComputer; }
+  bool AskDeleteSameFolder(bool&, bool&) override { return false; }
+  void ShowMessage(const wchar_t* text) override { messages.push_back(text); }
+
+  CWnd parent;
+  CSearchExDoubletResultList* list = nullptr;
+  fs::path folder = fs::path(sonvera::testing::TestRoot()) / "list";
+  std::vector<std::string> names;
+  std::vector<std::wstring> messages;
+  bool fromComputer = false;
+};
+
+TEST_F(ResultList, MarkingDuplicatesLeavesTheFirstOfEachGroup) {
+  Fill({{"A.mp3", "B.mp3"}, {"C.mp3", "D.mp3", "E.mp3"}});
+  Mark({"A.mp3", "C.mp3"});
+  list->OnMarkDuplicates();
+  EXPECT_EQ(Marked(), (std::vector<std::string>{"B.mp3", "D.mp3", "E.mp3"}));
+  list->OnMarkNone();
+  EXPECT_TRUE(Marked().empty());
+}
+
+// Deleting from the library: the marked titles' rows go (isql-fb), their
+// files stay, and the separator of a deleted last title passes to the title
+// above it.
+TEST_F(ResultList, DeletingTheMarkedTitlesRemovesTheirRowsOnly) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  MakeFiles("list-library", {"A.mp3", "B.mp3", "C.mp3", "D.mp3", "E.mp3"});
+  Fill({{"A.mp3", "B.mp3"}, {"C.mp3", "D.mp3", "E.mp3"}});
+  ASSERT_EQ(RowsInFolder("list-library"), (std::multiset<std::string>{"A.mp3", "B.mp3", "C.mp3", "D.mp3", "E.mp3"}));
+  list->OnMarkDuplicates();
+  list->OnDeleteMarked();
+  EXPECT_TRUE(messages.empty()) << sonvera::win32::WideToUtf8(messages.empty() ? L"" : messages.front());
+  std::vector<std::string> ends;
+  EXPECT_EQ(Listed(&ends), (std::vector<std::string>{"A.mp3", "C.mp3"}));
+  EXPECT_EQ(ends, (std::vector<std::string>{"A.mp3", "C.mp3"}));
+  EXPECT_EQ(RowsInFolder("list-library"), (std::multiset<std::string>{"A.mp3", "C.mp3"}));
+  for (const char* file : {"A.mp3", "B.mp3", "C.mp3", "D.mp3", "E.mp3"}) EXPECT_TRUE(fs::exists(folder / file));
+}
+
+// The same-folder delete takes every listed title of the folder, marked or
+// not, masters of other groups too, but never a whole group: a group that
+// lies in the folder altogether keeps its first title.
+TEST_F(ResultList, TheSameFolderDeleteKeepsATitleOfEveryGroup) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  MakeFiles("list-folder", {"X/one.mp3", "Y/one.mp3", "X/two.mp3", "X/three.mp3", "Z/four.mp3", "X/four.mp3"});
+  Fill({{"X/one.mp3", "Y/one.mp3"}, {"X/two.mp3", "X/three.mp3"}, {"Z/four.mp3", "X/four.mp3"}});
+  Mark({"X/one.mp3"});
+  EXPECT_TRUE(list->HasMoreInFolder());
+  list->DeleteItems(false, true);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Y/one.mp3", "X/two.mp3", "Z/four.mp3"}));
+  EXPECT_EQ(RowsInFolder("X"), (std::multiset<std::string>{"two.mp3"}));
+  EXPECT_EQ(RowsInFolder("Y"), (std::multiset<std::string>{"one.mp3"}));
+  EXPECT_EQ(RowsInFolder("Z"), (std::multiset<std::string>{"four.mp3"}));
+}
+
+TEST_F(ResultList, TheDeleteQuestionIsOfferedOnlyAfterATitleOfAnotherFolder) {
+  struct Case {
+    std::vector<std::vector<std::string>> groups;
+    std::string marked;
+    bool offered;
+  } cases[] = {
+      {{{"Y/a.mp3", "X/a.mp3"}, {"X/b.mp3", "Z/b.mp3"}}, "X/a.mp3", true},
+      {{{"X/a.mp3", "X/b.mp3"}, {"Y/c.mp3", "Z/c.mp3"}}, "X/a.mp3", false},
+      {{{"X/a.mp3", "Y/a.mp3"}}, "X/a.mp3", false},
+  };
+  for (const Case& c : cases) {
+    list->DeleteAllItems();
+    Fill(c.groups);
+    Mark({c.marked});
+    EXPECT_EQ(list->HasMoreInFolder(), c.offered) << c.groups.front().front();
+  }
+}
+
+// The trash: a copy by content goes only while the copy that stays still
+// holds its bytes; a copy changed since the search stays, and that is told.
+class TrashHost : public IMediaFileOperationHost {
+ public:
+  void StopPlayersUsingPath(const wchar_t*) override {}
+  void PostFileChange(const wchar_t*, const wchar_t*, DWORD, bool) override {}
+  void OnPlaylistChanged(const wchar_t*, const wchar_t*) override {}
+  int MessageBox(const OvOSAL::OvString&, UINT) override { return IDYES; }
+};
+
+TEST_F(ResultList, ACopyThatChangedSinceTheSearchIsNotDeleted) {
+  MakeFiles("list-trash", {"Master.mp3", "Copy.mp3", "Changed.mp3"});
+  Fill({{"Master.mp3", "Copy.mp3", "Changed.mp3"}}, 2);
+  std::ofstream(folder / "Changed.mp3", std::ios::binary | std::ios::app) << "more";
+  TrashHost host;
+  IMediaFileOperationHost* before = GetMediaFileOperationHost();
+  SetMediaFileOperationHost(&host);
+  fromComputer = true;
+  Mark({"Copy.mp3", "Changed.mp3"});
+  list->OnDeleteMarked();
+  SetMediaFileOperationHost(before);
+  EXPECT_FALSE(fs::exists(folder / "Copy.mp3"));
+  EXPECT_TRUE(fs::exists(folder / "Changed.mp3"));
+  EXPECT_TRUE(fs::exists(folder / "Master.mp3"));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Master.mp3", "Changed.mp3"}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages.front().find(L"Changed.mp3"), std::wstring::npos);
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+#pragma once
+// "Suchergebnisse": the groups of a duplicate search in the result list;
+// the user previews titles on the main player, marks them ("Duplikate
+// markieren") and deletes them. "Löschen von doppelten Titeln" offers, for
+// one marked title whose folder holds more results, to delete those too.
+
+#include "appgui/JorvoDialog.h"
+#include "maintenance/DuplicateResultList.h"
+#include "skin/treelist/TreeListBaseListbox.h"
+
+class CFileSearchDescriptionDoublet;
+
+// The main player as the preview needs it; installed by the program.
+class IDoubletPreviewPlayer {
+ public:
+  virtual ~IDoubletPreviewPlayer() = default;
+  virtual void StopAll() = 0;
+  // Loads the file on the first deck and starts it.
+  virtual bool Play(CFileInfo& file) = 0;
+  virtual bool IsPlaying() = 0;
+};
+void SetDoubletPreviewPlayer(IDoubletPreviewPlayer* player);  // not owned
+
+class CSearchExDoubletResultDlg : public CJorvoDlg, public IDoubletResultDialog {
+ public:
+  enum : UINT {
+    IDD = 1424,
+    IDC_BTN_DELETE = 5220,
+    IDC_BTN_PLAY = 5933,
+    IDC_BTN_PRESELECT = 6773,
+    IDC_BTN_UNSELECT = 7250,
+    IDC_CHECK_DELETE_2TRASH = 6544,
+    IDC_TXT_COMMON = 6284,
+    IDC_TXT_DETAIL = 6285,
+    IDC_GRP_DETAIL = 6286,
+    IDC_GRP_RESULTS = 6934,
+    IDC_TXT_LEGEND_EQUAL = 6545,
+    IDC_TXT_LEGEND_ID3 = 6546,
+    IDC_TXT_LEGEND_KAVREL = 6547,
+    IDC_LIST = 5043,
+  };
+  static const wchar_t* const kStrNoneFound;     // 10148
+  static const wchar_t* const kStrCommon;        // 10137
+  static const wchar_t* const kStrMarkToPlay;    // 62888
+
+  CSearchExDoubletResultDlg(CFileSearchDescriptionDoublet* search, CWnd* parent);
+  ~CSearchExDoubletResultDlg() override;
+
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\SearchDoubletsResultDlg.ini"; }
+  void MapLayoutControls() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override { OnOK(); }
+
+  CSearchExDoubletResultList* GetList() const { return m_pList; }
+  int GetInsertedCount() const { return m_inserted; }
+  // The groups into the list (group numbers from 1, the last title of each
+  // with the group end); false when there are none.
+  bool FillList();
+  void OnSelectionChanged();
+  void StartPreview();
+  void StopPreview();
+  bool IsPreviewing() const { return m_previewing; }
+
+  // ---- IDoubletResultDialog ----
+  bool IsDeleteFromDiskChecked() override;
+  bool AskDeleteSameFolder(bool& fromComputer, bool& sameFolder) override;
+  void ShowMessage(const wchar_t* text) override;
+
+  static void RegisterResources();
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  class CListEvents : public COV_OVTLCBaseListboxListener {
+   public:
+    explicit CListEvents(CSearchExDoubletResultDlg& dialog) : m_dialog(dialog) {}
+    bool OnSelectionChanged(COV_Sender&, int) override {
+      m_dialog.OnSelectionChanged();
+      return false;
+    }
+    bool OnDoubleClick(COV_Sender&, COV_OVTLCViewItem*, POINT) override {
+      m_dialog.StopPreview();
+      m_dialog.StartPreview();
+      return false;
+    }
+
+   private:
+    CSearchExDoubletResultDlg& m_dialog;
+  };
+
+  void CreateList();
+  void Arrange();
+
+  CFileSearchDescriptionDoublet* m_pSearch;
+  CSearchExDoubletResultList* m_pList = nullptr;  // counted
+  CListEvents m_events{*this};
+  bool m_previewing = false;
+  int m_inserted = 0;
+  std::wstring m_detail;
+};
+
+class CSearchExDoubletResultDeleteDlg : public CJorvoDlg {
+ public:
+  enum : UINT {
+    IDD = 1430,
+    IDC_BTN_DELETE = 5220,
+    IDC_BTN_OPEN_EXPLORER = 6312,
+    IDC_CHECK_DELETE = 6306,
+    IDC_CHECK_DELETE_2TRASH = 6544,
+    IDC_GRP_DELETE_DOUBLET = 6305,
+    IDC_LIST_DOUBLET = 6307,
+    IDC_TXT_DIRECTORY = 6308,
+    IDC_TXT_MSG = 6309,
+  };
+
+  CSearchExDoubletResultDeleteDlg(CSearchExDoubletResultList* list, CWnd* parent);
+
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\SearchDoubletsResultDeleteDlg.ini"; }
+  void MapLayoutControls() override;
+  BOOL OnInitDialog() override;
+  bool GetDeleteSameFolder() const { return m_sameFolder; }
+  static bool IsDelete2TrashSet();
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void UpdateEnabled();
+
+  CSearchExDoubletResultList* m_pList;
+  std::wstring m_folder;
+  bool m_sameFolder = false;
+};
