@@ -21,6 +21,7 @@
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/LibraryBackupCommand.h"
+#include "mainwindow/DuplicateSearchCommand.h"
 #include "mainwindow/LibraryCleanupCommand.h"
 #include "mainwindow/LibraryStatisticsCommand.h"
 #include "mainwindow/MainWindowPanes.h"
@@ -366,6 +367,10 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case kCmdLibraryCleanup:  // "Datenbank optimieren..."
       RunLibraryCleanupCommand(window);
+      return true;
+    case kCmdFindDuplicates:         // "Doppelte Titel suchen"
+    case kCmdFindDuplicatesOfList:   // "Doppelte Titel suchen..." of a file list
+      RunDuplicateSearchCommand(window);
       return true;
     case kCmdLibraryStatistics:  // "Statistik"
       RunLibraryStatisticsCommand(window);
