@@ -5,6 +5,7 @@
 
 #include "appgui/ListColumnTable.h"
 #include "config/CRMCounterTable.h"
+#include "config/IniFile.h"
 #include "config/SettingsEncoding.h"
 #include "maintenance/DuplicateSearch.h"
 #include "platform/win32/Windows.h"
@@ -153,6 +154,13 @@ void CSearchExDoubletResultDlg::CreateList() {
     }
   }
   m_pList->ApplyLayoutLook(*this, L"IDC_LIST");
+  // The line under each group.
+  const std::wstring layout =
+      std::wstring(static_cast<const wchar_t*>(GetSkinSubPath(GetSkinSubFolder()))) + GetLayoutFileName();
+  COVIniFile ini(layout.c_str());
+  COLORREF separator = RGB(0, 0, 0);
+  if (ini.IsLoaded() && COvBaseListbox_Jorvo::ReadSkinColour(&ini, L"IDC_LIST", L"columnSeparatorColor", &separator))
+    m_pList->SetSeparatorColor(separator);
   m_pList->AddListener(static_cast<COV_Listener*>(&m_events));
   m_pList->ShowWindow(SW_SHOW);
 }
@@ -166,10 +174,11 @@ void CSearchExDoubletResultDlg::Arrange() {
       ::MoveWindow(control, x, y, cx, cy, TRUE);
   };
   const int margin = 10, button = 26, bottom = h - margin - button;
-  place(IDC_TXT_COMMON, margin, margin, w - 2 * margin, 34);
+  // The skin draws the dialog's name in its top left corner.
+  place(IDC_TXT_COMMON, margin, 34, w - 2 * margin, 34);
   const int detailTop = bottom - 92;
-  place(IDC_GRP_RESULTS, margin / 2, 50, w - margin, detailTop - 56);
-  if (m_pList->GetSafeHwnd()) ::MoveWindow(m_pList->GetViewHwnd(), margin, 68, w - 2 * margin, detailTop - 80, TRUE);
+  place(IDC_GRP_RESULTS, margin / 2, 74, w - margin, detailTop - 80);
+  if (m_pList->GetSafeHwnd()) ::MoveWindow(m_pList->GetViewHwnd(), margin, 92, w - 2 * margin, detailTop - 104, TRUE);
   place(IDC_GRP_DETAIL, margin / 2, detailTop, w - margin, 58);
   place(IDC_TXT_DETAIL, margin, detailTop + 18, w - 2 * margin, 36);
   place(IDC_TXT_LEGEND_EQUAL, margin, detailTop + 64, 200, 18);
@@ -199,6 +208,7 @@ BOOL CSearchExDoubletResultDlg::OnInitDialog() {
   CreateList();
   m_pList->SetLoading(true);
   m_pList->LoadListSettings(CSearchExDoubletResultList::kSettingsName);
+  m_pList->SetViewType(3);
   m_pList->SetLoading(false);
 
   const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);

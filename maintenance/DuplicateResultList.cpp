@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "appgui/ListColumnTable.h"
 #include "config/CRMCounterTable.h"
 #include "database/DBAccessMap.h"
 #include "maintenance/DuplicateFinder.h"
@@ -330,6 +331,19 @@ LRESULT CSearchExDoubletResultList::DrawItem(HDC dc, const RECT& rect, UINT flag
     ::DeleteObject(pen);
   }
   return result;
+}
+
+BOOL CSearchExDoubletResultList::DrawColumn(HDC dc, const RECT& rect, int column, COV_OVTLCViewItem* item, UINT flags) {
+  // `column` is the column's kind.
+  auto* resultItem = dynamic_cast<CSearchExDoubletResultItem*>(item);
+  if (resultItem == nullptr || column != eColSearch) return CFilesListbox::DrawColumn(dc, rect, column, item, flags);
+  if (const wchar_t* label = KindLabel(resultItem->GetSearchKind())) {
+    RECT text = rect;
+    text.left += 3;
+    ::SetBkMode(dc, TRANSPARENT);
+    ::DrawTextW(dc, label, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  }
+  return TRUE;
 }
 
 bool CSearchExDoubletResultList::OnContextMenu(POINT point) {

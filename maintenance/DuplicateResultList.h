@@ -91,6 +91,8 @@ class CSearchExDoubletResultList : public CFilesListbox {
   int CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int kind, bool reverse) override;
   void SetSortColumn(int column, bool descending) override;
   LRESULT DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVTLCViewItem* item) override;
+  // The search column ("Suche") names how the title was found.
+  BOOL DrawColumn(HDC dc, const RECT& rect, int column, COV_OVTLCViewItem* item, UINT flags) override;
   bool OnContextMenu(POINT point) override;
   int OnCommand(UINT id) override;
   BOOL DeleteSelectedItems() override;
