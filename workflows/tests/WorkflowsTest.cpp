@@ -1597,6 +1597,74 @@ TEST(Workflow, TheCleanupRemovesTheRowsOfDeletedFiles) {
   EXPECT_TRUE(fs::exists(folder + "/Bleibt.mp3"));
 }
 
+// "Doppelte Titel suchen" over a library that holds two copies of one
+// title in two folders: the result dialog lists their group, "Duplikate
+// markieren" marks the second title, "Markierte Titel löschen" moves it
+// into the trash (the question answered with "Ja") and its row leaves the
+// library; a second search finds nothing any more.
+TEST(Workflow, TheDuplicateSearchFindsTwoCopiesAndDeletesOne) {
+  Session s("duplicates");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::string folder = s.Home() + "/Doppelt";
+  const std::string source = s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3";
+  const std::vector<std::string> copies = {folder + "/Eins/Gleich.mp3", folder + "/Zwei/Gleich.mp3"};
+  int rows = 0;
+  for (const std::string& copy : copies) {
+    fs::create_directories(fs::path(copy).parent_path());
+    fs::copy_file(source, copy);
+    const std::vector<Window> before = ShownWindows();
+    ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    Type(Session::Mapped(copy));
+    Key("Return");
+    ++rows;
+    ASSERT_TRUE(ListShows(s, rows, "duplicates-opened-" + std::to_string(rows))) << copy << " did not come in";
+  }
+
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 12));  // "Doppelte Titel suchen"
+  std::optional<Window> dialog = WaitForDialog(s, before, 30000);
+  ASSERT_TRUE(dialog) << "the duplicate search showed no result";
+  EXPECT_EQ(dialog->title, "Suchergebnisse");
+  Pause(1000);
+  Screenshot("duplicates-result");
+  // The dialog's client area in pixels: its buttons stand in the bottom row.
+  const DialogLayout pixels{dialog->rect.width - 4, dialog->rect.height - 24};
+  const int buttons = pixels.height - 10 - 26;
+  ClickItem(*dialog, pixels, 10, buttons, 160, 26);  // "Duplikate markieren"
+  Pause(500);
+  Screenshot("duplicates-marked");
+  before = ShownWindows();
+  ClickItem(*dialog, pixels, pixels.width - 330, buttons, 200, 26);  // "Markierte Titel löschen"
+  std::optional<Window> question = WaitForDialog(s, before);
+  ASSERT_TRUE(question) << "the trash was not asked for";
+  Pause(500);
+  Screenshot("duplicates-question");
+  Key("Return");  // "Ja"
+  for (int i = 0; i < 50 && fs::exists(copies[0]) && fs::exists(copies[1]); ++i) Pause(200);
+  Pause(500);
+  Screenshot("duplicates-deleted");
+  EXPECT_NE(fs::exists(copies[0]), fs::exists(copies[1])) << "not exactly one copy was deleted";
+  ClickItem(*dialog, pixels, pixels.width - 120, buttons, 110, 26);  // "Schließen"
+  EXPECT_TRUE(WaitForWindowGone("^Suchergebnisse$", 10000)) << "the result dialog did not close";
+
+  // Nothing is left to find.
+  before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 12));
+  std::optional<Window> none = WaitForDialog(s, before, 30000);
+  ASSERT_TRUE(none) << "the second search told nothing";
+  Pause(500);
+  Screenshot("duplicates-none");
+  EXPECT_LT(none->rect.width, 800) << "the search showed results again instead of its message";
+  Key("Return");
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                    "F.C_RefFilenameID WHERE N.C_Filename = 'Gleich.mp3';"),
+            1)
+      << "the deleted copy's row stayed, or the kept one's was lost";
+}
+
 // "Datei öffnen..." with a file from outside the library: once the file is
 // in the library, the list chooses its row (and no other): the title of
 // genre "Zzz" comes last (the newest row, and the last by genre), while the
