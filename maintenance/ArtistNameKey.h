@@ -8,7 +8,7 @@
 // The system's primary language (low 10 bits of its default language id).
 int GetArtistKeyLanguage();
 
-// Roman numerals standing alone ("Part IV") become digits ("Part 4").
+// Roman numerals standing alone ("Rocky IV") become digits ("Rocky 4").
 void ReplaceRomanNumerals(std::wstring& text);
 // On a German system (language 0: the system's) "tsch", "sch", "oe", "ue"
 // and "ae" are written "ch", "sh", "o", "u" and "a".

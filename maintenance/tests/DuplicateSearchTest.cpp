@@ -270,7 +270,7 @@ TEST(DuplicateKeys, SpellingsOfOneNameGiveOneKey) {
       {L"The Harbour Lights", L"Harbour Lights, The", true},
       {L"T.N.S.", L"T N S", true},
       {L"Miller, Anna", L"Anna Miller", true},
-      {L"Part IV", L"Part 4", true},
+      {L"Rocky IV", L"Rocky 4", true},
       {L"Bravo", L"The Bravo", true},
       {L"Bravo", L"Brave", true},  // vowels dropped
       {L"Bravo", L"Bruno", false},
