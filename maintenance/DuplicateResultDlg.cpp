@@ -76,26 +76,25 @@ void CSearchExDoubletResultDlg::RegisterResources() {
     res::Dialog q;
     q.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     q.cx = 300;
-    q.cy = 176;
+    q.cy = 190;
     q.title = L"L\u00f6schen von doppelten Titeln";
     q.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     using D = CSearchExDoubletResultDeleteDlg;
+    // The skin draws the dialog's name in the top rows.
     q.items = {
-        Item(D::IDC_TXT_MSG, L"Static", L"Static", SS_LEFT | SS_NOPREFIX | WS_VISIBLE, 8, 6, 284, 20),
-        Item(D::IDC_GRP_DELETE_DOUBLET, L"Button", L"Automatische Auswahl", BS_GROUPBOX | WS_VISIBLE, 4, 28, 292,
-             118),
+        Item(D::IDC_TXT_MSG, L"Static", L"Static", SS_LEFT | SS_NOPREFIX | WS_VISIBLE, 8, 20, 284, 20),
+        Item(D::IDC_GRP_DELETE_DOUBLET, L"Button", L"Automatische Auswahl", BS_GROUPBOX | WS_VISIBLE, 4, 42, 292, 118),
         Item(D::IDC_CHECK_DELETE, L"Button",
              L"Folgende weitere doppelte Titel aus dem gleichen Ordner ebenfalls l\u00f6schen",
-             BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 10, 40, 280, 10),
-        Item(D::IDC_TXT_DIRECTORY, L"Static", L"Ordner", SS_LEFT | SS_NOPREFIX | WS_VISIBLE, 10, 54, 220, 10),
-        Item(D::IDC_BTN_OPEN_EXPLORER, L"Button", L"Explorer", push, 236, 52, 54, 14),
+             BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 10, 54, 280, 10),
+        Item(D::IDC_TXT_DIRECTORY, L"Static", L"Ordner", SS_LEFT | SS_NOPREFIX | WS_VISIBLE, 10, 68, 220, 10),
+        Item(D::IDC_BTN_OPEN_EXPLORER, L"Button", L"Explorer", push, 236, 66, 54, 14),
         Item(D::IDC_LIST_DOUBLET, L"ListBox", L"", LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_VISIBLE, 10,
-             70, 280, 70),
+             84, 280, 70),
         Item(IDC_CHECK_DELETE_2TRASH, L"Button", L"Titel auch vom Computer l\u00f6schen",
-             BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 8, 154, 150, 10),
-        Item(D::IDC_BTN_DELETE, L"Button", L"L\u00f6schen", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 184, 154, 52,
-             14),
-        Item(IDCANCEL, L"Button", L"Abbrechen", push, 240, 154, 52, 14),
+             BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 8, 168, 150, 10),
+        Item(D::IDC_BTN_DELETE, L"Button", L"L\u00f6schen", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 184, 168, 52, 14),
+        Item(IDCANCEL, L"Button", L"Abbrechen", push, 240, 168, 52, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(D::IDD), 0, res::BuildDialogTemplate(q));
   });
@@ -392,6 +391,13 @@ BOOL CSearchExDoubletResultDeleteDlg::OnInitDialog() {
   }
   ::CheckDlgButton(m_hWnd, IDC_CHECK_DELETE_2TRASH, IsDelete2TrashSet() ? BST_CHECKED : BST_UNCHECKED);
   UpdateEnabled();
+  // Over the middle of the result dialog.
+  RECT owner{}, own{};
+  if (HWND parent = ::GetParent(m_hWnd); parent != nullptr && ::GetWindowRect(parent, &owner) &&
+                                         ::GetWindowRect(m_hWnd, &own)) {
+    const int cx = own.right - own.left, cy = own.bottom - own.top;
+    ::MoveWindow(m_hWnd, (owner.left + owner.right - cx) / 2, (owner.top + owner.bottom - cy) / 2, cx, cy, TRUE);
+  }
   return TRUE;
 }
 

@@ -1597,20 +1597,26 @@ TEST(Workflow, TheCleanupRemovesTheRowsOfDeletedFiles) {
   EXPECT_TRUE(fs::exists(folder + "/Bleibt.mp3"));
 }
 
-// "Doppelte Titel suchen" over a library that holds two copies of one
-// title in two folders: the result dialog lists their group, "Duplikate
-// markieren" marks the second title, "Markierte Titel löschen" moves it
-// into the trash (the question answered with "Ja") and its row leaves the
-// library; a second search finds nothing any more.
-TEST(Workflow, TheDuplicateSearchFindsTwoCopiesAndDeletesOne) {
+// "Doppelte Titel suchen" over a library that holds two copies each of two
+// titles in two folders: the result dialog lists both groups; one marked
+// second title, whose folder holds a title of the other group too, first
+// asks "Löschen von doppelten Titeln" (cancelled: nothing goes);
+// "Duplikate markieren" marks the second title of each group, "Markierte
+// Titel löschen" moves them into the trash (the question answered with
+// "Ja") and their rows leave the library; a second search finds nothing.
+TEST(Workflow, TheDuplicateSearchDeletesTheSecondCopyOfEachTitle) {
   Session s("duplicates");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
   const std::string folder = s.Home() + "/Doppelt";
-  const std::string source = s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3";
-  const std::vector<std::string> copies = {folder + "/Eins/Gleich.mp3", folder + "/Zwei/Gleich.mp3"};
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
+  const std::vector<std::pair<std::string, std::string>> copies = {
+      {album + "01 - Erster Schein.mp3", folder + "/Eins/Gleich.mp3"},
+      {album + "01 - Erster Schein.mp3", folder + "/Zwei/Gleich.mp3"},
+      {album + "02 - Zweiter Blick.mp3", folder + "/Eins/Anders.mp3"},
+      {album + "02 - Zweiter Blick.mp3", folder + "/Zwei/Anders.mp3"}};
   int rows = 0;
-  for (const std::string& copy : copies) {
+  for (const auto& [source, copy] : copies) {
     fs::create_directories(fs::path(copy).parent_path());
     fs::copy_file(source, copy);
     const std::vector<Window> before = ShownWindows();
@@ -1621,6 +1627,11 @@ TEST(Workflow, TheDuplicateSearchFindsTwoCopiesAndDeletesOne) {
     ++rows;
     ASSERT_TRUE(ListShows(s, rows, "duplicates-opened-" + std::to_string(rows))) << copy << " did not come in";
   }
+  auto existing = [&] {
+    int n = 0;
+    for (const auto& copy : copies) n += fs::exists(copy.second) ? 1 : 0;
+    return n;
+  };
 
   std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 12));  // "Doppelte Titel suchen"
@@ -1629,9 +1640,25 @@ TEST(Workflow, TheDuplicateSearchFindsTwoCopiesAndDeletesOne) {
   EXPECT_EQ(dialog->title, "Suchergebnisse");
   Pause(1000);
   Screenshot("duplicates-result");
-  // The dialog's client area in pixels: its buttons stand in the bottom row.
+  // The dialog's client area in pixels: its buttons stand in the bottom
+  // row, the list's rows (18 pixels) below its header.
   const DialogLayout pixels{dialog->rect.width - 4, dialog->rect.height - 24};
   const int buttons = pixels.height - 10 - 26;
+  const Point second = pixels.At(*dialog, 300, 121 + 18);
+  Click(second.x, second.y);
+  Pause(500);
+  before = ShownWindows();
+  ClickItem(*dialog, pixels, pixels.width - 330, buttons, 200, 26);  // "Markierte Titel löschen"
+  std::optional<Window> folderQuestion = WaitForDialog(s, before);
+  ASSERT_TRUE(folderQuestion) << "one title of a folder with more results asked nothing";
+  EXPECT_EQ(folderQuestion->title, "L\u00f6schen von doppelten Titeln");
+  Pause(500);
+  Screenshot("duplicates-folder-question");
+  Key("Escape");  // "Abbrechen"
+  EXPECT_TRUE(WaitForWindowGone("^L\u00f6schen von doppelten Titeln$", 10000));
+  Pause(500);
+  EXPECT_EQ(existing(), 4) << "the cancelled question deleted a file";
+
   ClickItem(*dialog, pixels, 10, buttons, 160, 26);  // "Duplikate markieren"
   Pause(500);
   Screenshot("duplicates-marked");
@@ -1642,10 +1669,12 @@ TEST(Workflow, TheDuplicateSearchFindsTwoCopiesAndDeletesOne) {
   Pause(500);
   Screenshot("duplicates-question");
   Key("Return");  // "Ja"
-  for (int i = 0; i < 50 && fs::exists(copies[0]) && fs::exists(copies[1]); ++i) Pause(200);
+  for (int i = 0; i < 50 && existing() > 2; ++i) Pause(200);
   Pause(500);
   Screenshot("duplicates-deleted");
-  EXPECT_NE(fs::exists(copies[0]), fs::exists(copies[1])) << "not exactly one copy was deleted";
+  EXPECT_EQ(existing(), 2) << "not exactly one copy of each title was deleted";
+  for (const char* name : {"Gleich.mp3", "Anders.mp3"})
+    EXPECT_NE(fs::exists(folder + "/Eins/" + name), fs::exists(folder + "/Zwei/" + name)) << name;
   ClickItem(*dialog, pixels, pixels.width - 120, buttons, 110, 26);  // "Schließen"
   EXPECT_TRUE(WaitForWindowGone("^Suchergebnisse$", 10000)) << "the result dialog did not close";
 
@@ -1659,10 +1688,11 @@ TEST(Workflow, TheDuplicateSearchFindsTwoCopiesAndDeletesOne) {
   EXPECT_LT(none->rect.width, 800) << "the search showed results again instead of its message";
   Key("Return");
   EXPECT_EQ(0u, s.Close());
-  EXPECT_EQ(s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
-                    "F.C_RefFilenameID WHERE N.C_Filename = 'Gleich.mp3';"),
-            1)
-      << "the deleted copy's row stayed, or the kept one's was lost";
+  for (const char* name : {"Gleich.mp3", "Anders.mp3"})
+    EXPECT_EQ(s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                      "F.C_RefFilenameID WHERE N.C_Filename = '" + std::string(name) + "';"),
+              1)
+        << name << ": the deleted copy's row stayed, or the kept one's was lost";
 }
 
 // "Datei öffnen..." with a file from outside the library: once the file is
