@@ -260,29 +260,34 @@ void CSearchExDoubletResultList::DeleteItems(bool fromComputer, bool sameFolder)
     report(L"The library is not open!");
     return;
   }
-  CMediaFileOperation operation;
+  // A copy by content goes only while a copy of its group that stays
+  // still holds its bytes: a file may have changed since the search.
+  // Decided for every chosen title before any leaves the list.
+  std::set<CSearchExDoubletResultItem*> refused;
   for (CSearchExDoubletResultItem* item : chosen) {
-    CFileInfo* file = item->CMVJorvoItem::GetFileInfo();
-    const std::wstring path = PathOf(file);
-    if (fromComputer && IsContentCopy(item, items)) {
-      // A copy by content goes only while a copy of its group that stays
-      // still holds its bytes: a file may have changed since the search.
-      bool staying = false, equal = false;
-      for (CSearchExDoubletResultItem* other : items) {
-        if (other == item || other->GetGroup() != item->GetGroup() || isChosen.count(other) != 0 ||
-            !IsContentCopy(other, items))
-          continue;
-        staying = true;
-        if (SameBytes(path, PathOf(other->CMVJorvoItem::GetFileInfo()))) {
-          equal = true;
-          break;
-        }
-      }
-      if (staying && !equal) {
-        report(L"\"" + path + L"\" no longer equals the copy that stays and is not deleted.");
+    if (!fromComputer || !IsContentCopy(item, items)) continue;
+    const std::wstring path = PathOf(item->CMVJorvoItem::GetFileInfo());
+    bool staying = false, equal = false;
+    for (CSearchExDoubletResultItem* other : items) {
+      if (other == item || other->GetGroup() != item->GetGroup() || isChosen.count(other) != 0 ||
+          !IsContentCopy(other, items))
         continue;
+      staying = true;
+      if (SameBytes(path, PathOf(other->CMVJorvoItem::GetFileInfo()))) {
+        equal = true;
+        break;
       }
     }
+    if (staying && !equal) {
+      refused.insert(item);
+      report(L"\"" + path + L"\" no longer equals the copy that stays and is not deleted.");
+    }
+  }
+
+  CMediaFileOperation operation;
+  for (CSearchExDoubletResultItem* item : chosen) {
+    if (refused.count(item) != 0) continue;
+    const std::wstring path = PathOf(item->CMVJorvoItem::GetFileInfo());
     KeepGroupEnd(path);
     if (fromComputer) {
       operation.DeleteWithConfirmation(path.c_str());
