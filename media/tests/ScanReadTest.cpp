@@ -188,6 +188,43 @@ TEST(ScanRead, Mp3TrailerId3v1AndId3v2) {
   EXPECT_FALSE(ReadMp3Tags(Mapped(dir + "/missing.mp3").c_str(), values, &core));
 }
 
+// ID3v2 tags as ffmpeg writes them (each text frame with its terminating
+// zero; UTF-16 texts with their byte order mark) in both versions, and as
+// mutagen writes them: the texts read as written.
+TEST(ScanRead, Id3v2TextsOfOtherWritersReadAsWritten) {
+  if (!HaveEncoders()) GTEST_SKIP() << "ffmpeg or lame missing";
+  const std::string dir = ScratchDir("scan-writers");
+  const std::string wave = dir + "/tone.wav";
+  RunOk({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", wave});
+  const struct {
+    const char* name;
+    std::vector<std::string> encode;  // "OUT" stands for the file
+  } cases[] = {
+      {"ffmpeg-v23.mp3",
+       {"ffmpeg", "-v", "error", "-y", "-i", wave, "-id3v2_version", "3", "-metadata", "title=Erster Titel",
+        "-metadata", "artist=K\xc3\xbcnstlerin", "-metadata", "album=Album", "OUT"}},
+      {"ffmpeg-v24.mp3",
+       {"ffmpeg", "-v", "error", "-y", "-i", wave, "-id3v2_version", "4", "-metadata", "title=Erster Titel",
+        "-metadata", "artist=K\xc3\xbcnstlerin", "-metadata", "album=Album", "OUT"}},
+      {"lame.mp3",
+       {"lame", "--quiet", "--id3v2-only", "--id3v2-utf16", "--tt", "Erster Titel", "--ta", "K\xc3\xbcnstlerin",
+        "--tl", "Album", wave, "OUT"}},
+  };
+  for (const auto& c : cases) {
+    const std::string mp3 = dir + "/" + c.name;
+    std::vector<std::string> command = c.encode;
+    for (std::string& part : command)
+      if (part == "OUT") part = mp3;
+    RunOk(command);
+    COvID3v2Core core{ServerPath().c_str()};
+    CTagValues values;
+    ASSERT_TRUE(ReadMp3Tags(Mapped(mp3).c_str(), values, &core)) << c.name;
+    EXPECT_EQ(values.title, L"Erster Titel") << c.name;
+    EXPECT_EQ(values.artist, L"K\u00fcnstlerin") << c.name;
+    EXPECT_EQ(values.album, L"Album") << c.name;
+  }
+}
+
 TEST(ScanRead, FirstFrameHeaders) {
   // MPEG-1 layer III, 128 kbit/s, 44.1 kHz, stereo: 417 bytes a frame;
   // an Info header with 300 frames in the first one.
