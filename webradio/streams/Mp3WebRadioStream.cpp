@@ -342,6 +342,8 @@ void CMp3WebRadioStream::Dispatch() {
     const std::wstring text = info.author.empty() ? info.title : info.author + L" - " + info.title;
     CallConsumers([&](IWebRadioStreamConsumer* c) { c->OnNewMetaInfo(text); },
                   [&](IWebRadioStreamDataConsumer* c) { c->OnNewMetaInfoRecord(info); });
+    // The time shifts mark a change where the title's sound begins.
+    SetTimeShiftMetaInfo(&info);
   }
 }
 

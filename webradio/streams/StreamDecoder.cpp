@@ -116,6 +116,7 @@ bool CMP3Stream::Attach() {
     stream->Release();
     return false;
   }
+  m_pStream->GetTimeShift().AddListener(this, 0);
   m_pStream->AddStreamConsumer(this);
   m_pStream->AddConsumer(this);
   m_pStream->AddDataConsumer(this);
@@ -125,6 +126,8 @@ bool CMP3Stream::Attach() {
 void CMP3Stream::Detach() {
   CMp3WebRadioStream* stream = m_pStream;
   if (stream == nullptr) return;
+  stream->CloseTimeShift(eCommandPlayer, 0);
+  stream->GetTimeShift().RemoveListener(this, 0);
   stream->Close(eCommandPlayer);
   stream->RemoveStreamConsumer(this);
   stream->RemoveConsumer(this);
@@ -176,7 +179,10 @@ int CMP3Stream::Open() {
 int CMP3Stream::Stop() {
   m_bBusy = true;
   int result = eClosed;
-  if (m_pStream != nullptr && m_pStream->Stop(eCommandPlayer) == 0) result = 0;
+  if (m_pStream != nullptr) {
+    m_pStream->CloseTimeShift(eCommandPlayer, 0);
+    if (m_pStream->Stop(eCommandPlayer) == 0) result = 0;
+  }
   m_bBusy = false;
   return result;
 }
@@ -194,7 +200,16 @@ bool CMP3Stream::HasEnded() const {
   return m_pStream == nullptr || !m_pStream->IsReconnecting();
 }
 
-DWORD CMP3Stream::GetBuffer(ULONGLONG, DWORD lenInByte, BYTE* buffer) {
+DWORD CMP3Stream::GetBuffer(ULONGLONG startByte, DWORD lenInByte, BYTE* buffer) {
+  if (IsWebRadioTimeShiftOn() && m_pStream != nullptr) {
+    if (!m_pStream->IsTimeShiftOpen(0)) OpenTimeShift();
+    DWORD got = 0;
+    if (!m_bBusy) got = m_pStream->ReadTimeShift(int64_t(startByte), lenInByte, buffer);
+    // What the time shift cannot give yet is silence.
+    if (got < lenInByte) std::memset(buffer + got, 0, lenInByte - got);
+    return got;
+  }
+  if (m_pStream != nullptr && m_pStream->IsTimeShiftOpen(0)) CloseTimeShift();
   // A start waits until a fifth of the ring is there, so that the deck does
   // not run dry on the first uneven arrivals.
   if (m_bPrebuffering) {
@@ -248,7 +263,8 @@ bool CMP3Stream::SetMetaInfo(const CWebRadioMetaInfo& info) {
 void CMP3Stream::OnSamplesReceived(int, const BYTE* data, DWORD length) {
   if (m_bBusy || data == nullptr || length == 0) return;
   if (m_pStream != nullptr && m_pStream->GetStatus(eCommandPlayer) == eWebRadioPaused) return;
-  m_Queue.Write(data, length);
+  // With the time shift the stream feeds its file itself.
+  if (!IsWebRadioTimeShiftOn()) m_Queue.Write(data, length);
   if (m_bFirstFrame.exchange(false)) {
     {
       std::lock_guard<std::mutex> lock(m_ConnectedLock);
@@ -279,6 +295,33 @@ void CMP3Stream::OnStatusChanged(int status, int mode) {
 }
 
 void CMP3Stream::AskContinue(bool& go) {
+  // The time shift's file takes all the stream sends.
+  if (IsWebRadioTimeShiftOn()) return;
   if (m_pStream != nullptr && m_pStream->GetStatus(eCommandPlayer) == eWebRadioPaused) return;
   if (double(m_Queue.GetFill()) / double(std::max<DWORD>(1, m_Queue.GetCapacity())) > kHoldBackFill) go = false;
+}
+
+// ---- the player's time shift ----
+
+bool CMP3Stream::IsTimeShiftOpen() { return m_pStream != nullptr && m_pStream->IsTimeShiftOpen(0); }
+
+bool CMP3Stream::OpenTimeShift() {
+  if (m_pStream == nullptr) return false;
+  if (m_pStream->IsTimeShiftOpen(0)) return true;
+  std::wstring name;
+  if (!m_pStream->MakeRecordingFileName(GetWebRadioTimeShiftFolder(), L"", name)) return false;
+  m_pStream->SetTimeShiftName(name, 0);
+  return m_pStream->OpenTimeShift(eCommandPlayer, 0);
+}
+
+bool CMP3Stream::CloseTimeShift() { return m_pStream != nullptr && m_pStream->CloseTimeShift(eCommandPlayer, 0); }
+
+bool CMP3Stream::SeekTimeShift(double percent) {
+  return IsWebRadioTimeShiftOn() && m_pStream != nullptr && m_pStream->SeekTimeShift(percent, 0);
+}
+
+int64_t CMP3Stream::NextTimeShiftTitle() { return m_pStream != nullptr ? m_pStream->NextTimeShiftTitle(0) : 0; }
+
+int64_t CMP3Stream::PreviousTimeShiftTitle() {
+  return m_pStream != nullptr ? m_pStream->PreviousTimeShiftTitle(0) : 0;
 }

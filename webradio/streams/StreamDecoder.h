@@ -15,6 +15,7 @@
 
 #include "conversion/WebStreamFile.h"
 #include "webradio/streams/Mp3WebRadioStream.h"
+#include "webradio/streams/TimeShift.h"
 #include "webradio/streams/WebRadioStreamBase.h"
 
 // The PCM ring: a write never blocks and never refuses (a writer that laps
@@ -53,6 +54,7 @@ using StreamPlayReceiver = void (*)(const CRadioDef& station, bool playing);
 StreamPlayReceiver SetStreamPlayReceiver(StreamPlayReceiver receiver);
 
 class CMP3Stream : public IWebStreamDecoder,
+                   public ITimeShiftBaseListener,
                    public IWebRadioStreamConsumer,
                    public IWebRadioStreamDataConsumer,
                    public IMp3WebRadioStreamConsumer {
@@ -85,6 +87,22 @@ class CMP3Stream : public IWebStreamDecoder,
   bool SetMetaInfo(const CWebRadioMetaInfo& info);
   const CRadioStreamQueue& GetQueue() const { return m_Queue; }
 
+  // The player's time shift on the station's stream (with the option
+  // "TimeShift" on, the deck reads from it: a pause leaves the read
+  // position where it was while the stream goes on writing, so the deck
+  // resumes behind the live position).
+  bool IsTimeShiftOpen();
+  bool OpenTimeShift();
+  bool CloseTimeShift();
+  bool SeekTimeShift(double percent);
+  int64_t NextTimeShiftTitle();
+  int64_t PreviousTimeShiftTitle();
+  // ITimeShiftBaseListener: a title mark the read reached.
+  // The mark that opens the time shift is no title.
+  void OnTimeShiftMetaInfo(const CWebRadioMetaInfo& mark) override {
+    if (mark.title != kRegionStartTitle || !mark.author.empty()) SetMetaInfo(mark);
+  }
+
   // IWebRadioStreamConsumer
   void OnSamplesReceived(int value, const BYTE* data, DWORD length) override;
   void OnStatusChanged(int status, int mode) override;
@@ -92,7 +110,10 @@ class CMP3Stream : public IWebStreamDecoder,
   void OnNewStationInfo(const WebRadioStationInfo&) override {}
   // IWebRadioStreamDataConsumer
   void OnRawDataReceived(int, const BYTE*, DWORD) override {}
-  void OnNewMetaInfoRecord(const CWebRadioMetaInfo& info) override { SetMetaInfo(info); }
+  // With the time shift the titles come from the marks the read reaches.
+  void OnNewMetaInfoRecord(const CWebRadioMetaInfo& info) override {
+    if (!IsWebRadioTimeShiftOn()) SetMetaInfo(info);
+  }
   void OnNewStationInfoRecord(const CWebRadioStationInfo&) override {}
   // IMp3WebRadioStreamConsumer
   void OnStatus(DWORD) override {}

@@ -1,11 +1,15 @@
 #include "webradio/streams/WebRadioStreamBase.h"
 
 #include <algorithm>
+#include <ctime>
+#include <cwchar>
 #include <cwctype>
 
 #include "platform/mfc/Internet.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/files/FileSystem.h"
 #include "webradio/streams/ReconnectingMp3WebRadioStream.h"
+#include "webradio/streams/TimeShift.h"
 
 namespace {
 
@@ -18,9 +22,116 @@ bool SameAddress(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-CWebRadioStream::CWebRadioStream(const CRadioDef& station) : m_Station(station) {}
+CWebRadioStream::CWebRadioStream(const CRadioDef& station)
+    : m_Station(station), m_pTimeShift(std::make_unique<CWebradioMultTargetTimeShift>(true)) {
+  // The time shift hears the received bytes before anyone else.
+  m_DataConsumers.push_back(m_pTimeShift.get());
+}
 
-CWebRadioStream::~CWebRadioStream() = default;
+CWebRadioStream::~CWebRadioStream() {
+  std::lock_guard<std::recursive_mutex> lock(m_ConsumerLock);
+  m_DataConsumers.erase(std::remove(m_DataConsumers.begin(), m_DataConsumers.end(),
+                                    static_cast<IWebRadioStreamDataConsumer*>(m_pTimeShift.get())),
+                        m_DataConsumers.end());
+}
+
+// ---- the time shift of the targets ----
+
+bool CWebRadioStream::IsTimeShiftOpen(uintptr_t target) {
+  std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
+  return m_pTimeShift->IsOpen(target);
+}
+
+bool CWebRadioStream::OpenTimeShift(int mode, uintptr_t target) {
+  if (!ValidMode(mode)) return false;
+  std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
+  if (m_pTimeShift->IsOpen(target)) {
+    m_bTimeShiftTaken[mode] = true;
+    return true;
+  }
+  m_pTimeShift->SetStationName(m_Station.name, target);
+  m_pTimeShift->SetGenre(m_StationInfo.genre, target);
+  const unsigned long bitRate = m_MetaInfo.bitRate != 0 ? m_MetaInfo.bitRate : m_StationInfo.bitRate;
+  const bool opened = m_pTimeShift->OpenTarget(m_pTimeShift->GetName(int(target)), m_AudioFormat, bitRate,
+                                               GetTimeShiftKind(), target);
+  // The title that plays opens the time shift's marks.
+  if (opened && (!m_MetaInfo.title.empty() || !m_MetaInfo.author.empty())) {
+    CTimeShift* timeShift = m_pTimeShift->GetTarget(target);
+    timeShift->OnNewMetaInfo(&m_MetaInfo, false);
+    timeShift->Release();
+  }
+  m_bTimeShiftTaken[mode] = opened;
+  return opened;
+}
+
+bool CWebRadioStream::CloseTimeShift(int mode, uintptr_t target) {
+  if (!ValidMode(mode)) return false;
+  std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
+  m_bTimeShiftTaken[mode] = false;
+  if (!m_pTimeShift->IsOpen(target)) return false;
+  m_pTimeShift->CloseTarget(target);
+  return true;
+}
+
+std::wstring CWebRadioStream::GetTimeShiftName(uintptr_t target) { return m_pTimeShift->GetName(int(target)); }
+
+bool CWebRadioStream::SetTimeShiftName(const std::wstring& name, uintptr_t target) {
+  m_pTimeShift->SetName(name, int(target));
+  return true;
+}
+
+int64_t CWebRadioStream::NextTimeShiftTitle(uintptr_t target) { return m_pTimeShift->NextTitle(target); }
+int64_t CWebRadioStream::PreviousTimeShiftTitle(uintptr_t target) { return m_pTimeShift->PreviousTitle(target); }
+CWebRadioMetaInfoList CWebRadioStream::GetTimeShiftTitles(uintptr_t target) { return m_pTimeShift->GetMarks(target); }
+void CWebRadioStream::GoToTimeShiftTitle(const CWebRadioMetaInfo* mark, uintptr_t target) {
+  m_pTimeShift->GotoMark(mark, target);
+}
+bool CWebRadioStream::SeekTimeShift(double percent, uintptr_t target) {
+  return m_pTimeShift->SeekPercent(percent, target);
+}
+DWORD CWebRadioStream::ReadTimeShift(int64_t start, DWORD length, BYTE* buffer) {
+  return m_pTimeShift->ReadTimeShiftData(start, length, buffer, 0);
+}
+void CWebRadioStream::AddTitleMark(const CWebRadioMetaInfo* info) { m_pTimeShift->AddMarkAtReadPositionAll(info); }
+void CWebRadioStream::SetTimeShiftMetaInfo(const CWebRadioMetaInfo* info) {
+  m_pTimeShift->OnNewMetaInfoAll(info, false);
+}
+int64_t CWebRadioStream::GetTimeShiftWritePosition() { return m_pTimeShift->GetWritePosition(0); }
+int64_t CWebRadioStream::GetTimeShiftLength() { return m_pTimeShift->GetLengthSamples(0); }
+int64_t CWebRadioStream::GetTimeShiftReadPosition() { return m_pTimeShift->GetReadPosition(0); }
+int64_t CWebRadioStream::GetTimeShiftReadSamples() { return m_pTimeShift->GetReadPositionSamples(0); }
+
+bool CWebRadioStream::MakeRecordingFileName(const std::wstring& folder, const std::wstring& prefix,
+                                            std::wstring& out) {
+  std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
+  if (folder.empty()) return false;
+  const std::wstring name = m_Station.name.substr(0, 32);
+  auto stamp = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = {};
+    if (localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof(text), "%d.%m.%y_%H_%M_%S", &local);
+    return sonvera::win32::Utf8ToWide(text);
+  };
+  // One path component: no separators, no "..", no characters a file
+  // name cannot carry.
+  auto correct = [](std::wstring file) {
+    for (wchar_t& c : file)
+      if (c < 32 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr) c = L'_';
+    for (size_t at = file.find(L".."); at != std::wstring::npos; at = file.find(L"..")) file.replace(at, 2, L"_");
+    return file;
+  };
+  std::wstring base = folder;
+  while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
+  std::wstring file = prefix.empty() ? name + L"_" + stamp() : prefix + name + L"_" + stamp();
+  std::wstring path = base + L"\\" + correct(file) + GetFileExtension();
+  for (int count = 1; ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++count) {
+    file = name + L"_" + stamp() + L"_" + std::to_wstring(count);
+    path = base + L"\\" + correct(file) + GetFileExtension();
+  }
+  out = path;
+  return true;
+}
 
 LONG CWebRadioStream::AddRef() { return ++m_nRefs; }
 

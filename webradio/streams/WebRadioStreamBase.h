@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,9 +38,26 @@ struct CWebRadioMetaInfo {
   // Audio bytes of the stream (metadata left out) before the title's first
   // byte, counted from the connection's start.
   uint64_t streamPosition = 0;
+  // Where the title lies in a recording or time-shift file: the file, its
+  // byte and sample position (44100 per second), the file's length.
+  std::wstring fileLocation;
+  bool skipFile = false;
+  int64_t filePos = 0;
+  int64_t sampleFilePos = 0;
+  int64_t fileLen = 0;
+  // When the title was marked (days since 30 Dec 1899, local time), whether
+  // it is a mark of a time shift, the played time (days).
+  double time = 0;
+  bool isTimeShift = false;
+  double timeSpan = 0;
+  // The record's position in the list it was read from.
+  int index = -1;
 
   bool IsSameTitle(const CWebRadioMetaInfo& other) const { return author == other.author && title == other.title; }
 };
+
+class CWebradioMultTargetTimeShift;
+class CWebRadioMetaInfoList;
 
 // Consumers that want the undecoded bytes and the whole records; called on
 // the stream's receive thread.
@@ -97,6 +115,40 @@ class CWebRadioStream : public IWebRadioStream {
   WORD GetAudioFormat(WAVEFORMATEX* out) const;
   uint64_t GetReceivedBytes() const { return m_nReceived.load(); }
 
+  // The time shift of each target of the stream (0 the player): opened
+  // with the name kept for the target, the stream's format and bit rate;
+  // closing keeps the target. Each answers false or 0 for a target without
+  // an open time shift.
+  bool IsTimeShiftOpen(uintptr_t target);
+  bool OpenTimeShift(int mode, uintptr_t target);
+  bool CloseTimeShift(int mode, uintptr_t target);
+  std::wstring GetTimeShiftName(uintptr_t target);
+  bool SetTimeShiftName(const std::wstring& name, uintptr_t target);
+  int64_t NextTimeShiftTitle(uintptr_t target);
+  int64_t PreviousTimeShiftTitle(uintptr_t target);
+  CWebRadioMetaInfoList GetTimeShiftTitles(uintptr_t target);
+  void GoToTimeShiftTitle(const CWebRadioMetaInfo* mark, uintptr_t target);
+  bool SeekTimeShift(double percent, uintptr_t target);
+  // Decoded sound of the player's time shift from its read position.
+  DWORD ReadTimeShift(int64_t start, DWORD length, BYTE* buffer);
+  // A title from the player's side, marked at every target's read position.
+  void AddTitleMark(const CWebRadioMetaInfo* info);
+  // A title of the stream, marked at every target's write end.
+  void SetTimeShiftMetaInfo(const CWebRadioMetaInfo* info);
+  // The player's time shift: write position (bytes), length (samples at
+  // 44100 per second), read position (bytes and samples).
+  int64_t GetTimeShiftWritePosition();
+  int64_t GetTimeShiftLength();
+  int64_t GetTimeShiftReadPosition();
+  int64_t GetTimeShiftReadSamples();
+  CWebradioMultTargetTimeShift& GetTimeShift() { return *m_pTimeShift; }
+  // A file in `folder` not there yet: "<prefix><station>_<stamp>" with the
+  // stream's extension; false without a folder.
+  bool MakeRecordingFileName(const std::wstring& folder, const std::wstring& prefix, std::wstring& out);
+  virtual std::wstring GetFileExtension() const { return L".mp3"; }
+  // 0: the time shift stores the received MP3.
+  virtual int GetTimeShiftKind() const { return 0; }
+
   // Stores the status; consumers hear of a change only.
   bool SetStatus(int status, int mode);
   // The text becomes the error text, both modes get status Error.
@@ -137,6 +189,8 @@ class CWebRadioStream : public IWebRadioStream {
 
  private:
   std::atomic<LONG> m_nRefs{0};
+  std::unique_ptr<CWebradioMultTargetTimeShift> m_pTimeShift;
+  bool m_bTimeShiftTaken[eCommandModes] = {false, false};
   std::recursive_mutex m_ConsumerLock;
   std::vector<IWebRadioStreamConsumer*> m_Consumers;
   std::vector<IWebRadioStreamDataConsumer*> m_DataConsumers;

@@ -1,0 +1,635 @@
+#include "webradio/streams/TimeShift.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <log4cplus/loggingmacros.h>
+
+#include "foundation/OvLog4CPlus.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/FileSystem.h"
+#include "webradio/streams/WebRadioID3v2.h"
+
+const wchar_t* const kRegionStartTitle = L"Region-Anfang";
+
+namespace {
+
+constexpr const wchar_t* kBroadcastAuthor = L" Webradio - Sendung";
+constexpr DWORD kFrameBytes = 1152 * 2 * 2;  // the most one frame decodes to
+
+std::atomic<bool> g_timeShiftOn{false};
+std::atomic<bool> g_deleteFileOn{true};
+std::mutex g_folderLock;
+std::wstring g_folder;
+
+unsigned long NormaliseBitRate(unsigned long bitRate) {
+  if (bitRate == 0) return 128000;
+  if (bitRate < 1000) return bitRate * 1000;
+  return bitRate;
+}
+
+std::wstring LocalTimeText(const char* format, int* year) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) {
+    if (year != nullptr) *year = -1;
+    return {};
+  }
+  if (year != nullptr) *year = local.tm_year + 1900;
+  char text[64];
+  std::strftime(text, sizeof(text), format, &local);
+  std::wstring out;
+  for (const char* p = text; *p != 0; ++p) out += wchar_t(static_cast<unsigned char>(*p));
+  return out;
+}
+
+}  // namespace
+
+bool IsWebRadioTimeShiftOn() { return g_timeShiftOn.load(); }
+void SetWebRadioTimeShiftOn(bool on) { g_timeShiftOn = on; }
+bool IsDeleteTimeShiftFileOn() { return g_deleteFileOn.load(); }
+void SetDeleteTimeShiftFileOn(bool on) { g_deleteFileOn = on; }
+
+std::wstring GetWebRadioTimeShiftFolder() {
+  std::lock_guard<std::mutex> lock(g_folderLock);
+  if (!g_folder.empty()) return g_folder;
+  wchar_t temp[1024] = {};
+  const DWORD n = ::GetTempPathW(DWORD(sizeof(temp) / sizeof(temp[0])), temp);
+  return n > 0 && n < sizeof(temp) / sizeof(temp[0]) ? std::wstring(temp, n) : std::wstring();
+}
+
+void SetWebRadioTimeShiftFolder(const std::wstring& folder) {
+  std::lock_guard<std::mutex> lock(g_folderLock);
+  g_folder = folder;
+}
+
+// ---- listeners ----
+
+void CTimeShiftListeners::RemoveAll() {
+  std::lock_guard<std::recursive_mutex> lock(m_ListenerLock);
+  m_Listeners.clear();
+}
+
+void CTimeShiftListeners::AddListener(ITimeShiftBaseListener* listener) {
+  std::lock_guard<std::recursive_mutex> lock(m_ListenerLock);
+  if (listener != nullptr && std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())
+    m_Listeners.push_back(listener);
+}
+
+void CTimeShiftListeners::RemoveListener(ITimeShiftBaseListener* listener) {
+  std::lock_guard<std::recursive_mutex> lock(m_ListenerLock);
+  m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+size_t CTimeShiftListeners::GetListenerCount() const {
+  std::lock_guard<std::recursive_mutex> lock(m_ListenerLock);
+  return m_Listeners.size();
+}
+
+void CTimeShiftListeners::NotifyListeners(const CWebRadioMetaInfo& mark) {
+  std::lock_guard<std::recursive_mutex> lock(m_ListenerLock);
+  for (ITimeShiftBaseListener* listener : m_Listeners) listener->OnTimeShiftMetaInfo(mark);
+}
+
+// ---- the MP3 buffer ----
+
+CTimeshiftMP3::CTimeshiftMP3() : m_pDecoder(CreateMp3FHDecoder()), m_Carry(kCarrySize), m_Pcm(kFrameBytes) {}
+
+CTimeshiftMP3::~CTimeshiftMP3() {
+  Close();
+  if (m_pDecoder != nullptr) m_pDecoder->Release();
+}
+
+bool CTimeshiftMP3::IsOpen() const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  return m_hFile != INVALID_HANDLE_VALUE;
+}
+
+int64_t CTimeshiftMP3::FileLength() const {
+  LARGE_INTEGER size{};
+  if (m_hFile == INVALID_HANDLE_VALUE || !::GetFileSizeEx(m_hFile, &size)) return 0;
+  return size.QuadPart;
+}
+
+bool CTimeshiftMP3::Open(const std::wstring& fileName, const WAVEFORMATEX& format, unsigned long bitRate,
+                         const CWebRadioMetaInfo* metaInfo) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  Close();
+  m_Format = format;
+  m_hFile = ::CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (m_hFile == INVALID_HANDLE_VALUE) return false;
+  CWebRadioMetaInfo made;
+  if (metaInfo == nullptr) {
+    made.author = kBroadcastAuthor;
+    made.title = L" " + m_strStationName + LocalTimeText("%Y.%m.%d %H:%M", &made.year);
+    made.album = L" " + m_strStationName;
+    made.genre = m_strGenre;
+    metaInfo = &made;
+  }
+  CMP3WebRadioID3v2 tags;
+  if (!tags.WriteTag(m_hFile, *metaInfo)) {
+    ::CloseHandle(m_hFile);
+    m_hFile = INVALID_HANDLE_VALUE;
+    return false;
+  }
+  // The sound begins behind the leading tag: reading starts there.
+  m_nAudioStart = FileLength();
+  m_nWritePosition = m_nAudioStart;
+  m_nReadPosition = m_nAudioStart;
+  Reposition();
+  const unsigned long rate = NormaliseBitRate(bitRate);
+  m_nBytesPerSecond = std::max<int64_t>(1, rate / 8);
+  m_nBitRate = rate / 1000;
+  m_strFileName = fileName;
+  m_bHasLastMark = false;
+  if (m_bRegionStart) {
+    CWebRadioMetaInfo region;
+    region.title = kRegionStartTitle;
+    OnNewMetaInfo(&region, true);
+  }
+  return true;
+}
+
+void CTimeshiftMP3::Close() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (m_hFile == INVALID_HANDLE_VALUE) return;
+  m_nCarry = 0;
+  m_nWritePosition = 0;
+  CMP3WebRadioID3v2 tags;
+  tags.AppendMetaTrailer(m_hFile, m_Marks);
+  ::CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
+  if (m_bDeleteFile && IsDeleteTimeShiftFileOn()) ::DeleteFileW(m_strFileName.c_str());
+  m_Marks.RemoveAll();
+}
+
+void CTimeshiftMP3::WriteRawData(const BYTE* data, DWORD length) {
+  if (data == nullptr || length == 0) return;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (m_hFile == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER zero{}, end{};
+  if (!::SetFilePointerEx(m_hFile, zero, &end, FILE_END)) return;
+  DWORD written = 0;
+  ::WriteFile(m_hFile, data, length, &written, nullptr);
+  m_nWritePosition = end.QuadPart + written;
+}
+
+void CTimeshiftMP3::Reposition() {
+  if (m_pDecoder != nullptr) m_pDecoder->Reset();
+  m_nCarry = 0;
+}
+
+int64_t CTimeshiftMP3::BytesToSamples(int64_t bytes) const { return bytes * 44100 / m_nBytesPerSecond; }
+
+int64_t CTimeshiftMP3::GetWritePosition() const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  return m_nWritePosition;
+}
+
+int64_t CTimeshiftMP3::GetLengthSamples() const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  return BytesToSamples(m_nWritePosition);
+}
+
+int64_t CTimeshiftMP3::GetReadPosition() const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  return m_nReadPosition;
+}
+
+int64_t CTimeshiftMP3::GetReadPositionSamples() const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  return BytesToSamples(m_nReadPosition);
+}
+
+int64_t CTimeshiftMP3::SetReadPosition(int64_t position) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  const int64_t old = m_nReadPosition;
+  m_nReadPosition = std::clamp<int64_t>(position, m_nAudioStart, std::max(m_nAudioStart, m_nWritePosition));
+  Reposition();
+  return old;
+}
+
+DWORD CTimeshiftMP3::ReadTimeShiftData(int64_t, DWORD length, BYTE* buffer) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (m_hFile == INVALID_HANDLE_VALUE || buffer == nullptr || m_pDecoder == nullptr) return 0;
+  const int64_t end = m_nWritePosition;
+  if (end < kMinimumFile) return 0;
+  DWORD done = 0;
+  auto takeCarry = [&] {
+    const DWORD take = std::min(m_nCarry, length - done);
+    std::memcpy(buffer + done, m_Carry.data(), take);
+    std::memmove(m_Carry.data(), m_Carry.data() + take, m_nCarry - take);
+    m_nCarry -= take;
+    done += take;
+  };
+  takeCarry();
+  int64_t position = m_nReadPosition;
+  BYTE input[kReadStep];
+  while (done < length) {
+    if (end - position < int64_t(kReadStep)) break;
+    const DWORD want = std::min<DWORD>(kReadStep, m_pDecoder->GetFreeSpace());
+    LARGE_INTEGER at{};
+    at.QuadPart = position;
+    DWORD got = 0;
+    if (want == 0 || !::SetFilePointerEx(m_hFile, at, nullptr, FILE_BEGIN) ||
+        !::ReadFile(m_hFile, input, want, &got, nullptr) || got == 0) {
+      if (want != 0) break;
+    }
+    position += m_pDecoder->Write(input, got);
+    for (;;) {
+      if (kCarrySize - m_nCarry < kFrameBytes) break;
+      DWORD out = 0;
+      const LONG status = m_pDecoder->Decode(m_Pcm.data(), DWORD(m_Pcm.size()), &out);
+      if (status != kMp3FHOk) {
+        // Not started yet (too few bytes buffered) or nothing buffered is
+        // the ordinary case; a kit error once it runs is logged.
+        if (status != kMp3FHNeedMore && static_cast<CMp3FHDecoder*>(m_pDecoder)->IsInitialised()) {
+          char code[32];
+          std::snprintf(code, sizeof(code), "%lx", static_cast<unsigned long>(status));
+          LOG4CPLUS_ERROR(ovlog4cplus::OvLog4CPlus::GetLogger("Webradio.Timeshift.Mp3.ReadTimeShiftData"),
+                          std::string("decoder error: ") + code);
+        }
+        break;
+      }
+      std::memcpy(m_Carry.data() + m_nCarry, m_Pcm.data(), out);
+      m_nCarry += out;
+      if (out == 0) break;
+    }
+    takeCarry();
+  }
+  m_nReadPosition = position;
+  ReportMark();
+  return done;
+}
+
+void CTimeshiftMP3::ReportMark() {
+  const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (m_nReadPosition < marks[i].filePos) continue;
+    if (i + 1 < marks.size() && m_nReadPosition >= marks[i + 1].filePos) continue;
+    NotifyListeners(marks[i]);
+    return;
+  }
+}
+
+void CTimeshiftMP3::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
+  if (info == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (m_hFile == INVALID_HANDLE_VALUE) return;
+  if (!force && m_bHasLastMark && info->title == m_LastMark.title && info->author == m_LastMark.author &&
+      info->album == m_LastMark.album)
+    return;
+  m_LastMark = *info;
+  m_bHasLastMark = true;
+  CWebRadioMetaInfo mark = *info;
+  const int64_t length = m_nWritePosition;
+  mark.filePos = length;
+  mark.sampleFilePos = BytesToSamples(length);
+  mark.fileLocation = m_strFileName;
+  mark.isTimeShift = true;
+  mark.time = WebRadioNow();
+  m_Marks.Add(mark);
+}
+
+void CTimeshiftMP3::AddMarkAtReadPosition(const CWebRadioMetaInfo* info) {
+  if (info == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  std::lock_guard<std::recursive_mutex> marksLock(m_Marks.GetLock());
+  const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
+  if (marks.empty()) return;
+  CWebRadioMetaInfo mark = *info;
+  mark.filePos = m_nReadPosition;
+  mark.sampleFilePos = BytesToSamples(m_nReadPosition);
+  size_t at = marks.size();
+  if (mark.sampleFilePos < marks.front().sampleFilePos) {
+    at = 0;
+  } else {
+    for (size_t i = 0; i + 1 < marks.size(); ++i)
+      if (marks[i].sampleFilePos <= mark.sampleFilePos && mark.sampleFilePos <= marks[i + 1].sampleFilePos) {
+        at = i + 1;
+        break;
+      }
+  }
+  m_Marks.Insert(at, mark);
+}
+
+int64_t CTimeshiftMP3::NextTitle() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
+  if (marks.empty()) return m_nReadPosition;
+  int64_t to = marks.front().filePos;
+  for (const CWebRadioMetaInfo& mark : marks)
+    if (mark.filePos > m_nReadPosition) {
+      to = mark.filePos;
+      break;
+    }
+  m_nReadPosition = to;
+  Reposition();
+  return m_nReadPosition;
+}
+
+int64_t CTimeshiftMP3::PreviousTitle() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
+  if (marks.empty()) return m_nReadPosition;
+  int64_t to = marks.back().filePos;
+  size_t i = marks.size();
+  // Past the marks at or behind the read position, then past the start of
+  // the title that plays: the one before it.
+  while (i > 0 && marks[i - 1].filePos >= m_nReadPosition) --i;
+  if (i > 0) --i;
+  if (i > 0) to = marks[i - 1].filePos;
+  m_nReadPosition = to;
+  Reposition();
+  return m_nReadPosition;
+}
+
+void CTimeshiftMP3::GotoMark(const CWebRadioMetaInfo* mark) {
+  if (mark == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  for (const CWebRadioMetaInfo& m : m_Marks.GetEntries())
+    if (m.filePos == mark->filePos) {
+      m_nReadPosition = m.filePos;
+      Reposition();
+      return;
+    }
+}
+
+bool CTimeshiftMP3::SeekPercent(double percent) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (m_hFile == INVALID_HANDLE_VALUE || !(percent >= 0 && percent <= 100)) return false;
+  m_nReadPosition = std::min<int64_t>(int64_t(double(m_nWritePosition) * percent / 100.0), m_nWritePosition);
+  Reposition();
+  return true;
+}
+
+// ---- the counted handle of a target ----
+
+CTimeShift::~CTimeShift() { Close(); }
+
+LONG CTimeShift::Release() {
+  const LONG left = --m_nRefs;
+  if (left == 0) delete this;
+  return left;
+}
+
+std::shared_ptr<CTimeshiftBase> CTimeShift::Buffer() const {
+  std::lock_guard<std::mutex> lock(m_BufferLock);
+  return m_pBuffer;
+}
+
+bool CTimeShift::Open(const std::wstring& fileName, const WAVEFORMATEX& format, unsigned long bitRate, int kind) {
+  Close();
+  if (kind != 0) return false;
+  auto buffer = std::make_shared<CTimeshiftMP3>();
+  unsigned long rate = NormaliseBitRate(bitRate);
+  rate = std::max<unsigned long>(rate, 24000);
+  buffer->SetDeleteFile(m_bDeleteFile);
+  buffer->AddListener(this);
+  buffer->SetStationName(m_strStationName);
+  buffer->SetGenre(m_strGenre);
+  buffer->SetRegionStart(m_bRegionStart);
+  {
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    m_pBuffer = buffer;
+  }
+  return buffer->Open(fileName, format, rate, nullptr);
+}
+
+void CTimeShift::Close() {
+  std::shared_ptr<CTimeshiftBase> buffer;
+  {
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    buffer.swap(m_pBuffer);
+  }
+  if (buffer == nullptr) return;
+  buffer->RemoveListener(this);
+  buffer->Close();
+}
+
+bool CTimeShift::IsOpen() const {
+  auto b = Buffer();
+  return b != nullptr && b->IsOpen();
+}
+bool CTimeShift::IsRawMode() const {
+  auto b = Buffer();
+  return b != nullptr && b->IsRawMode();
+}
+void CTimeShift::WriteRawData(const BYTE* data, DWORD length) {
+  if (data == nullptr || length == 0) return;
+  if (auto b = Buffer()) b->WriteRawData(data, length);
+}
+void CTimeShift::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
+  if (auto b = Buffer()) b->OnNewMetaInfo(info, force);
+}
+void CTimeShift::AddMarkAtReadPosition(const CWebRadioMetaInfo* info) {
+  if (auto b = Buffer()) b->AddMarkAtReadPosition(info);
+}
+DWORD CTimeShift::ReadTimeShiftData(int64_t start, DWORD length, BYTE* buffer) {
+  auto b = Buffer();
+  return b != nullptr ? b->ReadTimeShiftData(start, length, buffer) : 0;
+}
+int64_t CTimeShift::GetWritePosition() const {
+  auto b = Buffer();
+  return b != nullptr ? b->GetWritePosition() : 0;
+}
+int64_t CTimeShift::GetLengthSamples() const {
+  auto b = Buffer();
+  return b != nullptr ? b->GetLengthSamples() : 0;
+}
+int64_t CTimeShift::GetReadPosition() const {
+  auto b = Buffer();
+  return b != nullptr ? b->GetReadPosition() : 0;
+}
+int64_t CTimeShift::GetReadPositionSamples() const {
+  auto b = Buffer();
+  return b != nullptr ? b->GetReadPositionSamples() : 0;
+}
+int64_t CTimeShift::NextTitle() {
+  auto b = Buffer();
+  return b != nullptr ? b->NextTitle() : 0;
+}
+int64_t CTimeShift::PreviousTitle() {
+  auto b = Buffer();
+  return b != nullptr ? b->PreviousTitle() : 0;
+}
+void CTimeShift::GotoMark(const CWebRadioMetaInfo* mark) {
+  if (mark == nullptr) return;
+  if (auto b = Buffer()) b->GotoMark(mark);
+}
+bool CTimeShift::SeekPercent(double percent) {
+  auto b = Buffer();
+  return b != nullptr && b->SeekPercent(percent);
+}
+CWebRadioMetaInfoList CTimeShift::GetMarks() const {
+  auto b = Buffer();
+  return b != nullptr ? b->GetMarks() : CWebRadioMetaInfoList();
+}
+void CTimeShift::SetDeleteFile(bool deleteFile) {
+  if (auto b = Buffer()) b->SetDeleteFile(deleteFile);
+}
+bool CTimeShift::GetDeleteFile() const {
+  auto b = Buffer();
+  return b != nullptr && b->GetDeleteFile();
+}
+void CTimeShift::SetStationName(const std::wstring& name) {
+  m_strStationName = name;
+  if (auto b = Buffer()) b->SetStationName(name);
+}
+void CTimeShift::SetGenre(const std::wstring& genre) {
+  m_strGenre = genre;
+  if (auto b = Buffer()) b->SetGenre(genre);
+}
+std::wstring CTimeShift::GetFileName() const {
+  auto b = Buffer();
+  return b != nullptr ? b->GetFileName() : std::wstring();
+}
+
+// ---- the targets of a stream ----
+
+CWebradioMultTargetTimeShift::~CWebradioMultTargetTimeShift() {
+  for (auto& entry : m_Targets) entry.second->Release();
+  m_Targets.clear();
+}
+
+CTimeShift* CWebradioMultTargetTimeShift::GetTarget(uintptr_t target) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  auto found = m_Targets.find(target);
+  if (found == m_Targets.end()) {
+    CTimeShift* made = new CTimeShift(m_bDeleteFile);
+    made->AddRef();
+    found = m_Targets.emplace(target, made).first;
+  }
+  found->second->AddRef();
+  return found->second;
+}
+
+std::vector<CTimeShift*> CWebradioMultTargetTimeShift::Snapshot() {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  std::vector<CTimeShift*> targets;
+  targets.reserve(m_Targets.size());
+  for (auto& entry : m_Targets) {
+    entry.second->AddRef();
+    targets.push_back(entry.second);
+  }
+  return targets;
+}
+
+void CWebradioMultTargetTimeShift::ReleaseAll(std::vector<CTimeShift*>& targets) {
+  for (CTimeShift* t : targets) t->Release();
+  targets.clear();
+}
+
+namespace {
+// The target held for the length of one call.
+class Held {
+ public:
+  explicit Held(CTimeShift* t) : m_t(t) {}
+  ~Held() { m_t->Release(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  CTimeShift* operator->() const { return m_t; }
+
+ private:
+  CTimeShift* m_t;
+};
+}  // namespace
+
+bool CWebradioMultTargetTimeShift::OpenTarget(const std::wstring& fileName, const WAVEFORMATEX& format,
+                                              unsigned long bitRate, int kind, uintptr_t target) {
+  return Held(GetTarget(target))->Open(fileName, format, bitRate, kind);
+}
+void CWebradioMultTargetTimeShift::CloseTarget(uintptr_t target) { Held(GetTarget(target))->Close(); }
+bool CWebradioMultTargetTimeShift::IsOpen(uintptr_t target) { return Held(GetTarget(target))->IsOpen(); }
+bool CWebradioMultTargetTimeShift::IsAnyOpen() {
+  std::vector<CTimeShift*> targets = Snapshot();
+  bool open = false;
+  for (CTimeShift* t : targets)
+    if (t->IsOpen()) {
+      open = true;
+      break;
+    }
+  ReleaseAll(targets);
+  return open;
+}
+void CWebradioMultTargetTimeShift::SetDeleteFile(bool deleteFile, uintptr_t target) {
+  Held(GetTarget(target))->SetDeleteFile(deleteFile);
+}
+bool CWebradioMultTargetTimeShift::GetDeleteFile(uintptr_t target) { return Held(GetTarget(target))->GetDeleteFile(); }
+void CWebradioMultTargetTimeShift::SetRegionStart(bool regionStart, uintptr_t target) {
+  Held(GetTarget(target))->SetRegionStart(regionStart);
+}
+void CWebradioMultTargetTimeShift::SetStationName(const std::wstring& name, uintptr_t target) {
+  Held(GetTarget(target))->SetStationName(name);
+}
+void CWebradioMultTargetTimeShift::SetGenre(const std::wstring& genre, uintptr_t target) {
+  Held(GetTarget(target))->SetGenre(genre);
+}
+int64_t CWebradioMultTargetTimeShift::GetWritePosition(uintptr_t target) {
+  return Held(GetTarget(target))->GetWritePosition();
+}
+int64_t CWebradioMultTargetTimeShift::GetLengthSamples(uintptr_t target) {
+  return Held(GetTarget(target))->GetLengthSamples();
+}
+int64_t CWebradioMultTargetTimeShift::GetReadPosition(uintptr_t target) {
+  return Held(GetTarget(target))->GetReadPosition();
+}
+int64_t CWebradioMultTargetTimeShift::GetReadPositionSamples(uintptr_t target) {
+  return Held(GetTarget(target))->GetReadPositionSamples();
+}
+int64_t CWebradioMultTargetTimeShift::NextTitle(uintptr_t target) { return Held(GetTarget(target))->NextTitle(); }
+int64_t CWebradioMultTargetTimeShift::PreviousTitle(uintptr_t target) {
+  return Held(GetTarget(target))->PreviousTitle();
+}
+void CWebradioMultTargetTimeShift::GotoMark(const CWebRadioMetaInfo* mark, uintptr_t target) {
+  if (mark != nullptr) Held(GetTarget(target))->GotoMark(mark);
+}
+bool CWebradioMultTargetTimeShift::SeekPercent(double percent, uintptr_t target) {
+  return Held(GetTarget(target))->SeekPercent(percent);
+}
+CWebRadioMetaInfoList CWebradioMultTargetTimeShift::GetMarks(uintptr_t target) {
+  return Held(GetTarget(target))->GetMarks();
+}
+DWORD CWebradioMultTargetTimeShift::ReadTimeShiftData(int64_t start, DWORD length, BYTE* buffer, uintptr_t target) {
+  return Held(GetTarget(target))->ReadTimeShiftData(start, length, buffer);
+}
+void CWebradioMultTargetTimeShift::AddListener(ITimeShiftBaseListener* listener, uintptr_t target) {
+  Held(GetTarget(target))->AddListener(listener);
+}
+void CWebradioMultTargetTimeShift::RemoveListener(ITimeShiftBaseListener* listener, uintptr_t target) {
+  Held(GetTarget(target))->RemoveListener(listener);
+}
+
+void CWebradioMultTargetTimeShift::OnNewMetaInfoAll(const CWebRadioMetaInfo* info, bool force) {
+  std::vector<CTimeShift*> targets = Snapshot();
+  for (CTimeShift* t : targets) t->OnNewMetaInfo(info, force);
+  ReleaseAll(targets);
+}
+
+void CWebradioMultTargetTimeShift::AddMarkAtReadPositionAll(const CWebRadioMetaInfo* info) {
+  std::vector<CTimeShift*> targets = Snapshot();
+  for (CTimeShift* t : targets) t->AddMarkAtReadPosition(info);
+  ReleaseAll(targets);
+}
+
+void CWebradioMultTargetTimeShift::OnRawDataReceived(int, const BYTE* data, DWORD length) {
+  if (data == nullptr || length == 0) return;
+  std::vector<CTimeShift*> targets = Snapshot();
+  for (CTimeShift* t : targets)
+    if (t->IsOpen() && t->IsRawMode()) t->WriteRawData(data, length);
+  ReleaseAll(targets);
+}
+
+std::wstring CWebradioMultTargetTimeShift::GetName(int index) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  return m_Names[index];
+}
+
+void CWebradioMultTargetTimeShift::SetName(const std::wstring& name, int index) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_Names[index] = name;
+}

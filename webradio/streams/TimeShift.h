@@ -1,0 +1,266 @@
+#pragma once
+// The time shift of a station: what the stream sends is kept in a file on
+// disk while it runs, so that a target (the player, or a recording job) can
+// listen behind the live position - pause, jump to an earlier title, seek -
+// while the stream goes on writing at the file's end. Title marks tell
+// which title lies where; when the buffer closes they are appended to the
+// file as its meta trailer.
+//
+// CTimeshiftMP3 stores the MP3 bytes exactly as received and decodes them
+// again when read. CTimeShift is the counted handle of one target that owns
+// one buffer and replaces it when opened again. CWebradioMultTargetTimeShift
+// keeps one CTimeShift per target of a stream (0 is the player) and feeds
+// each open one with the stream's bytes and titles.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "conversion/Mp3FHDecoder.h"
+#include "platform/win32/base/Types.h"
+#include "webradio/streams/WebRadioMetaInfoList.h"
+#include "webradio/streams/WebRadioStreamBase.h"
+
+// Told when a read of the time shift reaches a title mark.
+class ITimeShiftBaseListener {
+ public:
+  virtual ~ITimeShiftBaseListener() = default;
+  virtual void OnTimeShiftMetaInfo(const CWebRadioMetaInfo& mark) = 0;
+};
+
+// A listener list under a lock.
+class CTimeShiftListeners {
+ public:
+  void RemoveAll();
+  void AddListener(ITimeShiftBaseListener* listener);
+  void RemoveListener(ITimeShiftBaseListener* listener);
+  size_t GetListenerCount() const;
+
+ protected:
+  void NotifyListeners(const CWebRadioMetaInfo& mark);
+
+ private:
+  mutable std::recursive_mutex m_ListenerLock;
+  std::vector<ITimeShiftBaseListener*> m_Listeners;
+};
+
+// The options of the time shift ("WebRadio"): whether the player listens
+// through it, whether its file is deleted when it closes, and the folder
+// of its files (by default the temporary folder).
+bool IsWebRadioTimeShiftOn();
+void SetWebRadioTimeShiftOn(bool on);
+bool IsDeleteTimeShiftFileOn();
+void SetDeleteTimeShiftFileOn(bool on);
+std::wstring GetWebRadioTimeShiftFolder();
+void SetWebRadioTimeShiftFolder(const std::wstring& folder);
+
+// "Region-Anfang": the mark that opens a time shift.
+extern const wchar_t* const kRegionStartTitle;
+
+class CTimeshiftBase : public CTimeShiftListeners {
+ public:
+  virtual ~CTimeshiftBase() = default;
+
+  virtual bool Open(const std::wstring& fileName, const WAVEFORMATEX& format, unsigned long bitRate,
+                    const CWebRadioMetaInfo* metaInfo) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  virtual bool IsRawMode() const = 0;
+  virtual void WriteRawData(const BYTE* data, DWORD length) = 0;
+  virtual void OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) = 0;
+  virtual void AddMarkAtReadPosition(const CWebRadioMetaInfo* info) = 0;
+  // Decoded PCM from the read position on; the count delivered.
+  virtual DWORD ReadTimeShiftData(int64_t start, DWORD length, BYTE* buffer) = 0;
+  virtual int64_t GetWritePosition() const = 0;
+  virtual int64_t GetLengthSamples() const = 0;
+  virtual int64_t GetReadPosition() const = 0;
+  // The old read position.
+  virtual int64_t SetReadPosition(int64_t position) = 0;
+  virtual int64_t GetReadPositionSamples() const = 0;
+  virtual int64_t NextTitle() = 0;
+  virtual int64_t PreviousTitle() = 0;
+  virtual void GotoMark(const CWebRadioMetaInfo* mark) = 0;
+  virtual bool SeekPercent(double percent) = 0;
+  virtual int64_t BytesToSamples(int64_t bytes) const = 0;
+
+  CWebRadioMetaInfoList& GetMarks() { return m_Marks; }
+  void SetDeleteFile(bool deleteFile) { m_bDeleteFile = deleteFile; }
+  bool GetDeleteFile() const { return m_bDeleteFile; }
+  void SetStationName(const std::wstring& name) { m_strStationName = name; }
+  void SetGenre(const std::wstring& genre) { m_strGenre = genre; }
+  void SetRegionStart(bool regionStart) { m_bRegionStart = regionStart; }
+  const std::wstring& GetFileName() const { return m_strFileName; }
+
+ protected:
+  unsigned long m_nBitRate = 0;  // kbit/s
+  WAVEFORMATEX m_Format{};
+  CWebRadioMetaInfoList m_Marks;
+  std::wstring m_strStationName;
+  std::wstring m_strGenre;
+  int64_t m_nReadPosition = 0;
+  int64_t m_nWritePosition = 0;
+  std::atomic<bool> m_bDeleteFile{true};
+  std::wstring m_strFileName;
+  bool m_bRegionStart = true;
+};
+
+class CTimeshiftMP3 : public CTimeshiftBase {
+ public:
+  // Reads deliver nothing while the file holds less than this, and stop
+  // this far before its end.
+  static constexpr int64_t kMinimumFile = 65536;
+  static constexpr DWORD kReadStep = 1024;
+  static constexpr DWORD kCarrySize = 16384;
+
+  CTimeshiftMP3();
+  ~CTimeshiftMP3() override;
+
+  bool Open(const std::wstring& fileName, const WAVEFORMATEX& format, unsigned long bitRate,
+            const CWebRadioMetaInfo* metaInfo) override;
+  void Close() override;
+  bool IsOpen() const override;
+  bool IsRawMode() const override { return true; }
+  void WriteRawData(const BYTE* data, DWORD length) override;
+  void OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) override;
+  void AddMarkAtReadPosition(const CWebRadioMetaInfo* info) override;
+  DWORD ReadTimeShiftData(int64_t start, DWORD length, BYTE* buffer) override;
+  int64_t GetWritePosition() const override;
+  int64_t GetLengthSamples() const override;
+  int64_t GetReadPosition() const override;
+  int64_t SetReadPosition(int64_t position) override;
+  int64_t GetReadPositionSamples() const override;
+  int64_t NextTitle() override;
+  int64_t PreviousTitle() override;
+  void GotoMark(const CWebRadioMetaInfo* mark) override;
+  bool SeekPercent(double percent) override;
+  int64_t BytesToSamples(int64_t bytes) const override;
+
+ private:
+  // A new read position: the decoder and the carry start afresh.
+  void Reposition();
+  int64_t FileLength() const;
+  void ReportMark();
+
+  mutable std::recursive_mutex m_Lock;
+  HANDLE m_hFile = INVALID_HANDLE_VALUE;
+  IMp3FHDecoder* m_pDecoder = nullptr;
+  std::vector<BYTE> m_Carry;
+  DWORD m_nCarry = 0;
+  std::vector<short> m_Pcm;
+  CWebRadioMetaInfo m_LastMark;
+  bool m_bHasLastMark = false;
+  int64_t m_nBytesPerSecond = 16000;
+  // Where the sound begins (after the leading tag).
+  int64_t m_nAudioStart = 0;
+};
+
+// The counted handle of one target's time shift.
+class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
+ public:
+  explicit CTimeShift(bool deleteFile) : m_bDeleteFile(deleteFile) {}
+  CTimeShift(const CTimeShift&) = delete;
+  CTimeShift& operator=(const CTimeShift&) = delete;
+
+  LONG AddRef() { return ++m_nRefs; }
+  LONG Release();
+  LONG GetRefCount() const { return m_nRefs.load(); }
+
+  // Kind 0 stores MP3; no other kind is kept here.
+  bool Open(const std::wstring& fileName, const WAVEFORMATEX& format, unsigned long bitRate, int kind);
+  void Close();
+  bool IsOpen() const;
+  bool IsRawMode() const;
+  void WriteRawData(const BYTE* data, DWORD length);
+  void OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force);
+  void AddMarkAtReadPosition(const CWebRadioMetaInfo* info);
+  DWORD ReadTimeShiftData(int64_t start, DWORD length, BYTE* buffer);
+  int64_t GetWritePosition() const;
+  int64_t GetLengthSamples() const;
+  int64_t GetReadPosition() const;
+  int64_t GetReadPositionSamples() const;
+  int64_t NextTitle();
+  int64_t PreviousTitle();
+  void GotoMark(const CWebRadioMetaInfo* mark);
+  bool SeekPercent(double percent);
+  // A copy of the buffer's marks (empty without a buffer).
+  CWebRadioMetaInfoList GetMarks() const;
+  void SetDeleteFile(bool deleteFile);
+  bool GetDeleteFile() const;
+  void SetRegionStart(bool regionStart) { m_bRegionStart = regionStart; }
+  void SetStationName(const std::wstring& name);
+  void SetGenre(const std::wstring& genre);
+  std::wstring GetFileName() const;
+
+  void OnTimeShiftMetaInfo(const CWebRadioMetaInfo& mark) override { NotifyListeners(mark); }
+
+ private:
+  ~CTimeShift() override;
+  std::shared_ptr<CTimeshiftBase> Buffer() const;
+
+  std::wstring m_strStationName;
+  std::wstring m_strGenre;
+  mutable std::mutex m_BufferLock;
+  std::shared_ptr<CTimeshiftBase> m_pBuffer;
+  std::atomic<LONG> m_nRefs{0};
+  bool m_bDeleteFile;
+  bool m_bRegionStart = true;
+};
+
+// One time shift per target of a stream; target 0 is the player.
+class CWebradioMultTargetTimeShift : public IWebRadioStreamDataConsumer {
+ public:
+  explicit CWebradioMultTargetTimeShift(bool deleteFile) : m_bDeleteFile(deleteFile) {}
+  ~CWebradioMultTargetTimeShift() override;
+  CWebradioMultTargetTimeShift(const CWebradioMultTargetTimeShift&) = delete;
+  CWebradioMultTargetTimeShift& operator=(const CWebradioMultTargetTimeShift&) = delete;
+
+  // The target with one reference for the caller; made on first use.
+  CTimeShift* GetTarget(uintptr_t target);
+  bool OpenTarget(const std::wstring& fileName, const WAVEFORMATEX& format, unsigned long bitRate, int kind,
+                  uintptr_t target);
+  void CloseTarget(uintptr_t target);
+  bool IsOpen(uintptr_t target);
+  bool IsAnyOpen();
+  void SetDeleteFile(bool deleteFile, uintptr_t target);
+  bool GetDeleteFile(uintptr_t target);
+  void SetRegionStart(bool regionStart, uintptr_t target);
+  void SetStationName(const std::wstring& name, uintptr_t target);
+  void SetGenre(const std::wstring& genre, uintptr_t target);
+  int64_t GetWritePosition(uintptr_t target);
+  int64_t GetLengthSamples(uintptr_t target);
+  int64_t GetReadPosition(uintptr_t target);
+  int64_t GetReadPositionSamples(uintptr_t target);
+  int64_t NextTitle(uintptr_t target);
+  int64_t PreviousTitle(uintptr_t target);
+  void GotoMark(const CWebRadioMetaInfo* mark, uintptr_t target);
+  bool SeekPercent(double percent, uintptr_t target);
+  CWebRadioMetaInfoList GetMarks(uintptr_t target);
+  DWORD ReadTimeShiftData(int64_t start, DWORD length, BYTE* buffer, uintptr_t target);
+  void AddListener(ITimeShiftBaseListener* listener, uintptr_t target);
+  void RemoveListener(ITimeShiftBaseListener* listener, uintptr_t target);
+  // Every target: a title mark at its write end / at its read position.
+  void OnNewMetaInfoAll(const CWebRadioMetaInfo* info, bool force);
+  void AddMarkAtReadPositionAll(const CWebRadioMetaInfo* info);
+  std::wstring GetName(int index);
+  void SetName(const std::wstring& name, int index);
+
+  // The stream's raw bytes go into every open target that stores them.
+  void OnRawDataReceived(int value, const BYTE* data, DWORD length) override;
+  void OnNewMetaInfoRecord(const CWebRadioMetaInfo&) override {}
+  void OnNewStationInfoRecord(const CWebRadioStationInfo&) override {}
+  void OnStatusChanged(int, int) override {}
+
+ private:
+  // Every target with one reference each, in id order.
+  std::vector<CTimeShift*> Snapshot();
+  static void ReleaseAll(std::vector<CTimeShift*>& targets);
+
+  std::mutex m_Lock;
+  std::map<uintptr_t, CTimeShift*> m_Targets;
+  std::map<int, std::wstring> m_Names;
+  bool m_bDeleteFile;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The title marks of a recording or a time shift: a list of title records
+// kept in position order by its users, under a recursive lock, written to
+// and read from XML ("WebRadioMetaInfoList" holding one "WebRadioMetaInfo"
+// element per record).
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/msxml/XmlDom.h"
+#include "webradio/streams/WebRadioStreamBase.h"
+
+// Now, local time, as a day count from 30 Dec 1899.
+double WebRadioNow();
+
+// One record as an element "WebRadioMetaInfo" appended to `parent`.
+sonvera::xml::Node SaveMetaInfo(const CWebRadioMetaInfo& info, sonvera::xml::Document& document,
+                                const sonvera::xml::Node& parent);
+// Reads the attributes that are there; the others keep their value.
+void LoadMetaInfo(CWebRadioMetaInfo& info, const sonvera::xml::Node& element);
+
+class CWebRadioMetaInfoList {
+ public:
+  CWebRadioMetaInfoList() = default;
+  CWebRadioMetaInfoList(const CWebRadioMetaInfoList& other) { CopyFrom(other); }
+  CWebRadioMetaInfoList& operator=(const CWebRadioMetaInfoList& other) {
+    if (this != &other) CopyFrom(other);
+    return *this;
+  }
+
+  static const wchar_t* GetElementName() { return L"WebRadioMetaInfoList"; }
+
+  void CopyFrom(const CWebRadioMetaInfoList& other);
+  void RemoveAll();
+  void Add(const CWebRadioMetaInfo& info);
+  void Insert(size_t at, const CWebRadioMetaInfo& info);
+  size_t GetCount() const;
+  bool IsEmpty() const { return GetCount() == 0; }
+  // A copy of the records, in order.
+  std::vector<CWebRadioMetaInfo> GetEntries() const;
+  // The list's lock, for callers that walk it in several steps.
+  std::recursive_mutex& GetLock() const { return m_Lock; }
+
+  sonvera::xml::Node Save(sonvera::xml::Document& document, const sonvera::xml::Node& parent) const;
+  bool Load(const sonvera::xml::Node& element);
+  // The list as a whole XML document (UTF-8), and read back from one;
+  // false when the text does not parse or holds no list element.
+  std::string SaveXml() const;
+  bool LoadXml(const std::string& xml);
+
+ private:
+  mutable std::recursive_mutex m_Lock;
+  std::vector<CWebRadioMetaInfo> m_Entries;
+};

@@ -1,0 +1,538 @@
+// The tags of recorded files and the time shift of a station: a leading tag
+// that python3-mutagen reads and a meta trailer at the file's end whose
+// XML, cut out by its layout, xmllint accepts and which reads back; the
+// trailer rewritten shorter and longer; the MP3 time shift read behind its
+// write end, sample for sample what the decoder makes of the stream, with
+// its title marks, the title moves that wrap around, the seek, and the
+// trailer and the file's fate at its close; the targets of a stream.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "conversion/Mp3FHDecoder.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/PathMapping.h"
+#include "webradio/streams/TimeShift.h"
+#include "webradio/streams/WebRadioID3v2.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+uint32_t Synchsafe(const std::string& bytes, size_t at) {
+  return (uint32_t(bytes[at] & 0x7F) << 21) | (uint32_t(bytes[at + 1] & 0x7F) << 14) |
+         (uint32_t(bytes[at + 2] & 0x7F) << 7) | uint32_t(bytes[at + 3] & 0x7F);
+}
+
+// An MP3 of `seconds` of a 440 Hz tone (left) and 660 Hz (right), 128 kbit/s.
+std::string ToneMp3(const std::string& dir, int seconds) {
+  const std::string wav = dir + "/tone.wav", mp3 = dir + "/tone.mp3";
+  const auto made = RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", std::to_string(seconds),
+                             "sine", "440", "sine", "660", "vol", "0.5"});
+  if (made.exitCode != 0) return {};
+  if (RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode != 0) return {};
+  return ReadBytes(mp3);
+}
+
+// What the decoder makes of the whole MP3 at once.
+std::string DecodeAll(const std::string& mp3) {
+  IMp3FHDecoder* decoder = CreateMp3FHDecoder();
+  std::string pcm;
+  std::vector<short> frame(1152 * 2);
+  size_t at = 0;
+  for (;;) {
+    at += decoder->Write(reinterpret_cast<const BYTE*>(mp3.data()) + at, DWORD(mp3.size() - at));
+    bool any = false;
+    for (;;) {
+      DWORD out = 0;
+      if (decoder->Decode(frame.data(), DWORD(frame.size()), &out) != kMp3FHOk) break;
+      any = true;
+      pcm.append(reinterpret_cast<const char*>(frame.data()), out);
+    }
+    if (at == mp3.size() && !any) break;
+  }
+  decoder->Release();
+  return pcm;
+}
+
+struct Trailer {
+  bool found = false;
+  std::string tag;  // the trailer's ID3v2 tag (header and frame)
+  std::string xml;  // the frame's text up to its zero
+  uint32_t frameSize = 0;
+  size_t start = 0;  // where the trailer begins in the file
+};
+
+// The trailer cut out by its layout: marker at the end, the tag before it
+// whose size its header gives, one PRIV frame with the text.
+Trailer CutTrailer(const std::string& bytes) {
+  Trailer t;
+  const std::string marker("ZuzovUrurEvar\0", 14);
+  if (bytes.size() < 34 || bytes.compare(bytes.size() - 14, 14, marker) != 0) return t;
+  const size_t end = bytes.size() - 14;
+  // The tag header's size counts the frame, so the start is found from
+  // the end: the last "ID3" whose size reaches the marker exactly.
+  for (size_t at = end - 20 + 1; at-- > 0;) {
+    if (bytes.compare(at, 3, "ID3") != 0) continue;
+    if (at + 10 + Synchsafe(bytes, at + 6) != end) continue;
+    if (bytes.compare(at + 10, 4, "PRIV") != 0) return t;
+    t.found = true;
+    t.start = at;
+    t.tag = bytes.substr(at, end - at);
+    t.frameSize = Synchsafe(bytes, at + 14);
+    const size_t text = at + 20;
+    t.xml = bytes.substr(text, bytes.find('\0', text) - text);
+    return t;
+  }
+  return t;
+}
+
+class TagFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = sonvera::testing::TestRoot() + "/webradio-timeshift-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  HANDLE OpenFile(const std::string& path, DWORD disposition) {
+    return ::CreateFileW(sonvera::win32::HostToMappedPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  std::string dir_;
+};
+
+CWebRadioMetaInfo Mark(const wchar_t* author, const wchar_t* title, int64_t pos) {
+  CWebRadioMetaInfo m;
+  m.author = author;
+  m.title = title;
+  m.album = L"Webradio - Loopback FM";
+  m.filePos = pos;
+  m.sampleFilePos = pos * 44100 / 16000;
+  m.year = 2026;
+  m.bitRate = 128000;
+  m.time = 46000.5;
+  m.isTimeShift = true;
+  return m;
+}
+
+// A recorded file: the leading tag (mutagen reads its texts), the audio,
+// the trailer holding the marks (its XML, cut out by the layout, passes
+// xmllint and holds the marks; read back, the list is the one written);
+// the audio between them is the MP3 and ffprobe hears the MP3's length.
+TEST_F(TagFileTest, AFileCarriesItsLeadingTagAndATrailerWithItsMarks) {
+  const std::string mp3 = ToneMp3(dir_, 3);
+  ASSERT_GT(mp3.size(), 40000u) << "sox and lame make the MP3";
+  const std::string path = dir_ + "/Erster - Titel.mp3";
+  HANDLE file = OpenFile(path, CREATE_ALWAYS);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CMP3WebRadioID3v2 tags;
+  CWebRadioMetaInfo lead = Mark(L"Erster", L"Titel", 0);
+  lead.genre = L"Jazz";
+  ASSERT_TRUE(tags.WriteTag(file, lead));
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(::GetFileSizeEx(file, &size));
+  const size_t tagLength = size_t(size.QuadPart);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(file, mp3.data(), DWORD(mp3.size()), &written, nullptr));
+  EXPECT_FALSE(tags.HasMetaTrailer(file));
+  CWebRadioMetaInfoList marks;
+  marks.Add(Mark(L"", L"Region-Anfang", int64_t(tagLength)));
+  marks.Add(Mark(L"Erster", L"Titel <&> \"Ä\"", int64_t(tagLength)));
+  marks.Add(Mark(L"Zweiter", L"Song", int64_t(tagLength + 20000)));
+  ASSERT_TRUE(tags.AppendMetaTrailer(file, marks));
+  EXPECT_TRUE(tags.HasMetaTrailer(file));
+  CWebRadioMetaInfoList back;
+  EXPECT_TRUE(tags.ReadMetaTrailer(file, back));
+  ::CloseHandle(file);
+
+  const std::vector<CWebRadioMetaInfo> got = back.GetEntries(), want = marks.GetEntries();
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].author, want[i].author);
+    EXPECT_EQ(got[i].title, want[i].title);
+    EXPECT_EQ(got[i].album, want[i].album);
+    EXPECT_EQ(got[i].filePos, want[i].filePos);
+    EXPECT_EQ(got[i].sampleFilePos, want[i].sampleFilePos);
+    EXPECT_EQ(got[i].year, 2026);
+    EXPECT_EQ(got[i].bitRate, 128000u);
+    EXPECT_TRUE(got[i].isTimeShift);
+    EXPECT_NEAR(got[i].time, 46000.5, 1e-6);
+    EXPECT_EQ(got[i].index, int(i));
+  }
+
+  const std::string bytes = ReadBytes(path);
+  const Trailer t = CutTrailer(bytes);
+  ASSERT_TRUE(t.found);
+  EXPECT_EQ(t.frameSize, t.xml.size() + 1);
+  EXPECT_EQ(bytes.substr(tagLength, t.start - tagLength), mp3) << "the audio lies between the tags";
+  WriteBytes(dir_ + "/trailer.xml", t.xml);
+  const auto lint = RunTool({"xmllint", "--xpath", "string(/WebRadioMetaInfoList/WebRadioMetaInfo[3]/@Author)",
+                             dir_ + "/trailer.xml"});
+  ASSERT_EQ(lint.exitCode, 0) << lint.err << t.xml;
+  EXPECT_EQ(lint.out.substr(0, lint.out.find_last_not_of('\n') + 1), "Zweiter");
+  const auto count = RunTool({"xmllint", "--xpath", "count(//WebRadioMetaInfo)", dir_ + "/trailer.xml"});
+  EXPECT_EQ(count.out.substr(0, count.out.find_last_not_of('\n') + 1), "3");
+
+  const auto id3 = RunTool({"/usr/bin/python3", "-c",
+                            "import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]); "
+                            "print(t['TPE1'].text[0]); print(t['TIT2'].text[0]); print(t['TALB'].text[0]); "
+                            "print(t['TCON'].text[0]); print(t['TDRC'].text[0]); print(t.version[1])",
+                            path});
+  ASSERT_EQ(id3.exitCode, 0) << id3.err;
+  EXPECT_EQ(id3.out, "Erster\nTitel\nWebradio - Loopback FM\nJazz\n2026\n4\n");
+  const auto probe =
+      RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_NEAR(std::stod(probe.out), 3.0, 0.1);
+}
+
+// A trailer rewritten: a shorter list keeps the file's length and the old
+// frame size, with zeros behind the text; a longer one grows the file, the
+// frame and the tag - mutagen reads the trailer's tag whole either way and
+// finds the new list in its frame.
+TEST_F(TagFileTest, ATrailerRewrittenShorterKeepsItsRoomAndLongerGrowsTheTag) {
+  struct Case {
+    const char* what;
+    int before, after;  // marks in the list written first, then rewritten
+  };
+  const Case cases[] = {{"shorter", 6, 2}, {"longer", 2, 9}, {"same", 3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ + "/" + c.what + ".mp3";
+    WriteBytes(path, std::string(5000, '\x55'));
+    auto list = [](int n) {
+      CWebRadioMetaInfoList l;
+      for (int i = 0; i < n; ++i) l.Add(Mark(L"Artist", (L"Title " + std::to_wstring(i)).c_str(), 1000 * i));
+      return l;
+    };
+    HANDLE file = OpenFile(path, OPEN_EXISTING);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CMP3WebRadioID3v2 tags;
+    ASSERT_TRUE(tags.AppendMetaTrailer(file, list(c.before)));
+    const std::string first = ReadBytes(path);
+    const Trailer old = CutTrailer(first);
+    ASSERT_TRUE(old.found);
+    ASSERT_TRUE(tags.UpdateMetaTrailer(file, list(c.after)));
+    CWebRadioMetaInfoList back;
+    EXPECT_TRUE(tags.ReadMetaTrailer(file, back));
+    ::CloseHandle(file);
+    EXPECT_EQ(back.GetCount(), size_t(c.after));
+
+    const std::string bytes = ReadBytes(path);
+    const Trailer now = CutTrailer(bytes);
+    ASSERT_TRUE(now.found) << "the trailer's tag no longer reaches the marker";
+    EXPECT_EQ(bytes.substr(0, 5000), std::string(5000, '\x55'));
+    const size_t text = now.xml.size() + 1;
+    if (text <= old.frameSize) {
+      EXPECT_EQ(bytes.size(), first.size());
+      EXPECT_EQ(now.frameSize, old.frameSize);
+      EXPECT_EQ(bytes.substr(now.start + 20 + text, old.frameSize - text), std::string(old.frameSize - text, '\0'));
+    } else {
+      EXPECT_EQ(bytes.size(), first.size() + (text - old.frameSize));
+      EXPECT_EQ(now.frameSize, text);
+    }
+    WriteBytes(dir_ + "/tag.id3", now.tag);
+    const auto r = RunTool({"/usr/bin/python3", "-c",
+                            "import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]); "
+                            "p = t.getall('PRIV'); print(len(p)); print(p[0].owner.count('<WebRadioMetaInfo '))",
+                            dir_ + "/tag.id3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n" + std::to_string(c.after) + "\n");
+  }
+}
+
+// What is no trailer is not read as one: a short file, a file that ends
+// without the marker, an "ID3" of version 2 before the marker; and a file
+// with a leading tag holding a PRIV frame is read from its trailer.
+TEST_F(TagFileTest, OnlyATrailerAtTheEndIsRead) {
+  CMP3WebRadioID3v2 tags;
+  CWebRadioMetaInfoList leading, trailing;
+  leading.Add(Mark(L"Vorne", L"Lead", 0));
+  trailing.Add(Mark(L"Hinten", L"Trail", 10));
+  const std::string marker("ZuzovUrurEvar\0", 14);
+  std::string v2 = CMP3WebRadioID3v2::MakeTrailer(trailing);
+  v2[3] = '\x02';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool has;
+    const wchar_t* title;  // what is read, null for nothing
+  };
+  const Case cases[] = {
+      {"13 bytes", "ZuzovUrurEvar", false, nullptr},
+      {"no marker", std::string(3000, 'x'), false, nullptr},
+      {"version 2", std::string(100, 'x') + v2, true, nullptr},
+      {"leading and trailing",
+                                   CMP3WebRadioID3v2::MakeTrailer(leading) + std::string(3000, 'x') +
+                                   CMP3WebRadioID3v2::MakeTrailer(trailing),
+       true, L"Trail"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ + "/case.mp3";
+    WriteBytes(path, c.bytes);
+    HANDLE file = OpenFile(path, OPEN_EXISTING);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(tags.HasMetaTrailer(file), c.has);
+    CWebRadioMetaInfoList list;
+    list.Add(Mark(L"stale", L"stale", 0));
+    EXPECT_EQ(tags.ReadMetaTrailer(file, list), c.title != nullptr);
+    ::CloseHandle(file);
+    if (c.title == nullptr) {
+      EXPECT_TRUE(list.IsEmpty());
+    } else {
+      ASSERT_EQ(list.GetCount(), 1u);
+      EXPECT_EQ(list.GetEntries()[0].title, c.title);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// the MP3 time shift
+
+class TimeShiftTest : public TagFileTest {
+ protected:
+  void SetUp() override {
+    TagFileTest::SetUp();
+    SetDeleteTimeShiftFileOn(true);
+  }
+  std::wstring Mapped(const std::string& path) { return sonvera::win32::HostToMappedPath(path); }
+};
+
+class Heard : public ITimeShiftBaseListener {
+ public:
+  void OnTimeShiftMetaInfo(const CWebRadioMetaInfo& mark) override { titles.push_back(mark.title); }
+  std::vector<std::wstring> titles;
+};
+
+// The stream's bytes go into the file as they come; a read delivers
+// nothing until the file holds 64 KiB, then decodes from the read position
+// on, which stays behind the write end: what the reads deliver, in the
+// deck's block size, is sample for sample what the decoder makes of the
+// MP3. The read that reaches a title's mark tells it.
+TEST_F(TimeShiftTest, ReadsDecodeTheStoredStreamBehindItsWriteEnd) {
+  const std::string mp3 = ToneMp3(dir_, 8);
+  ASSERT_GT(mp3.size(), 120000u);
+  const std::string reference = DecodeAll(mp3);
+  ASSERT_GT(reference.size(), 44100u * 4 * 7);
+
+  CTimeshiftMP3 buffer;
+  Heard heard;
+  buffer.AddListener(&heard);
+  buffer.SetStationName(L"Loopback FM");
+  ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/ts.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128, nullptr));
+  const int64_t start = buffer.GetWritePosition();
+  ASSERT_GT(start, 10) << "the file begins with its tag";
+  std::vector<BYTE> block(4096);
+  // Less than 64 KiB: nothing yet.
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(mp3.data()), 60000);
+  EXPECT_EQ(buffer.ReadTimeShiftData(0, DWORD(block.size()), block.data()), 0u);
+  CWebRadioMetaInfo first = Mark(L"Erster", L"Titel", 0);
+  buffer.OnNewMetaInfo(&first, false);
+  buffer.OnNewMetaInfo(&first, false);  // the same title again: no new mark
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(mp3.data()) + 60000, 40000);
+  CWebRadioMetaInfo second = Mark(L"Zweiter", L"Song", 0);
+  buffer.OnNewMetaInfo(&second, false);
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(mp3.data()) + 100000, DWORD(mp3.size() - 100000));
+  EXPECT_EQ(buffer.GetWritePosition(), start + int64_t(mp3.size()));
+  const std::vector<CWebRadioMetaInfo> marks = buffer.GetMarks().GetEntries();
+  ASSERT_EQ(marks.size(), 3u);
+  EXPECT_EQ(marks[0].title, kRegionStartTitle);
+  EXPECT_EQ(marks[0].filePos, start);
+  EXPECT_EQ(marks[1].filePos, start + 60000);
+  EXPECT_EQ(marks[2].filePos, start + 100000);
+  EXPECT_EQ(marks[2].sampleFilePos, (start + 100000) * 44100 / 16000);
+  EXPECT_TRUE(marks[2].isTimeShift);
+
+  std::string played;
+  bool sawSecond = false;
+  while (played.size() < 44100u * 4 * 7) {
+    const DWORD got = buffer.ReadTimeShiftData(0, DWORD(block.size()), block.data());
+    ASSERT_GT(got, 0u) << "a read stopped after " << played.size() << " bytes";
+    played.append(reinterpret_cast<const char*>(block.data()), got);
+    EXPECT_LT(buffer.GetReadPosition(), buffer.GetWritePosition());
+    if (!sawSecond && buffer.GetReadPosition() < start + 100000) {
+      ASSERT_FALSE(heard.titles.empty());
+      EXPECT_NE(heard.titles.back(), L"Song") << "told before its mark was reached";
+    }
+    if (buffer.GetReadPosition() >= start + 100000) {
+      ASSERT_FALSE(heard.titles.empty());
+      EXPECT_EQ(heard.titles.back(), L"Song");
+      sawSecond = true;
+    }
+  }
+  EXPECT_TRUE(sawSecond);
+  EXPECT_TRUE(played == reference.substr(0, played.size())) << "the reads are not the stream's sound";
+  EXPECT_EQ(buffer.GetReadPositionSamples(), buffer.GetReadPosition() * 44100 / 16000);
+  EXPECT_EQ(buffer.GetLengthSamples(), buffer.GetWritePosition() * 44100 / 16000);
+  // At the write end the reads stop short: less than 1024 bytes are left.
+  while (buffer.ReadTimeShiftData(0, DWORD(block.size()), block.data()) == block.size()) {
+  }
+  EXPECT_GT(buffer.GetWritePosition() - buffer.GetReadPosition(), 0);
+  EXPECT_LT(buffer.GetWritePosition() - buffer.GetReadPosition(), 1024 + 16384);
+}
+
+// Title moves over marks A (region start), B and C: next after the last
+// title wraps to the first mark, previous in the first title wraps to the
+// last; a seek by percent lands on that share of the write position, 100.5
+// is refused; a move to a mark goes to an existing mark only.
+TEST_F(TimeShiftTest, TitleMovesWrapAroundAndSeeksStayInTheFile) {
+  CTimeshiftMP3 buffer;
+  ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/moves.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128000, nullptr));
+  const int64_t a = buffer.GetWritePosition();
+  const std::string filler(50000, '\0');
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(filler.data()), 50000);
+  CWebRadioMetaInfo b = Mark(L"B", L"b", 0), c = Mark(L"C", L"c", 0);
+  buffer.OnNewMetaInfo(&b, false);
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(filler.data()), 50000);
+  buffer.OnNewMetaInfo(&c, false);
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(filler.data()), 50000);
+  const int64_t pb = a + 50000, pc = a + 100000, end = a + 150000;
+  ASSERT_EQ(buffer.GetWritePosition(), end);
+
+  struct Case {
+    const char* what;
+    int64_t from;
+    char move;  // 'n' next, 'p' previous
+    int64_t to;
+  };
+  const Case cases[] = {
+      {"next in the first title", a + 10, 'n', pb},
+      {"next in the second", pb + 10, 'n', pc},
+      {"next in the last wraps to the first", pc + 10, 'n', a},
+      {"previous in the last", pc + 10, 'p', pb},
+      // at a mark, that title counts as begun: previous goes two back
+      {"previous at a mark", pc, 'p', a},
+      {"previous in the second", pb + 10, 'p', a},
+      {"previous in the first wraps to the last", a + 10, 'p', pc},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    buffer.SetReadPosition(k.from);
+    ASSERT_EQ(buffer.GetReadPosition(), k.from);
+    EXPECT_EQ(k.move == 'n' ? buffer.NextTitle() : buffer.PreviousTitle(), k.to);
+    EXPECT_EQ(buffer.GetReadPosition(), k.to);
+  }
+  EXPECT_TRUE(buffer.SeekPercent(50));
+  EXPECT_EQ(buffer.GetReadPosition(), end / 2);
+  EXPECT_TRUE(buffer.SeekPercent(100));
+  EXPECT_EQ(buffer.GetReadPosition(), end);
+  EXPECT_FALSE(buffer.SeekPercent(100.5));
+  EXPECT_FALSE(buffer.SeekPercent(-1));
+  EXPECT_EQ(buffer.GetReadPosition(), end);
+  CWebRadioMetaInfo toB = b;
+  toB.filePos = pb;
+  buffer.GotoMark(&toB);
+  EXPECT_EQ(buffer.GetReadPosition(), pb);
+  toB.filePos = pb + 1;
+  buffer.GotoMark(&toB);
+  EXPECT_EQ(buffer.GetReadPosition(), pb);
+  // A title from the player's side is marked at the read position, in
+  // order of the marks.
+  buffer.SetReadPosition(pb + 20000);
+  CWebRadioMetaInfo outside = Mark(L"D", L"d", 0);
+  buffer.AddMarkAtReadPosition(&outside);
+  const std::vector<CWebRadioMetaInfo> marks = buffer.GetMarks().GetEntries();
+  ASSERT_EQ(marks.size(), 4u);
+  EXPECT_EQ(marks[2].title, L"d");
+  EXPECT_EQ(marks[2].filePos, pb + 20000);
+  EXPECT_EQ(marks[3].title, L"c");
+}
+
+// At its close the file gets its marks as trailer; it is deleted only when
+// both the buffer's flag and the option "DeleteTimeShiftFile" say so.
+TEST_F(TimeShiftTest, AClosedTimeShiftKeepsItsMarksAsTrailerOrIsDeleted) {
+  struct Case {
+    bool flag, option, kept;
+  };
+  const Case cases[] = {{true, true, false}, {true, false, true}, {false, true, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string path = dir_ + "/close" + std::to_string(n++) + ".mp3";
+    SetDeleteTimeShiftFileOn(c.option);
+    CTimeshiftMP3 buffer;
+    buffer.SetDeleteFile(c.flag);
+    ASSERT_TRUE(buffer.Open(Mapped(path), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128000, nullptr));
+    const std::string filler(3000, '\x11');
+    buffer.WriteRawData(reinterpret_cast<const BYTE*>(filler.data()), 3000);
+    CWebRadioMetaInfo t = Mark(L"Artist", L"Title", 0);
+    buffer.OnNewMetaInfo(&t, false);
+    buffer.Close();
+    EXPECT_FALSE(buffer.IsOpen());
+    EXPECT_EQ(std::filesystem::exists(path), c.kept);
+    if (!c.kept) continue;
+    const Trailer trailer = CutTrailer(ReadBytes(path));
+    ASSERT_TRUE(trailer.found);
+    WriteBytes(dir_ + "/close.xml", trailer.xml);
+    const auto lint =
+        RunTool({"xmllint", "--xpath", "string(//WebRadioMetaInfo[2]/@Title)", dir_ + "/close.xml"});
+    ASSERT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_EQ(lint.out.substr(0, lint.out.find_last_not_of('\n') + 1), "Title");
+  }
+  SetDeleteTimeShiftFileOn(true);
+}
+
+// The targets of a stream: a target never used answers false and 0; the
+// stream's bytes reach only the open targets; closing and opening a target
+// again starts a new file in the same target.
+TEST_F(TimeShiftTest, EachTargetKeepsItsOwnTimeShift) {
+  CWebradioMultTargetTimeShift targets(false);
+  EXPECT_FALSE(targets.IsOpen(7));
+  EXPECT_FALSE(targets.IsAnyOpen());
+  EXPECT_EQ(targets.GetWritePosition(7), 0);
+  EXPECT_EQ(targets.NextTitle(7), 0);
+  EXPECT_FALSE(targets.SeekPercent(50, 7));
+  const WAVEFORMATEX format{1, 2, 44100, 176400, 4, 16, 0};
+  EXPECT_FALSE(targets.OpenTarget(Mapped(dir_ + "/wma.wma"), format, 128, 1, 3)) << "only MP3 is kept here";
+  ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/player.mp3"), format, 128, 0, 0));
+  ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/job.mp3"), format, 128, 0, 42));
+  EXPECT_TRUE(targets.IsAnyOpen());
+  const int64_t start = targets.GetWritePosition(0);
+  const std::string bytes(2000, '\x22');
+  targets.OnRawDataReceived(1, reinterpret_cast<const BYTE*>(bytes.data()), 2000);
+  targets.CloseTarget(42);
+  targets.OnRawDataReceived(1, reinterpret_cast<const BYTE*>(bytes.data()), 2000);
+  EXPECT_EQ(targets.GetWritePosition(0), start + 4000);
+  EXPECT_EQ(targets.GetWritePosition(42), 0);
+  EXPECT_EQ(targets.GetWritePosition(7), 0);
+  CWebRadioMetaInfo t = Mark(L"A", L"T", 0);
+  targets.OnNewMetaInfoAll(&t, false);
+  EXPECT_EQ(targets.GetMarks(0).GetCount(), 2u);
+  EXPECT_EQ(targets.GetMarks(42).GetCount(), 0u);
+  ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/job2.mp3"), format, 128, 0, 42));
+  targets.OnRawDataReceived(1, reinterpret_cast<const BYTE*>(bytes.data()), 2000);
+  EXPECT_EQ(targets.GetWritePosition(42), start + 2000);
+  targets.CloseTarget(0);
+  targets.CloseTarget(42);
+  // The closed job's first file holds what came while it was open.
+  const std::string first = ReadBytes(dir_ + "/job.mp3");
+  EXPECT_EQ(first.substr(size_t(start), 2000), bytes);
+  EXPECT_TRUE(CutTrailer(first).found);
+}
+
+}  // namespace
