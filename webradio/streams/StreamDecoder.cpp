@@ -156,6 +156,9 @@ int CMP3Stream::Open() {
   if (!signalled) return eTimedOut;
   if (m_pStream->GetStatus(eCommandPlayer) == eWebRadioPlaying) {
     m_bConnectedOnce = true;
+    // The time shift takes the stream from its first sound on, not only
+    // from the deck's first read.
+    if (IsWebRadioTimeShiftOn()) OpenTimeShift();
     if (!m_bAnnounced) {
       if (StreamPlayReceiver receiver = g_playReceiver.load()) receiver(m_Station, true);
       // A title that came while the station opened was kept back until now.

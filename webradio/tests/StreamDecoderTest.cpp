@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -20,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/TestEnv.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/wininet/tests/LoopbackServer.h"
 #include "playback/DeckAudioFile.h"
 #include "playback/tests/ProgramPlayerSupport.h"
@@ -321,6 +324,146 @@ TEST_F(StationDeckTest, AStationPlaysThroughADeckAsTheStreamDecodesItWithItsTitl
   EXPECT_EQ(differing, 0u) << "first difference at frame " << firstDiff / 2;
   // What sox hears: the left channel's tone at its pitch.
   EXPECT_NEAR(SoxStat(out_, 1, int64_t(a / 2) + 4410, 44100, "Rough   frequency"), 440, 20);
+}
+
+// The first sound, the first silence of at least `minimum` frames after
+// it and the sound after that, as sample indexes (stereo).
+struct Pause {
+  size_t sound = 0, silence = 0, resumed = 0;
+};
+Pause FindPause(const std::vector<int16_t>& s, size_t minimum) {
+  Pause p;
+  p.sound = FirstSoundSample(s);
+  size_t run = 0;
+  for (size_t i = p.sound; i < s.size(); i += 2) {
+    const bool quiet = std::abs(int(s[i])) < 300 && std::abs(int(s[i + 1])) < 300;
+    if (quiet) {
+      ++run;
+    } else {
+      if (run >= minimum) {
+        p.silence = i - run * 2;
+        p.resumed = i;
+        return p;
+      }
+      run = 0;
+    }
+  }
+  return p;
+}
+
+// Where a stretch of the output lies in the stream's decoded sound; the
+// size of the sound when nowhere.
+size_t Locate(const std::vector<int16_t>& out, size_t at, const std::vector<int16_t>& decoded) {
+  const size_t probe = 256;
+  if (at + probe > out.size()) return decoded.size();
+  for (size_t j = 0; j + probe <= decoded.size(); j += 2)
+    if (std::equal(out.begin() + std::ptrdiff_t(at), out.begin() + std::ptrdiff_t(at + probe),
+                   decoded.begin() + std::ptrdiff_t(j)))
+      return j;
+  return decoded.size();
+}
+
+// With the time shift on, a live station paused in its deck goes on being
+// received into the time-shift file (the stream is not held back: it takes
+// the whole MP3 while the deck stands), the read position stays where the
+// deck paused, well behind the file's write end, and the resumed deck plays
+// on from where it paused, sample for sample the stream's decoded sound,
+// instead of jumping to the live position.
+TEST_F(StationDeckTest, APausedStationResumesFromTheTimeShiftBehindTheLivePosition) {
+  const std::string mp3 = ToneMp3(24);
+  ASSERT_GT(mp3.size(), 300000u);
+  const size_t metaint = 8000;
+  const std::string body = WithMetadata(mp3, metaint, 200000, "Erster - Titel", "Zweiter - Song");
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, IcyHead(metaint));
+    // Two seconds as a station sends them, then the rest at once.
+    const size_t first = 4 * (metaint + 1 + 48);
+    LoopbackServer::Send(fd, body.substr(0, first));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (size_t at = first; at < body.size(); at += 4096) LoopbackServer::Send(fd, body.substr(at, 4096));
+    for (int i = 0; i < 60 && !s.Hold(1); ++i) {
+    }
+  });
+  const std::string dir = sonvera::testing::TestRoot() + "/webradio-timeshift-deck";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  SetWebRadioTimeShiftFolder(sonvera::win32::HostToMappedPath(dir));
+  SetWebRadioTimeShiftOn(true);
+  struct Off {
+    ~Off() {
+      SetWebRadioTimeShiftOn(false);
+      SetWebRadioTimeShiftFolder(L"");
+    }
+  } off;
+
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = server.Url("/live");
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindMP3, &stream));
+  Listener listener;
+  stream->AddConsumer(&listener);
+  stream->AddDataConsumer(&listener);
+
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  player_->PlayDeck(0, 0, 0, true);
+  auto run = [&](int seconds) {
+    for (int i = 0; i < seconds * 40; ++i) {
+      Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+  };
+  run(9);
+  player_->TogglePause(0);
+  run(2);
+  EXPECT_TRUE(stream->IsTimeShiftOpen(0));
+  const int64_t readAtPause = stream->GetTimeShiftReadPosition();
+  run(3);
+  // The deck stands: the read position did not move, the stream took all
+  // the station sent into the file, far beyond the read position.
+  EXPECT_EQ(stream->GetTimeShiftReadPosition(), readAtPause);
+  EXPECT_EQ(listener.RawSize(), mp3.size()) << "the stream was held back while the deck paused";
+  EXPECT_GT(stream->GetTimeShiftWritePosition() - readAtPause, 5 * 16000);
+  EXPECT_FALSE(std::filesystem::is_empty(dir)) << "the time shift's file";
+  player_->TogglePause(0);
+  run(5);
+  engine_->CloseOutput();
+  EXPECT_GT(stream->GetTimeShiftReadPosition(), readAtPause);
+  server.Release();
+  stream->RemoveConsumer(&listener);
+  stream->RemoveDataConsumer(&listener);
+  stream->Release();
+
+  const std::vector<int16_t> out = Samples(out_);
+  std::vector<int16_t> decoded(listener.pcm.size() / 2);
+  std::memcpy(decoded.data(), listener.pcm.data(), decoded.size() * 2);
+  const Pause p = FindPause(out, 44100 * 2);
+  ASSERT_LT(p.sound, out.size()) << "the output stayed silent";
+  ASSERT_GT(p.resumed, 0u) << "no pause of two seconds in the output";
+  ASSERT_GT(p.silence, p.sound + 44100 * 2 * 2) << "less than two seconds of sound before the pause";
+  // A fifth of a second inside each side of the pause (clear of the
+  // deck's ramps): where these lie in the stream's sound.
+  const size_t margin = 8820 * 2;
+  const size_t before = p.silence - margin - 256, after = p.resumed + margin;
+  const size_t ja = Locate(out, before, decoded), jb = Locate(out, after, decoded);
+  ASSERT_LT(ja, decoded.size()) << "the sound before the pause is not the stream's";
+  ASSERT_LT(jb, decoded.size()) << "the sound after the pause is not the stream's";
+  // The stream's sound between them is what the output played between
+  // them (its silence and the ramps aside): nothing was skipped.
+  const double skipped =
+      (double(jb) - double(ja) - double(after - before - (p.resumed - p.silence))) / 2.0 / 44100.0;
+  EXPECT_NEAR(skipped, 0.0, 0.25) << "seconds of the stream skipped by the pause";
+  // From there on the output is the stream's sound, sample for sample.
+  const size_t span = 3 * 44100 * 2;
+  ASSERT_GE(out.size() - after, span);
+  ASSERT_GE(decoded.size() - jb, span);
+  EXPECT_TRUE(std::equal(out.begin() + std::ptrdiff_t(after), out.begin() + std::ptrdiff_t(after + span),
+                         decoded.begin() + std::ptrdiff_t(jb)));
 }
 
 // The station's server drops the connection after four seconds of a 440 Hz
