@@ -5,48 +5,11 @@
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
+#include "webradio/streams/WebRadioID3v2.h"
 
 namespace {
 
 constexpr int kNameTries = 1000;
-
-void PutSize(std::string& out, uint32_t size, bool syncSafe) {
-  if (syncSafe) {
-    out += char((size >> 21) & 0x7F);
-    out += char((size >> 14) & 0x7F);
-    out += char((size >> 7) & 0x7F);
-    out += char(size & 0x7F);
-  } else {
-    out += char((size >> 24) & 0xFF);
-    out += char((size >> 16) & 0xFF);
-    out += char((size >> 8) & 0xFF);
-    out += char(size & 0xFF);
-  }
-}
-
-// A text frame in UTF-16 with its byte order mark.
-void PutTextFrame(std::string& tag, const char* id, const std::wstring& text) {
-  if (text.empty()) return;
-  std::string body(1, '\x01');
-  body += "\xFF\xFE";
-  for (wchar_t c : text) {
-    if (c > 0xFFFF) {  // outside the basic plane: a surrogate pair
-      const uint32_t v = uint32_t(c) - 0x10000;
-      const uint16_t hi = uint16_t(0xD800 + (v >> 10)), lo = uint16_t(0xDC00 + (v & 0x3FF));
-      body += char(hi & 0xFF);
-      body += char(hi >> 8);
-      body += char(lo & 0xFF);
-      body += char(lo >> 8);
-    } else {
-      body += char(c & 0xFF);
-      body += char((c >> 8) & 0xFF);
-    }
-  }
-  tag += id;
-  PutSize(tag, uint32_t(body.size()), false);
-  tag += std::string(2, '\0');
-  tag += body;
-}
 
 bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -78,16 +41,9 @@ std::wstring CStreamRecorder::MakeFileName(const CWebRadioMetaInfo& info) {
 }
 
 std::string CStreamRecorder::MakeTag(const CWebRadioMetaInfo& info, const std::wstring& album) {
-  std::string frames;
-  PutTextFrame(frames, "TPE1", info.author);
-  PutTextFrame(frames, "TIT2", info.title);
-  PutTextFrame(frames, "TALB", album);
-  std::string tag = "ID3";
-  tag += '\x03';
-  tag += '\0';
-  tag += '\0';
-  PutSize(tag, uint32_t(frames.size()), true);
-  return tag + frames;
+  CWebRadioMetaInfo tagged = info;
+  tagged.album = album;
+  return CMP3WebRadioID3v2::MakeTag(tagged);
 }
 
 void CStreamRecorder::Close() {
@@ -97,6 +53,12 @@ void CStreamRecorder::Close() {
 
 void CStreamRecorder::CloseLocked() {
   if (m_hFile == INVALID_HANDLE_VALUE) return;
+  // The file's title mark goes into its trailer, where the region editor
+  // and the time shift read the marks of a recording.
+  CWebRadioMetaInfoList marks;
+  marks.Add(m_Mark);
+  CMP3WebRadioID3v2 tags;
+  if (!tags.AppendMetaTrailer(m_hFile, marks)) m_bFailed = true;
   ::CloseHandle(m_hFile);
   m_hFile = INVALID_HANDLE_VALUE;
 }
@@ -140,6 +102,12 @@ void CStreamRecorder::OnNewMetaInfoRecord(const CWebRadioMetaInfo& info) {
   if (!::WriteFile(m_hFile, tag.data(), DWORD(tag.size()), &written, nullptr) || written != tag.size())
     m_bFailed = true;
   m_Files.push_back(path);
+  m_Mark = info;
+  m_Mark.album = m_strStation;
+  m_Mark.fileLocation = path;
+  m_Mark.filePos = int64_t(tag.size());
+  m_Mark.sampleFilePos = 0;
+  m_Mark.time = WebRadioNow();
 }
 
 void CStreamRecorder::OnRawDataReceived(int, const BYTE* data, DWORD length) {

@@ -3,9 +3,10 @@
 // one file per title: at each title change of the stream the running file
 // ends and a new one begins, named "Artist - Title.mp3" in the recording
 // folder (separators and ".." taken out of the name; a name already there
-// gets " (2)", " (3)" ... up to 1000 tries) and led by an ID3v2.3 tag with
-// the artist, the title and the station as album. The audio before the
-// stream's first title is not written.
+// gets " (2)", " (3)" ... up to 1000 tries), led by an ID3v2.4 tag with
+// the year, the station as album, the artist, the title and the genre, and
+// ended by a meta trailer holding the file's title mark. The audio before
+// the stream's first title is not written.
 
 #include <mutex>
 #include <string>
@@ -30,7 +31,7 @@ class CStreamRecorder : public IWebRadioStreamDataConsumer {
 
   // The file name a title gets (no folder, no extension).
   static std::wstring MakeFileName(const CWebRadioMetaInfo& info);
-  // The ID3v2.3 tag that leads a file.
+  // The ID3v2 tag that leads a file.
   static std::string MakeTag(const CWebRadioMetaInfo& info, const std::wstring& album);
 
   void OnRawDataReceived(int value, const BYTE* data, DWORD length) override;
@@ -47,6 +48,7 @@ class CStreamRecorder : public IWebRadioStreamDataConsumer {
   HANDLE m_hFile = INVALID_HANDLE_VALUE;
   bool m_bHasTitle = false;
   CWebRadioMetaInfo m_Current;
+  CWebRadioMetaInfo m_Mark;  // the running file's title mark
   std::vector<std::wstring> m_Files;
   bool m_bFailed = false;
 };

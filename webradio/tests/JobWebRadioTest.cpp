@@ -146,16 +146,42 @@ TEST_F(JobWebRadioTest, ARecordingIsCutIntoOneTaggedFilePerTitle) {
     EXPECT_EQ(t, title);
     EXPECT_EQ(album, "Loopback FM");
   }
-  // The audio behind the tags: what the station sent from its first block
-  // on, cut where the title changed.
-  auto audioOf = [](const std::string& path) {
+  // The audio between the leading tag and the meta trailer: what the
+  // station sent from its first block on, cut where the title changed. The
+  // trailer, cut out by its layout (an ID3v2 tag reaching the 14-byte
+  // marker at the end, its PRIV frame's text up to the zero), is XML that
+  // xmllint reads, with the file's title mark behind the leading tag.
+  auto synchsafe = [](const std::string& b, size_t at) {
+    return (size_t(b[at] & 0x7F) << 21) | (size_t(b[at + 1] & 0x7F) << 14) | (size_t(b[at + 2] & 0x7F) << 7) |
+           size_t(b[at + 3] & 0x7F);
+  };
+  auto audioOf = [&](const std::string& path, const std::string& artist, const std::string& title) {
     const std::string bytes = ReadBytes(path);
     if (bytes.size() < 10 || bytes.compare(0, 3, "ID3") != 0) return std::string();
-    const size_t size = (size_t(bytes[6] & 0x7F) << 21) | (size_t(bytes[7] & 0x7F) << 14) |
-                        (size_t(bytes[8] & 0x7F) << 7) | size_t(bytes[9] & 0x7F);
-    return bytes.substr(10 + size);
+    const size_t lead = 10 + synchsafe(bytes, 6);
+    const std::string marker("ZuzovUrurEvar\0", 14);
+    EXPECT_EQ(bytes.compare(bytes.size() - 14, 14, marker), 0) << "no trailer marker";
+    const size_t end = bytes.size() - 14;
+    size_t trailer = std::string::npos;
+    for (size_t at = end - 20 + 1; at-- > lead && trailer == std::string::npos;)
+      if (bytes.compare(at, 3, "ID3") == 0 && at + 10 + synchsafe(bytes, at + 6) == end &&
+          bytes.compare(at + 10, 4, "PRIV") == 0)
+        trailer = at;
+    EXPECT_NE(trailer, std::string::npos) << "no trailer tag before the marker";
+    if (trailer == std::string::npos) return std::string();
+    const std::string xml = bytes.substr(trailer + 20, bytes.find('\0', trailer + 20) - trailer - 20);
+    const std::string xmlPath = path + ".xml";
+    std::ofstream(xmlPath, std::ios::binary) << xml;
+    const auto lint = RunTool({"xmllint", "--xpath",
+                               "concat(count(/WebRadioMetaInfoList/WebRadioMetaInfo), '|', //@Author, '|', //@Title, "
+                               "'|', //@FilePos)",
+                               xmlPath});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err << xml;
+    EXPECT_EQ(lint.out.substr(0, lint.out.find_last_not_of('\n') + 1),
+              "1|" + artist + "|" + title + "|" + std::to_string(lead));
+    return bytes.substr(lead, trailer - lead);
   };
-  const std::string a = audioOf(first), b = audioOf(second);
+  const std::string a = audioOf(first, "Erster", "Titel"), b = audioOf(second, "Zweiter", "Song");
   EXPECT_TRUE(a == mp3.substr(metaint, change - metaint)) << a.size();
   EXPECT_TRUE(b == mp3.substr(change)) << b.size() << " of " << mp3.size() - change;
   // ffprobe: each file lasts the span between its changes (128 kbit/s:
