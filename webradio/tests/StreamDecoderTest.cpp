@@ -466,6 +466,91 @@ TEST_F(StationDeckTest, APausedStationResumesFromTheTimeShiftBehindTheLivePositi
                          decoded.begin() + std::ptrdiff_t(jb)));
 }
 
+// With the time shift on, a jump back a title on the player's time shift
+// takes the deck back to where the earlier title's sound begins: the read
+// position goes to that title's mark, the deck hears the earlier title
+// again, and what it plays then is that title's sound, not the live one.
+TEST_F(StationDeckTest, ATimeShiftJumpBackATitlePlaysTheEarlierTitleAgain) {
+  const std::string mp3 = ToneMp3(24);
+  ASSERT_GT(mp3.size(), 300000u);
+  const size_t metaint = 8000, change = 128000;  // eight seconds in
+  const std::string body = WithMetadata(mp3, metaint, change, "Erster - Titel", "Zweiter - Song");
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, IcyHead(metaint));
+    const size_t first = 4 * (metaint + 1 + 48);
+    LoopbackServer::Send(fd, body.substr(0, first));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (size_t at = first; at < body.size(); at += 4096) LoopbackServer::Send(fd, body.substr(at, 4096));
+    for (int i = 0; i < 60 && !s.Hold(1); ++i) {
+    }
+  });
+  const std::string dir = sonvera::testing::TestRoot() + "/webradio-timeshift-jump";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  SetWebRadioTimeShiftFolder(sonvera::win32::HostToMappedPath(dir));
+  SetWebRadioTimeShiftOn(true);
+  struct Off {
+    ~Off() {
+      SetWebRadioTimeShiftOn(false);
+      SetWebRadioTimeShiftFolder(L"");
+    }
+  } off;
+
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = server.Url("/live");
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindMP3, &stream));
+  Listener listener;
+  stream->AddConsumer(&listener);
+  stream->AddDataConsumer(&listener);
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  player_->PlayDeck(0, 0, 0, true);
+  auto heard = [](const std::wstring& title) {
+    std::lock_guard<std::mutex> lock(g_heardLock);
+    return std::count(g_heard.begin(), g_heard.end(), title);
+  };
+  // Play until the deck's reads reach the second title.
+  for (int i = 0; i < 20 * 40 && heard(L"Zweiter / Song") == 0; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  }
+  ASSERT_EQ(heard(L"Zweiter / Song"), 1) << "the reads never reached the second title";
+  const std::vector<CWebRadioMetaInfo> marks = stream->GetTimeShiftTitles(0).GetEntries();
+  ASSERT_GE(marks.size(), 3u);
+  EXPECT_EQ(marks[1].title, L"Titel");
+  EXPECT_EQ(marks.back().title, L"Song");
+  const int64_t earlier = stream->PreviousTimeShiftTitle(0);
+  EXPECT_EQ(earlier, marks[1].filePos) << "back to where the first title begins";
+  const size_t heardFirst = heard(L"Erster / Titel");
+  for (int i = 0; i < 4 * 40; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  }
+  engine_->CloseOutput();
+  EXPECT_EQ(heard(L"Erster / Titel"), heardFirst + 1) << "the earlier title is heard again";
+  server.Release();
+  stream->RemoveConsumer(&listener);
+  stream->RemoveDataConsumer(&listener);
+  stream->Release();
+
+  // The output's last sound is the first title's (the stream's sound before
+  // the change), though the deck had played into the second.
+  const std::vector<int16_t> out = Samples(out_);
+  std::vector<int16_t> decoded(listener.pcm.size() / 2);
+  std::memcpy(decoded.data(), listener.pcm.data(), decoded.size() * 2);
+  ASSERT_GT(out.size(), 44100u * 2);
+  const size_t last = Locate(out, out.size() - 44100, decoded);
+  ASSERT_LT(last, decoded.size()) << "the output's end is not the stream's sound";
+  const size_t changeSample = size_t(double(change) / 16000.0 * 44100.0) * 2;
+  EXPECT_LT(last, changeSample) << "the output ends " << double(last) / 2 / 44100 << " s into the stream";
+}
+
 // The station's server drops the connection after four seconds of a 440 Hz
 // tone; the deck plays on (silence) while the stream connects again, and
 // goes on with what the server sends then, a 660 Hz tone: the output's
