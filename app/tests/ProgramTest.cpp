@@ -1547,6 +1547,149 @@ TEST_F(Program, AStationDoubleClickedInTheStationListPlaysWhileItSends) {  // ke
   EXPECT_GT(rightmost - stripLeft, 180) << "the console shows no stream title; see " << png;
 }
 
+// With the web-radio option "TimeShift" on, a playing station paused with
+// the console's "Play" button goes on being received: its time-shift file
+// grows while the deck stands, and after the second press the deck plays on from where it
+// paused. The station sends a tone rising 20 Hz a second at about the pace
+// of a station, so the pitch tells where in the stream the deck is: right
+// after the pause it is the pitch from right before it, not the live one
+// (`build/screenshots/webradio-timeshift-paused.png`).
+TEST_F(Program, APausedStationGoesOnFromItsTimeShiftWhereItPaused) {  // keeps time
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
+  const std::string home = Home("webradio-timeshift");
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const std::string output = home + "/output.wav";
+  const std::string wav = home + "/station.wav", mp3 = home + "/station.mp3";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "40", "sine", "200-1000", "vol",
+                     "0.5"})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode, 0);
+  std::string audio;
+  {
+    std::ifstream in(mp3, std::ios::binary);
+    audio.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(audio.size(), 600000u);
+  const size_t metaint = 16000;
+  std::atomic<bool> done{false};
+  sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer&, int fd,
+                                                     const sonvera::inet::testing::LoopbackServer::Request&) {
+    sonvera::inet::testing::LoopbackServer::Send(
+        fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-br:128\r\nicy-metaint:" + std::to_string(metaint) +
+                "\r\n\r\n");
+    std::string block = "StreamTitle='Loopback - Anstieg';";
+    block.resize((block.size() + 15) / 16 * 16, '\0');
+    // About a second of sound each second, a little faster at the start.
+    for (size_t sent = 0; !done && sent + metaint <= audio.size(); sent += metaint) {
+      sonvera::inet::testing::LoopbackServer::Send(
+          fd, audio.substr(sent, metaint) + std::string(1, char(block.size() / 16)) + block);
+      Sleep(sent < 96000 ? 300 : 950);
+    }
+    while (!done) Sleep(100);
+  });
+
+  m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty());
+  std::ofstream(fs::path(state).parent_path() / "WebradioStations.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000012}\" name=\"Loopback FM\" address=\""
+      << station.Url("/live") << "\" kind=\"1\"/>\n</document>\n";
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioNode "));
+  const std::string ini = apptest::UserProgramIniOf(home);
+  ASSERT_FALSE(ini.empty());
+  ASSERT_TRUE(apptest::SetIniValues(ini, {"WebRadio", "TimeShift", "1"}));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("webradio-timeshift-paused.png");
+  ListArea list;
+  ASSERT_EQ(WaitForListRows(window, png, 2, &list), 2) << "see " << png;
+  const int rowX = list.left + 60, rowY = list.top + 8 + 17;
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY)});
+  RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + window.width - 20),
+           std::to_string(window.y + window.height - 20)});
+  // Four seconds of sound, then the pause.
+  int64_t first = -1, last = -1, frames = 0;
+  for (int i = 0; i < 80 && !(first >= 0 && last - first > 4 * 44100); ++i) {
+    Sleep(250);
+    if (fs::exists(output)) SoundSpan(output, &first, &last, &frames);
+  }
+  ASSERT_GE(first, 0) << "the station was not heard";
+  // The time shift's file, "Loopback FM_<stamp>.mp3" in the temporary folder.
+  auto timeShiftFile = [&]() -> std::string {
+    for (const std::string& folder : {fs::temp_directory_path().string(), home})
+      for (const auto& e : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied))
+        if (e.is_regular_file() && e.path().filename().string().rfind("Loopback FM_", 0) == 0 &&
+            e.path().extension() == ".mp3")
+          return e.path().string();
+    return {};
+  };
+  // The console's "Play" button pauses the playing deck and resumes it.
+  auto pressPlay = [&] {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 311), std::to_string(window.y + 581)});
+    RunTool({"xdotool", "click", "1"});
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + window.width - 20),
+             std::to_string(window.y + window.height - 20)});
+  };
+  pressPlay();
+  Sleep(1500);
+  const std::string file = timeShiftFile();
+  const uintmax_t atPause = file.empty() ? 0 : fs::file_size(file);
+  Sleep(4000);
+  const uintmax_t later = file.empty() ? 0 : fs::file_size(file);
+  RunTool({"import", "-window", "root", png});
+  pressPlay();
+  Sleep(4000);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+  done = true;
+  station.Release();
+  ASSERT_FALSE(file.empty()) << "no time-shift file while the station played";
+  EXPECT_GT(later, atPause + 3 * 16000) << "the stream was not received while the deck paused";
+
+  // The output: sound, the pause's silence, sound again.
+  const auto raw = RunTool({"sox", output, "-t", "raw", "-e", "signed", "-b", "16", "-", "remix", "1"});
+  std::vector<int16_t> mono(raw.out.size() / 2);
+  std::memcpy(mono.data(), raw.out.data(), mono.size() * 2);
+  int64_t silence = -1, resumed = -1, run = 0;
+  for (int64_t i = first; i < int64_t(mono.size()) && resumed < 0; ++i) {
+    if (std::abs(int(mono[size_t(i)])) < 200) {
+      ++run;
+    } else {
+      if (run > 3 * 44100) {
+        silence = i - run;
+        resumed = i;
+      }
+      run = 0;
+    }
+  }
+  ASSERT_GT(resumed, 0) << "no pause of three seconds in the output";
+  ASSERT_GT(int64_t(mono.size()) - resumed, 2 * 44100) << "the deck did not play on";
+  // The pitch a little before the pause and a little after it: the stream
+  // between them is the short stretch the deck's ramps took, not the
+  // seconds the deck stood.
+  const double before = RoughFrequency(output, silence - 44100 / 2 - 4410, 44100 / 4);
+  const double after = RoughFrequency(output, resumed + 4410, 44100 / 4);
+  ASSERT_GT(before, 0);
+  ASSERT_GT(after, 0);
+  const double pausedSeconds = double(resumed - silence) / 44100.0;
+  EXPECT_GT(pausedSeconds, 4.0);
+  EXPECT_NEAR(after - before, 20.0 * 0.75, 20.0 * 1.5) << before << " Hz, then " << after
+                                                        << " Hz; a jump to the live sound would be about "
+                                                        << 20.0 * pausedSeconds << " Hz";
+}
+
 // A recording job of the job queue records a station through the window:
 // the job list's file holds a job for a loopback station that sends a
 // 440 Hz tone without end, its title changing every 48000 bytes (three

@@ -7,6 +7,7 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include "config/RegistrySettings.h"
 #include "foundation/OvLog4CPlus.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
@@ -20,8 +21,12 @@ namespace {
 constexpr const wchar_t* kBroadcastAuthor = L" Webradio - Sendung";
 constexpr DWORD kFrameBytes = 1152 * 2 * 2;  // the most one frame decodes to
 
-std::atomic<bool> g_timeShiftOn{false};
-std::atomic<bool> g_deleteFileOn{true};
+// The options as the program's settings hold them ("WebRadio"), unless a
+// caller set them for the process (-1: not set).
+CRegInt g_regWebRadio_TimeShift(L"WebRadio", L"TimeShift", 0, CJorvoDRBase::ePerUser);
+CRegInt g_regWebRadio_DeleteTimeShiftFile(L"WebRadio", L"DeleteTimeShiftFile", 1, CJorvoDRBase::ePerUser);
+std::atomic<int> g_timeShiftOn{-1};
+std::atomic<int> g_deleteFileOn{-1};
 std::mutex g_folderLock;
 std::wstring g_folder;
 
@@ -48,10 +53,16 @@ std::wstring LocalTimeText(const char* format, int* year) {
 
 }  // namespace
 
-bool IsWebRadioTimeShiftOn() { return g_timeShiftOn.load(); }
-void SetWebRadioTimeShiftOn(bool on) { g_timeShiftOn = on; }
-bool IsDeleteTimeShiftFileOn() { return g_deleteFileOn.load(); }
-void SetDeleteTimeShiftFileOn(bool on) { g_deleteFileOn = on; }
+bool IsWebRadioTimeShiftOn() {
+  const int set = g_timeShiftOn.load();
+  return set >= 0 ? set != 0 : int(g_regWebRadio_TimeShift) != 0;
+}
+void SetWebRadioTimeShiftOn(bool on) { g_timeShiftOn = on ? 1 : 0; }
+bool IsDeleteTimeShiftFileOn() {
+  const int set = g_deleteFileOn.load();
+  return set >= 0 ? set != 0 : int(g_regWebRadio_DeleteTimeShiftFile) != 0;
+}
+void SetDeleteTimeShiftFileOn(bool on) { g_deleteFileOn = on ? 1 : 0; }
 
 std::wstring GetWebRadioTimeShiftFolder() {
   std::lock_guard<std::mutex> lock(g_folderLock);

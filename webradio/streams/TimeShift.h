@@ -48,9 +48,11 @@ class CTimeShiftListeners {
   std::vector<ITimeShiftBaseListener*> m_Listeners;
 };
 
-// The options of the time shift ("WebRadio"): whether the player listens
-// through it, whether its file is deleted when it closes, and the folder
-// of its files (by default the temporary folder).
+// The options of the time shift: whether the player listens through it
+// ("TimeShift" of section "WebRadio", off by default), whether its file is
+// deleted when it closes ("DeleteTimeShiftFile", on), and the folder of its
+// files (by default the temporary folder). The setters override the
+// settings for the process.
 bool IsWebRadioTimeShiftOn();
 void SetWebRadioTimeShiftOn(bool on);
 bool IsDeleteTimeShiftFileOn();
