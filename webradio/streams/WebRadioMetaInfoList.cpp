@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
+#include <cwctype>
 
 #include "platform/win32/base/Text.h"
+#include "platform/win32/files/FileSystem.h"
 
 namespace {
 
@@ -169,5 +171,126 @@ bool CWebRadioMetaInfoList::LoadXml(const std::string& xml) {
   for (Node node = document.GetFirstChild(); !node.IsNull(); node = node.GetNextSibling())
     if (node.IsElement() && node.GetNodeName() == GetElementName()) return Load(node);
   RemoveAll();
+  return false;
+}
+
+std::wstring FormatSamplePosition(int64_t samples, bool localized) {
+  const bool negative = samples < 0;
+  const int64_t magnitude = negative ? -samples : samples;
+  const int64_t milliseconds = int64_t(double(magnitude) / 44.1);
+  const int ms = int(milliseconds % 1000), seconds = int((milliseconds / 1000) % 60),
+            minutes = int((milliseconds / 60000) % 60), hours = int(milliseconds / 3600000);
+  wchar_t text[64];
+  if (!localized) {
+    std::swprintf(text, 64, L"%02i:%02i:%02i,%03i", hours, minutes, seconds, ms);
+  } else if (hours != 0) {
+    std::swprintf(text, 64, L"%02i:%02i:%02i", hours, minutes, seconds);
+  } else if (minutes != 0) {
+    std::swprintf(text, 64, L"%02i:%02i", minutes, seconds);
+  } else {
+    std::swprintf(text, 64, L"00:%02i", seconds);
+  }
+  return negative ? L"- " + std::wstring(text) : std::wstring(text);
+}
+
+std::wstring MakeWildcardPattern(const std::wstring& text) {
+  std::wstring p;
+  for (wchar_t c : text) p += wchar_t(std::towlower(c));
+  const size_t first = p.find_first_not_of(L' ');
+  if (first == std::wstring::npos) return {};
+  p = p.substr(first, p.find_last_not_of(L' ') - first + 1);
+  if (p.find_first_of(L"*?") != std::wstring::npos) return p;
+  for (wchar_t& c : p)
+    if (c == L' ') c = L'*';
+  return L"*" + p + L"*";
+}
+
+bool WildcardMatch(const std::wstring& pattern, const std::wstring& text) {
+  // Greedy matching with one back-track point: the last "*".
+  size_t p = 0, t = 0, star = std::wstring::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == L'*') {
+      star = p++;
+      resume = t;
+    } else if (star != std::wstring::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == L'*') ++p;
+  return p == pattern.size();
+}
+
+namespace {
+
+std::wstring Lower(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t c : text) out += wchar_t(std::towlower(c));
+  return out;
+}
+
+// The extension of a path's last component, with its dot ("" for none).
+std::wstring ExtensionOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  const size_t dot = path.find_last_of(L'.');
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+}  // namespace
+
+std::wstring MakeRegionFileName(const std::wstring& recording, int number) {
+  wchar_t digits[16];
+  std::swprintf(digits, 16, L"%.3d", number);
+  return recording + L"\\region" + digits + ExtensionOf(recording);
+}
+
+bool IsRegionFileName(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  const size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const std::wstring extension = ExtensionOf(name);
+  name.resize(name.size() - extension.size());
+  if (name.size() < 6 || Lower(name.substr(0, 6)) != L"region") return false;
+  const std::wstring rest = name.substr(6);
+  size_t digits = 0;
+  while (digits < rest.size() && std::iswdigit(rest[digits])) ++digits;
+  if (digits == 0) return false;
+  const std::wstring number = rest.substr(0, digits);
+  const unsigned long long n = std::wcstoull(number.c_str(), nullptr, 10);
+  const size_t wanted = n <= 999 ? 3 : std::to_wstring(n).size();
+  return rest.size() == wanted;
+}
+
+void CWebRadioMetaInfoList::Sort(int mode) {
+  if (mode != 0 && mode != 1) return;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  auto key = [mode](const CWebRadioMetaInfo& m) { return mode == 0 ? m.sampleFilePos : m.filePos; };
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (size_t i = 0; i + 1 < m_Entries.size(); ++i)
+      if (key(m_Entries[i + 1]) < key(m_Entries[i])) {
+        std::swap(m_Entries[i], m_Entries[i + 1]);
+        swapped = true;
+      }
+  }
+}
+
+bool CWebRadioMetaInfoList::Matches(const CWebRadioMetaInfo& info) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  const std::wstring title = Lower(info.title), author = Lower(info.author), album = Lower(info.album);
+  for (const CWebRadioMetaInfo& entry : m_Entries) {
+    const std::wstring t = MakeWildcardPattern(entry.title), a = MakeWildcardPattern(entry.author),
+                       b = MakeWildcardPattern(entry.album);
+    if ((!t.empty() && WildcardMatch(t, title)) || (!a.empty() && WildcardMatch(a, author)) ||
+        (!b.empty() && WildcardMatch(b, album)))
+      return true;
+  }
   return false;
 }

@@ -20,6 +20,19 @@ sonvera::xml::Node SaveMetaInfo(const CWebRadioMetaInfo& info, sonvera::xml::Doc
 // Reads the attributes that are there; the others keep their value.
 void LoadMetaInfo(CWebRadioMetaInfo& info, const sonvera::xml::Node& element);
 
+// A sample position (44100 per second) as "hh:mm:ss,mmm", or localized as
+// "hh:mm:ss", "mm:ss" or "00:ss"; negative ones with "- " in front.
+std::wstring FormatSamplePosition(int64_t samples, bool localized);
+// A list entry's text as a pattern: lower case, trimmed; one without "*"
+// and "?" matches any text holding its words in order ("*a*b*").
+std::wstring MakeWildcardPattern(const std::wstring& text);
+// "*" any run, "?" one character, over the whole text.
+bool WildcardMatch(const std::wstring& pattern, const std::wstring& text);
+// The region files of a recording lie in a folder named like it:
+// "<recording>\region<nnn><extension of the recording>".
+std::wstring MakeRegionFileName(const std::wstring& recording, int number);
+bool IsRegionFileName(const std::wstring& path);
+
 class CWebRadioMetaInfoList {
  public:
   CWebRadioMetaInfoList() = default;
@@ -41,6 +54,12 @@ class CWebRadioMetaInfoList {
   std::vector<CWebRadioMetaInfo> GetEntries() const;
   // The list's lock, for callers that walk it in several steps.
   std::recursive_mutex& GetLock() const { return m_Lock; }
+
+  // Mode 0 by sample position, 1 by byte position (equal keys keep their
+  // order); other modes leave the order.
+  void Sort(int mode);
+  // An entry's title, artist or album pattern matches the record's.
+  bool Matches(const CWebRadioMetaInfo& info) const;
 
   sonvera::xml::Node Save(sonvera::xml::Document& document, const sonvera::xml::Node& parent) const;
   bool Load(const sonvera::xml::Node& element);

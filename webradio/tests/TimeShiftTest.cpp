@@ -536,3 +536,101 @@ TEST_F(TimeShiftTest, EachTargetKeepsItsOwnTimeShift) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// title records and their lists
+
+TEST(WebRadioMetaInfo, SamplePositionsAsTextPlainAndLocalized) {
+  struct Case {
+    int64_t samples;
+    bool localized;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {44100, false, L"00:00:01,000"},   {44100, true, L"00:01"},
+      {-44100, false, L"- 00:00:01,000"}, {-44100, true, L"- 00:01"},
+      {0, false, L"00:00:00,000"},       {22050, false, L"00:00:00,500"},
+      {44100 * 61, true, L"01:01"},      {int64_t(44100) * 3723 + 4410, false, L"01:02:03,100"},
+      {int64_t(44100) * 3723, true, L"01:02:03"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatSamplePosition(c.samples, c.localized), c.text) << c.samples;
+}
+
+// A list entry without wildcards matches every text that holds its words
+// in that order, whatever their case; with wildcards it is taken as it is.
+TEST(WebRadioMetaInfo, ListEntriesMatchTitlesByTheirWordsOrTheirWildcards) {
+  struct Case {
+    const wchar_t* entryTitle;
+    const wchar_t* entryAuthor;
+    const wchar_t* title;
+    const wchar_t* author;
+    bool matches;
+  };
+  const Case cases[] = {
+      {L"coral tide", L"", L"Coral Tide - Money", L"", true},
+      {L"money", L"", L"Coral Tide - Money", L"", true},
+      {L"tide coral", L"", L"Coral Tide - Money", L"", false},
+      {L"  CORAL  ", L"", L"the coral reef", L"", true},
+      {L"coral?tide", L"", L"coral tide", L"", true},
+      {L"coral?tide", L"", L"coral  tide", L"", false},
+      {L"co*", L"", L"a coral", L"", false},
+      {L"", L"", L"anything", L"", false},
+      {L"", L"madonna", L"Song", L"Madonna feat. X", true},
+  };
+  for (const Case& c : cases) {
+    CWebRadioMetaInfoList list;
+    CWebRadioMetaInfo entry, record;
+    entry.title = c.entryTitle;
+    entry.author = c.entryAuthor;
+    list.Add(entry);
+    record.title = c.title;
+    record.author = c.author;
+    EXPECT_EQ(list.Matches(record), c.matches) << sonvera::win32::WideToUtf8(c.entryTitle) << " / "
+                                               << sonvera::win32::WideToUtf8(c.title);
+  }
+  EXPECT_EQ(MakeWildcardPattern(L" coral tide "), L"*coral*tide*");
+}
+
+// Sorting keeps records with equal positions in their order.
+TEST(WebRadioMetaInfo, SortingByPositionKeepsEqualPositionsInOrder) {
+  CWebRadioMetaInfoList list;
+  const int64_t positions[] = {300, 100, 200, 100, 0};
+  for (int i = 0; i < 5; ++i) {
+    CWebRadioMetaInfo m;
+    m.title = std::to_wstring(i);
+    m.sampleFilePos = positions[i];
+    m.filePos = 1000 - positions[i];
+    list.Add(m);
+  }
+  list.Sort(0);
+  std::wstring order;
+  for (const CWebRadioMetaInfo& m : list.GetEntries()) order += m.title;
+  EXPECT_EQ(order, L"41320");
+  list.Sort(1);
+  order.clear();
+  for (const CWebRadioMetaInfo& m : list.GetEntries()) order += m.title;
+  EXPECT_EQ(order, L"02134");
+  list.Sort(7);
+  order.clear();
+  for (const CWebRadioMetaInfo& m : list.GetEntries()) order += m.title;
+  EXPECT_EQ(order, L"02134");
+}
+
+TEST(WebRadioMetaInfo, RegionFilesAreNumberedWithAtLeastThreeDigits) {
+  EXPECT_EQ(MakeRegionFileName(L"C:\\Aufnahmen\\Sendung.mp3", 7), L"C:\\Aufnahmen\\Sendung.mp3\\region007.mp3");
+  EXPECT_EQ(MakeRegionFileName(L"C:\\Aufnahmen\\Sendung.mp3", 1234), L"C:\\Aufnahmen\\Sendung.mp3\\region1234.mp3");
+  struct Case {
+    const wchar_t* path;
+    bool region;
+  };
+  const Case cases[] = {
+      {L"region007.mp3", true},        {L"REGION123.wav", true},  {L"region7.mp3", false},
+      {L"region0007.mp3", false},      {L"region1000.mp3", true}, {L"regionabc.mp3", false},
+      {L"C:\\x.mp3\\region000.mp3", true}, {L"Sendung.mp3", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsRegionFileName(c.path), c.region) << sonvera::win32::WideToUtf8(c.path);
+}
+
+}  // namespace
