@@ -1,0 +1,15 @@
+# A bounded mutation run under AddressSanitizer and UBSan over the meta
+# trailer's reader and writer, their sources compiled into the driver so
+# that they are instrumented too.
+set(webradio_fuzz_sources streams/WebRadioID3v2.cpp streams/WebRadioMetaInfoList.cpp)
+list(TRANSFORM webradio_fuzz_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+add_executable(webradio_trailer_fuzz tests/MetaTrailerFuzz.cpp ${webradio_fuzz_sources})
+target_include_directories(webradio_trailer_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(webradio_trailer_fuzz PRIVATE platform_msxml platform_win32)
+target_compile_options(webradio_trailer_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+                       -fno-omit-frame-pointer)
+target_link_options(webradio_trailer_fuzz PRIVATE -fsanitize=address,undefined)
+list(APPEND webradio_test_needs webradio_trailer_fuzz)
+add_test(NAME WebradioFuzz.trailer COMMAND webradio_trailer_fuzz 20000)
+set_tests_properties(WebradioFuzz.trailer PROPERTIES TIMEOUT 240
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")
