@@ -250,7 +250,9 @@ DWORD CTimeshiftMP3::ReadTimeShiftData(int64_t, DWORD length, BYTE* buffer) {
         !::ReadFile(m_hFile, input, want, &got, nullptr) || got == 0) {
       if (want != 0) break;
     }
-    position += m_pDecoder->Write(input, got);
+    const DWORD fed = m_pDecoder->Write(input, got);
+    position += fed;
+    const DWORD carried = m_nCarry;
     for (;;) {
       if (kCarrySize - m_nCarry < kFrameBytes) break;
       DWORD out = 0;
@@ -258,7 +260,8 @@ DWORD CTimeshiftMP3::ReadTimeShiftData(int64_t, DWORD length, BYTE* buffer) {
       if (status != kMp3FHOk) {
         // Not started yet (too few bytes buffered) or nothing buffered is
         // the ordinary case; a kit error once it runs is logged.
-        if (status != kMp3FHNeedMore && static_cast<CMp3FHDecoder*>(m_pDecoder)->IsInitialised()) {
+        if (status != kMp3FHNeedMore && dynamic_cast<CMp3FHDecoder*>(m_pDecoder) != nullptr &&
+            dynamic_cast<CMp3FHDecoder*>(m_pDecoder)->IsInitialised()) {
           char code[32];
           std::snprintf(code, sizeof(code), "%lx", static_cast<unsigned long>(status));
           LOG4CPLUS_ERROR(ovlog4cplus::OvLog4CPlus::GetLogger("Webradio.Timeshift.Mp3.ReadTimeShiftData"),
@@ -269,6 +272,12 @@ DWORD CTimeshiftMP3::ReadTimeShiftData(int64_t, DWORD length, BYTE* buffer) {
       std::memcpy(m_Carry.data() + m_nCarry, m_Pcm.data(), out);
       m_nCarry += out;
       if (out == 0) break;
+    }
+    // A full decoder that makes nothing of its bytes holds no MP3: it
+    // starts afresh, and this read ends.
+    if (fed == 0 && m_nCarry == carried && m_nCarry == 0) {
+      m_pDecoder->Reset();
+      break;
     }
     takeCarry();
   }

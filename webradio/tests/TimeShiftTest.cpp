@@ -396,6 +396,25 @@ TEST_F(TimeShiftTest, ReadsDecodeTheStoredStreamBehindItsWriteEnd) {
   EXPECT_LT(buffer.GetWritePosition() - buffer.GetReadPosition(), 1024 + 16384);
 }
 
+// A file that holds no MP3 gives no sound: each read ends at once, however
+// often it is asked, and the read position never passes the write end.
+TEST_F(TimeShiftTest, AFileWithoutMp3GivesNoSoundAndEveryReadEnds) {
+  for (const char fill : {'\x55', '\xFF', '\0'}) {
+    SCOPED_TRACE(int(static_cast<unsigned char>(fill)));
+    CTimeshiftMP3 buffer;
+    ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/noise.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128, nullptr));
+    const std::string noise(200000, fill);
+    buffer.WriteRawData(reinterpret_cast<const BYTE*>(noise.data()), DWORD(noise.size()));
+    std::vector<BYTE> block(4096, 0xEE);
+    for (int i = 0; i < 300; ++i) {
+      const DWORD got = buffer.ReadTimeShiftData(0, DWORD(block.size()), block.data());
+      EXPECT_EQ(got, 0u);
+      if (got != 0) break;
+    }
+    EXPECT_LE(buffer.GetReadPosition(), buffer.GetWritePosition());
+  }
+}
+
 // Title moves over marks A (region start), B and C: next after the last
 // title wraps to the first mark, previous in the first title wraps to the
 // last; a seek by percent lands on that share of the write position, 100.5
