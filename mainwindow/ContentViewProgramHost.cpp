@@ -23,6 +23,7 @@
 #include "platform/win32/files/FileApi.h"
 #include "scanning/MediaFileOperation.h"
 #include "tagtools/dialogs/MultiRenameDlg.h"
+#include "tagtools/dialogs/TagsFromFilenameDlg.h"
 #include "views/ContentViewHost.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/ExplorerListbox.h"
@@ -82,6 +83,12 @@ class CProgramContentViewHost : public IContentViewHost {
       // Modal over the main window; the renames reach the library through
       // the media-file operation's file-change notices.
       RunMultiRenameDialog(files, CRaradaDoDlg::GetMainDlg());
+      return true;
+    }
+    if (what == EContentViewHandOver::eTagsFromFileNames) {
+      // Modal over the main window; "Übernehmen" writes the tags into the
+      // files and, through the tag writer, into the library.
+      RunTagsFromFilenameDialog(files, CRaradaDoDlg::GetMainDlg());
       return true;
     }
     if (what == EContentViewHandOver::eAnalyseSimilarity)

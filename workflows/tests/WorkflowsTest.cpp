@@ -738,6 +738,115 @@ TEST(Workflow, RenameByMask) {
   EXPECT_EQ(kTitles, s.Count(kFilesInLibrary));
 }
 
+TEST(Workflow, TagsFromTheFileNamesOfUntaggedTitles) {
+  Session s("tagnames");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  // The first album's titles lose their tags and carry the artist in their
+  // names: "01 - Anna Berg - Erster Schein.mp3" in "Anna Berg/Morgenlicht".
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
+  const auto stripped = sonvera::testing::RunTool(
+      {"/usr/bin/python3", "-c",
+       "import os, sys\nfrom mutagen.id3 import ID3\n"
+       "for n in sorted(os.listdir(sys.argv[1])):\n"
+       "    if not n.endswith('.mp3'): continue\n"
+       "    p = os.path.join(sys.argv[1], n)\n"
+       "    ID3(p).delete(p)\n"
+       "    os.rename(p, os.path.join(sys.argv[1], n[:5] + 'Anna Berg - ' + n[5:]))\n",
+       album});
+  ASSERT_EQ(0, stripped.exitCode) << stripped.out << stripped.err;
+  const std::string first = album + "01 - Anna Berg - Erster Schein.mp3";
+  ASSERT_TRUE(fs::exists(first));
+  ASSERT_EQ(std::string::npos, Tags(first).find("tracknumber=")) << Tags(first);
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(ListShows(s, kTitles, "tagnames-library")) << "the list does not show the imported titles";
+  // The first row's "Künstler" cell, right of its name.
+  auto artistCell = [&s] {
+    Rect cell = ListRow(s, 0);
+    cell.x += 225;
+    cell.width = 120;
+    return cell;
+  };
+  ASSERT_FALSE(ShowsText(Screenshot("tagnames-untagged"), artistCell())) << "the untagged title lists an artist";
+  // The four untagged titles, then the item menu's "Titel-Info aufräumen"
+  // (its tenth item) and there "Titel-Info aus Dateinamen erstellen...".
+  const Point top = ListRowPoint(s, 0), fourth = ListRowPoint(s, 3);
+  Click(top.x, top.y);
+  Click(fourth.x, fourth.y, "shift");
+  const std::vector<Window> before = ShownWindows();
+  RightClick(top.x, top.y);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "no item menu";
+  Key("Down", 10);
+  Key("Right");
+  Key("Return");
+  std::optional<Window> dialog = WaitForWindow("Titel-Info aus Dateinamen erstellen", 10000);
+  ASSERT_TRUE(dialog) << "no tags-from-file-names dialog";
+  Pause(500);
+  Screenshot("tagnames-dialog");
+  // The path's parts are framed blocks in the field at the top (7, 7, 506,
+  // 22): the file name's "01", "Anna", "Berg", "Erster", "Schein" last.
+  // A drag from one part to another joins them; the menu that follows
+  // gives the joined part its kind.
+  const DialogLayout layout{520, 300};
+  auto parts = [&](const std::string& name) {
+    const sonvera::testing::ScreenPicture picture = Screenshot(name);
+    const Point from = layout.At(*dialog, 7, 7), to = layout.At(*dialog, 513, 29);
+    const int middle = (from.y + to.y) / 2;
+    std::vector<int> lines;  // the blocks' upright frame lines
+    int lastDark = -10;
+    for (int x = from.x + 5; x < to.x - 5; ++x) {
+      bool frame = true;
+      for (int dy : {-10, -5, 0, 5, 10}) frame = frame && sonvera::testing::IsDarkPixel(picture.At(x, middle + dy));
+      if (!frame) continue;
+      if (x - lastDark > 1) lines.push_back(x);
+      lastDark = x;
+    }
+    std::vector<Point> centres;
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) centres.push_back({(lines[i] + lines[i + 1]) / 2, middle});
+    return centres;
+  };
+  auto assign = [&](const Point& a, const Point& b, int kind, const std::string& name) {
+    const std::vector<Window> shown = ShownWindows();
+    Drag(a.x, a.y, b.x, b.y);
+    ASSERT_TRUE(WaitForNewUntitled(shown, 60, 40, 5000)) << "no tag menu after " << name;
+    Key("Down", kind);  // 1 "Titel", 2 "Künstler", 3 "Album"
+    Key("Return");
+    Pause(500);
+  };
+  std::vector<Point> p = parts("tagnames-parts");
+  ASSERT_GE(p.size(), 6u) << "the field shows no parts";
+  ASSERT_NO_FATAL_FAILURE(assign(p[p.size() - 2], p[p.size() - 1], 1, "Erster Schein"));
+  p = parts("tagnames-title");
+  ASSERT_GE(p.size(), 5u);
+  ASSERT_NO_FATAL_FAILURE(assign(p[p.size() - 3], p[p.size() - 2], 2, "Anna Berg"));
+  p = parts("tagnames-artist");
+  ASSERT_GE(p.size(), 4u);
+  // "01" keeps the track number guessed at the start; the album folder.
+  ASSERT_NO_FATAL_FAILURE(assign(p[p.size() - 4], p[p.size() - 4], 3, "Morgenlicht"));
+  Screenshot("tagnames-assigned");
+  ClickItem(*dialog, layout, 407, 279, 50, 14);  // "Übernehmen"
+  ASSERT_TRUE(WaitForWindowGone("Titel-Info aus Dateinamen erstellen", 15000)) << "Übernehmen did not close";
+  std::string tags;
+  for (int i = 0; i < 50 && tags.find("tracknumber=1") == std::string::npos; ++i) {
+    Pause(200);
+    tags = Tags(first);
+  }
+  EXPECT_NE(std::string::npos, tags.find("tracknumber=1")) << tags;
+  EXPECT_NE(std::string::npos, tags.find("title=Erster Schein\n")) << tags;
+  EXPECT_NE(std::string::npos, tags.find("artist=Anna Berg\n")) << tags;
+  EXPECT_NE(std::string::npos, tags.find("album=Morgenlicht\n")) << tags;
+  EXPECT_NE(std::string::npos, Tags(album + "04 - Anna Berg - Vierte Stunde.mp3").find("title=Vierte Stunde\n"));
+  // The library list shows the written titles.
+  bool listed = false;
+  for (int i = 0; i < 20 && !listed; ++i) {
+    Pause(250);
+    listed = ShowsText(Screenshot("tagnames-list"), artistCell());
+  }
+  EXPECT_TRUE(listed) << "the library list does not show the written artist";
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title = 'Zweiter Blick';"));
+}
+
 TEST(Workflow, ConvertToMp3) {
   Session s("convert");
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "convert"));

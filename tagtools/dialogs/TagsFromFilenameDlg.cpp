@@ -1,0 +1,548 @@
+#include "tagtools/dialogs/TagsFromFilenameDlg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "appgui/InformationDlg.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/WriteContentInfo.h"
+#include "platform/win32/commctrl/CommonDefs.h"
+#include "platform/win32/controls/Controls.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/listview/ListView.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
+#include "platform/win32/user/Menu.h"
+#include "platform/win32/user/Messages.h"
+
+namespace res = sonvera::win32::res;
+using D = CTagsFromFilenameDlg;
+
+namespace {
+
+std::atomic<CTagsFromFilenameDlg::MessageShower> g_messageShower{nullptr};
+
+int ShowMessage(const wchar_t* text, UINT flags) {
+  if (CTagsFromFilenameDlg::MessageShower shower = g_messageShower.load()) return shower(text, flags);
+  return CBaseInformationDlg<>::ShowFromAnyThread(text, 0, flags, -1, nullptr, nullptr);
+}
+
+constexpr const wchar_t* kSettingsSection = L"ID3TagFromNamesDlg";
+
+// The field's dialog-unit rectangle; the list's box below it.
+constexpr short kFieldX = 7, kFieldY = 7, kFieldW = 506, kFieldH = 22;
+
+std::vector<BYTE> Template() {
+  res::Dialog d;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME;
+  d.cx = 520;
+  d.cy = 300;
+  d.title = L"Titel-Info aus Dateinamen erstellen";
+  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items.push_back(res::PushButton(L"<", D::IDC_BTN_BACK, 7, 34, 20, 14, WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Reset", D::IDC_BTN_RESET, 31, 34, 40, 14, WS_TABSTOP));
+  d.items.push_back(res::EditText(D::IDC_EDT_CURR_FULL_PATH, 77, 34, 436, 14, ES_AUTOHSCROLL | ES_READONLY | WS_BORDER));
+  d.items.push_back(res::LText(L"Markieren Sie hier alle Tags, die Sie in die Datenbank \u00fcbernehmen wollen:",
+                               D::IDC_STC_TXT1, 7, 54, 400, 10));
+  d.items.push_back(res::Control(L"", D::IDC_ID3_LISTBOX, WC_LISTVIEWW,
+                                 LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 66, 506, 206));
+  d.items.push_back(res::PushButton(L"Hilfe", D::ID_HELP_BUTTON, 7, 279, 50, 14, WS_TABSTOP));
+  d.items.push_back(res::DefPushButton(L"\u00dcbernehmen", IDOK, 407, 279, 50, 14, WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 463, 279, 50, 14, WS_TABSTOP));
+  return res::BuildDialogTemplate(d);
+}
+
+// Colours of the field: part kinds get their own (text, background).
+struct SColours {
+  COLORREF text, back;
+};
+const SColours kKindColours[ec_Count] = {
+    {RGB(0, 0, 0), RGB(255, 255, 255)},     {RGB(0, 0, 0), RGB(255, 214, 140)}, {RGB(0, 0, 0), RGB(160, 210, 255)},
+    {RGB(0, 0, 0), RGB(170, 235, 170)},     {RGB(0, 0, 0), RGB(255, 180, 180)}, {RGB(0, 0, 0), RGB(225, 200, 255)},
+    {RGB(0, 0, 0), RGB(255, 255, 150)},     {RGB(0, 0, 0), RGB(180, 240, 240)}, {RGB(0, 0, 0), RGB(240, 200, 170)},
+    {RGB(0, 0, 0), RGB(210, 210, 160)},     {RGB(0, 0, 0), RGB(200, 220, 190)}, {RGB(0, 0, 0), RGB(230, 190, 220)},
+};
+constexpr SColours kNormal{RGB(0, 0, 0), RGB(255, 255, 255)};
+constexpr SColours kNonEdit{RGB(128, 128, 128), RGB(255, 255, 255)};
+constexpr SColours kDelimiter{RGB(0, 0, 0), RGB(255, 255, 255)};
+
+std::wstring PathOf(const CFileInfo& record) { return static_cast<const wchar_t*>(record.GetPath().ToString()); }
+
+void LoadFormatTypes() {
+  OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
+  if (manager == nullptr) return;
+  COVIniFile ini = manager->OpenUserProgramIni();
+  for (int k = 0; k < ec_Count - 1; ++k) {
+    wchar_t key[32];
+    std::swprintf(key, 32, L"FormatType_%d", k);
+    SetTagFormatType(k + 1, ini.GetInt(kSettingsSection, key, 1));
+  }
+}
+
+}  // namespace
+
+void CTagsFromFilenameDlg::SetMessageShower(MessageShower shower) { g_messageShower = shower; }
+
+bool RunTagsFromFilenameDialog(const CFileInfoArray& records, CWnd* parent) {
+  CTagsFromFilenameDlg dialog(records, parent);
+  return dialog.DoModal() == IDOK;
+}
+
+CTagsFromFilenameDlg::CTagsFromFilenameDlg(const CFileInfoArray& records, CWnd* parent) : CJorvoDlg(IDD, parent) {
+  RegisterResources();
+  SetHelpTopicName(L"TagsFromFileName");
+  for (int i = 0; i < records.GetCount(); ++i) {
+    if (CFileInfo* record = records.GetAt(i)) {
+      record->AddRef();
+      m_Files.push_back(record);
+    }
+  }
+  m_Analysis.Build(m_Files, true, false);
+  if (m_Analysis.GetLevelCount() > 0) {
+    SetExtraSpaceSet(m_Analysis.GetLevel(0).GetCommonCharacters());
+    SetExtraPunctuationSet(m_Analysis.GetLevel(0).GetVaryingCharacters());
+  }
+}
+
+CTagsFromFilenameDlg::~CTagsFromFilenameDlg() {
+  m_Rows.clear();
+  m_OwnedRows.clear();
+  for (CFileInfo* record : m_Files) record->Release();
+}
+
+void CTagsFromFilenameDlg::RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, Template());
+  });
+}
+
+BOOL CTagsFromFilenameDlg::OnInitDialog() {
+  CJorvoDlg::OnInitDialog();
+  if (m_Analysis.GetSample() == nullptr) {
+    // No audio file among the records.
+    EndDialog(IDCANCEL);
+    return TRUE;
+  }
+  LoadFormatTypes();
+  ::EnableWindow(ControlWindow(IDC_BTN_BACK), FALSE);
+  ListView_SetExtendedListViewStyle(ControlWindow(IDC_ID3_LISTBOX), LVS_EX_FULLROWSELECT);
+  for (CFileInfo* record : m_Files) {
+    if (record->GetMediaClass() != CFileInfo::eMediaAudio) continue;
+    m_OwnedRows.push_back(std::make_unique<CID3FromFileListboxItem>(*record));
+    m_Rows.push_back(m_OwnedRows.back().get());
+  }
+  GuessTagColumns(m_Analysis, m_Rows, nullptr);
+  ShowSample();
+  // The sample's row chosen and focused.
+  for (size_t i = 0; i < m_Rows.size(); ++i) {
+    if (PathOf(m_Rows[i]->GetRecord()) == PathOf(*m_Analysis.GetSample())) {
+      ListView_SetItemState(ControlWindow(IDC_ID3_LISTBOX), int(i), LVIS_SELECTED | LVIS_FOCUSED,
+                            LVIS_SELECTED | LVIS_FOCUSED);
+      break;
+    }
+  }
+  return TRUE;
+}
+
+RECT CTagsFromFilenameDlg::FieldRect() const {
+  RECT r{kFieldX, kFieldY, kFieldX + kFieldW, kFieldY + kFieldH};
+  ::MapDialogRect(GetSafeHwnd(), &r);
+  return r;
+}
+
+void CTagsFromFilenameDlg::ShowSample() {
+  if (CFileInfo* sample = m_Analysis.GetSample())
+    ::SetWindowTextW(ControlWindow(IDC_EDT_CURR_FULL_PATH), PathOf(*sample).c_str());
+  ReapplyAll();
+}
+
+void CTagsFromFilenameDlg::BuildSegments() {
+  m_Segments.clear();
+  CFileInfo* sample = m_Analysis.GetSample();
+  if (sample == nullptr) return;
+  std::wstring path = PathOf(*sample);
+  std::vector<std::wstring> names;
+  std::wstring extension;
+  for (bool more = true; more;) {
+    const size_t slash = path.find_last_of(L'\\');
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    if (names.empty()) {
+      const size_t dot = name.find_last_of(L'.');
+      if (dot != std::wstring::npos) {
+        extension = name.substr(dot);
+        name.erase(dot);
+      }
+    }
+    names.push_back(name);
+    more = IsRootedPathWithParent(path);
+  }
+  const size_t slash = path.find_last_of(L'\\');
+  const std::wstring prefix = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  auto fixed = [this](const std::wstring& text) {
+    if (text.empty()) return;
+    SSegment s;
+    s.type = 2;
+    s.text = text;
+    m_Segments.push_back(s);
+  };
+  fixed(prefix);
+  for (int level = int(names.size()) - 1; level >= 0; --level) {
+    const std::wstring& name = names[size_t(level)];
+    const CMusicTagDelimiters& delimiters = m_Analysis.GetDelimiters(level);
+    auto part = [&](const std::wstring& text, int before, int column) {
+      if (text.empty()) return;
+      SSegment s;
+      s.type = 0;
+      s.text = text;
+      s.level = level;
+      s.delimiter = before;
+      s.column = column > 0 ? column : 0;
+      m_Segments.push_back(s);
+    };
+    int before = -1, column = delimiters.GetFirstFieldId();
+    size_t position = 0, search = 0;
+    for (int i = 0; i < delimiters.GetCount() && position < name.size(); ++i) {
+      const CMusicTagDelimiter& delimiter = delimiters[i];
+      const wchar_t* text = delimiter.GetText();
+      const size_t found = text != nullptr && *text ? name.find(text, search) : std::wstring::npos;
+      if (found == std::wstring::npos) break;
+      const size_t after = found + size_t(delimiter.GetLength());
+      if (delimiter.IsIgnored()) {
+        search = after;
+        continue;
+      }
+      part(name.substr(position, found - position), before, column);
+      SSegment s;
+      s.type = 1;
+      s.text = text;
+      s.level = level;
+      s.delimiter = i;
+      m_Segments.push_back(s);
+      position = search = after;
+      before = i;
+      column = delimiter.GetFieldId();
+    }
+    if (position < name.size()) part(name.substr(position), before, column);
+    if (level > 0) fixed(L"\\");
+  }
+  fixed(extension);
+  // The blocks get their places at once, so that a click finds them
+  // before the next paint.
+  if (HDC dc = ::GetDC(GetSafeHwnd())) {
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(GetSafeHwnd(), WM_GETFONT, 0, 0)));
+    LayoutSegments(dc);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(GetSafeHwnd(), dc);
+  }
+}
+
+void CTagsFromFilenameDlg::LayoutSegments(HDC dc) {
+  const RECT field = FieldRect();
+  int x = field.left + 4;
+  for (SSegment& s : m_Segments) {
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, s.text.c_str(), int(s.text.size()), &extent);
+    s.rect = RECT{x, field.top + 3, x + extent.cx + (s.type == 0 ? 6 : 2), field.bottom - 3};
+    x = s.rect.right;
+  }
+  // The file name at the end stays visible: a path wider than the field
+  // is shifted left.
+  const int overshoot = x - (field.right - 4);
+  if (overshoot > 0)
+    for (SSegment& s : m_Segments) ::OffsetRect(&s.rect, -overshoot, 0);
+}
+
+void CTagsFromFilenameDlg::Paint() {
+  PAINTSTRUCT ps{};
+  HDC dc = ::BeginPaint(GetSafeHwnd(), &ps);
+  if (dc == nullptr) return;
+  HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(GetSafeHwnd(), WM_GETFONT, 0, 0)));
+  const RECT field = FieldRect();
+  HBRUSH frame = ::CreateSolidBrush(RGB(0, 0, 0));
+  HBRUSH back = ::CreateSolidBrush(m_Segments.empty() ? RGB(255, 0, 0) : kNormal.back);
+  ::FillRect(dc, &field, back);
+  ::FrameRect(dc, &field, frame);
+  ::DeleteObject(back);
+  LayoutSegments(dc);
+  const int saved = ::SaveDC(dc);
+  ::IntersectClipRect(dc, field.left + 1, field.top + 1, field.right - 1, field.bottom - 1);
+  ::SetBkMode(dc, TRANSPARENT);
+  for (const SSegment& s : m_Segments) {
+    SColours colours = s.type == 2 ? kNonEdit : s.type == 1 ? kDelimiter : s.column > 0 ? kKindColours[s.column] : kNormal;
+    HBRUSH brush = ::CreateSolidBrush(colours.back);
+    ::FillRect(dc, &s.rect, brush);
+    ::DeleteObject(brush);
+    if (s.type == 0) ::FrameRect(dc, &s.rect, frame);
+    ::SetTextColor(dc, colours.text);
+    RECT text = s.rect;
+    ::DrawTextW(dc, s.text.c_str(), int(s.text.size()), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  ::RestoreDC(dc, saved);
+  ::DeleteObject(frame);
+  ::SelectObject(dc, oldFont);
+  ::EndPaint(GetSafeHwnd(), &ps);
+}
+
+int CTagsFromFilenameDlg::SegmentAt(POINT point) const {
+  for (size_t i = 0; i < m_Segments.size(); ++i)
+    if (::PtInRect(&m_Segments[i].rect, point)) return int(i);
+  return -1;
+}
+
+void CTagsFromFilenameDlg::OnFieldButtonDown(POINT point) {
+  const int at = SegmentAt(point);
+  m_nPressed = at >= 0 && m_Segments[size_t(at)].type != 2 ? at : -1;
+  if (m_nPressed >= 0) ::SetCapture(GetSafeHwnd());
+}
+
+void CTagsFromFilenameDlg::OnFieldButtonUp(POINT point, bool right) {
+  const int pressed = m_nPressed;
+  m_nPressed = -1;
+  if (::GetCapture() == GetSafeHwnd()) ::ReleaseCapture();
+  int at = SegmentAt(point);
+  if (right) {
+    if (at < 0 || m_Segments[size_t(at)].type != 0 || m_Segments[size_t(at)].column == 0) return;
+  } else {
+    if (pressed < 0 || at < 0) return;
+    const SSegment& first = m_Segments[size_t(std::min(pressed, at))];
+    const SSegment& last = m_Segments[size_t(std::max(pressed, at))];
+    if (first.level != last.level || first.level < 0) return;
+    // A drag across delimiters joins the parts around them.
+    bool merged = false;
+    for (int i = std::min(pressed, at); i <= std::max(pressed, at); ++i) {
+      const SSegment& s = m_Segments[size_t(i)];
+      if (s.type != 1) continue;
+      if (!merged) PushUndo();
+      m_Analysis.GetDelimiters(s.level).GetAt(s.delimiter).SetIgnored(true);
+      merged = true;
+    }
+    if (merged) {
+      const int level = first.level;
+      const LONG x = m_Segments[size_t(std::min(pressed, at))].rect.left + 1;
+      ReapplyAll();
+      at = -1;
+      for (size_t i = 0; i < m_Segments.size(); ++i)
+        if (m_Segments[i].level == level && m_Segments[i].type == 0 && m_Segments[i].rect.right > x) {
+          at = int(i);
+          break;
+        }
+      if (at < 0) return;
+    }
+    if (m_Segments[size_t(at)].type != 0) return;
+  }
+  const SSegment part = m_Segments[size_t(at)];
+  const int kind = ChooseKind(part);
+  if (kind >= 0) AssignColumn(part, kind);
+}
+
+int CTagsFromFilenameDlg::ChooseKind(const SSegment& part) {
+  HMENU menu = ::CreatePopupMenu();
+  if (menu == nullptr) return -1;
+  for (int kind = 1; kind < ec_Count; ++kind) {
+    ::AppendMenuW(menu, MF_STRING | (part.column == kind ? MF_CHECKED : 0), ID_TAG_REMOVE + UINT(kind),
+                  TagKindInfo(kind).text);
+    if (kind == ec_Genre) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  }
+  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(menu, MF_STRING, ID_TAG_REMOVE, L"Diesen Tag entfernen");
+  POINT at{part.rect.left, part.rect.bottom};
+  ::ClientToScreen(GetSafeHwnd(), &at);
+  const UINT command =
+      UINT(::TrackPopupMenu(menu, TPM_LEFTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, GetSafeHwnd(), nullptr));
+  ::DestroyMenu(menu);
+  if (command < ID_TAG_REMOVE || command >= ID_TAG_REMOVE + UINT(ec_Count)) return -1;
+  return int(command - ID_TAG_REMOVE);
+}
+
+bool CTagsFromFilenameDlg::AssignColumn(const SSegment& part, int kind) {
+  if (part.type != 0 || part.level < 0) return false;
+  if (kind == ec_Track || kind == ec_Year) {
+    const bool digit = std::any_of(part.text.begin(), part.text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    const long n = ParseLeadingNumber(part.text.c_str());
+    const bool fits = digit && (kind == ec_Track ? n >= 1 && n <= 255 : n >= 1001 && n <= 2100);
+    if (!fits) {
+      ShowMessage(kValueDoesNotFit, MB_OK | MB_ICONERROR);
+      return false;
+    }
+  }
+  CMusicTagDelimiters& delimiters = m_Analysis.GetDelimiters(part.level);
+  const int stored = kind > 0 ? kind : -1;
+  if (part.delimiter < 0)
+    delimiters.SetFirstFieldId(stored);
+  else
+    delimiters.GetAt(part.delimiter).SetFieldId(stored);
+  ReapplyAll();
+  return true;
+}
+
+void CTagsFromFilenameDlg::PushUndo() {
+  m_Undo.push_back(m_Analysis);
+  ::EnableWindow(ControlWindow(IDC_BTN_BACK), TRUE);
+}
+
+void CTagsFromFilenameDlg::OnBack() {
+  if (m_Undo.empty()) return;
+  const bool brackets = m_Analysis.GetDetectBrackets();
+  (void)brackets;
+  m_Analysis = m_Undo.back();
+  m_Undo.pop_back();
+  m_Analysis.ClearColumns();
+  ::EnableWindow(ControlWindow(IDC_BTN_BACK), m_Undo.empty() ? FALSE : TRUE);
+  ShowSample();
+}
+
+void CTagsFromFilenameDlg::OnReset() {
+  m_Analysis.ClearColumns();
+  ReapplyAll();
+}
+
+void CTagsFromFilenameDlg::ReapplyAll() {
+  for (CID3FromFileListboxItem* row : m_Rows) row->ApplyPattern(&m_Analysis);
+  BuildSegments();
+  FillList();
+  const RECT field = FieldRect();
+  ::InvalidateRect(GetSafeHwnd(), &field, TRUE);
+}
+
+void CTagsFromFilenameDlg::FillList() {
+  HWND list = ControlWindow(IDC_ID3_LISTBOX);
+  m_bFilling = true;
+  int focused = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
+  std::vector<bool> selected(m_Rows.size());
+  for (size_t i = 0; i < m_Rows.size(); ++i) selected[i] = ListView_GetItemState(list, int(i), LVIS_SELECTED) != 0;
+  // The kinds of the pattern in path order, then any other kind a row has.
+  std::vector<int> kinds;
+  auto add = [&kinds](int kind) {
+    if (kind >= 1 && std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+  };
+  for (int level = m_Analysis.GetLevelCount() - 1; level >= 0; --level) {
+    const CMusicTagDelimiters& d = m_Analysis.GetDelimiters(level);
+    add(d.GetFirstFieldId());
+    for (int i = 0; i < d.GetCount(); ++i) add(d[i].GetFieldId());
+  }
+  for (int kind = 1; kind < ec_Count; ++kind)
+    for (CID3FromFileListboxItem* row : m_Rows)
+      if (row->HasValue(kind)) add(kind);
+  if (kinds != m_ListKinds || ::SendMessageW(ListView_GetHeader(list), HDM_GETITEMCOUNT, 0, 0) == 0) {
+    while (::SendMessageW(list, LVM_DELETECOLUMN, 0, 0)) {
+    }
+    std::vector<int> columns{-1, ec_Name};
+    columns.insert(columns.end(), kinds.begin(), kinds.end());
+    for (size_t c = 0; c < columns.size(); ++c) {
+      LVCOLUMNW column{};
+      column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+      const int kind = columns[c];
+      column.fmt = kind == ec_Track || kind == ec_Year ? LVCFMT_CENTER : LVCFMT_LEFT;
+      column.cx = kind < 0 ? 0 : kind == ec_Name ? 220 : TagKindInfo(kind).width * 2 / 3;
+      column.pszText = const_cast<wchar_t*>(kind < 0 ? L"" : TagKindInfo(kind).text);
+      column.iSubItem = int(c);
+      ::SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(c), reinterpret_cast<LPARAM>(&column));
+    }
+    m_ListKinds = kinds;
+  }
+  ListView_DeleteAllItems(list);
+  for (size_t r = 0; r < m_Rows.size(); ++r) {
+    LVITEMW entry{};
+    entry.mask = LVIF_TEXT;
+    entry.iItem = int(r);
+    entry.pszText = const_cast<wchar_t*>(L"");
+    ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
+    std::vector<int> columns{ec_Name};
+    columns.insert(columns.end(), kinds.begin(), kinds.end());
+    for (size_t c = 0; c < columns.size(); ++c) {
+      std::wstring text = m_Rows[r]->GetValue(columns[c]);
+      if (text.empty()) text = L" ";
+      LVITEMW cell{};
+      cell.iSubItem = int(c + 1);
+      cell.pszText = const_cast<wchar_t*>(text.c_str());
+      ::SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(r), reinterpret_cast<LPARAM>(&cell));
+    }
+    if (selected[r]) ListView_SetItemState(list, int(r), LVIS_SELECTED, LVIS_SELECTED);
+  }
+  if (focused >= 0 && focused < int(m_Rows.size())) ListView_SetItemState(list, focused, LVIS_FOCUSED, LVIS_FOCUSED);
+  m_bFilling = false;
+}
+
+void CTagsFromFilenameDlg::OnRowFocused(int row) {
+  if (m_bClosing || m_bFilling || row < 0 || row >= int(m_Rows.size())) return;
+  CFileInfo& record = m_Rows[size_t(row)]->GetRecord();
+  ::SetWindowTextW(ControlWindow(IDC_EDT_CURR_FULL_PATH), PathOf(record).c_str());
+  for (CFileInfo* file : m_Files) {
+    if (PathOf(*file) == PathOf(record)) {
+      if (file == m_Analysis.GetSample()) return;
+      m_Analysis.SetSample(file);
+      break;
+    }
+  }
+  BuildSegments();
+  const RECT field = FieldRect();
+  ::InvalidateRect(GetSafeHwnd(), &field, TRUE);
+}
+
+void CTagsFromFilenameDlg::OnOK() {
+  m_bClosing = true;
+  {
+    CWriteContentInfo writer(m_Rows.size() > 1, true);
+    for (CID3FromFileListboxItem* row : m_Rows) row->WriteTags(&writer);
+  }
+  CJorvoDlg::OnOK();
+}
+
+void CTagsFromFilenameDlg::OnCancel() {
+  m_bClosing = true;
+  CJorvoDlg::OnCancel();
+}
+
+BOOL CTagsFromFilenameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  if (HIWORD(wParam) == BN_CLICKED) {
+    if (id == IDC_BTN_BACK) return OnBack(), TRUE;
+    if (id == IDC_BTN_RESET) return OnReset(), TRUE;
+  }
+  return CJorvoDlg::OnCommand(wParam, lParam);
+}
+
+BOOL CTagsFromFilenameDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == LVN_ITEMCHANGED) {
+    const NMLISTVIEW* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+    if ((change->uChanged & LVIF_STATE) != 0 && (change->uNewState & LVIS_FOCUSED) != 0 &&
+        (change->uOldState & LVIS_FOCUSED) == 0)
+      OnRowFocused(change->iItem);
+  }
+  return CJorvoDlg::OnNotify(wParam, lParam, pResult);
+}
+
+LRESULT CTagsFromFilenameDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnFieldButtonDown(POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
+      return 0;
+    case WM_LBUTTONUP:
+      OnFieldButtonUp(POINT{short(LOWORD(lParam)), short(HIWORD(lParam))}, false);
+      return 0;
+    case WM_RBUTTONUP:
+      OnFieldButtonUp(POINT{short(LOWORD(lParam)), short(HIWORD(lParam))}, true);
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize.x = 500;
+      info->ptMinTrackSize.y = 300;
+      return 0;
+    }
+    default:
+      break;
+  }
+  return CJorvoDlg::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// CTagsFromFilenameDlg: "Titel-Info aus Dateinamen erstellen". The path of
+// one file is drawn at the top cut by the analysis into parts, delimiters
+// and fixed text, each part in the colour of its tag kind; a click on a
+// part offers the tag kinds, a drag from one part to another joins them.
+// The list below shows the values every file gets; "Übernehmen" writes them
+// into the files and the library.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appgui/JorvoDialog.h"
+#include "tagtools/TagsFromFilename.h"
+
+class CFileInfo;
+class CFileInfoArray;
+
+class CTagsFromFilenameDlg : public CJorvoDlg {
+ public:
+  enum : UINT {
+    IDD = 1507,
+    IDC_BTN_BACK = 6771,
+    IDC_BTN_RESET = 5234,
+    IDC_CTRL_EDIT_FIELD = 7236,
+    IDC_STC_BOX1 = 5867,
+    IDC_EDT_CURR_FULL_PATH = 7243,
+    IDC_STC_TXT1 = 5830,
+    IDC_ID3_LISTBOX = 6501,
+    ID_HELP_BUTTON = 57670
+  };
+  // The tag menu: 32941 removes the kind, 32941 + kind assigns it.
+  enum : UINT { ID_TAG_REMOVE = 32941 };
+
+  CTagsFromFilenameDlg(const CFileInfoArray& records, CWnd* parent);
+  ~CTagsFromFilenameDlg() override;
+  static void RegisterResources();
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+
+  CTagsFromFilenameAnalysis& GetAnalysis() { return m_Analysis; }
+  const std::vector<CID3FromFileListboxItem*>& GetRows() const { return m_Rows; }
+  // A part segment of the shown path.
+  struct SSegment {
+    int type = 0;         // 0 part, 1 delimiter, 2 fixed text
+    std::wstring text;
+    int level = -1;       // -1: fixed text outside the levels
+    int delimiter = -1;   // delimiter: its index; part: the delimiter before it (-1 first part)
+    int column = 0;       // the part's kind, 0 none
+    RECT rect{};
+  };
+  const std::vector<SSegment>& GetSegments() const { return m_Segments; }
+  // Gives the part its kind (0: none) in the analysis and re-applies it.
+  bool AssignColumn(const SSegment& part, int kind);
+  // The message shown when a track or year does not fit; tests replace it.
+  using MessageShower = int (*)(const wchar_t* text, UINT flags);
+  static void SetMessageShower(MessageShower shower);
+  static constexpr const wchar_t* kValueDoesNotFit =
+      L"Der Wert in diesem Abschnitt entspricht nicht der Titel-Info, dem Sie ihn zuordnen wollen.\n\n(Die "
+      L"Tracknummer muss zwischen 1 und 255 liegen und das Jahr zwischen 1001 und 2100.)";
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void ShowSample();
+  void BuildSegments();
+  void LayoutSegments(HDC dc);
+  void Paint();
+  RECT FieldRect() const;
+  int SegmentAt(POINT point) const;
+  void OnFieldButtonDown(POINT point);
+  void OnFieldButtonUp(POINT point, bool right);
+  int ChooseKind(const SSegment& part);
+  void PushUndo();
+  void OnBack();
+  void OnReset();
+  void ReapplyAll();
+  void FillList();
+  void OnRowFocused(int row);
+
+  std::vector<CFileInfo*> m_Files;  // counted
+  CTagsFromFilenameAnalysis m_Analysis;
+  std::vector<CTagsFromFilenameAnalysis> m_Undo;
+  std::vector<std::unique_ptr<CID3FromFileListboxItem>> m_OwnedRows;
+  std::vector<CID3FromFileListboxItem*> m_Rows;
+  std::vector<SSegment> m_Segments;
+  std::vector<int> m_ListKinds;
+  int m_nPressed = -1;
+  bool m_bClosing = false;
+  bool m_bFilling = false;
+};
+
+// Runs the dialog modally over the records (the files views' "Titel-Info
+// aus Dateinamen erstellen..."); true when tags were written.
+bool RunTagsFromFilenameDialog(const CFileInfoArray& records, CWnd* parent);

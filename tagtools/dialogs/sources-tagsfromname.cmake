@@ -1,0 +1,3 @@
+# The tags-from-file-names dialog: the drawn pattern of one file's path,
+# the tag kinds given to its parts and the list of every file's values.
+list(APPEND tagtoolsdialogs_sources TagsFromFilenameDlg.cpp)
