@@ -22,6 +22,7 @@
 #include "media/WriteContentInfo.h"
 #include "platform/win32/files/FileApi.h"
 #include "scanning/MediaFileOperation.h"
+#include "tagtools/dialogs/AutoNumberingDlg.h"
 #include "tagtools/dialogs/MultiRenameDlg.h"
 #include "tagtools/dialogs/TagsFromFilenameDlg.h"
 #include "views/ContentViewHost.h"
@@ -89,6 +90,12 @@ class CProgramContentViewHost : public IContentViewHost {
       // Modal over the main window; "Übernehmen" writes the tags into the
       // files and, through the tag writer, into the library.
       RunTagsFromFilenameDialog(files, CRaradaDoDlg::GetMainDlg());
+      return true;
+    }
+    if (what == EContentViewHandOver::eAutoNumber) {
+      // The tags through the tag writer, the new names through one
+      // media-file operation.
+      RunAutoNumberingDialog(files, CRaradaDoDlg::GetMainDlg());
       return true;
     }
     if (what == EContentViewHandOver::eAnalyseSimilarity)

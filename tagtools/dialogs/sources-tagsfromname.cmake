@@ -1,3 +1,5 @@
 # The tags-from-file-names dialog: the drawn pattern of one file's path,
 # the tag kinds given to its parts and the list of every file's values.
 list(APPEND tagtoolsdialogs_sources TagsFromFilenameDlg.cpp)
+# The auto-numbering dialog over the numbering rules of AutoNumbering.h.
+list(APPEND tagtoolsdialogs_sources AutoNumberingDlg.cpp)

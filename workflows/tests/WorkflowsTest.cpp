@@ -847,6 +847,46 @@ TEST(Workflow, TagsFromTheFileNamesOfUntaggedTitles) {
   EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title = 'Zweiter Blick';"));
 }
 
+TEST(Workflow, AutoNumberingFromATypedStart) {
+  Session s("autonumber");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "autonumber"));
+  // The album's four titles, then the item menu's "Titel-Info aufräumen"
+  // (its tenth item) and there "Titel automatisch durchnummerieren...".
+  const Point top = ListRowPoint(s, 0), fourth = ListRowPoint(s, 3);
+  Click(top.x, top.y);
+  Click(fourth.x, fourth.y, "shift");
+  const std::vector<Window> before = ShownWindows();
+  RightClick(top.x, top.y);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "no item menu";
+  Key("Down", 10);
+  Key("Right");
+  Key("Down", 3);
+  Key("Return");
+  std::optional<Window> dialog = WaitForWindow("Automatische Nummerierung", 10000);
+  ASSERT_TRUE(dialog) << "no auto-numbering dialog";
+  // The start number's field has the focus with its text chosen; the file
+  // names are numbered in front and become the titles.
+  Type("3");
+  Pause(500);
+  Screenshot("autonumber-dialog");
+  ClickItem(*dialog, {300, 250}, 187, 229, 50, 14);  // "Übernehmen"
+  ASSERT_TRUE(WaitForWindowGone("Automatische Nummerierung", 15000)) << "Übernehmen did not close";
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
+  const std::string first = album + "3 - Erster Schein.mp3";
+  for (int i = 0; i < 50 && !fs::exists(first); ++i) Pause(200);
+  for (const char* name : {"3 - Erster Schein.mp3", "4 - Zweiter Blick.mp3", "5 - Dritter Weg.mp3", "6 - Vierte Stunde.mp3"})
+    EXPECT_TRUE(fs::exists(album + name)) << name;
+  EXPECT_FALSE(fs::exists(album + "01 - Erster Schein.mp3"));
+  const std::string tags = Tags(album + "4 - Zweiter Blick.mp3");
+  EXPECT_NE(std::string::npos, tags.find("tracknumber=4")) << tags;
+  EXPECT_NE(std::string::npos, tags.find("title=4 - Zweiter Blick\n")) << tags;
+  EXPECT_NE(std::string::npos, tags.find("artist=Anna Berg\n")) << tags;
+  Pause(1000);
+  Screenshot("autonumber-list");
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title = '4 - Zweiter Blick';"));
+}
+
 TEST(Workflow, ConvertToMp3) {
   Session s("convert");
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "convert"));
