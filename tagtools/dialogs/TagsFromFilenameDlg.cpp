@@ -26,6 +26,7 @@ using D = CTagsFromFilenameDlg;
 namespace {
 
 std::atomic<CTagsFromFilenameDlg::MessageShower> g_messageShower{nullptr};
+std::atomic<CTagsFromFilenameDlg::KindChooser> g_kindChooser{nullptr};
 
 int ShowMessage(const wchar_t* text, UINT flags) {
   if (CTagsFromFilenameDlg::MessageShower shower = g_messageShower.load()) return shower(text, flags);
@@ -87,6 +88,7 @@ void LoadFormatTypes() {
 }  // namespace
 
 void CTagsFromFilenameDlg::SetMessageShower(MessageShower shower) { g_messageShower = shower; }
+void CTagsFromFilenameDlg::SetKindChooser(KindChooser chooser) { g_kindChooser = chooser; }
 
 bool RunTagsFromFilenameDialog(const CFileInfoArray& records, CWnd* parent) {
   CTagsFromFilenameDlg dialog(records, parent);
@@ -344,6 +346,7 @@ void CTagsFromFilenameDlg::OnFieldButtonUp(POINT point, bool right) {
 }
 
 int CTagsFromFilenameDlg::ChooseKind(const SSegment& part) {
+  if (KindChooser chooser = g_kindChooser.load()) return chooser(part);
   HMENU menu = ::CreatePopupMenu();
   if (menu == nullptr) return -1;
   for (int kind = 1; kind < ec_Count; ++kind) {
@@ -487,6 +490,46 @@ void CTagsFromFilenameDlg::OnRowFocused(int row) {
   ::InvalidateRect(GetSafeHwnd(), &field, TRUE);
 }
 
+void CTagsFromFilenameDlg::RemoveSelectedRows() {
+  HWND list = ControlWindow(IDC_ID3_LISTBOX);
+  std::vector<CID3FromFileListboxItem*> kept;
+  for (size_t i = 0; i < m_Rows.size(); ++i)
+    if (ListView_GetItemState(list, int(i), LVIS_SELECTED) == 0) kept.push_back(m_Rows[i]);
+  if (kept.size() == m_Rows.size()) return;
+  if (kept.empty()) {
+    OnCancel();
+    return;
+  }
+  m_Rows = kept;
+  // The file set follows the rows; the file with the longest path (the
+  // first of equals) is drawn.
+  std::vector<CFileInfo*> files;
+  CFileInfo* longest = nullptr;
+  size_t longestLength = 0, longestRow = 0;
+  for (size_t r = 0; r < m_Rows.size(); ++r) {
+    const std::wstring path = PathOf(m_Rows[r]->GetRecord());
+    for (CFileInfo* file : m_Files) {
+      if (PathOf(*file) != path) continue;
+      file->AddRef();
+      files.push_back(file);
+      if (longest == nullptr || path.size() > longestLength) {
+        longest = file;
+        longestLength = path.size();
+        longestRow = r;
+      }
+      break;
+    }
+  }
+  for (CFileInfo* file : m_Files) file->Release();
+  m_Files = files;
+  m_Analysis.SetSample(longest);
+  m_bFilling = true;
+  ListView_DeleteAllItems(list);
+  m_bFilling = false;
+  ShowSample();
+  ListView_SetItemState(list, int(longestRow), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
 void CTagsFromFilenameDlg::OnOK() {
   m_bClosing = true;
   {
@@ -518,6 +561,15 @@ BOOL CTagsFromFilenameDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResu
         (change->uOldState & LVIS_FOCUSED) == 0)
       OnRowFocused(change->iItem);
   }
+  if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == LVN_KEYDOWN) {
+    const NMLVKEYDOWN* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);
+    HWND list = ControlWindow(IDC_ID3_LISTBOX);
+    if (key->wVKey == VK_DELETE && ListView_GetSelectedCount(list) > 0) {
+      ::PostMessageW(GetSafeHwnd(), kRemoveRowsMessage, 0, 0);
+    } else if (key->wVKey == 'A' && (::GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+      for (size_t i = 0; i < m_Rows.size(); ++i) ListView_SetItemState(list, int(i), LVIS_SELECTED, LVIS_SELECTED);
+    }
+  }
   return CJorvoDlg::OnNotify(wParam, lParam, pResult);
 }
 
@@ -534,6 +586,9 @@ LRESULT CTagsFromFilenameDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_RBUTTONUP:
       OnFieldButtonUp(POINT{short(LOWORD(lParam)), short(HIWORD(lParam))}, true);
+      return 0;
+    case kRemoveRowsMessage:
+      RemoveSelectedRows();
       return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);

@@ -57,6 +57,12 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   // The message shown when a track or year does not fit; tests replace it.
   using MessageShower = int (*)(const wchar_t* text, UINT flags);
   static void SetMessageShower(MessageShower shower);
+  // The kind menu of a part (-1: nothing chosen, 0: remove); tests replace it.
+  using KindChooser = int (*)(const SSegment& part);
+  static void SetKindChooser(KindChooser chooser);
+  // Removes the chosen rows; all of them: the dialog ends as cancelled.
+  void RemoveSelectedRows();
+  static constexpr UINT kRemoveRowsMessage = WM_APP + 1;
   static constexpr const wchar_t* kValueDoesNotFit =
       L"Der Wert in diesem Abschnitt entspricht nicht der Titel-Info, dem Sie ihn zuordnen wollen.\n\n(Die "
       L"Tracknummer muss zwischen 1 und 255 liegen und das Jahr zwischen 1001 und 2100.)";

@@ -3,3 +3,4 @@
 list(APPEND tagtoolsdialogs_sources TagsFromFilenameDlg.cpp)
 # The auto-numbering dialog over the numbering rules of AutoNumbering.h.
 list(APPEND tagtoolsdialogs_sources AutoNumberingDlg.cpp)
+list(APPEND tagtoolsdialogs_tests tests/TagsFromFilenameDlgTest.cpp)

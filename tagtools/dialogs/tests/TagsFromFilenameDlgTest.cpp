@@ -1,0 +1,150 @@
+// The tags-from-file-names dialog headless: the drawn parts of the sample
+// path, joins by a drag with the kind menu's answer, the range check of
+// track numbers, "<" and the removal of rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "appgui/tests/InfoDlgTestSupport.h"
+#include "config/ConfigurationManager.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/listview/ListView.h"
+#include "tagtools/dialogs/TagsFromFilenameDlg.h"
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 128 ? char(c) : '?';
+  return out;
+}
+
+int g_nextKind = -1;
+std::vector<std::string> g_messages;
+
+class TagsFromFilenameDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static infodlg_test::Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    infodlg_test::App();
+    ASSERT_TRUE(main_.Make());
+    g_messages.clear();
+    g_nextKind = -1;
+    CTagsFromFilenameDlg::SetKindChooser([](const CTagsFromFilenameDlg::SSegment&) { return g_nextKind; });
+    CTagsFromFilenameDlg::SetMessageShower([](const wchar_t* text, UINT) {
+      g_messages.push_back(Narrow(text));
+      return IDOK;
+    });
+    const std::string dir = infodlg_test::HostPath("tagnames-dialog");
+    for (const char* name : {"/Razo/Gold/01 - Sea Breeze - Waves.mp3", "/Razo/Gold/02 - Moon Light - Dance.mp3",
+                             "/Razo/Gold/Bonus/03 - Sun Rise - Tide.mp3"}) {
+      auto* record = new CFileInfo();
+      record->SetPathText(sonvera::win32::HostToMappedPath(dir + name).c_str());
+      record->SetFileType(CFileInfo::eTypeMp3);
+      records_.Add(record);
+    }
+  }
+  void TearDown() override {
+    infodlg_test::Pump();
+    if (main_.GetSafeHwnd() != nullptr) main_.DestroyWindow();
+    CTagsFromFilenameDlg::SetKindChooser(nullptr);
+    CTagsFromFilenameDlg::SetMessageShower(nullptr);
+  }
+  // The index of the part segment with the text on level 0.
+  static int Part(const CTagsFromFilenameDlg& dialog, const char* text) {
+    const auto& segments = dialog.GetSegments();
+    for (size_t i = 0; i < segments.size(); ++i)
+      if (segments[i].type == 0 && segments[i].level == 0 && Narrow(segments[i].text) == text) return int(i);
+    return -1;
+  }
+  static void Press(const CTagsFromFilenameDlg& dialog, UINT message, int segment) {
+    const RECT& r = dialog.GetSegments()[size_t(segment)].rect;
+    ::SendMessageW(dialog.GetSafeHwnd(), message, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  }
+  static std::string Value(const CTagsFromFilenameDlg& dialog, size_t row, int kind) {
+    return Narrow(dialog.GetRows()[row]->GetValue(kind));
+  }
+
+  infodlg_test::MainWindow main_;
+  CFileInfoArray records_;
+};
+
+TEST_F(TagsFromFilenameDlgTest, ADragJoinsThePartsAndTheBackButtonUndoesIt) {
+  CTagsFromFilenameDlg dialog(records_, &main_);
+  ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+  // The sample is the first of the longest names; its track is guessed.
+  ASSERT_EQ(dialog.GetRows().size(), 3u);
+  EXPECT_EQ(Value(dialog, 0, ec_Track), "01");
+  const int sea = Part(dialog, "Sea"), breeze = Part(dialog, "Breeze");
+  ASSERT_GE(sea, 0);
+  ASSERT_GE(breeze, 0);
+  EXPECT_EQ(Narrow(dialog.GetSegments()[size_t(sea + 1)].text), " ");
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog.GetSafeHwnd(), CTagsFromFilenameDlg::IDC_BTN_BACK)));
+  g_nextKind = ec_Artist;
+  Press(dialog, WM_LBUTTONDOWN, sea);
+  Press(dialog, WM_LBUTTONUP, breeze);
+  EXPECT_GE(Part(dialog, "Sea Breeze"), 0) << "the blank between the words no longer cuts";
+  EXPECT_EQ(Value(dialog, 0, ec_Artist), "Sea Breeze");
+  EXPECT_EQ(Value(dialog, 1, ec_Artist), "Moon Light");
+  EXPECT_EQ(Value(dialog, 0, ec_Track), "01");
+  // A click on the last part gives it the title.
+  g_nextKind = ec_Titel;
+  const int waves = Part(dialog, "Waves");
+  ASSERT_GE(waves, 0);
+  Press(dialog, WM_LBUTTONDOWN, waves);
+  Press(dialog, WM_LBUTTONUP, waves);
+  EXPECT_EQ(Value(dialog, 1, ec_Titel), "Dance");
+  // "<" brings the cut back and clears every kind, the guessed one too.
+  ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(dialog.GetSafeHwnd(), CTagsFromFilenameDlg::IDC_BTN_BACK)));
+  ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), CTagsFromFilenameDlg::IDC_BTN_BACK), BM_CLICK, 0, 0);
+  EXPECT_GE(Part(dialog, "Sea"), 0);
+  EXPECT_FALSE(dialog.GetRows()[0]->HasValue(ec_Artist));
+  EXPECT_FALSE(dialog.GetRows()[0]->HasValue(ec_Titel));
+  EXPECT_FALSE(dialog.GetRows()[0]->HasValue(ec_Track));
+  dialog.DestroyWindow();
+}
+
+TEST_F(TagsFromFilenameDlgTest, ATrackNumberMustFitItsRange) {
+  CTagsFromFilenameDlg dialog(records_, &main_);
+  ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+  const int waves = Part(dialog, "Waves");
+  ASSERT_GE(waves, 0);
+  g_nextKind = ec_Track;
+  Press(dialog, WM_LBUTTONDOWN, waves);
+  Press(dialog, WM_LBUTTONUP, waves);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], Narrow(CTagsFromFilenameDlg::kValueDoesNotFit));
+  EXPECT_EQ(dialog.GetSegments()[size_t(Part(dialog, "Waves"))].column, 0);
+  EXPECT_EQ(Value(dialog, 0, ec_Track), "01");
+  dialog.DestroyWindow();
+}
+
+TEST_F(TagsFromFilenameDlgTest, RemovingRowsDrawsTheLongestRemainingPath) {
+  CTagsFromFilenameDlg dialog(records_, &main_);
+  ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+  HWND list = ::GetDlgItem(dialog.GetSafeHwnd(), CTagsFromFilenameDlg::IDC_ID3_LISTBOX);
+  ASSERT_GE(Part(dialog, "Waves"), 0);
+  // The drawn file's row goes: the one in the deeper folder is drawn next.
+  for (int i = 0; i < 3; ++i) ListView_SetItemState(list, i, i == 0 ? LVIS_SELECTED : 0, LVIS_SELECTED);
+  dialog.RemoveSelectedRows();
+  ASSERT_EQ(dialog.GetRows().size(), 2u);
+  EXPECT_EQ(Part(dialog, "Waves"), -1);
+  EXPECT_GE(Part(dialog, "Tide"), 0) << "the file with the longest path is drawn";
+  EXPECT_EQ(ListView_GetItemCount(list), 2);
+  // Removing every row ends the dialog.
+  ::ShowWindow(dialog.GetSafeHwnd(), SW_SHOW);
+  ASSERT_TRUE(::IsWindowVisible(dialog.GetSafeHwnd()));
+  for (int i = 0; i < 2; ++i) ListView_SetItemState(list, i, LVIS_SELECTED, LVIS_SELECTED);
+  dialog.RemoveSelectedRows();
+  EXPECT_EQ(dialog.GetRows().size(), 2u);
+  EXPECT_FALSE(::IsWindowVisible(dialog.GetSafeHwnd()));
+  dialog.DestroyWindow();
+}
+
+}  // namespace
