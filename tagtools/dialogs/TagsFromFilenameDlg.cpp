@@ -27,6 +27,36 @@ namespace {
 
 std::atomic<CTagsFromFilenameDlg::MessageShower> g_messageShower{nullptr};
 std::atomic<CTagsFromFilenameDlg::KindChooser> g_kindChooser{nullptr};
+std::atomic<CTagsFromFilenameDlg::FormatChooser> g_formatChooser{nullptr};
+
+// The format menu's commands and their format types.
+struct SFormatItem {
+  UINT command;
+  int type;
+  const wchar_t* text;
+};
+constexpr SFormatItem kFormatItems[] = {
+    {32979, eFormatCapitalizeWords, L"Wortanf\u00e4nge gro\u00dfschreiben"},
+    {32986, eFormatFirstCapital, L"Nur ersten Buchstaben gro\u00dfschreiben"},
+    {32980, eFormatLower, L"Alle W\u00f6rter kleinschreiben"},
+    {32981, eFormatUpper, L"Alle W\u00f6rter gro\u00dfschreiben"},
+    {32982, eFormatSpacesOnly, L"Nur Leerr\u00e4ume optimieren"},
+    {32983, eFormatNone, L"Keine Formatierung"},
+};
+
+int ChooseFormat(HWND owner, int current) {
+  HMENU menu = ::CreatePopupMenu();
+  if (menu == nullptr) return -1;
+  for (const SFormatItem& item : kFormatItems)
+    ::AppendMenuW(menu, MF_STRING | (item.type == current ? MF_CHECKED : 0), item.command, item.text);
+  POINT at{};
+  ::GetCursorPos(&at);
+  const UINT command = UINT(::TrackPopupMenu(menu, TPM_LEFTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, owner, nullptr));
+  ::DestroyMenu(menu);
+  for (const SFormatItem& item : kFormatItems)
+    if (item.command == command) return item.type;
+  return -1;
+}
 
 int ShowMessage(const wchar_t* text, UINT flags) {
   if (CTagsFromFilenameDlg::MessageShower shower = g_messageShower.load()) return shower(text, flags);
@@ -89,6 +119,41 @@ void LoadFormatTypes() {
 
 void CTagsFromFilenameDlg::SetMessageShower(MessageShower shower) { g_messageShower = shower; }
 void CTagsFromFilenameDlg::SetKindChooser(KindChooser chooser) { g_kindChooser = chooser; }
+void CTagsFromFilenameDlg::SetFormatChooser(FormatChooser chooser) { g_formatChooser = chooser; }
+
+int CTagsFromFilenameDlg::GetColumnKind(int column) const {
+  return column >= 2 && column - 2 < int(m_ListKinds.size()) ? m_ListKinds[size_t(column - 2)] : -1;
+}
+
+void CTagsFromFilenameDlg::OnColumnClick(int column) {
+  const int kind = GetColumnKind(column);
+  if (kind < 1) return;
+  const int current = GetTagFormatType(kind);
+  FormatChooser chooser = g_formatChooser.load();
+  const int type = chooser != nullptr ? chooser(kind, current) : ChooseFormat(GetSafeHwnd(), current);
+  if (type < 0 || type == current) return;
+  SetTagFormatType(kind, type);
+  ReapplyAll();
+}
+
+// The format types and the dialog's size stay for the next run.
+void CTagsFromFilenameDlg::SaveSettings() {
+  OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
+  if (manager == nullptr) return;
+  COVIniFile ini = manager->OpenUserProgramIni();
+  for (int k = 0; k < ec_Count - 1; ++k) {
+    wchar_t key[32];
+    std::swprintf(key, 32, L"FormatType_%d", k);
+    ini.WriteInt(kSettingsSection, key, GetTagFormatType(k + 1));
+  }
+  RECT r{};
+  if (::GetWindowRect(GetSafeHwnd(), &r)) {
+    wchar_t size[48];
+    std::swprintf(size, 48, L"%d,%d", int(r.right - r.left), int(r.bottom - r.top));
+    ini.WriteString(kSettingsSection, L"LastDialogSize", size);
+  }
+  ini.Save();
+}
 
 bool RunTagsFromFilenameDialog(const CFileInfoArray& records, CWnd* parent) {
   CTagsFromFilenameDlg dialog(records, parent);
@@ -143,6 +208,14 @@ BOOL CTagsFromFilenameDlg::OnInitDialog() {
   }
   GuessTagColumns(m_Analysis, m_Rows, nullptr);
   ShowSample();
+  if (OvConfigurationManager* manager = OvConfigurationManager::GetInstance()) {
+    COVIniFile ini = manager->OpenUserProgramIni();
+    const OvOSAL::OvString size = ini.GetString(kSettingsSection, L"LastDialogSize", L"");
+    int width = 0, height = 0;
+    if (std::swscanf(static_cast<const wchar_t*>(size), L"%d,%d", &width, &height) == 2 && width > 0 && height > 0)
+      ::SetWindowPos(GetSafeHwnd(), nullptr, 0, 0, std::max(width, 500), std::max(height, 300),
+                     SWP_NOMOVE | SWP_NOZORDER);
+  }
   // The sample's row chosen and focused.
   for (size_t i = 0; i < m_Rows.size(); ++i) {
     if (PathOf(m_Rows[i]->GetRecord()) == PathOf(*m_Analysis.GetSample())) {
@@ -532,6 +605,7 @@ void CTagsFromFilenameDlg::RemoveSelectedRows() {
 
 void CTagsFromFilenameDlg::OnOK() {
   m_bClosing = true;
+  SaveSettings();
   {
     CWriteContentInfo writer(m_Rows.size() > 1, true);
     for (CID3FromFileListboxItem* row : m_Rows) row->WriteTags(&writer);
@@ -541,6 +615,7 @@ void CTagsFromFilenameDlg::OnOK() {
 
 void CTagsFromFilenameDlg::OnCancel() {
   m_bClosing = true;
+  SaveSettings();
   CJorvoDlg::OnCancel();
 }
 
@@ -560,6 +635,11 @@ BOOL CTagsFromFilenameDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResu
     if ((change->uChanged & LVIF_STATE) != 0 && (change->uNewState & LVIS_FOCUSED) != 0 &&
         (change->uOldState & LVIS_FOCUSED) == 0)
       OnRowFocused(change->iItem);
+  }
+  if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == LVN_COLUMNCLICK) {
+    OnColumnClick(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem);
+    if (pResult != nullptr) *pResult = 0;
+    return TRUE;
   }
   if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == LVN_KEYDOWN) {
     const NMLVKEYDOWN* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);

@@ -60,6 +60,13 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   // The kind menu of a part (-1: nothing chosen, 0: remove); tests replace it.
   using KindChooser = int (*)(const SSegment& part);
   static void SetKindChooser(KindChooser chooser);
+  // The format menu of a kind's column (-1: nothing chosen, else the
+  // format type); tests replace it.
+  using FormatChooser = int (*)(int kind, int current);
+  static void SetFormatChooser(FormatChooser chooser);
+  // The kind of a list column (after the hidden first one and the file
+  // name); -1 for others.
+  int GetColumnKind(int column) const;
   // Removes the chosen rows; all of them: the dialog ends as cancelled.
   void RemoveSelectedRows();
   static constexpr UINT kRemoveRowsMessage = WM_APP + 1;
@@ -88,6 +95,8 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   void ReapplyAll();
   void FillList();
   void OnRowFocused(int row);
+  void OnColumnClick(int column);
+  void SaveSettings();
 
   std::vector<CFileInfo*> m_Files;  // counted
   CTagsFromFilenameAnalysis m_Analysis;

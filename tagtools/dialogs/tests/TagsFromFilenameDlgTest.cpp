@@ -8,6 +8,7 @@
 
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/win32/files/PathMapping.h"
@@ -42,8 +43,8 @@ class TagsFromFilenameDlgTest : public ::testing::Test {
       return IDOK;
     });
     const std::string dir = infodlg_test::HostPath("tagnames-dialog");
-    for (const char* name : {"/Razo/Gold/01 - Sea Breeze - Waves.mp3", "/Razo/Gold/02 - Moon Light - Dance.mp3",
-                             "/Razo/Gold/Bonus/03 - Sun Rise - Tide.mp3"}) {
+    for (const char* name : {"/Razo/Gold/01 - Sea Breeze - waves.mp3", "/Razo/Gold/02 - Moon Light - dance.mp3",
+                             "/Razo/Gold/Bonus/03 - Sun Rise - tide.mp3"}) {
       auto* record = new CFileInfo();
       record->SetPathText(sonvera::win32::HostToMappedPath(dir + name).c_str());
       record->SetFileType(CFileInfo::eTypeMp3);
@@ -54,7 +55,9 @@ class TagsFromFilenameDlgTest : public ::testing::Test {
     infodlg_test::Pump();
     if (main_.GetSafeHwnd() != nullptr) main_.DestroyWindow();
     CTagsFromFilenameDlg::SetKindChooser(nullptr);
+    CTagsFromFilenameDlg::SetFormatChooser(nullptr);
     CTagsFromFilenameDlg::SetMessageShower(nullptr);
+    for (int kind = 1; kind < ec_Count; ++kind) SetTagFormatType(kind, eFormatCapitalizeWords);
   }
   // The index of the part segment with the text on level 0.
   static int Part(const CTagsFromFilenameDlg& dialog, const char* text) {
@@ -95,7 +98,7 @@ TEST_F(TagsFromFilenameDlgTest, ADragJoinsThePartsAndTheBackButtonUndoesIt) {
   EXPECT_EQ(Value(dialog, 0, ec_Track), "01");
   // A click on the last part gives it the title.
   g_nextKind = ec_Titel;
-  const int waves = Part(dialog, "Waves");
+  const int waves = Part(dialog, "waves");
   ASSERT_GE(waves, 0);
   Press(dialog, WM_LBUTTONDOWN, waves);
   Press(dialog, WM_LBUTTONUP, waves);
@@ -113,14 +116,14 @@ TEST_F(TagsFromFilenameDlgTest, ADragJoinsThePartsAndTheBackButtonUndoesIt) {
 TEST_F(TagsFromFilenameDlgTest, ATrackNumberMustFitItsRange) {
   CTagsFromFilenameDlg dialog(records_, &main_);
   ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
-  const int waves = Part(dialog, "Waves");
+  const int waves = Part(dialog, "waves");
   ASSERT_GE(waves, 0);
   g_nextKind = ec_Track;
   Press(dialog, WM_LBUTTONDOWN, waves);
   Press(dialog, WM_LBUTTONUP, waves);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], Narrow(CTagsFromFilenameDlg::kValueDoesNotFit));
-  EXPECT_EQ(dialog.GetSegments()[size_t(Part(dialog, "Waves"))].column, 0);
+  EXPECT_EQ(dialog.GetSegments()[size_t(Part(dialog, "waves"))].column, 0);
   EXPECT_EQ(Value(dialog, 0, ec_Track), "01");
   dialog.DestroyWindow();
 }
@@ -129,13 +132,13 @@ TEST_F(TagsFromFilenameDlgTest, RemovingRowsDrawsTheLongestRemainingPath) {
   CTagsFromFilenameDlg dialog(records_, &main_);
   ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
   HWND list = ::GetDlgItem(dialog.GetSafeHwnd(), CTagsFromFilenameDlg::IDC_ID3_LISTBOX);
-  ASSERT_GE(Part(dialog, "Waves"), 0);
+  ASSERT_GE(Part(dialog, "waves"), 0);
   // The drawn file's row goes: the one in the deeper folder is drawn next.
   for (int i = 0; i < 3; ++i) ListView_SetItemState(list, i, i == 0 ? LVIS_SELECTED : 0, LVIS_SELECTED);
   dialog.RemoveSelectedRows();
   ASSERT_EQ(dialog.GetRows().size(), 2u);
-  EXPECT_EQ(Part(dialog, "Waves"), -1);
-  EXPECT_GE(Part(dialog, "Tide"), 0) << "the file with the longest path is drawn";
+  EXPECT_EQ(Part(dialog, "waves"), -1);
+  EXPECT_GE(Part(dialog, "tide"), 0) << "the file with the longest path is drawn";
   EXPECT_EQ(ListView_GetItemCount(list), 2);
   // Removing every row ends the dialog.
   ::ShowWindow(dialog.GetSafeHwnd(), SW_SHOW);
@@ -144,6 +147,38 @@ TEST_F(TagsFromFilenameDlgTest, RemovingRowsDrawsTheLongestRemainingPath) {
   dialog.RemoveSelectedRows();
   EXPECT_EQ(dialog.GetRows().size(), 2u);
   EXPECT_FALSE(::IsWindowVisible(dialog.GetSafeHwnd()));
+  dialog.DestroyWindow();
+}
+
+TEST_F(TagsFromFilenameDlgTest, AKindsColumnChoosesItsFormatAndKeepsIt) {
+  CTagsFromFilenameDlg dialog(records_, &main_);
+  ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+  g_nextKind = ec_Titel;
+  const int waves = Part(dialog, "waves");
+  ASSERT_GE(waves, 0);
+  Press(dialog, WM_LBUTTONDOWN, waves);
+  Press(dialog, WM_LBUTTONUP, waves);
+  EXPECT_EQ(Value(dialog, 0, ec_Titel), "Waves");
+  int column = -1;
+  for (int c = 0; c < 8; ++c)
+    if (dialog.GetColumnKind(c) == ec_Titel) column = c;
+  ASSERT_GE(column, 2) << "no title column";
+  CTagsFromFilenameDlg::SetFormatChooser([](int kind, int current) {
+    return kind == ec_Titel && current == eFormatCapitalizeWords ? int(eFormatNone) : -1;
+  });
+  NMLISTVIEW click{};
+  click.hdr.hwndFrom = ::GetDlgItem(dialog.GetSafeHwnd(), CTagsFromFilenameDlg::IDC_ID3_LISTBOX);
+  click.hdr.idFrom = CTagsFromFilenameDlg::IDC_ID3_LISTBOX;
+  click.hdr.code = LVN_COLUMNCLICK;
+  click.iItem = -1;
+  click.iSubItem = column;
+  ::SendMessageW(dialog.GetSafeHwnd(), WM_NOTIFY, click.hdr.idFrom, reinterpret_cast<LPARAM>(&click));
+  EXPECT_EQ(Value(dialog, 0, ec_Titel), "waves") << "the part as cut from the name";
+  EXPECT_EQ(Value(dialog, 1, ec_Titel), "dance");
+  ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), IDCANCEL), BM_CLICK, 0, 0);
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  EXPECT_EQ(ini.GetInt(L"ID3TagFromNamesDlg", L"FormatType_0", -1), int(eFormatNone));
+  EXPECT_EQ(ini.GetInt(L"ID3TagFromNamesDlg", L"FormatType_1", -1), int(eFormatCapitalizeWords));
   dialog.DestroyWindow();
 }
 
