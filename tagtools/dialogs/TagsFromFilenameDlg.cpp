@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "appgui/ColumnEditDlg.h"
 #include "appgui/InformationDlg.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
@@ -115,7 +116,64 @@ void LoadFormatTypes() {
   }
 }
 
+// The in-place editor of a kind's cell: an edit without client edge, digits
+// only for track number and year.
+class CTagFromNColumnEditDlg : public CColumnEditDlg {
+ public:
+  CTagFromNColumnEditDlg(CTagsFromFilenameDlg& owner, int row, int kind, const std::wstring& value, const RECT& cell)
+      : CColumnEditDlg(cell, &owner), m_owner(owner), m_nRow(row), m_nKind(kind), m_sValue(value) {}
+
+ protected:
+  void PrepareEditor(RECT& rect) override {
+    m_pActive = &m_edit;
+    m_edit.ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
+    if (m_nKind == ec_Track || m_nKind == ec_Year) m_edit.ModifyStyle(0, ES_NUMBER);
+    m_edit.SetWindowText(CString(m_sValue.c_str()));
+    m_edit.GetWindowRect(&rect);
+  }
+  void ApplyEdit() override {
+    CString text;
+    m_edit.GetWindowText(text);
+    m_owner.ApplyCorrection(m_nRow, m_nKind, static_cast<const wchar_t*>(text));
+  }
+
+ private:
+  CTagsFromFilenameDlg& m_owner;
+  int m_nRow, m_nKind;
+  std::wstring m_sValue;
+};
+
 }  // namespace
+
+bool CTagsFromFilenameDlg::EditCell(int row, int column) {
+  const int kind = GetColumnKind(column);
+  if (kind < 1 || row < 0 || row >= int(m_Rows.size())) return false;
+  if (CColumnEditDlg::GetCurrent() != nullptr && row == m_nEditRow && kind == m_nEditKind) return false;
+  HWND list = ControlWindow(IDC_ID3_LISTBOX);
+  RECT cell{};
+  cell.top = column;
+  cell.left = LVIR_LABEL;
+  if (::SendMessageW(list, LVM_GETSUBITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&cell)) == 0) return false;
+  ::MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&cell), 2);
+  m_nEditRow = row;
+  m_nEditKind = kind;
+  CColumnEditDlg::RegisterResources();
+  // The modeless editor ends itself.
+  auto* editor = new CTagFromNColumnEditDlg(*this, row, kind, m_Rows[size_t(row)]->GetValue(kind), cell);
+  return editor->Create(CColumnEditDlg::IDD, this) != FALSE;
+}
+
+void CTagsFromFilenameDlg::ApplyCorrection(int row, int kind, const std::wstring& text) {
+  if (row < 0 || row >= int(m_Rows.size()) || kind < 1) return;
+  CID3FromFileListboxItem& item = *m_Rows[size_t(row)];
+  if (text == item.GetValue(kind)) return;
+  if (text.empty())
+    item.GetCorrections().erase(kind);
+  else
+    item.GetCorrections()[kind] = text;
+  item.ApplyPattern(&m_Analysis);
+  FillList();
+}
 
 void CTagsFromFilenameDlg::SetMessageShower(MessageShower shower) { g_messageShower = shower; }
 void CTagsFromFilenameDlg::SetKindChooser(KindChooser chooser) { g_kindChooser = chooser; }
@@ -635,6 +693,14 @@ BOOL CTagsFromFilenameDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResu
     if ((change->uChanged & LVIF_STATE) != 0 && (change->uNewState & LVIS_FOCUSED) != 0 &&
         (change->uOldState & LVIS_FOCUSED) == 0)
       OnRowFocused(change->iItem);
+  }
+  if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == NM_CLICK) {
+    HWND list = ControlWindow(IDC_ID3_LISTBOX);
+    LVHITTESTINFO hit{};
+    ::GetCursorPos(&hit.pt);
+    ::ScreenToClient(list, &hit.pt);
+    if (::SendMessageW(list, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)) >= 0 && hit.iItem >= 0)
+      EditCell(hit.iItem, hit.iSubItem);
   }
   if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == LVN_COLUMNCLICK) {
     OnColumnClick(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem);

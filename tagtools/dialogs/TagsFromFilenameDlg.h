@@ -67,6 +67,12 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   // The kind of a list column (after the hidden first one and the file
   // name); -1 for others.
   int GetColumnKind(int column) const;
+  // Opens the cell editor over a kind's cell (not over the file name, and
+  // no second one over the cell being edited); true when it opened.
+  bool EditCell(int row, int column);
+  // The editor's text: different from the value (exactly), it becomes the
+  // row's correction of the kind (an empty text removes the correction).
+  void ApplyCorrection(int row, int kind, const std::wstring& text);
   // Removes the chosen rows; all of them: the dialog ends as cancelled.
   void RemoveSelectedRows();
   static constexpr UINT kRemoveRowsMessage = WM_APP + 1;
@@ -106,6 +112,7 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   std::vector<SSegment> m_Segments;
   std::vector<int> m_ListKinds;
   int m_nPressed = -1;
+  int m_nEditRow = -1, m_nEditKind = -1;
   bool m_bClosing = false;
   bool m_bFilling = false;
 };

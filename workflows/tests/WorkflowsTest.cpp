@@ -824,6 +824,19 @@ TEST(Workflow, TagsFromTheFileNamesOfUntaggedTitles) {
   // "01" keeps the track number guessed at the start; the album folder.
   ASSERT_NO_FATAL_FAILURE(assign(p[p.size() - 4], p[p.size() - 4], 3, "Morgenlicht"));
   Screenshot("tagnames-assigned");
+  // The list (7, 66) shows the file name (220 pixels), then "Album" (133),
+  // "Tracknummer" (66), "Künstler" (133) and "Titel": a click on the second
+  // row's title opens its editor, the typed title wins over the pattern.
+  const Point list = layout.At(*dialog, 7, 66);
+  Click(list.x + 1 + 220 + 133 + 66 + 133 + 50, list.y + 18 + 17 + 8);
+  Pause(500);
+  Key("End");
+  Key("shift+Home");
+  Type("Zweiter Glanz");
+  Screenshot("tagnames-editing");
+  Key("Return");
+  Pause(500);
+  Screenshot("tagnames-corrected");
   ClickItem(*dialog, layout, 407, 279, 50, 14);  // "Übernehmen"
   ASSERT_TRUE(WaitForWindowGone("Titel-Info aus Dateinamen erstellen", 15000)) << "Übernehmen did not close";
   std::string tags;
@@ -836,6 +849,8 @@ TEST(Workflow, TagsFromTheFileNamesOfUntaggedTitles) {
   EXPECT_NE(std::string::npos, tags.find("artist=Anna Berg\n")) << tags;
   EXPECT_NE(std::string::npos, tags.find("album=Morgenlicht\n")) << tags;
   EXPECT_NE(std::string::npos, Tags(album + "04 - Anna Berg - Vierte Stunde.mp3").find("title=Vierte Stunde\n"));
+  EXPECT_NE(std::string::npos, Tags(album + "02 - Anna Berg - Zweiter Blick.mp3").find("title=Zweiter Glanz\n"))
+      << Tags(album + "02 - Anna Berg - Zweiter Blick.mp3");
   // The library list shows the written titles.
   bool listed = false;
   for (int i = 0; i < 20 && !listed; ++i) {
@@ -844,7 +859,8 @@ TEST(Workflow, TagsFromTheFileNamesOfUntaggedTitles) {
   }
   EXPECT_TRUE(listed) << "the library list does not show the written artist";
   EXPECT_EQ(0u, s.Close());
-  EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title = 'Zweiter Blick';"));
+  EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title = 'Dritter Weg';"));
+  EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title = 'Zweiter Glanz';"));
 }
 
 TEST(Workflow, AutoNumberingFromATypedStart) {

@@ -9,6 +9,7 @@
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "appgui/ColumnEditDlg.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/win32/files/PathMapping.h"
@@ -37,6 +38,11 @@ class TagsFromFilenameDlgTest : public ::testing::Test {
     ASSERT_TRUE(main_.Make());
     g_messages.clear();
     g_nextKind = -1;
+    // Every kind starts with its words capitalised.
+    COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+    for (int k = 0; k < ec_Count - 1; ++k)
+      ini.WriteInt(L"ID3TagFromNamesDlg", (L"FormatType_" + std::to_wstring(k)).c_str(), eFormatCapitalizeWords);
+    ini.Save();
     CTagsFromFilenameDlg::SetKindChooser([](const CTagsFromFilenameDlg::SSegment&) { return g_nextKind; });
     CTagsFromFilenameDlg::SetMessageShower([](const wchar_t* text, UINT) {
       g_messages.push_back(Narrow(text));
@@ -179,6 +185,38 @@ TEST_F(TagsFromFilenameDlgTest, AKindsColumnChoosesItsFormatAndKeepsIt) {
   COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
   EXPECT_EQ(ini.GetInt(L"ID3TagFromNamesDlg", L"FormatType_0", -1), int(eFormatNone));
   EXPECT_EQ(ini.GetInt(L"ID3TagFromNamesDlg", L"FormatType_1", -1), int(eFormatCapitalizeWords));
+  dialog.DestroyWindow();
+}
+
+TEST_F(TagsFromFilenameDlgTest, ATypedCorrectionWinsAndOutlivesThePattern) {
+  CTagsFromFilenameDlg dialog(records_, &main_);
+  ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+  g_nextKind = ec_Titel;
+  const int waves = Part(dialog, "waves");
+  ASSERT_GE(waves, 0);
+  Press(dialog, WM_LBUTTONDOWN, waves);
+  Press(dialog, WM_LBUTTONUP, waves);
+  int column = -1;
+  for (int c = 0; c < 8; ++c)
+    if (dialog.GetColumnKind(c) == ec_Titel) column = c;
+  ASSERT_GE(column, 2);
+  EXPECT_FALSE(dialog.EditCell(0, 1)) << "the file name is not edited";
+  ASSERT_TRUE(dialog.EditCell(0, column));
+  EXPECT_FALSE(dialog.EditCell(0, column)) << "a second editor over the same cell";
+  CColumnEditDlg* editor = CColumnEditDlg::GetCurrent();
+  ASSERT_NE(editor, nullptr);
+  wchar_t shown[64] = {};
+  ::GetWindowTextW(::GetDlgItem(editor->GetSafeHwnd(), CColumnEditDlg::IDC_EDIT), shown, 64);
+  EXPECT_EQ(Narrow(shown), "Waves");
+  ::SetWindowTextW(::GetDlgItem(editor->GetSafeHwnd(), CColumnEditDlg::IDC_EDIT), L"typed title");
+  editor->OnOK();
+  infodlg_test::Pump();
+  EXPECT_EQ(Value(dialog, 0, ec_Titel), "typed title");
+  EXPECT_EQ(Value(dialog, 1, ec_Titel), "Dance");
+  // "Reset" takes the kinds from the pattern; the correction stays.
+  ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), CTagsFromFilenameDlg::IDC_BTN_RESET), BM_CLICK, 0, 0);
+  EXPECT_EQ(Value(dialog, 0, ec_Titel), "typed title");
+  EXPECT_FALSE(dialog.GetRows()[1]->HasValue(ec_Titel));
   dialog.DestroyWindow();
 }
 
