@@ -45,18 +45,23 @@ constexpr SFormatItem kFormatItems[] = {
     {32983, eFormatNone, L"Keine Formatierung"},
 };
 
+// The format menu's answer for "Weitere Optionen...".
+constexpr int kMoreOptions = -2;
+
 int ChooseFormat(HWND owner, int current) {
   HMENU menu = ::CreatePopupMenu();
   if (menu == nullptr) return -1;
   for (const SFormatItem& item : kFormatItems)
     ::AppendMenuW(menu, MF_STRING | (item.type == current ? MF_CHECKED : 0), item.command, item.text);
+  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(menu, MF_STRING, 32967, L"Weitere Optionen...");
   POINT at{};
   ::GetCursorPos(&at);
   const UINT command = UINT(::TrackPopupMenu(menu, TPM_LEFTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, owner, nullptr));
   ::DestroyMenu(menu);
   for (const SFormatItem& item : kFormatItems)
     if (item.command == command) return item.type;
-  return -1;
+  return command == 32967 ? kMoreOptions : -1;
 }
 
 int ShowMessage(const wchar_t* text, UINT flags) {
@@ -143,7 +148,116 @@ class CTagFromNColumnEditDlg : public CColumnEditDlg {
   std::wstring m_sValue;
 };
 
+std::vector<BYTE> ExpertTemplate() {
+  using E = CTagsFromFilenameExpertOptions;
+  res::Dialog d;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  d.cx = 240;
+  d.cy = 118;
+  d.title = L"Erweiterte Formatierungsoptionen";
+  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items.push_back(res::AutoCheckBox(L"Doppelte Leerzeichen eliminieren", E::IDC_CHK_REMOVE_DOUBLE_SPACES, 7, 7, 226, 10, WS_TABSTOP));
+  d.items.push_back(res::AutoCheckBox(L"Unregelm\u00e4\u00dfig abschlie\u00dfende Klammern ermitteln", E::IDC_CHK_ADD_PARENTHESES, 7, 21, 226, 10, WS_TABSTOP));
+  d.items.push_back(res::LText(L"Diese Zeichen werden als Leerzeichen behandelt:", E::IDC_STC_TXT1, 7, 38, 226, 10));
+  d.items.push_back(res::EditText(E::IDC_EDT_EXTRA_SPACES, 7, 49, 226, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP));
+  d.items.push_back(res::LText(L"Diese Zeichen werden als Satzzeichen behandelt:", E::IDC_STC_TXT2, 7, 66, 226, 10));
+  d.items.push_back(res::EditText(E::IDC_EDT_EXTRA_DELIMITERS, 7, 77, 226, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP));
+  d.items.push_back(res::DefPushButton(L"\u00dcbernehmen", IDOK, 127, 97, 50, 14, WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 183, 97, 50, 14, WS_TABSTOP));
+  return res::BuildDialogTemplate(d);
+}
+
+// The commands of the list's row menu.
+constexpr UINT kMenuRemoveRows = 32961, kMenuResetCorrections = 32969, kMenuMoreOptions = 32967;
+
 }  // namespace
+
+CTagsFromFilenameExpertOptions::CTagsFromFilenameExpertOptions(CWnd* parent) : CJorvoDlg(IDD, parent) {
+  RegisterResources();
+}
+
+void CTagsFromFilenameExpertOptions::RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, ExpertTemplate()); });
+}
+
+BOOL CTagsFromFilenameExpertOptions::OnInitDialog() {
+  CJorvoDlg::OnInitDialog();
+  ::SendMessageW(ControlWindow(IDC_CHK_REMOVE_DOUBLE_SPACES), BM_SETCHECK, m_bRemoveDoubleSpaces ? BST_CHECKED : BST_UNCHECKED, 0);
+  ::SendMessageW(ControlWindow(IDC_CHK_ADD_PARENTHESES), BM_SETCHECK, m_bDetectBrackets ? BST_CHECKED : BST_UNCHECKED, 0);
+  ::SetWindowTextW(ControlWindow(IDC_EDT_EXTRA_SPACES), m_sExtraSpaces.c_str());
+  ::SetWindowTextW(ControlWindow(IDC_EDT_EXTRA_DELIMITERS), m_sExtraPunctuation.c_str());
+  return TRUE;
+}
+
+void CTagsFromFilenameExpertOptions::OnOK() {
+  m_bRemoveDoubleSpaces = ::SendMessageW(ControlWindow(IDC_CHK_REMOVE_DOUBLE_SPACES), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  m_bDetectBrackets = ::SendMessageW(ControlWindow(IDC_CHK_ADD_PARENTHESES), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  m_sExtraSpaces = static_cast<const wchar_t*>(GetControlText(IDC_EDT_EXTRA_SPACES));
+  m_sExtraPunctuation = static_cast<const wchar_t*>(GetControlText(IDC_EDT_EXTRA_DELIMITERS));
+  CJorvoDlg::OnOK();
+}
+
+void CTagsFromFilenameDlg::OpenExpertOptions() {
+  CTagsFromFilenameExpertOptions options(this);
+  options.m_bRemoveDoubleSpaces = m_Analysis.GetRemoveDoubleSpaces();
+  options.m_bDetectBrackets = m_Analysis.GetDetectBrackets();
+  options.m_sExtraSpaces = GetExtraSpaceSet();
+  options.m_sExtraPunctuation = GetExtraPunctuationSet();
+  if (options.DoModal() != IDOK) return;
+  ApplyExpertOptions(options.m_bRemoveDoubleSpaces, options.m_bDetectBrackets, options.m_sExtraSpaces,
+                     options.m_sExtraPunctuation);
+}
+
+void CTagsFromFilenameDlg::ApplyExpertOptions(bool removeDoubleSpaces, bool detectBrackets,
+                                              const std::wstring& extraSpaces, const std::wstring& extraPunctuation) {
+  SetExtraSpaceSet(extraSpaces);  // an empty set becomes one blank
+  SetExtraPunctuationSet(extraPunctuation);
+  if (removeDoubleSpaces == m_Analysis.GetRemoveDoubleSpaces() && detectBrackets == m_Analysis.GetDetectBrackets()) {
+    ReapplyAll();
+    return;
+  }
+  PushUndo();
+  CFileInfo* sample = m_Analysis.GetSample();
+  if (sample != nullptr) sample->AddRef();
+  m_Analysis.Build(m_Files, removeDoubleSpaces, detectBrackets);
+  // The file drawn stays the one drawn.
+  if (sample != nullptr) {
+    m_Analysis.SetSample(sample);
+    sample->Release();
+  }
+  ShowSample();
+}
+
+void CTagsFromFilenameDlg::ResetCorrections() {
+  for (CID3FromFileListboxItem* row : m_Rows) {
+    if (row->GetCorrections().empty()) continue;
+    row->GetCorrections().clear();
+    row->ApplyPattern(&m_Analysis);
+  }
+  FillList();
+}
+
+void CTagsFromFilenameDlg::OnListMenu() {
+  HMENU menu = ::CreatePopupMenu();
+  if (menu == nullptr) return;
+  HWND list = ControlWindow(IDC_ID3_LISTBOX);
+  const bool corrected = std::any_of(m_Rows.begin(), m_Rows.end(), [](CID3FromFileListboxItem* row) {
+    return !row->GetCorrections().empty();
+  });
+  ::AppendMenuW(menu, MF_STRING | (ListView_GetSelectedCount(list) > 0 ? 0 : MF_GRAYED), kMenuRemoveRows,
+                L"Markierte Eintr\u00e4ge aus Liste entfernen");
+  if (corrected) ::AppendMenuW(menu, MF_STRING, kMenuResetCorrections, L"Selbstkorrigierte Tags zur\u00fccksetzen");
+  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(menu, MF_STRING, kMenuMoreOptions, L"Weitere Optionen...");
+  POINT at{};
+  ::GetCursorPos(&at);
+  const UINT command = UINT(::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, GetSafeHwnd(), nullptr));
+  ::DestroyMenu(menu);
+  if (command == kMenuRemoveRows) ::PostMessageW(GetSafeHwnd(), kRemoveRowsMessage, 0, 0);
+  if (command == kMenuResetCorrections) ResetCorrections();
+  if (command == kMenuMoreOptions) ::PostMessageW(GetSafeHwnd(), kExpertOptionsMessage, 0, 0);
+}
 
 bool CTagsFromFilenameDlg::EditCell(int row, int column) {
   const int kind = GetColumnKind(column);
@@ -189,6 +303,7 @@ void CTagsFromFilenameDlg::OnColumnClick(int column) {
   const int current = GetTagFormatType(kind);
   FormatChooser chooser = g_formatChooser.load();
   const int type = chooser != nullptr ? chooser(kind, current) : ChooseFormat(GetSafeHwnd(), current);
+  if (type == kMoreOptions) ::PostMessageW(GetSafeHwnd(), kExpertOptionsMessage, 0, 0);
   if (type < 0 || type == current) return;
   SetTagFormatType(kind, type);
   ReapplyAll();
@@ -694,6 +809,11 @@ BOOL CTagsFromFilenameDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResu
         (change->uOldState & LVIS_FOCUSED) == 0)
       OnRowFocused(change->iItem);
   }
+  if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == NM_RCLICK) {
+    OnListMenu();
+    if (pResult != nullptr) *pResult = 1;
+    return TRUE;
+  }
   if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == NM_CLICK) {
     HWND list = ControlWindow(IDC_ID3_LISTBOX);
     LVHITTESTINFO hit{};
@@ -735,6 +855,9 @@ LRESULT CTagsFromFilenameDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case kRemoveRowsMessage:
       RemoveSelectedRows();
+      return 0;
+    case kExpertOptionsMessage:
+      OpenExpertOptions();
       return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);

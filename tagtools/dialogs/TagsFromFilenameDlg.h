@@ -73,9 +73,16 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   // The editor's text: different from the value (exactly), it becomes the
   // row's correction of the kind (an empty text removes the correction).
   void ApplyCorrection(int row, int kind, const std::wstring& text);
+  // The expert options' answer: changed flags rebuild the analysis (the
+  // old one goes onto the undo stack), changed sets only re-format.
+  void ApplyExpertOptions(bool removeDoubleSpaces, bool detectBrackets, const std::wstring& extraSpaces,
+                          const std::wstring& extraPunctuation);
+  // Every row loses its corrections.
+  void ResetCorrections();
   // Removes the chosen rows; all of them: the dialog ends as cancelled.
   void RemoveSelectedRows();
   static constexpr UINT kRemoveRowsMessage = WM_APP + 1;
+  static constexpr UINT kExpertOptionsMessage = WM_APP + 2;
   static constexpr const wchar_t* kValueDoesNotFit =
       L"Der Wert in diesem Abschnitt entspricht nicht der Titel-Info, dem Sie ihn zuordnen wollen.\n\n(Die "
       L"Tracknummer muss zwischen 1 und 255 liegen und das Jahr zwischen 1001 und 2100.)";
@@ -102,6 +109,8 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   void FillList();
   void OnRowFocused(int row);
   void OnColumnClick(int column);
+  void OnListMenu();
+  void OpenExpertOptions();
   void SaveSettings();
 
   std::vector<CFileInfo*> m_Files;  // counted
@@ -115,6 +124,30 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   int m_nEditRow = -1, m_nEditKind = -1;
   bool m_bClosing = false;
   bool m_bFilling = false;
+};
+
+// "Erweiterte Formatierungsoptionen": the analysis flags and the two
+// character sets of the parts.
+class CTagsFromFilenameExpertOptions : public CJorvoDlg {
+ public:
+  enum : UINT {
+    IDD = 2284,
+    IDC_CHK_REMOVE_DOUBLE_SPACES = 7244,
+    IDC_CHK_ADD_PARENTHESES = 7247,
+    IDC_STC_TXT1 = 5830,
+    IDC_EDT_EXTRA_SPACES = 7245,
+    IDC_STC_TXT2 = 5832,
+    IDC_EDT_EXTRA_DELIMITERS = 7246
+  };
+  explicit CTagsFromFilenameExpertOptions(CWnd* parent);
+  static void RegisterResources();
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  bool m_bRemoveDoubleSpaces = true;
+  bool m_bDetectBrackets = false;
+  std::wstring m_sExtraSpaces;
+  std::wstring m_sExtraPunctuation;
 };
 
 // Runs the dialog modally over the records (the files views' "Titel-Info

@@ -837,6 +837,20 @@ TEST(Workflow, TagsFromTheFileNamesOfUntaggedTitles) {
   Key("Return");
   Pause(500);
   Screenshot("tagnames-corrected");
+  // The list's menu, its last entry "Weitere Optionen...": the expert
+  // options, left with "Abbrechen".
+  {
+    const std::vector<Window> shown = ShownWindows();
+    RightClick(list.x + 100, list.y + 120);
+    ASSERT_TRUE(WaitForNewUntitled(shown, 60, 20, 5000)) << "no menu in the list";
+    Key("Up");
+    Key("Return");
+    std::optional<Window> options = WaitForWindow("Erweiterte Formatierungsoptionen", 10000);
+    ASSERT_TRUE(options) << "no expert options";
+    Screenshot("tagnames-options");
+    ClickItem(*options, {240, 118}, 183, 97, 50, 14);  // "Abbrechen"
+    ASSERT_TRUE(WaitForWindowGone("Erweiterte Formatierungsoptionen", 5000));
+  }
   ClickItem(*dialog, layout, 407, 279, 50, 14);  // "Übernehmen"
   ASSERT_TRUE(WaitForWindowGone("Titel-Info aus Dateinamen erstellen", 15000)) << "Übernehmen did not close";
   std::string tags;

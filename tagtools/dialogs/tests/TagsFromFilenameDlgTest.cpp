@@ -64,6 +64,8 @@ class TagsFromFilenameDlgTest : public ::testing::Test {
     CTagsFromFilenameDlg::SetFormatChooser(nullptr);
     CTagsFromFilenameDlg::SetMessageShower(nullptr);
     for (int kind = 1; kind < ec_Count; ++kind) SetTagFormatType(kind, eFormatCapitalizeWords);
+    SetExtraSpaceSet(L" ");
+    SetExtraPunctuationSet(L"");
   }
   // The index of the part segment with the text on level 0.
   static int Part(const CTagsFromFilenameDlg& dialog, const char* text) {
@@ -217,6 +219,35 @@ TEST_F(TagsFromFilenameDlgTest, ATypedCorrectionWinsAndOutlivesThePattern) {
   ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), CTagsFromFilenameDlg::IDC_BTN_RESET), BM_CLICK, 0, 0);
   EXPECT_EQ(Value(dialog, 0, ec_Titel), "typed title");
   EXPECT_FALSE(dialog.GetRows()[1]->HasValue(ec_Titel));
+  dialog.DestroyWindow();
+}
+
+TEST_F(TagsFromFilenameDlgTest, TheExpertOptionsReformatOrRebuild) {
+  CTagsFromFilenameDlg dialog(records_, &main_);
+  ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+  HWND back = ::GetDlgItem(dialog.GetSafeHwnd(), CTagsFromFilenameDlg::IDC_BTN_BACK);
+  g_nextKind = ec_Titel;
+  const int waves = Part(dialog, "waves");
+  ASSERT_GE(waves, 0);
+  Press(dialog, WM_LBUTTONDOWN, waves);
+  Press(dialog, WM_LBUTTONUP, waves);
+  EXPECT_EQ(Value(dialog, 0, ec_Titel), "Waves");
+  // Only the sets: the kinds stay, the values are formatted anew.
+  dialog.ApplyExpertOptions(true, false, L"e", L"");
+  EXPECT_EQ(Value(dialog, 0, ec_Titel), "Wav S");
+  EXPECT_EQ(Narrow(GetExtraSpaceSet()), "e");
+  EXPECT_FALSE(::IsWindowEnabled(back));
+  // An empty set of blanks is one blank.
+  dialog.ApplyExpertOptions(true, false, L"", L"");
+  EXPECT_EQ(Narrow(GetExtraSpaceSet()), " ");
+  EXPECT_EQ(Value(dialog, 0, ec_Titel), "Waves");
+  // A changed flag builds the analysis anew; "<" goes back to the old one.
+  dialog.ApplyExpertOptions(false, false, L" ", L"");
+  EXPECT_FALSE(dialog.GetAnalysis().GetRemoveDoubleSpaces());
+  EXPECT_TRUE(::IsWindowEnabled(back));
+  EXPECT_FALSE(dialog.GetRows()[0]->HasValue(ec_Titel));
+  ::SendMessageW(back, BM_CLICK, 0, 0);
+  EXPECT_TRUE(dialog.GetAnalysis().GetRemoveDoubleSpaces());
   dialog.DestroyWindow();
 }
 
