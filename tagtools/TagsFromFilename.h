@@ -131,6 +131,8 @@ class CTagsFromFilenameAnalysis {
 
   bool GetRemoveDoubleSpaces() const { return m_bRemoveDoubleSpaces; }
   bool GetDetectBrackets() const { return m_bDetectBrackets; }
+  // The flag for the next build (the levels stay as they are).
+  void SetDetectBrackets(bool detect) { m_bDetectBrackets = detect; }
   int GetLevelCount() const { return static_cast<int>(m_Levels.size()); }
   CTagsFromFilenameLevel& GetLevel(int level) { return m_Levels[static_cast<size_t>(level)]; }
   const CTagsFromFilenameLevel& GetLevel(int level) const { return m_Levels[static_cast<size_t>(level)]; }

@@ -12,7 +12,10 @@
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "media/WriteContentInfo.h"
+#include "platform/crt/Strings.h"
 #include "platform/win32/commctrl/CommonDefs.h"
+#include "platform/win32/files/FileApi.h"
+#include "scanning/OrvelFM.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/listview/ListView.h"
@@ -328,6 +331,44 @@ void CTagsFromFilenameDlg::SaveSettings() {
   ini.Save();
 }
 
+void AddFolderSiblings(CFileInfoArray& records) {
+  if (records.GetCount() != 1 || records.GetAt(0) == nullptr) return;
+  const std::wstring path = PathOf(*records.GetAt(0));
+  const size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return;
+  const std::wstring folder = path.substr(0, slash + 1), name = path.substr(slash + 1);
+  const size_t dot = name.find_last_of(L'.');
+  if (dot == std::wstring::npos) return;
+  const std::wstring extension = name.substr(dot);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileW((folder + L"*" + extension).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> siblings;
+  do {
+    const std::wstring file = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || _wcsicmp(file.c_str(), name.c_str()) == 0) continue;
+    if (file.size() <= extension.size() ||
+        _wcsicmp(file.c_str() + file.size() - extension.size(), extension.c_str()) != 0)
+      continue;
+    siblings.push_back(folder + file);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  std::sort(siblings.begin(), siblings.end());
+  COrvelFM* lookup = COrvelFM::GetInstance();
+  if (lookup == nullptr) return;
+  for (const std::wstring& sibling : siblings) {
+    auto* record = new CFileInfo();
+    record->AddRef();
+    if (lookup->GetFileInfo(sibling.c_str(), *record, 0, nullptr, 0, 0) != COrvelFM::eInfoNotFilled) records.Add(record);
+    record->Release();
+  }
+}
+
+bool RunTagsFromFilenameDialogForEmptyTags(CFileInfoArray& records, CWnd* parent) {
+  AddFolderSiblings(records);
+  return RunTagsFromFilenameDialog(records, parent);
+}
+
 bool RunTagsFromFilenameDialog(const CFileInfoArray& records, CWnd* parent) {
   CTagsFromFilenameDlg dialog(records, parent);
   return dialog.DoModal() == IDOK;
@@ -639,9 +680,10 @@ void CTagsFromFilenameDlg::PushUndo() {
 
 void CTagsFromFilenameDlg::OnBack() {
   if (m_Undo.empty()) return;
+  // The detect-brackets flag is not taken back.
   const bool brackets = m_Analysis.GetDetectBrackets();
-  (void)brackets;
   m_Analysis = m_Undo.back();
+  m_Analysis.SetDetectBrackets(brackets);
   m_Undo.pop_back();
   m_Analysis.ClearColumns();
   ::EnableWindow(ControlWindow(IDC_BTN_BACK), m_Undo.empty() ? FALSE : TRUE);

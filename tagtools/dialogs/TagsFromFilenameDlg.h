@@ -150,6 +150,13 @@ class CTagsFromFilenameExpertOptions : public CJorvoDlg {
   std::wstring m_sExtraPunctuation;
 };
 
+// With a single record, adds the other files of its folder with its
+// extension, as the media-record lookup gives them (the empty-tag menu's
+// "Titel-Info aus Dateinamen erstellen..." brings the whole album).
+void AddFolderSiblings(CFileInfoArray& records);
+
 // Runs the dialog modally over the records (the files views' "Titel-Info
 // aus Dateinamen erstellen..."); true when tags were written.
 bool RunTagsFromFilenameDialog(const CFileInfoArray& records, CWnd* parent);
+// The same for the empty-tag menu: a single record's folder siblings first.
+bool RunTagsFromFilenameDialogForEmptyTags(CFileInfoArray& records, CWnd* parent);

@@ -3,6 +3,8 @@
 // track numbers, "<" and the removal of rows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -248,7 +250,32 @@ TEST_F(TagsFromFilenameDlgTest, TheExpertOptionsReformatOrRebuild) {
   EXPECT_FALSE(dialog.GetRows()[0]->HasValue(ec_Titel));
   ::SendMessageW(back, BM_CLICK, 0, 0);
   EXPECT_TRUE(dialog.GetAnalysis().GetRemoveDoubleSpaces());
+  EXPECT_FALSE(::IsWindowEnabled(back));
+  // "<" takes back the blanks' flag but not the brackets' one.
+  dialog.ApplyExpertOptions(true, true, L" ", L"");
+  EXPECT_TRUE(dialog.GetAnalysis().GetDetectBrackets());
+  ::SendMessageW(back, BM_CLICK, 0, 0);
+  EXPECT_TRUE(dialog.GetAnalysis().GetDetectBrackets());
   dialog.DestroyWindow();
+}
+
+TEST_F(TagsFromFilenameDlgTest, ASingleRecordBringsItsFoldersFilesOfItsKind) {
+  const std::string dir = infodlg_test::HostPath("tagnames-siblings");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/sub.mp3");
+  for (const char* name : {"01 - a.mp3", "02 - b.MP3", "03 - c.ogg", "04 - d.mp3.txt"}) std::ofstream(dir + "/" + name) << name;
+  CFileInfoArray one;
+  auto* record = new CFileInfo();
+  record->SetPathText(sonvera::win32::HostToMappedPath(dir + "/01 - a.mp3").c_str());
+  one.Add(record);
+  AddFolderSiblings(one);
+  std::vector<std::string> names;
+  for (int i = 0; i < one.GetCount(); ++i)
+    names.push_back(Narrow(static_cast<const wchar_t*>(one.GetAt(i)->GetPath().GetFileNameAndExt())));
+  EXPECT_EQ(names, (std::vector<std::string>{"01 - a.mp3", "02 - b.MP3"}));
+  // Two records stay as they are.
+  AddFolderSiblings(one);
+  EXPECT_EQ(one.GetCount(), 2);
 }
 
 }  // namespace
