@@ -7,6 +7,7 @@
 
 #include "appgui/ColumnEditDlg.h"
 #include "appgui/InformationDlg.h"
+#include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "media/FileInfo.h"
@@ -422,6 +423,7 @@ BOOL CTagsFromFilenameDlg::OnInitDialog() {
   }
   GuessTagColumns(m_Analysis, m_Rows, nullptr);
   ShowSample();
+  ++g_crmID3_TagFromFileName_Open;
   if (OvConfigurationManager* manager = OvConfigurationManager::GetInstance()) {
     COVIniFile ini = manager->OpenUserProgramIni();
     const OvOSAL::OvString size = ini.GetString(kSettingsSection, L"LastDialogSize", L"");
@@ -665,6 +667,10 @@ bool CTagsFromFilenameDlg::AssignColumn(const SSegment& part, int kind) {
   }
   CMusicTagDelimiters& delimiters = m_Analysis.GetDelimiters(part.level);
   const int stored = kind > 0 ? kind : -1;
+  if (kind > 0)
+    ++g_crmID3_TagFromFileName_Tag_Add;
+  else
+    ++g_crmID3_TagFromFileName_Tag_Remove;
   if (part.delimiter < 0)
     delimiters.SetFirstFieldId(stored);
   else
@@ -825,6 +831,8 @@ void CTagsFromFilenameDlg::OnOK() {
     CWriteContentInfo writer(m_Rows.size() > 1, true);
     for (CID3FromFileListboxItem* row : m_Rows) row->WriteTags(&writer);
   }
+  // Worked with: the list shows more than the file names.
+  if (!m_ListKinds.empty()) ++g_crmID3_TagFromFileName_Close_Action;
   CJorvoDlg::OnOK();
 }
 
