@@ -131,6 +131,28 @@ TEST_F(TagsFromFilenameTest, PatternsGiveTheValuesOfEachKind) {
   }
 }
 
+TEST_F(TagsFromFilenameTest, NamesOfDelimitersOnlyGiveNoValues) {
+  Records records({L"C:\\M\\ - .mp3", L"C:\\M\\ - .ogg", L"C:\\M\\.mp3", L"C:\\M\\x.txt"});
+  records.list[3]->SetFileType(CFileInfo::eTypeUnknownExt);
+  CTagsFromFilenameAnalysis analysis;
+  analysis.Build(records.list, true, false);
+  ASSERT_EQ(analysis.GetLevelCount(), 2);
+  // The text file is no audio file; the paths are taken once each.
+  EXPECT_EQ(analysis.GetLevel(0).GetNames().size(), 3u);
+  Rows rows(records.list);
+  EXPECT_FALSE(GuessTagColumns(analysis, rows.rows, nullptr, 2026));
+  analysis.GetDelimiters(0).SetFirstFieldId(ec_Titel);
+  // No delimiter is common to "-" and the empty name: every name is one
+  // part, the empty one none, so that row lacks its title.
+  EXPECT_EQ(analysis.GetDelimiters(0).GetCount(), 0);
+  for (CID3FromFileListboxItem* row : rows.rows) row->ApplyPattern(&analysis);
+  EXPECT_EQ(Narrow(rows.rows[0]->GetValue(ec_Titel)), "-");
+  EXPECT_FALSE(rows.rows[0]->IsIncomplete());
+  EXPECT_FALSE(rows.rows[2]->HasValue(ec_Titel));
+  EXPECT_TRUE(rows.rows[2]->IsIncomplete());
+  EXPECT_EQ(Narrow(rows.rows[2]->GetValue(ec_Name)), ".mp3");
+}
+
 TEST_F(TagsFromFilenameTest, LevelsAndTheSharedDelimiter) {
   Records records({L"C:\\Music\\Razo\\Gold\\01 - Sea Breeze.mp3", L"C:\\Music\\Razo\\Gold\\02 - Moonlit Dance.mp3"});
   CTagsFromFilenameAnalysis analysis;
