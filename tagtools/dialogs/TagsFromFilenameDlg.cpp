@@ -272,6 +272,10 @@ bool CTagsFromFilenameDlg::EditCell(int row, int column) {
   cell.top = column;
   cell.left = LVIR_LABEL;
   if (::SendMessageW(list, LVM_GETSUBITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&cell)) == 0) return false;
+  // The editor stays inside the list's visible part.
+  RECT client{};
+  ::GetClientRect(list, &client);
+  if (!::IntersectRect(&cell, &cell, &client)) return false;
   ::MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&cell), 2);
   m_nEditRow = row;
   m_nEditKind = kind;
@@ -738,7 +742,7 @@ void CTagsFromFilenameDlg::FillList() {
       column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
       const int kind = columns[c];
       column.fmt = kind == ec_Track || kind == ec_Year ? LVCFMT_CENTER : LVCFMT_LEFT;
-      column.cx = kind < 0 ? 0 : kind == ec_Name ? 220 : TagKindInfo(kind).width * 2 / 3;
+      column.cx = kind < 0 ? 0 : TagKindInfo(kind).width;
       column.pszText = const_cast<wchar_t*>(kind < 0 ? L"" : TagKindInfo(kind).text);
       column.iSubItem = int(c);
       ::SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(c), reinterpret_cast<LPARAM>(&column));

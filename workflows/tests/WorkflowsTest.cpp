@@ -824,11 +824,11 @@ TEST(Workflow, TagsFromTheFileNamesOfUntaggedTitles) {
   // "01" keeps the track number guessed at the start; the album folder.
   ASSERT_NO_FATAL_FAILURE(assign(p[p.size() - 4], p[p.size() - 4], 3, "Morgenlicht"));
   Screenshot("tagnames-assigned");
-  // The list (7, 66) shows the file name (220 pixels), then "Album" (133),
-  // "Tracknummer" (66), "Künstler" (133) and "Titel": a click on the second
+  // The list (7, 66) shows the file name (280 pixels), then "Album" (200),
+  // "Tracknummer" (100), "Künstler" (200) and "Titel": a click on the second
   // row's title opens its editor, the typed title wins over the pattern.
   const Point list = layout.At(*dialog, 7, 66);
-  Click(list.x + 1 + 220 + 133 + 66 + 133 + 50, list.y + 18 + 17 + 8);
+  Click(list.x + 1 + 280 + 200 + 100 + 200 + 50, list.y + 18 + 17 + 8);
   Pause(500);
   Key("End");
   Key("shift+Home");
