@@ -586,7 +586,7 @@ void CAudioCDConvertDlg::QueryTitles() {
   ListTracks(tracks, false);
   OvString error;
   unsigned id = 0;
-  if (!cdimport::LookUpAndApply(query, tracks, m_AlbumInfo, error, this, &id)) {
+  if (!cdimport::LookUpAndApply(query, tracks, m_AlbumInfo, error, static_cast<CWnd*>(this), &id)) {
     // An unknown disc is a warning, a server that gave no answer an error.
     if (!error.IsEmpty())
       CBaseInformationDlg<>::ShowFromAnyThread(

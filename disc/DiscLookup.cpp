@@ -4,6 +4,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "disc/FreedbMatchDlg.h"
 #include "media/FileInfo.h"
 #include "platform/outside/ViRozoVE/ViRozoVE.h"
 #include "platform/win32/resources/StringTable.h"
@@ -85,6 +86,9 @@ bool CopyDisc(IViRozoVE_Disk* disk, SDiscMatch& out) {
   out.artist = TextOf(disk, &IViRozoVE_Disk::GetArtist);
   out.album = TextOf(disk, &IViRozoVE_Disk::GetTitle);
   out.genre = TextOf(disk, &IViRozoVE_Disk::GetGenre);
+  out.extendedData = TextOf(disk, &IViRozoVE_Disk::GetExtendedData);
+  LONG revision = 0;
+  if (disk->GetRevision(&revision) == S_OK) out.revision = revision;
   LONG year = 0;
   out.year = disk->GetYear(&year) == S_OK && year > 0 ? static_cast<int>(year) : 0;
   LONG count = 0;
@@ -204,7 +208,10 @@ bool LookUpAndApply(const std::string& query, CFileInfoArray& tracks, CFileInfo&
   if (answer.outcome != SDiscLookupAnswer::eFound)
     return fail(answer.outcome == SDiscLookupAnswer::eNotFound ? IDS_LOOKUP_NOT_FOUND : IDS_LOOKUP_NO_CONNECTION);
   int chosen = 0;
-  if (answer.discs.size() > 1 && g_chooser != nullptr) chosen = g_chooser(answer.discs, owner);
+  if (answer.discs.size() > 1) {
+    const MatchChooser chooser = g_chooser != nullptr ? g_chooser : &ChooseInMatchDialog;
+    chosen = chooser(answer.discs, owner);
+  }
   if (chosen < 0 || static_cast<size_t>(chosen) >= answer.discs.size()) return false;
   ApplyMatch(answer.discs[static_cast<size_t>(chosen)], tracks, album);
   return true;

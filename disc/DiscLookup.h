@@ -21,7 +21,9 @@ struct SDiscMatch {
   OvOSAL::OvString artist;
   OvOSAL::OvString album;
   OvOSAL::OvString genre;
+  OvOSAL::OvString extendedData;  // the disc's comment
   int year = 0;  // 0: unknown
+  long revision = 0;
   std::vector<SAlbumLookupTrack> tracks;
 };
 
@@ -48,8 +50,9 @@ SDiscLookupAnswer LookUpDiscMatches(const album_lookup::SDiscLookupServer& serve
 // track's, else the disc's), album, genre and year where the disc has them.
 void ApplyMatch(const SDiscMatch& disc, CFileInfoArray& tracks, CFileInfo& album);
 
-// Which of several discs to take: its index, or -1 for none. The dialog
-// installs its chooser; without one the first disc is taken.
+// Which of several discs to take: its index, or -1 for none. `owner` is
+// the window the choice belongs to (a CWnd) or null. Without a chooser of
+// its own the match dialog asks the user.
 using MatchChooser = int (*)(const std::vector<SDiscMatch>& discs, void* owner);
 void SetMatchChooser(MatchChooser chooser);
 

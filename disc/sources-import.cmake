@@ -2,14 +2,16 @@
 # explorer list, and the reader of audio-CD tracks for the conversions. A
 # library of its own: it stands on the views and the conversion, which use
 # the drive manager below it.
-add_library(disc_import STATIC AudioCDConvertDlg.cpp CDTrackReader.cpp DiscLookup.cpp PropPageDAC.cpp)
+add_library(disc_import STATIC AudioCDConvertDlg.cpp CDTrackReader.cpp DiscLookup.cpp FreedbMatchDlg.cpp
+  PropPageDAC.cpp)
 target_include_directories(disc_import PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(disc_import PUBLIC disc views conversion appgui skin_controls platform_outside_virozove)
-sonvera_tests(disc_import_tests SOURCES tests/CDImportTest.cpp tests/DiscLookupTest.cpp DEPS disc_import
+sonvera_tests(disc_import_tests SOURCES tests/CDImportTest.cpp tests/DiscLookupTest.cpp tests/FreedbMatchDlgTest.cpp
+  DEPS disc_import
   platform_wininet)
 # MP3 files are written through LAME beside the test program and tagged
 # through the program's ID3 tag library.
 cmake_language(DEFER CALL add_dependencies disc_import_tests conversion_lame_beside_tests)
-add_dependencies(disc_import_tests OvID3v2)
+add_dependencies(disc_import_tests OvID3v2 default_skin)
 set_property(SOURCE tests/CDImportTest.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "CDIMPORT_PROGRAM_DIR=\"${SONVERA_PROGRAM_DIR}\"")

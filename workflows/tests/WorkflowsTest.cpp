@@ -2709,3 +2709,124 @@ TEST(Workflow, CdImportLooksTheDiscsTitlesUpOnline) {
   }
   EXPECT_EQ(0u, s.Close());
 }
+
+// When the CDDB server knows several discs of the query, "Titel abfragen"
+// shows them in the match dialog; the second row taken, its titles go into
+// the track list and into the ripped files.
+TEST(Workflow, CdImportTakesTheChosenOfSeveralDiscsFound) {
+  Session s("cdlookupmatch");
+  fs::create_directories(s.Home() + "/discs");
+  fs::create_directories(s.Home() + "/.config/sonvera");
+  const auto image = sonvera::testing::MakeCueImage(s.Home() + "/discs", "disc", sonvera::testing::ThreeTrackDisc(),
+                                                    "Die Platte", "Chor");
+  ASSERT_TRUE(image.ok) << image.error;
+  std::ofstream(s.Home() + "/.config/sonvera/drives.ini") << "[Drives]\nD=" << image.cue << "\n";
+  std::atomic<int> reads{0};
+  // Every query is answered with two discs; the rows sort by album.
+  sonvera::inet::testing::LoopbackServer cddb{
+      [&](sonvera::inet::testing::LoopbackServer&, int fd, const sonvera::inet::testing::LoopbackServer::Request& r) {
+        std::string command = r.Path();
+        const size_t at = command.find("cmd=");
+        command = at == std::string::npos ? "" : command.substr(at + 4, command.find('&', at) - at - 4);
+        for (char& c : command)
+          if (c == '+') c = ' ';
+        std::string reply = "500 Command syntax error.\r\n";
+        if (command.rfind("cddb query ", 0) == 0)
+          reply = "211 close matches found\r\nrock 0a000003 Erste Band / A-Album\r\n"
+                  "misc 0b000003 Zweite Band / B-Album\r\n.\r\n";
+        if (command == "cddb read rock 0a000003")
+          reply = "210 rock 0a000003 CD database entry follows\r\nDISCID=0a000003\r\n"
+                  "DTITLE=Erste Band / A-Album\r\nDYEAR=2001\r\nDGENRE=Rock\r\n"
+                  "TTITLE0=Eins\r\nTTITLE1=Zwei\r\nTTITLE2=Drei\r\n.\r\n";
+        if (command == "cddb read misc 0b000003")
+          reply = "210 misc 0b000003 CD database entry follows\r\nDISCID=0b000003\r\n"
+                  "DTITLE=Zweite Band / B-Album\r\nDYEAR=2002\r\nDGENRE=Pop\r\n"
+                  "TTITLE0=Nord\r\nTTITLE1=Gast / Sued\r\nTTITLE2=West\r\n.\r\n";
+        if (command.rfind("cddb read ", 0) == 0) ++reads;
+        sonvera::inet::testing::LoopbackServer::Send(
+            fd, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(reply.size()) +
+                    "\r\nConnection: close\r\n\r\n" + reply);
+      }};
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  EXPECT_EQ(0u, s.Close());
+  std::string settings;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
+    if (entry.path().extension() == ".ini" &&
+        sonvera::testing::IniValue(entry.path().string(), "DiscLookup", "FreedbServer") != "<missing>")
+      settings = entry.path().string();
+  ASSERT_FALSE(settings.empty()) << "no settings file holds the disc lookup's server";
+  const auto edit = sonvera::testing::RunTool(
+      {"/usr/bin/python3", "-c",
+       "import re, sys\n"
+       "raw = open(sys.argv[1], 'rb').read()\n"
+       "enc = 'utf-16' if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else 'utf-8'\n"
+       "text = raw.decode(enc)\n"
+       "text = re.sub(r'(?m)^FreedbServer=.*$', lambda m: 'FreedbServer=' + sys.argv[2], text)\n"
+       "open(sys.argv[1], 'wb').write(text.encode(enc))\n",
+       settings, cddb.Url("/~cddb/cddb.cgi")});
+  ASSERT_EQ(0, edit.exitCode) << edit.err;
+  ASSERT_TRUE(s.Start()) << "the main window did not show again";
+  if (std::optional<Window> tip = WaitForWindow("Tipp des Tages", 15000)) {
+    Key("Escape");
+    ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "Escape did not close the tip of the day";
+  }
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 3));
+  std::optional<Window> dialog = WaitForWindow("CD importieren\\.\\.\\.", 20000);
+  ASSERT_TRUE(dialog) << "no CD import dialog";
+  Pause(1500);
+  const Rect rows{dialog->rect.x + 40, dialog->rect.y + 112, 400, 46};
+  const sonvera::testing::ScreenPicture before = Screenshot("cdlookup-match-before");
+  Click(dialog->rect.x + 297, dialog->rect.y + 64);  // "Titel abfragen"
+  std::optional<Window> match = WaitForWindow("freeDB", 20000);
+  ASSERT_TRUE(match) << "no match dialog for two discs";
+  Pause(1000);
+  const sonvera::testing::ScreenPicture offered = Screenshot("cdlookup-match-dialog");
+  EXPECT_GE(reads.load(), 2) << "the discs were not read";
+  // "Übernehmen" without a selected disc warns and keeps the dialog.
+  const std::vector<Window> shown = ShownWindows();
+  Key("Return");
+  std::optional<Window> warning;
+  for (int i = 0; i < 20 && !warning; ++i) {
+    Pause(250);
+    for (const Window& w : ShownWindows())
+      if (std::none_of(shown.begin(), shown.end(), [&](const Window& o) { return o.id == w.id; })) warning = w;
+  }
+  ASSERT_TRUE(warning) << "no warning without a selected disc";
+  Screenshot("cdlookup-match-warning");
+  Key("Return");
+  Pause(800);
+  // The second row of the disc list (below its header), then the tracks.
+  const double unitX = match->rect.width / 440.0, unitY = match->rect.height / 282.0;
+  Click(match->rect.x + static_cast<int>(60 * unitX), match->rect.y + static_cast<int>(20 * unitY + 33 * unitY) + 30);
+  Pause(1000);
+  const sonvera::testing::ScreenPicture chosen = Screenshot("cdlookup-match-chosen");
+  const Rect tracks{match->rect.x + 20, match->rect.y + static_cast<int>((20 + 142) * unitY) + 20,
+                    match->rect.width - 40, static_cast<int>(60 * unitY)};
+  EXPECT_GT(ChangedShare(offered, chosen, tracks), 0.01) << "the track list shows no tracks of the chosen disc";
+  Key("Return");  // "Übernehmen"
+  ASSERT_TRUE(WaitForWindowGone("freeDB", 10000)) << "Übernehmen did not close the match dialog";
+  Pause(1500);
+  EXPECT_GT(ChangedShare(before, Screenshot("cdlookup-match-after"), rows), 0.02) << "the track list did not change";
+  Key("Return");  // "Start"
+  ASSERT_TRUE(WaitForWindowGone("CD importieren\\.\\.\\.", 10000)) << "Start did not close the dialog";
+  const char* titles[] = {"Nord", "Sued", "West"};
+  const char* artists[] = {"Zweite Band", "Gast", "Zweite Band"};
+  for (int t = 0; t < 3; ++t) {
+    SCOPED_TRACE(titles[t]);
+    const std::string mp3 = s.Home() + "/Music/" + titles[t] + ".mp3";
+    std::string tags;
+    for (int i = 0; i < 60 && tags.find('|') == std::string::npos; ++i) {
+      Pause(500);
+      if (!fs::exists(mp3)) continue;
+      tags = sonvera::testing::RunTool({"/usr/bin/python3", "-c",
+                                        "import sys, mutagen\n"
+                                        "f = mutagen.File(sys.argv[1], easy=True)\n"
+                                        "print('|'.join((f.get(k) or [''])[0] for k in ('title', 'artist', 'album')))\n",
+                                        mp3})
+                 .out;
+    }
+    EXPECT_EQ(std::string(titles[t]) + "|" + artists[t] + "|B-Album\n", tags);
+  }
+  EXPECT_EQ(0u, s.Close());
+}
