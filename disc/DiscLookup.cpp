@@ -1,10 +1,15 @@
 #include "disc/DiscLookup.h"
 
+#include <chrono>
 #include <cwchar>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "disc/FreedbMatchDlg.h"
+#include "disc/FreedbSpotDlg.h"
 #include "media/FileInfo.h"
 #include "platform/outside/ViRozoVE/ViRozoVE.h"
 #include "platform/win32/resources/StringTable.h"
@@ -26,7 +31,8 @@ MatchChooser g_chooser = nullptr;
 // The settings the client library asks for while it looks a disc up.
 class CLookupCallback final : public IViRozoVE_Callback {
  public:
-  explicit CLookupCallback(const album_lookup::SDiscLookupServer& server) : m_server(server) {}
+  CLookupCallback(const album_lookup::SDiscLookupServer& server, std::atomic<HWND>* progress)
+      : m_server(server), m_progress(progress) {}
   STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   // Lives on the caller's stack for the one lookup.
   STDMETHODIMP_(ULONG) AddRef() override { return 2; }
@@ -48,7 +54,14 @@ class CLookupCallback final : public IViRozoVE_Callback {
     *user = SysAllocString(L"anonymous");
     return S_OK;
   }
-  STDMETHODIMP OnProgress(LONG, LONG, LONG) override { return S_OK; }
+  // Reports go to the progress window while it is open.
+  STDMETHODIMP OnProgress(LONG stage, LONG current, LONG total) override {
+    HWND window = m_progress != nullptr ? m_progress->load() : nullptr;
+    if (window != nullptr)
+      ::PostMessageW(window, CFreedbSpotDlg::kMsgProgress, static_cast<WPARAM>(stage),
+                     static_cast<LPARAM>(MAKELONG(static_cast<WORD>(current), static_cast<WORD>(total))));
+    return S_OK;
+  }
   STDMETHODIMP GetDiscData(LPCWSTR, BSTR*, BSTR*, BSTR*, BSTR*, LONG*, LONG*, LPCWSTR, LPCWSTR*) override {
     return E_NOTIMPL;
   }
@@ -56,6 +69,18 @@ class CLookupCallback final : public IViRozoVE_Callback {
 
  private:
   album_lookup::SDiscLookupServer m_server;
+  std::atomic<HWND>* m_progress;
+};
+
+// One lookup on its worker thread. Shared by the worker and the dialog's
+// thread: a cancelled lookup leaves the worker to finish on its own.
+struct SLookupRun {
+  album_lookup::SDiscLookupServer server;
+  std::string query;
+  std::atomic<HWND> window{nullptr};
+  std::atomic<bool> abandoned{false};
+  SDiscLookupAnswer answer;  // written by the worker before `done`
+  std::promise<void> done;
 };
 
 template <class T>
@@ -138,9 +163,10 @@ album_lookup::SDiscLookupServer CurrentLookupServer() {
   return LookupServerOf(std::wstring(), 0, 0);
 }
 
-SDiscLookupAnswer LookUpDiscMatches(const album_lookup::SDiscLookupServer& server, const std::string& query) {
+SDiscLookupAnswer LookUpDiscMatches(const album_lookup::SDiscLookupServer& server, const std::string& query,
+                                    std::atomic<HWND>* progress) {
   SDiscLookupAnswer answer;
-  CLookupCallback callback(server);
+  CLookupCallback callback(server, progress);
   Held<IViRozoVE_Manager> manager;
   if (ViRozoVECreateManager(&callback, &manager.object) != S_OK || manager.object == nullptr) return answer;
   Held<IViRozoVE_Results> results;
@@ -160,6 +186,33 @@ SDiscLookupAnswer LookUpDiscMatches(const album_lookup::SDiscLookupServer& serve
   }
   answer.outcome = answer.discs.empty() ? SDiscLookupAnswer::eFailed : SDiscLookupAnswer::eFound;
   return answer;
+}
+
+SDiscLookupAnswer LookUpBehindProgress(const album_lookup::SDiscLookupServer& server, const std::string& query,
+                                       CWnd* owner, bool& cancelled) {
+  cancelled = false;
+  auto run = std::make_shared<SLookupRun>();
+  run->server = server;
+  run->query = query;
+  std::future<void> finished = run->done.get_future();
+  std::thread([run] {
+    // The work starts once the progress window is open to hear of it.
+    while (run->window.load() == nullptr && !run->abandoned.load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!run->abandoned.load()) run->answer = LookUpDiscMatches(run->server, run->query, &run->window);
+    run->done.set_value();
+    // The end closes the window also when the library could not report it.
+    if (HWND window = run->window.load()) ::PostMessageW(window, CFreedbSpotDlg::kMsgProgress, kViRozoVEFinished, 0);
+  }).detach();
+  CFreedbSpotDlg dialog(OvString(), &run->window, owner);
+  const INT_PTR result = dialog.DoModal();
+  if (result != IDOK) {
+    run->abandoned = true;
+    cancelled = result == IDCANCEL;
+    return SDiscLookupAnswer();
+  }
+  finished.wait();
+  return run->answer;
 }
 
 void ApplyMatch(const SDiscMatch& disc, CFileInfoArray& tracks, CFileInfo& album) {
@@ -204,7 +257,12 @@ bool LookUpAndApply(const std::string& query, CFileInfoArray& tracks, CFileInfo&
     return false;
   };
   if (query.empty()) return fail(IDS_LOOKUP_NOT_FOUND);
-  const SDiscLookupAnswer answer = LookUpDiscMatches(CurrentLookupServer(), query);
+  // With a window the lookup runs on a worker behind its progress window.
+  bool cancelled = false;
+  const SDiscLookupAnswer answer =
+      owner != nullptr ? LookUpBehindProgress(CurrentLookupServer(), query, static_cast<CWnd*>(owner), cancelled)
+                       : LookUpDiscMatches(CurrentLookupServer(), query);
+  if (cancelled) return false;
   if (answer.outcome != SDiscLookupAnswer::eFound)
     return fail(answer.outcome == SDiscLookupAnswer::eNotFound ? IDS_LOOKUP_NOT_FOUND : IDS_LOOKUP_NO_CONNECTION);
   int chosen = 0;

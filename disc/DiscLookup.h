@@ -5,14 +5,17 @@
 // answer gives the tracks their titles and artists and the album its
 // artist and name.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "foundation/OvString.h"
 #include "media/FileInfoArray.h"
+#include "platform/win32/base/Types.h"
 #include "views/AlbumLookup.h"
 
 class CFileInfo;
+class CWnd;
 
 namespace cdimport {
 
@@ -42,8 +45,15 @@ album_lookup::SDiscLookupServer CurrentLookupServer();
 album_lookup::SDiscLookupServer LookupServerOf(const std::wstring& host, long port, long timeoutMs);
 
 // Asks the server (or the client's cache) for `query` ("%08x n offsets...
-// seconds"). Every disc of the answer is listed.
-SDiscLookupAnswer LookUpDiscMatches(const album_lookup::SDiscLookupServer& server, const std::string& query);
+// seconds"). Every disc of the answer is listed. The client library's
+// progress reports are posted to the window in `progress` while it holds
+// one.
+SDiscLookupAnswer LookUpDiscMatches(const album_lookup::SDiscLookupServer& server, const std::string& query,
+                                    std::atomic<HWND>* progress = nullptr);
+// The lookup on a worker thread behind the progress window (owned by
+// `owner`); `cancelled` tells of the user's Cancel, which drops the answer.
+SDiscLookupAnswer LookUpBehindProgress(const album_lookup::SDiscLookupServer& server, const std::string& query,
+                                       CWnd* owner, bool& cancelled);
 
 // Writes the disc's texts into the tracks (in disc order: the i-th record
 // gets the i-th title) and into the album record: title, artist (the
@@ -56,10 +66,12 @@ void ApplyMatch(const SDiscMatch& disc, CFileInfoArray& tracks, CFileInfo& album
 using MatchChooser = int (*)(const std::vector<SDiscMatch>& discs, void* owner);
 void SetMatchChooser(MatchChooser chooser);
 
-// The whole lookup of the dialog: asks, lets the user choose between
-// several discs and applies the chosen one. On failure the records stay as
+// The whole lookup of the dialog: asks (behind the progress window when
+// there is an owning window, else on the caller's thread), lets the user
+// choose between several discs and applies the chosen one. On failure the records stay as
 // they were and `errorText` says why; false also when nothing was chosen
 // (then without a text). `messageId` receives the text's id (0 without).
+// A cancelled lookup answers false without a text.
 bool LookUpAndApply(const std::string& query, CFileInfoArray& tracks, CFileInfo& album, OvOSAL::OvString& errorText,
                     void* owner = nullptr, unsigned* messageId = nullptr);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tests/ProgramProcess.h"
@@ -2731,9 +2733,12 @@ TEST(Workflow, CdImportTakesTheChosenOfSeveralDiscsFound) {
         for (char& c : command)
           if (c == '+') c = ' ';
         std::string reply = "500 Command syntax error.\r\n";
-        if (command.rfind("cddb query ", 0) == 0)
+        if (command.rfind("cddb query ", 0) == 0) {
+          // The server thinks: the progress window shows meanwhile.
+          std::this_thread::sleep_for(std::chrono::milliseconds(2500));
           reply = "211 close matches found\r\nrock 0a000003 Erste Band / A-Album\r\n"
                   "misc 0b000003 Zweite Band / B-Album\r\n.\r\n";
+        }
         if (command == "cddb read rock 0a000003")
           reply = "210 rock 0a000003 CD database entry follows\r\nDISCID=0a000003\r\n"
                   "DTITLE=Erste Band / A-Album\r\nDYEAR=2001\r\nDGENRE=Rock\r\n"
@@ -2778,6 +2783,10 @@ TEST(Workflow, CdImportTakesTheChosenOfSeveralDiscsFound) {
   const Rect rows{dialog->rect.x + 40, dialog->rect.y + 112, 400, 46};
   const sonvera::testing::ScreenPicture before = Screenshot("cdlookup-match-before");
   Click(dialog->rect.x + 297, dialog->rect.y + 64);  // "Titel abfragen"
+  std::optional<Window> progress = WaitForWindow("Online-CD-Datenbank", 2000);
+  ASSERT_TRUE(progress) << "no progress window while the server thinks";
+  Pause(300);
+  Screenshot("cdlookup-match-progress");
   std::optional<Window> match = WaitForWindow("freeDB", 20000);
   ASSERT_TRUE(match) << "no match dialog for two discs";
   Pause(1000);
