@@ -9,6 +9,7 @@
 #include "app/AppServices.h"
 #include "app/OptionsPages.h"
 #include "disc/PropPageDAC.h"
+#include "disc/PropPageFreedb.h"
 #include "app/Raradado.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
@@ -69,6 +70,7 @@ struct Pages {
   CPropPage_Intel intel;
   CPropPage_Database database;
   CPropPage_DAC dac;
+  CPropertyPageFreedb2 freedb;
   GUID master{}, headphone{};
 };
 
@@ -106,6 +108,19 @@ void Fill(Pages& p, const COptionsTarget& target) {
 
   p.intel.LoadFrom(s);
   p.database.LoadFrom(s);
+
+  p.freedb.m_server = s.freedbServer.c_str();
+  p.freedb.m_port = s.freedbPort;
+  p.freedb.m_timeout = s.freedbConnTimeOut;
+  p.freedb.m_clientUser = s.clientUser.c_str();
+  p.freedb.m_clientHost = s.clientHost.c_str();
+  p.freedb.m_clientEmail = s.clientEmail.c_str();
+  p.freedb.m_automaticLookup = s.enableAutomaticCDDB != 0;
+  p.freedb.m_enableFreedbOrg = s.enableFreedbOrg;
+  p.freedb.m_useProxy = g_regProxy_Use != 0;
+  p.freedb.m_proxyFromBrowser = g_regProxy_IE != 0;
+  p.freedb.m_proxyAddress = static_cast<const wchar_t*>(g_regProxy_Adress);
+  p.freedb.m_proxyPort = g_regProxy_Port;
 }
 
 template <class Setting>
@@ -188,6 +203,19 @@ void Apply(Pages& p, COptionsTarget& target) {
 
   p.intel.StoreTo(s);
   p.database.StoreTo(s);
+
+  s.freedbServer = p.freedb.m_server.GetString();
+  s.freedbPort = p.freedb.m_port;
+  s.freedbConnTimeOut = p.freedb.m_timeout;
+  s.clientUser = p.freedb.m_clientUser.GetString();
+  s.clientHost = p.freedb.m_clientHost.GetString();
+  s.clientEmail = p.freedb.m_clientEmail.GetString();
+  s.enableAutomaticCDDB = p.freedb.m_automaticLookup != 0;
+  s.enableFreedbOrg = p.freedb.m_enableFreedbOrg;
+  g_regProxy_Use = p.freedb.m_useProxy != 0;
+  g_regProxy_IE = p.freedb.m_proxyFromBrowser != 0;
+  g_regProxy_Adress = p.freedb.m_proxyAddress.GetString();
+  g_regProxy_Port = p.freedb.m_proxyPort;
 }
 
 }  // namespace
@@ -206,9 +234,10 @@ INT_PTR RunOptionsSheet(COptionsTarget& target, UINT startPage) {
   sheet.AddPage(&pages.ds);
   sheet.AddPage(&pages.intel);
   // The CD drives' extraction settings, when the library knows a CD drive
-  // (the page cannot be opened without one); the disc-lookup page and the
-  // web radio's page join here when their subsystems bring them.
+  // (the page cannot be opened without one), and the online CD database;
+  // the web radio's page joins here when its subsystem brings it.
   if (CPropPage_DAC::HasCDDrives()) sheet.AddPage(&pages.dac);
+  sheet.AddPage(&pages.freedb);
   sheet.AddPage(&pages.database);
   if (startPage == CPropPage_DS::IDD) sheet.SetActivePage(&pages.ds);
   else if (startPage == CPropPage_Database::IDD) sheet.SetActivePage(&pages.database);

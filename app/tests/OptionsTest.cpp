@@ -12,6 +12,7 @@
 #include "app/OptionsSheet.h"
 #include "app/tests/AppDialogsSupport.h"
 #include "app/tests/AppTestSupport.h"
+#include "disc/PropPageFreedb.h"
 #include "config/CRMCounterTable.h"
 #include "config/SettingsEncoding.h"
 #include "config/SettingsLibrary.h"
@@ -90,7 +91,7 @@ TEST_F(Options, TheSheetShowsItsPagesInOrderUnderItsCaptionAndCountsEachOpening)
   EXPECT_EQ(RunOptionsSheet(target, 0), IDCANCEL);
   EXPECT_EQ(caption, L"Optionen");
   EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Allgemeines", L"Explorer", L"Dateiformate", L"Pfade", L"Audio",
-                                             L"Video", L"Datenbank"}));
+                                             L"Video", L"Internetdatenbank", L"Datenbank"}));
   EXPECT_EQ(cursorWhileOpen, cursorBefore + 1);
   EXPECT_EQ(CursorCount(), cursorBefore);
 
@@ -153,6 +154,12 @@ void ChangeThings(MainWindow& main, const std::wstring& newMusic, int steps) {
       [](HWND sheet) { ShowTab(sheet, 4); },
       [](HWND sheet) { ClickItem(CurrentPage(sheet), CPropPage_DS::IDC_BUFFER_PLUS); },
       [](HWND sheet) { ShowTab(sheet, 6); },
+      [](HWND sheet) {
+        ::SetDlgItemTextW(CurrentPage(sheet), CPropertyPageFreedb2::IDC_FREEDB_SERVER, L"cddb.example");
+        ::SetDlgItemTextW(CurrentPage(sheet), CPropertyPageFreedb2::IDC_FREEDB_TIMEOUT, L"4500");
+        ClickItem(CurrentPage(sheet), CPropertyPageFreedb2::IDC_AUTOMATIC_LOOKUP);
+      },
+      [](HWND sheet) { ShowTab(sheet, 7); },
       [](HWND sheet) { ClickItem(CurrentPage(sheet), CPropPage_Database::IDC_ANALYSE_AFTER_IMPORT); },
       [steps](HWND sheet) { Press(sheet, steps == 0 ? IDCANCEL : IDOK); },
   };
@@ -177,6 +184,9 @@ TEST_F(Options, AbbrechenKeepsEverythingAndOkAppliesThePagesAndStoresTheFolders)
   EXPECT_EQ(settings.dsBufferSize, 352800);
   EXPECT_EQ(target.musicFolder, oldMusic);
   EXPECT_FALSE(target.foldersChanged);
+  EXPECT_EQ(settings.freedbServer, L"gnudb.gnudb.org");
+  EXPECT_EQ(settings.freedbConnTimeOut, 2000);
+  EXPECT_EQ(settings.enableAutomaticCDDB, 0);
 
   ChangeThings(main, newMusic, 1);
   EXPECT_EQ(RunOptionsSheet(target, 0), IDOK);
@@ -190,6 +200,9 @@ TEST_F(Options, AbbrechenKeepsEverythingAndOkAppliesThePagesAndStoresTheFolders)
   EXPECT_EQ(settings.dsBufferSize, 705600);
   EXPECT_EQ(target.musicFolder, newMusic);
   EXPECT_TRUE(target.foldersChanged);
+  EXPECT_EQ(settings.freedbServer, L"cddb.example");
+  EXPECT_EQ(settings.freedbConnTimeOut, 4500);
+  EXPECT_EQ(settings.enableAutomaticCDDB, 1);
 
   // The user's program ini as another program reads it.
   g_regCOMMON_CtrlButtonToolTips.Store();

@@ -44,7 +44,8 @@ TEST(OptionsX11, TheOptionsSheetOnX11) {
     int tab;
     const char* name;
     bool saved = false;
-  } shots[] = {{0, "options-general.png"}, {3, "options-paths.png"}, {4, "options-audio.png"}};
+  } shots[] = {{0, "options-general.png"}, {3, "options-paths.png"}, {4, "options-audio.png"},
+               {6, "options-disc-lookup.png"}};
   std::vector<std::function<void(HWND)>> steps;
   for (Shot& shot : shots) {
     steps.push_back([&shot](HWND sheet) { ::SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(shot.tab), 0); });
