@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cwchar>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -72,14 +73,12 @@ class CLookupCallback final : public IViRozoVE_Callback {
   std::atomic<HWND>* m_progress;
 };
 
-// One lookup on its worker thread. Shared by the worker and the dialog's
-// thread: a cancelled lookup leaves the worker to finish on its own.
-struct SLookupRun {
-  album_lookup::SDiscLookupServer server;
-  std::string query;
+// One piece of work on its worker thread. Shared by the worker and the
+// dialog's thread: cancelled work is left to finish on its own.
+struct SProgressRun {
+  std::function<void(std::atomic<HWND>*)> work;
   std::atomic<HWND> window{nullptr};
   std::atomic<bool> abandoned{false};
-  SDiscLookupAnswer answer;  // written by the worker before `done`
   std::promise<void> done;
 };
 
@@ -188,31 +187,35 @@ SDiscLookupAnswer LookUpDiscMatches(const album_lookup::SDiscLookupServer& serve
   return answer;
 }
 
-SDiscLookupAnswer LookUpBehindProgress(const album_lookup::SDiscLookupServer& server, const std::string& query,
-                                       CWnd* owner, bool& cancelled) {
-  cancelled = false;
-  auto run = std::make_shared<SLookupRun>();
-  run->server = server;
-  run->query = query;
+bool RunBehindProgress(CWnd* owner, std::function<void(std::atomic<HWND>* progress)> work) {
+  auto run = std::make_shared<SProgressRun>();
+  run->work = std::move(work);
   std::future<void> finished = run->done.get_future();
   std::thread([run] {
     // The work starts once the progress window is open to hear of it.
     while (run->window.load() == nullptr && !run->abandoned.load())
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!run->abandoned.load()) run->answer = LookUpDiscMatches(run->server, run->query, &run->window);
+    if (!run->abandoned.load()) run->work(&run->window);
     run->done.set_value();
     // The end closes the window also when the library could not report it.
     if (HWND window = run->window.load()) ::PostMessageW(window, CFreedbSpotDlg::kMsgProgress, kViRozoVEFinished, 0);
   }).detach();
   CFreedbSpotDlg dialog(OvString(), &run->window, owner);
-  const INT_PTR result = dialog.DoModal();
-  if (result != IDOK) {
+  if (dialog.DoModal() != IDOK) {
     run->abandoned = true;
-    cancelled = result == IDCANCEL;
-    return SDiscLookupAnswer();
+    return false;
   }
   finished.wait();
-  return run->answer;
+  return true;
+}
+
+SDiscLookupAnswer LookUpBehindProgress(const album_lookup::SDiscLookupServer& server, const std::string& query,
+                                       CWnd* owner, bool& cancelled) {
+  auto answer = std::make_shared<SDiscLookupAnswer>();
+  cancelled = !RunBehindProgress(owner, [answer, server, query](std::atomic<HWND>* progress) {
+    *answer = LookUpDiscMatches(server, query, progress);
+  });
+  return cancelled ? SDiscLookupAnswer() : *answer;
 }
 
 void ApplyMatch(const SDiscMatch& disc, CFileInfoArray& tracks, CFileInfo& album) {

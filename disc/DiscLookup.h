@@ -6,6 +6,7 @@
 // artist and name.
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ album_lookup::SDiscLookupServer LookupServerOf(const std::wstring& host, long po
 // one.
 SDiscLookupAnswer LookUpDiscMatches(const album_lookup::SDiscLookupServer& server, const std::string& query,
                                     std::atomic<HWND>* progress = nullptr);
+// Runs `work` on a worker thread behind the progress window (owned by
+// `owner`), which hears of the work's progress through `progress`; false
+// when the user cancelled: the work then finishes on its own and must own
+// everything it uses.
+bool RunBehindProgress(CWnd* owner, std::function<void(std::atomic<HWND>* progress)> work);
 // The lookup on a worker thread behind the progress window (owned by
 // `owner`); `cancelled` tells of the user's Cancel, which drops the answer.
 SDiscLookupAnswer LookUpBehindProgress(const album_lookup::SDiscLookupServer& server, const std::string& query,
