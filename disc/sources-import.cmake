@@ -3,12 +3,12 @@
 # library of its own: it stands on the views and the conversion, which use
 # the drive manager below it.
 add_library(disc_import STATIC AudioCDConvertDlg.cpp CDTrackReader.cpp DiscLookup.cpp FreedbMatchDlg.cpp
-  FreedbSpotDlg.cpp FreedbSubmitDlg.cpp PropPageFreedb.cpp
+  FreedbSpotDlg.cpp FreedbSubmitDlg.cpp PropPageFreedb.cpp DiscSubmission.cpp
   PropPageDAC.cpp)
 target_include_directories(disc_import PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(disc_import PUBLIC disc views conversion appgui skin_controls platform_outside_virozove)
 sonvera_tests(disc_import_tests SOURCES tests/CDImportTest.cpp tests/DiscLookupTest.cpp tests/FreedbMatchDlgTest.cpp
-  tests/FreedbSpotDlgTest.cpp tests/PropPageFreedbTest.cpp tests/FreedbSubmitDlgTest.cpp
+  tests/FreedbSpotDlgTest.cpp tests/PropPageFreedbTest.cpp tests/FreedbSubmitDlgTest.cpp tests/DiscSubmissionTest.cpp
   DEPS disc_import
   platform_wininet)
 # MP3 files are written through LAME beside the test program and tagged
