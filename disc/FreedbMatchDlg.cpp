@@ -6,6 +6,7 @@
 
 #include "appgui/InformationDlg.h"
 #include "appgui/JorvoOVTLCView.h"
+#include "appgui/ListColumnTable.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/resources/StringTable.h"
@@ -85,6 +86,14 @@ bool OutNumber(const wchar_t* format, long value, wchar_t* buffer, int size) {
 }  // namespace
 
 // ---- rows ----
+
+namespace {
+// The draw format of a name column of the program's lists.
+UINT NameFormat() { return CListColumnTable::Instance().GetDrawTextFormat(eColName); }
+}  // namespace
+
+UINT CFreedbMatchListDiskItem::GetColumnFormat(int) { return NameFormat(); }
+UINT CFreedbMatchListTrackItem::GetColumnFormat(int) { return NameFormat(); }
 
 CFreedbMatchListDiskItem::CFreedbMatchListDiskItem(const SDiscMatch* disc, int index) : m_pDisc(disc), m_index(index) {
   SetText(static_cast<const wchar_t*>(disc->album));

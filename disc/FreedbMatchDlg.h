@@ -35,6 +35,8 @@ class CFreedbMatchListDiskItem : public CMVJorvoItem {
   CFreedbMatchListDiskItem(const cdimport::SDiscMatch* disc, int index);
   bool GetColumnText(int kind, wchar_t* buffer, int size) override;
   bool GetSortKey(int kind, wchar_t* buffer, int size) override;
+  // Every cell is drawn as a name is (the column ids are the dialog's own).
+  UINT GetColumnFormat(int kind) override;
   int GetIndex() const { return m_index; }
   const cdimport::SDiscMatch* GetDisc() const { return m_pDisc; }
 
@@ -50,6 +52,7 @@ class CFreedbMatchListTrackItem : public CMVJorvoItem {
   CFreedbMatchListTrackItem(const cdimport::SDiscMatch* disc, size_t track, CFreedbMatchDlg* dialog);
   bool GetColumnText(int kind, wchar_t* buffer, int size) override;
   bool GetSortKey(int kind, wchar_t* buffer, int size) override;
+  UINT GetColumnFormat(int kind) override;
 
  private:
   const cdimport::SDiscMatch* m_pDisc;

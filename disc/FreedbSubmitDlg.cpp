@@ -122,6 +122,16 @@ CFreedbSubmitDlg::CFreedbSubmitDlg(FreeDBSubmission* record, CWnd* parent)
 }
 
 void CFreedbSubmitDlg::MapLayoutControls() {
+  static const struct {
+    const wchar_t* name;
+    UINT id;
+  } kLabels[] = {
+      {L"IDC_STC_TXT1", 5830},  {L"IDC_STC_TXT2", 5832},  {L"IDC_STC_TXT3", 5834},  {L"IDC_STC_TXT4", 5835},
+      {L"IDC_STC_TXT5", 5836},  {L"IDC_STC_TXT6", 5837},  {L"IDC_STC_TXT8", 5840},  {L"IDC_STC_TXT9", 5841},
+      {L"IDC_STC_TXT10", 5842}, {L"IDC_STC_TXT11", 5843}, {L"IDC_STC_TXT12", 5844}, {L"IDC_STC_TXT13", 6324},
+      {L"IDC_STC_TXT14", 6326}, {L"IDC_STC_TXT15", 6327}, {L"IDC_STC_TXT16", 6328},
+  };
+  for (const auto& label : kLabels) RegisterControl(label.name, label.id, nullptr, this);
   RegisterControl(L"IDOK", IDOK, nullptr, this);
   RegisterControl(L"IDCANCEL", IDCANCEL, nullptr, this);
   RegisterControl(L"IDC_PREV_TRACK", IDC_PREV_TRACK, nullptr, this);

@@ -17,3 +17,6 @@ cmake_language(DEFER CALL add_dependencies disc_import_tests conversion_lame_bes
 add_dependencies(disc_import_tests OvID3v2 default_skin)
 set_property(SOURCE tests/CDImportTest.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "CDIMPORT_PROGRAM_DIR=\"${SONVERA_PROGRAM_DIR}\"")
+# The lookup's dialogs on a real X server, saved as pictures.
+sonvera_x11_tests(disc_import_x11_tests TEST DiscLookupX11.DialogScreenshotsUnderXvfb
+  SOURCES tests/DiscLookupX11Test.cpp DEPS disc_import NEEDS default_skin)
