@@ -174,7 +174,8 @@ bool SubmissionFromTracks(const std::string& query, const CFileInfoArray& tracks
   }
   for (int i = 0; i < tracks.GetCount(); ++i) {
     const CFileInfo& record = *tracks.GetAt(i);
-    out.tracks.push_back({static_cast<const wchar_t*>(record.GetArtist()), static_cast<const wchar_t*>(record.GetTitle()),
+    out.tracks.push_back({static_cast<const wchar_t*>(record.GetArtist()),
+                          static_cast<const wchar_t*>(record.GetTitle()),
                           static_cast<const wchar_t*>(record.GetComment())});
   }
   return true;

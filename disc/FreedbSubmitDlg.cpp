@@ -25,7 +25,8 @@ void RegisterResources() {
     sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
     using D = CFreedbSubmitDlg;
     const DWORD text = ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER | WS_VISIBLE;
-    const DWORD lines = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP | WS_BORDER | WS_VISIBLE;
+    const DWORD lines =
+        ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP | WS_BORDER | WS_VISIBLE;
     const DWORD list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE;
     const DWORD button = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
     const DWORD label = SS_LEFT | SS_NOPREFIX | WS_VISIBLE;

@@ -43,7 +43,9 @@ std::vector<std::function<void(HWND)>> Shoot(const char* name, bool& saved, std:
   return {[prepare](HWND box) {
             if (prepare) prepare(box);
           },
-          [](HWND box) { ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW); },
+          [](HWND box) {
+            ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+          },
           [name, &saved](HWND box) {
             saved = sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath(name));
           },
