@@ -262,7 +262,7 @@ bool LookUpAndApply(const std::string& query, CFileInfoArray& tracks, CFileInfo&
   if (query.empty()) return fail(IDS_LOOKUP_NOT_FOUND);
   // With a window the lookup runs on a worker behind its progress window.
   bool cancelled = false;
-  const SDiscLookupAnswer answer =
+  SDiscLookupAnswer answer =
       owner != nullptr ? LookUpBehindProgress(CurrentLookupServer(), query, static_cast<CWnd*>(owner), cancelled)
                        : LookUpDiscMatches(CurrentLookupServer(), query);
   if (cancelled) return false;

@@ -67,9 +67,10 @@ SDiscLookupAnswer LookUpBehindProgress(const album_lookup::SDiscLookupServer& se
 void ApplyMatch(const SDiscMatch& disc, CFileInfoArray& tracks, CFileInfo& album);
 
 // Which of several discs to take: its index, or -1 for none. `owner` is
-// the window the choice belongs to (a CWnd) or null. Without a chooser of
-// its own the match dialog asks the user.
-using MatchChooser = int (*)(const std::vector<SDiscMatch>& discs, void* owner);
+// the window the choice belongs to (a CWnd) or null; the chooser may
+// correct the chosen disc. Without a chooser of its own the match dialog
+// asks the user.
+using MatchChooser = int (*)(std::vector<SDiscMatch>& discs, void* owner);
 void SetMatchChooser(MatchChooser chooser);
 
 // The whole lookup of the dialog: asks (behind the progress window when

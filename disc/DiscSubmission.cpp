@@ -185,7 +185,7 @@ bool SubmitDisc(const std::string& query, const CFileInfoArray& tracks, CWnd* ow
   const album_lookup::SDiscLookupServer server = CurrentLookupServer();
   // What the database knows of the disc fills the form.
   bool cancelled = false;
-  const SDiscLookupAnswer answer = LookUpBehindProgress(server, query, owner, cancelled);
+  SDiscLookupAnswer answer = LookUpBehindProgress(server, query, owner, cancelled);
   if (cancelled) return false;
   FreeDBSubmission record;
   bool haveRecord = false;

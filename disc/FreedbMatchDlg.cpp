@@ -1,5 +1,6 @@
 #include "disc/FreedbMatchDlg.h"
 
+#include <cstdlib>
 #include <cwchar>
 #include <iterator>
 #include <mutex>
@@ -96,7 +97,7 @@ UINT NameFormat() { return CListColumnTable::Instance().GetDrawTextFormat(eColNa
 UINT CFreedbMatchListDiskItem::GetColumnFormat(int) { return NameFormat(); }
 UINT CFreedbMatchListTrackItem::GetColumnFormat(int) { return NameFormat(); }
 
-CFreedbMatchListDiskItem::CFreedbMatchListDiskItem(const SDiscMatch* disc, int index) : m_pDisc(disc), m_index(index) {
+CFreedbMatchListDiskItem::CFreedbMatchListDiskItem(SDiscMatch* disc, int index) : m_pDisc(disc), m_index(index) {
   SetText(static_cast<const wchar_t*>(disc->album));
 }
 
@@ -122,7 +123,7 @@ bool CFreedbMatchListDiskItem::GetSortKey(int kind, wchar_t* buffer, int size) {
   return GetColumnText(kind, buffer, size);
 }
 
-CFreedbMatchListTrackItem::CFreedbMatchListTrackItem(const SDiscMatch* disc, size_t track, CFreedbMatchDlg* dialog)
+CFreedbMatchListTrackItem::CFreedbMatchListTrackItem(SDiscMatch* disc, size_t track, CFreedbMatchDlg* dialog)
     : m_pDisc(disc), m_track(track), m_pDialog(dialog) {
   SetText(static_cast<const wchar_t*>(disc->tracks[track].title));
 }
@@ -161,6 +162,126 @@ int CFreedbMatchListbox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b
   second->GetSortKey(kind, k2, 512);
   const int result = OvString(k1).CompareNoCase(k2);
   return reverse ? -result : result;
+}
+
+void CFreedbMatchListbox::OnCellClick(POINT point, COV_OVTLCViewItem* item) {
+  CJorvoBaseListbox::OnCellClick(point, item);
+  auto* row = dynamic_cast<CMVJorvoItem*>(item);
+  int kind = -1;
+  RECT cell{};
+  if (row == nullptr || !HitTestCell(point, item, &kind, &cell) || kind < 0) return;
+  // The row's extent as the view itself gives it: in the view's own client
+  // coordinates.
+  RECT extent{};
+  if (COV_OVTLCView* view = GetView(); view != nullptr && view->GetItemRect(item, &extent)) {
+    cell.top = extent.top;
+    cell.bottom = extent.bottom;
+  }
+  ::MapWindowPoints(GetViewHwnd(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+  EditCell(row, kind, cell);
+}
+
+bool CFreedbMatchListbox::EditCell(CMVJorvoItem* item, int column, const RECT& cell) {
+  const bool disc = dynamic_cast<CFreedbMatchListDiskItem*>(item) != nullptr;
+  const bool track = dynamic_cast<CFreedbMatchListTrackItem*>(item) != nullptr;
+  if (!disc && !track) return false;
+  if ((disc && column == CFreedbMatchListDiskItem::eColRevision) ||
+      (track && column == CFreedbMatchListTrackItem::eColNumber))
+    return false;
+  if (item == m_pLastEdited && column == m_nLastEditedColumn) return false;
+  m_pLastEdited = item;
+  m_nLastEditedColumn = column;
+  // The editor sits on the cell, one pixel up and to the left.
+  RECT place = cell;
+  ::OffsetRect(&place, -1, -1);
+  CColumnEditDlg::RegisterResources();
+  auto* editor = new CFreedbMatchColumnEditDlg(item, column, place, m_pDialog, this);
+  // The modeless editor ends itself (PostNcDestroy), also when its window
+  // is destroyed during creation.
+  return editor->Create(CColumnEditDlg::IDD, this) != FALSE;
+}
+
+// ---- the cell editor ----
+
+CFreedbMatchColumnEditDlg::CFreedbMatchColumnEditDlg(CMVJorvoItem* item, int column, const RECT& cell,
+                                                     CFreedbMatchDlg* dialog, CWnd* list)
+    : CColumnEditDlg(cell, list), m_pItem(item), m_nColumn(column), m_pDialog(dialog) {}
+
+OvString CFreedbMatchColumnEditDlg::CurrentText() const {
+  OvString text;
+  if (auto* row = dynamic_cast<CFreedbMatchListTrackItem*>(m_pItem)) {
+    const SAlbumLookupTrack& track = row->GetTrack();
+    switch (m_nColumn) {
+      case CFreedbMatchListTrackItem::eColTitle: return track.title;
+      case CFreedbMatchListTrackItem::eColArtist: return track.artist;
+      case CFreedbMatchListTrackItem::eColComment:
+        if (!track.extendedData.IsEmpty() || m_pDialog == nullptr || m_pDialog->SelectedDisc() == nullptr)
+          return track.extendedData;
+        return m_pDialog->SelectedDisc()->extendedData;
+      default: break;
+    }
+  } else if (auto* row = dynamic_cast<CFreedbMatchListDiskItem*>(m_pItem)) {
+    const SDiscMatch& disc = *row->GetDisc();
+    switch (m_nColumn) {
+      case CFreedbMatchListDiskItem::eColTitle: return disc.album;
+      case CFreedbMatchListDiskItem::eColArtist: return disc.artist;
+      case CFreedbMatchListDiskItem::eColComment: return disc.extendedData;
+      case CFreedbMatchListDiskItem::eColGenre: return disc.genre;
+      case CFreedbMatchListDiskItem::eColYear: text.Format(L"%d", disc.year); return text;
+      default: break;
+    }
+  }
+  return text;
+}
+
+void CFreedbMatchColumnEditDlg::PrepareEditor(RECT& rect) {
+  m_pActive = &m_edit;
+  m_edit.ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
+  if (dynamic_cast<CFreedbMatchListDiskItem*>(m_pItem) != nullptr && m_nColumn == CFreedbMatchListDiskItem::eColYear)
+    m_edit.ModifyStyle(0, ES_NUMBER);
+  m_edit.SetWindowText(CString(static_cast<const wchar_t*>(CurrentText())));
+  m_edit.GetWindowRect(&rect);
+}
+
+void CFreedbMatchColumnEditDlg::ApplyEdit() {
+  CString typed;
+  m_edit.GetWindowText(typed);
+  const OvString text(typed.GetString());
+  if (text == CurrentText()) return;
+  bool track = false;
+  if (auto* row = dynamic_cast<CFreedbMatchListTrackItem*>(m_pItem)) {
+    track = true;
+    SAlbumLookupTrack& t = row->GetTrack();
+    switch (m_nColumn) {
+      case CFreedbMatchListTrackItem::eColTitle:
+        t.title = text;
+        row->SetText(typed.GetString());
+        break;
+      case CFreedbMatchListTrackItem::eColArtist: t.artist = text; break;
+      // The track now has a comment of its own.
+      case CFreedbMatchListTrackItem::eColComment: t.extendedData = text; break;
+      default: return;
+    }
+  } else if (auto* row = dynamic_cast<CFreedbMatchListDiskItem*>(m_pItem)) {
+    SDiscMatch& disc = *row->GetDisc();
+    switch (m_nColumn) {
+      case CFreedbMatchListDiskItem::eColTitle:
+        disc.album = text;
+        row->SetText(typed.GetString());
+        break;
+      case CFreedbMatchListDiskItem::eColArtist: disc.artist = text; break;
+      case CFreedbMatchListDiskItem::eColComment: disc.extendedData = text; break;
+      case CFreedbMatchListDiskItem::eColGenre: disc.genre = text; break;
+      case CFreedbMatchListDiskItem::eColYear:
+        disc.year = static_cast<int>(std::wcstol(typed.GetString(), nullptr, 10));
+        break;
+      default: return;
+    }
+  } else {
+    return;
+  }
+  if (m_pDialog != nullptr && m_pDialog->GetSafeHwnd() != nullptr)
+    m_pDialog->PostMessage(kMsgEdited, track ? 1 : 0, reinterpret_cast<LPARAM>(m_pItem));
 }
 
 void CFreedbMatchListbox::OnSelectionChanged(int kind) {
@@ -272,7 +393,7 @@ bool CFreedbMatchDlg::DiscListEvents::OnItemSelectionChanged(COV_Sender&, COV_OV
   return false;
 }
 
-const SDiscMatch* CFreedbMatchDlg::SelectedDisc() const {
+SDiscMatch* CFreedbMatchDlg::SelectedDisc() const {
   if (m_pDiscList == nullptr || m_pDiscList->GetSafeHwnd() == nullptr) return nullptr;
   COV_OVTLCViewItem* first = m_pDiscList->GetFirstSelectedItem();
   if (first == nullptr || m_pDiscList->GetNextSelectedItem(first) != nullptr) return nullptr;
@@ -283,7 +404,7 @@ const SDiscMatch* CFreedbMatchDlg::SelectedDisc() const {
 void CFreedbMatchDlg::FillTrackList() {
   if (m_pTrackList == nullptr || m_pTrackList->GetSafeHwnd() == nullptr) return;
   m_pTrackList->DeleteAllItems();
-  if (const SDiscMatch* disc = SelectedDisc()) {
+  if (SDiscMatch* disc = SelectedDisc()) {
     for (size_t t = 0; t < disc->tracks.size(); ++t) {
       auto* item = new CFreedbMatchListTrackItem(disc, t, this);
       if (!m_pTrackList->AddItem(item)) item->Release();
@@ -317,6 +438,15 @@ void CFreedbMatchDlg::OnOK() {
 
 LRESULT CFreedbMatchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) DestroyLists();
+  // A cell was edited: its row shows the new text; the tracks may show a
+  // disc's comment.
+  if (message == CFreedbMatchColumnEditDlg::kMsgEdited) {
+    auto* item = reinterpret_cast<COV_OVTLCViewItem*>(lParam);
+    CFreedbMatchListbox* list = wParam == 1 ? m_pTrackList : m_pDiscList;
+    if (list != nullptr && list->GetSafeHwnd() != nullptr) list->InvalidateItem(item);
+    if (wParam == 0 && m_pTrackList != nullptr && m_pTrackList->GetSafeHwnd() != nullptr) m_pTrackList->Invalidate();
+    return 0;
+  }
   // The disc list tells of a selection the user changed.
   if (message == WM_COMMAND && LOWORD(wParam) == IDC_MATCH_LIST && HIWORD(wParam) == 1) {
     FillTrackList();
@@ -327,10 +457,13 @@ LRESULT CFreedbMatchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 
 namespace cdimport {
 
-int ChooseInMatchDialog(const std::vector<SDiscMatch>& discs, void* owner) {
+int ChooseInMatchDialog(std::vector<SDiscMatch>& discs, void* owner) {
   CFreedbMatchDlg dialog(discs, static_cast<CWnd*>(owner));
-  if (dialog.DoModal() != IDOK) return -1;
-  return dialog.GetChosenIndex();
+  if (dialog.DoModal() != IDOK || dialog.GetChosenDisc() == nullptr) return -1;
+  // The user's corrections go with the chosen disc.
+  const int chosen = dialog.GetChosenIndex();
+  discs[static_cast<size_t>(chosen)] = *dialog.GetChosenDisc();
+  return chosen;
 }
 
 }  // namespace cdimport

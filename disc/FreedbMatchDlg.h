@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "appgui/ColumnEditDlg.h"
 #include "appgui/JorvoBaseListbox.h"
 #include "appgui/JorvoDialog.h"
 #include "appgui/MVJorvoItem.h"
@@ -20,11 +21,39 @@ class CFreedbMatchListbox : public CJorvoBaseListbox {
   explicit CFreedbMatchListbox(CFreedbMatchDlg* dialog) : m_pDialog(dialog) {}
   // Orders by the items' sort texts of the column (numbers zero-padded).
   int CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int kind, bool reverse) override;
+  // A click on a cell selects its row and opens the cell's editor.
+  void OnCellClick(POINT point, COV_OVTLCViewItem* item) override;
+  // The editor over the cell of `column` of the row (screen coordinates
+  // `cell`); false for the revision and the track number, which are not
+  // edited, and for the cell whose editor was opened last.
+  bool EditCell(CMVJorvoItem* item, int column, const RECT& cell);
 
  protected:
   void OnSelectionChanged(int kind) override;
 
  private:
+  CFreedbMatchDlg* m_pDialog;
+  CMVJorvoItem* m_pLastEdited = nullptr;  // not counted: compared only
+  int m_nLastEditedColumn = -1;
+};
+
+// The in-place editor of one cell of the match lists: an edit field that
+// stores a changed text into the dialog's copy of the disc or track and
+// tells the dialog (message 0x8001, wParam 1 for a track, 0 for a disc,
+// lParam the row).
+class CFreedbMatchColumnEditDlg : public CColumnEditDlg {
+ public:
+  static constexpr UINT kMsgEdited = 0x8001;
+  CFreedbMatchColumnEditDlg(CMVJorvoItem* item, int column, const RECT& cell, CFreedbMatchDlg* dialog, CWnd* list);
+
+ protected:
+  void PrepareEditor(RECT& rect) override;
+  void ApplyEdit() override;
+
+ private:
+  OvOSAL::OvString CurrentText() const;
+  CMVJorvoItem* m_pItem;
+  int m_nColumn;
   CFreedbMatchDlg* m_pDialog;
 };
 
@@ -32,16 +61,16 @@ class CFreedbMatchListbox : public CJorvoBaseListbox {
 class CFreedbMatchListDiskItem : public CMVJorvoItem {
  public:
   enum : int { eColTitle = 0, eColArtist = 1, eColComment = 2, eColGenre = 4, eColYear = 5, eColRevision = 6 };
-  CFreedbMatchListDiskItem(const cdimport::SDiscMatch* disc, int index);
+  CFreedbMatchListDiskItem(cdimport::SDiscMatch* disc, int index);
   bool GetColumnText(int kind, wchar_t* buffer, int size) override;
   bool GetSortKey(int kind, wchar_t* buffer, int size) override;
   // Every cell is drawn as a name is (the column ids are the dialog's own).
   UINT GetColumnFormat(int kind) override;
   int GetIndex() const { return m_index; }
-  const cdimport::SDiscMatch* GetDisc() const { return m_pDisc; }
+  cdimport::SDiscMatch* GetDisc() const { return m_pDisc; }
 
  private:
-  const cdimport::SDiscMatch* m_pDisc;
+  cdimport::SDiscMatch* m_pDisc;
   int m_index;
 };
 
@@ -49,13 +78,15 @@ class CFreedbMatchListDiskItem : public CMVJorvoItem {
 class CFreedbMatchListTrackItem : public CMVJorvoItem {
  public:
   enum : int { eColTitle = 0, eColArtist = 1, eColComment = 2, eColNumber = 3 };
-  CFreedbMatchListTrackItem(const cdimport::SDiscMatch* disc, size_t track, CFreedbMatchDlg* dialog);
+  CFreedbMatchListTrackItem(cdimport::SDiscMatch* disc, size_t track, CFreedbMatchDlg* dialog);
   bool GetColumnText(int kind, wchar_t* buffer, int size) override;
   bool GetSortKey(int kind, wchar_t* buffer, int size) override;
   UINT GetColumnFormat(int kind) override;
+  SAlbumLookupTrack& GetTrack() const { return m_pDisc->tracks[m_track]; }
+  size_t GetTrackIndex() const { return m_track; }
 
  private:
-  const cdimport::SDiscMatch* m_pDisc;
+  cdimport::SDiscMatch* m_pDisc;
   size_t m_track;
   CFreedbMatchDlg* m_pDialog;
 };
@@ -94,7 +125,7 @@ class CFreedbMatchDlg : public COVJorvoDialog {
   CFreedbMatchListbox* GetDiscList() const { return m_pDiscList; }
   CFreedbMatchListbox* GetTrackList() const { return m_pTrackList; }
   // The disc of the one selected row of the disc list, else null.
-  const cdimport::SDiscMatch* SelectedDisc() const;
+  cdimport::SDiscMatch* SelectedDisc() const;
   // The tracks of the one selected disc, in track order; empty otherwise.
   void FillTrackList();
 
@@ -127,7 +158,8 @@ class CFreedbMatchDlg : public COVJorvoDialog {
 };
 
 namespace cdimport {
-// Runs the match dialog over the discs: the index of the chosen one, -1
-// when the user cancelled. `owner` is the owning window (a CWnd) or null.
-int ChooseInMatchDialog(const std::vector<SDiscMatch>& discs, void* owner);
+// Runs the match dialog over the discs: the index of the chosen one, which
+// then holds the user's corrections, or -1 when the user cancelled.
+// `owner` is the owning window (a CWnd) or null.
+int ChooseInMatchDialog(std::vector<SDiscMatch>& discs, void* owner);
 }  // namespace cdimport

@@ -91,7 +91,7 @@ album_lookup::SDiscLookupServer TheServer() { return g_server; }
 
 std::vector<std::wstring> g_offered;
 int g_choice = 0;
-int Choose(const std::vector<cdimport::SDiscMatch>& discs, void*) {
+int Choose(std::vector<cdimport::SDiscMatch>& discs, void*) {
   g_offered.clear();
   for (const auto& disc : discs) g_offered.push_back(std::wstring(disc.artist) + L" / " + std::wstring(disc.album));
   return g_choice;

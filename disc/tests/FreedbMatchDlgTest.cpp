@@ -157,3 +157,63 @@ TEST_F(FreedbMatchDlgTest, TwoSelectedDiscsEmptyTheTracksAndOkWarnsCancelChooses
 }
 
 }  // namespace
+
+namespace {
+
+// The row at `index` of a list.
+CMVJorvoItem* Row(CFreedbMatchListbox* list, int index) {
+  COV_OVTLCViewItem* item = list->GetChildItem(nullptr);
+  for (int i = 0; i < index && item != nullptr; ++i) item = list->GetNextItem(item);
+  return dynamic_cast<CMVJorvoItem*>(item);
+}
+
+// Types `text` into the open cell editor and confirms it with Enter.
+void TypeIntoEditor(const wchar_t* text) {
+  CColumnEditDlg* editor = CColumnEditDlg::GetCurrent();
+  ASSERT_NE(nullptr, editor);
+  ::SetDlgItemTextW(editor->GetSafeHwnd(), CColumnEditDlg::IDC_EDIT, text);
+  ::SendMessageW(editor->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  Pump();
+}
+
+TEST_F(FreedbMatchDlgTest, EditedCellsGoWithTheChosenDiscAndOnlyTheEditedTrackStopsInheriting) {
+  std::vector<SDiscMatch> given = {
+      Disc(L"Band", L"Album", L"vom Band", 1999, {{L"a", L"", L""}, {L"b", L"", L""}, {L"c", L"", L""}})};
+  std::vector<std::wstring> afterTrackEdit, afterDiscEdit, discRow;
+  bool revisionEditor = true, sameCellAgain = true;
+  const RECT cell{100, 100, 200, 118};
+  main.Script({[&](HWND box) {
+                 auto* dialog = dynamic_cast<CFreedbMatchDlg*>(CWnd::FromHandlePermanent(box));
+                 ASSERT_NE(nullptr, dialog);
+                 dialog->GetDiscList()->SelectItemNotify(Row(dialog->GetDiscList(), 0), true, false);
+                 Pump();
+                 ASSERT_TRUE(dialog->GetTrackList()->EditCell(Row(dialog->GetTrackList(), 1), 2, cell));
+                 TypeIntoEditor(L"live");
+                 afterTrackEdit = Rows(dialog->GetTrackList(), {0, 2});
+                 ASSERT_TRUE(dialog->GetDiscList()->EditCell(Row(dialog->GetDiscList(), 0), 2, cell));
+                 TypeIntoEditor(L"neu vom Band");
+                 afterDiscEdit = Rows(dialog->GetTrackList(), {0, 2});
+                 ASSERT_TRUE(dialog->GetDiscList()->EditCell(Row(dialog->GetDiscList(), 0), 5, cell));
+                 TypeIntoEditor(L"");
+                 discRow = Rows(dialog->GetDiscList(), {0, 2, 5});
+                 revisionEditor = dialog->GetDiscList()->EditCell(Row(dialog->GetDiscList(), 0), 6, cell);
+                 sameCellAgain = dialog->GetDiscList()->EditCell(Row(dialog->GetDiscList(), 0), 5, cell);
+               },
+               [&](HWND box) { ClickOn(::GetDlgItem(box, IDOK)); }});
+  EXPECT_EQ(0, cdimport::ChooseInMatchDialog(given, &main));
+  EXPECT_FALSE(main.Exhausted());
+  EXPECT_EQ((std::vector<std::wstring>{L"a|vom Band", L"b|live", L"c|vom Band"}), afterTrackEdit);
+  EXPECT_EQ((std::vector<std::wstring>{L"a|neu vom Band", L"b|live", L"c|neu vom Band"}), afterDiscEdit);
+  EXPECT_EQ((std::vector<std::wstring>{L"Album|neu vom Band|--"}), discRow) << "an emptied year is 0";
+  EXPECT_FALSE(revisionEditor) << "the revision is not edited";
+  EXPECT_FALSE(sameCellAgain);
+  // The corrections went with the chosen disc; the inheriting tracks carry
+  // the disc's comment.
+  EXPECT_EQ(0, given[0].year);
+  EXPECT_EQ(std::wstring(L"neu vom Band"), std::wstring(given[0].extendedData));
+  EXPECT_EQ(std::wstring(L"neu vom Band"), std::wstring(given[0].tracks[0].extendedData));
+  EXPECT_EQ(std::wstring(L"live"), std::wstring(given[0].tracks[1].extendedData));
+  EXPECT_EQ(std::wstring(L"neu vom Band"), std::wstring(given[0].tracks[2].extendedData));
+}
+
+}  // namespace

@@ -2697,7 +2697,8 @@ TEST(Workflow, CdImportLooksTheDiscsTitlesUpOnline) {
     SCOPED_TRACE(titles[t]);
     const std::string mp3 = s.Home() + "/Music/" + titles[t] + ".mp3";
     std::string tags;
-    for (int i = 0; i < 60 && tags.find('|') == std::string::npos; ++i) {
+    // A file that is there may not have its tags yet: "||" waits on.
+    for (int i = 0; i < 60 && (tags.find('|') == std::string::npos || tags.rfind("||", 0) == 0); ++i) {
       Pause(500);
       if (!fs::exists(mp3)) continue;
       tags = sonvera::testing::RunTool({"/usr/bin/python3", "-c",
@@ -2713,8 +2714,9 @@ TEST(Workflow, CdImportLooksTheDiscsTitlesUpOnline) {
 }
 
 // When the CDDB server knows several discs of the query, "Titel abfragen"
-// shows them in the match dialog; the second row taken, its titles go into
-// the track list and into the ripped files.
+// shows them in the match dialog; the second row taken and its album
+// corrected in place, its titles and the corrected album go into the track
+// list and into the ripped files.
 TEST(Workflow, CdImportTakesTheChosenOfSeveralDiscsFound) {
   Session s("cdlookupmatch");
   fs::create_directories(s.Home() + "/discs");
@@ -2813,7 +2815,15 @@ TEST(Workflow, CdImportTakesTheChosenOfSeveralDiscsFound) {
   const Rect tracks{match->rect.x + 20, match->rect.y + static_cast<int>((20 + 142) * unitY) + 20,
                     match->rect.width - 40, static_cast<int>(60 * unitY)};
   EXPECT_GT(ChangedShare(offered, chosen, tracks), 0.01) << "the track list shows no tracks of the chosen disc";
-  Key("Return");  // "Übernehmen"
+  // The click opened the editor of the album cell: the album is corrected
+  // there (Return confirms the cell), then "Übernehmen" is clicked.
+  Key("End");
+  Key("BackSpace", 7);  // "B-Album"
+  Type("Korrigiert");
+  Key("Return");
+  Pause(800);
+  Screenshot("cdlookup-match-edited");
+  Click(match->rect.x + match->rect.width - 160, match->rect.y + match->rect.height - 22);
   ASSERT_TRUE(WaitForWindowGone("freeDB", 10000)) << "Übernehmen did not close the match dialog";
   Pause(1500);
   EXPECT_GT(ChangedShare(before, Screenshot("cdlookup-match-after"), rows), 0.02) << "the track list did not change";
@@ -2825,7 +2835,8 @@ TEST(Workflow, CdImportTakesTheChosenOfSeveralDiscsFound) {
     SCOPED_TRACE(titles[t]);
     const std::string mp3 = s.Home() + "/Music/" + titles[t] + ".mp3";
     std::string tags;
-    for (int i = 0; i < 60 && tags.find('|') == std::string::npos; ++i) {
+    // A file that is there may not have its tags yet: "||" waits on.
+    for (int i = 0; i < 60 && (tags.find('|') == std::string::npos || tags.rfind("||", 0) == 0); ++i) {
       Pause(500);
       if (!fs::exists(mp3)) continue;
       tags = sonvera::testing::RunTool({"/usr/bin/python3", "-c",
@@ -2835,7 +2846,7 @@ TEST(Workflow, CdImportTakesTheChosenOfSeveralDiscsFound) {
                                         mp3})
                  .out;
     }
-    EXPECT_EQ(std::string(titles[t]) + "|" + artists[t] + "|B-Album\n", tags);
+    EXPECT_EQ(std::string(titles[t]) + "|" + artists[t] + "|Korrigiert\n", tags);
   }
   EXPECT_EQ(0u, s.Close());
 }
