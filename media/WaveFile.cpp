@@ -96,7 +96,16 @@ int CWaveFile::Open(int, BOOL, DWORD) {
   RiffChunkInfo data;
   data.ckid = MakeFourCC('d', 'a', 't', 'a');
   if (m_pMmio->Descend(data, &riff, CRiffFile::kFindChunk) != CRiffFile::kOk) return Fail(eErrorRead);
-  ULONGLONG chunkBytes = m_bFloatMode ? data.cksize / 2 : data.cksize;
+  ULONGLONG chunkBytes = data.cksize;
+  // A chunk written to a pipe (size 0xFFFFFFFF) or cut short claims more
+  // than the file holds: the data ends with the file, at a whole frame.
+  const LONGLONG fileSize = m_pMmio->Size();
+  if (fileSize >= LONGLONG(data.dwDataOffset) && ULONGLONG(fileSize) - data.dwDataOffset < chunkBytes) {
+    chunkBytes = ULONGLONG(fileSize) - data.dwDataOffset;
+    const ULONGLONG frame = ULONGLONG(m_pFormat->nBlockAlign) * (m_bFloatMode ? 2 : 1);
+    if (frame != 0) chunkBytes -= chunkBytes % frame;
+  }
+  if (m_bFloatMode) chunkBytes /= 2;
   if (length == 0 || length > chunkBytes) length = chunkBytes;
   m_nDataLength = length;
   m_dwFirstSample = data.dwDataOffset;

@@ -74,9 +74,10 @@ class CRiffFile {
   // mmioCreateChunk at the current position: id, size (and the form type
   // for kCreateRiff/kCreateList); the chunk is marked dirty.
   UINT CreateChunk(RiffChunkInfo& chunk, DWORD flags);
+  // The file's length in bytes, -1 without a file.
+  LONGLONG Size() { return m_file.Size(); }
 
  private:
-  LONGLONG Size() { return m_file.Size(); }
   CTagFile m_file;
 };
 

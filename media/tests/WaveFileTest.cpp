@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "media/tests/TagTestUtil.h"
 
@@ -239,6 +242,66 @@ TEST_F(WaveFileTest, ReadsWhatSoxWrites) {
   std::vector<BYTE> got(expected.size());
   ASSERT_EQ(got.size(), wave.Read(0, DWORD(got.size()), got.data()));
   EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin()));
+}
+
+// A data chunk that claims more than the file holds: written to a pipe by
+// ffmpeg (sizes 0xFFFFFFFF), or cut short. The reader delivers the samples
+// the file has, as ffmpeg decodes them (16-bit PCM; float sources within
+// one step of ffmpeg's rounding).
+TEST_F(WaveFileTest, DataChunkLongerThanTheFileEndsWithTheFile) {
+  if (!HaveTool("ffmpeg") || !HaveTool("sox")) GTEST_SKIP() << "ffmpeg and sox are needed";
+  struct Case {
+    const char* name;
+    std::vector<std::string> make;  // writes the file named by the case
+    size_t cut;                     // bytes kept of what was made (0: all)
+    int tolerance;
+  };
+  const std::string pipeTone =
+      "ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=8000 -t 0.1 -c:a pcm_s16le -f wav";
+  std::vector<Case> cases = {
+      {"whole.wav", {"sox", "-n", "-r", "22050", "-c", "2", "-b", "16", "@", "synth", "0.2", "sine", "440"}, 0, 0},
+      {"pipe-mono.wav", {"sh", "-c", pipeTone + " -ac 1 - | cat > \"$0\"", "@"}, 0, 0},
+      {"pipe-stereo.wav", {"sh", "-c", pipeTone + " -ac 2 - | cat > \"$0\"", "@"}, 0, 0},
+      {"cut-stereo.wav", {"sox", "-n", "-r", "22050", "-c", "2", "-b", "16", "@", "synth", "0.2", "sine", "440"},
+       5001, 0},
+      {"cut-float.wav",
+       {"sox", "-n", "-r", "8000", "-c", "1", "-e", "floating-point", "-b", "32", "@", "synth", "0.1", "sine", "440"},
+       2001, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    std::vector<std::string> make = c.make;
+    for (std::string& argument : make)
+      if (argument == "@") argument = path;
+    ToolResult made = RunTool(make);
+    ASSERT_EQ(0u, made.exitCode) << c.name << ": " << made.output;
+    if (c.cut != 0) {
+      std::vector<unsigned char> bytes = ReadBytes(path);
+      ASSERT_GT(bytes.size(), c.cut) << c.name;
+      bytes.resize(c.cut);
+      WriteBytes(path, bytes);
+    }
+    const std::string raw = path + ".raw";
+    ToolResult decoded = RunTool({"ffmpeg", "-v", "quiet", "-y", "-i", path, "-f", "s16le", raw});
+    ASSERT_TRUE(decoded.started) << c.name;
+    std::vector<unsigned char> expected = ReadBytes(raw);
+    ASSERT_FALSE(expected.empty()) << c.name << ": " << decoded.output;
+
+    CWaveFile wave(Mapped(path).c_str());
+    ASSERT_EQ(0, wave.Open()) << c.name;
+    if (wave.GetSize() != expected.size()) {
+      ADD_FAILURE() << c.name << ": " << wave.GetSize() << " data bytes, ffmpeg decodes " << expected.size();
+      continue;
+    }
+    std::vector<BYTE> got(expected.size());
+    ASSERT_EQ(got.size(), wave.Read(0, DWORD(got.size()), got.data())) << c.name;
+    EXPECT_EQ(CWaveFile::eErrorNone, wave.GetError()) << c.name;
+    for (size_t i = 0; i + 1 < got.size(); i += 2) {
+      const int ours = SHORT(got[i] | got[i + 1] << 8);
+      const int theirs = SHORT(expected[i] | expected[i + 1] << 8);
+      ASSERT_LE(std::abs(ours - theirs), c.tolerance) << c.name << " at byte " << i;
+    }
+  }
 }
 
 }  // namespace
