@@ -594,6 +594,7 @@ CAACAtomBase* CAACMetaDataReader::ReadAtom(int depth, const char* parentType) {
       m_Track = STiming();
       m_Edit = SEdit();
       m_bTrackIsSound = false;
+      m_nTrackId = 0;
     }
     LONGLONG childStart = start + 8 + atom->GetChildOffset();
     if (childStart > end || !m_pFile->Seek(childStart)) {
@@ -621,6 +622,8 @@ CAACAtomBase* CAACMetaDataReader::ReadAtom(int depth, const char* parentType) {
       if (m_pFile->Tell() != end) m_bComplete = false;
     }
     if (track && m_Track.valid) {
+      m_Track.trackId = m_nTrackId;
+      if (m_Edit.valid) m_Track.editStart = m_Edit.mediaStart;
       if (m_Edit.valid && m_Movie.valid && m_Edit.mediaStart < m_Track.duration) {
         ULONGLONG played = m_Track.duration - m_Edit.mediaStart;
         // The edit's length in media units (both scales are 32-bit).
@@ -643,7 +646,25 @@ CAACAtomBase* CAACMetaDataReader::ReadAtom(int depth, const char* parentType) {
 }
 
 void CAACMetaDataReader::NoteTimingAtom(CAACAtomBase* atom, const char* parentType, LONGLONG start) {
-  if (parentType == nullptr) return;
+  if (parentType == nullptr) {
+    if (atom->HasType("moof")) NoteFragment(start, atom->GetSize());
+    return;
+  }
+  if (atom->HasType("mvex") && SameType(parentType, "moov")) {
+    NoteTrackDefaults(start, atom->GetSize());
+    return;
+  }
+  if (atom->HasType("tkhd") && SameType(parentType, "trak")) {
+    // Version/flags, created and modified (4 or 8 bytes each), the id.
+    BYTE bytes[24] = {};
+    const LONGLONG available = atom->GetSize() - 8;
+    if (available < 16 || !m_pFile->Seek(start + 8)) return;
+    const LONGLONG want = available < 24 ? available : 24;
+    if (m_pFile->Read(bytes, sizeof bytes, want) != want) return;
+    const LONGLONG at = bytes[0] == 1 ? 20 : 12;
+    if (at + 4 <= want) m_nTrackId = ReadBe32(bytes + at);
+    return;
+  }
   const bool header = atom->HasType("mdhd") && SameType(parentType, "mdia");
   const bool movie = atom->HasType("mvhd") && SameType(parentType, "moov");
   const bool handler = atom->HasType("hdlr") && SameType(parentType, "mdia");
@@ -723,9 +744,103 @@ void CAACMetaDataReader::NoteTimingAtom(CAACAtomBase* atom, const char* parentTy
   }
 }
 
+namespace {
+// Fragment headers larger than this are not read for the play length.
+constexpr LONGLONG kMaxFragmentHeader = 4 << 20;
+ULONGLONG ReadBe64(const BYTE* p) { return ULONGLONG(ReadBe32(p)) << 32 | ReadBe32(p + 4); }
+// Calls `child(type, body, bodySize)` for every box of [bytes, bytes+size).
+template <class F>
+void ForEachBox(const BYTE* bytes, LONGLONG size, F child) {
+  LONGLONG at = 0;
+  while (at + 8 <= size) {
+    const LONGLONG boxSize = ReadBe32(bytes + at);
+    if (boxSize < 8 || at + boxSize > size) return;
+    child(bytes + at + 4, bytes + at + 8, boxSize - 8);
+    at += boxSize;
+  }
+}
+bool ReadBody(IAACMetaDataFile* file, LONGLONG start, LONGLONG size, std::vector<BYTE>& body) {
+  if (size <= 8 || size - 8 > kMaxFragmentHeader || !file->Seek(start + 8)) return false;
+  body.resize(size_t(size - 8));
+  return file->Read(body.data(), LONGLONG(body.size()), LONGLONG(body.size())) == LONGLONG(body.size());
+}
+}  // namespace
+
+CAACMetaDataReader::SFragments& CAACMetaDataReader::FragmentsOf(DWORD trackId) {
+  for (SFragments& fragments : m_Fragments)
+    if (fragments.trackId == trackId) return fragments;
+  m_Fragments.emplace_back();
+  m_Fragments.back().trackId = trackId;
+  return m_Fragments.back();
+}
+
+void CAACMetaDataReader::NoteTrackDefaults(LONGLONG start, LONGLONG size) {
+  std::vector<BYTE> body;
+  if (!ReadBody(m_pFile, start, size, body)) return;
+  ForEachBox(body.data(), LONGLONG(body.size()), [&](const BYTE* type, const BYTE* p, LONGLONG n) {
+    // trex: version/flags, track id, sample description index, duration.
+    if (std::memcmp(type, "trex", 4) == 0 && n >= 16) FragmentsOf(ReadBe32(p + 4)).defaultDuration = ReadBe32(p + 12);
+  });
+}
+
+void CAACMetaDataReader::NoteFragment(LONGLONG start, LONGLONG size) {
+  std::vector<BYTE> body;
+  if (!ReadBody(m_pFile, start, size, body)) return;
+  ForEachBox(body.data(), LONGLONG(body.size()), [&](const BYTE* type, const BYTE* traf, LONGLONG trafSize) {
+    if (std::memcmp(type, "traf", 4) != 0) return;
+    SFragments* fragments = nullptr;
+    DWORD defaultDuration = 0;
+    bool hasDecodeTime = false;
+    ULONGLONG decodeTime = 0, durations = 0;
+    bool complete = true;
+    ForEachBox(traf, trafSize, [&](const BYTE* childType, const BYTE* p, LONGLONG n) {
+      const DWORD flags = n >= 4 ? ReadBe32(p) & 0xFFFFFF : 0;
+      if (std::memcmp(childType, "tfhd", 4) == 0 && n >= 8) {
+        // Version/flags, track id, then the fields its flags announce.
+        fragments = &FragmentsOf(ReadBe32(p + 4));
+        defaultDuration = fragments->defaultDuration;
+        LONGLONG at = 8 + ((flags & 0x1) ? 8 : 0) + ((flags & 0x2) ? 4 : 0);
+        if ((flags & 0x8) != 0) {
+          if (at + 4 > n) complete = false;
+          else defaultDuration = ReadBe32(p + at);
+        }
+      } else if (std::memcmp(childType, "tfdt", 4) == 0 && n >= 8) {
+        hasDecodeTime = p[0] == 1 ? n >= 12 : true;
+        if (hasDecodeTime) decodeTime = p[0] == 1 ? ReadBe64(p + 4) : ReadBe32(p + 4);
+      } else if (std::memcmp(childType, "trun", 4) == 0 && n >= 8 && fragments != nullptr) {
+        // Version/flags, sample count, data offset and first sample's
+        // flags as announced, then per sample the announced fields.
+        const ULONGLONG count = ReadBe32(p + 4);
+        LONGLONG at = 8 + ((flags & 0x1) ? 4 : 0) + ((flags & 0x4) ? 4 : 0);
+        LONGLONG entry = 0;
+        for (DWORD bit = 0x100; bit <= 0x800; bit <<= 1)
+          if ((flags & bit) != 0) entry += 4;
+        if ((flags & 0x100) == 0) {
+          durations += count * defaultDuration;
+        } else if (at + LONGLONG(count) * entry > n) {
+          complete = false;
+        } else {
+          for (ULONGLONG i = 0; i < count; ++i) durations += ReadBe32(p + at + LONGLONG(i) * entry);
+        }
+      }
+    });
+    if (fragments == nullptr || !complete) return;
+    const ULONGLONG end = (hasDecodeTime ? decodeTime : fragments->end) + durations;
+    if (end > fragments->end) fragments->end = end;
+    fragments->any = true;
+  });
+}
+
 bool CAACMetaDataReader::GetPlayLength(LONGLONG& length) const {
-  const STiming& use = m_SoundTrack.valid ? m_SoundTrack : m_FirstTrack.valid ? m_FirstTrack : m_Movie;
+  STiming use = m_SoundTrack.valid ? m_SoundTrack : m_FirstTrack.valid ? m_FirstTrack : m_Movie;
   if (!use.valid) return false;
+  if (use.duration == 0 && use.trackId != 0) {
+    // A fragmented file: the track's samples end where its last fragment
+    // ends; the edit list's start leaves out the encoder's priming.
+    for (const SFragments& fragments : m_Fragments)
+      if (fragments.trackId == use.trackId && fragments.any && fragments.end > use.editStart)
+        use.duration = fragments.end - use.editStart;
+  }
   // 100-ns units, without overflowing for long files at fine time scales.
   const ULONGLONG seconds = use.duration / use.timescale;
   const ULONGLONG rest = use.duration % use.timescale;
@@ -745,6 +860,8 @@ bool CAACMetaDataReader::ReadAll(IAACMetaDataFile* file, IAACMetaDataStorage* st
   m_bComplete = true;
   m_Movie = m_FirstTrack = m_SoundTrack = m_Track = STiming();
   m_Edit = SEdit();
+  m_Fragments.clear();
+  m_nTrackId = 0;
   m_bTrackIsSound = false;
   if (!m_pFile->Seek(0)) return false;
   LONGLONG length = m_pFile->GetLength();

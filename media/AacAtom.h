@@ -293,7 +293,9 @@ class CAACMetaDataReader {
   // (mdhd: duration over time scale) of the first sound track, else of the
   // first track, else the movie header (mvhd). A track's edit list that
   // plays one stretch of its media (the encoder's priming samples left
-  // out) shortens it to that stretch. False when none was found.
+  // out) shortens it to that stretch. A track without samples in the
+  // movie atom (a fragmented file) lasts to the end of its last fragment.
+  // False when none was found.
   bool GetPlayLength(LONGLONG& length) const;
 
  protected:
@@ -309,11 +311,30 @@ class CAACMetaDataReader {
  private:
   // Reads what the play length needs from a leaf atom the walk passes.
   void NoteTimingAtom(CAACAtomBase* atom, const char* parentType, LONGLONG start);
+  // A movie fragment ("moof"): the sample durations of its track runs move
+  // the end of their track's fragments on (media time scale).
+  void NoteFragment(LONGLONG start, LONGLONG size);
+  // The track defaults of "mvex" (trex: the default sample duration).
+  void NoteTrackDefaults(LONGLONG start, LONGLONG size);
   struct STiming {
     ULONGLONG timescale = 0;
     ULONGLONG duration = 0;
+    // The track's id (tkhd) and where its edit list starts its media.
+    DWORD trackId = 0;
+    ULONGLONG editStart = 0;
     bool valid = false;
   };
+  // A fragmented file's movie atom may hold no samples (durations 0): the
+  // track's samples are in the fragments.
+  struct SFragments {
+    DWORD trackId = 0;
+    DWORD defaultDuration = 0;  // trex
+    ULONGLONG end = 0;          // where the last fragment read ends
+    bool any = false;
+  };
+  SFragments& FragmentsOf(DWORD trackId);
+  std::vector<SFragments> m_Fragments;
+  DWORD m_nTrackId = 0;
   // The track's edit list, when it plays one stretch of the media: where
   // it starts (media time scale) and how long it is (movie time scale).
   struct SEdit {

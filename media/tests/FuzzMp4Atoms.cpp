@@ -55,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     CTagValuesStorage storage(values);
     CAACMetaDataReader reader;
     reader.ReadAll(&file, &storage);
+    LONGLONG length = 0;
+    if (reader.GetPlayLength(length) && length < 0) __builtin_trap();
   }
   {
     MemoryFile file(bytes);

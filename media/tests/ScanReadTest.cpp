@@ -123,6 +123,15 @@ TEST(ScanRead, PlayLengthsMatchFfprobeWithinOneFrame) {
       {"a.m4a", eMp4, 5.5, 44100, 2, {"ffmpeg", "-v", "error", "-y", "-i", "IN", "-c:a", "aac", "OUT"}, 1024, true},
       {"fast.m4a", eMp4, 3.2, 48000, 1,
        {"ffmpeg", "-v", "error", "-y", "-i", "IN", "-c:a", "aac", "-movflags", "+faststart", "OUT"}, 1024, false},
+      // Fragmented files whose movie atom holds no samples (durations 0):
+      // the length is in the fragments' runs, one fragment or several.
+      {"frag.m4a", eMp4, 3.2, 48000, 1,
+       {"ffmpeg", "-v", "error", "-y", "-i", "IN", "-c:a", "aac", "-movflags", "+frag_keyframe+empty_moov", "OUT"},
+       1024, false},
+      {"frags.m4a", eMp4, 4.4, 44100, 2,
+       {"ffmpeg", "-v", "error", "-y", "-i", "IN", "-c:a", "aac", "-movflags", "+empty_moov", "-frag_duration",
+        "500000", "OUT"},
+       1024, false},
   };
   const std::string dir = ScratchDir("scan-lengths");
   for (const SLengthCase& c : cases) {
@@ -428,11 +437,49 @@ Bytes Trak(const Bytes& edits, const Bytes& header, const char* kind) {
   return Atom("trak", Cat({edits, Atom("mdia", Cat({header, Handler(kind)}))}));
 }
 
-LONGLONG LengthOf(const Bytes& moov) {
+// A fragment of one track: its header (with a default sample duration
+// when given), its decode time when given, one run of sample durations
+// (or of `count` samples of the defaults when none are given).
+Bytes Fragment(uint32_t track, uint32_t defaultDuration, int64_t decodeTime, uint32_t count,
+               std::initializer_list<uint32_t> durations) {
+  using namespace mp4test;
+  Bytes header = Cat({Be32Of(defaultDuration != 0 ? 0x20008u : 0x20000u), Be32Of(track)});
+  if (defaultDuration != 0) header = Cat({header, Be32Of(defaultDuration)});
+  Bytes traf = Atom("tfhd", header);
+  if (decodeTime >= 0) traf = Cat({traf, Atom("tfdt", Cat({Bytes{1, 0, 0, 0}, Be64(uint64_t(decodeTime))}))});
+  // Per sample: the duration and the size (flags 0x300), behind the data
+  // offset (flag 0x1).
+  Bytes run = durations.size() != 0 ? Cat({Be32Of(0x301u), Be32Of(uint32_t(durations.size())), Be32Of(0)})
+                                    : Cat({Be32Of(0x1u), Be32Of(count), Be32Of(0)});
+  for (uint32_t duration : durations) run = Cat({run, Be32Of(duration), Be32Of(100)});
+  traf = Cat({traf, Atom("trun", run)});
+  return Atom("moof", Cat({Atom("mfhd", Bytes(8, 0)), Atom("traf", traf)}));
+}
+
+// A track of a fragmented file: its id, no samples in the movie atom.
+Bytes EmptyTrak(uint32_t id, uint32_t scale, const char* kind) {
+  using namespace mp4test;
+  const Bytes trackHeader = Atom("tkhd", Cat({Bytes(12, 0), Be32Of(id), Bytes(64, 0)}));
+  return Atom("trak", Cat({trackHeader, Atom("mdia", Cat({TimeHeader("mdhd", scale, 0), Handler(kind)}))}));
+}
+
+Bytes Mp4FragmentTrakWithEdit() {
+  using namespace mp4test;
+  const Bytes trackHeader = Atom("tkhd", Cat({Bytes(12, 0), Be32Of(2), Bytes(64, 0)}));
+  return Atom("trak", Cat({trackHeader, Edits({{0, 2112}}),
+                           Atom("mdia", Cat({TimeHeader("mdhd", 44100, 0), Handler("soun")}))}));
+}
+
+Bytes TrackDefaults(uint32_t track, uint32_t duration) {
+  using namespace mp4test;
+  return Atom("mvex", Atom("trex", Cat({Bytes(4, 0), Be32Of(track), Be32Of(1), Be32Of(duration), Bytes(8, 0)})));
+}
+
+LONGLONG LengthOf(const Bytes& moov, const Bytes& fragments = {}) {
   using namespace mp4test;
   const std::string dir = ScratchDir("scan-mp4");
   const std::string path = dir + "/t.m4a";
-  WriteBytes(path, Cat({Ftyp(), Atom("moov", moov), Mdat(64)}));
+  WriteBytes(path, Cat({Ftyp(), Atom("moov", moov), fragments, Mdat(64)}));
   CFileInfo record;
   record.SetPathText(Mapped(path).c_str());
   EXPECT_TRUE(ReadAacTags(&record));
@@ -457,4 +504,33 @@ TEST(ScanRead, Mp4PlayLengthFromTheHeaders) {
   EXPECT_EQ(90000000, LengthOf(movie));
   // An unknown duration (all ones) is no length.
   EXPECT_EQ(-1, LengthOf(TimeHeader("mvhd", 1000, 0xFFFFFFFFu)));
+}
+
+// Fragmented files whose movie atom holds no samples: the sound track's
+// length is where its last fragment ends.
+TEST(ScanRead, Mp4PlayLengthFromTheFragments) {
+  using mp4test::Cat;
+  const Bytes movie = Cat({TimeHeader("mvhd", 1000, 0), EmptyTrak(1, 1000, "vide"), EmptyTrak(2, 44100, "soun")});
+  struct Case {
+    const char* name;
+    Bytes moov;
+    Bytes fragments;
+    LONGLONG length;
+  };
+  const std::vector<Case> cases = {
+      // The track defaults' duration, no decode times: the runs add up
+      // (20 x 1024 samples); the video track's fragment does not count.
+      {"defaults", Cat({movie, TrackDefaults(2, 1024)}),
+       Cat({Fragment(2, 0, -1, 10, {}), Fragment(1, 500, -1, 100, {}), Fragment(2, 0, -1, 10, {})}),
+       20480LL * 10000000 / 44100},
+      // The fragment header's default, then per-sample durations behind a
+      // decode time: 44100 + 3 x 1000 samples.
+      {"decode time", Cat({movie, TrackDefaults(2, 1024)}),
+       Cat({Fragment(2, 2205, -1, 20, {}), Fragment(2, 0, 44100, 0, {1000, 1000, 1000})}),
+       47100LL * 10000000 / 44100},
+      // An edit list that starts the media at sample 2112.
+      {"edit", Cat({TimeHeader("mvhd", 1000, 0), Mp4FragmentTrakWithEdit()}),
+       Fragment(2, 1024, -1, 45, {}), (45LL * 1024 - 2112) * 10000000 / 44100},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.length, LengthOf(c.moov, c.fragments)) << c.name;
 }
