@@ -15,6 +15,14 @@
 // lets every queued write of the writer finish, so a lifted attribute is
 // never restored under a write that still needs it gone.
 //
+// Threads: a writer is not shared (its own calls come from one thread at a
+// time, its flags are not guarded); its queued writes run on the pool's
+// workers, one at a time in arrival order. The counts and the pending
+// number of the queued writes are kept under the writer's outcome lock,
+// which is never held while a tag is written, a notice is posted or the
+// collector of the library's messages is let go. The registrations below
+// are atomic and may be changed from any thread.
+//
 // Seams the layers above fill (none of them is owned; null for none):
 // - the prompt object (IWriteProtHandlerUI), registered by the window layer;
 // - the FLAC and Windows Media editors and the audio-file region handler

@@ -6,6 +6,13 @@
 // the disk, and the check before play. The file-system manager of the
 // scanning folder replaces the instance (SetInstance) with one that also
 // reads tags and the library and checks files before play.
+//
+// Threads: the lookups are called from any thread. The video and picture
+// genre lists are guarded by their own lock, the per-drive facts (type and
+// volume, kept for one second) by another; neither is held while the other
+// is taken or while the disk is asked. The instance pointer itself is not
+// guarded: SetInstance belongs to the start and the end of the program,
+// when no scan or playback thread asks for the instance.
 
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"
