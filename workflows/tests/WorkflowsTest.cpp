@@ -1415,6 +1415,48 @@ std::vector<std::string> PlaylistFilesOf(const Session& s) {
 // answered "Nein", the generator's dialog taken as it is (titles of two to
 // eight minutes); no other title fits, the user is told so, and the try
 // leaves no playlist of the chosen title alone.
+// Files whose headers do not carry their length the usual way: a WAV file
+// written to a pipe (its sizes left at 0xFFFFFFFF) and a fragmented MP4
+// whose movie atom holds no samples. Imported, the library keeps the
+// lengths ffprobe measures (within a tenth of a second).
+TEST(Workflow, ImportedRecordingsKeepTheLengthsTheirFilesHold) {
+  Session s("recording-lengths");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::string folder = s.Home() + "/Mitschnitte";
+  fs::create_directories(folder);
+  const std::string tone = "ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=44100 -t 12";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"Mitschnitt.wav", tone + " -ac 2 -c:a pcm_s16le -f wav - | cat > \"$0\""},
+      {"Fragmente.m4a", tone + " -ac 2 -c:a aac -movflags +frag_keyframe+empty_moov -y \"$0\""},
+  };
+  std::vector<double> seconds;
+  for (const auto& file : files) {
+    const std::string path = folder + "/" + file.first;
+    const auto made = sonvera::testing::RunTool({"sh", "-c", file.second, path});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const auto probed = sonvera::testing::RunTool(
+        {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path});
+    ASSERT_EQ(probed.exitCode, 0) << probed.err;
+    seconds.push_back(std::atof(probed.out.c_str()));
+    ASSERT_GT(seconds.back(), 11.0) << file.first;
+  }
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, folder, /*withChooser=*/false));
+  EXPECT_TRUE(ListShows(s, int(files.size()), "recording-lengths-library")) << "the list does not show the files";
+  EXPECT_EQ(0u, s.Close());
+  for (size_t i = 0; i < files.size(); ++i) {
+    const long long low = (long long)((seconds[i] - 0.1) * 1e7), high = (long long)((seconds[i] + 0.1) * 1e7);
+    EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                         "F.C_RefFilenameID JOIN T_StreamInfo I ON I.C_RefFileID = F.C_FileID WHERE N.C_Filename = '" +
+                         files[i].first + "' AND I.C_Streamlen BETWEEN " + std::to_string(low) + " AND " +
+                         std::to_string(high) + ";"))
+        << files[i].first << ": the library holds another length than ffprobe's " << seconds[i] << " s; "
+        << s.Query("SELECT I.C_Streamlen FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID "
+                   "JOIN T_StreamInfo I ON I.C_RefFileID = F.C_FileID WHERE N.C_Filename = '" +
+                   files[i].first + "';");
+  }
+}
+
 TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
   Session s("autolist");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
