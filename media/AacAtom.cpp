@@ -623,6 +623,7 @@ CAACAtomBase* CAACMetaDataReader::ReadAtom(int depth, const char* parentType) {
     }
     if (track && m_Track.valid) {
       m_Track.trackId = m_nTrackId;
+      if (m_nTrackId != 0) FragmentsOf(m_nTrackId).movieDuration = m_Track.duration;
       if (m_Edit.valid) m_Track.editStart = m_Edit.mediaStart;
       if (m_Edit.valid && m_Movie.valid && m_Edit.mediaStart < m_Track.duration) {
         ULONGLONG played = m_Track.duration - m_Edit.mediaStart;
@@ -825,7 +826,10 @@ void CAACMetaDataReader::NoteFragment(LONGLONG start, LONGLONG size) {
       }
     });
     if (fragments == nullptr || !complete) return;
-    const ULONGLONG end = (hasDecodeTime ? decodeTime : fragments->end) + durations;
+    // Without a decode time a fragment follows the one before it, the first
+    // one the samples of the movie atom.
+    const ULONGLONG base = hasDecodeTime ? decodeTime : fragments->any ? fragments->end : fragments->movieDuration;
+    const ULONGLONG end = base + durations;
     if (end > fragments->end) fragments->end = end;
     fragments->any = true;
   });
@@ -834,11 +838,12 @@ void CAACMetaDataReader::NoteFragment(LONGLONG start, LONGLONG size) {
 bool CAACMetaDataReader::GetPlayLength(LONGLONG& length) const {
   STiming use = m_SoundTrack.valid ? m_SoundTrack : m_FirstTrack.valid ? m_FirstTrack : m_Movie;
   if (!use.valid) return false;
-  if (use.duration == 0 && use.trackId != 0) {
+  if (use.trackId != 0) {
     // A fragmented file: the track's samples end where its last fragment
     // ends; the edit list's start leaves out the encoder's priming.
     for (const SFragments& fragments : m_Fragments)
-      if (fragments.trackId == use.trackId && fragments.any && fragments.end > use.editStart)
+      if (fragments.trackId == use.trackId && fragments.any && fragments.end > fragments.movieDuration &&
+          fragments.end > use.editStart)
         use.duration = fragments.end - use.editStart;
   }
   // 100-ns units, without overflowing for long files at fine time scales.

@@ -293,8 +293,8 @@ class CAACMetaDataReader {
   // (mdhd: duration over time scale) of the first sound track, else of the
   // first track, else the movie header (mvhd). A track's edit list that
   // plays one stretch of its media (the encoder's priming samples left
-  // out) shortens it to that stretch. A track without samples in the
-  // movie atom (a fragmented file) lasts to the end of its last fragment.
+  // out) shortens it to that stretch. A track of a fragmented file lasts
+  // to the end of its last fragment.
   // False when none was found.
   bool GetPlayLength(LONGLONG& length) const;
 
@@ -324,12 +324,14 @@ class CAACMetaDataReader {
     ULONGLONG editStart = 0;
     bool valid = false;
   };
-  // A fragmented file's movie atom may hold no samples (durations 0): the
-  // track's samples are in the fragments.
+  // A fragmented file's movie atom holds none or only the first of a
+  // track's samples (its duration 0 or that of the first fragment): the
+  // others are in the fragments.
   struct SFragments {
     DWORD trackId = 0;
     DWORD defaultDuration = 0;  // trex
-    ULONGLONG end = 0;          // where the last fragment read ends
+    ULONGLONG movieDuration = 0;  // the samples the movie atom holds (mdhd)
+    ULONGLONG end = 0;            // where the last fragment read ends
     bool any = false;
   };
   SFragments& FragmentsOf(DWORD trackId);

@@ -132,6 +132,13 @@ TEST(ScanRead, PlayLengthsMatchFfprobeWithinOneFrame) {
        {"ffmpeg", "-v", "error", "-y", "-i", "IN", "-c:a", "aac", "-movflags", "+empty_moov", "-frag_duration",
         "500000", "OUT"},
        1024, false},
+      // Written to a pipe: the movie atom holds the first fragment's
+      // samples, the others follow in fragments.
+      {"piped.m4a", eMp4, 4.4, 44100, 2,
+       {"sh", "-c",
+        "ffmpeg -v error -i \"$0\" -c:a aac -movflags +frag_keyframe -frag_duration 1000000 -f mp4 - | cat > \"$1\"",
+        "IN", "OUT"},
+       1024, false},
   };
   const std::string dir = ScratchDir("scan-lengths");
   for (const SLengthCase& c : cases) {
@@ -456,12 +463,16 @@ Bytes Fragment(uint32_t track, uint32_t defaultDuration, int64_t decodeTime, uin
   return Atom("moof", Cat({Atom("mfhd", Bytes(8, 0)), Atom("traf", traf)}));
 }
 
-// A track of a fragmented file: its id, no samples in the movie atom.
-Bytes EmptyTrak(uint32_t id, uint32_t scale, const char* kind) {
+// A sound track of a fragmented file: its id and the samples the movie
+// atom holds of it.
+Bytes EmptyTrakOf(uint32_t id, uint32_t scale, uint32_t duration, const char* kind = "soun") {
   using namespace mp4test;
   const Bytes trackHeader = Atom("tkhd", Cat({Bytes(12, 0), Be32Of(id), Bytes(64, 0)}));
-  return Atom("trak", Cat({trackHeader, Atom("mdia", Cat({TimeHeader("mdhd", scale, 0), Handler(kind)}))}));
+  return Atom("trak", Cat({trackHeader, Atom("mdia", Cat({TimeHeader("mdhd", scale, duration), Handler(kind)}))}));
 }
+
+// A track of a fragmented file: its id, no samples in the movie atom.
+Bytes EmptyTrak(uint32_t id, uint32_t scale, const char* kind) { return EmptyTrakOf(id, scale, 0, kind); }
 
 Bytes Mp4FragmentTrakWithEdit() {
   using namespace mp4test;
@@ -506,8 +517,8 @@ TEST(ScanRead, Mp4PlayLengthFromTheHeaders) {
   EXPECT_EQ(-1, LengthOf(TimeHeader("mvhd", 1000, 0xFFFFFFFFu)));
 }
 
-// Fragmented files whose movie atom holds no samples: the sound track's
-// length is where its last fragment ends.
+// Fragmented files whose movie atom holds none or only the first of the
+// samples: the sound track's length is where its last fragment ends.
 TEST(ScanRead, Mp4PlayLengthFromTheFragments) {
   using mp4test::Cat;
   const Bytes movie = Cat({TimeHeader("mvhd", 1000, 0), EmptyTrak(1, 1000, "vide"), EmptyTrak(2, 44100, "soun")});
@@ -528,6 +539,10 @@ TEST(ScanRead, Mp4PlayLengthFromTheFragments) {
       {"decode time", Cat({movie, TrackDefaults(2, 1024)}),
        Cat({Fragment(2, 2205, -1, 20, {}), Fragment(2, 0, 44100, 0, {1000, 1000, 1000})}),
        47100LL * 10000000 / 44100},
+      // The first second's samples in the movie atom, the rest in
+      // fragments without decode times.
+      {"movie samples", Cat({TimeHeader("mvhd", 1000, 1000), EmptyTrakOf(2, 44100, 44100), TrackDefaults(2, 1024)}),
+       Cat({Fragment(2, 0, -1, 10, {}), Fragment(2, 0, -1, 10, {})}), (44100LL + 20480) * 10000000 / 44100},
       // An edit list that starts the media at sample 2112.
       {"edit", Cat({TimeHeader("mvhd", 1000, 0), Mp4FragmentTrakWithEdit()}),
        Fragment(2, 1024, -1, 45, {}), (45LL * 1024 - 2112) * 10000000 / 44100},
