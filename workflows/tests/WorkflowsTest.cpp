@@ -1416,8 +1416,9 @@ std::vector<std::string> PlaylistFilesOf(const Session& s) {
 // eight minutes); no other title fits, the user is told so, and the try
 // leaves no playlist of the chosen title alone.
 // Files whose headers do not carry their length the usual way: a WAV file
-// written to a pipe (its sizes left at 0xFFFFFFFF) and a fragmented MP4
-// whose movie atom holds no samples. Imported, the library keeps the
+// written to a pipe (its sizes left at 0xFFFFFFFF) and fragmented MP4s
+// whose movie atom holds none of the samples or, written to a pipe, only
+// the first fragment's. Imported, the library keeps the
 // lengths ffprobe measures (within a tenth of a second).
 TEST(Workflow, ImportedRecordingsKeepTheLengthsTheirFilesHold) {
   Session s("recording-lengths");
@@ -1429,6 +1430,7 @@ TEST(Workflow, ImportedRecordingsKeepTheLengthsTheirFilesHold) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"Mitschnitt.wav", tone + " -ac 2 -c:a pcm_s16le -f wav - | cat > \"$0\""},
       {"Fragmente.m4a", tone + " -ac 2 -c:a aac -movflags +frag_keyframe+empty_moov -y \"$0\""},
+      {"Gestreamt.m4a", tone + " -ac 2 -c:a aac -movflags +frag_keyframe -frag_duration 1000000 -f mp4 - | cat > \"$0\""},
   };
   std::vector<double> seconds;
   for (const auto& file : files) {
