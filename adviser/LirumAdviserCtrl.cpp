@@ -1,7 +1,11 @@
 #include "adviser/LirumAdviserCtrl.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cwchar>
 #include <mutex>
+#include <string>
 
 #include "appgui/BackgroundActivity.h"
 #include "appgui/TabCtrl.h"
@@ -15,7 +19,11 @@
 #include "skin/drawing/DIB.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/kernel/Sync.h"
+#include "platform/win32/commdlg/CommDlg.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/FileApi.h"
 #include "platform/win32/process/Processes.h"
+#include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/process/Threads.h"
 #include "playlists/KavrelParameters.h"
 #include "playlists/PLGenEngine.h"
@@ -58,6 +66,50 @@ const wchar_t* const kSpriteKeys[CLirumAdviserCtrl::eSpriteCount] = {
 const wchar_t kTextArtistLine[] = L"K\u00fcnstler: %s";  // 59948
 const wchar_t kTextGenre[] = L"Genre:";                   // 59950
 const wchar_t kTextNoEntry[] = L"keine Angabe";           // 59963
+const wchar_t kTextTextFiles[] = L"Text Dateien$*.TXT$";   // 59981
+
+// The export file's caption and separator lines and its field labels.
+const wchar_t kExportCaption[] = L"\r\n\t\t################# NEW CAPTION #################\r\n\r\n";
+const wchar_t kExportSeparator[] = L"##########################################################\r\n";
+const wchar_t* const kExportLabels[] = {L"Titel", L"K\u00fcnstler", L"Label", L"Genre"};
+
+// Writes the characters as UTF-16LE, two bytes each, without terminator.
+bool WriteWide(HANDLE file, const wchar_t* text, size_t length) {
+  std::u16string units;
+  units.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    const uint32_t c = static_cast<uint32_t>(text[i]);
+    if (c > 0xFFFF) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(c));
+    }
+  }
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (char16_t u : units) {
+    bytes.push_back(static_cast<char>(u & 0xFF));
+    bytes.push_back(static_cast<char>(u >> 8));
+  }
+  DWORD written = 0;
+  return ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE &&
+         written == bytes.size();
+}
+
+// One block's field lines ("label: \"value\"", each only when set) and
+// its separator; false at the first failed write.
+bool WriteCaption(HANDLE file, const CFileInfo& record) {
+  const OvOSAL::OvString* values[] = {&record.GetTitle(), &record.GetArtist(), &record.GetAlbum(),
+                                      &record.GetGenre()};
+  for (size_t i = 0; i < 4; ++i) {
+    if (values[i]->IsEmpty()) continue;
+    OvOSAL::OvString line;
+    line.Format(L"%s: \"%s\"\r\n", kExportLabels[i], static_cast<const wchar_t*>(*values[i]));
+    if (!WriteWide(file, line, static_cast<size_t>(line.GetLength()))) return false;
+  }
+  return WriteWide(file, kExportSeparator, wcslen(kExportSeparator));
+}
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
@@ -864,6 +916,64 @@ void CLirumAdviserCtrl::OnLeftButtonDown(POINT point) {
   }
 }
 
+bool CLirumAdviserCtrl::AppendListTo(const wchar_t* path) const {
+  HANDLE file = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool written = true;
+  DWORD high = 0;
+  const DWORD size = ::GetFileSize(file, &high);
+  if (high == 0 && size <= 2) {
+    // A new (or empty) file starts with the byte-order mark.
+    const wchar_t mark[] = {0xFEFF};
+    written = ::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && WriteWide(file, mark, 1);
+  } else {
+    written = ::SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER;
+  }
+  if (written) written = WriteWide(file, kExportCaption, wcslen(kExportCaption));
+  for (size_t i = 0; written && i < m_blocks.size(); ++i) {
+    if (m_blocks[i].record != nullptr) written = WriteCaption(file, *m_blocks[i].record);
+  }
+  ::CloseHandle(file);
+  return written;
+}
+
+bool CLirumAdviserCtrl::ExportList() {
+  if (ConfigInt(L"LIRUM", L"CtrlSaveList", 0) != 1 || m_hWnd == nullptr) return false;
+  std::wstring filter = kTextTextFiles;
+  for (wchar_t& c : filter) {
+    if (c == L'$') c = 0;
+  }
+  std::wstring name(2048, L'\0');
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = m_hWnd;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = name.data();
+  ofn.nMaxFile = static_cast<DWORD>(name.size());
+  ofn.Flags = OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOREADONLYRETURN | OFN_CREATEPROMPT | OFN_EXTENSIONDIFFERENT |
+              OFN_HIDEREADONLY;
+  ofn.lpstrDefExt = L".TXT";
+  if (!::GetSaveFileNameW(&ofn)) return false;
+  const std::wstring path = name.c_str();
+  // A file that cannot be opened ends the export without a word.
+  HANDLE probe = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(probe);
+  const bool written = AppendListTo(path.c_str());
+  if (::MessageBoxW(m_hWnd, L"Show this file?", nullptr, MB_ICONQUESTION | MB_YESNO) == IDYES) {
+    ::ShellExecuteW(m_hWnd, L"open", path.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
+  }
+  return written;
+}
+
+bool CLirumAdviserCtrl::OnWheel(int delta) {
+  if (m_eState != eShowsBlocks || m_blocks.empty() || delta == 0) return false;
+  const int notches = std::max(1, std::abs(delta) / WHEEL_DELTA);
+  for (int i = 0; i < notches; ++i) ScrollByBlock(delta < 0 ? -1 : +1);
+  return true;
+}
+
 int CLirumAdviserCtrl::VisibleWidth() const {
   if (m_hWnd == nullptr) return 0;
   CRect client;
@@ -938,6 +1048,12 @@ LRESULT CLirumAdviserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONDBLCLK:
       OnLeftButtonDown(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
       return 0;
+    case WM_RBUTTONUP:
+      ExportList();
+      return 0;
+    case WM_MOUSEWHEEL:
+      if (OnWheel(static_cast<short>(HIWORD(wParam)))) return 0;
+      break;
     case WM_SETCURSOR: {
       POINT point{};
       GetCursorPos(&point);

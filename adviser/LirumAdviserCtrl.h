@@ -108,6 +108,20 @@ class CLirumAdviserCtrl : public CStatic {
   // The block under a point of the client area (-1 for none) and the area
   // of it there.
   int HitTest(POINT point, EBlockArea* area) const;
+  // The texts of the blocks appended to a text file (UTF-16LE, the
+  // byte-order mark only at the start of an empty file, CR LF): a caption
+  // line, per block its title, artist, album and genre (each when set)
+  // and a separator. False when the file cannot be opened or a write
+  // fails (what was written stays).
+  bool AppendListTo(const wchar_t* path) const;
+  // The right click's export: only with "LIRUM" "CtrlSaveList" 1 of the
+  // configuration; asks for the file, appends the list and offers to show
+  // the file. False when nothing was written.
+  bool ExportList();
+  // A wheel turn: each notch moves the strip by one block (a negative
+  // delta toward the end); false while the strip shows no blocks.
+  bool OnWheel(int delta);
+
   // Timer that looks whether the playing preview has ended.
   static constexpr UINT_PTR kPreviewTimer = 108;
 

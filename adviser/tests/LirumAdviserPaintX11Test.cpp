@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "adviser/LirumAdviserCtrl.h"
@@ -121,6 +124,29 @@ std::string Mismatches(const std::vector<Probe>& probes) {
   return report;
 }
 
+// The configuration the control reads ("LIRUM" "CtrlSaveList" of the test).
+int g_saveList = 0;
+int TestConfig(const wchar_t* section, const wchar_t* key, int defaultValue) {
+  if (std::wstring(section) == L"LIRUM" && std::wstring(key) == L"CtrlSaveList") return g_saveList;
+  return defaultValue;
+}
+
+// Serves the window messages for the given time (a modal dialog opened by
+// one of them runs its own loop meanwhile).
+void PumpFor(int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 CFileInfo* Song(const wchar_t* title, const wchar_t* artist, bool favourite) {
   auto* record = new CFileInfo();
   record->AddRef();
@@ -199,6 +225,7 @@ TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlacesAndT
   // Two similar songs, 50 and 100 percent, the second a favourite.
   CFileInfo* first = Song(L"Blue in Green", L"Miles Davis", false);
   CFileInfo* second = Song(L"So What", L"Miles Davis", true);
+  first->SetAlbum(L"Kind of Blue");
   int index = 0;
   for (auto [record, value] : {std::pair{first, 0.5f}, std::pair{second, 1.0f}}) {
     auto* response = new CLirumAdviserCtrl::CResponse(record, 100 + index, value);
@@ -303,6 +330,69 @@ TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlacesAndT
     back.push_back({textLeft(0) + i, barTop + barHeight / 2,
                     PicturePixel(picture, nil.left + i, nil.top + barHeight / 2), "first bar half again"});
   EXPECT_EQ(PumpUntilClean([&] { return Mismatches(back); }), "") << "the left arrow does not scroll back";
+
+  // The wheel over the focused strip moves it by one block a notch, down
+  // toward the end, and neither past the last block nor before the first.
+  control.SetFocus();
+  EXPECT_TRUE(sonvera::testing::XMoveTo(kLeft + kWidth / 2, kTop + kHeight / 2));
+  struct Notch {
+    int button;
+    int offset;
+  } notches[] = {{5, -length}, {5, -length}, {4, 0}, {4, 0}};
+  for (const Notch& n : notches) {
+    EXPECT_TRUE(sonvera::testing::XButton(n.button, true) && sonvera::testing::XButton(n.button, false));
+    PumpFor(300);
+    EXPECT_EQ(control.GetScrollOffset(), n.offset) << "after a notch of wheel button " << n.button;
+  }
+
+  // A right click exports the list only when the configuration asks for
+  // it: the file dialog takes the file's name, the question afterwards is
+  // answered "Nein". The file is UTF-16LE text (iconv reads it) with one
+  // byte-order mark and one caption per export, CR LF line ends, a block
+  // without album has no "Label" line.
+  CLirumAdviserCtrl::SetConfigIntSource(&TestConfig);
+  const std::filesystem::path exportDir = std::filesystem::temp_directory_path() / ("adviser-export-" +
+                                                                                   std::to_string(::getpid()));
+  std::filesystem::create_directories(exportDir);
+  const std::string exportFile = (exportDir / "liste.txt").string();
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(exportFile);
+  const std::string typed(mapped.begin(), mapped.end());
+  const std::string caption = "\r\n\t\t################# NEW CAPTION #################\r\n\r\n";
+  const std::string separator = std::string(58, '#') + "\r\n";
+  const std::string one = caption + "Titel: \"Blue in Green\"\r\nK\xc3\xbcnstler: \"Miles Davis\"\r\n"
+                          "Label: \"Kind of Blue\"\r\nGenre: \"Jazz\"\r\n" + separator +
+                          "Titel: \"So What\"\r\nK\xc3\xbcnstler: \"Miles Davis\"\r\nGenre: \"Jazz\"\r\n" + separator;
+  struct Export {
+    int setting;
+    std::string text;  // UTF-8 of the file afterwards, empty: no file
+  } exports[] = {{0, ""}, {2, ""}, {1, "\xef\xbb\xbf" + one}, {1, "\xef\xbb\xbf" + one + one}};
+  for (const Export& e : exports) {
+    g_saveList = e.setting;
+    std::thread user([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      sonvera::testing::XTypeText(typed);
+      sonvera::testing::XPressKey("Return");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      sonvera::testing::XPressKey("n");
+    });
+    EXPECT_TRUE(sonvera::testing::XMoveTo(kLeft + kWidth / 2, kTop + kHeight / 2) &&
+                sonvera::testing::XButton(3, true) && sonvera::testing::XButton(3, false));
+    PumpFor(4000);
+    user.join();
+    PumpFor(300);
+    if (e.text.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(exportFile)) << "CtrlSaveList " << e.setting << " exported";
+      continue;
+    }
+    const std::string bytes = ReadAll(exportFile);
+    ASSERT_GE(bytes.size(), 2u) << "no export file";
+    EXPECT_EQ(bytes.substr(0, 2), "\xff\xfe") << "no UTF-16LE byte-order mark";
+    const auto iconv = RunTool({"iconv", "-f", "UTF-16LE", "-t", "UTF-8", exportFile});
+    EXPECT_EQ(iconv.exitCode, 0) << iconv.err;
+    EXPECT_EQ(iconv.out, e.text);
+  }
+  CLirumAdviserCtrl::SetConfigIntSource(nullptr);
+  std::filesystem::remove_all(exportDir);
 
   control.DestroyWindow();
   host.DestroyWindow();
