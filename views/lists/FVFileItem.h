@@ -151,6 +151,13 @@ class CFVFileItem : public CFTFVItem {
   const wchar_t* GetName() const;
   CString GetText() override { return CString(GetName()); }
   bool GetId(int& id) const;
+  // The library's file id of the row, without loading its record (so the
+  // list finds a row by file id).
+  bool GetFileId(int* out) override {
+    if ((m_bFlags1 & eHasFileId) == 0) return false;
+    if (out != nullptr) *out = m_nFileId;
+    return true;
+  }
   using CMVJorvoItem::GetFileInfo;
   // The record, loaded from the library on first use; counted (the caller
   // releases it) or null. Without the flag a record that no longer matches

@@ -280,4 +280,24 @@ TEST_F(FVFileItemTest, WithoutALoaderTheRecordIsTheLibrarysEntryOfThePath) {
   SetFileInfoLibrary(before);
 }
 
+// The list finds its rows by file id through the item's own answer; the
+// library rows answer it before their records are loaded.
+TEST_F(FVFileItemTest, ARowAnswersItsFileIdWithoutItsRecord) {
+  struct Case {
+    int id;  // 0: none set
+    bool answered;
+  } cases[] = {{7, true}, {0, false}};
+  for (const Case& c : cases) {
+    CFVFileItem* item = Make();
+    if (c.id != 0) item->SetFileId(c.id);
+    CMVJorvoItem* row = item;
+    int id = -1;
+    EXPECT_EQ(row->GetFileId(&id), c.answered) << c.id;
+    if (c.answered) {
+      EXPECT_EQ(id, c.id);
+    }
+    EXPECT_FALSE(item->HasRecord()) << "the record was loaded";
+  }
+}
+
 }  // namespace
