@@ -878,12 +878,13 @@ void CLirumAdviserCtrl::OnLeftButtonDown(POINT point) {
     case eAreaTitle: {
       m_bBusy = true;
       g_actions->ShowFile(*block.record);
+      ++g_crmKAVREL_Ctrl_Offline_Title;
       m_bBusy = false;
       break;
     }
     case eAreaArtist: {
       m_bBusy = true;
-      g_actions->ShowArtist(block.record->GetArtist());
+      if (g_actions->ShowArtist(block.record->GetArtist())) ++g_crmKAVREL_Ctrl_Offline_Artist;
       m_bBusy = false;
       break;
     }

@@ -3,9 +3,12 @@
 #include "adviser/LirumAdviserDlg.h"
 #include "appgui/JorvoDialog.h"
 #include "config/CRMCounterTable.h"
+#include "maintenance/DatabaseHandler.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "navigation/tabs/TabView.h"
+#include "navigation/tabs/TabViewFV.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "views/ContentViewFiles.h"
 
 namespace {
@@ -24,11 +27,23 @@ class CAdviserPlayerActions final : public CLirumAdviserCtrl::IActions {
     if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->StopPlayingSetups();
   }
   bool IsPreviewPlaying() override { return CJorvoMain::IsCreated() && !CJorvoMain::GetInstance()->IsNothingPlaying(); }
-  // The library keeps no favourite marks of its own yet, and the pages
-  // cannot be asked to show one song or artist: these clicks change nothing.
-  bool ToggleFavourite(CFileInfo&) override { return false; }
-  bool ShowFile(const CFileInfo&) override { return false; }
-  bool ShowArtist(const wchar_t*) override { return false; }
+  // The favourite mark is the library's: the database handler flips it
+  // there (the views hear of it) and, on success, in the block's record.
+  // The similarity technology's records carry neither the mark nor all of
+  // the library's fields: the library's own record of the song is flipped
+  // and the block's record takes the new mark.
+  bool ToggleFavourite(CFileInfo& record) override {
+    if (!record.HasFileID()) return false;
+    CDatabaseHandler& library = CDatabaseHandler::GetInstance();
+    CFileInfo own;
+    if (!library.LoadFileInfoById(record.GetFileID(), own) || !library.ToggleFavourite(own)) return false;
+    record.SetFavourite(own.IsFavourite());
+    return true;
+  }
+  bool ShowFile(const CFileInfo& record) override { return owner != nullptr && owner->ShowFileInList(record); }
+  bool ShowArtist(const wchar_t* artist) override { return owner != nullptr && owner->ShowArtistInList(artist); }
+
+  CTabContainerLirumCtrl* owner = nullptr;
 };
 
 CAdviserPlayerActions g_adviserActions;
@@ -37,12 +52,41 @@ CAdviserPlayerActions g_adviserActions;
 
 CTabContainerLirumCtrl::CTabContainerLirumCtrl(IBrowseHistoryListener* owner, CFVCombinedCore* core, CWnd* parent)
     : CTabContainer(owner, core, parent) {
+  g_adviserActions.owner = this;
   CLirumAdviserCtrl::SetActions(&g_adviserActions);
 }
 
 CTabContainerLirumCtrl::~CTabContainerLirumCtrl() {
   if (m_pAdviser && m_pAdviser->GetSafeHwnd() != nullptr) m_pAdviser->DestroyWindow();
   CLirumAdviserCtrl::SetActions(nullptr);
+  if (g_adviserActions.owner == this) g_adviserActions.owner = nullptr;
+}
+
+bool CTabContainerLirumCtrl::ShowFileInList(const CFileInfo& record) {
+  if (!record.HasFileID() || record.IsHidden() || (record.GetStateFlags() & CFileInfo::eStateLibraryFlag0) != 0) {
+    const OvOSAL::OvString name = record.GetTitle().IsEmpty() ? record.GetName() : record.GetTitle();
+    OvOSAL::OvString text;
+    text.Format(L"Die Datei \"%s\" kann nicht in \"Meine Musik\" gefunden werden.", static_cast<const wchar_t*>(name));
+    ::MessageBoxW(GetSafeHwnd(), text, nullptr, MB_OK);
+    return false;
+  }
+  CTabView* page = GetActiveView();
+  auto* files = page != nullptr ? dynamic_cast<CContentViewFiles*>(page->GetContentView()) : nullptr;
+  CContentViewFiles::IListboxNavigatorEngine* list = files != nullptr ? files->GetNavigator() : nullptr;
+  void* item = list != nullptr ? list->FindItemByFileId(record.GetFileID()) : nullptr;
+  if (item == nullptr) return false;
+  list->SelectAll(0);
+  list->SelectItem(item, 1, 0);
+  // The adviser keeps its reference song: the newly selected song is not
+  // handed to it as the followed one.
+  m_strFollowed = record.GetItemPath();
+  return true;
+}
+
+bool CTabContainerLirumCtrl::ShowArtistInList(const wchar_t* artist) {
+  if (artist == nullptr || *artist == 0) return false;
+  auto* page = dynamic_cast<CTabViewFV*>(GetActiveView());
+  return page != nullptr && page->SearchFor(artist) != 0;
 }
 
 bool CTabContainerLirumCtrl::EnsureAdviser() {

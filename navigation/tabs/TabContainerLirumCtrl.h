@@ -37,6 +37,14 @@ class CTabContainerLirumCtrl : public CTabContainer {
   bool IsAdviserShown() const { return m_bShown; }
   CLirumAdviserDlg* GetAdviser() const { return m_pAdviser.get(); }
 
+  // The adviser's title click: selects the song in the active page's list
+  // (a song the library does not hold is named in a message box); false
+  // when the list does not hold it.
+  bool ShowFileInList(const CFileInfo& record);
+  // The adviser's artist click: the active library page looks for the
+  // artist (its filter, else its search).
+  bool ShowArtistInList(const wchar_t* artist);
+
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

@@ -112,6 +112,8 @@ constexpr Rect kStatus{186, 416, 300, 12};
 // The adviser pane below the library's list: its header line and its strip.
 constexpr Rect kAdviserHeader{258, 441, 720, 18};
 constexpr Rect kAdviserStrip{280, 466, 680, 88};
+// "Lieblingstitel" in the lower tree's playlists.
+constexpr Point kFavouriteSongsNode{100, 443};
 }  // namespace mainwin
 
 // One run of the program in a fresh home named after the test, with the

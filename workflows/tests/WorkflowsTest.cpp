@@ -1303,7 +1303,9 @@ TEST(Workflow, TheAdviserPaneFollowsTheChosenTitle) {
 // enough to be analysed (fifteen seconds): afterwards a chosen title's
 // adviser strip holds song blocks (a block's title at the strip's left,
 // where the empty state's centred message never reaches), and a click on
-// the first block's cover plays its song as a preview.
+// the first block's cover plays its song as a preview; a block's title
+// selects its song in the list, its artist line filters the library by
+// the artist and its favourite mark makes the song a favourite.
 TEST(Workflow, TheAdviserListsAnAnalysedTitlesSongsAndPlaysOne) {
   Session s("adviser-blocks");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
@@ -1365,6 +1367,42 @@ TEST(Workflow, TheAdviserListsAnAnalysedTitlesSongsAndPlaysOne) {
   for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
   EXPECT_TRUE(Sounding(s, 1500)) << "the click on the block's cover played nothing";
   Screenshot("adviser-blocks-playing");
+  // The second block's title selects its song in the library's list; the
+  // adviser keeps its reference song (the header stays).
+  const Rect header = {main.x + mainwin::kAdviserHeader.x, main.y + mainwin::kAdviserHeader.y,
+                       mainwin::kAdviserHeader.width, mainwin::kAdviserHeader.height};
+  const sonvera::testing::ScreenPicture unselected = Screenshot("adviser-blocks-before-title");
+  const Point title{main.x + mainwin::kAdviserStrip.x + 362, main.y + mainwin::kAdviserStrip.y + 11};
+  Click(title.x, title.y);
+  Pause(1500);
+  MoveTo(away.x, away.y);
+  const sonvera::testing::ScreenPicture selected = Screenshot("adviser-blocks-title");
+  const Point rowGround = s.InMain({mainwin::kListX + 70, mainwin::kFirstRowY});
+  const long selection = unselected.At(rowGround.x, rowGround.y);
+  EXPECT_EQ(selected.At(rowGround.x, rowGround.y + mainwin::kRowHeight), selection)
+      << "the title did not select its song (Klang 2) in the list";
+  EXPECT_NE(selected.At(rowGround.x, rowGround.y), selection) << "the chosen title stays selected";
+  EXPECT_EQ(ChangedShare(unselected, selected, header), 0.0) << "the adviser changed its reference song";
+  // The first block's artist line shows the library filtered by the
+  // artist: the filter panes open above the list.
+  const Point artist{main.x + mainwin::kAdviserStrip.x + 112, main.y + mainwin::kAdviserStrip.y + 31};
+  Click(artist.x, artist.y);
+  Pause(1500);
+  MoveTo(away.x, away.y);
+  const Rect filterPanes{main.x + 260, main.y + 70, 720, 170};
+  EXPECT_GT(ChangedShare(selected, Screenshot("adviser-blocks-artist"), filterPanes), 0.2)
+      << "the artist line showed no filter of the library";
+  // The first block's favourite mark (below its texts) marks its song as
+  // a favourite in the library: "Lieblingstitel" lists it.
+  const Point mark{main.x + mainwin::kAdviserStrip.x + 100, main.y + mainwin::kAdviserStrip.y + 70};
+  Click(mark.x, mark.y);
+  Pause(1000);
+  MoveTo(away.x, away.y);
+  Screenshot("adviser-blocks-marked");
+  s.ClickInMain(mainwin::kFavouriteSongsNode);
+  constexpr ListPlace kFavourites{817, 89, 17};  // the pane on the right
+  EXPECT_TRUE(ListShows(s, 1, "adviser-blocks-favourites", 10, kFavourites))
+      << "Lieblingstitel does not list the marked song";
   EXPECT_EQ(0u, s.Close());
 }
 
