@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -1310,6 +1311,15 @@ TEST(Workflow, TheAdviserListsAnAnalysedTitlesSongsAndPlaysOne) {
   Session s("adviser-blocks");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  // The installation's configuration ("Installation.ini", made by the
+  // first start) switches the adviser's list export on for the next start.
+  ASSERT_EQ(0u, s.Close());
+  std::string installation;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
+    if (entry.path().filename() == "Installation.ini") installation = entry.path().string();
+  ASSERT_FALSE(installation.empty()) << "the first start made no Installation.ini";
+  std::ofstream(installation, std::ios::app) << "\r\n[LIRUM]\r\nCtrlSaveList=1\r\n";
+  ASSERT_NO_FATAL_FAILURE(StartAgain(s, "adviser-blocks"));
   const std::string folder = s.Home() + "/Lang";
   fs::create_directories(folder);
   constexpr int kSongs = 6;
@@ -1403,6 +1413,36 @@ TEST(Workflow, TheAdviserListsAnAnalysedTitlesSongsAndPlaysOne) {
   constexpr ListPlace kFavourites{817, 89, 17};  // the pane on the right
   EXPECT_TRUE(ListShows(s, 1, "adviser-blocks-favourites", 10, kFavourites))
       << "Lieblingstitel does not list the marked song";
+  // A right click on the strip exports its list: the file dialog takes the
+  // name, "Show this file?" is answered "Nein". The file is UTF-16LE with
+  // its byte-order mark and CR LF (iconv reads it) and holds the blocks'
+  // texts, the marked song's first.
+  const std::string exported = s.Home() + "/Empfehlungen.txt";
+  RightClick(cover.x, cover.y);
+  ASSERT_TRUE(WaitForWindow("Speichern unter", 10000)) << "the right click asked for no file";
+  Screenshot("adviser-blocks-export-dialog");
+  Type(Session::Mapped(exported));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("Speichern unter", 10000)) << "Return did not take the file";
+  Pause(1000);
+  Screenshot("adviser-blocks-export-question");
+  Key("n");
+  Pause(500);
+  std::string bytes;
+  {
+    std::ifstream in(exported, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GE(bytes.size(), 2u) << "no export file";
+  EXPECT_EQ(bytes.substr(0, 2), "\xff\xfe") << "the export has no UTF-16LE byte-order mark";
+  const auto text = sonvera::testing::RunTool({"iconv", "-f", "UTF-16LE", "-t", "UTF-8", exported});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("\xef\xbb\xbf\r\n\t\t################# NEW CAPTION #################\r\n\r\n"
+                           "Titel: \"Klang 1\"\r\nK\xc3\xbcnstler: \"Ida Hall\"\r\nLabel: \"Langsam\"\r\n" +
+                               std::string(58, '#') + "\r\nTitel: \"Klang ",
+                           0),
+            0u)
+      << text.out;
   EXPECT_EQ(0u, s.Close());
 }
 
