@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "adviser/LirumAdviserFullTextTip.h"
 #include "appgui/BackgroundActivity.h"
 #include "appgui/TabCtrl.h"
 #include "config/CRMCounterTable.h"
@@ -356,6 +357,8 @@ CLirumAdviserCtrl::~CLirumAdviserCtrl() {
 bool CLirumAdviserCtrl::Create(const wchar_t* skinFile, UINT id, CWnd* parent, const RECT& rect) {
   // WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_USERITEM
   if (!CStatic::Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_USERITEM, rect, parent, id)) return false;
+  m_pTip = std::make_unique<CLirumAdviserFullTextTip>();
+  if (!m_pTip->Create(this)) return false;
 
   auto channel = std::make_shared<CChannel>();
   channel->stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -875,17 +878,12 @@ void CLirumAdviserCtrl::OnLeftButtonDown(POINT point) {
   CBlock& block = m_blocks[static_cast<size_t>(index)];
   if (block.record == nullptr) return;
   switch (area) {
-    case eAreaTitle: {
-      m_bBusy = true;
-      g_actions->ShowFile(*block.record);
-      ++g_crmKAVREL_Ctrl_Offline_Title;
-      m_bBusy = false;
+    case eAreaTitle:
+      ShowFileInLibrary(*block.record);
       break;
-    }
     case eAreaArtist: {
-      m_bBusy = true;
-      if (g_actions->ShowArtist(block.record->GetArtist())) ++g_crmKAVREL_Ctrl_Offline_Artist;
-      m_bBusy = false;
+      const OvOSAL::OvString artist = block.record->GetArtist();
+      ShowArtistInLibrary(artist);
       break;
     }
     case eAreaCover:
@@ -915,6 +913,68 @@ void CLirumAdviserCtrl::OnLeftButtonDown(POINT point) {
     default:
       break;
   }
+}
+
+void CLirumAdviserCtrl::ShowFileInLibrary(CFileInfo& record) {
+  if (g_actions == nullptr) return;
+  m_bBusy = true;
+  g_actions->ShowFile(record);
+  ++g_crmKAVREL_Ctrl_Offline_Title;
+  m_bBusy = false;
+}
+
+bool CLirumAdviserCtrl::ShowArtistInLibrary(const wchar_t* artist) {
+  if (g_actions == nullptr || artist == nullptr || *artist == 0) return false;
+  m_bBusy = true;
+  const bool shown = g_actions->ShowArtist(artist);
+  if (shown) ++g_crmKAVREL_Ctrl_Offline_Artist;
+  m_bBusy = false;
+  return shown;
+}
+
+CLirumAdviserCtrl::CTipLook CLirumAdviserCtrl::GetTipLook() const {
+  CTipLook look;
+  look.background = m_colors.background;
+  look.titleColor = m_colors.titleName;
+  look.textColor = m_colors.itemText;
+  look.titleFont = m_fontItemNm;
+  look.textFont = m_fontItemI;
+  return look;
+}
+
+void CLirumAdviserCtrl::OnPointerMove(POINT point) {
+  if (!m_pTip || m_pTip->IsShown()) return;
+  EBlockArea area = eAreaNone;
+  const int index = HitTest(point, &area);
+  if (index < 0 || (area != eAreaTitle && area != eAreaArtist)) return;
+  const CBlock& block = m_blocks[static_cast<size_t>(index)];
+  if (block.record == nullptr || static_cast<size_t>(index) >= m_lines.size()) return;
+  const CLines& lines = m_lines[static_cast<size_t>(index)];
+  const RECT r = BlockRect(index);
+  const int x = r.left + m_layout.xStartText;
+  const bool title = area == eAreaTitle;
+  const int width = title ? lines.titleWidth : lines.artistWidth;
+  const int top = r.top + (title ? m_layout.yTitle : m_layout.yArtist);
+  POINT corner{x, top};
+  ClientToScreen(&corner);
+  const RECT text{corner.x, corner.y, corner.x + width, corner.y + (title ? lines.titleHeight : lines.artistHeight)};
+  // A cut line's tip reaches beyond the block; the pointer counts as over
+  // it only up to the block's right edge.
+  int rightLimit = -1;
+  if (x + width > r.right) {
+    POINT edge{r.right, top};
+    ClientToScreen(&edge);
+    rightLimit = edge.x;
+  }
+  bool filled = false;
+  if (title) {
+    filled = m_pTip->SetFileText(BlockTitle(*block.record), block.record, text, rightLimit);
+  } else {
+    OvOSAL::OvString line;
+    line.Format(kTextArtistLine, static_cast<const wchar_t*>(block.record->GetArtist()));
+    filled = m_pTip->SetArtistText(line, block.record->GetArtist(), text, rightLimit);
+  }
+  if (filled) m_pTip->Show(true);
 }
 
 bool CLirumAdviserCtrl::AppendListTo(const wchar_t* path) const {
@@ -1052,6 +1112,10 @@ LRESULT CLirumAdviserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_RBUTTONUP:
       ExportList();
       return 0;
+    case WM_MOUSEMOVE:
+      if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0)
+        OnPointerMove(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+      break;
     case WM_MOUSEWHEEL:
       if (OnWheel(static_cast<short>(HIWORD(wParam)))) return 0;
       break;
@@ -1079,6 +1143,7 @@ LRESULT CLirumAdviserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     }
     case WM_DESTROY:
+      if (m_pTip && m_pTip->GetSafeHwnd() != nullptr) m_pTip->DestroyWindow();
       ++m_nGeneration;
       StopWorker();
       break;

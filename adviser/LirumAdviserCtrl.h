@@ -29,6 +29,7 @@
 
 class CFileInfo;
 class CFileInfoArray;
+class CLirumAdviserFullTextTip;
 class COV_DIB;
 class COVIniFile;
 
@@ -122,6 +123,21 @@ class CLirumAdviserCtrl : public CStatic {
   // delta toward the end); false while the strip shows no blocks.
   bool OnWheel(int delta);
 
+  // A block's title or artist line handed to the library (through the
+  // program's actions, the busy flag set meanwhile); each use is counted.
+  void ShowFileInLibrary(CFileInfo& record);
+  bool ShowArtistInLibrary(const wchar_t* artist);
+  // The full-text tip over a block's title or artist line (null before
+  // Create).
+  CLirumAdviserFullTextTip* GetFullTextTip() const { return m_pTip.get(); }
+  // The skin's look that the tip borrows: the background, the title's
+  // font and colour (a song's tip) and the item text's (an artist's).
+  struct CTipLook {
+    COLORREF background = RGB(255, 255, 255), titleColor = 0, textColor = 0;
+    HFONT titleFont = nullptr, textFont = nullptr;
+  };
+  CTipLook GetTipLook() const;
+
   // Timer that looks whether the playing preview has ended.
   static constexpr UINT_PTR kPreviewTimer = 108;
 
@@ -209,6 +225,9 @@ class CLirumAdviserCtrl : public CStatic {
   void DrawSprite(HDC dc, ESprite sprite, int x, int y, BYTE alpha = 255);
   void FreeSkin();
   void OnLeftButtonDown(POINT point);
+  // The pointer moved over the client area without a button: the title or
+  // artist line under it gets the full-text tip.
+  void OnPointerMove(POINT point);
   // Moves the strip by one block (direction -1 shows the next one).
   void ScrollByBlock(int direction);
   RECT BlockRect(int index) const;
@@ -243,6 +262,7 @@ class CLirumAdviserCtrl : public CStatic {
   int m_nLeftArrowWidth = 0;
   int m_nRightArrowWidth = 0;
 
+  std::unique_ptr<CLirumAdviserFullTextTip> m_pTip;
   std::unique_ptr<COV_DIB> m_pImage;
   RECT m_sprites[eSpriteCount] = {};
   CBlockLayout m_layout;

@@ -1,5 +1,5 @@
 # The adviser control, its command model and its worker thread.
-list(APPEND adviser_sources LirumAdviserCtrl.cpp LirumAdviserDlg.cpp)
+list(APPEND adviser_sources LirumAdviserCtrl.cpp LirumAdviserDlg.cpp LirumAdviserFullTextTip.cpp)
 # The control over a library in the private server with a similarity
 # technology of the test's own: one server for the whole program.
 sonvera_tests(adviser_tests
@@ -8,5 +8,5 @@ sonvera_tests(adviser_tests
   ONE_PROCESS TIMEOUT 300)
 # The strip drawn from the default skin under Xvfb, its pixels compared
 # with the skin's picture (ImageMagick).
-sonvera_x11_tests(adviser_paint_x11_tests TEST AdviserX11.StripFromTheDefaultSkinUnderXvfb SCREEN 800x240
+sonvera_x11_tests(adviser_paint_x11_tests TEST AdviserX11.StripFromTheDefaultSkinUnderXvfb SCREEN 1280x240
   SOURCES tests/LirumAdviserPaintX11Test.cpp DEPS adviser platform_testing_x11 platform_testing_xinput NEEDS default_skin)

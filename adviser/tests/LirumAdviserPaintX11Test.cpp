@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "adviser/LirumAdviserCtrl.h"
+#include "adviser/LirumAdviserFullTextTip.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
@@ -393,6 +394,61 @@ TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlacesAndT
   }
   CLirumAdviserCtrl::SetConfigIntSource(nullptr);
   std::filesystem::remove_all(exportDir);
+
+  // The full-text tip: over a title or artist line that fits it shows the
+  // line's whole text (framed in black on the strip's background) only
+  // while the pointer is over the text; a third song's long title, cut by
+  // the strip's right edge, gets a tip that reaches beyond its block, and
+  // leaving the block's right edge hides it.
+  CFileInfo* third = Song(L"Flamenco Sketches and Other Long Evening Pieces", L"Miles Davis", false);
+  auto* answer = new CLirumAdviserCtrl::CResponse(third, 102, 0.3f);
+  answer->command.kind = 1;
+  answer->last = true;
+  answer->AddRef();
+  ASSERT_TRUE(::PostMessageW(control.GetSafeHwnd(), CLirumAdviserCtrl::WM_ADVISER_RESPONSE,
+                             reinterpret_cast<WPARAM>(answer), control.GetGeneration()));
+  third->Release();
+  ASSERT_EQ(PumpUntilClean([&] { return control.GetBlocks().size() == 3 ? "" : "no third block"; }), "");
+  PumpFor(300);
+  CLirumAdviserFullTextTip* tip = control.GetFullTextTip();
+  ASSERT_NE(tip, nullptr);
+  const int blockRight2 = arrowWidth + 1 + 3 * length;  // the third block's right edge, beyond the strip
+  struct Hover {
+    int x, y;
+    bool shown;
+    const wchar_t* text;
+    bool song;
+    const char* what;
+  } hovers[] = {
+      {textLeft(0) + 8, layout.yTitle + 7, true, L"Blue in Green", true, "a fitting title"},
+      {textLeft(0) + 150, layout.yTitle + 7, false, nullptr, false, "right of a fitting title's text"},
+      {textLeft(0) + 8, layout.yArtist + 7, true, L"K\u00fcnstler: Miles Davis", false, "an artist line"},
+      {textLeft(1) + 8, layout.yGenre + 6, false, nullptr, false, "a genre line"},
+      {textLeft(2) + 8, layout.yTitle + 7, true, L"Flamenco Sketches and Other Long Evening Pieces", true,
+       "a cut title"},
+      {blockRight2 + 20, layout.yTitle + 7, false, nullptr, false, "past the cut block's right edge"},
+  };
+  for (const Hover& h : hovers) {
+    EXPECT_TRUE(sonvera::testing::XMoveTo(kLeft + h.x, kTop + h.y));
+    PumpFor(400);
+    EXPECT_EQ(tip->IsShown(), h.shown) << h.what;
+    if (!h.shown || !tip->IsShown()) continue;
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(tip->GetDisplayText())), h.text) << h.what;
+    EXPECT_EQ(tip->HoldsRecord(), h.song) << h.what;
+    const RECT r = tip->GetTipRect();
+    EXPECT_EQ(r.left, kLeft + (h.x - 8) - 3) << h.what << ": the tip does not start 3 pixels before the text";
+    EXPECT_TRUE(Near(sonvera::testing::ScreenPixel(r.left, (r.top + r.bottom) / 2), 0, 2))
+        << h.what << ": no black frame";
+    EXPECT_TRUE(Near(sonvera::testing::ScreenPixel(r.left + 2, r.top + 2), background, 2))
+        << h.what << ": not the strip's background";
+    if (h.song && std::wstring(h.text).size() > 20) {
+      EXPECT_GT(r.right, kLeft + blockRight2) << "the cut title's tip does not reach beyond its block";
+      EXPECT_EQ(RunTool({"import", "-window", "root", "-crop", "1000x100+40+40",
+                         sonvera::testing::ScreenshotPath("adviser-tip-x11.png")})
+                    .exitCode,
+                0);
+    }
+  }
 
   control.DestroyWindow();
   host.DestroyWindow();
