@@ -542,8 +542,13 @@ void CLirumAdviserCtrl::Paint(HDC target) {
 
 void CLirumAdviserCtrl::PaintArrows(HDC dc, const RECT& client) {
   const int clientHeight = Height(client);
-  const ESprite left = m_bLeftArrowEnabled ? eLArrowStd : eLArrowDis;
-  const ESprite right = m_bRightArrowEnabled ? eRArrowStd : eRArrowDis;
+  auto look = [](bool enabled, int state, ESprite normal, ESprite over, ESprite pressed, ESprite disabled) {
+    if (!enabled) return disabled;
+    return state == 2 ? pressed : state == 1 ? over : normal;
+  };
+  const ESprite left = look(m_bLeftArrowEnabled, m_nLeftArrowState, eLArrowStd, eLArrowMO, eLArrowPressed, eLArrowDis);
+  const ESprite right =
+      look(m_bRightArrowEnabled, m_nRightArrowState, eRArrowStd, eRArrowMO, eRArrowPressed, eRArrowDis);
   for (const ESprite sprite : {left, right}) {
     const RECT& source = m_sprites[sprite];
     if (!m_pImage || Width(source) <= 0 || Height(source) <= 0) continue;
@@ -860,16 +865,54 @@ void CLirumAdviserCtrl::ScrollByBlock(int direction) {
   Invalidate();
 }
 
+void CLirumAdviserCtrl::SetArrowStates(int left, int right) {
+  if (m_hWnd == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  if (left != m_nLeftArrowState) {
+    m_nLeftArrowState = left;
+    const RECT column{client.left, client.top, client.left + m_nLeftArrowWidth, client.bottom};
+    InvalidateRect(&column, FALSE);
+  }
+  if (right != m_nRightArrowState) {
+    m_nRightArrowState = right;
+    const RECT column{client.right - m_nRightArrowWidth, client.top, client.right, client.bottom};
+    InvalidateRect(&column, FALSE);
+  }
+}
+
+void CLirumAdviserCtrl::TrackArrows(POINT point, bool held) {
+  CRect client;
+  GetClientRect(&client);
+  const bool inside = client.PtInRect(point) != FALSE;
+  const bool overLeft = inside && point.x < client.left + m_nLeftArrowWidth;
+  const bool overRight = inside && point.x >= client.right - m_nRightArrowWidth;
+  auto next = [held](bool over, int state) { return !over ? 0 : (held && state == 2 ? 2 : (held ? state : 1)); };
+  SetArrowStates(next(overLeft, m_nLeftArrowState), next(overRight, m_nRightArrowState));
+  if (inside && !m_bLeaveTracked) {
+    // The arrows turn normal again when the pointer leaves the strip.
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+    m_bLeaveTracked = ::TrackMouseEvent(&track) != FALSE;
+  }
+}
+
 void CLirumAdviserCtrl::OnLeftButtonDown(POINT point) {
   CRect client;
   GetClientRect(&client);
-  // The arrow columns move the strip by one block.
+  // The arrow columns move the strip by one block; an enabled arrow shows
+  // itself pressed until the button is released.
   if (point.x < client.left + m_nLeftArrowWidth) {
-    if (m_bLeftArrowEnabled) ScrollByBlock(+1);
+    if (m_bLeftArrowEnabled) {
+      SetArrowStates(2, m_nRightArrowState);
+      ScrollByBlock(+1);
+    }
     return;
   }
   if (point.x >= client.right - m_nRightArrowWidth) {
-    if (m_bRightArrowEnabled) ScrollByBlock(-1);
+    if (m_bRightArrowEnabled) {
+      SetArrowStates(m_nLeftArrowState, 2);
+      ScrollByBlock(-1);
+    }
     return;
   }
   EBlockArea area = eAreaNone;
@@ -1112,9 +1155,18 @@ LRESULT CLirumAdviserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_RBUTTONUP:
       ExportList();
       return 0;
-    case WM_MOUSEMOVE:
-      if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0)
-        OnPointerMove(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+    case WM_MOUSEMOVE: {
+      const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      TrackArrows(point, (wParam & MK_LBUTTON) != 0);
+      if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) OnPointerMove(point);
+      break;
+    }
+    case WM_LBUTTONUP:
+      TrackArrows(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}, false);
+      break;
+    case WM_MOUSELEAVE:
+      m_bLeaveTracked = false;
+      SetArrowStates(0, 0);
       break;
     case WM_MOUSEWHEEL:
       if (OnWheel(static_cast<short>(HIWORD(wParam)))) return 0;

@@ -183,6 +183,9 @@ class CLirumAdviserCtrl : public CStatic {
   bool IsListComplete() const { return m_bListComplete; }
   bool IsRightArrowEnabled() const { return m_bRightArrowEnabled; }
   bool IsLeftArrowEnabled() const { return m_bLeftArrowEnabled; }
+  // An enabled arrow's look: 0 normal, 1 the pointer over it, 2 pressed.
+  int GetLeftArrowState() const { return m_nLeftArrowState; }
+  int GetRightArrowState() const { return m_nRightArrowState; }
   int GetScrollOffset() const { return m_nScrollOffset; }
   int GetSpeedCallDelay() const { return m_nSpeedCallDelay; }
   int GetBlockLength() const { return m_nBlockLength; }
@@ -228,6 +231,10 @@ class CLirumAdviserCtrl : public CStatic {
   // The pointer moved over the client area without a button: the title or
   // artist line under it gets the full-text tip.
   void OnPointerMove(POINT point);
+  // The arrows' looks follow the pointer (held: the pressed one stays
+  // pressed while over it); a changed column is repainted.
+  void TrackArrows(POINT point, bool held);
+  void SetArrowStates(int left, int right);
   // Moves the strip by one block (direction -1 shows the next one).
   void ScrollByBlock(int direction);
   RECT BlockRect(int index) const;
@@ -256,6 +263,9 @@ class CLirumAdviserCtrl : public CStatic {
   bool m_bLeftArrowEnabled = false;
   bool m_bRightArrowEnabled = false;
   bool m_bBusy = false;
+  int m_nLeftArrowState = 0;
+  int m_nRightArrowState = 0;
+  bool m_bLeaveTracked = false;
 
   int m_nSpeedCallDelay = 0;
   int m_nBlockLength = 100;

@@ -450,6 +450,38 @@ TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlacesAndT
     }
   }
 
+  // The arrows follow the pointer: over an enabled arrow its "_MO" look,
+  // pressed its "_Pressed" look (the strip moves at the press), released
+  // "_MO" again, and the normal look once the pointer is elsewhere.
+  const RECT rightMO = control.GetSprite(CLirumAdviserCtrl::eRArrowMO);
+  const RECT rightPressed = control.GetSprite(CLirumAdviserCtrl::eRArrowPressed);
+  const RECT leftMO = control.GetSprite(CLirumAdviserCtrl::eLArrowMO);
+  const int rightArrowX = kWidth - arrowWidth / 2, leftArrowX = arrowWidth / 2;
+  struct Step {
+    std::function<bool()> input;
+    const RECT* left;
+    const RECT* right;
+    int offset;
+    const char* what;
+  } steps[] = {
+      {[&] { return sonvera::testing::XMoveTo(kLeft + rightArrowX, kTop + kHeight / 2); }, &leftDis, &rightMO, 0,
+       "pointer over the right arrow"},
+      {[&] { return sonvera::testing::XLeftButton(true); }, &leftStd, &rightPressed, -length, "right arrow pressed"},
+      {[&] { return sonvera::testing::XLeftButton(false); }, &leftStd, &rightMO, -length, "right arrow released"},
+      {[&] { return sonvera::testing::XMoveTo(kLeft + textLeft(0) + 8, kTop + layout.yGenre + 6); }, &leftStd,
+       &rightStd, -length, "pointer on the strip"},
+      {[&] { return sonvera::testing::XMoveTo(kLeft + leftArrowX, kTop + kHeight / 2); }, &leftMO, &rightStd,
+       -length, "pointer over the left arrow"},
+  };
+  for (const Step& step : steps) {
+    EXPECT_TRUE(step.input()) << step.what;
+    std::vector<Probe> arrows;
+    spriteProbes(arrows, *step.left, 0, arrowTop, "left arrow");
+    spriteProbes(arrows, *step.right, kWidth - arrowWidth, arrowTop, "right arrow");
+    EXPECT_EQ(PumpUntilClean([&] { return Mismatches(arrows); }), "") << step.what;
+    EXPECT_EQ(control.GetScrollOffset(), step.offset) << step.what;
+  }
+
   control.DestroyWindow();
   host.DestroyWindow();
 }
