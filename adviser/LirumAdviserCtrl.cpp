@@ -9,6 +9,7 @@
 
 #include "adviser/LirumAdviserFullTextTip.h"
 #include "appgui/BackgroundActivity.h"
+#include "appgui/HelpText.h"
 #include "appgui/TabCtrl.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
@@ -359,6 +360,7 @@ bool CLirumAdviserCtrl::Create(const wchar_t* skinFile, UINT id, CWnd* parent, c
   if (!CStatic::Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_USERITEM, rect, parent, id)) return false;
   m_pTip = std::make_unique<CLirumAdviserFullTextTip>();
   if (!m_pTip->Create(this)) return false;
+  m_pSimilarityTip = std::make_unique<CStaticTopTextWnd>();
 
   auto channel = std::make_shared<CChannel>();
   channel->stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -748,6 +750,9 @@ void CLirumAdviserCtrl::Reset(EEmptyState state) {
   m_bListComplete = true;
   ClearCommands();
   if (m_hWnd != nullptr && GetCapture() == this) ReleaseCapture();
+  m_bHoverTracked = false;
+  m_nHoverKey = 0;
+  if (m_pSimilarityTip && m_pSimilarityTip->IsShown()) m_pSimilarityTip->Show(false, nullptr);
   DeleteBlocks();
   m_bLeftArrowEnabled = m_bRightArrowEnabled = false;
   m_nScrollOffset = 0;
@@ -985,10 +990,50 @@ CLirumAdviserCtrl::CTipLook CLirumAdviserCtrl::GetTipLook() const {
   return look;
 }
 
+void CLirumAdviserCtrl::OnHover(POINT point) {
+  const uint64_t key = m_nHoverKey;
+  m_nHoverKey = 0;
+  m_bHoverTracked = false;
+  if (key == 0 || !m_pSimilarityTip) return;
+  EBlockArea area = eAreaNone;
+  const int index = HitTest(point, &area);
+  if (index < 0 || area != eAreaSimilarity) return;
+  const CBlock& block = m_blocks[static_cast<size_t>(index)];
+  if (block.trackKey != key) return;
+  const RECT r = BlockRect(index);
+  const int x = r.left + m_layout.xStartText;
+  const RECT& full = m_sprites[eSimilarityFull];
+  const int barBottom = r.bottom - m_layout.ySimilarityBottom;
+  RECT bar{x, barBottom - Height(full), std::min<int>(static_cast<int>(r.right), x + Width(full)), barBottom};
+  ClientToScreen(&bar);
+  OvOSAL::OvString text;
+  text.Format(L"\u00c4hnlichkeit: %d%%", block.similarity);  // 59955
+  if (!m_pSimilarityTip->IsCreated() &&
+      !m_pSimilarityTip->Create(this, m_colors.background, m_colors.itemText, nullptr, true))
+    return;
+  if (m_pSimilarityTip->SetText(text)) m_pSimilarityTip->Show(true, &bar);
+}
+
 void CLirumAdviserCtrl::OnPointerMove(POINT point) {
   if (!m_pTip || m_pTip->IsShown()) return;
   EBlockArea area = eAreaNone;
   const int index = HitTest(point, &area);
+  // The similarity bar asks for a hover message once the pointer is on it
+  // (unless the setting turns its tip off); leaving it hides the tip.
+  if (index >= 0 && area == eAreaSimilarity) {
+    const CBlock& bar = m_blocks[static_cast<size_t>(index)];
+    if (!bar.tipOff && !m_bHoverTracked) {
+      TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_HOVER, m_hWnd, HOVER_DEFAULT};
+      if (::TrackMouseEvent(&track)) {
+        m_bHoverTracked = true;
+        m_nHoverKey = bar.trackKey;
+      }
+    }
+  } else if (m_bHoverTracked) {
+    m_bHoverTracked = false;
+    m_nHoverKey = 0;
+    if (m_pSimilarityTip && m_pSimilarityTip->IsShown()) m_pSimilarityTip->Show(false, nullptr);
+  }
   if (index < 0 || (area != eAreaTitle && area != eAreaArtist)) return;
   const CBlock& block = m_blocks[static_cast<size_t>(index)];
   if (block.record == nullptr || static_cast<size_t>(index) >= m_lines.size()) return;
@@ -1108,6 +1153,10 @@ void CLirumAdviserCtrl::AddResultBlock(const CResponse& response) {
   if (block.record != nullptr) block.record->AddRef();
   block.trackKey = response.trackKey;
   block.similarity = response.similarity;
+  if (OvConfigurationManager* manager = OvConfigurationManager::GetInstance()) {
+    COVIniFile common = manager->OpenCommonProgramIni();
+    block.tipOff = common.IsLoaded() && common.GetInt(L"COMMON", L"EnableKavrelTooltip", 0) != 0;
+  }
   m_blocks.push_back(block);
   m_eState = eShowsBlocks;
   const int count = static_cast<int>(m_blocks.size());
@@ -1164,6 +1213,10 @@ LRESULT CLirumAdviserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONUP:
       TrackArrows(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}, false);
       break;
+    case WM_MOUSEHOVER:
+      if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0)
+        OnHover(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+      return 0;
     case WM_MOUSELEAVE:
       m_bLeaveTracked = false;
       SetArrowStates(0, 0);
@@ -1196,6 +1249,7 @@ LRESULT CLirumAdviserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_DESTROY:
       if (m_pTip && m_pTip->GetSafeHwnd() != nullptr) m_pTip->DestroyWindow();
+      if (m_pSimilarityTip && m_pSimilarityTip->GetSafeHwnd() != nullptr) m_pSimilarityTip->DestroyWindow();
       ++m_nGeneration;
       StopWorker();
       break;

@@ -30,6 +30,7 @@
 class CFileInfo;
 class CFileInfoArray;
 class CLirumAdviserFullTextTip;
+class CStaticTopTextWnd;
 class COV_DIB;
 class COVIniFile;
 
@@ -87,6 +88,9 @@ class CLirumAdviserCtrl : public CStatic {
     uint64_t trackKey = 0;
     int32_t similarity = 0;
     int32_t state = 0;  // 0 idle, 3 its song plays as a preview
+    // "COMMON" "EnableKavrelTooltip" of the all-users program ini when the
+    // block was made: 0 lets the similarity tip appear.
+    bool tipOff = false;
   };
 
   // What the blocks' clicks ask of the program (installed by the window
@@ -130,6 +134,9 @@ class CLirumAdviserCtrl : public CStatic {
   // The full-text tip over a block's title or artist line (null before
   // Create).
   CLirumAdviserFullTextTip* GetFullTextTip() const { return m_pTip.get(); }
+  // The similarity tip ("Ähnlichkeit: N%") that the pointer resting on a
+  // block's similarity bar shows (null before Create).
+  CStaticTopTextWnd* GetSimilarityTip() const { return m_pSimilarityTip.get(); }
   // The skin's look that the tip borrows: the background, the title's
   // font and colour (a song's tip) and the item text's (an artist's).
   struct CTipLook {
@@ -273,6 +280,11 @@ class CLirumAdviserCtrl : public CStatic {
   int m_nRightArrowWidth = 0;
 
   std::unique_ptr<CLirumAdviserFullTextTip> m_pTip;
+  std::unique_ptr<CStaticTopTextWnd> m_pSimilarityTip;
+  // The block whose similarity bar awaits the hover message.
+  uint64_t m_nHoverKey = 0;
+  bool m_bHoverTracked = false;
+  void OnHover(POINT point);
   std::unique_ptr<COV_DIB> m_pImage;
   RECT m_sprites[eSpriteCount] = {};
   CBlockLayout m_layout;

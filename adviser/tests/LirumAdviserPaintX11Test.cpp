@@ -21,6 +21,9 @@
 
 #include "adviser/LirumAdviserCtrl.h"
 #include "adviser/LirumAdviserFullTextTip.h"
+#include "appgui/HelpText.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
@@ -480,6 +483,47 @@ TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlacesAndT
     spriteProbes(arrows, *step.right, kWidth - arrowWidth, arrowTop, "right arrow");
     EXPECT_EQ(PumpUntilClean([&] { return Mismatches(arrows); }), "") << step.what;
     EXPECT_EQ(control.GetScrollOffset(), step.offset) << step.what;
+  }
+
+  // The pointer resting on a block's similarity bar shows its value in a
+  // tip after the hover time, unless "COMMON" "EnableKavrelTooltip" of the
+  // all-users program ini (read when the blocks are made) is 1.
+  for (int setting : {0, 1}) {
+    {
+      COVIniFile common = OvConfigurationManager::GetInstance()->OpenCommonProgramIni();
+      ASSERT_TRUE(common.WriteInt(L"COMMON", L"EnableKavrelTooltip", setting) && common.Save());
+    }
+    ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + kWidth / 2, kTop + kHeight + 60));
+    control.Reset(CLirumAdviserCtrl::eNoSong);
+    CFileInfo* song = Song(L"Blue in Green", L"Miles Davis", false);
+    auto* similar = new CLirumAdviserCtrl::CResponse(song, 200, 0.87f);
+    similar->command.kind = 1;
+    similar->last = true;
+    similar->AddRef();
+    ASSERT_TRUE(::PostMessageW(control.GetSafeHwnd(), CLirumAdviserCtrl::WM_ADVISER_RESPONSE,
+                               reinterpret_cast<WPARAM>(similar), control.GetGeneration()));
+    song->Release();
+    ASSERT_EQ(PumpUntilClean([&] { return control.GetBlocks().size() == 1 ? "" : "no block"; }), "");
+    PumpFor(200);
+    EXPECT_TRUE(sonvera::testing::XMoveTo(kLeft + textLeft(0) + 10, kTop + barTop + barHeight / 2));
+    PumpFor(1200);
+    CStaticTopTextWnd* similarity = control.GetSimilarityTip();
+    ASSERT_NE(similarity, nullptr);
+    EXPECT_EQ(similarity->IsShown(), setting == 0) << "EnableKavrelTooltip " << setting;
+    if (setting == 0 && similarity->IsShown()) {
+      EXPECT_EQ(similarity->GetLines(), std::vector<std::wstring>{L"\u00c4hnlichkeit: 87%"});
+      EXPECT_EQ(RunTool({"import", "-window", "root", "-crop", "1000x200+40+40",
+                         sonvera::testing::ScreenshotPath("adviser-similarity-x11.png")})
+                    .exitCode,
+                0);
+    }
+    EXPECT_TRUE(sonvera::testing::XMoveTo(kLeft + kWidth / 2, kTop + kHeight + 60));
+    PumpFor(300);
+  }
+  {
+    COVIniFile common = OvConfigurationManager::GetInstance()->OpenCommonProgramIni();
+    common.WriteInt(L"COMMON", L"EnableKavrelTooltip", 0);
+    common.Save();
   }
 
   control.DestroyWindow();
