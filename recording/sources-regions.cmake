@@ -19,3 +19,8 @@ list(APPEND recording_sources
 list(APPEND recording_tests
   ${PROJECT_SOURCE_DIR}/skin/drawing/tests/BitmapTestUtil.cpp
   tests/RegionOverviewTest.cpp)
+# The region editor's detail view.
+list(APPEND recording_sources
+  RegionDetailCtrl.cpp)
+list(APPEND recording_tests
+  tests/RegionDetailTest.cpp)
