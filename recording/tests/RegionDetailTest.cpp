@@ -350,6 +350,14 @@ TEST_F(RegionDetail, ClicksSelectTitlesAndSetThePlayPosition) {
   EXPECT_EQ(events.cursors.back(), control.XToPosition(100));
   control.OnRButtonUp(POINT{200, kTop + 10});
   EXPECT_EQ(list.GetPlayPosition(), 5 * kSecond);
+  // "Setze Pos." moves the selected title's start to the play position.
+  list.SetPlayPosition(7 * kSecond);
+  control.SetActiveRegionStart();
+  EXPECT_EQ(At(1)->sampleFilePos, 7 * kSecond);
+  EXPECT_EQ(control.GetLabel(*At(1)), L" [00:07 (+ 00:01)]");
+  // A right click above the wave leaves the play position alone.
+  control.OnRButtonUp(POINT{300, 5});
+  EXPECT_EQ(list.GetPlayPosition(), 7 * kSecond);
 }
 
 TEST_F(RegionDetail, TheWheelZoomsToOnePeakColumnAPixelAndScrollsWithoutKeys) {
