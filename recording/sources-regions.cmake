@@ -24,3 +24,8 @@ list(APPEND recording_sources
   RegionDetailCtrl.cpp)
 list(APPEND recording_tests
   tests/RegionDetailTest.cpp)
+# The region editor dialog.
+list(APPEND recording_sources
+  RegionFileDlg.cpp)
+list(APPEND recording_tests
+  tests/RegionFileDlgTest.cpp)

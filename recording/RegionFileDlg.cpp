@@ -1,0 +1,474 @@
+#include "recording/RegionFileDlg.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <mutex>
+#include <vector>
+
+#include "media/FileInfo.h"
+#include "platform/win32/controls/Controls.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
+
+namespace res = sonvera::win32::res;
+
+namespace {
+
+constexpr const wchar_t* kPartSuffix = L" - Teil  ";
+constexpr int64_t kNudge = 4410;
+
+std::vector<BYTE> EditorTemplate() {
+  using D = CRegionFileDlg;
+  res::Dialog d;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  d.cx = 440;
+  d.cy = 262;
+  d.title = L"Titel schneiden";
+  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items.push_back(res::LText(L"", D::IDC_REGION_FILENAME, 7, 5, 426, 10));
+  d.items.push_back(res::LText(L"\u00dcbersicht", D::IDC_STC_NAVIGATOR, 7, 18, 100, 10));
+  d.items.push_back(res::LText(L"", D::IDC_STC_OVERVIEW, 7, 29, 426, 30));
+  d.items.push_back(res::PushButton(L"<--", D::IDC_BTN_OV_LEFT, 7, 62, 24, 13));
+  d.items.push_back(res::PushButton(L"-->", D::IDC_BTN_OV_RIGHT, 33, 62, 24, 13));
+  d.items.push_back(res::PushButton(L"+", D::IDC_BTN_OV_PLUS, 59, 62, 18, 13));
+  d.items.push_back(res::PushButton(L"-", D::IDC_BTN_OV_MINUS, 79, 62, 18, 13));
+  d.items.push_back(res::PushButton(L"Fit", D::IDC_OV_FIT, 99, 62, 24, 13));
+  d.items.push_back(res::LText(L"Editor", D::IDC_STC_EDITOR, 7, 80, 100, 10));
+  d.items.push_back(res::LText(L"", D::IDC_STC_DETAIL, 7, 91, 426, 80));
+  d.items.push_back(res::LText(L"0:00:00,00", D::IDC_STC_REL_TIME_START, 7, 173, 60, 10));
+  d.items.push_back(res::CText(L"0:00:00,00", D::IDC_STC_REL_TIME_MARKER, 190, 173, 60, 10));
+  d.items.push_back(res::RText(L"0:00:00,00", D::IDC_STC_REL_TIME_END, 373, 173, 60, 10));
+  d.items.push_back(res::PushButton(L"<--", D::IDC_BTN_LEFT, 7, 186, 24, 13));
+  d.items.push_back(res::PushButton(L"-->", D::IDC_BTN_RIGHT, 33, 186, 24, 13));
+  d.items.push_back(res::PushButton(L"+", D::IDC_BTN_PLUS, 59, 186, 18, 13));
+  d.items.push_back(res::PushButton(L"-", D::IDC_BTN_MINUS, 79, 186, 18, 13));
+  d.items.push_back(res::PushButton(L"S", D::IDC_BTN_SCROLLMODE, 99, 186, 18, 13));
+  d.items.push_back(res::PushButton(L"<", D::IDC_BTN_PREV_MARKER, 125, 186, 18, 13));
+  d.items.push_back(res::PushButton(L">", D::IDC_BTN_NEXT_MARKER, 145, 186, 18, 13));
+  d.items.push_back(res::PushButton(L"Neu", D::IDC_BTN_NEW_MARKER, 165, 186, 30, 13));
+  d.items.push_back(res::PushButton(L"End", D::IDC_BTN_NEW_MARKER_END, 197, 186, 30, 13));
+  d.items.push_back(res::PushButton(L"X", D::IDC_BTN_DEL_MARKER, 229, 186, 18, 13));
+  d.items.push_back(res::PushButton(L"Setze Pos.", D::IDC_BTN_SET_POS, 249, 186, 44, 13));
+  d.items.push_back(res::PushButton(L"Abspielen", D::IDC_BTN_PLAY, 295, 186, 44, 13));
+  d.items.push_back(res::PushButton(L"Stopp", D::IDC_BTN_STOP, 341, 186, 44, 13));
+  d.items.push_back(res::AutoCheckBox(L"Titel ausblenden", D::IDC_CHK_SKIP, 7, 204, 90, 10));
+  d.items.push_back(res::LText(L"Titelname", D::IDC_STC_STAT_TITLE, 100, 204, 200, 10));
+  d.items.push_back(res::LText(L"0:00:00,00", D::IDC_STC_PLAY_CURSOR, 373, 204, 60, 10));
+  d.items.push_back(res::LText(L"Titel", D::IDC_STC_TITLE, 7, 219, 40, 10));
+  d.items.push_back(res::EditText(D::IDC_EDIT_TITLE, 48, 217, 150, 12, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L"K\u00fcnstler", D::IDC_STC_ARTIST, 205, 219, 40, 10));
+  d.items.push_back(res::EditText(D::IDC_EDT_ARTIST, 246, 217, 187, 12, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L"Album", D::IDC_STC_ALBUM, 7, 233, 40, 10));
+  d.items.push_back(res::EditText(D::IDC_EDT_ALBUM, 48, 231, 150, 12, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L"Genre", D::IDC_STC_GENRE, 205, 233, 40, 10));
+  d.items.push_back(res::EditText(D::IDC_EDT_GENRE, 246, 231, 100, 12, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L"Jahr", D::IDC_STC_YEAR, 352, 233, 20, 10));
+  d.items.push_back(res::EditText(D::IDC_EDT_YEAR, 373, 231, 60, 12, ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Auf alle folg. Titel anwenden", D::IDC_BTN_APPLY_TO_ALL, 7, 246, 120, 13));
+  d.items.push_back(res::PushButton(L"Ausgew\u00e4hlten Titel speichern", D::IDC_BTN_EXPORT, 129, 246, 104, 13));
+  d.items.push_back(res::PushButton(L"Alle Titel speichern", D::IDC_BTN_EXPORT_ALL, 235, 246, 70, 13));
+  d.items.push_back(res::PushButton(L"Speichern && Schlie\u00dfen", D::IDC_BTN_CLOSE, 307, 246, 82, 13));
+  d.items.push_back(res::PushButton(L"Abbrechen", D::IDC_MY_CANCEL_BUTTON, 391, 246, 42, 13));
+  return res::BuildDialogTemplate(d);
+}
+
+void RegisterEditorTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CRegionFileDlg::IDD), 0, EditorTemplate());
+  });
+}
+
+}  // namespace
+
+std::wstring CRegionFileDlg::NumberTitle(const std::wstring& title) {
+  if (title.empty()) return title;
+  const std::wstring suffix = kPartSuffix;
+  const size_t at = title.rfind(suffix);
+  if (at != std::wstring::npos) {
+    const wchar_t* digits = title.c_str() + at + suffix.size();
+    wchar_t* end = nullptr;
+    const long n = std::wcstol(digits, &end, 10);
+    if (end != digits && *digits >= L'0' && *digits <= L'9') {
+      return title.substr(0, at) + suffix + std::to_wstring(n + 1);
+    }
+  }
+  return title + suffix + L"2";
+}
+
+CRegionFileDlg::CRegionFileDlg(CFileInfo* file, int selectIndex, CWnd* parent)
+    : COVJorvoDialog(IDD, parent), m_pFile(file), m_nSelectIndex(selectIndex) {
+  RegisterEditorTemplate();
+  if (m_pFile != nullptr) m_pFile->AddRef();
+  m_List.AddListener(this);
+  if (m_pFile != nullptr) {
+    m_List.SetFile(m_pFile);
+    m_List.SetModified(false);
+    m_List.StartWaveScan();
+  }
+  m_Overview.SetFileAndList(m_pFile, &m_List);
+  m_Detail.SetFileAndList(m_pFile, &m_List);
+  m_Detail.AddDetailListener(this);
+  m_List.SetDialog(this);
+  m_Detail.SetDialog(this);
+  m_Overview.SetDialog(this);
+  m_Detail.SetOptions(SRegionDetailOptions::Load());
+}
+
+CRegionFileDlg::~CRegionFileDlg() {
+  m_List.StopWaveScan();
+  m_List.RemoveListener(this);
+  m_Detail.RemoveDetailListener(this);
+  m_Detail.SetFileAndList(nullptr, nullptr);
+  m_Overview.SetFileAndList(nullptr, nullptr);
+  m_List.SetDialog(nullptr);
+  if (GetSafeHwnd() != nullptr) DestroyWindow();
+  if (m_pFile != nullptr) m_pFile->Release();
+}
+
+void CRegionFileDlg::CreateView(COV_Static& view, UINT id) {
+  CRect rect(0, 0, 100, 30);
+  if (CWnd* placeholder = GetDlgItem(id)) {
+    placeholder->GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    placeholder->DestroyWindow();
+  }
+  view.Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, rect, this, id);
+  view.Init(id, L"", 10, RGB(0, 0, 0), OVS_USER_BACKGRND, nullptr, RECT{}, true);
+  view.SetBackgroundColorRef(RGB(255, 255, 255));
+}
+
+BOOL CRegionFileDlg::OnInitDialog() {
+  COVJorvoDialog::OnInitDialog();
+  CreateView(m_Overview, IDC_STC_OVERVIEW);
+  CreateView(m_Detail, IDC_STC_DETAIL);
+  {
+    SRegionOverviewSkin skin = m_Overview.GetSkin();
+    CRect client;
+    m_Overview.GetClientRect(&client);
+    skin.boxInsets = RECT{0, 2, 0, 2};
+    skin.stripeTop = 16;
+    skin.stripeBottom = client.Height() - 4;
+    m_Overview.SetSkin(skin);
+  }
+  m_Detail.SetTextOffsetRect(RECT{0, 18, 0, 2});
+  if (m_pFile != nullptr) {
+    const int64_t length = m_List.GetDuration();
+    m_List.SetOverviewRange(0, length);
+    if (m_List.GetDetailEnd() <= m_List.GetDetailStart() || m_List.GetDetailEnd() > length) {
+      m_List.SetDetailRange(0, std::min<int64_t>(length, m_List.GetDetailSpan() > 0 ? m_List.GetDetailSpan() : length));
+    }
+  }
+  Enable(IDC_BTN_SET_POS, true);
+  Enable(IDC_BTN_OV_LEFT, false);
+  Enable(IDC_BTN_OV_RIGHT, false);
+  Enable(IDC_BTN_LEFT, m_List.GetDetailStart() >= kNudge);
+  Enable(IDC_BTN_RIGHT, true);
+  EnableTagFields(false);
+  m_List.SelectIndex(m_nSelectIndex, true);
+  SetText(IDC_REGION_FILENAME, m_pFile != nullptr ? std::wstring(static_cast<const wchar_t*>(m_pFile->GetName())) : std::wstring());
+  UpdateTimeDisplays();
+  return TRUE;
+}
+
+void CRegionFileDlg::SetText(UINT id, const std::wstring& text) {
+  if (HWND item = ::GetDlgItem(GetSafeHwnd(), id)) ::SetWindowTextW(item, text.c_str());
+}
+
+std::wstring CRegionFileDlg::GetText(UINT id) const {
+  HWND item = ::GetDlgItem(GetSafeHwnd(), id);
+  if (item == nullptr) return {};
+  wchar_t text[1024] = {};
+  ::GetWindowTextW(item, text, 1024);
+  return text;
+}
+
+void CRegionFileDlg::Enable(UINT id, bool enable) {
+  if (HWND item = ::GetDlgItem(GetSafeHwnd(), id)) ::EnableWindow(item, enable ? TRUE : FALSE);
+}
+
+void CRegionFileDlg::EnableTagFields(bool enable) {
+  for (UINT id : {IDC_EDIT_TITLE, IDC_EDT_ARTIST, IDC_EDT_ALBUM, IDC_EDT_GENRE, IDC_EDT_YEAR, IDC_STC_TITLE,
+                  IDC_STC_ARTIST, IDC_STC_ALBUM, IDC_STC_GENRE, IDC_STC_YEAR})
+    Enable(id, enable);
+}
+
+void CRegionFileDlg::LoadTagFields() {
+  if (m_pEdited == nullptr || GetSafeHwnd() == nullptr) return;
+  m_nReferenceStart = m_pEdited->sampleFilePos;
+  SetText(IDC_EDIT_TITLE, m_pEdited->title);
+  SetText(IDC_EDT_ARTIST, m_pEdited->author);
+  SetText(IDC_EDT_ALBUM, m_pEdited->album);
+  SetText(IDC_EDT_GENRE, m_pEdited->genre);
+  SetText(IDC_EDT_YEAR, m_pEdited->year > 0 ? std::to_wstring(m_pEdited->year) : std::wstring());
+  ::CheckDlgButton(GetSafeHwnd(), IDC_CHK_SKIP, m_pEdited->skipFile ? BST_CHECKED : BST_UNCHECKED);
+  SetText(IDC_STC_STAT_TITLE, m_pEdited->title.empty() ? std::wstring(L" ") : m_pEdited->title);
+}
+
+bool CRegionFileDlg::SaveTagFields() {
+  if (m_pEdited == nullptr || GetSafeHwnd() == nullptr) return true;
+  bool written = false;
+  const auto store = [&](UINT id, std::wstring& value) {
+    const std::wstring text = GetText(id);
+    if (text != value) {
+      value = text;
+      written = true;
+    }
+  };
+  store(IDC_EDIT_TITLE, m_pEdited->title);
+  store(IDC_EDT_ARTIST, m_pEdited->author);
+  store(IDC_EDT_ALBUM, m_pEdited->album);
+  store(IDC_EDT_GENRE, m_pEdited->genre);
+  const bool skip = ::IsDlgButtonChecked(GetSafeHwnd(), IDC_CHK_SKIP) == BST_CHECKED;
+  if (skip != m_pEdited->skipFile) {
+    m_pEdited->skipFile = skip;
+    written = true;
+  }
+  // The field shows no year below 1; text that is no year stores 0.
+  const std::wstring yearText = GetText(IDC_EDT_YEAR);
+  if (yearText != (m_pEdited->year > 0 ? std::to_wstring(m_pEdited->year) : std::wstring())) {
+    const int year = static_cast<int>(std::wcstol(yearText.c_str(), nullptr, 10));
+    m_pEdited->year = year < 1 ? 0 : year;
+    written = true;
+  }
+  if (written) m_List.SetModified(true);
+  return true;
+}
+
+void CRegionFileDlg::UpdateTimeDisplays() {
+  if (GetSafeHwnd() == nullptr) return;
+  const int64_t half = (m_List.GetDetailEnd() - m_List.GetDetailStart()) / 2;
+  SetText(IDC_STC_REL_TIME_START, CRegionDetailCtrl::FormatSampleTime(-half, false));
+  SetText(IDC_STC_REL_TIME_END, CRegionDetailCtrl::FormatSampleTime(half, false));
+  SetText(IDC_STC_REL_TIME_MARKER, CRegionDetailCtrl::FormatSampleTime(0, false));
+  std::wstring caption = L"+ 00:00";
+  if (m_pEdited != nullptr && m_List.GetDuration() > 0) {
+    const int64_t shift = m_pEdited->sampleFilePos - m_nReferenceStart;
+    caption = CRegionDetailCtrl::FormatSampleTime(shift, true);
+  }
+  SetText(IDC_BTN_APPLY_TO_ALL, caption + L"    Auf alle folgenden ");
+}
+
+// ---- the list's and the detail view's news ----
+
+void CRegionFileDlg::OnRegionSelected(CRegionMetaInfo* region, bool selected) {
+  if (selected) {
+    m_pEdited = region;
+    LoadTagFields();
+    EnableTagFields(region != nullptr && !region->skipFile);
+  } else {
+    if (m_pEdited == region) SaveTagFields();
+    m_pEdited = nullptr;
+    SetText(IDC_STC_STAT_TITLE, L" ");
+  }
+  UpdateTimeDisplays();
+  if (GetSafeHwnd() != nullptr) SetFocus();
+}
+
+void CRegionFileDlg::OnRegionChanged(CRegionMetaInfo* region) {
+  if (region == m_pEdited) UpdateTimeDisplays();
+}
+
+void CRegionFileDlg::OnRegionRemoved(CRegionMetaInfo* region) {
+  if (region == nullptr || region == m_pEdited) m_pEdited = nullptr;
+}
+
+void CRegionFileDlg::OnDetailRangeChanged(int64_t start, int64_t end) {
+  UpdateTimeDisplays();
+  Enable(IDC_BTN_LEFT, start >= kNudge);
+  Enable(IDC_BTN_RIGHT, end + kNudge <= m_List.GetDuration());
+}
+
+void CRegionFileDlg::OnPlayPositionChanged(int64_t position) {
+  SetText(IDC_STC_PLAY_CURSOR, CRegionDetailCtrl::FormatSampleTime(position, false));
+}
+
+void CRegionFileDlg::OnOverviewRangeChanged(int64_t start, int64_t end) {
+  Enable(IDC_BTN_OV_LEFT, start > kNudge);
+  Enable(IDC_BTN_OV_RIGHT, end + kNudge < m_List.GetDuration());
+}
+
+void CRegionFileDlg::OnUserInput() {
+  if (GetSafeHwnd() != nullptr) SetFocus();
+}
+
+// ---- commands ----
+
+void CRegionFileDlg::Play(bool start) {
+  m_bPlaying = start;
+  ::CheckDlgButton(GetSafeHwnd(), IDC_BTN_PLAY, start ? BST_CHECKED : BST_UNCHECKED);
+  for (UINT id : {IDC_BTN_EXPORT_ALL, IDC_BTN_EXPORT, IDC_BTN_APPLY_TO_ALL}) Enable(id, !start);
+}
+
+void CRegionFileDlg::OnNewMarker() {
+  const int64_t position = m_List.GetPlayPosition();
+  const int64_t length = m_List.GetDuration();
+  if (position < 0 || position > length) {
+    ::MessageBoxW(GetSafeHwnd(), L"Das Schneiden ist an der aktuellen Abspielposition nicht m\u00f6glich.\n",
+                  L"Titel schneiden", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  auto* region = new CRegionMetaInfo();
+  region->sampleFilePos = position;
+  if (m_pFile != nullptr && length > 0)
+    region->filePos = static_cast<int64_t>(static_cast<double>(m_pFile->GetFileSize()) * position / length);
+  CRegionMetaInfo* current = nullptr;
+  if (m_List.FindRegionAt(position, &current, nullptr) && current != nullptr) {
+    region->CopyTagsFrom(*current);
+    region->title = NumberTitle(region->title);
+  }
+  if (m_List.InsertSorted(region, false)) {
+    m_List.SelectOnly(region);
+  } else {
+    delete region;
+  }
+}
+
+void CRegionFileDlg::OnNewEndMarker() {
+  const int64_t position = m_List.GetPlayPosition();
+  const int64_t length = m_List.GetDuration();
+  auto* region = new CRegionMetaInfo();
+  region->skipFile = true;
+  region->sampleFilePos = position;
+  if (m_pFile != nullptr && length > 0)
+    region->filePos = static_cast<int64_t>(static_cast<double>(m_pFile->GetFileSize()) * position / length);
+  if (m_List.InsertSorted(region, false)) {
+    EnableTagFields(false);
+  } else {
+    delete region;
+  }
+}
+
+void CRegionFileDlg::OnDelMarker() {
+  m_List.MergeSelected();
+  m_List.JumpToMarker(false, true);
+}
+
+void CRegionFileDlg::OnSetPosition() { m_Detail.SetActiveRegionStart(); }
+
+void CRegionFileDlg::OnSkip() {
+  CRegionMetaInfo* region = m_List.GetFirstSelected();
+  if (region == nullptr) return;
+  region->skipFile = !region->skipFile;
+  ::CheckDlgButton(GetSafeHwnd(), IDC_CHK_SKIP, region->skipFile ? BST_CHECKED : BST_UNCHECKED);
+  m_Detail.Refresh();
+  m_Overview.Refresh();
+}
+
+void CRegionFileDlg::OnDetailLeft() {
+  const int64_t s = m_List.GetDetailStart();
+  const int64_t e = m_List.GetDetailEnd();
+  const int64_t shift = std::min((e - s) / 4, s);
+  m_List.SetDetailRange(s - shift, e - shift);
+}
+
+void CRegionFileDlg::OnDetailRight() {
+  const int64_t s = m_List.GetDetailStart();
+  const int64_t e = m_List.GetDetailEnd();
+  const int64_t shift = std::min((e - s) / 4, m_List.GetDuration() - e);
+  m_List.SetDetailRange(s + shift, e + shift);
+}
+
+void CRegionFileDlg::OnZoomIn() { m_Detail.Zoom(1.5); }
+void CRegionFileDlg::OnZoomOut() { m_Detail.Zoom(0.666); }
+void CRegionFileDlg::OnOverviewFit() { m_List.SetOverviewRange(0, m_List.GetDuration()); }
+
+void CRegionFileDlg::OnOverviewLeft() {
+  const int64_t a = m_List.GetOverviewStart();
+  const int64_t b = m_List.GetOverviewEnd();
+  const int64_t q = (b - a) / 4;
+  m_List.SetOverviewRange(std::max<int64_t>(a - q, 0), std::min(b - q, m_List.GetDuration()));
+}
+
+void CRegionFileDlg::OnOverviewRight() {
+  const int64_t a = m_List.GetOverviewStart();
+  const int64_t b = m_List.GetOverviewEnd();
+  const int64_t q = (b - a) / 4;
+  m_List.SetOverviewRange(std::max<int64_t>(a + q, 0), std::min(b + q, m_List.GetDuration()));
+}
+
+void CRegionFileDlg::OnOverviewPlus() {
+  const int64_t a = m_List.GetOverviewStart();
+  const int64_t b = m_List.GetOverviewEnd();
+  const int64_t length = m_List.GetDuration();
+  CRegionMetaInfo* selected = m_List.GetFirstSelected();
+  const int64_t c = selected != nullptr ? selected->sampleFilePos : (a + b) / 2;
+  const int64_t start = std::max<int64_t>(c - 3 * (c - a) / 4, 0);
+  const int64_t end = std::min(c + 3 * (b - c) / 4, length);
+  if (end - start > length / 10) m_List.SetOverviewRange(start, end);
+}
+
+void CRegionFileDlg::OnOverviewMinus() {
+  const int64_t a = m_List.GetOverviewStart();
+  const int64_t b = m_List.GetOverviewEnd();
+  const int64_t length = m_List.GetDuration();
+  CRegionMetaInfo* selected = m_List.GetFirstSelected();
+  const int64_t c = selected != nullptr ? selected->sampleFilePos : (a + b) / 2;
+  m_List.SetOverviewRange(std::max<int64_t>(c - 4 * (c - a) / 3, 0), std::min(c + 4 * (b - c) / 3, length));
+}
+
+void CRegionFileDlg::OnScrollMode() {
+  m_Detail.SetScrollMode(m_Detail.GetScrollMode() == 0 ? 1 : 0);
+  ::CheckDlgButton(GetSafeHwnd(), IDC_BTN_SCROLLMODE, m_Detail.GetScrollMode() != 0 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+BOOL CRegionFileDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
+    switch (LOWORD(wParam)) {
+      case IDC_BTN_NEW_MARKER: OnNewMarker(); return TRUE;
+      case IDC_BTN_NEW_MARKER_END: OnNewEndMarker(); return TRUE;
+      case IDC_BTN_DEL_MARKER: OnDelMarker(); return TRUE;
+      case IDC_BTN_SET_POS: OnSetPosition(); return TRUE;
+      case IDC_BTN_PREV_MARKER: m_List.JumpToMarker(false, false); return TRUE;
+      case IDC_BTN_NEXT_MARKER: m_List.JumpToMarker(true, false); return TRUE;
+      case IDC_BTN_PLAY: Play(!m_bPlaying); return TRUE;
+      case IDC_BTN_STOP: Play(false); return TRUE;
+      case IDC_BTN_PLUS: OnZoomIn(); return TRUE;
+      case IDC_BTN_MINUS: OnZoomOut(); return TRUE;
+      case IDC_BTN_LEFT: OnDetailLeft(); return TRUE;
+      case IDC_BTN_RIGHT: OnDetailRight(); return TRUE;
+      case IDC_BTN_OV_PLUS: OnOverviewPlus(); return TRUE;
+      case IDC_BTN_OV_MINUS: OnOverviewMinus(); return TRUE;
+      case IDC_BTN_OV_LEFT: OnOverviewLeft(); return TRUE;
+      case IDC_BTN_OV_RIGHT: OnOverviewRight(); return TRUE;
+      case IDC_OV_FIT: OnOverviewFit(); return TRUE;
+      case IDC_BTN_SCROLLMODE: OnScrollMode(); return TRUE;
+      case IDC_CHK_SKIP: OnSkip(); return TRUE;
+      case IDC_BTN_CLOSE: OnOK(); return TRUE;
+      case IDC_MY_CANCEL_BUTTON: OnCancel(); return TRUE;
+      default: break;
+    }
+  }
+  return COVJorvoDialog::OnCommand(wParam, lParam);
+}
+
+void CRegionFileDlg::OnOK() {
+  Play(false);
+  if (!SaveTagFields()) return;
+  // The regions' storage inside the recording is not built yet: say so,
+  // and end as without saving, so the caller reads nothing again.
+  ::MessageBoxW(GetSafeHwnd(),
+                L"Es konnte kein Update der Meta-Information durchgef\u00fchrt werden. Bitte \u00fcberpr\u00fcfen Sie "
+                L"die Attribute der Datei.",
+                L"Titel schneiden", MB_OK | MB_ICONERROR);
+  m_List.StopWaveScan();
+  EndDialog(IDCANCEL);
+}
+
+void CRegionFileDlg::OnCancel() {
+  Play(false);
+  if (m_List.IsModified()) {
+    const int answer = ::MessageBoxW(
+        GetSafeHwnd(),
+        L"Es wurden \u00c4nderungen an der Vorlage vorgenommen. Diese gehen verloren, wenn die Datei nicht gespeichert "
+        L"wird.\nM\u00f6chten Sie die \u00c4nderungen jetzt speichern?",
+        L"Titel schneiden", MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return;
+    if (answer == IDYES) {
+      OnOK();
+      return;
+    }
+  }
+  EndDialog(IDCANCEL);
+}

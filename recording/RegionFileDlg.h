@@ -1,0 +1,122 @@
+#pragma once
+// The region editor "Titel schneiden": divides a recording into titles. It
+// shows the recording's regions in the overview and the detail view, cuts at
+// the play position, joins a title with its predecessor, marks titles as
+// skipped, moves and zooms both views and edits the selected title's tags.
+// Without a player deck, Play only switches the editor into its playing
+// state (the exports and Apply-to-all are disabled); nothing sounds. The
+// regions cannot be stored in the recording yet: "Speichern && Schließen"
+// says so and ends with IDCANCEL. GUI thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "appgui/JorvoDialog.h"
+#include "recording/RegionDetailCtrl.h"
+#include "recording/RegionMetaInfoList.h"
+#include "recording/RegionOverviewCtrl.h"
+
+class CFileInfo;
+
+class CRegionFileDlg : public COVJorvoDialog,
+                       public IRegionMetaInfoList,
+                       public IRegionDetail,
+                       public IRegionEditorPlayback {
+ public:
+  enum : UINT {
+    IDD = 1217,
+    IDC_BTN_CLOSE = 5656, IDC_MY_CANCEL_BUTTON = 5995, IDC_BTN_EXPORT = 5249, IDC_BTN_EXPORT_ALL = 5250,
+    IDC_BTN_APPLY_TO_ALL = 5951, IDC_BTN_SET_POS = 5934, IDC_BTN_NEW_MARKER = 5931, IDC_BTN_NEW_MARKER_END = 6002,
+    IDC_BTN_DEL_MARKER = 5932, IDC_BTN_PREV_MARKER = 5929, IDC_BTN_NEXT_MARKER = 5930, IDC_BTN_PLAY = 5933,
+    IDC_BTN_STOP = 5252, IDC_BTN_PLUS = 5948, IDC_BTN_MINUS = 5949, IDC_BTN_LEFT = 5956, IDC_BTN_RIGHT = 5957,
+    IDC_BTN_OV_PLUS = 5952, IDC_BTN_OV_MINUS = 5953, IDC_BTN_OV_LEFT = 5954, IDC_BTN_OV_RIGHT = 5955,
+    IDC_OV_FIT = 5984, IDC_BTN_SCROLLMODE = 5958, IDC_CHK_SKIP = 5296, IDC_EDIT_TITLE = 5222,
+    IDC_EDT_ARTIST = 5937, IDC_EDT_ALBUM = 5389, IDC_EDT_GENRE = 5390, IDC_EDT_YEAR = 5391, IDC_STC_TITLE = 5414,
+    IDC_STC_ARTIST = 5612, IDC_STC_ALBUM = 5388, IDC_STC_GENRE = 5613, IDC_STC_YEAR = 5614,
+    IDC_STC_OVERVIEW = 5919, IDC_STC_DETAIL = 5920, IDC_STC_REL_TIME_START = 5922, IDC_STC_REL_TIME_MARKER = 5928,
+    IDC_STC_REL_TIME_END = 5924, IDC_STC_PLAY_CURSOR = 5944, IDC_STC_STAT_TITLE = 5416,
+    IDC_REGION_FILENAME = 5980, IDC_STC_EDITOR = 5982, IDC_STC_NAVIGATOR = 5981, IDC_STC_TITLE_INFO = 5983
+  };
+
+  // Loads the recording's regions (a recording without any gets one at 0
+  // with its tags) and starts the wave scan.
+  CRegionFileDlg(CFileInfo* file, int selectIndex, CWnd* parent);
+  ~CRegionFileDlg() override;
+  CRegionFileDlg(const CRegionFileDlg&) = delete;
+  CRegionFileDlg& operator=(const CRegionFileDlg&) = delete;
+
+  UINT GetDialogId() const override { return IDD; }
+  const wchar_t* GetLayoutFileName() const override { return nullptr; }
+  void MapLayoutControls() override {}
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+
+  // A cut title's name: "T" becomes "T - Teil  2", "T - Teil  n" becomes
+  // "T - Teil  n+1"; an empty title stays empty.
+  static std::wstring NumberTitle(const std::wstring& title);
+
+  void OnNewMarker();
+  void OnNewEndMarker();
+  void OnDelMarker();
+  void OnSetPosition();
+  void OnSkip();
+  void OnDetailLeft();
+  void OnDetailRight();
+  void OnZoomIn();
+  void OnZoomOut();
+  void OnOverviewFit();
+  void OnOverviewLeft();
+  void OnOverviewRight();
+  void OnOverviewPlus();
+  void OnOverviewMinus();
+  void OnScrollMode();
+  // Stores the edit fields into the edited region; false when it cannot.
+  bool SaveTagFields();
+
+  CRegionMetaInfoList& GetList() { return m_List; }
+  CRegionDetailCtrl& GetDetail() { return m_Detail; }
+  CRegionOverviewCtrl& GetOverview() { return m_Overview; }
+  CRegionMetaInfo* GetEditedRegion() const { return m_pEdited; }
+
+  // IRegionEditorPlayback
+  bool IsPlaying() override { return m_bPlaying; }
+  void Play(bool start) override;
+  bool IsNothingPlaying() override { return !m_bPlaying; }
+
+  // IRegionMetaInfoList
+  void OnRegionSelected(CRegionMetaInfo* region, bool selected) override;
+  void OnRegionChanged(CRegionMetaInfo* region) override;
+  void OnRegionRemoved(CRegionMetaInfo* region) override;
+  void OnRegionAdded(CRegionMetaInfo*) override {}
+  void OnInsertModeChanged(int, int) override {}
+  void OnDetailRangeChanged(int64_t start, int64_t end) override;
+  void OnPlayPositionChanged(int64_t position) override;
+  void OnOverviewRangeChanged(int64_t start, int64_t end) override;
+  void OnWaveDataRead(int64_t, int64_t) override {}
+
+  // IRegionDetail
+  void OnCursorSet(int64_t) override {}
+  void OnUserInput() override;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void LoadTagFields();
+  void EnableTagFields(bool enable);
+  void UpdateTimeDisplays();
+  void SetText(UINT id, const std::wstring& text);
+  std::wstring GetText(UINT id) const;
+  void Enable(UINT id, bool enable);
+  void CreateView(COV_Static& view, UINT id);
+
+  CFileInfo* m_pFile = nullptr;
+  int m_nSelectIndex = 0;
+  CRegionMetaInfoList m_List;
+  CRegionOverviewCtrl m_Overview;
+  CRegionDetailCtrl m_Detail;
+  CRegionMetaInfo* m_pEdited = nullptr;
+  int64_t m_nReferenceStart = 0;
+  bool m_bPlaying = false;
+};

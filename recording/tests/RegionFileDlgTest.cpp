@@ -1,0 +1,147 @@
+// The region editor dialog on a sox-made recording: it opens with one title
+// at 0, cuts at the play position (the new title numbered, its tags copied),
+// writes edited tags back into the title on deselection, joins titles, moves
+// the detail view with its buttons and shows itself (a PNG of the window).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "media/FileInfo.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Testing.h"
+#include "recording/RegionFileDlg.h"
+#include "scanning/OrvelFM.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+constexpr int64_t kSecond = 44100;
+
+TEST(RegionFileDlgTitles, ACutTitleIsNumberedAsAPart) {
+  const std::wstring S = L" - Teil  ";
+  struct Case {
+    std::wstring title, numbered;
+  } cases[] = {{L"Song", L"Song" + S + L"2"},
+               {L"Song" + S + L"2", L"Song" + S + L"3"},
+               {L"Song" + S + L"9", L"Song" + S + L"10"},
+               {L"Song" + S + L"x", L"Song" + S + L"x" + S + L"2"},
+               {L"", L""}};
+  for (const Case& c : cases) EXPECT_EQ(CRegionFileDlg::NumberTitle(c.title), c.numbered);
+}
+
+CFileInfo* ReadRecord(const std::string& path) {
+  auto* record = new CFileInfo();
+  record->AddRef();
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(path);
+  COrvelFM::GetInstance()->GetFileInfo(mapped.c_str(), *record, 0, nullptr, 0, 0);
+  return record;
+}
+
+void Pump(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::wstring Text(HWND dialog, UINT id) {
+  wchar_t text[512] = {};
+  ::GetWindowTextW(::GetDlgItem(dialog, id), text, 512);
+  return text;
+}
+
+TEST(RegionFileDlg, CutsTagsJoinsAndMovesTheViewsOfARecording) {
+  if (RunTool({"sox", "--version"}).exitCode != 0) GTEST_SKIP() << "sox missing";
+  const std::string dir = sonvera::testing::TestRoot() + "/region-file-dlg";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/take.wav";
+  ASSERT_EQ(RunTool({"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "16", "sine", "330",
+                     "vol", "0.4", "pad", "0", "0", "pad", "2@6", "pad", "2@12"})
+                .exitCode,
+            0);
+  CFileInfo* file = ReadRecord(path);
+  file->SetTitle(L"Mitschnitt");
+  {
+    CRegionFileDlg dialog(file, 0, nullptr);
+    ASSERT_TRUE(dialog.Create(CRegionFileDlg::IDD, nullptr));
+    const HWND hwnd = dialog.GetSafeHwnd();
+    dialog.ShowWindow(SW_SHOW);
+    CRegionMetaInfoList& list = dialog.GetList();
+    ASSERT_EQ(list.GetCount(), 1u);
+    ASSERT_EQ(list.GetDuration(), 20 * kSecond);
+    // The first title is selected and its tags stand in the fields.
+    EXPECT_EQ(dialog.GetEditedRegion(), list.GetRegions().front());
+    EXPECT_EQ(Text(hwnd, CRegionFileDlg::IDC_EDIT_TITLE), L"Mitschnitt");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hwnd, CRegionFileDlg::IDC_EDIT_TITLE)));
+
+    // "Neu" at 7 s: a second title with the first one's tags, numbered.
+    list.SetPlayPosition(7 * kSecond);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_NEW_MARKER, BN_CLICKED), 0);
+    ASSERT_EQ(list.GetCount(), 2u);
+    CRegionMetaInfo* second = list.GetRegions().back();
+    EXPECT_EQ(second->sampleFilePos, 7 * kSecond);
+    EXPECT_TRUE(second->IsSelected());
+    EXPECT_EQ(second->title, L"Mitschnitt - Teil  2");
+    EXPECT_EQ(Text(hwnd, CRegionFileDlg::IDC_EDIT_TITLE), L"Mitschnitt - Teil  2");
+    // A cut too close to a title is dropped.
+    list.SetPlayPosition(7 * kSecond + 1000);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_NEW_MARKER, BN_CLICKED), 0);
+    EXPECT_EQ(list.GetCount(), 2u);
+
+    // An edited artist and year go into the title when another is selected.
+    ::SetWindowTextW(::GetDlgItem(hwnd, CRegionFileDlg::IDC_EDT_ARTIST), L"Band");
+    ::SetWindowTextW(::GetDlgItem(hwnd, CRegionFileDlg::IDC_EDT_YEAR), L"-3");
+    list.SetModified(false);
+    list.SelectOnly(list.GetRegions().front());
+    EXPECT_EQ(second->author, L"Band");
+    EXPECT_EQ(second->year, 0);
+    EXPECT_TRUE(list.IsModified());
+    EXPECT_EQ(Text(hwnd, CRegionFileDlg::IDC_EDIT_TITLE), L"Mitschnitt");
+
+    // The detail view's buttons: zoom in narrows the range, "-->" moves it.
+    list.SetPlayPosition(7 * kSecond);
+    list.SetDetailRange(0, 20 * kSecond);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_PLUS, BN_CLICKED), 0);
+    const int64_t span = list.GetDetailEnd() - list.GetDetailStart();
+    EXPECT_EQ(span, static_cast<int64_t>(20 * kSecond / 1.5));
+    const int64_t start = list.GetDetailStart();
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_RIGHT, BN_CLICKED), 0);
+    EXPECT_EQ(list.GetDetailStart(), start + std::min(span / 4, 20 * kSecond - (start + span)));
+
+    // Wait for the wave and look at the dialog.
+    list.SelectOnly(second);
+    list.SetDetailRange(0, 20 * kSecond);
+    for (int i = 0; i < 100; ++i) {
+      int16_t lo = 0, hi = 0;
+      if (list.GetPeaks(0, 20 * kSecond, &lo, &hi) == eWaveComplete) break;
+      Pump(50);
+    }
+    Pump(600);
+    dialog.GetDetail().Refresh();
+    dialog.GetOverview().Refresh();
+    // The whole window painted afresh, children too, before it is saved.
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(100);
+    EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(hwnd, sonvera::testing::ScreenshotPath("region-file-dlg.png")));
+
+    // "X" joins the selected title with the previous one.
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_DEL_MARKER, BN_CLICKED), 0);
+    EXPECT_EQ(list.GetCount(), 1u);
+  }
+  file->Release();
+}
+
+}  // namespace
