@@ -7,6 +7,7 @@
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "recording/RegionFileDlg.h"
 
 namespace {
 
@@ -50,7 +51,11 @@ class CProgramFileActions final : public IJorvoFileActions {
   bool ImportFilesToFolder(CFileInfoArray&, OvOSAL::OvString&) override { return false; }
   bool SendToDevice(CFileInfoArray&) override { return false; }
   bool RefreshDrive(int) override { return false; }
-  bool EditRegions(CFileInfo&, int) override { return false; }
+  // The region editor over the recording, the given region selected.
+  bool EditRegions(CFileInfo& record, int region) override {
+    CRegionFileDlg dialog(&record, region, CRaradaDoDlg::GetMainDlg());
+    return dialog.DoModal() == IDOK;
+  }
   bool ShowPicture(CFileInfo&) override { return false; }
   bool RefreshRecord(CFileInfo&) override { return false; }
   bool StartLoudnessScan(CFileInfo&, int, HANDLE) override { return false; }

@@ -80,6 +80,14 @@ class CProgramContentViewHost : public IContentViewHost {
       return !editor.empty() && StartWaveEditor(editor, files) > 0;
     }
     if (what == EContentViewHandOver::eBurnList) return AppendToBurnList(files);
+    if (what == EContentViewHandOver::eRegionEditor) {
+      // The main controller opens the editor on the first MP3 or Windows
+      // Media file (or tells why it cannot).
+      CJorvoMain* main = CJorvoMain::GetInstance();
+      if (main == nullptr) return false;
+      main->EditRegions(files);
+      return true;
+    }
     if (what == EContentViewHandOver::eMultiRename) {
       // Modal over the main window; the renames reach the library through
       // the media-file operation's file-change notices.
