@@ -1,12 +1,14 @@
 // The explorer page's "Titel schneiden" as a person uses it in the running
 // program under Xvfb: an MP3 of the music folder (lame, from a sox tone,
 // with title and artist) is chosen and its item menu opens the
-// region editor "Titel schneiden" on it, which shows the file's name and
-// wave; "Abbrechen" without changes closes it at once and the file is left
-// as it was.
+// region editor "Titel schneiden" on it, which shows the file's wave as one
+// selected title; Escape without changes closes it at once. Opened again, a
+// right click on the wave and "Neu" cut a second title; Escape then asks
+// about the change and "Nein" closes it. The file is left as it was.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/tests/ProgramProcess.h"
@@ -27,6 +29,16 @@ using apptest::Shot;
 // The item menu's "Titel schneiden" from the click that opened it.
 constexpr int kMenuItemDx = 110, kMenuItemDy = 71;
 const char kDialog[] = "Titel schneiden";
+// A point at three quarters of the detail view's wave, and the "Neu" button.
+constexpr int kWaveMiddleDx = 580, kWaveMiddleDy = 232;
+constexpr int kNewMarkerDx = 317, kNewMarkerDy = 332;
+
+// ImageMagick's count of the screenshot's pixels of one colour.
+long Pixels(const std::string& shot, const char* colour) {
+  const auto counted = RunTool({"convert", sonvera::testing::ScreenshotPath(shot), "-fill", "black", "+opaque", colour,
+                                "-fill", "white", "-opaque", colour, "-format", "%[fx:round(mean*w*h)]", "info:"});
+  return counted.exitCode == 0 ? std::stol(counted.out) : -1;
+}
 
 }  // namespace
 
@@ -54,15 +66,33 @@ TEST(RegionEditorProgram, TheItemMenuOpensTheEditorOnTheExplorersMp3) {
   Sleep(2500);
   Shot("regioneditor-dialog.png");
   // The one title, selected, is painted in the selected colour behind its
-  // wave in both views: ImageMagick counts those pixels on the screen.
-  const auto counted = RunTool({"convert", sonvera::testing::ScreenshotPath("regioneditor-dialog.png"), "-fill", "black",
-                                "+opaque", "rgb(245,189,69)", "-fill", "white", "-opaque", "rgb(245,189,69)", "-format",
-                                "%[fx:round(mean*w*h)]", "info:"});
-  ASSERT_EQ(counted.exitCode, 0) << counted.err;
-  EXPECT_GT(std::stol(counted.out), 20000) << "see regioneditor-dialog.png";
+  // wave in both views, and nothing in the normal colour.
+  EXPECT_GT(Pixels("regioneditor-dialog.png", "rgb(245,189,69)"), 20000) << "see regioneditor-dialog.png";
+  EXPECT_LT(Pixels("regioneditor-dialog.png", "rgb(137,185,225)"), 100) << "see regioneditor-dialog.png";
   // "Abbrechen" (Escape) without a change closes the editor without a question.
   RunTool({"xdotool", "key", "Escape"});
   EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "Escape did not close the editor";
+  EXPECT_EQ(bytes, apptest::ReadWhole(mp3));
+
+  // Again, now cutting: a right click on the wave, right of its middle, sets
+  // the play position there and "Neu" cuts a second title, selected, so the
+  // first one turns to the normal colour.
+  ASSERT_TRUE(apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog, "regioneditor-no-dialog-2",
+                                        &dialog));
+  Sleep(2000);
+  apptest::Click(dialog.x + kWaveMiddleDx, dialog.y + kWaveMiddleDy, 3);
+  Sleep(500);
+  apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
+  Sleep(1500);
+  Shot("regioneditor-cut.png");
+  EXPECT_GT(Pixels("regioneditor-cut.png", "rgb(137,185,225)"), 10000) << "see regioneditor-cut.png";
+  EXPECT_GT(Pixels("regioneditor-cut.png", "rgb(245,189,69)"), 10000) << "see regioneditor-cut.png";
+  // Leaving with a change asks first; "Nein" closes without saving.
+  RunTool({"xdotool", "key", "Escape"});
+  Sleep(1500);
+  Shot("regioneditor-question.png");
+  RunTool({"xdotool", "key", "n"});
+  EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "see regioneditor-question.png";
   EXPECT_EQ(bytes, apptest::ReadWhole(mp3));
 
   Sleep(1000);
