@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
+#include "appgui/KeyToCommandMap.h"
+#include "appgui/RoutableCmd.h"
 #include "media/FileInfo.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
+#include "platform/win32/resources/StringTable.h"
 
 namespace res = sonvera::win32::res;
 
@@ -80,7 +84,93 @@ void RegisterEditorTemplate() {
   });
 }
 
+// The commands' descriptions: their tooltips and the shortcut lists' texts.
+const sonvera::win32::StringResource kCommandTexts[] = {
+    {64066, L"Objekte schneiden.\nSetzen Sie Schnitte an der aktuellen Abspielposition."},
+    {64195, L"Neuen Endmarker einf\u00fcgen.\nDer Bereich nach dem Marker wird nicht mehr abgespielt und die "
+            L"Informationen werden nicht in die Datenbank \u00fcbernommen.\nKlicken Sie bitte mit der Maus an die "
+            L"entsprechende Stelle in der \u00dcbersicht/Detailansicht."},
+    {64067, L"Objekte zusammenf\u00fcgen.\nMarkieren Sie vor dem Zusammenf\u00fcgen das zweite der zu klebenden "
+            L"Objekte."},
+    {64070, L"Objektgrenze verschieben.\nVersetzt die Grenze zwischen zwei Objekten an die Abspielposition."},
+    {64071, L"Titel abspielen.\nErneuter Klick auf Play stoppt den Titel an der Abspielposition."},
+    {64478, L"Titel stoppen.\nAbspielmarker springt zur\u00fcck."},
+    {64072, L"Den aktuellen Titel als Datei exportieren."},
+    {64073, L"Alle Titel werden in einzelne Dateien exportiert."},
+    {64074, L"Verschieben Sie den Objektanfang eines markierten Titels. Der Zeitwert auf dem Button \u00e4ndert "
+            L"sich. Mit einem Klick k\u00f6nnen Sie nun alle folgenden Objektgrenzen um exakt den selben Wert "
+            L"versetzen."},
+    {64075, L"Der Dialog wird geschlossen und die vorgenommenen \u00c4nderungen werden zur\u00fcck in die Datei "
+            L"gespeichert."},
+    {64196, L"Der Dialog wird geschlossen und die vorgenommenen \u00c4nderungen werden verworfen."},
+    {64080, L"Objekte l\u00f6schen.\nGel\u00f6schte Titel werden beim Speichern ausgeschlossen."},
+    {64197, L"Erweiterungen f\u00fcr Experten"},
+    {64198, L"Zeigt das Video, welches Unterst\u00fctzung zur Bedienung gibt."},
+    {64199, L"Schaltet zwischen Bl\u00e4ttern-Modi um: Entweder bewegt sich der Wiedergabemarker von links nach rechts "
+            L"oder der Cursor bleibt an der momentanen Position und die Daten bewegen sich von rechts nach links."},
+    {64168, L"Sichtbaren Ausschnitt nach links bewegen"},
+    {64169, L"Sichtbaren Ausschnitt nach rechts bewegen"},
+    {64170, L"Sichtbaren Ausschnitt nach links bewegen"},
+    {64171, L"Sichtbaren Ausschnitt nach rechts bewegen"},
+    {64068, L"Vorheriges Objekt ausw\u00e4hlen."},
+    {64069, L"N\u00e4chstes Objekt ausw\u00e4hlen."},
+    {64076, L"Zoom-In"},
+    {64077, L"Zoom-Out"},
+    {64174, L"Einen kleineren Ausschnitt der aktuellen Datei ausw\u00e4hlen und dadurch mehr Details anzeigen."},
+    {64175, L"Einen gr\u00f6\u00dferen Ausschnitt der aktuellen Datei ausw\u00e4hlen und dabei weniger Details "
+            L"anzeigen."},
+    {64176, L"Gesamte Datei anzeigen"},
+};
+
+void FillEditorCommands(CKeyToCommandMap& map) {
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, kCommandTexts, std::size(kCommandTexts)); });
+  using D = CRegionFileDlg;
+  const UINT group = D::kCommandGroup;
+  struct Command {
+    const wchar_t* name;
+    const wchar_t* key;
+    UINT id;
+    UINT text;
+    bool repeats;
+  };
+  static const Command kCommands[] = {
+      {L"NewMarker", L"T", D::IDC_BTN_NEW_MARKER, 64066, false},
+      {L"NewMarkerEnd", L"Ctrl-INSERT", D::IDC_BTN_NEW_MARKER_END, 64195, false},
+      {L"DelMarker", L"G", D::IDC_BTN_DEL_MARKER, 64067, false},
+      {L"SetPosition", L"ENTER", D::IDC_BTN_SET_POS, 64070, false},
+      {L"Play", L"Space", D::IDC_BTN_PLAY, 64071, false},
+      {L"Stop", L"Q", D::IDC_BTN_STOP, 64478, false},
+      {L"Export", L"E", D::IDC_BTN_EXPORT, 64072, false},
+      {L"ExportAll", L"Ctrl-E", D::IDC_BTN_EXPORT_ALL, 64073, false},
+      {L"ApplyToAll", L"Ctrl-A", D::IDC_BTN_APPLY_TO_ALL, 64074, false},
+      {L"SaveClose", L"Ctrl-S", D::IDC_BTN_CLOSE, 64075, false},
+      {L"CancelClose", L"ESC", D::IDC_MY_CANCEL_BUTTON, 64196, false},
+      {L"MarkBlackList", L"M", D::IDC_CHK_SKIP, 64080, false},
+      {L"ExpertMode", L"X", D::IDC_BTN_EXPERT, 64197, false},
+      {L"Tutorial", L"V", D::IDC_BTN_TUTORIAL, 64198, false},
+      {L"ScrollMode", L"S", D::IDC_BTN_SCROLLMODE, 64199, false},
+      {L"OverviewLeft", L"Ctrl-LeftArrow", D::IDC_BTN_OV_LEFT, 64168, true},
+      {L"OverviewRight", L"Ctrl-RightArrow", D::IDC_BTN_OV_RIGHT, 64169, true},
+      {L"DetailLeft", L"LeftArrow", D::IDC_BTN_LEFT, 64170, true},
+      {L"DetailRight", L"RightArrow", D::IDC_BTN_RIGHT, 64171, true},
+      {L"PrevMarker", L"PageUp", D::IDC_BTN_PREV_MARKER, 64068, true},
+      {L"NextMarker", L"PageDown", D::IDC_BTN_NEXT_MARKER, 64069, true},
+      {L"ZoomIn", L"+", D::IDC_BTN_PLUS, 64076, true},
+      {L"ZoomOut", L"-", D::IDC_BTN_MINUS, 64077, true},
+      {L"OverviewPlus", L"Ctrl-+", D::IDC_BTN_OV_PLUS, 64174, true},
+      {L"OverviewMinus", L"Ctrl--", D::IDC_BTN_OV_MINUS, 64175, true},
+      {L"OverviewFit", L"F", D::IDC_OV_FIT, 64176, false},
+  };
+  for (const Command& c : kCommands)
+    map.Add(new CActionRoutableBtn(c.name, c.key, group, c.id, c.text, c.repeats, 0));
+}
+
+CKeyToCommandMap g_editorKeys(&FillEditorCommands);
+
 }  // namespace
+
+CKeyToCommandMap& CRegionFileDlg::GetStaticKeyToCommandMap() { return g_editorKeys; }
 
 std::wstring CRegionFileDlg::NumberTitle(const std::wstring& title) {
   if (title.empty()) return title;
@@ -98,8 +188,12 @@ std::wstring CRegionFileDlg::NumberTitle(const std::wstring& title) {
 }
 
 CRegionFileDlg::CRegionFileDlg(CFileInfo* file, int selectIndex, CWnd* parent)
-    : COVJorvoDialog(IDD, parent), m_pFile(file), m_nSelectIndex(selectIndex) {
+    : COVJorvoDialog(IDD, parent),
+      CKeyboardHandler<CRegionFileDlg>(L"RegionFileDlg"),
+      m_pFile(file),
+      m_nSelectIndex(selectIndex) {
   RegisterEditorTemplate();
+  SetKeyboardHandler(this);
   if (m_pFile != nullptr) m_pFile->AddRef();
   m_List.AddListener(this);
   if (m_pFile != nullptr) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "appgui/JorvoDialog.h"
+#include "appgui/KeyboardHandler.h"
 #include "recording/RegionDetailCtrl.h"
 #include "recording/RegionMetaInfoList.h"
 #include "recording/RegionOverviewCtrl.h"
@@ -21,7 +22,8 @@ class CFileInfo;
 class CRegionFileDlg : public COVJorvoDialog,
                        public IRegionMetaInfoList,
                        public IRegionDetail,
-                       public IRegionEditorPlayback {
+                       public IRegionEditorPlayback,
+                       public CKeyboardHandler<CRegionFileDlg> {
  public:
   enum : UINT {
     IDD = 1217,
@@ -35,8 +37,14 @@ class CRegionFileDlg : public COVJorvoDialog,
     IDC_STC_ARTIST = 5612, IDC_STC_ALBUM = 5388, IDC_STC_GENRE = 5613, IDC_STC_YEAR = 5614,
     IDC_STC_OVERVIEW = 5919, IDC_STC_DETAIL = 5920, IDC_STC_REL_TIME_START = 5922, IDC_STC_REL_TIME_MARKER = 5928,
     IDC_STC_REL_TIME_END = 5924, IDC_STC_PLAY_CURSOR = 5944, IDC_STC_STAT_TITLE = 5416,
-    IDC_REGION_FILENAME = 5980, IDC_STC_EDITOR = 5982, IDC_STC_NAVIGATOR = 5981, IDC_STC_TITLE_INFO = 5983
+    IDC_REGION_FILENAME = 5980, IDC_STC_EDITOR = 5982, IDC_STC_NAVIGATOR = 5981, IDC_STC_TITLE_INFO = 5983,
+    IDC_BTN_EXPERT = 5945, IDC_BTN_TUTORIAL = 5994, IDC_BTN_AUDIO_ID = 5935, IDC_BTN_AUDIO_ID_ALL = 5943
   };
+  static constexpr UINT kCommandGroup = 10;
+
+  // The editor's commands with their default keys ("T" cuts, "G" joins,
+  // Space plays, ...); each posts its button's command to the editor.
+  static CKeyToCommandMap& GetStaticKeyToCommandMap();
 
   // Loads the recording's regions (a recording without any gets one at 0
   // with its tags) and starts the wave scan.

@@ -1,7 +1,8 @@
 // The region editor dialog on a sox-made recording: it opens with one title
 // at 0, cuts at the play position (the new title numbered, its tags copied),
 // writes edited tags back into the title on deselection, joins titles, moves
-// the detail view with its buttons and shows itself (a PNG of the window).
+// the detail view with its buttons, shows itself (a PNG of the window) and
+// takes its keys.
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,34 @@ TEST(RegionFileDlg, CutsTagsJoinsAndMovesTheViewsOfARecording) {
 
     // "X" joins the selected title with the previous one.
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_DEL_MARKER, BN_CLICKED), 0);
+    EXPECT_EQ(list.GetCount(), 1u);
+
+    // The keys: "T" cuts, "G" joins, but not while an edit field has the
+    // focus (the letter is typed there).
+    const auto key = [&](UINT vk) {
+      for (UINT message : {UINT(WM_KEYDOWN), UINT(WM_KEYUP)}) {
+        MSG msg{};
+        msg.hwnd = ::GetFocus() != nullptr ? ::GetFocus() : hwnd;
+        msg.message = message;
+        msg.wParam = vk;
+        msg.lParam = message == WM_KEYDOWN ? 1 : (1 | 0xC0000000);
+        if (!dialog.PreTranslateMessage(&msg)) {
+          ::TranslateMessage(&msg);
+          ::DispatchMessageW(&msg);
+        }
+      }
+      Pump(100);
+    };
+    ::SetFocus(hwnd);
+    list.SetPlayPosition(12 * kSecond);
+    key('T');
+    ASSERT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.GetRegions().back()->sampleFilePos, 12 * kSecond);
+    ::SetFocus(::GetDlgItem(hwnd, CRegionFileDlg::IDC_EDIT_TITLE));
+    key('G');
+    EXPECT_EQ(list.GetCount(), 2u);
+    ::SetFocus(hwnd);
+    key('G');
     EXPECT_EQ(list.GetCount(), 1u);
   }
   file->Release();
