@@ -339,7 +339,7 @@ void CRegionFileDlg::UpdateTimeDisplays() {
   std::wstring caption = L"+ 00:00";
   if (m_pEdited != nullptr && m_List.GetDuration() > 0) {
     const int64_t shift = m_pEdited->sampleFilePos - m_nReferenceStart;
-    caption = CRegionDetailCtrl::FormatSampleTime(shift, true);
+    caption = (shift < 0 ? L" " : L"+ ") + CRegionDetailCtrl::FormatSampleTime(shift, false);
   }
   SetText(IDC_BTN_APPLY_TO_ALL, caption + L"    Auf alle folgenden ");
 }
@@ -441,6 +441,26 @@ void CRegionFileDlg::OnDelMarker() {
 
 void CRegionFileDlg::OnSetPosition() { m_Detail.SetActiveRegionStart(); }
 
+void CRegionFileDlg::OnApplyToAll() {
+  if (m_pEdited == nullptr || m_pEdited->sampleFilePos == m_nReferenceStart) return;
+  Play(false);
+  const int64_t delta = m_pEdited->sampleFilePos - m_nReferenceStart;
+  const int64_t length = m_List.GetDuration();
+  if (m_List.Lock()) {
+    // The following titles keep their distance to the edited one.
+    const auto& regions = m_List.GetRegions();
+    auto it = std::find(regions.begin(), regions.end(), m_pEdited);
+    if (it != regions.end()) {
+      for (++it; it != regions.end(); ++it)
+        (*it)->sampleFilePos = std::clamp<int64_t>((*it)->sampleFilePos + delta, 0, length);
+    }
+    m_List.Unlock();
+  }
+  m_List.SetModified(true);
+  m_nReferenceStart = m_pEdited->sampleFilePos;
+  m_pEdited->NotifyChanged();
+}
+
 void CRegionFileDlg::OnSkip() {
   CRegionMetaInfo* region = m_List.GetFirstSelected();
   if (region == nullptr) return;
@@ -514,6 +534,7 @@ BOOL CRegionFileDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_BTN_NEW_MARKER_END: OnNewEndMarker(); return TRUE;
       case IDC_BTN_DEL_MARKER: OnDelMarker(); return TRUE;
       case IDC_BTN_SET_POS: OnSetPosition(); return TRUE;
+      case IDC_BTN_APPLY_TO_ALL: OnApplyToAll(); return TRUE;
       case IDC_BTN_PREV_MARKER: m_List.JumpToMarker(false, false); return TRUE;
       case IDC_BTN_NEXT_MARKER: m_List.JumpToMarker(true, false); return TRUE;
       case IDC_BTN_PLAY: Play(!m_bPlaying); return TRUE;

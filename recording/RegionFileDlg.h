@@ -68,6 +68,9 @@ class CRegionFileDlg : public COVJorvoDialog,
   void OnNewEndMarker();
   void OnDelMarker();
   void OnSetPosition();
+  // Shifts the titles after the selected one by as much as its start was
+  // moved since its tags were loaded (each kept within the recording).
+  void OnApplyToAll();
   void OnSkip();
   void OnDetailLeft();
   void OnDetailRight();

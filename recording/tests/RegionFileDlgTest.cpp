@@ -169,6 +169,35 @@ TEST(RegionFileDlg, CutsTagsJoinsAndMovesTheViewsOfARecording) {
     ::SetFocus(hwnd);
     key('G');
     EXPECT_EQ(list.GetCount(), 1u);
+
+    // Apply-to-all: titles at 0, 7 s, 12 s and 19 s; the one at 7 s moved
+    // by 1.5 s takes those after it along, the last one stopping at the end.
+    for (int64_t at : {7 * kSecond, 12 * kSecond, 19 * kSecond}) {
+      list.SetPlayPosition(at);
+      key('T');
+    }
+    ASSERT_EQ(list.GetCount(), 4u);
+    const auto startOf = [&](size_t i) {
+      auto it = list.GetRegions().begin();
+      std::advance(it, i);
+      return (*it)->sampleFilePos;
+    };
+    list.SelectIndex(0, false);
+    list.SelectAll(false);
+    auto it = std::next(list.GetRegions().begin());
+    list.SelectOnly(*it);
+    ASSERT_EQ(dialog.GetEditedRegion(), *it);
+    list.SetRegionStart(*it, 8 * kSecond + kSecond / 2, true);
+    EXPECT_EQ(Text(hwnd, CRegionFileDlg::IDC_BTN_APPLY_TO_ALL), L"+ 00:01    Auf alle folgenden ");
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_APPLY_TO_ALL, BN_CLICKED), 0);
+    EXPECT_EQ(startOf(0), 0);
+    EXPECT_EQ(startOf(1), 8 * kSecond + kSecond / 2);
+    EXPECT_EQ(startOf(2), 13 * kSecond + kSecond / 2);
+    EXPECT_EQ(startOf(3), 20 * kSecond);
+    EXPECT_EQ(Text(hwnd, CRegionFileDlg::IDC_BTN_APPLY_TO_ALL), L"+ 00:00    Auf alle folgenden ");
+    // Unchanged since: a second click moves nothing.
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_APPLY_TO_ALL, BN_CLICKED), 0);
+    EXPECT_EQ(startOf(2), 13 * kSecond + kSecond / 2);
   }
   file->Release();
 }
