@@ -8,7 +8,12 @@
 
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/RoutableCmd.h"
+#include "config/RegistrySettings.h"
+#include "foundation/OvPath.h"
 #include "media/FileInfo.h"
+#include "platform/mfc/CommonDialogs.h"
+#include "appgui/FolderBrowser.h"
+#include "recording/RegionExport.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -208,6 +213,21 @@ CRegionFileDlg::CRegionFileDlg(CFileInfo* file, int selectIndex, CWnd* parent)
   m_Detail.SetDialog(this);
   m_Overview.SetDialog(this);
   m_Detail.SetOptions(SRegionDetailOptions::Load());
+}
+
+std::unique_ptr<CRegionExport> CRegionFileDlg::CreateExport() {
+  IJorvoDialogHost* host = GetJorvoDialogHost();
+  const OvOSAL::OvString program = host != nullptr ? host->GetProgramText() : OvOSAL::OvString();
+  return std::make_unique<CRegionExport>(m_pFile, static_cast<const wchar_t*>(program));
+}
+
+CRegionExport& CRegionFileDlg::GetExport() {
+  if (!m_pExport) m_pExport = CreateExport();
+  return *m_pExport;
+}
+
+void CRegionFileDlg::ShowMessage(const std::wstring& text, UINT type) {
+  ::MessageBoxW(GetSafeHwnd(), text.c_str(), L"Titel schneiden", type);
 }
 
 CRegionFileDlg::~CRegionFileDlg() {
@@ -527,6 +547,111 @@ void CRegionFileDlg::OnScrollMode() {
   ::CheckDlgButton(GetSafeHwnd(), IDC_BTN_SCROLLMODE, m_Detail.GetScrollMode() != 0 ? BST_CHECKED : BST_UNCHECKED);
 }
 
+namespace {
+
+// The folder of the last export, with a trailing separator.
+std::wstring LoadExportFolder() {
+  CRegString folder(L"RegionEditor", L"ExportPath", L"", 0);
+  folder.Load();
+  return static_cast<const wchar_t*>(folder);
+}
+
+void StoreExportFolder(std::wstring folder) {
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  CRegString setting(L"RegionEditor", L"ExportPath", L"", 0);
+  setting = folder.c_str();
+  setting.Store();
+}
+
+std::wstring FolderOfPath(const std::wstring& path) {
+  const size_t at = path.find_last_of(L"\\/");
+  return at == std::wstring::npos ? std::wstring() : path.substr(0, at + 1);
+}
+
+}  // namespace
+
+bool CRegionFileDlg::ExportSelectedTo(const std::wstring& path) {
+  if (m_pEdited == nullptr) return false;
+  const auto& regions = m_List.GetRegions();
+  const auto it = std::find(regions.begin(), regions.end(), m_pEdited);
+  if (it == regions.end()) return false;
+  const auto next = std::next(it);
+  CRegionExport& exporter = GetExport();
+  const int result = exporter.ExportRegion(OvOSAL::OvPath(path.c_str()), *m_pEdited,
+                                           next != regions.end() ? *next : nullptr);
+  if (result == CRegionExport::eFailed) ShowMessage(exporter.GetMessage(), MB_OK | MB_ICONERROR);
+  return result == CRegionExport::eWritten;
+}
+
+int CRegionFileDlg::ExportAllTo(const std::wstring& folder) {
+  const auto& regions = m_List.GetRegions();
+  const int count = static_cast<int>(std::count_if(regions.begin(), regions.end(),
+                                                   [](const CRegionMetaInfo* r) { return !r->skipFile; }));
+  std::wstring base = folder;
+  if (!base.empty() && base.back() != L'\\' && base.back() != L'/') base += L'\\';
+  CRegionExport& exporter = GetExport();
+  int number = 1;
+  int written = 0;
+  for (auto it = regions.begin(); it != regions.end(); ++it) {
+    const CRegionMetaInfo* region = *it;
+    if (region->skipFile) continue;
+    const auto next = std::next(it);
+    const CRegionMetaInfo* following = next != regions.end() ? *next : nullptr;
+    const int64_t end = following != nullptr ? following->sampleFilePos : m_List.GetDuration();
+    // A title too short to be one keeps its number.
+    if (end - region->sampleFilePos > CRegionExport::kShortestTitle) {
+      const std::wstring path = base + exporter.GetExportName(region, number, count);
+      const int result = exporter.ExportRegion(OvOSAL::OvPath(path.c_str()), *region, following);
+      if (result == CRegionExport::eWritten) ++written;
+      if (result == CRegionExport::eFailed) ShowMessage(exporter.GetMessage(), MB_OK | MB_ICONERROR);
+    }
+    ++number;
+  }
+  return written;
+}
+
+void CRegionFileDlg::OnExport() {
+  Play(false);
+  if (m_pEdited == nullptr) {
+    ShowMessage(L"Es wurde kein Marker ausgew\u00e4hlt bzw. es sind keine Marker vorhanden. F\u00fcr einen Export "
+                L"ist es jedoch notwendig, die einzelnen Titel der Aufnahme mit Markern zu kennzeichnen und den "
+                L"gew\u00fcnschten Titel durch Anklicken des entsprechenden Markers auszuw\u00e4hlen.",
+                MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  SaveTagFields();
+  const bool mp3 = m_pFile != nullptr && m_pFile->GetFileType() == CFileInfo::eTypeMp3;
+  const std::wstring proposed = LoadExportFolder() + GetExport().GetExportName(m_pEdited);
+  CFileDialog dialog(FALSE, mp3 ? L"mp3" : L"wma", proposed.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                     mp3 ? L"MP3-Dateien (*.mp3)|*.mp3|Alle Dateien (*.*)|*.*||"
+                         : L"WMA-Dateien (*.wma)|*.wma|Alle Dateien (*.*)|*.*||",
+                     this);
+  if (dialog.DoModal() != IDOK) return;
+  std::wstring path = static_cast<const wchar_t*>(dialog.GetPathName());
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  StoreExportFolder(FolderOfPath(path));
+  ExportSelectedTo(path);
+  SetFocus();
+}
+
+void CRegionFileDlg::OnExportAll() {
+  const auto& regions = m_List.GetRegions();
+  if (std::none_of(regions.begin(), regions.end(), [](const CRegionMetaInfo* r) { return !r->skipFile; })) {
+    ShowMessage(L"Es wurden keine Marker gesetzt. F\u00fcr einen Export ist es jedoch notwendig, die einzelnen "
+                L"Titel der Aufnahme mit Markern zu kennzeichnen.",
+                MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  Play(false);
+  SaveTagFields();
+  CFolderPicker picker(LoadExportFolder().c_str(), 0);
+  if (picker.DoModal() != IDOK) return;
+  const std::wstring folder = static_cast<const wchar_t*>(picker.GetFolderPath());
+  StoreExportFolder(folder);
+  ExportAllTo(folder);
+  SetFocus();
+}
+
 BOOL CRegionFileDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
     switch (LOWORD(wParam)) {
@@ -535,6 +660,8 @@ BOOL CRegionFileDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_BTN_DEL_MARKER: OnDelMarker(); return TRUE;
       case IDC_BTN_SET_POS: OnSetPosition(); return TRUE;
       case IDC_BTN_APPLY_TO_ALL: OnApplyToAll(); return TRUE;
+      case IDC_BTN_EXPORT: OnExport(); return TRUE;
+      case IDC_BTN_EXPORT_ALL: OnExportAll(); return TRUE;
       case IDC_BTN_PREV_MARKER: m_List.JumpToMarker(false, false); return TRUE;
       case IDC_BTN_NEXT_MARKER: m_List.JumpToMarker(true, false); return TRUE;
       case IDC_BTN_PLAY: Play(!m_bPlaying); return TRUE;

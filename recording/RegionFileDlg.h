@@ -9,6 +9,7 @@
 // says so and ends with IDCANCEL. GUI thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "appgui/JorvoDialog.h"
@@ -18,6 +19,7 @@
 #include "recording/RegionOverviewCtrl.h"
 
 class CFileInfo;
+class CRegionExport;
 
 class CRegionFileDlg : public COVJorvoDialog,
                        public IRegionMetaInfoList,
@@ -71,6 +73,17 @@ class CRegionFileDlg : public COVJorvoDialog,
   // Shifts the titles after the selected one by as much as its start was
   // moved since its tags were loaded (each kept within the recording).
   void OnApplyToAll();
+  // "Ausgewählten Titel speichern": the selected title to a file named in a
+  // save dialog; "Alle Titel speichern": every title that is not skipped
+  // into a chosen folder.
+  void OnExport();
+  void OnExportAll();
+  // The selected title written at `path` (or beside it under a free name);
+  // false when it was not written (a failure is shown).
+  bool ExportSelectedTo(const std::wstring& path);
+  // Every title that is not skipped and longer than half a second written
+  // into `folder` as "01_Artist-Title.mp3", ...; the number of files written.
+  int ExportAllTo(const std::wstring& folder);
   void OnSkip();
   void OnDetailLeft();
   void OnDetailRight();
@@ -89,6 +102,12 @@ class CRegionFileDlg : public COVJorvoDialog,
   CRegionDetailCtrl& GetDetail() { return m_Detail; }
   CRegionOverviewCtrl& GetOverview() { return m_Overview; }
   CRegionMetaInfo* GetEditedRegion() const { return m_pEdited; }
+
+ protected:
+  // The export of this recording's titles (a test may give its own).
+  virtual std::unique_ptr<CRegionExport> CreateExport();
+
+ public:
 
   // IRegionEditorPlayback
   bool IsPlaying() override { return m_bPlaying; }
@@ -121,6 +140,8 @@ class CRegionFileDlg : public COVJorvoDialog,
   std::wstring GetText(UINT id) const;
   void Enable(UINT id, bool enable);
   void CreateView(COV_Static& view, UINT id);
+  CRegionExport& GetExport();
+  void ShowMessage(const std::wstring& text, UINT type);
 
   CFileInfo* m_pFile = nullptr;
   int m_nSelectIndex = 0;
@@ -130,4 +151,5 @@ class CRegionFileDlg : public COVJorvoDialog,
   CRegionMetaInfo* m_pEdited = nullptr;
   int64_t m_nReferenceStart = 0;
   bool m_bPlaying = false;
+  std::unique_ptr<CRegionExport> m_pExport;
 };

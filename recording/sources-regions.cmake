@@ -29,3 +29,5 @@ list(APPEND recording_sources
   RegionFileDlg.cpp)
 list(APPEND recording_tests
   tests/RegionFileDlgTest.cpp)
+set_source_files_properties(tests/RegionFileDlgTest.cpp PROPERTIES
+  COMPILE_DEFINITIONS "RECORDING_PROGRAM_DIR=\"${SONVERA_PROGRAM_DIR}\"")

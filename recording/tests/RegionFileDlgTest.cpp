@@ -9,14 +9,19 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "media/FileInfo.h"
+#include "media/OvID3v2Core.h"
+#include "media/WriteContentInfo.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Testing.h"
+#include "recording/RegionExport.h"
 #include "recording/RegionFileDlg.h"
 #include "scanning/OrvelFM.h"
 
@@ -198,6 +203,106 @@ TEST(RegionFileDlg, CutsTagsJoinsAndMovesTheViewsOfARecording) {
     // Unchanged since: a second click moves nothing.
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_APPLY_TO_ALL, BN_CLICKED), 0);
     EXPECT_EQ(startOf(2), 13 * kSecond + kSecond / 2);
+  }
+  file->Release();
+}
+
+// The editor with an export that notes the files handed to the library scan.
+struct NotingExport final : CRegionExport {
+  using CRegionExport::CRegionExport;
+  std::vector<std::wstring>* scanned = nullptr;
+  void QueueLibraryScan(const OvOSAL::OvPath& path) override {
+    scanned->push_back(static_cast<const wchar_t*>(path.ToString()));
+  }
+};
+struct Editor final : CRegionFileDlg {
+  using CRegionFileDlg::CRegionFileDlg;
+  std::vector<std::wstring> scanned;
+  std::unique_ptr<CRegionExport> CreateExport() override {
+    auto exporter = std::make_unique<NotingExport>(GetList().GetFile(), L"sonvera");
+    exporter->scanned = &scanned;
+    return exporter;
+  }
+};
+
+double SoxiSeconds(const std::string& path) {
+  const auto r = RunTool({"soxi", "-D", path});
+  return r.exitCode == 0 ? std::stod(r.out) : -1;
+}
+
+std::string Tag(const std::string& path, const std::string& name) {
+  const auto r = RunTool({"ffprobe", "-v", "quiet", "-show_entries", "format_tags=" + name, "-of",
+                          "default=noprint_wrappers=1:nokey=1", path});
+  std::string out = r.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// Ten seconds of MP3: titles from 0, 4 s (only 0.3 s long), 4.3 s and a
+// skipped stretch from 8 s. Exporting all writes the first and the third
+// title under their numbers (the short one keeps its number 02 unused);
+// the single export of the third title lands beside an existing file.
+TEST(RegionFileDlg, ExportsTitlesAsMp3FilesOfTheirOwn) {
+  if (RunTool({"lame", "--version"}).exitCode != 0 || RunTool({"soxi"}).exitCode < 0) GTEST_SKIP() << "lame missing";
+  const std::string dir = sonvera::testing::TestRoot() + "/region-file-dlg-export";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/out");
+  const std::string wav = dir + "/rec.wav";
+  const std::string mp3 = dir + "/rec.mp3";
+  ASSERT_EQ(RunTool({"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "10", "sine", "440",
+                     "vol", "0.5"})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode, 0);
+  // The exported titles' tags go through the program's ID3v2 tag server.
+  static COvID3v2Core id3{sonvera::win32::HostToMappedPath(std::string(RECORDING_PROGRAM_DIR) + "/OvID3v2.dll").c_str()};
+  ASSERT_TRUE(id3.IsAvailable());
+  CWriteContentInfo::SetId3Core(&id3);
+  CFileInfo* file = ReadRecord(mp3);
+  ASSERT_EQ(file->GetFileType(), CFileInfo::eTypeMp3);
+  {
+    Editor dialog(file, 0, nullptr);
+    ASSERT_TRUE(dialog.Create(CRegionFileDlg::IDD, nullptr));
+    CRegionMetaInfoList& list = dialog.GetList();
+    for (int64_t at : {4 * kSecond, 4 * kSecond + 13230, 8 * kSecond}) {
+      list.SetPlayPosition(at);
+      dialog.OnNewMarker();
+    }
+    ASSERT_EQ(list.GetCount(), 4u);
+    // Deselected first: the edit fields are the tags of a selected title.
+    list.SelectAll(false);
+    const wchar_t* titles[] = {L"Eins", L"Zwei", L"Drei", L"Rest"};
+    int i = 0;
+    for (CRegionMetaInfo* r : list.GetRegions()) {
+      r->author = L"Anna";
+      r->title = titles[i++];
+    }
+    list.GetRegions().back()->skipFile = true;
+
+    const int written = dialog.ExportAllTo(sonvera::win32::HostToMappedPath(dir + "/out"));
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/out")) names += entry.path().filename().string() + " ";
+    EXPECT_EQ(written, 2) << names;
+    const std::string first = dir + "/out/01_Anna-Eins.mp3";
+    const std::string third = dir + "/out/03_Anna-Drei.mp3";
+    ASSERT_TRUE(std::filesystem::exists(first));
+    ASSERT_TRUE(std::filesystem::exists(third));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out/02_Anna-Zwei.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out/04_Anna-Rest.mp3"));
+    EXPECT_NEAR(SoxiSeconds(first), 4.0, 0.1);
+    EXPECT_NEAR(SoxiSeconds(third), 3.7, 0.1);
+    EXPECT_EQ(Tag(first, "artist"), "Anna");
+    EXPECT_EQ(Tag(third, "title"), "Drei");
+    EXPECT_EQ(dialog.scanned.size(), 2u);
+
+    // The single export of the selected third title: a taken name gets "_0".
+    auto it = std::next(list.GetRegions().begin(), 2);
+    list.SelectOnly(*it);
+    const std::string single = dir + "/out/drei.mp3";
+    ASSERT_TRUE(dialog.ExportSelectedTo(sonvera::win32::HostToMappedPath(single)));
+    ASSERT_TRUE(dialog.ExportSelectedTo(sonvera::win32::HostToMappedPath(single)));
+    EXPECT_NEAR(SoxiSeconds(single), 3.7, 0.1);
+    EXPECT_NEAR(SoxiSeconds(dir + "/out/drei_0.mp3"), 3.7, 0.1);
   }
   file->Release();
 }
