@@ -393,7 +393,7 @@ void CRegionDetailCtrl::DrawFrame(CDC* dc, CRegionMetaInfo& region, const RECT& 
   // Both side-line thresholds are 0 in this view: every frame has them.
   Line(dc, l, rect.top, l, rect.bottom, m_Skin.frameUp[k]);
   Line(dc, r, rect.top, r, rect.bottom, m_Skin.frameDown[k]);
-  // Only a selected title that plays shows its handles.
+  // Only a selected title that is not skipped shows its handles.
   if (k != 3) return;
   const int w = kHandleWidth;
   const int h = kHandleHeight;
