@@ -264,6 +264,10 @@ int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*
   ULONGLONG announced = 0;
   if (auto* mp3 = dynamic_cast<CMP3Decoder*>(m_pReader.get())) announced = mp3->GetAnnouncedLength();
   if (auto* flac = dynamic_cast<CFlacDecoder*>(m_pReader.get())) announced = flac->GetAnnouncedLength();
+  if (auto* wave = dynamic_cast<CWaveFile*>(m_pReader.get())) {
+    announced = wave->GetAnnouncedLength();
+    if (m_pDecompression && announced != 0) announced = m_pDecompression->SourceToDecoded(announced);
+  }
   if (announced > size) m_nAnnouncedEnd = announced - announced % m_nFrameBytes;
   m_nEndSlack = type == conversion::eReaderWma ? ULONGLONG(kWmaFrameSamples) * m_nFrameBytes : 0;
   m_nLength = m_pConverter ? m_pConverter->OutputLength(size / m_nFrameBytes) * kFrameBytes : size;

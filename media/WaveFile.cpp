@@ -99,8 +99,12 @@ int CWaveFile::Open(int, BOOL, DWORD) {
   ULONGLONG chunkBytes = data.cksize;
   // A chunk written to a pipe (size 0xFFFFFFFF) or cut short claims more
   // than the file holds: the data ends with the file, at a whole frame.
+  // A cut file keeps what its chunk announced, so that a conversion can
+  // say it ended early.
+  m_nAnnouncedLength = 0;
   const LONGLONG fileSize = m_pMmio->Size();
   if (fileSize >= LONGLONG(data.dwDataOffset) && ULONGLONG(fileSize) - data.dwDataOffset < chunkBytes) {
+    if (data.cksize != 0xFFFFFFFFu) m_nAnnouncedLength = m_bFloatMode ? ULONGLONG(data.cksize) / 2 : data.cksize;
     chunkBytes = ULONGLONG(fileSize) - data.dwDataOffset;
     const ULONGLONG frame = ULONGLONG(m_pFormat->nBlockAlign) * (m_bFloatMode ? 2 : 1);
     if (frame != 0) chunkBytes -= chunkBytes % frame;
@@ -124,6 +128,7 @@ void CWaveFile::Close() {
   }
   m_bFloatMode = FALSE;
   m_nDataLength = 0;
+  m_nAnnouncedLength = 0;
   m_nPosition = 0;
 }
 

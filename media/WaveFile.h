@@ -42,6 +42,11 @@ class CWaveFile : public CFMFile {
 
   int GetError() const { return m_nError; }
   BOOL IsFloatMode() const { return m_bFloatMode; }
+  // A file cut short: the data length its data chunk announces (as
+  // delivered), larger than GetSize, which ends with the file. 0 when the
+  // chunk fits the file, or its size is the "unknown" 0xFFFFFFFF of a file
+  // written to a pipe.
+  ULONGLONG GetAnnouncedLength() const { return m_nAnnouncedLength; }
   DWORD GetFirstSampleOffset() const { return m_dwFirstSample; }
 
  private:
@@ -51,6 +56,7 @@ class CWaveFile : public CFMFile {
   DWORD m_dwFirstSample = 0;
   ULONGLONG m_nPosition = 0;
   ULONGLONG m_nDataLength = 0;
+  ULONGLONG m_nAnnouncedLength = 0;
   BOOL m_bFloatMode = FALSE;
   int m_nError = eErrorNone;
 };
