@@ -293,6 +293,13 @@ TEST_F(WaveFileTest, DataChunkLongerThanTheFileEndsWithTheFile) {
       ADD_FAILURE() << c.name << ": " << wave.GetSize() << " data bytes, ffmpeg decodes " << expected.size();
       continue;
     }
+    // A cut file still says what its chunk announced (a conversion warns
+    // that it ended early); a whole file and one written to a pipe, whose
+    // size is unknown, announce nothing beyond it.
+    if (c.cut != 0)
+      EXPECT_GT(wave.GetAnnouncedLength(), wave.GetSize()) << c.name;
+    else
+      EXPECT_EQ(0u, wave.GetAnnouncedLength()) << c.name;
     std::vector<BYTE> got(expected.size());
     ASSERT_EQ(got.size(), wave.Read(0, DWORD(got.size()), got.data())) << c.name;
     EXPECT_EQ(CWaveFile::eErrorNone, wave.GetError()) << c.name;
