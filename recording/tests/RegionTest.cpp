@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/RegistrySettings.h"
 #include "media/FileInfo.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -228,6 +229,11 @@ std::vector<int64_t> Starts(const CRegionMetaInfoList& list) {
 
 struct Fixture : ::testing::Test {
   void SetUp() override {
+    // The detail span a list stores is the next list's default: every case
+    // starts from the built-in one, whatever an earlier case stored.
+    CRegInt64 span(L"RegionEditor", L"DefaultSampleRange", 0, 0);
+    span = 2460000;
+    span.Store();
     file = Recording(44100 * 60);
     file->SetTitle(L"Erster Titel");
     file->SetArtist(L"Sender");
