@@ -18,6 +18,7 @@
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/OvDragDrop.h"
 #include "appgui/OvDropTarget.h"
+#include "config/IniFileReader.h"
 #include "conversion/JobList.h"
 #include "conversion/tests/JobTestKind.h"
 #include "mainwindow/JorvoMain.h"
@@ -107,6 +108,15 @@ class WebradioStationsPageTest : public ::testing::Test {
     static fileslist_test::IniFactory factory;
     OvConfigurationManager::SetFactory(&factory);
     std::remove(fileslist_test::UserIni().c_str());
+    // The removed file's text is kept in the process: an earlier case's
+    // remembered station (kept when its page closed) would come back.
+    ForgetIniFileText(fileslist_test::Mapped(fileslist_test::UserIni()).c_str());
+    {
+      COVIniFile ini(fileslist_test::Mapped(fileslist_test::UserIni()).c_str());
+      ini.WriteString(L"WAVELIST", L"WebRadioListPath", L"");
+      ini.WriteString(L"WAVELIST", L"WebRadioListPathParent", L"");
+      ini.Save();
+    }
     CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     manager = new COvAPCManagerGUIThread();
     manager->AddRef();
