@@ -1444,6 +1444,31 @@ TEST_F(Program, TheRecordingsPageShowsTheRecordingsWithTheirRegionsBelowThem) {
   EXPECT_TRUE(ServerGone(home));
 }
 
+namespace {
+
+// The bytes of a station's MP3 (lame, 128 kbit/s) of a sox sine of
+// `seconds` at `pitch` (a frequency or a sweep "from-to"), at half level;
+// empty when a tool failed.
+std::string StationMp3(const std::string& home, const std::string& seconds, const std::string& pitch) {
+  const std::string wav = home + "/station.wav", mp3 = home + "/station.mp3";
+  if (RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", seconds, "sine", pitch, "vol", "0.5"})
+              .exitCode != 0 ||
+      RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode != 0)
+    return std::string();
+  std::ifstream in(mp3, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A station stream's metadata block with the title: its length in 16-byte
+// units, then "StreamTitle='...';" padded with zeros.
+std::string IcyTitleBlock(const std::string& title) {
+  std::string block = "StreamTitle='" + title + "';";
+  block.resize((block.size() + 15) / 16 * 16, '\0');
+  return std::string(1, char(block.size() / 16)) + block;
+}
+
+}  // namespace
+
 // A station of the station list plays while it sends: a loopback station
 // sends an MP3 of a 440 Hz tone with its titles and keeps the connection
 // open (a station has no end); a double click on its row on the "Alle
@@ -1458,25 +1483,13 @@ TEST_F(Program, AStationDoubleClickedInTheStationListPlaysWhileItSends) {  // ke
   fs::remove_all(home);
   fs::create_directories(home);
   const std::string output = home + "/output.wav";
-  const std::string wav = home + "/station.wav", mp3 = home + "/station.mp3";
-  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "20", "sine", "440", "vol",
-                     "0.5"})
-                .exitCode,
-            0);
-  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode, 0);
-  std::string audio;
-  {
-    std::ifstream in(mp3, std::ios::binary);
-    audio.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string audio = StationMp3(home, "20", "440");
   ASSERT_GT(audio.size(), 100000u);
   const size_t metaint = 16000;
   std::string body;
   for (size_t at = 0; at < audio.size(); at += metaint) {
     body += audio.substr(at, metaint);
-    std::string block = "StreamTitle='Loopback - Ton';";
-    block.resize((block.size() + 15) / 16 * 16, '\0');
-    body += std::string(1, char(block.size() / 16)) + block;
+    body += IcyTitleBlock("Loopback - Ton");
   }
   sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer& s, int fd,
                                                      const sonvera::inet::testing::LoopbackServer::Request&) {
@@ -1561,17 +1574,7 @@ TEST_F(Program, APausedStationGoesOnFromItsTimeShiftWhereItPaused) {  // keeps t
   fs::remove_all(home);
   fs::create_directories(home);
   const std::string output = home + "/output.wav";
-  const std::string wav = home + "/station.wav", mp3 = home + "/station.mp3";
-  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "40", "sine", "200-1000", "vol",
-                     "0.5"})
-                .exitCode,
-            0);
-  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode, 0);
-  std::string audio;
-  {
-    std::ifstream in(mp3, std::ios::binary);
-    audio.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string audio = StationMp3(home, "40", "200-1000");
   ASSERT_GT(audio.size(), 600000u);
   const size_t metaint = 16000;
   std::atomic<bool> done{false};
@@ -1580,12 +1583,11 @@ TEST_F(Program, APausedStationGoesOnFromItsTimeShiftWhereItPaused) {  // keeps t
     sonvera::inet::testing::LoopbackServer::Send(
         fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-br:128\r\nicy-metaint:" + std::to_string(metaint) +
                 "\r\n\r\n");
-    std::string block = "StreamTitle='Loopback - Anstieg';";
-    block.resize((block.size() + 15) / 16 * 16, '\0');
+    const std::string block = IcyTitleBlock("Loopback - Anstieg");
     // About a second of sound each second, a little faster at the start.
     for (size_t sent = 0; !done && sent + metaint <= audio.size(); sent += metaint) {
       sonvera::inet::testing::LoopbackServer::Send(
-          fd, audio.substr(sent, metaint) + std::string(1, char(block.size() / 16)) + block);
+          fd, audio.substr(sent, metaint) + block);
       Sleep(sent < 96000 ? 300 : 950);
     }
     while (!done) Sleep(100);
@@ -1704,17 +1706,7 @@ TEST_F(Program, ARecordingJobStartedOnItsPageRecordsOneFilePerTitle) {
   const std::string home = Home("webradio-job");
   fs::remove_all(home);
   fs::create_directories(home);
-  const std::string wav = home + "/station.wav", mp3 = home + "/station.mp3";
-  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "30", "sine", "440", "vol",
-                     "0.5"})
-                .exitCode,
-            0);
-  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode, 0);
-  std::string audio;
-  {
-    std::ifstream in(mp3, std::ios::binary);
-    audio.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string audio = StationMp3(home, "30", "440");
   const size_t metaint = 16000, span = 48000;
   audio.resize(audio.size() / span * span);
   ASSERT_GT(audio.size(), 300000u);
@@ -1725,10 +1717,9 @@ TEST_F(Program, ARecordingJobStartedOnItsPageRecordsOneFilePerTitle) {
         fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n");
     // About real time, the audio over and over; titles "Lied - 1", "Lied - 2" ...
     for (size_t sent = 0; !done && sent < 120 * 16000; sent += metaint) {
-      std::string block = "StreamTitle='Lied - " + std::to_string((sent + metaint) / span + 1) + "';";
-      block.resize((block.size() + 15) / 16 * 16, '\0');
       sonvera::inet::testing::LoopbackServer::Send(
-          fd, audio.substr(sent % audio.size(), metaint) + std::string(1, char(block.size() / 16)) + block);
+          fd, audio.substr(sent % audio.size(), metaint) +
+                  IcyTitleBlock("Lied - " + std::to_string((sent + metaint) / span + 1)));
       Sleep(sent < 64000 ? 100 : 900);
     }
   });
