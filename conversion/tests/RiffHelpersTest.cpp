@@ -122,11 +122,15 @@ TEST(RiffHelpers, AKilledWriterLeavesTheLastWholeSetup) {
     std::filesystem::create_directories(dir);
     pid_t child = -1;
     ASSERT_EQ(posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-    // Once the child's first write began, a kill at a varied moment after.
+    // Once the child's first write began (every other attempt: once its
+    // first setup was whole, so that a slow child under load still gets
+    // killed after a whole write), a kill at a varied moment after.
+    const bool afterWhole = attempt % 2 == 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool begun = false;
     while (!begun && std::chrono::steady_clock::now() < deadline) {
-      for (const auto& entry : std::filesystem::directory_iterator(dir)) begun = begun || entry.is_regular_file();
+      for (const auto& entry : std::filesystem::directory_iterator(dir))
+        begun = begun || (entry.is_regular_file() && (!afterWhole || entry.path().filename() == "Recent.afx"));
       if (!begun) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     std::this_thread::sleep_for(std::chrono::microseconds(500 + 2300 * (attempt % 9)));
