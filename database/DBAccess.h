@@ -75,7 +75,9 @@ class CDBAccess {
   CDBAccess(const CDBAccess&) = delete;
   CDBAccess& operator=(const CDBAccess&) = delete;
 
-  // Plain count: changed by the own thread or under the map lock.
+  // A connection belongs to its thread, but its references do not: a read
+  // made on one thread may go on another, and a caller may hand one
+  // connection to several workers. The count is changed atomically.
   LONG AddRef() { return ++m_lRefCount; }
   LONG Release();
 
@@ -181,7 +183,7 @@ class CDBAccess {
   bool m_bUserIdUnknown = true;
   int16_t m_nUserId = 0;
   CDBAccessMap* m_pMap;  // counted reference
-  LONG m_lRefCount = 0;
+  std::atomic<LONG> m_lRefCount{0};
 };
 
 // Rolls back a running transaction, ignoring errors (the connection may be

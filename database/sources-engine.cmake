@@ -14,6 +14,7 @@ list(APPEND database_sources
   detail/Credentials.cpp)
 list(APPEND database_link_deps platform_crypt platform_com)
 list(APPEND database_tests
+  tests/AccessReferencesTest.cpp
   tests/ErrorsTest.cpp
   tests/ScramblerTest.cpp)
 database_server_tests(database_engine_tests
