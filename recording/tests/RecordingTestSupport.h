@@ -48,9 +48,13 @@ struct Finished final : IRecordingFileSink {
     paths.push_back(static_cast<const wchar_t*>(record.GetPath()));
     changed.notify_all();
   }
-  bool WaitFor(size_t count) {
+  bool WaitFor(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     std::unique_lock<std::mutex> hold(mutex);
-    return changed.wait_for(hold, std::chrono::seconds(20), [&] { return paths.size() >= count; });
+    return changed.wait_for(hold, limit, [&] { return paths.size() >= count; });
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> hold(mutex);
+    return paths.size();
   }
 };
 
@@ -143,12 +147,19 @@ class Session {
   void Run(int frames) {
     Run(frames, [] {});
   }
-  // Stops, lets the next render calls flush the last block, and waits until
-  // `files` files are finished.
+  // Stops and goes on rendering, as the program's engine does, until
+  // `files` files are finished (at most 20 s): the render calls after the
+  // stop hand the last block to the writer, however late the input's frames
+  // arrive under load.
   void StopAndWait(const CFileInfo& last, size_t files) {
     recorder.Stop(last);
-    Run(kTick * 3);
-    EXPECT_TRUE(finished.WaitFor(files));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      Run(kTick);
+      done = finished.WaitFor(files, std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(done) << finished.Count() << " of " << files << " files finished";
   }
 
   sonvera::audio::TestClock clock;
