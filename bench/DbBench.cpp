@@ -665,6 +665,11 @@ bool RunQueries(Library& lib, const Options& options) {
     auto* subtree = new CPathCnd;
     subtree->Set(L"D:\\Music\\Rock\\", ovdbcmpStarting, collation);
     queries.push_back({"folder subtree \\Music\\Rock\\", TOVDBPtr<IOVDBCondition>(subtree)});
+    // The reference: the same comparison in the plain form, every file row
+    // read with a look at its folder.
+    auto* plain = new CBaseCondition;
+    plain->SetConditionText(subtree->GetConditionText());
+    queries.push_back({"  the same, from T_Files", TOVDBPtr<IOVDBCondition>(plain)});
     auto* search = new CColumnCnd(collation);
     search->Set(ovdbciTitle, kSearchWord, ovdbcmpContaining, FALSE);
     queries.push_back({"title CONTAINING 'thunder'", TOVDBPtr<IOVDBCondition>(search)});

@@ -1049,6 +1049,8 @@ bool CPathCnd::Set(const wchar_t* pathText, TComparator comparator, const OvStri
   const wchar_t* const kDir = L"C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE ";
   const wchar_t* const kName = L"C_RefFilenameID IN (SELECT C_FilenameID FROM T_Filename WHERE ";
   m_condition.Clear();
+  m_ownWhere.Clear();
+  m_bSubtree = false;
   CFragmentWriter w(m_condition);
   switch (comparator) {
     case ovdbcmpEqual:
@@ -1077,6 +1079,13 @@ bool CPathCnd::Set(const wchar_t* pathText, TComparator comparator, const OvStri
       // "\Rock\" does not take in "\Rockabilly\".
       w << kDir << L"UPPER(C_Directory " << collation << L") STARTING WITH UPPER(";
       w.TextParam(directory, true) << L" " << collation << L"))";
+      {
+        // The same comparison on the folder rows of the query's own source.
+        CFragmentWriter own(m_ownWhere);
+        own << L"UPPER(T_Directory.C_Directory " << collation << L") STARTING WITH UPPER(";
+        own.TextParam(directory, true) << L" " << collation << L")";
+      }
+      m_bSubtree = true;
       break;
     case ovdbcmpNotStarting:
       w << kDir << L"UPPER(C_Directory " << collation << L") NOT STARTING WITH UPPER(";
@@ -1094,6 +1103,23 @@ bool CPathCnd::Set(const wchar_t* pathText, TComparator comparator, const OvStri
     }
   }
   return true;
+}
+
+void CPathCnd::WriteCondition(CDBAccess* connection, CSqlStream& stream, CColumnIDs* columns) {
+  if (columns == nullptr || !m_bSubtree) {
+    CBaseCondition::WriteCondition(connection, stream, columns);
+    return;
+  }
+  // From the folder rows of the subtree: the server reads the folder rows
+  // and the files of each by their folder key, instead of every file row
+  // with a look at its folder. The comparison has no index, so the folder
+  // key is compared as "C_DirectoryID+0": the server cannot start from the
+  // file rows and look each one's folder up by its key.
+  stream << L" T_Directory JOIN T_Files ON T_Files.C_RefDirectoryID=T_Directory.C_DirectoryID+0 ";
+  WriteJoinsExcept(stream, *columns, {ovdbciDirectory});
+  stream << L" WHERE (";
+  m_ownWhere.WriteTo(stream);
+  stream << L")";
 }
 
 }  // namespace ovdba

@@ -147,6 +147,12 @@ class CBaseCondition : public TOVDBRefCounted<IOVDBCondition> {
   const CSqlFragment& GetConditionText() const { return m_condition; }
   void SetConditionText(const CSqlFragment& fragment) { m_condition = fragment; }
 
+  // True when the source written with a column set selects exactly the
+  // rows of " T_Files " with the joins and the plain condition, so that a
+  // sorted query may read from it too. False for sources that add or drop
+  // rows (the favourites' own table, the stream rows) and for the plain one.
+  virtual bool OwnSourceKeepsRows() const { return false; }
+
  protected:
   void WritePlain(CSqlStream& stream, CColumnIDs* columns) const;
 
@@ -278,6 +284,7 @@ class CDirectoryTreeCnd : public CBaseCondition {
   CDirectoryTreeCnd(const CDBFileInfo& folder, const OvString& collation);
   void WriteCondition(CDBAccess* connection, CSqlStream& stream, CColumnIDs* columns) override;
   void GetConditionColumns(TOVDBColumnsOfInterest& columns) override;
+  bool OwnSourceKeepsRows() const override { return true; }
 
  private:
   CSqlFragment m_ownWhere;
@@ -310,6 +317,16 @@ class CPathCnd : public CBaseCondition {
   // Fills the condition; false for a comparator without a rule (10), after
   // the log line. Raises "Invalid comparator!" above 10.
   bool Set(const wchar_t* path, TComparator comparator, const OvString& collation);
+  // The subtree of a folder ("starting"), read with the query's columns,
+  // starts from the folder rows whose text starts with the folder's and
+  // takes the files of each by their folder's key; the other comparisons
+  // read T_Files with the plain condition.
+  void WriteCondition(CDBAccess* connection, CSqlStream& stream, CColumnIDs* columns) override;
+  bool OwnSourceKeepsRows() const override { return m_bSubtree; }
+
+ private:
+  bool m_bSubtree = false;
+  CSqlFragment m_ownWhere;
 };
 
 // The engine's own condition behind an interface, or null.

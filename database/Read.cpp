@@ -148,7 +148,10 @@ HRESULT CRead::AddSortOrder(int column, BOOL descending) {
 }
 
 void CRead::WriteSource(CSqlStream& sql, bool withSortList) {
-  if (m_pCondition == nullptr || withSortList) {
+  // A sorted query reads from the condition's own source only when that
+  // holds the plain form's rows; the sort is the same over either.
+  const CBaseCondition* engine = m_pCondition != nullptr ? AsEngineCondition(m_pCondition) : nullptr;
+  if (m_pCondition == nullptr || (withSortList && (engine == nullptr || !engine->OwnSourceKeepsRows()))) {
     sql << L" T_Files ";
     m_columns.GetJoinString(sql);
     if (m_pCondition != nullptr) {
