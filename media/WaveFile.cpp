@@ -13,6 +13,9 @@ namespace {
 constexpr WORD kFormatPcm = 1;
 constexpr WORD kFormatIeeeFloat = 3;
 constexpr DWORD kFloatBlock = 4096;  // samples converted per step
+// The largest size a chunk header holds; the RIFF form's counts every
+// byte of the file behind its 8-byte header.
+constexpr ULONGLONG kMaxChunkSize = 0xFFFFFFFFull;
 
 SHORT FloatToPcm16(float value) {
   double scaled = std::trunc(double(value) * 32768.0);
@@ -201,13 +204,46 @@ BOOL CWaveEncoder::Open(LPCWSTR fileName, CContentInfo*, const BYTE*, const WAVE
   m_ckData.ckid = MakeFourCC('d', 'a', 't', 'a');
   if (mmio->CreateChunk(m_ckData, 0) != CRiffFile::kOk) return FALSE;
   m_pMmio = std::move(mmio);
+  m_nDataBytes = 0;
+  m_nBlockAlign = format->nBlockAlign != 0 ? format->nBlockAlign : 1;
   return TRUE;
+}
+
+ULONGLONG CWaveEncoder::DataRoom() const {
+  // The form's size (the file behind its header) with the data and its pad
+  // byte must fit the chunk header's 32 bits.
+  const ULONGLONG formStart = ULONGLONG(m_ckRiff.dwDataOffset);
+  const ULONGLONG dataStart = ULONGLONG(m_ckData.dwDataOffset);
+  if (dataStart < formStart || dataStart - formStart > kMaxChunkSize) return 0;
+  ULONGLONG limit = (kMaxChunkSize - (dataStart - formStart)) & ~1ull;
+  limit -= limit % m_nBlockAlign;
+  return limit > m_nDataBytes ? limit - m_nDataBytes : 0;
 }
 
 BOOL CWaveEncoder::Encode(const BYTE* bytes, DWORD count) {
   if (!m_pMmio || (bytes == nullptr && count != 0)) return FALSE;
   if (count == 0) return TRUE;
-  return m_pMmio->Write(bytes, LONG(count)) == LONG(count);
+  const ULONGLONG room = DataRoom();
+  if (room < count) {
+    const DWORD fits = DWORD(room - room % m_nBlockAlign);
+    if (fits != 0 && m_pMmio->Write(bytes, LONG(fits)) == LONG(fits)) m_nDataBytes += fits;
+    return FALSE;
+  }
+  if (m_pMmio->Write(bytes, LONG(count)) != LONG(count)) return FALSE;
+  m_nDataBytes += count;
+  return TRUE;
+}
+
+bool CWaveEncoder::SkipDataForTesting(ULONGLONG bytes) {
+  if (!m_pMmio || bytes > DataRoom()) return false;
+  if (bytes == 0) return true;
+  // The last skipped byte is written, so the file ends where the data does.
+  const BYTE silence = 0;
+  if (!m_pMmio->SetPosition(LONGLONG(m_ckData.dwDataOffset + m_nDataBytes + bytes - 1)) ||
+      m_pMmio->Write(&silence, 1) != 1)
+    return false;
+  m_nDataBytes += bytes;
+  return true;
 }
 
 BOOL CWaveEncoder::Close() {

@@ -74,11 +74,25 @@ class CWaveEncoder : public CAudioEncoder {
   // Writes the sizes of the "data" chunk and of the form (with the pad byte
   // of an odd data size) and closes the file.
   BOOL Close() override;
+  // False when not all bytes were written. The RIFF form's 32-bit size
+  // bounds the file to about 4 GiB: a write that would pass it writes the
+  // whole frames that still fit and answers false, so the file closes as a
+  // valid WAV of what it holds.
   BOOL Encode(const BYTE* bytes, DWORD count) override;
   int GetType() override { return kEncoderType; }
 
+  // Testing hook: moves the write position `bytes` into the data chunk
+  // without writing them (the file gets a hole that reads as silence), so
+  // that a test reaches the size limit without gigabytes of disk.
+  bool SkipDataForTesting(ULONGLONG bytes);
+
  private:
+  // Data bytes the form can still take (a whole number of frames).
+  ULONGLONG DataRoom() const;
+
   std::unique_ptr<media_detail::CRiffFile> m_pMmio;
   media_detail::RiffChunkInfo m_ckRiff;
   media_detail::RiffChunkInfo m_ckData;
+  ULONGLONG m_nDataBytes = 0;
+  WORD m_nBlockAlign = 1;
 };

@@ -82,7 +82,9 @@ UINT CRiffFile::Ascend(RiffChunkInfo& chunk) {
   if (chunk.dwFlags & kDirty) {
     LONGLONG end = m_file.Tell();
     if (end < LONGLONG(chunk.dwDataOffset)) return kCannotSeek;
-    chunk.cksize = DWORD(end - chunk.dwDataOffset);
+    const ULONGLONG length = ULONGLONG(end - LONGLONG(chunk.dwDataOffset));
+    if (length > 0xFFFFFFFFull) return kCannotWrite;
+    chunk.cksize = DWORD(length);
     if (chunk.cksize & 1) {
       BYTE pad = 0;
       if (m_file.Write(&pad, 1) != 1) return kCannotWrite;

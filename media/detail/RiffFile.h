@@ -62,6 +62,9 @@ class CRiffFile {
   // mmioSeek with SEEK_SET (0), SEEK_CUR (1) or SEEK_END (2): the new
   // position or -1.
   LONG Seek(LONG offset, int origin);
+  // The position from the start with 64 bits (Seek, like mmioSeek, ends
+  // at 2 GiB); false without a file.
+  bool SetPosition(LONGLONG position) { return m_file.IsOpen() && position >= 0 && m_file.Seek(position); }
 
   // mmioDescend: without a find flag reads the chunk header at the current
   // position; kFindChunk looks for ckid, kFindRiff/kFindList for a form of
@@ -69,7 +72,8 @@ class CRiffFile {
   UINT Descend(RiffChunkInfo& chunk, const RiffChunkInfo* parent, DWORD flags);
   // mmioAscend: with the dirty mark the chunk's size is written from the
   // current position (and a pad byte for an odd size); then the position
-  // moves behind the chunk.
+  // moves behind the chunk. A size past 32 bits is refused (kCannotWrite)
+  // instead of written cut.
   UINT Ascend(RiffChunkInfo& chunk);
   // mmioCreateChunk at the current position: id, size (and the form type
   // for kCreateRiff/kCreateList); the chunk is marked dirty.

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,87 @@ TEST_F(WaveFileTest, EncodedFileIsReadBySoxAndByTheReader) {
   EXPECT_NE(std::string::npos, info.output.find("Sample Rate    : 44100")) << info.output;
   EXPECT_NE(std::string::npos, info.output.find("44100 samples")) << info.output;
   EXPECT_NE(std::string::npos, info.output.find("16-bit Signed Integer PCM")) << info.output;
+}
+
+// The RIFF form's size is 32 bits: a file can hold just under 4 GiB of data.
+// A write past that is refused, only its whole frames that still fit are
+// written, and the file left is a valid WAV of them. The testing hook skips
+// the writer to just before the limit (the skipped data is a hole of the
+// sparse file); sox and ffprobe judge the file.
+TEST_F(WaveFileTest, WritePastTheRiffLimitIsRefusedAndLeavesAValidFile) {
+  struct Case {
+    WORD channels;
+    WORD bits;
+  };
+  // Stereo; 8-bit mono, whose data could end on an odd byte whose pad byte
+  // no longer fits; five channels, whose frames do not divide the limit.
+  const Case cases[] = {{2, 16}, {1, 8}, {5, 16}};
+  constexpr ULONGLONG kHeaderBytes = 12 + 8 + 18 + 8;          // RIFF, "fmt ", "data" headers
+  constexpr ULONGLONG kMaxFile = 0xFFFFFFFFull + 8;            // the form's size field plus its header
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits");
+    WAVEFORMATEX format{};
+    format.wFormatTag = 1;
+    format.nChannels = c.channels;
+    format.nSamplesPerSec = 8000;
+    format.wBitsPerSample = c.bits;
+    format.nBlockAlign = WORD(c.channels * c.bits / 8);
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    const ULONGLONG frame = format.nBlockAlign;
+    // The most whole frames whose data (with the pad byte of an odd size) fits.
+    ULONGLONG limit = (kMaxFile - kHeaderBytes) / frame * frame;
+    while (kHeaderBytes + limit + (limit & 1) > kMaxFile) limit -= frame;
+
+    const std::string path = dir + "/limit-" + std::to_string(c.channels) + "-" + std::to_string(c.bits) + ".wav";
+    CWaveEncoder encoder;
+    ASSERT_TRUE(encoder.Open(Mapped(path).c_str(), nullptr, nullptr, &format));
+    ASSERT_TRUE(encoder.SkipDataForTesting(limit - 10 * frame));
+    std::vector<BYTE> block(8 * frame);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = BYTE(0x40 + i);
+    EXPECT_TRUE(encoder.Encode(block.data(), DWORD(block.size())));  // 8 of the 10 frames left
+    EXPECT_FALSE(encoder.Encode(block.data(), DWORD(block.size())));  // only 2 of its 8 fit
+    EXPECT_FALSE(encoder.Encode(block.data(), DWORD(frame)));         // full
+    EXPECT_TRUE(encoder.Close());
+
+    const ULONGLONG fileSize = std::filesystem::file_size(path);
+    EXPECT_EQ(kHeaderBytes + limit + (limit & 1), fileSize);
+    std::ifstream in(path, std::ios::binary);
+    auto le32At = [&](ULONGLONG at) {
+      unsigned char b[4] = {};
+      in.seekg(std::streamoff(at));
+      in.read(reinterpret_cast<char*>(b), 4);
+      return ULONGLONG(b[0]) | ULONGLONG(b[1]) << 8 | ULONGLONG(b[2]) << 16 | ULONGLONG(b[3]) << 24;
+    };
+    EXPECT_EQ(fileSize - 8, le32At(4));
+    EXPECT_EQ(limit, le32At(42));
+    // The data ends with the first two frames of the refused block.
+    std::vector<char> tail(2 * frame);
+    in.seekg(std::streamoff(kHeaderBytes + limit - tail.size()));
+    in.read(tail.data(), std::streamsize(tail.size()));
+    EXPECT_EQ(0, std::memcmp(tail.data(), block.data(), tail.size()));
+    in.close();
+
+    // (ffprobe walks a wrapped file's gigabytes of hole for minutes.)
+    if (HasFailure()) {
+      std::filesystem::remove(path);
+      return;
+    }
+    const std::string frames = std::to_string(limit / frame);
+    if (HaveTool("soxi")) {
+      ToolResult samples = RunTool({"soxi", "-s", path});
+      EXPECT_EQ(0u, samples.exitCode) << samples.output;
+      EXPECT_EQ(frames + "\n", samples.output);
+    }
+    if (HaveTool("ffprobe")) {
+      ToolResult probe = RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                  "stream=channels,duration_ts", "-of", "default=nw=1", path});
+      EXPECT_EQ(0u, probe.exitCode) << probe.output;
+      EXPECT_NE(std::string::npos, probe.output.find("channels=" + std::to_string(c.channels) + "\n"))
+          << probe.output;
+      EXPECT_NE(std::string::npos, probe.output.find("duration_ts=" + frames + "\n")) << probe.output;
+    }
+    std::filesystem::remove(path);
+  }
 }
 
 TEST_F(WaveFileTest, ReadsWhatSoxWrites) {
