@@ -234,17 +234,19 @@ ULONG CFTFVCore::Release() { return static_cast<ULONG>(--m_nRefCount); }
 
 BOOL CFTFVCore::OnEvent(HANDLE handle) {
   if (handle != m_hWakeEvent) return FALSE;
-  {
-    OvOSAL::OvCriticalSectionLock hold(m_lock);
-    CAsyncJob* job = m_pRunningJob;
-    if (job != nullptr) {
-      job->AddRef();
-      job->Run();
-      COvAPCManagerGUIThread* manager = COvAPCManagerGUIThread::Instance();
-      manager->PostInvokation(new CCompletionCall(manager, this, job));
-      job->Release();
-    }
+  OvOSAL::OvCriticalSectionLock hold(m_lock);
+  CAsyncJob* job = m_pRunningJob;
+  if (job != nullptr) {
+    job->AddRef();
+    job->Run();
+    COvAPCManagerGUIThread* manager = COvAPCManagerGUIThread::Instance();
+    manager->PostInvokation(new CCompletionCall(manager, this, job));
+    job->Release();
   }
+  AfterRunForTesting();
+  // Still under the lock: the completion that starts the next job (and
+  // resets the idle event) takes the lock, so this signal cannot land
+  // after that reset and tell a waiter that a job not yet run is done.
   SetEvent(m_hIdleEvent);
   return TRUE;
 }

@@ -211,6 +211,10 @@ class CFTFVCore : public IEventTriggeredJob,
   // its own destructor. Repeating it does nothing.
   void StopWorker();
 
+  // Testing hook: called on the worker after a run has queued its
+  // completion, before the idle event is signalled.
+  virtual void AfterRunForTesting() {}
+
   // Adds a column the core offers (the derived cores call it); counted.
   void AddFilterDefinition(CFTFVFilterDefinition* definition);
   void NotifyFilterStateChanged();

@@ -141,7 +141,11 @@ class TestCore : public CFTFVCore {
   }
   void ApplySortState(CFTFVSortingState* state) override {
     Log(L"sort" + std::to_wstring(state->m_nColumn));
+    if (sortGate != nullptr && state->m_nColumn == sortGateColumn) sortGate->Pass();
     CFTFVCore::ApplySortState(state);
+  }
+  void AfterRunForTesting() override {
+    if (afterRun) afterRun();
   }
   void AttachFilters(CFilterAttachJob* job) override {
     Log(L"attachfilters");
@@ -174,6 +178,7 @@ class TestCore : public CFTFVCore {
   CAsyncJob* PendingSort() const { return m_pPendingSort; }
   CAsyncJob* PendingFilterChange() const { return m_pPendingFilterChange; }
   CAsyncJob* RunningJob() const { return m_pRunningJob; }
+  HANDLE IdleEvent() const { return m_hIdleEvent; }
   void SelectFromList(int column) { OnFilterSelectionChanged(column); }
 
   CFTFVFilterDefinition* genre;
@@ -182,6 +187,9 @@ class TestCore : public CFTFVCore {
   // Outside the core: a run may still wait at one while the core is destroyed.
   Gate& loadGate;
   Gate& refilterGate;
+  Gate* sortGate = nullptr;  // passed by sorts on sortGateColumn
+  int sortGateColumn = -1;
+  std::function<void()> afterRun;  // set before the jobs it watches start
   std::atomic<DWORD> workerThread{0};
   std::atomic<bool> loadFinished{false};
   std::atomic<bool> loadCancelled{false};
@@ -273,6 +281,7 @@ class FTFVCoreTest : public ::testing::Test {
 
   Gate loadGate;
   Gate refilterGate;
+  Gate sortGate;
   CWnd parent;
   std::unique_ptr<TestCore> core;
   FakeView view;
@@ -837,6 +846,41 @@ TEST_F(FTFVCoreTest, CollectingTheVisibleFilesFlushesQueuedFilteringAndReportsPr
   EXPECT_FLOAT_EQ(progress.values.back(), 100.0f);
   EXPECT_EQ(view.Shown().size(), 4u);
   ASSERT_TRUE(Idle());
+}
+
+// The idle event tells a waiter (FlushFilterJobs) that the running job has
+// run. When the completion of a run starts the next job while the worker
+// is just finishing that run, the worker's signal must not come after the
+// next job's reset: the new job would count as run before it ran. The
+// worker here waits after its run until the next job was started (with a
+// bound, as the completion may have to wait for it), then the next job is
+// held in its run and the idle event looked at.
+TEST_F(FTFVCoreTest, IdleSignalIsNotGivenForAJobThatHasNotRunYet) {
+  core->AttachContentView(&view);
+  ASSERT_TRUE(Idle());
+  std::atomic<bool> armed{true};
+  std::atomic<bool> nextStarted{false};
+  core->afterRun = [&] {
+    if (!armed.exchange(false)) return;
+    for (int i = 0; i < 300 && !nextStarted.load(); ++i) Sleep(1);
+  };
+  core->sortGate = &sortGate;
+  core->sortGateColumn = 1;
+  sortGate.Close();
+  ASSERT_TRUE(core->SetSortColumn(4, false));  // runs at once
+  ASSERT_TRUE(core->SetSortColumn(1, false));  // waits for the first one's completion
+  ASSERT_TRUE(PumpUntil([&] {
+    auto* running = static_cast<CFTFVCore::CSortJob*>(core->RunningJob());
+    if (running != nullptr && running->m_pSortState->m_nColumn == 1) nextStarted = true;
+    return sortGate.reached.load();
+  }));
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(core->IdleEvent(), 0))
+      << "idle signalled while the second sort is still in its run";
+  sortGate.Open();
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(core->IdleEvent(), 2000))
+      << "no idle signal after the second sort's run";
+  EXPECT_EQ(core->Runs(), (std::vector<std::wstring>{L"attachview", L"sort4", L"sort1"}));
 }
 
 }  // namespace
