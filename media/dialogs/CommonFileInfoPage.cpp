@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/OvAPCManager.h"
 #include "foundation/OvFileSystemItem.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -179,8 +180,10 @@ void CCommonFileInfoPage::ShowValues() {
 void CCommonFileInfoPage::SetSelection(CFileInfo* record, CFileInfoArray* list) {
   m_bChanged = 0;
   // A count still running for the previous folder would report into this
-  // selection's size.
+  // selection's size, and so would the last report of one that has ended
+  // while the GUI thread has not run it yet: it is withdrawn.
   if (IsRunning()) Stop();
+  if (COvAPCManagerBase* calls = GetGuiCallManager()) calls->Withdraw(static_cast<CThreadSynchronizer*>(this));
   UserLocaleScope locale;
   m_strCreated.Empty();
   m_strLastAccess.Empty();

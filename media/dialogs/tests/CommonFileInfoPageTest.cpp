@@ -215,4 +215,45 @@ TEST_F(CommonFileInfoPage, AFolderIsCountedInTheBackground) {
   calls->Release();
 }
 
+// A folder count posts its last report as its thread ends. A record shown
+// before the GUI thread has run that report keeps its own size: the
+// folder's total does not replace it.
+TEST_F(CommonFileInfoPage, AnEndedFolderCountsLastReportDoesNotLandOnTheNextRecord) {
+  auto* calls = new COvAPCManagerGUIThread();
+  calls->AddRef();
+  ASSERT_TRUE(calls->CreateMessageWindow());
+  SetGuiCallManager(calls);
+  const std::string folder = dir + "/ordner";
+  std::filesystem::create_directories(folder);
+  MakeFile(folder, "a.mp3", 3000);
+  CFileInfo* counted = Record(folder);
+  counted->AddRef();
+  CFileInfo* file = Record(MakeFile(dir, "einzeln.mp3", 1023));
+  file->AddRef();
+  page.SetSelection(counted, nullptr);
+  // The count ends without the GUI thread running its report.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (page.IsRunning() && std::chrono::steady_clock::now() < until) ::Sleep(5);
+  ASSERT_FALSE(page.IsRunning());
+  page.SetSelection(file, nullptr);
+  EXPECT_EQ(S(page.GetSizeText()), L"1023 Bytes");
+  const auto pumped = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < pumped) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    ::Sleep(5);
+  }
+  EXPECT_EQ(S(page.GetSizeText()), L"1023 Bytes");
+  EXPECT_EQ(Label(CCommonFileInfoPage::IDC_FILE_SIZE), L"1023 Bytes");
+  file->Release();
+  counted->Release();
+  page.DestroyWindow();
+  SetGuiCallManager(nullptr);
+  calls->Shutdown();
+  calls->Release();
+}
+
 }  // namespace
