@@ -6,6 +6,7 @@
 #include "appgui/LevelMeter.h"
 #include "playback/PlayEngine.h"
 #include "playback/SetupInfo.h"
+#include "webradio/streams/StreamDecoder.h"
 
 namespace {
 
@@ -81,8 +82,12 @@ void CTransportConsolePlayer::OnDeckPauseToggledGui(int deck) {
   });
 }
 
+// A deck that plays a station through its time shift is where the time
+// shift reads, not how long the deck has played.
 void CTransportConsolePlayer::OnDeckPosition(int deck, int64_t frames) {
-  ToPlayerListeners([&](IConsolePlayerEvents* l) { l->OnPlayerPosition(deck, frames); });
+  LONGLONG position = frames;
+  TimeShiftOf(deck, &position, nullptr);
+  ToPlayerListeners([&](IConsolePlayerEvents* l) { l->OnPlayerPosition(deck, position); });
 }
 
 // A skip moved the playing decks on: the next position is a new title's.
@@ -124,6 +129,9 @@ int CTransportConsolePlayer::GetActiveDeck() {
 }
 
 LONGLONG CTransportConsolePlayer::GetTitleLength(int deck) {
+  // A station played through its time shift is as long as the time shift.
+  LONGLONG timeShift = 0;
+  if (TimeShiftOf(deck, nullptr, &timeShift)) return timeShift;
   CJorvoSetup* setup = SetupOf(deck);
   CSetupInfo* content = setup != nullptr ? setup->GetContent() : nullptr;
   if (content == nullptr) return 0;
@@ -173,8 +181,33 @@ float CTransportConsolePlayer::GetOutputPeak() {
   return meter != nullptr ? static_cast<float>(meter->GetPeak(engine->GetTime())) : 0.0f;
 }
 
-bool CTransportConsolePlayer::HasTimeShiftBuffer(int) { return false; }
-void CTransportConsolePlayer::SetTimeShiftPosition(int, float) {}
+// ---- the time shift of a station a deck plays --------------------------------------------
+
+std::wstring CTransportConsolePlayer::StationOf(int deck) {
+  CJorvoSetup* setup = SetupOf(deck);
+  CSetupInfo* content = setup != nullptr ? setup->GetContent() : nullptr;
+  if (content == nullptr) return {};
+  std::wstring address;
+  if (content->GetOwnFileType() == CFileInfo::eTypeRadio) address = static_cast<const wchar_t*>(content->GetOwnPath());
+  content->Release();
+  return address;
+}
+
+bool CTransportConsolePlayer::TimeShiftOf(int deck, LONGLONG* position, LONGLONG* length) {
+  const std::wstring address = StationOf(deck);
+  int64_t read = 0, samples = 0;
+  if (address.empty() || !GetPlayerTimeShiftPosition(address, &read, &samples)) return false;
+  if (position != nullptr) *position = read;
+  if (length != nullptr) *length = samples;
+  return true;
+}
+
+bool CTransportConsolePlayer::HasTimeShiftBuffer(int deck) { return TimeShiftOf(deck, nullptr, nullptr); }
+
+void CTransportConsolePlayer::SetTimeShiftPosition(int deck, float percent) {
+  const std::wstring address = StationOf(deck);
+  if (!address.empty()) SeekPlayerTimeShift(address, std::clamp(double(percent), 0.0, 100.0));
+}
 
 // ---- the program's connection ---------------------------------------------------------------
 

@@ -11,6 +11,8 @@
 // listener leaves before it goes; the walk over the listeners holds the
 // list lock, so a listener that has left is never called afterwards.
 
+#include <string>
+
 #include "foundation/ListenerAccu.h"
 #include "navigation/console/TransportConsoleSeams.h"
 #include "playback/PlaylistPlayer.h"
@@ -44,8 +46,9 @@ class CTransportConsolePlayer final : public ITransportConsolePlayer,
   double GetPlayUnitVolumeDb(int unit) override;
   bool IsOfflineRendering() override;
   float GetOutputPeak() override;
-  // No web-radio stream plays through the player yet, so no deck has a
-  // time-shift buffer.
+  // A deck that plays a station with the option "TimeShift" on reads from
+  // the station's time shift: it has a buffer, the consoles' position and
+  // length are the time shift's, and a percent moves its read position.
   bool HasTimeShiftBuffer(int deck) override;
   void SetTimeShiftPosition(int deck, float percent) override;
 
@@ -73,6 +76,11 @@ class CTransportConsolePlayer final : public ITransportConsolePlayer,
   template <class Call>
   void ToPreviewListeners(Call&& call);
   CJorvoSetup* SetupOf(int deck);
+  // The address of the station the deck holds; empty for anything else.
+  std::wstring StationOf(int deck);
+  // The read position and length (samples) of the time shift the deck's
+  // station plays from; false when it plays from none.
+  bool TimeShiftOf(int deck, LONGLONG* position, LONGLONG* length);
 
   CPlaylistPlayer& m_player;
   CPreviewPlayer* m_pPreview;

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/JorvoMain.h"
 #include "navigation/console/TransportConsoleState.h"
 #include "platform/win32/base/Text.h"
 #include "webradio/streams/StreamDecoder.h"
+#include "webradio/streams/TimeShift.h"
 
 namespace {
 
@@ -35,6 +37,21 @@ class CStationTitles final : public IWebradioInformationSource {
 
 CStationTitles g_titles;
 
+// The main window's side of the consoles: the deck the main window shows,
+// and the option "TimeShift", under which the position fader of a station
+// played through its time shift moves within the time shift.
+class CConsoleHost final : public ITransportConsoleHost {
+ public:
+  int GetCurrentDeck() override {
+    if (!CJorvoMain::IsCreated()) return -1;
+    IJorvoMainWindow* window = CJorvoMain::GetInstance()->GetMainWindow();
+    return window != nullptr ? window->GetConsoleDeck() : -1;
+  }
+  bool IsTimeShiftEnabled() override { return IsWebRadioTimeShiftOn(); }
+};
+
+CConsoleHost g_host;
+
 std::wstring Address(const CRadioDef& station) { return sonvera::win32::Utf8ToWide(station.address); }
 
 // The console's state is made once the main controller runs (it follows the
@@ -43,6 +60,7 @@ std::wstring Address(const CRadioDef& station) { return sonvera::win32::Utf8ToWi
 void OnStationPlay(const CRadioDef& station, bool playing) {
   CTransportConsoleState* console = CTransportConsoleState::GetInstance();
   console->ConnectWebradio(&g_titles);
+  console->ConnectHost(&g_host);
   if (playing)
     console->WebradioStarted(Address(station).c_str());
   else
@@ -64,5 +82,8 @@ void InstallWebradioConsole() {
 void RemoveWebradioConsole() {
   SetStreamTitleReceiver(nullptr);
   SetStreamPlayReceiver(nullptr);
-  if (CTransportConsoleState* console = CTransportConsoleState::PeekInstance()) console->ConnectWebradio(nullptr);
+  if (CTransportConsoleState* console = CTransportConsoleState::PeekInstance()) {
+    console->ConnectHost(nullptr);
+    console->ConnectWebradio(nullptr);
+  }
 }

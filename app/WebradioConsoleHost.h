@@ -3,7 +3,9 @@
 // station begins to play the console goes into its web-radio mode for the
 // station's address, each title of the stream reaches it as "Station: ...
 // Titel: ...", and when the player lets the station go the console leaves
-// the mode again.
+// the mode again. From the first station on, the console asks the program
+// for the option "TimeShift": with it on, its position fader moves within
+// the time shift of the station that plays.
 
 void InstallWebradioConsole();
 void RemoveWebradioConsole();

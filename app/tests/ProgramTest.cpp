@@ -1692,6 +1692,137 @@ TEST_F(Program, APausedStationGoesOnFromItsTimeShiftWhereItPaused) {  // keeps t
                                                         << 20.0 * pausedSeconds << " Hz";
 }
 
+// With the web-radio option "TimeShift" on, the console's position fader of
+// a playing station moves within its time shift: the station sends a tone
+// rising 20 Hz a second from 200 Hz at about the pace of a station; after
+// fourteen seconds of it the fader's thumb, in its right half, is dragged by the
+// pointer to the fader's left end, and the deck plays the stream from the
+// time shift's start again (the pitch falls back to about 200 Hz), and the
+// thumb, which follows the time shift's read position, stays near the left
+// end (`build/screenshots/webradio-timeshift-seek-before.png`, `...-after.png`).
+TEST_F(Program, ThePositionFaderOfAStationMovesWithinItsTimeShift) {  // keeps time
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
+  const std::string home = Home("webradio-timeshift-seek");
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const std::string output = home + "/output.wav";
+  std::string audio = StationMp3(home, "40", "200-1000");
+  ASSERT_GT(audio.size(), 600000u);
+  const size_t metaint = 16000;
+  std::atomic<bool> done{false};
+  sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer&, int fd,
+                                                     const sonvera::inet::testing::LoopbackServer::Request&) {
+    sonvera::inet::testing::LoopbackServer::Send(
+        fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-br:128\r\nicy-metaint:" + std::to_string(metaint) +
+                "\r\n\r\n");
+    const std::string block = IcyTitleBlock("Loopback - Anstieg");
+    for (size_t sent = 0; !done && sent + metaint <= audio.size(); sent += metaint) {
+      sonvera::inet::testing::LoopbackServer::Send(fd, audio.substr(sent, metaint) + block);
+      Sleep(sent < 96000 ? 300 : 950);
+    }
+    while (!done) Sleep(100);
+  });
+
+  m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty());
+  std::ofstream(fs::path(state).parent_path() / "WebradioStations.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000013}\" name=\"Loopback FM\" address=\""
+      << station.Url("/live") << "\" kind=\"1\"/>\n</document>\n";
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioNode "));
+  const std::string ini = apptest::UserProgramIniOf(home);
+  ASSERT_FALSE(ini.empty());
+  ASSERT_TRUE(apptest::SetIniValues(ini, {"WebRadio", "TimeShift", "1"}));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string before = sonvera::testing::ScreenshotPath("webradio-timeshift-seek-before.png");
+  const std::string after = sonvera::testing::ScreenshotPath("webradio-timeshift-seek-after.png");
+  ListArea list;
+  ASSERT_EQ(WaitForListRows(window, before, 2, &list), 2) << "see " << before;
+  const int rowX = list.left + 60, rowY = list.top + 8 + 17;
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY)});
+  RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + window.width - 20),
+           std::to_string(window.y + window.height - 20)});
+  // Fourteen seconds of sound: the time shift holds them.
+  int64_t first = -1, last = -1, frames = 0;
+  for (int i = 0; i < 140 && !(first >= 0 && last - first > 14 * 44100); ++i) {
+    Sleep(250);
+    if (fs::exists(output)) SoundSpan(output, &first, &last, &frames);
+  }
+  ASSERT_GE(first, 0) << "the station was not heard";
+  // The position fader's row below the title strip; its thumb is the
+  // skin's blue (79,138,205) on the dark track.
+  const int faderY = window.y + 610, trackLeft = window.x + 505, trackRight = window.x + 845;
+  auto thumbOf = [&](const std::string& png) {
+    ScreenPicture picture;
+    int left = -1, right = -1;
+    if (RunTool({"import", "-window", "root", png}).exitCode == 0 && picture.Take(png))
+      for (int x = trackLeft; x <= trackRight; ++x) {
+        const long pixel = picture.At(x, faderY);
+        const long r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        if (std::abs(int(r) - 79) < 30 && std::abs(int(g) - 138) < 30 && std::abs(int(b) - 205) < 30) {
+          if (left < 0) left = x;
+          right = x;
+        }
+      }
+    return left < 0 ? -1 : (left + right) / 2;
+  };
+  const int thumb = thumbOf(before);
+  // Drag the thumb to the fader's left end (beyond it: the fader stops at 0).
+  int64_t released = -1;
+  if (thumb > 0) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(thumb), std::to_string(faderY)});
+    RunTool({"xdotool", "mousedown", "1"});
+    for (int x = thumb - 20; x > trackLeft - 40; x -= 20) {
+      RunTool({"xdotool", "mousemove", "--sync", std::to_string(std::max(x, trackLeft - 30)), std::to_string(faderY)});
+      Sleep(30);
+    }
+    SoundSpan(output, &first, &last, &released);
+    RunTool({"xdotool", "mouseup", "1"});
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + window.width - 20),
+             std::to_string(window.y + window.height - 20)});
+  }
+  Sleep(6000);
+  const int thumbAfter = thumbOf(after);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+  done = true;
+  station.Release();
+  ASSERT_GT(thumb, 0) << "no thumb on the position fader; see " << before;
+  EXPECT_GT(thumb, window.x + 517 + (831 - 517) / 2) << "the thumb is not in the fader's right half; see " << before;
+  ASSERT_GT(released, 44100);
+  // The pitch right before the drag, then the lowest pitch in the seconds
+  // after the release: back near the time shift's start.
+  const double live = RoughFrequency(output, released - 44100, 44100 / 4);
+  double lowest = 10000;
+  int64_t lowestAt = -1;
+  for (int64_t at = released; at + 44100 / 4 < released + 5 * 44100; at += 44100 / 4) {
+    const double f = RoughFrequency(output, at, 44100 / 4);
+    if (f > 0 && f < lowest) {
+      lowest = f;
+      lowestAt = at;
+    }
+  }
+  EXPECT_GT(live, 300) << "seconds in, the tone should have risen; see " << before;
+  EXPECT_LT(lowest, 260) << "after the drag the deck did not play the time shift's start again (" << live
+                         << " Hz before); see " << after;
+  EXPECT_LT(lowest, live - 80);
+  EXPECT_GT(lowestAt, 0);
+  // The thumb followed the play position back towards the left end.
+  EXPECT_GT(thumbAfter, 0) << "see " << after;
+  EXPECT_LT(thumbAfter, thumb - 60) << "see " << after;
+}
+
 // A recording job of the job queue records a station through the window:
 // the job list's file holds a job for a loopback station that sends a
 // 440 Hz tone without end, its title changing every 48000 bytes (three

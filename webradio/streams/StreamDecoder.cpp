@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
+
+#include "platform/win32/base/Text.h"
 
 namespace {
 
@@ -18,7 +21,35 @@ IWebStreamDecoder* MakeDecoder(const CRadioDef& station) {
   return new CMP3Stream(station);
 }
 
+// The decoders alive, for the lookups of the player's time shift by the
+// station's address. A decoder leaves before it lets its stream go, so a
+// lookup under the lock never reaches a stream that is gone.
+std::mutex g_decodersLock;
+std::vector<CMP3Stream*> g_decoders;
+
+bool SameAddress(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return std::towlower(std::wint_t(x)) == std::towlower(std::wint_t(y));
+         });
+}
+
 }  // namespace
+
+bool GetPlayerTimeShiftPosition(const std::wstring& address, int64_t* readSamples, int64_t* lengthSamples) {
+  std::lock_guard<std::mutex> hold(g_decodersLock);
+  for (CMP3Stream* decoder : g_decoders)
+    if (SameAddress(decoder->GetAddress(), address) && decoder->GetTimeShiftPosition(readSamples, lengthSamples))
+      return true;
+  return false;
+}
+
+bool SeekPlayerTimeShift(const std::wstring& address, double percent) {
+  std::lock_guard<std::mutex> hold(g_decodersLock);
+  for (CMP3Stream* decoder : g_decoders)
+    if (SameAddress(decoder->GetAddress(), address) && decoder->IsTimeShiftOpen())
+      return decoder->SeekTimeShift(percent);
+  return false;
+}
 
 StreamTitleReceiver SetStreamTitleReceiver(StreamTitleReceiver receiver) { return g_titleReceiver.exchange(receiver); }
 StreamPlayReceiver SetStreamPlayReceiver(StreamPlayReceiver receiver) { return g_playReceiver.exchange(receiver); }
@@ -93,11 +124,18 @@ DWORD CRadioStreamQueue::GetFill() const {
 
 // ---- the decoder ----
 
-CMP3Stream::CMP3Stream(const CRadioDef& station) : m_Station(station), m_Queue(station.audioFormat) {
+CMP3Stream::CMP3Stream(const CRadioDef& station)
+    : m_Station(station), m_sAddress(sonvera::win32::Utf8ToWide(station.address)), m_Queue(station.audioFormat) {
   m_MetaInfo.title = station.name;
+  std::lock_guard<std::mutex> hold(g_decodersLock);
+  g_decoders.push_back(this);
 }
 
 CMP3Stream::~CMP3Stream() {
+  {
+    std::lock_guard<std::mutex> hold(g_decodersLock);
+    g_decoders.erase(std::remove(g_decoders.begin(), g_decoders.end(), this), g_decoders.end());
+  }
   m_bBusy = true;
   m_bFinished = true;
   Detach();
@@ -321,6 +359,13 @@ bool CMP3Stream::CloseTimeShift() { return m_pStream != nullptr && m_pStream->Cl
 
 bool CMP3Stream::SeekTimeShift(double percent) {
   return IsWebRadioTimeShiftOn() && m_pStream != nullptr && m_pStream->SeekTimeShift(percent, 0);
+}
+
+bool CMP3Stream::GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples) {
+  if (!IsWebRadioTimeShiftOn() || m_pStream == nullptr || !m_pStream->IsTimeShiftOpen(0)) return false;
+  if (readSamples != nullptr) *readSamples = m_pStream->GetTimeShiftReadSamples();
+  if (lengthSamples != nullptr) *lengthSamples = m_pStream->GetTimeShiftLength();
+  return true;
 }
 
 int64_t CMP3Stream::NextTimeShiftTitle() { return m_pStream != nullptr ? m_pStream->NextTimeShiftTitle(0) : 0; }

@@ -86,6 +86,8 @@ class CMP3Stream : public IWebStreamDecoder,
   // Takes a title; false when it names what plays already.
   bool SetMetaInfo(const CWebRadioMetaInfo& info);
   const CRadioStreamQueue& GetQueue() const { return m_Queue; }
+  // The station's address (wide).
+  const std::wstring& GetAddress() const { return m_sAddress; }
 
   // The player's time shift on the station's stream (with the option
   // "TimeShift" on, the deck reads from it: a pause leaves the read
@@ -95,6 +97,9 @@ class CMP3Stream : public IWebStreamDecoder,
   bool OpenTimeShift();
   bool CloseTimeShift();
   bool SeekTimeShift(double percent);
+  // The read position and the length of the player's time shift in
+  // samples; false while the deck does not read from an open one.
+  bool GetTimeShiftPosition(int64_t* readSamples, int64_t* lengthSamples);
   int64_t NextTimeShiftTitle();
   int64_t PreviousTimeShiftTitle();
   // ITimeShiftBaseListener: a title mark the read reached.
@@ -124,6 +129,7 @@ class CMP3Stream : public IWebStreamDecoder,
   void Detach();
 
   CRadioDef m_Station;
+  std::wstring m_sAddress;  // the station's address, for the lookups by address
   std::atomic<int> m_nState{0};
   std::atomic<bool> m_bBusy{false};
   std::atomic<bool> m_bFinished{false};
@@ -143,6 +149,17 @@ class CMP3Stream : public IWebStreamDecoder,
   bool m_bStreamTitle = false;
   bool m_bAnnounced = false;
 };
+
+// The player's time shift of the station at `address` (the address a
+// deck's record carries, case aside) while a decoder of that station plays
+// through it with the option "TimeShift" on: its read position and its
+// length, in samples at 44100 per second. False when no decoder of the
+// station reads from an open time shift.
+bool GetPlayerTimeShiftPosition(const std::wstring& address, int64_t* readSamples, int64_t* lengthSamples);
+// Moves that time shift's read position to `percent` (0 to 100) of its
+// length, never before its sound begins nor past its live end; false
+// without one or for a share outside 0 to 100.
+bool SeekPlayerTimeShift(const std::wstring& address, double percent);
 
 // Lets the web stream files play stations live through CMP3Stream (MP3
 // stations; the other formats are taken in whole as before).

@@ -382,7 +382,10 @@ void CTimeshiftMP3::GotoMark(const CWebRadioMetaInfo* mark) {
 bool CTimeshiftMP3::SeekPercent(double percent) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_hFile == INVALID_HANDLE_VALUE || !(percent >= 0 && percent <= 100)) return false;
-  m_nReadPosition = std::min<int64_t>(int64_t(double(m_nWritePosition) * percent / 100.0), m_nWritePosition);
+  // The share of the write position, never inside the leading tag (its
+  // bytes are no sound) and never past what was written.
+  const int64_t at = std::min<int64_t>(int64_t(double(m_nWritePosition) * percent / 100.0), m_nWritePosition);
+  m_nReadPosition = std::max(at, std::min(m_nAudioStart, m_nWritePosition));
   Reposition();
   return true;
 }

@@ -396,6 +396,57 @@ TEST_F(TimeShiftTest, ReadsDecodeTheStoredStreamBehindItsWriteEnd) {
   EXPECT_LT(buffer.GetWritePosition() - buffer.GetReadPosition(), 1024 + 16384);
 }
 
+// A seek by percent stays within the sound the buffer holds: a share that
+// falls inside the leading tag lands where the sound begins (the tag's bytes
+// are no MP3), 100 on the live end, where the reads wait for what comes;
+// played from the start again, the reads give the stream's sound from its
+// first sample.
+TEST_F(TimeShiftTest, SeeksStayBetweenTheFirstSoundAndTheLiveEnd) {
+  const std::string mp3 = ToneMp3(dir_, 6);
+  ASSERT_GT(mp3.size(), 90000u);
+  const std::string reference = DecodeAll(mp3);
+  CTimeshiftMP3 buffer;
+  buffer.SetStationName(L"Loopback FM");
+  ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/seek.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128, nullptr));
+  const int64_t start = buffer.GetWritePosition();
+  ASSERT_GT(start, 10) << "the file begins with its tag";
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(mp3.data()), DWORD(mp3.size()));
+  const int64_t end = buffer.GetWritePosition();
+  ASSERT_EQ(end, start + int64_t(mp3.size()));
+
+  struct Case {
+    const char* what;
+    double percent;
+    int64_t to;
+  };
+  const Case cases[] = {
+      {"the start", 0, start},
+      {"a share inside the leading tag", double(start) / 2 * 100 / double(end), start},
+      {"half", 50, int64_t(double(end) * 50 / 100)},
+      {"the live end", 100, end},
+  };
+  std::vector<BYTE> block(4096);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    buffer.SetReadPosition(start + 30000);
+    ASSERT_TRUE(buffer.SeekPercent(k.percent));
+    EXPECT_EQ(buffer.GetReadPosition(), k.to);
+    EXPECT_EQ(buffer.GetReadPositionSamples(), k.to * 44100 / 16000);
+  }
+  // At the live end nothing is there to read yet.
+  EXPECT_EQ(buffer.ReadTimeShiftData(0, DWORD(block.size()), block.data()), 0u);
+  EXPECT_EQ(buffer.GetReadPosition(), end);
+
+  ASSERT_TRUE(buffer.SeekPercent(0));
+  std::string played;
+  while (played.size() < 44100u * 4 * 3) {
+    const DWORD got = buffer.ReadTimeShiftData(0, DWORD(block.size()), block.data());
+    ASSERT_GT(got, 0u) << "a read stopped after " << played.size() << " bytes";
+    played.append(reinterpret_cast<const char*>(block.data()), got);
+  }
+  EXPECT_TRUE(played == reference.substr(0, played.size())) << "played from the start, not the stream's sound";
+}
+
 // A file that holds no MP3 gives no sound: each read ends at once, however
 // often it is asked, and the read position never passes the write end.
 TEST_F(TimeShiftTest, AFileWithoutMp3GivesNoSoundAndEveryReadEnds) {
