@@ -18,6 +18,7 @@
 #include "config/SettingsLibrary.h"
 #include "config/SettingsPlayer.h"
 #include "platform/win32/user/Cursor.h"
+#include "webradio/ui/WebRadioOptionDlg.h"
 
 BEGIN_MESSAGE_MAP(COptiPropSheet, CPropertySheet)
   ON_WM_ACTIVATE()
@@ -71,6 +72,7 @@ struct Pages {
   CPropPage_Database database;
   CPropPage_DAC dac;
   CPropertyPageFreedb2 freedb;
+  CWebRadioOptionDlg webradio;
   GUID master{}, headphone{};
 };
 
@@ -235,10 +237,12 @@ INT_PTR RunOptionsSheet(COptionsTarget& target, UINT startPage) {
   sheet.AddPage(&pages.intel);
   // The CD drives' extraction settings, when the library knows a CD drive
   // (the page cannot be opened without one), and the online CD database;
-  // the web radio's page joins here when its subsystem brings it.
+  // then the library's page and the web radio's, which stores its own
+  // settings when OK is pressed.
   if (CPropPage_DAC::HasCDDrives()) sheet.AddPage(&pages.dac);
   sheet.AddPage(&pages.freedb);
   sheet.AddPage(&pages.database);
+  sheet.AddPage(&pages.webradio);
   if (startPage == CPropPage_DS::IDD) sheet.SetActivePage(&pages.ds);
   else if (startPage == CPropPage_Database::IDD) sheet.SetActivePage(&pages.database);
   const INT_PTR result = sheet.DoModal();

@@ -91,7 +91,7 @@ TEST_F(Options, TheSheetShowsItsPagesInOrderUnderItsCaptionAndCountsEachOpening)
   EXPECT_EQ(RunOptionsSheet(target, 0), IDCANCEL);
   EXPECT_EQ(caption, L"Optionen");
   EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Allgemeines", L"Explorer", L"Dateiformate", L"Pfade", L"Audio",
-                                             L"Video", L"Internetdatenbank", L"Datenbank"}));
+                                             L"Video", L"Internetdatenbank", L"Datenbank", L"Webradio"}));
   EXPECT_EQ(cursorWhileOpen, cursorBefore + 1);
   EXPECT_EQ(CursorCount(), cursorBefore);
 

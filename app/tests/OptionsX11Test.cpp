@@ -45,7 +45,7 @@ TEST(OptionsX11, TheOptionsSheetOnX11) {
     const char* name;
     bool saved = false;
   } shots[] = {{0, "options-general.png"}, {3, "options-paths.png"}, {4, "options-audio.png"},
-               {6, "options-disc-lookup.png"}};
+               {6, "options-disc-lookup.png"}, {8, "options-webradio.png"}};
   std::vector<std::function<void(HWND)>> steps;
   for (Shot& shot : shots) {
     steps.push_back([&shot](HWND sheet) { ::SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(shot.tab), 0); });

@@ -63,6 +63,12 @@ bool IsDeleteTimeShiftFileOn() {
   return set >= 0 ? set != 0 : int(g_regWebRadio_DeleteTimeShiftFile) != 0;
 }
 void SetDeleteTimeShiftFileOn(bool on) { g_deleteFileOn = on ? 1 : 0; }
+bool GetWebRadioTimeShiftSetting() { return int(g_regWebRadio_TimeShift) != 0; }
+bool GetDeleteTimeShiftFileSetting() { return int(g_regWebRadio_DeleteTimeShiftFile) != 0; }
+void StoreWebRadioTimeShiftSettings(bool timeShift, bool deleteFile) {
+  g_regWebRadio_TimeShift = timeShift ? 1 : 0;
+  g_regWebRadio_DeleteTimeShiftFile = deleteFile ? 1 : 0;
+}
 
 std::wstring GetWebRadioTimeShiftFolder() {
   std::lock_guard<std::mutex> lock(g_folderLock);

@@ -57,6 +57,11 @@ bool IsWebRadioTimeShiftOn();
 void SetWebRadioTimeShiftOn(bool on);
 bool IsDeleteTimeShiftFileOn();
 void SetDeleteTimeShiftFileOn(bool on);
+// The two settings themselves (the options page edits them); the store
+// reaches the program's ini with the other settings.
+bool GetWebRadioTimeShiftSetting();
+bool GetDeleteTimeShiftFileSetting();
+void StoreWebRadioTimeShiftSettings(bool timeShift, bool deleteFile);
 std::wstring GetWebRadioTimeShiftFolder();
 void SetWebRadioTimeShiftFolder(const std::wstring& folder);
 
