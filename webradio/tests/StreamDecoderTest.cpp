@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -549,6 +550,98 @@ TEST_F(StationDeckTest, ATimeShiftJumpBackATitlePlaysTheEarlierTitleAgain) {
   ASSERT_LT(last, decoded.size()) << "the output's end is not the stream's sound";
   const size_t changeSample = size_t(double(change) / 16000.0 * 44100.0) * 2;
   EXPECT_LT(last, changeSample) << "the output ends " << double(last) / 2 / 44100 << " s into the stream";
+}
+
+// With the time shift on, the player's time shift of a playing station is
+// found by the station's address, its case aside (the consoles find a
+// deck's station so): it tells the read position and the length in samples
+// as the stream does, and a seek by percent moves the deck there: after 0
+// the read position is where the sound begins (behind the file's tag, where
+// the first mark lies) and the output ends with the stream's sound of its
+// first seconds, though the deck had played well past them. Another
+// address, a share beyond 100 and the option off find nothing.
+TEST_F(StationDeckTest, APlayingStationsTimeShiftIsFoundByItsAddressAndSeeksTheDeck) {
+  const std::string mp3 = ToneMp3(24);
+  ASSERT_GT(mp3.size(), 300000u);
+  const size_t metaint = 8000;
+  const std::string body = WithMetadata(mp3, metaint, 200000, "Erster - Titel", "Zweiter - Song");
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, IcyHead(metaint));
+    const size_t first = 4 * (metaint + 1 + 48);
+    LoopbackServer::Send(fd, body.substr(0, first));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (size_t at = first; at < body.size(); at += 4096) LoopbackServer::Send(fd, body.substr(at, 4096));
+    for (int i = 0; i < 60 && !s.Hold(1); ++i) {
+    }
+  });
+  const std::string dir = sonvera::testing::TestRoot() + "/webradio-timeshift-seek";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  SetWebRadioTimeShiftFolder(sonvera::win32::HostToMappedPath(dir));
+  SetWebRadioTimeShiftOn(true);
+  struct Off {
+    ~Off() {
+      SetWebRadioTimeShiftOn(false);
+      SetWebRadioTimeShiftFolder(L"");
+    }
+  } off;
+
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = server.Url("/live");
+  const std::wstring address = sonvera::win32::Utf8ToWide(station.address);
+  std::wstring upper = address;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t c) { return wchar_t(std::towupper(c)); });
+  CWebRadioStream* stream = nullptr;
+  ASSERT_TRUE(CWebRadioStreamPool::GetInstance().GetStream(station, CRadioDef::eKindMP3, &stream));
+  Listener listener;
+  stream->AddConsumer(&listener);
+  stream->AddDataConsumer(&listener);
+  int64_t read = -1, length = -1;
+  EXPECT_FALSE(GetPlayerTimeShiftPosition(address, &read, &length)) << "nothing plays yet";
+
+  CFileInfo record;
+  ASSERT_TRUE(BuildStationRecord(station, record));
+  list_->InsertFileAt(-1, record);
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  player_->PlayDeck(0, 0, 0, true);
+  auto run = [&](int seconds) {
+    for (int i = 0; i < seconds * 40; ++i) {
+      Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+  };
+  run(9);
+  ASSERT_TRUE(GetPlayerTimeShiftPosition(upper, &read, &length)) << "the playing station's time shift";
+  EXPECT_NEAR(double(read), double(stream->GetTimeShiftReadSamples()), 44100.0);
+  EXPECT_NEAR(double(length), double(stream->GetTimeShiftLength()), 44100.0);
+  EXPECT_GT(read, 3 * 44100) << "the deck played for seconds";
+  EXPECT_LE(read, length);
+  EXPECT_FALSE(GetPlayerTimeShiftPosition(address + L"x", &read, &length)) << "another station";
+  EXPECT_FALSE(SeekPlayerTimeShift(address, 100.5));
+  const std::vector<CWebRadioMetaInfo> marks = stream->GetTimeShiftTitles(0).GetEntries();
+  ASSERT_FALSE(marks.empty());
+  ASSERT_TRUE(SeekPlayerTimeShift(upper, 0));
+  EXPECT_EQ(stream->GetTimeShiftReadPosition(), marks.front().filePos) << "where the sound begins";
+  run(5);
+  engine_->CloseOutput();
+  SetWebRadioTimeShiftOn(false);
+  EXPECT_FALSE(GetPlayerTimeShiftPosition(address, &read, &length)) << "the option is off";
+  server.Release();
+  stream->RemoveConsumer(&listener);
+  stream->RemoveDataConsumer(&listener);
+  stream->Release();
+
+  // The output's end is the stream's sound from its first seconds.
+  const std::vector<int16_t> out = Samples(out_);
+  std::vector<int16_t> decoded(listener.pcm.size() / 2);
+  std::memcpy(decoded.data(), listener.pcm.data(), decoded.size() * 2);
+  ASSERT_GT(out.size(), 44100u * 2 * 2);
+  const size_t last = Locate(out, out.size() - 44100, decoded);
+  ASSERT_LT(last, decoded.size()) << "the output's end is not the stream's sound";
+  EXPECT_LT(double(last) / 2 / 44100, 5.0) << "the output ends this many seconds into the stream";
 }
 
 // The station's server drops the connection after four seconds of a 440 Hz
