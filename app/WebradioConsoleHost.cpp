@@ -29,6 +29,10 @@ class CStationTitles final : public IWebradioInformationSource {
     std::lock_guard<std::mutex> hold(m_lock);
     for (IWebradioRuntimeListener* l : m_listeners) l->OnStreamTitle(station.c_str(), text.c_str());
   }
+  void Position(int64_t position, int64_t length) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (IWebradioRuntimeListener* l : m_listeners) l->OnStreamPosition(0, position, length);
+  }
 
  private:
   std::mutex m_lock;
@@ -72,14 +76,22 @@ void OnStationTitle(const CRadioDef& station, const CWebRadioMetaInfo& info) {
   g_titles.Title(Address(station), L"Station: " + station.name + L" Titel: " + title);
 }
 
+// Where the time shift of the station that plays reads and how long it is:
+// the console's time, fader and the fader's preview while it is dragged.
+void OnStationPosition(const CRadioDef&, int64_t readSamples, int64_t lengthSamples) {
+  g_titles.Position(readSamples, lengthSamples);
+}
+
 }  // namespace
 
 void InstallWebradioConsole() {
   SetStreamPlayReceiver(&OnStationPlay);
   SetStreamTitleReceiver(&OnStationTitle);
+  SetStreamPositionReceiver(&OnStationPosition);
 }
 
 void RemoveWebradioConsole() {
+  SetStreamPositionReceiver(nullptr);
   SetStreamTitleReceiver(nullptr);
   SetStreamPlayReceiver(nullptr);
   if (CTransportConsoleState* console = CTransportConsoleState::PeekInstance()) {

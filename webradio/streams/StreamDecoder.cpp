@@ -15,6 +15,7 @@ constexpr double kPrebufferFill = 0.2;
 
 std::atomic<StreamTitleReceiver> g_titleReceiver{nullptr};
 std::atomic<StreamPlayReceiver> g_playReceiver{nullptr};
+std::atomic<StreamPositionReceiver> g_positionReceiver{nullptr};
 
 IWebStreamDecoder* MakeDecoder(const CRadioDef& station) {
   if (station.kind != CRadioDef::eKindMP3) return nullptr;
@@ -53,6 +54,9 @@ bool SeekPlayerTimeShift(const std::wstring& address, double percent) {
 
 StreamTitleReceiver SetStreamTitleReceiver(StreamTitleReceiver receiver) { return g_titleReceiver.exchange(receiver); }
 StreamPlayReceiver SetStreamPlayReceiver(StreamPlayReceiver receiver) { return g_playReceiver.exchange(receiver); }
+StreamPositionReceiver SetStreamPositionReceiver(StreamPositionReceiver receiver) {
+  return g_positionReceiver.exchange(receiver);
+}
 
 void InstallWebStreamDecoders() { SetWebStreamDecoderMaker(&MakeDecoder); }
 void RemoveWebStreamDecoders() { SetWebStreamDecoderMaker(nullptr); }
@@ -248,6 +252,14 @@ DWORD CMP3Stream::GetBuffer(ULONGLONG startByte, DWORD lenInByte, BYTE* buffer) 
     if (!m_bBusy) got = m_pStream->ReadTimeShift(int64_t(startByte), lenInByte, buffer);
     // What the time shift cannot give yet is silence.
     if (got < lenInByte) std::memset(buffer + got, 0, lenInByte - got);
+    bool announced = false;
+    {
+      std::lock_guard<std::mutex> lock(m_MetaLock);
+      announced = m_bAnnounced;
+    }
+    if (announced && m_pStream->IsTimeShiftOpen(0))
+      if (StreamPositionReceiver receiver = g_positionReceiver.load())
+        receiver(m_Station, m_pStream->GetTimeShiftReadSamples(), m_pStream->GetTimeShiftLength());
     return got;
   }
   if (m_pStream != nullptr && m_pStream->IsTimeShiftOpen(0)) CloseTimeShift();

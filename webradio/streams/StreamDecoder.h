@@ -52,6 +52,12 @@ StreamTitleReceiver SetStreamTitleReceiver(StreamTitleReceiver receiver);
 // it go (false).
 using StreamPlayReceiver = void (*)(const CRadioDef& station, bool playing);
 StreamPlayReceiver SetStreamPlayReceiver(StreamPlayReceiver receiver);
+// Who hears, after each read of a deck that plays a station through its
+// time shift, where the time shift reads and how long it is (samples at
+// 44100 per second); called on the deck's reading thread, only once the
+// station's play was told.
+using StreamPositionReceiver = void (*)(const CRadioDef& station, int64_t readSamples, int64_t lengthSamples);
+StreamPositionReceiver SetStreamPositionReceiver(StreamPositionReceiver receiver);
 
 class CMP3Stream : public IWebStreamDecoder,
                    public ITimeShiftBaseListener,

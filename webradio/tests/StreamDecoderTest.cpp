@@ -183,6 +183,12 @@ void HearPlay(const CRadioDef& station, bool playing) {
   std::lock_guard<std::mutex> lock(g_heardLock);
   g_heard.push_back(std::wstring(playing ? L"plays " : L"gone ") + station.name);
 }
+// The time-shift positions the decoder tells: read position and length.
+std::vector<std::pair<int64_t, int64_t>> g_positions;
+void HearPosition(const CRadioDef&, int64_t read, int64_t length) {
+  std::lock_guard<std::mutex> lock(g_heardLock);
+  g_positions.emplace_back(read, length);
+}
 
 // 16-bit stereo samples of a WAV file (sox reads it).
 std::vector<int16_t> Samples(const std::string& wav) {
@@ -211,18 +217,22 @@ class StationDeckTest : public program_player::ProgramPlayerTest {
     previousFactory_ = SetDeckAudioFileFactory(&scanning::CreateManagerDeckFile);
     previousReceiver_ = SetStreamTitleReceiver(&HearTitle);
     previousPlay_ = SetStreamPlayReceiver(&HearPlay);
+    previousPosition_ = SetStreamPositionReceiver(&HearPosition);
     std::lock_guard<std::mutex> lock(g_heardLock);
     g_heard.clear();
+    g_positions.clear();
   }
   void TearDown() override {
     SetStreamTitleReceiver(previousReceiver_);
     SetStreamPlayReceiver(previousPlay_);
+    SetStreamPositionReceiver(previousPosition_);
     RemoveWebStreamDecoders();
     ProgramPlayerTest::TearDown();
     SetDeckAudioFileFactory(previousFactory_);
   }
   StreamTitleReceiver previousReceiver_ = nullptr;
   StreamPlayReceiver previousPlay_ = nullptr;
+  StreamPositionReceiver previousPosition_ = nullptr;
   DeckAudioFileFactory previousFactory_ = nullptr;
 };
 
@@ -555,7 +565,8 @@ TEST_F(StationDeckTest, ATimeShiftJumpBackATitlePlaysTheEarlierTitleAgain) {
 // With the time shift on, the player's time shift of a playing station is
 // found by the station's address, its case aside (the consoles find a
 // deck's station so): it tells the read position and the length in samples
-// as the stream does, and a seek by percent moves the deck there: after 0
+// as the stream does (and the decoder tells them after its reads), and a
+// seek by percent moves the deck there: after 0
 // the read position is where the sound begins (behind the file's tag, where
 // the first mark lies) and the output ends with the stream's sound of its
 // first seconds, though the deck had played well past them. Another
@@ -620,12 +631,34 @@ TEST_F(StationDeckTest, APlayingStationsTimeShiftIsFoundByItsAddressAndSeeksTheD
   EXPECT_GT(read, 3 * 44100) << "the deck played for seconds";
   EXPECT_LE(read, length);
   EXPECT_FALSE(GetPlayerTimeShiftPosition(address + L"x", &read, &length)) << "another station";
+  // The decoder told the same after its reads.
+  auto lastTold = [] {
+    std::lock_guard<std::mutex> lock(g_heardLock);
+    return g_positions.empty() ? std::pair<int64_t, int64_t>(-1, -1) : g_positions.back();
+  };
+  const std::pair<int64_t, int64_t> toldBefore = lastTold();
+  size_t toldCount = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_heardLock);
+    toldCount = g_positions.size();
+  }
+  EXPECT_NEAR(double(toldBefore.first), double(read), 44100.0) << "the read position told";
+  EXPECT_NEAR(double(toldBefore.second), double(length), 44100.0) << "the length told";
   EXPECT_FALSE(SeekPlayerTimeShift(address, 100.5));
   const std::vector<CWebRadioMetaInfo> marks = stream->GetTimeShiftTitles(0).GetEntries();
   ASSERT_FALSE(marks.empty());
   ASSERT_TRUE(SeekPlayerTimeShift(upper, 0));
   EXPECT_EQ(stream->GetTimeShiftReadPosition(), marks.front().filePos) << "where the sound begins";
   run(5);
+  {
+    // The reads after the seek told positions from the start on.
+    std::lock_guard<std::mutex> lock(g_heardLock);
+    ASSERT_GT(g_positions.size(), toldCount);
+    int64_t lowest = toldBefore.first;
+    for (size_t i = toldCount; i < g_positions.size(); ++i) lowest = std::min(lowest, g_positions[i].first);
+    EXPECT_LT(lowest, 44100) << "the told read position did not go back to the start";
+    EXPECT_GE(g_positions.back().second, toldBefore.second) << "the time shift's length only grows";
+  }
   engine_->CloseOutput();
   SetWebRadioTimeShiftOn(false);
   EXPECT_FALSE(GetPlayerTimeShiftPosition(address, &read, &length)) << "the option is off";
