@@ -297,10 +297,10 @@ bool CRegionMetaInfoList::RemoveCloseRegions() {
     const Node following = std::next(current);
     if ((*current)->sampleFilePos - (*previous)->sampleFilePos < kMinDistance) {
       if ((*previous)->skipFile) {
-        RemoveAt(previous);
+        m_Retired.emplace_back(RemoveAt(previous));
         previous = current;
       } else if ((*current)->skipFile) {
-        RemoveAt(current);
+        m_Retired.emplace_back(RemoveAt(current));
       } else {
         previous = current;
       }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
@@ -138,8 +139,10 @@ class CRegionMetaInfoList : public CListenerAccu<IRegionMetaInfoList>, public IR
   int64_t GetDuration() const;
   int GetPeaks(int64_t from, int64_t to, int16_t* min, int16_t* max);
   void EnsureVisible(int64_t position);
-  // Removes (without deleting) the skipped one of two regions closer than
-  // the shortest distance; false when a region lies outside the recording.
+  // Takes the skipped one of two regions closer than the shortest distance
+  // out of the list; false when a region lies outside the recording. A
+  // caller may still hold a region taken out for the rest of its operation:
+  // the list keeps such regions and frees them when it goes.
   bool RemoveCloseRegions();
   // The wave state in force at each of n columns of the detail range.
   void GetRegionStates(int* states, int n);
@@ -190,6 +193,8 @@ class CRegionMetaInfoList : public CListenerAccu<IRegionMetaInfoList>, public IR
   }
 
   std::list<CRegionMetaInfo*> m_Regions;
+  // Taken out by RemoveCloseRegions, freed with the list.
+  std::vector<std::unique_ptr<CRegionMetaInfo>> m_Retired;
   HANDLE m_hMutex = nullptr;
   int64_t m_nDetailStart = 0;
   int64_t m_nDetailEnd = 0;

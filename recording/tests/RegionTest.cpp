@@ -372,7 +372,47 @@ TEST_F(RegionList, CloseNeighboursLoseTheSkippedOne) {
   ASSERT_TRUE(list.RemoveCloseRegions());
   EXPECT_EQ(Starts(list), (std::vector<int64_t>{0, 300000}));
   EXPECT_EQ(list.GetRegions().back(), third);
-  delete skipped;
+}
+
+// A region that counts how many of its kind are alive.
+struct CountedRegion : CRegionMetaInfo {
+  static inline int alive = 0;
+  CountedRegion(int64_t at, bool skip) {
+    sampleFilePos = at;
+    skipFile = skip;
+    ++alive;
+  }
+  ~CountedRegion() override { --alive; }
+};
+
+// The skipped one of two close regions is taken out of the list, and yet
+// freed: the list that took it out frees it when it goes, whichever of the
+// two was skipped.
+TEST(RegionListOwnership, RegionsTakenOutAsCloseNeighboursAreFreedWithTheList) {
+  CFileInfo* file = Recording(44100 * 60);
+  {
+    CRegionMetaInfoList list;
+    list.SetFile(file);
+    list.RemoveAll();
+    ASSERT_NE(list.AddTail(new CountedRegion(0, false)), nullptr);
+    ASSERT_NE(list.AddTail(new CountedRegion(100000, true)), nullptr);
+    ASSERT_NE(list.AddTail(new CountedRegion(300000, false)), nullptr);
+    ASSERT_NE(list.AddTail(new CountedRegion(500000, true)), nullptr);
+    CRegionMetaInfo* skipped = *std::next(list.GetRegions().begin());
+    CRegionMetaInfo* last = list.GetRegions().back();
+    // A skipped region moved right before its neighbour, then one right
+    // behind it.
+    list.SetRegionStart(skipped, 300000 - 100, false);
+    ASSERT_TRUE(list.RemoveCloseRegions());
+    list.SetRegionStart(last, 300000 + 100, false);
+    ASSERT_TRUE(list.RemoveCloseRegions());
+    ASSERT_EQ(Starts(list), (std::vector<int64_t>{0, 300000}));
+    // Still there for a caller that holds one for the rest of its operation.
+    EXPECT_EQ(CountedRegion::alive, 4);
+    EXPECT_TRUE(skipped->skipFile);
+  }
+  EXPECT_EQ(CountedRegion::alive, 0);
+  file->Release();
 }
 
 TEST_F(RegionList, WaveStatesOfTheDetailColumns) {
