@@ -201,7 +201,11 @@ CRegionFileDlg::CRegionFileDlg(CFileInfo* file, int selectIndex, CWnd* parent)
   SetKeyboardHandler(this);
   if (m_pFile != nullptr) m_pFile->AddRef();
   m_List.AddListener(this);
-  if (m_pFile != nullptr) {
+  // The regions stored with the recording; one that does not open leaves
+  // the editor without regions and without a wave form.
+  CWebRadioMetaInfoList stored;
+  if (m_pFile != nullptr && CRegionMetaInfoList::ReadStored(GetRecordingPath().c_str(), stored)) {
+    m_List.FromWebRadioMetaInfoList(stored);
     m_List.SetFile(m_pFile);
     m_List.SetModified(false);
     m_List.StartWaveScan();
@@ -213,6 +217,11 @@ CRegionFileDlg::CRegionFileDlg(CFileInfo* file, int selectIndex, CWnd* parent)
   m_Detail.SetDialog(this);
   m_Overview.SetDialog(this);
   m_Detail.SetOptions(SRegionDetailOptions::Load());
+}
+
+std::wstring CRegionFileDlg::GetRecordingPath() const {
+  if (m_pFile == nullptr) return {};
+  return static_cast<const wchar_t*>(m_pFile->GetPath().ToString());
 }
 
 std::unique_ptr<CRegionExport> CRegionFileDlg::CreateExport() {
@@ -686,16 +695,30 @@ BOOL CRegionFileDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CRegionFileDlg::OnOK() {
+  m_Detail.SetScrollMode(0);
   Play(false);
   if (!SaveTagFields()) return;
-  // The regions' storage inside the recording is not built yet: say so,
-  // and end as without saving, so the caller reads nothing again.
-  ::MessageBoxW(GetSafeHwnd(),
-                L"Es konnte kein Update der Meta-Information durchgef\u00fchrt werden. Bitte \u00fcberpr\u00fcfen Sie "
-                L"die Attribute der Datei.",
-                L"Titel schneiden", MB_OK | MB_ICONERROR);
+  const std::unique_ptr<CWebRadioMetaInfoList> regions = m_List.ToWebRadioMetaInfoList();
   m_List.StopWaveScan();
-  EndDialog(IDCANCEL);
+  const std::wstring path = GetRecordingPath();
+  DWORD error = 0;
+  const CRegionMetaInfoList::EStoreResult stored = CRegionMetaInfoList::Store(path.c_str(), *regions, &error);
+  if (stored == CRegionMetaInfoList::eNotUpdated) {
+    ShowMessage(L"Es konnte kein Update der Meta-Information durchgef\u00fchrt werden. Bitte \u00fcberpr\u00fcfen Sie "
+                L"die Attribute der Datei.",
+                MB_OK | MB_ICONERROR);
+  } else if (stored == CRegionMetaInfoList::eFileError) {
+    const std::wstring text = L"Es ist ein Fehler beim Update der Aufnahmedatei " + path +
+                              L" aufgetreteten!\nDie Fehlermeldung ist: " +
+                              CRegionExport::FormatSystemError(error).substr(0, 4096);
+    if (::MessageBoxW(GetSafeHwnd(), text.c_str(), L"Titel schneiden", MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY) {
+      // The regions stay unsaved in the editor, which goes on showing the
+      // wave form, and a second save writes again.
+      m_List.StartWaveScan();
+      return;
+    }
+  }
+  EndDialog(IDOK);
 }
 
 void CRegionFileDlg::OnCancel() {

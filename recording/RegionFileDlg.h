@@ -5,8 +5,10 @@
 // skipped, moves and zooms both views and edits the selected title's tags.
 // Without a player deck, Play only switches the editor into its playing
 // state (the exports and Apply-to-all are disabled); nothing sounds. The
-// regions cannot be stored in the recording yet: "Speichern && Schließen"
-// says so and ends with IDCANCEL. GUI thread only.
+// regions are loaded from the meta trailer at the recording's end, and
+// "Speichern && Schließen" writes them back there and ends with IDOK (also
+// when the trailer could not be written, which it says, or when the user
+// gives up on a file that does not open for writing). GUI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -48,8 +50,8 @@ class CRegionFileDlg : public COVJorvoDialog,
   // Space plays, ...); each posts its button's command to the editor.
   static CKeyToCommandMap& GetStaticKeyToCommandMap();
 
-  // Loads the recording's regions (a recording without any gets one at 0
-  // with its tags) and starts the wave scan.
+  // Loads the regions stored with the recording (a recording without any
+  // gets one at 0 with its tags) and starts the wave scan.
   CRegionFileDlg(CFileInfo* file, int selectIndex, CWnd* parent);
   ~CRegionFileDlg() override;
   CRegionFileDlg(const CRegionFileDlg&) = delete;
@@ -140,6 +142,7 @@ class CRegionFileDlg : public COVJorvoDialog,
   std::wstring GetText(UINT id) const;
   void Enable(UINT id, bool enable);
   void CreateView(COV_Static& view, UINT id);
+  std::wstring GetRecordingPath() const;
   CRegionExport& GetExport();
   void ShowMessage(const std::wstring& text, UINT type);
 

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "config/RegistrySettings.h"
 #include "foundation/OVThread.h"
 #include "media/FileInfo.h"
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/files/FileApi.h"
 #include "platform/win32/kernel/Sync.h"
+#include "webradio/streams/WebRadioID3v2.h"
 
 namespace {
 
@@ -47,12 +52,10 @@ class MutexHold {
 // ---- one region ----
 
 CRegionMetaInfo::CRegionMetaInfo(const CRegionMetaInfo& other)
-    : CWebRadioMetaInfo(other),
-      CListenerAccu<IRegionMetaInfo>(),
-      skipFile(other.skipFile),
-      sampleFilePos(other.sampleFilePos),
-      filePos(other.filePos),
-      index(other.index) {}
+    : CWebRadioMetaInfo(other), CListenerAccu<IRegionMetaInfo>() {}
+
+CRegionMetaInfo::CRegionMetaInfo(const CWebRadioMetaInfo& stored)
+    : CWebRadioMetaInfo(stored), CListenerAccu<IRegionMetaInfo>() {}
 
 void CRegionMetaInfo::SetSelected(bool selected) {
   if (m_bSelected == selected) return;
@@ -310,6 +313,56 @@ bool CRegionMetaInfoList::RemoveCloseRegions() {
     current = following;
   }
   return true;
+}
+
+std::unique_ptr<CWebRadioMetaInfoList> CRegionMetaInfoList::ToWebRadioMetaInfoList() {
+  auto out = std::make_unique<CWebRadioMetaInfoList>();
+  MutexHold hold(m_hMutex, INFINITE);
+  for (const CRegionMetaInfo* region : m_Regions) out->Add(static_cast<const CWebRadioMetaInfo&>(*region));
+  return out;
+}
+
+void CRegionMetaInfoList::FromWebRadioMetaInfoList(const CWebRadioMetaInfoList& list) {
+  std::vector<CWebRadioMetaInfo> entries;
+  {
+    std::lock_guard<std::recursive_mutex> lock(list.GetLock());
+    entries = list.GetEntries();
+  }
+  // The records come from a file: kept in start order whatever order the
+  // file gives them in.
+  std::stable_sort(entries.begin(), entries.end(), [](const CWebRadioMetaInfo& a, const CWebRadioMetaInfo& b) {
+    return a.sampleFilePos < b.sampleFilePos;
+  });
+  for (const CWebRadioMetaInfo& entry : entries) {
+    auto* region = new CRegionMetaInfo(entry);
+    if (AddTail(region) == nullptr) delete region;
+  }
+}
+
+bool CRegionMetaInfoList::ReadStored(const wchar_t* path, CWebRadioMetaInfoList& list) {
+  list.RemoveAll();
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CMP3WebRadioID3v2 tags;
+  // A recording without a trailer has no stored regions.
+  if (!tags.ReadMetaTrailer(file, list)) list.RemoveAll();
+  CloseHandle(file);
+  return true;
+}
+
+CRegionMetaInfoList::EStoreResult CRegionMetaInfoList::Store(const wchar_t* path, const CWebRadioMetaInfoList& list,
+                                                             DWORD* error) {
+  if (error != nullptr) *error = 0;
+  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (error != nullptr) *error = GetLastError();
+    return eFileError;
+  }
+  CMP3WebRadioID3v2 tags;
+  const bool written = tags.HasMetaTrailer(file) ? tags.UpdateMetaTrailer(file, list) : tags.AppendMetaTrailer(file, list);
+  CloseHandle(file);
+  return written ? eStored : eNotUpdated;
 }
 
 void CRegionMetaInfoList::GetRegionStates(int* states, int n) {

@@ -17,6 +17,7 @@
 #include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
 #include "recording/WaveFormReader.h"
+#include "webradio/streams/WebRadioMetaInfoList.h"
 #include "webradio/streams/WebRadioStreamBase.h"
 
 class CFileInfo;
@@ -60,12 +61,17 @@ class IRegionEditorPlayback {
   ~IRegionEditorPlayback() = default;
 };
 
-// One region: a title record of the recording with its start.
+// One region: a title record of the recording with its start. The record's
+// fields are its stored ones: skipFile (the stretch it starts is not played,
+// not taken into the library and not exported), sampleFilePos (its start),
+// filePos (the byte of its start) and index (its number when it was read,
+// -1 for a new one).
 class CRegionMetaInfo : public CWebRadioMetaInfo, public CListenerAccu<IRegionMetaInfo> {
  public:
   CRegionMetaInfo() = default;
   // The stored fields of the other region; not selected, no listeners.
   CRegionMetaInfo(const CRegionMetaInfo& other);
+  explicit CRegionMetaInfo(const CWebRadioMetaInfo& stored);
   CRegionMetaInfo& operator=(const CRegionMetaInfo&) = delete;
 
   // Tells the listeners only when the flag changes.
@@ -79,13 +85,6 @@ class CRegionMetaInfo : public CWebRadioMetaInfo, public CListenerAccu<IRegionMe
   int GetWaveState() const;
   // 0 skipped, 1 skipped and selected, 2 normal, 3 selected.
   int GetColourIndex() const;
-
-  // The stretch it starts is not played, not taken into the library and
-  // not exported.
-  bool skipFile = false;
-  int64_t sampleFilePos = 0;
-  int64_t filePos = 0;
-  int index = -1;
 
   // Where the region was last drawn (not stored).
   RECT detailRect{};
@@ -157,6 +156,24 @@ class CRegionMetaInfoList : public CListenerAccu<IRegionMetaInfoList>, public IR
   void SelectIndex(int index, bool selected);
   void SelectOnly(CRegionMetaInfo* region);
   void SelectAll(bool selected);
+
+  // Copies of all regions' records, in order.
+  std::unique_ptr<CWebRadioMetaInfoList> ToWebRadioMetaInfoList();
+  // One region (not selected) for each record, appended in the order of
+  // their starts; a record closer than the shortest distance to one taken
+  // before is left out.
+  void FromWebRadioMetaInfoList(const CWebRadioMetaInfoList& list);
+
+  // The regions stored with a recording: the meta trailer at its end.
+  // ReadStored empties `list` and fills it from the trailer (a recording
+  // without one gives none); false when the file does not open for reading.
+  static bool ReadStored(const wchar_t* path, CWebRadioMetaInfoList& list);
+  enum EStoreResult { eStored, eNotUpdated, eFileError };
+  // Replaces the recording's trailer by one holding `list`, or appends one
+  // when it has none. eNotUpdated when the trailer could not be written,
+  // eFileError (with the system's error code) when the file did not open
+  // for writing.
+  static EStoreResult Store(const wchar_t* path, const CWebRadioMetaInfoList& list, DWORD* error);
 
   bool StartWaveScan();
   void StopWaveScan();

@@ -4,7 +4,9 @@
 // region editor "Titel schneiden" on it, which shows the file's wave as one
 // selected title; Escape without changes closes it at once. Opened again, a
 // right click on the wave and "Neu" cut a second title; Escape then asks
-// about the change and "Nein" closes it. The file is left as it was.
+// about the change and "Nein" closes it, leaving the file as it was. A cut
+// saved with "Speichern && Schließen" is stored at the end of the file and
+// is there when the editor is opened once more.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@ const char kDialog[] = "Titel schneiden";
 // A point at three quarters of the detail view's wave, and the "Neu" button.
 constexpr int kWaveMiddleDx = 580, kWaveMiddleDy = 232;
 constexpr int kNewMarkerDx = 317, kNewMarkerDy = 332;
+constexpr int kSaveCloseDx = 610, kSaveCloseDy = 429;
 
 // ImageMagick's count of the screenshot's pixels of one colour.
 long Pixels(const std::string& shot, const char* colour) {
@@ -94,6 +97,37 @@ TEST(RegionEditorProgram, TheItemMenuOpensTheEditorOnTheExplorersMp3) {
   RunTool({"xdotool", "key", "n"});
   EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "see regioneditor-question.png";
   EXPECT_EQ(bytes, apptest::ReadWhole(mp3));
+
+  // The same cut, now saved: the editor closes and the file ends with the
+  // stored regions' mark behind its audio.
+  ASSERT_TRUE(apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog, "regioneditor-no-dialog-3",
+                                        &dialog));
+  Sleep(2000);
+  apptest::Click(dialog.x + kWaveMiddleDx, dialog.y + kWaveMiddleDy, 3);
+  Sleep(500);
+  apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
+  Sleep(1000);
+  apptest::Click(dialog.x + kSaveCloseDx, dialog.y + kSaveCloseDy);
+  Sleep(1500);
+  Shot("regioneditor-saved.png");
+  EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "see regioneditor-saved.png";
+  const std::string saved = apptest::ReadWhole(mp3);
+  ASSERT_GT(saved.size(), bytes.size());
+  EXPECT_EQ(saved.compare(0, bytes.size(), bytes), 0) << "the audio before the stored regions changed";
+  EXPECT_EQ(saved.substr(saved.size() - 14), std::string("ZuzovUrurEvar", 14));
+
+  // Opened once more, it shows both titles again: the first one selected,
+  // the cut one in the normal colour.
+  ASSERT_TRUE(apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog, "regioneditor-no-dialog-4",
+                                        &dialog));
+  Sleep(2500);
+  Shot("regioneditor-reopened.png");
+  EXPECT_GT(Pixels("regioneditor-reopened.png", "rgb(137,185,225)"), 10000) << "see regioneditor-reopened.png";
+  EXPECT_GT(Pixels("regioneditor-reopened.png", "rgb(245,189,69)"), 10000) << "see regioneditor-reopened.png";
+  // Nothing changed: Escape closes without a question.
+  RunTool({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "Escape did not close the editor";
+  EXPECT_EQ(saved, apptest::ReadWhole(mp3));
 
   Sleep(1000);
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));

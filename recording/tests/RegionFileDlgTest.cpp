@@ -307,4 +307,66 @@ TEST(RegionFileDlg, ExportsTitlesAsMp3FilesOfTheirOwn) {
   file->Release();
 }
 
+// "Speichern && Schließen" stores the regions with the MP3 recording: the
+// editor opened again on the file read anew shows the cut with its tags,
+// unmodified; a join saved then leaves one title again. The audio stays.
+TEST(RegionFileDlg, SavedCutsAreThereWhenTheRecordingIsOpenedAgain) {
+  if (RunTool({"lame", "--version"}).exitCode != 0 || RunTool({"soxi"}).exitCode < 0) GTEST_SKIP() << "lame missing";
+  const std::string dir = sonvera::testing::TestRoot() + "/region-file-dlg-save";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string wav = dir + "/rec.wav";
+  const std::string mp3 = dir + "/rec.mp3";
+  ASSERT_EQ(RunTool({"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "10", "sine", "440",
+                     "vol", "0.5"})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", "--tt", "Mitschnitt", wav, mp3}).exitCode, 0);
+  const double seconds = SoxiSeconds(mp3);
+  const auto starts = [](CRegionMetaInfoList& list) {
+    std::vector<int64_t> out;
+    for (const CRegionMetaInfo* r : list.GetRegions()) out.push_back(r->sampleFilePos);
+    return out;
+  };
+  {
+    CFileInfo* file = ReadRecord(mp3);
+    CRegionFileDlg dialog(file, 0, nullptr);
+    ASSERT_TRUE(dialog.Create(CRegionFileDlg::IDD, nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    const HWND hwnd = dialog.GetSafeHwnd();
+    dialog.GetList().SetPlayPosition(5 * kSecond);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_NEW_MARKER, BN_CLICKED), 0);
+    ASSERT_EQ(starts(dialog.GetList()), (std::vector<int64_t>{0, 5 * kSecond}));
+    ::SetWindowTextW(::GetDlgItem(hwnd, CRegionFileDlg::IDC_EDT_ARTIST), L"Band");
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_CLOSE, BN_CLICKED), 0);
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
+    file->Release();
+  }
+  EXPECT_NEAR(SoxiSeconds(mp3), seconds, 0.03);
+  {
+    CFileInfo* file = ReadRecord(mp3);
+    CRegionFileDlg dialog(file, 1, nullptr);
+    ASSERT_TRUE(dialog.Create(CRegionFileDlg::IDD, nullptr));
+    const HWND hwnd = dialog.GetSafeHwnd();
+    CRegionMetaInfoList& list = dialog.GetList();
+    ASSERT_EQ(starts(list), (std::vector<int64_t>{0, 5 * kSecond}));
+    EXPECT_FALSE(list.IsModified());
+    EXPECT_EQ(list.GetRegions().front()->title, L"Mitschnitt");
+    EXPECT_EQ(list.GetRegions().back()->title, L"Mitschnitt - Teil  2");
+    // The title of the stored select index is the edited one.
+    EXPECT_EQ(Text(hwnd, CRegionFileDlg::IDC_EDT_ARTIST), L"Band");
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_DEL_MARKER, BN_CLICKED), 0);
+    ASSERT_EQ(list.GetCount(), 1u);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_CLOSE, BN_CLICKED), 0);
+    file->Release();
+  }
+  {
+    CFileInfo* file = ReadRecord(mp3);
+    CRegionFileDlg dialog(file, 0, nullptr);
+    EXPECT_EQ(starts(dialog.GetList()), std::vector<int64_t>{0});
+    file->Release();
+  }
+  EXPECT_NEAR(SoxiSeconds(mp3), seconds, 0.03);
+}
+
 }  // namespace

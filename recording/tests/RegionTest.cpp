@@ -415,6 +415,137 @@ TEST(RegionListOwnership, RegionsTakenOutAsCloseNeighboursAreFreedWithTheList) {
   file->Release();
 }
 
+// ---- the regions stored with a recording ----
+
+// The trailer at the end of the file as python reads it: the marker last,
+// before it an ID3v2 tag whose PRIV frame holds the XML of the regions; one
+// line "start skip title" per region, then whether the tag and the marker
+// end the file.
+std::string TrailerAsPythonReadsIt(const std::string& path) {
+  static const char kScript[] = R"(
+import sys, xml.etree.ElementTree as ET
+d = open(sys.argv[1], 'rb').read()
+if d[-14:] != b'ZuzovUrurEvar\0':
+    print('no marker'); sys.exit(0)
+at = d.rfind(b'ID3', 0, len(d) - 14)
+s = d[at + 6:at + 10]
+size = (s[0] << 21) | (s[1] << 14) | (s[2] << 7) | s[3]
+if d[at + 10:at + 14] != b'PRIV':
+    print('no frame'); sys.exit(0)
+root = ET.fromstring(d[at + 20:at + 10 + size].split(b'\0')[0])
+for e in root.iter('WebRadioMetaInfo'):
+    print(e.get('SampleFilePos'), e.get('SkipFile'), e.get('Title'))
+print('whole', at + 10 + size + 14 == len(d))
+)";
+  const auto run = RunTool({"python3", "-c", kScript, path});
+  return run.exitCode == 0 ? run.out : "python failed: " + run.err;
+}
+
+double SoxiSeconds(const std::string& path) {
+  const auto run = RunTool({"soxi", "-D", path});
+  return run.exitCode == 0 ? std::stod(run.out) : -1;
+}
+
+// Regions stored with an MP3 recording (lame, with a leading tag) are the
+// ones read back, through the first store (a trailer appended) and the
+// following ones (the trailer replaced by fewer and by more regions); the
+// audio is left as it was.
+TEST(RegionStore, RegionsStoredWithARecordingAreTheOnesReadBack) {
+  if (!HaveSox() || RunTool({"lame", "--version"}).exitCode != 0 || RunTool({"python3", "--version"}).exitCode != 0)
+    GTEST_SKIP() << "sox, lame or python3 missing";
+  const std::string dir = Dir();
+  const std::string wav = dir + "/take.wav";
+  const std::string mp3 = dir + "/take.mp3";
+  Sox({"-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "12", "sine", "440", "vol", "0.5"});
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", "--tt", "Mitschnitt", wav, mp3}).exitCode, 0);
+  const double seconds = SoxiSeconds(mp3);
+  ASSERT_GT(seconds, 11.9);
+  const std::wstring path = sonvera::win32::HostToMappedPath(mp3);
+
+  struct Stored {
+    int64_t start;
+    bool skip;
+    const wchar_t* title;
+    int year;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Stored> regions;
+    std::string python;
+  } cases[] = {
+      {"appended",
+       {{0, false, L"Eins", 1999}, {5 * 44100, false, L"Zwei", 0}, {9 * 44100, true, L"", 0}},
+       "0 0 Eins\n220500 0 Zwei\n396900 1 \nwhole True\n"},
+      {"fewer", {{0, false, L"Eins und Zwei", 2001}}, "0 0 Eins und Zwei\nwhole True\n"},
+      {"more",
+       {{0, false, L"A", 0}, {2 * 44100, false, L"B", 0}, {4 * 44100, true, L"C", 0}, {6 * 44100, false, L"D", 0},
+        {8 * 44100, false, L"Ein l\u00e4ngerer Titel als alle zuvor", 2020}},
+       "0 0 A\n88200 0 B\n176400 1 C\n264600 0 D\n352800 0 Ein l\u00e4ngerer Titel als alle zuvor\nwhole True\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      CRegionMetaInfoList list;
+      for (const Stored& r : c.regions) {
+        CRegionMetaInfo* region = Region(r.start, r.skip, r.title);
+        region->year = r.year;
+        ASSERT_NE(list.AddTail(region), nullptr);
+      }
+      DWORD error = 1;
+      ASSERT_EQ(CRegionMetaInfoList::Store(path.c_str(), *list.ToWebRadioMetaInfoList(), &error),
+                CRegionMetaInfoList::eStored);
+      EXPECT_EQ(error, 0u);
+    }
+    EXPECT_EQ(TrailerAsPythonReadsIt(mp3), c.python);
+    CWebRadioMetaInfoList stored;
+    ASSERT_TRUE(CRegionMetaInfoList::ReadStored(path.c_str(), stored));
+    CFileInfo* record = ReadRecord(mp3);
+    CRegionMetaInfoList read;
+    read.FromWebRadioMetaInfoList(stored);
+    read.SetFile(record);
+    ASSERT_EQ(read.GetCount(), c.regions.size());
+    auto it = read.GetRegions().begin();
+    for (const Stored& r : c.regions) {
+      const CRegionMetaInfo* region = *it++;
+      EXPECT_EQ(region->sampleFilePos, r.start);
+      EXPECT_EQ(region->skipFile, r.skip);
+      EXPECT_EQ(region->title, r.title);
+      EXPECT_EQ(region->year, r.year);
+      EXPECT_FALSE(region->IsSelected());
+    }
+    record->Release();
+    EXPECT_NEAR(SoxiSeconds(mp3), seconds, 0.03);
+  }
+}
+
+// Stored regions that are out of order or too close together are taken in
+// start order, the close ones left out; a recording without a trailer has
+// none stored, and a file that does not open is told apart from it.
+TEST(RegionStore, StoredRegionsAreTakenInOrderAndMissingFilesAreTold) {
+  CWebRadioMetaInfoList stored;
+  for (int64_t at : {int64_t(300000), int64_t(0), int64_t(100000), int64_t(100000 + 7000)}) {
+    CWebRadioMetaInfo info;
+    info.sampleFilePos = at;
+    stored.Add(info);
+  }
+  CRegionMetaInfoList list;
+  list.FromWebRadioMetaInfoList(stored);
+  EXPECT_EQ(Starts(list), (std::vector<int64_t>{0, 100000, 300000}));
+
+  const std::string dir = Dir();
+  const std::string plain = dir + "/plain.mp3";
+  std::ofstream(plain, std::ios::binary) << std::string(4096, '\x55');
+  stored.Add(CWebRadioMetaInfo());
+  EXPECT_TRUE(CRegionMetaInfoList::ReadStored(sonvera::win32::HostToMappedPath(plain).c_str(), stored));
+  EXPECT_EQ(stored.GetCount(), 0u);
+  const std::wstring missing = sonvera::win32::HostToMappedPath(dir + "/missing.mp3");
+  EXPECT_FALSE(CRegionMetaInfoList::ReadStored(missing.c_str(), stored));
+  DWORD error = 0;
+  EXPECT_EQ(CRegionMetaInfoList::Store(missing.c_str(), stored, &error), CRegionMetaInfoList::eFileError);
+  EXPECT_NE(error, 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/missing.mp3"));
+}
+
 TEST_F(RegionList, WaveStatesOfTheDetailColumns) {
   ASSERT_NE(list.AddTail(Region(10000, true)), nullptr);
   ASSERT_NE(list.AddTail(Region(20000)), nullptr);
