@@ -1,6 +1,8 @@
 #include "recording/RegionExport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
 #include "scanning/ScanMessages.h"
+#include "webradio/streams/WebRadioID3v2.h"
 
 using OvOSAL::OvPath;
 using OvOSAL::OvString;
@@ -32,6 +35,30 @@ std::wstring Printf(const wchar_t* format, ...) {
   vswprintf(buffer.data(), buffer.size(), format, args);
   va_end(args);
   return buffer.data();
+}
+
+// Where the regions stored at the end of a recording begin (its length
+// without them): the ID3v2 tag with their PRIV frame nearest the end, in
+// front of the trailer's mark.
+uint64_t AudioEndOf(HANDLE file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) return UINT64_MAX;
+  const auto length = static_cast<uint64_t>(size.QuadPart);
+  CMP3WebRadioID3v2 tags;
+  if (!tags.HasMetaTrailer(file)) return length;
+  const uint64_t window = std::min<uint64_t>(length, CMP3WebRadioID3v2::kTrailerWindow);
+  std::vector<BYTE> tail(static_cast<size_t>(window));
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(length - window);
+  DWORD got = 0;
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !ReadFile(file, tail.data(), DWORD(window), &got, nullptr) ||
+      got != window)
+    return length;
+  for (size_t i = tail.size() - CMP3WebRadioID3v2::kMarkerSize; i-- > 0;) {
+    if (i + 14 > tail.size() || std::memcmp(&tail[i], "ID3", 3) != 0 || tail[i + 3] <= 2) continue;
+    if (std::memcmp(&tail[i + 10], "PRIV", 4) == 0) return length - window + i;
+  }
+  return length;
 }
 
 }  // namespace
@@ -162,6 +189,9 @@ bool CRegionExport::CopyMp3Range(const OvPath& target, const CRegionMetaInfo& re
     DeleteFileW(target.ToString());
     return false;
   }
+  // The last title ends where the file's audio does: the regions stored
+  // behind it stay the recording's.
+  if (following == nullptr) endByte = AudioEndOf(in);
   DWORD error = 0;
   LARGE_INTEGER at{};
   at.QuadPart = static_cast<LONGLONG>(startByte);

@@ -161,6 +161,45 @@ TEST(RegionExportMp3, EachTitleIsItsFramesAndTheLastRunsToTheEndOfTheFile) {
   record->Release();
 }
 
+// A recording whose regions are stored at its end: its last title ends
+// with the audio, and the stored regions stay out of it.
+TEST(RegionExportMp3, TheLastTitleLeavesTheRecordingsStoredRegionsOut) {
+  const std::string dir = Dir();
+  const std::string wav = dir + "/two.wav";
+  const std::string mp3 = dir + "/two.mp3";
+  ASSERT_EQ(RunTool({"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "6", "sine", "440"})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode, 0);
+  const std::vector<char> audio = Bytes(mp3);
+  CWebRadioMetaInfoList stored;
+  for (int64_t at : {int64_t(0), int64_t(3 * 44100)}) {
+    CWebRadioMetaInfo info;
+    info.sampleFilePos = at;
+    info.title = L"Titel";
+    stored.Add(info);
+  }
+  ASSERT_EQ(CRegionMetaInfoList::Store(Mapped(mp3).c_str(), stored, nullptr), CRegionMetaInfoList::eStored);
+  ASSERT_GT(Bytes(mp3).size(), audio.size());
+  CFileInfo* record = ReadRecord(mp3);
+  Export exporter(record, L"sonvera");
+  const CRegionMetaInfo regions[2] = {Region(0), Region(3 * 44100)};
+  const std::string first = dir + "/first.mp3";
+  const std::string last = dir + "/last.mp3";
+  ASSERT_EQ(exporter.ExportRegion(OvOSAL::OvPath(Mapped(first).c_str()), regions[0], &regions[1]),
+            CRegionExport::eWritten);
+  ASSERT_EQ(exporter.ExportRegion(OvOSAL::OvPath(Mapped(last).c_str()), regions[1], nullptr), CRegionExport::eWritten);
+  const std::vector<char> bytes = Bytes(last);
+  ASSERT_LE(bytes.size(), audio.size());
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), audio.end() - static_cast<std::ptrdiff_t>(bytes.size())))
+      << "the last title is not the end of the recording's audio";
+  EXPECT_NEAR(SoxiSeconds(last), 3.0, 0.1);
+  CWebRadioMetaInfoList inLast;
+  EXPECT_TRUE(CRegionMetaInfoList::ReadStored(Mapped(last).c_str(), inLast));
+  EXPECT_EQ(inLast.GetCount(), 0u);
+  record->Release();
+}
+
 TEST(RegionExportMp3, TagsAndAFreeNameBesideAnExistingFile) {
   const std::string dir = Dir();
   const std::string mp3 = dir + "/rec.mp3";
