@@ -1,12 +1,14 @@
 #include "recording/RegionFileDlg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <iterator>
 #include <mutex>
 #include <vector>
 
 #include "appgui/KeyToCommandMap.h"
+#include "appgui/ProgressDlg.h"
 #include "appgui/RoutableCmd.h"
 #include "config/RegistrySettings.h"
 #include "foundation/OvPath.h"
@@ -572,6 +574,15 @@ void StoreExportFolder(std::wstring folder) {
   setting.Store();
 }
 
+void CenterOver(CWnd& window, CWnd& over) {
+  RECT outer{}, own{};
+  if (::GetWindowRect(over.GetSafeHwnd(), &outer) && ::GetWindowRect(window.GetSafeHwnd(), &own)) {
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    ::SetWindowPos(window.GetSafeHwnd(), nullptr, outer.left + (outer.right - outer.left - width) / 2,
+                   outer.top + (outer.bottom - outer.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+}
+
 std::wstring FolderOfPath(const std::wstring& path) {
   const size_t at = path.find_last_of(L"\\/");
   return at == std::wstring::npos ? std::wstring() : path.substr(0, at + 1);
@@ -592,7 +603,7 @@ bool CRegionFileDlg::ExportSelectedTo(const std::wstring& path) {
   return result == CRegionExport::eWritten;
 }
 
-int CRegionFileDlg::ExportAllTo(const std::wstring& folder) {
+int CRegionFileDlg::ExportAllTo(const std::wstring& folder, IProgressMessageDlg* progress) {
   const auto& regions = m_List.GetRegions();
   const int count = static_cast<int>(std::count_if(regions.begin(), regions.end(),
                                                    [](const CRegionMetaInfo* r) { return !r->skipFile; }));
@@ -603,7 +614,22 @@ int CRegionFileDlg::ExportAllTo(const std::wstring& folder) {
   int written = 0;
   for (auto it = regions.begin(); it != regions.end(); ++it) {
     const CRegionMetaInfo* region = *it;
+    if (progress != nullptr) {
+      progress->PumpMessages();
+      if (progress->IsCancelled()) break;
+    }
     if (region->skipFile) continue;
+    if (progress != nullptr) {
+      progress->SetProgress(number * 100 / count);
+      wchar_t text[1024] = {};
+      if (!region->title.empty()) {
+        std::swprintf(text, std::size(text), L"Der Titel %ls (%d / %d) wird exportiert.", region->title.c_str(),
+                      number, count);
+      } else {
+        std::swprintf(text, std::size(text), L"Der Titel %d von %d wird exportiert.", number, count);
+      }
+      progress->SetText2(text);
+    }
     const auto next = std::next(it);
     const CRegionMetaInfo* following = next != regions.end() ? *next : nullptr;
     const int64_t end = following != nullptr ? following->sampleFilePos : m_List.GetDuration();
@@ -657,7 +683,19 @@ void CRegionFileDlg::OnExportAll() {
   if (picker.DoModal() != IDOK) return;
   const std::wstring folder = static_cast<const wchar_t*>(picker.GetFolderPath());
   StoreExportFolder(folder);
-  ExportAllTo(folder);
+  // The progress of the titles, cancelled before the next title; the
+  // editor waits behind it.
+  CProgressMessageDlg progress(this, IDD_PROGRESS_1BAR_2TXT);
+  if (progress.Create(IDD_PROGRESS_1BAR_2TXT, this)) {
+    progress.SetText1(L"Export");
+    CenterOver(progress, *this);
+    progress.ShowWindow(SW_SHOW);
+    ExportAllTo(folder, &progress);
+    progress.SetProgress(100);
+    progress.Destroy();
+  } else {
+    ExportAllTo(folder);
+  }
   SetFocus();
 }
 

@@ -22,6 +22,7 @@
 
 class CFileInfo;
 class CRegionExport;
+class IProgressMessageDlg;
 
 class CRegionFileDlg : public COVJorvoDialog,
                        public IRegionMetaInfoList,
@@ -85,7 +86,9 @@ class CRegionFileDlg : public COVJorvoDialog,
   bool ExportSelectedTo(const std::wstring& path);
   // Every title that is not skipped and longer than half a second written
   // into `folder` as "01_Artist-Title.mp3", ...; the number of files written.
-  int ExportAllTo(const std::wstring& folder);
+  // With a progress dialog, each title is announced there first, and a
+  // cancel there ends the export before the next title.
+  int ExportAllTo(const std::wstring& folder, IProgressMessageDlg* progress = nullptr);
   void OnSkip();
   void OnDetailLeft();
   void OnDetailRight();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "appgui/ProgressDlg.h"
 #include "media/FileInfo.h"
 #include "media/OvID3v2Core.h"
 #include "media/WriteContentInfo.h"
@@ -367,6 +368,93 @@ TEST(RegionFileDlg, SavedCutsAreThereWhenTheRecordingIsOpenedAgain) {
     file->Release();
   }
   EXPECT_NEAR(SoxiSeconds(mp3), seconds, 0.03);
+}
+
+// The progress dialog of the export of all titles as the editor drives it:
+// what it was told, and its "Abbrechen" pressed before a chosen title.
+struct NotedProgress final : CProgressMessageDlg {
+  NotedProgress(CWnd* parent, int cancelAt) : CProgressMessageDlg(parent, IDD_PROGRESS_1BAR_2TXT), cancelAt(cancelAt) {}
+  using CProgressMessageDlg::SetText2;
+  void PumpMessages() override {
+    CProgressMessageDlg::PumpMessages();
+    ++pumps;
+    if (pumps == cancelAt) SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  }
+  BOOL SetText2(const wchar_t* text) override {
+    texts.push_back(text);
+    return CProgressMessageDlg::SetText2(text);
+  }
+  void SetProgress(int percent) override {
+    percents.push_back(percent);
+    CProgressMessageDlg::SetProgress(percent);
+  }
+  int cancelAt;
+  int pumps = 0;
+  std::vector<std::wstring> texts;
+  std::vector<int> percents;
+};
+
+// Twelve seconds of MP3 in three titles (the third without a title) and a
+// skipped end: the progress names each title with its number of three and
+// its share before it is written; "Abbrechen" before the third leaves it
+// unwritten, the two before it stay.
+TEST(RegionFileDlg, TheExportOfAllTitlesShowsItsProgressAndStopsWhenCancelled) {
+  if (RunTool({"lame", "--version"}).exitCode != 0 || RunTool({"soxi"}).exitCode < 0) GTEST_SKIP() << "lame missing";
+  const std::string dir = sonvera::testing::TestRoot() + "/region-file-dlg-progress";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/cancelled");
+  std::filesystem::create_directories(dir + "/whole");
+  const std::string wav = dir + "/rec.wav";
+  const std::string mp3 = dir + "/rec.mp3";
+  ASSERT_EQ(RunTool({"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "12", "sine", "440",
+                     "vol", "0.5"})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode, 0);
+  CFileInfo* file = ReadRecord(mp3);
+  {
+    Editor dialog(file, 0, nullptr);
+    ASSERT_TRUE(dialog.Create(CRegionFileDlg::IDD, nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    CRegionMetaInfoList& list = dialog.GetList();
+    for (int64_t at : {3 * kSecond, 6 * kSecond, 9 * kSecond}) {
+      list.SetPlayPosition(at);
+      dialog.OnNewMarker();
+    }
+    ASSERT_EQ(list.GetCount(), 4u);
+    list.SelectAll(false);
+    const wchar_t* titles[] = {L"Eins", L"Zwei", L"", L""};
+    int i = 0;
+    for (CRegionMetaInfo* r : list.GetRegions()) {
+      r->author = L"Anna";
+      r->title = titles[i++];
+    }
+    list.GetRegions().back()->skipFile = true;
+
+    NotedProgress cancelled(&dialog, 3);
+    ASSERT_TRUE(cancelled.Create(IDD_PROGRESS_1BAR_2TXT, &dialog));
+    cancelled.SetText1(L"Export");
+    cancelled.ShowWindow(SW_SHOW);
+    EXPECT_EQ(dialog.ExportAllTo(sonvera::win32::HostToMappedPath(dir + "/cancelled"), &cancelled), 2);
+    EXPECT_TRUE(cancelled.IsCancelled());
+    EXPECT_EQ(cancelled.texts, (std::vector<std::wstring>{L"Der Titel Eins (1 / 3) wird exportiert.",
+                                                          L"Der Titel Zwei (2 / 3) wird exportiert."}));
+    EXPECT_EQ(cancelled.percents, (std::vector<int>{33, 66}));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/cancelled/01_Anna-Eins.mp3"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/cancelled/02_Anna-Zwei.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/cancelled/03_Anna-.mp3"));
+    cancelled.Destroy();
+
+    NotedProgress whole(&dialog, 0);
+    ASSERT_TRUE(whole.Create(IDD_PROGRESS_1BAR_2TXT, &dialog));
+    EXPECT_EQ(dialog.ExportAllTo(sonvera::win32::HostToMappedPath(dir + "/whole"), &whole), 3);
+    ASSERT_EQ(whole.texts.size(), 3u);
+    EXPECT_EQ(whole.texts[2], L"Der Titel 3 von 3 wird exportiert.");
+    EXPECT_EQ(whole.percents, (std::vector<int>{33, 66, 100}));
+    EXPECT_NEAR(SoxiSeconds(dir + "/whole/03_Anna-.mp3"), 3.0, 0.1);
+    whole.Destroy();
+  }
+  file->Release();
 }
 
 }  // namespace
