@@ -6,11 +6,13 @@
 // right click on the wave and "Neu" cut a second title; Escape then asks
 // about the change and "Nein" closes it, leaving the file as it was. A cut
 // saved with "Speichern && Schließen" is stored at the end of the file and
-// is there when the editor is opened once more.
+// is there when the editor is opened once more; a save while the file is
+// away offers to try again, and the second try stores the titles.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/tests/ProgramProcess.h"
@@ -35,6 +37,8 @@ const char kDialog[] = "Titel schneiden";
 constexpr int kWaveMiddleDx = 580, kWaveMiddleDy = 232;
 constexpr int kNewMarkerDx = 317, kNewMarkerDy = 332;
 constexpr int kSaveCloseDx = 610, kSaveCloseDy = 429;
+// A point near the end of the wave, behind the first cut.
+constexpr int kWaveLateDx = 690;
 
 // ImageMagick's count of the screenshot's pixels of one colour.
 long Pixels(const std::string& shot, const char* colour) {
@@ -124,10 +128,33 @@ TEST(RegionEditorProgram, TheItemMenuOpensTheEditorOnTheExplorersMp3) {
   Shot("regioneditor-reopened.png");
   EXPECT_GT(Pixels("regioneditor-reopened.png", "rgb(137,185,225)"), 10000) << "see regioneditor-reopened.png";
   EXPECT_GT(Pixels("regioneditor-reopened.png", "rgb(245,189,69)"), 10000) << "see regioneditor-reopened.png";
-  // Nothing changed: Escape closes without a question.
-  RunTool({"xdotool", "key", "Escape"});
-  EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "Escape did not close the editor";
+
+  // A third title, saved while the file is away: the error's "Wiederholen"
+  // keeps the editor open with its titles, and once the file is back the
+  // second save stores all three.
+  apptest::Click(dialog.x + kWaveLateDx, dialog.y + kWaveMiddleDy, 3);
+  Sleep(500);
+  apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
+  Sleep(1000);
+  std::filesystem::rename(mp3, mp3 + ".weg");
+  apptest::Click(dialog.x + kSaveCloseDx, dialog.y + kSaveCloseDy);
+  Sleep(1500);
+  Shot("regioneditor-save-error.png");
+  std::filesystem::rename(mp3 + ".weg", mp3);
+  RunTool({"xdotool", "key", "Return"});
+  Sleep(1500);
+  Shot("regioneditor-retried.png");
+  EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, true, 5)) << "see regioneditor-retried.png";
   EXPECT_EQ(saved, apptest::ReadWhole(mp3));
+  apptest::Click(dialog.x + kSaveCloseDx, dialog.y + kSaveCloseDy);
+  EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "the second save did not close the editor";
+  const std::string again = apptest::ReadWhole(mp3);
+  EXPECT_EQ(again.compare(0, bytes.size(), bytes), 0) << "the audio before the stored regions changed";
+  size_t titles = 0;
+  for (size_t at = again.find("<WebRadioMetaInfo ", bytes.size()); at != std::string::npos;
+       at = again.find("<WebRadioMetaInfo ", at + 1))
+    ++titles;
+  EXPECT_EQ(titles, 3u) << "the stored regions after the second save";
 
   Sleep(1000);
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
