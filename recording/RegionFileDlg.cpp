@@ -16,7 +16,9 @@
 #include "platform/mfc/CommonDialogs.h"
 #include "appgui/FolderBrowser.h"
 #include "recording/RegionExport.h"
+#include "webradio/recording/JobWebRadio.h"
 #include "platform/win32/controls/Controls.h"
+#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -175,6 +177,33 @@ void FillEditorCommands(CKeyToCommandMap& map) {
 
 CKeyToCommandMap g_editorKeys(&FillEditorCommands);
 
+std::wstring LoadExportFolder();
+
+bool MakeFolder(const std::wstring& folder) {
+  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const size_t cut = folder.find_last_of(L"\\/");
+  if (cut != std::wstring::npos && cut > 2) MakeFolder(folder.substr(0, cut));
+  return ::CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
+}
+
+// Until a first export chose a folder, the exports start in the folder of
+// web-radio recordings (made when missing).
+void DefaultExportFolder() {
+  if (!LoadExportFolder().empty()) return;
+  const std::wstring folder = CJobWebRadio::GetRecordFolder();
+  if (folder.empty() || !MakeFolder(folder)) return;
+  CRegString setting(L"RegionEditor", L"ExportPath", L"", 0);
+  setting = folder.c_str();
+  setting.Store();
+}
+
+// A folder as the start of a path, with its separator.
+std::wstring WithSeparator(std::wstring folder) {
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  return folder;
+}
+
 }  // namespace
 
 CKeyToCommandMap& CRegionFileDlg::GetStaticKeyToCommandMap() { return g_editorKeys; }
@@ -219,6 +248,7 @@ CRegionFileDlg::CRegionFileDlg(CFileInfo* file, int selectIndex, CWnd* parent)
   m_Detail.SetDialog(this);
   m_Overview.SetDialog(this);
   m_Detail.SetOptions(SRegionDetailOptions::Load());
+  DefaultExportFolder();
 }
 
 std::wstring CRegionFileDlg::GetRecordingPath() const {
@@ -567,10 +597,9 @@ std::wstring LoadExportFolder() {
   return static_cast<const wchar_t*>(folder);
 }
 
-void StoreExportFolder(std::wstring folder) {
-  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+void StoreExportFolder(const std::wstring& folder) {
   CRegString setting(L"RegionEditor", L"ExportPath", L"", 0);
-  setting = folder.c_str();
+  setting = WithSeparator(folder).c_str();
   setting.Store();
 }
 
@@ -656,7 +685,7 @@ void CRegionFileDlg::OnExport() {
   }
   SaveTagFields();
   const bool mp3 = m_pFile != nullptr && m_pFile->GetFileType() == CFileInfo::eTypeMp3;
-  const std::wstring proposed = LoadExportFolder() + GetExport().GetExportName(m_pEdited);
+  const std::wstring proposed = WithSeparator(LoadExportFolder()) + GetExport().GetExportName(m_pEdited);
   CFileDialog dialog(FALSE, mp3 ? L"mp3" : L"wma", proposed.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                      mp3 ? L"MP3-Dateien (*.mp3)|*.mp3|Alle Dateien (*.*)|*.*||"
                          : L"WMA-Dateien (*.wma)|*.wma|Alle Dateien (*.*)|*.*||",

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "appgui/ProgressDlg.h"
+#include "config/RegistrySettings.h"
 #include "media/FileInfo.h"
 #include "media/OvID3v2Core.h"
 #include "media/WriteContentInfo.h"
@@ -25,11 +26,23 @@
 #include "recording/RegionExport.h"
 #include "recording/RegionFileDlg.h"
 #include "scanning/OrvelFM.h"
+#include "webradio/recording/JobWebRadio.h"
 
 namespace {
 
 using sonvera::testing::RunTool;
 constexpr int64_t kSecond = 44100;
+
+// An editor with no export folder chosen yet makes the folder of web-radio
+// recordings: here one in the test root, not in the user's music folder.
+std::wstring TestRecordings() {
+  return sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/region-file-dlg-recordings");
+}
+struct RecordingsInTheTestRoot final : ::testing::Environment {
+  void SetUp() override { CJobWebRadio::SetRecordFolder(TestRecordings()); }
+};
+[[maybe_unused]] ::testing::Environment* const kRecordings =
+    ::testing::AddGlobalTestEnvironment(new RecordingsInTheTestRoot);
 
 TEST(RegionFileDlgTitles, ACutTitleIsNumberedAsAPart) {
   const std::wstring S = L" - Teil  ";
@@ -455,6 +468,41 @@ TEST(RegionFileDlg, TheExportOfAllTitlesShowsItsProgressAndStopsWhenCancelled) {
     whole.Destroy();
   }
   file->Release();
+}
+
+std::wstring ExportPath() {
+  CRegString setting(L"RegionEditor", L"ExportPath", L"", 0);
+  setting.Load();
+  return static_cast<const wchar_t*>(setting);
+}
+
+// Stored even when empty (a setting at its default is not written).
+void SetExportPath(const std::wstring& path) {
+  CRegString setting(L"RegionEditor", L"ExportPath", L"?", 0);
+  setting = path.c_str();
+  setting.Store();
+}
+
+// Until a first export chose a folder, the exports start in the folder of
+// web-radio recordings, made when the editor opens; a chosen folder stays.
+TEST(RegionFileDlg, ExportsStartInTheWebRadioRecordingsUntilAFolderWasChosen) {
+  const std::string dir = sonvera::testing::TestRoot() + "/region-file-dlg-exportpath";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/chosen");
+  const std::wstring recordings = sonvera::win32::HostToMappedPath(dir + "/Musik/Webradio-Aufnahmen");
+  const std::wstring chosen = sonvera::win32::HostToMappedPath(dir + "/chosen") + L"\\";
+  CJobWebRadio::SetRecordFolder(recordings);
+  struct Case {
+    std::wstring before, after;
+  } cases[] = {{L"", recordings}, {chosen, chosen}};
+  for (const Case& c : cases) {
+    SetExportPath(c.before);
+    { CRegionFileDlg dialog(nullptr, 0, nullptr); }
+    EXPECT_EQ(ExportPath(), c.after);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/Musik/Webradio-Aufnahmen"));
+  CJobWebRadio::SetRecordFolder(TestRecordings());
+  SetExportPath(L"");
 }
 
 }  // namespace
