@@ -12,7 +12,9 @@
 #include "appgui/RoutableCmd.h"
 #include "config/RegistrySettings.h"
 #include "foundation/OvPath.h"
+#include "config/WriteProtHandler.h"
 #include "media/FileInfo.h"
+#include "media/WriteContentInfo.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "appgui/FolderBrowser.h"
 #include "recording/RegionExport.h"
@@ -324,6 +326,12 @@ BOOL CRegionFileDlg::OnInitDialog() {
   m_List.SelectIndex(m_nSelectIndex, true);
   SetText(IDC_REGION_FILENAME, m_pFile != nullptr ? std::wstring(static_cast<const wchar_t*>(m_pFile->GetName())) : std::wstring());
   UpdateTimeDisplays();
+  // The cuts are written into the recording: one that may not be written is
+  // not edited.
+  if (m_pFile != nullptr) {
+    m_pWriteProt = std::make_unique<CWriteProtHandler>(0, CWriteContentInfo::GetRegisteredPrompt());
+    if (!m_pWriteProt->CheckWriteAccess(GetRecordingPath().c_str())) EndDialog(IDCANCEL);
+  }
   return TRUE;
 }
 

@@ -6,6 +6,8 @@
 // Without a player deck, Play only switches the editor into its playing
 // state (the exports and Apply-to-all are disabled); nothing sounds. The
 // regions are loaded from the meta trailer at the recording's end, and
+// A recording that may not be written (the user refuses to lift its
+// protection) ends the editor with IDCANCEL before it shows.
 // "Speichern && Schließen" writes them back there and ends with IDOK (also
 // when the trailer could not be written, which it says, or when the user
 // gives up on a file that does not open for writing). GUI thread only.
@@ -22,6 +24,7 @@
 
 class CFileInfo;
 class CRegionExport;
+class CWriteProtHandler;
 class IProgressMessageDlg;
 
 class CRegionFileDlg : public COVJorvoDialog,
@@ -158,4 +161,7 @@ class CRegionFileDlg : public COVJorvoDialog,
   int64_t m_nReferenceStart = 0;
   bool m_bPlaying = false;
   std::unique_ptr<CRegionExport> m_pExport;
+  // Asked before the editor shows: read-only attributes it was allowed to
+  // clear are set again when the editor goes.
+  std::unique_ptr<CWriteProtHandler> m_pWriteProt;
 };

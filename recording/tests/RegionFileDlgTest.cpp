@@ -15,6 +15,7 @@
 
 #include "appgui/ProgressDlg.h"
 #include "config/RegistrySettings.h"
+#include "config/WriteProtHandler.h"
 #include "media/FileInfo.h"
 #include "media/OvID3v2Core.h"
 #include "media/WriteContentInfo.h"
@@ -503,6 +504,59 @@ TEST(RegionFileDlg, ExportsStartInTheWebRadioRecordingsUntilAFolderWasChosen) {
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/Musik/Webradio-Aufnahmen"));
   CJobWebRadio::SetRecordFolder(TestRecordings());
   SetExportPath(L"");
+}
+
+// The write-protection prompt of a user who keeps a read-only file as it is.
+struct KeepsItReadOnly final : IWriteProtHandlerUI {
+  bool AskWriteProtectedMedia(const wchar_t*, int, int*, int*) override { return false; }
+  bool AskAccessDenied(const wchar_t*, int, int*, int*) override { return false; }
+  bool AskClearReadOnly(const wchar_t* path, int, int*, int*, int*) override {
+    asked = path;
+    return false;
+  }
+  bool AskClearSystem(const wchar_t*, int, int*, int*, int*) override { return false; }
+  std::wstring asked;
+};
+
+CRegionFileDlg* g_running = nullptr;
+constexpr int kStillOpen = 4711;
+
+// A read-only recording whose protection the user keeps is not edited: the
+// editor ends with IDCANCEL before it shows, and the file stays as it was.
+TEST(RegionFileDlg, ARecordingTheUserKeepsReadOnlyIsNotEdited) {
+  if (RunTool({"lame", "--version"}).exitCode != 0) GTEST_SKIP() << "lame missing";
+  const std::string dir = sonvera::testing::TestRoot() + "/region-file-dlg-readonly";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string wav = dir + "/rec.wav";
+  const std::string mp3 = dir + "/rec.mp3";
+  ASSERT_EQ(RunTool({"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
+                .exitCode,
+            0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode, 0);
+  std::filesystem::permissions(mp3, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                        std::filesystem::perms::others_read);
+  const auto size = std::filesystem::file_size(mp3);
+  KeepsItReadOnly prompt;
+  IWriteProtHandlerUI* const previous = CWriteContentInfo::GetRegisteredPrompt();
+  CWriteContentInfo::RegisterPrompt(&prompt);
+  CFileInfo* file = ReadRecord(mp3);
+  {
+    CRegionFileDlg dialog(file, 0, nullptr);
+    g_running = &dialog;
+    // An editor that shows is ended from outside after a while.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (g_running != nullptr && g_running->GetSafeHwnd() != nullptr) g_running->EndDialog(kStillOpen);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ::KillTimer(nullptr, timer);
+    g_running = nullptr;
+  }
+  EXPECT_EQ(prompt.asked, sonvera::win32::HostToMappedPath(mp3));
+  EXPECT_EQ(std::filesystem::file_size(mp3), size);
+  file->Release();
+  CWriteContentInfo::RegisterPrompt(previous);
+  std::filesystem::permissions(mp3, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 }  // namespace
