@@ -7,24 +7,24 @@
 #include <mutex>
 #include <vector>
 
+#include "appgui/FolderBrowser.h"
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/ProgressDlg.h"
 #include "appgui/RoutableCmd.h"
 #include "config/RegistrySettings.h"
-#include "foundation/OvPath.h"
 #include "config/WriteProtHandler.h"
+#include "foundation/OvPath.h"
 #include "media/FileInfo.h"
 #include "media/WriteContentInfo.h"
 #include "platform/mfc/CommonDialogs.h"
-#include "appgui/FolderBrowser.h"
-#include "recording/RegionExport.h"
-#include "webradio/recording/JobWebRadio.h"
 #include "platform/win32/controls/Controls.h"
-#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/FileSystem.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/resources/StringTable.h"
+#include "recording/RegionExport.h"
+#include "webradio/recording/JobWebRadio.h"
 
 namespace res = sonvera::win32::res;
 
