@@ -20,7 +20,7 @@
 
 namespace {
 
-// Every test runs in a process of its own; the environment is set per test.
+// Each test sets the environment it needs.
 void UseLines(const char* lines) {
   if (lines)
     setenv("SONVERA_MIXER_LINES", lines, 1);
@@ -280,9 +280,36 @@ DWORD SelectedItem(const Fixture& f) {
   return 99;
 }
 
+// The mixers' values live in the process and start anew with a changed line
+// list: a list of its own, seen once by every stand-in mixer, gives the next
+// test the values a fresh process has.
+void ForgetMixerValues() {
+  const char* lines = std::getenv("SONVERA_MIXER_LINES");
+  const char* input = std::getenv("SONVERA_AUDIO_IN");
+  const std::string savedLines = lines ? lines : "", savedInput = input ? input : "";
+  UseLines("A line list no test uses");
+  UseFileInput();
+  for (UINT id = 0; id < mixerGetNumDevs(); ++id) {
+    HMIXER h = nullptr;
+    if (mixerOpen(&h, id, 0, 0, MIXER_OBJECTF_MIXER) == MMSYSERR_NOERROR) mixerClose(h);
+  }
+  UseLines(lines ? savedLines.c_str() : nullptr);
+  if (input)
+    setenv("SONVERA_AUDIO_IN", savedInput.c_str(), 1);
+  else
+    unsetenv("SONVERA_AUDIO_IN");
+}
+
 }  // namespace
 
-TEST(Mixer, CallsAnswerTheirErrors) {
+// Every test starts from the mixers' first values, whatever an earlier test
+// of the program selected or set.
+class Mixer : public ::testing::Test {
+ protected:
+  void SetUp() override { ForgetMixerValues(); }
+};
+
+TEST_F(Mixer, CallsAnswerTheirErrors) {
   UseLines(nullptr);
   unsetenv("SONVERA_AUDIO_IN");
   const UINT mixers = mixerGetNumDevs();
@@ -503,7 +530,7 @@ TEST(Mixer, CallsAnswerTheirErrors) {
   EXPECT_EQ(mixerClose(f.mixer), MMSYSERR_NOERROR);
 }
 
-TEST(Mixer, StandInMixersCarryTheWaveInNames) {
+TEST_F(Mixer, StandInMixersCarryTheWaveInNames) {
   UseLines(nullptr);
   UseFileInput();
   const auto devices = sonvera::audio::EnumerateInputDevices();
@@ -559,7 +586,7 @@ TEST(Mixer, StandInMixersCarryTheWaveInNames) {
   EXPECT_EQ(id, 1u);
 }
 
-TEST(Mixer, LongNamesAreCutAsWinmmCuts) {
+TEST_F(Mixer, LongNamesAreCutAsWinmmCuts) {
   UseLines("A microphone with a name much longer than sixty-four characters in all, surely");
   unsetenv("SONVERA_AUDIO_IN");
   const UINT w = SilentWaveIn();
@@ -575,7 +602,7 @@ TEST(Mixer, LongNamesAreCutAsWinmmCuts) {
   EXPECT_EQ(mixerClose(h), MMSYSERR_NOERROR);
 }
 
-TEST(Mixer, RecordingDialogFindsListsSelectsAndSetsTheVolume) {
+TEST_F(Mixer, RecordingDialogFindsListsSelectsAndSetsTheVolume) {
   UseLines(nullptr);
   UseFileInput();
   const UINT silent = SilentWaveIn();
@@ -641,7 +668,7 @@ TEST(Mixer, RecordingDialogFindsListsSelectsAndSetsTheVolume) {
   EXPECT_NEAR(AccessLineVolume(silent, 0, false, &ok), start, 1e-9);
 }
 
-TEST(Mixer, OneConfiguredLineIsASingleLine) {
+TEST_F(Mixer, OneConfiguredLineIsASingleLine) {
   UseLines(" Line In ");
   unsetenv("SONVERA_AUDIO_IN");
   const UINT w = SilentWaveIn();
@@ -658,7 +685,7 @@ TEST(Mixer, OneConfiguredLineIsASingleLine) {
   EXPECT_NEAR(AccessLineVolume(w, 0, false, &ok), 0.75, 1e-4);
 }
 
-TEST(Mixer, ManyConfiguredLinesWithTheirComponentTypes) {
+TEST_F(Mixer, ManyConfiguredLinesWithTheirComponentTypes) {
   UseLines("Mic Boost,Line 2,CD Audio,What U Hear Mix,Aux,,Phono,  ");
   unsetenv("SONVERA_AUDIO_IN");
   const UINT w = SilentWaveIn();
@@ -717,7 +744,7 @@ TEST(Mixer, ManyConfiguredLinesWithTheirComponentTypes) {
   EXPECT_EQ(name, L"Phono");
 }
 
-TEST(Mixer, VolumesPerChannelAndUniform) {
+TEST_F(Mixer, VolumesPerChannelAndUniform) {
   UseLines(nullptr);
   unsetenv("SONVERA_AUDIO_IN");
   Fixture f = Open();
@@ -781,7 +808,7 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 }  // namespace
 
-TEST(Mixer, CallbackWindowHearsOfControlChanges) {
+TEST_F(Mixer, CallbackWindowHearsOfControlChanges) {
   setenv("SONVERA_HEADLESS", "1", 1);
   UseLines(nullptr);
   unsetenv("SONVERA_AUDIO_IN");
@@ -819,7 +846,7 @@ TEST(Mixer, CallbackWindowHearsOfControlChanges) {
   DestroyWindow(window);
 }
 
-TEST(Mixer, HandleOfAVanishedDeviceAnswersNoDriver) {
+TEST_F(Mixer, HandleOfAVanishedDeviceAnswersNoDriver) {
   UseLines(nullptr);
   UseFileInput();
   const UINT file = SilentWaveIn() + 1;

@@ -113,6 +113,8 @@ TEST(OvErrReporter, RecordsTheReportInTheUsersFolderAndSaysWhere) {
 }
 
 TEST(OvErrReporter, RefusesWhatIsNoRecord) {
+  // No report an earlier case of this program recorded.
+  fs::remove_all(fs::path(sonvera::win32::HostDataDir()) / "crash-reports");
   fs::path dir = fs::path(sonvera::testing::TestRoot());
   std::vector<unsigned char> shortRecord = Record();
   shortRecord.resize(6199);
