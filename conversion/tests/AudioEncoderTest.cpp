@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "conversion/Encoders.h"
+
 namespace {
 
 EncoderSettings Filled(int type, BYTE fill) {
@@ -162,6 +164,8 @@ class FakeEncoder : public CAudioEncoder {
 };
 
 TEST(EncoderSettingsTest, EncodersByTypeAndUnavailableTypes) {
+  // None of the encoders an earlier case of the program registered.
+  conversion::UnregisterEncoders();
   std::unique_ptr<CAudioEncoder> wave(CAudioEncoder::Create(1));
   ASSERT_NE(wave, nullptr);
   EXPECT_EQ(wave->GetType(), 1);

@@ -42,6 +42,7 @@ class BatchConverterTest : public ::testing::Test {
     conversion::RegisterEncoders();
     media_detail::COrvelFM::SetInstance(&fm_);
     CConversionManager::SetMessageHandler(&Quiet);
+    ForgetConversionChoices();
     dir_ = ScratchDir("batch");
     out_ = ScratchDir("batch_out");
     std::filesystem::create_directories(dir_ + "/Urlaub");

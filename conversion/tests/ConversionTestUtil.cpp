@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "config/SettingsEncoding.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/files/PathMapping.h"
 
@@ -58,6 +59,24 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+namespace {
+template <class Setting>
+void StoreFirstValue(Setting& setting) {
+  setting = setting.m_nDefault;
+  setting.Store();
+}
+}  // namespace
+
+void ForgetConversionChoices() {
+  StoreFirstValue(g_regENCODE_FNameMask);
+  StoreFirstValue(g_regENCODE_LastDlgMode);
+  StoreFirstValue(g_regENCODE_AutoStartFirst);
+  StoreFirstValue(g_regENCODE_BypassFxEngine);
+  StoreFirstValue(g_regENCODE_AutoLoudness);
+  StoreFirstValue(g_regENCODE_UseSubDir);
+  StoreFirstValue(g_regENCODE_MakeResultPublic);
 }
 
 }  // namespace convtest

@@ -27,5 +27,10 @@ bool HaveTool(const std::string& name);
 bool MakeWav(const std::string& path, double seconds);
 // The lines of a text.
 std::vector<std::string> Lines(const std::string& text);
+// Puts the conversion choices kept in the per-user ini (naming mode, last
+// dialog layout or one-click mode, auto start, effects, loudness, sub
+// folder, public results) back to their first values, whatever an earlier
+// case of the program stored.
+void ForgetConversionChoices();
 
 }  // namespace convtest

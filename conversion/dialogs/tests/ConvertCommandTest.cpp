@@ -81,6 +81,9 @@ class ConvertCommandTest : public ::testing::Test {
     CConversionManager::SetConversionPath(sonvera::win32::HostToMappedPath(dir_ + "/out").c_str());
     CConversionManager::SetOptionsDialog(&FakeDialog);
     g_offered = Offered{};
+    // Not the one-click mode an earlier case may have remembered: it
+    // converts without the dialog.
+    convtest::ForgetConversionChoices();
   }
   void TearDown() override {
     conversion::SetPlayerRendering(nullptr);
