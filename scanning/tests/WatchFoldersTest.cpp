@@ -242,9 +242,14 @@ void PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
   }
 }
 
-// The GUI thread's call window of the test process, made once.
+// The GUI thread's call window of the test process, made once. What earlier
+// cases left queued for the GUI thread (the GUI step of a delayed start
+// that ran while no window took calls) runs here, with no hooks installed,
+// so that it counts for none of this case's hooks.
 bool GuiCallWindow() {
   static const bool made = COvAPCManagerGUIThread::Instance()->CreateMessageWindow();
+  CDelayedInitialization::ClearHooks();
+  PumpUntil([] { return COvAPCManagerGUIThread::Instance()->GetQueueLength() == 0; }, std::chrono::seconds(10));
   return made;
 }
 
