@@ -169,6 +169,11 @@ TEST_P(LibraryCleanup, RemovesTheRowsOfDeletedFilesAndKeepsTheRest) {
   if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
   const Case& c = GetParam();
   ASSERT_EQ(Open(), 0);
+  // A library without the rows an earlier case of the program left (a
+  // cancelled clean-up keeps the rows of its deleted files).
+  const auto emptied = Isql("DELETE FROM T_Files;\nCOMMIT;");
+  ASSERT_EQ(emptied.exitCode, 0) << emptied.err;
+  ASSERT_EQ(emptied.err, "");
   namespace fs = std::filesystem;
   const fs::path root = fs::path(sonvera::testing::TestRoot()) / c.folder;
   fs::remove_all(root);
