@@ -26,9 +26,12 @@ foreach(fuzz_target IN ITEMS toc_file cdtext_packs)
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1")
   list(APPEND disc_test_needs fuzz_${fuzz_target})
 endforeach()
-# The burn mode dialog: a library of its own above the skinned dialogs.
-add_library(disc_burn STATIC BurnModeDlg.cpp BurnQuestions.cpp)
+# The burn mode dialog, the burn manager and the write procedure of an audio
+# CD (which decodes the playlist's files through the conversion's source
+# reader): a library of its own above the skinned dialogs.
+add_library(disc_burn STATIC BurnModeDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp)
 target_include_directories(disc_burn PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(disc_burn PUBLIC disc appgui skin_controls)
-sonvera_tests(disc_burn_tests SOURCES tests/BurnModeDlgTest.cpp tests/BurnQuestionsTest.cpp DEPS disc_burn)
+target_link_libraries(disc_burn PUBLIC disc conversion appgui skin_controls)
+sonvera_tests(disc_burn_tests SOURCES tests/BurnModeDlgTest.cpp tests/BurnQuestionsTest.cpp tests/BurnManagerTest.cpp
+  DEPS disc_burn)
 add_dependencies(disc_burn_tests default_skin)

@@ -1,0 +1,195 @@
+#include "disc/AudioCdWrite.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "appgui/InformationDlg.h"
+#include "conversion/ACMFile.h"
+#include "disc/AudioCdImageWriter.h"
+#include "disc/CdTextPacks.h"
+#include "disc/TocFile.h"
+#include "media/BurnFilesArray.h"
+#include "media/FileInfo.h"
+#include "platform/win32/base/Handles.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/nls/CodePage.h"
+
+const wchar_t kAudioBurnEndedText[] = L"Schreiben oder Schreibsimulation einer CD-R beendet.";
+
+namespace {
+
+std::mutex g_noticeLock;
+AudioBurnNotice g_notice;
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) {
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n);
+  }
+  return out;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& out) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  out.clear();
+  char buffer[4096];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != FALSE) && got > 0) {
+    out.append(buffer, got);
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+}  // namespace
+
+// ---- CAudioBurnRenderer ----
+
+struct CAudioBurnRenderer::Source {
+  CACMFile file;
+  std::uint64_t frames = 0;
+};
+
+CAudioBurnRenderer::~CAudioBurnRenderer() { Close(); }
+
+bool CAudioBurnRenderer::Open(IBurnFilesIface& playlist, std::wstring& error) {
+  Close();
+  const int count = playlist.GetCount();
+  for (int i = 0; i < count; ++i) {
+    auto* record = new CFileInfo();
+    record->AddRef();
+    playlist.GetFileInfo(record, i);
+    const std::wstring path = static_cast<const wchar_t*>(record->GetPath());
+    record->Release();
+    auto* source = new Source;
+    m_sources.push_back(source);
+    if (source->file.Open(0, path.c_str()) != CACMFile::eOk || source->file.GetLengthInFrames() == 0) {
+      error = path;
+      Close();
+      return false;
+    }
+    source->frames = source->file.GetLengthInFrames();
+    m_bytes.push_back(source->frames * CACMFile::kFrameBytes);
+  }
+  return true;
+}
+
+std::size_t CAudioBurnRenderer::Render(std::uint8_t* buffer, std::size_t bytes) {
+  std::size_t given = 0;
+  while (given + CACMFile::kFrameBytes <= bytes && m_current < m_sources.size()) {
+    Source& source = *m_sources[m_current];
+    if (m_frame >= source.frames) {
+      ++m_current;
+      m_frame = 0;
+      continue;
+    }
+    const std::uint64_t frames =
+        std::min<std::uint64_t>((bytes - given) / CACMFile::kFrameBytes, source.frames - m_frame);
+    const DWORD n = static_cast<DWORD>(std::min<std::uint64_t>(frames, 0x10000));
+    // A source that holds less than it announced gives silence for the
+    // rest: the table of contents was made with its announced length.
+    if (source.file.ReadFrames(m_frame, n, buffer + given) > 1) {
+      break;
+    }
+    m_frame += n;
+    given += static_cast<std::size_t>(n) * CACMFile::kFrameBytes;
+  }
+  return given;
+}
+
+void CAudioBurnRenderer::Close() {
+  for (Source* source : m_sources) {
+    source->file.Close();
+    delete source;
+  }
+  m_sources.clear();
+  m_bytes.clear();
+  m_current = 0;
+  m_frame = 0;
+}
+
+// ---- notices ----
+
+AudioBurnNotice SetAudioBurnNotice(AudioBurnNotice sink) {
+  std::lock_guard<std::mutex> hold(g_noticeLock);
+  AudioBurnNotice previous = std::move(g_notice);
+  g_notice = std::move(sink);
+  return previous;
+}
+
+void ShowAudioBurnNotice(const std::wstring& text) {
+  AudioBurnNotice sink;
+  {
+    std::lock_guard<std::mutex> hold(g_noticeLock);
+    sink = g_notice;
+  }
+  if (sink) {
+    sink(text);
+    return;
+  }
+  CBaseInformationDlg<>::ShowFromAnyThread(text.c_str(), 0, MB_OK, -1, nullptr, nullptr);
+}
+
+// ---- the write procedure ----
+
+bool WriteAudioCdFromToc(const std::wstring& tocPath,
+                         const std::function<std::size_t(std::uint8_t*, std::size_t)>& render,
+                         const std::uint8_t* cdTextBlock, const std::string& discTitle,
+                         const std::string& discPerformer, const std::vector<std::string>& trackPerformers,
+                         const AudioCdImageTarget& target, std::wstring* written) {
+  std::string data;
+  if (!ReadWholeFile(tocPath, data)) {
+    return false;
+  }
+  TocLineList lines = ReadTocLines(data);
+  CdDataList disc;
+  std::string reasons;
+  const TocMessageSink sink = [&reasons](const TocMessage& message) {
+    if (!message.information) {
+      reasons += FormatTocMessage(message) + "\n";
+    }
+  };
+  if (!disc.ReadToc(lines, true, sink)) {
+    ShowAudioBurnNotice(L"Das Inhaltsverzeichnis der CD ist nicht lesbar: es wurde nichts geschrieben.\n\n" +
+                        Wide(reasons));
+    return false;
+  }
+  std::vector<std::uint8_t> packs;
+  if (cdTextBlock != nullptr) {
+    packs.assign(cdtext::kCdTextBlockSize, 0);
+    if (cdtext::BuildCdTextPacksFromBlock(cdTextBlock, packs.data()) != cdtext::eCdTextOk) {
+      packs.clear();
+    }
+  }
+  AudioCdImageTexts texts;
+  texts.discTitle = discTitle;
+  texts.discPerformer = discPerformer;
+  texts.trackPerformers = trackPerformers;
+  std::string error;
+  const bool ok = WriteAudioCdImage(disc, render, texts, packs.empty() ? nullptr : packs.data(), target.folder,
+                                    target.name, error);
+  std::wstring cue = target.folder;
+  if (!cue.empty() && cue.back() != L'\\') {
+    cue += L'\\';
+  }
+  cue += target.name + L".cue";
+  if (ok && written != nullptr) {
+    *written = cue;
+  }
+  // No drive is written here: the recorder is an image in a folder.
+  ShowAudioBurnNotice(std::wstring(kAudioBurnEndedText) + L"\n\n" +
+                      (ok ? L"Das CD-Abbild wurde geschrieben: " + cue
+                          : L"Das CD-Abbild wurde nicht geschrieben: " + Wide(error)));
+  return ok;
+}

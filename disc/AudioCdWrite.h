@@ -1,0 +1,67 @@
+#pragma once
+// The write procedure of an audio CD: the burn's table of contents read
+// back into the disc layout and written "on the fly" into the image
+// recorder while the playlist's audio is rendered. The result is a cue/bin
+// image in a folder (never a burnt disc); the final notice names it.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CFileInfo;
+class IBurnFilesIface;
+
+// The audio of a playlist as the burn writes it: every entry's source
+// decoded to 44.1 kHz 16-bit stereo, one after the other without a
+// cross-fade.
+class CAudioBurnRenderer {
+ public:
+  CAudioBurnRenderer() = default;
+  CAudioBurnRenderer(const CAudioBurnRenderer&) = delete;
+  CAudioBurnRenderer& operator=(const CAudioBurnRenderer&) = delete;
+  ~CAudioBurnRenderer();
+
+  // Opens every entry's source and learns its length; false (with the
+  // entry's path in `error`) when one cannot be opened or holds no audio.
+  bool Open(IBurnFilesIface& playlist, std::wstring& error);
+  // The bytes each entry gives.
+  const std::vector<std::uint64_t>& EntryBytes() const { return m_bytes; }
+  // The next bytes of the playlist (whole sample frames); 0 at its end.
+  std::size_t Render(std::uint8_t* buffer, std::size_t bytes);
+  void Close();
+
+ private:
+  struct Source;
+  std::vector<Source*> m_sources;
+  std::vector<std::uint64_t> m_bytes;
+  std::size_t m_current = 0;
+  std::uint64_t m_frame = 0;  // the next frame of the current source
+};
+
+// What the write procedure says: the notice's text (the program's message
+// box unless a sink is installed; tests install one).
+using AudioBurnNotice = std::function<void(const std::wstring& text)>;
+AudioBurnNotice SetAudioBurnNotice(AudioBurnNotice sink);
+void ShowAudioBurnNotice(const std::wstring& text);
+
+// "Schreiben oder Schreibsimulation einer CD-R beendet."
+extern const wchar_t kAudioBurnEndedText[];
+
+struct AudioCdImageTarget {
+  std::wstring folder;  // Windows path of the image recorder's folder
+  std::wstring name;    // the image's name without extension
+};
+
+// Reads the table of contents at `tocPath` into the disc layout and writes
+// it with the rendered audio, the CD-TEXT block's packs (null: none) and
+// the disc's and tracks' performers into the image. False without a word
+// when the file cannot be opened; otherwise the final notice says what
+// happened (the image's cue sheet, or why nothing was written) and the
+// answer is whether the image was written. `written` receives the cue
+// sheet's path.
+bool WriteAudioCdFromToc(const std::wstring& tocPath, const std::function<std::size_t(std::uint8_t*, std::size_t)>& render,
+                         const std::uint8_t* cdTextBlock, const std::string& discTitle,
+                         const std::string& discPerformer, const std::vector<std::string>& trackPerformers,
+                         const AudioCdImageTarget& target, std::wstring* written);

@@ -1,0 +1,215 @@
+#include "disc/BurnManager.h"
+
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include "config/CRMCounterTable.h"
+#include "disc/AudioCdToc.h"
+#include "disc/AudioCdWrite.h"
+#include "disc/BurnQuestions.h"
+#include "disc/CdTextPacks.h"
+#include "media/BurnFilesArray.h"
+#include "media/FileInfo.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/nls/CodePage.h"
+
+const wchar_t CBurnManager::kProgramMissingText[] =
+    L"Ein Programmteil wurde nicht gefunden. Bitte installieren Sie das Programm noch einmal oder wenden Sie sich "
+    L"an den Orvel Kundendienst.";
+const wchar_t CBurnManager::kEmptyPlaylistText[] = L"Die Playliste ist leer: es gibt nichts zu brennen.";
+
+namespace {
+
+std::mutex g_chooserLock;
+CBurnManager::ModeChooser g_chooser;
+
+std::string Ansi(const std::wstring& text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                    nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  }
+  return out;
+}
+
+std::wstring WithSlash(std::wstring folder) {
+  if (!folder.empty() && folder.back() != L'\\') {
+    folder += L'\\';
+  }
+  return folder;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void CountBurnFiles(int count) {
+  if (count == 1) {
+    ++g_crmEXPORT_CountBurnFiles1;
+  } else if (count > 1) {
+    ++g_crmEXPORT_CountBurnFilesX;
+  }
+}
+
+}  // namespace
+
+CBurnManager::ModeChooser CBurnManager::SetModeChooser(ModeChooser chooser) {
+  std::lock_guard<std::mutex> hold(g_chooserLock);
+  ModeChooser previous = std::move(g_chooser);
+  g_chooser = std::move(chooser);
+  return previous;
+}
+
+std::wstring CBurnManager::MakeDefaultDiscTitle(const std::wstring& word, int year, int month, int day) {
+  const std::wstring date = std::to_wstring(year) + L"-" + std::to_wstring(month) + L"-" + std::to_wstring(day);
+  return word.empty() ? date : word + L"_" + date;
+}
+
+int CBurnManager::AskBurnMode(TAryOfBurnArrays& arrays, int* mode) {
+  ModeChooser chooser;
+  {
+    std::lock_guard<std::mutex> hold(g_chooserLock);
+    chooser = g_chooser;
+  }
+  if (chooser) {
+    return chooser(arrays, mode);
+  }
+  CBurnModeDlg dialog(mode, &arrays, CBurnModeDlg::IDD, m_pParent);
+  const INT_PTR result = dialog.DoModal();
+  const bool chosen = result == IDOK || (result >= CBurnModeDlg::IDC_CD_AUDIO && result <= CBurnModeDlg::IDC_DVD_DATA);
+  return chosen && *mode != eBurnNone ? 1 : 0;
+}
+
+void CBurnManager::Burn(IBurnFilesIface& playlist, const std::wstring& name, int flags, bool ask) {
+  TAryOfBurnArrays arrays{&playlist};
+  if (ask) {
+    // The dialog's variable: a closed dialog leaves the manager's mode as
+    // it was for the next burn that does not ask.
+    int chosen = m_nBurnMode;
+    if (AskBurnMode(arrays, &chosen) == 0) {
+      return;
+    }
+    m_nBurnMode = chosen;
+  }
+  if (playlist.GetCount() == 0) {
+    ShowAudioBurnNotice(kEmptyPlaylistText);
+    return;
+  }
+  std::wstring title = name;
+  if (title.empty()) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    title = MakeDefaultDiscTitle(m_playlistTerm, utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
+  }
+  if (m_nBurnMode == eBurnAudioCD) {
+    BurnAudioCD(playlist, title, false);
+  } else if (m_nBurnMode == eBurnDataCD || m_nBurnMode == eBurnDataDVD) {
+    BurnDataDisc(playlist, m_nBurnMode, title, flags);
+  }
+}
+
+int CBurnManager::BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::wstring&, int flags) {
+  if ((flags & 3) == 3 || (mode != eBurnDataCD && mode != eBurnDataDVD)) {
+    return 0;
+  }
+  CountBurnFiles(playlist.GetCount());
+  if (playlist.GetCount() == 0) {
+    ShowAudioBurnNotice(kEmptyPlaylistText);
+    return 0;
+  }
+  ShowAudioBurnNotice(kProgramMissingText);
+  return 0;
+}
+
+std::wstring CBurnManager::ImageName(const std::wstring& title) const {
+  std::wstring base;
+  for (wchar_t c : title) {
+    base += (c < 32 || std::wstring(L"\\/:*?\"<>|").find(c) != std::wstring::npos) ? L'_' : c;
+  }
+  while (!base.empty() && (base.back() == L' ' || base.back() == L'.')) {
+    base.pop_back();
+  }
+  if (base.empty()) {
+    base = L"Audio-CD";
+  }
+  // An earlier image of the same name stays.
+  const std::wstring folder = WithSlash(m_imageFolder);
+  std::wstring name = base;
+  for (int n = 2; Exists(folder + name + L".cue") || Exists(folder + name + L".bin"); ++n) {
+    name = base + L" (" + std::to_wstring(n) + L")";
+  }
+  return name;
+}
+
+bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& title, bool) {
+  m_lastImage.clear();
+  const int count = playlist.GetCount();
+  CountBurnFiles(count);
+  if (count == 0) {
+    ShowAudioBurnNotice(kEmptyPlaylistText);
+    return false;
+  }
+  if (count > kMaxAudioCdTracks) {
+    ShowAudioBurnNotice(L"Das CD-Abbild wurde nicht geschrieben: eine Audio-CD fasst h\u00f6chstens 99 Titel.");
+    return false;
+  }
+  CAudioBurnRenderer renderer;
+  std::wstring unreadable;
+  if (!renderer.Open(playlist, unreadable)) {
+    ShowAudioBurnNotice(std::wstring(L"Das CD-Abbild wurde nicht geschrieben: die Datei \"") + unreadable +
+                        L"\" ist nicht lesbar.");
+    return false;
+  }
+  AudioCdTocSource source;
+  source.displayName = title;
+  source.title = title;
+  std::vector<std::string> performers;
+  for (int i = 0; i < count; ++i) {
+    auto* record = new CFileInfo();
+    record->AddRef();
+    playlist.GetFileInfo(record, i);
+    AudioCdTocEntry entry;
+    entry.title = static_cast<const wchar_t*>(record->GetTitle());
+    entry.displayName = static_cast<const wchar_t*>(record->GetPath().GetFileName());
+    entry.artist = static_cast<const wchar_t*>(record->GetArtist());
+    entry.album = static_cast<const wchar_t*>(record->GetAlbum());
+    entry.byteLength = renderer.EntryBytes()[static_cast<std::size_t>(i)];
+    entry.lengthMs = static_cast<std::int64_t>(entry.byteLength / 4 * 1000 / 44100);
+    record->Release();
+    performers.push_back(Ansi(entry.artist));
+    source.entries.push_back(entry);
+  }
+  CWnd* parent = m_pParent;
+  bool refused = false;
+  source.confirmOverlong = [parent, &refused] {
+    refused = !AskBurnOverlongPlaylist(parent);
+    return !refused;
+  };
+
+  const std::wstring tocPath = WithSlash(m_burnDataFolder) + L"ListName.tcx";
+  if (!WriteAudioCdToc(tocPath, source)) {
+    // The user's No to an overlong playlist needs no further word.
+    if (!refused) {
+      ShowAudioBurnNotice(L"Das CD-Abbild wurde nicht geschrieben: das Inhaltsverzeichnis \"" +
+                          AudioCdTocPath(tocPath) + L"\" kann nicht geschrieben werden.");
+    }
+    return false;
+  }
+  std::vector<std::uint8_t> block(cdtext::kCdTextBlockSize, 0);
+  const bool texts = FillCdTextBlock(source, block.data());
+  AudioCdImageTarget target;
+  target.folder = m_imageFolder;
+  target.name = ImageName(title);
+  const bool written = WriteAudioCdFromToc(
+      AudioCdTocPath(tocPath),
+      [&renderer](std::uint8_t* buffer, std::size_t bytes) { return renderer.Render(buffer, bytes); },
+      texts ? block.data() : nullptr, Ansi(title), std::string(), performers, target, &m_lastImage);
+  if (written) {
+    ++g_crmEXPORT_BurnCD_Audio;
+  }
+  return written;
+}

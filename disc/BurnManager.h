@@ -1,0 +1,71 @@
+#pragma once
+// CBurnManager: a playlist's burn command. It asks for the kind of disc
+// when the caller wants it (the burn mode dialog) and writes an audio CD
+// itself: the table of contents of the playlist, its CD-TEXT, and the
+// audio rendered into the image recorder's folder as a cue/bin image.
+// Data discs are written by the separate CD-writing program, which is not
+// part of this program: they are refused with its message.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "disc/BurnModeDlg.h"
+
+class CWnd;
+class IBurnFilesIface;
+
+class CBurnManager {
+ public:
+  // "Ein Programmteil wurde nicht gefunden. ..."
+  static const wchar_t kProgramMissingText[];
+  // The notice of an empty playlist.
+  static const wchar_t kEmptyPlaylistText[];
+
+  CBurnManager() = default;
+  CBurnManager(const CBurnManager&) = delete;
+  CBurnManager& operator=(const CBurnManager&) = delete;
+  virtual ~CBurnManager() = default;
+
+  // Where a burn puts its files: the table of contents ("ListName.tcx") in
+  // the burn data folder, the image into the image recorder's folder
+  // (Windows paths), and the program's word for playlist (default titles).
+  void SetBurnDataFolder(const std::wstring& folder) { m_burnDataFolder = folder; }
+  void SetImageFolder(const std::wstring& folder) { m_imageFolder = folder; }
+  void SetPlaylistTerm(const std::wstring& term) { m_playlistTerm = term; }
+  // The window the dialogs belong to (none: the application's).
+  void SetParent(CWnd* parent) { m_pParent = parent; }
+
+  // The burn of a playlist: `name` is its display name, `flags` the data
+  // disc's folder layout; `ask` shows the burn mode dialog first.
+  void Burn(IBurnFilesIface& playlist, const std::wstring& name, int flags, bool ask);
+  // Runs the burn mode dialog; 1 when a mode was chosen (stored in *mode).
+  int AskBurnMode(TAryOfBurnArrays& arrays, int* mode);
+  // The audio-CD road; true when the image was written.
+  bool BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& title, bool copyMode);
+  // The data-disc road: the CD-writing program is not part of the program;
+  // its message, and 0.
+  int BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::wstring& title, int flags);
+
+  // "%s_%d-%d-%d" of the word and the date, "%d-%d-%d" without a word.
+  static std::wstring MakeDefaultDiscTitle(const std::wstring& word, int year, int month, int day);
+
+  int GetBurnMode() const { return m_nBurnMode; }
+  void SetBurnMode(int mode) { m_nBurnMode = mode; }
+  // The cue sheet the last audio burn wrote (empty when none).
+  const std::wstring& GetLastImage() const { return m_lastImage; }
+
+  // Replaces the burn mode dialog (tests): answers like AskBurnMode.
+  using ModeChooser = std::function<int(TAryOfBurnArrays& arrays, int* mode)>;
+  static ModeChooser SetModeChooser(ModeChooser chooser);
+
+ private:
+  std::wstring ImageName(const std::wstring& title) const;
+
+  int m_nBurnMode = eBurnAudioCD;
+  std::wstring m_burnDataFolder;
+  std::wstring m_imageFolder;
+  std::wstring m_playlistTerm;
+  std::wstring m_lastImage;
+  CWnd* m_pParent = nullptr;
+};

@@ -1,0 +1,232 @@
+// A playlist burnt as an audio CD through the burn mode dialog (headless):
+// two WAV tones made by sox become a cue/bin image in the image recorder's
+// folder. cd-info reads its two tracks with their CD-TEXT titles, the bin
+// holds the tones byte for byte, and the final notice names the cue sheet.
+// A closed dialog, a data disc, an empty playlist and an unreadable file
+// write nothing; a second burn of the same playlist keeps the first image.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "appgui/tests/InfoDlgTestSupport.h"
+#include "disc/AudioCdWrite.h"
+#include "disc/BurnManager.h"
+#include "media/BurnFilesArray.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+
+using namespace infodlg_test;
+namespace fs = std::filesystem;
+using sonvera::testing::RunTool;
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class BurnManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    App();
+    RegisterSkinnedControlsWithDesigner();
+    ASSERT_TRUE(main.Make());
+    App().m_pMainWnd = &main;
+    dir = HostPath(std::string("burn-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/burndata");
+    first = Tone("2", "440");
+    second = Tone("3", "660");
+    manager.SetBurnDataFolder(sonvera::win32::HostToMappedPath(dir + "/burndata"));
+    manager.SetImageFolder(sonvera::win32::HostToMappedPath(dir + "/images"));
+    manager.SetParent(&main);
+    previousNotice = SetAudioBurnNotice([this](const std::wstring& text) { notices.push_back(text); });
+  }
+  void TearDown() override {
+    SetAudioBurnNotice(previousNotice);
+    App().m_pMainWnd = nullptr;
+    if (main.GetSafeHwnd() != nullptr) main.DestroyWindow();
+    Pump();
+  }
+
+  // A WAV file of the tone and its PCM as the disc must hold it (read out
+  // of the WAV file by sox: a second synthesis would dither anew).
+  std::string Tone(const char* seconds, const char* frequency) {
+    const std::string wav = dir + "/tone-" + frequency + ".wav";
+    const std::string raw = dir + "/tone-" + frequency + ".raw";
+    auto r = RunTool({"sox", "-n", "-r", "44100", "-b", "16", "-c", "2", "-e", "signed-integer", wav, "synth",
+                      seconds, "sine", frequency, "vol", "0.5"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = RunTool({"sox", wav, "-L", "-t", "raw", raw});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return Slurp(raw);
+  }
+
+  void Add(const std::string& file, const wchar_t* title, const wchar_t* artist) {
+    auto* record = new CFileInfo();
+    record->SetPathText(sonvera::win32::HostToMappedPath(dir + "/" + file).c_str());
+    record->SetFileType(CFileInfo::eTypeWav);
+    record->SetTitle(title);
+    record->SetArtist(artist);
+    records.Add(record);
+  }
+  void TwoTones() {
+    Add("tone-440.wav", L"Erster Ton", L"Anna");
+    Add("tone-660.wav", L"Zweiter Ton", L"Bernd");
+  }
+
+  // The burn command with the dialog answered by a click on `button`.
+  void BurnChoosing(int button, const std::wstring& name = L"Sommerliste") {
+    CBurnFilesArray files(records);
+    main.Script({[button](HWND dialog) { ClickItem(dialog, button); }});
+    manager.Burn(files, name, 4, true);
+    EXPECT_FALSE(main.Exhausted());
+  }
+
+  std::vector<std::string> ImageFiles() const {
+    std::vector<std::string> names;
+    if (fs::exists(dir + "/images")) {
+      for (const auto& e : fs::directory_iterator(dir + "/images")) {
+        names.push_back(e.path().filename().string());
+      }
+    }
+    return names;
+  }
+
+  COVGUIUtils utils;
+  MainWindow main;
+  std::string dir, first, second;
+  CFileInfoArray records;
+  CBurnManager manager;
+  std::vector<std::wstring> notices;
+  AudioBurnNotice previousNotice;
+};
+
+TEST_F(BurnManagerTest, AudioCdChosenInTheDialogWritesThePlaylistIntoAnImage) {
+  TwoTones();
+  BurnChoosing(CBurnModeDlg::IDC_CD_AUDIO);
+  EXPECT_EQ(manager.GetBurnMode(), eBurnAudioCD);
+  const std::string cue = dir + "/images/Sommerliste.cue";
+  ASSERT_TRUE(fs::exists(cue)) << (notices.empty() ? std::string("no notice") : std::string());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], std::wstring(kAudioBurnEndedText) + L"\n\nDas CD-Abbild wurde geschrieben: " +
+                            sonvera::win32::HostToMappedPath(cue));
+  EXPECT_EQ(manager.GetLastImage(), sonvera::win32::HostToMappedPath(cue));
+
+  // The tones one after the other, the last sector filled with silence.
+  const std::string audio = first + second;
+  const std::string bin = Slurp(dir + "/images/Sommerliste.bin");
+  ASSERT_EQ(bin.size(), (audio.size() + 2351) / 2352 * 2352);
+  EXPECT_TRUE(bin.compare(0, audio.size(), audio) == 0) << "the bin holds the playlist's audio";
+  EXPECT_EQ(bin.find_first_not_of('\0', audio.size()), std::string::npos);
+
+  const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+  ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
+  EXPECT_NE(info.out.find("  1: 00:02:00  000000 audio"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("  2: 00:04:00  000150 audio"), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find("  3: "), std::string::npos) << info.out;
+  for (const char* text : {"TITLE: Sommerliste", "TITLE: Erster Ton", "PERFORMER: Anna", "TITLE: Zweiter Ton",
+                           "PERFORMER: Bernd"}) {
+    EXPECT_NE(info.out.find(text), std::string::npos) << text << "\n" << info.out;
+  }
+}
+
+TEST_F(BurnManagerTest, ABurnOfTheSameNameKeepsTheEarlierImage) {
+  TwoTones();
+  BurnChoosing(CBurnModeDlg::IDC_CD_AUDIO);
+  const std::string earlier = Slurp(dir + "/images/Sommerliste.bin");
+  records.RemoveAll();
+  Add("tone-660.wav", L"Zweiter Ton", L"Bernd");
+  BurnChoosing(CBurnModeDlg::IDC_CD_AUDIO);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_NE(notices[1].find(L"Sommerliste (2).cue"), std::wstring::npos) << notices[1].size();
+  EXPECT_TRUE(Slurp(dir + "/images/Sommerliste.bin") == earlier);
+  EXPECT_TRUE(Slurp(dir + "/images/Sommerliste (2).bin").compare(0, second.size(), second) == 0);
+}
+
+// Burns that write no image, and what they say.
+TEST_F(BurnManagerTest, BurnsThatWriteNothing) {
+  struct Case {
+    const char* what;
+    int button;           // the dialog's answer
+    int entries;          // 0 none, 2 the tones, -1 a file that is not there
+    const wchar_t* says;  // part of the only notice; null: none
+  };
+  const Case cases[] = {
+      {"closed dialog", IDCANCEL, 2, nullptr},
+      {"data CD", CBurnModeDlg::IDC_CD_DATA, 2, L"Ein Programmteil wurde nicht gefunden."},
+      {"data DVD", CBurnModeDlg::IDC_DVD_DATA, 2, L"Ein Programmteil wurde nicht gefunden."},
+      {"empty playlist", CBurnModeDlg::IDC_CD_AUDIO, 0, CBurnManager::kEmptyPlaylistText},
+      {"missing file", CBurnModeDlg::IDC_CD_AUDIO, -1, L"gone.wav\" ist nicht lesbar."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    records.RemoveAll();
+    notices.clear();
+    if (c.entries == 2) {
+      TwoTones();
+    } else if (c.entries < 0) {
+      Add("tone-440.wav", L"Erster Ton", L"Anna");
+      Add("gone.wav", L"Fort", L"Niemand");
+    }
+    BurnChoosing(c.button);
+    EXPECT_TRUE(ImageFiles().empty());
+    EXPECT_TRUE(manager.GetLastImage().empty());
+    if (c.says == nullptr) {
+      EXPECT_TRUE(notices.empty());
+    } else {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_NE(notices[0].find(c.says), std::wstring::npos);
+    }
+  }
+  // The closed dialog left the mode for a burn that does not ask.
+  records.RemoveAll();
+  notices.clear();
+  TwoTones();
+  main.Script({[](HWND dialog) { ClickItem(dialog, IDCANCEL); }});
+  {
+    CBurnFilesArray files(records);
+    manager.SetBurnMode(eBurnAudioCD);
+    manager.Burn(files, L"Sommerliste", 4, true);
+  }
+  CBurnFilesArray files(records);
+  manager.Burn(files, L"Sommerliste", 4, false);
+  EXPECT_EQ(ImageFiles().size(), 3u) << "bin, cue and pack file";
+}
+
+TEST_F(BurnManagerTest, AnUnreadableTableOfContentsWritesNoImageAndSaysSo) {
+  const std::string toc = dir + "/burndata/Kaputt.TCX";
+  std::ofstream(toc) << "kein Inhaltsverzeichnis\n";
+  AudioCdImageTarget target{sonvera::win32::HostToMappedPath(dir + "/images"), L"Kaputt"};
+  bool asked = false;
+  std::wstring written;
+  EXPECT_FALSE(WriteAudioCdFromToc(
+      sonvera::win32::HostToMappedPath(toc),
+      [&asked](std::uint8_t*, std::size_t) {
+        asked = true;
+        return std::size_t{0};
+      },
+      nullptr, "", "", {}, target, &written));
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(written.empty());
+  EXPECT_TRUE(ImageFiles().empty());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(L"nicht lesbar"), std::wstring::npos);
+}
+
+}  // namespace
