@@ -434,6 +434,8 @@ void CTabViewPlaylistDB::OnBurn() {
   // left out of it, the shown playlist keeps them.
   auto* copy = new CSetupPlaylist(nullptr, kListId);
   copy->AddReference();
+  // The disc is named after the playlist.
+  copy->SetTitle(m_pOwn->GetName());
   const int count = m_pOwn->GetCount();
   for (int i = 0; i < count; ++i) {
     CPlaylistEntry* entry = m_pOwn->GetEntryAt(i);

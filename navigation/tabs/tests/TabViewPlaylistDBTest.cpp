@@ -340,9 +340,11 @@ TEST_F(PlaylistDBPage, BurningHandsOnACopyWithoutTheUnavailableEntries) {
   int kind = 0, calls = 0;
   bool ask = false;
   CSetupPlaylist* copy = nullptr;
+  std::wstring name;
   SetPlaylistBurner([&](CSetupPlaylist& c, int sourceKind, bool askForMode) {
     ++calls;
     copy = &c;
+    name = static_cast<const wchar_t*>(c.GetName());
     kind = sourceKind;
     ask = askForMode;
     for (int i = 0; i < c.GetCount(); ++i) burned.push_back(std::wstring(c.GetEntryFileInfo(i)->GetTitle()));
@@ -355,6 +357,7 @@ TEST_F(PlaylistDBPage, BurningHandsOnACopyWithoutTheUnavailableEntries) {
                     reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
   ASSERT_EQ(calls, 1);
   EXPECT_EQ(burned, (std::vector<std::wstring>{L"Eins", L"Drei"}));
+  EXPECT_EQ(name, L"Party") << "the disc's title";
   EXPECT_EQ(kind, 12);
   EXPECT_TRUE(ask);
   EXPECT_NE(copy, list);
