@@ -5,6 +5,7 @@
 
 #include "appgui/InformationDlg.h"
 #include "conversion/ACMFile.h"
+#include "conversion/CoverCarry.h"
 #include "disc/AudioCdImageWriter.h"
 #include "disc/CdTextPacks.h"
 #include "disc/TocFile.h"
@@ -71,16 +72,26 @@ bool CAudioBurnRenderer::Open(IBurnFilesIface& playlist, std::wstring& error) {
     record->AddRef();
     playlist.GetFileInfo(record, i);
     const std::wstring path = static_cast<const wchar_t*>(record->GetPath());
-    record->Release();
     auto* source = new Source;
     m_sources.push_back(source);
     if (source->file.Open(0, path.c_str()) != CACMFile::eOk || source->file.GetLengthInFrames() == 0) {
+      record->Release();
       error = path;
       Close();
       return false;
     }
     source->frames = source->file.GetLengthInFrames();
     m_bytes.push_back(source->frames * CACMFile::kFrameBytes);
+    // A playlist entry that was never read knows only its file: the disc
+    // gets the tags the file holds (a record with tags keeps its own).
+    conversion::ReadSourceTags(*record);
+    AudioBurnEntryTags entry;
+    entry.title = static_cast<const wchar_t*>(record->GetTitle());
+    entry.artist = static_cast<const wchar_t*>(record->GetArtist());
+    entry.album = static_cast<const wchar_t*>(record->GetAlbum());
+    entry.displayName = static_cast<const wchar_t*>(record->GetPath().GetFileName());
+    m_tags.push_back(entry);
+    record->Release();
   }
   return true;
 }
@@ -115,6 +126,7 @@ void CAudioBurnRenderer::Close() {
   }
   m_sources.clear();
   m_bytes.clear();
+  m_tags.clear();
   m_current = 0;
   m_frame = 0;
 }

@@ -13,6 +13,12 @@
 class CFileInfo;
 class IBurnFilesIface;
 
+// The tags an entry goes onto the disc with.
+struct AudioBurnEntryTags {
+  std::wstring title, artist, album;
+  std::wstring displayName;  // the file's name without extension
+};
+
 // The audio of a playlist as the burn writes it: every entry's source
 // decoded to 44.1 kHz 16-bit stereo, one after the other without a
 // cross-fade.
@@ -23,11 +29,14 @@ class CAudioBurnRenderer {
   CAudioBurnRenderer& operator=(const CAudioBurnRenderer&) = delete;
   ~CAudioBurnRenderer();
 
-  // Opens every entry's source and learns its length; false (with the
-  // entry's path in `error`) when one cannot be opened or holds no audio.
+  // Opens every entry's source and learns its length and tags (the
+  // record's, or the file's own when the record has none); false (with
+  // the entry's path in `error`) when one cannot be opened or holds no
+  // audio.
   bool Open(IBurnFilesIface& playlist, std::wstring& error);
   // The bytes each entry gives.
   const std::vector<std::uint64_t>& EntryBytes() const { return m_bytes; }
+  const std::vector<AudioBurnEntryTags>& EntryTags() const { return m_tags; }
   // The next bytes of the playlist (whole sample frames); 0 at its end.
   std::size_t Render(std::uint8_t* buffer, std::size_t bytes);
   void Close();
@@ -36,6 +45,7 @@ class CAudioBurnRenderer {
   struct Source;
   std::vector<Source*> m_sources;
   std::vector<std::uint64_t> m_bytes;
+  std::vector<AudioBurnEntryTags> m_tags;
   std::size_t m_current = 0;
   std::uint64_t m_frame = 0;  // the next frame of the current source
 };

@@ -10,7 +10,6 @@
 #include "disc/BurnQuestions.h"
 #include "disc/CdTextPacks.h"
 #include "media/BurnFilesArray.h"
-#include "media/FileInfo.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/nls/CodePage.h"
 
@@ -169,17 +168,14 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
   source.title = title;
   std::vector<std::string> performers;
   for (int i = 0; i < count; ++i) {
-    auto* record = new CFileInfo();
-    record->AddRef();
-    playlist.GetFileInfo(record, i);
+    const AudioBurnEntryTags& tags = renderer.EntryTags()[static_cast<std::size_t>(i)];
     AudioCdTocEntry entry;
-    entry.title = static_cast<const wchar_t*>(record->GetTitle());
-    entry.displayName = static_cast<const wchar_t*>(record->GetPath().GetFileName());
-    entry.artist = static_cast<const wchar_t*>(record->GetArtist());
-    entry.album = static_cast<const wchar_t*>(record->GetAlbum());
+    entry.title = tags.title;
+    entry.displayName = tags.displayName;
+    entry.artist = tags.artist;
+    entry.album = tags.album;
     entry.byteLength = renderer.EntryBytes()[static_cast<std::size_t>(i)];
     entry.lengthMs = static_cast<std::int64_t>(entry.byteLength / 4 * 1000 / 44100);
-    record->Release();
     performers.push_back(Ansi(entry.artist));
     source.entries.push_back(entry);
   }
