@@ -17,6 +17,7 @@
 #include "app/LibraryRestoreHost.h"
 #include "app/HostCommandLine.h"
 #include "app/JobQueueHost.h"
+#include "app/BurnHost.h"
 #include "app/VideoEngineHost.h"
 #include "app/WebradioConsoleHost.h"
 #include "app/MediaFileOperationHost.h"
@@ -242,6 +243,8 @@ int main(int argc, char** argv) {
   cdimport::InstallTrackReader();
   // "Titel abfragen" of the CD import asks the configured disc database.
   cdimport::SetLookupServerSource(&SettingsLookupServer);
+  // The playlist pages' burn command: the burn mode dialog, audio CDs as images.
+  InstallPlaylistBurner();
   // Around the conversions: the players, the main window, the library mark
   // of queued sources, and where the conversion dialog's finished files go.
   InstallConversionProgramHost();

@@ -2972,3 +2972,72 @@ TEST(Workflow, CdImportTakesTheChosenOfSeveralDiscsFound) {
   }
   EXPECT_EQ(0u, s.Close());
 }
+
+// A playlist's "Musik brennen": the burn mode dialog shows, "Audio-CD"
+// writes the playlist's two titles as a cue/bin image into "CD-Abbilder"
+// of the documents folder, and the closing notice names the sheet. cd-info
+// reads two tracks with the titles' tags as CD-TEXT (read from the files:
+// the playlist's entries know only their paths), and sox hears the two
+// ten-second titles in the bin.
+TEST(Workflow, APlaylistsBurnCommandWritesAnAudioCdImage) {
+  Session s("burn");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "burn"));
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 5));  // "Neue Playliste..."
+  const std::string folder = s.Home() + "/Music/Playlisten";
+  ASSERT_TRUE(WaitForFile(folder + "/Neue Playliste.ovpl")) << "no new playlist file";
+  Key("Return");  // the name as it is: the disc is named after it
+  // The library's first two titles dragged onto the playlist.
+  constexpr ListPlace kLeftList{330, 89, 17}, kPlaylist{817, 89, 17};
+  const Point first = ListRowPoint(s, 0, kLeftList), second = ListRowPoint(s, 1, kLeftList),
+              pane = s.InMain(Point{840, 300});
+  Click(first.x, first.y);
+  Click(second.x, second.y, "shift");
+  Drag(first.x, first.y, pane.x, pane.y);
+  ASSERT_TRUE(ListShows(s, 2, "burn-playlist", 10, kPlaylist)) << "the dragged titles are not in the playlist";
+  // "Musik brennen" at the right end of the playlist's status line.
+  constexpr Point kBurnButton{928, 551};
+  s.ClickInMain(kBurnButton);
+  std::optional<Window> mode = WaitForWindow("CD/DVD brennen", 10000);
+  Screenshot("burn-command");
+  ASSERT_TRUE(mode) << "the burn command showed no burn mode dialog";
+  const DialogLayout layout{330, 176};
+  const Point audio = layout.Centre(*mode, 16, 50, 92, 20);
+  MoveTo(audio.x, audio.y);
+  Pause(800);
+  Screenshot("burn-mode-dialog");
+  Click(audio.x, audio.y);
+  ASSERT_TRUE(WaitForWindowGone("CD/DVD brennen", 10000)) << "Audio-CD did not close the dialog";
+  const std::string images = s.Home() + "/Documents/CD-Abbilder";
+  const std::string cue = images + "/Neue Playliste.cue";
+  ASSERT_TRUE(WaitForFile(cue, 60000)) << "no image was written";
+  std::optional<Window> notice = WaitForDialog(s, {}, 10000);
+  Screenshot("burn-notice");
+  ASSERT_TRUE(notice) << "no closing notice";
+  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+  // The notice bears the program's name, as the main window does.
+  bool closed = false;
+  for (int i = 0; i < 100 && !closed; ++i) {
+    Pause(100);
+    closed = true;
+    for (const Window& w : ShownWindows()) closed &= w.id != notice->id;
+  }
+  EXPECT_TRUE(closed) << "OK did not close the notice";
+
+  const auto info = sonvera::testing::RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+  ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
+  EXPECT_NE(info.out.find("  1: 00:02:00  000000 audio"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("  2: "), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find("  3: "), std::string::npos) << info.out;
+  for (const char* text : {"TITLE: Neue Playliste", "TITLE: Erster Schein", "PERFORMER: Anna Berg", "TITLE: Zweiter Blick"}) {
+    EXPECT_NE(info.out.find(text), std::string::npos) << text << "\n" << info.out;
+  }
+  const auto stat = sonvera::testing::RunTool({"sox", "-t", "raw", "-r", "44100", "-b", "16", "-c", "2", "-e",
+                                               "signed-integer", "-L", images + "/Neue Playliste.bin", "-n", "stat"});
+  ASSERT_EQ(stat.exitCode, 0) << stat.err;
+  const size_t seconds = stat.err.find("Length (seconds):"), peak = stat.err.find("Maximum amplitude:");
+  ASSERT_NE(seconds, std::string::npos) << stat.err;
+  ASSERT_NE(peak, std::string::npos) << stat.err;
+  EXPECT_NEAR(std::atof(stat.err.c_str() + seconds + 17), 20.0, 0.1) << stat.err;
+  EXPECT_GT(std::atof(stat.err.c_str() + peak + 18), 0.1) << stat.err;
+  EXPECT_EQ(0u, s.Close());
+}

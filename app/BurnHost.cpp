@@ -1,0 +1,42 @@
+#include "app/BurnHost.h"
+
+#include "app/Raradado.h"
+#include "disc/BurnManager.h"
+#include "media/BurnFilesArray.h"
+#include "media/FileInfoArray.h"
+#include "navigation/tabs/TabViewPlaylistDB.h"
+#include "playback/SetupPlaylist.h"
+#include "platform/win32/files/SpecialFolders.h"
+
+namespace {
+
+// The image recorder's folder: "CD-Abbilder" in the user's documents.
+std::wstring ImageFolder() {
+  wchar_t documents[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, documents, CSIDL_PERSONAL, TRUE)) return {};
+  std::wstring folder = documents;
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder + L"CD-Abbilder";
+}
+
+void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMode) {
+  static CBurnManager manager;
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  std::wstring burnData;
+  if (app == nullptr || !app->GetBurnDataFolder(burnData)) return;
+  manager.SetBurnDataFolder(burnData);
+  manager.SetImageFolder(ImageFolder());
+  manager.SetPlaylistTerm(static_cast<const wchar_t*>(app->GetPlaylistTerm(false)));
+  manager.SetParent(app->m_pMainWnd);
+  CFileInfoArray records;
+  records.AddPlaylistEntries(playlist);
+  CBurnFilesArray files(records);
+  // A data disc's folder layout as the page asks for it (the playlist
+  // page's: one folder, numbered files).
+  const int flags = sourceKind == CTabViewPlaylistDB::kBurnSourceKind ? 4 : sourceKind;
+  manager.Burn(files, static_cast<const wchar_t*>(playlist.GetName()), flags, askForMode);
+}
+
+}  // namespace
+
+void InstallPlaylistBurner() { SetPlaylistBurner(&BurnThroughManager); }

@@ -1,0 +1,6 @@
+#pragma once
+// The playlist pages' burn command reaches the program's burn manager: the
+// burn mode dialog, and an audio CD written as a cue/bin image into the
+// user's folder "CD-Abbilder" of the documents folder.
+
+void InstallPlaylistBurner();
