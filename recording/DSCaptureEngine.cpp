@@ -207,6 +207,7 @@ BOOL CDSCaptureEngine::StartCapture() {
   r.lastPosition = int(read);
   r.produced = 0;
   r.consumed = 0;
+  r.delivering = 0;
   return TRUE;
 }
 
@@ -335,6 +336,18 @@ void CDSCaptureEngine::Read(CAudioBuffer& block, int start, int frames, BOOL res
   }
   r.produced += position >= r.lastPosition ? position - r.lastPosition : r.bufferBytes - r.lastPosition + position;
   r.lastPosition = position;
+  // Right after a start the engine may render its output's whole
+  // write-ahead in a few quick calls, far ahead of what the ring has
+  // captured; each would get a sliver of input and a gap behind it. Until
+  // the ring holds a whole call's bytes the calls get silence and take
+  // nothing, so the input then arrives without gaps.
+  if (!r.delivering) {
+    if (r.produced - r.consumed < wanted) {
+      Silence(block, start, frames);
+      return;
+    }
+    r.delivering = 1;
+  }
   if (r.produced < r.consumed + wanted) {
     wanted = r.produced - r.consumed;
     if (wanted <= 0) return;

@@ -46,6 +46,8 @@ struct CaptureDeviceRecord {
   int consumed = 0;
   int produced = 0;
   int lastPosition = 0;
+  // 0 from a start until the ring first holds a whole render call's bytes.
+  int delivering = 0;
 };
 
 class CDSCaptureEngine final : public IEngineCapture {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/Encoders.h"
@@ -199,6 +202,53 @@ TEST_F(RecordingTest, ARecordingStartedRightAfterAStopGetsNoneOfTheFramesBeforeI
   s.StopAndWait(second, 2);
   EXPECT_EQ(Soxi("-s", dir + "/first.wav"), std::to_string(kTick * 10));
   EXPECT_EQ(Soxi("-s", dir + "/second.wav"), "44100");
+}
+
+// The program's order at the console's Rec, on the devices' own real-time
+// clocks: the recording window switches the input on, the recording opens
+// the engine's output, and the player clock renders the output's whole
+// write-ahead in its first few calls while the ring has only just started.
+TEST_F(RecordingTest, ARecordingStartedWithTheInputHoldsTheToneWithoutGaps) {
+  setenv("SONVERA_AUDIO", "null", 1);
+  setenv("SONVERA_AUDIO_IN", MakeInput({"synth", "10", "sine", "440", "vol", "0.5"}).c_str(), 1);
+  Host host;
+  CPlayEngine engine{352800};
+  ASSERT_TRUE(engine.SetPlayUnitCount(1));
+  ASSERT_TRUE(engine.OpenDevices());
+  CDSCaptureEngine capture(&engine, engine.GetBufferBytes(), &host);
+  engine.SetCapture(&capture);
+  CAudioRecorder recorder;
+  recorder.SetPlayEngine(&engine);
+  engine.SetRecorderHook(&recorder);
+  Finished finished;
+  SetRecordingFileSink(&finished);
+  std::atomic<bool> ticking{true};
+  std::thread clock([&] {
+    while (ticking) {
+      engine.Fill(false, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const std::string out = dir + "/rec.wav";
+  const CFileInfo record = Record(out, L"Rec");
+  EXPECT_TRUE(capture.EnableInput(TRUE));
+  EXPECT_TRUE(engine.OpenOutput());
+  recorder.Start(record, Settings(eEncWave));
+  EXPECT_NE(recorder.GetEncoder(), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  recorder.Stop(record);
+  EXPECT_TRUE(finished.WaitFor(1));
+  ticking = false;
+  clock.join();
+  engine.SetRecorderHook(nullptr);
+  engine.SetCapture(nullptr);
+  SetRecordingFileSink(nullptr);
+  unsetenv("SONVERA_AUDIO_IN");
+  unsetenv("SONVERA_AUDIO");
+  // A second of the tone at least, and no stretch of silence inside it.
+  EXPECT_GT(SoxiSeconds(out), 2.0);
+  EXPECT_GT(Stat(out, "RMS     amplitude", {"silence", "1", "0.001", "1%"}), 0.3);
+  EXPECT_LT(LongestSilenceInsideTone(out), 0.005) << out;
 }
 
 TEST_F(RecordingTest, ACutWhileIdleIsRefused) {

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +108,33 @@ inline double Stat(const std::string& path, const std::string& name, const std::
   const std::regex re(name + R"(:\s*(-?[0-9.]+))");
   if (!std::regex_search(r.err, m, re)) return NAN;
   return std::stod(m[1]);
+}
+
+// The longest stretch, in seconds, in which the file's first channel stays
+// below 1 % of full scale between its first and its last louder sample,
+// leaving out the first `skip` seconds of that tone; sox decodes the file.
+// -1 when sox fails or no sample is louder.
+inline double LongestSilenceInsideTone(const std::string& path, double skip = 0.05) {
+  const auto r = RunTool({"sox", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-", "remix", "1"});
+  if (r.exitCode != 0) return -1.0;
+  const size_t count = r.out.size() / 2;
+  std::vector<int16_t> samples(count);
+  std::memcpy(samples.data(), r.out.data(), count * 2);
+  const std::string rate = Soxi("-r", path);
+  const double perSecond = std::atof(rate.c_str());
+  if (perSecond <= 0) return -1.0;
+  constexpr int kQuiet = 328;
+  const auto loud = [&](size_t i) { return std::abs(int(samples[i])) >= kQuiet; };
+  size_t first = 0, last = count;
+  while (first < count && !loud(first)) ++first;
+  while (last > first && !loud(last - 1)) --last;
+  if (first >= last) return -1.0;
+  size_t longest = 0, run = 0;
+  for (size_t i = first + size_t(skip * perSecond); i < last; ++i) {
+    run = loud(i) ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return double(longest) / perSecond;
 }
 
 // The play engine on the null output, the capture engine on the input that
