@@ -29,6 +29,7 @@
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/resources/StringTable.h"
 #include "views/CopyToDlg.h"
+#include "views/lists/DesktopTreeListbox.h"
 #include "views/lists/FilesListDlg.h"
 #include "views/lists/FilesListboxServices.h"
 #include "views/ContentViewHost.h"
@@ -1070,6 +1071,38 @@ void CExplorerListBox::DeleteSelectedFiles(bool permanently) {
   CMVJorvoItem* selected = AsJorvoItem(GetFirstSelectedItem());
   if (selected == nullptr || selected->IsParentEntry()) return;
   CFilesListboxPlayable::DeleteSelectedFiles(permanently);
+}
+
+HRESULT CExplorerListBox::GetDropEffect(IDataObject* data, POINT, COV_OVTLCViewItem* item, DWORD keyState, int,
+                                        DROPEFFECT* effect) {
+  if (effect != nullptr) *effect = DROPEFFECT_NONE;
+  COV_OVTLCView* view = GetView();
+  if (view != nullptr) view->SetDropHighlight(nullptr, nullptr);
+  if (data == nullptr || !IsDrivePath() || IsShowingDriveList()) return E_FAIL;
+  std::wstring destination = m_currentPath;
+  CMVJorvoItem* target = AsJorvoItem(item);
+  const bool folderRow = target != nullptr && target->IsFolder() && !target->IsParentEntry();
+  if (folderRow) destination = RecordPath(target);
+  if (destination.empty()) return E_FAIL;
+  COvDataObject reader(data);
+  const std::vector<std::wstring>& paths = reader.GetFilePaths();
+  if (paths.empty()) return E_FAIL;
+  DROPEFFECT answer = DROPEFFECT_COPY;
+  CJorvoBaseListbox* source = nullptr;
+  const bool otherList = reader.GetSourceAs(&source) && source != nullptr &&
+                         source->GetControlId() != kListId && source->GetControlId() != CDesktopTreeListBox::kListId;
+  if (!otherList) {
+    const std::wstring& first = paths.front();
+    const bool sameDrive = first.size() >= 2 && destination.size() >= 2 && first[1] == L':' &&
+                           destination[1] == L':' && std::towupper(first[0]) == std::towupper(destination[0]);
+    if (sameDrive)
+      answer = (keyState & MK_CONTROL) != 0 ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    else
+      answer = (keyState & MK_SHIFT) != 0 ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+  }
+  if (effect != nullptr) *effect = answer;
+  if (folderRow && view != nullptr) view->SetDropHighlight(item, nullptr);
+  return S_OK;
 }
 
 int CExplorerListBox::OnDropData(IDataObject* data, POINT, COV_OVTLCViewItem* item) {

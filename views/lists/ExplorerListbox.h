@@ -172,6 +172,15 @@ class CExplorerListBox : public CFilesListboxPlayable, public IRegistryListener,
   void GetCommandStates(ContentViewCommandStates& states, int32_t offState) override;
   // Nothing on the drive list or with the parent item selected.
   void DeleteSelectedFiles(bool permanently) override;
+  // Whether files dragged or put on the clipboard may go into the target
+  // row's folder, else into the current folder, and how: files of another
+  // list of the program are copied; the explorer's own files are moved on
+  // their drive (copied with Ctrl) and copied to another drive (moved with
+  // Shift). A folder row that takes them is marked as the drop target.
+  // E_FAIL with no effect on the drive list, without a folder or without
+  // file paths.
+  HRESULT GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewItem* item, DWORD keyState, int reserved,
+                        DROPEFFECT* effect) override;
   // Files put on the clipboard (a copy, or a move after "Ausschneiden") go
   // into the target row's folder, else into the current folder; through the
   // program's transfer, whose file-change notices list them. 0 when nothing

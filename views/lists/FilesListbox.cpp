@@ -457,6 +457,8 @@ bool CFilesListbox::ClipboardAcceptedOnSelection() {
   if (data == nullptr) return false;
   DROPEFFECT effect = DROPEFFECT_NONE;
   const HRESULT hr = GetDropEffect(data, POINT{0, 0}, GetFirstSelectedItem(), 0, 0, &effect);
+  // Only asked, not dragged: no row stays marked as the drop target.
+  if (COV_OVTLCView* view = GetView()) view->SetDropHighlight(nullptr, nullptr);
   return SUCCEEDED(hr);
 }
 

@@ -20,6 +20,7 @@
 #include "foundation/UNCConnection.h"
 #include "foundation/detail/IniText.h"
 #include "media/UNCShareFileInfo.h"
+#include "platform/mfc/AfxOle.h"
 #include "platform/testing/CueImage.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/HostDirs.h"
@@ -891,6 +892,46 @@ TEST_F(ExplorerListTest, PastedFilesGoIntoTheFocusedFolderOrTheCurrentOne) {
     EXPECT_EQ(call.target, c.into);
     EXPECT_EQ(call.move, c.cut);
   }
+}
+
+// Files the list put on the clipboard make "Einfügen" available over a file
+// row and over a folder row of a folder (the menu asks the list whether the
+// clipboard may be dropped on the selection); the same files dragged are
+// moved on their drive, copied with Ctrl, and the drive list takes none.
+TEST_F(ExplorerListTest, FilesOnTheClipboardCanBePastedAndDroppedIntoAFolder) {
+  constexpr int32_t kOff = eCommandDisabled;
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  list->CJorvoBaseListbox::SelectAll(false);
+  list->CJorvoBaseListbox::SelectItem(ItemNamed(L"b.ogg"), true, false);
+  ASSERT_EQ(list->CopyToClipboard(false), 1);
+  for (const wchar_t* selected : {L"b.ogg", L"Lieder"}) {
+    list->CJorvoBaseListbox::SelectAll(false);
+    ASSERT_NE(ItemNamed(selected), nullptr) << selected;
+    list->CJorvoBaseListbox::SelectItem(ItemNamed(selected), true, false);
+    ContentViewCommandStates states;
+    list->GetCommandStates(states, kOff);
+    EXPECT_EQ(states[2], eCommandEnabled) << "Einfügen over " << selected;
+  }
+  COleDataObject clipboard;
+  ASSERT_TRUE(clipboard.AttachClipboard());
+  IDataObject* data = clipboard.GetIDataObject(FALSE);
+  ASSERT_NE(data, nullptr);
+  struct Case {
+    DWORD keys;
+    DROPEFFECT effect;
+  };
+  for (const Case& c : {Case{0, DROPEFFECT_MOVE}, Case{MK_CONTROL, DROPEFFECT_COPY}}) {
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    EXPECT_EQ(list->GetDropEffect(data, POINT{0, 0}, ItemNamed(L"Lieder"), c.keys, 0, &effect), S_OK) << c.keys;
+    EXPECT_EQ(effect, c.effect) << c.keys;
+  }
+  ASSERT_TRUE(list->ChangeDirectory(L"DRIVELIST\\", 0, nullptr));
+  ASSERT_TRUE(clipboard.AttachClipboard());
+  data = clipboard.GetIDataObject(FALSE);
+  ASSERT_NE(data, nullptr);
+  DROPEFFECT effect = DROPEFFECT_COPY;
+  EXPECT_EQ(list->GetDropEffect(data, POINT{0, 0}, nullptr, 0, 0, &effect), E_FAIL);
+  EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_NONE));
 }
 
 }  // namespace
