@@ -1,0 +1,262 @@
+// The workflows of the program's second hour: the other menus, the
+// console's controls, the dialogs opened one after the other. Each starts
+// the built program in a fresh home, drives it through X input only and
+// judges what the screen and the window list show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workflows/tests/WorkflowSupport.h"
+
+namespace {
+
+using namespace workflow;
+
+// A dialog that a step opened: the new titled window besides the main one.
+std::optional<Window> WaitForDialog(const Session& s, const std::vector<Window>& before, int milliseconds = 10000) {
+  for (int i = 0; i < milliseconds / 100; ++i) {
+    for (const Window& w : ShownWindows()) {
+      bool old = w.id == s.Main().id;
+      for (const Window& b : before) old |= b.id == w.id;
+      if (!old && !w.title.empty() && w.rect.width > 100) return w;
+    }
+    Pause(100);
+  }
+  return std::nullopt;
+}
+
+bool Gone(const Window& w, int milliseconds = 5000) {
+  for (int i = 0; i < milliseconds / 100; ++i, Pause(100))
+    if (WindowRect(w.id).width == 0) return true;
+  return false;
+}
+
+// "Datei -> CD importieren..." with no disc in the drive asks for one in a
+// message box. While the box is up the main window's menu bar takes no
+// click (no menu opens under the box), and the box's "Abbrechen" still
+// closes it afterwards.
+TEST(Workflow, AModalQuestionShutsOffTheMenuBar) {
+  Session s("modal-menu-bar");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 3));  // "CD importieren..."
+  const std::optional<Window> box = WaitForDialog(s, before);
+  ASSERT_TRUE(box) << "CD importieren asked for no disc";
+  Pause(500);
+  Screenshot("modal-menu-bar-question");
+  before = ShownWindows();
+  s.ClickInMain(mainwin::kMenuFile);
+  const std::optional<Window> menu = WaitForNewUntitled(before, 60, 40, 2000);
+  Screenshot("modal-menu-bar-clicked");
+  EXPECT_FALSE(menu) << "the menu bar opened its menu under the message box";
+  if (menu) Key("Escape");
+  // "Abbrechen", the box's right button, 63 pixels from its right edge and
+  // 23 from its bottom.
+  Click(box->rect.Right() - 63, box->rect.Bottom() - 23);
+  EXPECT_TRUE(Gone(*box)) << "Abbrechen did not close the message box";
+  Screenshot("modal-menu-bar-closed");
+  EXPECT_TRUE(s.Running());
+  EXPECT_EQ(0u, s.Close());
+}
+
+// Dialogs opened one after the other each take their input: the options
+// left with Escape, then the Audio FX window from the console's "EQ", whose
+// presets list is opened and an entry chosen, closed by its caption's close
+// box; "Playliste importieren..." left with Escape, then the options again,
+// whose pages turn with Ctrl+Tab and which Escape closes; "Musik
+// importieren..." closed by its caption's close box.
+TEST(Workflow, DialogsOpenedOneAfterAnotherTakeTheirInput) {
+  Session s("dialogs-in-turn");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  // A caption's close box: 14 pixels left of the window's right edge, 11
+  // below its top.
+  auto closeBox = [](const Window& w) { Click(w.rect.Right() - 14, w.rect.y + 11); };
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));  // "Optionen"
+  ASSERT_TRUE(WaitForWindow("Optionen.*", 10000)) << "Datei -> Optionen opened nothing";
+  Key("Escape");
+  ASSERT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Escape did not close the options";
+
+  s.ClickInMain({359, 640});  // "EQ"
+  std::optional<Window> fx = WaitForWindow("Audio FX", 10000);
+  ASSERT_TRUE(fx) << "EQ opened no Audio FX window after the options";
+  Pause(1000);
+  std::vector<Window> before = ShownWindows();
+  Click(fx->rect.x + 221, fx->rect.y + 87);  // the presets field's arrow
+  const std::optional<Window> list = WaitForNewUntitled(before, 60, 60, 5000);
+  Screenshot("dialogs-in-turn-presets");
+  ASSERT_TRUE(list) << "the presets list did not open";
+  Click(list->rect.x + 40, list->rect.y + 35);  // "Rock"
+  EXPECT_TRUE(Gone(*list)) << "a click on a preset left the list open";
+  Pause(500);
+  closeBox(*fx);
+  EXPECT_TRUE(Gone(*fx)) << "the Audio FX window's close box did not close it after its presets list";
+  Screenshot("dialogs-in-turn-fx-closed");
+
+  before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 6));  // "Playliste importieren..."
+  const std::optional<Window> open = WaitForDialog(s, before);
+  ASSERT_TRUE(open) << "Playliste importieren showed no file dialog";
+  Screenshot("dialogs-in-turn-import-playlist");
+  Key("Escape");
+  ASSERT_TRUE(Gone(*open)) << "Escape did not close the file dialog";
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));
+  const std::optional<Window> options = WaitForWindow("Optionen.*", 10000);
+  ASSERT_TRUE(options) << "Datei -> Optionen opened nothing after the file dialog";
+  Pause(800);
+  const sonvera::testing::ScreenPicture first = Screenshot("dialogs-in-turn-options");
+  Key("ctrl+Tab");
+  Pause(800);
+  const sonvera::testing::ScreenPicture second = Screenshot("dialogs-in-turn-options-next");
+  EXPECT_GT(ChangedShare(first, second, options->rect), 0.02) << "Ctrl+Tab did not turn the options' page";
+  Key("Escape");
+  ASSERT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Escape did not close the options";
+
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
+  const std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
+  ASSERT_TRUE(page) << "no import page";
+  Pause(800);
+  closeBox(*page);
+  EXPECT_TRUE(Gone(*page)) << "the import page's close box did not close it";
+  EXPECT_TRUE(s.Running());
+  EXPECT_EQ(0u, s.Close());
+}
+
+// Options, "Audio": the latency label beside its slider follows the slider
+// as it is dragged.
+TEST(Workflow, TheLatencyLabelFollowsItsSlider) {
+  Session s("latency");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));  // "Optionen"
+  const std::optional<Window> options = WaitForWindow("Optionen.*", 10000);
+  ASSERT_TRUE(options) << "Datei -> Optionen opened nothing";
+  Key("ctrl+Tab", 4);  // "Audio", the fifth page
+  Pause(1000);
+  // The slider's thumb and its label ("500 ms"), from the sheet's top left.
+  const Rect label{options->rect.x + 415, options->rect.y + 196, 60, 18};
+  const sonvera::testing::ScreenPicture before = Screenshot("latency-page");
+  ASSERT_TRUE(ShowsText(before, label)) << "no latency label beside the slider";
+  Drag(options->rect.x + 288, options->rect.y + 205, options->rect.x + 200, options->rect.y + 205);
+  Pause(800);
+  const sonvera::testing::ScreenPicture dragged = Screenshot("latency-dragged");
+  EXPECT_GT(ChangedShare(before, dragged, label), 0.02) << "the latency label stayed while its slider moved";
+  Key("Escape");
+  EXPECT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Escape did not close the options";
+  EXPECT_EQ(0u, s.Close());
+}
+
+// "In Ordner kopieren..." of the library list's item menu: "Kopiere nach..."
+// copies the chosen title into the folder chosen with its "..."; the next
+// time that folder is in the field's drop list, which opens below the
+// field from its left edge and closes when its entry is clicked, or taken
+// with Down and Return the time after; each title lands in that folder.
+TEST(Workflow, KopiereNachChoosesFromItsDropList) {
+  Session s("copy-to");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  const std::string target = s.Library();
+  Pause(3000);
+  const char* const names[] = {"01 - Erster Schein.mp3", "02 - Zweiter Blick.mp3", "03 - Dritter Weg.mp3"};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(names[round]);
+    // The row's item menu, its fifth entry from the end.
+    const Point row = s.InMain({mainwin::kListX, mainwin::kFirstRowY + round * mainwin::kRowHeight});
+    std::vector<Window> before = ShownWindows();
+    Click(row.x, row.y);
+    RightClick(row.x, row.y);
+    ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "no item menu";
+    Key("Up", 5);
+    Key("Return");
+    const std::optional<Window> copy = WaitForWindow("Kopiere nach\\.\\.\\.", 10000);
+    ASSERT_TRUE(copy) << "In Ordner kopieren showed no dialog";
+    Pause(800);
+    // The dialog's places from its top left: "...", the field's arrow, "OK".
+    const Point browse{copy->rect.x + 447, copy->rect.y + 61}, arrow{copy->rect.x + 411, copy->rect.y + 62},
+        ok{copy->rect.x + 360, copy->rect.y + 144};
+    if (round == 0) {
+      // "...": the folder chooser opens on the music folder; the
+      // collection beside it is chosen.
+      Click(browse.x, browse.y);
+      ASSERT_NO_FATAL_FAILURE(ChooseSiblingFolder("copy-to-chooser"));
+    } else {
+      before = ShownWindows();
+      Click(arrow.x, arrow.y);
+      const std::optional<Window> list = WaitForNewUntitled(before, 40, 10, 5000);
+      Screenshot("copy-to-list-" + std::to_string(round));
+      ASSERT_TRUE(list) << "the field's drop list did not open";
+      EXPECT_NEAR(list->rect.x, copy->rect.x + 15, 4) << "the drop list does not start at the field's left edge";
+      EXPECT_NEAR(list->rect.y, copy->rect.y + 73, 6) << "the drop list does not open below the field";
+      if (round == 1) {
+        Click(list->rect.x + 40, list->rect.y + 9);  // its one entry
+      } else {
+        Key("Down");
+        Key("Return");
+      }
+      EXPECT_TRUE(Gone(*list)) << "choosing the entry left the drop list open";
+    }
+    Pause(500);
+    Screenshot("copy-to-chosen-" + std::to_string(round));
+    Click(ok.x, ok.y);
+    ASSERT_TRUE(Gone(*copy, 10000)) << "OK did not close the dialog";
+    bool copied = false;
+    for (int i = 0; i < 100 && !copied; ++i, Pause(100)) copied = std::filesystem::exists(target + "/" + names[round]);
+    EXPECT_TRUE(copied) << "the title was not copied into the chosen folder";
+  }
+  EXPECT_EQ(0u, s.Close());
+}
+
+// The explorer ("Meine Laufwerke"): "Kopieren" of a file in the album's
+// folder through the list's item menu, then, in the collection's folder,
+// "Einfügen" of the item menu over the second artist's folder: the entry
+// is not grey and the file is copied into that folder (and stays where it
+// was).
+TEST(Workflow, ExplorerCopyAndPasteThroughTheItemMenu) {
+  Session s("explorer-paste");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  Pause(3000);
+  // "Meine Laufwerke", the folder tree's "Musiksammlung", then the list's
+  // first folder twice (artist, album).
+  const Point drives = s.InMain({78, 106}), tree = s.InMain({406, 376}), row = s.InMain({520, 82});
+  Click(drives.x, drives.y);
+  Pause(1500);
+  Click(tree.x, tree.y);
+  Pause(1500);
+  for (int i = 0; i < 2; ++i) {
+    DoubleClick(row.x, row.y);
+    Pause(1500);
+  }
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
+  ASSERT_TRUE(ItemMenu(row.x, row.y, 19));  // "Kopieren"
+  Pause(800);
+  // The tree has scrolled to keep the open album in sight: "Musiksammlung"
+  // is two rows above it now.
+  const Point treeAgain = s.InMain({406, 344});
+  Click(treeAgain.x, treeAgain.y);
+  Pause(1500);
+  const Point second = s.InMain({520, 82 + 17});
+  const std::vector<Window> before = ShownWindows();
+  Click(second.x, second.y);
+  RightClick(second.x, second.y);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "no item menu over the folder";
+  Key("Down", 21);  // "Einfügen"
+  Pause(500);
+  Screenshot("explorer-paste-menu");
+  Key("Return");
+  const std::string pasted = s.Library() + "/Bruno Kalt/01 - Erster Schein.mp3";
+  bool copied = false;
+  for (int i = 0; i < 100 && !copied; ++i, Pause(100)) copied = std::filesystem::exists(pasted);
+  Screenshot("explorer-pasted");
+  EXPECT_TRUE(copied) << "Einfügen of the item menu did not paste the copied file";
+  EXPECT_TRUE(std::filesystem::exists(album + "01 - Erster Schein.mp3")) << "the copied file left its folder";
+  EXPECT_EQ(0u, s.Close());
+}
+
+}  // namespace
