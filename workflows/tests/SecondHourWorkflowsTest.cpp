@@ -4,11 +4,13 @@
 // judges what the screen and the window list show.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/testing/Tool.h"
 #include "workflows/tests/WorkflowSupport.h"
 
 namespace {
@@ -256,6 +258,50 @@ TEST(Workflow, ExplorerCopyAndPasteThroughTheItemMenu) {
   Screenshot("explorer-pasted");
   EXPECT_TRUE(copied) << "Einfügen of the item menu did not paste the copied file";
   EXPECT_TRUE(std::filesystem::exists(album + "01 - Erster Schein.mp3")) << "the copied file left its folder";
+  EXPECT_EQ(0u, s.Close());
+}
+
+// The tracks of a playlist file, as xmllint counts them ("" when none can
+// be read).
+std::string PlaylistTrackCount(const std::string& file) {
+  std::string count = sonvera::testing::RunTool({"xmllint", "--xpath", "count(//*[local-name()='track'])", file}).out;
+  while (!count.empty() && std::isspace(static_cast<unsigned char>(count.back()))) count.pop_back();
+  return count;
+}
+
+// A library title dragged onto a playlist's row in the navigator ("Meine
+// Playlisten" -> the playlist made and named from the file menu) goes into
+// that playlist's file.
+TEST(Workflow, ATitleDroppedOnAPlaylistsNodeGoesIntoIt) {
+  Session s("drop-on-playlist");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  Pause(3000);
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 5));  // "Neue Playliste..."
+  const std::string playlist = s.Home() + "/Music/Playlisten/Abendliste.ovpl";
+  bool made = false;
+  for (int i = 0; i < 100 && !made; ++i, Pause(100))
+    made = std::filesystem::exists(s.Home() + "/Music/Playlisten/Neue Playliste.ovpl");
+  ASSERT_TRUE(made) << "no new playlist file";
+  Type("Abendliste");
+  Key("Return");
+  bool named = false;
+  for (int i = 0; i < 100 && !named; ++i, Pause(100)) named = std::filesystem::exists(playlist);
+  ASSERT_TRUE(named) << "the typed name did not rename the playlist";
+  ASSERT_EQ("0", PlaylistTrackCount(playlist));
+  Pause(1000);
+  // The library's third row, dragged onto the new playlist's row in the
+  // lower tree, below "Meine Playlisten".
+  const Point title = s.InMain({mainwin::kListX, mainwin::kFirstRowY + 2 * mainwin::kRowHeight}),
+              node = s.InMain({73, 459});
+  Click(title.x, title.y);
+  Pause(700);
+  Drag(title.x, title.y, node.x, node.y);
+  std::string tracks;
+  for (int i = 0; i < 100 && tracks != "1"; ++i, Pause(100)) tracks = PlaylistTrackCount(playlist);
+  Screenshot("drop-on-playlist-dropped");
+  EXPECT_EQ("1", tracks) << "the title dropped on the playlist's row is not in its file";
   EXPECT_EQ(0u, s.Close());
 }
 
