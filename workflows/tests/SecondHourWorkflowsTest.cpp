@@ -305,4 +305,33 @@ TEST(Workflow, ATitleDroppedOnAPlaylistsNodeGoesIntoIt) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The navigator's section rows fold and unfold on a click and open no page
+// of their own (the shown page stays); a child row opens its page: a click
+// on "Webradio" folds away "Alle Sender" and the rows below move up, a
+// second click brings them back, and "Alle Sender" then shows its page.
+TEST(Workflow, ANavigatorSectionFoldsAndItsChildOpensItsPage) {
+  Session s("navigator-sections");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  Pause(1500);
+  const Rect page{s.Main().rect.x + 490, s.Main().rect.y + 80, 470, 320};
+  const Rect rows{s.Main().rect.x + 10, s.Main().rect.y + 132, 200, 45};
+  const Point section = s.InMain({60, 123}), child = s.InMain({60, 140});
+  const sonvera::testing::ScreenPicture open = Screenshot("navigator-sections-open");
+  Click(section.x, section.y);
+  Pause(1500);
+  const sonvera::testing::ScreenPicture folded = Screenshot("navigator-sections-folded");
+  EXPECT_GT(ChangedShare(open, folded, rows), 0.05) << "a click on Webradio did not fold its rows";
+  EXPECT_LT(ChangedShare(open, folded, page), 0.01) << "a click on Webradio changed the shown page";
+  Click(section.x, section.y);
+  Pause(1500);
+  const sonvera::testing::ScreenPicture unfolded = Screenshot("navigator-sections-unfolded");
+  EXPECT_LT(ChangedShare(open, unfolded, rows), 0.02) << "a second click did not bring Webradio's rows back";
+  Click(child.x, child.y);
+  Pause(2500);
+  const sonvera::testing::ScreenPicture chosen = Screenshot("navigator-sections-child");
+  EXPECT_GT(ChangedShare(unfolded, chosen, page), 0.05) << "Alle Sender did not open its page";
+  EXPECT_EQ(0u, s.Close());
+}
+
 }  // namespace
