@@ -109,6 +109,37 @@ bool Comment(IOvID3Tag* tag, std::wstring& out) {
   return found;
 }
 
+// The cover of the tag: its first front cover (picture type 3), else its
+// first picture.
+void Cover(IOvID3Tag* tag, CTagValues& values) {
+  IOvID3Frame* frame = nullptr;
+  if (tag->GetFirstFrame(OvID3FrameId("APIC"), &frame) != S_OK) return;
+  bool taken = false;
+  while (frame != nullptr) {
+    void* typed = nullptr;
+    if (SUCCEEDED(frame->QueryInterface(IID_IOvID3Frame_Picture, &typed))) {
+      auto* picture = static_cast<IOvID3Frame_Picture*>(typed);
+      DWORD size = 0;
+      const BYTE* bytes = picture->GetPictureData(&size);
+      const bool usable = bytes != nullptr && size > 0, front = usable && picture->GetPictureType() == 3;
+      if (usable && (front || !taken)) {
+        values.picture.assign(bytes, bytes + size);
+        LPCSTR mime = picture->GetMimeType();
+        values.pictureMime = mime != nullptr ? mime : "";
+        taken = true;
+      }
+      picture->Release();
+      if (front) {
+        frame->Release();
+        return;
+      }
+    }
+    frame->Release();
+    frame = nullptr;
+    if (tag->GetNextFrame(OvID3FrameId("APIC"), &frame) != S_OK) break;
+  }
+}
+
 // "(17)", "17" or "(17)Rock": the standard genre's number; 0xFFFF else.
 WORD GenreNumberOf(const std::wstring& text) {
   size_t i = text.size() > 0 && text[0] == L'(' ? 1 : 0;
@@ -126,6 +157,7 @@ void ReadId3v2(IOvID3Tag* tag, CTagValues& values) {
   if (FirstText(tag, "TPE1", text)) values.SetArtist(text);
   if (FirstText(tag, "TALB", text)) values.SetAlbum(text);
   if (Comment(tag, text)) values.SetComment(text);
+  if (values.wantPicture) Cover(tag, values);
   if (FirstText(tag, "TCON", text)) {
     WORD number = GenreNumberOf(text);
     LPCWSTR name = number != 0xFFFF ? GenreName(number) : nullptr;

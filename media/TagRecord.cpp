@@ -146,6 +146,9 @@ bool ReadMp3Tags(CFileInfo* record, COvID3v2Core* core) {
   if (record == nullptr) return false;
   CTagValues values;
   values.extraDuration = -1;
+  // An extended record carries the tag's cover as well.
+  auto* extended = dynamic_cast<CFileInfoEx*>(record);
+  values.wantPicture = extended != nullptr;
   bool result = ReadMp3Tags(static_cast<const wchar_t*>(record->GetPath()), values, core);
   if (!result) return false;
   if (values.hasLength) record->SetStreamLength(values.length);
@@ -159,6 +162,13 @@ bool ReadMp3Tags(CFileInfo* record, COvID3v2Core* core) {
   // of its own stays as the text.
   if (values.hasGenre && values.genreNumber != 0xFFFF) record->SetGenreByNumber(values.genreNumber);
   if (values.hasTempo) record->SetTempo(values.tempo);
+  if (extended != nullptr && !values.picture.empty()) {
+    // The file's own cover, as it stands in the file: no change to write.
+    const std::wstring mime(values.pictureMime.begin(), values.pictureMime.end());
+    CEasyPicViewer& picture = extended->GetPicture();
+    picture.SetFromTagData(3, L"", mime.c_str(), values.picture.data(), DWORD(values.picture.size()));
+    picture.SetChanged(false);
+  }
   return true;
 }
 

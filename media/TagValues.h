@@ -44,6 +44,9 @@ struct CTagValues {
   int pictureFormat = 0;
   bool pictureChanged = false;
   std::string pictureMime;
+  // Asked of a reader: the tag's cover into `picture` and `pictureMime`
+  // (the ID3v2 reader fills them only when asked).
+  bool wantPicture = false;
 
   // Kind flags of the record (0x20 region record, 0x40 file has regions).
   BYTE kindFlags = 0;

@@ -65,6 +65,28 @@ CFileInfo* CountedClone(const CFileInfo& record) {
   return copy;
 }
 
+CFileInfo* ReadAsFileRecord(const CFileInfo& listed);
+
+// A counted extended copy of a record the list hands out, with its file's
+// cover: neither the library nor the lists keep covers, while the tag page
+// shows and edits the cover in an MP3 or MP4 file's tag.
+CFileInfo* CountedFileCopy(const CFileInfo& record) {
+  CFileInfo* copy = CountedClone(record);
+  auto* extended = dynamic_cast<CFileInfoEx*>(copy);
+  const UINT type = record.GetFileType();
+  if (extended == nullptr || extended->GetPicture().HasPicture() || record.IsVirtual() || record.IsRegion() ||
+      (type != CFileInfo::eTypeMp3 && type != CFileInfo::eTypeAac))
+    return copy;
+  if (CFileInfo* file = ReadAsFileRecord(record)) {
+    if (auto* read = dynamic_cast<CFileInfoEx*>(file); read != nullptr && read->GetPicture().HasPicture()) {
+      extended->GetPicture().CopyFrom(read->GetPicture());
+      extended->GetPicture().SetChanged(false);
+    }
+    file->Release();
+  }
+  return copy;
+}
+
 void Replace(CFileInfo*& holder, CFileInfo* record) {
   if (record != nullptr) record->AddRef();
   if (holder != nullptr) holder->Release();
@@ -131,7 +153,7 @@ bool CFileInfoListEditor::Run() {
   if (item == nullptr) return false;
   CFileInfo* taken = m_takeRecord(item);
   if (taken == nullptr) return false;
-  m_pCurrent = CountedClone(*taken);
+  m_pCurrent = CountedFileCopy(*taken);
   taken->Release();
   if (m_pCurrent == nullptr) return false;
   if (!GetContentViewHost().IsReachable(*m_pCurrent)) return false;
@@ -253,7 +275,7 @@ bool CFileInfoListEditor::StepTo(bool backwards) {
     }
     CFileInfo* taken = m_takeRecord(item);
     if (taken == nullptr) continue;  // passed over
-    CFileInfo* copy = CountedClone(*taken);
+    CFileInfo* copy = CountedFileCopy(*taken);
     taken->Release();
     if (copy == nullptr) continue;
     if (!GetContentViewHost().IsReachable(*copy)) {
@@ -336,7 +358,7 @@ CFileInfo* ReadAsFileRecord(const CFileInfo& listed) {
   bool read = media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(listed.GetItemPath()), *fresh, 0, 0);
   if (read) {
     switch (fresh->GetFileType()) {
-      case CFileInfo::eTypeMp3: read = ReadMp3Tags(fresh); break;
+      case CFileInfo::eTypeMp3: read = ReadMp3Tags(fresh, &CWriteContentInfo::GetId3Core()); break;
       case CFileInfo::eTypeOgg: read = ReadOggTags(fresh); break;
       case CFileInfo::eTypeAac: read = ReadAacTags(fresh); break;
       // FLAC and Windows Media through the readers registered above this

@@ -204,6 +204,48 @@ TEST(ScanRead, Mp3TrailerId3v1AndId3v2) {
   EXPECT_FALSE(ReadMp3Tags(Mapped(dir + "/missing.mp3").c_str(), values, &core));
 }
 
+// Asked for a cover, the MP3 reader takes the tag's front cover, else its
+// first picture; unasked, the tag values carry none.
+TEST(ScanRead, AskedForACoverTheId3v2ReaderTakesTheFrontCover) {
+  if (!HaveEncoders()) GTEST_SKIP() << "ffmpeg or lame missing";
+  const std::string dir = ScratchDir("scan-cover");
+  const std::string wave = dir + "/tone.wav";
+  MakeWave(wave, 0.5, 44100, 2);
+  // Pictures of their own bytes: a back cover before a front cover, or a
+  // back cover alone.
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, std::string>> pictures;  // picture type, bytes
+    std::string expected;
+  } cases[] = {
+      {"back-then-front.mp3", {{4, "BACK-COVER-BYTES"}, {3, "FRONT-COVER-BYTES"}}, "FRONT-COVER-BYTES"},
+      {"back-only.mp3", {{4, "BACK-COVER-BYTES"}}, "BACK-COVER-BYTES"},
+  };
+  COvID3v2Core core{ServerPath().c_str()};
+  ASSERT_TRUE(core.IsAvailable());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string mp3 = dir + "/" + c.name;
+    RunOk({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Mit Bild", wave, mp3});
+    std::string script =
+        "import sys\nfrom mutagen.id3 import ID3, APIC\nt = ID3(sys.argv[1])\n";
+    for (const auto& [type, bytes] : c.pictures)
+      script += "t.add(APIC(encoding=3, mime='image/jpeg', type=" + std::to_string(type) + ", desc='" +
+                std::to_string(type) + "', data=b'" + bytes + "'))\n";
+    script += "t.save()\n";
+    RunOk({"/usr/bin/python3", "-c", script, mp3});
+
+    CTagValues asked;
+    asked.wantPicture = true;
+    ASSERT_TRUE(ReadMp3Tags(Mapped(mp3).c_str(), asked, &core));
+    EXPECT_EQ(std::string(asked.picture.begin(), asked.picture.end()), c.expected);
+    EXPECT_EQ(asked.pictureMime, "image/jpeg");
+    CTagValues plain;
+    ASSERT_TRUE(ReadMp3Tags(Mapped(mp3).c_str(), plain, &core));
+    EXPECT_TRUE(plain.picture.empty());
+  }
+}
+
 // ID3v2 tags as ffmpeg writes them (each text frame with its terminating
 // zero; UTF-16 texts with their byte order mark) in both versions, and as
 // mutagen writes them: the texts read as written.

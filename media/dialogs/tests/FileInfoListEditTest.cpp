@@ -441,6 +441,42 @@ TEST_F(FileInfoListEdit, AListedRecordIsTakenWithItsFilesState) {
   wavRow->Release();
 }
 
+// The lists' records carry no covers: the dialog is shown each MP3 with
+// the cover of its tag, as the current title and after a step to the next,
+// and the cover is no change to write back.
+TEST_F(FileInfoListEdit, EachTitleIsShownWithTheCoverOfItsTag) {
+  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is needed";
+  std::vector<std::vector<unsigned char>> covers;
+  for (int i = 0; i < 2; ++i) {
+    const std::string jpeg = dir + "/cover" + std::to_string(i) + ".jpg";
+    ASSERT_EQ(0u, RunTool({"convert", "-size", "16x16", i == 0 ? "xc:orange" : "xc:steelblue", jpeg}).exitCode);
+    covers.push_back(ReadBytes(jpeg));
+    const auto tagged = RunTool({"/usr/bin/python3", "-c",
+                                 "import sys\nfrom mutagen.id3 import ID3, APIC\nt = ID3(sys.argv[1])\n"
+                                 "t.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='', "
+                                 "data=open(sys.argv[2], 'rb').read()))\nt.save()\n",
+                                 paths[i], jpeg});
+    ASSERT_EQ(0u, tagged.exitCode) << tagged.output;
+  }
+  const auto before = ReadBytes(paths[0]);
+  std::vector<std::vector<unsigned char>> shown;
+  std::vector<bool> changed;
+  const auto look = [&](CFileInfo* record) {
+    auto* extended = dynamic_cast<CFileInfoEx*>(record);
+    DWORD size = 0, format = 0;
+    const BYTE* data = extended != nullptr ? extended->GetPicture().GetData(&size, &format) : nullptr;
+    shown.emplace_back(data, data + (data != nullptr ? size : 0));
+    changed.push_back(extended != nullptr && extended->GetPicture().IsChanged());
+  };
+  dialog.steps = {{look, 4510, false}, {look, IDOK, false}};
+  ASSERT_TRUE(RunEditor());
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], covers[0]) << "the first title is shown without its cover";
+  EXPECT_EQ(shown[1], covers[1]) << "the next title is shown without its cover";
+  EXPECT_EQ(changed, (std::vector<bool>{false, false}));
+  EXPECT_EQ(ReadBytes(paths[0]), before) << "the cover was written back";
+}
+
 TEST(FileInfoListPlacement, BesideTheListAndInsideTheWorkArea) {
   const RECT work{0, 0, 1280, 1000};
   const SIZE dialog{500, 520};
