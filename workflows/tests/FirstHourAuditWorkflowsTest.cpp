@@ -56,6 +56,15 @@ bool ListShows(const Session& s, int rows, const std::string& name, int seconds 
   return false;
 }
 
+// A fresh start through the wizard with no music, then the fixture library
+// imported from the menu with its folder typed: the list shows its titles.
+void StartWithTheLibrary(Session& s, const std::string& name) {
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(ListShows(s, kTitles, name + "-library")) << "the list does not show the imported titles";
+}
+
 bool Until(const std::function<bool()>& done, int milliseconds = 10000) {
   for (int waited = 0; waited < milliseconds; waited += 200) {
     if (done()) return true;
@@ -244,19 +253,7 @@ TEST(Workflow, FoldersTypedInTheHostsFormAreImported) {
 TEST(Workflow, TheFileInformationDialogShowsTheTagsCover) {
   Session s("info-cover");
   fs::remove(s.Library() + "/Anna Berg/Morgenlicht/folder.jpg");
-  ASSERT_TRUE(s.Start()) << "the main window did not show";
-  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
-  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
-  std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
-  ASSERT_TRUE(page) << "no import page";
-  const DialogLayout import{340, 314};
-  ClickItem(*page, import, 10, 56, 296, 14);
-  Key("End");
-  Key("shift+Home");
-  Type(Session::Mapped(s.Library()));
-  ClickItem(*page, import, 230, 274, 50, 14);  // "Start"
-  ASSERT_TRUE(WaitForWindowGone("Musik importieren", 20000));
-  ASSERT_TRUE(ListShows(s, kTitles, "info-cover-library")) << "the list does not show the imported titles";
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "info-cover"));
   const Point first = ListRowPoint(s, 0);
   const std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(ItemMenu(first.x, first.y, 0));
@@ -280,19 +277,7 @@ TEST(Workflow, TheFileInformationDialogShowsTheTagsCover) {
 // title into the playlist's file.
 TEST(Workflow, TheItemMenuPutsATitleOnAPlaylist) {
   Session s("item-playlist");
-  ASSERT_TRUE(s.Start()) << "the main window did not show";
-  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
-  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
-  std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
-  ASSERT_TRUE(page) << "no import page";
-  const DialogLayout import{340, 314};
-  ClickItem(*page, import, 10, 56, 296, 14);
-  Key("End");
-  Key("shift+Home");
-  Type(Session::Mapped(s.Library()));
-  ClickItem(*page, import, 230, 274, 50, 14);  // "Start"
-  ASSERT_TRUE(WaitForWindowGone("Musik importieren", 20000));
-  ASSERT_TRUE(ListShows(s, kTitles, "item-playlist-library")) << "the list does not show the imported titles";
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "item-playlist"));
   ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 5));  // "Neue Playliste..."
   const std::string folder = s.Home() + "/Music/Playlisten";
   ASSERT_TRUE(WaitForFile(folder + "/Neue Playliste.ovpl")) << "no new playlist file";
@@ -385,5 +370,53 @@ TEST(Workflow, SkinnedButtonsDrawOneFaceAcrossTheirWidth) {
   oneFace(shot, itemRect(*page, layout, 284, 296, 50, 14), "Schließen");
   Key("Escape");
   EXPECT_TRUE(WaitForWindowGone("Musik importieren", 10000));
+  EXPECT_EQ(0u, s.Close());
+}
+
+// The explorer ("Meine Laufwerke") on an album's folder: its first row,
+// chosen and focused, draws the one text it draws when another row has the
+// focus (no second text, the file name under the title, drawn over it).
+TEST(Workflow, TheExplorersFocusedRowDrawsOneText) {
+  Session s("explorer-focus");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "explorer-focus"));
+  // "Meine Laufwerke" opens the explorer in the home's music folder; the
+  // folder tree's "Musiksammlung", then the list's first folder twice
+  // (artist, album).
+  const Point drives = s.InMain({78, 106}), tree = s.InMain({406, 376}), row = s.InMain({520, 82});
+  Click(drives.x, drives.y);
+  Pause(1500);
+  Click(tree.x, tree.y);
+  Pause(1500);
+  for (int i = 0; i < 2; ++i) {
+    DoubleClick(row.x, row.y);
+    Pause(1500);
+  }
+  // The first row's name cell: its light pixels are its text's ink, on
+  // the dark ground of a row and on the blue one of the chosen row alike.
+  const Rect cell{s.Main().rect.x + 502, s.Main().rect.y + 83, 250, 12};
+  auto ink = [&](const Picture& picture) {
+    std::vector<bool> mask;
+    for (int y = cell.y; y < cell.Bottom(); ++y)
+      for (int x = cell.x; x < cell.Right(); ++x) {
+        const long c = picture.At(x, y);
+        mask.push_back(((c >> 16 & 0xFF) * 3 + (c >> 8 & 0xFF) * 6 + (c & 0xFF)) / 10 > 160);
+      }
+    return mask;
+  };
+  Click(row.x, row.y);
+  Pause(1000);
+  const std::vector<bool> focused = ink(Screenshot("explorer-focus-first-row"));
+  Key("Down");
+  Pause(1000);
+  const std::vector<bool> unfocused = ink(Screenshot("explorer-focus-second-row"));
+  int inkFocused = 0, inkUnfocused = 0, differing = 0;
+  for (size_t i = 0; i < focused.size(); ++i) {
+    inkFocused += focused[i];
+    inkUnfocused += unfocused[i];
+    differing += focused[i] != unfocused[i];
+  }
+  ASSERT_GT(inkUnfocused, 40) << "the first row shows no text";
+  EXPECT_LT(differing, inkUnfocused / 4) << "the focused row draws " << inkFocused << " pixels of ink, "
+                                         << inkUnfocused << " without the focus";
   EXPECT_EQ(0u, s.Close());
 }
