@@ -354,8 +354,18 @@ BOOL CSearchExDoubletResultList::DrawColumn(HDC dc, const RECT& rect, int column
 bool CSearchExDoubletResultList::OnContextMenu(POINT point) {
   // Over the column header the base offers its column menu.
   if (CJorvoBaseListbox::OnContextMenu(point)) return true;
-  HMENU menu = ::CreatePopupMenu();
+  HMENU menu = CreateItemMenu();
   if (menu == nullptr) return false;
+  const UINT id = static_cast<UINT>(
+      ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, GetSafeHwnd(), nullptr));
+  ::DestroyMenu(menu);
+  if (id != 0) OnCommand(id);
+  return true;
+}
+
+HMENU CSearchExDoubletResultList::CreateItemMenu() {
+  HMENU menu = ::CreatePopupMenu();
+  if (menu == nullptr) return nullptr;
   ::AppendMenuW(menu, MF_STRING, ID_DOUBLET_DELETE, L"Markierte Titel l\u00f6schen...");
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(menu, MF_STRING, ID_DOUBLET_MARK_ALL, L"Alle Titel markieren");
@@ -363,12 +373,10 @@ bool CSearchExDoubletResultList::OnContextMenu(POINT point) {
   ::AppendMenuW(menu, MF_STRING, ID_DOUBLET_MARK_DUPLICATES, L"Duplikate markieren");
   ::AppendMenuW(menu, MF_STRING, ID_DOUBLET_MARK_NONE, L"Keinen Titel markieren");
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  ::AppendMenuW(menu, MF_STRING, ID_DOUBLET_OPEN_EXPLORER, L"Windows Explorer \u00f6ffnen");
-  const UINT id = static_cast<UINT>(
-      ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, GetSafeHwnd(), nullptr));
-  ::DestroyMenu(menu);
-  if (id != 0) OnCommand(id);
-  return true;
+  // The title's folder opens in the desktop's file manager (as the file
+  // lists' "Im Dateimanager öffnen" does).
+  ::AppendMenuW(menu, MF_STRING, ID_DOUBLET_OPEN_EXPLORER, L"Im Dateimanager \u00f6ffnen");
+  return menu;
 }
 
 int CSearchExDoubletResultList::OnCommand(UINT id) {

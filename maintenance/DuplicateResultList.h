@@ -94,6 +94,8 @@ class CSearchExDoubletResultList : public CFilesListbox {
   // The search column ("Suche") names how the title was found.
   BOOL DrawColumn(HDC dc, const RECT& rect, int column, COV_OVTLCViewItem* item, UINT flags) override;
   bool OnContextMenu(POINT point) override;
+  // The list's own item menu (the caller destroys it).
+  static HMENU CreateItemMenu();
   int OnCommand(UINT id) override;
   BOOL DeleteSelectedItems() override;
 

@@ -289,6 +289,24 @@ TEST(DuplicateTables, NextPrimeSizesTheTables) {
   EXPECT_EQ(NextPrime(8), 11);
 }
 
+// The result list's item menu names what its last entry does here: the
+// title's folder opens in the desktop's file manager, no Windows program.
+TEST(DuplicateResultMenu, ItsFolderEntryNamesTheFileManager) {
+  HMENU menu = CSearchExDoubletResultList::CreateItemMenu();
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::wstring> texts;
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    wchar_t text[128] = {};
+    ::GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+    texts.emplace_back(text);
+  }
+  ::DestroyMenu(menu);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), L"Im Dateimanager \u00f6ffnen");
+  for (const std::wstring& text : texts)
+    EXPECT_EQ(text.find(L"Windows"), std::wstring::npos) << sonvera::win32::WideToUtf8(text);
+}
+
 // ---- the result list ----
 
 // A result list in a headless window; its dialog answers are recorded.
