@@ -126,6 +126,6 @@ typedef IDirectSoundCaptureBuffer8* LPDIRECTSOUNDCAPTUREBUFFER8;
 // any other.
 HRESULT DirectSoundCaptureCreate(LPCGUID device, LPDIRECTSOUNDCAPTURE* out, LPUNKNOWN outer);
 HRESULT DirectSoundCaptureCreate8(LPCGUID device, LPDIRECTSOUNDCAPTURE8* out, LPUNKNOWN outer);
-// The primary capture driver first (null GUID, "Primary Sound Capture
-// Driver"), then every capture device with a GUID derived from its name.
+// The system's default input first (null GUID, "Standard-Audioeingang"),
+// then every capture device with a GUID derived from its name.
 HRESULT DirectSoundCaptureEnumerateW(LPDSENUMCALLBACKW callback, LPVOID context);
