@@ -220,29 +220,40 @@ TEST(Workflow, TheMainWindowGivesTheDesktopItsClassNameAndIcon) {
   EXPECT_EQ(0u, s.Close());
 }
 
-// The import page's folder field takes the host's forms of a folder as
-// well as the program's Z: form: "~/..." and an absolute host path.
+// The folder fields of the first-start wizard and of the import page take
+// the host's forms of a folder as well as the program's Z: form: "~/..."
+// in the wizard, an absolute host path on the import page.
 TEST(Workflow, FoldersTypedInTheHostsFormAreImported) {
   Session s("host-paths");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
-  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
-  auto import = [&](const std::string& typed, const std::string& name) {
-    ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
-    std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
-    ASSERT_TRUE(page) << "no import page";
-    const DialogLayout layout{340, 314};
-    ClickItem(*page, layout, 10, 56, 296, 14);  // the folder field
-    Key("End");
-    Key("shift+Home");
-    Type(typed);
-    Screenshot("host-paths-" + name);
-    ClickItem(*page, layout, 230, 274, 50, 14);  // "Start"
-    ASSERT_TRUE(WaitForWindowGone("Musik importieren", 20000)) << "Start did not end the import page for " << typed;
-  };
-  ASSERT_NO_FATAL_FAILURE(import("~/Musiksammlung/Anna Berg", "home-form"));
-  EXPECT_TRUE(ListShows(s, 4, "host-paths-home-form-library")) << "~/ did not import Anna Berg's four titles";
-  ASSERT_NO_FATAL_FAILURE(import(s.Library(), "absolute"));
-  EXPECT_TRUE(ListShows(s, kTitles, "host-paths-absolute-library")) << "the host path did not import the library";
+  std::optional<Window> wizard = OpenTheWizard(s);
+  ASSERT_TRUE(wizard) << "no first-start wizard";
+  const DialogLayout frame{380, 262};
+  ClickItem(*wizard, frame, 7 + 30, 24 + 66, 290, 13);  // the folder field
+  Key("End");
+  Key("shift+Home");
+  Type("~/Musiksammlung/Anna Berg");
+  Screenshot("host-paths-wizard");
+  ClickItem(*wizard, frame, 228, 240, 66, 14);  // "Weiter"
+  std::optional<Window> ready = WaitForWindow("Geschafft!", 10000);
+  ASSERT_TRUE(ready) << "Weiter did not take the folder typed as ~/Musiksammlung/Anna Berg";
+  ClickItem(*ready, frame, 228, 240, 66, 14);  // "OK"
+  ASSERT_TRUE(WaitForWindowGone("Geschafft!|Lokale Musik importieren", 10000)) << "OK did not end the wizard";
+  ASSERT_NO_FATAL_FAILURE(EndTheTour(s));
+  EXPECT_TRUE(ListShows(s, 4, "host-paths-wizard-library", 60)) << "~/ did not import Anna Berg's four titles";
+
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
+  std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
+  ASSERT_TRUE(page) << "no import page";
+  const DialogLayout layout{340, 314};
+  ClickItem(*page, layout, 10, 56, 296, 14);  // the folder field
+  Key("End");
+  Key("shift+Home");
+  Type(s.Library());
+  Screenshot("host-paths-import");
+  ClickItem(*page, layout, 230, 274, 50, 14);  // "Start"
+  ASSERT_TRUE(WaitForWindowGone("Musik importieren", 20000)) << "Start did not end the import page";
+  EXPECT_TRUE(ListShows(s, kTitles, "host-paths-import-library")) << "the host path did not import the library";
   EXPECT_EQ(0u, s.Close());
   EXPECT_EQ(kTitles, s.Count(kFilesInLibrary));
 }
