@@ -7,6 +7,7 @@
 // server, the screen and the files show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -297,6 +298,26 @@ TEST(Workflow, TheItemMenuPutsATitleOnAPlaylist) {
   const std::string playlist = folder + "/Abendliste.ovpl";
   ASSERT_TRUE(WaitForFile(playlist)) << "the typed name did not rename the playlist";
   Pause(1000);
+  {
+    // The empty playlist's hint ("NEUE PLAYLISTE", how to fill it) on the
+    // window's right half stands out from its ground: a share of its
+    // pixels is far lighter or darker than the ground's commonest colour.
+    const Picture hint = Screenshot("item-playlist-hint");
+    const Rect text{s.Main().rect.x + 720, s.Main().rect.y + 180, 250, 90};
+    std::vector<int> levels;
+    for (int y = text.y; y < text.Bottom(); ++y)
+      for (int x = text.x; x < text.Right(); ++x) {
+        const long c = hint.At(x, y);
+        levels.push_back(static_cast<int>(((c >> 16 & 0xFF) * 3 + (c >> 8 & 0xFF) * 6 + (c & 0xFF)) / 10));
+      }
+    std::vector<int> counts(256, 0);
+    for (int level : levels) ++counts[level];
+    const int ground = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    int far = 0;
+    for (int level : levels) far += std::abs(level - ground) > 100;
+    EXPECT_GT(far * 200, static_cast<int>(levels.size())) << "the playlist's hint hardly stands out from its ground "
+                                                          << ground;
+  }
   // The second row of the library list, now on the window's left half:
   // its item menu's "Playliste" (the twelfth item), there "Titel auf
   // Playliste setzen" (the second; the first is chosen as the submenu
