@@ -452,3 +452,32 @@ TEST(Workflow, TheExplorersFocusedRowDrawsOneText) {
                                          << inkUnfocused << " without the focus";
   EXPECT_EQ(0u, s.Close());
 }
+
+// The navigator's rows show their icons left of their texts: "Alle
+// Sender", "Brimset" and "Startseite" each have one standing out from the
+// tree's dark ground.
+TEST(Workflow, TheNavigatorsRowsShowTheirIcons) {
+  Session s("navigator-icons");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  Pause(1000);
+  const Picture picture = Screenshot("navigator-icons");
+  auto level = [&](int x, int y) {
+    const long c = picture.At(x, y);
+    return static_cast<int>(((c >> 16 & 0xFF) * 3 + (c >> 8 & 0xFF) * 6 + (c & 0xFF)) / 10);
+  };
+  const Point below = s.InMain({120, 300});  // the tree's ground below its last row
+  const int ground = level(below.x, below.y);
+  const struct {
+    const char* row;
+    int y;  // the icon's top, from the window's top
+  } rows[] = {{"Alle Sender", 136}, {"Brimset", 166}, {"Startseite", 197}};
+  for (const auto& row : rows) {
+    const Point at = s.InMain({14, row.y});
+    int ink = 0;
+    for (int y = at.y; y < at.y + 12; ++y)
+      for (int x = at.x; x < at.x + 13; ++x) ink += std::abs(level(x, y) - ground) > 60;
+    EXPECT_GT(ink, 12) << row.row << " shows no icon";
+  }
+  EXPECT_EQ(0u, s.Close());
+}
