@@ -131,6 +131,9 @@ BOOL CTabViewWebradioStations::OnInitDialog() {
   list->AddRef();
   list->AddListboxListener(this);
   if (list->Create(this, kListId, 0, 0, 10, 10) == 0) {
+    // The rows' and column titles' look (font, colours on the skin's
+    // ground) from the list's section of the page's layout file.
+    list->ApplyLayoutLook(*this, kListLayoutName);
     list->ShowWindow(SW_SHOW);
     m_pList = list;
   } else {

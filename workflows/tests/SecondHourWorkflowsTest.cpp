@@ -330,7 +330,11 @@ TEST(Workflow, ANavigatorSectionFoldsAndItsChildOpensItsPage) {
   Click(child.x, child.y);
   Pause(2500);
   const sonvera::testing::ScreenPicture chosen = Screenshot("navigator-sections-child");
-  EXPECT_GT(ChangedShare(unfolded, chosen, page), 0.05) << "Alle Sender did not open its page";
+  // The station page differs from the library page by its bar (its buttons
+  // where the library has its search field) and its column titles; the
+  // lists below both lie on the same dark ground.
+  const Rect pageTop{s.Main().rect.x + 258, s.Main().rect.y + 8, 700, 80};
+  EXPECT_GT(ChangedShare(unfolded, chosen, pageTop), 0.05) << "Alle Sender did not open its page";
   EXPECT_EQ(0u, s.Close());
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "appgui/BrowseHistoryList.h"
+#include "appgui/JorvoDialog.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/OvDragDrop.h"
 #include "appgui/OvDropTarget.h"
@@ -28,6 +30,9 @@
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewWebradioStations.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/TreeListViewTemplate.h"
 #include "views/tests/FilesListTestSupport.h"
 #include "webradio/StationManager.h"
 #include "webradio/WebradioServices.h"
@@ -217,6 +222,35 @@ TEST_F(WebradioStationsPageTest, AllStationsShowsTheRootAndAFolderShowsItsPath) 
   list->SetCurrentItem(rock);
   list->RunDefaultAction();
   EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+}
+
+// The station list in the default skin's look: the page reads its list's
+// tree-list template (rows and column titles) from its layout file, as the
+// library page does (the program connects the skin's reader at start, as
+// here); without it the list stayed white on the dark skin.
+TEST_F(WebradioStationsPageTest, TheListTakesTheDefaultSkinsLookFromThePagesLayout) {
+  // The skin's utilities (their name table reads the templates), as the
+  // program has them.
+  COVGUIUtils utils;
+  auto& applier = COvBaseListbox_Jorvo::ViewTemplateApplier();
+  const auto before = applier;
+  applier = [](COV_OVTLCView* view, COVIniFile* ini, const wchar_t* name) {
+    return ApplySkinViewTemplate(view, ini, name);
+  };
+  // The program's own default skin, with its page layouts.
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath((program / "Skins" / "Default").string()).c_str());
+  CTabViewWebradioStations* page = OpenPage();
+  CWebRadioExplorerListbox* list = page != nullptr ? page->GetStationList() : nullptr;
+  const COV_OVTLCView* view = list != nullptr ? list->GetView() : nullptr;
+  const COLORREF ground = view != nullptr ? view->GetColor(OVTLCV_COL_BKG) & 0xFFFFFF : 0;
+  const COLORREF text = view != nullptr ? view->GetColor(OVTLCV_COL_TEXT) & 0xFFFFFF : 0;
+  CloseContainer();
+  SetCurrentSkinFolder(nullptr);
+  applier = before;
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(ground, RGB(22, 24, 30));
+  EXPECT_EQ(text, RGB(220, 224, 232));
 }
 
 TEST_F(WebradioStationsPageTest, TheStationChosenLastComesBackInsideItsFolder) {
