@@ -1,0 +1,105 @@
+// The web radio's pages as a person opens them from the navigator: each
+// starts the built program in a fresh home, drives it through X input only
+// and judges what the screen shows against the default skin's layout files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "workflows/tests/WorkflowSupport.h"
+
+namespace {
+
+using namespace workflow;
+namespace fs = std::filesystem;
+
+// The colour `key` of the section of a page layout of the built program's
+// default skin, as 0xRRGGBB; -1 when the file, the section or the key is
+// missing.
+long LayoutColour(const std::string& layout, const std::string& section, const std::string& key) {
+  const fs::path file =
+      fs::path(SONVERA_PROGRAM_PATH).parent_path() / "Skins" / "Default" / "OVGUI" / "Dialogs" / layout;
+  std::ifstream in(file);
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      inSection = line == "[" + section + "]";
+      continue;
+    }
+    int r = 0, g = 0, b = 0;
+    if (inSection && std::sscanf(line.c_str(), (" " + key + " = %d , %d , %d").c_str(), &r, &g, &b) == 3)
+      return (long(r) << 16) | (long(g) << 8) | long(b);
+  }
+  return -1;
+}
+
+// The commonest colour of the rectangle of the picture: the ground of what
+// is drawn there.
+long CommonestColour(const sonvera::testing::ScreenPicture& picture, const Rect& where) {
+  std::map<long, int> counts;
+  for (int y = where.y; y < where.Bottom(); ++y)
+    for (int x = where.x; x < where.Right(); ++x) ++counts[picture.At(x, y)];
+  long best = -1;
+  int most = 0;
+  for (const auto& [colour, count] : counts)
+    if (count > most) {
+      best = colour;
+      most = count;
+    }
+  return best;
+}
+
+// The share of the rectangle's pixels that have the colour.
+double ShareOf(const sonvera::testing::ScreenPicture& picture, const Rect& where, long colour) {
+  int hits = 0, all = 0;
+  for (int y = where.y; y < where.Bottom(); ++y)
+    for (int x = where.x; x < where.Right(); ++x, ++all) hits += picture.At(x, y) == colour;
+  return all > 0 ? static_cast<double>(hits) / all : 0.0;
+}
+
+}  // namespace
+
+// "Webradio -> Alle Sender" in the navigator shows the station list in the
+// skin's look, as the library list has it: its empty part below the rows on
+// the ground its layout gives, its column titles in the layout's header
+// text colour on its header colour, and the status line below it on the
+// layout's ground.
+TEST(Workflow, AllStationsShowTheirListInTheSkinsLook) {
+  Session s("stations-look");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  Pause(1500);
+  const Point stations = s.InMain({60, 140});  // "Alle Sender" below "Webradio"
+  Click(stations.x, stations.y);
+  Pause(2500);
+  const sonvera::testing::ScreenPicture page = Screenshot("stations-look-page");
+  const char* layout = "TabViewWebradioStations.ini";
+  const long ground = LayoutColour(layout, "IDC_MYLIST_WEBRADIO", "backgroundColor");
+  const long header = LayoutColour(layout, "IDC_MYLIST_WEBRADIO", "headerBackgroundColor");
+  const long headerText = LayoutColour(layout, "IDC_MYLIST_WEBRADIO", "headerTextColor");
+  const long status = LayoutColour(layout, "IDC_STC_STATUS_BAR", "backgroundColor");
+  ASSERT_GE(ground, 0) << "no backgroundColor in [IDC_MYLIST_WEBRADIO] of " << layout;
+  ASSERT_GE(header, 0) << "no headerBackgroundColor in [IDC_MYLIST_WEBRADIO] of " << layout;
+  ASSERT_GE(headerText, 0) << "no headerTextColor in [IDC_MYLIST_WEBRADIO] of " << layout;
+  ASSERT_GE(status, 0) << "no backgroundColor in [IDC_STC_STATUS_BAR] of " << layout;
+  // The list's empty part below its one row ("Favoriten").
+  const long shownGround = CommonestColour(page, {s.Main().rect.x + 300, s.Main().rect.y + 250, 600, 150});
+  EXPECT_EQ(shownGround, ground) << "the station list is drawn on #" << std::hex << shownGround
+                                 << ", its layout gives #" << ground;
+  // The column titles: the room between "Sender" and "Format" is the
+  // header's ground, "Sender" is drawn in the header's text colour.
+  const long shownHeader = CommonestColour(page, {s.Main().rect.x + 320, s.Main().rect.y + 67, 120, 14});
+  EXPECT_EQ(shownHeader, header) << "the station list's column titles are drawn on #" << std::hex << shownHeader
+                                 << ", its layout gives #" << header;
+  EXPECT_GT(ShareOf(page, {s.Main().rect.x + 256, s.Main().rect.y + 66, 52, 17}, headerText), 0.01)
+      << "the station list's \"Sender\" title is not drawn in the layout's header text colour";
+  // The status line below the list.
+  const long shownStatus = CommonestColour(page, {s.Main().rect.x + 300, s.Main().rect.y + 548, 400, 12});
+  EXPECT_EQ(shownStatus, status) << "the status line below the station list is drawn on #" << std::hex
+                                 << shownStatus << ", its layout gives #" << status;
+  EXPECT_EQ(0u, s.Close());
+}
