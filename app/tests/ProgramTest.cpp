@@ -149,8 +149,13 @@ bool WaitForSize(unsigned long id, int w, int h, sonvera::testing::XTopLevel* no
   return false;
 }
 
+class RisingToneStation;
+
 class Program : public ::testing::Test {
  protected:
+  // Defined with the web-radio cases below.
+  void PrepareTimeShiftStation(const std::string& home, const std::string& output, RisingToneStation& station,
+                               const char* guid);
   // Off: the programs find each other as a person's would, by their
   // configuration folders alone.
   bool m_ownArea = true;
@@ -1467,7 +1472,63 @@ std::string IcyTitleBlock(const std::string& title) {
   return std::string(1, char(block.size() / 16)) + block;
 }
 
+// A loopback station that sends a tone rising 20 Hz a second from 200 Hz
+// (40 s) with its title, at about the pace of a station and a little faster
+// at the start; it stops sending when it goes, whatever failed before.
+class RisingToneStation {
+ public:
+  using Server = sonvera::inet::testing::LoopbackServer;
+  explicit RisingToneStation(const std::string& home)
+      : m_audio(StationMp3(home, "40", "200-1000")),
+        m_server([this](Server&, int fd, const Server::Request&) { Serve(fd); }) {}
+  ~RisingToneStation() { m_done = true; }
+  size_t Bytes() const { return m_audio.size(); }
+  std::string Url(const std::string& path) { return m_server.Url(path); }
+  // Ends the stream: the connection closes once the deck let it go.
+  void Stop() {
+    m_done = true;
+    m_server.Release();
+  }
+
+ private:
+  void Serve(int fd) {
+    const size_t metaint = 16000;
+    Server::Send(fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-br:128\r\nicy-metaint:" + std::to_string(metaint) +
+                         "\r\n\r\n");
+    const std::string block = IcyTitleBlock("Loopback - Anstieg");
+    for (size_t sent = 0; !m_done && sent + metaint <= m_audio.size(); sent += metaint) {
+      Server::Send(fd, m_audio.substr(sent, metaint) + block);
+      Sleep(sent < 96000 ? 300 : 950);
+    }
+    while (!m_done) Sleep(100);
+  }
+  const std::string m_audio;
+  std::atomic<bool> m_done{false};
+  Server m_server;
+};
+
 }  // namespace
+
+// A first start and end of the program in `home` with the WAV-file sound
+// device at `output`, then the rising-tone station as the one station of
+// the station list (its row named by `guid`), the web radio chosen in the
+// navigator and the time shift switched on for the next start.
+void Program::PrepareTimeShiftStation(const std::string& home, const std::string& output, RisingToneStation& station,
+                                      const char* guid) {
+  m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty());
+  std::ofstream(fs::path(state).parent_path() / "WebradioStations.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
+         "<Station guid=\"" << guid << "\" name=\"Loopback FM\" address=\""
+      << station.Url("/live") << "\" kind=\"1\"/>\n</document>\n";
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioNode "));
+  const std::string ini = apptest::UserProgramIniOf(home);
+  ASSERT_FALSE(ini.empty());
+  ASSERT_TRUE(apptest::SetIniValues(ini, {"WebRadio", "TimeShift", "1"}));
+}
 
 // A station of the station list plays while it sends: a loopback station
 // sends an MP3 of a 440 Hz tone with its titles and keeps the connection
@@ -1574,38 +1635,10 @@ TEST_F(Program, APausedStationGoesOnFromItsTimeShiftWhereItPaused) {  // keeps t
   fs::remove_all(home);
   fs::create_directories(home);
   const std::string output = home + "/output.wav";
-  std::string audio = StationMp3(home, "40", "200-1000");
-  ASSERT_GT(audio.size(), 600000u);
-  const size_t metaint = 16000;
-  std::atomic<bool> done{false};
-  sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer&, int fd,
-                                                     const sonvera::inet::testing::LoopbackServer::Request&) {
-    sonvera::inet::testing::LoopbackServer::Send(
-        fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-br:128\r\nicy-metaint:" + std::to_string(metaint) +
-                "\r\n\r\n");
-    const std::string block = IcyTitleBlock("Loopback - Anstieg");
-    // About a second of sound each second, a little faster at the start.
-    for (size_t sent = 0; !done && sent + metaint <= audio.size(); sent += metaint) {
-      sonvera::inet::testing::LoopbackServer::Send(
-          fd, audio.substr(sent, metaint) + block);
-      Sleep(sent < 96000 ? 300 : 950);
-    }
-    while (!done) Sleep(100);
-  });
-
-  m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
-  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
-  ASSERT_TRUE(ServerGone(home));
-  const std::string state = NavigatorStateFile(home);
-  ASSERT_FALSE(state.empty());
-  std::ofstream(fs::path(state).parent_path() / "WebradioStations.xml", std::ios::binary)
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
-         "<Station guid=\"{20000000-0000-0000-0000-000000000012}\" name=\"Loopback FM\" address=\""
-      << station.Url("/live") << "\" kind=\"1\"/>\n</document>\n";
-  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioNode "));
-  const std::string ini = apptest::UserProgramIniOf(home);
-  ASSERT_FALSE(ini.empty());
-  ASSERT_TRUE(apptest::SetIniValues(ini, {"WebRadio", "TimeShift", "1"}));
+  RisingToneStation station(home);
+  ASSERT_GT(station.Bytes(), 600000u);
+  ASSERT_NO_FATAL_FAILURE(
+      PrepareTimeShiftStation(home, output, station, "{20000000-0000-0000-0000-000000000012}"));
 
   HANDLE process = Start(home);
   ASSERT_NE(process, nullptr);
@@ -1655,8 +1688,7 @@ TEST_F(Program, APausedStationGoesOnFromItsTimeShiftWhereItPaused) {  // keeps t
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
-  done = true;
-  station.Release();
+  station.Stop();
   ASSERT_FALSE(file.empty()) << "no time-shift file while the station played";
   EXPECT_GT(later, atPause + 3 * 16000) << "the stream was not received while the deck paused";
 
@@ -1707,36 +1739,10 @@ TEST_F(Program, ThePositionFaderOfAStationMovesWithinItsTimeShift) {  // keeps t
   fs::remove_all(home);
   fs::create_directories(home);
   const std::string output = home + "/output.wav";
-  std::string audio = StationMp3(home, "40", "200-1000");
-  ASSERT_GT(audio.size(), 600000u);
-  const size_t metaint = 16000;
-  std::atomic<bool> done{false};
-  sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer&, int fd,
-                                                     const sonvera::inet::testing::LoopbackServer::Request&) {
-    sonvera::inet::testing::LoopbackServer::Send(
-        fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-br:128\r\nicy-metaint:" + std::to_string(metaint) +
-                "\r\n\r\n");
-    const std::string block = IcyTitleBlock("Loopback - Anstieg");
-    for (size_t sent = 0; !done && sent + metaint <= audio.size(); sent += metaint) {
-      sonvera::inet::testing::LoopbackServer::Send(fd, audio.substr(sent, metaint) + block);
-      Sleep(sent < 96000 ? 300 : 950);
-    }
-    while (!done) Sleep(100);
-  });
-
-  m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
-  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
-  ASSERT_TRUE(ServerGone(home));
-  const std::string state = NavigatorStateFile(home);
-  ASSERT_FALSE(state.empty());
-  std::ofstream(fs::path(state).parent_path() / "WebradioStations.xml", std::ios::binary)
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
-         "<Station guid=\"{20000000-0000-0000-0000-000000000013}\" name=\"Loopback FM\" address=\""
-      << station.Url("/live") << "\" kind=\"1\"/>\n</document>\n";
-  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioNode "));
-  const std::string ini = apptest::UserProgramIniOf(home);
-  ASSERT_FALSE(ini.empty());
-  ASSERT_TRUE(apptest::SetIniValues(ini, {"WebRadio", "TimeShift", "1"}));
+  RisingToneStation station(home);
+  ASSERT_GT(station.Bytes(), 600000u);
+  ASSERT_NO_FATAL_FAILURE(
+      PrepareTimeShiftStation(home, output, station, "{20000000-0000-0000-0000-000000000013}"));
 
   HANDLE process = Start(home);
   ASSERT_NE(process, nullptr);
@@ -1796,8 +1802,7 @@ TEST_F(Program, ThePositionFaderOfAStationMovesWithinItsTimeShift) {  // keeps t
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
-  done = true;
-  station.Release();
+  station.Stop();
   ASSERT_GT(thumb, 0) << "no thumb on the position fader; see " << before;
   EXPECT_GT(thumb, window.x + 517 + (831 - 517) / 2) << "the thumb is not in the fader's right half; see " << before;
   ASSERT_GT(released, 44100);
