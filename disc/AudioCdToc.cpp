@@ -15,18 +15,6 @@ namespace {
 constexpr long kCdRate = 44100;
 const char kOnTheFlyFile[] = "Caldrone CD On The Fly";
 
-std::string Ansi(const std::wstring& text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                    nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  }
-  return out;
-}
 
 // A quoted text of the table of contents: its reader takes "" for ".
 std::string Quoted(const std::string& text) {
@@ -53,6 +41,19 @@ bool WriteWholeFile(const std::wstring& path, const std::string& text) {
 }
 
 }  // namespace
+
+std::string AnsiCdText(const std::wstring& text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                    nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  }
+  return out;
+}
 
 std::uint64_t CrossfadeBytes(int crossfadeMs) {
   if (crossfadeMs <= 0) {
@@ -107,7 +108,7 @@ bool WriteTrackIndexLines(std::string& out, const AudioCdTocSource& source, bool
     const std::uint64_t contribution = entry.byteLength > less ? (entry.byteLength - less) / 4 : 0;
     const std::string time = FormatCdTime(kCdRate, coverMode ? contribution : position);
     position += contribution;
-    const std::string title = Ansi(entry.title.empty() ? entry.displayName : entry.title);
+    const std::string title = AnsiCdText(entry.title.empty() ? entry.displayName : entry.title);
     out += "INDEX AT " + time + " " + Quoted(title) + "\r\n";
   }
   return true;
@@ -129,7 +130,7 @@ bool AudioCdTocText(const std::wstring& tocPath, const AudioCdTocSource& source,
   }
   out = std::string(kTocHeaderLine) + "\r\n";
   out += std::string(kTocKitHeaderLine) + "\r\n";
-  out += "TITLE " + Quoted(Ansi(tocPath)) + "\r\n";
+  out += "TITLE " + Quoted(AnsiCdText(tocPath)) + "\r\n";
   out += "FILE " + Quoted(kOnTheFlyFile) + " AT 0 FROM 0 TO " + std::to_string(RenderedByteLength(source) / 4) +
          "\r\n";
   return WriteTrackIndexLines(out, source, false);
@@ -145,12 +146,12 @@ bool WriteAudioCdToc(const std::wstring& path, const AudioCdTocSource& source) {
 }
 
 bool WriteCoverPrintToc(const std::wstring& path, const AudioCdTocSource& source) {
-  std::string text = "TITLE " + Quoted(Ansi(source.displayName)) + "\r\n";
+  std::string text = "TITLE " + Quoted(AnsiCdText(source.displayName)) + "\r\n";
   const std::size_t slash = path.find_last_of(L"\\/");
   const std::wstring picture = (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"Cover.jpg";
   const DWORD attributes = GetFileAttributesW(picture.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    text += "COVERBMP " + Ansi(picture) + "\n";
+    text += "COVERBMP " + AnsiCdText(picture) + "\n";
   }
   if (!WriteTrackIndexLines(text, source, true)) {
     return false;
@@ -181,7 +182,7 @@ bool FillCdTextBlock(const AudioCdTocSource& source, std::uint8_t* block) {
 
   std::size_t cursor = kCdTextAreaStart;
   auto put = [&](std::size_t pointerOffset, const std::wstring& text) {
-    const std::string ansi = Ansi(text);
+    const std::string ansi = AnsiCdText(text);
     if (cursor + ansi.size() + 1 > kCdTextBlockSize) {
       return false;
     }

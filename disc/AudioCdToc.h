@@ -42,6 +42,9 @@ struct AudioCdTocSource {
 
 // The cross-fade in bytes as the player renders it: ms × 176.4 rounded,
 // down to whole sample frames.
+// A text in the ANSI code page the table of contents and CD-TEXT use.
+std::string AnsiCdText(const std::wstring& text);
+
 std::uint64_t CrossfadeBytes(int crossfadeMs);
 // The sum of the entries' bytes less one cross-fade per pair of neighbours.
 std::uint64_t RenderedByteLength(const AudioCdTocSource& source);

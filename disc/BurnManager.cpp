@@ -23,18 +23,6 @@ namespace {
 std::mutex g_chooserLock;
 CBurnManager::ModeChooser g_chooser;
 
-std::string Ansi(const std::wstring& text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                    nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  }
-  return out;
-}
 
 std::wstring WithSlash(std::wstring folder) {
   if (!folder.empty() && folder.back() != L'\\') {
@@ -176,7 +164,7 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
     entry.album = tags.album;
     entry.byteLength = renderer.EntryBytes()[static_cast<std::size_t>(i)];
     entry.lengthMs = static_cast<std::int64_t>(entry.byteLength / 4 * 1000 / 44100);
-    performers.push_back(Ansi(entry.artist));
+    performers.push_back(AnsiCdText(entry.artist));
     source.entries.push_back(entry);
   }
   CWnd* parent = m_pParent;
@@ -203,7 +191,7 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
   const bool written = WriteAudioCdFromToc(
       AudioCdTocPath(tocPath),
       [&renderer](std::uint8_t* buffer, std::size_t bytes) { return renderer.Render(buffer, bytes); },
-      texts ? block.data() : nullptr, Ansi(title), std::string(), performers, target, &m_lastImage);
+      texts ? block.data() : nullptr, AnsiCdText(title), std::string(), performers, target, &m_lastImage);
   if (written) {
     ++g_crmEXPORT_BurnCD_Audio;
   }
