@@ -18,6 +18,7 @@
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
+#include "platform/testing/SoundChecks.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
@@ -49,31 +50,6 @@ double StatValue(const std::string& path, const std::string& name, const std::ve
   std::smatch m;
   const std::regex re(name + R"(:\s*(-?[0-9.]+))");
   return std::regex_search(r.err, m, re) ? std::stod(m[1]) : -1.0;
-}
-
-// The longest stretch, in seconds, in which the file's first channel stays
-// below 1 % of full scale between its first and its last louder sample,
-// leaving out the first 50 ms of that tone; sox decodes the file. -1 when
-// sox fails or no sample is louder.
-double LongestSilenceInsideTone(const std::string& path) {
-  const auto r = RunTool({"sox", path, "-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "16", "-", "remix",
-                          "1"});
-  if (r.exitCode != 0) return -1.0;
-  const size_t count = r.out.size() / 2;
-  std::vector<int16_t> samples(count);
-  std::memcpy(samples.data(), r.out.data(), count * 2);
-  constexpr int kQuiet = 328;
-  const auto loud = [&](size_t i) { return std::abs(int(samples[i])) >= kQuiet; };
-  size_t first = 0, last = count;
-  while (first < count && !loud(first)) ++first;
-  while (last > first && !loud(last - 1)) --last;
-  if (first >= last) return -1.0;
-  size_t longest = 0, run = 0;
-  for (size_t i = first + 44100 / 20; i < last; ++i) {
-    run = loud(i) ? 0 : run + 1;
-    longest = std::max(longest, run);
-  }
-  return double(longest) / 44100.0;
 }
 
 // The recordings in the folder: files whose names begin with "Aufnahme_".
@@ -131,7 +107,7 @@ TEST(RecordWindowProgram, RecShowsTheWindowWhichRecordsTheInputIntoALibraryFile)
   EXPECT_NEAR(StatValue(file, "Rough   frequency"), inputStat("Rough   frequency"), 15.0) << file;
   EXPECT_NEAR(StatValue(file, "Maximum amplitude"), inputStat("Maximum amplitude"), 0.05) << file;
   // Once the tone begins it goes on without stretches of silence.
-  EXPECT_LT(LongestSilenceInsideTone(file), 0.005) << file;
+  EXPECT_LT(sonvera::testing::LongestSilenceInsideSound(file), 0.005) << file;
   EXPECT_EQ(apptest::LibraryRows(home, {files[0].filename().string()}), 1) << "the recording is no library row";
 
   ASSERT_NO_FATAL_FAILURE(apptest::SetUserIniValue(home, "LastRecordingSession", "EncoderType", "1"));
@@ -164,6 +140,6 @@ TEST(RecordWindowProgram, RecShowsTheWindowWhichRecordsTheInputIntoALibraryFile)
   EXPECT_LT(wavSeconds, 7.0);
   EXPECT_NEAR(StatValue(wav.string(), "Rough   frequency"), inputStat("Rough   frequency"), 15.0);
   EXPECT_NEAR(StatValue(wav.string(), "Maximum amplitude"), inputStat("Maximum amplitude"), 0.01);
-  EXPECT_LT(LongestSilenceInsideTone(wav.string()), 0.005) << wav;
+  EXPECT_LT(sonvera::testing::LongestSilenceInsideSound(wav.string()), 0.005) << wav;
   EXPECT_EQ(apptest::LibraryRows(home, {wav.filename().string()}), 1) << "the WAV recording is no library row";
 }

@@ -248,7 +248,7 @@ TEST_F(RecordingTest, ARecordingStartedWithTheInputHoldsTheToneWithoutGaps) {
   // A second of the tone at least, and no stretch of silence inside it.
   EXPECT_GT(SoxiSeconds(out), 2.0);
   EXPECT_GT(Stat(out, "RMS     amplitude", {"silence", "1", "0.001", "1%"}), 0.3);
-  EXPECT_LT(LongestSilenceInsideTone(out), 0.005) << out;
+  EXPECT_LT(LongestSilenceInsideSound(out), 0.005) << out;
 }
 
 TEST_F(RecordingTest, ACutWhileIdleIsRefused) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/dsound/AudioDevice.h"
+#include "platform/testing/SoundChecks.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -110,32 +111,7 @@ inline double Stat(const std::string& path, const std::string& name, const std::
   return std::stod(m[1]);
 }
 
-// The longest stretch, in seconds, in which the file's first channel stays
-// below 1 % of full scale between its first and its last louder sample,
-// leaving out the first `skip` seconds of that tone; sox decodes the file.
-// -1 when sox fails or no sample is louder.
-inline double LongestSilenceInsideTone(const std::string& path, double skip = 0.05) {
-  const auto r = RunTool({"sox", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-", "remix", "1"});
-  if (r.exitCode != 0) return -1.0;
-  const size_t count = r.out.size() / 2;
-  std::vector<int16_t> samples(count);
-  std::memcpy(samples.data(), r.out.data(), count * 2);
-  const std::string rate = Soxi("-r", path);
-  const double perSecond = std::atof(rate.c_str());
-  if (perSecond <= 0) return -1.0;
-  constexpr int kQuiet = 328;
-  const auto loud = [&](size_t i) { return std::abs(int(samples[i])) >= kQuiet; };
-  size_t first = 0, last = count;
-  while (first < count && !loud(first)) ++first;
-  while (last > first && !loud(last - 1)) --last;
-  if (first >= last) return -1.0;
-  size_t longest = 0, run = 0;
-  for (size_t i = first + size_t(skip * perSecond); i < last; ++i) {
-    run = loud(i) ? 0 : run + 1;
-    longest = std::max(longest, run);
-  }
-  return double(longest) / perSecond;
-}
+using sonvera::testing::LongestSilenceInsideSound;
 
 // The play engine on the null output, the capture engine on the input that
 // SONVERA_AUDIO_IN names, the recorder registered with the engine; the test
