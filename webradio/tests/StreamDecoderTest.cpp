@@ -209,6 +209,34 @@ size_t FirstSoundSample(const std::vector<int16_t>& s) {
 
 class StationDeckTest : public program_player::ProgramPlayerTest {
  protected:
+  // The time shift switched on into a fresh folder of the test root, and
+  // off again when it goes.
+  struct TimeShiftOn {
+    explicit TimeShiftOn(const std::string& name) : dir(sonvera::testing::TestRoot() + "/" + name) {
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directories(dir);
+      SetWebRadioTimeShiftFolder(sonvera::win32::HostToMappedPath(dir));
+      SetWebRadioTimeShiftOn(true);
+    }
+    ~TimeShiftOn() {
+      SetWebRadioTimeShiftOn(false);
+      SetWebRadioTimeShiftFolder(L"");
+    }
+    const std::string dir;
+  };
+  // A station's handler: its ICY head, two seconds of `body` as a station
+  // sends them, then the rest at once; the connection stays until released.
+  static LoopbackServer::Handler TwoSecondsThenTheRest(const std::string& body, size_t metaint) {
+    return [body, metaint](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+      LoopbackServer::Send(fd, IcyHead(metaint));
+      const size_t first = 4 * (metaint + 1 + 48);
+      LoopbackServer::Send(fd, body.substr(0, first));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      for (size_t at = first; at < body.size(); at += 4096) LoopbackServer::Send(fd, body.substr(at, 4096));
+      for (int i = 0; i < 60 && !s.Hold(1); ++i) {
+      }
+    };
+  }
   void SetUp() override {
     ProgramPlayerTest::SetUp();
     InstallWebStreamDecoders();
@@ -385,27 +413,9 @@ TEST_F(StationDeckTest, APausedStationResumesFromTheTimeShiftBehindTheLivePositi
   ASSERT_GT(mp3.size(), 300000u);
   const size_t metaint = 8000;
   const std::string body = WithMetadata(mp3, metaint, 200000, "Erster - Titel", "Zweiter - Song");
-  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
-    LoopbackServer::Send(fd, IcyHead(metaint));
-    // Two seconds as a station sends them, then the rest at once.
-    const size_t first = 4 * (metaint + 1 + 48);
-    LoopbackServer::Send(fd, body.substr(0, first));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    for (size_t at = first; at < body.size(); at += 4096) LoopbackServer::Send(fd, body.substr(at, 4096));
-    for (int i = 0; i < 60 && !s.Hold(1); ++i) {
-    }
-  });
-  const std::string dir = sonvera::testing::TestRoot() + "/webradio-timeshift-deck";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  SetWebRadioTimeShiftFolder(sonvera::win32::HostToMappedPath(dir));
-  SetWebRadioTimeShiftOn(true);
-  struct Off {
-    ~Off() {
-      SetWebRadioTimeShiftOn(false);
-      SetWebRadioTimeShiftFolder(L"");
-    }
-  } off;
+  LoopbackServer server(TwoSecondsThenTheRest(body, metaint));
+  const TimeShiftOn timeShift("webradio-timeshift-deck");
+  const std::string& dir = timeShift.dir;
 
   CRadioDef station;
   station.kind = CRadioDef::eKindMP3;
@@ -486,15 +496,7 @@ TEST_F(StationDeckTest, ATimeShiftJumpBackATitlePlaysTheEarlierTitleAgain) {
   ASSERT_GT(mp3.size(), 300000u);
   const size_t metaint = 8000, change = 128000;  // eight seconds in
   const std::string body = WithMetadata(mp3, metaint, change, "Erster - Titel", "Zweiter - Song");
-  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
-    LoopbackServer::Send(fd, IcyHead(metaint));
-    const size_t first = 4 * (metaint + 1 + 48);
-    LoopbackServer::Send(fd, body.substr(0, first));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    for (size_t at = first; at < body.size(); at += 4096) LoopbackServer::Send(fd, body.substr(at, 4096));
-    for (int i = 0; i < 60 && !s.Hold(1); ++i) {
-    }
-  });
+  LoopbackServer server(TwoSecondsThenTheRest(body, metaint));
   const std::string dir = sonvera::testing::TestRoot() + "/webradio-timeshift-jump";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -585,17 +587,7 @@ TEST_F(StationDeckTest, APlayingStationsTimeShiftIsFoundByItsAddressAndSeeksTheD
     for (int i = 0; i < 60 && !s.Hold(1); ++i) {
     }
   });
-  const std::string dir = sonvera::testing::TestRoot() + "/webradio-timeshift-seek";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  SetWebRadioTimeShiftFolder(sonvera::win32::HostToMappedPath(dir));
-  SetWebRadioTimeShiftOn(true);
-  struct Off {
-    ~Off() {
-      SetWebRadioTimeShiftOn(false);
-      SetWebRadioTimeShiftFolder(L"");
-    }
-  } off;
+  const TimeShiftOn timeShift("webradio-timeshift-seek");
 
   CRadioDef station;
   station.kind = CRadioDef::eKindMP3;
