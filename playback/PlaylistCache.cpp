@@ -108,10 +108,11 @@ bool CSetupPlaylist::LoadFromItem(CSetupPlaylist*& out, ISetupPlaylistOwner* own
 
 void CSetupPlaylist::RenameCached(const wchar_t* oldPath, const wchar_t* newPath) {
   Cache& cache = TheCache();
-  std::lock_guard<std::recursive_mutex> hold(cache.lock);
+  std::unique_lock<std::recursive_mutex> hold(cache.lock);
   CSetupPlaylist* list = FindCachedLocked(oldPath);
   if (list == nullptr) return;
-  if (newPath != nullptr && *newPath != 0) {
+  const bool renamed = newPath != nullptr && *newPath != 0;
+  if (renamed) {
     cache.map.erase(Key(oldPath));
     if (CSetupPlaylist* other = FindCachedLocked(newPath)) {
       other->SetSavable(false);
@@ -120,14 +121,20 @@ void CSetupPlaylist::RenameCached(const wchar_t* oldPath, const wchar_t* newPath
       other->ReleaseReference();
     }
     {
+      // The playlist is named after its file: the title follows the new
+      // name, so that the next save and the pages showing it carry it.
       OvOSAL::OvCriticalSectionLock own(list->m_lock);
       list->m_pOwnRecord->SetPathText(newPath);
+      list->m_sTitle = OvOSAL::OvPath(newPath).GetFileName();
     }
     cache.map[Key(newPath)] = list;
   } else {
     list->SetSavable(false);
     list->SetHasFile(false);
   }
+  hold.unlock();
+  // The views hear of the new name outside the cache lock.
+  if (renamed) list->NotifyViews(-1);
   list->ReleaseReference();
 }
 

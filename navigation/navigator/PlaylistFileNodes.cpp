@@ -302,6 +302,13 @@ void CNavigatorTreePLNode::Rename(LPCWSTR text, int) {
   // The node stays (the tree still holds it while the edit ends); it takes
   // the new path in place.
   m_pList->NodeMoved(this, target);
+  // The playlist is named after its file: its file is written again so
+  // that it carries the new name as its title.
+  IPlaylistLoader* loader = GetPlaylistLoader();
+  if (ISetupPlaylist* loaded = loader != nullptr ? loader->LoadFromItem(*m_pRecord) : nullptr) {
+    if (auto* playlist = dynamic_cast<CSetupPlaylist*>(loaded)) playlist->SaveToOwnPath(true);
+    loaded->Release();
+  }
 }
 
 // ---- "Meine Playlisten" --------------------------------------------------------------------------

@@ -147,6 +147,8 @@ class CTabViewPlaylistBase : public TPage {
     void OnEntryRemoved(int, int, int) override { m_page.StatusTextOutdated(); }
     void OnEntryChanged(const CPlaylistEntryUseHolder&, int, int) override { m_page.StatusTextOutdated(); }
     void OnPlaylistReset(ISetupPlaylist*) override { m_page.StatusTextOutdated(); }
+    // Told without a change of the entries too (the playlist was renamed).
+    void OnCurrentEntryChanged(int) override { m_page.StatusTextOutdated(); }
     CTabViewPlaylistBase& m_page;
   };
   // Arms the status timer (at once without a window for it).

@@ -168,6 +168,7 @@ CTabViewPlaylistDB::CTabViewPlaylistDB(IBrowseHistoryListener* owner, CWnd* pare
   m_pPLVCore = new CPLVCore();
   m_pPLVCore->AddRef();
   m_pOwn = NewOwnPlaylist();
+  if (m_pOwn != nullptr) m_pOwn->AddView(&m_ownEvents);
   AttachCore(nullptr, m_pPLVCore);
 }
 
@@ -182,7 +183,10 @@ CTabViewPlaylistDB::~CTabViewPlaylistDB() {
   if (m_pList != nullptr)
     if (auto* list = dynamic_cast<CPLVFilesListbox*>(m_pList)) list->SetPlaylist(nullptr);
   if (m_pFilter != nullptr) m_pFilter->Release();
-  if (m_pOwn != nullptr) m_pOwn->ReleaseReference();
+  if (m_pOwn != nullptr) {
+    m_pOwn->RemoveView(&m_ownEvents);
+    m_pOwn->ReleaseReference();
+  }
   // The base's list and filter pane go in the base's destructor; the core
   // is no longer theirs by then.
   m_pCore = nullptr;
@@ -257,6 +261,10 @@ void CTabViewPlaylistDB::SetPlaylist(CSetupPlaylist* playlist) {
   }
   CSetupPlaylist* old = m_pOwn;
   m_pOwn = playlist;
+  if (old != playlist) {
+    if (old != nullptr) old->RemoveView(&m_ownEvents);
+    playlist->AddView(&m_ownEvents);
+  }
   if (auto* list = dynamic_cast<CPLVFilesListbox*>(m_pList)) list->SetPlaylist(playlist);
   if (m_pPLVCore != nullptr) {
     // The same list chosen again (a dynamic list read anew inserts its rows

@@ -147,8 +147,17 @@ class CTabViewPlaylistDB : public CTabViewPlaylistBase<CTabViewVisualization>, p
   void PositionEmptyPanel();
   CWnd* ListArea();
 
+  // The shown playlist's notices that change no row (it was renamed, so
+  // it has a new name) rewrite the status line.
+  struct OwnEvents : IPlaylistView {
+    explicit OwnEvents(CTabViewPlaylistDB& page) : m_page(page) {}
+    void OnCurrentEntryChanged(int) override { m_page.UpdateStatusLine(); }
+    CTabViewPlaylistDB& m_page;
+  };
+
   CPLVCore* m_pPLVCore = nullptr;  // counted, the page's core
-  CSetupPlaylist* m_pOwn = nullptr;  // counted
+  CSetupPlaylist* m_pOwn = nullptr;  // counted, followed by m_ownEvents
+  OwnEvents m_ownEvents{*this};
   CDynamicListboxFilter* m_pFilter = nullptr;  // counted, the dynamic list shown
   CButton m_btnBurn;
   CEmbeddedEmptyDlg* m_pEmpty = nullptr;  // owned; its window is the page's child

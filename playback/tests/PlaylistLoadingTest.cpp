@@ -610,9 +610,12 @@ TEST_F(PlaylistSavingTest, RenamingMovesTheCachedPlaylistAndSaveToGoesThroughThe
                                    nullptr, nullptr, 1));
   ASSERT_TRUE(CSetupPlaylist::Load(other, &owner_, Mapped("new.ovpl").c_str(), CSetupPlaylist::eInsertKeepInCache,
                                    nullptr, nullptr, 1));
+  old->SetTitle(L"old");
   CSetupPlaylist::RenameCached(Mapped("old.ovpl").c_str(), Mapped("new.ovpl").c_str());
   EXPECT_FALSE(other->IsSavable());
   EXPECT_TRUE(old->GetPath() == Mapped("new.ovpl").c_str());
+  // The playlist is named after its file: the title follows the new name.
+  EXPECT_STREQ(static_cast<const wchar_t*>(old->GetName()), L"new");
   CSetupPlaylist* found = nullptr;
   ASSERT_TRUE(CSetupPlaylist::Load(found, &owner_, Mapped("new.ovpl").c_str(), 0, nullptr, nullptr, 1));
   EXPECT_EQ(found, old);
