@@ -203,7 +203,9 @@ void CollectFileInfosFromPaths(const std::vector<std::wstring>& paths, bool chec
   COrvelFM& fm = COrvelFM::GetInstance();
   for (size_t i = 0; i < n && goOn; ++i) {
     if (CFileInfo* record = TypedRecord(paths[i])) {
-      if (fm.GetFileInfo(OvOSAL::OvPath(paths[i].c_str()), *record, 0, 0)) {
+      // The full lookup: the library's record of a file it knows (title,
+      // length, file id), else the file's own tags.
+      if (fm.GetFileInfoWithLength(OvOSAL::OvPath(paths[i].c_str()), *record)) {
         if (progress && count % step == 0) goOn = progress->GoOn();
         if (goOn) {
           if (!check) {

@@ -15,6 +15,7 @@
 #include "config/CRMCounterTable.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/detail/OrvelFM.h"
 #include "media/detail/UserInterfaceCallback.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Clipboard.h"
@@ -254,6 +255,29 @@ TEST_F(DropRecordsTest, ACancelledCollectionIsEmpty) {
     CollectFileInfosFromPaths(paths, false, &progress, records);
     EXPECT_EQ(records.GetCount(), 0);
   }
+}
+
+// The file-system manager of the running program answers its full lookup
+// with the library's record of a file it knows (here: a title); the plain
+// read from the disk knows no title.
+class TitledManager : public media_detail::COrvelFM {
+ public:
+  bool GetFileInfoWithLength(const OvOSAL::OvPath& path, CFileInfo& record) override {
+    if (!COrvelFM::GetFileInfo(path, record, 0, 0)) return false;
+    record.SetTitle(L"Dritter Weg");
+    return true;
+  }
+};
+
+TEST_F(DropRecordsTest, DroppedFilesCarryTheRecordOfTheFullLookup) {
+  TitledManager manager;
+  media_detail::COrvelFM::SetInstance(&manager);
+  CFileInfoArray records;
+  CollectFileInfosFromPaths(paths, false, nullptr, records);
+  media_detail::COrvelFM::SetInstance(nullptr);
+  ASSERT_EQ(records.GetCount(), 2);
+  for (int i = 0; i < records.GetCount(); ++i)
+    EXPECT_STREQ(static_cast<const wchar_t*>(records.GetAt(i)->GetTitle()), L"Dritter Weg");
 }
 
 }  // namespace

@@ -46,8 +46,9 @@ std::wstring HeaderText(int column) {
 
 CPLVFileItem* AsEntryItem(COV_OVTLCViewItem* item) { return dynamic_cast<CPLVFileItem*>(item); }
 
-// The media files among the dragged paths as records (read from the files;
-// a file that cannot be read keeps its path and the type of its name).
+// The media files among the dragged paths as records (the library's record
+// of a file it knows, else the file's own with its tags; a file that cannot
+// be read keeps its path and the type of its name).
 void CollectMediaRecords(IDataObject* data, CFileInfoArray& records) {
   COvDataObject object(data);
   for (const std::wstring& path : object.GetFilePaths()) {
@@ -61,7 +62,8 @@ void CollectMediaRecords(IDataObject* data, CFileInfoArray& records) {
     if (mediaClass < 1 || mediaClass > 3) continue;
     auto* record = new CFileInfo();
     record->AddRef();
-    if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), *record, 0, 0)) {
+    // The library's record of a file it knows, else the file's tags.
+    if (!media_detail::COrvelFM::GetInstance().GetFileInfoWithLength(OvOSAL::OvPath(path.c_str()), *record)) {
       record->SetPathText(path.c_str());
       record->SetFileType(type);
     }

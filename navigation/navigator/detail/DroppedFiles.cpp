@@ -13,7 +13,8 @@ bool CollectDroppedFiles(IDataObject* data, CFileInfoArray& records) {
   for (const std::wstring& path : object.GetFilePaths()) {
     auto* record = new CFileInfo();
     record->AddRef();
-    if (!media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.c_str()), *record, 0, 0)) {
+    // The library's record of a file it knows, else the file's tags.
+    if (!media_detail::COrvelFM::GetInstance().GetFileInfoWithLength(OvOSAL::OvPath(path.c_str()), *record)) {
       record->SetPathText(path.c_str());
       media_detail::COrvelFM::GetInstance().UpdateFileType(*record);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The files a drop on a navigator node carries: a record per file path of
-// the data, read from its file when it can be, else typed by its name.
+// the data: the library's record of a file it knows, else read from its
+// file (with its tags) when it can be, else typed by its name.
 
 #include "platform/win32/base/Types.h"
 
