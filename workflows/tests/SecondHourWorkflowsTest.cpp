@@ -338,4 +338,118 @@ TEST(Workflow, ANavigatorSectionFoldsAndItsChildOpensItsPage) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// A value of a playlist file, as xmllint reads it at the path (the local
+// names of the elements, since the file carries its own namespace).
+std::string PlaylistValue(const std::string& file, const std::string& path) {
+  std::string value = sonvera::testing::RunTool({"xmllint", "--xpath", "string(" + path + ")", file}).out;
+  while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+  return value;
+}
+
+// A new playlist ("Datei -> Neue Playliste...") named in its navigator row
+// by typing, as a person names it: the file's path; empty when it failed.
+std::string MakeNamedPlaylist(Session& s, const std::string& name) {
+  if (!s.Menu(mainwin::kMenuFile, 5)) return {};  // "Neue Playliste..."
+  bool made = false;
+  for (int i = 0; i < 100 && !made; ++i, Pause(100))
+    made = std::filesystem::exists(s.Home() + "/Music/Playlisten/Neue Playliste.ovpl");
+  if (!made) return {};
+  Type(name);
+  Key("Return");
+  const std::string playlist = s.Home() + "/Music/Playlisten/" + name + ".ovpl";
+  bool named = false;
+  for (int i = 0; i < 100 && !named; ++i, Pause(100)) named = std::filesystem::exists(playlist);
+  return named ? playlist : std::string();
+}
+
+// A new playlist renamed in its navigator row carries the new name as its
+// title: in its file at once, and after a title was dropped on it (the
+// list saved again from the open page); a second rename through the row's
+// menu ("Umbenennen") follows too.
+TEST(Workflow, ARenamedPlaylistTakesItsNewNameAsItsTitle) {
+  Session s("rename-playlist");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  Pause(3000);
+  const std::string playlist = MakeNamedPlaylist(s, "Abendliste");
+  ASSERT_FALSE(playlist.empty()) << "the typed name did not rename the new playlist";
+  Pause(1000);
+  Screenshot("rename-playlist-named");
+  EXPECT_EQ("Abendliste", PlaylistValue(playlist, "/*[local-name()='playlist']/*[local-name()='title']"))
+      << "the renamed playlist's file keeps its old title";
+  // A title dropped on the row saves the list again.
+  const Point title = s.InMain({mainwin::kListX, mainwin::kFirstRowY + 2 * mainwin::kRowHeight}),
+              node = s.InMain({73, 459});
+  Click(title.x, title.y);
+  Pause(700);
+  Drag(title.x, title.y, node.x, node.y);
+  std::string tracks;
+  for (int i = 0; i < 100 && tracks != "1"; ++i, Pause(100)) tracks = PlaylistTrackCount(playlist);
+  ASSERT_EQ("1", tracks) << "the dropped title is not in the playlist's file";
+  EXPECT_EQ("Abendliste", PlaylistValue(playlist, "/*[local-name()='playlist']/*[local-name()='title']"))
+      << "saved again, the playlist's file took its old title back";
+  // The status line below the playlist page ("Abendliste  /  1 Titel ...").
+  const Rect status{s.Main().rect.x + 702, s.Main().rect.y + 543, 70, 10};
+  Pause(1500);
+  const sonvera::testing::ScreenPicture before = Screenshot("rename-playlist-dropped");
+  // The row's menu: "Umbenennen" (its last entry), a new name typed.
+  ASSERT_TRUE(ItemMenu(node.x, node.y, 6));
+  Pause(500);
+  Type("Nachtliste");
+  Key("Return");
+  const std::string renamed = s.Home() + "/Music/Playlisten/Nachtliste.ovpl";
+  bool moved = false;
+  for (int i = 0; i < 100 && !moved; ++i, Pause(100)) moved = std::filesystem::exists(renamed);
+  Screenshot("rename-playlist-renamed-again");
+  ASSERT_TRUE(moved) << "Umbenennen of the row's menu did not rename the playlist";
+  EXPECT_EQ("Nachtliste", PlaylistValue(renamed, "/*[local-name()='playlist']/*[local-name()='title']"))
+      << "the playlist renamed through its menu keeps its old title";
+  Pause(1500);
+  const sonvera::testing::ScreenPicture after = Screenshot("rename-playlist-page");
+  // Only the name changed there: the line must show the new one.
+  EXPECT_GT(ChangedShare(before, after, status), 0.02) << "the page's status line keeps the old name";
+  EXPECT_EQ(0u, s.Close());
+}
+
+// A library title dropped on a playlist's row in the navigator is written
+// with the library's record: its title and its length, not only its file.
+TEST(Workflow, ATitleDroppedOnAPlaylistCarriesItsLibraryRecord) {
+  Session s("drop-record");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  Pause(3000);
+  const std::string playlist = MakeNamedPlaylist(s, "Abendliste");
+  ASSERT_FALSE(playlist.empty()) << "the typed name did not rename the new playlist";
+  Pause(1000);
+  const Point title = s.InMain({mainwin::kListX, mainwin::kFirstRowY + 2 * mainwin::kRowHeight}),
+              node = s.InMain({73, 459});
+  Click(title.x, title.y);
+  Pause(700);
+  Drag(title.x, title.y, node.x, node.y);
+  std::string tracks;
+  for (int i = 0; i < 100 && tracks != "1"; ++i, Pause(100)) tracks = PlaylistTrackCount(playlist);
+  ASSERT_EQ("1", tracks) << "the dropped title is not in the playlist's file";
+  const std::string track = "//*[local-name()='track']";
+  const std::string location = PlaylistValue(playlist, track + "/*[local-name()='location']");
+  const std::string name = PlaylistValue(playlist, track + "/*[local-name()='title']");
+  const std::string length = PlaylistValue(playlist, track + "/*[local-name()='length']");
+  ASSERT_FALSE(location.empty());
+  // The location is the program's path ("Z:\\...\\03 - Dritter Weg.mp3").
+  std::string file = location.substr(location.find_last_of("\\/") + 1);
+  file = file.substr(0, file.rfind('.'));
+  // The library knows the file's title from its tag: the file name
+  // "NN - Title" carries it after the track number.
+  ASSERT_GT(file.size(), 5u) << location;
+  EXPECT_EQ(file.substr(5), name) << "the dropped entry has no title of the library";
+  EXPECT_NE("", length);
+  EXPECT_NE("0", length) << "the dropped entry has no length";
+  // The page shows the playlist: the entry's row is looked at on screen.
+  Click(node.x, node.y);
+  Pause(1500);
+  Screenshot("drop-record-page");
+  EXPECT_EQ(0u, s.Close());
+}
+
 }  // namespace
