@@ -20,6 +20,7 @@
 #include "appgui/PlaylistEntry.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/detail/OrvelFM.h"
 #include "playback/SetupPlaylist.h"
 #include "playlists/views/PLVFilesListbox.h"
 #include "platform/com/Ole.h"
@@ -427,6 +428,44 @@ TEST_F(PLVCoreTest, MediaFilesDroppedFromElsewhereGoInFrontOfTheTargetEntry) {
     entry->Release();
   }
   EXPECT_EQ(names, (std::vector<std::wstring>{L"Morgen", L"Neu", L"Abend", L"Mittag"}));
+  EXPECT_TRUE(PumpUntil([&] { return core->IsIdle() && core->GetItemCount() == 4; }));
+}
+
+// The running program's file-system manager answers its full lookup with
+// the library's record of a file it knows (here: a title and a length); the
+// plain read from the disk knows neither.
+class LibraryManager : public media_detail::COrvelFM {
+ public:
+  bool GetFileInfoWithLength(const OvOSAL::OvPath& path, CFileInfo& record) override {
+    if (!COrvelFM::GetFileInfo(path, record, 0, 0)) return false;
+    record.SetTitle(L"Dritter Weg");
+    record.SetStreamLength(100000000);
+    return true;
+  }
+};
+
+TEST_F(PLVCoreTest, AFileDroppedFromElsewhereCarriesTheLibrarysRecord) {
+  const std::string host = fileslist_test::Folder() + "03 - Dritter Weg.mp3";
+  std::ofstream(host) << "x";
+  auto* source = new COleDataSource;
+  source->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles({fileslist_test::Mapped(host)}));
+  LibraryManager manager;
+  media_detail::COrvelFM::SetInstance(&manager);
+  list->OnDropData(source->GetInterface(), POINT{1, 1}, Row(L"Abend"));
+  media_detail::COrvelFM::SetInstance(nullptr);
+  source->ExternalRelease();
+  bool found = false;
+  for (int i = 0; i < playlist->GetCount(); ++i) {
+    CPlaylistEntry* entry = playlist->GetEntryAt(i);
+    const CFileInfo* record = entry->GetFileInfo(true);
+    if (std::wstring(static_cast<const wchar_t*>(record->GetPath().GetFileName())) == L"03 - Dritter Weg") {
+      found = true;
+      EXPECT_STREQ(static_cast<const wchar_t*>(record->GetTitle()), L"Dritter Weg");
+      EXPECT_EQ(record->GetStreamLength(), 100000000);
+    }
+    entry->Release();
+  }
+  EXPECT_TRUE(found);
   EXPECT_TRUE(PumpUntil([&] { return core->IsIdle() && core->GetItemCount() == 4; }));
 }
 
