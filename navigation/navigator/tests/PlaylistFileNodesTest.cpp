@@ -442,6 +442,45 @@ TEST_F(PlaylistFileNodes, ALoadedPlaylistOfARenamedNodeSavesUnderTheNewName) {
   EXPECT_EQ(run.out.substr(0, run.out.find_first_of("\n ")), "2");
 }
 
+// A renamed playlist is named after its file: the file carries the new
+// name as its title (xmllint reads it) and keeps its tracks, whether the
+// playlist is loaded (the page's, with its title of before) or not; the
+// loaded one has the new name too.
+TEST_F(PlaylistFileNodes, ARenamedNodesFileCarriesTheNewNameAsItsTitle) {
+  WritePlaylist(&owner, File(L"Neue Playliste.ovpl"), {L"Eins"});
+  WritePlaylist(&owner, File(L"Neue Playliste (2).ovpl"), {L"Zwei"});
+  CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
+  ASSERT_NE(mine, nullptr);
+  const struct {
+    const wchar_t* from;
+    const wchar_t* to;
+    bool open;
+  } cases[] = {{L"Neue Playliste.ovpl", L"Abend", false}, {L"Neue Playliste (2).ovpl", L"Morgen", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.open);
+    CNavigatorTreePLNode* node = mine->FindNodeByPath(File(c.from).c_str());
+    ASSERT_NE(node, nullptr);
+    CSetupPlaylist* loaded = nullptr;
+    if (c.open) {
+      ASSERT_TRUE(CSetupPlaylist::Load(loaded, &owner, File(c.from).c_str(), 0, nullptr, nullptr, -1));
+      loaded->SetTitle(L"Neue Playliste");
+    }
+    node->Rename(c.to, 0);
+    std::string file;
+    ASSERT_TRUE(sonvera::win32::MapToHostPath(node->GetFilePath(), sonvera::win32::MapPurpose::Existing, file));
+    const auto title = sonvera::testing::RunTool(
+        {"xmllint", "--xpath", "string(/*[local-name()='playlist']/*[local-name()='title'])", file});
+    const std::wstring wide = c.to;
+    EXPECT_EQ(title.out.substr(0, title.out.find('\n')), std::string(wide.begin(), wide.end()));
+    const auto tracks = sonvera::testing::RunTool({"xmllint", "--xpath", "count(//*[local-name()='track'])", file});
+    EXPECT_EQ(tracks.out.substr(0, tracks.out.find_first_of("\n ")), "1");
+    if (loaded != nullptr) {
+      EXPECT_STREQ(static_cast<const wchar_t*>(loaded->GetName()), c.to);
+      loaded->ReleaseReference();
+    }
+  }
+}
+
 TEST_F(PlaylistFileNodes, ARenameToDotsOrBlanksIsRefusedAndTheFileStays) {
   WritePlaylist(&owner, File(L"Sommer.ovpl"), {L"Eins"});
   CNavigatorTreePLMyListsNode* mine = AddMyPlaylistsNode(&tree, MakeSection());
