@@ -4,8 +4,11 @@
 #include <cwchar>
 #include <mutex>
 
+#include "app/Raradado.h"
 #include "config/ProgramPath.h"
 #include "config/TextFormat.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/files/FileApi.h"
 #include "platform/win32/nls/Locale.h"
 #include "platform/win32/process/Modules.h"
 #include "platform/win32/process/ShellExecute.h"
@@ -19,6 +22,8 @@ const wchar_t* const CAboutBoxDlg::kSupportUrl = L"https://support.sonvera.examp
 const wchar_t* const CAboutBoxDlg::kInfoMail = L"mailto:info@sonvera.example";
 const wchar_t* const CAboutBoxDlg::kBurningKitUrl = L"https://www.burnkit.example/";
 const wchar_t* const CAboutBoxDlg::kCodecKitUrl = L"https://www.codeckit.example/audio/";
+const wchar_t* const CAboutBoxDlg::kLicenceMissingFormat =
+    L"Die Lizenzbedingungen sind nicht installiert: die Datei \"%ls\" wurde nicht gefunden.";
 
 namespace {
 
@@ -195,8 +200,27 @@ void CAboutBoxDlg::OnSupportWebSite() { Open(kSupportUrl); }
 void CAboutBoxDlg::OnInfoMail() { Open(kInfoMail); }
 void CAboutBoxDlg::OnBurningKitMaker() { Open(kBurningKitUrl); }
 void CAboutBoxDlg::OnCodecKitMaker() { Open(kCodecKitUrl); }
-// A missing file is the shell's to report; nothing happens here.
-void CAboutBoxDlg::OnLicenceTerms() { Open(LicenceFile().c_str()); }
+// The shell says nothing about a file that is not there: a missing licence
+// file is reported here, as the help's missing files are.
+void CAboutBoxDlg::OnLicenceTerms() {
+  const std::wstring file = LicenceTermsFile();
+  const DWORD attributes = ::GetFileAttributesW(file.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    wchar_t text[1024];
+    std::swprintf(text, 1024, kLicenceMissingFormat, file.c_str());
+    ReportMissingFile(text);
+    return;
+  }
+  Open(file.c_str());
+}
+
+void CAboutBoxDlg::ReportMissingFile(const wchar_t* text) {
+  if (CRaradaDoApp* app = CRaradaDoApp::Get()) {
+    app->DoMessageBox(text, MB_OK | MB_ICONWARNING, 0);
+    return;
+  }
+  ::MessageBoxW(GetSafeHwnd(), text, nullptr, MB_OK | MB_ICONWARNING);
+}
 
 INT_PTR ShowAboutBox(CWnd* focusOwner) {
   HWND window = focusOwner != nullptr ? focusOwner->GetSafeHwnd() : nullptr;

@@ -52,11 +52,17 @@ class CAboutBoxDlg : public CJorvoDlg {
   static const wchar_t* const kCodecKitUrl;
   // "license.txt" in the program's folder.
   static std::wstring LicenceFile();
+  // The warning when that file is missing (%ls: its path).
+  static const wchar_t* const kLicenceMissingFormat;
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // Opens target with the shell verb "open" in a normal window, no parent.
   virtual void Open(const wchar_t* target);
+  // The file the licence link opens (LicenceFile()).
+  virtual std::wstring LicenceTermsFile() const { return LicenceFile(); }
+  // Tells the user that a file the dialog opens is not installed.
+  virtual void ReportMissingFile(const wchar_t* text);
 
  private:
   COV_UniButton m_btnOk;

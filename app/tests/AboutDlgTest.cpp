@@ -28,10 +28,22 @@ class RecordingAboutBox : public CAboutBoxDlg {
  public:
   RecordingAboutBox() : CAboutBoxDlg(nullptr) {}
   std::vector<std::wstring> opened;
+  std::vector<std::wstring> reported;
+  std::wstring licence;  // empty: the program folder's
 
  protected:
+  std::wstring LicenceTermsFile() const override { return licence.empty() ? CAboutBoxDlg::LicenceTermsFile() : licence; }
   void Open(const wchar_t* target) override { opened.emplace_back(target); }
+  void ReportMissingFile(const wchar_t* text) override { reported.emplace_back(text); }
 };
+
+// The licence file in the program's folder.
+void PlaceLicenceFile() {
+  const std::wstring file = CAboutBoxDlg::LicenceFile();
+  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ::CloseHandle(h);
+}
 
 class AboutBoxTest : public DialogTest {};
 
@@ -81,6 +93,7 @@ TEST_F(AboutBoxTest, ShowsVersionAndDateOfTheProgramFileAndEndsWithOk) {
 }
 
 TEST_F(AboutBoxTest, EachLinkOpensItsTargetAndTheDialogStaysOpen) {
+  ASSERT_NO_FATAL_FAILURE(PlaceLicenceFile());
   RecordingAboutBox dialog;
   std::vector<std::function<void(HWND)>> steps;
   for (int id : {CAboutBoxDlg::IDC_URL_ORVEL, CAboutBoxDlg::IDC_URL_INFO_EUROPE, CAboutBoxDlg::IDC_POINT_HELP_LINK,
@@ -96,6 +109,21 @@ TEST_F(AboutBoxTest, EachLinkOpensItsTargetAndTheDialogStaysOpen) {
                                                        licence}));
   EXPECT_EQ(std::wstring(CAboutBoxDlg::kInfoMail).rfind(L"mailto:", 0), 0u);
   EXPECT_EQ(licence, std::wstring(static_cast<const wchar_t*>(GetFilePathInProgramFolder(L"license.txt"))));
+}
+
+// Without its file the licence link opens nothing and tells the user, naming
+// the file; the dialog stays open.
+TEST_F(AboutBoxTest, TheLicenceLinkReportsAMissingFile) {
+  RecordingAboutBox dialog;
+  dialog.licence = WinPath("no-licence.txt");
+  main.Script({[](HWND d) { ClickItem(d, CAboutBoxDlg::IDC_URL_BUTTON_LICENCE); },
+               [](HWND) { Press(VK_ESCAPE); }});
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_FALSE(main.Exhausted());
+  EXPECT_TRUE(dialog.opened.empty());
+  ASSERT_EQ(dialog.reported.size(), 1u);
+  EXPECT_NE(dialog.reported[0].find(L"Lizenzbedingungen"), std::wstring::npos);
+  EXPECT_NE(dialog.reported[0].find(dialog.licence), std::wstring::npos);
 }
 
 TEST_F(AboutBoxTest, TheFocusGoesBackToTheControlThatHadIt) {
