@@ -179,7 +179,7 @@ void DrawItem(HWND hwnd, HDC dc, List* l, int i, HBRUSH bg) {
     di.itemID = static_cast<UINT>(i);
     di.itemAction = ODA_DRAWENTIRE;
     di.itemState = (sel ? ODS_SELECTED : 0) | (focusItem ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
-    di.hwndItem = hwnd;
+    di.hwndItem = l->combo ? l->combo : hwnd;  // a combo's items are the combo's
     di.hDC = dc;
     di.rcItem = r;
     di.itemData = l->items[static_cast<size_t>(i)].data;
@@ -237,7 +237,7 @@ int Compare(HWND hwnd, List* l, const Item& a, int ia, const Item& b, int ib) {
   COMPAREITEMSTRUCT ci{};
   ci.CtlType = OdType(l);
   ci.CtlID = CtlId(hwnd, l);
-  ci.hwndItem = hwnd;
+  ci.hwndItem = l->combo ? l->combo : hwnd;
   ci.itemID1 = static_cast<UINT>(ia);
   ci.itemData1 = a.data;
   ci.itemID2 = static_cast<UINT>(ib);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/win32/controls/tests/ControlTestUtil.h"
 #include "platform/win32/user/Headless.h"
 
@@ -239,6 +241,42 @@ TEST(CtlComboBox, OwnerDrawFieldAndItems) {
   for (const auto& n : parent.Notes(WM_DRAWITEM)) items += n.id == 62 && !(n.pos & ODS_COMBOBOXEDIT);
   EXPECT_EQ(items, 2);
   SendMessageW(c, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+// The items of a combo's list are drawn for the combo: the owner is told
+// the combo box as the item's window (a framework finds its control object
+// by that handle), as it is for the selection field.
+std::vector<HWND> g_itemWindows;
+LRESULT CALLBACK ItemOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DRAWITEM) {
+    auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    if (!(di->itemState & ODS_COMBOBOXEDIT)) g_itemWindows.push_back(di->hwndItem);
+    return TRUE;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST(CtlComboBox, ListItemsAreDrawnForTheCombo) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ItemOwnerProc;
+  wc.lpszClassName = L"ComboItemOwner";
+  RegisterClassW(&wc);
+  HWND owner = CreateWindowExW(0, L"ComboItemOwner", L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  for (DWORD form : {DWORD(CBS_DROPDOWN), DWORD(CBS_DROPDOWNLIST)}) {
+    HWND c = CreateWindowExW(0, L"ComboBox", L"", WS_CHILD | WS_VISIBLE | form | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                             10, 10, 160, 150, owner, reinterpret_cast<HMENU>(63), nullptr, nullptr);
+    ASSERT_NE(c, nullptr);
+    SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"one"));
+    g_itemWindows.clear();
+    SendMessageW(c, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_FALSE(g_itemWindows.empty()) << form;
+    for (HWND item : g_itemWindows) EXPECT_EQ(item, c) << form;
+    SendMessageW(c, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(c);
+  }
+  DestroyWindow(owner);
 }
 
 }  // namespace
