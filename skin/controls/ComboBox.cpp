@@ -189,6 +189,14 @@ void COV_ComboBox::InitBitmapCombo(CWnd* parent, const COV_DIB* normal, const CO
   SetFlags(comboFlags);
   m_pParent = parent;
   if (!(comboFlags & OVCB_STYLE_OTHER) || GetSafeHwnd() == nullptr) return;
+  // A combo with an edit field of its own takes typing: a face over it would
+  // hide the field and its caret. It stays the native combo, whose list drops
+  // below the field at least as wide as the field.
+  if ((CWnd::GetStyle() & 3u) != CBS_DROPDOWNLIST) {
+    m_bEditable = true;
+    SetFlags(GetFlags() | OVCB_STYLE_ENABLE_DISABLE);
+    return;
+  }
 
   const DWORD style = CWnd::GetStyle();
   const DWORD faceStyle = (style & (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_TABSTOP)) | SS_NOTIFY;
@@ -889,7 +897,8 @@ LRESULT COV_ComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return result;
     }
     case WM_SETTEXT: {
-      if (IsCustomCombo()) break;
+      // The text of an editable combo kept native goes into its field.
+      if (IsCustomCombo() || m_bEditable) break;
       if (!IsBitmapCombo()) return 0;
       const auto* text = reinterpret_cast<const wchar_t*>(lParam);
       std::wstring shown = text != nullptr ? text : L"";

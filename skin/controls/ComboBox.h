@@ -242,4 +242,5 @@ class COV_ComboBox : public CComboBox,
   RECT m_size = {0, 0, 0, 0};
   PointI m_position;
   bool m_bInMenu = false;
+  bool m_bEditable = false;  // a bitmap combo's template over an editable combo: kept native
 };

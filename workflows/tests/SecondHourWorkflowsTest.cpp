@@ -452,4 +452,62 @@ TEST(Workflow, ATitleDroppedOnAPlaylistCarriesItsLibraryRecord) {
   EXPECT_EQ(0u, s.Close());
 }
 
+
+// "Kopiere nach..." takes a destination typed into its field: the typed
+// text shows in the field and OK copies the title into that folder, which
+// it creates. The next time the field's drop list, as wide as the field,
+// offers that folder.
+TEST(Workflow, KopiereNachTakesATypedDestination) {
+  Session s("copy-to-typed");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  Pause(3000);
+  const std::string typed = s.Home() + "/Kopien/Neu";
+  const char* const names[] = {"01 - Erster Schein.mp3", "02 - Zweiter Blick.mp3"};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(names[round]);
+    const Point row = s.InMain({mainwin::kListX, mainwin::kFirstRowY + round * mainwin::kRowHeight});
+    std::vector<Window> before = ShownWindows();
+    Click(row.x, row.y);
+    RightClick(row.x, row.y);
+    ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "no item menu";
+    Key("Up", 5);
+    Key("Return");
+    const std::optional<Window> copy = WaitForWindow("Kopiere nach\\.\\.\\.", 10000);
+    ASSERT_TRUE(copy) << "In Ordner kopieren showed no dialog";
+    Pause(800);
+    // The field (from its left edge to its arrow), its arrow, "OK".
+    const Rect field{copy->rect.x + 20, copy->rect.y + 52, 370, 20};
+    const Point arrow{copy->rect.x + 411, copy->rect.y + 62}, ok{copy->rect.x + 360, copy->rect.y + 144};
+    if (round == 0) {
+      Click(field.x + 200, field.y + 10);
+      Pause(300);
+      Key("End");
+      Key("shift+Home");
+      const sonvera::testing::ScreenPicture shown = Screenshot("copy-to-typed-before");
+      Type(Session::Mapped(typed));
+      Pause(300);
+      const sonvera::testing::ScreenPicture changed = Screenshot("copy-to-typed");
+      EXPECT_GT(ChangedShare(shown, changed, field), 0.02) << "the typed text did not show in the field";
+    } else {
+      before = ShownWindows();
+      Click(arrow.x, arrow.y);
+      const std::optional<Window> list = WaitForNewUntitled(before, 40, 10, 5000);
+      Screenshot("copy-to-typed-list");
+      ASSERT_TRUE(list) << "the field's drop list did not open";
+      EXPECT_GE(list->rect.width, arrow.x - list->rect.x) << "the drop list is narrower than the field";
+      Click(list->rect.x + 40, list->rect.y + 9);  // the typed folder
+      EXPECT_TRUE(Gone(*list)) << "choosing the entry left the drop list open";
+      Pause(500);
+    }
+    Click(ok.x, ok.y);
+    ASSERT_TRUE(Gone(*copy, 10000)) << "OK did not close the dialog";
+    bool copied = false;
+    for (int i = 0; i < 100 && !copied; ++i, Pause(100)) copied = std::filesystem::exists(typed + "/" + names[round]);
+    EXPECT_TRUE(copied) << "the title was not copied into the typed folder";
+  }
+  EXPECT_EQ(0u, s.Close());
+}
+
 }  // namespace

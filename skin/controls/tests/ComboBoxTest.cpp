@@ -630,3 +630,67 @@ TEST_F(SkinComboBox, DefaultSkinTemplateMakesADropListBitmapCombo) {
 }
 
 }  // namespace
+
+TEST_F(SkinComboBox, TheBitmapLookLeavesAnEditableComboTyping) {
+  // The bitmap combo's set-up over each native form: a drop list gets its
+  // face; a combo with an edit field stays itself, takes typing in its field
+  // and drops a list at least as wide as the field.
+  struct Case {
+    DWORD form;
+    bool editable;
+  } cases[] = {{CBS_DROPDOWN, true}, {CBS_DROPDOWNLIST, false}};
+  for (const Case& c : cases) {
+    COV_ComboBox box;
+    ASSERT_TRUE(box.Create(c.form | WS_VSCROLL | WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{10, 20, 10 + 2 * kW, 120},
+                           &parent, kId + 2));
+    box.AddString(L"Z:\\kurz");
+    box.InitBitmapCombo(&parent, &normal, &pressed, RECT{0, 0, 100, kH}, RECT{100, 0, 117, kH}, 402, OVCB_STYLE_OTHER,
+                        OVCB_DEFAULT_BUTTONFLAGS, OVCB_DEFAULT_BUTTONXFLAGS, OVM_DEFAULT_FLAGS);
+    PumpAll();
+    EXPECT_EQ(box.GetFace() == nullptr, c.editable) << c.form;
+    EXPECT_EQ(box.IsWindowVisible() != FALSE, c.editable) << c.form;
+    if (!c.editable) {
+      box.DestroyWindow();
+      continue;
+    }
+    CString text;
+    box.SetWindowText(L"Z:\\ziel");
+    box.GetWindowText(text);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(text)), L"Z:\\ziel") << "the field took no text";
+    box.SetWindowText(L"");
+    box.SetFocus();
+    PumpAll();
+    HWND field = ::GetWindow(box.GetSafeHwnd(), GW_CHILD);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(::GetFocus(), field) << "the field did not take the focus";
+    for (UINT key : {UINT('A'), UINT('B')}) Press(key);
+    PumpAll();
+    box.GetWindowText(text);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(text)), L"ab") << "typed keys did not reach the field";
+    // The dropped list shows its entry: some of its row is not the ground.
+    box.ShowDropDown(TRUE);
+    PumpAll();
+    HWND list = nullptr;
+    for (HWND w = ::GetTopWindow(nullptr); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT)) {
+      wchar_t name[32] = {};
+      ::GetClassNameW(w, name, 32);
+      if (std::wstring(name) == L"ComboLBox" && ::IsWindowVisible(w)) list = w;
+    }
+    ASSERT_NE(list, nullptr) << "no list dropped";
+    sonvera::gdi::testing::SaveWindowPng(list, sonvera::testing::ScreenshotPath("combo-editable-list.png"));
+    RECT row{};
+    ::SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    int marked = 0;
+    for (int y = row.top; y < row.bottom; ++y)
+      for (int x = row.left; x < row.right; ++x)
+        if (sonvera::gdi::testing::ClientPixel(list, x, y) != ::GetSysColor(COLOR_WINDOW)) ++marked;
+    EXPECT_GT(marked, 20) << "the list's entry shows no text";
+    box.ShowDropDown(FALSE);
+    PumpAll();
+    RECT window{}, dropped{};
+    box.GetWindowRect(&window);
+    box.GetDroppedControlRect(&dropped);
+    EXPECT_GE(dropped.right - dropped.left, window.right - window.left) << "the list is narrower than the field";
+    box.DestroyWindow();
+  }
+}
