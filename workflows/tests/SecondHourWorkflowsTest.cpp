@@ -510,4 +510,30 @@ TEST(Workflow, KopiereNachTakesATypedDestination) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The about box's "Lizenzbedingungen" without a licence file installed:
+// the click answers with a message (as the help entries do for their
+// files); Return closes it and the about box stays.
+TEST(Workflow, TheLicenceLinkSaysWhenItsFileIsMissing) {
+  Session s("licence");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuHelp, 9));  // "Über sonvera..."
+  const std::optional<Window> about = WaitForDialog(s, before);
+  ASSERT_TRUE(about) << "no about box";
+  Pause(800);
+  Screenshot("licence-about");
+  before = ShownWindows();
+  Click(about->rect.x + 95, about->rect.y + 423);  // "Lizenzbedingungen"
+  const std::optional<Window> answer = WaitForDialog(s, before);
+  Screenshot("licence-answer");
+  ASSERT_TRUE(answer) << "Lizenzbedingungen answered nothing";
+  Key("Return");
+  EXPECT_TRUE(Gone(*answer, 5000)) << "Return did not close the message";
+  EXPECT_FALSE(Gone(*about, 500)) << "the about box closed with the message";
+  Key("Escape");
+  EXPECT_TRUE(Gone(*about, 5000)) << "Escape did not close the about box";
+  EXPECT_EQ(0u, s.Close());
+}
+
 }  // namespace
