@@ -71,6 +71,7 @@ COV_ComboBox::~COV_ComboBox() {
     delete m_pMenu;
   }
   if (m_hFont != nullptr) ::DeleteObject(m_hFont);
+  if (m_hFieldBrush != nullptr) ::DeleteObject(m_hFieldBrush);
   delete m_pDropButton;
   if (m_pEdit != nullptr && m_pEdit->GetSafeHwnd() != nullptr) m_pEdit->UnsubclassWindow();
   delete m_pEdit;
@@ -488,10 +489,28 @@ void COV_ComboBox::OnSelEndOk() {
   if (!fixed) SetWindowText(m_strLastText);
 }
 
+HBRUSH COV_ComboBox::FieldColours(UINT message, HDC dc) {
+  if (!m_bEditable || !m_bMenuColoursSet || (message != WM_CTLCOLOREDIT && message != WM_CTLCOLORLISTBOX)) return nullptr;
+  ::SetTextColor(dc, IsWindowEnabled() ? m_clrText : m_clrDisabledText);
+  ::SetBkColor(dc, m_clrMenuBkg);
+  if (m_hFieldBrush == nullptr || m_clrFieldBrush != m_clrMenuBkg) {
+    if (m_hFieldBrush != nullptr) ::DeleteObject(m_hFieldBrush);
+    m_hFieldBrush = ::CreateSolidBrush(m_clrMenuBkg);
+    m_clrFieldBrush = m_clrMenuBkg;
+  }
+  return m_hFieldBrush;
+}
+
 BOOL COV_ComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELENDOK) {
     OnSelEndOk();
     return FALSE;  // the parent's own handling runs too
+  }
+  // A combo kept native for its field draws the field and its list in the
+  // colours the template gives its menu, as the face would.
+  if (HBRUSH brush = FieldColours(message, reinterpret_cast<HDC>(wParam))) {
+    if (pResult != nullptr) *pResult = reinterpret_cast<LRESULT>(brush);
+    return TRUE;
   }
   return CComboBox::OnChildNotify(message, wParam, lParam, pResult);
 }
@@ -688,6 +707,7 @@ void COV_ComboBox::SetTextColors(COLORREF text, COLORREF selText, COLORREF disab
 }
 
 void COV_ComboBox::SetMenuColors(COLORREF background, COLORREF selBackground) {
+  m_bMenuColoursSet = true;
   m_clrMenuBkg = background;
   m_clrMenuSelBkg = selBackground;
   if (IsBitmapCombo() && m_pMenu != nullptr) m_pMenu->SetBackgroundColors(background, selBackground);
@@ -896,6 +916,11 @@ LRESULT COV_ComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ShowSelectionOnFace(NativeCurSel());
       return result;
     }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      // Its own field and list ask for their colours.
+      if (HBRUSH brush = FieldColours(message, reinterpret_cast<HDC>(wParam))) return reinterpret_cast<LRESULT>(brush);
+      break;
     case WM_SETTEXT: {
       // The text of an editable combo kept native goes into its field.
       if (IsCustomCombo() || m_bEditable) break;

@@ -194,6 +194,9 @@ class COV_ComboBox : public CComboBox,
   void PreSubclassWindow() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  // The field's and list's colours of an editable combo kept native (null
+  // when the template gave none, or for other messages).
+  HBRUSH FieldColours(UINT message, HDC dc);
   void OnSelEndOk();
   std::wstring EntryText(int index) const;
   std::wstring OfferText(int index, std::wstring text);
@@ -243,4 +246,9 @@ class COV_ComboBox : public CComboBox,
   PointI m_position;
   bool m_bInMenu = false;
   bool m_bEditable = false;  // a bitmap combo's template over an editable combo: kept native
+  // The field and list colours of a combo kept native: the template's menu
+  // colours, once it gave them.
+  bool m_bMenuColoursSet = false;
+  HBRUSH m_hFieldBrush = nullptr;
+  COLORREF m_clrFieldBrush = 0;
 };

@@ -694,3 +694,31 @@ TEST_F(SkinComboBox, TheBitmapLookLeavesAnEditableComboTyping) {
     box.DestroyWindow();
   }
 }
+
+TEST_F(SkinComboBox, AnEditableComboKeptNativeDrawsItsFieldInTheTemplatesColours) {
+  // The template's menu colours (a dark ground, light text) reach the field
+  // of an editable combo that keeps its native form, as they reach the face
+  // of a drop list.
+  COV_ComboBox box;
+  ASSERT_TRUE(box.Create(CBS_DROPDOWN | WS_VSCROLL | WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{10, 20, 10 + 2 * kW, 120},
+                         &parent, kId + 3));
+  box.InitBitmapCombo(&parent, &normal, &pressed, RECT{0, 0, 100, kH}, RECT{100, 0, 117, kH}, 403, OVCB_STYLE_OTHER,
+                      OVCB_DEFAULT_BUTTONFLAGS, OVCB_DEFAULT_BUTTONXFLAGS, OVM_DEFAULT_FLAGS);
+  const COLORREF ground = RGB(22, 24, 30);
+  box.SetMenuColors(ground, RGB(60, 70, 90));
+  box.SetTextColors(RGB(220, 224, 232), RGB(255, 255, 255), RGB(120, 120, 120));
+  box.SetWindowText(L"Pop");
+  box.Invalidate();
+  PumpAll();
+  HWND field = ::GetWindow(box.GetSafeHwnd(), GW_CHILD);
+  ASSERT_NE(field, nullptr);
+  ::RedrawWindow(field, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  PumpAll();
+  sonvera::gdi::testing::SaveWindowPng(box.GetSafeHwnd(), sonvera::testing::ScreenshotPath("combo-editable-field.png"));
+  RECT client{};
+  ::GetClientRect(field, &client);
+  // The field's right part, beyond its short text, is its ground.
+  EXPECT_EQ(sonvera::gdi::testing::ClientPixel(field, client.right - 3, (client.top + client.bottom) / 2), ground)
+      << "the field is not drawn on the template's ground";
+  box.DestroyWindow();
+}
