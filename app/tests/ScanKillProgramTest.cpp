@@ -30,7 +30,7 @@ namespace {
 using sonvera::testing::RunTool;
 namespace fs = std::filesystem;
 
-constexpr int kFolders = 120;
+constexpr int kFolders = 300;
 constexpr int kFilesPerFolder = 50;
 constexpr int kFiles = kFolders * kFilesPerFolder;
 
