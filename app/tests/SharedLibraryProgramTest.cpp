@@ -263,7 +263,8 @@ TEST(SharedLibraryProgram, TwoUsersShareTheLibraryAndItsServer) {
   ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.a, 0));
   std::set<std::string> anna = WatchTriggers(scene.machine);
   // The list starts watching once it was read.
-  for (int i = 0; i < 60 && anna.empty(); ++i) {
+  // A "?" is an isql-fb that could not ask yet (a busy machine): ask again.
+  for (int i = 0; i < 60 && (anna.empty() || anna.count("?") != 0); ++i) {
     Sleep(500);
     anna = WatchTriggers(scene.machine);
   }
@@ -273,7 +274,7 @@ TEST(SharedLibraryProgram, TwoUsersShareTheLibraryAndItsServer) {
   // Bernd starts while Anna runs: he attaches to her server and keeps her triggers.
   ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.b, scene.a.window.id));
   std::set<std::string> both = WatchTriggers(scene.machine);
-  for (int i = 0; i < 60 && both.size() <= anna.size(); ++i) {
+  for (int i = 0; i < 60 && (both.count("?") != 0 || both.size() <= anna.size()); ++i) {
     Sleep(500);
     both = WatchTriggers(scene.machine);
   }
