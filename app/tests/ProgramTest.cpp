@@ -156,6 +156,15 @@ class Program : public ::testing::Test {
   // Defined with the web-radio cases below.
   void PrepareTimeShiftStation(const std::string& home, const std::string& output, RisingToneStation& station,
                                const char* guid);
+  // The program started after PrepareTimeShiftStation, its station
+  // double-clicked on the "Alle Sender" page and heard for a while.
+  struct HeardStation {
+    HANDLE process = nullptr;
+    sonvera::testing::XTopLevel window;
+    int64_t first = -1, last = -1, frames = 0;
+  };
+  void PlayTheStationFor(const std::string& home, const std::string& output, const std::string& png, int seconds,
+                         HeardStation* heard);
   // Off: the programs find each other as a person's would, by their
   // configuration folders alone.
   bool m_ownArea = true;
@@ -1530,6 +1539,27 @@ void Program::PrepareTimeShiftStation(const std::string& home, const std::string
   ASSERT_TRUE(apptest::SetIniValues(ini, {"WebRadio", "TimeShift", "1"}));
 }
 
+void Program::PlayTheStationFor(const std::string& home, const std::string& output, const std::string& png,
+                                int seconds, HeardStation* heard) {
+  heard->process = Start(home);
+  ASSERT_NE(heard->process, nullptr);
+  ASSERT_TRUE(WaitForMainWindow(&heard->window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const sonvera::testing::XTopLevel& window = heard->window;
+  ListArea list;
+  ASSERT_EQ(WaitForListRows(window, png, 2, &list), 2) << "see " << png;
+  const int rowX = list.left + 60, rowY = list.top + 8 + 17;
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY)});
+  RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + window.width - 20),
+           std::to_string(window.y + window.height - 20)});
+  for (int i = 0; i < seconds * 10 + 40 && !(heard->first >= 0 && heard->last - heard->first > seconds * 44100); ++i) {
+    Sleep(250);
+    if (fs::exists(output)) SoundSpan(output, &heard->first, &heard->last, &heard->frames);
+  }
+  ASSERT_GE(heard->first, 0) << "the station was not heard";
+}
+
 // A station of the station list plays while it sends: a loopback station
 // sends an MP3 of a 440 Hz tone with its titles and keeps the connection
 // open (a station has no end); a double click on its row on the "Alle
@@ -1640,26 +1670,13 @@ TEST_F(Program, APausedStationGoesOnFromItsTimeShiftWhereItPaused) {  // keeps t
   ASSERT_NO_FATAL_FAILURE(
       PrepareTimeShiftStation(home, output, station, "{20000000-0000-0000-0000-000000000012}"));
 
-  HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
-  sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(WaitForMainWindow(&window));
-  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
-  const std::string png = sonvera::testing::ScreenshotPath("webradio-timeshift-paused.png");
-  ListArea list;
-  ASSERT_EQ(WaitForListRows(window, png, 2, &list), 2) << "see " << png;
-  const int rowX = list.left + 60, rowY = list.top + 8 + 17;
-  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY)});
-  RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
-  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + window.width - 20),
-           std::to_string(window.y + window.height - 20)});
   // Four seconds of sound, then the pause.
-  int64_t first = -1, last = -1, frames = 0;
-  for (int i = 0; i < 80 && !(first >= 0 && last - first > 4 * 44100); ++i) {
-    Sleep(250);
-    if (fs::exists(output)) SoundSpan(output, &first, &last, &frames);
-  }
-  ASSERT_GE(first, 0) << "the station was not heard";
+  const std::string png = sonvera::testing::ScreenshotPath("webradio-timeshift-paused.png");
+  HeardStation heard;
+  ASSERT_NO_FATAL_FAILURE(PlayTheStationFor(home, output, png, 4, &heard));
+  const HANDLE process = heard.process;
+  const sonvera::testing::XTopLevel window = heard.window;
+  const int64_t first = heard.first;
   // The time shift's file, "Loopback FM_<stamp>.mp3" in the temporary folder.
   auto timeShiftFile = [&]() -> std::string {
     for (const std::string& folder : {fs::temp_directory_path().string(), home})
@@ -1744,27 +1761,14 @@ TEST_F(Program, ThePositionFaderOfAStationMovesWithinItsTimeShift) {  // keeps t
   ASSERT_NO_FATAL_FAILURE(
       PrepareTimeShiftStation(home, output, station, "{20000000-0000-0000-0000-000000000013}"));
 
-  HANDLE process = Start(home);
-  ASSERT_NE(process, nullptr);
-  sonvera::testing::XTopLevel window;
-  ASSERT_TRUE(WaitForMainWindow(&window));
-  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
   const std::string before = sonvera::testing::ScreenshotPath("webradio-timeshift-seek-before.png");
   const std::string after = sonvera::testing::ScreenshotPath("webradio-timeshift-seek-after.png");
-  ListArea list;
-  ASSERT_EQ(WaitForListRows(window, before, 2, &list), 2) << "see " << before;
-  const int rowX = list.left + 60, rowY = list.top + 8 + 17;
-  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY)});
-  RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
-  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + window.width - 20),
-           std::to_string(window.y + window.height - 20)});
   // Fourteen seconds of sound: the time shift holds them.
-  int64_t first = -1, last = -1, frames = 0;
-  for (int i = 0; i < 140 && !(first >= 0 && last - first > 14 * 44100); ++i) {
-    Sleep(250);
-    if (fs::exists(output)) SoundSpan(output, &first, &last, &frames);
-  }
-  ASSERT_GE(first, 0) << "the station was not heard";
+  HeardStation heard;
+  ASSERT_NO_FATAL_FAILURE(PlayTheStationFor(home, output, before, 14, &heard));
+  const HANDLE process = heard.process;
+  const sonvera::testing::XTopLevel window = heard.window;
+  int64_t first = heard.first, last = heard.last;
   // The position fader's row below the title strip; its thumb is the
   // skin's blue (79,138,205) on the dark track.
   const int faderY = window.y + 610, trackLeft = window.x + 505, trackRight = window.x + 845;
