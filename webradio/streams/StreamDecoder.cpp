@@ -196,7 +196,16 @@ int CMP3Stream::Open() {
     signalled = m_Connected.wait_for(lock, m_OpenTimeout, [this] { return m_bConnectedSignal; });
   }
   if (!signalled) return eTimedOut;
-  if (m_pStream->GetStatus(eCommandPlayer) == eWebRadioPlaying) {
+  // A station whose first connection sent its sound and closed before this
+  // thread woke is connecting again already: it plays (silence until the
+  // connection is made again), as it does when the drop comes a moment
+  // after the open.
+  const bool reconnecting = !m_bFirstFrame.load() && m_pStream->IsReconnecting();
+  if (m_pStream->GetStatus(eCommandPlayer) == eWebRadioPlaying || reconnecting) {
+    if (reconnecting) {
+      int closed = 0;
+      m_nState.compare_exchange_strong(closed, 2);
+    }
     m_bConnectedOnce = true;
     // The time shift takes the stream from its first sound on, not only
     // from the deck's first read.
