@@ -34,6 +34,7 @@
 #include "playback/PlaylistPlayer.h"
 #include "playback/SetupInfo.h"
 #include "playback/SetupPlaylist.h"
+#include "playback/tests/EngineTicks.h"
 #include "skin/controls/tests/ControlTestSupport.h"
 
 namespace {
@@ -154,14 +155,7 @@ class PlaylistPlayerTest : public ::testing::Test {
   // A sox tone of `seconds` at `hz` on one channel (1 left, 2 right).
   void AddTone(const std::string& name, double seconds, int hz, int channel) {
     const std::string path = dir_ + "/" + name;
-    EXPECT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", path + ".mono.wav", "synth",
-                       std::to_string(seconds), "sine", std::to_string(hz), "vol", "0.5"})
-                  .exitCode,
-              0);
-    EXPECT_EQ(RunTool({"sox", path + ".mono.wav", "-c", "2", path, "remix", channel == 1 ? "1" : "0",
-                       channel == 1 ? "0" : "1"})
-                  .exitCode,
-              0);
+    engine_ticks::WriteOneSidedTone(path, seconds, hz, channel);
     AddFile(path);
   }
   void AddFile(const std::string& path) {
@@ -182,26 +176,10 @@ class PlaylistPlayerTest : public ::testing::Test {
   // 25 ms ticks with the device pulling 1102.5 frames each; a deck being
   // loaded in the background is waited for (bounded) before the next tick.
   void Tick() {
-    engine_->OnPlayerClockTick(25.0);
-    clock_->Advance(1102);
-    if (tick_++ % 2 == 0) clock_->Advance(1);
-    for (int deck = 0; deck < 2; ++deck) {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (player_->GetSetup(deck)->IsBusy() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    engine_ticks::Tick(*engine_, *clock_, tick_);
+    engine_ticks::WaitForLoads(*player_);
   }
-  bool Idle() {
-    for (int deck = 0; deck < 2; ++deck) {
-      CJorvoSetup* s = player_->GetSetup(deck);
-      if (s->GetPlayState() != 0 || s->IsBusy()) return false;
-      CSetupInfo* c = s->GetContent();
-      const int reason = c->Get<int32_t>(CSetupInfo::kStartReason);
-      c->Release();
-      if (reason != 0) return false;
-    }
-    return true;
-  }
+  bool Idle() { return engine_ticks::DecksIdle(*player_); }
   // Ticks until both decks are idle with nothing requested, at most `seconds`.
   void PlayOut(double seconds) {
     const int n = int(seconds * 40);

@@ -29,6 +29,7 @@
 #include "playback/PlayEngine.h"
 #include "playback/PreviewPlayer.h"
 #include "playback/SetupInfo.h"
+#include "playback/tests/EngineTicks.h"
 #include "skin/controls/tests/ControlTestSupport.h"
 
 namespace {
@@ -168,14 +169,7 @@ class PreviewPlayerTest : public ::testing::Test {
   // A sox tone on one channel (1 left, 2 right).
   std::string Tone(const std::string& name, double seconds, int hz, int channel) {
     const std::string path = dir_ + "/" + name;
-    EXPECT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", path + ".mono.wav", "synth",
-                       std::to_string(seconds), "sine", std::to_string(hz), "vol", "0.5"})
-                  .exitCode,
-              0);
-    EXPECT_EQ(RunTool({"sox", path + ".mono.wav", "-c", "2", path, "remix", channel == 1 ? "1" : "0",
-                       channel == 1 ? "0" : "1"})
-                  .exitCode,
-              0);
+    engine_ticks::WriteOneSidedTone(path, seconds, hz, channel);
     return path;
   }
   static CFileInfo Record(const std::string& path) {
@@ -189,11 +183,7 @@ class PreviewPlayerTest : public ::testing::Test {
     ASSERT_TRUE(deck0_->LoadAudioFile(1, record, 1));
     ASSERT_TRUE(deck0_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
   }
-  void Tick() {
-    engine_->OnPlayerClockTick(25.0);
-    clock_->Advance(1102);
-    if (tick_++ % 2 == 0) clock_->Advance(1);
-  }
+  void Tick() { engine_ticks::Tick(*engine_, *clock_, tick_); }
   void Ticks(double seconds) {
     for (int i = 0; i < int(seconds * 40); ++i) Tick();
   }

@@ -36,6 +36,7 @@
 #include "playback/PlaylistPlayer.h"
 #include "playback/PreviewPlayer.h"
 #include "playback/SetupPlaylist.h"
+#include "playback/tests/EngineTicks.h"
 #include "app/TransportConsolePlayer.h"
 #include "skin/controls/tests/ControlTestSupport.h"
 
@@ -257,12 +258,8 @@ class TransportConsolePlayerTest : public ::testing::Test {
   // A 25 ms tick of the player clock with the device pulling its frames,
   // then the GUI thread's queue (where the players tell their listeners).
   void Tick() {
-    engine_->OnPlayerClockTick(25.0);
-    clock_->Advance(1102);
-    if (tick_++ % 2 == 0) clock_->Advance(1);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (player_->GetSetup(0)->IsBusy() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine_ticks::Tick(*engine_, *clock_, tick_);
+    engine_ticks::WaitForLoads(*player_, 1);
     skintest::PumpAll();
   }
   void Ticks(double seconds) {
