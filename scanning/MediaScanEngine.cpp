@@ -394,10 +394,11 @@ CMediaScanEngine2::~CMediaScanEngine2() {
 // ---- the queue ----
 
 void CMediaScanEngine2::SetWake() {
+  // Only the workers wait for a wake; the engine's other waits (idle,
+  // pause, cancel) are told by what ends them. The first idle worker
+  // takes the wake: one is woken instead of them all (each woken one
+  // contends for the queue's lock).
   m_bWake = true;
-  m_wakeCv.notify_all();
-  // The first idle worker takes the wake: one is woken instead of them all
-  // (each woken one contends for the queue's lock).
   m_workerCv.notify_one();
 }
 
@@ -637,8 +638,10 @@ void CMediaScanEngine2::AfterMessage() {
         LogNotTaken();
         ResetProgress(&later);
       }
+      // Who waits for the engine to be idle looks again (a job's end with
+      // more queued cannot be the idle it waits for).
+      m_wakeCv.notify_all();
     }
-    m_wakeCv.notify_all();
   }
   MakeCalls(later);
 }
@@ -757,6 +760,9 @@ bool CMediaScanEngine2::ResumeWorkers() {
 }
 
 void CMediaScanEngine2::YieldPoint(CWorker* worker, CMediaScanMessage2* job) {
+  // Twice a job: no pause asked for is seen without the queue's lock (a
+  // pause that comes meanwhile holds the worker at its next point).
+  if (!m_bPaused.load()) return;
   std::unique_lock<std::recursive_mutex> lock(m_queueLock);
   if (!m_bPaused || (job != nullptr && !job->CanPause())) return;
   lock.unlock();
@@ -837,7 +843,8 @@ void CMediaScanEngine2::WorkerBody(int index) {
     {
       std::unique_lock<std::recursive_mutex> lock(m_queueLock);
       ++m_nWaitingWorkers;
-      m_wakeCv.notify_all();
+      // A pause waits for every worker to stand.
+      if (m_bPaused) m_wakeCv.notify_all();
       while (!(m_bStop || worker.flushRequest || (m_bWake && !m_bPaused))) {
         m_workerCv.wait(lock);
         // Woken for queued work while paused: the pause holds it back.

@@ -342,7 +342,8 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   std::multiset<OvOSAL::OvString> m_queuedPaths;
   bool m_bWake = false;
   bool m_bStop = false;
-  bool m_bPaused = false;
+  // Written under the queue's lock; a worker's yield point looks without it.
+  std::atomic<bool> m_bPaused{false};
   int m_nBatchOwner = -1;  // the worker with an open library batch
   std::vector<std::unique_ptr<CWorker>> m_workers;
   int m_nWorkers = 0;
