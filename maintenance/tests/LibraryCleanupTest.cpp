@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -254,5 +255,192 @@ INSTANTIATE_TEST_SUITE_P(Volumes, LibraryCleanup,
                                               : info.param.answer == 1 ? "RemoveTheVolume"
                                                                        : "CancelTheQuestion");
                          });
+
+
+// ---- moved and renamed files -------------------------------------------------------
+
+// The disk's own values of a file, as the scan writes them into its row.
+struct DiskValues {
+  LONGLONG size = 0, created = 0, written = 0;
+};
+
+DiskValues ReadDisk(const std::wstring& path) {
+  DiskValues values;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) << sonvera::win32::WideToUtf8(path);
+  auto time = [](const FILETIME& t) {
+    return static_cast<LONGLONG>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  values.size = static_cast<LONGLONG>((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  values.created = time(data.ftCreationTime);
+  values.written = time(data.ftLastWriteTime);
+  return values;
+}
+
+HRESULT WriteSongRow(const std::wstring& path, const std::wstring& artist) {
+  ovdba::TOVDBPtr<ovdba::IOVDBWrite> write;
+  if (ovdba::IOVDBWrite::Construct(&write) != 0 || !write) return ovdba::OVDB_E_OUTOFMEMORY;
+  const DiskValues disk = ReadDisk(path);
+  write->SetPath(path.c_str());
+  write->SetFilesize(disk.size);
+  write->SetCreationTime(&disk.created);
+  write->SetLastWriteTime(&disk.written);
+  write->SetArtist(artist.c_str());
+  write->SetTitle((artist + L" Titel").c_str());
+  HRESULT result = write->Execute();
+  if (result == 0) result = write->Commit();
+  return result;
+}
+
+// "id|folder|name|artist|title" of every row below the folder, and the
+// references of the stored playlist to its songs, "list id>song id".
+std::set<std::string> Dump(const std::string& folder) {
+  const auto run = Isql(
+      "SET LIST ON;\nSELECT f.C_FileID || '|' || d.C_Directory || '|' || n.C_Filename || '|' || "
+      "COALESCE(a.C_Artist, '') || '|' || COALESCE(f.C_Title, '') AS ROWTEXT FROM T_Files f"
+      " JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID"
+      " JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID"
+      " LEFT JOIN T_Artist a ON a.C_ArtistID = f.C_RefArtistID WHERE d.C_Directory LIKE '%\\" + folder + "\\%';\n"
+      "SELECT r.C_RefFileID || '>' || r.C_RefedFileID AS ROWTEXT FROM T_SoftReference r;");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::set<std::string> rows;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ROWTEXT ", 0) != 0) continue;
+    const std::string value = line.substr(line.find_first_not_of(' ', 7));
+    EXPECT_TRUE(rows.insert(value).second) << "twice: " << value;
+  }
+  return rows;
+}
+
+int FileIdOf(const std::string& folder, const std::string& name) {
+  const auto run = Isql(
+      "SET LIST ON;\nSELECT f.C_FileID AS ID FROM T_Files f JOIN T_Directory d ON d.C_DirectoryID = "
+      "f.C_RefDirectoryID JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID WHERE d.C_Directory LIKE '%\\" +
+      folder + "\\%' AND n.C_Filename = '" + name + "';");
+  const size_t at = run.out.find("ID ");
+  return at == std::string::npos ? -1 : std::stoi(run.out.substr(at + 3));
+}
+
+// Songs moved to another folder (one renamed on the way), one renamed in
+// its folder, a whole album folder moved and renamed, one deleted whose
+// size and time equal a moved song's, one left alone: the search re-points
+// the rows of the moved and renamed songs, each to its own file, and the
+// write-back keeps their ids, tags and playlist entries; the deleted song
+// matches nothing and its row goes.
+TEST(MovedFiles, AreFoundAndTheirRowsRepointedWithIdsTagsAndPlaylistEntriesKept) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Open(), 0);
+  const auto emptied = Isql("DELETE FROM T_SoftReference;\nDELETE FROM T_Files;\nCOMMIT;");
+  ASSERT_EQ(emptied.exitCode, 0) << emptied.err;
+  namespace fs = std::filesystem;
+  const std::string top = "moved-search";
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / top;
+  fs::remove_all(root);
+  auto mapped = [&](const std::string& relative) {
+    return sonvera::win32::HostToMappedPath((root / relative).string());
+  };
+  // name, bytes; created in this order, so Alpha is older than Gamma.
+  const std::vector<std::pair<std::string, size_t>> songs = {
+      {"Old/Alpha.mp3", 5000}, {"Old/Beta.mp3", 6000},   {"Old/Gamma.mp3", 5000},
+      {"Old/Delta.mp3", 8000}, {"Old/Zeta.mp3", 9000},   {"Album/One.mp3", 3000},
+      {"Album/Two.mp3", 3500}, {"Lists/List.ovpl", 100}};
+  for (const auto& [name, bytes] : songs) {
+    fs::create_directories((root / name).parent_path());
+    std::ofstream(root / name, std::ios::binary) << std::string(bytes, name[name.size() - 6]);
+  }
+  // The deleted song has the moved one's size and time.
+  fs::last_write_time(root / "Old/Gamma.mp3", fs::last_write_time(root / "Old/Alpha.mp3"));
+  for (const auto& [name, bytes] : songs) {
+    const std::string artist = fs::path(name).stem().string();
+    ASSERT_EQ(WriteSongRow(mapped(name), sonvera::win32::Utf8ToWide(artist)), 0) << name;
+  }
+  const int list = FileIdOf(top, "List.ovpl");
+  ASSERT_GT(list, 0);
+  std::string entries;
+  for (const char* name : {"Alpha.mp3", "Beta.mp3", "One.mp3"})
+    entries += "INSERT INTO T_SoftReference (C_RefFileID, C_RefedFileID) VALUES (" + std::to_string(list) + ", " +
+               std::to_string(FileIdOf(top, name)) + ");\n";
+  const auto inserted = Isql(entries + "COMMIT;");
+  ASSERT_EQ(inserted.exitCode, 0) << inserted.err;
+  ASSERT_EQ(inserted.err, "");
+  const std::set<std::string> before = Dump(top);
+  ASSERT_EQ(before.size(), songs.size() + 3);
+
+  fs::create_directories(root / "New");
+  fs::rename(root / "Old/Alpha.mp3", root / "New/Alpha.mp3");
+  fs::rename(root / "Old/Beta.mp3", root / "New/Beta Live.mp3");
+  fs::rename(root / "Old/Zeta.mp3", root / "Old/Zeta (Remaster).mp3");
+  fs::rename(root / "Album", root / "New/Renamed Album");
+  fs::remove(root / "Old/Gamma.mp3");
+
+  CScanDisplacedDBFiles scanner(nullptr);
+  ASSERT_TRUE(scanner.CollectLibrary());
+  EXPECT_EQ(scanner.GetMissingCount(), 6);
+  const std::vector<std::wstring> folders = {mapped("") + L"\\"};
+  scanner.SetSearchFolders(&folders);
+  std::vector<std::wstring> listed;
+  ASSERT_TRUE(scanner.GetSearchFolderPaths(listed));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(listed[0], mapped("") + L"\\"))
+      << sonvera::win32::WideToUtf8(listed[0]);
+  ASSERT_TRUE(scanner.SearchMovedFiles());
+  EXPECT_EQ(scanner.GetRepointedCount(), 5);
+  EXPECT_EQ(scanner.GetRemoveCount(), 1);
+  EXPECT_EQ(scanner.GetUndecidedCount(), 0);
+
+  // Each record's decision, with the file it goes to.
+  struct Expect {
+    const char* record;
+    int state;
+    const char* target;  // null: none
+  };
+  const Expect decisions[] = {{"Old/Alpha.mp3", 4, "New/Alpha.mp3"},
+                              {"Old/Beta.mp3", 4, "New/Beta Live.mp3"},
+                              {"Old/Zeta.mp3", 4, "Old/Zeta (Remaster).mp3"},
+                              {"Album/One.mp3", 5, "New/Renamed Album/One.mp3"},
+                              {"Album/Two.mp3", 5, "New/Renamed Album/Two.mp3"},
+                              {"Old/Gamma.mp3", 2, nullptr},
+                              {"Old/Delta.mp3", 1, nullptr}};
+  for (const Expect& e : decisions) {
+    CScanDisplacedDBFiles::CDBFile* record = scanner.FindRecord(mapped(e.record));
+    ASSERT_NE(record, nullptr) << e.record;
+    CScanDisplacedDBFiles::CDBFile* best = nullptr;
+    EXPECT_EQ(record->GetState(&best), e.state) << e.record;
+    if (e.target == nullptr) continue;
+    ASSERT_NE(best, nullptr) << e.record;
+    EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(best->GetFullPath(), mapped(e.target)))
+        << e.record << " -> " << sonvera::win32::WideToUtf8(best->GetFullPath());
+  }
+  // Nothing is written before the changes are applied.
+  EXPECT_EQ(Dump(top), before);
+
+  std::wstring errors;
+  EXPECT_TRUE(scanner.ApplyChanges(&errors));
+  EXPECT_EQ(errors, L"");
+  // Every row as before but at its file's new place; the deleted song's
+  // row is gone; the playlist still names the same ids.
+  std::set<std::string> expected;
+  const std::string folderPrefix = sonvera::win32::WideToUtf8(mapped("")).substr(2) + "\\";
+  const std::map<std::string, std::string> moves = {{"Old\\|Alpha.mp3", "New\\|Alpha.mp3"},
+                                                    {"Old\\|Beta.mp3", "New\\|Beta Live.mp3"},
+                                                    {"Old\\|Zeta.mp3", "Old\\|Zeta (Remaster).mp3"},
+                                                    {"Album\\|One.mp3", "New\\Renamed Album\\|One.mp3"},
+                                                    {"Album\\|Two.mp3", "New\\Renamed Album\\|Two.mp3"}};
+  for (std::string row : before) {
+    if (row.find("Gamma.mp3") != std::string::npos) continue;
+    for (const auto& [from, to] : moves)
+      if (const size_t at = row.find(folderPrefix + from); at != std::string::npos)
+        row.replace(at + folderPrefix.size(), from.size(), to);
+    expected.insert(row);
+  }
+  EXPECT_EQ(Dump(top), expected);
+
+  // The library agrees with the disk now: nothing is missing.
+  CScanDisplacedDBFiles again(nullptr);
+  ASSERT_TRUE(again.CollectLibrary());
+  EXPECT_EQ(again.GetMissingCount(), 0);
+}
 
 }  // namespace
