@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "foundation/BkgActivityController.h"
+#include "maintenance/DBCleanupDestFolderDlg.h"
 #include "maintenance/DBCleanupMissingVolumesDlg.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -137,7 +138,14 @@ void CDBCleanupSimpleDlg::RunCheck() {
     return;
   }
   if (m_bEnded) return;
-  if (m_scanner.GetMissingCount() > 0 || m_scanner.GetRemoveCount() > 0) {
+  if (m_scanner.GetMissingCount() > 0) {
+    // Where to look for the moved files: without "Start" nothing is
+    // searched and the records are only counted for removal.
+    CDBCleanupDestFolderDlg folders(&m_scanner, this);
+    if (folders.DoModal() != IDOK) m_scanner.SetSearchFolders(nullptr);
+    if (m_bEnded) return;
+    m_scanner.SearchMovedFiles();
+    if (m_bEnded) return;
     OvString text;
     text.Format(static_cast<const wchar_t*>(Text(kStrResult)), m_scanner.GetRepointedCount(),
                 m_scanner.GetRemoveCount());
@@ -160,7 +168,7 @@ void CDBCleanupSimpleDlg::RunCheck() {
 void CDBCleanupSimpleDlg::OnOK() {
   if (!m_bChecked || m_bEnded) return;
   if (HWND ok = ControlWindow(IDOK); ok != nullptr && !::IsWindowEnabled(ok)) return;
-  if (m_scanner.GetRemoveCount() > 0 || m_scanner.HasVolumesToRemove()) {
+  if (m_scanner.GetMissingCount() > 0 || m_scanner.HasVolumesToRemove()) {
     if (::MessageBoxW(m_hWnd, Text(kStrSure), L"Datenbankbereinigung", MB_YESNO | MB_ICONQUESTION) != IDYES)
       return;
     EnableButton(IDOK, false);

@@ -4,5 +4,5 @@ list(APPEND maintenance_sources LibraryCleanup.cpp)
 sonvera_tests(maintenance_cleanup_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/LibraryCleanupTest.cpp
   DEPS maintenance database)
-list(APPEND maintenance_sources DBCleanupSimpleDlg.cpp DBCleanupMissingVolumesDlg.cpp)
-list(APPEND maintenance_tests tests/DBCleanupMissingVolumesDlgTest.cpp)
+list(APPEND maintenance_sources DBCleanupSimpleDlg.cpp DBCleanupMissingVolumesDlg.cpp DBCleanupDestFolderDlg.cpp)
+list(APPEND maintenance_tests tests/DBCleanupMissingVolumesDlgTest.cpp tests/DBCleanupDestFolderDlgTest.cpp)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -256,6 +257,106 @@ INSTANTIATE_TEST_SUITE_P(Volumes, LibraryCleanup,
                                                                        : "CancelTheQuestion");
                          });
 
+
+// ---- the match score and the narrowing, on folders and files made here ----------
+
+using CDBDir = CScanDisplacedDBFiles::CDBDir;
+using CDBFile = CScanDisplacedDBFiles::CDBFile;
+
+std::unique_ptr<CDBDir> MakeDir(const wchar_t* root, const wchar_t* path, int state) {
+  auto dir = std::make_unique<CDBDir>();
+  dir->volume.root = root;
+  dir->volume.available = true;
+  dir->volume.valid = true;
+  dir->path = path;
+  dir->state = state;
+  return dir;
+}
+
+CDBFile MakeFile(CDBDir* folder, const wchar_t* name, uint64_t size, LONGLONG created, LONGLONG written, int state) {
+  CDBFile file;
+  file.folder = folder;
+  file.name = name;
+  file.size = size;
+  file.creationTime = created;
+  file.lastWriteTime = written;
+  file.state = state;
+  file.valid = true;
+  return file;
+}
+
+// A missing record against a disk file: what it takes to be the same file.
+TEST(MovedFileScore, FollowsNameSizeFoldersTimesAndVolume) {
+  auto old = MakeDir(L"D:\\", L"\\Music\\Rock\\", CDBDir::kRemove);
+  auto same = MakeDir(L"D:\\", L"\\Music\\Rock\\", CDBDir::kPresent);
+  auto other = MakeDir(L"E:\\", L"\\Backup\\Music\\Rock\\", CDBDir::kPresent);
+  auto elsewhere = MakeDir(L"D:\\", L"\\Sorted\\", CDBDir::kPresent);
+  constexpr LONGLONG kCreated = 1000, kWritten = 2000;
+  struct Case {
+    const char* what;
+    CDBDir* folder;
+    const wchar_t* name;
+    uint64_t size;
+    LONGLONG created, written;
+    int score;
+  } cases[] = {
+      // size 7, folder 2, last write 5, root 1, creation 6, present disk file 1
+      {"renamed in place", same.get(), L"Song (Live).mp3", 4096, kCreated, kWritten, 22},
+      // name 12, size 7, "Rock" and "Music" 2 each, last write 5, creation 1, present 1
+      {"moved to another drive", other.get(), L"Song.mp3", 4096, kCreated, kWritten, 30},
+      // name 11 (case differs), size 7, last write 5, root 1, creation 6, present 1
+      {"moved, name in other case", elsewhere.get(), L"SONG.mp3", 4096, kCreated, kWritten, 31},
+      {"another extension", same.get(), L"Song.ogg", 4096, kCreated, kWritten, 0},
+      {"made later on the same volume", elsewhere.get(), L"Song.mp3", 4096, kCreated + 1, kWritten, 0},
+      // name 12, root 1, present 1: a younger file on another volume
+      {"made later elsewhere", other.get(), L"Song.mp3", 10, kCreated + 1, 7, 12 + 2 + 2 + 1},
+  };
+  for (const Case& c : cases) {
+    CDBFile record = MakeFile(old.get(), L"Song.mp3", 4096, kCreated, kWritten, CDBFile::kRemove);
+    CDBFile disk = MakeFile(c.folder, c.name, c.size, c.created, c.written, CDBFile::kPresent);
+    EXPECT_EQ(record.Score(disk), c.score) << c.what;
+  }
+}
+
+// Two equally good disk files for one record, each claimed by it alone:
+// undecided without force, removed when forced; one clearly better file is
+// kept and the other forgets the record.
+TEST(MovedFileResolve, KeepsTheClearlyBestFileAndGivesUpOnATie) {
+  auto old = MakeDir(L"D:\\", L"\\Old\\", CDBDir::kPresent);
+  auto a = MakeDir(L"D:\\", L"\\A\\", CDBDir::kPresent);
+  auto b = MakeDir(L"D:\\", L"\\B\\", CDBDir::kPresent);
+  for (bool forced : {false, true}) {
+    CDBFile record = MakeFile(old.get(), L"Song.mp3", 4096, 1000, 2000, CDBFile::kRemove);
+    CDBFile first = MakeFile(a.get(), L"Song.mp3", 4096, 1000, 2000, CDBFile::kPresent);
+    CDBFile second = MakeFile(b.get(), L"Song.mp3", 4096, 1000, 2000, CDBFile::kPresent);
+    for (CDBFile* disk : {&first, &second}) {
+      ASSERT_TRUE(record.AddCandidate(disk));
+      ASSERT_TRUE(disk->AddCandidate(&record));
+    }
+    EXPECT_EQ(record.GetState(), CDBFile::kUndecided);
+    EXPECT_EQ(record.Resolve(forced), forced);
+    EXPECT_EQ(record.GetState(), forced ? CDBFile::kRemove : CDBFile::kUndecided) << forced;
+    EXPECT_EQ(record.candidates.size(), forced ? 0u : 2u);
+    EXPECT_EQ(first.candidates.size(), forced ? 0u : 1u);
+  }
+  // The same name in the first folder, a stranger of the same size in the
+  // second: the first is kept, the second forgets the record.
+  CDBFile record = MakeFile(old.get(), L"Song.mp3", 4096, 1000, 2000, CDBFile::kRemove);
+  CDBFile best = MakeFile(a.get(), L"Song.mp3", 4096, 1000, 2000, CDBFile::kPresent);
+  CDBFile stranger = MakeFile(b.get(), L"Other.mp3", 4096, 900, 2500, CDBFile::kPresent);
+  for (CDBFile* disk : {&stranger, &best}) {
+    ASSERT_TRUE(record.AddCandidate(disk));
+    ASSERT_TRUE(disk->AddCandidate(&record));
+  }
+  EXPECT_FALSE(record.AddCandidate(&best));  // linked once
+  ASSERT_EQ(record.candidates.front().second, &best);
+  EXPECT_TRUE(record.Resolve(false));
+  CDBFile* chosen = nullptr;
+  EXPECT_EQ(record.GetState(&chosen), CDBFile::kRepoint);
+  EXPECT_EQ(chosen, &best);
+  EXPECT_EQ(record.candidates.size(), 1u);
+  EXPECT_TRUE(stranger.candidates.empty());
+}
 
 // ---- moved and renamed files -------------------------------------------------------
 
