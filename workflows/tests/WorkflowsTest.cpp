@@ -1879,6 +1879,14 @@ TEST(Workflow, TheCleanupRemovesTheRowsOfDeletedFiles) {
   std::optional<Window> dialog = WaitForDialog(s, before);
   ASSERT_TRUE(dialog) << "the clean-up showed no dialog";
   EXPECT_EQ(dialog->title, "Datenbankbereinigung");
+  // The search folders: the home's whole drive is offered; "Abbrechen"
+  // searches nothing, and the deleted title is counted for removal.
+  std::optional<Window> folders = WaitForWindow("^Datenbank optimieren \\.\\.\\.$", 20000);
+  ASSERT_TRUE(folders) << "the clean-up asked for no search folders";
+  Pause(500);
+  Screenshot("cleanup-search-folders");
+  Key("Escape");
+  EXPECT_TRUE(WaitForWindowGone("^Datenbank optimieren \\.\\.\\.$", 10000));
   Pause(2000);
   Screenshot("cleanup-result");
   before = ShownWindows();
@@ -1898,6 +1906,78 @@ TEST(Workflow, TheCleanupRemovesTheRowsOfDeletedFiles) {
   EXPECT_EQ(named("Weg.mp3"), 0) << "the deleted file's row stayed";
   EXPECT_EQ(named("Bleibt.mp3"), 1) << "the existing file's row was lost";
   EXPECT_TRUE(fs::exists(folder + "/Bleibt.mp3"));
+}
+
+// "Datenbank optimieren..." over titles of a drive of their own (M:, a
+// folder of the home): one moved into another folder, one renamed in its
+// folder, one deleted. The search-folder dialog offers the drive, "Start"
+// finds both moved titles, the result names two re-pointed titles and one to
+// remove, and after the confirmation isql-fb finds the two rows at the new
+// places (no row was deleted for them: only the deleted title's row went).
+TEST(Workflow, TheCleanupFindsMovedAndRenamedTitles) {
+  Session s("moved");
+  const std::string drive = s.Home() + "/Verschoben";
+  fs::create_directories(drive + "/Alt");
+  fs::create_directories(s.Home() + "/.config/sonvera");
+  std::ofstream(s.Home() + "/.config/sonvera/drives.ini") << "[Drives]\nM=" << drive << "\n";
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
+  const std::vector<std::pair<std::string, std::string>> titles = {
+      {album + "01 - Erster Schein.mp3", "Eins.mp3"},
+      {album + "02 - Zweiter Blick.mp3", "Zwei.mp3"},
+      {album + "03 - Dritter Weg.mp3", "Weg.mp3"}};
+  int rows = 0;
+  for (const auto& [source, name] : titles) {
+    fs::copy_file(source, drive + "/Alt/" + name);
+    const std::vector<Window> before = ShownWindows();
+    ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    Type("M:\\Alt\\" + name);
+    Key("Return");
+    ASSERT_TRUE(ListShows(s, ++rows, "moved-opened-" + name)) << name << " did not come in";
+  }
+  fs::create_directories(drive + "/Neu");
+  fs::rename(drive + "/Alt/Eins.mp3", drive + "/Neu/Eins.mp3");
+  fs::rename(drive + "/Alt/Zwei.mp3", drive + "/Alt/Zwei (Live).mp3");
+  fs::remove(drive + "/Alt/Weg.mp3");
+
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 3));
+  std::optional<Window> question = WaitForDialog(s, before);
+  ASSERT_TRUE(question) << "Datenbank optimieren asked nothing";
+  Key("Return");  // "OK"
+  std::optional<Window> folders = WaitForWindow("^Datenbank optimieren \\.\\.\\.$", 20000);
+  ASSERT_TRUE(folders) << "the clean-up asked for no search folders";
+  Pause(1000);
+  Screenshot("moved-search-folders");
+  Key("Return");  // "Start": the drive M: is searched
+  EXPECT_TRUE(WaitForWindowGone("^Datenbank optimieren \\.\\.\\.$", 10000));
+  Pause(2000);
+  std::optional<Window> dialog = WaitForWindow("^Datenbankbereinigung$", 5000);
+  ASSERT_TRUE(dialog) << "the clean-up's dialog went";
+  Screenshot("moved-result");
+  before = ShownWindows();
+  Key("Return");  // "OK"
+  std::optional<Window> sure = WaitForDialog(s, before);
+  ASSERT_TRUE(sure) << "the clean-up wrote without asking";
+  Pause(500);
+  Key("Return");  // "Ja"
+  EXPECT_TRUE(WaitForWindowGone("^Datenbankbereinigung$", 10000)) << "the clean-up did not end";
+  EXPECT_TRUE(ListShows(s, 2, "moved-done")) << "the list does not show the two moved titles";
+  EXPECT_EQ(0u, s.Close());
+  auto at = [&](const std::string& folder, const std::string& name) {
+    return s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID"
+                   " JOIN T_Directory D ON D.C_DirectoryID = F.C_RefDirectoryID WHERE N.C_Filename = '" + name +
+                   "' AND D.C_Directory = '" + folder + "';");
+  };
+  EXPECT_EQ(at("\\Neu\\", "Eins.mp3"), 1) << "the moved title's row was not re-pointed";
+  EXPECT_EQ(at("\\Alt\\", "Zwei (Live).mp3"), 1) << "the renamed title's row was not re-pointed";
+  EXPECT_EQ(at("\\Alt\\", "Eins.mp3") + at("\\Alt\\", "Zwei.mp3") + at("\\Alt\\", "Weg.mp3"), 0);
+  EXPECT_EQ(s.Count("SELECT 'N=' || COUNT(*) FROM T_Files;"), 2);
+  // The re-pointed rows are the same rows: only the deleted title's row
+  // was deleted.
+  EXPECT_EQ(s.Count("SELECT 'N=' || COUNT(*) FROM T_DeletedFiles;"), 1);
 }
 
 // "Doppelte Titel suchen" over a library that holds two copies each of two
