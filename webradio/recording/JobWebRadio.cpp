@@ -7,18 +7,44 @@
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/SpecialFolders.h"
 #include "webradio/WebradioServices.h"
+#include "webradio/recording/DlgJobWebRadio.h"
 #include "webradio/streams/WebRadioStreamBase.h"
 
 namespace {
 
-std::mutex g_folderLock;
-std::wstring g_folder;
+std::mutex g_optionsLock;
+CWebRadioOptions* g_live = nullptr;
 
 constexpr const wchar_t* kStarted = L"Aufnahme gestartet";
 constexpr const wchar_t* kStopped = L"Aufnahme gestoppt";
+constexpr const wchar_t* kStreamEnded = L"Aufnahme-Stream beendet";
 constexpr const wchar_t* kNoStream = L"Fehler - Aufnahme-Stream konnte nicht erzeugt werden.";
 constexpr const wchar_t* kNotStarted = L"Fehler - Aufnahme-Stream konnte nicht gestarted werden.";
-constexpr const wchar_t* kNoFolder = L"Der Ordner für die aufzunehmende Datei '%s' konnte nicht verifiziert werden.";
+constexpr const wchar_t* kNotRecording = L"Fehler - Aufnahme konnte nicht gestartet werden.";
+constexpr const wchar_t* kNoFolder = L"Der Ordner f\u00fcr die aufzunehmende Datei '%s' konnte nicht verifiziert werden.";
+constexpr const wchar_t* kNoFormat = L"Fehler - Das Format des Senders kann nicht aufgenommen werden.";
+constexpr const wchar_t* kLimit = L"Daten\u00fcbertragungslimit erreicht - Timer wird angehalten!";
+constexpr const wchar_t* kNotReceived = L"Fehler - Timer kann Station nicht empfangen!";
+constexpr const wchar_t* kDescription = L"Sender: %s von %s, %s";
+
+std::wstring DefaultRecordFolder() {
+  wchar_t music[MAX_PATH] = {};
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, 0, music))) {
+    std::wstring folder = music;
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    return folder + L"Webradio-Aufnahmen";
+  }
+  return L"";
+}
+
+// The live options, made on first use (under g_optionsLock).
+CWebRadioOptions& Live() {
+  if (g_live == nullptr) {
+    g_live = new CWebRadioOptions();
+    g_live->IDTagCut = true;
+  }
+  return *g_live;
+}
 
 // Creates the folder with all missing parents.
 bool EnsureFolder(const std::wstring& folder) {
@@ -31,11 +57,31 @@ bool EnsureFolder(const std::wstring& folder) {
          (::GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+const wchar_t* FormatText(int kind) {
+  switch (kind) {
+    case CRadioDef::eKindWM:
+      return L"Windows Media";
+    case CRadioDef::eKindMP3:
+      return L"MP3";
+    case CRadioDef::eKindOGG:
+      return L"Ogg Vorbis";
+    default:
+      return L"";
+  }
+}
+
 CJob* MakeJob(EWebradioJobKind kind, const CRadioDef* station) {
-  if (station == nullptr) return nullptr;
-  auto* job = new CJobWebRadio(*station);
+  auto* job = station != nullptr ? new CJobWebRadio(*station) : new CJobWebRadio();
   job->AddRef();
-  if (kind == EWebradioJobKind::eManual) job->StartNow();
+  if (kind == EWebradioJobKind::eManual) {
+    // A recording by hand: no schedule, one file per title as the live
+    // options say, no lists.
+    job->UseTimer = false;
+    job->Repeat = CJob::eOnce;
+    job->DeleteAfterDone = true;
+    job->GetOptions().UseRecordingLists = false;
+    job->StartNow();
+  }
   return job;
 }
 
@@ -47,6 +93,9 @@ bool ReadStation(CJob* job, CRadioDef* station) {
 }
 
 CJob* MakeStoredJob() { return new CJobWebRadio(); }
+
+std::atomic<CJobWebRadio::Dialog> g_editDialog{&RunJobWebRadioDialog};
+std::atomic<CJobWebRadio::Dialog> g_logDialog{&RunJobWebRadioLogDialog};
 
 }  // namespace
 
@@ -62,30 +111,62 @@ void RemoveWebradioJobs() {
   SetWebradioJobStationReader(nullptr);
 }
 
+void CJobWebRadio::SetEditDialog(Dialog dialog) { g_editDialog = dialog != nullptr ? dialog : &RunJobWebRadioDialog; }
+void CJobWebRadio::SetLogDialog(Dialog dialog) { g_logDialog = dialog != nullptr ? dialog : &RunJobWebRadioLogDialog; }
+
+CWebRadioOptions CJobWebRadio::GetLiveOptions() {
+  std::lock_guard<std::mutex> lock(g_optionsLock);
+  CWebRadioOptions options = Live();
+  if (options.RecordDir.empty()) options.RecordDir = DefaultRecordFolder();
+  return options;
+}
+
+void CJobWebRadio::SetLiveOptions(const CWebRadioOptions& options) {
+  std::lock_guard<std::mutex> lock(g_optionsLock);
+  Live() = options;
+}
+
 void CJobWebRadio::SetRecordFolder(const std::wstring& folder) {
-  std::lock_guard<std::mutex> lock(g_folderLock);
-  g_folder = folder;
+  std::lock_guard<std::mutex> lock(g_optionsLock);
+  Live().RecordDir = folder;
 }
 
-std::wstring CJobWebRadio::GetRecordFolder() {
-  std::lock_guard<std::mutex> lock(g_folderLock);
-  if (!g_folder.empty()) return g_folder;
-  wchar_t music[MAX_PATH] = {};
-  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, 0, music))) {
-    std::wstring folder = music;
-    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-    return folder + L"Webradio-Aufnahmen";
-  }
-  return L"";
+std::wstring CJobWebRadio::GetRecordFolder() { return GetLiveOptions().RecordDir; }
+
+CJobWebRadio::CJobWebRadio(const CRadioDef& station) : CJob(kJobType) {
+  ResetState();
+  SetStation(station);
 }
 
-CJobWebRadio::CJobWebRadio(const CRadioDef& station) : CJob(kJobType), m_Station(station) {
+CJobWebRadio::CJobWebRadio() : CJob(kJobType) { ResetState(); }
+
+CJobWebRadio::~CJobWebRadio() { StopJob(); }
+
+void CJobWebRadio::ResetState() {
+  m_Options = GetLiveOptions();
+  m_Options.TargetFormat = 104;
+  m_Options.TargetFormatText.clear();
+  UseTimer = true;
+  DeleteAfterDone = true;
+}
+
+void CJobWebRadio::SetStation(const CRadioDef& station) {
+  m_Station = station;
+  m_Station.parent = GUID{};
   Name = m_Station.name.c_str();
 }
 
-CJobWebRadio::CJobWebRadio() : CJob(kJobType) {}
+CString CJobWebRadio::GetDescription() {
+  CString text;
+  text.Format(kDescription, m_Station.name.substr(0, 32).c_str(),
+              sonvera::win32::Utf8ToWide(m_Station.address).c_str(), FormatText(m_Station.kind));
+  return text;
+}
 
-CJobWebRadio::~CJobWebRadio() { StopJob(); }
+bool CJobWebRadio::CanStart() {
+  if (m_Options.TransferLimit != 0 && GetTransferredBytes() > m_Options.TransferLimit) return false;
+  return !m_bError && !m_Station.address.empty() && m_Station.kind != CRadioDef::eKindFolder;
+}
 
 CSerializer::Node CJobWebRadio::Write(Document& doc, const Node& parent) {
   Node element = CJob::Write(doc, parent);
@@ -94,31 +175,59 @@ CSerializer::Node CJobWebRadio::Write(Document& doc, const Node& parent) {
   SetAttribute(station, L"address", sonvera::win32::Utf8ToWide(m_Station.address));
   SetAttributeInt(station, L"kind", m_Station.kind);
   AppendChild(element, station);
+  m_Titles.Save(doc, element);
+  m_Options.Write(doc, element);
   return element;
 }
 
 bool CJobWebRadio::Read(const Node& element) {
   if (!CJob::Read(element)) return false;
   const Node station = FindChild(element, L"Station");
-  if (!IsElement(station)) return true;  // the job stays, without a station it cannot start
-  CString name, address;
-  if (GetAttribute(station, L"name", name)) m_Station.name = static_cast<const wchar_t*>(name);
-  if (GetAttribute(station, L"address", address))
-    m_Station.address = sonvera::win32::WideToUtf8(static_cast<const wchar_t*>(address));
-  int kind = CRadioDef::eKindMP3;
-  if (GetAttributeInt(station, L"kind", kind)) m_Station.kind = kind;
+  if (IsElement(station)) {
+    CString name, address;
+    if (GetAttribute(station, L"name", name)) m_Station.name = static_cast<const wchar_t*>(name);
+    if (GetAttribute(station, L"address", address))
+      m_Station.address = sonvera::win32::WideToUtf8(static_cast<const wchar_t*>(address));
+    int kind = CRadioDef::eKindMP3;
+    if (GetAttributeInt(station, L"kind", kind)) m_Station.kind = kind;
+  }
+  const Node titles = FindChild(element, CWebRadioMetaInfoList::GetElementName());
+  if (IsElement(titles)) m_Titles.Load(titles);
+  const Node options = FindChild(element, L"WebRadioOption");
+  if (IsElement(options)) m_Options.Read(options);
   return true;
 }
 
-bool CJobWebRadio::EditProperties(CWnd*) {
-  if (IsStartRequested() && !m_bRunning) StartJob();
-  return true;
+bool CJobWebRadio::EditProperties(CWnd* parent) {
+  m_bEditOpen = true;
+  const bool confirmed = g_editDialog.load()(this, parent);
+  if (confirmed) {
+    // The next job starts with this one's lists, cut and folder.
+    CWebRadioOptions live = GetLiveOptions();
+    if (m_Options.UseRecordingLists) {
+      live.RecordingBlackList = m_Options.RecordingBlackList;
+      live.RecordingWhiteList = m_Options.RecordingWhiteList;
+    }
+    live.IDTagCut = m_Options.IDTagCut;
+    live.RecordDir = m_Options.RecordDir;
+    SetLiveOptions(live);
+    if (IsStartRequested() && !m_bRunning) StartJob();
+  }
+  m_bEditOpen = false;
+  return confirmed;
+}
+
+void CJobWebRadio::ShowLog(CWnd* parent) {
+  m_bEditOpen = true;
+  g_logDialog.load()(this, parent);
+  m_bEditOpen = false;
 }
 
 CString CJobWebRadio::GetDisplayName() { return Name; }
 CString CJobWebRadio::BuildDefaultName() { return CString(m_Station.name.c_str()); }
 
 void CJobWebRadio::LogStatus(const wchar_t* text) {
+  m_strLastStatus = text;
   Log.AddEntry(CString(text));
   NotifyStatusText(CString(text));
 }
@@ -130,11 +239,32 @@ int CJobWebRadio::GetStreamStatus() {
 
 std::vector<std::wstring> CJobWebRadio::GetRecordedFiles() const { return m_Recorded; }
 
+uint64_t CJobWebRadio::GetTransferredBytes() {
+  CWebRadioStream* stream = m_pStream;
+  if (stream == nullptr) return m_nTransferred;
+  const uint64_t received = stream->GetReceivedBytes();
+  if (m_nStartBytes == 0) m_nStartBytes = received;
+  // A connection made again counts from 0: the bytes before stay counted.
+  if (received >= m_nStartBytes) m_nTransferred = received - m_nStartBytes;
+  return m_nTransferred;
+}
+
 void CJobWebRadio::StartJob() {
   CSingleLock hold(&m_jobMutex, TRUE);
   if (m_bRunning) return;
   ClearStartRequest();
-  const std::wstring folder = GetRecordFolder();
+  StartLocked();
+}
+
+void CJobWebRadio::StartLocked() {
+  if (m_Station.kind != CRadioDef::eKindMP3) {
+    // Only the web radio's own MP3 streams can be recorded.
+    LogStatus(m_Station.kind == CRadioDef::eKindWM || m_Station.kind == CRadioDef::eKindOGG ? kNoFormat : kNoStream);
+    m_bError = true;
+    return;
+  }
+  std::wstring folder = m_Options.RecordDir.empty() ? GetRecordFolder() : m_Options.RecordDir;
+  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
   if (!EnsureFolder(folder)) {
     CString text;
     text.Format(kNoFolder, folder.c_str());
@@ -143,17 +273,29 @@ void CJobWebRadio::StartJob() {
     return;
   }
   CWebRadioStream* stream = nullptr;
-  if (m_Station.kind != CRadioDef::eKindMP3 ||
-      !CWebRadioStreamPool::GetInstance().GetStream(m_Station, CRadioDef::eKindMP3, &stream) || stream == nullptr) {
+  if (!CWebRadioStreamPool::GetInstance().GetStream(m_Station, CRadioDef::eKindMP3, &stream) || stream == nullptr) {
     LogStatus(kNoStream);
     m_bError = true;
     return;
   }
   m_pStream = stream;
-  m_pRecorder = std::make_unique<CStreamRecorder>(folder, m_Station.name);
-  m_pStream->AddDataConsumer(m_pRecorder.get());
+  m_nStartBytes = 0;
+  m_nTransferred = 0;
+  m_Titles.RemoveAll();
+  {
+    std::lock_guard<std::mutex> lock(m_InfoLock);
+    m_bHasMetaInfo = false;
+  }
+  if (m_Options.IDTagCut) {
+    m_pRecorder = std::make_unique<CStreamRecorder>(folder, m_Station.name);
+  } else {
+    std::wstring path;
+    m_pStream->MakeRecordingFileName(folder, m_Options.DefaultRecFilename, path);
+    m_pRecorder = std::make_unique<CStreamRecorder>(folder, m_Station.name, path);
+  }
+  m_pStream->AddDataConsumer(this);
   if (m_pStream->Open(eCommandRecorder, m_Station.address) != 0 || m_pStream->Play(eCommandRecorder) != 0) {
-    m_pStream->RemoveDataConsumer(m_pRecorder.get());
+    m_pStream->RemoveDataConsumer(this);
     m_pStream->Close(eCommandRecorder);
     m_pStream->Release();
     m_pStream = nullptr;
@@ -170,16 +312,60 @@ void CJobWebRadio::StartJob() {
 void CJobWebRadio::StopJob() {
   CSingleLock hold(&m_jobMutex, TRUE);
   ClearStartRequest();
+  m_bStopRequested = false;
   if (m_pStream == nullptr) return;
-  m_pStream->Stop(eCommandRecorder);
-  m_pStream->RemoveDataConsumer(m_pRecorder.get());
-  m_pStream->Close(eCommandRecorder);
-  m_pStream->Release();
-  m_pStream = nullptr;
+  m_pStream->RemoveDataConsumer(this);
   m_pRecorder->Close();
   m_Recorded = m_pRecorder->GetFiles();
+  LogStatus(kStopped);
+  m_pStream->Stop(eCommandRecorder);
+  m_pStream->Close(eCommandRecorder);
+  Log.AddEntry(CString(kStreamEnded));
+  GetTransferredBytes();
+  m_pStream->Release();
+  m_pStream = nullptr;
   m_pRecorder.reset();
   m_bRunning = false;
-  LogStatus(kStopped);
   NotifyStopped();
+}
+
+void CJobWebRadio::OnTick(const COleDateTime& now) {
+  CJob::OnTick(now);
+  if (m_bStopRequested) StopJob();
+}
+
+// The stream's calls come on its receive thread, under its consumer lock:
+// they take neither the job's mutex nor the stream's lock.
+void CJobWebRadio::OnRawDataReceived(int value, const BYTE* data, DWORD length) {
+  if (m_pRecorder != nullptr) m_pRecorder->OnRawDataReceived(value, data, length);
+  const uint32_t limit = m_Options.TransferLimit;
+  if (limit == 0 || m_bStopRequested) return;
+  std::lock_guard<std::mutex> lock(m_InfoLock);
+  if (GetTransferredBytes() > limit) {
+    Log.AddEntry(CString(kLimit));
+    m_bStopRequested = true;
+  }
+}
+
+void CJobWebRadio::OnNewMetaInfoRecord(const CWebRadioMetaInfo& received) {
+  CWebRadioMetaInfo info = received;
+  {
+    std::lock_guard<std::mutex> lock(m_InfoLock);
+    // Every block tells the running title again.
+    if (m_bHasMetaInfo && info.author == m_LastMetaInfo.author && info.title == m_LastMetaInfo.title &&
+        info.album == m_LastMetaInfo.album)
+      return;
+    m_bHasMetaInfo = true;
+    m_LastMetaInfo = info;
+  }
+  info.skipFile = m_Options.SkipsTitle(info);
+  if (!(m_Options.IDTagCut && info.skipFile)) m_Titles.Add(info);
+  if (m_pRecorder != nullptr) m_pRecorder->OnNewMetaInfoRecord(info);
+}
+
+void CJobWebRadio::OnNewStationInfoRecord(const CWebRadioStationInfo&) {}
+
+void CJobWebRadio::OnStatusChanged(int status, int mode) {
+  if (mode != eCommandRecorder) return;
+  if (status == eWebRadioError && !m_bError.exchange(true)) Log.AddEntry(CString(kNotReceived));
 }

@@ -2,23 +2,31 @@
 // CJobWebRadio: the job of the job queue that records one station. Its
 // start takes the station's stream from the stream pool in the recording
 // job's command mode (sharing it with the player when that plays the same
-// station) and writes what the stream receives into one MP3 file per title
-// in the recording folder (CStreamRecorder); its stop lets the stream go.
-// The job log tells "Aufnahme gestartet", "Aufnahme gestoppt" and the
-// failures of a start.
+// station) and has what the stream receives written by CStreamRecorder into
+// the job's record folder: one MP3 file per title when the job cuts at
+// title changes, else one file with a title mark at each change. With the
+// recording lists in use a title the block list names, or one the wish list
+// does not name, gets no file. A transfer limit stops the job at the next
+// tick of the job list once the stream received more bytes than the limit;
+// the schedule's end stops it as every job. Its stop lets the stream go.
+// The job log tells "Aufnahme gestartet", "Aufnahme gestoppt", "Aufnahme-
+// Stream beendet", a reached limit, a stream error and the failures of a
+// start.
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "conversion/Job.h"
 #include "conversion/WebRadioStream.h"
 #include "webradio/recording/StreamRecorder.h"
+#include "webradio/ui/WebRadioOptions.h"
 
 class CWebRadioStream;
 
-class CJobWebRadio : public CJob {
+class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
  public:
   static constexpr int kJobType = 0;
 
@@ -27,41 +35,85 @@ class CJobWebRadio : public CJob {
   CJobWebRadio();
   ~CJobWebRadio() override;
 
-  // The folder recordings go to; by default "Webradio-Aufnahmen" in the
-  // user's music folder.
+  // The options new jobs start with (the record folder by default
+  // "Webradio-Aufnahmen" in the user's music folder; recordings cut at
+  // title changes); a confirmed dialog hands its lists, the cut and the
+  // folder back here.
+  static CWebRadioOptions GetLiveOptions();
+  static void SetLiveOptions(const CWebRadioOptions& options);
+  // The live options' record folder.
   static void SetRecordFolder(const std::wstring& folder);
   static std::wstring GetRecordFolder();
 
   const CRadioDef& GetStation() const { return m_Station; }
+  // Takes the station (a link entry's target is looked up by the caller),
+  // names the job after it and builds the description.
+  void SetStation(const CRadioDef& station);
+  CWebRadioOptions& GetOptions() { return m_Options; }
   // The stream's status for the job (Empty without a stream).
   int GetStreamStatus();
   std::vector<std::wstring> GetRecordedFiles() const;
+  // Bytes the stream received since the recording began counting.
+  uint64_t GetTransferredBytes();
+  bool HasError() const { return m_bError; }
+  void ClearError() { m_bError = false; }
+  bool IsStopRequested() const { return m_bStopRequested; }
 
   void StartJob() override;
   void StopJob() override;
   void PauseJob() override {}
   bool IsRunning() override { return m_bRunning; }
-  // There is no recording dialog: confirming a job whose start was asked
-  // for (a manual recording) starts it at once.
+  bool CanRemove() override { return !m_bEditOpen; }
+  // The recording job's dialog; a job whose start was asked for (a manual
+  // recording) starts when the dialog is confirmed.
   bool EditProperties(CWnd* parent) override;
   CString GetDisplayName() override;
-  bool CanStart() override { return !m_bError && !m_Station.address.empty(); }
-  void ShowLog(CWnd*) override {}
+  bool CanStart() override;
+  void ShowLog(CWnd* parent) override;
   CString BuildDefaultName() override;
+  // "Sender: <name> von <address>, <format>", the name cut to 32
+  // characters.
+  CString GetDescription();
+  // The schedule, then the stop a reached limit asked for.
+  void OnTick(const COleDateTime& now) override;
   // The job's element with the station as its child "Station" (name,
-  // address, kind).
+  // address, kind), the titles heard ("WebRadioMetaInfoList") and the
+  // options ("WebRadioOption"); a missing child leaves its defaults.
   Node Write(Document& doc, const Node& parent) override;
   bool Read(const Node& element) override;
 
+  // The dialogs of the job: the program's (the recording part's dialogs)
+  // are installed at start-up; tests answer them. Each returns true for OK.
+  using Dialog = bool (*)(CJobWebRadio* job, CWnd* parent);
+  static void SetEditDialog(Dialog dialog);
+  static void SetLogDialog(Dialog dialog);
+
  private:
   void LogStatus(const wchar_t* text);
+  void ResetState();
+  void StartLocked();
+
+  void OnRawDataReceived(int value, const BYTE* data, DWORD length) override;
+  void OnNewMetaInfoRecord(const CWebRadioMetaInfo& info) override;
+  void OnNewStationInfoRecord(const CWebRadioStationInfo& info) override;
+  void OnStatusChanged(int status, int mode) override;
 
   CRadioDef m_Station;
+  CWebRadioOptions m_Options;
   CWebRadioStream* m_pStream = nullptr;
   std::unique_ptr<CStreamRecorder> m_pRecorder;
   std::vector<std::wstring> m_Recorded;
+  CWebRadioMetaInfo m_LastMetaInfo;
+  bool m_bHasMetaInfo = false;
+  CWebRadioMetaInfoList m_Titles;
+  std::wstring m_strLastStatus;
+  std::atomic<uint64_t> m_nStartBytes{0};
+  std::atomic<uint64_t> m_nTransferred{0};
+  std::mutex m_InfoLock;
   std::atomic<bool> m_bRunning{false};
   std::atomic<bool> m_bError{false};
+  std::atomic<bool> m_bStopRequested{false};
+  std::atomic<bool> m_bEditOpen{false};
 };
 
 // Lets the program make web-radio recording jobs (timer and manual).

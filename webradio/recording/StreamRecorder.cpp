@@ -20,6 +20,12 @@ CStreamRecorder::CStreamRecorder(std::wstring folder, std::wstring station)
   if (!m_strFolder.empty() && m_strFolder.back() != L'\\') m_strFolder += L'\\';
 }
 
+CStreamRecorder::CStreamRecorder(std::wstring folder, std::wstring station, std::wstring path)
+    : CStreamRecorder(std::move(folder), std::move(station)) {
+  m_bCut = false;
+  m_strPath = std::move(path);
+}
+
 CStreamRecorder::~CStreamRecorder() { Close(); }
 
 std::wstring CStreamRecorder::MakeFileName(const CWebRadioMetaInfo& info) {
@@ -55,10 +61,9 @@ void CStreamRecorder::CloseLocked() {
   if (m_hFile == INVALID_HANDLE_VALUE) return;
   // The file's title mark goes into its trailer, where the region editor
   // and the time shift read the marks of a recording.
-  CWebRadioMetaInfoList marks;
-  marks.Add(m_Mark);
   CMP3WebRadioID3v2 tags;
-  if (!tags.AppendMetaTrailer(m_hFile, marks)) m_bFailed = true;
+  if (!tags.AppendMetaTrailer(m_hFile, m_Marks)) m_bFailed = true;
+  m_Marks.RemoveAll();
   ::CloseHandle(m_hFile);
   m_hFile = INVALID_HANDLE_VALUE;
 }
@@ -77,9 +82,16 @@ void CStreamRecorder::OnNewMetaInfoRecord(const CWebRadioMetaInfo& info) {
   std::lock_guard<std::mutex> lock(m_Lock);
   // Every block announces the current title again; only a change cuts.
   if (m_bHasTitle && info.IsSameTitle(m_Current)) return;
-  CloseLocked();
   m_bHasTitle = true;
   m_Current = info;
+  if (!m_bCut) {
+    // One file: each title is a mark where its sound begins.
+    if (m_hFile == INVALID_HANDLE_VALUE && !OpenLocked(m_strPath, info)) return;
+    AddMarkLocked(info);
+    return;
+  }
+  CloseLocked();
+  if (info.skipFile) return;                              // left out by the recording lists
   if (info.title.empty() && info.author.empty()) return;  // a block without title: nothing to name
   const std::wstring base = m_strFolder + MakeFileName(info);
   std::wstring path;
@@ -91,30 +103,42 @@ void CStreamRecorder::OnNewMetaInfoRecord(const CWebRadioMetaInfo& info) {
     m_bFailed = true;
     return;
   }
+  if (OpenLocked(path, info)) AddMarkLocked(info);
+}
+
+bool CStreamRecorder::OpenLocked(const std::wstring& path, const CWebRadioMetaInfo& info) {
   m_hFile = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                           nullptr);
   if (m_hFile == INVALID_HANDLE_VALUE) {
     m_bFailed = true;
-    return;
+    return false;
   }
   const std::string tag = MakeTag(info, m_strStation);
   DWORD written = 0;
   if (!::WriteFile(m_hFile, tag.data(), DWORD(tag.size()), &written, nullptr) || written != tag.size())
     m_bFailed = true;
+  m_nFileBytes = int64_t(written);
   m_Files.push_back(path);
-  m_Mark = info;
-  m_Mark.album = m_strStation;
-  m_Mark.fileLocation = path;
-  m_Mark.filePos = int64_t(tag.size());
-  m_Mark.sampleFilePos = 0;
-  m_Mark.time = WebRadioNow();
+  return true;
+}
+
+void CStreamRecorder::AddMarkLocked(const CWebRadioMetaInfo& info) {
+  CWebRadioMetaInfo mark = info;
+  mark.album = m_strStation;
+  mark.fileLocation = m_Files.empty() ? std::wstring() : m_Files.back();
+  mark.filePos = m_nFileBytes;
+  mark.sampleFilePos = 0;
+  mark.time = WebRadioNow();
+  m_Marks.Add(mark);
 }
 
 void CStreamRecorder::OnRawDataReceived(int, const BYTE* data, DWORD length) {
   std::lock_guard<std::mutex> lock(m_Lock);
   if (m_hFile == INVALID_HANDLE_VALUE || data == nullptr || length == 0) return;
   DWORD written = 0;
-  if (!::WriteFile(m_hFile, data, length, &written, nullptr) || written != length) {
+  const BOOL ok = ::WriteFile(m_hFile, data, length, &written, nullptr);
+  m_nFileBytes += written;
+  if (!ok || written != length) {
     m_bFailed = true;
     CloseLocked();
   }

@@ -6,18 +6,23 @@
 // gets " (2)", " (3)" ... up to 1000 tries), led by an ID3v2.4 tag with
 // the year, the station as album, the artist, the title and the genre, and
 // ended by a meta trailer holding the file's title mark. The audio before
-// the stream's first title is not written.
+// the stream's first title is not written. A title the job marks as
+// skipped gets no file. Without cutting the recording is one file (its
+// path given) with a title mark in its trailer for each title.
 
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/win32/base/Types.h"
+#include "webradio/streams/WebRadioMetaInfoList.h"
 #include "webradio/streams/WebRadioStreamBase.h"
 
 class CStreamRecorder : public IWebRadioStreamDataConsumer {
  public:
   CStreamRecorder(std::wstring folder, std::wstring station);
+  // One file at `path` with a mark per title instead of a file per title.
+  CStreamRecorder(std::wstring folder, std::wstring station, std::wstring path);
   ~CStreamRecorder() override;
   CStreamRecorder(const CStreamRecorder&) = delete;
   CStreamRecorder& operator=(const CStreamRecorder&) = delete;
@@ -41,6 +46,8 @@ class CStreamRecorder : public IWebRadioStreamDataConsumer {
 
  private:
   void CloseLocked();
+  bool OpenLocked(const std::wstring& path, const CWebRadioMetaInfo& info);
+  void AddMarkLocked(const CWebRadioMetaInfo& info);
 
   mutable std::mutex m_Lock;
   std::wstring m_strFolder;
@@ -48,7 +55,10 @@ class CStreamRecorder : public IWebRadioStreamDataConsumer {
   HANDLE m_hFile = INVALID_HANDLE_VALUE;
   bool m_bHasTitle = false;
   CWebRadioMetaInfo m_Current;
-  CWebRadioMetaInfo m_Mark;  // the running file's title mark
+  CWebRadioMetaInfoList m_Marks;  // the running file's title marks
+  bool m_bCut = true;
+  std::wstring m_strPath;  // the one file when not cutting
+  int64_t m_nFileBytes = 0;
   std::vector<std::wstring> m_Files;
   bool m_bFailed = false;
 };

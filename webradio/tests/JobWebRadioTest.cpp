@@ -15,6 +15,11 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
+#include <vector>
+#include <algorithm>
+#include <atomic>
+#include <map>
 
 #include "conversion/JobList.h"
 #include "platform/testing/TestEnv.h"
@@ -42,6 +47,59 @@ std::string MetaBlock(const std::string& title) {
   std::string text = "StreamTitle='" + title + "';";
   text.resize((text.size() + 15) / 16 * 16, '\0');
   return std::string(1, char(text.size() / 16)) + text;
+}
+
+// The MP3 as a station sends it: a block every `metaint` bytes, each
+// naming the title whose change lies at or before its position.
+std::string IcyBody(const std::string& mp3, size_t metaint, const std::vector<std::pair<size_t, std::string>>& titles,
+                    size_t from = 0) {
+  std::string body;
+  for (size_t at = from; at < mp3.size(); at += metaint) {
+    body += mp3.substr(at, metaint);
+    if (at + metaint >= mp3.size()) break;
+    std::string title;
+    for (const auto& [start, name] : titles)
+      if (start <= at + metaint) title = name;
+    body += MetaBlock(title);
+  }
+  return body;
+}
+
+std::string IcyHead(size_t metaint) {
+  return "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n";
+}
+
+std::vector<std::wstring> LogTexts(CJob* job) {
+  std::vector<std::wstring> texts;
+  for (const CXmlLogItem& item : job->Log.GetEntries()) texts.emplace_back(item.Value.GetString());
+  return texts;
+}
+
+std::string ToneMp3(const std::string& dir, const std::string& seconds) {
+  const std::string wav = dir + "/tone.wav", mp3File = dir + "/tone.mp3";
+  if (RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", seconds, "sine", "440"}).exitCode != 0)
+    return "";
+  if (RunTool({"lame", "--quiet", "-b", "128", wav, mp3File}).exitCode != 0) return "";
+  return ReadBytes(mp3File);
+}
+
+// The files of a folder, by name.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Artist and title of a file's leading tag, as mutagen reads them.
+std::string TagOf(const std::string& path) {
+  const auto r = RunTool({"/usr/bin/python3", "-c",
+                          "import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]); "
+                          "print(t['TPE1'].text[0] + ' - ' + t['TIT2'].text[0])",
+                          path});
+  return r.out.substr(0, r.out.find('\n'));
 }
 
 TEST(StreamRecorder, NamesFromTitlesKeepInsideTheFolder) {
@@ -84,6 +142,8 @@ std::string Probe(const std::string& path, const std::string& entry) {
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
+
+double Seconds(const std::string& path) { return std::atof(Probe(path, "format=duration").c_str()); }
 
 TEST_F(JobWebRadioTest, ARecordingIsCutIntoOneTaggedFilePerTitle) {
   const std::string wav = dir_ + "/a.wav", mp3File = dir_ + "/a.mp3";
@@ -240,6 +300,359 @@ TEST_F(JobWebRadioTest, AJobKeepsItsStationThroughTheJobListFile) {
   EXPECT_EQ(read->GetStation().kind, CRadioDef::eKindMP3);
   EXPECT_TRUE(read->CanStart());
   CJobList::ReleaseJobs(jobs);
+  RemoveWebradioJobs();
+}
+
+
+// The recording lists as the job applies them: with the lists in use a
+// title the block list names, or one the wish list does not name, gets no
+// file; the others get theirs, each as long as its span (ffprobe) with its
+// tag (mutagen). Entries match words in order, letter case aside, or
+// wildcards. The log tells the start and the stop.
+TEST_F(JobWebRadioTest, TheRecordingListsLeaveTitlesOutOfTheRecording) {
+  const std::string mp3 = ToneMp3(dir_, "8");
+  ASSERT_GT(mp3.size(), 120000u);
+  const size_t metaint = 4000;
+  const std::vector<std::pair<size_t, std::string>> titles = {
+      {4000, "Anna - Eins"}, {32000, "Bert - Zwei"}, {64000, "Carl - Drei"}, {96000, "Dora - Vier"}};
+  const std::string body = IcyBody(mp3, metaint, titles);
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, IcyHead(metaint) + body);
+  });
+  auto entry = [](const wchar_t* author, const wchar_t* title) {
+    CWebRadioMetaInfo info;
+    info.author = author;
+    info.title = title;
+    return info;
+  };
+  struct Case {
+    const char* name;
+    bool useLists;
+    std::vector<CWebRadioMetaInfo> wish, block;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"lists not in use", false, {}, {entry(L"", L"Zwei")}, {"Anna - Eins", "Bert - Zwei", "Carl - Drei", "Dora - Vier"}},
+      {"block list", true, {}, {entry(L"", L"Zwei")}, {"Anna - Eins", "Carl - Drei", "Dora - Vier"}},
+      {"wish list", true, {entry(L"carl", L""), entry(L"", L"VIER")}, {}, {"Carl - Drei", "Dora - Vier"}},
+      {"both, with wildcards", true, {entry(L"*a*", L"")}, {entry(L"", L"D?ei")}, {"Anna - Eins", "Dora - Vier"}},
+  };
+  const std::map<std::string, size_t> spans = {
+      {"Anna - Eins", 28000}, {"Bert - Zwei", 32000}, {"Carl - Drei", 32000}, {"Dora - Vier", mp3.size() - 96000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir_ + "/" + c.name;
+    CRadioDef station;
+    station.kind = CRadioDef::eKindMP3;
+    station.name = L"Loopback FM";
+    station.address = server.Url("/lists");
+    auto* job = new CJobWebRadio(station);
+    job->AddRef();
+    CWebRadioOptions& options = job->GetOptions();
+    options.RecordDir = sonvera::win32::HostToMappedPath(folder);
+    options.IDTagCut = true;
+    options.UseRecordingLists = c.useLists;
+    for (const CWebRadioMetaInfo& info : c.wish) options.RecordingWhiteList.Add(info);
+    for (const CWebRadioMetaInfo& info : c.block) options.RecordingBlackList.Add(info);
+    job->StartJob();
+    ASSERT_TRUE(job->IsRunning());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (job->GetStreamStatus() == eWebRadioPlaying && Clock::now() - start < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    job->StopJob();
+    EXPECT_EQ(LogTexts(job), (std::vector<std::wstring>{L"Aufnahme gestartet", L"Aufnahme gestoppt",
+                                                         L"Aufnahme-Stream beendet"}));
+    job->Release();
+    std::vector<std::string> expected;
+    for (const std::string& name : c.files) expected.push_back(name + ".mp3");
+    ASSERT_EQ(FilesIn(folder), expected);
+    for (const std::string& name : c.files) {
+      const std::string path = folder + "/" + name + ".mp3";
+      EXPECT_EQ(TagOf(path), name);
+      EXPECT_NEAR(Seconds(path), double(spans.at(name)) / 16000.0, 0.06) << name;
+    }
+  }
+}
+
+// Without cutting the recording is one file named after the station and
+// the time, its prefix first; its trailer holds a mark per title at the
+// byte where the title's sound begins.
+TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
+  const std::string mp3 = ToneMp3(dir_, "6");
+  ASSERT_GT(mp3.size(), 90000u);
+  const size_t metaint = 4000;
+  const std::string body = IcyBody(mp3, metaint, {{4000, "Anna - Eins"}, {40000, "Bert - Zwei"}});
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, IcyHead(metaint) + body);
+  });
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = server.Url("/one");
+  auto* job = new CJobWebRadio(station);
+  job->AddRef();
+  job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(dir_ + "/eine");
+  job->GetOptions().IDTagCut = false;
+  job->GetOptions().DefaultRecFilename = L"Mitschnitt ";
+  job->StartJob();
+  ASSERT_TRUE(job->IsRunning());
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  while (job->GetStreamStatus() == eWebRadioPlaying && Clock::now() - start < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  job->StopJob();
+  job->Release();
+  const std::vector<std::string> files = FilesIn(dir_ + "/eine");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("Mitschnitt Loopback FM_", 0), 0u) << files[0];
+  const std::string path = dir_ + "/eine/" + files[0];
+  EXPECT_NEAR(Seconds(path), double(mp3.size() - 4000) / 16000.0, 0.06);
+  // The trailer's XML: the PRIV frame's text of the tag before the marker.
+  const std::string bytes = ReadBytes(path);
+  const size_t lead = 10 + ((size_t(bytes[6] & 0x7F) << 21) | (size_t(bytes[7] & 0x7F) << 14) |
+                            (size_t(bytes[8] & 0x7F) << 7) | size_t(bytes[9] & 0x7F));
+  const size_t open = bytes.find("<WebRadioMetaInfoList"), close = bytes.find('\0', open);
+  ASSERT_NE(open, std::string::npos);
+  std::ofstream(path + ".xml", std::ios::binary) << bytes.substr(open, close - open);
+  const auto lint = RunTool({"xmllint", "--xpath",
+                             "concat(count(//WebRadioMetaInfo), '|', //WebRadioMetaInfo[1]/@Title, '|', "
+                             "//WebRadioMetaInfo[1]/@FilePos, '|', //WebRadioMetaInfo[2]/@Title, '|', "
+                             "//WebRadioMetaInfo[2]/@FilePos)",
+                             path + ".xml"});
+  EXPECT_EQ(lint.out.substr(0, lint.out.find_last_not_of('\n') + 1),
+            "2|Eins|" + std::to_string(lead) + "|Zwei|" + std::to_string(lead + 36000))
+      << lint.err;
+}
+
+// A station sending about in real time, its title changing every 48000
+// bytes, while the job list's ticks (here the test's) drive the job.
+class PacedStation {
+ public:
+  explicit PacedStation(const std::string& mp3) : mp3_(mp3) {}
+  std::string Url(const std::string& path) const { return server_.Url(path); }
+  ~PacedStation() { done_ = true; }
+
+ private:
+  static constexpr size_t kMetaint = 4000;
+  std::string mp3_;
+  std::atomic<bool> done_{false};
+  LoopbackServer server_{[this](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, IcyHead(kMetaint));
+    for (size_t sent = 0; !done_ && sent < 60 * 16000; sent += kMetaint) {
+      const size_t at = sent % (mp3_.size() / kMetaint * kMetaint);
+      LoopbackServer::Send(fd, mp3_.substr(at, kMetaint) +
+                                   MetaBlock("Lied - " + std::to_string((sent + kMetaint) / 48000 + 1)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  }};
+};
+
+template <typename Done>
+void Tick(CJob* job, Done done, std::chrono::seconds limit) {
+  const auto start = Clock::now();
+  while (!done() && Clock::now() - start < limit) {
+    job->OnTick(COleDateTime::GetCurrentTime());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+double RecordedSeconds(const std::string& folder) {
+  double total = 0;
+  for (const std::string& name : FilesIn(folder)) total += Seconds(folder + "/" + name);
+  return total;
+}
+
+// A transfer limit stops the job at the tick after the stream received
+// more than the limit: the log tells it once, the recording is about as
+// long as the limit, and the job cannot start again.
+TEST_F(JobWebRadioTest, ATransferLimitStopsTheJobAtTheNextTick) {
+  const std::string mp3 = ToneMp3(dir_, "6");
+  ASSERT_FALSE(mp3.empty());
+  PacedStation station(mp3);
+  CRadioDef def;
+  def.kind = CRadioDef::eKindMP3;
+  def.name = L"Loopback FM";
+  def.address = station.Url("/limit");
+  auto* job = new CJobWebRadio(def);
+  job->AddRef();
+  job->UseTimer = false;
+  job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(dir_ + "/limit");
+  job->GetOptions().TransferLimit = 40000;
+  job->StartNow();
+  Tick(job, [&] { return job->IsStopRequested(); }, std::chrono::seconds(20));
+  ASSERT_TRUE(job->IsStopRequested()) << "the limit was never reached";
+  Tick(job, [&] { return !job->IsRunning(); }, std::chrono::seconds(2));
+  EXPECT_FALSE(job->IsRunning());
+  EXPECT_EQ(LogTexts(job), (std::vector<std::wstring>{L"Aufnahme gestartet",
+                                                      L"Daten\u00fcbertragungslimit erreicht - Timer wird angehalten!",
+                                                      L"Aufnahme gestoppt", L"Aufnahme-Stream beendet"}));
+  EXPECT_GT(job->GetTransferredBytes(), 40000u);
+  EXPECT_FALSE(job->CanStart());
+  job->Release();
+  // 40000 bytes less the reply and the audio before the first title, and
+  // at most one block of 4000 more before the stop.
+  const double seconds = RecordedSeconds(dir_ + "/limit");
+  EXPECT_GT(seconds, 30000.0 / 16000.0);
+  EXPECT_LT(seconds, 46000.0 / 16000.0);
+}
+
+// A timed job starts in its window and stops at the window's end, the
+// recording as long as the time it ran.
+TEST_F(JobWebRadioTest, ATimedJobStopsAtTheEndOfItsWindow) {
+  const COleDateTime now = COleDateTime::GetCurrentTime();
+  if (JobTimeOfDay(now) > 1.0 - 60.0 / 86400.0) GTEST_SKIP() << "the window would pass midnight";
+  const std::string mp3 = ToneMp3(dir_, "6");
+  ASSERT_FALSE(mp3.empty());
+  PacedStation station(mp3);
+  CRadioDef def;
+  def.kind = CRadioDef::eKindMP3;
+  def.name = L"Loopback FM";
+  def.address = station.Url("/timed");
+  auto* job = new CJobWebRadio(def);
+  job->AddRef();
+  job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(dir_ + "/timed");
+  job->UseTimer = true;
+  job->Repeat = CJob::eOnce;
+  job->TimeSpan.StartTime = COleDateTime(JobTimeOfDay(now) - 1.0 / 86400.0);
+  job->TimeSpan.Duration = 4.0 / 86400.0;
+  job->TimeSpan.FirstDay = JobDateOnly(now);
+  job->TimeSpan.LastDay = JobDateOnly(now);
+  job->OnTick(COleDateTime::GetCurrentTime());
+  ASSERT_TRUE(job->IsRunning());
+  const auto started = Clock::now();
+  Tick(job, [&] { return !job->IsRunning(); }, std::chrono::seconds(10));
+  const double ran = std::chrono::duration<double>(Clock::now() - started).count();
+  EXPECT_FALSE(job->IsRunning());
+  EXPECT_TRUE(job->IsDone());
+  EXPECT_GT(ran, 1.5);
+  EXPECT_LT(ran, 5.0);
+  EXPECT_EQ(LogTexts(job),
+            (std::vector<std::wstring>{L"Aufnahme gestartet", L"Aufnahme gestoppt", L"Aufnahme-Stream beendet"}));
+  job->Release();
+  // The station sends 16000 bytes a second: what the job ran, less the
+  // seconds before the first title.
+  EXPECT_NEAR(RecordedSeconds(dir_ + "/timed"), ran, 1.0);
+}
+
+// A connection the station drops is made again (after five seconds) and
+// the recording goes on: the title heard before the drop goes on in its
+// file with what the station sends after it, and the next title gets its
+// own.
+TEST_F(JobWebRadioTest, TheRecordingGoesOnAfterADroppedConnection) {
+  const std::string mp3 = ToneMp3(dir_, "6");
+  ASSERT_GT(mp3.size(), 90000u);
+  const size_t metaint = 4000, cut = 40000, change = 64000;
+  const std::vector<std::pair<size_t, std::string>> titles = {{4000, "Anna - Eins"}, {change, "Bert - Zwei"}};
+  const std::string first = IcyBody(mp3.substr(0, cut), metaint, titles) + std::string(1, '\0');
+  // The second connection sends the rest; its blocks lie where they would
+  // have lain.
+  std::string second;
+  for (size_t at = cut; at < mp3.size(); at += metaint) {
+    second += mp3.substr(at, metaint);
+    if (at + metaint < mp3.size()) second += MetaBlock(at + metaint < change ? "Anna - Eins" : "Bert - Zwei");
+  }
+  std::atomic<int> requests{0};
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    const int n = ++requests;
+    LoopbackServer::Send(fd, IcyHead(metaint));
+    if (n == 1) {
+      LoopbackServer::Send(fd, first);  // then the drop
+      return;
+    }
+    LoopbackServer::Send(fd, second);
+    s.Hold(1);
+  });
+  CRadioDef def;
+  def.kind = CRadioDef::eKindMP3;
+  def.name = L"Loopback FM";
+  def.address = server.Url("/drop");
+  auto* job = new CJobWebRadio(def);
+  job->AddRef();
+  const std::string folder = dir_ + "/drop";
+  job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(folder);
+  job->GetOptions().IDTagCut = true;
+  job->StartJob();
+  ASSERT_TRUE(job->IsRunning());
+  const auto start = Clock::now();
+  while (!std::filesystem::exists(folder + "/Bert - Zwei.mp3") && Clock::now() - start < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(job->IsRunning());
+  job->StopJob();
+  server.Release();
+  EXPECT_EQ(requests.load(), 2);
+  EXPECT_EQ(LogTexts(job),
+            (std::vector<std::wstring>{L"Aufnahme gestartet", L"Aufnahme gestoppt", L"Aufnahme-Stream beendet"}));
+  job->Release();
+  ASSERT_EQ(FilesIn(folder), (std::vector<std::string>{"Anna - Eins.mp3", "Bert - Zwei.mp3"}));
+  EXPECT_NEAR(Seconds(folder + "/Anna - Eins.mp3"), double(change - 4000) / 16000.0, 0.06);
+  EXPECT_NEAR(Seconds(folder + "/Bert - Zwei.mp3"), double(mp3.size() - change) / 16000.0, 0.06);
+}
+
+// The job's options go through the job list's file with the job: the
+// element "WebRadioOption" carries them (xmllint), a list read back holds
+// them, and a job element without it keeps the defaults.
+TEST_F(JobWebRadioTest, TheJobsOptionsGoThroughTheJobListFile) {
+  InstallWebradioJobs();
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Loopback FM";
+  station.address = "http://127.0.0.1:8000/live";
+  const std::string file = dir_ + "/JobList.xml";
+  const CString path(sonvera::win32::HostToMappedPath(file).c_str());
+  {
+    CJobList list;
+    auto* job = new CJobWebRadio(station);
+    job->AddRef();
+    CWebRadioOptions& options = job->GetOptions();
+    options.RecordDir = L"C:\\Aufnahmen";
+    options.TransferLimit = 5 * 1024 * 1024;
+    options.IDTagCut = false;
+    options.UseRecordingLists = true;
+    options.DefaultRecFilename = L"Nacht ";
+    CWebRadioMetaInfo wish;
+    wish.author = L"Anna";
+    options.RecordingWhiteList.Add(wish);
+    CWebRadioMetaInfo block;
+    block.title = L"Werbung";
+    options.RecordingBlackList.Add(block);
+    list.AddTail(job);
+    job->Release();
+    ASSERT_TRUE(list.Save(path));
+  }
+  const auto xpath = RunTool({"xmllint", "--xpath",
+                              "concat(//Job/WebRadioOption/@TransferLimit, '|', //Job/WebRadioOption/@IDTagCut, '|', "
+                              "//Job/WebRadioOption/@UseRecordingLists, '|', "
+                              "//Job/WebRadioOption/RecordingWhiteList/WebRadioMetaInfo/@Author, '|', "
+                              "//Job/WebRadioOption/RecordingBlackList/WebRadioMetaInfo/@Title)",
+                              file});
+  EXPECT_EQ(xpath.out.substr(0, xpath.out.find_last_not_of('\n') + 1), "5242880|0|1|Anna|Werbung") << xpath.err;
+  CJobList list;
+  ASSERT_TRUE(list.Load(path));
+  std::vector<CJob*> jobs = list.GetJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  auto* read = dynamic_cast<CJobWebRadio*>(jobs[0]);
+  ASSERT_NE(read, nullptr);
+  const CWebRadioOptions& options = read->GetOptions();
+  EXPECT_EQ(options.RecordDir, L"C:\\Aufnahmen");
+  EXPECT_EQ(options.TransferLimit, 5u * 1024 * 1024);
+  EXPECT_FALSE(options.IDTagCut);
+  EXPECT_TRUE(options.UseRecordingLists);
+  EXPECT_EQ(options.DefaultRecFilename, L"Nacht ");
+  ASSERT_EQ(options.RecordingWhiteList.GetCount(), 1u);
+  EXPECT_EQ(options.RecordingWhiteList.GetEntries()[0].author, L"Anna");
+  ASSERT_EQ(options.RecordingBlackList.GetCount(), 1u);
+  EXPECT_EQ(options.RecordingBlackList.GetEntries()[0].title, L"Werbung");
+  CJobList::ReleaseJobs(jobs);
+  // An element without options: the live ones (a recording cut by title).
+  CJobWebRadio bare;
+  sonvera::xml::Document doc;
+  ASSERT_TRUE(doc.LoadXML(L"<Job JobType=\"0\" ID=\"7\" Name=\"x\"><Station name=\"x\" address=\"http://a/\" "
+                          L"kind=\"1\"/></Job>"));
+  ASSERT_TRUE(bare.Read(doc.GetFirstChild()));
+  EXPECT_TRUE(bare.GetOptions().IDTagCut);
+  EXPECT_EQ(bare.GetOptions().TransferLimit, 0u);
   RemoveWebradioJobs();
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+// CWebRadioOptions: the user's recording choices that a recording job works
+// on (each job keeps its own copy): the record folder and the file-name
+// prefix, the transfer limit, the wish and block lists of titles and
+// whether they are used, and how a recording is cut at title changes.
+// Stored as the element "WebRadioOption" (scalars as attributes, the lists
+// as the children "RecordingBlackList" and "RecordingWhiteList").
+
+#include <cstdint>
+#include <string>
+
+#include "appgui/Serializer.h"
+#include "webradio/streams/WebRadioMetaInfoList.h"
+
+class CWebRadioOptions : public CSerializer {
+ public:
+  CWebRadioOptions() = default;
+  CWebRadioOptions(const CWebRadioOptions& other) { *this = other; }
+  CWebRadioOptions& operator=(const CWebRadioOptions& other);
+
+  Node Write(Document& doc, const Node& parent) override;
+  // Missing attributes and lists keep their values.
+  bool Read(const Node& element) override;
+  CString GetElementName() const override { return L"WebRadioOption"; }
+
+  // Whether a title is to be left out of a recording: with the lists in
+  // use, when the block list matches it, or when the wish list is not
+  // empty and does not match it.
+  bool SkipsTitle(const CWebRadioMetaInfo& info) const;
+
+  std::wstring RecordDir;
+  // Bytes a recording may receive; 0 without limit.
+  uint32_t TransferLimit = 0;
+  CWebRadioMetaInfoList RecordingBlackList;
+  CWebRadioMetaInfoList RecordingWhiteList;
+  // Cut a file at each title change; otherwise one file with a title mark
+  // at each change.
+  bool IDTagCut = false;
+  bool UseRecordingLists = false;
+  std::wstring DefaultRecFilename;
+  // Registration code and text the recordings go to the library with (not
+  // stored).
+  int TargetFormat = 104;
+  std::wstring TargetFormatText;
+};
