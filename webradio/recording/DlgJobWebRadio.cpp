@@ -32,6 +32,7 @@ constexpr const wchar_t* kLimitTooLarge =
 constexpr const wchar_t* kSimple = L"<< Einfach";
 constexpr const wchar_t* kAdvanced = L"Erweitert >>";
 constexpr int kSimpleWidth = 431, kExpandedExtra = 420;
+constexpr short kBandHeight = 12;  // dialog units
 
 const struct {
   const wchar_t* text;
@@ -166,6 +167,10 @@ void CDlgJobWebRadio::RegisterResources() {
         Item(D::IDC_BTN_START, L"Button", L"Starten", button, 252, 169, 60, 14),
         Item(D::IDC_BTN_STOP, L"Button", L"Stoppen", button, 318, 169, 60, 14),
     };
+    // The skin's dialog frame draws its caption band over the top of the
+    // client area: everything starts below it.
+    for (res::DialogItem& item : d.items) item.y = static_cast<short>(item.y + kBandHeight);
+    d.cy = static_cast<short>(d.cy + kBandHeight);
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
   });
 }
@@ -480,6 +485,10 @@ void CDlgJobWebRadioLog::RegisterResources() {
         Item(IDC_BTN_RESET, L"Button", L"L\u00f6schen", button, 71, 229, 60, 14),
         Item(IDCANCEL, L"Button", L"Schlie\u00dfen", BS_DEFPUSHBUTTON | WS_TABSTOP, 253, 229, 60, 14),
     };
+    // The skin's dialog frame draws its caption band over the top of the
+    // client area: everything starts below it.
+    for (res::DialogItem& item : d.items) item.y = static_cast<short>(item.y + kBandHeight);
+    d.cy = static_cast<short>(d.cy + kBandHeight);
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
   });
 }
