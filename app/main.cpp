@@ -20,6 +20,7 @@
 #include "app/BurnHost.h"
 #include "app/VideoEngineHost.h"
 #include "app/WebradioConsoleHost.h"
+#include "app/WebradioRecordingHost.h"
 #include "app/MediaFileOperationHost.h"
 #include "app/PortableDeviceHost.h"
 #include "app/Raradado.h"
@@ -99,6 +100,7 @@ void RemoveProgramConnections() {
   cdimport::RemoveTrackReader();
   RemoveConversion();
   RemoveWebradioConsole();
+  RemoveWebradioRecordingHost();
   RemoveWebradioJobs();
   RemoveWebStreamDecoders();
   RemovePlayEngine();
@@ -225,6 +227,7 @@ int main(int argc, char** argv) {
   InstallWebradioConsole();
   // Stations are recorded by jobs of the job queue.
   InstallWebradioJobs();
+  InstallWebradioRecordingHost();
   // The file-system manager of the start-up.
   InstallFileSystemManagerStage();
   // The start-up's restore of the library from a requested backup.

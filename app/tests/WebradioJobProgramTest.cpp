@@ -7,7 +7,8 @@
 // recording folder then holds one file per title, named "Lied - N.mp3",
 // each tagged with the station name typed in the dialog as album (mutagen),
 // the ones between two changes three seconds long (ffprobe); the job list's
-// file keeps the job with its station
+// file keeps the job with its station, and once its row's "Stopp" stopped
+// it, the library holds each file as a web-radio recording
 // (`build/screenshots/webradio-job-made-dialog.png`, `...-page.png`).
 #include <gtest/gtest.h>
 
@@ -147,6 +148,11 @@ TEST(WebradioJobProgram, ARecordingJobMadeInItsDialogRecords) {
   for (int i = 0; i < 240 && recorded().empty(); ++i) Sleep(250);
   Sleep(10000);
   RunTool({"import", "-window", "root", png});
+  // The new job's row, below the old one, then "Stopp" (the fourth button).
+  apptest::Click(list.left + 60, rowY + apptest::kRowHeight);
+  Sleep(500);
+  apptest::Click(list.left + 348, rowY - 44);
+  Sleep(1500);
   done = true;
   sonvera::testing::XRequestClose(window.id);
   EXPECT_EQ(apptest::FinishProgram(process), 0u);
@@ -172,4 +178,13 @@ TEST(WebradioJobProgram, ARecordingJobMadeInItsDialogRecords) {
   }
   const auto xpath = RunTool({"xmllint", "--xpath", "string(//Job/Station[@name='Dialog FM']/@address)", jobs});
   EXPECT_EQ(xpath.out.substr(0, xpath.out.find_last_not_of('\n') + 1), station.Url("/live")) << xpath.err;
+  // The stopped job's files went into the library as web-radio recordings
+  // (source type 104), which the "Webradio-Aufnahmen" page lists.
+  std::string names;
+  for (const std::string& path : files) names += (names.empty() ? "'" : ",'") + fs::path(path).filename().string() + "'";
+  EXPECT_EQ(apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                                       "F.C_RefFilenameID JOIN T_SourceDesc S ON S.C_SourceID = F.C_RefSourceID "
+                                       "WHERE S.C_SourceType = 104 AND N.C_Filename IN (" +
+                                           names + ");\n"),
+            int(files.size()));
 }

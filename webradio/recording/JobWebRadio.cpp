@@ -96,6 +96,7 @@ CJob* MakeStoredJob() { return new CJobWebRadio(); }
 
 std::atomic<CJobWebRadio::Dialog> g_editDialog{&RunJobWebRadioDialog};
 std::atomic<CJobWebRadio::Dialog> g_logDialog{&RunJobWebRadioLogDialog};
+std::atomic<CJobWebRadio::RecordingSink> g_recordingSink{nullptr};
 
 }  // namespace
 
@@ -113,6 +114,8 @@ void RemoveWebradioJobs() {
 
 void CJobWebRadio::SetEditDialog(Dialog dialog) { g_editDialog = dialog != nullptr ? dialog : &RunJobWebRadioDialog; }
 void CJobWebRadio::SetLogDialog(Dialog dialog) { g_logDialog = dialog != nullptr ? dialog : &RunJobWebRadioLogDialog; }
+
+void CJobWebRadio::SetRecordingSink(RecordingSink sink) { g_recordingSink = sink; }
 
 CWebRadioOptions CJobWebRadio::GetLiveOptions() {
   std::lock_guard<std::mutex> lock(g_optionsLock);
@@ -310,23 +313,33 @@ void CJobWebRadio::StartLocked() {
 }
 
 void CJobWebRadio::StopJob() {
-  CSingleLock hold(&m_jobMutex, TRUE);
-  ClearStartRequest();
-  m_bStopRequested = false;
-  if (m_pStream == nullptr) return;
-  m_pStream->RemoveDataConsumer(this);
-  m_pRecorder->Close();
-  m_Recorded = m_pRecorder->GetFiles();
-  LogStatus(kStopped);
-  m_pStream->Stop(eCommandRecorder);
-  m_pStream->Close(eCommandRecorder);
-  Log.AddEntry(CString(kStreamEnded));
-  GetTransferredBytes();
-  m_pStream->Release();
-  m_pStream = nullptr;
-  m_pRecorder.reset();
-  m_bRunning = false;
-  NotifyStopped();
+  std::vector<std::wstring> finished;
+  int targetFormat = 0;
+  std::wstring targetText;
+  {
+    CSingleLock hold(&m_jobMutex, TRUE);
+    ClearStartRequest();
+    m_bStopRequested = false;
+    if (m_pStream == nullptr) return;
+    m_pStream->RemoveDataConsumer(this);
+    m_pRecorder->Close();
+    m_Recorded = m_pRecorder->GetFiles();
+    finished = m_Recorded;
+    targetFormat = m_Options.TargetFormat;
+    targetText = m_Options.TargetFormatText;
+    LogStatus(kStopped);
+    m_pStream->Stop(eCommandRecorder);
+    m_pStream->Close(eCommandRecorder);
+    Log.AddEntry(CString(kStreamEnded));
+    GetTransferredBytes();
+    m_pStream->Release();
+    m_pStream = nullptr;
+    m_pRecorder.reset();
+    m_bRunning = false;
+    NotifyStopped();
+  }
+  if (RecordingSink sink = g_recordingSink.load())
+    for (const std::wstring& path : finished) sink(path, targetFormat, targetText, MakeRecordedPublic);
 }
 
 void CJobWebRadio::OnTick(const COleDateTime& now) {

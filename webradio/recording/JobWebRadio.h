@@ -88,6 +88,15 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   static void SetEditDialog(Dialog dialog);
   static void SetLogDialog(Dialog dialog);
 
+  // Who takes each finished recording into the library (with the
+  // registration code and text of the job's options, whether it is shared
+  // with all users) and tells the views; the program installs it, null
+  // removes it. Called after the stop, outside the job's lock, on the
+  // stopping thread.
+  using RecordingSink = void (*)(const std::wstring& path, int targetFormat, const std::wstring& targetText,
+                                 bool makePublic);
+  static void SetRecordingSink(RecordingSink sink);
+
  private:
   void LogStatus(const wchar_t* text);
   void ResetState();
