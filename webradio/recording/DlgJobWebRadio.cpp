@@ -14,6 +14,7 @@
 #include "platform/win32/resources/Resources.h"
 #include "webradio/WebradioServices.h"
 #include "webradio/recording/JobWebRadio.h"
+#include "webradio/ui/WebRadioRecListDlg.h"
 
 namespace res = sonvera::win32::res;
 using D = CDlgJobWebRadio;
@@ -226,8 +227,7 @@ BOOL CDlgJobWebRadio::OnInitDialog() {
     OnUseLists();
   }
   EnableRunningControls();
-  // No station chooser and no title-list editor here yet: the station is
-  // typed, the lists come with the job.
+  // No station chooser here yet: the station is typed.
   Enable(IDC_BTN_SELECT_STATION, false);
   UpdateLayout();
   return TRUE;
@@ -369,10 +369,8 @@ void CDlgJobWebRadio::OnTimeControlled() {
 
 void CDlgJobWebRadio::OnUseLists() {
   const bool on = Checked(IDC_CHECK_USE_REC_LISTS);
-  // The lists come with the job; they are not edited here yet.
-  Enable(IDC_BTN_WHITELIST, false);
-  Enable(IDC_BTN_BLACKLIST, false);
-  (void)on;
+  Enable(IDC_BTN_WHITELIST, on);
+  Enable(IDC_BTN_BLACKLIST, on);
 }
 
 void CDlgJobWebRadio::EnableRunningControls() {
@@ -410,6 +408,16 @@ BOOL CDlgJobWebRadio::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case IDC_CHECK_USE_REC_LISTS:
       OnUseLists();
+      return TRUE;
+    case IDC_BTN_WHITELIST:
+    case IDC_BTN_BLACKLIST:
+      if (m_pJob != nullptr) {
+        CWebRadioOptions& options = m_pJob->GetOptions();
+        const bool wish = id == IDC_BTN_WHITELIST;
+        CWebRadioRecListDlg lists(wish ? &options.RecordingWhiteList : &options.RecordingBlackList,
+                                  wish ? L"Wunschliste" : L"Ausschlussliste", this);
+        lists.DoModal();
+      }
       return TRUE;
     case IDC_RAD_SET_MARKER:
       Check(IDC_RAD_CUT, false);

@@ -22,6 +22,7 @@
 #include "webradio/WebradioServices.h"
 #include "webradio/recording/DlgJobWebRadio.h"
 #include "webradio/recording/JobWebRadio.h"
+#include "webradio/ui/WebRadioRecListDlg.h"
 
 using namespace infodlg_test;
 using D = CDlgJobWebRadio;
@@ -357,3 +358,104 @@ TEST_F(DlgJobWebRadioTest, TheLogIsShownExportedAndCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+using RL = CWebRadioRecListDlg;
+
+std::vector<std::wstring> ListRows(HWND box) {
+  std::vector<std::wstring> rows;
+  HWND list = ::GetDlgItem(box, RL::IDC_LIST);
+  const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    rows.emplace_back(text);
+  }
+  return rows;
+}
+
+void Enter(HWND box, const wchar_t* title, const wchar_t* artist, const wchar_t* album) {
+  ::SetDlgItemTextW(box, RL::IDC_EDIT_TITLE, title);
+  ::SetDlgItemTextW(box, RL::IDC_EDIT_AUTHOR, artist);
+  ::SetDlgItemTextW(box, RL::IDC_EDIT_ALBUM, album);
+  Press(box, RL::IDC_BTN_ADD);
+}
+
+CWebRadioMetaInfo Entry(const wchar_t* title, const wchar_t* artist, const wchar_t* album) {
+  CWebRadioMetaInfo info;
+  info.title = title;
+  info.author = artist;
+  info.album = album;
+  return info;
+}
+
+std::vector<std::wstring> Titles(const CWebRadioMetaInfoList& list) {
+  std::vector<std::wstring> titles;
+  for (const CWebRadioMetaInfo& info : list.GetEntries()) titles.push_back(info.title + L"|" + info.author + L"|" + info.album);
+  return titles;
+}
+
+}  // namespace
+
+// The title list's dialog: a new entry goes to its title's place, one with
+// only an album shows a blank title, an empty one is ignored, the same
+// title and artist again is refused with a message, chosen rows are
+// deleted; OK writes the rows into the list in their order, Cancel leaves
+// the list as it was (`build/screenshots/webradio-job-wishlist.png`).
+TEST_F(DlgJobWebRadioTest, TheTitleListDialogAddsDeletesAndWritesOnlyOnOk) {
+  for (const bool confirm : {true, false}) {
+    SCOPED_TRACE(confirm ? "OK" : "Cancel");
+    g_messages.clear();
+    CWebRadioMetaInfoList list;
+    list.Add(Entry(L"Eins", L"Anna", L""));
+    list.Add(Entry(L"Zwei", L"Bert", L""));
+    std::vector<std::wstring> start, added, afterDelete;
+    main.Script({[&](HWND box) {
+      start = ListRows(box);
+      Enter(box, L"Mitte*", L"", L"");
+      Enter(box, L"", L"", L"Nur Album");
+      Enter(box, L"", L"", L"");
+      Enter(box, L"Eins", L"Anna", L"anders");
+      added = ListRows(box);
+      if (confirm) sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath("webradio-job-wishlist.png"));
+      // The row "Zwei" (the last) chosen and deleted.
+      ::SendDlgItemMessageW(box, RL::IDC_LIST, LB_SETSEL, FALSE, -1);
+      ::SendDlgItemMessageW(box, RL::IDC_LIST, LB_SETSEL, TRUE, 3);
+      Press(box, RL::IDC_BTN_DELETE);
+      afterDelete = ListRows(box);
+      Press(box, confirm ? IDOK : IDCANCEL);
+    }});
+    RL dialog(&list, L"Wunschliste", &main);
+    EXPECT_EQ(dialog.DoModal(), confirm ? IDOK : IDCANCEL);
+    EXPECT_FALSE(main.Exhausted());
+    EXPECT_EQ(start, (std::vector<std::wstring>{L"Eins\tAnna\t", L"Zwei\tBert\t"}));
+    EXPECT_EQ(added, (std::vector<std::wstring>{L" \t\tNur Album", L"Eins\tAnna\t", L"Mitte*\t\t", L"Zwei\tBert\t"}));
+    EXPECT_EQ(afterDelete, (std::vector<std::wstring>{L" \t\tNur Album", L"Eins\tAnna\t", L"Mitte*\t\t"}));
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0],
+              L"Der Eintrag befindet sich schon in der Liste und kann nicht nochmal hinzugef\u00fcgt werden!");
+    if (confirm)
+      EXPECT_EQ(Titles(list), (std::vector<std::wstring>{L"||Nur Album", L"Eins|Anna|", L"Mitte*||"}));
+    else
+      EXPECT_EQ(Titles(list), (std::vector<std::wstring>{L"Eins|Anna|", L"Zwei|Bert|"}));
+  }
+}
+
+// "Aufnahmelisten benutzen" switches the wish- and block-list buttons.
+TEST_F(DlgJobWebRadioTest, TheListButtonsFollowTheUseOfTheLists) {
+  job->GetOptions().UseRecordingLists = false;
+  bool before = true, after = false;
+  main.Script({[&](HWND box) {
+    before = Enabled(box, D::IDC_BTN_WHITELIST) || Enabled(box, D::IDC_BTN_BLACKLIST);
+    ::CheckDlgButton(box, D::IDC_CHECK_USE_REC_LISTS, BST_CHECKED);
+    Press(box, D::IDC_CHECK_USE_REC_LISTS);
+    after = Enabled(box, D::IDC_BTN_WHITELIST) && Enabled(box, D::IDC_BTN_BLACKLIST);
+    Press(box, IDOK);
+  }});
+  D dialog(job, &main);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(after);
+  EXPECT_TRUE(job->GetOptions().UseRecordingLists);
+}
