@@ -1,0 +1,144 @@
+#include "adviser/panorama/Lirum3dLayer.h"
+
+#include <cmath>
+
+#include "platform/opengl/Wgl.h"
+
+C3dVector operator+(const C3dVector& a, const C3dVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+C3dVector operator-(const C3dVector& a, const C3dVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+C3dVector operator*(const C3dVector& a, float f) { return {a.x * f, a.y * f, a.z * f}; }
+float Dot(const C3dVector& a, const C3dVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+C3dVector Cross(const C3dVector& a, const C3dVector& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Length(const C3dVector& a) { return std::sqrt(Dot(a, a)); }
+C3dVector Normalised(const C3dVector& a) {
+  const float l = Length(a);
+  return l > 0 ? a * (1.0f / l) : C3dVector{0, 0, 1};
+}
+
+C3dCamera::C3dCamera() = default;
+
+void C3dCamera::SetRotation(float, float, float z) { m_fRoll = z; }
+
+void C3dCamera::SetProjection(float fieldOfView, float aspect, float nearPlane, float farPlane) {
+  m_fFieldOfView = fieldOfView;
+  m_fAspect = aspect > 0 ? aspect : 1.0f;
+  m_fNear = nearPlane;
+  m_fFar = farPlane;
+}
+
+void C3dCamera::Axes(C3dVector& right, C3dVector& up, C3dVector& forward) const {
+  forward = Normalised(m_target - m_position);
+  C3dVector worldUp{0, 1, 0};
+  if (std::fabs(Dot(forward, worldUp)) > 0.999f) worldUp = {0, 0, 1};
+  // Left-handed: up x forward points to the right.
+  right = Normalised(Cross(worldUp, forward));
+  up = Cross(forward, right);
+  if (m_fRoll != 0) {
+    const float c = std::cos(m_fRoll), s = std::sin(m_fRoll);
+    const C3dVector r = right * c + up * s, u = up * c - right * s;
+    right = r;
+    up = u;
+  }
+}
+
+C3dVector C3dCamera::GetRight() const {
+  C3dVector r, u, f;
+  Axes(r, u, f);
+  return r;
+}
+
+C3dVector C3dCamera::GetUp() const {
+  C3dVector r, u, f;
+  Axes(r, u, f);
+  return u;
+}
+
+std::array<float, 16> C3dCamera::GetViewMatrix() const {
+  C3dVector r, u, f;
+  Axes(r, u, f);
+  // Rows: right, up, forward (camera space has +z in front); column-major storage.
+  return {r.x, u.x, f.x, 0, r.y, u.y, f.y, 0, r.z, u.z, f.z, 0,
+          -Dot(r, m_position), -Dot(u, m_position), -Dot(f, m_position), 1};
+}
+
+std::array<float, 16> C3dCamera::GetProjectionMatrix() const {
+  const float t = 1.0f / std::tan(m_fFieldOfView * 3.14159265f / 360.0f);
+  const float n = m_fNear, fa = m_fFar;
+  // w = camera-space z (in front is positive); depth -1 at near, +1 at far.
+  return {t / m_fAspect, 0, 0, 0, 0, t, 0, 0, 0, 0, (fa + n) / (fa - n), 1, 0, 0, -2 * fa * n / (fa - n), 0};
+}
+
+C3dScreenPoint C3dCamera::ProjectToScreen(const C3dVector& p, int width, int height) const {
+  C3dVector r, u, f;
+  Axes(r, u, f);
+  const C3dVector d = p - m_position;
+  const float cx = Dot(d, r), cy = Dot(d, u), cz = Dot(d, f);
+  const float t = 1.0f / std::tan(m_fFieldOfView * 3.14159265f / 360.0f);
+  C3dScreenPoint s;
+  s.m = cz;
+  if (s.m == 0) return s;
+  // A point behind the camera (m < 0) comes out mirrored through the
+  // centre, as the projection's division makes it; it is never visible.
+  const float nx = cx * t / m_fAspect / s.m, ny = cy * t / s.m;
+  s.x = (nx + 1) * 0.5f * static_cast<float>(width);
+  s.y = (1 - ny) * 0.5f * static_cast<float>(height);
+  s.visible = s.m >= m_fNear && s.m <= m_fFar && nx >= -1 && nx <= 1 && ny >= -1 && ny <= 1;
+  return s;
+}
+
+void C3dCamera::PickRay(float x, float y, int width, int height, C3dVector& origin, C3dVector& direction) const {
+  C3dVector r, u, f;
+  Axes(r, u, f);
+  const float t = 1.0f / std::tan(m_fFieldOfView * 3.14159265f / 360.0f);
+  const float nx = width > 0 ? x / static_cast<float>(width) * 2 - 1 : 0;
+  const float ny = height > 0 ? 1 - y / static_cast<float>(height) * 2 : 0;
+  direction = Normalised(f + r * (nx * m_fAspect / t) + u * (ny / t));
+  origin = m_position + direction * (m_fNear / Dot(direction, f));
+}
+
+void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned background, const C3dQuad* quads,
+                 size_t count) {
+  glViewport(0, 0, width, height);
+  glClearColor(((background >> 16) & 0xFF) / 255.0f, ((background >> 8) & 0xFF) / 255.0f, (background & 0xFF) / 255.0f,
+               1.0f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_2D);
+  glShadeModel(GL_FLAT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(camera.GetProjectionMatrix().data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(camera.GetViewMatrix().data());
+  const C3dVector right = camera.GetRight(), up = camera.GetUp();
+  const C3dVector toCamera = Normalised(camera.GetPosition() - camera.GetTarget());
+  for (size_t i = 0; i < count; ++i) {
+    const C3dQuad& q = quads[i];
+    if (q.framed) {
+      // The frame lies a little nearer the camera than the square, around it.
+      const float h = q.halfSize * 1.6f;
+      const C3dVector c = q.centre + toCamera * (q.halfSize * 0.05f);
+      glColor3f(1, 1, 1);
+      glBegin(GL_QUADS);
+      const C3dVector corners[4] = {c - right * h - up * h, c + right * h - up * h, c + right * h + up * h,
+                                    c - right * h + up * h};
+      for (const C3dVector& p : corners) glVertex3f(p.x, p.y, p.z);
+      glEnd();
+    }
+    const C3dVector c = q.framed ? q.centre + toCamera * (q.halfSize * 0.1f) : q.centre;
+    const float h = q.halfSize;
+    glColor3ub(static_cast<GLubyte>((q.colour >> 16) & 0xFF), static_cast<GLubyte>((q.colour >> 8) & 0xFF),
+               static_cast<GLubyte>(q.colour & 0xFF));
+    glBegin(GL_QUADS);
+    const C3dVector corners[4] = {c - right * h - up * h, c + right * h - up * h, c + right * h + up * h,
+                                  c - right * h + up * h};
+    for (const C3dVector& p : corners) glVertex3f(p.x, p.y, p.z);
+    glEnd();
+  }
+  glFlush();
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The small 3D layer the collection view draws through: a camera with
+// its look-at target and a perspective projection, the maths to project
+// points to the window and to cast pick rays from it, and the OpenGL
+// drawing of coloured song quads. The camera looks along the direction
+// from its position to its target with +Y up, X growing to the right on
+// screen (a left-handed view, as the scene's coordinates expect: the
+// home camera at (0, 0, -3.25) looks at the origin along +Z).
+
+#include <array>
+#include <cstddef>
+
+struct C3dVector {
+  float x = 0, y = 0, z = 0;
+};
+
+C3dVector operator+(const C3dVector& a, const C3dVector& b);
+C3dVector operator-(const C3dVector& a, const C3dVector& b);
+C3dVector operator*(const C3dVector& a, float f);
+float Dot(const C3dVector& a, const C3dVector& b);
+C3dVector Cross(const C3dVector& a, const C3dVector& b);
+float Length(const C3dVector& a);
+C3dVector Normalised(const C3dVector& a);
+
+// A point projected into a window of width x height pixels: x right, y down.
+struct C3dScreenPoint {
+  float x = 0, y = 0;
+  // The clip-space w: the distance in front of the camera along its view
+  // direction. At or below 0 the point lies behind the camera: x and y
+  // are then its mirror image through the centre, no place on the screen.
+  float m = 0;
+  bool visible = false;
+};
+
+class C3dCamera {
+ public:
+  C3dCamera();
+
+  void SetPosition(const C3dVector& p) { m_position = p; }
+  const C3dVector& GetPosition() const { return m_position; }
+  // The look-at node's position.
+  void SetTarget(const C3dVector& t) { m_target = t; }
+  const C3dVector& GetTarget() const { return m_target; }
+  // Turn about the view direction (z), in radians; x and y are kept for
+  // the callers' records.
+  void SetRotation(float x, float y, float z);
+  // Field of view (vertical, degrees), aspect (width / height), near and far.
+  void SetProjection(float fieldOfView, float aspect, float nearPlane, float farPlane);
+  float GetAspect() const { return m_fAspect; }
+
+  // Column-major matrices as OpenGL loads them.
+  std::array<float, 16> GetViewMatrix() const;
+  std::array<float, 16> GetProjectionMatrix() const;
+  // The camera's right and up directions in the scene (for quads that face it).
+  C3dVector GetRight() const;
+  C3dVector GetUp() const;
+
+  C3dScreenPoint ProjectToScreen(const C3dVector& p, int width, int height) const;
+  // The ray from the camera through a window point (origin on the near plane).
+  void PickRay(float x, float y, int width, int height, C3dVector& origin, C3dVector& direction) const;
+
+ private:
+  void Axes(C3dVector& right, C3dVector& up, C3dVector& forward) const;
+  C3dVector m_position{0, 0, -3.25f};
+  C3dVector m_target{0, 0, 0};
+  float m_fRoll = 0;
+  float m_fFieldOfView = 45.0f, m_fAspect = 1.0f, m_fNear = 0.05f, m_fFar = 100.0f;
+};
+
+// One coloured square facing the camera.
+struct C3dQuad {
+  C3dVector centre;
+  float halfSize;
+  unsigned colour;  // 0xRRGGBB
+  bool framed;      // a white frame around it (a selected song)
+};
+
+// Draws the quads with depth test into the current OpenGL context's
+// viewport of width x height over the background colour (0xRRGGBB).
+void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned background, const C3dQuad* quads,
+                 size_t count);

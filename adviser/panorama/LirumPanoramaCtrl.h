@@ -1,0 +1,119 @@
+#pragma once
+// The window of the 3D collection view: every song of the current file
+// list is a coloured square at the point its axes give, drawn with OpenGL
+// (our WGL over Mesa). The control owns the collection data (a content
+// view of the file view's core), the axis definition in use, the camera
+// with its movement and the input manager; a click picks the song under
+// the pointer, which becomes the selection and goes to the file views.
+//
+// Everything runs on the GUI thread: a 20 ms timer lets the camera
+// movement apply its changes, and a frame is drawn only when the camera
+// moved or the scene changed.
+
+#include <vector>
+
+#include "adviser/panorama/Lirum3dLayer.h"
+#include "adviser/panorama/LirumPanoramaDataFTFV.h"
+#include "adviser/panorama/LirumPanoramaInputManager.h"
+#include "adviser/panorama/LirumPanoramaMovement.h"
+#include "foundation/ListenerAccu.h"
+#include "platform/win32/base/Types.h"
+
+class CLirumPanoramaDataDefinition;
+class IFTFVContentView;
+class ISongSelectionFTFV;
+
+// What the host shows about the selection.
+class ILirumPanoramaRemoteControlDialog {
+ public:
+  virtual ~ILirumPanoramaRemoteControlDialog() = default;
+  virtual void ShowSong(CLirumPanoramaSongInfo* song) = 0;
+  virtual void ShowNoSong(int hide, int reset) = 0;
+};
+
+class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
+                           public ILirumPanoramaInputMessages,
+                           public ILirumPanoramaPicking,
+                           public CListenerAccu<ISongSelectionFTFV> {
+ public:
+  static constexpr UINT kListId = 1645;
+  static constexpr unsigned kBackground = 0x05081A;
+
+  CLirumPanoramaCtrl();
+  ~CLirumPanoramaCtrl() override;
+  CLirumPanoramaCtrl(const CLirumPanoramaCtrl&) = delete;
+  CLirumPanoramaCtrl& operator=(const CLirumPanoramaCtrl&) = delete;
+
+  // A visible child window of `parent`; false when the window or its
+  // OpenGL context cannot be made.
+  bool Create(HWND parent, const RECT& rect, UINT id);
+  void Destroy();
+  HWND GetSafeHwnd() const { return m_hWnd; }
+
+  // Takes a reference; recomputes the songs' coordinates with it.
+  void SetDataDefinition(CLirumPanoramaDataDefinition* definition);
+  CLirumPanoramaDataDefinition* GetDataDefinition() const { return m_pDefinition; }
+  void SetSongSize(float value);
+  CLirumPanoramaDataFTFV* GetData() const { return m_pData; }
+  IFTFVContentView* GetDataAsContentView() const { return m_pData; }
+  void AddRemoteControlListener(ILirumPanoramaRemoteControlDialog* l) { m_remote.AddListener(l); }
+  void RemoveRemoteControlListener(ILirumPanoramaRemoteControlDialog* l) { m_remote.RemoveListener(l); }
+
+  C3dCamera& GetCamera() { return m_camera; }
+  CLirumPanoramaMovement& GetMovement() { return m_movement; }
+  CLirumPanoramaInputManager& GetInputManager() { return m_input; }
+
+  // The client aspect: width / height, 1 when either is below 2 pixels.
+  float GetClientAspect() const;
+  // Where a song sits in the scene, its half size and its colour.
+  C3dVector PositionOf(const CLirumPanoramaSongInfo& song) const;
+  float HalfSizeOf(const CLirumPanoramaSongInfo& song) const;
+  static unsigned ColourOfValue(float value);
+
+  // The shown song under a client point, nearest the camera first; songs
+  // behind the camera are never picked. Null when none. Not counted.
+  CLirumPanoramaSongInfo* HitTest(int x, int y) override;
+  // The same over any song list, camera and client size.
+  CLirumPanoramaSongInfo* PickSong(const TLirumPanoramaSongs& songs, const C3dCamera& camera, int x, int y, int width,
+                                   int height) const;
+  // A plain pick: the song becomes the only selected one (a click on the
+  // selected song deselects it); the file views are told.
+  void OnSongSelect(CLirumPanoramaSongInfo* song) override;
+  // Counted copies of the selection (the caller releases each).
+  std::vector<CLirumPanoramaSongInfo*> CopySelection();
+  // Draws a frame now.
+  void Render();
+  // Frames drawn so far.
+  int GetFrameCount() const { return m_nFrames; }
+
+  // ---- ILirumPanoramaDataNotify ----
+  void OnDataState(int count) override;
+  void OnDataCleared() override;
+  void OnDataUpdated() override;
+  void OnPlayingSongChanged(CLirumPanoramaSongInfo* song) override;
+  // ---- ILirumPanoramaInputMessages ----
+  void InvalidateSelection() override { m_bSelectionDirty = true; }
+  void NotifyNoSong(int hide, int reset) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void ClearSelection();
+  void Rebuild();
+  void ResetProjection();
+
+  HWND m_hWnd = nullptr;
+  struct HGLRC__* m_hContext = nullptr;
+  CLirumPanoramaDataFTFV* m_pData = nullptr;
+  CLirumPanoramaDataDefinition* m_pDefinition = nullptr;
+  std::vector<CLirumPanoramaSongInfo*> m_selection;
+  OvOSAL::OvCriticalSection m_selectionLock;
+  CListenerAccu<ILirumPanoramaRemoteControlDialog> m_remote;
+  C3dCamera m_camera;
+  CLirumPanoramaMovement m_movement;
+  CLirumPanoramaInputManager m_input;
+  float m_fSongSize = 1.0f;
+  bool m_bFrameChanged = true;
+  bool m_bSelectionDirty = false;
+  int m_nFrames = 0;
+};

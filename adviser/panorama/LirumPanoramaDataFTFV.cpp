@@ -1,0 +1,223 @@
+#include "adviser/panorama/LirumPanoramaDataFTFV.h"
+
+#include <algorithm>
+
+#include "adviser/panorama/LirumPanoramaDataType.h"
+#include "views/lists/FVFileItem.h"
+
+// ---- song record ----
+
+CLirumPanoramaSongInfo::CLirumPanoramaSongInfo(std::uint64_t songId, CFTFVItem* item, size_t coordinates)
+    : m_nSongId(songId), m_pItem(item), m_coordinates(coordinates, -1.0f) {
+  if (m_pItem != nullptr) m_pItem->AddRef();
+}
+
+CLirumPanoramaSongInfo::~CLirumPanoramaSongInfo() { DetachItem(); }
+
+ULONG CLirumPanoramaSongInfo::Release() {
+  const ULONG left = --m_nRefs;
+  if (left == 0) delete this;
+  return left;
+}
+
+void CLirumPanoramaSongInfo::DetachItem() {
+  CFTFVItem* item = m_pItem;
+  m_pItem = nullptr;
+  if (item != nullptr) item->Release();
+}
+
+// ---- base ----
+
+CLirumPanoramaDataBase::~CLirumPanoramaDataBase() {
+  for (CLirumPanoramaSongInfo* song : m_songs) song->Release();
+  m_songs.clear();
+}
+
+ULONG CLirumPanoramaDataBase::Release() {
+  const ULONG left = --m_nRefs;
+  if (left == 0) delete this;
+  return left;
+}
+
+TLirumPanoramaSongs CLirumPanoramaDataBase::CopySongs() {
+  OvOSAL::OvCriticalSectionLock guard(m_lock);
+  TLirumPanoramaSongs copy = m_songs;
+  for (CLirumPanoramaSongInfo* song : copy) song->AddRef();
+  return copy;
+}
+
+int CLirumPanoramaDataBase::FindSongIndex(const TLirumPanoramaSongs& songs, std::uint64_t songId) {
+  for (size_t i = 0; i < songs.size(); ++i)
+    if (songs[i]->GetSongId() == songId) return static_cast<int>(i);
+  return -1;
+}
+
+int CLirumPanoramaDataBase::CountMarked(const TLirumPanoramaSongs& songs) {
+  return static_cast<int>(std::count_if(songs.begin(), songs.end(), [](auto* s) { return s->m_bMarked; }));
+}
+
+// ---- the file view's data set ----
+
+CLirumPanoramaDataFTFV::~CLirumPanoramaDataFTFV() {
+  ReleaseAllSongs();
+  m_pDefinition = nullptr;
+}
+
+void CLirumPanoramaDataFTFV::SetDefinition(CLirumPanoramaDataDefinition* definition, float xFactor) {
+  m_pDefinition = definition;
+  m_fXFactor = xFactor;
+}
+
+void CLirumPanoramaDataFTFV::ComputeSong(CLirumPanoramaSongInfo* song, ILirumPanoramaSimilarity* similarity) {
+  auto* item = dynamic_cast<CFVFileItem*>(song->GetItem());
+  if (item == nullptr || m_pDefinition == nullptr || m_pDefinition->GetCount() == 0) return;
+  for (size_t slot = 0; slot < song->GetCoordinateCount(); ++slot) {
+    ILirumPanoramaDataType* type = m_pDefinition->GetAt(slot);
+    float value = type != nullptr ? type->GetPosition(similarity, song->GetSongIdLow(), song->GetSongIdHigh(), item)
+                                  : ILirumPanoramaDataType::kNoValue;
+    if (slot == 0) value *= m_fXFactor;
+    song->SetCoordinate(slot, value);
+  }
+}
+
+int CLirumPanoramaDataFTFV::BuildFromDefinition(CLirumPanoramaDataDefinition* definition, float xFactor) {
+  SetDefinition(definition, xFactor);
+  ILirumPanoramaSimilarity* similarity = GetLirumPanoramaSimilarity();
+  if (!similarity->HasSimilarityObject()) return 1;
+  OvOSAL::OvCriticalSectionLock guard(m_lock);
+  for (CLirumPanoramaSongInfo* song : m_songs) ComputeSong(song, similarity);
+  return 1;
+}
+
+CLirumPanoramaSongInfo* CLirumPanoramaDataFTFV::FindSong(CFTFVItem* item) const {
+  auto found = m_byItem.find(item);
+  return found != m_byItem.end() ? found->second : nullptr;
+}
+
+CFTFVItem* CLirumPanoramaDataFTFV::GetNextItem(CFTFVItem* item) {
+  OvOSAL::OvCriticalSectionLock guard(m_lock);
+  if (item == nullptr) return m_songs.empty() ? nullptr : m_songs.front()->GetItem();
+  CLirumPanoramaSongInfo* song = FindSong(item);
+  auto at = std::find(m_songs.begin(), m_songs.end(), song);
+  if (song == nullptr || at == m_songs.end() || at + 1 == m_songs.end()) return nullptr;
+  return (*(at + 1))->GetItem();
+}
+
+int CLirumPanoramaDataFTFV::AddItem(CFTFVItem* item) {
+  if (m_nUpdateKind != 0 && m_nUpdateKind != 1) return 0;
+  if (m_pDefinition == nullptr || !GetLirumPanoramaSimilarity()->HasSimilarityObject()) return 0;
+  auto* file = dynamic_cast<CFVFileItem*>(item);
+  int fileId = 0;
+  if (file == nullptr || !file->GetFileId(&fileId) || FindSong(item) != nullptr) return 0;
+  std::uint64_t songId = 0;
+  if (!file->GetTitleId(songId)) songId = static_cast<std::uint64_t>(fileId);
+  auto* song = new CLirumPanoramaSongInfo(songId, item, m_pDefinition->GetCount());
+  {
+    OvOSAL::OvCriticalSectionLock guard(m_lock);
+    m_songs.push_back(song);
+    m_byItem[item] = song;
+  }
+  ++m_nAddedCount;
+  return 1;
+}
+
+void CLirumPanoramaDataFTFV::ReleaseAllSongs() {
+  TLirumPanoramaSongs released;
+  {
+    OvOSAL::OvCriticalSectionLock guard(m_lock);
+    released.swap(m_songs);
+    m_byItem.clear();
+  }
+  for (CLirumPanoramaSongInfo* song : released) {
+    song->DetachItem();
+    song->Release();
+  }
+  m_nStartCount = 0;
+  m_nAddedCount = 0;
+}
+
+void CLirumPanoramaDataFTFV::BeginUpdate(int kind, CFTFVCore* core) {
+  if (core != nullptr) m_pCore = core;
+  m_nUpdateKind = kind;
+  if (kind == 0 || kind == 1) {
+    OvOSAL::OvCriticalSectionLock guard(m_lock);
+    m_nStartCount = static_cast<int>(m_songs.size());
+    m_nAddedCount = 0;
+  }
+}
+
+void CLirumPanoramaDataFTFV::EndUpdate(int kind, CFTFVCore*) {
+  const bool listeners = !CopyListeners().empty();
+  if (kind == 0 && listeners) {
+    int now = 0;
+    {
+      OvOSAL::OvCriticalSectionLock guard(m_lock);
+      now = static_cast<int>(m_songs.size());
+    }
+    const int added = now - m_nStartCount;
+    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataState(added);
+  } else if (kind == 1 && listeners) {
+    if (m_nStartCount == 0)
+      for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataState(m_nAddedCount);
+  } else if (kind == 3 || kind == 4) {
+    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+  }
+  m_nUpdateKind = 6;
+}
+
+void CLirumPanoramaDataFTFV::InsertItem(CFTFVItem* item, CFTFVItem*, CFTFVItem*) { AddItem(item); }
+
+void CLirumPanoramaDataFTFV::RemoveItem(CFTFVItem* item, bool) {
+  CLirumPanoramaSongInfo* song = nullptr;
+  {
+    OvOSAL::OvCriticalSectionLock guard(m_lock);
+    song = FindSong(item);
+    if (song == nullptr) return;
+    m_byItem.erase(item);
+    m_songs.erase(std::remove(m_songs.begin(), m_songs.end(), song), m_songs.end());
+  }
+  song->DetachItem();
+  song->Release();
+  for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+}
+
+void CLirumPanoramaDataFTFV::ReplaceItem(CFTFVItem* existing, CFTFVItem* fresh) {
+  CLirumPanoramaSongInfo* song = FindSong(existing);
+  if (song == nullptr || fresh == nullptr) return;
+  const bool marked = song->m_bMarked;
+  RemoveItem(existing, true);
+  const int kind = m_nUpdateKind;
+  m_nUpdateKind = 1;
+  if (AddItem(fresh) != 0) {
+    if (CLirumPanoramaSongInfo* made = FindSong(fresh)) {
+      made->m_bMarked = marked;
+      ComputeSong(made, GetLirumPanoramaSimilarity());
+    }
+  }
+  m_nUpdateKind = kind;
+}
+
+void CLirumPanoramaDataFTFV::RemoveAllItems(int flag) {
+  // A sort empties the list before it re-inserts the same items: the songs stay.
+  if (m_nUpdateKind == 3) return;
+  ReleaseAllSongs();
+  for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataCleared();
+  if (flag == 0)
+    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+}
+
+void CLirumPanoramaDataFTFV::ShowItem(CFTFVItem* item, bool visible) {
+  if (CLirumPanoramaSongInfo* song = FindSong(item)) song->m_bMarked = visible;
+}
+
+bool CLirumPanoramaDataFTFV::IsItemShown(CFTFVItem* item) {
+  CLirumPanoramaSongInfo* song = FindSong(item);
+  return song != nullptr && song->m_bMarked;
+}
+
+void CLirumPanoramaDataFTFV::MarkItem(CFTFVItem* item) {
+  CLirumPanoramaSongInfo* song = FindSong(item);
+  if (song == nullptr) return;
+  song->m_bMarked = true;
+  for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnPlayingSongChanged(song);
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The 3D collection view's songs, fed by a file view: the data set is one
+// more content view of the file view's core. It keeps one counted song
+// record per file item the core delivers, computes each song's
+// coordinates from the axis types of a definition, and tells its listeners
+// what changed.
+//
+// Threads: the core's calls and the notifications run on the GUI thread;
+// the view reads the song vector on any thread under Lock/Unlock, and
+// every change of the vector holds the same lock.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "foundation/ListenerAccu.h"
+#include "foundation/OvCriticalSection.h"
+#include "views/core/FTFVCore.h"
+
+class CFTFVItem;
+class CLirumPanoramaDataDefinition;
+class ILirumPanoramaSimilarity;
+
+// One song of the 3D view: id, coordinates per axis slot (0 X, 1 Y, 2 Z,
+// 3 size, 4 colour, 5 transparency), its file-view item and its flags.
+class CLirumPanoramaSongInfo {
+ public:
+  // Takes a reference on the item.
+  CLirumPanoramaSongInfo(std::uint64_t songId, CFTFVItem* item, size_t coordinates);
+  CLirumPanoramaSongInfo(const CLirumPanoramaSongInfo&) = delete;
+  CLirumPanoramaSongInfo& operator=(const CLirumPanoramaSongInfo&) = delete;
+  ULONG AddRef() { return ++m_nRefs; }
+  ULONG Release();
+
+  std::uint64_t GetSongId() const { return m_nSongId; }
+  ULONG GetSongIdLow() const { return static_cast<ULONG>(m_nSongId & 0xFFFFFFFFu); }
+  ULONG GetSongIdHigh() const { return static_cast<ULONG>(m_nSongId >> 32); }
+  CFTFVItem* GetItem() const { return m_pItem; }
+  // Drops the link to the item (and its reference).
+  void DetachItem();
+  // The coordinate of an axis slot; -1 for a slot the record has not.
+  float GetCoordinate(size_t slot) const { return slot < m_coordinates.size() ? m_coordinates[slot] : -1.0f; }
+  void SetCoordinate(size_t slot, float value) {
+    if (slot < m_coordinates.size()) m_coordinates[slot] = value;
+  }
+  size_t GetCoordinateCount() const { return m_coordinates.size(); }
+
+  // Set while the file view shows the song (a filter hides the others).
+  bool m_bMarked = true;
+  bool m_bSelected = false;
+  // 0 normal, 3 selected (a click on it deselects).
+  int m_nVisualState = 0;
+
+ private:
+  ~CLirumPanoramaSongInfo();
+  std::uint64_t m_nSongId;
+  CFTFVItem* m_pItem;
+  std::vector<float> m_coordinates;
+  std::atomic<ULONG> m_nRefs{1};
+};
+
+using TLirumPanoramaSongs = std::vector<CLirumPanoramaSongInfo*>;
+
+class ILirumPanoramaDataNotify {
+ public:
+  virtual ~ILirumPanoramaDataNotify() = default;
+  // An update added `count` songs.
+  virtual void OnDataState(int count) = 0;
+  virtual void OnDataCleared() = 0;
+  virtual void OnDataUpdated() = 0;
+  virtual void OnPlayingSongChanged(CLirumPanoramaSongInfo* /*song*/) {}
+};
+
+class CLirumPanoramaDataBase : public CListenerAccu<ILirumPanoramaDataNotify> {
+ public:
+  CLirumPanoramaDataBase() = default;
+  ULONG AddRef() { return ++m_nRefs; }
+  ULONG Release();
+
+  // The song vector in delivery order; callers hold Lock() while they use it.
+  const TLirumPanoramaSongs& GetSongs() const { return m_songs; }
+  void Lock() { m_lock.Lock(); }
+  void Unlock() { m_lock.Unlock(); }
+  // Counted copies of the songs taken under the lock (the caller releases each).
+  TLirumPanoramaSongs CopySongs();
+
+  static int FindSongIndex(const TLirumPanoramaSongs& songs, std::uint64_t songId);
+  static int CountMarked(const TLirumPanoramaSongs& songs);
+
+ protected:
+  virtual ~CLirumPanoramaDataBase();
+  TLirumPanoramaSongs m_songs;
+  OvOSAL::OvCriticalSection m_lock;
+
+ private:
+  std::atomic<ULONG> m_nRefs{1};
+};
+
+class CLirumPanoramaDataFTFV : public CLirumPanoramaDataBase, public IFTFVContentView {
+ public:
+  CLirumPanoramaDataFTFV() = default;
+
+  // Stores the definition (not counted: its owner outlives the data) and
+  // the X factor (the view's aspect) without computing.
+  void SetDefinition(CLirumPanoramaDataDefinition* definition, float xFactor);
+  // Stores both and computes every song's coordinates: axis slot i is the
+  // position on the definition's entry i (-10 for a slot without type),
+  // slot 0 times the X factor. Returns 1.
+  int BuildFromDefinition(CLirumPanoramaDataDefinition* definition, float xFactor);
+  CLirumPanoramaDataDefinition* GetDefinition() const { return m_pDefinition; }
+  // The song record of a file item, or null (not counted).
+  CLirumPanoramaSongInfo* FindSong(CFTFVItem* item) const;
+  // The item of the song after the item's song; the first song's item for null; null at the end.
+  CFTFVItem* GetNextItem(CFTFVItem* item);
+  // Releases every song (the items lose their links).
+  void ReleaseAllSongs();
+  int GetUpdateKind() const { return m_nUpdateKind; }
+
+  // ---- IFTFVContentView ----
+  void BeginUpdate(int kind, CFTFVCore* core) override;
+  void EndUpdate(int kind, CFTFVCore* core) override;
+  void InsertItem(CFTFVItem* item, CFTFVItem* parent, CFTFVItem* before) override;
+  void RemoveItem(CFTFVItem* item, bool keepSelection) override;
+  void ReplaceItem(CFTFVItem* existing, CFTFVItem* fresh) override;
+  void SelectItem(CFTFVItem*, bool, bool) override {}
+  void RemoveAllItems(int flag) override;
+  void ShowItem(CFTFVItem* item, bool visible) override;
+  bool IsItemShown(CFTFVItem* item) override;
+  void EnsureVisible(CFTFVItem*) override {}
+  CFTFVItem* NextItem(CFTFVItem* item) override { return GetNextItem(item); }
+  void MarkItem(CFTFVItem* item) override;
+  void SetCore(CFTFVCore* core) override { m_pCore = core; }
+  void ClearCore(CFTFVCore* core) override {
+    if (m_pCore == core) m_pCore = nullptr;
+  }
+
+  // A song for a file item: needs a definition and the similarity
+  // technology's analysis object, and a file item with a library id.
+  // Returns 1 when a song was made.
+  int AddItem(CFTFVItem* item);
+
+ protected:
+  ~CLirumPanoramaDataFTFV() override;
+
+ private:
+  void ComputeSong(CLirumPanoramaSongInfo* song, ILirumPanoramaSimilarity* similarity);
+
+  CLirumPanoramaDataDefinition* m_pDefinition = nullptr;
+  float m_fXFactor = 1.0f;
+  int m_nUpdateKind = 7;  // 7 none running, 6 after an update ended
+  int m_nStartCount = 0;
+  int m_nAddedCount = 0;
+  CFTFVCore* m_pCore = nullptr;
+  std::map<CFTFVItem*, CLirumPanoramaSongInfo*> m_byItem;  // the items' links to their records
+};

@@ -1,0 +1,53 @@
+#pragma once
+// Turns the 3D view's mouse input into camera moves and song picks. A
+// press followed by a move of more than 2 pixels in x or y starts
+// interaction mode: the drag moves the camera until the button is
+// released. A press released without such a move picks the song under
+// the pointer. The wheel zooms toward the pointer. The control hears of
+// possible selection changes and of interaction mode through
+// `ILirumPanoramaInputMessages`.
+
+#include "foundation/ListenerAccu.h"
+#include "platform/win32/base/Types.h"
+
+class CLirumPanoramaMovement;
+class CLirumPanoramaSongInfo;
+
+class ILirumPanoramaInputMessages {
+ public:
+  virtual ~ILirumPanoramaInputMessages() = default;
+  virtual void InvalidateSelection() = 0;
+  // Interaction mode hides (1) or shows (0) the song panel.
+  virtual void NotifyNoSong(int hide, int reset) = 0;
+};
+
+// Who answers picks (the view control).
+class ILirumPanoramaPicking {
+ public:
+  virtual ~ILirumPanoramaPicking() = default;
+  virtual CLirumPanoramaSongInfo* HitTest(int x, int y) = 0;
+  virtual void OnSongSelect(CLirumPanoramaSongInfo* song) = 0;
+};
+
+class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessages> {
+ public:
+  CLirumPanoramaInputManager(CLirumPanoramaMovement* movement, ILirumPanoramaPicking* picking)
+      : m_pMovement(movement), m_pPicking(picking) {}
+
+  void SetInteraction(bool on);
+  bool IsInteractionActive() const { return m_bInteraction; }
+  void OnMouseMove(UINT flags, int x, int y);
+  void OnLButtonDown(UINT flags, int x, int y);
+  void OnLButtonUp(UINT flags, int x, int y);
+  // The wheel delta at a client point of a client area of width x height.
+  bool OnMouseWheel(short delta, int x, int y, int width, int height);
+  void OnMouseLeave() {}
+
+ private:
+  CLirumPanoramaMovement* m_pMovement;
+  ILirumPanoramaPicking* m_pPicking;
+  int m_nDownX = 0, m_nDownY = 0;
+  bool m_bButtonDown = false;
+  bool m_bInteraction = false;
+  bool m_bFirstMove = true;
+};

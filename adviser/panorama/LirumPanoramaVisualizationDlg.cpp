@@ -1,0 +1,185 @@
+#include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
+
+#include "config/SettingsLibrary.h"
+#include "config/SettingsPanorama.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/win32/user/WinUser.h"
+
+namespace {
+
+constexpr UINT kMsgStarted = WM_APP + 67;
+const wchar_t kClassName[] = L"LirumPanoramaVisualizationDlg";
+
+const wchar_t* RegisterClassOnce() {
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.lpszClassName = kClassName;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    return RegisterClassW(&wc) != 0;
+  }();
+  return registered ? kClassName : nullptr;
+}
+
+CRegInt* AxisSetting(int slot) {
+  switch (slot) {
+    case 0: return &g_regLirumPanorama_X;
+    case 1: return &g_regLirumPanorama_Y;
+    case 2: return &g_regLirumPanorama_Z;
+    case 3: return &g_regLirumPanorama_Size;
+    default: return &g_regLirumPanorama_Color;
+  }
+}
+
+std::unique_ptr<IPanoramaView> MakeLirumPanoramaView() { return std::make_unique<CLirumPanoramaVisualizationDlg>(); }
+
+}  // namespace
+
+void InstallLirumPanoramaView() { SetPanoramaViewFactory(&MakeLirumPanoramaView); }
+
+CLirumPanoramaVisualizationDlg::CLirumPanoramaVisualizationDlg() {
+  m_bNoAnalysis = g_regLirum_ScanAfterImport == FALSE;
+  CLirumPanoramaDesignTemplate::BuildPresets(m_presets);
+  RebuildDefinitions();
+  if (g_regLirumPanorama_LoadDefaults != FALSE) {
+    ApplyDesignPreset(true);
+    g_regLirumPanorama_LoadDefaults = FALSE;
+  } else {
+    ApplyDesignPreset(false);
+  }
+  m_view.SetSongSize(static_cast<float>(static_cast<double>(g_regLirumPanorama_SongSize)));
+  m_view.AddRemoteControlListener(this);
+}
+
+CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
+  m_view.RemoveRemoteControlListener(this);
+  m_view.Destroy();
+  if (m_hWnd != nullptr) {
+    SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+    DestroyWindow(m_hWnd);
+    m_hWnd = nullptr;
+  }
+  if (m_pAllTypes != nullptr) m_pAllTypes->Release();
+  if (m_pCurrent != nullptr) m_pCurrent->Release();
+}
+
+void CLirumPanoramaVisualizationDlg::RebuildDefinitions() {
+  auto* all = new CLirumPanoramaDataDefinition();
+  all->BuildAxisTypes(!m_bNoAnalysis);
+  if (m_pAllTypes != nullptr) m_pAllTypes->Release();
+  m_pAllTypes = all;
+  auto* current = new CLirumPanoramaDataDefinition();
+  current->BuildPlaceholders();
+  if (m_pCurrent != nullptr) m_pCurrent->Release();
+  m_pCurrent = current;
+  m_view.SetDataDefinition(m_pCurrent);
+}
+
+void CLirumPanoramaVisualizationDlg::ApplyDesignPreset(bool useDefaults) {
+  const size_t which = m_bNoAnalysis ? 0 : 1;
+  const CLirumPanoramaDesignTemplate* preset = which < m_presets.size() ? &m_presets[which] : nullptr;
+  if (useDefaults && preset != nullptr && m_pAllTypes != nullptr) {
+    for (int slot = 0; slot < 5; ++slot) {
+      const CLirumVisTemplateParameter* p = preset->GetParameter(slot);
+      *AxisSetting(slot) = p != nullptr ? m_pAllTypes->FindIndex(p->m_nValue, p->m_nKind) : -1;
+    }
+    g_regLirumPanorama_PaletteEntry = preset->GetPaletteEntry();
+    g_regLirumPanorama_Renderer = preset->GetRenderer();
+  }
+  if (m_pAllTypes == nullptr || m_pCurrent == nullptr) return;
+  const int count = static_cast<int>(m_pAllTypes->GetCount());
+  for (int slot = 0; slot < 5; ++slot) {
+    CRegInt& setting = *AxisSetting(slot);
+    if (static_cast<int>(setting) < 0 || static_cast<int>(setting) >= count) setting = 0;
+    m_pCurrent->SetAt(static_cast<size_t>(slot), m_pAllTypes->GetAt(static_cast<size_t>(static_cast<int>(setting))));
+  }
+  m_view.SetDataDefinition(m_pCurrent);
+}
+
+bool CLirumPanoramaVisualizationDlg::Create(CWnd* parent) {
+  if (m_hWnd != nullptr) return true;
+  const wchar_t* cls = RegisterClassOnce();
+  HWND parentWnd = parent != nullptr ? parent->GetSafeHwnd() : nullptr;
+  if (cls == nullptr || parentWnd == nullptr) return false;
+  RECT rc{};
+  GetClientRect(parentWnd, &rc);
+  m_hWnd = CreateWindowExW(0, cls, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, rc.right, rc.bottom, parentWnd, nullptr,
+                           nullptr, nullptr);
+  if (m_hWnd == nullptr) return false;
+  SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CLirumPanoramaVisualizationDlg::WindowProc));
+  // Without an OpenGL context the view cannot start; Start reports that.
+  m_view.Create(m_hWnd, rc, kViewId);
+  return true;
+}
+
+void CLirumPanoramaVisualizationDlg::Start() {
+  if (m_hWnd == nullptr) return;
+  // The answer comes later, as the manager expects.
+  PostMessageW(m_hWnd, kMsgStarted, 0, 0);
+}
+
+void CLirumPanoramaVisualizationDlg::OnStarted() {
+  if (m_nState != eNotStarted) return;
+  m_nState = m_view.GetSafeHwnd() != nullptr ? eReady : eFailed;
+  const int flag = m_nState == eReady ? 1 : 0;
+  for (IPanoramaNotify* l : m_notify.CopyListeners()) l->OnPanoramaStateChanged(flag);
+}
+
+void CLirumPanoramaVisualizationDlg::AddListeners(ISongSelectionFTFV* selection, IPanoramaNotify* notify) {
+  m_view.AddListener(selection);
+  m_notify.AddListener(notify);
+}
+
+void CLirumPanoramaVisualizationDlg::RemoveListeners(ISongSelectionFTFV* selection, IPanoramaNotify* notify) {
+  m_view.RemoveListener(selection);
+  m_notify.RemoveListener(notify);
+}
+
+void CLirumPanoramaVisualizationDlg::Show(bool show) {
+  if (m_hWnd == nullptr) return;
+  ShowWindow(m_hWnd, show ? SW_SHOW : SW_HIDE);
+  if (show) {
+    LayOut();
+    if (m_view.GetSafeHwnd() != nullptr) InvalidateRect(m_view.GetSafeHwnd(), nullptr, FALSE);
+  }
+}
+
+void CLirumPanoramaVisualizationDlg::SetContainer(CWnd* container) {
+  if (m_hWnd == nullptr) return;
+  HWND parent = container != nullptr ? container->GetSafeHwnd() : nullptr;
+  if (parent == nullptr) {
+    ShowWindow(m_hWnd, SW_HIDE);
+    return;
+  }
+  if (GetParent(m_hWnd) != parent) SetParent(m_hWnd, parent);
+  LayOut();
+}
+
+void CLirumPanoramaVisualizationDlg::LayOut() {
+  if (m_hWnd == nullptr) return;
+  HWND parent = GetParent(m_hWnd);
+  if (parent == nullptr) return;
+  RECT rc{};
+  GetClientRect(parent, &rc);
+  SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right, rc.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (m_view.GetSafeHwnd() != nullptr)
+    SetWindowPos(m_view.GetSafeHwnd(), nullptr, 0, 0, rc.right, rc.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK CLirumPanoramaVisualizationDlg::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<CLirumPanoramaVisualizationDlg*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self != nullptr && self->m_hWnd == hwnd) {
+    if (message == kMsgStarted) {
+      self->OnStarted();
+      return 0;
+    }
+    if (message == WM_SIZE) {
+      if (self->m_view.GetSafeHwnd() != nullptr)
+        SetWindowPos(self->m_view.GetSafeHwnd(), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}

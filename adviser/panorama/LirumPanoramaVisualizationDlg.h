@@ -1,0 +1,65 @@
+#pragma once
+// The dialog that hosts the 3D collection view in a file view's place:
+// it owns the view control, the list of all axis types, the five axes in
+// use and the ten design presets, keeps the user's choice in the
+// "LirumPanorama" settings, and is the 3D view that the file views'
+// manager drives (`IPanoramaView`). `InstallLirumPanoramaView` makes it
+// the program's 3D view.
+
+#include <vector>
+
+#include "adviser/panorama/LirumPanoramaCtrl.h"
+#include "adviser/panorama/LirumPanoramaDataType.h"
+#include "foundation/ListenerAccu.h"
+#include "views/core/PanoramaView.h"
+
+class CLirumPanoramaVisualizationDlg : public IPanoramaView, public ILirumPanoramaRemoteControlDialog {
+ public:
+  static constexpr UINT kViewId = 6914;
+
+  CLirumPanoramaVisualizationDlg();
+  ~CLirumPanoramaVisualizationDlg() override;
+
+  // ---- IPanoramaView ----
+  bool Create(CWnd* parent) override;
+  bool IsCreated() const override { return m_hWnd != nullptr; }
+  int GetState() const override { return m_nState; }
+  void Start() override;
+  void AddListeners(ISongSelectionFTFV* selection, IPanoramaNotify* notify) override;
+  void RemoveListeners(ISongSelectionFTFV* selection, IPanoramaNotify* notify) override;
+  IFTFVContentView* GetContentView() override { return m_view.GetDataAsContentView(); }
+  CActiveKeyboardTarget* GetKeyboardTarget() override { return nullptr; }
+  void Show(bool show) override;
+  void SetContainer(CWnd* container) override;
+  void LayOut() override;
+  void AddNotifyListener(IPanoramaNotify* listener) override { m_notify.AddListener(listener); }
+  void RemoveNotifyListener(IPanoramaNotify* listener) override { m_notify.RemoveListener(listener); }
+
+  // ---- ILirumPanoramaRemoteControlDialog ----
+  void ShowSong(CLirumPanoramaSongInfo*) override {}
+  void ShowNoSong(int, int) override {}
+
+  HWND GetSafeHwnd() const { return m_hWnd; }
+  CLirumPanoramaCtrl& GetView() { return m_view; }
+  CLirumPanoramaDataDefinition* GetAllAxisTypes() const { return m_pAllTypes; }
+  CLirumPanoramaDataDefinition* GetCurrentDefinition() const { return m_pCurrent; }
+  // Chooses the axes of a preset (use defaults) or those of the settings.
+  void ApplyDesignPreset(bool useDefaults);
+  void RebuildDefinitions();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void OnStarted();
+
+  HWND m_hWnd = nullptr;
+  int m_nState = eNotStarted;
+  bool m_bNoAnalysis = false;
+  CLirumPanoramaCtrl m_view;
+  CLirumPanoramaDataDefinition* m_pAllTypes = nullptr;
+  CLirumPanoramaDataDefinition* m_pCurrent = nullptr;
+  std::vector<CLirumPanoramaDesignTemplate> m_presets;
+  CListenerAccu<IPanoramaNotify> m_notify;
+};
+
+// Makes the host dialog the program's 3D view of the file views.
+void InstallLirumPanoramaView();

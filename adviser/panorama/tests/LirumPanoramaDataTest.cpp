@@ -1,0 +1,320 @@
+// The axis types on file-view items, the lists and presets, and the data
+// set fed through the content-view calls of a file view's core with
+// generated library rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "adviser/panorama/LirumPanoramaDataFTFV.h"
+#include "adviser/panorama/LirumPanoramaDataType.h"
+#include "views/core/FTFVStringPool.h"
+#include "views/lists/FVFileItem.h"
+
+namespace {
+
+// A similarity technology of the test's own: an analysis object when
+// asked, no dimensions.
+struct FixedSimilarity : ILirumPanoramaSimilarity {
+  bool HasSimilarityObject() override { return present; }
+  float GetAxisValue(int dimension, ULONG low, ULONG) override { return dimension == 1000 ? low / 100.0f : -1.0f; }
+  std::vector<int> GetAxisDimensions() override { return dimensions; }
+  bool present = true;
+  std::vector<int> dimensions;
+};
+
+struct Row {
+  int fileId;
+  const wchar_t *artist, *album, *title, *genre;
+  int rating;                // -1: none
+  int plays;
+  int year;                  // 0: none
+  std::uint64_t length;      // 100-ns units; 0: none
+  std::uint64_t added, lastPlayed;
+};
+
+class Library {
+ public:
+  CFVFileItem* Make(const Row& row) {
+    auto* item = new CFVFileItem();
+    item->SetFileId(row.fileId);
+    item->SetArtist(m_pool.Intern(row.artist));
+    item->SetAlbum(m_pool.Intern(row.album));
+    item->SetTitle(m_pool.Intern(row.title));
+    item->SetGenre(m_pool.Intern(row.genre));
+    if (row.rating >= 0) {
+      const BYTE rating = static_cast<BYTE>(row.rating);
+      item->SetRating(&rating);
+    }
+    const WORD plays = static_cast<WORD>(row.plays);
+    item->SetPlayCount(&plays);
+    if (row.year != 0) {
+      const short year = static_cast<short>(row.year);
+      item->SetYear(&year);
+    }
+    if (row.length != 0) item->SetLength(&row.length);
+    item->SetAdded(row.added);
+    if (row.lastPlayed != 0) item->SetLastPlayed(&row.lastPlayed);
+    m_items.push_back(item);
+    return item;
+  }
+  ~Library() {
+    for (CFVFileItem* item : m_items) item->Release();
+  }
+
+ private:
+  CFTFVStringPool m_pool;
+  std::vector<CFVFileItem*> m_items;
+};
+
+constexpr std::uint64_t kSecond = 10000000ull;
+const float kPlayScale = static_cast<float>((std::log(108000000000.0) - std::log(10000000.0)) / 2.0);
+
+float PlayLength(double seconds) {
+  return static_cast<float>(std::log(seconds * 1e7) / kPlayScale - (std::log(1e7) / kPlayScale + 1.0));
+}
+
+// Letters as base-27 digits, as a person would compute them.
+float Alphabet(const std::vector<int>& digits) {
+  double sum = 0, weights = 0;
+  for (int i = 0; i < 5; ++i) weights += 1.0 / std::pow(27.0, i);
+  for (size_t i = 0; i < digits.size(); ++i) sum += digits[i] / std::pow(27.0, static_cast<double>(i));
+  return static_cast<float>(sum / (27.0 * weights) * 2.0 - 1.0);
+}
+
+TEST(LirumPanoramaDataType, LibraryFieldsOfItems) {
+  Library library;
+  const std::uint64_t reference = 130000000000000000ull, now = reference + 2000 * kSecond;
+  CKavrelVisDBRating rating;
+  CKavrelVisDBUseCount uses;
+  CKavrelVisDBYear year(2027);
+  CKavrelVisDBDataPlaylen length;
+  CKavrelVisDBInsertDate added(reference, now);
+  CKavrelVisDBLastUseDate played(reference, now);
+  CKavrelVisDBAlphabetArtist artist;
+  CKavrelVisDBAlphabetTitle title;
+
+  CFVFileItem* full = library.Make({1, L"Abba", L"Arrival", L"Zz", L"Pop", 255, 441, 2000, 60 * kSecond,
+                                    reference + 1000 * kSecond, now});
+  CFVFileItem* bare = library.Make({2, L"", L"", L"", L"", -1, 0, 0, 0, 0, 0});
+  CFVFileItem* odd = library.Make({3, L"\u00e4bc", L"", L"12 34", L"", 0, 144, 2031, 3 * 3600 * kSecond + 1, now, 0});
+  CFVFileItem* shorter = library.Make({4, L"ZZ", L"", L"Z", L"", 128, 1000, 1850, kSecond / 2, reference, 0});
+
+  struct Case {
+    const ILirumPanoramaDataType* type;
+    CFVFileItem* item;
+    float want;
+    const char* what;
+  } cases[] = {
+      {&rating, full, 255 / 128.0f - 1, "rating 255"},
+      {&rating, bare, -1, "no rating"},
+      {&rating, odd, -1, "rating 0"},
+      {&rating, shorter, 0, "rating 128"},
+      {&uses, full, 2.5f, "441 plays"},
+      {&uses, shorter, 2.5f, "1000 plays"},
+      {&uses, odd, 1, "144 plays"},
+      {&uses, bare, -1, "never played"},
+      {&year, full, 100 * 2.0f / 127 - 1, "year 2000"},
+      {&year, bare, -1, "no year"},
+      {&year, odd, 1, "a year after the current one"},
+      {&year, shorter, -1, "a year before 1900"},
+      {&length, full, PlayLength(60), "one minute"},
+      {&length, bare, -1, "no length"},
+      {&length, shorter, -1, "half a second"},
+      {&length, odd, 1, "over three hours"},
+      {&added, full, 0, "added half way"},
+      {&added, bare, 0, "no insert time"},
+      {&added, odd, 1, "added now"},
+      {&added, shorter, -1, "added at the reference"},
+      {&played, full, 1, "played now"},
+      {&played, bare, -1, "never played"},
+      {&artist, full, Alphabet({1, 2, 2, 1}), "ABBA"},
+      {&artist, odd, Alphabet({1, 2, 3}), "lower-case umlaut as its base letter"},
+      {&artist, shorter, Alphabet({26, 26}), "ZZ"},
+      {&artist, bare, -1, "empty artist"},
+      {&title, odd, -1, "digits and spaces"},
+      {&title, shorter, Alphabet({26}), "Z"},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(c.type->GetPosition(nullptr, 0, 0, c.item), c.want, 1e-5f) << c.what;
+  EXPECT_GT(artist.ValueOfText(L"ZZ"), artist.ValueOfText(L"Z"));
+  EXPECT_FLOAT_EQ(artist.ValueOfText(L"\u00e4rger"), artist.ValueOfText(L"Arger"));
+  EXPECT_FLOAT_EQ(artist.ValueOfText(L"\u00df"), artist.ValueOfText(L"S"));
+  // A letter beyond Z counts as one step after it.
+  EXPECT_FLOAT_EQ(artist.ValueOfText(L"\u00e9"), Alphabet({27}));
+}
+
+TEST(LirumPanoramaDataType, ListsFindIndexAndPresets) {
+  FixedSimilarity similarity;
+  similarity.dimensions = {1000, 2270, 1120};
+  SetLirumPanoramaSimilarity(&similarity);
+  CLirumPanoramaDataDefinition all;
+  all.BuildAxisTypes(false);
+  ASSERT_EQ(all.GetCount(), 11u);
+  const std::vector<std::wstring> names = {L"------------", L"Wertung", L"Abspielh\u00e4ufigkeit",
+                                           L"Erscheinungsjahr", L"Titell\u00e4nge", L"Hinzugef\u00fcgt",
+                                           L"Zuletzt gespielt", L"K\u00fcnstlername", L"Albumname",
+                                           L"Titelname", L"Genre"};
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(all.GetAt(i)->GetName(), names[i]) << i;
+  EXPECT_EQ(all.GetAt(1)->GetMinLabel(), L"keine Sterne");
+  EXPECT_EQ(all.GetAt(1)->GetMaxLabel(), L"5 Sterne");
+  EXPECT_EQ(all.FindIndex(0, 3), 0);
+  EXPECT_EQ(all.FindIndex(7, 2), 7);
+  EXPECT_EQ(all.FindIndex(5, 2), 4);
+  EXPECT_EQ(all.FindIndex(2270, 1), -1);
+
+  // With the similarity axes: 2270 is left out, the others come after the fixed entry.
+  all.BuildAxisTypes(true);
+  ASSERT_EQ(all.GetCount(), 13u);
+  EXPECT_EQ(all.FindIndex(1000, 1), 1);
+  EXPECT_EQ(all.FindIndex(1120, 1), 2);
+  EXPECT_EQ(all.FindIndex(2270, 1), -1);
+  EXPECT_EQ(all.GetAt(1)->GetName(), L"AXIS 1000 - the name can't be found in the resource!");
+  EXPECT_EQ(all.GetAt(1)->GetMinLabel(), L"");
+  EXPECT_NEAR(all.GetAt(1)->GetPosition(&similarity, 42, 0, nullptr), 0.42f, 1e-6f);
+  SetLirumPanoramaSimilarity(nullptr);
+
+  CLirumPanoramaDataDefinition placeholders;
+  placeholders.BuildPlaceholders();
+  ASSERT_EQ(placeholders.GetCount(), 6u);
+  EXPECT_EQ(placeholders.FindIndex(5, 3), 5);
+
+  std::vector<CLirumPanoramaDesignTemplate> presets;
+  CLirumPanoramaDesignTemplate::BuildPresets(presets);
+  ASSERT_EQ(presets.size(), 10u);
+  EXPECT_EQ(presets[1].GetName(), L"Datenbank");
+  EXPECT_EQ(presets[0].GetName(), presets[2].GetName());
+  EXPECT_EQ(presets[9].GetName(), L"Elektro-Wolke");
+  EXPECT_EQ(presets[1].GetParameter(2)->m_nValue, 5);
+  EXPECT_EQ(presets[1].GetParameter(3)->m_nValue, 9);
+  EXPECT_EQ(presets[1].GetParameter(7)->m_nValue, 7);  // another slot: the first pair
+  EXPECT_EQ(presets[3].GetRenderer(), 1);
+  EXPECT_EQ(presets[9].GetPaletteEntry(), 9);
+}
+
+// What the data set tells.
+struct Recorder : ILirumPanoramaDataNotify {
+  void OnDataState(int count) override { states.push_back(count); }
+  void OnDataCleared() override { ++cleared; }
+  void OnDataUpdated() override { ++updated; }
+  std::vector<int> states;
+  int cleared = 0, updated = 0;
+};
+
+TEST(LirumPanoramaDataFTFV, SongsOfALibraryGetTheirAxisValues) {
+  FixedSimilarity similarity;
+  SetLirumPanoramaSimilarity(&similarity);
+  Library library;
+  const Row rows[] = {
+      {11, L"Abba", L"Arrival", L"Money", L"Pop", 200, 9, 1976, 185 * kSecond, 0, 0},
+      {12, L"Queen", L"Jazz", L"Mustapha", L"Rock", 50, 0, 1978, 183 * kSecond, 0, 0},
+      {13, L"Zappa", L"Apostrophe", L"Cosmik", L"Rock", -1, 441, 1974, 3600 * kSecond, 0, 0},
+  };
+  std::vector<CFVFileItem*> items;
+  for (const Row& row : rows) items.push_back(library.Make(row));
+
+  // The axes of the "Datenbank" preset: artist, the fixed entry, play
+  // length, title as size, artist as colour.
+  CLirumPanoramaDataDefinition all;
+  all.BuildAxisTypes(false);
+  auto* current = new CLirumPanoramaDataDefinition();
+  current->BuildPlaceholders();
+  std::vector<CLirumPanoramaDesignTemplate> presets;
+  CLirumPanoramaDesignTemplate::BuildPresets(presets);
+  for (int slot = 0; slot < 5; ++slot) {
+    const CLirumVisTemplateParameter* p = presets[1].GetParameter(slot);
+    current->SetAt(static_cast<size_t>(slot), all.GetAt(static_cast<size_t>(all.FindIndex(p->m_nValue, p->m_nKind))));
+  }
+
+  auto* data = new CLirumPanoramaDataFTFV();
+  Recorder recorder;
+  data->AddListener(&recorder);
+  data->SetDefinition(current, 1.5f);
+  IFTFVContentView* view = data;
+  view->BeginUpdate(0, nullptr);
+  for (CFVFileItem* item : items) view->InsertItem(item, nullptr, nullptr);
+  view->EndUpdate(0, nullptr);
+  ASSERT_EQ(recorder.states, std::vector<int>{3});
+  ASSERT_EQ(data->BuildFromDefinition(current, 1.5f), 1);
+
+  CKavrelVisDBAlphabetArtist artist;
+  CKavrelVisDBAlphabetTitle title;
+  CKavrelVisDBDataPlaylen length;
+  data->Lock();
+  const TLirumPanoramaSongs& songs = data->GetSongs();
+  ASSERT_EQ(songs.size(), 3u);
+  for (size_t i = 0; i < songs.size(); ++i) {
+    const CLirumPanoramaSongInfo& song = *songs[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(song.GetItem(), items[i]);
+    EXPECT_EQ(song.GetSongId(), static_cast<std::uint64_t>(rows[i].fileId));
+    ASSERT_EQ(song.GetCoordinateCount(), 6u);
+    EXPECT_FLOAT_EQ(song.GetCoordinate(0), artist.ValueOfText(rows[i].artist) * 1.5f);
+    EXPECT_FLOAT_EQ(song.GetCoordinate(1), 0.0f);
+    EXPECT_FLOAT_EQ(song.GetCoordinate(2), length.ValueOfLength(rows[i].length));
+    EXPECT_FLOAT_EQ(song.GetCoordinate(3), title.ValueOfText(rows[i].title));
+    EXPECT_FLOAT_EQ(song.GetCoordinate(4), artist.ValueOfText(rows[i].artist));
+    EXPECT_FLOAT_EQ(song.GetCoordinate(5), 0.0f);
+  }
+  EXPECT_LT(songs[0]->GetCoordinate(0), songs[1]->GetCoordinate(0));
+  EXPECT_LT(songs[1]->GetCoordinate(0), songs[2]->GetCoordinate(0));
+  data->Unlock();
+
+  // An axis slot without a type gives -10.
+  current->SetAt(3, nullptr);
+  data->BuildFromDefinition(current, 1.0f);
+  data->Lock();
+  EXPECT_FLOAT_EQ(data->GetSongs()[0]->GetCoordinate(3), -10.0f);
+  data->Unlock();
+
+  EXPECT_EQ(view->NextItem(nullptr), items[0]);
+  EXPECT_EQ(view->NextItem(items[1]), items[2]);
+  EXPECT_EQ(view->NextItem(items[2]), nullptr);
+  view->ShowItem(items[1], false);
+  EXPECT_FALSE(view->IsItemShown(items[1]));
+  EXPECT_TRUE(view->IsItemShown(items[0]));
+
+  // The same items again are no second songs; emptying the list releases them.
+  view->BeginUpdate(1, nullptr);
+  for (CFVFileItem* item : items) view->InsertItem(item, nullptr, nullptr);
+  view->EndUpdate(1, nullptr);
+  data->Lock();
+  EXPECT_EQ(data->GetSongs().size(), 3u);
+  data->Unlock();
+  view->RemoveAllItems(0);
+  EXPECT_EQ(recorder.cleared, 1);
+  data->Lock();
+  EXPECT_TRUE(data->GetSongs().empty());
+  data->Unlock();
+  data->RemoveListener(&recorder);
+  data->Release();
+  current->Release();
+  SetLirumPanoramaSimilarity(nullptr);
+}
+
+TEST(LirumPanoramaDataFTFV, WithoutAnAnalysisObjectNoSongIsMade) {
+  FixedSimilarity similarity;
+  similarity.present = false;
+  SetLirumPanoramaSimilarity(&similarity);
+  Library library;
+  CFVFileItem* item = library.Make({21, L"A", L"B", L"C", L"D", 10, 1, 1999, kSecond, 0, 0});
+  CFVFileItem* noId = library.Make({0, L"A", L"B", L"C", L"D", 10, 1, 1999, kSecond, 0, 0});
+  noId->SetFlags(static_cast<BYTE>(noId->GetFlags1() & ~CFVFileItem::eHasFileId), noId->GetFlags2(), noId->GetFlags3());
+  auto* definition = new CLirumPanoramaDataDefinition();
+  definition->BuildPlaceholders();
+  auto* data = new CLirumPanoramaDataFTFV();
+  data->SetDefinition(definition, 1.0f);
+  data->BeginUpdate(0, nullptr);
+  EXPECT_EQ(data->AddItem(item), 0);
+  similarity.present = true;
+  EXPECT_EQ(data->AddItem(noId), 0) << "an item without a library id";
+  EXPECT_EQ(data->AddItem(item), 1);
+  data->EndUpdate(0, nullptr);
+  data->Release();
+  definition->Release();
+  SetLirumPanoramaSimilarity(nullptr);
+}
+
+}  // namespace
