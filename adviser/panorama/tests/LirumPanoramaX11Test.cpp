@@ -1,1 +1,223 @@
-int main() { return 0; }
+// The 3D view of a generated library on a real X server (the test command
+// starts Xvfb; Mesa's software renderer draws): the host dialog starts,
+// takes the songs through its content view like a file view's core gives
+// them, and draws each song's square in its colour where the camera's
+// projection puts it. A click through XTest on one song selects it: the
+// file views hear of it, and the song gets its white frame. The screen
+// is saved for a person to look at.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
+#include "config/SettingsPanorama.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/opengl/Wgl.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
+#include "platform/testing/XScreenPixels.h"
+#include "platform/win32/user/Headless.h"
+#include "views/core/FTFVStringPool.h"
+#include "views/lists/FVFileItem.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+constexpr int kLeft = 60, kTop = 50, kWidth = 720, kHeight = 480;
+
+struct Similarity : ILirumPanoramaSimilarity {
+  bool HasSimilarityObject() override { return true; }
+  float GetAxisValue(int, ULONG, ULONG) override { return -1.0f; }
+};
+
+// The file views' side and the manager's notices, as the test sees them.
+struct FileViews : ISongSelectionFTFV, IPanoramaNotify {
+  void OnSongSelectionChanged(const std::vector<CFTFVItem*>& selection) override { selections.push_back(selection); }
+  void OnSongActivated(CFTFVItem*) override {}
+  void SetReferenceSong(CFVFileItem*) override {}
+  IDBVSimilarityNotify* GetSimilarityProvider() override { return nullptr; }
+  void SortByAlbum() override {}
+  void OnPanoramaStateChanged(int flag) override { states.push_back(flag); }
+  std::vector<std::vector<CFTFVItem*>> selections;
+  std::vector<int> states;
+};
+
+bool PumpUntil(const std::function<bool()>& condition, int seconds = 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+bool Near(long a, long b, int tolerance) {
+  if (a < 0 || b < 0) return false;
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+      return false;
+  return true;
+}
+
+std::string Hex(long c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06lx", c);
+  return text;
+}
+
+bool Screenshot(const std::string& name) {
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", kWidth, kHeight, kLeft, kTop);
+  return sonvera::testing::RunTool({"import", "-window", "root", "-crop", crop, sonvera::testing::ScreenshotPath(name)})
+             .exitCode == 0;
+}
+
+struct Place {
+  POINT centre;   // on the screen
+  POINT frame;    // a point of the frame a selected song gets, outside its square
+  long colour;    // 0xRRGGBB
+};
+
+TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
+  (void)g_useDisplay;
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  Similarity similarity;
+  SetLirumPanoramaSimilarity(&similarity);
+
+  // The generated library: six songs whose artists spread them along X,
+  // their years along Y, their ratings give the colours.
+  struct Row {
+    const wchar_t* artist;
+    short year;
+    BYTE rating;
+  } rows[] = {{L"Abba", 1962, 0},    {L"Fleetwood Mac", 2016, 60}, {L"Kraftwerk", 1975, 110},
+              {L"Police", 2004, 160}, {L"U2", 1985, 210},           {L"Zappa", 1995, 255}};
+  CFTFVStringPool pool;
+  std::vector<CFVFileItem*> items;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    auto* item = new CFVFileItem();
+    item->SetFileId(static_cast<int>(i) + 1);
+    item->SetArtist(pool.Intern(rows[i].artist));
+    item->SetTitle(pool.Intern(L"Titel"));
+    item->SetYear(&rows[i].year);
+    item->SetRating(&rows[i].rating);
+    items.push_back(item);
+  }
+
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
+                            kHeight, nullptr, nullptr));
+  {
+    CLirumPanoramaVisualizationDlg dialog;
+    // The axes as the settings name them: indexes into the list of all types.
+    CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
+    g_regLirumPanorama_X = all->FindIndex(7, 2);      // artist
+    g_regLirumPanorama_Y = all->FindIndex(2, 2);      // year
+    g_regLirumPanorama_Z = all->FindIndex(0, 3);      // the fixed entry
+    g_regLirumPanorama_Size = all->FindIndex(0, 3);
+    g_regLirumPanorama_Color = all->FindIndex(0, 2);  // rating
+    dialog.ApplyDesignPreset(false);
+
+    FileViews views;
+    ASSERT_TRUE(dialog.Create(&host));
+    ASSERT_EQ(dialog.GetState(), IPanoramaView::eNotStarted);
+    dialog.AddListeners(&views, &views);
+    dialog.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
+    ASSERT_EQ(views.states, std::vector<int>{1}) << "the view started";
+    ASSERT_EQ(dialog.GetState(), IPanoramaView::eReady);
+    dialog.SetContainer(&host);
+    dialog.Show(true);
+
+    // The songs arrive as a file view's core hands them to its content view.
+    IFTFVContentView* content = dialog.GetContentView();
+    ASSERT_NE(content, nullptr);
+    content->BeginUpdate(0, nullptr);
+    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
+    content->EndUpdate(0, nullptr);
+
+    CLirumPanoramaCtrl& view = dialog.GetView();
+    HWND viewWnd = view.GetSafeHwnd();
+    ASSERT_NE(viewWnd, nullptr);
+    RECT client{};
+    GetClientRect(viewWnd, &client);
+    ASSERT_EQ(client.right, kWidth);
+    ASSERT_EQ(client.bottom, kHeight);
+
+    // Where each song must show: its projection and its colour.
+    std::vector<Place> places;
+    CLirumPanoramaDataFTFV* data = view.GetData();
+    data->Lock();
+    ASSERT_EQ(data->GetSongs().size(), std::size(rows));
+    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
+      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
+      ASSERT_TRUE(s.visible);
+      const float pixels = view.HalfSizeOf(*song) * 2.4142136f / s.m * kHeight / 2;
+      ASSERT_GT(pixels, 4) << "a square big enough to probe";
+      Place place;
+      place.centre = {static_cast<LONG>(s.x), static_cast<LONG>(s.y)};
+      place.frame = {static_cast<LONG>(s.x + pixels * 1.3f), static_cast<LONG>(s.y)};
+      ClientToScreen(viewWnd, &place.centre);
+      ClientToScreen(viewWnd, &place.frame);
+      place.colour = static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(song->GetCoordinate(4)));
+      places.push_back(place);
+    }
+    data->Unlock();
+    // The ratings spread the colours from blue to red.
+    EXPECT_EQ(places.front().colour, 0x2050FF);
+    EXPECT_EQ(places.back().colour, static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(255 / 128.0f - 1)));
+
+    auto mismatches = [&](size_t selected) {
+      std::string report;
+      for (size_t i = 0; i < places.size(); ++i) {
+        const long at = sonvera::testing::ScreenPixel(places[i].centre.x, places[i].centre.y);
+        if (!Near(at, places[i].colour, 3))
+          report += "song " + std::to_string(i) + ": " + Hex(at) + " instead of " + Hex(places[i].colour) + "\n";
+        const long frame = sonvera::testing::ScreenPixel(places[i].frame.x, places[i].frame.y);
+        const bool white = Near(frame, 0xFFFFFF, 3);
+        if (white != (i == selected))
+          report += "song " + std::to_string(i) + (white ? " has a frame\n" : " has no frame\n");
+      }
+      const long background = sonvera::testing::ScreenPixel(kLeft + 4, kTop + 4);
+      if (!Near(background, CLirumPanoramaCtrl::kBackground, 3)) report += "background " + Hex(background) + "\n";
+      return report;
+    };
+    std::string report;
+    PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
+    EXPECT_EQ(report, "") << "the songs where the projection puts them";
+    EXPECT_TRUE(Screenshot("panorama-x11.png"));
+
+    // A click on the fourth song selects it.
+    ASSERT_TRUE(sonvera::testing::XClickAt(places[3].centre.x, places[3].centre.y));
+    ASSERT_TRUE(PumpUntil([&] { return !views.selections.empty(); })) << "no selection reached the file views";
+    ASSERT_EQ(views.selections.size(), 1u);
+    EXPECT_EQ(views.selections[0], std::vector<CFTFVItem*>{items[3]});
+    PumpUntil([&] { return (report = mismatches(3)).empty(); });
+    EXPECT_EQ(report, "") << "the selected song's frame";
+    EXPECT_TRUE(Screenshot("panorama-x11-selected.png"));
+
+    // A click on the background changes nothing; a click on the selected song deselects it.
+    ASSERT_TRUE(sonvera::testing::XClickAt(kLeft + 4, kTop + 4));
+    ASSERT_TRUE(sonvera::testing::XClickAt(places[3].centre.x, places[3].centre.y));
+    PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
+    EXPECT_EQ(report, "") << "deselected";
+    EXPECT_EQ(views.selections.size(), 1u);
+    dialog.RemoveListeners(&views, &views);
+  }
+  host.DestroyWindow();
+  for (CFVFileItem* item : items) item->Release();
+  SetLirumPanoramaSimilarity(nullptr);
+}
+
+}  // namespace
