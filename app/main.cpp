@@ -22,6 +22,7 @@
 #include "app/WebradioConsoleHost.h"
 #include "app/WebradioRecordingHost.h"
 #include "app/MediaFileOperationHost.h"
+#include "app/PanoramaViewHost.h"
 #include "app/PortableDeviceHost.h"
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
@@ -200,6 +201,8 @@ int main(int argc, char** argv) {
   InstallNavigationPanes();
   // The adviser's and the web addresses' settings are the program's.
   InstallAdviserSettings();
+  // The file views show their songs in the 3D collection view.
+  InstallPanoramaView();
   // The guided tour's bubble and ribbon for the main window's tour manager.
   InstallGuidedTour();
   // The update client's icon and balloon in the notification area.

@@ -1008,11 +1008,12 @@ size_t PlaylistFileCount(const std::string& home) {
 // program has no similarity technology it then tells that it found too
 // few titles (`build/screenshots/plgen-*.png`). No playlist file is
 // written, and the program goes on and ends with 0.
-// "Panorama" on the library page of the running program: the program's 3D
-// view cannot start, so a click on the button brings the message box
-// (text 59068), and once it is closed the list shows the library's titles
-// again (`build/screenshots/panorama-program*.png`).
-TEST_F(Program, PanoramaOnTheLibraryPageSaysTheThreeDViewFailedAndKeepsTheList) {
+// "Panorama" on the library page of the running program opens the 3D
+// collection view in the list's place: no message box comes, the list's
+// area shows the view's dark scene (no similarity technology, so no songs
+// in it), and "Liste" brings the library's titles back
+// (`build/screenshots/panorama-program*.png`).
+TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitlesBack) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
   const std::string home = Home("panorama");
@@ -1040,10 +1041,12 @@ TEST_F(Program, PanoramaOnTheLibraryPageSaysTheThreeDViewFailedAndKeepsTheList) 
 
   // The bar above the list: the search field, "x", "Liste", "Cover",
   // "Filter", "Panorama" and "Touch" are seven light fields on the dark bar
-  // in a row of pixels above their captions; "Panorama" is the sixth.
-  int x = -1, y = -1;
-  for (int row = list.top - 70; row < list.top && x < 0; ++row) {
-    std::vector<std::pair<int, int>> fields;
+  // in a row of pixels above their captions; "Liste" is the third,
+  // "Panorama" the sixth.
+  std::vector<std::pair<int, int>> fields;
+  int barY = -1;
+  for (int row = list.top - 70; row < list.top && barY < 0; ++row) {
+    fields.clear();
     int start = -1;
     // Up to the window's right edge: the list found may be cut at the
     // window's middle half while the bar reaches further.
@@ -1056,22 +1059,34 @@ TEST_F(Program, PanoramaOnTheLibraryPageSaysTheThreeDViewFailedAndKeepsTheList) 
         start = -1;
       }
     }
-    if (fields.size() == 7) {
-      x = (fields[5].first + fields[5].second) / 2;
-      y = row + 6;
-    }
+    if (fields.size() == 7) barY = row + 6;
   }
-  ASSERT_GT(x, 0) << "no bar of seven fields above the list; see " << png;
-  RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
-  RunTool({"xdotool", "click", "1"});
-  sonvera::testing::XTopLevel box;
-  ASSERT_TRUE(WaitForMessageBox(true, &box)) << "the click brought no message";
-  const std::string boxPng = sonvera::testing::ScreenshotPath("panorama-program-message.png");
-  EXPECT_TRUE(picture.Take(boxPng));
-  RunTool({"xdotool", "key", "Return"});
-  EXPECT_TRUE(WaitForMessageBox(false)) << "the box stayed open";
+  ASSERT_GT(barY, 0) << "no bar of seven fields above the list; see " << png;
+  auto click = [&](int field) {
+    const int x = (fields[static_cast<size_t>(field)].first + fields[static_cast<size_t>(field)].second) / 2;
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(barY)});
+    RunTool({"xdotool", "click", "1"});
+  };
+  click(5);
 
-  // The list is shown again with its titles.
+  // The 3D view's dark scene (0x05081A) fills the list's place.
+  const std::string shown = sonvera::testing::ScreenshotPath("panorama-program-view.png");
+  const int probeX = list.left + (list.right - list.left) / 2, probeY = list.top + (list.bottom - list.top) / 2;
+  auto isScene = [](long c) {
+    return c >= 0 && ((c >> 16) & 0xFF) <= 8 && ((c >> 8) & 0xFF) <= 11 && (c & 0xFF) >= 23 && (c & 0xFF) <= 29;
+  };
+  bool scene = false;
+  for (int i = 0; i < 40 && !scene; ++i) {
+    if (i > 0) Sleep(250);
+    if (!picture.Take(shown)) continue;
+    scene = isScene(picture.At(probeX, probeY)) && isScene(picture.At(list.left + 12, list.top + 12)) &&
+            isScene(picture.At(list.right - 12, list.bottom - 12));
+  }
+  EXPECT_TRUE(scene) << "no 3D scene where the list was; see " << shown;
+  EXPECT_FALSE(WaitForMessageBox(true, nullptr, 1)) << "the 3D view reported an error";
+
+  // "Liste" shows the titles again.
+  click(2);
   const std::string after = sonvera::testing::ScreenshotPath("panorama-program-after.png");
   rows = -1;
   for (int i = 0; i < 40 && rows != kTitles; ++i) {
