@@ -295,6 +295,17 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       break;
     case WM_ERASEBKGND:
       return 1;
+    case WM_NCDESTROY:
+      // Destroyed with its parent: the context and the handle go with it.
+      KillTimer(m_hWnd, kFrameTimer);
+      if (m_hContext != nullptr) {
+        if (wglGetCurrentContext() == m_hContext) wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(m_hContext);
+        m_hContext = nullptr;
+      }
+      SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+      m_hWnd = nullptr;
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(m_hWnd, &ps);

@@ -174,6 +174,11 @@ LRESULT CALLBACK CLirumPanoramaVisualizationDlg::WindowProc(HWND hwnd, UINT mess
       self->OnStarted();
       return 0;
     }
+    if (message == WM_NCDESTROY) {
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      self->m_hWnd = nullptr;
+      return 0;
+    }
     if (message == WM_SIZE) {
       if (self->m_view.GetSafeHwnd() != nullptr)
         SetWindowPos(self->m_view.GetSafeHwnd(), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),

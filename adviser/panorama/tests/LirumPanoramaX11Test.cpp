@@ -213,6 +213,29 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
     EXPECT_EQ(report, "") << "deselected";
     EXPECT_EQ(views.selections.size(), 1u);
+
+    // A wheel step forward at the centre brings the camera nearer: the
+    // songs move outward and grow, and still show where the projection
+    // puts them.
+    const C3dVector before = view.GetCamera().GetPosition();
+    ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + kWidth / 2, kTop + kHeight / 2));
+    ASSERT_TRUE(sonvera::testing::XButton(4, true));
+    ASSERT_TRUE(sonvera::testing::XButton(4, false));
+    ASSERT_TRUE(PumpUntil([&] { return view.GetCamera().GetPosition().z > before.z + 0.06f; }))
+        << "the camera did not move";
+    data->Lock();
+    for (size_t i = 0; i < places.size(); ++i) {
+      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*data->GetSongs()[i]), kWidth, kHeight);
+      const float pixels = view.HalfSizeOf(*data->GetSongs()[i]) * 2.4142136f / s.m * kHeight / 2;
+      places[i].centre = {static_cast<LONG>(s.x), static_cast<LONG>(s.y)};
+      places[i].frame = {static_cast<LONG>(s.x + pixels * 1.3f), static_cast<LONG>(s.y)};
+      ClientToScreen(viewWnd, &places[i].centre);
+      ClientToScreen(viewWnd, &places[i].frame);
+    }
+    data->Unlock();
+    PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
+    EXPECT_EQ(report, "") << "after the wheel";
+    EXPECT_TRUE(Screenshot("panorama-x11-nearer.png"));
     dialog.RemoveListeners(&views, &views);
   }
   host.DestroyWindow();
