@@ -213,6 +213,30 @@ void CLirumPanoramaCtrl::OnSongSelect(CLirumPanoramaSongInfo* song) {
   }
 }
 
+void CLirumPanoramaCtrl::OnSongToggleSelection(CLirumPanoramaSongInfo* song) {
+  if (song == nullptr) return;
+  CLirumPanoramaSongInfo* removed = nullptr;
+  {
+    OvOSAL::OvCriticalSectionLock guard(m_selectionLock);
+    auto at = std::find(m_selection.begin(), m_selection.end(), song);
+    if (song->m_nVisualState == 3 && at != m_selection.end()) {
+      removed = *at;
+      m_selection.erase(at);
+    } else if (song->GetItem() != nullptr && at == m_selection.end()) {
+      song->AddRef();
+      song->m_bSelected = true;
+      song->m_nVisualState = 3;
+      m_selection.push_back(song);
+    }
+  }
+  if (removed != nullptr) {
+    removed->m_bSelected = false;
+    removed->m_nVisualState = 0;
+    removed->Release();
+  }
+  m_bFrameChanged = true;
+}
+
 void CLirumPanoramaCtrl::Render() {
   if (m_hWnd == nullptr || m_hContext == nullptr) return;
   RECT rc{};

@@ -79,6 +79,9 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // A plain pick: the song becomes the only selected one (a click on the
   // selected song deselects it); the file views are told.
   void OnSongSelect(CLirumPanoramaSongInfo* song) override;
+  // Adds the song to the selection, or takes a selected one out; the file
+  // views are not told.
+  void OnSongToggleSelection(CLirumPanoramaSongInfo* song) override;
   // Counted copies of the selection (the caller releases each).
   std::vector<CLirumPanoramaSongInfo*> CopySelection();
   // Draws a frame now.

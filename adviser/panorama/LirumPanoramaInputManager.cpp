@@ -31,11 +31,17 @@ void CLirumPanoramaInputManager::OnLButtonDown(UINT, int x, int y) {
   m_bButtonDown = true;
 }
 
-void CLirumPanoramaInputManager::OnLButtonUp(UINT, int x, int y) {
+void CLirumPanoramaInputManager::OnLButtonUp(UINT flags, int x, int y) {
   const bool wasDown = m_bButtonDown;
   m_bButtonDown = false;
   // A press released where it began picks; a drag only moved the camera.
-  if (wasDown && !m_bInteraction && m_pPicking != nullptr) m_pPicking->OnSongSelect(m_pPicking->HitTest(x, y));
+  if (wasDown && !m_bInteraction && m_pPicking != nullptr) {
+    CLirumPanoramaSongInfo* song = m_pPicking->HitTest(x, y);
+    if ((flags & MK_CONTROL) != 0)
+      m_pPicking->OnSongToggleSelection(song);
+    else
+      m_pPicking->OnSongSelect(song);
+  }
   for (ILirumPanoramaInputMessages* l : CopyListeners()) l->InvalidateSelection();
   if (m_bInteraction) SetInteraction(false);
 }

@@ -3,7 +3,8 @@
 // press followed by a move of more than 2 pixels in x or y starts
 // interaction mode: the drag moves the camera until the button is
 // released. A press released without such a move picks the song under
-// the pointer. The wheel zooms toward the pointer. The control hears of
+// the pointer (with Ctrl held it adds the song to the selection or takes
+// it out). The wheel zooms toward the pointer. The control hears of
 // possible selection changes and of interaction mode through
 // `ILirumPanoramaInputMessages`.
 
@@ -27,6 +28,8 @@ class ILirumPanoramaPicking {
   virtual ~ILirumPanoramaPicking() = default;
   virtual CLirumPanoramaSongInfo* HitTest(int x, int y) = 0;
   virtual void OnSongSelect(CLirumPanoramaSongInfo* song) = 0;
+  // A pick with Ctrl held: adds the song to the selection or takes it out.
+  virtual void OnSongToggleSelection(CLirumPanoramaSongInfo* song) = 0;
 };
 
 class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessages> {

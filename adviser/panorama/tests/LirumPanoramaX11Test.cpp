@@ -214,6 +214,37 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     EXPECT_EQ(report, "") << "deselected";
     EXPECT_EQ(views.selections.size(), 1u);
 
+    // With Ctrl held, clicks add songs to the selection and take them out;
+    // the file views are not told.
+    ASSERT_TRUE(sonvera::testing::XHoldKey("ctrl", true));
+    ASSERT_TRUE(sonvera::testing::XClickAt(places[1].centre.x, places[1].centre.y));
+    ASSERT_TRUE(sonvera::testing::XClickAt(places[4].centre.x, places[4].centre.y));
+    ASSERT_TRUE(sonvera::testing::XClickAt(places[5].centre.x, places[5].centre.y));
+    ASSERT_TRUE(sonvera::testing::XClickAt(places[4].centre.x, places[4].centre.y));
+    ASSERT_TRUE(sonvera::testing::XHoldKey("ctrl", false));
+    auto framed = [&] {
+      std::vector<size_t> r;
+      for (size_t i = 0; i < places.size(); ++i)
+        if (Near(sonvera::testing::ScreenPixel(places[i].frame.x, places[i].frame.y), 0xFFFFFF, 3)) r.push_back(i);
+      return r;
+    };
+    const std::vector<size_t> two = {1, 5};
+    EXPECT_TRUE(PumpUntil([&] { return framed() == two; })) << "the frames of songs 1 and 5";
+    std::vector<CLirumPanoramaSongInfo*> selection = view.CopySelection();
+    ASSERT_EQ(selection.size(), 2u);
+    EXPECT_EQ(selection[0]->GetItem(), items[1]);
+    EXPECT_EQ(selection[1]->GetItem(), items[5]);
+    for (CLirumPanoramaSongInfo* song : selection) song->Release();
+    EXPECT_EQ(views.selections.size(), 1u);
+    EXPECT_TRUE(Screenshot("panorama-x11-two-selected.png"));
+
+    // A plain click on a selected song empties the selection.
+    ASSERT_TRUE(sonvera::testing::XClickAt(places[1].centre.x, places[1].centre.y));
+    EXPECT_TRUE(PumpUntil([&] { return framed().empty(); })) << "frames left";
+    selection = view.CopySelection();
+    EXPECT_TRUE(selection.empty());
+    for (CLirumPanoramaSongInfo* song : selection) song->Release();
+
     // A wheel step forward at the centre brings the camera nearer: the
     // songs move outward and grow, and still show where the projection
     // puts them.
@@ -236,6 +267,24 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
     EXPECT_EQ(report, "") << "after the wheel";
     EXPECT_TRUE(Screenshot("panorama-x11-nearer.png"));
+
+    // A drag over the background moves the camera and picks nothing: 40
+    // pixels to the left move it by 4 x speed to the right.
+    const float startX = view.GetCamera().GetPosition().x;
+    ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + 400, kTop + 420));
+    ASSERT_TRUE(sonvera::testing::XLeftButton(true));
+    for (int step = 1; step <= 4; ++step) {
+      PumpUntil([] { return false; }, 1);
+      ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + 400 - 10 * step, kTop + 420));
+    }
+    PumpUntil([] { return false; }, 1);
+    ASSERT_TRUE(sonvera::testing::XLeftButton(false));
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetCamera().GetPosition().x - startX - 0.13f) < 1e-4f; }))
+        << view.GetCamera().GetPosition().x - startX;
+    selection = view.CopySelection();
+    EXPECT_TRUE(selection.empty()) << "the drag picked a song";
+    for (CLirumPanoramaSongInfo* song : selection) song->Release();
+    EXPECT_EQ(views.selections.size(), 1u);
     dialog.RemoveListeners(&views, &views);
   }
   host.DestroyWindow();
