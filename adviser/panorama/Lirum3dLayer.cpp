@@ -98,8 +98,29 @@ void C3dCamera::PickRay(float x, float y, int width, int height, C3dVector& orig
   origin = m_position + direction * (m_fNear / Dot(direction, f));
 }
 
+unsigned Create3dTexture(const unsigned char* rgba256) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  if (texture == 0) return 0;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba256);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
+}
+
+void Release3dTexture(unsigned texture) {
+  if (texture == 0) return;
+  GLuint name = texture;
+  glDeleteTextures(1, &name);
+}
+
 void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned background, const C3dQuad* quads,
-                 size_t count) {
+                 size_t count, const C3dPicture* picture) {
   glViewport(0, 0, width, height);
   glClearColor(((background >> 16) & 0xFF) / 255.0f, ((background >> 8) & 0xFF) / 255.0f, (background & 0xFF) / 255.0f,
                1.0f);
@@ -139,6 +160,33 @@ void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned backgr
                                   c - right * h + up * h};
     for (const C3dVector& p : corners) glVertex3f(p.x, p.y, p.z);
     glEnd();
+  }
+  if (picture != nullptr && picture->texture != 0) {
+    // In front of its song; the transparent part (alpha 0) leaves the scene.
+    const float h = picture->halfSize;
+    const C3dVector c = picture->centre + toCamera * (h * 0.2f);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, picture->texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUADS);
+    // Texture rows run top-down from t = 0.
+    const C3dVector bl = c - right * h - up * h, br = c + right * h - up * h, tr = c + right * h + up * h,
+                    tl = c - right * h + up * h;
+    glTexCoord2f(0, 1);
+    glVertex3f(bl.x, bl.y, bl.z);
+    glTexCoord2f(1, 1);
+    glVertex3f(br.x, br.y, br.z);
+    glTexCoord2f(1, 0);
+    glVertex3f(tr.x, tr.y, tr.z);
+    glTexCoord2f(0, 0);
+    glVertex3f(tl.x, tl.y, tl.z);
+    glEnd();
+    glDisable(GL_ALPHA_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
   }
   glFlush();
 }

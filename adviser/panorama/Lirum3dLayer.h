@@ -75,7 +75,18 @@ struct C3dQuad {
   bool framed;      // a white frame around it (a selected song)
 };
 
-// Draws the quads with depth test into the current OpenGL context's
-// viewport of width x height over the background colour (0xRRGGBB).
+// A square picture facing the camera (a cover), drawn where its alpha is set.
+struct C3dPicture {
+  C3dVector centre;
+  float halfSize;
+  unsigned texture;  // from Create3dTexture; 0 draws nothing
+};
+
+// Draws the quads (and the picture, when given) with depth test into the
+// current OpenGL context's viewport of width x height over the
+// background colour (0xRRGGBB).
 void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned background, const C3dQuad* quads,
-                 size_t count);
+                 size_t count, const C3dPicture* picture = nullptr);
+// A 256 x 256 texture of the current context from top-down RGBA rows; 0 on failure.
+unsigned Create3dTexture(const unsigned char* rgba256);
+void Release3dTexture(unsigned texture);

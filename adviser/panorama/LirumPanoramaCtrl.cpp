@@ -18,8 +18,9 @@ const wchar_t* RegisterClassOnce() {
   static const bool registered = [] {
     WNDCLASSW wc{};
     // Its own DC for the OpenGL context; no background brush, so a paint
-    // never erases a frame.
-    wc.style = CS_OWNDC | CS_DBLCLKS;
+    // never erases a frame. No double clicks: a quick second click on a
+    // song is a second pick.
+    wc.style = CS_OWNDC;
     wc.lpfnWndProc = &DefWindowProcW;
     wc.lpszClassName = kClassName;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -82,8 +83,10 @@ void CLirumPanoramaCtrl::Destroy() {
   KillTimer(m_hWnd, kFrameTimer);
   if (m_hContext != nullptr) {
     if (wglGetCurrentContext() == m_hContext) wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(m_hContext);
+    wglDeleteContext(m_hContext);  // its textures go with it
     m_hContext = nullptr;
+    m_nCursorTexture = 0;
+    m_nTextureCoverId = -1;
   }
   HWND hwnd = m_hWnd;
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -250,9 +253,23 @@ void CLirumPanoramaCtrl::Render() {
     if (song->m_bMarked)
       quads.push_back({PositionOf(*song), HalfSizeOf(*song), ColourOfValue(song->GetCoordinate(4)), song->m_bSelected});
   m_pData->Unlock();
+  // The selection cursor: the cover of the last selected song as a disc.
+  std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
+  CLirumPanoramaSongInfo* cursor = selection.empty() ? nullptr : selection.back();
+  C3dPicture picture{};
+  const bool hasCover = cursor != nullptr && m_cursorCover.UpdateForItem(cursor);
+  if (cursor != nullptr) picture = {PositionOf(*cursor), CursorHalfSizeOf(*cursor), 0};
+  for (CLirumPanoramaSongInfo* song : selection) song->Release();
   HDC dc = GetDC(m_hWnd);
   if (wglMakeCurrent(dc, m_hContext)) {
-    Draw3dQuads(m_camera, rc.right, rc.bottom, kBackground, quads.data(), quads.size());
+    if (hasCover && m_cursorCover.GetCoverId() != m_nTextureCoverId) {
+      Release3dTexture(m_nCursorTexture);
+      const std::vector<BYTE> texture = m_cursorCover.MakeTexture256();
+      m_nCursorTexture = texture.empty() ? 0 : Create3dTexture(texture.data());
+      m_nTextureCoverId = m_nCursorTexture != 0 ? m_cursorCover.GetCoverId() : -1;
+    }
+    picture.texture = hasCover ? m_nCursorTexture : 0;
+    Draw3dQuads(m_camera, rc.right, rc.bottom, kBackground, quads.data(), quads.size(), &picture);
     SwapBuffers(dc);
     ++m_nFrames;
   }
@@ -326,6 +343,8 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
         if (wglGetCurrentContext() == m_hContext) wglMakeCurrent(nullptr, nullptr);
         wglDeleteContext(m_hContext);
         m_hContext = nullptr;
+        m_nCursorTexture = 0;
+        m_nTextureCoverId = -1;
       }
       SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
       m_hWnd = nullptr;

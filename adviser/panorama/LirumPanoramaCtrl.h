@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adviser/panorama/Lirum3dLayer.h"
+#include "adviser/panorama/LirumPanoramaCoverModel.h"
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 #include "adviser/panorama/LirumPanoramaInputManager.h"
 #include "adviser/panorama/LirumPanoramaMovement.h"
@@ -86,6 +87,10 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   std::vector<CLirumPanoramaSongInfo*> CopySelection();
   // Draws a frame now.
   void Render();
+  // The cover disc of the last selected song (the selection cursor).
+  const CLirumPanoramaCoverModelSel& GetCursorCover() const { return m_cursorCover; }
+  // Its half size in the scene for a song.
+  float CursorHalfSizeOf(const CLirumPanoramaSongInfo& song) const { return HalfSizeOf(song) * 2.5f; }
   // Frames drawn so far.
   int GetFrameCount() const { return m_nFrames; }
 
@@ -116,6 +121,9 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   CLirumPanoramaMovement m_movement;
   CLirumPanoramaInputManager m_input;
   float m_fSongSize = 1.0f;
+  CLirumPanoramaCoverModelSel m_cursorCover;
+  unsigned m_nCursorTexture = 0;
+  int m_nTextureCoverId = -1;
   bool m_bFrameChanged = true;
   bool m_bSelectionDirty = false;
   int m_nFrames = 0;

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
+#include "images/CoverCache.h"
 #include "config/SettingsPanorama.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/opengl/Wgl.h"
@@ -23,6 +27,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/testing/XInput.h"
 #include "platform/testing/XScreenPixels.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Headless.h"
 #include "views/core/FTFVStringPool.h"
 #include "views/lists/FVFileItem.h"
@@ -114,6 +119,24 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     item->SetRating(&rows[i].rating);
     items.push_back(item);
   }
+
+  // The third song has a cover: its folder's picture, 300 x 200 in one colour.
+  constexpr long kCover = 0xC02080;
+  constexpr int kCoverId = 3;
+  const std::filesystem::path folder = std::filesystem::path(sonvera::testing::TestRoot()) / "panorama-cover";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "song.mp3").put('\0');
+  ASSERT_EQ(sonvera::testing::RunTool({"convert", "-size", "300x200", "xc:#C02080", "-type", "TrueColor",
+                                       (folder / "cover.bmp").string()})
+                .exitCode,
+            0);
+  {
+    CoverItemPtr cover;
+    ASSERT_TRUE(CCoverCache::GetInstance()->GetCoverItemForPath(
+        sonvera::win32::HostToMappedPath((folder / "song.mp3").string()), kCoverId, cover));
+    ASSERT_TRUE(cover && cover->HasBitmap());
+  }
+  items[2]->SetCoverId(&kCoverId);
 
   CWnd host;
   ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
@@ -214,6 +237,35 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     EXPECT_EQ(report, "") << "deselected";
     EXPECT_EQ(views.selections.size(), 1u);
 
+    // The third song's cover as a disc in front of it while it is selected.
+    ASSERT_TRUE(sonvera::testing::XClickAt(places[2].centre.x, places[2].centre.y));
+    ASSERT_TRUE(PumpUntil([&] { return views.selections.size() == 2; }));
+    {
+      data->Lock();
+      CLirumPanoramaSongInfo* song = data->GetSongs()[2];
+      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
+      const float disc = view.CursorHalfSizeOf(*song) * 2.4142136f / s.m * kHeight / 2;
+      data->Unlock();
+      POINT inside{static_cast<LONG>(s.x + disc * 0.6f), static_cast<LONG>(s.y)};
+      POINT corner{static_cast<LONG>(s.x + disc * 0.9f), static_cast<LONG>(s.y - disc * 0.9f)};
+      ClientToScreen(viewWnd, &inside);
+      ClientToScreen(viewWnd, &corner);
+      auto coverShown = [&] {
+        return Near(sonvera::testing::ScreenPixel(places[2].centre.x, places[2].centre.y), kCover, 3) &&
+               Near(sonvera::testing::ScreenPixel(inside.x, inside.y), kCover, 3) &&
+               Near(sonvera::testing::ScreenPixel(corner.x, corner.y), CLirumPanoramaCtrl::kBackground, 3);
+      };
+      EXPECT_TRUE(PumpUntil(coverShown)) << Hex(sonvera::testing::ScreenPixel(places[2].centre.x, places[2].centre.y))
+                                         << " " << Hex(sonvera::testing::ScreenPixel(corner.x, corner.y));
+      EXPECT_EQ(view.GetCursorCover().GetCoverId(), kCoverId);
+      EXPECT_EQ(view.GetCursorCover().GetConversionCount(), 1) << "converted once";
+      EXPECT_TRUE(Screenshot("panorama-x11-cover.png"));
+    }
+    ASSERT_TRUE(sonvera::testing::XClickAt(places[2].centre.x, places[2].centre.y));
+    PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
+    EXPECT_EQ(report, "") << "the cover went with the selection";
+    EXPECT_EQ(views.selections.size(), 2u);
+
     // With Ctrl held, clicks add songs to the selection and take them out;
     // the file views are not told.
     ASSERT_TRUE(sonvera::testing::XHoldKey("ctrl", true));
@@ -235,7 +287,7 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     EXPECT_EQ(selection[0]->GetItem(), items[1]);
     EXPECT_EQ(selection[1]->GetItem(), items[5]);
     for (CLirumPanoramaSongInfo* song : selection) song->Release();
-    EXPECT_EQ(views.selections.size(), 1u);
+    EXPECT_EQ(views.selections.size(), 2u);
     EXPECT_TRUE(Screenshot("panorama-x11-two-selected.png"));
 
     // A plain click on a selected song empties the selection.
@@ -284,12 +336,13 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     selection = view.CopySelection();
     EXPECT_TRUE(selection.empty()) << "the drag picked a song";
     for (CLirumPanoramaSongInfo* song : selection) song->Release();
-    EXPECT_EQ(views.selections.size(), 1u);
+    EXPECT_EQ(views.selections.size(), 2u);
     dialog.RemoveListeners(&views, &views);
   }
   host.DestroyWindow();
   for (CFVFileItem* item : items) item->Release();
   SetLirumPanoramaSimilarity(nullptr);
+  CCoverCache::DestroyInstance();
 }
 
 }  // namespace

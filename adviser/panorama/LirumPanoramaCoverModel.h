@@ -1,0 +1,62 @@
+#pragma once
+// Album covers for the 3D collection view. A cover of the cover cache
+// (a packed bottom-up 24-bit DIB) becomes a square 32-bit bitmap with an
+// alpha channel: cut to a centred disc for the selection cursor
+// (`CLirumPanoramaCoverModelSel`), padded to a square for the song-info
+// panel (`CLirumPanoramaCoverSongInfoModel`). Every result is 32 bits per
+// pixel, also for a source that is square already, so that the texture
+// made from it never reads past a 24-bit picture. The models remember
+// which cover they hold and convert only when it changes.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win32/base/Types.h"
+
+class CLirumPanoramaSongInfo;
+
+class CLirumPanoramaCoverModelBase {
+ public:
+  virtual ~CLirumPanoramaCoverModelBase() = default;
+  // Builds the buffer (40-byte header, bottom-up rows of blue, green, red,
+  // alpha) from a packed 24-bit DIB; true on success.
+  virtual bool ConvertCover(const BYTE* dib, size_t size) = 0;
+
+  // The cover of the song's file item; false (and no cover held) when it
+  // has none or it cannot be had.
+  bool UpdateForItem(const CLirumPanoramaSongInfo* song);
+  bool UpdateForCoverId(int coverId);
+  // The cover cache's picture of the id, converted.
+  bool LoadCover(int coverId);
+
+  int GetCoverId() const { return m_nCoverId; }
+  const std::vector<BYTE>& GetBuffer() const { return m_buffer; }
+  int GetSide() const { return m_nSide; }
+  // Conversions made so far.
+  int GetConversionCount() const { return m_nConversions; }
+  // The held bitmap as 256 x 256 pixels, rows top-down, each as OpenGL's
+  // RGBA bytes; empty without a bitmap.
+  std::vector<BYTE> MakeTexture256() const;
+
+ protected:
+  // Grows the buffer and writes the header of a side x side 32-bit bitmap.
+  void PrepareSquare(int side);
+  std::vector<BYTE> m_buffer;
+  int m_nSide = 0;
+  int m_nCoverId = -1;
+  int m_nConversions = 0;
+};
+
+// A centred disc; pictures below 128 x 128 are first scaled to 256 x 256.
+class CLirumPanoramaCoverModelSel : public CLirumPanoramaCoverModelBase {
+ public:
+  bool ConvertCover(const BYTE* dib, size_t size) override;
+};
+
+// The picture in a transparent square: a landscape one with
+// (width - height) / 2 transparent rows below it, a portrait one with
+// (height - width) / 2 transparent columns to its left.
+class CLirumPanoramaCoverSongInfoModel : public CLirumPanoramaCoverModelBase {
+ public:
+  bool ConvertCover(const BYTE* dib, size_t size) override;
+};
