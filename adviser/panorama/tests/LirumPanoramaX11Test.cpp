@@ -337,6 +337,13 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     EXPECT_TRUE(selection.empty()) << "the drag picked a song";
     for (CLirumPanoramaSongInfo* song : selection) song->Release();
     EXPECT_EQ(views.selections.size(), 2u);
+
+    // The view has the keyboard since the clicks: a tap on an arrow key
+    // moves the camera one step.
+    const C3dVector keyStart = view.GetCamera().GetPosition();
+    ASSERT_TRUE(sonvera::testing::XPressKey("Up"));
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetCamera().GetPosition().y - keyStart.y - 0.0325f) < 1e-4f; }))
+        << view.GetCamera().GetPosition().y - keyStart.y;
     dialog.RemoveListeners(&views, &views);
   }
   host.DestroyWindow();
