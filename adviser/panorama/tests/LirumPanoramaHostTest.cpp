@@ -1,0 +1,119 @@
+// The host dialog's axes from presets and settings, and the input
+// manager's drag threshold.
+#include <gtest/gtest.h>
+
+#include "adviser/panorama/LirumPanoramaInputManager.h"
+#include "adviser/panorama/LirumPanoramaMovement.h"
+#include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
+#include "config/SettingsLibrary.h"
+#include "config/SettingsPanorama.h"
+#include "platform/win32/user/Input.h"
+
+namespace {
+
+struct Setting {
+  CRegInt* setting;
+  int value;
+};
+
+TEST(LirumPanoramaHost, TheDefaultPresetsAxesGoIntoTheSettingsAndTheDefinition) {
+  struct Case {
+    BOOL scanAfterImport;
+    std::vector<int> axes;  // X, Y, Z, size, colour as indexes of all types
+    int palette, renderer;
+  } cases[] = {
+      // Analysis on: "Datenbank" (artist, the fixed entry, play length, title, artist).
+      {TRUE, {7, 0, 4, 9, 7}, 2, 0},
+      // Analysis off: the first preset's similarity axes are not offered: all 0.
+      {FALSE, {0, 0, 0, 0, 0}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    g_regLirum_ScanAfterImport = c.scanAfterImport;
+    g_regLirumPanorama_LoadDefaults = TRUE;
+    g_regLirumPanorama_X = 5;
+    CLirumPanoramaVisualizationDlg dialog;
+    EXPECT_EQ(g_regLirumPanorama_LoadDefaults, FALSE);
+    const std::vector<int> stored = {g_regLirumPanorama_X, g_regLirumPanorama_Y, g_regLirumPanorama_Z,
+                                     g_regLirumPanorama_Size, g_regLirumPanorama_Color};
+    EXPECT_EQ(stored, c.axes) << c.scanAfterImport;
+    EXPECT_EQ(static_cast<int>(g_regLirumPanorama_PaletteEntry), c.palette);
+    EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Renderer), c.renderer);
+    for (size_t slot = 0; slot < 5; ++slot)
+      EXPECT_EQ(dialog.GetCurrentDefinition()->GetAt(slot), dialog.GetAllAxisTypes()->GetAt(static_cast<size_t>(c.axes[slot])))
+          << slot;
+    EXPECT_EQ(dialog.GetCurrentDefinition()->GetCount(), 6u) << "transparency keeps its placeholder";
+  }
+  g_regLirum_ScanAfterImport = TRUE;
+}
+
+TEST(LirumPanoramaHost, StoredAxesOutsideTheListBecomeTheFirstEntry) {
+  g_regLirumPanorama_LoadDefaults = FALSE;
+  g_regLirumPanorama_X = 3;
+  g_regLirumPanorama_Y = 99;
+  g_regLirumPanorama_Z = -2;
+  g_regLirumPanorama_Size = 10;
+  g_regLirumPanorama_Color = 11;
+  CLirumPanoramaVisualizationDlg dialog;
+  EXPECT_EQ(static_cast<int>(g_regLirumPanorama_X), 3);
+  EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Y), 0);
+  EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Z), 0);
+  EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Size), 10);
+  EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Color), 0) << "11 types: index 11 is outside";
+  EXPECT_EQ(dialog.GetCurrentDefinition()->GetAt(0)->GetName(), L"Erscheinungsjahr");
+  EXPECT_EQ(dialog.GetCurrentDefinition()->GetAt(3)->GetName(), L"Genre");
+  EXPECT_EQ(dialog.GetState(), IPanoramaView::eNotStarted);
+  EXPECT_FALSE(dialog.Create(nullptr)) << "no parent, no dialog";
+}
+
+struct Picks : ILirumPanoramaPicking, ILirumPanoramaInputMessages {
+  CLirumPanoramaSongInfo* HitTest(int, int) override {
+    ++hits;
+    return nullptr;
+  }
+  void OnSongSelect(CLirumPanoramaSongInfo*) override { ++selects; }
+  void OnSongToggleSelection(CLirumPanoramaSongInfo*) override { ++toggles; }
+  void InvalidateSelection() override { ++invalidated; }
+  void NotifyNoSong(int hide, int) override { panel.push_back(hide); }
+  int hits = 0, selects = 0, toggles = 0, invalidated = 0;
+  std::vector<int> panel;
+};
+
+TEST(LirumPanoramaInput, ADragOfMoreThanTwoPixelsMovesTheCameraInsteadOfPicking) {
+  struct Case {
+    int dx, dy;
+    UINT flags;
+    bool drags;
+    int selects, toggles;
+  } cases[] = {
+      {2, 2, 0, false, 1, 0},         {3, 0, 0, true, 0, 0}, {0, -3, 0, true, 0, 0},
+      {0, 0, MK_CONTROL, false, 0, 1}, {-2, 1, 0, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    C3dCamera camera;
+    CLirumPanoramaMovement movement;
+    movement.SetCamera(&camera);
+    Picks picks;
+    CLirumPanoramaInputManager input(&movement, &picks);
+    input.AddListener(&picks);
+    input.OnLButtonDown(MK_LBUTTON, 100, 100);
+    input.OnMouseMove(MK_LBUTTON | c.flags, 100 + c.dx, 100 + c.dy);
+    EXPECT_EQ(input.IsInteractionActive(), c.drags) << c.dx << "," << c.dy;
+    EXPECT_EQ(movement.IsDragEnabled(), c.drags);
+    input.OnLButtonUp(c.flags, 100 + c.dx, 100 + c.dy);
+    EXPECT_FALSE(input.IsInteractionActive());
+    EXPECT_EQ(picks.selects, c.selects);
+    EXPECT_EQ(picks.toggles, c.toggles);
+    EXPECT_EQ(picks.invalidated, 1);
+    movement.Tick();
+    const float moved = camera.GetPosition().x;
+    if (c.drags && c.dx != 0)
+      EXPECT_NEAR(moved, -c.dx * 0.0325f * 0.1f, 1e-6);
+    else
+      EXPECT_FLOAT_EQ(moved, 0);
+    // The panel hears of the first move and of interaction mode on and off.
+    std::vector<int> panel = c.drags ? std::vector<int>{1, 0, 0} : std::vector<int>{0};
+    EXPECT_EQ(picks.panel, panel);
+  }
+}
+
+}  // namespace
