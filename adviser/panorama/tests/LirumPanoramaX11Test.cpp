@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
+#include "appgui/OvAPCManagerGUIThread.h"
 #include "images/CoverCache.h"
 #include "config/SettingsPanorama.h"
 #include "platform/mfc/AfxWin.h"
@@ -30,6 +31,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Headless.h"
 #include "views/core/FTFVStringPool.h"
+#include "views/core/FVCombinedCore.h"
 #include "views/lists/FVFileItem.h"
 
 namespace {
@@ -350,6 +352,132 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
   for (CFVFileItem* item : items) item->Release();
   SetLirumPanoramaSimilarity(nullptr);
   CCoverCache::DestroyInstance();
+}
+
+// The program's way: a file view's core is shown in the 3D view by the
+// file views' manager, which makes the host dialog through the installed
+// factory, starts it and attaches the core's content to it once it is
+// ready. The core's generated library arrives through its attach job; a
+// click on a song reaches the manager, which tells the main window; "list"
+// gives the core back to its list and the view lets its songs go.
+class X11App : public CWinApp {
+ public:
+  X11App() : CWinApp(L"Sonvera") {
+    m_nThreadID = ::GetCurrentThreadId();
+    m_hThread = ::GetCurrentThread();
+  }
+};
+
+class LibraryCore : public CFTFVCore {
+ public:
+  void LoadItems(CFTFVSortingState*) override {
+    const wchar_t* artists[] = {L"Abba", L"Doors", L"Kinks", L"Nena", L"Toto", L"Yes"};
+    for (int i = 0; i < 6; ++i) {
+      auto* item = new CFVFileItem();
+      item->SetFileId(100 + i);
+      item->SetArtist(m_stringPool.Intern(artists[i]));
+      item->SetTitle(m_stringPool.Intern(L"Titel"));
+      const short year = static_cast<short>(1960 + 10 * i);
+      item->SetYear(&year);
+      const BYTE rating = static_cast<BYTE>(50 * i);
+      item->SetRating(&rating);
+      m_items.push_back(item);
+    }
+  }
+};
+
+struct MainWindow : IFVCombinedCoreHost {
+  void PostToMainWindow(UINT message, WPARAM, LPARAM) override { posted.push_back(message); }
+  void ShowMessage(UINT id) override { messages.push_back(id); }
+  void RefreshTourBubbles(int) override {}
+  std::vector<UINT> posted, messages;
+};
+
+struct List : IFVManagedList {
+  IFTFVContentView* GetContentView() override { return nullptr; }
+  int GetListId() const override { return 7; }
+  void ShowList(bool show) override { shown = show; }
+  CActiveKeyboardTarget* GetKeyboardTarget() override { return nullptr; }
+  bool shown = true;
+};
+
+CLirumPanoramaVisualizationDlg* g_made = nullptr;
+
+std::unique_ptr<IPanoramaView> MakeAndRemember() {
+  auto view = std::make_unique<CLirumPanoramaVisualizationDlg>();
+  g_made = view.get();
+  return view;
+}
+
+TEST(PanoramaX11, TheFileViewsManagerShowsACoreInTheViewAndAClickReachesIt) {
+  if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  static X11App* app = new X11App;
+  (void)app;
+  ASSERT_TRUE(COvAPCManagerGUIThread::Instance()->CreateMessageWindow());
+  Similarity similarity;
+  SetLirumPanoramaSimilarity(&similarity);
+  g_regLirumPanorama_LoadDefaults = FALSE;
+  g_regLirumPanorama_X = 7;      // artist
+  g_regLirumPanorama_Y = 3;      // year
+  g_regLirumPanorama_Z = 0;
+  g_regLirumPanorama_Size = 0;
+  g_regLirumPanorama_Color = 1;  // rating
+  // The program installs its factory the same way (InstallLirumPanoramaView).
+  SetPanoramaViewFactory(&MakeAndRemember);
+
+  CWnd container;
+  ASSERT_TRUE(container.CreateEx(0, AfxRegisterWndClass(0), L"Dateien", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
+                                 kHeight, nullptr, nullptr));
+  auto core = std::make_unique<LibraryCore>();
+  MainWindow host;
+  List list;
+  {
+    CFVAttachAndPanoramaManager manager(&host);
+    ASSERT_NE(g_made, nullptr) << "the manager made the installed view";
+    CLirumPanoramaVisualizationDlg& dialog = *g_made;
+    // Starting: not available yet; the answer comes with the view's start.
+    EXPECT_FALSE(manager.ShowInPanorama(core.get(), &container, &list, nullptr));
+    CLirumPanoramaDataFTFV* data = dialog.GetView().GetData();
+    auto songCount = [&] {
+      data->Lock();
+      const size_t n = data->GetSongs().size();
+      data->Unlock();
+      return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return dialog.GetState() == IPanoramaView::eReady && core->IsIdle() && songCount() == 6; }))
+        << "state " << dialog.GetState() << ", " << songCount() << " songs";
+    EXPECT_FALSE(list.shown) << "the 3D view took the list's place";
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(core->GetContentView(), dialog.GetContentView());
+
+    // The fourth song where the projection puts it, in its colour; a click on it.
+    HWND viewWnd = dialog.GetView().GetSafeHwnd();
+    data->Lock();
+    CLirumPanoramaSongInfo* fourth = data->GetSongs()[3];
+    const C3dScreenPoint s = dialog.GetView().GetCamera().ProjectToScreen(dialog.GetView().PositionOf(*fourth), kWidth, kHeight);
+    const long colour = static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(fourth->GetCoordinate(4)));
+    EXPECT_EQ(fourth->GetItem(), core->GetItems()[3]);
+    data->Unlock();
+    POINT at{static_cast<LONG>(s.x), static_cast<LONG>(s.y)};
+    ClientToScreen(viewWnd, &at);
+    EXPECT_TRUE(PumpUntil([&] { return Near(sonvera::testing::ScreenPixel(at.x, at.y), colour, 3); }))
+        << Hex(sonvera::testing::ScreenPixel(at.x, at.y)) << " instead of " << Hex(colour);
+    EXPECT_TRUE(Screenshot("panorama-x11-manager.png"));
+    ASSERT_TRUE(sonvera::testing::XClickAt(at.x, at.y));
+    EXPECT_TRUE(PumpUntil([&] { return !host.posted.empty(); })) << "the selection did not reach the manager";
+    EXPECT_EQ(host.posted, std::vector<UINT>{CFVAttachAndPanoramaManager::kMsgSelectionChanged});
+
+    // Back to the list: the core leaves the view, which lets its songs go.
+    manager.ShowInList(core.get(), &list, nullptr);
+    EXPECT_TRUE(list.shown);
+    EXPECT_EQ(songCount(), 0u);
+    PumpUntil([&] { return core->IsIdle(); });
+  }
+  g_made = nullptr;
+  core.reset();
+  container.DestroyWindow();
+  SetPanoramaViewFactory(nullptr);
+  SetLirumPanoramaSimilarity(nullptr);
 }
 
 }  // namespace
