@@ -105,7 +105,7 @@ CFTFVItem* CLirumPanoramaDataFTFV::GetNextItem(CFTFVItem* item) {
 
 int CLirumPanoramaDataFTFV::AddItem(CFTFVItem* item) {
   if (m_nUpdateKind != 0 && m_nUpdateKind != 1) return 0;
-  if (m_pDefinition == nullptr || !GetLirumPanoramaSimilarity()->HasSimilarityObject()) return 0;
+  if (m_pDefinition == nullptr || !m_bHasSimilarity) return 0;
   auto* file = dynamic_cast<CFVFileItem*>(item);
   int fileId = 0;
   if (file == nullptr || !file->GetFileId(&fileId) || FindSong(item) != nullptr) return 0;
@@ -140,6 +140,9 @@ void CLirumPanoramaDataFTFV::BeginUpdate(int kind, CFTFVCore* core) {
   if (core != nullptr) m_pCore = core;
   m_nUpdateKind = kind;
   if (kind == 0 || kind == 1) {
+    // Asked once per update: the technology's access is a round trip to
+    // its own thread, too slow for every item of a large library.
+    m_bHasSimilarity = GetLirumPanoramaSimilarity()->HasSimilarityObject();
     OvOSAL::OvCriticalSectionLock guard(m_lock);
     m_nStartCount = static_cast<int>(m_songs.size());
     m_nAddedCount = 0;
@@ -188,6 +191,7 @@ void CLirumPanoramaDataFTFV::ReplaceItem(CFTFVItem* existing, CFTFVItem* fresh) 
   RemoveItem(existing, true);
   const int kind = m_nUpdateKind;
   m_nUpdateKind = 1;
+  m_bHasSimilarity = GetLirumPanoramaSimilarity()->HasSimilarityObject();
   if (AddItem(fresh) != 0) {
     if (CLirumPanoramaSongInfo* made = FindSong(fresh)) {
       made->m_bMarked = marked;

@@ -135,8 +135,9 @@ class CLirumPanoramaDataFTFV : public CLirumPanoramaDataBase, public IFTFVConten
     if (m_pCore == core) m_pCore = nullptr;
   }
 
-  // A song for a file item: needs a definition and the similarity
-  // technology's analysis object, and a file item with a library id.
+  // A song for a file item during an update of kind 0 or 1: needs a
+  // definition, the similarity technology's analysis object (as it was at
+  // the update's start) and a file item with a library id.
   // Returns 1 when a song was made.
   int AddItem(CFTFVItem* item);
 
@@ -151,6 +152,7 @@ class CLirumPanoramaDataFTFV : public CLirumPanoramaDataBase, public IFTFVConten
   int m_nUpdateKind = 7;  // 7 none running, 6 after an update ended
   int m_nStartCount = 0;
   int m_nAddedCount = 0;
+  bool m_bHasSimilarity = false;  // the analysis object at the start of the update
   CFTFVCore* m_pCore = nullptr;
   std::map<CFTFVItem*, CLirumPanoramaSongInfo*> m_byItem;  // the items' links to their records
 };

@@ -308,10 +308,13 @@ TEST(LirumPanoramaDataFTFV, WithoutAnAnalysisObjectNoSongIsMade) {
   data->SetDefinition(definition, 1.0f);
   data->BeginUpdate(0, nullptr);
   EXPECT_EQ(data->AddItem(item), 0);
+  data->EndUpdate(0, nullptr);
   similarity.present = true;
+  EXPECT_EQ(data->AddItem(item), 0) << "outside an update";
+  data->BeginUpdate(1, nullptr);
   EXPECT_EQ(data->AddItem(noId), 0) << "an item without a library id";
   EXPECT_EQ(data->AddItem(item), 1);
-  data->EndUpdate(0, nullptr);
+  data->EndUpdate(1, nullptr);
   data->Release();
   definition->Release();
   SetLirumPanoramaSimilarity(nullptr);
