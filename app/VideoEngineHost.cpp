@@ -4,12 +4,16 @@
 
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
+#include "app/VideoDeckArrangement.h"
 #include "foundation/OVThread.h"
 #include "playback/PlayEngine.h"
+#include "playback/PlayerHost.h"
+#include "playback/PlaylistPlayer.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/user/Messages.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
+#include "video/VideoMonitorDlg.h"
 
 namespace {
 
@@ -49,6 +53,16 @@ class CAppVideoEngineHost : public IVideoEngineHost {
     CRaradaDoApp* app = CRaradaDoApp::Get();
     return app != nullptr ? app->GetAlwaysShowVisualizer() : 1;
   }
+  // The playlist player's decks: a video file loaded on one plays in its
+  // video track, which the engine shows.
+  int GetActiveDeck() override {
+    CPlaylistPlayer* player = GetPlaylistPlayer();
+    return player != nullptr ? player->GetActiveDeck() : 0;
+  }
+  IVideoArrangement* GetDeckArrangement(int deck) override {
+    return GetPlaylistPlayer() != nullptr ? GetDeckVideoArrangement(deck) : nullptr;
+  }
+  HWND GetVideoMonitorWindow() override { return GetVideoMonitorHandle(); }
 };
 
 class CVideoEngineStage : public IAppEngine {

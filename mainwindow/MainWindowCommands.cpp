@@ -61,7 +61,6 @@ void ShowMessage(const wchar_t* text, UINT type) {
 // answer that they are not available, instead of doing nothing.
 bool IsNotYetAvailable(UINT commandId) {
   switch (commandId) {
-    case 34223:  // "&Videomonitor"
     case 6852:   // the console's "Opt.": the recording options
     case 6654:   // "&Empfehlungen", the console's "Empfehlungen": the adviser
       return true;
@@ -316,6 +315,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case 34222:  // "E&qualizer"
       window.ToggleEffectsWindow();
+      return true;
+    case 34223:  // "&Videomonitor": shown when hidden, hidden when shown
+      window.ShowVideoMonitorWindow(window.IsVideoMonitorVisible() ? 0 : 1, 1);
       return true;
     case 34228:  // "&Immer im Vordergrund"
       window.ToggleTopMost();

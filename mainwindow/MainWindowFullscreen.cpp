@@ -10,6 +10,8 @@
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/WinUser.h"
+#include "video/VideoEngine.h"
+#include "video/VideoMonitorDlg.h"
 
 namespace {
 
@@ -51,9 +53,34 @@ CFullscreenWnd* CRaradaDoDlg::GetFullscreenWindow() {
   return m_pFullscreen.get();
 }
 
-bool CRaradaDoDlg::IsScreenShown() const {
-  // The video monitor is not part of this program yet.
-  return m_bScreenMode;
+bool CRaradaDoDlg::IsScreenShown() const { return IsVideoMonitorVisible() || m_bScreenMode; }
+
+bool CRaradaDoDlg::IsVideoMonitorVisible() const {
+  return m_pVideoMonitor && m_pVideoMonitor->GetSafeHwnd() != nullptr && m_pVideoMonitor->IsWindowVisible();
+}
+
+int CRaradaDoDlg::ShowVideoMonitorWindow(int show, int bringToTop) {
+  if (EngineSuspended()) return 1;
+  if (show == 0) {
+    if (m_pVideoMonitor) m_pVideoMonitor->HideMonitor();
+    return 1;
+  }
+  if (GetSafeHwnd() == nullptr) return 0;
+  if (!m_pVideoMonitor) {
+    m_pVideoMonitor = std::make_unique<CVideoMonitorDlg>(this);
+    if (CRaradaDoApp* app = CRaradaDoApp::Get()) {
+      const CAppSettings& settings = app->Settings();
+      SetVideoMonitorMaximumSize(settings.videoMonitorMaxWidth, settings.videoMonitorMaxHeight);
+      SetVideoMonitorCustomSize(settings.userDefVidMonWidth, settings.userDefVidMonHeight);
+      SetVideoMonitorLastMode(settings.videoMonitorSizeState);
+    }
+  }
+  const bool wasHidden = !IsVideoMonitorVisible();
+  if (bringToTop != 0 || wasHidden) m_pVideoMonitor->ShowMonitor();
+  if (m_pVideoMonitor->GetSafeHwnd() == nullptr) return 0;
+  SetVideoOutputTarget(2);
+  if (CVideoEngine* engine = GetVideoEngine()) engine->AddFlags(1);
+  return 1;
 }
 
 bool CRaradaDoDlg::IsFullscreenCovering() const {
@@ -119,7 +146,6 @@ void CRaradaDoDlg::ToggleScreenModeCommand() {
 }
 
 int CRaradaDoDlg::ShowVideoMonitor(int show, int bringToTop) {
-  (void)bringToTop;
   if (GetSafeHwnd() == nullptr) return 0;
   PostMessage(kMsgMonitorShown, static_cast<WPARAM>(show), 0);
   int answer = 0;
@@ -130,8 +156,7 @@ int CRaradaDoDlg::ShowVideoMonitor(int show, int bringToTop) {
       answer = 1;
       break;
     case 2:
-      // The video monitor window is not part of this program yet.
-      answer = 1;
+      answer = ShowVideoMonitorWindow(show, bringToTop);
       break;
     default:
       break;

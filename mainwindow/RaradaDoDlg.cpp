@@ -40,6 +40,7 @@
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 #include "scanning/DelayedInit.h"
+#include "video/VideoMonitorDlg.h"
 #include "video/VideoEngine.h"
 #include "views/ContentView.h"
 
@@ -633,6 +634,8 @@ void CRaradaDoDlg::OnDestroy() {
     m_pControllerLink->RemoveProgress();
   }
   SetKeyboardHandler(nullptr);
+  // The monitor goes with its owner (its screen leaves the engine's targets).
+  m_pVideoMonitor.reset();
   if (m_splitterFrame.GetSafeHwnd() != nullptr) {
     COVIniFile ini = UserProgramIni();
     if (ini.IsLoaded()) {

@@ -37,6 +37,7 @@ class CMainWindowLink;
 class CMainWindowKeyboardHandler;
 class IJorvoMainWindow;
 class CFullscreenWnd;
+class CVideoMonitorDlg;
 class CVideoWindowCommands;
 class IListenerDevice;
 class IListenerAudioCD;
@@ -317,6 +318,12 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // Shows or hides the video: with the video going nowhere or to the
   // full-screen window this switches full-screen mode (message 1364).
   int ShowVideoMonitor(int show, int bringToTop);
+  // Shows (made on first use, brought to the top when asked) or hides the
+  // video monitor window; the video then goes to the monitor.
+  int ShowVideoMonitorWindow(int show, int bringToTop);
+  // The monitor object, null until it is first shown.
+  CVideoMonitorDlg* GetVideoMonitor() const { return m_pVideoMonitor.get(); }
+  bool IsVideoMonitorVisible() const;
   void HideMonitorInFullscreen();
   // The window's one full-screen window object (its window exists only in
   // full-screen mode).
@@ -511,6 +518,7 @@ class CRaradaDoDlg : public COVJorvoDialog,
   bool m_bScreenMode = false;
   bool m_bScreenModeWanted = false;
   std::unique_ptr<CFullscreenWnd> m_pFullscreen;
+  std::unique_ptr<CVideoMonitorDlg> m_pVideoMonitor;
   std::unique_ptr<CVideoWindowCommands> m_pVideoCommands;
   int m_bWindowLinked = 0;
   int m_nLastExplorerItem = -1;

@@ -1,0 +1,137 @@
+// A video on screen in the running program: a clip made by ffmpeg (one
+// flat colour, with sound) handed to the running program plays on a deck;
+// "Fenster" > "Videomonitor" opens the video monitor, whose picture shows
+// the clip's colour as ffmpeg decodes it, at the clip's size; the same
+// entry hides the monitor again and the program still closes cleanly.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tests/AppTestSupport.h"
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/kernel/Sync.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+
+// The untitled top-levels besides the main window: the pop-up menus.
+std::vector<XTopLevel> Popups(unsigned long main) {
+  std::vector<XTopLevel> popups;
+  for (const XTopLevel& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.id != main && window.name.empty() && window.width > 40 && window.height > 10)
+      popups.push_back(window);
+  return popups;
+}
+
+// "Fenster" of the menu bar, then its first entry "Videomonitor".
+bool ChooseVideoMonitorEntry(const XTopLevel& main) {
+  const size_t before = Popups(main.id).size();
+  std::vector<XTopLevel> menus;
+  for (int attempt = 0; attempt < 3 && menus.size() <= before; ++attempt) {
+    // "Fenster" lies 386 pixels into the bar.
+    apptest::Click(main.x + 48 + 338, main.y + 15);
+    for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+      Sleep(100);
+      menus = Popups(main.id);
+    }
+  }
+  if (menus.size() <= before) return false;
+  Sleep(300);
+  const XTopLevel& menu = menus.back();
+  apptest::Click(menu.x + 40, menu.y + 9);
+  return true;
+}
+
+// The mean colour of a square of the screen (red, green, blue).
+bool ScreenColour(int x, int y, int size, int rgb[3]) {
+  const std::string crop = std::to_string(size) + "x" + std::to_string(size) + "+" + std::to_string(x) + "+" +
+                           std::to_string(y);
+  const auto r = RunTool({"sh", "-c",
+                          "import -window root -crop " + crop +
+                              " png:- | convert png:- -format '%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] "
+                              "%[fx:round(mean.b*255)]' info:"});
+  std::istringstream in(r.out);
+  return static_cast<bool>(in >> rgb[0] >> rgb[1] >> rgb[2]);
+}
+
+int Distance(const int a[3], const int b[3]) {
+  int worst = 0;
+  for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[c] - b[c]));
+  return worst;
+}
+
+}  // namespace
+
+TEST(AppProgram, VideoMonitorShowsTheClipPlayingOnADeck) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"ffmpeg", "xdotool", "import", "convert"}));
+  const std::string home = apptest::FreshHome("program-video-monitor");
+  const std::string clip = home + "/farbe.avi";
+  auto made = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0xC83C5A:s=320x240:r=25:d=40",
+                       "-f", "lavfi", "-i", "sine=frequency=440:duration=40", "-c:v", "mpeg4", "-q:v", "2", "-c:a",
+                       "pcm_s16le", "-shortest", clip});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  // The clip's colour as ffmpeg decodes it (its middle, two seconds in).
+  const auto decoded = RunTool({"ffmpeg", "-v", "error", "-ss", "2", "-i", clip, "-frames:v", "1", "-vf",
+                                "crop=8:8:156:116,scale=1:1:flags=area", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+  ASSERT_EQ(decoded.out.size(), 3u);
+  const int want[3] = {static_cast<unsigned char>(decoded.out[0]), static_cast<unsigned char>(decoded.out[1]),
+                       static_cast<unsigned char>(decoded.out[2])};
+
+  HANDLE process = apptest::StartWithoutSound(home, "VideoMonitorProgramTest");
+  XTopLevel main;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  Sleep(1000);
+  apptest::FindTopLevel("sonvera", 700, &main);
+  // The clip handed to the running program plays on a deck.
+  HANDLE second = apptest::StartWithoutSound(home, "VideoMonitorProgramTest", "\"" + clip + "\"");
+  EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
+  Sleep(2000);
+
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
+  XTopLevel monitor;
+  const bool shown = apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor);
+  apptest::Shot("video-monitor-program.png");
+  if (!shown) {
+    EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));
+    apptest::FinishProgram(process);
+    FAIL() << "no video monitor window showed; see video-monitor-program.png";
+  }
+  // The clip's own size: the default view is the source's size within the
+  // 320 x 240 box.
+  EXPECT_EQ(monitor.width, 320);
+  EXPECT_EQ(monitor.height, 240);
+  int seen[3] = {0, 0, 0};
+  bool matches = false;
+  for (int i = 0; i < 60 && !matches; ++i) {
+    matches = ScreenColour(monitor.x + monitor.width / 2 - 10, monitor.y + monitor.height / 2 - 10, 20, seen) &&
+              Distance(seen, want) <= 6;
+    if (!matches) Sleep(250);
+  }
+  apptest::Shot("video-monitor-program-frame.png");
+  EXPECT_TRUE(matches) << "the monitor shows " << seen[0] << "," << seen[1] << "," << seen[2] << " where the clip is "
+                       << want[0] << "," << want[1] << "," << want[2] << "; see video-monitor-program-frame.png";
+  // The corners too: the picture fills the window.
+  int corner[3] = {0, 0, 0};
+  ASSERT_TRUE(ScreenColour(monitor.x + 2, monitor.y + monitor.height - 8, 6, corner));
+  EXPECT_LE(Distance(corner, want), 6) << "the lower left corner shows " << corner[0] << "," << corner[1] << ","
+                                       << corner[2];
+
+  // The entry again hides the monitor; the program goes on and closes.
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main));
+  EXPECT_TRUE(apptest::WaitForTopLevel("Videomonitor", false, 10)) << "the monitor still shows";
+  apptest::Shot("video-monitor-program-hidden.png");
+  ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+}

@@ -1,0 +1,310 @@
+#include "video/AnimateWnd.h"
+
+#include <cstring>
+
+#include "platform/mfc/Dc.h"
+#include "platform/win32/gdi/Bitmaps.h"
+#include "platform/win32/user/Messages.h"
+#include "video/PackedPicture.h"
+#include "video/PixelRoutines.h"
+#include "video/VideoEngine.h"
+#include "video/VideoImageScaler.h"
+
+namespace {
+
+std::atomic<int> g_framePending{0};
+
+
+bool HasPixels(const BITMAPINFOHEADER* buffer) {
+  return buffer != nullptr && buffer->biWidth > 0 && buffer->biHeight > 0;
+}
+
+POINT PointOf(LPARAM lParam) {
+  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
+}  // namespace
+
+std::recursive_mutex& CAnimateWnd::VideoLock() {
+  static std::recursive_mutex* lock = new std::recursive_mutex;  // lives as long as the process
+  return *lock;
+}
+
+int CAnimateWnd::IsFramePending() { return g_framePending.load(); }
+void CAnimateWnd::ClearFramePending() { g_framePending.store(0); }
+
+CAnimateWnd::CAnimateWnd() = default;
+
+CAnimateWnd::~CAnimateWnd() {
+  // Out of the target list first: once this returns, the engine thread is
+  // in none of this window's target calls and starts no new one.
+  if (CVideoTargetManager* manager = CVideoTargetManager::GetInstance()) manager->RemoveTarget(this);
+  if (m_hWnd != nullptr) DestroyWindow();
+  std::lock_guard<std::recursive_mutex> hold(VideoLock());
+  ReleaseBuffers();
+}
+
+BOOL CAnimateWnd::CreateScreen(CWnd* parent, const RECT& rect, UINT id) {
+  return CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"AnimateWnd", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect,
+                  parent, id);
+}
+
+void CAnimateWnd::Attach(CWnd* owner, int priority) {
+  m_pOwner = owner;
+  m_priority.store(priority);
+}
+
+bool CAnimateWnd::GetBackgroundColor(COLORREF* out) const {
+  if (!m_hasBackground) return false;
+  if (out != nullptr) *out = m_background;
+  return true;
+}
+
+void CAnimateWnd::SetBackgroundColor(COLORREF colour) {
+  // A colour with a component 0 is no colour of the skin's: black stays.
+  m_hasBackground = GetRValue(colour) != 0 && GetGValue(colour) != 0 && GetBValue(colour) != 0;
+  m_background = m_hasBackground ? colour : 0;
+}
+
+int CAnimateWnd::IsVisibleAndReady() {
+  return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd) ? m_ready.load() : 0;
+}
+
+int CAnimateWnd::IsActive() {
+  return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd) && ::IsWindowEnabled(m_hWnd) && m_enabled.load() != 0 ? 1 : 0;
+}
+
+int CAnimateWnd::Render(CVideoEngine* engine) {
+  if (engine == nullptr || g_framePending.load() != 0) return 0;
+  std::lock_guard<std::recursive_mutex> hold(VideoLock());
+  m_buffersCleared = 0;
+  BITMAPINFOHEADER* a = m_buffers[0];
+  BITMAPINFOHEADER* b = m_buffers[1];
+  BITMAPINFOHEADER* c = m_buffers[2];
+  g_framePending.store(1);
+  int made = 0;
+  const int width = m_width.load();
+  const int height = m_height.load();
+  if (width > 0 && height > 0 && a != nullptr && b != nullptr) {
+    SVideoFrameRequest request;
+    request.targetPicture = &m_picture;
+    request.width = width;
+    request.height = height;
+    request.bufferA = a;
+    request.bufferB = b;
+    request.targetMode = 1;
+    request.targetWindow = m_hWnd;
+    made = engine->ComposeFrame(&request);
+    if (made != 0) {
+      // The finished frame becomes the display buffer; the old display
+      // buffer takes its place as a work buffer.
+      if (request.result == b) {
+        m_buffers[2] = b;
+        m_buffers[1] = c;
+      } else {
+        m_buffers[2] = a;
+        m_buffers[0] = c;
+      }
+    }
+  }
+  if (made != 0 && IsVisibleAndReady() != 0) {
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  } else {
+    // No paint comes for this frame: the next one may be composed.
+    g_framePending.store(0);
+  }
+  return made;
+}
+
+void CAnimateWnd::CopyTo(IVideoTarget* other) {
+  if (other == nullptr || other == this) return;
+  std::lock_guard<std::recursive_mutex> hold(VideoLock());
+  if (HasPixels(m_buffers[2])) other->ShowFrame(m_buffers[2]);
+}
+
+void CAnimateWnd::ShowFrame(const BITMAPINFOHEADER* frame) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(VideoLock());
+    if (frame == nullptr || !HasPixels(m_buffers[2])) return;
+    ScaleImage(m_buffers[2], frame, 0);
+    m_buffersCleared = 0;
+  }
+  if (m_hWnd != nullptr) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CAnimateWnd::Invalidate() {
+  if (m_enabled.load() == 0) return;
+  ClearBuffers();
+  if (m_hWnd != nullptr) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+bool CAnimateWnd::GetDisplayPixel(int x, int y, BYTE bgr[3]) {
+  std::lock_guard<std::recursive_mutex> hold(VideoLock());
+  BITMAPINFOHEADER* shown = m_buffers[2];
+  if (!HasPixels(shown) || x < 0 || y < 0 || x >= shown->biWidth || y >= shown->biHeight) return false;
+  const BYTE* pixel =
+      PackedPicturePixels(shown) + static_cast<size_t>(shown->biHeight - 1 - y) * Row24(shown->biWidth) + x * 3;
+  std::memcpy(bgr, pixel, 3);
+  return true;
+}
+
+void CAnimateWnd::ReleaseBuffers() {
+  for (BITMAPINFOHEADER*& buffer : m_buffers) {
+    ReleasePackedPicture(buffer);
+    buffer = nullptr;
+  }
+}
+
+void CAnimateWnd::ClearBuffer(BITMAPINFOHEADER* buffer) {
+  if (!HasPixels(buffer)) return;
+  BYTE* pixels = PackedPicturePixels(buffer);
+  if (m_hasBackground) {
+    const BYTE colour[3] = {GetRValue(m_background), GetGValue(m_background), GetBValue(m_background)};
+    FillImageArea(pixels, buffer->biWidth, buffer->biHeight, Row24(buffer->biWidth), colour);
+  } else {
+    std::memset(pixels, 0, static_cast<size_t>(Row24(buffer->biWidth)) * buffer->biHeight);
+  }
+}
+
+void CAnimateWnd::ClearBuffers() {
+  std::lock_guard<std::recursive_mutex> hold(VideoLock());
+  if (m_buffersCleared != 0) return;
+  for (BITMAPINFOHEADER* buffer : m_buffers) ClearBuffer(buffer);
+  m_buffersCleared = 1;
+}
+
+void CAnimateWnd::OnSizeChanged(int width, int height) {
+  if (width > 0 && height > 0) {
+    std::lock_guard<std::recursive_mutex> hold(VideoLock());
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    ReleaseBuffers();
+    m_width.store(client.right);
+    m_height.store(client.bottom);
+    // A buffer that cannot be made stays empty; nothing is composed then.
+    for (BITMAPINFOHEADER*& buffer : m_buffers) CreatePackedPicture(&buffer, client.right, client.bottom, 24);
+    m_buffersCleared = 0;
+    ClearBuffers();
+    if (CVideoEngine* engine = GetVideoEngine()) engine->RequestNewFrame();
+  }
+  m_ready.store(1);
+}
+
+void CAnimateWnd::DrawFrame(HDC dc) {
+  std::lock_guard<std::recursive_mutex> hold(VideoLock());
+  BITMAPINFOHEADER* shown = m_buffers[2];
+  if (m_priority.load() != 1 || !HasPixels(shown)) return;
+  StretchDIBits(dc, 0, 0, shown->biWidth, shown->biHeight, 0, 0, shown->biWidth, shown->biHeight,
+                PackedPicturePixels(shown), reinterpret_cast<const BITMAPINFO*>(shown), DIB_RGB_COLORS, SRCCOPY);
+}
+
+void CAnimateWnd::OnPaint() {
+  CPaintDC dc(this);
+  RECT client{};
+  GetClientRect(&client);
+  bool shown = false;
+  {
+    std::lock_guard<std::recursive_mutex> hold(VideoLock());
+    // The display buffer holds a frame from the last composition or copy
+    // until the buffers are cleared.
+    shown = m_buffersCleared == 0 && IsVisibleAndReady() != 0 && m_priority.load() == 1 && HasPixels(m_buffers[2]);
+  }
+  if (shown) {
+    DrawFrame(dc);
+  } else {
+    dc.FillSolidRect(&client, m_hasBackground ? m_background : RGB(0, 0, 0));
+    ClearBuffers();
+  }
+  g_framePending.store(0);
+}
+
+void CAnimateWnd::Forward(UINT message, WPARAM wParam, LPARAM lParam) {
+  CVideoEngine* engine = GetVideoEngine();
+  if (engine == nullptr || m_enabled.load() == 0) return;
+  const UINT flags = static_cast<UINT>(LOWORD(wParam));
+  const POINT p = PointOf(lParam);
+  switch (message) {
+    case WM_MOUSEMOVE:
+      engine->OnMouseMove(flags, p.x, p.y);
+      break;
+    case WM_LBUTTONDOWN:
+      engine->OnLButtonDown(flags, p.x, p.y);
+      break;
+    case WM_LBUTTONUP:
+      engine->OnLButtonUp(flags, p.x, p.y);
+      break;
+    case WM_RBUTTONDOWN:
+      engine->OnRButtonDown(flags, p.x, p.y);
+      break;
+    case WM_RBUTTONUP:
+      engine->OnRButtonUp(flags, p.x, p.y);
+      break;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+      engine->OnDoubleClick(flags, p.x, p.y);
+      break;
+    default:
+      break;
+  }
+}
+
+LRESULT CAnimateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+      CWnd::WindowProc(message, wParam, lParam);
+      OnSizeChanged(LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers the whole client area
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      if (OnButton(message, static_cast<UINT>(wParam), PointOf(lParam))) return 0;
+      if (message == WM_LBUTTONDOWN) {
+        ::SetCapture(m_hWnd);
+        m_leftDown = true;
+        Forward(message, wParam, lParam);
+      } else if (message == WM_LBUTTONUP) {
+        if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+        if (m_leftDown) Forward(message, wParam, lParam);
+        m_leftDown = false;
+      } else {
+        Forward(message, wParam, lParam);
+      }
+      break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+      Forward(message, wParam, lParam);
+      break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      if (HWND parent = ::GetParent(m_hWnd)) ::SendMessageW(parent, message, wParam, lParam);
+      break;
+    case WM_DESTROY: {
+      std::lock_guard<std::recursive_mutex> hold(VideoLock());
+      m_ready.store(0);
+      ReleaseBuffers();
+      m_width.store(0);
+      m_height.store(0);
+      break;
+    }
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+bool CAnimateDlgWnd::OnButton(UINT message, UINT flags, POINT client) {
+  if (m_pDlgOwner == nullptr) return false;
+  HWND parent = ::GetParent(m_hWnd);
+  POINT point = client;
+  if (parent != nullptr) ::MapWindowPoints(m_hWnd, parent, &point, 1);
+  return m_pDlgOwner->OnScreenButton(message, flags, point);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The child window the video engine's pictures are shown in. Every such
+// window is a video target: the engine thread has the engine compose the
+// next frame into the window's work buffers (Render), the finished frame
+// becomes the display buffer and the window is invalidated; its paint
+// copies the display buffer 1:1 to the screen. Mouse input goes to the
+// engine's current mode.
+//
+// Three packed 24-bit buffers of the client size: buffer 0 and 1 are the
+// engine's work buffers A and B, buffer 2 the one shown. They are made and
+// freed on the GUI thread only; the video lock (one for every window of the
+// process, recursive) guards the three pointers.
+//
+// One composition per painted frame: Render sets the process-wide pending
+// flag, the paint clears it; while it is set no window composes again.
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/mfc/Wnd.h"
+#include "platform/win32/gdi/GdiTypes.h"
+#include "video/VideoComposition.h"
+#include "video/VideoTargets.h"
+
+class CVideoEngine;
+
+class CAnimateWnd : public CWnd, public CVideoTarget {
+ public:
+  CAnimateWnd();
+  ~CAnimateWnd() override;
+  CAnimateWnd(const CAnimateWnd&) = delete;
+  CAnimateWnd& operator=(const CAnimateWnd&) = delete;
+
+  // A child window of `parent` at `rect` (parent's client coordinates).
+  BOOL CreateScreen(CWnd* parent, const RECT& rect, UINT id);
+  // The owner gets the screen's key messages; priority 1 is the window that
+  // composes and draws (the target manager picks the highest).
+  void Attach(CWnd* owner, int priority);
+  void SetPriority(int priority) { m_priority.store(priority); }
+  void EnableTarget() { m_enabled.store(1); }
+  void DisableTarget() { m_enabled.store(0); }
+  int IsTargetEnabled() const { return m_enabled.load(); }
+  // The skin's background colour; false for none (black).
+  bool GetBackgroundColor(COLORREF* out) const;
+  void SetBackgroundColor(COLORREF colour);
+  // Ready and visible.
+  int IsVisibleAndReady();
+  int IsReady() const { return m_ready.load(); }
+
+  // ---- IVideoTarget (engine thread, under the target manager's lock) ----
+  int IsActive() override;
+  int Render(CVideoEngine* engine) override;
+  void CopyTo(IVideoTarget* other) override;
+  void ShowFrame(const BITMAPINFOHEADER* frame) override;
+  int GetPriority() override { return m_priority.load(); }
+  HWND GetWindow() override { return m_hWnd; }
+  void Invalidate() override;
+
+  // The pixel at (x, y) from the top of the display buffer (blue, green,
+  // red); false without one.
+  bool GetDisplayPixel(int x, int y, BYTE bgr[3]);
+  // The process-wide pending flag (set by a composition, cleared by paint).
+  static int IsFramePending();
+  static void ClearFramePending();
+  // The lock of every window's buffers.
+  static std::recursive_mutex& VideoLock();
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Left and right button presses and releases in client coordinates,
+  // before the engine gets them; true when handled (the engine then does
+  // not get it).
+  virtual bool OnButton(UINT message, UINT flags, POINT client) {
+    (void)message;
+    (void)flags;
+    (void)client;
+    return false;
+  }
+
+ private:
+  void OnSizeChanged(int width, int height);
+  void OnPaint();
+  void DrawFrame(HDC dc);
+  void ClearBuffers();
+  void ClearBuffer(BITMAPINFOHEADER* buffer);
+  void ReleaseBuffers();
+  void Forward(UINT message, WPARAM wParam, LPARAM lParam);
+
+  CWnd* m_pOwner = nullptr;
+  std::atomic<int> m_priority{1};
+  std::atomic<int> m_enabled{1};
+  std::atomic<int> m_ready{0};
+  std::atomic<int> m_width{0};
+  std::atomic<int> m_height{0};
+  int m_buffersCleared = 0;
+  bool m_leftDown = true;
+  bool m_hasBackground = false;
+  COLORREF m_background = 0;
+  BITMAPINFOHEADER* m_buffers[3] = {nullptr, nullptr, nullptr};
+  SVideoTargetPicture m_picture;
+};
+
+// The screen of a dialog (the video monitor): its button presses and
+// releases reach the owner first, in the owner's client coordinates.
+class IAnimateDlgOwner {
+ public:
+  virtual ~IAnimateDlgOwner() = default;
+  // True when the owner handled the message.
+  virtual bool OnScreenButton(UINT message, UINT flags, POINT ownerClient) = 0;
+};
+
+class CAnimateDlgWnd : public CAnimateWnd {
+ public:
+  explicit CAnimateDlgWnd(IAnimateDlgOwner* owner) : m_pDlgOwner(owner) {}
+
+ protected:
+  bool OnButton(UINT message, UINT flags, POINT client) override;
+
+ private:
+  IAnimateDlgOwner* m_pDlgOwner;
+};

@@ -1,0 +1,433 @@
+#include "video/VideoMonitorDlg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cwchar>
+
+#include "platform/mfc/AfxWin.h"
+#include "platform/win32/user/Menu.h"
+#include "platform/win32/user/Messages.h"
+#include "platform/win32/user/SystemMetrics.h"
+#include "video/VideoEngine.h"
+#include "video/VideoImageScaler.h"
+
+namespace {
+
+// Shared by every monitor of the process.
+int g_maximumWidth = 320, g_maximumHeight = 240;
+int g_customWidth = 800, g_customHeight = 600;
+int g_lastMode = kViewSource;
+std::atomic<HWND> g_monitorWindow{nullptr};
+
+bool KnownMode(int mode) {
+  return (mode >= kViewHalf && mode <= kViewMaximumBox) || mode == kViewWorkArea || mode == kViewCustom;
+}
+
+// Fits (w, h) into the bound with its aspect ratio: an upright picture
+// (w * 3 < h * 4) takes the bound's height, any other its width.
+SIZE FitInto(int w, int h, int boundW, int boundH) {
+  if (w <= boundW && h <= boundH) return SIZE{w, h};
+  if (w <= 0 || h <= 0) return SIZE{std::min(w, boundW), std::min(h, boundH)};
+  if (w * 3 < h * 4) return SIZE{static_cast<LONG>(static_cast<long long>(w) * boundH / h), boundH};
+  return SIZE{boundW, static_cast<LONG>(static_cast<long long>(h) * boundW / w)};
+}
+
+POINT PointOf(LPARAM lParam) {
+  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
+}  // namespace
+
+void SetVideoMonitorMaximumSize(int width, int height) {
+  if (width > 0 && height > 0) {
+    g_maximumWidth = width;
+    g_maximumHeight = height;
+  }
+}
+void GetVideoMonitorMaximumSize(int* width, int* height) {
+  if (width != nullptr) *width = g_maximumWidth;
+  if (height != nullptr) *height = g_maximumHeight;
+}
+void SetVideoMonitorCustomSize(int width, int height) {
+  if (width > 0 && height > 0) {
+    g_customWidth = width;
+    g_customHeight = height;
+  }
+}
+void GetVideoMonitorCustomSize(int* width, int* height) {
+  if (width != nullptr) *width = g_customWidth;
+  if (height != nullptr) *height = g_customHeight;
+}
+void SetVideoMonitorLastMode(int mode) {
+  if (KnownMode(mode)) g_lastMode = mode;
+}
+int GetVideoMonitorLastMode() { return g_lastMode; }
+int GetVideoMonitorEnlargeSmallPhotos() { return GetEnlargeSmallPictures(); }
+HWND GetVideoMonitorHandle() { return g_monitorWindow.load(); }
+
+CVideoMonitorDlg::CVideoMonitorDlg(CWnd* parent) : m_pParent(parent), m_mode(g_lastMode) {}
+
+CVideoMonitorDlg::~CVideoMonitorDlg() {
+  g_lastMode = m_mode;
+  HWND own = m_hWnd;
+  g_monitorWindow.compare_exchange_strong(own, nullptr);
+  if (m_screen.GetSafeHwnd() != nullptr) m_screen.DestroyWindow();
+  if (m_hWnd != nullptr) DestroyWindow();
+}
+
+BOOL CVideoMonitorDlg::Create() {
+  if (m_hWnd != nullptr) return TRUE;
+  HWND owner = m_pParent != nullptr ? m_pParent->GetSafeHwnd() : nullptr;
+  if (!CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(CS_DBLCLKS), L"Videomonitor",
+                WS_POPUP | WS_CLIPCHILDREN, 0, 0, kMinimumWidth, kMinimumHeight, owner, nullptr)) {
+    return FALSE;
+  }
+  if (!m_screen.CreateScreen(this, RECT{0, 0, kMinimumWidth, kMinimumHeight}, kScreenId)) {
+    DestroyWindow();
+    return FALSE;
+  }
+  m_screen.Attach(this, 1);
+  g_monitorWindow.store(m_hWnd);
+  return TRUE;
+}
+
+SIZE CVideoMonitorDlg::ComputeScreenSize(const SSizeInputs& in) {
+  int w = in.sourceWidth, h = in.sourceHeight;
+  int boundW = in.maximumWidth, boundH = in.maximumHeight;
+  switch (in.mode) {
+    case kViewHalf:
+      w /= 2;
+      h /= 2;
+      break;
+    case kViewDouble:
+      w *= 2;
+      h *= 2;
+      break;
+    case kViewMaximumBox:
+      w = in.maximumWidth;
+      h = in.maximumHeight;
+      break;
+    case kViewWorkArea:
+      w = boundW = in.workWidth;
+      h = boundH = in.workHeight;
+      break;
+    case kViewCustom:
+      w = boundW = in.customWidth;
+      h = boundH = in.customHeight;
+      break;
+    default:
+      break;
+  }
+  SIZE size = FitInto(w, h, boundW, boundH);
+  size.cx = std::max<LONG>(size.cx, in.interiorWidth);
+  size.cy = std::max<LONG>(size.cy, in.interiorHeight);
+  return size;
+}
+
+SIZE CVideoMonitorDlg::ComputeScreenSize() {
+  SSizeInputs in;
+  if (CVideoEngine* engine = GetVideoEngine()) engine->GetSourceSize(&in.sourceWidth, &in.sourceHeight);
+  in.mode = m_mode;
+  in.maximumWidth = g_maximumWidth;
+  in.maximumHeight = g_maximumHeight;
+  in.customWidth = g_customWidth;
+  in.customHeight = g_customHeight;
+  RECT work{};
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) || work.right <= work.left || work.bottom <= work.top) {
+    work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+  // The window has no frame around its picture area.
+  in.workWidth = work.right - work.left;
+  in.workHeight = work.bottom - work.top;
+  return ComputeScreenSize(in);
+}
+
+void CVideoMonitorDlg::LayoutScreen() {
+  if (m_hWnd == nullptr || m_screen.GetSafeHwnd() == nullptr) return;
+  RECT client{};
+  GetClientRect(&client);
+  RECT placed{};
+  ::GetWindowRect(m_screen.GetSafeHwnd(), &placed);
+  if (placed.right - placed.left != client.right || placed.bottom - placed.top != client.bottom) {
+    m_screen.MoveWindow(0, 0, client.right, client.bottom, TRUE);
+  }
+}
+
+void CVideoMonitorDlg::ApplyScreenSize(SIZE wanted) {
+  if (m_hWnd == nullptr) return;
+  wanted.cx = std::max<LONG>(wanted.cx, kMinimumWidth);
+  wanted.cy = std::max<LONG>(wanted.cy, kMinimumHeight);
+  RECT client{};
+  GetClientRect(&client);
+  if (client.right == wanted.cx && client.bottom == wanted.cy && m_placed) {
+    LayoutScreen();
+    return;
+  }
+  RECT window{};
+  GetWindowRect(&window);
+  int x = window.left, y = window.top;
+  int w = wanted.cx, h = wanted.cy;
+  if (m_mode == kViewWorkArea) {
+    RECT work{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+      work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
+    x = 0;
+    y = 0;
+    w = work.right - work.left;
+    h = work.bottom - work.top;
+  } else {
+    // Kept inside the virtual screen, cut to it when larger.
+    int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (width <= 0 || height <= 0) {
+      left = top = 0;
+      width = GetSystemMetrics(SM_CXSCREEN);
+      height = GetSystemMetrics(SM_CYSCREEN);
+    }
+    if (width > 0 && height > 0) {
+      w = std::min(w, width);
+      h = std::min(h, height);
+      if (x + w > left + width) x = left + width - w;
+      if (y + h > top + height) y = top + height - h;
+      x = std::max(x, left);
+      y = std::max(y, top);
+    }
+  }
+  SetWindowPos(nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  m_placed = true;
+  LayoutScreen();
+  Invalidate(FALSE);
+  if (CVideoEngine* engine = GetVideoEngine()) {
+    engine->AddFlags(1);
+    engine->RequestNewFrame();
+  }
+}
+
+void CVideoMonitorDlg::ShowMonitor() {
+  if (!Create()) return;
+  if (!m_placed && m_pParent != nullptr && m_pParent->GetSafeHwnd() != nullptr) {
+    // First shown beside the main window's top left corner.
+    RECT main{};
+    m_pParent->GetWindowRect(&main);
+    SetWindowPos(nullptr, main.left + 40, main.top + 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ApplyScreenSize(ComputeScreenSize());
+  ShowWindow(SW_SHOW);
+  SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  m_screen.ShowWindow(SW_SHOW);
+  if (CVideoEngine* engine = GetVideoEngine()) engine->RequestNewFrame();
+}
+
+void CVideoMonitorDlg::HideMonitor() {
+  if (m_hWnd == nullptr) return;
+  std::lock_guard<std::recursive_mutex> hold(CAnimateWnd::VideoLock());
+  if (m_pParent != nullptr && m_pParent->GetSafeHwnd() != nullptr) {
+    ::PostMessageW(m_pParent->GetSafeHwnd(), kMsgVideoMonitorShown, 0, 0);
+  }
+  ShowWindow(SW_HIDE);
+}
+
+void CVideoMonitorDlg::OnVideoRefresh(int) {
+  if (m_hWnd == nullptr || !IsWindowVisible()) return;
+  ApplyScreenSize(ComputeScreenSize());
+}
+
+void CVideoMonitorDlg::SetMode(int mode) {
+  m_mode = mode;
+  g_lastMode = mode;
+  ApplyScreenSize(ComputeScreenSize());
+}
+
+void CVideoMonitorDlg::SetMaximum(int width, int height) {
+  SetVideoMonitorMaximumSize(width, height);
+  ApplyScreenSize(ComputeScreenSize());
+}
+
+std::vector<SVideoMonitorMenuRow> CVideoMonitorDlg::BuildViewSizeMenu(int screenWidth, int sourceWidth,
+                                                                     int sourceHeight, int clientWidth,
+                                                                     int clientHeight, int mode, int maximumWidth,
+                                                                     bool enlargePhotos) {
+  wchar_t text[96];
+  std::vector<SVideoMonitorMenuRow> rows;
+  std::swprintf(text, 96, L"Original: [ %i x %i ]", sourceWidth, sourceHeight);
+  rows.push_back({0xFFFF, text, false, false});
+  std::swprintf(text, 96, L"Display: [%i x %i]", clientWidth, clientHeight);
+  rows.push_back({0xFFFE, text, false, false});
+  rows.push_back({0, L"", true, false});
+  rows.push_back({kCmdHalf, L" 50% Originalgr\u00f6\u00dfe", true, mode == kViewHalf});
+  rows.push_back({kCmdSource, L"100% Originalgr\u00f6\u00dfe", true, mode == kViewSource});
+  rows.push_back({kCmdDouble, L"200% Originalgr\u00f6\u00dfe", true, mode == kViewDouble});
+  rows.push_back({kCmdMaximumBox, L"Maximale Gr\u00f6\u00dfe", true, mode == kViewMaximumBox});
+  rows.push_back({kCmdFullscreen, L"Bildschirmf\u00fcllend", true, mode == kViewWorkArea});
+  rows.push_back({0, L"", true, false});
+  struct SMax {
+    UINT command;
+    const wchar_t* text;
+    int width;
+    int minimumScreen;
+  };
+  const SMax maxima[] = {{kCmdMax320, L"Maximal 320 x 240", 320, 340},
+                         {kCmdMax640, L"Maximal 640 x 480", 640, 660},
+                         {kCmdMax768, L"Maximal 768 x 576", 768, 788},
+                         {kCmdMax800, L"Maximal 800 x 600", 800, 820},
+                         {kCmdMax1024, L"Maximal 1024 x 768", 1024, 1044}};
+  const bool markMaximum = mode != kViewWorkArea && mode != kViewCustom;
+  for (const SMax& m : maxima) {
+    if (screenWidth <= m.minimumScreen) continue;
+    rows.push_back({m.command, m.text, true, markMaximum && maximumWidth == m.width});
+  }
+  rows.push_back({0, L"", true, false});
+  rows.push_back({kCmdEnlargePhotos, L"Kleine Fotos vergr\u00f6\u00dfern ", true, enlargePhotos});
+  return rows;
+}
+
+void CVideoMonitorDlg::ShowContextMenu(POINT screen) {
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  AppendMenuW(menu, MF_STRING, kCmdClose, L"Videomonitor schlie\u00dfen");
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  int sourceWidth = 0, sourceHeight = 0;
+  if (CVideoEngine* engine = GetVideoEngine()) engine->GetNativeSourceSize(&sourceWidth, &sourceHeight);
+  RECT client{};
+  GetClientRect(&client);
+  for (const SVideoMonitorMenuRow& row :
+       BuildViewSizeMenu(GetSystemMetrics(SM_CXSCREEN), sourceWidth, sourceHeight, client.right, client.bottom,
+                         m_mode, g_maximumWidth, GetEnlargeSmallPictures() != 0)) {
+    if (row.command == 0) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    UINT flags = MF_STRING;
+    if (!row.enabled) flags |= MF_GRAYED;
+    if (row.checked) flags |= MF_CHECKED;
+    AppendMenuW(menu, flags, row.command, row.text.c_str());
+  }
+  const UINT chosen = TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd, nullptr);
+  DestroyMenu(menu);
+  if (chosen != 0) SendMessage(WM_COMMAND, chosen, 0);
+}
+
+bool CVideoMonitorDlg::OnScreenButton(UINT message, UINT flags, POINT point) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      // Any point of the picture drags the window; with Control held the
+      // press goes to the engine (its rubber band).
+      if ((flags & MK_CONTROL) != 0) return false;
+      SetCapture();
+      m_dragging = true;
+      m_dragPoint = point;
+      return true;
+    case WM_LBUTTONUP:
+      if (!m_dragging) return false;
+      m_dragging = false;
+      ::ReleaseCapture();
+      return true;
+    case WM_RBUTTONUP: {
+      POINT screen = point;
+      ClientToScreen(&screen);
+      ShowContextMenu(screen);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case kCmdExit:
+    case kCmdClose:
+      HideMonitor();
+      return TRUE;
+    case kCmdHalf:
+      SetMode(kViewHalf);
+      return TRUE;
+    case kCmdSource:
+      SetMode(kViewSource);
+      return TRUE;
+    case kCmdDouble:
+      SetMode(kViewDouble);
+      return TRUE;
+    case kCmdMaximumBox:
+      SetMode(kViewMaximumBox);
+      return TRUE;
+    case kCmdFullscreen:
+      SetMode(kViewWorkArea);
+      return TRUE;
+    case kCmdMax320:
+      SetMaximum(320, 240);
+      return TRUE;
+    case kCmdMax640:
+      SetMaximum(640, 480);
+      return TRUE;
+    case kCmdMax768:
+      SetMaximum(768, 576);
+      return TRUE;
+    case kCmdMax800:
+      SetMaximum(800, 600);
+      return TRUE;
+    case kCmdMax1024:
+      SetMaximum(1024, 768);
+      return TRUE;
+    case kCmdMax720:
+      SetMaximum(720, 576);
+      return TRUE;
+    case kCmdEnlargePhotos:
+      // The scaler's switch: pictures smaller than the screen are enlarged
+      // instead of shown centred at their own size.
+      SetEnlargeSmallPictures(GetEnlargeSmallPictures() != 0 ? 0 : 1);
+      if (CVideoEngine* engine = GetVideoEngine()) engine->RequestRedraw();
+      return TRUE;
+    default:
+      break;
+  }
+  return CWnd::OnCommand(wParam, lParam);
+}
+
+LRESULT CVideoMonitorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case kMsgVideoRefresh:
+      OnVideoRefresh(static_cast<int>(wParam));
+      return 0;
+    case WM_CLOSE:
+      HideMonitor();
+      return 0;
+    case WM_DESTROY: {
+      HWND own = m_hWnd;
+      g_monitorWindow.compare_exchange_strong(own, nullptr);
+      break;
+    }
+    case WM_SIZE:
+      CWnd::WindowProc(message, wParam, lParam);
+      LayoutScreen();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the screen covers the whole window
+    case WM_MOUSEMOVE:
+      if (m_dragging && m_mode != kViewWorkArea && (wParam & MK_LBUTTON) != 0) {
+        RECT window{};
+        GetWindowRect(&window);
+        const POINT p = PointOf(lParam);
+        SetWindowPos(nullptr, window.left + p.x - m_dragPoint.x, window.top + p.y - m_dragPoint.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (m_dragging) {
+        m_dragging = false;
+        ::ReleaseCapture();
+      }
+      break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      // The main window's keys work while the monitor has the focus.
+      if (m_pParent != nullptr && m_pParent->GetSafeHwnd() != nullptr) {
+        return m_pParent->SendMessage(message, wParam, lParam);
+      }
+      break;
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}

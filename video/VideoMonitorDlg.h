@@ -1,0 +1,123 @@
+#pragma once
+// The video monitor: a floating window beside the main window whose
+// picture area (the screen, a CAnimateDlgWnd) the video engine draws into.
+// It sizes itself from the engine's source size and the chosen view size,
+// follows the engine's refresh notices, can be dragged by any point of the
+// picture, and hides (instead of closing) when the user leaves it; the main
+// window makes it once, shows and hides it.
+//
+// GUI thread only, apart from what the screen does as a video target.
+
+#include <string>
+#include <vector>
+
+#include "platform/mfc/Wnd.h"
+#include "video/AnimateWnd.h"
+#include "video/VideoTargets.h"
+
+// Posted to the main window: wParam 0 when the monitor was hidden.
+constexpr UINT kMsgVideoMonitorShown = 1394;
+
+// The view sizes (process-wide, shared by every monitor).
+enum EVideoMonitorViewMode {
+  kViewHalf = 0,
+  kViewSource = 1,
+  kViewDouble = 2,
+  kViewMaximumBox = 3,
+  kViewWorkArea = 10,
+  kViewCustom = 11,
+};
+void SetVideoMonitorMaximumSize(int width, int height);
+void GetVideoMonitorMaximumSize(int* width, int* height);
+void SetVideoMonitorCustomSize(int width, int height);
+void GetVideoMonitorCustomSize(int* width, int* height);
+void SetVideoMonitorLastMode(int mode);
+int GetVideoMonitorLastMode();
+int GetVideoMonitorEnlargeSmallPhotos();
+// The window of the monitor that exists, null while none has one.
+HWND GetVideoMonitorHandle();
+
+// One row of the view-size menu: a command (0 a separator) and its text.
+struct SVideoMonitorMenuRow {
+  UINT command = 0;
+  std::wstring text;
+  bool enabled = true;
+  bool checked = false;
+};
+
+class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnimateDlgOwner {
+ public:
+  static constexpr UINT kScreenId = 1179;
+  // Commands of the view-size menu and the window.
+  static constexpr UINT kCmdExit = 3200;
+  static constexpr UINT kCmdHalf = 34114, kCmdSource = 34047, kCmdDouble = 34055, kCmdMaximumBox = 34115;
+  static constexpr UINT kCmdFullscreen = 34255;
+  static constexpr UINT kCmdMax320 = 34051, kCmdMax640 = 34053, kCmdMax768 = 34108, kCmdMax800 = 34106,
+                        kCmdMax1024 = 34107, kCmdMax720 = 34116;
+  static constexpr UINT kCmdEnlargePhotos = 35011;
+  static constexpr UINT kCmdClose = 35230;
+  // The smallest picture area the window takes.
+  static constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
+
+  // `parent`: the main window (the owner of the top-level window).
+  explicit CVideoMonitorDlg(CWnd* parent);
+  ~CVideoMonitorDlg() override;
+
+  // Makes the window (hidden) when it has none.
+  BOOL Create();
+  CAnimateDlgWnd& GetScreen() { return m_screen; }
+  int GetViewMode() const { return m_mode; }
+
+  // Shows the window (on top) and fits it to the engine's picture.
+  void ShowMonitor();
+  // "Exit": hides the window and tells the main window (1394, 0).
+  void HideMonitor();
+
+  // The engine's refresh notice: the size is applied again.
+  void OnVideoRefresh(int flags) override;
+
+  // What the screen size is computed from.
+  struct SSizeInputs {
+    int sourceWidth = 0, sourceHeight = 0;
+    int mode = kViewSource;
+    int maximumWidth = 320, maximumHeight = 240;
+    int customWidth = 800, customHeight = 600;
+    int workWidth = 0, workHeight = 0;  // the work area minus the window's frame
+    int interiorWidth = 0, interiorHeight = 0;
+  };
+  // The picture area for the inputs: the source size by the view mode,
+  // fitted into the bound (the maximum box; the work area or the custom
+  // size for those modes) with its aspect ratio, at least the interior.
+  static SIZE ComputeScreenSize(const SSizeInputs& in);
+  // The view-size menu for a screen `screenWidth` wide: rows wider than the
+  // screen are left out; the current mode's row and maximum are checked.
+  static std::vector<SVideoMonitorMenuRow> BuildViewSizeMenu(int screenWidth, int sourceWidth, int sourceHeight,
+                                                            int clientWidth, int clientHeight, int mode,
+                                                            int maximumWidth, bool enlargePhotos);
+
+  // The screen size for the current engine source and mode.
+  SIZE ComputeScreenSize();
+  // Sizes the window so that its picture area is `wanted` (at least
+  // 320 x 240), kept on the screen.
+  void ApplyScreenSize(SIZE wanted);
+
+  // IAnimateDlgOwner: presses and releases on the picture.
+  bool OnScreenButton(UINT message, UINT flags, POINT ownerClient) override;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void SetMode(int mode);
+  void SetMaximum(int width, int height);
+  void ShowContextMenu(POINT screen);
+  void LayoutScreen();
+
+  CWnd* m_pParent;
+  int m_mode;
+  CAnimateDlgWnd m_screen{this};
+  bool m_dragging = false;
+  POINT m_dragPoint{};
+  bool m_placed = false;
+};
