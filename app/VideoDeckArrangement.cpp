@@ -9,6 +9,7 @@
 #include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
 #include "playback/SetupInfo.h"
+#include "video/PackedPicture.h"
 
 namespace {
 
@@ -31,6 +32,13 @@ class CContentRef {
 };
 
 }  // namespace
+
+CDeckVideoArrangement::~CDeckVideoArrangement() {
+  for (BITMAPINFOHEADER*& picture : m_pictures) {
+    ReleasePackedPicture(picture);
+    picture = nullptr;
+  }
+}
 
 CJorvoSetup* CDeckVideoArrangement::Setup() {
   if (m_pSetup != nullptr) return m_pSetup;
@@ -74,9 +82,12 @@ SVideoSlot* CDeckVideoArrangement::GetVideoSlot(int slot) {
   SVideoSlot& record = m_slots[slot];
   const std::wstring path = TrackPath(slot);
   if (path != m_paths[slot]) {
-    // Another clip (or none): the record starts again, its length unknown.
+    // Another clip (or none): the record starts again, its length unknown,
+    // and the last clip's picture goes.
     record = SVideoSlot();
     m_paths[slot] = path;
+    ReleasePackedPicture(m_pictures[slot]);
+    m_pictures[slot] = nullptr;
   }
   if (path.empty()) {
     record.flags2 &= ~kVideoSlotActive;
@@ -120,10 +131,17 @@ const BITMAPINFOHEADER* CDeckVideoArrangement::GetAviFrame(const SVideoSlot* slo
   CJorvoSetup* setup = Setup();
   const int n = SlotOf(slot);
   if (n < 0 || setup == nullptr || index < 0) return nullptr;
+  // The same step again (the engine asks at every frame): the picture kept.
+  if (m_pictures[n] != nullptr && m_pictureSteps[n] == index) return m_pictures[n];
   // The middle of the step, so that a picture boundary on the step's edge
-  // does not show the one before.
+  // does not show the one before. The clip's picture is ours to free.
   const double ms = (index + 0.5) * 1000.0 / kStepsPerSecond;
-  return setup->GetVideoTrackFrame(n, static_cast<int64_t>(ms * kEngineFramesPerMs));
+  BITMAPINFOHEADER* picture = setup->GetVideoTrackFrame(n, static_cast<int64_t>(ms * kEngineFramesPerMs));
+  if (picture == nullptr) return m_pictures[n];
+  ReleasePackedPicture(m_pictures[n]);
+  m_pictures[n] = picture;
+  m_pictureSteps[n] = index;
+  return picture;
 }
 
 IVideoArrangement* GetDeckVideoArrangement(int deck) {

@@ -21,6 +21,9 @@ class CDeckVideoArrangement : public IVideoArrangement {
   // `deck` of the connected playlist player (0 or 1); `setup` replaces the
   // player's deck (tests).
   explicit CDeckVideoArrangement(int deck, CJorvoSetup* setup = nullptr) : m_deck(deck), m_pSetup(setup) {}
+  ~CDeckVideoArrangement() override;
+  CDeckVideoArrangement(const CDeckVideoArrangement&) = delete;
+  CDeckVideoArrangement& operator=(const CDeckVideoArrangement&) = delete;
 
   int GetSlotKind(int slot) override;
   int GetSlotUsed(int slot) override;
@@ -42,6 +45,10 @@ class CDeckVideoArrangement : public IVideoArrangement {
   CJorvoSetup* m_pSetup;
   SVideoSlot m_slots[kSlots];
   std::wstring m_paths[kSlots];
+  // The last picture of each slot (ours, handed to the engine until the
+  // slot's next picture) and the step it shows.
+  BITMAPINFOHEADER* m_pictures[kSlots] = {};
+  int m_pictureSteps[kSlots] = {};
 };
 
 // The host's deck arrangements (made on first use, kept for the process).

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
 #include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Processes.h"
 
 namespace {
 
@@ -61,6 +64,15 @@ bool ScreenColour(int x, int y, int size, int rgb[3]) {
                               "%[fx:round(mean.b*255)]' info:"});
   std::istringstream in(r.out);
   return static_cast<bool>(in >> rgb[0] >> rgb[1] >> rgb[2]);
+}
+
+// The resident memory of a process in KiB (0 when it cannot be read).
+long ResidentKb(DWORD pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
 }
 
 int Distance(const int a[3], const int b[3]) {
@@ -127,6 +139,16 @@ TEST(AppProgram, VideoMonitorShowsTheClipPlayingOnADeck) {
   ASSERT_TRUE(ScreenColour(monitor.x + 2, monitor.y + monitor.height - 8, 6, corner));
   EXPECT_LE(Distance(corner, want), 6) << "the lower left corner shows " << corner[0] << "," << corner[1] << ","
                                        << corner[2];
+
+  // Playing on keeps the memory: each picture the monitor showed is let go
+  // (a picture of 320 x 240 kept per frame would be some 40 MiB here).
+  const DWORD pid = GetProcessId(process);
+  const long before = ResidentKb(pid);
+  Sleep(6000);
+  const long after = ResidentKb(pid);
+  EXPECT_GT(before, 0);
+  EXPECT_LT(after - before, 16 * 1024) << "the program grew from " << before << " KiB to " << after
+                                       << " KiB in 6 s of video";
 
   // The entry again hides the monitor; the program goes on and closes.
   ASSERT_TRUE(ChooseVideoMonitorEntry(main));
