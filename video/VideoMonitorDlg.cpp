@@ -10,6 +10,7 @@
 #include "platform/win32/user/SystemMetrics.h"
 #include "video/VideoEngine.h"
 #include "video/VideoImageScaler.h"
+#include "video/VideoMonitorSizeDlg.h"
 
 namespace {
 
@@ -260,6 +261,7 @@ std::vector<SVideoMonitorMenuRow> CVideoMonitorDlg::BuildViewSizeMenu(int screen
   rows.push_back({kCmdDouble, L"200% Originalgr\u00f6\u00dfe", true, mode == kViewDouble});
   rows.push_back({kCmdMaximumBox, L"Maximale Gr\u00f6\u00dfe", true, mode == kViewMaximumBox});
   rows.push_back({kCmdFullscreen, L"Bildschirmf\u00fcllend", true, mode == kViewWorkArea});
+  rows.push_back({kCmdCustomSize, L"Fotoshow-Monitor anpassen...", true, mode == kViewCustom});
   rows.push_back({0, L"", true, false});
   struct SMax {
     UINT command;
@@ -373,6 +375,18 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdMax720:
       SetMaximum(720, 576);
       return TRUE;
+    case kCmdCustomSize: {
+      // The size dialog with the custom size; OK makes it the view.
+      CVideoMonitorSizeDlg dialog(m_pParent != nullptr ? m_pParent : this);
+      dialog.m_width = g_customWidth;
+      dialog.m_height = g_customHeight;
+      if (dialog.DoModal() == IDOK) {
+        SetVideoMonitorCustomSize(dialog.m_width, dialog.m_height);
+        SetMode(kViewCustom);
+      }
+      ShowMonitor();
+      return TRUE;
+    }
     case kCmdEnlargePhotos:
       // The scaler's switch: pictures smaller than the screen are enlarged
       // instead of shown centred at their own size.

@@ -54,6 +54,7 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   static constexpr UINT kCmdFullscreen = 34255;
   static constexpr UINT kCmdMax320 = 34051, kCmdMax640 = 34053, kCmdMax768 = 34108, kCmdMax800 = 34106,
                         kCmdMax1024 = 34107, kCmdMax720 = 34116;
+  static constexpr UINT kCmdCustomSize = 35157;
   static constexpr UINT kCmdEnlargePhotos = 35011;
   static constexpr UINT kCmdClose = 35230;
   // The smallest picture area the window takes.
