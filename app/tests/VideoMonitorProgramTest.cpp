@@ -1,8 +1,9 @@
 // A video on screen in the running program: a clip made by ffmpeg (one
 // flat colour, with sound) handed to the running program plays on a deck;
 // "Fenster" > "Videomonitor" opens the video monitor, whose picture shows
-// the clip's colour as ffmpeg decodes it, at the clip's size; the same
-// entry hides the monitor again and the program still closes cleanly.
+// the clip's colour as ffmpeg decodes it, at the clip's size, and the
+// program's memory stays put while it plays; the same entry, and Escape,
+// hide the monitor again and the program still closes cleanly.
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,13 @@ TEST(AppProgram, VideoMonitorShowsTheClipPlayingOnADeck) {
   ASSERT_TRUE(ChooseVideoMonitorEntry(main));
   EXPECT_TRUE(apptest::WaitForTopLevel("Videomonitor", false, 10)) << "the monitor still shows";
   apptest::Shot("video-monitor-program-hidden.png");
+  // Shown once more, Escape on its picture (the main window's key) hides it.
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main));
+  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 10, 0, &monitor)) << "the entry shows it again";
+  apptest::Click(monitor.x + monitor.width / 2, monitor.y + monitor.height / 2);
+  Sleep(300);
+  RunTool({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(apptest::WaitForTopLevel("Videomonitor", false, 10)) << "Escape left the monitor showing";
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 }
