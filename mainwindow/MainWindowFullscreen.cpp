@@ -68,6 +68,7 @@ int CRaradaDoDlg::ShowVideoMonitorWindow(int show, int bringToTop) {
   if (GetSafeHwnd() == nullptr) return 0;
   if (!m_pVideoMonitor) {
     m_pVideoMonitor = std::make_unique<CVideoMonitorDlg>(this);
+    m_pVideoMonitor->SetPlacementRecord(GetChildWindowState(664));
     if (CRaradaDoApp* app = CRaradaDoApp::Get()) {
       const CAppSettings& settings = app->Settings();
       SetVideoMonitorMaximumSize(settings.videoMonitorMaxWidth, settings.videoMonitorMaxHeight);

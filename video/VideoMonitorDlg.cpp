@@ -207,11 +207,24 @@ void CVideoMonitorDlg::ApplyScreenSize(SIZE wanted) {
 
 void CVideoMonitorDlg::ShowMonitor() {
   if (!Create()) return;
-  if (!m_placed && m_pParent != nullptr && m_pParent->GetSafeHwnd() != nullptr) {
-    // First shown beside the main window's top left corner.
-    RECT main{};
-    m_pParent->GetWindowRect(&main);
-    SetWindowPos(nullptr, main.left + 40, main.top + 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!m_placed) {
+    const int areaW = GetSystemMetrics(SM_CXMAXIMIZED), areaH = GetSystemMetrics(SM_CYMAXIMIZED);
+    if (m_pPlacement != nullptr && m_pPlacement->rect.right > m_pPlacement->rect.left) {
+      // The stored place, kept inside the maximised window area.
+      RECT window{};
+      GetWindowRect(&window);
+      const int w = std::max<int>(window.right - window.left, kMinimumWidth);
+      const int h = std::max<int>(window.bottom - window.top, kMinimumHeight);
+      int x = m_pPlacement->rect.left + areaW / 2, y = m_pPlacement->rect.top + areaH / 2;
+      if (x + w > areaW) x = areaW - w;
+      if (y + h > areaH) y = areaH - h;
+      SetWindowPos(nullptr, std::max(x, 0), std::max(y, 0), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (m_pParent != nullptr && m_pParent->GetSafeHwnd() != nullptr) {
+      // First shown beside the main window's top left corner.
+      RECT main{};
+      m_pParent->GetWindowRect(&main);
+      SetWindowPos(nullptr, main.left + 40, main.top + 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
   }
   ApplyScreenSize(ComputeScreenSize());
   ShowWindow(SW_SHOW);
@@ -220,8 +233,17 @@ void CVideoMonitorDlg::ShowMonitor() {
   if (CVideoEngine* engine = GetVideoEngine()) engine->RequestNewFrame();
 }
 
+void CVideoMonitorDlg::StorePlacement() {
+  if (m_pPlacement == nullptr || m_hWnd == nullptr || !m_placed) return;
+  RECT window{};
+  GetWindowRect(&window);
+  const int halfW = GetSystemMetrics(SM_CXMAXIMIZED) / 2, halfH = GetSystemMetrics(SM_CYMAXIMIZED) / 2;
+  m_pPlacement->rect = RECT{window.left - halfW, window.top - halfH, window.right - halfW, window.bottom - halfH};
+}
+
 void CVideoMonitorDlg::HideMonitor() {
   if (m_hWnd == nullptr) return;
+  StorePlacement();
   std::lock_guard<std::recursive_mutex> hold(CAnimateWnd::VideoLock());
   if (m_pParent != nullptr && m_pParent->GetSafeHwnd() != nullptr) {
     ::PostMessageW(m_pParent->GetSafeHwnd(), kMsgVideoMonitorShown, 0, 0);
@@ -408,6 +430,7 @@ LRESULT CVideoMonitorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       HideMonitor();
       return 0;
     case WM_DESTROY: {
+      StorePlacement();
       HWND own = m_hWnd;
       g_monitorWindow.compare_exchange_strong(own, nullptr);
       break;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "appgui/JorvoDialog.h"
 #include "platform/mfc/Wnd.h"
 #include "video/AnimateWnd.h"
 #include "video/VideoTargets.h"
@@ -69,6 +70,12 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   CAnimateDlgWnd& GetScreen() { return m_screen; }
   int GetViewMode() const { return m_mode; }
 
+  // The main window's place record of the monitor (not owned; null for
+  // none): its rectangle is kept relative to the middle of the maximised
+  // window area, read on the first show and written on each hide and at
+  // the end.
+  void SetPlacementRecord(CWindowPosAndState* record) { m_pPlacement = record; }
+
   // Shows the window (on top) and fits it to the engine's picture.
   void ShowMonitor();
   // "Exit": hides the window and tells the main window (1394, 0).
@@ -114,6 +121,7 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   void SetMaximum(int width, int height);
   void ShowContextMenu(POINT screen);
   void LayoutScreen();
+  void StorePlacement();
 
   CWnd* m_pParent;
   int m_mode;
@@ -121,4 +129,5 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   bool m_dragging = false;
   POINT m_dragPoint{};
   bool m_placed = false;
+  CWindowPosAndState* m_pPlacement = nullptr;
 };

@@ -3,7 +3,8 @@
 // "Fenster" > "Videomonitor" opens the video monitor, whose picture shows
 // the clip's colour as ffmpeg decodes it, at the clip's size, and the
 // program's memory stays put while it plays; the same entry, and Escape,
-// hide the monitor again and the program still closes cleanly.
+// hide the monitor again and the program still closes cleanly; dragged by
+// its picture it moves, and the next run opens it at that place.
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,36 @@ TEST(AppProgram, VideoMonitorShowsTheClipPlayingOnADeck) {
   Sleep(300);
   RunTool({"xdotool", "key", "Escape"});
   EXPECT_TRUE(apptest::WaitForTopLevel("Videomonitor", false, 10)) << "Escape left the monitor showing";
+
+  // A drag on the picture moves the monitor; the next run opens it there.
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main));
+  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 10, 0, &monitor));
+  const int fromX = monitor.x + 100, fromY = monitor.y + 100;
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(fromX), std::to_string(fromY), "mousedown", "1"});
+  for (int step = 1; step <= 5; ++step) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(fromX + 30 * step), std::to_string(fromY + 16 * step)});
+    Sleep(60);
+  }
+  RunTool({"xdotool", "mouseup", "1"});
+  Sleep(500);
+  XTopLevel moved;
+  ASSERT_TRUE(apptest::FindTopLevel("Videomonitor", 0, &moved));
+  EXPECT_EQ(moved.x, monitor.x + 150) << "the drag moved the monitor";
+  EXPECT_EQ(moved.y, monitor.y + 80);
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
+
+  HANDLE again = apptest::StartWithoutSound(home, "VideoMonitorProgramTest");
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(again, home, &main));
+  Sleep(1500);
+  apptest::FindTopLevel("sonvera", 700, &main);
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main));
+  XTopLevel reopened;
+  const bool reshown = apptest::WaitForTopLevel("Videomonitor", true, 10, 0, &reopened);
+  apptest::Shot("video-monitor-program-again.png");
+  EXPECT_TRUE(reshown);
+  EXPECT_EQ(reopened.x, moved.x) << "the monitor opens where it was";
+  EXPECT_EQ(reopened.y, moved.y);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(again));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -291,6 +292,49 @@ TEST(VideoMonitorWindow, ViewCommandsResizeThePictureAreaAndACloseOnlyHidesTheWi
   EXPECT_TRUE(monitor.IsWindowVisible()) << "shown again";
   SetVideoMonitorMaximumSize(320, 240);
   SetVideoMonitorLastMode(kViewSource);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VideoMonitorWindow, ItOpensWhereItWasLastHiddenAndKeepsThePlaceRelativeToTheScreenMiddle) {
+  const int halfW = GetSystemMetrics(SM_CXMAXIMIZED) / 2, halfH = GetSystemMetrics(SM_CYMAXIMIZED) / 2;
+  ASSERT_GT(halfW, 200);
+  ASSERT_GT(halfH, 150);
+  CHolder main;
+  ASSERT_TRUE(main.Make(400, 300));
+  SetVideoMonitorMaximumSize(320, 240);
+  SetVideoMonitorLastMode(kViewSource);
+  CWindowPosAndState record;
+  record.rect = RECT{-100, -50, 220, 190};
+  {
+    CVideoMonitorDlg monitor(&main);
+    monitor.SetPlacementRecord(&record);
+    monitor.ShowMonitor();
+    RECT window{};
+    monitor.GetWindowRect(&window);
+    EXPECT_EQ(window.left, halfW - 100);
+    EXPECT_EQ(window.top, halfH - 50);
+    monitor.SetWindowPos(nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    monitor.HideMonitor();
+    EXPECT_EQ(record.rect.left, 30 - halfW) << "a hide keeps the place";
+    EXPECT_EQ(record.rect.top, 40 - halfH);
+    monitor.ShowMonitor();
+    monitor.SetWindowPos(nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  EXPECT_EQ(record.rect.left, 50 - halfW) << "the end keeps the place";
+  EXPECT_EQ(record.rect.right - record.rect.left, 320);
+  // A place beyond the area's right and bottom edges is moved back in (and
+  // onto the screen, which may be a little smaller than that area).
+  record.rect = RECT{2 * halfW, 2 * halfH, 2 * halfW + 320, 2 * halfH + 240};
+  CVideoMonitorDlg again(&main);
+  again.SetPlacementRecord(&record);
+  again.ShowMonitor();
+  RECT window{};
+  again.GetWindowRect(&window);
+  EXPECT_EQ(window.right, std::min(2 * halfW, GetSystemMetrics(SM_CXSCREEN)));
+  EXPECT_EQ(window.bottom, std::min(2 * halfH, GetSystemMetrics(SM_CYSCREEN)));
 }
 
 }  // namespace
