@@ -67,14 +67,15 @@ int CRaradaDoDlg::ShowVideoMonitorWindow(int show, int bringToTop) {
   }
   if (GetSafeHwnd() == nullptr) return 0;
   if (!m_pVideoMonitor) {
-    m_pVideoMonitor = std::make_unique<CVideoMonitorDlg>(this);
-    m_pVideoMonitor->SetPlacementRecord(GetChildWindowState(664));
+    // The settings' sizes and view first: the monitor starts in that view.
     if (CRaradaDoApp* app = CRaradaDoApp::Get()) {
       const CAppSettings& settings = app->Settings();
       SetVideoMonitorMaximumSize(settings.videoMonitorMaxWidth, settings.videoMonitorMaxHeight);
       SetVideoMonitorCustomSize(settings.userDefVidMonWidth, settings.userDefVidMonHeight);
       SetVideoMonitorLastMode(settings.videoMonitorSizeState);
     }
+    m_pVideoMonitor = std::make_unique<CVideoMonitorDlg>(this);
+    m_pVideoMonitor->SetPlacementRecord(GetChildWindowState(664));
   }
   const bool wasHidden = !IsVideoMonitorVisible();
   if (bringToTop != 0 || wasHidden) m_pVideoMonitor->ShowMonitor();

@@ -634,8 +634,17 @@ void CRaradaDoDlg::OnDestroy() {
     m_pControllerLink->RemoveProgress();
   }
   SetKeyboardHandler(nullptr);
-  // The monitor goes with its owner (its screen leaves the engine's targets).
-  m_pVideoMonitor.reset();
+  // The monitor goes with its owner (its screen leaves the engine's targets);
+  // its view and sizes are the settings the application saves at its end.
+  if (m_pVideoMonitor) {
+    m_pVideoMonitor.reset();
+    if (CRaradaDoApp* app = App()) {
+      CAppSettings& settings = app->Settings();
+      settings.videoMonitorSizeState = GetVideoMonitorLastMode();
+      GetVideoMonitorMaximumSize(&settings.videoMonitorMaxWidth, &settings.videoMonitorMaxHeight);
+      GetVideoMonitorCustomSize(&settings.userDefVidMonWidth, &settings.userDefVidMonHeight);
+    }
+  }
   if (m_splitterFrame.GetSafeHwnd() != nullptr) {
     COVIniFile ini = UserProgramIni();
     if (ini.IsLoaded()) {

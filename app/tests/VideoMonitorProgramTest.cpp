@@ -4,7 +4,8 @@
 // the clip's colour as ffmpeg decodes it, at the clip's size, and the
 // program's memory stays put while it plays; the same entry, and Escape,
 // hide the monitor again and the program still closes cleanly; dragged by
-// its picture it moves, and the next run opens it at that place.
+// its picture it moves, its menu sets the view, and the next run opens it
+// at that place in that view.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,26 @@ bool ChooseVideoMonitorEntry(const XTopLevel& main) {
   Sleep(300);
   const XTopLevel& menu = menus.back();
   apptest::Click(menu.x + 40, menu.y + 9);
+  return true;
+}
+
+// Rows of the monitor's menu, as pixels below the menu's top edge.
+constexpr int kRowMaximumBox = 137, kRowMaximum640 = 217;
+
+// A right click on the monitor's picture, then the menu row at `rowY`.
+bool ChooseMonitorMenuRow(const XTopLevel& monitor, int rowY) {
+  const size_t before = Popups(0).size();
+  apptest::Click(monitor.x + 60, monitor.y + 60, 3);
+  std::vector<XTopLevel> menus;
+  for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+    Sleep(100);
+    menus = Popups(0);
+  }
+  if (menus.size() <= before) return false;
+  Sleep(300);
+  const XTopLevel& menu = menus.back();
+  apptest::Click(menu.x + 60, menu.y + rowY);
+  Sleep(300);
   return true;
 }
 
@@ -179,6 +200,14 @@ TEST(AppProgram, VideoMonitorShowsTheClipPlayingOnADeck) {
   ASSERT_TRUE(apptest::FindTopLevel("Videomonitor", 0, &moved));
   EXPECT_EQ(moved.x, monitor.x + 150) << "the drag moved the monitor";
   EXPECT_EQ(moved.y, monitor.y + 80);
+  // Its menu: "Maximal 640 x 480", then "Maximale Größe" (the box).
+  ASSERT_TRUE(ChooseMonitorMenuRow(moved, kRowMaximum640));
+  ASSERT_TRUE(ChooseMonitorMenuRow(moved, kRowMaximumBox));
+  Sleep(500);
+  ASSERT_TRUE(apptest::FindTopLevel("Videomonitor", 0, &moved));
+  apptest::Shot("video-monitor-program-box.png");
+  EXPECT_EQ(moved.width, 640) << "the box of 640 x 480";
+  EXPECT_EQ(moved.height, 480);
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 
@@ -193,6 +222,8 @@ TEST(AppProgram, VideoMonitorShowsTheClipPlayingOnADeck) {
   EXPECT_TRUE(reshown);
   EXPECT_EQ(reopened.x, moved.x) << "the monitor opens where it was";
   EXPECT_EQ(reopened.y, moved.y);
+  EXPECT_EQ(reopened.width, 640) << "and in the view it had";
+  EXPECT_EQ(reopened.height, 480);
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(again));
 }
