@@ -1632,7 +1632,8 @@ TEST(Workflow, TheNavigatorHasTheSkinsLook) {
 }
 
 // The menu entries that did nothing: each answers now, with what it opens
-// or with a message box that says why it cannot, closed with Return.
+// or with a message box that says why it cannot, closed with Return (the
+// video monitor with Escape).
 TEST(Workflow, EveryMenuEntryAnswers) {
   Session s("menus");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
@@ -1657,12 +1658,15 @@ TEST(Workflow, EveryMenuEntryAnswers) {
     const char* name;
     Point title;
     int downs;  // -1: a button of the console at `title`
+    const char* window = nullptr;  // the title of the window it opens (null: a message box)
+    const char* closeKey = "Return";
   };
   constexpr Point kRecordOptions{323, 643}, kRecommendations{608, 643};
   const Entry entries[] = {
       {"console-record-options", kRecordOptions, -1},     // "Opt."
       {"console-recommendations", kRecommendations, -1},  // "Empfehlungen"
-      {"video-monitor", mainwin::kMenuWindow, 1},    // "Videomonitor"
+      // "Videomonitor": the video monitor, which Escape hides again.
+      {"video-monitor", mainwin::kMenuWindow, 1, "Videomonitor", "Escape"},
       {"help", mainwin::kMenuHelp, 1},               // "Hilfe aufrufen..."
       {"pdf-manual", mainwin::kMenuHelp, 2},         // "PDF Handbuch"
       {"reset", mainwin::kMenuHelp, 8},              // "Programmeinstellungen auf Standard zurücksetzen..."
@@ -1679,13 +1683,16 @@ TEST(Workflow, EveryMenuEntryAnswers) {
     Screenshot(std::string("menus-") + entry.name);
     EXPECT_TRUE(answer) << entry.name << " answered nothing";
     if (!answer) continue;
-    Key("Return");
+    if (entry.window != nullptr) {
+      EXPECT_EQ(answer->title, entry.window);
+    }
+    Key(entry.closeKey);
     bool gone = false;
     for (int i = 0; i < 50 && !gone; ++i, Pause(100)) {
       gone = true;
       for (const Window& w : ShownWindows()) gone &= w.id != answer->id;
     }
-    EXPECT_TRUE(gone) << "Return did not close " << answer->title;
+    EXPECT_TRUE(gone) << entry.closeKey << " did not close " << answer->title;
   }
   // The console's "AL" switches the automatic loudness on: it shows pressed.
   constexpr Rect kAutoLoudness{380, 631, 28, 24};
