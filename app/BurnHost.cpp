@@ -27,6 +27,10 @@ void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMod
   manager.SetBurnDataFolder(burnData);
   manager.SetImageFolder(ImageFolder());
   manager.SetPlaylistTerm(static_cast<const wchar_t*>(app->GetPlaylistTerm(false)));
+  // The data disc's CD-writing program takes its files from the temporary
+  // folder and writes its ISO image beside the audio images.
+  manager.SetTempFolder(app->GetTempPath());
+  manager.SetProgramTitle(static_cast<const wchar_t*>(app->GetProgramText()));
   manager.SetParent(app->m_pMainWnd);
   CFileInfoArray records;
   records.AddPlaylistEntries(playlist);

@@ -8,8 +8,11 @@
 #include "disc/AudioCdToc.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnQuestions.h"
+#include "disc/CDWriterLauncher.h"
 #include "disc/CdTextPacks.h"
+#include "disc/DataDiscPaths.h"
 #include "media/BurnFilesArray.h"
+#include "media/FileInfo.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/nls/CodePage.h"
 
@@ -99,20 +102,69 @@ void CBurnManager::Burn(IBurnFilesIface& playlist, const std::wstring& name, int
   }
 }
 
-int CBurnManager::BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::wstring&, int flags) {
-  if ((flags & 3) == 3 || (mode != eBurnDataCD && mode != eBurnDataDVD)) {
+int CBurnManager::BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::wstring& title, int flags) {
+  m_lastImage.clear();
+  const int layout = flags & 3;
+  if (layout == 3 || (mode != eBurnDataCD && mode != eBurnDataDVD)) {
     return 0;
   }
-  CountBurnFiles(playlist.GetCount());
-  if (playlist.GetCount() == 0) {
+  const int count = playlist.GetCount();
+  CountBurnFiles(count);
+  if (count == 0) {
     ShowAudioBurnNotice(kEmptyPlaylistText);
     return 0;
   }
-  ShowAudioBurnNotice(kProgramMissingText);
-  return 0;
+  // The files, each once (paths compared without regard to case).
+  std::vector<datadisc::DiscSource> files;
+  datadisc::DiscPathMap seen;
+  for (int i = 0; i < count; ++i) {
+    CFileInfo record;
+    playlist.GetFileInfo(&record, i);
+    datadisc::DiscSource file;
+    file.path = static_cast<const wchar_t*>(record.GetPath().ToString());
+    if (file.path.empty() || seen.Find(file.path) != nullptr) {
+      continue;
+    }
+    seen.Set(file.path, file.path);
+    file.artist = static_cast<const wchar_t*>(record.GetArtist());
+    file.album = static_cast<const wchar_t*>(record.GetAlbum());
+    file.folder = record.IsFolder();
+    files.push_back(std::move(file));
+  }
+  datadisc::DiscPathMap map;
+  if (!datadisc::BuildDiscPaths(files, layout, map)) {
+    return 0;
+  }
+  if ((flags & 4) != 0) {
+    datadisc::NumberDiscFiles(files, layout, map);
+  }
+  if (!COVCDRManager::IsInstalled()) {
+    ShowAudioBurnNotice(kProgramMissingText);
+    return 0;
+  }
+  if (!datadisc::ArrangeDiscFolders(map, std::wstring(), layout, title, (flags & 8) != 0)) {
+    return 0;
+  }
+  const std::wstring folder = WithSlash(m_imageFolder);
+  CreateDirectoryW(m_imageFolder.c_str(), nullptr);
+  COVCDRManager::Request request;
+  request.programTitle = m_programTitle;
+  request.tempFolder = m_tempFolder.empty() ? m_burnDataFolder : m_tempFolder;
+  request.appKey = m_appKey;
+  request.volume = title;
+  request.image = folder + ImageName(title, {L".iso"}) + L".iso";
+  cdwriter::ExchangeEntries entries(map.Entries().begin(), map.Entries().end());
+  COVCDRManager launcher;
+  if (!launcher.StartDataDisc(entries, mode, request)) {
+    return 0;
+  }
+  m_lastImage = request.image;
+  ShowAudioBurnNotice(L"Die Daten-" + std::wstring(mode == eBurnDataCD ? L"CD" : L"DVD") +
+                      L" wird in das Abbild \"" + request.image + L"\" geschrieben.");
+  return 1;
 }
 
-std::wstring CBurnManager::ImageName(const std::wstring& title) const {
+std::wstring CBurnManager::ImageName(const std::wstring& title, const std::vector<std::wstring>& extensions) const {
   std::wstring base;
   for (wchar_t c : title) {
     base += (c < 32 || std::wstring(L"\\/:*?\"<>|").find(c) != std::wstring::npos) ? L'_' : c;
@@ -126,7 +178,15 @@ std::wstring CBurnManager::ImageName(const std::wstring& title) const {
   // An earlier image of the same name stays.
   const std::wstring folder = WithSlash(m_imageFolder);
   std::wstring name = base;
-  for (int n = 2; Exists(folder + name + L".cue") || Exists(folder + name + L".bin"); ++n) {
+  const auto taken = [&](const std::wstring& candidate) {
+    for (const std::wstring& extension : extensions) {
+      if (Exists(folder + candidate + extension)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int n = 2; taken(name); ++n) {
     name = base + L" (" + std::to_wstring(n) + L")";
   }
   return name;
@@ -187,7 +247,7 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
   const bool texts = FillCdTextBlock(source, block.data());
   AudioCdImageTarget target;
   target.folder = m_imageFolder;
-  target.name = ImageName(title);
+  target.name = ImageName(title, {L".cue", L".bin"});
   const bool written = WriteAudioCdFromToc(
       AudioCdTocPath(tocPath),
       [&renderer](std::uint8_t* buffer, std::size_t bytes) { return renderer.Render(buffer, bytes); },

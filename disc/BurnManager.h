@@ -3,12 +3,14 @@
 // when the caller wants it (the burn mode dialog) and writes an audio CD
 // itself: the table of contents of the playlist, its CD-TEXT, and the
 // audio rendered into the image recorder's folder as a cue/bin image.
-// Data discs are written by the separate CD-writing program, which is not
-// part of this program: they are refused with its message.
+// Data discs are handed to the separate CD-writing program (CDWriterLauncher.h)
+// with the place of every file on the disc; it writes them as an ISO image
+// into the image recorder's folder.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "disc/BurnModeDlg.h"
 
@@ -33,6 +35,11 @@ class CBurnManager {
   void SetBurnDataFolder(const std::wstring& folder) { m_burnDataFolder = folder; }
   void SetImageFolder(const std::wstring& folder) { m_imageFolder = folder; }
   void SetPlaylistTerm(const std::wstring& term) { m_playlistTerm = term; }
+  // What the CD-writing program is told: the folder of its exchange file
+  // (none: the burn data folder), the program's name and settings key.
+  void SetTempFolder(const std::wstring& folder) { m_tempFolder = folder; }
+  void SetProgramTitle(const std::wstring& title) { m_programTitle = title; }
+  void SetAppKey(const std::wstring& key) { m_appKey = key; }
   // The window the dialogs belong to (none: the application's).
   void SetParent(CWnd* parent) { m_pParent = parent; }
 
@@ -43,8 +50,10 @@ class CBurnManager {
   int AskBurnMode(TAryOfBurnArrays& arrays, int* mode);
   // The audio-CD road; true when the image was written.
   bool BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& title, bool copyMode);
-  // The data-disc road: the CD-writing program is not part of the program;
-  // its message, and 0.
+  // The data-disc road: the disc path of every file (layout flags & 3,
+  // numbered with bit 2, the title as the folder of layout 0 with bit 3),
+  // then the CD-writing program started on "<title>.iso" in the image
+  // recorder's folder; 1 when it was started.
   int BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::wstring& title, int flags);
 
   // "%s_%d-%d-%d" of the word and the date, "%d-%d-%d" without a word.
@@ -52,7 +61,8 @@ class CBurnManager {
 
   int GetBurnMode() const { return m_nBurnMode; }
   void SetBurnMode(int mode) { m_nBurnMode = mode; }
-  // The cue sheet the last audio burn wrote (empty when none).
+  // The cue sheet the last audio burn wrote, or the ISO image the last
+  // data disc is written into (empty when none).
   const std::wstring& GetLastImage() const { return m_lastImage; }
 
   // Replaces the burn mode dialog (tests): answers like AskBurnMode.
@@ -60,12 +70,17 @@ class CBurnManager {
   static ModeChooser SetModeChooser(ModeChooser chooser);
 
  private:
-  std::wstring ImageName(const std::wstring& title) const;
+  // The image's name in the image recorder's folder: an earlier image of
+  // the name (any of the extensions) stays.
+  std::wstring ImageName(const std::wstring& title, const std::vector<std::wstring>& extensions) const;
 
   int m_nBurnMode = eBurnAudioCD;
   std::wstring m_burnDataFolder;
   std::wstring m_imageFolder;
   std::wstring m_playlistTerm;
+  std::wstring m_tempFolder;
+  std::wstring m_programTitle;
+  std::wstring m_appKey;
   std::wstring m_lastImage;
   CWnd* m_pParent = nullptr;
 };

@@ -29,9 +29,22 @@ endforeach()
 # The burn mode dialog, the burn manager and the write procedure of an audio
 # CD (which decodes the playlist's files through the conversion's source
 # reader): a library of its own above the skinned dialogs.
-add_library(disc_burn STATIC BurnModeDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp)
+add_library(disc_burn STATIC BurnModeDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp DataDiscPaths.cpp
+  CDWriterLauncher.cpp CdWriterExchange.cpp)
 target_include_directories(disc_burn PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(disc_burn PUBLIC disc conversion appgui skin_controls)
 sonvera_tests(disc_burn_tests SOURCES tests/BurnModeDlgTest.cpp tests/BurnQuestionsTest.cpp tests/BurnManagerTest.cpp
+  tests/DataDiscPathsTest.cpp
   DEPS disc_burn)
 add_dependencies(disc_burn_tests default_skin)
+# The CD-writing program of data discs: "ovcdr" in the folder "ovcdr" beside
+# the program, over libisofs and libburn (an ISO image through the stdio
+# pseudo-drive); the burn library's exchange file is its input.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SONVERA_ISOBURN REQUIRED IMPORTED_TARGET libisofs-1 libburn-1)
+add_executable(ovcdr cdwriter/ovcdr.cpp CdWriterExchange.cpp)
+target_include_directories(ovcdr PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(ovcdr PRIVATE platform_win32_files platform_win32_base PkgConfig::SONVERA_ISOBURN)
+set_target_properties(ovcdr PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SONVERA_PROGRAM_DIR}/ovcdr)
+add_dependencies(disc_burn_tests ovcdr)
+target_compile_definitions(disc_burn_tests PRIVATE OVCDR_PROGRAM="$<TARGET_FILE:ovcdr>")

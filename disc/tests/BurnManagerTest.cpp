@@ -2,10 +2,14 @@
 // two WAV tones made by sox become a cue/bin image in the image recorder's
 // folder. cd-info reads its two tracks with their CD-TEXT titles, the bin
 // holds the tones byte for byte, and the final notice names the cue sheet.
-// A closed dialog, a data disc, an empty playlist and an unreadable file
-// write nothing; a second burn of the same playlist keeps the first image.
+// A closed dialog, a data disc without the CD-writing program, an empty
+// playlist and an unreadable file write nothing; a second burn of the same
+// playlist keeps the first image. A data CD becomes an ISO image of the
+// files, written by the CD-writing program.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnManager.h"
+#include "disc/CDWriterLauncher.h"
 #include "media/BurnFilesArray.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -55,9 +60,11 @@ class BurnManagerTest : public ::testing::Test {
     manager.SetBurnDataFolder(sonvera::win32::HostToMappedPath(dir + "/burndata"));
     manager.SetImageFolder(sonvera::win32::HostToMappedPath(dir + "/images"));
     manager.SetParent(&main);
+    COVCDRManager::SetProgramPath(OVCDR_PROGRAM);
     previousNotice = SetAudioBurnNotice([this](const std::wstring& text) { notices.push_back(text); });
   }
   void TearDown() override {
+    COVCDRManager::SetProgramPath(std::string());
     SetAudioBurnNotice(previousNotice);
     App().m_pMainWnd = nullptr;
     if (main.GetSafeHwnd() != nullptr) main.DestroyWindow();
@@ -91,10 +98,10 @@ class BurnManagerTest : public ::testing::Test {
   }
 
   // The burn command with the dialog answered by a click on `button`.
-  void BurnChoosing(int button, const std::wstring& name = L"Sommerliste") {
+  void BurnChoosing(int button, const std::wstring& name = L"Sommerliste", int flags = 4) {
     CBurnFilesArray files(records);
     main.Script({[button](HWND dialog) { ClickItem(dialog, button); }});
-    manager.Burn(files, name, 4, true);
+    manager.Burn(files, name, flags, true);
     EXPECT_FALSE(main.Exhausted());
   }
 
@@ -167,6 +174,8 @@ TEST_F(BurnManagerTest, BurnsThatWriteNothing) {
     int entries;          // 0 none, 2 the tones, -1 a file that is not there
     const wchar_t* says;  // part of the only notice; null: none
   };
+  // No CD-writing program.
+  COVCDRManager::SetProgramPath(dir + "/no-such-ovcdr");
   const Case cases[] = {
       {"closed dialog", IDCANCEL, 2, nullptr},
       {"data CD", CBurnModeDlg::IDC_CD_DATA, 2, L"Ein Programmteil wurde nicht gefunden."},
@@ -207,6 +216,49 @@ TEST_F(BurnManagerTest, BurnsThatWriteNothing) {
   CBurnFilesArray files(records);
   manager.Burn(files, L"Sommerliste", 4, false);
   EXPECT_EQ(ImageFiles().size(), 3u) << "bin, cue and pack file";
+}
+
+// A data CD of the two tones and a file whose name holds the exchange
+// file's separator: the CD-writing program writes "Sommerliste.iso" with
+// the files numbered in the disc title's folder; iso-info lists them and
+// iso-read gives back each file byte for byte.
+TEST_F(BurnManagerTest, DataCdChosenInTheDialogBecomesAnIsoImageOfTheFiles) {
+  TwoTones();
+  fs::copy_file(dir + "/tone-660.wav", dir + "/b;c%.wav");
+  Add("b;c%.wav", L"Dritter", L"Clara");
+  BurnChoosing(CBurnModeDlg::IDC_CD_DATA, L"Sommerliste", 4 | 8);
+  EXPECT_EQ(manager.GetBurnMode(), eBurnDataCD);
+  const std::string iso = dir + "/images/Sommerliste.iso";
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(sonvera::win32::HostToMappedPath(iso)), std::wstring::npos);
+  for (int i = 0; i < 300 && !fs::exists(iso); ++i) usleep(100000);
+  ASSERT_TRUE(fs::exists(iso)) << "the CD-writing program wrote no image";
+  EXPECT_FALSE(fs::exists(dir + "/burndata/OVCDRExchange.txt")) << "the exchange file stays";
+  const auto listing = RunTool({"iso-info", "-l", "-i", iso});
+  ASSERT_EQ(listing.exitCode, 0) << listing.err;
+  EXPECT_NE(listing.out.find("/Sommerliste/:"), std::string::npos) << listing.out;
+  struct File {
+    const char* source;
+    const char* onDisc;
+  };
+  const File files[] = {{"tone-440.wav", "/Sommerliste/01 tone-440.wav"},
+                        {"tone-660.wav", "/Sommerliste/02 tone-660.wav"},
+                        {"b;c%.wav", "/Sommerliste/03 b;c%.wav"}};
+  for (const File& f : files) {
+    SCOPED_TRACE(f.onDisc);
+    const std::string back = dir + "/back.wav";
+    fs::remove(back);
+    const auto read = RunTool({"iso-read", "-i", iso, "-e", f.onDisc, "-o", back});
+    ASSERT_EQ(read.exitCode, 0) << read.err << read.out << listing.out;
+    EXPECT_EQ(RunTool({"cmp", dir + "/" + f.source, back}).exitCode, 0);
+  }
+  // A second data disc of the name keeps the first image.
+  notices.clear();
+  BurnChoosing(CBurnModeDlg::IDC_CD_DATA, L"Sommerliste", 4 | 8);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(L"Sommerliste (2).iso"), std::wstring::npos);
+  for (int i = 0; i < 300 && !fs::exists(dir + "/images/Sommerliste (2).iso"); ++i) usleep(100000);
+  EXPECT_TRUE(fs::exists(dir + "/images/Sommerliste (2).iso"));
 }
 
 TEST_F(BurnManagerTest, AnUnreadableTableOfContentsWritesNoImageAndSaysSo) {

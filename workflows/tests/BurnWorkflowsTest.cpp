@@ -1,0 +1,137 @@
+// The workflows of burning data discs: titles dragged from the library onto
+// a playlist, its burn command, "Daten-CD" in the burn mode dialog, and the
+// ISO image the CD-writing program writes into "CD-Abbilder" of the
+// documents folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/testing/Tool.h"
+#include "workflows/tests/WorkflowSupport.h"
+
+namespace {
+
+using namespace workflow;
+namespace fs = std::filesystem;
+using sonvera::testing::RunTool;
+
+constexpr int kTitles = 12;
+
+// The main window's library list and the playlist pane right of it: the
+// centre of a row's text.
+Point LibraryRow(const Session& s, int row) {
+  return s.InMain({mainwin::kListX, mainwin::kFirstRowY + row * mainwin::kRowHeight});
+}
+
+// True once the library list shows its titles (looked at for a minute).
+bool LibraryListed(const Session& s, const std::string& shot) {
+  const Rect last{s.Main().rect.x + mainwin::kListX - 66,
+                  s.Main().rect.y + mainwin::kFirstRowY - 7 + (kTitles - 1) * mainwin::kRowHeight, 160, 14};
+  for (int i = 0; i < 120; ++i) {
+    if (ShowsText(Screenshot(shot), last)) return true;
+    Pause(500);
+  }
+  return false;
+}
+
+// True once the playlist pane shows `rows` rows.
+bool PlaylistShows(const Session& s, int rows, const std::string& shot) {
+  const auto row = [&s](int r) { return Rect{s.Main().rect.x + 817 - 66, s.Main().rect.y + 89 - 7 + r * 17, 160, 14}; };
+  for (int i = 0; i < 20; ++i) {
+    const sonvera::testing::ScreenPicture picture = Screenshot(shot);
+    if (ShowsText(picture, row(rows - 1)) && !ShowsText(picture, row(rows))) return true;
+    Pause(500);
+  }
+  return false;
+}
+
+bool WaitForFile(const std::string& path, int milliseconds) {
+  for (int i = 0; i < milliseconds / 250; ++i) {
+    if (fs::exists(path)) return true;
+    Pause(250);
+  }
+  return fs::exists(path);
+}
+
+// A dialog that a step opened: a new titled window besides the main one.
+std::optional<Window> WaitForNewDialog(const Session& s, const std::vector<Window>& before, int milliseconds) {
+  for (int i = 0; i < milliseconds / 100; ++i) {
+    for (const Window& w : ShownWindows()) {
+      bool old = w.id == s.Main().id;
+      for (const Window& b : before) old |= b.id == w.id;
+      if (!old && !w.title.empty() && w.rect.width > 100) return w;
+    }
+    Pause(100);
+  }
+  return std::nullopt;
+}
+
+// A new playlist of five library titles (FLAC and Ogg Vorbis files of two
+// albums) dragged onto it; "Musik brennen", "Daten-CD" in the burn mode
+// dialog: the notice names the ISO image, which the CD-writing program
+// writes into "CD-Abbilder". The five files are numbered in one folder of
+// the disc, and each file read back with
+// iso-read equals the library's file (cmp).
+TEST(Workflow, APlaylistBurntAsADataCdBecomesAnIsoImageOfItsFiles) {
+  Session s("burn-data");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(LibraryListed(s, "burn-data-library")) << "the list does not show the imported titles";
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 5));  // "Neue Playliste..."
+  ASSERT_TRUE(WaitForFile(s.Home() + "/Music/Playlisten/Neue Playliste.ovpl", 20000)) << "no new playlist file";
+  Key("Return");
+  // Rows 8 to 12: "Quelle", "Strom", "Delta" (FLAC), "Kiesel", "Fels" (Ogg).
+  const Point first = LibraryRow(s, 7), last = LibraryRow(s, 11), pane = s.InMain(Point{840, 300});
+  Click(first.x, first.y);
+  Click(last.x, last.y, "shift");
+  Drag(first.x, first.y, pane.x, pane.y);
+  ASSERT_TRUE(PlaylistShows(s, 5, "burn-data-playlist")) << "the dragged titles are not in the playlist";
+  s.ClickInMain(Point{928, 551});  // "Musik brennen"
+  std::optional<Window> mode = WaitForWindow("CD/DVD brennen", 10000);
+  ASSERT_TRUE(mode) << "the burn command showed no burn mode dialog";
+  const DialogLayout layout{330, 176};
+  const Point data = layout.Centre(*mode, 16, 77, 92, 20);  // "Daten-CD"
+  MoveTo(data.x, data.y);
+  Pause(800);
+  Screenshot("burn-data-mode-dialog");
+  const std::vector<Window> before = ShownWindows();
+  Click(data.x, data.y);
+  ASSERT_TRUE(WaitForWindowGone("CD/DVD brennen", 10000)) << "Daten-CD did not close the dialog";
+  std::optional<Window> notice = WaitForNewDialog(s, before, 10000);
+  Screenshot("burn-data-notice");
+  ASSERT_TRUE(notice) << "no notice of the data disc";
+  const std::string iso = s.Home() + "/Documents/CD-Abbilder/Neue Playliste.iso";
+  ASSERT_TRUE(WaitForFile(iso, 60000)) << "no ISO image was written";
+  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+
+  const auto listing = RunTool({"iso-info", "-l", "-i", iso});
+  ASSERT_EQ(listing.exitCode, 0) << listing.err;
+  struct Title {
+    const char* file;  // below the library
+    const char* onDisc;
+  };
+  // One folder for the disc, named after the folder above the shortest
+  // folder of the files ("Steinzeit" below "Dora Stein").
+  const Title titles[] = {
+      {"Clara Fluss/Stille Wasser/01 - Quelle.flac", "/Dora Stein/01 01 - Quelle.flac"},
+      {"Clara Fluss/Stille Wasser/02 - Strom.flac", "/Dora Stein/02 02 - Strom.flac"},
+      {"Clara Fluss/Stille Wasser/03 - Delta.flac", "/Dora Stein/03 03 - Delta.flac"},
+      {"Dora Stein/Steinzeit/01 - Kiesel.ogg", "/Dora Stein/04 01 - Kiesel.ogg"},
+      {"Dora Stein/Steinzeit/02 - Fels.ogg", "/Dora Stein/05 02 - Fels.ogg"},
+  };
+  for (const Title& t : titles) {
+    SCOPED_TRACE(t.onDisc);
+    const std::string back = s.Home() + "/back";
+    fs::remove(back);
+    const auto read = RunTool({"iso-read", "-i", iso, "-e", t.onDisc, "-o", back});
+    ASSERT_EQ(read.exitCode, 0) << read.err << listing.out;
+    EXPECT_EQ(RunTool({"cmp", s.Library() + "/" + t.file, back}).exitCode, 0) << t.file;
+  }
+  EXPECT_EQ(0u, s.Close());
+}
+
+}  // namespace
