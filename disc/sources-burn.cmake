@@ -4,13 +4,18 @@ list(APPEND disc_sources AudioCdToc.cpp TocFile.cpp CdTextPacks.cpp SplittedBurn
 list(APPEND disc_link_deps platform_outside_cdimage)
 list(APPEND disc_tests tests/AudioCdTocTest.cpp tests/TocFileTest.cpp tests/CdTextPacksTest.cpp tests/SplittedBurnListTest.cpp
   tests/AudioCdImageWriterTest.cpp)
-# Fuzz targets of the table-of-contents reader and the CD-TEXT pack builder,
+# Fuzz targets of the table-of-contents reader, the CD-TEXT pack builder and
+# the CD-writing program's exchange-file reader,
 # built with AddressSanitizer and UBSan around their own copies of the
 # sources; ctest runs a short bounded session of each.
-foreach(fuzz_target IN ITEMS toc_file cdtext_packs)
+foreach(fuzz_target IN ITEMS toc_file cdtext_packs cdwriter_exchange)
   if(fuzz_target STREQUAL "toc_file")
     set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzTocFile.cpp ${CMAKE_CURRENT_LIST_DIR}/TocFile.cpp)
     set(fuzz_test TocFileFuzz.Reader)
+  elseif(fuzz_target STREQUAL "cdwriter_exchange")
+    set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzCdWriterExchange.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CdWriterExchange.cpp)
+    set(fuzz_test CdWriterExchangeFuzz.Reader)
   else()
     set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzCdTextPacks.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CdTextPacks.cpp)
