@@ -37,7 +37,12 @@ void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMod
   CBurnFilesArray files(records);
   // A data disc's folder layout as the page asks for it (the playlist
   // page's: one folder, numbered files).
-  const int flags = sourceKind == CTabViewPlaylistDB::kBurnSourceKind ? 4 : sourceKind;
+  int flags = sourceKind == CTabViewPlaylistDB::kBurnSourceKind ? 4 : sourceKind;
+  // The burn-list node's command names the kind of disc itself.
+  if (sourceKind == kBurnSourceAudioCdCommand) {
+    manager.SetBurnMode(eBurnAudioCD);
+    flags = 0;
+  }
   manager.Burn(files, static_cast<const wchar_t*>(playlist.GetName()), flags, askForMode);
 }
 

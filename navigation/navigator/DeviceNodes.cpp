@@ -206,9 +206,12 @@ CNavigatorTreeDeviceNodeKontextMenu::MenuTracker& CNavigatorTreeDeviceNodeKontex
   static MenuTracker tracker = [](COV_Menu* popup, CWnd* parent, POINT point) -> UINT {
     if (popup == nullptr || parent == nullptr) return 0;
     const UINT flags = TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD;
+    // The skinned menu's items are measured and drawn by their owner's
+    // window: the tree passes neither on, its top-level window does.
+    CWnd* owner = parent->GetTopLevelParent() != nullptr ? parent->GetTopLevelParent() : parent;
     if (auto* skinned = dynamic_cast<COVJorvoMenu*>(popup))
-      return static_cast<UINT>(skinned->TrackPopupMenu(flags, point.x, point.y, parent));
-    return static_cast<UINT>(popup->TrackPopupMenu(flags, point.x, point.y, parent));
+      return static_cast<UINT>(skinned->TrackPopupMenu(flags, point.x, point.y, owner));
+    return static_cast<UINT>(popup->TrackPopupMenu(flags, point.x, point.y, owner));
   };
   return tracker;
 }

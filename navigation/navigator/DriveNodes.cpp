@@ -9,6 +9,8 @@
 #include "media/PlaylistSource.h"
 #include "media/detail/OrvelFM.h"
 #include "navigation/navigator/detail/DroppedFiles.h"
+#include "navigation/tabs/TabViewPlaylistDB.h"
+#include "playback/SetupPlaylist.h"
 #include "platform/win32/resources/StringTable.h"
 #include "skin/controls/Menu.h"
 
@@ -41,6 +43,11 @@ HRESULT CNavigatorTreeKelmoNode::DropOnBurnList(IDataObject* data) {
   ISetupPlaylist* list = BurnList() ? BurnList()() : nullptr;
   if (list == nullptr || !list->AppendFiles(records, 64)) return E_FAIL;
   return S_OK;
+}
+
+void CNavigatorTreeKelmoNode::OnBurnAudioCd() {
+  auto* list = dynamic_cast<CSetupPlaylist*>(BurnList() ? BurnList()() : nullptr);
+  if (list != nullptr) BurnPlaylist(*list, kBurnSourceAudioCdCommand, false);
 }
 
 HRESULT CNavigatorTreeKelmoNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& effect) {

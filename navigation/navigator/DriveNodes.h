@@ -63,6 +63,10 @@ class CNavigatorTreeKelmoNode : public CNavigatorTreeDeviceNode, private IPlayli
   static HRESULT QueryBurnDrop(IDataObject* data, DWORD& effect);
   static HRESULT DropOnBurnList(IDataObject* data);
 
+  // "Audio-CD brennen...": the burn list goes to the playlist burner as an
+  // audio CD (BurnPlaylist, without asking for the kind of disc).
+  void OnBurnAudioCd() override;
+
   // Reads the list's fill and sets the text; true when the text changed.
   // The node follows the list the source gives now (a reference and a view
   // while it does).

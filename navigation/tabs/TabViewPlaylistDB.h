@@ -70,6 +70,9 @@ PlaylistBurnMessage SetPlaylistBurnMessage(PlaylistBurnMessage sink);
 // Hands a playlist to the installed burner; without one the refusal's
 // message is shown. Any page's burn command ends here.
 void BurnPlaylist(CSetupPlaylist& playlist, int sourceKind, bool askForMode);
+// The kind of source of the burn-list node's "Audio-CD brennen...": the burn
+// list is burnt as an audio CD, without asking for the kind of disc.
+constexpr int kBurnSourceAudioCdCommand = 0x100;
 
 class CTabViewPlaylistDB : public CTabViewPlaylistBase<CTabViewVisualization>, public ITourRegistering {
  public:

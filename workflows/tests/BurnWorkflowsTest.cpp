@@ -1,10 +1,14 @@
-// The workflows of burning data discs: titles dragged from the library onto
-// a playlist, its burn command, "Daten-CD" in the burn mode dialog, and the
-// ISO image the CD-writing program writes into "CD-Abbilder" of the
-// documents folder.
+// The workflows of burning what a person drags: library titles dragged onto
+// the navigator's "Brenner" burnt by its "Audio-CD brennen...", and titles
+// dragged onto a playlist burnt as a data CD; the images land in
+// "CD-Abbilder" of the documents folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +135,84 @@ TEST(Workflow, APlaylistBurntAsADataCdBecomesAnIsoImageOfItsFiles) {
     ASSERT_EQ(read.exitCode, 0) << read.err << listing.out;
     EXPECT_EQ(RunTool({"cmp", s.Library() + "/" + t.file, back}).exitCode, 0) << t.file;
   }
+  EXPECT_EQ(0u, s.Close());
+}
+
+// The navigator's "Brenner" row.
+constexpr Point kBurnNode{80, 393};
+
+// The raw PCM sox decodes from a file (44.1 kHz 16-bit stereo, little
+// endian), the audio CD's form.
+std::string DecodedPcm(const std::string& file, const std::string& raw) {
+  const auto run = RunTool({"sox", file, "-t", "raw", "-r", "44100", "-b", "16", "-c", "2", "-e", "signed-integer",
+                            "-L", raw});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::ifstream in(raw, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Three FLAC titles of the library dragged onto "Brenner" (its row counts
+// them), then its item menu's "Audio-CD brennen...": the burn list becomes
+// "<date title>.cue/.bin" in "CD-Abbilder" without a question. cd-info
+// lists three tracks whose starts follow from the files' lengths as soxi
+// gives them, and the bin holds each file's audio as sox decodes it, one
+// after the other.
+TEST(Workflow, TitlesDraggedOntoTheBurnListBecomeAnAudioCdImage) {
+  Session s("burnlist-audio");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(LibraryListed(s, "burnlist-audio-library")) << "the list does not show the imported titles";
+  // Rows 8 to 10: "Quelle", "Strom", "Delta" of "Stille Wasser" (FLAC).
+  const Point first = LibraryRow(s, 7), last = LibraryRow(s, 9), node = s.InMain(kBurnNode);
+  Click(first.x, first.y);
+  Click(last.x, last.y, "shift");
+  Drag(first.x, first.y, node.x, node.y);
+  Pause(1500);
+  Screenshot("burnlist-audio-dropped");
+  const std::vector<Window> before = ShownWindows();
+  // The row's item menu, drawn by the skin, and its first item.
+  ASSERT_TRUE(ItemMenu(node.x, node.y, 1)) << "the burn list's row opened no menu";  // "Audio-CD brennen..."
+  std::optional<Window> notice = WaitForNewDialog(s, before, 60000);
+  Screenshot("burnlist-audio-notice");
+  ASSERT_TRUE(notice) << "no notice after the burn";
+  const std::string images = s.Home() + "/Documents/CD-Abbilder";
+  std::string cue;
+  for (int i = 0; i < 40 && cue.empty(); ++i) {
+    if (fs::is_directory(images))
+      for (const auto& e : fs::directory_iterator(images))
+        if (e.path().extension() == ".cue") cue = e.path().string();
+    if (cue.empty()) Pause(250);
+  }
+  ASSERT_FALSE(cue.empty()) << "no audio image in " << images;
+  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+
+  const char* const files[] = {"Clara Fluss/Stille Wasser/01 - Quelle.flac", "Clara Fluss/Stille Wasser/02 - Strom.flac",
+                               "Clara Fluss/Stille Wasser/03 - Delta.flac"};
+  const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+  ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
+  std::string audio;
+  long sector = 0;
+  for (int t = 0; t < 3; ++t) {
+    SCOPED_TRACE(files[t]);
+    const std::string path = s.Library() + "/" + files[t];
+    const long samples = std::atol(RunTool({"soxi", "-s", path}).out.c_str());
+    ASSERT_GT(samples, 0);
+    char line[64];
+    std::snprintf(line, sizeof line, "  %d: %02ld:%02ld:%02ld  %06ld audio", t + 1, (sector + 150) / 75 / 60,
+                  (sector + 150) / 75 % 60, (sector + 150) % 75, sector);
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+    sector += (samples + 587) / 588;
+    const std::string pcm = DecodedPcm(path, s.Home() + "/track.raw");
+    EXPECT_EQ(pcm.size(), static_cast<size_t>(samples) * 4);
+    audio += pcm;
+  }
+  EXPECT_EQ(info.out.find("  4: "), std::string::npos) << info.out;
+  std::string bin = cue.substr(0, cue.size() - 4) + ".bin";
+  std::ifstream in(bin, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(written.size(), audio.size());
+  EXPECT_TRUE(written.compare(0, audio.size(), audio) == 0) << "the bin does not hold the titles' audio";
   EXPECT_EQ(0u, s.Close());
 }
 

@@ -13,11 +13,14 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "media/PlaylistSource.h"
 #include "navigation/navigator/DeviceNodes.h"
 #include "navigation/navigator/DriveNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
+#include "navigation/tabs/TabViewPlaylistDB.h"
+#include "playback/SetupPlaylist.h"
 #include "playlists/PlaylistView.h"
 #include "media/GuiThreadCalls.h"
 #include "media/FileInfoArray.h"
@@ -1029,4 +1032,28 @@ TEST_F(DeviceSection, APlayerAfterNoneIsAnnouncedOnceAtThePlayersRow) {
   section = nullptr;
   EXPECT_FALSE(::IsWindow(second));
   CNavigatorTreeDeviceToplevelNode::NavigatorShown() = savedShown;
+}
+
+// "Audio-CD brennen..." of the burn list's menu hands the burn list to the
+// playlist burner as an audio CD, without asking for the kind of disc.
+TEST_F(DeviceSection, TheBurnListsBurnCommandBurnsTheListAsAnAudioCd) {
+  auto* list = new CSetupPlaylist(nullptr, 2951);
+  list->AddReference();
+  CNavigatorTreeKelmoNode::BurnList() = [list]() -> ISetupPlaylist* { return list; };
+  section->BurnListChanged();
+  std::vector<std::tuple<CSetupPlaylist*, int, bool>> burns;
+  PlaylistBurner before = SetPlaylistBurner(
+      [&](CSetupPlaylist& playlist, int kind, bool ask) { burns.emplace_back(&playlist, kind, ask); });
+  auto saved = CNavigatorTreeDeviceNodeKontextMenu::TrackMenu();
+  CNavigatorTreeDeviceNodeKontextMenu::TrackMenu() = [](COV_Menu*, CWnd*, POINT) -> UINT { return eCmdBurnAudioCd; };
+  section->GetBurnListNode()->ShowContextMenu(&tree, POINT{1, 1});
+  CNavigatorTreeDeviceNodeKontextMenu::TrackMenu() = saved;
+  SetPlaylistBurner(before);
+  ASSERT_EQ(burns.size(), 1u);
+  EXPECT_EQ(std::get<0>(burns[0]), list);
+  EXPECT_EQ(std::get<1>(burns[0]), kBurnSourceAudioCdCommand);
+  EXPECT_FALSE(std::get<2>(burns[0]));
+  CNavigatorTreeKelmoNode::BurnList() = nullptr;
+  section->BurnListChanged();
+  list->ReleaseReference();
 }
