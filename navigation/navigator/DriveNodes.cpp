@@ -50,6 +50,10 @@ void CNavigatorTreeKelmoNode::OnBurnAudioCd() {
   if (list != nullptr) BurnPlaylist(*list, kBurnSourceAudioCdCommand, false);
 }
 
+void CNavigatorTreeKelmoNode::OnClearBurnList() {
+  if (auto* list = dynamic_cast<CSetupPlaylist*>(BurnList() ? BurnList()() : nullptr)) list->Clear();
+}
+
 HRESULT CNavigatorTreeKelmoNode::QueryDrop(IDataObject* data, POINT, DWORD, DWORD& effect) {
   return QueryBurnDrop(data, effect);
 }

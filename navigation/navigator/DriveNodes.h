@@ -66,6 +66,9 @@ class CNavigatorTreeKelmoNode : public CNavigatorTreeDeviceNode, private IPlayli
   // "Audio-CD brennen...": the burn list goes to the playlist burner as an
   // audio CD (BurnPlaylist, without asking for the kind of disc).
   void OnBurnAudioCd() override;
+  // "Brennliste leeren": the burn list is emptied; its reset notice reaches
+  // its views (this node's text among them).
+  void OnClearBurnList() override;
 
   // Reads the list's fill and sets the text; true when the text changed.
   // The node follows the list the source gives now (a reference and a view

@@ -1057,3 +1057,27 @@ TEST_F(DeviceSection, TheBurnListsBurnCommandBurnsTheListAsAnAudioCd) {
   section->BurnListChanged();
   list->ReleaseReference();
 }
+
+// "Brennliste leeren" empties the burn list, and the node's text follows.
+TEST_F(DeviceSection, TheBurnListsClearCommandEmptiesTheList) {
+  auto* list = new CSetupPlaylist(nullptr, 2951);
+  list->AddReference();
+  CNavigatorTreeKelmoNode::BurnList() = [list]() -> ISetupPlaylist* { return list; };
+  for (const wchar_t* path : {L"C:\\a.mp3", L"C:\\b.mp3"}) {
+    CFileInfo record;
+    record.SetPathText(path);
+    list->InsertFileAt(-1, record);
+  }
+  section->BurnListChanged();
+  CNavigatorTreeKelmoNode* burn = section->GetBurnListNode();
+  ASSERT_EQ(std::wstring(burn->GetText()), L"Brenner (2)");
+  auto saved = CNavigatorTreeDeviceNodeKontextMenu::TrackMenu();
+  CNavigatorTreeDeviceNodeKontextMenu::TrackMenu() = [](COV_Menu*, CWnd*, POINT) -> UINT { return eCmdClearBurnList; };
+  burn->ShowContextMenu(&tree, POINT{1, 1});
+  CNavigatorTreeDeviceNodeKontextMenu::TrackMenu() = saved;
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_EQ(std::wstring(burn->GetText()), L"Brenner");
+  CNavigatorTreeKelmoNode::BurnList() = nullptr;
+  section->BurnListChanged();
+  list->ReleaseReference();
+}
