@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "config/CRMCounterTable.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnManager.h"
 #include "platform/win32/base/Text.h"
@@ -80,6 +81,7 @@ bool COVCDRManager::StartDataDisc(const cdwriter::ExchangeEntries& files, int mo
     ShowAudioBurnNotice(CBurnManager::kProgramMissingText);
     return false;
   }
+  ++g_crmEXPORT_BurnOVCDR;
   std::wstring exchange;
   if (!files.empty()) {
     std::wstring folder = request.tempFolder;

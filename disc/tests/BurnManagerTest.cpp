@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "appgui/tests/InfoDlgTestSupport.h"
+#include "config/CRMCounterTable.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnManager.h"
 #include "disc/CDWriterLauncher.h"
@@ -226,8 +227,10 @@ TEST_F(BurnManagerTest, DataCdChosenInTheDialogBecomesAnIsoImageOfTheFiles) {
   TwoTones();
   fs::copy_file(dir + "/tone-660.wav", dir + "/b;c%.wav");
   Add("b;c%.wav", L"Dritter", L"Clara");
+  const int started = g_crmEXPORT_BurnOVCDR;
   BurnChoosing(CBurnModeDlg::IDC_CD_DATA, L"Sommerliste", 4 | 8);
   EXPECT_EQ(manager.GetBurnMode(), eBurnDataCD);
+  EXPECT_EQ(g_crmEXPORT_BurnOVCDR - started, 1) << "the start of the CD-writing program is counted";
   const std::string iso = dir + "/images/Sommerliste.iso";
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find(sonvera::win32::HostToMappedPath(iso)), std::wstring::npos);
