@@ -20,6 +20,7 @@
 #include <libisofs/libisofs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -154,8 +155,10 @@ int main(int argc, char** argv) {
 
   if (iso_init() < 0) return 3;
   IsoImage* iso = nullptr;
-  // ISO 9660 volume identifiers hold 32 characters.
-  if (iso_image_new(volume.substr(0, 32).c_str(), &iso) < 0) return 3;
+  // ISO 9660 volume identifiers hold 32 bytes; a character is not cut.
+  size_t cut = std::min<size_t>(volume.size(), 32);
+  while (cut > 0 && cut < volume.size() && (static_cast<unsigned char>(volume[cut]) & 0xC0) == 0x80) --cut;
+  if (iso_image_new(volume.substr(0, cut).c_str(), &iso) < 0) return 3;
   int result = 0;
   for (const auto& [path, discPath] : entries) {
     const std::string host = HostPathOf(sonvera::win32::WideToUtf8(path), sonvera::win32::MapPurpose::Existing);
