@@ -349,6 +349,7 @@ bool CDBPrintResult::WritePage() {
   restriction = Format(restriction.c_str(), m_source.c_str(), m_order.c_str());
   Put(restriction);
   Put(std::string("<br>"));
+  m_summary = Load(kStrLibrary) + L"\n" + Load(kStrCreated) + L": " + date + L"\n" + countText + L"\n" + restriction;
   Put(std::string("<br>\r\n"));
   Put(std::string("</span><span style=\"font-size:"));
   PutNumber(font);

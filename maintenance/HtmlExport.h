@@ -73,6 +73,9 @@ class CDBPrintResult {
   }
   void SetFontSize(int percent) { m_nFontSize = percent; }
   int GetTotal() const { return m_nTotal; }
+  // The page's head as plain lines: its heading, the count of its files
+  // and what it is restricted to and ordered by (set by WritePage).
+  const std::wstring& GetSummary() const { return m_summary; }
   int GetDone() const { return m_nDone; }
 
  private:
@@ -102,5 +105,6 @@ class CDBPrintResult {
   int m_nStep = 1;
   HANDLE m_hFile = INVALID_HANDLE_VALUE;
   std::string m_page;
+  std::wstring m_summary;
   bool m_bWriteFailed = false;
 };

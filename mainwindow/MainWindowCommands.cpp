@@ -23,6 +23,7 @@
 #include "mainwindow/LibraryBackupCommand.h"
 #include "mainwindow/DuplicateSearchCommand.h"
 #include "mainwindow/LibraryCleanupCommand.h"
+#include "mainwindow/LibraryExportCommand.h"
 #include "mainwindow/LibraryStatisticsCommand.h"
 #include "mainwindow/MainWindowPanes.h"
 #include "mainwindow/PlaylistPropertiesCommand.h"
@@ -369,6 +370,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case kCmdLibraryCleanup:  // "Datenbank optimieren..."
       RunLibraryCleanupCommand(window);
+      return true;
+    case kCmdLibraryPrintExport:  // "Datenbank drucken / für Web exportieren..."
+      RunLibraryPrintExportCommand(window);
       return true;
     case kCmdFindDuplicates:         // "Doppelte Titel suchen"
     case kCmdFindDuplicatesOfList:   // "Doppelte Titel suchen..." of a file list

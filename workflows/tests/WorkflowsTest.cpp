@@ -2553,6 +2553,80 @@ TEST(Workflow, TheStatisticsShowTheLibrarysFigures) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// "Datenbank drucken / für Web exportieren..." puts the library's titles
+// into an HTML page: the dialog opens on the audio files by folder, the
+// format "Dateien mit folgendenden Informationen anzeigen:" lists the files
+// themselves, and "Speichern" writes the page where the file dialog says.
+// xmllint's HTML parser reads it without a complaint, and each title stands
+// in it once, its "&" written as an entity.
+TEST(Workflow, TheLibraryExportSavesAnHtmlPageOfTheTitles) {
+  Session s("library-export");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::string folder = s.Home() + "/Export";
+  fs::create_directories(folder);
+  const std::string source = s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3";
+  const std::vector<std::string> names = {"Erster Schein.mp3", "Tom & Jerry's Lied.mp3"};
+  int rows = 0;
+  for (const std::string& name : names) {
+    fs::copy_file(source, folder + "/" + name);
+    const std::vector<Window> before = ShownWindows();
+    ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    Type(Session::Mapped(folder + "/" + name));
+    Key("Return");
+    ++rows;
+    ASSERT_TRUE(ListShows(s, rows, "library-export-opened-" + std::to_string(rows))) << name << " did not come in";
+  }
+
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 7));
+  std::optional<Window> dialog = WaitForDialog(s, before);
+  ASSERT_TRUE(dialog) << "the export showed no dialog";
+  EXPECT_EQ(dialog->title, "Datenbank ausdrucken / exportieren");
+  const DialogLayout layout{420, 318};
+  Pause(2000);
+  Screenshot("library-export-dialog");
+  // "Dateien mit folgendenden Informationen anzeigen:"
+  ClickItem(*dialog, layout, 72, 123, 200, 11);
+  Pause(2000);
+  Screenshot("library-export-files");
+  before = ShownWindows();
+  ClickItem(*dialog, layout, 312, 296, 48, 14);  // "Speichern"
+  ASSERT_TRUE(WaitForWindow("Speichern unter", 10000)) << "Speichern asked for no file";
+  const std::string page = s.Home() + "/Bibliothek.html";
+  Key("ctrl+a");  // over the offered name
+  Type(Session::Mapped(page));
+  Screenshot("library-export-save-as");
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("Speichern unter", 10000)) << "Return did not take the file";
+  Pause(500);
+  Screenshot("library-export-saved");
+  EXPECT_TRUE(WaitForWindowGone("^Datenbank ausdrucken / exportieren$", 10000)) << "the dialog stayed after saving";
+  if (!fs::exists(page))
+    for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
+      if (entry.path().extension() == ".html") ADD_FAILURE() << "written instead: " << entry.path();
+  ASSERT_TRUE(fs::exists(page)) << "no page was saved";
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--html", "--noout", page});
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  EXPECT_EQ(lint.err, "");
+  std::string bytes;
+  {
+    std::ifstream in(page, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  auto count = [&](const std::string& needle) {
+    int n = 0;
+    for (size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<td>Erster Schein.mp3</td>"), 1) << bytes;
+  EXPECT_EQ(count("<td>Tom &amp; Jerry's Lied.mp3</td>"), 1) << bytes;
+  EXPECT_EQ(count("Tom & Jerry"), 0) << "a name was written raw";
+  EXPECT_EQ(count("<li><b>Export</b></li>"), 1) << "the folder is not a group of the page";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // A folder named in the mass-storage plug-in's setting is a portable
 // player ("Mein Player" in <home>/player, holding "Music/Lied.mp3").
 std::string MakeFolderPlayer(const Session& s) {
