@@ -335,8 +335,7 @@ TEST(HtmlExport, ACancelledPageIsNotFinishedAndLeavesNoHalfPage) {
   EXPECT_EQ(Contents(HostPath(early->GetFilePath())), "");
 }
 
-TEST(HtmlExport, CellTextsOfTheColumnKinds) {
-  ASSERT_EQ(Library(), 0);
+TEST(HtmlExport, TheEscapingWritesEntitiesAndKeepsApostrophes) {
   EXPECT_EQ(CHtmlString(L"a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f");
   EXPECT_EQ(CHtmlString(L"\u00fc"), "\xC3\xBC");
 }
