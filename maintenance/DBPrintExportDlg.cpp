@@ -117,7 +117,8 @@ CDBPrintExportDlg::CDBPrintExportDlg(CWnd* pParent)
 
 CDBPrintExportDlg::~CDBPrintExportDlg() {
   // The worker goes first: it must not write a page for a dialog that is
-  // being taken down.
+  // being taken down, and the page it is writing is not waited for.
+  if (m_job) m_job->Cancel();
   Stop(true, true);
   if (CBkgActivityController* controller = CBkgActivityController::PeekInstance()) controller->Resume();
 }

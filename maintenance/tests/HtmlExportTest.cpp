@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "appgui/ListColumnTable.h"
+#include "appgui/tests/InfoDlgTestSupport.h"
 #include "database/DBAccessMap.h"
 #include "database/DBDesign.h"
 #include "database/Errors.h"
 #include "database/Write.h"
+#include "maintenance/DBPrintExportDlg.h"
 #include "maintenance/HtmlExport.h"
 #include "maintenance/PrioQueuedThread.h"
 #include "platform/testing/TestEnv.h"
@@ -26,6 +28,8 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "scanning/LibraryExtensions.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
 
 using sonvera::testing::RunTool;
 
@@ -384,3 +388,86 @@ TEST(PrioQueuedThread, AStopFinishesTheQueuedJobsInPriorityOrderOrDropsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+bool IsChecked(HWND dialog, int id) { return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+}  // namespace
+
+// The dialog on the generated library: it opens on the audio files by
+// folder without files; choosing a column switches to the files with that
+// column; every page of the dialog is gone once it closed.
+TEST(DBPrintExportDlg, OpensOnTheAudioFoldersAndAColumnListsTheFiles) {
+  ASSERT_EQ(Library(), 0);
+  static infodlg_test::Factory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  infodlg_test::App();
+  RegisterSkinnedControlsWithDesigner();
+  COVGUIUtils utils;
+  infodlg_test::MainWindow owner;
+  ASSERT_TRUE(owner.Make());
+  infodlg_test::App().m_pMainWnd = &owner;
+
+  auto dialogPointer = std::make_unique<CDBPrintExportDlg>(&owner);
+  CDBPrintExportDlg& dialog = *dialogPointer;
+  int state = 0;
+  std::string firstPage, secondPage, firstHost, secondHost;
+  std::wstring preview;
+  bool noFilesChosen = false, filesChosen = false, buttonsWaited = false, buttonsEnabled = false;
+  CDBPrintResult* first = nullptr;
+  auto step = [&](HWND box) {
+    if (state == 0 && dialog.GetShownJob() == nullptr) {
+      buttonsWaited = !::IsWindowEnabled(::GetDlgItem(box, IDOK));
+      state = 1;
+    }
+    if (state == 1 && dialog.GetShownJob() != nullptr) {
+      first = dialog.GetShownJob();
+      firstHost = HostPath(first->GetFilePath());
+      firstPage = Contents(firstHost);
+      noFilesChosen = IsChecked(box, CDBPrintExportDlg::IDC_RADIO1) && IsChecked(box, CDBPrintExportDlg::IDC_RADIO5);
+      buttonsEnabled = ::IsWindowEnabled(::GetDlgItem(box, IDOK)) != FALSE;
+      wchar_t text[1024] = {};
+      ::GetDlgItemTextW(box, CDBPrintExportDlg::IDC_EXPLORER, text, 1024);
+      preview = text;
+      // The list's first column ("Dateigröße") is chosen.
+      HWND list = ::GetDlgItem(box, CDBPrintExportDlg::IDC_COLUMN);
+      ::SendMessageW(list, LB_SETSEL, TRUE, 0);
+      ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(CDBPrintExportDlg::IDC_COLUMN, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
+      state = 2;
+      return;
+    }
+    if (state == 2 && dialog.GetShownJob() != nullptr && dialog.GetShownJob() != first) {
+      secondHost = HostPath(dialog.GetShownJob()->GetFilePath());
+      secondPage = Contents(secondHost);
+      filesChosen = IsChecked(box, CDBPrintExportDlg::IDC_RADIO6);
+      ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      state = 3;
+      return;
+    }
+    Sleep(10);
+  };
+  owner.Script(std::vector<std::function<void(HWND)>>(1000, step));
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_FALSE(owner.Exhausted());
+  EXPECT_EQ(state, 3);
+  EXPECT_TRUE(buttonsWaited) << "Speichern was offered before a page was there";
+  EXPECT_TRUE(noFilesChosen);
+  EXPECT_TRUE(buttonsEnabled);
+  EXPECT_NE(preview.find(L" 6 Dateien"), std::wstring::npos);
+  EXPECT_NE(preview.find(L"Geordnet: nach Ordnernamen"), std::wstring::npos);
+  EXPECT_NE(firstPage.find("<li>Alpha</li>"), std::string::npos);
+  EXPECT_EQ(firstPage.find("<td"), std::string::npos);
+  EXPECT_TRUE(filesChosen);
+  EXPECT_NE(secondPage.find("<th>Dateiname</th><th>Dateigr\xC3\xB6\xC3\x9F" "e</th></tr>"), std::string::npos);
+  EXPECT_NE(secondPage.find("<td align=left>01 Intro.mp3</td><td align=right>"), std::string::npos);
+  EXPECT_NE(secondPage.find("<li><b>Alpha</b></li>"), std::string::npos);
+  dialogPointer.reset();
+  struct stat st;
+  EXPECT_NE(lstat(firstHost.c_str(), &st), 0) << "the first page stayed behind";
+  EXPECT_NE(lstat(secondHost.c_str(), &st), 0) << "the second page stayed behind";
+  infodlg_test::App().m_pMainWnd = nullptr;
+  owner.DestroyWindow();
+  infodlg_test::Pump();
+}
