@@ -295,7 +295,7 @@ bool CDBPrintResult::WritePage() {
       TOVDBPtr<IOVDBDataSet> sum;
       LONGLONG size = 0;
       if (read->ExecuteStatistic(&sum, ovdba::ovdbstatSum) == 0 && sum && sum->GetFilesize(size) == 0)
-        countText += Format(L"  (%.1f MBytes)", static_cast<double>(size / 1048576));
+        countText += Format(L"  (%.1f MBytes)", static_cast<double>(size) / 1048576.0);
     }
   }
   read = nullptr;

@@ -72,6 +72,7 @@ struct Record {
   const wchar_t* genre;
   int seconds;
   int rating;  // -1: none
+  LONGLONG bytes = 3 * 1048576;
 };
 
 // Audio files in three folders (two of them named "Live"), names and tags
@@ -83,7 +84,7 @@ const Record kRecords[] = {
     {L"C:\\Music\\Beta\\Tom & Jerry's <Song>.mp3", L"Tom & Jerry", L"Cartoon \"Hits\"", nullptr, 61, 0},
     {L"C:\\Music\\Live\\Encore.mp3", L"Band", L"Live at Home", L"Pop", 200, 52},
     {L"C:\\Other\\Live\\Finale.mp3", L"Band", L"Live at Home", L"Pop", 300, -1},
-    {L"C:\\Other\\Plain.mp3", nullptr, nullptr, nullptr, 0, -1},
+    {L"C:\\Other\\Plain.mp3", nullptr, nullptr, nullptr, 0, -1, 3 * 1048576 + 524288},
 };
 const wchar_t* const kFilm = L"C:\\Films\\Holiday.avi";
 
@@ -100,7 +101,7 @@ HRESULT Write(const wchar_t* path, const Record* record) {
   write->SetFilesystemName(L"NTFS");
   write->SetDirectoryType(0);
   write->SetLastWriteTime(&written);
-  write->SetFilesize(3 * 1048576);
+  write->SetFilesize(record != nullptr ? record->bytes : 3 * 1048576);
   if (record != nullptr) {
     if (record->artist) write->SetArtist(record->artist);
     if (record->album) write->SetAlbum(record->album);
@@ -226,7 +227,7 @@ TEST(HtmlExport, EveryLayoutIsValidHtmlListingEveryAudioFileOnceWithItsNamesEsca
     const std::string page = Contents(host);
     ASSERT_FALSE(page.empty());
     EXPECT_EQ(page.rfind("\xEF\xBB\xBF\r\n<html>", 0), 0u);
-    EXPECT_NE(page.find("<br> 6 Dateien  (18.0 MBytes)<br>Beschr\xC3\xA4nkt auf: Audio    Geordnet: nach Ordnernamen<br>"),
+    EXPECT_NE(page.find("<br> 6 Dateien  (18.5 MBytes)<br>Beschr\xC3\xA4nkt auf: Audio    Geordnet: nach Ordnernamen<br>"),
               std::string::npos);
 
     // The HTML parser reads it without one complaint.
