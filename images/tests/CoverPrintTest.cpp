@@ -1,0 +1,442 @@
+// Booklets and title lists printed on the PDF printer, judged by poppler's
+// pdfinfo, pdftotext and pdftoppm; the print-job manager's layouts and its
+// stored printer.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "appgui/InformationDlg.h"
+#include "images/CDCoverPrint.h"
+#include "images/CDTitleList.h"
+#include "images/CoverCache.h"
+#include "images/OVC3Manager.h"
+#include "images/PhotoPrint.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/print/tests/PrintTestUtil.h"
+
+namespace fs = std::filesystem;
+using sonvera::testing::RunTool;
+namespace pt = sonvera::print::tests;
+
+namespace {
+
+std::wstring Win(const fs::path& host) { return sonvera::win32::HostToMappedPath(host.string()); }
+
+fs::path Scratch(const std::string& name) {
+  fs::path folder = fs::path(sonvera::testing::TestRoot()) / "coverprint" / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// The documents folder, where the PDF printer puts a job without a file.
+fs::path DocumentsFolder() {
+  WCHAR folder[MAX_PATH] = {};
+  if (SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, folder) != S_OK) return {};
+  std::string host;
+  if (!sonvera::win32::MapToHostPath(folder, sonvera::win32::MapPurpose::Existing, host)) return {};
+  return host;
+}
+
+void ClearDocuments() {
+  for (const auto& entry : fs::directory_iterator(DocumentsFolder()))
+    if (entry.path().extension() == ".pdf") fs::remove(entry.path());
+}
+
+// The one PDF a job left in the documents folder.
+fs::path PrintedPdf() {
+  fs::path found;
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(DocumentsFolder()))
+    if (entry.path().extension() == ".pdf") {
+      found = entry.path();
+      ++count;
+    }
+  return count == 1 ? found : fs::path();
+}
+
+struct Track {
+  std::wstring artist, title, album;
+  int seconds;
+};
+
+// A record of the file with its tags and length (as the playlist has them).
+CFileInfo* Record(const fs::path& file, const Track& track) {
+  auto* record = new CFileInfo();
+  record->SetPathText(Win(file).c_str());
+  record->SetArtist(track.artist.c_str());
+  record->SetTitle(track.title.c_str());
+  record->SetAlbum(track.album.c_str());
+  record->SetStreamLength(static_cast<LONGLONG>(track.seconds) * 10000000LL);
+  record->SetFileSize(1000000);
+  return record;
+}
+
+// The PDF printer's setup on paper and orientation, as the print dialog
+// leaves it: movable DEVMODE and DEVNAMES blocks and a DC.
+void PdfSetup(CPhotoPrint& job, short paper, short orientation) {
+  DEVMODEW mode{};
+  ASSERT_TRUE(sonvera::print::DefaultDevMode(sonvera::print::kPdfPrinterName, mode));
+  mode.dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
+  mode.dmPaperSize = paper;
+  mode.dmOrientation = orientation;
+  PRINTDLGW& setup = job.GetPrinterSetup();
+  setup.lStructSize = PRINTDLGW_SIZE_WIN32;
+  setup.hDevMode = sonvera::print::NewDevModeHandle(mode);
+  setup.hDevNames = sonvera::print::NewDevNamesHandle(L"WINSPOOL", sonvera::print::kPdfPrinterName, L"", false);
+  setup.hDC = job.CreatePrinterDC();
+  ASSERT_NE(setup.hDC, nullptr);
+}
+
+int PrintJob(CPhotoPrint& job, int layout, const CPhotoPrintOptions& options) {
+  if (job.SelectLayout(layout, &job.GetPrinterSetup()) != 0) return -1;
+  CCriticalSection lock;
+  return job.Print(job.GetPrinterSetup().hDC, &job.GetPrinterSetup(), RECT{0, 0, 1, 1}, &lock, options);
+}
+
+bool Near(uint32_t px, uint32_t want, int tolerance = 40) {
+  for (int s : {0, 8, 16})
+    if (std::abs(static_cast<int>((px >> s) & 0xFF) - static_cast<int>((want >> s) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// Millimetres on a page rendered at `dpi`.
+int Px(double mm, int dpi) { return static_cast<int>(mm * dpi / 25.4); }
+
+class CoverPrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pt::FreshFolder("cover");  // no CUPS scheduler: the PDF printer is the default
+    CCoverCache::DestroyInstance();
+    COVC3Manager::ResetInstance();
+    ClearDocuments();
+    ForgetStoredPrinter();
+  }
+  void TearDown() override {
+    CCoverCache::DestroyInstance();
+    COVC3Manager::ResetInstance();
+    ForgetStoredPrinter();
+  }
+  static void ForgetStoredPrinter() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, CPhotoPrint::kPrinterKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueW(key, CPhotoPrint::kDevModeValue);
+    RegDeleteValueW(key, CPhotoPrint::kDevNamesValue);
+    RegCloseKey(key);
+  }
+};
+
+// An album of three MP3 files with a blue folder picture.
+CFileInfoArray SmallAlbum(const fs::path& folder) {
+  const std::vector<Track> tracks = {{L"Ensemble Nord", L"Erste Fahrt", L"Nordlichter", 205},
+                                     {L"Ensemble Nord", L"Über den Fjord", L"Nordlichter", 3 * 3600 + 2 * 60},
+                                     {L"", L"Ohne Künstler", L"Nordlichter", 240}};
+  CFileInfoArray files;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    const fs::path file = folder / ("0" + std::to_string(i + 1) + ".mp3");
+    auto r = RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", file.string() + ".wav", "synth", "0.2",
+                      "sine", "440"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = RunTool({"lame", "--quiet", "-b", "128", file.string() + ".wav", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    fs::remove(file.string() + ".wav");
+    files.Add(Record(file, tracks[i]));
+  }
+  auto r = RunTool({"convert", "-size", "200x200", "xc:rgb(20,40,220)", (folder / "folder.jpg").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return files;
+}
+
+TEST_F(CoverPrintTest, ABookletOfASmallAlbumPrintsOnOneLandscapePageWithItsTitlesCoverAndCutLines) {
+  const fs::path folder = Scratch("album");
+  CFileInfoArray files = SmallAlbum(folder);
+  CPhotoPrint job;
+  PdfSetup(job, DMPAPER_A4, DMORIENT_LANDSCAPE);
+  job.SetJobFiles(files);
+  CPhotoPrintOptions options;
+  EXPECT_EQ(PrintJob(job, 9, options), 0);  // a finished booklet is a success
+
+  const fs::path pdf = PrintedPdf();
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(pt::PdfInfo(pdf.string(), "Pages"), "1");
+  double w = 0, h = 0;
+  ASSERT_TRUE(pt::PdfPageSize(pdf.string(), 1, w, h));
+  EXPECT_NEAR(w, 841.9, 1.0);  // A4 across
+  EXPECT_NEAR(h, 595.3, 1.0);
+
+  const std::string text = pt::PdfText(pdf.string(), 1);
+  for (const char* line : {"Ensemble Nord - Erste Fahrt", "03:25", "Ensemble Nord - Über den Fjord", "3:02:00",
+                           "Ohne Künstler", "04:00"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find(" - Ohne"), std::string::npos) << "no separator without an artist";
+  const std::string footer =
+      "Gedruckt mit " + sonvera::win32::WindowsNameToHost(static_cast<const wchar_t*>(CBaseInformationDlg<>::GetProgramText())) + ".";
+  EXPECT_NE(text.find(footer), std::string::npos) << text;
+  EXPECT_LT(text.find("Erste Fahrt"), text.find("Fjord"));
+  EXPECT_LT(text.find("Fjord"), text.find("Ohne Künstler"));
+
+  // The 240 × 120 mm booklet centred on 297 × 210 mm: from 28.5 mm to
+  // 268.5 mm across, 45 mm to 165 mm down, the fold at 148.5 mm.
+  // For a person to look at.
+  const std::string shot = sonvera::testing::ScreenshotPath("cover-booklet");
+  RunTool({"pdftoppm", "-r", "60", "-png", "-singlefile", pdf.string(), shot});
+
+  constexpr int dpi = 300;
+  pt::Raster page;
+  ASSERT_TRUE(pt::RenderPage(pdf.string(), 1, dpi, page));
+  ASSERT_NEAR(page.width, 3508, 2);
+  const uint32_t blue = 0x1428DC;
+  for (auto [x, y] : {std::pair{152.0, 50.0}, {208.5, 105.0}, {265.0, 160.0}})
+    EXPECT_TRUE(Near(page.At(Px(x, dpi), Px(y, dpi)), blue)) << x << "," << y << std::hex << " "
+                                                             << page.At(Px(x, dpi), Px(y, dpi));
+  for (auto [x, y] : {std::pair{144.0, 105.0}, {60.0, 140.0}, {276.0, 105.0}, {208.5, 40.0}})
+    EXPECT_TRUE(Near(page.At(Px(x, dpi), Px(y, dpi)), 0xFFFFFF, 10)) << x << "," << y;
+
+  // A grey line within a pixel or two of `mm` across (vertical) or down.
+  auto greyNear = [&](bool vertical, double mm, double along) {
+    for (int d = -3; d <= 3; ++d) {
+      const int x = vertical ? Px(mm, dpi) + d : Px(along, dpi);
+      const int y = vertical ? Px(along, dpi) : Px(mm, dpi) + d;
+      // RGB(175, 175, 175), a little lighter where the page's picture is
+      // smoothed over two device pixels.
+      const uint32_t px = page.At(x, y);
+      const int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+      if (std::abs(r - g) < 6 && std::abs(g - b) < 6 && r >= 165 && r <= 225) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(greyNear(false, 45.0, 20.0));    // the top edge reaches 10 mm to the left
+  EXPECT_TRUE(greyNear(false, 165.0, 277.0));  // the bottom edge 10 mm to the right
+  EXPECT_TRUE(greyNear(true, 28.5, 37.0));     // the left edge 10 mm above
+  EXPECT_TRUE(greyNear(true, 148.5, 172.0));   // the fold 10 mm below
+  EXPECT_TRUE(greyNear(true, 268.5, 100.0));
+  EXPECT_FALSE(greyNear(false, 45.0, 16.0));   // and no further
+  EXPECT_FALSE(greyNear(true, 148.5, 178.0));
+}
+
+TEST_F(CoverPrintTest, ABookletFoldsTheTitlesThatDoNotFitIntoOneLastLine) {
+  const fs::path folder = Scratch("many");
+  CFileInfoArray files;
+  for (int i = 1; i <= 40; ++i) {
+    wchar_t title[32];
+    std::swprintf(title, 32, L"Stück %02d", i);
+    files.Add(Record(folder / ("t" + std::to_string(i) + ".mp3"), {L"Chor", title, L"Lieder", 60 + i}));
+  }
+  CPhotoPrint job;
+  PdfSetup(job, DMPAPER_A4, DMORIENT_LANDSCAPE);
+  job.SetJobFiles(files);
+  CPhotoPrintOptions options;
+  ASSERT_EQ(PrintJob(job, 9, options), 0);
+  const std::string text = pt::PdfText(PrintedPdf().string(), 1);
+  int shown = 0;
+  for (int i = 1; i <= 40; ++i) {
+    char title[32];
+    std::snprintf(title, sizeof title, "Chor - Stück %02d", i);
+    if (text.find(title) == std::string::npos) break;
+    ++shown;
+  }
+  ASSERT_GT(shown, 5);
+  ASSERT_LT(shown, 40);
+  for (int i = shown + 1; i <= 40; ++i) {
+    char title[32];
+    std::snprintf(title, sizeof title, "Stück %02d", i);
+    EXPECT_EQ(text.find(title), std::string::npos) << title;
+  }
+  const std::string rest = "sowie weitere " + std::to_string(40 - shown) + "...";
+  EXPECT_NE(text.find(rest), std::string::npos) << text;
+}
+
+TEST_F(CoverPrintTest, ABookletInAlbumModePrintsEachAlbumOnceAndAChosenPictureFillsTheFront) {
+  const fs::path folder = Scratch("albums");
+  CFileInfoArray files = SmallAlbum(folder);
+  files.Add(Record(folder / "x.mp3", {L"Anna", L"Lied", L"Sommer", 100}));
+  const fs::path red = folder / "eigenes.png";
+  auto r = RunTool({"convert", "-size", "60x30", "xc:rgb(230,20,20)", red.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  CPhotoPrint job;
+  PdfSetup(job, DMPAPER_A4, DMORIENT_LANDSCAPE);
+  job.SetJobFiles(files);
+  CPhotoPrintOptions options;
+  options.SetBookletContent(1);
+  options.SetPicturePath(OvOSAL::OvPath(Win(red).c_str()));
+  ASSERT_EQ(PrintJob(job, 9, options), 0);
+  const fs::path pdf = PrintedPdf();
+  const std::string text = pt::PdfText(pdf.string(), 1);
+  const auto first = text.find("Ensemble Nord - Nordlichter");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("Ensemble Nord - Nordlichter", first + 1), std::string::npos);
+  EXPECT_NE(text.find("Anna - Sommer"), std::string::npos);
+  EXPECT_EQ(text.find("03:25"), std::string::npos) << "albums carry no length";
+  pt::Raster page;
+  ASSERT_TRUE(pt::RenderPage(pdf.string(), 1, 100, page));
+  for (auto [x, y] : {std::pair{152.0, 50.0}, {208.5, 105.0}, {265.0, 160.0}})
+    EXPECT_TRUE(Near(page.At(Px(x, 100), Px(y, 100)), 0xE61414)) << x << "," << y;
+}
+
+TEST_F(CoverPrintTest, ABookletOnAPageTooSmallIsRefusedAndAJobWithoutFilesPrintsNothing) {
+  CPhotoPrint job;
+  PdfSetup(job, DMPAPER_A5, DMORIENT_LANDSCAPE);  // 210 × 148 mm
+  CPhotoPrintOptions options;
+  EXPECT_EQ(PrintJob(job, 9, options), photoprint::kNoFiles);
+  CFileInfoArray files;
+  files.Add(Record(Scratch("small") / "a.mp3", {L"A", L"B", L"C", 10}));
+  job.SetJobFiles(files);
+  EXPECT_EQ(PrintJob(job, 9, options), photoprint::kFailed);
+  EXPECT_TRUE(PrintedPdf().empty()) << "no page of a booklet that does not fit";
+  const PhotoPrintLayoutInfo* infos = nullptr;
+  int count = 0;
+  ASSERT_EQ(job.GetLayoutInfos(infos, count, &job.GetPrinterSetup()), 0);
+  bool found = false;
+  for (int i = 0; i < count; ++i)
+    if (infos[i].layoutId == 9) {
+      found = true;
+      EXPECT_EQ(infos[i].itemsPerPage, 0);
+    }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(CoverPrintTest, ATitleListPrintsItsRowsInOrderOverAsManyPagesAsItNeeds) {
+  CPhotoPrintOptions::SetTitlelistFileName(false);
+  CPhotoPrintOptions::SetTitlelistGridCell(true);
+  const fs::path folder = Scratch("titlelist");
+  CFileInfoArray files;
+  constexpr int kRows = 90;
+  for (int i = 1; i <= kRows; ++i) {
+    wchar_t title[32];
+    std::swprintf(title, 32, L"Titel Nummer %03d", i);
+    files.Add(Record(folder / ("t" + std::to_string(i) + ".mp3"), {L"Sängerin", title, L"Album Eins", 360}));
+  }
+  CPhotoPrint job;
+  PdfSetup(job, DMPAPER_A4, DMORIENT_PORTRAIT);
+  job.SetJobFiles(files);
+  CPhotoPrintOptions options;
+  ASSERT_EQ(PrintJob(job, 10, options), 0);
+  const fs::path pdf = PrintedPdf();
+  ASSERT_FALSE(pdf.empty());
+  RunTool({"pdftoppm", "-r", "60", "-f", "1", "-l", "1", "-png", "-singlefile", pdf.string(),
+           sonvera::testing::ScreenshotPath("cover-titlelist")});
+  const int pages = std::stoi(pt::PdfInfo(pdf.string(), "Pages"));
+  ASSERT_GE(pages, 2);
+  double w = 0, h = 0;
+  ASSERT_TRUE(pt::PdfPageSize(pdf.string(), 1, w, h));
+  EXPECT_NEAR(w, 595.3, 1.0);
+  EXPECT_NEAR(h, 841.9, 1.0);
+
+  // Every row once, in order, page after page; each page with its header.
+  int next = 1;
+  for (int p = 1; p <= pages; ++p) {
+    const std::string text = pt::PdfText(pdf.string(), p);
+    EXPECT_NE(text.find("Titelliste"), std::string::npos);
+    const std::string summary = std::to_string(kRows) + " Titel, 9 Stunden : 00 Minuten";
+    EXPECT_NE(text.find(summary), std::string::npos) << text;
+    EXPECT_NE(text.find("Seite " + std::to_string(p) + " von " + std::to_string(pages)), std::string::npos) << text;
+    for (const char* caption : {"Titel", "Titellänge", "Künstler", "Album"})
+      EXPECT_NE(text.find(caption), std::string::npos) << caption;
+    EXPECT_EQ(text.find("Pfad"), std::string::npos) << "the path column is off";
+    std::size_t at = 0;
+    for (;; ++next) {
+      char title[32];
+      std::snprintf(title, sizeof title, "Titel Nummer %03d", next);
+      const auto found = text.find(title, at);
+      if (found == std::string::npos) break;
+      at = found;
+      EXPECT_NE(text.find("06:00", found), std::string::npos);
+    }
+  }
+  EXPECT_EQ(next, kRows + 1) << "a row is missing or out of order";
+  CPhotoPrintOptions::SetTitlelistFileName(true);
+  CPhotoPrintOptions::SetTitlelistGridCell(false);
+}
+
+TEST(CoverPrintColumns, WideColumnsShareTheBodyWhileTheLengthKeepsItsWidth) {
+  CMPLCDTitleList::Geometry g;
+  g.body = RECT{0, 0, 1000, 2000};
+  g.columnGap = 20;
+  g.columns = {CMPLCDTitleList::eTitle, CMPLCDTitleList::eLength, CMPLCDTitleList::eArtist,
+               CMPLCDTitleList::eAlbum, CMPLCDTitleList::ePath};
+  g.widths = {800, 60, 400, 400, 1600};
+  g.FitColumns();
+  EXPECT_EQ(g.widths[1], 60);
+  int sum = 0;
+  for (int w : g.widths) sum += w;
+  EXPECT_LE(sum, 1000);
+  EXPECT_GT(sum, 850);
+  EXPECT_LE(g.widths[4], (1000 - 60) * 25 / 100 + 1) << "the widest column is capped at its share";
+  // Columns that fit stay as they are.
+  g.widths = {300, 60, 200, 200, 100};
+  g.FitColumns();
+  EXPECT_EQ(g.widths, (std::vector<int>{300, 60, 200, 200, 100}));
+}
+
+TEST(CoverPrintJob, TheManagerSelectsTheBookletAndTheTitleListAndKeepsTheLastOnAnUnknownId) {
+  CPhotoPrint job;
+  EXPECT_EQ(job.SelectLayout(9, nullptr), 0);
+  ASSERT_NE(job.GetSelectedLayout(), nullptr);
+  EXPECT_EQ(job.GetSelectedLayout()->GetLayoutId(), 9);
+  EXPECT_EQ(job.SelectLayout(10, nullptr), 0);
+  EXPECT_EQ(job.GetSelectedLayout()->GetLayoutId(), 10);
+  EXPECT_EQ(job.SelectLayout(77, nullptr), 0);
+  EXPECT_EQ(job.GetSelectedLayout()->GetLayoutId(), 10);
+  CPhotoPrint fresh;
+  EXPECT_EQ(fresh.SelectLayout(77, nullptr), 1);
+  CCriticalSection lock;
+  EXPECT_EQ(fresh.Print(nullptr, nullptr, RECT{}, &lock, CPhotoPrintOptions()), photoprint::kNoFiles);
+}
+
+TEST_F(CoverPrintTest, TheLastPrinterIsStoredPerUserAndADamagedRecordFallsBackToTheDefault) {
+  PRINTDLGW setup{};
+  {
+    CPhotoPrint job;
+    ASSERT_EQ(job.InitPrintSetup(setup), 0);  // nothing stored: the default printer
+    sonvera::print::DevNamesInfo names;
+    ASSERT_TRUE(sonvera::print::ReadDevNamesHandle(setup.hDevNames, names));
+    EXPECT_EQ(names.device, sonvera::print::kPdfPrinterName);
+    job.GetPrinterSetup() = setup;
+    DEVMODEW* mode = static_cast<DEVMODEW*>(GlobalLock(setup.hDevMode));
+    mode->dmOrientation = DMORIENT_LANDSCAPE;
+    mode->dmPaperSize = DMPAPER_A5;
+    mode->dmFields |= DM_ORIENTATION | DM_PAPERSIZE;
+    GlobalUnlock(setup.hDevMode);
+    ASSERT_TRUE(job.StorePrinter(job.GetPrinterSetup()));
+  }
+  {
+    CPhotoPrint job;
+    ASSERT_EQ(job.InitPrintSetup(job.GetPrinterSetup()), 0);
+    DEVMODEW mode{};
+    ASSERT_TRUE(sonvera::print::ReadDevModeHandle(job.GetPrinterSetup().hDevMode, mode));
+    EXPECT_EQ(mode.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(mode.dmPaperSize, DMPAPER_A5);
+    EXPECT_EQ(job.GetPrinterSetup().hDC, nullptr) << "the stored printer comes without a DC";
+    HDC dc = job.CreatePrinterDC();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), 210);
+    DeleteDC(dc);
+  }
+  // A record cut short (a DEVMODE whose size reaches past its block) is
+  // not handed out.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, CPhotoPrint::kPrinterKey, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  const BYTE cut[70] = {'s', 0, 0, 0};
+  ASSERT_EQ(RegSetValueExW(key, CPhotoPrint::kDevModeValue, 0, REG_BINARY, cut, sizeof cut), ERROR_SUCCESS);
+  RegCloseKey(key);
+  {
+    CPhotoPrint job;
+    EXPECT_FALSE(job.LoadPrinter());
+    ASSERT_EQ(job.InitPrintSetup(job.GetPrinterSetup()), 0);
+    DEVMODEW mode{};
+    ASSERT_TRUE(sonvera::print::ReadDevModeHandle(job.GetPrinterSetup().hDevMode, mode));
+    EXPECT_NE(mode.dmPaperSize, DMPAPER_A5) << "the default printer's own paper";
+    EXPECT_NE(job.GetPrinterSetup().hDC, nullptr);
+  }
+}
+
+}  // namespace
