@@ -101,10 +101,10 @@ std::wstring FormatTrackLength(const CFileInfo& file) {
 }
 
 void CMPLCDCoverPrintBase::MakeLogFont(HDC dc, LOGFONTW& font, int points, bool bold,
-                                       const CPhotoPrintOptions& options) {
+                                       const CPhotoPrintOptions& options, const PRINTDLGW* setup) {
   std::memset(&font, 0, sizeof(font));
   const int reference = options.GetLogPixelsY() > 0 ? options.GetLogPixelsY() : 72;
-  const int height = MulDiv(points, dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96, reference);
+  const int height = MulDiv(points, ResolutionOf(dc, setup), reference);
   font.lfHeight = height < 0 ? -height : height;
   font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
@@ -140,8 +140,9 @@ int CMPLCDBooklet::Init(const PRINTDLGW* setup) {
 
 bool CMPLCDBooklet::Geometry::Compute(HDC dc, SIZE paper) {
   paperMm = paper;
-  printableWidth = GetDeviceCaps(dc, HORZRES);
-  printableHeight = GetDeviceCaps(dc, VERTRES);
+  const SIZE page = PageSizeOf(dc);
+  printableWidth = page.cx;
+  printableHeight = page.cy;
   if (paper.cx <= 0 || paper.cy <= 0) return false;
   scaleX = static_cast<double>(printableWidth) / paper.cx;
   scaleY = static_cast<double>(printableHeight) / paper.cy;
@@ -288,7 +289,7 @@ void CMPLCDBooklet::DrawCover(HDC dc, const CPhotoPrintOptions& options, int ind
 
 void CMPLCDBooklet::DrawFooter(HDC dc, const CPhotoPrintOptions& options) {
   LOGFONTW lf;
-  MakeLogFont(dc, lf, 8, false, options);
+  MakeLogFont(dc, lf, 8, false, options, m_pSetup);
   HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ old = SelectObject(dc, font);
   wchar_t text[256];
@@ -312,7 +313,8 @@ int CMPLCDBooklet::PrintPage(HDC dc, const PRINTDLGW* setup, const std::atomic<b
   if (!m_Geometry.Compute(dc, GetPaperSizeMm(setup))) return photoprint::kTooLarge;
 
   LOGFONTW lf;
-  MakeLogFont(dc, lf, 12, false, options);
+  m_pSetup = setup;
+  MakeLogFont(dc, lf, 12, false, options, setup);
   HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ oldFont = SelectObject(dc, font);
   const int oldMode = SetBkMode(dc, TRANSPARENT);
@@ -350,5 +352,6 @@ int CMPLCDBooklet::PrintPage(HDC dc, const PRINTDLGW* setup, const std::atomic<b
   SetBkMode(dc, oldMode);
   SelectObject(dc, oldFont);
   DeleteObject(font);
+  m_pSetup = nullptr;
   return result;
 }

@@ -26,7 +26,9 @@ class CMPLCDCoverPrintBase : public CPhotoDynamicLayoutBase {
   // A font of `points` for the DC, scaled by the DC's LOGPIXELSY over the
   // options' reference resolution (72 when none is set), bold or normal,
   // the house face through the skin's font substitution.
-  static void MakeLogFont(HDC dc, LOGFONTW& font, int points, bool bold, const CPhotoPrintOptions& options);
+  // `setup` names the printer a preview DC stands for.
+  static void MakeLogFont(HDC dc, LOGFONTW& font, int points, bool bold, const CPhotoPrintOptions& options,
+                          const PRINTDLGW* setup = nullptr);
   bool EndsJobAfterPage() const override { return true; }
   // The CD layouts place nothing in cells.
   int GetCellRect(RECT& cell, HDC, const PRINTDLGW*, int, int index) override {
@@ -89,4 +91,5 @@ class CMPLCDBooklet : public CMPLCDCoverPrintBase {
   CFileInfoArray m_CoverFiles;
   std::vector<Content> m_Lines;
   std::map<std::wstring, int> m_CoversSeen;
+  const PRINTDLGW* m_pSetup = nullptr;  // during PrintPage
 };

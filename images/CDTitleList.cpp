@@ -40,9 +40,10 @@ bool ColumnShown(CMPLCDTitleList::Column column) {
 // A font of the layout's sizes, selected into the DC until the holder ends.
 class CFontHold {
  public:
-  CFontHold(HDC dc, int points, bool bold, const CPhotoPrintOptions& options) : m_hDc(dc) {
+  CFontHold(HDC dc, int points, bool bold, const CPhotoPrintOptions& options, const PRINTDLGW* setup)
+      : m_hDc(dc) {
     LOGFONTW lf;
-    CMPLCDCoverPrintBase::MakeLogFont(dc, lf, points, bold, options);
+    CMPLCDCoverPrintBase::MakeLogFont(dc, lf, points, bold, options, setup);
     m_hFont = CreateFontIndirectW(&lf);
     m_hOld = SelectObject(dc, m_hFont);
   }
@@ -78,8 +79,9 @@ int CMPLCDTitleList::Init(const PRINTDLGW*) {
 
 void CMPLCDTitleList::Geometry::Compute(HDC dc, SIZE paper) {
   paperMm = paper;
-  printableWidth = GetDeviceCaps(dc, HORZRES);
-  printableHeight = GetDeviceCaps(dc, VERTRES);
+  const SIZE page = PageSizeOf(dc);
+  printableWidth = page.cx;
+  printableHeight = page.cy;
   scaleX = paper.cx > 0 ? static_cast<double>(printableWidth) / paper.cx : 0;
   scaleY = paper.cy > 0 ? static_cast<double>(printableHeight) / paper.cy : 0;
   const int tenX = static_cast<int>(scaleX * 10), tenY = static_cast<int>(scaleY * 10);
@@ -197,14 +199,14 @@ void CMPLCDTitleList::DrawHeaderBand(HDC dc, const CPhotoPrintOptions& options) 
   const COLORREF oldBack = SetBkColor(dc, RGB(200, 200, 200));
   const int middle = band.top + (band.bottom - band.top) / 2;
   {
-    CFontHold font(dc, 18, true, options);
+    CFontHold font(dc, 18, true, options, m_pSetup);
     const std::wstring heading = L"Titelliste";
     const SIZE size = TextSize(dc, heading);
     Write(dc, band.left + ((band.right - band.left) - size.cx) / 2, band.top + ((middle - band.top) - size.cy) / 2,
           heading);
   }
   {
-    CFontHold font(dc, 14, false, options);
+    CFontHold font(dc, 14, false, options, m_pSetup);
     const std::uint64_t seconds = m_nTotalLengthMs / 1000;
     const OvOSAL::OvString size = FormatByteSize(m_nTotalSize, 1, 3);
     wchar_t text[512];
@@ -221,7 +223,7 @@ void CMPLCDTitleList::DrawHeaderBand(HDC dc, const CPhotoPrintOptions& options) 
 }
 
 void CMPLCDTitleList::DrawColumnCaptions(HDC dc, const CPhotoPrintOptions& options) {
-  CFontHold font(dc, 12, true, options);
+  CFontHold font(dc, 12, true, options, m_pSetup);
   const RECT& band = m_Geometry.captionBand;
   int x = m_Geometry.body.left;
   for (std::size_t c = 0; c < m_Geometry.columns.size(); ++c) {
@@ -258,7 +260,7 @@ void CMPLCDTitleList::DrawColumnLines(HDC dc) {
 }
 
 void CMPLCDTitleList::DrawFooter(HDC dc, const CPhotoPrintOptions& options) {
-  CFontHold font(dc, 8, false, options);
+  CFontHold font(dc, 8, false, options, m_pSetup);
   wchar_t text[256];
   std::swprintf(text, 256, L"Gedruckt mit %ls.", static_cast<const wchar_t*>(CBaseInformationDlg<>::GetProgramText()));
   const std::wstring footer = text;
@@ -313,18 +315,19 @@ int CMPLCDTitleList::PrintPage(HDC dc, const PRINTDLGW* setup, const std::atomic
   m_nTotalLengthMs = 0;
   m_nPageCount = 0;
   int result = photoprint::kFailed;
+  m_pSetup = setup;
   if (m_Files.GetCount() == 0) {
     result = photoprint::kNoFiles;
   } else if (dc != nullptr) {
     m_bGridCell = CPhotoPrintOptions::IsTitlelistGridCell();
     m_bGridTable = CPhotoPrintOptions::IsTitlelistGridTable();
     {
-      CFontHold caption(dc, 12, true, options);
+      CFontHold caption(dc, 12, true, options, m_pSetup);
       m_Geometry.Compute(dc, GetPaperSizeMm(setup));
     }
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColor = SetTextColor(dc, RGB(0, 0, 0));
-    CFontHold rowFont(dc, 10, false, options);
+    CFontHold rowFont(dc, 10, false, options, m_pSetup);
     m_Geometry.MeasureRowHeight(dc);
     const int bodyHeight = m_Geometry.body.bottom - m_Geometry.body.top;
     const int files = m_Files.GetCount();
@@ -364,6 +367,7 @@ int CMPLCDTitleList::PrintPage(HDC dc, const PRINTDLGW* setup, const std::atomic
     SetTextColor(dc, oldColor);
     SetBkMode(dc, oldMode);
   }
+  m_pSetup = nullptr;
   if (lock != nullptr) lock->Unlock();
   return result;
 }

@@ -81,5 +81,6 @@ class CMPLCDTitleList : public CMPLCDCoverPrintBase {
   int m_nPageCount = 0;
   bool m_bGridCell = false;
   bool m_bGridTable = false;
-  bool m_bPageFull = false;  // the last row drawn left no room for another
+  bool m_bPageFull = false;
+  const PRINTDLGW* m_pSetup = nullptr;  // during PrintPage  // the last row drawn left no room for another
 };

@@ -10,6 +10,8 @@
 
 #include "images/PhotoPrintLayout.h"
 
+class CWnd;
+
 class CPhotoPrint : public IPhotoPrintLayoutInterface {
  public:
   static constexpr int kLayoutCount = 12;
@@ -51,6 +53,12 @@ class CPhotoPrint : public IPhotoPrintLayoutInterface {
   bool StorePrinter(const PRINTDLGW& setup);
   // A DC for the manager's printer setup; null when none can be made.
   HDC CreatePrinterDC() const;
+
+  // The print command: the dialog "Wiedergabeliste drucken" over the files
+  // (booklet content 0 titles, 1 albums to start with), then the job on the
+  // chosen printer. The print's result (0 printed), or 2 when the user
+  // cancelled; a failed print is reported to the user.
+  int PrintWithDialog(const CFileInfoArray& files, int bookletContent, CWnd* parent = nullptr);
 
   void SetJobFiles(const CFileInfoArray& files);
   const CFileInfoArray& GetJobFiles() const { return m_Files; }

@@ -268,6 +268,22 @@ int CPhotoLayoutBase::GetPhotoMargin(HDC dc) {
   return GetDeviceCaps(dc, LOGPIXELSX) * 40 / 254;
 }
 
+SIZE CPhotoLayoutBase::PageSizeOf(HDC dc) {
+  if (dc == nullptr) return SIZE{0, 0};
+  if (GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER) return SIZE{GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
+  BITMAP bitmap{};
+  if (HGDIOBJ selected = GetCurrentObject(dc, OBJ_BITMAP);
+      selected != nullptr && GetObjectW(selected, sizeof(bitmap), &bitmap) == sizeof(bitmap) && bitmap.bmWidth > 1)
+    return SIZE{bitmap.bmWidth, bitmap.bmHeight};
+  return SIZE{GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
+}
+
+int CPhotoLayoutBase::ResolutionOf(HDC dc, const PRINTDLGW* setup) {
+  if (dc != nullptr && GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER) return GetDeviceCaps(dc, LOGPIXELSY);
+  if (setup != nullptr && setup->hDC != nullptr) return GetDeviceCaps(setup->hDC, LOGPIXELSY);
+  return dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+}
+
 SIZE CPhotoLayoutBase::GetPrinterSizeMm(const PRINTDLGW* setup) {
   SIZE size{0, 0};
   if (setup == nullptr || setup->hDevMode == nullptr || setup->hDevNames == nullptr) return size;

@@ -142,6 +142,12 @@ class CPhotoLayoutBase : public IPhotoPrintLayoutInterface {
 
   // LOGPIXELSX × 40 ÷ 254 (4 mm); 0 without a DC.
   static int GetPhotoMargin(HDC dc);
+  // The page a DC draws on: a printer's printable area, else the bitmap
+  // selected into a memory DC (the preview's printer-sized page).
+  static SIZE PageSizeOf(HDC dc);
+  // The resolution text is sized for: the printer's own, and for the
+  // preview's memory DC that of the setup's printer DC.
+  static int ResolutionOf(HDC dc, const PRINTDLGW* setup);
   // True for layouts whose PrintPage prints the whole job and answers 1
   // when done (the CD layouts): Print then counts that as success.
   virtual bool EndsJobAfterPage() const { return false; }

@@ -7,13 +7,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "appgui/InformationDlg.h"
 #include "images/CDCoverPrint.h"
 #include "images/CDTitleList.h"
+#include "images/CoverPrintDlg.h"
 #include "images/CoverCache.h"
 #include "images/OVC3Manager.h"
 #include "images/PhotoPrint.h"
@@ -21,6 +24,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Testing.h"
 #include "platform/win32/print/tests/PrintTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -436,6 +440,130 @@ TEST_F(CoverPrintTest, TheLastPrinterIsStoredPerUserAndADamagedRecordFallsBackTo
     ASSERT_TRUE(sonvera::print::ReadDevModeHandle(job.GetPrinterSetup().hDevMode, mode));
     EXPECT_NE(mode.dmPaperSize, DMPAPER_A5) << "the default printer's own paper";
     EXPECT_NE(job.GetPrinterSetup().hDC, nullptr);
+  }
+}
+
+void Pump(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool WaitForPreview(CCoverPrintDlg& dialog) {
+  for (int i = 0; i < 300; ++i) {
+    Pump(20);
+    if (!dialog.GetPreview().IsRendering()) return true;
+  }
+  return false;
+}
+
+short Orientation(const PRINTDLGW& setup) {
+  DEVMODEW mode{};
+  return sonvera::print::ReadDevModeHandle(setup.hDevMode, mode) ? mode.dmOrientation : 0;
+}
+
+TEST_F(CoverPrintTest, ThePrintDialogPreviewsTheBookletAndTurnsThePageForTheTitleList) {
+  const fs::path folder = Scratch("dialog");
+  CFileInfoArray files = SmallAlbum(folder);
+  CPhotoPrint job;
+  job.SetJobFiles(files);
+  ASSERT_EQ(job.InitPrintSetup(job.GetPrinterSetup()), 0);
+  {
+    CCoverPrintDlg dialog(&job, &job.GetPrinterSetup(), CPhotoPrintOptions(), nullptr);
+    ASSERT_TRUE(dialog.Create(CCoverPrintDlg::IDD, nullptr));
+    const HWND hwnd = dialog.GetSafeHwnd();
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(WaitForPreview(dialog));
+    Pump(200);
+    EXPECT_EQ(::IsDlgButtonChecked(hwnd, CCoverPrintDlg::IDC_RADIO_BOOKLET), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(Orientation(job.GetPrinterSetup()), DMORIENT_LANDSCAPE);
+    ASSERT_NE(job.GetSelectedLayout(), nullptr);
+    EXPECT_EQ(job.GetSelectedLayout()->GetLayoutId(), 9);
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hwnd, IDOK)));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(hwnd, CCoverPrintDlg::IDC_BTN_PROPERTIES_TITLELIST)));
+    wchar_t printer[128] = {};
+    ::GetDlgItemTextW(hwnd, CCoverPrintDlg::IDC_TXT_PRINTER_SETTINGS, printer, 128);
+    EXPECT_EQ(std::wstring(printer), sonvera::print::kPdfPrinterName);
+
+    // The preview's page: the booklet's front (from 148.5 to 268.5 mm of
+    // 297 mm across) carries the album's blue cover, the back is white.
+    HDC page = dialog.GetPreview().GetPageDC();
+    ASSERT_NE(page, nullptr);
+    const int width = GetDeviceCaps(job.GetPrinterSetup().hDC, HORZRES);
+    const int height = GetDeviceCaps(job.GetPrinterSetup().hDC, VERTRES);
+    EXPECT_GT(width, height);
+    const COLORREF front = GetPixel(page, width * 208 / 297, height / 2);
+    EXPECT_TRUE(Near(GetRValue(front) << 16 | GetGValue(front) << 8 | GetBValue(front), 0x1428DC)) << std::hex << front;
+    const COLORREF back = GetPixel(page, width * 60 / 297, height * 140 / 210);
+    EXPECT_EQ(back & 0xFFFFFF, 0xFFFFFFu);
+    RECT preview{};
+    ::GetWindowRect(dialog.GetPreview().GetSafeHwnd(), &preview);
+    EXPECT_GT(preview.right - preview.left, preview.bottom - preview.top) << "the preview is landscape";
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(100);
+    EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(hwnd, sonvera::testing::ScreenshotPath("cover-print-dlg.png")));
+
+    // "Titelliste": portrait, layout 10, a portrait preview.
+    ::CheckRadioButton(hwnd, CCoverPrintDlg::IDC_RADIO_BOOKLET, CCoverPrintDlg::IDC_RADIO_TITLELIST,
+                       CCoverPrintDlg::IDC_RADIO_TITLELIST);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPrintDlg::IDC_RADIO_TITLELIST, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitForPreview(dialog));
+    Pump(200);
+    EXPECT_EQ(Orientation(job.GetPrinterSetup()), DMORIENT_PORTRAIT);
+    EXPECT_EQ(job.GetSelectedLayout()->GetLayoutId(), 10);
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hwnd, CCoverPrintDlg::IDC_BTN_PROPERTIES_TITLELIST)));
+    ::GetWindowRect(dialog.GetPreview().GetSafeHwnd(), &preview);
+    EXPECT_LT(preview.right - preview.left, preview.bottom - preview.top) << "the preview is portrait";
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(100);
+    EXPECT_TRUE(
+        sonvera::gdi::testing::SaveWindowPng(hwnd, sonvera::testing::ScreenshotPath("cover-print-dlg-titlelist.png")));
+    // Back to the booklet: landscape again.
+    ::CheckRadioButton(hwnd, CCoverPrintDlg::IDC_RADIO_BOOKLET, CCoverPrintDlg::IDC_RADIO_TITLELIST,
+                       CCoverPrintDlg::IDC_RADIO_BOOKLET);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPrintDlg::IDC_RADIO_BOOKLET, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitForPreview(dialog));
+    EXPECT_EQ(Orientation(job.GetPrinterSetup()), DMORIENT_LANDSCAPE);
+    dialog.DestroyWindow();
+  }
+  // The orientation chosen was stored for the next print command.
+  CPhotoPrint next;
+  ASSERT_EQ(next.InitPrintSetup(next.GetPrinterSetup()), 0);
+  EXPECT_EQ(Orientation(next.GetPrinterSetup()), DMORIENT_LANDSCAPE);
+}
+
+TEST_F(CoverPrintTest, TheBookletOptionsKeepAnEarlierPictureUnlessTheFilesCoversAreChosen) {
+  struct Case {
+    UINT choice;
+    const wchar_t* expected;
+  } cases[] = {{CCoverPrintBookletDlg::IDC_RADIO_COVER_FROM_SELECTION, L"C:\\Bilder\\alt.jpg"},
+               {CCoverPrintBookletDlg::IDC_RADIO_COVER_FROM_FILES, L""}};
+  for (const Case& c : cases) {
+    CPhotoPrintOptions options;
+    options.SetPicturePath(OvOSAL::OvPath(L"C:\\Bilder\\alt.jpg"));
+    CCoverPrintBookletDlg dialog(options, nullptr);
+    ASSERT_TRUE(dialog.Create(CCoverPrintBookletDlg::IDD, nullptr));
+    const HWND hwnd = dialog.GetSafeHwnd();
+    EXPECT_EQ(::IsDlgButtonChecked(hwnd, CCoverPrintBookletDlg::IDC_RADIO_COVER_FROM_SELECTION),
+              static_cast<UINT>(BST_CHECKED));
+    ::CheckRadioButton(hwnd, CCoverPrintBookletDlg::IDC_RADIO_COVER_FROM_FILES,
+                       CCoverPrintBookletDlg::IDC_RADIO_COVER_FROM_SELECTION, c.choice);
+    ::CheckRadioButton(hwnd, CCoverPrintBookletDlg::IDC_RADIO_TITLE, CCoverPrintBookletDlg::IDC_RADIO_ALBUMS,
+                       CCoverPrintBookletDlg::IDC_RADIO_ALBUMS);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(c.choice, BN_CLICKED), 0);
+    EXPECT_EQ(::IsWindowEnabled(::GetDlgItem(hwnd, CCoverPrintBookletDlg::IDC_BTN_COVER_PATH)) != FALSE,
+              c.choice == CCoverPrintBookletDlg::IDC_RADIO_COVER_FROM_SELECTION);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(dialog.GetOptions().GetPicturePath().ToString())),
+              std::wstring(c.expected));
+    EXPECT_EQ(dialog.GetOptions().GetBookletContent(), 1);
+    if (::IsWindow(hwnd)) dialog.DestroyWindow();
   }
 }
 
