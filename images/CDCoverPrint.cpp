@@ -55,15 +55,16 @@ void StretchPackedDib(HDC dc, const std::vector<BYTE>& dib, const RECT& target) 
 }
 
 // The cover of a line's file: the cache's picture and an identity that
-// files sharing one cover (a stored id, else the picture's source) share.
+// files showing the same cover share. Cover ids are still the files' own
+// library ids, so the tracks of an album each have one: the picture's
+// pixels name the cover.
 bool CoverOf(const CFileInfo& file, CoverItemPtr& item, std::wstring& identity) {
   if (!CCoverCache::GetInstance()->GetCoverItem(file, item, false) || !item || !item->HasBitmap()) return false;
-  if (item->GetKey() != 0) {
-    identity = L"id:" + std::to_wstring(item->GetKey());
-  } else {
-    identity = L"path:" + item->GetSourcePath();
-    if (item->GetSourcePath().empty()) identity += static_cast<const wchar_t*>(file.GetPath().ToString());
-  }
+  std::vector<BYTE> dib;
+  if (!item->GetPackedDib(dib)) return false;
+  std::uint64_t hash = 1469598103934665603ULL;  // FNV-1a
+  for (BYTE b : dib) hash = (hash ^ b) * 1099511628211ULL;
+  identity = std::to_wstring(dib.size()) + L":" + std::to_wstring(hash);
   return true;
 }
 
