@@ -3,6 +3,7 @@
 #include "conversion/ConversionManager.h"
 #include "disc/AudioCDConvertDlg.h"
 #include "disc/CDTrackReader.h"
+#include "images/PhotoPrint.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
@@ -62,6 +63,13 @@ class CProgramFileActions final : public IJorvoFileActions {
   bool MeasureLoudness(CFileInfo&) override { return false; }
   void StoreLoudness(const CFileInfo&) override {}
   bool PrintPhotos(CFileInfoArray&) override { return false; }
+  // A new print-job manager per command; the dialog tells the user when the
+  // print fails.
+  bool PrintCover(CFileInfoArray& files) override {
+    CPhotoPrint job;
+    job.PrintWithDialog(files, 0, CRaradaDoDlg::GetMainDlg());
+    return true;
+  }
 
  private:
   CFileInfo m_SetAlbum;

@@ -26,6 +26,7 @@
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/CommandLine.h"
 #include "platform/win32/process/Processes.h"
+#include "platform/win32/resources/StringTable.h"
 
 namespace {
 
@@ -390,6 +391,19 @@ bool CJorvoMain::MailSelection(CFileInfoArray& files, void* target) {
 
 // ---- photos and effect settings --------------------------------------------------
 
+namespace {
+// The box's text, for a program whose string table lacks it.
+void RegisterNoPlaylistText() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static const sonvera::win32::StringResource kText[] = {
+        {kMsgNoPhotos, L"F\u00fcr diese Aufgabe brauchen Sie zuerst eine Playliste!\nZiehen Sie Dateien in die Playliste "
+                       L"oder laden Sie eine fertige Playliste."}};
+    sonvera::win32::RegisterMissingStrings(nullptr, kText, 1);
+  });
+}
+}  // namespace
+
 void CJorvoMain::PrintPlaylistPhotos(ISetupPlaylist& playlist) {
   CFileInfoArray pictures;
   const int count = playlist.GetEntryCount();
@@ -399,11 +413,26 @@ void CJorvoMain::PrintPlaylistPhotos(ISetupPlaylist& playlist) {
   }
   IJorvoMainWindow* window = m_pMainWindow.load();
   if (pictures.GetCount() == 0) {
+    RegisterNoPlaylistText();
     if (window) window->ShowMessage(kMsgNoPhotos, MB_ICONINFORMATION);
     return;
   }
   IJorvoFileActions* actions = m_pFileActions.load();
   if (!actions || !actions->PrintPhotos(pictures)) LogNotAvailable(L"The photo print layout");
+}
+
+void CJorvoMain::PrintPlaylistCover(ISetupPlaylist* playlist) {
+  CFileInfoArray files;
+  const int count = playlist != nullptr ? playlist->GetEntryCount() : 0;
+  for (int i = 0; i < count; ++i) files.Add(playlist->GetEntryFileInfo(i));
+  IJorvoMainWindow* window = m_pMainWindow.load();
+  if (files.GetCount() == 0) {
+    RegisterNoPlaylistText();
+    if (window) window->ShowMessage(kMsgNoPhotos, MB_ICONINFORMATION);
+    return;
+  }
+  IJorvoFileActions* actions = m_pFileActions.load();
+  if (!actions || !actions->PrintCover(files)) LogNotAvailable(L"The cover print dialog");
 }
 
 bool CJorvoMain::LoadEffectSettings(const wchar_t* path, bool applyNow) {

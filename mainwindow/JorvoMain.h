@@ -242,6 +242,9 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   // Collects the playlist's pictures for the photo print layout; message
   // 17101 when it has none.
   void PrintPlaylistPhotos(ISetupPlaylist& playlist);
+  // "Cover und Liste drucken...": the print dialog over all files of the
+  // playlist; without a playlist or without files message 17101.
+  void PrintPlaylistCover(ISetupPlaylist* playlist);
   // Effect-settings files: messages 33126 (cannot read), 33127 (cannot
   // apply), 33128 (the engine gives no settings), 33129 (cannot write).
   bool LoadEffectSettings(const wchar_t* path, bool applyNow);

@@ -361,6 +361,12 @@ class IJorvoFileActions {
   virtual void StoreLoudness(const CFileInfo& file) = 0;
   // The photo print layout over picture files.
   virtual bool PrintPhotos(CFileInfoArray& pictures) = 0;
+  // The cover print dialog over a playlist's files (a CD booklet or a
+  // title list); false when there is no print dialog.
+  virtual bool PrintCover(CFileInfoArray& files) {
+    (void)files;
+    return false;
+  }
 
  protected:
   ~IJorvoFileActions() = default;

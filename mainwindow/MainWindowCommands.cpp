@@ -231,6 +231,9 @@ bool RunControllerCommand(CRaradaDoDlg& window, UINT commandId) {
     case 35228:  // "In Ordner kopieren..."
       main->CopyToFolder();
       return true;
+    case 35289:  // "Cover und Liste drucken...": the active list's player playlist
+      main->PrintPlaylistCover(main->GetSetupPlaylist(main->GetActivePlaylistId()));
+      return true;
     case 2315:  // "LDN": the automatic loudness switches
       main->SetAutoLoudness(!main->IsAutoLoudness());
       CountGuiUsage(L"Normalize");

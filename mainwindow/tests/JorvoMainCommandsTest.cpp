@@ -783,6 +783,27 @@ TEST(JorvoMainCommandsTest, PrintPlaylistPhotosTakesOnlyPictures) {
   EXPECT_EQ(rig.actions.printed[0], (std::vector<std::wstring>{L"Z:\\p\\b.jpg", L"Z:\\p\\c.png"}));
 }
 
+TEST(JorvoMainCommandsTest, PrintPlaylistCoverTakesEveryFileOfThePlaylist) {
+  Rig rig;
+  rig.main.PrintPlaylistCover(nullptr);
+  FakePlaylist list(2951);
+  rig.main.PrintPlaylistCover(&list);
+  EXPECT_EQ(rig.window.messages, (std::vector<UINT>{17101, 17101}));
+  EXPECT_TRUE(rig.actions.coverPrints.empty());
+  // The box has its text also where the string table lacks it.
+  OvOSAL::OvString text;
+  text.LoadStringW(17101);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(text)).rfind(L"F\u00fcr diese Aufgabe brauchen Sie zuerst", 0), 0u);
+  list.AddEntry(L"Z:\\m\\a.mp3", CFileInfo::eTypeMp3);
+  list.AddEntry(L"Z:\\p\\b.jpg", CFileInfo::eTypePicture);
+  list.AddEntry(L"Z:\\m\\c.flac", 13);
+  rig.main.PrintPlaylistCover(&list);
+  ASSERT_EQ(rig.actions.coverPrints.size(), 1u);
+  EXPECT_EQ(rig.actions.coverPrints[0],
+            (std::vector<std::wstring>{L"Z:\\m\\a.mp3", L"Z:\\p\\b.jpg", L"Z:\\m\\c.flac"}));
+  EXPECT_EQ(rig.window.messages.size(), 2u);
+}
+
 TEST(JorvoMainCommandsTest, EffectSettingsFilesReportEachFailure) {
   struct Case {
     const char* name;

@@ -593,6 +593,11 @@ class FakeFileActions : public IJorvoFileActions {
     printed.push_back(Paths(pictures));
     return true;
   }
+  std::vector<std::vector<std::wstring>> coverPrints;
+  bool PrintCover(CFileInfoArray& files) override {
+    coverPrints.push_back(Paths(files));
+    return true;
+  }
   bool ShowPicture(CFileInfo& picture) override {
     pictures.push_back(W(picture.GetPath().ToString()));
     return true;
