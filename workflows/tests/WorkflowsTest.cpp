@@ -524,6 +524,79 @@ TEST(Workflow, TheCoverPaneShowsThePlayingTitlesCover) {  // keeps time
   EXPECT_EQ(0u, s.Close());
 }
 
+// "Cover und Liste drucken..." by its key Ctrl-P over the player's
+// playlist: the print dialog opens with its preview of the CD booklet,
+// "Drucken" (Return) puts the booklet on the PDF printer, which writes it
+// into the documents folder: one A4 page across with the title and its
+// length, the program's line, and the album's cover on the booklet's front.
+TEST(Workflow, ThePlaylistPrintsAsACDBookletOnThePdfPrinter) {
+  Session s("coverprint");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "coverprint"));
+  // "Playliste" in the lower tree opens the player's playlist on the
+  // right; a click on its first row makes it the active list.
+  const Point playlist = s.InMain({73, 427}), row = s.InMain({760, mainwin::kFirstRowY});
+  Click(playlist.x, playlist.y);
+  Pause(2000);
+  Click(row.x, row.y);
+  Pause(1000);
+  Screenshot("coverprint-playlist");
+  Key("ctrl+p");
+  std::optional<Window> dialog = WaitForWindow("Wiedergabeliste drucken", 15000);
+  ASSERT_TRUE(dialog) << "Ctrl-P opened no print dialog";
+  Pause(3000);  // the preview renders on its own thread
+  const sonvera::testing::ScreenPicture shown = Screenshot("coverprint-dialog");
+  // The preview's booklet: the front's cover fills part of the dialog's
+  // right side with colour.
+  const Rect right{dialog->rect.x + dialog->rect.width / 2, dialog->rect.y + 40, dialog->rect.width / 2 - 20,
+                   dialog->rect.height - 100};
+  int coloured = 0;
+  for (int y = right.y; y < right.Bottom(); y += 2)
+    for (int x = right.x; x < right.Right(); x += 2) {
+      const long c = shown.At(x, y);
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60 ? 1 : 0;
+    }
+  EXPECT_GT(coloured, right.width * right.height / 4 / 20) << "the preview shows no cover";
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("Wiedergabeliste drucken", 15000)) << "Drucken did not end the dialog";
+  const std::string pdf = s.Home() + "/Documents/sonvera.pdf";
+  for (int i = 0; i < 100 && !std::filesystem::exists(pdf); ++i) Pause(100);
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << "the PDF printer wrote no booklet";
+  auto info = sonvera::testing::RunTool({"pdfinfo", pdf});
+  EXPECT_NE(info.out.find("Pages:           1"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("841.89 x 595.276"), std::string::npos) << info.out;
+  const std::string text = sonvera::testing::RunTool({"pdftotext", "-layout", pdf, "-"}).out;
+  int titles = 0;
+  for (const char* title : {"Erster Schein", "Zweiter Blick", "Dritter Weg", "Vierte Stunde", "Eisfeld", "Sturmnacht",
+                            "Hafenlied", "Quelle", "Strom", "Delta", "Kiesel", "Fels"})
+    titles += text.find(std::string(" - ") + title) != std::string::npos ? 1 : 0;
+  EXPECT_GE(titles, 1) << text;
+  EXPECT_NE(text.find("00:10"), std::string::npos) << "no length of a ten-second title: " << text;
+  EXPECT_NE(text.find("Gedruckt mit"), std::string::npos) << text;
+  // The booklet's front (148.5 to 268.5 mm across, 45 to 165 mm down)
+  // carries the album's cover: a colour, not the paper's white.
+  const std::string shot = sonvera::testing::TestRoot() + "/coverprint-page";
+  ASSERT_EQ(sonvera::testing::RunTool({"pdftoppm", "-r", "50", "-singlefile", pdf, shot}).exitCode, 0);
+  std::ifstream ppm(shot + ".ppm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  ppm >> magic >> width >> height >> depth;
+  ppm.get();
+  std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
+  ppm.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  ASSERT_TRUE(ppm && magic == "P6" && width > 500) << "the booklet's page did not render";
+  const size_t at = (static_cast<size_t>(55 * 50 / 25.4) * width + static_cast<size_t>(160 * 50 / 25.4)) * 3;
+  const int r = pixels[at], g = pixels[at + 1], b = pixels[at + 2];
+  EXPECT_GT(std::max({r, g, b}) - std::min({r, g, b}), 60) << r << "," << g << "," << b;
+  // The playlist's titles come from two albums: two covers, side by side
+  // in the upper half of a 2 x 2 grid, the lower half of the front white
+  // (a cover per title would fill a 3 x 3 grid's lower left cell).
+  const size_t low = (static_cast<size_t>(162 * 50 / 25.4) * width + static_cast<size_t>(152 * 50 / 25.4)) * 3;
+  EXPECT_TRUE(pixels[low] > 240 && pixels[low + 1] > 240 && pixels[low + 2] > 240)
+      << "more covers than albums: " << int(pixels[low]) << "," << int(pixels[low + 1]) << "," << int(pixels[low + 2]);
+  EXPECT_EQ(0u, s.Close());
+}
+
 // A title chosen in the list (not played) shows its cover in the cover
 // pane: Eisfeld's album cover is steelblue with a white disc; nothing plays.
 TEST(Workflow, TheCoverPaneShowsTheChosenTitlesCover) {
