@@ -668,7 +668,9 @@ GpStatus GdipAddPathString(GpPath* path, const WCHAR* string, INT length, const 
   cairo_font_options_t* o = LayoutOptions(TextRenderingHintAntiAlias);
   ScaledFonts fonts(emSize, o);
   Layout L = MakeLayout(*face, emSize, Prepare(string, length, fmt), *layout, fmt, fonts, style);
-  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  // An unbounded surface: on a small image surface cairo leaves out the
+  // glyphs that lie beyond its extent.
+  cairo_surface_t* scratch = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
   cairo_t* cr = cairo_create(scratch);
   for (const Line& line : L.lines) {
     for (size_t i = 0; i < line.glyphs.size();) {

@@ -270,6 +270,32 @@ TEST_F(GdiPlusText, AddStringOutlinesMatchDrawnText) {
   EXPECT_FALSE(Ink(small).IsEmptyArea());
 }
 
+// A caption laid out far from the origin keeps every glyph in its path
+// (the outlines are not made on a surface that would cull glyphs outside
+// its own small extent).
+TEST_F(GdiPlusText, AddStringKeepsGlyphsFarFromTheOrigin) {
+  FontFamily arial(L"Arial");
+  std::unique_ptr<StringFormat> fmt(StringFormat::GenericTypographic()->Clone());
+  fmt->SetAlignment(StringAlignmentCenter);
+  fmt->SetLineAlignment(StringAlignmentCenter);
+  struct Case {
+    float width;
+  } cases[] = {{200}, {400}, {800}};
+  float first = 0;
+  for (const Case& c : cases) {
+    GraphicsPath path;
+    ASSERT_EQ(path.AddString(L"Kein Titel ausgew\u00e4hlt.", -1, &arial, FontStyleRegular, 20,
+                             RectF(0, 0, c.width, 100), fmt.get()),
+              Ok);
+    RectF bounds;
+    ASSERT_EQ(path.GetBounds(&bounds), Ok);
+    if (first == 0) first = bounds.Width;
+    EXPECT_GT(bounds.Width, 150) << c.width;
+    EXPECT_NEAR(bounds.Width, first, 1) << "glyphs lost at layout width " << c.width;
+    EXPECT_NEAR(bounds.X + bounds.Width / 2, c.width / 2, 3) << c.width;
+  }
+}
+
 TEST_F(GdiPlusText, UnderlineAddsInkBelowTheBaseline) {
   FontFamily arial(L"Arial");
   Font plain(&arial, 20, FontStyleRegular, UnitPixel), under(&arial, 20, FontStyleUnderline, UnitPixel);
