@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -588,12 +590,37 @@ TEST(Workflow, ThePlaylistPrintsAsACDBookletOnThePdfPrinter) {
   const size_t at = (static_cast<size_t>(55 * 50 / 25.4) * width + static_cast<size_t>(160 * 50 / 25.4)) * 3;
   const int r = pixels[at], g = pixels[at + 1], b = pixels[at + 2];
   EXPECT_GT(std::max({r, g, b}) - std::min({r, g, b}), 60) << r << "," << g << "," << b;
-  // The playlist's titles come from two albums: two covers, side by side
-  // in the upper half of a 2 x 2 grid, the lower half of the front white
-  // (a cover per title would fill a 3 x 3 grid's lower left cell).
-  const size_t low = (static_cast<size_t>(162 * 50 / 25.4) * width + static_cast<size_t>(152 * 50 / 25.4)) * 3;
-  EXPECT_TRUE(pixels[low] > 240 && pixels[low + 1] > 240 && pixels[low + 2] > 240)
-      << "more covers than albums: " << int(pixels[low]) << "," << int(pixels[low + 1]) << "," << int(pixels[low + 2]);
+  // One cover per album, not per title: the albums (one artist each in
+  // the fixture) in the order of the booklet's lines, their covers' colours
+  // in the cells of a d x d grid over the front (120 x 120 mm from 148.5 mm
+  // across and 45 mm down).
+  const std::map<std::string, std::array<int, 3>> colours = {{"Anna Berg", {255, 165, 0}},
+                                                              {"Bruno Kalt", {70, 130, 180}},
+                                                              {"Clara Fluss", {46, 139, 87}},
+                                                              {"Dora Stein", {178, 34, 34}}};
+  std::vector<std::string> albums;
+  {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+      for (const auto& [artist, colour] : colours)
+        if (line.find(artist + " - ") != std::string::npos &&
+            std::find(albums.begin(), albums.end(), artist) == albums.end())
+          albums.push_back(artist);
+  }
+  ASSERT_FALSE(albums.empty()) << text;
+  int d = 1;
+  while (d * d < static_cast<int>(albums.size())) ++d;
+  const double cell = 120.0 / d;
+  for (size_t i = 0; i < albums.size(); ++i) {
+    const double x = 148.5 + static_cast<double>(i % d) * cell + 3, y = 45 + static_cast<double>(i / d) * cell + 3;
+    const size_t p = (static_cast<size_t>(y * 50 / 25.4) * width + static_cast<size_t>(x * 50 / 25.4)) * 3;
+    const std::array<int, 3>& want = colours.at(albums[i]);
+    EXPECT_TRUE(std::abs(pixels[p] - want[0]) < 40 && std::abs(pixels[p + 1] - want[1]) < 40 &&
+                std::abs(pixels[p + 2] - want[2]) < 40)
+        << "cell " << i << " does not show the cover of " << albums[i] << ": " << int(pixels[p]) << ","
+        << int(pixels[p + 1]) << "," << int(pixels[p + 2]);
+  }
   EXPECT_EQ(0u, s.Close());
 }
 
