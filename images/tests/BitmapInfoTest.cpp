@@ -113,7 +113,7 @@ TEST(BitmapInfoGeometry, AnUnturnedCropComesBackAsTheCropBox) {
 
 TEST(BitmapInfoOptions, TheDefaultsComeFromTheTableAndTheSectionWhenThere) {
   CRegBitmapTextRenderOptions fresh;
-  fresh.Load();  // the section is not there yet: the table's defaults stay
+  fresh.Load();  // without the section the table's defaults stay
   const BitmapTextRenderOptions& o = fresh.m_Options;
   EXPECT_EQ(o.fontHeightTwips, 180);
   EXPECT_EQ(o.color, 0xFFFFFFu);
@@ -140,6 +140,9 @@ TEST(BitmapInfoOptions, TheDefaultsComeFromTheTableAndTheSectionWhenThere) {
   EXPECT_DOUBLE_EQ(again.m_Options.centerY, 0.9);
   EXPECT_EQ(again.m_Options.textBox, COVRect<double>(0.1, 0.2, 0.9, 0.8));
   EXPECT_EQ(std::wstring(again.m_Options.faceName), L"ABCDEFGHIJABCDEFGHIJABCDEFGHIJA");
+  // The table's values back, for a run of this test again in one process.
+  CRegBitmapTextRenderOptions reset;
+  reset.Store();
 }
 
 TEST(BitmapInfoChanges, EachSetterMarksItsBitAndTheOptionsBecomeTheDefaults) {
