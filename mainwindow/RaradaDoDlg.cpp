@@ -146,6 +146,7 @@ UINT CRaradaDoDlg::GetSyncMessage() { return g_syncMessage; }
 BEGIN_MESSAGE_MAP(CRaradaDoDlg, COVJorvoDialog)
   ON_WM_TIMER()
   ON_WM_CLOSE()
+  ON_WM_ENABLE()
   ON_WM_DESTROY()
   ON_WM_SIZE()
   ON_WM_MOVE()
@@ -321,6 +322,10 @@ void CRaradaDoDlg::OnTimer(UINT_PTR id) {
       OnFastTimer();
       return;
     case kTimerSecond:
+      // A held close: a dialog opened from the one it closed (a question,
+      // the dialog under a closed chooser) closes as well.
+      if (m_bCloseHeld && !IsWindowEnabled())
+        if (CRaradaDoApp* app = App()) app->CloseDialogsForEnd();
       CheckForeground();
       if (!m_bFirstVisible && IsWindowVisible()) {
         m_bFirstVisible = 1;
@@ -577,9 +582,23 @@ void CRaradaDoDlg::OnOK() {
 void CRaradaDoDlg::OnCancel() {}
 
 void CRaradaDoDlg::OnClose() {
+  if (!IsWindowEnabled()) {
+    // The shut-down must not run inside the dialog's loop (it would hide
+    // this window and leave the dialog running on a shut GUI).
+    m_bCloseHeld = true;
+    if (CRaradaDoApp* app = App()) app->CloseDialogsForEnd();
+    return;
+  }
+  m_bCloseHeld = false;
   ShowNewsFeedClosingMessages();
   OnExitCommand();
 }
+void CRaradaDoDlg::OnEnable(BOOL enable) {
+  COVJorvoDialog::OnEnable(enable);
+  // Posted: the dialog that enabled the window ends its loop first.
+  if (enable && m_bCloseHeld) PostMessage(WM_CLOSE);
+}
+
 void CRaradaDoDlg::OnCmdExit() { OnExitCommand(); }
 
 void CRaradaDoDlg::OnExitCommand() {

@@ -456,7 +456,12 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // system monitor) before the message map.
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnTimer(UINT_PTR id);
+  // A close that comes while a modal dialog runs above the window (a window
+  // manager's close button, which the disabled window cannot refuse) closes
+  // that dialog as its close button does and waits: the window closes once
+  // it is enabled again, in its own loop.
   afx_msg void OnClose();
+  afx_msg void OnEnable(BOOL enable);
   // Virtual, so that each layer adds its own part and then calls its base.
   afx_msg virtual void OnDestroy();
   afx_msg virtual void OnSize(UINT type, int cx, int cy);
@@ -530,6 +535,7 @@ class CRaradaDoDlg : public COVJorvoDialog,
   bool m_bInitialised = false;
   bool m_bShown = false;
   bool m_bGuiShutDown = false;
+  bool m_bCloseHeld = false;
   bool m_bRestartRequested = false;
   bool m_bStartLayered = false;
   SIZE m_minSize = {0, 0};

@@ -137,3 +137,54 @@ TEST(CloseProgram, TheCloseEndsProgramMonitorAndServerSoonAndKeepsTheCommittedTi
       stored = true;
   EXPECT_TRUE(stored) << "the scan's choice is not in a sonvera.ini below " << home;
 }
+
+// A window manager's close button on the main window while a modal dialog
+// of the program is open (the import page, or its folder chooser above it):
+// the dialogs close as their close buttons do and the program ends by
+// itself, with its ordinary exit code; the main window stays shown until
+// then (its shut-down does not run inside the dialog's loop).
+TEST(CloseProgram, TheCloseOfTheMainWindowUnderModalDialogsEndsTheProgram) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool"}));
+  struct Case {
+    const char* name;
+    bool chooser;
+  };
+  for (const Case& c : {Case{"page", false}, Case{"chooser", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string home = apptest::FreshHome(std::string("program-close-modal-") + c.name);
+    ASSERT_EQ(0u, apptest::RunAndClose(Start(home), home));
+
+    HANDLE process = Start(home);
+    sonvera::testing::XTopLevel window;
+    ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+    EXPECT_EQ(0u, apptest::FinishProgram(Start(home, "-mediascan"), 60000));
+    sonvera::testing::XTopLevel page;
+    ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &page)) << "the scan page did not open";
+    if (c.chooser) {
+      // "..." beside the folder field: the centre of dialog units 310,56
+      // (20 x 14) of the page's 340 x 314, below its caption (20 pixels)
+      // and inside its frame (2 pixels).
+      apptest::Click(page.x + 2 + (page.width - 4) * 320 / 340, page.y + 22 + (page.height - 24) * 63 / 314);
+      ASSERT_TRUE(apptest::WaitForTopLevel("Ordner suchen", true, 10)) << "no folder chooser";
+    }
+    apptest::Shot(std::string("close-modal-") + c.name + "-open.png");
+
+    ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+    bool ended = false;
+    bool mainGoneFirst = false;
+    for (int i = 0; i < 300 && !ended; ++i) {
+      ended = WaitForSingleObject(process, 100) == WAIT_OBJECT_0;
+      if (!ended && !mainGoneFirst) {
+        sonvera::testing::XTopLevel found;
+        const bool mainShown = apptest::FindTopLevel("sonvera", 700, &found);
+        const bool dialogShown = apptest::FindTopLevel("Musik importieren", 0, &found);
+        mainGoneFirst = !mainShown && dialogShown;
+      }
+    }
+    if (!ended) apptest::Shot(std::string("close-modal-") + c.name + "-still-running.png");
+    EXPECT_TRUE(ended) << "30 s after the close the program still runs";
+    EXPECT_FALSE(mainGoneFirst) << "the main window went while the dialog stayed";
+    EXPECT_EQ(0u, apptest::FinishProgram(process, 1000));
+  }
+}
