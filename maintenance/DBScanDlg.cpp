@@ -13,6 +13,7 @@
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/gdi/Icons.h"
+#include "platform/win32/process/Modules.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "scanning/LibraryScanStart.h"
@@ -150,6 +151,11 @@ BOOL CDBScanDlg::OnInitDialog() {
   ShowItem(IDCANCEL, false);
   ShowItem(IDC_BUTTON6, false);
   ShowItem(IDC_BUTTON7, false);
+  // The head's icon is the program's own (resource 110 of the program's
+  // module; a null instance would name the system's icons): the template's
+  // icon static names none, and the skinned static stood as an empty square.
+  if (HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIcon)))
+    ::SendDlgItemMessageW(m_hWnd, IDC_STATIC_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
   return TRUE;
 }
 

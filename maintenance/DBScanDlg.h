@@ -40,6 +40,7 @@ class CDBScanDlg : public CJorvoDlg {
     IDC_STC_TXT4 = 5835,
     IDC_STC_TXT5 = 5836,
     kBrowseIcon = 861,
+    kProgramIcon = 110,
   };
   // The message the import dialog activates the page with.
   static constexpr UINT kImportDialogMessage = 32868;

@@ -14,8 +14,12 @@
 #include "appgui/ChooseFolderDlg.h"
 #include "config/SettingsLibrary.h"
 #include "maintenance/DBScanDlg.h"
+#include "platform/win32/gdi/Icons.h"
+#include "platform/win32/process/Modules.h"
 #include "scanning/LibraryScanStart.h"
 #include "skin/controls/SkinnedControls.h"
+#include "skin/controls/Static.h"
+#include "skin/controls/StaticLook.h"
 #include "skin/drawing/GUIUtils.h"
 
 using namespace infodlg_test;
@@ -126,6 +130,34 @@ TEST_F(DBScanDlgTest, FirstUseShowsSubFoldersTickedAndOnlyTheOfferedOptions) {
   for (int shown : {static_cast<int>(IDOK), static_cast<int>(CDBScanDlg::IDC_BUTTON4),
                     static_cast<int>(CDBScanDlg::IDC_BUTTON5), static_cast<int>(CDBScanDlg::IDC_BUTTON8)})
     EXPECT_TRUE(Visible(p, shown)) << shown;
+  page.DestroyWindow();
+}
+
+// The head's icon square (the skinned static of the layout) holds the
+// program's icon, resource 110 of the program's module, for its look to draw.
+TEST_F(DBScanDlgTest, TheHeadsIconSquareHoldsTheProgramsIcon) {
+  // A 16 x 16 icon file of one 32-bit image.
+  std::vector<BYTE> file(6 + 16 + 40 + 16 * 16 * 4 + 16 * 4, 0);
+  auto put16 = [&](size_t at, int v) { file[at] = static_cast<BYTE>(v), file[at + 1] = static_cast<BYTE>(v >> 8); };
+  auto put32 = [&](size_t at, int v) { put16(at, v), put16(at + 2, v >> 16); };
+  put16(2, 1), put16(4, 1);
+  file[6] = 16, file[7] = 16;
+  put16(10, 1), put16(12, 32), put32(14, 40 + 16 * 16 * 4 + 16 * 4), put32(18, 22);
+  put32(22, 40), put32(26, 16), put32(30, 32), put16(34, 1), put16(36, 32);
+  for (size_t i = 62; i < 62 + 16 * 16 * 4; i += 4) file[i + 2] = 0xFF, file[i + 3] = 0xFF;
+  sonvera::gdi::RegisterIconResource(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(110), false, file.data(),
+                                     file.size());
+  const HICON programIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(110));
+  ASSERT_NE(programIcon, nullptr);
+
+  CRecordingPage page(FALSE, &host);
+  ASSERT_TRUE(page.Create(CDBScanDlg::IDD, &host));
+  page.Activate(L"sonvera", L"D:\\Musik\\", host.GetSafeHwnd(), CDBScanDlg::kImportDialogMessage);
+  auto* square =
+      dynamic_cast<COV_Static*>(CWnd::FromHandlePermanent(::GetDlgItem(page.GetSafeHwnd(), CDBScanDlg::IDC_STATIC_ICON)));
+  ASSERT_NE(square, nullptr) << "the icon square is not the layout's skinned static";
+  ASSERT_NE(square->GetLook(), nullptr);
+  EXPECT_EQ(programIcon, square->GetLook()->GetIcon()) << "the icon square holds no program icon";
   page.DestroyWindow();
 }
 
