@@ -152,6 +152,30 @@ TEST(Workflow, TheLatencyLabelFollowsItsSlider) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// Options, "Audio" on its first show, reached with Ctrl+Tab (the focus goes
+// into the output device's field, which draws itself at once): the field
+// shows its device's name, as it does when the page is shown again.
+TEST(Workflow, TheAudioPagesOutputDeviceShowsOnItsFirstShow) {
+  Session s("audio-device");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));  // "Optionen"
+  const std::optional<Window> options = WaitForWindow("Optionen.*", 10000);
+  ASSERT_TRUE(options) << "Datei -> Optionen opened nothing";
+  Key("ctrl+Tab", 4);  // "Audio", the fifth page
+  Pause(1000);
+  // The field of "Ausgabegerät:" and the headphones' field below it (each
+  // with its device's name), from the sheet's top left.
+  const Rect master{options->rect.x + 160, options->rect.y + 70, 200, 15};
+  const Rect headphones{options->rect.x + 160, options->rect.y + 112, 200, 15};
+  const sonvera::testing::ScreenPicture first = Screenshot("audio-device-first");
+  EXPECT_TRUE(ShowsText(first, headphones)) << "the headphones' field shows no device";
+  EXPECT_TRUE(ShowsText(first, master)) << "the output device's field is blank on the page's first show";
+  Key("Escape");
+  EXPECT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Escape did not close the options";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // "In Ordner kopieren..." of the library list's item menu: "Kopiere nach..."
 // copies the chosen title into the folder chosen with its "..."; the next
 // time that folder is in the field's drop list, which opens below the

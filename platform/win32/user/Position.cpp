@@ -233,6 +233,7 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
   bool showing = (flags & SWP_SHOWWINDOW) != 0;
   bool hiding = (flags & SWP_HIDEWINDOW) != 0;
   bool wasActiveInside = false;
+  HWND uncoveredParent = nullptr;
   {
     Guard g(WM().Lock());
     Window* w = WM().FindOrFail(hwnd);
@@ -271,6 +272,7 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
     if (visibleBefore && child && w->parent && (hiding || !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE))) {
       RECT r = oldOnParent;
       InvalidateLocked(w->parent, &r, true, true, false);
+      if (hiding) uncoveredParent = w->parent->hwnd;
     }
     if (hiding) {
       w->update.Clear();
@@ -295,7 +297,14 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
   WakeWaiters();
 
   if (showing && !(flags & SWP_NOACTIVATE)) ActivateWindowImpl(hwnd, WA_ACTIVE);
-  if (!(flags & SWP_NOREDRAW) && !(flags & SWP_DEFERERASE)) EraseNow(hwnd, true);
+  if (!(flags & SWP_NOREDRAW) && !(flags & SWP_DEFERERASE)) {
+    EraseNow(hwnd, true);
+    // What a hidden child uncovered is erased now as well, in its parent and
+    // the siblings there: a control that paints at once after this (the
+    // first field of a page shown in the hidden one's place, given the
+    // focus) is not covered later by an erase left for the parent's paint.
+    if (uncoveredParent != nullptr) EraseNow(uncoveredParent, true);
+  }
   if (!IsWindow(hwnd)) return TRUE;
 
   const UINT nothing = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE;

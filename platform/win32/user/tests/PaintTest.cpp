@@ -269,6 +269,56 @@ TEST_F(UserPaint, AControlInsideAClippingBoxPaintsAfterTheExposedTopLevel) {
   EXPECT_EQ(g_paints, cascade) << "a later paint of the top-level covers the control";
 }
 
+// A property sheet's page change: the new page shows where the old one
+// was, the old one hides, and the new page's first field, given the focus,
+// draws itself at once. The sheet and the pages do not clip their children,
+// so an erase left for a later paint of the sheet or a page would cover the
+// field for good: every background under the field is erased before its
+// last paint.
+std::vector<std::pair<HWND, UINT>> g_events;
+LRESULT CALLBACK EraseOrderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ERASEBKGND) {
+    g_events.emplace_back(hwnd, msg);
+    return 1;
+  }
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    g_events.emplace_back(hwnd, msg);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(UserPaint, AFieldDrawnAtOnceOnAPageShownInAHiddenOnesPlaceIsNotErasedAfterwards) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = EraseOrderProc;
+  wc.lpszClassName = L"SonveraEraseOrder";
+  RegisterClassW(&wc);
+  HWND sheet = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 400, 300}, L"SonveraEraseOrder");
+  HWND oldPage = Make(WS_CHILD | WS_VISIBLE, sheet, {10, 30, 390, 290}, L"SonveraEraseOrder");
+  HWND newPage = Make(WS_CHILD, sheet, {10, 30, 390, 290}, L"SonveraEraseOrder");
+  HWND field = Make(WS_CHILD | WS_VISIBLE, newPage, {70, 10, 270, 30}, L"SonveraEraseOrder");
+  Pump();
+  g_events.clear();
+  ShowWindow(newPage, SW_SHOW);
+  ShowWindow(oldPage, SW_HIDE);
+  InvalidateRect(field, nullptr, FALSE);
+  UpdateWindow(field);
+  Pump();
+  auto lastOf = [&](HWND h, UINT msg) {
+    int at = -1;
+    for (size_t i = 0; i < g_events.size(); ++i)
+      if (g_events[i].first == h && g_events[i].second == msg) at = static_cast<int>(i);
+    return at;
+  };
+  const int painted = lastOf(field, WM_PAINT);
+  ASSERT_GE(painted, 0) << "the field never painted";
+  EXPECT_LT(lastOf(sheet, WM_ERASEBKGND), painted) << "the sheet's erase covers the field";
+  EXPECT_LT(lastOf(newPage, WM_ERASEBKGND), painted) << "the page's erase covers the field";
+}
+
 TEST_F(UserPaint, SiblingsAboveClipWithClipSiblings) {
   HWND top = Make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 300, 300});
   HWND a = Make(WS_CHILD | WS_VISIBLE, top, {0, 0, 100, 100});
