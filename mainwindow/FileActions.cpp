@@ -17,6 +17,7 @@
 #include "media/PlaylistSource.h"
 #include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
+#include "scanning/OrvelFM.h"
 #include "platform/crt/Strings.h"
 #include "platform/shlwapi/Shlwapi.h"
 #include "platform/win32/base/Handles.h"
@@ -292,6 +293,18 @@ CFileInfo* CJorvoMain::EditRegions(CFileInfoArray& files) {
     ready = cut > 0 && media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath(path.Left(cut)), *edited, 0, 0);
   } else {
     edited->CopyFrom(chosen);
+    // A record of a folder listing (the explorer's) carries no tags: the
+    // editor's first title takes them from the file, as the full lookup
+    // reads them; the copy stays when the file cannot be read.
+    if (edited->GetContentFlags() == 0) {
+      CFileInfo* read = new CFileInfo();
+      read->AddRef();
+      if (COrvelFM* lookup = COrvelFM::GetInstance();
+          lookup != nullptr && lookup->GetFileInfo(static_cast<const wchar_t*>(chosen->GetPath().ToString()), *read, 0,
+                                                   nullptr, 0, 0) != COrvelFM::eInfoNotFilled)
+        edited->CopyContent(read);
+      read->Release();
+    }
   }
   CFileInfo* result = nullptr;
   if (ready && actions->EditRegions(*edited, region)) {

@@ -465,6 +465,43 @@ TEST(JorvoMainCommandsTest, RegionEditing) {
   EXPECT_EQ(rig.actions.regionEdits.size(), 2u);
 }
 
+// A record of the explorer's folder listing carries the file's path and
+// type but no tags: the editor gets the record with the title and artist
+// the MP3 file holds (lame writes them), a library record keeps its own.
+TEST(JorvoMainCommandsTest, TheRegionEditorGetsTheTagsOfAListedFile) {
+  Rig rig;
+  const std::string folder = Folder("regions-tags");
+  const auto tone = sonvera::testing::RunTool(
+      {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/ton.wav", "synth", "1", "sine", "440"});
+  ASSERT_EQ(tone.exitCode, 0) << tone.err;
+  const auto encoded = sonvera::testing::RunTool({"lame", "--quiet", "--tt", "Mitschnitt", "--ta", "Anna",
+                                                 folder + "/ton.wav", folder + "/mitschnitt.mp3"});
+  ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+  const std::wstring path = Mapped(folder + "/mitschnitt.mp3");
+  struct Case {
+    const wchar_t* title;  // the listed record's own, none for a folder listing's
+    const wchar_t* artist;
+    const wchar_t* shownTitle;
+    const wchar_t* shownArtist;
+  } cases[] = {
+      {nullptr, nullptr, L"Mitschnitt", L"Anna"},
+      {L"Aus der Bibliothek", L"Bert", L"Aus der Bibliothek", L"Bert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title != nullptr ? "library record" : "listed record");
+    CFileInfoArray files;
+    CFileInfo* listed = Record(files, path.c_str(), CFileInfo::eTypeMp3);
+    if (c.title != nullptr) listed->SetTitle(c.title);
+    if (c.artist != nullptr) listed->SetArtist(c.artist);
+    rig.actions.regionEdits.clear();
+    EXPECT_EQ(rig.main.EditRegions(files), listed);
+    ASSERT_EQ(rig.actions.regionEdits.size(), 1u);
+    EXPECT_EQ(rig.actions.regionEdits[0].path, path);
+    EXPECT_EQ(rig.actions.regionEdits[0].title, c.shownTitle);
+    EXPECT_EQ(rig.actions.regionEdits[0].artist, c.shownArtist);
+  }
+}
+
 // ---- stopping --------------------------------------------------------------------
 
 TEST(JorvoMainCommandsTest, StopPlayersUsingPathComparesWholeComponents) {

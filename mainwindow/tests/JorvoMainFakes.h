@@ -493,6 +493,7 @@ class FakeFileActions : public IJorvoFileActions {
   struct Region {
     std::wstring path;
     int region;
+    std::wstring title, artist;  // what the editor's first title shows
   };
   std::vector<Region> regionEdits;
   bool regionsChanged = true;
@@ -564,7 +565,7 @@ class FakeFileActions : public IJorvoFileActions {
     return true;
   }
   bool EditRegions(CFileInfo& record, int region) override {
-    regionEdits.push_back({W(record.GetPath().ToString()), region});
+    regionEdits.push_back({W(record.GetPath().ToString()), region, W(record.GetTitle()), W(record.GetArtist())});
     return regionsChanged;
   }
   int refreshes = 0;
