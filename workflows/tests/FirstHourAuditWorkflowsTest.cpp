@@ -251,7 +251,18 @@ TEST(Workflow, FoldersTypedInTheHostsFormAreImported) {
   Key("End");
   Key("shift+Home");
   Type(s.Library());
-  Screenshot("host-paths-import");
+  const sonvera::testing::ScreenPicture shown = Screenshot("host-paths-import");
+  // The head's icon square (dialog units 8, 8, 20 x 20) shows the
+  // program's icon, a blue disc, not an empty square.
+  const Point corner = layout.At(*page, 8, 8), far = layout.At(*page, 28, 28);
+  int blue = 0;
+  for (int y = corner.y; y < far.y; ++y)
+    for (int x = corner.x; x < far.x; ++x) {
+      const long c = shown.At(x, y);
+      const int r = (c >> 16) & 0xFF, b = c & 0xFF;
+      blue += b > 120 && b > r + 60;
+    }
+  EXPECT_GT(blue, 40) << "the import page's icon square stands empty";
   ClickItem(*page, layout, 230, 274, 50, 14);  // "Start"
   ASSERT_TRUE(WaitForWindowGone("Musik importieren", 20000)) << "Start did not end the import page";
   EXPECT_TRUE(ListShows(s, kTitles, "host-paths-import-library")) << "the host path did not import the library";
