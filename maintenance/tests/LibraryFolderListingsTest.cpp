@@ -101,6 +101,15 @@ std::wstring Mapped(const std::string& relative) {
 
 OvOSAL::OvFileSystemItem Entry(const std::wstring& path) { return OvOSAL::OvFileSystemItem(OvOSAL::OvPath(path.c_str())); }
 
+// Logs the engine out when the case ends, however it ends: the library is
+// closed again for the cases after it (the server runs on until the end).
+struct LogoutAtEnd {
+  LogoutAtEnd() = default;
+  LogoutAtEnd(const LogoutAtEnd&) = delete;
+  LogoutAtEnd& operator=(const LogoutAtEnd&) = delete;
+  ~LogoutAtEnd() { ovdba::CDBAccessMap::LogoutGlobalMap(); }
+};
+
 }  // namespace
 
 // Before the library is open nothing is read: the snapshots stay empty.
@@ -121,6 +130,7 @@ TEST(LibraryFolderListings, AnswerForTheFolderTheLibraryHolds) {
     fs::create_directories((Root() / name).parent_path());
     std::ofstream(Root() / name, std::ios::binary) << std::string(2048, 'x');
   }
+  const LogoutAtEnd logout;
   ASSERT_EQ(Open(), 0);
   for (const char* name : {"Album/Eins.mp3", "Album/Zwei.mp3", "Album/Sub/Drei.mp3", "Album/Sub/Tiefer/Vier.mp3"})
     ASSERT_EQ(WriteRow(Mapped(name), sonvera::win32::Utf8ToWide(fs::path(name).stem().string())), 0) << name;
