@@ -109,10 +109,19 @@ const char kSkin[] =
     "C5=1,2,3,4\n"
     "C6=\n";
 
+// The tooltips' colour table is the program's: a tip takes its colours when
+// it is made, so the table is put back to its defaults before the case's tip
+// is made (the member below comes first) and again when the case ends.
+struct DefaultTipColors {
+  DefaultTipColors() { COV_ToolTip::ResetColors(); }
+  ~DefaultTipColors() { COV_ToolTip::ResetColors(); }
+  DefaultTipColors(const DefaultTipColors&) = delete;
+  DefaultTipColors& operator=(const DefaultTipColors&) = delete;
+};
+
 class SkinToolTipTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    COV_ToolTip::ResetColors();
     const std::string folder = skintest::TestPath("bitmaps");
     std::filesystem::create_directories(folder);
     // Plain picture: red, pressed: green, mouse-over: blue, 20x10 each.
@@ -149,6 +158,7 @@ class SkinToolTipTest : public ::testing::Test {
     tip.GetWindowRect(&r);
     return SIZE{r.right - r.left, r.bottom - r.top};
   }
+  DefaultTipColors colors;
   Owner owner;
   TestTip tip;
   std::wstring skin;
