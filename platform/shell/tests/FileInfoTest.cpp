@@ -378,7 +378,10 @@ TEST(ShellFileInfo, ExtractIconsByIndex) {
 namespace {
 
 // The user's own MIME database and icons ($XDG_DATA_HOME) come before the
-// system's. Written before any test runs, as the database is read once.
+// system's. Written before any test runs and read at once, as the process
+// reads the database once and keeps what it read: other cases (the
+// association registration's) clear the user's MIME folder for themselves,
+// and the first lookup must not come after one of those.
 class UserMimeDatabase : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -404,6 +407,9 @@ class UserMimeDatabase : public ::testing::Environment {
       std::filesystem::copy_file(png, data + "/icons/hicolor/16x16/mimetypes/application-x-shelltest-list.png",
                                  std::filesystem::copy_options::overwrite_existing);
     }
+    // The user's types with their comments, read now.
+    for (const wchar_t* name : {L"Q:\\a.shtlist", L"Q:\\b.SHTCASE"})
+      TypeName(name, SHGFI_USEFILEATTRIBUTES, FILE_ATTRIBUTE_NORMAL);
   }
 };
 
