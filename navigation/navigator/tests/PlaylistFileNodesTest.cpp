@@ -364,8 +364,20 @@ TEST_F(PlaylistFileNodes, AnAnnouncedPlaylistWhoseLabelIsEditedStaysTheStoredCho
 // and edited, whether the list was open or closed before.
 TEST_F(PlaylistFileNodes, AnAnnouncedPlaylistOutsideAnyFolderIsChosenAfterTheListOpens) {
   WritePlaylist(&owner, File(L"Neu.ovpl"), {L"Eins"});
-  const fs::path before = fs::current_path();
-  fs::current_path(host);
+  // The program's working folder is its own (taken from the host's once);
+  // it is set as the program sets it and given back however the case ends.
+  struct WorkingFolder {
+    std::wstring before;
+    explicit WorkingFolder(const std::wstring& folder) {
+      wchar_t buffer[MAX_PATH] = {};
+      const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, buffer);
+      if (length > 0 && length < MAX_PATH) before = buffer;
+      EXPECT_TRUE(::SetCurrentDirectoryW(folder.c_str()));
+    }
+    ~WorkingFolder() {
+      if (!before.empty()) ::SetCurrentDirectoryW(before.c_str());
+    }
+  } working(folder);
   g_regPath_Playlist = OvOSAL::OvPath();
   CNavigatorTreePlaylistToplevelNode* section = MakeSection();
   CNavigatorTreePLMyListsNode* mine = section->GetMyListsNode();
@@ -387,7 +399,6 @@ TEST_F(PlaylistFileNodes, AnAnnouncedPlaylistOutsideAnyFolderIsChosenAfterTheLis
     EXPECT_EQ(Names(mine), (std::vector<std::wstring>{L"Neu"}));
   }
   loaded->ReleaseReference();
-  fs::current_path(before);
 }
 
 TEST_F(PlaylistFileNodes, RenamingANodeRenamesItsFileAndKeepsTheExtension) {
