@@ -219,6 +219,9 @@ class CancelAfter : public CProgressMessageUI {
 class CDImportRip : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The drives' settings slots are the process's: what a case applies
+    // there is put back when it ends.
+    for (int slot = 0; slot < 4; ++slot) slots_[slot] = *CDriveManager_Jorvo::SettingsSlot(slot);
     for (const char* tool : {"sox", "soxi", "ffprobe"})
       if (RunTool({"which", tool}).exitCode != 0) GTEST_SKIP() << tool << " is needed";
     if (RunTool({"/usr/bin/python3", "-c", "import mutagen"}).exitCode != 0) GTEST_SKIP() << "python3-mutagen is needed";
@@ -247,6 +250,7 @@ class CDImportRip : public ::testing::Test {
     CWriteContentInfo::SetId3Core(nullptr);
     conversion::UnregisterEncoders();
     WriteDrives("");
+    for (int slot = 0; slot < 4; ++slot) *CDriveManager_Jorvo::SettingsSlot(slot) = slots_[slot];
   }
   // The disc's tracks as the convert dialog hands them over: the track
   // files with their CD-TEXT tags, completed.
@@ -288,6 +292,7 @@ class CDImportRip : public ::testing::Test {
   media_detail::COrvelFM fm_;
   CdDriveManagerHost host_;
   CDriveManager_Jorvo* drives_ = nullptr;
+  CDacSettingsSlot slots_[4];
 };
 
 }  // namespace
