@@ -13,6 +13,7 @@
 #include "app/Raradado.h"
 #include "appgui/JorvoBaseListbox.h"
 #include "appgui/MVJorvoItem.h"
+#include "database/DBAccessMap.h"
 #include "database/FileSysChange.h"
 #include "foundation/OvLog4CPlus.h"
 #include "mainwindow/GUIBaseTabView.h"
@@ -129,7 +130,13 @@ void CRaradaDoDlg::OnFileChanged(WPARAM, CFileChangeNotice* notice) {
   // still knows its record.
   if (owned->oldPath.GetLength() > 0 && owned->newPath.GetLength() == 0 && RemovedFileAnalysisHook())
     RemovedFileAnalysisHook()(oldPath);
-  if (owned->oldPath.GetLength() > 0) {
+  // The library follows the change while the engine is logged in; a change
+  // before the library is open (or after the run logged it out) does not
+  // attach to the engine: the start-up alone opens the library.
+  ovdba::TOVDBPtr<ovdba::CDBAccessMap> engine;
+  const bool libraryOpen = ovdba::CDBAccessMap::GetInstance(engine, false) && engine;
+  engine.Clear();
+  if (owned->oldPath.GetLength() > 0 && libraryOpen) {
     // A copy keeps the old entry; everything else moves it (or, without a
     // new path, removes the title whose file has gone).
     const int mode = (owned->flags & 2) != 0 ? ovdba::ovdbfcCopy : ovdba::ovdbfcMove;

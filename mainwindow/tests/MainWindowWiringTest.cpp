@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "database/DBAccessMap.h"
 #include "app/AppSeams.h"
 #include "app/FirstStart.h"
 #include "appgui/InformationDlg.h"
@@ -595,6 +596,10 @@ TEST_F(MainWindowWiringTest, TheVideoMonitorsPlaceIsKeptWithTheWindowsState) {
 }
 
 TEST_F(MainWindowWiringTest, FileChangesReachTheWindowFromAnyThread) {
+  // The library is not open here (unless a case before opened it).
+  ovdba::TOVDBPtr<ovdba::CDBAccessMap> engine;
+  const bool libraryWasOpen = ovdba::CDBAccessMap::GetInstance(engine, false) && engine;
+  engine.Clear();
   // No window: nothing is made, nothing is lost.
   CRaradaDoDlg::PostFileChange(L"C:\\a.mp3", L"C:\\b.mp3", 0);
   RecordingMainWindow window;
@@ -621,6 +626,10 @@ TEST_F(MainWindowWiringTest, FileChangesReachTheWindowFromAnyThread) {
   EXPECT_EQ(window.changes[1].newPath.GetLength(), 0);
   window.DestroyWindow();
   EXPECT_FALSE(static_cast<bool>(CMVJorvoItem::FileChangeNotice()));
+  // The notices did not open the library on their way.
+  if (!libraryWasOpen) {
+    EXPECT_FALSE(ovdba::CDBAccessMap::GetInstance(engine, false) && engine);
+  }
 }
 
 TEST_F(MainWindowWiringTest, MessageBoxesOfOtherThreadsAreAnsweredByTheWindow) {
