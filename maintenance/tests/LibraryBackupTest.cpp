@@ -29,43 +29,18 @@
 #include "platform/win32/user/Menu.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
+#include "maintenance/tests/PrivateServerEnvironment.h"
 
 namespace fs = std::filesystem;
 using sonvera::testing::RunTool;
 
 namespace {
 
-constexpr const wchar_t* kServiceName = L"FirebirdServerORVELInstance";
-
-class BackupEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { ovdba::InstallDBDesign(); }
-  void TearDown() override {
-    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
-    if (ovdba::CDBAccessMap::GetInstance(map, true)) {
-      ovdba::CErrorStatus status;
-      map->ShutdownServer(status);
-    }
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (manager) {
-      SC_HANDLE service = OpenServiceW(manager, kServiceName, DELETE);
-      if (service) {
-        DeleteService(service);
-        CloseServiceHandle(service);
-      }
-      CloseServiceHandle(manager);
-    }
-  }
-};
-[[maybe_unused]] auto* const g_env = ::testing::AddGlobalTestEnvironment(new BackupEnvironment);
+[[maybe_unused]] auto* const g_env =
+    ::testing::AddGlobalTestEnvironment(new maintenancetest::PrivateServerEnvironment);
+using maintenancetest::Map;
 
 std::wstring LogPath() { return sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/backup-engine.log"); }
-
-ovdba::TOVDBPtr<ovdba::CDBAccessMap> Map() {
-  ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
-  ovdba::CDBAccessMap::GetInstance(map, true);
-  return map;
-}
 
 HRESULT Login() {
   static const HRESULT result = Map()->Login(4, LogPath().c_str(), false);

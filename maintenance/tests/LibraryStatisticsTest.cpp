@@ -24,40 +24,15 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "scanning/LibraryExtensions.h"
+#include "maintenance/tests/PrivateServerEnvironment.h"
 
 using sonvera::testing::RunTool;
 
 namespace {
 
-constexpr const wchar_t* kServiceName = L"FirebirdServerORVELInstance";
-
-class StatisticsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { ovdba::InstallDBDesign(); }
-  void TearDown() override {
-    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
-    if (ovdba::CDBAccessMap::GetInstance(map, true)) {
-      ovdba::CErrorStatus status;
-      map->ShutdownServer(status);
-    }
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (manager) {
-      SC_HANDLE service = OpenServiceW(manager, kServiceName, DELETE);
-      if (service) {
-        DeleteService(service);
-        CloseServiceHandle(service);
-      }
-      CloseServiceHandle(manager);
-    }
-  }
-};
-[[maybe_unused]] auto* const g_env = ::testing::AddGlobalTestEnvironment(new StatisticsEnvironment);
-
-ovdba::TOVDBPtr<ovdba::CDBAccessMap> Map() {
-  ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
-  ovdba::CDBAccessMap::GetInstance(map, true);
-  return map;
-}
+[[maybe_unused]] auto* const g_env =
+    ::testing::AddGlobalTestEnvironment(new maintenancetest::PrivateServerEnvironment);
+using maintenancetest::Map;
 
 HRESULT Login() {
   static const HRESULT result = [] {
