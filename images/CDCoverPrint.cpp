@@ -24,28 +24,6 @@ SIZE TextSize(HDC dc, const std::wstring& text) {
   return size;
 }
 
-// Bottom-up 24-bit rows after a 40-byte header.
-bool PackedDibOf(const COV_DIB& picture, std::vector<BYTE>& dib) {
-  dib.clear();
-  if (picture.IsEmpty() || picture.GetBitCount() != 24) return false;
-  const LONG width = picture.GetWidth(), height = picture.GetHeight();
-  const std::size_t stride = static_cast<std::size_t>((width * 3 + 3) & ~3);
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof(header);
-  header.biWidth = width;
-  header.biHeight = height;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(stride * height);
-  dib.assign(sizeof(header) + stride * height, 0);
-  std::memcpy(dib.data(), &header, sizeof(header));
-  for (LONG y = 0; y < height; ++y)
-    std::memcpy(dib.data() + sizeof(header) + stride * (height - 1 - y), picture.Row(y),
-                static_cast<std::size_t>(width) * 3);
-  return true;
-}
-
 void StretchPackedDib(HDC dc, const std::vector<BYTE>& dib, const RECT& target) {
   if (dib.size() < sizeof(BITMAPINFOHEADER)) return;
   const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
@@ -276,7 +254,7 @@ void CMPLCDBooklet::DrawCover(HDC dc, const CPhotoPrintOptions& options, int ind
     COV_DIB decoded;
     if (!picture.ReadFile(static_cast<const wchar_t*>(options.GetPicturePath().ToString())) ||
         !covers::DecodePicture(picture.Data().data(), picture.Data().size(), decoded) ||
-        !PackedDibOf(decoded, dib))
+        !covers::PackDib(decoded, dib))
       return;
     StretchPackedDib(dc, dib, m_Geometry.front);
     return;

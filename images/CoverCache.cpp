@@ -167,26 +167,7 @@ bool CCoverCacheItem::Draw(HDC dc, int left, int top, int right, int bottom, REC
   return ok;
 }
 
-bool CCoverCacheItem::GetPackedDib(std::vector<BYTE>& dib) const {
-  dib.clear();
-  if (m_bitmap.IsEmpty() || m_bitmap.GetBitCount() != 24) return false;
-  const LONG width = m_bitmap.GetWidth(), height = m_bitmap.GetHeight();
-  const std::size_t stride = static_cast<std::size_t>((width * 3 + 3) & ~3);
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof(header);
-  header.biWidth = width;
-  header.biHeight = height;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(stride * height);
-  dib.resize(sizeof(header) + stride * height);
-  std::memcpy(dib.data(), &header, sizeof(header));
-  for (LONG y = 0; y < height; ++y)
-    std::memcpy(dib.data() + sizeof(header) + stride * (height - 1 - y), m_bitmap.Row(y),
-                static_cast<std::size_t>(width) * 3);
-  return true;
-}
+bool CCoverCacheItem::GetPackedDib(std::vector<BYTE>& dib) const { return covers::PackDib(m_bitmap, dib); }
 
 // ---------------------------------------------------------------- cache
 

@@ -99,4 +99,25 @@ bool EncodePng(const COV_DIB& picture, std::vector<BYTE>& bytes) {
   return ok;
 }
 
+bool PackDib(const COV_DIB& picture, std::vector<BYTE>& dib) {
+  dib.clear();
+  if (picture.IsEmpty() || picture.GetBitCount() != 24) return false;
+  const LONG width = picture.GetWidth(), height = picture.GetHeight();
+  const std::size_t stride = static_cast<std::size_t>((width * 3 + 3) & ~3);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof(header);
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(stride * height);
+  dib.resize(sizeof(header) + stride * height);
+  std::memcpy(dib.data(), &header, sizeof(header));
+  for (LONG y = 0; y < height; ++y)
+    std::memcpy(dib.data() + sizeof(header) + stride * (height - 1 - y), picture.Row(y),
+                static_cast<std::size_t>(width) * 3);
+  return true;
+}
+
 }  // namespace covers

@@ -26,5 +26,9 @@ bool DecodePicture(const BYTE* data, std::size_t size, COV_DIB& picture);
 void FitSize(LONG width, LONG height, LONG maxWidth, LONG maxHeight, LONG& fitWidth, LONG& fitHeight);
 bool ShrinkToFit(const COV_DIB& picture, LONG maxWidth, LONG maxHeight, COV_DIB& result);
 bool EncodePng(const COV_DIB& picture, std::vector<BYTE>& bytes);
+// A 24-bit picture as a packed DIB: a 40-byte header, then its rows bottom
+// up, each padded to four bytes. False (and `dib` empty) for an empty or
+// other picture.
+bool PackDib(const COV_DIB& picture, std::vector<BYTE>& dib);
 
 }  // namespace covers
