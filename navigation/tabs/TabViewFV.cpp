@@ -12,6 +12,7 @@
 #include "mainwindow/JorvoMain.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "views/core/FTFVCoreBrowseInfo.h"
+#include "views/core/FVCore.h"
 #include "views/lists/DBVFilesListbox.h"
 #include "views/lists/FVFileItem.h"
 #include "views/lists/FVFilesListbox.h"
@@ -428,7 +429,21 @@ void CTabViewFV::AttachFilterList() {
   m_pCore->AttachFilters(filters);
 }
 
-void CTabViewFV::UpdateStatus() { SetStatusText(BuildStatusText(m_pList)); }
+// The count and totals are the core's: while the 3D view holds the core the
+// list is empty, yet the page still shows the same titles.
+void CTabViewFV::UpdateStatus() {
+  if (m_pCore == nullptr) {
+    SetStatusText(BuildStatusText(m_pList));
+    return;
+  }
+  const int shown = m_pCore->GetShownVisibleCount();
+  ULONGLONG size = 0, lengthMs = 0;
+  if (auto* files = dynamic_cast<CFVCore*>(m_pCore)) {
+    size = files->GetShownSizeTotal();
+    lengthMs = files->GetShownLengthTotal() / 10000;
+  }
+  SetStatusText(FormatStatusText(shown > 0 ? static_cast<unsigned>(shown) : 0u, size, lengthMs));
+}
 
 void CTabViewFV::OnCoreEvent(int, CFTFVCore*) { UpdateStatus(); }
 

@@ -56,6 +56,17 @@ class ThreeTitles : public CFTFVCore {
   }
 };
 
+// Like the library's core, it tells its listeners when an attached view
+// has received the items, with the shown count taken.
+class ThreeTitlesWithEvents : public ThreeTitles {
+ protected:
+  void OnContentViewAttached(CContentViewAttachJob* job) override {
+    ThreeTitles::OnContentViewAttached(job);
+    m_nShownVisibleCount = m_nVisibleCount;
+    NotifyCoreEvent(0);
+  }
+};
+
 // A 3D view whose state the test sets; it writes down what the pages ask.
 struct FakePanorama : IPanoramaView {
   bool Create(CWnd*) override { return created = true; }
@@ -154,6 +165,12 @@ class Page : public CTabViewDB {
   }
   int errors = 0;
 };
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out.push_back(c < 128 ? static_cast<char>(c) : '?');
+  return out;
+}
 
 bool Visible(CWnd* window) {
   return window != nullptr && window->GetSafeHwnd() != nullptr &&
@@ -331,6 +348,24 @@ TEST_F(VisualizationTest, TheModeTableMovesTheCoreBetweenListAndThreeDView) {
   EXPECT_TRUE(coreOn(threeD));
   EXPECT_EQ(panorama->touchModes.back(), true);
   EXPECT_EQ(requests.seen.back(), std::make_pair(1, 1));
+}
+
+// The status line counts the core's titles, also while the 3D view holds
+// the core and the list is empty.
+TEST_F(VisualizationTest, TheStatusLineKeepsTheTitleCountWhileTheThreeDViewShows) {
+  CMediaScanEngine2::SetScanAfterImport(false);
+  core = std::make_unique<ThreeTitlesWithEvents>();
+  MakePage(std::make_unique<FakePanorama>());
+  auto status = [&] { return std::wstring(static_cast<const wchar_t*>(page->GetStatusText())); };
+  ASSERT_TRUE(PumpUntil([&] { return status().rfind(L"3 Titel", 0) == 0; })) << Narrow(status());
+  Click(*page, CTabViewVisualization::IDC_BTN_VIEWVISION);
+  ASSERT_TRUE(PumpUntil([&] { return core->IsIdle() && core->GetContentView() == &panorama->view; }));
+  PumpPending();
+  EXPECT_EQ(status().rfind(L"3 Titel", 0), 0u) << Narrow(status());
+  Click(*page, CTabViewFV::IDC_BTN_VIEWLIST);
+  ASSERT_TRUE(CoreOnList());
+  PumpPending();
+  EXPECT_EQ(status().rfind(L"3 Titel", 0), 0u) << Narrow(status());
 }
 
 TEST_F(VisualizationTest, AThreeDModeWaitsUntilItIsAllowed) {
