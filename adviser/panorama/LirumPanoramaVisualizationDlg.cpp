@@ -65,7 +65,10 @@ CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
 
 void CLirumPanoramaVisualizationDlg::RebuildDefinitions() {
   auto* all = new CLirumPanoramaDataDefinition();
-  all->BuildAxisTypes(!m_bNoAnalysis);
+  // The similarity axes come with the first preset, which is the one taken
+  // without analysis; with analysis the "Datenbank" preset's library
+  // fields keep their places at the list's start.
+  all->BuildAxisTypes(m_bNoAnalysis);
   if (m_pAllTypes != nullptr) m_pAllTypes->Release();
   m_pAllTypes = all;
   auto* current = new CLirumPanoramaDataDefinition();

@@ -19,15 +19,27 @@ struct Setting {
 TEST(LirumPanoramaHost, TheDefaultPresetsAxesGoIntoTheSettingsAndTheDefinition) {
   struct Case {
     BOOL scanAfterImport;
+    bool dimensionsOffered;
     std::vector<int> axes;  // X, Y, Z, size, colour as indexes of all types
     int palette, renderer;
   } cases[] = {
       // Analysis on: "Datenbank" (artist, the fixed entry, play length, title, artist).
-      {TRUE, {7, 0, 4, 9, 7}, 2, 0},
+      {TRUE, false, {7, 0, 4, 9, 7}, 2, 0},
+      // Offered dimensions do not push the library fields out of place.
+      {TRUE, true, {7, 0, 4, 9, 7}, 2, 0},
       // Analysis off: the first preset's similarity axes are not offered: all 0.
-      {FALSE, {0, 0, 0, 0, 0}, 2, 0},
+      {FALSE, false, {0, 0, 0, 0, 0}, 2, 0},
+      // ... and when offered they follow the fixed entry in the table's order
+      // (2730, 2090, 2280, 2750), the size axis the fixed entry.
+      {FALSE, true, {1, 2, 3, 0, 4}, 2, 0},
   };
+  struct Dimensions : ILirumPanoramaSimilarity {
+    bool HasSimilarityObject() override { return true; }
+    float GetAxisValue(int, ULONG, ULONG) override { return 0.5f; }
+    std::vector<int> GetAxisDimensions() override { return {2730, 2090, 2280, 2750}; }
+  } dimensions;
   for (const Case& c : cases) {
+    SetLirumPanoramaSimilarity(c.dimensionsOffered ? &dimensions : nullptr);
     g_regLirum_ScanAfterImport = c.scanAfterImport;
     g_regLirumPanorama_LoadDefaults = TRUE;
     g_regLirumPanorama_X = 5;
@@ -35,7 +47,7 @@ TEST(LirumPanoramaHost, TheDefaultPresetsAxesGoIntoTheSettingsAndTheDefinition) 
     EXPECT_EQ(g_regLirumPanorama_LoadDefaults, FALSE);
     const std::vector<int> stored = {g_regLirumPanorama_X, g_regLirumPanorama_Y, g_regLirumPanorama_Z,
                                      g_regLirumPanorama_Size, g_regLirumPanorama_Color};
-    EXPECT_EQ(stored, c.axes) << c.scanAfterImport;
+    EXPECT_EQ(stored, c.axes) << c.scanAfterImport << " " << c.dimensionsOffered;
     EXPECT_EQ(static_cast<int>(g_regLirumPanorama_PaletteEntry), c.palette);
     EXPECT_EQ(static_cast<int>(g_regLirumPanorama_Renderer), c.renderer);
     for (size_t slot = 0; slot < 5; ++slot)
@@ -43,6 +55,7 @@ TEST(LirumPanoramaHost, TheDefaultPresetsAxesGoIntoTheSettingsAndTheDefinition) 
           << slot;
     EXPECT_EQ(dialog.GetCurrentDefinition()->GetCount(), 6u) << "transparency keeps its placeholder";
   }
+  SetLirumPanoramaSimilarity(nullptr);
   g_regLirum_ScanAfterImport = TRUE;
 }
 
