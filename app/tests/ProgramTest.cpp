@@ -796,7 +796,8 @@ void RunLibraryScript(const std::string& home, const std::string& name, const st
 // home whose first run ended (its server gone), through isql-fb; the
 // first run gave the library's extensions their media-type flags (the
 // library views select titles by them): the rows need nothing else.
-void InsertTitles(const std::string& home, int kTitles) {
+// `artist` is the SQL text of title :i's artist name.
+void InsertTitles(const std::string& home, int kTitles, const std::string& artist = "'Kuenstler ' || :i") {
   RunLibraryScript(home, "titles.sql",
                    std::string() + "SET TERM ^ ;\n"
                            "EXECUTE BLOCK AS\n"
@@ -812,7 +813,7 @@ void InsertTitles(const std::string& home, int kTitles) {
                            "  WHILE (:i <= " + std::to_string(kTitles) + ") DO\n"
                            "  BEGIN\n"
                            "    EXECUTE PROCEDURE SP_GET_FILENAMEID('Lied ' || :i || '.mp3') RETURNING_VALUES :fn;\n"
-                           "    SELECT result FROM SP_GET_ARTISTID('Kuenstler ' || :i) INTO :art;\n"
+                           "    SELECT result FROM SP_GET_ARTISTID(" + artist + ") INTO :art;\n"
                            "    INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_RefExtensionID,\n"
                            "                         C_LastWriteTime, C_Filesize, C_FileFlags, C_Title, C_RefArtistID)\n"
                            "      VALUES (GEN_ID(G_PrimFileID, 1), :fn, :dir, :ext, 128835000000000000, 1000000 + :i, 0,\n"
@@ -1010,8 +1011,9 @@ size_t PlaylistFileCount(const std::string& home) {
 // written, and the program goes on and ends with 0.
 // "Panorama" on the library page of the running program opens the 3D
 // collection view in the list's place: no message box comes, the list's
-// area shows the view's dark scene (no similarity technology, so no songs
-// in it), and "Liste" brings the library's titles back
+// area shows the view's dark scene with one square per title (the four
+// artists' names lie apart on the X axis), the status line below keeps
+// the page's title count, and "Liste" brings the library's titles back
 // (`build/screenshots/panorama-program*.png`).
 TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitlesBack) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
@@ -1020,7 +1022,8 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
   ASSERT_TRUE(ServerGone(home));
   constexpr int kTitles = 4;
-  ASSERT_NO_FATAL_FAILURE(InsertTitles(home, kTitles));
+  ASSERT_NO_FATAL_FAILURE(InsertTitles(
+      home, kTitles, "CASE :i WHEN 1 THEN 'Heino' WHEN 2 THEN 'Madonna' WHEN 3 THEN 'Peter Maffay' ELSE 'Sting' END"));
 
   HANDLE process = Start(home);
   ASSERT_NE(process, nullptr);
@@ -1038,6 +1041,8 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   }
   ASSERT_EQ(rows, kTitles) << "see " << png;
   ASSERT_FALSE(WaitForMessageBox(true, nullptr, 1)) << "a box before the click";
+  // The list with the status line below it ("4 Titel" and the titles' size).
+  const ScreenPicture listed = picture;
 
   // The bar above the list: the search field, "x", "Liste", "Cover",
   // "Filter", "Panorama" and "Touch" are seven light fields on the dark bar
@@ -1084,6 +1089,55 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   }
   EXPECT_TRUE(scene) << "no 3D scene where the list was; see " << shown;
   EXPECT_FALSE(WaitForMessageBox(true, nullptr, 1)) << "the 3D view reported an error";
+  // The scene's bounds: along its top row and its left column (the songs
+  // sit further in).
+  int sceneLeft = list.left + 12, sceneRight = list.left + 12, sceneTop = list.top + 12, sceneBottom = list.top + 12;
+  while (isScene(picture.At(sceneLeft - 1, list.top + 12))) --sceneLeft;
+  while (isScene(picture.At(sceneRight + 1, list.top + 12))) ++sceneRight;
+  while (isScene(picture.At(list.left + 12, sceneTop - 1))) --sceneTop;
+  while (isScene(picture.At(list.left + 12, sceneBottom + 1))) ++sceneBottom;
+  // One square per title: ImageMagick's connected components of what is not
+  // the scene's ground, inside the view (a few pixels off its edges).
+  auto squares = [&](const std::string& file) {
+    const std::string crop = std::to_string(sceneRight - sceneLeft - 16) + "x" +
+                             std::to_string(sceneBottom - sceneTop - 16) + "+" + std::to_string(sceneLeft + 8) +
+                             "+" + std::to_string(sceneTop + 8);
+    const auto found = RunTool({"convert", file, "-crop", crop, "+repage", "-fuzz", "3%", "-fill", "black", "-opaque",
+                                "#05081A", "-fill", "white", "+opaque", "black", "-define",
+                                "connected-components:verbose=true", "-connected-components", "8", "null:"});
+    int count = 0;
+    std::istringstream lines(found.out);
+    for (std::string line; std::getline(lines, line);) {
+      // "  1: 18x18+275+160 283.5,168.5 324 srgb(255,255,255)"
+      std::istringstream fields(line);
+      std::string id, box, centre, colour;
+      long area = 0;
+      if ((fields >> id >> box >> centre >> area >> colour) && colour.find("255,255,255") != std::string::npos &&
+          area >= 40)
+        ++count;
+    }
+    return count;
+  };
+  int blobs = 0;
+  for (int i = 0; i < 20 && blobs != kTitles; ++i) {
+    if (i > 0) {
+      Sleep(250);
+      picture.Take(shown);
+    }
+    blobs = squares(shown);
+  }
+  EXPECT_EQ(blobs, kTitles) << "separate song squares in " << sceneLeft << "," << sceneTop << " to " << sceneRight
+                            << "," << sceneBottom << "; see " << shown;
+  // The status line below still shows the page's titles, as it did below
+  // the list.
+  const int statusTop = sceneBottom + 2, statusBottom = sceneBottom + 20, statusRight = sceneLeft + 160;
+  EXPECT_TRUE(apptest::RegionShowsText(listed, sceneLeft, statusTop, statusRight, statusBottom))
+      << "no status text below the list; see " << png;
+  int differing = 0;
+  for (int y = statusTop; y < statusBottom; ++y)
+    for (int x = sceneLeft; x < statusRight; ++x)
+      if (sonvera::testing::ColourDistance(listed.At(x, y), picture.At(x, y)) > 60) ++differing;
+  EXPECT_EQ(differing, 0) << "the status line changed with the 3D view; see " << png << " and " << shown;
 
   // "Liste" shows the titles again.
   click(2);
