@@ -7,6 +7,7 @@
 #include <set>
 
 #include "appgui/SerializerDocument.h"
+#include "config/ConfigurationManager.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/system/Uuid.h"
 
@@ -98,7 +99,10 @@ void WriteChildren(sonvera::xml::Document& document, const sonvera::xml::Node& e
 
 CStationManager* CStationManager::GetInstance() {
   std::lock_guard<std::mutex> hold(g_instanceLock);
-  if (g_instance == nullptr) g_instance = new CStationManager();
+  if (g_instance == nullptr) {
+    g_instance = new CStationManager();
+    g_instance->LoadOptions(OptionsFilePath());
+  }
   return g_instance;
 }
 
@@ -148,6 +152,47 @@ CStationManager::~CStationManager() {
   std::lock_guard<std::mutex> hold(m_workerLock);
   if (m_worker.joinable()) m_worker.join();
 }
+
+CWebRadioOptions CStationManager::GetOptions() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_options;
+}
+
+void CStationManager::SetOptions(const CWebRadioOptions& options) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_options = options;  // the copy leaves UpdateStationList out
+}
+
+bool CStationManager::LoadOptions(const std::wstring& path) {
+  if (path.empty()) return false;
+  CSerializerDocument document;
+  if (!document.Load(path.c_str(), false)) return false;
+  const CSerializer::Node element = CSerializer::FindChild(document.root, L"WebRadioOption");
+  if (!CSerializer::IsElement(element)) return false;
+  // A key the file does not hold keeps its value.
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_options.Read(element);
+}
+
+bool CStationManager::SaveOptions(const std::wstring& path) {
+  if (path.empty()) return false;
+  CSerializerDocument document;
+  if (!document.CreateDocument()) return false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_options.Write(*document.document, document.root);
+  }
+  return document.Save(path.c_str(), false);
+}
+
+std::wstring CStationManager::OptionsFilePath() {
+  OvConfigurationManager* configuration = OvConfigurationManager::GetInstance();
+  if (configuration == nullptr) return L"";
+  return static_cast<const wchar_t*>(
+      configuration->GetUserFilePath(L"WebRadioOptions.xml", OvConfigurationManager::ePrepareNothing).ToString());
+}
+
+bool CStationManager::SaveAll() { return SaveOptions(OptionsFilePath()); }
 
 void CStationManager::AddListener(IStationManager* listener) {
   std::lock_guard<std::mutex> hold(m_listenerLock);

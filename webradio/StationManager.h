@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "conversion/WebRadioStream.h"
+#include "webradio/ui/WebRadioOptions.h"
 
 class IStationManager {
  public:
@@ -134,6 +135,22 @@ class CStationManager {
 
   static void SetStationListSource(std::shared_ptr<IStationListSource> source);
 
+  // The live web-radio options (new recording jobs start with a copy). The
+  // process's manager reads them from OptionsFilePath when it is made and
+  // SaveAll writes them back at the program's shutdown.
+  CWebRadioOptions GetOptions();
+  // Takes the options; the manager's own UpdateStationList stays.
+  void SetOptions(const CWebRadioOptions& options);
+  // Reads the "WebRadioOption" element below a file's "document"; a
+  // missing, damaged or foreign file leaves the options as they were.
+  bool LoadOptions(const std::wstring& path);
+  // Written beside the old file and moved over it; false on failure.
+  bool SaveOptions(const std::wstring& path);
+  // "WebRadioOptions.xml" in the user's configuration folder.
+  static std::wstring OptionsFilePath();
+  // What the program's shutdown keeps: the options in OptionsFilePath.
+  bool SaveAll();
+
  private:
   bool ParseInto(const std::string& xml, std::vector<CRadioDef>& entries, int& main, int& sub);
   void EnsureFavourites(std::vector<CRadioDef>& entries);
@@ -145,6 +162,7 @@ class CStationManager {
   std::vector<CRadioDef> m_entries;
   int m_main = 0, m_sub = 0;
   std::wstring m_filePath;
+  CWebRadioOptions m_options;  // under m_lock
 
   std::mutex m_listenerLock;
   std::vector<IStationManager*> m_listeners;

@@ -6,14 +6,15 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/files/SpecialFolders.h"
+#include "webradio/StationManager.h"
 #include "webradio/WebradioServices.h"
 #include "webradio/recording/DlgJobWebRadio.h"
 #include "webradio/streams/WebRadioStreamBase.h"
 
 namespace {
 
+// Keeps a change of one live option from losing another's.
 std::mutex g_optionsLock;
-CWebRadioOptions* g_live = nullptr;
 
 constexpr const wchar_t* kStarted = L"Aufnahme gestartet";
 constexpr const wchar_t* kStopped = L"Aufnahme gestoppt";
@@ -35,15 +36,6 @@ std::wstring DefaultRecordFolder() {
     return folder + L"Webradio-Aufnahmen";
   }
   return L"";
-}
-
-// The live options, made on first use (under g_optionsLock).
-CWebRadioOptions& Live() {
-  if (g_live == nullptr) {
-    g_live = new CWebRadioOptions();
-    g_live->IDTagCut = true;
-  }
-  return *g_live;
 }
 
 // Creates the folder with all missing parents.
@@ -118,20 +110,22 @@ void CJobWebRadio::SetLogDialog(Dialog dialog) { g_logDialog = dialog != nullptr
 void CJobWebRadio::SetRecordingSink(RecordingSink sink) { g_recordingSink = sink; }
 
 CWebRadioOptions CJobWebRadio::GetLiveOptions() {
-  std::lock_guard<std::mutex> lock(g_optionsLock);
-  CWebRadioOptions options = Live();
+  CWebRadioOptions options = CStationManager::GetInstance()->GetOptions();
   if (options.RecordDir.empty()) options.RecordDir = DefaultRecordFolder();
   return options;
 }
 
 void CJobWebRadio::SetLiveOptions(const CWebRadioOptions& options) {
   std::lock_guard<std::mutex> lock(g_optionsLock);
-  Live() = options;
+  CStationManager::GetInstance()->SetOptions(options);
 }
 
 void CJobWebRadio::SetRecordFolder(const std::wstring& folder) {
   std::lock_guard<std::mutex> lock(g_optionsLock);
-  Live().RecordDir = folder;
+  CStationManager* manager = CStationManager::GetInstance();
+  CWebRadioOptions options = manager->GetOptions();
+  options.RecordDir = folder;
+  manager->SetOptions(options);
 }
 
 std::wstring CJobWebRadio::GetRecordFolder() { return GetLiveOptions().RecordDir; }
@@ -205,15 +199,19 @@ bool CJobWebRadio::EditProperties(CWnd* parent) {
   m_bEditOpen = true;
   const bool confirmed = g_editDialog.load()(this, parent);
   if (confirmed) {
-    // The next job starts with this one's lists, cut and folder.
-    CWebRadioOptions live = GetLiveOptions();
-    if (m_Options.UseRecordingLists) {
-      live.RecordingBlackList = m_Options.RecordingBlackList;
-      live.RecordingWhiteList = m_Options.RecordingWhiteList;
+    {
+      // The next job starts with this one's lists, cut and folder.
+      std::lock_guard<std::mutex> lock(g_optionsLock);
+      CStationManager* manager = CStationManager::GetInstance();
+      CWebRadioOptions live = manager->GetOptions();
+      if (m_Options.UseRecordingLists) {
+        live.RecordingBlackList = m_Options.RecordingBlackList;
+        live.RecordingWhiteList = m_Options.RecordingWhiteList;
+      }
+      live.IDTagCut = m_Options.IDTagCut;
+      live.RecordDir = m_Options.RecordDir;
+      manager->SetOptions(live);
     }
-    live.IDTagCut = m_Options.IDTagCut;
-    live.RecordDir = m_Options.RecordDir;
-    SetLiveOptions(live);
     if (IsStartRequested() && !m_bRunning) StartJob();
   }
   m_bEditOpen = false;

@@ -35,10 +35,11 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   CJobWebRadio();
   ~CJobWebRadio() override;
 
-  // The options new jobs start with (the record folder by default
-  // "Webradio-Aufnahmen" in the user's music folder; recordings cut at
-  // title changes); a confirmed dialog hands its lists, the cut and the
-  // folder back here.
+  // The options new jobs start with: the station manager's live options
+  // (the record folder by default "Webradio-Aufnahmen" in the user's music
+  // folder; one file with a title mark at each change unless cutting is
+  // chosen); a confirmed dialog hands its lists, the cut and the folder
+  // back there.
   static CWebRadioOptions GetLiveOptions();
   static void SetLiveOptions(const CWebRadioOptions& options);
   // The live options' record folder.

@@ -169,6 +169,7 @@ TEST_F(JobWebRadioTest, ARecordingIsCutIntoOneTaggedFilePerTitle) {
   station.address = server.Url("/rec");
   auto* job = new CJobWebRadio(station);
   job->AddRef();
+  job->GetOptions().IDTagCut = true;
   job->StartJob();
   ASSERT_TRUE(job->IsRunning());
   // The station ends after its MP3: the job stops then (before the stream
@@ -645,14 +646,23 @@ TEST_F(JobWebRadioTest, TheJobsOptionsGoThroughTheJobListFile) {
   ASSERT_EQ(options.RecordingBlackList.GetCount(), 1u);
   EXPECT_EQ(options.RecordingBlackList.GetEntries()[0].title, L"Werbung");
   CJobList::ReleaseJobs(jobs);
-  // An element without options: the live ones (a recording cut by title).
-  CJobWebRadio bare;
+  // An element without options: the live ones (by default one file with
+  // a mark per title, then what the user chose last).
   sonvera::xml::Document doc;
   ASSERT_TRUE(doc.LoadXML(L"<Job JobType=\"0\" ID=\"7\" Name=\"x\"><Station name=\"x\" address=\"http://a/\" "
                           L"kind=\"1\"/></Job>"));
-  ASSERT_TRUE(bare.Read(doc.GetFirstChild()));
-  EXPECT_TRUE(bare.GetOptions().IDTagCut);
-  EXPECT_EQ(bare.GetOptions().TransferLimit, 0u);
+  const CWebRadioOptions before = CJobWebRadio::GetLiveOptions();
+  for (const bool cut : {false, true}) {
+    CWebRadioOptions live;
+    if (cut) live.IDTagCut = true;
+    live.RecordDir = before.RecordDir;
+    CJobWebRadio::SetLiveOptions(live);
+    CJobWebRadio bare;
+    ASSERT_TRUE(bare.Read(doc.GetFirstChild()));
+    EXPECT_EQ(bare.GetOptions().IDTagCut, cut);
+    EXPECT_EQ(bare.GetOptions().TransferLimit, 0u);
+  }
+  CJobWebRadio::SetLiveOptions(before);
   RemoveWebradioJobs();
 }
 

@@ -1,7 +1,9 @@
 // The station manager: station-list files read and written (judged with
 // xmllint), damaged files refused, folders and favourites, searches, and
 // the station-list download on its worker: not available without a
-// service, cancelled while it runs, the favourites kept by a new list.
+// service, cancelled while it runs, the favourites kept by a new list; the
+// live web-radio options through their file (judged with xmllint), damaged
+// files keeping the defaults.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,6 +19,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "webradio/StationManager.h"
+#include "webradio/recording/JobWebRadio.h"
 
 namespace {
 
@@ -285,6 +288,132 @@ TEST_F(StationManagerTest, AnUpdateOfferReachesTheListeners) {
   EXPECT_EQ(recorder.main, 3);
   EXPECT_EQ(recorder.sub, 7);
   EXPECT_TRUE(recorder.automatic);
+}
+
+TEST_F(StationManagerTest, TheOptionsGoThroughTheirFileAndReadBackTheSame) {
+  CWebRadioOptions options;
+  options.RingBufferSecs = 4294967295u;
+  options.RecordDir = L"C:\\Aufnahmen & \"Mitschnitte\"";
+  options.TransferLimit = 7340032;
+  options.IDTagCut = true;
+  CWebRadioMetaInfo block;
+  block.title = L"Werbung <kurz>";
+  options.RecordingBlackList.Add(block);
+  CWebRadioMetaInfo wish;
+  wish.author = L"Anna";
+  options.RecordingWhiteList.Add(wish);
+  options.MaximumRate = 320;
+  options.DeadStations = true;
+  options.UseRecordingLists = true;
+  options.UseCompleteTimeShift = true;
+  options.DefaultRecFilename = L"Nacht ";
+  options.AutoUpdate = false;
+  options.EncodingOption = 3;
+  options.MostVisitedStationsCounter = 25;
+  options.LastVisitedStationsCounter = 12;
+  manager->SetOptions(options);
+  const std::string host = HostFile("WebRadioOptions.xml");
+  ASSERT_TRUE(manager->SaveOptions(WinFile("WebRadioOptions.xml")));
+
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", host});
+  ASSERT_TRUE(lint.started) << "xmllint is missing";
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  const struct {
+    const char* key;
+    const char* value;
+  } stored[] = {{"RingBufferSecs", "4294967295"},
+                {"RecordDir", "C:\\Aufnahmen & \"Mitschnitte\""},
+                {"TransferLimit", "7340032"},
+                {"IDTagCut", "1"},
+                {"MinimumRate", "-1"},
+                {"MaximumRate", "320"},
+                {"DeadStations", "1"},
+                {"UseRecordingLists", "1"},
+                {"UseCompleteTimeShift", "1"},
+                {"DefaultRecFilename", "Nacht "},
+                {"AutoUpdate", "0"},
+                {"EncodingOption", "3"},
+                {"MostVisitedStationsCounter", "25"},
+                {"LastVisitedStationsCounter", "12"}};
+  for (const auto& key : stored)
+    EXPECT_EQ(XPath(host, std::string("string(/document/WebRadioOption/@") + key.key + ")"), key.value) << key.key;
+  EXPECT_EQ(XPath(host, "string(/document/WebRadioOption/RecordingBlackList/WebRadioMetaInfo/@Title)"),
+            "Werbung <kurz>");
+  EXPECT_EQ(XPath(host, "string(/document/WebRadioOption/RecordingWhiteList/WebRadioMetaInfo/@Author)"), "Anna");
+
+  // The process's next manager starts from the file.
+  CStationManager fresh;
+  EXPECT_FALSE(fresh.GetOptions().IDTagCut);
+  ASSERT_TRUE(fresh.LoadOptions(WinFile("WebRadioOptions.xml")));
+  const CWebRadioOptions read = fresh.GetOptions();
+  EXPECT_EQ(read.RingBufferSecs, 4294967295u);
+  EXPECT_EQ(read.RecordDir, options.RecordDir);
+  EXPECT_EQ(read.TransferLimit, 7340032u);
+  EXPECT_TRUE(read.IDTagCut);
+  ASSERT_EQ(read.RecordingBlackList.GetCount(), 1u);
+  EXPECT_EQ(read.RecordingBlackList.GetEntries()[0].title, L"Werbung <kurz>");
+  ASSERT_EQ(read.RecordingWhiteList.GetCount(), 1u);
+  EXPECT_EQ(read.RecordingWhiteList.GetEntries()[0].author, L"Anna");
+  EXPECT_EQ(read.MinimumRate, -1);
+  EXPECT_EQ(read.MaximumRate, 320);
+  EXPECT_TRUE(read.DeadStations);
+  EXPECT_TRUE(read.UseRecordingLists);
+  EXPECT_TRUE(read.UseCompleteTimeShift);
+  EXPECT_EQ(read.DefaultRecFilename, L"Nacht ");
+  EXPECT_FALSE(read.AutoUpdate);
+  EXPECT_EQ(read.EncodingOption, 3);
+  EXPECT_EQ(read.MostVisitedStationsCounter, 25);
+  EXPECT_EQ(read.LastVisitedStationsCounter, 12);
+}
+
+TEST_F(StationManagerTest, DamagedOptionsFilesLeaveTheDefaults) {
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {{"options-broken.xml", "<document><WebRadioOption IDTagCut=\"1\" RingBufferSecs=\"5\""},
+               {"options-empty.xml", ""},
+               {"options-other-root.xml", "<options><WebRadioOption IDTagCut=\"1\" RingBufferSecs=\"5\"/></options>"},
+               {"options-no-element.xml", "<document><Options IDTagCut=\"1\" RingBufferSecs=\"5\"/></document>"},
+               {"options-missing.xml", nullptr}};
+  for (const auto& c : cases) {
+    if (c.text != nullptr) Write(HostFile(c.name), c.text);
+    CStationManager fresh;
+    EXPECT_FALSE(fresh.LoadOptions(WinFile(c.name))) << c.name;
+    const CWebRadioOptions options = fresh.GetOptions();
+    EXPECT_FALSE(options.IDTagCut) << c.name;
+    EXPECT_EQ(options.RingBufferSecs, 60u) << c.name;
+    EXPECT_EQ(options.TransferLimit, 0u) << c.name;
+    EXPECT_EQ(options.MinimumRate, -1) << c.name;
+    EXPECT_TRUE(options.AutoUpdate) << c.name;
+    EXPECT_EQ(options.LastVisitedStationsCounter, 10) << c.name;
+  }
+  // Without a file new recording jobs start with the defaults: one file
+  // with a mark at each title change.
+  EXPECT_FALSE(CJobWebRadio::GetLiveOptions().IDTagCut);
+  CRadioDef station;
+  station.name = L"Loopback FM";
+  station.address = "http://127.0.0.1:1/none";
+  EXPECT_FALSE(CJobWebRadio(station).GetOptions().IDTagCut);
+  // A file holding only some keys: the others keep their defaults.
+  Write(HostFile("options-some.xml"), "<document><WebRadioOption IDTagCut=\"1\" MaximumRate=\"128\"/></document>");
+  CStationManager fresh;
+  ASSERT_TRUE(fresh.LoadOptions(WinFile("options-some.xml")));
+  const CWebRadioOptions options = fresh.GetOptions();
+  EXPECT_TRUE(options.IDTagCut);
+  EXPECT_EQ(options.MaximumRate, 128);
+  EXPECT_EQ(options.RingBufferSecs, 60u);
+  EXPECT_EQ(options.MinimumRate, -1);
+  EXPECT_TRUE(options.AutoUpdate);
+}
+
+TEST_F(StationManagerTest, ACopyOfTheOptionsKeepsItsOwnStationListState) {
+  CWebRadioOptions live;
+  live.UpdateStationList = L"2.5";
+  live.EncodingOption = 2;
+  const CWebRadioOptions copy(live);
+  EXPECT_TRUE(copy.UpdateStationList.empty());
+  EXPECT_EQ(copy.EncodingOption, 2);
+  EXPECT_EQ(copy.TargetFormat, 104);
 }
 
 }  // namespace

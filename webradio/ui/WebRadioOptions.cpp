@@ -2,13 +2,22 @@
 
 CWebRadioOptions& CWebRadioOptions::operator=(const CWebRadioOptions& other) {
   if (this == &other) return *this;
+  RingBufferSecs = other.RingBufferSecs;
   RecordDir = other.RecordDir;
   TransferLimit = other.TransferLimit;
   RecordingBlackList = other.RecordingBlackList;
   RecordingWhiteList = other.RecordingWhiteList;
   IDTagCut = other.IDTagCut;
+  MinimumRate = other.MinimumRate;
+  MaximumRate = other.MaximumRate;
+  DeadStations = other.DeadStations;
   UseRecordingLists = other.UseRecordingLists;
+  UseCompleteTimeShift = other.UseCompleteTimeShift;
   DefaultRecFilename = other.DefaultRecFilename;
+  AutoUpdate = other.AutoUpdate;
+  EncodingOption = other.EncodingOption;
+  MostVisitedStationsCounter = other.MostVisitedStationsCounter;
+  LastVisitedStationsCounter = other.LastVisitedStationsCounter;
   TargetFormat = other.TargetFormat;
   TargetFormatText = other.TargetFormatText;
   return *this;
@@ -27,18 +36,29 @@ void WriteList(CSerializer::Document& doc, const CSerializer::Node& parent, cons
 
 CSerializer::Node CWebRadioOptions::Write(Document& doc, const Node& parent) {
   Node element = CreateElement(doc, &parent);
+  SetAttributeUInt(element, L"RingBufferSecs", RingBufferSecs);
   SetAttribute(element, L"RecordDir", RecordDir);
   SetAttributeUInt(element, L"TransferLimit", TransferLimit);
   SetAttributeBool(element, L"IDTagCut", IDTagCut);
   WriteList(doc, element, L"RecordingBlackList", RecordingBlackList);
   WriteList(doc, element, L"RecordingWhiteList", RecordingWhiteList);
+  SetAttributeInt(element, L"MinimumRate", MinimumRate);
+  SetAttributeInt(element, L"MaximumRate", MaximumRate);
+  SetAttributeBool(element, L"DeadStations", DeadStations);
   SetAttributeBool(element, L"UseRecordingLists", UseRecordingLists);
+  SetAttributeBool(element, L"UseCompleteTimeShift", UseCompleteTimeShift);
   SetAttribute(element, L"DefaultRecFilename", DefaultRecFilename);
+  SetAttributeBool(element, L"AutoUpdate", AutoUpdate);
+  SetAttributeInt(element, L"EncodingOption", EncodingOption);
+  SetAttribute(element, L"UpdateStationList", UpdateStationList);
+  SetAttributeInt(element, L"MostVisitedStationsCounter", MostVisitedStationsCounter);
+  SetAttributeInt(element, L"LastVisitedStationsCounter", LastVisitedStationsCounter);
   return element;
 }
 
 bool CWebRadioOptions::Read(const Node& element) {
   CString text;
+  GetAttributeUInt(element, L"RingBufferSecs", RingBufferSecs);
   if (GetAttribute(element, L"RecordDir", text)) RecordDir = text.GetString();
   GetAttributeUInt(element, L"TransferLimit", TransferLimit);
   GetAttributeBool(element, L"IDTagCut", IDTagCut);
@@ -46,8 +66,17 @@ bool CWebRadioOptions::Read(const Node& element) {
   if (IsElement(black)) RecordingBlackList.Load(black);
   const Node white = FindChild(element, L"RecordingWhiteList");
   if (IsElement(white)) RecordingWhiteList.Load(white);
+  GetAttributeInt(element, L"MinimumRate", MinimumRate);
+  GetAttributeInt(element, L"MaximumRate", MaximumRate);
+  GetAttributeBool(element, L"DeadStations", DeadStations);
   GetAttributeBool(element, L"UseRecordingLists", UseRecordingLists);
+  GetAttributeBool(element, L"UseCompleteTimeShift", UseCompleteTimeShift);
   if (GetAttribute(element, L"DefaultRecFilename", text)) DefaultRecFilename = text.GetString();
+  GetAttributeBool(element, L"AutoUpdate", AutoUpdate);
+  GetAttributeInt(element, L"EncodingOption", EncodingOption);
+  if (GetAttribute(element, L"UpdateStationList", text)) UpdateStationList = text.GetString();
+  GetAttributeInt(element, L"MostVisitedStationsCounter", MostVisitedStationsCounter);
+  GetAttributeInt(element, L"LastVisitedStationsCounter", LastVisitedStationsCounter);
   return true;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
-// CWebRadioOptions: the user's recording choices that a recording job works
-// on (each job keeps its own copy): the record folder and the file-name
+// CWebRadioOptions: the user's web-radio choices. The station manager keeps
+// the live set (read from and written to "WebRadioOptions.xml"); each
+// recording job works on its own copy: the record folder and the file-name
 // prefix, the transfer limit, the wish and block lists of titles and
-// whether they are used, and how a recording is cut at title changes.
+// whether they are used, and how a recording is cut at title changes; the
+// station browser's bit-rate bounds and the other stored choices are
+// carried for their users.
 // Stored as the element "WebRadioOption" (scalars as attributes, the lists
 // as the children "RecordingBlackList" and "RecordingWhiteList").
+// A copy leaves out UpdateStationList (the copy keeps its own).
 
 #include <cstdint>
 #include <string>
@@ -28,6 +32,8 @@ class CWebRadioOptions : public CSerializer {
   // empty and does not match it.
   bool SkipsTitle(const CWebRadioMetaInfo& info) const;
 
+  // Seconds of a running stream kept before a recording's start.
+  uint32_t RingBufferSecs = 60;
   std::wstring RecordDir;
   // Bytes a recording may receive; 0 without limit.
   uint32_t TransferLimit = 0;
@@ -36,8 +42,18 @@ class CWebRadioOptions : public CSerializer {
   // Cut a file at each title change; otherwise one file with a title mark
   // at each change.
   bool IDTagCut = false;
+  // Bit-rate bounds (kbit/s) of the station browser; below 1 not set.
+  int MinimumRate = -1;
+  int MaximumRate = -1;
+  bool DeadStations = false;
   bool UseRecordingLists = false;
+  bool UseCompleteTimeShift = false;
   std::wstring DefaultRecFilename;
+  bool AutoUpdate = true;
+  int EncodingOption = 0;
+  std::wstring UpdateStationList;
+  int MostVisitedStationsCounter = 10;
+  int LastVisitedStationsCounter = 10;
   // Registration code and text the recordings go to the library with (not
   // stored).
   int TargetFormat = 104;
