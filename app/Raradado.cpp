@@ -78,6 +78,7 @@
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 #include "video/VideoEngine.h"
+#include "webradio/StationManager.h"
 
 namespace {
 // The client library's end (fb_shutdown) cannot be undone in the process.
@@ -778,6 +779,8 @@ void CRaradaDoApp::Shutdown() {
     if (lock != nullptr) LeaveCriticalSection(lock);
   }
   StopEngine(static_cast<int>(EAppEngine::JobQueue));
+  // The live web-radio options are kept for the next run.
+  if (CStationManager::Exists()) CStationManager::GetInstance()->SaveAll();
   CloseSplash();
   StopEngine(static_cast<int>(EAppEngine::VideoThread));
   StopEngine(static_cast<int>(EAppEngine::DeviceHost));

@@ -1941,7 +1941,8 @@ TEST_F(Program, ARecordingJobStartedOnItsPageRecordsOneFilePerTitle) {
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"0\"><jobs>"
          "<Job JobType=\"0\" ID=\"2\" Name=\"Loopback FM\" Repeat=\"0\" UseTimer=\"0\">"
          "<Station name=\"Loopback FM\" address=\""
-      << station.Url("/live") << "\" kind=\"1\"/></Job></jobs></document>\n";
+      << station.Url("/live")
+      << "\" kind=\"1\"/><WebRadioOption IDTagCut=\"1\"/></Job></jobs></document>\n";
   ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioJobsNode "));
 
   HANDLE process = Start(home);

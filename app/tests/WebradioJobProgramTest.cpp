@@ -10,6 +10,8 @@
 // file keeps the job with its station, and once its row's "Stopp" stopped
 // it, the library holds each file as a web-radio recording
 // (`build/screenshots/webradio-job-made-dialog.png`, `...-page.png`).
+// The cut at title changes comes from the "WebRadioOptions.xml" of an
+// earlier run; the program writes the options back to it when it ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +88,12 @@ TEST(WebradioJobProgram, ARecordingJobMadeInItsDialogRecords) {
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"0\"><jobs>"
          "<Job JobType=\"0\" ID=\"2\" Name=\"Alt FM\" Repeat=\"0\" UseTimer=\"0\">"
          "<Station name=\"Alt FM\" address=\"http://127.0.0.1:1/none\" kind=\"1\"/></Job></jobs></document>\n";
+  // The web-radio options of an earlier run, beside the job list: new jobs
+  // cut their recordings at title changes.
+  const std::string options = (fs::path(jobs).parent_path() / "WebRadioOptions.xml").string();
+  std::ofstream(options, std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"0\">"
+         "<WebRadioOption IDTagCut=\"1\" MaximumRate=\"256\"/></document>\n";
   ASSERT_NO_FATAL_FAILURE(apptest::ChooseNode(home, "<WebradioJobsNode "));
 
   HANDLE process = apptest::StartWithoutSound(home, "WebradioJobProgramTest");
@@ -178,6 +186,14 @@ TEST(WebradioJobProgram, ARecordingJobMadeInItsDialogRecords) {
   }
   const auto xpath = RunTool({"xmllint", "--xpath", "string(//Job/Station[@name='Dialog FM']/@address)", jobs});
   EXPECT_EQ(xpath.out.substr(0, xpath.out.find_last_not_of('\n') + 1), station.Url("/live")) << xpath.err;
+  // The program's shutdown kept its options for the next run: the ones
+  // read at the start, and the folder the confirmed dialog handed back.
+  const auto kept = RunTool({"xmllint", "--nonet", "--xpath",
+                             "concat(/document/WebRadioOption/@IDTagCut, '|', /document/WebRadioOption/@MaximumRate, "
+                             "'|', substring-after(/document/WebRadioOption/@RecordDir, 'Webradio-'))",
+                             options});
+  EXPECT_EQ(kept.out.substr(0, kept.out.find_last_not_of('\n') + 1), "1|256|Aufnahmen")
+      << kept.err << apptest::ReadWhole(options);
   // The stopped job's files went into the library as web-radio recordings
   // (source type 104), which the "Webradio-Aufnahmen" page lists.
   std::string names;
