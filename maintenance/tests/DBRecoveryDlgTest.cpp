@@ -19,6 +19,7 @@
 #include "database/Write.h"
 #include "maintenance/DBRecoveryDlg.h"
 #include "maintenance/DatabaseHandler.h"
+#include "maintenance/LibraryBackup.h"
 #include "media/FileInfo.h"
 #include "media/OvID3v2Core.h"
 #include "media/WriteContentInfo.h"
@@ -266,3 +267,48 @@ INSTANTIATE_TEST_SUITE_P(Choices, DBRecoveryChoice,
                          [](const auto& info) { return info.param.radio == CDBRecoveryDlg::IDC_RADIO1
                                                            ? std::string("FromTheFiles")
                                                            : std::string("IntoTheFiles"); });
+
+// The restore's follow-up: a song whose row matched it at the backup is
+// written again afterwards; after the restore its row is older than the
+// file, the dialog offers it, and "into the files" brings the backup's tags
+// back into the file.
+TEST_F(DBRecovery, ARestoredLibraryOffersTheFileThatChangedSinceTheBackup) {
+  COvID3v2Core core(Mapped(fs::path(MAINTENANCE_PROGRAM_DIR) / "OvID3v2.dll").c_str());
+  ASSERT_TRUE(core.IsAvailable());
+  CWriteContentInfo::SetId3Core(&core);
+  CWriteContentInfo::SetMp3Options(false, true);
+  struct Unset {
+    ~Unset() { CWriteContentInfo::SetId3Core(nullptr); }
+  } unset;
+  const fs::path base = Root() / "restored";
+  fs::remove_all(base);
+  const fs::path song = base / "restored.mp3";
+  MakeSong(song, "Gesichert");
+  ASSERT_EQ(WriteRow(song, L"Gesichert", true), 0);
+  const std::wstring target = Mapped(Root() / "Backup.ovcdb");
+  std::wstring error;
+  ASSERT_EQ(BackupLibrary(target.c_str(), nullptr, error), 0) << sonvera::win32::WideToUtf8(error);
+
+  // The file changes after the backup.
+  ::Sleep(20);
+  MakeSong(song, "Nach der Sicherung");
+  const std::wstring log = Mapped(fs::path(sonvera::testing::TestRoot()) / "recovery-restore.log");
+  ASSERT_EQ(RestoreLibraryFrom(target.c_str(), 4, log.c_str(), error), 0) << sonvera::win32::WideToUtf8(error);
+
+  CDBRecoveryDlg dialog(&owner);
+  std::set<std::string> collected;
+  owner.Script({[&](HWND h) {
+    AwaitCollection(dialog);
+    for (const CFileInfo* record : dialog.GetChangedFiles()) collected.insert(NameOf(record));
+    sonvera::gdi::testing::SaveWindowPng(h, sonvera::testing::ScreenshotPath("dbrecovery-restored.png"));
+    ::SendMessageW(::GetDlgItem(h, CDBRecoveryDlg::IDC_RADIO1), BM_SETCHECK, BST_UNCHECKED, 0);
+    ::SendMessageW(::GetDlgItem(h, CDBRecoveryDlg::IDC_RADIO2), BM_SETCHECK, BST_CHECKED, 0);
+    Press(h, IDOK);
+  }});
+  EXPECT_EQ(IDOK, dialog.DoModal());
+  EXPECT_FALSE(owner.Exhausted());
+  EXPECT_EQ(collected, std::set<std::string>{"restored.mp3"});
+  EXPECT_EQ(TitleInFile(song), "Gesichert");
+  EXPECT_EQ(LibraryTitles("restored.mp3"), std::set<std::string>{"Gesichert"});
+  fs::remove_all(base);
+}
