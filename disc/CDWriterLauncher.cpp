@@ -1,18 +1,22 @@
 #include "disc/CDWriterLauncher.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "config/CRMCounterTable.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnManager.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
-#include "platform/win32/process/HostProgram.h"
 
 namespace {
 
@@ -20,6 +24,70 @@ std::mutex g_pathLock;
 std::string g_programPath;
 
 std::string Utf8(const std::wstring& text) { return sonvera::win32::WideToUtf8(text); }
+
+// The programs started and not yet reported on.
+std::mutex g_runningLock;
+std::condition_variable g_runningEnded;
+int g_running = 0;
+
+// Reads the program's error output to its end, waits for it and tells the
+// user how the image came out: the image's path, or the program's reasons.
+void ReportWhenEnded(pid_t child, int errorOutput, std::wstring image) {
+  std::string reasons;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(errorOutput, buffer, sizeof buffer);
+    if (got > 0) {
+      reasons.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(errorOutput);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  const bool written = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  while (!reasons.empty() && (reasons.back() == '\n' || reasons.back() == '\r')) reasons.pop_back();
+  std::wstring text = std::wstring(kAudioBurnEndedText) + L"\n\n";
+  if (written) {
+    text += L"Das Abbild wurde geschrieben: " + image;
+  } else {
+    text += L"Das Abbild \"" + image + L"\" wurde nicht geschrieben.";
+    if (!reasons.empty()) text += L"\n\n" + sonvera::win32::Utf8ToWide(reasons);
+  }
+  ShowAudioBurnNotice(text);
+  std::lock_guard<std::mutex> hold(g_runningLock);
+  --g_running;
+  g_runningEnded.notify_all();
+}
+
+// Starts the program with its error output on a pipe; false when it did not
+// start. A thread of its own waits for its end.
+bool StartObserved(const std::vector<std::string>& argv, const std::wstring& image) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (failed != 0) {
+    close(pipeFds[0]);
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> hold(g_runningLock);
+    ++g_running;
+  }
+  std::thread(ReportWhenEnded, child, pipeFds[0], image).detach();
+  return true;
+}
 
 // "ovcdr/ovcdr" in the running program's folder.
 std::string BesideTheProgram() {
@@ -90,11 +158,15 @@ bool COVCDRManager::StartDataDisc(const cdwriter::ExchangeEntries& files, int mo
   }
   std::vector<std::string> argv{program};
   for (std::string& a : BuildArguments({"/dirMode=2"}, request, exchange)) argv.push_back(std::move(a));
-  // Not waited for: a program that is still running has started.
-  const int code = sonvera::win32::RunHostProgram(argv, 0);
-  if (code == -1 && GetLastError() != ERROR_TIMEOUT) {
+  // Not waited for here: its end is reported when it comes.
+  if (!StartObserved(argv, request.image)) {
     ShowAudioBurnNotice(CBurnManager::kProgramMissingText);
     return false;
   }
   return true;
+}
+
+void COVCDRManager::WaitForPrograms() {
+  std::unique_lock<std::mutex> hold(g_runningLock);
+  g_runningEnded.wait(hold, [] { return g_running == 0; });
 }

@@ -3,7 +3,9 @@
 // the folder "ovcdr" beside the program) with an argument vector: the files
 // go to it through the exchange file (CdWriterExchange.h) in the program's
 // temporary folder, the disc is written as an ISO image into the image
-// recorder's folder. The program is not waited for.
+// recorder's folder. The program is not waited for: when it ends, a notice
+// names the image it wrote, or says that it wrote none with the program's
+// error output as the reasons.
 
 #include <string>
 #include <vector>
@@ -45,4 +47,6 @@ class COVCDRManager {
   // the program; false for another mode, without a program ("Ein
   // Programmteil wurde nicht gefunden. ...") or when it did not start.
   bool StartDataDisc(const cdwriter::ExchangeEntries& files, int mode, const Request& request);
+  // Waits until every program started has ended and its notice was shown.
+  static void WaitForPrograms();
 };

@@ -11,7 +11,9 @@
 // written beside its place and renamed into it once it is complete.
 //
 // Exit codes: 0 written, 1 wrong arguments, 2 unreadable exchange file or
-// a file that is not there, 3 the image could not be built or written.
+// a file that is not there or does not open, 3 the image could not be built
+// or written. The error output says why, for the user: the launcher shows
+// it when the program ends.
 
 #include <stdint.h>
 #include <sys/types.h>
@@ -142,12 +144,12 @@ int main(int argc, char** argv) {
   in.close();
   if (deleteExchange && !exchangeHost.empty()) std::remove(exchangeHost.c_str());
   if (!read || entries.empty()) {
-    std::fprintf(stderr, "ovcdr: no files to write in %s\n", exchange.c_str());
+    std::fprintf(stderr, "Die Austauschdatei \"%s\" ist nicht lesbar oder nennt keine Datei.\n", exchange.c_str());
     return 2;
   }
   const std::string target = HostPathOf(image, sonvera::win32::MapPurpose::Create);
   if (target.empty()) {
-    std::fprintf(stderr, "ovcdr: no folder for %s\n", image.c_str());
+    std::fprintf(stderr, "F\u00fcr das Abbild \"%s\" gibt es keinen Ordner.\n", image.c_str());
     return 3;
   }
   std::error_code error;
@@ -163,8 +165,10 @@ int main(int argc, char** argv) {
   for (const auto& [path, discPath] : entries) {
     const std::string host = HostPathOf(sonvera::win32::WideToUtf8(path), sonvera::win32::MapPurpose::Existing);
     const std::vector<std::string> parts = DiscComponents(discPath);
-    if (host.empty() || !fs::is_regular_file(host) || parts.empty()) {
-      std::fprintf(stderr, "ovcdr: cannot take %s\n", sonvera::win32::WideToUtf8(path).c_str());
+    // A file that does not open is named before anything is written (the
+    // image's writing would fail on it without saying which it was).
+    if (host.empty() || !fs::is_regular_file(host) || !std::ifstream(host, std::ios::binary) || parts.empty()) {
+      std::fprintf(stderr, "Die Datei \"%s\" ist nicht lesbar.\n", sonvera::win32::WideToUtf8(path).c_str());
       result = 2;
       break;
     }
@@ -204,6 +208,6 @@ int main(int argc, char** argv) {
   }
   iso_image_unref(iso);
   iso_finish();
-  if (result != 0) std::fprintf(stderr, "ovcdr: the image %s was not written\n", image.c_str());
+  if (result == 3) std::fprintf(stderr, "Das Abbild \"%s\" konnte nicht geschrieben werden.\n", image.c_str());
   return result;
 }

@@ -5,15 +5,19 @@
 // A closed dialog, a data disc without the CD-writing program, an empty
 // playlist and an unreadable file write nothing; a second burn of the same
 // playlist keeps the first image. A data CD becomes an ISO image of the
-// files, written by the CD-writing program.
+// files, written by the CD-writing program, whose end is reported: the
+// image written, or no image and the file it could not read.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,9 +66,15 @@ class BurnManagerTest : public ::testing::Test {
     manager.SetImageFolder(sonvera::win32::HostToMappedPath(dir + "/images"));
     manager.SetParent(&main);
     COVCDRManager::SetProgramPath(OVCDR_PROGRAM);
-    previousNotice = SetAudioBurnNotice([this](const std::wstring& text) { notices.push_back(text); });
+    // The CD-writing program's end is told on a thread of its own.
+    previousNotice = SetAudioBurnNotice([this](const std::wstring& text) {
+      std::lock_guard<std::mutex> hold(noticeLock);
+      notices.push_back(text);
+      noticeCame.notify_all();
+    });
   }
   void TearDown() override {
+    COVCDRManager::WaitForPrograms();
     COVCDRManager::SetProgramPath(std::string());
     SetAudioBurnNotice(previousNotice);
     App().m_pMainWnd = nullptr;
@@ -106,6 +116,12 @@ class BurnManagerTest : public ::testing::Test {
     EXPECT_FALSE(main.Exhausted());
   }
 
+  // True once `count` notices were shown (the program's end included).
+  bool WaitForNotices(std::size_t count) {
+    std::unique_lock<std::mutex> hold(noticeLock);
+    return noticeCame.wait_for(hold, std::chrono::seconds(60), [&] { return notices.size() >= count; });
+  }
+
   std::vector<std::string> ImageFiles() const {
     std::vector<std::string> names;
     if (fs::exists(dir + "/images")) {
@@ -121,6 +137,8 @@ class BurnManagerTest : public ::testing::Test {
   std::string dir, first, second;
   CFileInfoArray records;
   CBurnManager manager;
+  std::mutex noticeLock;
+  std::condition_variable noticeCame;
   std::vector<std::wstring> notices;
   AudioBurnNotice previousNotice;
 };
@@ -232,9 +250,11 @@ TEST_F(BurnManagerTest, DataCdChosenInTheDialogBecomesAnIsoImageOfTheFiles) {
   EXPECT_EQ(manager.GetBurnMode(), eBurnDataCD);
   EXPECT_EQ(g_crmEXPORT_BurnOVCDR - started, 1) << "the start of the CD-writing program is counted";
   const std::string iso = dir + "/images/Sommerliste.iso";
-  ASSERT_EQ(notices.size(), 1u);
+  ASSERT_TRUE(WaitForNotices(2)) << "the end of the CD-writing program is not told";
+  ASSERT_EQ(notices.size(), 2u);
   EXPECT_NE(notices[0].find(sonvera::win32::HostToMappedPath(iso)), std::wstring::npos);
-  for (int i = 0; i < 300 && !fs::exists(iso); ++i) usleep(100000);
+  EXPECT_EQ(notices[1], std::wstring(kAudioBurnEndedText) + L"\n\nDas Abbild wurde geschrieben: " +
+                            sonvera::win32::HostToMappedPath(iso));
   ASSERT_TRUE(fs::exists(iso)) << "the CD-writing program wrote no image";
   EXPECT_FALSE(fs::exists(dir + "/burndata/OVCDRExchange.txt")) << "the exchange file stays";
   const auto listing = RunTool({"iso-info", "-l", "-i", iso});
@@ -256,12 +276,44 @@ TEST_F(BurnManagerTest, DataCdChosenInTheDialogBecomesAnIsoImageOfTheFiles) {
     EXPECT_EQ(RunTool({"cmp", dir + "/" + f.source, back}).exitCode, 0);
   }
   // A second data disc of the name keeps the first image.
-  notices.clear();
+  {
+    std::lock_guard<std::mutex> hold(noticeLock);
+    notices.clear();
+  }
   BurnChoosing(CBurnModeDlg::IDC_CD_DATA, L"Sommerliste", 4 | 8);
-  ASSERT_EQ(notices.size(), 1u);
+  ASSERT_TRUE(WaitForNotices(2));
   EXPECT_NE(notices[0].find(L"Sommerliste (2).iso"), std::wstring::npos);
-  for (int i = 0; i < 300 && !fs::exists(dir + "/images/Sommerliste (2).iso"); ++i) usleep(100000);
+  EXPECT_NE(notices[1].find(L"geschrieben: "), std::wstring::npos) << notices[1].size();
   EXPECT_TRUE(fs::exists(dir + "/images/Sommerliste (2).iso"));
+}
+
+// A file of a data CD that does not open: the CD-writing program writes no
+// image (not even a partial one), and its end says so, naming the file. The program runs without the capabilities that
+// let the super-user read any file, so that a file of mode 000 is unreadable
+// to it as it is to a user.
+TEST_F(BurnManagerTest, DataCdWithAnUnreadableFileIsReportedAsNotWritten) {
+  TwoTones();
+  const std::string locked = dir + "/tone-660.wav";
+  fs::permissions(locked, fs::perms::none);
+  const std::string wrapper = dir + "/ovcdr-as-user";
+  std::ofstream(wrapper) << "#!/bin/sh\n"
+                         << (geteuid() == 0
+                                 ? "exec setpriv --bounding-set=-dac_override,-dac_read_search "
+                                   "--inh-caps=-dac_override,-dac_read_search "
+                                 : "exec ")
+                         << "'" << OVCDR_PROGRAM << "' \"$@\"\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  COVCDRManager::SetProgramPath(wrapper);
+  BurnChoosing(CBurnModeDlg::IDC_CD_DATA, L"Sommerliste", 4 | 8);
+  const std::wstring iso = sonvera::win32::HostToMappedPath(dir + "/images/Sommerliste.iso");
+  ASSERT_TRUE(WaitForNotices(2)) << "the end of the CD-writing program is not told";
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1], std::wstring(kAudioBurnEndedText) + L"\n\nDas Abbild \"" + iso +
+                            L"\" wurde nicht geschrieben.\n\nDie Datei \"" +
+                            sonvera::win32::HostToMappedPath(locked) + L"\" ist nicht lesbar.");
+  EXPECT_TRUE(ImageFiles().empty()) << ImageFiles().front();
+  EXPECT_FALSE(fs::exists(dir + "/burndata/OVCDRExchange.txt")) << "the exchange file stays";
 }
 
 TEST_F(BurnManagerTest, AnUnreadableTableOfContentsWritesNoImageAndSaysSo) {
