@@ -61,6 +61,17 @@ bool WaitForFile(const std::string& path, int milliseconds) {
 }
 
 // A dialog that a step opened: a new titled window besides the main one.
+// The titled dialogs shown now that were not shown before.
+std::vector<Window> NewDialogs(const Session& s, const std::vector<Window>& before) {
+  std::vector<Window> dialogs;
+  for (const Window& w : ShownWindows()) {
+    bool old = w.id == s.Main().id;
+    for (const Window& b : before) old |= b.id == w.id;
+    if (!old && !w.title.empty() && w.rect.width > 100) dialogs.push_back(w);
+  }
+  return dialogs;
+}
+
 std::optional<Window> WaitForNewDialog(const Session& s, const std::vector<Window>& before, int milliseconds) {
   for (int i = 0; i < milliseconds / 100; ++i) {
     for (const Window& w : ShownWindows()) {
@@ -76,8 +87,8 @@ std::optional<Window> WaitForNewDialog(const Session& s, const std::vector<Windo
 // A new playlist of five library titles (FLAC and Ogg Vorbis files of two
 // albums) dragged onto it; "Musik brennen", "Daten-CD" in the burn mode
 // dialog: the notice names the ISO image, which the CD-writing program
-// writes into "CD-Abbilder". The five files are numbered in one folder of
-// the disc, and each file read back with
+// writes into "CD-Abbilder", and a second notice tells its end. The five
+// files are numbered in one folder of the disc, and each file read back with
 // iso-read equals the library's file (cmp).
 TEST(Workflow, APlaylistBurntAsADataCdBecomesAnIsoImageOfItsFiles) {
   Session s("burn-data");
@@ -110,7 +121,20 @@ TEST(Workflow, APlaylistBurntAsADataCdBecomesAnIsoImageOfItsFiles) {
   ASSERT_TRUE(notice) << "no notice of the data disc";
   const std::string iso = s.Home() + "/Documents/CD-Abbilder/Neue Playliste.iso";
   ASSERT_TRUE(WaitForFile(iso, 60000)) << "no ISO image was written";
-  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+  // The CD-writing program's end is told in a second notice (over the first
+  // one, or before it when the program was quick): the image it wrote.
+  std::vector<Window> notices;
+  for (int i = 0; i < 200 && notices.size() < 2; ++i) {
+    notices = NewDialogs(s, before);
+    if (notices.size() < 2) Pause(100);
+  }
+  Screenshot("burn-data-ended");
+  ASSERT_EQ(notices.size(), 2u) << "the end of the CD-writing program is not told";
+  for (int i = 0; i < 50 && !NewDialogs(s, before).empty(); ++i) {
+    Key("Return");  // "OK" of the notice in front
+    Pause(200);
+  }
+  ASSERT_TRUE(NewDialogs(s, before).empty()) << "the notices did not close";
 
   const auto listing = RunTool({"iso-info", "-l", "-i", iso});
   ASSERT_EQ(listing.exitCode, 0) << listing.err;
