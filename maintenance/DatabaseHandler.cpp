@@ -1,5 +1,6 @@
 #include "maintenance/DatabaseHandler.h"
 
+#include <atomic>
 #include <initializer_list>
 #include <vector>
 
@@ -26,6 +27,7 @@ namespace {
 CDatabaseHandler::OpenFailureReport g_openFailureReport = nullptr;
 CDatabaseHandler::RestoredNotice g_restoredNotice = nullptr;
 CDatabaseHandler::FileChangeNotice g_fileChangeNotice = nullptr;
+std::atomic<bool> g_programClosing{false};
 
 TOVDBColumnsOfInterest ColumnsOf(std::initializer_list<int> ids) {
   TOVDBColumnsOfInterest columns;
@@ -220,21 +222,28 @@ void CDatabaseHandler::SetOpenFailureReport(OpenFailureReport report) { g_openFa
 
 void CDatabaseHandler::SetRestoredNotice(RestoredNotice notice) { g_restoredNotice = notice; }
 
+void CDatabaseHandler::SetProgramClosing(bool closing) { g_programClosing.store(closing); }
+
+bool CDatabaseHandler::IsProgramClosing() { return g_programClosing.load(); }
+
 bool CDatabaseHandler::EnsureOpen() {
   if (IsOpen()) return true;
   if (m_bOpen != 0) return false;  // the run logged the engine out
   const HRESULT result = Open();
   if (result < 0) {
-    bool report = false;
+    bool first = false, openedMeanwhile = false;
     {
       std::lock_guard<std::mutex> lock(m_openLock);
-      report = m_bReportOpenError != 0;
+      first = m_bReportOpenError != 0;
       m_bReportOpenError = 0;
+      openedMeanwhile = m_bOpen != 0;
     }
-    if (report) {
+    const bool closing = g_programClosing.load();
+    if (first) {
       CLogEntry(2) << L"CDatabaseHandler: the library could not be opened (" << static_cast<unsigned>(result)
-                   << L")";
-      if (g_openFailureReport != nullptr) g_openFailureReport(result);
+                   << L")" << (closing ? L" while the program closes"
+                                       : openedMeanwhile ? L" after another open succeeded" : L"");
+      if (!closing && !openedMeanwhile && g_openFailureReport != nullptr) g_openFailureReport(result);
     }
     return IsOpen();
   }

@@ -71,7 +71,11 @@ class CDatabaseHandler : public IFileInfoLibrary {
   // after the run's end.
   HRESULT Open(const std::function<HRESULT()>& login);
   // Opens on first use; a failure is reported once per process, a restore
-  // from the automatic backup is told to the user. The open flag after it.
+  // from the automatic backup is told to the user. Not reported: a failure
+  // once the close began, and an open that waited for another thread's
+  // open which succeeded (the library is not at fault; that thread's
+  // log-out ended the engine's connections meanwhile). The open flag after
+  // it.
   bool EnsureOpen() override;
   // Where a failed open is reported (the library error report) and where
   // the automatic restore is told; by default both are logged only.
@@ -79,6 +83,11 @@ class CDatabaseHandler : public IFileInfoLibrary {
   using RestoredNotice = void (*)(const wchar_t* text);
   static void SetOpenFailureReport(OpenFailureReport report);
   static void SetRestoredNotice(RestoredNotice notice);
+  // Set once the program's close began: an open that fails from then on
+  // is only logged, as nobody is there to answer a dialog and a modal one
+  // would hold the close up.
+  static void SetProgramClosing(bool closing);
+  static bool IsProgramClosing();
   // The text told after an automatic restore.
   static const wchar_t* RestoredText();
 

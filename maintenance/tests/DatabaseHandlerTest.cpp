@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/ColumnIds.h"
@@ -543,6 +545,28 @@ TEST(DatabaseHandler, AfterTheRunLoggedOutOnlyTheStartUpOpensAgain) {
   EXPECT_FALSE(handler.EnsureOpen());
   EXPECT_LT(handler.Open(), 0);
   EXPECT_FALSE(ovdba::CDBAccessMap::GetInstance(map, false) && map) << "a user's open logged in again";
+
+  // A first use that waited for the start-up's open, which succeeded and
+  // whose log-out then ended the engine's connections: the library is not
+  // at fault, nothing is reported.
+  static int reports = 0;
+  reports = 0;
+  CDatabaseHandler::SetOpenFailureReport([](HRESULT) { ++reports; });
+  CDatabaseHandler waited;
+  std::atomic<bool> loggingIn{false};
+  std::thread startUp([&] {
+    waited.Open([&] {
+      loggingIn = true;
+      Sleep(500);  // the first use meanwhile waits for the open
+      return S_OK;
+    });
+  });
+  while (!loggingIn) Sleep(1);
+  EXPECT_FALSE(waited.EnsureOpen());
+  startUp.join();
+  EXPECT_EQ(reports, 0) << "the open of another thread was reported as a failure";
+  CDatabaseHandler::SetOpenFailureReport(nullptr);
+
   const int logins = g_logins;
   EXPECT_EQ(Open(), 0);
   EXPECT_EQ(g_logins, logins + 1);
