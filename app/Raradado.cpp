@@ -301,6 +301,7 @@ void CRaradaDoApp::StopServerAfterCrash() {
 
 BOOL CRaradaDoApp::InitInstance() {
   m_running = 1;
+  CDatabaseHandler::SetProgramClosing(false);
   InitCrashGuard();
   SetCrashProcessEndHook(&StopServerAtCrashEnd);
   // The window layer's side of the foundation's seams (crash dialog, waiting
@@ -766,6 +767,8 @@ void CRaradaDoApp::StopEngine(int which) {
 void CRaradaDoApp::Shutdown() {
   if (m_shutDown) return;
   m_shutDown = true;
+  // From here a library that cannot be opened is only logged.
+  CDatabaseHandler::SetProgramClosing(true);
   // The player clock ends before the engine lock is taken: its tick renders
   // under that lock, and a tick that waited for it here would keep the
   // clock's end (with the play engine's, below) from ever coming.

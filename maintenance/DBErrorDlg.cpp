@@ -10,9 +10,11 @@
 #include "config/ConfigurationManager.h"
 #include "config/TextFormat.h"
 #include "database/DBAccessMap.h"
+#include "database/EngineLog.h"
 #include "database/EntryPoints.h"
 #include "foundation/OvString.h"
 #include "foundation/PortionedTodo.h"
+#include "maintenance/DatabaseHandler.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/commdlg/CommDlg.h"
 #include "platform/win32/files/FileSystem.h"
@@ -399,7 +401,15 @@ void CDBErrorDlg::ShowError() {
   g_showing = false;
 }
 
-void CDBErrorDlg::OnSynchronize(DWORD) { ShowError(); }
+void CDBErrorDlg::OnSynchronize(DWORD) {
+  // Handed over before the close began, arriving after it: logged only, a
+  // modal dialog would hold the close up.
+  if (CDatabaseHandler::IsProgramClosing()) {
+    ovdba::CLogEntry(2) << L"CDBErrorDlg: not shown while the program closes (" << static_cast<unsigned>(m_nCode) << L")";
+    return;
+  }
+  ShowError();
+}
 
 void CDBErrorDlg::OnSynchronized(bool) {
   if (m_bDeleteAfterShow) delete this;

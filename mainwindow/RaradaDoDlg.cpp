@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "maintenance/DatabaseHandler.h"
 #include "app/FeatureDefinition.h"
 #include "app/FirstStart.h"
 #include "app/InitialContent.h"
@@ -622,6 +623,9 @@ void CRaradaDoDlg::RestartGUI(int mode) {
 }
 
 void CRaradaDoDlg::ShutdownGui() {
+  // The close began: the work still running reports a library it cannot
+  // open in the log only, nothing modal holds the close up.
+  CDatabaseHandler::SetProgramClosing(true);
   // The tour's markers go before the windows they sit on.
   RefreshGuidedTourBubbles(0);
   WaitForDelayedStartupWork();

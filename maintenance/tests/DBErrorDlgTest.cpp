@@ -18,6 +18,7 @@
 
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "maintenance/DBErrorDlg.h"
+#include "maintenance/DatabaseHandler.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/files/PathMapping.h"
@@ -245,4 +246,35 @@ TEST_F(DBErrorDlgTest, TheReportButtonOpensTheDetailsAndIsHiddenWithoutThem) {
   bare.SetReportPath(OvOSAL::OvPath(WinPath("error-b.log").c_str()));
   bare.ShowError();
   EXPECT_FALSE(reportShown);
+}
+
+namespace {
+
+// The report as it arrives on the GUI thread from another thread.
+struct HandedOverReport : CDBErrorDlg {
+  using CDBErrorDlg::CDBErrorDlg;
+  void Arrive() { OnSynchronize(0); }
+};
+
+}  // namespace
+
+// A report handed over before the program's close began and arriving after
+// it shows nothing (a modal dialog would hold the close up); before the
+// close it shows the dialog.
+TEST_F(DBErrorDlgTest, AReportArrivingOnceTheCloseBeganShowsNothing) {
+  const HRESULT code = static_cast<HRESULT>(0x80000000u);
+  struct Case {
+    bool closing;
+    size_t shown;
+  } cases[] = {{false, 1}, {true, 0}};
+  for (const Case& c : cases) {
+    CDatabaseHandler::SetProgramClosing(c.closing);
+    owner.Script({[&](HWND dialog) { Press(dialog, IDIGNORE); }});
+    HandedOverReport report(code, L"Fehler in der ORVEL Datenbank!", L"Error code: 80000000", 0);
+    report.SetReportPath(OvOSAL::OvPath(WinPath("error-c.log").c_str()));
+    report.Arrive();
+    EXPECT_EQ(owner.StepsRun(), c.shown) << (c.closing ? "while closing" : "before the close");
+    EXPECT_FALSE(CDBErrorDlg::IsShowing());
+  }
+  CDatabaseHandler::SetProgramClosing(false);
 }
