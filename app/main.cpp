@@ -34,6 +34,7 @@
 #include "disc/DiscLookup.h"
 #include "effects/MasterEffect.h"
 #include "effects/dialogs/EffectsWindowInstall.h"
+#include "maintenance/DBErrorDlg.h"
 #include "maintenance/DatabaseHandler.h"
 #include "maintenance/LibraryStatistics.h"
 #include "mainwindow/EffectsWindowSeam.h"
@@ -264,6 +265,8 @@ int main(int argc, char** argv) {
   // logged into, through the program's database handler.
   InstallFileInfoLibrary();
   InstallDatabaseHandler();
+  // A library that cannot be opened is told in the library error dialog.
+  CDatabaseHandler::SetOpenFailureReport([](HRESULT code) { ReportLibraryError(code, nullptr, nullptr); });
   // The views hear of the library's changed records (favourites).
   CDatabaseHandler::SetFileChangeNotice(&CRaradaDoDlg::PostFileChange);
   SetCRMSurveySource(GetLibrarySurveySource());  // the survey's library figures
