@@ -42,8 +42,12 @@ int ThreadsNamed(DWORD pid, const std::string& name) {
 TEST(AppProgram, VideoEngineRunsOnItsThreadAndEndsWithTheClose) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   const std::string home = apptest::FreshHome("program-video-engine");
-  HANDLE process = apptest::StartProgram(
-      apptest::ProgramEnvironment(home, "VideoEngineProgramTest" + std::to_string(GetCurrentProcessId())));
+  const std::wstring environment =
+      apptest::ProgramEnvironment(home, "VideoEngineProgramTest" + std::to_string(GetCurrentProcessId()));
+  // A first start makes the library; the close measured below is a later
+  // start's, which waits for no making of the library.
+  ASSERT_EQ(apptest::RunAndClose(apptest::StartProgram(environment), home), 0u);
+  HANDLE process = apptest::StartProgram(environment);
   sonvera::testing::XTopLevel window;
   ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   const DWORD pid = GetProcessId(process);
