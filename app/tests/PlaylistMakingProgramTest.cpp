@@ -75,15 +75,6 @@ bool WaitForFile(const std::string& path, int tenths = 100) {
 
 bool StillRuns(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
 
-// The untitled top-levels besides the main window: the pop-up menus.
-std::vector<XTopLevel> Popups(unsigned long main) {
-  std::vector<XTopLevel> popups;
-  for (const XTopLevel& window : sonvera::testing::XTopLevels())
-    if (window.viewable && window.id != main && window.name.empty() && window.width > 40 && window.height > 10)
-      popups.push_back(window);
-  return popups;
-}
-
 // A whole drag with the left button, in small steps as a hand moves.
 void Drag(int fromX, int fromY, int toX, int toY) {
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(fromX), std::to_string(fromY)});
@@ -194,7 +185,7 @@ TEST(PlaylistMakingProgram, LibraryTitlesMakeAPlaylistByDragAndDropAndJoinItFrom
     RunTool({"xdotool", "mousemove", "--sync", std::to_string(x + kPutOnPlaylistDx),
              std::to_string(row + kPutOnPlaylistDy)});
     Sleep(700 * (attempt + 1));
-    std::vector<XTopLevel> menus = Popups(window.id);
+    std::vector<XTopLevel> menus = apptest::Popups(window.id);
     Shot("playlist-making-item-menu-" + std::to_string(attempt) + ".png");
     if (menus.size() < 3) {
       RunTool({"xdotool", "key", "Escape", "Escape", "Escape"});

@@ -27,20 +27,11 @@ using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 namespace fs = std::filesystem;
 
-// The untitled top-levels besides the main window: the pop-up menus.
-std::vector<XTopLevel> Popups(unsigned long main) {
-  std::vector<XTopLevel> popups;
-  for (const XTopLevel& window : sonvera::testing::XTopLevels())
-    if (window.viewable && window.id != main && window.name.empty() && window.width > 40 && window.height > 10)
-      popups.push_back(window);
-  return popups;
-}
-
 std::vector<XTopLevel> WaitForPopups(unsigned long main, size_t count, int tenths = 50) {
-  std::vector<XTopLevel> popups = Popups(main);
+  std::vector<XTopLevel> popups = apptest::Popups(main);
   for (int i = 0; i < tenths && popups.size() < count; ++i) {
     Sleep(100);
-    popups = Popups(main);
+    popups = apptest::Popups(main);
   }
   return popups;
 }
@@ -107,7 +98,7 @@ TEST(PlaylistMenuProgram, TheKeyOpensThePlaylistMenuAndItsConvertEntryGivesTheHi
   XTopLevel window;
   ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
   ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  const size_t before = Popups(window.id).size();
+  const size_t before = apptest::Popups(window.id).size();
   const std::vector<XTopLevel> titledBefore = apptest::OtherTitledWindows(window.id);
 
   std::vector<XTopLevel> menus;
@@ -150,7 +141,7 @@ TEST(PlaylistMenuProgram, TheKeyOpensThePlaylistMenuAndItsConvertEntryGivesTheHi
   apptest::Click(menu.x + 40, convertY);
   EXPECT_TRUE([&] {
     for (int i = 0; i < 50; ++i) {
-      if (Popups(window.id).size() <= before) return true;
+      if (apptest::Popups(window.id).size() <= before) return true;
       Sleep(100);
     }
     return false;

@@ -50,6 +50,15 @@ inline std::string WindowPicture(const sonvera::testing::XTopLevel& window, cons
   return part;
 }
 
+// The untitled top-levels besides the main window: the pop-up menus.
+inline std::vector<sonvera::testing::XTopLevel> Popups(unsigned long main) {
+  std::vector<sonvera::testing::XTopLevel> popups;
+  for (const auto& window : sonvera::testing::XTopLevels())
+    if (window.viewable && window.id != main && window.name.empty() && window.width > 40 && window.height > 10)
+      popups.push_back(window);
+  return popups;
+}
+
 // The titled top-level windows shown besides the main window `main`. Pop-up
 // menus are untitled top-levels too: on a loaded machine a menu may still be
 // open when the first look is taken, and it must not pass for a question.

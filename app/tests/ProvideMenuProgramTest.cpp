@@ -23,21 +23,11 @@ using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 namespace fs = std::filesystem;
 
-// The untitled top-levels the X server shows besides the main window: the
-// pop-up menus.
-std::vector<XTopLevel> Popups(unsigned long main) {
-  std::vector<XTopLevel> popups;
-  for (const XTopLevel& window : sonvera::testing::XTopLevels())
-    if (window.viewable && window.id != main && window.name.empty() && window.width > 40 && window.height > 10)
-      popups.push_back(window);
-  return popups;
-}
-
 std::vector<XTopLevel> WaitForPopups(unsigned long main, size_t count) {
   std::vector<XTopLevel> popups;
   for (int i = 0; i < 50 && popups.size() < count; ++i) {
     Sleep(200);
-    popups = Popups(main);
+    popups = apptest::Popups(main);
   }
   return popups;
 }
@@ -54,7 +44,7 @@ TEST(ProvideMenuProgram, TheProvideButtonOpensTheProvidersMenuAndItsSection) {
   XTopLevel window;
   ASSERT_TRUE(apptest::WaitForTopLevel("sonvera", true, 90, 700, &window));
   ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  const size_t before = Popups(window.id).size();
+  const size_t before = apptest::Popups(window.id).size();
 
   // "B&ereitstellen" is the bar's sixth button (422 to 512 in the layout).
   std::vector<XTopLevel> menu;
@@ -88,7 +78,7 @@ TEST(ProvideMenuProgram, TheProvideButtonOpensTheProvidersMenuAndItsSection) {
   for (int i = 0; i < 50 && !closed; ++i) {
     if (i % 5 == 0) RunTool({"xdotool", "key", "Escape"});
     Sleep(200);
-    closed = Popups(window.id).size() <= before;
+    closed = apptest::Popups(window.id).size() <= before;
   }
   EXPECT_TRUE(closed) << "the menu stayed after Escape";
 

@@ -29,25 +29,16 @@ namespace {
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 
-// The untitled top-levels besides the main window: the pop-up menus.
-std::vector<XTopLevel> Popups(unsigned long main) {
-  std::vector<XTopLevel> popups;
-  for (const XTopLevel& window : sonvera::testing::XTopLevels())
-    if (window.viewable && window.id != main && window.name.empty() && window.width > 40 && window.height > 10)
-      popups.push_back(window);
-  return popups;
-}
-
 // "Fenster" of the menu bar, then its first entry "Videomonitor".
 bool ChooseVideoMonitorEntry(const XTopLevel& main) {
-  const size_t before = Popups(main.id).size();
+  const size_t before = apptest::Popups(main.id).size();
   std::vector<XTopLevel> menus;
   for (int attempt = 0; attempt < 3 && menus.size() <= before; ++attempt) {
     // "Fenster" lies 386 pixels into the bar.
     apptest::Click(main.x + 48 + 338, main.y + 15);
     for (int i = 0; i < 30 && menus.size() <= before; ++i) {
       Sleep(100);
-      menus = Popups(main.id);
+      menus = apptest::Popups(main.id);
     }
   }
   if (menus.size() <= before) return false;
@@ -62,12 +53,12 @@ constexpr int kRowMaximumBox = 137, kRowMaximum640 = 217;
 
 // A right click on the monitor's picture, then the menu row at `rowY`.
 bool ChooseMonitorMenuRow(const XTopLevel& monitor, int rowY) {
-  const size_t before = Popups(0).size();
+  const size_t before = apptest::Popups(0).size();
   apptest::Click(monitor.x + 60, monitor.y + 60, 3);
   std::vector<XTopLevel> menus;
   for (int i = 0; i < 30 && menus.size() <= before; ++i) {
     Sleep(100);
-    menus = Popups(0);
+    menus = apptest::Popups(0);
   }
   if (menus.size() <= before) return false;
   Sleep(300);

@@ -30,15 +30,6 @@ HANDLE Start(const std::string& home) {
       apptest::ProgramEnvironment(home, "WindowMenuProgramTest" + std::to_string(GetCurrentProcessId())));
 }
 
-// The untitled top-levels besides the main window: the pop-up menus.
-std::vector<XTopLevel> Popups(unsigned long main) {
-  std::vector<XTopLevel> popups;
-  for (const XTopLevel& window : sonvera::testing::XTopLevels())
-    if (window.viewable && window.id != main && window.name.empty() && window.width > 40 && window.height > 10)
-      popups.push_back(window);
-  return popups;
-}
-
 // The text lines of a menu as the X server shows it: runs of at least four
 // pixel rows holding a light pixel (the skin's light text on its dark menu
 // ground; a separator is darker and thinner).
@@ -83,7 +74,7 @@ size_t WindowMenuLines(const std::string& home, const std::string& shot) {
   if (apptest::WaitForTopLevel("sonvera", true, 90, 700, &window) && apptest::WaitForLogLine(home, "Show Dialog")) {
     Sleep(1000);  // the panes take their pages
     apptest::FindTopLevel("sonvera", 700, &window);
-    const size_t before = Popups(window.id).size();
+    const size_t before = apptest::Popups(window.id).size();
     std::vector<XTopLevel> menus;
     for (int attempt = 0; attempt < 3 && menus.size() <= before; ++attempt) {
       // "Fenster" is the fifth place of the bar, right of "Datei" (whose
@@ -92,7 +83,7 @@ size_t WindowMenuLines(const std::string& home, const std::string& shot) {
       RunTool({"xdotool", "click", "1"});
       for (int i = 0; i < 30 && menus.size() <= before; ++i) {
         Sleep(100);
-        menus = Popups(window.id);
+        menus = apptest::Popups(window.id);
       }
     }
     EXPECT_GT(menus.size(), before) << "the Window menu did not open";
