@@ -31,6 +31,7 @@ void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMod
   // folder and writes its ISO image beside the audio images.
   manager.SetTempFolder(app->GetTempPath());
   manager.SetProgramTitle(static_cast<const wchar_t*>(app->GetProgramText()));
+  manager.SetAppKey(app->GetConfigString(L"install", L"regkey", L"").GetString());
   manager.SetParent(app->m_pMainWnd);
   CFileInfoArray records;
   records.AddPlaylistEntries(playlist);

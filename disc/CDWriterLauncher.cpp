@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "config/CRMCounterTable.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnManager.h"
+#include "platform/win32/base/HostDirs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 
@@ -91,11 +91,8 @@ bool StartObserved(const std::vector<std::string>& argv, const std::wstring& ima
 
 // "ovcdr/ovcdr" in the running program's folder.
 std::string BesideTheProgram() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  const std::filesystem::path program = self.parent_path() / "ovcdr" / "ovcdr";
-  return access(program.c_str(), X_OK) == 0 ? program.string() : std::string();
+  const std::string program = sonvera::win32::HostProgramDir() + "/ovcdr/ovcdr";
+  return access(program.c_str(), X_OK) == 0 ? program : std::string();
 }
 
 }  // namespace
@@ -154,7 +151,12 @@ bool COVCDRManager::StartDataDisc(const cdwriter::ExchangeEntries& files, int mo
   if (!files.empty()) {
     std::wstring folder = request.tempFolder;
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-    if (WriteExchangeFile(folder + kExchangeFileName, files)) exchange = folder + kExchangeFileName;
+    exchange = folder + kExchangeFileName;
+    // Without its list the program would write no disc of these files.
+    if (!WriteExchangeFile(exchange, files)) {
+      ShowAudioBurnNotice(L"Die Dateiliste f\u00fcr das Brennprogramm konnte nicht geschrieben werden: " + exchange);
+      return false;
+    }
   }
   std::vector<std::string> argv{program};
   for (std::string& a : BuildArguments({"/dirMode=2"}, request, exchange)) argv.push_back(std::move(a));

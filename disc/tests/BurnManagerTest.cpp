@@ -287,6 +287,24 @@ TEST_F(BurnManagerTest, DataCdChosenInTheDialogBecomesAnIsoImageOfTheFiles) {
   EXPECT_TRUE(fs::exists(dir + "/images/Sommerliste (2).iso"));
 }
 
+// A data CD whose file list cannot be written (its temporary folder is
+// gone): the CD-writing program is not started without it, and the notice
+// says which list could not be written.
+TEST_F(BurnManagerTest, DataCdWhoseFileListCannotBeWrittenStartsNoProgram) {
+  TwoTones();
+  const std::wstring missing = sonvera::win32::HostToMappedPath(dir + "/gone");
+  manager.SetTempFolder(missing);
+  const int started = g_crmEXPORT_BurnOVCDR;
+  BurnChoosing(CBurnModeDlg::IDC_CD_DATA, L"Sommerliste", 4 | 8);
+  COVCDRManager::WaitForPrograms();
+  ASSERT_TRUE(WaitForNotices(1));
+  EXPECT_EQ(notices.back(), L"Die Dateiliste f\u00fcr das Brennprogramm konnte nicht geschrieben werden: " + missing +
+                                L"\\OVCDRExchange.txt");
+  EXPECT_EQ(g_crmEXPORT_BurnOVCDR - started, 1);
+  EXPECT_TRUE(manager.GetLastImage().empty());
+  EXPECT_TRUE(ImageFiles().empty());
+}
+
 // A file of a data CD that does not open: the CD-writing program writes no
 // image (not even a partial one), and its end says so, naming the file. The program runs without the capabilities that
 // let the super-user read any file, so that a file of mode 000 is unreadable
