@@ -21,7 +21,6 @@ std::wstring Lower(const std::wstring& text) {
   return out;
 }
 
-bool SameText(const std::wstring& a, const std::wstring& b) { return Lower(a) == Lower(b); }
 
 std::wstring FileName(const std::wstring& path) {
   const size_t slash = path.find_last_of(L'\\');
@@ -95,21 +94,17 @@ void StripDriveFromDiscPaths(DiscPathMap& map, const std::wstring& title) {
 
 bool DiscPathMap::Set(const std::wstring& source, const std::wstring& target) {
   if (source.empty()) return false;
-  for (Entry& e : m_entries) {
-    if (SameText(e.first, source)) {
-      e.second = target;
-      return true;
-    }
-  }
-  m_entries.emplace_back(source, target);
+  const auto [at, added] = m_index.emplace(Lower(source), m_entries.size());
+  if (added)
+    m_entries.emplace_back(source, target);
+  else
+    m_entries[at->second].second = target;
   return true;
 }
 
 const std::wstring* DiscPathMap::Find(const std::wstring& source) const {
-  for (const Entry& e : m_entries) {
-    if (SameText(e.first, source)) return &e.second;
-  }
-  return nullptr;
+  const auto at = m_index.find(Lower(source));
+  return at == m_index.end() ? nullptr : &m_entries[at->second].second;
 }
 
 bool BuildDiscPaths(const std::vector<DiscSource>& files, int layout, DiscPathMap& map) {
@@ -117,6 +112,14 @@ bool BuildDiscPaths(const std::vector<DiscSource>& files, int layout, DiscPathMa
   // artist when all its files agree on one), so that files whose album is
   // written in another case share it.
   std::map<std::wstring, std::wstring> albumFolders;
+  // Per album (without regard to case): whether all its files name one
+  // artist, the first one's.
+  std::map<std::wstring, std::pair<std::wstring, bool>> albumArtists;
+  if (layout == eLayoutAlbumFolders)
+    for (const DiscSource& file : files) {
+      const auto [at, first] = albumArtists.emplace(Lower(file.album), std::make_pair(Lower(file.artist), true));
+      if (!first && at->second.first != Lower(file.artist)) at->second.second = false;
+    }
   for (const DiscSource& file : files) {
     std::wstring target = file.path;
     if (layout == eLayoutAlbumFolders) {
@@ -124,10 +127,7 @@ bool BuildDiscPaths(const std::vector<DiscSource>& files, int layout, DiscPathMa
       const std::wstring key = Lower(file.album);
       auto known = albumFolders.find(key);
       if (known == albumFolders.end()) {
-        bool agree = true;
-        for (const DiscSource& other : files) {
-          if (Lower(other.album) == key && !SameText(other.artist, file.artist)) agree = false;
-        }
+        const bool agree = albumArtists[key].second;
         const std::wstring artist = !agree ? std::wstring() : file.artist.empty() ? kUnknownArtist : file.artist;
         known = albumFolders.emplace(key, AlbumFolderName(artist, album)).first;
       }

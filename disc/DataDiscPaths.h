@@ -5,6 +5,7 @@
 // root.
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,11 +29,15 @@ class DiscPathMap {
   // False for an empty source path; a path already there gets the target.
   bool Set(const std::wstring& source, const std::wstring& target);
   const std::wstring* Find(const std::wstring& source) const;
+  // In the order they were set; callers may change the targets.
   std::vector<Entry>& Entries() { return m_entries; }
   const std::vector<Entry>& Entries() const { return m_entries; }
 
  private:
   std::vector<Entry> m_entries;
+  // Each source's entry by its lower-case path (one disc may hold
+  // thousands of files).
+  std::unordered_map<std::wstring, std::size_t> m_index;
 };
 
 // Texts of the album layout: the album of records without one and the
