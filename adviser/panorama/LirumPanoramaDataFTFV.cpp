@@ -118,6 +118,7 @@ int CLirumPanoramaDataFTFV::AddItem(CFTFVItem* item) {
     m_byItem[item] = song;
   }
   ++m_nAddedCount;
+  if (m_nUpdateKind == 1 && m_nStartCount != 0) m_changed.push_back(item);
   return 1;
 }
 
@@ -134,6 +135,7 @@ void CLirumPanoramaDataFTFV::ReleaseAllSongs() {
   }
   m_nStartCount = 0;
   m_nAddedCount = 0;
+  m_changed.clear();
 }
 
 void CLirumPanoramaDataFTFV::BeginUpdate(int kind, CFTFVCore* core) {
@@ -162,6 +164,15 @@ void CLirumPanoramaDataFTFV::EndUpdate(int kind, CFTFVCore*) {
   } else if (kind == 1 && listeners) {
     if (m_nStartCount == 0)
       for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataState(m_nAddedCount);
+  }
+  if (kind == 1 && !m_changed.empty()) {
+    // A filled set is not built again for an update: the songs it added or
+    // whose items took new values get their places here.
+    ILirumPanoramaSimilarity* similarity = GetLirumPanoramaSimilarity();
+    for (CFTFVItem* item : m_changed)
+      if (CLirumPanoramaSongInfo* song = FindSong(item)) ComputeSong(song, similarity);
+    m_changed.clear();
+    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
   } else if (kind == 3 || kind == 4) {
     for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
   }
@@ -184,30 +195,20 @@ void CLirumPanoramaDataFTFV::RemoveItem(CFTFVItem* item, bool) {
   for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
 }
 
-void CLirumPanoramaDataFTFV::ReplaceItem(CFTFVItem* existing, CFTFVItem* fresh) {
-  CLirumPanoramaSongInfo* song = FindSong(existing);
-  if (song == nullptr || fresh == nullptr) return;
-  const bool marked = song->m_bMarked;
-  RemoveItem(existing, true);
-  const int kind = m_nUpdateKind;
-  m_nUpdateKind = 1;
-  m_bHasSimilarity = GetLirumPanoramaSimilarity()->HasSimilarityObject();
-  if (AddItem(fresh) != 0) {
-    if (CLirumPanoramaSongInfo* made = FindSong(fresh)) {
-      made->m_bMarked = marked;
-      ComputeSong(made, GetLirumPanoramaSimilarity());
-    }
-  }
-  m_nUpdateKind = kind;
+void CLirumPanoramaDataFTFV::ReplaceItem(CFTFVItem* existing, CFTFVItem*) {
+  // The core keeps the existing item and copies the new values into it
+  // after this call: its song stays and gets its new place at the update's
+  // end.
+  if (FindSong(existing) != nullptr) m_changed.push_back(existing);
 }
 
 void CLirumPanoramaDataFTFV::RemoveAllItems(int flag) {
-  // A sort empties the list before it re-inserts the same items: the songs stay.
-  if (m_nUpdateKind == 3) return;
+  // Asked to keep them, or a sort that empties the list before it
+  // re-inserts the same items: the songs stay.
+  if (flag != 0 || m_nUpdateKind == 3) return;
   ReleaseAllSongs();
   for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataCleared();
-  if (flag == 0)
-    for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
+  for (ILirumPanoramaDataNotify* l : CopyListeners()) l->OnDataUpdated();
 }
 
 void CLirumPanoramaDataFTFV::ShowItem(CFTFVItem* item, bool visible) {

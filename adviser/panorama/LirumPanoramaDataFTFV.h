@@ -152,6 +152,9 @@ class CLirumPanoramaDataFTFV : public CLirumPanoramaDataBase, public IFTFVConten
   int m_nUpdateKind = 7;  // 7 none running, 6 after an update ended
   int m_nStartCount = 0;
   int m_nAddedCount = 0;
+  // Items whose songs an update of a filled set added or changed: their
+  // coordinates are computed at the update's end.
+  std::vector<CFTFVItem*> m_changed;
   bool m_bHasSimilarity = false;  // the analysis object at the start of the update
   CFTFVCore* m_pCore = nullptr;
   std::map<CFTFVItem*, CLirumPanoramaSongInfo*> m_byItem;  // the items' links to their records

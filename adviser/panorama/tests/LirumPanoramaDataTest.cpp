@@ -283,6 +283,38 @@ TEST(LirumPanoramaDataFTFV, SongsOfALibraryGetTheirAxisValues) {
   data->Lock();
   EXPECT_EQ(data->GetSongs().size(), 3u);
   data->Unlock();
+  // Asked to keep them, an emptied list keeps the songs.
+  view->RemoveAllItems(1);
+  EXPECT_EQ(recorder.cleared, 0);
+  data->Lock();
+  EXPECT_EQ(data->GetSongs().size(), 3u);
+  data->Unlock();
+
+  // An update of the filled set: a title that joins gets its place at
+  // once, and an item the core replaces keeps its song, placed by the
+  // values the core copies into it.
+  current->SetAt(3, all.GetAt(static_cast<size_t>(all.FindIndex(presets[1].GetParameter(3)->m_nValue,
+                                                                   presets[1].GetParameter(3)->m_nKind))));
+  const Row joined{14, L"Yello", L"Stella", L"Oh Yeah", L"Pop", 10, 0, 1985, 183 * kSecond, 0, 0};
+  const Row renamed{12, L"Bach", L"Jazz", L"Mustapha", L"Rock", 50, 0, 1978, 183 * kSecond, 0, 0};
+  CFVFileItem* fourth = library.Make(joined);
+  CFVFileItem* fresh = library.Make(renamed);
+  const int updatedBefore = recorder.updated;
+  view->BeginUpdate(1, nullptr);
+  view->ReplaceItem(items[1], fresh);
+  items[1]->CopyValues(*fresh);
+  view->InsertItem(fourth, nullptr, nullptr);
+  view->EndUpdate(1, nullptr);
+  EXPECT_GT(recorder.updated, updatedBefore) << "the placed songs are told";
+  data->Lock();
+  ASSERT_EQ(data->GetSongs().size(), 4u);
+  EXPECT_EQ(data->GetSongs()[1]->GetItem(), items[1]);
+  EXPECT_FLOAT_EQ(data->GetSongs()[1]->GetCoordinate(0), artist.ValueOfText(L"Bach"));
+  EXPECT_EQ(data->GetSongs()[3]->GetItem(), fourth);
+  EXPECT_FLOAT_EQ(data->GetSongs()[3]->GetCoordinate(0), artist.ValueOfText(L"Yello"));
+  EXPECT_FLOAT_EQ(data->GetSongs()[3]->GetCoordinate(2), length.ValueOfLength(joined.length));
+  data->Unlock();
+
   view->RemoveAllItems(0);
   EXPECT_EQ(recorder.cleared, 1);
   data->Lock();
