@@ -93,7 +93,7 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
   std::atomic<int> m_width{0};
   std::atomic<int> m_height{0};
   int m_buffersCleared = 0;
-  bool m_leftDown = true;
+  bool m_leftDown = false;
   bool m_hasBackground = false;
   COLORREF m_background = 0;
   BITMAPINFOHEADER* m_buffers[3] = {nullptr, nullptr, nullptr};

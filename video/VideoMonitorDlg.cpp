@@ -125,6 +125,18 @@ SIZE CVideoMonitorDlg::ComputeScreenSize(const SSizeInputs& in) {
   return size;
 }
 
+namespace {
+
+// The desktop's work area; the whole screen when it has none.
+RECT WorkArea() {
+  RECT work{};
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) || work.right <= work.left || work.bottom <= work.top)
+    work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return work;
+}
+
+}  // namespace
+
 SIZE CVideoMonitorDlg::ComputeScreenSize() {
   SSizeInputs in;
   if (CVideoEngine* engine = GetVideoEngine()) engine->GetSourceSize(&in.sourceWidth, &in.sourceHeight);
@@ -133,10 +145,7 @@ SIZE CVideoMonitorDlg::ComputeScreenSize() {
   in.maximumHeight = g_maximumHeight;
   in.customWidth = g_customWidth;
   in.customHeight = g_customHeight;
-  RECT work{};
-  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) || work.right <= work.left || work.bottom <= work.top) {
-    work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  }
+  const RECT work = WorkArea();
   // The window has no frame around its picture area.
   in.workWidth = work.right - work.left;
   in.workHeight = work.bottom - work.top;
@@ -169,12 +178,9 @@ void CVideoMonitorDlg::ApplyScreenSize(SIZE wanted) {
   int x = window.left, y = window.top;
   int w = wanted.cx, h = wanted.cy;
   if (m_mode == kViewWorkArea) {
-    RECT work{};
-    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
-      work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    }
-    x = 0;
-    y = 0;
+    const RECT work = WorkArea();
+    x = work.left;
+    y = work.top;
     w = work.right - work.left;
     h = work.bottom - work.top;
   } else {
