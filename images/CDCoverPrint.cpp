@@ -325,6 +325,7 @@ int CMPLCDBooklet::PrintPage(HDC dc, const PRINTDLGW* setup, const std::atomic<b
       if (m_pProgress->IsCancelled()) result = photoprint::kCancelled;
     }
     if (cancel != nullptr && cancel->load()) result = photoprint::kCancelled;
+    if (result == photoprint::kCancelled) break;
   }
 
   SetTextColor(dc, oldColor);

@@ -331,10 +331,12 @@ int CMPLCDTitleList::PrintPage(HDC dc, const PRINTDLGW* setup, const std::atomic
     m_Geometry.MeasureRowHeight(dc);
     const int bodyHeight = m_Geometry.body.bottom - m_Geometry.body.top;
     const int files = m_Files.GetCount();
-    if (m_Geometry.rowHeight > 0 && bodyHeight >= m_Geometry.rowHeight) {
-      const int perPage = bodyHeight / m_Geometry.rowHeight;
-      m_nPageCount = files / perPage;
-      if (files / (static_cast<double>(bodyHeight) / m_Geometry.rowHeight) > m_nPageCount) ++m_nPageCount;
+    // Rows are drawn a row and, with the grid, its gap apart; a page holds
+    // the whole steps that fit its body.
+    const int step = m_Geometry.rowHeight + (m_bGridCell ? m_Geometry.rowGap : 0);
+    if (m_Geometry.rowHeight > 0 && bodyHeight >= step) {
+      const int perPage = bodyHeight / step;
+      m_nPageCount = (files + perPage - 1) / perPage;
     }
     BuildContent(dc);
     m_Geometry.FitColumns();

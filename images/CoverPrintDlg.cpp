@@ -231,12 +231,11 @@ BOOL CCoverPrintDlg::OnInitDialog() {
 
   ApplyOrientation(true);
   m_pJob->SelectLayout(9, m_pSetup);
-  RefreshPreview();
   ::CheckRadioButton(hwnd, IDC_RADIO_BOOKLET, IDC_RADIO_TITLELIST, IDC_RADIO_BOOKLET);
   UpdateOptionButtons();
-  m_Preview.SetNoRestart(true);
+  // Told when the booklet does not fit the printer's paper; the preview
+  // starts once.
   if (ValidateLayouts(false)) RefreshPreview();
-  m_Preview.SetNoRestart(false);
   return TRUE;
 }
 
@@ -276,6 +275,8 @@ bool CCoverPrintDlg::ValidateLayouts(bool silent) {
 }
 
 void CCoverPrintDlg::RefreshPreview() {
+  // The job's layout and files change below: a running preview ends first.
+  WaitForPreview();
   sonvera::print::DevNamesInfo names;
   if (m_pSetup->hDevNames != nullptr && sonvera::print::ReadDevNamesHandle(m_pSetup->hDevNames, names))
     ::SetDlgItemTextW(GetSafeHwnd(), IDC_TXT_PRINTER_SETTINGS, names.device.c_str());
@@ -285,6 +286,7 @@ void CCoverPrintDlg::RefreshPreview() {
 }
 
 void CCoverPrintDlg::ChooseKind(bool booklet) {
+  WaitForPreview();
   ApplyOrientation(booklet);
   m_pJob->SelectLayout(booklet ? 9 : 10, m_pSetup);
   RefreshPreview();

@@ -86,11 +86,11 @@ int CPhotoPrint::CreateLayout(int index, std::unique_ptr<IPhotoPrintLayoutInterf
   layout.reset();
   if (index < 0 || index >= kLayoutCount) return photoprint::kNoDc;
   switch (index) {
-    case 8: layout = std::make_unique<CMPLCDBooklet>(); break;
+    // The booklet's count per sheet follows the chosen printer's paper.
+    case 8: layout = std::make_unique<CMPLCDBooklet>(setup); break;
     case 9: layout = std::make_unique<CMPLCDTitleList>(); break;
     default: return photoprint::kNotSupported;  // the photo layouts are not printed by this program
   }
-  (void)setup;
   return photoprint::kOk;
 }
 
@@ -126,7 +126,8 @@ int CPhotoPrint::GetLayoutInfos(const PhotoPrintLayoutInfo*& infos, int& count, 
   m_bInfosBuilt = true;
   infos = m_Infos.data();
   count = static_cast<int>(m_Infos.size());
-  if (m_pSelected) SelectLayout(0, setup);
+  // The chosen layout is made again for the setup the infos were made for.
+  if (m_pSelected && setup != nullptr) SelectLayout(m_pSelected->GetLayoutId(), setup);
   return photoprint::kOk;
 }
 

@@ -127,12 +127,14 @@ int CPhotoLayoutBase::Print(HDC dc, const PRINTDLGW* setup, const RECT& rect, CC
                             const CPhotoPrintOptions& options) {
   if (m_Files.GetCount() == 0) return photoprint::kNoFiles;
   if (dc == nullptr) return photoprint::kNoDc;
-  if (!m_bDocumentStarted) BeginDocument(setup, dc, rect);
   if (!m_bInitialised) {
     Init(nullptr);
     m_bInitialised = true;
   }
   const int perPage = m_Info.itemsPerPage;
+  // Nothing fits the paper: no document is begun, so the printer is given
+  // no empty one.
+  if (perPage > 0 && !m_bDocumentStarted) BeginDocument(setup, dc, rect);
   if (!m_bDocumentStarted || perPage <= 0) {
     EndDocument(dc);
     return photoprint::kFailed;

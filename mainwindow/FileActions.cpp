@@ -435,9 +435,9 @@ void CJorvoMain::PrintPlaylistPhotos(ISetupPlaylist& playlist) {
 }
 
 void CJorvoMain::PrintPlaylistCover(ISetupPlaylist* playlist) {
+  // Copies of the entries: the print's preview reads them on its own thread.
   CFileInfoArray files;
-  const int count = playlist != nullptr ? playlist->GetEntryCount() : 0;
-  for (int i = 0; i < count; ++i) files.Add(playlist->GetEntryFileInfo(i));
+  if (playlist != nullptr) files.AddPlaylistEntries(*playlist);
   IJorvoMainWindow* window = m_pMainWindow.load();
   if (files.GetCount() == 0) {
     RegisterNoPlaylistText();
