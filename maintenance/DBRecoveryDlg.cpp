@@ -8,6 +8,7 @@
 #include "database/DataSet.h"
 #include "database/Errors.h"
 #include "database/Read.h"
+#include "database/Write.h"
 #include "foundation/OvFileSystemItem.h"
 #include "maintenance/DBErrorDlg.h"
 #include "maintenance/DatabaseHandler.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr UINT_PTR kStartTimer = 1;
 // Files the library keeps as its own (its backup's companions) are no media.
-constexpr DWORD kLibraryFileFlag = 0x1000000;
+constexpr DWORD kLibraryFileFlag = ovdba::ovdbffDBBackupable;
 
 constexpr auto& Item = res::ChildControl;
 

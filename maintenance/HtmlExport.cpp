@@ -83,7 +83,7 @@ std::wstring LocalFileTime(LONGLONG value) {
 
 std::wstring Today() {
   SYSTEMTIME now{};
-  ::GetSystemTime(&now);
+  ::GetLocalTime(&now);
   wchar_t buffer[256];
   if (::GetDateFormatW(LOCALE_USER_DEFAULT, DATE_LONGDATE, &now, nullptr, buffer, 256) > 0) return buffer;
   return Format(L"%04i_%02i-%02i", now.wYear, now.wMonth, now.wDay);
@@ -279,6 +279,9 @@ bool CDBPrintResult::WritePage() {
   m_nDone = 0;
   m_bFinished = false;
   if (!m_element || m_path.empty()) return false;
+  // A page cancelled before its turn asks the library nothing (its file
+  // stays as it was made, empty).
+  if (!m_bGoOn) return false;
   Post(0);
 
   std::wstring countText;

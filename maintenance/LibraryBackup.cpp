@@ -19,6 +19,7 @@
 #include "database/EngineLog.h"
 #include "database/EntryPoints.h"
 #include "database/Read.h"
+#include "database/Write.h"
 #include "foundation/BkgActivityController.h"
 #include "media/FileInfo.h"
 #include "media/detail/UserInterfaceCallback.h"
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Files the library keeps in its database folder and wants in its backups.
-constexpr DWORD kLibraryFileFlag = 0x1000000;
+constexpr DWORD kLibraryFileFlag = ovdba::ovdbffDBBackupable;
 
 std::wstring Format(const wchar_t* format, const std::wstring& a, const std::wstring& b, long long number) {
   std::vector<wchar_t> text(a.size() + b.size() + std::wcslen(format) + 64);

@@ -33,12 +33,12 @@ using Dir = CScanDisplacedDBFiles::CDBDir;
 
 // Rows the library keeps as files of its own (backups, settings): never
 // media records of the user.
-constexpr DWORD kLibraryFileFlag = 0x1000000;
+constexpr DWORD kLibraryFileFlag = ovdba::ovdbffDBBackupable;
 // Hidden or flagged records are removed with their volume or folder but
 // never searched.
 constexpr DWORD kHiddenOrFlagged = 0x3;
 // Records marked as changed outside: the mark goes when they are re-pointed.
-constexpr DWORD kChangedFlag = 0x8;
+constexpr DWORD kChangedFlag = ovdba::ovdbffMissing;
 // The analysis bits of the FAC flags; any other bit marks a file the
 // library knows more of.
 constexpr DWORD kAnalysisFacFlags = 0x18000;
@@ -334,7 +334,9 @@ bool CScanDisplacedDBFiles::CDBFile::Apply(std::wstring* errors) {
     const std::wstring target = candidates.front().second->GetFullPath();
     result = ovdba::FileChange(folder->volume.volumeId, old.c_str(), target.c_str(), kMoveMode);
     if (result < 0) AddError(errors, L"\"" + GetFullPath() + L"\" could not be moved to \"" + target + L"\":");
-  } else {
+  } else if (state != kRepointWithFolder) {
+    // A record moved with its folder has its row moved by the folder's
+    // change; its changed mark is cleared below as a re-pointed record's is.
     return true;
   }
   if (result < 0) return false;

@@ -444,6 +444,10 @@ TEST(MovedFiles, AreFoundAndTheirRowsRepointedWithIdsTagsAndPlaylistEntriesKept)
   const std::set<std::string> before = Dump(top);
   ASSERT_EQ(before.size(), songs.size() + 3);
 
+  // The rows of the moved songs carry the missing mark, as a scan that
+  // missed their files leaves it.
+  const auto marked = Isql("UPDATE T_Files SET C_FileFlags = BIN_OR(COALESCE(C_FileFlags, 0), 8);\nCOMMIT;");
+  ASSERT_EQ(marked.exitCode, 0) << marked.err;
   fs::create_directories(root / "New");
   fs::rename(root / "Old/Alpha.mp3", root / "New/Alpha.mp3");
   fs::rename(root / "Old/Beta.mp3", root / "New/Beta Live.mp3");
@@ -512,6 +516,17 @@ TEST(MovedFiles, AreFoundAndTheirRowsRepointedWithIdsTagsAndPlaylistEntriesKept)
     expected.insert(row);
   }
   EXPECT_EQ(Dump(top), expected);
+  // Every re-pointed row lost its missing mark, also those moved with their
+  // folder; the song and the playlist left alone keep theirs.
+  const auto flags = Isql(
+      "SET LIST ON;\nSELECT n.C_Filename AS MARKED FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = "
+      "f.C_RefFilenameID WHERE BIN_AND(f.C_FileFlags, 8) <> 0 ORDER BY 1;");
+  ASSERT_EQ(flags.exitCode, 0) << flags.err;
+  std::vector<std::string> stillMarked;
+  std::istringstream flagLines(flags.out);
+  for (std::string line; std::getline(flagLines, line);)
+    if (line.rfind("MARKED ", 0) == 0) stillMarked.push_back(line.substr(line.find_first_not_of(' ', 6)));
+  EXPECT_EQ(stillMarked, (std::vector<std::string>{"Delta.mp3", "List.ovpl"}));
 
   // The library agrees with the disk now: nothing is missing.
   CScanDisplacedDBFiles again(nullptr);
