@@ -101,7 +101,8 @@ CStationManager* CStationManager::GetInstance() {
   std::lock_guard<std::mutex> hold(g_instanceLock);
   if (g_instance == nullptr) {
     g_instance = new CStationManager();
-    g_instance->LoadOptions(OptionsFilePath());
+    // Its options file is read on their first use, not under this lock.
+    g_instance->m_bOptionsRead = false;
   }
   return g_instance;
 }
@@ -153,12 +154,27 @@ CStationManager::~CStationManager() {
   if (m_worker.joinable()) m_worker.join();
 }
 
+void CStationManager::EnsureOptionsRead() {
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_bOptionsRead) return;
+  }
+  // Without a configuration folder yet, the next use asks again.
+  const std::wstring path = OptionsFilePath();
+  if (path.empty()) return;
+  LoadOptions(path);
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_bOptionsRead = true;
+}
+
 CWebRadioOptions CStationManager::GetOptions() {
+  EnsureOptionsRead();
   std::lock_guard<std::mutex> hold(m_lock);
   return m_options;
 }
 
 void CStationManager::SetOptions(const CWebRadioOptions& options) {
+  EnsureOptionsRead();
   std::lock_guard<std::mutex> hold(m_lock);
   m_options = options;  // the copy leaves UpdateStationList out
 }
@@ -192,7 +208,14 @@ std::wstring CStationManager::OptionsFilePath() {
       configuration->GetUserFilePath(L"WebRadioOptions.xml", OvConfigurationManager::ePrepareNothing).ToString());
 }
 
-bool CStationManager::SaveAll() { return SaveOptions(OptionsFilePath()); }
+bool CStationManager::SaveAll() {
+  EnsureOptionsRead();
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_bOptionsRead) return false;
+  }
+  return SaveOptions(OptionsFilePath());
+}
 
 void CStationManager::AddListener(IStationManager* listener) {
   std::lock_guard<std::mutex> hold(m_listenerLock);

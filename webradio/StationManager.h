@@ -136,8 +136,10 @@ class CStationManager {
   static void SetStationListSource(std::shared_ptr<IStationListSource> source);
 
   // The live web-radio options (new recording jobs start with a copy). The
-  // process's manager reads them from OptionsFilePath when it is made and
-  // SaveAll writes them back at the program's shutdown.
+  // process's manager reads them from OptionsFilePath on their first use
+  // once the configuration knows its folder, and SaveAll writes them back
+  // at the program's shutdown (only what was read or set: a file never
+  // read is not overwritten with the defaults).
   CWebRadioOptions GetOptions();
   // Takes the options; the manager's own UpdateStationList stays.
   void SetOptions(const CWebRadioOptions& options);
@@ -150,6 +152,8 @@ class CStationManager {
   static std::wstring OptionsFilePath();
   // What the program's shutdown keeps: the options in OptionsFilePath.
   bool SaveAll();
+  // Reads the options file once, as soon as the configuration gives its path.
+  void EnsureOptionsRead();
 
  private:
   bool ParseInto(const std::string& xml, std::vector<CRadioDef>& entries, int& main, int& sub);
@@ -163,6 +167,7 @@ class CStationManager {
   int m_main = 0, m_sub = 0;
   std::wstring m_filePath;
   CWebRadioOptions m_options;  // under m_lock
+  bool m_bOptionsRead = true;   // under m_lock; false for the process's manager until its file was read
 
   std::mutex m_listenerLock;
   std::vector<IStationManager*> m_listeners;

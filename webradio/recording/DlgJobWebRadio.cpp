@@ -534,22 +534,7 @@ bool CDlgJobWebRadioLog::ExportLog(CJobWebRadio* job, const std::wstring& path) 
   const CRadioDef& station = job->GetStation();
   const std::wstring text = station.name + L"\r\n" + sonvera::win32::Utf8ToWide(station.address) + L"\r\n" +
                             station.text1 + L"\r\n" + BuildLogText(job);
-  std::string bytes;
-  bytes.reserve(text.size() * 2);
-  for (wchar_t c : text) {
-    // UTF-16LE: characters beyond the basic plane as surrogate pairs.
-    auto unit = [&bytes](unsigned value) {
-      bytes += char(value & 0xFF);
-      bytes += char((value >> 8) & 0xFF);
-    };
-    const unsigned code = static_cast<unsigned>(c);
-    if (code > 0xFFFF) {
-      unit(0xD800 + ((code - 0x10000) >> 10));
-      unit(0xDC00 + ((code - 0x10000) & 0x3FF));
-    } else {
-      unit(code);
-    }
-  }
+  const std::vector<BYTE> bytes = sonvera::win32::WideToUtf16LeBytes(text);  // without a byte-order mark
   HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;

@@ -244,7 +244,6 @@ uint64_t CJobWebRadio::GetTransferredBytes() {
   CWebRadioStream* stream = m_pStream;
   if (stream == nullptr) return m_nTransferred;
   const uint64_t received = stream->GetReceivedBytes();
-  if (m_nStartBytes == 0) m_nStartBytes = received;
   // A connection made again counts from 0: the bytes before stay counted.
   if (received >= m_nStartBytes) m_nTransferred = received - m_nStartBytes;
   return m_nTransferred;
@@ -280,7 +279,8 @@ void CJobWebRadio::StartLocked() {
     return;
   }
   m_pStream = stream;
-  m_nStartBytes = 0;
+  // The pool's stream may be playing already: the job counts from here.
+  m_nStartBytes = stream->GetReceivedBytes();
   m_nTransferred = 0;
   m_Titles.RemoveAll();
   {
@@ -291,7 +291,13 @@ void CJobWebRadio::StartLocked() {
     m_pRecorder = std::make_unique<CStreamRecorder>(folder, m_Station.name);
   } else {
     std::wstring path;
-    m_pStream->MakeRecordingFileName(folder, m_Options.DefaultRecFilename, path);
+    if (!m_pStream->MakeRecordingFileName(folder, m_Options.DefaultRecFilename, path)) {
+      LogStatus(kNotStarted);
+      m_bError = true;
+      m_pStream = nullptr;
+      stream->Release();
+      return;
+    }
     m_pRecorder = std::make_unique<CStreamRecorder>(folder, m_Station.name, path);
   }
   m_pStream->AddDataConsumer(this);
