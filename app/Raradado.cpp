@@ -691,6 +691,9 @@ void CRaradaDoApp::RunMainLoop() {
     }
     m_currentGuiMode = m_nextGuiMode;
     m_nextGuiMode = 0;
+    // The last mode's window closed for this one: the program runs on, and
+    // a library that cannot be opened is told again.
+    CDatabaseHandler::SetProgramClosing(false);
     if (!CreateMainWindow(m_currentGuiMode)) continue;
     // The window is made by DoModal; a request that came while the object
     // was built finds no window to close.
