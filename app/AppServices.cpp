@@ -167,6 +167,7 @@ bool CRaradaDoApp::RestoreDatabaseOnStart() {
   const std::wstring backup = static_cast<const wchar_t*>(user.GetString(L"OVDB", L"RestoreOnStart", L"-"));
   ILibraryRestore* restore = GetLibraryRestore();
   bool restored = false;
+  const bool own = OnlyThisUserWrites(user.GetFilePath());
   if (!backup.empty() && backup != L"-") {
     if (restore == nullptr) {
       // Kept for a build that can restore.
@@ -175,17 +176,18 @@ bool CRaradaDoApp::RestoreDatabaseOnStart() {
     }
     // The request is taken back first: a restore that ends the program
     // must not run again at every start.
-    const bool own = OnlyThisUserWrites(user.GetFilePath());
     user.WriteString(L"OVDB", L"RestoreOnStart", L"");
     user.Save();
-    if (!own) {
+    if (own) {
+      restored = restore->RestoreLibrary(backup.c_str());
+      ShowSplash();
+    } else {
       LogStartup((std::wstring(L"RestoreOnStart ignored: other users may write ") + user.GetFilePath()).c_str());
-      return false;
     }
-    restored = restore->RestoreLibrary(backup.c_str());
-    ShowSplash();
   }
-  if (restore != nullptr && restore->DeleteAllOnStart()) ShowSplash();
+  // A deletion request is taken back in any case, and carried out only
+  // from this user's own file.
+  if (restore != nullptr && restore->DeleteAllOnStart(own)) ShowSplash();
   return restored;
 }
 

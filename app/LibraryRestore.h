@@ -9,8 +9,9 @@ class ILibraryRestore {
   virtual ~ILibraryRestore() = default;
   // Restores the library from the backup the request names.
   virtual bool RestoreLibrary(const wchar_t* backup) = 0;
-  // Carries out a pending "delete everything" request; true when there was one.
-  virtual bool DeleteAllOnStart() = 0;
+  // Carries out a pending "delete everything" request when `trusted` (it
+  // comes from an ini only this user can write); true when one was done.
+  virtual bool DeleteAllOnStart(bool trusted) = 0;
 };
 // Returns the one it replaces; null removes it.
 ILibraryRestore* SetLibraryRestore(ILibraryRestore* restore);

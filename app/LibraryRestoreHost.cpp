@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "app/AboutDlg.h"
 #include "app/LibraryRestore.h"
 #include "app/Raradado.h"
 #include "config/ConfigurationManager.h"
 #include "database/EngineLog.h"
 #include "maintenance/DBCleanupSimpleDlg.h"
 #include "maintenance/DBErrorDlg.h"
+#include "maintenance/DBErrorWizardDlg.h"
 #include "maintenance/DBRecoveryDlg.h"
 #include "maintenance/LibraryBackup.h"
 #include "platform/win32/dialogs/Dialogs.h"
@@ -38,8 +40,20 @@ class CLibraryRestoreHost : public ILibraryRestore {
     if (app != nullptr) app->DoMessageBox(error.c_str(), MB_OK | MB_ICONERROR, 0);
     return false;
   }
-  // The repair wizard's deletion request is not built.
-  bool DeleteAllOnStart() override { return false; }
+  // The repair wizard's request to delete the library's files.
+  bool DeleteAllOnStart(bool trusted) override { return ProcessDeleteAllOnStart(trusted) != 0; }
+};
+
+// What the repair wizard needs of the program: its restart and about box.
+class CLibraryRepairHost : public IDBRepairHost {
+ public:
+  void SetRestartArguments(const wchar_t* arguments) override {
+    if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->SetRestartArguments(arguments);
+  }
+  void ShowAboutBox() override {
+    CAboutBoxDlg about(nullptr);
+    about.DoModal();
+  }
 };
 
 }  // namespace
@@ -47,4 +61,6 @@ class CLibraryRestoreHost : public ILibraryRestore {
 void InstallLibraryRestoreHost() {
   static CLibraryRestoreHost host;
   SetLibraryRestore(&host);
+  static CLibraryRepairHost repair;
+  SetDBRepairHost(&repair);
 }

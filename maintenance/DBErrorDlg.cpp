@@ -14,6 +14,7 @@
 #include "database/EntryPoints.h"
 #include "foundation/OvString.h"
 #include "foundation/PortionedTodo.h"
+#include "maintenance/DBErrorWizardDlg.h"
 #include "maintenance/DatabaseHandler.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/commdlg/CommDlg.h"
@@ -241,7 +242,7 @@ void CDBErrorDlg::RegisterResources() {
         Item(IDC_CHECK1, L"Button", kCheckText, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 8, 84, 284, 10),
         Item(IDC_BTN_SHOW_REPORT, L"Button", L"Fehlerbericht einsehen ...", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE,
              8, 100, 96, 14),
-        Item(IDC_BUTTON1, L"Button", L"Fehler beheben ...", BS_PUSHBUTTON | WS_TABSTOP, 140, 100, 76, 14),
+        Item(IDC_BUTTON1, L"Button", L"Fehler beheben ...", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 140, 100, 76, 14),
         Item(IDIGNORE, L"Button", L"Ignorieren", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 220, 100, 72, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CDBErrorDlg::IDD), 0,
@@ -258,7 +259,7 @@ void CDBErrorDlg::RegisterResources() {
              348, 124),
         Item(IDC_CHECK1, L"Button", kCheckText, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 8, 192, 344, 10),
         Item(IDC_SAVE, L"Button", L"Speichern", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 8, 210, 72, 14),
-        Item(IDC_BUTTON1, L"Button", L"Fehler beheben", BS_PUSHBUTTON | WS_TABSTOP, 200, 210, 76, 14),
+        Item(IDC_BUTTON1, L"Button", L"Fehler beheben", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 200, 210, 76, 14),
         Item(IDIGNORE, L"Button", L"Ignorieren", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 280, 210, 72, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CDBErrorExtDlg::IDD), 0,
@@ -305,17 +306,19 @@ CDBErrorDlg::~CDBErrorDlg() = default;
 
 void CDBErrorDlg::MapLayoutControls() {
   RegisterControl(L"IDC_BTN_SHOW_REPORT", IDC_BTN_SHOW_REPORT, nullptr, this);
+  RegisterControl(L"IDC_BUTTON1", IDC_BUTTON1, nullptr, this);
   RegisterControl(L"IDIGNORE", IDIGNORE, nullptr, this);
 }
 
 void CDBErrorExtDlg::MapLayoutControls() {
   RegisterControl(L"IDC_SAVE", IDC_SAVE, nullptr, this);
+  RegisterControl(L"IDC_BUTTON1", IDC_BUTTON1, nullptr, this);
   RegisterControl(L"IDIGNORE", IDIGNORE, nullptr, this);
 }
 
 BOOL CDBErrorDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
-  for (UINT id : {UINT(IDC_BTN_SHOW_REPORT), UINT(IDIGNORE), UINT(IDC_SAVE)})
+  for (UINT id : {UINT(IDC_BTN_SHOW_REPORT), UINT(IDIGNORE), UINT(IDC_SAVE), UINT(IDC_BUTTON1)})
     if (COV_UniButton* button = GetUniButton(id); button != nullptr && button->GetSafeHwnd() != nullptr)
       button->ModifyOptionFlags(OVB_HANDLE_SHORTCUTS, 0, false);
   if (HWND icon = ControlWindow(IDC_INFO_ICON))
@@ -335,8 +338,6 @@ BOOL CDBErrorDlg::OnInitDialog() {
   if (!program.IsEmpty()) ::SetWindowTextW(m_hWnd, program);
   if (HWND report = ControlWindow(IDC_BTN_SHOW_REPORT); report != nullptr && m_details.empty())
     ::ShowWindow(report, SW_HIDE);
-  // The repair wizard is not offered: its button stays hidden.
-  if (HWND fix = ControlWindow(IDC_BUTTON1)) ::ShowWindow(fix, SW_HIDE);
   if (HWND ignore = ControlWindow(IDIGNORE)) {
     ::SetFocus(ignore);
     return FALSE;
@@ -363,11 +364,26 @@ LRESULT CDBErrorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case IDC_SAVE:
         OnSave();
         return 0;
+      case IDC_BUTTON1:
+        OnFixError();
+        return 0;
       default:
         break;
     }
   }
   return CJorvoDlg::WindowProc(message, wParam, lParam);
+}
+
+void CDBErrorDlg::OnFixError() {
+  ::ShowWindow(m_hWnd, SW_HIDE);
+  CDBErrorWizardDlg wizard(this);
+  if (m_nCode == static_cast<HRESULT>(0x80000035u)) wizard.StartAtRestorePage();
+  if (wizard.DoModal() == IDOK) {
+    // The repair is arranged: as if the error was ignored.
+    EndDialog(IDIGNORE);
+    return;
+  }
+  ::ShowWindow(m_hWnd, SW_SHOW);
 }
 
 void CDBErrorDlg::OnCancel() {

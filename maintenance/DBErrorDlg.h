@@ -95,6 +95,9 @@ class CDBErrorDlg : public CJorvoDlg, public CThreadSynchronizer {
   void OnSynchronized(bool ran) override;
   void ReadControls();
   virtual void OnSave() {}
+  // "Fehler beheben ...": the repair wizard, on its restore step for a
+  // damaged library file; a wizard that arranged a repair ends this dialog.
+  virtual void OnFixError();
 
   int m_nDontShowAgain;
   std::wstring m_message;

@@ -15,6 +15,7 @@
 #include "database/FavouriteSongEntry.h"
 #include "database/Read.h"
 #include "foundation/OvPath.h"
+#include "maintenance/DBErrorWizardDlg.h"
 #include "media/FileInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "scanning/LibraryExtensions.h"
@@ -208,6 +209,8 @@ HRESULT CDatabaseHandler::Open(const std::function<HRESULT()>& login) {
   if (result >= 0) {
     SyncExtensions();
     m_bOpen = 1;
+    // The library works again: a repair wizard starts on its first step.
+    ResetErrorWizardStartPage();
   }
   return result;
 }

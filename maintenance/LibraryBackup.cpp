@@ -392,7 +392,7 @@ HRESULT RestoreLibraryFrom(const wchar_t* backup, int logLevel, const wchar_t* l
 
 // ---- automatic backups --------------------------------------------------------------------
 
-int ListAutoBackups(std::vector<AutoBackupItem>& items, UINT firstId) {
+int ListAutoBackups(std::vector<AutoBackupItem>& items, UINT firstId, UINT lastId) {
   items.clear();
   int tried = 0;
   for (UINT number = 0;; ++number) {
@@ -411,7 +411,7 @@ int ListAutoBackups(std::vector<AutoBackupItem>& items, UINT firstId) {
         items.push_back({firstId + number, static_cast<const wchar_t*>(text), static_cast<const wchar_t*>(path)});
       }
     }
-    if (firstId + number >= kLastAutoBackupCommand) break;
+    if (firstId + number >= lastId) break;
   }
   return tried;
 }

@@ -49,14 +49,15 @@ bool IsRestorableBackup(const wchar_t* backup);
 // library) for a restore menu: for n = 0, 1, ... the item of backup n, when
 // its file exists, has the command id firstId + n and the text "Stand vom"
 // with the file's last-write time in local time; the numbers stop with the
-// command id kLastAutoBackupCommand. The number of backup numbers tried.
+// command id `lastId` (kLastAutoBackupCommand for the menu). The number of
+// backup numbers tried.
 constexpr UINT kLastAutoBackupCommand = 5075;
 struct AutoBackupItem {
   UINT commandId = 0;
   std::wstring text;
   std::wstring path;
 };
-int ListAutoBackups(std::vector<AutoBackupItem>& items, UINT firstId);
+int ListAutoBackups(std::vector<AutoBackupItem>& items, UINT firstId, UINT lastId = kLastAutoBackupCommand);
 // The same appended to a menu as its items.
 int ListAutoBackups(HMENU menu, UINT firstId);
 

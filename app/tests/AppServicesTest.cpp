@@ -96,8 +96,12 @@ class TestRestore : public ILibraryRestore {
     backups.emplace_back(backup);
     return true;
   }
-  bool DeleteAllOnStart() override { return false; }
+  bool DeleteAllOnStart(bool trusted) override {
+    deleteAsked.push_back(trusted);
+    return false;
+  }
   std::vector<std::wstring> backups;
+  std::vector<bool> deleteAsked;
 };
 
 void SetRequest(bool common, const wchar_t* value) {
@@ -120,6 +124,9 @@ TEST(AppServices, OnlyTheUsersOwnRestoreRequestIsCarriedOut) {
   ASSERT_EQ(restore.backups.size(), 1u);
   EXPECT_EQ(restore.backups[0], L"C:\\Backups\\mine.fbk");
   EXPECT_EQ(apptest::IniValue(apptest::UserIniHost(), "OVDB", "RestoreOnStart"), "");
+  // The deletion request of the same file is trusted as the restore was.
+  ASSERT_FALSE(restore.deleteAsked.empty());
+  EXPECT_TRUE(restore.deleteAsked.back());
   EXPECT_FALSE(app.RestoreDatabaseOnStart());  // done once
   app.CloseSplash();  // the restore shows the splash
 
@@ -131,6 +138,7 @@ TEST(AppServices, OnlyTheUsersOwnRestoreRequestIsCarriedOut) {
     EXPECT_FALSE(app.RestoreDatabaseOnStart());
     EXPECT_EQ(restore.backups.size(), 1u);
     EXPECT_EQ(apptest::IniValue(apptest::UserIniHost(), "OVDB", "RestoreOnStart"), "");
+    EXPECT_FALSE(restore.deleteAsked.back()) << "a deletion request from a file others may write";
     std::filesystem::permissions(apptest::UserIniHost(), mode, std::filesystem::perm_options::remove);
   }
 
