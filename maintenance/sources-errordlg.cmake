@@ -6,3 +6,4 @@ list(APPEND maintenance_tests tests/DBErrorDlgTest.cpp)
 sonvera_tests(maintenance_errorwizard_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/DBErrorWizardDlgTest.cpp
   DEPS maintenance database)
+add_dependencies(maintenance_errorwizard_tests default_skin)

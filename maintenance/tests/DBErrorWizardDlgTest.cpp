@@ -221,21 +221,24 @@ TEST_F(DBErrorWizardTest, EveryStepHasItsButtonsAndTheLastOneEndsTheWizard) {
     bool back, next, ok;
   };
   std::vector<Seen> seen;
-  Run(wizard, {[&](HWND frame) {
-        for (int i = 0; i < CDBErrorWizardDlg::kPageCount; ++i) {
-          if (i == CDBErrorWizardDlg::ePageSupport) SaveSettled(frame, "dberror-wizard-support.png");
-          if (i == CDBErrorWizardDlg::ePageRestart) SaveSettled(frame, "dberror-wizard-restart.png");
-          seen.push_back({TextOf(::GetDlgItem(wizard.Page(), CDBErrorWizardPage_Base::IDC_BUTTON1)),
-                          TextOf(::GetDlgItem(frame, IDCANCEL)),
-                          ::IsWindowEnabled(::GetDlgItem(frame, IDC_WIZARD_BACK)) != FALSE,
-                          ::IsWindowEnabled(::GetDlgItem(frame, IDC_WIZARD_NEXT)) != FALSE, Visible(frame, IDOK)});
-          if (i == CDBErrorWizardDlg::ePageSupport)
-            seen.back().button1 +=
-                L"|" + TextOf(::GetDlgItem(wizard.Page(), CDBErrorWizardPage_Base::IDC_BUTTON2));
-          Press(frame, IDC_WIZARD_NEXT);
-        }
+  // A step per page, each on the wizard idle after the one before.
+  std::vector<std::function<void(HWND)>> steps;
+  for (int i = 0; i < CDBErrorWizardDlg::kPageCount; ++i)
+    steps.push_back([&, i](HWND frame) {
+      if (i == CDBErrorWizardDlg::ePageSupport) SaveSettled(frame, "dberror-wizard-support.png");
+      if (i == CDBErrorWizardDlg::ePageRestart) SaveSettled(frame, "dberror-wizard-restart.png");
+      seen.push_back({TextOf(::GetDlgItem(wizard.Page(), CDBErrorWizardPage_Base::IDC_BUTTON1)),
+                      TextOf(::GetDlgItem(frame, IDCANCEL)),
+                      ::IsWindowEnabled(::GetDlgItem(frame, IDC_WIZARD_BACK)) != FALSE,
+                      ::IsWindowEnabled(::GetDlgItem(frame, IDC_WIZARD_NEXT)) != FALSE, Visible(frame, IDOK)});
+      if (i == CDBErrorWizardDlg::ePageSupport) {
+        seen.back().button1 += L"|" + TextOf(::GetDlgItem(wizard.Page(), CDBErrorWizardPage_Base::IDC_BUTTON2));
         Press(frame, IDCANCEL);
-      }});
+      } else {
+        Press(frame, IDC_WIZARD_NEXT);
+      }
+    });
+  EXPECT_EQ(Run(wizard, steps), IDCANCEL);
   ASSERT_EQ(seen.size(), 5u);
   const std::wstring about =
       L"Programmhilfe ...|\u00dcber " + std::wstring(CBaseInformationDlg<>::GetProgramText()) + L" ...";
