@@ -33,6 +33,7 @@ void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMod
   manager.SetProgramTitle(static_cast<const wchar_t*>(app->GetProgramText()));
   manager.SetAppKey(app->GetConfigString(L"install", L"regkey", L"").GetString());
   manager.SetParent(app->m_pMainWnd);
+  manager.SetPlaylistFile(static_cast<const wchar_t*>(playlist.GetPath().ToString()));
   CFileInfoArray records;
   records.AddPlaylistEntries(playlist);
   CBurnFilesArray files(records);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/CRMCounterTable.h"
+#include "foundation/BkgActivityController.h"
 #include "disc/AudioCdToc.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnQuestions.h"
@@ -13,6 +14,7 @@
 #include "disc/DataDiscPaths.h"
 #include "media/BurnFilesArray.h"
 #include "media/FileInfo.h"
+#include "platform/mfc/Wnd.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/nls/CodePage.h"
 
@@ -36,6 +38,28 @@ std::wstring WithSlash(std::wstring folder) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// The hold of the background activities while the CD-writing program runs,
+// and the burn data folder its end empties. Holding and releasing run one
+// at a time (g_holdWork, taken before g_holdLock); the flag changes once
+// the suspension or resumption is done.
+std::mutex g_holdWork;
+std::mutex g_holdLock;
+bool g_hold = false;
+std::wstring g_holdFolder;
+
+// Deletes the files of the folder (its sub-folders stay).
+void EmptyFolder(const std::wstring& folder) {
+  if (folder.empty()) return;
+  const std::wstring base = WithSlash(folder);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((base + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) DeleteFileW((base + data.cFileName).c_str());
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
 void CountBurnFiles(int count) {
   if (count == 1) {
     ++g_crmEXPORT_CountBurnFiles1;
@@ -45,6 +69,41 @@ void CountBurnFiles(int count) {
 }
 
 }  // namespace
+
+void CBurnManager::ReleaseBackgroundHold() {
+  std::lock_guard<std::mutex> work(g_holdWork);
+  std::wstring folder;
+  {
+    std::lock_guard<std::mutex> hold(g_holdLock);
+    if (!g_hold) return;
+    folder = g_holdFolder;
+  }
+  EmptyFolder(folder);
+  if (CBkgActivityController* controller = CBkgActivityController::PeekInstance()) controller->Resume();
+  std::lock_guard<std::mutex> hold(g_holdLock);
+  g_hold = false;
+  g_holdFolder.clear();
+}
+
+void CBurnManager::HoldBackgroundActivities(const std::wstring& burnDataFolder) {
+  CBkgActivityController* controller = CBkgActivityController::GetInstance();
+  if (controller == nullptr) return;
+  std::lock_guard<std::mutex> work(g_holdWork);
+  controller->Suspend(FALSE);
+  bool replaced = false;
+  {
+    std::lock_guard<std::mutex> hold(g_holdLock);
+    replaced = g_hold;
+    g_hold = true;
+    g_holdFolder = burnDataFolder;
+  }
+  if (replaced) controller->Resume();
+}
+
+bool CBurnManager::HasBackgroundHold() {
+  std::lock_guard<std::mutex> hold(g_holdLock);
+  return g_hold;
+}
 
 CBurnManager::ModeChooser CBurnManager::SetModeChooser(ModeChooser chooser) {
   std::lock_guard<std::mutex> hold(g_chooserLock);
@@ -108,6 +167,15 @@ int CBurnManager::BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::w
   if (layout == 3 || (mode != eBurnDataCD && mode != eBurnDataDVD)) {
     return 0;
   }
+  // Nothing competes with the reading of the files meanwhile; the
+  // suspension is resumed once however the road ends.
+  CBkgActivityController* controller = CBkgActivityController::GetInstance();
+  if (controller == nullptr) return 0;
+  const BOOL quiet = controller->Suspend(FALSE);
+  CBkgActivityController::ResumeOnExit resume;
+  if (!quiet) {
+    return 0;
+  }
   const int count = playlist.GetCount();
   CountBurnFiles(count);
   if (count == 0) {
@@ -142,7 +210,7 @@ int CBurnManager::BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::w
     ShowAudioBurnNotice(kProgramMissingText);
     return 0;
   }
-  if (!datadisc::ArrangeDiscFolders(map, std::wstring(), layout, title, (flags & 8) != 0)) {
+  if (!datadisc::ArrangeDiscFolders(map, m_playlistFile, layout, title, (flags & 8) != 0)) {
     return 0;
   }
   const std::wstring folder = WithSlash(m_imageFolder);
@@ -154,8 +222,18 @@ int CBurnManager::BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::w
   request.volume = title;
   request.image = folder + ImageName(title, {L".iso"}) + L".iso";
   cdwriter::ExchangeEntries entries(map.Entries().begin(), map.Entries().end());
+  // The hold while the program runs; its end is told to the window as its
+  // sync message 505, which releases it (without a window, it is released
+  // at once then).
+  HoldBackgroundActivities(m_burnDataFolder);
+  const HWND window = m_pParent != nullptr ? m_pParent->GetSafeHwnd() : nullptr;
   COVCDRManager launcher;
-  if (!launcher.StartDataDisc(entries, mode, request)) {
+  const auto ended = [window] {
+    static const UINT sync = RegisterWindowMessageW(L"CmSyncMessage");
+    if (window == nullptr || !IsWindow(window) || !PostMessageW(window, sync, 505, 0)) ReleaseBackgroundHold();
+  };
+  if (!launcher.StartDataDisc(entries, mode, request, ended)) {
+    ReleaseBackgroundHold();
     return 0;
   }
   m_lastImage = request.image;

@@ -40,8 +40,21 @@ class CBurnManager {
   void SetTempFolder(const std::wstring& folder) { m_tempFolder = folder; }
   void SetProgramTitle(const std::wstring& title) { m_programTitle = title; }
   void SetAppKey(const std::wstring& key) { m_appKey = key; }
-  // The window the dialogs belong to (none: the application's).
+  // The window the dialogs belong to (none: the application's); it is told
+  // the CD-writing program's end (its sync message "CmSyncMessage", 505).
   void SetParent(CWnd* parent) { m_pParent = parent; }
+  // The playlist's own file (Windows path, empty for none): a data disc
+  // takes it along beside the files when it exists.
+  void SetPlaylistFile(const std::wstring& path) { m_playlistFile = path; }
+
+  // The background activities stay suspended while the CD-writing program
+  // writes a data disc (the hold); its end releases them and empties the
+  // burn data folder. A later data disc's hold replaces an earlier one.
+  // One hold for the process; any thread. Holding suspends the activities
+  // once more (the new hold first, then an earlier one let go).
+  static void HoldBackgroundActivities(const std::wstring& burnDataFolder);
+  static void ReleaseBackgroundHold();
+  static bool HasBackgroundHold();
 
   // The burn of a playlist: `name` is its display name, `flags` the data
   // disc's folder layout; `ask` shows the burn mode dialog first.
@@ -50,10 +63,12 @@ class CBurnManager {
   int AskBurnMode(TAryOfBurnArrays& arrays, int* mode);
   // The audio-CD road; true when the image was written.
   bool BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& title, bool copyMode);
-  // The data-disc road: the disc path of every file (layout flags & 3,
-  // numbered with bit 2, the title as the folder of layout 0 with bit 3),
-  // then the CD-writing program started on "<title>.iso" in the image
-  // recorder's folder; 1 when it was started.
+  // The data-disc road, with the background activities suspended: the disc
+  // path of every file (layout flags & 3, numbered with bit 2, the title as
+  // the folder of layout 0 with bit 3) and of the playlist's own file, then
+  // the CD-writing program started on "<title>.iso" in the image
+  // recorder's folder under the background hold; 1 when it was started.
+  // Activities that do not stop burn nothing.
   int BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::wstring& title, int flags);
 
   // "%s_%d-%d-%d" of the word and the date, "%d-%d-%d" without a word.
@@ -82,5 +97,6 @@ class CBurnManager {
   std::wstring m_programTitle;
   std::wstring m_appKey;
   std::wstring m_lastImage;
+  std::wstring m_playlistFile;
   CWnd* m_pParent = nullptr;
 };

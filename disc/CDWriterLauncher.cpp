@@ -32,7 +32,7 @@ int g_running = 0;
 
 // Reads the program's error output to its end, waits for it and tells the
 // user how the image came out: the image's path, or the program's reasons.
-void ReportWhenEnded(pid_t child, int errorOutput, std::wstring image) {
+void ReportWhenEnded(pid_t child, int errorOutput, std::wstring image, std::function<void()> ended) {
   std::string reasons;
   char buffer[4096];
   for (;;) {
@@ -57,6 +57,7 @@ void ReportWhenEnded(pid_t child, int errorOutput, std::wstring image) {
     if (!reasons.empty()) text += L"\n\n" + sonvera::win32::Utf8ToWide(reasons);
   }
   ShowAudioBurnNotice(text);
+  if (ended) ended();
   std::lock_guard<std::mutex> hold(g_runningLock);
   --g_running;
   g_runningEnded.notify_all();
@@ -64,7 +65,7 @@ void ReportWhenEnded(pid_t child, int errorOutput, std::wstring image) {
 
 // Starts the program with its error output on a pipe; false when it did not
 // start. A thread of its own waits for its end.
-bool StartObserved(const std::vector<std::string>& argv, const std::wstring& image) {
+bool StartObserved(const std::vector<std::string>& argv, const std::wstring& image, std::function<void()> ended) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -85,7 +86,7 @@ bool StartObserved(const std::vector<std::string>& argv, const std::wstring& ima
     std::lock_guard<std::mutex> hold(g_runningLock);
     ++g_running;
   }
-  std::thread(ReportWhenEnded, child, pipeFds[0], image).detach();
+  std::thread(ReportWhenEnded, child, pipeFds[0], image, std::move(ended)).detach();
   return true;
 }
 
@@ -139,7 +140,8 @@ std::vector<std::string> COVCDRManager::BuildArguments(const std::vector<std::st
   return args;
 }
 
-bool COVCDRManager::StartDataDisc(const cdwriter::ExchangeEntries& files, int mode, const Request& request) {
+bool COVCDRManager::StartDataDisc(const cdwriter::ExchangeEntries& files, int mode, const Request& request,
+                                  std::function<void()> ended) {
   if (mode != 1 && mode != 2) return false;
   const std::string program = GetProgramPath();
   if (program.empty()) {
@@ -161,7 +163,7 @@ bool COVCDRManager::StartDataDisc(const cdwriter::ExchangeEntries& files, int mo
   std::vector<std::string> argv{program};
   for (std::string& a : BuildArguments({"/dirMode=2"}, request, exchange)) argv.push_back(std::move(a));
   // Not waited for here: its end is reported when it comes.
-  if (!StartObserved(argv, request.image)) {
+  if (!StartObserved(argv, request.image, std::move(ended))) {
     ShowAudioBurnNotice(CBurnManager::kProgramMissingText);
     return false;
   }

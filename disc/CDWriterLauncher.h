@@ -7,6 +7,7 @@
 // names the image it wrote, or says that it wrote none with the program's
 // error output as the reasons.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,10 @@ class COVCDRManager {
   // Mode 1 (data CD) or 2 (data DVD): writes the exchange file and starts
   // the program; false for another mode, without a program ("Ein
   // Programmteil wurde nicht gefunden. ...") or when it did not start.
-  bool StartDataDisc(const cdwriter::ExchangeEntries& files, int mode, const Request& request);
+  // `ended` (may be empty) runs on the observing thread once the program
+  // ended and its notice was shown.
+  bool StartDataDisc(const cdwriter::ExchangeEntries& files, int mode, const Request& request,
+                     std::function<void()> ended = {});
   // Waits until every program started has ended and its notice was shown.
   static void WaitForPrograms();
 };

@@ -10,6 +10,7 @@
 #include "app/Raradado.h"
 #include "appgui/InformationDlg.h"
 #include "appgui/KeyboardHandlerBase.h"
+#include "disc/BurnManager.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/MainWindowCommands.h"
@@ -382,9 +383,11 @@ bool CRaradaDoDlg::HandleRoutedMessage(UINT message, WPARAM wParam, LPARAM lPara
     return true;
   }
   if (syncMessage != 0 && message == syncMessage) {
-    // The codes of the external CD writer and the folder request need the
-    // burn component and global atoms, which this program does not have:
-    // every code is answered and nothing else happens.
+    // 505: the CD-writing program of a data disc ended; the background
+    // activities it held resume and the burn data folder is emptied. The
+    // other codes (the folder request needs global atoms, which this
+    // program does not have) are answered and nothing else happens.
+    if (wParam == 505) CBurnManager::ReleaseBackgroundHold();
     result = 1;
     return true;
   }

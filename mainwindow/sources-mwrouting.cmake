@@ -5,3 +5,5 @@ list(APPEND mainwindow_sources MainWindowRouting.cpp MainWindowFileChanges.cpp M
   MainWindowSkinServices.cpp MainWindowWebradio.cpp)
 list(APPEND mainwindow_link_deps database media webradio)
 list(APPEND mainwindow_tests tests/MainWindowWebradioTest.cpp)
+# The end of the CD-writing program (sync message 505) releases the burn manager's hold.
+list(APPEND mainwindow_link_deps disc_burn)

@@ -27,6 +27,7 @@
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnManager.h"
 #include "disc/CDWriterLauncher.h"
+#include "foundation/BkgActivityController.h"
 #include "media/BurnFilesArray.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -355,3 +356,84 @@ TEST_F(BurnManagerTest, AnUnreadableTableOfContentsWritesNoImageAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// An activity that confirms every level, or (stuck) none.
+struct Activity : IBkgActivityControlListener {
+  explicit Activity(bool stuck) : stuck(stuck) {}
+  BOOL ApplyActivityLevel(int level, DWORD milliseconds) override {
+    if (stuck) {
+      Sleep(milliseconds);
+      return FALSE;
+    }
+    current = level;
+    return TRUE;
+  }
+  bool stuck;
+  std::atomic<int> current{2};
+};
+
+}  // namespace
+
+// While the CD-writing program writes a data disc the background activities
+// stay suspended; its end lets them go and empties the burn data folder.
+// The playlist's own file goes onto the disc in a folder of its folder's
+// name.
+TEST_F(BurnManagerTest, ADataDiscHoldsTheBackgroundWhileItIsWrittenAndTakesThePlaylistFile) {
+  TwoTones();
+  CBkgActivityController* controller = CBkgActivityController::GetInstance();
+  Activity activity(false);
+  controller->AddListener(&activity);
+  const LONG before = controller->GetSuspendCount();
+  fs::create_directories(dir + "/Listen");
+  std::ofstream(dir + "/Listen/Sommer.ovpl") << "playlist bytes";
+  std::ofstream(dir + "/burndata/ListName.tcx") << "left by an audio burn";
+  manager.SetPlaylistFile(sonvera::win32::HostToMappedPath(dir + "/Listen/Sommer.ovpl"));
+  // The program waits for the test before it writes; its end is not told
+  // to a window here, so the hold is let go when it ends.
+  manager.SetParent(nullptr);
+  const std::string go = dir + "/go";
+  const std::string wrapper = dir + "/ovcdr-waiting";
+  std::ofstream(wrapper) << "#!/bin/sh\nn=0\nwhile [ ! -e '" << go
+                         << "' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\nexec '" << OVCDR_PROGRAM
+                         << "' \"$@\"\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  COVCDRManager::SetProgramPath(wrapper);
+  BurnChoosing(CBurnModeDlg::IDC_CD_DATA, L"Sommerliste", 4 | 8);
+  EXPECT_TRUE(CBurnManager::HasBackgroundHold());
+  EXPECT_EQ(controller->GetSuspendCount(), before + 1) << "the road's own suspension is resumed, the hold stays";
+  EXPECT_EQ(activity.current.load(), 0);
+  std::ofstream(go) << "";
+  ASSERT_TRUE(WaitForNotices(2));
+  for (int i = 0; i < 200 && CBurnManager::HasBackgroundHold(); ++i) ::Sleep(10);
+  EXPECT_FALSE(CBurnManager::HasBackgroundHold());
+  EXPECT_EQ(controller->GetSuspendCount(), before);
+  EXPECT_NE(activity.current.load(), 0) << "the activities run again";
+  EXPECT_FALSE(fs::exists(dir + "/burndata/ListName.tcx")) << "the burn data folder is emptied";
+  const std::string iso = dir + "/images/Sommerliste.iso";
+  ASSERT_TRUE(fs::exists(iso));
+  const std::string back = dir + "/back.ovpl";
+  const auto read = RunTool({"iso-read", "-i", iso, "-e", "/Listen/Sommer.ovpl", "-o", back});
+  ASSERT_EQ(read.exitCode, 0) << read.err << RunTool({"iso-info", "-l", "-i", iso}).out;
+  EXPECT_EQ(Slurp(back), "playlist bytes");
+  controller->RemoveListener(&activity);
+}
+
+// Background activities that do not stop: nothing is burnt, nothing held.
+TEST_F(BurnManagerTest, ADataDiscBurnsNothingWhenTheBackgroundDoesNotStop) {
+  TwoTones();
+  CBkgActivityController* controller = CBkgActivityController::GetInstance();
+  CBkgActivityController::SetTimeoutsForTesting(40, 60, 60);
+  Activity stuck(true);
+  controller->AddListener(&stuck);
+  const LONG before = controller->GetSuspendCount();
+  const int started = g_crmEXPORT_BurnOVCDR;
+  BurnChoosing(CBurnModeDlg::IDC_CD_DATA, L"Sommerliste", 4 | 8);
+  controller->RemoveListener(&stuck);
+  CBkgActivityController::SetTimeoutsForTesting(0, 0, 0);
+  EXPECT_EQ(g_crmEXPORT_BurnOVCDR, started) << "the CD-writing program was started";
+  EXPECT_FALSE(CBurnManager::HasBackgroundHold());
+  EXPECT_EQ(controller->GetSuspendCount(), before);
+  EXPECT_TRUE(ImageFiles().empty());
+}

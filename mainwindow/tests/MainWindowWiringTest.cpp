@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@
 #include "app/RemoteControlManager.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "disc/BurnManager.h"
 #include "appgui/JorvoDialog.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/JorvoMain.h"
@@ -456,6 +458,30 @@ TEST_F(MainWindowWiringTest, CooperatingWindowsAreKeptInOrderOnceEach) {
   auto next = Open();
   EXPECT_EQ(CRaradaDoDlg::GetCooperatingWindowCount(), 0);
   next->DestroyWindow();
+}
+
+// The CD-writing program's end (the sync message with 505) lets the
+// background activities go that the data disc held, and empties the burn
+// data folder; the other codes leave the hold.
+TEST_F(MainWindowWiringTest, TheEndOfTheCdWritingProgramReleasesTheBurnHold) {
+  auto window = Open();
+  const UINT sync = CRaradaDoDlg::GetSyncMessage();
+  ASSERT_NE(sync, 0u);
+  const std::string folder = sonvera::testing::TestRoot() + "/wiring-burndata";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/ListName.tcx") << "x";
+  CBkgActivityController* controller = CBkgActivityController::GetInstance();
+  const LONG before = controller->GetSuspendCount();
+  CBurnManager::HoldBackgroundActivities(sonvera::win32::HostToMappedPath(folder));
+  EXPECT_EQ(controller->GetSuspendCount(), before + 1);
+  EXPECT_EQ(::SendMessageW(window->GetSafeHwnd(), sync, 510, 0), 1);
+  EXPECT_TRUE(CBurnManager::HasBackgroundHold());
+  ::PostMessageW(window->GetSafeHwnd(), sync, 505, 0);
+  Pump();
+  EXPECT_FALSE(CBurnManager::HasBackgroundHold());
+  EXPECT_EQ(controller->GetSuspendCount(), before);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/ListName.tcx"));
+  window->DestroyWindow();
 }
 
 TEST_F(MainWindowWiringTest, StatusTextsReachTheirDeckLine) {
