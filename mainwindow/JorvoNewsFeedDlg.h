@@ -13,7 +13,7 @@
 
 #include "appgui/JorvoDialog.h"
 #include "config/RegistrySettings.h"
-#include "mainwindow/NewsFeedControl.h"
+#include "online/news/NewsFeedControl.h"
 #include "mainwindow/NewsFeedDropdownDlg.h"
 #include "skin/controls/UniButton.h"
 

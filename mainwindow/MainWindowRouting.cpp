@@ -14,7 +14,7 @@
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/MainWindowCommands.h"
-#include "mainwindow/NewsFeedControl.h"
+#include "online/news/NewsFeedControl.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/ShortcutsMainWindow.h"
 #include "platform/crt/Strings.h"

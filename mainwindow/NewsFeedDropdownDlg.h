@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "appgui/JorvoDialog.h"
-#include "mainwindow/NewsFeedControl.h"
+#include "online/news/NewsFeedControl.h"
 
 class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog {
  public:

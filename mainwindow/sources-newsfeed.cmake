@@ -1,7 +1,5 @@
-# The news feed of the main window: fetch, parse, read states.
-list(APPEND mainwindow_sources NewsFeedControl.cpp)
-list(APPEND mainwindow_link_deps platform_wininet platform_msxml)
-list(APPEND mainwindow_tests tests/NewsFeedControlTest.cpp)
+# The main window's glue of the news feed (online/news holds the feed).
+list(APPEND mainwindow_link_deps online_news)
 list(APPEND mainwindow_sources JorvoNewsFeedDlg.cpp MainWindowNewsFeed.cpp NewsFeedDropdownDlg.cpp)
 list(APPEND mainwindow_tests tests/JorvoNewsFeedDlgTest.cpp)
 # The welcome screen of the first start.

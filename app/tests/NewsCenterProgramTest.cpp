@@ -18,7 +18,7 @@
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
-#include "mainwindow/tests/NewsFeedServer.h"
+#include "online/news/tests/NewsFeedServer.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"

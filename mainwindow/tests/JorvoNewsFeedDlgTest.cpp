@@ -19,7 +19,7 @@
 #include "config/SettingsPlayer.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
-#include "mainwindow/tests/NewsFeedServer.h"
+#include "online/news/tests/NewsFeedServer.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"

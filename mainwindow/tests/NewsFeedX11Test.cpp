@@ -17,7 +17,7 @@
 #include "mainwindow/JorvoNewsFeedDlg.h"
 #include "mainwindow/PromotionScreen.h"
 #include "mainwindow/tests/MainWindowTestApp.h"
-#include "mainwindow/tests/NewsFeedServer.h"
+#include "online/news/tests/NewsFeedServer.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/NewsFeedControl.h"
+#include "online/news/NewsFeedControl.h"
 
 #include <chrono>
 #include <condition_variable>

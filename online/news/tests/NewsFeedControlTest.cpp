@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/IniFile.h"
-#include "mainwindow/NewsFeedControl.h"
-#include "mainwindow/tests/NewsFeedServer.h"
+#include "online/news/NewsFeedControl.h"
+#include "online/news/tests/NewsFeedServer.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 
