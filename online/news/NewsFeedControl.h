@@ -24,10 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include "online/news/NewsFeedConfig.h"
+
 class COVIniFile;
 class COV_NewsFeedControl;
 
-using NewsFeedItemStates = std::vector<std::pair<int, int>>;
 
 struct TNewsFeedItem {
   int id = 0;
@@ -59,16 +60,6 @@ class COV_NewsFeedControlListener {
   virtual bool GetPaths(COV_NewsFeedControl* /*control*/, TNewsFeedPaths* /*paths*/) { return false; }
 };
 
-struct TNewsFeedConfig {
-  void* anchor = nullptr;      // the button the drop-down hangs below
-  void* mainWindow = nullptr;  // required, as the anchor
-  std::wstring feedUrl;
-  std::wstring installDate;
-  int lastUpdate = 0;
-  unsigned optionFlags = 0x44;
-  std::wstring linkText = L"Link";
-  NewsFeedItemStates* itemStates = nullptr;  // shared with the owner
-};
 
 namespace newsfeed {
 

@@ -1,0 +1,25 @@
+#pragma once
+// What the owner of the news feed configures: the opener and the main window
+// (both required), the feed's address, the install date, the option flags
+// and the item states of the previous run.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// (message id, flags): bit 0 read, bit 1 deleted by the user.
+using NewsFeedItemStates = std::vector<std::pair<int, int>>;
+
+struct TNewsFeedConfig {
+  void* anchor = nullptr;      // the button the drop-down hangs below
+  void* mainWindow = nullptr;  // required, as the anchor
+  std::wstring feedUrl;        // empty: no updates, the news stay empty
+  // "month/day/year": relative message times count from that day's midnight.
+  std::wstring installDate;
+  int lastUpdate = 0;
+  // Bits 12 to 15 are the synchroniser's update flags: 0x1000 the update
+  // mode, 0x2000 and 0x8000 request flags, 0x4000 the out-of-process way.
+  unsigned optionFlags = 0x44;
+  std::wstring linkText = L"Link";
+  NewsFeedItemStates* itemStates = nullptr;  // shared with the owner
+};

@@ -1,0 +1,186 @@
+#include "online/news/OvNewsFeed.h"
+
+#include <cstring>
+#include <cwchar>
+#include <ctime>
+
+#include "online/news/NewsFeedControl.h"
+
+namespace {
+
+std::mutex g_factoryLock;
+OnlineComponentFactory g_factory;
+
+template <size_t N>
+void CopyField(wchar_t (&field)[N], const std::wstring& text) {
+  const size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  std::wmemcpy(field, text.data(), n);
+  field[n] = L'\0';
+}
+
+// FILETIME ticks (100 ns since 1601) of a time value.
+int64_t FileTimeOf(std::time_t t) { return (static_cast<int64_t>(t) + 11644473600LL) * 10000000LL; }
+
+// The feed names a message's category (3 offers, 2 support, 1 tips) and 5
+// for a message shown when the program closes; the message record counts
+// kinds the other way round (kind 1 offers, 2 tips, 3 support).
+void FillMessage(const TNewsFeedItem& item, std::time_t fetched, TOvNewsMessage* message) {
+  ClearMessage(message);
+  switch (item.kind) {
+    case 3: message->kind = 1; message->presentation = 1; break;
+    case 1: message->kind = 2; message->presentation = 1; break;
+    case 2: message->kind = 3; message->presentation = 1; break;
+    case 5: message->kind = 1; message->presentation = 5; break;
+    default: message->presentation = 1; break;
+  }
+  message->actionKind = item.url.empty() ? 0 : 1;
+  // Listed from the fetch on for ten years: the feed carries no periods.
+  message->startMode = 2;
+  message->start.fileTime = FileTimeOf(fetched);
+  message->endMode = 1;
+  message->end.relative.base = 2;
+  message->end.relative.days = 3650;
+  message->id = item.id;
+  CopyField(message->title, item.title);
+  CopyField(message->text, item.text);
+  CopyField(message->link, item.url);
+}
+
+}  // namespace
+
+void ClearMessage(TOvNewsMessage* message) {
+  std::memset(static_cast<void*>(message), 0, sizeof *message);
+  message->size = static_cast<int>(sizeof *message);
+}
+
+void SetOnlineComponentFactory(OnlineComponentFactory factory) {
+  std::lock_guard<std::mutex> guard(g_factoryLock);
+  g_factory = std::move(factory);
+}
+
+std::unique_ptr<IOvZomra_NewsFeed> LoadOnlineComponent() {
+  OnlineComponentFactory factory;
+  {
+    std::lock_guard<std::mutex> guard(g_factoryLock);
+    factory = g_factory;
+  }
+  if (factory) return factory();
+  return std::make_unique<COvHttpNewsComponent>();
+}
+
+// ---- the built-in component ----
+
+COvHttpNewsComponent::COvHttpNewsComponent() = default;
+
+COvHttpNewsComponent::~COvHttpNewsComponent() { Wait(); }
+
+void COvHttpNewsComponent::Wait() {
+  if (m_worker.joinable()) m_worker.join();
+}
+
+HRESULT COvHttpNewsComponent::BeginUpdate(IOvZomraCB_NewsFeedListener* listener, const wchar_t* address, int /*mode*/) {
+  if (address == nullptr || *address == L'\0') return E_INVALIDARG;
+  // A running update keeps its listener and address until it has notified.
+  Wait();
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_listener = listener;
+  m_address = address;
+  return S_OK;
+}
+
+HRESULT COvHttpNewsComponent::SetUpdateFlags(int flags) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_flags = flags;
+  return S_OK;
+}
+
+HRESULT COvHttpNewsComponent::RunUpdate(int64_t* value) {
+  if (value != nullptr) *value = 0;
+  Wait();
+  std::wstring address;
+  IOvZomraCB_NewsFeedListener* listener;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    address = m_address;
+    listener = m_listener;
+  }
+  if (address.empty()) return E_INVALIDARG;
+  m_worker = std::thread([this, address, listener] {
+    std::string body;
+    std::vector<TNewsFeedItem> items;
+    const bool ok = newsfeed::FetchFeed(address, &body) && newsfeed::ParseFeed(body, &items);
+    const std::time_t fetched = std::time(nullptr);
+    int count = 0;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      // A failed fetch keeps the messages of the last one readable.
+      if (ok) {
+        m_messages.assign(items.size(), TOvNewsMessage{});
+        for (size_t i = 0; i < items.size(); ++i) FillMessage(items[i], fetched, &m_messages[i]);
+        m_cursor = 0;
+      }
+      count = ok ? static_cast<int>(m_messages.size()) : 0;
+    }
+    if (listener != nullptr) listener->OnNewsAvailable(count, ok ? 1 : 0);
+  });
+  return S_OK;
+}
+
+HRESULT COvHttpNewsComponent::ReadMessage(size_t index, TOvNewsMessage* message) {
+  if (message == nullptr || message->size != static_cast<int>(sizeof *message)) return E_INVALIDARG;
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (index >= m_messages.size()) return E_FAIL;
+  *message = m_messages[index];
+  m_cursor = index + 1;
+  return S_OK;
+}
+
+HRESULT COvHttpNewsComponent::GetFirstMessage(TOvNewsMessage* message) { return ReadMessage(0, message); }
+
+HRESULT COvHttpNewsComponent::GetNextMessage(TOvNewsMessage* message) {
+  size_t cursor;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    cursor = m_cursor;
+  }
+  return ReadMessage(cursor, message);
+}
+
+HRESULT COvHttpNewsComponent::ShowMessageWindow(TZomraNewsPopup* request) {
+  if (request != nullptr) request->answer = 0;
+  return E_NOTIMPL;
+}
+
+// ---- the back end ----
+
+COvNewsFeed::COvNewsFeed(IOvZomraCB_NewsFeedListener* host) : m_host(host), m_component(LoadOnlineComponent()) {}
+
+// The component goes first: its worker is joined before the host can go.
+COvNewsFeed::~COvNewsFeed() { m_component.reset(); }
+
+HRESULT COvNewsFeed::Request(const std::wstring& address, int mode, int flags) {
+  if (address.empty()) return E_INVALIDARG;
+  if (m_component == nullptr) return E_FAIL;
+  HRESULT hr = m_component->BeginUpdate(this, address.c_str(), mode);
+  if (hr >= 0) hr = m_component->SetUpdateFlags(flags);
+  if (hr >= 0) {
+    int64_t value = 0;
+    hr = m_component->RunUpdate(&value);
+  }
+  return hr;
+}
+
+HRESULT COvNewsFeed::FetchMessage(int next, TOvNewsMessage* message) {
+  if (m_component == nullptr) return E_FAIL;
+  return next != 0 ? m_component->GetNextMessage(message) : m_component->GetFirstMessage(message);
+}
+
+HRESULT COvNewsFeed::ShowMessageWindow(TZomraNewsPopup* request) {
+  if (m_component == nullptr) return E_FAIL;
+  return m_component->ShowMessageWindow(request);
+}
+
+HRESULT COvNewsFeed::OnNewsAvailable(int count, int flags) {
+  if (m_host == nullptr || m_host == this) return E_NOTIMPL;
+  return m_host->OnNewsAvailable(count, flags);
+}

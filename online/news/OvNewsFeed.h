@@ -1,0 +1,148 @@
+#pragma once
+// The news part of the online component and the program's back end to it.
+//
+// The component fetches the feed whose address it is given and tells its
+// listener, on a thread of its own, how many messages are ready; the program
+// then reads them one by one as message records. COvNewsFeed is the
+// program's only entry to that traffic: it starts updates, reads messages,
+// asks the component to show one in its own window and hands the
+// component's notification on to its host (the synchroniser).
+//
+// The component is built in (COvHttpNewsComponent below): it reads the feed
+// document over HTTP(S) (newsfeed::FetchFeed / ParseFeed). A test or another
+// component takes its place through SetOnlineComponentFactory.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/base/Errors.h"
+#include "platform/win32/base/Types.h"
+
+// One message as the component hands it out. The caller zero-fills it and
+// sets its size before every read (ClearMessage).
+struct TOvNewsMessage {
+  int size;
+  int kind;        // 1, 2 or 3 (other values: no kind)
+  int actionKind;  // 1 open the link as an address, 2 the link is a program command
+  int startMode;   // 1 relative, 2 absolute (other values: no start)
+  // Absolute mode: a FILETIME (UTC) as its 64-bit value; relative mode: base
+  // (1 = the reference date) and days.
+  union {
+    int64_t fileTime;
+    struct {
+      int base;
+      int days;
+    } relative;
+  } start;
+  int endMode;  // 1 relative, 2 absolute (other values: no end)
+  // Relative base 1 = the reference date, 2 = the start.
+  union {
+    int64_t fileTime;
+    struct {
+      int base;
+      int days;
+    } relative;
+  } end;
+  wchar_t title[256];
+  wchar_t text[1024];
+  wchar_t link[2048];
+  int id;
+  int reserved;
+  wchar_t caption[256];  // short caption
+  const wchar_t* longText;  // owned by the component, or null
+  int longTextLength;       // characters
+  int presentation;         // 1 news centre list; 3, 4, 5 pop-up kinds
+};
+
+void ClearMessage(TOvNewsMessage* message);
+
+// The request to show one message in the component's own window.
+struct TZomraNewsPopup {
+  int size;
+  RECT rect;  // 0, 0, width, height
+  DWORD style;
+  wchar_t content[1024];  // the message's link
+  wchar_t title[512];
+  BYTE answer;  // non-zero: the message counts as read
+};
+
+class IOvZomraCB_NewsFeedListener {
+ public:
+  virtual ~IOvZomraCB_NewsFeedListener() = default;
+  virtual HRESULT OnNewsAvailable(int count, int flags) = 0;
+};
+
+class IOvZomra_NewsFeed {
+ public:
+  virtual ~IOvZomra_NewsFeed() = default;
+  // The listener is kept for the update.
+  virtual HRESULT BeginUpdate(IOvZomraCB_NewsFeedListener* listener, const wchar_t* address, int mode) = 0;
+  virtual HRESULT SetUpdateFlags(int flags) = 0;
+  virtual HRESULT RunUpdate(int64_t* value) = 0;
+  virtual HRESULT GetFirstMessage(TOvNewsMessage* message) = 0;
+  virtual HRESULT GetNextMessage(TOvNewsMessage* message) = 0;
+  virtual HRESULT ShowMessageWindow(TZomraNewsPopup* request) = 0;
+};
+
+using OnlineComponentFactory = std::function<std::unique_ptr<IOvZomra_NewsFeed>()>;
+// Replaces the component the back ends create (null: the built-in one).
+void SetOnlineComponentFactory(OnlineComponentFactory factory);
+std::unique_ptr<IOvZomra_NewsFeed> LoadOnlineComponent();
+
+// The built-in component. RunUpdate fetches on a worker thread of its own
+// and notifies from there: the number of messages and flag bit 0 when the
+// feed was read (a failed fetch notifies 0 messages without it). A new
+// update and the destruction join the worker (each fetch is bounded by the
+// transfer's time-outs); no thread is ever terminated.
+class COvHttpNewsComponent : public IOvZomra_NewsFeed {
+ public:
+  COvHttpNewsComponent();
+  ~COvHttpNewsComponent() override;
+  HRESULT BeginUpdate(IOvZomraCB_NewsFeedListener* listener, const wchar_t* address, int mode) override;
+  HRESULT SetUpdateFlags(int flags) override;
+  HRESULT RunUpdate(int64_t* value) override;
+  HRESULT GetFirstMessage(TOvNewsMessage* message) override;
+  HRESULT GetNextMessage(TOvNewsMessage* message) override;
+  // There is no window of the component's own: answers E_NOTIMPL and leaves
+  // the answer byte 0, so the message stays unread.
+  HRESULT ShowMessageWindow(TZomraNewsPopup* request) override;
+  // Waits for a running fetch (tests).
+  void Wait();
+
+ private:
+  HRESULT ReadMessage(size_t index, TOvNewsMessage* message);
+  std::mutex m_lock;
+  IOvZomraCB_NewsFeedListener* m_listener = nullptr;
+  std::wstring m_address;
+  int m_flags = 0;
+  std::vector<TOvNewsMessage> m_messages;
+  size_t m_cursor = 0;
+  std::thread m_worker;
+};
+
+// The back end: one component, its notification passed on to the host.
+class COvNewsFeed : public IOvZomraCB_NewsFeedListener {
+ public:
+  explicit COvNewsFeed(IOvZomraCB_NewsFeedListener* host);
+  ~COvNewsFeed() override;
+  COvNewsFeed(const COvNewsFeed&) = delete;
+  COvNewsFeed& operator=(const COvNewsFeed&) = delete;
+
+  // E_FAIL without a component.
+  HRESULT Request(const std::wstring& address, int mode, int flags);
+  // next 0: the first message, else the next one.
+  HRESULT FetchMessage(int next, TOvNewsMessage* message);
+  HRESULT ShowMessageWindow(TZomraNewsPopup* request);
+  HRESULT OnNewsAvailable(int count, int flags) override;
+  IOvZomra_NewsFeed* Component() const { return m_component.get(); }
+
+ private:
+  IOvZomraCB_NewsFeedListener* m_host;
+  std::unique_ptr<IOvZomra_NewsFeed> m_component;
+};
