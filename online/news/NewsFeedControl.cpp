@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "config/IniFile.h"
+#include "online/news/NewsFeedItems.h"
 #include "platform/crt/Strings.h"
 #include "platform/msxml/XmlDom.h"
 #include "platform/win32/base/Text.h"
@@ -169,9 +170,9 @@ struct COV_NewsFeedControl::Fetch {
   std::mutex lock;
   std::condition_variable done;
   bool finished = false;
-  bool ok = false;
+  int count = 0;
+  int notified = 0;  // the notification's flags
   int flag = 0;
-  std::vector<TNewsFeedItem> items;
 };
 
 COV_NewsFeedControl::COV_NewsFeedControl() = default;
@@ -184,6 +185,10 @@ void COV_NewsFeedControl::AddListener(COV_NewsFeedControlListener* listener) {
 
 bool COV_NewsFeedControl::Init(const TNewsFeedConfig& config) {
   if (config.anchor == nullptr || config.mainWindow == nullptr) return false;
+  // A new configuration gets a synchroniser of its own at its first update.
+  m_fetch.reset();
+  m_sync.reset();
+  m_collection.reset();
   m_config = config;
   m_initialised = true;
   if (!m_listeners.empty()) {
@@ -196,23 +201,63 @@ bool COV_NewsFeedControl::Init(const TNewsFeedConfig& config) {
 bool COV_NewsFeedControl::IsSynchronizing() const { return m_fetch != nullptr; }
 
 bool COV_NewsFeedControl::Synchronize(int flag) {
-  if (!m_initialised || m_fetch != nullptr || m_config.feedUrl.empty()) return false;
-  if (m_thread.joinable()) m_thread.join();
+  if (!m_initialised || m_fetch != nullptr || m_config.feedUrl.empty() || m_config.itemStates == nullptr)
+    return false;
+  if (m_sync == nullptr) {
+    m_collection = std::make_unique<COV_NewsFeedItemsCollection>();
+    m_sync = std::make_unique<COV_NewsFeedCollectionSynchronizer>();
+    if (!m_sync->Init(m_config, m_collection.get())) {
+      m_sync.reset();
+      return false;
+    }
+  }
   auto fetch = std::make_shared<Fetch>();
   fetch->flag = flag;
   m_fetch = fetch;
-  std::wstring url = m_config.feedUrl;
-  m_thread = std::thread([fetch, url] {
-    std::string body;
-    std::vector<TNewsFeedItem> items;
-    bool ok = newsfeed::FetchFeed(url, &body) && newsfeed::ParseFeed(body, &items);
+  // The component's thread only notes the notification; Poll applies it.
+  m_sync->SetCarrier([fetch](int count, int notified) {
     std::lock_guard<std::mutex> guard(fetch->lock);
-    fetch->ok = ok;
-    fetch->items = std::move(items);
+    fetch->count = count;
+    fetch->notified = notified;
     fetch->finished = true;
     fetch->done.notify_all();
   });
+  if (!m_sync->Request(m_collection.get(), flag != 0)) {
+    m_fetch.reset();
+    return false;
+  }
   return true;
+}
+
+// The synchroniser's collection as the items the views list: in feed order,
+// the kind being the category (5 for a message shown at the program's end).
+void COV_NewsFeedControl::TakeCollection(bool ok, unsigned* flags) {
+  if (!ok || m_collection == nullptr) return;
+  std::vector<TNewsFeedItem> items;
+  for (int i = 0; i < m_collection->GetCount(); ++i) {
+    const INewsFeedItem* source = m_collection->GetAt(i);
+    TNewsFeedItem item;
+    item.id = source->GetId();
+    item.kind = source->GetPresentation() == 5 ? 5 : source->GetCategory();
+    item.title = source->GetTitle();
+    item.text = source->GetText();
+    item.url = source->GetLink();
+    items.push_back(std::move(item));
+  }
+  // The shared list now holds the states of the feed's items only:
+  // messages that left the feed take theirs with them.
+  NewsFeedItemStates states;
+  bool anyNew = false;
+  for (const TNewsFeedItem& item : items) {
+    const int state = StateOf(item.id);
+    if (state == 0) anyNew = true;
+    states.emplace_back(item.id, state == 2 ? 2 : (state != 0 ? 1 : 0));
+  }
+  if (m_config.itemStates != nullptr) *m_config.itemStates = states;
+  m_items = std::move(items);
+  *flags |= 0x1;
+  if (anyNew) *flags |= 0x2;
+  UpdateUnreadState();
 }
 
 int COV_NewsFeedControl::StateOf(int id) const {
@@ -262,29 +307,24 @@ std::vector<TNewsFeedItem> COV_NewsFeedControl::GetMessages() const {
 bool COV_NewsFeedControl::Poll() {
   if (m_fetch == nullptr) return false;
   std::shared_ptr<Fetch> fetch = m_fetch;
+  int count = 0, notified = 0;
   {
     std::lock_guard<std::mutex> guard(fetch->lock);
     if (!fetch->finished) return false;
+    count = fetch->count;
+    notified = fetch->notified;
   }
   m_fetch.reset();
-  if (m_thread.joinable()) m_thread.join();
   unsigned flags = fetch->flag != 0 ? 0x4u : 0u;
-  if (fetch->ok) {
-    flags |= 0x1;
-    // The shared list now holds the states of the feed's items only:
-    // messages that left the feed take theirs with them.
-    NewsFeedItemStates states;
-    bool anyNew = false;
-    for (const TNewsFeedItem& item : fetch->items) {
-      const int state = StateOf(item.id);
-      if (state == 0) anyNew = true;
-      states.emplace_back(item.id, state == 2 ? 2 : (state != 0 ? 1 : 0));
-    }
-    if (m_config.itemStates != nullptr) *m_config.itemStates = states;
-    m_items = std::move(fetch->items);
-    if (anyNew) flags |= 0x2;
-    UpdateUnreadState();
+  // A feed that was read (flag bit 0) is applied, also an empty one; a
+  // failed fetch keeps the items and their states.
+  const bool ok = (notified & 1) != 0;
+  if (ok && count == 0) {
+    m_collection->RemoveAll();
+  } else if (ok) {
+    m_sync->Apply(count, notified);
   }
+  TakeCollection(ok, &flags);
   for (COV_NewsFeedControlListener* listener : m_listeners) listener->OnUpdateResult(this, flags);
   return true;
 }
@@ -301,9 +341,10 @@ bool COV_NewsFeedControl::WaitAndPoll(int timeoutMs) {
 
 void COV_NewsFeedControl::Stop() {
   // A running fetch ends on its own (bounded by the request's time-outs);
-  // its result is dropped.
+  // the component's worker is joined and its result dropped.
   m_fetch.reset();
-  if (m_thread.joinable()) m_thread.join();
+  m_sync.reset();
+  m_collection.reset();
   m_initialised = false;
 }
 

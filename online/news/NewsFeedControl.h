@@ -27,6 +27,8 @@
 #include "online/news/NewsFeedConfig.h"
 
 class COVIniFile;
+class COV_NewsFeedItemsCollection;
+class COV_NewsFeedCollectionSynchronizer;
 class COV_NewsFeedControl;
 
 
@@ -88,9 +90,11 @@ bool SaveState(COVIniFile& ini, const NewsFeedItemStates& states, int lastUpdate
 
 }  // namespace newsfeed
 
-// The feed's items and their read states. Synchronize fetches on a thread
-// of its own; Poll (GUI thread, from the owner's timer) takes the result in
-// and tells the listeners, so they are always called on the GUI thread.
+// The feed's items and their read states. Synchronize asks the synchroniser
+// for an update, which the online component fetches on a thread of its own;
+// its notification is only noted there. Poll (GUI thread, from the owner's
+// timer) has the synchroniser rebuild its collection and tells the
+// listeners, so collection and listeners are only touched on the GUI thread.
 class COV_NewsFeedControl {
  public:
   COV_NewsFeedControl();
@@ -144,6 +148,7 @@ class COV_NewsFeedControl {
 
  private:
   struct Fetch;
+  void TakeCollection(bool ok, unsigned* flags);
   bool IsRead(int id) const;
   int StateOf(int id) const;
   void SetRead(int id);
@@ -155,5 +160,8 @@ class COV_NewsFeedControl {
   bool m_allRead = true;
   std::vector<TNewsFeedItem> m_items;
   std::shared_ptr<Fetch> m_fetch;
-  std::thread m_thread;
+  // Built at the first update; the synchroniser (with the component's
+  // worker) goes before the collection it fills.
+  std::unique_ptr<COV_NewsFeedItemsCollection> m_collection;
+  std::unique_ptr<COV_NewsFeedCollectionSynchronizer> m_sync;
 };
