@@ -5,6 +5,7 @@
 
 #include <cwchar>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/IniFile.h"
@@ -177,6 +178,38 @@ TEST(NewsFeedSynchronizer, AFailedFetchKeepsTheItemsAndReportsNothing) {
   ASSERT_EQ(recorder.calls.size(), 2u);
   EXPECT_EQ(recorder.calls[1].count, 0);
   EXPECT_FALSE(recorder.calls[1].flag);
+}
+
+TEST(NewsFeedSynchronizer, WithACarrierTheComponentsThreadLeavesTheCollectionAlone) {
+  FeedServer server("sync-carrier");
+  ASSERT_TRUE(server.ok());
+  server.Put("feed.xml", Feed({1}));
+  NewsFeedItemStates states;
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedCollectionSynchronizer sync;
+  Recorder recorder;
+  sync.AddListener(&recorder);
+  ASSERT_TRUE(sync.Init(Config(server.Url("feed.xml"), &states), &collection));
+  Update(sync, collection);
+  ASSERT_EQ(Ids(collection), (std::vector<int>{1}));
+  std::vector<std::pair<int, int>> carried;
+  std::thread::id carrierThread;
+  sync.SetCarrier([&](int count, int flags) {
+    carried.emplace_back(count, flags);
+    carrierThread = std::this_thread::get_id();
+  });
+  server.Put("feed.xml", Feed({2, 3}));
+  Update(sync, collection);
+  // Noted on the component's thread only: the collection and the listener
+  // are untouched until the owner applies it on its own thread.
+  ASSERT_EQ(carried.size(), 1u);
+  EXPECT_NE(carrierThread, std::this_thread::get_id());
+  EXPECT_EQ(Ids(collection), (std::vector<int>{1}));
+  EXPECT_EQ(recorder.calls.size(), 1u);
+  EXPECT_EQ(sync.Apply(carried[0].first, carried[0].second), S_OK);
+  EXPECT_EQ(Ids(collection), (std::vector<int>{2, 3}));
+  ASSERT_EQ(recorder.calls.size(), 2u);
+  EXPECT_TRUE(recorder.calls[1].hasNew);
 }
 
 TEST(NewsFeedSynchronizer, NoAddressNoUpdate) {
