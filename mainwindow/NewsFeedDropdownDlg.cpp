@@ -4,6 +4,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "online/news/NewsFeedItems.h"
+#include "online/news/NewsFeedMarkup.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/resources/StringTable.h"
@@ -59,7 +61,8 @@ void CJorvoNewsFeedDropdownDlg::RegisterResources() {
         res::ChildControl(IDC_TITLE, L"Static", L"News Center", label, 7, 5, 150, 10),
         res::ChildControl(IDC_CAPTION, L"Static", L"Nachrichten", SS_RIGHT | SS_NOPREFIX | WS_VISIBLE, 168, 5, 150,
                           10),
-        res::ChildControl(IDC_MESSAGE, L"Static", L"", label, 7, 20, 311, 108),
+        // Drawn by the dialog: the message's row markup.
+        res::ChildControl(IDC_MESSAGE, L"Static", L"", SS_OWNERDRAW | WS_VISIBLE, 7, 20, 311, 108),
         res::ChildControl(IDC_LINK, L"Button", L"Weiter", button, 7, 132, 60, 14),
         res::ChildControl(IDC_PREVIOUS, L"Button", L"<", button, 7, 151, 20, 14),
         res::ChildControl(IDC_NEXT, L"Button", L">", button, 30, 151, 20, 14),
@@ -150,16 +153,29 @@ void CJorvoNewsFeedDropdownDlg::Show(int index) {
   std::wstring caption = LoadText(kStrNews);
   std::wstring text = LoadText(kStrHint);
   bool link = false;
+  newsfeed::TRowMarkupStyle style;
+  style.colour = ::GetSysColor(COLOR_BTNTEXT);
+  style.linkCaption = m_control.GetLinkText();
+  std::wstring row = newsfeed::BuildPlaceholderMarkup(text, style);
   if (any) {
     const TNewsFeedItem& item = m_messages[m_index];
     caption = KindCaption(item.kind) + L" " + std::to_wstring(m_index + 1) + L"/" + std::to_wstring(m_messages.size());
     text = MessageText(item);
     link = newsfeed::IsOpenableUrl(item.url);
+    // The row as it was before this showing: bold while it was unread.
+    COV_NewsFeedItem shown;
+    shown.SetTitle(item.title);
+    shown.SetText(item.text);
+    if (link) shown.SetLink(item.url);
+    shown.SetRead(m_control.IsMessageRead(item.id));
+    row = newsfeed::BuildItemMarkup(shown, style);
     m_control.MarkRead(item.id);
   }
+  m_row.SetMarkup(row);
   if (GetSafeHwnd() == nullptr) return;
   SetDlgItemText(IDC_CAPTION, caption.c_str());
   SetDlgItemText(IDC_MESSAGE, text.c_str());
+  if (CWnd* area = GetDlgItem(IDC_MESSAGE)) area->Invalidate(TRUE);
   if (CWnd* w = GetDlgItem(IDC_LINK)) w->ShowWindow(link ? SW_SHOW : SW_HIDE);
   if (CWnd* w = GetDlgItem(IDC_PREVIOUS)) w->EnableWindow(any && m_index > 0);
   if (CWnd* w = GetDlgItem(IDC_NEXT)) w->EnableWindow(any && m_index + 1 < static_cast<int>(m_messages.size()));
@@ -220,6 +236,16 @@ bool CJorvoNewsFeedDropdownDlg::IsControlShown(UINT id) const {
 }
 
 LRESULT CJorvoNewsFeedDropdownDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DRAWITEM && wParam == IDC_MESSAGE && lParam != 0) {
+    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    // The dialog's own static background under the row.
+    HBRUSH brush = reinterpret_cast<HBRUSH>(
+        SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(draw->hDC), reinterpret_cast<LPARAM>(draw->hwndItem)));
+    if (brush == nullptr) brush = ::GetSysColorBrush(COLOR_BTNFACE);
+    ::FillRect(draw->hDC, &draw->rcItem, brush);
+    m_row.Draw(draw->hDC, draw->rcItem);
+    return TRUE;
+  }
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     switch (LOWORD(wParam)) {
       case IDC_PREVIOUS: ShowPrevious(); return 0;

@@ -1,8 +1,9 @@
 #pragma once
 // CJorvoNewsFeedDropdownDlg: the "News Center" that drops down below the
 // news-feed button. It shows the feed's messages one at a time: the kind's
-// caption with the message's place ("Angebot 1/3"), title and text as plain
-// text, a "Weiter" button for a message with a web address, "<" and ">" to
+// caption with the message's place ("Angebot 1/3"), the message as a news
+// row (its title, bold while unread, over its text and link; the window text
+// of the area is the plain text), a "Weiter" button for a message with a web address, "<" and ">" to
 // step, "Löschen" to remove the message for good, "News aktualisieren" and
 // "Hilfe". A message counts as read once it was shown. Without messages the
 // message area gives the hint to update.
@@ -16,6 +17,7 @@
 
 #include "appgui/JorvoDialog.h"
 #include "online/news/NewsFeedControl.h"
+#include "online/news/NewsRowView.h"
 
 class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog {
  public:
@@ -70,6 +72,9 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog {
   std::wstring GetControlText(UINT id) const;
   bool IsControlEnabled(UINT id) const;
   bool IsControlShown(UINT id) const;
+  // The message area's row: the shown message's markup (title bold while
+  // unread, its text and link), or the hint without messages.
+  const CNewsRowView& GetRow() const { return m_row; }
 
   static void RegisterResources();
   // The caption of a message kind: 3 "Angebot", 2 "Support", 1 "Tipps",
@@ -85,4 +90,5 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog {
   COV_NewsFeedControl& m_control;
   std::vector<TNewsFeedItem> m_messages;
   int m_index = -1;
+  CNewsRowView m_row;
 };

@@ -20,6 +20,7 @@
 #include "online/news/tests/NewsFeedServer.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
 #include "platform/testing/XWindows.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
@@ -270,6 +271,82 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
   EXPECT_LT(GetBValue(screen.okFace), 160);
   EXPECT_GT(screen.videoText, 20);
   EXPECT_EQ(screen.bulletColor, RGB(96, 170, 255));
+}
+
+}  // namespace
+
+namespace {
+
+// The News Center's row on the screen for a feed whose texts look like
+// markup: clicked open and stepped through with XTest, the row reads the
+// texts exactly as the feed wrote them, with the one link of the message.
+TEST(MainWindowX11, NewsCenterRowsShowFeedTextsAsWrittenUnderXvfb) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  mwtest::App("newsfeed-x11");
+  COVGUIUtils utils;
+  RegisterSkinnedControlsWithDesigner();
+  newsfeedtest::FeedServer server("x11-rows");
+  ASSERT_TRUE(server.ok());
+  server.Put("news.xml",
+             "<newsfeed>"
+             "<item id=\"71\" kind=\"3\" title=\"&lt;bold&gt;Tom &amp; Jerry&lt;/bold&gt; &quot;1 &lt; 2&quot;\" "
+             "url=\"https://example.org/?a=1&amp;b=&quot;2&quot;\">"
+             "&lt;/textblock&gt;&lt;hyperlink NavigateURL=\"file:///etc/passwd\" Content=\"x\"/&gt; &amp;amp;</item>"
+             "<item id=\"72\" kind=\"1\" title=\"Zweite &lt;linebreak /&gt;\">ok</item></newsfeed>");
+  g_address = server.Url("news.xml");
+  g_regNewsFeedCtrl_ShowCtrl = 1;
+  CJorvoNewsFeedDlg::SetMessageSink(&Sink);
+  CJorvoNewsFeedDlg::SetAddressSource(&Address);
+  CJorvoNewsFeedDlg::SetMainWindowSource(&Main);
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, L"Static", L"newsfeed-rows", WS_POPUP | WS_VISIBLE, 50, 50, 300, 80, nullptr,
+                              nullptr));
+  g_main = &parent;
+  {
+    CJorvoNewsFeedDlg news(&parent);
+    ASSERT_TRUE(news.Create(CJorvoNewsFeedDlg::IDD, &parent));
+    news.MoveWindow(10, 10, 120, 30);
+    ASSERT_TRUE(PumpUntil([&] { return !news.GetControl()->IsSynchronizing(); }));
+    ASSERT_EQ(news.GetControl()->Items().size(), 2u);
+    RECT led{};
+    ::GetWindowRect(::GetDlgItem(news.GetSafeHwnd(), CJorvoNewsFeedDlg::IDC_NEWSFEED_LED), &led);
+    ASSERT_TRUE(sonvera::testing::XClickAt((led.left + led.right) / 2, (led.top + led.bottom) / 2));
+    ASSERT_TRUE(PumpUntil([&] { return news.GetDropdown() != nullptr && news.GetDropdown()->IsOpen(); }));
+    CJorvoNewsFeedDropdownDlg* center = news.GetDropdown();
+    const std::wstring title = L"<bold>Tom & Jerry</bold> \"1 < 2\"";
+    const std::wstring text = L"</textblock><hyperlink NavigateURL=\"file:///etc/passwd\" Content=\"x\"/> &amp;";
+    EXPECT_EQ(center->GetRow().GetShownText(), title + L"\n \n" + text + L" Weiter");
+    EXPECT_EQ(center->GetRow().GetLinkTargets(), std::vector<std::wstring>{L"https://example.org/?a=1&b=\"2\""});
+    // Unread until this showing: the title is bold, and only the title.
+    EXPECT_NE(center->GetRow().GetMarkup().find(L"<bold>&lt;bold&gt;Tom &amp; Jerry&lt;/bold&gt; &quot;1 &lt; 2&quot;</bold>"),
+              std::wstring::npos);
+    EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), title + L"\r\n\r\n" + text);
+    RECT placed{};
+    center->GetWindowRect(&placed);
+    const std::string geometry = std::to_string(placed.right - placed.left) + "x" +
+                                 std::to_string(placed.bottom - placed.top) + "+" + std::to_string(placed.left) +
+                                 "+" + std::to_string(placed.top);
+    // For a person to look at: the row drawn on the X server.
+    for (int i = 0; i < 10; ++i) mwtest::Pump();
+    EXPECT_EQ(RunTool({"import", "-window", "root", "-crop", geometry, "+repage",
+                       sonvera::testing::ScreenshotPath("newsfeed-rows-x11.png")})
+                  .exitCode,
+              0);
+    // ">" by XTest: the second message, a title that is no line break.
+    RECT next{};
+    ::GetWindowRect(::GetDlgItem(center->GetSafeHwnd(), CJorvoNewsFeedDropdownDlg::IDC_NEXT), &next);
+    ASSERT_TRUE(sonvera::testing::XClickAt((next.left + next.right) / 2, (next.top + next.bottom) / 2));
+    ASSERT_TRUE(PumpUntil([&] { return center->GetIndex() == 1; }));
+    EXPECT_EQ(center->GetRow().GetShownText(), L"Zweite <linebreak />\n \nok");
+    EXPECT_TRUE(center->GetRow().GetLinkTargets().empty());
+    center->Close();
+    news.DestroyWindow();
+  }
+  g_main = nullptr;
+  parent.DestroyWindow();
+  CJorvoNewsFeedDlg::SetMessageSink(nullptr);
+  CJorvoNewsFeedDlg::SetAddressSource(nullptr);
+  CJorvoNewsFeedDlg::SetMainWindowSource(nullptr);
 }
 
 }  // namespace
