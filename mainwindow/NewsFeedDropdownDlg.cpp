@@ -62,7 +62,7 @@ void CJorvoNewsFeedDropdownDlg::RegisterResources() {
         res::ChildControl(IDC_CAPTION, L"Static", L"Nachrichten", SS_RIGHT | SS_NOPREFIX | WS_VISIBLE, 168, 5, 150,
                           10),
         // Drawn by the dialog: the message's row markup.
-        res::ChildControl(IDC_MESSAGE, L"Static", L"", SS_OWNERDRAW | WS_VISIBLE, 7, 20, 311, 108),
+        res::ChildControl(IDC_MESSAGE, L"Static", L"", SS_OWNERDRAW | SS_NOTIFY | WS_VISIBLE, 7, 20, 311, 108),
         res::ChildControl(IDC_LINK, L"Button", L"Weiter", button, 7, 132, 60, 14),
         res::ChildControl(IDC_PREVIOUS, L"Button", L"<", button, 7, 151, 20, 14),
         res::ChildControl(IDC_NEXT, L"Button", L">", button, 30, 151, 20, 14),
@@ -252,6 +252,14 @@ LRESULT CJorvoNewsFeedDropdownDlg::WindowProc(UINT message, WPARAM wParam, LPARA
       case IDC_NEXT: ShowNext(); return 0;
       case IDC_DELETE: DeleteCurrent(); return 0;
       case IDC_LINK: FollowLink(); return 0;
+      case IDC_MESSAGE: {
+        // A click on the row's link follows it as the "Weiter" button does.
+        POINT at{};
+        ::GetCursorPos(&at);
+        if (HWND area = ::GetDlgItem(GetSafeHwnd(), IDC_MESSAGE)) ::ScreenToClient(area, &at);
+        if (!m_row.LinkAt(at).empty()) FollowLink();
+        return 0;
+      }
       case IDC_UPDATE: Update(); return 0;
       case IDC_HELP_BUTTON: Help(); return 0;
       default: break;

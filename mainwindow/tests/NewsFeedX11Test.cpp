@@ -332,6 +332,27 @@ TEST(MainWindowX11, NewsCenterRowsShowFeedTextsAsWrittenUnderXvfb) {
                        sonvera::testing::ScreenshotPath("newsfeed-rows-x11.png")})
                   .exitCode,
               0);
+    // A click on the title follows nothing; a click on the row's link
+    // hands the message's address on, as the "Weiter" button does.
+    struct Commands : COV_NewsFeedControlListener {
+      std::vector<TNewsFeedItemCommand> seen;
+      bool OnItemCommand(COV_NewsFeedControl*, TNewsFeedItemCommand* command) override {
+        seen.push_back(*command);
+        return true;
+      }
+    } commands;
+    news.GetControl()->AddListener(&commands);
+    RECT area{};
+    ::GetWindowRect(::GetDlgItem(center->GetSafeHwnd(), CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), &area);
+    ASSERT_TRUE(sonvera::testing::XClickAt(area.left + 5, area.top + 5));
+    for (int i = 0; i < 20; ++i) mwtest::Pump();
+    EXPECT_TRUE(commands.seen.empty());
+    RECT link{};
+    ASSERT_TRUE(PumpUntil([&] { return center->GetRow().GetLinkRect(&link); }));
+    ASSERT_TRUE(sonvera::testing::XClickAt(area.left + (link.left + link.right) / 2, area.top + (link.top + link.bottom) / 2));
+    ASSERT_TRUE(PumpUntil([&] { return !commands.seen.empty(); }));
+    EXPECT_EQ(commands.seen[0].action, 1);
+    EXPECT_EQ(commands.seen[0].text, L"https://example.org/?a=1&b=\"2\"");
     // ">" by XTest: the second message, a title that is no line break.
     RECT next{};
     ::GetWindowRect(::GetDlgItem(center->GetSafeHwnd(), CJorvoNewsFeedDropdownDlg::IDC_NEXT), &next);

@@ -13,6 +13,7 @@ int CNewsRowView::SetMarkup(const std::wstring& xml) {
     std::shared_ptr<markup::FormattingEntity> run = builder.GenerateEntitiesFromXML(xml);
     if (!run) return 1;
     m_run = std::move(run);
+    m_laid.reset();
     m_markup = xml;
     return 0;
   } catch (...) {
@@ -45,6 +46,35 @@ std::vector<std::wstring> CNewsRowView::GetLinkTargets() const {
 void CNewsRowView::Draw(HDC dc, const RECT& bounds) {
   if (!m_run || dc == nullptr) return;
   markup::GDIRenderTarget target(dc, false);
-  COVMarkupTextDocument::EntityPtr laid = COVMarkupTextDocument::LayoutEntity(&target, m_run, bounds);
-  if (laid) laid->Draw(&target, POINT{bounds.left, bounds.top});
+  // Laid out from the origin: the link's places are relative to the bounds.
+  const RECT area{0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
+  m_laid = COVMarkupTextDocument::LayoutEntity(&target, m_run, area);
+  if (m_laid) m_laid->Draw(&target, POINT{bounds.left, bounds.top});
+}
+
+namespace {
+
+const markup::HyperLink* FindLink(const markup::IGraphicalEntity* entity, const POINT* at) {
+  if (entity == nullptr) return nullptr;
+  if (const auto* link = dynamic_cast<const markup::HyperLink*>(entity))
+    return at == nullptr || link->HitTest(*at) ? link : nullptr;
+  for (int i = 0; i < entity->GetChildCount(); ++i)
+    if (const markup::HyperLink* found = FindLink(entity->GetChild(i).get(), at)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+std::wstring CNewsRowView::LinkAt(POINT point) const {
+  const markup::HyperLink* link = FindLink(m_laid.get(), &point);
+  return link != nullptr ? link->GetNavigateURL() : std::wstring();
+}
+
+bool CNewsRowView::GetLinkRect(RECT* rect) const {
+  const markup::HyperLink* link = FindLink(m_laid.get(), nullptr);
+  if (link == nullptr || rect == nullptr) return false;
+  const POINT at = link->GetPosition();
+  const RECT size = link->GetBounds();
+  *rect = RECT{at.x, at.y, at.x + (size.right - size.left), at.y + (size.bottom - size.top)};
+  return true;
 }

@@ -12,6 +12,7 @@
 
 namespace markup {
 class FormattingEntity;
+class IGraphicalEntity;
 }
 
 class CNewsRowView {
@@ -29,8 +30,15 @@ class CNewsRowView {
   std::vector<std::wstring> GetLinkTargets() const;
   // Lays the row out for the bounds and draws it at their top-left corner.
   void Draw(HDC dc, const RECT& bounds);
+  // The address of the link drawn at the point (relative to the bounds of
+  // the last Draw), or empty.
+  std::wstring LinkAt(POINT point) const;
+  // Where the first link was last drawn (relative to the bounds); false
+  // before a Draw or without a link.
+  bool GetLinkRect(RECT* rect) const;
 
  private:
   std::shared_ptr<markup::FormattingEntity> m_run;
+  std::shared_ptr<markup::IGraphicalEntity> m_laid;
   std::wstring m_markup;
 };
