@@ -58,8 +58,10 @@ bool IsOpenableUrl(const std::wstring& url) {
   return true;
 }
 
-bool FetchFeed(const std::wstring& url, std::string* body, size_t maxBytes) {
+bool FetchFeed(const std::wstring& url, std::string* body, size_t maxBytes, const std::atomic<bool>* cancel,
+               int maxSeconds) {
   if (!IsOpenableUrl(url)) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
   HINTERNET session = InternetOpenW(L"sonvera", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (session == nullptr) return false;
   DWORD timeout = 15000;
@@ -78,6 +80,10 @@ bool FetchFeed(const std::wstring& url, std::string* body, size_t maxBytes) {
       DWORD read = 0;
       ok = true;
       while (true) {
+        if ((cancel != nullptr && cancel->load()) || std::chrono::steady_clock::now() > deadline) {
+          ok = false;
+          break;
+        }
         if (!InternetReadFile(request, buffer, sizeof buffer, &read)) {
           ok = false;
           break;

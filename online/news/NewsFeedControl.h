@@ -68,9 +68,16 @@ namespace newsfeed {
 // Largest feed accepted; a longer reply is refused as a whole.
 constexpr size_t kMaxFeedBytes = 256 * 1024;
 
+// Longest a fetch may take in all; a slower reply is refused as a whole.
+constexpr int kMaxFeedSeconds = 60;
+
 // GET url (http or https only) into body. False for another scheme, a
-// transport failure, a status other than 200 or a body above maxBytes.
-bool FetchFeed(const std::wstring& url, std::string* body, size_t maxBytes = kMaxFeedBytes);
+// transport failure, a status other than 200, a body above maxBytes, a
+// reply not complete within maxSeconds, or when cancel becomes true (looked
+// at between the reply's pieces, so a waiting owner waits at most one
+// read's time-out).
+bool FetchFeed(const std::wstring& url, std::string* body, size_t maxBytes = kMaxFeedBytes,
+               const std::atomic<bool>* cancel = nullptr, int maxSeconds = kMaxFeedSeconds);
 
 // The items of a feed document (UTF-8). False, with items untouched, when
 // the text is no feed (not XML, another root element).

@@ -72,7 +72,10 @@ std::unique_ptr<IOvZomra_NewsFeed> LoadOnlineComponent() {
 
 COvHttpNewsComponent::COvHttpNewsComponent() = default;
 
-COvHttpNewsComponent::~COvHttpNewsComponent() { Wait(); }
+COvHttpNewsComponent::~COvHttpNewsComponent() {
+  m_closing = true;
+  Wait();
+}
 
 void COvHttpNewsComponent::Wait() {
   if (m_worker.joinable()) m_worker.join();
@@ -108,7 +111,10 @@ HRESULT COvHttpNewsComponent::RunUpdate(int64_t* value) {
   m_worker = std::thread([this, address, listener] {
     std::string body;
     std::vector<TNewsFeedItem> items;
-    const bool ok = newsfeed::FetchFeed(address, &body) && newsfeed::ParseFeed(body, &items);
+    const bool ok = newsfeed::FetchFeed(address, &body, newsfeed::kMaxFeedBytes, &m_closing) &&
+                    newsfeed::ParseFeed(body, &items);
+    // A closing component tells nobody: its listener may be going too.
+    if (m_closing) return;
     const std::time_t fetched = std::time(nullptr);
     int count = 0;
     {

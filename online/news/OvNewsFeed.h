@@ -98,8 +98,9 @@ std::unique_ptr<IOvZomra_NewsFeed> LoadOnlineComponent();
 // The built-in component. RunUpdate fetches on a worker thread of its own
 // and notifies from there: the number of messages and flag bit 0 when the
 // feed was read (a failed fetch notifies 0 messages without it). A new
-// update and the destruction join the worker (each fetch is bounded by the
-// transfer's time-outs); no thread is ever terminated.
+// update waits for the running one; the destruction stops a running fetch
+// at the reply's next piece and joins the worker, so it waits at most one
+// read's time-out; no thread is ever terminated.
 class COvHttpNewsComponent : public IOvZomra_NewsFeed {
  public:
   COvHttpNewsComponent();
@@ -117,6 +118,8 @@ class COvHttpNewsComponent : public IOvZomra_NewsFeed {
 
  private:
   HRESULT ReadMessage(size_t index, TOvNewsMessage* message);
+  // Set by the destruction: a running fetch stops at its next piece.
+  std::atomic<bool> m_closing{false};
   std::mutex m_lock;
   IOvZomraCB_NewsFeedListener* m_listener = nullptr;
   std::wstring m_address;

@@ -3,7 +3,9 @@
 // validity periods, order and the request's flags.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cwchar>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +212,32 @@ TEST(NewsFeedSynchronizer, WithACarrierTheComponentsThreadLeavesTheCollectionAlo
   EXPECT_EQ(Ids(collection), (std::vector<int>{2, 3}));
   ASSERT_EQ(recorder.calls.size(), 2u);
   EXPECT_TRUE(recorder.calls[1].hasNew);
+}
+
+TEST(NewsFeedSynchronizer, AnEndlessReplyNeitherHoldsTheFetchNorTheExit) {
+  FeedServer server("sync-trickle");
+  ASSERT_TRUE(server.ok());
+  // The fetch itself gives up at its limit.
+  std::string body;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(newsfeed::FetchFeed(server.Url("trickle.xml"), &body, newsfeed::kMaxFeedBytes, nullptr, 1));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // Going away while the component reads: the worker stops at the reply's
+  // next piece and is joined; nobody is told.
+  NewsFeedItemStates states;
+  COV_NewsFeedItemsCollection collection;
+  Recorder recorder;
+  auto sync = std::make_unique<COV_NewsFeedCollectionSynchronizer>();
+  sync->AddListener(&recorder);
+  ASSERT_TRUE(sync->Init(Config(server.Url("trickle.xml"), &states), &collection));
+  ASSERT_TRUE(sync->Request(&collection, false));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  started = std::chrono::steady_clock::now();
+  auto gone = std::async(std::launch::async, [&sync] { sync.reset(); });
+  EXPECT_EQ(gone.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  gone.wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_TRUE(recorder.calls.empty());
 }
 
 TEST(NewsFeedSynchronizer, NoAddressNoUpdate) {

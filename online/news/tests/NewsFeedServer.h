@@ -27,8 +27,23 @@ class FeedServer {
     m_folder = sonvera::testing::TestRoot() + "/newsfeed/" + name;
     std::filesystem::create_directories(m_folder + "/www");
     const std::string script = m_folder + "/serve.py";
-    std::ofstream(script) << "import functools, http.server, os, sys\n"
-                             "handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])\n"
+    // "/trickle..." answers 200 and then one blank every 0.2 s for at most
+    // a minute: a reply that never ends while a test waits.
+    std::ofstream(script) << "import functools, http.server, os, sys, time\n"
+                             "class Handler(http.server.SimpleHTTPRequestHandler):\n"
+                             "    def do_GET(self):\n"
+                             "        if not self.path.startswith('/trickle'): return super().do_GET()\n"
+                             "        self.send_response(200)\n"
+                             "        self.send_header('Content-Type', 'text/xml')\n"
+                             "        self.end_headers()\n"
+                             "        try:\n"
+                             "            for i in range(300):\n"
+                             "                self.wfile.write(b' ')\n"
+                             "                self.wfile.flush()\n"
+                             "                time.sleep(0.2)\n"
+                             "        except Exception:\n"
+                             "            pass\n"
+                             "handler = functools.partial(Handler, directory=sys.argv[1])\n"
                              "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)\n"
                              "with open(sys.argv[2] + '.tmp', 'w') as f: f.write(str(server.server_address[1]))\n"
                              "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
