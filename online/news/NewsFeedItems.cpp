@@ -168,9 +168,10 @@ int64_t ReferenceDateOf(const std::wstring& installDate, int64_t now) {
 
 COV_NewsFeedCollectionSynchronizer::COV_NewsFeedCollectionSynchronizer() = default;
 
-// The back end (and with it the component's worker) goes before the rest.
+// The back end (and with it the component's worker) goes before the rest; a
+// notification that still comes meanwhile is dropped, never applied.
 COV_NewsFeedCollectionSynchronizer::~COV_NewsFeedCollectionSynchronizer() {
-  SetCarrier(nullptr);
+  SetCarrier([](int, int) {});
   m_backEnd.reset();
 }
 
