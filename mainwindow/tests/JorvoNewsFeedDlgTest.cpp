@@ -281,6 +281,11 @@ TEST_F(NewsFeedDlgTest, TheNewsCenterFollowsDeletesAndUpdates) {
   EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE),
             L"Klicken Sie auf News aktualisieren, um neue Nachrichten zu erhalten oder nutzen Sie die Hilfe f\u00fcr "
             L"weitere Informationen.");
+  // The area draws the hint as its placeholder row.
+  EXPECT_EQ(center->GetRow().GetShownText(),
+            L"Klicken Sie auf News aktualisieren, um neue Nachrichten zu erhalten oder nutzen Sie die Hilfe f\u00fcr "
+            L"weitere Informationen.");
+  EXPECT_TRUE(center->GetRow().GetLinkTargets().empty());
   for (UINT id : {CJorvoNewsFeedDropdownDlg::IDC_PREVIOUS, CJorvoNewsFeedDropdownDlg::IDC_NEXT,
                   CJorvoNewsFeedDropdownDlg::IDC_DELETE})
     EXPECT_FALSE(center->IsControlEnabled(id)) << id;
