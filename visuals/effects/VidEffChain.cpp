@@ -238,7 +238,9 @@ void CVidEffChain::Process(VidEffKeySet heldKeys, uint8_t* frame, int byteCount,
 
   std::lock_guard lock(m_lock);
   const VidEffArea& rect = layer->pictureRect;
-  if (!rect.Empty() && (rect.Width() < width || rect.Height() < height)) SetVidEffArea(rect);
+  // The area travels with the analyzer: only a frame analysed for a
+  // picture inside it knows where that picture lies.
+  if (analyzer != nullptr && !rect.Empty() && (rect.Width() < width || rect.Height() < height)) SetVidEffArea(rect);
   BeginGroups(groups, frame, byteCount, width, height, layer->layerId, analyzer, layer);
   GetScratch(width, height);
   if (m_scratch.size() < static_cast<size_t>(byteCount)) m_scratch.resize(static_cast<size_t>(byteCount));
