@@ -1,0 +1,87 @@
+#pragma once
+// Effects that move pixels: a frame warped through a warp map, the floor
+// projection, the constant shift (optionally following the music) and the
+// mouse dents and flows of the interactive visuals. The warp effects use
+// the image-library group (group mask bit 0).
+
+#include "visuals/effects/WarpMaps.h"
+
+// What the shift effect reads of the frame's audio analysis: the largest
+// byte of the 8-bit left waveform and the beat value. The owner of the
+// analysis installs it; without it the music reads as silence.
+struct VidEffAnalyzerProbe {
+  int (*waveformPeak)(CVideoAudioAnalyzer* analyzer) = nullptr;
+  int (*beatValue)(CVideoAudioAnalyzer* analyzer) = nullptr;
+};
+void SetVidEffAnalyzerProbe(const VidEffAnalyzerProbe& probe);
+
+// The map's parameters first (ids 0 .. n - 1), then "Displacement" (id n),
+// the strength the map is built for.
+class CRemapEffects : public CVidEff {
+ public:
+  CRemapEffects(const VidEffDesc& desc, CIplEffectMaps* map, int defaultDisplacement);
+  void Apply(uint8_t* frame, int byteCount, int width, int height, int layerId,
+             CVideoAudioAnalyzer* analyzer) override;
+  void SetParameter(const VidEffParam* entry) override;
+  void ResetParameters() override;
+  int GetParameter(int id, VidEffParam* out, std::wstring* name, std::wstring* description) override;
+  CIplEffectMaps* m_map;
+  int32_t m_defaultDisplacement;
+  int32_t m_displacement;
+};
+
+class CPlaneRemapEffect : public CVidEff {
+ public:
+  CPlaneRemapEffect(const VidEffDesc& desc, CIplPlaneProjection* map);
+  void Apply(uint8_t* frame, int byteCount, int width, int height, int layerId,
+             CVideoAudioAnalyzer* analyzer) override;
+  CIplPlaneProjection* m_map;
+};
+
+// Shifts the picture by dx per cent of its width and dy per cent of its
+// height on every frame; a beat turns the horizontal direction round.
+class CMoveConstant : public CVidEff {
+ public:
+  CMoveConstant(const VidEffDesc& desc, int dx, int dy, bool followMusic);
+  void Apply(uint8_t* frame, int byteCount, int width, int height, int layerId,
+             CVideoAudioAnalyzer* analyzer) override;
+  int32_t m_dx;
+  int32_t m_dy;
+  int32_t m_beatHoldOff = 100;
+  bool m_followMusic;
+};
+
+// Clicks of the video window, in frame pixels (x from the left, y from the
+// top), handed over by the engine's mouse handling.
+struct VidEffClick {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t pending = 0;
+};
+
+// Dents the picture around each click; the dents add up until the map
+// version is raised.
+class CMouseDisplace : public CVidEff {
+ public:
+  CMouseDisplace(const VidEffDesc& desc, float zoom, float twist);
+  void Apply(uint8_t* frame, int byteCount, int width, int height, int layerId,
+             CVideoAudioAnalyzer* analyzer) override;
+  void ResetDistortion() { ++m_mapVersion; }
+  CIplFloatMap m_map;
+  int32_t m_mapVersion = 0;
+  VidEffClick m_click;
+  int32_t m_radius = 40;
+  float m_strength = 0.5f;
+};
+
+// Bends an iso-speed flow map towards each click.
+class CMouseIsoSpeed : public CVidEff {
+ public:
+  explicit CMouseIsoSpeed(const VidEffDesc& desc);
+  void Apply(uint8_t* frame, int byteCount, int width, int height, int layerId,
+             CVideoAudioAnalyzer* analyzer) override;
+  void ResetDistortion() { ++m_mapVersion; }
+  CIsoSpeedMap m_map;
+  int32_t m_mapVersion = 0;
+  VidEffClick m_click;
+};

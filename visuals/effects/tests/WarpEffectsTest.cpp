@@ -1,0 +1,213 @@
+// The warp, shift and mouse effects on frames.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "visuals/effects/IplEffects.h"
+#include "visuals/effects/VidEffChain.h"
+#include "visuals/effects/WarpEffects.h"
+#include "visuals/effects/tests/TestFrames.h"
+
+using effecttest::Frame;
+
+namespace {
+
+VidEffDesc Desc(int key) {
+  VidEffDesc d;
+  d.triggerKeys = VidEffKeySet::Bit(key);
+  return d;
+}
+
+double Bilinear(Frame& f, double sx, double sy, int c) {
+  const int x0 = int(sx), y0 = int(sy);
+  const int x1 = std::min(x0 + 1, f.width - 1), y1 = std::min(y0 + 1, f.height - 1);
+  const double tx = sx - x0, ty = sy - y0;
+  const double top = f.At(x0, y0)[c] + (f.At(x1, y0)[c] - f.At(x0, y0)[c]) * tx;
+  const double bottom = f.At(x0, y1)[c] + (f.At(x1, y1)[c] - f.At(x0, y1)[c]) * tx;
+  return top + (bottom - top) * ty;
+}
+
+struct WarpEffects : ::testing::Test {
+  void SetUp() override { VidEffIplGroup() = new CVidGroupIpl; }
+  void TearDown() override {
+    delete VidEffIplGroup();
+    SetVidEffAnalyzerProbe({});
+  }
+  void Run(int key, Frame& f, CVideoAudioAnalyzer* analyzer = nullptr, const VidEffParamList* parameters = nullptr) {
+    chain.ApplyDirect(VidEffKeySet::Bit(key), f.bytes.data(), f.Size(), f.width, f.height, 1, analyzer,
+                      parameters);
+  }
+  CVidEffChain chain;
+};
+
+int g_beat = 0;
+
+}  // namespace
+
+TEST_F(WarpEffects, RemapParametersRouteToTheMap) {
+  CRemapEffects effect(Desc(1), &WarpMaps::ConcaveMirror(), 40);
+  EXPECT_EQ(effect.GetParameterCount(), 2);
+  VidEffParam p;
+  std::wstring name, description;
+  ASSERT_EQ(effect.GetParameter(1, &p, &name, &description), 1);
+  EXPECT_EQ(name, L"Displacement");
+  EXPECT_EQ(description,
+            L"allgemeiner Parameter für Displacementeffekte \r\n Die Bedeutung ist vom jeweiligen Effekt abhängig.");
+  EXPECT_EQ(p.IntValue(), 40);
+  EXPECT_EQ(p.keys, VidEffKeySet::Bit(1));
+  ASSERT_EQ(effect.GetParameter(0, &p, &name, &description), 1);
+  EXPECT_EQ(name, L"Map Distortion");
+  EXPECT_EQ(p.kind, kVidEffParamFloat);
+  EXPECT_FLOAT_EQ(p.FloatValue(), 0.5f);
+  EXPECT_EQ(p.keys, VidEffKeySet::Bit(1));
+  EXPECT_EQ(effect.GetParameter(2, &p, &name, &description), 0);
+  // A speed away from the default rebuilds the mirror on every frame until
+  // the effect's parameters are reset.
+  Frame f(64, 48);
+  effecttest::Pattern(f);
+  VidEffParamList list;
+  p.id = 0;
+  p.SetFloat(1.2f);
+  list.Add(p);
+  CIplBonusMaps& mirror = WarpMaps::ConcaveMirror();
+  Run(1, f, nullptr, &list);
+  const int builds = mirror.GetBuildCount();
+  Run(1, f, nullptr, &list);
+  Run(1, f, nullptr, &list);
+  EXPECT_EQ(mirror.GetBuildCount(), builds + 2);
+  Run(1, f);  // reset to 0.5: built once more, then kept
+  Run(1, f);
+  EXPECT_EQ(mirror.GetBuildCount(), builds + 3);
+}
+
+// At the map's grid points a warped pixel is the source's bilinear value
+// at the point formula's source (the whirlpool and the fisheye).
+TEST_F(WarpEffects, WarpedFrameFollowsThePointFormula) {
+  struct Case {
+    const char* what;
+    CIplEffectMaps* map;
+    int strength;
+  } cases[] = {{"whirlpool", &WarpMaps::Whirlpool(), 20000}, {"fisheye", &WarpMaps::Fisheye(), 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRemapEffects effect(Desc(2), c.map, c.strength);
+    Frame f(120, 80), source(120, 80);
+    effecttest::Pattern(f);
+    source.bytes = f.bytes;
+    Run(2, f);
+    int checked = 0;
+    for (int y = 0; y < 80; y += 10)
+      for (int x = 0; x < 120; x += 10) {
+        float sx, sy;
+        c.map->MapPoint(x, y, &sx, &sy);
+        sx = std::clamp(sx, 0.0f, 119.0f);
+        sy = std::clamp(sy, 0.0f, 79.0f);
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(f.At(x, y)[k], Bilinear(source, sx, sy, k), 1.0) << x << "," << y;
+        ++checked;
+      }
+    EXPECT_EQ(checked, 96);
+    EXPECT_NE(f.bytes, source.bytes);
+  }
+  // Strength 0 of the whirlpool turns nothing (a size one past a multiple
+  // of the grid step, so that no short final block bends the edge).
+  CRemapEffects still(Desc(3), &WarpMaps::Whirlpool(), 0);
+  Frame f(51, 31), source(51, 31);
+  effecttest::Randomise(f, 3);
+  source.bytes = f.bytes;
+  Run(3, f);
+  EXPECT_EQ(f.bytes, source.bytes);
+}
+
+// dx 1, dy 1 on 640 x 480: 6 pixels and 4 rows a frame; a beat turns the
+// horizontal direction round and further beats wait 250 frames.
+TEST_F(WarpEffects, MoveConstantShiftsAndTurnsOnBeats) {
+  g_beat = 0;
+  VidEffAnalyzerProbe probe;
+  probe.beatValue = [](CVideoAudioAnalyzer*) { return g_beat; };
+  SetVidEffAnalyzerProbe(probe);
+  auto* analyzer = reinterpret_cast<CVideoAudioAnalyzer*>(&g_beat);  // only handed to the probe
+  CMoveConstant effect(Desc(4), 1, 1, false);
+  for (int width : {640, 642}) {
+    SCOPED_TRACE(width);
+    Frame f(width, 480), before(width, 480);
+    effecttest::Randomise(f, 4);
+    before.bytes = f.bytes;
+    effect.m_dx = 1;
+    Run(4, f, analyzer);
+    const int cols = width / 100, rows = 4;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < width; x += 7) {
+        if (y < rows) {
+          ASSERT_EQ(f.At(x, y)[0], 0) << x << "," << y;
+          continue;
+        }
+        if (y < 2 * rows + 1) continue;  // the band erased before the move
+        // As one line of pixels without the row padding.
+        const long from = long(y) * width + x - (long(rows) * width + cols);
+        ASSERT_EQ(std::memcmp(f.At(x, y), before.At(int(from % width), int(from / width)), 3), 0) << x << "," << y;
+      }
+  }
+  effect.m_beatHoldOff = 0;
+  Frame f(640, 480);
+  g_beat = 2;
+  Run(4, f, analyzer);
+  EXPECT_EQ(effect.m_dx, -1);
+  EXPECT_EQ(effect.m_beatHoldOff, 250);
+  for (int i = 0; i < 250; ++i) Run(4, f, analyzer);
+  EXPECT_EQ(effect.m_dx, -1);  // ignored while the hold-off runs
+  EXPECT_EQ(effect.m_beatHoldOff, 0);
+  Run(4, f, analyzer);
+  EXPECT_EQ(effect.m_dx, 1);
+  // Without an analysis no beat comes.
+  effect.m_beatHoldOff = 0;
+  Run(4, f, nullptr);
+  EXPECT_EQ(effect.m_dx, 1);
+}
+
+TEST_F(WarpEffects, MouseDisplaceDentsAroundTheClick) {
+  CMouseDisplace effect(Desc(5), 1.0f, 0.0f);  // no twist: the map starts as the identity
+  effect.m_radius = 20;
+  effect.m_strength = 0.5f;
+  Frame f(81, 61), source(81, 61);  // one past a multiple of the grid step
+  effecttest::Pattern(f);
+  source.bytes = f.bytes;
+  // Clicks on the edge or outside only clear the pending flag.
+  for (auto click : {VidEffClick{0, 30, 1}, VidEffClick{40, 0, 1}, VidEffClick{90, 30, 1}, VidEffClick{40, 61, 1}}) {
+    effect.m_click = click;
+    Run(5, f);
+    EXPECT_EQ(effect.m_click.pending, 0);
+    EXPECT_EQ(f.bytes, source.bytes);
+  }
+  effect.m_click = {40, 21, 1};  // row 40 from the bottom
+  Run(5, f);
+  EXPECT_EQ(effect.m_click.pending, 0);
+  // Ten pixels left of the click: pulled towards it by m x d.
+  const float m = 0.5f / 20 * (20 - 10);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.At(30, 40)[k], Bilinear(source, 30 + m * 10, 40, k), 1.0);
+  // Outside the radius nothing moved.
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(f.At(5, 5)[k], source.At(5, 5)[k]);
+  EXPECT_NE(f.bytes, source.bytes);
+  // The dents stay on the following frames until the version is raised.
+  Frame again(81, 61);
+  again.bytes = source.bytes;
+  Run(5, again);
+  EXPECT_EQ(again.bytes, f.bytes);
+  effect.ResetDistortion();
+  again.bytes = source.bytes;
+  Run(5, again);
+  EXPECT_EQ(again.bytes, source.bytes);
+}
+
+TEST_F(WarpEffects, PlaneProjectionLeavesTheSkyBlack) {
+  CPlaneRemapEffect effect(Desc(6), &WarpMaps::FloorProjection());
+  Frame f(160, 120, 200);
+  Run(6, f);
+  // Horizon 155 of 240 rows: 120 x 155 / 240 = 77.5; from row 73.5 up black.
+  for (int y = 74; y < 120; ++y)
+    for (int x = 0; x < 160; x += 13) ASSERT_EQ(f.At(x, y)[1], 0) << x << "," << y;
+  int lit = 0;
+  for (int x = 0; x < 160; ++x) lit += f.At(x, 5)[1] == 200;
+  EXPECT_GT(lit, 0);
+}
