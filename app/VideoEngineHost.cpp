@@ -5,6 +5,7 @@
 #include "app/AppSeams.h"
 #include "app/Raradado.h"
 #include "app/VideoDeckArrangement.h"
+#include "app/VideoEffectsInstall.h"
 #include "foundation/OVThread.h"
 #include "playback/PlayEngine.h"
 #include "playback/PlayerHost.h"
@@ -69,6 +70,7 @@ class CVideoEngineStage : public IAppEngine {
  public:
   BOOL Start(CRaradaDoApp&, HANDLE readyEvent) override {
     SetVideoEngineHost(&m_host);
+    InstallVideoEffects();
     // Below normal priority: the sound and the GUI go first.
     m_thread = COVJorvoThread::Create(&VideoEngineThreadProc, readyEvent, L"VideoEngine", -1);
     return m_thread != nullptr;

@@ -25,6 +25,7 @@ namespace {
 constexpr double kSamplesPerSecond = 44100.0;
 
 std::atomic<VideoLayerMixer> g_layerMixer{nullptr};
+std::atomic<VideoEffectChain> g_effectChain{nullptr};
 std::atomic<VideoEngineClock> g_clock{nullptr};
 
 std::mutex g_scratchLock;
@@ -56,6 +57,8 @@ constexpr SRatioCommand kRatioCommands[] = {
 }  // namespace
 
 VideoLayerMixer SetVideoLayerMixer(VideoLayerMixer mixer) { return g_layerMixer.exchange(mixer); }
+
+VideoEffectChain SetVideoEffectChain(VideoEffectChain chain) { return g_effectChain.exchange(chain); }
 
 VideoEngineClock SetVideoEngineClock(VideoEngineClock clock) { return g_clock.exchange(clock); }
 
@@ -329,15 +332,22 @@ int CVideoEngine::RenderTrack(int stream, SVideoSlot* slot, int count, int numbe
   return rendered;
 }
 
-int CVideoEngine::ApplyTrackEffects(SVideoSlot* slot, BYTE* pixels, size_t bytes, int, int) {
+int CVideoEngine::ApplyTrackEffects(SVideoSlot* slot, BYTE* pixels, size_t bytes, int width, int height) {
   if (slot == nullptr || pixels == nullptr) return 0;
+  // The chain runs every frame (its envelopes and key events go on while
+  // no key is held); without one a slot that wants effects is refused.
   bool wantsChain = false;
   for (DWORD word : slot->effectKeys) wantsChain = wantsChain || word != 0;
+  int result = wantsChain ? 0 : 1;
+  if (VideoEffectChain chain = g_effectChain.load()) {
+    const int ran = chain(*slot, pixels, bytes, width, height);
+    if (wantsChain) result = ran;
+  }
   if ((slot->flags1 & kVideoSlotFadeByLevel) != 0 && slot->fadeLevel != 65535) {
     const int f = std::clamp(slot->fadeLevel / 256, 0, 255);
     for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<BYTE>((pixels[i] * f) >> 8);
   }
-  return wantsChain ? 0 : 1;
+  return result;
 }
 
 void CVideoEngine::ComputeVideoFrameIndex(int, SVideoSlot* slot, IVideoArrangement* setup) {

@@ -50,6 +50,8 @@ constexpr DWORD kVideoSlotOneFrameState = 0x2;
 constexpr DWORD kVideoSlotLengthPending = 0x4;
 constexpr DWORD kVideoSlotSynchronous = 0x8;
 
+class VidEffParamList;  // the stored effect parameters a slot may carry
+
 // The video record of one slot, as far as the engine renders from it.
 struct SVideoSlot {
   DWORD flags1 = 0;
@@ -60,6 +62,25 @@ struct SVideoSlot {
   static constexpr int kKeyWords = 8;
   DWORD effectKeys[kKeyWords] = {};
   DWORD heldKeys[kKeyWords] = {};
+  // What the effect chain keeps of the slot: the key set and the press (1)
+  // or release (2) event of each of its eight effect keys (the chain
+  // clears the kind once it has read it), the layer id it gives the slot,
+  // the envelope mode (2: the effects' own envelopes), the visual lock and
+  // the slot's stored effect parameters.
+  struct SEffectKeyEvent {
+    DWORD keys[kKeyWords] = {};
+    int delay = 0;
+    int decay = 0;
+    int sustain = 0;
+    int release = 0;
+    int extra = 0;
+    int kind = 0;
+  };
+  SEffectKeyEvent effectEvents[8];
+  int effectLayerId = 0;
+  int envelopeMode = 0;
+  int visualLock = 0;
+  const VidEffParamList* effectParameters = nullptr;
   int effectsBeforeSource = 0;
   int noSource = 0;
   // The two words that send slot 1 of several into buffer B.
@@ -176,6 +197,12 @@ using VideoLayerMixer = void (*)(const SVideoSlot& slot, int number, int count, 
                                  size_t layerBytes, int width, int height);
 // Null: no layer mixer (slots after the first are refused).
 VideoLayerMixer SetVideoLayerMixer(VideoLayerMixer mixer);
+
+// Runs the effect chain of a slot over its pixels (the slot's effect keys
+// held); 1 when it ran.
+using VideoEffectChain = int (*)(SVideoSlot& slot, BYTE* pixels, size_t bytes, int width, int height);
+// Null: no chain (a slot with effect keys is refused after its fade).
+VideoEffectChain SetVideoEffectChain(VideoEffectChain chain);
 
 // Renders a timed message into the frame at (0, 0) in the given style
 // (the 168-byte text-render-options record).

@@ -149,6 +149,7 @@ class VideoComposition : public ::testing::Test {
   void TearDown() override {
     engine.reset();
     SetVideoLayerMixer(nullptr);
+    SetVideoEffectChain(nullptr);
     SetVideoEngineClock(nullptr);
     SetVideoEngineHost(nullptr);
   }
@@ -729,3 +730,35 @@ TEST_F(VideoComposition, SlideRequestsReachThePictureStoreOnceWithTheNextFrame) 
 }
 
 }  // namespace
+
+namespace {
+std::vector<DWORD> g_chainKeys;
+int ChainToGrey(SVideoSlot& slot, BYTE* pixels, size_t bytes, int, int) {
+  g_chainKeys.push_back(slot.effectKeys[1]);
+  std::memset(pixels, 200, bytes);
+  return 1;
+}
+}  // namespace
+
+// The slot's effect keys reach the installed chain, which works on the
+// slot's picture before its fade; without a chain the picture stays.
+TEST_F(VideoComposition, TheEffectChainRunsBeforeTheFade) {
+  SPicture source(kW, kH);
+  FillPattern(source, 4);
+  SVideoSlot& slot = deck.AddAviSlot(1, &source);
+  slot.effectKeys[1] = 0x20;
+  slot.flags1 = kVideoSlotAviFile | kVideoSlotFadeByLevel;
+  slot.fadeLevel = 32768;
+  SVideoFrameRequest request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  EXPECT_EQ(bufferA.At(7, 9)[1], (source.At(7, 9)[1] * 128) >> 8);  // no chain: the picture, faded
+  g_chainKeys.clear();
+  SetVideoEffectChain(&ChainToGrey);
+  engine->RequestRedraw();
+  request = Request();
+  ASSERT_EQ(engine->ComposeFrame(&request), 1);
+  EXPECT_EQ(g_chainKeys, std::vector<DWORD>{0x20u});
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(bufferA.At(x, y)[c], (200 * 128) >> 8) << x << "," << y;
+}

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/outside/JorvoIpl/JorvoIpl.h"
@@ -95,14 +96,20 @@ bool ReadPpm(const std::string& path, Frame& f) {
 }
 
 bool Convert(Frame& input, const std::vector<std::string>& options, Frame& output) {
-  const std::string in = Folder() + "/in.ppm", out = Folder() + "/out.ppm";
+  // Names of this process and call: test cases run side by side.
+  static int calls = 0;
+  const std::string stem = Folder() + "/" + std::to_string(getpid()) + "-" + std::to_string(++calls);
+  const std::string in = stem + "-in.ppm", out = stem + "-out.ppm";
   WritePpm(in, input);
   std::vector<std::string> argv = {"convert", in};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back(out);
   const auto result = sonvera::testing::RunTool(argv);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  return result.exitCode == 0 && ReadPpm(out, output);
+  const bool read = result.exitCode == 0 && ReadPpm(out, output);
+  std::filesystem::remove(in);
+  std::filesystem::remove(out);
+  return read;
 }
 
 double BilinearAt(Frame& f, double sx, double sy, int c) {

@@ -1,0 +1,176 @@
+// The engine's composed frame with the effect chain installed: a held
+// effect key turns the slot's picture (beside ImageMagick's turn of the
+// same picture), a pressed key runs its effect until its release.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "app/VideoEffectsInstall.h"
+#include "video/PackedPicture.h"
+#include "video/VideoComposition.h"
+#include "video/VideoEngine.h"
+#include "video/VideoEngineHost.h"
+#include "visuals/effects/ColorEffects.h"
+#include "visuals/effects/IplEffects.h"
+#include "visuals/effects/tests/TestFrames.h"
+
+namespace {
+
+constexpr int kW = 96, kH = 64;
+
+struct SPicture {
+  BITMAPINFOHEADER* header = nullptr;
+  SPicture() { CreatePackedPicture(&header, kW, kH, 24); }
+  ~SPicture() { ReleasePackedPicture(header); }
+  SPicture(const SPicture&) = delete;
+  SPicture& operator=(const SPicture&) = delete;
+  BYTE* Pixels() const { return PackedPicturePixels(header); }
+  size_t Bytes() const { return static_cast<size_t>((kW * 3 + 3) & ~3) * kH; }
+};
+
+class CArrangement : public IVideoArrangement {
+ public:
+  CArrangement() {
+    kinds[2] = kVideoKind;
+    slot.flags1 = kVideoSlotAviFile;
+    slot.flags2 = kVideoSlotActive;
+  }
+  int GetSlotKind(int n) override { return kinds[n]; }
+  int GetSlotUsed(int n) override { return kinds[n] == kVideoKind ? 1 : 0; }
+  SVideoSlot* GetVideoSlot(int n) override { return n == 2 ? &slot : nullptr; }
+  int64_t GetPlayPosition() override { return 0; }
+  int GetPlayState() override { return 1; }
+  std::wstring GetFilePath() override { return L"C:\\Songs\\effects.arr"; }
+  int GetAviStreamLength(const SVideoSlot*) override { return 100; }
+  const BITMAPINFOHEADER* GetAviFrame(const SVideoSlot*, int) override { return picture->header; }
+  int kinds[kSlots] = {};
+  SVideoSlot slot;
+  SPicture* picture = nullptr;
+};
+
+class CHost : public IVideoEngineHost {
+ public:
+  int GetProfileInt(const wchar_t*, const wchar_t*, int def) override { return def; }
+  void WriteProfileInt(const wchar_t*, const wchar_t*, int) override {}
+  int GetFixedRatioMode() override { return 0; }
+  void SetFixedRatioMode(int) override {}
+  void SetEngine(CVideoEngine*) override {}
+  HWND GetMainWindow() override { return nullptr; }
+  int IsPlaybackHeld() override { return 0; }
+  int HasActivePlaySlot() override { return 1; }
+  int AlwaysShowVisualizer() override { return 0; }
+  int GetActiveDeck() override { return 0; }
+  IVideoArrangement* GetDeckArrangement(int deck) override { return deck == 0 ? arrangement : nullptr; }
+  IVideoArrangement* arrangement = nullptr;
+};
+
+DWORD g_now = 1000;
+DWORD FakeNow() { return g_now; }
+
+VidEffDesc Desc(int key) {
+  VidEffDesc d;
+  d.triggerKeys = VidEffKeySet::Bit(key);
+  return d;
+}
+
+// The composed frame as a test frame (same layout: bottom-up, padded rows).
+effecttest::Frame Copy(const SPicture& picture) {
+  effecttest::Frame f(kW, kH);
+  std::memcpy(f.bytes.data(), picture.Pixels(), f.bytes.size());
+  return f;
+}
+
+class VideoEffectsInstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallVideoEffects();
+    SetVideoEngineHost(&host);
+    SetVideoEngineClock(&FakeNow);
+    host.arrangement = &arrangement;
+    arrangement.picture = &source;
+    effecttest::Frame pattern(kW, kH);
+    effecttest::Pattern(pattern);
+    std::memcpy(source.Pixels(), pattern.bytes.data(), source.Bytes());
+    engine = std::make_unique<CVideoEngine>();
+  }
+  void TearDown() override {
+    engine.reset();
+    SetVideoEngineClock(nullptr);
+    SetVideoEngineHost(nullptr);
+  }
+  void Compose() {
+    SVideoFrameRequest request;
+    request.width = kW;
+    request.height = kH;
+    request.bufferA = bufferA.header;
+    request.bufferB = bufferB.header;
+    engine->RequestRedraw();
+    ASSERT_EQ(engine->ComposeFrame(&request), 1);
+    ASSERT_EQ(request.result, bufferA.header);
+  }
+
+  CHost host;
+  CArrangement arrangement;
+  SPicture source, bufferA, bufferB;
+  std::unique_ptr<CVideoEngine> engine;
+};
+
+}  // namespace
+
+TEST_F(VideoEffectsInstall, HeldKeyTurnsTheComposedFrame) {
+  CRotate turn(Desc(37), 3);  // 60 degrees
+  effecttest::Frame original = Copy(source), expected(kW, kH);
+  ASSERT_TRUE(effecttest::Convert(original, {"-virtual-pixel", "black", "-filter", "point", "-interpolate",
+                                             "bilinear", "-distort", "SRT", "48.5,31.5 1 -60"},
+                                  expected));
+  arrangement.slot.effectKeys[1] = 0x20;  // key 37
+  Compose();
+  effecttest::Frame composed = Copy(bufferA);
+  int compared = 0, off = 0, black = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const double dx = x - 48.0, dy = y - 32.0, c = 0.5, s = std::sqrt(3.0) / 2;
+      const double sx = 48.0 + c * dx + s * dy, sy = 32.0 - s * dx + c * dy;
+      if (sx < -1 || sy < -1 || sx > kW || sy > kH) {
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(composed.At(x, y)[k], 0) << x << "," << y;
+        ++black;
+      } else if (sx > 1.5 && sy > 1.5 && sx < kW - 1.5 && sy < kH - 1.5) {
+        for (int k = 0; k < 3; ++k) off += std::abs(composed.At(x, y)[k] - expected.At(x, y)[k]) > 3;
+        ++compared;
+      }
+    }
+  EXPECT_GT(black, 500);
+  EXPECT_GT(compared, 3000);
+  EXPECT_LE(off, compared * 3 / 100);
+  // Released: the picture as it is.
+  arrangement.slot.effectKeys[1] = 0;
+  Compose();
+  EXPECT_EQ(std::memcmp(bufferA.Pixels(), source.Pixels(), source.Bytes()), 0);
+}
+
+TEST_F(VideoEffectsInstall, PressedKeyRunsUntilItsRelease) {
+  CFarbKanal green(Desc(40), 2);
+  SVideoSlot& slot = arrangement.slot;
+  slot.effectEvents[0].keys[1] = 0x100;  // key 40
+  slot.effectEvents[0].sustain = 255;
+  slot.effectEvents[0].kind = 1;
+  for (int frame = 0; frame < 3; ++frame) {
+    Compose();
+    g_now += 40;
+    EXPECT_EQ(slot.effectEvents[0].kind, 0);  // consumed on the first frame
+    EXPECT_NE(slot.effectLayerId, 0);
+    const BYTE* p = bufferA.Pixels();
+    const BYTE* s = source.Pixels();
+    for (int x = 0; x < kW; ++x) {
+      ASSERT_EQ(p[3 * x], 0) << frame;
+      ASSERT_EQ(p[3 * x + 1], s[3 * x + 1]) << frame;
+      ASSERT_EQ(p[3 * x + 2], 0) << frame;
+    }
+  }
+  slot.effectEvents[0].kind = 2;
+  Compose();
+  EXPECT_EQ(std::memcmp(bufferA.Pixels(), source.Pixels(), source.Bytes()), 0);
+}
