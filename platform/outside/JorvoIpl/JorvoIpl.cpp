@@ -431,3 +431,66 @@ void iplDilate(IplImage* src, IplImage* dst, int nIterations) {
 
 void iplSetUseSSE2(int on) { g_useSSE2.store(on != 0 && __builtin_cpu_supports("sse2") ? 1 : 0); }
 int iplGetUseSSE2() { return g_useSSE2.load(); }
+
+namespace {
+struct Rect {
+  int x, y, width, height;
+};
+Rect RegionOf(const IplImage* image) {
+  Rect r{0, 0, image->width, image->height};
+  if (image->roi != nullptr) {
+    const int x0 = std::clamp(image->roi->xOffset, 0, image->width);
+    const int y0 = std::clamp(image->roi->yOffset, 0, image->height);
+    r = {x0, y0, std::clamp(image->roi->width, 0, image->width - x0), std::clamp(image->roi->height, 0, image->height - y0)};
+  }
+  return r;
+}
+}  // namespace
+
+void iplResize(IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst, int ySrc, int interpolate) {
+  if (!IsFrame(src) || !IsFrame(dst) || src->nChannels != dst->nChannels || xDst <= 0 || xSrc <= 0 || yDst <= 0 ||
+      ySrc <= 0 || src->imageData == dst->imageData)
+    return;
+  const Rect from = RegionOf(src), to = RegionOf(dst);
+  if (from.width <= 0 || from.height <= 0) return;
+  const double fx = static_cast<double>(xSrc) / xDst, fy = static_cast<double>(ySrc) / yDst;
+  const int width = std::min<long long>(to.width, static_cast<long long>(from.width) * xDst / xSrc);
+  const int height = std::min<long long>(to.height, static_cast<long long>(from.height) * yDst / ySrc);
+  const int ch = dst->nChannels;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = Row(dst, to.y + y) + to.x * ch;
+    for (int x = 0; x < width; ++x, out += ch) {
+      double sx = (x + 0.5) * fx - 0.5, sy = (y + 0.5) * fy - 0.5;
+      if (interpolate == IPL_INTER_NN) {
+        const int ix = std::clamp(static_cast<int>((x + 0.5) * fx), 0, from.width - 1);
+        const int iy = std::clamp(static_cast<int>((y + 0.5) * fy), 0, from.height - 1);
+        std::memcpy(out, Row(src, from.y + iy) + (from.x + ix) * ch, static_cast<size_t>(ch));
+        continue;
+      }
+      sx = std::clamp(sx, 0.0, static_cast<double>(from.width - 1));
+      sy = std::clamp(sy, 0.0, static_cast<double>(from.height - 1));
+      const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+      const int x1 = std::min(x0 + 1, from.width - 1), y1 = std::min(y0 + 1, from.height - 1);
+      const double tx = sx - x0, ty = sy - y0;
+      const uint8_t* r0 = Row(src, from.y + y0) + from.x * ch;
+      const uint8_t* r1 = Row(src, from.y + y1) + from.x * ch;
+      for (int c = 0; c < ch; ++c) {
+        const double top = r0[x0 * ch + c] + (r0[x1 * ch + c] - r0[x0 * ch + c]) * tx;
+        const double bottom = r1[x0 * ch + c] + (r1[x1 * ch + c] - r1[x0 * ch + c]) * tx;
+        out[c] = Saturate(std::lround(top + (bottom - top) * ty));
+      }
+    }
+  }
+}
+
+IplImage* iplTranslateDIB(BITMAPINFOHEADER* dib, BOOL* cloneData) {
+  if (cloneData != nullptr) *cloneData = 0;
+  if (dib == nullptr || dib->biBitCount != 24 || dib->biCompression != 0 || dib->biWidth <= 0 || dib->biHeight == 0)
+    return nullptr;
+  const int height = dib->biHeight < 0 ? -dib->biHeight : dib->biHeight;
+  IplImage* image = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
+                                         dib->biHeight < 0 ? IPL_ORIGIN_TL : IPL_ORIGIN_BL, IPL_ALIGN_4BYTES,
+                                         dib->biWidth, height, nullptr, nullptr, nullptr, nullptr);
+  if (image != nullptr) image->imageData = reinterpret_cast<char*>(dib) + dib->biSize;
+  return image;
+}

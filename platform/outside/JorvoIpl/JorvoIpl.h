@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/gdi/GdiTypes.h"
+
 constexpr int IPL_DEPTH_8U = 8;
 constexpr int IPL_DEPTH_32F = 32;
 constexpr int IPL_DATA_ORDER_PIXEL = 0;
@@ -138,6 +140,15 @@ void iplFixedFilter(IplImage* src, IplImage* dst, int filter);
 // 3 x 3 minimum (erode) or maximum (dilate) per channel, nIterations times.
 void iplErode(IplImage* src, IplImage* dst, int nIterations);
 void iplDilate(IplImage* src, IplImage* dst, int nIterations);
+
+// dst = src scaled by xDst / xSrc across and yDst / ySrc down, from the
+// source's region of interest (or all of it) into the destination's,
+// clipped to it; pixel centres aligned. IPL_INTER_NN or IPL_INTER_LINEAR.
+void iplResize(IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst, int ySrc, int interpolate);
+// A colour frame header over a 24-bit DIB's own bits (bottom-left origin,
+// or top-left for a negative height); *cloneData is set to 0 (nothing is
+// copied). Null for other depths or a compressed DIB.
+IplImage* iplTranslateDIB(BITMAPINFOHEADER* dib, BOOL* cloneData);
 
 // The remap's two code paths: SSE2 (float weights) where the processor has
 // it, else bytes (8.8 fixed-point weights). The caller narrows the choice

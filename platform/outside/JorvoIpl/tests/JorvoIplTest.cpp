@@ -21,7 +21,8 @@ namespace {
 struct Frame {
   int width, height, stride;
   std::vector<uint8_t> bytes;
-  Frame(int w, int h) : width(w), height(h), stride((w * 3 + 3) & ~3), bytes(size_t(stride) * h, 0) {}
+  Frame(int w, int h, uint8_t fill = 0)
+      : width(w), height(h), stride((w * 3 + 3) & ~3), bytes(size_t(stride) * h, fill) {}
   uint8_t* At(int x, int y) { return bytes.data() + size_t(y) * stride + x * 3; }
 };
 
@@ -322,4 +323,78 @@ TEST(JorvoIpl, ConvolutionAndBlurFollowTheirSums) {
     for (int i = 0; i <= 1; ++i) inner += at(i, 5 + j, 0);
   EXPECT_EQ(work.At(0, 5)[0], (inner + 4) / 9);
   iplDeallocate(image, IPL_IMAGE_HEADER);
+}
+
+// Twice the size, bilinear with pixel centres aligned, beside ImageMagick's
+// triangle-filter resize; three times nearest neighbour beside its point
+// filter.
+TEST(JorvoIpl, ResizeMatchesImageMagick) {
+  struct Case {
+    int interpolate, factor;
+    std::vector<std::string> options;
+    int tolerance;
+  } cases[] = {{IPL_INTER_LINEAR, 2, {"-filter", "Triangle", "-resize", "200%"}, 1},
+               {IPL_INTER_NN, 3, {"-filter", "Point", "-resize", "300%"}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.factor);
+    Frame src(33, 21), expected(33 * c.factor, 21 * c.factor), dst(33 * c.factor, 21 * c.factor);
+    Randomise(src, 30 + c.factor);
+    ASSERT_TRUE(Convert(src, c.options, expected));
+    IplImage* from = Header(src);
+    IplImage* to = Header(dst);
+    iplResize(from, to, c.factor, 1, c.factor, 1, c.interpolate);
+    int worst = 0;
+    for (int y = 0; y < dst.height; ++y)
+      for (int x = 0; x < dst.width; ++x)
+        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(dst.At(x, y)[k] - expected.At(x, y)[k]));
+    EXPECT_LE(worst, c.tolerance);
+    iplDeallocate(from, IPL_IMAGE_HEADER);
+    iplDeallocate(to, IPL_IMAGE_HEADER);
+  }
+}
+
+// From the source's region into the destination's: nothing outside it is
+// written, a region larger than the scaled picture keeps its remainder.
+TEST(JorvoIpl, ResizeKeepsToTheRegions) {
+  Frame src(20, 10), dst(30, 30, 0);
+  Randomise(src, 40);
+  std::fill(dst.bytes.begin(), dst.bytes.end(), 9);
+  IplImage* from = Header(src);
+  IplImage* to = Header(dst);
+  from->roi = iplCreateROI(0, 4, 2, 5, 5);
+  to->roi = iplCreateROI(0, 10, 3, 12, 12);
+  iplResize(from, to, 2, 1, 2, 1, IPL_INTER_NN);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const bool inside = x >= 10 && x < 20 && y >= 3 && y < 13;
+      if (inside) {
+        ASSERT_EQ(std::memcmp(dst.At(x, y), src.At(4 + (x - 10) / 2, 2 + (y - 3) / 2), 3), 0) << x << "," << y;
+      } else {
+        ASSERT_EQ(dst.At(x, y)[0], 9) << x << "," << y;
+      }
+    }
+  iplDeallocate(from, IPL_IMAGE_HEADER | IPL_IMAGE_ROI);
+  iplDeallocate(to, IPL_IMAGE_HEADER | IPL_IMAGE_ROI);
+}
+
+TEST(JorvoIpl, TranslateDibLaysAHeaderOverTheBits) {
+  std::vector<uint8_t> block(sizeof(BITMAPINFOHEADER) + 16 * 3, 0);
+  auto* dib = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
+  dib->biSize = sizeof(BITMAPINFOHEADER);
+  dib->biWidth = 5;
+  dib->biHeight = -3;
+  dib->biPlanes = 1;
+  dib->biBitCount = 24;
+  BOOL cloned = 1;
+  IplImage* image = iplTranslateDIB(dib, &cloned);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(cloned, 0);
+  EXPECT_EQ(image->origin, IPL_ORIGIN_TL);
+  EXPECT_EQ(image->height, 3);
+  EXPECT_EQ(image->widthStep, 16);
+  EXPECT_EQ(image->imageData, reinterpret_cast<char*>(block.data()) + sizeof(BITMAPINFOHEADER));
+  iplDeallocate(image, IPL_IMAGE_HEADER);
+  EXPECT_EQ(dib->biWidth, 5);  // the DIB stays
+  dib->biBitCount = 32;
+  EXPECT_EQ(iplTranslateDIB(dib, &cloned), nullptr);
 }
