@@ -9,6 +9,7 @@
 
 #include "video/VideoComposition.h"
 #include "visuals/effects/IplEffects.h"
+#include "visuals/effects/StrobeEffects.h"
 #include "visuals/effects/VidEffChain.h"
 
 namespace {
@@ -34,9 +35,11 @@ int RunSlotEffects(SVideoSlot& slot, BYTE* pixels, size_t bytes, int width, int 
   layer.parameters = slot.effectParameters;
   layer.pictureRect = {slot.destination.left, slot.destination.top, slot.destination.right,
                        slot.destination.bottom};
+  layer.noSource = slot.noSource;
   VideoEffectsChain().Process(Keys(slot.effectKeys), pixels, static_cast<int>(bytes), width, height, nullptr,
                               &layer);
   slot.effectLayerId = layer.layerId;
+  slot.noSource = layer.noSource;  // the stroboscopes hold the next frame's source
   for (int k = 0; k < 8; ++k) slot.effectEvents[k].kind = layer.events[k].kind;
   return 1;
 }
@@ -52,6 +55,7 @@ void InstallVideoEffects() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (VidEffIplGroup() == nullptr) VidEffIplGroup() = new CVidGroupIpl;
+    if (VidEffStroboscopeGroup() == nullptr) VidEffStroboscopeGroup() = new CStroboscopEffectGroup;
     VideoEffectsChain();
     SetVideoEffectChain(&RunSlotEffects);
   });

@@ -4,7 +4,9 @@
 
 class CVidEffChain;
 
-// Installs the chain (and the image-library group its effects need) once.
+// Installs the chain (and the image-library and stroboscope groups its
+// effects need) once. No tempo reaches the stroboscopes yet: they draw
+// every frame until the player's arrangement tempo is handed to them.
 void InstallVideoEffects();
 // The process-wide chain the engine's slots run through.
 CVidEffChain& VideoEffectsChain();

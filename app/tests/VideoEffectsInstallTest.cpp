@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/VideoEffectsInstall.h"
 #include "video/PackedPicture.h"
@@ -15,6 +16,7 @@
 #include "video/VideoEngineHost.h"
 #include "visuals/effects/ColorEffects.h"
 #include "visuals/effects/IplEffects.h"
+#include "visuals/effects/StrobeEffects.h"
 #include "visuals/effects/tests/TestFrames.h"
 
 namespace {
@@ -173,4 +175,25 @@ TEST_F(VideoEffectsInstall, PressedKeyRunsUntilItsRelease) {
   slot.effectEvents[0].kind = 2;
   Compose();
   EXPECT_EQ(std::memcmp(bufferA.Pixels(), source.Pixels(), source.Bytes()), 0);
+}
+
+// A strobe effect that runs holds the layer's source on the next frame:
+// the composed frame keeps the picture it had, though the slot's picture
+// changed; the frame after the key's release shows the new picture.
+TEST_F(VideoEffectsInstall, StrobeHoldsTheSourceForTheNextFrame) {
+  CMarkerStrob marker(Desc(45));
+  SVideoSlot& slot = arrangement.slot;
+  slot.effectKeys[1] = 1u << 13;  // key 45
+  Compose();
+  std::vector<BYTE> first(bufferA.Pixels(), bufferA.Pixels() + source.Bytes());
+  EXPECT_EQ(std::memcmp(first.data(), source.Pixels(), source.Bytes()), 0);
+  EXPECT_EQ(slot.noSource, 1);
+  std::memset(source.Pixels(), 77, source.Bytes());  // the slot's next picture
+  Compose();
+  EXPECT_EQ(std::memcmp(bufferA.Pixels(), first.data(), first.size()), 0) << "the held frame";
+  slot.effectKeys[1] = 0;
+  Compose();  // still held from the last frame; the flag goes back now
+  EXPECT_EQ(slot.noSource, 0);
+  Compose();
+  EXPECT_EQ(bufferA.Pixels()[100], 77);
 }

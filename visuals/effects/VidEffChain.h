@@ -23,7 +23,8 @@ struct VidEffKeyEvent {
 };
 
 // What the chain reads and writes of a layer (the video record of an
-// arrangement slot).
+// arrangement slot). The layer the effects' key actions and the groups are
+// handed is this record.
 constexpr uint32_t kVidEffLayerVisualiser = 0x400;
 constexpr uint32_t kVidEffLayerAviFile = 0x800;
 struct VidEffLayer {
@@ -35,6 +36,7 @@ struct VidEffLayer {
   int32_t visualLock = 0;
   const VidEffParamList* parameters = nullptr;
   VidEffArea pictureRect;  // the picture inside the frame
+  int32_t noSource = 0;    // set: the engine draws no new source picture into the layer
 };
 
 // One running effect of a slot.
