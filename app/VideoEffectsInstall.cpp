@@ -44,6 +44,15 @@ int RunSlotEffects(SVideoSlot& slot, BYTE* pixels, size_t bytes, int width, int 
   return 1;
 }
 
+// The picture corrections and exports: the effects of the keys at once,
+// at full strength; the caller's code is the layer id the effects see.
+int ApplyEffectsDirect(const DWORD* keys, BYTE* pixels, int bytes, int width, int height, int code,
+                       const VidEffParamList* parameters) {
+  if (keys == nullptr || pixels == nullptr || bytes <= 0 || width <= 0 || height <= 0) return 0;
+  VideoEffectsChain().ApplyDirect(Keys(keys), pixels, bytes, width, height, code, nullptr, parameters);
+  return 1;
+}
+
 }  // namespace
 
 CVidEffChain& VideoEffectsChain() {
@@ -58,5 +67,6 @@ void InstallVideoEffects() {
     if (VidEffStroboscopeGroup() == nullptr) VidEffStroboscopeGroup() = new CStroboscopEffectGroup;
     VideoEffectsChain();
     SetVideoEffectChain(&RunSlotEffects);
+    SetVideoEffectDirect(&ApplyEffectsDirect);
   });
 }

@@ -26,6 +26,7 @@ constexpr double kSamplesPerSecond = 44100.0;
 
 std::atomic<VideoLayerMixer> g_layerMixer{nullptr};
 std::atomic<VideoEffectChain> g_effectChain{nullptr};
+std::atomic<VideoEffectDirect> g_effectDirect{nullptr};
 std::atomic<VideoEngineClock> g_clock{nullptr};
 
 std::mutex g_scratchLock;
@@ -59,6 +60,15 @@ constexpr SRatioCommand kRatioCommands[] = {
 VideoLayerMixer SetVideoLayerMixer(VideoLayerMixer mixer) { return g_layerMixer.exchange(mixer); }
 
 VideoEffectChain SetVideoEffectChain(VideoEffectChain chain) { return g_effectChain.exchange(chain); }
+
+VideoEffectDirect SetVideoEffectDirect(VideoEffectDirect apply) { return g_effectDirect.exchange(apply); }
+
+int CVideoEngine::ApplyEffectChain(const DWORD* keys, BYTE* pixels, int bytes, int width, int height, int code,
+                                   const VidEffParamList* parameters) {
+  if (keys == nullptr || pixels == nullptr || bytes <= 0 || width <= 0 || height <= 0) return 0;
+  VideoEffectDirect apply = g_effectDirect.load();
+  return apply != nullptr ? apply(keys, pixels, bytes, width, height, code, parameters) : 0;
+}
 
 VideoEngineClock SetVideoEngineClock(VideoEngineClock clock) { return g_clock.exchange(clock); }
 

@@ -203,6 +203,12 @@ VideoLayerMixer SetVideoLayerMixer(VideoLayerMixer mixer);
 using VideoEffectChain = int (*)(SVideoSlot& slot, BYTE* pixels, size_t bytes, int width, int height);
 // Null: no chain (a slot with effect keys is refused after its fade).
 VideoEffectChain SetVideoEffectChain(VideoEffectChain chain);
+// Applies the effects of a key set (eight words) at full strength to a
+// picture of the picture corrections and exports; 1 when it ran.
+using VideoEffectDirect = int (*)(const DWORD* keys, BYTE* pixels, int bytes, int width, int height, int code,
+                                  const VidEffParamList* parameters);
+// Null: none (the engine's ApplyEffectChain answers 0).
+VideoEffectDirect SetVideoEffectDirect(VideoEffectDirect apply);
 
 // Renders a timed message into the frame at (0, 0) in the given style
 // (the 168-byte text-render-options record).

@@ -65,16 +65,20 @@ class CVideoEngine {
   // slot of several while no layer mixer is installed.
   int RenderTrack(int stream, SVideoSlot* slot, int count, int number, BITMAPINFOHEADER* bufferA,
                   BITMAPINFOHEADER* bufferB, int width, int height, int render, IVideoArrangement* setup);
-  // The slot's fade by level. 0 when the slot asks for effects of its chain,
-  // which this engine does not run yet (the fade is applied all the same).
+  // The slot's effect chain (see SetVideoEffectChain), then its fade by
+  // level. 0 when the slot asks for effects and no chain is installed (the
+  // fade is applied all the same).
   int ApplyTrackEffects(SVideoSlot* slot, BYTE* pixels, size_t bytes, int width, int height);
   void ComputeVideoFrameIndex(int stream, SVideoSlot* slot, IVideoArrangement* setup);
   int RenderDirectShowTrack(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup);
   int RenderAviTrack(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup);
   int OpenTrackSource(SVideoSlot* slot, const std::wstring& path);
   void CloseTrackSource(SVideoSlot* slot);
-  // The effect chain is not part of the engine yet: refused (0).
-  int ApplyEffectChain() { return 0; }
+  // The effects of a key set (eight words) at full strength on a picture,
+  // with stored parameters (may be null); `code` tells the caller. 0 when
+  // no effects are installed (see SetVideoEffectDirect).
+  int ApplyEffectChain(const DWORD* keys, BYTE* pixels, int bytes, int width, int height, int code,
+                       const VidEffParamList* parameters);
   int SetFixedRatioByCommand(UINT command);
   void GetSourceSize(int* width, int* height);
   void GetNativeSourceSize(int* width, int* height);

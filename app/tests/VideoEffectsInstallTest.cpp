@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -196,4 +197,33 @@ TEST_F(VideoEffectsInstall, StrobeHoldsTheSourceForTheNextFrame) {
   EXPECT_EQ(slot.noSource, 0);
   Compose();
   EXPECT_EQ(bufferA.Pixels()[100], 77);
+}
+
+// The engine's effects for pictures: the effects of a key set at full
+// strength with the stored parameters; refused without the installation.
+TEST_F(VideoEffectsInstall, PicturesTakeTheEffectsOfAKeySet) {
+  CGammaCorrect gamma(Desc(50), 0);  // switchable: strength, position, width, partial range
+  CFarbKanal red(Desc(51), 0);
+  CColorEnh brighten(Desc(52), 40);
+  std::vector<BYTE> pixels(source.Pixels(), source.Pixels() + source.Bytes());
+  std::vector<BYTE> expected = pixels;
+  DWORD keys[8] = {};
+  keys[1] = (1u << 18) | (1u << 19) | (1u << 20);  // keys 50, 51 and 52
+  VidEffParamList parameters;
+  VidEffParam strength;
+  strength.keys = VidEffKeySet::Bit(50);
+  strength.id = 0;
+  strength.SetInt(-12000);
+  parameters.Add(strength);
+  ASSERT_EQ(engine->ApplyEffectChain(keys, pixels.data(), int(pixels.size()), kW, kH, 5155, &parameters), 1);
+  // Newest registration first: the brightening, the channel filter, the curve.
+  for (BYTE& b : expected) b = static_cast<BYTE>(std::min(255, b + 40));
+  for (size_t i = 0; i + 2 < expected.size(); i += 3) expected[i] = expected[i + 1] = 0;
+  CColorCorrector corrector;
+  corrector.SetMode(2, -12000, 0, 0);
+  corrector.ApplyCurve(CColorCorrector::eAllBytes, expected.data(), kW, kH, (kW * 3 + 3) & ~3);
+  EXPECT_EQ(pixels, expected);
+  const VideoEffectDirect installed = SetVideoEffectDirect(nullptr);
+  EXPECT_EQ(engine->ApplyEffectChain(keys, pixels.data(), int(pixels.size()), kW, kH, 5155, nullptr), 0);
+  SetVideoEffectDirect(installed);
 }
