@@ -13,7 +13,9 @@
 #include "media/FileInfo.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/win32/user/Messages.h"
+#include "online/transfer/WebSettings.h"
 #include "webradio/StationManager.h"
+#include "webradio/StationSending.h"
 #include "webradio/WebRadioExplorerListbox.h"
 #include "webradio/WebradioServices.h"
 
@@ -43,6 +45,9 @@ const wchar_t* const kNoWebAddress =
 const wchar_t* const kStationFileFilter =
     L"Orvel Station-Dateien (*.msf)|*.msf|XML-Dateien (*.xml)|*.xml||Alle Dateien (*.*)|*.*||";
 const wchar_t* const kStationFileFilter2 = L"Orvel Senderdateien (*.msf)|*.msf||Alle Dateien (*.*)|*.*||";
+const wchar_t* const kNoStationToSend = L"Es wurde keine Station zum Upload ausgew\u00e4hlt!";
+const wchar_t* const kStationNotSent = L"Die Station konnte nicht gesendet werden!";
+const wchar_t* const kStationSent = L"Die Station wurde erfolgreich gesendet!";
 const wchar_t* const kStationListUnreadable = L"Die Senderliste konnte nicht gelesen werden.";
 const wchar_t* const kStationListUnwritable = L"Die Senderliste konnte nicht gespeichert werden.";
 
@@ -148,6 +153,8 @@ bool CMainWindowWebradio::Run(UINT command) {
       CJorvoMain::GetInstance()->StopPlayingSetups();
       return true;
     case kCmdSendStation:
+      SendStation();
+      return true;
     case kCmdStationFilter:
     case kCmdStationProperties:
     case kCmdWebradioOptions:
@@ -290,6 +297,29 @@ void CMainWindowWebradio::OpenStationWebPage() {
   }
   if (WebradioMessage(kForeignPages, 0x20000041) != IDOK) return;
   if (g_opener.load()(station.webPage.c_str())) ++g_crmWEBRADIO_VisitWWW;
+}
+
+void CMainWindowWebradio::SendStation() {
+  CWebRadioExplorerListbox* list = Stations();
+  if (list == nullptr) return;
+  CWebRadioExplorerListboxItem* row = list->GetFocusedEntry();
+  if (!IsStation(row)) {
+    WebradioMessage(kNoStationToSend, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  // The station service's address; the mail that follows a failed query
+  // goes to the mailbox and server of the settings (none by default).
+  const std::wstring address = GetWebSetting(L"WEB", L"EmailRadioStationTo", L"", 3);
+  if (address.empty()) {
+    WebradioMessage(kStationNotSent, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  const CRadioDef station = row->GetDefinition();
+  CHttpSendStation sender;
+  if (sender.SendStation(&station, address))
+    WebradioMessage(kStationSent, MB_OK | MB_ICONINFORMATION);
+  else
+    WebradioMessage(kStationNotSent, MB_OK | MB_ICONWARNING);
 }
 
 void CMainWindowWebradio::StationListFile(UINT command) {

@@ -62,6 +62,8 @@ class CMainWindowWebradio {
   void NewTimerRecording();
   void DeleteStations();
   void OpenStationWebPage();
+  // Proposes the focused station to the station service (else by mail).
+  void SendStation();
   void StationListFile(UINT command);
   void JobStation(bool listen);
 

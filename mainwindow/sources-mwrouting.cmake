@@ -4,6 +4,6 @@
 list(APPEND mainwindow_sources MainWindowRouting.cpp MainWindowFileChanges.cpp MainWindowTransport.cpp MainSplitterFrame.cpp
   MainWindowSkinServices.cpp MainWindowWebradio.cpp)
 list(APPEND mainwindow_link_deps database media webradio)
-list(APPEND mainwindow_tests tests/MainWindowWebradioTest.cpp)
+list(APPEND mainwindow_tests tests/MainWindowWebradioTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../online/mail/tests/MailSinks.cpp)
 # The end of the CD-writing program (sync message 505) releases the burn manager's hold.
 list(APPEND mainwindow_link_deps disc_burn)

@@ -20,6 +20,8 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Messages.h"
 #include "appgui/SkinImages.h"
+#include "online/mail/tests/MailSinks.h"
+#include "online/transfer/WebSettings.h"
 #include "webradio/StationManager.h"
 #include "webradio/WebRadioExplorerListbox.h"
 #include "webradio/WebradioServices.h"
@@ -278,6 +280,61 @@ TEST_F(MainWindowWebradioTest, ADoubleClickedStationPlaysInDeckZeroAndAFolderDoe
   EXPECT_EQ(playback.loads.size(), 1u);
   EXPECT_FALSE(Commands().PlayFocusedStation());
   main->ConnectPlayback(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring g_serviceAddress, g_mailbox, g_mailServer;
+std::wstring SendingConfig(const wchar_t* section, const wchar_t* key, const wchar_t* def) {
+  if (std::wstring(section) != L"WEB") return def;
+  if (std::wstring(key) == L"EmailRadioStationTo") return g_serviceAddress;
+  if (std::wstring(key) == L"StationMailAddress") return g_mailbox;
+  if (std::wstring(key) == L"StationMailServer") return g_mailServer;
+  return def;
+}
+
+// Proposing the focused station: without the service's address nothing is
+// sent; when the service cannot be reached the proposal goes as a mail to
+// the mailbox through the mail server of the settings.
+TEST_F(MainWindowWebradioTest, ProposingAStationMailsItWhenTheServiceFails) {
+  mailtest::CScriptedServer mailServer({"220 ok\r\n"}, [](const std::string& line) -> mailtest::Reply {
+    if (line == "DATA") return {"354 go\r\n"};
+    if (line == "QUIT") return {"221 bye\r\n"};
+    return {"250 ok\r\n"};
+  });
+  WebSettingSources sources;
+  sources.config = &SendingConfig;
+  SetWebSettingSources(sources);
+  g_mailbox = L"stations@sink.test";
+  g_mailServer = L"127.0.0.1:" + std::to_wstring(mailServer.Port());
+  g_serviceAddress.clear();
+
+  Focus(L"{20000000-0000-0000-0000-000000000002}");
+  EXPECT_TRUE(Commands().Run(kCmdSendStation));
+  // No service address: not sent, and no mail either.
+  g_serviceAddress = L"http://127.0.0.1:1/propose";
+  EXPECT_TRUE(Commands().Run(kCmdSendStation));
+  SetWebSettingSources(WebSettingSources());
+
+  EXPECT_EQ(g_messages, (std::vector<std::wstring>{L"Die Station konnte nicht gesendet werden!",
+                                                   L"Die Station wurde erfolgreich gesendet!"}));
+  const std::vector<std::string> lines = mailServer.Received();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[1], "MAIL From: <stations@sink.test>");
+  EXPECT_EQ(lines[2], "RCPT TO: <stations@sink.test>");
+  const std::string data = mailServer.Data();
+  EXPECT_NE(data.find("Subject: =?utf-8?Q?NewStation?=\r\n"), std::string::npos) << data;
+  EXPECT_NE(data.find("Titel:Mit Seite\r\nTyp:1\r\nWebsite:https://b.example/home\r\nURL:http://b.example/s\r\n"),
+            std::string::npos)
+      << data;
+}
+
+TEST_F(MainWindowWebradioTest, ProposingNeedsAFocusedStation) {
+  EXPECT_TRUE(Commands().Run(kCmdSendStation));
+  EXPECT_TRUE(Commands(false).Run(kCmdSendStation));
+  EXPECT_EQ(g_messages, std::vector<std::wstring>{L"Es wurde keine Station zum Upload ausgew\u00e4hlt!"});
 }
 
 }  // namespace
