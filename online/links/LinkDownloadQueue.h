@@ -1,0 +1,121 @@
+#pragma once
+// CLinkDownloadQueue: downloads what web links point to, one after another,
+// into folders the user chooses. Requests, cancellations and batches come
+// from the GUI thread and return at once; the queue's worker starts each
+// download, whose HTTP transfer (COrvelHttpTransfer) runs on a thread of
+// its own and reports progress and its end. Listeners hear a download's
+// start, progress and end.
+//
+// Links are told apart by their identity (their GUID; a link without one
+// by its address, case aside). A link asks for its folder when its
+// ask-for-folder flag (m_flag) is set or it has no download location; the
+// folder chooser runs on the GUI thread (the owner's Folders.choose takes it
+// there) while the worker waits. The file is the link's title made one
+// file-name component (the address's last step when the title gives none);
+// an existing file of that name is kept and the download takes
+// "name (2)", "name (3)", ... instead.
+//
+// A transfer that fails (no web address, an error answer, a broken
+// connection) ends as cancelled with no path, like one the user cancelled:
+// only a file that arrived whole is reported with its path. A cancellation
+// of a link that is still waiting takes it out of the queue.
+//
+// Listeners are called under the listeners' lock (so one that was removed
+// is never called again) and never under the queue's lock: they may call
+// the queue's requests, but not add or remove listeners. Lock order: the
+// listeners' lock before the queue's.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "online/WebLink.h"
+
+class ILinkDownloadListener {
+ public:
+  virtual void OnDownloadStarted(const CWebBrowserLink& link) = 0;
+  // percent: received * 100 / total (0 while the total is not known).
+  virtual void OnDownloadProgress(const CWebBrowserLink& link, float percent, int64_t received, int64_t total) = 0;
+  // path: the downloaded file, empty unless it arrived whole.
+  virtual void OnDownloadEnded(const CWebBrowserLink& link, bool cancelled, const std::wstring& path) = 0;
+  // The folder dialog of a single download was closed without a choice.
+  virtual void OnDownloadGivenUp(const CWebBrowserLink&) {}
+
+ protected:
+  ~ILinkDownloadListener() = default;
+};
+
+class CLinkDownloadQueue {
+ public:
+  // Where the folders come from.
+  struct Folders {
+    // The folder dialog with the initial folder; true and the folder on OK.
+    // Called on the worker for single downloads and on the caller's thread
+    // for batches.
+    std::function<bool(const std::wstring& initial, std::wstring& chosen)> choose;
+    // "LastDownloadDir" (read and written) and the user's music folder.
+    std::function<std::wstring()> lastFolder;
+    std::function<void(const std::wstring&)> setLastFolder;
+    std::function<std::wstring()> musicFolder;
+  };
+
+  explicit CLinkDownloadQueue(Folders folders);
+  // Stops the worker, then aborts and forgets running downloads (no end is
+  // reported for them).
+  ~CLinkDownloadQueue();
+  CLinkDownloadQueue(const CLinkDownloadQueue&) = delete;
+  CLinkDownloadQueue& operator=(const CLinkDownloadQueue&) = delete;
+
+  void AddListener(ILinkDownloadListener* listener);
+  void RemoveListener(ILinkDownloadListener* listener);
+
+  // Queues a copy unless a request of the same identity is waiting.
+  void RequestDownload(const CWebBrowserLink& link);
+  // Stops the link's download, or takes it out of the queue; ends as
+  // cancelled in any case (with no path when nothing was running).
+  void RequestCancel(const CWebBrowserLink& link);
+  // Waiting or running: cancels it and answers false; else requests it and
+  // answers true.
+  bool ToggleDownload(const CWebBrowserLink& link);
+  // One folder dialog for all; the links not waiting already are queued
+  // with the folder shown, whatever the user chose.
+  void DownloadAll(const std::vector<CWebBrowserLink>& links);
+
+  // Waiting and running downloads (tests and the status display).
+  size_t GetWaitingCount();
+  bool IsActive(const CWebBrowserLink& link);
+
+  // The file name a link downloads to in a folder (before the " (n)" of an
+  // existing file).
+  static std::wstring FileNameFor(const CWebBrowserLink& link);
+
+ private:
+  struct CActive;
+  static bool SameLink(const CWebBrowserLink& a, const CWebBrowserLink& b);
+  static bool Contains(const std::deque<CWebBrowserLink>& links, const CWebBrowserLink& link);
+  void Run();
+  void StartNext(const CWebBrowserLink& request);
+  void End(const CWebBrowserLink& link, bool cancel);
+  void Transfer(CActive* active);
+  std::wstring DefaultFolder();
+  template <class F>
+  void Tell(F&& call);
+
+  Folders m_folders;
+  std::mutex m_lock;  // guards the queues and the active download
+  std::condition_variable m_wake;
+  bool m_stop = false;
+  std::deque<CWebBrowserLink> m_requests;
+  std::deque<CWebBrowserLink> m_cancellations;
+  std::deque<CWebBrowserLink> m_finished;
+  std::unique_ptr<CActive> m_active;
+  std::mutex m_listenersLock;
+  std::vector<ILinkDownloadListener*> m_listeners;
+  std::thread m_worker;
+};
