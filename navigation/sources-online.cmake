@@ -1,6 +1,7 @@
 # The navigator's online section: its nodes, the browser status they follow
 # and the web links with their stored form.
 list(APPEND navigation_sources navigator/OnlineNodes.cpp navigator/WebLink.cpp)
+list(APPEND navigation_link_deps online_links)
 sonvera_tests(navigation_online_tests
   SOURCES navigator/tests/WebLinkTest.cpp navigator/tests/OnlineNodesTest.cpp
   DEPS navigation)
@@ -16,7 +17,7 @@ list(TRANSFORM online_fuzz_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 list(APPEND online_fuzz_sources ${PROJECT_SOURCE_DIR}/online/WebLink.cpp)
 add_executable(navigation_online_fuzz navigator/tests/WebLinkFuzz.cpp ${online_fuzz_sources})
 target_include_directories(navigation_online_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(navigation_online_fuzz PRIVATE views appgui skin_treelist skin_controls skin_drawing
+target_link_libraries(navigation_online_fuzz PRIVATE online_links views appgui skin_treelist skin_controls skin_drawing
                       config foundation platform_mfc platform_win32 platform_shdocvw)
 target_compile_options(navigation_online_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                        -fno-omit-frame-pointer)

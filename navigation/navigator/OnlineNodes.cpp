@@ -1,11 +1,16 @@
 #include "navigation/navigator/OnlineNodes.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <iterator>
 #include <mutex>
 
+#include "appgui/ChooseFolderDlg.h"
 #include "appgui/ConfirmationDlg.h"
 #include "config/RegistrySettings.h"
+#include "foundation/OvPath.h"
+#include "media/GuiThreadCalls.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "platform/mfc/Menu.h"
 #include "platform/win32/resources/StringTable.h"
@@ -43,19 +48,137 @@ CNavigatorTreeOnlineNode* OnlineOf(COV_OVTLCViewItem* item) { return dynamic_cas
 // ---- CWebBrowserStatus --------------------------------------------------------------------------
 
 CWebBrowserStatus::CWebBrowserStatus() = default;
-CWebBrowserStatus::~CWebBrowserStatus() = default;
+
+CWebBrowserStatus::~CWebBrowserStatus() {
+  // A folder dialog the worker waits for gives up; running downloads stop.
+  m_stopping = true;
+  std::unique_ptr<CLinkDownloadQueue> queue;
+  {
+    std::lock_guard<std::mutex> lock(m_downloadLock);
+    queue = std::move(m_queue);
+  }
+  queue.reset();
+}
 
 void CWebBrowserStatus::AddListener(IWebBrowserStatus* listener) {
+  std::lock_guard<std::recursive_mutex> lock(m_listenersLock);
   if (listener != nullptr && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
     m_listeners.push_back(listener);
 }
 
 void CWebBrowserStatus::RemoveListener(IWebBrowserStatus* listener) {
+  std::lock_guard<std::recursive_mutex> lock(m_listenersLock);
   m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+namespace {
+
+std::atomic<CWebBrowserStatus::FolderChooser> g_folderChooser{nullptr};
+
+bool DefaultFolderChooser(const std::wstring& initial, std::wstring& chosen) {
+  CChooseFolderImportDownloadDlg dialog(AfxGetMainWnd());
+  dialog.SetFolder(OvOSAL::OvPath(initial.c_str()));
+  if (dialog.DoModal() != IDOK) return false;
+  chosen = static_cast<const wchar_t*>(dialog.GetFolder());
+  return !chosen.empty();
+}
+
+}  // namespace
+
+void CWebBrowserStatus::SetDownloadFolderChooser(FolderChooser chooser) { g_folderChooser = chooser; }
+
+std::wstring CWebBrowserStatus::GetLastDownloadDir() {
+  std::lock_guard<std::mutex> lock(m_downloadLock);
+  return m_lastDownloadDir;
+}
+
+bool CWebBrowserStatus::ChooseDownloadFolder(const std::wstring& initial, std::wstring& chosen) {
+  const FolderChooser installed = g_folderChooser.load();
+  const FolderChooser chooser = installed != nullptr ? installed : &DefaultFolderChooser;
+  IGuiThreadCalls* gui = GetGuiThreadCalls();
+  if (gui == nullptr) return false;
+  if (gui->IsGuiThread()) return chooser(initial, chosen);
+  // The worker waits for the dialog on the GUI thread, but not past the
+  // status's end (the GUI thread may be ending it).
+  struct Answer {
+    std::mutex lock;
+    std::condition_variable done;
+    bool answered = false, ok = false;
+    std::wstring folder;
+  };
+  auto answer = std::make_shared<Answer>();
+  if (!gui->Post([answer, chooser, initial] {
+        std::wstring folder;
+        const bool ok = chooser(initial, folder);
+        std::lock_guard<std::mutex> lock(answer->lock);
+        answer->answered = true;
+        answer->ok = ok;
+        answer->folder = folder;
+        answer->done.notify_all();
+      }))
+    return false;
+  std::unique_lock<std::mutex> lock(answer->lock);
+  while (!answer->answered && !m_stopping.load()) answer->done.wait_for(lock, std::chrono::milliseconds(100));
+  if (!answer->answered || !answer->ok) return false;
+  chosen = answer->folder;
+  return true;
+}
+
+CLinkDownloadQueue& CWebBrowserStatus::Queue() {
+  std::lock_guard<std::mutex> lock(m_downloadLock);
+  if (!m_queue) {
+    CLinkDownloadQueue::Folders folders;
+    folders.choose = [this](const std::wstring& initial, std::wstring& chosen) {
+      return ChooseDownloadFolder(initial, chosen);
+    };
+    folders.lastFolder = [this] {
+      std::lock_guard<std::mutex> l(m_downloadLock);
+      return m_lastDownloadDir;
+    };
+    folders.setLastFolder = [this](const std::wstring& folder) {
+      std::lock_guard<std::mutex> l(m_downloadLock);
+      m_lastDownloadDir = folder;
+    };
+    folders.musicFolder = [] {
+      return std::wstring(static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eMyMusic)));
+    };
+    m_queue = std::make_unique<CLinkDownloadQueue>(std::move(folders));
+    m_queue->AddListener(this);
+  }
+  return *m_queue;
+}
+
+void CWebBrowserStatus::RequestDownload(const CWebBrowserLink& link) { Queue().RequestDownload(link); }
+void CWebBrowserStatus::RequestCancel(const CWebBrowserLink& link) { Queue().RequestCancel(link); }
+bool CWebBrowserStatus::ToggleDownload(const CWebBrowserLink& link) { return Queue().ToggleDownload(link); }
+void CWebBrowserStatus::DownloadAll(const std::vector<CWebBrowserLink>& links) { Queue().DownloadAll(links); }
+
+void CWebBrowserStatus::OnDownloadStarted(const CWebBrowserLink& link) {
+  Fire([&](IWebBrowserStatus* l) { l->OnDownloadAdded(link); });
+}
+
+void CWebBrowserStatus::OnDownloadProgress(const CWebBrowserLink& link, float, int64_t received, int64_t total) {
+  const auto r = static_cast<unsigned long long>(received < 0 ? 0 : received);
+  const auto t = static_cast<unsigned long long>(total < 0 ? 0 : total);
+  Fire([&](IWebBrowserStatus* l) { l->OnDownloadProgress(link, r, t); });
+}
+
+void CWebBrowserStatus::OnDownloadEnded(const CWebBrowserLink& link, bool cancelled, const std::wstring& path) {
+  CWebBrowserLink ended = link;
+  if (!cancelled && !path.empty()) ended.SetDownloadLocation(path.c_str());
+  Fire([&](IWebBrowserStatus* l) {
+    l->OnDownloadFinished(ended);
+    l->OnDownloadEnded(ended, cancelled, path);
+  });
+}
+
+void CWebBrowserStatus::OnDownloadGivenUp(const CWebBrowserLink& link) {
+  Fire([&](IWebBrowserStatus* l) { l->OnDownloadGivenUp(link); });
 }
 
 template <class F>
 void CWebBrowserStatus::Fire(F&& call) {
+  std::lock_guard<std::recursive_mutex> lock(m_listenersLock);
   // A listener may leave (or join) while it is told: tell the ones of the
   // moment that are still there.
   const std::vector<IWebBrowserStatus*> snapshot = m_listeners;

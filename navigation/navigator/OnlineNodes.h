@@ -8,12 +8,17 @@
 // history and the current page in memory, answers "not available" for the
 // browser itself, and never goes to the network.
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "foundation/Singleton.h"
 #include "foundation/ThreadSynchronizer.h"
 #include "navigation/navigator/NavigatorTreeNode.h"
 #include "navigation/navigator/WebLink.h"
+#include "online/links/LinkDownloadQueue.h"
 #include "navigation/tabs/TabPageNode.h"
 
 class CMenu;
@@ -36,15 +41,36 @@ class IWebBrowserStatus {
   virtual void OnHistoryEntryAdded(const CWebBrowserLink&) {}
   virtual void OnHistoryEntryRemoved(const CWebBrowserLink&) {}
   virtual void OnHistoryReloaded() {}
+  // A download of the queue ended: cancelled (also when it failed), the
+  // file's path when it arrived whole. OnDownloadFinished comes first, with
+  // the path as the link's download location.
+  virtual void OnDownloadEnded(const CWebBrowserLink&, bool /*cancelled*/, const std::wstring& /*path*/) {}
+  // The folder dialog of a single download was closed without a choice.
+  virtual void OnDownloadGivenUp(const CWebBrowserLink&) {}
 };
 
-// The browser status: favourites, history and current page (GUI thread).
-// Links that are no web addresses are refused everywhere: false, nothing
-// reported.
-class CWebBrowserStatus : public CSingleton<CWebBrowserStatus> {
+// The browser status: favourites, history and current page (GUI thread),
+// and the downloads of linked files (online/links' queue): requests from
+// the GUI thread; the download events reach the listeners on the queue's
+// threads (listeners may join and leave meanwhile). Links that are no web
+// addresses are refused everywhere: false, nothing reported.
+class CWebBrowserStatus : public CSingleton<CWebBrowserStatus>, private ILinkDownloadListener {
  public:
   CWebBrowserStatus();
   ~CWebBrowserStatus() override;
+
+  // Downloads (see CLinkDownloadQueue).
+  void RequestDownload(const CWebBrowserLink& link);
+  void RequestCancel(const CWebBrowserLink& link);
+  bool ToggleDownload(const CWebBrowserLink& link);
+  void DownloadAll(const std::vector<CWebBrowserLink>& links);
+  // The download folder dialog (on the GUI thread): true and the folder on
+  // OK. By default the import download folder dialog; tests answer it. Null
+  // restores the default.
+  using FolderChooser = bool (*)(const std::wstring& initial, std::wstring& chosen);
+  static void SetDownloadFolderChooser(FolderChooser chooser);
+  // "LastDownloadDir": the folder of the last download.
+  std::wstring GetLastDownloadDir();
 
   void AddListener(IWebBrowserStatus* listener);
   void RemoveListener(IWebBrowserStatus* listener);
@@ -80,7 +106,20 @@ class CWebBrowserStatus : public CSingleton<CWebBrowserStatus> {
  private:
   template <class F>
   void Fire(F&& call);
+  CLinkDownloadQueue& Queue();
+  bool ChooseDownloadFolder(const std::wstring& initial, std::wstring& chosen);
+  void OnDownloadStarted(const CWebBrowserLink& link) override;
+  void OnDownloadProgress(const CWebBrowserLink& link, float percent, int64_t received, int64_t total) override;
+  void OnDownloadEnded(const CWebBrowserLink& link, bool cancelled, const std::wstring& path) override;
+  void OnDownloadGivenUp(const CWebBrowserLink& link) override;
+
+  // Guards the listeners (downloads are told from the queue's threads).
+  std::recursive_mutex m_listenersLock;
   std::vector<IWebBrowserStatus*> m_listeners;
+  std::mutex m_downloadLock;  // guards the queue pointer and the folder
+  std::unique_ptr<CLinkDownloadQueue> m_queue;
+  std::wstring m_lastDownloadDir;
+  std::atomic<bool> m_stopping{false};
   CWebBrowserLinkList m_favourites;
   CWebBrowserLinkList m_history;
   CWebBrowserLink m_current;

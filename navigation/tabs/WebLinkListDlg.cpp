@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "media/GuiThreadCalls.h"
+#include "platform/mfc/Menu.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/WinUser.h"
@@ -27,7 +28,19 @@ constexpr int kDownloadColumn = 5;
 
 bool SameAddress(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
 
+constexpr UINT_PTR kPlaceTimer = 1;
+// Rows whose cell top is at most this far down lie under the header.
+constexpr int kHeaderHeight = 16;
+
 }  // namespace
+
+CWebLinkListDlg::MenuRunner& CWebLinkListDlg::ContextMenuRunner() {
+  static MenuRunner runner = [](CMenu& menu, CWnd* owner, int x, int y) -> UINT {
+    return static_cast<UINT>(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y,
+                                                 owner));
+  };
+  return runner;
+}
 
 CWebLinkListDlg::CWebLinkListDlg() = default;
 
@@ -62,6 +75,8 @@ bool CWebLinkListDlg::Create(CWnd* parent, UINT id, const RECT& rect) {
     CWebBrowserStatus::GetInstance()->AddListener(this);
     m_bStatusListener = true;
   }
+  // The panels follow their cells when the list scrolls.
+  SetTimer(kPlaceTimer, 150, nullptr);
   return true;
 }
 
@@ -98,7 +113,118 @@ CString CWebLinkListDlg::GetCellText(int row, int column) const {
 
 IPlaylist* CWebLinkListDlg::GetPlaylist(int) { return nullptr; }
 
-BOOL CWebLinkListDlg::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWebLinkListDlg::PreTranslateMessage(MSG* message) {
+  if (message == nullptr || m_list.GetSafeHwnd() == nullptr) return FALSE;
+  const bool menuKey = message->message == WM_KEYDOWN && message->wParam == VK_APPS;
+  const bool shiftF10 = (message->message == WM_SYSKEYDOWN || message->message == WM_KEYDOWN) &&
+                        message->wParam == VK_F10 && (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  if (!menuKey && !shiftF10) return FALSE;
+  if (message->hwnd != m_list.GetSafeHwnd() && !::IsChild(m_list.GetSafeHwnd(), message->hwnd)) return FALSE;
+  // At the focused row, else at the list's corner.
+  POINT at{8, 8};
+  const int focused = m_list.GetNextItem(-1, LVNI_FOCUSED);
+  RECT row{};
+  if (focused >= 0 && m_list.GetItemRect(focused, &row, LVIR_BOUNDS)) at = POINT{row.left + 24, row.bottom};
+  ::ClientToScreen(m_list.GetSafeHwnd(), &at);
+  ShowContextMenu(at);
+  return TRUE;
+}
+
+std::vector<int> CWebLinkListDlg::SelectedRows() const {
+  std::vector<int> rows;
+  if (m_list.GetSafeHwnd() == nullptr) return rows;
+  for (int i = m_list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = m_list.GetNextItem(i, LVNI_SELECTED))
+    if (i < static_cast<int>(m_rows.size())) rows.push_back(i);
+  return rows;
+}
+
+CWebLinkListItemDlg* CWebLinkListDlg::GetItemDialog(int row) const {
+  if (row < 0 || row >= static_cast<int>(m_rows.size())) return nullptr;
+  return m_rows[static_cast<size_t>(row)].dialog.get();
+}
+
+std::vector<UINT> CWebLinkListDlg::BuildContextMenu(CMenu* menu) {
+  std::vector<UINT> commands;
+  auto add = [&](UINT id, const CString& text) {
+    if (std::find(commands.begin(), commands.end(), id) != commands.end()) return;
+    commands.push_back(id);
+    if (menu != nullptr) menu->AppendMenu(MF_STRING, id, text);
+  };
+  for (int index : SelectedRows()) {
+    const SRow& row = m_rows[static_cast<size_t>(index)];
+    if (row.available || row.dialog == nullptr) continue;
+    if (row.dialog->IsShown(CWebLinkListItemDlg::IDC_BTN_CANCEL))
+      add(kCmdCancel, row.dialog->GetCaption(CWebLinkListItemDlg::IDC_BTN_CANCEL));
+    else if (row.dialog->IsShown(CWebLinkListItemDlg::IDC_BTN_DOWNLOAD))
+      add(kCmdDownload, row.dialog->GetCaption(CWebLinkListItemDlg::IDC_BTN_DOWNLOAD));
+  }
+  if (!commands.empty()) {
+    commands.push_back(0);
+    if (menu != nullptr) menu->AppendMenu(MF_SEPARATOR);
+  }
+  commands.push_back(kCmdSelectAll);
+  if (menu != nullptr) menu->AppendMenu(MF_STRING, kCmdSelectAll, L"Alles ausw\u00e4hlen");
+  return commands;
+}
+
+void CWebLinkListDlg::ShowContextMenu(POINT screen) {
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  BuildContextMenu(&menu);
+  const UINT chosen = ContextMenuRunner()(menu, this, screen.x, screen.y);
+  if (chosen != 0) RunCommand(chosen);
+}
+
+void CWebLinkListDlg::RunCommand(UINT command) {
+  const std::vector<int> selected = SelectedRows();
+  if (command == kCmdSelectAll) {
+    for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) m_list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+    return;
+  }
+  if (selected.empty()) return;
+  if (command == kCmdDownload) {
+    // One folder dialog for all the selected titles that are not there yet.
+    std::vector<CWebBrowserLink> links;
+    for (int index : selected) {
+      SRow& row = m_rows[static_cast<size_t>(index)];
+      if (row.available || row.dialog == nullptr || !row.dialog->IsShown(CWebLinkListItemDlg::IDC_BTN_DOWNLOAD))
+        continue;
+      links.push_back(row.link);
+      row.downloading = true;
+      ShowRow(index);
+    }
+    if (!links.empty()) CWebBrowserStatus::GetInstance()->DownloadAll(links);
+    return;
+  }
+  for (int index : selected) {
+    CWebLinkListItemDlg* dialog = m_rows[static_cast<size_t>(index)].dialog.get();
+    if (dialog == nullptr) continue;
+    if (command == kCmdCancel) dialog->OnCancel();
+    if (command == kCmdBuy) dialog->OnBuy();
+  }
+}
+
+void CWebLinkListDlg::PlaceItemDialogs() {
+  if (m_list.GetSafeHwnd() == nullptr) return;
+  CRect client;
+  m_list.GetClientRect(&client);
+  for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) {
+    CWebLinkListItemDlg* dialog = m_rows[static_cast<size_t>(i)].dialog.get();
+    if (dialog == nullptr || dialog->GetSafeHwnd() == nullptr) continue;
+    CRect cell;
+    if (!m_list.GetSubItemRect(i, kDownloadColumn, LVIR_BOUNDS, cell) || cell.top <= kHeaderHeight ||
+        cell.top >= client.bottom || cell.Width() <= 2) {
+      if (dialog->IsWindowVisible()) dialog->ShowWindow(SW_HIDE);
+      continue;
+    }
+    CRect now;
+    dialog->GetWindowRect(&now);
+    m_list.ScreenToClient(&now);
+    const CRect wanted(cell.left + 1, cell.top, cell.right, cell.bottom);
+    if (now != wanted) dialog->MoveWindow(wanted.left, wanted.top, wanted.Width(), wanted.Height());
+    if (!dialog->IsWindowVisible()) dialog->ShowWindow(SW_SHOWNA);
+  }
+}
 
 void CWebLinkListDlg::SetExpanded(bool expanded) {
   m_bExpanded = expanded;
@@ -155,6 +281,10 @@ void CWebLinkListDlg::HandleLinkMessage(uint32_t kind, const CWebBrowserLink& li
     case kProgress:
       ShowProgress(link, static_cast<unsigned>(std::max(0, link.m_value1)));
       break;
+    case kGivenUp:
+    case kFailed:
+      ResetRow(link);
+      break;
     default:
       break;  // not a kind of this list
   }
@@ -168,15 +298,23 @@ int CWebLinkListDlg::FindRow(const CWebBrowserLink& link) const {
 
 void CWebLinkListDlg::AddItem(const CWebBrowserLink& link) {
   m_links.Links().push_back(link);
-  m_rows.push_back(SRow{link});
+  SRow row;
+  row.link = link;
+  if (m_list.GetSafeHwnd() != nullptr) {
+    row.dialog = std::make_unique<CWebLinkListItemDlg>(this, link);
+    if (!row.dialog->Create(&m_list)) row.dialog.reset();
+  }
+  m_rows.push_back(std::move(row));
   if (m_list.GetSafeHwnd() != nullptr) m_list.InsertItem(static_cast<int>(m_rows.size()) - 1, L"");
   ShowRow(static_cast<int>(m_rows.size()) - 1);
+  PlaceItemDialogs();
 }
 
 void CWebLinkListDlg::UpdateItem(const CWebBrowserLink& link) {
   const int row = FindRow(link);
   if (row < 0) return;
   m_rows[static_cast<size_t>(row)].link = link;
+  if (CWebLinkListItemDlg* dialog = m_rows[static_cast<size_t>(row)].dialog.get()) dialog->SetLink(link);
   ShowRow(row);
 }
 
@@ -191,6 +329,7 @@ void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
     if (!SameAddress(row.link.GetURL(), link.GetURL())) continue;
     row.link.SetDownloadLocation(location);
     row.available = true;
+    if (row.dialog != nullptr) row.dialog->SetAvailable(true);
     ShowRow(static_cast<int>(i));
   }
 }
@@ -198,6 +337,16 @@ void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
 void CWebLinkListDlg::RemoveAllItems() {
   m_rows.clear();
   if (m_list.GetSafeHwnd() != nullptr) m_list.DeleteAllItems();
+}
+
+void CWebLinkListDlg::ResetRow(const CWebBrowserLink& link) {
+  const int index = FindRow(link);
+  if (index < 0) return;
+  SRow& row = m_rows[static_cast<size_t>(index)];
+  row.downloading = false;
+  row.highestPercent = 0;
+  if (row.dialog != nullptr) row.dialog->ResetAfterGivingUp();
+  ShowRow(index);
 }
 
 void CWebLinkListDlg::ShowProgress(const CWebBrowserLink& link, unsigned percent) {
@@ -209,6 +358,10 @@ void CWebLinkListDlg::ShowProgress(const CWebBrowserLink& link, unsigned percent
   row.highestPercent = value;
   row.downloading = value < 100;
   if (value >= 100) row.available = true;
+  if (row.dialog != nullptr) {
+    if (value >= 100) row.dialog->SetAvailable(true);
+    row.dialog->ShowProgress(value);
+  }
   ShowRow(index);
 }
 
@@ -240,6 +393,34 @@ void CWebLinkListDlg::OnDownloadProgress(const CWebBrowserLink& link, unsigned l
 
 void CWebLinkListDlg::OnDownloadFinished(const CWebBrowserLink& link) { PostLinkMessage(eDownloadEnded, link); }
 
+void CWebLinkListDlg::OnDownloadEnded(const CWebBrowserLink& link, bool cancelled, const std::wstring&) {
+  if (cancelled) PostLinkMessage(kFailed, link);
+}
+
+void CWebLinkListDlg::OnDownloadGivenUp(const CWebBrowserLink& link) { PostLinkMessage(kGivenUp, link); }
+
+// ---- what the rows' panels ask for (GUI thread) ----
+
+void CWebLinkListDlg::RequestLinkDownload(const CWebBrowserLink& link) {
+  CWebBrowserStatus::GetInstance()->RequestDownload(link);
+}
+
+void CWebLinkListDlg::CancelLinkDownload(const CWebBrowserLink& link) {
+  CWebBrowserStatus::GetInstance()->RequestCancel(link);
+}
+
+// The page's titles are ordinary links: none is offered for pre-listening.
+void CWebLinkListDlg::PlayItem(const CWebBrowserLink&) {}
+
+bool CWebLinkListDlg::ToggleLinkDownload(const CWebBrowserLink& link) {
+  const int index = FindRow(link);
+  if (index >= 0) {
+    m_rows[static_cast<size_t>(index)].downloading = true;
+    ShowRow(index);
+  }
+  return CWebBrowserStatus::GetInstance()->ToggleDownload(link);
+}
+
 // ---- window ----
 
 void CWebLinkListDlg::Place(int cx, int cy) {
@@ -249,6 +430,7 @@ void CWebLinkListDlg::Place(int cx, int cy) {
   m_text.MoveWindow(104, 4, textWidth, kCaptionHeight - 6);
   m_activity.MoveWindow(std::max(104, cx - 88), 4, 84, kCaptionHeight - 6);
   m_list.MoveWindow(0, kCaptionHeight, cx, std::max(0, cy - kCaptionHeight));
+  PlaceItemDialogs();
 }
 
 LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -257,7 +439,18 @@ LRESULT CWebLinkListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     SetExpanded(!m_bExpanded);
     return 0;
   }
+  if (message == WM_TIMER && wParam == kPlaceTimer) {
+    PlaceItemDialogs();
+    return 0;
+  }
+  if (message == WM_CONTEXTMENU) {
+    POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+    ShowContextMenu(at);
+    return 0;
+  }
   if (message == WM_DESTROY) {
+    KillTimer(kPlaceTimer);
+    RemoveAllItems();
     {
       std::lock_guard<std::mutex> guard(m_lock);
       if (m_pAlive != nullptr) m_pAlive->store(false);

@@ -17,10 +17,16 @@
 // browser status reaches the first row of the address; a lower percentage
 // than one shown already is ignored.
 //
-// The "Download" cell shows the row's state as text ("Download", the
-// percentage while downloading, "Listen" once the title is there as a file);
-// the page view finds no titles on a page (it shows text and links) and the
-// program has no download queue, so nothing starts a download from here.
+// The "Download" cell holds the row's panel (CWebLinkListItemDlg: the
+// "Download" and "Abbrechen" buttons, the progress bar, "Listen" once the
+// title is there as a file); under it the cell's text tells the same state
+// ("Download", the percentage while downloading, "Listen"). The panels'
+// downloads go to the browser status's download queue, one folder dialog
+// per download. The list's menu (right click, the menu key or Shift+F10)
+// offers "Download" or "Abbrechen" for the selected rows whose title is not
+// there yet ("Download" of several rows asks for one folder for all) and
+// "Alles auswählen". A download that fails or whose folder dialog is
+// closed without a choice puts its row back to "Download".
 //
 // Window work on the GUI thread only; PostLinkMessage and the browser
 // status's download events may come from any thread.
@@ -34,11 +40,13 @@
 #include "foundation/OvString.h"
 #include "navigation/navigator/OnlineNodes.h"
 #include "navigation/navigator/WebLink.h"
+#include "navigation/tabs/WebLinkListItemDlg.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/ListCtrl.h"
 #include "platform/mfc/Wnd.h"
 
 class CJorvoBaseListbox;
+class CMenu;
 class IPlaylist;
 
 // What the link list tells its page.
@@ -49,7 +57,7 @@ class IWebLinkListDlg {
   virtual void OnListActivated(CJorvoBaseListbox* list, IPlaylist* playlist) = 0;
 };
 
-class CWebLinkListDlg : public CWnd, public IWebBrowserStatus {
+class CWebLinkListDlg : public CWnd, public IWebBrowserStatus, public IWebLinkItem {
  public:
   enum : UINT { IDC_BTN_EXPAND = 6793, IDC_STC_TEXT = 6933, IDC_LINK_ACTIVITY = 6790, IDC_LIST = 6795 };
   static constexpr int kListId = 2978;
@@ -66,12 +74,17 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus {
     eRemoveAll = 5,
   };
 
-  // One row: a copy of its link and the state its "Download" cell shows.
+  // The list's menu commands.
+  enum : UINT { kCmdDownload = 6789, kCmdCancel = 6735, kCmdBuy = 6926, kCmdSelectAll = 57642 };
+
+  // One row: a copy of its link, the state its "Download" cell shows and
+  // the panel placed in that cell (none while the list has no window).
   struct SRow {
     CWebBrowserLink link;
     bool downloading = false;
     bool available = false;
     uint16_t highestPercent = 0;
+    std::unique_ptr<CWebLinkListItemDlg> dialog;
   };
 
   CWebLinkListDlg();
@@ -100,8 +113,21 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus {
   // The playlist of the found titles for list id 2978; none here (the
   // titles are no playable files).
   IPlaylist* GetPlaylist(int listId);
-  // The pane takes no keys of its own.
+  // The menu key and Shift+F10 in the list open the list's menu.
   BOOL PreTranslateMessage(MSG* message) override;
+  // Runs the list's menu at a screen point: the chosen command, 0 for none
+  // (the default tracks it with TPM_RETURNCMD; tests choose).
+  using MenuRunner = UINT (*)(CMenu& menu, CWnd* owner, int x, int y);
+  static MenuRunner& ContextMenuRunner();
+  // The menu for the selected rows (its commands in order, 0 a separator)
+  // and what one of its commands does.
+  std::vector<UINT> BuildContextMenu(CMenu* menu);
+  void ShowContextMenu(POINT screen);
+  void RunCommand(UINT command);
+  // The panel of a row (null without the list's window).
+  CWebLinkListItemDlg* GetItemDialog(int row) const;
+  // Puts every row's panel into its "Download" cell (hidden out of view).
+  void PlaceItemDialogs();
 
   bool IsExpanded() const { return m_bExpanded; }
   // What the expand button does: the state flips and the listeners hear it.
@@ -123,6 +149,14 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus {
   void OnDownloadProgress(const CWebBrowserLink& link, unsigned long long received,
                           unsigned long long total) override;
   void OnDownloadFinished(const CWebBrowserLink& link) override;
+  void OnDownloadEnded(const CWebBrowserLink& link, bool cancelled, const std::wstring& path) override;
+  void OnDownloadGivenUp(const CWebBrowserLink& link) override;
+
+  // IWebLinkItem: what the rows' panels ask for (the browser status's queue).
+  void RequestLinkDownload(const CWebBrowserLink& link) override;
+  void CancelLinkDownload(const CWebBrowserLink& link) override;
+  void PlayItem(const CWebBrowserLink& link) override;
+  bool ToggleLinkDownload(const CWebBrowserLink& link) override;
 
   // The percentage for the first row of the link's address (GUI thread).
   void ShowProgress(const CWebBrowserLink& link, unsigned percent);
@@ -132,6 +166,10 @@ class CWebLinkListDlg : public CWnd, public IWebBrowserStatus {
 
  private:
   static constexpr uint32_t kProgress = 0x100;  // internal: a percentage in m_value1
+  static constexpr uint32_t kGivenUp = 0x101;   // internal: the folder dialog was closed
+  static constexpr uint32_t kFailed = 0x102;    // internal: the download ended without its file
+  void ResetRow(const CWebBrowserLink& link);
+  std::vector<int> SelectedRows() const;
   void Place(int cx, int cy);
   void AddItem(const CWebBrowserLink& link);
   void UpdateItem(const CWebBrowserLink& link);

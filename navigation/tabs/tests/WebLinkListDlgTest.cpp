@@ -11,14 +11,18 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <chrono>
+#include <functional>
 
 #include "appgui/GUIThreadCallsAdapter.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "media/GuiThreadCalls.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Messages.h"
+#include "platform/wininet/tests/LoopbackServer.h"
 
 namespace {
 
@@ -186,6 +190,171 @@ TEST_F(WebLinkListDlgTest, APaneWithoutItsWindowDropsWhatIsPosted) {
   EXPECT_FALSE(list.PostLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/a.mp3")));
   Pump();
   EXPECT_EQ(list.GetItemCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using Item = CWebLinkListItemDlg;
+
+// Which of a row panel's parts show, in the order Download, Abbrechen,
+// Listen, Vorhören, Kaufen, the bar.
+std::string Shown(const CWebLinkListItemDlg* dialog) {
+  std::string shown;
+  for (UINT id : {Item::IDC_BTN_DOWNLOAD, Item::IDC_BTN_CANCEL, Item::IDC_BTN_READY, Item::IDC_BTN_PLAY,
+                  Item::IDC_BTN_BUY, Item::IDC_PROGRESS_DOWNLOAD})
+    shown += dialog->IsShown(id) ? '1' : '0';
+  return shown;
+}
+
+// A row's panel through a download's events: the bar and "Abbrechen" while
+// it runs, "Listen" at 100 %, back to "Download" when the download failed or
+// its folder dialog was closed; a lower percentage never moves the bar back.
+TEST_F(WebLinkListDlgTest, ARowsPanelFollowsItsDownload) {
+  struct Step {
+    const char* what;
+    uint32_t kind;  // 0: progress of `percent`
+    int percent;
+    const char* shown;
+    int position;
+  };
+  const Step steps[] = {
+      {"idle", ~0u, 0, "100000", 0},
+      {"40 %", 0, 40, "010001", 40},
+      {"30 % after 40 %", 0, 30, "010001", 40},
+      {"failed", 0x102, 0, "100000", 0},
+      {"again 20 %", 0, 20, "010001", 20},
+      {"folder dialog closed", 0x101, 0, "100000", 0},
+      {"70 %", 0, 70, "010001", 70},
+      {"100 %", 0, 100, "001000", 100},
+  };
+  list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(L"http://example.org/a.mp3", L"A"));
+  CWebLinkListItemDlg* dialog = list.GetItemDialog(0);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(::GetParent(dialog->GetSafeHwnd()), list.GetList().GetSafeHwnd()) << "a child of the list";
+  EXPECT_EQ(std::wstring(dialog->GetCaption(Item::IDC_BTN_CANCEL)), L"Abbrechen");
+  EXPECT_EQ(std::wstring(dialog->GetCaption(Item::IDC_BTN_PLAY)), L"Vorh\u00f6ren");
+  const CWebBrowserLink link = Link(L"http://example.org/A.MP3");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.kind == 0)
+      list.OnDownloadProgress(link, static_cast<unsigned long long>(step.percent), 100);
+    else if (step.kind == 0x101)
+      list.OnDownloadGivenUp(link);
+    else if (step.kind == 0x102)
+      list.OnDownloadEnded(link, true, std::wstring());
+    Pump();
+    EXPECT_EQ(Shown(dialog), step.shown);
+    EXPECT_EQ(dialog->GetProgressPos(), step.position);
+  }
+  // The panel sits in the row's "Download" cell.
+  CRect cell, placed;
+  ASSERT_TRUE(list.GetList().GetSubItemRect(0, 5, LVIR_BOUNDS, cell));
+  dialog->GetWindowRect(&placed);
+  list.GetList().ScreenToClient(&placed);
+  EXPECT_EQ(placed.top, cell.top);
+  EXPECT_EQ(placed.left, cell.left + 1);
+  EXPECT_TRUE(dialog->IsWindowVisible());
+}
+
+// The list's menu for its selected rows: "Download" once for rows that can
+// be downloaded, "Abbrechen" for one that runs, nothing for a title that is
+// there, then a separator and "Alles auswählen".
+TEST_F(WebLinkListDlgTest, TheMenuOffersWhatTheSelectedRowsCanDo) {
+  for (const wchar_t* url : {L"http://example.org/1.mp3", L"http://example.org/2.mp3", L"http://example.org/3.mp3"})
+    list.HandleLinkMessage(CWebLinkListDlg::eAddItem, Link(url));
+  list.OnDownloadProgress(Link(L"http://example.org/3.mp3"), 100, 100);
+  Pump();
+  CListCtrl& rows = list.GetList();
+  struct Case {
+    std::vector<int> selected;
+    std::vector<UINT> commands;
+  };
+  const Case cases[] = {
+      {{0, 1}, {CWebLinkListDlg::kCmdDownload, 0, CWebLinkListDlg::kCmdSelectAll}},
+      {{2}, {CWebLinkListDlg::kCmdSelectAll}},
+      {{}, {CWebLinkListDlg::kCmdSelectAll}},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) rows.SetItemState(i, 0, LVIS_SELECTED);
+    for (int i : c.selected) rows.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(list.BuildContextMenu(nullptr), c.commands);
+  }
+  list.OnDownloadProgress(Link(L"http://example.org/1.mp3"), 10, 100);
+  Pump();
+  for (int i = 0; i < 3; ++i) rows.SetItemState(i, i == 0 ? LVIS_SELECTED : 0, LVIS_SELECTED);
+  EXPECT_EQ(list.BuildContextMenu(nullptr),
+            (std::vector<UINT>{CWebLinkListDlg::kCmdCancel, 0, CWebLinkListDlg::kCmdSelectAll}));
+  list.RunCommand(CWebLinkListDlg::kCmdSelectAll);
+  EXPECT_EQ(rows.GetSelectedCount(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring g_downloadFolder;
+int g_folderDialogs = 0;
+bool ChooseTestFolder(const std::wstring&, std::wstring& chosen) {
+  ++g_folderDialogs;
+  chosen = g_downloadFolder;
+  return !chosen.empty();
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 500 && !done(); ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+std::string Served(int n) { return std::string(30000 + n, static_cast<char>('a' + n)); }
+
+// A row's "Download" and the list's "Download" for several rows reach the
+// download queue: the folder is asked for (once for the rows together), the
+// files arrive whole (cmp), and the rows show "Listen".
+TEST_F(WebLinkListDlgTest, DownloadsOfTheRowsArriveAndMarkTheirRows) {
+  using sonvera::inet::testing::LoopbackServer;
+  LoopbackServer server([](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
+    const std::string body = Served(std::atoi(r.Path().c_str() + 2));
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + body);
+  });
+  const std::string folder = sonvera::testing::TestRoot() + "/weblink-downloads";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  g_downloadFolder = sonvera::win32::HostToMappedPath(folder);
+  g_folderDialogs = 0;
+  CWebBrowserStatus::SetDownloadFolderChooser(&ChooseTestFolder);
+  for (int n = 1; n <= 3; ++n) {
+    CWebBrowserLink link = Link(sonvera::win32::Utf8ToWide(server.Url("/t" + std::to_string(n))).c_str(),
+                                (L"Titel " + std::to_wstring(n)).c_str());
+    link.SetGuid(CGuid::Create());
+    list.HandleLinkMessage(CWebLinkListDlg::eAddItem, link);
+  }
+  // The first row's own button.
+  list.GetItemDialog(0)->OnDownload();
+  EXPECT_EQ(Text(list.GetCellText(0, 5)), L"0 %");
+  ASSERT_TRUE(PumpUntil([&] { return list.GetRows()[0].available; }));
+  EXPECT_EQ(g_folderDialogs, 1);
+  // The other two through the list's command: one more folder dialog.
+  CListCtrl& rows = list.GetList();
+  rows.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  rows.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+  list.RunCommand(CWebLinkListDlg::kCmdDownload);
+  ASSERT_TRUE(PumpUntil([&] { return list.GetRows()[1].available && list.GetRows()[2].available; }));
+  EXPECT_EQ(g_folderDialogs, 2);
+  CWebBrowserStatus::SetDownloadFolderChooser(nullptr);
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Text(list.GetCellText(n - 1, 5)), L"Listen");
+    EXPECT_EQ(Shown(list.GetItemDialog(n - 1)), "001000");
+    std::ofstream(folder + "/served.tmp", std::ios::binary) << Served(n);
+    const std::string file = folder + "/Titel " + std::to_string(n);
+    EXPECT_EQ(std::system(("cmp -s '" + file + "' '" + folder + "/served.tmp'").c_str()), 0) << file;
+  }
 }
 
 }  // namespace
