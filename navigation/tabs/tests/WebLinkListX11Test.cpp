@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,7 +19,10 @@
 #include "platform/mfc/WinApp.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Headless.h"
+#include "platform/wininet/tests/LoopbackServer.h"
 
 namespace {
 
@@ -33,11 +38,16 @@ class TestApp : public CWinApp {
   }
 };
 
+// The pane whose keys go through its PreTranslateMessage first, as the
+// online page routes them.
+CWebLinkListDlg* g_keyPane = nullptr;
+
 bool PumpUntil(const std::function<bool()>& condition, int seconds = 20) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (g_keyPane != nullptr && g_keyPane->PreTranslateMessage(&msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
@@ -134,6 +144,112 @@ TEST(NavigationLinkListX11, RowsAndTheExpandButtonUnderXvfb) {
   ASSERT_TRUE(PumpUntil([&] { return expansions.calls == 2; }));
   EXPECT_FALSE(expansions.last);
   pane.RemoveListener(&expansions);
+  pane.DestroyWindow();
+  frame.DestroyWindow();
+  SetGuiThreadCalls(nullptr);
+  manager->Shutdown();
+  manager->Release();
+}
+
+std::wstring g_folder;
+bool ChooseFolder(const std::wstring&, std::wstring& chosen) {
+  chosen = g_folder;
+  return true;
+}
+
+// A title downloaded by keys: a click selects its row, the menu key opens
+// the list's menu and Down, Return take its first entry, "Download"; the row's
+// panel shows the bar and "Abbrechen" while the file comes (the server
+// holds the second half), then "Listen", and the file is the one served.
+TEST(NavigationLinkListX11, ATitleIsDownloadedByKeysWithItsProgressShown) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  ASSERT_EQ(0, RunTool({"sh", "-c", "command -v xdotool && command -v import"}).exitCode);
+  static TestApp* app = new TestApp;
+  (void)app;
+  auto* manager = new COvAPCManagerGUIThread();
+  manager->AddRef();
+  ASSERT_TRUE(manager->CreateMessageWindow());
+  CGUIThreadCallsAdapter calls(manager);
+  SetGuiThreadCalls(&calls);
+
+  using sonvera::inet::testing::LoopbackServer;
+  const std::string body(400000, 'x');
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + body.substr(0, body.size() / 2));
+    s.Hold(1);
+    LoopbackServer::Send(fd, body.substr(body.size() / 2));
+  });
+  const std::string folder = sonvera::testing::TestRoot() + "/weblink-keys";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  g_folder = sonvera::win32::HostToMappedPath(folder);
+  CWebBrowserStatus::SetDownloadFolderChooser(&ChooseFolder);
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Titelliste", WS_POPUP | WS_VISIBLE, 60, 80, 1000, 200,
+                             nullptr, nullptr));
+  CWebLinkListDlg pane;
+  ASSERT_TRUE(pane.Create(&frame, 1000, RECT{0, 0, 1000, 200}));
+  g_keyPane = &pane;
+  pane.SetText(L"Titel dieser Seite");
+  CWebBrowserLink first = Link(sonvera::win32::Utf8ToWide(server.Url("/lied.mp3")).c_str(), L"Erstes Lied.mp3");
+  first.SetGuid(CGuid::Create());
+  CWebBrowserLink second = Link(L"http://127.0.0.1:1/zwei.mp3", L"Zweites Lied.mp3");
+  second.SetGuid(CGuid::Create());
+  pane.HandleLinkMessage(CWebLinkListDlg::eAddItem, first);
+  pane.HandleLinkMessage(CWebLinkListDlg::eAddItem, second);
+  Settle();
+
+  RECT name{};
+  ASSERT_TRUE(pane.GetList().GetItemRect(0, &name, LVIR_BOUNDS));
+  POINT at{name.left + 60, (name.top + name.bottom) / 2};
+  ::ClientToScreen(pane.GetList().GetSafeHwnd(), &at);
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"}).exitCode, 0);
+  ASSERT_TRUE(PumpUntil([&] { return pane.GetList().GetSelectedCount() == 1; }, 10)) << "the click selected no row";
+  // The menu runs modally on this thread: its Return comes from another.
+  ASSERT_EQ(RunTool({"xdotool", "key", "Menu"}).exitCode, 0);
+  std::thread choose([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("weblink-menu.png")});
+    RunTool({"xdotool", "key", "Down"});
+    RunTool({"xdotool", "key", "Return"});
+  });
+  Settle(1500);
+  choose.join();
+  CWebLinkListItemDlg* panel = pane.GetItemDialog(0);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return pane.GetRows()[0].highestPercent >= 40; }, 20)) << "no download started";
+  Settle();
+  EXPECT_TRUE(panel->IsShown(CWebLinkListItemDlg::IDC_PROGRESS_DOWNLOAD));
+  EXPECT_TRUE(panel->IsShown(CWebLinkListItemDlg::IDC_BTN_CANCEL));
+  EXPECT_FALSE(panel->IsShown(CWebLinkListItemDlg::IDC_BTN_DOWNLOAD));
+  EXPECT_TRUE(pane.GetItemDialog(1)->IsShown(CWebLinkListItemDlg::IDC_BTN_DOWNLOAD)) << "the other row stays idle";
+  const std::string during = sonvera::testing::ScreenshotPath("weblink-download-running.png");
+  ASSERT_EQ(RunTool({"import", "-window", "root", during}).exitCode, 0);
+  // The bar is drawn: its area holds the filled part and the rest.
+  RECT bar{};
+  ::GetWindowRect(::GetDlgItem(panel->GetSafeHwnd(), CWebLinkListItemDlg::IDC_PROGRESS_DOWNLOAD), &bar);
+  const std::string geometry = std::to_string(bar.right - bar.left) + "x" + std::to_string(bar.bottom - bar.top) +
+                               "+" + std::to_string(bar.left) + "+" + std::to_string(bar.top);
+  const auto colours = RunTool({"convert", during, "-crop", geometry, "+repage", "-format", "%k", "info:"});
+  EXPECT_GE(std::atoi(colours.out.c_str()), 2) << "the progress bar is drawn";
+  RECT cancel{};
+  ::GetWindowRect(::GetDlgItem(panel->GetSafeHwnd(), CWebLinkListItemDlg::IDC_BTN_CANCEL), &cancel);
+  EXPECT_GE(DarkPixels(during, cancel), 20) << "\"Abbrechen\" is drawn";
+
+  server.Release();
+  ASSERT_TRUE(PumpUntil([&] { return pane.GetRows()[0].available; }, 20)) << "the download did not end";
+  Settle();
+  EXPECT_TRUE(panel->IsShown(CWebLinkListItemDlg::IDC_BTN_READY));
+  EXPECT_FALSE(panel->IsShown(CWebLinkListItemDlg::IDC_PROGRESS_DOWNLOAD));
+  const std::string after = sonvera::testing::ScreenshotPath("weblink-download-done.png");
+  ASSERT_EQ(RunTool({"import", "-window", "root", after}).exitCode, 0);
+  std::ifstream in(folder + "/Erstes Lied.mp3", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), body);
+
+  g_keyPane = nullptr;
+  CWebBrowserStatus::SetDownloadFolderChooser(nullptr);
   pane.DestroyWindow();
   frame.DestroyWindow();
   SetGuiThreadCalls(nullptr);
