@@ -127,6 +127,11 @@ bool CWebBrowserStatus::ChooseDownloadFolder(const std::wstring& initial, std::w
 CLinkDownloadQueue& CWebBrowserStatus::Queue() {
   std::lock_guard<std::mutex> lock(m_downloadLock);
   if (!m_queue) {
+    // Made on the GUI thread, at the first request: the folder of the last
+    // run's download.
+    CRegString setting(L"WebBrowserOptions", L"LastDownloadDir", L"", kPerUser);
+    setting.Load();
+    m_lastDownloadDir = static_cast<const wchar_t*>(setting);
     CLinkDownloadQueue::Folders folders;
     folders.choose = [this](const std::wstring& initial, std::wstring& chosen) {
       return ChooseDownloadFolder(initial, chosen);
@@ -136,8 +141,22 @@ CLinkDownloadQueue& CWebBrowserStatus::Queue() {
       return m_lastDownloadDir;
     };
     folders.setLastFolder = [this](const std::wstring& folder) {
-      std::lock_guard<std::mutex> l(m_downloadLock);
-      m_lastDownloadDir = folder;
+      {
+        std::lock_guard<std::mutex> l(m_downloadLock);
+        m_lastDownloadDir = folder;
+      }
+      // The setting is written on the GUI thread.
+      auto store = [folder] {
+        CRegString setting(L"WebBrowserOptions", L"LastDownloadDir", L"", kPerUser);
+        setting = folder.c_str();
+        setting.Store();
+      };
+      IGuiThreadCalls* gui = GetGuiThreadCalls();
+      if (gui == nullptr) return;
+      if (gui->IsGuiThread())
+        store();
+      else
+        gui->Post(store);
     };
     folders.musicFolder = [] {
       return std::wstring(static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eMyMusic)));

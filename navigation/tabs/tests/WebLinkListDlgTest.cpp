@@ -16,6 +16,7 @@
 
 #include "appgui/GUIThreadCallsAdapter.h"
 #include "appgui/OvAPCManagerGUIThread.h"
+#include "config/RegistrySettings.h"
 #include "media/GuiThreadCalls.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
@@ -327,6 +328,11 @@ TEST_F(WebLinkListDlgTest, DownloadsOfTheRowsArriveAndMarkTheirRows) {
   std::filesystem::create_directories(folder);
   g_downloadFolder = sonvera::win32::HostToMappedPath(folder);
   g_folderDialogs = 0;
+  {
+    CRegString last(L"WebBrowserOptions", L"LastDownloadDir", L"", CJorvoDRBase::ePerUser);
+    last = L"";
+    last.Store();
+  }
   CWebBrowserStatus::SetDownloadFolderChooser(&ChooseTestFolder);
   for (int n = 1; n <= 3; ++n) {
     CWebBrowserLink link = Link(sonvera::win32::Utf8ToWide(server.Url("/t" + std::to_string(n))).c_str(),
@@ -347,6 +353,10 @@ TEST_F(WebLinkListDlgTest, DownloadsOfTheRowsArriveAndMarkTheirRows) {
   ASSERT_TRUE(PumpUntil([&] { return list.GetRows()[1].available && list.GetRows()[2].available; }));
   EXPECT_EQ(g_folderDialogs, 2);
   CWebBrowserStatus::SetDownloadFolderChooser(nullptr);
+  Pump();
+  CRegString last(L"WebBrowserOptions", L"LastDownloadDir", L"", CJorvoDRBase::ePerUser);
+  last.Load();
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(last)), g_downloadFolder) << "the folder is remembered";
   for (int n = 1; n <= 3; ++n) {
     SCOPED_TRACE(n);
     EXPECT_EQ(Text(list.GetCellText(n - 1, 5)), L"Listen");
