@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 
 #include "online/mail/MailMessage.h"
@@ -10,6 +12,9 @@
 namespace Smtp {
 
 namespace {
+
+std::atomic<unsigned> g_callTimeout{0};
+constexpr unsigned kDefaultCallTimeout = 60000;
 
 const char* const kKindTexts[] = {"OK",
                                   "Unable to connect to server",
@@ -21,6 +26,26 @@ const char* const kKindTexts[] = {"OK",
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+// The blocking socket of a mail: each call is armed with the time-out and
+// cancelled when it runs past it.
+class CMailSocket : public CSocket {
+ public:
+  void Arm() {
+    const unsigned timeout = g_callTimeout.load();
+    m_deadline = std::chrono::steady_clock::now() +
+                 std::chrono::milliseconds(timeout != 0 ? timeout : kDefaultCallTimeout);
+  }
+  BOOL OnMessagePending() override {
+    if (std::chrono::steady_clock::now() >= m_deadline) CancelBlockingCall();
+    return CSocket::OnMessagePending();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::now();
+};
+
+void CSMTP::SetCallTimeout(unsigned milliseconds) { g_callTimeout = milliseconds; }
 
 CMailer::CMailer(const char* server) : m_server(server != nullptr ? server : "") {}
 CMailer::~CMailer() = default;
@@ -109,6 +134,7 @@ bool CSMTP::SendBytes(const char* bytes, size_t count) {
   if (!m_socket) return false;
   while (count > 0) {
     const int piece = count > 0x40000000 ? 0x40000000 : static_cast<int>(count);
+    m_socket->Arm();
     const int sent = m_socket->Send(bytes, piece);
     if (sent == SOCKET_ERROR || sent <= 0) {
       SetError(eSocketError);
@@ -144,6 +170,7 @@ bool CSMTP::ReadReply(int expected) {
       SetError(eUnknownResponse);
       return false;
     }
+    m_socket->Arm();
     const int n = m_socket->Receive(m_receive, sizeof m_receive);
     if (n == SOCKET_ERROR || n <= 0) {
       // An error, or the server closed the connection inside a reply.
@@ -165,7 +192,7 @@ bool CSMTP::ReadReply(int expected) {
 bool CSMTP::Connect() {
   if (m_connected) return true;
   m_reader.Clear();
-  m_socket = std::make_unique<CSocket>();
+  m_socket = std::make_unique<CMailSocket>();
   if (!m_socket->Create()) {
     m_socket.reset();
     m_lastErrorKind = eOk;
@@ -174,6 +201,7 @@ bool CSMTP::Connect() {
   }
   std::wstring host;
   for (unsigned char c : m_server) host += static_cast<wchar_t>(c);
+  m_socket->Arm();
   if (!m_socket->Connect(host.c_str(), static_cast<UINT>(m_port))) {
     SetError(eCannotConnect);
     CloseSocket();

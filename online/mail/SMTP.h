@@ -19,6 +19,7 @@ class CSocket;
 namespace Smtp {
 
 class CMailMessage;
+class CMailSocket;
 
 class CMailer {
  public:
@@ -67,6 +68,11 @@ class CReplyReader {
 
 class CSMTP : public CMailer {
  public:
+  // How long one connect, send or reply may take before the mail is given
+  // up (the socket blocks its thread meanwhile): 60 seconds; tests shorten
+  // it. 0 restores the default.
+  static void SetCallTimeout(unsigned milliseconds);
+
   // Error kinds.
   enum { eOk = 0, eCannotConnect = 1, eNoResponse = 2, eNotConnected = 3, eSocketError = 4, eUnknownResponse = 5 };
 
@@ -95,7 +101,7 @@ class CSMTP : public CMailer {
   std::string m_errorText = "OK";
   bool m_connected = false;
   int m_port = 25;
-  std::unique_ptr<CSocket> m_socket;
+  std::unique_ptr<CMailSocket> m_socket;
   CReplyReader m_reader;
   char m_receive[1024] = {};
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -398,6 +399,51 @@ TEST(SmtpScripted, NoServerGivesTheConnectError) {
   std::string text;
   EXPECT_EQ(smtp.GetLastError(&text), 1);
   EXPECT_EQ(text, "Unable to connect to server");
+}
+
+// A server that stops answering (no greeting, or no reply to the data)
+// ends the mail after the call time-out with the step's error, instead of
+// holding the sending thread.
+TEST(SmtpScripted, AServerThatStopsAnsweringEndsTheMail) {
+  struct Case {
+    const char* what;
+    Reply greeting;
+    const char* silentAfter;  // the line that gets no reply
+    int kind;
+  };
+  const Case cases[] = {
+      {"no greeting", {}, "", 2},
+      {"no reply to the data", {"220 ok\r\n"}, "<data>", 2},
+  };
+  CSMTP::SetCallTimeout(400);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string silent = c.silentAfter;
+    CScriptedServer server(c.greeting, [&](const std::string& line) -> Reply {
+      if (!silent.empty() && line == silent) return {};
+      if (line == "DATA") return {"354 go\r\n"};
+      if (line == "QUIT") return {"221 bye\r\n"};
+      return {"250 ok\r\n"};
+    });
+    CMailMessage mail;
+    ASSERT_TRUE(mail.SetFrom(L"radio@sender.test"));
+    ASSERT_TRUE(mail.SetSubject(L"S"));
+    ASSERT_TRUE(mail.AddRecipient(L"a@receiver.test", nullptr));
+    ASSERT_TRUE(mail.SetBody(L"text"));
+    const auto start = std::chrono::steady_clock::now();
+    bool sent;
+    int kind;
+    {
+      CSMTP smtp("127.0.0.1", server.Port());
+      sent = smtp.Send(mail);
+      kind = smtp.GetLastError(nullptr);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_LT(took, std::chrono::seconds(5));
+  }
+  CSMTP::SetCallTimeout(0);
 }
 
 }  // namespace
