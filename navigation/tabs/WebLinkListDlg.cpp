@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "mainwindow/JorvoMain.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
 #include "media/GuiThreadCalls.h"
 #include "platform/mfc/Menu.h"
+#include "scanning/OrvelFM.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/WinUser.h"
@@ -332,6 +336,18 @@ void CWebLinkListDlg::MarkDownloaded(const CWebBrowserLink& link) {
     if (row.dialog != nullptr) row.dialog->SetAvailable(true);
     ShowRow(static_cast<int>(i));
   }
+  // The downloaded file joins the library (the main controller's file
+  // action 1), whether or not a row shows it; a file of no media type the
+  // library knows stays where it is.
+  const int type = COrvelFM::GetFileTypeOfPath(location);
+  CJorvoMain* main = CJorvoMain::GetInstance();
+  if (main == nullptr || type <= 0 || !COrvelFM::IsHandledTypeCode(type)) return;
+  CFileInfoArray files;
+  auto* record = new CFileInfo();
+  record->SetFileType(static_cast<UINT>(type));
+  record->SetPathText(location);
+  files.Add(record);
+  main->ExecuteFileAction(files, 1);
 }
 
 void CWebLinkListDlg::RemoveAllItems() {

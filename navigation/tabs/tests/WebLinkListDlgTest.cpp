@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,8 @@
 #include "appgui/GUIThreadCallsAdapter.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "config/RegistrySettings.h"
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/tests/JorvoMainFakes.h"
 #include "media/GuiThreadCalls.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/testing/TestEnv.h"
@@ -334,9 +337,11 @@ TEST_F(WebLinkListDlgTest, DownloadsOfTheRowsArriveAndMarkTheirRows) {
     last.Store();
   }
   CWebBrowserStatus::SetDownloadFolderChooser(&ChooseTestFolder);
+  jorvo_test::FakeFileActions actions;
+  CJorvoMain::GetInstance()->ConnectFileActions(&actions);
   for (int n = 1; n <= 3; ++n) {
     CWebBrowserLink link = Link(sonvera::win32::Utf8ToWide(server.Url("/t" + std::to_string(n))).c_str(),
-                                (L"Titel " + std::to_wstring(n)).c_str());
+                                (L"Titel " + std::to_wstring(n) + (n < 3 ? L".mp3" : L"")).c_str());
     link.SetGuid(CGuid::Create());
     list.HandleLinkMessage(CWebLinkListDlg::eAddItem, link);
   }
@@ -353,7 +358,13 @@ TEST_F(WebLinkListDlgTest, DownloadsOfTheRowsArriveAndMarkTheirRows) {
   ASSERT_TRUE(PumpUntil([&] { return list.GetRows()[1].available && list.GetRows()[2].available; }));
   EXPECT_EQ(g_folderDialogs, 2);
   CWebBrowserStatus::SetDownloadFolderChooser(nullptr);
+  CJorvoMain::GetInstance()->ConnectFileActions(nullptr);
   Pump();
+  // The media files joined the library; the third, of no media type, not.
+  std::vector<std::wstring> added = actions.library;
+  std::sort(added.begin(), added.end());
+  EXPECT_EQ(added, (std::vector<std::wstring>{g_downloadFolder + L"\\Titel 1.mp3",
+                                               g_downloadFolder + L"\\Titel 2.mp3"}));
   CRegString last(L"WebBrowserOptions", L"LastDownloadDir", L"", CJorvoDRBase::ePerUser);
   last.Load();
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(last)), g_downloadFolder) << "the folder is remembered";
@@ -362,7 +373,7 @@ TEST_F(WebLinkListDlgTest, DownloadsOfTheRowsArriveAndMarkTheirRows) {
     EXPECT_EQ(Text(list.GetCellText(n - 1, 5)), L"Listen");
     EXPECT_EQ(Shown(list.GetItemDialog(n - 1)), "001000");
     std::ofstream(folder + "/served.tmp", std::ios::binary) << Served(n);
-    const std::string file = folder + "/Titel " + std::to_string(n);
+    const std::string file = folder + "/Titel " + std::to_string(n) + (n < 3 ? ".mp3" : "");
     EXPECT_EQ(std::system(("cmp -s '" + file + "' '" + folder + "/served.tmp'").c_str()), 0) << file;
   }
 }
