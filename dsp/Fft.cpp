@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <system_error>
+#include <vector>
 
 #include "platform/outside/Tarsel/Tarsel.h"
 
@@ -65,6 +66,39 @@ void MagnitudeSpectrum(float* buffer, int length) {
     buffer[k] = std::sqrt(re * re + im * im) / n;
   }
   for (int i = half + 1; i < length; ++i) buffer[i] = 0.0f;
+}
+
+void ComputeFFTMagnitudes(float* real, float* imag, int order, float) {
+  if (real == nullptr || order < 1 || order > 20) return;
+  const int n = 1 << order;
+  const int half = n / 2;
+  // The two real transforms of the real and imaginary parts: X = A + iB.
+  // Kept per thread, so a caller that transforms every frame allocates once.
+  thread_local std::vector<float> a, b;
+  a.assign(real, real + n);
+  a.resize(static_cast<size_t>(n) + 2);
+  RealFftForward(a.data(), n);
+  bool complexInput = false;
+  for (int i = 0; imag != nullptr && i < n && !complexInput; ++i) complexInput = imag[i] != 0.0f;
+  if (complexInput) {
+    b.assign(imag, imag + n);
+    b.resize(static_cast<size_t>(n) + 2);
+    RealFftForward(b.data(), n);
+  }
+  const float scale = static_cast<float>(n);
+  for (int k = 0; k < n; ++k) {
+    // Bins above N/2 are the conjugates of bins N - k of each real transform.
+    const int m = k <= half ? k : n - k;
+    const float sign = k <= half ? 1.0f : -1.0f;
+    const float ar = a[2 * m], ai = sign * a[2 * m + 1];
+    float re = ar, im = ai;
+    if (complexInput) {
+      const float br = b[2 * m], bi = sign * b[2 * m + 1];
+      re = ar - bi;
+      im = ai + br;
+    }
+    real[k] = std::sqrt(re * re + im * im) / scale;
+  }
 }
 
 void DecimateSpectrum(float* source, float* destination, int length, int mode) {

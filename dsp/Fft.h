@@ -24,6 +24,12 @@ void CcsFftInverse(float* buffer, int length);
 // Forward transform, then the N/2 + 1 magnitudes scaled by 1/N overwrite
 // the start of the buffer; floats N/2 + 1 .. N - 1 become 0.
 void MagnitudeSpectrum(float* buffer, int length);
+// The complex transform of 2^order points given as separate real and
+// imaginary arrays: afterwards `real` holds |X[k]| / 2^order for every
+// k = 0 .. 2^order - 1 (the upper half mirrors the lower for a real input);
+// `imag` is left as it was. `pi` is the caller's value of pi, which the
+// outside library does not need. Orders 1 to 20.
+void ComputeFFTMagnitudes(float* real, float* imag, int order, float pi);
 // Mode 0: every second complex bin of the source into the destination;
 // mode 1: the real parts of the first N/2 bins as plain floats. The
 // destination (the source itself when null) holds 2N floats; its upper

@@ -16,6 +16,7 @@
 #include "platform/win32/user/Messages.h"
 #include "skin/treelist/EffectMaps.h"
 #include "video/PixelRoutines.h"
+#include "video/VideoAudioAnalyzer.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoImageScaler.h"
@@ -28,6 +29,7 @@ std::atomic<VideoLayerMixer> g_layerMixer{nullptr};
 std::atomic<VideoEffectChain> g_effectChain{nullptr};
 std::atomic<VideoEffectDirect> g_effectDirect{nullptr};
 std::atomic<VideoEngineClock> g_clock{nullptr};
+std::atomic<VideoVisualiserRenderer> g_visualiser{nullptr};
 
 std::mutex g_scratchLock;
 BYTE* g_scratch = nullptr;
@@ -68,6 +70,10 @@ int CVideoEngine::ApplyEffectChain(const DWORD* keys, BYTE* pixels, int bytes, i
   if (keys == nullptr || pixels == nullptr || bytes <= 0 || width <= 0 || height <= 0) return 0;
   VideoEffectDirect apply = g_effectDirect.load();
   return apply != nullptr ? apply(keys, pixels, bytes, width, height, code, parameters) : 0;
+}
+
+VideoVisualiserRenderer SetVideoVisualiserRenderer(VideoVisualiserRenderer renderer) {
+  return g_visualiser.exchange(renderer);
 }
 
 VideoEngineClock SetVideoEngineClock(VideoEngineClock clock) { return g_clock.exchange(clock); }
@@ -124,8 +130,15 @@ void CVideoEngine::OnSizeChanged() {
   OnFrameSizeChanged();
 }
 
+CVideoAudioAnalyzer* CVideoEngine::GetAudioAnalyzer() {
+  if (m_audioAnalyzer == nullptr) m_audioAnalyzer = std::make_unique<CVideoAudioAnalyzer>();
+  return m_audioAnalyzer.get();
+}
+
 void CVideoEngine::UpdateState() {
   OnFrameEvent();
+  // The sound of this frame, for the effects and visualisers that follow.
+  GetAudioAnalyzer()->BeginFrame(HasSizeOverride());
   if (m_messageShowing != 0) RequestNewFrame();
   {
     std::lock_guard<std::recursive_mutex> hold(m_stateLock);
@@ -302,9 +315,10 @@ int CVideoEngine::RenderTrack(int stream, SVideoSlot* slot, int count, int numbe
   const bool avi = !slide && !directShow && (kind & kVideoSlotAviFile) != 0;
   const bool visualiser = !slide && !directShow && !avi && (kind & kVideoSlotVisualiser) != 0;
   if (!slide && !directShow && !avi && !visualiser) return 0;
-  // The audio visualisers are not part of the engine yet: such a slot is
-  // refused and leaves the buffer as it was.
-  if (visualiser) return 0;
+  // Without the visualisers installed such a slot is refused and leaves the
+  // buffer as it was.
+  VideoVisualiserRenderer drawVisualiser = g_visualiser.load();
+  if (visualiser && drawVisualiser == nullptr) return 0;
   BYTE* pixels = Pixels(target);
   const size_t bytes = static_cast<size_t>(Row24(width)) * height;
   const bool bypassed = m_effectsBypassed.load() != 0;
@@ -316,6 +330,9 @@ int CVideoEngine::RenderTrack(int stream, SVideoSlot* slot, int count, int numbe
       RequestNewFrame();
     } else if (slide) {
       RenderSlide(target, width, height, slot);
+    } else if (visualiser) {
+      drawVisualiser(target, width, height, slot, GetAudioAnalyzer());
+      RequestNewFrame();
     } else {
       RenderDirectShowTrack(target, slot, setup);
       RequestNewFrame();

@@ -108,6 +108,16 @@ struct SVideoSlot {
   // Written by the engine before it renders.
   int outputWidth = 0;
   int outputHeight = 0;
+  // Audio-visualiser slots: the renderer (0 the outside visualiser, 1-10
+  // the built-in ones), its option bits, its path text, whether the frame
+  // keeps its picture (else it is cleared first) and the visual selection.
+  int rendererIndex = 0;
+  DWORD rendererFlags = 0;
+  std::wstring rendererPath;
+  int keepPicture = 0;
+  int visualExplicit = 0;
+  int visualMask = 0;
+  int visualIndex = 0;
 };
 
 // An arrangement the engine can follow: the decks' arrangements and the
@@ -209,6 +219,14 @@ using VideoEffectDirect = int (*)(const DWORD* keys, BYTE* pixels, int bytes, in
                                   const VidEffParamList* parameters);
 // Null: none (the engine's ApplyEffectChain answers 0).
 VideoEffectDirect SetVideoEffectDirect(VideoEffectDirect apply);
+class CVideoAudioAnalyzer;
+// Draws an audio-visualiser slot into the frame (a 40-byte header and its
+// pixels) from the frame's sound; non-zero when it drew.
+using VideoVisualiserRenderer = int (*)(BITMAPINFOHEADER* frame, int width, int height, SVideoSlot* slot,
+                                        CVideoAudioAnalyzer* sound);
+// Null: no visualisers (such slots are refused and the buffer keeps what
+// it had).
+VideoVisualiserRenderer SetVideoVisualiserRenderer(VideoVisualiserRenderer renderer);
 
 // Renders a timed message into the frame at (0, 0) in the given style
 // (the 168-byte text-render-options record).

@@ -5,6 +5,7 @@
 
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/user/Messages.h"
+#include "video/VideoAudioAnalyzer.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoTargets.h"
 

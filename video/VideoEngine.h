@@ -18,6 +18,7 @@
 #include "video/VideoEngineParameters.h"
 #include "video/VideoSources.h"
 
+class CVideoAudioAnalyzer;
 class IVideoTarget;
 
 // Posted to the main window after a frame whose change word is not zero
@@ -61,6 +62,9 @@ class CVideoEngine {
   // when the chosen has no used video slot.
   IVideoArrangement* GetCurrentSetup(int refresh);
   void UpdateState();
+  // The audio analyser of the frames (made at the first frame); its
+  // window is taken at each frame's start.
+  CVideoAudioAnalyzer* GetAudioAnalyzer();
   // Renders one slot; 0 for a slot of no known source kind, or a later
   // slot of several while no layer mixer is installed.
   int RenderTrack(int stream, SVideoSlot* slot, int count, int number, BITMAPINFOHEADER* bufferA,
@@ -251,6 +255,7 @@ class CVideoEngine {
   std::atomic<HANDLE> m_releaseWaitEvent{nullptr};
 
   // Composition.
+  std::unique_ptr<CVideoAudioAnalyzer> m_audioAnalyzer;
   std::atomic<int> m_newFrameNeeded{1};
   std::atomic<int> m_clipboardRequest{0};
   int m_composedTracks = 0;

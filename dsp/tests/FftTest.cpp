@@ -154,3 +154,26 @@ TEST(DspFft, SpreadSpectrumModes) {
 }
 
 }  // namespace
+
+TEST(DspFft, MagnitudesOfAComplexTransformMatchNumpy) {
+  for (int order : {3, 6, 10}) {
+    SCOPED_TRACE(order);
+    const int n = 1 << order;
+    for (bool complexInput : {false, true}) {
+      const std::vector<float> re = Noise(n, 11u + order);
+      const std::vector<float> im = complexInput ? Noise(n, 29u + order) : std::vector<float>(n, 0.0f);
+      std::vector<float> real = re, imag = im;
+      ComputeFFTMagnitudes(real.data(), imag.data(), order, 3.14159265f);
+      std::vector<float> both = re;
+      both.insert(both.end(), im.begin(), im.end());
+      const std::vector<double> ref = dsptest::PyNumbers(
+          "v = np.array([float(x) for x in data])\n"
+          "n = len(v) // 2\n"
+          "out(np.abs(np.fft.fft(v[:n] + 1j * v[n:])) / n)\n",
+          dsptest::ToText(both));
+      ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+      for (int k = 0; k < n; ++k) ASSERT_NEAR(real[k], ref[k], 2e-6) << "bin " << k << " complex " << complexInput;
+      EXPECT_EQ(imag, im);
+    }
+  }
+}
