@@ -6,6 +6,7 @@
 #include "app/Raradado.h"
 #include "app/VideoDeckArrangement.h"
 #include "app/VideoEffectsInstall.h"
+#include "app/VideoVisualisers.h"
 #include "foundation/OVThread.h"
 #include "playback/PlayEngine.h"
 #include "playback/PlayerHost.h"
@@ -38,7 +39,9 @@ class CAppVideoEngineHost : public IVideoEngineHost {
   void SetFixedRatioMode(int mode) override {
     if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->Settings().fixedRatioMode = mode;
   }
-  void SetEngine(CVideoEngine*) override {}
+  // The engine thread's new engine shows the spectrum while no deck brings
+  // video.
+  void SetEngine(CVideoEngine* engine) override { GiveVideoEngineItsVisualiser(engine); }
   HWND GetMainWindow() override {
     CRaradaDoApp* app = CRaradaDoApp::Get();
     return app != nullptr ? app->GetMainWindowHandle() : nullptr;
@@ -71,6 +74,7 @@ class CVideoEngineStage : public IAppEngine {
   BOOL Start(CRaradaDoApp&, HANDLE readyEvent) override {
     SetVideoEngineHost(&m_host);
     InstallVideoEffects();
+    InstallVideoVisualisers();
     // Below normal priority: the sound and the GUI go first.
     m_thread = COVJorvoThread::Create(&VideoEngineThreadProc, readyEvent, L"VideoEngine", -1);
     return m_thread != nullptr;

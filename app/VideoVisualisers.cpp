@@ -1,0 +1,72 @@
+#include "app/VideoVisualisers.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "playback/AudioBuffer.h"
+#include "playback/PlayEngine.h"
+#include "playback/PlayUnit.h"
+#include "video/VideoAudioAnalyzer.h"
+#include "video/VideoComposition.h"
+#include "video/VideoEngine.h"
+#include "visuals/visualisers/SpectrumVisualisers.h"
+#include "visuals/visualisers/VisualHost.h"
+#include "visuals/visualisers/VisualiserArrangement.h"
+
+namespace {
+
+// Unit 0 of the play engine as the analyser reads it: the ring of the
+// 16-bit frames it was last given (its tap) and how far its output is
+// queued ahead of what is heard.
+class CPlayEngineAudioSource final : public IVideoAudioSource {
+ public:
+  bool IsAvailable() override {
+    CPlayEngine* engine = GetPlayEngine();
+    return engine != nullptr && !engine->IsOutputClosed() && engine->GetPlayUnit(0) != nullptr;
+  }
+  bool GetOutputRing(const int16_t** frames, int* ringFrames, int* writePosition) override {
+    CPlayEngine* engine = GetPlayEngine();
+    CPlayUnit* unit = engine != nullptr ? engine->GetPlayUnit(0) : nullptr;
+    CAudioBuffer* ring = unit != nullptr ? unit->GetTapRing() : nullptr;
+    if (ring == nullptr || ring->GetFormat() != CAudioBuffer::eFormat16 || ring->GetFrameCount() == 0) return false;
+    *frames = static_cast<const int16_t*>(ring->GetFramePointer(0));
+    *ringFrames = static_cast<int>(ring->GetFrameCount());
+    *writePosition = unit->GetTapWritePosition();
+    m_ringFrames = *ringFrames;
+    return *frames != nullptr;
+  }
+  int GetOutputDelay() override {
+    CPlayEngine* engine = GetPlayEngine();
+    CPlayUnit* unit = engine != nullptr ? engine->GetPlayUnit(0) : nullptr;
+    const int queued = unit != nullptr ? unit->GetWritableSamples() : 0;
+    // The tap holds only its own length of the past: a window that would
+    // start before it, or run into frames not yet written, is kept inside.
+    return std::clamp(queued, CVideoAudioAnalyzer::kWindowFrames,
+                      std::max(CVideoAudioAnalyzer::kWindowFrames, m_ringFrames));
+  }
+  int64_t GetSamplePosition() override {
+    CPlayEngine* engine = GetPlayEngine();
+    return engine != nullptr ? engine->GetSamplePosition() : 0;
+  }
+
+ private:
+  int m_ringFrames = 0;
+};
+
+CPlayEngineAudioSource g_source;
+
+// Bars in the current video palette with the gradient moving with the
+// level: the look of the program's "Spektrum".
+constexpr DWORD kSpectrumFlags = CAnalyzer::kPaletteMode | CAnalyzer::kDynamicGradients;
+
+}  // namespace
+
+void InstallVideoVisualisers() {
+  SetVideoAudioSource(&g_source);
+  SetVideoVisualiserRenderer(&RenderVisualiserSlot);
+}
+
+void GiveVideoEngineItsVisualiser(CVideoEngine* engine) {
+  if (engine == nullptr || engine->GetOwnArrangement() != nullptr) return;
+  engine->SetOwnArrangement(std::make_unique<CVisualiserArrangement>(CVisualHost::kAnalyzer, kSpectrumFlags));
+}

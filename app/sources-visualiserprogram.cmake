@@ -1,0 +1,3 @@
+# The spectrum in the running program under Xvfb: a tone played on a deck
+# shows as bars in the video monitor, in the band of its frequency.
+sonvera_program_test(app_visualiser_program_tests AppProgram.Visualiser 300 tests/VisualiserProgramTest.cpp)

@@ -1,0 +1,136 @@
+// The spectrum in the running program: a sox tone (1 kHz, then 5 kHz)
+// handed to the program plays on a deck into the null sound device, and
+// the video monitor that "Fenster" > "Videomonitor" opens shows the bar
+// analyser moving with it: its tallest bar stands in the column of the
+// band that holds the tone's frequency, first for 1 kHz, then for 5 kHz.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/tests/AppTestSupport.h"
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/kernel/Sync.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+
+bool ChooseVideoMonitorEntry(const XTopLevel& main) {
+  const size_t before = apptest::Popups(main.id).size();
+  std::vector<XTopLevel> menus;
+  for (int attempt = 0; attempt < 3 && menus.size() <= before; ++attempt) {
+    apptest::Click(main.x + 48 + 338, main.y + 15);  // "Fenster"
+    for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+      Sleep(100);
+      menus = apptest::Popups(main.id);
+    }
+  }
+  if (menus.size() <= before) return false;
+  Sleep(300);
+  apptest::Click(menus.back().x + 40, menus.back().y + 9);  // "Videomonitor"
+  return true;
+}
+
+// The upper frequency of each of the 50 bands: 5 up to 250 Hz from 30 Hz,
+// 35 up to 2 kHz, 10 up to 14 kHz, each part logarithmically spaced.
+std::vector<double> BandLimits() {
+  std::vector<double> limits(50);
+  auto fill = [&](int first, int count, double top, double ratio) {
+    for (int i = 0; i < count; ++i) limits[first + count - 1 - i] = top / std::pow(ratio, double(i) / count);
+  };
+  fill(0, 5, 250.0, 250.0 / 30.0);
+  fill(5, 35, 2000.0, 8.0);
+  fill(40, 10, 14000.0, 7.0);
+  return limits;
+}
+
+// The monitor's picture as rows of RGB from the top.
+std::string Grab(const XTopLevel& w) {
+  return RunTool({"import", "-window", "root", "-crop",
+                  std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
+                      std::to_string(w.y),
+                  "-depth", "8", "rgb:-"})
+      .out;
+}
+
+// The band of the tallest bar: bars of 50 bands over the picture's width,
+// bar j drawn up to the column before the first x with 50 (x + 1) >= W (j + 1),
+// one empty column after each. -1 when no bar stands.
+int TallestBarBand(const std::string& rgb, int width, int height, int* tallestHeight) {
+  if (rgb.size() < size_t(width) * height * 3) return -1;
+  auto lit = [&](int x, int rowFromBottom) {
+    const size_t at = (size_t(height - 1 - rowFromBottom) * width + x) * 3;
+    return uint8_t(rgb[at]) + uint8_t(rgb[at + 1]) + uint8_t(rgb[at + 2]) > 60;
+  };
+  int best = -1;
+  *tallestHeight = 0;
+  int start = 0;
+  for (int j = 0; j < 50; ++j) {
+    const int drawnAt = (width * (j + 1) + 49) / 50 - 1;
+    const int x = (start + drawnAt - 1) / 2;  // the bar's middle column
+    int h = 0;
+    while (h < height && lit(x, h)) ++h;
+    if (h > *tallestHeight) {
+      *tallestHeight = h;
+      best = j;
+    }
+    start = drawnAt + 1;
+  }
+  return best;
+}
+
+}  // namespace
+
+TEST(AppProgram, VisualiserShowsTheSpectrumOfTheSongPlaying) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"sox", "xdotool", "import", "convert"}));
+  const std::string home = apptest::FreshHome("program-visualiser");
+  const std::string low = home + "/low.wav", high = home + "/high.wav", tone = home + "/ton.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", low, "synth", "25", "sine", "1000", "vol",
+                     "0.25"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", high, "synth", "40", "sine", "5000", "vol",
+                     "0.25"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"sox", low, high, tone}).exitCode, 0);
+  const std::vector<double> limits = BandLimits();
+  auto holds = [&](int band, double frequency) {
+    return band >= 0 && (band > 0 ? limits[band - 1] : 0.0) - 44.0 < frequency && limits[band] + 44.0 >= frequency;
+  };
+
+  HANDLE process = apptest::StartWithoutSound(home, "VisualiserProgramTest");
+  XTopLevel main;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  Sleep(1000);
+  apptest::FindTopLevel("sonvera", 700, &main);
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
+  XTopLevel monitor;
+  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
+  apptest::Shot("visualiser-program-before.png");
+  // Nothing plays: no bar stands.
+  int height = 0;
+  EXPECT_EQ(TallestBarBand(Grab(monitor), monitor.width, monitor.height, &height), -1) << height;
+
+  HANDLE second = apptest::StartWithoutSound(home, "VisualiserProgramTest", "\"" + tone + "\"");
+  EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
+  for (const double frequency : {1000.0, 5000.0}) {
+    int band = -1;
+    for (int i = 0; i < 120 && !(holds(band, frequency) && height > monitor.height / 3); ++i) {
+      Sleep(250);
+      band = TallestBarBand(Grab(monitor), monitor.width, monitor.height, &height);
+    }
+    const std::string shot = "visualiser-program-" + std::to_string(int(frequency)) + ".png";
+    apptest::Shot(shot);
+    EXPECT_TRUE(holds(band, frequency)) << "the tallest bar is that of band " << band << " (" << height
+                                        << " rows) while " << frequency << " Hz plays; see " << shot;
+    EXPECT_GT(height, monitor.height / 3);
+  }
+  ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+}
