@@ -59,14 +59,24 @@ CPlayEngineAudioSource g_source;
 // level: the look of the program's "Spektrum".
 constexpr DWORD kSpectrumFlags = CAnalyzer::kPaletteMode | CAnalyzer::kDynamicGradients;
 
+// The spectrum, and for "no visual" the renderer that draws nothing into
+// the frame cleared black, so the screen does not keep the last bars.
+std::unique_ptr<IVideoArrangement> MakeBuiltInVisual(int kind) {
+  if (kind == CVideoEngine::kVisualAnalyzer) {
+    return std::make_unique<CVisualiserArrangement>(CVisualHost::kAnalyzer, kSpectrumFlags);
+  }
+  if (kind == CVideoEngine::kVisualNone) return std::make_unique<CVisualiserArrangement>(CVisualHost::kDummy1, 0);
+  return nullptr;
+}
+
 }  // namespace
 
 void InstallVideoVisualisers() {
   SetVideoAudioSource(&g_source);
   SetVideoVisualiserRenderer(&RenderVisualiserSlot);
+  SetVideoBuiltInVisual(&MakeBuiltInVisual);
 }
 
 void GiveVideoEngineItsVisualiser(CVideoEngine* engine) {
-  if (engine == nullptr || engine->GetOwnArrangement() != nullptr) return;
-  engine->SetOwnArrangement(std::make_unique<CVisualiserArrangement>(CVisualHost::kAnalyzer, kSpectrumFlags));
+  if (engine != nullptr && engine->GetOwnArrangement() == nullptr) engine->RequestAnalyzer();
 }

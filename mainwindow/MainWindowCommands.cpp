@@ -38,6 +38,7 @@
 #include "views/ContentViewFiles.h"
 #include "views/core/DBVCore.h"
 #include "views/lists/FTFVItemListbox.h"
+#include "video/VideoEngine.h"
 
 namespace {
 
@@ -319,6 +320,12 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case 34222:  // "E&qualizer"
       window.ToggleEffectsWindow();
+      return true;
+    case 1996:  // "Spektrum": the engine's own spectrum
+      if (CVideoEngine* engine = GetVideoEngine()) engine->RequestAnalyzer();
+      return true;
+    case 1998:  // "No Visualizer"
+      if (CVideoEngine* engine = GetVideoEngine()) engine->SwitchVisualOff();
       return true;
     case 34223:  // "&Videomonitor": shown when hidden, hidden when shown
       window.ShowVideoMonitorWindow(window.IsVideoMonitorVisible() ? 0 : 1, 1);

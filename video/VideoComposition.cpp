@@ -30,6 +30,18 @@ std::atomic<VideoEffectChain> g_effectChain{nullptr};
 std::atomic<VideoEffectDirect> g_effectDirect{nullptr};
 std::atomic<VideoEngineClock> g_clock{nullptr};
 std::atomic<VideoVisualiserRenderer> g_visualiser{nullptr};
+std::atomic<VideoBuiltInVisual> g_builtInVisual{nullptr};
+
+// The own arrangement of "no visual": no slots, so nothing is drawn.
+class CEmptyArrangement : public IVideoArrangement {
+ public:
+  int GetSlotKind(int) override { return 0; }
+  int GetSlotUsed(int) override { return 0; }
+  SVideoSlot* GetVideoSlot(int) override { return nullptr; }
+  int64_t GetPlayPosition() override { return 0; }
+  int GetPlayState() override { return 0; }
+  std::wstring GetFilePath() override { return L"-"; }
+};
 
 std::mutex g_scratchLock;
 BYTE* g_scratch = nullptr;
@@ -75,6 +87,14 @@ int CVideoEngine::ApplyEffectChain(const DWORD* keys, BYTE* pixels, int bytes, i
 VideoVisualiserRenderer SetVideoVisualiserRenderer(VideoVisualiserRenderer renderer) {
   return g_visualiser.exchange(renderer);
 }
+
+VideoBuiltInVisual SetVideoBuiltInVisual(VideoBuiltInVisual factory) { return g_builtInVisual.exchange(factory); }
+
+void CVideoEngine::RequestAnalyzer() {
+  if (m_visualKind.load() != kVisualAnalyzer) m_visualRequest.store(kVisualAnalyzer);
+}
+
+void CVideoEngine::SwitchVisualOff() { m_visualRequest.store(kVisualNone); }
 
 VideoEngineClock SetVideoEngineClock(VideoEngineClock clock) { return g_clock.exchange(clock); }
 
@@ -153,6 +173,22 @@ void CVideoEngine::UpdateState() {
       m_parameters.SetStateInt(4, 0);
     }
     if (TakeRedrawRequest() != 0) RequestNewFrame();
+    // A visual asked for replaces the own arrangement here, between frames,
+    // so no frame draws from one being replaced.
+    const int kind = m_visualRequest.exchange(-1);
+    if (kind >= 0) {
+      VideoBuiltInVisual factory = g_builtInVisual.load();
+      std::unique_ptr<IVideoArrangement> visual = factory != nullptr ? factory(kind) : nullptr;
+      // "No visual" without one of the factory's: no slots at all.
+      if (visual == nullptr && kind == kVisualNone) visual = std::make_unique<CEmptyArrangement>();
+      if (visual != nullptr) {
+        if (m_followed.load() == m_ownArrangement.get()) m_followed.store(nullptr);
+        m_ownArrangement = std::move(visual);
+        m_visualKind.store(kind);
+        AddFlags(1);
+        RequestNewFrame();
+      }
+    }
   }
   const DWORD now = VideoEngineNow();
   m_frameInterval = m_hasFrameTime != 0 ? now - m_lastFrameTime : 0;

@@ -228,6 +228,14 @@ using VideoVisualiserRenderer = int (*)(BITMAPINFOHEADER* frame, int width, int 
 // it had).
 VideoVisualiserRenderer SetVideoVisualiserRenderer(VideoVisualiserRenderer renderer);
 
+// The engine's built-in visuals as arrangements of its own: kind 2 the
+// analyser's spectrum, kind 0 what shows without a visual; null for a kind
+// there is none of (for kind 0 the engine then keeps an arrangement
+// without slots, and the screen its last picture).
+using VideoBuiltInVisual = std::unique_ptr<IVideoArrangement> (*)(int kind);
+// Null: no built-in visuals (a request for one leaves the own arrangement).
+VideoBuiltInVisual SetVideoBuiltInVisual(VideoBuiltInVisual factory);
+
 // Renders a timed message into the frame at (0, 0) in the given style
 // (the 168-byte text-render-options record).
 using VideoMessageRenderer = void (*)(const std::wstring& text, const BYTE* style, BYTE* frame, int width, int height);

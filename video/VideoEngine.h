@@ -62,6 +62,15 @@ class CVideoEngine {
   // when the chosen has no used video slot.
   IVideoArrangement* GetCurrentSetup(int refresh);
   void UpdateState();
+  // Visual kinds: 0 none, 2 the analyser's spectrum. Any thread: the
+  // request is taken at the next frame's start, where the own arrangement
+  // becomes the built-in visual (RequestAnalyzer, nothing when it already
+  // shows) or an empty one (SwitchVisualOff).
+  static constexpr int kVisualNone = 0;
+  static constexpr int kVisualAnalyzer = 2;
+  void RequestAnalyzer();
+  void SwitchVisualOff();
+  int GetVisualKind() const { return m_visualKind.load(); }
   // The audio analyser of the frames (made at the first frame); its
   // window is taken at each frame's start.
   CVideoAudioAnalyzer* GetAudioAnalyzer();
@@ -256,6 +265,8 @@ class CVideoEngine {
 
   // Composition.
   std::unique_ptr<CVideoAudioAnalyzer> m_audioAnalyzer;
+  std::atomic<int> m_visualKind{kVisualNone};
+  std::atomic<int> m_visualRequest{-1};  // the kind asked for, -1 none
   std::atomic<int> m_newFrameNeeded{1};
   std::atomic<int> m_clipboardRequest{0};
   int m_composedTracks = 0;

@@ -333,6 +333,13 @@ void CVideoMonitorDlg::ShowContextMenu(POINT screen) {
     if (row.checked) flags |= MF_CHECKED;
     AppendMenuW(menu, flags, row.command, row.text.c_str());
   }
+  // The visuals the engine has of its own.
+  const int visual = GetVideoEngine() != nullptr ? GetVideoEngine()->GetVisualKind() : CVideoEngine::kVisualNone;
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING | (visual == CVideoEngine::kVisualNone ? MF_CHECKED : 0), kCmdVisualOff,
+              L"No Visualizer");
+  AppendMenuW(menu, MF_STRING | (visual == CVideoEngine::kVisualAnalyzer ? MF_CHECKED : 0), kCmdVisualAnalyzer,
+              L"Spektrum");
   const UINT chosen = TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd, nullptr);
   DestroyMenu(menu);
   if (chosen != 0) SendMessage(WM_COMMAND, chosen, 0);
@@ -415,6 +422,12 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       ShowMonitor();
       return TRUE;
     }
+    case kCmdVisualAnalyzer:
+      if (CVideoEngine* engine = GetVideoEngine()) engine->RequestAnalyzer();
+      return TRUE;
+    case kCmdVisualOff:
+      if (CVideoEngine* engine = GetVideoEngine()) engine->SwitchVisualOff();
+      return TRUE;
     case kCmdEnlargePhotos:
       // The scaler's switch: pictures smaller than the screen are enlarged
       // instead of shown centred at their own size.

@@ -57,6 +57,9 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
                         kCmdMax1024 = 34107, kCmdMax720 = 34116;
   static constexpr UINT kCmdCustomSize = 35157;
   static constexpr UINT kCmdEnlargePhotos = 35011;
+  // The engine's visuals: "Spektrum" and "No Visualizer".
+  static constexpr UINT kCmdVisualAnalyzer = 1996;
+  static constexpr UINT kCmdVisualOff = 1998;
   static constexpr UINT kCmdClose = 35230;
   // The smallest picture area the window takes.
   static constexpr int kMinimumWidth = 320, kMinimumHeight = 240;

@@ -2,7 +2,8 @@
 // handed to the program plays on a deck into the null sound device, and
 // the video monitor that "Fenster" > "Videomonitor" opens shows the bar
 // analyser moving with it: its tallest bar stands in the column of the
-// band that holds the tone's frequency, first for 1 kHz, then for 5 kHz.
+// band that holds the tone's frequency, first for 1 kHz, then for 5 kHz;
+// the monitor's menu switches the visual off and on again.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,9 @@ namespace {
 
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
+
+// The height of a row of the monitor's menu.
+constexpr int kMenuRowHeight = 18;
 
 bool ChooseVideoMonitorEntry(const XTopLevel& main) {
   const size_t before = apptest::Popups(main.id).size();
@@ -86,6 +90,25 @@ int TallestBarBand(const std::string& rgb, int width, int height, int* tallestHe
   return best;
 }
 
+// A right click on the monitor's picture, then the menu row `fromBottom`
+// rows above its last one.
+bool ChooseMonitorMenuRowFromBottom(const XTopLevel& monitor, int fromBottom, const std::string& shot) {
+  const size_t before = apptest::Popups(0).size();
+  apptest::Click(monitor.x + 60, monitor.y + 60, 3);
+  std::vector<XTopLevel> menus;
+  for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+    Sleep(100);
+    menus = apptest::Popups(0);
+  }
+  if (menus.size() <= before) return false;
+  Sleep(300);
+  apptest::Shot(shot);
+  const XTopLevel& menu = menus.back();
+  apptest::Click(menu.x + 60, menu.y + menu.height - 10 - kMenuRowHeight * fromBottom);
+  Sleep(300);
+  return true;
+}
+
 }  // namespace
 
 TEST(AppProgram, VisualiserShowsTheSpectrumOfTheSongPlaying) {
@@ -131,6 +154,24 @@ TEST(AppProgram, VisualiserShowsTheSpectrumOfTheSongPlaying) {
                                         << " rows) while " << frequency << " Hz plays; see " << shot;
     EXPECT_GT(height, monitor.height / 3);
   }
+  // The monitor's menu: "No Visualizer" leaves the picture black,
+  // "Spektrum" brings the bars back.
+  ASSERT_TRUE(ChooseMonitorMenuRowFromBottom(monitor, 1, "visualiser-program-menu.png"));
+  bool black = false;
+  for (int i = 0; i < 40 && !black; ++i) {
+    Sleep(250);
+    black = TallestBarBand(Grab(monitor), monitor.width, monitor.height, &height) == -1;
+  }
+  apptest::Shot("visualiser-program-off.png");
+  EXPECT_TRUE(black) << "bars of " << height << " rows after \"No Visualizer\"; see visualiser-program-off.png";
+  ASSERT_TRUE(ChooseMonitorMenuRowFromBottom(monitor, 0, "visualiser-program-menu-again.png"));
+  int band = -1;
+  for (int i = 0; i < 40 && !holds(band, 5000.0); ++i) {
+    Sleep(250);
+    band = TallestBarBand(Grab(monitor), monitor.width, monitor.height, &height);
+  }
+  apptest::Shot("visualiser-program-on.png");
+  EXPECT_TRUE(holds(band, 5000.0)) << "band " << band << " after \"Spektrum\"; see visualiser-program-on.png";
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 }
