@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -209,6 +211,50 @@ TEST_F(SpectrumVisualisers, TheCircleTurnsByItsStep) {
       if (f.IsSet(x, y)) {
         EXPECT_TRUE(x == 50 && y == 40) << x << "," << y;
       }
+}
+
+TEST_F(SpectrumVisualisers, TheCirclesDotsAreTheBandsAroundTheMiddle) {
+  auto a = Analyse(Sox({"synth", "0.5", "sine", "700", "sine", "4000", "remix", "1", "2", "vol", "0.4"}));
+  const uint8_t* rv = nullptr;
+  const uint8_t* lv = nullptr;
+  int n = 0;
+  a->GetBandsRight(&rv, &n, 0, 0);
+  a->GetBandsLeft(&lv, &n, 0, 0);
+  ASSERT_EQ(n, 50);
+  for (const int step : {0, 7}) {
+    for (const bool own : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "step " << step << " own palette " << own);
+      CVisFFTCircle circle;
+      CEffPal ownPalette(L"Palette\\FFTCircle.bmp", 0);
+      ASSERT_EQ(ownPalette.IsLoaded(), 1);
+      CEffPal* palette = own ? &ownPalette : a->GetCurrentPalette();
+      circle.SetParameters(uint32_t(step) << 8 | (own ? 0x10000u : 0u), nullptr);
+      Frame f(160, 120);
+      circle.Render(f.Pixels(), f.Bytes(), 160, 120, 0, a.get());
+      const int phase = step;
+      // Point k: table position phase + k, the right bands then the left
+      // ones backwards; its colour entry three times its level.
+      Frame expected(160, 120);
+      for (int k = 0; k < 100; ++k) {
+        const int v = k < 50 ? rv[k] : lv[99 - k];
+        const int p = (phase + k) % 100;
+        const float x = float(std::cos(p * 3.14159265358979 / 50) * 160 / 512.0);
+        const float y = float(std::sin(p * 3.14159265358979 / 50) * 120 / 512.0);
+        const int px = int(x * v + 80), py = int(y * v + 60);
+        std::memcpy(expected.At(px, py), palette->GetColor(3 * v), 3);
+      }
+      int drawn = 0;
+      for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 160; ++x) {
+          ASSERT_EQ(std::vector<int>(f.At(x, y), f.At(x, y) + 3),
+                    std::vector<int>(expected.At(x, y), expected.At(x, y) + 3))
+              << x << "," << y;
+          drawn += f.IsSet(x, y) ? 1 : 0;
+        }
+      }
+      EXPECT_GT(drawn, 15);  // silent bands share the middle
+    }
+  }
 }
 
 TEST_F(SpectrumVisualisers, TheWaveformReachesJustShortOfTheEdges) {
