@@ -4,6 +4,7 @@
 
 #include "platform/win32/gdi/GdiTypes.h"
 #include "video/VideoComposition.h"
+#include "visuals/visualisers/FractalVisualisers.h"
 #include "visuals/visualisers/SpectrumVisualisers.h"
 #include "visuals/visualisers/VisRenderer.h"
 
@@ -19,8 +20,9 @@ void CVisualHost::CreateRenderers() {
   m_renderers[kFrequencyCircle - 1] = std::make_unique<CVisFFTCircle>();
   m_renderers[kFrequencyLine - 1] = std::make_unique<CFFTLine>();
   m_renderers[kWaveform - 1] = std::make_unique<CWaveRenderer>();
-  // The power meter and the two fractals are not built: their indexes stay
-  // empty and draw nothing.
+  m_renderers[kSnowflake - 1] = std::make_unique<CSnowflake>();
+  m_renderers[kFractalTree - 1] = std::make_unique<CFracTree>();
+  // The power meter is not built: its index stays empty and draws nothing.
 }
 
 CVisRenderer* CVisualHost::GetRenderer(int index) const {

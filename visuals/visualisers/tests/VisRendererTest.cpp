@@ -135,7 +135,7 @@ TEST(VisRenderer, LinesLeavingTheFrameDrawOnlyInsideIt) {
 
 TEST(VisualHost, TheCatalogueAndTheFramesItClears) {
   CVisualHost host;
-  const bool built[] = {true, true, true, true, true, false, true, true, false, false};
+  const bool built[] = {true, true, true, true, true, false, true, true, true, true};
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(host.GetRenderer(i) != nullptr, built[i - 1]) << i;
   EXPECT_NE(dynamic_cast<CAnalyzer*>(host.GetRenderer(1)), nullptr);
   EXPECT_NE(dynamic_cast<CWaveRenderer*>(host.GetRenderer(8)), nullptr);
