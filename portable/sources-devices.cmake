@@ -2,5 +2,6 @@
 # device actions.
 list(APPEND portable_sources devices/PortableInfo.cpp devices/PortableProgress.cpp devices/PortableThread.cpp devices/ThreadedPortableManager.cpp
      actions/PortableAction.cpp actions/DeviceActions.cpp)
-list(APPEND portable_tests tests/PortableInfoTest.cpp tests/PortableProgressTest.cpp tests/ThreadedPortableManagerTest.cpp)
+list(APPEND portable_tests tests/PortableInfoTest.cpp tests/PortableProgressTest.cpp tests/ThreadedPortableManagerTest.cpp
+     tests/DeviceActionsTest.cpp)
 list(APPEND portable_test_needs IOvPU_MassStorage)

@@ -1,13 +1,16 @@
 #pragma once
-// The basic device actions: reading a folder, copying local files into a
-// folder, making a folder, deleting an object and asking the capacity.
-// Paths on the device start at its root ("\" or "\Music\Rock").
+// The device actions: reading a folder, copying local files into a folder
+// and device objects out to the computer, making a folder, deleting and
+// renaming an object, asking the capacity and sending a playlist. Paths on
+// the device start at its root ("\" or "\Music\Rock").
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "portable/actions/PortableAction.h"
+
+class IOvPPlaylistRecorder;
 
 namespace portable {
 
@@ -23,7 +26,7 @@ struct CDeviceObject {
 // Reads the objects of one folder through file records the plug-in fills.
 class CPDAScanDirectory : public CPortableDeviceActionBase {
  public:
-  explicit CPDAScanDirectory(std::wstring path) : m_path(std::move(path)) {}
+  explicit CPDAScanDirectory(std::wstring path);
   const std::wstring& GetPath() const { return m_path; }
   // After the action succeeded.
   const std::vector<CDeviceObject>& GetObjects() const { return m_objects; }
@@ -39,12 +42,17 @@ class CPDAScanDirectory : public CPortableDeviceActionBase {
 // Copies local files (program paths) into a device folder, each under its
 // own file name. A folder that cannot be entered ends the copy before any
 // file is sent; a file the device refuses fails the action, the others are
-// still sent.
+// still sent. A file of the same name (without regard to case) already in
+// the folder is left as it is and not sent again.
 class CPDACopyToDevice : public CPortableDeviceActionBase {
  public:
-  CPDACopyToDevice(std::vector<std::wstring> files, std::wstring target)
-      : m_files(std::move(files)), m_target(std::move(target)) {}
+  CPDACopyToDevice(std::vector<std::wstring> files, std::wstring target);
   int GetCopiedCount() const { return m_copied; }
+  int GetSkippedCount() const { return m_skipped; }
+  const std::wstring& GetTarget() const { return m_target; }
+  // The file names the copy gives the files on the device.
+  std::vector<std::wstring> GetFileNames() const;
+  bool MustFollow(IPortableAction* other) override;
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;
@@ -53,11 +61,15 @@ class CPDACopyToDevice : public CPortableDeviceActionBase {
   std::vector<std::wstring> m_files;
   std::wstring m_target;
   int m_copied = 0;
+  int m_skipped = 0;
 };
 
 class CPDACreateDirectory : public CPortableDeviceActionBase {
  public:
-  CPDACreateDirectory(std::wstring parent, std::wstring name) : m_parent(std::move(parent)), m_name(std::move(name)) {}
+  CPDACreateDirectory(std::wstring parent, std::wstring name);
+  // The parent, "\" and the name ("\Music\Neu").
+  std::wstring GetFullPath() const;
+  bool MustFollow(IPortableAction* other) override;
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;
@@ -66,21 +78,63 @@ class CPDACreateDirectory : public CPortableDeviceActionBase {
   std::wstring m_parent, m_name;
 };
 
+// Deletes an object; an object the device still finds afterwards counts as
+// not deleted.
 class CPDADeleteObject : public CPortableDeviceActionBase {
  public:
-  CPDADeleteObject(std::wstring parent, std::wstring name) : m_parent(std::move(parent)), m_name(std::move(name)) {}
+  CPDADeleteObject(std::wstring parent, std::wstring name);
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;
 
  private:
   std::wstring m_parent, m_name;
+};
+
+// Renames an object of a folder; waits behind the copy of a file of that
+// name and behind the making of a folder on its way.
+class CPDARenameObject : public CPortableDeviceActionBase {
+ public:
+  CPDARenameObject(std::wstring parent, std::wstring oldName, std::wstring newName);
+  const std::wstring& GetOldName() const { return m_oldName; }
+  const std::wstring& GetNewName() const { return m_newName; }
+  bool MustFollow(IPortableAction* other) override;
+
+ protected:
+  bool RunOnDevice(IOvPDevice* device) override;
+
+ private:
+  std::wstring m_parent, m_oldName, m_newName;
+};
+
+// Copies a device file or folder (with its content) into a local folder
+// (a program path). A music player's file under "ipod_control" that has an
+// artist or title is saved as "Artist - Title" with its extension, the
+// names cleaned of separators and "..".
+class CPDACopyFromPortable : public CPortableDeviceActionBase {
+ public:
+  enum EResult { eCopied = 0, eFailed = 1, eNotFound = 2, ePartial = 3 };
+  CPDACopyFromPortable(std::wstring folder, std::wstring name, bool isFolder, std::wstring localFolder);
+  // After the action ended: the result and the local path written.
+  int GetResult() const { return m_result; }
+  const std::wstring& GetLocalPath() const { return m_localPath; }
+
+ protected:
+  bool RunOnDevice(IOvPDevice* device) override;
+
+ private:
+  std::wstring m_folder, m_name, m_localFolder, m_localPath;
+  bool m_isFolder;
+  int m_result = eFailed;
 };
 
 class CPDAGetCapacity : public CPortableDeviceActionBase {
  public:
+  CPDAGetCapacity();
   uint64_t GetTotal() const { return m_total; }
   uint64_t GetUsed() const { return m_used; }
+  // A newer query of the same device takes the place of a queued one.
+  bool IsSameAs(IPortableAction* other) override;
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;
@@ -88,5 +142,66 @@ class CPDAGetCapacity : public CPortableDeviceActionBase {
  private:
   uint64_t m_total = 0, m_used = 0;
 };
+
+// One entry of a playlist sent to a device that records playlists itself
+// (its plug-in offers a playlist recorder): the first entry begins the
+// device's playlist, each is uploaded into the folder, the last one saves
+// the playlist as "<folder name>.pla" there and lets the recorder go.
+class CPDACreateMTPPlaylist : public CPortableDeviceActionBase {
+ public:
+  // Takes over one reference of `recorder` when `last` is set.
+  CPDACreateMTPPlaylist(std::wstring entry, std::wstring folder, IOvPPlaylistRecorder* recorder, bool first,
+                        bool last);
+  ~CPDACreateMTPPlaylist() override;
+  CPDACreateMTPPlaylist(const CPDACreateMTPPlaylist&) = delete;
+  CPDACreateMTPPlaylist& operator=(const CPDACreateMTPPlaylist&) = delete;
+  bool MustFollow(IPortableAction* other) override;
+
+ protected:
+  bool RunOnDevice(IOvPDevice* device) override;
+
+ private:
+  std::wstring m_entry, m_folder;
+  IOvPPlaylistRecorder* m_recorder;
+  bool m_first, m_last;
+};
+
+// One entry of a playlist to send: the local file, its title and length.
+struct CPlaylistEntry {
+  std::wstring path;  // a program path; empty for a slot without a file
+  std::wstring title;
+  int64_t lengthMs = 0;
+};
+
+// Sends a playlist into a device folder. A device with a playlist recorder
+// gets one CPDACreateMTPPlaylist per entry. The others get each entry as a
+// file renamed with its place in front ("01_", ..., "a001_" for lists of a
+// hundred and more), and an M3U list of these names, written into the
+// folder "Orvel Portable Sync" of the user's music folder and sent beside
+// them. The follow-up actions go into the device's queue, whose order
+// keeps every rename behind its copy.
+class CPDATransferPlaylist : public CPortableDeviceActionBase {
+ public:
+  CPDATransferPlaylist(std::vector<CPlaylistEntry> entries, std::wstring name, std::wstring folder);
+  bool MustFollow(IPortableAction* other) override;
+
+  // The device name of entry `index` (from 1) of a list of `count`.
+  static std::wstring NumberedName(int index, int count, const std::wstring& fileName);
+  // The M3U text (CR LF lines, no header for an empty list).
+  static std::wstring M3UText(const std::vector<CPlaylistEntry>& entries);
+  // The local M3U file of a playlist name (program path).
+  static std::wstring M3UPath(const std::wstring& name);
+
+ protected:
+  bool RunOnDevice(IOvPDevice* device) override;
+
+ private:
+  std::vector<CPlaylistEntry> m_entries;
+  std::wstring m_name, m_folder;
+};
+
+// A name from a device's tags made fit for one local file name: path
+// separators and ".." go; empty when nothing is left.
+std::wstring CleanTagFileName(const std::wstring& name);
 
 }  // namespace portable

@@ -1,19 +1,35 @@
 #include "portable/actions/PortableAction.h"
 
 #include <chrono>
+#include <cwctype>
 
 #include "platform/outside/IOvPU/OvPInterfaces.h"
+#include "portable/devices/PortableThread.h"
+#include "portable/plugins/OvPortableFileInfo.h"
 
 namespace portable {
 
-void CPortableDeviceActionBase::Run(IOvPDevice* device, CPortableThread*) {
+void CPortableDeviceActionBase::Run(IOvPDevice* device, CPortableThread* thread) {
   m_error.clear();
   bool ok = false;
-  if (device != nullptr)
+  if (device != nullptr) {
+    m_runningThread = thread;
     ok = RunOnDevice(device);
-  else
+    m_runningThread = nullptr;
+  } else
     m_error = L"Das Gerät ist nicht mehr verbunden.";
   Finish(ok, m_error);
+}
+
+bool CPortableDeviceActionBase::QueueFollowUp(CPortableDeviceActionBase* action) {
+  if (action == nullptr) return false;
+  CRCPtr<CPortableDeviceActionBase> hold(action);
+  action->SetTarget(m_identity.Get());
+  if (m_runningThread == nullptr || !m_runningThread->Add(action)) {
+    action->Cancel();
+    return false;
+  }
+  return true;
 }
 
 void CPortableDeviceActionBase::Finish(bool ok, const std::wstring& error) {
@@ -70,6 +86,42 @@ int CPortableDeviceActionBase::EnterFolder(IOvPDevice* device, const std::wstrin
     }
   }
   return kOvPSuccess;
+}
+
+namespace {
+
+bool SameNameNoCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+int CPortableDeviceActionBase::FindObject(IOvPDevice* device, IOvPObject** out, const std::wstring& name) {
+  if (out != nullptr) *out = nullptr;
+  if (device == nullptr || out == nullptr || name.empty()) return kOvPFailure;
+  int answer = device->GetObject(out, name.c_str());
+  if (answer == kOvPSuccess && *out != nullptr) return answer;
+  if (*out != nullptr) (*out)->Release();
+  *out = nullptr;
+  IOvPObjectEnum* objects = nullptr;
+  if (device->EnumObjects(&objects) != kOvPSuccess || objects == nullptr) return answer;
+  IOvPObject* object = nullptr;
+  while (objects->Next(&object) == kOvPSuccess && object != nullptr) {
+    CRCPtr<COvPortableFileInfo> record(new COvPortableFileInfo);
+    if (object->GetFileInfo(record.Get(), 0) == kOvPSuccess &&
+        SameNameNoCase(static_cast<const wchar_t*>(record->CFileInfo::GetName()), name)) {
+      *out = object;
+      objects->Release();
+      return kOvPSuccess;
+    }
+    object->Release();
+    object = nullptr;
+  }
+  objects->Release();
+  return answer;
 }
 
 }  // namespace portable

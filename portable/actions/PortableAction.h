@@ -14,6 +14,7 @@
 #include "portable/devices/RCPtr.h"
 
 class IOvPDevice;
+class IOvPObject;
 
 namespace portable {
 
@@ -32,6 +33,13 @@ class IPortableAction : public CRefCounted {
   virtual bool IsDeviceAction() const { return false; }
   virtual int GetProgressWeight() const { return 0; }
   virtual std::wstring GetDescription() const { return {}; }
+  // The queue's order: a newer action takes the place of a queued one it
+  // is the same as, and is put behind the queued ones it must follow (a
+  // copy behind the making of its folder, a rename behind the copy of its
+  // file); every other action goes to the front. Called under the queue's
+  // lock: neither may call back into the queue.
+  virtual bool IsSameAs(IPortableAction*) { return false; }
+  virtual bool MustFollow(IPortableAction*) { return false; }
 };
 
 class CPortableDeviceActionBase : public IPortableAction {
@@ -41,7 +49,10 @@ class CPortableDeviceActionBase : public IPortableAction {
   void Run(IOvPDevice* device, CPortableThread* thread) final;
   void Cancel() override { Finish(false, L""); }
   bool IsDeviceAction() const override { return true; }
-  int GetProgressWeight() const override { return 1; }
+  // 1 for an action that counts as one step of the device's work (a file
+  // copied either way, a deletion, a rename), 0 for the others.
+  int GetProgressWeight() const override { return m_weight; }
+  std::wstring GetDescription() const override { return m_description; }
 
   // Called on the device thread when the action ended (true: done).
   void SetDoneCallback(std::function<void(bool ok)> callback);
@@ -56,16 +67,28 @@ class CPortableDeviceActionBase : public IPortableAction {
   // folder name at a time; the plug-in's answer of the first folder that
   // cannot be entered, or 1.
   static int EnterFolder(IOvPDevice* device, const std::wstring& path);
+  // Looks for the object `name` in the device's current folder: the
+  // plug-in's own look-up, then its folder listing with the names compared
+  // without regard to case. 1 with the object (one reference) in `out`;
+  // otherwise the look-up's answer (0 for an empty name).
+  static int FindObject(IOvPDevice* device, IOvPObject** out, const std::wstring& name);
 
  protected:
   // The work on a listed device; false (with SetError) when it failed.
   virtual bool RunOnDevice(IOvPDevice* device) = 0;
   void SetError(std::wstring text) { m_error = std::move(text); }
+  void SetDescription(std::wstring text) { m_description = std::move(text); }
+  void SetProgressWeight(int weight) { m_weight = weight; }
+  // During RunOnDevice: queues a follow-up action aimed at the same device
+  // on the running thread; false when it could not be queued.
+  bool QueueFollowUp(CPortableDeviceActionBase* action);
 
  private:
   void Finish(bool ok, const std::wstring& error);
 
   CRCPtr<IPortableInfo> m_identity;
+  std::wstring m_description = L"Auf portables Gerät zugreifen";  // string 64744
+  int m_weight = 0;
   std::mutex m_lock;
   std::condition_variable m_doneSignal;
   bool m_done = false;
@@ -73,6 +96,7 @@ class CPortableDeviceActionBase : public IPortableAction {
   std::wstring m_error;
   std::wstring m_finalError;
   std::function<void(bool)> m_callback;
+  CPortableThread* m_runningThread = nullptr;
 };
 
 }  // namespace portable

@@ -144,14 +144,53 @@ bool CPortableThread::Add(IPortableAction* action) {
     progress = FindProgress(action->GetPortableInfo());
     if (progress) progress->AddWork(action->GetProgressWeight());
   }
+  CRCPtr<IPortableAction> replaced;
   {
     std::lock_guard<std::mutex> hold(m_queueLock);
-    if (!m_stop) m_queue.emplace_back(action);
-    else if (progress) progress->RemoveWork(action->GetProgressWeight());
-    if (m_stop) return false;
+    if (m_stop) {
+      if (progress) progress->RemoveWork(action->GetProgressWeight());
+      return false;
+    }
+    replaced = PlaceInQueue(action);
+  }
+  if (replaced) {
+    if (replaced->IsDeviceAction() && replaced->GetPortableInfo() != nullptr)
+      if (CRCPtr<CPortableProgress> old = FindProgress(replaced->GetPortableInfo()))
+        old->RemoveWork(replaced->GetProgressWeight());
+    replaced->Cancel();
   }
   m_queueSignal.notify_all();
   return true;
+}
+
+CRCPtr<IPortableAction> CPortableThread::PlaceInQueue(IPortableAction* action) {
+  // An action goes behind every queued one it must follow (and behind the
+  // one after that when it must follow that one too), takes the place of a
+  // queued one it is the same as, and otherwise goes to the front: it runs
+  // next.
+  size_t insertAt = 0;
+  size_t cursor = 0;
+  while (cursor < m_queue.size()) {
+    if (action->MustFollow(m_queue[cursor].Get())) {
+      IPortableAction* followed = m_queue[cursor].Get();
+      ++cursor;
+      if (cursor < m_queue.size() && m_queue[cursor]->MustFollow(followed)) ++cursor;
+      insertAt = cursor;
+    } else if (action->IsSameAs(m_queue[cursor].Get())) {
+      CRCPtr<IPortableAction> old = std::move(m_queue[cursor]);
+      m_queue[cursor] = CRCPtr<IPortableAction>(action);
+      return old;
+    } else {
+      ++cursor;
+    }
+  }
+  m_queue.emplace(m_queue.begin() + static_cast<std::ptrdiff_t>(insertAt), action);
+  return {};
+}
+
+std::vector<CRCPtr<IPortableAction>> CPortableThread::GetQueued() {
+  std::lock_guard<std::mutex> hold(m_queueLock);
+  return {m_queue.begin(), m_queue.end()};
 }
 
 bool CPortableThread::Remove(IPortableAction* action) {

@@ -55,7 +55,11 @@ class CPortableThread : public CRefCounted {
   // Waits for the worker thread's end (after Stop).
   void Join();
 
+  // Queues an action in the queue's order (IPortableAction::MustFollow,
+  // IsSameAs); an action it replaces is cancelled.
   bool Add(IPortableAction* action);
+  // The queued actions in the order they will run.
+  std::vector<CRCPtr<IPortableAction>> GetQueued();
   bool Remove(IPortableAction* action);
   size_t GetCount();
   bool CancelDevice(IPortableInfo* identity);
@@ -87,6 +91,8 @@ class CPortableThread : public CRefCounted {
   };
 
   void ThreadMain();
+  // Under the queue lock; the action replaced, if any.
+  CRCPtr<IPortableAction> PlaceInQueue(IPortableAction* action);
   void RunNextAction();
   void AddDevice(IOvPDevice* device, IPortableInfo* identity);
   // The device of the first matching entry with a reference, or null;

@@ -140,13 +140,20 @@ class CMassStorageObject final : public IOvPObject, public Counted<CMassStorageO
     }
     return kOvPSuccess;
   }
-  // Copies the file to the local path the destination names.
+  // Copies the file, or the folder with its content, to the local path the
+  // destination names.
   int CopyTo(IOvPFileInfo* destination, int, int) override {
     if (destination == nullptr || destination->GetPath() == nullptr) return kOvPInvalidPath;
     std::string target;
     if (!sonvera::win32::MapToHostPath(destination->GetPath(), sonvera::win32::MapPurpose::Create, target))
       return kOvPInvalidPath;
     std::error_code error;
+    if (fs::is_directory(m_host, error)) {
+      fs::create_directories(target, error);
+      if (!error)
+        fs::copy(m_host, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+      return error ? kOvPFailure : kOvPSuccess;
+    }
     if (!fs::is_regular_file(m_host, error)) return kOvPNotFound;
     fs::copy_file(m_host, target, fs::copy_options::overwrite_existing, error);
     return error ? kOvPFailure : kOvPSuccess;

@@ -204,6 +204,16 @@ class IOvPFileInfo : public virtual IOvPInterface {
   virtual void SetPictureSize(int width, int height, int third) = 0;
 };
 
+// A device that keeps playlists of its own (MTP): the uploads between
+// BeginPlaylist and SavePlaylist make up the playlist; SavePlaylist names
+// its file through the record's path.
+class IOvPPlaylistRecorder : public virtual IOvPInterface {
+ public:
+  virtual ~IOvPPlaylistRecorder() = default;
+  virtual int BeginPlaylist() = 0;
+  virtual int SavePlaylist(IOvPFileInfo* file) = 0;
+};
+
 // The exports of a plug-in library, looked up by name.
 extern "C" {
 using IOvPInitializeProc = int (*)(IOvPAppInfo** pluginInfo, IOvPAppInfo* hostInfo);

@@ -1,0 +1,419 @@
+// The device actions: the order of a device's queue, and the actions run
+// with the mass-storage plug-in on a folder player (renames, deletions,
+// folders, copies both ways, playlists with numbered names and their M3U).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <algorithm>
+
+#include "media/GuiThreadCalls.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/base/HostDirs.h"
+#include "platform/win32/files/PathMapping.h"
+#include "portable/actions/DeviceActions.h"
+#include "portable/devices/PortableThread.h"
+#include "portable/devices/ThreadedPortableManager.h"
+
+namespace fs = std::filesystem;
+using namespace portable;
+
+namespace {
+
+// The test's thread plays the GUI thread: posted calls wait until pumped.
+class PumpedGuiCalls : public IGuiThreadCalls {
+ public:
+  PumpedGuiCalls() : m_gui(std::this_thread::get_id()) {}
+  bool IsGuiThread() override { return std::this_thread::get_id() == m_gui; }
+  bool Post(std::function<void()> call) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_calls.push_back(std::move(call));
+    return true;
+  }
+  bool Send(std::function<void()> call, DWORD) override {
+    if (!IsGuiThread()) return false;
+    call();
+    return true;
+  }
+  bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::function<void()> call;
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_calls.empty()) {
+          call = std::move(m_calls.front());
+          m_calls.pop_front();
+        }
+      }
+      if (call)
+        call();
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+ private:
+  std::thread::id m_gui;
+  std::mutex m_lock;
+  std::deque<std::function<void()>> m_calls;
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+CRCPtr<IPortableInfo> Identity(const wchar_t* name) {
+  auto* info = new CPortableInfo;
+  info->Set(name, name, 0, name);
+  return CRCPtr<IPortableInfo>(info);
+}
+
+// ---- the queue's order ----
+
+// What a queued action is, for reading the order: "copy A", "mkdir A\B",
+// "rename x", "cap", "scan".
+std::string Label(IPortableAction* a) {
+  auto narrow = [](const std::wstring& w) { return std::string(w.begin(), w.end()); };
+  if (auto* c = dynamic_cast<CPDACopyToDevice*>(a)) {
+    std::string names;
+    for (auto& n : c->GetFileNames()) names += (names.empty() ? "" : ",") + narrow(n);
+    return "copy " + names + ">" + narrow(c->GetTarget());
+  }
+  if (auto* d = dynamic_cast<CPDACreateDirectory*>(a)) return "mkdir " + narrow(d->GetFullPath());
+  if (auto* r = dynamic_cast<CPDARenameObject*>(a)) return "rename " + narrow(r->GetOldName());
+  if (dynamic_cast<CPDAGetCapacity*>(a) != nullptr) return "cap";
+  if (dynamic_cast<CPDAScanDirectory*>(a) != nullptr) return "scan";
+  return "?";
+}
+
+struct OrderCase {
+  const char* what;
+  std::vector<std::function<CPortableDeviceActionBase*()>> added;  // in this order
+  std::vector<std::string> queued;                                // the order they will run in
+};
+
+CPortableDeviceActionBase* Copy(const wchar_t* file, const wchar_t* folder) { return new CPDACopyToDevice({file}, folder); }
+CPortableDeviceActionBase* MkDir(const wchar_t* parent, const wchar_t* name) { return new CPDACreateDirectory(parent, name); }
+CPortableDeviceActionBase* Rename(const wchar_t* folder, const wchar_t* from, const wchar_t* to) {
+  return new CPDARenameObject(folder, from, to);
+}
+
+TEST(DeviceActionQueue, ActionsAreOrderedByWhatTheyMustFollow) {
+  const std::vector<OrderCase> cases = {
+      {"copies into one folder keep their order; an unrelated one runs first",
+       {[] { return Copy(L"C:\\m\\1.mp3", L"\\A"); }, [] { return Copy(L"C:\\m\\2.mp3", L"\\A"); },
+        [] { return Copy(L"C:\\m\\3.mp3", L"\\B"); }},
+       {"copy 3.mp3>\\B", "copy 1.mp3>\\A", "copy 2.mp3>\\A"}},
+      {"a copy into the root follows every folder made and every copy",
+       {[] { return MkDir(L"\\", L"X"); }, [] { return Copy(L"C:\\m\\1.mp3", L"\\B"); },
+        [] { return Copy(L"C:\\m\\2.mp3", L""); }},
+       {"copy 1.mp3>\\B", "mkdir \\X", "copy 2.mp3>"}},
+      {"a copy follows the making of its folder",
+       {[] { return MkDir(L"\\Music", L"Party"); }, [] { return Copy(L"C:\\m\\1.mp3", L"\\Music\\Party"); },
+        [] { return new CPDAScanDirectory(L"\\"); }},
+       {"scan", "mkdir \\Music\\Party", "copy 1.mp3>\\Music\\Party"}},
+      {"renames follow the copy of their file (any case), copies of a list keep their pairs",
+       {[] { return Copy(L"C:\\m\\a.mp3", L"\\P"); }, [] { return Rename(L"\\P", L"A.MP3", L"01_a.mp3"); },
+        [] { return Copy(L"C:\\m\\b.mp3", L"\\P"); }, [] { return Rename(L"\\P", L"b.mp3", L"02_b.mp3"); },
+        [] { return Rename(L"\\Q", L"other.mp3", L"x.mp3"); }},
+       {"rename other.mp3", "copy a.mp3>\\P", "rename A.MP3", "copy b.mp3>\\P", "rename b.mp3"}},
+      {"a newer capacity query takes the place of the queued one",
+       {[] { return new CPDAGetCapacity; }, [] { return Copy(L"C:\\m\\1.mp3", L"\\A"); },
+        [] { return new CPDAGetCapacity; }},
+       {"copy 1.mp3>\\A", "cap"}},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRCPtr<CPortableThread> thread(new CPortableThread(L"C:\\nowhere\\IOvPU_none.dll", 0));
+    CRCPtr<IPortableInfo> device = Identity(L"player");
+    std::vector<CRCPtr<CPortableDeviceActionBase>> made;
+    for (auto& make : c.added) {
+      CRCPtr<CPortableDeviceActionBase> action(make());
+      action->SetTarget(device.Get());
+      ASSERT_TRUE(thread->Add(action.Get()));
+      made.push_back(action);
+    }
+    std::vector<std::string> order;
+    for (auto& a : thread->GetQueued()) order.push_back(Label(a.Get()));
+    EXPECT_EQ(order, c.queued);
+  }
+}
+
+TEST(DeviceActionQueue, AReplacedCapacityQueryIsCancelledAndOtherDevicesKeepTheirs) {
+  CRCPtr<CPortableThread> thread(new CPortableThread(L"C:\\nowhere\\IOvPU_none.dll", 0));
+  CRCPtr<IPortableInfo> one = Identity(L"one"), two = Identity(L"two");
+  CRCPtr<CPDAGetCapacity> first(new CPDAGetCapacity), other(new CPDAGetCapacity), newer(new CPDAGetCapacity);
+  first->SetTarget(one.Get());
+  other->SetTarget(two.Get());
+  newer->SetTarget(one.Get());
+  ASSERT_TRUE(thread->Add(first.Get()));
+  ASSERT_TRUE(thread->Add(other.Get()));
+  ASSERT_TRUE(thread->Add(newer.Get()));
+  auto queued = thread->GetQueued();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0].Get(), other.Get());
+  EXPECT_EQ(queued[1].Get(), newer.Get());  // at the place of the first
+  EXPECT_TRUE(first->IsDone());
+  EXPECT_FALSE(first->Succeeded());
+  EXPECT_FALSE(newer->IsDone());
+}
+
+TEST(DeviceActionNames, DescriptionsAndWeights) {
+  struct Case {
+    CRCPtr<CPortableDeviceActionBase> action;
+    std::wstring description;
+    int weight;
+  };
+  const std::vector<Case> cases = {
+      {new CPDACopyToDevice({L"C:\\m\\Song.mp3"}, L"\\A"), L"Kopiere Datei Song.mp3", 1},
+      {new CPDACopyToDevice({L"C:\\m\\1.mp3", L"C:\\m\\2.mp3", L"C:\\m\\3.mp3"}, L"\\A"), L"Kopiere Datei 1.mp3", 3},
+      {new CPDACreateDirectory(L"\\Music", L"Neu"), L"Erstelle Ordner Neu", 0},
+      {new CPDADeleteObject(L"\\Music", L"alt.mp3"), L"Lösche alt.mp3", 1},
+      {new CPDARenameObject(L"\\Music", L"a.mp3", L"b.mp3"), L"Umbenennen von a.mp3 in b.mp3 ...", 1},
+      {new CPDARenameObject(L"\\Music", L"", L"b.mp3"), L"Umbenennen von * in b.mp3 ...", 1},
+      {new CPDAGetCapacity, L"Freien Speicherplatz ermitteln", 0},
+      {new CPDAScanDirectory(L"\\"), L"Scan des Gerätes", 0},
+      {new CPDAScanDirectory(L"\\Music\\"), L"Scan des Verzeichnisses \\Music", 0},
+      {new CPDACopyFromPortable(L"\\", L"\\Music\\", true, L"C:\\x"), L"Kopiere Ordner Music und dessen Inhalt. Bitte warten!", 1},
+      {new CPDACopyFromPortable(L"\\Music", L"a.mp3", false, L"C:\\x"), L"Kopiere Datei a.mp3", 1},
+      {new CPDATransferPlaylist({}, L"Party", L"\\Music"), L"Auf portables Gerät zugreifen", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.action->GetDescription(), c.description);
+    EXPECT_EQ(c.action->GetProgressWeight(), c.weight) << std::string(c.description.begin(), c.description.end());
+  }
+}
+
+TEST(DevicePlaylist, NumberedNamesKeepThePlayOrder) {
+  struct Case {
+    int index, count;
+    std::wstring name;
+  };
+  const std::vector<Case> cases = {
+      {1, 7, L"01_song.mp3"},    {7, 7, L"07_song.mp3"},      {12, 12, L"12_song.mp3"},
+      {1, 42, L"01_song.mp3"},   {1, 150, L"a001_song.mp3"},  {150, 150, L"a150_song.mp3"},
+      {5, 100, L"a005_song.mp3"}, {3, 1000, L"a0003_song.mp3"}, {1, 1, L"01_song.mp3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CPDATransferPlaylist::NumberedName(c.index, c.count, L"song.mp3"), c.name);
+}
+
+TEST(DevicePlaylist, M3UTextCountsEmptySlotsAndWritesLengthsAndTitles) {
+  std::vector<CPlaylistEntry> entries = {
+      {L"C:\\m\\a.mp3", L"Erster", 61999}, {L"", L"", 0}, {L"C:\\m\\c.mp3", L"", 5000}};
+  EXPECT_EQ(CPDATransferPlaylist::M3UText(entries),
+            L"#EXTM3U\r\n#EXTINF:61,Erster\r\n01_a.mp3\r\n#EXTINF:5,\r\n03_c.mp3\r\n");
+  EXPECT_EQ(CPDATransferPlaylist::M3UText({}), L"");
+}
+
+TEST(DeviceNames, TagNamesLoseSeparatorsAndParentSteps) {
+  struct Case {
+    std::wstring in, out;
+  };
+  const std::vector<Case> cases = {
+      {L"AC/DC - Back in Black", L"ACDC - Back in Black"},
+      {L"..\\..\\evil - x", L"evil - x"},
+      {L"a/../../b", L"ab"},
+      {L"C: - D:", L"C - D"},
+      {L"....", L""},
+      {L" / ", L""},
+      {L"Plain - Title", L"Plain - Title"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CleanTagFileName(c.in), c.out);
+}
+
+// ---- on a folder player ----
+
+class FolderPlayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetGuiThreadCalls(&m_gui);
+    m_base = fs::path(sonvera::testing::TestRoot()) / ("actions-" + std::to_string(++s_run));
+    m_root = m_base / "player";
+    fs::create_directories(m_root / "Music");
+    fs::create_directories(fs::path(std::getenv("HOME")) / "Music");  // the user's music folder
+    fs::create_directories(sonvera::win32::HostConfigDir());
+    std::ofstream(fs::path(sonvera::win32::HostConfigDir()) / "IOvPU_MassStorage.ini")
+        << "[Folders]\nTestplayer=" << m_root.string() << "\n";
+    m_manager = std::make_unique<CThreadedPortableManager>();
+    m_manager->SetPluginFolder(sonvera::win32::HostToMappedPath(PORTABLE_PROGRAM_DIR));
+    ASSERT_TRUE(m_manager->ScanForDevices());
+    ASSERT_TRUE(m_gui.PumpUntil([&] {
+      std::vector<CRCPtr<IPortable>> devices;
+      m_manager->GetDeviceEnum(devices);
+      if (devices.size() == 1) m_player = devices[0];
+      return static_cast<bool>(m_player);
+    }));
+  }
+  void TearDown() override {
+    m_player.Reset();
+    m_manager.reset();
+    SetGuiThreadCalls(nullptr);
+  }
+  bool Run(CPortableDeviceActionBase* action) {
+    CRCPtr<CPortableDeviceActionBase> hold(action);
+    EXPECT_TRUE(m_player->QueueAction(action));
+    action->WaitDone(20000);
+    EXPECT_TRUE(action->IsDone());
+    return action->Succeeded();
+  }
+  // Waits until `done` holds (follow-up actions run after the one waited for).
+  static bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+  }
+  std::wstring Local(const fs::path& p) { return sonvera::win32::HostToMappedPath(p.string()); }
+  void MakeMp3(const fs::path& p, const char* tone) {
+    std::string cmd = "ffmpeg -v error -y -f lavfi -i 'sine=frequency=" + std::string(tone) +
+                      ":duration=1' -c:a libmp3lame -b:a 128k '" + p.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  static bool Decodes(const fs::path& p) {
+    std::string cmd = "ffmpeg -v error -i '" + p.string() + "' -f null - 2>&1";
+    FILE* out = popen(cmd.c_str(), "r");
+    if (out == nullptr) return false;
+    std::string text;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
+    return pclose(out) == 0 && text.empty();
+  }
+
+  static inline int s_run = 0;
+  PumpedGuiCalls m_gui;
+  fs::path m_base, m_root;
+  std::unique_ptr<CThreadedPortableManager> m_manager;
+  CRCPtr<IPortable> m_player;
+};
+
+TEST_F(FolderPlayer, RenameDeleteAndNewFolderMatchTheFolder) {
+  std::ofstream(m_root / "Music" / "old.mp3") << "old";
+  std::ofstream(m_root / "Music" / "taken.mp3") << "taken";
+  fs::create_directories(m_root / "Music" / "Box" / "Inner");
+  std::ofstream(m_root / "Music" / "Box" / "Inner" / "x.mp3") << "x";
+
+  EXPECT_TRUE(Run(new CPDARenameObject(L"\\Music", L"OLD.mp3", L"new name.mp3")));  // found without regard to case
+  EXPECT_FALSE(fs::exists(m_root / "Music" / "old.mp3"));
+  EXPECT_EQ(ReadAll(m_root / "Music" / "new name.mp3"), "old");
+  EXPECT_FALSE(Run(new CPDARenameObject(L"\\Music", L"new name.mp3", L"taken.mp3")));  // the name is in use
+  EXPECT_EQ(ReadAll(m_root / "Music" / "taken.mp3"), "taken");
+  EXPECT_FALSE(Run(new CPDARenameObject(L"\\Music", L"missing.mp3", L"x.mp3")));
+  EXPECT_FALSE(Run(new CPDARenameObject(L"\\Music", L"taken.mp3", L"..\\out.mp3")));
+  EXPECT_FALSE(fs::exists(m_root / "out.mp3"));
+
+  EXPECT_TRUE(Run(new CPDACreateDirectory(L"\\Music", L"Neu")));
+  EXPECT_TRUE(fs::is_directory(m_root / "Music" / "Neu"));
+
+  EXPECT_TRUE(Run(new CPDADeleteObject(L"\\Music", L"Box")));
+  EXPECT_FALSE(fs::exists(m_root / "Music" / "Box"));
+  EXPECT_TRUE(Run(new CPDADeleteObject(L"\\Music", L"taken.mp3")));
+  EXPECT_FALSE(fs::exists(m_root / "Music" / "taken.mp3"));
+  EXPECT_FALSE(Run(new CPDADeleteObject(L"\\Music", L"taken.mp3")));
+
+  CRCPtr<CPDAScanDirectory> scan(new CPDAScanDirectory(L"\\Music"));
+  ASSERT_TRUE(Run(scan.Get()));
+  std::vector<std::wstring> names;
+  for (auto& o : scan->GetObjects()) names.push_back(o.name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"Neu", L"new name.mp3"}));
+
+  CRCPtr<CPDAGetCapacity> capacity(new CPDAGetCapacity);
+  ASSERT_TRUE(Run(capacity.Get()));
+  const fs::space_info space = fs::space(m_root);
+  EXPECT_EQ(capacity->GetTotal(), space.capacity);
+  // The used bytes are the folder's file system's; another writer may
+  // change them a little between the two looks.
+  const double used = static_cast<double>(space.capacity - space.free);
+  EXPECT_NEAR(static_cast<double>(capacity->GetUsed()), used, used * 0.01 + 1e6);
+}
+
+TEST_F(FolderPlayer, CopiesLandOnThePlayerOnceAndDecode) {
+  fs::path local = m_base / "local";
+  fs::create_directories(local);
+  MakeMp3(local / "Song One.mp3", "440");
+  MakeMp3(local / "Song Two.mp3", "660");
+  std::ofstream(m_root / "Music" / "SONG TWO.MP3") << "already there";
+
+  CRCPtr<CPDACopyToDevice> copy(
+      new CPDACopyToDevice({Local(local / "Song One.mp3"), Local(local / "Song Two.mp3")}, L"\\Music"));
+  ASSERT_TRUE(Run(copy.Get()));
+  EXPECT_EQ(copy->GetCopiedCount(), 1);
+  EXPECT_EQ(copy->GetSkippedCount(), 1);  // a file of that name, in other letters, is kept
+  EXPECT_EQ(ReadAll(m_root / "Music" / "Song One.mp3"), ReadAll(local / "Song One.mp3"));
+  EXPECT_TRUE(Decodes(m_root / "Music" / "Song One.mp3"));
+  EXPECT_EQ(ReadAll(m_root / "Music" / "SONG TWO.MP3"), "already there");
+  EXPECT_FALSE(fs::exists(m_root / "Music" / "Song Two.mp3"));
+
+  // And back: a file, and a folder with its content.
+  fs::path back = m_base / "back";
+  fs::create_directories(back);
+  fs::create_directories(m_root / "Music" / "Album" / "CD1");
+  fs::copy_file(local / "Song Two.mp3", m_root / "Music" / "Album" / "CD1" / "t.mp3");
+  CRCPtr<CPDACopyFromPortable> file(new CPDACopyFromPortable(L"\\Music", L"song one.mp3", false, Local(back)));
+  ASSERT_TRUE(Run(file.Get()));
+  EXPECT_EQ(file->GetResult(), CPDACopyFromPortable::eCopied);
+  EXPECT_TRUE(Decodes(back / "song one.mp3"));
+  CRCPtr<CPDACopyFromPortable> folder(new CPDACopyFromPortable(L"\\Music", L"Album", true, Local(back)));
+  ASSERT_TRUE(Run(folder.Get()));
+  EXPECT_EQ(folder->GetResult(), CPDACopyFromPortable::eCopied);
+  EXPECT_EQ(ReadAll(back / "Album" / "CD1" / "t.mp3"), ReadAll(local / "Song Two.mp3"));
+  CRCPtr<CPDACopyFromPortable> missing(new CPDACopyFromPortable(L"\\Music", L"none.mp3", false, Local(back)));
+  EXPECT_FALSE(Run(missing.Get()));
+}
+
+TEST_F(FolderPlayer, APlaylistArrivesNumberedWithItsM3U) {
+  fs::path local = m_base / "list";
+  fs::create_directories(local);
+  std::vector<CPlaylistEntry> entries;
+  const char* tones[] = {"300", "400", "500"};
+  const wchar_t* titles[] = {L"Anfang", L"", L"Schluß"};
+  const wchar_t* files[] = {L"b.mp3", L"", L"a.mp3"};
+  for (int i = 0; i < 3; ++i) {
+    if (*files[i] == 0) {
+      entries.push_back({});  // an empty slot keeps its number
+      continue;
+    }
+    fs::path p = local / std::wstring(files[i]);
+    MakeMp3(p, tones[i]);
+    entries.push_back({Local(p), titles[i], 1000 * (i + 1) + 250});
+  }
+  fs::create_directories(m_root / "Music" / "Party");
+  CRCPtr<CPDATransferPlaylist> send(new CPDATransferPlaylist(entries, L"Party", L"\\Music\\Party"));
+  const bool sent = Run(send.Get());
+  const std::wstring error = send->GetError();
+  ASSERT_TRUE(sent) << std::string(error.begin(), error.end());
+  const std::vector<std::string> expected = {"01_b.mp3", "03_a.mp3", "Party.m3u"};
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (auto& e : fs::directory_iterator(m_root / "Music" / "Party")) n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  WaitFor([&] { return names() == expected; });
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(ReadAll(m_root / "Music" / "Party" / "01_b.mp3"), ReadAll(local / "b.mp3"));
+  EXPECT_TRUE(Decodes(m_root / "Music" / "Party" / "03_a.mp3"));
+
+  const fs::path golden = fs::path(PORTABLE_TEST_DATA) / "Party.m3u";
+  EXPECT_EQ(ReadAll(m_root / "Music" / "Party" / "Party.m3u"), ReadAll(golden));
+  // The local list stays in the sync folder of the user's music.
+  std::string host;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(CPDATransferPlaylist::M3UPath(L"Party"), sonvera::win32::MapPurpose::Existing,
+                                            host));
+  EXPECT_EQ(fs::path(host).parent_path().filename(), "Orvel Portable Sync");
+  EXPECT_EQ(ReadAll(host), ReadAll(golden));
+}
+
+}  // namespace
