@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "appgui/InformationDlg.h"
+#include "media/FileInfo.h"
+#include "media/PlaylistSource.h"
 #include "navigation/navigator/DeviceNodesSeams.h"
 #include "navigation/navigator/PortableActions.h"
 #include "portable/actions/DeviceActions.h"
@@ -101,8 +103,36 @@ class CProgramPortableDevice : public IPortableDevice {
         return m_device->QueueAction(new portable::CPDADeleteObject(
             static_cast<const wchar_t*>(drop->GetParent()), static_cast<const wchar_t*>(drop->GetObject().name)));
       }
+      case CPortableDeviceAction::eRenameObject: {
+        auto* rename = static_cast<::CPDARenameObject*>(action.get());
+        return m_device->QueueAction(new portable::CPDARenameObject(static_cast<const wchar_t*>(rename->GetParent()),
+                                                                    static_cast<const wchar_t*>(rename->GetObject().name),
+                                                                    static_cast<const wchar_t*>(rename->GetNewName())));
+      }
+      case CPortableDeviceAction::eTransferPlaylist: {
+        auto* send = static_cast<::CPDATransferPlaylist*>(action.get());
+        ISetupPlaylist* playlist = send->GetPlaylist();
+        if (playlist == nullptr) return false;
+        // The entries are read here, on the GUI thread, which owns the
+        // playlist; the device thread gets plain copies.
+        std::vector<portable::CPlaylistEntry> entries;
+        const int count = playlist->GetEntryCount();
+        for (int e = 0; e < count; ++e) {
+          portable::CPlaylistEntry entry;
+          if (CFileInfo* record = playlist->GetEntryFileInfo(e)) {
+            entry.path = static_cast<const wchar_t*>(record->GetPath().ToString());
+            entry.title = static_cast<const wchar_t*>(record->GetTitle());
+            entry.lengthMs = record->GetStreamLengthMs();
+          }
+          entries.push_back(std::move(entry));
+        }
+        return m_device->QueueAction(new portable::CPDATransferPlaylist(
+            std::move(entries), static_cast<const wchar_t*>(playlist->GetName()),
+            static_cast<const wchar_t*>(send->GetTarget())));
+      }
       default:
-        // Playlists, renames: not run on devices yet.
+        // Playlists the device records itself need a device that offers a
+        // recorder, which the mass-storage players do not.
         return false;
     }
   }

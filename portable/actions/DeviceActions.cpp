@@ -403,7 +403,11 @@ std::wstring CPDATransferPlaylist::M3UText(const std::vector<CPlaylistEntry>& en
     const CPlaylistEntry& e = entries[i];
     if (e.path.empty()) continue;
     if (text.empty()) text += L"#EXTM3U\r\n";
-    text += L"#EXTINF:" + std::to_wstring(e.lengthMs / 1000) + L"," + e.title + L"\r\n";
+    // A title is one line of the list, whatever it holds.
+    std::wstring title = e.title;
+    for (wchar_t& c : title)
+      if (c == L'\r' || c == L'\n') c = L' ';
+    text += L"#EXTINF:" + std::to_wstring(e.lengthMs / 1000) + L"," + title + L"\r\n";
     text += NumberedName(i + 1, count, FileNameOf(e.path)) + L"\r\n";
   }
   return text;

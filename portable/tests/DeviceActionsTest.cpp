@@ -214,9 +214,11 @@ TEST(DevicePlaylist, NumberedNamesKeepThePlayOrder) {
 
 TEST(DevicePlaylist, M3UTextCountsEmptySlotsAndWritesLengthsAndTitles) {
   std::vector<CPlaylistEntry> entries = {
-      {L"C:\\m\\a.mp3", L"Erster", 61999}, {L"", L"", 0}, {L"C:\\m\\c.mp3", L"", 5000}};
+      {L"C:\\m\\a.mp3", L"Erster", 61999}, {L"", L"", 0}, {L"C:\\m\\c.mp3", L"", 5000},
+      {L"C:\\m\\d.mp3", L"Zwei\r\nZeilen\n", 1000}};
   EXPECT_EQ(CPDATransferPlaylist::M3UText(entries),
-            L"#EXTM3U\r\n#EXTINF:61,Erster\r\n01_a.mp3\r\n#EXTINF:5,\r\n03_c.mp3\r\n");
+            L"#EXTM3U\r\n#EXTINF:61,Erster\r\n01_a.mp3\r\n#EXTINF:5,\r\n03_c.mp3\r\n"
+            L"#EXTINF:1,Zwei  Zeilen \r\n04_d.mp3\r\n");
   EXPECT_EQ(CPDATransferPlaylist::M3UText({}), L"");
 }
 
