@@ -10,6 +10,8 @@
 #include "appgui/InformationDlg.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
+#include "app/PortableTransferPreparation.h"
+#include "navigation/navigator/DeviceNodes.h"
 #include "navigation/navigator/DeviceNodesSeams.h"
 #include "navigation/navigator/PortableActions.h"
 #include "portable/actions/DeviceActions.h"
@@ -242,6 +244,7 @@ void InstallPortableDevices() {
   });
   g_seam = new CProgramPortableManager(portable::CThreadedPortableManager::GetInstance());
   SetPortableDeviceManager(g_seam);
+  CNavigatorTreePortableNode::Preparation() = &PreparePortableTransfer;
 }
 
 bool StartPortableDeviceScan() {
@@ -254,6 +257,7 @@ bool StartPortableDeviceScan() {
 void RemovePortableDevices() {
   if (g_seam == nullptr) return;
   SetPortableDeviceManager(nullptr);
+  CNavigatorTreePortableNode::Preparation() = nullptr;
   delete g_seam;
   g_seam = nullptr;
   portable::CThreadedPortableManager::DestroyInstance();
