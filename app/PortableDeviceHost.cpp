@@ -11,10 +11,14 @@
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "app/PortableTransferPreparation.h"
+#include "conversion/ConversionManager.h"
+#include "conversion/EncFileInfo.h"
+#include "conversion/dialogs/EncoderOptionsNew.h"
 #include "navigation/navigator/DeviceNodes.h"
 #include "navigation/navigator/DeviceNodesSeams.h"
 #include "navigation/navigator/PortableActions.h"
 #include "portable/actions/DeviceActions.h"
+#include "portable/dialogs/PortableDeviceSettings.h"
 #include "portable/devices/ThreadedPortableManager.h"
 #include "portable/plugins/OvPExtern.h"
 
@@ -245,6 +249,20 @@ void InstallPortableDevices() {
   g_seam = new CProgramPortableManager(portable::CThreadedPortableManager::GetInstance());
   SetPortableDeviceManager(g_seam);
   CNavigatorTreePortableNode::Preparation() = &PreparePortableTransfer;
+  // The device settings' encoder button: the conversion's encoder options
+  // ("Convert"), the ones the preparation converts with.
+  CPortableDeviceSettings::SetEncoderSettingsOpener([](CWnd* parent) {
+    CConversionManager* manager = conversion::GetConversionManager();
+    if (manager == nullptr) return;
+    CFileInfo source;
+    source.SetPathText(L"C:\\Dummy.wav");
+    source.SetFileType(CFileInfo::eTypeWav);
+    CEncFileInfo dest(source);
+    EncoderDialogOptions options{};
+    const CEncTypeRestriction restriction;
+    CEncoderOptionsNew::ShowEncoderOptions(manager->GetSettings(), dest, &restriction, options, L"Convert", parent,
+                                           false);
+  });
 }
 
 bool StartPortableDeviceScan() {
@@ -258,6 +276,7 @@ void RemovePortableDevices() {
   if (g_seam == nullptr) return;
   SetPortableDeviceManager(nullptr);
   CNavigatorTreePortableNode::Preparation() = nullptr;
+  CPortableDeviceSettings::SetEncoderSettingsOpener(nullptr);
   delete g_seam;
   g_seam = nullptr;
   portable::CThreadedPortableManager::DestroyInstance();

@@ -122,6 +122,6 @@ class CPDARenameObject : public CPortableDeviceAction {
   CString m_parent, m_newName;
 };
 
-// The device settings dialog. The device subsystem that owns the dialog is
-// not part of this program: the user is told that there are no settings.
+// The device settings dialog "Geräteeinstellungen" (how files are converted
+// and named when they are sent to a device).
 void RunPortableDeviceSettings(IPortableDevice* device);

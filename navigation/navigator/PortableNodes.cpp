@@ -24,6 +24,7 @@
 #include "navigation/navigator/FolderNodes.h"
 #include "navigation/navigator/NavigatorTree.h"
 #include "navigation/navigator/PortableActions.h"
+#include "portable/dialogs/PortableDeviceSettings.h"
 #include "navigation/navigator/detail/DroppedFiles.h"
 #include "platform/mfc/ImageList.h"
 #include "platform/win32/Windows.h"
@@ -45,7 +46,6 @@ enum : UINT {
   kDeleteQuestionText = 64910,
   kRenameCaptionText = 64764,
   kNoPreparationText = 64911,
-  kNoSettingsText = 64912,
 };
 
 const sonvera::win32::StringResource kStrings[] = {
@@ -60,7 +60,6 @@ const sonvera::win32::StringResource kStrings[] = {
     {kRenameCaptionText, L"Ordner umbenennen:"},
     {kNoPreparationText, L"Die Dateien müssen für das Gerät umgewandelt werden; die Umwandlung ist nicht "
                          L"verfügbar. Sie wurden nicht kopiert."},
-    {kNoSettingsText, L"Für dieses Gerät sind keine Einstellungen verfügbar."},
 };
 
 void RegisterStrings() {
@@ -386,7 +385,11 @@ void CNavigatorTreePortableNode::OnPaste() {
   m_pDevice->QueueAction(std::make_unique<CPDACopyFiles>(std::move(files), m_path));
 }
 
-void RunPortableDeviceSettings(IPortableDevice*) { Tell(Loaded(kNoSettingsText)); }
+// The settings are the program's, for every device alike.
+void RunPortableDeviceSettings(IPortableDevice*) {
+  CPortableDeviceSettings dialog(AfxGetMainWnd());
+  dialog.DoModal();
+}
 
 void CNavigatorTreePortableNode::OnSettings() { RunPortableDeviceSettings(m_pDevice); }
 

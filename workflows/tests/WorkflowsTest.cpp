@@ -2851,6 +2851,60 @@ TEST(Workflow, ATitleDraggedOntoTheFolderPlayerIsCopiedThere) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The player page's "Einstellungen" opens "Geräteeinstellungen"; with
+// "Immer konvertieren" and the mask "Künstler-Titel" chosen there, a title
+// dragged onto the player arrives converted by the batch converter under
+// the name the mask gives it, and decodes.
+TEST(Workflow, ATitleSentWithTheDeviceSettingsArrivesConvertedAndRenamed) {
+  Session s("folderplayer-settings");
+  const std::string player = MakeFolderPlayer(s);
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "folderplayer-settings"));
+  ASSERT_TRUE(WaitForPlayerRows(s, "folderplayer-settings-navigator")) << "the player is not listed";
+  ASSERT_TRUE(OpenPlayerPage(s, "folderplayer-settings-page")) << "the player's page lists nothing";
+  s.ClickInMain({960, 44});  // "Einstellungen"
+  std::optional<Window> dialog = WaitForWindow("Ger.*teeinstellungen", 10000);
+  ASSERT_TRUE(dialog) << "no device settings dialog";
+  Pause(800);
+  const int x = dialog->rect.x, y = dialog->rect.y;
+  Click(x + 40, y + 80);    // "Immer konvertieren (sh. Encoder-Einstellungen)"
+  Pause(300);
+  Click(x + 35, y + 193);   // "Umbenennen von Dateien bei Transport zum Portable Player"
+  Pause(300);
+  Key("Tab");               // to the mask list
+  Key("End");               // its last mask, "Künstler-Titel"
+  Pause(500);
+  Screenshot("folderplayer-settings-dialog");
+  Click(x + 355, y + 322);  // "OK"
+  ASSERT_TRUE(WaitForWindowGone("Ger.*teeinstellungen", 10000)) << "OK did not close the dialog";
+
+  const Point first = s.InMain({330, 89}), node = s.InMain({80, kDevicesRow + 3 * kDeviceRowHeight});
+  Click(first.x, first.y);
+  Pause(1000);
+  Drag(first.x, first.y, node.x, node.y);
+  const std::string expected = player + "/Anna Berg-Erster Schein.mp3";
+  for (int i = 0; i < 60 && !fs::exists(expected); ++i) Pause(500);
+  Pause(500);
+  Screenshot("folderplayer-settings-dropped");
+  std::vector<std::string> arrived;
+  for (const auto& entry : fs::directory_iterator(player))
+    if (entry.is_regular_file()) arrived.push_back(entry.path().filename().string());
+  ASSERT_TRUE(fs::exists(expected)) << "arrived: " << ::testing::PrintToString(arrived);
+  EXPECT_EQ(arrived.size(), 1u) << ::testing::PrintToString(arrived);
+  // A new file, made by the encoder: no copy of any library file.
+  for (const auto& entry : fs::recursive_directory_iterator(s.Library())) {
+    if (entry.is_regular_file()) {
+      EXPECT_NE(0, sonvera::testing::RunTool({"cmp", "-s", entry.path().string(), expected}).exitCode) << entry.path();
+    }
+  }
+  EXPECT_EQ("mp3\n", sonvera::testing::RunTool({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                                                "stream=codec_name", "-of", "csv=p=0", expected})
+                        .out);
+  const auto decode = sonvera::testing::RunTool({"ffmpeg", "-v", "error", "-i", expected, "-f", "null", "-"});
+  EXPECT_EQ(0, decode.exitCode);
+  EXPECT_EQ("", decode.out + decode.err);
+  EXPECT_EQ(0u, s.Close());
+}
+
 // A disc image (a cue sheet and its bin, made by sox) as drive D:: "Datei
 // -> CD importieren..." shows the disc's tracks; Start rips them with the
 // dialog's encoder (MP3) into the destination it shows, each file as long
