@@ -3,7 +3,7 @@
 # and the conversion of files sent to a device.
 target_sources(sonvera PRIVATE PortableDeviceHost.cpp PortableTransferPreparation.cpp)
 target_link_libraries(sonvera PRIVATE portable)
-add_dependencies(sonvera IOvPU_MassStorage)
+add_dependencies(sonvera IOvPU_MassStorage IOvPU_Mtp)
 
 # Converted files named by the device's mask, sent to a folder player.
 sonvera_tests(app_portable_tests SOURCES tests/PortableTransferTest.cpp PortableTransferPreparation.cpp

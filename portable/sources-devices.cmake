@@ -4,4 +4,6 @@ list(APPEND portable_sources devices/PortableInfo.cpp devices/PortableProgress.c
      actions/PortableAction.cpp actions/DeviceActions.cpp)
 list(APPEND portable_tests tests/PortableInfoTest.cpp tests/PortableProgressTest.cpp tests/ThreadedPortableManagerTest.cpp
      tests/DeviceActionsTest.cpp)
-list(APPEND portable_test_needs IOvPU_MassStorage)
+list(APPEND portable_test_needs IOvPU_MassStorage IOvPU_Mtp)
+# The MTP plug-in's devices with a recording fake of their libmtp calls.
+list(APPEND portable_test_deps platform_outside_mtp_devices)

@@ -17,6 +17,8 @@
 #include <algorithm>
 
 #include "media/GuiThreadCalls.h"
+#include "platform/outside/IOvPU/MtpDevices.h"
+#include "platform/outside/IOvPU/tests/FakeMtpLibrary.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
@@ -236,6 +238,44 @@ TEST(DeviceNames, TagNamesLoseSeparatorsAndParentSteps) {
       {L"Plain - Title", L"Plain - Title"},
   };
   for (const Case& c : cases) EXPECT_EQ(CleanTagFileName(c.in), c.out);
+}
+
+// ---- on an MTP player (its libmtp calls recorded) ----
+
+TEST(DeviceMtpPlaylist, EntriesUploadInOrderAndTheLastSavesTheListNamedAfterItsFolder) {
+  mtptest::FakeMtpLibrary fake;
+  const uint32_t music = fake.Add(sonvera::outside::kMtpRoot, "Music", true);
+  fake.Add(music, "Party", true);
+  const fs::path local = fs::path(sonvera::testing::TestRoot()) / "mtp-playlist";
+  fs::create_directories(local);
+  IOvPDeviceManager* manager = sonvera::outside::CreateMtpDeviceManager(fake);
+  IOvPDeviceEnum* devices = manager->EnumDevices(1);
+  ASSERT_NE(devices, nullptr);
+  IOvPDevice* device = nullptr;
+  ASSERT_EQ(devices->Next(&device), kOvPSuccess);
+  devices->Release();
+  IOvPPlaylistRecorder* recorder = nullptr;
+  ASSERT_EQ(device->GetPlaylistRecorder(&recorder), kOvPSuccess);
+  const std::vector<std::string> names = {"eins.mp3", "zwei.mp3", "drei.mp3"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::ofstream(local / names[i]) << names[i];
+    CRCPtr<CPDACreateMTPPlaylist> entry(new CPDACreateMTPPlaylist(
+        sonvera::win32::HostToMappedPath((local / names[i]).string()), L"\\Music\\Party", recorder, i == 0,
+        i + 1 == names.size()));
+    device->SetRootDirectory(L"\\");  // as the device thread does before each action
+    entry->Run(device, nullptr);
+    EXPECT_TRUE(entry->Succeeded()) << names[i];
+  }
+  const std::vector<std::string> expected = {
+      "Send eins.mp3 8 into Party storage 65537", "Send zwei.mp3 8 into Party storage 65537",
+      "Send drei.mp3 8 into Party storage 65537", "CreatePlaylist Party in Party: eins.mp3 zwei.mp3 drei.mp3"};
+  std::vector<std::string> made;
+  for (const std::string& c : fake.calls)
+    if (c.rfind("Send", 0) == 0 || c.rfind("CreatePlaylist", 0) == 0) made.push_back(c);
+  EXPECT_EQ(made, expected);
+  device->Release();
+  manager->Release();
+  EXPECT_EQ(sonvera::outside::MtpObjectsAlive(), 0);  // the last entry let the recorder go
 }
 
 // ---- on a folder player ----
