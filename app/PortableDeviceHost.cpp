@@ -10,7 +10,9 @@
 #include "appgui/InformationDlg.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
+#include "app/KnownPortables.h"
 #include "app/PortableTransferPreparation.h"
+#include "config/ConfigurationManager.h"
 #include "conversion/ConversionManager.h"
 #include "conversion/EncFileInfo.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
@@ -238,6 +240,9 @@ class CProgramPortableManager : public IPortableDeviceManager, public portable::
 };
 
 CProgramPortableManager* g_seam = nullptr;
+// The known devices, read during the delayed start-up work and written
+// back at the end.
+std::atomic<CKnownPortableList*> g_known{nullptr};
 
 }  // namespace
 
@@ -267,12 +272,23 @@ void InstallPortableDevices() {
 
 bool StartPortableDeviceScan() {
   if (g_seam == nullptr) return false;
+  if (g_known.load() == nullptr) {
+    if (OvConfigurationManager* config = OvConfigurationManager::GetInstance()) {
+      OvOSAL::OvPath path = config->GetUserConfigDir();
+      path.SetFileNameAndExt(L"KnownPortables.xml");
+      auto* known = new CKnownPortableList(path.ToString());
+      CKnownPortableList* none = nullptr;
+      // A second list made by a concurrent request goes again.
+      if (!g_known.compare_exchange_strong(none, known)) delete known;
+    }
+  }
   portable::CThreadedPortableManager* manager = portable::CThreadedPortableManager::GetInstance();
   manager->ScanPlugins();
   return manager->ScanForDevices();
 }
 
 void RemovePortableDevices() {
+  delete g_known.exchange(nullptr);
   if (g_seam == nullptr) return;
   SetPortableDeviceManager(nullptr);
   CNavigatorTreePortableNode::Preparation() = nullptr;

@@ -2903,6 +2903,13 @@ TEST(Workflow, ATitleSentWithTheDeviceSettingsArrivesConvertedAndRenamed) {
   EXPECT_EQ(0, decode.exitCode);
   EXPECT_EQ("", decode.out + decode.err);
   EXPECT_EQ(0u, s.Close());
+  // At the end the known devices are written: a list xmllint reads.
+  std::string known;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
+    if (entry.path().filename() == "KnownPortables.xml") known = entry.path().string();
+  ASSERT_FALSE(known.empty()) << "no KnownPortables.xml";
+  EXPECT_EQ("1\n",
+            sonvera::testing::RunTool({"xmllint", "--xpath", "string(/KnownPortableList/@MajorVersion)", known}).out);
 }
 
 // A disc image (a cue sheet and its bin, made by sox) as drive D:: "Datei
