@@ -12,6 +12,7 @@
 #include "navigation/navigator/PortableActions.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/win32/base/Text.h"
+#include "portable/actions/DeviceActions.h"
 
 namespace {
 
@@ -97,6 +98,9 @@ CPortableListbox::CPortableListbox(CTabView* owner, int key)
 
 CPortableListbox::~CPortableListbox() {
   m_relay->Detach();
+  // The M3U lists written for playlists sent to devices go with the list;
+  // other files of the sync folder are the user's.
+  portable::CPDATransferPlaylist::RemoveWrittenLists();
   if (m_pDevice != nullptr) m_pDevice->Release();
 }
 

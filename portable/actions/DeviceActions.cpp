@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <mutex>
+#include <set>
 
 #include "foundation/OvPath.h"
 #include "platform/outside/IOvPU/OvPInterfaces.h"
@@ -422,6 +424,25 @@ std::wstring CPDATransferPlaylist::M3UPath(const std::wstring& name) {
   return WithOneSeparator(path) + (file.empty() ? L"Playlist" : file) + L".m3u";
 }
 
+namespace {
+
+std::mutex g_writtenLock;
+std::set<std::wstring> g_writtenLists;  // compared as written
+
+}  // namespace
+
+int CPDATransferPlaylist::RemoveWrittenLists() {
+  std::set<std::wstring> lists;
+  {
+    std::lock_guard<std::mutex> hold(g_writtenLock);
+    lists.swap(g_writtenLists);
+  }
+  int removed = 0;
+  for (const std::wstring& path : lists)
+    if (::DeleteFileW(path.c_str()) != FALSE) ++removed;
+  return removed;
+}
+
 bool CPDATransferPlaylist::RunOnDevice(IOvPDevice* device) {
   IOvPPlaylistRecorder* recorder = nullptr;
   if (device->GetPlaylistRecorder(&recorder) != kOvPSuccess) {
@@ -452,6 +473,10 @@ bool CPDATransferPlaylist::RunOnDevice(IOvPDevice* device) {
   if (!WriteWholeFile(m3u, ToAnsi(M3UText(m_entries)))) {
     SetError(L"Die Wiedergabeliste \"" + m3u + L"\" kann nicht geschrieben werden.");
     return false;
+  }
+  {
+    std::lock_guard<std::mutex> hold(g_writtenLock);
+    g_writtenLists.insert(m3u);
   }
   for (int i = 0; i < count; ++i) {
     const CPlaylistEntry& e = m_entries[i];

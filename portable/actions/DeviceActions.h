@@ -191,6 +191,10 @@ class CPDATransferPlaylist : public CPortableDeviceActionBase {
   static std::wstring M3UText(const std::vector<CPlaylistEntry>& entries);
   // The local M3U file of a playlist name (program path).
   static std::wstring M3UPath(const std::wstring& name);
+  // Deletes the M3U files the sends of this run wrote into the sync folder
+  // (and only those: the folder may hold the user's own files); the
+  // number deleted.
+  static int RemoveWrittenLists();
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;

@@ -456,6 +456,16 @@ TEST_F(FolderPlayer, APlaylistArrivesNumberedWithItsM3U) {
                                             host));
   EXPECT_EQ(fs::path(host).parent_path().filename(), "Orvel Portable Sync");
   EXPECT_EQ(ReadAll(host), ReadAll(golden));
+
+  // At the end only the lists the program wrote leave the sync folder.
+  const fs::path sync = fs::path(host).parent_path();
+  std::ofstream(sync / "Meine Liste.m3u") << "#EXTM3U\r\n";
+  std::ofstream(sync / "Notizen.txt") << "mine";
+  EXPECT_EQ(CPDATransferPlaylist::RemoveWrittenLists(), 1);
+  EXPECT_FALSE(fs::exists(host));
+  EXPECT_TRUE(fs::exists(sync / "Meine Liste.m3u"));
+  EXPECT_TRUE(fs::exists(sync / "Notizen.txt"));
+  EXPECT_EQ(CPDATransferPlaylist::RemoveWrittenLists(), 0);
 }
 
 }  // namespace
