@@ -5,12 +5,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "appgui/InformationDlg.h"
 #include "media/FileInfo.h"
 #include "media/PlaylistSource.h"
 #include "app/KnownPortables.h"
+#include "app/OvPDeviceManager.h"
 #include "app/PortableTransferPreparation.h"
 #include "config/ConfigurationManager.h"
 #include "conversion/ConversionManager.h"
@@ -243,11 +245,15 @@ CProgramPortableManager* g_seam = nullptr;
 // The known devices, read during the delayed start-up work and written
 // back at the end.
 std::atomic<CKnownPortableList*> g_known{nullptr};
+// The device encoding settings, loaded at start-up and saved at the end.
+COvPDeviceManager* g_deviceSettings = nullptr;
 
 }  // namespace
 
 void InstallPortableDevices() {
   if (g_seam != nullptr) return;
+  delete g_deviceSettings;  // an earlier one goes
+  g_deviceSettings = new COvPDeviceManager;
   COvPExtern::SetMessageSink([](const wchar_t* text, UINT id, UINT flags) {
     CBaseInformationDlg<>::ShowFromAnyThread(text, id, flags, -1, nullptr, nullptr);
   });
@@ -289,6 +295,7 @@ bool StartPortableDeviceScan() {
 
 void RemovePortableDevices() {
   delete g_known.exchange(nullptr);
+  delete std::exchange(g_deviceSettings, nullptr);
   if (g_seam == nullptr) return;
   SetPortableDeviceManager(nullptr);
   CNavigatorTreePortableNode::Preparation() = nullptr;

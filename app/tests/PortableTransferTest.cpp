@@ -15,7 +15,9 @@
 #include <mutex>
 #include <thread>
 
+#include "app/OvPDeviceManager.h"
 #include "app/PortableTransferPreparation.h"
+#include "config/RegistrySettings.h"
 #include "config/SettingsLibrary.h"
 #include "conversion/ConversionManager.h"
 #include "conversion/Encoders.h"
@@ -197,6 +199,54 @@ TEST_F(PortableTransfer, NothingToPrepareFails) {
   CFileInfoArray in, out;
   EXPECT_FALSE(PreparePortableTransfer(in, out));
   EXPECT_EQ(out.GetCount(), 0);
+}
+
+// The device encoding settings of section "Portable": on a first run the
+// conversion's encoder at 128 kbit/s; stored values taken and written back;
+// "DeviceNum" always 0.
+TEST_F(PortableTransfer, TheDeviceEncodingSettingsAreLoadedAndSavedBack) {
+  auto value = [](const wchar_t* key) {
+    CRegInt setting(L"Portable", key, -7, 0);
+    setting.Load();
+    return static_cast<int>(setting);
+  };
+  ASSERT_EQ(value(L"EncSet"), -7) << "the section must be new";
+  {
+    COvPDeviceManager manager;
+    EXPECT_EQ(manager.GetSettings().type, eEncLame);  // the conversion's (SetUp)
+    EXPECT_EQ(CAudioEncoder::GetBitrate(&manager.GetSettings()), 128000);
+    EXPECT_EQ(manager.GetConvertType(), 1);
+  }
+  EXPECT_EQ(value(L"EncSet"), eEncLame);
+  EXPECT_EQ(value(L"EncBitRate"), 128000);
+  EXPECT_EQ(value(L"ConvertType"), 1);
+  EXPECT_EQ(value(L"DeviceNum"), 0);
+
+  struct Case {
+    const char* what;
+    int storedType, storedRate, type, rate;
+  };
+  const std::vector<Case> cases = {
+      {"a stored type and rate", eEncOggVorbis, 192000, eEncOggVorbis, 192000},
+      {"a stored MP3 rate", eEncLame, 256000, eEncLame, 256000},
+      {"a rate the MP3 encoder does not offer keeps its default", eEncLame, 12345, eEncLame, 192000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRegInt type(L"Portable", L"EncSet", 0, 0), rate(L"Portable", L"EncBitRate", 0, 0);
+    type = c.storedType;
+    rate = c.storedRate;
+    type.Store();
+    rate.Store();
+    {
+      COvPDeviceManager manager;
+      EXPECT_EQ(manager.GetSettings().type, c.type);
+      EXPECT_EQ(CAudioEncoder::GetBitrate(&manager.GetSettings()), c.rate);
+    }
+    EXPECT_EQ(value(L"EncSet"), c.type);
+    EXPECT_EQ(value(L"EncBitRate"), c.rate);
+    EXPECT_EQ(value(L"DeviceNum"), 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// COvPDeviceManager: the device encoding settings of section "Portable"
+// ("EncSet" the encoder type, "EncBitRate", "ConvertType", "DeviceNum"),
+// loaded when the application makes it at start-up and saved when it goes
+// at the end.
+
+#include "media/detail/AudioEncoder.h"
+
+class COvPDeviceManager {
+ public:
+  COvPDeviceManager();
+  ~COvPDeviceManager();
+  COvPDeviceManager(const COvPDeviceManager&) = delete;
+  COvPDeviceManager& operator=(const COvPDeviceManager&) = delete;
+
+  const EncoderSettings& GetSettings() const { return m_settings; }
+  int GetConvertType() const { return m_convertType; }
+
+  void LoadSettings();
+  void SaveSettings();
+
+ private:
+  EncoderSettings m_settings{};
+  int m_convertType = 1;
+  int m_deviceNum = 0;
+};
