@@ -2851,6 +2851,52 @@ TEST(Workflow, ATitleDraggedOntoTheFolderPlayerIsCopiedThere) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The player's folder "Music" in the navigator: "Umbenennen..." of its menu
+// renames the folder on the player, "Löschen" (answered yes) deletes it
+// with its content.
+TEST(Workflow, APlayersFolderIsRenamedAndDeletedFromItsNode) {
+  Session s("folderplayer-folder");
+  const std::string player = MakeFolderPlayer(s);
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(WaitForPlayerRows(s, "folderplayer-folder-navigator")) << "the player is not listed";
+  ASSERT_TRUE(OpenPlayerPage(s, "folderplayer-folder-page")) << "the player's page lists nothing";
+  const Point music = s.InMain({80, kDevicesRow + 4 * kDeviceRowHeight});
+  Click(music.x, music.y);
+  Pause(800);
+  std::vector<Window> before = ShownWindows();
+  RightClick(music.x, music.y);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "no folder menu";
+  Pause(300);
+  Screenshot("folderplayer-folder-menu");
+  // The menu opens at the click: "Neuer Ordner...", "Einfügen",
+  // "Umbenennen...", "Löschen", one below the other.
+  Click(music.x + 40, music.y + 33);  // "Umbenennen..."
+  Pause(1500);
+  Screenshot("folderplayer-folder-rename");
+  Key("ctrl+a");
+  Type("Lieder");
+  Key("Return");
+  for (int i = 0; i < 20 && !fs::is_directory(player + "/Lieder"); ++i) Pause(500);
+  Screenshot("folderplayer-folder-renamed");
+  ASSERT_TRUE(fs::is_directory(player + "/Lieder")) << "the folder was not renamed on the player";
+  EXPECT_FALSE(fs::exists(player + "/Music"));
+  EXPECT_TRUE(fs::exists(player + "/Lieder/Lied.mp3"));
+
+  before = ShownWindows();
+  RightClick(music.x, music.y);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "no folder menu";
+  Pause(300);
+  Click(music.x + 40, music.y + 46);  // "Löschen"
+  Pause(1500);
+  Screenshot("folderplayer-folder-delete-question");
+  Key("Return");  // yes
+  for (int i = 0; i < 20 && fs::exists(player + "/Lieder"); ++i) Pause(500);
+  Screenshot("folderplayer-folder-deleted");
+  EXPECT_FALSE(fs::exists(player + "/Lieder")) << "the folder was not deleted on the player";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The player page's "Einstellungen" opens "Geräteeinstellungen"; with
 // "Immer konvertieren" and the mask "Künstler-Titel" chosen there, a title
 // dragged onto the player arrives converted by the batch converter under
