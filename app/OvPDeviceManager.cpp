@@ -1,25 +1,13 @@
 #include "app/OvPDeviceManager.h"
 
 #include "config/RegistrySettings.h"
-#include "conversion/ConversionManager.h"
 
-namespace {
-
-// The conversion's current encoder type, else the WAV writer's.
-int CurrentEncoderType() {
-  CConversionManager* manager = conversion::GetConversionManager();
-  const int type = manager != nullptr ? manager->GetSettings().type : 0;
-  return type != 0 ? type : eEncWave;
-}
-
-}  // namespace
-
-COvPDeviceManager::COvPDeviceManager() { LoadSettings(); }
+COvPDeviceManager::COvPDeviceManager(int defaultType) : m_defaultType(defaultType) { LoadSettings(); }
 
 COvPDeviceManager::~COvPDeviceManager() { SaveSettings(); }
 
 void COvPDeviceManager::LoadSettings() {
-  CRegInt type(L"Portable", L"EncSet", CurrentEncoderType(), 0);
+  CRegInt type(L"Portable", L"EncSet", m_defaultType, 0);
   CRegInt bitRate(L"Portable", L"EncBitRate", 128000, 0);
   CRegInt convertType(L"Portable", L"ConvertType", 1, 0);
   type.Load();

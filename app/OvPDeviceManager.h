@@ -8,7 +8,9 @@
 
 class COvPDeviceManager {
  public:
-  COvPDeviceManager();
+  // `defaultType`: the encoder type when none is stored (the conversion's
+  // first one, the WAV writer, unless told otherwise).
+  explicit COvPDeviceManager(int defaultType = eEncWave);
   ~COvPDeviceManager();
   COvPDeviceManager(const COvPDeviceManager&) = delete;
   COvPDeviceManager& operator=(const COvPDeviceManager&) = delete;
@@ -23,4 +25,5 @@ class COvPDeviceManager {
   EncoderSettings m_settings{};
   int m_convertType = 1;
   int m_deviceNum = 0;
+  int m_defaultType;
 };

@@ -202,7 +202,7 @@ TEST_F(PortableTransfer, NothingToPrepareFails) {
 }
 
 // The device encoding settings of section "Portable": on a first run the
-// conversion's encoder at 128 kbit/s; stored values taken and written back;
+// default encoder at 128 kbit/s; stored values taken and written back;
 // "DeviceNum" always 0.
 TEST_F(PortableTransfer, TheDeviceEncodingSettingsAreLoadedAndSavedBack) {
   auto value = [](const wchar_t* key) {
@@ -212,8 +212,8 @@ TEST_F(PortableTransfer, TheDeviceEncodingSettingsAreLoadedAndSavedBack) {
   };
   ASSERT_EQ(value(L"EncSet"), -7) << "the section must be new";
   {
-    COvPDeviceManager manager;
-    EXPECT_EQ(manager.GetSettings().type, eEncLame);  // the conversion's (SetUp)
+    COvPDeviceManager manager(eEncLame);
+    EXPECT_EQ(manager.GetSettings().type, eEncLame);
     EXPECT_EQ(CAudioEncoder::GetBitrate(&manager.GetSettings()), 128000);
     EXPECT_EQ(manager.GetConvertType(), 1);
   }

@@ -2904,6 +2904,13 @@ TEST(Workflow, APlayersFolderIsRenamedAndDeletedFromItsNode) {
 TEST(Workflow, ATitleSentWithTheDeviceSettingsArrivesConvertedAndRenamed) {
   Session s("folderplayer-settings");
   const std::string player = MakeFolderPlayer(s);
+  // A known device of an earlier run, in the configuration folder of the
+  // program's settings.
+  const std::string knownFolder = s.Home() + "/.local/share/sonvera/all-users/ProgramData/Orvel/Z_program/UserData";
+  fs::create_directories(knownFolder);
+  std::ofstream(knownFolder + "/KnownPortables.xml")
+      << "<?xml version=\"1.0\"?><KnownPortableList MajorVersion=\"1\"><KnownPortable Name=\"Alt\"/>"
+         "</KnownPortableList>";
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "folderplayer-settings"));
   ASSERT_TRUE(WaitForPlayerRows(s, "folderplayer-settings-navigator")) << "the player is not listed";
   ASSERT_TRUE(OpenPlayerPage(s, "folderplayer-settings-page")) << "the player's page lists nothing";
@@ -2956,6 +2963,11 @@ TEST(Workflow, ATitleSentWithTheDeviceSettingsArrivesConvertedAndRenamed) {
   ASSERT_FALSE(known.empty()) << "no KnownPortables.xml";
   EXPECT_EQ("1\n",
             sonvera::testing::RunTool({"xmllint", "--xpath", "string(/KnownPortableList/@MajorVersion)", known}).out);
+  // The earlier run's device is kept, with its defaults filled in.
+  EXPECT_EQ("C:\\Music\\Sync\n",
+            sonvera::testing::RunTool({"xmllint", "--xpath",
+                                       "string(//KnownPortable[@Name='Alt']/Synchronisation/@LocalSyncPath)", known})
+                .out);
 }
 
 // A disc image (a cue sheet and its bin, made by sox) as drive D:: "Datei
