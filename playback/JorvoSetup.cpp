@@ -701,6 +701,50 @@ void CJorvoSetup::SetPositionMs(unsigned ms) {
   if (song != nullptr && song->GetState() == CMidiSong::ePlaying) song->SetStopPosition(GetStopPosition());
 }
 
+namespace {
+
+// 100-ns units that read back as `samples` (the conversion to time truncates,
+// and so does the one back).
+LONGLONG MarkerTime(int64_t samples) {
+  LONGLONG time = CStreamInfo::SamplesToTime(samples);
+  while (CStreamInfo::TimeToSamples(time) < samples) ++time;
+  return time;
+}
+
+}  // namespace
+
+void CJorvoSetup::SetPlayStart(int64_t samples) {
+  CDeckLock hold(m_hMutex, 1000);
+  if (!hold.Held()) return;
+  CFileInfo* file = m_pContent->GetSlotFileInfoRef(kAudioTrack);
+  if (file == nullptr) return;
+  file->SetInMarker(MarkerTime(std::max<int64_t>(samples, 0)));
+  file->Release();
+}
+
+void CJorvoSetup::SetPlayEnd(int64_t samples) {
+  {
+    CDeckLock hold(m_hMutex, 1000);
+    if (!hold.Held()) return;
+    CFileInfo* file = m_pContent->GetSlotFileInfoRef(kAudioTrack);
+    if (file == nullptr) return;
+    file->SetOutMarker(MarkerTime(std::max<int64_t>(samples, 0)));
+    file->Release();
+  }
+  CMidiSong* song = Song();
+  if (song != nullptr && song->GetState() == CMidiSong::ePlaying) song->SetStopPosition(GetStopPosition());
+}
+
+bool CJorvoSetup::SeekRelative(int64_t samples) {
+  CMidiSong* song = Song();
+  if (song == nullptr || song->HasSeek() || song->GetState() % 2 == 0) return false;
+  const int64_t position = song->GetPosition();
+  const int64_t target = std::clamp<int64_t>(position + samples, 0, std::max<int64_t>(GetStopPosition(), 0));
+  if (target == position) return false;
+  MoveSong(target, int64_t(double(target - position) / GetTempoFactor()));
+  return true;
+}
+
 int64_t CJorvoSetup::GetStopPosition() { return m_pContent->GetEndPosition() - int64_t(m_nStopLead); }
 int64_t CJorvoSetup::GetStartPosition() { return m_pContent->GetStartPosition(); }
 int64_t CJorvoSetup::GetPlayPosition() { return Song() != nullptr ? Song()->GetPosition() : 0; }

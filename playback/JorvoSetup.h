@@ -121,6 +121,15 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   void SkipBy(int64_t offset);
   void SetPositionPercent(float percent);
   void SetPositionMs(unsigned ms);
+  // The play range of the deck's file in samples: its in and out markers
+  // (kept in 100-ns units, set so that they read back as the same sample).
+  // A deck without a file keeps none; a playing song stops at the new end.
+  void SetPlayStart(int64_t samples);
+  void SetPlayEnd(int64_t samples);
+  // Moves a playing (or paused) transport by a number of samples, kept
+  // within 0 and the play end; false when it did not move (stopped, a move
+  // still pending, or no difference).
+  bool SeekRelative(int64_t samples);
   int64_t GetStopPosition() override;
   int64_t GetPlayPosition();
   int GetPlayState();

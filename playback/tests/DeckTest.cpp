@@ -898,3 +898,70 @@ TEST_F(DeckTest, ASkipWhilePausedIsHeardOnResume) {
   EXPECT_NEAR(Frequency(Trim(left, span.gaps[0].first + span.gaps[0].second + 2205, 22050, "pausedskip-after")), 880,
               880 * 0.03);
 }
+
+TEST_F(DeckTest, APlayRangeSetInSamplesReadsBackAsTheSameSamplesAndIsWhatSounds) {
+  // 440 Hz for the first second, 880 Hz for the second.
+  ASSERT_TRUE(Load(Tone("range.wav", 2.0, 440, 880)));
+  // Sample positions whose time in 100-ns units is not a whole number.
+  for (const int64_t at : {int64_t(1), int64_t(3), int64_t(12345), int64_t(44099), int64_t(66151), int64_t(88199)}) {
+    deck_->SetPlayStart(at);
+    deck_->SetPlayEnd(at);
+    EXPECT_EQ(deck_->GetStartPosition(), at);
+    CSetupInfo* c = deck_->GetContent();
+    EXPECT_EQ(c->GetEndPosition(), at);
+    c->Release();
+  }
+  // The second half's first half second plays, and the song stops there.
+  deck_->SetPlayStart(44100);
+  deck_->SetPlayEnd(66150);
+  ASSERT_TRUE(engine_->OpenOutput());
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  EXPECT_EQ(deck_->GetPlayPosition(), 44100);
+  // Past its stop point a deck plays on until the player stops it.
+  for (int i = 0; i < 200 && deck_->GetPlayState() == CMidiSong::ePlaying; ++i) Ticks(1);
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::eStopPoint);
+  deck_->Stop(-1);
+  Ticks(60);
+  const auto left = Finish();
+  const Span span = FindSound(left);
+  ASSERT_GE(span.first, 0);
+  EXPECT_GE(double(span.Sounding()), 22050 - 300);
+  EXPECT_LE(double(span.Sounding()), 22050 + 2 * 1103);
+  EXPECT_NEAR(Frequency(Trim(left, span.first + 2205, 17640, "range-body")), 880, 880 * 0.03);
+}
+
+TEST_F(DeckTest, ARelativeSeekMovesAPlayingTransportWithinThePlayRange) {
+  ASSERT_TRUE(Load(Tone("seek.wav", 2.0, 440, 880)));
+  // A stopped deck does not move.
+  EXPECT_FALSE(deck_->SeekRelative(44100));
+  EXPECT_EQ(deck_->GetPlayPosition(), 0);
+  deck_->SetPlayEnd(77175);
+  // Into the second tone at the start: what sounds is that tone up to the
+  // play end.
+  ASSERT_TRUE(engine_->OpenOutput());
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  EXPECT_TRUE(deck_->SeekRelative(44100));
+  EXPECT_EQ(deck_->GetPlayPosition(), 44100);
+  for (int i = 0; i < 200 && deck_->GetPlayState() == CMidiSong::ePlaying; ++i) Ticks(1);
+  EXPECT_EQ(deck_->GetPlayState(), CMidiSong::eStopPoint);
+  deck_->Stop(-1);
+  Ticks(60);
+  const auto left = Finish();
+  const Span span = FindSound(left);
+  ASSERT_GE(span.first, 0);
+  EXPECT_GE(double(span.Sounding()), 77175 - 44100 - 300);
+  EXPECT_LE(double(span.Sounding()), 77175 - 44100 + 2 * 1103);
+  EXPECT_NEAR(Frequency(Trim(left, span.first + 2205, 26460, "seek-body")), 880, 880 * 0.03);
+  // Moves are kept within 0 and the play end; the engine takes each on its
+  // next block, and no difference is no move.
+  ASSERT_TRUE(deck_->PlayFrom(engine_->GetSamplePosition(), 0, 0));
+  struct Case {
+    int64_t by, position;
+  } cases[] = {{30000, 30000}, {-100000, 0}, {500000, 77175}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(deck_->SeekRelative(c.by)) << c.by;
+    EXPECT_EQ(deck_->GetPlayPosition(), c.position) << c.by;
+    Ticks(1);
+    EXPECT_FALSE(deck_->SeekRelative(0)) << c.by;
+  }
+}
