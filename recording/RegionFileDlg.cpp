@@ -226,10 +226,14 @@ std::wstring CRegionFileDlg::NumberTitle(const std::wstring& title) {
 }
 
 CRegionFileDlg::CRegionFileDlg(CFileInfo* file, int selectIndex, CWnd* parent)
+    : CRegionFileDlg(file, nullptr, selectIndex, parent) {}
+
+CRegionFileDlg::CRegionFileDlg(CFileInfo* file, IRegionEditorDeck* deck, int selectIndex, CWnd* parent)
     : COVJorvoDialog(IDD, parent),
       CKeyboardHandler<CRegionFileDlg>(L"RegionFileDlg"),
       m_pFile(file),
-      m_nSelectIndex(selectIndex) {
+      m_nSelectIndex(selectIndex),
+      m_pDeck(deck) {
   RegisterEditorTemplate();
   SetKeyboardHandler(this);
   if (m_pFile != nullptr) m_pFile->AddRef();
@@ -251,6 +255,12 @@ CRegionFileDlg::CRegionFileDlg(CFileInfo* file, int selectIndex, CWnd* parent)
   m_Overview.SetDialog(this);
   m_Detail.SetOptions(SRegionDetailOptions::Load());
   DefaultExportFolder();
+  // Playing gives the deck each title's range; the range it had comes back
+  // when the editor goes.
+  if (m_pDeck != nullptr) {
+    m_nDeckStart = m_pDeck->GetPlayStartSamples();
+    m_nDeckEnd = m_pDeck->GetPlayEndSamples();
+  }
 }
 
 std::wstring CRegionFileDlg::GetRecordingPath() const {
@@ -274,6 +284,10 @@ void CRegionFileDlg::ShowMessage(const std::wstring& text, UINT type) {
 }
 
 CRegionFileDlg::~CRegionFileDlg() {
+  if (m_pDeck != nullptr) {
+    m_pDeck->SetPlayStart(m_nDeckStart);
+    m_pDeck->SetPlayEnd(m_nDeckEnd);
+  }
   m_List.StopWaveScan();
   m_List.RemoveListener(this);
   m_Detail.RemoveDetailListener(this);
@@ -459,9 +473,71 @@ void CRegionFileDlg::OnUserInput() {
 // ---- commands ----
 
 void CRegionFileDlg::Play(bool start) {
-  m_bPlaying = start;
   ::CheckDlgButton(GetSafeHwnd(), IDC_BTN_PLAY, start ? BST_CHECKED : BST_UNCHECKED);
   for (UINT id : {IDC_BTN_EXPORT_ALL, IDC_BTN_EXPORT, IDC_BTN_APPLY_TO_ALL}) Enable(id, !start);
+  if (!start) {
+    if (m_nPlayTimer != 0 && GetSafeHwnd() != nullptr) KillTimer(m_nPlayTimer);
+    m_nPlayTimer = 0;
+    if (m_pDeck != nullptr) m_pDeck->StopPlayingSetups();
+    m_bPlaying = false;
+    return;
+  }
+  m_bPlaying = true;
+  if (m_pDeck == nullptr) return;
+  // From the play position to the end of the title there (or of the
+  // recording); a range too short to play moves only the start.
+  m_nPlayStart = m_List.GetPlayPosition();
+  int64_t rangeStart = 0, rangeEnd = 0;
+  if (m_List.GetPlaybackRange(rangeStart, rangeEnd)) {
+    m_pDeck->SetPlayStart(rangeStart);
+    m_pDeck->SetPlayEnd(rangeEnd);
+  } else {
+    m_pDeck->SetPlayStart(m_nPlayStart);
+  }
+  m_pDeck->PlayRange();
+  if (GetSafeHwnd() != nullptr) m_nPlayTimer = SetTimer(kPlayTimer, 100, nullptr);
+  m_bKeepAfterStart = true;
+}
+
+void CRegionFileDlg::OnPlay() { Play(!m_bPlaying); }
+
+void CRegionFileDlg::OnStop() {
+  const bool wasPlaying = m_bPlaying;
+  Play(false);
+  if (wasPlaying) m_List.SetPlayPosition(m_nPlayStart);
+}
+
+void CRegionFileDlg::OnPlayTimer() {
+  if (m_pDeck == nullptr) return;
+  int64_t position = 0;
+  if (m_pDeck->IsNothingPlaying()) {
+    Play(false);
+    position = m_nPlayStart;
+  } else {
+    position = m_pDeck->GetCurrentPosition();
+    if (m_bKeepAfterStart) position = std::max(position, m_nPlayStart);
+  }
+  m_List.SetPlayPosition(position);
+}
+
+void CRegionFileDlg::OnCursorSet(int64_t position) {
+  if (m_pDeck == nullptr) return;
+  const int state = m_pDeck->GetPlayState();
+  if (state != 1 && state != 7) return;
+  m_pDeck->SeekRelative(position - m_pDeck->GetCurrentPosition());
+  m_bKeepAfterStart = false;
+}
+
+LRESULT CRegionFileDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kPlayTimer) {
+    OnPlayTimer();
+    return 0;
+  }
+  if (message == WM_DESTROY && m_nPlayTimer != 0) {
+    KillTimer(m_nPlayTimer);
+    m_nPlayTimer = 0;
+  }
+  return COVJorvoDialog::WindowProc(message, wParam, lParam);
 }
 
 void CRegionFileDlg::OnNewMarker() {
@@ -748,8 +824,8 @@ BOOL CRegionFileDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_BTN_EXPORT_ALL: OnExportAll(); return TRUE;
       case IDC_BTN_PREV_MARKER: m_List.JumpToMarker(false, false); return TRUE;
       case IDC_BTN_NEXT_MARKER: m_List.JumpToMarker(true, false); return TRUE;
-      case IDC_BTN_PLAY: Play(!m_bPlaying); return TRUE;
-      case IDC_BTN_STOP: Play(false); return TRUE;
+      case IDC_BTN_PLAY: OnPlay(); return TRUE;
+      case IDC_BTN_STOP: OnStop(); return TRUE;
       case IDC_BTN_PLUS: OnZoomIn(); return TRUE;
       case IDC_BTN_MINUS: OnZoomOut(); return TRUE;
       case IDC_BTN_LEFT: OnDetailLeft(); return TRUE;
@@ -775,6 +851,8 @@ void CRegionFileDlg::OnOK() {
   if (!SaveTagFields()) return;
   const std::unique_ptr<CWebRadioMetaInfoList> regions = m_List.ToWebRadioMetaInfoList();
   m_List.StopWaveScan();
+  // The decks let go of the recording before it is written.
+  if (m_pDeck != nullptr) m_pDeck->StopAllPlayers();
   const std::wstring path = GetRecordingPath();
   DWORD error = 0;
   const CRegionMetaInfoList::EStoreResult stored = CRegionMetaInfoList::Store(path.c_str(), *regions, &error);

@@ -3,11 +3,14 @@
 // shows the recording's regions in the overview and the detail view, cuts at
 // the play position, joins a title with its predecessor, marks titles as
 // skipped, moves and zooms both views and edits the selected title's tags.
-// Without a player deck, Play only switches the editor into its playing
-// state (the exports and Apply-to-all are disabled); nothing sounds. The
-// regions are loaded from the meta trailer at the recording's end, and
-// A recording that may not be written (the user refuses to lift its
-// protection) ends the editor with IDCANCEL before it shows.
+// Play sounds the recording on the player deck it was given, from the play
+// position to the end of the title there, and the play position follows the
+// deck; the deck's play range is put back when the editor goes. Without a
+// deck, Play only switches the editor into its playing state (the exports
+// and Apply-to-all are disabled); nothing sounds. The regions are loaded
+// from the meta trailer at the recording's end, and a recording that may
+// not be written (the user refuses to lift its protection) ends the editor
+// with IDCANCEL before it shows.
 // "Speichern && Schließen" writes them back there and ends with IDOK (also
 // when the trailer could not be written, which it says, or when the user
 // gives up on a file that does not open for writing). GUI thread only.
@@ -19,6 +22,7 @@
 #include "appgui/JorvoDialog.h"
 #include "appgui/KeyboardHandler.h"
 #include "recording/RegionDetailCtrl.h"
+#include "recording/RegionEditorDeck.h"
 #include "recording/RegionMetaInfoList.h"
 #include "recording/RegionOverviewCtrl.h"
 
@@ -57,6 +61,9 @@ class CRegionFileDlg : public COVJorvoDialog,
   // Loads the regions stored with the recording (a recording without any
   // gets one at 0 with its tags) and starts the wave scan.
   CRegionFileDlg(CFileInfo* file, int selectIndex, CWnd* parent);
+  // The same, playing on `deck` (may be null: nothing sounds). The deck's
+  // play range is saved here and put back by the destructor.
+  CRegionFileDlg(CFileInfo* file, IRegionEditorDeck* deck, int selectIndex, CWnd* parent);
   ~CRegionFileDlg() override;
   CRegionFileDlg(const CRegionFileDlg&) = delete;
   CRegionFileDlg& operator=(const CRegionFileDlg&) = delete;
@@ -120,7 +127,15 @@ class CRegionFileDlg : public COVJorvoDialog,
   // IRegionEditorPlayback
   bool IsPlaying() override { return m_bPlaying; }
   void Play(bool start) override;
-  bool IsNothingPlaying() override { return !m_bPlaying; }
+  bool IsNothingPlaying() override { return m_pDeck != nullptr ? m_pDeck->IsNothingPlaying() : !m_bPlaying; }
+  // "Abspielen" toggles playing; "Stopp" stops and, when it played, puts the
+  // play position back where playing started.
+  void OnPlay();
+  void OnStop();
+  // The play timer's step: the play position follows the deck, or goes back
+  // to where playing started when nothing plays any more.
+  void OnPlayTimer();
+  static constexpr UINT_PTR kPlayTimer = 1;
 
   // IRegionMetaInfoList
   void OnRegionSelected(CRegionMetaInfo* region, bool selected) override;
@@ -134,11 +149,13 @@ class CRegionFileDlg : public COVJorvoDialog,
   void OnWaveDataRead(int64_t, int64_t) override {}
 
   // IRegionDetail
-  void OnCursorSet(int64_t) override {}
+  // While the deck plays, it moves to the position set in the detail view.
+  void OnCursorSet(int64_t position) override;
   void OnUserInput() override;
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void LoadTagFields();
@@ -160,6 +177,15 @@ class CRegionFileDlg : public COVJorvoDialog,
   CRegionMetaInfo* m_pEdited = nullptr;
   int64_t m_nReferenceStart = 0;
   bool m_bPlaying = false;
+  IRegionEditorDeck* m_pDeck = nullptr;  // not owned
+  UINT_PTR m_nPlayTimer = 0;
+  // Where playing started; the shown position stays at or after it until
+  // the user moves the cursor.
+  int64_t m_nPlayStart = 0;
+  bool m_bKeepAfterStart = false;
+  // The deck's play range when the editor opened.
+  int64_t m_nDeckStart = 0;
+  int64_t m_nDeckEnd = 0xFFFFFFFF;
   std::unique_ptr<CRegionExport> m_pExport;
   // Asked before the editor shows: read-only attributes it was allowed to
   // clear are set again when the editor goes.

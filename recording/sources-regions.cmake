@@ -24,10 +24,12 @@ list(APPEND recording_sources
   RegionDetailCtrl.cpp)
 list(APPEND recording_tests
   tests/RegionDetailTest.cpp)
-# The region editor dialog.
+# The region editor dialog and the player deck it plays on.
 list(APPEND recording_sources
+  RegionEditorDeck.cpp
   RegionFileDlg.cpp)
 list(APPEND recording_tests
-  tests/RegionFileDlgTest.cpp)
+  tests/RegionFileDlgTest.cpp
+  tests/RegionPlaybackTest.cpp)
 set_source_files_properties(tests/RegionFileDlgTest.cpp PROPERTIES
   COMPILE_DEFINITIONS "RECORDING_PROGRAM_DIR=\"${SONVERA_PROGRAM_DIR}\"")
