@@ -1,16 +1,76 @@
 #include "mainwindow/CDImportActions.h"
 
+#include <memory>
+
+#include "appgui/PlayerPlaylist.h"
 #include "conversion/ConversionManager.h"
 #include "disc/AudioCDConvertDlg.h"
 #include "disc/CDTrackReader.h"
 #include "images/PhotoPrint.h"
+#include "mainwindow/JorvoMain.h"
 #include "mainwindow/JorvoMainSeams.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "playback/JorvoSetup.h"
+#include "playback/PlayerHost.h"
+#include "playback/PlaylistPlayer.h"
+#include "recording/RegionEditorDeck.h"
 #include "recording/RegionFileDlg.h"
 
 namespace {
+
+// Deck 0 of the playlist player as the region editor's deck: the main
+// controller stops, asks and resets the player decks. The player's playlist,
+// taken while the editor plays so that no following entry starts, is given
+// back when the editor is done (`Release`), and the deck lets go of the
+// recording then.
+class CProgramRegionDeck final : public CRegionEditorDeck {
+ public:
+  CProgramRegionDeck(CJorvoSetup& deck, CPlaylistPlayer& player) : CRegionEditorDeck(deck), m_player(player) {}
+  ~CProgramRegionDeck() override { Release(); }
+
+  void StopPlayingSetups() override {
+    if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->StopPlayingSetups();
+    else CRegionEditorDeck::StopPlayingSetups();
+  }
+  // The editor's range is over once deck 0 passed its play end, even while
+  // the player still fades it out.
+  bool IsNothingPlaying() override {
+    return CRegionEditorDeck::IsNothingPlaying() ||
+           (CJorvoMain::IsCreated() && CJorvoMain::GetInstance()->IsNothingPlaying());
+  }
+  void StopAllPlayers() override {
+    if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->StopAllPlayers();
+    CRegionEditorDeck::StopAllPlayers();
+  }
+  void Release() {
+    if (m_bReleased) return;
+    m_bReleased = true;
+    StopAllPlayers();
+    if (m_pTaken != nullptr) {
+      m_player.SetPlaylist(m_pTaken);
+      m_pTaken->Release();
+      m_pTaken = nullptr;
+    }
+  }
+
+ protected:
+  void DetachPlaylist() override {
+    IPlaylist* playlist = m_player.GetPlaylist();
+    if (playlist == nullptr) return;
+    if (m_pTaken == nullptr) {
+      m_pTaken = playlist;
+      m_pTaken->AddRef();
+    }
+    m_player.SetPlaylist(nullptr);
+  }
+
+ private:
+  CPlaylistPlayer& m_player;
+  IPlaylist* m_pTaken = nullptr;
+  bool m_bReleased = false;
+};
 
 class CProgramFileActions final : public IJorvoFileActions {
  public:
@@ -53,9 +113,24 @@ class CProgramFileActions final : public IJorvoFileActions {
   bool SendToDevice(CFileInfoArray&) override { return false; }
   bool RefreshDrive(int) override { return false; }
   // The region editor over the recording, the given region selected.
+  // The region editor over the recording, the given region selected; the
+  // recording is loaded into deck 0 of the playlist player, where the editor
+  // plays it (without a deck that takes it the editor is silent).
   bool EditRegions(CFileInfo& record, int region) override {
-    CRegionFileDlg dialog(&record, region, CRaradaDoDlg::GetMainDlg());
-    return dialog.DoModal() == IDOK;
+    std::unique_ptr<CProgramRegionDeck> deck;
+    CPlaylistPlayer* player = GetPlaylistPlayer();
+    CJorvoSetup* setup = player != nullptr ? player->GetSetup(0) : nullptr;
+    if (setup != nullptr && !setup->IsBusy()) {
+      CFileInfo copy(record);
+      if (setup->LoadAudioFile(1, copy, 0)) deck = std::make_unique<CProgramRegionDeck>(*setup, *player);
+    }
+    bool changed = false;
+    {
+      CRegionFileDlg dialog(&record, deck.get(), region, CRaradaDoDlg::GetMainDlg());
+      changed = dialog.DoModal() == IDOK;
+    }
+    if (deck) deck->Release();
+    return changed;
   }
   bool ShowPicture(CFileInfo&) override { return false; }
   bool RefreshRecord(CFileInfo&) override { return false; }

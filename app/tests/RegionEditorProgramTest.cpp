@@ -8,12 +8,15 @@
 // saved with "Speichern && Schließen" is stored at the end of the file and
 // is there when the editor is opened once more; a save while the file is
 // away offers to try again, and the second try stores the titles.
+// "Abspielen" sounds a cut title on deck 0 into the WAV-file sound device:
+// from the cut to the recording's end, sox hears that part's tone only.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
@@ -37,6 +40,7 @@ const char kDialog[] = "Titel schneiden";
 constexpr int kWaveMiddleDx = 580, kWaveMiddleDy = 232;
 constexpr int kNewMarkerDx = 317, kNewMarkerDy = 332;
 constexpr int kSaveCloseDx = 610, kSaveCloseDy = 429;
+constexpr int kPlayDx = 557;
 // A point near the end of the wave, behind the first cut.
 constexpr int kWaveLateDx = 690;
 
@@ -159,4 +163,60 @@ TEST(RegionEditorProgram, TheItemMenuOpensTheEditorOnTheExplorersMp3) {
   Sleep(1000);
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
+}
+
+TEST(RegionEditorProgram, PlayingACutTitleSoundsItFromItsStartOnTheDeck) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "lame", "import", "convert"}));
+  const std::string home = apptest::FreshHome("program-regioneditor-play");
+  ASSERT_EQ(0u, apptest::RunAndClose(apptest::StartWithoutSound(home, "RegionEditorProgramTest"), home));
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeMusicFolderAndTone(home));
+  // Three seconds at 440 Hz, then three at 880 Hz.
+  const std::string low = home + "/tief.wav", high = home + "/hoch.wav", take = home + "/take.wav";
+  for (const auto& [path, hz] : {std::pair{low, "440"}, std::pair{high, "880"}})
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "3", "sine", hz, "vol", "0.5"})
+                  .exitCode,
+              0);
+  ASSERT_EQ(RunTool({"sox", low, high, take}).exitCode, 0);
+  const std::string mp3 = home + "/Music/mitschnitt.mp3";
+  ASSERT_NO_FATAL_FAILURE(apptest::LameMp3(take, mp3, {"--tt", "Mitschnitt", "--ta", "Anna"}));
+
+  const std::string output = home + "/output.wav";
+  HANDLE process = apptest::StartProgram(apptest::ProgramEnvironment(
+      home, "RegionEditorProgramTest" + std::to_string(GetCurrentProcessId()), {"SONVERA_AUDIO=file:" + output}));
+  XTopLevel window;
+  int rowX = 0, rowY = 0;
+  ASSERT_NO_FATAL_FAILURE(
+      apptest::ShowExplorerOnMusic(process, home, "regioneditor-play-explorer.png", &window, &rowX, &rowY));
+  XTopLevel dialog;
+  ASSERT_TRUE(apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog, "regioneditor-play-no-dialog",
+                                        &dialog));
+  Sleep(2000);
+  // A cut at three quarters of the wave, in the second tone, and its title
+  // played.
+  apptest::Click(dialog.x + kWaveMiddleDx, dialog.y + kWaveMiddleDy, 3);
+  Sleep(500);
+  apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
+  Sleep(1000);
+  apptest::Click(dialog.x + kPlayDx, dialog.y + kNewMarkerDy);
+  Sleep(300);
+  Shot("regioneditor-playing.png");
+  Sleep(2900);
+  RunTool({"xdotool", "key", "Escape"});
+  Sleep(1500);
+  RunTool({"xdotool", "key", "n"});
+  EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "the editor did not close";
+  Sleep(500);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+
+  ASSERT_TRUE(std::filesystem::exists(output)) << "Abspielen opened no sound device";
+  int64_t first = -1, last = -1, frames = 0;
+  apptest::SoundSpan(output, &first, &last, &frames);
+  ASSERT_GE(first, 0) << "Abspielen gave silence; see regioneditor-playing.png";
+  // From the cut (about 4.5 s into the recording) to its end.
+  const double seconds = double(last - first) / 44100;
+  EXPECT_GT(seconds, 0.8) << "from " << first << " to " << last;
+  EXPECT_LT(seconds, 2.2) << "from " << first << " to " << last;
+  EXPECT_NEAR(apptest::RoughFrequency(output, first, (last - first) * 9 / 10), 880, 30);
 }
