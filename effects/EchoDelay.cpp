@@ -260,7 +260,9 @@ void CEchoDelay::RenderMultiTap(void* buffer, int bytes, bool isFloat, float x, 
     return;
   static constexpr float kSteps[5] = {0.29f, 0.15f, 0.12f, 0.16f, 0.27f};
   static constexpr int kCoefficients[5] = {30000, -25000, 16000, -9000, 7000};
-  const float a = float(b >> 1);
+  // A delay below its range (command 2 does not clamp) counts as 0: the
+  // tap distances must not point before the current sample.
+  const float a = float(std::max(b, 0) >> 1);
   int offsets[5];
   int64_t sum = 0;
   for (int t = 0; t < 5; ++t) {

@@ -365,6 +365,43 @@ TEST(EchoDelay, MultiTapPresetUsesTheFiveTapPattern) {
   e->Release();
 }
 
+// Command 2 sets the delay without clamping it; below its range the
+// five taps count from the current sample as at delay 0 and stay inside the
+// ring (they were placed before it, over the effect memory in front).
+TEST(EchoDelay, MultiTapDelayBelowItsRangeSoundsAsTheShortestDelay) {
+  const struct {
+    int format;
+    float delay;
+  } cases[] = {{7, -2000}, {7, -88200}, {6, -2000}, {6, -88200}};
+  for (const auto& c : cases) {
+    auto* below = Make<CEchoDelay>(55, c.format);
+    auto* shortest = Make<CEchoDelay>(55, c.format);
+    below->SetParamValueById(1, c.delay, true, false);
+    shortest->SetParamValueById(1, 0, true, false);
+    // Longer than the ring, so that what the taps wrote comes round.
+    const std::vector<float> noise = Noise(44100 * 3, 7);
+    if (c.format == 7) {
+      std::vector<float> a = noise, b = noise;
+      Process(below, a);
+      Process(shortest, b);
+      EXPECT_EQ(a, b) << c.delay;
+      EXPECT_NE(b, noise) << c.delay;
+    } else {
+      std::vector<int16_t> a(noise.size()), b;
+      for (size_t i = 0; i < noise.size(); ++i)
+        a[i] = int16_t(noise[i] * 32767.0f);
+      const std::vector<int16_t> input = a;
+      b = a;
+      Process(below, a);
+      Process(shortest, b);
+      EXPECT_EQ(a, b) << c.delay;
+      EXPECT_NE(b, input) << c.delay;
+    }
+    below->Release();
+    shortest->Release();
+  }
+}
+
 // ---------------------------------------------------------------- reverbs
 
 TEST(Reverb, ClassicLinesFollowTheFirstReflectionAndTheReverbTime) {
