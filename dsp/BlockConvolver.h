@@ -3,6 +3,8 @@
 // without latency: each block is transformed at a length that holds the
 // block and the impulse, multiplied by the impulse's spectrum at that
 // length and added back with the tail of the blocks before.
+//
+// Locks: none; a convolver is its owner's (the transforms take the FFT lock).
 
 #include <map>
 #include <vector>

@@ -4,6 +4,10 @@
 // convolution of stereo blocks, the FIR path for short responses, the
 // non-uniformly partitioned convolution of long responses with its
 // input-history reader, and the latency the effect reports.
+//
+// Locks: none; the kernels work on the caller's buffers (the transforms
+// take the FFT lock), and the sample-copy loops stop when the offline run
+// flag (SampleUtils.h) reads 0.
 
 #include <cstdint>
 

@@ -9,6 +9,10 @@
 // Sizes come from the core's ConvolutionState (ConvolutionSetup.h): the
 // partition length is part length / 2 / P, the rings are the state's dry
 // and wet buffers.
+//
+// Locks: none. A driver belongs to one convolution object and runs on its
+// effect's block path under the effect lock; the two connected damping
+// filters are process-wide atomics, set once by the effects.
 
 #include <cstdint>
 #include <vector>

@@ -4,6 +4,8 @@
 // the partition layout, the ring and history lengths and their buffers,
 // and the convolution objects that own a multiband core of kind 10 or 14
 // and run the set-up at every convolution restart.
+//
+// Locks: none; each object is its effect's, called under the effect lock.
 
 #include <cstdint>
 #include <vector>

@@ -7,6 +7,8 @@
 // Levels are dB relative to full scale (sample value 32767); gains are
 // linear factors. Table entry i holds the gain for an input level of
 // -i/2.5 dB (0.4 dB steps, 0 down to -102 dB).
+//
+// Locks: none; a state record is its owner's, who serialises the calls.
 
 #include <cstdint>
 

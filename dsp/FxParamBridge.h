@@ -7,6 +7,10 @@
 //
 // This library sits below the effects: a bound effect is reached through
 // IFxBridgeEffect, which the effects library implements over its effects.
+//
+// Locks: none of its own. The object's engines call it on their effect's
+// block or parameter path under the effect lock; a bound effect's
+// operations take that lock themselves.
 
 #include <cstdint>
 

@@ -4,6 +4,8 @@
 // (absolute gate -70 LUFS, relative gate 10 LU below the ungated mean, over
 // 400 ms blocks overlapping by 75 %). Used by the media scanner (integrated)
 // and by playback (gain from a stored loudness).
+//
+// Locks: none; a meter is its caller's and is used on one thread at a time.
 
 #include <cstdint>
 

@@ -6,6 +6,10 @@
 //
 // The effect is reached through IMultibandEffectLink, which the effect
 // classes implement, so that this library stays below the effects.
+//
+// Locks: none. An object belongs to one effect and is called on that
+// effect's block path or parameter path, both under the effect lock; its
+// calls back through the link run under it as well.
 
 #include <cstdint>
 

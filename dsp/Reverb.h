@@ -3,6 +3,9 @@
 // programs, a vector of 17 parameters with current and target values,
 // delay lines sized for the sample rate, and in-place rendering of
 // interleaved stereo float blocks in chunks of 64 frames.
+//
+// Locks: none. The engine belongs to one reverb effect, which calls it
+// only inside its section under the effect lock.
 
 #include <cstdint>
 

@@ -2,6 +2,10 @@
 // Small free operations of the audio path: in-place sample-format
 // conversions, the analysis window, the equaliser's band-activity test,
 // and the progress relay and run flag of offline processing.
+//
+// Locks: none. The run flag is atomic; the relay's values are plain
+// process-wide fields for the one thread that would run an offline job
+// (nothing in this program starts one).
 
 #include <atomic>
 #include <cstdint>

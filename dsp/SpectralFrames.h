@@ -9,6 +9,10 @@
 //
 // Samples inside the engine are floats at 16-bit scale. A block is one
 // buffer: mono (w = 1) or interleaved stereo (w = 2), 16-bit or float.
+//
+// Locks: none. An engine belongs to one effect and runs on its block path
+// under the effect lock; the transforms take the FFT lock (Fft.h), and the
+// frame loop stops when the offline run flag (SampleUtils.h) reads 0.
 
 #include <cstdint>
 #include <vector>

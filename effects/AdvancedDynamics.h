@@ -4,6 +4,10 @@
 // parameters and presets, computes its look-ahead and hands every block to
 // its dynamics object in dsp/, which reads the parameters back through the
 // link operations below.
+//
+// Locks: none of its own. The block, the play switches and the parameter
+// changes run under the effect lock, and so do the dynamics object's calls
+// back through the link (they come from inside ProcessBlock).
 
 #include "dsp/Multiband.h"
 #include "effects/AudioEffect.h"

@@ -6,6 +6,9 @@
 // and presets, reports its latency, and feeds the engine, which pulls its
 // input hop by hop, from a queue that holds the latency ahead of the
 // block put out.
+//
+// Locks: none of its own; the block, the play switches and the parameter
+// changes run under the effect lock, the spectral engine's pulls too.
 
 #include <memory>
 

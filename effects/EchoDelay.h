@@ -3,6 +3,10 @@
 // of up to four repeats, a recirculating echo when "feedback" is at its
 // maximum, and the five-tap pattern of range set 7. Eleven range sets give
 // the parameters their ranges; each preset chooses its range set.
+//
+// Locks: the echo's section guards the ring, its sizes and the range set.
+// Every path into it (the block, a preset, a range-set switch, the end of
+// local play) holds the effect lock first: effect lock, then section.
 
 #include <cstdint>
 

@@ -2,6 +2,12 @@
 // The effect settings files (".afx") of the master effect: its parameter
 // records, the ten equaliser fader positions and the plug-in state blocks,
 // written and read through the RIFF helpers of the effects setup file.
+//
+// Locks: reading and writing a file take none (the content is the
+// caller's); the engine functions take the engine lock, then the effect
+// lock, through the master operations. The store below keeps its one
+// content under its own mutex, held across each step (also while the
+// engine is asked).
 
 #include <vector>
 

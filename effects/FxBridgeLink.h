@@ -1,7 +1,11 @@
 #pragma once
 // An audio effect as seen by the DSP object's parameter bridge: parameters
 // by id with their ranges, bypass (state flag 1) and switched off (state
-// flag 2), float data blocks and byte data parameters.
+// flag 2), float data blocks and byte data parameters. Parameters and
+// switches go through the effect's public operations, which take the
+// effect lock; a data block is found under it but handed out and written
+// without it, so its users are the numeric cores on the block path, which
+// runs under the effect lock.
 
 #include "dsp/FxParamBridge.h"
 

@@ -2,6 +2,10 @@
 // The ten-band graphic equaliser: a low shelf at 60 Hz, eight peaking
 // bands and a high shelf at 16 kHz, each band's gain the band parameter
 // times "dbScale".
+//
+// Locks: the equaliser's section guards the band records and their filter
+// sections between a parameter change (which redesigns them) and the
+// block; both run under the effect lock, which is taken first.
 
 #include "effects/AudioEffect.h"
 #include "platform/win32/kernel/Sync.h"

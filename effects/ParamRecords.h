@@ -3,6 +3,10 @@
 // parameter value normalised to the full 32-bit range, taken by
 // CAudioEffChain::GetParamRecords and restored by SetParamRecords; the
 // effect settings files store them.
+//
+// Both chain operations hold the effect lock (and the chain's walk
+// bracket) throughout; on the engine's master chain the callers take the
+// engine lock first (MasterEffect.h). The records are the caller's.
 
 #include <cstdint>
 

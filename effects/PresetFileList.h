@@ -1,7 +1,8 @@
 #pragma once
 // The effect settings files of one folder as a block of menu commands: the
 // effects page lists the files of its preset folder in its preset menu and
-// maps the chosen command back to the file.
+// maps the chosen command back to the file. It belongs to the effects
+// page and is used on the GUI thread only; it takes no lock.
 
 #include <memory>
 #include <string>

@@ -3,6 +3,11 @@
 // all-pass stages computed here ("vintage mode" below 1), and the
 // algorithmic reverb engine of dsp/ whose room program "vintage mode" 1 to
 // 10 selects. CReverbNone only changes the defaults of CReverb.
+//
+// Locks: the reverb's section guards the classic memory, its line lengths
+// and the engine reverb's state. Play start and stop, parameter changes and
+// the block hold the effect lock when they take it: effect lock, then
+// section.
 
 #include <cstdint>
 

@@ -6,6 +6,10 @@
 // program, "R<room>_<ear>_<speaker>.SPC", headerless 32-bit floats) with a
 // pan law into one impulse pair per ear and sums both ears' convolutions
 // into the two output channels. Both share one parameter set.
+//
+// Locks: none of their own; blocks, play switches, parameter changes and
+// the impulse builds (the surround reads its files then) run under the
+// effect lock. The impulse folder is set once, before any effect plays.
 
 #include <cstdint>
 #include <memory>

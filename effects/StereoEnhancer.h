@@ -3,6 +3,10 @@
 // volumes, phase inversion, channel copy and swap) and the karaoke effect
 // that keeps only width and volumes, its width defaulting to the side
 // signal so that what both channels share (the lead vocal) cancels.
+//
+// Locks: the gains, width and copy mode change in OnParamChanged and are
+// read by the block, both under the effect lock; the enhancer's own
+// critical section is made with it but never taken.
 
 #include "effects/AudioEffect.h"
 #include "platform/win32/kernel/Sync.h"
