@@ -75,8 +75,12 @@ bool LoadAudioFxFile(const wchar_t* path, CAudioFxContent& content) {
   DWORD eq[kAfxEqualiserBands];
   for (int i = 0; i < kAfxEqualiserBands; ++i) eq[i] = static_cast<DWORD>(content.eqPositions[i]);
   if (!ReadEffectsSetup(path, master, kAfxFurtherChains, further, kAfxEqualiserBands, eq, kAfxStateBlocks,
-                        content.states))
+                        content.states)) {
+    // The reader fills the state blocks as it goes: those it read before
+    // the damage are no part of a file that did not load.
+    FreeAudioFxContent(content);
     return false;
+  }
   content.master = FromChain(master);
   for (int i = 0; i < kAfxFurtherChains; ++i) content.further[i] = FromChain(further[i]);
   // Fader positions outside 0..126 come from a damaged or foreign file.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,65 @@ TEST_F(EffectSettingsFileTest, FilesThatAreNoSettingsAreRefused) {
   EXPECT_EQ(content.master, nullptr);
   // Without an engine nothing is written.
   EXPECT_FALSE(SaveEngineEffectsFile(nullptr, path.c_str()));
+}
+
+// A file that fails part way through its plug-in state blocks gives none
+// of them: the content holds nothing of a file that did not load.
+TEST_F(EffectSettingsFileTest, AFileDamagedInItsStateBlocksLeavesTheContentEmpty) {
+  const std::string host = HostFile("states.afx");
+  const std::wstring path = sonvera::win32::HostToMappedPath(host);
+  CAudioFxContent written;
+  written.master = new AudioParamRecordSet;
+  written.master->count = 1;
+  written.master->records = new AudioParamRecord[1];
+  written.master->records[0].effectId = 101;
+  written.eqPositions[2] = 90;
+  written.states[0].assign(40, 0x11);
+  written.states[1].assign(40, 0x22);
+  ASSERT_TRUE(SaveAudioFxFile(path.c_str(), written));
+  FreeAudioFxContent(written);
+  std::vector<char> bytes;
+  {
+    std::ifstream in(host, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const auto at = [&bytes](const char* id) {
+    return size_t(std::search(bytes.begin(), bytes.end(), id, id + 4) - bytes.begin());
+  };
+  ASSERT_LT(at("FXHD"), bytes.size());
+  ASSERT_LT(at("STDX"), bytes.size());
+  const size_t secondState = size_t(std::search(bytes.begin() + long(at("STDX")) + 4, bytes.end(), "STDX", "STDX" + 4) -
+                                    bytes.begin());
+  ASSERT_LT(secondState, bytes.size());
+  struct Damage {
+    const char* name;
+    std::vector<char> file;
+  };
+  std::vector<Damage> damages;
+  // The header names a third state block that is not there.
+  damages.push_back({"a state block missing", bytes});
+  damages.back().file[at("FXHD") + 8 + 8] = 3;
+  // The second state block's chunk is one of another kind.
+  damages.push_back({"second block not a state block", bytes});
+  std::copy_n("JUNK", 4, damages.back().file.begin() + long(secondState));
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    std::ofstream(host, std::ios::binary | std::ios::trunc).write(d.file.data(), std::streamsize(d.file.size()));
+    CAudioFxContent content;
+    EXPECT_FALSE(LoadAudioFxFile(path.c_str(), content));
+    EXPECT_EQ(content.master, nullptr);
+    for (const std::vector<BYTE>& state : content.states) EXPECT_TRUE(state.empty());
+    EXPECT_EQ(content.eqPositions[2], 63);
+    FreeAudioFxContent(content);
+  }
+  // Undamaged, the same file gives both blocks.
+  std::ofstream(host, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+  CAudioFxContent content;
+  ASSERT_TRUE(LoadAudioFxFile(path.c_str(), content));
+  EXPECT_EQ(content.states[0], std::vector<BYTE>(40, 0x11));
+  EXPECT_EQ(content.states[1], std::vector<BYTE>(40, 0x22));
+  EXPECT_EQ(content.eqPositions[2], 90);
+  FreeAudioFxContent(content);
 }
 
 }  // namespace
