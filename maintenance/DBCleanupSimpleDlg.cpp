@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "foundation/BkgActivityController.h"
+#include "maintenance/DBCleanUpDlg.h"
 #include "maintenance/DBCleanupDestFolderDlg.h"
 #include "maintenance/DBCleanupMissingVolumesDlg.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -119,7 +120,13 @@ LRESULT CDBCleanupSimpleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     return 0;
   }
   if (message == WM_COMMAND && LOWORD(wParam) == IDC_EXPERT) {
-    // The detailed list is not offered: the button stays disabled.
+    // The detailed list is shown on the same result once this dialog is
+    // gone.
+    if (HWND expert = ControlWindow(IDC_EXPERT); m_bChecked && !m_bEnded && expert != nullptr &&
+                                                  ::IsWindowEnabled(expert)) {
+      m_bEnded = true;
+      EndDialog(IDC_EXPERT);
+    }
     return 0;
   }
   return CJorvoDlg::WindowProc(message, wParam, lParam);
@@ -150,6 +157,7 @@ void CDBCleanupSimpleDlg::RunCheck() {
     text.Format(static_cast<const wchar_t*>(Text(kStrResult)), m_scanner.GetRepointedCount(),
                 m_scanner.GetRemoveCount());
     SetText(text);
+    EnableButton(IDC_EXPERT, true);
   } else if (m_bAfterImport && !m_scanner.HasVolumesToRemove()) {
     m_bEnded = true;
     EndDialog(IDOK);
@@ -227,5 +235,10 @@ int RunLibraryCleanup(bool afterImport, CWnd* parent) {
   }
   CBkgActivityController::ResumeOnExit resume;
   CDBCleanupSimpleDlg dialog(afterImport, parent);
-  return static_cast<int>(dialog.DoModal());
+  int result = static_cast<int>(dialog.DoModal());
+  if (result == static_cast<int>(CDBCleanupSimpleDlg::IDC_EXPERT)) {
+    CDBCleanUpDlg detailed(&dialog.GetScanner(), parent);
+    result = static_cast<int>(detailed.DoModal());
+  }
+  return result;
 }

@@ -1051,16 +1051,29 @@ bool CScanDisplacedDBFiles::Count() {
   return sound;
 }
 
+bool CScanDisplacedDBFiles::RemoveVolumesToRemove(std::wstring* errors) {
+  TOVDBPtr<ovdba::CDBAccessMap> map;
+  if (!ovdba::CDBAccessMap::GetInstance(map, false) || !map) {
+    if (errors != nullptr) *errors = L"The library is not open!";
+    return true;
+  }
+  bool removed = true;
+  for (const CDBVolume& volume : m_volumesToRemove)
+    if (ovdba::FileChange(volume.volumeId, L"*:\\", nullptr, kMoveMode) < 0) {
+      AddError(errors, L"The volume \"" + volume.name + L"\" could not be removed:");
+      removed = false;
+    }
+  m_volumesToRemove.clear();
+  return removed;
+}
+
 bool CScanDisplacedDBFiles::ApplyChanges(std::wstring* errors) {
   TOVDBPtr<ovdba::CDBAccessMap> map;
   if (!ovdba::CDBAccessMap::GetInstance(map, false) || !map) {
     if (errors != nullptr) *errors = L"The library is not open!";
     return true;
   }
-  for (const CDBVolume& volume : m_volumesToRemove)
-    if (ovdba::FileChange(volume.volumeId, L"*:\\", nullptr, kMoveMode) < 0)
-      AddError(errors, L"The volume \"" + volume.name + L"\" could not be removed:");
-  m_volumesToRemove.clear();
+  RemoveVolumesToRemove(errors);
   for (auto& [volume, top] : m_volumes) top->Apply(errors, true);
   m_missingByName.clear();
   m_missingFlagged.clear();

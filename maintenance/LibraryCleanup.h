@@ -164,6 +164,9 @@ class CScanDisplacedDBFiles {
   // Writes every decision into the library; errors are gathered (one line
   // each) and the writing goes on.
   bool ApplyChanges(std::wstring* errors = nullptr);
+  // Removes the rows of the volumes the user gave up ("*:\" on each
+  // volume); the rest of the tree is left alone.
+  bool RemoveVolumesToRemove(std::wstring* errors = nullptr);
   void Cancel() { m_running = false; }
 
   // The library tree, by volume.

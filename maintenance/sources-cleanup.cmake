@@ -6,3 +6,9 @@ sonvera_tests(maintenance_cleanup_tests ONE_PROCESS TIMEOUT 600
   DEPS maintenance database)
 list(APPEND maintenance_sources DBCleanupSimpleDlg.cpp DBCleanupMissingVolumesDlg.cpp DBCleanupDestFolderDlg.cpp)
 list(APPEND maintenance_tests tests/DBCleanupMissingVolumesDlgTest.cpp tests/DBCleanupDestFolderDlgTest.cpp)
+# The detailed clean-up: the result as a tree with check boxes.
+list(APPEND maintenance_sources DBCleanUpDlg.cpp)
+# The detailed dialog on the engine's own private server, over real files.
+sonvera_tests(maintenance_cleanupdlg_tests ONE_PROCESS TIMEOUT 600
+  SOURCES tests/DBCleanUpDlgTest.cpp
+  DEPS maintenance database)
