@@ -208,7 +208,7 @@ class DBCleanUpDlgTest : public ::testing::Test {
     fs::remove_all(root);
     const std::vector<std::pair<std::string, size_t>> songs = {
         {"Old/Alpha.mp3", 5000}, {"Old/Beta.mp3", 6000},   {"Old/Gamma.mp3", 7000}, {"Old/Delta.mp3", 8000},
-        {"Old/Epsilon.mp3", 9000}, {"Gone/One.mp3", 3000}, {"Gone/Two.mp3", 3500}};
+        {"Old/epsilon.mp3", 9000}, {"Old/Zed/Three.mp3", 4000}, {"Gone/One.mp3", 3000}, {"Gone/Two.mp3", 3500}};
     for (const auto& [name, bytes] : songs) {
       fs::create_directories((root / name).parent_path());
       std::ofstream(root / name, std::ios::binary) << std::string(bytes, name[name.size() - 5]);
@@ -219,14 +219,15 @@ class DBCleanUpDlgTest : public ::testing::Test {
     fs::rename(root / "Old/Alpha.mp3", root / "New/Alpha.mp3");
     fs::rename(root / "Old/Beta.mp3", root / "Old/Beta Live.mp3");
     fs::remove(root / "Old/Gamma.mp3");
-    fs::remove(root / "Old/Epsilon.mp3");
+    fs::remove(root / "Old/epsilon.mp3");
     std::ofstream(root / "Manual/Chosen.mp3", std::ios::binary) << std::string(123, 'c');
     fs::remove_all(root / "Gone");
+    fs::remove_all(root / "Old/Zed");
     before = Rows(top);
     ASSERT_EQ(before.size(), songs.size());
 
     ASSERT_TRUE(scanner.CollectLibrary());
-    ASSERT_EQ(scanner.GetMissingCount(), 6);
+    ASSERT_EQ(scanner.GetMissingCount(), 7);
     const std::vector<std::wstring> folders = {Mapped("") + L"\\"};
     scanner.SetSearchFolders(&folders);
     ASSERT_TRUE(scanner.SearchMovedFiles());
@@ -335,7 +336,9 @@ TEST_F(DBCleanUpDlgTest, ListsTheDecisionsAndTheButtonsCheckExactlyTheirItems) {
       {"Old/Alpha.mp3", {kRepoint, "New/Alpha.mp3", true, true}},
       {"Old/Beta.mp3", {kRepoint, "Old/Beta Live.mp3", true, true}},
       {"Old/Gamma.mp3", {kRemove, "", true, true}},
-      {"Old/Epsilon.mp3", {kRemove, "", true, true}},
+      {"Old/Zed", {kRemove, "", true, true}},
+      {"Old/Zed/Three.mp3", {kRemove, "", true, true}},
+      {"Old/epsilon.mp3", {kRemove, "", true, true}},
       {"Gone", {kRemove, "", true, true}},
       {"Gone/One.mp3", {kRemove, "", true, true}},
       {"Gone/Two.mp3", {kRemove, "", true, true}},
@@ -349,8 +352,8 @@ TEST_F(DBCleanUpDlgTest, ListsTheDecisionsAndTheButtonsCheckExactlyTheirItems) {
     EXPECT_EQ(found->second.box, row.box) << old;
     EXPECT_EQ(found->second.checked, row.checked) << old;
   }
-  const std::set<std::string> removals = {"Old/Gamma.mp3", "Old/Epsilon.mp3", "Gone", "Gone/One.mp3",
-                                          "Gone/Two.mp3"};
+  const std::set<std::string> removals = {"Old/Gamma.mp3", "Old/epsilon.mp3", "Old/Zed", "Old/Zed/Three.mp3",
+                                          "Gone", "Gone/One.mp3", "Gone/Two.mp3"};
   const std::set<std::string> changes = {"Old/Alpha.mp3", "Old/Beta.mp3"};
   std::set<std::string> all = removals;
   all.insert(changes.begin(), changes.end());
@@ -362,7 +365,8 @@ TEST_F(DBCleanUpDlgTest, ListsTheDecisionsAndTheButtonsCheckExactlyTheirItems) {
   EXPECT_EQ(Rows(top), before);
 }
 
-// The folders come before the files, each kind by name.
+// The folders come before the files, each kind by name without regard to
+// case.
 TEST_F(DBCleanUpDlgTest, ShowsFoldersBeforeFilesEachByName) {
   PlayedCleanUpDlg dialog(&scanner, &owner);
   std::vector<std::string> order;
@@ -379,8 +383,8 @@ TEST_F(DBCleanUpDlgTest, ShowsFoldersBeforeFilesEachByName) {
   }});
   EXPECT_EQ(IDCANCEL, dialog.DoModal());
   // "New" and "Manual" hold no record and are not listed.
-  EXPECT_EQ(order, (std::vector<std::string>{"Gone", "Old", "Old/Alpha.mp3", "Old/Beta.mp3", "Old/Epsilon.mp3",
-                                             "Old/Gamma.mp3"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"Gone", "Old", "Old/Zed", "Old/Alpha.mp3", "Old/Beta.mp3",
+                                             "Old/epsilon.mp3", "Old/Gamma.mp3"}));
 }
 
 struct Writing {
@@ -389,7 +393,7 @@ struct Writing {
   int answer;       // to "Sind Sie sicher?"
   int result;       // the dialog's end
   bool repointed;   // Alpha and Beta at their new places
-  bool removed;     // Gamma, Epsilon and the deleted folder's rows gone
+  bool removed;     // Gamma, epsilon and the deleted folders' rows gone
 };
 
 class DBCleanUpDlgWriting : public DBCleanUpDlgTest, public ::testing::WithParamInterface<Writing> {};
@@ -416,7 +420,7 @@ TEST_P(DBCleanUpDlgWriting, WritesOnlyTheCheckedChanges) {
   std::map<std::string, std::string> moves;
   if (c.repointed) moves = {{"Old\\|Alpha.mp3", "New\\|Alpha.mp3"}, {"Old\\|Beta.mp3", "Old\\|Beta Live.mp3"}};
   std::set<std::string> removed;
-  if (c.removed) removed = {"Old\\|Gamma.mp3", "Old\\|Epsilon.mp3", "Gone\\|"};
+  if (c.removed) removed = {"Old\\|Gamma.mp3", "Old\\|epsilon.mp3", "Old\\Zed\\|", "Gone\\|"};
   EXPECT_EQ(Rows(top), After(moves, removed)) << c.what;
 }
 
@@ -448,7 +452,7 @@ TEST_F(DBCleanUpDlgTest, ADoubleClickedRecordGoesToTheChosenFile) {
     CDBCleanUpList* list = dialog.GetList();
     Press(h, CDBCleanUpDlg::IDC_SEL_NO);
     dialog.chosenFile = Mapped("Manual/Chosen.mp3");
-    CDBCleanUpDlg::CBaseItem* item = ItemOf(dialog, "Old/Epsilon.mp3");
+    CDBCleanUpDlg::CBaseItem* item = ItemOf(dialog, "Old/epsilon.mp3");
     ASSERT_NE(item, nullptr);
     list->OnItemDblClick(item, POINT{10, 10});
     epsilonRequest = sonvera::win32::WideToUtf8(dialog.requestName);
@@ -462,21 +466,21 @@ TEST_F(DBCleanUpDlgTest, ADoubleClickedRecordGoesToTheChosenFile) {
     list->OnItemDblClick(ItemOf(dialog, "Old/Alpha.mp3"), POINT{10, 10});
     cancelledQuestion = dialog.asked.empty() ? L"" : dialog.asked.back();
     const auto rows = ShownRows(dialog);
-    epsilon = rows.at("Old/Epsilon.mp3");
+    epsilon = rows.at("Old/epsilon.mp3");
     alpha = rows.at("Old/Alpha.mp3");
-    // Only Epsilon goes into the library.
+    // Only epsilon goes into the library.
     dialog.SetChecked(ItemOf(dialog, "Old/Alpha.mp3"), false);
     dialog.asked.clear();
     Press(h, IDOK);
   }});
   EXPECT_EQ(IDOK, dialog.DoModal());
   EXPECT_FALSE(owner.Exhausted());
-  EXPECT_EQ(epsilonRequest, "Epsilon.mp3");
+  EXPECT_EQ(epsilonRequest, "epsilon.mp3");
   EXPECT_EQ(epsilonFilter, "Original (.mp3)|*.mp3|All Files (*.*)|*.*|");
   EXPECT_EQ(epsilon, (Shown{kRepoint, "Manual/Chosen.mp3", true, true}));
   // The question names the file of the start path: Alpha's found file.
   EXPECT_EQ(cancelledQuestion, L"Soll Alpha.mp3 aus der Datenbank entfernt werden?");
   EXPECT_EQ(alpha, (Shown{kRemove, "", true, true}));
   EXPECT_EQ(dialog.asked.size(), 1u);
-  EXPECT_EQ(Rows(top), After({{"Old\\|Epsilon.mp3", "Manual\\|Chosen.mp3"}}, {}));
+  EXPECT_EQ(Rows(top), After({{"Old\\|epsilon.mp3", "Manual\\|Chosen.mp3"}}, {}));
 }
