@@ -2087,6 +2087,91 @@ TEST(Workflow, TheCleanupFindsMovedAndRenamedTitles) {
   EXPECT_EQ(s.Count("SELECT 'N=' || COUNT(*) FROM T_DeletedFiles;"), 1);
 }
 
+// The clean-up's "Erweitert" on the same library: titles on a drive of
+// their own, one moved, one renamed, one deleted. The detailed dialog
+// lists them in a tree, all checked; "Nur ändern" keeps only the two
+// re-pointed titles checked, and after "OK" and the confirmation isql-fb
+// finds both rows at their new places and the deleted title's row still
+// there.
+TEST(Workflow, TheDetailedCleanupWritesOnlyTheCheckedChanges) {
+  Session s("detailed-cleanup");
+  const std::string drive = s.Home() + "/Verschoben";
+  fs::create_directories(drive + "/Alt");
+  fs::create_directories(s.Home() + "/.config/sonvera");
+  std::ofstream(s.Home() + "/.config/sonvera/drives.ini") << "[Drives]\nM=" << drive << "\n";
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
+  const std::vector<std::pair<std::string, std::string>> titles = {
+      {album + "01 - Erster Schein.mp3", "Eins.mp3"},
+      {album + "02 - Zweiter Blick.mp3", "Zwei.mp3"},
+      {album + "03 - Dritter Weg.mp3", "Weg.mp3"}};
+  int rows = 0;
+  for (const auto& [source, name] : titles) {
+    fs::copy_file(source, drive + "/Alt/" + name);
+    const std::vector<Window> before = ShownWindows();
+    ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    Type("M:\\Alt\\" + name);
+    Key("Return");
+    ASSERT_TRUE(ListShows(s, ++rows, "detailed-opened-" + name)) << name << " did not come in";
+  }
+  fs::create_directories(drive + "/Neu");
+  fs::rename(drive + "/Alt/Eins.mp3", drive + "/Neu/Eins.mp3");
+  fs::rename(drive + "/Alt/Zwei.mp3", drive + "/Alt/Zwei (Live).mp3");
+  fs::remove(drive + "/Alt/Weg.mp3");
+
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 3));
+  ASSERT_TRUE(WaitForDialog(s, before)) << "Datenbank optimieren asked nothing";
+  Key("Return");  // "OK"
+  ASSERT_TRUE(WaitForWindow("^Datenbank optimieren \\.\\.\\.$", 20000)) << "no search folders were asked for";
+  Pause(1000);
+  Key("Return");  // "Start": the drive M: is searched
+  EXPECT_TRUE(WaitForWindowGone("^Datenbank optimieren \\.\\.\\.$", 10000));
+  Pause(2000);
+  std::optional<Window> simple = WaitForWindow("^Datenbankbereinigung$", 5000);
+  ASSERT_TRUE(simple) << "the clean-up's dialog went";
+  // "Erweitert", the third button of the simple dialog's template.
+  ClickItem(*simple, DialogLayout{260, 112}, 202, 92, 50, 14);
+  // The detailed dialog has the same title and is far larger.
+  std::optional<Window> detailed;
+  for (int i = 0; i < 50 && !detailed; ++i) {
+    for (const Window& w : ShownWindows())
+      if (w.title == "Datenbankbereinigung" && w.rect.width >= 800) detailed = w;
+    if (!detailed) Pause(200);
+  }
+  ASSERT_TRUE(detailed) << "\"Erweitert\" showed no detailed list";
+  Pause(1000);
+  Screenshot("detailed-list");
+  // The dialog's own places in pixels of its client area: the selection
+  // buttons and OK in the bottom row.
+  const DialogLayout pixels{detailed->rect.width - 4, detailed->rect.height - 24};
+  const int buttons = pixels.height - 10 - 24;
+  ClickItem(*detailed, pixels, 10 + 76 + 76 + 106, buttons, 100, 24);  // "Nur ändern"
+  Pause(500);
+  Screenshot("detailed-changes-only");
+  before = ShownWindows();
+  ClickItem(*detailed, pixels, pixels.width - 10 - 230, buttons, 110, 24);  // "OK"
+  std::optional<Window> sure = WaitForDialog(s, before);
+  ASSERT_TRUE(sure) << "the detailed clean-up wrote without asking";
+  Pause(500);
+  Key("Return");  // "Ja"
+  EXPECT_TRUE(WaitForWindowGone("^Datenbankbereinigung$", 10000)) << "the detailed clean-up did not end";
+  Pause(1000);
+  EXPECT_EQ(0u, s.Close());
+  auto at = [&](const std::string& folder, const std::string& name) {
+    return s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = F.C_RefFilenameID"
+                   " JOIN T_Directory D ON D.C_DirectoryID = F.C_RefDirectoryID WHERE N.C_Filename = '" + name +
+                   "' AND D.C_Directory = '" + folder + "';");
+  };
+  EXPECT_EQ(at("\\Neu\\", "Eins.mp3"), 1) << "the moved title's row was not re-pointed";
+  EXPECT_EQ(at("\\Alt\\", "Zwei (Live).mp3"), 1) << "the renamed title's row was not re-pointed";
+  EXPECT_EQ(at("\\Alt\\", "Weg.mp3"), 1) << "the unchecked removal was written";
+  EXPECT_EQ(s.Count("SELECT 'N=' || COUNT(*) FROM T_Files;"), 3);
+  EXPECT_EQ(s.Count("SELECT 'N=' || COUNT(*) FROM T_DeletedFiles;"), 0);
+}
+
 // "Doppelte Titel suchen" over a library that holds two copies each of two
 // titles in two folders: the result dialog lists both groups; one marked
 // second title, whose folder holds a title of the other group too, first
