@@ -4,7 +4,8 @@
 // record with a decision and its action, the selection buttons check
 // exactly their items, "OK" writes only the checked changes (isql-fb shows
 // the rows), "Abbrechen" writes nothing, and a file chosen by double click
-// re-points its record.
+// re-points its record; the quit message during the writing ends it, and a
+// click on a check box toggles it.
 
 #include <gtest/gtest.h>
 
@@ -104,10 +105,13 @@ class PlayedCleanUpDlg : public CDBCleanUpDlg {
   std::wstring requestName, requestFilter, requestExtension;
   DWORD requestFlags = 0;
   bool requestOwnedByList = false;
+  bool quitWhileWriting = false;
 
  protected:
   int Ask(const wchar_t* text, UINT) override {
     asked.emplace_back(text);
+    // The program is asked to end while the changes are written.
+    if (quitWhileWriting) ::PostQuitMessage(7);
     return answer;
   }
   bool ChooseFolder(const std::wstring&, std::wstring&) override { return false; }
@@ -396,6 +400,8 @@ struct Writing {
   bool removed;     // Gamma, epsilon and the deleted folders' rows gone
 };
 
+void PrintTo(const Writing& c, std::ostream* out) { *out << c.what; }
+
 class DBCleanUpDlgWriting : public DBCleanUpDlgTest, public ::testing::WithParamInterface<Writing> {};
 
 // "OK" asks first and writes only the checked items; "Abbrechen", a "No"
@@ -483,4 +489,66 @@ TEST_F(DBCleanUpDlgTest, ADoubleClickedRecordGoesToTheChosenFile) {
   EXPECT_EQ(alpha, (Shown{kRemove, "", true, true}));
   EXPECT_EQ(dialog.asked.size(), 1u);
   EXPECT_EQ(Rows(top), After({{"Old\\|epsilon.mp3", "Manual\\|Chosen.mp3"}}, {}));
+}
+
+// The quit message while the changes are written ends the writing after the
+// item in hand and the dialog with "OK", and stays for the program's own
+// loop: of the two checked re-pointed records only the first one in the
+// tree's order is written.
+TEST_F(DBCleanUpDlgTest, TheQuitMessageEndsTheWritingAndIsPostedAgain) {
+  PlayedCleanUpDlg dialog(&scanner, &owner);
+  dialog.quitWhileWriting = true;
+  owner.Script({[&](HWND h) {
+    Press(h, CDBCleanUpDlg::IDC_SELCHANGEONLY);
+    Press(h, IDOK);
+  }});
+  const INT_PTR result = dialog.DoModal();
+  MSG msg{};
+  bool quit = false;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    if (msg.message == WM_QUIT) quit = true;
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(quit) << "the quit message was swallowed";
+  EXPECT_EQ(dialog.GetAppliedCount(), 1);
+  EXPECT_EQ(Rows(top), After({{"Old\\|Alpha.mp3", "New\\|Alpha.mp3"}}, {}));
+}
+
+// A click on a row's check box takes its check off and puts it on again;
+// the click lands where the view draws the box.
+TEST_F(DBCleanUpDlgTest, AClickOnTheCheckBoxTogglesTheCheck) {
+  PlayedCleanUpDlg dialog(&scanner, &owner);
+  std::vector<bool> checks;
+  bool found = false;
+  owner.Script({[&](HWND h) {
+    COV_OVTLCView* view = dialog.GetList()->GetView();
+    ASSERT_NE(view, nullptr);
+    CDBCleanUpDlg::CBaseItem* item = ItemOf(dialog, "Old/Gamma.mp3");
+    ASSERT_NE(item, nullptr);
+    ::UpdateWindow(h);
+    Pump();
+    RECT row{};
+    ASSERT_TRUE(view->GetItemRect(item, &row));
+    POINT box{-1, -1};
+    for (int y = row.top; y < row.bottom && box.x < 0; ++y)
+      for (int x = 0; x < 600 && box.x < 0; ++x)
+        if (view->HitTestStateIcon(item, x, y)) box = POINT{x + 3, y + 3};
+    found = box.x >= 0;
+    ASSERT_TRUE(found);
+    checks.push_back(dialog.IsChecked(item));
+    view->ClientToScreen(&box);
+    for (int i = 0; i < 2; ++i) {
+      sonvera::controls::tests::raw::ClickScreen(box);
+      for (int j = 0; j < 20; ++j) {
+        Pump();
+        ::Sleep(5);
+      }
+      checks.push_back(dialog.IsChecked(item));
+      // Two clicks apart, not a double click.
+      ::Sleep(700);
+    }
+    Press(h, IDCANCEL);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_TRUE(found) << "the view draws no check box for a removal";
+  EXPECT_EQ(checks, (std::vector<bool>{true, false, true}));
 }
