@@ -9,7 +9,9 @@
 #include "appgui/FolderBrowser.h"
 #include "appgui/SkinImages.h"
 #include "maintenance/DatabaseHandler.h"
+#include "platform/shell/FileInfo.h"
 #include "platform/win32/commdlg/CommDlg.h"
+#include "platform/win32/gdi/ImageList.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/resources/StringTable.h"
@@ -131,6 +133,27 @@ LPCWSTR CDBCleanUpDlg::CBaseItem::GetColumnTextPtr(int column) {
     default: return nullptr;
   }
   return m_columnText.c_str();
+}
+
+BOOL CDBCleanUpDlg::CBaseItem::DrawIcon(HDC dc, int left, int top, int right, int bottom, UINT, RECT* out) {
+  const bool folder = IsFolder();
+  UINT flags = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES;
+  if (folder && m_hElement != nullptr)
+    if (auto* list = dynamic_cast<CDBCleanUpList*>(CWnd::FromHandlePermanent(m_hOwner));
+        list != nullptr && list->GetView() != nullptr && list->GetView()->IsItemExpanded(this))
+      flags |= SHGFI_OPENICON;
+  SHFILEINFOW info{};
+  const std::wstring path = WithoutTrailingSeparator(GetOldPath());
+  auto images = reinterpret_cast<HIMAGELIST>(::SHGetFileInfoW(
+      path.c_str(), folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info, sizeof(info), flags));
+  if (images == nullptr) return FALSE;
+  const int size = std::max(0, std::min({16, bottom - top, right - left}));
+  const int x = left + (right - left - size) / 2, y = top + (bottom - top - size) / 2;
+  const int state = GetState();
+  const UINT style = ILD_TRANSPARENT | (state == 3 || state == 5 ? ILD_BLEND50 : 0);
+  ::ImageList_DrawEx(images, info.iIcon, dc, x, y, size, size, CLR_NONE, CLR_NONE, style);
+  if (out != nullptr) *out = RECT{x, y, x + size, y + size};
+  return TRUE;
 }
 
 std::wstring CDBCleanUpDlg::CDirItem::GetName() const {

@@ -86,6 +86,10 @@ class CDBCleanUpDlg : public CJorvoDlg {
     bool ShowsCheckBox() override;
     CString GetText() override { return CString(GetName().c_str()); }
     LPCWSTR GetColumnTextPtr(int column) override;
+    // The shell's small icon of the folder (open while expanded) or the
+    // file, faded for what only follows its folder (states 3 and 5);
+    // centred in the cell, no larger than the row.
+    BOOL DrawIcon(HDC dc, int left, int top, int right, int bottom, UINT flags, RECT* out) override;
 
    private:
     std::wstring m_columnText;
