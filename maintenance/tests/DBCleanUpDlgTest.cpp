@@ -106,6 +106,10 @@ class PlayedCleanUpDlg : public CDBCleanUpDlg {
   DWORD requestFlags = 0;
   bool requestOwnedByList = false;
   bool quitWhileWriting = false;
+  std::wstring chosenFolder;  // empty: the folder browser is cancelled
+  std::wstring folderStart;
+  int folderChoices = 0;
+  std::function<void()> whileChoosing;
 
  protected:
   int Ask(const wchar_t* text, UINT) override {
@@ -114,7 +118,19 @@ class PlayedCleanUpDlg : public CDBCleanUpDlg {
     if (quitWhileWriting) ::PostQuitMessage(7);
     return answer;
   }
-  bool ChooseFolder(const std::wstring&, std::wstring&) override { return false; }
+  bool ChooseFolder(const std::wstring& start, std::wstring& chosen) override {
+    ++folderChoices;
+    folderStart = start;
+    if (whileChoosing) {
+      // Once: a nested choice does not play it again.
+      const std::function<void()> play = std::move(whileChoosing);
+      whileChoosing = nullptr;
+      play();
+    }
+    if (chosenFolder.empty()) return false;
+    chosen = chosenFolder;
+    return true;
+  }
   bool ChooseFile(OPENFILENAMEW& request) override {
     requestName = request.lpstrFile;
     const wchar_t* filter = request.lpstrFilter;
@@ -551,4 +567,51 @@ TEST_F(DBCleanUpDlgTest, AClickOnTheCheckBoxTogglesTheCheck) {
   EXPECT_EQ(IDCANCEL, dialog.DoModal());
   EXPECT_TRUE(found) << "the view draws no check box for a removal";
   EXPECT_EQ(checks, (std::vector<bool>{true, false, true}));
+}
+
+// A folder double-clicked goes to the chosen folder: its records follow it
+// there where their files are, and "OK" moves the folder's rows. A second
+// double click while the browser is open is ignored; a cancelled browser
+// answered "Yes" turns a folder into a removal.
+TEST_F(DBCleanUpDlgTest, ADoubleClickedFolderGoesToTheChosenFolder) {
+  // The deleted folder's songs turn up where the search did not look.
+  fs::create_directories(root / "Found");
+  for (const auto& [name, bytes] : {std::pair<const char*, size_t>{"One.mp3", 3000}, {"Two.mp3", 3500}})
+    std::ofstream(root / "Found" / name, std::ios::binary) << std::string(bytes, 'f');
+  PlayedCleanUpDlg dialog(&scanner, &owner);
+  std::map<std::string, Shown> rows;
+  std::wstring goneStart, zedStart, zedQuestion;
+  int choicesForGone = 0;
+  owner.Script({[&](HWND h) {
+    CDBCleanUpList* list = dialog.GetList();
+    Press(h, CDBCleanUpDlg::IDC_SEL_NO);
+    dialog.chosenFolder = Mapped("Found") + L"\\";
+    dialog.whileChoosing = [&] { list->OnItemDblClick(ItemOf(dialog, "Old/Zed"), POINT{10, 10}); };
+    list->OnItemDblClick(ItemOf(dialog, "Gone"), POINT{10, 10});
+    choicesForGone = dialog.folderChoices;
+    goneStart = dialog.folderStart;
+    dialog.chosenFolder.clear();
+    dialog.answer = IDYES;
+    list->OnItemDblClick(ItemOf(dialog, "Old/Zed"), POINT{10, 10});
+    zedStart = dialog.folderStart;
+    zedQuestion = dialog.asked.empty() ? L"" : dialog.asked.back();
+    rows = ShownRows(dialog);
+    // Only the moved folder goes into the library.
+    dialog.SetChecked(ItemOf(dialog, "Old/Zed"), false);
+    Press(h, IDOK);
+  }});
+  EXPECT_EQ(IDOK, dialog.DoModal());
+  EXPECT_FALSE(owner.Exhausted());
+  EXPECT_EQ(choicesForGone, 1) << "a double click during the choice was not ignored";
+  EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(goneStart, Mapped("Gone") + L"\\"))
+      << sonvera::win32::WideToUtf8(goneStart);
+  EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(zedStart, Mapped("Old/Zed") + L"\\"));
+  EXPECT_TRUE(CScanDisplacedDBFiles::EqualNoCase(
+      zedQuestion, L"Soll " + Mapped("Old/Zed") + L"\\ aus der Datenbank entfernt werden?"))
+      << sonvera::win32::WideToUtf8(zedQuestion);
+  EXPECT_EQ(rows.at("Gone"), (Shown{kRepoint, "Found", true, true}));
+  EXPECT_EQ(rows.at("Gone/One.mp3"), (Shown{kRepoint, "Found/One.mp3", true, false}));
+  EXPECT_EQ(rows.at("Gone/Two.mp3"), (Shown{kRepoint, "Found/Two.mp3", true, false}));
+  EXPECT_EQ(rows.at("Old/Zed"), (Shown{kRemove, "", true, true}));
+  EXPECT_EQ(Rows(top), After({{"Gone\\|", "Found\\|"}}, {}));
 }
