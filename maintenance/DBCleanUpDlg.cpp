@@ -312,23 +312,24 @@ void CDBCleanUpDlg::Arrange() {
     if (HWND control = ::GetDlgItem(m_hWnd, static_cast<int>(id))) ::MoveWindow(control, x, y, cx, cy, TRUE);
   };
   const int margin = 10, button = 24, bottom = h - margin - button;
-  // The skin draws the dialog's name in its top left corner.
-  place(IDC_STATIC2, margin, 34, w - 2 * margin, 32);
-  place(IDC_STATIC3, margin, 68, w - 2 * margin, 18);
-  const int listTop = 92, listBottom = bottom - 40;
+  // The skin draws the dialog's name in its top left corner; each text has
+  // room for two lines at the least width.
+  place(IDC_STATIC2, margin, 34, w - 2 * margin, 30);
+  place(IDC_STATIC3, margin, 66, w - 2 * margin, 28);
+  const int listTop = 96, listBottom = std::max(listTop + 20, bottom - 30);
   if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr)
-    ::MoveWindow(m_pList->GetViewHwnd(), margin, listTop, w - 2 * margin, std::max(20, listBottom - listTop), TRUE);
-  place(IDC_STC_LINE1, margin, listBottom + 8, w - 2 * margin, 2);
-  place(IDC_STATIC4, margin, listBottom + 16, 200, 16);
-  place(IDC_PROGRESS, margin, bottom + 6, std::max(40, w - 2 * margin - 250), 12);
+    ::MoveWindow(m_pList->GetViewHwnd(), margin, listTop, w - 2 * margin, listBottom - listTop, TRUE);
+  place(IDC_STC_LINE1, margin, listBottom + 4, w - 2 * margin, 2);
+  place(IDC_STATIC4, margin, listBottom + 8, 200, 16);
+  place(IDC_PROGRESS, margin, bottom + 6, std::max(40, w - 2 * margin - 200), 12);
   int x = margin;
-  for (auto [id, cx] : {std::pair<UINT, int>{IDC_SEL_ALL, 70}, {IDC_SEL_NO, 70}, {IDC_SEL_DELONLY, 100},
-                        {IDC_SELCHANGEONLY, 100}}) {
+  for (auto [id, cx] : {std::pair<UINT, int>{IDC_SEL_ALL, 60}, {IDC_SEL_NO, 60}, {IDC_SEL_DELONLY, 90},
+                        {IDC_SELCHANGEONLY, 90}}) {
     place(id, x, bottom, cx, button);
     x += cx + 6;
   }
-  place(IDCANCEL, w - margin - 110, bottom, 110, button);
-  place(IDOK, w - margin - 230, bottom, 110, button);
+  place(IDCANCEL, w - margin - 90, bottom, 90, button);
+  place(IDOK, w - margin - 186, bottom, 90, button);
 }
 
 BOOL CDBCleanUpDlg::OnInitDialog() {

@@ -338,6 +338,17 @@ TEST_F(DBCleanUpDlgTest, ListsTheDecisionsAndTheButtonsCheckExactlyTheirItems) {
       ::Sleep(10);
     }
     sonvera::gdi::testing::SaveWindowPng(h, sonvera::testing::ScreenshotPath("dbcleanup-detailed.png"));
+    // Sized down to its least size, the controls keep their places along
+    // the edges.
+    RECT window{};
+    ::GetWindowRect(h, &window);
+    ::MoveWindow(h, window.left, window.top, CDBCleanUpDlg::kMinimumSize.cx, CDBCleanUpDlg::kMinimumSize.cy, TRUE);
+    ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (int i = 0; i < 10; ++i) {
+      Pump();
+      ::Sleep(10);
+    }
+    sonvera::gdi::testing::SaveWindowPng(h, sonvera::testing::ScreenshotPath("dbcleanup-detailed-small.png"));
     const std::pair<const char*, int> buttons[] = {{"Keine", CDBCleanUpDlg::IDC_SEL_NO},
                                                    {"Nur loeschen", CDBCleanUpDlg::IDC_SEL_DELONLY},
                                                    {"Alle", CDBCleanUpDlg::IDC_SEL_ALL},

@@ -2148,11 +2148,11 @@ TEST(Workflow, TheDetailedCleanupWritesOnlyTheCheckedChanges) {
   // buttons and OK in the bottom row.
   const DialogLayout pixels{detailed->rect.width - 4, detailed->rect.height - 24};
   const int buttons = pixels.height - 10 - 24;
-  ClickItem(*detailed, pixels, 10 + 76 + 76 + 106, buttons, 100, 24);  // "Nur ändern"
+  ClickItem(*detailed, pixels, 10 + 66 + 66 + 96, buttons, 90, 24);  // "Nur ändern"
   Pause(500);
   Screenshot("detailed-changes-only");
   before = ShownWindows();
-  ClickItem(*detailed, pixels, pixels.width - 10 - 230, buttons, 110, 24);  // "OK"
+  ClickItem(*detailed, pixels, pixels.width - 10 - 186, buttons, 90, 24);  // "OK"
   std::optional<Window> sure = WaitForDialog(s, before);
   ASSERT_TRUE(sure) << "the detailed clean-up wrote without asking";
   Pause(500);
