@@ -1,0 +1,51 @@
+#pragma once
+// The program's callback object that the client library calls while it
+// signs in and transfers: the provider list it hands over, the provider's
+// name, progress reports. One process-wide object, not counted.
+
+#include <string>
+#include <vector>
+
+#include "platform/outside/OrvelZomra/OrvelZomra.h"
+
+class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_SyncInfo {
+ public:
+  // Status of the last list operation.
+  enum EStatus { eOk = 0, eOutOfRange = 1, eNoMemory = 2, eEmptyList = 3, eLoadingRefused = 4, eNoList = 5,
+                 eLibraryFailed = 7 };
+
+  static CZomraImpersonation& Get();
+
+  // ---- IUnknown (both interfaces) ----
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 0; }
+  // ---- IOvZomraCB_Impersonation ----
+  HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetServiceList(const TZomraService* list, LONG count) override;
+  // ---- IOvZomraCB_SyncInfo ----
+  HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetServiceName(LPWSTR buffer, LONG capacity) override;
+  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ReportProgress(LONG percent, LONG unused) override;
+  HRESULT STDMETHODCALLTYPE ReportProgress2(LONG percent, LONG unused) override {
+    return ReportProgress(percent, unused);
+  }
+
+  // The selected provider's name; "orvel" when none is selected.
+  std::wstring GetServiceName() const;
+  int GetSelectedService(std::wstring* displayText, std::wstring* name);
+  // Forgets the list (the application's shut-down).
+  void ResetServiceList();
+  int Status() const { return m_nStatus; }
+
+ private:
+  CZomraImpersonation() = default;
+  bool TakeList(const TZomraService* list, LONG count);
+
+  std::vector<TZomraService> m_services;
+  int m_nSelected = -1;
+  bool m_bLoadingAllowed = true;
+  int m_nStatus = eOk;
+  std::wstring m_strPreferred;
+};
