@@ -43,11 +43,7 @@ IUnknown* g_pClientInstance = nullptr;
 CZomraAccountManager* g_pManager = nullptr;
 zomra::UiHooks g_hooks;
 
-void ShowMessage(UINT textId, UINT icon, CWnd* owner) {
-  RegisterStrings();
-  if (g_hooks.message) return g_hooks.message(textId, icon, owner);
-  AfxMessageBox(textId, MB_OK | icon);
-}
+void ShowMessage(UINT textId, UINT icon, CWnd* owner) { zomra::ShowMessage(textId, icon, owner); }
 
 INT_PTR RunSignInDialog(COvWebLogDlg& dialog) {
   if (g_hooks.runSignInDialog) return g_hooks.runSignInDialog(dialog);
@@ -209,6 +205,22 @@ std::wstring ClientLibraryPath() {
 }
 
 void SetUiHooks(UiHooks hooks) { g_hooks = std::move(hooks); }
+
+void ShowMessage(UINT textId, UINT icon, CWnd* owner) {
+  RegisterStrings();
+  if (g_hooks.message) return g_hooks.message(textId, icon, owner);
+  AfxMessageBox(textId, MB_OK | icon);
+}
+
+void ShowText(const std::wstring& text, UINT icon, CWnd* owner) {
+  if (g_hooks.show) return g_hooks.show(text, icon, owner);
+  AfxMessageBox(text.c_str(), MB_OK | icon);
+}
+
+int Ask(const std::wstring& text, UINT flags, CWnd* owner) {
+  if (g_hooks.ask) return g_hooks.ask(text, flags, owner);
+  return AfxMessageBox(text.c_str(), MB_YESNO | flags);
+}
 
 }  // namespace zomra
 
@@ -499,6 +511,7 @@ void CZomraAccountManager::SignOut() {
 
 bool CZomraAccountManager::SignIn(int index, IOvZomra_Session** session, IUnknown** instance, CWnd* owner) {
   m_bLastSignInFailed = false;
+  m_nLastSignInError = 0;
   if (session != nullptr) *session = nullptr;
   if (instance != nullptr) *instance = nullptr;
   auto hand = [&] {
@@ -517,7 +530,10 @@ bool CZomraAccountManager::SignIn(int index, IOvZomra_Session** session, IUnknow
   }
   SignOut();
   if (index < 0 || index >= GetAccountCount()) return false;
-  if (m_accounts[static_cast<size_t>(index)].syncUrl.empty()) return false;
+  if (m_accounts[static_cast<size_t>(index)].syncUrl.empty()) {
+    m_nLastSignInError = kZomraErrUnreachable;
+    return false;
+  }
   if (!GetSessionInterfaces(&m_pSession, &m_pInstance)) return false;
   TZomraAccount copy = m_accounts[static_cast<size_t>(index)];
   if (!copy.savePassword) {
@@ -539,6 +555,12 @@ bool CZomraAccountManager::SignIn(int index, IOvZomra_Session** session, IUnknow
                                        copy.syncUrl.c_str(), copy.login.c_str(), copy.password.c_str());
   std::fill(copy.password.begin(), copy.password.end(), L'\0');
   m_bLastSignInFailed = hr < 0;
+  if (hr < 0) {
+    m_nLastSignInError = kZomraErrFatal;
+    LONG code = 0;
+    wchar_t text[256] = L"";
+    if (m_pSession->GetLastError(&code, text, 256) >= 0 && code != 0) m_nLastSignInError = code;
+  }
   if (hr >= 0) {
     m_nSignedInIndex = index;
     m_bSignedIn = true;

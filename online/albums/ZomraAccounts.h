@@ -60,8 +60,15 @@ std::wstring ClientLibraryPath();
 struct UiHooks {
   std::function<void(UINT textId, UINT icon, CWnd* owner)> message;
   std::function<INT_PTR(COvWebLogDlg& dialog)> runSignInDialog;
+  // A question (MB_YESNO and icon flags); answers IDYES or IDNO.
+  std::function<int(const std::wstring& text, UINT flags, CWnd* owner)> ask;
+  // A message with its text.
+  std::function<void(const std::wstring& text, UINT icon, CWnd* owner)> show;
 };
 void SetUiHooks(UiHooks hooks);
+void ShowMessage(UINT textId, UINT icon, CWnd* owner);
+void ShowText(const std::wstring& text, UINT icon, CWnd* owner);
+int Ask(const std::wstring& text, UINT flags, CWnd* owner);
 
 }  // namespace zomra
 
@@ -94,6 +101,10 @@ class CZomraAccountManager : public IOvUserDataCB {
   bool SignIn(int index, IOvZomra_Session** session, IUnknown** instance, CWnd* owner);
   void SignOut();
   bool LastSignInFailed() const { return m_bLastSignInFailed; }
+  // Why the last SignIn failed: the library's code (10000 to 10066), 10001
+  // also for an account without a service address, 0 after a success or
+  // when the user cancelled.
+  LONG LastSignInError() const { return m_nLastSignInError; }
   bool ServiceSignIn(int index);
   bool GetInfoPageUrl(std::wstring& url);
   std::wstring GetAccountKey(int index) const;
@@ -130,4 +141,5 @@ class CZomraAccountManager : public IOvUserDataCB {
   bool m_bDialogMode = false;
   std::wstring m_strLoginPreset;
   int m_nAnswerIndex = -1;
+  LONG m_nLastSignInError = 0;
 };

@@ -63,7 +63,9 @@ class ZomraAccounts : public ::testing::Test {
                          dialog.m_nAlwaysThisAccount = t.always;
                          dialog.m_nSavePassword = t.save;
                          return IDOK;
-                       }});
+                       },
+                       {},
+                       {}});
   }
   void TearDown() override {
     CZomraAccountManager::DestroyInstance();

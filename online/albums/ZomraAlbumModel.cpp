@@ -1,0 +1,108 @@
+#include "online/albums/ZomraAlbumModel.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "platform/win32/base/Text.h"
+
+namespace {
+
+template <size_t N>
+std::wstring TextOf(const char16_t (&field)[N]) {
+  size_t n = 0;
+  while (n < N && field[n] != 0) ++n;
+  return sonvera::win32::Utf16ToWide(std::u16string_view(field, n));
+}
+
+bool Out(const std::wstring& text, wchar_t* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return false;
+  const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::copy_n(text.data(), n, buffer);
+  buffer[n] = 0;
+  return true;
+}
+
+}  // namespace
+
+CMVZomraTreeItem::CMVZomraTreeItem(const wchar_t* name) { SetText(name); }
+
+void CMVZomraTreeItem::SetFolderRecord(const TZomraFolderRecord& folder) {
+  m_record.folder = folder;
+  m_bAlbum = false;
+  m_bPhoto = m_bVideo = m_bAudio = false;
+}
+
+void CMVZomraTreeItem::SetAlbumRecord(const TZomraAlbumRecord& album) {
+  m_record.album = album;
+  m_bAlbum = true;
+  m_bPhoto = m_bVideo = m_bAudio = false;
+  for (int32_t kind : album.mediaKinds) {
+    if (kind == 1) m_bPhoto = true;
+    if (kind == 3) m_bAudio = true;
+    if (kind == 2 || kind == 5 || kind == 6) m_bVideo = true;
+  }
+  if (album.albumId == 0) m_bPhoto = m_bVideo = m_bAudio = true;
+}
+
+int CMVZomraTreeItem::GetId() const { return m_bAlbum ? m_record.album.albumId : m_record.folder.folderId; }
+
+std::wstring CMVZomraTreeItem::Name() const {
+  return m_bAlbum ? TextOf(m_record.album.name) : TextOf(m_record.folder.name);
+}
+
+bool CMVZomraTreeItem::GetColumnText(int kind, wchar_t* buffer, int size) {
+  if (kind != 0) return Out(std::wstring(), buffer, size) && false;
+  return Out(Name(), buffer, size);
+}
+
+CMVZomraMediaItem::CMVZomraMediaItem(const TZomraMediaRecord& media) : m_record(media) {
+  SetText(Name().c_str());
+}
+
+std::wstring CMVZomraMediaItem::Name() const { return TextOf(m_record.fileName); }
+
+const wchar_t* CMVZomraMediaItem::KindExtension(int kind) {
+  switch (kind) {
+    case 1: return L".jpg";
+    case 2: return L".mp3";
+    case 4: return L".wmv";
+    case 5: return L".iso";
+    default: return L".dat";
+  }
+}
+
+bool CMVZomraMediaItem::GetColumnText(int kind, wchar_t* buffer, int size) {
+  switch (kind) {
+    case eColName: return Out(Name(), buffer, size);
+    case eColKind: {
+      const int k = m_record.kind;
+      const wchar_t* text = k == 1 ? L"Foto" : k == 2 || k == 0 ? L"Audio" : k == 5 ? L"CD-Abbild" : L"Video";
+      return Out(text, buffer, size);
+    }
+    case eColSize: {
+      wchar_t text[64];
+      std::swprintf(text, 64, L"%lld KB", static_cast<long long>((m_record.fileSize + 1023) / 1024));
+      return Out(text, buffer, size);
+    }
+    default: return Out(std::wstring(), buffer, size) && false;
+  }
+}
+
+bool CMVZomraMediaItem::GetSortKey(int kind, wchar_t* buffer, int size) {
+  if (kind == eColSize) {
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%020lld", static_cast<long long>(m_record.fileSize));
+    return Out(text, buffer, size);
+  }
+  return GetColumnText(kind, buffer, size);
+}
+
+void CZomraListbox::OnSelectionChanged(int kind) {
+  CJorvoBaseListbox::OnSelectionChanged(kind);
+  if (onSelectionChanged) onSelectionChanged();
+}
+
+void CZomraListbox::OnItemDblClick(COV_OVTLCViewItem* item, POINT point) {
+  CJorvoBaseListbox::OnItemDblClick(item, point);
+  if (onDoubleClick) onDoubleClick();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The items of the album manager's two lists: a folder or album of the
+// signed-in account (CMVZomraTreeItem, with the record the client library
+// filled) and a medium of the listed album (CMVZomraMediaItem), and the
+// two lists, which tell their dialog about selection changes.
+
+#include <functional>
+#include <string>
+
+#include "appgui/JorvoBaseListbox.h"
+#include "appgui/MVJorvoItem.h"
+#include "platform/outside/OrvelZomra/OrvelZomra.h"
+
+class CMVZomraTreeItem : public CMVJorvoItem {
+ public:
+  explicit CMVZomraTreeItem(const wchar_t* name);
+
+  void SetFolderRecord(const TZomraFolderRecord& folder);
+  // Takes the whole album record and its kinds (1 photo, 3 audio, 2, 5
+  // and 6 video); an album without id counts as holding every kind.
+  void SetAlbumRecord(const TZomraAlbumRecord& album);
+
+  bool IsAlbum() const { return m_bAlbum; }
+  int GetId() const;
+  int GetAlbumId() const { return m_bAlbum ? GetId() : 0; }
+  int GetFolderId() const { return m_bAlbum ? 0 : GetId(); }
+  // All three kinds or none.
+  bool IsMixed() const { return (m_bPhoto && m_bVideo && m_bAudio) || (!m_bPhoto && !m_bVideo && !m_bAudio); }
+  bool HasPhoto() const { return m_bPhoto; }
+  bool HasVideo() const { return m_bVideo; }
+  bool HasAudio() const { return m_bAudio; }
+  const TZomraFolderRecord& Folder() const { return m_record.folder; }
+  const TZomraAlbumRecord& Album() const { return m_record.album; }
+  std::wstring Name() const;
+
+  bool GetColumnText(int kind, wchar_t* buffer, int size) override;
+
+ private:
+  union Record {
+    TZomraFolderRecord folder;
+    TZomraAlbumRecord album;
+  } m_record{};
+  bool m_bAlbum = false;
+  bool m_bPhoto = false, m_bVideo = false, m_bAudio = false;
+};
+
+class CMVZomraMediaItem : public CMVJorvoItem {
+ public:
+  enum : int { eColName = 0, eColKind = 1, eColSize = 2 };
+  explicit CMVZomraMediaItem(const TZomraMediaRecord& media);
+
+  const TZomraMediaRecord& Record() const { return m_record; }
+  int GetMediaId() const { return m_record.mediaId; }
+  int GetKind() const { return m_record.kind; }
+  std::wstring Name() const;
+  // The extension of a kind's shell icon: ".jpg", ".mp3", ".wmv", ".iso", else ".dat".
+  static const wchar_t* KindExtension(int kind);
+
+  bool GetColumnText(int kind, wchar_t* buffer, int size) override;
+  bool GetSortKey(int kind, wchar_t* buffer, int size) override;
+
+ private:
+  TZomraMediaRecord m_record;
+};
+
+// Both lists of the album manager: the dialog learns of selection changes
+// and double clicks.
+class CZomraListbox : public CJorvoBaseListbox {
+ public:
+  std::function<void()> onSelectionChanged;
+  std::function<void()> onDoubleClick;
+
+ protected:
+  void OnSelectionChanged(int kind) override;
+  void OnItemDblClick(COV_OVTLCViewItem* item, POINT point) override;
+};
+
+class CZomraTreeList : public CZomraListbox {};
+class CZomraMediaList : public CZomraListbox {};

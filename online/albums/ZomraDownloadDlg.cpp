@@ -1,0 +1,671 @@
+#include "online/albums/ZomraDownloadDlg.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <iterator>
+
+#include "appgui/JorvoOVTLCView.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "online/albums/ZomraAccounts.h"
+#include "online/albums/ZomraAlbumModel.h"
+#include "platform/mfc/DataExchange.h"
+#include "platform/outside/OrvelZomra/Protocol.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/SpecialFolders.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
+#include "platform/win32/resources/StringTable.h"
+#include "skin/treelist/TreeListView.h"
+
+namespace res = sonvera::win32::res;
+using D = CZomraDownloadDlg;
+
+namespace {
+
+const sonvera::win32::StringResource kStrings[] = {
+    {D::kStrNoSelection, L"Kein Element ausgew\u00e4hlt"},
+    {D::kStrPlaceholder, L"W\u00e4hlen Sie hier ein Konto aus"},
+    {D::kStrStorage, L"Speicher insgesamt: %s\nSpeicher verbraucht: %s"},
+    {D::kStrPhotoInfo, L"Dateigr\u00f6\u00dfe: %s, Aufl\u00f6sung: %d x %d"},
+    {D::kStrAudioInfo, L"Dateigr\u00f6\u00dfe: %s, Bitrate: %d"},
+    {D::kStrVideoInfo, L"Dateigr\u00f6\u00dfe: %s, Framerate: %d, Bitrate: %d"},
+    {D::kStrNotSignedIn,
+     L"Sie sind noch nicht mit einem Konto angemeldet. Bitte w\u00e4hlen Sie ein bestehendes Konto aus, um sich "
+     L"anzumelden oder richten Sie sich ein neues Konto ein."},
+    {D::kStrSelectAlbum, L"Bitte markieren Sie in der Liste links ein Album."},
+    {D::kStrAlbumEmpty, L"Das ausgew\u00e4hlte Album enth\u00e4lt keine Medien."},
+    {D::kStrNoSubfolders,
+     L"Die Unterordner konnten nicht angelegt werden. Wollen Sie die Mediadateien trotzdem speichern?"},
+    {D::kStrSelectMedia,
+     L"Bitte markieren Sie gew\u00fcnschte Medien in der Liste rechts oder klicken Sie auf \"Alle Medien "
+     L"herunterladen...\"."},
+    {D::kStrDownloadFailed, L"Das Download ist fehlgeschlagen."},
+    {D::kStrMediumFailed,
+     L"Die Mediadatei \"%s\" konnte nicht heruntergeladen werden.\n\nWollen Sie mit dem Herunterladen der "
+     L"restlichen Mediadateien fortsetzen?"},
+    {D::kStrNoMediaSelected,
+     L"Um diese Operation durchzuf\u00fchren, muss mindestens eine Mediadatei ausgew\u00e4hlt werden. Markieren Sie "
+     L"dazu die gew\u00fcnschten Medien rechts in der Medienansicht."},
+    {D::kStrReallyDeleteMedia, L"Wollen Sie wirklich die ausgew\u00e4hlten Medien unwiderruflich l\u00f6schen?"},
+    {D::kStrCommunication, L"Es ist ein Fehler bei der Online Kommunikation aufgetreten."},
+    {D::kStrUnreachable, L"Der Online-Dienst ist nicht erreichbar."},
+    {59899, L"Es ist ein schwerer Fehler bei der Kommunikation aufgetreten."},
+    {59900, L"Ihre Anmeldedaten sind falsch."},
+    {59901, L"Der Ordner oder das Album, das Sie angegeben haben, existiert nicht."},
+    {59902, L"Die angegebene Mediadatei konnte nicht gefunden werden."},
+    {59903, L"Sie sind nicht bei diesem Service registriert."},
+    {59904, L"Das Objekt (Ordner, Album oder Mediadatei) konnte nicht gel\u00f6scht werden."},
+    {59905, L"Die Mediadatei konnte nicht hochgeladen werden."},
+    {59906, L"Es steht Ihnen nicht ausreichend Speicherplatz zur Verf\u00fcgung."},
+    {59907, L"Sie haben einen falschen Service ausgew\u00e4hlt."},
+    {64206, L"Das Einloggen war nicht erfolgreich. Bitte E-Mail Adresse und Passwort \u00fcberpr\u00fcfen!"},
+};
+
+void RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
+    const DWORD label = SS_LEFT | SS_NOPREFIX | WS_VISIBLE;
+    const DWORD button = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
+    auto Item = res::ChildControl;
+    res::Dialog d;
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    d.cx = 440;
+    d.cy = 280;
+    d.title = L"Online Album verwalten";
+    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    d.items = {
+        Item(D::IDC_STC_BOX3, L"Button", L"Zugangsdaten", BS_GROUPBOX | WS_VISIBLE, 7, 18, 426, 32),
+        Item(D::IDC_STC_TXT3, L"Static", L"Sie sind mit diesem Konto angemeldet", label, 14, 32, 130, 9),
+        Item(D::IDC_CB_ACCOUNTS, L"ComboBox", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 150,
+             30, 180, 100),
+        Item(D::IDC_STC_BOX1, L"Button", L"Ordner / Alben", BS_GROUPBOX | WS_VISIBLE, 7, 54, 150, 170),
+        Item(D::IDC_STC_BOX6, L"Static", L"", SS_LEFT, 12, 66, 140, 152),
+        Item(D::IDC_STC_BOX2, L"Button", L"Medien", BS_GROUPBOX | WS_VISIBLE, 162, 54, 271, 170),
+        Item(D::IDC_STC_BOX7, L"Static", L"", SS_LEFT, 167, 66, 261, 124),
+        Item(D::IDC_STC_TXT4, L"Static", L"", label, 167, 194, 261, 9),
+        Item(D::IDC_STC_TXT5, L"Static", L"", label, 167, 205, 261, 17),
+        Item(D::IDC_STC_TXT2, L"Static", L"Heruntergeladene Medien speichern in", label, 7, 230, 130, 9),
+        Item(D::IDC_STC_TXT1, L"Edit", L"", ES_AUTOHSCROLL | ES_READONLY | WS_BORDER | WS_VISIBLE, 140, 228, 190, 12),
+        Item(D::IDC_CHK_SUBFOLDER, L"Button", L"Unterordner automatisch erstellen",
+             BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 140, 244, 190, 10),
+        Item(D::IDC_ZOMRADOWN_ALL, L"Button", L"Alle herunterladen", button, 336, 227, 97, 14),
+        Item(D::IDC_ZOMRADOWN_SELECT, L"Button", L"Gew\u00e4hlte herunterladen", button, 336, 243, 97, 14),
+        Item(D::IDC_ZOMRA_DOWN_DELETE, L"Button", L"Medien l\u00f6schen", button, 7, 260, 80, 14),
+        Item(IDCANCEL, L"Button", L"Schlie\u00dfen", button, 353, 260, 80, 14),
+    };
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(D::IDD), 0, res::BuildDialogTemplate(d));
+  });
+}
+
+std::wstring LoadText(UINT id) {
+  RegisterResources();
+  CString text;
+  text.LoadString(id);
+  return text.GetString();
+}
+
+std::wstring Format(UINT id, const std::wstring& a) {
+  std::wstring pattern = LoadText(id);
+  const size_t at = pattern.find(L"%s");
+  if (at != std::wstring::npos) pattern.replace(at, 2, a);
+  return pattern;
+}
+
+std::wstring ByteSize(long long bytes) {
+  wchar_t text[64];
+  if (bytes >= 1024LL * 1024 * 1024)
+    std::swprintf(text, 64, L"%.1f GB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
+  else if (bytes >= 1024LL * 1024)
+    std::swprintf(text, 64, L"%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024));
+  else
+    std::swprintf(text, 64, L"%lld KB", (bytes + 1023) / 1024);
+  return text;
+}
+
+COVIniFile UserIni() { return OvConfigurationManager::GetInstance()->OpenUserProgramIni(); }
+
+bool MakeFolder(const std::wstring& path) {
+  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::wstring Sanitised(const std::wstring& name) {
+  const std::u16string safe = orvelzomra::SanitizeComponent(sonvera::win32::WideToUtf16(name), u"Album", 99);
+  return sonvera::win32::Utf16ToWide(safe);
+}
+
+}  // namespace
+
+CZomraDownloadDlg::CZomraDownloadDlg(CWnd* owner) : COVJorvoDialog(IDD, owner) {
+  RegisterResources();
+  SetHelpTopicName(L"Zomra_Download");
+  wchar_t documents[MAX_PATH] = L"";
+  if (SHGetFolderPathW(nullptr, 5 /* CSIDL_PERSONAL */, nullptr, 0, documents) < 0 || documents[0] == 0)
+    std::wcscpy(documents, L"C:\\");
+  COVIniFile ini = UserIni();
+  m_strTargetFolder = static_cast<const wchar_t*>(ini.GetStringOv(L"ZomraDownload", L"TargetPath", documents));
+}
+
+CZomraDownloadDlg::~CZomraDownloadDlg() {
+  ResetSession();
+  DestroyLists();
+  COVIniFile ini = UserIni();
+  ini.WriteString(L"ZomraDownload", L"TargetPath", m_strTargetFolder.c_str());
+  ini.Save();
+}
+
+void CZomraDownloadDlg::MapLayoutControls() {
+  static const struct {
+    const wchar_t* name;
+    UINT id;
+  } kControls[] = {
+      {L"IDCANCEL", IDCANCEL},
+      {L"IDC_STC_BOX1", IDC_STC_BOX1},
+      {L"IDC_STC_BOX2", IDC_STC_BOX2},
+      {L"IDC_STC_BOX3", IDC_STC_BOX3},
+      {L"IDC_STC_BOX6", IDC_STC_BOX6},
+      {L"IDC_STC_BOX7", IDC_STC_BOX7},
+      {L"IDC_STC_TXT1", IDC_STC_TXT1},
+      {L"IDC_STC_TXT2", IDC_STC_TXT2},
+      {L"IDC_STC_TXT3", IDC_STC_TXT3},
+      {L"IDC_STC_TXT4", IDC_STC_TXT4},
+      {L"IDC_STC_TXT5", IDC_STC_TXT5},
+      {L"IDC_ZOMRADOWN_ALL", IDC_ZOMRADOWN_ALL},
+      {L"IDC_ZOMRADOWN_SELECT", IDC_ZOMRADOWN_SELECT},
+      {L"IDC_CHK_SUBFOLDER", IDC_CHK_SUBFOLDER},
+      {L"IDC_ZOMRA_DOWN_DELETE", IDC_ZOMRA_DOWN_DELETE},
+      {L"IDC_CB_ACCOUNTS", IDC_CB_ACCOUNTS},
+  };
+  for (const auto& c : kControls) RegisterControl(c.name, c.id, nullptr, this);
+}
+
+void CZomraDownloadDlg::DoDataExchange(CDataExchange* pDX) {
+  COVJorvoDialog::DoDataExchange(pDX);
+  CString target = m_strTargetFolder.c_str();
+  DDX_Text(pDX, IDC_STC_TXT1, target);
+  m_strTargetFolder = target.GetString();
+  DDX_Check(pDX, IDC_CHK_SUBFOLDER, m_nCreateSubfolders);
+}
+
+template <class List>
+List* CZomraDownloadDlg::CreateList(UINT id, UINT placeholder, bool tree) {
+  auto* list = new List();
+  list->AddRef();
+  RECT place{};
+  if (HWND box = ::GetDlgItem(GetSafeHwnd(), static_cast<int>(placeholder))) {
+    ::GetWindowRect(box, &place);
+    ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&place), 2);
+  }
+  if (list->Create(this, static_cast<int>(id), place.left, place.top, place.right, place.bottom) != 0) {
+    list->Release();
+    return nullptr;
+  }
+  if (COV_OVTLCView* view = list->GetView()) {
+    while (view->GetHeaderItemCount() > 0 && view->DeleteColumn(0)) {
+    }
+    struct Column {
+      int id, width;
+      const wchar_t* title;
+    };
+    static const Column kTree[] = {{0, 200, L"Ordner / Alben"}};
+    static const Column kMedia[] = {{CMVZomraMediaItem::eColName, 220, L"Name"},
+                                    {CMVZomraMediaItem::eColKind, 80, L"Art"},
+                                    {CMVZomraMediaItem::eColSize, 90, L"Gr\u00f6\u00dfe"}};
+    const Column* first = tree ? std::begin(kTree) : std::begin(kMedia);
+    const Column* last = tree ? std::end(kTree) : std::end(kMedia);
+    for (const Column* c = first; c != last; ++c) {
+      wchar_t text[64] = {};
+      std::wcsncpy(text, c->title, 63);
+      HDITEMW column{};
+      column.mask = HDI_LPARAM | HDI_WIDTH | HDI_TEXT;
+      column.cxy = c->width;
+      column.pszText = text;
+      column.cchTextMax = 64;
+      column.lParam = c->id;
+      view->InsertColumn(view->GetHeaderItemCount(), &column);
+    }
+  }
+  if (CJorvoOVTLCView* view = list->GetJorvoView()) view->SetFlatColumns(true);
+  list->SetViewMode(CJorvoBaseListbox::eModeDetails);
+  list->ShowWindow(SW_SHOW);
+  list->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top);
+  return list;
+}
+
+void CZomraDownloadDlg::DestroyLists() {
+  for (CZomraListbox* list : {static_cast<CZomraListbox*>(m_pTreeList), static_cast<CZomraListbox*>(m_pMediaList)}) {
+    if (list == nullptr) continue;
+    list->onSelectionChanged = nullptr;
+    list->onDoubleClick = nullptr;
+    if (list->GetSafeHwnd() != nullptr) list->DestroyWindow();
+    list->Release();
+  }
+  m_pTreeList = nullptr;
+  m_pMediaList = nullptr;
+}
+
+BOOL CZomraDownloadDlg::OnInitDialog() {
+  COVJorvoDialog::OnInitDialog();
+  DestroyLists();
+  m_pTreeList = CreateList<CZomraTreeList>(IDC_TLC_ALBUM, IDC_STC_BOX6, true);
+  m_pMediaList = CreateList<CZomraMediaList>(IDC_LIST_MEDIEN, IDC_STC_BOX7, false);
+  if (m_pTreeList != nullptr) m_pTreeList->onSelectionChanged = [this] { ListSelectedAlbum(); };
+  if (m_pMediaList != nullptr) {
+    m_pMediaList->onSelectionChanged = [this] { UpdateMediaInfo(); };
+    m_pMediaList->onDoubleClick = [this] { DownloadMedia(false); };
+  }
+  UpdateMediaInfo();
+  Activate();
+  return TRUE;
+}
+
+void CZomraDownloadDlg::SetText(UINT id, const std::wstring& text) {
+  if (CWnd* control = GetDlgItem(static_cast<int>(id))) control->SetWindowText(text.c_str());
+}
+
+void CZomraDownloadDlg::AddPlaceholder() {
+  HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CB_ACCOUNTS);
+  const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i)
+    if (::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == -1) return;
+  const std::wstring text = LoadText(kStrPlaceholder);
+  const LRESULT at = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(-1));
+  ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+}
+
+void CZomraDownloadDlg::RemovePlaceholder() {
+  HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CB_ACCOUNTS);
+  const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    if (::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == -1) {
+      ::SendMessageW(combo, CB_DELETESTRING, static_cast<WPARAM>(i), 0);
+      return;
+    }
+  }
+}
+
+void CZomraDownloadDlg::Activate() {
+  if (m_bActivated) return;
+  m_bActivated = true;
+  CZomraAccountManager* manager = CZomraAccountManager::GetInstance();
+  HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CB_ACCOUNTS);
+  auto addEntry = [combo](const std::wstring& login, int index) {
+    const LRESULT at = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(login.c_str()));
+    ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(index));
+    return at;
+  };
+  for (int i = 0; i < manager->GetAccountCount(); ++i) {
+    std::wstring login;
+    bool isDefault = false;
+    if (manager->GetAccount(i, login, isDefault)) addEntry(login, i);
+  }
+  if (manager->GetAccountCount() == 0) {
+    int index = -1;
+    std::wstring login;
+    bool madeDefault = false;
+    if (manager->AddAccount(index, login, madeDefault, true, this)) addEntry(login, index);
+  }
+  if (::SendMessageW(combo, CB_GETCOUNT, 0, 0) <= 0) {
+    AddPlaceholder();
+    UpdateStorageText();
+    return;
+  }
+  std::wstring login;
+  bool isDefault = false;
+  COVIniFile ini = UserIni();
+  const std::wstring last = static_cast<const wchar_t*>(ini.GetStringOv(L"Options", L"OAM_Last", L""));
+  if (!manager->FindAccountByKey(last, login, isDefault)) {
+    const int index = std::max(manager->GetDefaultAccountIndex(), 0);
+    manager->GetAccount(index, login, isDefault);
+  }
+  const LRESULT at = ::SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(login.c_str()));
+  ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at >= 0 ? at : 0), 0);
+  SignInSelected();
+}
+
+void CZomraDownloadDlg::SignInSelected() {
+  HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CB_ACCOUNTS);
+  const LRESULT selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (selected < 0) return;
+  const int index = static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
+  if (index < 0) return;
+  RemovePlaceholder();
+  HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  ResetSession();
+  CZomraAccountManager* manager = CZomraAccountManager::GetInstance();
+  bool signedIn = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    signedIn = manager->SignIn(index, &m_pSession, &m_pInstance, this);
+  }
+  ::SetCursor(previous);
+  if (signedIn) {
+    COVIniFile ini = UserIni();
+    ini.WriteString(L"Options", L"OAM_Last", manager->GetAccountKey(index).c_str());
+    ini.Save();
+    LoadTree();
+    return;
+  }
+  const LONG code = manager->LastSignInError();
+  if (code == kZomraErrBadLogin)
+    zomra::ShowMessage(64206, MB_ICONERROR, this);
+  else if (code != 0)
+    ReportZomraError(ZomraFailure(code), true);
+  AddPlaceholder();
+  UpdateStorageText();
+}
+
+bool CZomraDownloadDlg::ReportZomraError(HRESULT result, bool show) {
+  LONG code = static_cast<LONG>(result & 0xFFFF);
+  if (m_pSession != nullptr && (result & 0xFFFF0000) == 0x80040000) {
+    LONG last = 0;
+    wchar_t text[2048] = L"";
+    if (m_pSession->GetLastError(&last, text, 2047) >= 0 && last != 0) code = last;
+  }
+  struct Entry {
+    LONG code;
+    UINT text;
+    bool stop;
+  } static const kTable[] = {
+      {10000, 59899, true}, {10001, kStrUnreachable, true}, {10006, 59900, true}, {10007, 59901, true},
+      {10008, 59901, true}, {10009, 59902, true},           {10010, 59902, true}, {10013, 59903, true},
+      {10029, 59904, false}, {10030, 59904, false},         {10035, 59905, false}, {10036, 59906, true},
+      {10066, 59907, true},
+  };
+  std::wstring text;
+  bool stop = true;
+  for (const Entry& e : kTable) {
+    if (e.code == code) {
+      text = LoadText(e.text);
+      stop = e.stop;
+      break;
+    }
+  }
+  if (text.empty()) {
+    wchar_t buffer[512] = L"";
+    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(code), 0, buffer, 512, nullptr) > 0)
+      text = buffer;
+  }
+  if (show && !text.empty()) zomra::ShowText(text, MB_ICONERROR, this);
+  return stop;
+}
+
+void CZomraDownloadDlg::ResetSession() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    if (m_pMediaList != nullptr && m_pMediaList->GetSafeHwnd() != nullptr) m_pMediaList->DeleteAllItems();
+    if (m_pTreeList != nullptr && m_pTreeList->GetSafeHwnd() != nullptr) m_pTreeList->DeleteAllItems();
+    m_pListedAlbum = nullptr;
+    if (m_pSession != nullptr) m_pSession->Release();
+    if (m_pInstance != nullptr) m_pInstance->Release();
+    m_pSession = nullptr;
+    m_pInstance = nullptr;
+  }
+  if (CZomraAccountManager* manager = CZomraAccountManager::GetInstance()) manager->SignOut();
+  if (GetSafeHwnd() != nullptr) {
+    UpdateStorageText();
+    UpdateMediaInfo();
+  }
+}
+
+bool CZomraDownloadDlg::LoadTree() {
+  if (m_pSession == nullptr || m_pTreeList == nullptr) return false;
+  UpdateStorageText();
+  std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+  LONG folders = 0;
+  HRESULT hr = m_pSession->GetFolderCount(&folders);
+  if (hr < 0) {
+    ReportZomraError(hr, true);
+    return false;
+  }
+  for (LONG f = 1; f <= folders; ++f) {
+    TZomraFolderRecord folder{};
+    folder.size = sizeof(folder);
+    hr = m_pSession->GetFolder(f, &folder);
+    if (hr < 0) {
+      if (ReportZomraError(hr, true)) return false;
+      continue;
+    }
+    auto* folderItem = new CMVZomraTreeItem(L"");
+    folderItem->SetFolderRecord(folder);
+    folderItem->SetText(folderItem->Name().c_str());
+    if (!m_pTreeList->AddItem(folderItem)) {
+      folderItem->Release();
+      continue;
+    }
+    for (LONG a = 1; a <= folder.albumCount; ++a) {
+      TZomraAlbumRecord album{};
+      album.size = sizeof(album);
+      hr = m_pSession->GetAlbum(folder.folderId, a, &album);
+      if (hr < 0) {
+        if (ReportZomraError(hr, true)) return false;
+        continue;
+      }
+      auto* albumItem = new CMVZomraTreeItem(L"");
+      albumItem->SetAlbumRecord(album);
+      albumItem->SetText(albumItem->Name().c_str());
+      if (!m_pTreeList->InsertItem(albumItem, folderItem, nullptr)) albumItem->Release();
+    }
+    if (folder.albumCount > 0) m_pTreeList->EnsureItemVisible(m_pTreeList->GetChildItem(folderItem));
+  }
+  return true;
+}
+
+CMVZomraTreeItem* CZomraDownloadDlg::FocusedTreeItem() const {
+  if (m_pTreeList == nullptr || m_pTreeList->GetSafeHwnd() == nullptr) return nullptr;
+  COV_OVTLCViewItem* item = m_pTreeList->GetCurrentItem();
+  if (item == nullptr) item = m_pTreeList->GetFirstSelectedItem();
+  return dynamic_cast<CMVZomraTreeItem*>(item);
+}
+
+void CZomraDownloadDlg::ListSelectedAlbum() {
+  if (m_pSession == nullptr || m_pMediaList == nullptr) return;
+  CMVZomraTreeItem* item = FocusedTreeItem();
+  if (item == m_pListedAlbum && item != nullptr) return;
+  m_pListedAlbum = item;
+  std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+  m_pMediaList->DeleteAllItems();
+  if (item != nullptr && item->IsAlbum()) {
+    LONG count = 0;
+    HRESULT hr = m_pSession->GetMediaCount(item->GetAlbumId(), &count);
+    if (hr < 0) {
+      ReportZomraError(hr, true);
+    } else {
+      for (LONG i = 1; i <= count; ++i) {
+        TZomraMediaRecord media{};
+        media.size = sizeof(media);
+        hr = m_pSession->GetMedia(item->GetAlbumId(), i, &media);
+        if (hr < 0) {
+          if (ReportZomraError(hr, true)) break;
+          continue;
+        }
+        auto* mediaItem = new CMVZomraMediaItem(media);
+        if (!m_pMediaList->AddItem(mediaItem)) mediaItem->Release();
+      }
+      m_pMediaList->SetSortColumn(CMVZomraMediaItem::eColName, false);
+    }
+  }
+  m_pMediaList->Invalidate();
+  UpdateMediaInfo();
+}
+
+std::vector<CMVZomraMediaItem*> CZomraDownloadDlg::SelectedMedia(bool all) const {
+  std::vector<CMVZomraMediaItem*> out;
+  if (m_pMediaList == nullptr || m_pMediaList->GetSafeHwnd() == nullptr) return out;
+  if (all) {
+    for (COV_OVTLCViewItem* i = m_pMediaList->GetChildItem(nullptr); i != nullptr; i = m_pMediaList->GetNextSiblingItem(i))
+      if (auto* m = dynamic_cast<CMVZomraMediaItem*>(i)) out.push_back(m);
+  } else {
+    for (COV_OVTLCViewItem* i = m_pMediaList->GetFirstSelectedItem(); i != nullptr; i = m_pMediaList->GetNextSelectedItem(i))
+      if (auto* m = dynamic_cast<CMVZomraMediaItem*>(i)) out.push_back(m);
+  }
+  return out;
+}
+
+void CZomraDownloadDlg::UpdateMediaInfo() {
+  std::wstring text = LoadText(kStrNoSelection);
+  const std::vector<CMVZomraMediaItem*> selected = SelectedMedia(false);
+  if (m_pSession != nullptr && !selected.empty()) {
+    const TZomraMediaRecord& r = selected.front()->Record();
+    wchar_t buffer[512] = L"";
+    const std::wstring size = ByteSize(r.fileSize);
+    switch (r.kind) {
+      case 1:
+        std::swprintf(buffer, 512, Format(kStrPhotoInfo, size).c_str(), r.width, r.height);
+        text = buffer;
+        break;
+      case 2:
+        std::swprintf(buffer, 512, Format(kStrAudioInfo, size).c_str(), r.audioBitRate);
+        text = buffer;
+        break;
+      case 4:
+      case 6:
+      case 7:
+        std::swprintf(buffer, 512, Format(kStrVideoInfo, size).c_str(), r.frameRate, r.videoBitRate);
+        text = buffer;
+        break;
+      default: break;
+    }
+  }
+  SetText(IDC_STC_TXT4, text);
+}
+
+void CZomraDownloadDlg::UpdateStorageText() {
+  std::wstring text;
+  if (m_pSession != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    TZomraStorageInfo info{};
+    info.size = sizeof(info);
+    if (m_pSession->GetStorageInfo(&info) >= 0) {
+      text = LoadText(kStrStorage);
+      const size_t first = text.find(L"%s");
+      if (first != std::wstring::npos) text.replace(first, 2, ByteSize(info.total));
+      const size_t second = text.find(L"%s");
+      if (second != std::wstring::npos) text.replace(second, 2, ByteSize(info.used));
+    }
+  }
+  SetText(IDC_STC_TXT5, text);
+}
+
+bool CZomraDownloadDlg::MakeAlbumFolder(const std::wstring& target, const std::wstring& folderName,
+                                        const std::wstring& albumName, std::wstring& path) {
+  path = target;
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  // Names from the service become one component each: never a way out of
+  // the target folder.
+  if (!folderName.empty()) {
+    path += L"\\" + Sanitised(folderName);
+    if (!MakeFolder(path)) return false;
+  }
+  path += L"\\" + Sanitised(albumName);
+  return MakeFolder(path);
+}
+
+void CZomraDownloadDlg::DownloadMedia(bool all) {
+  if (m_pSession == nullptr) {
+    zomra::ShowMessage(kStrNotSignedIn, MB_ICONWARNING, this);
+    return;
+  }
+  if (GetSafeHwnd() != nullptr) UpdateData(TRUE);
+  CMVZomraTreeItem* album = FocusedTreeItem();
+  if (album == nullptr || !album->IsAlbum()) {
+    zomra::ShowMessage(kStrSelectAlbum, MB_ICONERROR, this);
+    return;
+  }
+  if (SelectedMedia(true).empty()) {
+    zomra::ShowMessage(kStrAlbumEmpty, MB_ICONERROR, this);
+    return;
+  }
+  std::wstring target = m_strTargetFolder;
+  while (!target.empty() && (target.back() == L'\\' || target.back() == L'/')) target.pop_back();
+  if (m_nCreateSubfolders != 0) {
+    std::wstring folderName;
+    if (auto* parent = dynamic_cast<CMVZomraTreeItem*>(m_pTreeList->GetParentItem(album)))
+      folderName = parent->Name();
+    std::wstring path;
+    if (MakeAlbumFolder(target, folderName, album->Name(), path))
+      target = path;
+    else if (zomra::Ask(LoadText(kStrNoSubfolders), MB_ICONQUESTION, this) != IDYES)
+      return;
+  }
+  const std::vector<CMVZomraMediaItem*> media = SelectedMedia(all);
+  if (media.empty()) {
+    zomra::ShowMessage(kStrSelectMedia, MB_ICONERROR, this);
+    return;
+  }
+  std::wstring error;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    for (CMVZomraMediaItem* m : media) {
+      wchar_t path[260] = L"";
+      const HRESULT hr = m_pSession->DownloadMedia(album->GetAlbumId(), m->GetMediaId(), target.c_str(), 5, path, 259);
+      if (hr >= 0) continue;
+      if (zomra::Ask(Format(kStrMediumFailed, m->Name()), MB_ICONQUESTION, this) != IDYES) {
+        error = LoadText(kStrDownloadFailed);
+        break;
+      }
+      LONG code = 0;
+      wchar_t text[256] = L"";
+      m_pSession->GetLastError(&code, text, 256);
+      if (code != 10029 && code != 10030 && code != 10035) {
+        error = LoadText(kStrDownloadFailed);
+        break;
+      }
+    }
+  }
+  if (!error.empty()) zomra::ShowText(error, MB_ICONERROR, this);
+}
+
+void CZomraDownloadDlg::DeleteMedia() {
+  if (m_pSession == nullptr) {
+    zomra::ShowMessage(kStrNotSignedIn, MB_ICONWARNING, this);
+    return;
+  }
+  const std::vector<CMVZomraMediaItem*> media = SelectedMedia(false);
+  if (media.empty()) {
+    zomra::ShowMessage(kStrNoMediaSelected, MB_ICONWARNING, this);
+    return;
+  }
+  if (zomra::Ask(LoadText(kStrReallyDeleteMedia), MB_ICONQUESTION | MB_DEFBUTTON2, this) != IDYES) return;
+  std::vector<CMVZomraMediaItem*> deleted;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    for (CMVZomraMediaItem* m : media) {
+      const HRESULT hr = m_pSession->DeleteMedia(m->GetMediaId());
+      if (hr < 0) {
+        ReportZomraError(hr, true);
+        if (deleted.empty()) zomra::ShowMessage(kStrCommunication, MB_ICONERROR, this);
+        break;
+      }
+      deleted.push_back(m);
+    }
+  }
+  for (CMVZomraMediaItem* m : deleted) m_pMediaList->DeleteItem(m, false);
+  m_pMediaList->Invalidate();
+  UpdateStorageText();
+  UpdateMediaInfo();
+}
+
+BOOL CZomraDownloadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+  if (id == IDC_CB_ACCOUNTS && code == CBN_SELCHANGE) {
+    SignInSelected();
+    return TRUE;
+  }
+  if (code == BN_CLICKED) {
+    switch (id) {
+      case IDC_ZOMRADOWN_ALL: DownloadMedia(true); return TRUE;
+      case IDC_ZOMRADOWN_SELECT: DownloadMedia(false); return TRUE;
+      case IDC_ZOMRA_DOWN_DELETE: DeleteMedia(); return TRUE;
+      default: break;
+    }
+  }
+  return COVJorvoDialog::OnCommand(wParam, lParam);
+}

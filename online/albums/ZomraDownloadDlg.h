@@ -1,0 +1,120 @@
+#pragma once
+// The online album manager: the user's accounts in a combo box, sign-in
+// with the chosen one, the account's folders and albums in a tree list,
+// the media of the selected album in a list, and downloading and deleting
+// media. Every call into the client library is made under the album lock.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "appgui/JorvoDialog.h"
+#include "platform/outside/OrvelZomra/OrvelZomra.h"
+
+class CZomraTreeList;
+class CZomraMediaList;
+class CMVZomraTreeItem;
+class CMVZomraMediaItem;
+
+class CZomraDownloadDlg : public COVJorvoDialog {
+ public:
+  enum : UINT {
+    IDD = 1391,
+    IDC_STC_BOX1 = 5867,
+    IDC_STC_BOX2 = 5868,
+    IDC_STC_BOX3 = 5869,
+    IDC_STC_BOX6 = 5870,
+    IDC_STC_BOX7 = 5871,
+    IDC_TLC_ALBUM = 6090,
+    IDC_LIST_MEDIEN = 6091,
+    IDC_STC_TXT1 = 5830,
+    IDC_STC_TXT2 = 5832,
+    IDC_ZOMRADOWN_ALL = 6086,
+    IDC_ZOMRADOWN_SELECT = 6087,
+    IDC_CHK_SUBFOLDER = 6092,
+    IDC_ZOMRA_DOWN_DELETE = 6590,
+    IDC_STC_TXT3 = 5834,
+    IDC_CB_ACCOUNTS = 6592,
+    IDC_STC_TXT4 = 5835,
+    IDC_STC_TXT5 = 5836,
+  };
+  enum : UINT {
+    kStrNoSelection = 59913,
+    kStrPlaceholder = 59892,
+    kStrStorage = 59914,
+    kStrPhotoInfo = 59876,
+    kStrAudioInfo = 59877,
+    kStrVideoInfo = 59908,
+    kStrNotSignedIn = 59874,
+    kStrSelectAlbum = 64214,
+    kStrAlbumEmpty = 64215,
+    kStrNoSubfolders = 64216,
+    kStrSelectMedia = 64217,
+    kStrDownloadFailed = 64218,
+    kStrMediumFailed = 64220,
+    kStrNoMediaSelected = 59894,
+    kStrReallyDeleteMedia = 59866,
+    kStrCommunication = 59858,
+    kStrUnreachable = 59898,
+  };
+
+  explicit CZomraDownloadDlg(CWnd* owner);
+  ~CZomraDownloadDlg() override;
+
+  UINT GetDialogId() const override { return IDD; }
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\ZomraDownloadDlg.ini"; }
+  void MapLayoutControls() override;
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+
+  // The folder downloads go to (a Windows path).
+  void SetTargetFolder(const std::wstring& folder) { m_strTargetFolder = folder; }
+  const std::wstring& TargetFolder() const { return m_strTargetFolder; }
+
+  // Turns a library result into its message (shown when `show`) and
+  // answers whether the running loop stops.
+  bool ReportZomraError(HRESULT result, bool show);
+  // Forgets everything of the signed-in account.
+  void ResetSession();
+  // <target>\<folder>\<album> with each name one sanitised component,
+  // made when missing; false when a level cannot be made.
+  static bool MakeAlbumFolder(const std::wstring& target, const std::wstring& folderName,
+                              const std::wstring& albumName, std::wstring& path);
+
+  // What the tests look at and drive.
+  bool IsSignedIn() const { return m_pSession != nullptr; }
+  CZomraTreeList* TreeList() const { return m_pTreeList; }
+  CZomraMediaList* MediaList() const { return m_pMediaList; }
+  void SignInSelected();
+  void ListSelectedAlbum();
+  void DownloadMedia(bool all);
+  void DeleteMedia();
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void Activate();
+  template <class List>
+  List* CreateList(UINT id, UINT placeholder, bool tree);
+  void DestroyLists();
+  void AddPlaceholder();
+  void RemovePlaceholder();
+  bool LoadTree();
+  void UpdateStorageText();
+  void UpdateMediaInfo();
+  CMVZomraTreeItem* FocusedTreeItem() const;
+  std::vector<CMVZomraMediaItem*> SelectedMedia(bool all) const;
+  void SetText(UINT id, const std::wstring& text);
+
+  IOvZomra_Session* m_pSession = nullptr;
+  IUnknown* m_pInstance = nullptr;
+  std::recursive_mutex m_albumLock;
+  CZomraTreeList* m_pTreeList = nullptr;
+  CZomraMediaList* m_pMediaList = nullptr;
+  CMVZomraTreeItem* m_pListedAlbum = nullptr;  // compared only
+  std::wstring m_strTargetFolder;
+  int m_nCreateSubfolders = 1;
+  bool m_bActivated = false;
+};

@@ -1,0 +1,149 @@
+// The album manager opened modally against the album service on loopback:
+// the first account is made and signed in, the tree shows folders and
+// albums, an album's media are listed, downloaded byte for byte (cmp)
+// into the album's own folder and deleted; without a service address the
+// sign-in says the service is unreachable.
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "online/albums/ZomraAlbumModel.h"
+#include "online/albums/ZomraDownloadDlg.h"
+#include "online/albums/tests/ZomraDownloadDlgSupport.h"
+
+using namespace zomra_test;
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+bool Cmp(const std::string& a, const std::string& b) {
+  return std::system(("cmp -s '" + a + "' '" + b + "'").c_str()) == 0;
+}
+
+CMVZomraTreeItem* FindTreeItem(CZomraTreeList* tree, const std::wstring& name) {
+  for (COV_OVTLCViewItem* f = tree->GetChildItem(nullptr); f != nullptr; f = tree->GetNextSiblingItem(f)) {
+    auto* folder = dynamic_cast<CMVZomraTreeItem*>(f);
+    if (folder != nullptr && folder->Name() == name) return folder;
+    for (COV_OVTLCViewItem* a = tree->GetChildItem(f); a != nullptr; a = tree->GetNextSiblingItem(a)) {
+      auto* album = dynamic_cast<CMVZomraTreeItem*>(a);
+      if (album != nullptr && album->Name() == name) return album;
+    }
+  }
+  return nullptr;
+}
+
+int CountItems(CJorvoBaseListbox* list) {
+  int n = 0;
+  for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextSiblingItem(i)) ++n;
+  return n;
+}
+
+class AlbumManager : public AlbumManagerFixture {};
+
+TEST_F(AlbumManager, SignsInListsDownloadsAndDeletes) {
+  auto owned = std::make_unique<CZomraDownloadDlg>(&main);
+  CZomraDownloadDlg& dialog = *owned;
+  dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));
+  bool signedIn = false;
+  int folders = 0, listed = 0, left = -1;
+  std::wstring info;
+  main.Script({[&](HWND box) {
+    signedIn = dialog.IsSignedIn();
+    CZomraTreeList* tree = dialog.TreeList();
+    ASSERT_NE(nullptr, tree);
+    folders = CountItems(tree);
+    CMVZomraTreeItem* rome = FindTreeItem(tree, L"Rom");
+    ASSERT_NE(nullptr, rome);
+    EXPECT_TRUE(rome->IsAlbum());
+    EXPECT_EQ(album, rome->GetAlbumId());
+    tree->SelectItemNotify(rome, true, false);
+    tree->SetCurrentItem(rome);
+    dialog.ListSelectedAlbum();
+    listed = CountItems(dialog.MediaList());
+    dialog.DownloadMedia(true);
+    // One medium selected: its information, then its deletion.
+    CZomraMediaList* media = dialog.MediaList();
+    media->SelectItemNotify(media->GetChildItem(nullptr), true, false);
+    wchar_t text[256] = L"";
+    ::GetWindowTextW(::GetDlgItem(box, CZomraDownloadDlg::IDC_STC_TXT4), text, 256);
+    info = text;
+    dialog.DeleteMedia();
+    left = CountItems(media);
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_FALSE(main.Exhausted());
+  EXPECT_EQ(1, signInDialogs) << "the first account is asked for once";
+  EXPECT_TRUE(signedIn);
+  EXPECT_EQ(2, folders);
+  EXPECT_EQ(3, listed);
+  EXPECT_EQ(std::wstring(L"Dateigr\u00f6\u00dfe: 20 KB, Aufl\u00f6sung: 0 x 0"), info);
+  for (size_t i = 0; i < photos.size(); ++i) {
+    const std::string served = target + "/served" + std::to_string(i);
+    std::ofstream(served, std::ios::binary) << photos[i];
+    EXPECT_TRUE(Cmp(served, target + "/Reisen/Rom/Bild" + std::to_string(i + 1) + ".jpg")) << i;
+  }
+  ASSERT_EQ(1u, questions.size());
+  EXPECT_EQ(std::wstring(L"Wollen Sie wirklich die ausgew\u00e4hlten Medien unwiderruflich l\u00f6schen?"), questions[0]);
+  EXPECT_EQ(0u, service.Media().count(photoIds[0])) << "the deleted medium is still online";
+  EXPECT_EQ(1u, service.Media().count(photoIds[1]));
+  EXPECT_EQ(2, left);
+  EXPECT_TRUE(texts.empty());
+  EXPECT_EQ(1, service.Sessions());
+  owned.reset();
+  EXPECT_EQ(0, service.Sessions()) << "the manager's end signs out";
+}
+
+TEST_F(AlbumManager, NamesFromTheServiceBecomeOneFolderEach) {
+  CZomraDownloadDlg dialog(&main);
+  dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));
+  main.Script({[&](HWND box) {
+    CZomraTreeList* tree = dialog.TreeList();
+    CMVZomraTreeItem* evil = FindTreeItem(tree, L"a\\..\\b");
+    ASSERT_NE(nullptr, evil);
+    tree->SelectItemNotify(evil, true, false);
+    tree->SetCurrentItem(evil);
+    dialog.ListSelectedAlbum();
+    dialog.DownloadMedia(true);
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_TRUE(std::filesystem::exists(target + "/_Geheim/a_.._b/x.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(target).parent_path() / "Geheim"));
+}
+
+TEST_F(AlbumManager, WithoutAServiceAddressSignInSaysTheServiceIsUnreachable) {
+  {
+    COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+    ini.WriteString(L"Web", L"SyncURL", nullptr);
+    ini.Save();
+  }
+  CZomraDownloadDlg dialog(&main);
+  bool signedIn = true;
+  std::wstring shown;
+  main.Script({[&](HWND box) {
+    signedIn = dialog.IsSignedIn();
+    wchar_t text[256] = L"";
+    ::GetWindowTextW(::GetDlgItem(box, CZomraDownloadDlg::IDC_CB_ACCOUNTS), text, 256);
+    shown = text;
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_FALSE(signedIn);
+  EXPECT_EQ(std::vector<std::wstring>{L"Der Online-Dienst ist nicht erreichbar."}, texts);
+  EXPECT_EQ(std::wstring(L"W\u00e4hlen Sie hier ein Konto aus"), shown);
+  EXPECT_TRUE(service.Requests().empty());
+}
+
+TEST_F(AlbumManager, AWrongPasswordIsReportedAsSuch) {
+  password = L"falsch";
+  CZomraDownloadDlg dialog(&main);
+  main.Script({[&](HWND box) { ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0); }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_EQ(std::vector<UINT>{64206}, messages);
+  EXPECT_EQ(0, CZomraAccountManager::GetInstance()->GetAccountCount());
+}
+
+}  // namespace
