@@ -332,7 +332,10 @@ void CMainMenus::BuildInternetMenu(COV_Menu* menu, const CMainMenuState& state) 
     if (!state.albumSyncUrl.empty()) {
       SetText(album.get(), 32615, state.albumLinkText);
     } else {
-      for (UINT id : {32615u, 32623u, 32747u}) Remove(album.get(), id);
+      // Without a synchronisation address the pages on the service have no
+      // address; the album manager stays, and its sign-in tells the user
+      // that the service cannot be reached.
+      for (UINT id : {32615u, 32747u}) Remove(album.get(), id);
     }
     Remove(album.get(), 35175);
     album->RemoveRedundantSeparators();

@@ -9,6 +9,7 @@
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "online/albums/ZomraAccounts.h"
 #include "scanning/MediaScanEngine.h"
 #include "skin/controls/Menu.h"
 #include "skin/controls/UniButton.h"
@@ -44,6 +45,14 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
   state.shortcuts = window.GetKeyboardHandler();
   state.updateViewMenu = [&window](COV_Menu* menu) { window.UpdateViewMenu(menu); };
   state.mediaScanBusy = CMediaScanEngine2::IsBusy();
+  // The online album is offered when its client library is there.
+  IUnknown* albumClient = nullptr;
+  if (LoadZomraClientInstance(&albumClient)) {
+    state.albumOffered = true;
+    albumClient->Release();
+    state.albumSyncUrl = CZomraAccountManager::SyncUrl();
+    state.albumLinkText = L"Zu meinem Online Album gehen...";
+  }
   if (CJorvoMain* main = CJorvoMain::GetInstance()) {
     state.crossfadeMs = main->GetCrossfadeTime();
     state.activeListHasPlayerPlaylist = main->GetSetupPlaylist(main->GetActivePlaylistId()) != nullptr;

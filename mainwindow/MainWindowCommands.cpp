@@ -33,6 +33,7 @@
 #include "platform/win32/process/ShellExecute.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
+#include "online/albums/ZomraDownloadDlg.h"
 #include "scanning/ScanMessages.h"
 #include "skin/drawing/UILanguage.h"
 #include "views/ContentViewFiles.h"
@@ -290,6 +291,11 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     return true;
   }
   switch (commandId) {
+    case 32623: {  // "Medien verwalten...": the online album manager
+      CZomraDownloadDlg manager(&window);
+      manager.DoModal();
+      return true;
+    }
     case 32791:  // "Datei öffnen..."
       OpenFilesIntoLibrary(window);
       return true;

@@ -342,9 +342,11 @@ bool CZomraAccountManager::FindAccountByKey(const std::wstring& key, std::wstrin
   return false;
 }
 
-bool CZomraAccountManager::HasSyncUrl() {
+bool CZomraAccountManager::HasSyncUrl() { return !SyncUrl().empty(); }
+
+std::wstring CZomraAccountManager::SyncUrl() {
   COVIniFile ini = UserIni();
-  return !SyncUrlOf(ini, CurrentProvider()).empty();
+  return SyncUrlOf(ini, CurrentProvider());
 }
 
 bool CZomraAccountManager::ReadLogin(const std::wstring& provider, int index, std::wstring& login,

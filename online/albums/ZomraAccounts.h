@@ -110,6 +110,8 @@ class CZomraAccountManager : public IOvUserDataCB {
   std::wstring GetAccountKey(int index) const;
   bool FindAccountByKey(const std::wstring& key, std::wstring& login, bool& isDefault) const;
   static bool HasSyncUrl();
+  // The current provider's synchronisation address (empty when none).
+  static std::wstring SyncUrl();
 
   void LoadAccounts(const std::wstring& provider);
   void SaveAccounts();

@@ -168,12 +168,14 @@ TEST_F(ZomraLibrary, DownloadsAndUploadsByteForByte) {
 
 TEST_F(ZomraLibrary, NamesFromTheServiceStayInTheTargetFolder) {
   const long evil = service.AddMedium(album, "../../escape.jpg", "x", 1);
+  const fs::path outside = fs::path(dir).parent_path().parent_path() / "escape.jpg";
+  fs::remove(outside);
   ASSERT_EQ(S_OK, SignIn());
   wchar_t path[260] = L"";
   ASSERT_EQ(S_OK, session->DownloadMedia(album, evil, windowsDir.c_str(), 5, path, 260));
   EXPECT_EQ(windowsDir + L"\\_.._escape.jpg", std::wstring(path));
   EXPECT_TRUE(fs::exists(dir + "/_.._escape.jpg"));
-  EXPECT_FALSE(fs::exists(fs::path(dir).parent_path().parent_path() / "escape.jpg"));
+  EXPECT_FALSE(fs::exists(outside));
 }
 
 TEST_F(ZomraLibrary, ABrokenDownloadLeavesNoFile) {
