@@ -46,6 +46,8 @@
 #include "appgui/WriteBackMessages.h"
 #include "appgui/WriteProtHandlerJorvoUI.h"
 #include "media/WriteContentInfo.h"
+#include "online/albums/ZomraAccounts.h"
+#include "online/albums/ZomraImpersonation.h"
 #include "skin/treelist/TreeListViewTemplate.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "foundation/ThreadSynchronizer.h"
@@ -827,6 +829,10 @@ int CRaradaDoApp::ShutdownSubsystems() {
   if (m_databaseThread != nullptr && !WaitForDatabase(kDatabaseThreadWaitMs))
     StartupLog(L"%s", L"VerifyInitDB did not end in time");
   UTLogEndAll();
+  // The online album: its session signed out, the instance released, the
+  // provider choice kept.
+  CZomraAccountManager::DestroyInstance();
+  CZomraImpersonation::Get().ResetServiceList();
   CApplicationClosingListener::NotifyApplicationClosing();
   CApplicationClosingListener::DestroyInstance();
   m_threadEnvironments.NotifyThreadEnd();
