@@ -1,6 +1,7 @@
 #include "online/albums/ZomraDownloadDlg.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <cwchar>
 #include <iterator>
 
@@ -12,6 +13,7 @@
 #include "platform/mfc/DataExchange.h"
 #include "platform/outside/OrvelZomra/Protocol.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/commdlg/CommDlg.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/SpecialFolders.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -60,6 +62,15 @@ const sonvera::win32::StringResource kStrings[] = {
     {59905, L"Die Mediadatei konnte nicht hochgeladen werden."},
     {59906, L"Es steht Ihnen nicht ausreichend Speicherplatz zur Verf\u00fcgung."},
     {59907, L"Sie haben einen falschen Service ausgew\u00e4hlt."},
+    {D::kStrNoAlbumSelected,
+     L"Markieren Sie bitte erst einen Ordner oder ein Album in dem Ordner, wo ein neues Album angelegt werden soll."},
+    {D::kStrWrongKind,
+     L"Die Datei \"%s\" kann nicht zum Album hinzugef\u00fcgt werden, weil der Medientyp der Datei nicht mit dem "
+     L"Medientyp des Albums \u00fcbereinstimmt."},
+    {D::kStrPictures, L"Bilder"},
+    {D::kStrAudioFiles, L"Audiodateien"},
+    {D::kStrVideoFiles, L"Videodateien"},
+    {D::kStrMixedMedia, L"Gemischte Medien"},
     {64206, L"Das Einloggen war nicht erfolgreich. Bitte E-Mail Adresse und Passwort \u00fcberpr\u00fcfen!"},
 };
 
@@ -94,6 +105,7 @@ void RegisterResources() {
         Item(D::IDC_ZOMRADOWN_ALL, L"Button", L"Alle herunterladen", button, 336, 227, 97, 14),
         Item(D::IDC_ZOMRADOWN_SELECT, L"Button", L"Gew\u00e4hlte herunterladen", button, 336, 243, 97, 14),
         Item(D::IDC_ZOMRA_DOWN_DELETE, L"Button", L"Medien l\u00f6schen", button, 7, 260, 80, 14),
+        Item(D::IDC_ZOMRA_DOWN_UPLOAD, L"Button", L"Medien hinzuf\u00fcgen...", button, 92, 260, 90, 14),
         Item(IDCANCEL, L"Button", L"Schlie\u00dfen", button, 353, 260, 80, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(D::IDD), 0, res::BuildDialogTemplate(d));
@@ -178,6 +190,7 @@ void CZomraDownloadDlg::MapLayoutControls() {
       {L"IDC_ZOMRADOWN_SELECT", IDC_ZOMRADOWN_SELECT},
       {L"IDC_CHK_SUBFOLDER", IDC_CHK_SUBFOLDER},
       {L"IDC_ZOMRA_DOWN_DELETE", IDC_ZOMRA_DOWN_DELETE},
+      {L"IDC_ZOMRA_DOWN_UPLOAD", IDC_ZOMRA_DOWN_UPLOAD},
       {L"IDC_CB_ACCOUNTS", IDC_CB_ACCOUNTS},
   };
   for (const auto& c : kControls) RegisterControl(c.name, c.id, nullptr, this);
@@ -664,8 +677,143 @@ BOOL CZomraDownloadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_ZOMRADOWN_ALL: DownloadMedia(true); return TRUE;
       case IDC_ZOMRADOWN_SELECT: DownloadMedia(false); return TRUE;
       case IDC_ZOMRA_DOWN_DELETE: DeleteMedia(); return TRUE;
+      case IDC_ZOMRA_DOWN_UPLOAD: UploadFromDialog(); return TRUE;
       default: break;
     }
   }
   return COVJorvoDialog::OnCommand(wParam, lParam);
+}
+
+int CZomraDownloadDlg::UploadKind(const std::wstring& path, std::wstring& recordName) {
+  const size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind(L'.');
+  std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
+  std::wstring ext = dot == std::wstring::npos ? std::wstring() : name.substr(dot);
+  std::wstring lower = ext;
+  for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+  int kind = 0;
+  if (lower == L".mp3") {
+    kind = 2;
+    ext = L".mp3";
+  } else if (lower == L".wmv") {
+    kind = 4;
+    ext = L".WMV";
+  } else if (lower == L".jpg" || lower == L".jpeg") {
+    kind = 1;
+    ext = L".JPG";
+  }
+  recordName = (stem + ext).substr(0, 99);
+  return kind;
+}
+
+void CZomraDownloadDlg::UploadFromDialog() {
+  if (m_pSession == nullptr) {
+    zomra::ShowMessage(kStrNotSignedIn, MB_ICONWARNING, this);
+    return;
+  }
+  CMVZomraTreeItem* album = FocusedTreeItem();
+  if (album == nullptr || !album->IsAlbum()) {
+    zomra::ShowMessage(kStrNoAlbumSelected, MB_ICONWARNING, this);
+    return;
+  }
+  COVIniFile ini = UserIni();
+  int filter = ini.GetInt(L"Options", L"ZomraLastUplMedia", 1);
+  if (filter < 1 || filter > 4) filter = 1;
+  std::wstring folder = static_cast<const wchar_t*>(ini.GetStringOv(L"Options", L"ZomraLastUplPath", L""));
+  if (folder.empty()) {
+    wchar_t documents[MAX_PATH] = L"";
+    if (SHGetFolderPathW(nullptr, 5, nullptr, 0, documents) >= 0) folder = documents;
+  }
+  std::wstring patterns;
+  auto add = [&patterns](UINT text, const wchar_t* pattern) {
+    patterns += LoadText(text);
+    patterns += L'\0';
+    patterns += pattern;
+    patterns += L'\0';
+  };
+  add(kStrPictures, L"*.JPG;*.JPEG");
+  add(kStrAudioFiles, L"*.MP3");
+  add(kStrVideoFiles, L"*.WMV");
+  add(kStrMixedMedia, L"*.JPG;*.MP3;*.WMA;*.WMV;*.AAC;*.OGG;*.JPEG");
+  patterns += L'\0';
+  std::vector<wchar_t> buffer(10000, L'\0');
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = GetSafeHwnd();
+  ofn.lpstrFilter = patterns.c_str();
+  ofn.nFilterIndex = static_cast<DWORD>(filter);
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT;
+  if (!::GetOpenFileNameW(&ofn)) return;
+  // One file: its path; several: the folder, then each name.
+  std::vector<std::wstring> parts;
+  for (const wchar_t* p = buffer.data(); *p != 0; p += std::wcslen(p) + 1) parts.emplace_back(p);
+  if (parts.empty()) return;
+  std::vector<std::wstring> paths;
+  std::wstring chosenFolder;
+  if (parts.size() == 1) {
+    paths.push_back(parts[0]);
+    chosenFolder = parts[0].substr(0, parts[0].find_last_of(L"\\/"));
+  } else {
+    chosenFolder = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) paths.push_back(parts[0] + L"\\" + parts[i]);
+  }
+  ini.WriteString(L"Options", L"ZomraLastUplPath", chosenFolder.c_str());
+  ini.WriteInt(L"Options", L"ZomraLastUplMedia", static_cast<int>(ofn.nFilterIndex));
+  ini.Save();
+  UploadFiles(paths);
+}
+
+void CZomraDownloadDlg::UploadFiles(const std::vector<std::wstring>& paths) {
+  if (m_pSession == nullptr) {
+    zomra::ShowMessage(kStrNotSignedIn, MB_ICONWARNING, this);
+    return;
+  }
+  CMVZomraTreeItem* album = FocusedTreeItem();
+  if (album == nullptr || !album->IsAlbum()) {
+    zomra::ShowMessage(kStrNoAlbumSelected, MB_ICONWARNING, this);
+    return;
+  }
+  bool uploaded = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    for (const std::wstring& path : paths) {
+      std::wstring name;
+      const int kind = UploadKind(path, name);
+      const bool mixed = album->IsMixed();
+      const bool accepted = mixed || (kind == 1 && album->HasPhoto()) || (kind == 2 && album->HasAudio()) ||
+                            (kind == 4 && album->HasVideo());
+      if (!accepted) {
+        zomra::ShowText(Format(kStrWrongKind, name), MB_ICONERROR, this);
+        continue;
+      }
+      WIN32_FILE_ATTRIBUTE_DATA data{};
+      if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) continue;
+      TZomraMediaRecord record{};
+      record.size = sizeof(record);
+      record.uploadMark = 88;
+      record.kind = kind;
+      record.fileSize = static_cast<int64_t>((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+      const std::u16string utf16 = sonvera::win32::WideToUtf16(name);
+      std::copy_n(utf16.data(), std::min<size_t>(utf16.size(), 99), record.fileName);
+      const HRESULT hr = m_pSession->UploadMedia(album->GetAlbumId(), path.c_str(), &record);
+      if (hr >= 0) {
+        uploaded = true;
+        continue;
+      }
+      LONG code = 0;
+      wchar_t text[2048] = L"";
+      m_pSession->GetLastError(&code, text, 2047);
+      zomra::ShowText(text[0] != 0 ? std::wstring(text) : LoadText(59905), MB_ICONERROR, this);
+      if (code == 10036) break;
+    }
+  }
+  if (uploaded) {
+    m_pListedAlbum = nullptr;
+    UpdateStorageText();
+    ListSelectedAlbum();
+  }
 }

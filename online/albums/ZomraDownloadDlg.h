@@ -34,6 +34,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     IDC_ZOMRADOWN_SELECT = 6087,
     IDC_CHK_SUBFOLDER = 6092,
     IDC_ZOMRA_DOWN_DELETE = 6590,
+    IDC_ZOMRA_DOWN_UPLOAD = 6591,
     IDC_STC_TXT3 = 5834,
     IDC_CB_ACCOUNTS = 6592,
     IDC_STC_TXT4 = 5835,
@@ -57,6 +58,12 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     kStrReallyDeleteMedia = 59866,
     kStrCommunication = 59858,
     kStrUnreachable = 59898,
+    kStrNoAlbumSelected = 59859,
+    kStrWrongKind = 59917,
+    kStrPictures = 59867,
+    kStrAudioFiles = 59868,
+    kStrVideoFiles = 59869,
+    kStrMixedMedia = 59890,
   };
 
   explicit CZomraDownloadDlg(CWnd* owner);
@@ -90,12 +97,21 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   void ListSelectedAlbum();
   void DownloadMedia(bool all);
   void DeleteMedia();
+  // Uploads local files (Windows paths) into the selected album: JPEG
+  // pictures, MP3 audio and Windows Media video as they are, into an album
+  // of their kind or a mixed one; other files only into a mixed album.
+  // The album is listed again when something went up.
+  void UploadFiles(const std::vector<std::wstring>& paths);
+  // The kind (1 photo, 2 audio, 4 video, 0 other) and the name the record
+  // carries for a local file.
+  static int UploadKind(const std::wstring& path, std::wstring& recordName);
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
   void Activate();
+  void UploadFromDialog();
   template <class List>
   List* CreateList(UINT id, UINT placeholder, bool tree);
   void DestroyLists();

@@ -96,6 +96,45 @@ TEST_F(AlbumManager, SignsInListsDownloadsAndDeletes) {
   EXPECT_EQ(0, service.Sessions()) << "the manager's end signs out";
 }
 
+TEST_F(AlbumManager, UploadsFilesOfTheAlbumsKindByteForByte) {
+  const std::string picture = target + "/Strand.jpeg", song = target + "/Lied.mp3";
+  {
+    std::ofstream out(picture, std::ios::binary);
+    for (int i = 0; i < 50000; ++i) out.put(static_cast<char>((i * 7 + i / 300) & 0xFF));
+  }
+  std::ofstream(song, std::ios::binary) << std::string(4000, 'm');
+  CZomraDownloadDlg dialog(&main);
+  int listed = 0;
+  main.Script({[&](HWND box) {
+    CZomraTreeList* tree = dialog.TreeList();
+    CMVZomraTreeItem* rome = FindTreeItem(tree, L"Rom");
+    ASSERT_NE(nullptr, rome);
+    tree->SelectItemNotify(rome, true, false);
+    tree->SetCurrentItem(rome);
+    dialog.ListSelectedAlbum();
+    dialog.UploadFiles({sonvera::win32::HostToMappedPath(picture), sonvera::win32::HostToMappedPath(song)});
+    listed = CountItems(dialog.MediaList());
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  // The photo album takes the picture, not the song.
+  EXPECT_EQ(std::vector<std::wstring>{L"Die Datei \"Lied.mp3\" kann nicht zum Album hinzugef\u00fcgt werden, weil der "
+                                      L"Medientyp der Datei nicht mit dem Medientyp des Albums \u00fcbereinstimmt."},
+            texts);
+  EXPECT_EQ(4, listed) << "the album was not listed again with the new picture";
+  std::string arrived;
+  int kind = -1;
+  for (const auto& [id, m] : service.Media()) {
+    if (m.name == "Strand.JPG") {
+      arrived = m.bytes;
+      kind = m.kind;
+    }
+  }
+  EXPECT_EQ(1, kind);
+  std::ofstream(target + "/arrived", std::ios::binary) << arrived;
+  EXPECT_TRUE(Cmp(picture, target + "/arrived"));
+}
+
 TEST_F(AlbumManager, NamesFromTheServiceBecomeOneFolderEach) {
   CZomraDownloadDlg dialog(&main);
   dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));
