@@ -416,6 +416,10 @@ void CZomraDownloadDlg::ResetSession() {
     if (m_pMediaList != nullptr && m_pMediaList->GetSafeHwnd() != nullptr) m_pMediaList->DeleteAllItems();
     if (m_pTreeList != nullptr && m_pTreeList->GetSafeHwnd() != nullptr) m_pTreeList->DeleteAllItems();
     m_pListedAlbum = nullptr;
+    {
+      std::lock_guard<std::mutex> details(m_detailsLock);
+      m_details.clear();
+    }
     if (m_pSession != nullptr) m_pSession->Release();
     if (m_pInstance != nullptr) m_pInstance->Release();
     m_pSession = nullptr;
@@ -525,8 +529,9 @@ std::vector<CMVZomraMediaItem*> CZomraDownloadDlg::SelectedMedia(bool all) const
 void CZomraDownloadDlg::UpdateMediaInfo() {
   std::wstring text = LoadText(kStrNoSelection);
   const std::vector<CMVZomraMediaItem*> selected = SelectedMedia(false);
-  if (m_pSession != nullptr && !selected.empty()) {
-    const TZomraMediaRecord& r = selected.front()->Record();
+  TZomraMediaRecord r{};
+  if (m_pSession != nullptr && !selected.empty() && GetDetails(selected.front()->GetMediaId(), r)) {
+    r.kind = selected.front()->GetKind();
     wchar_t buffer[512] = L"";
     const std::wstring size = ByteSize(r.fileSize);
     switch (r.kind) {
@@ -548,6 +553,28 @@ void CZomraDownloadDlg::UpdateMediaInfo() {
     }
   }
   SetText(IDC_STC_TXT4, text);
+}
+
+bool CZomraDownloadDlg::GetDetails(int mediaId, TZomraMediaRecord& details) {
+  {
+    std::lock_guard<std::mutex> lock(m_detailsLock);
+    const auto it = m_details.find(mediaId);
+    if (it != m_details.end()) {
+      details = it->second;
+      return true;
+    }
+  }
+  if (m_pSession == nullptr) return false;
+  TZomraMediaRecord record{};
+  record.size = sizeof(record);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    if (m_pSession->GetMediaDetails(mediaId, &record) < 0) return false;
+  }
+  std::lock_guard<std::mutex> lock(m_detailsLock);
+  m_details[mediaId] = record;
+  details = record;
+  return true;
 }
 
 void CZomraDownloadDlg::UpdateStorageText() {
@@ -659,6 +686,10 @@ void CZomraDownloadDlg::DeleteMedia() {
       }
       deleted.push_back(m);
     }
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_detailsLock);
+    for (CMVZomraMediaItem* m : deleted) m_details.erase(m->GetMediaId());
   }
   for (CMVZomraMediaItem* m : deleted) m_pMediaList->DeleteItem(m, false);
   m_pMediaList->Invalidate();

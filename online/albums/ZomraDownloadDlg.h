@@ -4,6 +4,7 @@
 // the media of the selected album in a list, and downloading and deleting
 // media. Every call into the client library is made under the album lock.
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -123,10 +124,15 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   CMVZomraTreeItem* FocusedTreeItem() const;
   std::vector<CMVZomraMediaItem*> SelectedMedia(bool all) const;
   void SetText(UINT id, const std::wstring& text);
+  // A medium's details from the cache, else from the library (then kept).
+  bool GetDetails(int mediaId, TZomraMediaRecord& details);
 
   IOvZomra_Session* m_pSession = nullptr;
   IUnknown* m_pInstance = nullptr;
   std::recursive_mutex m_albumLock;
+  // The details cache, by media id.
+  std::mutex m_detailsLock;
+  std::map<int, TZomraMediaRecord> m_details;
   CZomraTreeList* m_pTreeList = nullptr;
   CZomraMediaList* m_pMediaList = nullptr;
   CMVZomraTreeItem* m_pListedAlbum = nullptr;  // compared only

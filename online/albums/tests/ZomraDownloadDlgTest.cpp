@@ -47,7 +47,7 @@ TEST_F(AlbumManager, SignsInListsDownloadsAndDeletes) {
   CZomraDownloadDlg& dialog = *owned;
   dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));
   bool signedIn = false;
-  int folders = 0, listed = 0, left = -1;
+  int folders = 0, listed = 0, left = -1, detailRequests = -1, detailRequestsAgain = -2;
   std::wstring info;
   main.Script({[&](HWND box) {
     signedIn = dialog.IsSignedIn();
@@ -69,6 +69,11 @@ TEST_F(AlbumManager, SignsInListsDownloadsAndDeletes) {
     wchar_t text[256] = L"";
     ::GetWindowTextW(::GetDlgItem(box, CZomraDownloadDlg::IDC_STC_TXT4), text, 256);
     info = text;
+    // Chosen again: the details come from the cache.
+    detailRequests = service.DetailRequests();
+    media->SelectItemNotify(media->GetChildItem(nullptr), false, false);
+    media->SelectItemNotify(media->GetChildItem(nullptr), true, false);
+    detailRequestsAgain = service.DetailRequests();
     dialog.DeleteMedia();
     left = CountItems(media);
     ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
@@ -79,7 +84,9 @@ TEST_F(AlbumManager, SignsInListsDownloadsAndDeletes) {
   EXPECT_TRUE(signedIn);
   EXPECT_EQ(2, folders);
   EXPECT_EQ(3, listed);
-  EXPECT_EQ(std::wstring(L"Dateigr\u00f6\u00dfe: 20 KB, Aufl\u00f6sung: 0 x 0"), info);
+  EXPECT_EQ(std::wstring(L"Dateigr\u00f6\u00dfe: 20 KB, Aufl\u00f6sung: 640 x 480"), info);
+  EXPECT_EQ(1, detailRequests);
+  EXPECT_EQ(detailRequests, detailRequestsAgain) << "the details were asked for again";
   for (size_t i = 0; i < photos.size(); ++i) {
     const std::string served = target + "/served" + std::to_string(i);
     std::ofstream(served, std::ios::binary) << photos[i];

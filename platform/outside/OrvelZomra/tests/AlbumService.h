@@ -62,6 +62,10 @@ class AlbumService {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_folders;
   }
+  int DetailRequests() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_detailRequests;
+  }
   int Sessions() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return static_cast<int>(m_sessions.size());
@@ -206,6 +210,16 @@ class AlbumService {
       m_albums[++m_nextId] = {id("folder"), get("name"), get("description"), get("kinds")};
       return Answer(fd, Ok(Field("id", m_nextId)));
     }
+    if (command == "media-details") {
+      const auto it = m_media.find(id("media"));
+      if (it == m_media.end()) return Answer(fd, Error(10009, "Kein Medium"));
+      ++m_detailRequests;
+      const Medium& m = it->second;
+      return Answer(fd, Ok(Field("id", it->first) + Field("name", m.name) + Field("kind", m.kind) +
+                           Field("size", static_cast<long long>(m.bytes.size())) + Field("width", 640) +
+                           Field("height", 480) + Field("bitrate", 192) + Field("framerate", 25) +
+                           Field("videobitrate", 900)));
+    }
     if (command == "storage") return Answer(fd, Ok(Field("total", 1000000) + Field("used", 1234)));
     if (command == "account") return Answer(fd, Ok(Field("flags", 1)));
     Answer(fd, Error(10000, "Unbekannt"));
@@ -217,6 +231,7 @@ class AlbumService {
   std::map<long, Album> m_albums;
   std::map<long, Medium> m_media;
   long m_nextId = 100;
+  int m_detailRequests = 0;
   bool m_breakDownload = false;
   Server m_server{[this](Server&, int fd, const Server::Request& r) { Serve(fd, r); }};
 };
