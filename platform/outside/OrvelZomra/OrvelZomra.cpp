@@ -16,6 +16,9 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
 #include <vector>
 
 #include "platform/outside/OrvelZomra/Protocol.h"
@@ -567,7 +570,14 @@ class Instance final : public IOvZomra_Instance,
       if (!fs::exists(finalHost, ec)) break;
       finalHost.clear();
     }
-    if (finalHost.empty() || ::link(temp.c_str(), finalHost.c_str()) != 0) {
+    // The finished file takes its name only when nothing has that name
+    // meanwhile: a hard link, or where the file system has none, a rename
+    // that never replaces.
+    const bool placed = !finalHost.empty() &&
+                        (::link(temp.c_str(), finalHost.c_str()) == 0 ||
+                         ((errno == EPERM || errno == ENOTSUP || errno == EXDEV) &&
+                          ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, finalHost.c_str(), RENAME_NOREPLACE) == 0));
+    if (!placed) {
       fs::remove(temp, ec);
       return Fail(kZomraErrLocalFile, "Die Datei konnte nicht gespeichert werden.");
     }
