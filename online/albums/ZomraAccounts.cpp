@@ -8,6 +8,7 @@
 
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/OvWebLogDlg.h"
 #include "online/albums/ZomraImpersonation.h"
 #include "platform/crypt/DpApi.h"
@@ -215,6 +216,11 @@ void ShowMessage(UINT textId, UINT icon, CWnd* owner) {
 void ShowText(const std::wstring& text, UINT icon, CWnd* owner) {
   if (g_hooks.show) return g_hooks.show(text, icon, owner);
   AfxMessageBox(text.c_str(), MB_OK | icon);
+}
+
+INT_PTR RunNameDialog(CGeneralGetNameDlg& dialog) {
+  if (g_hooks.runNameDialog) return g_hooks.runNameDialog(dialog);
+  return dialog.DoModal();
 }
 
 int Ask(const std::wstring& text, UINT flags, CWnd* owner) {

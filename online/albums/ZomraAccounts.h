@@ -15,6 +15,7 @@
 
 class CWnd;
 class COvWebLogDlg;
+class CGeneralGetNameDlg;
 
 // One account.
 struct TZomraAccount {
@@ -64,11 +65,14 @@ struct UiHooks {
   std::function<int(const std::wstring& text, UINT flags, CWnd* owner)> ask;
   // A message with its text.
   std::function<void(const std::wstring& text, UINT icon, CWnd* owner)> show;
+  // A name prompt run modally (answers IDOK or IDCANCEL).
+  std::function<INT_PTR(CGeneralGetNameDlg& dialog)> runNameDialog;
 };
 void SetUiHooks(UiHooks hooks);
 void ShowMessage(UINT textId, UINT icon, CWnd* owner);
 void ShowText(const std::wstring& text, UINT icon, CWnd* owner);
 int Ask(const std::wstring& text, UINT flags, CWnd* owner);
+INT_PTR RunNameDialog(CGeneralGetNameDlg& dialog);
 
 }  // namespace zomra
 

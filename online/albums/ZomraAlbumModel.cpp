@@ -106,3 +106,8 @@ void CZomraListbox::OnItemDblClick(COV_OVTLCViewItem* item, POINT point) {
   CJorvoBaseListbox::OnItemDblClick(item, point);
   if (onDoubleClick) onDoubleClick();
 }
+
+bool CZomraListbox::OnContextMenu(POINT point) {
+  if (onContextMenu && onContextMenu(point)) return true;
+  return CJorvoBaseListbox::OnContextMenu(point);
+}

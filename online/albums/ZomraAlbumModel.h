@@ -69,6 +69,10 @@ class CZomraListbox : public CJorvoBaseListbox {
  public:
   std::function<void()> onSelectionChanged;
   std::function<void()> onDoubleClick;
+  // A right click at a screen point; true when a menu was shown.
+  std::function<bool(POINT)> onContextMenu;
+
+  bool OnContextMenu(POINT point) override;
 
  protected:
   void OnSelectionChanged(int kind) override;

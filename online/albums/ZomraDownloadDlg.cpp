@@ -8,6 +8,7 @@
 #include "appgui/JorvoOVTLCView.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraAlbumModel.h"
 #include "platform/mfc/DataExchange.h"
@@ -71,6 +72,15 @@ const sonvera::win32::StringResource kStrings[] = {
     {D::kStrAudioFiles, L"Audiodateien"},
     {D::kStrVideoFiles, L"Videodateien"},
     {D::kStrMixedMedia, L"Gemischte Medien"},
+    {D::kStrInput, L"Eingabe"},
+    {D::kStrNewFolderName, L"\nGeben Sie hier den Namen des neuen Ordners ein:"},
+    {D::kStrNewFolderDescription, L"\nGeben Sie hier eine kurze Beschreibung des neuen Ordners ein:"},
+    {D::kStrRename, L"Umbenennen"},
+    {D::kStrRenamePrompt, L"Geben Sie hier einen neuen Namen des gerade ausgew\u00e4hlten Knotens ein:"},
+    {D::kStrReallyDeleteAlbum, L"Wollen Sie wirklich das ausgew\u00e4hlte Album mit s\u00e4mtlichem Inhalt unwiderruflich l\u00f6schen?"},
+    {D::kStrReallyDeleteFolder,
+     L"Wollen Sie wirklich den ausgew\u00e4hlten Ordner mit s\u00e4mtlichem Inhalt (alle Alben und ihr Inhalt) "
+     L"unwiderruflich l\u00f6schen?"},
     {64206, L"Das Einloggen war nicht erfolgreich. Bitte E-Mail Adresse und Passwort \u00fcberpr\u00fcfen!"},
 };
 
@@ -266,7 +276,10 @@ BOOL CZomraDownloadDlg::OnInitDialog() {
   DestroyLists();
   m_pTreeList = CreateList<CZomraTreeList>(IDC_TLC_ALBUM, IDC_STC_BOX6, true);
   m_pMediaList = CreateList<CZomraMediaList>(IDC_LIST_MEDIEN, IDC_STC_BOX7, false);
-  if (m_pTreeList != nullptr) m_pTreeList->onSelectionChanged = [this] { ListSelectedAlbum(); };
+  if (m_pTreeList != nullptr) {
+    m_pTreeList->onSelectionChanged = [this] { ListSelectedAlbum(); };
+    m_pTreeList->onContextMenu = [this](POINT point) { return ShowTreeMenu(point); };
+  }
   if (m_pMediaList != nullptr) {
     m_pMediaList->onSelectionChanged = [this] { UpdateMediaInfo(); };
     m_pMediaList->onDoubleClick = [this] { DownloadMedia(false); };
@@ -712,6 +725,14 @@ BOOL CZomraDownloadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       default: break;
     }
   }
+  if (code == 0) {
+    switch (id) {
+      case kCmdNewFolder: NewFolder(); return TRUE;
+      case kCmdRename: RenameTreeItem(); return TRUE;
+      case kCmdDeleteTreeItem: DeleteTreeItem(); return TRUE;
+      default: break;
+    }
+  }
   return COVJorvoDialog::OnCommand(wParam, lParam);
 }
 
@@ -847,4 +868,145 @@ void CZomraDownloadDlg::UploadFiles(const std::vector<std::wstring>& paths) {
     UpdateStorageText();
     ListSelectedAlbum();
   }
+}
+
+int CZomraDownloadDlg::GetAlbumSelection(CMVZomraTreeItem** album, CMVZomraTreeItem** folder) const {
+  *album = nullptr;
+  *folder = nullptr;
+  CMVZomraTreeItem* item = FocusedTreeItem();
+  if (item == nullptr) return -1;
+  if (item->IsAlbum()) {
+    *album = item;
+    auto* parent = dynamic_cast<CMVZomraTreeItem*>(m_pTreeList->GetParentItem(item));
+    if (parent != nullptr && !parent->IsAlbum()) *folder = parent;
+    return item->GetAlbumId();
+  }
+  *folder = item;
+  return item->GetFolderId();
+}
+
+bool CZomraDownloadDlg::ShowTreeMenu(POINT point) {
+  HMENU menu = ::CreatePopupMenu();
+  if (menu == nullptr) return false;
+  CMVZomraTreeItem* item = FocusedTreeItem();
+  const UINT withId = item != nullptr && item->GetId() == 0 ? MF_GRAYED : MF_ENABLED;
+  ::AppendMenuW(menu, MF_STRING, kCmdNewFolder, L"Neuen Ordner hinzuf\u00fcgen...");
+  ::AppendMenuW(menu, MF_STRING | withId, kCmdRename, L"Umbenennen...");
+  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(menu, MF_STRING | withId, kCmdDeleteTreeItem, L"L\u00f6schen");
+  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, GetSafeHwnd(), nullptr);
+  ::DestroyMenu(menu);
+  return true;
+}
+
+void CZomraDownloadDlg::NewFolder() {
+  if (m_pSession == nullptr || m_pTreeList == nullptr) {
+    zomra::ShowMessage(kStrNotSignedIn, MB_ICONWARNING, this);
+    return;
+  }
+  TZomraFolderRecord record{};
+  record.size = sizeof(record);
+  CGeneralGetNameDlg name(kStrInput, kStrNewFolderName, 0, L"", this);
+  if (zomra::RunNameDialog(name) != IDOK) return;
+  const std::u16string folderName = sonvera::win32::WideToUtf16(name.m_strName.GetString()).substr(0, 29);
+  std::copy(folderName.begin(), folderName.end(), record.name);
+  CGeneralGetNameDlg description(kStrInput, kStrNewFolderDescription, 0, L"", this);
+  if (zomra::RunNameDialog(description) != IDOK) return;
+  const std::u16string text = sonvera::win32::WideToUtf16(description.m_strName.GetString()).substr(0, 254);
+  std::copy(text.begin(), text.end(), record.description);
+  HRESULT hr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    hr = m_pSession->CreateFolder(&record);
+  }
+  if (hr < 0) {
+    ReportZomraError(hr, true);
+    return;
+  }
+  auto* item = new CMVZomraTreeItem(L"");
+  item->SetFolderRecord(record);
+  item->SetText(item->Name().c_str());
+  if (!m_pTreeList->AddItem(item)) item->Release();
+  m_pTreeList->Invalidate();
+}
+
+void CZomraDownloadDlg::RenameTreeItem() {
+  CMVZomraTreeItem *album = nullptr, *folder = nullptr;
+  if (m_pSession == nullptr || GetAlbumSelection(&album, &folder) == -1) {
+    zomra::ShowMessage(kStrNoAlbumSelected, MB_ICONWARNING, this);
+    return;
+  }
+  if (album != nullptr && folder == nullptr) {
+    zomra::ShowMessage(kStrCommunication, MB_ICONERROR, this);
+    return;
+  }
+  CMVZomraTreeItem* item = album != nullptr ? album : folder;
+  const std::wstring current = item->Name();
+  CGeneralGetNameDlg name(kStrRename, kStrRenamePrompt, 0, current.c_str(), this);
+  if (zomra::RunNameDialog(name) != IDOK) return;
+  const std::wstring wanted = name.m_strName.GetString();
+  if (wanted.empty() || wanted == current) return;
+  const std::u16string cut = sonvera::win32::WideToUtf16(wanted).substr(0, 29);
+  HRESULT hr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    if (album != nullptr) {
+      TZomraAlbumRecord record = album->Album();
+      std::fill(std::begin(record.name), std::end(record.name), u'\0');
+      std::copy(cut.begin(), cut.end(), record.name);
+      hr = m_pSession->UpdateAlbum(&record);
+      if (hr >= 0) album->SetAlbumRecord(record);
+    } else {
+      TZomraFolderRecord record = folder->Folder();
+      std::fill(std::begin(record.name), std::end(record.name), u'\0');
+      std::copy(cut.begin(), cut.end(), record.name);
+      hr = m_pSession->UpdateFolder(&record);
+      if (hr >= 0) folder->SetFolderRecord(record);
+    }
+  }
+  if (hr < 0) {
+    ReportZomraError(hr, true);
+    zomra::ShowMessage(kStrCommunication, MB_ICONERROR, this);
+    return;
+  }
+  item->SetText(item->Name().c_str());
+  m_pTreeList->InvalidateItem(item);
+}
+
+void CZomraDownloadDlg::DeleteTreeItem() {
+  CMVZomraTreeItem *album = nullptr, *folder = nullptr;
+  if (m_pSession == nullptr || GetAlbumSelection(&album, &folder) == -1) {
+    zomra::ShowMessage(kStrNoAlbumSelected, MB_ICONWARNING, this);
+    return;
+  }
+  if (album != nullptr && folder == nullptr) {
+    zomra::ShowMessage(kStrCommunication, MB_ICONERROR, this);
+    return;
+  }
+  const UINT question = album != nullptr ? kStrReallyDeleteAlbum : kStrReallyDeleteFolder;
+  if (zomra::Ask(LoadText(question), MB_ICONQUESTION | MB_DEFBUTTON2, this) != IDYES) return;
+  HRESULT hr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    hr = album != nullptr ? m_pSession->DeleteAlbum(album->GetAlbumId(), 1)
+                          : m_pSession->DeleteFolder(folder->GetFolderId(), 1);
+  }
+  if (hr < 0) {
+    ReportZomraError(hr, true);
+    zomra::ShowMessage(kStrCommunication, MB_ICONERROR, this);
+    return;
+  }
+  CMVZomraTreeItem* item = album != nullptr ? album : folder;
+  m_pTreeList->SelectAll(false);
+  // The listed album goes with its item (a folder takes its albums along).
+  if (m_pListedAlbum == item || (album == nullptr && m_pListedAlbum != nullptr &&
+                                 m_pTreeList->GetParentItem(m_pListedAlbum) == item)) {
+    m_pListedAlbum = nullptr;
+    if (m_pMediaList != nullptr) m_pMediaList->DeleteAllItems();
+  }
+  if (album == nullptr) m_pTreeList->DeleteChildren(item);
+  m_pTreeList->DeleteItem(item, false);
+  m_pTreeList->Invalidate();
+  UpdateStorageText();
+  UpdateMediaInfo();
 }

@@ -41,6 +41,8 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     IDC_STC_TXT4 = 5835,
     IDC_STC_TXT5 = 5836,
   };
+  // The tree's menu commands.
+  enum : UINT { kCmdNewFolder = 32736, kCmdRename = 32737, kCmdDeleteTreeItem = 32746 };
   enum : UINT {
     kStrNoSelection = 59913,
     kStrPlaceholder = 59892,
@@ -65,6 +67,13 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     kStrAudioFiles = 59868,
     kStrVideoFiles = 59869,
     kStrMixedMedia = 59890,
+    kStrInput = 59855,
+    kStrNewFolderName = 59856,
+    kStrNewFolderDescription = 59857,
+    kStrRename = 59862,
+    kStrRenamePrompt = 59863,
+    kStrReallyDeleteAlbum = 59864,
+    kStrReallyDeleteFolder = 59865,
   };
 
   explicit CZomraDownloadDlg(CWnd* owner);
@@ -106,6 +115,14 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // The kind (1 photo, 2 audio, 4 video, 0 other) and the name the record
   // carries for a local file.
   static int UploadKind(const std::wstring& path, std::wstring& recordName);
+  // The tree's commands: a new folder (name and description asked), the
+  // focused folder or album renamed or deleted with its content.
+  void NewFolder();
+  void RenameTreeItem();
+  void DeleteTreeItem();
+  // The focused album with its folder, or the focused folder; -1 when
+  // nothing is focused, else the id.
+  int GetAlbumSelection(CMVZomraTreeItem** album, CMVZomraTreeItem** folder) const;
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -113,6 +130,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
  private:
   void Activate();
   void UploadFromDialog();
+  bool ShowTreeMenu(POINT point);
   template <class List>
   List* CreateList(UINT id, UINT placeholder, bool tree);
   void DestroyLists();

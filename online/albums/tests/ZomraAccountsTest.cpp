@@ -65,6 +65,7 @@ class ZomraAccounts : public ::testing::Test {
                          return IDOK;
                        },
                        {},
+                       {},
                        {}});
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 
 #include "appgui/SkinImages.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
+#include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/OvWebLogDlg.h"
 #include "online/albums/ZomraAccounts.h"
 #include "platform/outside/OrvelZomra/tests/AlbumService.h"
@@ -70,7 +71,14 @@ class AlbumManagerFixture : public ::testing::Test {
                          questions.push_back(text);
                          return answer;
                        },
-                       [this](const std::wstring& text, UINT, CWnd*) { texts.push_back(text); }});
+                       [this](const std::wstring& text, UINT, CWnd*) { texts.push_back(text); },
+                       [this](CGeneralGetNameDlg& dialog) -> INT_PTR {
+                         prompts.push_back(std::wstring(dialog.m_strText1.GetString()));
+                         if (names.empty()) return IDCANCEL;
+                         dialog.m_strName = names.front().c_str();
+                         names.erase(names.begin());
+                         return IDOK;
+                       }});
   }
   void TearDown() override {
     zomra::SetUiHooks({});
@@ -92,7 +100,7 @@ class AlbumManagerFixture : public ::testing::Test {
   int signInDialogs = 0;
   int answer = IDYES;
   std::vector<UINT> messages;
-  std::vector<std::wstring> questions, texts;
+  std::vector<std::wstring> questions, texts, prompts, names;
 };
 
 }  // namespace zomra_test

@@ -142,6 +142,64 @@ TEST_F(AlbumManager, UploadsFilesOfTheAlbumsKindByteForByte) {
   EXPECT_TRUE(Cmp(picture, target + "/arrived"));
 }
 
+TEST_F(AlbumManager, FoldersAndAlbumsAreMadeRenamedAndDeleted) {
+  CZomraDownloadDlg dialog(&main);
+  long made = -1;
+  bool romeLeft = true, folderLeft = true;
+  main.Script({[&](HWND box) {
+    CZomraTreeList* tree = dialog.TreeList();
+    // A new folder: its name cut to 29 characters, then its description.
+    names = {std::wstring(40, L'n'), L"Beschreibung"};
+    dialog.NewFolder();
+    for (const auto& [id, f] : service.Folders())
+      if (f.description == "Beschreibung") made = id;
+    CMVZomraTreeItem* rome = FindTreeItem(tree, L"Rom");
+    ASSERT_NE(nullptr, rome);
+    tree->SelectItemNotify(rome, true, false);
+    tree->SetCurrentItem(rome);
+    // The same name again asks the service nothing; a new one renames.
+    const size_t before = service.Requests().size();
+    names = {L"Rom"};
+    dialog.RenameTreeItem();
+    EXPECT_EQ(before, service.Requests().size()) << "a rename to the same name went to the service";
+    names = {L"Roma"};
+    dialog.RenameTreeItem();
+    EXPECT_EQ(L"Roma", rome->Name());
+    EXPECT_EQ("Roma", service.Albums().at(album).name);
+    // Declined, then confirmed.
+    answer = IDNO;
+    dialog.DeleteTreeItem();
+    EXPECT_EQ(1u, service.Albums().count(album)) << "a declined deletion deleted";
+    answer = IDYES;
+    dialog.DeleteTreeItem();
+    romeLeft = FindTreeItem(tree, L"Roma") != nullptr;
+    CMVZomraTreeItem* reisen = FindTreeItem(tree, L"Reisen");
+    ASSERT_NE(nullptr, reisen);
+    tree->SelectItemNotify(reisen, true, false);
+    tree->SetCurrentItem(reisen);
+    dialog.DeleteTreeItem();
+    folderLeft = FindTreeItem(tree, L"Reisen") != nullptr;
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  ASSERT_NE(-1, made);
+  EXPECT_EQ(std::string(29, 'n'), service.Folders().at(made).name);
+  EXPECT_EQ((std::vector<std::wstring>{L"\nGeben Sie hier den Namen des neuen Ordners ein:",
+                                       L"\nGeben Sie hier eine kurze Beschreibung des neuen Ordners ein:",
+                                       L"Geben Sie hier einen neuen Namen des gerade ausgew\u00e4hlten Knotens ein:",
+                                       L"Geben Sie hier einen neuen Namen des gerade ausgew\u00e4hlten Knotens ein:"}),
+            prompts);
+  EXPECT_EQ(0u, service.Albums().count(album));
+  EXPECT_EQ(0u, service.Folders().count(folder));
+  EXPECT_FALSE(romeLeft);
+  EXPECT_FALSE(folderLeft);
+  EXPECT_TRUE(texts.empty());
+  ASSERT_EQ(3u, questions.size());
+  EXPECT_EQ(std::wstring(L"Wollen Sie wirklich den ausgew\u00e4hlten Ordner mit s\u00e4mtlichem Inhalt (alle Alben und "
+                         L"ihr Inhalt) unwiderruflich l\u00f6schen?"),
+            questions[2]);
+}
+
 TEST_F(AlbumManager, NamesFromTheServiceBecomeOneFolderEach) {
   CZomraDownloadDlg dialog(&main);
   dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));

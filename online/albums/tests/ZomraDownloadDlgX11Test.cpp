@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/ZomraAlbumModel.h"
 #include "online/albums/ZomraDownloadDlg.h"
 #include "online/albums/tests/ZomraDownloadDlgSupport.h"
@@ -44,6 +45,21 @@ TEST_F(AlbumManagerX11, SignedInWithAnAlbumListed) {
   char head[4] = {};
   in.read(head, 4);
   EXPECT_EQ(std::string(head + 1, 3), "PNG");
+}
+
+TEST_F(AlbumManagerX11, TheNamePrompt) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  zomra::SetUiHooks({});
+  CGeneralGetNameDlg dialog(CZomraDownloadDlg::kStrRename, CZomraDownloadDlg::kStrRenamePrompt, 0, L"Rom", &main);
+  const std::string png = sonvera::testing::ScreenshotPath("online-album-name-prompt.png");
+  bool saved = false;
+  main.Script({[](HWND box) {
+                 ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+               },
+               [&](HWND box) { saved = sonvera::gdi::testing::SaveWindowPng(box, png); },
+               [](HWND box) { ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0); }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_TRUE(saved);
 }
 
 }  // namespace

@@ -201,6 +201,20 @@ class AlbumService {
       if (m_folders.erase(id("folder")) == 0) return Answer(fd, Error(10030, "Nicht gelöscht"));
       return Answer(fd, Ok());
     }
+    if (command == "update-album") {
+      const auto it = m_albums.find(id("album"));
+      if (it == m_albums.end()) return Answer(fd, Error(10008, "Kein Album"));
+      it->second.name = get("name");
+      it->second.description = get("description");
+      return Answer(fd, Ok());
+    }
+    if (command == "update-folder") {
+      const auto it = m_folders.find(id("folder"));
+      if (it == m_folders.end()) return Answer(fd, Error(10007, "Kein Ordner"));
+      it->second.name = get("name");
+      it->second.description = get("description");
+      return Answer(fd, Ok());
+    }
     if (command == "create-folder") {
       m_folders[++m_nextId] = {get("name"), get("description")};
       return Answer(fd, Ok(Field("id", m_nextId)));
