@@ -11,6 +11,7 @@
 #include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/OvWebLogDlg.h"
 #include "online/albums/ZomraImpersonation.h"
+#include "online/albums/ZomraNewAlbumDlg.h"
 #include "platform/crypt/DpApi.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/Text.h"
@@ -220,6 +221,11 @@ void ShowText(const std::wstring& text, UINT icon, CWnd* owner) {
 
 INT_PTR RunNameDialog(CGeneralGetNameDlg& dialog) {
   if (g_hooks.runNameDialog) return g_hooks.runNameDialog(dialog);
+  return dialog.DoModal();
+}
+
+INT_PTR RunNewAlbumDialog(CZomraNewAlbumDlg& dialog) {
+  if (g_hooks.runNewAlbumDialog) return g_hooks.runNewAlbumDialog(dialog);
   return dialog.DoModal();
 }
 

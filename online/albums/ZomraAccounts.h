@@ -16,6 +16,7 @@
 class CWnd;
 class COvWebLogDlg;
 class CGeneralGetNameDlg;
+class CZomraNewAlbumDlg;
 
 // One account.
 struct TZomraAccount {
@@ -67,12 +68,14 @@ struct UiHooks {
   std::function<void(const std::wstring& text, UINT icon, CWnd* owner)> show;
   // A name prompt run modally (answers IDOK or IDCANCEL).
   std::function<INT_PTR(CGeneralGetNameDlg& dialog)> runNameDialog;
+  std::function<INT_PTR(CZomraNewAlbumDlg& dialog)> runNewAlbumDialog;
 };
 void SetUiHooks(UiHooks hooks);
 void ShowMessage(UINT textId, UINT icon, CWnd* owner);
 void ShowText(const std::wstring& text, UINT icon, CWnd* owner);
 int Ask(const std::wstring& text, UINT flags, CWnd* owner);
 INT_PTR RunNameDialog(CGeneralGetNameDlg& dialog);
+INT_PTR RunNewAlbumDialog(CZomraNewAlbumDlg& dialog);
 
 }  // namespace zomra
 

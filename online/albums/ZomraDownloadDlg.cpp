@@ -11,6 +11,7 @@
 #include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraAlbumModel.h"
+#include "online/albums/ZomraNewAlbumDlg.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/outside/OrvelZomra/Protocol.h"
 #include "platform/win32/base/Text.h"
@@ -729,6 +730,7 @@ BOOL CZomraDownloadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (id) {
       case kCmdNewFolder: NewFolder(); return TRUE;
       case kCmdRename: RenameTreeItem(); return TRUE;
+      case kCmdNewAlbum: NewAlbum(); return TRUE;
       case kCmdDeleteTreeItem: DeleteTreeItem(); return TRUE;
       default: break;
     }
@@ -891,6 +893,7 @@ bool CZomraDownloadDlg::ShowTreeMenu(POINT point) {
   CMVZomraTreeItem* item = FocusedTreeItem();
   const UINT withId = item != nullptr && item->GetId() == 0 ? MF_GRAYED : MF_ENABLED;
   ::AppendMenuW(menu, MF_STRING, kCmdNewFolder, L"Neuen Ordner hinzuf\u00fcgen...");
+  ::AppendMenuW(menu, MF_STRING | withId, kCmdNewAlbum, L"Neues Album hinzuf\u00fcgen...");
   ::AppendMenuW(menu, MF_STRING | withId, kCmdRename, L"Umbenennen...");
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(menu, MF_STRING | withId, kCmdDeleteTreeItem, L"L\u00f6schen");
@@ -1009,4 +1012,42 @@ void CZomraDownloadDlg::DeleteTreeItem() {
   m_pTreeList->Invalidate();
   UpdateStorageText();
   UpdateMediaInfo();
+}
+
+void CZomraDownloadDlg::NewAlbum() {
+  CMVZomraTreeItem *album = nullptr, *folder = nullptr;
+  GetAlbumSelection(&album, &folder);
+  if (m_pSession == nullptr || folder == nullptr) {
+    zomra::ShowMessage(kStrNoAlbumSelected, MB_ICONWARNING, this);
+    return;
+  }
+  CZomraNewAlbumDlg dialog(this);
+  dialog.m_record.folderId = folder->GetFolderId();
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    TZomraAccountInfo info{};
+    info.size = sizeof(info);
+    dialog.m_bAccountMayMix = m_pSession->GetAccountInfo(&info) >= 0 && info.flags != 0;
+  }
+  if (zomra::RunNewAlbumDialog(dialog) != IDOK) return;
+  TZomraAlbumRecord record = dialog.m_record;
+  HRESULT hr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    hr = m_pSession->CreateAlbum(&record);
+  }
+  if (hr < 0) {
+    ReportZomraError(hr, true);
+    return;
+  }
+  auto* item = new CMVZomraTreeItem(L"");
+  item->SetAlbumRecord(record);
+  item->SetText(item->Name().c_str());
+  if (!m_pTreeList->InsertItem(item, folder, nullptr)) item->Release();
+  m_pTreeList->Invalidate();
+  if (dialog.m_nAudioInBackground != 0) {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    hr = m_pSession->UseAlbumAudioAsBackground(record.albumId, 1);
+    if (hr < 0) ReportZomraError(hr, true);
+  }
 }

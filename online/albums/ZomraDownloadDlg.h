@@ -42,7 +42,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     IDC_STC_TXT5 = 5836,
   };
   // The tree's menu commands.
-  enum : UINT { kCmdNewFolder = 32736, kCmdRename = 32737, kCmdDeleteTreeItem = 32746 };
+  enum : UINT { kCmdNewFolder = 32736, kCmdRename = 32737, kCmdNewAlbum = 32745, kCmdDeleteTreeItem = 32746 };
   enum : UINT {
     kStrNoSelection = 59913,
     kStrPlaceholder = 59892,
@@ -120,6 +120,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   void NewFolder();
   void RenameTreeItem();
   void DeleteTreeItem();
+  // A new album in the focused folder (or the focused album's folder),
+  // described in the new-album dialog.
+  void NewAlbum();
   // The focused album with its folder, or the focused folder; -1 when
   // nothing is focused, else the id.
   int GetAlbumSelection(CMVZomraTreeItem** album, CMVZomraTreeItem** folder) const;

@@ -66,6 +66,7 @@ class ZomraAccounts : public ::testing::Test {
                        },
                        {},
                        {},
+                       {},
                        {}});
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/OvWebLogDlg.h"
 #include "online/albums/ZomraAccounts.h"
+#include "online/albums/ZomraNewAlbumDlg.h"
 #include "platform/outside/OrvelZomra/tests/AlbumService.h"
 #include "platform/win32/base/Text.h"
 #include "skin/controls/SkinnedControls.h"
@@ -78,6 +79,15 @@ class AlbumManagerFixture : public ::testing::Test {
                          dialog.m_strName = names.front().c_str();
                          names.erase(names.begin());
                          return IDOK;
+                       },
+                       [this](CZomraNewAlbumDlg& dialog) -> INT_PTR {
+                         newAlbumMayMix = dialog.m_bAccountMayMix;
+                         newAlbumFolder = dialog.m_record.folderId;
+                         dialog.m_nKind = CZomraNewAlbumDlg::eMixed;
+                         dialog.m_strName = L"Sommer";
+                         dialog.m_strDescription = L"Strand und Meer";
+                         dialog.m_nAudioInBackground = 1;
+                         return dialog.FillRecord() ? IDOK : IDCANCEL;
                        }});
   }
   void TearDown() override {
@@ -98,6 +108,8 @@ class AlbumManagerFixture : public ::testing::Test {
   std::string target;
   std::wstring password = L"Geheim-123";
   int signInDialogs = 0;
+  bool newAlbumMayMix = false;
+  int newAlbumFolder = -1;
   int answer = IDYES;
   std::vector<UINT> messages;
   std::vector<std::wstring> questions, texts, prompts, names;

@@ -200,6 +200,38 @@ TEST_F(AlbumManager, FoldersAndAlbumsAreMadeRenamedAndDeleted) {
             questions[2]);
 }
 
+TEST_F(AlbumManager, ANewAlbumGoesIntoTheFocusedAlbumsFolder) {
+  CZomraDownloadDlg dialog(&main);
+  bool underFolder = false;
+  main.Script({[&](HWND box) {
+    CZomraTreeList* tree = dialog.TreeList();
+    CMVZomraTreeItem* rome = FindTreeItem(tree, L"Rom");
+    ASSERT_NE(nullptr, rome);
+    tree->SelectItemNotify(rome, true, false);
+    tree->SetCurrentItem(rome);
+    dialog.NewAlbum();
+    CMVZomraTreeItem* made = FindTreeItem(tree, L"Sommer");
+    underFolder = made != nullptr && made->IsAlbum() && made->IsMixed() &&
+                  tree->GetParentItem(made) == tree->GetParentItem(rome);
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_TRUE(newAlbumMayMix) << "the account's flag did not reach the dialog";
+  EXPECT_EQ(folder, newAlbumFolder);
+  EXPECT_TRUE(underFolder);
+  bool found = false;
+  for (const auto& [id, a] : service.Albums()) {
+    if (a.name != "Sommer") continue;
+    found = true;
+    EXPECT_EQ(folder, a.folder);
+    EXPECT_EQ("1,3,2", a.kinds);
+    EXPECT_EQ("Strand und Meer", a.description);
+    EXPECT_TRUE(a.background) << "the album's audio is not its background music";
+  }
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(texts.empty());
+}
+
 TEST_F(AlbumManager, NamesFromTheServiceBecomeOneFolderEach) {
   CZomraDownloadDlg dialog(&main);
   dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));

@@ -7,6 +7,7 @@
 #include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/ZomraAlbumModel.h"
 #include "online/albums/ZomraDownloadDlg.h"
+#include "online/albums/ZomraNewAlbumDlg.h"
 #include "online/albums/tests/ZomraDownloadDlgSupport.h"
 #include "platform/win32/gdi/Testing.h"
 
@@ -54,6 +55,29 @@ TEST_F(AlbumManagerX11, TheNamePrompt) {
   const std::string png = sonvera::testing::ScreenshotPath("online-album-name-prompt.png");
   bool saved = false;
   main.Script({[](HWND box) {
+                 ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+               },
+               [&](HWND box) { saved = sonvera::gdi::testing::SaveWindowPng(box, png); },
+               [](HWND box) { ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0); }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_TRUE(saved);
+}
+
+TEST_F(AlbumManagerX11, TheNewAlbumDialog) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  CZomraNewAlbumDlg dialog(&main);
+  dialog.m_bAccountMayMix = true;
+  dialog.m_strName = L"Sommer";
+  dialog.m_strDescription = L"Strand und Meer";
+  const std::string png = sonvera::testing::ScreenshotPath("online-album-new-album.png");
+  bool saved = false;
+  main.Script({[](HWND box) {
+                 // "Mix", as a click leaves it: checked alone, the dialog told.
+                 for (int radio : {CZomraNewAlbumDlg::IDC_RD_ALBUM_PHOTO, CZomraNewAlbumDlg::IDC_RD_ALBUM_AUDIO,
+                                   CZomraNewAlbumDlg::IDC_RD_ALBUM_VIDEO, CZomraNewAlbumDlg::IDC_RD_ALBUM_MIX})
+                   ::SendMessageW(::GetDlgItem(box, radio), BM_SETCHECK,
+                                  radio == CZomraNewAlbumDlg::IDC_RD_ALBUM_MIX ? BST_CHECKED : BST_UNCHECKED, 0);
+                 ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(CZomraNewAlbumDlg::IDC_RD_ALBUM_MIX, BN_CLICKED), 0);
                  ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
                },
                [&](HWND box) { saved = sonvera::gdi::testing::SaveWindowPng(box, png); },

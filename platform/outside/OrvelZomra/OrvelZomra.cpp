@@ -722,7 +722,9 @@ class Instance final : public IOvZomra_Instance,
   }
   HRESULT STDMETHODCALLTYPE UploadBackgroundMusic(LONG, LPCWSTR, TZomraMediaRecord*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE AssignBackgroundMusic(LONG, LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE UseAlbumAudioAsBackground(LONG, LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UseAlbumAudioAsBackground(LONG albumId, LONG on) override {
+    return Change("album-background", {{"album", std::to_string(albumId)}, {"on", on != 0 ? "1" : "0"}});
+  }
 
   // ---- IOvZomra_MenuInfo ----
   HRESULT STDMETHODCALLTYPE GetMenuCaption(TZomraMenuCaption* caption) override {

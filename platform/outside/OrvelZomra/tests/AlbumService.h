@@ -23,6 +23,7 @@ class AlbumService {
   struct Album {
     long folder;
     std::string name, description, kinds;
+    bool background = false;
   };
   struct Folder {
     std::string name, description;
@@ -233,6 +234,11 @@ class AlbumService {
                            Field("size", static_cast<long long>(m.bytes.size())) + Field("width", 640) +
                            Field("height", 480) + Field("bitrate", 192) + Field("framerate", 25) +
                            Field("videobitrate", 900)));
+    }
+    if (command == "album-background") {
+      if (m_albums.count(id("album")) == 0) return Answer(fd, Error(10008, "Kein Album"));
+      m_albums[id("album")].background = get("on") == "1";
+      return Answer(fd, Ok());
     }
     if (command == "storage") return Answer(fd, Ok(Field("total", 1000000) + Field("used", 1234)));
     if (command == "account") return Answer(fd, Ok(Field("flags", 1)));
