@@ -103,6 +103,7 @@ void RegisterResources() {
         Item(D::IDC_STC_TXT3, L"Static", L"Sie sind mit diesem Konto angemeldet", label, 14, 32, 130, 9),
         Item(D::IDC_CB_ACCOUNTS, L"ComboBox", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 150,
              30, 180, 100),
+        Item(D::IDC_ACCOUNT_EDIT, L"Button", L"MENU", button, 336, 29, 50, 14),
         Item(D::IDC_STC_BOX1, L"Button", L"Ordner / Alben", BS_GROUPBOX | WS_VISIBLE, 7, 54, 150, 170),
         Item(D::IDC_STC_BOX6, L"Static", L"", SS_LEFT, 12, 66, 140, 152),
         Item(D::IDC_STC_BOX2, L"Button", L"Medien", BS_GROUPBOX | WS_VISIBLE, 162, 54, 271, 170),
@@ -203,6 +204,7 @@ void CZomraDownloadDlg::MapLayoutControls() {
       {L"IDC_ZOMRA_DOWN_DELETE", IDC_ZOMRA_DOWN_DELETE},
       {L"IDC_ZOMRA_DOWN_UPLOAD", IDC_ZOMRA_DOWN_UPLOAD},
       {L"IDC_CB_ACCOUNTS", IDC_CB_ACCOUNTS},
+      {L"IDC_ACCOUNT_EDIT", IDC_ACCOUNT_EDIT},
   };
   for (const auto& c : kControls) RegisterControl(c.name, c.id, nullptr, this);
 }
@@ -723,6 +725,7 @@ BOOL CZomraDownloadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_ZOMRADOWN_SELECT: DownloadMedia(false); return TRUE;
       case IDC_ZOMRA_DOWN_DELETE: DeleteMedia(); return TRUE;
       case IDC_ZOMRA_DOWN_UPLOAD: UploadFromDialog(); return TRUE;
+      case IDC_ACCOUNT_EDIT: ShowAccountMenu(); return TRUE;
       default: break;
     }
   }
@@ -731,6 +734,10 @@ BOOL CZomraDownloadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case kCmdNewFolder: NewFolder(); return TRUE;
       case kCmdRename: RenameTreeItem(); return TRUE;
       case kCmdNewAlbum: NewAlbum(); return TRUE;
+      case kCmdNewAccount: NewAccount(); return TRUE;
+      case kCmdSetDefault: SetDefaultAccount(); return TRUE;
+      case kCmdSignInDefault: SignInWithDefault(); return TRUE;
+      case kCmdDeleteAccount: DeleteAccount(); return TRUE;
       case kCmdDeleteTreeItem: DeleteTreeItem(); return TRUE;
       default: break;
     }
@@ -1050,4 +1057,96 @@ void CZomraDownloadDlg::NewAlbum() {
     hr = m_pSession->UseAlbumAudioAsBackground(record.albumId, 1);
     if (hr < 0) ReportZomraError(hr, true);
   }
+}
+
+int CZomraDownloadDlg::SelectedAccount() const {
+  HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CB_ACCOUNTS);
+  const LRESULT selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (selected < 0) return -1;
+  return static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
+}
+
+void CZomraDownloadDlg::ShowAccountMenu() {
+  HMENU menu = ::CreatePopupMenu();
+  if (menu == nullptr) return;
+  ::AppendMenuW(menu, MF_STRING, kCmdNewAccount, L"Ein neues Konto einrichten...");
+  ::AppendMenuW(menu, MF_STRING, kCmdSetDefault, L"Als Standardkonto setzen");
+  ::AppendMenuW(menu, MF_STRING, kCmdSignInDefault, L"Mit Standardkonto anmelden");
+  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(menu, MF_STRING, kCmdDeleteAccount, L"Das Konto l\u00f6schen");
+  POINT at{};
+  RECT button{};
+  if (HWND b = ::GetDlgItem(GetSafeHwnd(), IDC_ACCOUNT_EDIT); b != nullptr && ::GetWindowRect(b, &button))
+    at = POINT{button.left, button.bottom};
+  else
+    ::GetCursorPos(&at);
+  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, GetSafeHwnd(), nullptr);
+  ::DestroyMenu(menu);
+}
+
+void CZomraDownloadDlg::NewAccount() {
+  ResetSession();
+  AddPlaceholder();
+  CZomraAccountManager* manager = CZomraAccountManager::GetInstance();
+  int index = -1;
+  std::wstring login;
+  bool madeDefault = false;
+  bool loaded = false;
+  if (manager->AddAccount(index, login, madeDefault, true, this)) {
+    HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CB_ACCOUNTS);
+    const LRESULT at = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(login.c_str()));
+    ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(index));
+    ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    bool signedIn = false;
+    {
+      std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+      signedIn = manager->SignIn(index, &m_pSession, &m_pInstance, nullptr);
+    }
+    if (signedIn) {
+      COVIniFile ini = UserIni();
+      ini.WriteString(L"Options", L"OAM_Last", manager->GetAccountKey(index).c_str());
+      ini.Save();
+      RemovePlaceholder();
+      loaded = LoadTree();
+    } else {
+      ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    }
+  }
+  if (!loaded) ResetSession();
+}
+
+void CZomraDownloadDlg::SetDefaultAccount() {
+  const int index = SelectedAccount();
+  if (index >= 0) CZomraAccountManager::GetInstance()->SetDefaultAccount(index);
+}
+
+void CZomraDownloadDlg::SignInWithDefault() {
+  CZomraAccountManager* manager = CZomraAccountManager::GetInstance();
+  std::wstring login;
+  bool isDefault = false;
+  if (!manager->GetAccount(manager->GetDefaultAccountIndex(), login, isDefault)) return;
+  HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CB_ACCOUNTS);
+  const LRESULT at =
+      ::SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(login.c_str()));
+  if (at < 0) return;
+  ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  SignInSelected();
+}
+
+void CZomraDownloadDlg::DeleteAccount() {
+  const int index = SelectedAccount();
+  ResetSession();
+  if (index < 0) return;
+  CZomraAccountManager::GetInstance()->RemoveAccount(index);
+  HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CB_ACCOUNTS);
+  // Its entry goes; the accounts after it now have the index before.
+  const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = count - 1; i >= 0; --i) {
+    const LRESULT data = ::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+    if (data == index)
+      ::SendMessageW(combo, CB_DELETESTRING, static_cast<WPARAM>(i), 0);
+    else if (data > index)
+      ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(i), data - 1);
+  }
+  AddPlaceholder();
 }

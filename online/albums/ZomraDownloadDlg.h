@@ -38,11 +38,14 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     IDC_ZOMRA_DOWN_UPLOAD = 6591,
     IDC_STC_TXT3 = 5834,
     IDC_CB_ACCOUNTS = 6592,
+    IDC_ACCOUNT_EDIT = 6594,
     IDC_STC_TXT4 = 5835,
     IDC_STC_TXT5 = 5836,
   };
   // The tree's menu commands.
   enum : UINT { kCmdNewFolder = 32736, kCmdRename = 32737, kCmdNewAlbum = 32745, kCmdDeleteTreeItem = 32746 };
+  // The account menu's commands.
+  enum : UINT { kCmdNewAccount = 32741, kCmdDeleteAccount = 32742, kCmdSetDefault = 32743, kCmdSignInDefault = 32744 };
   enum : UINT {
     kStrNoSelection = 59913,
     kStrPlaceholder = 59892,
@@ -123,6 +126,13 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // A new album in the focused folder (or the focused album's folder),
   // described in the new-album dialog.
   void NewAlbum();
+  // The account menu: a new account (made, signed in, the tree loaded),
+  // the selected one as default, a sign-in with the default account, the
+  // selected account deleted (no question).
+  void NewAccount();
+  void SetDefaultAccount();
+  void SignInWithDefault();
+  void DeleteAccount();
   // The focused album with its folder, or the focused folder; -1 when
   // nothing is focused, else the id.
   int GetAlbumSelection(CMVZomraTreeItem** album, CMVZomraTreeItem** folder) const;
@@ -134,6 +144,8 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   void Activate();
   void UploadFromDialog();
   bool ShowTreeMenu(POINT point);
+  void ShowAccountMenu();
+  int SelectedAccount() const;
   template <class List>
   List* CreateList(UINT id, UINT placeholder, bool tree);
   void DestroyLists();

@@ -63,7 +63,7 @@ class AlbumManagerFixture : public ::testing::Test {
     zomra::SetUiHooks({[this](UINT id, UINT, CWnd*) { messages.push_back(id); },
                        [this](COvWebLogDlg& dialog) -> INT_PTR {
                          ++signInDialogs;
-                         dialog.m_strLogin = L"anna@example.org";
+                         dialog.m_strLogin = loginToType.c_str();
                          dialog.m_strPassword = password.c_str();
                          dialog.m_nSavePassword = 1;
                          return IDOK;
@@ -107,6 +107,7 @@ class AlbumManagerFixture : public ::testing::Test {
   std::vector<long> photoIds;
   std::string target;
   std::wstring password = L"Geheim-123";
+  std::wstring loginToType = L"anna@example.org";
   int signInDialogs = 0;
   bool newAlbumMayMix = false;
   int newAlbumFolder = -1;

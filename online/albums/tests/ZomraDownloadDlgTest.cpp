@@ -232,6 +232,42 @@ TEST_F(AlbumManager, ANewAlbumGoesIntoTheFocusedAlbumsFolder) {
   EXPECT_TRUE(texts.empty());
 }
 
+TEST_F(AlbumManager, TheAccountMenuAddsSwitchesAndDeletesAccounts) {
+  service.AddUser("bert@example.org", "Geheim-123");
+  CZomraDownloadDlg dialog(&main);
+  bool secondSignedIn = false, signedInAfterDelete = true, defaultSignedIn = false;
+  std::wstring shownAfterDelete;
+  int left = -1, defaultIndex = -1;
+  main.Script({[&](HWND box) {
+    // The second account: typed in the sign-in dialog, signed in at once.
+    loginToType = L"bert@example.org";
+    dialog.NewAccount();
+    secondSignedIn = dialog.IsSignedIn();
+    dialog.SetDefaultAccount();
+    defaultIndex = CZomraAccountManager::GetInstance()->GetDefaultAccountIndex();
+    dialog.SignInWithDefault();
+    defaultSignedIn = dialog.IsSignedIn();
+    dialog.DeleteAccount();
+    signedInAfterDelete = dialog.IsSignedIn();
+    wchar_t text[256] = L"";
+    ::GetWindowTextW(::GetDlgItem(box, CZomraDownloadDlg::IDC_CB_ACCOUNTS), text, 256);
+    shownAfterDelete = text;
+    left = CZomraAccountManager::GetInstance()->GetAccountCount();
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_TRUE(secondSignedIn);
+  EXPECT_EQ(1, defaultIndex);
+  EXPECT_TRUE(defaultSignedIn);
+  EXPECT_FALSE(signedInAfterDelete);
+  EXPECT_EQ(std::wstring(L"W\u00e4hlen Sie hier ein Konto aus"), shownAfterDelete);
+  EXPECT_EQ(1, left);
+  std::wstring login;
+  bool isDefault = true;
+  ASSERT_TRUE(CZomraAccountManager::GetInstance()->GetAccount(0, login, isDefault));
+  EXPECT_EQ(L"anna@example.org", login) << "the wrong account was deleted";
+}
+
 TEST_F(AlbumManager, NamesFromTheServiceBecomeOneFolderEach) {
   CZomraDownloadDlg dialog(&main);
   dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));
