@@ -12,6 +12,7 @@
 #include "online/albums/OvWebLogDlg.h"
 #include "online/albums/ZomraImpersonation.h"
 #include "online/albums/ZomraNewAlbumDlg.h"
+#include "online/albums/ZomraSelectAlbumDlg.h"
 #include "platform/crypt/DpApi.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/base/Text.h"
@@ -226,6 +227,11 @@ INT_PTR RunNameDialog(CGeneralGetNameDlg& dialog) {
 
 INT_PTR RunNewAlbumDialog(CZomraNewAlbumDlg& dialog) {
   if (g_hooks.runNewAlbumDialog) return g_hooks.runNewAlbumDialog(dialog);
+  return dialog.DoModal();
+}
+
+INT_PTR RunSelectAlbumDialog(CZomraSelectectAlbumDlg& dialog) {
+  if (g_hooks.runSelectAlbumDialog) return g_hooks.runSelectAlbumDialog(dialog);
   return dialog.DoModal();
 }
 

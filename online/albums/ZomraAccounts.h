@@ -17,6 +17,7 @@ class CWnd;
 class COvWebLogDlg;
 class CGeneralGetNameDlg;
 class CZomraNewAlbumDlg;
+class CZomraSelectectAlbumDlg;
 
 // One account.
 struct TZomraAccount {
@@ -69,6 +70,7 @@ struct UiHooks {
   // A name prompt run modally (answers IDOK or IDCANCEL).
   std::function<INT_PTR(CGeneralGetNameDlg& dialog)> runNameDialog;
   std::function<INT_PTR(CZomraNewAlbumDlg& dialog)> runNewAlbumDialog;
+  std::function<INT_PTR(CZomraSelectectAlbumDlg& dialog)> runSelectAlbumDialog;
 };
 void SetUiHooks(UiHooks hooks);
 void ShowMessage(UINT textId, UINT icon, CWnd* owner);
@@ -76,6 +78,7 @@ void ShowText(const std::wstring& text, UINT icon, CWnd* owner);
 int Ask(const std::wstring& text, UINT flags, CWnd* owner);
 INT_PTR RunNameDialog(CGeneralGetNameDlg& dialog);
 INT_PTR RunNewAlbumDialog(CZomraNewAlbumDlg& dialog);
+INT_PTR RunSelectAlbumDialog(CZomraSelectectAlbumDlg& dialog);
 
 }  // namespace zomra
 

@@ -12,6 +12,7 @@
 #include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraAlbumModel.h"
 #include "online/albums/ZomraNewAlbumDlg.h"
+#include "online/albums/ZomraSelectAlbumDlg.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/outside/OrvelZomra/Protocol.h"
 #include "platform/win32/base/Text.h"
@@ -73,6 +74,11 @@ const sonvera::win32::StringResource kStrings[] = {
     {D::kStrAudioFiles, L"Audiodateien"},
     {D::kStrVideoFiles, L"Videodateien"},
     {D::kStrMixedMedia, L"Gemischte Medien"},
+    {D::kStrNoFittingAlbum,
+     L"Es gibt kein passendes Album, wohin alle ausgew\u00e4hlten Medien verschoben werden k\u00f6nnen."},
+    {D::kStrAllMoved, L"Alle ausgew\u00e4hlten Medien wurden erfolgreich verschoben."},
+    {D::kStrSomeMoved, L"Es wurden nur %d von %d Medien verschoben."},
+    {D::kStrNoneMoved, L"Keine Medien konnten verschoben werden."},
     {D::kStrInput, L"Eingabe"},
     {D::kStrNewFolderName, L"\nGeben Sie hier den Namen des neuen Ordners ein:"},
     {D::kStrNewFolderDescription, L"\nGeben Sie hier eine kurze Beschreibung des neuen Ordners ein:"},
@@ -118,6 +124,7 @@ void RegisterResources() {
         Item(D::IDC_ZOMRADOWN_SELECT, L"Button", L"Gew\u00e4hlte herunterladen", button, 336, 243, 97, 14),
         Item(D::IDC_ZOMRA_DOWN_DELETE, L"Button", L"Medien l\u00f6schen", button, 7, 260, 80, 14),
         Item(D::IDC_ZOMRA_DOWN_UPLOAD, L"Button", L"Medien hinzuf\u00fcgen...", button, 92, 260, 90, 14),
+        Item(D::IDC_BTN_MOVE, L"Button", L"Medien verschieben...", button, 187, 260, 90, 14),
         Item(IDCANCEL, L"Button", L"Schlie\u00dfen", button, 353, 260, 80, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(D::IDD), 0, res::BuildDialogTemplate(d));
@@ -205,6 +212,7 @@ void CZomraDownloadDlg::MapLayoutControls() {
       {L"IDC_ZOMRA_DOWN_UPLOAD", IDC_ZOMRA_DOWN_UPLOAD},
       {L"IDC_CB_ACCOUNTS", IDC_CB_ACCOUNTS},
       {L"IDC_ACCOUNT_EDIT", IDC_ACCOUNT_EDIT},
+      {L"IDC_BTN_MOVE", IDC_BTN_MOVE},
   };
   for (const auto& c : kControls) RegisterControl(c.name, c.id, nullptr, this);
 }
@@ -726,6 +734,7 @@ BOOL CZomraDownloadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_ZOMRA_DOWN_DELETE: DeleteMedia(); return TRUE;
       case IDC_ZOMRA_DOWN_UPLOAD: UploadFromDialog(); return TRUE;
       case IDC_ACCOUNT_EDIT: ShowAccountMenu(); return TRUE;
+      case IDC_BTN_MOVE: MoveMedia(); return TRUE;
       default: break;
     }
   }
@@ -1149,4 +1158,81 @@ void CZomraDownloadDlg::DeleteAccount() {
       ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(i), data - 1);
   }
   AddPlaceholder();
+}
+
+void CZomraDownloadDlg::MoveMedia() {
+  if (m_pSession == nullptr) {
+    zomra::ShowMessage(kStrNotSignedIn, MB_ICONWARNING, this);
+    return;
+  }
+  const std::vector<CMVZomraMediaItem*> media = SelectedMedia(false);
+  if (media.empty()) {
+    zomra::ShowMessage(kStrNoMediaSelected, MB_ICONWARNING, this);
+    return;
+  }
+  CMVZomraTreeItem *current = nullptr, *currentFolder = nullptr;
+  if (GetAlbumSelection(&current, &currentFolder) == -1 || current == nullptr) {
+    zomra::ShowMessage(kStrNoAlbumSelected, MB_ICONWARNING, this);
+    return;
+  }
+  bool photo = false, audio = false, video = false;
+  for (CMVZomraMediaItem* m : media) {
+    const int kind = m->GetKind();
+    photo = photo || kind == 1;
+    audio = audio || kind == 2;
+    video = video || kind == 4 || kind == 6 || kind == 7;
+  }
+  const int kinds = (photo ? 1 : 0) + (audio ? 1 : 0) + (video ? 1 : 0);
+  CZomraSelectectAlbumDlg select(this);
+  for (COV_OVTLCViewItem* f = m_pTreeList->GetChildItem(nullptr); f != nullptr; f = m_pTreeList->GetNextSiblingItem(f)) {
+    auto* folder = dynamic_cast<CMVZomraTreeItem*>(f);
+    for (COV_OVTLCViewItem* a = m_pTreeList->GetChildItem(f); a != nullptr; a = m_pTreeList->GetNextSiblingItem(a)) {
+      auto* album = dynamic_cast<CMVZomraTreeItem*>(a);
+      if (album == nullptr || !album->IsAlbum() || album->GetAlbumId() == current->GetAlbumId()) continue;
+      const bool takes = album->IsMixed() || (kinds == 1 && ((photo && album->HasPhoto()) ||
+                                                             (audio && album->HasAudio()) ||
+                                                             (video && album->HasVideo())));
+      if (!takes) continue;
+      CZomraSelectectAlbumDlg::TZomraAlbum row;
+      row.folderName = folder != nullptr ? folder->Name() : std::wstring();
+      row.albumName = album->Name();
+      row.albumId = album->GetAlbumId();
+      row.folderId = folder != nullptr ? folder->GetFolderId() : 0;
+      select.m_albums.push_back(row);
+    }
+  }
+  if (select.m_albums.empty()) {
+    zomra::ShowMessage(kStrNoFittingAlbum, MB_ICONWARNING, this);
+    return;
+  }
+  if (zomra::RunSelectAlbumDialog(select) != IDOK || select.m_pChosen == nullptr) return;
+  const int target = select.m_pChosen->albumId;
+  int moved = 0;
+  std::vector<CMVZomraMediaItem*> gone;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    for (CMVZomraMediaItem* m : media) {
+      const HRESULT hr = m_pSession->MoveMedia(current->GetAlbumId(), target, m->GetMediaId());
+      if (hr >= 0) {
+        ++moved;
+        gone.push_back(m);
+        continue;
+      }
+      if (ReportZomraError(hr, true)) break;
+    }
+  }
+  for (CMVZomraMediaItem* m : gone) m_pMediaList->DeleteItem(m, false);
+  m_pMediaList->Invalidate();
+  UpdateStorageText();
+  UpdateMediaInfo();
+  const int asked = static_cast<int>(media.size());
+  if (moved == asked) {
+    zomra::ShowMessage(kStrAllMoved, MB_ICONINFORMATION, this);
+  } else if (moved > 0) {
+    wchar_t text[256];
+    std::swprintf(text, 256, LoadText(kStrSomeMoved).c_str(), moved, asked);
+    zomra::ShowText(text, MB_ICONWARNING, this);
+  } else {
+    zomra::ShowMessage(kStrNoneMoved, MB_ICONWARNING, this);
+  }
 }

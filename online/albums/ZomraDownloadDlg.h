@@ -39,6 +39,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     IDC_STC_TXT3 = 5834,
     IDC_CB_ACCOUNTS = 6592,
     IDC_ACCOUNT_EDIT = 6594,
+    IDC_BTN_MOVE = 6610,
     IDC_STC_TXT4 = 5835,
     IDC_STC_TXT5 = 5836,
   };
@@ -77,6 +78,10 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     kStrRenamePrompt = 59863,
     kStrReallyDeleteAlbum = 59864,
     kStrReallyDeleteFolder = 59865,
+    kStrNoFittingAlbum = 59918,
+    kStrAllMoved = 59888,
+    kStrSomeMoved = 59889,
+    kStrNoneMoved = 59897,
   };
 
   explicit CZomraDownloadDlg(CWnd* owner);
@@ -110,6 +115,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   void ListSelectedAlbum();
   void DownloadMedia(bool all);
   void DeleteMedia();
+  // The selected media into another album that takes all their kinds,
+  // chosen in the select-album dialog.
+  void MoveMedia();
   // Uploads local files (Windows paths) into the selected album: JPEG
   // pictures, MP3 audio and Windows Media video as they are, into an album
   // of their kind or a mixed one; other files only into a mixed album.

@@ -67,6 +67,7 @@ class ZomraAccounts : public ::testing::Test {
                        {},
                        {},
                        {},
+                       {},
                        {}});
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "online/albums/OvWebLogDlg.h"
 #include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraNewAlbumDlg.h"
+#include "online/albums/ZomraSelectAlbumDlg.h"
 #include "platform/outside/OrvelZomra/tests/AlbumService.h"
 #include "platform/win32/base/Text.h"
 #include "skin/controls/SkinnedControls.h"
@@ -88,6 +89,13 @@ class AlbumManagerFixture : public ::testing::Test {
                          dialog.m_strDescription = L"Strand und Meer";
                          dialog.m_nAudioInBackground = 1;
                          return dialog.FillRecord() ? IDOK : IDCANCEL;
+                       },
+                       [this](CZomraSelectectAlbumDlg& dialog) -> INT_PTR {
+                         offered.clear();
+                         for (const auto& row : dialog.m_albums) offered.push_back(row.folderName + L" -> " + row.albumName);
+                         for (const auto& row : dialog.m_albums)
+                           if (row.albumName == chooseAlbum) dialog.m_pChosen = &row;
+                         return dialog.m_pChosen != nullptr ? IDOK : IDCANCEL;
                        }});
   }
   void TearDown() override {
@@ -108,6 +116,8 @@ class AlbumManagerFixture : public ::testing::Test {
   std::string target;
   std::wstring password = L"Geheim-123";
   std::wstring loginToType = L"anna@example.org";
+  std::vector<std::wstring> offered;
+  std::wstring chooseAlbum;
   int signInDialogs = 0;
   bool newAlbumMayMix = false;
   int newAlbumFolder = -1;

@@ -268,6 +268,51 @@ TEST_F(AlbumManager, TheAccountMenuAddsSwitchesAndDeletesAccounts) {
   EXPECT_EQ(L"anna@example.org", login) << "the wrong account was deleted";
 }
 
+TEST_F(AlbumManager, MediaMoveOnlyIntoAlbumsThatTakeAllTheirKinds) {
+  service.AddAlbum(folder, "Gemischt", "1,3,2");
+  service.AddAlbum(folder, "Musik", "3");
+  const long pictures = service.AddAlbum(folder, "Bilder", "1");
+  const long song = service.AddMedium(album, "Lied.mp3", "la", 2);
+  CZomraDownloadDlg dialog(&main);
+  std::vector<std::wstring> forPhotoAndSong, forPhoto;
+  int leftInRome = -1;
+  main.Script({[&](HWND box) {
+    CZomraTreeList* tree = dialog.TreeList();
+    CMVZomraTreeItem* rome = FindTreeItem(tree, L"Rom");
+    ASSERT_NE(nullptr, rome);
+    tree->SelectItemNotify(rome, true, false);
+    tree->SetCurrentItem(rome);
+    dialog.ListSelectedAlbum();
+    CZomraMediaList* media = dialog.MediaList();
+    auto select = [&](const std::wstring& name, bool extend) {
+      for (COV_OVTLCViewItem* i = media->GetChildItem(nullptr); i != nullptr; i = media->GetNextSiblingItem(i))
+        if (static_cast<CMVZomraMediaItem*>(i)->Name() == name) media->SelectItemNotify(i, true, extend);
+    };
+    // A photo and a song: only the mixed album takes both; nothing chosen.
+    select(L"Bild1.jpg", false);
+    select(L"Lied.mp3", true);
+    chooseAlbum.clear();
+    dialog.MoveMedia();
+    forPhotoAndSong = offered;
+    // One photo: the photo albums too; moved into "Bilder".
+    media->SelectAll(false);
+    select(L"Bild2.jpg", false);
+    chooseAlbum = L"Bilder";
+    dialog.MoveMedia();
+    forPhoto = offered;
+    leftInRome = CountItems(media);
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_EQ(std::vector<std::wstring>{L"Reisen -> Gemischt"}, forPhotoAndSong);
+  EXPECT_EQ((std::vector<std::wstring>{L"Reisen -> Bilder", L"Reisen -> Gemischt", L"../Geheim -> a\\..\\b"}), forPhoto);
+  EXPECT_EQ(pictures, service.Media().at(photoIds[1]).album) << "the photo is not in its new album";
+  EXPECT_EQ(album, service.Media().at(song).album);
+  EXPECT_EQ(album, service.Media().at(photoIds[0]).album);
+  EXPECT_EQ(3, leftInRome);
+  EXPECT_EQ(std::vector<UINT>{59888}, messages);
+}
+
 TEST_F(AlbumManager, NamesFromTheServiceBecomeOneFolderEach) {
   CZomraDownloadDlg dialog(&main);
   dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));

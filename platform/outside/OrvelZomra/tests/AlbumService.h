@@ -193,6 +193,13 @@ class AlbumService {
       if (m_media.erase(id("media")) == 0) return Answer(fd, Error(10029, "Nicht gelöscht"));
       return Answer(fd, Ok());
     }
+    if (command == "move-media") {
+      const auto it = m_media.find(id("media"));
+      if (it == m_media.end() || it->second.album != id("from")) return Answer(fd, Error(10009, "Kein Medium"));
+      if (m_albums.count(id("to")) == 0) return Answer(fd, Error(10008, "Kein Album"));
+      it->second.album = id("to");
+      return Answer(fd, Ok());
+    }
     if (command == "delete-album") {
       if (m_albums.erase(id("album")) == 0) return Answer(fd, Error(10030, "Nicht gelöscht"));
       for (auto it = m_media.begin(); it != m_media.end();) it = it->second.album == id("album") ? m_media.erase(it) : ++it;
