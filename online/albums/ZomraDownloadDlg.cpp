@@ -437,8 +437,10 @@ bool CZomraDownloadDlg::ReportZomraError(HRESULT result, bool show) {
 void CZomraDownloadDlg::ResetSession() {
   {
     std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    m_bQuiet = true;
     if (m_pMediaList != nullptr && m_pMediaList->GetSafeHwnd() != nullptr) m_pMediaList->DeleteAllItems();
     if (m_pTreeList != nullptr && m_pTreeList->GetSafeHwnd() != nullptr) m_pTreeList->DeleteAllItems();
+    m_bQuiet = false;
     m_pListedAlbum = nullptr;
     {
       std::lock_guard<std::mutex> details(m_detailsLock);
@@ -507,7 +509,7 @@ CMVZomraTreeItem* CZomraDownloadDlg::FocusedTreeItem() const {
 }
 
 void CZomraDownloadDlg::ListSelectedAlbum() {
-  if (m_pSession == nullptr || m_pMediaList == nullptr) return;
+  if (m_bQuiet || m_pSession == nullptr || m_pMediaList == nullptr) return;
   CMVZomraTreeItem* item = FocusedTreeItem();
   if (item == m_pListedAlbum && item != nullptr) return;
   m_pListedAlbum = item;
@@ -551,6 +553,7 @@ std::vector<CMVZomraMediaItem*> CZomraDownloadDlg::SelectedMedia(bool all) const
 }
 
 void CZomraDownloadDlg::UpdateMediaInfo() {
+  if (m_bQuiet) return;
   std::wstring text = LoadText(kStrNoSelection);
   const std::vector<CMVZomraMediaItem*> selected = SelectedMedia(false);
   TZomraMediaRecord r{};
@@ -715,7 +718,9 @@ void CZomraDownloadDlg::DeleteMedia() {
     std::lock_guard<std::mutex> lock(m_detailsLock);
     for (CMVZomraMediaItem* m : deleted) m_details.erase(m->GetMediaId());
   }
+  m_bQuiet = true;
   for (CMVZomraMediaItem* m : deleted) m_pMediaList->DeleteItem(m, false);
+  m_bQuiet = false;
   m_pMediaList->Invalidate();
   UpdateStorageText();
   UpdateMediaInfo();
@@ -1016,6 +1021,7 @@ void CZomraDownloadDlg::DeleteTreeItem() {
     return;
   }
   CMVZomraTreeItem* item = album != nullptr ? album : folder;
+  m_bQuiet = true;
   m_pTreeList->SelectAll(false);
   // The listed album goes with its item (a folder takes its albums along).
   if (m_pListedAlbum == item || (album == nullptr && m_pListedAlbum != nullptr &&
@@ -1025,6 +1031,7 @@ void CZomraDownloadDlg::DeleteTreeItem() {
   }
   if (album == nullptr) m_pTreeList->DeleteChildren(item);
   m_pTreeList->DeleteItem(item, false);
+  m_bQuiet = false;
   m_pTreeList->Invalidate();
   UpdateStorageText();
   UpdateMediaInfo();
@@ -1221,7 +1228,9 @@ void CZomraDownloadDlg::MoveMedia() {
       if (ReportZomraError(hr, true)) break;
     }
   }
+  m_bQuiet = true;
   for (CMVZomraMediaItem* m : gone) m_pMediaList->DeleteItem(m, false);
+  m_bQuiet = false;
   m_pMediaList->Invalidate();
   UpdateStorageText();
   UpdateMediaInfo();

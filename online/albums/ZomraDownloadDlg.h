@@ -180,4 +180,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   std::wstring m_strTargetFolder;
   int m_nCreateSubfolders = 1;
   bool m_bActivated = false;
+  // Set while the lists are emptied or items deleted: their selection
+  // changes then list nothing.
+  bool m_bQuiet = false;
 };
