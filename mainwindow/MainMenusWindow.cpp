@@ -10,6 +10,7 @@
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "online/albums/ZomraAccounts.h"
+#include "online/albums/ZomraImpersonation.h"
 #include "scanning/MediaScanEngine.h"
 #include "skin/controls/Menu.h"
 #include "skin/controls/UniButton.h"
@@ -50,6 +51,8 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
   if (LoadZomraClientInstance(&albumClient)) {
     state.albumOffered = true;
     albumClient->Release();
+    std::wstring second;
+    GetOnlineMenuCaption(state.albumTitle, second);
     state.albumSyncUrl = CZomraAccountManager::SyncUrl();
     state.albumLinkText = L"Zu meinem Online Album gehen...";
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "online/albums/ZomraAccounts.h"
 #include "platform/win32/base/Text.h"
 
 namespace {
@@ -114,4 +115,25 @@ void CZomraImpersonation::ResetServiceList() {
   m_nSelected = -1;
   m_bLoadingAllowed = true;
   m_nStatus = eOk;
+}
+
+bool GetOnlineMenuCaption(std::wstring& caption, std::wstring& second) {
+  IUnknown* instance = nullptr;
+  if (!LoadZomraClientInstance(&instance)) return false;
+  IOvZomra_MenuInfo* menu = nullptr;
+  bool result = false;
+  if (instance->QueryInterface(IID_IOvZomra_MenuInfo, reinterpret_cast<void**>(&menu)) >= 0 && menu != nullptr) {
+    TZomraMenuCaption record;
+    std::memset(&record, 0, sizeof(record));
+    if (menu->GetMenuCaption(&record) == 0) {
+      record.caption[255] = 0;
+      record.second[255] = 0;
+      caption = TextOf(record.caption, 256);
+      second = TextOf(record.second, 256);
+      result = true;
+    }
+    menu->Release();
+  }
+  instance->Release();
+  return result;
 }

@@ -8,6 +8,11 @@
 
 #include "platform/outside/OrvelZomra/OrvelZomra.h"
 
+// The caption of the online-album menu from the client library's menu
+// information (and its second text, unused); false, the texts unchanged,
+// when the library or its interface is missing or refuses.
+bool GetOnlineMenuCaption(std::wstring& caption, std::wstring& second);
+
 class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_SyncInfo {
  public:
   // Status of the last list operation.

@@ -1,5 +1,5 @@
-// The online album from the main menu: "Datei -> Internet -> Online Foto
-// Album Service -> Medien verwalten..." opens the album manager, which
+// The online album from the main menu: "Datei -> Internet -> Mein Online
+// Album -> Medien verwalten..." opens the album manager, which
 // asks for the first account in its sign-in dialog and, with no service
 // address set up, says that the service cannot be reached.
 

@@ -14,6 +14,7 @@
 #include "config/IniFile.h"
 #include "online/albums/OvWebLogDlg.h"
 #include "online/albums/ZomraAccounts.h"
+#include "online/albums/ZomraImpersonation.h"
 #include "platform/crypt/DpApi.h"
 #include "platform/outside/OrvelZomra/tests/AlbumService.h"
 #include "platform/win32/base/Text.h"
@@ -263,6 +264,13 @@ TEST_F(ZomraAccounts, AWrongPasswordIsASignInFailure) {
   EXPECT_TRUE(manager->LastSignInFailed());
   EXPECT_EQ(nullptr, session);
   EXPECT_EQ(0, service.Sessions());
+}
+
+TEST_F(ZomraAccounts, TheMenuCaptionComesFromTheLibrary) {
+  std::wstring caption = L"vorher", second = L"vorher";
+  ASSERT_TRUE(GetOnlineMenuCaption(caption, second));
+  EXPECT_EQ(L"Mein Online Album", caption);
+  EXPECT_EQ(L"", second);
 }
 
 }  // namespace
