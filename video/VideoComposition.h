@@ -51,6 +51,32 @@ constexpr DWORD kVideoSlotLengthPending = 0x4;
 constexpr DWORD kVideoSlotSynchronous = 0x8;
 
 class VidEffParamList;  // the stored effect parameters a slot may carry
+// How a slot after the first is drawn onto the frame (the layer mixer):
+// mode bits, the rectangle (y from the top; x -1 the whole frame) and the
+// levels of the keys, the cross-fade and the relief.
+struct SVideoLayerMix {
+  DWORD mode = 0;
+  int x = -1, y = 0, width = 0, height = 0;
+  BYTE blackKey = 0;
+  BYTE whiteKey = 0;  // also the green key's threshold
+  BYTE blueFactor = 0;
+  int redMin = 0, redMax = 0, greenMin = 0, greenMax = 0, blueMin = 0, blueMax = 0;
+  int reliefThreshold = 0;
+  BYTE crossfadeLevel = 0;
+  int crossfadeWeight = 0;
+};
+
+// The picture fields of a slide slot: one picture or the pictures of its
+// folder, how long each stays and how long the cross-fade takes; the
+// picture store gives the slot its slide-show id.
+struct SVideoSlidePicture {
+  int slideShowOn = 0;
+  int fadeOn = 0;
+  int displaySeconds = 5;
+  int fadeMilliseconds = 1000;
+  int slideShowId = 0;
+  std::wstring picturePath;
+};
 
 // The video record of one slot, as far as the engine renders from it.
 struct SVideoSlot {
@@ -105,6 +131,8 @@ struct SVideoSlot {
   int sourceWidth = 0;
   int sourceHeight = 0;
   RECT destination{};
+  SVideoLayerMix mix;
+  SVideoSlidePicture picture;
   // Written by the engine before it renders.
   int outputWidth = 0;
   int outputHeight = 0;
