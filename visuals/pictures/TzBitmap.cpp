@@ -1,0 +1,137 @@
+// Picture bitmaps, their pixel holders and allocators.
+
+#include "visuals/pictures/TzBitmap.h"
+
+#include <cwctype>
+
+#include "foundation/GlobalMemory.h"
+#include "foundation/PerformanceMeter.h"
+#include "foundation/PerformanceProbes.h"
+#include "visuals/pictures/PictureImport.h"
+
+namespace {
+
+std::atomic<PictureLoadNotice> g_loadNotice{nullptr};
+constexpr int kPictureMemoryType = 31;
+
+}  // namespace
+
+PictureLoadNotice SetPictureLoadNotice(PictureLoadNotice notice) { return g_loadNotice.exchange(notice); }
+
+void PostPictureLoadNotice(UINT message) {
+  if (PictureLoadNotice notice = g_loadNotice.load()) notice(message);
+}
+
+void* CTzBitmapAllocFunc::Alloc(int size) { return MyAllocGlobalPtr(size, kPictureMemoryType); }
+void CTzBitmapAllocFunc::Free(void* pointer, int size) { MyFreeGlobalPtr(pointer, size, kPictureMemoryType); }
+
+int CTzBitmapWrapper::Create(int width, int height) {
+  if (!m_memory || width <= 0 || height <= 0) return 0;
+  const int64_t bytes = static_cast<int64_t>(Stride(width)) * height + static_cast<int64_t>(sizeof(BITMAPINFOHEADER));
+  if (bytes > 0x7FFFFFFF) return 0;
+  BYTE* buffer = static_cast<BYTE*>(m_memory->Alloc(static_cast<int>(bytes)));
+  if (buffer == nullptr) return 0;
+  m_buffer = buffer;
+  m_size = static_cast<int>(bytes);
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(buffer);
+  *header = BITMAPINFOHEADER{};
+  header->biSize = sizeof(BITMAPINFOHEADER);
+  header->biWidth = width;
+  header->biHeight = height;
+  header->biPlanes = 1;
+  header->biBitCount = 24;
+  header->biCompression = BI_RGB;
+  header->biSizeImage = static_cast<DWORD>(Stride(width)) * static_cast<DWORD>(height);
+  header->biXPelsPerMeter = 180;
+  header->biYPelsPerMeter = 180;
+  m_width = width;
+  m_height = height;
+  return 1;
+}
+
+void CTzBitmapWrapper::Free() {
+  if (m_buffer != nullptr && m_size > 0 && m_memory) m_memory->Free(m_buffer, m_size);
+  m_buffer = nullptr;
+  m_size = 0;
+  m_width = m_height = 0;
+}
+
+int CTzBitmapWrapper::GetImageSize() const { return m_buffer != nullptr ? Stride(m_width) * m_height : 0; }
+
+CTzBitmapAllocator::CTzBitmapAllocator() : m_memory(new CTzBitmapAllocFunc) {}
+
+CTzBitmapWrapper* CTzBitmapAllocator::CreateWrapper(CTzBitmapAllocFunc* memory) { return new CTzBitmapWrapper(memory); }
+
+int CTzBitmapAllocator::Allocate(CTzBitmapWrapper** holder, int width, int height) {
+  if (holder == nullptr) return 0;
+  *holder = nullptr;
+  CTzBitmapWrapper* wrapper = CreateWrapper(m_memory.Get());
+  if (wrapper == nullptr) return 0;
+  if (wrapper->Create(width, height) == 0) {
+    delete wrapper;
+    return 0;
+  }
+  wrapper->AddRef();
+  *holder = wrapper;
+  return 1;
+}
+
+CTzBitmap::CTzBitmap() : m_allocator(new CTzBitmapAllocator) {}
+
+CTzBitmap::~CTzBitmap() = default;
+
+int CTzBitmap::ChooseReduction(int width, int height, int targetWidth, int targetHeight, int offered) {
+  if (static_cast<int64_t>(width) * height * 3 <= kFullSizeLimit) return 0;
+  const double rw = targetWidth > 0 ? static_cast<double>(width) / targetWidth : 1e9;
+  const double rh = targetHeight > 0 ? static_cast<double>(height) / targetHeight : 1e9;
+  if ((rw > 10 || rh > 10) && (offered & kPictureReduceEighth)) return kPictureReduceEighth;
+  if ((rw > 5 || rh > 5) && (offered & kPictureReduceQuarter)) return kPictureReduceQuarter;
+  if ((rw > 3 || rh > 3) && (offered & kPictureReduceHalf)) return kPictureReduceHalf;
+  return -1;
+}
+
+int CTzBitmap::LoadFromFile(const std::wstring& path, int slot) {
+  m_loaded[slot] = 0;
+  CImageImport import;
+  SPictureDescription description;
+  if (import.Open(path) == 0 || import.Describe(&description) == 0) return 0;
+  if (description.formatKind != 1 || description.width <= 0 || description.height <= 0) return 0;
+  const int reduction = ChooseReduction(description.width, description.height, m_settings.targetWidth,
+                                        m_settings.targetHeight, description.reductions);
+  if (reduction < 0) return 0;
+  const int width = ReducedSide(description.width, reduction);
+  const int height = ReducedSide(description.height, reduction);
+  CTzBitmapWrapper* holder = nullptr;
+  if (m_allocator->Allocate(&holder, width, height) == 0) return 0;
+  m_holder[slot].Reset(holder);
+  holder->Release();  // the slot holds its own reference
+  if (import.Read(holder->GetPackedDIB(), reduction) != 0) return 0;
+  m_fileWidth = description.width;
+  m_fileHeight = description.height;
+  m_loaded[slot] = 1;
+  return 1;
+}
+
+int CTzBitmap::Load(const std::wstring& path, const SPictureSettings& settings) {
+  m_settings = settings;
+  return LoadNow(path);
+}
+
+int CTzBitmap::LoadPath(const std::wstring& path) { return LoadNow(path); }
+
+int CTzBitmap::LoadNow(const std::wstring& path) {
+  CPerformanceMeterScope timing(&PerformanceProbe(ePerf_Video_LoadBitmap));
+  PostPictureLoadNotice(kMsgPictureLoadStart);
+  m_holder[0].Reset(nullptr);
+  m_path = path;
+  const int result = LoadFromFile(path, 0);
+  PostPictureLoadNotice(kMsgPictureLoadEnd);
+  return result;
+}
+
+const BITMAPINFOHEADER* CTzBitmap::ApplySettings(const SPictureSettings& settings) {
+  m_settings.targetWidth = settings.targetWidth;
+  m_settings.targetHeight = settings.targetHeight;
+  CTzBitmapWrapper* holder = m_holder[0].Get();
+  return holder != nullptr && m_loaded[0] != 0 ? holder->GetPackedDIB() : nullptr;
+}

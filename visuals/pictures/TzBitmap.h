@@ -1,0 +1,159 @@
+#pragma once
+// Picture bitmaps: one picture file held as a packed 24-bit picture (a
+// 40-byte header, then bottom-up rows padded to 4 bytes) in memory of type
+// 31, with the settings it was loaded for. Pixel holders, allocators and
+// bitmaps are reference counted: a new object starts at 0 and its creator
+// takes the first reference; the last release deletes it.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "platform/win32/base/Types.h"
+#include "platform/win32/gdi/GdiTypes.h"
+
+// Interlocked count; the last Release deletes the object.
+class CTzCounted {
+ public:
+  virtual ~CTzCounted() = default;
+  long AddRef() { return m_count.fetch_add(1) + 1; }
+  long Release() {
+    const long left = m_count.fetch_sub(1) - 1;
+    if (left == 0) delete this;
+    return left;
+  }
+  long RefCount() const { return m_count.load(); }
+
+ private:
+  std::atomic<long> m_count{0};
+};
+
+// Holds one counted reference.
+template <class T>
+class CTzRef {
+ public:
+  CTzRef() = default;
+  explicit CTzRef(T* p) : m_p(p) {
+    if (m_p) m_p->AddRef();
+  }
+  CTzRef(const CTzRef& o) : CTzRef(o.m_p) {}
+  CTzRef& operator=(const CTzRef& o) {
+    Reset(o.m_p);
+    return *this;
+  }
+  ~CTzRef() { Reset(nullptr); }
+  void Reset(T* p) {
+    if (p) p->AddRef();
+    T* old = m_p;
+    m_p = p;
+    if (old) old->Release();
+  }
+  T* Get() const { return m_p; }
+  T* operator->() const { return m_p; }
+  explicit operator bool() const { return m_p != nullptr; }
+
+ private:
+  T* m_p = nullptr;
+};
+
+// The raw memory of the pixel holders: typed memory 31.
+class CTzBitmapAllocFunc : public CTzCounted {
+ public:
+  virtual void* Alloc(int size);
+  virtual void Free(void* pointer, int size);
+};
+
+// One packed 24-bit picture.
+class CTzBitmapWrapper : public CTzCounted {
+ public:
+  explicit CTzBitmapWrapper(CTzBitmapAllocFunc* memory) : m_memory(memory) {}
+  ~CTzBitmapWrapper() override { Free(); }
+  // 0 without memory source, for a size of 0 or less, or when the memory
+  // source has none.
+  int Create(int width, int height);
+  void Free();
+  BYTE* GetBits() { return m_buffer != nullptr ? m_buffer + sizeof(BITMAPINFOHEADER) : nullptr; }
+  BITMAPINFOHEADER* GetPackedDIB() { return reinterpret_cast<BITMAPINFOHEADER*>(m_buffer); }
+  void GetSize(int* width, int* height) const {
+    if (width) *width = m_width;
+    if (height) *height = m_height;
+  }
+  int GetBufferSize() const { return m_size; }
+  // Stride x height; 0 without buffer.
+  int GetImageSize() const;
+  static int Stride(int width) { return 3 * width + width % 4; }
+
+ private:
+  int m_width = 0;
+  int m_height = 0;
+  CTzRef<CTzBitmapAllocFunc> m_memory;
+  BYTE* m_buffer = nullptr;
+  int m_size = 0;
+};
+
+class CTzBitmapAllocator : public CTzCounted {
+ public:
+  CTzBitmapAllocator();
+  // 1 with a new holder of that size in `holder` (referenced once for the
+  // caller); 0 and null otherwise.
+  int Allocate(CTzBitmapWrapper** holder, int width, int height);
+  virtual CTzBitmapWrapper* CreateWrapper(CTzBitmapAllocFunc* memory);
+
+ private:
+  CTzRef<CTzBitmapAllocFunc> m_memory;
+};
+
+// What a load asks for: the frame size the picture is wanted for (the
+// reduction of very large pictures follows it) and whether it must load
+// at once.
+struct SPictureSettings {
+  int targetWidth = 1024;
+  int targetHeight = 768;
+  int loadAtOnce = 0;
+};
+
+// Posted to the main window around every picture load.
+constexpr UINT kMsgPictureLoadStart = 1377;
+constexpr UINT kMsgPictureLoadEnd = 1378;
+// Where the load notices go (the application posts them to its main
+// window); null: nowhere.
+using PictureLoadNotice = void (*)(UINT message);
+PictureLoadNotice SetPictureLoadNotice(PictureLoadNotice notice);
+void PostPictureLoadNotice(UINT message);
+
+class CTzBitmap : public CTzCounted {
+ public:
+  CTzBitmap();
+  ~CTzBitmap() override;
+  // Takes the settings and loads the file; 1 when the pixels were loaded.
+  virtual int Load(const std::wstring& path, const SPictureSettings& settings);
+  // Loads the path again with the current settings.
+  virtual int LoadPath(const std::wstring& path);
+  // The packed picture of the current pixels; null without pixels.
+  virtual const BITMAPINFOHEADER* ApplySettings(const SPictureSettings& settings);
+  // The load on the calling thread into slot 0, between the load notices.
+  int LoadNow(const std::wstring& path);
+  // Decodes the file into a new pixel holder of `slot`; 1 on success.
+  int LoadFromFile(const std::wstring& path, int slot = 0);
+  // The reduction code for a picture of that size and a target, among the
+  // offered reductions; -1 when it must be reduced but cannot be enough.
+  static int ChooseReduction(int width, int height, int targetWidth, int targetHeight, int offered);
+  static constexpr int64_t kFullSizeLimit = 104857600;
+
+  const std::wstring& GetPath() const { return m_path; }
+  int GetFileWidth() const { return m_fileWidth; }
+  int GetFileHeight() const { return m_fileHeight; }
+  int IsLoaded(int slot = 0) const { return m_loaded[slot]; }
+  CTzBitmapWrapper* GetPixelHolder(int slot = 0) const { return m_holder[slot].Get(); }
+
+ protected:
+  std::wstring m_path;
+  SPictureSettings m_settings;
+  int m_fileWidth = 0;
+  int m_fileHeight = 0;
+  CTzRef<CTzBitmapAllocator> m_allocator;
+  // Slot 0 is the shown picture; slot 1 the one a loader thread fills.
+  CTzRef<CTzBitmapWrapper> m_holder[2];
+  int m_loaded[2] = {0, 0};
+  std::mutex m_lock;
+};

@@ -1,0 +1,129 @@
+#pragma once
+// The slide show's pictures: the picture store the video engine asks on
+// every slide frame (CVideoBitmap) and one slide show per slide slot
+// (CSlideShow: one picture, or the JPEG pictures of the picture's folder in
+// name order, each shown for its time and cross-faded into the next).
+// Pictures are shared by path; pictures and slide shows stay one second
+// after their release, so one asked for again at once is not reloaded.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "video/VideoComposition.h"
+#include "visuals/pictures/ThreadedBitmap.h"
+
+class CVideoBitmap;
+
+// The clock of the slide shows in milliseconds (timeGetTime unless
+// replaced; null puts it back).
+using SlideShowClock = DWORD (*)();
+SlideShowClock SetSlideShowClock(SlideShowClock clock);
+// The slide show's messages to the user: 59473 (no folder) and 59474 (no
+// picture could be loaded). The application shows them on its GUI thread;
+// null: none.
+using SlideShowMessage = void (*)(UINT stringId, const wchar_t* text);
+SlideShowMessage SetSlideShowMessage(SlideShowMessage message);
+constexpr UINT kSlideShowNoFolder = 59473;
+constexpr UINT kSlideShowNoPicture = 59474;
+
+class CSlideShow {
+ public:
+  CSlideShow(CVideoBitmap* store, SVideoSlidePicture* entry);
+  ~CSlideShow();
+  CSlideShow(const CSlideShow&) = delete;
+  CSlideShow& operator=(const CSlideShow&) = delete;
+  const BITMAPINFOHEADER* GetFrame(SVideoSlidePicture* entry, SVideoPictureRecord* info, DWORD* nextRefresh);
+  const BITMAPINFOHEADER* GetNextPicture(SVideoSlidePicture* entry, int* level, SVideoPictureRecord* info);
+  void Restart() { m_startTime = 0; }
+  void Advance();
+  void BuildList(const std::wstring& path);
+  void SetReleaseMark(int mark) { m_releaseMark = mark; }
+  const std::vector<std::wstring>& GetList() const { return m_list; }
+  bool HasList() const { return m_hasList; }
+  const std::wstring& GetCurrentPath() const { return m_currentPath; }
+  const std::wstring& GetNextPath() const { return m_nextPath; }
+  int GetFadeLevel() const { return m_fadeLevel; }
+
+ private:
+  DWORD NextRefreshAfterChange(const SVideoSlidePicture* entry) const;
+
+  int m_state = 0;
+  int m_releaseMark = 0;
+  int m_failed = 0;
+  int m_listBuilt = 0;
+  std::wstring m_currentPath;
+  std::wstring m_nextPath;
+  bool m_hasList = false;
+  std::vector<std::wstring> m_list;
+  int m_fadeLevel = 0;
+  int m_index = 0;
+  int m_count = 0;
+  DWORD m_startTime = 0;
+  CVideoBitmap* m_store;
+};
+
+class CVideoBitmap : public IVideoPictureStore {
+ public:
+  CVideoBitmap();
+  ~CVideoBitmap() override;
+  CVideoBitmap(const CVideoBitmap&) = delete;
+  CVideoBitmap& operator=(const CVideoBitmap&) = delete;
+
+  void Lock() override { m_lockA.lock(); }
+  void Unlock() override { m_lockA.unlock(); }
+  const BITMAPINFOHEADER* GetSlideShowFrame(SVideoPictureRecord* record, SVideoSlot* slot) override;
+  const BITMAPINFOHEADER* GetNextSlide(int effectsBypassed, int* level, int* rightPart) override;
+  void LoadPreloadPicture(const SVideoPictureRecord& record) override;
+  // When the next picture change or cross-fade step is due (0: none).
+  DWORD GetNextRefresh() const { return m_nextRefresh.load(); }
+
+  // The player drops a slide slot: its show goes one second later.
+  void ReleaseSlideShow(const SVideoSlidePicture& entry, int mark);
+  // The packed picture of a path, loaded on first use; null when it
+  // cannot be loaded.
+  const BITMAPINFOHEADER* GetPicture(const std::wstring& path, SVideoPictureRecord* info);
+  // Records a release: the picture released before this one goes one
+  // second later. E_FAIL for an empty path.
+  HRESULT ReleasePicture(const std::wstring& path, int mark);
+  void SetPreloadFile(const std::wstring& path);
+
+  // What the store holds (for the tests and the memory figures).
+  int CountPictures();
+  int CountSlideShows();
+  bool HoldsPicture(const std::wstring& path);
+  CSlideShow* FindSlideShow(int id);
+  void ShowMessage(UINT stringId);
+
+ private:
+  struct SPictureElement {
+    CTzRef<CTzThreadedBitmap> bitmap;
+    std::wstring path;
+    UINT timer = 0;
+  };
+  struct SSlideNode {
+    std::unique_ptr<CSlideShow> show;
+    int id = 0;
+    UINT timer = 0;
+  };
+  static void CALLBACK TimerProc(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+  void RemoveByTimer(UINT timerId);
+  UINT StartReleaseTimer();
+  SPictureElement* FindPicture(const std::wstring& path);
+
+  // Newest first.
+  std::vector<std::unique_ptr<SPictureElement>> m_pictures;
+  std::vector<std::unique_ptr<SSlideNode>> m_shows;
+  int m_idCounter = 0;
+  int m_preloaded = 0;
+  std::atomic<DWORD> m_nextRefresh{0};
+  std::wstring m_preloadPath;
+  std::wstring m_lastReleasedPath;
+  int m_lastReleaseMark = 0;
+  // The slide shows' picture of the last frame (for GetNextSlide).
+  SVideoSlot* m_lastSlot = nullptr;
+  std::recursive_mutex m_lockA;  // both lists; lent to the engine
+  std::mutex m_lockB;            // the preload path and flag; taken before A
+  std::vector<UINT> m_pendingTimers;
+  bool m_closing = false;
+};
