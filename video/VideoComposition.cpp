@@ -189,6 +189,8 @@ void CVideoEngine::UpdateState() {
         RequestNewFrame();
       }
     }
+    TakeSlideFolderRequest();
+    if (m_pictureStore != nullptr && m_sourceType == 5 && m_pictureStore->IsRefreshDue() != 0) RequestNewFrame();
   }
   const DWORD now = VideoEngineNow();
   m_frameInterval = m_hasFrameTime != 0 ? now - m_lastFrameTime : 0;

@@ -220,6 +220,11 @@ class IVideoPictureStore {
   // picture is to be shown.
   virtual const BITMAPINFOHEADER* GetNextSlide(int effectsBypassed, int* level, int* rightPart) = 0;
   virtual void LoadPreloadPicture(const SVideoPictureRecord&) {}
+  // 1 when a slide show wants its next frame now (its next picture or fade
+  // step is due).
+  virtual int IsRefreshDue() { return 0; }
+  // The slot's slide show is no longer shown; the store may let it go.
+  virtual void ReleaseSlideShow(const SVideoSlidePicture&, int) {}
 };
 
 // One picture crossfade: blends the incoming picture into the frame.

@@ -164,6 +164,17 @@ class CVideoEngine {
   void NotifySourceChanged();
   void FillRenderSettings(SVideoPictureRecord* record);
   void ReadBackRenderSettings(const SVideoPictureRecord& record);
+  // Plays the pictures of the folder of `path` (a picture or a folder
+  // ending in a backslash) as a slide show at the next frame: posted as
+  // parameter 7, a fixed block of 32 KiB (the path cut to fit with its
+  // terminating zero); state value 4 is cleared. Any thread.
+  int ShowSlideFolder(const std::wstring& path);
+  static constexpr int kSlideFolderBytes = 32768;
+  // The slide show's timing for the folder requests that follow.
+  void SetSlideShowTiming(int displaySeconds, int fadeMilliseconds, int fadeOn);
+  // The state update's part: a new folder request becomes the own
+  // arrangement (one slide slot) and source type 5.
+  void TakeSlideFolderRequest();
   // The file name of the picture shown, in the slide show; empty otherwise.
   std::wstring GetSlideFileName();
   // The colour values reach the slide slot's effect lists, which come with
@@ -248,6 +259,9 @@ class CVideoEngine {
   void Dispatch(Event event);
 
   int m_crossfadeAllowed = 1;
+  std::atomic<int> m_slideDisplaySeconds{5};
+  std::atomic<int> m_slideFadeMilliseconds{1000};
+  std::atomic<int> m_slideFadeOn{1};
   // Written by the GUI thread, read by the engine thread at its next frame.
   std::atomic<int> m_overlaySwitches{0};
   std::atomic<int> m_tagFadeLevel{128};

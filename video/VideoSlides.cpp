@@ -2,9 +2,12 @@
 // into the frame, the incoming picture blended in through the chosen
 // picture crossfade, and the picture's colour values carried over.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/win32/kernel/Sync.h"
 #include "video/PixelRoutines.h"
@@ -257,3 +260,74 @@ int CVideoEngine::ApplyColourValues() { return 0; }
 int CVideoEngine::ApplyColourPair() { return 0; }
 int CVideoEngine::ApplySlideColourRecord() { return 0; }
 int CVideoEngine::ApplyPictureValue18() { return 0; }
+
+namespace {
+
+// The engine's own arrangement of a slide-show folder: one slide slot.
+class CSlideFolderArrangement : public IVideoArrangement {
+ public:
+  CSlideFolderArrangement(const std::wstring& path, int displaySeconds, int fadeMilliseconds, int fadeOn)
+      : m_path(path) {
+    m_slot.flags1 = kVideoSlotSlideShow;
+    m_slot.flags2 = kVideoSlotActive;
+    m_slot.crossfade = fadeOn != 0 ? 1 : 0;
+    m_slot.picture.slideShowOn = 1;
+    m_slot.picture.fadeOn = fadeOn != 0 ? 1 : 0;
+    m_slot.picture.displaySeconds = displaySeconds;
+    m_slot.picture.fadeMilliseconds = fadeMilliseconds;
+    m_slot.picture.picturePath = path;
+  }
+  int GetSlotKind(int slot) override { return slot == 0 ? kVideoKind : 0; }
+  int GetSlotUsed(int slot) override { return slot == 0 ? 1 : 0; }
+  SVideoSlot* GetVideoSlot(int slot) override { return slot == 0 ? &m_slot : nullptr; }
+  int64_t GetPlayPosition() override { return 0; }
+  int GetPlayState() override { return 0; }
+  std::wstring GetFilePath() override { return m_path; }
+
+ private:
+  std::wstring m_path;
+  SVideoSlot m_slot;
+};
+
+}  // namespace
+
+int CVideoEngine::ShowSlideFolder(const std::wstring& path) {
+  // One size for every request: the store keeps a value's first size.
+  std::vector<wchar_t> block(kSlideFolderBytes / sizeof(wchar_t), L'\0');
+  const size_t length = std::min(path.size(), block.size() - 1);
+  std::copy(path.begin(), path.begin() + static_cast<ptrdiff_t>(length), block.begin());
+  const int result = m_parameters.RequestBytes(7, block.data(), kSlideFolderBytes);
+  m_parameters.SetStateInt(4, 0);
+  RequestNewFrame();
+  RequestRedraw();
+  return result;
+}
+
+void CVideoEngine::SetSlideShowTiming(int displaySeconds, int fadeMilliseconds, int fadeOn) {
+  m_slideDisplaySeconds.store(std::max(1, displaySeconds));
+  m_slideFadeMilliseconds.store(std::max(0, fadeMilliseconds));
+  m_slideFadeOn.store(fadeOn != 0 ? 1 : 0);
+}
+
+void CVideoEngine::TakeSlideFolderRequest() {
+  if (m_parameters.IsPending(7) == 0) return;
+  std::vector<wchar_t> block(kSlideFolderBytes / sizeof(wchar_t), L'\0');
+  if (m_parameters.TakeBytes(7, block.data(), kSlideFolderBytes, 1) == 0) return;
+  block.back() = L'\0';
+  const std::wstring path(block.data());
+  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  // The slide show shown so far is let go.
+  if (m_pictureStore != nullptr && m_ownArrangement != nullptr) {
+    for (int n = 0; n < IVideoArrangement::kSlots; ++n) {
+      SVideoSlot* slot = m_ownArrangement->GetVideoSlot(n);
+      if (slot != nullptr && slot->picture.slideShowId != 0) m_pictureStore->ReleaseSlideShow(slot->picture, 0);
+    }
+  }
+  if (m_followed.load() == m_ownArrangement.get()) m_followed.store(nullptr);
+  m_ownArrangement = std::make_unique<CSlideFolderArrangement>(
+      path, m_slideDisplaySeconds.load(), m_slideFadeMilliseconds.load(), m_slideFadeOn.load());
+  m_sourceType = 5;
+  ChooseCrossfade(0);
+  AddFlags(3);
+  RequestNewFrame();
+}

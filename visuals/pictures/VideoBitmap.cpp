@@ -356,6 +356,11 @@ void CVideoBitmap::LoadPreloadPicture(const SVideoPictureRecord& record) {
   m_preloaded = 1;
 }
 
+int CVideoBitmap::IsRefreshDue() {
+  const DWORD next = m_nextRefresh.load();
+  return next != 0 && static_cast<int32_t>(Now() - next) >= 0 ? 1 : 0;
+}
+
 int CVideoBitmap::CountPictures() {
   std::lock_guard<std::recursive_mutex> hold(m_lockA);
   return static_cast<int>(m_pictures.size());

@@ -75,11 +75,12 @@ class CVideoBitmap : public IVideoPictureStore {
   const BITMAPINFOHEADER* GetSlideShowFrame(SVideoPictureRecord* record, SVideoSlot* slot) override;
   const BITMAPINFOHEADER* GetNextSlide(int effectsBypassed, int* level, int* rightPart) override;
   void LoadPreloadPicture(const SVideoPictureRecord& record) override;
+  int IsRefreshDue() override;
   // When the next picture change or cross-fade step is due (0: none).
   DWORD GetNextRefresh() const { return m_nextRefresh.load(); }
 
   // The player drops a slide slot: its show goes one second later.
-  void ReleaseSlideShow(const SVideoSlidePicture& entry, int mark);
+  void ReleaseSlideShow(const SVideoSlidePicture& entry, int mark) override;
   // The packed picture of a path, loaded on first use; null when it
   // cannot be loaded.
   const BITMAPINFOHEADER* GetPicture(const std::wstring& path, SVideoPictureRecord* info);

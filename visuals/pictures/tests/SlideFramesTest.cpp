@@ -1,0 +1,172 @@
+// A folder of three JPEG pictures played as the engine's slide show: the
+// composed frames show each picture in turn as djpeg decodes it, and the
+// cross-fade between two beside ffmpeg's blend of the same pictures.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "video/PackedPicture.h"
+#include "video/PixelRoutines.h"
+#include "video/VideoEngine.h"
+#include "video/VideoEngineHost.h"
+#include "visuals/pictures/LayerMixer.h"
+#include "visuals/pictures/VideoBitmap.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+
+class CHost : public IVideoEngineHost {
+ public:
+  int GetProfileInt(const wchar_t*, const wchar_t*, int def) override { return def; }
+  void WriteProfileInt(const wchar_t*, const wchar_t*, int) override {}
+  int GetFixedRatioMode() override { return 0; }
+  void SetFixedRatioMode(int) override {}
+  void SetEngine(CVideoEngine*) override {}
+  HWND GetMainWindow() override { return nullptr; }
+  int IsPlaybackHeld() override { return 0; }
+  int HasActivePlaySlot() override { return 1; }
+  int AlwaysShowVisualizer() override { return 0; }
+};
+
+std::atomic<DWORD> g_now{50000};
+DWORD FakeNow() { return g_now.load(); }
+
+constexpr int kW = 96, kH = 64;
+
+struct SFrame {
+  BITMAPINFOHEADER* header = nullptr;
+  SFrame() { CreatePackedPicture(&header, kW, kH, 24); }
+  ~SFrame() { ReleasePackedPicture(header); }
+  const BYTE* At(int x, int y) const {
+    return PackedPicturePixels(header) + static_cast<size_t>(kH - 1 - y) * Row24(kW) + x * 3;
+  }
+};
+
+// The largest difference of the frame from a top-down RGB picture.
+int Worst(const BITMAPINFOHEADER* frame, const std::string& rgb) {
+  if (frame == nullptr || rgb.size() != static_cast<size_t>(kW) * kH * 3) return 1000;
+  const BYTE* bits = reinterpret_cast<const BYTE*>(frame) + sizeof(BITMAPINFOHEADER);
+  int worst = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int mine = bits[static_cast<size_t>(kH - 1 - y) * Row24(kW) + x * 3 + (2 - c)];
+        worst = std::max(worst, std::abs(mine - static_cast<uint8_t>(rgb[(static_cast<size_t>(y) * kW + x) * 3 + c])));
+      }
+  return worst;
+}
+
+// The pixels of a PPM after its header (three lines for these files).
+std::string PpmPixels(const std::string& ppm) {
+  size_t at = 0;
+  for (int lines = 0; lines < 3 && at != std::string::npos; ++lines) at = ppm.find('\n', at) + 1;
+  return at == std::string::npos ? std::string() : ppm.substr(at);
+}
+
+class SlideFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetVideoEngineHost(&host);
+    SetVideoEngineClock(&FakeNow);
+    SetSlideShowClock(&FakeNow);
+    folder = sonvera::testing::TestRoot() + "/slide-frames";
+    RunTool({"rm", "-rf", folder});
+    RunTool({"mkdir", "-p", folder});
+    const char* patterns[3] = {"gradient:red-yellow", "gradient:lime-navy", "plasma:fractal"};
+    for (int i = 0; i < 3; ++i) {
+      const std::string jpeg = folder + "/" + std::to_string(i + 1) + ".jpg";
+      const auto made = RunTool({"convert", "-seed", "7", "-size", std::to_string(kW) + "x" + std::to_string(kH),
+                                 patterns[i], "-depth", "8", "-quality", "90", jpeg});
+      ASSERT_EQ(made.exitCode, 0) << made.err;
+      const auto decoded = RunTool({"djpeg", "-ppm", "-outfile", folder + "/" + std::to_string(i + 1) + ".ppm", jpeg});
+      ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+      const auto ppm = RunTool({"cat", folder + "/" + std::to_string(i + 1) + ".ppm"});
+      pictures[i] = PpmPixels(ppm.out);
+      ASSERT_EQ(pictures[i].size(), static_cast<size_t>(kW) * kH * 3);
+    }
+    engine = std::make_unique<CVideoEngine>();
+    store = std::make_unique<CVideoBitmap>();
+    engine->SetPictureStore(store.get());
+    engine->AddCrossfade(std::make_unique<CFadeMixCrossfade>());
+  }
+  void TearDown() override {
+    engine.reset();
+    store.reset();
+    CThreadManager::ShutdownInstance();
+    SetSlideShowClock(nullptr);
+    SetVideoEngineClock(nullptr);
+    SetVideoEngineHost(nullptr);
+  }
+  // A frame at `at` ms after the start; the finished frame or null when
+  // the engine composed none.
+  const BITMAPINFOHEADER* Compose(DWORD at) {
+    g_now = kStart + at;
+    SVideoFrameRequest request;
+    request.width = kW;
+    request.height = kH;
+    request.bufferA = a.header;
+    request.bufferB = b.header;
+    return engine->ComposeFrame(&request) == 1 ? request.result : nullptr;
+  }
+  std::string Blend(int first, int second, int level) {
+    const auto r = RunTool({"ffmpeg", "-v", "error", "-i", folder + "/" + std::to_string(first) + ".ppm", "-i",
+                            folder + "/" + std::to_string(second) + ".ppm", "-filter_complex",
+                            "[0]format=gbrp[a];[1]format=gbrp[b];[a][b]blend=all_mode=normal:all_opacity=" +
+                                std::to_string(level / 255.0),
+                            "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  }
+  std::wstring Win(const std::string& host) { return sonvera::win32::HostToMappedPath(host); }
+
+  static constexpr DWORD kStart = 50000;
+  CHost host;
+  std::string folder;
+  std::string pictures[3];
+  std::unique_ptr<CVideoEngine> engine;
+  std::unique_ptr<CVideoBitmap> store;
+  SFrame a, b;
+};
+
+TEST_F(SlideFrames, AFolderPlaysEachPictureInTurnWithTheCrossfadeBetween) {
+  g_now = kStart;
+  ASSERT_EQ(engine->ShowSlideFolder(Win(folder + "/1.jpg")), 1);
+  EXPECT_LE(Worst(Compose(0), pictures[0]), 1);
+  EXPECT_EQ(engine->GetSourceType(), 5);
+  EXPECT_EQ(engine->GetSlideFileName(), L"1.jpg");
+  // Nothing is due before the fade: no new frame.
+  EXPECT_EQ(Compose(2000), nullptr);
+  // Half-way through the fade the frame is half of each (level 128).
+  EXPECT_LE(Worst(Compose(4500), Blend(1, 2, 128)), 2);
+  EXPECT_EQ(engine->IsCrossfadeRunning(), 1);
+  EXPECT_LE(Worst(Compose(4900), Blend(1, 2, 26)), 2);
+  EXPECT_LE(Worst(Compose(5001), pictures[1]), 1);
+  EXPECT_EQ(engine->GetSlideFileName(), L"2.jpg");
+  EXPECT_LE(Worst(Compose(9501), Blend(2, 3, 128)), 2);
+  EXPECT_LE(Worst(Compose(10002), pictures[2]), 1);
+  EXPECT_LE(Worst(Compose(15003), pictures[0]), 1);
+}
+
+// The folder request has one size: a longer path after a shorter one
+// still switches, and the last request wins.
+TEST_F(SlideFrames, EveryFolderRequestIsTakenWhateverItsLength) {
+  const std::string other = folder + "/a much longer folder name for the second request";
+  RunTool({"mkdir", "-p", other});
+  RunTool({"cp", folder + "/3.jpg", other + "/only.jpg"});
+  g_now = kStart;
+  ASSERT_EQ(engine->ShowSlideFolder(Win(folder + "/2.jpg")), 1);
+  EXPECT_LE(Worst(Compose(0), pictures[1]), 1);
+  ASSERT_EQ(engine->ShowSlideFolder(Win(other + "/only.jpg")), 1);
+  EXPECT_LE(Worst(Compose(100), pictures[2]), 1);
+  EXPECT_EQ(engine->GetSlideFileName(), L"only.jpg");
+  ASSERT_EQ(engine->ShowSlideFolder(Win(folder) + L"\\"), 1);
+  EXPECT_LE(Worst(Compose(200), pictures[0]), 1);
+}
+
+}  // namespace
