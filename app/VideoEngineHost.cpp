@@ -6,6 +6,7 @@
 #include "app/Raradado.h"
 #include "app/VideoDeckArrangement.h"
 #include "app/VideoEffectsInstall.h"
+#include "app/VideoPicturesInstall.h"
 #include "app/VideoVisualisers.h"
 #include "foundation/OVThread.h"
 #include "playback/PlayEngine.h"
@@ -39,9 +40,12 @@ class CAppVideoEngineHost : public IVideoEngineHost {
   void SetFixedRatioMode(int mode) override {
     if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->Settings().fixedRatioMode = mode;
   }
-  // The engine thread's new engine shows the spectrum while no deck brings
-  // video.
-  void SetEngine(CVideoEngine* engine) override { GiveVideoEngineItsVisualiser(engine); }
+  // The engine thread's new engine: the pictures and slide shows join it,
+  // and it shows the spectrum while no deck brings video.
+  void SetEngine(CVideoEngine* engine) override {
+    ConnectVideoPictures(engine);
+    GiveVideoEngineItsVisualiser(engine);
+  }
   HWND GetMainWindow() override {
     CRaradaDoApp* app = CRaradaDoApp::Get();
     return app != nullptr ? app->GetMainWindowHandle() : nullptr;

@@ -17,6 +17,7 @@
 #include "playback/PlaylistPlayer.h"
 #include "recording/RegionEditorDeck.h"
 #include "recording/RegionFileDlg.h"
+#include "video/VideoEngine.h"
 
 namespace {
 
@@ -132,7 +133,13 @@ class CProgramFileActions final : public IJorvoFileActions {
     if (deck) deck->Release();
     return changed;
   }
-  bool ShowPicture(CFileInfo&) override { return false; }
+  // The picture's folder plays as the video engine's slide show, from
+  // that picture on.
+  bool ShowPicture(CFileInfo& picture) override {
+    CVideoEngine* engine = GetVideoEngine();
+    if (engine == nullptr) return false;
+    return engine->ShowSlideFolder(static_cast<const wchar_t*>(picture.GetPath().ToString())) == 1;
+  }
   bool RefreshRecord(CFileInfo&) override { return false; }
   bool StartLoudnessScan(CFileInfo&, int, HANDLE) override { return false; }
   bool MeasureLoudness(CFileInfo&) override { return false; }

@@ -1,0 +1,49 @@
+#include "app/VideoPicturesInstall.h"
+
+#include <memory>
+
+#include "app/Raradado.h"
+#include "platform/win32/user/Messages.h"
+#include "video/VideoEngine.h"
+#include "visuals/pictures/LayerMixer.h"
+#include "visuals/pictures/ThreadedBitmap.h"
+#include "visuals/pictures/VideoBitmap.h"
+
+namespace {
+
+std::unique_ptr<CVideoBitmap> g_store;
+CVideoEngine* g_engine = nullptr;
+
+void PostLoadNotice(UINT message) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  HWND main = app != nullptr ? app->GetMainWindowHandle() : nullptr;
+  if (main != nullptr) PostMessageW(main, message, 0, 0);
+}
+
+// From the picture thread: the engine lives until its thread has ended
+// the picture thread (below).
+void RequestEngineRedraw() {
+  if (CVideoEngine* engine = GetVideoEngine()) engine->RequestRedraw();
+}
+
+}  // namespace
+
+void ConnectVideoPictures(CVideoEngine* engine) {
+  if (engine != nullptr) {
+    g_engine = engine;
+    g_store = std::make_unique<CVideoBitmap>();
+    SetPictureLoadNotice(&PostLoadNotice);
+    SetPictureRedrawRequest(&RequestEngineRedraw);
+    SetVideoLayerMixer(&MixVideoLayer);
+    engine->AddCrossfade(std::make_unique<CFadeMixCrossfade>());
+    engine->SetPictureStore(g_store.get());
+    return;
+  }
+  if (g_engine != nullptr) g_engine->SetPictureStore(nullptr);
+  g_engine = nullptr;
+  SetVideoLayerMixer(nullptr);
+  g_store.reset();
+  CThreadManager::ShutdownInstance();
+  SetPictureRedrawRequest(nullptr);
+  SetPictureLoadNotice(nullptr);
+}

@@ -1,0 +1,127 @@
+// A picture folder as a slide show in the running program: three JPEG
+// pictures of one flat colour each; the first handed to the running
+// program starts the slide show of its folder, and the video monitor
+// ("Fenster" > "Videomonitor") shows the pictures in turn, each in its
+// colour as djpeg decodes it, filling the monitor.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tests/AppTestSupport.h"
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/kernel/Sync.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+
+bool ChooseVideoMonitorEntry(const XTopLevel& main) {
+  const size_t before = apptest::Popups(main.id).size();
+  std::vector<XTopLevel> menus;
+  for (int attempt = 0; attempt < 3 && menus.size() <= before; ++attempt) {
+    // "Fenster" lies 386 pixels into the bar.
+    apptest::Click(main.x + 48 + 338, main.y + 15);
+    for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+      Sleep(100);
+      menus = apptest::Popups(main.id);
+    }
+  }
+  if (menus.size() <= before) return false;
+  Sleep(300);
+  const XTopLevel& menu = menus.back();
+  apptest::Click(menu.x + 40, menu.y + 9);
+  return true;
+}
+
+// The mean colour of a square of the screen (red, green, blue).
+bool ScreenColour(int x, int y, int size, int rgb[3]) {
+  const std::string crop = std::to_string(size) + "x" + std::to_string(size) + "+" + std::to_string(x) + "+" +
+                           std::to_string(y);
+  const auto r = RunTool({"sh", "-c",
+                          "import -window root -crop " + crop +
+                              " png:- | convert png:- -format '%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] "
+                              "%[fx:round(mean.b*255)]' info:"});
+  std::istringstream in(r.out);
+  return static_cast<bool>(in >> rgb[0] >> rgb[1] >> rgb[2]);
+}
+
+int Distance(const int a[3], const int b[3]) {
+  int worst = 0;
+  for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[c] - b[c]));
+  return worst;
+}
+
+}  // namespace
+
+TEST(AppProgram, SlideShowPlaysAPictureFolderInTheVideoMonitor) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"convert", "djpeg", "xdotool", "import"}));
+  const std::string home = apptest::FreshHome("program-slide-show");
+  const std::string folder = home + "/Bilder";
+  RunTool({"mkdir", "-p", folder});
+  const char* colours[3] = {"#C83C5A", "#3CA05A", "#2850C8"};
+  int want[3][3];
+  for (int i = 0; i < 3; ++i) {
+    const std::string jpeg = folder + "/" + std::to_string(i + 1) + ".jpg";
+    const auto made = RunTool({"convert", "-size", "320x240", std::string("xc:") + colours[i], "-quality", "95", jpeg});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    // The picture's colour as djpeg decodes it (its middle).
+    const auto decoded = RunTool({"sh", "-c", "djpeg -ppm '" + jpeg + "' | convert ppm:- -crop 8x8+156+116 " +
+                                                  "-format '%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] "
+                                                  "%[fx:round(mean.b*255)]' info:"});
+    std::istringstream in(decoded.out);
+    ASSERT_TRUE(static_cast<bool>(in >> want[i][0] >> want[i][1] >> want[i][2])) << decoded.out << decoded.err;
+  }
+
+  HANDLE process = apptest::StartWithoutSound(home, "SlideShowProgramTest");
+  XTopLevel main;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  Sleep(1000);
+  apptest::FindTopLevel("sonvera", 700, &main);
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
+  XTopLevel monitor;
+  const bool shown = apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor);
+  if (!shown) {
+    apptest::Shot("slide-show-program.png");
+    EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));
+    apptest::FinishProgram(process);
+    FAIL() << "no video monitor window showed; see slide-show-program.png";
+  }
+  // The first picture handed to the running program starts the show.
+  HANDLE second = apptest::StartWithoutSound(home, "SlideShowProgramTest", "\"" + folder + "/1.jpg\"");
+  EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
+
+  // Each picture in turn (five seconds each), in its colour, to the
+  // monitor's corners.
+  for (int i = 0; i < 3; ++i) {
+    int seen[3] = {0, 0, 0};
+    bool matches = false;
+    for (int t = 0; t < 60 && !matches; ++t) {
+      apptest::FindTopLevel("Videomonitor", 0, &monitor);
+      matches = ScreenColour(monitor.x + monitor.width / 2 - 10, monitor.y + monitor.height / 2 - 10, 20, seen) &&
+                Distance(seen, want[i]) <= 6;
+      if (!matches) Sleep(200);
+    }
+    const std::string shot = "slide-show-program-" + std::to_string(i + 1) + ".png";
+    apptest::Shot(shot);
+    EXPECT_TRUE(matches) << "picture " << i + 1 << ": the monitor shows " << seen[0] << "," << seen[1] << ","
+                         << seen[2] << " where the picture is " << want[i][0] << "," << want[i][1] << ","
+                         << want[i][2] << "; see " << shot;
+    if (!matches) break;
+    int corner[3] = {0, 0, 0};
+    ASSERT_TRUE(ScreenColour(monitor.x + 2, monitor.y + monitor.height - 8, 6, corner));
+    EXPECT_LE(Distance(corner, want[i]), 6) << "picture " << i + 1 << ": the lower left corner shows " << corner[0]
+                                            << "," << corner[1] << "," << corner[2];
+  }
+  EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+}
