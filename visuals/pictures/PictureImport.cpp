@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <mutex>
 // jmorecfg.h would declare its own INT32 otherwise.
 #define XMD_H
@@ -63,7 +64,13 @@ void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<SJpegError*>(info->e
 void JpegQuiet(j_common_ptr, int) {}
 
 // The reduced decode: libjpeg's scaled IDCT at 1/denominator.
+int DecodeScaledJpegBits(const std::string& bytes, int denominator, int wantWidth, int wantHeight, BYTE* bits);
+
 int DecodeScaledJpeg(const std::string& bytes, int denominator, BITMAPINFOHEADER* destination) {
+  return DecodeScaledJpegBits(bytes, denominator, destination->biWidth, destination->biHeight, Bits(destination));
+}
+
+int DecodeScaledJpegBits(const std::string& bytes, int denominator, int wantWidth, int wantHeight, BYTE* bits) {
   jpeg_decompress_struct info;
   SJpegError error;
   info.err = jpeg_std_error(&error.mgr);
@@ -86,13 +93,12 @@ int DecodeScaledJpeg(const std::string& bytes, int denominator, BITMAPINFOHEADER
   jpeg_start_decompress(&info);
   const int width = static_cast<int>(info.output_width);
   const int height = static_cast<int>(info.output_height);
-  if (width != destination->biWidth || height != destination->biHeight) {
+  if (width != wantWidth || height != wantHeight) {
     jpeg_destroy_decompress(&info);
     return 1;
   }
   const int channels = info.out_color_space == JCS_CMYK ? 4 : 3;
   row.resize(static_cast<size_t>(width) * channels);
-  BYTE* bits = Bits(destination);
   const int stride = Stride(width);
   while (info.output_scanline < info.output_height) {
     const int y = static_cast<int>(info.output_scanline);
@@ -200,5 +206,63 @@ int CImageImport::Read(BITMAPINFOHEADER* destination, int reduction) {
     std::memcpy(bits + static_cast<size_t>(d.height - 1 - y) * stride, row, static_cast<size_t>(d.width) * 3);
   }
   bitmap.UnlockBits(&data);
+  return 0;
+}
+
+int CJpgImport::Open(const std::wstring& path) {
+  m_path = path;
+  if (path.size() < 3) return 4;
+  const std::wstring tail = path.substr(path.size() - 3);
+  bool jpg = true;
+  for (int i = 0; i < 3; ++i) jpg = jpg && std::towlower(tail[i]) == static_cast<wint_t>(L"jpg"[i]);
+  return jpg ? 0 : 4;
+}
+
+int CJpgImport::GetInfo(SJpgImportInfo* info) {
+  if (m_path.empty()) return 5;
+  std::string bytes;
+  sonvera::jpeg::Header header;
+  if (!ReadBytes(m_path, &bytes) ||
+      !sonvera::jpeg::ReadHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), header) ||
+      header.width <= 0 || header.height <= 0) {
+    return 1;
+  }
+  m_info.width = header.width;
+  m_info.height = header.height;
+  m_info.imageSize = Stride(header.width) * header.height;
+  if (info != nullptr) *info = m_info;
+  return 0;
+}
+
+int CJpgImport::Read(BITMAPINFOHEADER* header, BYTE* bits, int bufferSize, const int* options) {
+  if (header == nullptr || bits == nullptr) return 7;
+  if (m_path.empty()) return 5;
+  std::string bytes;
+  sonvera::jpeg::Header description;
+  if (!ReadBytes(m_path, &bytes) ||
+      !sonvera::jpeg::ReadHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), description) ||
+      description.width <= 0 || description.height <= 0) {
+    return 1;
+  }
+  int denominator = 1;
+  int width = description.width, height = description.height;
+  int64_t needed = static_cast<int64_t>(Stride(width)) * height;
+  if (needed > bufferSize && options != nullptr) {
+    const int flags = *options;
+    denominator = (flags & 4) ? 8 : (flags & 2) ? 4 : (flags & 1) ? 2 : 1;
+    width = (description.width + denominator - 1) / denominator;
+    height = (description.height + denominator - 1) / denominator;
+    needed = static_cast<int64_t>(Stride(width)) * height;
+  }
+  if (needed > bufferSize) return 3;
+  if (DecodeScaledJpegBits(bytes, denominator, width, height, bits) != 0) return 4;
+  *header = BITMAPINFOHEADER{};
+  header->biSize = sizeof(BITMAPINFOHEADER);
+  header->biWidth = width;
+  header->biHeight = height;
+  header->biPlanes = 1;
+  header->biBitCount = 24;
+  header->biCompression = BI_RGB;
+  header->biSizeImage = static_cast<DWORD>(needed);
   return 0;
 }

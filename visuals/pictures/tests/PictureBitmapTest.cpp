@@ -71,6 +71,8 @@ bool ReadPpm(const std::string& bytes, int* w, int* h, std::string* rgb) {
   return rgb->size() == static_cast<size_t>(*w) * *h * 3;
 }
 
+size_t FullStride(int width) { return static_cast<size_t>((width * 3 + 3) & ~3); }
+
 int WorstAgainst(const BITMAPINFOHEADER* picture, const std::string& rgb) {
   const int w = picture->biWidth, h = picture->biHeight;
   const BYTE* bits = reinterpret_cast<const BYTE*>(picture) + sizeof(BITMAPINFOHEADER);
@@ -408,6 +410,65 @@ TEST(PictureLoader, EveryWaitEndsWhenTheQueuedLoadNeverRuns) {
     EXPECT_EQ(bitmap->ApplySettings(settings)->biWidth, 1600) << c.name;
     CThreadManager::ShutdownInstance();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The JPEG importer's path rule, its information and its reduced reads by
+// the buffer and the options, beside djpeg's scale.
+TEST(JpgImport, TakesJpgPathsAndReducesByTheOptions) {
+  const std::string jpeg = MakePicture("importer.jpg", 150, 101);
+  struct SPath {
+    const wchar_t* path;
+    int result;
+  };
+  for (const SPath p : {SPath{L"C:\\X.JPG", 0}, SPath{L"c:\\a.jpg", 0}, SPath{L"c:\\x.jpeg", 4}, SPath{L"x.png", 4}}) {
+    CJpgImport importer;
+    EXPECT_EQ(importer.Open(p.path), p.result) << std::string(p.path, p.path + wcslen(p.path));
+  }
+  CJpgImport importer;
+  SJpgImportInfo info;
+  EXPECT_EQ(importer.GetInfo(&info), 5);
+  BITMAPINFOHEADER header{};
+  std::vector<BYTE> bits(FullStride(150) * 101);
+  EXPECT_EQ(importer.Read(&header, bits.data(), static_cast<int>(bits.size()), nullptr), 5);
+  ASSERT_EQ(importer.Open(Win(jpeg)), 0);
+  EXPECT_EQ(importer.Read(nullptr, bits.data(), static_cast<int>(bits.size()), nullptr), 7);
+  ASSERT_EQ(importer.GetInfo(&info), 0);
+  EXPECT_EQ(info.width, 150);
+  EXPECT_EQ(info.height, 101);
+  EXPECT_EQ(info.imageSize, 452 * 101);
+  EXPECT_EQ(info.format, 23);
+  EXPECT_EQ(info.fixed1, 1);
+  // A buffer for the quarter: no options refuse it, bit 1 decodes at 1/4,
+  // bits 0 and 1 take the larger reduction too.
+  const int quarterBytes = static_cast<int>(FullStride(38) * 26);
+  std::vector<BYTE> quarter(static_cast<size_t>(quarterBytes));
+  EXPECT_EQ(importer.Read(&header, quarter.data(), quarterBytes, nullptr), 3);
+  const int half = 1;
+  EXPECT_EQ(importer.Read(&header, quarter.data(), quarterBytes, &half), 3);
+  for (const int options : {2, 3}) {
+    ASSERT_EQ(importer.Read(&header, quarter.data(), quarterBytes, &options), 0) << options;
+    EXPECT_EQ(header.biWidth, 38);
+    EXPECT_EQ(header.biHeight, 26);
+    EXPECT_EQ(header.biBitCount, 24);
+    EXPECT_EQ(header.biSizeImage, static_cast<DWORD>(quarterBytes));
+    const auto expected = RunTool({"djpeg", "-scale", "1/4", "-ppm", jpeg});
+    int w = 0, h = 0;
+    std::string rgb;
+    ASSERT_TRUE(ReadPpm(expected.out, &w, &h, &rgb));
+    std::vector<BYTE> packed(sizeof(BITMAPINFOHEADER) + quarter.size());
+    std::memcpy(packed.data(), &header, sizeof header);
+    std::memcpy(packed.data() + sizeof header, quarter.data(), quarter.size());
+    EXPECT_LE(WorstAgainst(reinterpret_cast<BITMAPINFOHEADER*>(packed.data()), rgb), 1) << options;
+  }
+  std::ofstream(Host("cut.jpg"), std::ios::binary) << "\xFF\xD8\xFF";
+  CJpgImport broken;
+  ASSERT_EQ(broken.Open(Win(Host("cut.jpg"))), 0);
+  EXPECT_EQ(broken.GetInfo(&info), 1);
+  EXPECT_EQ(broken.Read(&header, bits.data(), static_cast<int>(bits.size()), nullptr), 1);
 }
 
 }  // namespace
