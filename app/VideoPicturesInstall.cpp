@@ -6,6 +6,7 @@
 #include "platform/win32/user/Messages.h"
 #include "video/VideoEngine.h"
 #include "visuals/pictures/LayerMixer.h"
+#include "visuals/pictures/ScrollingText.h"
 #include "visuals/pictures/ThreadedBitmap.h"
 #include "visuals/pictures/VideoBitmap.h"
 
@@ -35,6 +36,7 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     SetPictureLoadNotice(&PostLoadNotice);
     SetPictureRedrawRequest(&RequestEngineRedraw);
     SetVideoLayerMixer(&MixVideoLayer);
+    SetVideoMessageRenderer(&RenderVideoMessage);
     engine->AddCrossfade(std::make_unique<CFadeMixCrossfade>());
     engine->SetPictureStore(g_store.get());
     return;
@@ -42,6 +44,7 @@ void ConnectVideoPictures(CVideoEngine* engine) {
   if (g_engine != nullptr) g_engine->SetPictureStore(nullptr);
   g_engine = nullptr;
   SetVideoLayerMixer(nullptr);
+  SetVideoMessageRenderer(nullptr);
   g_store.reset();
   CThreadManager::ShutdownInstance();
   SetPictureRedrawRequest(nullptr);
