@@ -218,6 +218,7 @@ void CRaradaDoApp::LoadSettings() {
   s.videoMonitorMaxHeight = std::min(common.GetInt(L"Videomonitor", L"MaxHeight", 240), desktopHeight);
   s.slideshowWidth = common.GetInt(L"Slideshow", L"DDWidth", desktopWidth);
   s.slideshowHeight = common.GetInt(L"Slideshow", L"DDHeight", desktopHeight);
+  s.slideshow.Load(common, L"Slideshow");
 
   s.navigatorList = ClampNavigatorList(common.GetUInt(L"Explorer", L"NavigatorList", 2951));
   s.browseList = ClampBrowseList(common.GetUInt(L"Explorer", L"BrowseList", 2950));
@@ -282,6 +283,7 @@ bool CRaradaDoApp::SaveSettings() {
   write(common.WriteInt(L"Videomonitor", L"MaxHeight", s.videoMonitorMaxHeight));
   write(common.WriteInt(L"Slideshow", L"DDWidth", s.slideshowWidth));
   write(common.WriteInt(L"Slideshow", L"DDHeight", s.slideshowHeight));
+  s.slideshow.Save(common, L"Slideshow");
   write(common.WriteUInt(L"Explorer", L"SelHelp", s.selHelp));
   write(common.WriteUInt(L"Explorer", L"NavigatorList", s.navigatorList));
   write(common.WriteUInt(L"Explorer", L"BrowseList", s.browseList));

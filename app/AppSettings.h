@@ -7,6 +7,7 @@
 #include <string>
 
 #include "disc/DacSettingsSlot.h"
+#include "visuals/pictures/SlideShowParameter.h"
 
 // One drive slot of digital audio extraction ("DAC_DRIVE0" to "DAC_DRIVE3"):
 // the CD drive manager reads and fills these very slots.
@@ -35,6 +36,8 @@ struct CAppSettings {
   int slideshowLoop = 1;
   std::wstring slideshowDeviceGuid;
   int slideshowWidth = 640, slideshowHeight = 480, slideshowBpp = 24, slideshowUseWindowsResolution = 1;
+  // The slide show's fade, proportions, crossfade and display time.
+  CSlideshowParameter slideshow;
   // Video sections
   int videoMonitorMaxWidth = 320, videoMonitorMaxHeight = 240, vidMonState = 2, userDefVidMonWidth = 800,
       userDefVidMonHeight = 600, fixedRatioMode = 0, masterGamma = 0, vidCapDriver = 0;

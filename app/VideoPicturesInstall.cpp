@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/AppSettings.h"
 #include "app/Raradado.h"
 #include "platform/win32/user/Messages.h"
 #include "video/VideoEngine.h"
@@ -39,6 +40,13 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     SetVideoMessageRenderer(&RenderVideoMessage);
     engine->AddCrossfade(std::make_unique<CFadeMixCrossfade>());
     engine->SetPictureStore(g_store.get());
+    // The slide shows' timing from the settings.
+    CRaradaDoApp* app = CRaradaDoApp::Get();
+    if (app != nullptr && app->Settings().slideshow.durationInSamples > 0) {
+      const CSlideshowParameter& slides = app->Settings().slideshow;
+      engine->SetSlideShowTiming(slides.DisplaySeconds(), slides.fadeTime,
+                                 slides.fadeBetweenPictures != 0 && slides.fadeTime > 0 ? 1 : 0);
+    }
     return;
   }
   if (g_engine != nullptr) g_engine->SetPictureStore(nullptr);
