@@ -1,9 +1,12 @@
 #include "app/VideoPicturesInstall.h"
 
 #include <memory>
+#include <string>
 
 #include "app/AppSettings.h"
 #include "app/Raradado.h"
+#include "media/GuiThreadCalls.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/user/Messages.h"
 #include "video/VideoEngine.h"
 #include "visuals/pictures/LayerMixer.h"
@@ -22,6 +25,16 @@ void PostLoadNotice(UINT message) {
   if (main != nullptr) PostMessageW(main, message, 0, 0);
 }
 
+// The slide show's messages come from the engine thread: the box is shown
+// on the GUI thread, so the frames go on meanwhile.
+void ShowSlideShowMessage(UINT stringId, const wchar_t* text) {
+  IGuiThreadCalls* gui = GetGuiThreadCalls();
+  if (gui == nullptr || text == nullptr) return;
+  gui->Post([message = std::wstring(text), stringId] {
+    if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->DoMessageBox(message.c_str(), MB_OK, stringId);
+  });
+}
+
 // From the picture thread: the engine lives until its thread has ended
 // the picture thread (below).
 void RequestEngineRedraw() {
@@ -35,6 +48,7 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     g_engine = engine;
     g_store = std::make_unique<CVideoBitmap>();
     SetPictureLoadNotice(&PostLoadNotice);
+    SetSlideShowMessage(&ShowSlideShowMessage);
     SetPictureRedrawRequest(&RequestEngineRedraw);
     SetVideoLayerMixer(&MixVideoLayer);
     SetVideoMessageRenderer(&RenderVideoMessage);
@@ -57,4 +71,5 @@ void ConnectVideoPictures(CVideoEngine* engine) {
   CThreadManager::ShutdownInstance();
   SetPictureRedrawRequest(nullptr);
   SetPictureLoadNotice(nullptr);
+  SetSlideShowMessage(nullptr);
 }

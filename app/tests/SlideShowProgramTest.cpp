@@ -125,3 +125,58 @@ TEST(AppProgram, SlideShowPlaysAPictureFolderInTheVideoMonitor) {
   EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 }
+
+// A folder whose pictures do not load: the user is told so in a message
+// box, and the video goes on meanwhile: a good picture handed over while
+// the box is open shows in the monitor.
+TEST(AppProgram, SlideShowOfPicturesThatDoNotLoadTellsSoAndGoesOn) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"convert", "djpeg", "xdotool", "import"}));
+  const std::string home = apptest::FreshHome("program-slide-show-broken");
+  const std::string broken = home + "/Kaputt", good = home + "/Gut";
+  RunTool({"mkdir", "-p", broken, good});
+  RunTool({"sh", "-c", "echo kein Bild > '" + broken + "/1.jpg'"});
+  ASSERT_EQ(RunTool({"convert", "-size", "320x240", "xc:#2850C8", "-quality", "95", good + "/blau.jpg"}).exitCode, 0);
+  const auto decoded = RunTool({"sh", "-c", "djpeg -ppm '" + good + "/blau.jpg' | convert ppm:- -crop 8x8+156+116 " +
+                                                "-format '%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] "
+                                                "%[fx:round(mean.b*255)]' info:"});
+  int want[3];
+  std::istringstream in(decoded.out);
+  ASSERT_TRUE(static_cast<bool>(in >> want[0] >> want[1] >> want[2]));
+
+  HANDLE process = apptest::StartWithoutSound(home, "SlideShowProgramTest");
+  XTopLevel main;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  Sleep(1000);
+  apptest::FindTopLevel("sonvera", 700, &main);
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
+  XTopLevel monitor;
+  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
+  HANDLE second = apptest::StartWithoutSound(home, "SlideShowProgramTest", "\"" + broken + "/1.jpg\"");
+  EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
+  XTopLevel box;
+  const bool told = apptest::WaitForMessageBox(true, &box, 20);
+  apptest::Shot("slide-show-program-broken.png");
+  ASSERT_TRUE(told) << "no message box; see slide-show-program-broken.png";
+  // The box stays open; the next picture still reaches the monitor.
+  HANDLE third = apptest::StartWithoutSound(home, "SlideShowProgramTest", "\"" + good + "/blau.jpg\"");
+  EXPECT_EQ(0u, apptest::FinishProgram(third, 60000));
+  int seen[3] = {0, 0, 0};
+  bool matches = false;
+  for (int t = 0; t < 60 && !matches; ++t) {
+    apptest::FindTopLevel("Videomonitor", 0, &monitor);
+    matches = ScreenColour(monitor.x + monitor.width / 2 - 10, monitor.y + monitor.height / 2 - 10, 20, seen) &&
+              Distance(seen, want) <= 6;
+    if (!matches) Sleep(200);
+  }
+  apptest::Shot("slide-show-program-after-box.png");
+  EXPECT_TRUE(matches) << "the monitor shows " << seen[0] << "," << seen[1] << "," << seen[2]
+                       << " while the box is open; see slide-show-program-after-box.png";
+  EXPECT_TRUE(apptest::FindMessageBox(nullptr)) << "the box closed by itself";
+  // OK closes the box; the program closes cleanly.
+  apptest::Click(box.x + box.width - 60, box.y + box.height - 25);
+  EXPECT_TRUE(apptest::WaitForMessageBox(false, nullptr, 10));
+  EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+}
