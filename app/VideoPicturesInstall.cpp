@@ -5,6 +5,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Raradado.h"
+#include "config/ProgramPath.h"
 #include "media/GuiThreadCalls.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/user/Messages.h"
@@ -13,6 +14,7 @@
 #include "visuals/pictures/ScrollingText.h"
 #include "visuals/pictures/ThreadedBitmap.h"
 #include "visuals/pictures/VideoBitmap.h"
+#include "visuals/pictures/VideoCrossfades.h"
 
 namespace {
 
@@ -52,14 +54,20 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     SetPictureRedrawRequest(&RequestEngineRedraw);
     SetVideoLayerMixer(&MixVideoLayer);
     SetVideoMessageRenderer(&RenderVideoMessage);
-    engine->AddCrossfade(std::make_unique<CFadeMixCrossfade>());
+    // The transitions of the definition file below the program; without
+    // one the pictures still cross-dissolve.
+    const std::wstring folder = static_cast<const wchar_t*>(GetFilePathInProgramFolder(L"VideoFX\\SlideShow\\"));
+    auto crossfades = ReadCrossfades(folder);
+    if (crossfades.empty()) engine->AddCrossfade(std::make_unique<CFadeMixCrossfade>());
+    for (auto& crossfade : crossfades) engine->AddCrossfade(std::move(crossfade));
     engine->SetPictureStore(g_store.get());
     // The slide shows' timing from the settings.
     CRaradaDoApp* app = CRaradaDoApp::Get();
     if (app != nullptr && app->Settings().slideshow.durationInSamples > 0) {
       const CSlideshowParameter& slides = app->Settings().slideshow;
       engine->SetSlideShowTiming(slides.DisplaySeconds(), slides.fadeTime,
-                                 slides.fadeBetweenPictures != 0 && slides.fadeTime > 0 ? 1 : 0);
+                                 slides.fadeBetweenPictures != 0 && slides.fadeTime > 0 ? 1 : 0,
+                                 slides.selectedCrossfadeId);
     }
     return;
   }

@@ -170,8 +170,9 @@ class CVideoEngine {
   // terminating zero); state value 4 is cleared. Any thread.
   int ShowSlideFolder(const std::wstring& path);
   static constexpr int kSlideFolderBytes = 32768;
-  // The slide show's timing for the folder requests that follow.
-  void SetSlideShowTiming(int displaySeconds, int fadeMilliseconds, int fadeOn);
+  // The slide show's timing and crossfade (its id; 0 for one at random)
+  // for the folder requests that follow.
+  void SetSlideShowTiming(int displaySeconds, int fadeMilliseconds, int fadeOn, int crossfadeId = 0);
   // The state update's part: a new folder request becomes the own
   // arrangement (one slide slot) and source type 5.
   void TakeSlideFolderRequest();
@@ -262,6 +263,7 @@ class CVideoEngine {
   std::atomic<int> m_slideDisplaySeconds{5};
   std::atomic<int> m_slideFadeMilliseconds{1000};
   std::atomic<int> m_slideFadeOn{1};
+  std::atomic<int> m_slideCrossfadeId{0};
   // Written by the GUI thread, read by the engine thread at its next frame.
   std::atomic<int> m_overlaySwitches{0};
   std::atomic<int> m_tagFadeLevel{128};

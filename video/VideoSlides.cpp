@@ -46,7 +46,10 @@ int CVideoEngine::ChooseCrossfade(int id) {
       }
     }
   } else {
-    m_currentCrossfade = (count * std::rand() / 0x7FFF + m_currentCrossfade) % count;
+    // The draw is taken to 0..0x7FFF (the library's rand goes further),
+    // so the product stays in range and the index in the list.
+    const int64_t draw = std::rand() & 0x7FFF;
+    m_currentCrossfade = static_cast<int>((count * draw / 0x7FFF + m_currentCrossfade) % count);
   }
   return m_currentCrossfade;
 }
@@ -303,10 +306,11 @@ int CVideoEngine::ShowSlideFolder(const std::wstring& path) {
   return result;
 }
 
-void CVideoEngine::SetSlideShowTiming(int displaySeconds, int fadeMilliseconds, int fadeOn) {
+void CVideoEngine::SetSlideShowTiming(int displaySeconds, int fadeMilliseconds, int fadeOn, int crossfadeId) {
   m_slideDisplaySeconds.store(std::max(1, displaySeconds));
   m_slideFadeMilliseconds.store(std::max(0, fadeMilliseconds));
   m_slideFadeOn.store(fadeOn != 0 ? 1 : 0);
+  m_slideCrossfadeId.store(crossfadeId);
 }
 
 void CVideoEngine::TakeSlideFolderRequest() {
@@ -327,7 +331,7 @@ void CVideoEngine::TakeSlideFolderRequest() {
   m_ownArrangement = std::make_unique<CSlideFolderArrangement>(
       path, m_slideDisplaySeconds.load(), m_slideFadeMilliseconds.load(), m_slideFadeOn.load());
   m_sourceType = 5;
-  ChooseCrossfade(0);
+  ChooseCrossfade(m_slideCrossfadeId.load());
   AddFlags(3);
   RequestNewFrame();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "platform/testing/TestEnv.h"
@@ -16,6 +17,7 @@
 #include "video/VideoEngineHost.h"
 #include "visuals/pictures/LayerMixer.h"
 #include "visuals/pictures/VideoBitmap.h"
+#include "visuals/pictures/VideoCrossfades.h"
 
 namespace {
 
@@ -167,6 +169,74 @@ TEST_F(SlideFrames, EveryFolderRequestIsTakenWhateverItsLength) {
   EXPECT_EQ(engine->GetSlideFileName(), L"only.jpg");
   ASSERT_EQ(engine->ShowSlideFolder(Win(folder) + L"\\"), 1);
   EXPECT_LE(Worst(Compose(200), pictures[0]), 1);
+}
+
+// The crossfade of the slide-show settings is the one used: the fade
+// through black of id 4 darkens the outgoing picture half-way to the
+// middle of the change.
+TEST(SlideFramesCrossfade, TheChosenCrossfadeBlendsTheChange) {
+  CHost host;
+  SetVideoEngineHost(&host);
+  SetVideoEngineClock(&FakeNow);
+  SetSlideShowClock(&FakeNow);
+  const std::string folder = sonvera::testing::TestRoot() + "/slide-frames-black";
+  RunTool({"rm", "-rf", folder});
+  RunTool({"mkdir", "-p", folder});
+  for (const char* name : {"1.jpg", "2.jpg"})
+    ASSERT_EQ(RunTool({"convert", "-size", "96x64", "xc:#C8C8C8", folder + "/" + name}).exitCode, 0);
+  {
+    CVideoEngine engine;
+    CVideoBitmap store;
+    engine.SetPictureStore(&store);
+    auto fade = std::make_unique<CVCFFade>();
+    fade->Configure({{"ID", "3"}});
+    auto black = std::make_unique<CVCFBlackCut>();
+    black->Configure({{"ID", "4"}});
+    engine.AddCrossfade(std::move(fade));
+    engine.AddCrossfade(std::move(black));
+    engine.SetSlideShowTiming(5, 1000, 1, 4);
+    g_now = 70000;
+    ASSERT_EQ(engine.ShowSlideFolder(sonvera::win32::HostToMappedPath(folder + "/1.jpg")), 1);
+    SFrame a, b;
+    SVideoFrameRequest request;
+    request.width = kW;
+    request.height = kH;
+    request.bufferA = a.header;
+    request.bufferB = b.header;
+    ASSERT_EQ(engine.ComposeFrame(&request), 1);
+    EXPECT_EQ(engine.GetCurrentCrossfade(), 1);
+    const int bright = a.At(40, 30)[1];
+    EXPECT_GT(bright, 190);
+    // 4250 ms: level 191, position 64: the old picture darkened by
+    // 255 - 2 x 64.
+    g_now = 74250;
+    ASSERT_EQ(engine.ComposeFrame(&request), 1);
+    EXPECT_NEAR(a.At(40, 30)[1], (bright * 127 + 128) >> 8, 2);
+  }
+  CThreadManager::ShutdownInstance();
+  SetSlideShowClock(nullptr);
+  SetVideoEngineClock(nullptr);
+  SetVideoEngineHost(nullptr);
+}
+
+// A crossfade drawn at random is always one of the list.
+TEST(SlideFramesCrossfade, ARandomCrossfadeIsOneOfTheList) {
+  CHost host;
+  SetVideoEngineHost(&host);
+  {
+    CVideoEngine engine;
+    for (int i = 0; i < 3; ++i) engine.AddCrossfade(std::make_unique<CVCFFade>());
+    std::srand(11);
+    bool seen[3] = {false, false, false};
+    for (int i = 0; i < 300; ++i) {
+      const int chosen = engine.ChooseCrossfade(0);
+      ASSERT_GE(chosen, 0) << i;
+      ASSERT_LT(chosen, 3) << i;
+      seen[chosen] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+  }
+  SetVideoEngineHost(nullptr);
 }
 
 }  // namespace
