@@ -221,8 +221,6 @@ void CALLBACK CVideoBitmap::TimerProc(UINT timerId, UINT, DWORD_PTR user, DWORD_
 }
 
 void CVideoBitmap::RemoveByTimer(UINT timerId) {
-  std::unique_ptr<SSlideNode> goneShow;
-  std::unique_ptr<SPictureElement> gonePicture;
   std::lock_guard<std::recursive_mutex> hold(m_lockA);
   if (m_closing) return;
   m_pendingTimers.erase(std::remove(m_pendingTimers.begin(), m_pendingTimers.end(), timerId), m_pendingTimers.end());
@@ -235,9 +233,7 @@ void CVideoBitmap::RemoveByTimer(UINT timerId) {
   }
   for (auto it = m_shows.begin(); it != m_shows.end(); ++it) {
     if ((*it)->timer == timerId) {
-      goneShow = std::move(*it);
-      m_shows.erase(it);
-      goneShow.reset();  // releases its picture under lock A
+      m_shows.erase(it);  // the show releases its picture under lock A
       return;
     }
   }
