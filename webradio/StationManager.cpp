@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <set>
 
 #include "appgui/SerializerDocument.h"
@@ -26,6 +27,8 @@ std::shared_ptr<IStationListSource> g_source;
 
 // {5D3C0F5E-6A1B-4C7D-9E21-46AF0B7E1001}
 const GUID kFavourites = {0x5d3c0f5e, 0x6a1b, 0x4c7d, {0x9e, 0x21, 0x46, 0xaf, 0x0b, 0x7e, 0x10, 0x01}};
+// {5D3C0F5E-6A1B-4C7D-9E21-46AF0B7E1002}
+const GUID kSongScan = {0x5d3c0f5e, 0x6a1b, 0x4c7d, {0x9e, 0x21, 0x46, 0xaf, 0x0b, 0x7e, 0x10, 0x02}};
 
 bool SameGuid(const GUID& a, const GUID& b) {
   return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
@@ -80,6 +83,8 @@ void WriteChildren(sonvera::xml::Document& document, const sonvera::xml::Node& e
                    const std::vector<CRadioDef>& entries) {
   for (const CRadioDef& entry : entries) {
     if (!SameGuid(entry.parent, parent)) continue;
+    // The song scan's genres have an element of their own (WriteSongScan).
+    if (SameGuid(entry.guid, kSongScan)) continue;
     const bool folder = entry.kind == CRadioDef::eKindFolder;
     sonvera::xml::Node node = document.CreateElement(folder ? L"Folder" : L"Station");
     node.SetAttribute(L"guid", CStationManager::GuidToText(entry.guid));
@@ -93,6 +98,25 @@ void WriteChildren(sonvera::xml::Document& document, const sonvera::xml::Node& e
     element.AppendChild(node);
     if (folder) WriteChildren(document, node, entry.guid, entries);
   }
+}
+
+// The song scan's genres as the element "Brimset" after the lists, when
+// there are any.
+void WriteSongScan(sonvera::xml::Document& document, const sonvera::xml::Node& root,
+                   const std::vector<CRadioDef>& entries) {
+  if (std::none_of(entries.begin(), entries.end(), [](const CRadioDef& e) { return SameGuid(e.parent, kSongScan); }))
+    return;
+  sonvera::xml::Node node = document.CreateElement(L"Brimset");
+  root.AppendChild(node);
+  WriteChildren(document, node, kSongScan, entries);
+}
+
+void ReadSongScan(const sonvera::xml::Node& root, std::vector<CRadioDef>& entries, std::set<std::wstring>& seen) {
+  for (sonvera::xml::Node child = root.GetFirstChild(); !child.IsNull(); child = child.GetNextSibling())
+    if (child.IsElement() && child.GetNodeName() == L"Brimset") {
+      ReadChildren(child, kSongScan, entries, seen);
+      return;
+    }
 }
 
 }  // namespace
@@ -123,6 +147,7 @@ void CStationManager::DestroyInstance() {
 }
 
 const GUID& CStationManager::FavouritesFolder() { return kFavourites; }
+const GUID& CStationManager::SongScanFolder() { return kSongScan; }
 
 std::wstring CStationManager::GuidToText(const GUID& guid) {
   wchar_t buffer[40] = {};
@@ -252,18 +277,25 @@ void CStationManager::SetListFilePath(const std::wstring& path) {
 }
 
 void CStationManager::EnsureFavourites(std::vector<CRadioDef>& entries) {
-  for (CRadioDef& entry : entries) {
-    if (SameGuid(entry.guid, kFavourites)) {
-      entry.kind = CRadioDef::eKindFolder;
-      entry.parent = GUID{};
-      return;
+  // The favourites first, then the song scan's folder of genres.
+  const struct {
+    const GUID* guid;
+    const wchar_t* name;
+  } fixed[] = {{&kFavourites, L"Favoriten"}, {&kSongScan, L"Brimset"}};
+  for (size_t at = 0; at < std::size(fixed); ++at) {
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const CRadioDef& e) { return SameGuid(e.guid, *fixed[at].guid); });
+    if (it != entries.end()) {
+      it->kind = CRadioDef::eKindFolder;
+      it->parent = GUID{};
+      continue;
     }
+    CRadioDef folder;
+    folder.guid = *fixed[at].guid;
+    folder.kind = CRadioDef::eKindFolder;
+    folder.name = fixed[at].name;
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(std::min(at, entries.size())), folder);
   }
-  CRadioDef favourites;
-  favourites.guid = kFavourites;
-  favourites.kind = CRadioDef::eKindFolder;
-  favourites.name = L"Favoriten";
-  entries.insert(entries.begin(), favourites);
 }
 
 bool CStationManager::ParseInto(const std::string& xml, std::vector<CRadioDef>& entries, int& main, int& sub) {
@@ -271,6 +303,7 @@ bool CStationManager::ParseInto(const std::string& xml, std::vector<CRadioDef>& 
   if (!document.LoadXml(sonvera::win32::Utf8ToWide(xml).c_str())) return false;
   std::set<std::wstring> seen;
   ReadChildren(document.root, GUID{}, entries, seen);
+  ReadSongScan(document.root, entries, seen);
   main = document.versionMajor;
   sub = document.versionMinor;
   EnsureFavourites(entries);
@@ -327,6 +360,7 @@ std::string CStationManager::GetXml() {
   document.versionMinor = m_sub;
   if (!document.CreateDocument()) return {};
   WriteChildren(*document.document, document.root, GUID{}, m_entries);
+  WriteSongScan(*document.document, document.root, m_entries);
   return document.GetXml();
 }
 
@@ -339,6 +373,7 @@ bool CStationManager::SaveStationList(const std::wstring& path, bool notify) {
     document.versionMinor = m_sub;
     if (!document.CreateDocument()) return false;
     WriteChildren(*document.document, document.root, GUID{}, m_entries);
+    WriteSongScan(*document.document, document.root, m_entries);
   }
   return !path.empty() && document.Save(path.c_str(), false);
 }
@@ -348,6 +383,8 @@ std::vector<CRadioDef> CStationManager::GetEntries(const GUID& folder) {
   std::vector<CRadioDef> folders, stations;
   for (const CRadioDef& entry : m_entries) {
     if (!SameGuid(entry.parent, folder)) continue;
+    // The song scan's genres are no part of the browsed lists.
+    if (SameGuid(entry.guid, kSongScan)) continue;
     (entry.kind == CRadioDef::eKindFolder ? folders : stations).push_back(entry);
   }
   folders.insert(folders.end(), stations.begin(), stations.end());
@@ -468,7 +505,7 @@ int CStationManager::DeleteEntries(const std::vector<GUID>& guids) {
     std::lock_guard<std::mutex> hold(m_lock);
     std::vector<GUID> pending;
     for (const GUID& g : guids)
-      if (!SameGuid(g, kFavourites)) pending.push_back(g);
+      if (!SameGuid(g, kFavourites) && !SameGuid(g, kSongScan)) pending.push_back(g);
     // Folders go with everything inside them.
     while (!pending.empty()) {
       const GUID g = pending.back();

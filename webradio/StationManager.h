@@ -67,6 +67,9 @@ class CStationManager {
   static void DestroyInstance();
 
   static const GUID& FavouritesFolder();
+  // The folder of the song scan's genres ("Brimset", always there): each
+  // folder in it is a genre of stations. Browsing the root leaves it out.
+  static const GUID& SongScanFolder();
   static std::wstring GuidToText(const GUID& guid);
   // False for a text that is no GUID ("{...}" form).
   static bool TextToGuid(const std::wstring& text, GUID* guid);
@@ -115,8 +118,8 @@ class CStationManager {
   // A new entry (a GUID is made when it has none); false when its folder
   // does not exist.
   bool AddEntry(CRadioDef entry);
-  // Deletes the entries with their contents; the favourites folder itself
-  // stays. The count deleted.
+  // Deletes the entries with their contents; the favourites and the song
+  // scan's folder themselves stay. The count deleted.
   int DeleteEntries(const std::vector<GUID>& guids);
 
   // Starts a download of the station list on the worker (a running one is

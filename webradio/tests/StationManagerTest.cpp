@@ -176,6 +176,40 @@ TEST_F(StationManagerTest, ASavedListIsWellFormedAndReadsBackTheSame) {
   EXPECT_EQ(manager->GetFolderPath(G(L"{10000000-0000-0000-0000-000000000003}")).size(), 3u);
 }
 
+// The song scan's genres: a folder of their own that browsing the root
+// leaves out and deleting keeps, saved as "Brimset" after the lists and
+// read back from there.
+TEST_F(StationManagerTest, TheSongScanGenresGoThroughTheFileInTheirOwnElement) {
+  LoadSample();
+  EXPECT_TRUE(manager->GetEntries(CStationManager::SongScanFolder()).empty());
+  CRadioDef genre;
+  genre.guid = G(L"{30000000-0000-0000-0000-000000000001}");
+  genre.parent = CStationManager::SongScanFolder();
+  genre.kind = CRadioDef::eKindFolder;
+  genre.name = L"Hard Rock";
+  ASSERT_TRUE(manager->AddEntry(genre));
+  CRadioDef station;
+  station.parent = genre.guid;
+  station.name = L"Laut FM";
+  station.address = "http://laut.example/s";
+  ASSERT_TRUE(manager->AddEntry(station));
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})),
+            (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Jazz", L"Klassik & mehr"}));
+  EXPECT_EQ(manager->DeleteEntries({CStationManager::SongScanFolder()}), 0);
+  const std::string host = HostFile("songscan.xml");
+  ASSERT_TRUE(manager->SaveStationList(WinFile("songscan.xml")));
+  EXPECT_EQ(XPath(host, "count(/document/Folder)"), "3");
+  EXPECT_EQ(XPath(host, "string(/document/Brimset/Folder[@name='Hard Rock']/Station/@address)"),
+            "http://laut.example/s");
+  CStationManager::DestroyInstance();
+  manager = CStationManager::GetInstance();
+  ASSERT_TRUE(manager->LoadStationList(WinFile("songscan.xml"), false));
+  EXPECT_EQ(Names(manager->GetEntries(CStationManager::SongScanFolder())), std::vector<std::wstring>{L"Hard Rock"});
+  EXPECT_EQ(Names(manager->GetEntries(genre.guid)), std::vector<std::wstring>{L"Laut FM"});
+  EXPECT_EQ(Names(manager->GetEntries(GUID{})),
+            (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Jazz", L"Klassik & mehr"}));
+}
+
 TEST_F(StationManagerTest, DeletingAFolderTakesItsContentsButNeverTheFavourites) {
   LoadSample();
   const int deleted = manager->DeleteEntries({G(L"{10000000-0000-0000-0000-000000000001}"),

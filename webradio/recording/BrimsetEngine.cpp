@@ -1,0 +1,193 @@
+#include "webradio/recording/BrimsetEngine.h"
+
+#include <ctime>
+
+#include "appgui/SerializerDocument.h"
+#include "config/ConfigurationManager.h"
+#include "conversion/JobList.h"
+#include "foundation/OvPath.h"
+#include "platform/win32/files/FileSystem.h"
+#include "webradio/StationManager.h"
+#include "webradio/recording/BrimsetWishList.h"
+
+namespace {
+
+CRegInt g_regMaxStations(L"Brimset", L"MaxNumSimultaneousStations", 5, 0);
+CRegBOOL g_regUseWhiteList(L"Brimset", L"UseWhiteList", 0, CJorvoDRBase::ePerUser);
+CRegString g_regRecordingPath(L"Brimset", L"RecordingPath", L"", CJorvoDRBase::ePerUser);
+
+constexpr const wchar_t* kFolderName = L"Orvel Brimset";
+
+// A link stands for the station it names.
+CRadioDef Resolve(const CRadioDef& entry) {
+  CRadioDef target;
+  if (!CStationManager::IsNullGuid(entry.link) && CStationManager::GetInstance()->FindEntry(entry.link, &target) &&
+      target.kind != CRadioDef::eKindFolder)
+    return target;
+  return entry;
+}
+
+}  // namespace
+
+CRegInt& CBrimsetEngine::MaxSimultaneousStations() { return g_regMaxStations; }
+CRegBOOL& CBrimsetEngine::UseWhiteList() { return g_regUseWhiteList; }
+CRegString& CBrimsetEngine::RecordingPath() { return g_regRecordingPath; }
+
+CBrimsetEngine::CBrimsetEngine() : m_nStartTime(static_cast<int64_t>(std::time(nullptr))) {
+  EnsureRecordingFolder();
+  LoadWishList(WishListFilePath());
+}
+
+CBrimsetEngine::~CBrimsetEngine() {
+  std::vector<Entry> entries;
+  {
+    std::lock_guard<std::mutex> hold(m_EntriesLock);
+    entries.swap(m_Entries);
+  }
+  for (Entry& entry : entries) entry.job->Release();
+}
+
+std::wstring CBrimsetEngine::WishListFilePath() {
+  OvConfigurationManager* configuration = OvConfigurationManager::GetInstance();
+  if (configuration == nullptr) return L"";
+  return static_cast<const wchar_t*>(
+      configuration->GetUserFilePath(L"Brimset.xml", OvConfigurationManager::ePrepareNothing).ToString());
+}
+
+bool CBrimsetEngine::LoadWishList(const std::wstring& path) {
+  m_WishList.RemoveAll();
+  if (path.empty()) return false;
+  CSerializerDocument document;
+  if (!document.Load(path.c_str(), false)) return false;
+  return ReadBrimsetWishListXml(document.GetXml(), m_WishList);
+}
+
+bool CBrimsetEngine::SaveWishList() { return SaveWishList(WishListFilePath()); }
+
+bool CBrimsetEngine::SaveWishList(const std::wstring& path) {
+  if (path.empty()) return false;
+  CSerializerDocument document;
+  if (!document.CreateDocument()) return false;
+  CSerializer::Node list = CSerializer::CreateElement(*document.document, CString(kBrimsetWishListElement));
+  CSerializer::AppendChild(document.root, list);
+  for (const CWebRadioMetaInfo& info : m_WishList.GetEntries()) SaveMetaInfo(info, *document.document, list);
+  return document.Save(path.c_str(), false);
+}
+
+void CBrimsetEngine::EnsureRecordingFolder() {
+  if (!OvOSAL::OvString(g_regRecordingPath).IsEmpty()) return;
+  const OvOSAL::OvPath folder(OvOSAL::OvPath::eMyMusic, kFolderName);
+  const OvOSAL::OvString text = folder.ToString();
+  if (text.IsEmpty()) return;
+  g_regRecordingPath = text;
+  // A failure shows at the jobs' own check of their folder.
+  if (::GetFileAttributesW(text) == INVALID_FILE_ATTRIBUTES) ::CreateDirectoryW(text, nullptr);
+}
+
+void CBrimsetEngine::ConfigureJob(CJobWebRadio& job, const std::wstring& genre) {
+  if (OvOSAL::OvString(g_regRecordingPath).IsEmpty()) EnsureRecordingFolder();
+  CWebRadioOptions& options = job.GetOptions();
+  options.RecordDir = static_cast<const wchar_t*>(OvOSAL::OvString(g_regRecordingPath));
+  options.IDTagCut = true;
+  options.TargetFormat = kTargetFormat;
+  options.TargetFormatText = genre;
+  // An empty wish list wishes nothing in particular: everything is kept.
+  options.UseRecordingLists = g_regUseWhiteList != 0 && !m_WishList.IsEmpty();
+  if (options.UseRecordingLists) {
+    options.RecordingWhiteList = m_WishList;
+    options.RecordingBlackList.RemoveAll();
+  }
+  job.UseTimer = false;
+}
+
+int CBrimsetEngine::StartScan(const std::vector<CRadioDef>& genres) {
+  if (genres.empty()) return 0;
+  m_bRunning = true;
+  return CreateJobs(genres);
+}
+
+void CBrimsetEngine::StopScan() {
+  m_bRunning = false;
+  StopJobs();
+}
+
+int CBrimsetEngine::CreateJobs(const std::vector<CRadioDef>& genres) {
+  if (genres.empty()) return 0;
+  CStationManager* manager = CStationManager::GetInstance();
+  std::vector<Entry> made;
+  for (const CRadioDef& genre : genres) {
+    for (const CRadioDef& entry : manager->GetEntries(genre.guid)) {
+      if (entry.kind == CRadioDef::eKindFolder) continue;
+      auto* job = new CBrimsetJob(Resolve(entry));
+      job->AddRef();
+      ConfigureJob(*job, genre.name);
+      made.push_back(Entry{job, genre.name, eEntryCreated});
+    }
+  }
+  std::lock_guard<std::mutex> hold(m_EntriesLock);
+  const size_t first = m_Entries.size();
+  for (Entry& entry : made) m_Entries.push_back(entry);
+  const size_t count = m_Entries.size() - first;
+  const int limit = g_regMaxStations;
+  if (count <= static_cast<size_t>(std::max(limit, 0))) {
+    for (size_t at = first; at < m_Entries.size(); ++at) StartEntry(m_Entries[at]);
+    return static_cast<int>(count);
+  }
+  // Runs of entries of one genre, visited in turn: each visit takes the
+  // run's next entry, a run that has none left is passed over.
+  struct Run {
+    size_t next, end;
+  };
+  std::vector<Run> runs;
+  for (size_t at = first; at < m_Entries.size(); ++at) {
+    if (runs.empty() || m_Entries[at].genre != m_Entries[runs.back().next].genre) runs.push_back(Run{at, at});
+    runs.back().end = at + 1;
+  }
+  int started = 0;
+  size_t cursor = 0;
+  for (int pick = 0; pick < limit; ++pick) {
+    bool found = false;
+    for (size_t tries = 0; tries < runs.size() && !found; ++tries) {
+      Run& run = runs[cursor];
+      cursor = (cursor + 1) % runs.size();
+      if (run.next < run.end) {
+        StartEntry(m_Entries[run.next++]);
+        found = true;
+      }
+    }
+    if (!found) break;
+    ++started;
+  }
+  return started;
+}
+
+void CBrimsetEngine::StartEntry(Entry& entry) {
+  CJobList::GetInstance()->AddTail(entry.job);
+  entry.state = eEntryStarted;
+  // The job list's worker starts it at its next step.
+  entry.job->StartNow();
+}
+
+void CBrimsetEngine::StopJobs() {
+  std::vector<Entry> entries;
+  {
+    std::lock_guard<std::mutex> hold(m_EntriesLock);
+    entries.swap(m_Entries);
+  }
+  for (Entry& entry : entries) {
+    if (entry.state == eEntryStarted) {
+      entry.job->StopManually();
+      CJobList::GetInstance()->RemoveJob(entry.job);
+      entry.state = eEntryStopped;
+    }
+    // The last reference stops the job and lets its stream go.
+    entry.job->Release();
+  }
+}
+
+std::vector<CBrimsetEngine::EntryInfo> CBrimsetEngine::GetEntries() {
+  std::lock_guard<std::mutex> hold(m_EntriesLock);
+  std::vector<EntryInfo> infos;
+  for (const Entry& entry : m_Entries) infos.push_back(EntryInfo{entry.job, entry.genre, entry.state});
+  return infos;
+}
