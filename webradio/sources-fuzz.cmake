@@ -13,3 +13,16 @@ list(APPEND webradio_test_needs webradio_trailer_fuzz)
 add_test(NAME WebradioFuzz.trailer COMMAND webradio_trailer_fuzz 20000)
 set_tests_properties(WebradioFuzz.trailer PROPERTIES TIMEOUT 240
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")
+# The same over the song scan's wish-list file.
+add_executable(webradio_brimset_fuzz tests/BrimsetWishListFuzz.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/recording/BrimsetWishList.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/streams/WebRadioMetaInfoList.cpp)
+target_include_directories(webradio_brimset_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(webradio_brimset_fuzz PRIVATE platform_msxml platform_win32)
+target_compile_options(webradio_brimset_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+                       -fno-omit-frame-pointer)
+target_link_options(webradio_brimset_fuzz PRIVATE -fsanitize=address,undefined)
+list(APPEND webradio_test_needs webradio_brimset_fuzz)
+add_test(NAME WebradioFuzz.wishlist COMMAND webradio_brimset_fuzz 20000)
+set_tests_properties(WebradioFuzz.wishlist PROPERTIES TIMEOUT 240
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")
