@@ -12,8 +12,10 @@
 #include "platform/win32/commctrl/DateTime.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
+#include "webradio/StationManager.h"
 #include "webradio/WebradioServices.h"
 #include "webradio/recording/JobWebRadio.h"
+#include "webradio/ui/SelectStation.h"
 #include "webradio/ui/WebRadioRecListDlg.h"
 
 namespace res = sonvera::win32::res;
@@ -227,8 +229,6 @@ BOOL CDlgJobWebRadio::OnInitDialog() {
     OnUseLists();
   }
   EnableRunningControls();
-  // No station chooser here yet: the station is typed.
-  Enable(IDC_BTN_SELECT_STATION, false);
   UpdateLayout();
   return TRUE;
 }
@@ -241,7 +241,7 @@ int CDlgJobWebRadio::SelectedRepeat() const {
 
 void CDlgJobWebRadio::RefreshStationFields() {
   if (m_pJob == nullptr) return;
-  const CRadioDef& station = m_pJob->GetStation();
+  const CRadioDef& station = m_bChosen ? m_Chosen : m_pJob->GetStation();
   ::SetDlgItemTextW(m_hWnd, IDC_EDIT_STATION_TITLE, station.name.c_str());
   ::SetDlgItemTextW(m_hWnd, IDC_EDIT_STATION_GENRE, station.text1.c_str());
   ::SetDlgItemTextW(m_hWnd, IDC_EDIT_STATION_URL, sonvera::win32::Utf8ToWide(station.address).c_str());
@@ -280,7 +280,7 @@ bool CDlgJobWebRadio::LoadFromJob() {
 bool CDlgJobWebRadio::SaveToJob() {
   if (m_pJob == nullptr) return false;
   CJobWebRadio& job = *m_pJob;
-  CRadioDef station = job.GetStation();
+  CRadioDef station = m_bChosen ? m_Chosen : job.GetStation();
   station.name = ItemText(m_hWnd, IDC_EDIT_STATION_TITLE);
   station.text1 = ItemText(m_hWnd, IDC_EDIT_STATION_GENRE);
   station.address = sonvera::win32::WideToUtf8(ItemText(m_hWnd, IDC_EDIT_STATION_URL));
@@ -327,6 +327,22 @@ void CDlgJobWebRadio::OnOK() {
   }
   SaveToJob();
   CJorvoDlg::OnOK();
+}
+
+void CDlgJobWebRadio::ChooseStation() {
+  if (m_pJob == nullptr) return;
+  CStationManager* manager = CStationManager::GetInstance();
+  CRadioDef known;
+  const bool found = manager->FindStation(ItemText(m_hWnd, IDC_EDIT_STATION_TITLE), GUID{}, &known);
+  CSelectStation chooser(found ? &known : nullptr, false, false, this);
+  if (chooser.DoModal() != IDOK || !chooser.HasResult()) return;
+  CRadioDef chosen = chooser.GetResult();
+  // A link stands for the station it names.
+  CRadioDef target;
+  if (!CStationManager::IsNullGuid(chosen.link) && manager->FindEntry(chosen.link, &target)) chosen = target;
+  m_Chosen = chosen;
+  m_bChosen = true;
+  RefreshStationFields();
 }
 
 void CDlgJobWebRadio::OnRepeatChanged() {
@@ -418,6 +434,9 @@ BOOL CDlgJobWebRadio::OnCommand(WPARAM wParam, LPARAM lParam) {
                                   wish ? L"Wunschliste" : L"Ausschlussliste", this);
         lists.DoModal();
       }
+      return TRUE;
+    case IDC_BTN_SELECT_STATION:
+      ChooseStation();
       return TRUE;
     case IDC_RAD_SET_MARKER:
       Check(IDC_RAD_CUT, false);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "appgui/JorvoDialog.h"
+#include "conversion/WebRadioStream.h"
 #include "platform/mfc/OleDateTime.h"
 #include "skin/controls/UniButton.h"
 
@@ -69,6 +70,10 @@ class CDlgJobWebRadio : public CJorvoDlg {
   bool LoadFromJob();
   bool SaveToJob();
   void RefreshStationFields();
+  // "...": the station chooser, the job's station preselected (found in the
+  // station lists by its name); the chosen station fills the fields and is
+  // the job's once the dialog is confirmed.
+  void ChooseStation();
   // Shows or hides the advanced part ("DlgJobWebRadioExpanded").
   void UpdateLayout();
   static bool IsExpanded();
@@ -94,6 +99,8 @@ class CDlgJobWebRadio : public CJorvoDlg {
   void Check(UINT id, bool on);
 
   CJobWebRadio* m_pJob;
+  bool m_bChosen = false;
+  CRadioDef m_Chosen;
   COV_UniButton m_btnOk;
   COV_UniButton m_btnCancel;
 };

@@ -1,0 +1,324 @@
+// The web radio's dialogs on a real X server (the test command starts
+// Xvfb), driven by XTest keys as a person would, each saved as a picture:
+// the station chooser walks the folders and picks a station, a folder that
+// was not asked for ends it without a result, and the recording job
+// dialog's "..." fills the job's station from it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "appgui/JorvoDialog.h"
+#include "appgui/OvBaseListbox.h"
+#include "appgui/SkinImages.h"
+#include "appgui/tests/InfoDlgTestSupport.h"
+#include "platform/testing/XInput.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/gdi/Testing.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+#include "skin/treelist/TreeListViewTemplate.h"
+#include "webradio/StationManager.h"
+#include "webradio/WebRadioExplorerListbox.h"
+#include "webradio/WebradioServices.h"
+#include "webradio/recording/DlgJobWebRadio.h"
+#include "webradio/recording/JobWebRadio.h"
+#include "webradio/ui/SelectStation.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MSG m;
+    if (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    } else {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+void Pump(int milliseconds) { PumpUntil([] { return false; }, milliseconds); }
+std::wstring Text(HWND box, int id) {
+  wchar_t buffer[512] = {};
+  ::GetWindowTextW(::GetDlgItem(box, id), buffer, 512);
+  return buffer;
+}
+void Shot(HWND box, const char* name) {
+  ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(200);
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath(name)));
+}
+
+// Runs each step once, in order, from a timer while modal loops run: a
+// step runs on the first visible window of this thread with its caption,
+// and returns to the loop, which handles the keys it pressed before the
+// next step's turn. Steps left over when the script ends count as failures.
+class Script {
+ public:
+  using Step = std::pair<std::wstring, std::function<void(HWND)>>;
+  explicit Script(std::vector<Step> steps) : m_steps(steps.begin(), steps.end()) {
+    Current() = this;
+    m_timer = ::SetTimer(nullptr, 0, 250, &Script::Tick);
+  }
+  ~Script() {
+    ::KillTimer(nullptr, m_timer);
+    Current() = nullptr;
+    EXPECT_TRUE(m_steps.empty()) << "a window never came: " << sonvera::win32::WideToUtf8(m_steps.front().first);
+  }
+
+ private:
+  static Script*& Current() {
+    static Script* current = nullptr;
+    return current;
+  }
+  static BOOL CALLBACK Find(HWND window, LPARAM found) {
+    Script* self = Current();
+    if (self == nullptr || self->m_steps.empty() || !::IsWindowVisible(window)) return TRUE;
+    wchar_t caption[128] = {};
+    ::GetWindowTextW(window, caption, 128);
+    if (self->m_steps.front().first != caption) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    Script* self = Current();
+    if (self == nullptr || self->m_busy || self->m_steps.empty()) return;
+    HWND window = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &Find, reinterpret_cast<LPARAM>(&window));
+    if (window == nullptr) return;
+    Step step = std::move(self->m_steps.front());
+    self->m_steps.pop_front();
+    self->m_busy = true;
+    step.second(window);
+    self->m_busy = false;
+  }
+  std::deque<Step> m_steps;
+  UINT_PTR m_timer = 0;
+  bool m_busy = false;
+};
+
+// A dialog that the keys should have ended, ended after a while instead.
+HWND g_box = nullptr;
+void CALLBACK EndLingering(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  if (g_box != nullptr && ::IsWindow(g_box))
+    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(g_box))) dialog->EndDialog(IDABORT);
+}
+
+bool Press(const char* keysym) { return sonvera::testing::XPressKey(keysym); }
+
+// A click where the list shows no row: the keys go to the list.
+void ClickIntoList(HWND view) {
+  RECT place{};
+  ::GetWindowRect(view, &place);
+  sonvera::testing::XClickAt((place.left + place.right) / 2, place.bottom - 30);
+}
+
+const char* const kStations = R"(<?xml version="1.0" encoding="UTF-8"?>
+<document versionMajor="1" versionMinor="0">
+  <Folder guid="{10000000-0000-0000-0000-000000000001}" name="Rock">
+    <Station guid="{20000000-0000-0000-0000-000000000001}" name="Rock Antenne" address="http://rock.example/s" kind="1"/>
+    <Station guid="{20000000-0000-0000-0000-000000000002}" name="Radio 1975" address="http://r.example/75" kind="1"/>
+  </Folder>
+  <Folder guid="{10000000-0000-0000-0000-000000000002}" name="Jazz">
+    <Station guid="{20000000-0000-0000-0000-000000000003}" name="Jazz Welle" address="http://jazz.example/w" kind="1"/>
+  </Folder>
+  <Station guid="{20000000-0000-0000-0000-000000000004}" name="Klassik Radio" address="http://k.example/live" kind="1"/>
+</document>
+)";
+
+std::vector<std::wstring> Rows(CWebRadioExplorerListbox* list) {
+  std::vector<std::wstring> rows;
+  for (COV_OVTLCViewItem* item = list->GetChildItem(nullptr); item != nullptr; item = list->GetNextSiblingItem(item))
+    if (auto* row = dynamic_cast<CWebRadioExplorerListboxItem*>(item)) rows.push_back(row->GetDefinition().name);
+  return rows;
+}
+std::wstring Focused(CWebRadioExplorerListbox* list) {
+  CWebRadioExplorerListboxItem* row = list != nullptr ? list->GetFocusedEntry() : nullptr;
+  return row != nullptr ? row->GetDefinition().name : L"";
+}
+
+// The dialogs' owner (idle modal loops are left alone).
+class MainWindow : public CWnd {
+ public:
+  bool Make() {
+    return CreateEx(0, AfxRegisterWndClass(0), L"Hauptfenster", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 1000, 800,
+                    nullptr, nullptr) != FALSE;
+  }
+};
+
+class WebradioDialogsX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_useDisplay;
+    ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+    static infodlg_test::Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    infodlg_test::App();
+    RegisterSkinnedControlsWithDesigner();
+    ASSERT_TRUE(main_.Make());
+    infodlg_test::App().m_pMainWnd = &main_;
+    ASSERT_TRUE(CStationManager::GetInstance()->LoadStationListXml(kStations, false));
+    // The program's default skin with its layouts and the lists' looks.
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::wstring skin = sonvera::win32::HostToMappedPath((program / "Skins" / "Default").string());
+    SetCurrentSkinFolder(skin.c_str());
+    CSkinImageListMgr::GetInstance()->SetSkinFolder(skin.c_str());
+    applier_ = COvBaseListbox_Jorvo::ViewTemplateApplier();
+    COvBaseListbox_Jorvo::ViewTemplateApplier() = [](COV_OVTLCView* view, COVIniFile* ini, const wchar_t* name) {
+      return ApplySkinViewTemplate(view, ini, name);
+    };
+  }
+  void TearDown() override {
+    COvBaseListbox_Jorvo::ViewTemplateApplier() = applier_;
+    SetCurrentSkinFolder(nullptr);
+    infodlg_test::App().m_pMainWnd = nullptr;
+    if (main_.GetSafeHwnd() != nullptr) main_.DestroyWindow();
+    Pump(100);
+  }
+  COVGUIUtils utils_;
+  MainWindow main_;
+  COvBaseListbox_Jorvo::TemplateApplier applier_;
+};
+
+TEST_F(WebradioDialogsX11, TheStationChooserWalksTheFoldersAndPicksAStation) {
+  CSelectStation chooser(nullptr, false, false, &main_);
+  std::vector<std::wstring> root, rock, back;
+  std::wstring before, afterUp;
+  const std::wstring caption = L"Auswahl Radiostation";
+  auto list = [&] { return chooser.GetList(); };
+  Script script({
+      {caption, [&](HWND) {
+         ASSERT_NE(list(), nullptr);
+         root = Rows(list());
+         before = Focused(list());
+         ClickIntoList(list()->GetViewHwnd());
+       }},
+      {caption, [&](HWND) { Press("Home"); }},
+      {caption, [&](HWND) { Press("Down"); }},
+      {caption, [&](HWND) { Press("Return"); }},  // "Rock" opens
+      {caption, [&](HWND) {
+         rock = Rows(list());
+         Press("BackSpace");  // up again, "Rock" chosen
+       }},
+      {caption, [&](HWND) {
+         back = Rows(list());
+         afterUp = Focused(list());
+         Press("Return");
+       }},
+      {caption, [&](HWND) { Press("Home"); }},
+      {caption, [&](HWND) { Press("Down"); }},
+      {caption, [&](HWND box) {
+         Shot(box, "webradio-select-station.png");
+         g_box = box;
+         Press("Return");  // "Radio 1975" ends the dialog
+       }},
+  });
+  // Should the keys not end it, the dialog is cancelled so that the test
+  // cannot hang.
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 8000, &EndLingering);
+  EXPECT_EQ(chooser.DoModal(), IDOK);
+  ::KillTimer(nullptr, guard);
+  EXPECT_EQ(root, (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Jazz", L"Klassik Radio"}));
+  EXPECT_EQ(before, L"");
+  EXPECT_EQ(rock, (std::vector<std::wstring>{L"Rock Antenne", L"Radio 1975"}));
+  EXPECT_EQ(back, root);
+  EXPECT_EQ(afterUp, L"Rock");
+  ASSERT_TRUE(chooser.HasResult());
+  EXPECT_EQ(chooser.GetResult().name, L"Radio 1975");
+  EXPECT_EQ(chooser.GetResult().address, "http://r.example/75");
+}
+
+// A station given to preselect is shown in its folder and selected; OK on
+// a folder when no folder is wanted ends the dialog as Cancel, without a
+// result.
+TEST_F(WebradioDialogsX11, APreselectedStationIsShownAndAFolderIsNoResult) {
+  CRadioDef jazz;
+  ASSERT_TRUE(CStationManager::GetInstance()->FindStation(L"Jazz Welle", GUID{}, &jazz));
+  CSelectStation chooser(&jazz, false, false, &main_);
+  std::vector<std::wstring> shown;
+  std::wstring preselected, onFolder;
+  const std::wstring caption = L"Auswahl Radiostation";
+  Script script({
+      {caption, [&](HWND box) {
+         g_box = box;
+         shown = Rows(chooser.GetList());
+         preselected = Focused(chooser.GetList());
+         ClickIntoList(chooser.GetList()->GetViewHwnd());
+       }},
+      {caption, [&](HWND) { Press("BackSpace"); }},
+      {caption, [&](HWND box) {
+         onFolder = Focused(chooser.GetList());
+         RECT ok{};
+         ::GetWindowRect(::GetDlgItem(box, IDOK), &ok);
+         sonvera::testing::XClickAt((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+       }},
+  });
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 8000, &EndLingering);
+  EXPECT_EQ(chooser.DoModal(), IDCANCEL);
+  ::KillTimer(nullptr, guard);
+  EXPECT_EQ(shown, std::vector<std::wstring>{L"Jazz Welle"});
+  EXPECT_EQ(preselected, L"Jazz Welle");
+  EXPECT_EQ(onFolder, L"Jazz");
+  EXPECT_FALSE(chooser.HasResult());
+}
+
+// The recording job dialog's "..." opens the chooser on the job's station;
+// the station chosen there fills the fields, and the job has it once the
+// dialog is confirmed.
+TEST_F(WebradioDialogsX11, TheJobDialogTakesTheChosenStation) {
+  CRadioDef rock;
+  ASSERT_TRUE(CStationManager::GetInstance()->FindStation(L"Rock Antenne", GUID{}, &rock));
+  auto* job = new CJobWebRadio(rock);
+  job->AddRef();
+  std::wstring preselected, name, url;
+  const std::wstring jobCaption = L"Konfiguration f\u00fcr Timer-Aufnahme";
+  const std::wstring caption = L"Auswahl Radiostation";
+  {
+    CDlgJobWebRadio dialog(job, &main_);
+    Script script({
+        {jobCaption, [&](HWND box) {
+           g_box = box;
+           Shot(box, "webradio-job-dialog-before-choice.png");
+           ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(CDlgJobWebRadio::IDC_BTN_SELECT_STATION, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(::GetDlgItem(box, CDlgJobWebRadio::IDC_BTN_SELECT_STATION)));
+         }},
+        {caption, [&](HWND box) {
+           auto* chooser = dynamic_cast<CSelectStation*>(CWnd::FromHandlePermanent(box));
+           ASSERT_NE(chooser, nullptr);
+           preselected = Focused(chooser->GetList());
+           ClickIntoList(chooser->GetList()->GetViewHwnd());
+         }},
+        {caption, [&](HWND) { Press("Down"); }},
+        {caption, [&](HWND) { Press("Return"); }},  // "Radio 1975"
+        {jobCaption, [&](HWND box) {
+           name = Text(box, CDlgJobWebRadio::IDC_EDIT_STATION_TITLE);
+           url = Text(box, CDlgJobWebRadio::IDC_EDIT_STATION_URL);
+           Shot(box, "webradio-job-dialog-after-choice.png");
+           ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+         }},
+    });
+    const UINT_PTR guard = ::SetTimer(nullptr, 0, 12000, &EndLingering);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ::KillTimer(nullptr, guard);
+  }
+  EXPECT_EQ(preselected, L"Rock Antenne");
+  EXPECT_EQ(name, L"Radio 1975");
+  EXPECT_EQ(url, L"http://r.example/75");
+  EXPECT_EQ(job->GetStation().name, L"Radio 1975");
+  EXPECT_EQ(job->GetStation().address, "http://r.example/75");
+  job->Release();
+}
+}  // namespace
