@@ -174,15 +174,27 @@ void CBrimsetEngine::StopJobs() {
     std::lock_guard<std::mutex> hold(m_EntriesLock);
     entries.swap(m_Entries);
   }
+  std::vector<Result> results;
   for (Entry& entry : entries) {
     if (entry.state == eEntryStarted) {
       entry.job->StopManually();
-      CJobList::GetInstance()->RemoveJob(entry.job);
+      // A job the job list keeps (its dialog is open) goes on there.
+      if (CJobList::GetInstance()->RemoveJob(entry.job)) {
+        entry.job->StopJob();
+        for (const std::wstring& path : entry.job->GetRecordedFiles()) results.push_back(Result{path, entry.genre});
+      }
       entry.state = eEntryStopped;
     }
     // The last reference stops the job and lets its stream go.
     entry.job->Release();
   }
+  std::lock_guard<std::mutex> hold(m_EntriesLock);
+  m_Results.insert(m_Results.end(), results.begin(), results.end());
+}
+
+std::vector<CBrimsetEngine::Result> CBrimsetEngine::GetResults() {
+  std::lock_guard<std::mutex> hold(m_EntriesLock);
+  return m_Results;
 }
 
 std::vector<CBrimsetEngine::EntryInfo> CBrimsetEngine::GetEntries() {

@@ -85,6 +85,14 @@ class CBrimsetEngine : public CSingleton<CBrimsetEngine> {
   };
   std::vector<EntryInfo> GetEntries();
 
+  // The songs the scan recorded, each with its genre, in the order their
+  // jobs stopped (a job tells its files when it stops).
+  struct Result {
+    std::wstring path;
+    std::wstring genre;
+  };
+  std::vector<Result> GetResults();
+
   // The settings of section "Brimset".
   static CRegInt& MaxSimultaneousStations();
   static CRegBOOL& UseWhiteList();
@@ -104,5 +112,6 @@ class CBrimsetEngine : public CSingleton<CBrimsetEngine> {
   int64_t m_nStartTime = 0;
   std::mutex m_EntriesLock;
   std::vector<Entry> m_Entries;  // under m_EntriesLock
+  std::vector<Result> m_Results;  // under m_EntriesLock
   CWebRadioMetaInfoList m_WishList;
 };

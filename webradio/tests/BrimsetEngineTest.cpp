@@ -326,6 +326,10 @@ TEST_F(BrimsetEngineTest, AScanRecordsTheWishedSongWhereItBegins) {
   const std::string folder = dir_ + "/Brimset";
   ASSERT_EQ(FilesIn(folder), std::vector<std::string>{"Wunsch - Titel.mp3"});
   const std::string path = folder + "/Wunsch - Titel.mp3";
+  const auto results = engine_->GetResults();
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(results.back().path, sonvera::win32::HostToMappedPath(path));
+  EXPECT_EQ(results.back().genre, L"Pop Rock");
   const auto tag = RunTool({"/usr/bin/python3", "-c",
                             "import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]); "
                             "print(t['TPE1'].text[0] + ' - ' + t['TIT2'].text[0] + ' / ' + t['TALB'].text[0])",

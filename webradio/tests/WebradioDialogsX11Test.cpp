@@ -9,6 +9,8 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -27,6 +29,11 @@
 #include "webradio/StationManager.h"
 #include "webradio/WebRadioExplorerListbox.h"
 #include "webradio/WebradioServices.h"
+#include "conversion/JobList.h"
+#include "platform/testing/Tool.h"
+#include "platform/wininet/tests/LoopbackServer.h"
+#include "webradio/recording/BrimsetDlg.h"
+#include "webradio/recording/BrimsetEngine.h"
 #include "webradio/recording/DlgJobWebRadio.h"
 #include "webradio/recording/JobWebRadio.h"
 #include "webradio/ui/SelectStation.h"
@@ -320,5 +327,190 @@ TEST_F(WebradioDialogsX11, TheJobDialogTakesTheChosenStation) {
   EXPECT_EQ(job->GetStation().name, L"Radio 1975");
   EXPECT_EQ(job->GetStation().address, "http://r.example/75");
   job->Release();
+}
+
+// ---- the song scan's panes ----
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string MetaBlock(const std::string& title) {
+  std::string text = "StreamTitle='" + title + "';";
+  text.resize((text.size() + 15) / 16 * 16, '\0');
+  return std::string(1, char(text.size() / 16)) + text;
+}
+
+std::string IcyStream(const std::string& mp3, size_t metaint, const std::vector<std::pair<size_t, std::string>>& titles) {
+  std::string body = "ICY 200 OK\r\nicy-name:Loopback\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n";
+  for (size_t at = 0; at < mp3.size(); at += metaint) {
+    body += mp3.substr(at, metaint);
+    if (at + metaint >= mp3.size()) break;
+    std::string title;
+    for (const auto& [start, name] : titles)
+      if (start <= at + metaint) title = name;
+    body += MetaBlock(title);
+  }
+  return body;
+}
+
+// The panes side by side in a window of their own, its keys walked through
+// the scan pane's dialog navigation as the tab page's are.
+class ScanWindow : public CWnd {
+ public:
+  bool Make() {
+    return CreateEx(0, AfxRegisterWndClass(0), L"Brimset", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 30, 30, 900, 420,
+                    nullptr, nullptr) != FALSE;
+  }
+};
+
+bool PumpDialog(HWND dialog, const std::function<bool()>& done, int milliseconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MSG m;
+    if (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (::IsDialogMessageW(dialog, &m)) continue;
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    } else {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+
+POINT CentreOf(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The scan started by keys over the chosen genre records the wished song of
+// its stations; the results' pane shows the waiting overlay while the scan
+// runs with nothing recorded and the song once it is; no genre chosen starts
+// nothing.
+TEST_F(WebradioDialogsX11, TheScanPanesStartAndStopTheScanByKeysAndShowItsSongs) {
+  const std::string dir = sonvera::testing::TestRoot() + "/webradio-brimset-x11";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(sonvera::testing::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/t.wav", "synth", "4",
+                                       "sine", "440"}).exitCode, 0);
+  ASSERT_EQ(sonvera::testing::RunTool({"lame", "--quiet", "-b", "128", dir + "/t.wav", dir + "/t.mp3"}).exitCode, 0);
+  const std::string mp3 = ReadBytes(dir + "/t.mp3");
+  const std::string first = IcyStream(mp3, 4000, {{4000, "Anna - Eins"}});
+  const std::string second = IcyStream(mp3, 4000, {{4000, "Carl - Drei"}, {32000, "Wunsch - Titel"}});
+  using sonvera::inet::testing::LoopbackServer;
+  LoopbackServer one([&](LoopbackServer&, int fd, const LoopbackServer::Request&) { LoopbackServer::Send(fd, first); });
+  LoopbackServer two([&](LoopbackServer&, int fd, const LoopbackServer::Request&) { LoopbackServer::Send(fd, second); });
+  CStationManager* manager = CStationManager::GetInstance();
+  const struct {
+    const wchar_t* genre;
+    std::vector<std::string> addresses;
+  } genres[] = {{L"Pop Rock", {one.Url("/eins"), two.Url("/zwei")}}, {L"Jazz", {"http://127.0.0.1:9/jazz"}}};
+  for (const auto& g : genres) {
+    CRadioDef genre;
+    genre.guid = CStationManager::NewGuid();
+    genre.parent = CStationManager::SongScanFolder();
+    genre.kind = CRadioDef::eKindFolder;
+    genre.name = g.genre;
+    ASSERT_TRUE(manager->AddEntry(genre));
+    for (size_t i = 0; i < g.addresses.size(); ++i) {
+      CRadioDef station;
+      station.parent = genre.guid;
+      station.name = std::wstring(g.genre) + L" " + std::to_wstring(i + 1);
+      station.address = g.addresses[i];
+      ASSERT_TRUE(manager->AddEntry(station));
+    }
+  }
+  CBrimsetEngine::RecordingPath() = sonvera::win32::HostToMappedPath(dir + "/Brimset").c_str();
+  CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
+  engine->GetWishList().RemoveAll();
+  CWebRadioMetaInfo wish;
+  wish.author = L"Wunsch";
+  engine->GetWishList().Add(wish);
+  CBrimsetEngine::UseWhiteList() = 1;
+  CJobList::GetInstance()->SetInterval(200);
+  CJobList::GetInstance()->StartWorker(0);
+
+  ScanWindow window;
+  ASSERT_TRUE(window.Make());
+  CBrimsetDlg scan(&window);
+  ASSERT_TRUE(scan.Create(CBrimsetDlg::IDD, &window));
+  CBrimsetResultDlg result(&scan, &window);
+  ASSERT_TRUE(result.Create(CBrimsetResultDlg::IDD, &window));
+  scan.MoveWindow(0, 0, 340, 420);
+  result.MoveWindow(344, 0, 556, 420);
+  scan.ShowWindow(SW_SHOW);
+  result.ShowWindow(SW_SHOW);
+  HWND box = scan.GetSafeHwnd();
+  auto pump = [&](int ms) { PumpDialog(box, [] { return false; }, ms); };
+  pump(400);
+  EXPECT_EQ(Text(box, CBrimsetDlg::IDC_CHK_BRIMSET), L"Brimset starten");
+  EXPECT_TRUE(::IsDlgButtonChecked(box, CBrimsetDlg::IDC_USE_WHITELIST) == BST_CHECKED);
+  ASSERT_EQ(scan.GetGenres().size(), 2u);
+
+  // The button without a genre: up again, nothing runs.
+  const POINT button = CentreOf(::GetDlgItem(box, CBrimsetDlg::IDC_CHK_BRIMSET));
+  ASSERT_TRUE(sonvera::testing::XClickAt(button.x, button.y));
+  pump(400);
+  EXPECT_FALSE(engine->IsRunning());
+  EXPECT_NE(::IsDlgButtonChecked(box, CBrimsetDlg::IDC_CHK_BRIMSET), BST_CHECKED);
+
+  // "Pop Rock" chosen in the list (its first row), then Tab to the button
+  // and Space.
+  RECT rows{};
+  HWND list = ::GetDlgItem(box, CBrimsetDlg::IDC_MYLIST_BRIMSET);
+  ::GetWindowRect(list, &rows);
+  ASSERT_TRUE(sonvera::testing::XClickAt(rows.left + 30, rows.top + 6));
+  pump(300);
+  ASSERT_TRUE(sonvera::testing::XPressKey("Tab"));
+  pump(200);
+  ASSERT_TRUE(sonvera::testing::XPressKey("space"));
+  PumpDialog(box, [&] { return engine->IsRunning(); }, 3000);
+  ASSERT_TRUE(engine->IsRunning());
+  EXPECT_EQ(Text(box, CBrimsetDlg::IDC_CHK_BRIMSET), L"Brimset stoppen");
+  EXPECT_FALSE(::IsWindowEnabled(list));
+  EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(box, CBrimsetDlg::IDC_STC_TXT1)));
+  EXPECT_TRUE(result.IsShadowShown());
+  const auto entries = engine->GetEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].genre, L"Pop Rock");
+  // The job list's worker starts the jobs; the stations send to the end.
+  PumpDialog(box, [&] {
+    for (const auto& entry : entries)
+      if (!entry.job->IsRunning() || entry.job->GetStreamStatus() == eWebRadioPlaying) return false;
+    return true;
+  }, 15000);
+  for (const auto& entry : entries) EXPECT_TRUE(entry.job->IsRunning());
+  EXPECT_TRUE(result.IsShadowShown());
+  ::RedrawWindow(window.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  pump(300);
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window.GetSafeHwnd(),
+                                                   sonvera::testing::ScreenshotPath("webradio-brimset-running.png")));
+
+  // Space again stops it: the wished song is the result, the overlay gone.
+  ASSERT_TRUE(sonvera::testing::XPressKey("space"));
+  PumpDialog(box, [&] { return !engine->IsRunning(); }, 3000);
+  pump(300);
+  EXPECT_FALSE(engine->IsRunning());
+  EXPECT_EQ(Text(box, CBrimsetDlg::IDC_CHK_BRIMSET), L"Brimset starten");
+  EXPECT_TRUE(::IsWindowEnabled(list));
+  EXPECT_EQ(result.GetRows(), std::vector<std::wstring>{L"Wunsch - Titel  (Pop Rock)"});
+  EXPECT_FALSE(result.IsShadowShown());
+  EXPECT_TRUE(std::filesystem::exists(dir + "/Brimset/Wunsch - Titel.mp3"));
+  ::RedrawWindow(window.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  pump(300);
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window.GetSafeHwnd(),
+                                                   sonvera::testing::ScreenshotPath("webradio-brimset-results.png")));
+  CJobList::GetInstance()->StopWorker();
+  engine->GetWishList().RemoveAll();
+  CBrimsetEngine::UseWhiteList() = 0;
+  result.DestroyWindow();
+  scan.DestroyWindow();
+  window.DestroyWindow();
 }
 }  // namespace

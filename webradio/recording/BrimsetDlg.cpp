@@ -1,0 +1,395 @@
+#include "webradio/recording/BrimsetDlg.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
+#include "webradio/recording/BrimsetEngine.h"
+#include "webradio/ui/WebRadioRecListDlg.h"
+
+namespace res = sonvera::win32::res;
+using D = CBrimsetDlg;
+using R = CBrimsetResultDlg;
+
+namespace {
+
+constexpr const wchar_t* kStart = L"Brimset starten";
+constexpr const wchar_t* kStop = L"Brimset stoppen";
+constexpr const wchar_t* kSearching = L"Brimset Genres werden durchsucht.";
+constexpr const wchar_t* kChooseGenres = L"W\u00e4hlen Sie die Genres, in denen gesucht wird.";
+constexpr UINT_PTR kPollTimer = 0xB51;
+
+res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD style, short x, short y, short cx,
+                     short cy) {
+  return res::ChildControl(id, cls, text, WS_VISIBLE | style, x, y, cx, cy);
+}
+
+HWND Control(HWND dialog, UINT id) { return ::GetDlgItem(dialog, static_cast<int>(id)); }
+
+// "Artist - Title" of a recording from its file name.
+std::wstring SongOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of(L'.');
+  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
+// ---- the scan's pane ----
+
+void CBrimsetDlg::RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    res::Dialog d;
+    d.style = WS_CHILD | DS_CONTROL;
+    d.cx = 200;
+    d.cy = 220;
+    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    d.items = {
+        Item(D::IDC_STC_BRIMSET_STATUS, L"Static", kChooseGenres, SS_LEFT | SS_NOPREFIX, 7, 7, 186, 9),
+        Item(D::IDC_MYLIST_BRIMSET, L"ListBox", L"",
+             LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 19, 186, 120),
+        Item(D::IDC_STC_TXT1, L"Static", L"Genres werden durchsucht", SS_LEFT | SS_NOPREFIX, 7, 143, 186, 9),
+        Item(D::IDC_LINE01, L"Static", L"", SS_ETCHEDHORZ, 7, 156, 186, 2),
+        Item(D::IDC_CHK_BRIMSET, L"Button", L"Start / Stopp Brimset", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 7,
+             163, 90, 16),
+        Item(D::IDC_USE_WHITELIST, L"Button", L"Wunschliste", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 186, 80, 12),
+        Item(D::IDC_WHITELIST, L"Button", L"Wunschliste...", BS_PUSHBUTTON | WS_TABSTOP, 103, 184, 90, 14),
+    };
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(D::IDD), 0, res::BuildDialogTemplate(d));
+  });
+}
+
+CBrimsetDlg::CBrimsetDlg(CWnd* parent) : CJorvoDlg(IDD, parent) { RegisterResources(); }
+
+CBrimsetDlg::~CBrimsetDlg() {
+  if (m_bListening) CStationManager::GetInstance()->RemoveListener(this);
+}
+
+BOOL CBrimsetDlg::OnInitDialog() {
+  CJorvoDlg::OnInitDialog();
+  CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
+  ::SetDlgItemTextW(m_hWnd, IDC_CHK_BRIMSET, kStart);
+  ::ShowWindow(Control(m_hWnd, IDC_STC_TXT1), SW_HIDE);
+  ::CheckDlgButton(m_hWnd, IDC_USE_WHITELIST, CBrimsetEngine::UseWhiteList() != 0 ? BST_CHECKED : BST_UNCHECKED);
+  FillGenres();
+  CStationManager::GetInstance()->AddListener(this);
+  m_bListening = true;
+  ShowRunning(engine != nullptr && engine->IsRunning());
+  return TRUE;
+}
+
+void CBrimsetDlg::AddBrimsetListener(IBrimset* listener) {
+  std::lock_guard<std::mutex> hold(m_ListenersLock);
+  if (listener != nullptr && std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())
+    m_Listeners.push_back(listener);
+}
+
+void CBrimsetDlg::RemoveBrimsetListener(IBrimset* listener) {
+  std::lock_guard<std::mutex> hold(m_ListenersLock);
+  m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+void CBrimsetDlg::FillGenres() {
+  HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET);
+  if (list == nullptr) return;
+  // The chosen genres stay chosen.
+  std::vector<GUID> chosen;
+  for (size_t i = 0; i < m_Genres.size(); ++i)
+    if (::SendMessageW(list, LB_GETSEL, i, 0) > 0) chosen.push_back(m_Genres[i].guid);
+  m_Genres.clear();
+  for (const CRadioDef& entry : CStationManager::GetInstance()->GetEntries(CStationManager::SongScanFolder()))
+    if (entry.kind == CRadioDef::eKindFolder) m_Genres.push_back(entry);
+  ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  for (size_t i = 0; i < m_Genres.size(); ++i) {
+    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_Genres[i].name.c_str()));
+    const GUID& guid = m_Genres[i].guid;
+    if (std::any_of(chosen.begin(), chosen.end(), [&](const GUID& g) {
+          return CStationManager::GuidToText(g) == CStationManager::GuidToText(guid);
+        }))
+      ::SendMessageW(list, LB_SETSEL, TRUE, static_cast<LPARAM>(i));
+  }
+}
+
+void CBrimsetDlg::StartOrStop() {
+  CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
+  if (engine == nullptr) return;
+  if (engine->IsRunning()) Stop();
+  else Start();
+}
+
+void CBrimsetDlg::Start() {
+  HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET);
+  std::vector<CRadioDef> genres;
+  for (size_t i = 0; i < m_Genres.size(); ++i)
+    if (list != nullptr && ::SendMessageW(list, LB_GETSEL, i, 0) > 0) genres.push_back(m_Genres[i]);
+  if (genres.empty()) {
+    ::CheckDlgButton(m_hWnd, IDC_CHK_BRIMSET, BST_UNCHECKED);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(m_ListenersLock);
+    for (IBrimset* listener : m_Listeners) listener->OnBrimsetStarted();
+  }
+  CBrimsetEngine::GetInstance()->StartScan(genres);
+  ShowRunning(true);
+}
+
+void CBrimsetDlg::Stop() {
+  {
+    std::lock_guard<std::mutex> hold(m_ListenersLock);
+    for (IBrimset* listener : m_Listeners) listener->OnBrimsetStopped();
+  }
+  CBrimsetEngine::GetInstance()->StopScan();
+  ShowRunning(false);
+}
+
+void CBrimsetDlg::ShowRunning(bool running) {
+  ::EnableWindow(Control(m_hWnd, IDC_MYLIST_BRIMSET), running ? FALSE : TRUE);
+  HWND label = Control(m_hWnd, IDC_STC_TXT1);
+  ::SetWindowTextW(label, kSearching);
+  ::ShowWindow(label, running ? SW_SHOW : SW_HIDE);
+  ::SetDlgItemTextW(m_hWnd, IDC_CHK_BRIMSET, running ? kStop : kStart);
+  ::CheckDlgButton(m_hWnd, IDC_CHK_BRIMSET, running ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool CBrimsetDlg::EditWishList() {
+  CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
+  CWebRadioRecListDlg dialog(&engine->GetWishList(), L"Wunschliste", this);
+  if (dialog.DoModal() != IDOK) return false;
+  engine->SaveWishList();
+  if (engine->GetWishList().IsEmpty()) {
+    CBrimsetEngine::UseWhiteList() = 0;
+    ::CheckDlgButton(m_hWnd, IDC_USE_WHITELIST, BST_UNCHECKED);
+  }
+  return true;
+}
+
+void CBrimsetDlg::OnUseWishList() {
+  CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
+  if (CBrimsetEngine::UseWhiteList() == 0 && engine->GetWishList().IsEmpty()) {
+    // Nothing to use yet: the list first.
+    EditWishList();
+    CBrimsetEngine::UseWhiteList() = engine->GetWishList().IsEmpty() ? 0 : 1;
+  } else {
+    CBrimsetEngine::UseWhiteList() = CBrimsetEngine::UseWhiteList() != 0 ? 0 : 1;
+  }
+  ::CheckDlgButton(m_hWnd, IDC_USE_WHITELIST, CBrimsetEngine::UseWhiteList() != 0 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+BOOL CBrimsetDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case IDC_CHK_BRIMSET:
+        StartOrStop();
+        return TRUE;
+      case IDC_WHITELIST:
+        EditWishList();
+        return TRUE;
+      case IDC_USE_WHITELIST:
+        OnUseWishList();
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  return CJorvoDlg::OnCommand(wParam, lParam);
+}
+
+// The station manager tells its changes on the thread that made them: the
+// list is filled again on the dialog's own thread.
+void CBrimsetDlg::OnStationListChanged() { ::PostMessageW(m_hWnd, kRefill, 0, 0); }
+void CBrimsetDlg::OnStationListLoaded() { ::PostMessageW(m_hWnd, kRefill, 0, 0); }
+void CBrimsetDlg::OnStationListReset() { ::PostMessageW(m_hWnd, kRefill, 0, 0); }
+
+LRESULT CBrimsetDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kRefill) {
+    FillGenres();
+    return 0;
+  }
+  if (message == WM_DESTROY && m_bListening) {
+    CStationManager::GetInstance()->RemoveListener(this);
+    m_bListening = false;
+  }
+  return CJorvoDlg::WindowProc(message, wParam, lParam);
+}
+
+// ---- the overlay ----
+
+const wchar_t* CBrimsetShadow::BigText() { return L"Hier landen in K\u00fcrze Ihre Brimset Ergebnisse."; }
+const wchar_t* CBrimsetShadow::SmallText() { return L"Dies kann einen Moment dauern."; }
+
+bool CBrimsetShadow::Create(CWnd* parent) {
+  const RECT none{0, 0, 0, 0};
+  return CreateEx(0, AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursorW(nullptr, IDC_ARROW)), L"",
+                  WS_CHILD, none, parent, 0) != FALSE;
+}
+
+LRESULT CBrimsetShadow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return TRUE;
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint{};
+    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    Paint(dc);
+    ::EndPaint(m_hWnd, &paint);
+    return 0;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CBrimsetShadow::Paint(HDC dc) {
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  HBRUSH ground = ::CreateSolidBrush(kGround);
+  ::FillRect(dc, &client, ground);
+  ::DeleteObject(ground);
+  // The two lines centred, the big one above, in the client less 20 pixels
+  // on each side.
+  RECT area = client;
+  area.left += 20;
+  area.right -= 20;
+  HFONT big = ::CreateFontW(-22, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, L"Arial");
+  HFONT small = ::CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, L"Arial");
+  RECT bigBox = area, smallBox = area;
+  HGDIOBJ old = ::SelectObject(dc, big);
+  ::DrawTextW(dc, BigText(), -1, &bigBox, DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+  ::SelectObject(dc, small);
+  ::DrawTextW(dc, SmallText(), -1, &smallBox, DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+  const int bigHeight = bigBox.bottom - bigBox.top, smallHeight = smallBox.bottom - smallBox.top;
+  const int top = std::max(static_cast<int>(area.top), (client.bottom - (bigHeight + 3 + smallHeight + 3)) / 2);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, kText);
+  RECT line{area.left, top, area.right, top + bigHeight};
+  ::SelectObject(dc, big);
+  ::DrawTextW(dc, BigText(), -1, &line, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+  line = RECT{area.left, top + bigHeight + 3, area.right, top + bigHeight + 3 + smallHeight};
+  ::SelectObject(dc, small);
+  ::DrawTextW(dc, SmallText(), -1, &line, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  ::DeleteObject(big);
+  ::DeleteObject(small);
+}
+
+// ---- the results' pane ----
+
+void CBrimsetResultDlg::RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    res::Dialog d;
+    d.style = WS_CHILD | DS_CONTROL;
+    d.cx = 240;
+    d.cy = 220;
+    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    d.items = {
+        Item(R::IDC_MYLIST_BRIMSET_RESULT, L"ListBox", L"",
+             LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0, 0, 240, 220),
+    };
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(R::IDD), 0, res::BuildDialogTemplate(d));
+  });
+}
+
+CBrimsetResultDlg::CBrimsetResultDlg(CBrimsetDlg* scan, CWnd* parent) : CJorvoDlg(IDD, parent), m_pScan(scan) {
+  RegisterResources();
+}
+
+CBrimsetResultDlg::~CBrimsetResultDlg() {
+  if (m_pScan != nullptr) m_pScan->RemoveBrimsetListener(this);
+}
+
+BOOL CBrimsetResultDlg::OnInitDialog() {
+  CJorvoDlg::OnInitDialog();
+  m_Shadow.Create(this);
+  if (m_pScan != nullptr) m_pScan->AddBrimsetListener(this);
+  CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
+  m_bScanning = engine != nullptr && engine->IsRunning();
+  Reload();
+  ::SetTimer(m_hWnd, kPollTimer, kPollInterval, nullptr);
+  PlaceChildren();
+  return TRUE;
+}
+
+void CBrimsetResultDlg::OnBrimsetStarted() {
+  m_bScanning = true;
+  ShowShadow(true);
+}
+
+void CBrimsetResultDlg::OnBrimsetStopped() {
+  m_bScanning = false;
+  Reload();
+  ShowShadow(false);
+}
+
+void CBrimsetResultDlg::ShowShadow(bool show) {
+  HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET_RESULT);
+  const bool empty = list == nullptr || ::SendMessageW(list, LB_GETCOUNT, 0, 0) <= 0;
+  const bool shown = show && m_bScanning && empty;
+  // The overlay takes the list's place: the list is disabled and out of
+  // sight under it.
+  if (list != nullptr) {
+    ::EnableWindow(list, shown ? FALSE : TRUE);
+    ::ShowWindow(list, shown ? SW_HIDE : SW_SHOW);
+  }
+  if (m_Shadow.GetSafeHwnd() == nullptr) return;
+  PlaceChildren();
+  m_Shadow.ShowWindow(shown ? SW_SHOW : SW_HIDE);
+  if (shown) ::SetWindowPos(m_Shadow.GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool CBrimsetResultDlg::IsShadowShown() const {
+  return m_Shadow.GetSafeHwnd() != nullptr && ::IsWindowVisible(m_Shadow.GetSafeHwnd());
+}
+
+void CBrimsetResultDlg::Reload() {
+  HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET_RESULT);
+  CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
+  if (list == nullptr || engine == nullptr) return;
+  const std::vector<CBrimsetEngine::Result> results = engine->GetResults();
+  // The engine only ever adds results.
+  for (size_t i = m_nShown; i < results.size(); ++i) {
+    const std::wstring row = SongOf(results[i].path) + L"  (" + results[i].genre + L")";
+    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  }
+  m_nShown = results.size();
+  // The overlay goes with the first result.
+  ShowShadow(m_bScanning);
+}
+
+std::vector<std::wstring> CBrimsetResultDlg::GetRows() const {
+  std::vector<std::wstring> rows;
+  HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET_RESULT);
+  const LRESULT count = list != nullptr ? ::SendMessageW(list, LB_GETCOUNT, 0, 0) : 0;
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::wstring text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+void CBrimsetResultDlg::PlaceChildren() {
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  if (HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET_RESULT))
+    ::MoveWindow(list, 0, 0, client.right, client.bottom, TRUE);
+  // The overlay covers the whole pane.
+  if (m_Shadow.GetSafeHwnd() != nullptr) m_Shadow.MoveWindow(0, 0, client.right, client.bottom, TRUE);
+}
+
+LRESULT CBrimsetResultDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kPollTimer) {
+    Reload();
+    return 0;
+  }
+  if (message == WM_SIZE) {
+    const LRESULT result = CJorvoDlg::WindowProc(message, wParam, lParam);
+    PlaceChildren();
+    return result;
+  }
+  if (message == WM_DESTROY) ::KillTimer(m_hWnd, kPollTimer);
+  return CJorvoDlg::WindowProc(message, wParam, lParam);
+}
