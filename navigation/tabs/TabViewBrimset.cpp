@@ -15,7 +15,6 @@ namespace {
 
 const sonvera::win32::StringResource kStrings[] = {
     {CTabViewBrimset::IDS_BRIMSET, L"Brimset"},
-    {CTabViewBrimset::IDS_NOT_AVAILABLE, L"Der Brimset-Suchlauf ist in diesem Programm noch nicht verf\u00fcgbar."},
 };
 
 OvOSAL::OvString BrimsetText(UINT id) {
@@ -57,11 +56,23 @@ bool CBrimsetPane::Create(CWnd* parent, UINT id) {
   return true;
 }
 
+void CBrimsetPane::SetContent(CWnd* content) {
+  m_pContent = content;
+  if (m_text.GetSafeHwnd() != nullptr) m_text.ShowWindow(content != nullptr ? SW_HIDE : SW_SHOW);
+  CRect client;
+  if (GetSafeHwnd() != nullptr) {
+    GetClientRect(&client);
+    OnSize(0, client.Width(), client.Height());
+  }
+}
+
 void CBrimsetPane::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   if (m_title.GetSafeHwnd() == nullptr) return;
   m_title.MoveWindow(8, 8, std::max(0, cx - 16), 20);
   m_text.MoveWindow(8, 36, std::max(0, cx - 16), std::max(0, std::min(cy - 44, 60)));
+  if (m_pContent != nullptr && m_pContent->GetSafeHwnd() != nullptr)
+    m_pContent->MoveWindow(8, 36, std::max(0, cx - 16), std::max(0, cy - 44));
 }
 
 BOOL CBrimsetPane::OnEraseBkgnd(CDC* dc) {
@@ -86,7 +97,7 @@ void CTabViewBrimset::RegisterResources() {
 
 CTabViewBrimset::CTabViewBrimset(IBrowseHistoryListener* owner, CWnd* parent)
     : CTabView(owner, IDD, parent),
-      m_settings(L"Brimset-Suchlauf", static_cast<const wchar_t*>(BrimsetText(IDS_NOT_AVAILABLE))),
+      m_settings(L"Brimset-Suchlauf", L""),
       m_result(L"Brimset-Ergebnisse", L"Keine Ergebnisse.") {
   RegisterResources();
   CContainerDlg::RegisterEmptyTemplate(IDD);
@@ -97,11 +108,25 @@ CTabViewBrimset::~CTabViewBrimset() = default;
 
 BOOL CTabViewBrimset::OnInitDialog() {
   const RECT none{0, 0, 0, 0};
-  m_status.Create(BrimsetText(IDS_NOT_AVAILABLE), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this,
+  m_status.Create(BrimsetText(IDS_BRIMSET), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this,
                   IDC_STC_STATUS_BAR);
   // The two panes first, then the splitter that takes them.
   m_settings.Create(this, IDD_BRIMSET);
   m_result.Create(this, IDD_BRIMSET_RESULT);
+  // The scan's settings and its results, each in its pane.
+  m_pScan = std::make_unique<CBrimsetDlg>(&m_settings);
+  if (m_pScan->Create(CBrimsetDlg::IDD, &m_settings)) {
+    m_pResults = std::make_unique<CBrimsetResultDlg>(m_pScan.get(), &m_result);
+    if (!m_pResults->Create(CBrimsetResultDlg::IDD, &m_result)) m_pResults.reset();
+    m_settings.SetContent(m_pScan.get());
+    m_pScan->ShowWindow(SW_SHOW);
+    if (m_pResults != nullptr) {
+      m_result.SetContent(m_pResults.get());
+      m_pResults->ShowWindow(SW_SHOW);
+    }
+  } else {
+    m_pScan.reset();
+  }
   RECT place{0, 0, 100, 100};
   // The splitter's look when the skin's layout does not make it: side by
   // side, sharing the width equally, the navigator's bar colour.
@@ -122,6 +147,10 @@ BOOL CTabViewBrimset::OnInitDialog() {
 }
 
 void CTabViewBrimset::OnDestroy() {
+  m_settings.SetContent(nullptr);
+  m_result.SetContent(nullptr);
+  if (m_pResults != nullptr && m_pResults->GetSafeHwnd() != nullptr) m_pResults->DestroyWindow();
+  if (m_pScan != nullptr && m_pScan->GetSafeHwnd() != nullptr) m_pScan->DestroyWindow();
   if (m_splitter.GetSafeHwnd() != nullptr)
     if (OvConfigurationManager* config = OvConfigurationManager::GetInstance()) {
       COVIniFile ini = config->OpenUserProgramIni();

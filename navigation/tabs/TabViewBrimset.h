@@ -3,15 +3,19 @@
 // scan's settings pane and its result pane side by side under a splitter
 // (state "TabViewBrimset" of the user's program ini), and a status line.
 //
-// The song scan itself (its settings, the stations it records from and its
-// result list) belongs to the web-radio part, which this program does not
-// have yet: both panes say so, the page has no list (GetListbox and
-// GetPlaylist answer null) and nothing is scanned. GUI thread only.
+// The left pane holds the scan's settings (CBrimsetDlg: the genres, start
+// and stop, the wish list), the right one its results (CBrimsetResultDlg,
+// joined to the settings' start and stop), each below its title. The page
+// has no playable list (GetListbox and GetPlaylist answer null). GUI thread
+// only.
+
+#include <memory>
 
 #include "appgui/Splitter.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
 #include "views/core/BFITabView.h"
+#include "webradio/recording/BrimsetDlg.h"
 
 // The song scan's page in the history.
 class CBFITabViewBrimset : public CBFITabView {
@@ -30,8 +34,8 @@ class CBFITabViewBrimset : public CBFITabView {
   CNavigatorTreeNode* m_pNode;  // not owned; compared only
 };
 
-// One of the page's two panes: a title and the text that the song scan is
-// not available.
+// One of the page's two panes: a title with its rule, below it a text or
+// the pane's content window.
 class CBrimsetPane : public CWnd {
  public:
   // The rule under the title.
@@ -40,6 +44,8 @@ class CBrimsetPane : public CWnd {
   bool Create(CWnd* parent, UINT id);
   CStatic& GetTitle() { return m_title; }
   CStatic& GetText() { return m_text; }
+  // The window shown below the title instead of the text (not owned).
+  void SetContent(CWnd* content);
 
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
@@ -51,6 +57,7 @@ class CBrimsetPane : public CWnd {
   OvOSAL::OvString m_strText;
   CStatic m_title;
   CStatic m_text;
+  CWnd* m_pContent = nullptr;
 };
 
 class CTabViewBrimset : public CTabView {
@@ -62,7 +69,7 @@ class CTabViewBrimset : public CTabView {
     IDD_BRIMSET = 6846,
     IDD_BRIMSET_RESULT = 6847,
   };
-  enum : UINT { IDS_BRIMSET = 64788, IDS_NOT_AVAILABLE = 64789 };
+  enum : UINT { IDS_BRIMSET = 64788 };
   static constexpr const wchar_t* kLayoutFile = L"Dialogs\\TabViewBrimset.ini";
   static constexpr const wchar_t* kSplitterName = L"TabViewBrimset";
 
@@ -92,6 +99,8 @@ class CTabViewBrimset : public CTabView {
   CBrimsetPane& GetSettingsPane() { return m_settings; }
   CBrimsetPane& GetResultPane() { return m_result; }
   CStatic& GetStatusLine() { return m_status; }
+  CBrimsetDlg* GetScanDialog() const { return m_pScan.get(); }
+  CBrimsetResultDlg* GetResultDialog() const { return m_pResults.get(); }
 
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
@@ -105,4 +114,7 @@ class CTabViewBrimset : public CTabView {
   CBrimsetPane m_settings;
   CBrimsetPane m_result;
   CStatic m_status;
+  // The results join the settings' listeners: made after them, gone first.
+  std::unique_ptr<CBrimsetDlg> m_pScan;
+  std::unique_ptr<CBrimsetResultDlg> m_pResults;
 };

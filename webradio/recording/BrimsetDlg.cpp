@@ -205,10 +205,37 @@ void CBrimsetDlg::OnStationListChanged() { ::PostMessageW(m_hWnd, kRefill, 0, 0)
 void CBrimsetDlg::OnStationListLoaded() { ::PostMessageW(m_hWnd, kRefill, 0, 0); }
 void CBrimsetDlg::OnStationListReset() { ::PostMessageW(m_hWnd, kRefill, 0, 0); }
 
+void CBrimsetDlg::PlaceControls(int width, int height) {
+  const int margin = 8, row = 16, buttonHeight = 26;
+  const int inner = std::max(0, width - 2 * margin);
+  auto place = [&](UINT id, int x, int y, int cx, int cy) {
+    if (HWND control = Control(m_hWnd, id)) ::MoveWindow(control, x, y, std::max(0, cx), std::max(0, cy), TRUE);
+  };
+  const int listsTop = height - margin - 24;
+  const int buttonTop = listsTop - 8 - buttonHeight;
+  const int lineTop = buttonTop - 8;
+  const int labelTop = lineTop - 6 - row;
+  // The hint may take two lines in a narrow pane.
+  const int statusHeight = 2 * row;
+  place(IDC_STC_BRIMSET_STATUS, margin, margin, inner, statusHeight);
+  place(IDC_MYLIST_BRIMSET, margin, margin + statusHeight + 2, inner, labelTop - 4 - (margin + statusHeight + 2));
+  place(IDC_STC_TXT1, margin, labelTop, inner, row);
+  place(IDC_LINE01, margin, lineTop, inner, 2);
+  place(IDC_CHK_BRIMSET, margin, buttonTop, std::min(inner, 160), buttonHeight);
+  const int wishWidth = std::min(140, inner / 2);
+  place(IDC_USE_WHITELIST, margin, listsTop + 4, inner - wishWidth - 8, row);
+  place(IDC_WHITELIST, margin + inner - wishWidth, listsTop, wishWidth, 24);
+}
+
 LRESULT CBrimsetDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kRefill) {
     FillGenres();
     return 0;
+  }
+  if (message == WM_SIZE) {
+    const LRESULT result = CJorvoDlg::WindowProc(message, wParam, lParam);
+    PlaceControls(LOWORD(lParam), HIWORD(lParam));
+    return result;
   }
   if (message == WM_DESTROY && m_bListening) {
     CStationManager::GetInstance()->RemoveListener(this);

@@ -69,6 +69,9 @@ class CBrimsetDlg : public CJorvoDlg, private IStationManager {
   bool EditWishList();
   void OnUseWishList();
   void ShowRunning(bool running);
+  // The controls follow the pane's size: the genre list takes what the
+  // others leave.
+  void PlaceControls(int width, int height);
   void OnStationListChanged() override;
   void OnStationListLoaded() override;
   void OnStationListReset() override;

@@ -1035,9 +1035,20 @@ TEST_F(BurnCDPages, TheSongScanPageShowsItsPanesSideBySideAndKeepsItsSplitter) {
   EXPECT_LT(settings.right, result.left + 1);
   EXPECT_GT(settings.right - settings.left, 50);
   EXPECT_GT(result.right - result.left, 50);
+  // The scan's settings in the left pane, its results in the right one.
+  ASSERT_NE(page->GetScanDialog(), nullptr);
+  ASSERT_NE(page->GetResultDialog(), nullptr);
+  EXPECT_EQ(::GetParent(page->GetScanDialog()->GetSafeHwnd()), page->GetSettingsPane().GetSafeHwnd());
+  EXPECT_EQ(::GetParent(page->GetResultDialog()->GetSafeHwnd()), page->GetResultPane().GetSafeHwnd());
+  EXPECT_TRUE(::IsWindowVisible(page->GetScanDialog()->GetSafeHwnd()));
+  RECT inside{};
+  page->GetScanDialog()->GetWindowRect(&inside);
+  EXPECT_GT(inside.right - inside.left, 30);
+  EXPECT_GE(inside.left, settings.left);
+  EXPECT_LE(inside.right, settings.right);
   CString text;
-  page->GetSettingsPane().GetText().GetWindowText(text);
-  EXPECT_NE(std::wstring(text).find(L"nicht verfügbar"), std::wstring::npos);
+  page->GetScanDialog()->GetDlgItem(CBrimsetDlg::IDC_CHK_BRIMSET)->GetWindowText(text);
+  EXPECT_EQ(std::wstring(text), L"Brimset starten");
 
   // Its state is kept in the user's program ini when the page goes.
   fs::remove(fileslist_test::UserIni());
