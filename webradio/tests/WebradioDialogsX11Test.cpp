@@ -37,6 +37,7 @@
 #include "webradio/recording/DlgJobWebRadio.h"
 #include "webradio/recording/JobWebRadio.h"
 #include "webradio/ui/SelectStation.h"
+#include "webradio/ui/WebRecOptionsDlg.h"
 
 namespace {
 
@@ -79,10 +80,12 @@ class Script {
     Current() = this;
     m_timer = ::SetTimer(nullptr, 0, 250, &Script::Tick);
   }
+  // Forgets the steps not run yet.
+  void Drop() { m_steps.clear(); }
   ~Script() {
     ::KillTimer(nullptr, m_timer);
     Current() = nullptr;
-    EXPECT_TRUE(m_steps.empty()) << "a window never came: " << sonvera::win32::WideToUtf8(m_steps.front().first);
+    if (!m_steps.empty()) ADD_FAILURE() << "a window never came: " << sonvera::win32::WideToUtf8(m_steps.front().first);
   }
 
  private:
@@ -512,5 +515,118 @@ TEST_F(WebradioDialogsX11, TheScanPanesStartAndStopTheScanByKeysAndShowItsSongs)
   result.DestroyWindow();
   scan.DestroyWindow();
   window.DestroyWindow();
+}
+
+// ---- the general recording settings ----
+
+std::vector<std::wstring> g_messages;
+int Answer(const wchar_t* text, UINT) {
+  g_messages.emplace_back(text);
+  return IDOK;
+}
+
+// Clicks into an edit and types its new text over the old one.
+void Retype(HWND box, UINT id, const std::string& text) {
+  const POINT at = CentreOf(::GetDlgItem(box, static_cast<int>(id)));
+  sonvera::testing::XClickAt(at.x, at.y);
+  Pump(150);  // the click gives the edit the focus before the keys come
+  sonvera::testing::XPressKey("End");
+  for (int i = 0; i < 24; ++i) sonvera::testing::XPressKey("BackSpace");
+  if (!text.empty()) sonvera::testing::XTypeText(text);
+}
+void ClickOn(HWND box, UINT id) {
+  const POINT at = CentreOf(::GetDlgItem(box, static_cast<int>(id)));
+  sonvera::testing::XClickAt(at.x, at.y);
+}
+
+// Typed settings go into the live options (and through their file,
+// judged by xmllint); a limit beyond 32 bits is refused and changes
+// nothing; a pre-roll above five minutes becomes five with a warning and
+// the dialog stays open.
+TEST_F(WebradioDialogsX11, TheRecordingSettingsStoreWhatIsTypedAndRefuseWhatDoesNotFit) {
+  using O = CWebRecOptionsDlg;
+  const WebradioMessageHandler previous = SetWebradioMessageHandler(&Answer);
+  CWebRadioOptions start = CJobWebRadio::GetLiveOptions();
+  start.RecordDir = L"C:\\Alt";
+  start.TransferLimit = 0;
+  start.IDTagCut = true;
+  start.RingBufferSecs = 60;
+  CJobWebRadio::SetLiveOptions(start);
+  struct Case {
+    const char* name;
+    std::string limit, minutes;
+    bool marker;
+    int result;  // of the dialog
+    std::vector<std::wstring> messages;
+    std::wstring shownMinutes;
+    std::wstring folder;
+    uint32_t transferLimit, ringBufferSecs;
+    bool cut;
+  };
+  const std::wstring tooLarge =
+      L"Das Transfer-Limit kann h\u00f6chstens 4194303 kB betragen.\nBitte geben Sie einen kleineren Wert ein.";
+  const std::wstring tooLong =
+      L"Die Vorlaufzeit ist zu gro\u00df. \nSinnvolle Werte liegen zwischen 1 Minute und 5 Minuten. Gr\u00f6\u00dfere "
+      L"Werte erfordern einen erh\u00f6hten Speicherbedarf der Applikation.";
+  const Case cases[] = {
+      {"typed", "100", "0", true, IDOK, {}, L"0", L"C:\\Rec", 102400, 0, false},
+      {"limit too large", "4194304", "1", false, IDCANCEL, {tooLarge}, L"1", L"C:\\Alt", 0, 60, true},
+      {"largest limit", "4194303", "2", false, IDOK, {}, L"2", L"C:\\Rec", 4194303u << 10, 120, true},
+      {"pre-roll too long", "", "6", false, IDCANCEL, {tooLong}, L"5", L"C:\\Rec", 0, 300, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CJobWebRadio::SetLiveOptions(start);
+    g_messages.clear();
+    std::wstring shownMinutes;
+    bool stayed = false;
+    const std::wstring caption = L"Einstellungen f\u00fcr Aufnahme";
+    CWebRecOptionsDlg dialog(&main_);
+    Script script({
+        {caption, [&](HWND box) {
+           g_box = box;
+           Retype(box, O::IDC_EDIT_DEST_DIRECTORY, "C:\\Rec");
+         }},
+        {caption, [&](HWND box) { Retype(box, O::IDC_EDIT_TRANSFER_LIMIT, c.limit); }},
+        {caption, [&](HWND box) { Retype(box, O::IDC_EDIT_RINGBUFFER, c.minutes); }},
+        {caption, [&](HWND box) { ClickOn(box, c.marker ? O::IDC_RAD_SET_MARKER : O::IDC_RAD_CUT); }},
+        {caption, [&](HWND box) {
+           if (std::string(c.name) == "typed") Shot(box, "webradio-recording-settings.png");
+           ClickOn(box, IDOK);
+         }},
+        {caption, [&](HWND box) {
+           // Still open after OK: what it shows, then Cancel.
+           stayed = true;
+           shownMinutes = Text(box, O::IDC_EDIT_RINGBUFFER);
+           ClickOn(box, IDCANCEL);
+         }},
+    });
+    const UINT_PTR guard = ::SetTimer(nullptr, 0, 12000, &EndLingering);
+    const INT_PTR result = dialog.DoModal();
+    ::KillTimer(nullptr, guard);
+    // Ended by OK: the step for a dialog still open has nothing to do.
+    if (!stayed) script.Drop();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(stayed, c.result == IDCANCEL);
+    EXPECT_EQ(g_messages, c.messages);
+    if (stayed) {
+      EXPECT_EQ(shownMinutes, c.shownMinutes);
+    }
+    const CWebRadioOptions live = CJobWebRadio::GetLiveOptions();
+    EXPECT_EQ(live.RecordDir, c.folder);
+    EXPECT_EQ(live.TransferLimit, c.transferLimit);
+    EXPECT_EQ(live.RingBufferSecs, c.ringBufferSecs);
+    EXPECT_EQ(live.IDTagCut, c.cut);
+  }
+  // The live options through their file.
+  const std::string file = sonvera::testing::TestRoot() + "/webradio-recording-settings.xml";
+  CWebRadioOptions typed = start;
+  typed.TransferLimit = 102400;
+  CJobWebRadio::SetLiveOptions(typed);
+  ASSERT_TRUE(CStationManager::GetInstance()->SaveOptions(sonvera::win32::HostToMappedPath(file)));
+  const auto limit = sonvera::testing::RunTool({"xmllint", "--xpath", "string(//WebRadioOption/@TransferLimit)", file});
+  EXPECT_EQ(limit.out.substr(0, limit.out.find('\n')), "102400") << limit.err;
+  CJobWebRadio::SetLiveOptions(start);
+  SetWebradioMessageHandler(previous);
 }
 }  // namespace
