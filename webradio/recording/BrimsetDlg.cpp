@@ -345,8 +345,9 @@ void CBrimsetResultDlg::OnBrimsetStarted() {
 
 void CBrimsetResultDlg::OnBrimsetStopped() {
   m_bScanning = false;
-  Reload();
   ShowShadow(false);
+  // The stopped jobs' songs are the engine's once the stop is through.
+  ::PostMessageW(m_hWnd, kReload, 0, 0);
 }
 
 void CBrimsetResultDlg::ShowShadow(bool show) {
@@ -408,7 +409,7 @@ void CBrimsetResultDlg::PlaceChildren() {
 }
 
 LRESULT CBrimsetResultDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER && wParam == kPollTimer) {
+  if ((message == WM_TIMER && wParam == kPollTimer) || message == kReload) {
     Reload();
     return 0;
   }

@@ -104,6 +104,7 @@ class CBrimsetResultDlg : public CJorvoDlg, public IBrimset {
   enum : UINT { IDD = 1664, IDC_MYLIST_BRIMSET_RESULT = 2976 };
   // The results are looked at again this often (ms).
   static constexpr UINT kPollInterval = 1000;
+  static constexpr UINT kReload = WM_APP + 0x164;
 
   CBrimsetResultDlg(CBrimsetDlg* scan, CWnd* parent);
   ~CBrimsetResultDlg() override;
