@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "platform/testing/Tool.h"
 #include "workflows/tests/WorkflowSupport.h"
 
 namespace {
@@ -102,4 +104,43 @@ TEST(Workflow, AllStationsShowTheirListInTheSkinsLook) {
   EXPECT_EQ(shownStatus, status) << "the status line below the station list is drawn on #" << std::hex
                                  << shownStatus << ", its layout gives #" << status;
   EXPECT_EQ(0u, s.Close());
+}
+
+// Options, "Webradio" (the sheet's last page): "Einstellungen" of its
+// "Aufnahme" frame opens "Einstellungen für Aufnahme"; a transfer limit
+// typed there is the live options' and reaches "WebRadioOptions.xml" when
+// the program ends (judged by xmllint).
+TEST(Workflow, TheRecordingSettingsKeepATypedTransferLimit) {
+  Session s("recording-settings");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));  // "Optionen"
+  const std::optional<Window> options = WaitForWindow("Optionen.*", 10000);
+  ASSERT_TRUE(options) << "Datei -> Optionen opened nothing";
+  Key("ctrl+shift+Tab");  // from the first page round to the last, "Webradio"
+  Pause(1000);
+  Screenshot("recording-settings-page");
+  // "Einstellungen" below "Aufnahme", from the sheet's top left.
+  Click(options->rect.x + 108, options->rect.y + 180);
+  const std::optional<Window> settings = WaitForWindow("Einstellungen f\u00fcr Aufnahme", 10000);
+  ASSERT_TRUE(settings) << "the page's \"Einstellungen\" opened nothing";
+  Pause(800);
+  // The folder's field has the focus; its "..." and then the limit follow.
+  Key("Tab", 2);
+  Key("End");
+  Key("BackSpace", 12);
+  Type("100");
+  Screenshot("recording-settings-typed");
+  Key("Return");
+  EXPECT_TRUE(WaitForWindowGone("Einstellungen f\u00fcr Aufnahme", 10000)) << "OK did not close the settings";
+  Key("Escape");
+  EXPECT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Escape did not close the options";
+  EXPECT_EQ(0u, s.Close());
+  std::string file;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
+    if (entry.path().filename() == "WebRadioOptions.xml") file = entry.path().string();
+  ASSERT_FALSE(file.empty()) << "no WebRadioOptions.xml in the home";
+  const auto limit =
+      sonvera::testing::RunTool({"xmllint", "--xpath", "string(//WebRadioOption/@TransferLimit)", file});
+  EXPECT_EQ(limit.out.substr(0, limit.out.find('\n')), "102400") << limit.err;
 }
