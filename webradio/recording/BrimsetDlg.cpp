@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "config/CRMCounterMaps.h"
+#include "config/CRMCounterTable.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "webradio/recording/BrimsetEngine.h"
@@ -136,6 +138,15 @@ void CBrimsetDlg::Start() {
   }
   CBrimsetEngine::GetInstance()->StartScan(genres);
   ShowRunning(true);
+  // The usage statistics: the start, how many genres, and each genre by
+  // its title without blanks.
+  ++g_crmWEBRADIO_Brimset_Start;
+  g_crmWEBRADIO_Brimset_Genre_Count += static_cast<int>(genres.size());
+  for (const CRadioDef& genre : genres) {
+    std::wstring key = genre.name;
+    key.erase(std::remove(key.begin(), key.end(), L' '), key.end());
+    g_crmMapBrimsetGenres.Add(OvOSAL::OvString(key.c_str()), 1);
+  }
 }
 
 void CBrimsetDlg::Stop() {
@@ -145,6 +156,7 @@ void CBrimsetDlg::Stop() {
   }
   CBrimsetEngine::GetInstance()->StopScan();
   ShowRunning(false);
+  ++g_crmWEBRADIO_Brimset_Stop;
 }
 
 void CBrimsetDlg::ShowRunning(bool running) {

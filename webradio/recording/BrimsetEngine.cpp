@@ -4,6 +4,7 @@
 
 #include "appgui/SerializerDocument.h"
 #include "config/ConfigurationManager.h"
+#include "config/SettingsLibrary.h"
 #include "conversion/JobList.h"
 #include "foundation/OvPath.h"
 #include "platform/win32/files/FileSystem.h"
@@ -11,10 +12,6 @@
 #include "webradio/recording/BrimsetWishList.h"
 
 namespace {
-
-CRegInt g_regMaxStations(L"Brimset", L"MaxNumSimultaneousStations", 5, 0);
-CRegBOOL g_regUseWhiteList(L"Brimset", L"UseWhiteList", 0, CJorvoDRBase::ePerUser);
-CRegString g_regRecordingPath(L"Brimset", L"RecordingPath", L"", CJorvoDRBase::ePerUser);
 
 constexpr const wchar_t* kFolderName = L"Orvel Brimset";
 
@@ -29,9 +26,13 @@ CRadioDef Resolve(const CRadioDef& entry) {
 
 }  // namespace
 
-CRegInt& CBrimsetEngine::MaxSimultaneousStations() { return g_regMaxStations; }
-CRegBOOL& CBrimsetEngine::UseWhiteList() { return g_regUseWhiteList; }
-CRegString& CBrimsetEngine::RecordingPath() { return g_regRecordingPath; }
+CRegInt& CBrimsetEngine::MaxSimultaneousStations() { return g_regBrimset_MaxNumSimultaneousStations; }
+CRegBOOL& CBrimsetEngine::UseWhiteList() { return g_regBrimset_UseWhiteList; }
+CRegPath& CBrimsetEngine::RecordingPath() { return g_regBrimset_RecordingPath; }
+
+std::wstring CBrimsetEngine::RecordingFolder() {
+  return static_cast<const wchar_t*>(g_regBrimset_RecordingPath.ToString());
+}
 
 CBrimsetEngine::CBrimsetEngine() : m_nStartTime(static_cast<int64_t>(std::time(nullptr))) {
   EnsureRecordingFolder();
@@ -75,24 +76,24 @@ bool CBrimsetEngine::SaveWishList(const std::wstring& path) {
 }
 
 void CBrimsetEngine::EnsureRecordingFolder() {
-  if (!OvOSAL::OvString(g_regRecordingPath).IsEmpty()) return;
+  if (!RecordingFolder().empty()) return;
   const OvOSAL::OvPath folder(OvOSAL::OvPath::eMyMusic, kFolderName);
   const OvOSAL::OvString text = folder.ToString();
   if (text.IsEmpty()) return;
-  g_regRecordingPath = text;
+  g_regBrimset_RecordingPath = text;
   // A failure shows at the jobs' own check of their folder.
   if (::GetFileAttributesW(text) == INVALID_FILE_ATTRIBUTES) ::CreateDirectoryW(text, nullptr);
 }
 
 void CBrimsetEngine::ConfigureJob(CJobWebRadio& job, const std::wstring& genre) {
-  if (OvOSAL::OvString(g_regRecordingPath).IsEmpty()) EnsureRecordingFolder();
+  if (RecordingFolder().empty()) EnsureRecordingFolder();
   CWebRadioOptions& options = job.GetOptions();
-  options.RecordDir = static_cast<const wchar_t*>(OvOSAL::OvString(g_regRecordingPath));
+  options.RecordDir = RecordingFolder();
   options.IDTagCut = true;
   options.TargetFormat = kTargetFormat;
   options.TargetFormatText = genre;
   // An empty wish list wishes nothing in particular: everything is kept.
-  options.UseRecordingLists = g_regUseWhiteList != 0 && !m_WishList.IsEmpty();
+  options.UseRecordingLists = g_regBrimset_UseWhiteList != 0 && !m_WishList.IsEmpty();
   if (options.UseRecordingLists) {
     options.RecordingWhiteList = m_WishList;
     options.RecordingBlackList.RemoveAll();
@@ -128,7 +129,7 @@ int CBrimsetEngine::CreateJobs(const std::vector<CRadioDef>& genres) {
   const size_t first = m_Entries.size();
   for (Entry& entry : made) m_Entries.push_back(entry);
   const size_t count = m_Entries.size() - first;
-  const int limit = g_regMaxStations;
+  const int limit = g_regBrimset_MaxNumSimultaneousStations;
   if (count <= static_cast<size_t>(std::max(limit, 0))) {
     for (size_t at = first; at < m_Entries.size(); ++at) StartEntry(m_Entries[at]);
     return static_cast<int>(count);

@@ -93,10 +93,12 @@ class CBrimsetEngine : public CSingleton<CBrimsetEngine> {
   };
   std::vector<Result> GetResults();
 
-  // The settings of section "Brimset".
+  // The settings of section "Brimset" (the settings library's).
   static CRegInt& MaxSimultaneousStations();
   static CRegBOOL& UseWhiteList();
-  static CRegString& RecordingPath();
+  static CRegPath& RecordingPath();
+  // "RecordingPath" as text ("" while not set).
+  static std::wstring RecordingFolder();
 
  private:
   struct Entry {

@@ -102,7 +102,7 @@ class BrimsetEngineTest : public ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    CBrimsetEngine::RecordingPath() = sonvera::win32::HostToMappedPath(dir_ + "/Brimset").c_str();
+    CBrimsetEngine::RecordingPath() = OvOSAL::OvString(sonvera::win32::HostToMappedPath(dir_ + "/Brimset").c_str());
     CBrimsetEngine::MaxSimultaneousStations() = 5;
     CBrimsetEngine::UseWhiteList() = 0;
     engine_ = CBrimsetEngine::GetInstance();

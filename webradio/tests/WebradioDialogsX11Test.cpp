@@ -29,6 +29,8 @@
 #include "webradio/StationManager.h"
 #include "webradio/WebRadioExplorerListbox.h"
 #include "webradio/WebradioServices.h"
+#include "config/CRMCounterMaps.h"
+#include "config/CRMCounterTable.h"
 #include "conversion/JobList.h"
 #include "platform/testing/Tool.h"
 #include "platform/wininet/tests/LoopbackServer.h"
@@ -429,7 +431,7 @@ TEST_F(WebradioDialogsX11, TheScanPanesStartAndStopTheScanByKeysAndShowItsSongs)
       ASSERT_TRUE(manager->AddEntry(station));
     }
   }
-  CBrimsetEngine::RecordingPath() = sonvera::win32::HostToMappedPath(dir + "/Brimset").c_str();
+  CBrimsetEngine::RecordingPath() = OvOSAL::OvString(sonvera::win32::HostToMappedPath(dir + "/Brimset").c_str());
   CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
   engine->GetWishList().RemoveAll();
   CWebRadioMetaInfo wish;
@@ -472,8 +474,14 @@ TEST_F(WebradioDialogsX11, TheScanPanesStartAndStopTheScanByKeysAndShowItsSongs)
   pump(300);
   ASSERT_TRUE(sonvera::testing::XPressKey("Tab"));
   pump(200);
+  const int starts = g_crmWEBRADIO_Brimset_Start, stops = g_crmWEBRADIO_Brimset_Stop,
+            genresCounted = g_crmWEBRADIO_Brimset_Genre_Count, popRock = g_crmMapBrimsetGenres.GetAmount(L"PopRock");
   ASSERT_TRUE(sonvera::testing::XPressKey("space"));
   PumpDialog(box, [&] { return engine->IsRunning(); }, 3000);
+  // Counted: the start, one genre, "Pop Rock" under its words joined.
+  EXPECT_EQ(g_crmWEBRADIO_Brimset_Start - starts, 1);
+  EXPECT_EQ(g_crmWEBRADIO_Brimset_Genre_Count - genresCounted, 1);
+  EXPECT_EQ(g_crmMapBrimsetGenres.GetAmount(L"PopRock") - popRock, 1);
   ASSERT_TRUE(engine->IsRunning());
   EXPECT_EQ(Text(box, CBrimsetDlg::IDC_CHK_BRIMSET), L"Brimset stoppen");
   EXPECT_FALSE(::IsWindowEnabled(list));
@@ -500,6 +508,7 @@ TEST_F(WebradioDialogsX11, TheScanPanesStartAndStopTheScanByKeysAndShowItsSongs)
   PumpDialog(box, [&] { return !engine->IsRunning(); }, 3000);
   pump(300);
   EXPECT_FALSE(engine->IsRunning());
+  EXPECT_EQ(g_crmWEBRADIO_Brimset_Stop - stops, 1);
   EXPECT_EQ(Text(box, CBrimsetDlg::IDC_CHK_BRIMSET), L"Brimset starten");
   EXPECT_TRUE(::IsWindowEnabled(list));
   EXPECT_EQ(result.GetRows(), std::vector<std::wstring>{L"Wunsch - Titel  (Pop Rock)"});
