@@ -15,7 +15,8 @@ namespace vistest {
 constexpr int kWindow = CVideoAudioAnalyzer::kWindowFrames;
 
 inline std::vector<int16_t> Sox(const std::vector<std::string>& effects) {
-  std::vector<std::string> argv = {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", "-t", "raw", "-"};
+  // -R: the same noise at every run.
+  std::vector<std::string> argv = {"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", "-t", "raw", "-"};
   argv.insert(argv.end(), effects.begin(), effects.end());
   const auto r = sonvera::testing::RunTool(argv);
   std::vector<int16_t> samples(r.exitCode == 0 ? r.out.size() / 2 : 0);
