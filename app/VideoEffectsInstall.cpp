@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "video/VideoAudioAnalyzer.h"
 #include "video/VideoComposition.h"
+#include "visuals/effects/EffectCatalogue.h"
 #include "visuals/effects/IplEffects.h"
 #include "visuals/effects/StrobeEffects.h"
 #include "visuals/effects/VidEffChain.h"
@@ -20,7 +22,28 @@ VidEffKeySet Keys(const DWORD* words) {
   return set;
 }
 
-int RunSlotEffects(SVideoSlot& slot, BYTE* pixels, size_t bytes, int width, int height) {
+// What the effects read of the frame's analysis.
+int WaveformPeak(CVideoAudioAnalyzer* analyzer) {
+  const uint8_t* data = nullptr;
+  int count = 0;
+  if (analyzer->GetWave8Left(&data, &count, 0, 0) == 0 || data == nullptr || count <= 0) return 128;
+  return *std::max_element(data, data + count);
+}
+// The shift turns round on a beat value above 1.
+int BeatValue(CVideoAudioAnalyzer* analyzer) { return analyzer->IsBeatAbove(1.0f) ? 2 : 0; }
+CEffPal* CurrentPalette(CVideoAudioAnalyzer* analyzer) { return analyzer->GetCurrentPalette(); }
+void ShiftPalette(CVideoAudioAnalyzer* analyzer, int step) { analyzer->ShiftPalette(step); }
+// The lowest of five band groups of the left channel.
+int BassLevel(CVideoAudioAnalyzer* analyzer) {
+  const uint8_t* data = nullptr;
+  int count = 0;
+  if (analyzer->GetBandsLeft(&data, &count, 1, 5) == 0 || data == nullptr || count <= 0) return 0;
+  return data[0];
+}
+int PeakSample(CVideoAudioAnalyzer* analyzer) { return analyzer->GetPeakSample(); }
+
+int RunSlotEffects(SVideoSlot& slot, BYTE* pixels, size_t bytes, int width, int height,
+                   CVideoAudioAnalyzer* analyzer) {
   if (pixels == nullptr || width <= 0 || height <= 0 || bytes > 0x7FFFFFFF) return 0;
   VidEffLayer layer;
   for (int k = 0; k < 8; ++k) {
@@ -36,7 +59,10 @@ int RunSlotEffects(SVideoSlot& slot, BYTE* pixels, size_t bytes, int width, int 
   layer.pictureRect = {slot.destination.left, slot.destination.top, slot.destination.right,
                        slot.destination.bottom};
   layer.noSource = slot.noSource;
-  VideoEffectsChain().Process(Keys(slot.effectKeys), pixels, static_cast<int>(bytes), width, height, nullptr,
+  layer.visualExplicit = slot.visualExplicit;
+  layer.visualMask = static_cast<uint32_t>(slot.visualMask);
+  layer.visualIndex = slot.visualIndex;
+  VideoEffectsChain().Process(Keys(slot.effectKeys), pixels, static_cast<int>(bytes), width, height, analyzer,
                               &layer);
   slot.effectLayerId = layer.layerId;
   slot.noSource = layer.noSource;  // the stroboscopes hold the next frame's source
@@ -66,7 +92,20 @@ void InstallVideoEffects() {
     if (VidEffIplGroup() == nullptr) VidEffIplGroup() = new CVidGroupIpl;
     if (VidEffStroboscopeGroup() == nullptr) VidEffStroboscopeGroup() = new CStroboscopEffectGroup;
     VideoEffectsChain();
+    VidEffAnalyzerProbe probe;
+    probe.waveformPeak = &WaveformPeak;
+    probe.beatValue = &BeatValue;
+    probe.currentPalette = &CurrentPalette;
+    probe.shiftPalette = &ShiftPalette;
+    probe.bassLevel = &BassLevel;
+    probe.peakSample = &PeakSample;
+    SetVidEffAnalyzerProbe(probe);
     SetVideoEffectChain(&RunSlotEffects);
     SetVideoEffectDirect(&ApplyEffectsDirect);
   });
+}
+
+void BuildVideoEffectCatalogueOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { BuildVideoEffectCatalogue(); });
 }

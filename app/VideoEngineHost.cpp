@@ -40,9 +40,11 @@ class CAppVideoEngineHost : public IVideoEngineHost {
   void SetFixedRatioMode(int mode) override {
     if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->Settings().fixedRatioMode = mode;
   }
-  // The engine thread's new engine: the pictures and slide shows join it,
-  // and it shows the spectrum while no deck brings video.
+  // The engine thread's new engine: the effect catalogue is built once,
+  // the pictures and slide shows join it, and it shows the spectrum while no
+  // deck brings video.
   void SetEngine(CVideoEngine* engine) override {
+    if (engine != nullptr) BuildVideoEffectCatalogueOnce();
     ConnectVideoPictures(engine);
     GiveVideoEngineItsVisualiser(engine);
   }

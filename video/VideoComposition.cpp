@@ -405,7 +405,7 @@ int CVideoEngine::ApplyTrackEffects(SVideoSlot* slot, BYTE* pixels, size_t bytes
   for (DWORD word : slot->effectKeys) wantsChain = wantsChain || word != 0;
   int result = wantsChain ? 0 : 1;
   if (VideoEffectChain chain = g_effectChain.load()) {
-    const int ran = chain(*slot, pixels, bytes, width, height);
+    const int ran = chain(*slot, pixels, bytes, width, height, GetAudioAnalyzer());
     if (wantsChain) result = ran;
   }
   if ((slot->flags1 & kVideoSlotFadeByLevel) != 0 && slot->fadeLevel != 65535) {

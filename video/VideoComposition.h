@@ -241,9 +241,11 @@ using VideoLayerMixer = void (*)(const SVideoSlot& slot, int number, int count, 
 // Null: no layer mixer (slots after the first are refused).
 VideoLayerMixer SetVideoLayerMixer(VideoLayerMixer mixer);
 
+class CVideoAudioAnalyzer;
 // Runs the effect chain of a slot over its pixels (the slot's effect keys
-// held); 1 when it ran.
-using VideoEffectChain = int (*)(SVideoSlot& slot, BYTE* pixels, size_t bytes, int width, int height);
+// held) with the frame's audio analysis; 1 when it ran.
+using VideoEffectChain = int (*)(SVideoSlot& slot, BYTE* pixels, size_t bytes, int width, int height,
+                                 CVideoAudioAnalyzer* analyzer);
 // Null: no chain (a slot with effect keys is refused after its fade).
 VideoEffectChain SetVideoEffectChain(VideoEffectChain chain);
 // Applies the effects of a key set (eight words) at full strength to a

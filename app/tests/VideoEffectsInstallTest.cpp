@@ -16,7 +16,10 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "visuals/effects/ColorEffects.h"
+#include "video/VideoAudioAnalyzer.h"
+#include "visuals/effects/EffPal.h"
 #include "visuals/effects/IplEffects.h"
+#include "visuals/effects/PaletteEffects.h"
 #include "visuals/effects/StrobeEffects.h"
 #include "visuals/effects/tests/TestFrames.h"
 
@@ -152,6 +155,24 @@ TEST_F(VideoEffectsInstall, HeldKeyTurnsTheComposedFrame) {
   arrangement.slot.effectKeys[1] = 0;
   Compose();
   EXPECT_EQ(std::memcmp(bufferA.Pixels(), source.Pixels(), source.Bytes()), 0);
+}
+
+// The chain hands the engine's audio analysis to the effects: the music's
+// colours map the slot's picture through the current video palette.
+TEST_F(VideoEffectsInstall, EffectsReadTheFramesAudioAnalysis) {
+  CParamPalEffects musicolors(Desc(200));
+  arrangement.slot.effectKeys[6] = 1u << 8;  // key 200
+  Compose();
+  CEffPal* palette = engine->GetAudioAnalyzer()->GetCurrentPalette();
+  ASSERT_NE(palette, nullptr);
+  ASSERT_EQ(palette->IsLoaded(), 1);
+  effecttest::Frame original = Copy(source), composed = Copy(bufferA);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint8_t* p = original.At(x, y);
+      const uint8_t* want = palette->GetColor(p[0] + p[1] + p[2]);
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(composed.At(x, y)[k], want[k]) << x << "," << y;
+    }
 }
 
 TEST_F(VideoEffectsInstall, PressedKeyRunsUntilItsRelease) {

@@ -733,15 +733,18 @@ TEST_F(VideoComposition, SlideRequestsReachThePictureStoreOnceWithTheNextFrame) 
 
 namespace {
 std::vector<DWORD> g_chainKeys;
-int ChainToGrey(SVideoSlot& slot, BYTE* pixels, size_t bytes, int, int) {
+CVideoAudioAnalyzer* g_chainAnalyzer = nullptr;
+int ChainToGrey(SVideoSlot& slot, BYTE* pixels, size_t bytes, int, int, CVideoAudioAnalyzer* analyzer) {
   g_chainKeys.push_back(slot.effectKeys[1]);
+  g_chainAnalyzer = analyzer;
   std::memset(pixels, 200, bytes);
   return 1;
 }
 }  // namespace
 
-// The slot's effect keys reach the installed chain, which works on the
-// slot's picture before its fade; without a chain the picture stays.
+// The slot's effect keys and the frame's audio analysis reach the
+// installed chain, which works on the slot's picture before its fade;
+// without a chain the picture stays.
 TEST_F(VideoComposition, TheEffectChainRunsBeforeTheFade) {
   SPicture source(kW, kH);
   FillPattern(source, 4);
@@ -758,6 +761,8 @@ TEST_F(VideoComposition, TheEffectChainRunsBeforeTheFade) {
   request = Request();
   ASSERT_EQ(engine->ComposeFrame(&request), 1);
   EXPECT_EQ(g_chainKeys, std::vector<DWORD>{0x20u});
+  EXPECT_NE(g_chainAnalyzer, nullptr);
+  EXPECT_EQ(g_chainAnalyzer, engine->GetAudioAnalyzer());
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
       for (int c = 0; c < 3; ++c) ASSERT_EQ(bufferA.At(x, y)[c], (200 * 128) >> 8) << x << "," << y;

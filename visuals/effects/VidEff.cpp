@@ -399,3 +399,18 @@ void SetVidEffEngineTeardown(void (*teardown)()) { g_engineTeardown.store(teardo
 
 VidEffArea GetVidEffArea() { return t_area; }
 void SetVidEffArea(const VidEffArea& area) { t_area = area; }
+
+namespace {
+std::mutex g_probeLock;
+VidEffAnalyzerProbe g_probe;
+}  // namespace
+
+void SetVidEffAnalyzerProbe(const VidEffAnalyzerProbe& probe) {
+  std::lock_guard lock(g_probeLock);
+  g_probe = probe;
+}
+
+VidEffAnalyzerProbe GetVidEffAnalyzerProbe() {
+  std::lock_guard lock(g_probeLock);
+  return g_probe;
+}

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <string>
 
-class CVideoAudioAnalyzer;  // the audio analysis of the frame; passed on, never read here
+class CVideoAudioAnalyzer;  // the audio analysis of the frame; read through the probe below
+class CEffPal;
 
 struct VidEffKeySet {
   static constexpr int kWords = 8;
@@ -271,3 +272,21 @@ struct VidEffArea {
 };
 VidEffArea GetVidEffArea();
 void SetVidEffArea(const VidEffArea& area);
+
+// What the effects read of the frame's audio analysis, installed by the
+// owner of the analysis: the largest byte of the 8-bit left waveform, the
+// beat value, the current video palette (which a beat may advance), the
+// palette's shift by a step, the loudness of the lowest of five band
+// groups of the left channel (0-255) and the window's peak sample
+// (0-32768). A missing entry reads as silence: peak 128, no beat, no
+// palette, bass and peak 0.
+struct VidEffAnalyzerProbe {
+  int (*waveformPeak)(CVideoAudioAnalyzer* analyzer) = nullptr;
+  int (*beatValue)(CVideoAudioAnalyzer* analyzer) = nullptr;
+  CEffPal* (*currentPalette)(CVideoAudioAnalyzer* analyzer) = nullptr;
+  void (*shiftPalette)(CVideoAudioAnalyzer* analyzer, int step) = nullptr;
+  int (*bassLevel)(CVideoAudioAnalyzer* analyzer) = nullptr;
+  int (*peakSample)(CVideoAudioAnalyzer* analyzer) = nullptr;
+};
+void SetVidEffAnalyzerProbe(const VidEffAnalyzerProbe& probe);
+VidEffAnalyzerProbe GetVidEffAnalyzerProbe();

@@ -37,6 +37,11 @@ struct VidEffLayer {
   const VidEffParamList* parameters = nullptr;
   VidEffArea pictureRect;  // the picture inside the frame
   int32_t noSource = 0;    // set: the engine draws no new source picture into the layer
+  // The layer's own choice of visualisers: when explicit, the mask of
+  // visuals it shows and the index of the one chosen.
+  int32_t visualExplicit = 0;
+  uint32_t visualMask = 0;
+  int32_t visualIndex = 0;
 };
 
 // One running effect of a slot.

@@ -14,13 +14,7 @@
 
 namespace {
 
-std::mutex g_probeLock;
-VidEffAnalyzerProbe g_probe;
-
-VidEffAnalyzerProbe Probe() {
-  std::lock_guard lock(g_probeLock);
-  return g_probe;
-}
+VidEffAnalyzerProbe Probe() { return GetVidEffAnalyzerProbe(); }
 
 void AddIplGroup(VidEffKeySet& mask) { mask |= VidEffKeySet::Bit(kVidEffGroupIpl); }
 
@@ -39,11 +33,6 @@ const wchar_t kDisplacementText[] =
     L"allgemeiner Parameter für Displacementeffekte \r\n Die Bedeutung ist vom jeweiligen Effekt abhängig.";
 
 }  // namespace
-
-void SetVidEffAnalyzerProbe(const VidEffAnalyzerProbe& probe) {
-  std::lock_guard lock(g_probeLock);
-  g_probe = probe;
-}
 
 CRemapEffects::CRemapEffects(const VidEffDesc& desc, CIplEffectMaps* map, int defaultDisplacement)
     : CVidEff(desc), m_map(map), m_defaultDisplacement(defaultDisplacement), m_displacement(defaultDisplacement) {

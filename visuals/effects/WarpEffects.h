@@ -6,14 +6,6 @@
 
 #include "visuals/effects/WarpMaps.h"
 
-// What the shift effect reads of the frame's audio analysis: the largest
-// byte of the 8-bit left waveform and the beat value. The owner of the
-// analysis installs it; without it the music reads as silence.
-struct VidEffAnalyzerProbe {
-  int (*waveformPeak)(CVideoAudioAnalyzer* analyzer) = nullptr;
-  int (*beatValue)(CVideoAudioAnalyzer* analyzer) = nullptr;
-};
-void SetVidEffAnalyzerProbe(const VidEffAnalyzerProbe& probe);
 
 // The map's parameters first (ids 0 .. n - 1), then "Displacement" (id n),
 // the strength the map is built for.
