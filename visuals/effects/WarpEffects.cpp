@@ -220,3 +220,47 @@ void CMouseIsoSpeed::Apply(uint8_t*, int, int width, int height, int, CVideoAudi
   m_click.pending = 0;
   RemapThrough(m_map);
 }
+
+void CRingDrawer::Draw(uint8_t* pixels, int width, int height, int x, int yFromBottom, uint32_t colour, int size,
+                       int count, float phase, int additive) {
+  if (pixels == nullptr || width <= 0 || height <= 0 || count <= 0 || size <= 0) return;
+  const int stride = (width * 3 + 3) & ~3;
+  const uint8_t add[3] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
+  const double outer = (count - 1 + phase) * size / count + 1.0;
+  const int reach = static_cast<int>(std::ceil(outer));
+  for (int row = std::max(0, yFromBottom - reach); row <= std::min(height - 1, yFromBottom + reach); ++row)
+    for (int column = std::max(0, x - reach); column <= std::min(width - 1, x + reach); ++column) {
+      const double d = std::round(std::hypot(column - x, row - yFromBottom));
+      bool onRing = false;
+      for (int k = 0; k < count && !onRing; ++k)
+        onRing = d == std::round((k + phase) * size / count);
+      if (!onRing) continue;
+      uint8_t* p = pixels + size_t(row) * stride + size_t(column) * 3;
+      for (int c = 0; c < 3; ++c)
+        p[c] = additive != 0 ? static_cast<uint8_t>(std::min(255, p[c] + add[c])) : add[c];
+    }
+}
+
+CMouseResponse::CMouseResponse(const VidEffDesc& desc) : CVidEff(desc), m_rings(std::make_unique<CRingDrawer>()) {}
+
+void CMouseResponse::Apply(uint8_t* frame, int, int width, int height, int, CVideoAudioAnalyzer* analyzer) {
+  const int x = m_click.x, y = m_click.y;
+  if (frame != nullptr && m_click.pending != 0 && x > 0 && x < width && y > 0 && y < height && m_suppressed == 0) {
+    m_phase += 0.2f;
+    if (m_phase > 1.54f) m_phase = 0.0f;
+    const VidEffAnalyzerProbe probe = Probe();
+    CEffPal* palette =
+        analyzer != nullptr && probe.currentPalette != nullptr ? probe.currentPalette(analyzer) : nullptr;
+    uint32_t colour = 0;
+    if (palette != nullptr) {
+      // Four bytes from the entry on; the last whole entry reads its own three
+      // and stops there.
+      const int entry = std::clamp(m_size + 700, 0, CEffPal::kColours - 1);
+      const uint8_t* bytes = palette->GetColor(entry);
+      const int available = std::min(4, 3 * (CEffPal::kColours - entry));
+      for (int i = 0; i < available; ++i) colour |= uint32_t(bytes[i]) << (8 * i);
+    }
+    if (m_rings != nullptr) m_rings->Draw(frame, width, height, x, height - y - 1, colour, m_size, 5, m_phase, 1);
+  }
+  m_click.pending = 0;
+}

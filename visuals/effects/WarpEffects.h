@@ -4,6 +4,9 @@
 // mouse dents and flows of the interactive visuals. The warp effects use
 // the image-library group (group mask bit 0).
 
+#include <memory>
+
+#include "visuals/effects/EffPal.h"
 #include "visuals/effects/WarpMaps.h"
 
 
@@ -76,4 +79,32 @@ class CMouseIsoSpeed : public CVidEff {
   CIsoSpeedMap m_map;
   int32_t m_mapVersion = 0;
   VidEffClick m_click;
+};
+
+// Paints rings around a point of a 24-bit bottom-up frame: `count` rings
+// one pixel wide at radii (k + phase) x size / count for k = 0 .. count - 1
+// (whole pixels, distances from the centre rounded), the colour's low three
+// bytes added to blue, green and red (saturating) when additive, else set.
+class CRingDrawer {
+ public:
+  virtual ~CRingDrawer() = default;
+  virtual void Draw(uint8_t* pixels, int width, int height, int x, int yFromBottom, uint32_t colour, int size,
+                    int count, float phase, int additive);
+  int m_additive = 1;
+  int m_size = 20;
+  int m_count = 5;
+};
+
+// Rings at each click in the colour of the current video palette's entry
+// size + 700; the phase moves by 0.2 a click and starts again past 1.54.
+class CMouseResponse : public CVidEff {
+ public:
+  explicit CMouseResponse(const VidEffDesc& desc);
+  void Apply(uint8_t* frame, int byteCount, int width, int height, int layerId,
+             CVideoAudioAnalyzer* analyzer) override;
+  std::unique_ptr<CRingDrawer> m_rings;
+  int32_t m_suppressed = 0;
+  VidEffClick m_click;
+  int32_t m_size = 20;
+  float m_phase = 0.0f;
 };

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "visuals/effects/IplEffects.h"
 #include "visuals/effects/VidEffChain.h"
 #include "visuals/effects/WarpEffects.h"
 #include "visuals/effects/tests/TestFrames.h"
+#include "visuals/effects/tests/TestPalette.h"
 
 using effecttest::Frame;
 
@@ -210,4 +212,100 @@ TEST_F(WarpEffects, PlaneProjectionLeavesTheSkyBlack) {
   int lit = 0;
   for (int x = 0; x < 160; ++x) lit += f.At(x, 5)[1] == 200;
   EXPECT_GT(lit, 0);
+}
+
+namespace {
+
+struct RingCall {
+  int x, y;
+  uint32_t colour;
+  int size, count;
+  float phase;
+  int additive;
+};
+struct RecordingRings : CRingDrawer {
+  void Draw(uint8_t*, int, int, int x, int y, uint32_t colour, int size, int count, float phase,
+            int additive) override {
+    calls.push_back({x, y, colour, size, count, phase, additive});
+  }
+  std::vector<RingCall> calls;
+};
+CEffPal* g_ringPalette = nullptr;
+CEffPal* RingPalette(CVideoAudioAnalyzer*) { return g_ringPalette; }
+
+}  // namespace
+
+TEST(MouseResponse, RingsAtTheClickInThePalettesColour) {
+  auto palette = effecttest::TestPalette();
+  g_ringPalette = palette.get();
+  VidEffAnalyzerProbe probe;
+  probe.currentPalette = &RingPalette;
+  SetVidEffAnalyzerProbe(probe);
+  VidEffDesc desc;
+  desc.triggerKeys = VidEffKeySet::Bit(110);
+  CMouseResponse response(desc);
+  auto* rings = new RecordingRings;
+  response.m_rings.reset(rings);
+  auto* analyzer = reinterpret_cast<CVideoAudioAnalyzer*>(0x1000);
+  Frame f(40, 30);
+  // Clicks on the edge or outside, or while suppressed, draw nothing.
+  struct Miss {
+    int x, y, suppressed;
+  } misses[] = {{0, 10, 0}, {10, 0, 0}, {40, 10, 0}, {10, 30, 0}, {-3, 5, 0}, {10, 10, 1}};
+  for (const Miss& m : misses) {
+    response.m_click = {m.x, m.y, 1};
+    response.m_suppressed = m.suppressed;
+    response.Apply(f.bytes.data(), f.Size(), 40, 30, 1, analyzer);
+    EXPECT_EQ(response.m_click.pending, 0);
+  }
+  EXPECT_TRUE(rings->calls.empty());
+  response.m_suppressed = 0;
+  // Entry 720 and the blue of 721 as one value: 208, 170, 176, then 209.
+  const uint32_t colour = 208u | 170u << 8 | 176u << 16 | 209u << 24;
+  for (int n = 1; n <= 8; ++n) {
+    response.m_click = {12, 7, 1};
+    response.Apply(f.bytes.data(), f.Size(), 40, 30, 1, analyzer);
+  }
+  response.Apply(f.bytes.data(), f.Size(), 40, 30, 1, analyzer);  // no click pending
+  ASSERT_EQ(rings->calls.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) {
+    const RingCall& c = rings->calls[i];
+    EXPECT_EQ(c.x, 12);
+    EXPECT_EQ(c.y, 30 - 7 - 1);
+    EXPECT_EQ(c.colour, colour);
+    EXPECT_EQ(c.size, 20);
+    EXPECT_EQ(c.count, 5);
+    EXPECT_EQ(c.additive, 1);
+    // 0.2, 0.4 ... 1.4, then 1.6 is past 1.54: 0 on the eighth click.
+    EXPECT_NEAR(c.phase, i < 7 ? 0.2 * (i + 1) : 0.0, 1e-5) << i;
+  }
+  SetVidEffAnalyzerProbe({});
+  g_ringPalette = nullptr;
+}
+
+TEST(MouseResponse, RingDrawerAddsItsRings) {
+  // Size 20, five rings, phase 0: radii 0, 4, 8, 12 and 16 around (20, 15).
+  CRingDrawer drawer;
+  Frame f(41, 31, 100);
+  f.At(28, 15)[2] = 250;
+  drawer.Draw(f.bytes.data(), 41, 31, 20, 15, 0x00102030u, 20, 5, 0.0f, 1);
+  struct Case {
+    int x, y;
+    uint8_t b, g, r;
+  } cases[] = {
+      {20, 15, 148, 132, 116}, {24, 15, 148, 132, 116}, {20, 31 - 1 - 4, 100, 100, 100},
+      {20, 3, 148, 132, 116},  {28, 15, 148, 132, 255}, {26, 15, 100, 100, 100},
+      {36, 15, 148, 132, 116}, {40, 15, 100, 100, 100},
+  };
+  for (const Case& c : cases) {
+    const uint8_t* p = f.At(c.x, c.y);
+    EXPECT_EQ(p[0], c.b) << c.x << "," << c.y;
+    EXPECT_EQ(p[1], c.g) << c.x << "," << c.y;
+    EXPECT_EQ(p[2], c.r) << c.x << "," << c.y;
+  }
+  // Not additive: the colour is set.
+  Frame g(41, 31, 100);
+  drawer.Draw(g.bytes.data(), 41, 31, 20, 15, 0x00102030u, 20, 5, 0.0f, 0);
+  EXPECT_EQ(g.At(28, 15)[0], 0x30);
+  EXPECT_EQ(g.At(28, 15)[2], 0x10);
 }
