@@ -54,6 +54,9 @@ CLirumPanoramaVisualizationDlg::CLirumPanoramaVisualizationDlg() {
 CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
   m_view.RemoveRemoteControlListener(this);
   m_view.Destroy();
+  if (m_coordX.GetSafeHwnd() != nullptr) m_coordX.DestroyWindow();
+  if (m_coordY.GetSafeHwnd() != nullptr) m_coordY.DestroyWindow();
+  if (m_wndHost.GetSafeHwnd() != nullptr) m_wndHost.Detach();
   if (m_hWnd != nullptr) {
     SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
     DestroyWindow(m_hWnd);
@@ -97,6 +100,27 @@ void CLirumPanoramaVisualizationDlg::ApplyDesignPreset(bool useDefaults) {
     m_pCurrent->SetAt(static_cast<size_t>(slot), m_pAllTypes->GetAt(static_cast<size_t>(static_cast<int>(setting))));
   }
   m_view.SetDataDefinition(m_pCurrent);
+  RefreshAxisLabels();
+}
+
+void CLirumPanoramaVisualizationDlg::RefreshAxisLabels() {
+  CLirumPanoramaCoordDlgBase* strips[] = {&m_coordX, &m_coordY};
+  for (size_t slot = 0; slot < 2; ++slot) {
+    if (strips[slot]->GetSafeHwnd() == nullptr) continue;
+    ILirumPanoramaDataType* type = m_pCurrent != nullptr ? m_pCurrent->GetAt(slot) : nullptr;
+    if (type != nullptr)
+      strips[slot]->SetAxisTexts(type->GetName(), type->GetMinLabel(), type->GetMaxLabel());
+    else
+      strips[slot]->SetAxisTexts(std::wstring(), std::wstring(), std::wstring());
+  }
+}
+
+void CLirumPanoramaVisualizationDlg::ShowAxisLabels(bool show, bool store) {
+  if (m_coordX.GetSafeHwnd() == nullptr || m_coordY.GetSafeHwnd() == nullptr) return;
+  if (store) g_regLirumPanorama_CoordDlg = show ? 1 : 0;
+  m_coordX.ShowWindow(show ? SW_SHOW : SW_HIDE);
+  m_coordY.ShowWindow(show ? SW_SHOW : SW_HIDE);
+  LayOut();
 }
 
 bool CLirumPanoramaVisualizationDlg::Create(CWnd* parent) {
@@ -113,6 +137,12 @@ bool CLirumPanoramaVisualizationDlg::Create(CWnd* parent) {
   SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CLirumPanoramaVisualizationDlg::WindowProc));
   // Without an OpenGL context the view cannot start; Start reports that.
   m_view.Create(m_hWnd, rc, kViewId);
+  // The axis label strips lie over the view's edges.
+  m_wndHost.Attach(m_hWnd);
+  m_coordX.Create(CLirumPanoramaCoordXDlg::IDD, &m_wndHost);
+  m_coordY.Create(CLirumPanoramaCoordYDlg::IDD, &m_wndHost);
+  RefreshAxisLabels();
+  ShowAxisLabels(static_cast<int>(g_regLirumPanorama_CoordDlg) != 0, false);
   return true;
 }
 
@@ -168,6 +198,16 @@ void CLirumPanoramaVisualizationDlg::LayOut() {
   SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right, rc.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
   if (m_view.GetSafeHwnd() != nullptr)
     SetWindowPos(m_view.GetSafeHwnd(), nullptr, 0, 0, rc.right, rc.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceAxisLabels(rc.right, rc.bottom);
+}
+
+void CLirumPanoramaVisualizationDlg::PlaceAxisLabels(int width, int height) {
+  const int s = kAxisStripSize;
+  if (m_coordX.GetSafeHwnd() != nullptr)
+    SetWindowPos(m_coordX.GetSafeHwnd(), HWND_TOP, 0, height - s, width > s ? width - s : 0, s, SWP_NOACTIVATE);
+  if (m_coordY.GetSafeHwnd() != nullptr)
+    SetWindowPos(m_coordY.GetSafeHwnd(), HWND_TOP, width > s ? width - s : 0, 0, s, height > s ? height - s : 0,
+                 SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK CLirumPanoramaVisualizationDlg::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -179,6 +219,7 @@ LRESULT CALLBACK CLirumPanoramaVisualizationDlg::WindowProc(HWND hwnd, UINT mess
     }
     if (message == WM_NCDESTROY) {
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      if (self->m_wndHost.GetSafeHwnd() == hwnd) self->m_wndHost.Detach();
       self->m_hWnd = nullptr;
       return 0;
     }
@@ -186,6 +227,7 @@ LRESULT CALLBACK CLirumPanoramaVisualizationDlg::WindowProc(HWND hwnd, UINT mess
       if (self->m_view.GetSafeHwnd() != nullptr)
         SetWindowPos(self->m_view.GetSafeHwnd(), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
                      SWP_NOZORDER | SWP_NOACTIVATE);
+      self->PlaceAxisLabels(LOWORD(lParam), HIWORD(lParam));
       return 0;
     }
   }

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "adviser/panorama/LirumPanoramaCoordDlg.h"
 #include "adviser/panorama/LirumPanoramaCtrl.h"
 #include "adviser/panorama/LirumPanoramaDataType.h"
 #include "foundation/ListenerAccu.h"
@@ -41,19 +42,33 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView, public ILirumPanora
 
   HWND GetSafeHwnd() const { return m_hWnd; }
   CLirumPanoramaCtrl& GetView() { return m_view; }
+  CLirumPanoramaCoordXDlg& GetAxisLabelX() { return m_coordX; }
+  CLirumPanoramaCoordYDlg& GetAxisLabelY() { return m_coordY; }
+  // Height of the X strip along the bottom and width of the Y strip along
+  // the right edge, both over the view's edges.
+  static constexpr int kAxisStripSize = 22;
   CLirumPanoramaDataDefinition* GetAllAxisTypes() const { return m_pAllTypes; }
   CLirumPanoramaDataDefinition* GetCurrentDefinition() const { return m_pCurrent; }
   // Chooses the axes of a preset (use defaults) or those of the settings.
   void ApplyDesignPreset(bool useDefaults);
   void RebuildDefinitions();
+  // The X strip shows the name and end labels of axis slot 0, the Y strip
+  // those of slot 1 (empty for a slot without type).
+  void RefreshAxisLabels();
+  // Shows or hides both strips ("CoordDlg" keeps the choice when stored).
+  void ShowAxisLabels(bool show, bool store);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void OnStarted();
+  void PlaceAxisLabels(int width, int height);
 
   HWND m_hWnd = nullptr;
+  CWnd m_wndHost;  // the dialog's window as the strips' parent
   int m_nState = eNotStarted;
   bool m_bNoAnalysis = false;
+  CLirumPanoramaCoordXDlg m_coordX;
+  CLirumPanoramaCoordYDlg m_coordY;
   CLirumPanoramaCtrl m_view;
   CLirumPanoramaDataDefinition* m_pAllTypes = nullptr;
   CLirumPanoramaDataDefinition* m_pCurrent = nullptr;

@@ -1074,7 +1074,9 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   };
   click(5);
 
-  // The 3D view's dark scene (0x05081A) fills the list's place.
+  // The 3D view's dark scene (0x05081A) fills the list's place; the axis
+  // label strips lie over its bottom and right edges, this many pixels across.
+  constexpr int kAxisStrip = 22;
   const std::string shown = sonvera::testing::ScreenshotPath("panorama-program-view.png");
   const int probeX = list.left + (list.right - list.left) / 2, probeY = list.top + (list.bottom - list.top) / 2;
   auto isScene = [](long c) {
@@ -1085,7 +1087,7 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
     if (i > 0) Sleep(250);
     if (!picture.Take(shown)) continue;
     scene = isScene(picture.At(probeX, probeY)) && isScene(picture.At(list.left + 12, list.top + 12)) &&
-            isScene(picture.At(list.right - 12, list.bottom - 12));
+            isScene(picture.At(list.right - 12 - kAxisStrip, list.bottom - 12 - kAxisStrip));
   }
   EXPECT_TRUE(scene) << "no 3D scene where the list was; see " << shown;
   EXPECT_FALSE(WaitForMessageBox(true, nullptr, 1)) << "the 3D view reported an error";
@@ -1129,8 +1131,8 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   EXPECT_EQ(blobs, kTitles) << "separate song squares in " << sceneLeft << "," << sceneTop << " to " << sceneRight
                             << "," << sceneBottom << "; see " << shown;
   // The status line below still shows the page's titles, as it did below
-  // the list.
-  const int statusTop = sceneBottom + 2, statusBottom = sceneBottom + 20, statusRight = sceneLeft + 160;
+  // the list (and below the X axis strip, which ends the scene's column).
+  const int statusTop = sceneBottom + 2 + kAxisStrip, statusBottom = statusTop + 18, statusRight = sceneLeft + 160;
   EXPECT_TRUE(apptest::RegionShowsText(listed, sceneLeft, statusTop, statusRight, statusBottom))
       << "no status text below the list; see " << png;
   int differing = 0;

@@ -30,6 +30,7 @@
 #include "platform/testing/XScreenPixels.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Headless.h"
+#include "skin/drawing/GUIUtils.h"
 #include "views/core/FTFVStringPool.h"
 #include "views/core/FVCombinedCore.h"
 #include "views/lists/FVFileItem.h"
@@ -89,6 +90,94 @@ bool Screenshot(const std::string& name) {
              .exitCode == 0;
 }
 
+std::wstring TextOf(COV_Static& label) {
+  if (label.GetSafeHwnd() == nullptr) return L"<no window>";
+  CString text;
+  label.GetWindowText(text);
+  return std::wstring(static_cast<LPCWSTR>(text));
+}
+
+// The bounding box of the text drawn inside a window: ImageMagick trims the
+// window's picture down to what differs from its ground (the corner's
+// colour).
+struct Extent {
+  int width = 0, height = 0;
+};
+Extent TextExtent(HWND window, const std::string& name) {
+  RECT rc{};
+  GetWindowRect(window, &rc);
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(rc.right - rc.left - 6),
+                static_cast<int>(rc.bottom - rc.top - 6), static_cast<int>(rc.left + 3), static_cast<int>(rc.top + 3));
+  const std::string path = sonvera::testing::ScreenshotPath(name);
+  if (sonvera::testing::RunTool({"import", "-window", "root", "-crop", crop, "+repage", path}).exitCode != 0)
+    return {};
+  const auto trimmed = sonvera::testing::RunTool({"convert", path, "-fuzz", "12%", "-trim", "-format", "%w %h", "info:"});
+  Extent e;
+  if (std::sscanf(trimmed.out.c_str(), "%d %d", &e.width, &e.height) != 2) return {};
+  return e;
+}
+
+// The axis label strips: X along the bottom with the name and end labels
+// of the artist axis, Y along the right edge with those of the year axis,
+// its texts standing upright (turned a quarter turn) where the X strip's
+// lie flat.
+void CheckAxisLabels(CLirumPanoramaVisualizationDlg& dialog) {
+  CLirumPanoramaCoordXDlg& x = dialog.GetAxisLabelX();
+  CLirumPanoramaCoordYDlg& y = dialog.GetAxisLabelY();
+  ASSERT_NE(x.GetSafeHwnd(), nullptr);
+  ASSERT_NE(y.GetSafeHwnd(), nullptr);
+  const struct {
+    CLirumPanoramaCoordDlgBase* strip;
+    const wchar_t* axis;
+    const wchar_t* minimum;
+    const wchar_t* maximum;
+  } cases[] = {{&x, L"K\u00fcnstlername", L"K\u00fcnstler 0", L"K\u00fcnstler Z"},
+               {&y, L"Erscheinungsjahr", L"\u00e4lteste", L"neueste"}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(IsWindowVisible(c.strip->GetSafeHwnd()));
+    EXPECT_EQ(TextOf(c.strip->AxisLabel()), c.axis);
+    EXPECT_EQ(TextOf(c.strip->MinLabel()), c.minimum);
+    EXPECT_EQ(TextOf(c.strip->MaxLabel()), c.maximum);
+  }
+  // Along the view's bottom and right edges, over the view.
+  RECT view{}, rx{}, ry{};
+  GetWindowRect(dialog.GetView().GetSafeHwnd(), &view);
+  GetWindowRect(x.GetSafeHwnd(), &rx);
+  GetWindowRect(y.GetSafeHwnd(), &ry);
+  EXPECT_EQ(rx.bottom, view.bottom);
+  EXPECT_EQ(rx.left, view.left);
+  EXPECT_EQ(ry.right, view.right);
+  EXPECT_EQ(ry.top, view.top);
+  EXPECT_LE(rx.right, ry.left) << "the strips do not overlap";
+
+  // The texts drawn: each label's text box lies flat on the X strip and
+  // upright on the Y strip.
+  PumpUntil([] { return false; }, 1);
+  struct {
+    COV_Static* label;
+    bool upright;
+    const char* name;
+  } drawn[] = {{&x.AxisLabel(), false, "panorama-x11-axis-x-name.png"},
+               {&x.MinLabel(), false, "panorama-x11-axis-x-min.png"},
+               {&y.AxisLabel(), true, "panorama-x11-axis-y-name.png"},
+               {&y.MaxLabel(), true, "panorama-x11-axis-y-max.png"}};
+  for (const auto& d : drawn) {
+    const Extent e = TextExtent(d.label->GetSafeHwnd(), d.name);
+    EXPECT_GT(e.width * e.height, 20) << d.name << ": no text drawn";
+    if (d.upright)
+      EXPECT_GT(e.height, 2 * e.width) << d.name << ": " << e.width << "x" << e.height;
+    else
+      EXPECT_GT(e.width, 2 * e.height) << d.name << ": " << e.width << "x" << e.height;
+  }
+  char crop[64];
+  RECT host{};
+  GetWindowRect(dialog.GetSafeHwnd(), &host);
+  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(host.right - host.left),
+                static_cast<int>(host.bottom - host.top), static_cast<int>(host.left), static_cast<int>(host.top));
+  sonvera::testing::RunTool({"import", "-window", "root", "-crop", crop, sonvera::testing::ScreenshotPath("panorama-x11-axes.png")});
+}
+
 struct Place {
   POINT centre;   // on the screen
   POINT frame;    // a point of the frame a selected song gets, outside its square
@@ -99,6 +188,8 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
   (void)g_useDisplay;
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
   if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  // The skin's services, as the program has them: the axis strips come from layout files.
+  COVGUIUtils utils;
   Similarity similarity;
   SetLirumPanoramaSimilarity(&similarity);
 
@@ -222,6 +313,7 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
     EXPECT_EQ(report, "") << "the songs where the projection puts them";
     EXPECT_TRUE(Screenshot("panorama-x11.png"));
+    CheckAxisLabels(dialog);
 
     // A click on the fourth song selects it.
     ASSERT_TRUE(sonvera::testing::XClickAt(places[3].centre.x, places[3].centre.y));
