@@ -8,6 +8,7 @@
 #include "platform/win32/user/WinUser.h"
 #include "views/core/PanoramaView.h"
 #include "views/lists/FTFVItem.h"
+#include "visuals/effects/EffPal.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ CLirumPanoramaCtrl::~CLirumPanoramaCtrl() {
   m_pData->RemoveListener(this);
   m_pData->Release();
   if (m_pDefinition != nullptr) m_pDefinition->Release();
+  if (m_pPalette != nullptr) m_pPalette->Release();
 }
 
 bool CLirumPanoramaCtrl::Create(HWND parent, const RECT& rect, UINT id) {
@@ -119,6 +121,25 @@ void CLirumPanoramaCtrl::Rebuild() {
 void CLirumPanoramaCtrl::SetSongSize(float value) {
   m_fSongSize = value;
   m_bFrameChanged = true;
+}
+
+void CLirumPanoramaCtrl::SetPalette(CEffPal* palette) {
+  if (palette != nullptr) palette->AddRef();
+  if (m_pPalette != nullptr) m_pPalette->Release();
+  m_pPalette = palette;
+  m_bFrameChanged = true;
+}
+
+unsigned CLirumPanoramaCtrl::ColourOfValue(float value, const CEffPal* palette) {
+  if (palette == nullptr) return ColourOfValue(value);
+  const float t = (Clamp(value, -1.0f, 1.0f) + 1.0f) / 2.0f;
+  const int index = std::clamp(static_cast<int>(std::lround(t * (CEffPal::kColours - 1))), 0, CEffPal::kColours - 1);
+  const uint8_t* bgr = palette->GetColor(index);
+  return static_cast<unsigned>(bgr[2]) << 16 | static_cast<unsigned>(bgr[1]) << 8 | bgr[0];
+}
+
+unsigned CLirumPanoramaCtrl::ColourOf(const CLirumPanoramaSongInfo& song) const {
+  return ColourOfValue(song.GetCoordinate(4), m_pPalette);
 }
 
 C3dVector CLirumPanoramaCtrl::PositionOf(const CLirumPanoramaSongInfo& song) const {
@@ -251,7 +272,7 @@ void CLirumPanoramaCtrl::Render() {
   quads.reserve(m_pData->GetSongs().size());
   for (CLirumPanoramaSongInfo* song : m_pData->GetSongs())
     if (song->m_bMarked)
-      quads.push_back({PositionOf(*song), HalfSizeOf(*song), ColourOfValue(song->GetCoordinate(4)), song->m_bSelected});
+      quads.push_back({PositionOf(*song), HalfSizeOf(*song), ColourOf(*song), song->m_bSelected});
   m_pData->Unlock();
   // The selection cursor: the cover of the last selected song as a disc.
   std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();

@@ -32,6 +32,8 @@ class ILirumPanoramaRemoteControlDialog {
   virtual void ShowNoSong(int hide, int reset) = 0;
 };
 
+class CEffPal;
+
 class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
                            public ILirumPanoramaInputMessages,
                            public ILirumPanoramaPicking,
@@ -55,6 +57,10 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void SetDataDefinition(CLirumPanoramaDataDefinition* definition);
   CLirumPanoramaDataDefinition* GetDataDefinition() const { return m_pDefinition; }
   void SetSongSize(float value);
+  // The palette the colour axis runs through (a reference is taken); null:
+  // the view's own ramp (ColourOfValue).
+  void SetPalette(CEffPal* palette);
+  CEffPal* GetPalette() const { return m_pPalette; }
   CLirumPanoramaDataFTFV* GetData() const { return m_pData; }
   IFTFVContentView* GetDataAsContentView() const { return m_pData; }
   void AddRemoteControlListener(ILirumPanoramaRemoteControlDialog* l) { m_remote.AddListener(l); }
@@ -70,6 +76,10 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   C3dVector PositionOf(const CLirumPanoramaSongInfo& song) const;
   float HalfSizeOf(const CLirumPanoramaSongInfo& song) const;
   static unsigned ColourOfValue(float value);
+  // A colour-axis value through a palette: -1 is its first entry, +1 its
+  // last; 0xRRGGBB. Without a palette ColourOfValue.
+  static unsigned ColourOfValue(float value, const CEffPal* palette);
+  unsigned ColourOf(const CLirumPanoramaSongInfo& song) const;
 
   // The shown song under a client point, nearest the camera first; songs
   // behind the camera are never picked. Null when none. Not counted.
@@ -121,6 +131,7 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   CLirumPanoramaMovement m_movement;
   CLirumPanoramaInputManager m_input;
   float m_fSongSize = 1.0f;
+  CEffPal* m_pPalette = nullptr;  // counted
   CLirumPanoramaCoverModelSel m_cursorCover;
   unsigned m_nCursorTexture = 0;
   int m_nTextureCoverId = -1;

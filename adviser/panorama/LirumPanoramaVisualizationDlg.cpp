@@ -4,6 +4,7 @@
 #include "config/SettingsPanorama.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/user/WinUser.h"
+#include "visuals/effects/EffPal.h"
 
 namespace {
 
@@ -101,6 +102,14 @@ void CLirumPanoramaVisualizationDlg::ApplyDesignPreset(bool useDefaults) {
   }
   m_view.SetDataDefinition(m_pCurrent);
   RefreshAxisLabels();
+  ApplyPalette();
+}
+
+void CLirumPanoramaVisualizationDlg::ApplyPalette() {
+  m_palettes.Build();
+  CEffPal* palette = m_palettes.LoadPalette(static_cast<int>(g_regLirumPanorama_PaletteEntry));
+  m_view.SetPalette(palette);
+  if (palette != nullptr) palette->Release();
 }
 
 void CLirumPanoramaVisualizationDlg::RefreshAxisLabels() {

@@ -11,6 +11,7 @@
 #include "adviser/panorama/LirumPanoramaCoordDlg.h"
 #include "adviser/panorama/LirumPanoramaCtrl.h"
 #include "adviser/panorama/LirumPanoramaDataType.h"
+#include "adviser/panorama/LirumPanoramaPaletteList.h"
 #include "foundation/ListenerAccu.h"
 #include "views/core/PanoramaView.h"
 
@@ -57,6 +58,10 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView, public ILirumPanora
   void RefreshAxisLabels();
   // Shows or hides both strips ("CoordDlg" keeps the choice when stored).
   void ShowAxisLabels(bool show, bool store);
+  // The view's colours through the palette "PaletteEntry" of the palette
+  // list; the view's own ramp when that palette is missing.
+  void ApplyPalette();
+  CLirumPanoramaPaletteList& GetPaletteList() { return m_palettes; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -73,6 +78,7 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView, public ILirumPanora
   CLirumPanoramaDataDefinition* m_pAllTypes = nullptr;
   CLirumPanoramaDataDefinition* m_pCurrent = nullptr;
   std::vector<CLirumPanoramaDesignTemplate> m_presets;
+  CLirumPanoramaPaletteList m_palettes;
   CListenerAccu<IPanoramaNotify> m_notify;
 };
 

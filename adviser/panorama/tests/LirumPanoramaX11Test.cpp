@@ -7,6 +7,7 @@
 // is saved for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -492,6 +493,106 @@ struct List : IFVManagedList {
   CActiveKeyboardTarget* GetKeyboardTarget() override { return nullptr; }
   bool shown = true;
 };
+
+// The palette chosen in the settings colours the songs: "Sunset" runs
+// from violet over red to yellow where the view's own ramp runs from blue
+// to red.
+TEST(PanoramaX11, TheSongsTakeTheColoursOfTheChosenPalette) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  COVGUIUtils utils;
+  Similarity similarity;
+  SetLirumPanoramaSimilarity(&similarity);
+  const struct {
+    const wchar_t* artist;
+    BYTE rating;
+  } rows[] = {{L"Abba", 0}, {L"Kraftwerk", 128}, {L"Zappa", 255}};
+  CFTFVStringPool pool;
+  std::vector<CFVFileItem*> items;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    auto* item = new CFVFileItem();
+    item->SetFileId(static_cast<int>(i) + 1);
+    item->SetArtist(pool.Intern(rows[i].artist));
+    item->SetTitle(pool.Intern(L"Titel"));
+    item->SetRating(&rows[i].rating);
+    items.push_back(item);
+  }
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
+                            kHeight, nullptr, nullptr));
+  int previousPalette = static_cast<int>(g_regLirumPanorama_PaletteEntry);
+  {
+    CLirumPanoramaVisualizationDlg dialog;
+    CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
+    g_regLirumPanorama_X = all->FindIndex(7, 2);  // artist
+    g_regLirumPanorama_Y = all->FindIndex(0, 3);
+    g_regLirumPanorama_Z = all->FindIndex(0, 3);
+    g_regLirumPanorama_Size = all->FindIndex(0, 3);
+    g_regLirumPanorama_Color = all->FindIndex(0, 2);  // rating
+    dialog.GetPaletteList().Build();
+    const std::vector<std::wstring>& names = dialog.GetPaletteList().GetLoadedNames();
+    const auto sunset = std::find(names.begin(), names.end(), L"Sunset");
+    ASSERT_NE(sunset, names.end());
+    previousPalette = static_cast<int>(g_regLirumPanorama_PaletteEntry);
+    g_regLirumPanorama_PaletteEntry = static_cast<int>(sunset - names.begin());
+    dialog.ApplyDesignPreset(false);
+    ASSERT_NE(dialog.GetView().GetPalette(), nullptr);
+
+    FileViews views;
+    ASSERT_TRUE(dialog.Create(&host));
+    dialog.AddListeners(&views, &views);
+    dialog.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
+    dialog.SetContainer(&host);
+    dialog.Show(true);
+    IFTFVContentView* content = dialog.GetContentView();
+    content->BeginUpdate(0, nullptr);
+    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
+    content->EndUpdate(0, nullptr);
+
+    CLirumPanoramaCtrl& view = dialog.GetView();
+    CLirumPanoramaDataFTFV* data = view.GetData();
+    struct Probe {
+      POINT at;
+      long colour, ramp;
+    };
+    std::vector<Probe> probes;
+    data->Lock();
+    ASSERT_EQ(data->GetSongs().size(), std::size(rows));
+    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
+      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
+      Probe p{{static_cast<LONG>(s.x), static_cast<LONG>(s.y)},
+              static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(song->GetCoordinate(4), view.GetPalette())),
+              static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(song->GetCoordinate(4)))};
+      ClientToScreen(view.GetSafeHwnd(), &p.at);
+      probes.push_back(p);
+    }
+    data->Unlock();
+    // The lowest rating is the palette's first entry, the highest (255 of
+    // 256) next to its last.
+    EXPECT_EQ(probes.front().colour, 0x5A008C);
+    EXPECT_TRUE(Near(probes.back().colour, 0xFFDC00, 3)) << Hex(probes.back().colour);
+    auto report = [&] {
+      std::string text;
+      for (size_t i = 0; i < probes.size(); ++i) {
+        const long at = sonvera::testing::ScreenPixel(probes[i].at.x, probes[i].at.y);
+        if (!Near(at, probes[i].colour, 3))
+          text += "song " + std::to_string(i) + ": " + Hex(at) + " instead of " + Hex(probes[i].colour) + "\n";
+        if (Near(at, probes[i].ramp, 12)) text += "song " + std::to_string(i) + " in the ramp's colour\n";
+      }
+      return text;
+    };
+    std::string text;
+    PumpUntil([&] { return (text = report()).empty(); });
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(Screenshot("panorama-x11-palette.png"));
+    dialog.RemoveListeners(&views, &views);
+  }
+  host.DestroyWindow();
+  for (CFVFileItem* item : items) item->Release();
+  g_regLirumPanorama_PaletteEntry = previousPalette;
+  SetLirumPanoramaSimilarity(nullptr);
+}
 
 CLirumPanoramaVisualizationDlg* g_made = nullptr;
 

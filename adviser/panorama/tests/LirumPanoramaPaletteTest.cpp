@@ -1,0 +1,113 @@
+// The view's colour palettes: the files of a palette folder matching the
+// mask, named by what the star stands for, only loadable ones offered, and
+// the colour axis running through a palette from its first entry to its
+// last. The palette bitmaps are made by ImageMagick.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "adviser/panorama/LirumPanoramaCtrl.h"
+#include "adviser/panorama/LirumPanoramaDataType.h"
+#include "adviser/panorama/LirumPanoramaPaletteList.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "visuals/effects/EffPal.h"
+
+namespace {
+
+std::filesystem::path FreshFolder(const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(sonvera::testing::TestRoot()) / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+std::wstring WindowsFolder(const std::filesystem::path& folder) {
+  return sonvera::win32::HostToMappedPath(folder.string()) + L"\\";
+}
+
+// A 768 x 1 palette from `first` (entry 0) to `last` (entry 767): the
+// palette row is stored right to left, so the picture runs from `last` at
+// its left to `first` at its right.
+bool WritePalette(const std::filesystem::path& file, const std::string& first, const std::string& last) {
+  return sonvera::testing::RunTool({"convert", "-size", "1x768", "gradient:" + first + "-" + last, "-rotate", "90",
+                                    "-type", "TrueColor", "BMP3:" + file.string()})
+             .exitCode == 0;
+}
+
+TEST(LirumPanoramaPalette, TheFolderOffersTheLoadablePalettesByTheirStarPart) {
+  const auto folder = FreshFolder("panorama-palettes");
+  ASSERT_TRUE(WritePalette(folder / "LirVisPal_Sunset.bmp", "#FF0000", "#0000FF"));
+  std::ofstream(folder / "LirVisPal_Kaputt.bmp") << "no bitmap";
+  ASSERT_TRUE(WritePalette(folder / "Other.bmp", "#00FF00", "#00FF00"));
+
+  CLirumPanoramaPaletteList list;
+  list.SetFolder(WindowsFolder(folder));
+  list.Build();
+  EXPECT_TRUE(list.IsLoaded());
+  EXPECT_EQ(list.GetNames(), (std::vector<std::wstring>{L"Kaputt", L"Sunset"}));
+  EXPECT_EQ(list.GetLoadedNames(), std::vector<std::wstring>{L"Sunset"});
+
+  CEffPal* sunset = list.LoadPalette(0);
+  ASSERT_NE(sunset, nullptr);
+  EXPECT_TRUE(sunset->IsLoaded());
+  // The colour axis from the palette's first entry (-1) to its last (+1).
+  const struct {
+    float value;
+    unsigned colour;
+  } cases[] = {{-1.0f, 0xFF0000}, {-3.0f, 0xFF0000}, {1.0f, 0x0000FF}, {2.0f, 0x0000FF}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CLirumPanoramaCtrl::ColourOfValue(c.value, sunset), c.colour) << c.value;
+  const unsigned middle = CLirumPanoramaCtrl::ColourOfValue(0.0f, sunset);
+  EXPECT_NEAR(static_cast<int>(middle >> 16), 128, 2);
+  EXPECT_EQ((middle >> 8) & 0xFF, 0u);
+  EXPECT_NEAR(static_cast<int>(middle & 0xFF), 127, 2);
+  sunset->Release();
+
+  EXPECT_EQ(list.LoadPalette(1), nullptr) << "the broken file is no palette";
+  EXPECT_EQ(list.LoadPalette(-1), nullptr);
+}
+
+TEST(LirumPanoramaPalette, AnEmptyFolderGivesNoPalette) {
+  const auto folder = FreshFolder("panorama-no-palettes");
+  CLirumPanoramaPaletteList list;
+  list.SetFolder(WindowsFolder(folder));
+  list.Build();
+  EXPECT_FALSE(list.IsLoaded());
+  EXPECT_TRUE(list.GetNames().empty());
+  for (int index : {0, 1, 5}) EXPECT_EQ(list.LoadPalette(index), nullptr) << index;
+  // Without a palette the view keeps its own ramp.
+  EXPECT_EQ(CLirumPanoramaCtrl::ColourOfValue(-1.0f, nullptr), CLirumPanoramaCtrl::ColourOfValue(-1.0f));
+}
+
+// The program's own folder holds the ten palettes the design presets
+// name; entry 2, which the default presets choose, is the view's own ramp.
+TEST(LirumPanoramaPalette, TheDefaultPresetsPaletteIsTheViewsRamp) {
+  CLirumPanoramaPaletteList list;
+  list.Build();
+  ASSERT_TRUE(list.IsLoaded());
+  EXPECT_EQ(list.GetLoadedNames(),
+            (std::vector<std::wstring>{L"Abendrot", L"Bernstein", L"Farbkreis", L"Gletscher", L"Glut", L"Lagune",
+                                       L"Nordlicht", L"Ozean", L"Sunset", L"Wald"}));
+  std::vector<CLirumPanoramaDesignTemplate> presets;
+  CLirumPanoramaDesignTemplate::BuildPresets(presets);
+  ASSERT_GE(presets.size(), 2u);
+  EXPECT_EQ(presets[0].GetPaletteEntry(), 2);
+  EXPECT_EQ(presets[1].GetPaletteEntry(), 2);
+  for (const CLirumPanoramaDesignTemplate& preset : presets)
+    EXPECT_NE(list.LoadPalette(preset.GetPaletteEntry()), nullptr) << "every preset's palette is there";
+  CEffPal* ramp = list.LoadPalette(2);
+  ASSERT_NE(ramp, nullptr);
+  for (float value : {-1.0f, -0.6f, -0.2f, 0.0f, 0.3f, 0.7f, 1.0f}) {
+    const unsigned a = CLirumPanoramaCtrl::ColourOfValue(value, ramp), b = CLirumPanoramaCtrl::ColourOfValue(value);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>((a >> shift) & 0xFF), static_cast<int>((b >> shift) & 0xFF), 3) << value;
+  }
+  ramp->Release();
+}
+
+}  // namespace
