@@ -1130,6 +1130,15 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   }
   EXPECT_EQ(blobs, kTitles) << "separate song squares in " << sceneLeft << "," << sceneTop << " to " << sceneRight
                             << "," << sceneBottom << "; see " << shown;
+  // The X axis strip names the artist axis of the default preset along the
+  // scene's bottom, where the list showed its empty ground.
+  EXPECT_TRUE(apptest::RegionShowsText(picture, sceneLeft, sceneBottom + 1, sceneRight, sceneBottom + 1 + kAxisStrip))
+      << "no X axis labels below the scene; see " << shown;
+  int stripChanged = 0;
+  for (int y = sceneBottom + 1; y < sceneBottom + 1 + kAxisStrip; ++y)
+    for (int x = sceneLeft; x < sceneRight; ++x)
+      if (sonvera::testing::ColourDistance(listed.At(x, y), picture.At(x, y)) > 60) ++stripChanged;
+  EXPECT_GT(stripChanged, 50) << "the X axis strip is not over the list's place; see " << shown;
   // The status line below still shows the page's titles, as it did below
   // the list (and below the X axis strip, which ends the scene's column).
   const int statusTop = sceneBottom + 2 + kAxisStrip, statusBottom = statusTop + 18, statusRight = sceneLeft + 160;
