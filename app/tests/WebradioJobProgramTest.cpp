@@ -123,9 +123,10 @@ TEST(WebradioJobProgram, ARecordingJobMadeInItsDialogRecords) {
       << "\"Aufnahme\" opened no job dialog; see " << png;
   Sleep(500);
   RunTool({"xdotool", "windowactivate", "--sync", std::to_string(dialog.id)});
-  // The name field has the focus; the station button beside it is off, so
-  // Tab goes on to the genre and then to the address.
+  // The name field has the focus; Tab goes to the station chooser's "..."
+  // beside it, then to the genre and then to the address.
   RunTool({"xdotool", "type", "--delay", "40", "Dialog FM"});
+  Key("Tab");
   Key("Tab");
   RunTool({"xdotool", "type", "--delay", "40", "Pop"});
   Key("Tab");
