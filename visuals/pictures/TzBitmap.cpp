@@ -7,6 +7,8 @@
 #include "foundation/GlobalMemory.h"
 #include "foundation/PerformanceMeter.h"
 #include "foundation/PerformanceProbes.h"
+#include "visuals/pictures/JpxFile.h"
+#include "visuals/pictures/PhotoCorrections.h"
 #include "visuals/pictures/PictureImport.h"
 
 namespace {
@@ -109,7 +111,24 @@ int CTzBitmap::LoadFromFile(const std::wstring& path, int slot) {
   m_fileWidth = description.width;
   m_fileHeight = description.height;
   m_loaded[slot] = 1;
+  ApplyPhotoEdits(path, slot);
   return 1;
+}
+
+int CTzBitmap::ApplyPhotoEdits(const std::wstring& path, int slot) {
+  if (m_settings.applyPhotoEdits == 0 || !m_holder[slot]) return 0;
+  CJpxFile sideCar(path);
+  if (!sideCar.IsLoaded()) return 0;
+  const SPhotoEdits edits = ReadPhotoEdits(sideCar);
+  int changed = ApplyPhotoCorrections(m_holder[slot].Get(), edits);
+  int width = 0, height = 0;
+  m_holder[slot]->GetSize(&width, &height);
+  if (ChooseRotationPath(edits, 0, m_settings.stretchToTarget, width, height, m_settings.targetWidth,
+                         m_settings.targetHeight) == kRotationRightAngle &&
+      RotateRightAngle(m_allocator.Get(), m_holder[slot], edits.rotation, m_settings.targetWidth,
+                       m_settings.targetHeight, nullptr, nullptr) != 0)
+    changed = 1;
+  return changed;
 }
 
 int CTzBitmap::Load(const std::wstring& path, const SPictureSettings& settings) {

@@ -110,6 +110,11 @@ struct SPictureSettings {
   int targetWidth = 1024;
   int targetHeight = 768;
   int loadAtOnce = 0;
+  // The side-car's edits (colour corrections, right-angle turns) are
+  // applied to the loaded pixels; a right-angle turn of a large picture
+  // goes straight to the target size when the picture is stretched to it.
+  int applyPhotoEdits = 0;
+  int stretchToTarget = 0;
 };
 
 // Posted to the main window around every picture load.
@@ -135,6 +140,9 @@ class CTzBitmap : public CTzCounted {
   int LoadNow(const std::wstring& path);
   // Decodes the file into a new pixel holder of `slot`; 1 on success.
   int LoadFromFile(const std::wstring& path, int slot = 0);
+  // The photo edits of the picture's side-car on the pixels of a slot
+  // (with `applyPhotoEdits`); 1 when the pixels changed.
+  int ApplyPhotoEdits(const std::wstring& path, int slot);
   // The reduction code for a picture of that size and a target, among the
   // offered reductions; -1 when it must be reduced but cannot be enough.
   static int ChooseReduction(int width, int height, int targetWidth, int targetHeight, int offered);

@@ -270,4 +270,60 @@ TEST(PhotoCorrections, RightAngleTurnsMatchImageMagick) {
   EXPECT_EQ(picture.holder.Get(), before);
 }
 
+// A loaded picture takes its side-car's edits only when the settings ask
+// for them: BlackWhite turns it grey, a 90-degree rotation of a picture
+// stretched to a small target turns it at the target's size (beside
+// ImageMagick's -scale and -rotate of the same file).
+TEST(PhotoCorrections, ALoadAppliesTheSideCarEditsWhenAsked) {
+  const std::string base = sonvera::testing::TestRoot() + "/photo-load";
+  const std::string jpeg = base + ".jpg";
+  const auto made = RunTool({"convert", "-size", "64x48", "gradient:red-blue", "-quality", "95", jpeg});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  struct {
+    const char* sideCar;
+    int apply, stretch;
+    int width, height;
+    bool grey;
+  } const cases[] = {
+      {"[ColorPalette]\nbUseColorPalette=1\nColorPalette=BlackWhite\n", 1, 0, 64, 48, true},
+      {"[ColorPalette]\nbUseColorPalette=1\nColorPalette=BlackWhite\n", 0, 0, 64, 48, false},
+      {"[Detail]\nRotation=90\n", 1, 1, 24, 32, false},
+      {"[Detail]\nRotation=90\n", 1, 0, 64, 48, false},  // not stretched: no right-angle path
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sideCar) + " apply " + std::to_string(c.apply) + " stretch " + std::to_string(c.stretch));
+    // A picture of its own for each side-car (the ini layer caches by path).
+    const std::string copy = base + "-" + std::to_string(&c - cases) + ".jpg";
+    std::ofstream(copy, std::ios::binary) << std::ifstream(jpeg, std::ios::binary).rdbuf();
+    std::ofstream(base + "-" + std::to_string(&c - cases) + ".jpx") << c.sideCar;
+    const std::wstring path = sonvera::win32::HostToMappedPath(copy);
+    CTzRef<CTzBitmap> bitmap(new CTzBitmap);
+    SPictureSettings settings;
+    settings.targetWidth = 24;
+    settings.targetHeight = 32;
+    settings.applyPhotoEdits = c.apply;
+    settings.stretchToTarget = c.stretch;
+    ASSERT_EQ(bitmap->Load(path, settings), 1);
+    CTzBitmapWrapper* held = bitmap->GetPixelHolder();
+    ASSERT_NE(held, nullptr);
+    int w = 0, h = 0;
+    held->GetSize(&w, &h);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    const BYTE* corner = held->GetBits() + static_cast<size_t>(h - 1) * CTzBitmapWrapper::Stride(w);  // top left
+    EXPECT_EQ(corner[0] == corner[1] && corner[1] == corner[2], c.grey)
+        << int(corner[0]) << " " << int(corner[1]) << " " << int(corner[2]);
+    if (c.width == 24) {
+      std::string raw;
+      for (int y = 0; y < h; ++y)
+        raw.append(reinterpret_cast<const char*>(held->GetBits() + static_cast<size_t>(h - 1 - y) *
+                                                                       CTzBitmapWrapper::Stride(w)),
+                   static_cast<size_t>(w) * 3);
+      const auto expected = RunTool({"convert", jpeg, "-scale", "32x24!", "-rotate", "90", "-depth", "8", "bgr:-"});
+      ASSERT_EQ(expected.exitCode, 0) << expected.err;
+      EXPECT_LE(WorstDifference(raw, expected.out), 3);
+    }
+  }
+}
+
 }  // namespace
