@@ -144,8 +144,14 @@ struct Exchange {
   bool aborted = false;
 };
 
+// Counts the sign-outs: a transfer that began before the latest one is
+// broken off, so that a sign-out (a closing window) never waits for a
+// stuck request of another thread.
+std::atomic<unsigned> g_signOuts{0};
+
 struct Progress {
   IOvZomraCB_SyncInfo* sink = nullptr;
+  unsigned signOuts = 0;
   int last = -1;
   bool upload = false;
   bool cancelled = false;
@@ -187,7 +193,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 
 int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
   auto* p = static_cast<Progress*>(user);
-  if (p == nullptr || p->sink == nullptr) return 0;
+  if (p == nullptr) return 0;
+  if (g_signOuts.load() != p->signOuts) {
+    p->cancelled = true;
+    return 1;
+  }
+  if (p->sink == nullptr) return 0;
   const curl_off_t total = p->upload ? ulTotal : dlTotal, now = p->upload ? ulNow : dlNow;
   if (total <= 0) return 0;
   const int percent = static_cast<int>(std::min<curl_off_t>(100, now * 100 / total));
@@ -208,6 +219,9 @@ Exchange Post(const std::string& url, const std::string& token, const std::strin
   Exchange exchange;
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return exchange;
+  Progress quiet;
+  if (progress == nullptr) progress = &quiet;
+  progress->signOuts = g_signOuts.load();
   Transfer transfer{&exchange, file, progress};
   curl_slist* headers = nullptr;
   headers = curl_slist_append(headers, (std::string("Content-Type: ") + contentType).c_str());
@@ -231,15 +245,13 @@ Exchange Post(const std::string& url, const std::string& token, const std::strin
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  if (progress != nullptr) {
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress);
-  }
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress);
   const CURLcode result = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.status);
   exchange.connected = result == CURLE_OK && !transfer.tooLong;
-  exchange.aborted = progress != nullptr && progress->cancelled;
+  exchange.aborted = progress->cancelled;
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   return exchange;
@@ -442,6 +454,7 @@ class Instance final : public IOvZomra_Instance,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Logout() override {
+    ++g_signOuts;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_token.empty()) Call(m_base, m_token, "signout", {});
     ForgetSession();

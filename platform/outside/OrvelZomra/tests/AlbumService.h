@@ -3,6 +3,7 @@
 // library's protocol (README.md): accounts, folders, albums and media held
 // in memory, every request kept for the test to look at.
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -74,6 +75,23 @@ class AlbumService {
   // Every request's head and body as it arrived.
   std::vector<sonvera::inet::testing::LoopbackServer::Request> Requests() { return m_server.Requests(); }
   // The next download sends only half of its body, then drops.
+  // Thumbnail downloads answer nothing until `HoldThumbnails(false)` (or
+  // the service's end).
+  void HoldThumbnails(bool hold) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_holdThumbnails = hold;
+    }
+    m_released.notify_all();
+  }
+  // How many thumbnail downloads were asked for.
+  int ThumbnailRequests() {
+    int n = 0;
+    for (const auto& r : m_server.Requests())
+      n += r.Path().find("/download") == 0 && r.body.find("kind=thumbnail") != std::string::npos;
+    return n;
+  }
+  ~AlbumService() { HoldThumbnails(false); }
   void BreakNextDownload() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_breakDownload = true;
@@ -172,6 +190,7 @@ class AlbumService {
     if (command == "download") {
       const auto it = m_media.find(id("media"));
       if (it == m_media.end()) return Answer(fd, Error(10009, "Kein Medium"));
+      if (get("kind") == "thumbnail") m_released.wait(lock, [this] { return !m_holdThumbnails; });
       const bool broken = m_breakDownload;
       m_breakDownload = false;
       const std::string bytes = get("kind") == "thumbnail" ? "thumb:" + it->second.name : it->second.bytes;
@@ -260,6 +279,8 @@ class AlbumService {
   long m_nextId = 100;
   int m_detailRequests = 0;
   bool m_breakDownload = false;
+  bool m_holdThumbnails = false;
+  std::condition_variable m_released;
   Server m_server{[this](Server&, int fd, const Server::Request& r) { Serve(fd, r); }};
 };
 
