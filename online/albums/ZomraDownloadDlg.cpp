@@ -17,7 +17,10 @@
 #include "platform/outside/OrvelZomra/Protocol.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/commdlg/CommDlg.h"
+#include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/FileApi.h"
+#include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/files/SpecialFolders.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -182,6 +185,7 @@ CZomraDownloadDlg::CZomraDownloadDlg(CWnd* owner) : COVJorvoDialog(IDD, owner) {
 }
 
 CZomraDownloadDlg::~CZomraDownloadDlg() {
+  StopWorker();
   ResetSession();
   DestroyLists();
   COVIniFile ini = UserIni();
@@ -296,6 +300,9 @@ BOOL CZomraDownloadDlg::OnInitDialog() {
     m_pMediaList->onDoubleClick = [this] { DownloadMedia(false); };
   }
   UpdateMediaInfo();
+  if (!m_worker.joinable()) {
+    m_worker = std::thread([this] { ThumbnailWorker(); });
+  }
   Activate();
   return TRUE;
 }
@@ -437,6 +444,11 @@ bool CZomraDownloadDlg::ReportZomraError(HRESULT result, bool show) {
 void CZomraDownloadDlg::ResetSession() {
   {
     std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    ++m_nGeneration;
+    m_jobs.clear();
+    m_results.clear();
+    m_thumbnails.clear();
+    m_nPriorityAlbum = -1;
     m_bQuiet = true;
     if (m_pMediaList != nullptr && m_pMediaList->GetSafeHwnd() != nullptr) m_pMediaList->DeleteAllItems();
     if (m_pTreeList != nullptr && m_pTreeList->GetSafeHwnd() != nullptr) m_pTreeList->DeleteAllItems();
@@ -516,6 +528,13 @@ void CZomraDownloadDlg::ListSelectedAlbum() {
   std::lock_guard<std::recursive_mutex> lock(m_albumLock);
   m_pMediaList->DeleteAllItems();
   if (item != nullptr && item->IsAlbum()) {
+    std::wstring localFolder;
+    int folderId = -1;
+    if (auto* folderItem = dynamic_cast<CMVZomraTreeItem*>(m_pTreeList->GetParentItem(item))) {
+      folderId = folderItem->GetFolderId();
+      if (!MakeLocalAlbumFolder(folderItem->Name(), item->Name(), localFolder)) localFolder.clear();
+    }
+    m_nPriorityAlbum = item->GetAlbumId();
     LONG count = 0;
     HRESULT hr = m_pSession->GetMediaCount(item->GetAlbumId(), &count);
     if (hr < 0) {
@@ -530,6 +549,7 @@ void CZomraDownloadDlg::ListSelectedAlbum() {
           continue;
         }
         auto* mediaItem = new CMVZomraMediaItem(media);
+        if (!localFolder.empty()) RegisterMedium(*mediaItem, folderId, item->GetAlbumId(), localFolder);
         if (!m_pMediaList->AddItem(mediaItem)) mediaItem->Release();
       }
       m_pMediaList->SetSortColumn(CMVZomraMediaItem::eColName, false);
@@ -1244,4 +1264,183 @@ void CZomraDownloadDlg::MoveMedia() {
   } else {
     zomra::ShowMessage(kStrNoneMoved, MB_ICONWARNING, this);
   }
+}
+
+// ---- Thumbnails ----
+
+std::wstring CZomraDownloadDlg::ThumbnailName(int folderId, int albumId, int mediaId) {
+  wchar_t name[40] = L"";
+  std::swprintf(name, 40, L"Th%08X%08X%08X.JPG", static_cast<unsigned>(folderId), static_cast<unsigned>(albumId),
+                static_cast<unsigned>(mediaId));
+  return name;
+}
+
+bool CZomraDownloadDlg::MakeLocalAlbumFolder(const std::wstring& folderName, const std::wstring& albumName,
+                                             std::wstring& path) const {
+  std::wstring account;
+  HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CB_ACCOUNTS);
+  const LRESULT selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (selected >= 0) {
+    wchar_t text[256] = L"";
+    if (::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0) < 256)
+      ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text));
+    account = text;
+  }
+  if (account.empty()) return false;
+  std::wstring root = sonvera::win32::HostToMappedPath(sonvera::win32::HostCacheDir());
+  if (root.empty() || !MakeFolder(root)) return false;
+  root += L"\\ZomraMedia";
+  std::wstring accountFolder;
+  return MakeFolder(root) && MakeAlbumFolder(root, account, folderName, accountFolder) &&
+         MakeAlbumFolder(accountFolder, L"", albumName, path);
+}
+
+bool CZomraDownloadDlg::HasThumbnail(int folderId, int albumId, int mediaId) const {
+  for (const CZomraNavigateFile& f : m_thumbnails)
+    if (f.folderId == folderId && f.albumId == albumId && f.mediaId == mediaId)
+      return f.pending || (!f.path.empty() && GetFileAttributesW(f.path.c_str()) != INVALID_FILE_ATTRIBUTES);
+  return false;
+}
+
+void CZomraDownloadDlg::SetThumbnail(int folderId, int albumId, int mediaId, const std::wstring& path) {
+  for (CZomraNavigateFile& f : m_thumbnails)
+    if (f.folderId == folderId && f.albumId == albumId && f.mediaId == mediaId) {
+      f.path = path;
+      f.pending = path.empty();
+      return;
+    }
+  m_thumbnails.push_back({folderId, albumId, mediaId, path, path.empty()});
+}
+
+std::wstring CZomraDownloadDlg::ThumbnailPath(int folderId, int albumId, int mediaId) {
+  std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+  for (const CZomraNavigateFile& f : m_thumbnails)
+    if (f.folderId == folderId && f.albumId == albumId && f.mediaId == mediaId)
+      return !f.pending && GetFileAttributesW(f.path.c_str()) != INVALID_FILE_ATTRIBUTES ? f.path : std::wstring();
+  return {};
+}
+
+void CZomraDownloadDlg::EnqueueJob(const CThumbnailJob& job) {
+  for (const CThumbnailJob& queued : m_jobs)
+    if (queued.folderId == job.folderId && queued.albumId == job.albumId && queued.mediaId == job.mediaId) return;
+  m_jobs.push_back(job);
+  m_work.notify_one();
+}
+
+void CZomraDownloadDlg::RegisterMedium(const CMVZomraMediaItem& medium, int folderId, int albumId,
+                                       const std::wstring& localFolder) {
+  const int mediaId = medium.GetMediaId();
+  // Audio has no thumbnail; a thumbnail on disk is not fetched again.
+  if (medium.GetKind() == 2 || HasThumbnail(folderId, albumId, mediaId)) return;
+  const std::wstring path = localFolder + L"\\" + ThumbnailName(folderId, albumId, mediaId);
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    SetThumbnail(folderId, albumId, mediaId, path);
+    return;
+  }
+  SetThumbnail(folderId, albumId, mediaId, L"");
+  CThumbnailJob job;
+  job.targetFolder = localFolder;
+  job.folderId = folderId;
+  job.albumId = albumId;
+  job.mediaId = mediaId;
+  job.generation = m_nGeneration;
+  EnqueueJob(job);
+}
+
+void CZomraDownloadDlg::ThumbnailWorker() {
+  std::unique_lock<std::recursive_mutex> lock(m_albumLock);
+  for (;;) {
+    m_work.wait(lock, [this] { return m_bStopWorker || !m_jobs.empty(); });
+    if (m_bStopWorker) return;
+    // The media of the album on screen go first.
+    auto next = m_jobs.begin();
+    if (m_nPriorityAlbum >= 0) {
+      next = std::find_if(m_jobs.begin(), m_jobs.end(),
+                          [this](const CThumbnailJob& j) { return j.albumId == m_nPriorityAlbum; });
+      if (next == m_jobs.end()) {
+        m_nPriorityAlbum = -1;
+        next = m_jobs.begin();
+      }
+    }
+    const CThumbnailJob job = *next;
+    m_jobs.erase(next);
+    if (job.generation != m_nGeneration || job.mediaId == 0 || m_pSession == nullptr) continue;
+    lock.unlock();
+    ProcessJob(job);
+    lock.lock();
+  }
+}
+
+void CZomraDownloadDlg::ProcessJob(const CThumbnailJob& job) {
+  IOvZomra_Session* session = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    session = m_pSession;
+    if (session == nullptr) return;
+    session->AddRef();
+  }
+  // The library serialises its own calls.
+  wchar_t written[1024] = L"";
+  const HRESULT hr = session->DownloadMedia(job.albumId, job.mediaId, job.targetFolder.c_str(), 1, written, 1023);
+  session->Release();
+  if (hr < 0 || written[0] == 0) return;
+  const std::wstring path = job.targetFolder + L"\\" + ThumbnailName(job.folderId, job.albumId, job.mediaId);
+  // Whatever name the library gave the file, it is kept under the fixed one.
+  if (!MoveFileExW(written, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(written);
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+  if (job.generation != m_nGeneration) return;
+  CThumbnailJob result = job;
+  result.targetFolder = path;
+  m_results.push_back(result);
+  if (HWND hwnd = GetSafeHwnd()) ::PostMessageW(hwnd, WM_THUMBNAIL_DONE, 0, 0);
+}
+
+void CZomraDownloadDlg::OnThumbnailsDone() {
+  std::vector<CThumbnailJob> results;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    results.swap(m_results);
+    for (const CThumbnailJob& r : results)
+      for (CZomraNavigateFile& f : m_thumbnails)
+        if (f.folderId == r.folderId && f.albumId == r.albumId && f.mediaId == r.mediaId && f.pending) {
+          f.path = r.targetFolder;
+          f.pending = false;
+        }
+  }
+  if (!results.empty() && m_pMediaList != nullptr && m_pMediaList->GetSafeHwnd() != nullptr)
+    m_pMediaList->Invalidate();
+}
+
+void CZomraDownloadDlg::StopWorker() {
+  if (!m_worker.joinable()) return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    m_bStopWorker = true;
+    m_jobs.clear();
+    ++m_nGeneration;
+  }
+  m_work.notify_all();
+  // A download under way ends with the sign-out, which breaks off the
+  // library's running transfer; then the worker is joined.
+  if (CZomraAccountManager* manager = CZomraAccountManager::GetInstance()) manager->SignOut();
+  m_worker.join();
+}
+
+LRESULT CZomraDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_THUMBNAIL_DONE) {
+    OnThumbnailsDone();
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    // The window's end drops the waiting jobs and the results of a running
+    // one; the worker is joined when the manager ends.
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    m_jobs.clear();
+    m_results.clear();
+    ++m_nGeneration;
+  }
+  return COVJorvoDialog::WindowProc(message, wParam, lParam);
 }

@@ -4,10 +4,13 @@
 // the media of the selected album in a list, and downloading and deleting
 // media. Every call into the client library is made under the album lock.
 
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appgui/JorvoDialog.h"
@@ -84,6 +87,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     kStrNoneMoved = 59897,
   };
 
+  // Posted by the thumbnail worker when a job is done.
+  enum : UINT { WM_THUMBNAIL_DONE = 0x8067 };
+
   explicit CZomraDownloadDlg(CWnd* owner);
   ~CZomraDownloadDlg() override;
 
@@ -106,6 +112,14 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // made when missing; false when a level cannot be made.
   static bool MakeAlbumFolder(const std::wstring& target, const std::wstring& folderName,
                               const std::wstring& albumName, std::wstring& path);
+
+  // "Th<folder><album><media>.JPG", each id as eight upper-case hex digits.
+  static std::wstring ThumbnailName(int folderId, int albumId, int mediaId);
+  // The local thumbnail of a listed medium once it is on disk, else empty.
+  std::wstring ThumbnailPath(int folderId, int albumId, int mediaId);
+  // The album's local folder of thumbnails in the user's cache folder:
+  // <cache>\ZomraMedia\<account>\<folder>\<album>, made when missing.
+  bool MakeLocalAlbumFolder(const std::wstring& folderName, const std::wstring& albumName, std::wstring& path) const;
 
   // What the tests look at and drive.
   bool IsSignedIn() const { return m_pSession != nullptr; }
@@ -147,6 +161,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void Activate();
@@ -168,6 +183,34 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // A medium's details from the cache, else from the library (then kept).
   bool GetDetails(int mediaId, TZomraMediaRecord& details);
 
+  // One job of the thumbnail worker; folder id -1 and no target folder
+  // for a medium whose thumbnail is on disk already.
+  struct CThumbnailJob {
+    std::wstring targetFolder;
+    int folderId = -1, albumId = -1, mediaId = -1;
+    unsigned generation = 0;
+  };
+  // One entry of the thumbnail list: pending while the thumbnail is
+  // awaited.
+  struct CZomraNavigateFile {
+    int folderId, albumId, mediaId;
+    std::wstring path;
+    bool pending;
+  };
+  // All under the album lock.
+  void EnqueueJob(const CThumbnailJob& job);
+  bool HasThumbnail(int folderId, int albumId, int mediaId) const;
+  void SetThumbnail(int folderId, int albumId, int mediaId, const std::wstring& path);
+  void RegisterMedium(const CMVZomraMediaItem& medium, int folderId, int albumId, const std::wstring& localFolder);
+  // The worker thread: one job after the other; the album lock is held
+  // only to take a job and to hand its result back, never during the
+  // library's network call, so that a closing window never waits behind a
+  // stuck request (its sign-out breaks the request off).
+  void ThumbnailWorker();
+  void ProcessJob(const CThumbnailJob& job);
+  void OnThumbnailsDone();
+  void StopWorker();
+
   IOvZomra_Session* m_pSession = nullptr;
   IUnknown* m_pInstance = nullptr;
   std::recursive_mutex m_albumLock;
@@ -183,4 +226,14 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // Set while the lists are emptied or items deleted: their selection
   // changes then list nothing.
   bool m_bQuiet = false;
+  // The thumbnail worker's queue and results, the thumbnail list; a new
+  // generation drops the jobs of the previous account.
+  std::deque<CThumbnailJob> m_jobs;
+  std::vector<CThumbnailJob> m_results;
+  std::vector<CZomraNavigateFile> m_thumbnails;
+  std::condition_variable_any m_work;
+  unsigned m_nGeneration = 0;
+  int m_nPriorityAlbum = -1;
+  bool m_bStopWorker = false;
+  std::thread m_worker;
 };

@@ -4,13 +4,18 @@
 // into the album's own folder and deleted; without a service address the
 // sign-in says the service is unreachable.
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <fstream>
 #include <memory>
 
 #include "online/albums/ZomraAlbumModel.h"
 #include "online/albums/ZomraDownloadDlg.h"
 #include "online/albums/tests/ZomraDownloadDlgSupport.h"
+#include "platform/win32/base/HostDirs.h"
+#include "platform/win32/files/PathMapping.h"
 
 using namespace zomra_test;
 
@@ -34,6 +39,25 @@ CMVZomraTreeItem* FindTreeItem(CZomraTreeList* tree, const std::wstring& name) {
   return nullptr;
 }
 
+// Runs the dialog's messages until `done` holds or `limit` passed.
+template <class Done>
+bool PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void ListAlbum(CZomraDownloadDlg& dialog, const std::wstring& name);
+
 int CountItems(CJorvoBaseListbox* list) {
   int n = 0;
   for (COV_OVTLCViewItem* i = list->GetChildItem(nullptr); i != nullptr; i = list->GetNextSiblingItem(i)) ++n;
@@ -41,6 +65,16 @@ int CountItems(CJorvoBaseListbox* list) {
 }
 
 class AlbumManager : public AlbumManagerFixture {};
+
+void ListAlbum(CZomraDownloadDlg& dialog, const std::wstring& name) {
+  CZomraTreeList* tree = dialog.TreeList();
+  ASSERT_NE(nullptr, tree);
+  CMVZomraTreeItem* item = FindTreeItem(tree, name);
+  ASSERT_NE(nullptr, item);
+  tree->SelectItemNotify(item, true, false);
+  tree->SetCurrentItem(item);
+  dialog.ListSelectedAlbum();
+}
 
 TEST_F(AlbumManager, SignsInListsDownloadsAndDeletes) {
   auto owned = std::make_unique<CZomraDownloadDlg>(&main);
@@ -329,6 +363,92 @@ TEST_F(AlbumManager, NamesFromTheServiceBecomeOneFolderEach) {
   EXPECT_EQ(IDCANCEL, dialog.DoModal());
   EXPECT_TRUE(std::filesystem::exists(target + "/_Geheim/a_.._b/x.jpg"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(target).parent_path() / "Geheim"));
+}
+
+// The listed album's pictures get their thumbnails in the background, into
+// the album's folder in the user's cache folder under their fixed names;
+// audio gets none. Opened again, the manager finds them there and asks the
+// service for none.
+TEST_F(AlbumManager, ThumbnailsArriveInTheCacheFolderAndAreNotFetchedAgain) {
+  const std::string cache = sonvera::win32::HostCacheDir() + "/ZomraMedia";
+  std::filesystem::remove_all(cache);
+  const long song = service.AddMedium(album, "Lied.mp3", std::string(3000, 'm'), 2);
+  auto expected = [&](long id) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "Th%08lX%08lX%08lX.JPG", folder, album, id);
+    return cache + "/anna@example.org/Reisen/Rom/" + name;
+  };
+  std::vector<std::wstring> paths;
+  bool arrived = false;
+  {
+    CZomraDownloadDlg dialog(&main);
+    main.Script({[&](HWND box) {
+      ListAlbum(dialog, L"Rom");
+      arrived = PumpUntil([&] {
+        for (long id : photoIds)
+          if (dialog.ThumbnailPath(static_cast<int>(folder), static_cast<int>(album), static_cast<int>(id)).empty())
+            return false;
+        return true;
+      });
+      for (long id : photoIds)
+        paths.push_back(dialog.ThumbnailPath(static_cast<int>(folder), static_cast<int>(album), static_cast<int>(id)));
+      ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }});
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  }
+  ASSERT_TRUE(arrived) << "the thumbnails did not arrive";
+  for (size_t i = 0; i < photoIds.size(); ++i) {
+    std::string host;
+    ASSERT_TRUE(sonvera::win32::MapToHostPath(paths[i], sonvera::win32::MapPurpose::Existing, host)) << i;
+    EXPECT_EQ(std::filesystem::path(expected(photoIds[i])), std::filesystem::path(host)) << i;
+    EXPECT_EQ("thumb:Bild" + std::to_string(i + 1) + ".jpg", ReadFile(expected(photoIds[i]))) << i;
+  }
+  EXPECT_EQ(3, service.ThumbnailRequests()) << "the song got a thumbnail job, or a picture two";
+  EXPECT_FALSE(std::filesystem::exists(expected(song)));
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(cache + "/anna@example.org/Reisen/Rom"))
+    ++files;
+  EXPECT_EQ(3u, files) << "the library's own file names stayed beside the thumbnails";
+
+  const size_t before = service.Requests().size();
+  std::wstring again;
+  {
+    CZomraDownloadDlg dialog(&main);
+    main.Script({[&](HWND box) {
+      ListAlbum(dialog, L"Rom");
+      again = dialog.ThumbnailPath(static_cast<int>(folder), static_cast<int>(album), static_cast<int>(photoIds[0]));
+      // Time for a worker that would fetch them anyway.
+      PumpUntil([] { return false; }, std::chrono::seconds(1));
+      ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }});
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  }
+  EXPECT_GT(service.Requests().size(), before) << "the second opening did not list";
+  EXPECT_EQ(paths[0], again) << "the thumbnail on disk was not taken at the listing";
+  EXPECT_EQ(3, service.ThumbnailRequests()) << "a thumbnail on disk was fetched again";
+}
+
+// A thumbnail download the service never answers does not keep the
+// manager from ending: its sign-out breaks the transfer off and the worker
+// is joined well before the library's own one-minute stall limit.
+TEST_F(AlbumManager, AStuckThumbnailDownloadDoesNotHoldTheClose) {
+  std::filesystem::remove_all(sonvera::win32::HostCacheDir() + "/ZomraMedia");
+  service.HoldThumbnails(true);
+  auto owned = std::make_unique<CZomraDownloadDlg>(&main);
+  bool asked = false;
+  main.Script({[&](HWND box) {
+    ListAlbum(*owned, L"Rom");
+    asked = PumpUntil([&] { return service.ThumbnailRequests() > 0; });
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(IDCANCEL, owned->DoModal());
+  owned.reset();
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(asked) << "no thumbnail was asked for";
+  EXPECT_LT(took, std::chrono::seconds(5)) << "the close waited for the stuck request";
+  EXPECT_EQ(1, service.ThumbnailRequests()) << "the worker went on after the close";
+  EXPECT_EQ(0, service.Sessions());
 }
 
 TEST_F(AlbumManager, WithoutAServiceAddressSignInSaysTheServiceIsUnreachable) {
