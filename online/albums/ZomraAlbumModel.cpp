@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "platform/gdiplus/Gdiplus.h"
 #include "platform/win32/base/Text.h"
+#include "skin/drawing/DIBLoaders.h"
 
 namespace {
 
@@ -110,4 +112,34 @@ void CZomraListbox::OnItemDblClick(COV_OVTLCViewItem* item, POINT point) {
 bool CZomraListbox::OnContextMenu(POINT point) {
   if (onContextMenu && onContextMenu(point)) return true;
   return CJorvoBaseListbox::OnContextMenu(point);
+}
+
+void CMVZomraMediaItem::SetThumbnail(const std::wstring& path) {
+  if (path == m_strThumbnail) return;
+  m_strThumbnail = path;
+  m_pThumbnail.reset();
+}
+
+BOOL CMVZomraMediaItem::DrawIcon(HDC dc, int left, int top, int right, int bottom, UINT /*flags*/, RECT* out) {
+  if (m_strThumbnail.empty()) return FALSE;
+  static ovlibs::graphics::COVGDIPlusToken token;
+  if (!m_pThumbnail) {
+    auto picture = std::make_shared<Gdiplus::Bitmap>(m_strThumbnail.c_str());
+    if (picture->GetLastStatus() != Gdiplus::Ok || picture->GetWidth() == 0 || picture->GetHeight() == 0) {
+      // Not a picture: drawn as none from now on.
+      m_strThumbnail.clear();
+      return FALSE;
+    }
+    m_pThumbnail = picture;
+  }
+  // The picture keeps its proportions inside the icon's square.
+  const int side = std::max(1, std::min(right - left, bottom - top));
+  const UINT w = m_pThumbnail->GetWidth(), h = m_pThumbnail->GetHeight();
+  const int dw = w >= h ? side : std::max(1, static_cast<int>(side * w / h));
+  const int dh = h >= w ? side : std::max(1, static_cast<int>(side * h / w));
+  const int x = left + (side - dw) / 2, y = top + (bottom - top - dh) / 2;
+  Gdiplus::Graphics graphics(dc);
+  graphics.DrawImage(m_pThumbnail.get(), x, y, dw, dh);
+  if (out != nullptr) *out = RECT{left, top, left + side, bottom};
+  return TRUE;
 }

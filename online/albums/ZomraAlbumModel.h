@@ -5,11 +5,16 @@
 // two lists, which tell their dialog about selection changes.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "appgui/JorvoBaseListbox.h"
 #include "appgui/MVJorvoItem.h"
 #include "platform/outside/OrvelZomra/OrvelZomra.h"
+
+namespace Gdiplus {
+class Bitmap;
+}
 
 class CMVZomraTreeItem : public CMVJorvoItem {
  public:
@@ -58,9 +63,16 @@ class CMVZomraMediaItem : public CMVJorvoItem {
 
   bool GetColumnText(int kind, wchar_t* buffer, int size) override;
   bool GetSortKey(int kind, wchar_t* buffer, int size) override;
+  // The local thumbnail picture (a Windows path) drawn before the name;
+  // none while empty.
+  void SetThumbnail(const std::wstring& path);
+  const std::wstring& Thumbnail() const { return m_strThumbnail; }
+  BOOL DrawIcon(HDC dc, int left, int top, int right, int bottom, UINT flags, RECT* out) override;
 
  private:
   TZomraMediaRecord m_record;
+  std::wstring m_strThumbnail;
+  std::shared_ptr<Gdiplus::Bitmap> m_pThumbnail;
 };
 
 // Both lists of the album manager: the dialog learns of selection changes

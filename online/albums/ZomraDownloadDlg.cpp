@@ -549,7 +549,10 @@ void CZomraDownloadDlg::ListSelectedAlbum() {
           continue;
         }
         auto* mediaItem = new CMVZomraMediaItem(media);
-        if (!localFolder.empty()) RegisterMedium(*mediaItem, folderId, item->GetAlbumId(), localFolder);
+        if (!localFolder.empty()) {
+          RegisterMedium(*mediaItem, folderId, item->GetAlbumId(), localFolder);
+          mediaItem->SetThumbnail(ThumbnailPath(folderId, item->GetAlbumId(), mediaItem->GetMediaId()));
+        }
         if (!m_pMediaList->AddItem(mediaItem)) mediaItem->Release();
       }
       m_pMediaList->SetSortColumn(CMVZomraMediaItem::eColName, false);
@@ -1410,8 +1413,17 @@ void CZomraDownloadDlg::OnThumbnailsDone() {
           f.pending = false;
         }
   }
-  if (!results.empty() && m_pMediaList != nullptr && m_pMediaList->GetSafeHwnd() != nullptr)
-    m_pMediaList->Invalidate();
+  if (results.empty() || m_pMediaList == nullptr || m_pMediaList->GetSafeHwnd() == nullptr) return;
+  // The media of the listed album show their new thumbnails.
+  CMVZomraTreeItem* listed = FocusedTreeItem();
+  const auto* folderItem =
+      listed != nullptr ? dynamic_cast<CMVZomraTreeItem*>(m_pTreeList->GetParentItem(listed)) : nullptr;
+  if (listed == nullptr || folderItem == nullptr || !listed->IsAlbum()) return;
+  for (CMVZomraMediaItem* m : SelectedMedia(true))
+    for (const CThumbnailJob& r : results)
+      if (r.folderId == folderItem->GetFolderId() && r.albumId == listed->GetAlbumId() && r.mediaId == m->GetMediaId())
+        m->SetThumbnail(r.targetFolder);
+  m_pMediaList->Invalidate();
 }
 
 void CZomraDownloadDlg::StopWorker() {

@@ -2,13 +2,18 @@
 // loopback with an album listed and a medium selected, saved as a picture
 // for a person to look at.
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/ZomraAlbumModel.h"
 #include "online/albums/ZomraDownloadDlg.h"
 #include "online/albums/ZomraNewAlbumDlg.h"
 #include "online/albums/tests/ZomraDownloadDlgSupport.h"
+#include "platform/win32/base/HostDirs.h"
 #include "platform/win32/gdi/Testing.h"
 
 using namespace zomra_test;
@@ -46,6 +51,60 @@ TEST_F(AlbumManagerX11, SignedInWithAnAlbumListed) {
   char head[4] = {};
   in.read(head, 4);
   EXPECT_EQ(std::string(head + 1, 3), "PNG");
+}
+
+// ImageMagick's JPEG picture of `spec` (e.g. "gradient:red-blue").
+std::string MakeJpeg(const std::string& spec) {
+  std::string out;
+  if (FILE* pipe = ::popen(("convert -size 96x64 '" + spec + "' jpg:- 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The album's pictures with the thumbnails the worker fetched, drawn
+// before their names.
+TEST_F(AlbumManagerX11, TheListedAlbumsThumbnails) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  std::filesystem::remove_all(sonvera::win32::HostCacheDir() + "/ZomraMedia");
+  const char* pictures[] = {"gradient:red-blue", "gradient:yellow-green", "plasma:fractal"};
+  for (size_t i = 0; i < photoIds.size(); ++i) {
+    const std::string jpeg = MakeJpeg(pictures[i]);
+    ASSERT_FALSE(jpeg.empty()) << "convert made no picture";
+    service.SetThumbnail(photoIds[i], jpeg);
+  }
+  CZomraDownloadDlg dialog(&main);
+  const std::string png = sonvera::testing::ScreenshotPath("online-album-manager-thumbnails.png");
+  bool saved = false, drawn = false;
+  main.Script({[&](HWND) {
+                 CZomraTreeList* tree = dialog.TreeList();
+                 ASSERT_NE(nullptr, tree);
+                 COV_OVTLCViewItem* rome = tree->GetChildItem(tree->GetChildItem(nullptr));
+                 ASSERT_NE(nullptr, rome);
+                 tree->SelectItemNotify(rome, true, false);
+                 tree->SetCurrentItem(rome);
+                 dialog.ListSelectedAlbum();
+                 const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                 while (!drawn && std::chrono::steady_clock::now() < end) {
+                   Pump();
+                   drawn = true;
+                   CZomraMediaList* media = dialog.MediaList();
+                   for (COV_OVTLCViewItem* i = media->GetChildItem(nullptr); i != nullptr; i = media->GetNextSiblingItem(i))
+                     if (auto* m = dynamic_cast<CMVZomraMediaItem*>(i); m != nullptr && m->Thumbnail().empty())
+                       drawn = false;
+                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                 }
+               },
+               [](HWND box) {
+                 ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+               },
+               [&](HWND box) { saved = sonvera::gdi::testing::SaveWindowPng(box, png); },
+               [](HWND box) { ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0); }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_TRUE(drawn) << "a listed picture has no thumbnail";
+  EXPECT_TRUE(saved);
 }
 
 TEST_F(AlbumManagerX11, TheNamePrompt) {

@@ -92,6 +92,12 @@ class AlbumService {
     return n;
   }
   ~AlbumService() { HoldThumbnails(false); }
+  // The thumbnail a medium's download of kind thumbnail gives; else
+  // "thumb:<name>".
+  void SetThumbnail(long media, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_thumbnails[media] = bytes;
+  }
   void BreakNextDownload() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_breakDownload = true;
@@ -193,7 +199,10 @@ class AlbumService {
       if (get("kind") == "thumbnail") m_released.wait(lock, [this] { return !m_holdThumbnails; });
       const bool broken = m_breakDownload;
       m_breakDownload = false;
-      const std::string bytes = get("kind") == "thumbnail" ? "thumb:" + it->second.name : it->second.bytes;
+      const auto own = m_thumbnails.find(it->first);
+      const std::string bytes = get("kind") != "thumbnail" ? it->second.bytes
+                                : own != m_thumbnails.end() ? own->second
+                                                            : "thumb:" + it->second.name;
       const std::string name = get("kind") == "thumbnail" ? "thumb.jpg" : it->second.name;
       lock.unlock();
       const std::string headers = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nX-Zomra-Name: " +
@@ -280,6 +289,7 @@ class AlbumService {
   int m_detailRequests = 0;
   bool m_breakDownload = false;
   bool m_holdThumbnails = false;
+  std::map<long, std::string> m_thumbnails;
   std::condition_variable m_released;
   Server m_server{[this](Server&, int fd, const Server::Request& r) { Serve(fd, r); }};
 };
