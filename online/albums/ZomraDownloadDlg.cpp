@@ -782,6 +782,66 @@ BOOL CZomraDownloadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   return COVJorvoDialog::OnCommand(wParam, lParam);
 }
 
+namespace {
+
+CZomraDownloadDlg::UploadConverter& Converter() {
+  static CZomraDownloadDlg::UploadConverter converter;
+  return converter;
+}
+
+std::wstring LowerExtension(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  const size_t dot = path.rfind(L'.');
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+  std::wstring ext = path.substr(dot);
+  for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(c));
+  return ext;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+void CZomraDownloadDlg::SetUploadConverter(UploadConverter converter) { Converter() = std::move(converter); }
+
+bool CZomraDownloadDlg::CheckAndConvertFile(std::wstring& path, bool& converted) {
+  converted = false;
+  static const std::vector<std::wstring> kPictures = {
+      L".jpg",  L".jpeg", L".jfif", L".jpe", L".bmp", L".dib", L".rle", L".cut", L".eps", L".tif", L".gif",
+      L".tiff", L".ico",  L".cur",  L".iff", L".jbig", L".jbg", L".j2k", L".jp2", L".cmp", L".cmw", L".pcd",
+      L".fpx",  L".pct",  L".clp",  L".pcx", L".dcx", L".psd", L".pbm", L".ppm", L".pgm", L".png", L".sct",
+      L".ct",   L".sgi",  L".ras",  L".tga", L".ani", L".wmf", L".emf", L".wbmp", L".wpg", L".vwpg", L".xwd",
+      L".xpm"};
+  static const std::vector<std::wstring> kAudio = {L".wav", L".wma", L".ogg", L".aac", L".mp2",
+                                                   L".mpa", L".m4a", L".m4b"};
+  const std::wstring ext = LowerExtension(path);
+  int kind = 0;
+  if (std::find(kPictures.begin(), kPictures.end(), ext) != kPictures.end()) {
+    const std::wstring sideCar = path.substr(0, path.size() - ext.size()) + L".jpx";
+    const bool jpeg = ext == L".jpg" || ext == L".jpeg";
+    if (!jpeg || Exists(sideCar)) kind = 1;
+  } else if (std::find(kAudio.begin(), kAudio.end(), ext) != kAudio.end()) {
+    kind = 2;
+  }
+  if (kind == 0 || !Converter()) return true;
+  // Each conversion gets a name of its own in the temporary folder: the
+  // reserved empty file, and beside it the result with its extension.
+  wchar_t folder[MAX_PATH] = L"", reserved[MAX_PATH] = L"";
+  if (GetTempPathW(MAX_PATH, folder) == 0 ||
+      GetTempFileNameW(folder, kind == 1 ? L"_Zomratemp" : L"ZomraUpload_temp", 0, reserved) == 0)
+    return false;
+  const std::wstring target = std::wstring(reserved) + (kind == 1 ? L".JPG" : L".mp3");
+  const bool done = Converter()(path, kind, target) && Exists(target);
+  DeleteFileW(reserved);
+  if (!done) {
+    DeleteFileW(target.c_str());
+    return false;
+  }
+  path = target;
+  converted = true;
+  return true;
+}
+
 int CZomraDownloadDlg::UploadKind(const std::wstring& path, std::wstring& recordName) {
   const size_t slash = path.find_last_of(L"\\/");
   std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
@@ -878,9 +938,26 @@ void CZomraDownloadDlg::UploadFiles(const std::vector<std::wstring>& paths) {
   bool uploaded = false;
   {
     std::lock_guard<std::recursive_mutex> lock(m_albumLock);
-    for (const std::wstring& path : paths) {
+    for (const std::wstring& chosen : paths) {
+      std::wstring path = chosen;
+      bool converted = false;
+      if (!CheckAndConvertFile(path, converted)) continue;
+      // A converted file is deleted whatever becomes of its upload.
+      struct Temporary {
+        const std::wstring* path;
+        ~Temporary() {
+          if (path != nullptr) DeleteFileW(path->c_str());
+        }
+      } temporary{converted ? &path : nullptr};
       std::wstring name;
       const int kind = UploadKind(path, name);
+      if (converted) {
+        // The record carries the chosen file's name with the new extension.
+        std::wstring chosenName;
+        UploadKind(chosen, chosenName);
+        const size_t dot = chosenName.rfind(L'.');
+        name = (chosenName.substr(0, dot) + name.substr(name.rfind(L'.'))).substr(0, 99);
+      }
       const bool mixed = album->IsMixed();
       const bool accepted = mixed || (kind == 1 && album->HasPhoto()) || (kind == 2 && album->HasAudio()) ||
                             (kind == 4 && album->HasVideo());

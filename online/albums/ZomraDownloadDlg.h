@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -137,6 +138,18 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // of their kind or a mixed one; other files only into a mixed album.
   // The album is listed again when something went up.
   void UploadFiles(const std::vector<std::wstring>& paths);
+  // Converts `source` into `destination` (Windows paths): kind 1 into a
+  // JPEG picture, kind 2 into an MP3 file at 56 kbit/s. The program
+  // installs its converters here; without them no file is converted.
+  using UploadConverter =
+      std::function<bool(const std::wstring& source, int kind, const std::wstring& destination)>;
+  static void SetUploadConverter(UploadConverter converter);
+  // The file that goes up for `path`: pictures other than JPEG (and JPEG
+  // pictures with a ".jpx" side-car of edits) become a JPEG file, audio
+  // other than MP3 an MP3 file, each in a temporary file of its own whose
+  // path replaces `path` (`converted` then true; the caller deletes it).
+  // False when the conversion fails.
+  static bool CheckAndConvertFile(std::wstring& path, bool& converted);
   // The kind (1 photo, 2 audio, 4 video, 0 other) and the name the record
   // carries for a local file.
   static int UploadKind(const std::wstring& path, std::wstring& recordName);

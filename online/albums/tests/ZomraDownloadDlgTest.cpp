@@ -5,8 +5,10 @@
 // sign-in says the service is unreachable.
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <fstream>
 #include <memory>
@@ -49,6 +51,19 @@ bool PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+using AlbumServiceMedium = orvelzomra::testing::AlbumService::Medium;
+
+// ffprobe's name of a file's format.
+std::string Probe(const std::string& path) {
+  std::string out;
+  if (FILE* pipe = ::popen(("ffprobe -v error -show_entries format=format_name -of csv=p=0 '" + path + "'").c_str(), "r")) {
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -449,6 +464,80 @@ TEST_F(AlbumManager, AStuckThumbnailDownloadDoesNotHoldTheClose) {
   EXPECT_LT(took, std::chrono::seconds(5)) << "the close waited for the stuck request";
   EXPECT_EQ(1, service.ThumbnailRequests()) << "the worker went on after the close";
   EXPECT_EQ(0, service.Sessions());
+}
+
+// Files the service does not take as they are go up converted by the
+// program's converters (here ImageMagick and LAME): each upload has its own
+// temporary file, the service receives exactly what the converter wrote,
+// under the chosen file's name with the new extension, and the temporary
+// file is gone afterwards. A failing conversion uploads nothing.
+TEST_F(AlbumManager, ConvertedUploadsArriveAsTheConverterWroteThemAndLeaveNoFile) {
+  const long mixed = service.AddAlbum(folder, "Gemischt", "1,3,2");
+  const std::string bitmap = target + "/Strand.bmp", wave = target + "/Lied.wav", broken = target + "/Kaputt.png";
+  ASSERT_EQ(0, std::system(("convert -size 80x60 gradient:orange-navy '" + bitmap + "'").c_str()));
+  ASSERT_EQ(0, std::system(("sox -n -r 44100 -c 2 -b 16 '" + wave + "' synth 1 sine 440 2>/dev/null").c_str()));
+  std::ofstream(broken) << "kein Bild";
+  struct Conversion {
+    std::string source, destination, kept;
+    int kind;
+  };
+  std::vector<Conversion> conversions;
+  CZomraDownloadDlg::SetUploadConverter([&](const std::wstring& source, int kind, const std::wstring& destination) {
+    Conversion c;
+    EXPECT_TRUE(sonvera::win32::MapToHostPath(source, sonvera::win32::MapPurpose::Existing, c.source));
+    EXPECT_TRUE(sonvera::win32::MapToHostPath(destination, sonvera::win32::MapPurpose::Create, c.destination));
+    c.kind = kind;
+    c.kept = target + "/converted" + std::to_string(conversions.size());
+    const std::string command =
+        kind == 1 ? "convert '" + c.source + "' jpg:'" + c.destination + "' 2>/dev/null"
+                  : "lame --quiet -b 56 '" + c.source + "' '" + c.destination + "'";
+    const bool done = std::system(command.c_str()) == 0;
+    if (done) std::filesystem::copy_file(c.destination, c.kept);
+    conversions.push_back(c);
+    return done;
+  });
+  CZomraDownloadDlg dialog(&main);
+  main.Script({[&](HWND box) {
+    ListAlbum(dialog, L"Gemischt");
+    dialog.UploadFiles({sonvera::win32::HostToMappedPath(bitmap), sonvera::win32::HostToMappedPath(wave),
+                        sonvera::win32::HostToMappedPath(broken)});
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  CZomraDownloadDlg::SetUploadConverter(nullptr);
+  ASSERT_EQ(3u, conversions.size());
+  EXPECT_EQ(1, conversions[0].kind);
+  EXPECT_EQ(2, conversions[1].kind);
+  EXPECT_EQ(1, conversions[2].kind);
+  EXPECT_NE(conversions[0].destination, conversions[1].destination);
+  struct Expected {
+    const char* name;
+    int kind;
+    const Conversion& conversion;
+  };
+  const Expected table[] = {{"Strand.JPG", 1, conversions[0]}, {"Lied.mp3", 2, conversions[1]}};
+  std::map<std::string, AlbumServiceMedium> arrived;
+  for (const auto& [id, m] : service.Media())
+    if (m.album == mixed) arrived[m.name] = m;
+  EXPECT_EQ(2u, arrived.size()) << "the failed conversion went up, or a converted file did not";
+  for (const Expected& e : table) {
+    ASSERT_EQ(1u, arrived.count(e.name)) << e.name;
+    EXPECT_EQ(e.kind, arrived[e.name].kind) << e.name;
+    const std::string served = target + "/served-" + e.name;
+    std::ofstream(served, std::ios::binary) << arrived[e.name].bytes;
+    EXPECT_TRUE(Cmp(served, e.conversion.kept)) << e.name << " is not what the converter wrote";
+  }
+  EXPECT_NE(std::string::npos, Probe(conversions[0].kept).find("jpeg"));
+  EXPECT_NE(std::string::npos, Probe(conversions[1].kept).find("mp3"));
+  for (const Conversion& c : conversions)
+    EXPECT_FALSE(std::filesystem::exists(c.destination)) << c.destination << " was left behind";
+  const std::string temp = std::filesystem::path(conversions[0].destination).parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_NE(0u, name.rfind("_Zo", 0)) << name << " was left behind";
+    EXPECT_NE(0u, name.rfind("Zom", 0)) << name << " was left behind";
+  }
+  EXPECT_TRUE(texts.empty());
 }
 
 TEST_F(AlbumManager, WithoutAServiceAddressSignInSaysTheServiceIsUnreachable) {
