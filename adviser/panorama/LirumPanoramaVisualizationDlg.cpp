@@ -57,6 +57,7 @@ CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
   m_view.Destroy();
   if (m_coordX.GetSafeHwnd() != nullptr) m_coordX.DestroyWindow();
   if (m_coordY.GetSafeHwnd() != nullptr) m_coordY.DestroyWindow();
+  if (m_legend.GetSafeHwnd() != nullptr) m_legend.DestroyWindow();
   if (m_wndHost.GetSafeHwnd() != nullptr) m_wndHost.Detach();
   if (m_hWnd != nullptr) {
     SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
@@ -106,9 +107,11 @@ void CLirumPanoramaVisualizationDlg::ApplyDesignPreset(bool useDefaults) {
 }
 
 void CLirumPanoramaVisualizationDlg::ApplyPalette() {
-  m_palettes.Build();
-  CEffPal* palette = m_palettes.LoadPalette(static_cast<int>(g_regLirumPanorama_PaletteEntry));
+  CLirumPanoramaPaletteList& palettes = m_legend.GetPaletteList();
+  palettes.Build();
+  CEffPal* palette = palettes.LoadPalette(static_cast<int>(g_regLirumPanorama_PaletteEntry));
   m_view.SetPalette(palette);
+  m_legend.SetLegend(palette, m_pCurrent != nullptr ? m_pCurrent->GetAt(4) : nullptr);
   if (palette != nullptr) palette->Release();
 }
 
@@ -152,6 +155,11 @@ bool CLirumPanoramaVisualizationDlg::Create(CWnd* parent) {
   m_coordY.Create(CLirumPanoramaCoordYDlg::IDD, &m_wndHost);
   RefreshAxisLabels();
   ShowAxisLabels(static_cast<int>(g_regLirumPanorama_CoordDlg) != 0, false);
+  // The legend lies over the view's top left corner.
+  m_legend.Create(CLirumPanoramaLegendDlg::IDD, &m_wndHost);
+  ApplyPalette();
+  PlaceLegend();
+  if (m_legend.GetSafeHwnd() != nullptr) m_legend.ShowWindow(SW_SHOW);
   return true;
 }
 
@@ -208,6 +216,12 @@ void CLirumPanoramaVisualizationDlg::LayOut() {
   if (m_view.GetSafeHwnd() != nullptr)
     SetWindowPos(m_view.GetSafeHwnd(), nullptr, 0, 0, rc.right, rc.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
   PlaceAxisLabels(rc.right, rc.bottom);
+  PlaceLegend();
+}
+
+void CLirumPanoramaVisualizationDlg::PlaceLegend() {
+  if (m_legend.GetSafeHwnd() == nullptr) return;
+  SetWindowPos(m_legend.GetSafeHwnd(), HWND_TOP, kLegendInset, kLegendInset, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CLirumPanoramaVisualizationDlg::PlaceAxisLabels(int width, int height) {
@@ -237,6 +251,7 @@ LRESULT CALLBACK CLirumPanoramaVisualizationDlg::WindowProc(HWND hwnd, UINT mess
         SetWindowPos(self->m_view.GetSafeHwnd(), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
                      SWP_NOZORDER | SWP_NOACTIVATE);
       self->PlaceAxisLabels(LOWORD(lParam), HIWORD(lParam));
+      self->PlaceLegend();
       return 0;
     }
   }

@@ -11,6 +11,7 @@
 #include "adviser/panorama/LirumPanoramaCoordDlg.h"
 #include "adviser/panorama/LirumPanoramaCtrl.h"
 #include "adviser/panorama/LirumPanoramaDataType.h"
+#include "adviser/panorama/LirumPanoramaLegendDlg.h"
 #include "adviser/panorama/LirumPanoramaPaletteList.h"
 #include "foundation/ListenerAccu.h"
 #include "views/core/PanoramaView.h"
@@ -58,15 +59,20 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView, public ILirumPanora
   void RefreshAxisLabels();
   // Shows or hides both strips ("CoordDlg" keeps the choice when stored).
   void ShowAxisLabels(bool show, bool store);
-  // The view's colours through the palette "PaletteEntry" of the palette
-  // list; the view's own ramp when that palette is missing.
+  // The view's and the legend's colours through the palette
+  // "PaletteEntry" of the legend's palette list; the view's own ramp when
+  // that palette is missing. The legend names the colour axis (slot 4).
   void ApplyPalette();
-  CLirumPanoramaPaletteList& GetPaletteList() { return m_palettes; }
+  CLirumPanoramaPaletteList& GetPaletteList() { return m_legend.GetPaletteList(); }
+  CLirumPanoramaLegendDlg& GetLegend() { return m_legend; }
+  // The legend's distance from the view's top left corner.
+  static constexpr int kLegendInset = 8;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void OnStarted();
   void PlaceAxisLabels(int width, int height);
+  void PlaceLegend();
 
   HWND m_hWnd = nullptr;
   CWnd m_wndHost;  // the dialog's window as the strips' parent
@@ -74,11 +80,11 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView, public ILirumPanora
   bool m_bNoAnalysis = false;
   CLirumPanoramaCoordXDlg m_coordX;
   CLirumPanoramaCoordYDlg m_coordY;
+  CLirumPanoramaLegendDlg m_legend;
   CLirumPanoramaCtrl m_view;
   CLirumPanoramaDataDefinition* m_pAllTypes = nullptr;
   CLirumPanoramaDataDefinition* m_pCurrent = nullptr;
   std::vector<CLirumPanoramaDesignTemplate> m_presets;
-  CLirumPanoramaPaletteList m_palettes;
   CListenerAccu<IPanoramaNotify> m_notify;
 };
 

@@ -4,14 +4,20 @@
 // last. The palette bitmaps are made by ImageMagick.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "adviser/panorama/LirumPanoramaCtrl.h"
 #include "adviser/panorama/LirumPanoramaDataType.h"
+#include "adviser/panorama/LirumPanoramaLegendDlg.h"
 #include "adviser/panorama/LirumPanoramaPaletteList.h"
+#include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
+#include "config/SettingsPanorama.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -108,6 +114,80 @@ TEST(LirumPanoramaPalette, TheDefaultPresetsPaletteIsTheViewsRamp) {
       EXPECT_NEAR(static_cast<int>((a >> shift) & 0xFF), static_cast<int>((b >> shift) & 0xFF), 3) << value;
   }
   ramp->Release();
+}
+
+// The pixels of a palette file from left to right (0xRRGGBB), as
+// ImageMagick reads them.
+std::vector<unsigned> FilePixels(const std::wstring& windowsPath) {
+  std::string path;
+  if (!sonvera::win32::MapToHostPath(windowsPath, sonvera::win32::MapPurpose::Existing, path)) return {};
+  const auto listed = sonvera::testing::RunTool({"convert", path, "-depth", "8", "txt:-"});
+  std::vector<unsigned> pixels;
+  std::istringstream lines(listed.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    int x = 0, y = 0;
+    unsigned colour = 0;
+    const size_t hash = line.find('#');
+    if (line[0] == '#' || hash == std::string::npos) continue;
+    if (std::sscanf(line.c_str(), "%d,%d:", &x, &y) != 2 || std::sscanf(line.c_str() + hash + 1, "%6x", &colour) != 1)
+      continue;
+    if (y == 0 && x == static_cast<int>(pixels.size())) pixels.push_back(colour);
+  }
+  return pixels;
+}
+
+// The legend the host fills when it applies the axes: the view's palette
+// and the colour axis's name and end labels, its strip running from the
+// palette's first entry (the file's right end) at the left to its last
+// (the file's left end) at the right; without the palette the view's ramp.
+TEST(LirumPanoramaLegend, TheLegendShowsTheChosenPaletteAndColourAxis) {
+  CLirumPanoramaPaletteList programs;
+  programs.Build();
+  ASSERT_TRUE(programs.IsLoaded());
+  const struct {
+    int paletteEntry;
+    int kind, id;  // the colour axis
+  } cases[] = {{8, 2, 0}, {0, 2, 2}, {5, 2, 7}, {99, 2, 0}};
+  g_regLirumPanorama_LoadDefaults = FALSE;
+  for (const auto& c : cases) {
+    CLirumPanoramaVisualizationDlg dialog;
+    g_regLirumPanorama_PaletteEntry = c.paletteEntry;
+    g_regLirumPanorama_Color = dialog.GetAllAxisTypes()->FindIndex(c.id, c.kind);
+    dialog.ApplyDesignPreset(false);
+    CLirumPanoramaLegendDlg& legend = dialog.GetLegend();
+    EXPECT_EQ(&dialog.GetPaletteList(), &legend.GetPaletteList()) << "the legend owns the palette list";
+    EXPECT_EQ(legend.GetPalette(), dialog.GetView().GetPalette()) << c.paletteEntry;
+    ILirumPanoramaDataType* colour = dialog.GetCurrentDefinition()->GetAt(4);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour, dialog.GetAllAxisTypes()->GetAt(static_cast<size_t>(static_cast<int>(g_regLirumPanorama_Color))));
+    EXPECT_EQ(legend.GetAxisText(), colour->GetName());
+    EXPECT_EQ(legend.GetMinText(), colour->GetMinLabel());
+    EXPECT_EQ(legend.GetMaxText(), colour->GetMaxLabel());
+    EXPECT_FALSE(legend.GetAxisText().empty());
+
+    constexpr int kWidth = 208;
+    const std::vector<unsigned> strip = CLirumPanoramaLegendDlg::StripColours(legend.GetPalette(), kWidth);
+    ASSERT_EQ(strip.size(), static_cast<size_t>(kWidth));
+    if (static_cast<size_t>(c.paletteEntry) >= programs.GetLoadedPaths().size()) {
+      EXPECT_EQ(legend.GetPalette(), nullptr);
+      for (int x : {0, kWidth / 2, kWidth - 1})
+        EXPECT_EQ(strip[static_cast<size_t>(x)],
+                  CLirumPanoramaCtrl::ColourOfValue(-1.0f + 2.0f * static_cast<float>(x) / (kWidth - 1)))
+            << "the view's ramp at " << x;
+      continue;
+    }
+    ASSERT_NE(legend.GetPalette(), nullptr);
+    const std::vector<unsigned> file = FilePixels(programs.GetLoadedPaths()[static_cast<size_t>(c.paletteEntry)]);
+    ASSERT_EQ(file.size(), 768u);
+    for (int x = 0; x < kWidth; ++x) {
+      const long entry = std::lround(static_cast<double>(x) / (kWidth - 1) * 767);
+      EXPECT_EQ(strip[static_cast<size_t>(x)], file[static_cast<size_t>(767 - entry)])
+          << "palette " << c.paletteEntry << " column " << x;
+    }
+    EXPECT_NE(strip.front(), strip.back()) << "a strip, not one colour";
+  }
+  g_regLirumPanorama_PaletteEntry = 2;
 }
 
 }  // namespace

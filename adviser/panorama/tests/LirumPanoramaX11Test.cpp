@@ -179,6 +179,68 @@ void CheckAxisLabels(CLirumPanoramaVisualizationDlg& dialog) {
   sonvera::testing::RunTool({"import", "-window", "root", "-crop", crop, sonvera::testing::ScreenshotPath("panorama-x11-axes.png")});
 }
 
+// The pixels of one row of a picture from left to right (0xRRGGBB), as
+// ImageMagick reads them.
+std::vector<long> RowPixels(const std::string& picture, int row) {
+  const auto listed = sonvera::testing::RunTool({"convert", picture, "-depth", "8", "txt:-"});
+  std::vector<long> pixels;
+  size_t start = 0;
+  while (start < listed.out.size()) {
+    size_t end = listed.out.find('\n', start);
+    if (end == std::string::npos) end = listed.out.size();
+    const std::string line = listed.out.substr(start, end - start);
+    start = end + 1;
+    int x = 0, y = 0;
+    unsigned colour = 0;
+    const size_t hash = line.find('#');
+    if (line.empty() || line[0] == '#' || hash == std::string::npos) continue;
+    if (std::sscanf(line.c_str(), "%d,%d:", &x, &y) != 2 || std::sscanf(line.c_str() + hash + 1, "%6x", &colour) != 1)
+      continue;
+    if (y == row && x == static_cast<int>(pixels.size())) pixels.push_back(static_cast<long>(colour));
+  }
+  return pixels;
+}
+
+// The legend in the view's top left corner: the colour axis's texts, and
+// its strip on the screen in the palette file's colours: the palette's
+// first entry (the file's right end) at the strip's left, its last (the
+// file's left end) at its right.
+void CheckLegend(CLirumPanoramaVisualizationDlg& dialog, const std::wstring& paletteFile) {
+  CLirumPanoramaLegendDlg& legend = dialog.GetLegend();
+  ASSERT_NE(legend.GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(legend.GetSafeHwnd()));
+  EXPECT_EQ(TextOf(legend.AxisLabel()), L"Wertung");
+  EXPECT_EQ(TextOf(legend.MinLabel()), L"keine Sterne");
+  EXPECT_EQ(TextOf(legend.MaxLabel()), L"5 Sterne");
+  RECT view{}, box{}, strip{};
+  GetWindowRect(dialog.GetView().GetSafeHwnd(), &view);
+  GetWindowRect(legend.GetSafeHwnd(), &box);
+  GetWindowRect(legend.StripLabel().GetSafeHwnd(), &strip);
+  EXPECT_EQ(box.left - view.left, CLirumPanoramaVisualizationDlg::kLegendInset);
+  EXPECT_EQ(box.top - view.top, CLirumPanoramaVisualizationDlg::kLegendInset);
+  const int width = static_cast<int>(strip.right - strip.left), height = static_cast<int>(strip.bottom - strip.top);
+  ASSERT_GT(width, 100);
+  ASSERT_GT(height, 4);
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", width, height, static_cast<int>(strip.left), static_cast<int>(strip.top));
+  const std::string shot = sonvera::testing::ScreenshotPath("panorama-x11-legend-strip.png");
+  ASSERT_EQ(sonvera::testing::RunTool({"import", "-window", "root", "-crop", crop, "+repage", shot}).exitCode, 0);
+  const std::vector<long> screen = RowPixels(shot, height / 2);
+  std::string file;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(paletteFile, sonvera::win32::MapPurpose::Existing, file));
+  const std::vector<long> palette = RowPixels(file, 0);
+  ASSERT_EQ(screen.size(), static_cast<size_t>(width));
+  ASSERT_EQ(palette.size(), 768u);
+  std::string report;
+  for (int x = 0; x < width; ++x) {
+    const long entry = std::lround(static_cast<double>(x) / (width - 1) * 767);
+    const long expected = palette[static_cast<size_t>(767 - entry)];
+    if (!Near(screen[static_cast<size_t>(x)], expected, 3))
+      report += "column " + std::to_string(x) + ": " + Hex(screen[static_cast<size_t>(x)]) + " instead of " + Hex(expected) + "\n";
+  }
+  EXPECT_EQ(report, "") << "the legend's strip in the palette's colours";
+}
+
 struct Place {
   POINT centre;   // on the screen
   POINT frame;    // a point of the frame a selected song gets, outside its square
@@ -586,6 +648,7 @@ TEST(PanoramaX11, TheSongsTakeTheColoursOfTheChosenPalette) {
     PumpUntil([&] { return (text = report()).empty(); });
     EXPECT_EQ(text, "");
     EXPECT_TRUE(Screenshot("panorama-x11-palette.png"));
+    CheckLegend(dialog, dialog.GetPaletteList().GetLoadedPaths()[static_cast<size_t>(sunset - names.begin())]);
     dialog.RemoveListeners(&views, &views);
   }
   host.DestroyWindow();
