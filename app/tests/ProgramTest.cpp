@@ -1075,8 +1075,10 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   click(5);
 
   // The 3D view's dark scene (0x05081A) fills the list's place; the axis
-  // label strips lie over its bottom and right edges, this many pixels across.
+  // label strips lie over its bottom and right edges, this many pixels across,
+  // and the legend over its top left corner, 8 pixels in, 220 x 58.
   constexpr int kAxisStrip = 22;
+  constexpr int kLegendRight = 8 + 220, kLegendBottom = 8 + 58;
   const std::string shown = sonvera::testing::ScreenshotPath("panorama-program-view.png");
   const int probeX = list.left + (list.right - list.left) / 2, probeY = list.top + (list.bottom - list.top) / 2;
   auto isScene = [](long c) {
@@ -1086,26 +1088,30 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   for (int i = 0; i < 40 && !scene; ++i) {
     if (i > 0) Sleep(250);
     if (!picture.Take(shown)) continue;
-    scene = isScene(picture.At(probeX, probeY)) && isScene(picture.At(list.left + 12, list.top + 12)) &&
+    scene = isScene(picture.At(probeX, probeY)) && isScene(picture.At(list.left + 12, list.top + 12 + kLegendBottom)) &&
             isScene(picture.At(list.right - 12 - kAxisStrip, list.bottom - 12 - kAxisStrip));
   }
   EXPECT_TRUE(scene) << "no 3D scene where the list was; see " << shown;
   EXPECT_FALSE(WaitForMessageBox(true, nullptr, 1)) << "the 3D view reported an error";
-  // The scene's bounds: along its top row and its left column (the songs
-  // sit further in).
-  int sceneLeft = list.left + 12, sceneRight = list.left + 12, sceneTop = list.top + 12, sceneBottom = list.top + 12;
-  while (isScene(picture.At(sceneLeft - 1, list.top + 12))) --sceneLeft;
-  while (isScene(picture.At(sceneRight + 1, list.top + 12))) ++sceneRight;
-  while (isScene(picture.At(list.left + 12, sceneTop - 1))) --sceneTop;
-  while (isScene(picture.At(list.left + 12, sceneBottom + 1))) ++sceneBottom;
+  // The scene's bounds: along a row below the legend and a column left of
+  // the Y strip (the songs sit further in).
+  const int rowY = list.top + 12 + kLegendBottom, columnX = list.right - 12 - kAxisStrip;
+  int sceneLeft = list.left + 12, sceneRight = list.left + 12, sceneTop = rowY, sceneBottom = rowY;
+  while (isScene(picture.At(sceneLeft - 1, rowY))) --sceneLeft;
+  while (isScene(picture.At(sceneRight + 1, rowY))) ++sceneRight;
+  while (isScene(picture.At(columnX, sceneTop - 1))) --sceneTop;
+  while (isScene(picture.At(columnX, sceneBottom + 1))) ++sceneBottom;
   // One square per title: ImageMagick's connected components of what is not
   // the scene's ground, inside the view (a few pixels off its edges).
   auto squares = [&](const std::string& file) {
     const std::string crop = std::to_string(sceneRight - sceneLeft - 16) + "x" +
                              std::to_string(sceneBottom - sceneTop - 16) + "+" + std::to_string(sceneLeft + 8) +
                              "+" + std::to_string(sceneTop + 8);
+    // The legend's corner is left out.
+    const std::string legend = "rectangle 0,0 " + std::to_string(kLegendRight - 8 + 2) + "," +
+                               std::to_string(kLegendBottom - 8 + 2);
     const auto found = RunTool({"convert", file, "-crop", crop, "+repage", "-fuzz", "3%", "-fill", "black", "-opaque",
-                                "#05081A", "-fill", "white", "+opaque", "black", "-define",
+                                "#05081A", "-fill", "white", "+opaque", "black", "-fill", "black", "-draw", legend, "-define",
                                 "connected-components:verbose=true", "-connected-components", "8", "null:"});
     int count = 0;
     std::istringstream lines(found.out);
@@ -1130,6 +1136,11 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   }
   EXPECT_EQ(blobs, kTitles) << "separate song squares in " << sceneLeft << "," << sceneTop << " to " << sceneRight
                             << "," << sceneBottom << "; see " << shown;
+  // The legend names the colour axis in the scene's top left corner, over
+  // the list's place.
+  EXPECT_TRUE(apptest::RegionShowsText(picture, sceneLeft + 8, sceneTop + 8, sceneLeft + kLegendRight,
+                                       sceneTop + kLegendBottom))
+      << "no legend in the scene's corner; see " << shown;
   // The X axis strip names the artist axis of the default preset along the
   // scene's bottom, where the list showed its empty ground.
   EXPECT_TRUE(apptest::RegionShowsText(picture, sceneLeft, sceneBottom + 1, sceneRight, sceneBottom + 1 + kAxisStrip))
