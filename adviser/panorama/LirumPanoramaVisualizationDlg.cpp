@@ -1,5 +1,7 @@
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
 
+#include <algorithm>
+
 #include "config/SettingsLibrary.h"
 #include "config/SettingsPanorama.h"
 #include "platform/mfc/AfxWin.h"
@@ -50,14 +52,19 @@ CLirumPanoramaVisualizationDlg::CLirumPanoramaVisualizationDlg() {
   }
   m_view.SetSongSize(static_cast<float>(static_cast<double>(g_regLirumPanorama_SongSize)));
   m_view.AddRemoteControlListener(this);
+  m_view.GetMovement().AddListener(static_cast<ILirumPanoramaZoomNotify*>(this));
+  if (m_view.GetData() != nullptr) m_view.GetData()->AddListener(static_cast<ILirumPanoramaDataNotify*>(this));
 }
 
 CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
   m_view.RemoveRemoteControlListener(this);
+  m_view.GetMovement().RemoveListener(static_cast<ILirumPanoramaZoomNotify*>(this));
+  if (m_view.GetData() != nullptr) m_view.GetData()->RemoveListener(static_cast<ILirumPanoramaDataNotify*>(this));
   m_view.Destroy();
   if (m_coordX.GetSafeHwnd() != nullptr) m_coordX.DestroyWindow();
   if (m_coordY.GetSafeHwnd() != nullptr) m_coordY.DestroyWindow();
   if (m_legend.GetSafeHwnd() != nullptr) m_legend.DestroyWindow();
+  if (m_minimap.GetSafeHwnd() != nullptr) m_minimap.DestroyWindow();
   if (m_wndHost.GetSafeHwnd() != nullptr) m_wndHost.Detach();
   if (m_hWnd != nullptr) {
     SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
@@ -112,6 +119,7 @@ void CLirumPanoramaVisualizationDlg::ApplyPalette() {
   CEffPal* palette = palettes.LoadPalette(static_cast<int>(g_regLirumPanorama_PaletteEntry));
   m_view.SetPalette(palette);
   m_legend.SetLegend(palette, m_pCurrent != nullptr ? m_pCurrent->GetAt(4) : nullptr);
+  RefreshMinimap();
   if (palette != nullptr) palette->Release();
 }
 
@@ -160,6 +168,12 @@ bool CLirumPanoramaVisualizationDlg::Create(CWnd* parent) {
   ApplyPalette();
   PlaceLegend();
   if (m_legend.GetSafeHwnd() != nullptr) m_legend.ShowWindow(SW_SHOW);
+  // The minimap lies over the view's bottom right corner.
+  m_minimap.Create(CLirumPanoramaMinimapDlg::IDD, &m_wndHost);
+  PlaceMinimap(rc.right, rc.bottom);
+  RefreshMinimap();
+  if (m_minimap.GetSafeHwnd() != nullptr && static_cast<int>(g_regLirumPanorama_MinimapDlg) != 0)
+    m_minimap.ShowWindow(SW_SHOW);
   return true;
 }
 
@@ -217,6 +231,39 @@ void CLirumPanoramaVisualizationDlg::LayOut() {
     SetWindowPos(m_view.GetSafeHwnd(), nullptr, 0, 0, rc.right, rc.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
   PlaceAxisLabels(rc.right, rc.bottom);
   PlaceLegend();
+  PlaceMinimap(rc.right, rc.bottom);
+}
+
+void CLirumPanoramaVisualizationDlg::PlaceMinimap(int width, int height) {
+  if (m_minimap.GetSafeHwnd() == nullptr) return;
+  RECT own{};
+  ::GetWindowRect(m_minimap.GetSafeHwnd(), &own);
+  const int w = own.right - own.left, h = own.bottom - own.top;
+  const int x = std::max(0, width - kAxisStripSize - kLegendInset - w), y = std::max(0, height - kAxisStripSize - kLegendInset - h);
+  SetWindowPos(m_minimap.GetSafeHwnd(), HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void CLirumPanoramaVisualizationDlg::OnZoomPercent(float percentX, float percentY, float percentZ) {
+  if (m_minimap.GetSafeHwnd() != nullptr && ::IsWindowVisible(m_minimap.GetSafeHwnd()))
+    m_minimap.ShowViewport(percentX, percentY, percentZ, 1);
+}
+
+void CLirumPanoramaVisualizationDlg::RefreshMinimap() {
+  C3dVector minimum, maximum;
+  m_view.GetMovement().GetBounds(minimum, maximum);
+  if (maximum.x > minimum.x && maximum.y > minimum.y) m_minimap.SetBounds(minimum.x, minimum.y, maximum.x, maximum.y);
+  std::vector<CLirumPanoramaMinimapDlg::Mark> marks;
+  CLirumPanoramaDataFTFV* data = m_view.GetData();
+  if (data != nullptr) {
+    data->Lock();
+    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
+      if (!song->m_bMarked) continue;
+      const C3dVector p = m_view.PositionOf(*song);
+      marks.push_back({p.x, p.y, m_view.ColourOf(*song)});
+    }
+    data->Unlock();
+  }
+  m_minimap.SetMarks(std::move(marks));
 }
 
 void CLirumPanoramaVisualizationDlg::PlaceLegend() {
@@ -252,6 +299,7 @@ LRESULT CALLBACK CLirumPanoramaVisualizationDlg::WindowProc(HWND hwnd, UINT mess
                      SWP_NOZORDER | SWP_NOACTIVATE);
       self->PlaceAxisLabels(LOWORD(lParam), HIWORD(lParam));
       self->PlaceLegend();
+      self->PlaceMinimap(LOWORD(lParam), HIWORD(lParam));
       return 0;
     }
   }

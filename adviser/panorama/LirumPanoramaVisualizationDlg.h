@@ -12,11 +12,15 @@
 #include "adviser/panorama/LirumPanoramaCtrl.h"
 #include "adviser/panorama/LirumPanoramaDataType.h"
 #include "adviser/panorama/LirumPanoramaLegendDlg.h"
+#include "adviser/panorama/LirumPanoramaMinimapDlg.h"
 #include "adviser/panorama/LirumPanoramaPaletteList.h"
 #include "foundation/ListenerAccu.h"
 #include "views/core/PanoramaView.h"
 
-class CLirumPanoramaVisualizationDlg : public IPanoramaView, public ILirumPanoramaRemoteControlDialog {
+class CLirumPanoramaVisualizationDlg : public IPanoramaView,
+                                       public ILirumPanoramaRemoteControlDialog,
+                                       public ILirumPanoramaZoomNotify,
+                                       public ILirumPanoramaDataNotify {
  public:
   static constexpr UINT kViewId = 6914;
 
@@ -41,6 +45,15 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView, public ILirumPanora
   // ---- ILirumPanoramaRemoteControlDialog ----
   void ShowSong(CLirumPanoramaSongInfo*) override {}
   void ShowNoSong(int, int) override {}
+
+  // ---- ILirumPanoramaZoomNotify: the minimap follows the camera ----
+  void OnZoomPercent(float percentX, float percentY, float percentZ) override;
+  void OnCameraPosition(float, float, float) override {}
+
+  // ---- ILirumPanoramaDataNotify: the minimap's marks follow the songs ----
+  void OnDataState(int) override { RefreshMinimap(); }
+  void OnDataCleared() override { RefreshMinimap(); }
+  void OnDataUpdated() override { RefreshMinimap(); }
 
   HWND GetSafeHwnd() const { return m_hWnd; }
   CLirumPanoramaCtrl& GetView() { return m_view; }
@@ -67,12 +80,18 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView, public ILirumPanora
   CLirumPanoramaLegendDlg& GetLegend() { return m_legend; }
   // The legend's distance from the view's top left corner.
   static constexpr int kLegendInset = 8;
+  // The minimap lies kLegendInset pixels off the axis strips in the bottom
+  // right corner, shown when "MinimapDlg" is on; its marks are the shown
+  // songs at their X, Y places, its frame follows the camera.
+  CLirumPanoramaMinimapDlg& GetMinimap() { return m_minimap; }
+  void RefreshMinimap();
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void OnStarted();
   void PlaceAxisLabels(int width, int height);
   void PlaceLegend();
+  void PlaceMinimap(int width, int height);
 
   HWND m_hWnd = nullptr;
   CWnd m_wndHost;  // the dialog's window as the strips' parent
@@ -81,6 +100,7 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView, public ILirumPanora
   CLirumPanoramaCoordXDlg m_coordX;
   CLirumPanoramaCoordYDlg m_coordY;
   CLirumPanoramaLegendDlg m_legend;
+  CLirumPanoramaMinimapDlg m_minimap;
   CLirumPanoramaCtrl m_view;
   CLirumPanoramaDataDefinition* m_pAllTypes = nullptr;
   CLirumPanoramaDataDefinition* m_pCurrent = nullptr;

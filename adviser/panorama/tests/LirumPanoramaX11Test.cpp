@@ -241,6 +241,78 @@ void CheckLegend(CLirumPanoramaVisualizationDlg& dialog, const std::wstring& pal
   EXPECT_EQ(report, "") << "the legend's strip in the palette's colours";
 }
 
+// The minimap in the view's bottom right corner, above the X strip and
+// left of the Y strip: each shown song's mark in its colour at its X, Y
+// place in the camera's box, and the white frame of the visible part
+// where the camera's place puts it. Answers the frame on the screen.
+RECT CheckMinimap(CLirumPanoramaVisualizationDlg& dialog, const char* when) {
+  CLirumPanoramaMinimapDlg& minimap = dialog.GetMinimap();
+  CLirumPanoramaCtrl& view = dialog.GetView();
+  EXPECT_NE(minimap.GetSafeHwnd(), nullptr);
+  if (minimap.GetSafeHwnd() == nullptr) return {};
+  EXPECT_TRUE(IsWindowVisible(minimap.GetSafeHwnd()));
+  RECT box{}, viewRect{}, stripX{}, stripY{};
+  GetWindowRect(minimap.GetSafeHwnd(), &box);
+  GetWindowRect(view.GetSafeHwnd(), &viewRect);
+  GetWindowRect(dialog.GetAxisLabelX().GetSafeHwnd(), &stripX);
+  GetWindowRect(dialog.GetAxisLabelY().GetSafeHwnd(), &stripY);
+  EXPECT_LT(box.bottom, stripX.top) << when;
+  EXPECT_LT(box.right, stripY.left) << when;
+  EXPECT_GT(box.left, (viewRect.left + viewRect.right) / 2) << when;
+  EXPECT_GT(box.top, (viewRect.top + viewRect.bottom) / 2) << when;
+
+  // The map area on the screen.
+  RECT area = minimap.GetMapArea();
+  POINT origin{area.left, area.top};
+  ClientToScreen(minimap.MapLabel().GetSafeHwnd(), &origin);
+  const int width = static_cast<int>(area.right - area.left), height = static_cast<int>(area.bottom - area.top);
+  EXPECT_GT(width, 50) << when;
+  EXPECT_GT(height, 30) << when;
+
+  // Where the camera's place in its box puts the frame.
+  C3dVector minimum, maximum;
+  view.GetMovement().GetBounds(minimum, maximum);
+  const C3dVector p = view.GetCamera().GetPosition();
+  const float percent[3] = {(maximum.x - p.x) * 100 / (maximum.x - minimum.x),
+                            (maximum.y - p.y) * 100 / (maximum.y - minimum.y),
+                            (maximum.z - p.z) * 100 / (maximum.z - minimum.z)};
+  RECT frame = CLirumPanoramaMinimapDlg::ViewportRect(percent[0], percent[1], percent[2], 1, width, height,
+                                                      CLirumPanoramaMinimapDlg::kBorderOffset);
+  OffsetRect(&frame, origin.x, origin.y);
+  std::string report;
+  auto check = [&] {
+    report.clear();
+    CLirumPanoramaDataFTFV* data = view.GetData();
+    data->Lock();
+    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
+      const C3dVector at = view.PositionOf(*song);
+      const POINT m = CLirumPanoramaMinimapDlg::MarkPoint(at.x, at.y, minimum.x, minimum.y, maximum.x, maximum.y,
+                                                           width, height);
+      const long expected = static_cast<long>(view.ColourOf(*song));
+      const long shown = sonvera::testing::ScreenPixel(origin.x + m.x, origin.y + m.y);
+      if (!Near(shown, expected, 3))
+        report += "mark at " + std::to_string(m.x) + "," + std::to_string(m.y) + ": " + Hex(shown) + " instead of " +
+                  Hex(expected) + "\n";
+    }
+    data->Unlock();
+    const POINT edges[] = {{frame.left, (frame.top + frame.bottom) / 2},
+                           {frame.right - 1, (frame.top + frame.bottom) / 2},
+                           {(frame.left + frame.right) / 2, frame.top},
+                           {(frame.left + frame.right) / 2, frame.bottom - 1}};
+    for (const POINT& e : edges)
+      if (!Near(sonvera::testing::ScreenPixel(e.x, e.y), 0xFFFFFF, 3))
+        report += "no frame at " + std::to_string(e.x - origin.x) + "," + std::to_string(e.y - origin.y) + "\n";
+    // Just inside the frame's left edge lies the map's ground or a mark, not the frame.
+    if (Near(sonvera::testing::ScreenPixel(frame.left + 2, (frame.top + frame.bottom) / 2), 0xFFFFFF, 3))
+      report += "the frame is filled\n";
+    return report.empty();
+  };
+  PumpUntil(check, 5);
+  EXPECT_EQ(report, "") << when << ": frame " << frame.left - origin.x << "," << frame.top - origin.y << " "
+                        << frame.right - origin.x << "," << frame.bottom - origin.y;
+  return RECT{frame.left - origin.x, frame.top - origin.y, frame.right - origin.x, frame.bottom - origin.y};
+}
+
 struct Place {
   POINT centre;   // on the screen
   POINT frame;    // a point of the frame a selected song gets, outside its square
@@ -377,6 +449,17 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     EXPECT_EQ(report, "") << "the songs where the projection puts them";
     EXPECT_TRUE(Screenshot("panorama-x11.png"));
     CheckAxisLabels(dialog);
+    // At the start the frame takes the whole map less its border.
+    const RECT startFrame = CheckMinimap(dialog, "start");
+    {
+      const RECT area = dialog.GetMinimap().GetMapArea();
+      const int b = CLirumPanoramaMinimapDlg::kBorderOffset;
+      EXPECT_EQ(startFrame.left, b);
+      EXPECT_EQ(startFrame.top, b);
+      EXPECT_EQ(startFrame.right, area.right - area.left - b);
+      EXPECT_EQ(startFrame.bottom, area.bottom - area.top - b);
+    }
+    EXPECT_TRUE(Screenshot("panorama-x11-minimap.png"));
 
     // A click on the fourth song selects it.
     ASSERT_TRUE(sonvera::testing::XClickAt(places[3].centre.x, places[3].centre.y));
@@ -476,6 +559,10 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
     EXPECT_EQ(report, "") << "after the wheel";
     EXPECT_TRUE(Screenshot("panorama-x11-nearer.png"));
+    // The minimap's frame shrinks about the middle with the camera nearer.
+    const RECT nearerFrame = CheckMinimap(dialog, "nearer");
+    EXPECT_LT(nearerFrame.right - nearerFrame.left, startFrame.right - startFrame.left);
+    EXPECT_GT(nearerFrame.left, startFrame.left);
 
     // A drag over the background moves the camera and picks nothing: 40
     // pixels to the left move it by 4 x speed to the right.
@@ -494,6 +581,12 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     EXPECT_TRUE(selection.empty()) << "the drag picked a song";
     for (CLirumPanoramaSongInfo* song : selection) song->Release();
     EXPECT_EQ(views.selections.size(), 2u);
+    // ... and the minimap's frame to the right with it (the camera's box
+    // is the map).
+    const RECT draggedFrame = CheckMinimap(dialog, "dragged");
+    EXPECT_GT(draggedFrame.left, nearerFrame.left);
+    EXPECT_GE(draggedFrame.right, nearerFrame.right) << "moved, or clipped at the map's right edge";
+    EXPECT_TRUE(Screenshot("panorama-x11-minimap-moved.png"));
 
     // The view has the keyboard since the clicks: a tap on an arrow key
     // moves the camera one step.

@@ -1,0 +1,75 @@
+#pragma once
+// The minimap over the 3D collection view: the camera's movable box seen
+// from the front, every shown song a small mark in its colour at its X, Y
+// place, and a frame around the part of the scene the camera sees. The
+// host hands it the songs' marks and, whenever the camera moves, the
+// camera's place in percent of its box (`ShowViewport`).
+
+#include <vector>
+
+#include "appgui/JorvoDialog.h"
+#include "skin/controls/Static.h"
+
+class CLirumPanoramaMinimapDlg : public CJorvoDlg, public COV_StaticListener {
+ public:
+  static constexpr UINT IDD = 2023;
+  static constexpr UINT kMapBorderId = 6877;
+
+  struct Mark {
+    float x, y;       // in the scene
+    unsigned colour;  // 0xRRGGBB
+  };
+
+  explicit CLirumPanoramaMinimapDlg(CWnd* parent = nullptr);
+  ~CLirumPanoramaMinimapDlg() override;
+
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\LirumPanoramaMinimapDlg.ini"; }
+  void MapLayoutControls() override;
+  bool OnInitDone() override;
+
+  // The scene's part the map shows: the camera's movable box in X and Y.
+  void SetBounds(float minX, float minY, float maxX, float maxY);
+  void SetMarks(std::vector<Mark> marks);
+  // Places the frame of the visible part from the camera's percentages
+  // (X and Y: 0 at the box's upper end, 100 at its lower; Z: 100 at the
+  // start, 0 fully zoomed in) and repaints the map.
+  void ShowViewport(float percentX, float percentY, float percentZ, float aspect);
+
+  // The frame inside a map area `width` x `height` (origin at its top
+  // left) for the camera's percentages: at least 5 pixels across, shrunk
+  // by `border` on every side and clipped to the area.
+  static RECT ViewportRect(float percentX, float percentY, float percentZ, float aspect, int width, int height,
+                           int border);
+  // A scene point's place in the map area.
+  static POINT MarkPoint(float x, float y, float minX, float minY, float maxX, float maxY, int width, int height);
+
+  const RECT& GetViewport() const { return m_viewport; }
+  // The map area in the picture control's client coordinates.
+  RECT GetMapArea() const;
+  COV_Static& MapLabel() { return m_map; }
+
+  // Half the side of a song's mark in pixels.
+  static constexpr int kMarkRadius = 2;
+  // The picture's look shows in a margin around the map; the border lies
+  // between the margin and the map area.
+  static constexpr int kMargin = 4;
+  static constexpr int kBorderOffset = 1;
+
+  // ---- COV_StaticListener ----
+  void OnStaticDrawn(COV_Sender& sender, CDC* dc) override;
+  bool OnStaticDrawText(COV_Sender&, COVStaticTextDrawInfo&) override { return false; }
+  void OnStaticButtonDown(COV_Sender&, UINT, POINT*) override {}
+  void OnStaticButtonUp(COV_Sender&, UINT, POINT*) override {}
+  void OnStaticDoubleClick(COV_Sender&, UINT, POINT*) override {}
+  void OnStaticMouseMove(COV_Sender&, POINT*) override {}
+
+ private:
+  void Repaint();
+
+  float m_minX = -1.5f, m_minY = -1.0f, m_maxX = 1.5f, m_maxY = 1.0f;
+  float m_percent[3] = {50, 50, 100};
+  float m_aspect = 1;
+  RECT m_viewport{};
+  std::vector<Mark> m_marks;
+  COV_Static m_map;
+};
