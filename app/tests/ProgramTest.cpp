@@ -1079,6 +1079,9 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   // and the legend over its top left corner, 8 pixels in, 220 x 58.
   constexpr int kAxisStrip = 22;
   constexpr int kLegendRight = 8 + 220, kLegendBottom = 8 + 58;
+  // The minimap lies over its bottom right corner, 8 pixels off the strips,
+  // 160 x 112.
+  constexpr int kMinimapWidth = 8 + 160, kMinimapHeight = 8 + 112;
   const std::string shown = sonvera::testing::ScreenshotPath("panorama-program-view.png");
   const int probeX = list.left + (list.right - list.left) / 2, probeY = list.top + (list.bottom - list.top) / 2;
   auto isScene = [](long c) {
@@ -1089,29 +1092,34 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
     if (i > 0) Sleep(250);
     if (!picture.Take(shown)) continue;
     scene = isScene(picture.At(probeX, probeY)) && isScene(picture.At(list.left + 12, list.top + 12 + kLegendBottom)) &&
-            isScene(picture.At(list.right - 12 - kAxisStrip, list.bottom - 12 - kAxisStrip));
+            isScene(picture.At(list.left + 12, list.bottom - 12 - kAxisStrip));
   }
   EXPECT_TRUE(scene) << "no 3D scene where the list was; see " << shown;
   EXPECT_FALSE(WaitForMessageBox(true, nullptr, 1)) << "the 3D view reported an error";
-  // The scene's bounds: along a row below the legend and a column left of
-  // the Y strip (the songs sit further in).
-  const int rowY = list.top + 12 + kLegendBottom, columnX = list.right - 12 - kAxisStrip;
-  int sceneLeft = list.left + 12, sceneRight = list.left + 12, sceneTop = rowY, sceneBottom = rowY;
+  // The scene's bounds: along a row below the legend, up a column left of
+  // the Y strip (above the minimap) and down a column at the left (below
+  // the legend; the songs sit further in).
+  const int rowY = list.top + 12 + kLegendBottom, rightX = list.right - 12 - kAxisStrip, leftX = list.left + 12;
+  int sceneLeft = leftX, sceneRight = leftX, sceneTop = rowY, sceneBottom = rowY;
   while (isScene(picture.At(sceneLeft - 1, rowY))) --sceneLeft;
   while (isScene(picture.At(sceneRight + 1, rowY))) ++sceneRight;
-  while (isScene(picture.At(columnX, sceneTop - 1))) --sceneTop;
-  while (isScene(picture.At(columnX, sceneBottom + 1))) ++sceneBottom;
+  while (isScene(picture.At(rightX, sceneTop - 1))) --sceneTop;
+  while (isScene(picture.At(leftX, sceneBottom + 1))) ++sceneBottom;
   // One square per title: ImageMagick's connected components of what is not
   // the scene's ground, inside the view (a few pixels off its edges).
   auto squares = [&](const std::string& file) {
     const std::string crop = std::to_string(sceneRight - sceneLeft - 16) + "x" +
                              std::to_string(sceneBottom - sceneTop - 16) + "+" + std::to_string(sceneLeft + 8) +
                              "+" + std::to_string(sceneTop + 8);
-    // The legend's corner is left out.
+    // The legend's and the minimap's corners are left out.
     const std::string legend = "rectangle 0,0 " + std::to_string(kLegendRight - 8 + 2) + "," +
                                std::to_string(kLegendBottom - 8 + 2);
+    const int cropWidth = sceneRight - sceneLeft - 16, cropHeight = sceneBottom - sceneTop - 16;
+    const std::string minimap = "rectangle " + std::to_string(cropWidth - kMinimapWidth + 8 - 4) + "," +
+                                std::to_string(cropHeight - kMinimapHeight + 8 - 4) + " " +
+                                std::to_string(cropWidth) + "," + std::to_string(cropHeight);
     const auto found = RunTool({"convert", file, "-crop", crop, "+repage", "-fuzz", "3%", "-fill", "black", "-opaque",
-                                "#05081A", "-fill", "white", "+opaque", "black", "-fill", "black", "-draw", legend, "-define",
+                                "#05081A", "-fill", "white", "+opaque", "black", "-fill", "black", "-draw", legend, "-draw", minimap, "-define",
                                 "connected-components:verbose=true", "-connected-components", "8", "null:"});
     int count = 0;
     std::istringstream lines(found.out);
@@ -1141,6 +1149,15 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   EXPECT_TRUE(apptest::RegionShowsText(picture, sceneLeft + 8, sceneTop + 8, sceneLeft + kLegendRight,
                                        sceneTop + kLegendBottom))
       << "no legend in the scene's corner; see " << shown;
+  // The minimap shows the frame of the visible part in white, over the
+  // list's place.
+  int framePixels = 0;
+  for (int y = sceneBottom + 1 - kMinimapHeight; y <= sceneBottom - 8; ++y)
+    for (int x = sceneRight + 1 - kMinimapWidth; x <= sceneRight - 8; ++x) {
+      const long c = picture.At(x, y);
+      if (c >= 0 && ((c >> 16) & 0xFF) > 240 && ((c >> 8) & 0xFF) > 240 && (c & 0xFF) > 240) ++framePixels;
+    }
+  EXPECT_GT(framePixels, 300) << "no minimap frame in the scene's corner; see " << shown;
   // The X axis strip names the artist axis of the default preset along the
   // scene's bottom, where the list showed its empty ground.
   EXPECT_TRUE(apptest::RegionShowsText(picture, sceneLeft, sceneBottom + 1, sceneRight, sceneBottom + 1 + kAxisStrip))
