@@ -1,20 +1,73 @@
 #include "navigation/tabs/PortableListbox.h"
 
 #include <algorithm>
+#include <iterator>
+#include <mutex>
 
 #include <log4cplus/loggingmacros.h>
 
+#include "appgui/ChoiceDialogs.h"
 #include "appgui/MVJorvoItem.h"
+#include "appgui/InformationDlg.h"
 #include "foundation/OvLog4CPlus.h"
+#include "foundation/OvPath.h"
 #include "media/FileInfo.h"
 #include "media/GuiThreadCalls.h"
 #include "media/detail/OrvelFM.h"
 #include "navigation/navigator/PortableActions.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/resources/StringTable.h"
 #include "portable/actions/DeviceActions.h"
 
 namespace {
+
+enum : UINT {
+  kNothingToDeleteText = 64741,
+  kDeleteQuestionText = 62331,
+  kPlayingDeleteText = 64777,
+  kPlayingDeleteRestText = 64778,
+  kNothingToRenameText = 64742,
+  kPlayingRenameText = 64776,
+  kRenameFolderText = 64764,
+  kRenameFileText = 64765,
+};
+
+const sonvera::win32::StringResource kStrings[] = {
+    {kNothingToDeleteText, L"Es wurden keine Dateien zum Löschen selektiert!"},
+    {kDeleteQuestionText, L"Wollen Sie die markierten Dateien wirklich löschen?"},
+    {kPlayingDeleteText, L"Löschen der Datei %s während der Wiedergabe nicht möglich!"},
+    {kPlayingDeleteRestText, L"Löschen der Datei %s während der Wiedergabe nicht möglich!\n\nSollen die "
+                             L"restlichen Dateien trotzdem gelöscht werden?"},
+    {kNothingToRenameText, L"Es wurden keine Dateien zum Umbenennen selektiert!"},
+    {kPlayingRenameText, L"Umbenennen der Datei %s während der Wiedergabe nicht möglich!"},
+    {kRenameFolderText, L"Ordner umbenennen:"},
+    {kRenameFileText, L"Datei umbenennen:"},
+};
+
+CString Loaded(UINT id) {
+  static std::once_flag once;
+  std::call_once(once, [] { sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings)); });
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+CString Formatted(UINT id, const wchar_t* argument) {
+  CString text;
+  text.Format(static_cast<LPCWSTR>(Loaded(id)), argument != nullptr ? argument : L"");
+  return text;
+}
+
+void Tell(const wchar_t* text) {
+  if (auto& message = CNavigatorTreeDeviceToplevelNode::UserMessage()) message(text);
+}
+
+// The extension of a name with its dot ("" without one).
+CString ExtensionOf(const CString& name) {
+  const int dot = name.ReverseFind(L'.');
+  return dot > 0 ? name.Mid(dot) : CString();
+}
 
 log4cplus::Logger ListLogger() { return ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.PortableList"); }
 
@@ -39,10 +92,14 @@ class CPortableItem : public CMVJorvoItem {
   bool IsFolder() override { return m_folder; }
   bool IsParentEntry() override { return false; }
   const CString& GetDevicePath() const { return m_devicePath; }
+  // The device object the row stands for.
+  const CPortableObject& GetObject() const { return m_object; }
+  void SetObject(const CPortableObject& object) { m_object = object; }
 
  private:
   CString m_devicePath;
   bool m_folder;
+  CPortableObject m_object;
 };
 
 }  // namespace
@@ -175,6 +232,7 @@ void CPortableListbox::Fill(const CString& path, const std::vector<CPortableObje
       record->SetFileSize(o->size);
     }
     auto* item = new CPortableItem(record, devicePath, o->IsFolder());
+    item->SetObject(*o);
     record->Release();
     item->SetText(o->name);
     if (!InsertItem(item, nullptr, nullptr)) item->Release();
@@ -228,4 +286,159 @@ std::vector<CString> CPortableListbox::GetRowNames() {
 void CPortableListbox::TellStatus() {
   CListenerAccu<IPortableListboxListener>::CGuardedWalk walk(m_listboxListeners);
   for (IPortableListboxListener* listener : walk) listener->UpdateStatusText();
+}
+
+// ---- the commands on the device's objects ----
+
+CPortableListbox::QuestionAsker& CPortableListbox::AskQuestion() {
+  static QuestionAsker ask = [](const wchar_t* text) {
+    return CBaseInformationDlg<>::ShowFromAnyThread(text, 0, MB_YESNO | MB_ICONQUESTION, -1, nullptr, nullptr) == IDYES;
+  };
+  return ask;
+}
+
+CPortableListbox::NameAsker& CPortableListbox::AskName() {
+  static NameAsker ask = [](const wchar_t* label, CString& name) {
+    CFilenameDlg dialog(name, nullptr, false);
+    dialog.SetDescription(label);
+    if (dialog.DoModal() != IDOK) return false;
+    name = dialog.GetName();
+    return true;
+  };
+  return ask;
+}
+
+std::vector<COV_OVTLCViewItem*> CPortableListbox::SelectedRows() {
+  std::vector<COV_OVTLCViewItem*> rows;
+  if (GetView() == nullptr) return rows;
+  for (COV_OVTLCViewItem* c = GetFirstSelectedItem(); c != nullptr; c = GetNextSelectedItem(c))
+    if (dynamic_cast<CPortableItem*>(c) != nullptr) rows.push_back(c);
+  return rows;
+}
+
+namespace {
+
+// The playing file's path, or empty.
+CString PlayingPath() {
+  auto& playing = CNavigatorTreePortableNode::PlayingFile();
+  return playing ? playing() : CString();
+}
+
+// The file a device path names on a device that is a drive ("E:\A\b"
+// for "\A\b"); empty on other devices.
+CString DriveFileOf(IPortableDevice* device, const CString& devicePath) {
+  const int drive = device != nullptr ? device->GetDriveNumber() : -1;
+  if (drive < 0 || drive >= 26) return CString();
+  CString out;
+  out.Format(L"%c:\\", static_cast<wchar_t>(L'A' + drive));
+  return out + CString(devicePath).TrimLeft(L'\\');
+}
+
+bool SamePath(const CString& a, const CString& b) { return !a.IsEmpty() && a.CompareNoCase(b) == 0; }
+
+bool IsBelow(const CString& file, const CString& folder) {
+  if (file.IsEmpty() || folder.IsEmpty()) return false;
+  CString base = folder;
+  if (base[base.GetLength() - 1] != L'\\') base += L'\\';
+  return file.GetLength() > base.GetLength() && file.Left(base.GetLength()).CompareNoCase(base) == 0;
+}
+
+}  // namespace
+
+bool CPortableListbox::DeleteSelection() {
+  const std::vector<COV_OVTLCViewItem*> rows = SelectedRows();
+  if (rows.empty()) {
+    Tell(Loaded(kNothingToDeleteText));
+    return false;
+  }
+  if (!AskQuestion() || !AskQuestion()(Loaded(kDeleteQuestionText))) return false;
+  // The rows go with the refill once the device is done: their objects are
+  // copied first.
+  struct Target {
+    CPortableObject object;
+    CString devicePath;
+    bool folder;
+  };
+  std::vector<Target> targets;
+  for (COV_OVTLCViewItem* c : rows) {
+    auto* row = static_cast<CPortableItem*>(c);
+    targets.push_back({row->GetObject(), row->GetDevicePath(), row->IsFolder()});
+  }
+  const CString playing = PlayingPath();
+  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  bool queued = false;
+  for (const Target& t : targets) {
+    const CString hostPath = DriveFileOf(m_pDevice, t.devicePath);
+    if (!t.folder && (SamePath(playing, t.devicePath) || SamePath(playing, hostPath))) {
+      if (targets.size() == 1) {
+        Tell(Formatted(kPlayingDeleteText, t.object.name));
+        return queued;
+      }
+      if (!AskQuestion()(Formatted(kPlayingDeleteRestText, t.object.name))) return queued;
+      continue;
+    }
+    if (t.folder && (IsBelow(playing, t.devicePath) || IsBelow(playing, hostPath))) {
+      Tell(Formatted(kPlayingDeleteText, t.object.name));
+      return queued;
+    }
+    if (m_pDevice == nullptr) continue;
+    if (m_pDevice->QueueAction(std::make_unique<CPDADeleteObject>(t.object, parent))) queued = true;
+  }
+  return queued;
+}
+
+bool CPortableListbox::RenameSelection() {
+  const std::vector<COV_OVTLCViewItem*> rows = SelectedRows();
+  if (rows.size() != 1) {
+    Tell(Loaded(kNothingToRenameText));
+    return false;
+  }
+  auto* row = static_cast<CPortableItem*>(rows.front());
+  const CPortableObject object = row->GetObject();
+  const CString devicePath = row->GetDevicePath();
+  const bool folder = row->IsFolder();
+  const CString playing = PlayingPath();
+  if (!folder && (SamePath(playing, devicePath) || SamePath(playing, DriveFileOf(m_pDevice, devicePath)))) {
+    Tell(Formatted(kPlayingRenameText, object.name));
+    return false;
+  }
+  const CString extension = folder ? CString() : ExtensionOf(object.name);
+  CString name = folder ? object.name : object.name.Left(object.name.GetLength() - extension.GetLength());
+  if (!AskName() || !AskName()(Loaded(folder ? kRenameFolderText : kRenameFileText), name)) return false;
+  // One name inside the shown folder: no separators, no way out of it.
+  OvOSAL::OvString corrected(static_cast<LPCWSTR>(CleanDeviceFolderName(name)));
+  OvOSAL::OvPath::CorrectPathComponentForFileSystem(corrected);
+  CString clean = CleanDeviceFolderName(static_cast<const wchar_t*>(corrected));
+  if (clean.IsEmpty()) return false;
+  if (!extension.IsEmpty() && ExtensionOf(clean).CompareNoCase(extension) != 0) clean += extension;
+  if (clean == object.name || m_pDevice == nullptr) return false;
+  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  return m_pDevice->QueueAction(std::make_unique<CPDARenameObject>(object, parent, clean));
+}
+
+bool CPortableListbox::Refresh() {
+  if (m_pDevice == nullptr) return false;
+  return BrowseTo(m_folder.IsEmpty() ? CString(L"\\") : m_folder, false, true);
+}
+
+void CPortableListbox::OnKeyNotify(TLCKEYINFO* record) {
+  if (record != nullptr && record->size == sizeof(TLCKEYINFO)) {
+    const bool down = (record->flags & 0x1) != 0;
+    switch (record->virtualKey) {
+      case VK_DELETE:
+        if (down) DeleteSelection();
+        return;
+      case VK_F2:
+        if (down) RenameSelection();
+        return;
+      case VK_BACK:
+        if (down) ParentFolder();
+        return;
+      case VK_F5:
+        if (down) Refresh();
+        return;
+      default: break;
+    }
+  }
+  CJorvoBaseListbox::OnKeyNotify(record);
 }

@@ -9,6 +9,7 @@
 //
 // GUI thread only.
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -93,6 +94,30 @@ class CPortableListbox : public CJorvoBaseListbox {
   // status).
   std::vector<CString> GetRowNames();
 
+  // Asks whether the selected rows go and queues one delete per row on the
+  // device. The file being played stays: alone it ends the command with a
+  // message; among others the user decides whether the rest go. A folder
+  // holding the file being played ends the command. False when nothing
+  // was queued.
+  bool DeleteSelection();
+  // Asks for a new name of the one selected row and queues the rename on
+  // the device. The name loses separators, "." and ".." alone make none,
+  // and a file keeps its extension. The file being played is not renamed.
+  // False when nothing was queued.
+  bool RenameSelection();
+  // Reads the shown folder from the device again.
+  bool Refresh();
+  // Delete deletes the selection, F2 renames it, Backspace goes one folder
+  // up; the rest goes to the base list.
+  void OnKeyNotify(TLCKEYINFO* record) override;
+
+  // The yes/no question (true: yes); a message box by default.
+  using QuestionAsker = std::function<bool(const wchar_t* text)>;
+  static QuestionAsker& AskQuestion();
+  // The name dialog with its label; false when cancelled.
+  using NameAsker = std::function<bool(const wchar_t* label, CString& name)>;
+  static NameAsker& AskName();
+
   CListenerAccu<IPortableListboxListener>& GetListboxListeners() { return m_listboxListeners; }
   CListenerAccu<IListenerDeviceContent>& GetContentListeners() { return m_contentListeners; }
 
@@ -102,6 +127,8 @@ class CPortableListbox : public CJorvoBaseListbox {
  private:
   void Fill(const CString& path, const std::vector<CPortableObject>& objects);
   void TellStatus();
+  // The rows selected, in their order.
+  std::vector<COV_OVTLCViewItem*> SelectedRows();
 
   class CFolderRelay;
   CTabView* m_pOwner;

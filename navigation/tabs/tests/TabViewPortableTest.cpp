@@ -305,3 +305,208 @@ TEST_F(PortablePage, TheListKeepsItsSettingsInItsOwnSection) {
   EXPECT_EQ(sonvera::testing::IniValue(fileslist_test::UserIni(), "TabViewPortable", "Viewmode", &ok), "5");
   EXPECT_TRUE(ok);
 }
+
+namespace {
+
+// Selects the rows named (all others cleared).
+void SelectRows(CPortableListbox* list, const std::vector<const wchar_t*>& names) {
+  list->SelectAll(false);
+  for (const wchar_t* name : names)
+    for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+      if (c->GetText() == name) list->SelectItem(c, true, true);
+}
+
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Deleting from the page: what leaves the player's folder for each choice,
+// the question asked first, and the file being played (and the folder
+// holding it) kept.
+TEST_F(PortablePage, DeletingTheSelectionRemovesOnlyWhatTheUserLetGo) {
+  struct Case {
+    const char* name;
+    std::vector<const wchar_t*> selected;
+    const wchar_t* playing;
+    std::vector<bool> answers;  // to the questions, in their order
+    std::set<std::wstring> left;  // the root's names afterwards
+    std::vector<std::wstring> questions;
+    std::vector<std::wstring> told;
+  } cases[] = {
+      {"yes", {L"eins.mp3"}, L"", {true}, {L"Alben", L"Hörbücher", L"zwei.mp3"},
+       {L"Wollen Sie die markierten Dateien wirklich löschen?"}, {}},
+      {"no", {L"eins.mp3", L"zwei.mp3"}, L"", {false}, {L"Alben", L"Hörbücher", L"eins.mp3", L"zwei.mp3"},
+       {L"Wollen Sie die markierten Dateien wirklich löschen?"}, {}},
+      {"folder", {L"Alben"}, L"", {true}, {L"Hörbücher", L"eins.mp3", L"zwei.mp3"},
+       {L"Wollen Sie die markierten Dateien wirklich löschen?"}, {}},
+      {"playing alone", {L"eins.mp3"}, L"\\eins.mp3", {true}, {L"Alben", L"Hörbücher", L"eins.mp3", L"zwei.mp3"},
+       {L"Wollen Sie die markierten Dateien wirklich löschen?"},
+       {L"Löschen der Datei eins.mp3 während der Wiedergabe nicht möglich!"}},
+      {"playing, rest goes", {L"eins.mp3", L"zwei.mp3"}, L"\\EINS.mp3", {true, true},
+       {L"Alben", L"Hörbücher", L"eins.mp3"},
+       {L"Wollen Sie die markierten Dateien wirklich löschen?",
+        L"Löschen der Datei eins.mp3 während der Wiedergabe nicht möglich!\n\nSollen die restlichen Dateien "
+        L"trotzdem gelöscht werden?"},
+       {}},
+      {"playing, rest stays", {L"eins.mp3", L"zwei.mp3"}, L"\\eins.mp3", {true, false},
+       {L"Alben", L"Hörbücher", L"eins.mp3", L"zwei.mp3"},
+       {L"Wollen Sie die markierten Dateien wirklich löschen?",
+        L"Löschen der Datei eins.mp3 während der Wiedergabe nicht möglich!\n\nSollen die restlichen Dateien "
+        L"trotzdem gelöscht werden?"},
+       {}},
+      {"folder of the playing file", {L"Alben", L"zwei.mp3"}, L"\\Alben\\Tiefer\\x.mp3", {true},
+       {L"Alben", L"Hörbücher", L"eins.mp3", L"zwei.mp3"},
+       {L"Wollen Sie die markierten Dateien wirklich löschen?"},
+       {L"Löschen der Datei Alben während der Wiedergabe nicht möglich!"}},
+      {"nothing selected", {}, L"", {}, {L"Alben", L"Hörbücher", L"eins.mp3", L"zwei.mp3"}, {},
+       {L"Es wurden keine Dateien zum Löschen selektiert!"}},
+  };
+  auto savedAsk = CPortableListbox::AskQuestion();
+  auto savedPlaying = CNavigatorTreePortableNode::PlayingFile();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(storage);
+    fs::create_directories(storage / "Alben" / "Tiefer");
+    fs::create_directories(storage / "Hörbücher");
+    for (const char* name : {"eins.mp3", "zwei.mp3", "Alben/drei.mp3"}) std::ofstream(storage / name) << "0123456789";
+    ASSERT_TRUE(tree.SelectNode(player));
+    CTabViewPortable* page = Page();
+    ASSERT_NE(page, nullptr);
+    CPortableListbox* list = page->GetPortableListbox();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->Refresh());
+    SelectRows(list, c.selected);
+    std::vector<std::wstring> questions;
+    size_t next = 0;
+    CPortableListbox::AskQuestion() = [&](const wchar_t* text) {
+      questions.push_back(text);
+      return next < c.answers.size() && c.answers[next++];
+    };
+    const std::wstring playing = c.playing;
+    CNavigatorTreePortableNode::PlayingFile() = [playing] { return CString(playing.c_str()); };
+    messages.clear();
+    list->DeleteSelection();
+    ASSERT_TRUE(device->WaitIdle());
+    gui.RunPosted();
+    EXPECT_EQ(FindNames(storage), c.left);
+    EXPECT_EQ(questions, c.questions);
+    EXPECT_EQ(messages, c.told);
+    // The list shows the folder as it now is.
+    ASSERT_TRUE(list->Refresh());
+    EXPECT_EQ(Rows(page), FindNames(storage));
+    list->Release();
+  }
+  CPortableListbox::AskQuestion() = savedAsk;
+  CNavigatorTreePortableNode::PlayingFile() = savedPlaying;
+}
+
+// Renaming from the page: the name the player's folder gets for each
+// entered name (the file keeps its bytes and its extension, the name stays
+// inside the shown folder), what the dialog proposed and said.
+TEST_F(PortablePage, RenamingTheSelectionGivesTheFileOneCleanNameInItsFolder) {
+  struct Case {
+    const wchar_t* row;
+    const wchar_t* entered;
+    const char* expected;  // the new name in the root, null: nothing renamed
+    const wchar_t* proposal;
+    const wchar_t* label;
+  } cases[] = {
+      {L"eins.mp3", L"Neu", "Neu.mp3", L"eins", L"Datei umbenennen:"},
+      {L"eins.mp3", L"Neu.MP3", "Neu.MP3", L"eins", L"Datei umbenennen:"},
+      {L"eins.mp3", L"Live.Mitschnitt", "Live.Mitschnitt.mp3", L"eins", L"Datei umbenennen:"},
+      {L"eins.mp3", L"../Neu", "..Neu.mp3", L"eins", L"Datei umbenennen:"},
+      {L"eins.mp3", L"..\\..\\Neu", "....Neu.mp3", L"eins", L"Datei umbenennen:"},
+      {L"eins.mp3", L"a/b\\c", "abc.mp3", L"eins", L"Datei umbenennen:"},
+      {L"eins.mp3", L"..", nullptr, L"eins", L"Datei umbenennen:"},
+      {L"eins.mp3", L"/", nullptr, L"eins", L"Datei umbenennen:"},
+      {L"Alben", L"../Platten", "..Platten", L"Alben", L"Ordner umbenennen:"},
+  };
+  auto savedName = CPortableListbox::AskName();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(sonvera::win32::WideToUtf8(c.entered));
+    fs::remove_all(storage);
+    fs::remove_all(storage.parent_path() / "Neu.mp3");
+    fs::remove_all(storage.parent_path() / "Platten");
+    fs::create_directories(storage / "Alben");
+    std::ofstream(storage / "eins.mp3") << "eins-bytes";
+    std::ofstream(storage / "Alben" / "drei.mp3") << "drei-bytes";
+    const std::set<std::wstring> before = FindNames(storage);
+    ASSERT_TRUE(tree.SelectNode(player));
+    CTabViewPortable* page = Page();
+    ASSERT_NE(page, nullptr);
+    CPortableListbox* list = page->GetPortableListbox();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->Refresh());
+    SelectRows(list, {c.row});
+    std::wstring proposal, label;
+    CPortableListbox::AskName() = [&](const wchar_t* l, CString& name) {
+      label = l;
+      proposal = static_cast<LPCWSTR>(name);
+      name = c.entered;
+      return true;
+    };
+    const bool queued = list->RenameSelection();
+    ASSERT_TRUE(device->WaitIdle());
+    EXPECT_EQ(proposal, c.proposal);
+    EXPECT_EQ(label, c.label);
+    EXPECT_EQ(queued, c.expected != nullptr);
+    EXPECT_FALSE(fs::exists(storage.parent_path() / "Neu.mp3"));
+    EXPECT_FALSE(fs::exists(storage.parent_path() / "Platten"));
+    if (c.expected == nullptr) {
+      EXPECT_EQ(FindNames(storage), before);
+    } else {
+      const fs::path renamed = storage / c.expected;
+      EXPECT_EQ(FindNames(storage).count(sonvera::win32::Utf8ToWide(c.expected)), 1u);
+      EXPECT_EQ(FindNames(storage).count(c.row), 0u);
+      EXPECT_EQ(FindNames(storage).size(), before.size());
+      if (fs::is_directory(renamed))
+        EXPECT_EQ(Bytes(renamed / "drei.mp3"), "drei-bytes");
+      else
+        EXPECT_EQ(Bytes(renamed), "eins-bytes");
+    }
+    list->Release();
+  }
+  CPortableListbox::AskName() = savedName;
+}
+
+// Renaming needs one row; the file being played keeps its name.
+TEST_F(PortablePage, RenamingRefusesNoRowSeveralRowsAndThePlayingFile) {
+  auto savedName = CPortableListbox::AskName();
+  auto savedPlaying = CNavigatorTreePortableNode::PlayingFile();
+  int asked = 0;
+  CPortableListbox::AskName() = [&](const wchar_t*, CString& name) {
+    ++asked;
+    name = L"Neu";
+    return true;
+  };
+  CNavigatorTreePortableNode::PlayingFile() = [] { return CString(L"\\zwei.mp3"); };
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  const std::set<std::wstring> before = FindNames(storage);
+  struct Case {
+    std::vector<const wchar_t*> rows;
+    const wchar_t* told;
+  } cases[] = {
+      {{}, L"Es wurden keine Dateien zum Umbenennen selektiert!"},
+      {{L"eins.mp3", L"zwei.mp3"}, L"Es wurden keine Dateien zum Umbenennen selektiert!"},
+      {{L"zwei.mp3"}, L"Umbenennen der Datei zwei.mp3 während der Wiedergabe nicht möglich!"},
+  };
+  for (const Case& c : cases) {
+    messages.clear();
+    SelectRows(list, c.rows);
+    EXPECT_FALSE(list->RenameSelection());
+    EXPECT_EQ(messages, std::vector<std::wstring>{c.told});
+  }
+  ASSERT_TRUE(device->WaitIdle());
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(FindNames(storage), before);
+  list->Release();
+  CPortableListbox::AskName() = savedName;
+  CNavigatorTreePortableNode::PlayingFile() = savedPlaying;
+}
