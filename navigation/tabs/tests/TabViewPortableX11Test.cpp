@@ -4,7 +4,8 @@
 // screen taken with ImageMagick's import), and judged with ImageMagick:
 // the list's rows are drawn in its upper part, its lower part is one flat
 // background, and the status line shows text; a real double click
-// (xdotool) on a folder row opens the folder.
+// (xdotool) on a folder row opens the folder; real keys go up, delete and
+// rename rows on the player.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -172,6 +173,70 @@ TEST(PortableX11, ThePortablePageShowsAPlayersFolder) {
   EXPECT_TRUE(list->GetRowNames().empty());  // an empty folder on the player
   EXPECT_NE(std::wstring(static_cast<const wchar_t*>(page->GetStatusText())).find(L"\\Alben  /  0 Titel"),
             std::wstring::npos);
+
+  // Real keys in the list: Backspace goes back to the root; a clicked row
+  // goes with Delete once the question is answered, another one gets a new
+  // name with F2, and the page shows the player's folder as it now is.
+  auto key = [](const char* name) {
+    const auto run = sonvera::testing::RunTool({"xdotool", "key", "--delay", "60", name});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+  };
+  auto clickRow = [&](const wchar_t* name) {
+    for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c)) {
+      if (c->GetText() != name) continue;
+      RECT r{};
+      if (!list->GetView()->GetItemRect(c, &r)) return false;
+      POINT p{r.left + 20, (r.top + r.bottom) / 2};
+      ::ClientToScreen(list->GetView()->GetControlHwnd(), &p);
+      return sonvera::testing::RunTool({"xdotool", "mousemove", "--sync", std::to_string(p.x), std::to_string(p.y),
+                                        "click", "1"})
+                 .exitCode == 0;
+    }
+    return false;
+  };
+  auto pumpAll = [&](const std::function<bool()>& condition) {
+    return PumpUntil([&] {
+      gui.RunPosted();
+      return condition();
+    });
+  };
+  key("BackSpace");
+  EXPECT_TRUE(pumpAll([&] { return list->GetCurrentFolder() == L"\\"; }))
+      << static_cast<LPCWSTR>(list->GetCurrentFolder());
+  ASSERT_TRUE(pumpAll([&] { return list->GetRowNames().size() == 5u; }));
+  auto savedQuestion = CPortableListbox::AskQuestion();
+  auto savedName = CPortableListbox::AskName();
+  std::vector<std::wstring> questions;
+  CPortableListbox::AskQuestion() = [&](const wchar_t* text) {
+    questions.push_back(text);
+    return true;
+  };
+  CPortableListbox::AskName() = [](const wchar_t*, CString& name) {
+    name = L"Abendrot";
+    return true;
+  };
+  ASSERT_TRUE(clickRow(L"Zugabe.ogg"));
+  Pump();
+  key("Delete");
+  EXPECT_TRUE(pumpAll([&] { return !std::filesystem::exists(storage / "Zugabe.ogg"); }));
+  EXPECT_EQ(questions, std::vector<std::wstring>{L"Wollen Sie die markierten Dateien wirklich löschen?"});
+  ASSERT_TRUE(clickRow(L"Morgenrot.mp3"));
+  Pump();
+  key("F2");
+  EXPECT_TRUE(pumpAll([&] { return std::filesystem::exists(storage / "Abendrot.mp3"); }));
+  EXPECT_FALSE(std::filesystem::exists(storage / "Morgenrot.mp3"));
+  EXPECT_EQ(std::filesystem::file_size(storage / "Abendrot.mp3"), 4096u);
+  EXPECT_TRUE(pumpAll([&] {
+    return list->GetRowNames() == std::vector<CString>{L"Alben", L"Podcasts", L"Abendlied.mp3", L"Abendrot.mp3"};
+  }));
+  CPortableListbox::AskQuestion() = savedQuestion;
+  CPortableListbox::AskName() = savedName;
+  ::RedrawWindow(frame.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+  const std::string after = sonvera::testing::ScreenshotPath("portable-page-after-keys.png");
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(page->GetSafeHwnd(), after));
+  // Four rows of text now, the fifth row's place is background.
+  EXPECT_GT(ColoursIn(after, lx + 4, ly + 22, lw - 30, 60), 2);
 
   list->Release();
   tree.RemoveListener(container.get());
