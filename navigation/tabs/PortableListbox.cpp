@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <mutex>
 
 #include <log4cplus/loggingmacros.h>
 
 #include "appgui/ChoiceDialogs.h"
+#include "appgui/ClipboardManager.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/InformationDlg.h"
 #include "foundation/OvLog4CPlus.h"
 #include "foundation/OvPath.h"
+#include "config/SettingsLibrary.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
 #include "media/GuiThreadCalls.h"
 #include "media/detail/OrvelFM.h"
 #include "navigation/navigator/PortableActions.h"
@@ -31,6 +35,9 @@ enum : UINT {
   kPlayingRenameText = 64776,
   kRenameFolderText = 64764,
   kRenameFileText = 64765,
+  kNoSpaceText = 62106,
+  kFilesMissingText = 17070,
+  kOrderQuestionText = 17068,
 };
 
 const sonvera::win32::StringResource kStrings[] = {
@@ -43,6 +50,13 @@ const sonvera::win32::StringResource kStrings[] = {
     {kPlayingRenameText, L"Umbenennen der Datei %s während der Wiedergabe nicht möglich!"},
     {kRenameFolderText, L"Ordner umbenennen:"},
     {kRenameFileText, L"Datei umbenennen:"},
+    {kNoSpaceText, L"Es ist nicht genügend Platz auf dem Gerät, um alle Dateien zu kopieren."},
+    {kFilesMissingText, L"Es konnten nicht alle Dateien kopiert werden, weil diese nicht gefunden werden konnten!"},
+    {kOrderQuestionText,
+     L"Die Namen der zu kopierenden Dateien können auf bestimmten Portable Playern dazu führen, dass die Titel in "
+     L"falscher Reihenfolge abgespielt werden.\n \nMöchten Sie, dass beim Kopieren auf den Portable Player die "
+     L"Abspielreihenfolge erhalten bleibt?\n \n(Hinweis: Die Abspielreihenfolge wird durch Voranstellen eines "
+     L"Zählers gewährleistet.)"},
 };
 
 CString Loaded(UINT id) {
@@ -421,9 +435,96 @@ bool CPortableListbox::Refresh() {
   return BrowseTo(m_folder.IsEmpty() ? CString(L"\\") : m_folder, false, true);
 }
 
+bool CPortableListbox::CopyToDevice(CFileInfoArray& records) {
+  if (m_pDevice == nullptr) return false;
+  struct File {
+    CString path, name, title;  // the local path, the name with and without extension
+  };
+  std::vector<File> files;
+  bool missing = false;
+  ULONGLONG needed = 0;
+  for (int i = 0; i < records.GetCount(); ++i) {
+    CFileInfo* r = records.GetAt(i);
+    if (r == nullptr) continue;
+    const UINT type = r->GetFileType();
+    if (type == CFileInfo::eTypeFolder || type == CFileInfo::eTypePlaylist || type == CFileInfo::eTypeCDTrack) continue;
+    const OvOSAL::OvPath path = r->GetPath();
+    const CString text = static_cast<const wchar_t*>(path.ToString());
+    if (::GetFileAttributesW(text) == INVALID_FILE_ATTRIBUTES) {
+      missing = true;
+      continue;
+    }
+    if (r->HasFileSize()) needed += r->GetFileSize();
+    files.push_back({text, static_cast<const wchar_t*>(path.GetFileNameAndExt()),
+                     static_cast<const wchar_t*>(path.GetFileName())});
+  }
+  if (missing) Tell(Loaded(kFilesMissingText));
+  if (files.empty()) return false;
+  ULONGLONG total = 0, used = 0;
+  if (!m_pDevice->GetCapacity(total, used) || total == 0) total = used = 0;
+  const ULONGLONG free = total > used ? total - used : 0;
+  if (needed >= free) {
+    Tell(Loaded(kNoSpaceText));
+    return false;
+  }
+  const CString target = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  std::vector<CString> paths;
+  for (const File& f : files) paths.push_back(f.path);
+  if (!m_pDevice->QueueAction(std::make_unique<CPDACopyFiles>(std::move(paths), target))) return false;
+
+  // The play order: what the names sent would add to the table.
+  std::wstring folder = static_cast<const wchar_t*>(target);
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  portable::CPlayOrderTable sent = m_orderTable;
+  const int count = static_cast<int>(files.size());
+  for (int k = 0; k < count; ++k) sent.Step(folder, static_cast<const wchar_t*>(files[k].title), count - k);
+  const bool changed = !sent.SameAs(m_orderTable);
+  if (!sent.IsEmpty()) {
+    if (changed && g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder == 0) {
+      const bool keep = AskQuestion() && AskQuestion()(Loaded(kOrderQuestionText));
+      g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = keep ? 1 : 0;
+      g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder.Store();
+      if (keep) m_orderTable.MergeFrom(sent);
+    } else if (g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder != 0) {
+      m_orderTable.MergeFrom(sent);
+    }
+  }
+  if (!m_orderTable.IsEmpty() && changed && g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder != 0) {
+    const uint32_t folderCount = m_orderTable.FolderCount(folder);
+    // The names in their order (case ignored; of equal names the first).
+    std::map<std::wstring, int, portable::NoCaseLess> names;
+    for (const File& f : files) names.emplace(static_cast<const wchar_t*>(f.name), 0);
+    int index = 0;
+    if (folderCount > 0)
+      for (const auto& entry : names) {
+        CPortableObject object;
+        object.name = entry.first.c_str();
+        object.kind = 1;
+        const std::wstring numbered =
+            portable::CPlayOrderTable::Counter(index++, names.size(), folderCount) + L"_" + entry.first;
+        m_pDevice->QueueAction(std::make_unique<CPDARenameObject>(object, target, numbered.c_str()));
+      }
+  }
+  return true;
+}
+
+bool CPortableListbox::Paste() {
+  CFileInfoArray records;
+  CClipboardManager clipboard;
+  clipboard.ReadClipboard(this);
+  for (int i = 0; i < clipboard.GetCount(); ++i)
+    if (CClipboardItem* item = clipboard.GetItem(i))
+      if (CFileInfo* record = item->GetFileInfo()) records.Add(record);
+  return records.GetCount() > 0 && CopyToDevice(records);
+}
+
 void CPortableListbox::OnKeyNotify(TLCKEYINFO* record) {
   if (record != nullptr && record->size == sizeof(TLCKEYINFO)) {
     const bool down = (record->flags & 0x1) != 0;
+    if (record->virtualKey == 'V' && (::GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+      if (down) Paste();
+      return;
+    }
     switch (record->virtualKey) {
       case VK_DELETE:
         if (down) DeleteSelection();

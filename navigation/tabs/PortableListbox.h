@@ -16,8 +16,10 @@
 #include "appgui/JorvoBaseListbox.h"
 #include "foundation/ListenerAccu.h"
 #include "navigation/navigator/DeviceNodes.h"
+#include "portable/devices/PlayOrder.h"
 #include "views/core/BFITabView.h"
 
+class CFileInfoArray;
 class CTabView;
 
 // What the list tells its page: its folder or its rows changed.
@@ -107,6 +109,17 @@ class CPortableListbox : public CJorvoBaseListbox {
   bool RenameSelection();
   // Reads the shown folder from the device again.
   bool Refresh();
+  // Sends local files into the shown folder (paste): refused with a message
+  // when the device has not more free bytes than they need; files that are
+  // gone are left out with a message. When the names sent start alike, so
+  // that a player sorting by name could play them out of order, the user is
+  // asked once whether the order is kept (unless the setting says so
+  // already); then the sent files get a counter before their names. False
+  // when nothing was queued. Folders, playlists and CD tracks are not sent
+  // from here.
+  bool CopyToDevice(CFileInfoArray& records);
+  // The clipboard's files into the shown folder (Ctrl+V).
+  bool Paste();
   // Delete deletes the selection, F2 renames it, Backspace goes one folder
   // up; the rest goes to the base list.
   void OnKeyNotify(TLCKEYINFO* record) override;
@@ -137,6 +150,8 @@ class CPortableListbox : public CJorvoBaseListbox {
   std::shared_ptr<CFolderRelay> m_relay;
   IPortableDevice* m_pDevice = nullptr;
   CString m_folder;
+  // What was sent to the device's folders, for the play order.
+  portable::CPlayOrderTable m_orderTable;
   CListenerAccu<IPortableListboxListener> m_listboxListeners;
   CListenerAccu<IListenerDeviceContent> m_contentListeners;
 };

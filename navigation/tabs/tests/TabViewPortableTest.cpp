@@ -19,6 +19,9 @@
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewPortable.h"
+#include "config/SettingsLibrary.h"
+#include "media/FileInfoArray.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "views/tests/FilesListTestSupport.h"
@@ -509,4 +512,147 @@ TEST_F(PortablePage, RenamingRefusesNoRowSeveralRowsAndThePlayingFile) {
   list->Release();
   CPortableListbox::AskName() = savedName;
   CNavigatorTreePortableNode::PlayingFile() = savedPlaying;
+}
+
+// Files pasted into the page's folder: what lands in the player's folder
+// (names and bytes) for each answer to the play-order question, with the
+// setting on already, and for names that start differently (no question).
+TEST_F(PortablePage, PastedFilesKeepTheirPlayOrderWhenTheUserWantsIt) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> names;
+    int settingBefore;
+    bool answer;
+    std::set<std::wstring> landed;  // the new names in "Hörbücher"
+    int questions;
+    int settingAfter;
+  } cases[] = {
+      {"yes", {"Kapitel1.mp3", "Kapitel2.mp3", "Kapitel3.mp3"}, 0, true,
+       {L"01_Kapitel1.mp3", L"02_Kapitel2.mp3", L"03_Kapitel3.mp3"}, 1, 1},
+      {"no", {"Kapitel1.mp3", "Kapitel2.mp3", "Kapitel3.mp3"}, 0, false,
+       {L"Kapitel1.mp3", L"Kapitel2.mp3", L"Kapitel3.mp3"}, 1, 0},
+      {"setting on", {"Kapitel1.mp3", "Kapitel2.mp3", "Kapitel3.mp3"}, 1, false,
+       {L"01_Kapitel1.mp3", L"02_Kapitel2.mp3", L"03_Kapitel3.mp3"}, 0, 1},
+      {"different names", {"Alpha.mp3", "Beta.mp3", "Gamma.mp3"}, 0, true, {L"Alpha.mp3", L"Beta.mp3", L"Gamma.mp3"},
+       0, 0},
+  };
+  const int savedSetting = g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder;
+  auto savedAsk = CPortableListbox::AskQuestion();
+  const fs::path local = HostFile("page-paste");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(local);
+    fs::create_directories(local);
+    // A folder of its own each time: the list remembers what it sent where.
+    const std::string sub = std::to_string(&c - cases);
+    const fs::path into = storage / "Hörbücher" / sub;
+    fs::create_directories(into);
+    CFileInfoArray records;
+    for (const char* name : c.names) {
+      std::ofstream(local / name) << "bytes of " << name;
+      auto* r = new CFileInfo;
+      r->AddRef();
+      r->SetPathText(sonvera::win32::HostToMappedPath((local / name).string()).c_str());
+      r->SetFileSize(fs::file_size(local / name));
+      records.Add(r);
+      r->Release();
+    }
+    ASSERT_TRUE(tree.SelectNode(player));
+    CTabViewPortable* page = Page();
+    ASSERT_NE(page, nullptr);
+    CPortableListbox* list = page->GetPortableListbox();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->BrowseTo((L"\\Hörbücher\\" + sonvera::win32::Utf8ToWide(sub)).c_str(), false, true));
+    g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = c.settingBefore;
+    int questions = 0;
+    CPortableListbox::AskQuestion() = [&](const wchar_t* text) {
+      ++questions;
+      EXPECT_NE(std::wstring(text).find(L"Abspielreihenfolge erhalten bleibt?"), std::wstring::npos) << text;
+      return c.answer;
+    };
+    EXPECT_TRUE(list->CopyToDevice(records));
+    ASSERT_TRUE(device->WaitIdle());
+    EXPECT_EQ(FindNames(into), c.landed);
+    EXPECT_EQ(questions, c.questions);
+    EXPECT_EQ(g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder != 0, c.settingAfter != 0);
+    // Each landed file carries the bytes of its source, in the sent order.
+    std::vector<std::string> sources(c.names.begin(), c.names.end());
+    std::vector<std::string> landed;
+    for (const std::wstring& n : c.landed) landed.push_back(Bytes(into / sonvera::win32::WideToUtf8(n.c_str())));
+    std::vector<std::string> expected;
+    for (const std::string& s : sources) expected.push_back("bytes of " + s);
+    EXPECT_EQ(landed, expected);
+    list->Release();
+  }
+  CPortableListbox::AskQuestion() = savedAsk;
+  g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = savedSetting;
+  fs::remove_all(local);
+}
+
+// A second paste into the folder goes on counting after the files sent
+// before, without asking again; a paste the device has no room for sends
+// nothing; files that are gone are left out with a message.
+TEST_F(PortablePage, PastingAgainCountsOnAndTooLittleSpaceOrMissingFilesSaySo) {
+  const int savedSetting = g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder;
+  g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = 0;
+  auto savedAsk = CPortableListbox::AskQuestion();
+  int questions = 0;
+  CPortableListbox::AskQuestion() = [&](const wchar_t*) {
+    ++questions;
+    return true;
+  };
+  const fs::path local = HostFile("page-paste-again");
+  fs::remove_all(local);
+  fs::create_directories(local);
+  auto recordsOf = [&](std::vector<std::string> names, CFileInfoArray& records) {
+    for (const std::string& name : names) {
+      if (name != "gone.mp3") std::ofstream(local / name) << name;
+      auto* r = new CFileInfo;
+      r->AddRef();
+      r->SetPathText(sonvera::win32::HostToMappedPath((local / name).string()).c_str());
+      if (name != "gone.mp3") r->SetFileSize(fs::file_size(local / name));
+      records.Add(r);
+      r->Release();
+    }
+  };
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->BrowseTo(L"\\Hörbücher", false, true));
+  {
+    CFileInfoArray records;
+    recordsOf({"Teil1.mp3", "Teil2.mp3", "Teil3.mp3"}, records);
+    EXPECT_TRUE(list->CopyToDevice(records));
+  }
+  {
+    CFileInfoArray records;
+    recordsOf({"Teil4.mp3", "gone.mp3", "Teil5.mp3"}, records);
+    messages.clear();
+    EXPECT_TRUE(list->CopyToDevice(records));
+    EXPECT_EQ(messages, std::vector<std::wstring>{
+                            L"Es konnten nicht alle Dateien kopiert werden, weil diese nicht gefunden werden konnten!"});
+  }
+  ASSERT_TRUE(device->WaitIdle());
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(FindNames(storage / "Hörbücher"), (std::set<std::wstring>{L"01_Teil1.mp3", L"02_Teil2.mp3", L"03_Teil3.mp3",
+                                                                     L"04_Teil4.mp3", L"05_Teil5.mp3"}));
+  EXPECT_EQ(Bytes(storage / "Hörbücher" / "05_Teil5.mp3"), "Teil5.mp3");
+  // Exactly the free bytes are too little.
+  {
+    const ULONGLONG used = device->UsedBytes();
+    CFileInfoArray records;
+    recordsOf({"Gross.mp3"}, records);
+    device->capacity = used + fs::file_size(local / "Gross.mp3");
+    messages.clear();
+    EXPECT_FALSE(list->CopyToDevice(records));
+    ASSERT_TRUE(device->WaitIdle());
+    EXPECT_EQ(messages, std::vector<std::wstring>{L"Es ist nicht genügend Platz auf dem Gerät, um alle Dateien zu kopieren."});
+    EXPECT_FALSE(fs::exists(storage / "Hörbücher" / "Gross.mp3"));
+  }
+  list->Release();
+  CPortableListbox::AskQuestion() = savedAsk;
+  g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = savedSetting;
+  fs::remove_all(local);
 }
