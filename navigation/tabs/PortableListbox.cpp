@@ -518,6 +518,30 @@ bool CPortableListbox::Paste() {
   return records.GetCount() > 0 && CopyToDevice(records);
 }
 
+bool CPortableListbox::OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pressed, int action) {
+  switch (action) {
+    case eDelete:
+    case eDestroy:
+      if (pressed) DeleteSelection();
+      return true;
+    case ePaste:
+      if (pressed) Paste();
+      return true;
+    case eNoAction:
+      if (key == VK_BACK || key == VK_F2 || key == VK_F5) {
+        if (pressed) {
+          if (key == VK_BACK) ParentFolder();
+          if (key == VK_F2) RenameSelection();
+          if (key == VK_F5) Refresh();
+        }
+        return true;
+      }
+      break;
+    default: break;
+  }
+  return CJorvoBaseListbox::OnTargetAction(key, repeat, flags, pressed, action);
+}
+
 void CPortableListbox::OnKeyNotify(TLCKEYINFO* record) {
   if (record != nullptr && record->size == sizeof(TLCKEYINFO)) {
     const bool down = (record->flags & 0x1) != 0;

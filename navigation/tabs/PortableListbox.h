@@ -123,6 +123,9 @@ class CPortableListbox : public CJorvoBaseListbox {
   // Delete deletes the selection, F2 renames it, Backspace goes one folder
   // up; the rest goes to the base list.
   void OnKeyNotify(TLCKEYINFO* record) override;
+  // As the window's active keyboard target: paste and delete reach the
+  // commands above, Backspace, F2 and F5 as in OnKeyNotify.
+  bool OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pressed, int action) override;
 
   // The yes/no question (true: yes); a message box by default.
   using QuestionAsker = std::function<bool(const wchar_t* text)>;

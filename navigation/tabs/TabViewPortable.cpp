@@ -5,6 +5,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "appgui/KeyboardHandlerBase.h"
 #include "appgui/ContainerDlg.h"
 #include "appgui/ListColumnTable.h"
 #include "config/TextFormat.h"
@@ -95,6 +96,7 @@ CTabViewPortable::~CTabViewPortable() {
     if (m_bContentJoined) m_pList->GetContentListeners().RemoveListener(&m_sectionContent);
     m_bContentJoined = false;
     m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
+    if (CActiveKeyTragetAggregator* keys = m_pList->GetAggregator()) keys->RemoveTarget(m_pList);
     if (m_pList->GetSafeHwnd() != nullptr) m_pList->DestroyWindow();
     m_pList->SetDevice(nullptr);
     m_pList->Release();
@@ -135,6 +137,9 @@ void CTabViewPortable::CreateList() {
   m_pList->SetViewType(2);
   m_pList->AddListener(static_cast<COV_Listener*>(&m_listEvents));
   m_pList->ShowWindow(SW_SHOW);
+  // The list takes the window's keys while it is the active target (a
+  // click on it makes it so): the edit keys reach its commands.
+  if (CKeyboardHandlerBase* keys = m_pList->GetKeyboardHandler()) keys->AddTarget(m_pList, kKeyboardPriority);
 }
 
 void CTabViewPortable::PlaceControls() {
@@ -168,6 +173,7 @@ void CTabViewPortable::OnDestroy() {
     if (m_bContentJoined) m_pList->GetContentListeners().RemoveListener(&m_sectionContent);
     m_bContentJoined = false;
     m_pList->RemoveListener(static_cast<COV_Listener*>(&m_listEvents));
+    if (CActiveKeyTragetAggregator* keys = m_pList->GetAggregator()) keys->RemoveTarget(m_pList);
   }
   LeaveListeners();
   CTabView::OnDestroy();

@@ -41,6 +41,8 @@ class CTabViewPortable : public CTabView,
     IDS_FREE = 62608,           // "frei"
   };
   static constexpr int kListId = CPortableListbox::kListId;
+  // The list's place among the window's keyboard targets.
+  static constexpr int kKeyboardPriority = 20;
   static constexpr const wchar_t* kLayoutFile = L"Dialogs\\TabViewPortable.ini";
   static constexpr const wchar_t* kSettingsSection = L"TabViewPortable";
 

@@ -2982,6 +2982,48 @@ TEST(Workflow, APlayersFolderIsRenamedAndDeletedFromItsNode) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The player's page: a row clicked and the Delete key (the question
+// answered yes) deletes the file on the player; another row and F2 with a
+// new name renames it there, keeping its extension and its bytes.
+TEST(Workflow, APlayersFilesAreDeletedAndRenamedFromItsPage) {
+  Session s("folderplayer-keys");
+  const std::string player = MakeFolderPlayer(s);
+  std::ofstream(player + "/Alt.mp3") << "alte Bytes";
+  std::ofstream(player + "/Weg.mp3") << "weg";
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(WaitForPlayerRows(s, "folderplayer-keys-navigator")) << "the player is not listed";
+  ASSERT_TRUE(OpenPlayerPage(s, "folderplayer-keys-page")) << "the player's page lists nothing";
+  // Rows: "Music", "Alt.mp3", "Weg.mp3", 17 pixels apart.
+  s.ClickInMain({730, 122});  // "Weg.mp3"
+  Pause(800);
+  Key("Delete");
+  Pause(1500);
+  Screenshot("folderplayer-keys-delete-question");
+  Key("Return");  // yes
+  for (int i = 0; i < 20 && fs::exists(player + "/Weg.mp3"); ++i) Pause(500);
+  Screenshot("folderplayer-keys-deleted");
+  EXPECT_FALSE(fs::exists(player + "/Weg.mp3")) << "the file was not deleted on the player";
+  EXPECT_TRUE(fs::exists(player + "/Alt.mp3"));
+  Pause(1500);
+  s.ClickInMain({730, 105});  // "Alt.mp3"
+  Pause(800);
+  Key("F2");
+  Pause(1500);
+  Screenshot("folderplayer-keys-rename");
+  Key("ctrl+a");
+  Type("../Neu");
+  Key("Return");
+  for (int i = 0; i < 20 && !fs::exists(player + "/..Neu.mp3"); ++i) Pause(500);
+  Screenshot("folderplayer-keys-renamed");
+  EXPECT_TRUE(fs::exists(player + "/..Neu.mp3")) << "the file was not renamed on the player";
+  EXPECT_FALSE(fs::exists(s.Home() + "/Neu.mp3")) << "the new name led out of the player";
+  EXPECT_FALSE(fs::exists(player + "/Alt.mp3"));
+  std::ifstream in(player + "/..Neu.mp3");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "alte Bytes");
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The player page's "Einstellungen" opens "Geräteeinstellungen"; with
 // "Immer konvertieren" and the mask "Künstler-Titel" chosen there, a title
 // dragged onto the player arrives converted by the batch converter under
