@@ -72,6 +72,7 @@ CVideoMonitorDlg::~CVideoMonitorDlg() {
   g_lastMode = m_mode;
   HWND own = m_hWnd;
   g_monitorWindow.compare_exchange_strong(own, nullptr);
+  if (m_fullscreen.GetSafeHwnd() != nullptr) m_fullscreen.DestroyWindow();
   if (m_screen.GetSafeHwnd() != nullptr) m_screen.DestroyWindow();
   if (m_hWnd != nullptr) DestroyWindow();
 }
@@ -257,6 +258,12 @@ void CVideoMonitorDlg::HideMonitor() {
   ShowWindow(SW_HIDE);
 }
 
+void CVideoMonitorDlg::ShowFullscreen() {
+  if (!Create()) return;
+  CWnd* owner = m_pParent != nullptr && m_pParent->GetSafeHwnd() != nullptr ? m_pParent : this;
+  m_fullscreen.Open(owner, this, &m_screen);
+}
+
 void CVideoMonitorDlg::OnVideoRefresh(int) {
   if (m_hWnd == nullptr || !IsWindowVisible()) return;
   ApplyScreenSize(ComputeScreenSize());
@@ -390,7 +397,7 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       SetMode(kViewMaximumBox);
       return TRUE;
     case kCmdFullscreen:
-      SetMode(kViewWorkArea);
+      ShowFullscreen();
       return TRUE;
     case kCmdMax320:
       SetMaximum(320, 240);
@@ -447,6 +454,13 @@ LRESULT CVideoMonitorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_CLOSE:
       HideMonitor();
+      return 0;
+    case kMsgFullscreenVideoClosed:
+      // Full screen ended: the monitor is where it was, on top again.
+      if (IsWindowVisible()) {
+        SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        if (CVideoEngine* engine = GetVideoEngine()) engine->RequestNewFrame();
+      }
       return 0;
     case WM_DESTROY: {
       StorePlacement();

@@ -14,6 +14,7 @@
 #include "appgui/JorvoDialog.h"
 #include "platform/mfc/Wnd.h"
 #include "video/AnimateWnd.h"
+#include "video/VideoFullscreenWnd.h"
 #include "video/VideoTargets.h"
 
 // Posted to the main window: wParam 0 when the monitor was hidden.
@@ -84,6 +85,12 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   // "Exit": hides the window and tells the main window (1394, 0).
   void HideMonitor();
 
+  // "Bildschirmfüllend": the full-screen window takes over the frames (the
+  // monitor's screen gets them as a copy) until Escape ends it; then the
+  // monitor comes to the front again.
+  void ShowFullscreen();
+  CVideoFullscreenWnd& GetFullscreen() { return m_fullscreen; }
+
   // The engine's refresh notice: the size is applied again.
   void OnVideoRefresh(int flags) override;
 
@@ -133,4 +140,6 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   POINT m_dragPoint{};
   bool m_placed = false;
   CWindowPosAndState* m_pPlacement = nullptr;
+  // After the screen: it goes first and hands the screen its priority back.
+  CVideoFullscreenWnd m_fullscreen;
 };

@@ -1,5 +1,9 @@
 # The windows that show the engine's pictures: the video target window and
 # the video monitor around it.
-list(APPEND video_sources AnimateWnd.cpp VideoMonitorDlg.cpp VideoMonitorSizeDlg.cpp)
+list(APPEND video_sources AnimateWnd.cpp VideoMonitorDlg.cpp VideoMonitorSizeDlg.cpp VideoFullscreenWnd.cpp)
 list(APPEND video_tests tests/VideoMonitorTest.cpp tests/VideoMonitorSizeDlgTest.cpp)
 list(APPEND video_link_deps appgui platform_mfc platform_win32_commctrl)
+# The full-screen window on a real X server: the whole screen's pixels and
+# Escape through XTest.
+sonvera_x11_tests(video_fullscreen_x11_tests TEST VideoX11.FullscreenUnderXvfb SCREEN 640x480
+  SOURCES tests/VideoFullscreenX11Test.cpp DEPS video platform_testing_x11 platform_testing_xinput)

@@ -1,0 +1,67 @@
+#include "video/VideoFullscreenWnd.h"
+
+#include "platform/mfc/AfxWin.h"
+#include "video/VideoEngine.h"
+
+bool CVideoFullscreenWnd::Open(CWnd* owner, CWnd* listener, CAnimateWnd* replaced) {
+  if (m_open) return true;
+  const RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  if (m_hWnd == nullptr) {
+    if (!CreateEx(WS_EX_TOPMOST, AfxRegisterWndClass(CS_DBLCLKS), L"Vollbild", WS_POPUP | WS_CLIPCHILDREN, screen,
+                  owner, 0)) {
+      return false;
+    }
+  } else {
+    SetWindowPos(nullptr, screen.left, screen.top, screen.right, screen.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  m_pListener = listener;
+  m_pReplaced = replaced;
+  if (m_pReplaced != nullptr) {
+    m_replacedPriority = m_pReplaced->GetPriority();
+    m_pReplaced->SetPriority(0);
+  }
+  Attach(owner, 1);
+  EnableTarget();
+  m_open = true;
+  ShowWindow(SW_SHOW);
+  ::SetForegroundWindow(m_hWnd);
+  ::SetFocus(m_hWnd);
+  if (CVideoEngine* engine = GetVideoEngine()) engine->RequestRedraw();
+  return true;
+}
+
+void CVideoFullscreenWnd::Close() {
+  if (!m_open) return;
+  m_open = false;
+  DisableTarget();
+  if (m_hWnd != nullptr) ShowWindow(SW_HIDE);
+  if (m_pReplaced != nullptr) {
+    m_pReplaced->SetPriority(m_replacedPriority);
+    m_pReplaced = nullptr;
+  }
+  ClearFramePending();
+  if (CVideoEngine* engine = GetVideoEngine()) engine->RequestRedraw();
+  if (m_pListener != nullptr && m_pListener->GetSafeHwnd() != nullptr) {
+    m_pListener->PostMessage(kMsgFullscreenVideoClosed, 0, 0);
+  }
+}
+
+LRESULT CVideoFullscreenWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) {
+        Close();
+        return 0;
+      }
+      break;
+    case WM_KEYUP:
+      if (wParam == VK_ESCAPE) return 0;
+      break;
+    case WM_CLOSE:
+      Close();
+      return 0;
+    default:
+      break;
+  }
+  return CAnimateWnd::WindowProc(message, wParam, lParam);
+}
