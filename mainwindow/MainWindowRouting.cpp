@@ -16,6 +16,7 @@
 #include "mainwindow/MainWindowCommands.h"
 #include "online/news/NewsFeedControl.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "video/VideoMonitorDlg.h"
 #include "mainwindow/ShortcutsMainWindow.h"
 #include "platform/crt/Strings.h"
 #include "platform/win32/process/Processes.h"
@@ -145,6 +146,21 @@ BOOL CRaradaDoDlg::PreTranslateMessage(MSG* msg) {
     case WM_SYSKEYUP: {
       // A modal dialog disables the window: its keys are its own.
       if (!IsWindowEnabled() || !m_pKeyboard) break;
+      // Escape while the monitor's full-screen window covers the screen ends
+      // full screen (the monitor comes back) instead of hiding the monitor,
+      // wherever the focus is; its release goes nowhere either.
+      static bool escapeEndedFullscreen = false;
+      if (msg->wParam == VK_ESCAPE) {
+        if (msg->message == WM_KEYDOWN && m_pVideoMonitor && m_pVideoMonitor->GetFullscreen().IsOpen()) {
+          m_pVideoMonitor->GetFullscreen().Close();
+          escapeEndedFullscreen = true;
+          return TRUE;
+        }
+        if (msg->message == WM_KEYUP && escapeEndedFullscreen) {
+          escapeEndedFullscreen = false;
+          return TRUE;
+        }
+      }
       const UINT repeat = static_cast<UINT>(msg->lParam & 0xFFFF);
       const UINT flags = static_cast<UINT>((msg->lParam >> 16) & 0xFFFF);
       const UINT key = static_cast<UINT>(msg->wParam);

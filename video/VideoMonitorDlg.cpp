@@ -250,6 +250,8 @@ void CVideoMonitorDlg::StorePlacement() {
 
 void CVideoMonitorDlg::HideMonitor() {
   if (m_hWnd == nullptr) return;
+  // Full screen shows the monitor's picture: it ends with the monitor.
+  m_fullscreen.Close();
   StorePlacement();
   std::lock_guard<std::recursive_mutex> hold(CAnimateWnd::VideoLock());
   if (m_pParent != nullptr && m_pParent->GetSafeHwnd() != nullptr) {

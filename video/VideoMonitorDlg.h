@@ -82,7 +82,8 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
 
   // Shows the window (on top) and fits it to the engine's picture.
   void ShowMonitor();
-  // "Exit": hides the window and tells the main window (1394, 0).
+  // "Exit": hides the window (and ends full screen) and tells the main
+  // window (1394, 0).
   void HideMonitor();
 
   // "Bildschirmfüllend": the full-screen window takes over the frames (the

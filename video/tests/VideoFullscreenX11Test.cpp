@@ -241,6 +241,14 @@ TEST(VideoFullscreenX11, TheMonitorsFullScreenCoversTheScreenWithTheFrameAndEsca
     const auto after = sonvera::testing::RunTool(
         {"import", "-window", "root", sonvera::testing::ScreenshotPath("video-fullscreen-after-escape.png")});
     EXPECT_TRUE(after.started && after.exitCode == 0);
+
+    // Hiding the monitor (its entry, the video key) ends full screen too.
+    monitor.SendMessage(WM_COMMAND, CVideoMonitorDlg::kCmdFullscreen, 0);
+    ASSERT_TRUE(full.IsOpen());
+    monitor.HideMonitor();
+    EXPECT_FALSE(full.IsOpen());
+    EXPECT_FALSE(::IsWindowVisible(fullWindow)) << "no full-screen window left without its monitor";
+    EXPECT_EQ(monitor.GetScreen().GetPriority(), 1);
   }
   engine.reset();
   SetVideoEngineHost(nullptr);

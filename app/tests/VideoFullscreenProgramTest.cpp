@@ -1,0 +1,174 @@
+// Full screen in the running program: a clip made by ffmpeg (one flat
+// colour) plays on a deck and shows in the video monitor; the monitor's
+// "Bildschirmfüllend" puts a borderless window over the whole screen that
+// shows the clip's colour where the clip is and black around it (a
+// screenshot of the whole screen); Escape ends it and the monitor and the
+// main window show again, the monitor with the clip.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tests/AppTestSupport.h"
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/process/Processes.h"
+
+namespace {
+
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+
+// "Fenster" of the menu bar, then its first entry "Videomonitor".
+bool ChooseVideoMonitorEntry(const XTopLevel& main) {
+  const size_t before = apptest::Popups(main.id).size();
+  std::vector<XTopLevel> menus;
+  for (int attempt = 0; attempt < 3 && menus.size() <= before; ++attempt) {
+    // "Fenster" lies 386 pixels into the bar.
+    apptest::Click(main.x + 48 + 338, main.y + 15);
+    for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+      Sleep(100);
+      menus = apptest::Popups(main.id);
+    }
+  }
+  if (menus.size() <= before) return false;
+  Sleep(300);
+  const XTopLevel& menu = menus.back();
+  apptest::Click(menu.x + 40, menu.y + 9);
+  return true;
+}
+
+// Rows of the monitor's menu, as pixels below the menu's top edge.
+constexpr int kRowFullscreen = 155;
+
+// A right click on the monitor's picture, then the menu row at `rowY`.
+bool ChooseMonitorMenuRow(const XTopLevel& monitor, int rowY) {
+  const size_t before = apptest::Popups(0).size();
+  apptest::Click(monitor.x + 60, monitor.y + 60, 3);
+  std::vector<XTopLevel> menus;
+  for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+    Sleep(100);
+    menus = apptest::Popups(0);
+  }
+  if (menus.size() <= before) return false;
+  Sleep(300);
+  const XTopLevel& menu = menus.back();
+  apptest::Click(menu.x + 60, menu.y + rowY);
+  Sleep(300);
+  return true;
+}
+
+// The mean colour of a square of the screen (red, green, blue).
+bool ScreenColour(int x, int y, int size, int rgb[3]) {
+  const std::string crop = std::to_string(size) + "x" + std::to_string(size) + "+" + std::to_string(x) + "+" +
+                           std::to_string(y);
+  const auto r = RunTool({"sh", "-c",
+                          "import -window root -crop " + crop +
+                              " png:- | convert png:- -format '%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] "
+                              "%[fx:round(mean.b*255)]' info:"});
+  std::istringstream in(r.out);
+  return static_cast<bool>(in >> rgb[0] >> rgb[1] >> rgb[2]);
+}
+
+int Distance(const int a[3], const int b[3]) {
+  int worst = 0;
+  for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[c] - b[c]));
+  return worst;
+}
+
+}  // namespace
+
+TEST(AppProgram, VideoFullscreenFromTheMonitorCoversTheScreenUntilEscape) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"ffmpeg", "xdotool", "import", "convert"}));
+  const std::string home = apptest::FreshHome("program-video-fullscreen");
+  const std::string clip = home + "/farbe.avi";
+  auto made = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x3CA05A:s=320x240:r=25:d=40",
+                       "-f", "lavfi", "-i", "sine=frequency=440:duration=40", "-c:v", "mpeg4", "-q:v", "2", "-c:a",
+                       "pcm_s16le", "-shortest", clip});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const auto decoded = RunTool({"ffmpeg", "-v", "error", "-ss", "2", "-i", clip, "-frames:v", "1", "-vf",
+                                "crop=8:8:156:116,scale=1:1:flags=area", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+  ASSERT_EQ(decoded.out.size(), 3u);
+  const int want[3] = {static_cast<unsigned char>(decoded.out[0]), static_cast<unsigned char>(decoded.out[1]),
+                       static_cast<unsigned char>(decoded.out[2])};
+  const int black[3] = {0, 0, 0};
+
+  HANDLE process = apptest::StartWithoutSound(home, "VideoFullscreenProgramTest");
+  XTopLevel main;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  Sleep(1000);
+  apptest::FindTopLevel("sonvera", 700, &main);
+  HANDLE second = apptest::StartWithoutSound(home, "VideoFullscreenProgramTest", "\"" + clip + "\"");
+  EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
+  Sleep(2000);
+
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
+  XTopLevel monitor;
+  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
+  Sleep(500);
+  ASSERT_TRUE(ChooseMonitorMenuRow(monitor, kRowFullscreen)) << "the monitor's menu did not open";
+  XTopLevel full;
+  const bool shown = apptest::WaitForTopLevel("Vollbild", true, 10, 0, &full);
+  int middle[3] = {0, 0, 0};
+  bool matches = false;
+  for (int i = 0; i < 60 && shown && !matches; ++i) {
+    matches = ScreenColour(1280 / 2 - 10, 1024 / 2 - 10, 20, middle) && Distance(middle, want) <= 6;
+    if (!matches) Sleep(250);
+  }
+  apptest::Shot("video-fullscreen-program.png");
+  if (!shown) {
+    EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));
+    apptest::FinishProgram(process);
+    FAIL() << "no full-screen window showed; see video-fullscreen-program.png";
+  }
+  EXPECT_EQ(full.x, 0);
+  EXPECT_EQ(full.y, 0);
+  EXPECT_EQ(full.width, 1280) << "the whole screen";
+  EXPECT_EQ(full.height, 1024);
+  EXPECT_TRUE(matches) << "the screen's middle shows " << middle[0] << "," << middle[1] << "," << middle[2]
+                       << " where the clip is " << want[0] << "," << want[1] << "," << want[2];
+  // The clip at its own size in the middle, black around it: the main
+  // window and the monitor are covered.
+  struct SSquare {
+    int x, y;
+    const int* colour;
+  };
+  const SSquare squares[] = {{1280 / 2 - 150, 1024 / 2 - 110, want}, {1280 / 2 + 140, 1024 / 2 + 100, want},
+                             {main.x + 20, main.y + 20, black},      {monitor.x + 60, monitor.y + 60, black},
+                             {1280 - 30, 1024 - 30, black},          {1280 / 2 - 200, 1024 / 2, black}};
+  for (const SSquare& s : squares) {
+    int seen[3] = {0, 0, 0};
+    ASSERT_TRUE(ScreenColour(s.x, s.y, 10, seen));
+    EXPECT_LE(Distance(seen, s.colour), 6) << "at " << s.x << "," << s.y << ": " << seen[0] << "," << seen[1] << ","
+                                           << seen[2];
+  }
+
+  // Escape ends full screen: the monitor and the main window are back.
+  RunTool({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(apptest::WaitForTopLevel("Vollbild", false, 10)) << "Escape left full screen showing";
+  XTopLevel back;
+  EXPECT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 10, 0, &back)) << "the monitor went";
+  int seen[3] = {0, 0, 0};
+  bool again = false;
+  for (int i = 0; i < 40 && !again; ++i) {
+    again = ScreenColour(back.x + back.width / 2 - 10, back.y + back.height / 2 - 10, 20, seen) &&
+            Distance(seen, want) <= 6;
+    if (!again) Sleep(250);
+  }
+  apptest::Shot("video-fullscreen-program-after.png");
+  EXPECT_TRUE(again) << "the monitor shows " << seen[0] << "," << seen[1] << "," << seen[2];
+  int mainPixel[3] = {0, 0, 0};
+  ASSERT_TRUE(ScreenColour(main.x + 20, main.y + 20, 10, mainPixel));
+  EXPECT_GT(Distance(mainPixel, black), 6) << "the main window shows again";
+  ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+}
