@@ -7,6 +7,7 @@
 #include "webradio/StationManager.h"
 #include "skin/treelist/TreeListView.h"
 #include "webradio/WebRadioExplorerListbox.h"
+#include "webradio/ui/WebRadioSearchDialog.h"
 
 namespace res = sonvera::win32::res;
 using D = CSelectStation;
@@ -71,8 +72,6 @@ BOOL CSelectStation::OnInitDialog() {
   if (!m_strCaption.empty()) ::SetWindowTextW(m_hWnd, m_strCaption.c_str());
   if (HWND button = ::GetDlgItem(m_hWnd, IDC_BTN_CREATE_NEW_FOLDER))
     ::ShowWindow(button, m_bNewFolderButton ? SW_SHOW : SW_HIDE);
-  // No station search in this program yet.
-  if (HWND button = ::GetDlgItem(m_hWnd, IDC_BTN_SEARCH)) ::EnableWindow(button, FALSE);
   RECT place = kListPlace;
   ::MapDialogRect(m_hWnd, &place);
   auto* list = new CWebRadioExplorerListbox();
@@ -167,6 +166,15 @@ BOOL CSelectStation::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
   if (code == BN_CLICKED && id == IDC_BTN_FOLDER_UP) {
     if (m_pList != nullptr) m_pList->FolderUp();
+    return TRUE;
+  }
+  if (code == BN_CLICKED && id == IDC_BTN_SEARCH) {
+    // The station found is shown in its folder and selected.
+    CWebRadioSearchDialog search(this);
+    if (search.DoModal() == IDOK && search.HasFoundStation() && m_pList != nullptr) {
+      m_pList->SelectStation(search.GetFoundStation().guid);
+      if (HWND view = m_pList->GetViewHwnd()) ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(view), TRUE);
+    }
     return TRUE;
   }
   if (code == BN_CLICKED && id == IDC_BTN_CREATE_NEW_FOLDER) {

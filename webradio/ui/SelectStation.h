@@ -3,7 +3,8 @@
 // caller wants one, a folder) from the station lists, for example for a
 // recording job. The list shows one folder at a time: a double click or
 // Return opens a folder, Backspace or "Nach oben" goes up, a double click
-// on a station ends the dialog with it. OK takes the focused entry: a
+// on a station ends the dialog with it; "Suche..." finds a station by the
+// station search and shows it in its folder. OK takes the focused entry: a
 // station always, a folder only when folders are wanted; anything else ends
 // the dialog as Cancel, without a result. A station given to preselect is
 // shown in its folder and selected; without one nothing is selected.
