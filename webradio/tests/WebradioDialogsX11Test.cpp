@@ -1,8 +1,9 @@
 // The web radio's dialogs on a real X server (the test command starts
 // Xvfb), driven by XTest keys as a person would, each saved as a picture:
 // the station chooser walks the folders and picks a station, a folder that
-// was not asked for ends it without a result, and the recording job
-// dialog's "..." fills the job's station from it.
+// was not asked for ends it without a result, the recording job
+// dialog's "..." fills the job's station from it, and the chooser's station
+// search finds a station by its typed title.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@
 #include "webradio/recording/DlgJobWebRadio.h"
 #include "webradio/recording/JobWebRadio.h"
 #include "webradio/ui/SelectStation.h"
+#include "webradio/ui/WebRadioSearchDialog.h"
 #include "webradio/ui/WebRecOptionsDlg.h"
 
 namespace {
@@ -332,6 +334,136 @@ TEST_F(WebradioDialogsX11, TheJobDialogTakesTheChosenStation) {
   EXPECT_EQ(job->GetStation().name, L"Radio 1975");
   EXPECT_EQ(job->GetStation().address, "http://r.example/75");
   job->Release();
+}
+
+// ---- the station search ----
+
+std::vector<std::wstring> g_searchMessages;
+int RecordMessage(const wchar_t* text, UINT) {
+  g_searchMessages.push_back(text);
+  return IDOK;
+}
+std::vector<std::wstring> HitRows(HWND box) {
+  HWND list = ::GetDlgItem(box, CWebRadioSearchDialog::IDC_LISTBOX_DUMMY);
+  std::vector<std::wstring> rows;
+  const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT at = 0; at < count; ++at) {
+    wchar_t row[512] = {};
+    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(row));
+    rows.push_back(row);
+  }
+  return rows;
+}
+POINT Centre(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+void ClickRow(HWND box, int row) {
+  HWND list = ::GetDlgItem(box, CWebRadioSearchDialog::IDC_LISTBOX_DUMMY);
+  RECT place{};
+  ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&place));
+  POINT centre{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+  ::ClientToScreen(list, &centre);
+  sonvera::testing::XClickAt(centre.x, centre.y);
+}
+
+// Every dialog of this thread, nested ones included, ended after a while:
+// keys that left the search open cannot hang the test.
+BOOL CALLBACK EndDialogWindow(HWND window, LPARAM) {
+  if (::IsWindowVisible(window))
+    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window))) dialog->EndDialog(IDABORT);
+  return TRUE;
+}
+void CALLBACK EndAllLingering(HWND, UINT, UINT_PTR, DWORD) {
+  ::EnumThreadWindows(::GetCurrentThreadId(), &EndDialogWindow, 0);
+}
+
+// "Suche..." of the station chooser opens the search; a title typed and
+// Return list the hits, a word nothing matches gives the message and an
+// empty list, and the hit taken by Return on the list is shown selected in
+// its folder of the chooser, which then ends with it.
+TEST_F(WebradioDialogsX11, TheChoosersSearchFindsAStationAndShowsItInItsFolder) {
+  g_searchMessages.clear();
+  const WebradioMessageHandler previous = SetWebradioMessageHandler(&RecordMessage);
+  CSelectStation chooser(nullptr, false, false, &main_);
+  const std::wstring caption = L"Auswahl Radiostation";
+  const std::wstring search = L"Radiosendersuche";
+  bool searchEnabled = false;
+  std::vector<std::wstring> none, hits, shown;
+  std::vector<std::wstring> messages;
+  std::wstring focused;
+  Script script({
+      {caption, [&](HWND box) {
+         g_box = box;
+         HWND button = ::GetDlgItem(box, CSelectStation::IDC_BTN_SEARCH);
+         searchEnabled = ::IsWindowEnabled(button) != FALSE;
+         const POINT at = Centre(button);
+         sonvera::testing::XClickAt(at.x, at.y);
+       }},
+      {search, [&](HWND) { sonvera::testing::XTypeText("ohne Treffer"); }},
+      {search, [&](HWND) { Press("Return"); }},
+      {search, [&](HWND box) {
+         none = HitRows(box);
+         messages = g_searchMessages;
+         for (int n = 0; n < 12; ++n) Press("BackSpace");
+       }},
+      {search, [&](HWND) { sonvera::testing::XTypeText("RADIO"); }},
+      {search, [&](HWND) { Press("Return"); }},
+      {search, [&](HWND box) {
+         hits = HitRows(box);
+         Shot(box, "webradio-station-search.png");
+         ClickRow(box, 0);
+       }},
+      {search, [&](HWND) { Press("Down"); }},
+      {search, [&](HWND) { Press("Return"); }},  // the second hit, "Klassik Radio"
+      {caption, [&](HWND box) {
+         shown = Rows(chooser.GetList());
+         focused = Focused(chooser.GetList());
+         Shot(box, "webradio-select-station-found.png");
+         Press("Return");
+       }},
+  });
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 15000, &EndAllLingering);
+  EXPECT_EQ(chooser.DoModal(), IDOK);
+  ::KillTimer(nullptr, guard);
+  SetWebradioMessageHandler(previous);
+  EXPECT_TRUE(searchEnabled);
+  EXPECT_EQ(none, std::vector<std::wstring>{});
+  EXPECT_EQ(messages, std::vector<std::wstring>{kNoStationFound});
+  // Depth first in the lists' order: the Rock folder's station, then the
+  // root's.
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].rfind(L"Radio 1975", 0), 0u);
+  EXPECT_EQ(hits[1].rfind(L"Klassik Radio", 0), 0u);
+  EXPECT_EQ(shown, (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Jazz", L"Klassik Radio"}));
+  EXPECT_EQ(focused, L"Klassik Radio");
+  ASSERT_TRUE(chooser.HasResult());
+  EXPECT_EQ(chooser.GetResult().name, L"Klassik Radio");
+  EXPECT_EQ(chooser.GetResult().address, "http://k.example/live");
+}
+
+// The automatic search shows the hits of its text at once; a double click
+// on a hit takes it.
+TEST_F(WebradioDialogsX11, TheAutomaticSearchShowsItsHitsAtOnce) {
+  CAutomaticSearchWebradioDlg dialog(L"welle", &main_);
+  std::vector<std::wstring> hits;
+  Script script({
+      {L"Radiosendersuche", [&](HWND box) {
+         g_box = box;
+         hits = HitRows(box);
+         Shot(box, "webradio-automatic-search.png");
+         ClickRow(box, 0);
+       }},
+      {L"Radiosendersuche", [&](HWND box) { ClickRow(box, 0); }},
+  });
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 8000, &EndLingering);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  ::KillTimer(nullptr, guard);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].rfind(L"Jazz Welle", 0), 0u);
+  ASSERT_TRUE(dialog.HasFoundStation());
+  EXPECT_EQ(dialog.GetFoundStation().address, "http://jazz.example/w");
 }
 
 // ---- the song scan's panes ----

@@ -260,6 +260,17 @@ void CWebRadioSearchDialog::OnOK() {
     RunSearch();
 }
 
+BOOL CWebRadioSearchDialog::PreTranslateMessage(MSG* message) {
+  // Return on the hit list goes to the focused hit rather than to the
+  // default button "Suche".
+  if (message->message == WM_KEYDOWN && message->wParam == VK_RETURN &&
+      message->hwnd == ::GetDlgItem(m_hWnd, IDC_LISTBOX_DUMMY)) {
+    GoToFocused();
+    return TRUE;
+  }
+  return CJorvoDlg::PreTranslateMessage(message);
+}
+
 BOOL CWebRadioSearchDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   const UINT code = HIWORD(wParam);

@@ -72,6 +72,7 @@ class CWebRadioSearchDialog : public CJorvoDlg {
   BOOL OnInitDialog() override;
   // Return: "Gehe zu" on the hit list, "Suche" anywhere else.
   void OnOK() override;
+  BOOL PreTranslateMessage(MSG* message) override;
 
   // The fields as a pattern (not normalised) and a station into the fields.
   CWebRadioSearchPattern FillPatternFromControls() const;
