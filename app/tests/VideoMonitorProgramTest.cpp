@@ -19,6 +19,7 @@
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/tests/VideoMonitorSteps.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
 #include "platform/win32/kernel/Sync.h"
@@ -26,59 +27,16 @@
 
 namespace {
 
+using apptest::ChooseVideoMonitorEntry;
+using apptest::ChooseMonitorMenuRow;
+using apptest::ScreenColour;
+using apptest::Distance;
+
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 
-// "Fenster" of the menu bar, then its first entry "Videomonitor".
-bool ChooseVideoMonitorEntry(const XTopLevel& main) {
-  const size_t before = apptest::Popups(main.id).size();
-  std::vector<XTopLevel> menus;
-  for (int attempt = 0; attempt < 3 && menus.size() <= before; ++attempt) {
-    // "Fenster" lies 386 pixels into the bar.
-    apptest::Click(main.x + 48 + 338, main.y + 15);
-    for (int i = 0; i < 30 && menus.size() <= before; ++i) {
-      Sleep(100);
-      menus = apptest::Popups(main.id);
-    }
-  }
-  if (menus.size() <= before) return false;
-  Sleep(300);
-  const XTopLevel& menu = menus.back();
-  apptest::Click(menu.x + 40, menu.y + 9);
-  return true;
-}
-
 // Rows of the monitor's menu, as pixels below the menu's top edge.
 constexpr int kRowMaximumBox = 137, kRowMaximum640 = 217;
-
-// A right click on the monitor's picture, then the menu row at `rowY`.
-bool ChooseMonitorMenuRow(const XTopLevel& monitor, int rowY) {
-  const size_t before = apptest::Popups(0).size();
-  apptest::Click(monitor.x + 60, monitor.y + 60, 3);
-  std::vector<XTopLevel> menus;
-  for (int i = 0; i < 30 && menus.size() <= before; ++i) {
-    Sleep(100);
-    menus = apptest::Popups(0);
-  }
-  if (menus.size() <= before) return false;
-  Sleep(300);
-  const XTopLevel& menu = menus.back();
-  apptest::Click(menu.x + 60, menu.y + rowY);
-  Sleep(300);
-  return true;
-}
-
-// The mean colour of a square of the screen (red, green, blue).
-bool ScreenColour(int x, int y, int size, int rgb[3]) {
-  const std::string crop = std::to_string(size) + "x" + std::to_string(size) + "+" + std::to_string(x) + "+" +
-                           std::to_string(y);
-  const auto r = RunTool({"sh", "-c",
-                          "import -window root -crop " + crop +
-                              " png:- | convert png:- -format '%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] "
-                              "%[fx:round(mean.b*255)]' info:"});
-  std::istringstream in(r.out);
-  return static_cast<bool>(in >> rgb[0] >> rgb[1] >> rgb[2]);
-}
 
 // The resident memory of a process in KiB (0 when it cannot be read).
 long ResidentKb(DWORD pid) {
@@ -87,12 +45,6 @@ long ResidentKb(DWORD pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
   }
   return 0;
-}
-
-int Distance(const int a[3], const int b[3]) {
-  int worst = 0;
-  for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[c] - b[c]));
-  return worst;
 }
 
 }  // namespace

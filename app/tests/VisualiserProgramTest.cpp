@@ -14,33 +14,20 @@
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/tests/VideoMonitorSteps.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
 #include "platform/win32/kernel/Sync.h"
 
 namespace {
 
+using apptest::ChooseVideoMonitorEntry;
+
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 
 // The height of a row of the monitor's menu.
 constexpr int kMenuRowHeight = 18;
-
-bool ChooseVideoMonitorEntry(const XTopLevel& main) {
-  const size_t before = apptest::Popups(main.id).size();
-  std::vector<XTopLevel> menus;
-  for (int attempt = 0; attempt < 3 && menus.size() <= before; ++attempt) {
-    apptest::Click(main.x + 48 + 338, main.y + 15);  // "Fenster"
-    for (int i = 0; i < 30 && menus.size() <= before; ++i) {
-      Sleep(100);
-      menus = apptest::Popups(main.id);
-    }
-  }
-  if (menus.size() <= before) return false;
-  Sleep(300);
-  apptest::Click(menus.back().x + 40, menus.back().y + 9);  // "Videomonitor"
-  return true;
-}
 
 // The upper frequency of each of the 50 bands: 5 up to 250 Hz from 30 Hz,
 // 35 up to 2 kHz, 10 up to 14 kHz, each part logarithmically spaced.

@@ -1,0 +1,76 @@
+#pragma once
+// What the program tests of the video monitor share: opening it from the
+// menu bar, choosing a row of its right-click menu, and reading colours of
+// the screen (ImageMagick's `import` of the root window).
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tests/AppTestSupport.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/kernel/Sync.h"
+
+namespace apptest {
+
+// "Fenster" of the menu bar, then its first entry "Videomonitor".
+inline bool ChooseVideoMonitorEntry(const sonvera::testing::XTopLevel& main) {
+  const size_t before = Popups(main.id).size();
+  std::vector<sonvera::testing::XTopLevel> menus;
+  for (int attempt = 0; attempt < 3 && menus.size() <= before; ++attempt) {
+    // "Fenster" lies 386 pixels into the bar.
+    Click(main.x + 48 + 338, main.y + 15);
+    for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+      Sleep(100);
+      menus = Popups(main.id);
+    }
+  }
+  if (menus.size() <= before) return false;
+  Sleep(300);
+  const sonvera::testing::XTopLevel& menu = menus.back();
+  Click(menu.x + 40, menu.y + 9);
+  return true;
+}
+
+// A right click on the monitor's picture, then the menu row at `rowY`
+// pixels below the menu's top edge.
+inline bool ChooseMonitorMenuRow(const sonvera::testing::XTopLevel& monitor, int rowY) {
+  const size_t before = Popups(0).size();
+  Click(monitor.x + 60, monitor.y + 60, 3);
+  std::vector<sonvera::testing::XTopLevel> menus;
+  for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+    Sleep(100);
+    menus = Popups(0);
+  }
+  if (menus.size() <= before) return false;
+  Sleep(300);
+  const sonvera::testing::XTopLevel& menu = menus.back();
+  Click(menu.x + 60, menu.y + rowY);
+  Sleep(300);
+  return true;
+}
+
+// The mean colour of a square of the screen (red, green, blue).
+inline bool ScreenColour(int x, int y, int size, int rgb[3]) {
+  const std::string crop = std::to_string(size) + "x" + std::to_string(size) + "+" + std::to_string(x) + "+" +
+                           std::to_string(y);
+  const auto r = sonvera::testing::RunTool(
+      {"sh", "-c",
+       "import -window root -crop " + crop +
+           " png:- | convert png:- -format '%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] "
+           "%[fx:round(mean.b*255)]' info:"});
+  std::istringstream in(r.out);
+  return static_cast<bool>(in >> rgb[0] >> rgb[1] >> rgb[2]);
+}
+
+// The largest channel difference of two colours.
+inline int Distance(const int a[3], const int b[3]) {
+  int worst = 0;
+  for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[c] - b[c]));
+  return worst;
+}
+
+}  // namespace apptest
