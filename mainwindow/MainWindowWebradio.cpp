@@ -18,6 +18,7 @@
 #include "webradio/StationSending.h"
 #include "webradio/WebRadioExplorerListbox.h"
 #include "webradio/WebradioServices.h"
+#include "webradio/ui/WebRadioSearchDialog.h"
 
 const wchar_t* const kWebradioFeatureNotAvailable = L"Diese Funktion ist in dieser Version nicht verf\u00fcgbar.";
 
@@ -62,7 +63,16 @@ bool DialogChooser(bool open, const wchar_t* defaultExtension, const wchar_t* fi
 
 bool BrowserOpener(const wchar_t* address) { return OvOSAL::OpenWebAddress(address); }
 
+bool DialogSearch(CWnd* parent, GUID& station, bool& found) {
+  CWebRadioSearchDialog dialog(parent);
+  if (dialog.DoModal() != IDOK) return false;
+  found = dialog.HasFoundStation();
+  if (found) station = dialog.GetFoundStation().guid;
+  return true;
+}
+
 std::atomic<CMainWindowWebradio::FileChooser> g_chooser{&DialogChooser};
+std::atomic<CMainWindowWebradio::StationSearch> g_search{&DialogSearch};
 std::atomic<CMainWindowWebradio::WebOpener> g_opener{&BrowserOpener};
 
 bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
@@ -93,6 +103,21 @@ bool PlayStation(const CRadioDef& station) {
 
 void CMainWindowWebradio::SetFileChooser(FileChooser chooser) { g_chooser = chooser != nullptr ? chooser : &DialogChooser; }
 void CMainWindowWebradio::SetWebOpener(WebOpener opener) { g_opener = opener != nullptr ? opener : &BrowserOpener; }
+void CMainWindowWebradio::SetStationSearch(StationSearch search) {
+  g_search = search != nullptr ? search : &DialogSearch;
+}
+
+void CMainWindowWebradio::SearchStation() {
+  GUID station{};
+  bool found = false;
+  if (!g_search.load()(m_pWindow, station, found)) return;
+  ++g_crmWEBRADIO_Search;
+  if (!found) return;
+  if (CWebRadioExplorerListbox* list = Stations()) {
+    if (list->SelectStation(station))
+      if (HWND view = list->GetViewHwnd()) ::SetFocus(view);
+  }
+}
 
 CMainWindowWebradio::CMainWindowWebradio(CWnd* window, ViewLookup views) : m_pWindow(window), m_views(std::move(views)) {}
 
@@ -155,14 +180,16 @@ bool CMainWindowWebradio::Run(UINT command) {
     case kCmdSendStation:
       SendStation();
       return true;
+    case kCmdStationSearch:
+      SearchStation();
+      return true;
     case kCmdStationFilter:
     case kCmdStationProperties:
     case kCmdWebradioOptions:
     case kCmdNewStation:
-    case kCmdStationSearch:
-      // The station service and the station, filter, option and search
-      // dialogs are not part of this program yet.
-      if (Stations() != nullptr || command == kCmdWebradioOptions || command == kCmdStationSearch)
+      // The station service and the station, filter and option dialogs are
+      // not part of this program yet.
+      if (Stations() != nullptr || command == kCmdWebradioOptions)
         WebradioMessage(kWebradioFeatureNotAvailable, MB_OK | MB_ICONINFORMATION);
       return true;
     case kCmdExportOvr:

@@ -55,6 +55,10 @@ class CMainWindowWebradio {
   // address only, handed to the desktop's browser as one argument.
   using WebOpener = bool (*)(const wchar_t* address);
   static void SetWebOpener(WebOpener opener);
+  // The station search "Suche..." (tests answer it): true on OK, with the
+  // station found when there is one (`found` false: OK without a hit).
+  using StationSearch = bool (*)(CWnd* parent, GUID& station, bool& found);
+  static void SetStationSearch(StationSearch search);
 
  private:
   CWebRadioExplorerListbox* Stations();
@@ -64,6 +68,9 @@ class CMainWindowWebradio {
   void OpenStationWebPage();
   // Proposes the focused station to the station service (else by mail).
   void SendStation();
+  // "Suche...": the search dialog; a station found is shown chosen in its
+  // folder of list 2962, which takes the keyboard focus.
+  void SearchStation();
   void StationListFile(UINT command);
   void JobStation(bool listen);
 

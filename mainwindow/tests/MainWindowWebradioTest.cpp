@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mainwindow/JorvoMain.h"
+#include "config/CRMCounterTable.h"
 #include "mainwindow/MainWindowWebradio.h"
 #include "mainwindow/tests/JorvoMainFakes.h"
 #include "platform/testing/TestEnv.h"
@@ -103,6 +104,7 @@ class MainWindowWebradioTest : public ::testing::Test {
     SetWebradioMessageHandler(nullptr);
     CMainWindowWebradio::SetWebOpener(nullptr);
     CMainWindowWebradio::SetFileChooser(nullptr);
+    CMainWindowWebradio::SetStationSearch(nullptr);
     CSkinImageListMgr::SetErrorReporter(nullptr);
   }
   CMainWindowWebradio Commands(bool withList = true) {
@@ -244,6 +246,52 @@ TEST_F(MainWindowWebradioTest, TimerRecordingsNeedTheRecordingPartAndAStationWit
   EXPECT_TRUE(Commands().Run(kCmdNewWebradioTimer));
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], kWebradioRecordingNotAvailable);
+}
+
+namespace {
+struct SearchAnswer {
+  bool ok = false;
+  bool found = false;
+  GUID station{};
+  int asked = 0;
+} g_search;
+bool AnswerSearch(CWnd*, GUID& station, bool& found) {
+  ++g_search.asked;
+  found = g_search.found;
+  if (found) station = g_search.station;
+  return g_search.ok;
+}
+}  // namespace
+
+// "Suche..." runs the station search; the station found is shown chosen in
+// its folder of the station list, a search that found nothing or was
+// cancelled leaves the list as it was, and only an OK is counted.
+TEST_F(MainWindowWebradioTest, TheStationSearchShowsTheFoundStationInTheList) {
+  CMainWindowWebradio::SetStationSearch(&AnswerSearch);
+  const GUID rock = G(L"{10000000-0000-0000-0000-000000000001}");
+  const GUID datei = G(L"{20000000-0000-0000-0000-000000000003}");
+  struct Case {
+    bool ok, found;
+    bool shown;  // the list moved to the station
+    int counted;
+  } cases[] = {{false, false, false, 0}, {true, false, false, 1}, {true, true, true, 1}};
+  for (const Case& c : cases) {
+    list->ShowFolder(rock);
+    g_search = SearchAnswer{c.ok, c.found, datei, 0};
+    const int before = g_crmWEBRADIO_Search;
+    EXPECT_TRUE(Commands().Run(kCmdStationSearch));
+    EXPECT_EQ(g_search.asked, 1);
+    EXPECT_EQ(g_crmWEBRADIO_Search - before, c.counted);
+    EXPECT_TRUE(g_messages.empty()) << "no \"not available\" any more";
+    if (c.shown) {
+      EXPECT_EQ(list->GetCurrentFolder(), GUID{});
+      CWebRadioExplorerListboxItem* focused = list->GetFocusedEntry();
+      ASSERT_NE(focused, nullptr);
+      EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(focused->GetText())), L"Datei");
+    } else {
+      EXPECT_EQ(list->GetCurrentFolder(), rock);
+    }
+  }
 }
 
 TEST_F(MainWindowWebradioTest, WithoutTheListsTheCommandsDoNothing) {
