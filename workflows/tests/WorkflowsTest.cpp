@@ -2656,11 +2656,15 @@ TEST(Workflow, TheGuidedTourAfterAClickIntoTheWindow) {
   Screenshot("tour-again-bubble-next");
   clickMarker(markers.back());
   bubble = bubbleAt(markers.back());
-  Pause(500);
-  shot = Screenshot("tour-again-bubble-last");
   ASSERT_TRUE(bubble) << "after Weiter, a click on another marker opened no bubble";
-  EXPECT_TRUE(ShowsText(shot, {bubble->rect.x + 8, bubble->rect.y + 8, bubble->rect.width - 16, 60}))
-      << "the last marker's bubble shows no text";
+  // Laid out after it shows, as the first bubble.
+  bool lastText = false;
+  for (int waited = 0; waited <= 10000 && !lastText; waited += 250) {
+    Pause(250);
+    shot = Screenshot("tour-again-bubble-last");
+    lastText = ShowsText(shot, {bubble->rect.x + 8, bubble->rect.y + 8, bubble->rect.width - 16, 60});
+  }
+  EXPECT_TRUE(lastText) << "the last marker's bubble shows no text";
 
   // The ribbon's close button lies 37 pixels right of its top left corner and 18 below it.
   before = ShownWindows();
