@@ -10,12 +10,122 @@ else()
   set(SONVERA_XVFB_RUN "")
 endif()
 
+# The layers (cmake/layers.txt). A library of a layered folder is compiled
+# against an include root of its own layer: a folder of links to the folders
+# of that layer and below (and to the folders on no layer), so an include that
+# runs up the layers fails the build. Programs, tests and libraries outside the
+# layers see the whole tree through the repository root.
+set(SONVERA_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layer-roots)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/layers.txt sonvera_layer_lines)
+set(SONVERA_LAYERED_FOLDERS)
+set(sonvera_rank 0)
+foreach(line IN LISTS sonvera_layer_lines)
+  string(REGEX REPLACE "#.*" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE " +" ";" folders "${line}")
+  foreach(folder IN LISTS folders)
+    set(SONVERA_LAYER_OF_${folder} ${sonvera_rank})
+    list(APPEND SONVERA_LAYERED_FOLDERS ${folder})
+  endforeach()
+  math(EXPR sonvera_rank "${sonvera_rank} + 1")
+endforeach()
+set(SONVERA_LAYER_COUNT ${sonvera_rank})
+
+# Links <dir>/<name> to the tree's <path>, leaving out the sub-folders that
+# stand on a layer above <rank>: a folder holding such a sub-folder becomes a
+# real folder of links to its other entries.
+function(sonvera_link_layer_entry dir path rank)
+  set(hidden FALSE)
+  foreach(folder IN LISTS SONVERA_LAYERED_FOLDERS)
+    if(folder MATCHES "^${path}/" AND SONVERA_LAYER_OF_${folder} GREATER rank)
+      set(hidden TRUE)
+    endif()
+  endforeach()
+  get_filename_component(name ${path} NAME)
+  if(NOT hidden)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${path} ${dir}/${name} SYMBOLIC)
+    return()
+  endif()
+  file(MAKE_DIRECTORY ${dir}/${name})
+  file(GLOB entries CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${path}/*)
+  foreach(entry IN LISTS entries)
+    if(DEFINED SONVERA_LAYER_OF_${entry} AND SONVERA_LAYER_OF_${entry} GREATER rank)
+      continue()
+    endif()
+    sonvera_link_layer_entry(${dir}/${name} ${entry} ${rank})
+  endforeach()
+endfunction()
+
+file(REMOVE_RECURSE ${SONVERA_LAYER_ROOTS})
+file(GLOB sonvera_top_entries RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/*)
+math(EXPR sonvera_last_rank "${SONVERA_LAYER_COUNT} - 1")
+foreach(rank RANGE ${sonvera_last_rank})
+  file(MAKE_DIRECTORY ${SONVERA_LAYER_ROOTS}/${rank})
+  foreach(entry IN LISTS sonvera_top_entries)
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${entry} OR entry MATCHES "^(\\.|build)")
+      continue()
+    endif()
+    if(DEFINED SONVERA_LAYER_OF_${entry} AND SONVERA_LAYER_OF_${entry} GREATER rank)
+      continue()
+    endif()
+    sonvera_link_layer_entry(${SONVERA_LAYER_ROOTS}/${rank} ${entry} ${rank})
+  endforeach()
+endforeach()
+
+# The layer of the folder being configured, or nothing for a folder outside
+# the layers and for test, testing and fuzz folders (they may use every layer).
+function(sonvera_current_layer out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(${out} "" PARENT_SCOPE)
+  if(rel MATCHES "(^|/)(tests|testing|fuzz)(/|$)")
+    return()
+  endif()
+  set(path ${rel})
+  while(NOT path STREQUAL "")
+    if(DEFINED SONVERA_LAYER_OF_${path})
+      set(${out} ${SONVERA_LAYER_OF_${path}} PARENT_SCOPE)
+      return()
+    endif()
+    get_filename_component(path "${path}" DIRECTORY)
+  endwhile()
+endfunction()
+
+# sonvera_tree_includes(<target>)
+# A library outside the layers (test helpers): its own sources see the whole
+# tree, and so does what links it, except a layered library, which keeps to
+# its layer's root.
+function(sonvera_tree_includes name)
+  target_include_directories(${name}
+    PRIVATE ${PROJECT_SOURCE_DIR}
+    INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:SONVERA_LAYER>,>:${PROJECT_SOURCE_DIR}>)
+endfunction()
+
+# sonvera_layer_includes(<library>)
+# The include paths of a library made in the folder being configured: its
+# layer's root when the folder is layered, else the whole tree.
+function(sonvera_layer_includes name)
+  sonvera_current_layer(layer)
+  if(layer STREQUAL "")
+    sonvera_tree_includes(${name})
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES SONVERA_LAYER ${layer})
+  set_property(GLOBAL APPEND PROPERTY SONVERA_LAYERED_TARGETS ${name})
+  target_include_directories(${name}
+    PRIVATE ${SONVERA_LAYER_ROOTS}/${layer}
+    INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:SONVERA_LAYER>,>:${PROJECT_SOURCE_DIR}>)
+endfunction()
+
 # sonvera_library(<name> SOURCES ... [DEPS ...])
-# One static library per folder; the repository root is the only include path.
+# One static library per folder. Its own sources see its layer's include root;
+# what links it and is not itself a layered library sees the repository root.
 function(sonvera_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  sonvera_layer_includes(${name})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
@@ -113,4 +223,17 @@ function(sonvera_x11_tests name)
            COMMAND ${SONVERA_XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}x24 -nolisten tcp" $<TARGET_FILE:${name}>)
   set_tests_properties(${ARG_TEST} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot")
+endfunction()
+
+# sonvera_write_layer_links()
+# Writes <build>/layer-links.txt: one line per layered library with its layer
+# and the libraries it links, for the check that no library links a layer
+# above its own (cmake/layer-probe).
+function(sonvera_write_layer_links)
+  get_property(layered GLOBAL PROPERTY SONVERA_LAYERED_TARGETS)
+  set(lines "")
+  foreach(target IN LISTS layered)
+    string(APPEND lines "${target} $<TARGET_PROPERTY:${target},SONVERA_LAYER> $<JOIN:$<TARGET_PROPERTY:${target},LINK_LIBRARIES>, >\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layer-links.txt CONTENT "${lines}")
 endfunction()

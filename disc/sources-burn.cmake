@@ -36,7 +36,7 @@ endforeach()
 # reader): a library of its own above the skinned dialogs.
 add_library(disc_burn STATIC BurnModeDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp DataDiscPaths.cpp
   CDWriterLauncher.cpp CdWriterExchange.cpp)
-target_include_directories(disc_burn PUBLIC ${PROJECT_SOURCE_DIR})
+sonvera_layer_includes(disc_burn)
 target_link_libraries(disc_burn PUBLIC disc conversion appgui skin_controls)
 sonvera_tests(disc_burn_tests SOURCES tests/BurnModeDlgTest.cpp tests/BurnQuestionsTest.cpp tests/BurnManagerTest.cpp
   tests/DataDiscPathsTest.cpp

@@ -5,7 +5,7 @@
 add_library(disc_import STATIC AudioCDConvertDlg.cpp CDTrackReader.cpp DiscLookup.cpp FreedbMatchDlg.cpp
   FreedbSpotDlg.cpp FreedbSubmitDlg.cpp PropPageFreedb.cpp DiscSubmission.cpp
   PropPageDAC.cpp)
-target_include_directories(disc_import PUBLIC ${PROJECT_SOURCE_DIR})
+sonvera_layer_includes(disc_import)
 target_link_libraries(disc_import PUBLIC disc views conversion appgui skin_controls platform_outside_virozove)
 sonvera_tests(disc_import_tests SOURCES tests/CDImportTest.cpp tests/DiscLookupTest.cpp tests/FreedbMatchDlgTest.cpp
   tests/FreedbSpotDlgTest.cpp tests/PropPageFreedbTest.cpp tests/FreedbSubmitDlgTest.cpp tests/DiscSubmissionTest.cpp

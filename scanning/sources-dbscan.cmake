@@ -10,7 +10,7 @@ list(APPEND scanning_tests tests/LibraryScanJobTest.cpp)
 sonvera_tests(scanning_dbscan_tests ONE_PROCESS TIMEOUT 600
   SOURCES tests/WatchFoldersTest.cpp ${PROJECT_SOURCE_DIR}/database/tests/WriteTestSupport.cpp
           ${PROJECT_SOURCE_DIR}/database/tests/SchemaTestSupport.cpp
-  DEPS scanning database database_testing appgui)
+  DEPS scanning database database_testing appgui app)
 # The media-file operations with their companion files.
 list(APPEND scanning_sources MediaFileOperation.cpp)
 list(APPEND scanning_link_deps platform_shell platform_shlwapi)

@@ -1,5 +1,4 @@
 # The start-up stage that installs the file-system manager.
 list(APPEND scanning_sources FileSystemManagerEngine.cpp)
-list(APPEND scanning_link_deps app)
 # The lists find paths on the volume the stage reports.
 list(APPEND scanning_tests tests/FileSystemManagerListsTest.cpp)

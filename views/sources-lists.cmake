@@ -5,7 +5,6 @@
 list(APPEND views_sources
   lists/FilesListbox.cpp lists/FilesListboxClipboard.cpp lists/FilesListboxServices.cpp lists/FilesListboxController.cpp lists/FilesListboxPlayable.cpp
   lists/FavouriteSongColumnCtrl.cpp lists/LibraryFavourites.cpp lists/FilesListDlg.cpp)
-list(APPEND views_link_deps mainwindow)
 sonvera_tests(views_lists_tests
   SOURCES tests/FilesListboxTest.cpp tests/FilesListboxPlayableTest.cpp tests/FavouriteSongColumnTest.cpp
           tests/FilesListboxClipboardProbe.cpp tests/FilesListDlgTest.cpp

@@ -1,3 +1,2 @@
 # The job list's stage of the program's start-up and shut-down.
 list(APPEND conversiondialogs_sources JobQueueInstall.cpp)
-list(APPEND conversiondialogs_link_deps app)

@@ -6,7 +6,6 @@ list(APPEND effectsdialogs_test_needs default_skin)
 list(APPEND effectsdialogs_tests ${PROJECT_SOURCE_DIR}/dsp/tests/PyJudge.cpp)
 # Their place in the program: the main window's equaliser toggle.
 list(APPEND effectsdialogs_sources EffectsWindowInstall.cpp)
-list(APPEND effectsdialogs_link_deps mainwindow)
 # The program under Xvfb: the equaliser command opens the effects page.
 if(SONVERA_XVFB_RUN AND TARGET platform_testing_x11)
   add_executable(effectsdialogs_program_tests ${CMAKE_CURRENT_LIST_DIR}/tests/EffectsPageProgramTest.cpp)

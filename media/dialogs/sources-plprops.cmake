@@ -1,7 +1,7 @@
 # The properties of the main playlist: a library of its own above the
 # dialogs, the player's playlist and the main window (whose seam it fills),
 # so that only the program and its tests link them together.
-sonvera_library(plprops_mainwindow SOURCES PlaylistPropertiesRun.cpp DEPS mediadialogs playback mainwindow)
+sonvera_library(plprops_mainwindow SOURCES PlaylistPropertiesRun.cpp DEPS mediadialogs playback)
 # Over a player's playlist of real MP3 files (sox and lame): the values
 # passed on are read back by mutagen; the tag server is loaded from the
 # program folder.
