@@ -341,6 +341,7 @@ class X11Backend : public Backend {
     states_.erase(hwnd);
     shown_.erase(hwnd);
     iconified_.erase(hwnd);
+    owners_.erase(hwnd);
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
     if (!lost_.load()) XDestroyWindow(dpy_, it->second);
@@ -359,10 +360,12 @@ class X11Backend : public Backend {
       shown_.erase(hwnd);
     if (show && StateLocked(hwnd) == State::Minimized)
       MapIconicLocked(hwnd, w);
-    else if (show)
+    else if (show) {
       XMapRaised(dpy_, w);
-    else
+      RaiseOwnedLocked(hwnd);
+    } else {
       XUnmapWindow(dpy_, w);
+    }
     XFlush(dpy_);
   }
 
@@ -392,6 +395,7 @@ class X11Backend : public Backend {
           ChangeStatesLocked(w, false, false, {stateHidden_});
         }
         XMapRaised(dpy_, w);
+        RaiseOwnedLocked(hwnd);
       }
     }
     if (state != State::Minimized) iconified_.erase(hwnd);
@@ -424,10 +428,13 @@ class X11Backend : public Backend {
     ::Window w = XOf(hwnd);
     if (!w) return;
     ::Window o = owner ? XOf(owner) : 0;
-    if (o)
+    if (o) {
       XSetTransientForHint(dpy_, w, o);
-    else
+      owners_[hwnd] = owner;
+    } else {
       XDeleteProperty(dpy_, w, XA_WM_TRANSIENT_FOR);
+      owners_.erase(hwnd);
+    }
     Atom type = (exStyle & WS_EX_TOOLWINDOW) ? typeUtility_ : typeNormal_;
     XChangeProperty(dpy_, w, windowType_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
     std::vector<Atom> states;
@@ -554,6 +561,20 @@ class X11Backend : public Backend {
 
   // Whether a window manager runs: it alone selects the root's
   // substructure redirection.
+  // Windows keeps owned windows above their owner. A window manager does so
+  // for transient windows; without one an owner mapped or restored after its
+  // dialog would cover it (the dialog then waits unseen behind the main
+  // window), so the shown windows it owns, and theirs, are raised after it.
+  void RaiseOwnedLocked(HWND owner, int depth = 0) {
+    if (depth > 8 || ManagedLocked()) return;
+    for (const auto& [owned, itsOwner] : owners_) {
+      if (itsOwner != owner || shown_.count(owned) == 0) continue;
+      if (StateLocked(owned) == State::Minimized) continue;
+      if (::Window ow = XOf(owned)) XRaiseWindow(dpy_, ow);
+      RaiseOwnedLocked(owned, depth + 1);
+    }
+  }
+
   bool ManagedLocked() {
     XWindowAttributes a{};
     return XGetWindowAttributes(dpy_, root_, &a) != 0 && (a.all_event_masks & SubstructureRedirectMask) != 0;
@@ -1083,6 +1104,7 @@ class X11Backend : public Backend {
   std::map<HWND, std::deque<std::pair<int, int>>> requested_;
   std::map<HWND, State> states_;  // under xlock_: the states told (absent: normal)
   std::set<HWND> shown_;           // under xlock_: the top-levels the layer shows
+  std::map<HWND, HWND> owners_;    // under xlock_: owned top-level -> its owner
   std::map<HWND, unsigned long> iconified_;  // under xlock_: the request that iconified the window
   X11Selections* selections_ = nullptr;  // lives as long as the connection
   int xiOpcode_ = -1;                     // XInput 2.2's opcode, -1 without touch events

@@ -648,6 +648,57 @@ TEST(UserX11, MinimiseAndMaximiseReachTheDesktop) {
   XCloseDisplay(d);
 }
 
+// Without a window manager an owner shown or restored after the window it
+// owns stays below it, as Windows keeps owned windows above their owner (a
+// message box opened before the main window showed came up behind it).
+TEST(UserX11, AnOwnedWindowStaysAboveItsOwnerShownAfterIt) {
+  const std::wstring tag = std::to_wstring(static_cast<unsigned>(getpid()));
+  const std::wstring ownerTitle = L"Sonvera X11 owner " + tag, ownedTitle = L"Sonvera X11 owned " + tag;
+  HWND owner = CreateWindowExW(0, testing_::RecordingClass(), ownerTitle.c_str(), WS_OVERLAPPEDWINDOW, 60, 60, 500,
+                               400, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  HWND owned = CreateWindowExW(0, testing_::RecordingClass(), ownedTitle.c_str(), WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                               120, 120, 200, 120, owner, nullptr, nullptr, nullptr);
+  ASSERT_NE(owned, nullptr);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const ::Window xOwned = MappedWindow(d, ownedTitle);
+  ASSERT_NE(xOwned, 0u);
+  // The stacking position of a root child (bottom first), -1 when absent.
+  auto place = [&](::Window w) {
+    XSync(d, False);
+    ::Window root, parent, *kids = nullptr;
+    unsigned count = 0;
+    int at = -1;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &count))
+      for (unsigned i = 0; i < count; ++i)
+        if (kids[i] == w) at = static_cast<int>(i);
+    if (kids) XFree(kids);
+    return at;
+  };
+  ShowWindow(owner, SW_SHOW);
+  const ::Window xOwner = MappedWindow(d, ownerTitle);
+  ASSERT_NE(xOwner, 0u);
+  testing_::Pump();
+  EXPECT_GT(place(xOwned), place(xOwner)) << "the owner shown after its window covers it";
+  // Minimised and restored: the owned window is above it again.
+  ShowWindow(owner, SW_MINIMIZE);
+  ShowWindow(owner, SW_RESTORE);
+  testing_::Pump();
+  EXPECT_GT(place(xOwned), place(xOwner)) << "the restored owner covers its window";
+  // A window of no owner shown later goes on top as before.
+  const std::wstring otherTitle = L"Sonvera X11 other " + tag;
+  HWND other = CreateWindowExW(0, testing_::RecordingClass(), otherTitle.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80,
+                               80, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  const ::Window xOther = MappedWindow(d, otherTitle);
+  ASSERT_NE(xOther, 0u);
+  EXPECT_GT(place(xOther), place(xOwned));
+  DestroyWindow(other);
+  DestroyWindow(owned);
+  DestroyWindow(owner);
+  XCloseDisplay(d);
+}
+
 // In a process of its own: the program's connection to the X server is
 // killed (XKillClient, as a server that goes away or a user's xkill). The
 // layer does not end the process from inside Xlib: it asks for the
