@@ -23,6 +23,7 @@
 #include "media/CRMIntMapFileExtensionTemplate.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/FileTypes.h"
 #include "media/PlaylistSource.h"
 #include "media/ProgressDialogHost.h"
 #include "media/detail/OrvelFM.h"
@@ -57,10 +58,15 @@ bool CanEncode(int type) {
   return encoder != nullptr;
 }
 
+// The file types a single item is converted from: those that carry sound.
 bool IsAudioFileType(UINT type) {
-  switch (type) {
-    case 2: case 3: case 4: case 5: case 6: case 7: case 18: case 19: case 21: case 24: case 26: case 30:
-    case 31: case 34: case 38:
+  using scanning::EFileType;
+  switch (static_cast<EFileType>(type)) {
+    case EFileType::cdTrack: case EFileType::wav: case EFileType::mp3: case EFileType::otherMedia:
+    case EFileType::avi: case EFileType::ownSound: case EFileType::mpeg: case EFileType::mpegAudio:
+    case EFileType::mpegVideoAndAudio: case EFileType::ogg: case EFileType::wma:
+    case EFileType::otherMediaVideoAndAudio: case EFileType::otherMediaAudio: case EFileType::aac:
+    case EFileType::flac:
       return true;
     default:
       return false;
@@ -263,7 +269,7 @@ int CConversionManager::CheckConvertible(CEncFileInfo& templ, const CFileInfoArr
     }
   }
   if (audio == nullptr) {
-    ShowMessage(L"Keine Audiodateien!", 0x20000030);
+    ShowMessage(L"Keine Audiodateien!", MBX_OFFERDONTSHOW | MB_ICONEXCLAMATION);
     return 0;
   }
   templ.CopyFrom(audio);
@@ -274,7 +280,7 @@ int CConversionManager::CheckConvertible(CEncFileInfo& templ, const CFileInfoArr
 namespace {
 
 constexpr const wchar_t* kNoWmvText = L"Das Konvertieren von *.wmv (Windows Media Video) ist nicht m\u00f6glich.";
-constexpr UINT kTypeWindowsMediaVideo = 17;
+constexpr UINT kTypeWindowsMediaVideo = static_cast<UINT>(scanning::EFileType::windowsMediaVideo);
 // How new files go into a target playlist: checked, the list not marked
 // as changed by the user.
 constexpr DWORD kTargetInsertFlags = 0x802;

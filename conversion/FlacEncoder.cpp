@@ -96,11 +96,10 @@ std::vector<std::string> CommentsOf(const CContentInfo& tags) {
 
 }  // namespace
 
-CFlacEncoder::CFlacEncoder() : m_stream(new Stream()) {}
+CFlacEncoder::CFlacEncoder() : m_stream(std::make_unique<Stream>()) {}
 
 CFlacEncoder::~CFlacEncoder() {
   Close();
-  delete m_stream;
 }
 
 BOOL CFlacEncoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* params, const WAVEFORMATEX* format) {

@@ -2,6 +2,7 @@
 // The FLAC encoder (type 18): libFLAC++'s stream encoder writing through the
 // program's file layer, with a Vorbis comment block made from the tags.
 
+#include <memory>
 #include <vector>
 
 #include "media/detail/AudioEncoder.h"
@@ -30,7 +31,7 @@ class CFlacEncoder : public CAudioEncoder {
 
  private:
   class Stream;
-  Stream* m_stream;
+  std::unique_ptr<Stream> m_stream;
   WAVEFORMATEX m_format{};
   std::vector<int> m_values;
 };

@@ -57,7 +57,9 @@ HRESULT CMSAudioEncoder::CreateProfile(DWORD bitRate, DWORD sampleRate, DWORD ch
 
 HRESULT CMSAudioEncoder::CreateWriter(DWORD bitRate, DWORD sampleRate, DWORD channels) {
   if (!conversion::WmaCodecLoaded()) return E_FAIL;
-  HRESULT hr = CreateProfile(bitRate, sampleRate, channels, &m_pProfile);
+  CWMProfile* made = nullptr;
+  const HRESULT hr = CreateProfile(bitRate, sampleRate, channels, &made);
+  m_pProfile.reset(made);
   if (FAILED(hr)) return hr;
   if (m_pProfile == nullptr) return E_FAIL;
   // The writer's inputs are the profile's streams: one audio input, at
@@ -139,8 +141,7 @@ BOOL CMSAudioEncoder::Encode(const BYTE* data, DWORD bytes) {
 
 BOOL CMSAudioEncoder::Close() {
   if (m_pWriter == nullptr) {
-    delete m_pProfile;
-    m_pProfile = nullptr;
+    m_pProfile.reset();
     return TRUE;
   }
   // The writer's header gets the play length and the index itself.
@@ -148,8 +149,7 @@ BOOL CMSAudioEncoder::Close() {
   const int ended = WmaWriterEnd(m_pWriter, &duration);
   WmaWriterClose(m_pWriter);
   m_pWriter = nullptr;
-  delete m_pProfile;
-  m_pProfile = nullptr;
+  m_pProfile.reset();
   m_llSampleTime = 0;
   m_nAudioInput = m_nScriptInput = -1;
   std::memset(&m_InputFormat, 0, sizeof m_InputFormat);

@@ -6,6 +6,7 @@
 // bit rate).
 
 #include <cstdint>
+#include <memory>
 
 #include "media/detail/AudioEncoder.h"
 #include "platform/win32/base/Errors.h"
@@ -38,13 +39,13 @@ class CMSAudioEncoder : public CAudioEncoder {
   HRESULT GetLastResult() const { return m_hrLast; }
   // The time of the next sample, 100 ns.
   LONGLONG GetSampleTime() const { return m_llSampleTime; }
-  const CWMProfile* GetProfile() const { return m_pProfile; }
+  const CWMProfile* GetProfile() const { return m_pProfile.get(); }
   int GetAudioInput() const { return m_nAudioInput; }
 
  private:
   CString m_strFileName;
   WmaWriter* m_pWriter = nullptr;
-  CWMProfile* m_pProfile = nullptr;
+  std::unique_ptr<CWMProfile> m_pProfile;
   int m_nAudioInput = -1;
   int m_nScriptInput = -1;
   WAVEFORMATEX m_InputFormat{};

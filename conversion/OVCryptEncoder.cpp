@@ -1,7 +1,9 @@
 #include "conversion/OVCryptEncoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <numeric>
 
 #include "conversion/detail/SettingsBytes.h"
@@ -26,6 +28,8 @@ constexpr int kOffCipher = 12, kOffCompression = 16, kOffSettings = 20, kOffLong
               kOffChain = 196, kOffLongLength = 324, kOffShortLength = 326, kOffBlocks = 328, kOffLastLength = 332,
               kOffFormat = 336;
 constexpr int kKeyArea = 128;
+// The header's cipher kind and its compressions (none, Microsoft ADPCM).
+constexpr int32_t kCipherKind = 1, kCompressionNone = 0, kCompressionAdpcm = 2;
 constexpr int kUnitTarget = 8096;
 
 bool SystemRandom(BYTE* buffer, DWORD size) {
@@ -128,14 +132,13 @@ class COvcsAcmCodec : public IOvcsCodec {
     if (stored.wFormatTag != WAVE_FORMAT_ADPCM) return nullptr;
     ADPCMWAVEFORMAT source = FullAdpcmFormat(stored);
     WAVEFORMATEX out = kPcmOut;
-    auto* d = new (std::nothrow) OvcsDecoder();
+    std::unique_ptr<OvcsDecoder> d(new (std::nothrow) OvcsDecoder());
     if (d == nullptr) return nullptr;
     if (acmStreamOpen(&d->stream, nullptr, &source.wfx, &out, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) !=
-        MMSYSERR_NOERROR) {
-      delete d;
+        MMSYSERR_NOERROR)
       return nullptr;
-    }
-    return d;
+    // The container's codec interface hands the decoder back to FreeDecoder.
+    return d.release();
   }
   void FreeDecoder(OvcsDecoder* decoder) override {
     if (decoder == nullptr) return;
@@ -229,25 +232,99 @@ struct COVCryptEncoder::Adpcm {
   std::vector<BYTE> output;       // converted bytes not yet a whole unit
   DWORD sourceLength = 0;         // input bytes of one conversion
   DWORD inputPerUnit = 0;
+
+  Adpcm() = default;
+  Adpcm(const Adpcm&) = delete;
+  Adpcm& operator=(const Adpcm&) = delete;
+  ~Adpcm() {
+    if (prepared) acmStreamUnprepareHeader(stream, &header, 0);
+    if (stream != nullptr) acmStreamClose(stream, 0);
+    std::free(format);
+  }
 };
 
+COVCryptEncoder::COVCryptEncoder() = default;
 COVCryptEncoder::~COVCryptEncoder() { Close(); }
 
-void COVCryptEncoder::FreeAdpcm() {
-  if (m_adpcm == nullptr) return;
-  if (m_adpcm->prepared) acmStreamUnprepareHeader(m_adpcm->stream, &m_adpcm->header, 0);
-  if (m_adpcm->stream != nullptr) acmStreamClose(m_adpcm->stream, 0);
-  std::free(m_adpcm->format);
-  delete m_adpcm;
-  m_adpcm = nullptr;
+bool COVCryptEncoder::OpenAdpcm(const WAVEFORMATEX& input, int& storedStep, DWORD& inputStep) {
+  std::unique_ptr<Adpcm> adpcm(new (std::nothrow) Adpcm());
+  if (adpcm == nullptr) return false;
+  adpcm->format = AcmGetAdpcmFormat();
+  WAVEFORMATEX from = input;
+  if (adpcm->format == nullptr || acmStreamOpen(&adpcm->stream, nullptr, &from, adpcm->format, nullptr, 0, 0,
+                                                ACM_STREAMOPENF_NONREALTIME) != MMSYSERR_NOERROR) {
+    adpcm->stream = nullptr;
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
+  storedStep = adpcm->format->nBlockAlign;
+  if (storedStep == 0 ||
+      acmStreamSize(adpcm->stream, DWORD(storedStep), &inputStep, ACM_STREAMSIZEF_DESTINATION) != MMSYSERR_NOERROR ||
+      inputStep == 0 || 18u + adpcm->format->cbSize > unsigned(kOvcsHeaderSize - kOffFormat)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
+  m_adpcm = std::move(adpcm);
+  return true;
+}
+
+bool COVCryptEncoder::PrepareAdpcm(DWORD unitSize, DWORD inputPerUnit) {
+  Adpcm& a = *m_adpcm;
+  a.inputPerUnit = inputPerUnit;
+  if (acmStreamSize(a.stream, unitSize, &a.sourceLength, ACM_STREAMSIZEF_DESTINATION) != MMSYSERR_NOERROR ||
+      a.sourceLength == 0)
+    return false;
+  try {
+    a.source.assign(std::max<DWORD>(a.sourceLength, inputPerUnit), 0);
+    a.destination.assign(std::max<DWORD>(unitSize, inputPerUnit), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  a.header.cbStruct = sizeof a.header;
+  a.header.pbSrc = a.source.data();
+  a.header.cbSrcLength = DWORD(a.source.size());
+  a.header.pbDst = a.destination.data();
+  a.header.cbDstLength = DWORD(a.destination.size());
+  if (acmStreamPrepareHeader(a.stream, &a.header, 0) != MMSYSERR_NOERROR) return false;
+  a.prepared = true;
+  // Primed with an empty conversion that starts the stream.
+  a.header.cbSrcLength = 0;
+  acmStreamConvert(a.stream, &a.header, ACM_STREAMCONVERTF_START);
+  return true;
+}
+
+bool COVCryptEncoder::BuildHeader(const BYTE* params, size_t longKey, size_t shortKey, unsigned blocksPerUnit,
+                                  const WAVEFORMATEX& format, unsigned extra) {
+  std::memset(m_header, 0, sizeof m_header);
+  std::memcpy(m_header, "OVCS", 4);
+  Put(m_header, 4, int32_t(kOvcsVersion));
+  Put(m_header, 8, kOvcsHeaderSize);
+  Put16(m_header, kOffLongLength, unsigned(longKey));
+  Put16(m_header, kOffShortLength, unsigned(shortKey));
+  if (!OvcsRandomFill(m_header + kOffLongKey, kKeyArea) || !OvcsRandomFill(m_header + kOffChain, kKeyArea))
+    return false;
+  std::memcpy(m_header + kOffLongKey, params + ovcs_block::kLongKey, longKey);
+  std::memcpy(m_header + kOffShortKey, params + ovcs_block::kShortKey, shortKey);
+  std::memcpy(m_header + kOffSettings, params + ovcs_block::kHeaderCopy, ovcs_block::kHeaderCopySize);
+  Put16(m_header, kOffBlocks, blocksPerUnit);
+  Put(m_header, kOffCipher, kCipherKind);
+  if (m_adpcm != nullptr) {
+    Put(m_header, kOffCompression, kCompressionAdpcm);
+    std::memcpy(m_header + kOffFormat, m_adpcm->format, 18u + m_adpcm->format->cbSize);
+  } else {
+    Put(m_header, kOffCompression, kCompressionNone);
+    std::memcpy(m_header + kOffFormat, &format, 18u + extra);
+    Put16(m_header, kOffFormat + 16, extra);
+  }
+  return true;
 }
 
 BOOL COVCryptEncoder::Open(LPCWSTR fileName, CContentInfo* /*tags*/, const BYTE* params, const WAVEFORMATEX* format) {
   if (m_file != INVALID_HANDLE_VALUE) Close();
   if (fileName == nullptr || params == nullptr || format == nullptr) return FALSE;
   const int mode = Get(params, ovcs_block::kMode);
-  if (mode < 1 || mode > 4) return FALSE;
-  if (mode > 2) {
+  if (mode < ovcs_block::eModePcm || mode > ovcs_block::eModeLastOffered) return FALSE;
+  if (mode > ovcs_block::eModeAdpcm) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
@@ -264,94 +341,29 @@ BOOL COVCryptEncoder::Open(LPCWSTR fileName, CContentInfo* /*tags*/, const BYTE*
   // d: the stored bytes of one step; `step` the input bytes that give them.
   int d = format->nBlockAlign;
   DWORD step = DWORD(d);
-  if (mode == 2) {
-    m_adpcm = new (std::nothrow) Adpcm();
-    if (m_adpcm == nullptr) return FALSE;
-    m_adpcm->format = AcmGetAdpcmFormat();
-    WAVEFORMATEX input = *format;
-    if (m_adpcm->format == nullptr ||
-        acmStreamOpen(&m_adpcm->stream, nullptr, &input, m_adpcm->format, nullptr, 0, 0,
-                      ACM_STREAMOPENF_NONREALTIME) != MMSYSERR_NOERROR) {
-      m_adpcm->stream = nullptr;
-      FreeAdpcm();
-      SetLastError(ERROR_NOT_SUPPORTED);
-      return FALSE;
-    }
-    d = m_adpcm->format->nBlockAlign;
-    if (d == 0 || acmStreamSize(m_adpcm->stream, DWORD(d), &step, ACM_STREAMSIZEF_DESTINATION) != MMSYSERR_NOERROR ||
-        step == 0 || 18u + m_adpcm->format->cbSize > unsigned(kOvcsHeaderSize - kOffFormat)) {
-      FreeAdpcm();
-      SetLastError(ERROR_NOT_SUPPORTED);
-      return FALSE;
-    }
-  }
+  if (mode == ovcs_block::eModeAdpcm && !OpenAdpcm(*format, d, step)) return FALSE;
   int e = LeastCommonMultiple(d, L);
   if (e < kUnitTarget) e = e * ((e / 2 + kUnitTarget) / e);
   if (e / L > 0xFFFF) {
-    FreeAdpcm();
+    m_adpcm.reset();
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   const DWORD inputPerUnit = DWORD(uint64_t(e) * step / DWORD(d));
-  if (m_adpcm != nullptr) {
-    Adpcm& a = *m_adpcm;
-    a.inputPerUnit = inputPerUnit;
-    if (acmStreamSize(a.stream, DWORD(e), &a.sourceLength, ACM_STREAMSIZEF_DESTINATION) != MMSYSERR_NOERROR ||
-        a.sourceLength == 0) {
-      FreeAdpcm();
-      return FALSE;
-    }
-    try {
-      a.source.assign(std::max<DWORD>(a.sourceLength, inputPerUnit), 0);
-      a.destination.assign(std::max<DWORD>(DWORD(e), inputPerUnit), 0);
-    } catch (const std::bad_alloc&) {
-      FreeAdpcm();
-      return FALSE;
-    }
-    a.header.cbStruct = sizeof a.header;
-    a.header.pbSrc = a.source.data();
-    a.header.cbSrcLength = DWORD(a.source.size());
-    a.header.pbDst = a.destination.data();
-    a.header.cbDstLength = DWORD(a.destination.size());
-    if (acmStreamPrepareHeader(a.stream, &a.header, 0) != MMSYSERR_NOERROR) {
-      FreeAdpcm();
-      return FALSE;
-    }
-    a.prepared = true;
-    // Primed with an empty conversion that starts the stream.
-    a.header.cbSrcLength = 0;
-    acmStreamConvert(a.stream, &a.header, ACM_STREAMCONVERTF_START);
+  if (m_adpcm != nullptr && !PrepareAdpcm(DWORD(e), inputPerUnit)) {
+    m_adpcm.reset();
+    return FALSE;
   }
 
   m_file = CreateFileW(fileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (m_file == INVALID_HANDLE_VALUE) {
-    FreeAdpcm();
+    m_adpcm.reset();
     return FALSE;
   }
-
-  std::memset(m_header, 0, sizeof m_header);
-  std::memcpy(m_header, "OVCS", 4);
-  Put(m_header, 4, int32_t(kOvcsVersion));
-  Put(m_header, 8, kOvcsHeaderSize);
-  Put16(m_header, kOffLongLength, unsigned(n));
-  Put16(m_header, kOffShortLength, unsigned(s));
-  if (!OvcsRandomFill(m_header + kOffLongKey, kKeyArea) || !OvcsRandomFill(m_header + kOffChain, kKeyArea)) {
+  if (!BuildHeader(params, n, s, unsigned(e / L), *format, extra)) {
     Close();
     return FALSE;
-  }
-  std::memcpy(m_header + kOffLongKey, params + ovcs_block::kLongKey, n);
-  std::memcpy(m_header + kOffShortKey, params + ovcs_block::kShortKey, s);
-  std::memcpy(m_header + kOffSettings, params + ovcs_block::kHeaderCopy, ovcs_block::kHeaderCopySize);
-  Put16(m_header, kOffBlocks, unsigned(e / L));
-  Put(m_header, kOffCipher, 1);
-  if (m_adpcm != nullptr) {
-    Put(m_header, kOffCompression, 2);
-    std::memcpy(m_header + kOffFormat, m_adpcm->format, 18u + m_adpcm->format->cbSize);
-  } else {
-    Put(m_header, kOffCompression, 0);
-    std::memcpy(m_header + kOffFormat, format, 18u + extra);
-    Put16(m_header, kOffFormat + 16, extra);
   }
   m_mode = mode;
   m_unitSize = unsigned(e);
@@ -430,7 +442,7 @@ BOOL COVCryptEncoder::Encode(const BYTE* samples, DWORD bytes) {
 
 BOOL COVCryptEncoder::Close() {
   if (m_file == INVALID_HANDLE_VALUE) {
-    FreeAdpcm();
+    m_adpcm.reset();
     return TRUE;
   }
   bool ok = !m_failed;
@@ -462,7 +474,7 @@ BOOL COVCryptEncoder::Close() {
   if (!CloseHandle(m_file)) ok = false;
   m_file = INVALID_HANDLE_VALUE;
   std::vector<BYTE>().swap(m_pending);
-  FreeAdpcm();
+  m_adpcm.reset();
   std::memset(m_header, 0, sizeof m_header);
   m_total = 0;
   m_unitSize = 0;

@@ -5,6 +5,7 @@
 // a settings record come from the system's random source. This is
 // obfuscation, not protection: the key travels in the file.
 
+#include <memory>
 #include <vector>
 
 #include "media/detail/AudioEncoder.h"
@@ -14,11 +15,14 @@
 namespace ovcs_block {
 constexpr int kHeaderCopy = 0, kHeaderCopySize = 48, kShortKey = 56, kShortKeySize = 32, kLongKey = 88,
               kLongKeySize = 96, kMode = 184, kBitRate = 188;
+// The modes at kMode: PCM as given, Microsoft ADPCM; 3 and 4 are offered
+// by the bit-rate list and cannot be written.
+enum EMode : int { eModePcm = 1, eModeAdpcm = 2, eModeLastOffered = 4 };
 }  // namespace ovcs_block
 
 class COVCryptEncoder : public CAudioEncoder {
  public:
-  COVCryptEncoder() = default;
+  COVCryptEncoder();
   ~COVCryptEncoder() override;
 
   // Modes: 1 PCM as given; 2 Microsoft ADPCM through the ACM (the input's
@@ -34,11 +38,21 @@ class COVCryptEncoder : public CAudioEncoder {
 
  private:
   struct Adpcm;
+  // Mode 2: the ACM stream from the input format to the ADPCM format;
+  // `storedStep` becomes its block alignment, `inputStep` the input bytes
+  // that give one block. False (nothing kept) when either is missing.
+  bool OpenAdpcm(const WAVEFORMATEX& input, int& storedStep, DWORD& inputStep);
+  // Mode 2: the buffers of one conversion of `unitSize` output bytes and
+  // the prepared, primed stream header.
+  bool PrepareAdpcm(DWORD unitSize, DWORD inputPerUnit);
+  // The header as Close writes it, but for the last unit's length; false
+  // when the random source fails.
+  bool BuildHeader(const BYTE* params, size_t longKey, size_t shortKey, unsigned blocksPerUnit,
+                   const WAVEFORMATEX& format, unsigned extra);
   bool WriteUnit(BYTE* unit);
   // Mode 2: converts `bytes` of pending input (the end of the stream when
   // `last`) and writes every whole unit of the result.
   bool Convert(DWORD bytes, bool last);
-  void FreeAdpcm();
 
   HANDLE m_file = INVALID_HANDLE_VALUE;
   BYTE m_header[420] = {};
@@ -48,7 +62,7 @@ class COVCryptEncoder : public CAudioEncoder {
   unsigned m_inputPerUnit = 0;
   unsigned long long m_total = 0;
   bool m_failed = false;
-  Adpcm* m_adpcm = nullptr;
+  std::unique_ptr<Adpcm> m_adpcm;
 };
 
 // The type's routines.

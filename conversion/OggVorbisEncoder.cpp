@@ -27,6 +27,9 @@ using conversion_detail::Put;
 
 constexpr int kRates[] = {64000, 80000, 96000, 128000, 160000, 192000, 256000, 360000};
 constexpr int kStepFrames = 1024;
+// The stream as it is declared: 16-bit stereo at 44.1 kHz.
+constexpr int kChannels = 2;
+constexpr long kSampleRate = 44100;
 
 std::string Utf8(const wchar_t* text) { return sonvera::win32::WideToUtf8(text ? text : L""); }
 
@@ -45,11 +48,10 @@ struct COggVorbisEncoder::State {
   int serial = 0;
 };
 
-COggVorbisEncoder::COggVorbisEncoder() : m_state(new State()) {}
+COggVorbisEncoder::COggVorbisEncoder() : m_state(std::make_unique<State>()) {}
 
 COggVorbisEncoder::~COggVorbisEncoder() {
   Close();
-  delete m_state;
 }
 
 int COggVorbisEncoder::GetSerialNumber() const { return m_state->serial; }
@@ -83,13 +85,45 @@ bool COggVorbisEncoder::WriteOut() {
   return ok;
 }
 
+void COggVorbisEncoder::AddComments(CContentInfo& tags) {
+  State& s = *m_state;
+  auto add = [&](const char* name, const std::string& value) {
+    codecs::OggVorbis().vorbis_comment_add_tag(&s.comment, name, value.c_str());
+  };
+  char number[16];
+  if (tags.HasArtist()) add("ARTIST", Utf8(tags.GetArtist()));
+  if (tags.HasTitle()) add("TITLE", Utf8(tags.GetTitle()));
+  if (tags.HasAlbum()) add("ALBUM", Utf8(tags.GetAlbum()));
+  // The year also when only the year is known: it would be lost otherwise.
+  if (tags.HasDate()) {
+    std::snprintf(number, sizeof number, "%d", int(tags.GetYear()));
+    add("DATE", number);
+  }
+  if (tags.HasComment()) add("DESCRIPTION", Utf8(tags.GetComment()));
+  if (tags.HasGenre()) add("GENRE", Utf8(tags.GetGenre()));
+  if (tags.HasTrackNumber()) {
+    std::snprintf(number, sizeof number, "%i", int(tags.GetTrackNumber()));
+    add("TRACKNUMBER", number);
+  }
+  // The source's cover, when the tags are a record of the source; the tag
+  // writer keeps the comment afterwards.
+  if (const auto* record = dynamic_cast<const CFileInfo*>(&tags)) {
+    CEasyPicViewer cover;
+    if (conversion::ReadSourceCover(*record, cover)) {
+      const std::string picture = conversion::OggCoverComment(cover);
+      if (!picture.empty()) add("METADATA_BLOCK_PICTURE", picture);
+    }
+  }
+}
+
 BOOL COggVorbisEncoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* params, const WAVEFORMATEX* format) {
   if (m_state->file != INVALID_HANDLE_VALUE) Close();
   if (fileName == nullptr || params == nullptr) return FALSE;
   // The stream is declared as 16-bit stereo at 44.1 kHz; other input would
   // come out at the wrong speed or with its channels mixed up.
   if (format != nullptr &&
-      (format->nChannels != 2 || format->nSamplesPerSec != 44100 || format->wBitsPerSample != 16)) {
+      (format->nChannels != kChannels || format->nSamplesPerSec != DWORD(kSampleRate) ||
+       format->wBitsPerSample != 16)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -108,9 +142,9 @@ BOOL COggVorbisEncoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* p
   if (params[ogg_block::kVbrFlag] != 0) {
     float quality;
     std::memcpy(&quality, params + ogg_block::kQuality, 4);
-    result = codecs::VorbisEnc().vorbis_encode_init_vbr(&s.info, 2, 44100, quality);
+    result = codecs::VorbisEnc().vorbis_encode_init_vbr(&s.info, kChannels, kSampleRate, quality);
   } else {
-    result = codecs::VorbisEnc().vorbis_encode_init(&s.info, 2, 44100, Get(params, ogg_block::kMaxBitRate),
+    result = codecs::VorbisEnc().vorbis_encode_init(&s.info, kChannels, kSampleRate, Get(params, ogg_block::kMaxBitRate),
                                                     Get(params, ogg_block::kNominalBitRate),
                                                     Get(params, ogg_block::kMinBitRate));
   }
@@ -121,35 +155,7 @@ BOOL COggVorbisEncoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* p
 
   codecs::OggVorbis().vorbis_comment_init(&s.comment);
   s.commentReady = true;
-  if (tags != nullptr) {
-    auto add = [&](const char* name, const std::string& value) {
-      codecs::OggVorbis().vorbis_comment_add_tag(&s.comment, name, value.c_str());
-    };
-    char number[16];
-    if (tags->HasArtist()) add("ARTIST", Utf8(tags->GetArtist()));
-    if (tags->HasTitle()) add("TITLE", Utf8(tags->GetTitle()));
-    if (tags->HasAlbum()) add("ALBUM", Utf8(tags->GetAlbum()));
-    // The year also when only the year is known: it would be lost otherwise.
-    if (tags->HasDate()) {
-      std::snprintf(number, sizeof number, "%d", int(tags->GetYear()));
-      add("DATE", number);
-    }
-    if (tags->HasComment()) add("DESCRIPTION", Utf8(tags->GetComment()));
-    if (tags->HasGenre()) add("GENRE", Utf8(tags->GetGenre()));
-    if (tags->HasTrackNumber()) {
-      std::snprintf(number, sizeof number, "%i", int(tags->GetTrackNumber()));
-      add("TRACKNUMBER", number);
-    }
-    // The source's cover, when the tags are a record of the source; the tag
-    // writer keeps the comment afterwards.
-    if (const auto* record = dynamic_cast<const CFileInfo*>(tags)) {
-      CEasyPicViewer cover;
-      if (conversion::ReadSourceCover(*record, cover)) {
-        const std::string picture = conversion::OggCoverComment(cover);
-        if (!picture.empty()) add("METADATA_BLOCK_PICTURE", picture);
-      }
-    }
-  }
+  if (tags != nullptr) AddComments(*tags);
 
   if (codecs::OggVorbis().vorbis_analysis_init(&s.dsp, &s.info) != 0) {
     Close();

@@ -3,6 +3,8 @@
 // ".ogg" file through the program's file layer, the source's tags as
 // Vorbis comments.
 
+#include <memory>
+
 #include "media/detail/AudioEncoder.h"
 
 // The Ogg Vorbis parameter block (type 9).
@@ -33,7 +35,10 @@ class COggVorbisEncoder : public CAudioEncoder {
 
  private:
   struct State;
+  // The tags as Vorbis comments, with the source's cover when the tags are
+  // a record of the source.
+  void AddComments(CContentInfo& tags);
   bool WriteOut();
   bool WritePages(bool flush);
-  State* m_state;
+  std::unique_ptr<State> m_state;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
+#include "media/FileTypes.h"
 #include "media/detail/OrvelFM.h"
 
 using OvOSAL::OvPath;
@@ -13,7 +14,15 @@ std::atomic<IRegionListStore*> g_store{nullptr};
 std::atomic<int> g_open{0};
 
 // The file types whose tag can hold a region list.
-bool HoldsRegions(UINT fileType) { return fileType == 4 || fileType == 5 || fileType == 26 || fileType == 31; }
+bool HoldsRegions(UINT fileType) {
+  using scanning::EFileType;
+  switch (static_cast<EFileType>(fileType)) {
+    case EFileType::mp3: case EFileType::otherMedia: case EFileType::wma: case EFileType::otherMediaAudio:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -85,10 +94,12 @@ OvString CAudioFileRegionHandler::GetRecordingPath(const wchar_t* regionPath) {
 }
 
 bool CAudioFileRegionHandler::ApplyRecordToRegion(const CFileInfo& record) {
-  m_bChanged = true;
   const int number = GetRegionNumber(record.GetPath());
   std::lock_guard<std::mutex> lock(m_lock);
+  // A record of no region in the list changes nothing: the list is not
+  // written back (a list that could not be read would be written empty).
   if (number < 0 || number >= static_cast<int>(m_regions.size())) return false;
+  m_bChanged = true;
   SRegionEntry& entry = m_regions[size_t(number)];
   if (record.HasTitle()) entry.title = record.GetTitle();
   if (record.HasArtist()) entry.artist = record.GetArtist();

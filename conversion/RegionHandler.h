@@ -86,7 +86,10 @@ class CAudioFileRegionHandler {
  private:
   std::atomic<LONG> m_nRefs{1};
   OvOSAL::OvString m_sPath;
-  bool m_bChanged = false;
+  bool m_bChanged = false;  // under m_lock
+  // Guards the list and its changed mark; taken alone, with no call out
+  // under it (the store is called by the constructor and the destructor,
+  // which no other thread can reach).
   mutable std::mutex m_lock;
   std::vector<SRegionEntry> m_regions;
 };

@@ -43,6 +43,27 @@ LONG Left(HMMIO handle, const MMCKINFO& chunk) {
 
 bool ReadDword(HMMIO handle, DWORD& value) { return ReadExact(handle, &value, 4) == 4; }
 
+// Whether the file holds the whole chunk: the descent cuts a size that runs
+// past the file's end (or its form's) to what is there, so a cut file would
+// otherwise read as whole. The size its header states is read back and
+// compared; the position is kept.
+bool IsWholeChunk(HMMIO handle, const MMCKINFO& chunk) {
+  if (chunk.dwDataOffset < 4) return false;
+  const LONG at = mmioSeek(handle, 0, SEEK_CUR);
+  if (at < 0 || mmioSeek(handle, LONG(chunk.dwDataOffset - 4), SEEK_SET) < 0) return false;
+  DWORD stated = 0;
+  const bool read = ReadDword(handle, stated);
+  if (mmioSeek(handle, at, SEEK_SET) != at) return false;
+  return read && stated == chunk.cksize;
+}
+
+// The next chunk of the id in the form, whole.
+bool DescendWhole(HMMIO handle, MMCKINFO& chunk, const MMCKINFO* form, FOURCC id) {
+  chunk = MMCKINFO{};
+  chunk.ckid = id;
+  return mmioDescend(handle, &chunk, form, MMIO_FINDCHUNK) == MMSYSERR_NOERROR && IsWholeChunk(handle, chunk);
+}
+
 bool WriteAll(HMMIO handle, const void* data, LONG count) {
   return count == 0 || mmioWrite(handle, static_cast<const char*>(data), count) == count;
 }
@@ -132,8 +153,7 @@ int ShowMmioError(UINT code) {
 
 bool ReadEffectChain(HMMIO handle, MMCKINFO* form, SEffectChain& chain) {
   MMCKINFO chunk{};
-  chunk.ckid = kFxst;
-  if (mmioDescend(handle, &chunk, form, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return false;
+  if (!DescendWhole(handle, chunk, form, kFxst)) return false;
   DWORD count = 0;
   if (!ReadDword(handle, count)) return false;
   // Each entry needs at least its four values.
@@ -181,22 +201,20 @@ bool ReadEffectsSetup(LPCWSTR path, SEffectChain& main, int chainCapacity, SEffe
 
   MMCKINFO form{};
   form.fccType = kAufx;
-  if (mmioDescend(h, &form, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) return false;
+  // A form the file holds only in part is a cut file, whatever of it the
+  // caller's capacities would read.
+  if (mmioDescend(h, &form, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR || !IsWholeChunk(h, form)) return false;
 
   MMCKINFO chunk{};
-  chunk.ckid = kFxhd;
   DWORD header[3] = {0, 0, 0};
-  if (mmioDescend(h, &chunk, &form, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || chunk.cksize < 12 ||
+  if (!DescendWhole(h, chunk, &form, kFxhd) || chunk.cksize < 12 ||
       ReadExact(h, header, 12) != 12 ||
       header[0] != kEffectsSetupVersion || mmioAscend(h, &chunk, 0) != MMSYSERR_NOERROR)
     return false;
   const DWORD fileChains = header[1], fileStates = header[2];
 
-  chunk = MMCKINFO{};
-  chunk.ckid = kFxeq;
   DWORD count = 0;
-  if (mmioDescend(h, &chunk, &form, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || chunk.cksize < 4 || !ReadDword(h, count))
-    return false;
+  if (!DescendWhole(h, chunk, &form, kFxeq) || chunk.cksize < 4 || !ReadDword(h, count)) return false;
   // Reads never leave a chunk: a count its chunk cannot hold is damage.
   if (count > (chunk.cksize - 4) / 4) return false;
   const DWORD take = std::min<DWORD>(count, DWORD(std::max(equaliserCapacity, 0)));
@@ -210,10 +228,9 @@ bool ReadEffectsSetup(LPCWSTR path, SEffectChain& main, int chainCapacity, SEffe
 
   const DWORD stateCount = std::min<DWORD>(fileStates, DWORD(std::max(stateCapacity, 0)));
   for (DWORD i = 0; i < stateCount; ++i) {
-    chunk = MMCKINFO{};
-    chunk.ckid = kStdx;
-    if (states == nullptr || mmioDescend(h, &chunk, &form, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return false;
-    // The chunk's size is what the file holds (the descent keeps it inside).
+    // A state the file holds only in part (a cut file) is damage, not a
+    // shorter state.
+    if (states == nullptr || !DescendWhole(h, chunk, &form, kStdx)) return false;
     try {
       states[i].assign(chunk.cksize, 0);
     } catch (const std::bad_alloc&) {

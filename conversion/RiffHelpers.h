@@ -65,7 +65,9 @@ void SetRiffWarningHandler(RiffWarningHandler handler);
 // values (places beyond the file's count keep their values) and up to
 // `stateCapacity` plug-in states. False for a file that is not an effects
 // setup of this version or is damaged; counts and sizes in the file are
-// checked against the chunks that hold them before anything is allocated.
+// checked against the chunks that hold them before anything is allocated,
+// and a file cut short (its form or a chunk read larger than what the file
+// holds) is damaged.
 bool ReadEffectsSetup(LPCWSTR path, SEffectChain& main, int chainCapacity, SEffectChain* chains, int equaliserCapacity,
                       DWORD* equaliser, int stateCapacity, std::vector<BYTE>* states);
 // Writes a setup: the header counts the states actually present (an empty

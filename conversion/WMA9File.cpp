@@ -41,50 +41,69 @@ int CWMA9File::Open(int, BOOL, DWORD) {
   return Open(static_cast<const wchar_t*>(path));
 }
 
+namespace {
+
+// A damaged header may state more than a signed 100-ns length holds; such
+// a length counts as not stated.
+constexpr ULONGLONG kMaxDuration = 0x7FFFFFFFFFFFFFFFull;
+// The bytes the ring of decoded, not yet delivered PCM starts with (it
+// grows when a sample does not fit).
+constexpr size_t kRingStartBytes = 44100;
+
+// Fails a step of Open: the error for GetLastError, the reader's number.
+int Fail(DWORD error, int result) {
+  SetLastError(error);
+  return result;
+}
+
+}  // namespace
+
 int CWMA9File::Open(LPCWSTR path) {
   Close();
-  if (path == nullptr || *path == 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return eErrOpen;
-  }
+  if (path == nullptr || *path == 0) return Fail(ERROR_INVALID_PARAMETER, eErrOpen);
   m_strPath = path;
-  m_pFile = new CAvFile;
-  if (!m_pFile->Open(path, media_detail::CTagFile::eRead)) {
-    DWORD error = GetLastError();
+  ULONGLONG playLength = 0;
+  bool stated = false;
+  int result = OpenContainer(path, playLength, stated);
+  if (result == 0) result = FindAudioOutput();
+  if (result == 0) result = TakeDurationAndBitRate(stated, playLength);
+  if (result == 0) result = OpenDecoder();
+  if (result != 0) {
+    // Closing keeps the step's error.
+    const DWORD error = GetLastError();
     Close();
     SetLastError(error);
+    return result;
+  }
+  m_dwPosition = 0;
+  m_nSeeks = 0;
+  return 0;
+}
+
+int CWMA9File::OpenContainer(LPCWSTR path, ULONGLONG& playLength, bool& stated) {
+  m_pFile = std::make_unique<CAvFile>();
+  if (!m_pFile->Open(path, media_detail::CTagFile::eRead)) {
+    const DWORD error = GetLastError();
     // No memory or no FFmpeg: the reader itself cannot be made.
-    return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_MOD_NOT_FOUND ? eErrNoSystem : eErrOpen;
+    return Fail(error, error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_MOD_NOT_FOUND ? eErrNoSystem : eErrOpen);
   }
   // Protected content would decode to noise: refused before FFmpeg sees it.
-  if (DWORD error = conversion_detail::CheckAsfHeader(m_pFile->File())) {
-    Close();
-    SetLastError(error);
-    return eErrOpen;
-  }
+  if (DWORD error = conversion_detail::CheckAsfHeader(m_pFile->File())) return Fail(error, eErrOpen);
   // The play length the header states (play duration less preroll).
   // FFmpeg takes it only while the header's file size matches the file's
   // and otherwise estimates one from the bit rate, counting the header too:
   // a tagger that grows the header (a picture) without that field gives a
   // length past the sound's end.
-  // A damaged header may state more than a signed 100-ns length holds; such
-  // a length counts as not stated.
-  constexpr ULONGLONG kMaxDuration = 0x7FFFFFFFFFFFFFFFull;
-  ULONGLONG playLength = 0;
-  const bool stated =
-      conversion_detail::ReadAsfPlayLength(m_pFile->File(), playLength) && playLength <= kMaxDuration;
-  if (!m_pFile->File().Seek(0)) {
-    Close();
-    SetLastError(ERROR_READ_FAULT);
-    return eErrOpen;
-  }
+  stated = conversion_detail::ReadAsfPlayLength(m_pFile->File(), playLength) && playLength <= kMaxDuration;
+  if (!m_pFile->File().Seek(0)) return Fail(ERROR_READ_FAULT, eErrOpen);
   conversion_detail::QuietFfmpegLog();
   m_pContext = conversion_detail::OpenInput(*m_pFile);
-  if (m_pContext == nullptr || m_pContext->iformat == nullptr || std::strcmp(m_pContext->iformat->name, "asf") != 0) {
-    Close();
-    SetLastError(ERROR_BAD_FORMAT);
-    return eErrOpen;
-  }
+  if (m_pContext == nullptr || m_pContext->iformat == nullptr || std::strcmp(m_pContext->iformat->name, "asf") != 0)
+    return Fail(ERROR_BAD_FORMAT, eErrOpen);
+  return 0;
+}
+
+int CWMA9File::FindAudioOutput() {
   const AVStream* audio = nullptr;
   for (unsigned i = 0; i < m_pContext->nb_streams; ++i) {
     const AVStream* stream = m_pContext->streams[i];
@@ -95,11 +114,7 @@ int CWMA9File::Open(LPCWSTR path) {
       break;
     }
   }
-  if (audio == nullptr) {
-    Close();
-    SetLastError(ERROR_BAD_FORMAT);
-    return eErrNoAudio;
-  }
+  if (audio == nullptr) return Fail(ERROR_BAD_FORMAT, eErrNoAudio);
   // The decoder's output as the Windows Media reader offers it: 16-bit PCM.
   m_Format.wFormatTag = WAVE_FORMAT_PCM;
   m_Format.nChannels = WORD(audio->codecpar->ch_layout.nb_channels);
@@ -108,7 +123,10 @@ int CWMA9File::Open(LPCWSTR path) {
   m_Format.nBlockAlign = WORD(m_Format.nChannels * 2);
   m_Format.nAvgBytesPerSec = m_Format.nSamplesPerSec * m_Format.nBlockAlign;
   m_Format.cbSize = 0;
+  return 0;
+}
 
+int CWMA9File::TakeDurationAndBitRate(bool stated, ULONGLONG playLength) {
   // "Duration" and "Bitrate": the file's play duration and the sum of its
   // streams' bit rates.
   LONGLONG bitRate = 0;
@@ -116,11 +134,8 @@ int CWMA9File::Open(LPCWSTR path) {
   if (bitRate <= 0) bitRate = m_pContext->bit_rate;
   if ((!stated && (m_pContext->duration == AV_NOPTS_VALUE || m_pContext->duration < 0 ||
                    ULONGLONG(m_pContext->duration) > kMaxDuration / 10)) ||
-      bitRate <= 0 || bitRate > 0xFFFFFFFFLL) {
-    Close();
-    SetLastError(ERROR_INVALID_DATA);
-    return eErrAttribute;
-  }
+      bitRate <= 0 || bitRate > 0xFFFFFFFFLL)
+    return Fail(ERROR_INVALID_DATA, eErrAttribute);
   m_ullDuration = stated ? playLength : ULONGLONG(m_pContext->duration) * 10;  // microseconds to 100 ns
   m_dwBitRate = DWORD(bitRate);
   // Wide enough for any stated length; the byte length ends at 4 GiB.
@@ -130,23 +145,17 @@ int CWMA9File::Open(LPCWSTR path) {
   ULONGLONG bytes = wideBytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : ULONGLONG(wideBytes);
   bytes -= bytes % m_Format.nBlockAlign;
   m_dwLength = DWORD(bytes);
+  return 0;
+}
 
+int CWMA9File::OpenDecoder() {
   m_pFormat = static_cast<WAVEFORMATEX*>(std::calloc(1, sizeof(WAVEFORMATEX)));
   m_pDecoder.reset(new (std::nothrow) conversion_detail::CWmaDecoder);
-  m_pRing.reset(new (std::nothrow) conversion_detail::CByteRing(44100));
-  if (m_pFormat == nullptr || !m_pDecoder || !m_pRing) {
-    Close();
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return eErrMemory;
-  }
+  m_pRing.reset(new (std::nothrow) conversion_detail::CByteRing(kRingStartBytes));
+  if (m_pFormat == nullptr || !m_pDecoder || !m_pRing) return Fail(ERROR_NOT_ENOUGH_MEMORY, eErrMemory);
   *m_pFormat = m_Format;
-  if (!m_pDecoder->Open(m_pContext, m_nOutput, m_Format.nChannels, int(m_Format.nSamplesPerSec))) {
-    Close();
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return eErrNoAudio;
-  }
-  m_dwPosition = 0;
-  m_nSeeks = 0;
+  if (!m_pDecoder->Open(m_pContext, m_nOutput, m_Format.nChannels, int(m_Format.nSamplesPerSec)))
+    return Fail(ERROR_NOT_SUPPORTED, eErrNoAudio);
   return 0;
 }
 
@@ -160,8 +169,7 @@ void CWMA9File::Close() {
   }
   m_dwPosition = 0;
   conversion_detail::CloseInput(m_pContext);
-  delete m_pFile;
-  m_pFile = nullptr;
+  m_pFile.reset();
   m_Format = WAVEFORMATEX{};
   m_nOutput = -1;
   m_dwLength = m_dwBitRate = 0;

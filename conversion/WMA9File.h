@@ -97,8 +97,13 @@ class CWMA9File : public CFMFile {
 
  private:
   bool SeekTo(DWORD position);
+  // The steps of Open, each 0 or the error number with the last error set.
+  int OpenContainer(LPCWSTR path, ULONGLONG& playLength, bool& stated);
+  int FindAudioOutput();
+  int TakeDurationAndBitRate(bool stated, ULONGLONG playLength);
+  int OpenDecoder();
 
-  conversion_detail::CAvFile* m_pFile = nullptr;
+  std::unique_ptr<conversion_detail::CAvFile> m_pFile;
   AVFormatContext* m_pContext = nullptr;
   std::unique_ptr<conversion_detail::CWmaDecoder> m_pDecoder;
   std::unique_ptr<conversion_detail::CByteRing> m_pRing;

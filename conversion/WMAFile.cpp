@@ -12,6 +12,10 @@ using conversion_detail::CByteRing;
 
 namespace {
 
+// The bytes the ring of delivered, not yet read PCM starts with (it grows
+// when a sample does not fit).
+constexpr size_t kRingStartBytes = 44100;
+
 // The time of a byte position: whole frames, then 100-ns units.
 LONGLONG TimeOf(ULONGLONG position, const WAVEFORMATEX& format) {
   const ULONGLONG frames = position * 8 / (ULONGLONG(format.nChannels) * format.wBitsPerSample);
@@ -147,7 +151,7 @@ void CWMAFile::OnStatus(EStatus status, int result) {
 
 int CWMAFile::Open(int, BOOL, DWORD value) {
   Close();
-  m_pRing.reset(new (std::nothrow) CByteRing(44100));
+  m_pRing.reset(new (std::nothrow) CByteRing(kRingStartBytes));
   if (!m_pRing) return CWMA9File::eErrMemory;
   try {
     m_Worker = std::thread(&CWMAFile::Worker, this);

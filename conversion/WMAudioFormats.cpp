@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <new>
 
 #include "appgui/InformationDlg.h"
@@ -215,7 +216,7 @@ HRESULT CreateCustomProfile(DWORD audioCount, const WMAudioProfileItem* audio, D
     return E_INVALIDARG;
   *out = nullptr;
   if (!conversion::WmaCodecLoaded()) return S_OK;
-  auto* profile = new (std::nothrow) CWMProfile();
+  std::unique_ptr<CWMProfile> profile(new (std::nothrow) CWMProfile());
   if (profile == nullptr) return E_OUTOFMEMORY;
   profile->version = 0x00090000;
   profile->name = L"Custom Profile";
@@ -230,10 +231,7 @@ HRESULT CreateCustomProfile(DWORD audioCount, const WMAudioProfileItem* audio, D
           e.GetFormat() != nullptr && e.GetFormat()->wFormatTag == item.formatTag)
         found = &e;
     }
-    if (found == nullptr) {
-      delete profile;
-      return NS_E_AUDIO_CODEC_NOT_INSTALLED;
-    }
+    if (found == nullptr) return NS_E_AUDIO_CODEC_NOT_INSTALLED;
     const WAVEFORMATEX* f = found->GetFormat();
     WMStreamConfig s;
     s.streamNumber = WORD(i + 1);
@@ -276,6 +274,6 @@ HRESULT CreateCustomProfile(DWORD audioCount, const WMAudioProfileItem* audio, D
     for (DWORD j = 0; j < videoCount; ++j) numbers.push_back(WORD(audioCount + 1 + j));
     profile->bitrateExclusions.push_back(numbers);
   }
-  *out = profile;
+  *out = profile.release();
   return S_OK;
 }

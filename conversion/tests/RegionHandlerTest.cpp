@@ -104,6 +104,35 @@ TEST_F(RegionHandlerTest, EditedTitleGoesIntoTheRecordingsList) {
   EXPECT_EQ(store_.saves, 1);
 }
 
+// A region record the recording's list does not hold (past its end, or
+// a list that could not be read) changes nothing and writes nothing back:
+// the list of the recording stays as it was.
+TEST_F(RegionHandlerTest, AnEditOfARegionTheListDoesNotHoldLeavesTheListAlone) {
+  CFileInfo record;
+  {
+    CAudioFileRegionHandler* handler = CAudioFileRegionHandler::GetRegionHandler(kRecording);
+    ASSERT_TRUE(handler->FillRegionRecord(3, record));
+    handler->Release();
+  }
+  record.SetTitle(L"Renamed");
+  const std::vector<SRegionEntry> before = store_.lists[kRecording];
+  const wchar_t* const cases[] = {
+      L"C:\\Rec\\show.mp3\\region015.mp3",
+      // No list is stored for this recording: loading it fails.
+      L"C:\\Rec\\unread.mp3\\region003.mp3",
+  };
+  for (const wchar_t* path : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(path)));
+    record.SetPathText(path);
+    ASSERT_TRUE(record.IsRegion());
+    EXPECT_FALSE(CAudioFileRegionHandler::UpdateRegionFromRecord(record));
+    EXPECT_EQ(store_.saves, 0);
+  }
+  EXPECT_EQ(store_.lists.count(L"C:\\Rec\\unread.mp3"), 0u);
+  ASSERT_EQ(store_.lists[kRecording].size(), before.size());
+  EXPECT_EQ(W(store_.lists[kRecording][3].title), L"Song");
+}
+
 TEST_F(RegionHandlerTest, OnlyRecordingTypesHaveRegions) {
   store_.lists[L"C:\\Rec\\show.flac"] = store_.lists[kRecording];
   CAudioFileRegionHandler* handler = CAudioFileRegionHandler::GetRegionHandler(L"C:\\Rec\\show.flac");

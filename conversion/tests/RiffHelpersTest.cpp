@@ -234,6 +234,12 @@ TEST(RiffHelpers, CapacitiesVersionsAndDamagedCounts) {
       {"states missing", Form(Chunk("FXHD", Le32(0x00010000) + Le32(0) + Le32(2)) + Chunk("FXEQ", EqBytes(10)) +
                               Chunk("FXST", ChainBytes(0, 0)) + Chunk("STDX", "abc")),
        false, 10},
+      // A state chunk that states more than the file holds: the form's own
+      // size agrees with the bytes, the chunk's does not.
+      {"state larger than its form", Form(Chunk("FXHD", Le32(0x00010000) + Le32(0) + Le32(1)) +
+                                          Chunk("FXEQ", EqBytes(10)) + Chunk("FXST", ChainBytes(0, 0)) + "STDX" +
+                                          Le32(100) + "abcd"),
+       false, 10},
       {"not riff", std::string(64, 'R'), false, 0},
       {"other form", "RIFF" + Le32(4) + "WAVE", false, 0},
   };
@@ -253,6 +259,43 @@ TEST(RiffHelpers, CapacitiesVersionsAndDamagedCounts) {
       EXPECT_EQ(0u, extra[1].entries.size());
     }
   }
+}
+
+// A setup file cut at any byte is refused, whatever part of it the cut
+// takes: a header, a chain, a state's data or only the last pad byte. The
+// caller's capacities do not matter: a reader that takes no state still
+// refuses a file whose state was cut.
+TEST(RiffHelpers, AFileCutAtAnyByteIsRefused) {
+  const std::string dir = ScratchDir("riff-cut");
+  const std::string whole = dir + "/whole.afx";
+  const SEffectChain main = MakeChain(4, 2);
+  const SEffectChain extra[2] = {MakeChain(5, 1), MakeChain(6, 0)};
+  DWORD eq[10];
+  for (int i = 0; i < 10; ++i) eq[i] = DWORD(i);
+  // An odd state, so the file ends in a pad byte.
+  const std::vector<BYTE> states[1] = {std::vector<BYTE>(37, 0xA5)};
+  ASSERT_TRUE(WriteEffectsSetup(WinPath(whole).c_str(), main, 2, extra, 10, eq, 1, states));
+  const std::string bytes = ReadBytes(whole);
+  ASSERT_GT(bytes.size(), 200u);
+  ASSERT_EQ(0, bytes.size() % 2);
+
+  auto read = [](const std::string& file, int stateCapacity) {
+    SEffectChain readMain, readExtra[2];
+    DWORD readEq[10] = {};
+    std::vector<BYTE> readStates[4];
+    return ReadEffectsSetup(WinPath(file).c_str(), readMain, 2, readExtra, 10, readEq, stateCapacity, readStates);
+  };
+  ASSERT_TRUE(read(whole, 4));
+  ASSERT_TRUE(read(whole, 0));
+  const std::string cut = dir + "/cut.afx";
+  std::vector<size_t> readAsWhole;
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    ASSERT_TRUE(WriteBytes(cut, bytes.substr(0, length)));
+    for (int capacity : {4, 0})
+      if (read(cut, capacity)) readAsWhole.push_back(length * 10 + size_t(capacity));
+  }
+  EXPECT_TRUE(readAsWhole.empty()) << "cut files read as whole (length * 10 + state capacity): "
+                                   << ::testing::PrintToString(readAsWhole);
 }
 
 TEST(RiffHelpers, OpenFallbacksSeeksAndWarnings) {
