@@ -178,13 +178,10 @@ void CACMFile::Close() {
   m_nStartFrame = 0;
 }
 
-int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*outputFormat*/, const void* cdInfo,
-                   int openKind, LONGLONG startFrame, DWORD readerArgument, CFileInfo* record) {
-  Close();
-  if (openKind == 2 || path == nullptr) return eErrNoReader;
+int CACMFile::MakeReader(LPCWSTR path, const void* cdInfo, const CFileInfo* record, int& type) {
   // A station of the library is read from its stream address: a station
-  // record (file type 35) through the station reader, another stream record
-  // with a station through the stream reader. An "http://" address is a web
+  // record through the station reader, another stream record with a
+  // station through the stream reader. An "http://" address is a web
   // stream as well.
   const CRadioDef* station = record != nullptr ? record->GetStation() : nullptr;
   bool web = false;
@@ -200,59 +197,60 @@ int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*
     web = scheme == L"http://";
     if (web) m_pReader = std::make_unique<CWebStreamFile>(OvOSAL::OvString(path));
   }
-  const int type = web ? 0 : conversion::ReaderFileTypeOfPath(path);
+  type = web ? 0 : conversion::ReaderFileTypeOfPath(path);
   if (type == conversion::eReaderCdTrack && cdInfo == nullptr) return eErrCdInfo;
   if (type == conversion::eReaderPicture) return eErrNoReader;
   if (!web) m_pReader.reset(conversion::CreateReader(type, OvOSAL::OvString(path)));
   // Every other file goes through DirectShow (an audio-CD track needs its
   // own reader).
   if (!m_pReader && type != conversion::eReaderCdTrack) m_pReader = std::make_unique<CDSFile>(OvOSAL::OvString(path));
-  if (!m_pReader) return eErrNoReader;
-  m_strPath = path;
-  auto fail = [this](int status) {
-    Close();
-    return status;
-  };
-  const int status = m_pReader->Open(mode, openKind == 1 ? TRUE : FALSE, readerArgument);
-  if (status != 0) return fail(status);
-  if (type == conversion::eReaderWav && m_pReader->GetFormat() != nullptr &&
-      m_pReader->GetFormat()->wFormatTag == WAVE_FORMAT_MPEGLAYER3) {
-    // An MPEG Layer-3 stream in a WAV file: converted block by block as
-    // complete streams, every block would lose the frames that cross its
-    // edges. The MP3 reader finds the frames behind the RIFF header itself.
-    std::unique_ptr<CFMFile> mp3(conversion::CreateReader(conversion::eReaderMp3, OvOSAL::OvString(path)));
-    if (mp3 && mp3->Open(mode, openKind == 1 ? TRUE : FALSE, readerArgument) == 0) {
-      m_pReader->Close();
-      m_pReader = std::move(mp3);
-    }
+  return m_pReader ? eOk : eErrNoReader;
+}
+
+void CACMFile::TakeMp3InWav(LPCWSTR path, int mode, BOOL loadIntoMemory, DWORD readerArgument) {
+  if (m_pReader->GetFormat() == nullptr || m_pReader->GetFormat()->wFormatTag != WAVE_FORMAT_MPEGLAYER3) return;
+  // An MPEG Layer-3 stream in a WAV file: converted block by block as
+  // complete streams, every block would lose the frames that cross its
+  // edges. The MP3 reader finds the frames behind the RIFF header itself.
+  std::unique_ptr<CFMFile> mp3(conversion::CreateReader(conversion::eReaderMp3, OvOSAL::OvString(path)));
+  if (mp3 && mp3->Open(mode, loadIntoMemory, readerArgument) == 0) {
+    m_pReader->Close();
+    m_pReader = std::move(mp3);
   }
+}
+
+int CACMFile::SetUpDecoding() {
   DWORD block = m_pReader->GetBlockAlign();
-  if (block == 0) return fail(eErrBlockSize);
+  if (block == 0) return eErrBlockSize;
   if (block < kGroupedBlock) block = kGroupedBlock / block * block;
   m_nBlockSize = block;
   const WAVEFORMATEX* format = m_pReader->GetFormat();
-  if (format == nullptr || format->nChannels == 0 || format->nSamplesPerSec == 0) return fail(eErrConversion);
+  if (format == nullptr || format->nChannels == 0 || format->nSamplesPerSec == 0) return eErrConversion;
   if (format->wFormatTag == WAVE_FORMAT_PCM && format->wBitsPerSample == 16) {
     m_nDecodedBlockSize = m_nBlockSize;
   } else {
     m_pDecompression = std::make_unique<CDecompression>();
-    if (!m_pDecompression->Init(format)) return fail(eErrConversion);
+    if (!m_pDecompression->Init(format)) return eErrConversion;
     m_nDecodedBlockSize = DWORD(m_pDecompression->SourceToDecoded(m_nBlockSize));
-    if (m_nDecodedBlockSize == 0) return fail(eErrConversion);
+    if (m_nDecodedBlockSize == 0) return eErrConversion;
   }
   const WAVEFORMATEX& decoded = m_pDecompression ? m_pDecompression->GetDestinationFormat() : *format;
   m_nFrameBytes = DWORD(decoded.nChannels) * 2;
   if (!(decoded.nSamplesPerSec == kOutputRate && decoded.nChannels == 2)) {
     m_pConverter = std::make_unique<conversion_detail::CSampleConv>();
-    if (!m_pConverter->SetFormat(int(decoded.nSamplesPerSec), decoded.nChannels)) return fail(eErrConversion);
-    Grow(m_work, kWorkStep);
+    if (!m_pConverter->SetFormat(int(decoded.nSamplesPerSec), decoded.nChannels)) return eErrConversion;
+    if (!Grow(m_work, kWorkStep)) return eErrNoReader;
   }
   try {
     m_cache.resize(std::max(m_nBlockSize, m_nDecodedBlockSize));
   } catch (const std::bad_alloc&) {
-    return fail(eErrNoReader);
+    return eErrNoReader;
   }
   m_nCachePosition = -1;
+  return eOk;
+}
+
+void CACMFile::TakeLengths(int type) {
   ULONGLONG size = m_pReader->GetSize();
   if (m_pDecompression) size = m_pDecompression->SourceToDecoded(size);
   size -= size % m_nFrameBytes;
@@ -271,6 +269,27 @@ int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*
   if (announced > size) m_nAnnouncedEnd = announced - announced % m_nFrameBytes;
   m_nEndSlack = type == conversion::eReaderWma ? ULONGLONG(kWmaFrameSamples) * m_nFrameBytes : 0;
   m_nLength = m_pConverter ? m_pConverter->OutputLength(size / m_nFrameBytes) * kFrameBytes : size;
+}
+
+int CACMFile::Open(int /*drive*/, LPCWSTR path, int mode, const WAVEFORMATEX* /*outputFormat*/, const void* cdInfo,
+                   int openKind, LONGLONG startFrame, DWORD readerArgument, CFileInfo* record) {
+  Close();
+  if (openKind == kOpenNever || path == nullptr) return eErrNoReader;
+  int type = 0;
+  int status = MakeReader(path, cdInfo, record, type);
+  if (status != eOk) return status;
+  m_strPath = path;
+  const BOOL loadIntoMemory = openKind == kOpenIntoMemory ? TRUE : FALSE;
+  status = m_pReader->Open(mode, loadIntoMemory, readerArgument);
+  if (status == 0) {
+    if (type == conversion::eReaderWav) TakeMp3InWav(path, mode, loadIntoMemory, readerArgument);
+    status = SetUpDecoding();
+  }
+  if (status != eOk) {
+    Close();
+    return status;
+  }
+  TakeLengths(type);
   m_nStartFrame = startFrame > 0 ? startFrame : 0;
   m_nConverterPosition = 0;
   m_nSourcePosition = 0;

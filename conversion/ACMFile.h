@@ -60,6 +60,9 @@ class CACMFile {
   };
   static constexpr int kOutputRate = 44100;
   static constexpr int kFrameBytes = 4;
+  // Open kinds: 1 has the reader load the file into memory, 2 opens
+  // nothing (eErrNoReader); any other kind reads from the file.
+  static constexpr int kOpenIntoMemory = 1, kOpenNever = 2;
 
   CACMFile();
   virtual ~CACMFile();
@@ -121,6 +124,15 @@ class CACMFile {
   // it gave (the rest of dst is zeroed by the caller).
   DWORD DecodeBlocks(ULONGLONG pos, DWORD bytes, BYTE* dst);
   int ReadConverted(ULONGLONG first, DWORD count, BYTE* destination);
+  // The steps of Open, each eOk or a status of Open. The reader of the
+  // path (`type` its reader type, 0 for a web stream).
+  int MakeReader(LPCWSTR path, const void* cdInfo, const CFileInfo* record, int& type);
+  // A WAV file holding an MPEG Layer-3 stream: its MP3 reader instead.
+  void TakeMp3InWav(LPCWSTR path, int mode, BOOL loadIntoMemory, DWORD readerArgument);
+  // Block sizes, the decompression and sample conversion, the cache.
+  int SetUpDecoding();
+  // The decoded, held and announced ends and the output length.
+  void TakeLengths(int type);
 
   OvOSAL::OvString m_strPath;
   std::unique_ptr<CFMFile> m_pReader;

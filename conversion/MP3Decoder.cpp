@@ -20,6 +20,11 @@ constexpr DWORD kScanBlock = 16384;
 // into this: a candidate this close to a block's end is tested again at
 // the start of the next block.
 constexpr DWORD kScanOverlap = 9000;
+// A VBR stream without a frame count: one that ends within this many bytes
+// behind the first run is scanned on to its end.
+constexpr DWORD kSecondScanReach = 32768;
+// The program's trailer counts samples at 44.1 kHz.
+constexpr double kTrailerRate = 44100.0;
 
 DWORD Le32(const BYTE* b) { return DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24; }
 
@@ -146,7 +151,7 @@ void CMP3Decoder::FindTrailingTags() {
   }
 }
 
-void CMP3Decoder::ScanStreamHeader() {
+ULONGLONG CMP3Decoder::SkipId3v2Tags() {
   // ID3v2 tags in front, one after another.
   ULONGLONG pos = 0;
   for (;;) {
@@ -156,27 +161,35 @@ void CMP3Decoder::ScanStreamHeader() {
     if (tag == 0) break;
     pos += tag;
   }
-  if (pos >= m_nAudioEnd) return;
+  return pos;
+}
 
-  std::vector<BYTE> block(kScanBlock);
-  Mp3Run run;
-  bool found = false;
-  ULONGLONG blockAt = pos;
-  DWORD got = 0;
+bool CMP3Decoder::FindFirstRun(ULONGLONG from, std::vector<BYTE>& block, Mp3Run& run, ULONGLONG& blockAt,
+                               DWORD& got) {
+  block.assign(kScanBlock, 0);
+  blockAt = from;
+  got = 0;
   while (blockAt < m_nAudioEnd) {
     const DWORD want = DWORD(std::min<ULONGLONG>(kScanBlock, m_nAudioEnd - blockAt));
     got = ReadFileAt(blockAt, block.data(), want);
-    if (got == 0) break;
+    if (got == 0) return false;
     const bool last = blockAt + got >= m_nAudioEnd;
     const size_t lastCandidate = last || got <= kScanOverlap ? got : got - kScanOverlap;
-    if (conversion_detail::FindMp3Run(block.data(), got, 0, lastCandidate, run)) {
-      found = true;
-      break;
-    }
-    if (last) break;
+    if (conversion_detail::FindMp3Run(block.data(), got, 0, lastCandidate, run)) return true;
+    if (last) return false;
     blockAt += lastCandidate;
   }
-  if (!found) return;
+  return false;
+}
+
+void CMP3Decoder::ScanStreamHeader() {
+  const ULONGLONG pos = SkipId3v2Tags();
+  if (pos >= m_nAudioEnd) return;
+  std::vector<BYTE> block;
+  Mp3Run run;
+  ULONGLONG blockAt = 0;
+  DWORD got = 0;
+  if (!FindFirstRun(pos, block, run, blockAt, got)) return;
 
   const ULONGLONG firstFrame = blockAt + run.first;
   m_nAudioStart = firstFrame;
@@ -189,81 +202,94 @@ void CMP3Decoder::ScanStreamHeader() {
   m_bVbr = run.bitRateDiffers;
   m_nFirstFrameLength = h.length;
 
+  conversion_detail::XingHeader xing;
+  if (conversion_detail::ParseXingHeader(block.data() + run.first, got - run.first, h, xing))
+    TakeXingHeader(xing, h, firstFrame);
+  if (m_bVbr)
+    EstimateAverageBitRate(run, blockAt, block);
+  else
+    TakeConstantBitRate(run);
+}
+
+void CMP3Decoder::TakeXingHeader(const conversion_detail::XingHeader& xing, const conversion_detail::Mp3Header& h,
+                                 ULONGLONG firstFrame) {
   // A Xing (or Info) frame describes the stream and holds no audio: the
   // audio starts behind it, and its frame count gives the length.
-  conversion_detail::XingHeader xing;
-  if (conversion_detail::ParseXingHeader(block.data() + run.first, got - run.first, h, xing)) {
-    m_xing = xing;
-    m_nAudioStart = firstFrame + ULONGLONG(h.length);
-    // A file cut short of the size its header announces: its frame count
-    // would promise audio that is not there, so the frames are counted.
-    const bool cut = m_xing.HasBytes() && ULONGLONG(m_xing.bytes) > m_nAudioEnd - firstFrame;
-    if (cut) {
-      if (m_xing.HasFrames() && m_xing.frames > 0) {
-        LONGLONG announced = LONGLONG(m_xing.frames) * m_nSamplesPerFrame;
-        if (h.layer == 3 && m_xing.hasEncoderDelay)
-          announced -= LONGLONG(m_xing.encoderDelay) + LONGLONG(m_xing.encoderPadding);
-        if (announced > 0) m_nAnnouncedSamples = ULONGLONG(announced);
-      }
-      m_xing.frames = CountFrames();
-      m_xing.flags |= 1;
+  m_xing = xing;
+  m_nAudioStart = firstFrame + ULONGLONG(h.length);
+  // A file cut short of the size its header announces: its frame count
+  // would promise audio that is not there, so the frames are counted.
+  const bool cut = m_xing.HasBytes() && ULONGLONG(m_xing.bytes) > m_nAudioEnd - firstFrame;
+  if (cut) {
+    if (m_xing.HasFrames() && m_xing.frames > 0) {
+      LONGLONG announced = LONGLONG(m_xing.frames) * m_nSamplesPerFrame;
+      if (h.layer == 3 && m_xing.hasEncoderDelay)
+        announced -= LONGLONG(m_xing.encoderDelay) + LONGLONG(m_xing.encoderPadding);
+      if (announced > 0) m_nAnnouncedSamples = ULONGLONG(announced);
     }
-    // LAME's tag: the decoders pass over the encoder's delay and the
-    // decoder's own delay of 529 samples, and end before the padding (of a
-    // cut file only the front is known to be the encoder's).
-    if (h.layer == 3 && m_xing.hasEncoderDelay && m_xing.HasFrames() && GetTrailerLength() == 0) {
-      constexpr LONGLONG kDecoderDelay = 529;
-      const LONGLONG decoded = LONGLONG(m_xing.frames) * m_nSamplesPerFrame;
-      const LONGLONG skip = LONGLONG(m_xing.encoderDelay) + kDecoderDelay;
-      LONGLONG own = cut ? decoded - skip
-                         : decoded - LONGLONG(m_xing.encoderDelay) - LONGLONG(m_xing.encoderPadding);
-      if (own > decoded - skip) own = decoded - skip;
-      if (own > 0) {
-        m_nGaplessSkip = skip;
-        m_nGaplessSamples = ULONGLONG(own);
-      }
+    m_xing.frames = CountFrames();
+    m_xing.flags |= 1;
+  }
+  // LAME's tag: the decoders pass over the encoder's delay and the
+  // decoder's own delay of 529 samples, and end before the padding (of a
+  // cut file only the front is known to be the encoder's).
+  if (h.layer == 3 && m_xing.hasEncoderDelay && m_xing.HasFrames() && GetTrailerLength() == 0) {
+    constexpr LONGLONG kDecoderDelay = 529;
+    const LONGLONG decoded = LONGLONG(m_xing.frames) * m_nSamplesPerFrame;
+    const LONGLONG skip = LONGLONG(m_xing.encoderDelay) + kDecoderDelay;
+    LONGLONG own =
+        cut ? decoded - skip : decoded - LONGLONG(m_xing.encoderDelay) - LONGLONG(m_xing.encoderPadding);
+    if (own > decoded - skip) own = decoded - skip;
+    if (own > 0) {
+      m_nGaplessSkip = skip;
+      m_nGaplessSamples = ULONGLONG(own);
     }
   }
+}
 
-  if (m_bVbr) {
-    if (m_xing.present && m_xing.HasFrames() && m_xing.frames > 0) {
-      const double seconds = double(m_xing.frames) * m_nSamplesPerFrame / m_nSampleRate;
-      m_fAverageBitRate = double(AudioBytes()) * 8.0 / seconds;
-    } else if (GetTrailerLength() != 0) {
-      m_fAverageBitRate = double(AudioBytes()) * 8.0 / (double(GetTrailerLength()) / 44100.0);
-    } else {
-      // Estimate from a second scan: a short stream is scanned on to its
-      // end, a longer one in a block from its middle.
-      Mp3Run counted = run;
-      const ULONGLONG runEnd = blockAt + run.end;
-      if (m_nAudioEnd <= runEnd + 32768) {
-        const DWORD want = DWORD(std::min<ULONGLONG>(m_nAudioEnd - runEnd, 32768 + kScanBlock));
-        std::vector<BYTE> rest(want);
-        const DWORD n = ReadFileAt(runEnd, rest.data(), want);
-        Mp3Run tail;
-        if (conversion_detail::FindMp3Run(rest.data(), n, 0, n, tail)) {
-          counted.frames += tail.frames;
-          counted.bitRateSum += tail.bitRateSum;
-        }
-      } else {
-        const ULONGLONG middle = m_nAudioStart + AudioBytes() / 2;
-        const DWORD n = ReadFileAt(middle, block.data(), kScanBlock);
-        Mp3Run mid;
-        if (conversion_detail::FindMp3Run(block.data(), n, 0, n, mid)) counted = mid;
-      }
-      if (counted.frames > 0) m_fAverageBitRate = double(counted.bitRateSum) / counted.frames;
+void CMP3Decoder::EstimateAverageBitRate(const Mp3Run& run, ULONGLONG blockAt, std::vector<BYTE>& block) {
+  if (m_xing.present && m_xing.HasFrames() && m_xing.frames > 0) {
+    const double seconds = double(m_xing.frames) * m_nSamplesPerFrame / m_nSampleRate;
+    m_fAverageBitRate = double(AudioBytes()) * 8.0 / seconds;
+    return;
+  }
+  if (GetTrailerLength() != 0) {
+    m_fAverageBitRate = double(AudioBytes()) * 8.0 / (double(GetTrailerLength()) / kTrailerRate);
+    return;
+  }
+  // Estimate from a second scan: a short stream is scanned on to its end,
+  // a longer one in a block from its middle.
+  Mp3Run counted = run;
+  const ULONGLONG runEnd = blockAt + run.end;
+  if (m_nAudioEnd <= runEnd + kSecondScanReach) {
+    const DWORD want = DWORD(std::min<ULONGLONG>(m_nAudioEnd - runEnd, kSecondScanReach + kScanBlock));
+    std::vector<BYTE> rest(want);
+    const DWORD n = ReadFileAt(runEnd, rest.data(), want);
+    Mp3Run tail;
+    if (conversion_detail::FindMp3Run(rest.data(), n, 0, n, tail)) {
+      counted.frames += tail.frames;
+      counted.bitRateSum += tail.bitRateSum;
     }
   } else {
-    m_nBitRate = h.bitrate;
-    m_fFrameSize = double(m_nSamplesPerFrame) * m_nBitRate / (double(m_nSampleRate) * 8.0);
-    if (run.saw44100or22050) {
-      if (!run.somePadded) {
-        m_fFrameSize = std::floor(m_fFrameSize);
-        m_bRounded = true;
-      } else if (run.allPadded) {
-        m_fFrameSize = std::ceil(m_fFrameSize);
-        m_bRounded = true;
-      }
+    const ULONGLONG middle = m_nAudioStart + AudioBytes() / 2;
+    const DWORD n = ReadFileAt(middle, block.data(), kScanBlock);
+    Mp3Run mid;
+    if (conversion_detail::FindMp3Run(block.data(), n, 0, n, mid)) counted = mid;
+  }
+  if (counted.frames > 0) m_fAverageBitRate = double(counted.bitRateSum) / counted.frames;
+}
+
+void CMP3Decoder::TakeConstantBitRate(const Mp3Run& run) {
+  const conversion_detail::Mp3Header& h = run.header;
+  m_nBitRate = h.bitrate;
+  m_fFrameSize = double(m_nSamplesPerFrame) * m_nBitRate / (double(m_nSampleRate) * 8.0);
+  if (run.saw44100or22050) {
+    if (!run.somePadded) {
+      m_fFrameSize = std::floor(m_fFrameSize);
+      m_bRounded = true;
+    } else if (run.allPadded) {
+      m_fFrameSize = std::ceil(m_fFrameSize);
+      m_bRounded = true;
     }
   }
 }

@@ -102,7 +102,18 @@ class CMP3Decoder : public CFMFile {
 
  private:
   void FindTrailingTags();
+  // The stream's first frames and what they tell: the steps of Open's scan.
   void ScanStreamHeader();
+  // The position behind the ID3v2 tags in front.
+  ULONGLONG SkipId3v2Tags();
+  // The first run of frames from `from` on, in the block read at `blockAt`
+  // (`got` bytes of it); false when the file holds none.
+  bool FindFirstRun(ULONGLONG from, std::vector<BYTE>& block, conversion_detail::Mp3Run& run, ULONGLONG& blockAt,
+                    DWORD& got);
+  void TakeXingHeader(const conversion_detail::XingHeader& xing, const conversion_detail::Mp3Header& h,
+                      ULONGLONG firstFrame);
+  void EstimateAverageBitRate(const conversion_detail::Mp3Run& run, ULONGLONG blockAt, std::vector<BYTE>& block);
+  void TakeConstantBitRate(const conversion_detail::Mp3Run& run);
   // Complete frames from the audio start, walked header by header.
   DWORD CountFrames();
   // The position of the frame holding `frameIndex`, walked from the first

@@ -69,7 +69,10 @@ int CWMStream::Connect() {
 int CWMStream::Play() {
   if (m_bClosing || m_pStream == nullptr) return eWindowsMedia;
   if (m_pStream->Play(GetCommandMode()) != 0) return eWindowsMedia;
-  m_nState = ePlaying;
+  // The stream's notice made the side playing, or closed it when the
+  // station ended meanwhile: only a side still opened becomes playing here.
+  int opened = eOpened;
+  m_nState.compare_exchange_strong(opened, ePlaying);
   return eOk;
 }
 

@@ -1,10 +1,14 @@
 #include "conversion/WmWebRadioStream.h"
 
+#include <atomic>
+#include <chrono>
 #include <new>
 
 #include "platform/wmf/WmAudio.h"
 
 namespace {
+
+std::atomic<DWORD> g_noticeDelay{0};
 
 int OpenResultOf(int result) {
   switch (result) {
@@ -32,7 +36,14 @@ LONG CWmWebRadioStream::Release() {
   return left;
 }
 
+void CWmWebRadioStream::SetNoticeDelayForTesting(DWORD milliseconds) { g_noticeDelay = milliseconds; }
+
 void CWmWebRadioStream::SetStatus(int mode, int status) {
+  // The delivery lock from the change to its notice: the consumers hear the
+  // changes in the order they were made, and the reception thread, which
+  // delivers under it too, hands out no sample of a mode that now plays
+  // before the consumers were told (nor ends the station before it).
+  std::lock_guard<std::recursive_mutex> deliver(m_Deliver);
   std::vector<IWebRadioStreamConsumer*> consumers;
   {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -41,7 +52,7 @@ void CWmWebRadioStream::SetStatus(int mode, int status) {
     consumers = m_Consumers;
   }
   m_Wake.notify_all();
-  std::lock_guard<std::recursive_mutex> deliver(m_Deliver);
+  if (const DWORD delay = g_noticeDelay.load()) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   for (IWebRadioStreamConsumer* c : consumers) c->OnStatusChanged(status, mode);
 }
 
@@ -75,6 +86,9 @@ int CWmWebRadioStream::Open(int mode, const std::string& address) {
     // A mode that waits for the open counts as in use (Error until opened
     // would tell it too early; the status stays until the open ends).
     m_Status[mode] = eWebRadioEmpty;
+    // Wanted together with the look at the open's result: an open that
+    // ends right after is either seen here or sees the mode.
+    m_OpenWanted[mode] = true;
   }
   if (start) {
     // A failed open before: its reception thread has ended and is joined here.
@@ -84,10 +98,6 @@ int CWmWebRadioStream::Open(int mode, const std::string& address) {
     m_nOpenResult = eOpenNone;
     m_bRunning = true;
     m_Thread = std::thread(&CWmWebRadioStream::Run, this, address);
-  }
-  {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_OpenWanted[mode] = true;
   }
   if (opened) SetStatus(mode, eWebRadioOpened);
   return 0;

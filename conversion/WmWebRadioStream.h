@@ -36,6 +36,9 @@ class CWmWebRadioStream : public IWebRadioStream {
   void AddConsumer(IWebRadioStreamConsumer* consumer) override;
   void RemoveConsumer(IWebRadioStreamConsumer* consumer) override;
 
+  // Tests: a pause between a status change and its notice (0: none).
+  static void SetNoticeDelayForTesting(DWORD milliseconds);
+
   // The format the stream delivers once opened (16-bit PCM).
   WAVEFORMATEX GetDeliveredFormat();
   int GetBufferLength();
@@ -51,8 +54,10 @@ class CWmWebRadioStream : public IWebRadioStream {
 
   std::atomic<LONG> m_nRefs{1};
   DWORD m_dwTimeout;
-  // Held while consumers are called: after RemoveConsumer a consumer is
-  // not called any more. Taken before m_Lock.
+  // Held while consumers are called, and by a status change from the
+  // change to its notice: after RemoveConsumer a consumer is not called any
+  // more, and the consumers hear every status before the samples it lets
+  // through. Taken before m_Lock.
   std::recursive_mutex m_Deliver;
   std::mutex m_Lock;  // guards everything below; never held while calling a consumer
   std::condition_variable m_Wake;

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +143,76 @@ TEST_F(WMStreamTest, PlaysAStationIntoTheQueue) {
   EXPECT_EQ(CWMStream::eWindowsMedia, stream.Disconnect());
   EXPECT_EQ(nullptr, stream.GetStream());
   EXPECT_EQ(nullptr, stream.GetCurrentStream());
+}
+
+// A consumer that writes down what it hears, in order (a run of samples
+// as one entry).
+class CNoticeLog : public IWebRadioStreamConsumer {
+ public:
+  void OnSamplesReceived(int, const BYTE*, DWORD) override { Add("samples"); }
+  void OnStatusChanged(int status, int mode) override {
+    Add("mode " + std::to_string(mode) + " status " + std::to_string(status));
+  }
+  void OnNewMetaInfo(const std::wstring&) override {}
+  void OnNewStationInfo(const WebRadioStationInfo&) override {}
+  std::vector<std::string> Events() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return events_;
+  }
+
+ private:
+  void Add(const std::string& event) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (events_.empty() || events_.back() != event || event != "samples") events_.push_back(event);
+  }
+  std::mutex lock_;
+  std::vector<std::string> events_;
+};
+
+// Notices and samples come in the order of the changes, however long a
+// notice takes to go out: the player hears "playing" before the first
+// sample and the station's end after the last one, so its side ends
+// closed (a notice overtaken by the samples and the end left it playing a
+// station that had ended).
+TEST_F(WMStreamTest, StatusNoticesComeInOrderBeforeTheSamplesTheyLetThrough) {
+  CWmWebRadioStream::SetNoticeDelayForTesting(300);
+  auto* stream = new CWmWebRadioStream(15000);
+  CNoticeLog log;
+  stream->AddConsumer(&log);
+  auto waitFor = [&log](const std::string& event) {
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      const std::vector<std::string> events = log.Events();
+      if (std::find(events.begin(), events.end(), event) != events.end()) return true;
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  const std::string opened = "mode 0 status " + std::to_string(eWebRadioOpened);
+  const std::string playing = "mode 0 status " + std::to_string(eWebRadioPlaying);
+  const std::string ended = "mode 0 status " + std::to_string(eWebRadioEmpty);
+  ASSERT_EQ(0, stream->Open(eCommandPlayer, server_->Url("live.asf")));
+  EXPECT_TRUE(waitFor(opened));
+  EXPECT_EQ(0, stream->Play(eCommandPlayer));
+  EXPECT_TRUE(waitFor(ended));
+  stream->RemoveConsumer(&log);
+  stream->Close(eCommandPlayer);
+  stream->Release();
+  CWmWebRadioStream::SetNoticeDelayForTesting(0);
+  EXPECT_EQ((std::vector<std::string>{opened, playing, "samples", ended}), log.Events());
+
+  // The player's side over the same slow notices ends closed.
+  CWmWebRadioStream::SetNoticeDelayForTesting(300);
+  CWMStream player(Station(server_->Url("live.asf")));
+  player.SetOpenTimeout(20000);
+  std::atomic<int> arrivals{0};
+  player.SetDataListener([&] { ++arrivals; });
+  EXPECT_EQ(CWMStream::eOk, player.Connect());
+  const std::vector<BYTE> pcm = Drain(player, std::chrono::seconds(60));
+  CWmWebRadioStream::SetNoticeDelayForTesting(0);
+  EXPECT_EQ(CMStream::eClosed, player.GetState());
+  EXPECT_GT(arrivals.load(), 0);
+  EXPECT_NEAR(4.0 * 176400, double(pcm.size()), 2 * 2048 * 4);
 }
 
 TEST_F(WMStreamTest, AStationThatDoesNotAnswerTimesOut) {
