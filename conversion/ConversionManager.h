@@ -4,6 +4,13 @@
 // before a batch conversion, checks selections, and converts items: queued
 // to the conversion dialog and its thread, or at once on the caller's
 // thread. The process has one manager (GetConversionManager).
+//
+// Threads and locks: the manager and its settings belong to the GUI thread
+// (ConvertArray and ConvertFileNow also run on a worker of a caller's
+// own). The program's conversion thread is made and handed jobs under one
+// mutex (conversion::QueueConversion), which ShutdownConversion releases
+// before it waits for the thread; the installed seams (job sink, dialogs,
+// message and new-file handlers) are set at start-up, before any use.
 
 #include <atomic>
 #include <cstdint>

@@ -3,6 +3,13 @@
 // after the other, and ConvertFile, the conversion of one file: decode,
 // encode block by block into a temporary file in the destination folder,
 // move it to its name, read it into the library and write the tags.
+//
+// Threads and locks: producers (the GUI thread) post to the queue, whose
+// own lock serialises them with the thread; the queue's element holds a
+// reference to its job until the job's last notice has gone out. The
+// encoder slots belong to the thread alone (ConvertFile run on a caller's
+// thread uses the caller's slots). Notices are sent with no lock held; a
+// window's name-change notice is sent (waited for), the others posted.
 
 #include <memory>
 

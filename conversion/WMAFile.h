@@ -8,6 +8,14 @@
 //
 // The reader behind it is the synchronous one (CWMA9File) on the worker
 // thread, in place of the Windows Media asynchronous reader.
+//
+// Threads and locks: the calling thread posts one command at a time and
+// waits for its answer; the worker answers each command it takes. Three
+// mutexes, never nested: the event lock (the answer), the queue lock (the
+// commands) and the ring lock (the decoded bytes, filled on the worker and
+// taken on the caller). The worker's reader and its position belong to the
+// worker while a command runs; the caller reads them only after the answer
+// (the event lock orders both sides). No callback runs under a lock.
 
 #include <atomic>
 #include <condition_variable>

@@ -170,10 +170,9 @@ const CWMAudioCodecOption* CWMAudioCodecOptions::At(int index) const {
 }
 
 CWMAudioCodecOptions& GetWmaCodecOptions() {
-  static CWMAudioCodecOptions* list = nullptr;
-  static std::once_flag once;
-  std::call_once(once, [] { list = new CWMAudioCodecOptions(true); });
-  return *list;
+  // Filled once, by the first caller of any thread.
+  static CWMAudioCodecOptions list(true);
+  return list;
 }
 
 // ---- profiles --------------------------------------------------------------------------------

@@ -6,6 +6,10 @@
 // subsystem itself (station lists, recording jobs, the MP3 and Ogg streams,
 // the time-shift) is not part of this program yet: these are the parts the
 // Windows Media stream uses, kept small.
+//
+// Locks: CMStream's queue lock guards the received bytes alone; it is never
+// held while the data listener or a stream is called. The state and the
+// flags are atomics, set by the player's thread and the reception thread.
 
 #include <atomic>
 #include <cstdint>

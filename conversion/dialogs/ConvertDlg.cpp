@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "appgui/InformationDlg.h"
 #include "appgui/ProgressManager.h"
 #include "config/SettingsEncoding.h"
 #include "conversion/ConversionInfo.h"
@@ -307,7 +308,7 @@ void CConvertDlg::ShowErrors() {
     m_warnings.clear();
   }
   m_sLastErrors = text;
-  CConversionManager::ShowMessage(text, 0x20000000);
+  CConversionManager::ShowMessage(text, MBX_OFFERDONTSHOW);
 }
 
 void CConvertDlg::OnCancel() {

@@ -5,6 +5,11 @@
 // and of the whole batch with remaining time, used time and encoder speed,
 // collects the errors and shows them together when the batch ends, and
 // tells its host about each new file. The program keeps one (GetInstance).
+//
+// Threads and locks: the dialog lives on the GUI thread and takes the
+// thread's notices there, as window messages. Its lock guards the job
+// list, the error and the warning lines; it is never held while the
+// thread, the host or a message box is called.
 
 #include <mutex>
 #include <vector>

@@ -27,6 +27,8 @@ using conversion_detail::Get;
 using conversion_detail::Put;
 
 constexpr DWORD kDropList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+// The id of a label or frame that no code addresses.
+constexpr DWORD kStaticId = 0xFFFF;
 
 res::Dialog NewDialog(const wchar_t* title, short cx, short cy) {
   res::Dialog d;
@@ -47,11 +49,11 @@ std::vector<BYTE> LameTemplate() {
   using D = CLameOptionsDlg;
   res::Dialog d = NewDialog(L"Encoder-Optionen...", 330, 214);
   d.items.push_back(res::LText(L"", D::IDC_VERSION, 7, 7, 286, 20));
-  d.items.push_back(res::LText(L"Bitrate:", 0xFFFF, 7, 32, 60, 10));
+  d.items.push_back(res::LText(L"Bitrate:", kStaticId, 7, 32, 60, 10));
   d.items.push_back(res::ComboBox(D::IDC_BITRATE, 70, 30, 80, 140, kDropList));
-  d.items.push_back(res::LText(L"Samplerate:", 0xFFFF, 7, 48, 60, 10));
+  d.items.push_back(res::LText(L"Samplerate:", kStaticId, 7, 48, 60, 10));
   d.items.push_back(res::ComboBox(D::IDC_SAMPLERATE, 70, 46, 80, 140, kDropList));
-  d.items.push_back(res::LText(L"Modus:", 0xFFFF, 7, 64, 60, 10));
+  d.items.push_back(res::LText(L"Modus:", kStaticId, 7, 64, 60, 10));
   d.items.push_back(res::ComboBox(D::IDC_MODE, 70, 62, 80, 80, kDropList));
   d.items.push_back(res::AutoCheckBox(L"Datei als privat markieren", D::IDC_PRIVATE, 160, 30, 163, 10));
   d.items.push_back(res::AutoCheckBox(L"Datei als Copyright-gesch\u00fctzt markieren", D::IDC_COPYRIGHT, 160, 42, 163, 10));
@@ -82,21 +84,21 @@ std::vector<BYTE> LameTemplate() {
 std::vector<BYTE> GogoTemplate() {
   using D = CGogoOptionsDlg;
   res::Dialog d = NewDialog(L"Encoder-Optionen...", 260, 170);
-  d.items.push_back(res::LText(L"Bitrate:", 0xFFFF, 7, 9, 60, 10));
+  d.items.push_back(res::LText(L"Bitrate:", kStaticId, 7, 9, 60, 10));
   d.items.push_back(res::ComboBox(D::IDC_BITRATE, 70, 7, 80, 140, kDropList));
-  d.items.push_back(res::LText(L"Samplerate:", 0xFFFF, 7, 25, 60, 10));
+  d.items.push_back(res::LText(L"Samplerate:", kStaticId, 7, 25, 60, 10));
   d.items.push_back(res::ComboBox(D::IDC_SAMPLERATE, 70, 23, 80, 140, kDropList));
-  d.items.push_back(res::LText(L"Kanalmodus:", 0xFFFF, 7, 41, 60, 10));
+  d.items.push_back(res::LText(L"Kanalmodus:", kStaticId, 7, 41, 60, 10));
   d.items.push_back(res::ComboBox(D::IDC_MODE, 70, 39, 80, 100, kDropList));
-  d.items.push_back(res::LText(L"Emphasis:", 0xFFFF, 7, 57, 60, 10));
+  d.items.push_back(res::LText(L"Emphasis:", kStaticId, 7, 57, 60, 10));
   d.items.push_back(res::ComboBox(D::IDC_EMPHASIS, 70, 55, 80, 80, kDropList));
   d.items.push_back(res::AutoCheckBox(L"Psychoakustisches Modell nutzen", D::IDC_PSYCHO, 7, 74, 246, 10));
   d.items.push_back(res::AutoCheckBox(L"Low Pass f\u00fcr Bitraten nutzen <= 128 KB", D::IDC_LOWPASS, 7, 86, 246, 10));
-  d.items.push_back(res::GroupBox(L"VBR", 0xFFFF, 7, 100, 246, 46));
+  d.items.push_back(res::GroupBox(L"VBR", kStaticId, 7, 100, 246, 46));
   d.items.push_back(res::AutoCheckBox(L"Variable Bitraten nutzen", D::IDC_VBR, 14, 112, 200, 10));
-  d.items.push_back(res::LText(L"Qualit\u00e4t", 0xFFFF, 14, 128, 40, 10));
+  d.items.push_back(res::LText(L"Qualit\u00e4t", kStaticId, 14, 128, 40, 10));
   d.items.push_back(Slider(D::IDC_QUALITY, 56, 124, 140, 18));
-  d.items.push_back(res::LText(L"Kompression", 0xFFFF, 198, 128, 50, 10));
+  d.items.push_back(res::LText(L"Kompression", kStaticId, 198, 128, 50, 10));
   d.items.push_back(res::PushButton(L"Zur\u00fccksetzen", D::IDC_RESET, 7, 150, 70, 14));
   d.items.push_back(res::DefPushButton(L"OK", IDOK, 129, 150, 60, 14));
   d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 193, 150, 60, 14));
