@@ -267,7 +267,9 @@ bool MakeTempFileBeside(const OvString& destinationText, OvString& tempPath) {
 }
 
 // The thread's encoder of the type (made on its first job), opened on the
-// temporary file; null when there is none or it does not open.
+// temporary file; null when there is none or it does not open. An encoder
+// that fails after it made the file may still hold it: it is closed, so
+// that the temporary file can go and no handle stays until the next job.
 CAudioEncoder* OpenEncoder(CConvertThread::CEncoderSlots& encoders, int type, const OvString& tempPath,
                            CFileInfo& tags, const BYTE* params) {
   if (type < 1 || type > CConvertThread::kEncoderSlots) return nullptr;
@@ -275,7 +277,9 @@ CAudioEncoder* OpenEncoder(CConvertThread::CEncoderSlots& encoders, int type, co
   if (slot == nullptr) slot.reset(CAudioEncoder::Create(type));
   if (slot == nullptr) return nullptr;
   const WAVEFORMATEX format = SourceFormat();
-  return slot->Open(tempPath, &tags, params, &format) ? slot.get() : nullptr;
+  if (slot->Open(tempPath, &tags, params, &format)) return slot.get();
+  slot->Close();
+  return nullptr;
 }
 
 // Encodes the source's frames from its start to its end block by block,

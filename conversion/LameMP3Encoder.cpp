@@ -147,27 +147,7 @@ bool CLameMP3Encoder::IsAvailable() {
   return true;
 }
 
-BOOL CLameMP3Encoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* params, const WAVEFORMATEX* format) {
-  // An encoder kept for the next file may still hold the last one.
-  if (m_file != INVALID_HANDLE_VALUE || m_stream != 0) Close();
-  const LameLibrary lib = Library();
-  if (lib.module == nullptr) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return FALSE;
-  }
-  if (!CMP3Encoder::Open(fileName, tags, params, format) || params == nullptr) return FALSE;
-  // The block arithmetic below is for 16-bit mono or stereo input only.
-  if (m_bitsPerSample != 16 || (m_channels != 1 && m_channels != 2) || m_sampleRate <= 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  m_file = CreateFileW(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (m_file == INVALID_HANDLE_VALUE) return FALSE;
-
-  std::memcpy(&m_format, format, sizeof(WAVEFORMATEX));
-  m_format.cbSize = 0;
-
-  BE_CONFIG config;
+void CLameMP3Encoder::MakeConfig(const BYTE* params, BE_CONFIG& config) {
   std::memset(&config, 0, sizeof config);
   config.dwConfig = BE_CONFIG_LAME;
   auto& l = config.format.LHV1;
@@ -211,11 +191,38 @@ BOOL CLameMP3Encoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* par
   l.bWriteVBRHeader = (rateMode == 1 || rateMode == 2) ? Get(params, lame_block::kWriteVbrHeader) : 0;
   m_writeVbrHeader = l.bWriteVBRHeader != 0;
   l.bNoRes = Get(params, lame_block::kNoReservoir);
+}
+
+BOOL CLameMP3Encoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* params, const WAVEFORMATEX* format) {
+  // An encoder kept for the next file may still hold the last one.
+  if (m_file != INVALID_HANDLE_VALUE || m_stream != 0) Close();
+  const LameLibrary lib = Library();
+  if (lib.module == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (!CMP3Encoder::Open(fileName, tags, params, format) || params == nullptr) return FALSE;
+  // The block arithmetic below is for 16-bit mono or stereo input only.
+  if (m_bitsPerSample != 16 || (m_channels != 1 && m_channels != 2) || m_sampleRate <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  m_file = CreateFileW(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (m_file == INVALID_HANDLE_VALUE) return FALSE;
+
+  std::memcpy(&m_format, format, sizeof(WAVEFORMATEX));
+  m_format.cbSize = 0;
+
+  BE_CONFIG config;
+  MakeConfig(params, config);
 
   DWORD blockFrames = 0, outputSize = 0;
   HBE_STREAM stream = 0;
+  // A failure from here on closes the file made above: a caller that
+  // deletes what a failed Open left finds nothing held.
   if (lib.initStream(&config, &blockFrames, &outputSize, &stream) != BE_ERR_SUCCESSFUL || blockFrames == 0) {
     m_writeVbrHeader = false;
+    Close();
     return FALSE;
   }
   m_stream = stream;
@@ -225,6 +232,8 @@ BOOL CLameMP3Encoder::Open(LPCWSTR fileName, CContentInfo* tags, const BYTE* par
     m_input.assign(size_t(blockFrames) * 2, 0);
     m_output.assign(outputSize, 0);
   } catch (const std::bad_alloc&) {
+    m_writeVbrHeader = false;
+    Close();
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }

@@ -18,6 +18,7 @@ constexpr int kSampleRate = 0, kBitRate = 4, kMode = 8, kMaxBitRate = 12, kPriva
 constexpr unsigned kSize = 52;
 }  // namespace lame_block
 
+struct BE_CONFIG;
 struct BE_VERSION;
 
 class CMP3Encoder : public CAudioEncoder {
@@ -75,6 +76,9 @@ class CLameMP3Encoder : public CMP3Encoder {
   DWORD GetBufferedFrames() const { return m_bufferedFrames; }
 
  private:
+  // The library's stream settings from the parameter block; sets the
+  // down-mix, the stream's channels and whether the VBR header is written.
+  void MakeConfig(const BYTE* params, BE_CONFIG& config);
   bool EncodeBlock(DWORD frames);
   bool WriteAll(const BYTE* data, DWORD count);
   // Fits `frames` input frames into the buffer at `frameOffset` (down-mixed

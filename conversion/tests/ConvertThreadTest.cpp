@@ -35,6 +35,7 @@
 #include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "platform/win32/base/Handles.h"
+#include "platform/win32/files/FileApi.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
@@ -549,6 +550,53 @@ TEST_F(ConvertThreadTest, FlacToMp3KeepsTheYearAndTheTrackTotal) {
   }
   CWriteContentInfo::SetId3Core(nullptr);
   CWriteContentInfo::SetTagEditors(nullptr);
+}
+
+// An encoder whose Open makes its file and then fails, holding the file
+// (as a library that refuses the settings after the file was created):
+// the conversion lets it go and leaves no temporary file behind.
+constexpr int kHalfOpenType = eEncGogo;  // no gogo library here: nothing else registers it
+
+class HalfOpenEncoder : public CAudioEncoder {
+ public:
+  ~HalfOpenEncoder() override { Close(); }
+  BOOL Open(LPCWSTR fileName, CContentInfo*, const BYTE*, const WAVEFORMATEX*) override {
+    m_file = CreateFileW(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return FALSE;
+  }
+  BOOL Encode(const BYTE*, DWORD) override { return FALSE; }
+  BOOL Close() override {
+    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+    return TRUE;
+  }
+  int GetType() override { return kHalfOpenType; }
+
+ private:
+  HANDLE m_file = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(ConvertThreadTest, AnEncoderThatFailsToOpenLeavesNoTemporaryFile) {
+  EncoderTypeRoutines routines{};
+  routines.create = []() -> CAudioEncoder* { return new HalfOpenEncoder(); };
+  CAudioEncoder::RegisterType(kHalfOpenType, &routines);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const std::vector<Notice> got = Run(Job(dir_ + "/song.wav", kHalfOpenType));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().kind, eNoticeFailed);
+    EXPECT_EQ(got.back().value, eFailEncoding);
+    for (const std::string& name : ListDir(out_)) ADD_FAILURE() << "left " << name;
+    // Nothing of the destination folder stays open in the process once the
+    // job has failed (a handle kept would hold the file until the thread
+    // reused the encoder, and on Windows keep it from being deleted).
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+      if (!error && target.rfind(out_, 0) == 0) ADD_FAILURE() << "still open: " << target;
+    }
+  }
+  CAudioEncoder::RegisterType(kHalfOpenType, nullptr);
 }
 
 // A WAV encoder of a free type number whose blocks wait for a gate; counts
