@@ -257,19 +257,11 @@ std::vector<std::string> CFLACMetaDataEditor::BuildComments(const CTagValues& va
   return comments;
 }
 
-bool CFLACMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
-  m_bRewritten = false;
-  if (path == nullptr || *path == 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  const std::wstring target = path;
-  // Opened for update from the start: a file that may not be written is
-  // refused before anything is done, whichever way it would be written.
-  CTagFile file;
-  FLAC::Metadata::Chain chain;
-  if (!ReadChain(target, CTagFile::eUpdate, file, chain)) return false;
+namespace {
 
+// The comment block of the chain (one is added after the last block when
+// there is none) takes the values' fields; false with the last error set.
+bool PutComments(FLAC::Metadata::Chain& chain, const CTagValues& values) {
   FLAC::Metadata::Iterator iterator;
   std::unique_ptr<FLAC::Metadata::VorbisComment> block = FindComments(chain, iterator);
   const bool isNew = block == nullptr;
@@ -282,7 +274,7 @@ bool CFLACMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
   }
   std::vector<std::string> existing;
   for (unsigned i = 0; i < block->get_num_comments(); ++i) existing.push_back(CommentText(block->get_comment(i)));
-  const std::vector<std::string> comments = BuildComments(values, existing);
+  const std::vector<std::string> comments = CFLACMetaDataEditor::BuildComments(values, existing);
 
   // The block of an existing chain is edited where it is (the wrapper
   // works on the chain's own object); the entries are replaced as a whole.
@@ -301,45 +293,48 @@ bool CFLACMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
       return false;
     }
   }
-  if (isNew) {
-    // After the last metadata block.
-    iterator.init(chain);
-    while (iterator.next()) {
-    }
-    if (!iterator.insert_block_after(block.get())) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return false;
-    }
-    block.release();  // the chain owns it now
+  if (!isNew) return true;
+  // After the last metadata block.
+  iterator.init(chain);
+  while (iterator.next()) {
   }
-  if (values.pictureChanged && !values.picture.empty() && !PutFrontCover(chain, values)) return false;
-
-  const bool usePadding = true;
-  if (!chain.check_if_tempfile_needed(usePadding)) {
-    // The padding absorbs the change, so the blocks could be rewritten where
-    // they are; that is done on a copy, which then replaces the original,
-    // so an interrupted write never damages the file.
-    file.Close();
-    std::wstring temp;
-    if (!media_detail::CopyToSiblingTemp(target, temp)) return false;
-    CTagFile copy;
-    bool ok = copy.Open(temp, CTagFile::eUpdate) && chain.write(usePadding, &copy, kCallbacks) && copy.Flush();
-    DWORD error = ok ? 0 : (GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
-    copy.Close();
-    if (!ok) {
-      DeleteFileW(temp.c_str());
-      SetLastError(error);
-      return false;
-    }
-    // The layout stayed as it was (the padding took the change).
-    return media_detail::ReplaceWithTemp(temp, target);
+  if (!iterator.insert_block_after(block.get())) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
   }
+  block.release();  // the chain owns it now
+  return true;
+}
 
+constexpr bool kUsePadding = true;
+
+// The padding absorbs the change, so the blocks could be rewritten where
+// they are; that is done on a copy, which then replaces the original, so an
+// interrupted write never damages the file.
+bool WriteOnCopy(FLAC::Metadata::Chain& chain, CTagFile& file, const std::wstring& target) {
+  file.Close();
+  std::wstring temp;
+  if (!media_detail::CopyToSiblingTemp(target, temp)) return false;
+  CTagFile copy;
+  bool ok = copy.Open(temp, CTagFile::eUpdate) && chain.write(kUsePadding, &copy, kCallbacks) && copy.Flush();
+  DWORD error = ok ? 0 : (GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+  copy.Close();
+  if (!ok) {
+    DeleteFileW(temp.c_str());
+    SetLastError(error);
+    return false;
+  }
+  return media_detail::ReplaceWithTemp(temp, target);
+}
+
+// The whole file, its audio copied, into a new file beside it, which then
+// replaces it.
+bool WriteWholeFile(FLAC::Metadata::Chain& chain, CTagFile& file, const std::wstring& target) {
   std::wstring temp;
   if (!media_detail::MakeSiblingTempPath(target, temp)) return false;
   CTagFile output;
   bool ok = output.Open(temp, CTagFile::eCreate);
-  if (ok && !(chain.write(usePadding, &file, kCallbacks, &output, kCallbacks) && output.Flush())) {
+  if (ok && !(chain.write(kUsePadding, &file, kCallbacks, &output, kCallbacks) && output.Flush())) {
     SetLastError(ERROR_WRITE_FAULT);
     ok = false;
   }
@@ -351,7 +346,28 @@ bool CFLACMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
     SetLastError(error);
     return false;
   }
-  if (!media_detail::ReplaceWithTemp(temp, target)) return false;
+  return media_detail::ReplaceWithTemp(temp, target);
+}
+
+}  // namespace
+
+bool CFLACMetaDataEditor::Write(LPCWSTR path, const CTagValues& values) {
+  m_bRewritten = false;
+  if (path == nullptr || *path == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const std::wstring target = path;
+  // Opened for update from the start: a file that may not be written is
+  // refused before anything is done, whichever way it would be written.
+  CTagFile file;
+  FLAC::Metadata::Chain chain;
+  if (!ReadChain(target, CTagFile::eUpdate, file, chain)) return false;
+  if (!PutComments(chain, values)) return false;
+  if (values.pictureChanged && !values.picture.empty() && !PutFrontCover(chain, values)) return false;
+  // The layout stays as it was when the padding takes the change.
+  if (!chain.check_if_tempfile_needed(kUsePadding)) return WriteOnCopy(chain, file, target);
+  if (!WriteWholeFile(chain, file, target)) return false;
   m_bRewritten = true;
   return true;
 }

@@ -85,17 +85,16 @@ bool CopyChapters(const AVFormatContext* input, AVFormatContext* output) {
   return true;
 }
 
-// Writes the new file: the input's streams, codec data, chapters and
-// packets as they are, the merged attributes in the header. With a window
-// (100-ns units, length 0 = to the end) packets before its start are left
-// out and the copy ends at the first packet at or after its end.
-bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, PacketMarks& marks,
-           int64_t windowStart = 0, int64_t windowLength = 0) {
+// The output context over the target: the ASF muxer with the input's
+// packet size, the merged attributes, the chapters and a copy of every
+// stream; null with the last error set.
+std::unique_ptr<AVFormatContext, OutputDeleter> MakeOutput(AVFormatContext* input, CAvFile& target,
+                                                          AVDictionary* attributes) {
   const AVOutputFormat* format = Av().av_guess_format("asf", nullptr, nullptr);
   AVFormatContext* raw = nullptr;
   if (format == nullptr || Av().avformat_alloc_output_context2(&raw, format, nullptr, nullptr) < 0 || raw == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
+    return nullptr;
   }
   std::unique_ptr<AVFormatContext, OutputDeleter> output(raw);
   output->pb = target.Context();
@@ -105,7 +104,7 @@ bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, Pa
     Av().av_opt_set_int(output->priv_data, "packet_size", input->packet_size, 0);
   if (Av().av_dict_copy(&output->metadata, attributes, 0) < 0 || !CopyChapters(input, output.get())) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
+    return nullptr;
   }
   for (unsigned i = 0; i < input->nb_streams; ++i) {
     const AVStream* from = input->streams[i];
@@ -113,7 +112,7 @@ bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, Pa
     if (stream == nullptr || Av().avcodec_parameters_copy(stream->codecpar, from->codecpar) < 0 ||
         Av().av_dict_copy(&stream->metadata, from->metadata, 0) < 0) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return false;
+      return nullptr;
     }
     stream->time_base = from->time_base;
     stream->disposition = from->disposition;
@@ -123,10 +122,15 @@ bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, Pa
     stream->sample_aspect_ratio = from->sample_aspect_ratio;
     if (stream->codecpar->sample_aspect_ratio.num == 0) stream->codecpar->sample_aspect_ratio = from->sample_aspect_ratio;
   }
-  if (Av().avformat_write_header(output.get(), nullptr) < 0) {
-    SetLastError(ERROR_WRITE_FAULT);
-    return false;
-  }
+  return output;
+}
+
+// The input's packets into the output as they are, each one's mark kept.
+// With a window (100-ns units, length 0 = to the end) packets before its
+// start are left out and the copy ends at the first packet at or after its
+// end. False with the last error set.
+bool CopyPackets(AVFormatContext* input, AVFormatContext* output, PacketMarks& marks, int64_t windowStart,
+                 int64_t windowLength) {
   std::unique_ptr<AVPacket, PacketDeleter> packet(Av().av_packet_alloc());
   if (!packet) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -158,7 +162,7 @@ bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, Pa
     marks[size_t(index)].push_back(MarkOf(packet.get(), input->streams[index]->time_base));
     Av().av_packet_rescale_ts(packet.get(), input->streams[index]->time_base, output->streams[index]->time_base);
     packet->pos = -1;
-    if (Av().av_interleaved_write_frame(output.get(), packet.get()) < 0) {
+    if (Av().av_interleaved_write_frame(output, packet.get()) < 0) {
       SetLastError(ERROR_WRITE_FAULT);
       return false;
     }
@@ -168,6 +172,21 @@ bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, Pa
     SetLastError(ERROR_READ_FAULT);
     return false;
   }
+  return true;
+}
+
+// Writes the new file: the input's streams, codec data, chapters and
+// packets as they are, the merged attributes in the header, within the
+// window of CopyPackets.
+bool Remux(AVFormatContext* input, CAvFile& target, AVDictionary* attributes, PacketMarks& marks,
+           int64_t windowStart = 0, int64_t windowLength = 0) {
+  std::unique_ptr<AVFormatContext, OutputDeleter> output = MakeOutput(input, target, attributes);
+  if (output == nullptr) return false;
+  if (Av().avformat_write_header(output.get(), nullptr) < 0) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  if (!CopyPackets(input, output.get(), marks, windowStart, windowLength)) return false;
   if (Av().av_write_trailer(output.get()) < 0 || !target.Flush()) {
     SetLastError(ERROR_WRITE_FAULT);
     return false;
