@@ -6,6 +6,7 @@
 
 #include "conversion/EncFileInfo.h"
 #include "conversion/FolderFunctions.h"
+#include "conversion/detail/SettingsBytes.h"
 #include "foundation/OvPath.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -69,8 +70,9 @@ int PrepareConvertOptions(CEncFileInfo& templ, const CFileInfoArray& selection, 
   EncoderSettings& settings = manager->GetSettings();
   // The word at the end of the block depends on the type; a batch starts
   // without it.
-  *reinterpret_cast<int32_t*>(settings.params + 316) = 0;
-  const CEncTypeRestriction restriction(0xEAB63, 0.0f);
+  conversion_detail::Put(settings.params, int(sizeof settings.params) - 4, 0);
+  // The default mask as it stands, without looking for the libraries.
+  const CEncTypeRestriction restriction(CEncTypeRestriction::kDefaultMask, 0.0f);
   if (!manager->ShowConvertOptions(settings, templ, params.options, &restriction, L"Convert")) return 0;
   if (params.forceNamingMode != 0) templ.SetNamingMode(params.forcedNamingMode);
   return 1;
