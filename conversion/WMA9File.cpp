@@ -7,6 +7,7 @@
 #include "conversion/detail/AsfHeader.h"
 #include "conversion/detail/AvFileIo.h"
 #include "conversion/detail/ByteRing.h"
+#include "conversion/detail/PcmTime.h"
 #include "conversion/detail/WmaDecode.h"
 #include "media/ContentInfo.h"
 #include "media/FileInfo.h"
@@ -16,6 +17,9 @@
 
 using conversion_detail::Av;
 using conversion_detail::CAvFile;
+using conversion_detail::kTimeUnitsPerSecond;
+using conversion_detail::PcmBytesOfDuration;
+using conversion_detail::TimeOfPosition;
 
 namespace {
 
@@ -138,13 +142,7 @@ int CWMA9File::TakeDurationAndBitRate(bool stated, ULONGLONG playLength) {
     return Fail(ERROR_INVALID_DATA, eErrAttribute);
   m_ullDuration = stated ? playLength : ULONGLONG(m_pContext->duration) * 10;  // microseconds to 100 ns
   m_dwBitRate = DWORD(bitRate);
-  // Wide enough for any stated length; the byte length ends at 4 GiB.
-  using Wide = unsigned __int128;
-  const Wide frames = Wide(m_ullDuration) * m_Format.nSamplesPerSec / 10000000ull;
-  const Wide wideBytes = (m_Format.nChannels * frames * m_Format.wBitsPerSample + 4) / 8;  // + 0.5 rounded
-  ULONGLONG bytes = wideBytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : ULONGLONG(wideBytes);
-  bytes -= bytes % m_Format.nBlockAlign;
-  m_dwLength = DWORD(bytes);
+  m_dwLength = PcmBytesOfDuration(m_ullDuration, m_Format);
   return 0;
 }
 
@@ -181,20 +179,10 @@ DWORD CWMA9File::GetBlockAlign() {
   return DWORD(m_Format.wBitsPerSample) * m_Format.nChannels * m_Format.nSamplesPerSec / 32;
 }
 
-namespace {
-
-// The time of a byte position: whole frames, then 100-ns units.
-LONGLONG TimeOf(ULONGLONG position, const WAVEFORMATEX& format) {
-  const ULONGLONG frames = position * 8 / (ULONGLONG(format.nChannels) * format.wBitsPerSample);
-  return LONGLONG(frames * 10000000ull / format.nSamplesPerSec);
-}
-
-}  // namespace
-
 bool CWMA9File::SeekTo(DWORD position) {
   ++m_nSeeks;
   m_pRing->Clear();
-  const LONGLONG target = TimeOf(position, m_Format);
+  const LONGLONG target = TimeOfPosition(position, m_Format);
   if (!m_pDecoder->Seek(target)) return false;
   // Samples that end before the target are dropped; the one that holds it
   // is cut at the target.
@@ -203,7 +191,7 @@ bool CWMA9File::SeekTo(DWORD position) {
     if (time + duration <= target) continue;
     size_t skip = 0;
     if (time <= target) {
-      const ULONGLONG frames = ULONGLONG(double(target - time) * m_Format.nSamplesPerSec / 10000000.0 + 0.5);
+      const ULONGLONG frames = ULONGLONG(double(target - time) * m_Format.nSamplesPerSec / double(kTimeUnitsPerSecond) + 0.5);
       skip = size_t(frames) * m_Format.nBlockAlign;
     }
     if (skip < m_Sample.size()) m_pRing->Append(m_Sample.data() + skip, m_Sample.size() - skip);

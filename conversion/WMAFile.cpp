@@ -7,27 +7,19 @@
 
 #include "conversion/WMA9File.h"
 #include "conversion/detail/ByteRing.h"
+#include "conversion/detail/PcmTime.h"
 
 using conversion_detail::CByteRing;
+using conversion_detail::FrameAtTime;
+using conversion_detail::kTimeUnitsPerSecond;
+using conversion_detail::PcmBytesOfDuration;
+using conversion_detail::TimeOfPosition;
 
 namespace {
 
 // The bytes the ring of delivered, not yet read PCM starts with (it grows
 // when a sample does not fit).
 constexpr size_t kRingStartBytes = 44100;
-
-// The time of a byte position: whole frames, then 100-ns units.
-LONGLONG TimeOf(ULONGLONG position, const WAVEFORMATEX& format) {
-  const ULONGLONG frames = position * 8 / (ULONGLONG(format.nChannels) * format.wBitsPerSample);
-  return LONGLONG(frames * 10000000ull / format.nSamplesPerSec);
-}
-
-// The first frame at or after a time (the inverse of TimeOf for the times
-// it gives).
-ULONGLONG FrameAt(LONGLONG time, const WAVEFORMATEX& format) {
-  if (time <= 0) return 0;
-  return (ULONGLONG(time) * format.nSamplesPerSec + 9999999ull) / 10000000ull;
-}
 
 }  // namespace
 
@@ -74,14 +66,15 @@ void CWMAFile::Worker() {
       }
       case SCommand::eStart:
         if (m_pReader) {
-          const ULONGLONG at = FrameAt(command.time, m_Format) * m_Format.nBlockAlign;
+          const ULONGLONG at = FrameAtTime(command.time, m_Format) * m_Format.nBlockAlign;
           m_dwReaderPosition = DWORD(std::min<ULONGLONG>(at, m_dwLength));
         }
         OnStatus(eStatusStarted, m_pReader ? 0 : -1);
         break;
       case SCommand::eDeliver: {
         if (m_pReader) {
-          const ULONGLONG frames = ULONGLONG(std::max<LONGLONG>(command.time, 0)) * m_Format.nSamplesPerSec / 10000000ull;
+          const ULONGLONG frames =
+              ULONGLONG(std::max<LONGLONG>(command.time, 0)) * m_Format.nSamplesPerSec / kTimeUnitsPerSecond;
           const DWORD target = DWORD(std::min<ULONGLONG>(frames * m_Format.nBlockAlign, m_dwLength));
           // Samples of about 2048 frames, as the decoder makes them.
           const DWORD step = std::max<DWORD>(m_Format.nBlockAlign, 2048u * m_Format.nBlockAlign);
@@ -90,7 +83,7 @@ void CWMAFile::Worker() {
             const DWORD want = std::min(step, target - m_dwReaderPosition);
             const DWORD got = m_pReader->Read(m_dwReaderPosition, want, buffer.data());
             if (got == 0) break;
-            OnSample(TimeOf(m_dwReaderPosition, m_Format), TimeOf(got, m_Format), buffer.data(), got);
+            OnSample(TimeOfPosition(m_dwReaderPosition, m_Format), TimeOfPosition(got, m_Format), buffer.data(), got);
             m_dwReaderPosition += got;
           }
           if (m_dwReaderPosition < target || m_dwReaderPosition >= m_dwLength) OnStatus(eStatusEof, 0);
@@ -178,14 +171,7 @@ int CWMAFile::Open(int, BOOL, DWORD value) {
   }
   *m_pFormat = *format;
   m_Format = *format;
-  // Wide enough for any length a header states (a damaged one may state
-  // years); the byte length ends at 4 GiB.
-  using Wide = unsigned __int128;
-  const Wide frames = Wide(m_pReader->GetDuration()) * m_Format.nSamplesPerSec / 10000000ull;
-  const Wide wideBytes = Wide(m_Format.nChannels) * m_Format.wBitsPerSample * frames / 8;
-  ULONGLONG bytes = wideBytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : ULONGLONG(wideBytes);
-  bytes -= bytes % m_Format.nBlockAlign;
-  m_dwLength = DWORD(bytes);
+  m_dwLength = PcmBytesOfDuration(m_pReader->GetDuration(), m_Format);
   m_dwBitRate = DWORD(m_pReader->GetBitRate());
   m_Content = CContentInfo();
   m_pReader->ReadTags(&m_Content);
@@ -250,7 +236,7 @@ DWORD CWMAFile::Read(DWORD position, DWORD count, BYTE* buffer) {
   if (position != m_dwPosition) {
     ++m_nStarts;
     m_nState = eOpened;
-    Post(SCommand::eStart, TimeOf(position, m_Format));
+    Post(SCommand::eStart, TimeOfPosition(position, m_Format));
     Wait();
     m_dwPosition = position;
     m_nState = eStarted;
@@ -260,7 +246,7 @@ DWORD CWMAFile::Read(DWORD position, DWORD count, BYTE* buffer) {
     m_dwDropBytes = position % m_Format.nBlockAlign;
   }
   const DWORD end = std::min<DWORD>(position + count, m_dwLength);
-  Post(SCommand::eDeliver, TimeOf(end, m_Format) + kDeliverAhead);
+  Post(SCommand::eDeliver, TimeOfPosition(end, m_Format) + kDeliverAhead);
   Wait();
   std::lock_guard<std::mutex> lock(m_RingLock);
   m_dwDropBytes -= DWORD(m_pRing->Take(nullptr, m_dwDropBytes));
