@@ -4,6 +4,10 @@
 // the destination folder, sub-folder, fixed name, naming mode, running
 // number and option flags follow. Naming (BuildDestinationPath) turns the
 // record, a source and the encoder settings into a destination path.
+//
+// Locks: a record belongs to one thread at a time (a job's copy to the
+// conversion thread); the process-wide conversion folder and the CD
+// memory file are kept under one mutex, taken alone.
 
 #include <memory>
 

@@ -7,6 +7,9 @@
 //
 // The flags are process-wide. Callers select the set with SetCurrentSet;
 // the last selection wins for every thread.
+//
+// Locks: one recursive lock guards the cache, the marks and the current
+// set; it is taken alone and stays held while the ini is read or written.
 
 #include <cstdint>
 

@@ -2,6 +2,10 @@
 // The MP3 encoders' common base and the LAME encoder (type 5), which drives
 // "lame_enc.dll" from the program's folder through its be* calls and writes
 // the MP3 stream itself.
+//
+// Locks: the library and the count of encoder objects that use it are
+// process-wide, under one lock taken alone; an encoder object itself is
+// used by one thread at a time (its owner's).
 
 #include <cstdint>
 #include <vector>

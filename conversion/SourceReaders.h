@@ -6,6 +6,9 @@
 // video's and QuickTime's sound) are there
 // from the start; readers kept elsewhere join with RegisterReader. The file-system manager and the
 // common source reader create readers only through CreateReader.
+//
+// Locks: none; each type's factory is an atomic entry, so a reader
+// registered while another thread creates one is either seen or not.
 
 #include "platform/win32/base/Types.h"
 
