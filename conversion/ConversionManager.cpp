@@ -76,6 +76,28 @@ bool IsAudioFileType(UINT type) {
 // A record counted by its holder for the arrays.
 CFileInfo* NewRecord(const CFileInfo& from) { return new CFileInfo(from); }
 
+// A new job of the record with its own copy of the template, held by its
+// maker's reference until the holder goes (the dialog and the thread's
+// queue take references of their own).
+class CHeldJob {
+ public:
+  CHeldJob(const CFileInfo& record, const EncoderSettings& settings, const CEncFileInfo& templ)
+      : m_job(new CConversionInfo(record, settings)) {
+    m_job->AddRef();
+    const std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
+    m_job->SetDestinationRecord(perFile.get());
+  }
+  CHeldJob(const CHeldJob&) = delete;
+  CHeldJob& operator=(const CHeldJob&) = delete;
+  ~CHeldJob() { m_job->Release(); }
+  CConversionInfo* operator->() const { return m_job; }
+  CConversionInfo& operator*() const { return *m_job; }
+  CConversionInfo* get() const { return m_job; }
+
+ private:
+  CConversionInfo* m_job;
+};
+
 }  // namespace
 
 // ---- type restriction ----------------------------------------------------------------------
@@ -390,20 +412,12 @@ int CConversionManager::ConvertPlaylistNow(ISetupPlaylist& playlist, const Encod
 int CConversionManager::QueueConversion(const CFileInfo& record, const EncoderSettings& settings,
                                         CEncFileInfo& templ, int playlistId) {
   if (record.IsFolder()) return 0;
-  auto* job = new CConversionInfo(record, settings);
-  job->AddRef();
+  const CHeldJob job(record, settings, templ);
   job->SetPlaylistId(playlistId);
-  {
-    std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
-    job->SetDestinationRecord(perFile.get());
-  }
   job->SetProgressSink(nullptr);
   SetConversionPath(templ.GetDestinationFolderText());
-  int result = 0;
-  if (job->MakeDestinationPath(templ) && g_jobSink != nullptr)
-    result = g_jobSink->AddJob(job, templ.GetAutoStart()) ? 1 : 0;
-  job->Release();
-  return result;
+  if (!job->MakeDestinationPath(templ) || g_jobSink == nullptr) return 0;
+  return g_jobSink->AddJob(job.get(), templ.GetAutoStart()) ? 1 : 0;
 }
 
 int CConversionManager::ConvertOne(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ,
@@ -419,12 +433,7 @@ int CConversionManager::ConvertViaPlayer(const CFileInfo& record, const EncoderS
   if (player == nullptr) return 0;
   player->ActivateFirstDeck();
   if (record.IsFolder()) return 0;
-  auto* job = new CConversionInfo(record, settings);
-  job->AddRef();
-  {
-    std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
-    job->SetDestinationRecord(perFile.get());
-  }
+  const CHeldJob job(record, settings, templ);
   job->SetRenderFlags(renderFlags);
   job->SetProgressSink(sink);
   CFileInfo& source = *job->GetSource();
@@ -462,7 +471,6 @@ int CConversionManager::ConvertViaPlayer(const CFileInfo& record, const EncoderS
       }
     }
   }
-  job->Release();
   return result;
 }
 
@@ -563,22 +571,14 @@ int CConversionManager::ShowMessage(const wchar_t* text, UINT style) {
 int ConvertFileNow(const CFileInfo& record, const EncoderSettings& settings, CEncFileInfo& templ, CFileInfo* out,
                    CProgressMessageUI* sink) {
   if (record.IsFolder()) return 0;
-  auto* job = new CConversionInfo(record, settings);
-  job->AddRef();
-  {
-    std::unique_ptr<CEncFileInfo> perFile(CEncFileInfo::CopyForFile(templ));
-    job->SetDestinationRecord(perFile.get());
-  }
+  const CHeldJob job(record, settings, templ);
   job->SetProgressSink(sink);
   if (sink != nullptr) sink->ShowText(record.GetPath().ToString());
-  if (!job->MakeDestinationPath(templ)) {
-    job->Release();
-    return 0;
-  }
+  if (!job->MakeDestinationPath(templ)) return 0;
   bool written = false;
   {
     CConvertThread::CEncoderSlots encoders;
-    written = CConvertThread::ConvertFile(0, job, nullptr, eNoticeNone, nullptr, encoders);
+    written = CConvertThread::ConvertFile(0, job.get(), nullptr, eNoticeNone, nullptr, encoders);
   }
   if (written && job->SourceEndedEarly()) {
     OvString text(L"Folgende Datei wurde nur zum Teil konvertiert:\n\n");
@@ -589,7 +589,6 @@ int ConvertFileNow(const CFileInfo& record, const EncoderSettings& settings, CEn
     const OvPath path(job->GetDestinationPathText());
     if (!media_detail::COrvelFM::GetInstance().GetFileInfo(path, *out, 0, 0)) out->SetPathText(path.ToString());
   }
-  job->Release();
   return 1;
 }
 

@@ -177,7 +177,8 @@ void CConvertThread::FormatProgressTexts(ULONGLONG done, ULONGLONG total, DWORD 
   }
   if (elapsed != 0) {
     // Hundredths of real time: milliseconds of audio per millisecond.
-    const ULONGLONG hundredths = static_cast<ULONGLONG>(static_cast<double>(done) / 44.1 / elapsed * 100.0);
+    const ULONGLONG hundredths =
+        static_cast<ULONGLONG>(static_cast<double>(done) / (kFramesPerSecond / 1000.0) / elapsed * 100.0);
     if (hundredths != 0) speed.Format(L"%.2f x", hundredths / 100.0);
   }
 }

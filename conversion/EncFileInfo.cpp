@@ -180,7 +180,10 @@ CEncFileInfo::CEncFileInfo(const CEncFileInfo& templ, bool perFile)
   SetPostProcess(templ.m_pPostProcess);
 }
 
-CEncFileInfo* CEncFileInfo::CopyForFile(const CEncFileInfo& templ) { return new CEncFileInfo(templ, true); }
+std::unique_ptr<CEncFileInfo> CEncFileInfo::CopyForFile(const CEncFileInfo& templ) {
+  // The copying constructor is the record's own.
+  return std::unique_ptr<CEncFileInfo>(new CEncFileInfo(templ, true));
+}
 
 CEncFileInfo::~CEncFileInfo() {
   if (m_pPostProcess != nullptr) m_pPostProcess->Release();

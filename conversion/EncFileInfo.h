@@ -49,7 +49,7 @@ class CEncFileInfo : public CFileInfo, public CSubDirProcessor {
   // Per-file copy of a template: everything but the preset name and the
   // preset-loaded flag; an empty destination folder becomes the conversion
   // path.
-  static CEncFileInfo* CopyForFile(const CEncFileInfo& templ);
+  static std::unique_ptr<CEncFileInfo> CopyForFile(const CEncFileInfo& templ);
   CEncFileInfo& operator=(const CEncFileInfo&) = delete;
   ~CEncFileInfo() override;
 
