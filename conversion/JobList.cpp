@@ -101,7 +101,7 @@ void CJobList::StartWorker(DWORD firstLoadDelayMs) {
   COVJorvoThread* thread = COVJorvoThread::Create(&CJobList::WorkerProc, this, L"JobList", 0, 0, CREATE_SUSPENDED);
   if (thread == nullptr) return;  // the list runs without a worker
   thread->m_bAutoDelete = FALSE;
-  m_worker = thread;
+  m_worker.reset(thread);
   ::ResumeThread(thread->m_hThread);
 }
 
@@ -110,15 +110,15 @@ void CJobList::StopWorker() {
   if (m_worker == nullptr) return;
   ::SetEvent(m_stopEvent);
   if (::WaitForSingleObject(m_worker->m_hThread, kStopWait) == WAIT_OBJECT_0) {
-    delete m_worker;
+    m_worker.reset();
   } else {
     // A worker stuck in a job's step is abandoned: it deletes its own
     // object when it ends. It holds no lock that the shut-down save needs
     // while it waits (every wait on the list mutex has a time-out).
     m_worker->m_bAutoDelete = TRUE;
     m_workerAbandoned = true;
+    (void)m_worker.release();
   }
-  m_worker = nullptr;
 }
 
 bool CJobList::IsWorkerRunning() {

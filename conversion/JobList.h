@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "appgui/Mutex2.h"
@@ -95,7 +96,8 @@ class CJobList {
 
   std::vector<CJob*> m_jobs;
   CSerializerDocument m_document;
-  COVJorvoThread* m_worker = nullptr;
+  // The worker while it is ours; an abandoned one deletes itself.
+  std::unique_ptr<COVJorvoThread> m_worker;
   HANDLE m_stopEvent = nullptr;
   // Set by any thread, read by the worker.
   std::atomic<DWORD> m_interval{1000};
