@@ -174,12 +174,17 @@ void CWMStream::OnStatusChanged(int status, int mode) {
   }
 }
 
-void CWMStream::OnNewMetaInfo(const std::wstring& text) { m_strMeta = text; }
+void CWMStream::OnNewMetaInfo(const std::wstring& text) {
+  std::lock_guard<std::mutex> lock(m_MetaLock);
+  m_strMeta = text;
+}
+
+std::wstring CWMStream::GetMetaInfo() const {
+  std::lock_guard<std::mutex> lock(m_MetaLock);
+  return m_strMeta;
+}
 
 void CWMStream::OnNewStationInfo(const WebRadioStationInfo& info) {
-  m_Station.bitRate = info.bitRate;
-  m_Station.text1 = info.text1;
-  m_Station.text2 = info.text2;
-  m_nBitRate = info.bitRate;
+  TakeStationInfo(info);
   if (m_pStream != nullptr) m_pStream->SetFormat(m_Station.audioFormat);
 }

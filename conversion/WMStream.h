@@ -5,6 +5,9 @@
 // the stream's commands (command mode of the player) and queues the
 // received PCM in the base for the deck.
 
+#include <mutex>
+#include <string>
+
 #include "conversion/WebRadioStream.h"
 
 class CWmWebRadioStream;
@@ -40,7 +43,8 @@ class CWMStream : public CMStream, public IWebRadioStreamConsumer {
   void OnNewStationInfo(const WebRadioStationInfo& info) override;
 
   IWebRadioStream* GetStream() const { return m_pStream; }
-  const std::wstring& GetMetaInfo() const { return m_strMeta; }
+  // A copy: the reception thread sets it.
+  std::wstring GetMetaInfo() const;
   void SetDeck(int deck) { m_nDeck = deck; }
 
  private:
@@ -52,5 +56,6 @@ class CWMStream : public CMStream, public IWebRadioStreamConsumer {
   std::atomic<bool> m_bClosing{false};
   // The held stream's status for the player, as it last told.
   std::atomic<int> m_nStreamStatus{eWebRadioEmpty};
-  std::wstring m_strMeta;
+  mutable std::mutex m_MetaLock;
+  std::wstring m_strMeta;  // under m_MetaLock
 };

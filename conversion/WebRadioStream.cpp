@@ -17,6 +17,21 @@ IWebRadioStream* CreateWebRadioStream(const CRadioDef& station) {
 
 CMStream::CMStream(const CRadioDef& station) : m_Station(station), m_nBitRate(station.bitRate) {}
 
+CRadioDef CMStream::GetStation() const {
+  std::lock_guard<std::mutex> lock(m_StationLock);
+  return m_Station;
+}
+
+void CMStream::TakeStationInfo(const WebRadioStationInfo& info) {
+  {
+    std::lock_guard<std::mutex> lock(m_StationLock);
+    m_Station.bitRate = info.bitRate;
+    m_Station.text1 = info.text1;
+    m_Station.text2 = info.text2;
+  }
+  m_nBitRate = info.bitRate;
+}
+
 void CMStream::PushReceivedData(const BYTE* data, DWORD length) {
   if (data == nullptr || length == 0 || IsTimeShiftActive()) return;
   std::lock_guard<std::mutex> lock(m_QueueLock);

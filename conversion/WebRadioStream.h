@@ -7,8 +7,9 @@
 // the time-shift) is not part of this program yet: these are the parts the
 // Windows Media stream uses, kept small.
 //
-// Locks: CMStream's queue lock guards the received bytes alone; it is never
-// held while the data listener or a stream is called. The state and the
+// Locks: CMStream's queue lock guards the received bytes alone, its station
+// lock the station's reported bit rate and texts; neither is held while the
+// data listener or a stream is called, nor together. The state and the
 // flags are atomics, set by the player's thread and the reception thread.
 
 #include <atomic>
@@ -142,7 +143,8 @@ class CMStream {
 
   int GetState() const { return m_nState; }
   int GetDeck() const { return m_nDeck; }
-  const CRadioDef& GetStation() const { return m_Station; }
+  // A copy: the reception thread sets the station's bit rate and texts.
+  CRadioDef GetStation() const;
   int GetBitRate() const { return m_nBitRate; }
   void SetOpenTimeout(DWORD ms) { m_dwOpenTimeout = ms; }
   // The command mode of the player.
@@ -153,11 +155,16 @@ class CMStream {
   DWORD GetFailedOpenTime() const { return m_dwFailedOpen; }
 
  protected:
-  CRadioDef m_Station;
+  // The station's bit rate and texts as the stream reports them, under the
+  // station lock (its address and formats stay as they were given).
+  void TakeStationInfo(const WebRadioStationInfo& info);
+
+  CRadioDef m_Station;  // bit rate and texts under m_StationLock
+  mutable std::mutex m_StationLock;
   std::atomic<int> m_nState{eClosed};
   int m_nDeck = 0;
   DWORD m_dwOpenTimeout = 10000;
-  int m_nBitRate = 0;
+  std::atomic<int> m_nBitRate{0};
   int m_nBufferLength = 0;
   DWORD m_dwFailedOpen = 0;
 
