@@ -239,7 +239,7 @@ int CConversionManager::ShowConvertOptions(EncoderSettings& settings, CEncFileIn
           L"Wollen Sie die Umbenennungsmethode wieder auf Standardwert umstellen?",
           MB_YESNO | MB_ICONQUESTION);
       if (answer != IDYES) return 0;
-      templ.SetNamingMode(0);
+      templ.SetNamingMode(CEncFileInfo::eNameBySource);
       g_regENCODE_FNameMask = 0;
       g_regENCODE_FNameMask.Store();
     }

@@ -463,7 +463,7 @@ void CEncoderOptionsNew::FillMasks() {
     m_pDest->SetPresetName(m_Presets[0].first);
     selected = static_cast<LRESULT>(std::size(kModes));
   } else if (selected < 0) {
-    m_pDest->SetNamingMode(0);
+    m_pDest->SetNamingMode(CEncFileInfo::eNameBySource);
     selected = 0;
   }
   ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
@@ -484,7 +484,7 @@ void CEncoderOptionsNew::ShowNamePreview() {
     // The preset's mask names the files.
     text = m_Presets[static_cast<size_t>(FindPreset(m_pDest->GetPresetName()))].second;
   } else {
-    if (mode == CEncFileInfo::eNameByRenamePreset) m_pDest->SetNamingMode(0);
+    if (mode == CEncFileInfo::eNameByRenamePreset) m_pDest->SetNamingMode(CEncFileInfo::eNameBySource);
     text.Format(L"(%s)", ModeText(m_pDest->GetNamingMode()));
   }
   SetText(IDC_DESTNAME_EDIT, text);
@@ -630,7 +630,7 @@ void CEncoderOptionsNew::OnNameEdited() {
   const OvString text = Text(IDC_DESTNAME_EDIT);
   const bool preset = m_pDest->GetNamingMode() == CEncFileInfo::eNameByRenamePreset;
   if (!text.IsEmpty()) {
-    if (!preset) m_pDest->SetNamingMode(1);
+    if (!preset) m_pDest->SetNamingMode(CEncFileInfo::eNameFixed);
   } else {
     m_pDest->SetNamingMode(m_nCallerMode);
     ShowNamePreview();
@@ -711,7 +711,7 @@ BOOL CEncoderOptionsNew::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CEncoderOptionsNew::OnOK() {
   Commit();
   const OvString fileName = m_pDest->GetFileNameText();
-  if (!m_bOneClick && m_pDest->GetNamingMode() == 1) {
+  if (!m_bOneClick && m_pDest->GetNamingMode() == CEncFileInfo::eNameFixed) {
     const OvString album = m_pDest->GetAlbum(), artist = m_pDest->GetArtist();
     if (album.IsEmpty() || album.Find(kNewPlaylist) >= 0) {
       m_pDest->SetAlbum(fileName);
@@ -732,7 +732,7 @@ void CEncoderOptionsNew::OnOK() {
     CConversionManager::ShowMessage(text, MB_ICONEXCLAMATION);
     return;
   }
-  if (m_pDest->GetNamingMode() == 1 && fileName.IsEmpty()) {
+  if (m_pDest->GetNamingMode() == CEncFileInfo::eNameFixed && fileName.IsEmpty()) {
     CConversionManager::ShowMessage(
         L"Bitte geben Sie einen Namen f\u00fcr die Zieldatei ein oder w\u00e4hlen Sie eine Maske!", MB_ICONQUESTION);
     if (HWND name = Item(IDC_DESTNAME_EDIT)) ::SetFocus(name);
@@ -756,7 +756,7 @@ void CEncoderOptionsNew::OnOK() {
   COVIniFile ini = UserIni();
   ini.WriteInt(m_sSection, L"EncSet", m_Settings.type);
   ini.WriteInt(m_sSection, L"EncBitRate", CAudioEncoder::GetBitrate(&m_Settings));
-  if (m_pDest->GetNamingMode() == 1) {
+  if (m_pDest->GetNamingMode() == CEncFileInfo::eNameFixed) {
     g_regENCODE_LastUserFName = static_cast<const wchar_t*>(fileName);
     g_regENCODE_LastUserFName.Store();
   }
