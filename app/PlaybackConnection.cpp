@@ -11,6 +11,7 @@
 #include "mainwindow/JorvoMain.h"
 #include "app/PlaylistFilesConnection.h"
 #include "app/PlayerRendering.h"
+#include "app/BurnPlayback.h"
 #include "playback/PlaylistLoader.h"
 #include "media/FileInfo.h"
 #include "platform/win32/kernel/Sync.h"
@@ -49,10 +50,11 @@ class CDeckLink final : public IJorvoDeck {
   bool HasContent() override { return Length() > 0; }
   bool IsBusy() override { return Setup().IsBusy(); }
   // Past its stop point the deck plays on while the cross-fader moves; a
-  // render into a file moves no fader.
+  // render into a file moves no fader, the writing of an audio CD does.
   bool IsFading() override {
     CPlayEngine* engine = GetPlayEngine();
-    return GetPlayState() == CMidiSong::ePlayingOn && (engine == nullptr || !engine->IsOffline());
+    return GetPlayState() == CMidiSong::ePlayingOn &&
+           (engine == nullptr || !engine->IsOffline() || engine->GetWritingState() != 0);
   }
   bool HoldsVideo() override { return Setup().HasVideo(); }
   bool HoldsNetworkStream() override { return false; }
@@ -108,6 +110,7 @@ class CDeckLink final : public IJorvoDeck {
   }
   bool IsFileLoaded(const CFileInfo& record) override { return Setup().IsFileLoaded(record); }
   void ClearPendingStart() override { Setup().SetStartRequest(0, 0); }
+  bool HasPendingStart() override { return m_pOwn == nullptr && m_player.HasStartPending(m_deck); }
   // The deck's MIDI mapping is its processor's filter; the transport's
   // system messages are the controller's own and map to nothing.
   DWORD TranslateMidi(DWORD message) override {
@@ -479,6 +482,7 @@ void ConnectPlaylistPlayer(CPlayEngine* engine) {
   if (auto clock = std::make_unique<CTimeFuncThread>(); clock->Start()) g_clock = clock.release();
   ConnectTransportConsole(&link->Console());
   InstallPlayerRendering();
+  InstallBurnPlayback();
 }
 
 void DisconnectPlaylistPlayer() {
@@ -491,6 +495,7 @@ void DisconnectPlaylistPlayer() {
   SetConnectedPlaylistPlayer(nullptr);
   SetPlayerHost(nullptr);
   RemovePlayerRendering();
+  RemoveBurnPlayback();
   ConnectTransportConsole(nullptr);
   RemovePlaylistLoader();
   if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->ConnectPlaylistFiles(nullptr);

@@ -1,11 +1,13 @@
 #include "disc/AudioCdWrite.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "appgui/InformationDlg.h"
 #include "conversion/ACMFile.h"
 #include "conversion/CoverCarry.h"
+#include "disc/AudioBurnPlayer.h"
 #include "disc/AudioCdImageWriter.h"
 #include "disc/CdTextPacks.h"
 #include "disc/TocFile.h"
@@ -131,6 +133,19 @@ void CAudioBurnRenderer::Close() {
   m_frame = 0;
 }
 
+// ---- the player's audio ----
+
+std::size_t RenderAudioForBurn(std::uint8_t* buffer, std::size_t bytes) {
+  IAudioBurnPlayer* player = GetAudioBurnPlayer();
+  if (buffer == nullptr || bytes == 0) return 0;
+  const int asked = static_cast<int>(std::min<std::size_t>(bytes, 0x7FFFFFFC));
+  const int unfilled = player != nullptr ? player->RenderForBurn(buffer, asked) : asked;
+  const int filled = asked - std::clamp(unfilled, 0, asked);
+  if (filled == 0) return 0;
+  std::memset(buffer + filled, 0, bytes - static_cast<std::size_t>(filled));
+  return bytes;
+}
+
 // ---- notices ----
 
 AudioBurnNotice SetAudioBurnNotice(AudioBurnNotice sink) {
@@ -159,7 +174,8 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
                          const std::function<std::size_t(std::uint8_t*, std::size_t)>& render,
                          const std::uint8_t* cdTextBlock, const std::string& discTitle,
                          const std::string& discPerformer, const std::vector<std::string>& trackPerformers,
-                         const AudioCdImageTarget& target, std::wstring* written) {
+                         const AudioCdImageTarget& target, std::wstring* written,
+                         const AudioBurnPass* pass) {
   std::string data;
   if (!ReadWholeFile(tocPath, data)) {
     return false;
@@ -184,6 +200,12 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
       packs.clear();
     }
   }
+  if (pass != nullptr && pass->start && !pass->start()) {
+    if (pass->end) pass->end(false);
+    ShowAudioBurnNotice(std::wstring(kAudioBurnEndedText) +
+                        L"\n\nDas CD-Abbild wurde nicht geschrieben: der Player kann die Playliste nicht abspielen.");
+    return false;
+  }
   AudioCdImageTexts texts;
   texts.discTitle = discTitle;
   texts.discPerformer = discPerformer;
@@ -191,6 +213,7 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
   std::string error;
   const bool ok = WriteAudioCdImage(disc, render, texts, packs.empty() ? nullptr : packs.data(), target.folder,
                                     target.name, error);
+  if (pass != nullptr && pass->end) pass->end(ok);
   std::wstring cue = target.folder;
   if (!cue.empty() && cue.back() != L'\\') {
     cue += L'\\';

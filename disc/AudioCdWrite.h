@@ -64,6 +64,21 @@ struct AudioCdImageTarget {
   std::wstring name;    // the image's name without extension
 };
 
+// A write pass around the rendering of the audio: begun once the table of
+// contents was read (false: nothing is written), ended however the writing
+// went (with whether the image was written).
+struct AudioBurnPass {
+  std::function<bool()> start;
+  std::function<void(bool written)> end;
+};
+
+// Fills the buffer with the next bytes the installed players render
+// (IAudioBurnPlayer::RenderForBurn); bytes they could not fill at the end
+// are silence. Answers `bytes`, or 0 when they gave nothing at all (their
+// playlist was over already, or there are none): the disc would be silent
+// from there on. Nothing for a null buffer.
+std::size_t RenderAudioForBurn(std::uint8_t* buffer, std::size_t bytes);
+
 // Reads the table of contents at `tocPath` into the disc layout and writes
 // it with the rendered audio, the CD-TEXT block's packs (null: none) and
 // the disc's and tracks' performers into the image. False without a word
@@ -74,4 +89,5 @@ struct AudioCdImageTarget {
 bool WriteAudioCdFromToc(const std::wstring& tocPath, const std::function<std::size_t(std::uint8_t*, std::size_t)>& render,
                          const std::uint8_t* cdTextBlock, const std::string& discTitle,
                          const std::string& discPerformer, const std::vector<std::string>& trackPerformers,
-                         const AudioCdImageTarget& target, std::wstring* written);
+                         const AudioCdImageTarget& target, std::wstring* written,
+                         const AudioBurnPass* pass = nullptr);

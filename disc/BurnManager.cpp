@@ -1,11 +1,13 @@
 #include "disc/BurnManager.h"
 
+#include <algorithm>
 #include <ctime>
 #include <mutex>
 #include <vector>
 
 #include "config/CRMCounterTable.h"
 #include "foundation/BkgActivityController.h"
+#include "disc/AudioBurnPlayer.h"
 #include "disc/AudioCdToc.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnQuestions.h"
@@ -270,6 +272,19 @@ std::wstring CBurnManager::ImageName(const std::wstring& title, const std::vecto
   return name;
 }
 
+int CBurnManager::PrepareAudioBurn(bool simulate, bool normalize, IBurnFilesIface* playlist) {
+  IAudioBurnPlayer* player = GetAudioBurnPlayer();
+  if (playlist == nullptr || player == nullptr) return 0;
+  if (normalize) ++g_crmEXPORT_BurnNormalized;
+  // The copy is written as it is heard without the master effects.
+  return player->StartPass(*playlist, simulate, normalize, false) ? 1 : 0;
+}
+
+void CBurnManager::FinishAudioBurn(bool success, IBurnFilesIface* playlist) {
+  IAudioBurnPlayer* player = GetAudioBurnPlayer();
+  if (playlist != nullptr && player != nullptr) player->EndPass(success);
+}
+
 bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& title, bool) {
   m_lastImage.clear();
   const int count = playlist.GetCount();
@@ -278,6 +293,18 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
     ShowAudioBurnNotice(kEmptyPlaylistText);
     return false;
   }
+  IAudioBurnPlayer* player = GetAudioBurnPlayer();
+  if (player != nullptr && !player->RaiseStartFlag()) {
+    ShowAudioBurnNotice(L"Das CD-Abbild wurde nicht geschrieben: die Wiedergabe kann nicht ge\u00f6ffnet werden.");
+    return false;
+  }
+  struct StartFlag {
+    IAudioBurnPlayer* player;
+    ~StartFlag() {
+      if (player != nullptr) player->ClearStartFlag();
+    }
+  } startFlag{player};
+  if (player != nullptr) player->StopPlayingSetups();
   if (count > kMaxAudioCdTracks) {
     ShowAudioBurnNotice(L"Das CD-Abbild wurde nicht geschrieben: eine Audio-CD fasst h\u00f6chstens 99 Titel.");
     return false;
@@ -292,6 +319,9 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
   AudioCdTocSource source;
   source.displayName = title;
   source.title = title;
+  // The player's cross-fade shortens the disc; decoded in turn the entries
+  // follow one another.
+  source.crossfadeMs = player != nullptr ? std::max(0, player->GetCrossfadeMs()) : 0;
   std::vector<std::string> performers;
   for (int i = 0; i < count; ++i) {
     const AudioBurnEntryTags& tags = renderer.EntryTags()[static_cast<std::size_t>(i)];
@@ -326,10 +356,21 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
   AudioCdImageTarget target;
   target.folder = m_imageFolder;
   target.name = ImageName(title, {L".cue", L".bin"});
-  const bool written = WriteAudioCdFromToc(
-      AudioCdTocPath(tocPath),
-      [&renderer](std::uint8_t* buffer, std::size_t bytes) { return renderer.Render(buffer, bytes); },
-      texts ? block.data() : nullptr, AnsiCdText(title), std::string(), performers, target, &m_lastImage);
+  bool written = false;
+  if (player != nullptr) {
+    renderer.Close();
+    const bool normalize = player->IsAutoLoudness();
+    AudioBurnPass pass;
+    pass.start = [this, normalize, &playlist] { return PrepareAudioBurn(false, normalize, &playlist) != 0; };
+    pass.end = [this, &playlist](bool ok) { FinishAudioBurn(ok, &playlist); };
+    written = WriteAudioCdFromToc(AudioCdTocPath(tocPath), &RenderAudioForBurn, texts ? block.data() : nullptr,
+                                  AnsiCdText(title), std::string(), performers, target, &m_lastImage, &pass);
+  } else {
+    written = WriteAudioCdFromToc(
+        AudioCdTocPath(tocPath),
+        [&renderer](std::uint8_t* buffer, std::size_t bytes) { return renderer.Render(buffer, bytes); },
+        texts ? block.data() : nullptr, AnsiCdText(title), std::string(), performers, target, &m_lastImage);
+  }
   if (written) {
     ++g_crmEXPORT_BurnCD_Audio;
   }

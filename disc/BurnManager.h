@@ -61,8 +61,20 @@ class CBurnManager {
   void Burn(IBurnFilesIface& playlist, const std::wstring& name, int flags, bool ask);
   // Runs the burn mode dialog; 1 when a mode was chosen (stored in *mode).
   int AskBurnMode(TAryOfBurnArrays& arrays, int* mode);
-  // The audio-CD road; true when the image was written.
+  // The audio-CD road; true when the image was written. With the players
+  // installed (AudioBurnPlayer.h) the player renders the playlist, with
+  // its cross-fade (the table of contents follows it) and, with
+  // "AutoLoudness", its loudness; without them each entry is decoded in
+  // turn.
   bool BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& title, bool copyMode);
+  // The hooks around each write pass of an audio CD: the players stopped,
+  // with `normalize` the loudness prepared ("BurnNormalized"), and the
+  // player started on the playlist in the engine's writing state (a real
+  // pass unless `simulate`); 0 for no playlist or a player that cannot
+  // start. FinishAudioBurn stops the players, leaves the writing state and
+  // gives both decks the "AutoLoudness" setting again.
+  int PrepareAudioBurn(bool simulate, bool normalize, IBurnFilesIface* playlist);
+  void FinishAudioBurn(bool success, IBurnFilesIface* playlist);
   // The data-disc road, with the background activities suspended: the disc
   // path of every file (layout flags & 3, numbered with bit 2, the title as
   // the folder of layout 0 with bit 3) and of the playlist's own file, then

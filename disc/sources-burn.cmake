@@ -1,6 +1,7 @@
 # Burning audio CDs: the table of contents and its reader with the disc
 # layout, the CD-TEXT packs and the disc estimate of a burn.
-list(APPEND disc_sources AudioCdToc.cpp TocFile.cpp CdTextPacks.cpp SplittedBurnList.cpp AudioCdImageWriter.cpp)
+list(APPEND disc_sources AudioCdToc.cpp TocFile.cpp CdTextPacks.cpp SplittedBurnList.cpp AudioCdImageWriter.cpp
+  AudioBurnPlayer.cpp)
 list(APPEND disc_link_deps platform_outside_cdimage)
 list(APPEND disc_tests tests/AudioCdTocTest.cpp tests/TocFileTest.cpp tests/CdTextPacksTest.cpp tests/SplittedBurnListTest.cpp
   tests/AudioCdImageWriterTest.cpp)

@@ -391,6 +391,34 @@ int CJorvoMain::RenderToBuffer(BYTE* buffer, int bytes, CRenderCounters& counter
   return bytes - delivered;
 }
 
+int CJorvoMain::RenderForBurn(BYTE* buffer, int bytes, int renderUnit, int playUnit) {
+  (void)playUnit;
+  IJorvoPlayback* playback = m_pPlayback.load();
+  if (!playback || !buffer || bytes <= 0 || renderUnit != 0) {
+    if (!playback) LogNotAvailable(L"Rendering for burning");
+    return bytes > 0 ? bytes : 0;
+  }
+  const auto running = [this] {
+    for (int deck = 0; deck < 2; ++deck) {
+      IJorvoDeck* setup = GetSetup(deck);
+      if (setup && (setup->GetPlayState() != 0 || setup->HasPendingStart())) return true;
+    }
+    return false;
+  };
+  int done = 0;
+  while (done < bytes) {
+    const int size = std::min((bytes - done) & ~3, kRenderChunkBytes);
+    if (size <= 0) break;
+    // The decks advance first: a title that ended in the last block lets
+    // the next one start in this one.
+    AdvanceDecks(size / 4, 0);
+    if (!running()) break;
+    playback->RenderChunk(buffer + done, size);
+    done += size;
+  }
+  return bytes - done;
+}
+
 void CJorvoMain::NotifyEventRouted(DWORD message, int deck, bool internal) {
   CGuardedWalk walk(*this);
   for (IJorvoMainListener* listener : walk) listener->OnEventRouted(message, deck, internal);

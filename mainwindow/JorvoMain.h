@@ -174,6 +174,9 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   // Measures a file without loudness synchronously; true when it has one.
   bool ScanLoudness(CFileInfo& file);
   void ScanPlaylistLoudness(ISetupPlaylist& playlist);
+  // The loudness normalisation of a playlist the players are to play: every
+  // entry without its loudness measured (ScanPlaylistLoudness).
+  void PrepareLoudness(ISetupPlaylist& playlist) { ScanPlaylistLoudness(playlist); }
   HANDLE GetScanCancelEvent();
 
   // ---- clipboard on the active view (the view of the active playlist id) ----
@@ -192,6 +195,13 @@ class CJorvoMain : public CListenerAccu<IJorvoMainListener> {
   void AdvanceDecks(int frames, DWORD flags);
   // Returns the bytes not delivered.
   int RenderToBuffer(BYTE* buffer, int bytes, CRenderCounters& counters, IRenderWriter& writer);
+  // The next bytes of the player's playlist while an audio CD is written
+  // (the engine in its writing state): blocks of kRenderChunkBytes, each
+  // after the decks advanced by it, of the render unit's mix (the engine's
+  // first; the play unit is not written). Returns the bytes it could not
+  // fill, at the end of the buffer: once no deck plays or is to start, the
+  // playlist is over.
+  int RenderForBurn(BYTE* buffer, int bytes, int renderUnit, int playUnit);
   void RouteEvent(int kind, DWORD message, LONGLONG position);
   // The velocity that note messages of MIDI input are given (the
   // application's value).

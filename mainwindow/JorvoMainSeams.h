@@ -71,6 +71,9 @@ class IJorvoDeck {
   virtual bool IsFileLoaded(const CFileInfo& record) = 0;
   // Forgets a start the deck was to make (mode 0, position 0).
   virtual void ClearPendingStart() = 0;
+  // Whether the deck is to start by itself (the player's next title, not
+  // yet due).
+  virtual bool HasPendingStart() { return false; }
   // The deck's MIDI mapping; 0 when the message maps to nothing.
   virtual DWORD TranslateMidi(DWORD message) = 0;
   // A video track's note-on (on) or note-off from the deck's MIDI

@@ -85,6 +85,8 @@ struct CEngineStreamRecord {
   bool relocationPending = false;
   int64_t relocationDistance = 0;
   bool startRamp = false;
+  // A block of the record was rendered (heard or silent).
+  bool rendered = false;
 
   // Everything but the buffer and the index back to the start values.
   void Reset();

@@ -251,6 +251,11 @@ void CPlayEngine::SetOfflineMode(bool offline) {
   m_units[0].SetGainBypass(offline);
 }
 
+void CPlayEngine::SetWritingState(int state) {
+  const int previous = m_nWritingState.exchange(state);
+  if ((previous != 0) != (state != 0)) SetOfflineMode(state != 0);
+}
+
 void CPlayEngine::SetUnitMode(int mode) {
   CCriticalSectionHold hold(*m_pLock);
   if (mode == m_units[0].GetLatencyMode()) return;
@@ -669,6 +674,7 @@ void CEngineStreamRecord::Reset() {
   relocationPending = false;
   relocationDistance = 0;
   startRamp = false;
+  rendered = false;
 }
 
 namespace {
@@ -868,7 +874,10 @@ void CPlayEngine::RenderTrackRecords(int track, int frames, bool& first) {
     if (!r.inUse || r.track != track) continue;
     if (r.state == CEngineStreamRecord::eRestart) {
       r.state = CEngineStreamRecord::ePlaying;
-      r.startRamp = true;
+      // The ramp keeps a sound that comes in where it stood from clicking;
+      // a record given its velocity before its first block begins with the
+      // first frame of its audio, as it is.
+      r.startRamp = r.rendered;
     }
     int n = frames;
     if (r.state == CEngineStreamRecord::eStopping) {
@@ -888,6 +897,7 @@ void CPlayEngine::RenderRecord(CEngineStreamRecord& r, int m, bool first) {
   // A record that ended in the previous block finishes now and is freed
   // after this one: its last frames were heard in full.
   const bool endedBefore = r.state == CEngineStreamRecord::eEnded;
+  r.rendered = true;
   r.buffer->ClearRange(0, m);
   int skip = 0;
   if (r.startDelay < 0) r.startDelay = 0;

@@ -144,6 +144,13 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   CPlayUnit* GetPlayUnit(int n);
   void SetOfflineMode(bool offline);
   bool IsOffline() const { return m_bOffline.load(); }
+  // The writing state of an audio-CD burn (0: none). Set, the engine renders
+  // without the sound device (its offline mode) and the player goes on with
+  // each next title by itself, cross-fade included, as it does when it
+  // plays; 0 leaves the offline mode again. The burn reads it back to
+  // restore it.
+  void SetWritingState(int state);
+  int GetWritingState() const { return m_nWritingState.load(); }
   void SetUnitMode(int mode);
   void ApplyPendingUnitMode();
   void SetInputMute(int unit, bool mute);
@@ -292,6 +299,7 @@ class CPlayEngine final : public IPlayerClockTick, public IPlayEngineLatency {
   CPlayUnit m_units[kUnits];
   bool m_bOutputClosed = true;
   std::atomic<bool> m_bOffline{false};  // read by the clock thread without the lock
+  std::atomic<int> m_nWritingState{0};
   int m_nBufferBytes = 0;
   int m_nFastWrite = 0;
   int m_nHalfBuffer = 0;

@@ -155,8 +155,21 @@ bool CPlaylistPlayer::IsFree(int deck) {
   return s != nullptr && !s->IsBusy() && s->GetPlayState() == CMidiSong::eStopped;
 }
 
+bool CPlaylistPlayer::IsWriting() {
+  CPlayEngine* engine = GetPlayEngine();
+  return engine != nullptr && engine->GetWritingState() != 0;
+}
+
+bool CPlaylistPlayer::HasStartPending(int deck) {
+  const int reason = GetRequest(deck).reason;
+  return reason == eRequestStart || reason == eRequestStartLoaded || reason == eRequestPlayEntry;
+}
+
 bool CPlaylistPlayer::MayFollowWithCrossfade(UINT type) {
-  if (m_pHost == nullptr || !m_pHost->IsCrossfadeOn()) return false;
+  // While an audio CD is written every title follows at the stop point of
+  // the one before (without a cross-fade time that is its very end): the
+  // disc has no gaps but those of the titles themselves.
+  if (m_pHost == nullptr || (!m_pHost->IsCrossfadeOn() && !IsWriting())) return false;
   switch (type) {
     case 6: case 11: case 12: case 13: case 15: case 16: case 17: case 20: case 21: case 22: case 23: case 27:
     case 35: case 36: case 37:
@@ -378,14 +391,15 @@ void CPlaylistPlayer::OnDeckFinished(int deck, int64_t position) {
   IPlaylist* playlist = m_pPlaylist;
   const int other = deck == 0 ? 1 : 0;
   const bool offline = engine != nullptr && engine->IsOffline();
-  if (playlist != nullptr && !(offline && (engine == nullptr || !engine->GetStartFlag()))) {
+  const bool writing = IsWriting();
+  if (playlist != nullptr && !(offline && !writing && (engine == nullptr || !engine->GetStartFlag()))) {
     CPlaylistEntry entry;
     if (IsFree(other)) {
       if (playlist->HasTitle(other) && playlist->GetEntry(entry, other)) {
         if (EntryMayCrossfade(entry)) {
           PlayDeck(m_pHost != nullptr ? m_pHost->GetOwnerKey() : 0, other, 0, true);
         } else {
-          GetSetup(other)->SetStartRequest(eRequestPlayEntry, int64_t(kPlayEntryMs) * kFramesPerMs);
+          GetSetup(other)->SetStartRequest(eRequestPlayEntry, writing ? 0 : int64_t(kPlayEntryMs) * kFramesPerMs);
           s->SetPositionMs(0);
         }
       }
@@ -484,6 +498,12 @@ void CPlaylistPlayer::AdvanceDeck(int deck, int owner, CPlayEngine& engine, int 
     // A stop point passed in this block is answered in it: the other deck
     // starts at the very sample (target - overshoot lies in this block).
     state = s->GetPlayState();
+    // Without a cross-fade time the stop point is the song's end, and one
+    // tick passes both: while a disc is written the other deck starts at
+    // the very sample after the last one, as at a stop point.
+    if (state == CMidiSong::eEnd && IsWriting() && GetRequest(other).reason != eRequestPrepare && !o->IsBusy() &&
+        o->GetPlayState() == CMidiSong::eStopped && HoldsEntry(other))
+      StartDeck(owner, other, target - s->GetOvershoot(), 1, 0, 0);
     if (state != CMidiSong::eStopPoint) return;
   }
   switch (state) {
@@ -491,7 +511,7 @@ void CPlaylistPlayer::AdvanceDeck(int deck, int owner, CPlayEngine& engine, int 
       // A render into a file plays one title: nothing follows it unless
       // a start was asked for.
       if (GetRequest(other).reason != eRequestPrepare && !o->IsBusy() &&
-          !(engine.IsOffline() && !engine.GetStartFlag()) && HoldsEntry(other))
+          !(engine.IsOffline() && !engine.GetStartFlag() && engine.GetWritingState() == 0) && HoldsEntry(other))
         StartDeck(owner, other, target - s->GetOvershoot(), 1, 0, 0);
       s->SetSongState(CMidiSong::ePlayingOn);
       if (m_pHost != nullptr) m_pHost->BeginCrossfade(deck);

@@ -132,6 +132,9 @@ class CPlaylistPlayer : public CListenerAccu<IPlaylistPlayerListener>,
   void RecordPosition(int deck, int64_t position);
   // Whether a title of this file type may follow with a cross-fade.
   bool MayFollowWithCrossfade(UINT fileType);
+  // Whether the deck is to start by itself (a start or the next title
+  // asked for, not yet due).
+  bool HasStartPending(int deck);
   // Posts the skip events of the main window's next and previous commands.
   void PostSkipped(bool forward);
 
@@ -183,6 +186,8 @@ class CPlaylistPlayer : public CListenerAccu<IPlaylistPlayerListener>,
   void Fire(void (IPlaylistPlayerListener::*what)(int), int deck);
   int DeckOf(CJorvoSetup* setup) const;
   bool EntryMayCrossfade(CPlaylistEntry& entry);
+  // The engine is in the writing state of an audio-CD burn.
+  static bool IsWriting();
 
   IPlaylistPlayerHost* m_pHost;
   IPlaylist* m_pPlaylist = nullptr;

@@ -3,3 +3,7 @@
 # player).
 list(APPEND playback_sources DeckRender.cpp)
 list(APPEND playback_tests tests/CrossfadeTest.cpp tests/DeckRenderTest.cpp)
+# An audio CD rendered by the player in the engine's writing state, through
+# the burn manager's audio road.
+list(APPEND playback_tests tests/BurnRenderTest.cpp)
+list(APPEND playback_test_deps disc_burn)

@@ -76,6 +76,10 @@ class BurnManagerTest : public ::testing::Test {
   }
   void TearDown() override {
     COVCDRManager::WaitForPrograms();
+    // The test's window does not answer the program's end (505): a data
+    // disc's hold would outlast the test and leave the activities
+    // suspended for the next one.
+    CBurnManager::ReleaseBackgroundHold();
     COVCDRManager::SetProgramPath(std::string());
     SetAudioBurnNotice(previousNotice);
     App().m_pMainWnd = nullptr;

@@ -1,0 +1,201 @@
+// An audio CD burnt through the player as the program connects it: the
+// burn manager's audio road with the players installed renders the
+// playlist on the two-deck player, the engine in its writing state, into
+// the image recorder. Without a cross-fade the bin holds each title as sox
+// decodes it, one right after the other; with one the titles overlap as the
+// player fades them (the disc is shorter by the fade, the outgoing title
+// falls while the incoming one rises), and cd-info's track starts follow
+// the table of contents. Afterwards the engine is back in real time and the
+// player has its own playlist again.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "disc/AudioBurnPlayer.h"
+#include "disc/AudioCdWrite.h"
+#include "disc/BurnManager.h"
+#include "media/BurnFilesArray.h"
+#include "media/FileInfoArray.h"
+#include "platform/win32/base/Text.h"
+#include "playback/tests/ProgramPlayerSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using program_player::ProgramPlayerTest;
+using sonvera::testing::RunTool;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int16_t Sample(const std::string& pcm, int64_t frame, int channel) {
+  const size_t at = size_t(frame) * 4 + size_t(channel) * 2;
+  return int16_t(uint16_t(uint8_t(pcm[at])) | uint16_t(uint8_t(pcm[at + 1])) << 8);
+}
+
+// The RMS of a channel (0 left, 1 right) over frames [from, from + count).
+double Rms(const std::string& pcm, int64_t from, int64_t count, int channel) {
+  double sum = 0;
+  for (int64_t f = from; f < from + count; ++f) {
+    const double v = Sample(pcm, f, channel) / 32768.0;
+    sum += v * v;
+  }
+  return std::sqrt(sum / double(count));
+}
+
+class BurnRenderTest : public ProgramPlayerTest {
+ protected:
+  void SetUp() override {
+    ProgramPlayerTest::SetUp();
+    fs::create_directories(dir_ + "/burndata");
+    manager_.SetBurnDataFolder(sonvera::win32::HostToMappedPath(dir_ + "/burndata"));
+    manager_.SetImageFolder(sonvera::win32::HostToMappedPath(dir_ + "/images"));
+    previous_ = SetAudioBurnNotice([this](const std::wstring& text) { notices_.push_back(text); });
+  }
+  void TearDown() override {
+    SetAudioBurnNotice(previous_);
+    ProgramPlayerTest::TearDown();
+  }
+
+  // A file made by sox from `synth` arguments, and its PCM as sox reads it
+  // back (44.1 kHz 16-bit stereo little-endian).
+  std::string Source(const std::string& name, const std::vector<std::string>& synth) {
+    const std::string path = dir_ + "/" + name;
+    std::vector<std::string> args{"sox", "-n", "-r", "44100", "-b", "16", "-c", "2", path, "synth"};
+    args.insert(args.end(), synth.begin(), synth.end());
+    auto r = RunTool(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return Decode(path);
+  }
+  static std::string Decode(const std::string& path) {
+    auto r = RunTool({"sox", path, "-L", "-t", "raw", "-e", "signed", "-b", "16", "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  }
+  void Add(const std::string& name, UINT type, const wchar_t* title) {
+    auto* record = new CFileInfo(Record(dir_ + "/" + name, type));
+    record->SetTitle(title);
+    records_.Add(record);
+  }
+  bool Burn(const std::wstring& title) {
+    CBurnFilesArray files(records_);
+    return manager_.BurnAudioCD(files, title, false);
+  }
+  // cd-info's track lines of the image's cue sheet.
+  std::string Tracks(const std::string& name) {
+    const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file",
+                               dir_ + "/images/" + name + ".cue"});
+    EXPECT_EQ(info.exitCode, 0) << info.err << info.out;
+    return info.out;
+  }
+  static std::string TrackLine(int track, int64_t lsn) {
+    char line[64];
+    const int64_t msf = lsn + 150;
+    std::snprintf(line, sizeof line, "%3d: %02d:%02d:%02d  %06d audio", track, int(msf / 4500), int(msf / 75 % 60),
+                  int(msf % 75), int(lsn));
+    return line;
+  }
+  // The state the pass must leave behind.
+  void ExpectPlayerBack() {
+    EXPECT_EQ(engine_->GetWritingState(), 0);
+    EXPECT_FALSE(engine_->IsOffline()) << "the engine stays out of real time";
+    EXPECT_EQ(player_->GetPlaylist(), static_cast<IPlaylist*>(list_)) << "the player's own playlist is back";
+    for (int deck = 0; deck < 2; ++deck)
+      EXPECT_EQ(player_->GetSetup(deck)->GetPlayState(), CMidiSong::eStopped) << deck;
+  }
+
+  CBurnManager manager_;
+  CFileInfoArray records_;
+  std::vector<std::wstring> notices_;
+  AudioBurnNotice previous_;
+};
+
+TEST_F(BurnRenderTest, ThePlayersAreInstalledForTheBurnWhileThePlayerIsConnected) {
+  EXPECT_NE(GetAudioBurnPlayer(), nullptr);
+}
+
+// Lengths of no whole block or sector, a FLAC title among them: without a
+// cross-fade each title follows the one before at its very last sample.
+TEST_F(BurnRenderTest, WithoutACrossfadeTheDiscHoldsTheTitlesAsSoxDecodesThemOneAfterTheOther) {
+  const std::string a = Source("a.wav", {"1.3", "whitenoise", "vol", "0.3"});
+  const std::string b = Source("b.flac", {"0.77", "sine", "300-900", "vol", "0.5"});
+  const std::string c = Source("c.wav", {"1.05", "pinknoise", "vol", "0.4"});
+  Add("a.wav", CFileInfo::eTypeWav, L"Rauschen");
+  Add("b.flac", CFileInfo::eTypeFlac, L"Gleiten");
+  Add("c.wav", CFileInfo::eTypeWav, L"Rosa");
+  main_->SetCrossfadeTime(0);
+  ASSERT_TRUE(Burn(L"Ohne Blende")) << (notices_.empty() ? std::string() : sonvera::win32::WideToUtf8(notices_.back()));
+  const std::string bin = Slurp(dir_ + "/images/Ohne Blende.bin");
+  const std::string audio = a + b + c;
+  ASSERT_GE(bin.size(), audio.size());
+  EXPECT_LT(bin.size() - audio.size(), 2352u) << "only the last sector's rest follows the audio";
+  EXPECT_EQ(bin.compare(0, audio.size(), audio), 0) << "the disc is not the titles one after the other";
+  EXPECT_EQ(bin.find_first_not_of('\0', audio.size()), std::string::npos) << "the tail is not silent";
+  const std::string tracks = Tracks("Ohne Blende");
+  EXPECT_NE(tracks.find(TrackLine(1, 0)), std::string::npos) << tracks;
+  EXPECT_NE(tracks.find(TrackLine(2, int64_t(a.size() / 4) * 75 / 44100)), std::string::npos) << tracks;
+  EXPECT_NE(tracks.find(TrackLine(3, int64_t((a.size() + b.size()) / 4) * 75 / 44100)), std::string::npos)
+      << tracks;
+  ExpectPlayerBack();
+}
+
+// Two one-sided tones (the first on the left, the second on the right) with
+// a cross-fade of one second: the disc is a second shorter than both, the
+// first title is whole up to its stop point and the second after the fade
+// up to its own stop point; across the overlap the first falls and the
+// second rises, both sounding in its middle. cd-info puts the second track
+// half a fade before the first title's end, as the table of contents says.
+TEST_F(BurnRenderTest, WithACrossfadeTheTitlesOverlapAsThePlayerFadesThem) {
+  const std::string a = Decode(MakeTone("left.wav", 4.0, 440, 1));
+  const std::string b = Decode(MakeTone("right.wav", 4.0, 660, 2));
+  Add("left.wav", CFileInfo::eTypeWav, L"Links");
+  Add("right.wav", CFileInfo::eTypeWav, L"Rechts");
+  main_->SetCrossfadeTime(1000);
+  ASSERT_TRUE(Burn(L"Mit Blende"));
+  const std::string bin = Slurp(dir_ + "/images/Mit Blende.bin");
+  const int64_t lenA = int64_t(a.size() / 4), lenB = int64_t(b.size() / 4), fade = 44100;
+  const int64_t total = lenA + lenB - fade;
+  ASSERT_GE(int64_t(bin.size()), total * 4);
+  EXPECT_LT(int64_t(bin.size()) - total * 4, 2352) << "the disc is not shorter by the fade";
+  // Before the overlap: the first title alone, sample for sample.
+  EXPECT_EQ(bin.compare(0, size_t(lenA - fade) * 4, a, 0, size_t(lenA - fade) * 4), 0);
+  // After it, up to the second title's own fade-out: the second one alone.
+  const int64_t after = lenA, length = lenB - 2 * fade;
+  EXPECT_EQ(bin.compare(size_t(after) * 4, size_t(length) * 4, b, size_t(fade) * 4, size_t(length) * 4), 0)
+      << "the second title is not whole after the fade";
+  // Across the overlap, in quarters: the second rises over the first half,
+  // the first falls over the second half.
+  const double full = Rms(a, 1000, 11025, 0);
+  ASSERT_GT(full, 0.3);
+  std::vector<double> outgoing, incoming;
+  for (int q = 0; q < 4; ++q) {
+    outgoing.push_back(Rms(bin, lenA - fade + q * fade / 4, fade / 4, 0));
+    incoming.push_back(Rms(bin, lenA - fade + q * fade / 4, fade / 4, 1));
+  }
+  EXPECT_LT(incoming[0], 0.5 * full);
+  EXPECT_GT(incoming[1], incoming[0]);
+  EXPECT_NEAR(incoming[3], full, 0.05 * full);
+  EXPECT_NEAR(outgoing[0], full, 0.05 * full);
+  EXPECT_LT(outgoing[3], outgoing[2]);
+  EXPECT_LT(outgoing[3], 0.5 * full);
+  EXPECT_GT(outgoing[1], 0.5 * full);
+  EXPECT_GT(incoming[1], 0.1 * full) << "both titles sound in the middle of the fade";
+  const std::string tracks = Tracks("Mit Blende");
+  EXPECT_NE(tracks.find(TrackLine(2, (lenA - fade / 2) * 75 / 44100)), std::string::npos) << tracks;
+  EXPECT_EQ(tracks.find("  3: "), std::string::npos) << tracks;
+  ExpectPlayerBack();
+  EXPECT_EQ(main_->GetCrossfader(), 63) << "the fader is not back in the centre";
+}
+
+}  // namespace
