@@ -184,6 +184,7 @@ int CBurnManager::BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::w
     ShowAudioBurnNotice(kEmptyPlaylistText);
     return 0;
   }
+  if (IAudioBurnPlayer* players = GetAudioBurnPlayer()) players->StopPlayingSetups();
   // The files, each once (paths compared without regard to case).
   std::vector<datadisc::DiscSource> files;
   datadisc::DiscPathMap seen;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "config/CRMCounterTable.h"
+#include "disc/AudioBurnPlayer.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnManager.h"
 #include "platform/win32/base/HostDirs.h"
@@ -149,6 +150,8 @@ bool COVCDRManager::StartDataDisc(const cdwriter::ExchangeEntries& files, int mo
     return false;
   }
   ++g_crmEXPORT_BurnOVCDR;
+  // The program reads the files while it writes: nothing of ours plays them.
+  if (IAudioBurnPlayer* players = GetAudioBurnPlayer()) players->StopAllPlayers();
   std::wstring exchange;
   if (!files.empty()) {
     std::wstring folder = request.tempFolder;

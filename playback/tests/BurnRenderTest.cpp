@@ -21,6 +21,7 @@
 #include "disc/AudioBurnPlayer.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnManager.h"
+#include "disc/CDWriterLauncher.h"
 #include "media/BurnFilesArray.h"
 #include "media/FileInfoArray.h"
 #include "platform/win32/base/Text.h"
@@ -64,6 +65,9 @@ class BurnRenderTest : public ProgramPlayerTest {
     previous_ = SetAudioBurnNotice([this](const std::wstring& text) { notices_.push_back(text); });
   }
   void TearDown() override {
+    COVCDRManager::WaitForPrograms();
+    COVCDRManager::SetProgramPath(std::string());
+    CBurnManager::ReleaseBackgroundHold();
     SetAudioBurnNotice(previous_);
     ProgramPlayerTest::TearDown();
   }
@@ -196,6 +200,46 @@ TEST_F(BurnRenderTest, WithACrossfadeTheTitlesOverlapAsThePlayerFadesThem) {
   EXPECT_EQ(tracks.find("  3: "), std::string::npos) << tracks;
   ExpectPlayerBack();
   EXPECT_EQ(main_->GetCrossfader(), 63) << "the fader is not back in the centre";
+}
+
+// A title of the player's own playlist playing on deck 1 when a burn
+// begins: the players stop first, so nothing of it is on the disc, which
+// holds the burnt title alone, and it does not play on afterwards.
+TEST_F(BurnRenderTest, ATitlePlayingWhenAnAudioCdIsBurntIsStoppedAndNotOnTheDisc) {
+  AddFile(MakeTone("playing.wav", 6.0, 880, 2));
+  list_->SetCurrentIndex(0, 1);
+  StartOutput();
+  ASSERT_TRUE(player_->PlayDeck(0, 1, 0, true));
+  for (int i = 0; i < 8; ++i) Tick();
+  ASSERT_EQ(player_->GetSetup(1)->GetPlayState(), CMidiSong::ePlaying);
+  const std::string burnt = Decode(MakeTone("burnt.wav", 1.5, 440, 1));
+  Add("burnt.wav", CFileInfo::eTypeWav, L"Gebrannt");
+  main_->SetCrossfadeTime(0);
+  ASSERT_TRUE(Burn(L"Allein"));
+  const std::string bin = Slurp(dir_ + "/images/Allein.bin");
+  ASSERT_GE(bin.size(), burnt.size());
+  EXPECT_EQ(bin.compare(0, burnt.size(), burnt), 0) << "the playing title is heard on the disc";
+  ExpectPlayerBack();
+}
+
+// A data disc: the playing title is stopped before the CD-writing program
+// is started (it reads the files while it writes).
+TEST_F(BurnRenderTest, ATitlePlayingWhenADataDiscIsBurntIsStoppedBeforeTheWritingProgramStarts) {
+  AddFile(MakeTone("playing.wav", 6.0, 880, 2));
+  list_->SetCurrentIndex(0, 0);
+  StartOutput();
+  ASSERT_TRUE(player_->PlayDeck(0, 0, 0, true));
+  for (int i = 0; i < 8; ++i) Tick();
+  ASSERT_EQ(player_->GetSetup(0)->GetPlayState(), CMidiSong::ePlaying);
+  // A stand-in for the CD-writing program that writes nothing.
+  const std::string program = dir_ + "/ovcdr-stand-in";
+  std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(program, fs::perms::owner_all);
+  COVCDRManager::SetProgramPath(program);
+  Add("playing.wav", CFileInfo::eTypeWav, L"Daten");
+  CBurnFilesArray files(records_);
+  ASSERT_EQ(manager_.BurnDataDisc(files, eBurnDataCD, L"Daten", 0), 1);
+  EXPECT_EQ(player_->GetSetup(0)->GetPlayState(), CMidiSong::eStopped) << "the title plays on while the disc is written";
 }
 
 }  // namespace
