@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "config/CRMCounterTable.h"
+#include "config/SettingsPlayer.h"
 #include "disc/AudioBurnPlayer.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnManager.h"
@@ -87,10 +89,11 @@ class BurnRenderTest : public ProgramPlayerTest {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
   }
-  void Add(const std::string& name, UINT type, const wchar_t* title) {
+  CFileInfo* Add(const std::string& name, UINT type, const wchar_t* title) {
     auto* record = new CFileInfo(Record(dir_ + "/" + name, type));
     record->SetTitle(title);
     records_.Add(record);
+    return record;
   }
   bool Burn(const std::wstring& title) {
     CBurnFilesArray files(records_);
@@ -240,6 +243,30 @@ TEST_F(BurnRenderTest, ATitlePlayingWhenADataDiscIsBurntIsStoppedBeforeTheWritin
   CBurnFilesArray files(records_);
   ASSERT_EQ(manager_.BurnDataDisc(files, eBurnDataCD, L"Daten", 0), 1);
   EXPECT_EQ(player_->GetSetup(0)->GetPlayState(), CMidiSong::eStopped) << "the title plays on while the disc is written";
+}
+
+// With "AutoLoudness" the disc is normalised as the player plays: each
+// title at the gain of its loudness (-0.5 is 2 x -0.5 - 5 = -6 dB, -0.25
+// -5.5 dB), counted as a normalised burn.
+TEST_F(BurnRenderTest, WithAutomaticLoudnessEachTitleIsOnTheDiscAtTheGainOfItsLoudness) {
+  const std::string a = Decode(MakeTone("a.wav", 1.5, 440, 1));
+  const std::string b = Decode(MakeTone("b.wav", 1.5, 660, 1));
+  Add("a.wav", CFileInfo::eTypeWav, L"Leiser")->SetLoudness(-0.5f);
+  Add("b.wav", CFileInfo::eTypeWav, L"Etwas leiser")->SetLoudness(-0.25f);
+  main_->SetCrossfadeTime(0);
+  const int before = g_crmEXPORT_BurnNormalized;
+  g_regSetup_AutoLoudness = 1;
+  const bool burnt = Burn(L"Normalisiert");
+  g_regSetup_AutoLoudness = 0;
+  ASSERT_TRUE(burnt);
+  EXPECT_EQ(int(g_crmEXPORT_BurnNormalized), before + 1);
+  const std::string bin = Slurp(dir_ + "/images/Normalisiert.bin");
+  const int64_t lenA = int64_t(a.size() / 4), lenB = int64_t(b.size() / 4);
+  ASSERT_GE(int64_t(bin.size()), (lenA + lenB) * 4);
+  const double fullA = Rms(a, 4410, 44100, 0), fullB = Rms(b, 4410, 44100, 0);
+  EXPECT_NEAR(Rms(bin, 4410, 44100, 0), fullA * std::pow(10.0, -6.0 / 20), 0.01 * fullA);
+  EXPECT_NEAR(Rms(bin, lenA + 4410, 44100, 0), fullB * std::pow(10.0, -5.5 / 20), 0.01 * fullB);
+  ExpectPlayerBack();
 }
 
 }  // namespace
