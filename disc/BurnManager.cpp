@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -14,16 +15,20 @@
 #include "disc/CDWriterLauncher.h"
 #include "disc/CdTextPacks.h"
 #include "disc/DataDiscPaths.h"
+#include "disc/DataDiscRegions.h"
 #include "media/BurnFilesArray.h"
 #include "media/FileInfo.h"
+#include "media/ProgressDialogHost.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/nls/CodePage.h"
+#include "platform/win32/resources/StringTable.h"
 
 const wchar_t CBurnManager::kProgramMissingText[] =
     L"Ein Programmteil wurde nicht gefunden. Bitte installieren Sie das Programm noch einmal oder wenden Sie sich "
     L"an den Orvel Kundendienst.";
 const wchar_t CBurnManager::kEmptyPlaylistText[] = L"Die Playliste ist leer: es gibt nichts zu brennen.";
+const wchar_t CBurnManager::kNoRoomText[] = L"Kein freier Speicher mehr";
 
 namespace {
 
@@ -61,6 +66,48 @@ void EmptyFolder(const std::wstring& folder) {
   } while (FindNextFileW(find, &data));
   FindClose(find);
 }
+
+// The main window's progress while a data disc's files are prepared
+// (text 62471); none without the program's progress dialogs. A cancel
+// ends the burn.
+constexpr UINT kDlgProgressWithCancel = 3101;
+constexpr UINT kStrPreparingDataDisc = 62471;
+const sonvera::win32::StringResource kProgressStrings[] = {
+    {kStrPreparingDataDisc, L"Informationen werden f\u00fcr das Brennen aufbereitet..."},
+};
+
+class CDataDiscProgress {
+ public:
+  explicit CDataDiscProgress(CWnd* parent) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      sonvera::win32::RegisterMissingStrings(nullptr, std::data(kProgressStrings), std::size(kProgressStrings));
+    });
+    m_pHost = GetProgressDialogHost();
+    if (m_pHost == nullptr) return;
+    HWND owner = parent != nullptr ? parent->GetSafeHwnd() : nullptr;
+    m_pHost->ShowProgressDlgIn(&m_pDialog, kDlgProgressWithCancel, kStrPreparingDataDisc, 1, owner);
+    if (m_pDialog != nullptr) m_pDialog->SetPos(0);
+  }
+  CDataDiscProgress(const CDataDiscProgress&) = delete;
+  CDataDiscProgress& operator=(const CDataDiscProgress&) = delete;
+  ~CDataDiscProgress() { Close(); }
+  // The position in percent; false once the user cancelled.
+  bool At(int percent) {
+    if (m_pDialog == nullptr) return true;
+    m_pDialog->SetPos(percent);
+    m_pDialog->PumpMessages();
+    return !m_pDialog->IsCancelled();
+  }
+  void Close() {
+    if (m_pHost != nullptr && m_pDialog != nullptr) m_pHost->DestroyProgressDlg(m_pDialog);
+    m_pDialog = nullptr;
+  }
+
+ private:
+  IProgressDialogHost* m_pHost = nullptr;
+  IProgressDlg* m_pDialog = nullptr;
+};
 
 void CountBurnFiles(int count) {
   if (count == 1) {
@@ -185,12 +232,35 @@ int CBurnManager::BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::w
     return 0;
   }
   if (IAudioBurnPlayer* players = GetAudioBurnPlayer()) players->StopPlayingSetups();
+  // The burn data folder takes the rendered regions: made, or emptied of
+  // an earlier burn's files unless a disc is still being written from it.
+  if (!Exists(m_burnDataFolder) && !CreateDirectoryW(m_burnDataFolder.c_str(), nullptr)) {
+    ShowAudioBurnNotice(kNoRoomText);
+    return 0;
+  }
+  if (!HasBackgroundHold()) EmptyFolder(m_burnDataFolder);
+  CDataDiscProgress progress(m_pParent);
+  // The records, each region rendered into a file of its own.
+  std::vector<CFileInfo> records(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    CFileInfo& record = records[static_cast<std::size_t>(i)];
+    playlist.GetFileInfo(&record, i);
+    if (record.IsRegion()) {
+      std::wstring error;
+      if (!datadisc::RenderRegionToFile(record, m_burnDataFolder, error)) {
+        progress.Close();
+        ShowAudioBurnNotice(L"Der Bereich \"" + std::wstring(static_cast<const wchar_t*>(record.GetName())) +
+                            L"\" kann nicht f\u00fcr die Daten-CD aufbereitet werden.\n\n" + error);
+        return 0;
+      }
+    }
+    if ((i % 10 == 9 || i + 1 == count) && !progress.At(20 * (i + 1) / count)) return 0;
+  }
   // The files, each once (paths compared without regard to case).
   std::vector<datadisc::DiscSource> files;
   datadisc::DiscPathMap seen;
   for (int i = 0; i < count; ++i) {
-    CFileInfo record;
-    playlist.GetFileInfo(&record, i);
+    const CFileInfo& record = records[static_cast<std::size_t>(i)];
     datadisc::DiscSource file;
     file.path = static_cast<const wchar_t*>(record.GetPath().ToString());
     if (file.path.empty() || seen.Find(file.path) != nullptr) {
@@ -202,13 +272,17 @@ int CBurnManager::BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::w
     file.folder = record.IsFolder();
     files.push_back(std::move(file));
   }
+  if (!progress.At(30)) return 0;
   datadisc::DiscPathMap map;
   if (!datadisc::BuildDiscPaths(files, layout, map)) {
     return 0;
   }
+  if (!progress.At(50)) return 0;
   if ((flags & 4) != 0) {
     datadisc::NumberDiscFiles(files, layout, map);
   }
+  if (!progress.At(60)) return 0;
+  progress.Close();
   if (!COVCDRManager::IsInstalled()) {
     ShowAudioBurnNotice(kProgramMissingText);
     return 0;

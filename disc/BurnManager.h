@@ -23,6 +23,8 @@ class CBurnManager {
   static const wchar_t kProgramMissingText[];
   // The notice of an empty playlist.
   static const wchar_t kEmptyPlaylistText[];
+  // "Kein freier Speicher mehr": the burn data folder cannot be made.
+  static const wchar_t kNoRoomText[];
 
   CBurnManager() = default;
   CBurnManager(const CBurnManager&) = delete;

@@ -31,6 +31,8 @@
 #include "media/BurnFilesArray.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/ProgressDialogHost.h"
+#include "media/StreamInfo.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 
@@ -441,3 +443,92 @@ TEST_F(BurnManagerTest, ADataDiscBurnsNothingWhenTheBackgroundDoesNotStop) {
   EXPECT_EQ(controller->GetSuspendCount(), before);
   EXPECT_TRUE(ImageFiles().empty());
 }
+
+namespace {
+
+// The program's progress dialogs as a data disc's preparation meets them:
+// what was shown, the positions, whether it went again, and a cancel
+// button pressed from the start when asked.
+class RecordingProgress final : public IProgressDialogHost, public IProgressDlg {
+ public:
+  explicit RecordingProgress(bool cancel) : cancel(cancel) { SetProgressDialogHost(this); }
+  ~RecordingProgress() override { SetProgressDialogHost(nullptr); }
+  bool ShowProgressDlgIn(IProgressDlg** dialog, UINT templateId, UINT textId, DWORD, HWND) override {
+    *dialog = this;
+    shown.push_back(textId);
+    templ = templateId;
+    return true;
+  }
+  void DestroyProgressDlg(IProgressDlg* dialog) override {
+    EXPECT_EQ(dialog, this);
+    ++destroyed;
+  }
+  void SetPos(int percent) override { positions.push_back(percent); }
+  void PumpMessages() override {}
+  bool IsCancelled() override { return cancel; }
+  void SetTextId(UINT) override {}
+
+  bool cancel;
+  std::vector<UINT> shown;
+  UINT templ = 0;
+  std::vector<int> positions;
+  int destroyed = 0;
+};
+
+}  // namespace
+
+// A region of a recording on a data disc: the disc holds a WAV file of the
+// region's stretch (sox's trim of the recording, sample for sample) in its
+// place, beside a plain file; the preparation shows its progress (62471)
+// rising to its end, and the dialog is gone before the program writes.
+TEST_F(BurnManagerTest, ADataDiscTakesARegionAsAFileOfItsAudioAndShowsItsProgress) {
+  RecordingProgress progress(false);
+  auto* region = new CFileInfo();
+  region->SetPathText(sonvera::win32::HostToMappedPath(dir + "/tone-440.wav/region001.wav").c_str());
+  region->SetFileType(CFileInfo::eTypeWav);
+  region->SetKindFlags(static_cast<BYTE>(region->GetKindFlags() | CFileInfo::eKindRegion));
+  region->SetTitle(L"Mitte");
+  region->SetInMarker(CStreamInfo::SamplesToTime(22050));
+  region->SetOutMarker(CStreamInfo::SamplesToTime(66150));
+  records.Add(region);
+  Add("tone-660.wav", L"Zweiter Ton", L"Bernd");
+  BurnChoosing(CBurnModeDlg::IDC_CD_DATA, L"Bereiche", 4 | 8);
+  ASSERT_TRUE(WaitForNotices(2)) << "the end of the CD-writing program is not told";
+  const std::string iso = dir + "/images/Bereiche.iso";
+  ASSERT_TRUE(fs::exists(iso)) << notices.back().size();
+  const auto listing = RunTool({"iso-info", "-l", "-i", iso});
+  const std::string back = dir + "/back.wav";
+  const auto read = RunTool({"iso-read", "-i", iso, "-e", "/Bereiche/01 tone-440.Mitte.wav", "-o", back});
+  ASSERT_EQ(read.exitCode, 0) << read.err << listing.out;
+  const auto trimmed = RunTool({"sox", dir + "/tone-440.wav", "-t", "raw", "-", "trim", "22050s", "44100s"});
+  const auto onDisc = RunTool({"sox", back, "-t", "raw", "-"});
+  ASSERT_EQ(trimmed.exitCode, 0) << trimmed.err;
+  ASSERT_EQ(onDisc.exitCode, 0) << onDisc.err;
+  EXPECT_EQ(onDisc.out.size(), 44100u * 4);
+  EXPECT_TRUE(onDisc.out == trimmed.out) << "the region's file is not its stretch of the recording";
+  const std::string other = dir + "/back-660.wav";
+  ASSERT_EQ(RunTool({"iso-read", "-i", iso, "-e", "/Bereiche/02 tone-660.wav", "-o", other}).exitCode, 0);
+  EXPECT_EQ(RunTool({"cmp", dir + "/tone-660.wav", other}).exitCode, 0);
+  ASSERT_EQ(progress.shown, std::vector<UINT>{62471u});
+  EXPECT_EQ(progress.templ, 3101u);
+  EXPECT_EQ(progress.destroyed, 1);
+  ASSERT_FALSE(progress.positions.empty());
+  EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
+  EXPECT_EQ(progress.positions.front(), 0);
+  EXPECT_EQ(progress.positions.back(), 60);
+}
+
+// The preparation's cancel button ends the burn: no program, no image, no
+// hold of the background.
+TEST_F(BurnManagerTest, ACancelledDataDiscPreparationWritesNothing) {
+  RecordingProgress progress(true);
+  TwoTones();
+  const int started = g_crmEXPORT_BurnOVCDR;
+  BurnChoosing(CBurnModeDlg::IDC_CD_DATA, L"Abgebrochen", 4 | 8);
+  EXPECT_EQ(g_crmEXPORT_BurnOVCDR, started) << "the CD-writing program was started";
+  EXPECT_FALSE(CBurnManager::HasBackgroundHold());
+  EXPECT_TRUE(ImageFiles().empty());
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(progress.destroyed, 1);
+}
+
