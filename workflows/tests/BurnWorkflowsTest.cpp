@@ -240,4 +240,86 @@ TEST(Workflow, TitlesDraggedOntoTheBurnListBecomeAnAudioCdImage) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The transport console's "XF" button, in the main window.
+constexpr Point kCrossfadeButton{532, 640};
+
+// With a cross-fade of 2 s chosen on the console ("XF", "2s"), the burn
+// list's audio CD is what the player plays: the disc is two fades shorter
+// than the three titles, the first title is on it sample for sample up to
+// its stop point and the second from the end of the first fade up to its
+// own stop point; the track starts follow the table of contents (half a
+// fade before each end).
+TEST(Workflow, TheBurnListsAudioCdIsCrossfadedAsThePlayerPlaysIt) {
+  Session s("burnlist-crossfade");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(LibraryListed(s, "burnlist-crossfade-library")) << "the list does not show the imported titles";
+  const Point xf = s.InMain(kCrossfadeButton);
+  {
+    const std::vector<Window> before = ShownWindows();
+    Click(xf.x, xf.y);
+    ASSERT_TRUE(WaitForNewUntitled(before, 30, 40, 5000)) << "the console's cross-fade menu did not open";
+    Screenshot("burnlist-crossfade-menu");
+    Key("Down", 3);  // "Kein", "1s", "2s"
+    Key("Return");
+    Pause(500);
+  }
+  const Point first = LibraryRow(s, 7), last = LibraryRow(s, 9), node = s.InMain(kBurnNode);
+  Click(first.x, first.y);
+  Click(last.x, last.y, "shift");
+  Drag(first.x, first.y, node.x, node.y);
+  Pause(1500);
+  const std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(ItemMenu(node.x, node.y, 1)) << "the burn list's row opened no menu";  // "Audio-CD brennen..."
+  std::optional<Window> notice = WaitForNewDialog(s, before, 60000);
+  Screenshot("burnlist-crossfade-notice");
+  ASSERT_TRUE(notice) << "no notice after the burn";
+  const std::string images = s.Home() + "/Documents/CD-Abbilder";
+  std::string cue;
+  for (int i = 0; i < 40 && cue.empty(); ++i) {
+    if (fs::is_directory(images))
+      for (const auto& e : fs::directory_iterator(images))
+        if (e.path().extension() == ".cue") cue = e.path().string();
+    if (cue.empty()) Pause(250);
+  }
+  ASSERT_FALSE(cue.empty()) << "no audio image in " << images;
+  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+
+  const char* const files[] = {"Clara Fluss/Stille Wasser/01 - Quelle.flac", "Clara Fluss/Stille Wasser/02 - Strom.flac",
+                               "Clara Fluss/Stille Wasser/03 - Delta.flac"};
+  const long fade = 2 * 44100;
+  std::vector<std::string> pcm;
+  std::vector<long> length;
+  for (const char* file : files) {
+    const std::string path = s.Library() + "/" + file;
+    length.push_back(std::atol(RunTool({"soxi", "-s", path}).out.c_str()));
+    pcm.push_back(DecodedPcm(path, s.Home() + "/track.raw"));
+    ASSERT_GT(length.back(), 2 * fade) << file;
+  }
+  std::ifstream in(cue.substr(0, cue.size() - 4) + ".bin", std::ios::binary);
+  const std::string bin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const long total = length[0] + length[1] + length[2] - 2 * fade;
+  ASSERT_GE(long(bin.size()), total * 4);
+  EXPECT_LT(long(bin.size()) - total * 4, 2352) << "the disc is not two fades shorter than its titles";
+  EXPECT_TRUE(bin.compare(0, size_t(length[0] - fade) * 4, pcm[0], 0, size_t(length[0] - fade) * 4) == 0)
+      << "the first title is not whole up to its stop point";
+  const size_t middle = size_t(length[1] - 2 * fade) * 4;
+  EXPECT_TRUE(bin.compare(size_t(length[0]) * 4, middle, pcm[1], size_t(fade) * 4, middle) == 0)
+      << "the second title is not whole between the fades";
+  EXPECT_FALSE(bin.compare(size_t(length[0] - fade) * 4, size_t(fade) * 4, pcm[0], size_t(length[0] - fade) * 4,
+                           size_t(fade) * 4) == 0)
+      << "the first fade is not heard";
+  const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+  ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
+  const long starts[] = {0, (length[0] - fade / 2) * 75 / 44100, (length[0] + length[1] - fade - fade / 2) * 75 / 44100};
+  for (int t = 0; t < 3; ++t) {
+    char line[64];
+    std::snprintf(line, sizeof line, "  %d: %02ld:%02ld:%02ld  %06ld audio", t + 1, (starts[t] + 150) / 75 / 60,
+                  (starts[t] + 150) / 75 % 60, (starts[t] + 150) % 75, starts[t]);
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+  }
+  EXPECT_EQ(0u, s.Close());
+}
+
 }  // namespace
