@@ -32,9 +32,6 @@ class CBurnPlayback final : public IAudioBurnPlayer {
       main->StopPlayingSetups();
     }
   }
-  void StopPlayersUsingPath(const std::wstring& path) override {
-    if (CJorvoMain* main = Main()) main->StopPlayersUsingPath(path.c_str());
-  }
   void StopPlayingSetups() override {
     if (CJorvoMain* main = Main()) main->StopPlayingSetups();
   }

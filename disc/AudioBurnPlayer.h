@@ -16,9 +16,6 @@ class IAudioBurnPlayer {
   virtual ~IAudioBurnPlayer() = default;
   // Players 0 and 1 stopped through the main window.
   virtual void StopAllPlayers() = 0;
-  // Every player whose file, or one of whose arrangement's tracks, lies
-  // under the path (Windows path).
-  virtual void StopPlayersUsingPath(const std::wstring& path) = 0;
   // Every playing player.
   virtual void StopPlayingSetups() = 0;
   // The player's cross-fade time in milliseconds, and the setting

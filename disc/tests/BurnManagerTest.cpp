@@ -24,6 +24,7 @@
 
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "config/CRMCounterTable.h"
+#include "disc/AudioBurnPlayer.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnManager.h"
 #include "disc/CDWriterLauncher.h"
@@ -346,6 +347,11 @@ TEST_F(BurnManagerTest, AnUnreadableTableOfContentsWritesNoImageAndSaysSo) {
   std::ofstream(toc) << "kein Inhaltsverzeichnis\n";
   AudioCdImageTarget target{sonvera::win32::HostToMappedPath(dir + "/images"), L"Kaputt"};
   bool asked = false;
+  // The player's pass (its writing state) is not begun for it.
+  bool begun = false, ended = false;
+  AudioBurnPass pass;
+  pass.start = [&begun] { return begun = true; };
+  pass.end = [&ended](bool) { ended = true; };
   std::wstring written;
   EXPECT_FALSE(WriteAudioCdFromToc(
       sonvera::win32::HostToMappedPath(toc),
@@ -353,8 +359,10 @@ TEST_F(BurnManagerTest, AnUnreadableTableOfContentsWritesNoImageAndSaysSo) {
         asked = true;
         return std::size_t{0};
       },
-      nullptr, "", "", {}, target, &written));
+      nullptr, "", "", {}, target, &written, &pass));
   EXPECT_FALSE(asked);
+  EXPECT_FALSE(begun) << "the engine would go into its writing state";
+  EXPECT_FALSE(ended);
   EXPECT_TRUE(written.empty());
   EXPECT_TRUE(ImageFiles().empty());
   ASSERT_EQ(notices.size(), 1u);
@@ -530,5 +538,63 @@ TEST_F(BurnManagerTest, ACancelledDataDiscPreparationWritesNothing) {
   EXPECT_TRUE(ImageFiles().empty());
   EXPECT_TRUE(notices.empty());
   EXPECT_EQ(progress.destroyed, 1);
+}
+
+namespace {
+
+// Players that cannot play: the output does not open, or the pass does not
+// start. What the burn asked of them is kept.
+class FailingPlayers final : public IAudioBurnPlayer {
+ public:
+  FailingPlayers(bool output, bool pass) : output(output), pass(pass) { previous = SetAudioBurnPlayer(this); }
+  ~FailingPlayers() override { SetAudioBurnPlayer(previous); }
+  void StopAllPlayers() override { calls.push_back("stop all"); }
+  void StopPlayingSetups() override { calls.push_back("stop playing"); }
+  int GetCrossfadeMs() override { return 0; }
+  bool IsAutoLoudness() override { return false; }
+  bool RaiseStartFlag() override {
+    calls.push_back("raise");
+    return output;
+  }
+  void ClearStartFlag() override { calls.push_back("clear"); }
+  bool StartPass(IBurnFilesIface&, bool, bool, bool) override {
+    calls.push_back("start");
+    return pass;
+  }
+  int RenderForBurn(std::uint8_t*, int bytes) override {
+    calls.push_back("render");
+    return bytes;
+  }
+  void EndPass(bool success) override { calls.push_back(success ? "end written" : "end failed"); }
+
+  bool output, pass;
+  IAudioBurnPlayer* previous = nullptr;
+  std::vector<std::string> calls;
+};
+
+}  // namespace
+
+// A player that cannot start writes no image and says so; the pass is
+// ended and the start flag cleared all the same. An output that does not
+// open starts nothing.
+TEST_F(BurnManagerTest, AnAudioCdWhosePlayerCannotStartWritesNothing) {
+  TwoTones();
+  {
+    FailingPlayers players(true, false);
+    CBurnFilesArray files(records);
+    EXPECT_FALSE(manager.BurnAudioCD(files, L"Stumm", false));
+    EXPECT_EQ(players.calls, (std::vector<std::string>{"raise", "stop playing", "start", "end failed", "clear"}));
+    EXPECT_TRUE(ImageFiles().empty());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(L"nicht abspielen"), std::wstring::npos);
+  }
+  {
+    FailingPlayers players(false, true);
+    CBurnFilesArray files(records);
+    EXPECT_FALSE(manager.BurnAudioCD(files, L"Stumm", false));
+    EXPECT_EQ(players.calls, std::vector<std::string>{"raise"});
+    EXPECT_TRUE(ImageFiles().empty());
+    ASSERT_EQ(notices.size(), 2u);
+  }
 }
 
