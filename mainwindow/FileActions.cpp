@@ -333,6 +333,12 @@ void CJorvoMain::StopPlayingSetups() {
 void CJorvoMain::StopAllPlayers() {
   IJorvoMainWindow* window = m_pMainWindow.load();
   if (!window) return;
+  // The window's stop works the transport (the player stops the deck); its
+  // reset only shows a deck stopped.
+  for (int deck = 0; deck < 2; ++deck) {
+    IJorvoDeck* setup = GetSetup(deck);
+    if (setup && setup->GetPlayState() != 0) window->StopDeck(deck);
+  }
   window->ResetDeck(0);
   window->ResetDeck(1);
 }

@@ -547,6 +547,23 @@ TEST(JorvoMainCommandsTest, StopPlayersUsingPathComparesWholeComponents) {
   EXPECT_EQ(rig.playback.decks[0].filesLetGo, 1);
 }
 
+// Stopping all players stops the playing decks through the window (its
+// transport), and shows both stopped; a deck that does not play is left.
+TEST(JorvoMainCommandsTest, StopAllPlayersStopsThePlayingDecksThroughTheWindow) {
+  for (int playing = 0; playing < 2; ++playing) {
+    SCOPED_TRACE(playing);
+    Rig rig;
+    rig.playback.decks[playing].playState = 1;
+    rig.main.StopAllPlayers();
+    EXPECT_EQ(rig.window.stopped, std::vector<int>{playing});
+    EXPECT_EQ(rig.window.reset, (std::vector<int>{0, 1}));
+  }
+  Rig idle;
+  idle.main.StopAllPlayers();
+  EXPECT_TRUE(idle.window.stopped.empty());
+  EXPECT_EQ(idle.window.reset, (std::vector<int>{0, 1}));
+}
+
 TEST(JorvoMainCommandsTest, StopForPlaylistAndStreams) {
   struct Case {
     int playing;  // the player's playlist id
