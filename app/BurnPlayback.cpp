@@ -7,7 +7,6 @@
 
 #include "appgui/PlayerPlaylist.h"
 #include "disc/AudioBurnPlayer.h"
-#include "foundation/TimeFuncThread.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/BurnFilesArray.h"
 #include "media/FileInfo.h"
