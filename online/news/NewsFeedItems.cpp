@@ -191,7 +191,7 @@ bool COV_NewsFeedCollectionSynchronizer::Init(const TNewsFeedConfig& config, COV
   m_updateFlags = static_cast<int>((config.optionFlags >> 12) & 0xF);
   m_referenceDate = newsfeed::ReferenceDateOf(config.installDate, Now());
   m_hasReference = true;
-  m_backEnd = std::make_unique<COvNewsFeed>(this);
+  m_backEnd.reset(new COvNewsFeed(this, (m_updateFlags & 4) != 0));
   return true;
 }
 

@@ -197,7 +197,7 @@ class COV_NewsFeedCollectionSynchronizer : public IOvZomraCB_NewsFeedListener {
   NewsFeedItemStates m_saved;
   int64_t m_referenceDate = 0;
   bool m_hasReference = false;
-  std::unique_ptr<COvNewsFeed> m_backEnd;
+  COvNewsFeedPtr m_backEnd;
   int m_counters[3] = {0, 0, 0};
   int m_updateFlags = 0;
   bool m_firing = false;

@@ -1,10 +1,15 @@
 #include "online/news/OvNewsFeed.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <ctime>
 
 #include "online/news/NewsFeedControl.h"
+
+#ifndef RPC_E_CLIENT_DIED
+#define RPC_E_CLIENT_DIED SONVERA_HR(0x80010008)
+#endif
 
 namespace {
 
@@ -159,31 +164,182 @@ HRESULT COvHttpNewsComponent::ShowMessageWindow(TZomraNewsPopup* request) {
 
 // ---- the back end ----
 
-COvNewsFeed::COvNewsFeed(IOvZomraCB_NewsFeedListener* host) : m_host(host), m_component(LoadOnlineComponent()) {}
+COvNewsFeed::COvNewsFeed(IOvZomraCB_NewsFeedListener* host, bool outOfProcess)
+    : m_host(host), m_outOfProcess(outOfProcess), m_component(LoadOnlineComponent()) {}
 
 // The component goes first: its worker is joined before the host can go.
-COvNewsFeed::~COvNewsFeed() { m_component.reset(); }
+COvNewsFeed::~COvNewsFeed() {
+  FreeMessages();
+  m_component.reset();
+}
 
-HRESULT COvNewsFeed::Request(const std::wstring& address, int mode, int flags) {
-  if (address.empty()) return E_INVALIDARG;
-  if (m_component == nullptr) return E_FAIL;
-  HRESULT hr = m_component->BeginUpdate(this, address.c_str(), mode);
-  if (hr >= 0) hr = m_component->SetUpdateFlags(flags);
-  if (hr >= 0) {
-    int64_t value = 0;
-    hr = m_component->RunUpdate(&value);
+void COvNewsFeed::FreeMessages() { m_kept.clear(); }
+
+bool COvNewsFeed::IsKnownInterface(const wchar_t* iid) const {
+  return ovonline::IsIid(iid, IID_IOvZomraCB_NewsFeedListener) || COvListenerBase::IsKnownInterface(iid);
+}
+
+HRESULT COvNewsFeed::Invoke(const wchar_t* iid, long method, const OvByteArray* input, long value,
+                            IOvOnline* caller) {
+  if (!IsKnownInterface(iid) || input == nullptr) return E_INVALIDARG;
+  if (ovonline::IsIid(iid, IID_IOvZomraCB_NewsFeedListener) && method == 8) {
+    if (input->empty()) return E_OUTOFMEMORY;
+    try {
+      int count = 0;
+      std::memcpy(&count, input->data(), std::min<size_t>(input->size(), sizeof count));
+      return OnNewsAvailable(count, static_cast<int>(value));
+    } catch (...) {
+      return E_NOTIMPL;
+    }
+  }
+  return COvListenerBase::Invoke(iid, method, input, value, caller);
+}
+
+HRESULT COvNewsFeed::Connect(IUnknown** out) {
+  if (out == nullptr) return E_INVALIDARG;
+  *out = nullptr;
+  if (!m_outOfProcess) return m_component != nullptr ? S_OK : E_FAIL;
+  HRESULT hr = COvListenerBase::Connect(out);
+  if (hr < 0) return hr;
+  const HRESULT attached = Attach(ovonline::IidText(IID_IOvZomra_NewsFeed).c_str(), 10);
+  if (attached < 0) {
+    if (*out != nullptr) (*out)->Release();
+    *out = nullptr;
+    ForgetThread();
+    return attached;
   }
   return hr;
 }
 
+IOvOnline* COvNewsFeed::Server(HRESULT* status) {
+  IUnknown* object = nullptr;
+  *status = Connect(&object);
+  if (*status < 0 || object == nullptr) {
+    if (*status >= 0) *status = E_FAIL;
+    return nullptr;
+  }
+  void* asked = nullptr;
+  const HRESULT hr = object->QueryInterface(IID_IOvOnline, &asked);
+  object->Release();
+  if (hr < 0 || asked == nullptr) {
+    *status = E_INVALIDARG;
+    return nullptr;
+  }
+  return static_cast<IOvOnline*>(asked);
+}
+
+HRESULT COvNewsFeed::Request(const std::wstring& address, int mode, int flags) {
+  if (m_outOfProcess && IsTimerEnabled()) {
+    COvListenerBase* probe = new COvListenerBase();
+    const bool reached = probe->ConnectWithRetry();
+    probe->Release();
+    if (!reached) return RPC_E_CLIENT_DIED;
+    auto record = std::make_unique<TOvNewsRequestRecord>();
+    std::memset(static_cast<void*>(record.get()), 0, sizeof *record);
+    const size_t n = std::min<size_t>(address.size(), 2047);
+    std::wmemcpy(record->address, address.data(), n);
+    record->mode = mode;
+    record->flags = flags | 2;
+    COvEvent call(ThreadTimeout());
+    call.SetTarget(EventListener());
+    call.SetData(record.get(), sizeof *record);
+    return call.Run();
+  }
+  return RequestDirect(address, mode, flags);
+}
+
+HRESULT COvNewsFeed::OnEvent(CMemory* call) {
+  HRESULT hr = E_INVALIDARG;
+  try {
+    auto record = std::make_unique<TOvNewsRequestRecord>();
+    std::memset(static_cast<void*>(record.get()), 0, sizeof *record);
+    if (call != nullptr) std::memcpy(record.get(), call->Data(), std::min(call->Size(), sizeof *record));
+    record->address[2047] = L'\0';
+    hr = RequestDirect(record->address, record->mode, record->flags);
+  } catch (...) {
+  }
+  ForgetThread();
+  return hr;
+}
+
+HRESULT COvNewsFeed::RequestDirect(const std::wstring& address, int mode, int flags) {
+  FreeMessages();
+  if (address.empty()) return E_INVALIDARG;
+  if (!m_outOfProcess) {
+    if (m_component == nullptr) return E_FAIL;
+    HRESULT hr = m_component->BeginUpdate(this, address.c_str(), mode);
+    if (hr >= 0) hr = m_component->SetUpdateFlags(flags);
+    if (hr >= 0) {
+      int64_t value = 0;
+      hr = m_component->RunUpdate(&value);
+    }
+    return hr;
+  }
+  HRESULT hr = S_OK;
+  IOvOnline* server = Server(&hr);
+  if (server == nullptr) return hr;
+  const std::wstring iid = ovonline::IidText(IID_IOvZomra_NewsFeed);
+  OvByteArray bytes((address.size() + 1) * sizeof(wchar_t), 0);
+  std::memcpy(bytes.data(), address.c_str(), address.size() * sizeof(wchar_t));
+  hr = server->Invoke(iid.c_str(), 0, &bytes, mode, this);
+  if (hr >= 0) hr = server->InvokeValue(iid.c_str(), 1, flags, this);
+  server->Release();
+  return hr;
+}
+
 HRESULT COvNewsFeed::FetchMessage(int next, TOvNewsMessage* message) {
-  if (m_component == nullptr) return E_FAIL;
-  return next != 0 ? m_component->GetNextMessage(message) : m_component->GetFirstMessage(message);
+  if (message == nullptr) return E_INVALIDARG;
+  if (!m_outOfProcess) {
+    if (m_component == nullptr) return E_FAIL;
+    return next != 0 ? m_component->GetNextMessage(message) : m_component->GetFirstMessage(message);
+  }
+  HRESULT hr = S_OK;
+  IOvOnline* server = Server(&hr);
+  if (server == nullptr) return hr;
+  const size_t recordSize = sizeof(TOvNewsMessage);
+  OvByteArray io(recordSize);
+  std::memcpy(io.data(), message, recordSize);
+  hr = server->InvokeWithResult(ovonline::IidText(IID_IOvZomra_NewsFeed).c_str(), next != 0 ? 5 : 4, &io, 0, this);
+  server->Release();
+  if (hr < 0) return hr;
+  auto kept = std::make_unique<KeptMessage>();
+  ClearMessage(&kept->record);
+  std::memcpy(static_cast<void*>(&kept->record), io.data(), std::min(io.size(), recordSize));
+  kept->record.size = static_cast<int>(recordSize);
+  // A pointer that came from the server is never used: the long text is the
+  // characters that follow the record in the answer.
+  kept->record.longText = nullptr;
+  const int length = kept->record.longTextLength;
+  if (io.size() > recordSize && length > 0) {
+    const size_t available = (io.size() - recordSize) / sizeof(wchar_t);
+    const size_t n = std::min<size_t>(static_cast<size_t>(length), available);
+    kept->longText.assign(n + 1, L'\0');
+    std::memcpy(kept->longText.data(), io.data() + recordSize, n * sizeof(wchar_t));
+    kept->record.longText = kept->longText.data();
+    kept->record.longTextLength = static_cast<int>(n);
+  } else {
+    kept->record.longTextLength = 0;
+  }
+  std::memcpy(static_cast<void*>(message), &kept->record, recordSize);
+  m_kept.push_back(std::move(kept));
+  return hr;
 }
 
 HRESULT COvNewsFeed::ShowMessageWindow(TZomraNewsPopup* request) {
-  if (m_component == nullptr) return E_FAIL;
-  return m_component->ShowMessageWindow(request);
+  if (request == nullptr) return E_INVALIDARG;
+  if (!m_outOfProcess) {
+    if (m_component == nullptr) return E_FAIL;
+    return m_component->ShowMessageWindow(request);
+  }
+  HRESULT hr = S_OK;
+  IOvOnline* server = Server(&hr);
+  if (server == nullptr) return hr < 0 ? hr : E_FAIL;
+  OvByteArray io(sizeof *request);
+  std::memcpy(io.data(), request, sizeof *request);
+  hr = server->InvokeWithResult(ovonline::IidText(IID_IOvZomra_NewsFeed).c_str(), 9, &io, 0, this);
+  server->Release();
+  if (hr >= 0) std::memcpy(static_cast<void*>(request), io.data(), std::min(io.size(), sizeof *request));
+  return hr;
 }
 
 HRESULT COvNewsFeed::OnNewsAvailable(int count, int flags) {

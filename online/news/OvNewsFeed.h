@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "online/news/OvListenerBase.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Types.h"
 
@@ -129,23 +130,67 @@ class COvHttpNewsComponent : public IOvZomra_NewsFeed {
   std::thread m_worker;
 };
 
+// {5BDAC301-7062-4F9F-970A-08C1DC39DAFA}
+SONVERA_GUID(IID_IOvZomraCB_NewsFeedListener, 0x5BDAC301, 0x7062, 0x4F9F, 0x97, 0x0A, 0x08, 0xC1, 0xDC, 0x39, 0xDA,
+             0xFA);
+// {7B0AA496-2B08-4C5E-953F-0DD0ED2C57B0}
+SONVERA_GUID(IID_IOvZomra_NewsFeed, 0x7B0AA496, 0x2B08, 0x4C5E, 0x95, 0x3F, 0x0D, 0xD0, 0xED, 0x2C, 0x57, 0xB0);
+
+// The call record a request carries to its worker thread.
+struct TOvNewsRequestRecord {
+  wchar_t address[2048];
+  int mode;
+  int flags;
+};
+
 // The back end: one component, its notification passed on to the host.
-class COvNewsFeed : public IOvZomraCB_NewsFeedListener {
+// In process the component is called directly. Out of process (the
+// synchroniser's update flag 0x4) every call goes to the server as a method
+// number and a byte array, and the server's notification comes back as
+// Invoke method 8; no server program exists here, so that way answers the
+// connection's failure and the news stay empty.
+class COvNewsFeed : public COvListenerBase, public IOvZomraCB_NewsFeedListener {
  public:
-  explicit COvNewsFeed(IOvZomraCB_NewsFeedListener* host);
+  explicit COvNewsFeed(IOvZomraCB_NewsFeedListener* host, bool outOfProcess = false);
   ~COvNewsFeed() override;
   COvNewsFeed(const COvNewsFeed&) = delete;
   COvNewsFeed& operator=(const COvNewsFeed&) = delete;
 
-  // E_FAIL without a component.
   HRESULT Request(const std::wstring& address, int mode, int flags);
+  HRESULT RequestDirect(const std::wstring& address, int mode, int flags);
   // next 0: the first message, else the next one.
   HRESULT FetchMessage(int next, TOvNewsMessage* message);
   HRESULT ShowMessageWindow(TZomraNewsPopup* request);
   HRESULT OnNewsAvailable(int count, int flags) override;
   IOvZomra_NewsFeed* Component() const { return m_component.get(); }
+  bool IsOutOfProcess() const { return m_outOfProcess; }
+  void FreeMessages();
+  size_t KeptMessageCount() const { return m_kept.size(); }
+
+  // The relays and the server's notification (method 8).
+  bool IsKnownInterface(const wchar_t* iid) const override;
+  HRESULT Invoke(const wchar_t* iid, long method, const OvByteArray* input, long value, IOvOnline* caller) override;
+  HRESULT Connect(IUnknown** out) override;
+  HRESULT OnEvent(CMemory* call) override;
 
  private:
+  // The server connection of the calling thread, as IOvOnline (one
+  // reference); null with the failure in *status.
+  IOvOnline* Server(HRESULT* status);
+  struct KeptMessage {
+    TOvNewsMessage record;
+    std::vector<wchar_t> longText;
+  };
   IOvZomraCB_NewsFeedListener* m_host;
+  bool m_outOfProcess;
   std::unique_ptr<IOvZomra_NewsFeed> m_component;
+  std::vector<std::unique_ptr<KeptMessage>> m_kept;
 };
+
+// The back end is counted: its last reference deletes it.
+struct COvNewsFeedRelease {
+  void operator()(COvNewsFeed* feed) const {
+    if (feed != nullptr) feed->Release();
+  }
+};
+using COvNewsFeedPtr = std::unique_ptr<COvNewsFeed, COvNewsFeedRelease>;
