@@ -1,0 +1,384 @@
+// The news centre's list (rows, caption, buttons, the read timer, links,
+// deletion) and the views over it (which items are listed, the opener's
+// caption, the centre's commands, the pop-up).
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "online/news/NewsFeedCenterDlg.h"
+#include "online/news/NewsFeedItems.h"
+#include "online/news/NewsFeedViews.h"
+#include "online/news/OvNewsFeed.h"
+
+namespace {
+
+COV_NewsFeedItem* Item(COV_NewsFeedItemsCollection& collection, int id, int64_t start, int category = 3,
+                       int presentation = 1, int flags = 0, const std::wstring& caption = L"") {
+  auto* item = new COV_NewsFeedItem();
+  item->SetId(id);
+  item->SetTitle(L"Titel " + std::to_wstring(id));
+  item->SetText(L"Text");
+  item->SetLink(L"https://example.org/" + std::to_wstring(id));
+  item->SetStartTime(start);
+  item->SetCategory(category);
+  item->SetPresentation(presentation);
+  item->SetFlags(flags);
+  item->SetCaption(caption);
+  collection.Add(item);
+  return item;
+}
+
+struct Ticks {
+  int started = 0, killed = 0;
+  std::vector<int> repainted;
+  std::vector<UINT> posted;
+  std::vector<int> read;
+  COV_NewsFeedCenterDlg::Hooks Hooks() {
+    COV_NewsFeedCenterDlg::Hooks hooks;
+    hooks.startTimer = [this] { ++started; };
+    hooks.killTimer = [this] { ++killed; };
+    hooks.repaint = [this](int row) { repainted.push_back(row); };
+    hooks.postCommand = [this](UINT id) { posted.push_back(id); };
+    hooks.itemRead = [this](INewsFeedItem* item) { read.push_back(item->GetId()); };
+    return hooks;
+  }
+};
+
+TEST(NewsFeedCenterList, AnEmptyListShowsThePlaceholderWithZeroOfZero) {
+  COV_NewsFeedCenterDlg list;
+  list.SetTexts(L"Nachrichten", L"Keine Nachrichten", {});
+  EXPECT_FALSE(list.EnsurePlaceholder());
+  EXPECT_EQ(list.Caption(), L"Nachrichten: 0/0");
+  EXPECT_FALSE(list.IsDeleteEnabled());
+  EXPECT_FALSE(list.IsNextEnabled());
+  EXPECT_FALSE(list.IsPreviousEnabled());
+  EXPECT_EQ(list.GetRowCount(), 0);
+  ASSERT_EQ(list.ListRowCount(), 1);
+  const std::wstring* markup = list.LayoutRow(0);
+  ASSERT_NE(markup, nullptr);
+  EXPECT_NE(markup->find(L"Keine Nachrichten"), std::wstring::npos);
+  // A delete request on the placeholder posts nothing.
+  Ticks ticks;
+  list.SetHooks(ticks.Hooks());
+  list.OnDeleteRequest();
+  EXPECT_TRUE(ticks.posted.empty());
+}
+
+TEST(NewsFeedCenterList, TheCaptionCountsRowsAndTheButtonsFollowTheSelection) {
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedCenterDlg list;
+  list.SetTexts(L"Nachrichten", L"", {});
+  for (int id : {1, 2, 3}) list.AddRow(Item(collection, id, 1000 + id));
+  EXPECT_TRUE(list.EnsurePlaceholder());
+  EXPECT_EQ(list.Caption(), L"Nachrichten: 1/3");
+  struct Step {
+    int direction;
+    const wchar_t* caption;
+    bool previous, next;
+  } steps[] = {
+      {COV_NewsFeedCenterDlg::kNext, L"Nachrichten: 2/3", true, true},
+      {COV_NewsFeedCenterDlg::kNext, L"Nachrichten: 3/3", true, false},
+      {COV_NewsFeedCenterDlg::kNext, L"Nachrichten: 3/3", true, false},  // nothing after the last
+      {COV_NewsFeedCenterDlg::kPrevious, L"Nachrichten: 2/3", true, true},
+      {COV_NewsFeedCenterDlg::kPrevious, L"Nachrichten: 1/3", false, true},
+  };
+  for (const Step& step : steps) {
+    list.OnButtonClicked(step.direction);
+    EXPECT_EQ(list.Caption(), step.caption);
+    EXPECT_EQ(list.IsPreviousEnabled(), step.previous) << list.Caption();
+    EXPECT_EQ(list.IsNextEnabled(), step.next) << list.Caption();
+    EXPECT_TRUE(list.IsDeleteEnabled());
+  }
+}
+
+TEST(NewsFeedCenterList, TheCurrentRowIsReadAfterFourTicksWhileVisible) {
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedCenterDlg list;
+  Ticks ticks;
+  list.SetHooks(ticks.Hooks());
+  COV_NewsFeedItem* first = Item(collection, 1, 10);
+  COV_NewsFeedItem* second = Item(collection, 2, 20);
+  list.AddRow(first);
+  list.AddRow(second);
+  list.EnsurePlaceholder();
+  EXPECT_NE(list.LayoutRow(0)->find(L"<bold>"), std::wstring::npos);
+  EXPECT_GE(ticks.started, 1);
+  // Hidden ticks do not count.
+  for (int i = 0; i < 10; ++i) list.OnTimer(false);
+  EXPECT_FALSE(first->IsRead());
+  for (int i = 0; i < 3; ++i) list.OnTimer(true);
+  EXPECT_FALSE(first->IsRead());
+  EXPECT_EQ(list.TickCount(), 3);
+  list.OnTimer(false);  // the fourth tick marks, visible or not
+  EXPECT_TRUE(first->IsRead());
+  EXPECT_EQ(ticks.killed, 1);
+  EXPECT_EQ(ticks.read, std::vector<int>{1});
+  EXPECT_EQ(ticks.repainted, std::vector<int>{0});
+  EXPECT_EQ(list.LayoutRow(0)->find(L"<bold>"), std::wstring::npos);  // drawn without bold now
+  EXPECT_FALSE(second->IsRead());
+
+  // A selection change starts the count again.
+  list.OnTimer(true);
+  list.OnTimer(true);
+  list.OnButtonClicked(COV_NewsFeedCenterDlg::kNext);
+  EXPECT_EQ(list.TickCount(), 0);
+  for (int i = 0; i < 3; ++i) list.OnTimer(true);
+  EXPECT_FALSE(second->IsRead());
+  list.OnTimer(true);
+  EXPECT_TRUE(second->IsRead());
+  // A read row's tick does nothing more.
+  for (int i = 0; i < 8; ++i) list.OnTimer(true);
+  EXPECT_EQ(ticks.read.size(), 2u);
+}
+
+TEST(NewsFeedCenterList, ALinkMarksTheRowReadAtOnceAndIsHandedOn) {
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedCenterDlg list;
+  Ticks ticks;
+  list.SetHooks(ticks.Hooks());
+  COV_NewsFeedItem* item = Item(collection, 7, 10);
+  list.AddRow(item);
+  list.EnsurePlaceholder();
+  list.OnHyperlink(1, L"https://example.org/7");
+  EXPECT_TRUE(item->IsRead());
+  EXPECT_EQ(list.GetLastLink(), std::make_pair(1, std::wstring(L"https://example.org/7")));
+  ASSERT_EQ(ticks.posted.size(), 1u);
+  EXPECT_EQ(ticks.posted[0], list.Ids().list);
+  list.OnDeleteRequest();
+  EXPECT_EQ(ticks.posted.back(), list.Ids().remove);
+}
+
+TEST(NewsFeedCenterList, RemovingTheCurrentRowSelectsTheNextElseThePrevious) {
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedCenterDlg list;
+  std::vector<COV_NewsFeedItem*> items;
+  for (int id : {1, 2, 3}) list.AddRow(items.emplace_back(Item(collection, id, id)));
+  list.EnsurePlaceholder();
+  list.SelectRow(1);
+  ASSERT_TRUE(list.RemoveRow(items[1]));
+  EXPECT_EQ(list.GetCurrentItem(), items[2]);
+  EXPECT_EQ(list.Caption(), L": 2/2");
+  ASSERT_TRUE(list.RemoveRow(items[2]));
+  EXPECT_EQ(list.GetCurrentItem(), items[0]);
+  ASSERT_TRUE(list.RemoveRow(items[0]));
+  EXPECT_EQ(list.GetCurrentItem(), nullptr);
+  EXPECT_EQ(list.ListState() & COV_NewsFeedCenterDlg::kNewsRows, 0);
+  EXPECT_FALSE(list.EnsurePlaceholder());
+  EXPECT_EQ(list.ListRowCount(), 1);
+}
+
+TEST(NewsFeedCenterList, ARowCarriesItsStartAsALocalDate) {
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedCenterDlg list;
+  std::tm day{};
+  day.tm_year = 2026 - 1900;
+  day.tm_mon = 2;
+  day.tm_mday = 5;
+  day.tm_hour = 12;
+  day.tm_isdst = -1;
+  list.AddRow(Item(collection, 1, static_cast<int64_t>(std::mktime(&day))));
+  EXPECT_EQ(list.Row(0)->Text(), L"5.3.2026");
+}
+
+struct ViewRecorder : COV_NewsFeedViewListener {
+  std::vector<int> codes;
+  int approve = 1;
+  bool takeCaption = false;
+  std::vector<std::pair<int, std::wstring>> captions;
+  void OnViewEvent(INewsFeedView*, TNewsFeedViewEvent* event) override {
+    codes.push_back(event->code);
+    if (event->code == 8) {
+      event->approval = approve;
+      if (approve == 1)
+        for (INewsFeedItem* item : event->items) item->SetDeleted(true);
+    }
+  }
+  bool OnOpenerCaption(void*, int category, const std::wstring& caption) override {
+    captions.emplace_back(category, caption);
+    return takeCaption;
+  }
+};
+
+TEST(NewsFeedCenterView, FillListsPresentationOneNewestFirstAndHidesReadItemsWithFlag8) {
+  for (unsigned flags : {0x44u, 0x44u | 0x8u}) {
+    COV_NewsFeedItemsCollection collection;
+    Item(collection, 1, 100, 3, 1, 1);  // read
+    Item(collection, 2, 300, 1, 1, 0);
+    Item(collection, 3, 200, 2, 1, 2);  // deleted
+    Item(collection, 4, 400, 2, 5, 0);  // a pop-up item
+    Item(collection, 5, 300, 3, 1, 0);  // same time as 2, higher category first
+    TNewsFeedConfig config;
+    config.optionFlags = flags;
+    COV_NewsFeedCenterDlgView view;
+    view.Create(config, {});
+    ASSERT_TRUE(view.Fill(&collection));
+    std::vector<int> ids;
+    for (int i = 0; i < view.Dialog().ListRowCount(); ++i) ids.push_back(view.Dialog().Row(i)->Item()->GetId());
+    const std::vector<int> expected = (flags & 0x8) != 0 ? std::vector<int>{5, 2} : std::vector<int>{5, 2, 1};
+    EXPECT_EQ(ids, expected) << flags;
+    EXPECT_EQ(view.UpdateSelection(), 3);
+  }
+}
+
+TEST(NewsFeedCenterView, TheOpenerNamesTheCategoryOfTheCurrentUnreadItem) {
+  struct Case {
+    int category;
+    std::wstring caption;
+    bool highlight;
+    bool noUnread;
+    unsigned flags;
+    std::wstring expected;
+    int image1, image2;
+  } cases[] = {
+      {2, L"", true, false, 0x44, L"Support", 2, 3},
+      {1, L"", true, false, 0x44, L"Tipps", 4, 5},
+      {3, L"", true, false, 0x44, L"Angebot", 0, 1},
+      {3, L"Sommer", true, false, 0x44, L"Sommer", 0, 1},  // the short caption stays
+      {2, L"", false, false, 0x44, L"Nachrichten", 0, 0},  // no highlight: the default
+      {2, L"", true, true, 0x44, L"Nachrichten", 0, 0},    // nothing unread
+  };
+  for (const Case& c : cases) {
+    COV_NewsFeedItemsCollection collection;
+    Item(collection, 1, 100, c.category, 1, 0, c.caption);
+    TNewsFeedConfig config;
+    config.optionFlags = c.flags;
+    COV_NewsFeedCenterDlgView view;
+    view.Create(config, {});
+    view.Fill(&collection);
+    view.UpdateSelection();
+    view.SetHighlight(c.highlight);
+    view.UpdateOpener(c.noUnread);
+    EXPECT_EQ(view.OpenerState().caption, c.expected) << c.category << " " << c.highlight;
+    EXPECT_EQ(view.OpenerState().image1, c.image1);
+    EXPECT_EQ(view.OpenerState().image2, c.image2);
+  }
+  // An empty list: the default caption only with flag 0x400.
+  for (unsigned flags : {0x44u, 0x444u}) {
+    COV_NewsFeedItemsCollection collection;
+    TNewsFeedConfig config;
+    config.optionFlags = flags;
+    COV_NewsFeedCenterDlgView view;
+    view.Create(config, {});
+    view.Fill(&collection);
+    view.UpdateSelection();
+    view.UpdateOpener(true);
+    EXPECT_EQ(view.OpenerState().caption, (flags & 0x400) != 0 ? L"Nachrichten" : L"");
+  }
+}
+
+TEST(NewsFeedCenterView, AListenerThatShowsTheCaptionLeavesTheOpenerAlone) {
+  COV_NewsFeedItemsCollection collection;
+  Item(collection, 1, 100, 2);
+  TNewsFeedConfig config;
+  COV_NewsFeedCenterDlgView view;
+  view.Create(config, {});
+  ViewRecorder listener;
+  listener.takeCaption = true;
+  view.AddListener(&listener);
+  view.Fill(&collection);
+  view.UpdateSelection();
+  view.SetHighlight(true);
+  view.UpdateOpener(false);
+  ASSERT_EQ(listener.captions.size(), 1u);
+  EXPECT_EQ(listener.captions[0], std::make_pair(2, std::wstring(L"Support")));
+  EXPECT_EQ(view.OpenerState().caption, L"");  // never given to the opener
+}
+
+TEST(NewsFeedCenterView, ADeletionRemovesRowsOnlyWhenApproved) {
+  for (int approve : {0, 1}) {
+    COV_NewsFeedItemsCollection collection;
+    Item(collection, 1, 100);
+    Item(collection, 2, 200);
+    TNewsFeedConfig config;
+    COV_NewsFeedCenterDlgView view;
+    view.Create(config, {});
+    ViewRecorder listener;
+    listener.approve = approve;
+    view.AddListener(&listener);
+    view.Fill(&collection);
+    view.UpdateSelection();
+    EXPECT_EQ(view.OnContainerControl(8), approve == 0);
+    EXPECT_EQ(view.GetRowCount(), approve == 1 ? 1 : 2);
+    if (approve == 1) {
+      ASSERT_TRUE(view.OnContainerControl(8) == false);
+      EXPECT_EQ(view.GetRowCount(), 0);
+      EXPECT_FALSE(view.HasItems());
+      EXPECT_EQ(view.Dialog().Caption(), L"Nachrichten: 0/0");  // the placeholder
+    }
+  }
+}
+
+TEST(NewsFeedCenterView, ALinkEventCarriesTheCurrentItemAndTheLastLink) {
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedItem* item = Item(collection, 1, 100);
+  TNewsFeedConfig config;
+  COV_NewsFeedCenterDlgView view;
+  view.Create(config, {});
+  struct : COV_NewsFeedViewListener {
+    TNewsFeedViewEvent seen;
+    void OnViewEvent(INewsFeedView*, TNewsFeedViewEvent* event) override { seen = *event; }
+  } listener;
+  view.AddListener(&listener);
+  view.Fill(&collection);
+  view.UpdateSelection();
+  view.Dialog().OnHyperlink(1, L"https://example.org/1");
+  EXPECT_TRUE(view.OnContainerControl(view.CodeOfControl(view.Dialog().Ids().list)));
+  EXPECT_EQ(listener.seen.code, 1);
+  ASSERT_EQ(listener.seen.items.size(), 1u);
+  EXPECT_EQ(listener.seen.items[0], item);
+  EXPECT_EQ(listener.seen.text, L"https://example.org/1");
+  EXPECT_EQ(view.CodeOfControl(view.Dialog().Ids().help), 2);
+  EXPECT_EQ(view.CodeOfControl(view.Dialog().Ids().update), 4);
+  EXPECT_EQ(view.CodeOfControl(12345), 0);
+}
+
+// A component whose window answers as told.
+struct PopupComponent : IOvZomra_NewsFeed {
+  static inline BYTE answer = 1;
+  static inline std::wstring shownTitle, shownContent;
+  HRESULT BeginUpdate(IOvZomraCB_NewsFeedListener*, const wchar_t*, int) override { return S_OK; }
+  HRESULT SetUpdateFlags(int) override { return S_OK; }
+  HRESULT RunUpdate(int64_t*) override { return S_OK; }
+  HRESULT GetFirstMessage(TOvNewsMessage*) override { return E_FAIL; }
+  HRESULT GetNextMessage(TOvNewsMessage*) override { return E_FAIL; }
+  HRESULT ShowMessageWindow(TZomraNewsPopup* request) override {
+    shownTitle = request->title;
+    shownContent = request->content;
+    request->answer = answer;
+    return answer != 0 ? S_OK : E_FAIL;
+  }
+};
+
+TEST(NewsFeedPopUpView, ThePopUpShowsTheFirstUnreadItemOfItsKind) {
+  SetOnlineComponentFactory([] { return std::make_unique<PopupComponent>(); });
+  NewsFeedItemStates states;
+  TNewsFeedConfig config;
+  config.itemStates = &states;
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedCollectionSynchronizer sync;
+  ASSERT_TRUE(sync.Init(config, &collection));
+  Item(collection, 1, 100, 3, 5, 2);  // deleted
+  Item(collection, 2, 100, 3, 5, 1);  // read
+  COV_NewsFeedItem* wanted = Item(collection, 3, 100, 3, 5, 0);
+  Item(collection, 4, 100, 3, 5, 0);
+  for (BYTE answer : {BYTE{0}, BYTE{1}}) {
+    PopupComponent::answer = answer;
+    COV_NewsFeedPopUpView popup(&sync, 5);
+    ASSERT_TRUE(popup.Select(&collection));
+    ASSERT_EQ(popup.Selected(), wanted);
+    popup.Show(true);
+    EXPECT_EQ(PopupComponent::shownTitle, L"News Center");
+    EXPECT_EQ(PopupComponent::shownContent, L"https://example.org/3");
+    EXPECT_EQ(wanted->IsRead(), answer != 0);
+  }
+  COV_NewsFeedPopUpView none(&sync, 4);
+  ASSERT_TRUE(none.Select(&collection));
+  EXPECT_EQ(none.Selected(), nullptr);
+  EXPECT_FALSE(none.Select(nullptr));
+  SetOnlineComponentFactory(nullptr);
+}
+
+}  // namespace
