@@ -88,6 +88,44 @@ std::wstring CJorvoNewsFeedDropdownDlg::KindCaption(int kind) {
 CJorvoNewsFeedDropdownDlg::CJorvoNewsFeedDropdownDlg(COV_NewsFeedControl& control, CWnd* parent)
     : COVJorvoDialog(IDD, parent), m_control(control) {
   RegisterResources();
+  TNewsFeedConfig config;
+  config.linkText = m_control.GetLinkText();
+  TNewsFeedViewTexts texts;
+  texts.defaultCaption = LoadText(kStrNews);
+  texts.offersCaption = LoadText(kStrSale);
+  texts.supportCaption = LoadText(kStrSupport);
+  texts.tipsCaption = LoadText(kStrTips);
+  texts.description = LoadText(kStrNews);
+  texts.emptyListText = LoadText(kStrHint);
+  texts.style.colour = ::GetSysColor(COLOR_BTNTEXT);
+  m_view.Create(config, texts);
+  COV_NewsFeedCenterDlg::ControlIds ids;
+  ids.list = IDC_MESSAGE;
+  ids.titleCaption = IDC_TITLE;
+  ids.descriptionCaption = IDC_CAPTION;
+  ids.help = IDC_HELP_BUTTON;
+  ids.previous = IDC_PREVIOUS;
+  ids.next = IDC_NEXT;
+  ids.update = IDC_UPDATE;
+  ids.remove = IDC_DELETE;
+  COV_NewsFeedCenterDlg& list = m_view.Dialog();
+  list.SetControlIds(ids);
+  COV_NewsFeedCenterDlg::Hooks hooks;
+  hooks.startTimer = [this] {
+    if (GetSafeHwnd() != nullptr) SetTimer(kReadTimer, kReadTimerMs, nullptr);
+  };
+  hooks.killTimer = [this] {
+    if (GetSafeHwnd() != nullptr) KillTimer(kReadTimer);
+  };
+  hooks.repaint = [this](int) { ShowCurrent(); };
+  // The list's commands reach the view at once (the window that would
+  // receive them is this one).
+  hooks.postCommand = [this](UINT id) {
+    if (const int code = m_view.CodeOfControl(id)) m_view.OnContainerControl(code);
+  };
+  hooks.itemRead = [this](INewsFeedItem* item) { m_control.MarkRead(item->GetId()); };
+  list.SetHooks(std::move(hooks));
+  m_view.AddListener(this);
 }
 
 CJorvoNewsFeedDropdownDlg::~CJorvoNewsFeedDropdownDlg() {
@@ -103,16 +141,62 @@ BOOL CJorvoNewsFeedDropdownDlg::OnInitDialog() {
 
 void CJorvoNewsFeedDropdownDlg::OnCancel() { Close(); }
 
+int CJorvoNewsFeedDropdownDlg::GetIndex() const {
+  return m_view.Dialog().GetCurrentItem() != nullptr ? m_view.Dialog().SelectedIndex() : -1;
+}
+
+const TNewsFeedItem* CJorvoNewsFeedDropdownDlg::MessageOf(const INewsFeedItem* item) const {
+  if (item == nullptr) return nullptr;
+  for (const TNewsFeedItem& message : m_messages)
+    if (message.id == item->GetId()) return &message;
+  return nullptr;
+}
+
+void CJorvoNewsFeedDropdownDlg::Rebuild(int keepId, bool firstUnread) {
+  // The News Center lists the messages of presentation 1; a message shown
+  // when the program ends (kind 5) is not among them. The feed's order is
+  // kept: each message starts a second before the one above it.
+  std::vector<TNewsFeedItem> all = m_control.GetMessages();
+  m_messages.clear();
+  m_items.RemoveAll();
+  int64_t start = static_cast<int64_t>(all.size()) + 1;
+  for (const TNewsFeedItem& message : all) {
+    if (message.kind == 5) continue;
+    auto* item = new COV_NewsFeedItem();
+    item->SetId(message.id);
+    item->SetTitle(message.title);
+    item->SetText(message.text);
+    if (newsfeed::IsOpenableUrl(message.url)) {
+      item->SetLink(message.url);
+      item->SetActionKind(1);
+    }
+    item->SetCategory(message.kind >= 1 && message.kind <= 3 ? message.kind : 0);
+    item->SetPresentation(1);
+    item->SetStartTime(start--);
+    item->SetRead(m_control.IsMessageRead(message.id));
+    m_items.Add(item);
+    m_messages.push_back(message);
+  }
+  m_view.Fill(&m_items);
+  m_view.UpdateSelection();
+  COV_NewsFeedCenterDlg& list = m_view.Dialog();
+  int pick = -1;
+  for (int i = 0; i < list.ListRowCount() && pick < 0; ++i) {
+    const INewsFeedItem* item = list.Row(i)->Item();
+    if (item != nullptr && item->GetId() == keepId) pick = i;
+  }
+  for (int i = 0; firstUnread && i < list.ListRowCount() && pick < 0; ++i) {
+    const INewsFeedItem* item = list.Row(i)->Item();
+    if (item != nullptr && !item->IsRead()) pick = i;
+  }
+  if (pick > 0) list.SelectRow(pick);
+  list.UpdateCaption(list.SelectedIndex(), list.ListRowCount());
+  ShowCurrent();
+}
+
 bool CJorvoNewsFeedDropdownDlg::Open(const RECT& anchor) {
   if (GetSafeHwnd() == nullptr) return false;
-  m_messages = m_control.GetMessages();
-  int first = m_messages.empty() ? -1 : 0;
-  for (size_t i = 0; i < m_messages.size(); ++i)
-    if (!m_control.IsMessageRead(m_messages[i].id)) {
-      first = static_cast<int>(i);
-      break;
-    }
-  Show(first);
+  Rebuild(-1, true);
   // Below the anchor, kept on the screen: moved left at its right edge, and
   // above the anchor when there is no room below.
   RECT own{};
@@ -124,6 +208,8 @@ bool CJorvoNewsFeedDropdownDlg::Open(const RECT& anchor) {
   if (screenHeight > 0 && y + height > screenHeight && anchor.top - height >= 0) y = anchor.top - height;
   SetWindowPos(&CWnd::wndTop, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   ShowWindow(SW_SHOW);
+  // The read count of the current row starts with the showing.
+  m_view.Dialog().OnSelectionChanged();
   return true;
 }
 
@@ -134,68 +220,71 @@ void CJorvoNewsFeedDropdownDlg::Close() {
 bool CJorvoNewsFeedDropdownDlg::IsOpen() const { return GetSafeHwnd() != nullptr && IsWindowVisible(); }
 
 void CJorvoNewsFeedDropdownDlg::Reload() {
-  const int shownId = m_index >= 0 && m_index < static_cast<int>(m_messages.size()) ? m_messages[m_index].id : -1;
-  m_messages = m_control.GetMessages();
-  int index = m_messages.empty() ? -1 : 0;
-  for (size_t i = 0; i < m_messages.size(); ++i)
-    if (m_messages[i].id == shownId) index = static_cast<int>(i);
-  // A hidden drop-down marks nothing read.
-  if (IsOpen() || index < 0)
-    Show(index);
-  else
-    m_index = index;
+  const INewsFeedItem* current = m_view.Dialog().GetCurrentItem();
+  Rebuild(current != nullptr ? current->GetId() : -1, false);
 }
 
-void CJorvoNewsFeedDropdownDlg::Show(int index) {
-  if (index >= static_cast<int>(m_messages.size())) index = static_cast<int>(m_messages.size()) - 1;
-  m_index = index;
-  const bool any = m_index >= 0;
-  std::wstring caption = LoadText(kStrNews);
+void CJorvoNewsFeedDropdownDlg::ShowCurrent() {
+  COV_NewsFeedCenterDlg& list = m_view.Dialog();
+  const INewsFeedItem* current = list.GetCurrentItem();
+  const TNewsFeedItem* message = MessageOf(current);
   std::wstring text = LoadText(kStrHint);
   bool link = false;
-  newsfeed::TRowMarkupStyle style;
-  style.colour = ::GetSysColor(COLOR_BTNTEXT);
-  style.linkCaption = m_control.GetLinkText();
-  std::wstring row = newsfeed::BuildPlaceholderMarkup(text, style);
-  if (any) {
-    const TNewsFeedItem& item = m_messages[m_index];
-    caption = KindCaption(item.kind) + L" " + std::to_wstring(m_index + 1) + L"/" + std::to_wstring(m_messages.size());
-    text = MessageText(item);
-    link = newsfeed::IsOpenableUrl(item.url);
-    // The row as it was before this showing: bold while it was unread.
-    COV_NewsFeedItem shown;
-    shown.SetTitle(item.title);
-    shown.SetText(item.text);
-    if (link) shown.SetLink(item.url);
-    shown.SetRead(m_control.IsMessageRead(item.id));
-    row = newsfeed::BuildItemMarkup(shown, style);
-    m_control.MarkRead(item.id);
+  if (message != nullptr) {
+    text = MessageText(*message);
+    link = !current->GetLink().empty();
   }
-  m_row.SetMarkup(row);
+  const std::wstring* row = list.LayoutRow(list.SelectedIndex());
+  m_row.SetMarkup(row != nullptr ? *row : std::wstring());
   if (GetSafeHwnd() == nullptr) return;
-  SetDlgItemText(IDC_CAPTION, caption.c_str());
+  SetDlgItemText(IDC_CAPTION, list.Caption().c_str());
   SetDlgItemText(IDC_MESSAGE, text.c_str());
   if (CWnd* area = GetDlgItem(IDC_MESSAGE)) area->Invalidate(TRUE);
   if (CWnd* w = GetDlgItem(IDC_LINK)) w->ShowWindow(link ? SW_SHOW : SW_HIDE);
-  if (CWnd* w = GetDlgItem(IDC_PREVIOUS)) w->EnableWindow(any && m_index > 0);
-  if (CWnd* w = GetDlgItem(IDC_NEXT)) w->EnableWindow(any && m_index + 1 < static_cast<int>(m_messages.size()));
-  if (CWnd* w = GetDlgItem(IDC_DELETE)) w->EnableWindow(any);
+  if (CWnd* w = GetDlgItem(IDC_PREVIOUS)) w->EnableWindow(list.IsPreviousEnabled());
+  if (CWnd* w = GetDlgItem(IDC_NEXT)) w->EnableWindow(list.IsNextEnabled());
+  if (CWnd* w = GetDlgItem(IDC_DELETE)) w->EnableWindow(list.IsDeleteEnabled());
 }
 
 void CJorvoNewsFeedDropdownDlg::ShowPrevious() {
-  if (m_index > 0) Show(m_index - 1);
+  m_view.Dialog().OnButtonClicked(COV_NewsFeedCenterDlg::kPrevious);
+  ShowCurrent();
 }
 
 void CJorvoNewsFeedDropdownDlg::ShowNext() {
-  if (m_index >= 0 && m_index + 1 < static_cast<int>(m_messages.size())) Show(m_index + 1);
+  m_view.Dialog().OnButtonClicked(COV_NewsFeedCenterDlg::kNext);
+  ShowCurrent();
 }
 
 void CJorvoNewsFeedDropdownDlg::DeleteCurrent() {
-  if (m_index < 0 || m_index >= static_cast<int>(m_messages.size())) return;
-  m_control.DeleteMessage(m_messages[m_index].id);
-  const int at = m_index;
-  m_messages = m_control.GetMessages();
-  Show(m_messages.empty() ? -1 : at);
+  if (m_view.Dialog().GetCurrentItem() == nullptr) return;
+  m_view.OnContainerControl(8);
+  ShowCurrent();
+}
+
+void CJorvoNewsFeedDropdownDlg::OnViewEvent(INewsFeedView* /*sender*/, TNewsFeedViewEvent* event) {
+  switch (event->code) {
+    case 1: {
+      const TNewsFeedItem* message = event->items.empty() ? nullptr : MessageOf(event->items[0]);
+      if (message != nullptr && newsfeed::IsOpenableUrl(event->text)) RunCommand(1, event->text, message->kind);
+      break;
+    }
+    case 2: RunCommand(3, L"", 0); break;
+    case 4: RunCommand(4, L"", 0); break;
+    case 8:
+      // "Löschen" asks nothing: the message goes for good.
+      event->approval = 1;
+      for (INewsFeedItem* item : event->items) {
+        item->SetDeleted(true);
+        m_control.DeleteMessage(item->GetId());
+        const int id = item->GetId();
+        m_messages.erase(std::remove_if(m_messages.begin(), m_messages.end(),
+                                        [id](const TNewsFeedItem& message) { return message.id == id; }),
+                         m_messages.end());
+      }
+      break;
+    default: break;
+  }
 }
 
 void CJorvoNewsFeedDropdownDlg::RunCommand(int action, const std::wstring& text, int kind) {
@@ -207,15 +296,14 @@ void CJorvoNewsFeedDropdownDlg::RunCommand(int action, const std::wstring& text,
 }
 
 void CJorvoNewsFeedDropdownDlg::FollowLink() {
-  if (m_index < 0 || m_index >= static_cast<int>(m_messages.size())) return;
-  const TNewsFeedItem& item = m_messages[m_index];
-  if (!newsfeed::IsOpenableUrl(item.url)) return;
-  RunCommand(1, item.url, item.kind);
+  const INewsFeedItem* item = m_view.Dialog().GetCurrentItem();
+  if (item == nullptr || item->GetLink().empty()) return;
+  m_view.Dialog().OnHyperlink(1, item->GetLink());
 }
 
-void CJorvoNewsFeedDropdownDlg::Update() { RunCommand(4, L"", 0); }
+void CJorvoNewsFeedDropdownDlg::Update() { m_view.OnContainerControl(4); }
 
-void CJorvoNewsFeedDropdownDlg::Help() { RunCommand(3, L"", 0); }
+void CJorvoNewsFeedDropdownDlg::Help() { m_view.OnContainerControl(2); }
 
 std::wstring CJorvoNewsFeedDropdownDlg::GetControlText(UINT id) const {
   CWnd* w = GetSafeHwnd() != nullptr ? GetDlgItem(id) : nullptr;
@@ -236,6 +324,10 @@ bool CJorvoNewsFeedDropdownDlg::IsControlShown(UINT id) const {
 }
 
 LRESULT CJorvoNewsFeedDropdownDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kReadTimer) {
+    m_view.Dialog().OnTimer(IsWindowVisible() != FALSE);
+    return 0;
+  }
   if (message == WM_DRAWITEM && wParam == IDC_MESSAGE && lParam != 0) {
     const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
     // The dialog's own static background under the row.

@@ -1,14 +1,18 @@
 #pragma once
 // CJorvoNewsFeedDropdownDlg: the "News Center" that drops down below the
-// news-feed button. It shows the feed's messages one at a time: the kind's
-// caption with the message's place ("Angebot 1/3"), the message as a news
-// row (its title, bold while unread, over its text and link; the window text
-// of the area is the plain text), a "Weiter" button for a message with a web address, "<" and ">" to
-// step, "Löschen" to remove the message for good, "News aktualisieren" and
-// "Hilfe". A message counts as read once it was shown. Without messages the
-// message area gives the hint to update.
+// news-feed button. Its list is the news centre view's
+// (COV_NewsFeedCenterDlgView over COV_NewsFeedCenterDlg): the messages of
+// the News Center, newest first, the current one shown as its news row (its
+// title, bold while unread, over its text and link; the window text of the
+// area is the plain text), the description caption with the row's place
+// ("Nachrichten: 1/3"), a "Weiter" button for a message with a web
+// address, "<" and ">" to step, "Löschen" to remove the message for good,
+// "News aktualisieren" and "Hilfe". A message counts as read once it has
+// been current for three ticks of the one-second read timer while the
+// drop-down was visible (at the tick after), or at once when its link is
+// followed. Without messages the area shows the placeholder row's hint.
 //
-// The buttons' actions go through the control's item commands (address,
+// The view's events go through the control's item commands (address,
 // help, update), so the news-feed dialog carries them out as for any
 // message. GUI thread only.
 
@@ -17,9 +21,11 @@
 
 #include "appgui/JorvoDialog.h"
 #include "online/news/NewsFeedControl.h"
+#include "online/news/NewsFeedItems.h"
+#include "online/news/NewsFeedViews.h"
 #include "online/news/NewsRowView.h"
 
-class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog {
+class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog, public COV_NewsFeedViewListener {
  public:
   enum : UINT {
     IDD = 1412,
@@ -34,6 +40,8 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog {
     // The message's link; the feed control's link text labels it.
     IDC_LINK = 6384,
   };
+  static constexpr UINT_PTR kReadTimer = 1;
+  static constexpr UINT kReadTimerMs = 1000;
 
   // The control outlives the drop-down (its owner closes the drop-down first).
   CJorvoNewsFeedDropdownDlg(COV_NewsFeedControl& control, CWnd* parent);
@@ -68,7 +76,9 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog {
   // ---- what it shows ----
   const std::vector<TNewsFeedItem>& GetMessages() const { return m_messages; }
   // -1 without messages.
-  int GetIndex() const { return m_index; }
+  int GetIndex() const;
+  // The view and its list (tests).
+  const COV_NewsFeedCenterDlgView& GetView() const { return m_view; }
   std::wstring GetControlText(UINT id) const;
   bool IsControlEnabled(UINT id) const;
   bool IsControlShown(UINT id) const;
@@ -81,14 +91,23 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog {
   // others "Nachrichten".
   static std::wstring KindCaption(int kind);
 
+  // The view's events: 1 the link, 2 help, 4 update, 8 delete.
+  void OnViewEvent(INewsFeedView* sender, TNewsFeedViewEvent* event) override;
+
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void Show(int index);
+  // The list again from the control's messages; the row of keepId (else
+  // the first unread row, else the first row) becomes current.
+  void Rebuild(int keepId, bool firstUnread);
+  // The controls show the list's current row.
+  void ShowCurrent();
+  const TNewsFeedItem* MessageOf(const INewsFeedItem* item) const;
   void RunCommand(int action, const std::wstring& text, int kind);
   COV_NewsFeedControl& m_control;
   std::vector<TNewsFeedItem> m_messages;
-  int m_index = -1;
+  COV_NewsFeedItemsCollection m_items;
+  COV_NewsFeedCenterDlgView m_view;
   CNewsRowView m_row;
 };

@@ -127,6 +127,11 @@ class NewsFeedDlgTest : public ::testing::Test {
   std::unique_ptr<CJorvoNewsFeedDlg> dlg;
 };
 
+// Four ticks of the read timer of an open News Center: its current message is read.
+void ReadCurrent(CJorvoNewsFeedDropdownDlg* center) {
+  for (int tick = 0; tick < 4; ++tick) center->SendMessage(WM_TIMER, CJorvoNewsFeedDropdownDlg::kReadTimer, 0);
+}
+
 TEST_F(NewsFeedDlgTest, TheFeedIsShownOnceAndItsStatesStored) {
   FeedServer server("dialog");
   ASSERT_TRUE(server.ok());
@@ -151,7 +156,7 @@ TEST_F(NewsFeedDlgTest, TheFeedIsShownOnceAndItsStatesStored) {
   EXPECT_TRUE(center->IsOpen());
   ASSERT_EQ(center->GetMessages().size(), 2u);
   EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_TITLE), L"News Center");
-  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Angebot 1/2");
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 1/2");
   EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), L"Sommerangebot\r\n\r\nAlles billiger");
   EXPECT_TRUE(center->IsControlShown(CJorvoNewsFeedDropdownDlg::IDC_LINK));
   EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_LINK), L"Weiter");
@@ -164,17 +169,26 @@ TEST_F(NewsFeedDlgTest, TheFeedIsShownOnceAndItsStatesStored) {
   center->GetWindowRect(&below);
   EXPECT_EQ(below.left, led.left);
   EXPECT_EQ(below.top, led.bottom);
+  // The first message is read once it was current for three ticks of the
+  // read timer while the News Center was open, at the tick after.
+  dlg->ShowNewsTooltip(0, nullptr, &result);
+  EXPECT_EQ(dlg->GetTooltipText(), L"Sommerangebot");
+  for (int tick = 0; tick < 3; ++tick) center->SendMessage(WM_TIMER, CJorvoNewsFeedDropdownDlg::kReadTimer, 0);
+  EXPECT_FALSE(dlg->GetControl()->IsMessageRead(31));
+  center->SendMessage(WM_TIMER, CJorvoNewsFeedDropdownDlg::kReadTimer, 0);
+  EXPECT_TRUE(dlg->GetControl()->IsMessageRead(31));
   // The first message was read; the second is the tip now.
   dlg->ShowNewsTooltip(0, nullptr, &result);
   EXPECT_EQ(dlg->GetTooltipText(), L"Workshop <b>Mix</b>");
   // ">": the workshop, its markup shown as it stands, no link.
   center->SendMessage(WM_COMMAND, MAKEWPARAM(CJorvoNewsFeedDropdownDlg::IDC_NEXT, BN_CLICKED), 0);
-  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Tipps 2/2");
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 2/2");
   EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE),
             L"Workshop <b>Mix</b>\r\n\r\nMischen lernen");
   EXPECT_FALSE(center->IsControlShown(CJorvoNewsFeedDropdownDlg::IDC_LINK));
   EXPECT_TRUE(center->IsControlEnabled(CJorvoNewsFeedDropdownDlg::IDC_PREVIOUS));
   EXPECT_FALSE(center->IsControlEnabled(CJorvoNewsFeedDropdownDlg::IDC_NEXT));
+  ReadCurrent(center);
   // The button again closes it.
   Click();
   EXPECT_FALSE(center->IsOpen());
@@ -202,7 +216,7 @@ TEST_F(NewsFeedDlgTest, TheFeedIsShownOnceAndItsStatesStored) {
   EXPECT_TRUE(g_shown.empty());
   ASSERT_NE(dlg->GetDropdown(), nullptr);
   EXPECT_EQ(dlg->GetDropdown()->GetMessages().size(), 2u);
-  EXPECT_EQ(dlg->GetDropdown()->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Angebot 1/2");
+  EXPECT_EQ(dlg->GetDropdown()->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 1/2");
 }
 
 // The News Center's buttons: "Weiter" hands the message's address to the
@@ -231,7 +245,7 @@ TEST_F(NewsFeedDlgTest, TheNewsCenterFollowsDeletesAndUpdates) {
   center->SendMessage(WM_COMMAND, MAKEWPARAM(CJorvoNewsFeedDropdownDlg::IDC_DELETE, BN_CLICKED), 0);
   ASSERT_EQ(center->GetMessages().size(), 1u);
   EXPECT_EQ(center->GetMessages()[0].id, 32);
-  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Tipps 1/1");
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 1/1");
   EXPECT_FALSE(dlg->HasClosingMessages());
 
   // "News aktualisieren": a new offer arrives, the deleted one stays away.
@@ -250,10 +264,12 @@ TEST_F(NewsFeedDlgTest, TheNewsCenterFollowsDeletesAndUpdates) {
   ASSERT_EQ(center->GetMessages().size(), 2u);
   EXPECT_EQ(center->GetMessages()[0].id, 32);
   EXPECT_EQ(center->GetMessages()[1].id, 33);
-  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Tipps 1/2");
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 1/2");
+  ReadCurrent(center);
   center->SendMessage(WM_COMMAND, MAKEWPARAM(CJorvoNewsFeedDropdownDlg::IDC_NEXT, BN_CLICKED), 0);
-  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Support 2/2");
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 2/2");
   EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), L"Neue Version\r\n\r\nJetzt laden");
+  ReadCurrent(center);
 
   // Stored: the deleted message as 2.
   dlg->DestroyWindow();
@@ -277,7 +293,7 @@ TEST_F(NewsFeedDlgTest, TheNewsCenterFollowsDeletesAndUpdates) {
   center = dlg->GetDropdown();
   ASSERT_TRUE(center->IsOpen());
   EXPECT_EQ(center->GetIndex(), -1);
-  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten");
+  EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 0/0");
   EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE),
             L"Klicken Sie auf News aktualisieren, um neue Nachrichten zu erhalten oder nutzen Sie die Hilfe f\u00fcr "
             L"weitere Informationen.");

@@ -115,14 +115,18 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
           return true;
       return false;
     })) << "no viewable X window of " << width << "x" << height;
-    EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Angebot 1/2");
+    EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 1/2");
     // ">" clicked on the screen steps to the workshop.
     RECT next{};
     ::GetWindowRect(::GetDlgItem(center->GetSafeHwnd(), CJorvoNewsFeedDropdownDlg::IDC_NEXT), &next);
     ASSERT_TRUE(Click(POINT{(next.left + next.right) / 2, (next.top + next.bottom) / 2}));
     EXPECT_TRUE(PumpUntil([&] { return center->GetIndex() == 1; }));
-    EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Tipps 2/2");
+    EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 2/2");
     EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_MESSAGE), L"Workshop\r\n\r\nMischen lernen");
+    // The read timer runs on the X server's event loop: the workshop,
+    // current in the open News Center, is read after its fourth tick.
+    EXPECT_FALSE(news.GetControl()->IsMessageRead(2));
+    EXPECT_TRUE(PumpUntil([&] { return news.GetControl()->IsMessageRead(2); }));
     // What the X server shows there: the message area holds drawn text
     // (ImageMagick counts its colours), for a person to look at. The X
     // server draws what it was sent in its own time: a loaded machine may
