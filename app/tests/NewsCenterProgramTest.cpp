@@ -135,7 +135,17 @@ TEST(NewsCenterProgram, NewsCenterDropsDownBelowItsButton) {
   // On the screen (1280 pixels wide), as near the button as it fits.
   EXPECT_LE(center.x + center.width, 1280);
   EXPECT_TRUE(center.x == window.x + 790 || center.x + center.width == 1280) << center.x;
-  const std::string first = Picture(center, "newscenter-program.png");
+  const std::string unread = Picture(center, "newscenter-program.png");
+  // The first message turns read (its title no longer bold) once it was
+  // current for four ticks of the one-second read timer.
+  bool turned = false;
+  std::string first;
+  for (int i = 0; i < 40 && !turned; ++i) {
+    Sleep(300);
+    first = Picture(center, "newscenter-program-read.png");
+    turned = Differ(unread, first);
+  }
+  EXPECT_TRUE(turned) << "the shown message was not drawn as read";
   // The message area (below the title line) holds drawn text.
   const auto colours = RunTool({"convert", first, "-crop",
                                 std::to_string(center.width - 20) + "x40+10+" + std::to_string(center.height / 8),
@@ -152,6 +162,8 @@ TEST(NewsCenterProgram, NewsCenterDropsDownBelowItsButton) {
     stepped = Differ(first, Picture(center, "newscenter-program-next.png"));
   }
   EXPECT_TRUE(stepped) << "\">\" changed nothing";
+  // Long enough open for the workshop to be read as well.
+  Sleep(6000);
 
   // The button again closes it.
   apptest::Click(window.x + kButtonX, window.y + kButtonY);
@@ -166,7 +178,7 @@ TEST(NewsCenterProgram, NewsCenterDropsDownBelowItsButton) {
   ASSERT_TRUE(apptest::FindTopLevel("sonvera", 700, &window));
   sonvera::testing::XRequestClose(window.id);
   EXPECT_EQ(0u, apptest::FinishProgram(process, 120000));
-  // Both messages were shown: both read.
+  // Both messages were shown long enough: both read.
   EXPECT_EQ(apptest::IniValueBelow(common, "NewsFeedControl", "ItemCount"), "2");
   EXPECT_EQ(apptest::IniValueBelow(common, "NewsFeedControl", "Item_0"), "1,1");
   EXPECT_EQ(apptest::IniValueBelow(common, "NewsFeedControl", "Item_1"), "2,1");
