@@ -1,5 +1,8 @@
 #include "online/news/NewsFeedControl.h"
 
+#include "online/news/NewsFeedCallbackHelper.h"
+#include "platform/win32/user/Messages.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -181,9 +184,36 @@ struct COV_NewsFeedControl::Fetch {
   int flag = 0;
 };
 
+// ---- the callback window ----
+
+CThreadSafeNFCCallbackHelper::~CThreadSafeNFCCallbackHelper() {
+  if (GetSafeHwnd() != nullptr) DestroyWindow();
+}
+
+bool CThreadSafeNFCCallbackHelper::CreateHelper() {
+  if (GetSafeHwnd() != nullptr) return true;
+  LPCTSTR windowClass = AfxRegisterWndClass(0);
+  if (windowClass == nullptr) return false;
+  return CreateEx(0, windowClass, L"ThreadSafeNFCCallbackHelper", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr) != FALSE;
+}
+
+LRESULT CThreadSafeNFCCallbackHelper::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kNotify) {
+    if (m_control != nullptr) m_control->Poll();
+    return 0;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---- the control ----
+
 COV_NewsFeedControl::COV_NewsFeedControl() = default;
 
-COV_NewsFeedControl::~COV_NewsFeedControl() { Stop(); }
+COV_NewsFeedControl::~COV_NewsFeedControl() {
+  Stop();
+  if (m_callback != nullptr) m_callback->Detach();
+  m_callback.reset();
+}
 
 void COV_NewsFeedControl::AddListener(COV_NewsFeedControlListener* listener) {
   if (listener != nullptr) m_listeners.push_back(listener);
@@ -197,6 +227,10 @@ bool COV_NewsFeedControl::Init(const TNewsFeedConfig& config) {
   m_collection.reset();
   m_config = config;
   m_initialised = true;
+  if (m_callback == nullptr) {
+    m_callback = std::make_unique<CThreadSafeNFCCallbackHelper>(this);
+    if (!m_callback->CreateHelper()) m_callback.reset();
+  }
   if (!m_listeners.empty()) {
     TNewsFeedPaths paths;
     for (COV_NewsFeedControlListener* listener : m_listeners) listener->GetPaths(this, &paths);
@@ -220,13 +254,18 @@ bool COV_NewsFeedControl::Synchronize(int flag) {
   auto fetch = std::make_shared<Fetch>();
   fetch->flag = flag;
   m_fetch = fetch;
-  // The component's thread only notes the notification; Poll applies it.
-  m_sync->SetCarrier([fetch](int count, int notified) {
-    std::lock_guard<std::mutex> guard(fetch->lock);
-    fetch->count = count;
-    fetch->notified = notified;
-    fetch->finished = true;
-    fetch->done.notify_all();
+  // The component's thread only notes the notification and posts to the
+  // callback window, which delivers it on the GUI thread (Poll).
+  HWND callback = m_callback != nullptr ? m_callback->GetSafeHwnd() : nullptr;
+  m_sync->SetCarrier([fetch, callback](int count, int notified) {
+    {
+      std::lock_guard<std::mutex> guard(fetch->lock);
+      fetch->count = count;
+      fetch->notified = notified;
+      fetch->finished = true;
+      fetch->done.notify_all();
+    }
+    if (callback != nullptr) ::PostMessageW(callback, CThreadSafeNFCCallbackHelper::kNotify, 0, 0);
   });
   if (!m_sync->Request(m_collection.get(), flag != 0)) {
     m_fetch.reset();

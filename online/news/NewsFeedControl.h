@@ -30,6 +30,7 @@ class COVIniFile;
 class COV_NewsFeedItemsCollection;
 class COV_NewsFeedCollectionSynchronizer;
 class COV_NewsFeedControl;
+class CThreadSafeNFCCallbackHelper;
 
 
 struct TNewsFeedItem {
@@ -120,6 +121,10 @@ class COV_NewsFeedControl {
   bool IsSynchronizing() const;
   // Waits (bounded) for a running fetch and delivers it.
   bool WaitAndPoll(int timeoutMs);
+  // The message-only window that delivers a finished fetch on the GUI
+  // thread as soon as the component's notification came (made by Init;
+  // null when no window could be made: then only Poll delivers).
+  CThreadSafeNFCCallbackHelper* CallbackWindow() const { return m_callback.get(); }
   void Stop();
 
   int CountNewMessages(int kind) const;
@@ -171,4 +176,5 @@ class COV_NewsFeedControl {
   // worker) goes before the collection it fills.
   std::unique_ptr<COV_NewsFeedItemsCollection> m_collection;
   std::unique_ptr<COV_NewsFeedCollectionSynchronizer> m_sync;
+  std::unique_ptr<CThreadSafeNFCCallbackHelper> m_callback;
 };

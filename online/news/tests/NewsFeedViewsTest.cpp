@@ -3,15 +3,23 @@
 // caption, the centre's commands, the pop-up).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <ctime>
+#include <cwchar>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "online/news/NewsFeedCallbackHelper.h"
 #include "online/news/NewsFeedCenterDlg.h"
+#include "online/news/NewsFeedControl.h"
 #include "online/news/NewsFeedItems.h"
 #include "online/news/NewsFeedViews.h"
 #include "online/news/OvNewsFeed.h"
+#include "platform/win32/user/Messages.h"
+#include "platform/win32/user/Window.h"
 
 namespace {
 
@@ -378,6 +386,93 @@ TEST(NewsFeedPopUpView, ThePopUpShowsTheFirstUnreadItemOfItsKind) {
   ASSERT_TRUE(none.Select(&collection));
   EXPECT_EQ(none.Selected(), nullptr);
   EXPECT_FALSE(none.Select(nullptr));
+  SetOnlineComponentFactory(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A component that notifies from a thread of its own, as the built-in one does.
+struct ThreadedComponent : IOvZomra_NewsFeed {
+  IOvZomraCB_NewsFeedListener* listener = nullptr;
+  std::thread worker;
+  ~ThreadedComponent() override {
+    if (worker.joinable()) worker.join();
+  }
+  HRESULT BeginUpdate(IOvZomraCB_NewsFeedListener* l, const wchar_t*, int) override {
+    listener = l;
+    return S_OK;
+  }
+  HRESULT SetUpdateFlags(int) override { return S_OK; }
+  HRESULT RunUpdate(int64_t*) override {
+    if (worker.joinable()) worker.join();
+    worker = std::thread([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      listener->OnNewsAvailable(1, 1);
+    });
+    return S_OK;
+  }
+  HRESULT GetFirstMessage(TOvNewsMessage* m) override {
+    ClearMessage(m);
+    m->kind = 2;
+    m->presentation = 1;
+    m->id = 9;
+    m->startMode = 2;
+    m->start.fileTime = 0;
+    m->endMode = 2;
+    m->end.fileTime = INT64_MAX / 2;
+    std::wcscpy(m->title, L"Vom Faden");
+    return S_OK;
+  }
+  HRESULT GetNextMessage(TOvNewsMessage*) override { return E_FAIL; }
+  HRESULT ShowMessageWindow(TZomraNewsPopup*) override { return E_NOTIMPL; }
+};
+
+TEST(NewsFeedCallbackWindow, TheNotificationReachesTheGuiThreadThroughTheMessageOnlyWindow) {
+  SetOnlineComponentFactory([] { return std::make_unique<ThreadedComponent>(); });
+  struct Results : COV_NewsFeedControlListener {
+    std::vector<unsigned> flags;
+    std::thread::id thread;
+    bool OnUpdateResult(COV_NewsFeedControl*, unsigned f) override {
+      flags.push_back(f);
+      thread = std::this_thread::get_id();
+      return true;
+    }
+  } results;
+  NewsFeedItemStates states;
+  int anchor = 0, main = 0;
+  TNewsFeedConfig config;
+  config.anchor = &anchor;
+  config.mainWindow = &main;
+  config.feedUrl = L"https://news.example/feed.xml";
+  config.itemStates = &states;
+  {
+    COV_NewsFeedControl control;
+    control.AddListener(&results);
+    ASSERT_TRUE(control.Init(config));
+    ASSERT_NE(control.CallbackWindow(), nullptr);
+    HWND window = control.CallbackWindow()->GetSafeHwnd();
+    ASSERT_NE(window, nullptr);
+    wchar_t title[64] = L"";
+    ::GetWindowTextW(window, title, 64);
+    EXPECT_EQ(std::wstring(title), L"ThreadSafeNFCCallbackHelper");
+    EXPECT_EQ(::GetParent(window), nullptr);  // message-only: no parent window
+    ASSERT_TRUE(control.Synchronize(0));
+    // Only the thread's messages are pumped: nobody calls Poll.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (results.flags.empty() && std::chrono::steady_clock::now() < end) {
+      MSG msg;
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(results.flags.size(), 1u);
+    EXPECT_EQ(results.flags[0] & 0x3u, 0x3u);  // read, and a new message
+    EXPECT_EQ(results.thread, std::this_thread::get_id());
+    ASSERT_EQ(control.GetMessages().size(), 1u);
+    EXPECT_EQ(control.GetMessages()[0].title, L"Vom Faden");
+    EXPECT_FALSE(control.IsSynchronizing());
+  }
   SetOnlineComponentFactory(nullptr);
 }
 
