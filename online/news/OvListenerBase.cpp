@@ -100,7 +100,7 @@ void Answer(OvByteArray* io, const void* bytes, size_t count) {
 
 int64_t First8(const OvByteArray& bytes) {
   int64_t value = 0;
-  std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof value));
+  if (!bytes.empty()) std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof value));
   return value;
 }
 
@@ -515,7 +515,7 @@ HRESULT COvListenerBase::InvokeWithResult(const wchar_t* iid, long method, OvByt
         if (!callback) return E_NOTIMPL;
         auto request = std::make_unique<TOvAppInfoRequest>();
         std::memset(static_cast<void*>(request.get()), 0, sizeof *request);
-        std::memcpy(request.get(), io->data(), std::min(io->size(), sizeof *request));
+        if (!io->empty()) std::memcpy(request.get(), io->data(), std::min(io->size(), sizeof *request));
         int buffers = 0, bytes = 0;
         switch (request->kind) {
           case 1: buffers = 1; bytes = 4; break;
@@ -596,9 +596,10 @@ HRESULT COvListenerBase::Invoke(const wchar_t* iid, long method, const OvByteArr
         case 3: return callback->OnTotal(First8(*input));
         case 4: {
           if (input->empty()) return E_INVALIDARG;
-          // The callback reads a text: it always ends within the copy.
+          // The callback reads a text: it always ends within the copy, also
+          // for a byte count that is no whole number of characters.
           OvByteArray text(*input);
-          text.insert(text.end(), sizeof(wchar_t), 0);
+          text.resize((text.size() + sizeof(wchar_t) - 1) / sizeof(wchar_t) * sizeof(wchar_t) + sizeof(wchar_t), 0);
           return callback->OnStatusText(text.data());
         }
         default: return E_FAIL;

@@ -304,7 +304,7 @@ HRESULT COvNewsFeed::FetchMessage(int next, TOvNewsMessage* message) {
   if (hr < 0) return hr;
   auto kept = std::make_unique<KeptMessage>();
   ClearMessage(&kept->record);
-  std::memcpy(static_cast<void*>(&kept->record), io.data(), std::min(io.size(), recordSize));
+  if (!io.empty()) std::memcpy(static_cast<void*>(&kept->record), io.data(), std::min(io.size(), recordSize));
   kept->record.size = static_cast<int>(recordSize);
   // A pointer that came from the server is never used: the long text is the
   // characters that follow the record in the answer.
@@ -338,7 +338,8 @@ HRESULT COvNewsFeed::ShowMessageWindow(TZomraNewsPopup* request) {
   std::memcpy(io.data(), request, sizeof *request);
   hr = server->InvokeWithResult(ovonline::IidText(IID_IOvZomra_NewsFeed).c_str(), 9, &io, 0, this);
   server->Release();
-  if (hr >= 0) std::memcpy(static_cast<void*>(request), io.data(), std::min(io.size(), sizeof *request));
+  if (hr >= 0 && !io.empty())
+    std::memcpy(static_cast<void*>(request), io.data(), std::min(io.size(), sizeof *request));
   return hr;
 }
 
