@@ -228,12 +228,10 @@ void CJorvoNewsFeedDlg::ShowNews() {
     m_pDropdown->Close();
     return;
   }
-  if (m_pDropdown == nullptr) {
-    m_pDropdown = std::make_unique<CJorvoNewsFeedDropdownDlg>(*m_pControl, this);
-    if (!m_pDropdown->Create(CJorvoNewsFeedDropdownDlg::IDD, this)) {
-      m_pDropdown.reset();
-      return;
-    }
+  if (m_pDropdown == nullptr) m_pDropdown = std::make_unique<CJorvoNewsFeedDropdownDlg>(*m_pControl, this);
+  if (m_pDropdown->GetSafeHwnd() == nullptr && !m_pDropdown->Create(CJorvoNewsFeedDropdownDlg::IDD, this)) {
+    m_pDropdown.reset();
+    return;
   }
   // Below the button (the dialog's own rectangle while the button has no window).
   RECT anchor{};
@@ -322,6 +320,11 @@ bool CJorvoNewsFeedDlg::OnUpdateResult(COV_NewsFeedControl* control, unsigned fl
   if ((flags & 0x1) != 0) {
     m_lastUpdate = static_cast<int>(std::time(nullptr));
     if (m_pDropdown != nullptr) m_pDropdown->Reload();
+    // The button names the news: highlighted while the update brought new ones.
+    if (m_pDropdown == nullptr && m_pControl != nullptr)
+      m_pDropdown = std::make_unique<CJorvoNewsFeedDropdownDlg>(*m_pControl, this);
+    HWND button = m_led.GetSafeHwnd() != nullptr ? m_led.GetSafeHwnd() : ::GetDlgItem(GetSafeHwnd(), IDC_NEWSFEED_LED);
+    if (m_pDropdown != nullptr) m_pDropdown->RefreshOpener(button, (flags & 0x3) == 0x3);
   }
   return true;
 }

@@ -49,7 +49,7 @@ class CJorvoNewsFeedDlg : public COVJorvoDialog, public COV_NewsFeedControlListe
   // The button: opens the News Center below the button, or closes it when
   // it is open. Nothing while the feed is off.
   void ShowNews();
-  // The News Center once the button opened it, else null.
+  // The News Center (its window made once the button opened it), else null.
   CJorvoNewsFeedDropdownDlg* GetDropdown() const { return m_pDropdown.get(); }
 
   COV_NewsFeedControl* GetControl() const { return m_pControl.get(); }

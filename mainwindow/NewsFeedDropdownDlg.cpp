@@ -214,7 +214,26 @@ bool CJorvoNewsFeedDropdownDlg::Open(const RECT& anchor) {
 }
 
 void CJorvoNewsFeedDropdownDlg::Close() {
-  if (GetSafeHwnd() != nullptr) ShowWindow(SW_HIDE);
+  if (GetSafeHwnd() == nullptr || !IsWindowVisible()) return;
+  ShowWindow(SW_HIDE);
+  // Closed, the button names no category any more.
+  m_view.OnContainerClosed();
+}
+
+void CJorvoNewsFeedDropdownDlg::RefreshOpener(HWND opener, bool highlight) {
+  // A skinned button gets the caption and its blinking from the view; any
+  // other button only its caption (OnOpenerCaption).
+  m_opener = opener;
+  m_view.AttachOpener(dynamic_cast<COV_UniButton*>(CWnd::FromHandlePermanent(opener)));
+  if (GetSafeHwnd() == nullptr) Rebuild(-1, true);
+  bool unread = false;
+  for (int i = 0; i < m_view.Dialog().ListRowCount(); ++i) {
+    const INewsFeedItem* item = m_view.Dialog().Row(i)->Item();
+    unread = unread || (item != nullptr && !item->IsRead());
+  }
+  m_view.SetHighlight(highlight);
+  m_view.UpdateOpener(!unread);
+
 }
 
 bool CJorvoNewsFeedDropdownDlg::IsOpen() const { return GetSafeHwnd() != nullptr && IsWindowVisible(); }
@@ -285,6 +304,13 @@ void CJorvoNewsFeedDropdownDlg::OnViewEvent(INewsFeedView* /*sender*/, TNewsFeed
       break;
     default: break;
   }
+}
+
+bool CJorvoNewsFeedDropdownDlg::OnOpenerCaption(void* /*sender*/, int /*category*/, const std::wstring& caption) {
+  if (m_view.GetOpener() != nullptr || m_opener == nullptr || !::IsWindow(m_opener)) return false;
+  ::SetWindowTextW(m_opener, caption.c_str());
+  ::InvalidateRect(m_opener, nullptr, FALSE);
+  return true;
 }
 
 void CJorvoNewsFeedDropdownDlg::RunCommand(int action, const std::wstring& text, int kind) {

@@ -24,6 +24,7 @@
 #include "online/news/NewsFeedItems.h"
 #include "online/news/NewsFeedViews.h"
 #include "online/news/NewsRowView.h"
+#include "skin/controls/UniButton.h"
 
 class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog, public COV_NewsFeedViewListener {
  public:
@@ -64,6 +65,11 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog, public COV_NewsFeedView
   // The messages were updated: the list is read again, the shown message
   // kept where it still is.
   void Reload();
+  // The news button's caption after an update: with highlight (new
+  // messages came) the current unread message's short caption or its
+  // category's ("Angebot", "Support", "Tipps"), else "Nachrichten". Also
+  // without a window (the list is read then).
+  void RefreshOpener(HWND opener, bool highlight);
 
   // ---- the buttons ----
   void ShowPrevious();
@@ -93,6 +99,8 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog, public COV_NewsFeedView
 
   // The view's events: 1 the link, 2 help, 4 update, 8 delete.
   void OnViewEvent(INewsFeedView* sender, TNewsFeedViewEvent* event) override;
+  // The caption for a button that is no skinned button: set here.
+  bool OnOpenerCaption(void* sender, int category, const std::wstring& caption) override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -110,4 +118,5 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog, public COV_NewsFeedView
   COV_NewsFeedItemsCollection m_items;
   COV_NewsFeedCenterDlgView m_view;
   CNewsRowView m_row;
+  HWND m_opener = nullptr;
 };

@@ -91,7 +91,9 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
     ASSERT_NE(button, nullptr);
     wchar_t text[64] = {};
     ::GetWindowTextW(button, text, 64);
-    EXPECT_EQ(std::wstring(text), L"Nachrichten");
+    // The update brought new messages: the button names the category of
+    // the newest unread one.
+    EXPECT_EQ(std::wstring(text), L"Angebot");
     mwtest::Pump();
     const std::string png = sonvera::testing::ScreenshotPath("newsfeed-button-x11.png");
     EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(parent.GetSafeHwnd(), png));
@@ -153,6 +155,11 @@ TEST(MainWindowX11, NewsFeedButtonAndWelcomeScreenUnderXvfb) {
     // The button again closes it.
     ASSERT_TRUE(Click(POINT{(led.left + led.right) / 2, (led.top + led.bottom) / 2}));
     EXPECT_TRUE(PumpUntil([&] { return !center->IsOpen(); }));
+    // Closed, the button names no category any more.
+    ::GetWindowTextW(button, text, 64);
+    EXPECT_EQ(std::wstring(text), L"Nachrichten");
+    const std::string closedShot = sonvera::testing::ScreenshotPath("newsfeed-button-closed-x11.png");
+    EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(parent.GetSafeHwnd(), closedShot));
     news.DestroyWindow();
   }
   g_main = nullptr;

@@ -141,10 +141,16 @@ void COV_NewsFeedCenterDlgView::UpdateOpener(bool noUnread) {
   if (FireOpenerCaption(m_opener, category, caption)) return;
   m_openerState = {caption, category, image1, image2};
   if (m_opener != nullptr && m_opener->GetSafeHwnd() != nullptr) {
-    m_opener->SetAnimationDibIndices(image1, image2);
-    m_opener->SetAnimation(3, 800, 0, 0);
-    m_opener->PlayAnimation(true);
+    // The button blinks between the category's two images when its skin
+    // has them; without a category (both images 0) it stays still.
+    if (image1 != image2 && m_opener->SetAnimationDibIndices(image1, image2)) {
+      m_opener->SetAnimation(3, 800, 0, 0);
+      m_opener->PlayAnimation(true);
+    } else {
+      m_opener->SetAnimation(0, 800, 0, 0);
+    }
     m_opener->SetWindowText(caption.c_str());
+    m_opener->Invalidate(FALSE);
   }
 }
 
