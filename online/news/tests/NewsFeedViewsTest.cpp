@@ -18,6 +18,9 @@
 #include "online/news/NewsFeedItems.h"
 #include "online/news/NewsFeedViews.h"
 #include "online/news/OvNewsFeed.h"
+#include "online/news/tests/NewsFeedServer.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 
@@ -474,6 +477,68 @@ TEST(NewsFeedCallbackWindow, TheNotificationReachesTheGuiThreadThroughTheMessage
     EXPECT_FALSE(control.IsSynchronizing());
   }
   SetOnlineComponentFactory(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// python3's XML parser reads a row's markup: the title's bold element (or
+// none) and all texts as they stand.
+constexpr const char* kRowJudge = R"PY(
+import sys, xml.etree.ElementTree as ET
+root = ET.fromstring(sys.stdin.read())
+bold = root.find("bold")
+link = root.find(".//hyperlink")
+print("bold=" + (bold.text if bold is not None else "-"))
+print("link=" + (link.get("NavigateURL") if link is not None else "-"))
+print("text=" + "".join(root.itertext()).strip())
+)PY";
+
+TEST(NewsFeedCenterView, AServedFeedBecomesRowsWhoseMarkupTheXmlParserReads) {
+  newsfeedtest::FeedServer server("views-rows");
+  ASSERT_TRUE(server.ok());
+  server.Put("feed.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<newsfeed>\n"
+             "<item id=\"5\" kind=\"3\" title=\"&lt;/bold&gt;Tom &amp; &quot;Jerry&quot;\" "
+             "url=\"https://example.org/?a=1&amp;b=2\">x &lt; y</item>\n"
+             "<item id=\"6\" kind=\"1\" title=\"Tipp\">Mischen</item>\n"
+             "</newsfeed>\n");
+  NewsFeedItemStates states;
+  TNewsFeedConfig config;
+  config.feedUrl = server.Url("feed.xml");
+  config.itemStates = &states;
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedCollectionSynchronizer sync;
+  ASSERT_TRUE(sync.Init(config, &collection));
+  ASSERT_TRUE(sync.Request(&collection, false));
+  auto* component = dynamic_cast<COvHttpNewsComponent*>(sync.BackEnd()->Component());
+  ASSERT_NE(component, nullptr);
+  component->Wait();
+  ASSERT_EQ(collection.GetCount(), 2);
+
+  COV_NewsFeedCenterDlgView view;
+  view.Create(config, {});
+  ASSERT_TRUE(view.Fill(&collection));
+  view.UpdateSelection();
+  ASSERT_EQ(view.GetRowCount(), 2);
+  COV_NewsFeedCenterDlg& list = view.Dialog();
+  // The offer (higher category at the same time) is first and current.
+  ASSERT_EQ(list.GetCurrentItem()->GetId(), 5);
+  auto judge = [&](int row) {
+    const std::wstring* markup = list.LayoutRow(row);
+    EXPECT_NE(markup, nullptr);
+    const auto result = sonvera::testing::RunTool({"python3", "-c", kRowJudge}, sonvera::win32::WideToUtf8(*markup));
+    EXPECT_EQ(result.exitCode, 0) << sonvera::win32::WideToUtf8(*markup);
+    return result.out;
+  };
+  EXPECT_EQ(judge(0), "bold=</bold>Tom & \"Jerry\"\nlink=https://example.org/?a=1&b=2\n"
+                      "text=</bold>Tom & \"Jerry\" x < y\n");
+  // Read after the timer's fourth tick: the same row without bold.
+  for (int tick = 0; tick < 4; ++tick) list.OnTimer(true);
+  EXPECT_TRUE(collection.FindById(5)->IsRead());
+  EXPECT_EQ(judge(0).substr(0, 7), "bold=-\n");
+  EXPECT_EQ(judge(1), "bold=Tipp\nlink=-\ntext=Tipp Mischen\n");
 }
 
 }  // namespace
