@@ -348,6 +348,28 @@ TEST_F(OvHost, WithoutAServerConnectFailsAsAMissingLocalServerAndKeepsNothing) {
   base->Release();
 }
 
+TEST_F(OvHost, AnInstalledServerProgramIsNeverStarted) {
+  // The installation file names a server program; the host starts none.
+  const std::string marker = folder + "server-started";
+  std::filesystem::remove(marker);
+  const std::string script = folder + "OrvelZomra.sh";
+  std::ofstream(script) << "#!/bin/sh\ntouch '" << marker << "'\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  COvListenerBase* base = new COvListenerBase();
+  base->AddFile(WriteOverride(folder, "server.cfg",
+                              "exe*path_name=" + sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(script)) +
+                                  "\ndll*path_name=..\\..\\evil.dll\n"),
+                true, false);
+  ASSERT_FALSE(base->GetString(L"exe", L"path_name", L"").empty());
+  IUnknown* out = nullptr;
+  EXPECT_EQ(base->Connect(&out), REGDB_E_CLASSNOTREG);
+  EXPECT_FALSE(base->ConnectWithRetry());
+  EXPECT_EQ(base->Attach(Iid(IID_IOvZomra_NewsFeed).c_str(), 10), REGDB_E_CLASSNOTREG);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  base->Release();
+}
+
 TEST_F(OvHost, EachThreadKeepsItsOwnConnection) {
   FakeServer server;
   int created = 0;
