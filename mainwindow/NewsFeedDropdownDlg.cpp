@@ -282,27 +282,15 @@ void CJorvoNewsFeedDropdownDlg::DeleteCurrent() {
 }
 
 void CJorvoNewsFeedDropdownDlg::OnViewEvent(INewsFeedView* /*sender*/, TNewsFeedViewEvent* event) {
-  switch (event->code) {
-    case 1: {
-      const TNewsFeedItem* message = event->items.empty() ? nullptr : MessageOf(event->items[0]);
-      if (message != nullptr && newsfeed::IsOpenableUrl(event->text)) RunCommand(1, event->text, message->kind);
-      break;
-    }
-    case 2: RunCommand(3, L"", 0); break;
-    case 4: RunCommand(4, L"", 0); break;
-    case 8:
-      // "Löschen" asks nothing: the message goes for good.
-      event->approval = 1;
-      for (INewsFeedItem* item : event->items) {
-        item->SetDeleted(true);
-        m_control.DeleteMessage(item->GetId());
-        const int id = item->GetId();
-        m_messages.erase(std::remove_if(m_messages.begin(), m_messages.end(),
-                                        [id](const TNewsFeedItem& message) { return message.id == id; }),
-                         m_messages.end());
-      }
-      break;
-    default: break;
+  // The control turns the event into a command of its listeners (the
+  // news-feed dialog carries it out) and deletes what was confirmed.
+  m_control.OnViewEvent(event);
+  if (event->code != 8 || event->approval != 1) return;
+  for (INewsFeedItem* item : event->items) {
+    const int id = item->GetId();
+    m_messages.erase(std::remove_if(m_messages.begin(), m_messages.end(),
+                                    [id](const TNewsFeedItem& message) { return message.id == id; }),
+                     m_messages.end());
   }
 }
 
@@ -311,14 +299,6 @@ bool CJorvoNewsFeedDropdownDlg::OnOpenerCaption(void* /*sender*/, int /*category
   ::SetWindowTextW(m_opener, caption.c_str());
   ::InvalidateRect(m_opener, nullptr, FALSE);
   return true;
-}
-
-void CJorvoNewsFeedDropdownDlg::RunCommand(int action, const std::wstring& text, int kind) {
-  TNewsFeedItemCommand command;
-  command.kind = kind;
-  command.action = action;
-  command.text = text;
-  m_control.RunItemCommand(&command);
 }
 
 void CJorvoNewsFeedDropdownDlg::FollowLink() {

@@ -112,7 +112,6 @@ class CJorvoNewsFeedDropdownDlg : public COVJorvoDialog, public COV_NewsFeedView
   // The controls show the list's current row.
   void ShowCurrent();
   const TNewsFeedItem* MessageOf(const INewsFeedItem* item) const;
-  void RunCommand(int action, const std::wstring& text, int kind);
   COV_NewsFeedControl& m_control;
   std::vector<TNewsFeedItem> m_messages;
   COV_NewsFeedItemsCollection m_items;

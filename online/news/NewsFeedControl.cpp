@@ -10,6 +10,7 @@
 
 #include "config/IniFile.h"
 #include "online/news/NewsFeedItems.h"
+#include "online/news/NewsFeedViews.h"
 #include "platform/crt/Strings.h"
 #include "platform/msxml/XmlDom.h"
 #include "platform/win32/base/Text.h"
@@ -465,4 +466,46 @@ bool COV_NewsFeedControl::GetTooltipText(std::wstring* text) const {
 
 void COV_NewsFeedControl::RunItemCommand(TNewsFeedItemCommand* command) {
   for (COV_NewsFeedControlListener* listener : m_listeners) listener->OnItemCommand(this, command);
+}
+
+void COV_NewsFeedControl::OnViewEvent(TNewsFeedViewEvent* event) {
+  if (event == nullptr) return;
+  TNewsFeedItemCommand command;
+  switch (event->code) {
+    case 1: {
+      if (event->items.empty() || event->items[0] == nullptr) return;
+      INewsFeedItem* item = event->items[0];
+      item->SetRead(true);
+      MarkRead(item->GetId());
+      command.text = event->text.substr(0, 2047);
+      command.action = item->GetActionKind();
+      command.kind = item->GetCategory();
+      RunItemCommand(&command);
+      return;
+    }
+    case 2:
+      command.action = 3;
+      RunItemCommand(&command);
+      return;
+    case 4:
+      command.action = 4;
+      RunItemCommand(&command);
+      return;
+    case 8: {
+      if (event->items.empty()) return;
+      command.action = 5;
+      command.result = 1;
+      RunItemCommand(&command);
+      event->approval = command.result != 0 ? 1 : 0;
+      if (event->approval == 1)
+        for (INewsFeedItem* item : event->items) {
+          if (item == nullptr) continue;
+          item->SetDeleted(true);
+          DeleteMessage(item->GetId());
+        }
+      return;
+    }
+    default:
+      return;
+  }
 }

@@ -31,6 +31,7 @@ class COV_NewsFeedItemsCollection;
 class COV_NewsFeedCollectionSynchronizer;
 class COV_NewsFeedControl;
 class CThreadSafeNFCCallbackHelper;
+struct TNewsFeedViewEvent;
 
 
 struct TNewsFeedItem {
@@ -157,6 +158,13 @@ class COV_NewsFeedControl {
   // The command of a message (kind, action, address or command text)
   // handed to the listeners.
   void RunItemCommand(TNewsFeedItemCommand* command);
+  // What the user did in the news centre, as a command for the listeners:
+  // 1 a link (the first item read, the command its category, its action
+  // kind and the link, at most 2047 characters), 2 help (action 3),
+  // 4 an update (action 4), 8 a deletion (action 5, result 1 unless a
+  // listener refuses by setting it 0; confirmed, the event's approval is 1
+  // and its items are deleted for good).
+  void OnViewEvent(TNewsFeedViewEvent* event);
 
  private:
   struct Fetch;

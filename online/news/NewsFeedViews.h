@@ -33,17 +33,6 @@ struct TNewsFeedViewEvent {
   std::wstring text;
 };
 
-// What the control hands its listener for an event: kind 1 open the link
-// as an address, 2 the link is a program command, 0 the item had none,
-// 3 help, 4 an update, 5 a deletion (the listener may refuse it).
-struct TNewsFeedAction {
-  int category = 0;
-  int kind = 0;
-  bool confirmation = false;
-  int templateId = 0;
-  std::wstring text;  // at most 2047 characters
-};
-
 // The texts a centre view shows: the opener's captions without a category
 // and for categories 3, 2 and 1, the placeholder's text, the description
 // caption, and the rows' style.

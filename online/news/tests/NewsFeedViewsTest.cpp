@@ -542,3 +542,85 @@ TEST(NewsFeedCenterView, AServedFeedBecomesRowsWhoseMarkupTheXmlParserReads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NewsFeedControlActions, TheCentresEventsBecomeCommandsOfTheListeners) {
+  struct Commands : COV_NewsFeedControlListener {
+    std::vector<TNewsFeedItemCommand> seen;
+    int answer = -1;  // -1: the result is left as it came
+    bool OnItemCommand(COV_NewsFeedControl*, TNewsFeedItemCommand* command) override {
+      if (answer >= 0) command->result = answer;
+      seen.push_back(*command);
+      return true;
+    }
+  } commands;
+  NewsFeedItemStates states;
+  int anchor = 0, main = 0;
+  TNewsFeedConfig config;
+  config.anchor = &anchor;
+  config.mainWindow = &main;
+  config.itemStates = &states;
+  COV_NewsFeedControl control;
+  control.AddListener(&commands);
+  ASSERT_TRUE(control.Init(config));
+  COV_NewsFeedItemsCollection collection;
+  COV_NewsFeedItem* withCommand = Item(collection, 1, 10, 2);
+  withCommand->SetActionKind(2);
+  COV_NewsFeedItem* without = Item(collection, 2, 10, 1);
+  without->SetActionKind(0);
+
+  struct Case {
+    int code;
+    INewsFeedItem* item;
+    std::wstring text;
+    int action, kind;
+  } cases[] = {
+      {1, withCommand, L"CMD_AUTOUPDATE", 2, 2},
+      {1, without, L"https://example.org/2", 0, 1},  // an item without action: action 0
+      {2, nullptr, L"", 3, 0},
+      {4, nullptr, L"", 4, 0},
+  };
+  for (const Case& c : cases) {
+    commands.seen.clear();
+    TNewsFeedViewEvent event;
+    event.code = c.code;
+    if (c.item != nullptr) event.items.push_back(c.item);
+    event.text = c.text;
+    control.OnViewEvent(&event);
+    ASSERT_EQ(commands.seen.size(), 1u) << c.code;
+    EXPECT_EQ(commands.seen[0].action, c.action) << c.code;
+    EXPECT_EQ(commands.seen[0].kind, c.kind) << c.code;
+    EXPECT_EQ(commands.seen[0].text, c.text) << c.code;
+    if (c.item != nullptr) {
+      EXPECT_TRUE(c.item->IsRead());
+      EXPECT_TRUE(control.IsMessageRead(c.item->GetId()));
+    }
+  }
+  // A link text is cut to 2047 characters.
+  commands.seen.clear();
+  TNewsFeedViewEvent longLink;
+  longLink.code = 1;
+  longLink.items.push_back(without);
+  longLink.text = std::wstring(5000, L'a');
+  control.OnViewEvent(&longLink);
+  ASSERT_EQ(commands.seen.size(), 1u);
+  EXPECT_EQ(commands.seen[0].text.size(), 2047u);
+
+  // Deletion: confirmed unless a listener refuses.
+  for (int answer : {0, -1}) {
+    commands.answer = answer;
+    commands.seen.clear();
+    TNewsFeedViewEvent event;
+    event.code = 8;
+    event.items.push_back(without);
+    control.OnViewEvent(&event);
+    ASSERT_EQ(commands.seen.size(), 1u);
+    EXPECT_EQ(commands.seen[0].action, 5);
+    EXPECT_EQ(event.approval, answer == 0 ? 0 : 1);
+    EXPECT_EQ(without->IsDeleted(), answer != 0);
+    EXPECT_EQ(control.IsDeleted(2), answer != 0);
+  }
+}
+
+}  // namespace
