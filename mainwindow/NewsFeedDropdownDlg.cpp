@@ -341,7 +341,32 @@ LRESULT CJorvoNewsFeedDropdownDlg::WindowProc(UINT message, WPARAM wParam, LPARA
         SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(draw->hDC), reinterpret_cast<LPARAM>(draw->hwndItem)));
     if (brush == nullptr) brush = ::GetSysColorBrush(COLOR_BTNFACE);
     ::FillRect(draw->hDC, &draw->rcItem, brush);
-    m_row.Draw(draw->hDC, draw->rcItem);
+    // The list scrolled to its current row: that row on top, the rows after
+    // it below, each in a band of the list's row height, parted by a line.
+    const RECT all = draw->rcItem;
+    const int band = COV_NewsFeedCenterDlg::kRowHeight;
+    const int saved = ::SaveDC(draw->hDC);
+    ::IntersectClipRect(draw->hDC, all.left, all.top, all.right, std::min<LONG>(all.bottom, all.top + band));
+    m_row.Draw(draw->hDC, all);
+    ::RestoreDC(draw->hDC, saved);
+    COV_NewsFeedCenterDlg& list = m_view.Dialog();
+    HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
+    int top = all.top + band;
+    for (int i = list.SelectedIndex() + 1; list.GetRowCount() > 0 && i < list.ListRowCount() && top < all.bottom;
+         ++i, top += band) {
+      HGDIOBJ old = ::SelectObject(draw->hDC, pen);
+      ::MoveToEx(draw->hDC, all.left, top - 2, nullptr);
+      ::LineTo(draw->hDC, all.right, top - 2);
+      ::SelectObject(draw->hDC, old);
+      const std::wstring* markup = list.LayoutRow(i);
+      CNewsRowView row;
+      if (markup == nullptr || row.SetMarkup(*markup) != 0) continue;
+      const int clip = ::SaveDC(draw->hDC);
+      ::IntersectClipRect(draw->hDC, all.left, top, all.right, std::min<LONG>(all.bottom, top + band));
+      row.Draw(draw->hDC, RECT{all.left, top, all.right, all.bottom});
+      ::RestoreDC(draw->hDC, clip);
+    }
+    ::DeleteObject(pen);
     return TRUE;
   }
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
@@ -355,6 +380,13 @@ LRESULT CJorvoNewsFeedDropdownDlg::WindowProc(UINT message, WPARAM wParam, LPARA
         POINT at{};
         ::GetCursorPos(&at);
         if (HWND area = ::GetDlgItem(GetSafeHwnd(), IDC_MESSAGE)) ::ScreenToClient(area, &at);
+        // A click on a row below the current one makes that row current.
+        const int band = COV_NewsFeedCenterDlg::kRowHeight;
+        if (at.y >= band) {
+          const int row = m_view.Dialog().SelectedIndex() + at.y / band;
+          if (m_view.Dialog().GetRowCount() > 0 && m_view.Dialog().SelectRow(row)) ShowCurrent();
+          return 0;
+        }
         if (!m_row.LinkAt(at).empty()) FollowLink();
         return 0;
       }

@@ -371,6 +371,13 @@ TEST(MainWindowX11, NewsCenterRowsShowFeedTextsAsWrittenUnderXvfb) {
     ASSERT_TRUE(PumpUntil([&] { return center->GetIndex() == 1; }));
     EXPECT_EQ(center->GetRow().GetShownText(), L"Zweite <linebreak />\n \nok");
     EXPECT_TRUE(center->GetRow().GetLinkTargets().empty());
+    // The list below the current row: back on the first, a click on the
+    // second row's band makes it current.
+    center->SendMessage(WM_COMMAND, MAKEWPARAM(CJorvoNewsFeedDropdownDlg::IDC_PREVIOUS, BN_CLICKED), 0);
+    ASSERT_EQ(center->GetIndex(), 0);
+    ASSERT_TRUE(sonvera::testing::XClickAt(area.left + 20, area.top + COV_NewsFeedCenterDlg::kRowHeight + 15));
+    EXPECT_TRUE(PumpUntil([&] { return center->GetIndex() == 1; }));
+    EXPECT_EQ(center->GetControlText(CJorvoNewsFeedDropdownDlg::IDC_CAPTION), L"Nachrichten: 2/2");
     center->Close();
     news.DestroyWindow();
   }
