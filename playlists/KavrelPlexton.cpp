@@ -9,6 +9,7 @@
 #include "appgui/ProgressDlg.h"
 #include "config/ProgramPath.h"
 #include "database/DBAccessMap.h"
+#include "database/EngineLog.h"
 #include "foundation/OVThread.h"
 #include "media/FileInfo.h"
 #include "platform/com/ComApi.h"
@@ -547,15 +548,7 @@ UINT CKavrelPlextonImpl::ThreadProc(LPVOID) {
     const DWORD waited = ::WaitForMultipleObjects(3, handles, FALSE, INFINITE);
     if (waited == WAIT_OBJECT_0 + 2) {
       ::ResetEvent(events.createRequest);
-      if (g_instance == nullptr) {
-        g_instance = new CKavrelPlextonImpl;
-        g_instance->AddRef();
-      }
-      if (!g_instance->Initialise()) {
-        CKavrelPlextonImpl* failed = g_instance;
-        g_instance = nullptr;
-        failed->Release();
-      }
+      ServeCreateRequest();
       ::SetEvent(events.createDone);
       continue;
     }
@@ -568,6 +561,31 @@ UINT CKavrelPlextonImpl::ThreadProc(LPVOID) {
   }
   ::CoUninitialize();
   return 0;
+}
+
+void CKavrelPlextonImpl::ServeCreateRequest() {
+  // The pointer changes under the thread lock (Shutdown and IsAlive read it
+  // there); the initialisation runs outside it with a reference of its own,
+  // since it may ask the user and a shut-down may drop the process's
+  // reference meanwhile.
+  CKavrelPlextonImpl* instance = nullptr;
+  {
+    OvCriticalSectionLock hold(ThreadLock());
+    if (g_instance == nullptr) {
+      g_instance = new CKavrelPlextonImpl;
+      g_instance->AddRef();
+    }
+    instance = g_instance;
+    instance->AddRef();
+  }
+  if (!instance->Initialise()) {
+    OvCriticalSectionLock hold(ThreadLock());
+    if (g_instance == instance) {
+      g_instance = nullptr;
+      instance->Release();
+    }
+  }
+  instance->Release();
 }
 
 void CKavrelPlextonImpl::StartThread() {
@@ -592,29 +610,45 @@ void CKavrelPlextonImpl::StartThread() {
 bool CKavrelPlextonImpl::Acquire(CKavrelPlextonImpl** out, int mode) {
   if (out == nullptr || *out != nullptr) return false;
   AcquireLock().Lock();
-  if (mode == kModeExclusive && (g_instance == nullptr || !g_instance->IsReady())) {
+  bool ready = false;
+  {
+    OvCriticalSectionLock hold(ThreadLock());
+    ready = g_instance != nullptr && g_instance->IsReady();
+  }
+  if (mode == kModeExclusive && !ready) {
     OvString path;
     GetSessionFilePath(path);
     if (FileExists(path)) ::DeleteFileW(static_cast<const wchar_t*>(path));
     return true;  // the acquire lock stays held for the guard
   }
   StartThread();
-  bool haveThread = false;
+  // A handle of the thread's own beside create-done: a thread that ended
+  // before it took this request (the quit of a shut-down that came first,
+  // a failed wait) never answers, and the request fails instead of
+  // waiting for ever. Shutdown may close the shared handle meanwhile.
+  HANDLE thread = nullptr;
   {
     OvCriticalSectionLock hold(ThreadLock());
-    haveThread = g_hThread != nullptr;
+    if (g_hThread != nullptr)
+      ::DuplicateHandle(::GetCurrentProcess(), g_hThread, ::GetCurrentProcess(), &thread, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
   }
-  if (!haveThread) {
+  if (thread == nullptr) {
     AcquireLock().Unlock();
     return false;
   }
   ::SetEvent(TheEvents().createRequest);
-  ::WaitForSingleObject(TheEvents().createDone, INFINITE);
+  const HANDLE answers[2] = {TheEvents().createDone, thread};
+  const DWORD waited = ::WaitForMultipleObjects(2, answers, FALSE, INFINITE);
+  ::CloseHandle(thread);
   bool got = false;
-  if (g_instance != nullptr) {
-    g_instance->AddRef();
-    *out = g_instance;
-    got = true;
+  if (waited == WAIT_OBJECT_0) {
+    OvCriticalSectionLock hold(ThreadLock());
+    if (g_instance != nullptr) {
+      g_instance->AddRef();
+      *out = g_instance;
+      got = true;
+    }
   }
   AcquireLock().Unlock();
   return got;
@@ -644,24 +678,43 @@ bool CKavrelPlextonImpl::ClearChanged() {
   return true;
 }
 
-void CKavrelPlextonImpl::Shutdown() {
+bool CKavrelPlextonImpl::Shutdown() {
   g_shuttingDown = true;
+  // The wait runs outside the thread lock: the thread takes it on its way
+  // (the pointer of a create request, its handle when it ends early).
+  HANDLE thread = nullptr;
+  {
+    OvCriticalSectionLock hold(ThreadLock());
+    if (g_hThread != nullptr)
+      ::DuplicateHandle(::GetCurrentProcess(), g_hThread, ::GetCurrentProcess(), &thread, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+  }
+  if (thread != nullptr) {
+    DWORD code = 0;
+    if (::GetExitCodeThread(thread, &code) && code == kStillActive) {
+      ::SetEvent(TheEvents().quit);
+      if (::WaitForSingleObject(thread, kShutdownWaitMs) != WAIT_OBJECT_0) {
+        // Still in a create request (an initialisation that waits for the
+        // instance lock or for the user): the instance stays with it, and
+        // a later call finishes the shut-down.
+        ::CloseHandle(thread);
+        ovdba::CLogEntry(3) << L"CKavrelPlextonImpl::Shutdown: \"Plexton SDK HotFix\" did not stop within "
+                            << static_cast<int>(kShutdownWaitMs) << L" ms";
+        return false;
+      }
+    }
+    ::CloseHandle(thread);
+  }
   CKavrelPlextonImpl* instance = nullptr;
   {
     OvCriticalSectionLock hold(ThreadLock());
-    if (g_hThread != nullptr) {
-      DWORD code = 0;
-      if (::GetExitCodeThread(g_hThread, &code) && code == kStillActive) {
-        ::SetEvent(TheEvents().quit);
-        ::WaitForSingleObject(g_hThread, INFINITE);
-      }
-      ::CloseHandle(g_hThread);
-      g_hThread = nullptr;
-    }
+    if (g_hThread != nullptr) ::CloseHandle(g_hThread);
+    g_hThread = nullptr;
     instance = g_instance;
     g_instance = nullptr;
   }
   if (instance != nullptr) instance->Release();
+  return true;
 }
 
 void CKavrelPlextonImpl::AllowRestartAfterShutdown() {
@@ -699,11 +752,13 @@ void CKavrelPlextonImpl::QueueTrackRemoval(ULONGLONG tuid) {
   }
   // Flush now only when nobody works on the instance; never wait here.
   if (!AcquireLock().TryLock()) return;
-  CKavrelPlextonImpl* instance = g_instance;
-  if (instance != nullptr && instance->IsReady()) {
-    instance->AddRef();
-  } else {
-    instance = nullptr;
+  CKavrelPlextonImpl* instance = nullptr;
+  {
+    OvCriticalSectionLock hold(ThreadLock());
+    if (g_instance != nullptr && g_instance->IsReady()) {
+      instance = g_instance;
+      instance->AddRef();
+    }
   }
   AcquireLock().Unlock();
   if (instance == nullptr) return;

@@ -10,6 +10,9 @@
 // only inside the instance lock (flush) or alone (queue), never the other
 // way round. The copy lock guards only the published session copy, so
 // Abort reaches the server while another thread holds the instance lock.
+// The thread lock guards the thread's handle and the process's instance
+// pointer; it is taken last and only for those, never while waiting for
+// the thread or while an instance initialises.
 
 #include <atomic>
 #include <cstdint>
@@ -100,8 +103,12 @@ class CKavrelPlextonImpl {
   static bool IsAlive();
   bool ClearChanged();
   // At program exit: ends the thread and drops the instance; no thread is
-  // started again.
-  static void Shutdown();
+  // started again. The thread is given kShutdownWaitMs: one that has not
+  // ended by then (a create request still waiting for the instance lock or
+  // for the user's answer) is logged and keeps the instance, false; a later
+  // call finishes the shut-down.
+  static bool Shutdown();
+  static constexpr DWORD kShutdownWaitMs = 5000;
   // Lets a shut-down instance start again on the next request, as in a
   // fresh process (its first open compares the session with the library
   // again): for tests that begin with no instance in a process that
@@ -207,6 +214,9 @@ class CKavrelPlextonImpl {
   void FreeModule();
 
   static UINT ThreadProc(LPVOID);
+  // The thread's answer to a create request: the instance made when there
+  // is none, initialised, and dropped again when that failed.
+  static void ServeCreateRequest();
   static void StartThread();
   friend class CKavrelPlextonLock;
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -1557,6 +1558,87 @@ TEST_F(KavrelPlextonTest, AnOlderSessionIsReportedAndAFreshSessionStarts) {
   SetKavrelNoticeSink(nullptr);
   fs::remove(oldPath);
   sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = NULL");
+}
+
+// A request that waits for the thread's answer while a shut-down ends the
+// thread: the thread takes the quit before the request (the wait takes the
+// lowest signalled event), so no answer comes. The request must fail, not
+// wait for ever. The shut-down falls at a random point of a tight loop of
+// requests, which lands in the thread's wake-up most of the rounds.
+TEST_F(KavrelPlextonTest, ARequestRacingTheShutdownFailsInsteadOfWaitingForEver) {
+  std::srand(7);
+  for (int round = 0; round < 30; ++round) {
+    ASSERT_GE(HalfTracks(), 0) << round;
+    std::atomic<int> served{0};
+    std::promise<void> ended;
+    std::future<void> end = ended.get_future();
+    std::thread requester([&] {
+      for (;;) {
+        CKavrelPlextonImpl* instance = nullptr;
+        if (!CKavrelPlextonImpl::Acquire(&instance, CKavrelPlextonImpl::kModeNormal)) break;
+        instance->Release();
+        ++served;
+      }
+      ended.set_value();
+    });
+    while (served.load() < 3) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 3000));
+    EXPECT_TRUE(CKavrelPlextonImpl::Shutdown());
+    if (end.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // The requester hangs in the acquire lock, which every later case
+      // needs: nothing after this can run.
+      ADD_FAILURE() << "a request still waits 10 s after the shut-down, round " << round;
+      std::fflush(stdout);
+      std::_Exit(1);
+    }
+    requester.join();
+    EXPECT_EQ(CKavrelPlextonImpl::GetLiveInstances(), 0) << round;
+    CKavrelPlextonImpl::AllowRestartAfterShutdown();
+  }
+}
+
+// The thread cannot stop while its create request waits for the instance
+// lock another thread holds: the shut-down gives up after its limit,
+// reports it and keeps the instance; once the lock is free the request is
+// answered, and a second shut-down finishes.
+TEST_F(KavrelPlextonTest, AShutdownGivesUpOnAThreadThatCannotStopAndALaterOneFinishes) {
+  ASSERT_GE(HalfTracks(), 0);
+  std::atomic<int> stage{0};
+  std::thread holder([&] {
+    CKavrelPlextonLock guard;
+    stage = guard.Get() != nullptr ? 1 : -1;
+    while (stage == 1 || stage == 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  while (stage == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(stage, 1);
+  std::atomic<bool> got{false};
+  std::thread requester([&] {
+    CKavrelPlextonImpl* instance = nullptr;
+    if (CKavrelPlextonImpl::Acquire(&instance, CKavrelPlextonImpl::kModeNormal) && instance != nullptr) {
+      got = true;
+      instance->Release();
+    }
+  });
+  // The thread has taken the request and waits for the instance lock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  stage = 2;
+  std::future<bool> first = std::async(std::launch::async, [] { return CKavrelPlextonImpl::Shutdown(); });
+  const auto limit = std::chrono::milliseconds(CKavrelPlextonImpl::kShutdownWaitMs) + std::chrono::seconds(5);
+  const bool returned = first.wait_for(limit) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "the shut-down still waits for the thread";
+  if (returned) {
+    EXPECT_FALSE(first.get());
+    EXPECT_TRUE(CKavrelPlextonImpl::IsAlive());  // kept for the thread
+  }
+  stage = 3;  // the guard ends: the request is answered and the thread sees the quit
+  holder.join();
+  requester.join();
+  if (!returned) first.get();
+  EXPECT_TRUE(got.load());
+  EXPECT_TRUE(CKavrelPlextonImpl::Shutdown());
+  EXPECT_FALSE(CKavrelPlextonImpl::IsAlive());
+  EXPECT_EQ(CKavrelPlextonImpl::GetLiveInstances(), 0);
+  CKavrelPlextonImpl::AllowRestartAfterShutdown();
 }
 
 TEST_F(KavrelPlextonTest, AfterShutdownNothingIsServed) {
