@@ -17,11 +17,19 @@ const wchar_t kOvNamespace[] = L"http://www.sonvera.net/xml/playlist/3/";
 
 const struct {
   const wchar_t* name;
-  int id;
+  EValueId id;
 } kTrackValues[] = {
-    {L"ovid", 10},     {L"length", 11},      {L"region", 12}, {L"created", 13},     {L"drivetype", 14},
-    {L"filesize", 15}, {L"filesystem", 16}, {L"modified", 17}, {L"unc", 18}, {L"volume_name", 19},
-    {L"volume_id", 20},
+    {L"ovid", EValueId::eItemId},
+    {L"length", EValueId::eItemLength},
+    {L"region", EValueId::eItemRegion},
+    {L"created", EValueId::eItemCreated},
+    {L"drivetype", EValueId::eItemDriveType},
+    {L"filesize", EValueId::eItemFileSize},
+    {L"filesystem", EValueId::eItemFileSystem},
+    {L"modified", EValueId::eItemModified},
+    {L"unc", EValueId::eItemUncPath},
+    {L"volume_name", EValueId::eItemVolumeName},
+    {L"volume_id", EValueId::eItemVolumeId},
 };
 
 template <class Element>
@@ -96,7 +104,7 @@ CFormatOv::CTrackList::CTrackList(CPlaylist& document)
 
 IMsXmlElement* CFormatOv::CTrackList::CreateChild(const OvString& name) {
   if (name.Compare(L"count") == 0) {
-    m_Value.BindDocumentValue(L"count", &m_Document, 5);
+    m_Value.BindDocumentValue(L"count", &m_Document, EValueId::eDocumentStoredCount);
     return &m_Value;
   }
   return CTrackListBase::CreateChild(name);
@@ -127,8 +135,11 @@ bool CFormatOv::CDocumentRoot::ReadAttributes() {
 IMsXmlElement* CFormatOv::CDocumentRoot::CreateChild(const OvString& name) {
   static const struct {
     const wchar_t* name;
-    int id;
-  } kValues[] = {{L"title", 1}, {L"creator", 2}, {L"dbid", 3}, {L"length", 4}};
+    EValueId id;
+  } kValues[] = {{L"title", EValueId::eDocumentTitle},
+                 {L"creator", EValueId::eDocumentCreator},
+                 {L"dbid", EValueId::eDocumentDatabaseId},
+                 {L"length", EValueId::eDocumentLength}};
   for (const auto& v : kValues) {
     if (name.Compare(v.name) == 0) {
       m_Value.BindDocumentValue(v.name, &m_Document, v.id);

@@ -35,14 +35,14 @@ CTagSimple::CTagSimple(const wchar_t* name, const FILETIME* value)
 
 namespace OvPlaylist {
 
-void CTagSimpleFormatOv::BindItemValue(const wchar_t* name, CItem* item, int id) {
+void CTagSimpleFormatOv::BindItemValue(const wchar_t* name, CItem* item, EValueId id) {
   SetName(name);
   m_pItem = item;
   m_nId = id;
   m_pDocument = nullptr;
 }
 
-void CTagSimpleFormatOv::BindDocumentValue(const wchar_t* name, CPlaylist* document, int id) {
+void CTagSimpleFormatOv::BindDocumentValue(const wchar_t* name, CPlaylist* document, EValueId id) {
   SetName(name);
   m_pDocument = document;
   m_nId = id;
@@ -51,38 +51,48 @@ void CTagSimpleFormatOv::BindDocumentValue(const wchar_t* name, CPlaylist* docum
 
 BOOL CTagSimpleFormatOv::OnEndElement(const OvString&) {
   const OvString text = GetText();
-  if (m_nId >= 1 && m_nId <= 5) {
-    if (m_pDocument == nullptr) return 1;
-    switch (m_nId) {
-      case 1: m_pDocument->SetTitle(text); break;
-      case 2: m_pDocument->SetCreator(text); break;
-      case 3: m_pDocument->SetDatabaseId(text); break;
-      case 4: m_pDocument->SetLength(ToInt64(text)); break;
-      case 5: m_pDocument->SetStoredCount(static_cast<DWORD>(wcstol(text, nullptr, 10))); break;
-    }
-    return 1;
-  }
-  if (m_pItem == nullptr) return 1;
-  CItem& item = *m_pItem;
-  switch (m_nId) {
-    case 6: item.SetTitle(text); break;
-    case 7: item.SetArtist(text); break;
-    case 8: item.SetAlbum(text); break;
-    case 9: item.SetLocation(OvOSAL::OvURL(text)); break;
-    case 10: item.SetId(text); break;
-    case 11: item.SetLength(ToInt64(text)); break;
-    case 12: item.SetRegion(text.Compare(L"true") == 0); break;
-    case 13: item.SetCreated(ToFileTime(text)); break;
-    case 14: item.SetDriveType(static_cast<DWORD>(wcstol(text, nullptr, 10))); break;
-    case 15: item.SetFileSize(static_cast<ULONGLONG>(ToInt64(text))); break;
-    case 16: item.SetFileSystemName(text); break;
-    case 17: item.SetModified(ToFileTime(text)); break;
-    case 18: item.SetUncPath(text); break;
-    case 19: item.SetVolumeName(text); break;
-    case 20: item.SetSerialNumber(static_cast<DWORD>(wcstoul(text, nullptr, 10))); break;
-    default: break;
+  const int id = static_cast<int>(m_nId);
+  if (id >= static_cast<int>(EValueId::eDocumentTitle) && id <= static_cast<int>(EValueId::eDocumentStoredCount)) {
+    if (m_pDocument != nullptr) StoreDocumentValue(text);
+  } else if (m_pItem != nullptr) {
+    StoreItemValue(text);
   }
   return 1;
+}
+
+void CTagSimpleFormatOv::StoreDocumentValue(const OvString& text) {
+  switch (m_nId) {
+    case EValueId::eDocumentTitle: m_pDocument->SetTitle(text); break;
+    case EValueId::eDocumentCreator: m_pDocument->SetCreator(text); break;
+    case EValueId::eDocumentDatabaseId: m_pDocument->SetDatabaseId(text); break;
+    case EValueId::eDocumentLength: m_pDocument->SetLength(ToInt64(text)); break;
+    case EValueId::eDocumentStoredCount:
+      m_pDocument->SetStoredCount(static_cast<DWORD>(wcstol(text, nullptr, 10)));
+      break;
+    default: break;
+  }
+}
+
+void CTagSimpleFormatOv::StoreItemValue(const OvString& text) {
+  CItem& item = *m_pItem;
+  switch (m_nId) {
+    case EValueId::eItemTitle: item.SetTitle(text); break;
+    case EValueId::eItemArtist: item.SetArtist(text); break;
+    case EValueId::eItemAlbum: item.SetAlbum(text); break;
+    case EValueId::eItemLocation: item.SetLocation(OvOSAL::OvURL(text)); break;
+    case EValueId::eItemId: item.SetId(text); break;
+    case EValueId::eItemLength: item.SetLength(ToInt64(text)); break;
+    case EValueId::eItemRegion: item.SetRegion(text.Compare(L"true") == 0); break;
+    case EValueId::eItemCreated: item.SetCreated(ToFileTime(text)); break;
+    case EValueId::eItemDriveType: item.SetDriveType(static_cast<DWORD>(wcstol(text, nullptr, 10))); break;
+    case EValueId::eItemFileSize: item.SetFileSize(static_cast<ULONGLONG>(ToInt64(text))); break;
+    case EValueId::eItemFileSystem: item.SetFileSystemName(text); break;
+    case EValueId::eItemModified: item.SetModified(ToFileTime(text)); break;
+    case EValueId::eItemUncPath: item.SetUncPath(text); break;
+    case EValueId::eItemVolumeName: item.SetVolumeName(text); break;
+    case EValueId::eItemVolumeId: item.SetSerialNumber(static_cast<DWORD>(wcstoul(text, nullptr, 10))); break;
+    default: break;
+  }
 }
 
 // Track.
@@ -90,8 +100,11 @@ BOOL CTagSimpleFormatOv::OnEndElement(const OvString&) {
 IMsXmlElement* CFormatOvBase::CTrackBase::CreateChild(const OvString& name) {
   static const struct {
     const wchar_t* name;
-    int id;
-  } kValues[] = {{L"title", 6}, {L"creator", 7}, {L"album", 8}, {L"location", 9}};
+    EValueId id;
+  } kValues[] = {{L"title", EValueId::eItemTitle},
+                 {L"creator", EValueId::eItemArtist},
+                 {L"album", EValueId::eItemAlbum},
+                 {L"location", EValueId::eItemLocation}};
   for (const auto& v : kValues) {
     if (name.Compare(v.name) == 0) {
       m_Value.BindItemValue(v.name, m_pItem, v.id);
@@ -175,11 +188,11 @@ bool CFormatOvBase::CDocumentRootBase::WriteAttributes() {
 
 IMsXmlElement* CFormatOvBase::CDocumentRootBase::CreateChild(const OvString& name) {
   if (name.Compare(L"title") == 0) {
-    m_Value.BindDocumentValue(L"title", &m_Document, 1);
+    m_Value.BindDocumentValue(L"title", &m_Document, EValueId::eDocumentTitle);
     return &m_Value;
   }
   if (name.Compare(L"creator") == 0) {
-    m_Value.BindDocumentValue(L"creator", &m_Document, 2);
+    m_Value.BindDocumentValue(L"creator", &m_Document, EValueId::eDocumentCreator);
     return &m_Value;
   }
   if (name.Compare(m_pTrackList->GetName()) == 0) return m_pTrackList.get();

@@ -26,22 +26,48 @@ class CTagSimple : public CMsXmlElement {
 
 namespace OvPlaylist {
 
+// The value a value element stores, by its id: 1-5 a value of the
+// document, 6-20 one of an item.
+enum class EValueId : int {
+  eNone = 0,
+  eDocumentTitle = 1,
+  eDocumentCreator = 2,
+  eDocumentDatabaseId = 3,
+  eDocumentLength = 4,
+  eDocumentStoredCount = 5,
+  eItemTitle = 6,
+  eItemArtist = 7,
+  eItemAlbum = 8,
+  eItemLocation = 9,
+  eItemId = 10,
+  eItemLength = 11,
+  eItemRegion = 12,
+  eItemCreated = 13,
+  eItemDriveType = 14,
+  eItemFileSize = 15,
+  eItemFileSystem = 16,
+  eItemModified = 17,
+  eItemUncPath = 18,
+  eItemVolumeName = 19,
+  eItemVolumeId = 20,
+};
+
 // A reusable value element that stores its text into one value of an item
-// or of the document when its end is read. Value ids: document 1 title,
-// 2 creator, 3 database id, 4 length, 5 stored count; item 6 title,
-// 7 artist, 8 album, 9 location, 10 id, 11 length, 12 region, 13 created,
-// 14 drive type, 15 file size, 16 file system, 17 modified, 18 UNC path,
-// 19 volume name, 20 volume id.
+// or of the document when its end is read; a value without its kind of
+// target bound stores nothing.
 class CTagSimpleFormatOv : public CTagSimple {
  public:
-  void BindItemValue(const wchar_t* name, CItem* item, int id);
-  void BindDocumentValue(const wchar_t* name, CPlaylist* document, int id);
+  void BindItemValue(const wchar_t* name, CItem* item, EValueId id);
+  void BindDocumentValue(const wchar_t* name, CPlaylist* document, EValueId id);
   BOOL OnEndElement(const OvOSAL::OvString& localName) override;
 
  private:
+  void StoreDocumentValue(const OvOSAL::OvString& text);
+  void StoreItemValue(const OvOSAL::OvString& text);
+
   CItem* m_pItem = nullptr;
   CPlaylist* m_pDocument = nullptr;
-  int m_nId = 0;
+  EValueId m_nId = EValueId::eNone;
 };
 
 class CFormatOvBase : public CFormatBase {
@@ -52,7 +78,7 @@ class CFormatOvBase : public CFormatBase {
     void SetItem(CItem* item) { m_pItem = item; }
     bool WriteAttributes() override { return true; }
     bool ReadAttributes() override { return true; }
-    // "title" 6, "creator" 7, "album" 8, "location" 9.
+    // "title", "creator", "album" and "location" of the item.
     IMsXmlElement* CreateChild(const OvOSAL::OvString& name) override;
     // Title, artist and album when set, and always the location.
     bool WriteChildren() override;
@@ -94,7 +120,7 @@ class CFormatOvBase : public CFormatBase {
     // "version" "1", then "xmlns".
     bool WriteAttributes() override;
     bool ReadAttributes() override { return true; }
-    // "title" 1, "creator" 2, "trackList" the track list.
+    // "title" and "creator" of the document, "trackList" the track list.
     IMsXmlElement* CreateChild(const OvOSAL::OvString& name) override;
     // Title and creator when not empty, then a fresh track list.
     bool WriteChildren() override;

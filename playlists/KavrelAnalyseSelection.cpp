@@ -172,7 +172,7 @@ int CKavrelAnalysisQueue::CollectFilesToAnalyse(const CFileInfoArray& source, CF
       }
       if (record->GetMediaClass() != CFileInfo::eMediaAudio) continue;
     }
-    if ((flags & afSkipRemovable) != 0 && record->GetFileType() == 2) continue;
+    if ((flags & afSkipRemovable) != 0 && record->GetFileType() == CFileInfo::eTypeCDTrack) continue;
     if ((flags & afSkipAnalysed) != 0 && record->HasFileID() &&
         CKavrelPlextonImpl::GetAnalysedTuid(static_cast<DWORD>(record->GetFileID())) != 0) {
       if ((flags & afFirstOnly) != 0) break;

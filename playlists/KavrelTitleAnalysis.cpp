@@ -62,11 +62,12 @@ class CTitleJobCallback : public CMediaScanEngineCallback {
   void OnScanEvent(const CFileInfo&, int, int jobKind, int result) override {
     if (m_pCallback == nullptr) return;
     int done = 0;
-    if (jobKind == 4 && result == 3) {
+    using Callback = CMediaScanEngineCallback;
+    if (jobKind == Callback::jkFileRead && result == Callback::rsDone) {
       // The file became an analysis item of a queued job (or was read
       // without one: then its end follows with nothing more from the job).
       done = 1;
-    } else if (jobKind == 3 || jobKind == 4) {
+    } else if (jobKind == Callback::jkAnalysisItem || jobKind == Callback::jkFileRead) {
       done = CKavrelTitleAnalysis::kSteps;
     } else {
       return;
@@ -100,7 +101,7 @@ class CTitleJobCallback : public CMediaScanEngineCallback {
 
  private:
   const int m_nFileId;
-  IDBVTitleAnalysisCallback* m_pCallback;  // not counted; GUI thread only
+  IDBVTitleAnalysisCallback* m_pCallback;  // counted until the title's end; GUI thread only
   int m_nReported = 0;
 };
 
@@ -110,7 +111,9 @@ std::unique_ptr<CKavrelTitleAnalysis> g_installed;
 
 unsigned long CKavrelTitleAnalysis::JobOptions(int analysisState, unsigned long scanOptions) {
   const unsigned long again = CMediaScanMessage2::soAnalyseAgain;
-  if (analysisState == 1) return (scanOptions & 0x38u) | CMediaScanMessage2::soStoreAgain | again;
+  // The analysis, tempo and loudness bits of the scan options.
+  const unsigned long measured = CMediaScanMessage2::soAnalyse | CMediaScanMessage2::soMeasures;
+  if (analysisState == 1) return (scanOptions & measured) | CMediaScanMessage2::soStoreAgain | again;
   return again;
 }
 

@@ -101,13 +101,9 @@ CAsyncNotification::~CAsyncNotification() {
   if (m_pPlaylist) m_pPlaylist->Release();
 }
 
-CPlaylistViewListenerAccu::~CPlaylistViewListenerAccu() {
-  m_queueLock.Lock();
-  std::deque<CAsyncNotification*> left;
-  left.swap(m_queue);
-  m_queueLock.Unlock();
-  for (CAsyncNotification* notification : left) delete notification;
-}
+// Queued notifications still waiting go with the accumulator (their
+// calls hold references, so only a failed post can leave one here).
+CPlaylistViewListenerAccu::~CPlaylistViewListenerAccu() = default;
 
 bool CPlaylistViewListenerAccu::OnGuiThread() {
   const DWORD gui = GetGuiCallThreadId();
@@ -151,31 +147,32 @@ void CPlaylistViewListenerAccu::Deliver(const CAsyncNotification& n) {
 }
 
 void CPlaylistViewListenerAccu::RunNotification(CAsyncNotification* notification) {
-  if (!notification) return;
-  Deliver(*notification);
-  delete notification;
+  const std::unique_ptr<CAsyncNotification> owned(notification);
+  if (owned) Deliver(*owned);
 }
 
 bool CPlaylistViewListenerAccu::PostNotification(CAsyncNotification* notification) {
   AddRef();
-  m_queueLock.Lock();
-  m_queue.push_back(notification);
-  m_queueLock.Unlock();
+  {
+    OvOSAL::OvCriticalSectionLock hold(m_queueLock);
+    m_queue.emplace_back(notification);
+  }
   if (InvokeInGUIThread(0)) return true;
   // No call runs for this post: take the notification out again, unless
   // the call of a later post has already run it with the rest of the queue
   // (it was delivered and freed there).
-  bool taken = false;
-  m_queueLock.Lock();
-  for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it) {
-    if (*it == notification) {
-      m_queue.erase(std::next(it).base());
-      taken = true;
-      break;
+  std::unique_ptr<CAsyncNotification> taken;
+  {
+    OvOSAL::OvCriticalSectionLock hold(m_queueLock);
+    for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it) {
+      if (it->get() == notification) {
+        taken = std::move(*it);
+        m_queue.erase(std::next(it).base());
+        break;
+      }
     }
   }
-  m_queueLock.Unlock();
-  if (taken) delete notification;
+  taken.reset();
   Release();
   return false;
 }
@@ -186,21 +183,28 @@ void CPlaylistViewListenerAccu::OnSynchronize(DWORD) {
   // front, so one call cannot count on finding only its own. A later call
   // then finds the queue empty.
   for (;;) {
-    m_queueLock.Lock();
-    CAsyncNotification* notification = nullptr;
-    if (!m_queue.empty()) {
-      notification = m_queue.front();
+    std::unique_ptr<CAsyncNotification> notification;
+    {
+      OvOSAL::OvCriticalSectionLock hold(m_queueLock);
+      if (m_queue.empty()) return;
+      notification = std::move(m_queue.front());
       m_queue.pop_front();
     }
-    m_queueLock.Unlock();
-    if (notification == nullptr) return;
-    RunNotification(notification);
+    RunNotification(notification.release());
   }
 }
 
 void CPlaylistViewListenerAccu::OnSynchronized(bool) { OnNotificationDone(); }
 
 void CPlaylistViewListenerAccu::OnNotificationDone() { Release(); }
+
+void CPlaylistViewListenerAccu::Raise(std::unique_ptr<CAsyncNotification> notification) {
+  if (OnGuiThread()) {
+    RunNotification(notification.release());
+  } else if (HasListeners()) {
+    PostNotification(notification.release());
+  }
+}
 
 void CPlaylistViewListenerAccu::FireEntryInserted(CPlaylistEntry* entry, int position) {
   if (OnGuiThread()) {
@@ -209,24 +213,19 @@ void CPlaylistViewListenerAccu::FireEntryInserted(CPlaylistEntry* entry, int pos
     return;
   }
   if (!HasListeners()) return;
-  auto* packed = new CAsyncNotification(CAsyncNotification::eInserted);
+  auto packed = std::make_unique<CAsyncNotification>(CAsyncNotification::eInserted);
   packed->m_entry = entry;
   packed->m_nSecond = position;
-  PostNotification(packed);
+  PostNotification(packed.release());
 }
 
 void CPlaylistViewListenerAccu::FireEntryRemoved(int sequenceNumber, int positionHint, int selectNext) {
-  auto* packed = new CAsyncNotification(CAsyncNotification::eRemoved);
+  if (!OnGuiThread() && !HasListeners()) return;
+  auto packed = std::make_unique<CAsyncNotification>(CAsyncNotification::eRemoved);
   packed->m_nFirst = sequenceNumber;
   packed->m_nSecond = positionHint;
   packed->m_nFourth = selectNext;
-  if (OnGuiThread()) {
-    RunNotification(packed);
-  } else if (!HasListeners()) {
-    delete packed;
-  } else {
-    PostNotification(packed);
-  }
+  Raise(std::move(packed));
 }
 
 void CPlaylistViewListenerAccu::FireEntryChanged(CPlaylistEntry* entry, int positionHint, int changeKind) {
@@ -236,11 +235,11 @@ void CPlaylistViewListenerAccu::FireEntryChanged(CPlaylistEntry* entry, int posi
     return;
   }
   if (!HasListeners()) return;
-  auto* packed = new CAsyncNotification(CAsyncNotification::eChanged);
+  auto packed = std::make_unique<CAsyncNotification>(CAsyncNotification::eChanged);
   packed->m_entry = entry;
   packed->m_nSecond = positionHint;
   packed->m_nFourth = changeKind;
-  PostNotification(packed);
+  PostNotification(packed.release());
 }
 
 void CPlaylistViewListenerAccu::FirePlaylistReset(ISetupPlaylist* playlist) {
@@ -249,29 +248,21 @@ void CPlaylistViewListenerAccu::FirePlaylistReset(ISetupPlaylist* playlist) {
     return;
   }
   if (!HasListeners()) return;
-  PostNotification(new CAsyncNotification(CAsyncNotification::eReset, playlist));
+  PostNotification(std::make_unique<CAsyncNotification>(CAsyncNotification::eReset, playlist).release());
 }
 
 void CPlaylistViewListenerAccu::FireCurrentEntryChanged(int value) {
-  if (OnGuiThread()) {
-    for (IPlaylistView* view : m_listeners.CopyListeners()) view->OnCurrentEntryChanged(value);
-    return;
-  }
-  if (!HasListeners()) return;
-  auto* packed = new CAsyncNotification(CAsyncNotification::eCurrentEntry);
+  if (!OnGuiThread() && !HasListeners()) return;
+  auto packed = std::make_unique<CAsyncNotification>(CAsyncNotification::eCurrentEntry);
   packed->m_nThird = value;
-  PostNotification(packed);
+  Raise(std::move(packed));
 }
 
 void CPlaylistViewListenerAccu::FirePlayStateChanged(int value) {
-  if (OnGuiThread()) {
-    for (IPlaylistView* view : m_listeners.CopyListeners()) view->OnPlayStateChanged(value);
-    return;
-  }
-  if (!HasListeners()) return;
-  auto* packed = new CAsyncNotification(CAsyncNotification::ePlayState);
+  if (!OnGuiThread() && !HasListeners()) return;
+  auto packed = std::make_unique<CAsyncNotification>(CAsyncNotification::ePlayState);
   packed->m_nThird = value;
-  PostNotification(packed);
+  Raise(std::move(packed));
 }
 
 bool CPlaylistViewListenerAccu::QueryFocusPosition(int& position) {

@@ -14,6 +14,7 @@
 // entry's lock, and works on a copy when readers use the entry.
 
 #include <deque>
+#include <memory>
 
 #include "appgui/PlaylistEntry.h"
 #include "foundation/ListenerAccu.h"
@@ -147,9 +148,12 @@ class CPlaylistViewListenerAccu : public CThreadSynchronizer {
   static bool OnGuiThread();
   bool HasListeners();
   void Deliver(const CAsyncNotification& notification);
+  // Delivers a notification raised on the GUI thread at once, posts one
+  // of another thread, and drops one that nobody would hear.
+  void Raise(std::unique_ptr<CAsyncNotification> notification);
 
   volatile LONG m_lRefCount = 0;
   CListenerAccuEx<IPlaylistView> m_listeners;
-  OvOSAL::OvCriticalSection m_queueLock;  // guards m_queue only
-  std::deque<CAsyncNotification*> m_queue;
+  OvOSAL::OvCriticalSection m_queueLock;  // guards m_queue only; nothing is called under it
+  std::deque<std::unique_ptr<CAsyncNotification>> m_queue;
 };

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/PlaylistEntry.h"
 #include "media/FileInfo.h"
@@ -358,10 +359,10 @@ void CPLVCore::ApplyUpdate(CUpdateJob* job) {
 
 CFTFVCore::Comparator CPLVCore::GetPlaylistComparator(int column) {
   switch (column) {
-    case 22: return &ByPlayCount;
-    case 35: return &ByRating;
-    case 37: return &ByAdded;
-    case 38: return &ByLastPlayed;
+    case eColUsageCount: return &ByPlayCount;
+    case eColRating: return &ByRating;
+    case eColInsertionTime: return &ByAdded;
+    case eColLastUse: return &ByLastPlayed;
     case CPLVFileItem::kNumberColumn: return &ByPosition;
     default: return GetColumnComparator(column);
   }

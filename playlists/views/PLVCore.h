@@ -30,7 +30,7 @@ class CSetupPlaylist;
 // One entry of the shown playlist with a copy of its record.
 class CPLVFileItem : public CFVFileItem {
  public:
-  enum : int { kNumberColumn = 48 };
+  enum : int { kNumberColumn = 48 };  // eColNumber of the list columns
 
   // The record is copied (null: none).
   CPLVFileItem(LONG sequenceNumber, CFVolumeInfo* volume, int position, const CFileInfo* record,
