@@ -242,13 +242,14 @@ int CJorvoCueSheetDocument::InsertTracks(const CFileInfo& sheet, UINT openFlags)
   for (int i = 0; i < GetCount(); ++i) {
     CFileInfo record;
     if (!GetTrack(i, record)) continue;
+    bool taken = true;
     if (m_pTarget) {
       CFileInfoArray one;
       one.Add(new CFileInfo(record));
-      m_pTarget->InsertFiles(m_nInsertPosition, one, m_dwInsertFlags);
+      taken = m_pTarget->InsertFiles(m_nInsertPosition, one, m_dwInsertFlags);
     }
     ++m_nInsertPosition;
-    ++inserted;
+    if (taken) ++inserted;
   }
   return inserted;
 }

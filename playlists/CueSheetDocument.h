@@ -63,6 +63,8 @@ class CJorvoCueSheetDocument : public CCueSheetDocument {
     m_dwInsertContext = insertContext;
   }
   // Loads the sheet and inserts every track's record at the running insert
-  // position; the number of records inserted (0 when the sheet was refused).
+  // position; the number of records the playlist took (every track without
+  // a playlist; 0 when the sheet was refused). A refused record still
+  // moves the position on.
   int InsertTracks(const CFileInfo& sheet, UINT openFlags);
 };

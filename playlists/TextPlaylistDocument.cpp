@@ -298,10 +298,12 @@ bool CPlaylistenDocument::AddFile(CFileInfo record) {
   if (!m_pTarget) return true;
   CFileInfoArray one;
   one.Add(new CFileInfo(record));
-  m_pTarget->InsertFiles(m_nInsertPosition, one, m_dwInsertFlags);
+  // The place moves on also for a title the playlist refused; only what
+  // it took counts as taken.
+  const bool inserted = m_pTarget->InsertFiles(m_nInsertPosition, one, m_dwInsertFlags);
   ++m_nInsertPosition;
-  ++m_nAdded;
-  return true;
+  if (inserted) ++m_nAdded;
+  return inserted;
 }
 
 void CPlaylistenDocument::ResetIndices() {

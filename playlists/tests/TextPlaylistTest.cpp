@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ class RecordingPlaylist : public ISetupPlaylist {
   OvOSAL::OvPath GetPath() override { return OvOSAL::OvPath(); }
   OvOSAL::OvString GetName() override { return OvOSAL::OvString(); }
   bool InsertFiles(int position, CFileInfoArray& files, DWORD flags) override {
+    if (refusing.count(position) != 0) return false;
     for (int i = 0; i < files.GetCount(); ++i)
       inserts.push_back({position, flags, W(files.GetAt(i)->GetPath().ToString()),
                          files.GetAt(i)->HasTitle() ? W(files.GetAt(i)->GetTitle()) : std::wstring(),
@@ -55,6 +57,7 @@ class RecordingPlaylist : public ISetupPlaylist {
     return out;
   }
   std::vector<Insert> inserts;
+  std::set<int> refusing;  // insert positions at which the playlist refuses
 };
 
 std::vector<std::pair<UINT, std::wstring>> g_messages;
@@ -223,6 +226,32 @@ TEST_F(TextPlaylistTest, M3uReadsLocationsSkipsCommentsAndMissingFiles) {
   CFileInfo out;
   EXPECT_FALSE(doc.GetEntry(0, out));  // the text readers keep no items
   EXPECT_FALSE(doc.IsExcluded(0));
+}
+
+// A title the player playlist refuses has not arrived: the count says only
+// what the playlist took (the caller's empty-list message hangs on it), and
+// the next title still goes one place further on.
+TEST_F(TextPlaylistTest, TitlesThePlaylistRefusesAreNotCountedAsTaken) {
+  const std::wstring a = Audio("refused_a.mp3");
+  const std::wstring b = Audio("refused_b.mp3");
+  WriteBytes(HostPath("refused.m3u"), Narrow(a) + "\r\n" + Narrow(b) + "\r\n");
+  struct Case {
+    std::set<int> refusing;
+    std::vector<std::wstring> taken;
+    int count;
+  };
+  for (const Case& c : {Case{{}, {a, b}, 2}, Case{{3}, {b}, 1}, Case{{3, 4}, {}, 0}}) {
+    g_messages.clear();
+    RecordingPlaylist target;
+    target.refusing = c.refusing;
+    CPlaylistM3U doc(&target, 3, 0, 0);
+    ASSERT_TRUE(doc.Load(SourceRecord(WinPath("refused.m3u")), 0, nullptr, false));
+    EXPECT_EQ(target.Paths(), c.taken);
+    EXPECT_EQ(doc.GetCount(), c.count);
+    if (!target.inserts.empty()) EXPECT_EQ(target.inserts.back().position, 4);
+    EXPECT_EQ(doc.CheckNotEmpty(), c.count > 0);
+    EXPECT_EQ(g_messages.size(), c.count > 0 ? 0u : 1u);
+  }
 }
 
 // The library's entries of the listed files, as the program's library
@@ -672,6 +701,14 @@ TEST_F(CueSheetTest, WithoutSheetTitleTheAlbumIsTheAudioTitleAndTracksAreInserte
   EXPECT_EQ(W(track.GetAlbum()), L"Aufnahme");
   EXPECT_EQ(track.GetFileType(), CFileInfo::eTypeMp3);
   EXPECT_EQ(track.GetOutMarker(), 60000 * kMs);
+
+  // A track the playlist refuses is not counted; the next keeps its place.
+  RecordingPlaylist refusing;
+  refusing.refusing = {7};
+  CJorvoCueSheetDocument again(&refusing, 7, 1, 0);
+  EXPECT_EQ(again.InsertTracks(SourceRecord(WinPath("mp3.cue")), 0), 1);
+  ASSERT_EQ(refusing.inserts.size(), 1u);
+  EXPECT_EQ(refusing.inserts[0].position, 8);
 }
 
 // The media layer's own manager (no stand-in): the sheet's last track ends
