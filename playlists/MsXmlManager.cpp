@@ -44,6 +44,7 @@ bool CMsXmlManager::Load(const wchar_t* path, IMsXmlElement* root) {
     m_Stack.clear();
     m_Texts.clear();
     m_nDepth = -1;
+    m_bAbort = 0;  // an unknown element stops only its own document
     // Escaped, so that "#", "%" and spaces in the path stay part of it.
     const std::wstring url = OvPlaylist::detail::FileUrlOfPath(path);
     m_hrLoad = reader->parseURL(url.c_str());

@@ -2,8 +2,9 @@
 // CMsXmlManager: reads an XML file into a tree of elements through the SAX
 // reader and writes a tree into a file through the XML writer (UTF-16 LE
 // with its byte-order mark, standalone declaration, no indentation).
-// One manager serves one document; it is owned by its caller and its COM
-// reference count never deletes it.
+// A manager serves one document at a time (each Load starts afresh); it is
+// owned by its caller and its COM reference count never deletes it. Not
+// shared between threads.
 
 #include <vector>
 

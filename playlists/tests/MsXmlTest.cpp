@@ -121,6 +121,14 @@ TEST(MsXmlManager, UnknownElementStopsAtTheNextStart) {
   CMsXmlManager manager2;
   EXPECT_TRUE(manager2.Load(WinPath(last).c_str(), &root2));
   EXPECT_EQ(texts2[L"c"], L"2");
+
+  // The stop belongs to the document that had the unknown element: the
+  // same manager reads the next file whole.
+  std::map<std::wstring, std::wstring> texts3;
+  Recorder root3(L"root", &texts3, {L"a", L"c"});
+  EXPECT_TRUE(manager.Load(WinPath(last).c_str(), &root3));
+  EXPECT_EQ(texts3[L"a"], L"1");
+  EXPECT_EQ(texts3[L"c"], L"2");
 }
 
 TEST(MsXmlManager, RootOfAnotherNameIsStillTheRootButUnread) {
