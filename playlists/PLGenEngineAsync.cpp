@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "appgui/InformationDlg.h"
 #include "foundation/OVThread.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -35,6 +36,7 @@ class CPLGenEngineAsync::CEngine : public CPLGenEngine {
   bool Run() override {
     m_dialog.m_nResult = 0;
     m_dialog.DoModal();
+    m_dialog.WaitForWorker();
     return m_dialog.m_nResult != 0;
   }
 
@@ -43,11 +45,23 @@ class CPLGenEngineAsync::CEngine : public CPLGenEngine {
 };
 
 CPLGenEngineAsync::CPLGenEngineAsync(const CPLGenParameters& parameters, CPLGenLibrary* library)
-    : CProgressMessageDlg(nullptr, IDD_PROGRESS_1BAR_2TXT), m_pEngine(new CEngine(*this, parameters, library)) {
+    : CProgressMessageDlg(nullptr, IDD_PROGRESS_1BAR_2TXT),
+      m_pEngine(std::make_unique<CEngine>(*this, parameters, library)),
+      m_hWorkerDone(::CreateEventW(nullptr, TRUE, TRUE, nullptr)) {
   m_pEngine->SetReportShower(ShowPLGenReport);
 }
 
-CPLGenEngineAsync::~CPLGenEngineAsync() = default;
+CPLGenEngineAsync::~CPLGenEngineAsync() {
+  WaitForWorker();
+  if (m_hWorkerDone != nullptr) ::CloseHandle(m_hWorkerDone);
+}
+
+void CPLGenEngineAsync::WaitForWorker() {
+  if (m_hWorkerDone == nullptr || ::WaitForSingleObject(m_hWorkerDone, 0) == WAIT_OBJECT_0) return;
+  // The cancelled generation stops at its next step.
+  m_pEngine->Cancel();
+  CBaseInformationDlg<void>::WaitServingRequests(1, &m_hWorkerDone, false, INFINITE);
+}
 
 CPLGenEngine& CPLGenEngineAsync::GetEngine() { return *m_pEngine; }
 
@@ -57,14 +71,19 @@ UINT CPLGenEngineAsync::WorkerProc(LPVOID parameter) {
   const bool result = self->m_pEngine->Generate();
   self->m_nResult = result ? 1 : 0;
   // Posted after every progress message of the run, so it arrives last.
+  const HANDLE done = self->m_hWorkerDone;
   PostUntilTaken(self->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+  ::SetEvent(done);
   return 0;
 }
 
 BOOL CPLGenEngineAsync::OnInitDialog() {
   CProgressMessageDlg::OnInitDialog();
-  m_bWorkerStarted = COVJorvoThread::CreateDetached(&CPLGenEngineAsync::WorkerProc, this, L"PLGenEngineAsync") != FALSE;
+  if (m_hWorkerDone != nullptr) ::ResetEvent(m_hWorkerDone);
+  m_bWorkerStarted = m_hWorkerDone != nullptr &&
+                     COVJorvoThread::CreateDetached(&CPLGenEngineAsync::WorkerProc, this, L"PLGenEngineAsync") != FALSE;
   if (!m_bWorkerStarted) {
+    if (m_hWorkerDone != nullptr) ::SetEvent(m_hWorkerDone);
     m_nResult = 0;
     EndDialog(IDCANCEL);
     return TRUE;

@@ -5,6 +5,12 @@
 // GenerateFromAnalysis on GetEngine(): the engine's Run shows the dialog
 // and waits there; the worker posts the percentages (message 1690) and, when
 // done, IDOK. CReportDlg shows the run's log afterwards.
+//
+// The worker uses the dialog and its engine until it has posted its end;
+// Run returns, and the dialog goes, only after that. A dialog ended by
+// something else (the application's quit ends the modal loop) cancels the
+// run and waits for the worker, serving the box requests it sends the
+// waiting thread meanwhile.
 
 #include <atomic>
 #include <memory>
@@ -38,9 +44,14 @@ class CPLGenEngineAsync : public CProgressMessageDlg {
   class CEngine;
   static UINT WorkerProc(LPVOID parameter);
 
+  // After the dialog's end: a worker still running is cancelled and
+  // waited for.
+  void WaitForWorker();
+
   std::unique_ptr<CEngine> m_pEngine;
   std::atomic<int> m_nResult{0};
   bool m_bWorkerStarted = false;
+  HANDLE m_hWorkerDone = nullptr;  // manual reset; set by the worker as its last step
 };
 
 // The generator's debug report: the log in a multi-line edit control.

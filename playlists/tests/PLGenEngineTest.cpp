@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -767,6 +768,50 @@ TEST_F(PLGenEngineAsyncTest, CancelDuringAQueryWaitsForTheQueryAndThenClosesTheD
   EXPECT_EQ(dialog.progress.back(), -1);
   EXPECT_TRUE(ShownMessage(64623));
   EXPECT_EQ(Songs(out), (std::vector<int>{0}));
+}
+
+// The application's quit ends the modal loop while the worker is inside a
+// query: the run must not return (and its dialog must not go) before the
+// worker is done with them; the worker is cancelled and then waited for.
+TEST_F(PLGenEngineAsyncTest, AQuitDuringAQueryEndsTheRunOnlyAfterTheWorker) {
+  class QuittingSimilarity : public FakeSimilarity {
+   public:
+    DWORD gui = 0;
+    std::atomic<bool> returned{false};
+    bool FindSimilar(CFileInfo& file, CKavrelParameters2& parameters, CKavrelAnswers& answers) override {
+      if (!returned) {
+        ::PostThreadMessageW(gui, WM_QUIT, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+      const bool found = FakeSimilarity::FindSimilar(file, parameters, answers);
+      returned = true;
+      return found;
+    }
+  } quitting;
+  quitting.similar = similarity.similar;
+  quitting.gui = ::GetCurrentThreadId();
+  SetPLGenSimilarity(&quitting);
+  quitting.similar[Id(0)] = {Tuid(0), Tuid(2), Tuid(4), Tuid(6)};
+  CFileInfoArray selection, out;
+  Select(selection, {0});
+  bool finishedBeforeTheEnd = false;
+  {
+    auto dialog = std::make_unique<RecordingAsync>(Parameters(0, 4), library.get());
+    dialog->GetEngine().SetReportShower(RecordReport);
+    dialog->GetEngine().GenerateFromSelection(selection, out);
+    finishedBeforeTheEnd = quitting.returned;
+    EXPECT_TRUE(dialog->GetEngine().IsCancelled());
+    dialog.reset();
+    EXPECT_TRUE(quitting.returned.load());  // the dialog went after its worker at the latest
+  }
+  EXPECT_TRUE(finishedBeforeTheEnd);
+  // The modal loop posted the quit again; it is not this test's.
+  MSG quit;
+  while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  // A worker that outlived the run would still be sleeping: give it the
+  // time to touch what is gone, so that a fault shows here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 TEST_F(PLGenEngineAsyncTest, TheReportShowsTheLogInItsEditControl) {
