@@ -5,6 +5,10 @@
 // item runs the similarity technology the program installs) and the caller
 // waits, its messages dispatched, until every job has finished.
 //
+// Locks: a callback's marks are set by the scan engine's workers under the
+// callback's own lock, which nothing is called under; the waiting thread
+// takes it only to look.
+//
 // Above the similarity technology and the scan engine (the technology's
 // own library sits below the engine), so the operations are this class's.
 

@@ -9,6 +9,11 @@
 // posts message 1411 with the record (one reference, kind -1) to the window
 // it was given, which makes a similarity playlist from it.
 //
+// Locks: the play engine's lock only, while the ring and its write
+// position are read (and copied out); the chamber, the ring position and
+// the block are the worker's alone, the counters and flags atomics read by
+// any thread.
+//
 // What is heard is analysed: the window starts when the analysis starts,
 // and pauses, other decks and effects are in it. An engine that does not
 // run at 44100 Hz, a record the chamber refuses or no ready instance end

@@ -53,6 +53,11 @@ const wchar_t kSessionName[] = L"Kavrel.ses3";
 constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80004001L);
 constexpr HRESULT kReopened = static_cast<HRESULT>(0x8004021DL);
 constexpr DWORD kStillActive = 259;
+// The server versions the owner takes, and the root's option that names
+// its data folder.
+constexpr ULONG kSdkMajor = 3;
+constexpr ULONG kSdkLastMinor = 1;
+constexpr LONG kOptionDataFolder = 1;
 
 // ---- process-wide state ------------------------------------------------------------
 
@@ -291,37 +296,7 @@ bool CKavrelPlextonImpl::OpenSession() {
       if (!FileExists(older)) older = OvString();
     }
   }
-  if (!g_moduleLoaded || m_pRoot == nullptr) {
-    g_moduleLoaded = true;
-    IClassFactory* factory = nullptr;
-    if (PlextonDllGetClassObject(CLSID_PlextonRoot, IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK ||
-        factory == nullptr) {
-      FreeModule();
-      return false;
-    }
-    const HRESULT made = factory->CreateInstance(nullptr, IID_IPlextonRoot, reinterpret_cast<void**>(&m_pRoot));
-    if (made != S_OK || m_pRoot == nullptr) {
-      factory->Release();
-      FreeModule();
-      return false;
-    }
-    ULONG major = 0, minor = 0, build = 0;
-    const ULONGLONG version = GetSdkVersion();
-    bool accepted = m_pRoot->GetVersion(&major, &minor, &build) == S_OK && major == 3 && minor <= 1 &&
-                    ((static_cast<ULONGLONG>(major) << 16) + minor) == (version >> 32) &&
-                    build == static_cast<ULONG>(version & 0xFFFFFFFFu);
-    if (accepted) {
-      const OvString folder = FolderOf(GetProgramFilePath()) + L"\\Plexton";
-      BStr option(static_cast<const wchar_t*>(folder));
-      accepted = m_pRoot->SetOption(1, option.value) == S_OK;
-    }
-    factory->Release();
-    if (!accepted) {
-      ReleaseAndClear(m_pRoot);
-      FreeModule();
-      return false;
-    }
-  }
+  if ((!g_moduleLoaded || m_pRoot == nullptr) && !BindServerRoot()) return false;
   const OvString configuration = FolderOf(GetProgramFilePath()) + L"\\cfg_session.esc";
   BStr session(static_cast<const wchar_t*>(path));
   BStr config(static_cast<const wchar_t*>(configuration));
@@ -354,6 +329,40 @@ bool CKavrelPlextonImpl::OpenSession() {
   OvCriticalSectionLock copy(m_copyLock);
   m_pSession->AddRef();
   m_pSessionCopy = m_pSession;
+  return true;
+}
+
+bool CKavrelPlextonImpl::BindServerRoot() {
+  g_moduleLoaded = true;
+  IClassFactory* factory = nullptr;
+  if (PlextonDllGetClassObject(CLSID_PlextonRoot, IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK ||
+      factory == nullptr) {
+    FreeModule();
+    return false;
+  }
+  const HRESULT made = factory->CreateInstance(nullptr, IID_IPlextonRoot, reinterpret_cast<void**>(&m_pRoot));
+  if (made != S_OK || m_pRoot == nullptr) {
+    factory->Release();
+    FreeModule();
+    return false;
+  }
+  // The root's version must be the module's own, of the 3.0 or 3.1 line.
+  ULONG major = 0, minor = 0, build = 0;
+  const ULONGLONG version = GetSdkVersion();
+  bool accepted = m_pRoot->GetVersion(&major, &minor, &build) == S_OK && major == kSdkMajor &&
+                  minor <= kSdkLastMinor && ((static_cast<ULONGLONG>(major) << 16) + minor) == (version >> 32) &&
+                  build == static_cast<ULONG>(version & 0xFFFFFFFFu);
+  if (accepted) {
+    const OvString folder = FolderOf(GetProgramFilePath()) + L"\\Plexton";
+    BStr option(static_cast<const wchar_t*>(folder));
+    accepted = m_pRoot->SetOption(kOptionDataFolder, option.value) == S_OK;
+  }
+  factory->Release();
+  if (!accepted) {
+    ReleaseAndClear(m_pRoot);
+    FreeModule();
+    return false;
+  }
   return true;
 }
 

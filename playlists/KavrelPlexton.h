@@ -208,6 +208,10 @@ class CKavrelPlextonImpl {
   // false (and no session, the half-written file deleted) otherwise.
   bool ConvertOlderSession(const OvOSAL::OvString& older, const OvOSAL::OvString& path, BSTR session,
                            BSTR configuration);
+  // Makes the server's root through its class factory, checks its version
+  // against the module's and gives it its data folder; false (the module
+  // freed) otherwise.
+  bool BindServerRoot();
   bool AppendVisRows(IPlextonTrackList* list);
   bool FillVisAxis(IPlextonAttributeValues* values, int index);
   bool LoadVisCacheFile();

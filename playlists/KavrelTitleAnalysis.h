@@ -7,6 +7,11 @@
 // and the end of its analysis item, or of the job when it made none (2 of
 // 2). A file that cannot be read ends the job at once and is not marked.
 //
+// Threads and locks: the job's events and the column's callback run on the
+// GUI thread; a job whose last reference goes on a worker hands its end to
+// a process-wide poster, whose list has a lock of its own (nothing is
+// called under it).
+//
 // A library of its own above the views, the scan engine and the similarity
 // technology, so that only the program links them together.
 

@@ -10,7 +10,8 @@
 // Run returns, and the dialog goes, only after that. A dialog ended by
 // something else (the application's quit ends the modal loop) cancels the
 // run and waits for the worker, serving the box requests it sends the
-// waiting thread meanwhile.
+// waiting thread meanwhile. No lock: the engine's cancel flag and the
+// result are atomics, the worker's end an event.
 
 #include <atomic>
 #include <memory>
