@@ -142,15 +142,15 @@ BOOL CImportITunesDlg::OnInitDialog() {
     ::SetDlgItemTextW(GetSafeHwnd(), IDC_TXT_LIBPATH, m_pReader->GetLocation().ToString());
   // The template is the expanded form; the collapsed one is made from it.
   m_bExpanded = true;
-  Layout(expert || m_bForceExpanded, true);
+  Layout(expert || m_bForceExpanded);
   return TRUE;
 }
 
-void CImportITunesDlg::Layout(bool expanded, bool move) {
+void CImportITunesDlg::Layout(bool expanded) {
   HWND dialog = GetSafeHwnd();
   if (dialog == nullptr) return;
   ::SetDlgItemTextW(dialog, IDC_BTN_EXPERT, Text(expanded ? kStrSimple : kStrExpert).c_str());
-  if (!move || expanded == m_bExpanded) {
+  if (expanded == m_bExpanded) {
     m_bExpanded = expanded;
     return;
   }
@@ -181,7 +181,7 @@ void CImportITunesDlg::ToggleExpert() {
     ini.WriteInt(kSection, L"ExpertMode", expanded ? 1 : 0);
     ini.Save();
   }
-  Layout(expanded, true);
+  Layout(expanded);
 }
 
 void CImportITunesDlg::ChooseLibrary() {
@@ -200,7 +200,7 @@ void CImportITunesDlg::OnOK() {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       // Nothing to import from: the user may choose another file.
       CPlaylistITunesXML::ShowMessage(kStrNotInstalled, Text(kStrNotInstalled).c_str(), MB_OK | MB_ICONWARNING, this);
-      if (!m_bExpanded) Layout(true, true);
+      if (!m_bExpanded) Layout(true);
       return;
     }
     m_pReader->SetCoverImport(cover);

@@ -63,7 +63,9 @@ class CImportITunesDlg : public COVJorvoDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void Layout(bool expanded, bool move);
+  // Shows or hides the library path group; the buttons and the window move
+  // by its height when that changes.
+  void Layout(bool expanded);
 
   CPlaylistITunesXML* m_pReader;
   bool m_bExpanded = false;

@@ -601,19 +601,18 @@ void CKavrelPlextonImpl::StartThread() {
   OvCriticalSectionLock hold(ThreadLock());
   if (g_hThread != nullptr || g_shuttingDown) return;
   TheEvents();
-  COVJorvoThread* thread =
-      COVJorvoThread::Create(&CKavrelPlextonImpl::ThreadProc, nullptr, L"Plexton SDK HotFix", THREAD_PRIORITY_IDLE, 0,
-                             CREATE_SUSPENDED);
+  // Ours until it runs; from then on it deletes itself when it ends.
+  std::unique_ptr<COVJorvoThread> thread(COVJorvoThread::Create(&CKavrelPlextonImpl::ThreadProc, nullptr,
+                                                                L"Plexton SDK HotFix", THREAD_PRIORITY_IDLE, 0,
+                                                                CREATE_SUSPENDED));
   if (thread == nullptr) return;
   HANDLE duplicate = nullptr;
   if (!::DuplicateHandle(::GetCurrentProcess(), static_cast<HANDLE>(*thread), ::GetCurrentProcess(), &duplicate, 0,
-                         FALSE, DUPLICATE_SAME_ACCESS)) {
-    delete thread;
+                         FALSE, DUPLICATE_SAME_ACCESS))
     return;
-  }
   g_hThread = duplicate;
   thread->m_bAutoDelete = TRUE;
-  thread->ResumeThread();
+  thread.release()->ResumeThread();
 }
 
 bool CKavrelPlextonImpl::Acquire(CKavrelPlextonImpl** out, int mode) {
