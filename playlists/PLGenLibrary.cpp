@@ -8,6 +8,7 @@
 #include "database/DBAccess.h"
 #include "database/DBAccessMap.h"
 #include "database/DataSet.h"
+#include "database/EngineLog.h"
 #include "database/Errors.h"
 #include "database/Read.h"
 #include "database/Write.h"
@@ -146,7 +147,8 @@ int CPLGenLibrary::CountAudioTitles(int limit) {
       ++count;
     }
     return count;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& exception) {
+    ovdba::CLogEntry(2) << L"CPLGenLibrary::CountAudioTitles " << exception;
     return -1;
   }
 }
@@ -186,7 +188,8 @@ bool CPLGenLibrary::ReadRandom(int n, bool anyFolder, int minMs, int maxMs, int 
       ++taken;
     }
     return taken == n;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& exception) {
+    ovdba::CLogEntry(2) << L"CPLGenLibrary::ReadRandom " << exception;
     return false;
   }
 }
@@ -209,7 +212,8 @@ bool CPLGenLibrary::ReadRecentlyPlayed(int limit, std::vector<int>& ids) {
       ids.push_back(id);
     }
     return true;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& exception) {
+    ovdba::CLogEntry(2) << L"CPLGenLibrary::ReadRecentlyPlayed " << exception;
     return false;
   }
 }
@@ -235,7 +239,8 @@ bool CPLGenLibrary::ReadUnanalysedAudioIds(std::vector<int>& ids) {
       ids.push_back(id);
     }
     return true;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& exception) {
+    ovdba::CLogEntry(2) << L"CPLGenLibrary::ReadUnanalysedAudioIds " << exception;
     return false;
   }
 }
@@ -250,7 +255,8 @@ bool CPLGenLibrary::LoadFileInfoById(int fileId, CFileInfo& record) {
     TOVDBPtr<IOVDBDataSet> row;
     if (read->Fetch(&row) != 0 || !row) return false;
     return FillFromRow(*row.Get(), record);
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& exception) {
+    ovdba::CLogEntry(2) << L"CPLGenLibrary::LoadFileInfoById " << exception;
     return false;
   }
 }
@@ -283,7 +289,8 @@ bool CPLGenLibrary::ReadTempo(int fileId, float& bpm) {
     if (row->GetTempo(value) != 0 || !(value > 0.0f)) return false;
     bpm = value;
     return true;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& exception) {
+    ovdba::CLogEntry(2) << L"CPLGenLibrary::ReadTempo " << exception;
     return false;
   }
 }
@@ -314,7 +321,8 @@ bool CPLGenLibrary::ReadAnalysedFileIds(std::vector<int>& ids) {
       ids.push_back(id);
     }
     return true;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& exception) {
+    ovdba::CLogEntry(2) << L"CPLGenLibrary::ReadAnalysedFileIds " << exception;
     return false;
   }
 }
@@ -340,7 +348,8 @@ bool CPLGenLibrary::ReadOldAnalysisIds(std::vector<std::pair<int64_t, int>>& ids
       ids.emplace_back(old, id);
     }
     return true;
-  } catch (const IBPP::Exception&) {
+  } catch (const IBPP::Exception& exception) {
+    ovdba::CLogEntry(2) << L"CPLGenLibrary::ReadOldAnalysisIds " << exception;
     return false;
   }
 }

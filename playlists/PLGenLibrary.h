@@ -2,7 +2,10 @@
 // What the playlist generator reads of the media library: the count that
 // decides whether there are enough titles, random analysed songs, the most
 // recently played analysed songs and single records by file id. Every
-// value reaches the engine as a bound parameter.
+// value reaches the engine as a bound parameter. A database exception is
+// written to the engine log (level 2, with the operation's name) and the
+// operation answers its failure. One library object per thread: it reads
+// on that thread's connection.
 
 #include <cstdint>
 #include <utility>
