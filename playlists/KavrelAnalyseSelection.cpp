@@ -10,6 +10,7 @@
 #include "platform/win32/user/Cursor.h"
 #include "platform/win32/files/Volumes.h"
 #include "playlists/KavrelPlexton.h"
+#include "playlists/PLGenLibrary.h"
 #include "playlists/PLGenPlexton.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
@@ -211,7 +212,7 @@ int CKavrelAnalysisQueue::QueueAnalysisJobs(CFileInfoArray& chosen, CFileInfoArr
   bool failed = false;
   for (int i = 0; i < chosen.GetCount(); ++i) {
     CFileInfo* record = chosen.GetAt(i);
-    record->SetAnalysisState(0);
+    record->SetAnalysisState(eAnalysisNotLookedUp);
     TScanRef<CMediaScanEngineCallback> job(callback->MakeJobCallback(i), false);
     // Synchronous: the marks are set on the workers, the waiting thread
     // only waits.

@@ -826,8 +826,7 @@ ULONGLONG CKavrelPlextonImpl::GetAnalysedTuid(DWORD fileId) {
   CPLGenLibrary library;
   CFileInfo record;
   if (!library.LoadFileInfoById(static_cast<int>(fileId), record)) return 0;
-  const int state = record.GetAnalysisState();
-  return state == 2 || state == 3 ? FileIdToTuid(fileId) : 0;
+  return IsAnalysedState(record.GetAnalysisState()) ? FileIdToTuid(fileId) : 0;
 }
 
 bool CKavrelPlextonImpl::FindSimilar(CFileInfo* source, CKavrelParameters2& parameters, TKavrelRespondList& results,

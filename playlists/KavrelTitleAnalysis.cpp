@@ -8,6 +8,7 @@
 #include "foundation/ThreadSynchronizer.h"
 
 #include "media/FileInfo.h"
+#include "playlists/PLGenLibrary.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/ScanMessages.h"
 #include "views/lists/FVFileItem.h"
@@ -113,7 +114,7 @@ unsigned long CKavrelTitleAnalysis::JobOptions(int analysisState, unsigned long 
   const unsigned long again = CMediaScanMessage2::soAnalyseAgain;
   // The analysis, tempo and loudness bits of the scan options.
   const unsigned long measured = CMediaScanMessage2::soAnalyse | CMediaScanMessage2::soMeasures;
-  if (analysisState == 1) return (scanOptions & measured) | CMediaScanMessage2::soStoreAgain | again;
+  if (analysisState == eAnalysisNone) return (scanOptions & measured) | CMediaScanMessage2::soStoreAgain | again;
   return again;
 }
 

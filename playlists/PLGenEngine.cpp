@@ -50,7 +50,8 @@ const wchar_t kRunningText[] = L"Eine automatische Playliste wird erstellt...";
 constexpr int kMaxStartSongs = 30;
 constexpr int kMinLibraryTitles = 40;
 constexpr int kMaxBlockRequest = 256;
-constexpr int kAnalyseOptions = 13;
+constexpr int kAnalyseOptions =
+    IPLGenSimilarity::kAnalyseAsk | IPLGenSimilarity::kAnalyseReread | IPLGenSimilarity::kAnalyseSkipAnalysed;
 const wchar_t kDashes[] = L"-----------------------------------------------------------";
 
 // The run counter of the scattered mood order; lives for the process.
@@ -507,8 +508,7 @@ CFileInfo* CPLGenEngine::AddToOutput(CFileInfo& record, uint64_t tuid) {
 bool CPLGenEngine::LookupSimilarTrack(uint64_t tuid, CFileInfo& record) {
   if (tuid == 0 || tuid - 1 > 0xFFFFFFFFull) return false;
   if (!m_pLibrary->LoadFileInfoById(static_cast<int>(static_cast<uint32_t>(tuid - 1)), record)) return false;
-  const int state = record.GetAnalysisState();
-  return state == 2 || state == 3;
+  return IsAnalysedState(record.GetAnalysisState());
 }
 
 CFileInfo* CPLGenEngine::TryAnswer(CKavrelRespond2& answer, int& skipped, const wchar_t* source) {

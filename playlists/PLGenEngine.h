@@ -47,6 +47,11 @@ class CKavrelAnswers {
 // it appended any.
 class IPLGenSimilarity {
  public:
+  // Option bits of AnalyseFileList, those of the analysis queue's
+  // selection: ask the user first, read the records again, leave analysed
+  // ones out.
+  enum : int { kAnalyseAsk = 0x01, kAnalyseReread = 0x04, kAnalyseSkipAnalysed = 0x08 };
+
   virtual ~IPLGenSimilarity() = default;
   // Half the number of tracks the technology holds; 0 when that fails.
   virtual int GetHalfTrackCount() = 0;

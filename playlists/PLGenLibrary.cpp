@@ -357,13 +357,13 @@ bool CPLGenLibrary::ReadOldAnalysisIds(std::vector<std::pair<int64_t, int>>& ids
 uint64_t CPLGenLibrary::GetTrackId(CFileInfo& record) {
   if (!record.HasFileID()) return 0;
   int state = record.GetAnalysisState();
-  if (state != 2 && state != 3) {
+  if (!IsAnalysedState(state)) {
     // Not looked up yet: the library's word, kept in the record.
     CFileInfo fresh;
-    if (state != 0 || !LoadFileInfoById(record.GetFileID(), fresh)) return 0;
+    if (state != eAnalysisNotLookedUp || !LoadFileInfoById(record.GetFileID(), fresh)) return 0;
     state = fresh.GetAnalysisState();
     record.SetAnalysisState(state);
-    if (state != 2 && state != 3) return 0;
+    if (!IsAnalysedState(state)) return 0;
   }
   return static_cast<uint64_t>(static_cast<uint32_t>(record.GetFileID())) + 1;
 }

@@ -16,6 +16,18 @@ class CDBAccess;
 }
 class CFileInfo;
 
+// The similarity-analysis state of a record as the library gives it
+// (CFileInfo::GetAnalysisState, read once and kept in the record).
+enum EKavrelAnalysisState : int {
+  eAnalysisNotLookedUp = 0,
+  eAnalysisNone = 1,
+  eAnalysisDone = 2,          // analysed, the analysis flag of the file set
+  eAnalysisDoneUnflagged = 3,  // analysed, without that flag
+  eAnalysisQueued = 4,
+  eAnalysisExcluded = 5,
+};
+inline bool IsAnalysedState(int state) { return state == eAnalysisDone || state == eAnalysisDoneUnflagged; }
+
 class CPLGenLibrary {
  public:
   // The connection to read on (a reference is kept); null: the calling

@@ -81,7 +81,7 @@ int CPLGenPlextonSimilarity::AnalyseFileList(CFileInfoArray& list, CFileInfoArra
     // The library's own record: its type, length and analysis state.
     if (!library->LoadFileInfoById(record->GetFileID(), fresh)) return -1;
     if (fresh.GetMediaClass() != CFileInfo::eMediaAudio) continue;
-    if (fresh.GetAnalysisState() == 2 || fresh.GetAnalysisState() == 3) {
+    if (IsAnalysedState(fresh.GetAnalysisState())) {
       record->SetAnalysisState(fresh.GetAnalysisState());
       known.Add(record);
       continue;
@@ -92,7 +92,7 @@ int CPLGenPlextonSimilarity::AnalyseFileList(CFileInfoArray& list, CFileInfoArra
   analysed.RemoveAll();
   analysed.Append(known);
   if (chosen.GetCount() == 0) return 1;
-  if ((options & 0x01) != 0) {
+  if ((options & kAnalyseAsk) != 0) {
     const int answer = Ask(kAskAnalysis, kAskAnalysisText, MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDNO) return -3;
     if (answer != IDYES) return -2;
@@ -100,7 +100,7 @@ int CPLGenPlextonSimilarity::AnalyseFileList(CFileInfoArray& list, CFileInfoArra
   bool failed = false;
   for (int i = 0; i < chosen.GetCount(); ++i) {
     CFileInfo* record = chosen.GetAt(i);
-    record->SetAnalysisState(0);
+    record->SetAnalysisState(eAnalysisNotLookedUp);
     ULONGLONG tuid = 0;
     float tempo = 0.0f;
     if (CKavrelAudioChamber::AnalyseFile(*record, tuid, &tempo) < 0 || tuid == 0 ||
@@ -108,7 +108,7 @@ int CPLGenPlextonSimilarity::AnalyseFileList(CFileInfoArray& list, CFileInfoArra
       failed = true;
       continue;
     }
-    record->SetAnalysisState(2);
+    record->SetAnalysisState(eAnalysisDone);
     analysed.Add(record);
   }
   return failed ? 1 : 0;
