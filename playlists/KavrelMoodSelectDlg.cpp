@@ -487,14 +487,14 @@ void CKavrelMoodSelectDlg::Apply() {
   p.MinTitleLen = m_nMinMinutes * 60000;
   p.MaxTitleLen = m_nMaxMinutes * 60000;
   p.LirumMoodRandom = m_bMoodListChanges;
-  p.ProgressionRule = m_nProgression >= 0 ? m_nProgression : 4;
+  p.ProgressionRule = m_nProgression >= 0 ? m_nProgression : static_cast<int>(PLGenProgression::eByMood);
   p.LastRule4Ref = m_nProgression >= 0 ? m_nProgression : 0;
   p.IgnoreAlbum = m_bIgnoreAlbum;
   p.IgnoreArtist = m_bIgnoreArtist;
   p.HasFilterGenre = m_bFilterGenre;
   p.FilterGenre = m_strGenre;
   if (m_nMode >= eModeCheerful && m_nMode <= eModeQuiet) {
-    p.ProgressionRule = 4;
+    p.ProgressionRule = static_cast<int>(PLGenProgression::eByMood);
     std::map<int, int> moods;
     if (!p.GetMoods(moods) || moods.empty()) p.SetMood(MoodKeyOfMode(m_nMode), 100);
   }
@@ -505,7 +505,7 @@ void CKavrelMoodSelectDlg::ChooseMood(int mode) {
   m_nMode = mode;
   Apply();
   if (m_pParameters == nullptr) return;
-  m_pParameters->ProgressionRule = 4;
+  m_pParameters->ProgressionRule = static_cast<int>(PLGenProgression::eByMood);
   const bool combine = g_controlProbe != nullptr ? g_controlProbe() : LeftControlHeld();
   if (!combine) m_pParameters->ClearMoods();
   m_pParameters->SetMood(MoodKeyOfMode(mode), 100);
@@ -517,7 +517,8 @@ void CKavrelMoodSelectDlg::ChooseMode(UINT radio) {
     Count(g_crmPLAYLIST_GeneratePlaylist_Dialog_OK);
     m_nMode = eModeReference;
     Apply();
-    if (m_pParameters != nullptr && m_nProgression < 0) m_pParameters->ProgressionRule = 0;
+    if (m_pParameters != nullptr && m_nProgression < 0)
+      m_pParameters->ProgressionRule = static_cast<int>(PLGenProgression::eLikeStart);
   } else if (radio >= IDC_RD_CHEERFUL && radio <= IDC_RD_QUIET) {
     ChooseMood(static_cast<int>(radio - IDC_RD_CHEERFUL) + eModeCheerful);
   } else {

@@ -347,7 +347,7 @@ bool CPLGenEngine::GenerateFromAnalysis(void* source, CFileInfoArray& out) {
 }
 
 bool CPLGenEngine::PrepareStartSongs(const CFileInfoArray& selection) {
-  if (m_Parameters.ProgressionRule == 4) return true;
+  if (m_Parameters.ProgressionRule == static_cast<int>(PLGenProgression::eByMood)) return true;
   if (m_Parameters.StartRule == 1) {
     AddRandomSongs(*m_pStart, 1);
   } else {
@@ -358,7 +358,8 @@ bool CPLGenEngine::PrepareStartSongs(const CFileInfoArray& selection) {
       m_pStart->Add(item->Clone());
     }
   }
-  if (m_Parameters.ProgressionRule == 2 && m_pStart->GetCount() < 2) AddRandomSongs(*m_pStart, 1);
+  if (m_Parameters.ProgressionRule == static_cast<int>(PLGenProgression::eBlockwise) && m_pStart->GetCount() < 2)
+    AddRandomSongs(*m_pStart, 1);
   if (!CheckStartSongs()) {
     Message(kSelectStartSongs, kSelectStartSongsText, MB_OK | MB_ICONINFORMATION);
     return false;
@@ -367,7 +368,7 @@ bool CPLGenEngine::PrepareStartSongs(const CFileInfoArray& selection) {
 }
 
 bool CPLGenEngine::CheckStartSongs() {
-  if (m_Parameters.ProgressionRule == 4) return true;
+  if (m_Parameters.ProgressionRule == static_cast<int>(PLGenProgression::eByMood)) return true;
   for (int i = m_pStart->GetCount() - 1; i >= 0; --i)
     if (!IsAudio(*m_pStart->GetAt(i))) m_pStart->RemoveAt(i);
   IPLGenSimilarity* similarity = GetPLGenSimilarity();
@@ -801,19 +802,19 @@ bool CPLGenEngine::RunMood() {
 bool CPLGenEngine::Generate() {
   // Listed with the running tasks while the run lasts.
   CProgressIndication indication{OvOSAL::OvString(kRunningText)};
-  switch (m_Parameters.ProgressionRule) {
-    case 0:
+  switch (static_cast<PLGenProgression>(m_Parameters.ProgressionRule)) {
+    case PLGenProgression::eLikeStart:
       ++g_crmKAVREL_GeneratePlaylist_LikeStart;
       return RunLikeStart(1);
-    case 1:
+    case PLGenProgression::eLikePredecessor:
       if (m_pAnalysisSource != nullptr) return false;
       ++g_crmKAVREL_GeneratePlaylist_LikePredecessor;
       return RunChained(1);
-    case 2:
+    case PLGenProgression::eBlockwise:
       if (m_pAnalysisSource != nullptr) return false;
       ++g_crmKAVREL_GeneratePlaylist_Blockwise;
       return RunChained(m_Parameters.Blocksize);
-    case 4:
+    case PLGenProgression::eByMood:
       return RunMood();
     default:
       return false;

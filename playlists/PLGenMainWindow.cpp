@@ -36,7 +36,8 @@ class CGeneratedParameters : public IGeneratedPlaylistParameters {
   std::vector<int> GetMoods() const override {
     std::vector<int> moods;
     std::map<int, int> map;
-    if (m_parameters.ProgressionRule != 4 || !m_parameters.GetMoods(map)) return moods;
+    if (m_parameters.ProgressionRule != static_cast<int>(PLGenProgression::eByMood) || !m_parameters.GetMoods(map))
+      return moods;
     for (const auto& [mood, value] : map) moods.push_back(mood);
     return moods;
   }

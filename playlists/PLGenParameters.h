@@ -53,6 +53,15 @@ enum class PLGenSizeUnit : int {
   eMegabytes8 = 8,  // MB too
 };
 
+// The progression rules of a run (its setting `ProgressionRule` holds
+// their numbers; any other makes the run produce nothing).
+enum class PLGenProgression : int {
+  eLikeStart = 0,        // every song like the start songs
+  eLikePredecessor = 1,  // each song like the one before
+  eBlockwise = 2,        // blocks of `Blocksize` songs like the block's first
+  eByMood = 4,           // the songs of the moods
+};
+
 class CPLGenParameters {
  public:
   CPLGenParameters();
@@ -80,7 +89,7 @@ class CPLGenParameters {
 
   unsigned InternFlags = 0xA3;
   int StartRule = 0;        // 1: one random song of the library
-  int ProgressionRule = 0;  // 0 like the start, 1 like the predecessor, 2 blockwise, 4 by mood
+  int ProgressionRule = 0;  // a PLGenProgression's number
   int LastRule4Ref = 0;
   int SizeUnit = 0;         // a PLGenSizeUnit's number
   int Size = 25;
