@@ -17,10 +17,6 @@
 
 namespace {
 
-const wchar_t kAskAnalysisText[] =
-    L"Zu den markierten Titeln hat es noch keine Klanganalyse gegeben, damit liegen die "
-    L"\u00c4hnlichkeitsinformationen noch nicht vor, m\u00f6chten Sie diese jetzt ermitteln?";
-
 bool IsAbsolutePath(const OvOSAL::OvString& path) {
   const wchar_t* p = path;
   if (p == nullptr) return false;
@@ -197,7 +193,7 @@ int CKavrelAnalysisQueue::QueueAnalysisJobs(CFileInfoArray& chosen, CFileInfoArr
     return 1;
   }
   if ((flags & afAsk) != 0) {
-    const int answer = AskPlextonQuestion(IDS_ASK_ANALYSIS, kAskAnalysisText, MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer = AskPlextonAnalysis();
     if (answer == IDNO) return -3;
     if (answer != IDYES) return -2;
   }

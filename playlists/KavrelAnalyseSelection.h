@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/win32/base/Types.h"
+#include "playlists/PLGenPlexton.h"
 #include "scanning/ScanMessages.h"
 
 class CFileInfo;
@@ -75,9 +76,9 @@ class CKavrelAnalysisQueue {
     afKeepFolders = 0x40,
     afNoRaise = 0x80,
   };
-  static constexpr UINT IDS_ASK_ANALYSIS = 59827;
+  static constexpr UINT IDS_ASK_ANALYSIS = kPlextonAskAnalysis;
   // Shorter titles are never analysed.
-  static constexpr LONGLONG kMinimumMs = 11000;
+  static constexpr LONGLONG kMinimumMs = kPlextonMinimumAnalysisMs;
 
   // -1 when the selection failed; else 1 when nothing was to be analysed, a
   // job could not be queued (also without a scan engine) or the

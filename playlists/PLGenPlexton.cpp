@@ -14,12 +14,9 @@
 namespace {
 
 PLGenMessageBox g_box = nullptr;
-constexpr UINT kAskAnalysis = 59827;
 const wchar_t kAskAnalysisText[] =
     L"Zu den markierten Titeln hat es noch keine Klanganalyse gegeben, damit liegen die "
     L"\u00c4hnlichkeitsinformationen noch nicht vor, m\u00f6chten Sie diese jetzt ermitteln?";
-// Shorter titles are never analysed.
-constexpr LONGLONG kMinimumAnalysisMs = 11000;
 
 int Ask(UINT id, const wchar_t* text, UINT flags) {
   if (g_box != nullptr) return g_box(id, text, flags);
@@ -41,6 +38,8 @@ std::unique_ptr<CPLGenPlextonSimilarity> g_installed;
 void SetPlextonMessageBox(PLGenMessageBox box) { g_box = box; }
 
 int AskPlextonQuestion(UINT id, const wchar_t* text, UINT flags) { return Ask(id, text, flags); }
+
+int AskPlextonAnalysis() { return Ask(kPlextonAskAnalysis, kAskAnalysisText, MB_YESNOCANCEL | MB_ICONQUESTION); }
 
 int CPLGenPlextonSimilarity::GetHalfTrackCount() {
   CKavrelPlextonLock guard;
@@ -86,14 +85,14 @@ int CPLGenPlextonSimilarity::AnalyseFileList(CFileInfoArray& list, CFileInfoArra
       known.Add(record);
       continue;
     }
-    if (fresh.GetStreamLength() / 10000 < kMinimumAnalysisMs) continue;
+    if (fresh.GetStreamLength() / 10000 < kPlextonMinimumAnalysisMs) continue;
     chosen.Add(record);
   }
   analysed.RemoveAll();
   analysed.Append(known);
   if (chosen.GetCount() == 0) return 1;
   if ((options & kAnalyseAsk) != 0) {
-    const int answer = Ask(kAskAnalysis, kAskAnalysisText, MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer = AskPlextonAnalysis();
     if (answer == IDNO) return -3;
     if (answer != IDYES) return -2;
   }
@@ -120,7 +119,7 @@ bool AnalyseLibraryFile(int fileId) {
   record->AddRef();
   bool stored = false;
   if (library.LoadFileInfoById(fileId, *record) && record->GetMediaClass() == CFileInfo::eMediaAudio &&
-      !record->IsHidden() && record->GetStreamLength() / 10000 >= kMinimumAnalysisMs) {
+      !record->IsHidden() && record->GetStreamLength() / 10000 >= kPlextonMinimumAnalysisMs) {
     ULONGLONG tuid = 0;
     float tempo = 0.0f;
     stored = CKavrelAudioChamber::AnalyseFile(*record, tuid, &tempo) >= 0 && tuid != 0 &&

@@ -47,6 +47,12 @@ void SetPlextonMessageBox(PLGenMessageBox box);
 // Asks the technology's question `id` (the box set above, else the
 // program's message box from any thread).
 int AskPlextonQuestion(UINT id, const wchar_t* text, UINT flags);
+// Question 59827 before titles that were never analysed are: Yes, No or
+// Cancel, as the box answers.
+constexpr UINT kPlextonAskAnalysis = 59827;
+int AskPlextonAnalysis();
+// Titles shorter than this are never analysed.
+constexpr LONGLONG kPlextonMinimumAnalysisMs = 11000;
 
 // The program's technology: made and set with SetPLGenSimilarity; the
 // removal unsets it and shuts the server's thread down.
