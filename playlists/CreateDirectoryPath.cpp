@@ -103,9 +103,9 @@ bool ParentOf(const std::wstring& path, std::wstring& parent) {
 
 bool CreateFolder(const std::wstring& path, bool silent, LPSECURITY_ATTRIBUTES attributes, bool applySecurity) {
   for (;;) {
-    int kind = 1;
+    int kind = eFolderMissing;
     if (CheckFolder(OvPath(path.c_str()), kind)) return true;
-    if (kind == 2) {
+    if (kind == eFolderDenied) {
       if (applySecurity) {
         CSecurityAttributes descriptor(attributes);
         descriptor.ApplyToObject(Trimmed(path).c_str(), SE_FILE_OBJECT, 1);
@@ -144,7 +144,7 @@ bool CreateFolder(const std::wstring& path, bool silent, LPSECURITY_ATTRIBUTES a
 bool CheckFolder(const OvPath& folder, int& kind) {
   std::wstring path = static_cast<const wchar_t*>(folder.ToString());
   if (IsRelative(path)) {
-    kind = 3;
+    kind = eFolderRelative;
     return false;
   }
   if (!IsSeparator(path.back())) path += L'\\';
@@ -152,10 +152,10 @@ bool CheckFolder(const OvPath& folder, int& kind) {
   HANDLE search = FindFirstFileW((path + L"*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     FindClose(search);
-    kind = 0;
+    kind = eFolderExists;
     return true;
   }
-  kind = GetLastError() == ERROR_ACCESS_DENIED ? 2 : 1;
+  kind = GetLastError() == ERROR_ACCESS_DENIED ? eFolderDenied : eFolderMissing;
   return false;
 }
 

@@ -17,8 +17,14 @@ bool CreateDirectoryPath(const OvOSAL::OvString& folder, bool silent, LPSECURITY
 bool CreateDirectoryPath(const wchar_t* folder, bool silent, LPSECURITY_ATTRIBUTES attributes = nullptr,
                          bool applySecurity = false);
 
-// Whether the folder exists. `kind`: 0 it exists; 1 it does not; 2 access
-// to it is denied; 3 the path is relative (then false without looking).
+// What CheckFolder found.
+enum EFolderCheck : int {
+  eFolderExists = 0,
+  eFolderMissing = 1,
+  eFolderDenied = 2,    // access to it is denied
+  eFolderRelative = 3,  // a relative path, not looked at
+};
+// Whether the folder exists; `kind` gets an EFolderCheck.
 bool CheckFolder(const OvOSAL::OvPath& folder, int& kind);
 
 // Where the failure texts go instead of the message box (tests); null

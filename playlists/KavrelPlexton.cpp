@@ -58,6 +58,8 @@ constexpr DWORD kStillActive = 259;
 constexpr ULONG kSdkMajor = 3;
 constexpr ULONG kSdkLastMinor = 1;
 constexpr LONG kOptionDataFolder = 1;
+// A restriction holds for lists and sessions of at least this many tracks.
+constexpr LONG kMinRestrictionTracks = 10;
 
 // ---- process-wide state ------------------------------------------------------------
 
@@ -864,7 +866,7 @@ bool CKavrelPlextonImpl::QueryCore(ESource kind, CFileInfo* file, CKavrelAudioCh
   if (restriction != nullptr && restriction->m_pTrackList != nullptr) {
     LONG listed = 0, tracks = 0;
     if (restriction->m_pTrackList->GetCount(&listed) == S_OK && m_pSession->GetTrackCount(&tracks) == S_OK &&
-        listed >= 10 && tracks >= 10)
+        listed >= kMinRestrictionTracks && tracks >= kMinRestrictionTracks)
       restricted = m_pSession->SetRestriction(restriction->m_pTrackList) == S_OK;
   }
   bool filtered = false;

@@ -59,7 +59,7 @@ void CollectMediaRecords(IDataObject* data, CFileInfoArray& records) {
     // Audio, video and pictures; playlist files and unknown kinds are not
     // entries.
     const int mediaClass = media_detail::COrvelFM::GetMediaClass(type);
-    if (mediaClass < 1 || mediaClass > 3) continue;
+    if (mediaClass < CFileInfo::eMediaAudio || mediaClass > CFileInfo::eMediaPicture) continue;
     auto* record = new CFileInfo();
     record->AddRef();
     // The library's record of a file it knows, else the file's tags.
