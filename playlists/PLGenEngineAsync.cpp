@@ -58,8 +58,9 @@ CPLGenEngineAsync::~CPLGenEngineAsync() {
 
 void CPLGenEngineAsync::WaitForWorker() {
   if (m_hWorkerDone == nullptr || ::WaitForSingleObject(m_hWorkerDone, 0) == WAIT_OBJECT_0) return;
-  // The cancelled generation stops at its next step.
-  m_pEngine->Cancel();
+  // A worker that has posted its end is only on its way out; one still
+  // generating is cancelled and stops at its next step.
+  if (!m_bGenerated) m_pEngine->Cancel();
   CBaseInformationDlg<void>::WaitServingRequests(1, &m_hWorkerDone, false, INFINITE);
 }
 
@@ -70,6 +71,7 @@ UINT CPLGenEngineAsync::WorkerProc(LPVOID parameter) {
   // The generation body itself, not the slot that shows the dialog.
   const bool result = self->m_pEngine->Generate();
   self->m_nResult = result ? 1 : 0;
+  self->m_bGenerated = true;
   // Posted after every progress message of the run, so it arrives last.
   const HANDLE done = self->m_hWorkerDone;
   PostUntilTaken(self->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
@@ -80,6 +82,7 @@ UINT CPLGenEngineAsync::WorkerProc(LPVOID parameter) {
 BOOL CPLGenEngineAsync::OnInitDialog() {
   CProgressMessageDlg::OnInitDialog();
   if (m_hWorkerDone != nullptr) ::ResetEvent(m_hWorkerDone);
+  m_bGenerated = false;
   m_bWorkerStarted = m_hWorkerDone != nullptr &&
                      COVJorvoThread::CreateDetached(&CPLGenEngineAsync::WorkerProc, this, L"PLGenEngineAsync") != FALSE;
   if (!m_bWorkerStarted) {

@@ -45,12 +45,13 @@ class CPLGenEngineAsync : public CProgressMessageDlg {
   class CEngine;
   static UINT WorkerProc(LPVOID parameter);
 
-  // After the dialog's end: a worker still running is cancelled and
-  // waited for.
+  // After the dialog's end: a worker still generating is cancelled, and
+  // the worker is waited for.
   void WaitForWorker();
 
   std::unique_ptr<CEngine> m_pEngine;
   std::atomic<int> m_nResult{0};
+  std::atomic<bool> m_bGenerated{false};  // the worker's generation has ended (its result is set)
   bool m_bWorkerStarted = false;
   HANDLE m_hWorkerDone = nullptr;  // manual reset; set by the worker as its last step
 };

@@ -814,6 +814,24 @@ TEST_F(PLGenEngineAsyncTest, AQuitDuringAQueryEndsTheRunOnlyAfterTheWorker) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
+// The worker's posted end can reach the dialog before the worker is out of
+// the door: a run that ended that way is not cancelled afterwards (its
+// list would be offered as a cancelled one, or dropped).
+TEST_F(PLGenEngineAsyncTest, AWorkerOnItsWayOutIsNotCancelled) {
+  Similar(0, {2, 4, 6});
+  CFileInfoArray selection;
+  Select(selection, {0});
+  for (int run = 0; run < 50; ++run) {
+    RecordingAsync dialog(Parameters(0, 3), library.get());
+    dialog.GetEngine().SetReportShower(RecordReport);
+    CFileInfoArray out;
+    g_shown.clear();
+    ASSERT_TRUE(dialog.GetEngine().GenerateFromSelection(selection, out)) << run;
+    ASSERT_FALSE(dialog.GetEngine().IsCancelled()) << run;
+    ASSERT_FALSE(ShownMessage(64623)) << run;
+  }
+}
+
 TEST_F(PLGenEngineAsyncTest, TheReportShowsTheLogInItsEditControl) {
   CReportDlg dialog(L"Zeile 1\r\nZeile 2", nullptr);
   ASSERT_TRUE(dialog.Create(CReportDlg::IDD, nullptr));
