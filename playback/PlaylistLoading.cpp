@@ -277,66 +277,42 @@ int CSetupPlaylist::LoadM3U(const CFileInfo& record, DWORD flags, CMultiReq* col
   return answer;
 }
 
-int CSetupPlaylist::LoadPLS(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress) {
+// Every list format loads the same way: the list is emptied and its views
+// told, it takes the file's name, the format's reader appends from the
+// start, and the freshly loaded list counts as unchanged.
+int CSetupPlaylist::LoadWith(ListReader read, const CFileInfo& record, DWORD flags, CMultiReq* collector,
+                             CProgressMessageUI* progress) {
   {
     Hold hold(m_lock);
     Clear();
   }
   NotifyViews(-1);
   BeginLoad(record);
-  const int answer = ReadPLS(record, GetCount(), flags, collector, progress);
+  const int answer = (this->*read)(record, GetCount(), flags, collector, progress);
   SetModified(false);
   return answer;
+}
+
+int CSetupPlaylist::LoadPLS(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress) {
+  return LoadWith(&CSetupPlaylist::ReadPLS, record, flags, collector, progress);
 }
 
 int CSetupPlaylist::LoadText(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress) {
-  {
-    Hold hold(m_lock);
-    Clear();
-  }
-  NotifyViews(-1);
-  BeginLoad(record);
-  const int answer = ReadText(record, GetCount(), flags, collector, progress);
-  SetModified(false);
-  return answer;
+  return LoadWith(&CSetupPlaylist::ReadText, record, flags, collector, progress);
 }
 
 int CSetupPlaylist::LoadXml(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress) {
-  {
-    Hold hold(m_lock);
-    Clear();
-  }
-  NotifyViews(-1);
-  BeginLoad(record);
-  const int answer = ReadXml(record, GetCount(), flags, collector, progress);
-  SetModified(false);
-  return answer;
+  return LoadWith(&CSetupPlaylist::ReadXml, record, flags, collector, progress);
 }
 
 int CSetupPlaylist::LoadCueSheet(const CFileInfo& record, DWORD flags, CMultiReq* collector,
                                  CProgressMessageUI* progress) {
-  {
-    Hold hold(m_lock);
-    Clear();
-  }
-  NotifyViews(-1);
   ++g_crmIMPORT_Playlist_CUE;
-  BeginLoad(record);
-  const int answer = ReadCueSheet(record, GetCount(), flags, collector, progress);
-  SetModified(false);
-  return answer;
+  return LoadWith(&CSetupPlaylist::ReadCueSheet, record, flags, collector, progress);
 }
 
 bool CSetupPlaylist::LoadXspf(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress) {
-  {
-    Hold hold(m_lock);
-    Clear();
-  }
-  NotifyViews(-1);
-  BeginLoad(record);
-  const int answer = ReadXspf(record, GetCount(), flags, collector, progress);
-  SetModified(false);
-  return answer == 1;
+  return LoadWith(&CSetupPlaylist::ReadXspf, record, flags, collector, progress) == 1;
 }
 
 int CSetupPlaylist::ReadLines(int reader, const CFileInfo& record, int position, DWORD flags, CMultiReq* collector,

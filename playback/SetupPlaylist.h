@@ -186,6 +186,9 @@ class CSetupPlaylist : public setup_playlist_detail::CCountedPlayerList, public 
   int LoadPath(const wchar_t* path, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
   int LoadFile(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
   int LoadM3U(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
+  using ListReader = int (CSetupPlaylist::*)(const CFileInfo&, int, DWORD, CMultiReq*, CProgressMessageUI*);
+  int LoadWith(ListReader read, const CFileInfo& record, DWORD flags, CMultiReq* collector,
+               CProgressMessageUI* progress);
   int LoadPLS(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
   int LoadText(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
   int LoadXml(const CFileInfo& record, DWORD flags, CMultiReq* collector, CProgressMessageUI* progress);
