@@ -186,6 +186,10 @@ class CProgramPortableDevice : public IPortableDevice {
     }
     return true;
   }
+  portable::IPortableFileList* GetFileList() override { return m_device->GetFileList().Detach(); }
+  bool ScanDirectory(const wchar_t* path) override {
+    return m_device->ScanDirectory(path != nullptr && *path != 0 ? path : L"\\");
+  }
   portable::IPortable* Device() const { return m_device.Get(); }
 
  private:

@@ -70,6 +70,9 @@ class IPortableDeviceListener {
 };
 
 class CPortableDeviceAction;
+namespace portable {
+class IPortableFileList;
+}
 
 // One portable player, counted. Device paths start at the device's root
 // ("\" the root itself, "\Music\Rock" a folder) and use backslashes.
@@ -108,6 +111,15 @@ class IPortableDevice {
   virtual double GetProgress() { return 0.0; }
   // Reads its folders and files anew.
   virtual void Refresh() {}
+  // The device's folder cache with a reference for the caller (it releases
+  // it); null when the device keeps none. Its listeners hear on the GUI
+  // thread when a folder they show changed.
+  virtual portable::IPortableFileList* GetFileList() { return nullptr; }
+  // Queues a scan of the folder into the cache; false when not queued.
+  virtual bool ScanDirectory(const wchar_t* path) {
+    (void)path;
+    return false;
+  }
   // The objects of a device folder; false when it cannot be read.
   virtual bool ListDirectory(const wchar_t* path, std::vector<CPortableObject>& objects) {
     (void)path;

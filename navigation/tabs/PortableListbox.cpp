@@ -23,6 +23,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/resources/StringTable.h"
 #include "portable/actions/DeviceActions.h"
+#include "portable/devices/PortableFileList.h"
 
 namespace {
 
@@ -164,11 +165,24 @@ class CPortableListbox::CFolderRelay : public IPDACreateDirectoryListener,
   const std::thread::id m_gui;
 };
 
+class CPortableListbox::CCacheListener : public portable::IPortableFileListListener {
+ public:
+  explicit CCacheListener(CPortableListbox* list) : m_list(list) {}
+  void OnFileListChanged() override { m_list->OnFileListChanged(); }
+
+ private:
+  CPortableListbox* m_list;
+};
+
 CPortableListbox::CPortableListbox(CTabView* owner, int key)
-    : m_pOwner(owner), m_key(key), m_relay(std::make_shared<CFolderRelay>(this)) {}
+    : m_pOwner(owner),
+      m_key(key),
+      m_relay(std::make_shared<CFolderRelay>(this)),
+      m_cacheListener(std::make_unique<CCacheListener>(this)) {}
 
 CPortableListbox::~CPortableListbox() {
   m_relay->Detach();
+  SetFileList(nullptr);
   // The M3U lists written for playlists sent to devices go with the list;
   // other files of the sync folder are the user's.
   portable::CPDATransferPlaylist::RemoveWrittenLists();
@@ -176,6 +190,8 @@ CPortableListbox::~CPortableListbox() {
 }
 
 void CPortableListbox::OnFolderCreated(const wchar_t* parent) {
+  // The cache tells of the new folder itself.
+  if (m_fileList != nullptr) return;
   if (m_pDevice != nullptr && !m_folder.IsEmpty() && NormalDevicePath(parent).CompareNoCase(m_folder) == 0)
     BrowseTo(m_folder, false, true);
 }
@@ -185,8 +201,80 @@ void CPortableListbox::SetDevice(IPortableDevice* device) {
   if (device != nullptr) device->AddRef();
   if (m_pDevice != nullptr) m_pDevice->Release();
   m_pDevice = device;
+  portable::IPortableFileList* list = device != nullptr ? device->GetFileList() : nullptr;
+  SetFileList(list);
+  if (list != nullptr) list->Release();  // GetFileList's reference; m_fileList holds its own
   m_folder.Empty();
   if (GetView() != nullptr) DeleteAllItems();
+  TellStatus();
+}
+
+void CPortableListbox::SetFileList(portable::IPortableFileList* list) {
+  if (list == m_fileList) return;
+  if (list != nullptr) list->AddRef();
+  if (m_fileList != nullptr) {
+    m_fileList->RemoveListener(m_cacheListener.get());
+    m_fileList->Release();
+  }
+  m_fileList = list;
+  if (m_fileList != nullptr) m_fileList->AddListener(m_cacheListener.get());
+}
+
+bool CPortableListbox::CachedObjects(const CString& folder, std::vector<CPortableObject>& objects) {
+  objects.clear();
+  if (m_fileList == nullptr) return false;
+  portable::IPortableDirectory* found = nullptr;
+  if (!m_fileList->GetDirectoryContent(static_cast<const wchar_t*>(folder), &found)) return false;
+  auto snapshot = portable::CRCPtr<portable::IPortableDirectory>::Attach(found);
+  CPortableFileInfo* record = nullptr;
+  while (snapshot->Next(&record)) {
+    auto held = portable::CRCPtr<CPortableFileInfo>::Attach(record);
+    CString name = static_cast<const wchar_t*>(held->CFileInfo::GetName());
+    if (name.IsEmpty()) {
+      // A record without name is named by the last part of its path.
+      CString path = static_cast<const wchar_t*>(held->CFileInfo::GetPath());
+      path.TrimRight(L"\\");
+      name = path.Mid(path.ReverseFind(L'\\') + 1);
+    }
+    if (name.IsEmpty() || name == L".." || name == L"[..]") continue;
+    CPortableObject o;
+    o.name = name;
+    o.size = held->CItemBase::GetFileSize();
+    if (held->GetFileType() == CFileInfo::eTypeFolder) {
+      o.kind = CPortableObject::kFolder;
+      objects.push_back(o);
+      continue;
+    }
+    CFileInfo probe;
+    probe.SetPathText(name);
+    probe.SetFileType(held->GetFileType());
+    if (probe.GetFileType() == 0) media_detail::COrvelFM::GetInstance().UpdateFileType(probe);
+    if (probe.GetFileType() == CFileInfo::eTypeUnknownExt) continue;
+    const int kind = probe.GetMediaClass();
+    const CString extension = ExtensionOf(name).MakeLower();
+    const bool list = kind == CFileInfo::eMediaPlaylist && (extension.Find(L"pla") >= 0 || extension.Find(L"m3u") >= 0);
+    if (kind != CFileInfo::eMediaAudio && !list) continue;
+    o.kind = probe.GetFileType();
+    objects.push_back(o);
+  }
+  return true;
+}
+
+void CPortableListbox::TellFolders(const CString& folder, const std::vector<CPortableObject>& objects, bool shown) {
+  CListenerAccu<IListenerDeviceContent>::CGuardedWalk walk(m_contentListeners);
+  for (IListenerDeviceContent* listener : walk) {
+    for (const CPortableObject& o : objects)
+      if (o.IsFolder()) listener->FolderAdded(folder, o.name, 0, nullptr);
+    if (shown) listener->FolderShown(folder);
+  }
+}
+
+void CPortableListbox::OnFileListChanged() {
+  if (m_pDevice == nullptr || m_fileList == nullptr || m_folder.IsEmpty()) return;
+  std::vector<CPortableObject> objects;
+  if (!CachedObjects(m_folder, objects)) return;
+  Fill(m_folder, objects);
+  TellFolders(m_folder, objects, false);
   TellStatus();
 }
 
@@ -195,21 +283,22 @@ bool CPortableListbox::BrowseTo(const wchar_t* path, bool newEntry, bool refresh
   const CString folder = NormalDevicePath(path);
   if (!refresh && folder.CompareNoCase(m_folder) == 0 && !m_folder.IsEmpty()) return true;
   std::vector<CPortableObject> objects;
-  if (!m_pDevice->ListDirectory(folder, objects)) {
+  if (m_fileList != nullptr) {
+    // What the cache knows shows at once; the scan brings the folder as
+    // the device has it.
+    const bool queued = m_pDevice->ScanDirectory(folder);
+    if (!CachedObjects(folder, objects) && !queued) {
+      LOG4CPLUS_INFO(ListLogger(), "device folder not scanned: " << sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(folder)));
+      return false;
+    }
+  } else if (!m_pDevice->ListDirectory(folder, objects)) {
     LOG4CPLUS_INFO(ListLogger(), "device folder not listed: " << sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(folder)));
     return false;
   }
   Fill(folder, objects);
   m_pDevice->ShowPath(folder);
   // The navigator shows the folder's sub-folders below the folder's node.
-  {
-    CListenerAccu<IListenerDeviceContent>::CGuardedWalk walk(m_contentListeners);
-    for (IListenerDeviceContent* listener : walk) {
-      for (const CPortableObject& o : objects)
-        if (o.IsFolder()) listener->FolderAdded(folder, o.name, 0, nullptr);
-      listener->FolderShown(folder);
-    }
-  }
+  TellFolders(folder, objects, true);
   if (newEntry && m_pOwner != nullptr) {
     auto* entry = new CBFITabViewPortable(m_pOwner, m_key);
     entry->SetPath(folder);

@@ -5,7 +5,9 @@
 // the owner page's history and mirrors the folder's sub-folders into the
 // navigator through the IListenerDeviceContent listeners (the device
 // section). The device does the work: a new folder is queued on it, and
-// the list reads the folder again.
+// the list reads the folder again. A device that keeps a folder cache
+// (its file list) is read through it: a folder shown is scanned into the
+// cache, and the list shows what the cache holds whenever it changed.
 //
 // GUI thread only.
 
@@ -58,6 +60,10 @@ class CBFITabViewPortable : public CBFITabView {
   IPortableDevice* m_pDevice = nullptr;
 };
 
+namespace portable {
+class IPortableFileList;
+}
+
 class CPortableListbox : public CJorvoBaseListbox {
  public:
   enum : int { kListId = 2971 };
@@ -73,7 +79,10 @@ class CPortableListbox : public CJorvoBaseListbox {
   // Shows the device folder (`path` "\\" for the root). With `newEntry` the
   // folder goes into the owner's history; without `refresh` a folder that
   // is shown already is not read again. False without a device or when
-  // the device cannot list the folder (the list then stays as it was).
+  // the device cannot list the folder (the list then stays as it was). On
+  // a device with a folder cache the list shows what the cache knows of
+  // the folder at once and the rest once the device's scan reached it
+  // (false when the scan could not be queued and the cache knows nothing).
   bool BrowseTo(const wchar_t* path, bool newEntry, bool refresh);
   const CString& GetCurrentFolder() const { return m_folder; }
   // One level up; false at the root or without a device.
@@ -82,6 +91,11 @@ class CPortableListbox : public CJorvoBaseListbox {
   // the folder on the device; once the device made it, the folder shown is
   // read again. False when nothing was queued.
   bool NewFolder();
+  // Whether the list follows the device's folder cache (it then needs no
+  // reading after the device's work).
+  bool FollowsDeviceCache() const { return m_fileList != nullptr; }
+  // The cache changed (GUI thread): the shown folder as the cache has it.
+  void OnFileListChanged();
   // The device made a folder in `parent` (GUI thread).
   void OnFolderCreated(const wchar_t* parent);
   // Opens the folder of a row (a file row does nothing); false when no
@@ -142,16 +156,28 @@ class CPortableListbox : public CJorvoBaseListbox {
 
  private:
   void Fill(const CString& path, const std::vector<CPortableObject>& objects);
+  // The objects of a folder the cache knows (false when it does not):
+  // folders, audio files and playlists (".m3u", ".pla"); "..", "[..]"
+  // and files of unknown kind are left out.
+  bool CachedObjects(const CString& folder, std::vector<CPortableObject>& objects);
+  // Tells the navigator the folder's sub-folders (and, when shown, that
+  // the folder is shown).
+  void TellFolders(const CString& folder, const std::vector<CPortableObject>& objects, bool shown);
+  void SetFileList(portable::IPortableFileList* list);
   void TellStatus();
   // The rows selected, in their order.
   std::vector<COV_OVTLCViewItem*> SelectedRows();
 
   class CFolderRelay;
+  class CCacheListener;
+  // Hears the device's folder cache for the list.
+  std::unique_ptr<CCacheListener> m_cacheListener;
   CTabView* m_pOwner;
   int m_key;
   // Carries the device's "folder made" to the GUI thread while the list is there.
   std::shared_ptr<CFolderRelay> m_relay;
   IPortableDevice* m_pDevice = nullptr;
+  portable::IPortableFileList* m_fileList = nullptr;  // one reference
   CString m_folder;
   // What was sent to the device's folders, for the play order.
   portable::CPlayOrderTable m_orderTable;

@@ -266,6 +266,8 @@ void CTabViewPortable::OnDeviceBusy() {
 }
 
 void CTabViewPortable::OnDeviceReady() {
+  // A list that follows the device's folder cache is shown anew by it.
+  if (m_pList != nullptr && m_pList->FollowsDeviceCache()) m_bForeignWork = false;
   if (!m_bForeignWork) return;
   m_bForeignWork = false;
   ReadShownFolderAgain();

@@ -1,6 +1,7 @@
 #include "portable/actions/DeviceActions.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <mutex>
 #include <set>
@@ -110,27 +111,29 @@ CPDAScanDirectory::CPDAScanDirectory(std::wstring path) : m_path(std::move(path)
 
 bool CPDAScanDirectory::RunOnDevice(IOvPDevice* device) {
   m_objects.clear();
-  if (EnterFolder(device, m_path) != kOvPSuccess) {
+  std::vector<CRCPtr<CPortableFileInfo>> records;
+  if (!ReadFolder(device, m_path, records)) {
+    // A folder that went is no longer known.
+    if (IThreadedPortableFileList* list = GetFileList()) {
+      IThreadedPortableDirectory* known = nullptr;
+      if (list->FindDirectory(m_path, &known)) {
+        CRCPtr<IThreadedPortableDirectory> entry = CRCPtr<IThreadedPortableDirectory>::Attach(known);
+        list->RemoveDirectory(m_path);
+        entry->Clear();
+      }
+    }
     SetError(FolderError(m_path));
     return false;
   }
-  IOvPObjectEnum* objects = nullptr;
-  if (device->EnumObjects(&objects) != kOvPSuccess || objects == nullptr) return false;
-  IOvPObject* object = nullptr;
-  while (objects->Next(&object) == kOvPSuccess && object != nullptr) {
-    CRCPtr<COvPortableFileInfo> record(new COvPortableFileInfo);
-    if (object->GetFileInfo(record.Get(), 0) == kOvPSuccess) {
-      CDeviceObject entry;
-      entry.name = static_cast<const wchar_t*>(record->CFileInfo::GetName());
-      entry.path = static_cast<const wchar_t*>(record->CFileInfo::GetPath());
-      entry.fileType = record->GetFileType();
-      entry.size = record->CItemBase::GetFileSize();
-      m_objects.push_back(std::move(entry));
-    }
-    object->Release();
-    object = nullptr;
+  for (const CRCPtr<CPortableFileInfo>& record : records) {
+    CDeviceObject entry;
+    entry.name = static_cast<const wchar_t*>(record->CFileInfo::GetName());
+    entry.path = static_cast<const wchar_t*>(record->CFileInfo::GetPath());
+    entry.fileType = record->GetFileType();
+    entry.size = record->CItemBase::GetFileSize();
+    m_objects.push_back(std::move(entry));
   }
-  objects->Release();
+  StoreFolder(GetFileList(), m_path, records);
   return true;
 }
 
@@ -222,7 +225,23 @@ bool CPDADeleteObject::RunOnDevice(IOvPDevice* device) {
   IOvPObject* still = nullptr;
   int found = FindObject(device, &still, m_name);
   if (still != nullptr) still->Release();
-  return found == kOvPFailure || found == kOvPNotFound;
+  const bool gone = found == kOvPFailure || found == kOvPNotFound;
+  // A deleted folder is no longer known, nor what was below it.
+  if (IThreadedPortableFileList* list = GetFileList(); gone && list != nullptr) {
+    const std::wstring deleted = CThreadedPortableFileList::KeyOf(
+        WithOneSeparator(CThreadedPortableFileList::KeyOf(m_parent)) + m_name);
+    IPortableDirectoryStructure* known = nullptr;
+    if (list->GetStructure(&known)) {
+      CRCPtr<IPortableDirectoryStructure> paths = CRCPtr<IPortableDirectoryStructure>::Attach(known);
+      std::vector<std::wstring> below;
+      for (const wchar_t* p = nullptr; paths->Next(&p);)
+        if (EqualNoCase(p, deleted) || (wcslen(p) > deleted.size() && EqualNoCase(std::wstring(p, deleted.size()), deleted) &&
+                                        p[deleted.size()] == L'\\'))
+          below.emplace_back(p);
+      for (const std::wstring& b : below) list->RemoveDirectory(b);
+    }
+  }
+  return gone;
 }
 
 CPDARenameObject::CPDARenameObject(std::wstring parent, std::wstring oldName, std::wstring newName)
@@ -332,6 +351,7 @@ bool CPDAGetCapacity::RunOnDevice(IOvPDevice* device) {
   if (device->GetCapacity(&total, &used) != kOvPSuccess) return false;
   m_total = total;
   m_used = used;
+  if (IThreadedPortableFileList* list = GetFileList()) list->SetCapacity(total, used);
   return true;
 }
 

@@ -56,6 +56,7 @@ class CPDACopyToDevice : public CPortableDeviceActionBase {
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;
+  std::vector<std::wstring> GetChangedFolders() const override { return {m_target}; }
 
  private:
   std::vector<std::wstring> m_files;
@@ -73,6 +74,7 @@ class CPDACreateDirectory : public CPortableDeviceActionBase {
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;
+  std::vector<std::wstring> GetChangedFolders() const override { return {m_parent}; }
 
  private:
   std::wstring m_parent, m_name;
@@ -86,6 +88,7 @@ class CPDADeleteObject : public CPortableDeviceActionBase {
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;
+  std::vector<std::wstring> GetChangedFolders() const override { return {m_parent}; }
 
  private:
   std::wstring m_parent, m_name;
@@ -102,6 +105,7 @@ class CPDARenameObject : public CPortableDeviceActionBase {
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;
+  std::vector<std::wstring> GetChangedFolders() const override { return {m_parent}; }
 
  private:
   std::wstring m_parent, m_oldName, m_newName;
@@ -159,6 +163,7 @@ class CPDACreateMTPPlaylist : public CPortableDeviceActionBase {
 
  protected:
   bool RunOnDevice(IOvPDevice* device) override;
+  std::vector<std::wstring> GetChangedFolders() const override { return {m_folder}; }
 
  private:
   std::wstring m_entry, m_folder;

@@ -16,6 +16,15 @@ void CPortableDeviceActionBase::Run(IOvPDevice* device, CPortableThread* thread)
     m_runningThread = thread;
     ok = RunOnDevice(device);
     m_runningThread = nullptr;
+    // A copy that failed part-way changed its folder as well.
+    if (m_fileList)
+      for (const std::wstring& folder : GetChangedFolders()) {
+        IThreadedPortableDirectory* known = nullptr;
+        if (!m_fileList->FindDirectory(folder, &known)) continue;
+        known->Release();
+        std::vector<CRCPtr<CPortableFileInfo>> records;
+        if (ReadFolder(device, folder, records)) StoreFolder(m_fileList.Get(), folder, records);
+      }
   } else
     m_error = L"Das Gerät ist nicht mehr verbunden.";
   Finish(ok, m_error);
@@ -25,6 +34,7 @@ bool CPortableDeviceActionBase::QueueFollowUp(CPortableDeviceActionBase* action)
   if (action == nullptr) return false;
   CRCPtr<CPortableDeviceActionBase> hold(action);
   action->SetTarget(m_identity.Get());
+  action->SetFileList(m_fileList.Get());
   if (m_runningThread == nullptr || !m_runningThread->Add(action)) {
     action->Cancel();
     return false;
@@ -122,6 +132,36 @@ int CPortableDeviceActionBase::FindObject(IOvPDevice* device, IOvPObject** out, 
   }
   objects->Release();
   return answer;
+}
+
+bool CPortableDeviceActionBase::ReadFolder(IOvPDevice* device, const std::wstring& path,
+                                           std::vector<CRCPtr<CPortableFileInfo>>& records) {
+  records.clear();
+  if (device == nullptr) return false;
+  // From the root, whatever folder the action before left the device in.
+  if (device->SetRootDirectory(L"\\") != kOvPSuccess) device->ChangeDirectory(L"");
+  if (EnterFolder(device, path) != kOvPSuccess) return false;
+  IOvPObjectEnum* objects = nullptr;
+  if (device->EnumObjects(&objects) != kOvPSuccess || objects == nullptr) return false;
+  IOvPObject* object = nullptr;
+  while (objects->Next(&object) == kOvPSuccess && object != nullptr) {
+    CRCPtr<CPortableFileInfo> record(new CPortableFileInfo);
+    if (object->GetFileInfo(record.Get(), 0) == kOvPSuccess) records.push_back(record);
+    object->Release();
+    object = nullptr;
+  }
+  objects->Release();
+  return true;
+}
+
+void CPortableDeviceActionBase::StoreFolder(IThreadedPortableFileList* list, const std::wstring& path,
+                                            const std::vector<CRCPtr<CPortableFileInfo>>& records) {
+  if (list == nullptr) return;
+  IThreadedPortableDirectory* made = nullptr;
+  if (!list->GetOrCreateDirectory(path, &made)) return;
+  CRCPtr<IThreadedPortableDirectory> entry = CRCPtr<IThreadedPortableDirectory>::Attach(made);
+  // One notice for the whole folder: the records are swapped in quietly.
+  entry->ReplaceAll(records);
 }
 
 }  // namespace portable

@@ -9,7 +9,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "portable/devices/PortableFileList.h"
 #include "portable/devices/PortableInfo.h"
 #include "portable/devices/RCPtr.h"
 
@@ -45,6 +47,10 @@ class IPortableAction : public CRefCounted {
 class CPortableDeviceActionBase : public IPortableAction {
  public:
   void SetTarget(IPortableInfo* identity) { m_identity = identity; }
+  // The device's folder cache: after the action ran, the folders it
+  // changed that the cache knows are read again into it.
+  void SetFileList(IThreadedPortableFileList* list) { m_fileList = list; }
+  IThreadedPortableFileList* GetFileList() const { return m_fileList.Get(); }
   IPortableInfo* GetPortableInfo() const override { return m_identity.Get(); }
   void Run(IOvPDevice* device, CPortableThread* thread) final;
   void Cancel() override { Finish(false, L""); }
@@ -72,10 +78,21 @@ class CPortableDeviceActionBase : public IPortableAction {
   // without regard to case. 1 with the object (one reference) in `out`;
   // otherwise the look-up's answer (0 for an empty name).
   static int FindObject(IOvPDevice* device, IOvPObject** out, const std::wstring& name);
+  // Reads the records of a device folder through the plug-in; false when
+  // the folder cannot be entered or listed.
+  static bool ReadFolder(IOvPDevice* device, const std::wstring& path,
+                         std::vector<CRCPtr<CPortableFileInfo>>& records);
+  // Puts the records into the folder's entry of the cache (made when
+  // missing), which tells its listeners once.
+  static void StoreFolder(IThreadedPortableFileList* list, const std::wstring& path,
+                          const std::vector<CRCPtr<CPortableFileInfo>>& records);
 
  protected:
   // The work on a listed device; false (with SetError) when it failed.
   virtual bool RunOnDevice(IOvPDevice* device) = 0;
+  // The device folders whose content the action changes (read again into
+  // the cache when it knows them).
+  virtual std::vector<std::wstring> GetChangedFolders() const { return {}; }
   void SetError(std::wstring text) { m_error = std::move(text); }
   void SetDescription(std::wstring text) { m_description = std::move(text); }
   void SetProgressWeight(int weight) { m_weight = weight; }
@@ -87,6 +104,7 @@ class CPortableDeviceActionBase : public IPortableAction {
   void Finish(bool ok, const std::wstring& error);
 
   CRCPtr<IPortableInfo> m_identity;
+  CRCPtr<IThreadedPortableFileList> m_fileList;
   std::wstring m_description = L"Auf portables Gerät zugreifen";  // string 64744
   int m_weight = 0;
   std::mutex m_lock;

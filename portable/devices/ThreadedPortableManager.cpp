@@ -52,20 +52,6 @@ std::wstring FileStem(const std::wstring& path) {
 
 }  // namespace
 
-// ---- CThreadedPortableFileList ----
-
-void CThreadedPortableFileList::SetCapacity(uint64_t total, uint64_t used) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  m_total = total;
-  m_used = used;
-}
-
-void CThreadedPortableFileList::GetCapacity(uint64_t* total, uint64_t* used) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  if (total != nullptr) *total = m_total;
-  if (used != nullptr) *used = m_used;
-}
-
 // ---- CThreadedPortable ----
 
 CThreadedPortable::CThreadedPortable(CPortableThread* thread, IPortableInfo* identity,
@@ -76,6 +62,7 @@ bool CThreadedPortable::QueueAction(CPortableDeviceActionBase* action) {
   if (action == nullptr) return false;
   CRCPtr<CPortableDeviceActionBase> hold(action);
   action->SetTarget(m_identity.Get());
+  action->SetFileList(m_fileList.Get());
   if (!m_thread->Add(action)) {
     action->Cancel();
     return false;
@@ -113,6 +100,13 @@ bool CThreadedPortable::GetCapacity(uint64_t* total, uint64_t* used) {
   });
   QueueAction(query);
   return false;
+}
+
+bool CThreadedPortable::ScanDirectory(const std::wstring& path) {
+  if (!QueueAction(new CPDAScanDirectory(path.empty() ? std::wstring(L"\\") : path))) return false;
+  // What the folder's change did to the free space (it stores itself).
+  QueueAction(new CPDAGetCapacity);
+  return true;
 }
 
 bool CThreadedPortable::GetDeviceId(std::wstring& out) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "portable/actions/PortableAction.h"
+#include "portable/devices/PortableFileList.h"
 #include "portable/devices/PortableInfo.h"
 #include "portable/devices/PortableThread.h"
 #include "portable/devices/RCPtr.h"
@@ -29,18 +30,6 @@ class IPortableManagerListener {
 
  protected:
   ~IPortableManagerListener() = default;
-};
-
-// What the manager keeps of a device besides its thread and identity: the
-// capacity its last query found (0 total: not known yet).
-class CThreadedPortableFileList : public CRefCounted {
- public:
-  void SetCapacity(uint64_t total, uint64_t used);
-  void GetCapacity(uint64_t* total, uint64_t* used);
-
- private:
-  std::mutex m_lock;
-  uint64_t m_total = 0, m_used = 0;
 };
 
 // One device as the rest of the program sees it.
@@ -62,6 +51,12 @@ class IPortable : public CRefCounted {
   virtual void RemoveListener(IPortableDeviceListener* listener) = 0;
   // The share of the device's counted work done (1 when none is pending).
   virtual bool GetProgress(double* fraction) = 0;
+  // The device's folder cache, filled by folder scans and kept up to date
+  // by the actions that change a folder it knows.
+  virtual CRCPtr<IPortableFileList> GetFileList() = 0;
+  // Queues a scan of the folder ("\" the root) into the file list; its
+  // listeners hear when the folder's entry changed.
+  virtual bool ScanDirectory(const std::wstring& path) = 0;
 };
 
 class CThreadedPortable : public IPortable {
@@ -79,6 +74,8 @@ class CThreadedPortable : public IPortable {
   void AddListener(IPortableDeviceListener* listener) override;
   void RemoveListener(IPortableDeviceListener* listener) override;
   bool GetProgress(double* fraction) override;
+  CRCPtr<IPortableFileList> GetFileList() override { return CRCPtr<IPortableFileList>(m_fileList.Get()); }
+  bool ScanDirectory(const std::wstring& path) override;
 
  private:
   CRCPtr<CPortableThread> m_thread;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "platform/outside/IOvPU/tests/FakeMtpLibrary.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/base/HostDirs.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "portable/actions/DeviceActions.h"
 #include "portable/devices/PortableThread.h"
@@ -379,6 +381,88 @@ TEST_F(FolderPlayer, RenameDeleteAndNewFolderMatchTheFolder) {
   // change them a little between the two looks.
   const double used = static_cast<double>(space.capacity - space.free);
   EXPECT_NEAR(static_cast<double>(capacity->GetUsed()), used, used * 0.01 + 1e6);
+}
+
+// The device's folder cache: a scan fills the folder's entry with what the
+// folder holds, the actions that change a known folder read it again
+// (a copy, a new folder, a rename, a deletion), a deleted folder is
+// forgotten with what was below it, and the page's listener hears each on
+// the GUI thread.
+class CacheListener : public IPortableFileListListener {
+ public:
+  void OnFileListChanged() override { ++heard; }
+  std::atomic<int> heard{0};
+};
+
+std::vector<std::wstring> CachedNames(CRCPtr<IPortable>& player, const wchar_t* folder) {
+  std::vector<std::wstring> names;
+  IPortableDirectory* snapshot = nullptr;
+  if (!player->GetFileList()->GetDirectoryContent(folder, &snapshot)) return {L"<unknown>"};
+  CPortableFileInfo* r = nullptr;
+  while (snapshot->Next(&r)) {
+    names.emplace_back(static_cast<const wchar_t*>(r->CFileInfo::GetName()));
+    r->Release();
+  }
+  snapshot->Release();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::wstring> HostNames(const fs::path& folder) {
+  std::vector<std::wstring> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(sonvera::win32::Utf8ToWide(e.path().filename().string()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FolderPlayer, TheFolderCacheFollowsTheDevicesFolders) {
+  fs::path local = m_base / "cache-local";
+  fs::create_directories(local);
+  std::ofstream(local / "Neu.mp3") << "neu";
+  std::ofstream(m_root / "Music" / "alt.mp3") << "alt";
+  fs::create_directories(m_root / "Music" / "Box" / "Inner");
+  CacheListener listener;
+  CRCPtr<IPortableFileList> cache = m_player->GetFileList();
+  ASSERT_TRUE(cache);
+  cache->AddListener(&listener);
+  EXPECT_EQ(CachedNames(m_player, L"\\Music"), std::vector<std::wstring>{L"<unknown>"});
+  ASSERT_TRUE(m_player->ScanDirectory(L"\\Music"));
+  ASSERT_TRUE(m_player->ScanDirectory(L"\\Music\\Box"));
+  ASSERT_TRUE(m_player->ScanDirectory(L"\\Music\\Box\\Inner"));
+  ASSERT_TRUE(m_gui.PumpUntil([&] { return listener.heard.load() >= 3; }));
+  EXPECT_EQ(CachedNames(m_player, L"\\music"), HostNames(m_root / "Music"));
+  // The scan also stored the capacity.
+  ASSERT_TRUE(WaitFor([&] {
+    uint64_t total = 0, used = 0;
+    cache->GetCapacity(&total, &used);
+    return total == fs::space(m_root).capacity;
+  }));
+  struct Step {
+    const char* what;
+    CPortableDeviceActionBase* action;
+  } steps[] = {
+      {"copy", new CPDACopyToDevice({Local(local / "Neu.mp3")}, L"\\Music")},
+      {"new folder", new CPDACreateDirectory(L"\\Music", L"Ordner")},
+      {"rename", new CPDARenameObject(L"\\Music", L"alt.mp3", L"umbenannt.mp3")},
+      {"delete", new CPDADeleteObject(L"\\Music", L"Box")},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int before = listener.heard.load();
+    ASSERT_TRUE(Run(step.action));
+    ASSERT_TRUE(m_gui.PumpUntil([&] { return listener.heard.load() > before; }));
+    EXPECT_EQ(CachedNames(m_player, L"\\Music"), HostNames(m_root / "Music"));
+  }
+  EXPECT_EQ(CachedNames(m_player, L"\\Music\\Box"), std::vector<std::wstring>{L"<unknown>"});
+  EXPECT_EQ(CachedNames(m_player, L"\\Music\\Box\\Inner"), std::vector<std::wstring>{L"<unknown>"});
+  // A folder that went is forgotten by the scan that misses it.
+  ASSERT_TRUE(m_player->ScanDirectory(L"\\Music\\Ordner"));
+  ASSERT_TRUE(WaitFor([&] { return CachedNames(m_player, L"\\Music\\Ordner").empty(); }));
+  fs::remove_all(m_root / "Music" / "Ordner");
+  ASSERT_TRUE(m_player->ScanDirectory(L"\\Music\\Ordner"));
+  ASSERT_TRUE(WaitFor([&] { return CachedNames(m_player, L"\\Music\\Ordner") == std::vector<std::wstring>{L"<unknown>"}; }));
+  m_gui.PumpUntil([] { return false; }, 200);
+  cache->RemoveListener(&listener);
 }
 
 TEST_F(FolderPlayer, CopiesLandOnThePlayerOnceAndDecode) {

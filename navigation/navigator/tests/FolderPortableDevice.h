@@ -22,6 +22,7 @@
 #include "navigation/navigator/DeviceNodesSeams.h"
 #include "navigation/navigator/PortableActions.h"
 #include "platform/win32/base/Text.h"
+#include "portable/devices/PortableFileList.h"
 
 namespace navtest {
 
@@ -105,9 +106,21 @@ class FolderPortableDevice : public IPortableDevice {
   }
   double GetProgress() override { return progress.load(); }
   void Refresh() override { ++refreshes; }
+  portable::IPortableFileList* GetFileList() override {
+    if (!keepsCache) return nullptr;
+    m_cache->AddRef();
+    return m_cache.Get();
+  }
+  bool ScanDirectory(const wchar_t* path) override {
+    if (!keepsCache || !acceptActions) return false;
+    ++listings;
+    ReadIntoCache(path);
+    return true;
+  }
   bool ListDirectory(const wchar_t* path, std::vector<CPortableObject>& objects) override {
     objects.clear();
     ++listings;
+    ++directListings;
     std::error_code error;
     std::filesystem::directory_iterator it(HostPath(path), error);
     if (error) return false;
@@ -172,6 +185,8 @@ class FolderPortableDevice : public IPortableDevice {
   }
 
   std::atomic<int> refs{1};
+  // Off: the device keeps no folder cache and is listed by ListDirectory.
+  std::atomic<bool> keepsCache{true};
   std::atomic<bool> reportsCapacity{true};
   std::atomic<bool> capacityQueryWorks{true};
   std::atomic<bool> acceptActions{true};
@@ -182,6 +197,7 @@ class FolderPortableDevice : public IPortableDevice {
   std::atomic<int> cancels{0};
   std::atomic<int> refreshes{0};
   std::atomic<int> listings{0};
+  std::atomic<int> directListings{0};  // by ListDirectory
   std::atomic<int> drive{-1};
   std::atomic<double> progress{0.0};
   // The thread the listener events came from, last time.
@@ -226,6 +242,38 @@ class FolderPortableDevice : public IPortableDevice {
       m_idle.notify_all();
     }
   }
+  // The folder's records into the cache (the folder goes from it when it
+  // cannot be read).
+  void ReadIntoCache(const wchar_t* path) {
+    std::error_code error;
+    std::filesystem::directory_iterator it(HostPath(path), error);
+    if (error) {
+      m_cache->RemoveDirectory(path != nullptr ? path : L"\\");
+      return;
+    }
+    std::vector<portable::CRCPtr<CPortableFileInfo>> records;
+    for (const auto& entry : it) {
+      portable::CRCPtr<CPortableFileInfo> r(new CPortableFileInfo);
+      r->CFileInfo::SetName(sonvera::win32::Utf8ToWide(entry.path().filename().string()).c_str());
+      if (entry.is_directory()) {
+        r->SetFileType(CFileInfo::eTypeFolder);
+      } else {
+        r->CItemBase::SetFileSize(entry.file_size());
+      }
+      records.push_back(r);
+    }
+    portable::IThreadedPortableDirectory* folder = nullptr;
+    if (!m_cache->GetOrCreateDirectory(path != nullptr ? path : L"\\", &folder)) return;
+    folder->ReplaceAll(records);
+    folder->Release();
+  }
+  // After an action: the folder it changed, when the cache knows it.
+  void Reread(const wchar_t* path) {
+    portable::IThreadedPortableDirectory* known = nullptr;
+    if (!m_cache->FindDirectory(path != nullptr ? path : L"\\", &known)) return;
+    known->Release();
+    ReadIntoCache(path);
+  }
   void Note(std::wstring text) {
     std::lock_guard<std::mutex> hold(m_lock);
     log.push_back(std::move(text));
@@ -238,6 +286,7 @@ class FolderPortableDevice : public IPortableDevice {
         const bool failed = failDirectories || !std::filesystem::create_directory(
                                                    HostPath(a.GetParent()) / sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(a.GetName())), error);
         Note(L"mkdir " + std::wstring(static_cast<LPCWSTR>(a.GetParent())) + L" " + static_cast<LPCWSTR>(a.GetName()));
+        Reread(a.GetParent());
         if (a.GetListener()) a.GetListener()->DirectoryCreated(failed, a.GetParent(), a.GetName());
         break;
       }
@@ -249,6 +298,7 @@ class FolderPortableDevice : public IPortableDevice {
                                      std::filesystem::copy_options::overwrite_existing, error);
           Note(L"copy " + std::wstring(static_cast<LPCWSTR>(f)) + L" -> " + static_cast<LPCWSTR>(a.GetTarget()));
         }
+        Reread(a.GetTarget());
         break;
       }
       case CPortableDeviceAction::eTransferPlaylist: {
@@ -268,6 +318,7 @@ class FolderPortableDevice : public IPortableDevice {
         std::filesystem::remove_all(target, error);
         Note(L"delete " + std::wstring(static_cast<LPCWSTR>(a.GetParent())) + L" " +
              static_cast<LPCWSTR>(a.GetObject().name));
+        Reread(a.GetParent());
         break;
       }
       case CPortableDeviceAction::eRenameObject: {
@@ -277,6 +328,7 @@ class FolderPortableDevice : public IPortableDevice {
                                 parent / sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(a.GetNewName())), error);
         Note(L"rename " + std::wstring(static_cast<LPCWSTR>(a.GetObject().name)) + L" " +
              static_cast<LPCWSTR>(a.GetNewName()));
+        Reread(a.GetParent());
         break;
       }
     }
@@ -291,6 +343,7 @@ class FolderPortableDevice : public IPortableDevice {
   }
 
   std::filesystem::path m_root;
+  portable::CRCPtr<portable::CThreadedPortableFileList> m_cache{new portable::CThreadedPortableFileList};
   CString m_name, m_id;
   CPortableIdentity m_identity;
   std::mutex m_lock;

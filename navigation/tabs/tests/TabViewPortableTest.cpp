@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "appgui/BrowseHistoryList.h"
 #include "config/CRMCounterTable.h"
@@ -197,6 +198,38 @@ TEST_F(PortablePage, AFolderOfTheShownDeviceThatIsShownAlreadyIsNotReadAgain) {
   EXPECT_EQ(entry->GetDevice(), device.get());
   container->BrowseTo(entry);
   EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
+}
+
+// The list shows the device's folder cache: what the cache holds of the
+// shown folder whenever it changed (here a scan on another thread), never
+// by asking the device to list the folder while the GUI waits. Pictures
+// and files of unknown kind are not listed, playlists are.
+TEST_F(PortablePage, TheListShowsTheDevicesFolderCacheWheneverItChanges) {
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Rows(page), FindNames(storage));
+  for (const char* name : {"neu.mp3", "Bild.jpg", "liste.m3u", "notiz.xyz"}) std::ofstream(storage / name) << "1";
+  std::thread scan([&] { device->ScanDirectory(L"\\"); });
+  scan.join();
+  EXPECT_EQ(Rows(page).count(L"neu.mp3"), 0u);  // not before the GUI thread heard it
+  gui.RunPosted();
+  std::set<std::wstring> expected = FindNames(storage);
+  expected.erase(L"Bild.jpg");
+  expected.erase(L"notiz.xyz");
+  EXPECT_EQ(Rows(page), expected);
+  EXPECT_EQ(expected.count(L"liste.m3u"), 1u);
+  EXPECT_EQ(device->directListings.load(), 0);
+  // A device without a cache is listed as before.
+  device->keepsCache = false;
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  list->SetDevice(nullptr);
+  list->SetDevice(device.get());
+  EXPECT_TRUE(list->BrowseTo(L"\\Alben", false, true));
+  EXPECT_EQ(device->directListings.load(), 1);
+  EXPECT_EQ(Rows(page), FindNames(storage / "Alben"));
+  list->Release();
 }
 
 TEST_F(PortablePage, ANewFolderFromThePageIsMadeOnTheDevice) {
