@@ -121,14 +121,7 @@ CString RemovalName(const CString& name) {
   return colon + 2 >= name.GetLength() ? CString() : name.Mid(colon + 2);
 }
 
-bool ReadClipboardFiles(CWnd* window, CFileInfoArray& records) {
-  CClipboardManager clipboard;
-  clipboard.ReadClipboard(window);
-  for (int i = 0; i < clipboard.GetCount(); ++i)
-    if (CClipboardItem* item = clipboard.GetItem(i))
-      if (CFileInfo* record = item->GetFileInfo()) records.Add(record);
-  return records.GetCount() > 0;
-}
+using navigator_detail::ReadClipboardFiles;
 
 // Timers of the busy animation, by thread-timer id.
 std::mutex g_timerLock;

@@ -19,6 +19,7 @@
 #include "media/GuiThreadCalls.h"
 #include "media/detail/OrvelFM.h"
 #include "navigation/navigator/PortableActions.h"
+#include "navigation/navigator/detail/DroppedFiles.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/resources/StringTable.h"
@@ -598,13 +599,10 @@ bool CPortableListbox::CopyToDevice(CFileInfoArray& records) {
 }
 
 bool CPortableListbox::Paste() {
+  // A file list's Ctrl+C puts file paths on the clipboard; the playlist
+  // entries' own format alone missed them, and nothing was sent.
   CFileInfoArray records;
-  CClipboardManager clipboard;
-  clipboard.ReadClipboard(this);
-  for (int i = 0; i < clipboard.GetCount(); ++i)
-    if (CClipboardItem* item = clipboard.GetItem(i))
-      if (CFileInfo* record = item->GetFileInfo()) records.Add(record);
-  return records.GetCount() > 0 && CopyToDevice(records);
+  return navigator_detail::ReadClipboardFiles(this, records) && CopyToDevice(records);
 }
 
 bool CPortableListbox::OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pressed, int action) {

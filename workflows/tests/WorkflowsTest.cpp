@@ -2940,6 +2940,45 @@ TEST(Workflow, ATitleDraggedOntoTheFolderPlayerIsCopiedThere) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// A title of the library copied with Ctrl+C and pasted with Ctrl+V into
+// the player's page lands on the player, byte for byte, and the page
+// lists it.
+TEST(Workflow, ATitleCopiedFromTheLibraryIsPastedOntoTheFolderPlayer) {
+  Session s("folderplayer-paste");
+  const std::string player = MakeFolderPlayer(s);
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "folderplayer-paste"));
+  ASSERT_TRUE(WaitForPlayerRows(s, "folderplayer-paste-navigator")) << "the player is not listed";
+  ASSERT_TRUE(OpenPlayerPage(s, "folderplayer-paste-page")) << "the player's page lists nothing";
+  s.ClickInMain({330, 89});  // the library's first title
+  Pause(800);
+  Key("ctrl+c");
+  Pause(800);
+  s.ClickInMain({760, 150});  // the page's list, below its rows
+  Pause(800);
+  Key("ctrl+v");
+  std::string copied;
+  for (int i = 0; i < 30 && copied.empty(); ++i) {
+    Pause(500);
+    for (const auto& entry : fs::directory_iterator(player))
+      if (entry.is_regular_file()) copied = entry.path().string();
+  }
+  Screenshot("folderplayer-paste-pasted");
+  ASSERT_FALSE(copied.empty()) << "nothing arrived on the player";
+  const Rect secondRow{s.Main().rect.x + 700, s.Main().rect.y + 97, 150, 18};
+  bool listed = false;
+  for (int i = 0; i < 20 && !listed; ++i) {
+    Pause(500);
+    listed = ShowsText(Screenshot("folderplayer-paste-listed"), secondRow);
+  }
+  EXPECT_TRUE(listed) << "the player's page does not list the pasted file";
+  bool same = false;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Library()))
+    if (entry.is_regular_file() && entry.path().filename() == fs::path(copied).filename())
+      same = sonvera::testing::RunTool({"cmp", entry.path().string(), copied}).exitCode == 0;
+  EXPECT_TRUE(same) << copied << " is no copy of the library's file";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The player's folder "Music" in the navigator: "Umbenennen..." of its menu
 // renames the folder on the player, "Löschen" (answered yes) deletes it
 // with its content.

@@ -1,5 +1,6 @@
 #include "navigation/navigator/detail/DroppedFiles.h"
 
+#include "appgui/ClipboardManager.h"
 #include "appgui/OvDragDrop.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -21,6 +22,21 @@ bool CollectDroppedFiles(IDataObject* data, CFileInfoArray& records) {
     records.Add(record);
     record->Release();
   }
+  return records.GetCount() > 0;
+}
+
+bool ReadClipboardFiles(CWnd* window, CFileInfoArray& records) {
+  {
+    COleDataObject clipboard;
+    if (clipboard.AttachClipboard())
+      if (IDataObject* data = clipboard.GetIDataObject(FALSE); data != nullptr && CollectDroppedFiles(data, records))
+        return true;
+  }
+  CClipboardManager entries;
+  entries.ReadClipboard(window);
+  for (int i = 0; i < entries.GetCount(); ++i)
+    if (CClipboardItem* item = entries.GetItem(i))
+      if (CFileInfo* record = item->GetFileInfo()) records.Add(record);
   return records.GetCount() > 0;
 }
 
