@@ -40,6 +40,7 @@ enum : UINT {
   kNoSpaceText = 62106,
   kFilesMissingText = 17070,
   kOrderQuestionText = 17068,
+  kNoPreparationText = 64911,
 };
 
 const sonvera::win32::StringResource kStrings[] = {
@@ -54,6 +55,8 @@ const sonvera::win32::StringResource kStrings[] = {
     {kRenameFileText, L"Datei umbenennen:"},
     {kNoSpaceText, L"Es ist nicht genügend Platz auf dem Gerät, um alle Dateien zu kopieren."},
     {kFilesMissingText, L"Es konnten nicht alle Dateien kopiert werden, weil diese nicht gefunden werden konnten!"},
+    {kNoPreparationText, L"Die Dateien müssen für das Gerät umgewandelt werden; die Umwandlung ist nicht "
+                         L"verfügbar. Sie wurden nicht kopiert."},
     {kOrderQuestionText,
      L"Die Namen der zu kopierenden Dateien können auf bestimmten Portable Playern dazu führen, dass die Titel in "
      L"falscher Reihenfolge abgespielt werden.\n \nMöchten Sie, dass beim Kopieren auf den Portable Player die "
@@ -525,56 +528,192 @@ bool CPortableListbox::Refresh() {
   return BrowseTo(m_folder.IsEmpty() ? CString(L"\\") : m_folder, false, true);
 }
 
+namespace {
+
+// The bytes the records carry.
+ULONGLONG NeededBytes(CFileInfoArray& records) {
+  ULONGLONG needed = 0;
+  for (int i = 0; i < records.GetCount(); ++i)
+    if (CFileInfo* r = records.GetAt(i); r != nullptr && r->HasFileSize()) needed += r->GetFileSize();
+  return needed;
+}
+
+// The record's file (a program path) exists; a folder record is typed as one.
+bool Exists(CFileInfo* record, bool* folder) {
+  const CString text = static_cast<const wchar_t*>(record->GetPath().ToString());
+  const DWORD attributes = ::GetFileAttributesW(text);
+  *folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return attributes != INVALID_FILE_ATTRIBUTES;
+}
+
+// The last component of a program path ("C:\A\B\" gives "B").
+CString LastComponent(const CString& path) {
+  CString p = path;
+  p.TrimRight(L"\\/");
+  return p.Mid(std::max(p.ReverseFind(L'\\'), p.ReverseFind(L'/')) + 1);
+}
+
+// A counter of `digits` digits, at least two.
+std::wstring Numbered(int k, int digits) {
+  std::wstring n = std::to_wstring(k);
+  const size_t width = static_cast<size_t>(std::max(2, digits));
+  if (n.size() < width) n.insert(0, width - n.size(), L'0');
+  return n;
+}
+
+}  // namespace
+
+bool CPortableListbox::HasRoomFor(ULONGLONG needed) {
+  ULONGLONG total = 0, used = 0;
+  if (m_pDevice == nullptr || !m_pDevice->GetCapacity(total, used) || total == 0) total = used = 0;
+  const ULONGLONG free = total > used ? total - used : 0;
+  if (needed < free) return true;
+  Tell(Loaded(kNoSpaceText));
+  return false;
+}
+
+bool CPortableListbox::Prepare(CFileInfoArray& records, CFileInfoArray& prepared) {
+  auto& step = CNavigatorTreePortableNode::Preparation();
+  if (!step) {
+    Tell(Loaded(kNoPreparationText));
+    return false;
+  }
+  return step(records, prepared);
+}
+
 bool CPortableListbox::CopyToDevice(CFileInfoArray& records) {
-  if (m_pDevice == nullptr) return false;
+  if (m_pDevice == nullptr || records.GetCount() == 0) return false;
+  g_regPORTABLE_ENCODER_UseEncoder.Load();
+  if (g_regPORTABLE_ENCODER_UseEncoder != 0) {
+    if (!HasRoomFor(NeededBytes(records))) return false;
+    CFileInfoArray converted;
+    Prepare(records, converted);
+    m_orderQuestionAsked = false;
+    const bool queued = SendRecords(converted, CString(), true, false, false);
+    m_orderQuestionAsked = false;
+    return queued;
+  }
+  // Pasted CD tracks keep their order on the player: the other files get
+  // counters, the tracks are converted and sent after them.
+  m_orderQuestionAsked = false;
+  const bool queued = SendRecords(records, CString(), true, records.ContainsType(CFileInfo::eTypeCDTrack), true);
+  m_orderQuestionAsked = false;
+  return queued;
+}
+
+bool CPortableListbox::SendRecords(CFileInfoArray& records, const CString& sub, bool playlistsAsFolders, bool numbered,
+                                   bool checkSpace) {
+  if (m_pDevice == nullptr || records.GetCount() == 0) return false;
   struct File {
     CString path, name, title;  // the local path, the name with and without extension
+    int position;               // from 1
   };
   std::vector<File> files;
+  CFileInfoArray cdTracks;
   bool missing = false;
+  bool queued = false;
   ULONGLONG needed = 0;
-  for (int i = 0; i < records.GetCount(); ++i) {
+  const CString current = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  CString target = current;
+  {
+    CString rest = sub;
+    rest.Trim(L"\\");
+    if (!rest.IsEmpty()) target = JoinDevicePath(current, rest);
+  }
+  const int count = records.GetCount();
+  for (int i = 0; i < count; ++i) {
     CFileInfo* r = records.GetAt(i);
     if (r == nullptr) continue;
     const UINT type = r->GetFileType();
-    if (type == CFileInfo::eTypeFolder || type == CFileInfo::eTypePlaylist || type == CFileInfo::eTypeCDTrack) continue;
+    if (type == CFileInfo::eTypeCDTrack) {
+      cdTracks.Add(r);
+      continue;
+    }
+    bool isFolder = false;
+    if (!Exists(r, &isFolder)) {
+      missing = true;
+      continue;
+    }
     const OvOSAL::OvPath path = r->GetPath();
     const CString text = static_cast<const wchar_t*>(path.ToString());
-    if (::GetFileAttributesW(text) == INVALID_FILE_ATTRIBUTES) {
-      missing = true;
+    if (isFolder || type == CFileInfo::eTypeFolder) {
+      // The folder on the device, then its files; its sub-folders go as
+      // folders in their turn.
+      CString name = static_cast<const wchar_t*>(r->GetName());
+      if (name.IsEmpty()) name = LastComponent(text);
+      name = CleanDeviceFolderName(name);
+      if (name.IsEmpty()) continue;
+      if (!m_pDevice->QueueAction(std::make_unique<CPDACreateDirectory>(target, name, m_relay))) continue;
+      queued = true;
+      CFileInfoArray content;
+      content.AddFolder(path, 0, nullptr);
+      SendRecords(content, sub.IsEmpty() ? name : sub + L"\\" + name, false, false, false);
+      continue;
+    }
+    if (type == CFileInfo::eTypePlaylist) {
+      if (!playlistsAsFolders) continue;
+      // A folder named after the list, its entries numbered in its order.
+      const CString name = CleanDeviceFolderName(static_cast<const wchar_t*>(path.GetFileName()));
+      if (name.IsEmpty()) continue;
+      if (!m_pDevice->QueueAction(std::make_unique<CPDACreateDirectory>(target, name, m_relay))) continue;
+      queued = true;
+      CFileInfoArray entries;
+      entries.AddPlaylistFile(r);
+      SendRecords(entries, sub.IsEmpty() ? name : sub + L"\\" + name, false, true, false);
       continue;
     }
     if (r->HasFileSize()) needed += r->GetFileSize();
     files.push_back({text, static_cast<const wchar_t*>(path.GetFileNameAndExt()),
-                     static_cast<const wchar_t*>(path.GetFileName())});
+                     static_cast<const wchar_t*>(path.GetFileName()), i + 1});
   }
   if (missing) Tell(Loaded(kFilesMissingText));
-  if (files.empty()) return false;
-  ULONGLONG total = 0, used = 0;
-  if (!m_pDevice->GetCapacity(total, used) || total == 0) total = used = 0;
-  const ULONGLONG free = total > used ? total - used : 0;
-  if (needed >= free) {
-    Tell(Loaded(kNoSpaceText));
-    return false;
+  if (checkSpace && !HasRoomFor(needed)) return false;
+  if (!files.empty()) {
+    std::vector<CString> paths;
+    for (const File& f : files) paths.push_back(f.path);
+    if (m_pDevice->QueueAction(std::make_unique<CPDACopyFiles>(std::move(paths), target))) {
+      queued = true;
+      if (numbered) {
+        // The place in the list before each name, as wide as the count.
+        const int digits = static_cast<int>(std::to_wstring(count).size());
+        for (const File& f : files) {
+          CPortableObject object;
+          object.name = f.name;
+          object.kind = 1;
+          const std::wstring name = Numbered(f.position, digits) + L"_" + static_cast<const wchar_t*>(f.name);
+          m_pDevice->QueueAction(std::make_unique<CPDARenameObject>(object, target, name.c_str()));
+        }
+      } else {
+        KeepPlayOrder(target, files.size(), [&](size_t k) { return files[k].name; },
+                      [&](size_t k) { return files[k].title; });
+      }
+    }
   }
-  const CString target = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
-  std::vector<CString> paths;
-  for (const File& f : files) paths.push_back(f.path);
-  if (!m_pDevice->QueueAction(std::make_unique<CPDACopyFiles>(std::move(paths), target))) return false;
+  if (cdTracks.GetCount() > 0) {
+    // Converted first; they land in the shown folder.
+    CFileInfoArray converted;
+    if (Prepare(cdTracks, converted) && SendRecords(converted, CString(), true, false, false)) queued = true;
+  }
+  return queued;
+}
 
+void CPortableListbox::KeepPlayOrder(const CString& target, size_t count, const std::function<CString(size_t)>& nameOf,
+                                     const std::function<CString(size_t)>& titleOf) {
   // The play order: what the names sent would add to the table.
   std::wstring folder = static_cast<const wchar_t*>(target);
   if (folder.empty() || folder.back() != L'\\') folder += L'\\';
   portable::CPlayOrderTable sent = m_orderTable;
-  const int count = static_cast<int>(files.size());
-  for (int k = 0; k < count; ++k) sent.Step(folder, static_cast<const wchar_t*>(files[k].title), count - k);
+  for (size_t k = 0; k < count; ++k) sent.Step(folder, static_cast<const wchar_t*>(titleOf(k)), static_cast<int>(count - k));
   const bool changed = !sent.SameAs(m_orderTable);
   if (!sent.IsEmpty()) {
     if (changed && g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder == 0) {
-      const bool keep = AskQuestion() && AskQuestion()(Loaded(kOrderQuestionText));
-      g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = keep ? 1 : 0;
-      g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder.Store();
-      if (keep) m_orderTable.MergeFrom(sent);
+      if (!m_orderQuestionAsked) {
+        const bool keep = AskQuestion() && AskQuestion()(Loaded(kOrderQuestionText));
+        g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = keep ? 1 : 0;
+        g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder.Store();
+        if (keep) m_orderTable.MergeFrom(sent);
+        m_orderQuestionAsked = true;
+      }
     } else if (g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder != 0) {
       m_orderTable.MergeFrom(sent);
     }
@@ -583,7 +722,7 @@ bool CPortableListbox::CopyToDevice(CFileInfoArray& records) {
     const uint32_t folderCount = m_orderTable.FolderCount(folder);
     // The names in their order (case ignored; of equal names the first).
     std::map<std::wstring, int, portable::NoCaseLess> names;
-    for (const File& f : files) names.emplace(static_cast<const wchar_t*>(f.name), 0);
+    for (size_t k = 0; k < count; ++k) names.emplace(static_cast<const wchar_t*>(nameOf(k)), 0);
     int index = 0;
     if (folderCount > 0)
       for (const auto& entry : names) {
@@ -595,7 +734,6 @@ bool CPortableListbox::CopyToDevice(CFileInfoArray& records) {
         m_pDevice->QueueAction(std::make_unique<CPDARenameObject>(object, target, numbered.c_str()));
       }
   }
-  return true;
 }
 
 bool CPortableListbox::Paste() {
@@ -627,6 +765,77 @@ bool CPortableListbox::OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pr
     default: break;
   }
   return CJorvoBaseListbox::OnTargetAction(key, repeat, flags, pressed, action);
+}
+
+namespace {
+
+// The dragged records, with folders typed as such; false for data that
+// carries none or comes out of the portable list itself.
+bool DraggedRecords(IDataObject* data, CFileInfoArray& records) {
+  if (data == nullptr) return false;
+  {
+    COvDataObject reader(data);
+    CPortableListbox* own = nullptr;
+    if (reader.GetSourceAs(&own)) return false;
+  }
+  if (!navigator_detail::CollectDroppedFiles(data, records)) return false;
+  for (int i = 0; i < records.GetCount(); ++i) {
+    CFileInfo* r = records.GetAt(i);
+    bool folder = false;
+    if (r != nullptr && Exists(r, &folder) && folder) r->SetFileType(CFileInfo::eTypeFolder);
+  }
+  return true;
+}
+
+bool IsDriveRoot(CFileInfo* record) {
+  const CString text = static_cast<const wchar_t*>(record->GetPath().ToString());
+  return text.GetLength() <= 3 && text.GetLength() >= 2 && text[1] == L':';
+}
+
+}  // namespace
+
+HRESULT CPortableListbox::GetDropEffect(IDataObject* data, POINT, COV_OVTLCViewItem* item, DWORD, int,
+                                        DROPEFFECT* effect) {
+  if (effect != nullptr) *effect = DROPEFFECT_NONE;
+  if (m_pDevice == nullptr || GetView() == nullptr) return E_FAIL;
+  CFileInfoArray records;
+  if (!DraggedRecords(data, records)) return E_FAIL;
+  if (!records.ContainsMediaClass(CFileInfo::eMediaAudio) && !records.ContainsFolder()) return E_FAIL;
+  if (records.GetCount() == 1 && records.ContainsFolder() && IsDriveRoot(records.GetAt(0))) return E_FAIL;
+  const bool root = m_folder.IsEmpty() || m_folder == L"\\";
+  if (item == nullptr && GetChildItem(nullptr) != nullptr && m_pDevice->IsIPod() && root) return E_FAIL;
+  if (effect != nullptr) *effect = DROPEFFECT_COPY;
+  return S_OK;
+}
+
+int CPortableListbox::OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) {
+  DROPEFFECT effect = DROPEFFECT_NONE;
+  if (FAILED(GetDropEffect(data, pt, item, 0, 0, &effect)) || effect == DROPEFFECT_NONE) return 0;
+  CFileInfoArray records;
+  if (!DraggedRecords(data, records)) return 0;
+  // A folder row under the cursor takes the files; any other place the
+  // shown folder.
+  CString sub;
+  if (auto* row = dynamic_cast<CPortableItem*>(item); row != nullptr && row->IsFolder()) sub = LastComponent(row->GetDevicePath());
+  // A device that has just arrived may not know its capacity yet: it is
+  // asked a few times, never without end.
+  for (int i = 0; i < 5; ++i) {
+    ULONGLONG total = 0, used = 0;
+    if (m_pDevice->GetCapacity(total, used) && (total != 0 || used != 0)) break;
+    ::Sleep(100);
+  }
+  g_regPORTABLE_ENCODER_UseEncoder.Load();
+  m_orderQuestionAsked = false;
+  bool queued = false;
+  if (g_regPORTABLE_ENCODER_UseEncoder != 0) {
+    if (!HasRoomFor(NeededBytes(records))) return 0;
+    CFileInfoArray converted;
+    if (Prepare(records, converted)) queued = SendRecords(converted, sub, true, false, false);
+  } else {
+    queued = SendRecords(records, sub, true, false, true);
+  }
+  m_orderQuestionAsked = false;
+  return queued ? 1 : 0;
 }
 
 void CPortableListbox::OnKeyNotify(TLCKEYINFO* record) {

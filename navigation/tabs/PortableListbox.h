@@ -132,6 +132,24 @@ class CPortableListbox : public CJorvoBaseListbox {
   // when nothing was queued. Folders, playlists and CD tracks are not sent
   // from here.
   bool CopyToDevice(CFileInfoArray& records);
+  // Sends records into the shown folder's sub-folder `sub` (empty: the
+  // shown folder): files are copied, folders made and filled with their
+  // files (their sub-folders in turn), playlists (when
+  // `playlistsAsFolders`) become a folder of their entries numbered in the
+  // list's order, CD tracks are converted and sent into the shown folder.
+  // With `numbered` each file gets its place in the records before its
+  // name ("01_"); otherwise the play order is kept as CopyToDevice says.
+  // False when nothing was queued.
+  bool SendRecords(CFileInfoArray& records, const CString& sub, bool playlistsAsFolders, bool numbered,
+                   bool checkSpace);
+  // Dragged files over the list: audio files or folders are taken (a
+  // single drive root is not); on an iPod not into its root. A drag out
+  // of this list is refused.
+  HRESULT GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewItem* item, DWORD keyState, int reserved,
+                        DROPEFFECT* effect) override;
+  // Dropped files go into the folder row under the cursor, else into the
+  // shown folder; converted first with "Immer konvertieren".
+  int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;
   // The clipboard's files into the shown folder (Ctrl+V).
   bool Paste();
   // Delete deletes the selection, F2 renames it, Backspace goes one folder
@@ -156,6 +174,13 @@ class CPortableListbox : public CJorvoBaseListbox {
 
  private:
   void Fill(const CString& path, const std::vector<CPortableObject>& objects);
+  // Whether the device has more free bytes than needed (else says so).
+  bool HasRoomFor(ULONGLONG needed);
+  // The conversion for the device; false when it is missing or stopped.
+  bool Prepare(CFileInfoArray& records, CFileInfoArray& prepared);
+  // The play-order step and decision for files sent into `target`.
+  void KeepPlayOrder(const CString& target, size_t count, const std::function<CString(size_t)>& nameOf,
+                     const std::function<CString(size_t)>& titleOf);
   // The objects of a folder the cache knows (false when it does not):
   // folders, audio files and playlists (".m3u", ".pla"); "..", "[..]"
   // and files of unknown kind are left out.
@@ -181,6 +206,8 @@ class CPortableListbox : public CJorvoBaseListbox {
   CString m_folder;
   // What was sent to the device's folders, for the play order.
   portable::CPlayOrderTable m_orderTable;
+  // The play-order question was answered during this drop or paste.
+  bool m_orderQuestionAsked = false;
   CListenerAccu<IPortableListboxListener> m_listboxListeners;
   CListenerAccu<IListenerDeviceContent> m_contentListeners;
 };

@@ -22,7 +22,10 @@
 #include "navigation/tabs/TabViewPortable.h"
 #include "config/SettingsLibrary.h"
 #include "media/FileInfoArray.h"
+#include "platform/mfc/AfxOle.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/Clipboard.h"
+#include "media/PlaylistSource.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "views/tests/FilesListTestSupport.h"
@@ -687,5 +690,143 @@ TEST_F(PortablePage, PastingAgainCountsOnAndTooLittleSpaceOrMissingFilesSaySo) {
   list->Release();
   CPortableListbox::AskQuestion() = savedAsk;
   g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = savedSetting;
+  fs::remove_all(local);
+}
+
+namespace {
+
+// A playlist of host files, in their order.
+class FilesPlaylist : public ISetupPlaylist {
+ public:
+  explicit FilesPlaylist(const std::vector<std::wstring>& files) {
+    for (const std::wstring& f : files) {
+      auto* r = new CFileInfo;
+      r->AddRef();
+      r->SetPathText(f.c_str());
+      m_entries.push_back(r);
+    }
+  }
+  void AddRef() override { ++m_refs; }
+  void Release() override {
+    if (--m_refs == 0) delete this;
+  }
+  int GetEntryCount() override { return static_cast<int>(m_entries.size()); }
+  CFileInfo* GetEntryFileInfo(int i) override { return i >= 0 && i < GetEntryCount() ? m_entries[i] : nullptr; }
+  OvOSAL::OvPath GetPath() override { return OvOSAL::OvPath(); }
+  OvOSAL::OvString GetName() override { return OvOSAL::OvString(L"Party"); }
+
+ private:
+  ~FilesPlaylist() {
+    for (CFileInfo* r : m_entries) r->Release();
+  }
+  int m_refs = 1;
+  std::vector<CFileInfo*> m_entries;
+};
+
+class FilesLoader : public IPlaylistLoader {
+ public:
+  ISetupPlaylist* LoadFromItem(const CFileInfo&) override { return new FilesPlaylist(entries); }
+  std::vector<std::wstring> entries;
+};
+
+std::set<std::wstring> TreeNames(const fs::path& folder) {
+  std::set<std::wstring> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    out.insert(sonvera::win32::Utf8ToWide(fs::relative(e.path(), folder).generic_string()));
+  return out;
+}
+
+}  // namespace
+
+// What the list sends lands where it says: a folder with its files and its
+// sub-folder, a playlist as a folder of its entries numbered in the list's
+// order, files dropped on a folder row in that folder, files dropped on
+// the list in the shown folder; a drag of files the player cannot play is
+// refused. The play-order question is never asked for these.
+TEST_F(PortablePage, FoldersPlaylistsAndDropsLandWhereTheListSendsThem) {
+  const fs::path local = HostFile("page-send");
+  fs::remove_all(local);
+  fs::create_directories(local / "Album" / "CD2");
+  for (const char* name : {"Album/a.mp3", "Album/b.mp3", "Album/CD2/c.mp3", "x.mp3", "y.mp3", "z.mp3", "w.mp3",
+                           "notiz.txt"})
+    std::ofstream(local / name) << "bytes of " << name;
+  std::ofstream(local / "Party.m3u") << "y.mp3\r\nx.mp3\r\n";
+  auto mapped = [&](const char* name) { return sonvera::win32::HostToMappedPath((local / name).string()); };
+  FilesLoader loader;
+  loader.entries = {mapped("y.mp3"), mapped("x.mp3")};
+  SetPlaylistLoader(&loader);
+  const int savedSetting = g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder;
+  g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = 0;
+  auto savedAsk = CPortableListbox::AskQuestion();
+  int questions = 0;
+  CPortableListbox::AskQuestion() = [&](const wchar_t*) {
+    ++questions;
+    return true;
+  };
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->BrowseTo(L"\\Hörbücher", false, true));
+  const fs::path into = storage / "Hörbücher";
+
+  auto record = [&](const std::wstring& path, UINT type) {
+    auto* r = new CFileInfo;
+    r->AddRef();
+    r->SetPathText(path.c_str());
+    r->SetFileType(type);
+    return r;
+  };
+  {
+    CFileInfoArray records;
+    CFileInfo* folder = record(mapped("Album") + L"\\", CFileInfo::eTypeFolder);
+    CFileInfo* playlist = record(mapped("Party.m3u"), CFileInfo::eTypePlaylist);
+    records.Add(folder);
+    records.Add(playlist);
+    folder->Release();
+    playlist->Release();
+    EXPECT_TRUE(list->CopyToDevice(records));
+  }
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  EXPECT_EQ(TreeNames(into), (std::set<std::wstring>{L"Album", L"Album/a.mp3", L"Album/b.mp3", L"Album/CD2",
+                                                     L"Album/CD2/c.mp3", L"Party", L"Party/01_y.mp3",
+                                                     L"Party/02_x.mp3"}));
+  EXPECT_EQ(Bytes(into / "Party" / "01_y.mp3"), "bytes of y.mp3");
+  EXPECT_EQ(Bytes(into / "Album" / "CD2" / "c.mp3"), "bytes of Album/CD2/c.mp3");
+
+  // Drops: on the row of the folder "Album", and on no row.
+  auto drop = [&](const std::vector<std::wstring>& paths, const wchar_t* rowName, HRESULT* query) {
+    COleDataSource* offer = new COleDataSource;
+    offer->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles(paths));
+    COV_OVTLCViewItem* row = nullptr;
+    for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr && rowName != nullptr;
+         c = list->GetNextSiblingItem(c))
+      if (c->GetText() == rowName) row = c;
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    *query = list->GetDropEffect(offer->GetInterface(), POINT{1, 1}, row, 0, 0, &effect);
+    const int dropped = *query == S_OK ? list->OnDropData(offer->GetInterface(), POINT{1, 1}, row) : 0;
+    offer->InternalRelease();
+    return dropped;
+  };
+  HRESULT query = E_FAIL;
+  EXPECT_EQ(drop({mapped("z.mp3")}, L"Album", &query), 1);
+  EXPECT_EQ(query, S_OK);
+  EXPECT_EQ(drop({mapped("w.mp3")}, nullptr, &query), 1);
+  EXPECT_EQ(drop({mapped("notiz.txt")}, nullptr, &query), 0);
+  EXPECT_EQ(query, E_FAIL);
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  EXPECT_EQ(Bytes(into / "Album" / "z.mp3"), "bytes of z.mp3");
+  EXPECT_EQ(Bytes(into / "w.mp3"), "bytes of w.mp3");
+  EXPECT_FALSE(fs::exists(into / "notiz.txt"));
+  EXPECT_EQ(questions, 0);
+  // The list shows the folder as the device now has it.
+  EXPECT_EQ(Rows(page), FindNames(into));
+  list->Release();
+  CPortableListbox::AskQuestion() = savedAsk;
+  g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = savedSetting;
+  SetPlaylistLoader(nullptr);
   fs::remove_all(local);
 }
