@@ -119,6 +119,17 @@ class CProgramPortableDevice : public IPortableDevice {
                                                                     static_cast<const wchar_t*>(rename->GetObject().name),
                                                                     static_cast<const wchar_t*>(rename->GetNewName())));
       }
+      case CPortableDeviceAction::eCopyFromPortable: {
+        auto* copy = static_cast<::CPDACopyFromPortable*>(action.get());
+        auto* queued = new portable::CPDACopyFromPortable(
+            static_cast<const wchar_t*>(copy->GetFolder()), static_cast<const wchar_t*>(copy->GetObject().name),
+            copy->GetObject().IsFolder(), static_cast<const wchar_t*>(copy->GetLocalFolder()));
+        if (std::shared_ptr<IPDACopyFromPortableListener> listener = copy->GetListener())
+          queued->SetDoneCallback([listener, queued](bool) {
+            listener->CopiedFromPortable(queued->GetResult(), queued->GetLocalPath().c_str());
+          });
+        return m_device->QueueAction(queued);
+      }
       case CPortableDeviceAction::eTransferPlaylist: {
         auto* send = static_cast<::CPDATransferPlaylist*>(action.get());
         ISetupPlaylist* playlist = send->GetPlaylist();

@@ -26,9 +26,25 @@ class IPDAGetPlaylistRecorderListener {
   virtual void RecordPlaylist(const wchar_t* file, const wchar_t* target, bool mtp) = 0;
 };
 
+// Told when a copy from the device ended (on the device's thread): 0 all
+// copied, 1 nothing, 3 a part; the local path written.
+class IPDACopyFromPortableListener {
+ public:
+  virtual ~IPDACopyFromPortableListener() = default;
+  virtual void CopiedFromPortable(int result, const wchar_t* localPath) = 0;
+};
+
 class CPortableDeviceAction {
  public:
-  enum EKind { eCreateDirectory, eCopyFiles, eTransferPlaylist, eCreateMTPPlaylist, eDeleteObject, eRenameObject };
+  enum EKind {
+    eCreateDirectory,
+    eCopyFiles,
+    eTransferPlaylist,
+    eCreateMTPPlaylist,
+    eDeleteObject,
+    eRenameObject,
+    eCopyFromPortable
+  };
   virtual ~CPortableDeviceAction() = default;
   virtual EKind GetKind() const = 0;
 };
@@ -120,6 +136,26 @@ class CPDARenameObject : public CPortableDeviceAction {
  private:
   CPortableObject m_object;
   CString m_parent, m_newName;
+};
+
+// A device file or folder (with its content) into a local folder (a
+// program path).
+class CPDACopyFromPortable : public CPortableDeviceAction {
+ public:
+  CPDACopyFromPortable(const wchar_t* folder, CPortableObject object, const wchar_t* localFolder,
+                       std::shared_ptr<IPDACopyFromPortableListener> listener = nullptr)
+      : m_folder(folder), m_object(std::move(object)), m_localFolder(localFolder), m_listener(std::move(listener)) {}
+  EKind GetKind() const override { return eCopyFromPortable; }
+  const CString& GetFolder() const { return m_folder; }
+  const CPortableObject& GetObject() const { return m_object; }
+  const CString& GetLocalFolder() const { return m_localFolder; }
+  const std::shared_ptr<IPDACopyFromPortableListener>& GetListener() const { return m_listener; }
+
+ private:
+  CString m_folder;
+  CPortableObject m_object;
+  CString m_localFolder;
+  std::shared_ptr<IPDACopyFromPortableListener> m_listener;
 };
 
 // The device settings dialog "Geräteeinstellungen" (how files are converted

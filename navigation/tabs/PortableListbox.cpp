@@ -9,6 +9,7 @@
 
 #include "appgui/ChoiceDialogs.h"
 #include "appgui/ClipboardManager.h"
+#include "appgui/FolderBrowser.h"
 #include "appgui/MVJorvoItem.h"
 #include "appgui/InformationDlg.h"
 #include "foundation/OvLog4CPlus.h"
@@ -18,6 +19,7 @@
 #include "media/FileInfoArray.h"
 #include "media/GuiThreadCalls.h"
 #include "media/detail/OrvelFM.h"
+#include "mainwindow/JorvoMain.h"
 #include "navigation/navigator/PortableActions.h"
 #include "navigation/navigator/detail/DroppedFiles.h"
 #include "navigation/tabs/TabView.h"
@@ -41,6 +43,10 @@ enum : UINT {
   kFilesMissingText = 17070,
   kOrderQuestionText = 17068,
   kNoPreparationText = 64911,
+  kNothingToImportText = 64743,
+  kNoMtpFoldersText = 17114,
+  kPartlyImportedText = 17111,
+  kNothingImportedText = 17112,
 };
 
 const sonvera::win32::StringResource kStrings[] = {
@@ -57,6 +63,10 @@ const sonvera::win32::StringResource kStrings[] = {
     {kFilesMissingText, L"Es konnten nicht alle Dateien kopiert werden, weil diese nicht gefunden werden konnten!"},
     {kNoPreparationText, L"Die Dateien müssen für das Gerät umgewandelt werden; die Umwandlung ist nicht "
                          L"verfügbar. Sie wurden nicht kopiert."},
+    {kNothingToImportText, L"Es wurden keine Dateien zum Importieren selektiert!"},
+    {kNoMtpFoldersText, L"Das Kopieren von Ordnern von einem MTP-Gerät wird nicht unterstützt."},
+    {kPartlyImportedText, L"Aufgrund eines Fehlers konnten nicht alle Dateien vom portablen Gerät importiert werden."},
+    {kNothingImportedText, L"Aufgrund eines Fehlers konnten keine Dateien vom portablen Gerät importiert werden."},
     {kOrderQuestionText,
      L"Die Namen der zu kopierenden Dateien können auf bestimmten Portable Playern dazu führen, dass die Titel in "
      L"falscher Reihenfolge abgespielt werden.\n \nMöchten Sie, dass beim Kopieren auf den Portable Player die "
@@ -169,6 +179,31 @@ class CPortableListbox::CFolderRelay : public IPDACreateDirectoryListener,
   const std::thread::id m_gui;
 };
 
+// Carries the device's "copied" to the GUI thread while the list is there.
+class CPortableListbox::CCopyRelay : public IPDACopyFromPortableListener,
+                                     public std::enable_shared_from_this<CCopyRelay> {
+ public:
+  CCopyRelay(CPortableListbox* list, bool import) : m_list(list), m_import(import), m_gui(std::this_thread::get_id()) {}
+  void Detach() { m_list = nullptr; }
+  void CopiedFromPortable(int result, const wchar_t* localPath) override {
+    const CString path = localPath != nullptr ? localPath : L"";
+    if (std::this_thread::get_id() == m_gui) {
+      if (m_list != nullptr) m_list->OnCopiedFromPortable(result, path, m_import);
+      return;
+    }
+    IGuiThreadCalls* gui = GetGuiThreadCalls();
+    if (gui == nullptr) return;
+    gui->Post([self = shared_from_this(), result, path] {
+      if (self->m_list != nullptr) self->m_list->OnCopiedFromPortable(result, path, self->m_import);
+    });
+  }
+
+ private:
+  CPortableListbox* m_list;
+  const bool m_import;
+  const std::thread::id m_gui;
+};
+
 class CPortableListbox::CCacheListener : public portable::IPortableFileListListener {
  public:
   explicit CCacheListener(CPortableListbox* list) : m_list(list) {}
@@ -186,6 +221,8 @@ CPortableListbox::CPortableListbox(CTabView* owner, int key)
 
 CPortableListbox::~CPortableListbox() {
   m_relay->Detach();
+  for (auto& relay : m_copyRelays)
+    if (relay) relay->Detach();
   SetFileList(nullptr);
   // The M3U lists written for playlists sent to devices go with the list;
   // other files of the sync folder are the user's.
@@ -836,6 +873,134 @@ int CPortableListbox::OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem*
   }
   m_orderQuestionAsked = false;
   return queued ? 1 : 0;
+}
+
+// ---- copies from the device, the menu ----
+
+CPortableListbox::FolderAsker& CPortableListbox::AskFolder() {
+  static FolderAsker ask = [](CString& folder) {
+    CBrowseForFolder dialog(nullptr, nullptr, 0x50);
+    if (dialog.Browse() != IDOK) return false;
+    folder = static_cast<const wchar_t*>(dialog.GetPath());
+    return !folder.IsEmpty();
+  };
+  return ask;
+}
+
+CPortableListbox::LibraryImporter& CPortableListbox::ImportIntoLibrary() {
+  static LibraryImporter import = [](const wchar_t* localPath) {
+    if (!CJorvoMain::IsCreated() || localPath == nullptr) return;
+    CFileInfoArray files;
+    auto* record = new CFileInfo;
+    record->AddRef();
+    record->SetPathText(localPath);
+    media_detail::COrvelFM::GetInstance().UpdateFileType(*record);
+    files.Add(record);
+    record->Release();
+    CJorvoMain::GetInstance()->ExecuteFileAction(files, 1);
+  };
+  return import;
+}
+
+bool CPortableListbox::CopySelectionInto(const CString& localFolder, bool import) {
+  if (m_pDevice == nullptr) return false;
+  const bool drive = m_pDevice->GetDriveNumber() >= 0 && m_pDevice->GetDriveNumber() < 26;
+  std::vector<CPortableObject> objects;
+  bool folders = false;
+  for (COV_OVTLCViewItem* c : SelectedRows()) {
+    auto* row = static_cast<CPortableItem*>(c);
+    if (row->IsFolder()) {
+      folders = true;
+      if (!drive) continue;  // only files from a player without drive letter
+    }
+    objects.push_back(row->GetObject());
+  }
+  if (folders && !drive) Tell(Loaded(kNoMtpFoldersText));
+  CString folder = localFolder;
+  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != L'\\') folder += L'\\';
+  const CString parent = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
+  std::shared_ptr<CCopyRelay>& relay = m_copyRelays[import ? 1 : 0];
+  if (!relay) relay = std::make_shared<CCopyRelay>(this, import);
+  bool queued = false;
+  for (const CPortableObject& o : objects)
+    if (m_pDevice->QueueAction(std::make_unique<CPDACopyFromPortable>(parent, o, folder, relay))) queued = true;
+  return queued;
+}
+
+bool CPortableListbox::ImportSelection() {
+  if (SelectedRows().empty()) {
+    Tell(Loaded(kNothingToImportText));
+    return false;
+  }
+  const OvOSAL::OvPath music(OvOSAL::OvPath::eMyMusic);
+  const CString folder = static_cast<const wchar_t*>(music.ToString());
+  if (folder.IsEmpty()) return false;
+  ::CreateDirectoryW(folder, nullptr);
+  return CopySelectionInto(folder, true);
+}
+
+bool CPortableListbox::CopySelectionToFolder() {
+  if (SelectedRows().empty()) return false;
+  CString folder;
+  if (!AskFolder() || !AskFolder()(folder)) return false;
+  return CopySelectionInto(folder, false);
+}
+
+void CPortableListbox::OnCopiedFromPortable(int result, const wchar_t* localPath, bool import) {
+  if (import && (result == portable::CPDACopyFromPortable::eCopied || result == portable::CPDACopyFromPortable::ePartial))
+    if (auto& add = ImportIntoLibrary()) add(localPath);
+  if (result == portable::CPDACopyFromPortable::ePartial) Tell(Loaded(kPartlyImportedText));
+  if (result == portable::CPDACopyFromPortable::eFailed || result == portable::CPDACopyFromPortable::eNotFound)
+    Tell(Loaded(kNothingImportedText));
+}
+
+CPortableListbox::MenuRunner& CPortableListbox::ContextMenuRunner() {
+  static MenuRunner runner = [](CMenu& menu, CWnd* owner, POINT screen) -> UINT {
+    return static_cast<UINT>(
+        menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, owner));
+  };
+  return runner;
+}
+
+bool CPortableListbox::OnContextMenu(POINT point) {
+  if (CActiveKeyTragetAggregator* aggregator = GetAggregator()) aggregator->SetActiveTarget(this);
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return false;
+  const bool files = !SelectedRows().empty();
+  const UINT selection = MF_STRING | (files ? 0 : MF_GRAYED);
+  menu.AppendMenu(selection, kCmdImport, L"Importieren in Musiksammlung");
+  menu.AppendMenu(selection, kCmdCopyToFolder, L"Kopieren nach...");
+  menu.AppendMenu(MF_STRING, kCmdRefresh, L"Aktualisieren");
+  menu.AppendMenu(MF_SEPARATOR, 0, static_cast<LPCWSTR>(nullptr));
+  menu.AppendMenu(MF_STRING, kCmdSelectAll, L"Alles markieren");
+  menu.AppendMenu(MF_STRING, kCmdPaste, L"Einfügen");
+  menu.AppendMenu(selection, kCmdDelete, L"Löschen");
+  menu.AppendMenu(selection, kCmdRename, L"Umbenennen");
+  menu.AppendMenu(MF_STRING, kCmdNewFolder, L"Neuer Ordner...");
+  menu.AppendMenu(MF_SEPARATOR, 0, static_cast<LPCWSTR>(nullptr));
+  menu.AppendMenu(MF_STRING, kCmdSettings, L"Einstellungen...");
+  const UINT chosen = ContextMenuRunner() ? ContextMenuRunner()(menu, this, point) : 0;
+  if (chosen != 0) RunCommand(chosen);
+  return true;
+}
+
+bool CPortableListbox::RunCommand(UINT command) {
+  switch (command) {
+    case kCmdImport: ImportSelection(); return true;
+    case kCmdCopyToFolder: CopySelectionToFolder(); return true;
+    case kCmdRefresh: Refresh(); return true;
+    case kCmdSelectAll:
+      if (GetView() != nullptr) SelectAll(true);
+      return true;
+    case kCmdPaste: Paste(); return true;
+    case kCmdDelete: DeleteSelection(); return true;
+    case kCmdRename: RenameSelection(); return true;
+    case kCmdNewFolder: NewFolder(); return true;
+    case kCmdSettings:
+      if (m_pDevice != nullptr) RunPortableDeviceSettings(m_pDevice);
+      return true;
+    default: return false;
+  }
 }
 
 void CPortableListbox::OnKeyNotify(TLCKEYINFO* record) {

@@ -152,6 +152,42 @@ class CPortableListbox : public CJorvoBaseListbox {
   int OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) override;
   // The clipboard's files into the shown folder (Ctrl+V).
   bool Paste();
+  // Copies the selected device files into the user's music folder; each
+  // file copied joins the music library. 64743 without a selection.
+  bool ImportSelection();
+  // Copies the selected device files and folders into a local folder the
+  // user chooses (a folder from a player without drive letter is refused
+  // with 17114). False when nothing was queued.
+  bool CopySelectionToFolder();
+  // The commands of the list's menu (the ids of the program's commands).
+  enum : UINT {
+    kCmdImport = 35301,
+    kCmdRefresh = 35186,
+    kCmdSelectAll = 57642,
+    kCmdPaste = 57637,
+    kCmdDelete = 57632,
+    kCmdRename = 35022,
+    kCmdNewFolder = 35039,
+    kCmdSettings = 35306,
+    kCmdCopyToFolder = 35307,
+  };
+  // Runs one of them; false for another command.
+  bool RunCommand(UINT command);
+  // The list's menu at the point (screen coordinates).
+  bool OnContextMenu(POINT point) override;
+  // How the menu is shown: the chosen command, 0 for none.
+  using MenuRunner = std::function<UINT(CMenu& menu, CWnd* owner, POINT screen)>;
+  static MenuRunner& ContextMenuRunner();
+  // The local folder of "Kopieren nach..."; false when cancelled.
+  using FolderAsker = std::function<bool(CString& folder)>;
+  static FolderAsker& AskFolder();
+  // How a file copied from a device joins the music library (the main
+  // controller's library action by default).
+  using LibraryImporter = std::function<void(const wchar_t* localPath)>;
+  static LibraryImporter& ImportIntoLibrary();
+  // A copy from the device ended (GUI thread): the file joins the library
+  // when `import` is set; failures are told.
+  void OnCopiedFromPortable(int result, const wchar_t* localPath, bool import);
   // Delete deletes the selection, F2 renames it, Backspace goes one folder
   // up; the rest goes to the base list.
   void OnKeyNotify(TLCKEYINFO* record) override;
@@ -195,12 +231,17 @@ class CPortableListbox : public CJorvoBaseListbox {
 
   class CFolderRelay;
   class CCacheListener;
+  class CCopyRelay;
+  // Queues a copy of each selected row into the local folder.
+  bool CopySelectionInto(const CString& localFolder, bool import);
   // Hears the device's folder cache for the list.
   std::unique_ptr<CCacheListener> m_cacheListener;
   CTabView* m_pOwner;
   int m_key;
   // Carries the device's "folder made" to the GUI thread while the list is there.
   std::shared_ptr<CFolderRelay> m_relay;
+  // Carry copies from the device back; detached when the list goes.
+  std::shared_ptr<CCopyRelay> m_copyRelays[2];  // plain copies, imports
   IPortableDevice* m_pDevice = nullptr;
   portable::IPortableFileList* m_fileList = nullptr;  // one reference
   CString m_folder;

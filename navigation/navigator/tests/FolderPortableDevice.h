@@ -321,6 +321,19 @@ class FolderPortableDevice : public IPortableDevice {
         Reread(a.GetParent());
         break;
       }
+      case CPortableDeviceAction::eCopyFromPortable: {
+        auto& a = static_cast<CPDACopyFromPortable&>(action);
+        const std::filesystem::path from =
+            HostPath(a.GetFolder()) / sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(a.GetObject().name));
+        const std::filesystem::path to = HostFile(a.GetLocalFolder()) / from.filename();
+        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
+        Note(L"fetch " + std::wstring(static_cast<LPCWSTR>(a.GetObject().name)));
+        CString local = a.GetLocalFolder();
+        if (local.GetLength() > 0 && local[local.GetLength() - 1] != L'\\') local += L'\\';
+        local += a.GetObject().name;
+        if (a.GetListener()) a.GetListener()->CopiedFromPortable(error ? 1 : 0, local);
+        break;
+      }
       case CPortableDeviceAction::eRenameObject: {
         auto& a = static_cast<CPDARenameObject&>(action);
         const std::filesystem::path parent = HostPath(a.GetParent());

@@ -830,3 +830,99 @@ TEST_F(PortablePage, FoldersPlaylistsAndDropsLandWhereTheListSendsThem) {
   SetPlaylistLoader(nullptr);
   fs::remove_all(local);
 }
+
+// The list's menu: "Importieren in Musiksammlung" fetches the selected
+// files into the user's music folder and hands each to the library;
+// "Kopieren nach..." fetches files and folders into the chosen folder and
+// hands nothing to the library; without a selection the import says so.
+// On a player without drive letter folders are not fetched.
+TEST_F(PortablePage, TheMenusImportAndCopyFetchTheSelectedRowsFromThePlayer) {
+  auto savedRunner = CPortableListbox::ContextMenuRunner();
+  auto savedFolder = CPortableListbox::AskFolder();
+  auto savedImport = CPortableListbox::ImportIntoLibrary();
+  std::vector<std::wstring> imported;
+  CPortableListbox::ImportIntoLibrary() = [&](const wchar_t* path) { imported.push_back(path); };
+  const fs::path chosen = HostFile("page-fetch");
+  fs::remove_all(chosen);
+  fs::create_directories(chosen);
+  CPortableListbox::AskFolder() = [&](CString& folder) {
+    folder = sonvera::win32::HostToMappedPath(chosen.string()).c_str();
+    return true;
+  };
+  UINT pick = 0;
+  std::vector<std::wstring> entries;
+  CPortableListbox::ContextMenuRunner() = [&](CMenu& menu, CWnd*, POINT) {
+    entries.clear();
+    for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+      CString text;
+      menu.GetMenuString(i, text, MF_BYPOSITION);
+      entries.push_back(static_cast<LPCWSTR>(text));
+    }
+    return pick;
+  };
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  fs::create_directories(fs::path(std::getenv("HOME")) / "Music");  // the user's music folder
+  // Program paths of the test's files are on drive Z:, the host's root.
+  auto host = [](std::wstring p) {
+    if (p.size() >= 2 && (p[0] == L'Z' || p[0] == L'z') && p[1] == L':') p = p.substr(2);
+    for (wchar_t& c : p)
+      if (c == L'\\') c = L'/';
+    return fs::path(sonvera::win32::WideToUtf8(p.c_str()));
+  };
+  const fs::path music = host(static_cast<const wchar_t*>(OvOSAL::OvPath(OvOSAL::OvPath::eMyMusic).ToString()));
+  ASSERT_FALSE(music.empty());
+  fs::remove(music / "eins.mp3");
+
+  messages.clear();
+  SelectRows(list, {});
+  pick = CPortableListbox::kCmdImport;
+  EXPECT_TRUE(list->OnContextMenu(POINT{10, 10}));
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"Es wurden keine Dateien zum Importieren selektiert!"});
+  EXPECT_EQ(entries, (std::vector<std::wstring>{L"Importieren in Musiksammlung", L"Kopieren nach...", L"Aktualisieren",
+                                                L"", L"Alles markieren", L"Einfügen", L"Löschen", L"Umbenennen",
+                                                L"Neuer Ordner...", L"", L"Einstellungen..."}));
+
+  SelectRows(list, {L"eins.mp3"});
+  EXPECT_TRUE(list->OnContextMenu(POINT{10, 10}));
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  EXPECT_EQ(Bytes(music / "eins.mp3"), "0123456789");
+  ASSERT_EQ(imported.size(), 1u);
+  EXPECT_EQ(host(imported[0]), music / "eins.mp3");
+
+  struct Case {
+    int drive;
+    std::set<std::wstring> fetched;
+    std::vector<std::wstring> told;
+  } cases[] = {
+      {6, {L"Alben", L"Alben/Tiefer", L"Alben/drei.mp3", L"zwei.mp3"}, {}},
+      {-1, {L"zwei.mp3"}, {L"Das Kopieren von Ordnern von einem MTP-Gerät wird nicht unterstützt."}},
+  };
+  pick = CPortableListbox::kCmdCopyToFolder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drive);
+    fs::remove_all(chosen);
+    fs::create_directories(chosen);
+    device->drive = c.drive;
+    imported.clear();
+    messages.clear();
+    SelectRows(list, {L"Alben", L"zwei.mp3"});
+    EXPECT_TRUE(list->OnContextMenu(POINT{10, 10}));
+    ASSERT_TRUE(device->WaitIdle());
+    gui.RunPosted();
+    EXPECT_EQ(TreeNames(chosen), c.fetched);
+    EXPECT_TRUE(imported.empty());
+    EXPECT_EQ(messages, c.told);
+  }
+  device->drive = -1;
+  list->Release();
+  fs::remove(music / "eins.mp3");
+  fs::remove_all(chosen);
+  CPortableListbox::ContextMenuRunner() = savedRunner;
+  CPortableListbox::AskFolder() = savedFolder;
+  CPortableListbox::ImportIntoLibrary() = savedImport;
+}
