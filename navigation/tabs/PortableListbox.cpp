@@ -19,7 +19,7 @@
 #include "media/FileInfoArray.h"
 #include "media/GuiThreadCalls.h"
 #include "media/detail/OrvelFM.h"
-#include "mainwindow/JorvoMain.h"
+#include "scanning/MediaScanEngine.h"
 #include "navigation/navigator/PortableActions.h"
 #include "navigation/navigator/detail/DroppedFiles.h"
 #include "navigation/tabs/TabView.h"
@@ -889,15 +889,14 @@ CPortableListbox::FolderAsker& CPortableListbox::AskFolder() {
 
 CPortableListbox::LibraryImporter& CPortableListbox::ImportIntoLibrary() {
   static LibraryImporter import = [](const wchar_t* localPath) {
-    if (!CJorvoMain::IsCreated() || localPath == nullptr) return;
-    CFileInfoArray files;
-    auto* record = new CFileInfo;
-    record->AddRef();
-    record->SetPathText(localPath);
-    media_detail::COrvelFM::GetInstance().UpdateFileType(*record);
-    files.Add(record);
-    record->Release();
-    CJorvoMain::GetInstance()->ExecuteFileAction(files, 1);
+    // The library's scan engine reads the file in, with the import options
+    // last chosen (without those of the sound analysis when the library
+    // analyses after an import).
+    CMediaScanEngine2* engine = nullptr;
+    if (localPath == nullptr || !CMediaScanEngine2::GetEngine(&engine) || engine == nullptr) return;
+    const DWORD mask = CMediaScanEngine2::GetScanAfterImport() ? 0x30 : 0x38;
+    engine->AddPathJob(localPath, CMediaScanEngine2::GetLastScanFlags() & mask, 1);
+    engine->Release();
   };
   return import;
 }

@@ -2979,6 +2979,68 @@ TEST(Workflow, ATitleCopiedFromTheLibraryIsPastedOntoTheFolderPlayer) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// A title of the library dragged onto the player's page lands in the
+// shown folder of the player; a title of the player imported from the
+// page's menu ("Importieren in Musiksammlung") is copied into the music
+// folder, byte for byte.
+TEST(Workflow, ThePlayersPageTakesADroppedTitleAndImportsOneOfItsOwn) {
+  Session s("folderplayer-pagedrop");
+  const std::string player = MakeFolderPlayer(s);
+  ASSERT_EQ(0, sonvera::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "sine=frequency=500:duration=1", "-c:a", "libmp3lame",
+                                          player + "/Import.mp3"})
+                   .exitCode);
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "folderplayer-pagedrop"));
+  ASSERT_TRUE(WaitForPlayerRows(s, "folderplayer-pagedrop-navigator")) << "the player is not listed";
+  ASSERT_TRUE(OpenPlayerPage(s, "folderplayer-pagedrop-page")) << "the player's page lists nothing";
+  const Point first = s.InMain({330, 89}), list = s.InMain({760, 200});
+  Click(first.x, first.y);
+  Pause(1000);
+  Drag(first.x, first.y, list.x, list.y);
+  std::string dropped;
+  for (int i = 0; i < 30 && dropped.empty(); ++i) {
+    Pause(500);
+    for (const auto& entry : fs::directory_iterator(player))
+      if (entry.is_regular_file() && entry.path().filename() != "Import.mp3") dropped = entry.path().string();
+  }
+  Screenshot("folderplayer-pagedrop-dropped");
+  ASSERT_FALSE(dropped.empty()) << "nothing arrived on the player";
+  bool same = false;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Library()))
+    if (entry.is_regular_file() && entry.path().filename() == fs::path(dropped).filename())
+      same = sonvera::testing::RunTool({"cmp", entry.path().string(), dropped}).exitCode == 0;
+  EXPECT_TRUE(same) << dropped << " is no copy of the library's file";
+
+  // Rows: "Music", the dropped title, "Import.mp3", 17 pixels apart.
+  Pause(2000);
+  const Point row = s.InMain({730, 122});
+  Click(row.x, row.y);
+  Pause(800);
+  std::vector<Window> before = ShownWindows();
+  RightClick(row.x, row.y);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "no menu on the page's list";
+  Pause(300);
+  Screenshot("folderplayer-pagedrop-menu");
+  Click(row.x + 40, row.y + 7);  // "Importieren in Musiksammlung"
+  std::string imported;
+  for (int i = 0; i < 30 && imported.empty(); ++i) {
+    Pause(500);
+    for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
+      if (entry.is_regular_file() && entry.path().filename() == "Import.mp3" &&
+          entry.path().parent_path() != fs::path(player))
+        imported = entry.path().string();
+  }
+  Screenshot("folderplayer-pagedrop-imported");
+  ASSERT_FALSE(imported.empty()) << "the player's title was not imported";
+  EXPECT_EQ(sonvera::testing::RunTool({"cmp", player + "/Import.mp3", imported}).exitCode, 0);
+  Pause(3000);  // the library's scan of the new file
+  EXPECT_EQ(0u, s.Close());
+  // The imported title joined the library.
+  EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                       "F.C_RefFilenameID WHERE N.C_Filename = 'Import.mp3';"));
+  EXPECT_EQ(kTitles + 1, s.Count(kFilesInLibrary));
+}
+
 // The player's folder "Music" in the navigator: "Umbenennen..." of its menu
 // renames the folder on the player, "Löschen" (answered yes) deletes it
 // with its content.
