@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include <log4cplus/loggingmacros.h>
 
@@ -19,6 +20,7 @@
 #include "media/FileInfoArray.h"
 #include "media/GuiThreadCalls.h"
 #include "media/detail/OrvelFM.h"
+#include "mainwindow/JorvoMain.h"
 #include "scanning/MediaScanEngine.h"
 #include "navigation/navigator/PortableActions.h"
 #include "navigation/navigator/detail/DroppedFiles.h"
@@ -44,6 +46,7 @@ enum : UINT {
   kOrderQuestionText = 17068,
   kNoPreparationText = 64911,
   kNothingToImportText = 64743,
+  kNoPlayingText = 64602,
   kNoMtpFoldersText = 17114,
   kPartlyImportedText = 17111,
   kNothingImportedText = 17112,
@@ -64,6 +67,7 @@ const sonvera::win32::StringResource kStrings[] = {
     {kNoPreparationText, L"Die Dateien müssen für das Gerät umgewandelt werden; die Umwandlung ist nicht "
                          L"verfügbar. Sie wurden nicht kopiert."},
     {kNothingToImportText, L"Es wurden keine Dateien zum Importieren selektiert!"},
+    {kNoPlayingText, L"Abspielen von Musik auf MTP-Geräten wird nicht unterstützt!"},
     {kNoMtpFoldersText, L"Das Kopieren von Ordnern von einem MTP-Gerät wird nicht unterstützt."},
     {kPartlyImportedText, L"Aufgrund eines Fehlers konnten nicht alle Dateien vom portablen Gerät importiert werden."},
     {kNothingImportedText, L"Aufgrund eines Fehlers konnten keine Dateien vom portablen Gerät importiert werden."},
@@ -301,11 +305,12 @@ bool CPortableListbox::CachedObjects(const CString& folder, std::vector<CPortabl
   return true;
 }
 
-void CPortableListbox::TellFolders(const CString& folder, const std::vector<CPortableObject>& objects, bool shown) {
+void CPortableListbox::TellFolders(const CString& folder, const std::vector<CPortableObject>& objects, bool shown,
+                                   bool expand) {
   CListenerAccu<IListenerDeviceContent>::CGuardedWalk walk(m_contentListeners);
   for (IListenerDeviceContent* listener : walk) {
     for (const CPortableObject& o : objects)
-      if (o.IsFolder()) listener->FolderAdded(folder, o.name, 0, nullptr);
+      if (o.IsFolder()) listener->FolderAdded(folder, o.name, expand ? 1 : 0, nullptr);
     if (shown) listener->FolderShown(folder);
   }
 }
@@ -315,7 +320,9 @@ void CPortableListbox::OnFileListChanged() {
   std::vector<CPortableObject> objects;
   if (!CachedObjects(m_folder, objects)) return;
   Fill(m_folder, objects);
-  TellFolders(m_folder, objects, false);
+  // A folder shown before the cache knew it: its node opens on its
+  // sub-folders once they are known, as when they came with the showing.
+  TellFolders(m_folder, objects, false, std::exchange(m_unknownShown, false));
   TellStatus();
 }
 
@@ -328,10 +335,12 @@ bool CPortableListbox::BrowseTo(const wchar_t* path, bool newEntry, bool refresh
     // What the cache knows shows at once; the scan brings the folder as
     // the device has it.
     const bool queued = m_pDevice->ScanDirectory(folder);
-    if (!CachedObjects(folder, objects) && !queued) {
+    const bool known = CachedObjects(folder, objects);
+    if (!known && !queued) {
       LOG4CPLUS_INFO(ListLogger(), "device folder not scanned: " << sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(folder)));
       return false;
     }
+    m_unknownShown = !known;
   } else if (!m_pDevice->ListDirectory(folder, objects)) {
     LOG4CPLUS_INFO(ListLogger(), "device folder not listed: " << sonvera::win32::WideToUtf8(static_cast<LPCWSTR>(folder)));
     return false;
@@ -339,7 +348,7 @@ bool CPortableListbox::BrowseTo(const wchar_t* path, bool newEntry, bool refresh
   Fill(folder, objects);
   m_pDevice->ShowPath(folder);
   // The navigator shows the folder's sub-folders below the folder's node.
-  TellFolders(folder, objects, true);
+  TellFolders(folder, objects, true, false);
   if (newEntry && m_pOwner != nullptr) {
     auto* entry = new CBFITabViewPortable(m_pOwner, m_key);
     entry->SetPath(folder);
@@ -488,6 +497,32 @@ bool IsBelow(const CString& file, const CString& folder) {
 }
 
 }  // namespace
+
+CPortableListbox::FilePlayer& CPortableListbox::PlayDeviceFile() {
+  static FilePlayer play = [](const wchar_t* path) {
+    if (!CJorvoMain::IsCreated() || path == nullptr) return false;
+    CFileInfo record;
+    record.SetPathText(path);
+    media_detail::COrvelFM::GetInstance().UpdateFileType(record);
+    return CJorvoMain::GetInstance()->PlayFile(0, record, TRUE, FALSE, 0, 0) != 0;
+  };
+  return play;
+}
+
+bool CPortableListbox::ActivateFileItem(COV_OVTLCViewItem* item) {
+  auto* row = dynamic_cast<CPortableItem*>(item);
+  if (row == nullptr || row->IsFolder() || m_pDevice == nullptr) return false;
+  CFileInfo probe;
+  probe.SetPathText(row->GetObject().name);
+  media_detail::COrvelFM::GetInstance().UpdateFileType(probe);
+  if (probe.GetMediaClass() != CFileInfo::eMediaAudio) return false;
+  const CString file = DriveFileOf(m_pDevice, row->GetDevicePath());
+  if (file.IsEmpty()) {
+    Tell(Loaded(kNoPlayingText));
+    return false;
+  }
+  return PlayDeviceFile() && PlayDeviceFile()(file);
+}
 
 bool CPortableListbox::DeleteSelection() {
   const std::vector<COV_OVTLCViewItem*> rows = SelectedRows();

@@ -101,6 +101,14 @@ class CPortableListbox : public CJorvoBaseListbox {
   // Opens the folder of a row (a file row does nothing); false when no
   // folder was opened.
   bool OpenItem(COV_OVTLCViewItem* item);
+  // Double click or Enter on a file row: an audio file of a player with a
+  // drive letter plays from the player; on other players 64602 says that
+  // they cannot. False when nothing was played.
+  bool ActivateFileItem(COV_OVTLCViewItem* item);
+  // How a device file is played (its path on the drive); the main
+  // controller by default.
+  using FilePlayer = std::function<bool(const wchar_t* path)>;
+  static FilePlayer& PlayDeviceFile();
   // The device path of a folder row; empty for a file row or none.
   CString GetFolderPathOf(COV_OVTLCViewItem* item);
   // Total minus used bytes of the device (0 without a device or when it
@@ -223,7 +231,7 @@ class CPortableListbox : public CJorvoBaseListbox {
   bool CachedObjects(const CString& folder, std::vector<CPortableObject>& objects);
   // Tells the navigator the folder's sub-folders (and, when shown, that
   // the folder is shown).
-  void TellFolders(const CString& folder, const std::vector<CPortableObject>& objects, bool shown);
+  void TellFolders(const CString& folder, const std::vector<CPortableObject>& objects, bool shown, bool expand);
   void SetFileList(portable::IPortableFileList* list);
   void TellStatus();
   // The rows selected, in their order.
@@ -249,6 +257,8 @@ class CPortableListbox : public CJorvoBaseListbox {
   portable::CPlayOrderTable m_orderTable;
   // The play-order question was answered during this drop or paste.
   bool m_orderQuestionAsked = false;
+  // The shown folder was not in the device's cache when it was shown.
+  bool m_unknownShown = false;
   CListenerAccu<IPortableListboxListener> m_listboxListeners;
   CListenerAccu<IListenerDeviceContent> m_contentListeners;
 };

@@ -360,7 +360,12 @@ void CTabViewPortable::OnPortableChanged(int drive, const wchar_t* deviceId, int
 bool CTabViewPortable::ListEvents::OnDoubleClick(COV_Sender&, COV_OVTLCViewItem* item, POINT) {
   if (m_page.m_pList == nullptr) return false;
   const CString path = m_page.m_pList->GetFolderPathOf(item);
-  if (path.IsEmpty() || m_page.GetSafeHwnd() == nullptr) return false;
+  if (path.IsEmpty()) {
+    // A file row plays from the player (where it can).
+    m_page.m_pList->ActivateFileItem(item);
+    return false;
+  }
+  if (m_page.GetSafeHwnd() == nullptr) return false;
   // Opening refills the list, which deletes the row this event is about.
   m_page.m_folderToOpen = path;
   m_page.PostMessage(WM_OPEN_ROW, 0, 0);

@@ -926,3 +926,49 @@ TEST_F(PortablePage, TheMenusImportAndCopyFetchTheSelectedRowsFromThePlayer) {
   CPortableListbox::AskFolder() = savedFolder;
   CPortableListbox::ImportIntoLibrary() = savedImport;
 }
+
+// A double click on an audio file of a player with a drive letter plays
+// the file from that drive; a player without one says it cannot, and a
+// folder row plays nothing.
+TEST_F(PortablePage, AFileRowPlaysFromAPlayerWithADriveLetterOnly) {
+  auto savedPlay = CPortableListbox::PlayDeviceFile();
+  std::vector<std::wstring> played;
+  CPortableListbox::PlayDeviceFile() = [&](const wchar_t* path) {
+    played.push_back(path);
+    return true;
+  };
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  auto row = [&](const wchar_t* name) -> COV_OVTLCViewItem* {
+    for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+      if (c->GetText() == name) return c;
+    return nullptr;
+  };
+  struct Case {
+    int drive;
+    const wchar_t* row;
+    bool plays;
+    std::vector<std::wstring> played;
+    std::vector<std::wstring> told;
+  } cases[] = {
+      {6, L"eins.mp3", true, {L"G:\\eins.mp3"}, {}},
+      {6, L"Alben", false, {}, {}},
+      {-1, L"zwei.mp3", false, {}, {L"Abspielen von Musik auf MTP-Geräten wird nicht unterstützt!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(sonvera::win32::WideToUtf8(c.row));
+    device->drive = c.drive;
+    played.clear();
+    messages.clear();
+    ASSERT_NE(row(c.row), nullptr);
+    EXPECT_EQ(list->ActivateFileItem(row(c.row)), c.plays);
+    EXPECT_EQ(played, c.played);
+    EXPECT_EQ(messages, c.told);
+  }
+  device->drive = -1;
+  list->Release();
+  CPortableListbox::PlayDeviceFile() = savedPlay;
+}
