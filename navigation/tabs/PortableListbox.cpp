@@ -165,16 +165,21 @@ class CPortableListbox::CFolderRelay : public IPDACreateDirectoryListener,
   explicit CFolderRelay(CPortableListbox* list) : m_list(list), m_gui(std::this_thread::get_id()) {}
   void Detach() { m_list = nullptr; }  // GUI thread
   void DirectoryCreated(bool error, const wchar_t* parentPath, const wchar_t*) override {
-    if (error) return;
     const CString parent = parentPath != nullptr ? parentPath : L"";
+    auto tell = [error, parent](CPortableListbox* list) {
+      if (error)
+        list->OnFolderFailed();
+      else
+        list->OnFolderCreated(parent);
+    };
     if (std::this_thread::get_id() == m_gui) {
-      if (m_list != nullptr) m_list->OnFolderCreated(parent);
+      if (m_list != nullptr) tell(m_list);
       return;
     }
     IGuiThreadCalls* gui = GetGuiThreadCalls();
     if (gui == nullptr) return;  // never the list on the device's thread
-    gui->Post([self = shared_from_this(), parent] {
-      if (self->m_list != nullptr) self->m_list->OnFolderCreated(parent);
+    gui->Post([self = shared_from_this(), tell] {
+      if (self->m_list != nullptr) tell(self->m_list);
     });
   }
 
@@ -232,6 +237,11 @@ CPortableListbox::~CPortableListbox() {
   // other files of the sync folder are the user's.
   portable::CPDATransferPlaylist::RemoveWrittenLists();
   if (m_pDevice != nullptr) m_pDevice->Release();
+}
+
+void CPortableListbox::OnFolderFailed() {
+  // What was to go into the folder goes with the rest of the queue.
+  if (m_pDevice != nullptr) m_pDevice->CancelPendingActions();
 }
 
 void CPortableListbox::OnFolderCreated(const wchar_t* parent) {

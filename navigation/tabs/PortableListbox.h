@@ -96,6 +96,9 @@ class CPortableListbox : public CJorvoBaseListbox {
   bool FollowsDeviceCache() const { return m_fileList != nullptr; }
   // The cache changed (GUI thread): the shown folder as the cache has it.
   void OnFileListChanged();
+  // The device could not make a folder (GUI thread): its queued actions
+  // are cancelled.
+  void OnFolderFailed();
   // The device made a folder in `parent` (GUI thread).
   void OnFolderCreated(const wchar_t* parent);
   // Opens the folder of a row (a file row does nothing); false when no

@@ -824,6 +824,21 @@ TEST_F(PortablePage, FoldersPlaylistsAndDropsLandWhereTheListSendsThem) {
   EXPECT_EQ(questions, 0);
   // The list shows the folder as the device now has it.
   EXPECT_EQ(Rows(page), FindNames(into));
+  // A folder the device cannot make cancels the device's queued actions.
+  device->failDirectories = true;
+  const int cancels = device->cancels.load();
+  {
+    CFileInfoArray records;
+    CFileInfo* folder = record(mapped("Album") + L"\\", CFileInfo::eTypeFolder);
+    records.Add(folder);
+    folder->Release();
+    EXPECT_TRUE(list->CopyToDevice(records));
+  }
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  // Once for each folder not made: the album and its sub-folder.
+  EXPECT_EQ(device->cancels.load(), cancels + 2);
+  device->failDirectories = false;
   list->Release();
   CPortableListbox::AskQuestion() = savedAsk;
   g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = savedSetting;
