@@ -223,10 +223,10 @@ class CPortableListbox::CCacheListener : public portable::IPortableFileListListe
 };
 
 CPortableListbox::CPortableListbox(CTabView* owner, int key)
-    : m_pOwner(owner),
+    : m_cacheListener(std::make_unique<CCacheListener>(this)),
+      m_pOwner(owner),
       m_key(key),
-      m_relay(std::make_shared<CFolderRelay>(this)),
-      m_cacheListener(std::make_unique<CCacheListener>(this)) {}
+      m_relay(std::make_shared<CFolderRelay>(this)) {}
 
 CPortableListbox::~CPortableListbox() {
   m_relay->Detach();
@@ -686,6 +686,8 @@ bool CPortableListbox::CopyToDevice(CFileInfoArray& records) {
 bool CPortableListbox::SendRecords(CFileInfoArray& records, const CString& sub, bool playlistsAsFolders, bool numbered,
                                    bool checkSpace) {
   if (m_pDevice == nullptr || records.GetCount() == 0) return false;
+  // Before anything is queued: a send that does not fit sends nothing.
+  if (checkSpace && !HasRoomFor(NeededBytes(records))) return false;
   struct File {
     CString path, name, title;  // the local path, the name with and without extension
     int position;               // from 1
@@ -694,7 +696,6 @@ bool CPortableListbox::SendRecords(CFileInfoArray& records, const CString& sub, 
   CFileInfoArray cdTracks;
   bool missing = false;
   bool queued = false;
-  ULONGLONG needed = 0;
   const CString current = m_folder.IsEmpty() ? CString(L"\\") : m_folder;
   CString target = current;
   {
@@ -744,12 +745,10 @@ bool CPortableListbox::SendRecords(CFileInfoArray& records, const CString& sub, 
       SendRecords(entries, sub.IsEmpty() ? name : sub + L"\\" + name, false, true, false);
       continue;
     }
-    if (r->HasFileSize()) needed += r->GetFileSize();
     files.push_back({text, static_cast<const wchar_t*>(path.GetFileNameAndExt()),
                      static_cast<const wchar_t*>(path.GetFileName()), i + 1});
   }
   if (missing) Tell(Loaded(kFilesMissingText));
-  if (checkSpace && !HasRoomFor(needed)) return false;
   if (!files.empty()) {
     std::vector<CString> paths;
     for (const File& f : files) paths.push_back(f.path);

@@ -824,6 +824,27 @@ TEST_F(PortablePage, FoldersPlaylistsAndDropsLandWhereTheListSendsThem) {
   EXPECT_EQ(questions, 0);
   // The list shows the folder as the device now has it.
   EXPECT_EQ(Rows(page), FindNames(into));
+  // A send the player has no room for sends nothing, its folders neither.
+  {
+    std::ofstream(local / "gross.mp3") << std::string(4096, 'g');
+    fs::remove_all(into / "Album");
+    device->capacity = device->UsedBytes() + 4096;  // exactly the bytes sent: too little
+    CFileInfoArray records;
+    CFileInfo* folder = record(mapped("Album") + L"\\", CFileInfo::eTypeFolder);
+    CFileInfo* big = record(mapped("gross.mp3"), 0);
+    big->SetFileSize(4096);
+    records.Add(folder);
+    records.Add(big);
+    folder->Release();
+    big->Release();
+    const std::set<std::wstring> before = TreeNames(into);
+    messages.clear();
+    EXPECT_FALSE(list->CopyToDevice(records));
+    ASSERT_TRUE(device->WaitIdle());
+    EXPECT_EQ(TreeNames(into), before);
+    EXPECT_EQ(messages, std::vector<std::wstring>{L"Es ist nicht genügend Platz auf dem Gerät, um alle Dateien zu kopieren."});
+    device->capacity = 1 << 20;
+  }
   // A folder the device cannot make cancels the device's queued actions.
   device->failDirectories = true;
   const int cancels = device->cancels.load();
