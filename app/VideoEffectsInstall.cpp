@@ -7,12 +7,18 @@
 #include <algorithm>
 #include <mutex>
 
+#include "playback/JorvoSetup.h"
+#include "playback/PlayerHost.h"
+#include "playback/PlaylistPlayer.h"
+#include "playback/SetupInfo.h"
 #include "video/VideoAudioAnalyzer.h"
 #include "video/VideoComposition.h"
 #include "visuals/effects/EffectCatalogue.h"
 #include "visuals/effects/IplEffects.h"
 #include "visuals/effects/StrobeEffects.h"
 #include "visuals/effects/VidEffChain.h"
+#include "visuals/effects/VisualEffects.h"
+#include "visuals/pictures/BitmapFades.h"
 
 namespace {
 
@@ -79,7 +85,29 @@ int ApplyEffectsDirect(const DWORD* keys, BYTE* pixels, int bytes, int width, in
   return 1;
 }
 
+// The mirrors, flips, grey, negative and posterisation entries of the
+// catalogue: word 0 of their keys is the flag word of the bitmap effects.
+void ApplyLegacyBitmapEffects(uint32_t flags, uint8_t* frame, int byteCount, int width, int height) {
+  if (frame == nullptr || byteCount <= 0) return;
+  ApplyDIBEffectFlags(flags, frame, static_cast<size_t>(byteCount), width, height);
+}
+
+// The stroboscopes' tempo: the active deck's arrangement.
+double ActiveDeckTempo() {
+  CPlaylistPlayer* player = GetPlaylistPlayer();
+  return ArrangementTempo(player != nullptr ? player->GetActiveSetup() : nullptr);
+}
+
 }  // namespace
+
+double ArrangementTempo(CJorvoSetup* setup) {
+  if (setup == nullptr) return 0.0;
+  CSetupInfo* content = setup->GetContent();
+  if (content == nullptr) return 0.0;
+  const double tempo = content->GetCurrentTempo();
+  content->Release();
+  return tempo;
+}
 
 CVidEffChain& VideoEffectsChain() {
   static CVidEffChain chain;
@@ -100,6 +128,8 @@ void InstallVideoEffects() {
     probe.bassLevel = &BassLevel;
     probe.peakSample = &PeakSample;
     SetVidEffAnalyzerProbe(probe);
+    SetVidEffLegacyBitmapEffects(&ApplyLegacyBitmapEffects);
+    SetVidEffTempoSource(&ActiveDeckTempo);
     SetVideoEffectChain(&RunSlotEffects);
     SetVideoEffectDirect(&ApplyEffectsDirect);
   });

@@ -4,11 +4,16 @@
 
 class CVidEffChain;
 
+class CJorvoSetup;
+
 // Installs the chain (and the image-library and stroboscope groups its
-// effects need) and the effects' reader of the frame's audio analysis
-// once. No tempo reaches the stroboscopes yet: they draw
-// every frame until the player's arrangement tempo is handed to them.
+// effects need), the effects' reader of the frame's audio analysis, the
+// bitmap effects of the mirror, flip, grey and negative entries and the
+// stroboscopes' tempo (the active deck's arrangement) once.
 void InstallVideoEffects();
+// The tempo (beats per minute) of an arrangement as the stroboscopes time
+// by it; 0 without one.
+double ArrangementTempo(CJorvoSetup* setup);
 // The built-in effects and visual presets, made once, on the video engine
 // thread before its first frame.
 void BuildVideoEffectCatalogueOnce();

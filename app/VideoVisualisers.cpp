@@ -9,6 +9,8 @@
 #include "video/VideoAudioAnalyzer.h"
 #include "video/VideoComposition.h"
 #include "video/VideoEngine.h"
+#include "visuals/effects/EffectCatalogue.h"
+#include "visuals/effects/VisualEffects.h"
 #include "visuals/visualisers/SpectrumVisualisers.h"
 #include "visuals/visualisers/VisualHost.h"
 #include "visuals/visualisers/VisualiserArrangement.h"
@@ -69,9 +71,22 @@ std::unique_ptr<IVideoArrangement> MakeBuiltInVisual(int kind) {
   return nullptr;
 }
 
+// The catalogue's visual host: the one host of the visualisers, made on
+// the engine thread as the catalogue is built. Its outside visualiser has
+// no items here, so keys 64 to 95 select nothing.
+void CreateVisualHost() { GetVisualHost(); }
+// What the visual-selection group hands the host each frame.
+void SelectVisuals(uint32_t mask) { GetVisualHost()->SetSelectedItems(static_cast<int>(mask)); }
+void VisualHostCommand(int command, int value) { GetVisualHost()->SendCommand(command, value); }
+
 }  // namespace
 
 void InstallVideoVisualisers() {
+  SetVidEffVisualHostFactory(&CreateVisualHost);
+  VidEffVisualHostSink sink;
+  sink.selectVisuals = &SelectVisuals;
+  sink.command = &VisualHostCommand;
+  SetVidEffVisualHostSink(sink);
   SetVideoAudioSource(&g_source);
   SetVideoVisualiserRenderer(&RenderVisualiserSlot);
   SetVideoBuiltInVisual(&MakeBuiltInVisual);

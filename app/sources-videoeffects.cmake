@@ -4,5 +4,5 @@ target_sources(sonvera PRIVATE ${CMAKE_CURRENT_LIST_DIR}/VideoEffectsInstall.cpp
 target_link_libraries(sonvera PRIVATE visuals_effects)
 sonvera_tests(app_video_effects_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/VideoEffectsInstallTest.cpp ${CMAKE_CURRENT_LIST_DIR}/VideoEffectsInstall.cpp
-  DEPS video visuals_effects)
+  DEPS video visuals_effects visuals_pictures playback)
 target_include_directories(app_video_effects_tests PRIVATE ${PROJECT_SOURCE_DIR})

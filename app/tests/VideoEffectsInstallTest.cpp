@@ -22,6 +22,9 @@
 #include "visuals/effects/PaletteEffects.h"
 #include "visuals/effects/StrobeEffects.h"
 #include "visuals/effects/tests/TestFrames.h"
+#include "visuals/effects/VisualEffects.h"
+#include "playback/JorvoSetup.h"
+#include "playback/SetupInfo.h"
 
 namespace {
 
@@ -247,4 +250,38 @@ TEST_F(VideoEffectsInstall, PicturesTakeTheEffectsOfAKeySet) {
   const VideoEffectDirect installed = SetVideoEffectDirect(nullptr);
   EXPECT_EQ(engine->ApplyEffectChain(keys, pixels.data(), int(pixels.size()), kW, kH, 5155, nullptr), 0);
   SetVideoEffectDirect(installed);
+}
+
+// The mirror, flip and negative entries of the catalogue reach the bitmap
+// effects of their flag word: the composed frame beside ImageMagick's
+// picture of the same operation (the frame is bottom-up, so its vertical
+// flip is ImageMagick's -flip of the file as written).
+TEST_F(VideoEffectsInstall, OldEffectsRunTheBitmapEffectsOfTheirKey) {
+  struct Case {
+    int key;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {{16, {"-negate"}}, {4, {"-flip"}}, {5, {"-flop"}}};
+  for (const Case& c : cases) {
+    COldEffect effect(Desc(c.key));
+    effecttest::Frame original = Copy(source), expected(kW, kH);
+    ASSERT_TRUE(effecttest::Convert(original, c.options, expected));
+    std::fill(std::begin(arrangement.slot.effectKeys), std::end(arrangement.slot.effectKeys), 0u);
+    arrangement.slot.effectKeys[0] = 1u << c.key;
+    Compose();
+    EXPECT_EQ(std::memcmp(bufferA.Pixels(), expected.bytes.data(), source.Bytes()), 0) << "key " << c.key;
+  }
+}
+
+// The stroboscopes time by the active deck's arrangement tempo, pitch
+// included; no arrangement gives no tempo.
+TEST(VideoEffectsTempo, TheArrangementsCurrentTempo) {
+  EXPECT_EQ(ArrangementTempo(nullptr), 0.0);
+  CJorvoSetup setup;
+  CSetupInfo* content = setup.GetContent();
+  content->Reset(0);  // an empty song at 120 beats per minute
+  content->Release();
+  EXPECT_DOUBLE_EQ(ArrangementTempo(&setup), 120.0);
+  setup.SetPitch(25.0);
+  EXPECT_DOUBLE_EQ(ArrangementTempo(&setup), 150.0);
 }
