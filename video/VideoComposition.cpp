@@ -89,6 +89,7 @@ VideoVisualiserRenderer SetVideoVisualiserRenderer(VideoVisualiserRenderer rende
 }
 
 VideoBuiltInVisual SetVideoBuiltInVisual(VideoBuiltInVisual factory) { return g_builtInVisual.exchange(factory); }
+VideoBuiltInVisual GetVideoBuiltInVisual() { return g_builtInVisual.load(); }
 
 void CVideoEngine::RequestAnalyzer() {
   if (m_visualKind.load() != kVisualAnalyzer) m_visualRequest.store(kVisualAnalyzer);
@@ -189,6 +190,7 @@ void CVideoEngine::UpdateState() {
         RequestNewFrame();
       }
     }
+    TakeVisualRequests();
     TakeSlideFolderRequest();
     if (m_pictureStore != nullptr && m_sourceType == 5 && m_pictureStore->IsRefreshDue() != 0) RequestNewFrame();
   }

@@ -270,6 +270,13 @@ VideoVisualiserRenderer SetVideoVisualiserRenderer(VideoVisualiserRenderer rende
 using VideoBuiltInVisual = std::unique_ptr<IVideoArrangement> (*)(int kind);
 // Null: no built-in visuals (a request for one leaves the own arrangement).
 VideoBuiltInVisual SetVideoBuiltInVisual(VideoBuiltInVisual factory);
+VideoBuiltInVisual GetVideoBuiltInVisual();
+
+// Reads a visual's setup file (".vis") into an arrangement of the engine's
+// own; null when the file cannot be read.
+using VideoVisualLoader = std::unique_ptr<IVideoArrangement> (*)(const std::wstring& path);
+// Null: no loader (a visual asked for becomes the built-in spectrum).
+VideoVisualLoader SetVideoVisualLoader(VideoVisualLoader loader);
 
 // Renders a timed message into the frame at (0, 0) in the given style
 // (the 168-byte text-render-options record).

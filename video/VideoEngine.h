@@ -113,6 +113,45 @@ class CVideoEngine {
   void RequestNewFrame() { m_newFrameNeeded.store(1); }
   DWORD GetFrameInterval() const { return m_frameInterval; }
 
+  // ---- visual files (VideoVisuals.cpp) ----
+  // Visual kind of a setup file from the list or chosen.
+  static constexpr int kVisualFile = 1;
+  // The folder of a source type below the program's folder (with its
+  // trailing separator; empty for none) and its name (empty for none).
+  static std::wstring SourceFolderOf(int type);
+  static std::wstring SourceTypeNameOf(int type);
+  // The part after the last "\" without its extension and without
+  // everything up to the first "_" ("03_Fire.vis" gives "Fire").
+  static std::wstring VisualDisplayName(const std::wstring& path);
+  // Rebuilds the visual list: the "*.vis" files of the current source
+  // type's folder below `root` (the program's folder when empty), in
+  // ascending order, case aside. No file (or no folder): no list. Any
+  // thread (the list has its own lock).
+  void EnumerateVisuals(const std::wstring& root = std::wstring());
+  std::vector<std::wstring> GetVisualList();
+  int GetVisualPosition();
+  // Any thread: taken at the next frame's start, where the engine thread
+  // loads the visual. A position is the list's; a manual choice switches
+  // the automatic change off.
+  void RequestVisual(int position);
+  void RequestVisualFile(const std::wstring& path);
+  void RequestNextVisual() { m_visualStep.store(1); }
+  void RequestPreviousVisual() { m_visualStep.store(-1); }
+  // Engine thread: loads a setup file into the own arrangement through the
+  // installed loader (SetVideoVisualLoader); no path, or no loader, gives
+  // the built-in spectrum. 1 when a file was loaded; a file the loader
+  // refuses leaves no own arrangement.
+  int LoadVisual(const std::wstring& path);
+  void LoadVisualAt(int position);
+  // Steps through the list, wrapping at its ends (see VideoVisuals.cpp).
+  void NextVisual(int automatic);
+  void PreviousVisual(int automatic);
+  std::wstring GetVisualPath();
+  int IsAutoChange() const { return m_autoChange.load(); }
+  void SetAutoChange(int on) { m_autoChange.store(on != 0 ? 1 : 0); }
+  // The state update's part: the step, position and file requests.
+  void TakeVisualRequests();
+
   // ---- overlays (VideoOverlays.cpp) ----
   void SetTagOverlayActive(int on);
   int IsTagOverlayActive() const { return m_overlaySwitches.load() & 2; }
@@ -306,6 +345,19 @@ class CVideoEngine {
   std::unique_ptr<IVideoArrangement> m_ownArrangement;
   std::unique_ptr<IVideoArrangement> m_waitingArrangement;
   std::atomic<int> m_reloadRequest{0};
+
+  // Visual files.
+  std::mutex m_visualListLock;
+  std::vector<std::wstring> m_visualList;
+  int m_visualPosition = 0;
+  int m_browseStart = -1;
+  std::wstring m_visualPath;
+  std::atomic<int> m_autoChange{0};
+  std::atomic<int> m_visualStep{0};
+  std::atomic<int> m_requestedPosition{-1};
+  std::atomic<int> m_visualFileRequested{0};
+  std::wstring m_visualFileRequest;  // under m_visualListLock
+  DWORD m_lastVisualChange = 0;
 
   // Overlays.
   COV_DIB m_tagPictures[3];

@@ -1,84 +1,332 @@
-// The engine's own visuals: a request is taken at the next frame's start,
-// where the built-in visual replaces the own arrangement (asked only once
-// while it shows) or "no visual" leaves an empty one; without the
-// built-in visuals installed a request changes nothing.
+// The visual list and the visual files: the display names, the "*.vis"
+// files of the source folder in name order (case aside), the steps through
+// the list with their wraps and the automatic change's return, the loading
+// at the next frame's start through the installed loader, and the stored
+// slot record with its version rule.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "video/PackedPicture.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/files/PathMapping.h"
+#include "video/VideoComposition.h"
 #include "video/VideoEngine.h"
+#include "video/VideoEngineHost.h"
+#include "video/VideoSlotRecord.h"
 
 namespace {
 
-std::vector<int> g_made;
+using sonvera::testing::RunTool;
 
-class CMarkArrangement : public IVideoArrangement {
+std::string Folder(const std::string& name) {
+  const std::string folder = sonvera::testing::TestRoot() + "/visuals-" + name;
+  RunTool({"rm", "-rf", folder});
+  RunTool({"mkdir", "-p", folder + "/Visuals"});
+  return folder;
+}
+
+void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+std::wstring Win(const std::string& host) { return sonvera::win32::HostToMappedPath(host); }
+
+std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+
+class CLoaded : public IVideoArrangement {
  public:
+  explicit CLoaded(std::wstring path) : m_path(std::move(path)) {}
   int GetSlotKind(int) override { return 0; }
   int GetSlotUsed(int) override { return 0; }
   SVideoSlot* GetVideoSlot(int) override { return nullptr; }
   int64_t GetPlayPosition() override { return 0; }
   int GetPlayState() override { return 0; }
-  std::wstring GetFilePath() override { return L"mark"; }
+  std::wstring GetFilePath() override { return m_path; }
+
+ private:
+  std::wstring m_path;
 };
 
-std::unique_ptr<IVideoArrangement> MakeVisual(int kind) {
-  g_made.push_back(kind);
-  return kind == CVideoEngine::kVisualAnalyzer ? std::make_unique<CMarkArrangement>() : nullptr;
+std::vector<std::wstring> g_loads;
+// Refuses every file whose name holds "broken".
+std::unique_ptr<IVideoArrangement> FakeLoader(const std::wstring& path) {
+  g_loads.push_back(path);
+  if (path.find(L"broken") != std::wstring::npos) return nullptr;
+  return std::make_unique<CLoaded>(path);
 }
+std::unique_ptr<IVideoArrangement> FakeBuiltIn(int kind) {
+  return std::make_unique<CLoaded>(kind == CVideoEngine::kVisualAnalyzer ? L"spectrum" : L"none");
+}
+
+class CHost : public IVideoEngineHost {
+ public:
+  int GetProfileInt(const wchar_t*, const wchar_t*, int def) override { return def; }
+  void WriteProfileInt(const wchar_t*, const wchar_t*, int) override {}
+  int GetFixedRatioMode() override { return 0; }
+  void SetFixedRatioMode(int) override {}
+  void SetEngine(CVideoEngine*) override {}
+  HWND GetMainWindow() override { return nullptr; }
+  int IsPlaybackHeld() override { return 0; }
+  int HasActivePlaySlot() override { return 0; }
+  int AlwaysShowVisualizer() override { return 0; }
+  int GetActiveDeck() override { return 0; }
+  IVideoArrangement* GetDeckArrangement(int) override { return nullptr; }
+};
+
+class VideoVisuals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetVideoEngineHost(&host);
+    m_loader = SetVideoVisualLoader(&FakeLoader);
+    m_builtIn = SetVideoBuiltInVisual(&FakeBuiltIn);
+    g_loads.clear();
+    engine = std::make_unique<CVideoEngine>();
+    root = Folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override {
+    engine.reset();
+    SetVideoVisualLoader(m_loader);
+    SetVideoBuiltInVisual(m_builtIn);
+    SetVideoEngineHost(nullptr);
+  }
+  // Three visuals, listed A, b, c.
+  void ThreeVisuals() {
+    for (const char* name : {"b.vis", "A.vis", "c.vis"}) Touch(root + "/Visuals/" + name);
+    engine->EnumerateVisuals(Win(root));
+    ASSERT_EQ(engine->GetVisualList().size(), 3u);
+  }
+  std::wstring Own() {
+    IVideoArrangement* own = engine->GetOwnArrangement();
+    return own != nullptr ? own->GetFilePath() : L"(none)";
+  }
+
+  CHost host;
+  std::unique_ptr<CVideoEngine> engine;
+  std::string root;
+  VideoVisualLoader m_loader = nullptr;
+  VideoBuiltInVisual m_builtIn = nullptr;
+};
 
 }  // namespace
 
-TEST(VideoVisuals, RequestsReplaceTheOwnArrangementAtTheNextFrame) {
-  g_made.clear();
-  CVideoEngine engine;
-  BITMAPINFOHEADER* a = nullptr;
-  BITMAPINFOHEADER* b = nullptr;
-  CreatePackedPicture(&a, 16, 16, 24);
-  CreatePackedPicture(&b, 16, 16, 24);
-  auto frame = [&] {
-    SVideoFrameRequest request;
-    request.width = request.height = 16;
-    request.bufferA = a;
-    request.bufferB = b;
-    engine.ComposeFrame(&request);
-  };
-  // Not installed: nothing happens.
-  engine.RequestAnalyzer();
-  frame();
-  EXPECT_EQ(engine.GetOwnArrangement(), nullptr);
-  EXPECT_EQ(engine.GetVisualKind(), CVideoEngine::kVisualNone);
+TEST(VideoVisualNames, TheDisplayNameOfASetupFile) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* name;
+  } cases[] = {{L"C:\\P\\Visuals\\03_Fire.vis", L"Fire"},
+               {L"C:\\P\\Visuals\\Kaleidoscope.vis", L"Kaleidoscope"},
+               {L"C:\\P\\Visuals\\1_Big_Bang.vis", L"Big_Bang"},
+               {L"C:\\P.d\\Visuals\\plain", L"plain"},
+               {L"Wave.vis", L"Wave"}};
+  for (const auto& c : cases) EXPECT_EQ(CVideoEngine::VisualDisplayName(c.path), c.name) << c.path;
+}
 
-  SetVideoBuiltInVisual(&MakeVisual);
-  engine.RequestAnalyzer();
-  EXPECT_EQ(engine.GetOwnArrangement(), nullptr);  // not before the frame
-  frame();
-  IVideoArrangement* analyzer = engine.GetOwnArrangement();
-  ASSERT_NE(analyzer, nullptr);
-  EXPECT_EQ(analyzer->GetFilePath(), L"mark");
-  EXPECT_EQ(engine.GetVisualKind(), CVideoEngine::kVisualAnalyzer);
-  EXPECT_EQ(engine.UsesOwnSetup(), 1);
-  // Already shown: asked for again, it stays.
-  engine.RequestAnalyzer();
-  frame();
-  EXPECT_EQ(engine.GetOwnArrangement(), analyzer);
-  EXPECT_EQ(g_made, std::vector<int>({2}));
-  // Off: the factory has none, so an arrangement without slots; then the
-  // spectrum again.
-  engine.SwitchVisualOff();
-  frame();
-  ASSERT_NE(engine.GetOwnArrangement(), nullptr);
-  EXPECT_NE(engine.GetOwnArrangement()->GetFilePath(), L"mark");
-  EXPECT_EQ(engine.GetOwnArrangement()->GetSlotUsed(16), 0);
-  EXPECT_EQ(engine.GetVisualKind(), CVideoEngine::kVisualNone);
-  engine.RequestAnalyzer();
-  frame();
-  EXPECT_EQ(engine.GetVisualKind(), CVideoEngine::kVisualAnalyzer);
-  EXPECT_EQ(g_made, std::vector<int>({2, 0, 2}));  // kind 0 asked of the factory first
-  SetVideoBuiltInVisual(nullptr);
-  ReleasePackedPicture(a);
-  ReleasePackedPicture(b);
+TEST(VideoVisualNames, TheSourceTypes) {
+  EXPECT_EQ(CVideoEngine::SourceFolderOf(3), L"Visuals\\");
+  EXPECT_EQ(CVideoEngine::SourceFolderOf(7), L"Visuals\\Fixed\\");
+  EXPECT_EQ(CVideoEngine::SourceFolderOf(0), L"");
+  EXPECT_EQ(CVideoEngine::SourceFolderOf(9), L"");
+  // Only the visualisers and the film have a name among the menu's types.
+  std::vector<std::wstring> named;
+  for (int type : {3, 1, 5, 2, 4, 0})
+    if (!CVideoEngine::SourceTypeNameOf(type).empty()) named.push_back(CVideoEngine::SourceTypeNameOf(type));
+  EXPECT_EQ(named, std::vector<std::wstring>{L"Visualizer"});
+}
+
+TEST_F(VideoVisuals, SetupFilesAreListedInNameOrderCaseAside) {
+  for (const char* name : {"b.vis", "A.vis", "c.vis", "d.txt", "B2.VIS"}) Touch(root + "/Visuals/" + name);
+  RunTool({"mkdir", "-p", root + "/Visuals/e.vis"});
+  engine->EnumerateVisuals(Win(root));
+  std::vector<std::wstring> names;
+  for (const std::wstring& path : engine->GetVisualList()) names.push_back(NameOf(path));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"A.vis", L"b.vis", L"B2.VIS", L"c.vis"}));
+  EXPECT_EQ(engine->GetVisualList().front(), Win(root + "/Visuals/A.vis"));
+  // A folder without setup files gives no list.
+  RunTool({"sh", "-c", "rm -f '" + root + "'/Visuals/*"});
+  engine->EnumerateVisuals(Win(root));
+  EXPECT_TRUE(engine->GetVisualList().empty());
+}
+
+TEST_F(VideoVisuals, StepsWrapAtBothEndsOfTheList) {
+  ThreeVisuals();
+  engine->LoadVisualAt(2);
+  engine->RequestNextVisual();
+  engine->TakeVisualRequests();
+  EXPECT_EQ(engine->GetVisualPosition(), 0);
+  EXPECT_EQ(NameOf(Own()), L"A.vis");
+  engine->RequestPreviousVisual();
+  engine->TakeVisualRequests();
+  EXPECT_EQ(engine->GetVisualPosition(), 2);
+  EXPECT_EQ(NameOf(Own()), L"c.vis");
+  EXPECT_EQ(engine->GetVisualKind(), CVideoEngine::kVisualFile);
+  EXPECT_EQ(engine->GetVisualPath(), Own());
+}
+
+TEST_F(VideoVisuals, BrowsingBackToTheStartSwitchesTheAutomaticChangeOnAgain) {
+  ThreeVisuals();
+  engine->LoadVisualAt(1);
+  engine->SetAutoChange(1);
+  engine->NextVisual(0);
+  EXPECT_EQ(engine->IsAutoChange(), 0) << "a manual step stops it";
+  engine->NextVisual(0);
+  EXPECT_EQ(engine->IsAutoChange(), 0);
+  engine->NextVisual(0);  // back at b
+  EXPECT_EQ(engine->GetVisualPosition(), 1);
+  EXPECT_EQ(engine->IsAutoChange(), 1);
+  // Backwards the same, in any source type.
+  engine->PreviousVisual(0);
+  engine->PreviousVisual(0);
+  engine->PreviousVisual(0);
+  EXPECT_EQ(engine->IsAutoChange(), 1);
+  // An automatic step leaves it on.
+  engine->NextVisual(1);
+  EXPECT_EQ(engine->IsAutoChange(), 1);
+}
+
+TEST_F(VideoVisuals, RequestsAreLoadedAtTheNextFramesStart) {
+  ThreeVisuals();
+  engine->RequestVisual(1);
+  EXPECT_TRUE(g_loads.empty()) << "nothing loads on the asking thread";
+  engine->UpdateState();
+  ASSERT_EQ(g_loads.size(), 1u);
+  EXPECT_EQ(NameOf(g_loads[0]), L"b.vis");
+  EXPECT_EQ(NameOf(Own()), L"b.vis");
+  // A position outside the list loads nothing.
+  engine->RequestVisual(7);
+  engine->UpdateState();
+  EXPECT_EQ(g_loads.size(), 1u);
+  // A chosen file.
+  engine->RequestVisualFile(L"C:\\Setups\\Mine.vis");
+  engine->UpdateState();
+  EXPECT_EQ(Own(), L"C:\\Setups\\Mine.vis");
+  EXPECT_EQ(engine->IsAutoChange(), 0);
+}
+
+TEST_F(VideoVisuals, AFileThatCannotBeReadLeavesNoOwnArrangement) {
+  engine->RequestVisualFile(L"C:\\Setups\\Mine.vis");
+  engine->UpdateState();
+  EXPECT_EQ(Own(), L"C:\\Setups\\Mine.vis");
+  EXPECT_EQ(engine->LoadVisual(L"C:\\Setups\\broken.vis"), 0);
+  EXPECT_EQ(engine->GetOwnArrangement(), nullptr);
+  EXPECT_EQ(engine->GetVisualPath(), L"");
+  // No path, or no list to step through: the spectrum.
+  EXPECT_EQ(engine->LoadVisual(std::wstring()), 0);
+  EXPECT_EQ(Own(), L"spectrum");
+  engine->NextVisual(0);
+  EXPECT_EQ(Own(), L"spectrum");
+  EXPECT_EQ(engine->GetVisualKind(), CVideoEngine::kVisualAnalyzer);
+}
+
+// ---- the stored slot record ---------------------------------------------------
+
+namespace {
+
+// P, the position of the five ints after the ten lists, of a written block.
+int ListsEnd(const SVideoSlotRecord& r) {
+  int p = 280;
+  for (int k = 0; k < 10; ++k) p += 4 + 4 * r.listCounts[k];
+  return p;
+}
+
+void PutVersion(std::vector<uint8_t>& block, int p, int32_t version) { std::memcpy(&block[p + 20], &version, 4); }
+
+}  // namespace
+
+TEST(VideoSlotRecord, AWrittenRecordReadsBackAsTheSlot) {
+  SVideoSlot slot;
+  slot.flags1 = kVideoSlotVisualiser | kVideoSlotFadeByLevel;
+  slot.flags2 = kVideoSlotActive;
+  slot.fadeLevel = 40000;
+  slot.rendererIndex = 5;
+  slot.rendererFlags = 0x30;
+  slot.effectKeys[3] = 0x4000;  // key 110
+  slot.effectKeys[0] = 1u << 16;
+  slot.envelopeMode = 2;
+  slot.visualExplicit = 1;
+  slot.visualMask = 5;
+  slot.visualIndex = 3;
+  slot.picture.picturePath = L"C:\\Bilder\\Urlaub\\Strand \u00fcber.jpg";
+  slot.picture.displaySeconds = 9;
+  slot.rendererPath = L"Visuals\\Fire.bmp";
+  SVideoSlotRecord record;
+  RecordFromSlot(slot, &record);
+  record.listCounts[2] = 3;
+  record.lists[2][0] = 7;
+  record.lists[2][2] = -9;
+  const std::vector<uint8_t> block = WriteVideoSlotRecord(record);
+  EXPECT_EQ(static_cast<int>(block.size()), ListsEnd(record) + 856);
+  SVideoSlotRecord read;
+  ASSERT_EQ(ReadVideoSlotRecord(block.data(), static_cast<int>(block.size()), &read), 1);
+  EXPECT_EQ(read.version, kVideoSlotRecordVersion);
+  EXPECT_EQ(read.listCounts[2], 3);
+  EXPECT_EQ(read.lists[2][2], -9);
+  EXPECT_EQ(read.lists[2][3], 0);
+  SVideoSlot back;
+  SlotFromRecord(read, &back);
+  EXPECT_EQ(back.flags1, slot.flags1);
+  EXPECT_EQ(back.flags2, slot.flags2);
+  EXPECT_EQ(back.fadeLevel, 40000);
+  EXPECT_EQ(back.rendererIndex, 5);
+  EXPECT_EQ(back.rendererFlags, 0x30u);
+  EXPECT_EQ(std::vector<DWORD>(back.effectKeys, back.effectKeys + 8),
+            std::vector<DWORD>(slot.effectKeys, slot.effectKeys + 8));
+  EXPECT_EQ(back.envelopeMode, 2);
+  EXPECT_EQ(back.visualMask, 5);
+  EXPECT_EQ(back.visualIndex, 3);
+  EXPECT_EQ(back.picture.picturePath, slot.picture.picturePath);
+  EXPECT_EQ(back.picture.displaySeconds, 9);
+  EXPECT_EQ(back.rendererPath, slot.rendererPath);
+}
+
+TEST(VideoSlotRecord, ShortBlocksByTheirVersion) {
+  SVideoSlotRecord record;
+  std::vector<uint8_t> block = WriteVideoSlotRecord(record);
+  const int p = ListsEnd(record);
+  SVideoSlotRecord read;
+  // Up to the five ints after the lists is required.
+  EXPECT_EQ(ReadVideoSlotRecord(block.data(), p + 19, &read), 0);
+  EXPECT_EQ(ReadVideoSlotRecord(block.data(), p + 20, &read), 1);
+  EXPECT_EQ(read.version, 0);
+  const struct {
+    int end;
+    int32_t accepted, refused;
+  } cases[] = {{p + 500, 6, 7},  {p + 800, 7, 8},  {p + 825, 8, 9},
+               {p + 830, 11, 12}, {p + 838, 12, 13}, {p + 850, 14, 15}};
+  for (const auto& c : cases) {
+    PutVersion(block, p, c.accepted);
+    EXPECT_EQ(ReadVideoSlotRecord(block.data(), c.end, &read), 1) << c.end - p << " version " << c.accepted;
+    PutVersion(block, p, c.refused);
+    EXPECT_EQ(ReadVideoSlotRecord(block.data(), c.end, &read), 0) << c.end - p << " version " << c.refused;
+  }
+  PutVersion(block, p, 99);
+  EXPECT_EQ(ReadVideoSlotRecord(block.data(), p + 856, &read), 1);
+}
+
+TEST(VideoSlotRecord, ABadListCountOrAnUnendedTextIsHandled) {
+  SVideoSlotRecord record;
+  std::vector<uint8_t> block = WriteVideoSlotRecord(record);
+  const int32_t nine = 9;
+  std::vector<uint8_t> bad = block;
+  std::memcpy(&bad[280 + 4 * 4], &nine, 4);  // the fifth list's count
+  SVideoSlotRecord read;
+  EXPECT_EQ(ReadVideoSlotRecord(bad.data(), static_cast<int>(bad.size()), &read), 0);
+  // A text of 260 characters without its zero keeps 259 of them.
+  const int p = ListsEnd(record);
+  std::memset(&block[p + 28], 'a', 260);
+  ASSERT_EQ(ReadVideoSlotRecord(block.data(), static_cast<int>(block.size()), &read), 1);
+  EXPECT_EQ(std::strlen(read.picturePath), 259u);
+  // The members of a group cut in the middle before the cut are filled.
+  SVideoSlotRecord cut;
+  cut.visual[1] = 77;
+  std::vector<uint8_t> withMask = WriteVideoSlotRecord(cut);
+  SVideoSlotRecord partial;
+  partial.visual[2] = 5;
+  // Version 15 with members missing: refused, but what came is read.
+  EXPECT_EQ(ReadVideoSlotRecord(withMask.data(), p + 768, &partial), 0);
+  EXPECT_EQ(partial.visual[1], 77);
+  EXPECT_EQ(partial.visual[2], 5);
 }
