@@ -1,4 +1,5 @@
 #include "app/VideoEngineHost.h"
+#include "app/VideoVisualsInstall.h"
 
 #include <cstdio>
 
@@ -81,6 +82,7 @@ class CVideoEngineStage : public IAppEngine {
     SetVideoEngineHost(&m_host);
     InstallVideoEffects();
     InstallVideoVisualisers();
+    InstallVideoVisualFiles();
     // Below normal priority: the sound and the GUI go first.
     m_thread = COVJorvoThread::Create(&VideoEngineThreadProc, readyEvent, L"VideoEngine", -1);
     return m_thread != nullptr;

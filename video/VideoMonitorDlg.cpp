@@ -4,7 +4,10 @@
 #include <atomic>
 #include <cwchar>
 
+#include "config/ProgramPath.h"
+#include "platform/crt/Strings.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/win32/commdlg/CommDlg.h"
 #include "platform/win32/user/Menu.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/SystemMetrics.h"
@@ -342,16 +345,63 @@ void CVideoMonitorDlg::ShowContextMenu(POINT screen) {
     if (row.checked) flags |= MF_CHECKED;
     AppendMenuW(menu, flags, row.command, row.text.c_str());
   }
-  // The visuals the engine has of its own.
-  const int visual = GetVideoEngine() != nullptr ? GetVideoEngine()->GetVisualKind() : CVideoEngine::kVisualNone;
+  // The visuals the engine has of its own and those of the visual list.
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING | (visual == CVideoEngine::kVisualNone ? MF_CHECKED : 0), kCmdVisualOff,
-              L"No Visualizer");
-  AppendMenuW(menu, MF_STRING | (visual == CVideoEngine::kVisualAnalyzer ? MF_CHECKED : 0), kCmdVisualAnalyzer,
-              L"Spektrum");
+  if (CVideoEngine* engine = GetVideoEngine()) {
+    engine->EnumerateVisuals();
+    for (const SVideoMonitorMenuRow& row : BuildVisualMenu(engine->GetVisualList(), engine->GetVisualKind(),
+                                                           engine->GetVisualPath())) {
+      if (row.command == 0) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        continue;
+      }
+      AppendMenuW(menu, MF_STRING | (row.enabled ? 0 : MF_GRAYED) | (row.checked ? MF_CHECKED : 0), row.command,
+                  row.text.c_str());
+    }
+  }
   const UINT chosen = TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd, nullptr);
   DestroyMenu(menu);
   if (chosen != 0) SendMessage(WM_COMMAND, chosen, 0);
+}
+
+std::vector<SVideoMonitorMenuRow> CVideoMonitorDlg::BuildVisualMenu(const std::vector<std::wstring>& visuals,
+                                                                     int visualKind, const std::wstring& current) {
+  std::vector<SVideoMonitorMenuRow> rows;
+  const size_t count = std::min<size_t>(visuals.size(), kVisualMenuEntries);
+  for (size_t n = 0; n < count; ++n) {
+    const bool shown = visualKind == CVideoEngine::kVisualFile && _wcsicmp(visuals[n].c_str(), current.c_str()) == 0;
+    rows.push_back({static_cast<UINT>(kCmdFirstVisual + n), CVideoEngine::VisualDisplayName(visuals[n]), true, shown});
+    if (n > 0 && n % 8 == 0 && n + 1 < count) rows.push_back({0, L"", true, false});
+  }
+  if (count > 0) rows.push_back({0, L"", true, false});
+  rows.push_back({kCmdLoadVisual, L"Lade Visualizer-Setup...", true, false});
+  rows.push_back({kCmdSaveVisual, L"Speichere Visualizer-Setup", false, false});
+  rows.push_back({0, L"", true, false});
+  rows.push_back({kCmdVisualOff, L"No Visualizer", true, visualKind == CVideoEngine::kVisualNone});
+  rows.push_back({kCmdVisualAnalyzer, L"Spektrum", true, visualKind == CVideoEngine::kVisualAnalyzer});
+  return rows;
+}
+
+void CVideoMonitorDlg::ChooseVisualFile() {
+  CVideoEngine* engine = GetVideoEngine();
+  if (engine == nullptr) return;
+  std::vector<wchar_t> file(32768, 0);
+  const std::wstring folder =
+      std::wstring(static_cast<const wchar_t*>(GetFilePathInProgramFolder(L""))) +
+      CVideoEngine::SourceFolderOf(engine->GetSourceType());
+  static const wchar_t kFilter[] = L"Visualizer-Setup (*.vis)\0*.vis\0Alle Dateien (*.*)\0*.*\0\0";
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = nullptr;
+  ofn.lpstrFilter = kFilter;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.lpstrInitialDir = folder.c_str();
+  ofn.lpstrTitle = L"Load Video Setup";
+  ofn.lpstrDefExt = L"VIS";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  if (GetOpenFileNameW(&ofn) == FALSE) return;
+  engine->RequestVisualFile(file.data());
 }
 
 bool CVideoMonitorDlg::OnScreenButton(UINT message, UINT flags, POINT point) {
@@ -437,6 +487,9 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdVisualOff:
       if (CVideoEngine* engine = GetVideoEngine()) engine->SwitchVisualOff();
       return TRUE;
+    case kCmdLoadVisual:
+      ChooseVisualFile();
+      return TRUE;
     case kCmdEnlargePhotos:
       // The scaler's switch: pictures smaller than the screen are enlarged
       // instead of shown centred at their own size.
@@ -444,6 +497,10 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       if (CVideoEngine* engine = GetVideoEngine()) engine->RequestRedraw();
       return TRUE;
     default:
+      if (LOWORD(wParam) >= kCmdFirstVisual && LOWORD(wParam) < kCmdFirstVisual + kVisualMenuEntries) {
+        if (CVideoEngine* engine = GetVideoEngine()) engine->RequestVisual(LOWORD(wParam) - kCmdFirstVisual);
+        return TRUE;
+      }
       break;
   }
   return CWnd::OnCommand(wParam, lParam);

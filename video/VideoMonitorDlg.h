@@ -61,6 +61,8 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   // The engine's visuals: "Spektrum" and "No Visualizer".
   static constexpr UINT kCmdVisualAnalyzer = 1996;
   static constexpr UINT kCmdVisualOff = 1998;
+  static constexpr UINT kCmdFirstVisual = 2020, kVisualMenuEntries = 79;
+  static constexpr UINT kCmdLoadVisual = 34229, kCmdSaveVisual = 34230;
   static constexpr UINT kCmdClose = 35230;
   // The smallest picture area the window takes.
   static constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
@@ -113,6 +115,18 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   static std::vector<SVideoMonitorMenuRow> BuildViewSizeMenu(int screenWidth, int sourceWidth, int sourceHeight,
                                                             int clientWidth, int clientHeight, int mode,
                                                             int maximumWidth, bool enlargePhotos);
+
+  // The visuals of the right-click menu: the display names of the visual
+  // list as 2020 + n for its first 79 entries (the one shown checked), a
+  // separator after each entry whose index is a positive multiple of 8;
+  // the file rows "Lade Visualizer-Setup..." and "Speichere
+  // Visualizer-Setup" (greyed: nothing saves a setup); "No Visualizer" and
+  // "Spektrum" last.
+  static std::vector<SVideoMonitorMenuRow> BuildVisualMenu(const std::vector<std::wstring>& visuals, int visualKind,
+                                                          const std::wstring& current);
+  // The file dialog of a setup file; on OK the engine loads it at its next
+  // frame.
+  void ChooseVisualFile();
 
   // The screen size for the current engine source and mode.
   SIZE ComputeScreenSize();

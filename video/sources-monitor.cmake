@@ -2,7 +2,7 @@
 # the video monitor around it.
 list(APPEND video_sources AnimateWnd.cpp VideoMonitorDlg.cpp VideoMonitorSizeDlg.cpp VideoFullscreenWnd.cpp)
 list(APPEND video_tests tests/VideoMonitorTest.cpp tests/VideoMonitorSizeDlgTest.cpp)
-list(APPEND video_link_deps appgui platform_mfc platform_win32_commctrl)
+list(APPEND video_link_deps appgui platform_mfc platform_win32_commctrl platform_win32_commdlg)
 # The full-screen window on a real X server: the whole screen's pixels and
 # Escape through XTest.
 sonvera_x11_tests(video_fullscreen_x11_tests TEST VideoX11.FullscreenUnderXvfb SCREEN 640x480

@@ -18,6 +18,7 @@
 #include "video/VideoComposition.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
+#include "video/VideoMonitorDlg.h"
 #include "video/VideoSlotRecord.h"
 
 namespace {
@@ -329,4 +330,39 @@ TEST(VideoSlotRecord, ABadListCountOrAnUnendedTextIsHandled) {
   EXPECT_EQ(ReadVideoSlotRecord(withMask.data(), p + 768, &partial), 0);
   EXPECT_EQ(partial.visual[1], 77);
   EXPECT_EQ(partial.visual[2], 5);
+}
+
+// ---- the monitor's menu of visuals ---------------------------------------------
+
+TEST(VideoVisualMenu, AHundredVisualsShowTheirFirst79InGroupsOfEight) {
+  std::vector<std::wstring> visuals;
+  for (int n = 0; n < 100; ++n) visuals.push_back(L"C:\\P\\Visuals\\" + std::to_wstring(n) + L"_V" + std::to_wstring(n) + L".vis");
+  const auto rows = CVideoMonitorDlg::BuildVisualMenu(visuals, CVideoEngine::kVisualFile, visuals[5]);
+  std::vector<int> separatorsAfter;
+  int entries = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].command >= CVideoMonitorDlg::kCmdFirstVisual &&
+        rows[i].command < CVideoMonitorDlg::kCmdFirstVisual + CVideoMonitorDlg::kVisualMenuEntries) {
+      const int n = static_cast<int>(rows[i].command - CVideoMonitorDlg::kCmdFirstVisual);
+      EXPECT_EQ(n, entries);
+      EXPECT_EQ(rows[i].text, L"V" + std::to_wstring(n));
+      EXPECT_EQ(rows[i].checked, n == 5) << n;
+      ++entries;
+      if (i + 1 < rows.size() && rows[i + 1].command == 0) separatorsAfter.push_back(n);
+    }
+  }
+  EXPECT_EQ(entries, 79);
+  EXPECT_EQ(separatorsAfter, (std::vector<int>{8, 16, 24, 32, 40, 48, 56, 64, 72, 78}));
+  // The file rows and the built-in visuals close the menu.
+  ASSERT_GE(rows.size(), 5u);
+  const size_t end = rows.size();
+  EXPECT_EQ(rows[end - 5].command, CVideoMonitorDlg::kCmdLoadVisual);
+  EXPECT_EQ(rows[end - 4].command, CVideoMonitorDlg::kCmdSaveVisual);
+  EXPECT_FALSE(rows[end - 4].enabled);
+  EXPECT_EQ(rows[end - 2].command, CVideoMonitorDlg::kCmdVisualOff);
+  EXPECT_EQ(rows[end - 1].command, CVideoMonitorDlg::kCmdVisualAnalyzer);
+  // Without a list: the file rows and the built-in visuals only.
+  const auto bare = CVideoMonitorDlg::BuildVisualMenu({}, CVideoEngine::kVisualAnalyzer, L"");
+  ASSERT_EQ(bare.size(), 5u);
+  EXPECT_TRUE(bare[4].checked);
 }

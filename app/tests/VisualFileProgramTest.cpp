@@ -1,0 +1,134 @@
+// A visual file in the running program: a setup file in the program's
+// "Visuals" folder (written here by python from the stored layout of a
+// video slot: an empty visualiser with "color enhance 3" and "Inverse"
+// held) is listed in the video monitor's right-click menu; choosing it
+// puts its effect chain on the slot, so the monitor shows the black frame
+// brightened by 30 and then inverted (225 in every channel); "Spektrum"
+// brings the black analyser back.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/tests/AppTestSupport.h"
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/VideoMonitorSteps.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/kernel/Sync.h"
+
+namespace {
+
+using apptest::ChooseVideoMonitorEntry;
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+
+// The menu's rows and separators.
+constexpr int kMenuRowHeight = 18;
+constexpr int kSeparatorHeight = 9;
+
+// The visual: slot 16 an audio-visualiser slot of renderer 2 (draws
+// nothing into the frame cleared black), keys 16 and 114 held.
+const char* kWriteVisual =
+    "import struct,sys\n"
+    "b=struct.pack('<4i',1,65535,2,0)+struct.pack('<11i',0,-1,0,0,0,0,0,0,0,0,0)\n"
+    "keys=[0]*8; keys[0]=1<<16; keys[3]=1<<18\n"
+    "b+=struct.pack('<8I',*keys)+bytes(32)+struct.pack('<i',0)+struct.pack('<I',0x400)\n"
+    "b+=bytes(4*(6+12+8+1+8+2))+struct.pack('<i',0)*10+bytes(20)+struct.pack('<i',15)+bytes(856-24)\n"
+    "assert len(b)==1176\n"
+    "track=bytearray(644); struct.pack_into('<i',track,0,1); struct.pack_into('<i',track,568,3)\n"
+    "chunks=b''\n"
+    "for n in range(24):\n"
+    "  chunks+=b'SPLT'+struct.pack('<I',644)+(bytes(track) if n==16 else bytes(644))\n"
+    "  if n==16: chunks+=b'AVII'+struct.pack('<I',len(b))+b\n"
+    "stup=b'STUP'+chunks\n"
+    "form=b'MAKE'+b'LIST'+struct.pack('<I',len(stup))+stup\n"
+    "open(sys.argv[1],'wb').write(b'RIFF'+struct.pack('<I',len(form))+form)\n";
+
+std::string ProgramFolder() {
+  const std::string program = SONVERA_PROGRAM_PATH;
+  return program.substr(0, program.find_last_of('/'));
+}
+
+// A right click on the monitor's picture, then the row whose middle lies
+// `up` pixels above the middle of the menu's last row.
+bool ChooseMenuRowAbove(const XTopLevel& monitor, int up, const std::string& shot) {
+  const size_t before = apptest::Popups(0).size();
+  apptest::Click(monitor.x + 60, monitor.y + 60, 3);
+  std::vector<XTopLevel> menus;
+  for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+    Sleep(100);
+    menus = apptest::Popups(0);
+  }
+  if (menus.size() <= before) return false;
+  Sleep(300);
+  apptest::Shot(shot);
+  // The menu: the tallest of the popups (the program keeps small ones of
+  // its own).
+  XTopLevel menu = menus.back();
+  for (const XTopLevel& m : menus)
+    if (m.height > menu.height) menu = m;
+  apptest::Click(menu.x + 60, menu.y + menu.height - 10 - up);
+  // The chosen row closes the menu.
+  for (int i = 0; i < 30 && apptest::Popups(0).size() > before; ++i) Sleep(100);
+  apptest::Shot(shot.substr(0, shot.size() - 4) + "-chosen.png");
+  return apptest::Popups(0).size() <= before;
+}
+
+bool WaitForColour(const XTopLevel& monitor, const int want[3], int tolerance, int rgb[3]) {
+  for (int i = 0; i < 40; ++i) {
+    // The top-left corner, which the monitor's menu never covers.
+    if (apptest::ScreenColour(monitor.x + 8, monitor.y + 8, 24, rgb) &&
+        apptest::Distance(rgb, want) <= tolerance)
+      return true;
+    Sleep(250);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(AppProgram, VisualFileFromTheMonitorsMenuPutsItsEffectsOnTheScreen) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"python3", "xdotool", "import", "convert"}));
+  const std::string visuals = ProgramFolder() + "/Visuals";
+  const std::string visual = visuals + "/99_Negativ Test.vis";
+  ASSERT_EQ(RunTool({"mkdir", "-p", visuals}).exitCode, 0);
+  const auto written = RunTool({"python3", "-c", kWriteVisual, visual});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  struct SRemove {
+    std::string path;
+    ~SRemove() { RunTool({"rm", "-f", path}); }
+  } remove{visual};
+
+  const std::string home = apptest::FreshHome("program-visual-file");
+  HANDLE process = apptest::StartWithoutSound(home, "VisualFileProgramTest");
+  XTopLevel main;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  Sleep(1000);
+  apptest::FindTopLevel("sonvera", 700, &main);
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
+  XTopLevel monitor;
+  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
+  const int black[3] = {0, 0, 0}, shown[3] = {225, 225, 225};
+  int rgb[3] = {};
+  EXPECT_TRUE(WaitForColour(monitor, black, 12, rgb)) << rgb[0] << " " << rgb[1] << " " << rgb[2];
+
+  // Rows from the bottom: "Spektrum", "No Visualizer", a separator, the two
+  // file rows, a separator, then the last visual of the list.
+  const int toVisual = kMenuRowHeight * 2 + (kMenuRowHeight + kSeparatorHeight) * 2;
+  ASSERT_TRUE(ChooseMenuRowAbove(monitor, toVisual, "visual-file-program-menu.png"));
+  const bool negated = WaitForColour(monitor, shown, 6, rgb);
+  apptest::Shot("visual-file-program-shown.png");
+  EXPECT_TRUE(negated) << "the monitor shows " << rgb[0] << " " << rgb[1] << " " << rgb[2]
+                       << " after the visual was chosen; see visual-file-program-menu.png and -shown.png";
+  ASSERT_TRUE(ChooseMenuRowAbove(monitor, 0, "visual-file-program-menu-again.png"));
+  const bool back = WaitForColour(monitor, black, 12, rgb);
+  apptest::Shot("visual-file-program-spectrum.png");
+  EXPECT_TRUE(back) << rgb[0] << " " << rgb[1] << " " << rgb[2] << " after \"Spektrum\"";
+  ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+}
