@@ -10,6 +10,8 @@
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/user/Messages.h"
 #include "video/VideoEngine.h"
+#include "video/VideoMonitorDlg.h"
+#include "visuals/pictures/SlideShowDlg.h"
 #include "visuals/pictures/LayerMixer.h"
 #include "visuals/pictures/ScrollingText.h"
 #include "visuals/pictures/ThreadedBitmap.h"
@@ -43,6 +45,23 @@ void RequestEngineRedraw() {
   if (CVideoEngine* engine = GetVideoEngine()) engine->RequestRedraw();
 }
 
+// "Fotoshow-Optionen": the slide-show dialog with the settings' slide-show
+// parameters and the picture shown; on OK the parameters are kept and the
+// engine shows the chosen picture's folder (or the picture alone) with
+// their timing.
+int EditEngineSlideShow(CWnd* owner, int browseAtOnce) {
+  CVideoEngine* engine = GetVideoEngine();
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (engine == nullptr || app == nullptr) return 0;
+  CSlideshowParameter& slides = app->Settings().slideshow;
+  std::wstring path = engine->GetSlidePath();
+  if (EditSlideshowParameter(owner, slides, path, browseAtOnce) == 0) return 0;
+  engine->SetSlideShowTiming(slides.DisplaySeconds(), slides.fadeTime, slides.fadeTime > 0 ? 1 : 0,
+                             slides.selectedCrossfadeId);
+  engine->ShowSlideFolder(path);
+  return 1;
+}
+
 }  // namespace
 
 void ConnectVideoPictures(CVideoEngine* engine) {
@@ -61,6 +80,7 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     if (crossfades.empty()) engine->AddCrossfade(std::make_unique<CFadeMixCrossfade>());
     for (auto& crossfade : crossfades) engine->AddCrossfade(std::move(crossfade));
     engine->SetPictureStore(g_store.get());
+    SetVideoSlideShowEditor(&EditEngineSlideShow);
     // The slide shows' timing from the settings.
     CRaradaDoApp* app = CRaradaDoApp::Get();
     if (app != nullptr && app->Settings().slideshow.durationInSamples > 0) {
@@ -71,6 +91,7 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     }
     return;
   }
+  SetVideoSlideShowEditor(nullptr);
   if (g_engine != nullptr) g_engine->SetPictureStore(nullptr);
   g_engine = nullptr;
   SetVideoLayerMixer(nullptr);

@@ -215,6 +215,9 @@ class CVideoEngine {
   // The state update's part: a new folder request becomes the own
   // arrangement (one slide slot) and source type 5.
   void TakeSlideFolderRequest();
+  // The path of the picture shown, in the slide show; empty otherwise. Any
+  // thread.
+  std::wstring GetSlidePath();
   // The file name of the picture shown, in the slide show; empty otherwise.
   std::wstring GetSlideFileName();
   // The colour values reach the slide slot's effect lists, which come with
@@ -357,6 +360,7 @@ class CVideoEngine {
   std::atomic<int> m_requestedPosition{-1};
   std::atomic<int> m_visualFileRequested{0};
   std::wstring m_visualFileRequest;  // under m_visualListLock
+  std::wstring m_shownPathCopy;      // under m_visualListLock
   DWORD m_lastVisualChange = 0;
 
   // Overlays.

@@ -377,9 +377,33 @@ std::vector<SVideoMonitorMenuRow> CVideoMonitorDlg::BuildVisualMenu(const std::v
   rows.push_back({kCmdLoadVisual, L"Lade Visualizer-Setup...", true, false});
   rows.push_back({kCmdSaveVisual, L"Speichere Visualizer-Setup", false, false});
   rows.push_back({0, L"", true, false});
+  rows.push_back({kCmdSlideShowOptions, L"Fotoshow-Optionen", true, false});
+  rows.push_back({0, L"", true, false});
   rows.push_back({kCmdVisualOff, L"No Visualizer", true, visualKind == CVideoEngine::kVisualNone});
   rows.push_back({kCmdVisualAnalyzer, L"Spektrum", true, visualKind == CVideoEngine::kVisualAnalyzer});
   return rows;
+}
+
+namespace {
+std::atomic<VideoSlideShowEditor> g_slideShowEditor{nullptr};
+}  // namespace
+
+VideoSlideShowEditor SetVideoSlideShowEditor(VideoSlideShowEditor editor) {
+  return g_slideShowEditor.exchange(editor);
+}
+
+int CVideoMonitorDlg::EditSlideShow() {
+  CVideoEngine* engine = GetVideoEngine();
+  VideoSlideShowEditor editor = g_slideShowEditor.load();
+  if (engine == nullptr || editor == nullptr) return 0;
+  const int previous = engine->GetSourceType();
+  if (editor(m_pParent != nullptr ? m_pParent : this, 0) == 0) {
+    // Cancelled: the source type stays as it was.
+    engine->SetSourceType(previous);
+    return 0;
+  }
+  ShowMonitor();
+  return 1;
 }
 
 void CVideoMonitorDlg::ChooseVisualFile() {
@@ -490,6 +514,9 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdLoadVisual:
       ChooseVisualFile();
       return TRUE;
+    case kCmdSlideShowOptions:
+      PostMessage(kMsgEditSlideShow, 0, 0);
+      return TRUE;
     case kCmdEnlargePhotos:
       // The scaler's switch: pictures smaller than the screen are enlarged
       // instead of shown centred at their own size.
@@ -508,6 +535,8 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CVideoMonitorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case kMsgEditSlideShow:
+      return EditSlideShow();
     case kMsgVideoRefresh:
       OnVideoRefresh(static_cast<int>(wParam));
       return 0;

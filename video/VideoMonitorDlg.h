@@ -39,6 +39,13 @@ int GetVideoMonitorEnlargeSmallPhotos();
 // The window of the monitor that exists, null while none has one.
 HWND GetVideoMonitorHandle();
 
+// The slide-show dialog as the program runs it for the engine (the
+// settings' slide-show parameters, the picture or folder chosen shown by
+// the engine); 1 on OK. Installed by the application; none: the monitor's
+// slide-show options do nothing.
+using VideoSlideShowEditor = int (*)(CWnd* owner, int browseAtOnce);
+VideoSlideShowEditor SetVideoSlideShowEditor(VideoSlideShowEditor editor);
+
 // One row of the view-size menu: a command (0 a separator) and its text.
 struct SVideoMonitorMenuRow {
   UINT command = 0;
@@ -63,6 +70,9 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   static constexpr UINT kCmdVisualOff = 1998;
   static constexpr UINT kCmdFirstVisual = 2020, kVisualMenuEntries = 79;
   static constexpr UINT kCmdLoadVisual = 34229, kCmdSaveVisual = 34230;
+  // "Fotoshow-Optionen": the slide-show dialog through message 1348.
+  static constexpr UINT kCmdSlideShowOptions = 34179;
+  static constexpr UINT kMsgEditSlideShow = 1348;
   static constexpr UINT kCmdClose = 35230;
   // The smallest picture area the window takes.
   static constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
@@ -120,13 +130,18 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   // list as 2020 + n for its first 79 entries (the one shown checked), a
   // separator after each entry whose index is a positive multiple of 8;
   // the file rows "Lade Visualizer-Setup..." and "Speichere
-  // Visualizer-Setup" (greyed: nothing saves a setup); "No Visualizer" and
-  // "Spektrum" last.
+  // Visualizer-Setup" (greyed: nothing saves a setup); "Fotoshow-Optionen";
+  // "No Visualizer" and "Spektrum" last.
   static std::vector<SVideoMonitorMenuRow> BuildVisualMenu(const std::vector<std::wstring>& visuals, int visualKind,
                                                           const std::wstring& current);
   // The file dialog of a setup file; on OK the engine loads it at its next
   // frame.
   void ChooseVisualFile();
+  // Message 1348: the engine's own arrangement becomes the one followed and
+  // the slide-show dialog opens (the installed editor); on OK the engine
+  // shows the chosen picture's folder as a slide show and the monitor
+  // shows; 1 on OK.
+  int EditSlideShow();
 
   // The screen size for the current engine source and mode.
   SIZE ComputeScreenSize();

@@ -91,7 +91,11 @@ int CVideoEngine::RenderSlide(BITMAPINFOHEADER* destination, int width, int heig
     CPictureStoreHold hold(m_pictureStore);
     const BITMAPINFOHEADER* picture = m_pictureStore->GetSlideShowFrame(&record, slot);
     ReadBackRenderSettings(record);
-    if (!record.path.empty()) m_shownPath = record.path;
+    if (!record.path.empty() && record.path != m_shownPath) {
+      m_shownPath = record.path;
+      std::lock_guard<std::mutex> hold(m_visualListLock);
+      m_shownPathCopy = record.path;
+    }
     m_pictureRecord = record;
     if (HANDLE waiting = m_releaseWaitEvent.load()) SetEvent(waiting);
     if (std::memcmp(record.colourValues, m_slideColourValues, sizeof m_slideColourValues) != 0) {
@@ -249,6 +253,12 @@ void CVideoEngine::ReadBackRenderSettings(const SVideoPictureRecord& record) {
   m_visibleY = static_cast<int>(-100 * record.visibleTop) - static_cast<int>(-100 * record.visibleBottom);
   std::unique_lock<std::timed_mutex> hold(m_infoMutex, std::chrono::milliseconds(50));
   if (hold.owns_lock()) m_infoText = record.caption;
+}
+
+std::wstring CVideoEngine::GetSlidePath() {
+  if (m_sourceType != 5) return std::wstring();
+  std::lock_guard<std::mutex> hold(m_visualListLock);
+  return m_shownPathCopy;
 }
 
 std::wstring CVideoEngine::GetSlideFileName() {

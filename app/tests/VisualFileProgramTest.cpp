@@ -117,9 +117,10 @@ TEST(AppProgram, VisualFileFromTheMonitorsMenuPutsItsEffectsOnTheScreen) {
   int rgb[3] = {};
   EXPECT_TRUE(WaitForColour(monitor, black, 12, rgb)) << rgb[0] << " " << rgb[1] << " " << rgb[2];
 
-  // Rows from the bottom: "Spektrum", "No Visualizer", a separator, the two
-  // file rows, a separator, then the last visual of the list.
-  const int toVisual = kMenuRowHeight * 2 + (kMenuRowHeight + kSeparatorHeight) * 2;
+  // Rows from the bottom: "Spektrum", "No Visualizer", a separator,
+  // "Fotoshow-Optionen", a separator, the two file rows, a separator, then
+  // the last visual of the list.
+  const int toVisual = kMenuRowHeight * 2 + (kMenuRowHeight + kSeparatorHeight) * 3;
   ASSERT_TRUE(ChooseMenuRowAbove(monitor, toVisual, "visual-file-program-menu.png"));
   const bool negated = WaitForColour(monitor, shown, 6, rgb);
   apptest::Shot("visual-file-program-shown.png");

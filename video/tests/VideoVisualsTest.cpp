@@ -354,15 +354,16 @@ TEST(VideoVisualMenu, AHundredVisualsShowTheirFirst79InGroupsOfEight) {
   EXPECT_EQ(entries, 79);
   EXPECT_EQ(separatorsAfter, (std::vector<int>{8, 16, 24, 32, 40, 48, 56, 64, 72, 78}));
   // The file rows and the built-in visuals close the menu.
-  ASSERT_GE(rows.size(), 5u);
+  ASSERT_GE(rows.size(), 7u);
   const size_t end = rows.size();
-  EXPECT_EQ(rows[end - 5].command, CVideoMonitorDlg::kCmdLoadVisual);
-  EXPECT_EQ(rows[end - 4].command, CVideoMonitorDlg::kCmdSaveVisual);
-  EXPECT_FALSE(rows[end - 4].enabled);
+  EXPECT_EQ(rows[end - 7].command, CVideoMonitorDlg::kCmdLoadVisual);
+  EXPECT_EQ(rows[end - 6].command, CVideoMonitorDlg::kCmdSaveVisual);
+  EXPECT_FALSE(rows[end - 6].enabled);
+  EXPECT_EQ(rows[end - 4].command, CVideoMonitorDlg::kCmdSlideShowOptions);
   EXPECT_EQ(rows[end - 2].command, CVideoMonitorDlg::kCmdVisualOff);
   EXPECT_EQ(rows[end - 1].command, CVideoMonitorDlg::kCmdVisualAnalyzer);
   // Without a list: the file rows and the built-in visuals only.
   const auto bare = CVideoMonitorDlg::BuildVisualMenu({}, CVideoEngine::kVisualAnalyzer, L"");
-  ASSERT_EQ(bare.size(), 5u);
-  EXPECT_TRUE(bare[4].checked);
+  ASSERT_EQ(bare.size(), 7u);
+  EXPECT_TRUE(bare[6].checked);
 }
