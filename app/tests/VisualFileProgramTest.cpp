@@ -4,7 +4,8 @@
 // held) is listed in the video monitor's right-click menu; choosing it
 // puts its effect chain on the slot, so the monitor shows the black frame
 // brightened by 30 and then inverted (225 in every channel); "Spektrum"
-// brings the black analyser back.
+// brings the black analyser back; "Lade Visualizer-Setup..." with the
+// file's path typed into its dialog shows the visual again.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "app/tests/VideoMonitorSteps.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
 
 namespace {
@@ -130,6 +133,23 @@ TEST(AppProgram, VisualFileFromTheMonitorsMenuPutsItsEffectsOnTheScreen) {
   const bool back = WaitForColour(monitor, black, 12, rgb);
   apptest::Shot("visual-file-program-spectrum.png");
   EXPECT_TRUE(back) << rgb[0] << " " << rgb[1] << " " << rgb[2] << " after \"Spektrum\"";
+  // "Lade Visualizer-Setup..." (above "Speichere", "Fotoshow-Optionen" and
+  // "No Visualizer"): the file dialog, the visual's path typed, Return.
+  const int toLoad = kMenuRowHeight * 2 + (kMenuRowHeight + kSeparatorHeight) * 2;
+  ASSERT_TRUE(ChooseMenuRowAbove(monitor, toLoad, "visual-file-program-menu-load.png"));
+  XTopLevel dialog;
+  const bool opened = apptest::WaitForTopLevel("Load Video Setup", true, 20, 0, &dialog);
+  apptest::Shot("visual-file-program-dialog.png");
+  ASSERT_TRUE(opened) << "no file dialog; see visual-file-program-dialog.png";
+  RunTool({"xdotool", "type", "--delay", "20", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(visual))});
+  Sleep(300);
+  apptest::Shot("visual-file-program-dialog-typed.png");
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(apptest::WaitForTopLevel("Load Video Setup", false, 20, 0, &dialog)) << "the file dialog stayed open";
+  const bool loaded = WaitForColour(monitor, shown, 6, rgb);
+  apptest::Shot("visual-file-program-loaded.png");
+  EXPECT_TRUE(loaded) << "the monitor shows " << rgb[0] << " " << rgb[1] << " " << rgb[2]
+                      << " after the file dialog; see visual-file-program-loaded.png";
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 }
