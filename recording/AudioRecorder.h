@@ -16,6 +16,7 @@
 //
 // Lock order: the queue lock is a leaf (nothing is called while it is held).
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,17 @@ class IRecordingFileSink {
 };
 // Null removes it; answers the previous one.
 IRecordingFileSink* SetRecordingFileSink(IRecordingFileSink* sink);
+
+// The input that filled the engine's input block in this render call: how
+// many of the call's frames, from the block's start, it took from the sound
+// card; the rest of the block holds no input (the capture engine's silence
+// before the ring delivers, or the stale part of a short call). Render
+// thread.
+class IRecorderInput {
+ public:
+  virtual ~IRecorderInput() = default;
+  virtual int GetCapturedFrames(int frames) = 0;
+};
 
 class CAudioRecorderBuffer : public CAudioBuffer {
  public:
@@ -133,6 +145,11 @@ class CAudioRecorder final : public IEngineRecorder {
   CPeakmeterData& GetLevelQueue() { return m_levels; }
   // The play engine whose sample position the levels carry (may be null).
   void SetPlayEngine(CPlayEngine* engine) { m_pEngine = engine; }
+  // The capture engine whose frames the engine hands over: only the frames
+  // it captured are recorded, so a recording begins with the input's first
+  // captured frame and holds no silence or repeated frames that the input
+  // did not give. Null: every frame handed over is recorded.
+  void SetInput(IRecorderInput* input) { m_pInput.store(input); }
   // True once every block handed over has been written (tests, shutdown).
   bool IsDrained();
 
@@ -140,6 +157,7 @@ class CAudioRecorder final : public IEngineRecorder {
   int GetMode() override { return 1; }
   bool HasOutputAttached() override { return false; }
   void Receive(CAudioBuffer& block, int offset, int frames) override {
+    if (IRecorderInput* input = m_pInput.load()) frames = std::min(frames, input->GetCapturedFrames(frames));
     if (frames > 0) Write(block, offset, unsigned(frames));
   }
 
@@ -165,6 +183,7 @@ class CAudioRecorder final : public IEngineRecorder {
   COVJorvoThread* m_pThread = nullptr;
   CAudioRecorderEncoder* m_pEncoder = nullptr;  // guarded by the queue lock
   CPlayEngine* m_pEngine = nullptr;
+  std::atomic<IRecorderInput*> m_pInput{nullptr};
   std::atomic<int> m_bPauseDetection{0};
   std::atomic<int> m_bPauseComing{0};
   int m_nSilenceLength = 0;

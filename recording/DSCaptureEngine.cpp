@@ -319,6 +319,7 @@ int CDSCaptureEngine::Convert(CAudioBuffer& block, int frame, const void* bytes,
 }
 
 void CDSCaptureEngine::Read(CAudioBuffer& block, int start, int frames, BOOL resync) {
+  m_nCapturedFrames = 0;
   if (frames <= 0 || start < 0 || uint32_t(start) + uint32_t(frames) > block.GetFrameCount()) return;
   int wanted = frames * 4;
   if (!m_nInputEnabled) return;
@@ -372,4 +373,5 @@ void CDSCaptureEngine::Read(CAudioBuffer& block, int start, int frames, BOOL res
   r.readOffset %= r.bufferBytes;
   r.consumed += wanted;
   r.buffer->Unlock(p1, n1, p2, n2);
+  m_nCapturedFrames = wanted / 4;
 }

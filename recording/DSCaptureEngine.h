@@ -13,10 +13,12 @@
 // take the engine lock, so no render call reads a ring being made or
 // released.
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/dsound/DSoundCapture.h"
 #include "playback/PlayEngine.h"
+#include "recording/AudioRecorder.h"
 
 class CAudioBuffer;
 
@@ -50,7 +52,7 @@ struct CaptureDeviceRecord {
   int delivering = 0;
 };
 
-class CDSCaptureEngine final : public IEngineCapture {
+class CDSCaptureEngine final : public IEngineCapture, public IRecorderInput {
  public:
   static constexpr int kChannels = 2;
   static constexpr int kRate = 44100;
@@ -85,6 +87,9 @@ class CDSCaptureEngine final : public IEngineCapture {
   // IEngineCapture: the play engine's render call.
   bool IsRunning() override { return m_nInputEnabled != 0 && m_nClosed == 0; }
   void DeliverInput(CAudioBuffer& track47, int frames) override { Read(track47, 0, frames, FALSE); }
+  // IRecorderInput: the frames the last Read took from the ring; every frame
+  // while the engine does not read the ring (its block is then silence).
+  int GetCapturedFrames(int frames) override { return IsRunning() ? m_nCapturedFrames.load() : frames; }
 
   BOOL IsClosed() const { return m_nClosed != 0; }
   BOOL IsInputEnabled() const { return m_nInputEnabled != 0; }
@@ -102,6 +107,8 @@ class CDSCaptureEngine final : public IEngineCapture {
   int m_nInputEnabled = 0;
   CPlayEngine* m_pEngine;
   ICaptureEngineHost* m_pHost;
+  // Frames of the last Read that came from the ring (render thread).
+  std::atomic<int> m_nCapturedFrames{0};
   HMODULE m_hDSound = nullptr;
   HRESULT (*m_pCreate)(LPCGUID, LPDIRECTSOUNDCAPTURE*, LPUNKNOWN) = nullptr;
 };

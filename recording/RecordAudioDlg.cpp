@@ -138,6 +138,8 @@ CRecordAudioDlg::CRecordAudioDlg(UINT id, CWnd* owner, CPlayEngine* engine, CDSC
       m_pRecorder(std::make_unique<CAudioRecorder>()) {
   RegisterRecordAudioDialogs();
   m_pRecorder->SetPlayEngine(engine);
+  // Only what the capture engine captured goes into the files.
+  m_pRecorder->SetInput(capture);
   if (engine != nullptr) engine->SetRecorderHook(m_pRecorder.get());
   if (int(g_regLastRecordingSession_EncoderType) == -1)
     g_regLastRecordingSession_EncoderType = CConversionManager::GetDefaultEncoderType();

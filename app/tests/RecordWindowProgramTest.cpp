@@ -52,6 +52,19 @@ double StatValue(const std::string& path, const std::string& name, const std::ve
   return std::regex_search(r.err, m, re) ? std::stod(m[1]) : -1.0;
 }
 
+// Seconds before the first sample of the file's first channel at 1 % of
+// full scale or more, as sox decodes it; -1 when there is none.
+double LeadingSilence(const std::string& path) {
+  const auto r = RunTool({"sox", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-", "remix", "1"});
+  if (r.exitCode != 0) return -1.0;
+  for (size_t i = 0; i + 1 < r.out.size(); i += 2) {
+    int16_t sample = 0;
+    std::memcpy(&sample, r.out.data() + i, 2);
+    if (std::abs(int(sample)) >= 328) return double(i / 2) / 44100.0;
+  }
+  return -1.0;
+}
+
 // The recordings in the folder: files whose names begin with "Aufnahme_".
 std::vector<fs::path> Recordings(const std::string& folder) {
   std::vector<fs::path> found;
@@ -141,5 +154,8 @@ TEST(RecordWindowProgram, RecShowsTheWindowWhichRecordsTheInputIntoALibraryFile)
   EXPECT_NEAR(StatValue(wav.string(), "Rough   frequency"), inputStat("Rough   frequency"), 15.0);
   EXPECT_NEAR(StatValue(wav.string(), "Maximum amplitude"), inputStat("Maximum amplitude"), 0.01);
   EXPECT_LT(sonvera::testing::LongestSilenceInsideSound(wav.string()), 0.005) << wav;
+  // The tone from the file's first frames: the engine's calls before the
+  // input's first captured frame are not recorded.
+  EXPECT_LT(LeadingSilence(wav.string()), 0.005) << wav;
   EXPECT_EQ(apptest::LibraryRows(home, {wav.filename().string()}), 1) << "the WAV recording is no library row";
 }

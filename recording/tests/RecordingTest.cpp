@@ -109,7 +109,11 @@ TEST_F(RecordingTest, ACutAtEachPauseGivesOneFilePerPassage) {
 
 TEST_F(RecordingTest, ThePauseDetectorCutsOneFilePerPassage) {
   // Three passages of two seconds of tone with pauses of 2.5 s of room
-  // noise (-66 dB) between them.
+  // noise (-66 dB) between them. The second case starts as Rec does: the
+  // output renders its write-ahead before the ring has captured anything,
+  // 0.3 s of calls that hold no input. Recorded, their digital silence
+  // would hold the noise floor at the bottom of the level histogram for
+  // half a minute, and no pause of room noise would be found.
   const std::string path = dir + "/input.wav";
   ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/tone.wav", "synth", "2", "sine",
                      "440", "vol", "0.5"}).exitCode, 0);
@@ -117,42 +121,79 @@ TEST_F(RecordingTest, ThePauseDetectorCutsOneFilePerPassage) {
                      "whitenoise", "vol", "0.0005"}).exitCode, 0);
   ASSERT_EQ(RunTool({"sox", dir + "/tone.wav", dir + "/gap.wav", dir + "/tone.wav", dir + "/gap.wav",
                      dir + "/tone.wav", dir + "/gap.wav", path}).exitCode, 0);
-  Session s("file:" + path);
-  s.recorder.SetPauseDetection(1);
-  const EncoderSettings wav = Settings(eEncWave);
-  std::vector<std::string> files{dir + "/take1.wav"};
-  CFileInfo current = Record(files.back(), L"Teil 1");
-  s.recorder.Start(current, wav);
-  ASSERT_NE(s.recorder.GetEncoder(), nullptr);
-  int cuts = 0;
-  bool named = false;
-  // As the dialog does: the next file is named when a pause is coming.
-  s.Run(44100 * 11, [&] {
-    if (s.recorder.TakePauseComing() && !named) {
-      files.push_back(dir + "/take" + std::to_string(files.size() + 1) + ".wav");
-      const CFileInfo next = Record(files.back(), L"Teil");
-      s.recorder.SetNextFile(next, wav, current, 0);
-      current = next;
-      named = true;
+  for (const int aheadCalls : {0, 30}) {
+    SCOPED_TRACE(aheadCalls);
+    Session s("file:" + path);
+    s.recorder.SetPauseDetection(1);
+    const EncoderSettings wav = Settings(eEncWave);
+    const std::string prefix = dir + "/take" + std::to_string(aheadCalls) + "_";
+    std::vector<std::string> files{prefix + "1.wav"};
+    CFileInfo current = Record(files.back(), L"Teil 1");
+    s.recorder.Start(current, wav);
+    ASSERT_NE(s.recorder.GetEncoder(), nullptr);
+    s.RenderAhead(aheadCalls);
+    int cuts = 0;
+    bool named = false;
+    // As the dialog does: the next file is named when a pause is coming.
+    s.Run(44100 * 11, [&] {
+      if (s.recorder.TakePauseComing() && !named) {
+        files.push_back(prefix + std::to_string(files.size() + 1) + ".wav");
+        const CFileInfo next = Record(files.back(), L"Teil");
+        s.recorder.SetNextFile(next, wav, current, 0);
+        current = next;
+        named = true;
+      }
+      if (s.recorder.TakeSplitNotice()) {
+        ++cuts;
+        named = false;
+      }
+    });
+    EXPECT_EQ(cuts, 2);
+    s.StopAndWait(current, files.size());
+    ASSERT_EQ(files.size(), 3u);
+    double total = 0;
+    for (const std::string& f : files) {
+      SCOPED_TRACE(f);
+      const double seconds = SoxiSeconds(f);
+      total += seconds;
+      // Every file holds one passage: two seconds above the noise.
+      const auto loud = RunTool({"sox", f, "-n", "silence", "1", "0.01", "1%", "-1", "0.01", "1%", "stat"});
+      EXPECT_NEAR(StatOf(loud.err, "Length \\(seconds\\)"), 2.0, 0.05);
     }
-    if (s.recorder.TakeSplitNotice()) {
-      ++cuts;
-      named = false;
-    }
-  });
-  EXPECT_EQ(cuts, 2);
-  s.StopAndWait(current, 3);
-  ASSERT_EQ(files.size(), 3u);
-  double total = 0;
-  for (const std::string& f : files) {
-    SCOPED_TRACE(f);
-    const double seconds = SoxiSeconds(f);
-    total += seconds;
-    // Every file holds one passage: two seconds above the noise.
-    const auto loud = RunTool({"sox", f, "-n", "silence", "1", "0.01", "1%", "-1", "0.01", "1%", "stat"});
-    EXPECT_NEAR(StatOf(loud.err, "Length \\(seconds\\)"), 2.0, 0.05);
+    // The input's frames and nothing else.
+    EXPECT_NEAR(total, 11.0, 0.011);
   }
-  EXPECT_NEAR(total, 11.0, 0.011);
+}
+
+// What a recording does with the silence before the first sound: the
+// input's own silence is recorded as it came, to the frame; the calls of a
+// start that found nothing captured yet are not part of the recording.
+TEST_F(RecordingTest, ARecordingBeginsWithTheFirstFrameTheInputGave) {
+  const std::string input =
+      MakeInput({"synth", "2", "sine", "440", "vol", "0.5", "pad", "0.5", "0"});
+  struct Case {
+    int type;
+    const char* name;
+    double lengthTolerance;
+    double levelTolerance;
+  } cases[] = {{eEncWave, "lead.wav", 0.0001, 0.002}, {eEncLame, "lead.mp3", 0.08, 0.02}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(input);
+    const std::string out = dir + "/" + c.name;
+    const CFileInfo record = Record(out, L"Vorlauf");
+    s.recorder.Start(record, Settings(c.type));
+    ASSERT_NE(s.recorder.GetEncoder(), nullptr);
+    s.RenderAhead(30);
+    EXPECT_EQ(s.recorder.GetRecordedSeconds(), 0u) << "calls without input were recorded";
+    s.Run(44100 * 2);
+    s.StopAndWait(record, 1);
+    EXPECT_NEAR(SoxiSeconds(out), 2.0, c.lengthTolerance);
+    // The half second of the input's own silence, then the tone.
+    EXPECT_NEAR(LeadingSilence(out), 0.5, c.type == eEncWave ? 0.0005 : 0.03) << out;
+    EXPECT_EQ(Stat(out, "Maximum amplitude", {"trim", "0", "0.45"}), 0.0);
+    EXPECT_NEAR(Stat(out, "RMS     amplitude", {"trim", "0.6", "1.2"}), 0.354, c.levelTolerance);
+  }
 }
 
 TEST_F(RecordingTest, TheSilentInputRecordsDigitalSilence) {
@@ -219,6 +260,7 @@ TEST_F(RecordingTest, ARecordingStartedWithTheInputHoldsTheToneWithoutGaps) {
   engine.SetCapture(&capture);
   CAudioRecorder recorder;
   recorder.SetPlayEngine(&engine);
+  recorder.SetInput(&capture);
   engine.SetRecorderHook(&recorder);
   Finished finished;
   SetRecordingFileSink(&finished);
@@ -249,6 +291,9 @@ TEST_F(RecordingTest, ARecordingStartedWithTheInputHoldsTheToneWithoutGaps) {
   EXPECT_GT(SoxiSeconds(out), 2.0);
   EXPECT_GT(Stat(out, "RMS     amplitude", {"silence", "1", "0.001", "1%"}), 0.3);
   EXPECT_LT(LongestSilenceInsideSound(out), 0.005) << out;
+  // The tone from the file's first frame: the write-ahead's calls, which
+  // found nothing captured, are not in it.
+  EXPECT_LT(LeadingSilence(out), 0.001) << out;
 }
 
 TEST_F(RecordingTest, ACutWhileIdleIsRefused) {

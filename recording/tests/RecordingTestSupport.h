@@ -113,6 +113,21 @@ inline double Stat(const std::string& path, const std::string& name, const std::
 
 using sonvera::testing::LongestSilenceInsideSound;
 
+// Seconds before the file's first sample of its first channel at 1 % of
+// full scale or more (sox decodes it); -1 when sox fails or none is.
+inline double LeadingSilence(const std::string& path) {
+  const auto r =
+      RunTool({"sox", path, "-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "16", "-", "remix", "1"});
+  if (r.exitCode != 0) return -1.0;
+  const size_t count = r.out.size() / 2;
+  for (size_t i = 0; i < count; ++i) {
+    int16_t sample = 0;
+    std::memcpy(&sample, r.out.data() + 2 * i, 2);
+    if (std::abs(int(sample)) >= 328) return double(i) / 44100.0;
+  }
+  return -1.0;
+}
+
 // The play engine on the null output, the capture engine on the input that
 // SONVERA_AUDIO_IN names, the recorder registered with the engine; the test
 // clock delivers the input as the engine renders.
@@ -130,8 +145,15 @@ class Session {
     EXPECT_TRUE(capture->StartCapture());
     engine.SetCapture(capture.get());
     recorder.SetPlayEngine(&engine);
+    // As the recording window does: only captured frames are recorded.
+    recorder.SetInput(capture.get());
     engine.SetRecorderHook(&recorder);
     SetRecordingFileSink(&finished);
+  }
+  // Render calls that find nothing new in the ring, as when the output's
+  // write-ahead is rendered right after a start.
+  void RenderAhead(int calls) {
+    for (int i = 0; i < calls; ++i) engine.RenderOffline(kTick * 4, false);
   }
   ~Session() {
     engine.SetRecorderHook(nullptr);
