@@ -248,7 +248,10 @@ void CDBDirectory::LookOnDisk() {
   OvString onDisk = d.drive + d.directory;
   OvFileSystemItem item{OvPath(onDisk)};
   if (!item.IsValid()) return;
+  // A folder of region entries (type bit 2) is the full path of the
+  // recording they belong to: a file on the disk.
   if (!item.IsDirectory() && d.location != ovdbLocationRemovable) {
+    if ((d.directoryType & 2) != 0) return;
     m_status = OVDB_E_FAIL;
     return;
   }

@@ -24,6 +24,7 @@
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/resources/StringTable.h"
 #include "recording/RegionExport.h"
+#include "recording/RegionLibraryEntries.h"
 #include "webradio/recording/JobWebRadio.h"
 
 namespace res = sonvera::win32::res;
@@ -856,6 +857,10 @@ void CRegionFileDlg::OnOK() {
   const std::wstring path = GetRecordingPath();
   DWORD error = 0;
   const CRegionMetaInfoList::EStoreResult stored = CRegionMetaInfoList::Store(path.c_str(), *regions, &error);
+  // The library's entries of the titles follow the regions the recording
+  // now holds; regions that could not be stored leave them alone, so the
+  // library never shows titles the file does not have.
+  if (stored == CRegionMetaInfoList::eStored) region_library::SaveRegionEntries(path.c_str(), *regions);
   if (stored == CRegionMetaInfoList::eNotUpdated) {
     ShowMessage(L"Es konnte kein Update der Meta-Information durchgef\u00fchrt werden. Bitte \u00fcberpr\u00fcfen Sie "
                 L"die Attribute der Datei.",

@@ -10,9 +10,11 @@ add_custom_target(recording_lame_beside_tests
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:lame_enc> ${CMAKE_BINARY_DIR}/bin/
   DEPENDS lame_enc)
 cmake_language(DEFER CALL add_dependencies recording_tests recording_lame_beside_tests)
-# Finished recordings in the library, on a private Firebird server (with the
-# drive letters and schema of the media-library engine's own write tests).
+# Finished recordings and the region entries of recordings in the library, on
+# a private Firebird server (with the drive letters and schema of the
+# media-library engine's own write tests).
 sonvera_tests(recording_library_tests ONE_PROCESS TIMEOUT 600
-  SOURCES tests/RecordingLibraryTest.cpp ${PROJECT_SOURCE_DIR}/database/tests/WriteTestSupport.cpp
+  SOURCES tests/RecordingLibraryTest.cpp tests/RegionLibraryEntriesTest.cpp
+          ${PROJECT_SOURCE_DIR}/database/tests/WriteTestSupport.cpp
   DEPS recording scanning database database_testing tagtools)
 cmake_language(DEFER CALL add_dependencies recording_library_tests recording_lame_beside_tests)

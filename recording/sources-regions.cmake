@@ -9,6 +9,10 @@ list(APPEND recording_tests
 # The export of a recording's titles as files of their own.
 list(APPEND recording_sources
   RegionExport.cpp)
+# The library's entries of a recording's titles, renumbered when they move.
+# (tested with the recordings in the library, sources-capture.cmake)
+list(APPEND recording_sources
+  RegionLibraryEntries.cpp)
 # The exported titles' tags are written through the ID3v2 tag server.
 cmake_language(DEFER CALL add_dependencies recording_tests OvID3v2)
 set_source_files_properties(tests/RegionExportTest.cpp PROPERTIES
