@@ -9,6 +9,8 @@
 #include "appgui/InformationDlg.h"
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/RoutableCmd.h"
+#include "images/PhotoLayouts.h"
+#include "media/FileInfo.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/controls/Controls.h"
@@ -33,22 +35,26 @@ std::vector<BYTE> PrintDialogTemplate() {
   res::Dialog d;
   d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   d.cx = 420;
-  d.cy = 250;
+  d.cy = 300;
   d.title = L"Wiedergabeliste drucken";
   d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  d.items.push_back(res::GroupBox(L"Optionen", D::IDC_GRP_TYPE, 7, 7, 200, 126));
+  d.items.push_back(res::GroupBox(L"Optionen", D::IDC_GRP_TYPE, 7, 7, 200, 176));
   d.items.push_back(res::AutoRadioButton(L"CD-Booklet", D::IDC_RADIO_BOOKLET, 14, 21, 110, 10, WS_GROUP | WS_TABSTOP));
   d.items.push_back(res::PushButton(L"Optionen...", D::IDC_BTN_PROPERTIES_COVER, 140, 19, 60, 14));
   d.items.push_back(res::LText(L"CD-Booklet", D::IDC_TXT_BOOKLET, 26, 35, 174, 28));
   d.items.push_back(res::AutoRadioButton(L"Titelliste", D::IDC_RADIO_TITLELIST, 14, 75, 110, 10));
   d.items.push_back(res::PushButton(L"Optionen...", D::IDC_BTN_PROPERTIES_TITLELIST, 140, 73, 60, 14));
   d.items.push_back(res::LText(L"Titelliste", D::IDC_TXT_TITLELIST, 26, 89, 174, 28));
-  d.items.push_back(res::GroupBox(L"Druckereinstellungen", D::IDC_GRP_OPTIONS, 7, 140, 200, 60));
-  d.items.push_back(res::LText(L"", D::IDC_TXT_PRINTER_SETTINGS, 14, 154, 186, 20));
-  d.items.push_back(res::PushButton(L"Einstellungen...", D::IDC_BTN_PRINTER, 140, 178, 60, 14));
-  d.items.push_back(res::LText(L"", D::IDC_PREVIEW, 215, 7, 198, 214));
-  d.items.push_back(res::DefPushButton(L"Drucken", IDOK, 300, 229, 55, 14));
-  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 358, 229, 55, 14));
+  d.items.push_back(res::AutoRadioButton(L"Fotos", D::IDC_RADIO_PHOTOS, 14, 123, 60, 10));
+  d.items.push_back(res::ComboBox(D::IDC_COMBO_PHOTO_LAYOUT, 80, 121, 120, 120,
+                                  CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L"", D::IDC_TXT_PHOTOS, 26, 139, 174, 40));
+  d.items.push_back(res::GroupBox(L"Druckereinstellungen", D::IDC_GRP_OPTIONS, 7, 190, 200, 60));
+  d.items.push_back(res::LText(L"", D::IDC_TXT_PRINTER_SETTINGS, 14, 204, 186, 20));
+  d.items.push_back(res::PushButton(L"Einstellungen...", D::IDC_BTN_PRINTER, 140, 228, 60, 14));
+  d.items.push_back(res::LText(L"", D::IDC_PREVIEW, 215, 7, 198, 264));
+  d.items.push_back(res::DefPushButton(L"Drucken", IDOK, 300, 279, 55, 14));
+  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 358, 279, 55, 14));
   return res::BuildDialogTemplate(d);
 }
 
@@ -229,9 +235,31 @@ BOOL CCoverPrintDlg::OnInitDialog() {
   }
   m_Preview.Create(L"", WS_CHILD | WS_VISIBLE, rect, this, IDC_PREVIEW);
 
+  // The photo layouts, by name in the manager's order; "Fotos" only for a
+  // list that holds pictures.
+  m_AllFiles.RemoveAll();
+  m_AllFiles.Append(m_pJob->GetJobFiles());
+  m_Pictures.RemoveAll();
+  for (int i = 0; i < m_AllFiles.GetCount(); ++i)
+    if (CFileInfo* file = m_AllFiles.GetAt(i); file != nullptr && file->GetMediaClass() == CFileInfo::eMediaPicture)
+      m_Pictures.Add(file);
+  if (HWND combo = ::GetDlgItem(hwnd, IDC_COMBO_PHOTO_LAYOUT)) {
+    const PhotoPrintLayoutInfo* infos = nullptr;
+    int count = 0;
+    if (m_pJob->GetLayoutInfos(infos, count, m_pSetup) == photoprint::kOk)
+      for (int i = 0; i < count; ++i) {
+        if (!photoprint::IsPhotoLayout(infos[i].layoutId)) continue;
+        const std::wstring name = photoprint::LoadText(infos[i].nameId);
+        const LRESULT at = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        if (at >= 0) ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), infos[i].layoutId);
+      }
+    ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    ChoosePhotoLayout();
+  }
+  Enable(hwnd, IDC_RADIO_PHOTOS, m_Pictures.GetCount() > 0);
   ApplyOrientation(true);
   m_pJob->SelectLayout(9, m_pSetup);
-  ::CheckRadioButton(hwnd, IDC_RADIO_BOOKLET, IDC_RADIO_TITLELIST, IDC_RADIO_BOOKLET);
+  ::CheckDlgButton(hwnd, IDC_RADIO_BOOKLET, BST_CHECKED);
   UpdateOptionButtons();
   // Told when the booklet does not fit the printer's paper; the preview
   // starts once.
@@ -260,13 +288,24 @@ void CCoverPrintDlg::ApplyOrientation(bool landscape) {
   m_Preview.DropPage();
 }
 
+UINT CCoverPrintDlg::ChosenLayout() const {
+  switch (m_eKind) {
+    case eTitleList: return 10;
+    case ePhotos: return m_nPhotoLayout;
+    default: return 9;
+  }
+}
+
 bool CCoverPrintDlg::ValidateLayouts(bool silent) {
   const PhotoPrintLayoutInfo* infos = nullptr;
   int count = 0;
   bool fits = false;
+  // The CD layouts go by the booklet's size, the photos by the chosen
+  // layout's count per page on this paper.
+  const UINT checked = m_eKind == ePhotos ? m_nPhotoLayout : 9;
   if (m_pJob->GetLayoutInfos(infos, count, m_pSetup) == photoprint::kOk)
     for (int i = 0; i < count; ++i)
-      if (infos[i].layoutId == 9) fits = infos[i].itemsPerPage > 0;
+      if (infos[i].layoutId == checked) fits = infos[i].itemsPerPage > 0;
   HWND hwnd = GetSafeHwnd();
   Enable(hwnd, IDOK, fits);
   if (m_Preview.GetSafeHwnd() != nullptr) m_Preview.ShowWindow(fits ? SW_SHOW : SW_HIDE);
@@ -285,23 +324,51 @@ void CCoverPrintDlg::RefreshPreview() {
   m_Preview.StartRendering();
 }
 
-void CCoverPrintDlg::ChooseKind(bool booklet) {
+void CCoverPrintDlg::ChooseKind(EKind kind) {
+  if (kind == ePhotos && m_Pictures.GetCount() == 0) kind = eBooklet;
   WaitForPreview();
-  ApplyOrientation(booklet);
-  m_pJob->SelectLayout(booklet ? 9 : 10, m_pSetup);
+  m_eKind = kind;
+  // The booklet lies across the paper, the lists and photos along it.
+  ApplyOrientation(kind == eBooklet);
+  // The photo layouts print the list's pictures, the CD layouts all of it.
+  m_pJob->SetJobFiles(kind == ePhotos ? m_Pictures : m_AllFiles);
+  m_pJob->SelectLayout(static_cast<int>(ChosenLayout()), m_pSetup);
   RefreshPreview();
-  ::CheckRadioButton(GetSafeHwnd(), IDC_RADIO_BOOKLET, IDC_RADIO_TITLELIST,
-                   booklet ? IDC_RADIO_BOOKLET : IDC_RADIO_TITLELIST);
+  HWND hwnd = GetSafeHwnd();
+  ::CheckDlgButton(hwnd, IDC_RADIO_BOOKLET, kind == eBooklet ? BST_CHECKED : BST_UNCHECKED);
+  ::CheckDlgButton(hwnd, IDC_RADIO_TITLELIST, kind == eTitleList ? BST_CHECKED : BST_UNCHECKED);
+  ::CheckDlgButton(hwnd, IDC_RADIO_PHOTOS, kind == ePhotos ? BST_CHECKED : BST_UNCHECKED);
   UpdateOptionButtons();
+}
+
+void CCoverPrintDlg::ChoosePhotoLayout() {
+  HWND hwnd = GetSafeHwnd();
+  HWND combo = ::GetDlgItem(hwnd, IDC_COMBO_PHOTO_LAYOUT);
+  if (combo == nullptr) return;
+  const LRESULT at = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (at < 0) return;
+  m_nPhotoLayout = static_cast<UINT>(::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+  // The layout's description, without the line break it starts with.
+  const PhotoPrintLayoutInfo* infos = nullptr;
+  int count = 0;
+  std::wstring description;
+  if (m_pJob->GetLayoutInfos(infos, count, nullptr) == photoprint::kOk)
+    for (int i = 0; i < count; ++i)
+      if (infos[i].layoutId == m_nPhotoLayout) description = photoprint::LoadText(infos[i].descriptionId);
+  while (!description.empty() && description.front() == L'\n') description.erase(0, 1);
+  ::SetDlgItemTextW(hwnd, IDC_TXT_PHOTOS, description.c_str());
+  if (m_eKind == ePhotos) ChooseKind(ePhotos);
 }
 
 void CCoverPrintDlg::UpdateOptionButtons() {
   HWND hwnd = GetSafeHwnd();
-  const bool booklet = ::IsDlgButtonChecked(hwnd, IDC_RADIO_BOOKLET) == BST_CHECKED;
-  Enable(hwnd, IDC_BTN_PROPERTIES_COVER, booklet);
-  Enable(hwnd, IDC_TXT_BOOKLET, booklet);
-  Enable(hwnd, IDC_BTN_PROPERTIES_TITLELIST, !booklet);
-  Enable(hwnd, IDC_TXT_TITLELIST, !booklet);
+  const bool photos = m_Pictures.GetCount() > 0;
+  Enable(hwnd, IDC_BTN_PROPERTIES_COVER, m_eKind == eBooklet);
+  Enable(hwnd, IDC_TXT_BOOKLET, m_eKind == eBooklet);
+  Enable(hwnd, IDC_BTN_PROPERTIES_TITLELIST, m_eKind == eTitleList);
+  Enable(hwnd, IDC_TXT_TITLELIST, m_eKind == eTitleList);
+  Enable(hwnd, IDC_COMBO_PHOTO_LAYOUT, photos);
+  Enable(hwnd, IDC_TXT_PHOTOS, m_eKind == ePhotos);
 }
 
 void CCoverPrintDlg::OnPrinterSettings() {
@@ -364,8 +431,17 @@ void CCoverPrintDlg::OnCancel() {
 
 BOOL CCoverPrintDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
-    case IDC_RADIO_BOOKLET: ChooseKind(true); return TRUE;
-    case IDC_RADIO_TITLELIST: ChooseKind(false); return TRUE;
+    case IDC_RADIO_BOOKLET: ChooseKind(eBooklet); return TRUE;
+    case IDC_RADIO_TITLELIST: ChooseKind(eTitleList); return TRUE;
+    case IDC_RADIO_PHOTOS: ChooseKind(ePhotos); return TRUE;
+    case IDC_COMBO_PHOTO_LAYOUT:
+      if (HIWORD(wParam) == CBN_SELCHANGE) {
+        ChoosePhotoLayout();
+        // Choosing a layout chooses the photos.
+        if (m_eKind != ePhotos && m_Pictures.GetCount() > 0) ChooseKind(ePhotos);
+        return TRUE;
+      }
+      return COVJorvoDialog::OnCommand(wParam, lParam);
     case IDC_BTN_PRINTER: OnPrinterSettings(); return TRUE;
     case IDC_BTN_PROPERTIES_COVER: OnBookletOptions(); return TRUE;
     case IDC_BTN_PROPERTIES_TITLELIST: OnTitlelistOptions(); return TRUE;

@@ -19,8 +19,11 @@ class CCoverPrintDlg : public COVJorvoDialog, public CKeyboardHandler<CCoverPrin
     IDD = 1604,
     IDC_BTN_PRINTER = 6702, IDC_BTN_PROPERTIES_COVER = 6708, IDC_BTN_PROPERTIES_TITLELIST = 6709,
     IDC_GRP_OPTIONS = 6395, IDC_GRP_TYPE = 6704, IDC_RADIO_BOOKLET = 6701, IDC_RADIO_TITLELIST = 6705,
-    IDC_PREVIEW = 4920, IDC_TXT_PRINTER_SETTINGS = 6703, IDC_TXT_BOOKLET = 6706, IDC_TXT_TITLELIST = 6707
+    IDC_PREVIEW = 4920, IDC_TXT_PRINTER_SETTINGS = 6703, IDC_TXT_BOOKLET = 6706, IDC_TXT_TITLELIST = 6707,
+    // The pictures of the list through one of the photo layouts.
+    IDC_RADIO_PHOTOS = 6712, IDC_COMBO_PHOTO_LAYOUT = 6713, IDC_TXT_PHOTOS = 6714
   };
+  enum EKind { eBooklet, eTitleList, ePhotos };
   static constexpr UINT kCommandGroup = 10;
   // "OK" (Enter), "Cancel" (Esc), "PrinterSettings" (P), "BookletSettings"
   // and "TitlelistSettings".
@@ -33,6 +36,9 @@ class CCoverPrintDlg : public COVJorvoDialog, public CKeyboardHandler<CCoverPrin
 
   const CPhotoPrintOptions& GetOptions() const { return m_Options; }
   bool IsBookletChosen() const { return m_bLandscape; }
+  EKind GetKind() const { return m_eKind; }
+  // The photo layout the combo box names (a layout id).
+  UINT GetPhotoLayout() const { return m_nPhotoLayout; }
   CBitmapCtrl& GetPreview() { return m_Preview; }
 
   // COVJorvoDialog
@@ -53,7 +59,10 @@ class CCoverPrintDlg : public COVJorvoDialog, public CKeyboardHandler<CCoverPrin
   // the printer's paper; with `silent` off the user is told.
   bool ValidateLayouts(bool silent);
   void RefreshPreview();
-  void ChooseKind(bool booklet);
+  void ChooseKind(EKind kind);
+  void ChoosePhotoLayout();
+  // The id of the layout the chosen kind prints through.
+  UINT ChosenLayout() const;
   void UpdateOptionButtons();
   void OnPrinterSettings();
   void OnBookletOptions();
@@ -64,6 +73,12 @@ class CCoverPrintDlg : public COVJorvoDialog, public CKeyboardHandler<CCoverPrin
   PRINTDLGW* m_pSetup;
   CPhotoPrintOptions m_Options;
   bool m_bLandscape = true;
+  EKind m_eKind = eBooklet;
+  UINT m_nPhotoLayout = 1;
+  // The job's files as the command gave them, and their pictures (what the
+  // photo layouts print).
+  CFileInfoArray m_AllFiles;
+  CFileInfoArray m_Pictures;
   CBitmapCtrl m_Preview;
 };
 

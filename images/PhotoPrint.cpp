@@ -5,6 +5,7 @@
 
 #include "images/CDCoverPrint.h"
 #include "images/CDTitleList.h"
+#include "images/PhotoLayouts.h"
 #include "platform/win32/Windows.h"
 
 const wchar_t CPhotoPrint::kPrinterKey[] = L"Software\\Orvel\\sonvera";
@@ -86,10 +87,20 @@ int CPhotoPrint::CreateLayout(int index, std::unique_ptr<IPhotoPrintLayoutInterf
   layout.reset();
   if (index < 0 || index >= kLayoutCount) return photoprint::kNoDc;
   switch (index) {
-    // The booklet's count per sheet follows the chosen printer's paper.
+    case 0: layout = std::make_unique<CMPLSingle>(); break;
+    case 1: layout = std::make_unique<CMPL2PerPage>(); break;
+    case 2: layout = std::make_unique<CMPL4PerPage>(); break;
+    case 3: layout = std::make_unique<CMPL8PerPage>(); break;
+    // The photo sizes' and the booklet's counts per sheet follow the chosen
+    // printer's paper.
+    case 4: layout = std::make_unique<CMPL09x13>(setup); break;
+    case 5: layout = std::make_unique<CMPL10x15>(setup); break;
+    case 6: layout = std::make_unique<CMPL13x18>(setup); break;
+    case 7: layout = std::make_unique<CMPL20x30>(setup); break;
     case 8: layout = std::make_unique<CMPLCDBooklet>(setup); break;
     case 9: layout = std::make_unique<CMPLCDTitleList>(); break;
-    default: return photoprint::kNotSupported;  // the photo layouts are not printed by this program
+    case 10: layout = std::make_unique<CMPL36PerPage>(); break;
+    default: layout = std::make_unique<CMPLIndexPrint>(); break;
   }
   return photoprint::kOk;
 }

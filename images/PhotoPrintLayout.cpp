@@ -7,6 +7,8 @@
 #include "appgui/InformationDlg.h"
 #include "appgui/ProgressDlg.h"
 #include "config/RegistrySettings.h"
+#include "images/CoverImaging.h"
+#include "images/OVC3Objects.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/WinThread.h"
 #include "platform/win32/Windows.h"
@@ -108,7 +110,12 @@ int CPhotoLayoutBase::BeginDocument(const PRINTDLGW* setup, HDC dc, const RECT& 
     return photoprint::kOk;
   }
   RECT page = rect;
-  if (HWND owner = WindowFromDC(dc)) GetClientRect(owner, &page);
+  if (HWND owner = WindowFromDC(dc)) {
+    GetClientRect(owner, &page);
+  } else if (const SIZE bitmap = PageSizeOf(dc); GetCurrentObject(dc, OBJ_BITMAP) != nullptr && bitmap.cx > 1) {
+    // The preview's page: the printer-sized bitmap of its memory DC.
+    page = RECT{0, 0, bitmap.cx, bitmap.cy};
+  }
   m_nPageWidth = page.right - page.left;
   m_nPageHeight = page.bottom - page.top;
   SetStretchBltMode(dc, COLORONCOLOR);
@@ -243,10 +250,42 @@ int CPhotoLayoutBase::PrintPage(HDC dc, const PRINTDLGW* setup, const std::atomi
   return result;
 }
 
-int CPhotoLayoutBase::DrawCell(CFileInfo* file, const RECT&, HDC, const CPhotoPrintOptions&, CCriticalSection*,
-                               bool, int) {
+bool CPhotoLayoutBase::DrawPictureFile(HDC dc, const wchar_t* path, const RECT& target) {
+  if (dc == nullptr || path == nullptr) return false;
+  const LONG tw = target.right - target.left, th = target.bottom - target.top;
+  if (tw <= 0 || th <= 0) return false;
+  CBitmapCover file;
+  COV_DIB picture;
+  if (!file.ReadFile(path) || !covers::DecodePicture(file.Data().data(), file.Data().size(), picture)) return false;
+  const LONG w = picture.GetWidth(), h = picture.GetHeight();
+  if (w <= 0 || h <= 0) return false;
+  // The whole picture, as large as the cell lets it be, centred; its
+  // aspect is kept.
+  const double scale = std::min(static_cast<double>(tw) / w, static_cast<double>(th) / h);
+  const LONG dw = std::max<LONG>(1, static_cast<LONG>(w * scale)), dh = std::max<LONG>(1, static_cast<LONG>(h * scale));
+  const RECT placed{target.left + (tw - dw) / 2, target.top + (th - dh) / 2, target.left + (tw - dw) / 2 + dw,
+                    target.top + (th - dh) / 2 + dh};
+  // A larger picture is shrunk by the resampler first, not by dropping
+  // pixels while it is stretched.
+  COV_DIB shrunk;
+  const COV_DIB* drawn = &picture;
+  if ((w > dw || h > dh) && covers::ShrinkToFit(picture, dw, dh, shrunk)) drawn = &shrunk;
+  std::vector<BYTE> dib;
+  if (!covers::PackDib(*drawn, dib)) return false;
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+  return StretchDIBits(dc, placed.left, placed.top, dw, dh, 0, 0, info->bmiHeader.biWidth, info->bmiHeader.biHeight,
+                       dib.data() + sizeof(BITMAPINFOHEADER), info, DIB_RGB_COLORS, SRCCOPY) != 0;
+}
+
+int CPhotoLayoutBase::DrawCell(CFileInfo* file, const RECT& cell, HDC dc, const CPhotoPrintOptions& options,
+                               CCriticalSection*, bool, int) {
   if (file == nullptr || file->GetPath().GetFileNameAndExt().GetLength() == 0) return photoprint::kNoDc;
-  return photoprint::kFailed;
+  RECT target = cell;
+  if (options.m_bMargin) ApplyMargin(dc, target, options);
+  const OvOSAL::OvString path = file->GetPath().ToString();
+  if (!DrawPictureFile(dc, static_cast<const wchar_t*>(path), target)) return photoprint::kFailed;
+  if (options.m_bFrame) DrawFrame(dc, cell);
+  return photoprint::kOk;
 }
 
 int CPhotoLayoutBase::DrawFrame(HDC dc, const RECT& rect) {

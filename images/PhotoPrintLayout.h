@@ -133,13 +133,18 @@ class CPhotoLayoutBase : public IPhotoPrintLayoutInterface {
   virtual int BeginDocument(const PRINTDLGW* setup, HDC dc, const RECT& rect);
   virtual void EndDocument(HDC dc);
   virtual int GetCellRect(RECT& cell, HDC dc, const PRINTDLGW* setup, int page, int index) = 0;
-  // Pictures are not drawn by the CD layouts; the base answers 1.
+  // The file's picture, whole and centred in the cell (inside the photo
+  // margin when the options ask for it), framed when they ask for it.
   virtual int DrawCell(CFileInfo* file, const RECT& cell, HDC dc, const CPhotoPrintOptions& options,
                        CCriticalSection* lock, bool quick, int tile);
   virtual int Init(const PRINTDLGW* setup) = 0;
   virtual int DrawFrame(HDC dc, const RECT& rect);
   virtual void ApplyMargin(HDC dc, RECT& rect, const CPhotoPrintOptions& options);
 
+  // The picture file (BMP, GIF, JPEG, PNG, at most 10 MiB) as large as it
+  // fits into `target`, its aspect kept, centred; false when it cannot be
+  // read or drawn.
+  static bool DrawPictureFile(HDC dc, const wchar_t* path, const RECT& target);
   // LOGPIXELSX × 40 ÷ 254 (4 mm); 0 without a DC.
   static int GetPhotoMargin(HDC dc);
   // The page a DC draws on: a printer's printable area, else the bitmap

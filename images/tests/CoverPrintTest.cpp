@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -568,3 +569,213 @@ TEST_F(CoverPrintTest, TheBookletOptionsKeepAnEarlierPictureUnlessTheFilesCovers
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures of 400 × 300 pixels, each of one colour, made by ImageMagick, as
+// picture records of a list.
+const uint32_t kPhotoColours[] = {0xE61414, 0x14B428, 0x1428DC, 0xE6C814, 0xC814C8, 0x14C8C8, 0xF08C14, 0x6E3C14};
+
+CFileInfoArray Photos(const fs::path& folder, int count, const std::string& prefix = "foto") {
+  CFileInfoArray files;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t c = kPhotoColours[i % 8];
+    char colour[32];
+    std::snprintf(colour, sizeof colour, "xc:rgb(%u,%u,%u)", (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+    const fs::path file = folder / (prefix + std::to_string(i + 1) + ".jpg");
+    const auto r = RunTool({"convert", "-size", "400x300", colour, "-quality", "95", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto* record = new CFileInfo();
+    record->SetPathText(Win(file).c_str());
+    record->SetFileType(CFileInfo::eTypePicture);
+    files.Add(record);
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST_F(CoverPrintTest, ThePhotoLayoutsPrintEachPictureInItsCellOnAsManyPagesAsTheyNeed) {
+  struct Spot {
+    int picture;  // its colour; -1 the paper's white
+    double x, y;  // millimetres on page 1
+  };
+  struct Case {
+    const char* what;
+    int layout;
+    short orientation;
+    int pictures;
+    int pages;
+    std::vector<Spot> spots;
+  } cases[] = {
+      // A 4:3 picture across the portrait page, centred: from 69.75 to
+      // 227.25 mm down, white above and below.
+      {"one per page", 1, DMORIENT_PORTRAIT, 2, 2, {{0, 105, 148.5}, {0, 10, 75}, {-1, 105, 30}, {-1, 105, 270}}},
+      {"two on a landscape page: left and right halves", 2, DMORIENT_LANDSCAPE, 2, 1,
+       {{0, 74, 105}, {1, 223, 105}}},
+      {"four per page", 3, DMORIENT_PORTRAIT, 5, 2, {{0, 52, 74}, {1, 157, 74}, {2, 52, 222}, {3, 157, 222}}},
+      {"eight on a portrait page: 2 columns, 4 rows", 4, DMORIENT_PORTRAIT, 8, 1,
+       {{0, 52, 37}, {1, 157, 37}, {2, 52, 111}, {5, 157, 185}, {7, 157, 260}}},
+      {"the contact sheet: 6 by 6", 11, DMORIENT_PORTRAIT, 7, 1,
+       {{0, 17.5, 24.75}, {5, 192.5, 24.75}, {6, 17.5, 74.25}, {-1, 52.5, 74.25}}},
+      // 10 × 15 cm on A4: two per page, the long side across, packed from
+      // the top left corner.
+      {"10 x 15 cm", 6, DMORIENT_PORTRAIT, 3, 2, {{0, 75, 50}, {1, 75, 150}, {-1, 180, 50}, {-1, 75, 250}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearDocuments();
+    const fs::path folder = Scratch("photos" + std::to_string(n++));
+    CPhotoPrint job;
+    PdfSetup(job, DMPAPER_A4, c.orientation);
+    job.SetJobFiles(Photos(folder, c.pictures));
+    EXPECT_EQ(PrintJob(job, c.layout, CPhotoPrintOptions()), photoprint::kOk);
+    const fs::path pdf = PrintedPdf();
+    ASSERT_FALSE(pdf.empty()) << "no PDF";
+    EXPECT_EQ(pt::PdfInfo(pdf.string(), "Pages"), std::to_string(c.pages));
+    // For a person to look at.
+    RunTool({"pdftoppm", "-r", "30", "-png", "-singlefile", pdf.string(),
+             sonvera::testing::ScreenshotPath("photo-layout-" + std::to_string(c.layout))});
+    constexpr int dpi = 50;
+    pt::Raster page;
+    ASSERT_TRUE(pt::RenderPage(pdf.string(), 1, dpi, page));
+    for (const Spot& s : c.spots) {
+      const uint32_t want = s.picture < 0 ? 0xFFFFFF : kPhotoColours[s.picture];
+      const uint32_t got = page.At(Px(s.x, dpi), Px(s.y, dpi));
+      EXPECT_TRUE(Near(got, want)) << s.x << "," << s.y << std::hex << " " << got << " not " << want;
+    }
+  }
+}
+
+TEST_F(CoverPrintTest, APhotoSizeLargerThanThePaperPrintsNothing) {
+  CPhotoPrint job;
+  PdfSetup(job, DMPAPER_A5, DMORIENT_PORTRAIT);  // 148 × 210 mm
+  job.SetJobFiles(Photos(Scratch("large"), 2));
+  const PhotoPrintLayoutInfo* infos = nullptr;
+  int count = 0;
+  ASSERT_EQ(job.GetLayoutInfos(infos, count, &job.GetPrinterSetup()), 0);
+  std::vector<UINT> ids;
+  for (int i = 0; i < count; ++i) {
+    ids.push_back(infos[i].layoutId);
+    if (infos[i].layoutId == 8) EXPECT_EQ(infos[i].itemsPerPage, 0) << "20 x 30 cm on A5";
+    if (infos[i].layoutId == 5) EXPECT_EQ(infos[i].itemsPerPage, 2) << "9 x 13 cm on A5";
+  }
+  // All twelve layouts, in the manager's order.
+  EXPECT_EQ(ids, (std::vector<UINT>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(PrintJob(job, 8, CPhotoPrintOptions()), photoprint::kFailed);
+  EXPECT_TRUE(PrintedPdf().empty()) << "an empty document for a photo that does not fit";
+}
+
+TEST_F(CoverPrintTest, TheIndexPrintCaptionsEachPictureWithItsNameShortenedAtTheStart) {
+  const fs::path folder = Scratch("index");
+  CFileInfoArray files = Photos(folder, 2, "bild");
+  // A name far wider than a sixth of the page.
+  CFileInfoArray more = Photos(folder, 1, "ein_sehr_langer_name_eines_urlaubsbildes_vom_strand_");
+  files.Append(more);
+  CPhotoPrint job;
+  PdfSetup(job, DMPAPER_A4, DMORIENT_PORTRAIT);
+  job.SetJobFiles(files);
+  CPhotoPrintOptions options;
+  options.m_bIndexFileName = 1;
+  EXPECT_EQ(PrintJob(job, 12, options), photoprint::kOk);
+  const fs::path pdf = PrintedPdf();
+  ASSERT_FALSE(pdf.empty());
+  RunTool({"pdftoppm", "-r", "60", "-png", "-singlefile", pdf.string(),
+           sonvera::testing::ScreenshotPath("photo-indexprint")});
+  const std::string text = pt::PdfText(pdf.string(), 1);
+  EXPECT_NE(text.find("bild1.jpg"), std::string::npos) << text;
+  EXPECT_NE(text.find("bild2.jpg"), std::string::npos) << text;
+  // The long one ends as its file name ends, behind "...".
+  const size_t dots = text.find("...");
+  ASSERT_NE(dots, std::string::npos) << text;
+  EXPECT_NE(text.find("strand_1.jpg", dots), std::string::npos) << text;
+  EXPECT_EQ(text.find("ein_sehr_langer"), std::string::npos) << text;
+  // The caption takes the cell's bottom: the picture stays above it.
+  pt::Raster page;
+  ASSERT_TRUE(pt::RenderPage(pdf.string(), 1, 100, page));
+  EXPECT_TRUE(Near(page.At(Px(17.5, 100), Px(20, 100)), kPhotoColours[0]));
+  EXPECT_TRUE(Near(page.At(Px(52.5, 100), Px(20, 100)), kPhotoColours[1]));
+}
+
+TEST_F(CoverPrintTest, ThePrintDialogPrintsTheListsPicturesThroughTheChosenPhotoLayout) {
+  const fs::path folder = Scratch("dialog-photos");
+  CFileInfoArray files = SmallAlbum(folder);
+  CFileInfoArray pictures = Photos(folder, 5);
+  files.Append(pictures);
+  CPhotoPrint job;
+  job.SetJobFiles(files);
+  ASSERT_EQ(job.InitPrintSetup(job.GetPrinterSetup()), 0);
+  {
+    CCoverPrintDlg dialog(&job, &job.GetPrinterSetup(), CPhotoPrintOptions(), nullptr);
+    ASSERT_TRUE(dialog.Create(CCoverPrintDlg::IDD, nullptr));
+    const HWND hwnd = dialog.GetSafeHwnd();
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(WaitForPreview(dialog));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hwnd, CCoverPrintDlg::IDC_RADIO_PHOTOS)));
+    // The ten photo layouts by name; "4 Fotos -> 1 Seite" chosen.
+    const HWND combo = ::GetDlgItem(hwnd, CCoverPrintDlg::IDC_COMBO_PHOTO_LAYOUT);
+    ASSERT_EQ(::SendMessageW(combo, CB_GETCOUNT, 0, 0), 10);
+    int four = -1;
+    for (int i = 0; i < 10; ++i)
+      if (::SendMessageW(combo, CB_GETITEMDATA, i, 0) == 3) four = i;
+    ASSERT_GE(four, 0);
+    wchar_t name[64] = {};
+    ::SendMessageW(combo, CB_GETLBTEXT, four, reinterpret_cast<LPARAM>(name));
+    EXPECT_EQ(std::wstring(name), L"4 Fotos -> 1 Seite");
+    ::SendMessageW(combo, CB_SETCURSEL, four, 0);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPrintDlg::IDC_COMBO_PHOTO_LAYOUT, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(combo));
+    ASSERT_TRUE(WaitForPreview(dialog));
+    Pump(200);
+    EXPECT_EQ(::IsDlgButtonChecked(hwnd, CCoverPrintDlg::IDC_RADIO_PHOTOS), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(::IsDlgButtonChecked(hwnd, CCoverPrintDlg::IDC_RADIO_BOOKLET), static_cast<UINT>(BST_UNCHECKED));
+    ASSERT_NE(job.GetSelectedLayout(), nullptr);
+    EXPECT_EQ(job.GetSelectedLayout()->GetLayoutId(), 3);
+    EXPECT_EQ(Orientation(job.GetPrinterSetup()), DMORIENT_PORTRAIT);
+    EXPECT_EQ(job.GetJobFiles().GetCount(), 5) << "the photos print the list's pictures only";
+    wchar_t description[256] = {};
+    ::GetDlgItemTextW(hwnd, CCoverPrintDlg::IDC_TXT_PHOTOS, description, 256);
+    EXPECT_EQ(std::wstring(description).rfind(L"Ausdruck von 4 Fotos", 0), 0u) << description;
+    // The preview's page 1: the first four pictures in the page's quarters.
+    HDC page = dialog.GetPreview().GetPageDC();
+    ASSERT_NE(page, nullptr);
+    const int width = GetDeviceCaps(job.GetPrinterSetup().hDC, HORZRES);
+    const int height = GetDeviceCaps(job.GetPrinterSetup().hDC, VERTRES);
+    for (auto [index, x, y] : {std::tuple{0, 1, 1}, {1, 3, 1}, {2, 1, 3}, {3, 3, 3}}) {
+      const COLORREF c = GetPixel(page, width * x / 4, height * y / 4);
+      EXPECT_TRUE(Near(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c), kPhotoColours[index]))
+          << index << std::hex << " " << c;
+    }
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(100);
+    EXPECT_TRUE(
+        sonvera::gdi::testing::SaveWindowPng(hwnd, sonvera::testing::ScreenshotPath("cover-print-dlg-photos.png")));
+    dialog.DestroyWindow();
+  }
+  // What "Drucken" prints: the five pictures on two pages.
+  CCriticalSection lock;
+  EXPECT_EQ(job.Print(job.GetPrinterSetup().hDC, &job.GetPrinterSetup(), RECT{0, 0, 1, 1}, &lock,
+                      CPhotoPrintOptions()),
+            photoprint::kOk);
+  const fs::path pdf = PrintedPdf();
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(pt::PdfInfo(pdf.string(), "Pages"), "2");
+  pt::Raster second;
+  ASSERT_TRUE(pt::RenderPage(pdf.string(), 2, 50, second));
+  EXPECT_TRUE(Near(second.At(Px(52, 50), Px(74, 50)), kPhotoColours[4]));
+
+  // A list without pictures offers no photos.
+  CPhotoPrint songs;
+  songs.SetJobFiles(SmallAlbum(Scratch("dialog-songs")));
+  ASSERT_EQ(songs.InitPrintSetup(songs.GetPrinterSetup()), 0);
+  CCoverPrintDlg dialog(&songs, &songs.GetPrinterSetup(), CPhotoPrintOptions(), nullptr);
+  ASSERT_TRUE(dialog.Create(CCoverPrintDlg::IDD, nullptr));
+  ASSERT_TRUE(WaitForPreview(dialog));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog.GetSafeHwnd(), CCoverPrintDlg::IDC_RADIO_PHOTOS)));
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPrintDlg::IDC_RADIO_PHOTOS, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitForPreview(dialog));
+  EXPECT_EQ(songs.GetSelectedLayout()->GetLayoutId(), 9);
+  EXPECT_EQ(songs.GetJobFiles().GetCount(), 3);
+  dialog.DestroyWindow();
+}
