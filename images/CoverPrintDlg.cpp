@@ -9,6 +9,7 @@
 #include "appgui/InformationDlg.h"
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/RoutableCmd.h"
+#include "config/CRMCounterTable.h"
 #include "images/PhotoLayouts.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/CommonDialogs.h"
@@ -199,6 +200,7 @@ CCoverPrintDlg::~CCoverPrintDlg() { m_Preview.DropPage(); }
 
 BOOL CCoverPrintDlg::OnInitDialog() {
   COVJorvoDialog::OnInitDialog();
+  ++g_crmPRINT_Cover_DlgOpen;
   HWND hwnd = GetSafeHwnd();
   {
     HDC dc = ::GetDC(hwnd);
@@ -399,6 +401,7 @@ void CCoverPrintDlg::OnPrinterSettings() {
 
 void CCoverPrintDlg::OnBookletOptions() {
   WaitForPreview();
+  ++g_crmPRINT_Cover_OptionBookletOpen;
   CCoverPrintBookletDlg dialog(m_Options, this);
   if (dialog.DoModal() != IDOK) return;
   m_Options = dialog.GetOptions();
@@ -407,6 +410,7 @@ void CCoverPrintDlg::OnBookletOptions() {
 
 void CCoverPrintDlg::OnTitlelistOptions() {
   WaitForPreview();
+  ++g_crmPRINT_Cover_OptionTitlelistOpen;
   CCoverPrintTitlelistDlg dialog(m_Options, this);
   if (dialog.DoModal() != IDOK) return;
   m_Options = dialog.GetOptions();
@@ -421,6 +425,20 @@ void CCoverPrintDlg::WaitForPreview() {
 
 void CCoverPrintDlg::OnOK() {
   WaitForPreview();
+  ++g_crmPRINT_Cover_DlgOK;
+  if (m_eKind == eBooklet) {
+    ++g_crmPRINT_Cover_CDBooklet;
+    ++(m_Options.GetBookletContent() == 0 ? g_crmPRINT_Cover_CDBooklet_Title : g_crmPRINT_Cover_CDBooklet_Album);
+  } else if (m_eKind == eTitleList) {
+    ++g_crmPRINT_Cover_Titlelist;
+    if (CPhotoPrintOptions::IsTitlelistAlbum()) ++g_crmPRINT_Cover_Titlelist_Album;
+    if (CPhotoPrintOptions::IsTitlelistArtist()) ++g_crmPRINT_Cover_Titlelist_Artist;
+    if (CPhotoPrintOptions::IsTitlelistFileName()) ++g_crmPRINT_Cover_Titlelist_FileName;
+    if (CPhotoPrintOptions::IsTitlelistGridCell()) ++g_crmPRINT_Cover_Titlelist_GridCell;
+    if (CPhotoPrintOptions::IsTitlelistGridTable()) ++g_crmPRINT_Cover_Titlelist_GridTable;
+    if (CPhotoPrintOptions::IsTitlelistTime()) ++g_crmPRINT_Cover_Titlelist_Time;
+    if (CPhotoPrintOptions::IsTitlelistTitle()) ++g_crmPRINT_Cover_Titlelist_Title;
+  }
   COVJorvoDialog::OnOK();
 }
 

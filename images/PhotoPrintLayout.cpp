@@ -1,11 +1,15 @@
 #include "images/PhotoPrintLayout.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <mutex>
 #include <string>
 
 #include "appgui/InformationDlg.h"
 #include "appgui/ProgressDlg.h"
+#include "config/CRMCounterMaps.h"
+#include "config/CRMCounterTable.h"
 #include "config/RegistrySettings.h"
 #include "images/CoverImaging.h"
 #include "images/OVC3Objects.h"
@@ -94,8 +98,35 @@ int CPhotoLayoutBase::GetLayoutInfos(const PhotoPrintLayoutInfo*& infos, int& co
   return photoprint::kOk;
 }
 
+void CPhotoLayoutBase::CountPrint(const PRINTDLGW* setup) const {
+  // The layouts' counters; the CD layouts have none.
+  OvCRM::CJorvoCrmInt* const byLayout[] = {nullptr,
+                                           &g_crmPRINT_Page01,
+                                           &g_crmPRINT_Page02,
+                                           &g_crmPRINT_Page04,
+                                           &g_crmPRINT_Page08,
+                                           &g_crmPRINT_Size09x13,
+                                           &g_crmPRINT_Size10x15,
+                                           &g_crmPRINT_Size13x18,
+                                           &g_crmPRINT_Size20x30,
+                                           nullptr,
+                                           nullptr,
+                                           &g_crmPRINT_Page36,
+                                           &g_crmPRINT_PageIndex};
+  if (m_nLayoutId < std::size(byLayout) && byLayout[m_nLayoutId] != nullptr) ++*byLayout[m_nLayoutId];
+  // The paper as "Format" followed by its height and width in millimetres.
+  const SIZE paper = GetPrinterSizeMm(setup);
+  wchar_t size[32];
+  std::swprintf(size, 32, L"%05dx%05d", static_cast<int>(paper.cy), static_cast<int>(paper.cx));
+  g_crmMapPhotoprintLayout.Add(size, 1);
+  DEVMODEW mode{};
+  if (setup != nullptr && setup->hDevMode != nullptr && sonvera::print::ReadDevModeHandle(setup->hDevMode, mode)) {
+    if (mode.dmOrientation == DMORIENT_PORTRAIT) ++g_crmPRINT_Orientation_Portrait;
+    if (mode.dmOrientation == DMORIENT_LANDSCAPE) ++g_crmPRINT_Orientation_Landscape;
+  }
+}
+
 int CPhotoLayoutBase::BeginDocument(const PRINTDLGW* setup, HDC dc, const RECT& rect) {
-  (void)setup;
   if (dc == nullptr) return photoprint::kFailed;
   if (GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER) {
     m_nPageWidth = GetDeviceCaps(dc, HORZRES);
@@ -104,7 +135,10 @@ int CPhotoLayoutBase::BeginDocument(const PRINTDLGW* setup, HDC dc, const RECT& 
     DOCINFOW info{};
     info.cbSize = DOCINFOW_SIZE_WIN32;
     info.lpszDocName = static_cast<const wchar_t*>(name);
-    if (StartDocW(dc, &info) <= 0) return photoprint::kFailed;
+    const bool started = StartDocW(dc, &info) > 0;
+    // Counted whether or not the printer took the job.
+    CountPrint(setup);
+    if (!started) return photoprint::kFailed;
     m_bDocumentStarted = true;
     m_bPrinterDocument = true;
     return photoprint::kOk;
@@ -148,6 +182,15 @@ int CPhotoLayoutBase::Print(HDC dc, const PRINTDLGW* setup, const RECT& rect, CC
   }
   const int files = m_Files.GetCount();
   const int last = (files - 1) / perPage;
+  if (m_nLayoutId == 12) {
+    if (options.m_bIndexFileName) ++g_crmPRINT_Index_FileName;
+    if (options.m_bIndexFolder) ++g_crmPRINT_Index_Directory;
+    if (options.m_bIndexFileSize) ++g_crmPRINT_Index_FileSize;
+    if (options.m_bIndexDate) ++g_crmPRINT_Index_Date;
+  }
+  g_crmPRINT_CountPhotos += files;
+  ++(files == 1 ? g_crmPRINT_CountPhotos1 : g_crmPRINT_CountPhotosX);
+  g_crmPRINT_CountPages += last;
 
   // The progress dialog over the main window, when there is one.
   CProgressMessageDlg* progress = nullptr;

@@ -160,6 +160,10 @@ class CPhotoLayoutBase : public IPhotoPrintLayoutInterface {
   // DEVNAMES and DEVMODE; 0 × 0 when either is missing or no DC is made.
   static SIZE GetPrinterSizeMm(const PRINTDLGW* setup);
 
+  // The usage counters of a print on a printer: the layout's, the paper's
+  // size and the orientation (section "PRINT").
+  void CountPrint(const PRINTDLGW* setup) const;
+
   int GetPageWidth() const { return m_nPageWidth; }
   int GetPageHeight() const { return m_nPageHeight; }
   bool IsDocumentStarted() const { return m_bDocumentStarted; }

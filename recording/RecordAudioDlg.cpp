@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "config/CRMCounterTable.h"
 #include "config/SettingsEncoding.h"
 #include "conversion/ConversionManager.h"
 #include "conversion/EncFileInfo.h"
@@ -262,6 +263,7 @@ void CRecordAudioDlg::SetRecordingControls(bool on) {
 }
 
 void CRecordAudioDlg::StartRecording() {
+  CountUse();
   MakeFolderPath(m_folder);
   // The format is checked again before every start.
   if (m_settings.type <= 0) CAudioEncoder::InitDefaultSettings(eEncWave, &m_settings);
@@ -383,6 +385,8 @@ void CRecordAudioDlg::OnCancel() {
   ShowWindow(SW_HIDE);
   if (m_pOwner != nullptr && m_pOwner->GetSafeHwnd() != nullptr) m_pOwner->PostMessage(kHideMessage, 0, 0);
 }
+
+void CRecordAudioStereoMixDlg::CountUse() { ++g_crmAUDIO_RECORDING_RecordInput; }
 
 CRecordAudioStereoMixDlg::CRecordAudioStereoMixDlg(CWnd* owner, CPlayEngine* engine, CDSCaptureEngine* capture)
     : CRecordAudioDlg(IDD, owner, engine, capture) {}

@@ -58,6 +58,8 @@ class CRecordAudioDlg : public COVJorvoDialog {
 
   bool IsRecording() const;
   void StartRecording();
+  // The usage counter of a start (the stereo-mix window's "RecordInput").
+  virtual void CountUse() {}
   void StopRecording();
   // Stops a running recording; the next default name is prepared.
   void StopIfRecording();
@@ -111,6 +113,8 @@ class CRecordAudioStereoMixDlg : public CRecordAudioDlg {
   CRecordAudioStereoMixDlg(CWnd* owner, CPlayEngine* engine, CDSCaptureEngine* capture);
   // Creates the modeless window (hidden).
   bool CreateWindowOnce();
+  // Every start counts "RecordInput".
+  void CountUse() override;
 };
 
 // The program's capture engine as the recording windows find it: the

@@ -11,6 +11,7 @@
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/ProgressDlg.h"
 #include "appgui/RoutableCmd.h"
+#include "config/CRMCounterTable.h"
 #include "config/RegistrySettings.h"
 #include "config/WriteProtHandler.h"
 #include "foundation/OvPath.h"
@@ -876,6 +877,7 @@ void CRegionFileDlg::OnOK() {
       return;
     }
   }
+  ++g_crmRegionFile_SaveCuts;
   EndDialog(IDOK);
 }
 

@@ -21,6 +21,8 @@
 #include "images/CoverCache.h"
 #include "images/OVC3Manager.h"
 #include "images/PhotoPrint.h"
+#include "config/CRMCounterMaps.h"
+#include "config/CRMCounterTable.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
@@ -778,4 +780,61 @@ TEST_F(CoverPrintTest, ThePrintDialogPrintsTheListsPicturesThroughTheChosenPhoto
   EXPECT_EQ(songs.GetSelectedLayout()->GetLayoutId(), 9);
   EXPECT_EQ(songs.GetJobFiles().GetCount(), 3);
   dialog.DestroyWindow();
+}
+
+TEST_F(CoverPrintTest, APrintOnThePrinterIsCountedByLayoutPaperOrientationAndPhotosButAPreviewIsNot) {
+  const fs::path folder = Scratch("counted");
+  struct Before {
+    int page04, index, portrait, landscape, photos, one, many, pages, indexNames, paper;
+  };
+  const auto now = [] {
+    return Before{g_crmPRINT_Page04.GetValue(),           g_crmPRINT_PageIndex.GetValue(),
+                  g_crmPRINT_Orientation_Portrait.GetValue(), g_crmPRINT_Orientation_Landscape.GetValue(),
+                  g_crmPRINT_CountPhotos.GetValue(),      g_crmPRINT_CountPhotos1.GetValue(),
+                  g_crmPRINT_CountPhotosX.GetValue(),     g_crmPRINT_CountPages.GetValue(),
+                  g_crmPRINT_Index_FileName.GetValue(),   g_crmMapPhotoprintLayout.GetAmount(L"00297x00210")};
+  };
+  CPhotoPrint job;
+  PdfSetup(job, DMPAPER_A4, DMORIENT_PORTRAIT);
+  job.SetJobFiles(Photos(folder, 6));
+  const Before before = now();
+  EXPECT_EQ(PrintJob(job, 3, CPhotoPrintOptions()), photoprint::kOk);
+  Before after = now();
+  EXPECT_EQ(after.page04 - before.page04, 1);
+  EXPECT_EQ(after.index - before.index, 0);
+  EXPECT_EQ(after.portrait - before.portrait, 1);
+  EXPECT_EQ(after.landscape - before.landscape, 0);
+  EXPECT_EQ(after.photos - before.photos, 6);
+  EXPECT_EQ(after.many - before.many, 1);
+  EXPECT_EQ(after.one - before.one, 0);
+  EXPECT_EQ(after.pages - before.pages, 1);  // the pages after the first
+  EXPECT_EQ(after.paper - before.paper, 1) << "the paper as height x width in millimetres";
+
+  // One picture through the index print with its names.
+  CPhotoPrint single;
+  PdfSetup(single, DMPAPER_A4, DMORIENT_PORTRAIT);
+  single.SetJobFiles(Photos(folder, 1, "einzeln"));
+  CPhotoPrintOptions named;
+  named.m_bIndexFileName = 1;
+  EXPECT_EQ(PrintJob(single, 12, named), photoprint::kOk);
+  const Before third = now();
+  EXPECT_EQ(third.index - after.index, 1);
+  EXPECT_EQ(third.indexNames - after.indexNames, 1);
+  EXPECT_EQ(third.one - after.one, 1);
+
+  // A page drawn into a memory DC, as the preview draws it, counts nothing.
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(job.GetPrinterSetup().hDC, 210, 297);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  CCriticalSection lock;
+  EXPECT_EQ(job.PrintPage(memory, &job.GetPrinterSetup(), nullptr, RECT{0, 0, 210, 297}, &lock, false,
+                          CPhotoPrintOptions(), 1, nullptr),
+            photoprint::kOk);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  const Before preview = now();
+  EXPECT_EQ(preview.page04, third.page04);
+  EXPECT_EQ(preview.portrait, third.portrait);
+  EXPECT_EQ(preview.paper, third.paper);
 }

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "config/CRMCounterTable.h"
 #include "conversion/Encoders.h"
+#include "recording/RecordAudioDlg.h"
 #include "recording/tests/RecordingTestSupport.h"
 
 namespace {
@@ -366,6 +368,25 @@ TEST_F(CaptureRead, SelectingTheSelectedDeviceChangesNothing) {
   // The default device again: no restart, the 100 frames are still there.
   EXPECT_TRUE(capture->SelectDevice(0, nullptr));
   EXPECT_EQ(ReadInto(441), 100);
+}
+
+}  // namespace
+
+namespace {
+
+// The recording window the program shows counts every start, also one that
+// finds no input; the base window counts none.
+TEST(RecordingWindowUse, EveryStartOfTheShownWindowCountsRecordInput) {
+  CRecordAudioStereoMixDlg shown(nullptr, nullptr, nullptr);
+  CRecordAudioDlg base(CRecordAudioStereoMixDlg::IDD, nullptr, nullptr, nullptr);
+  const int before = g_crmAUDIO_RECORDING_RecordInput.GetValue();
+  shown.StartRecording();
+  shown.StopIfRecording();
+  shown.StartRecording();
+  shown.StopIfRecording();
+  base.StartRecording();
+  base.StopIfRecording();
+  EXPECT_EQ(g_crmAUDIO_RECORDING_RecordInput.GetValue() - before, 2);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "appgui/ProgressDlg.h"
+#include "config/CRMCounterTable.h"
 #include "config/RegistrySettings.h"
 #include "config/WriteProtHandler.h"
 #include "media/FileInfo.h"
@@ -343,6 +344,7 @@ TEST(RegionFileDlg, SavedCutsAreThereWhenTheRecordingIsOpenedAgain) {
     for (const CRegionMetaInfo* r : list.GetRegions()) out.push_back(r->sampleFilePos);
     return out;
   };
+  const int savesBefore = g_crmRegionFile_SaveCuts.GetValue();
   {
     CFileInfo* file = ReadRecord(mp3);
     CRegionFileDlg dialog(file, 0, nullptr);
@@ -357,6 +359,8 @@ TEST(RegionFileDlg, SavedCutsAreThereWhenTheRecordingIsOpenedAgain) {
     EXPECT_FALSE(::IsWindowVisible(hwnd));
     file->Release();
   }
+  // Each save counts once in the usage statistics.
+  EXPECT_EQ(g_crmRegionFile_SaveCuts.GetValue() - savesBefore, 1);
   EXPECT_NEAR(SoxiSeconds(mp3), seconds, 0.03);
   {
     CFileInfo* file = ReadRecord(mp3);
@@ -375,6 +379,7 @@ TEST(RegionFileDlg, SavedCutsAreThereWhenTheRecordingIsOpenedAgain) {
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CRegionFileDlg::IDC_BTN_CLOSE, BN_CLICKED), 0);
     file->Release();
   }
+  EXPECT_EQ(g_crmRegionFile_SaveCuts.GetValue() - savesBefore, 2);
   {
     CFileInfo* file = ReadRecord(mp3);
     CRegionFileDlg dialog(file, 0, nullptr);
