@@ -10,6 +10,9 @@
 // away offers to try again, and the second try stores the titles.
 // "Abspielen" sounds a cut title on deck 0 into the WAV-file sound device:
 // from the cut to the recording's end, sox hears that part's tone only.
+// A recording made with the console's "Rec" is a file of the library; cut
+// into two titles and saved, its titles are region entries of the library
+// as isql-fb reads them.
 
 #include <gtest/gtest.h>
 
@@ -219,4 +222,66 @@ TEST(RegionEditorProgram, PlayingACutTitleSoundsItFromItsStartOnTheDeck) {
   EXPECT_GT(seconds, 0.8) << "from " << first << " to " << last;
   EXPECT_LT(seconds, 2.2) << "from " << first << " to " << last;
   EXPECT_NEAR(apptest::RoughFrequency(output, first, (last - first) * 9 / 10), 880, 30);
+}
+
+TEST(RegionEditorProgram, TheTitlesOfASavedRecordingAreRegionEntriesOfTheLibrary) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "isql-fb", "import"}));
+  const std::string home = apptest::FreshHome("program-regionlibrary");
+  ASSERT_EQ(0u, apptest::RunAndClose(apptest::StartWithoutSound(home, "RegionEditorProgramTest"), home));
+  ASSERT_NO_FATAL_FAILURE(apptest::MakeMusicFolderAndTone(home));
+  const std::string input = home + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", input, "synth", "30", "sine", "440", "vol",
+                     "0.5"}).exitCode, 0);
+  const std::string name = "RegionEditorProgramTest" + std::to_string(GetCurrentProcessId());
+
+  // Rec records the input into the music folder for four seconds.
+  HANDLE process =
+      apptest::StartProgram(apptest::ProgramEnvironment(home, name, {"SONVERA_AUDIO=null", "SONVERA_AUDIO_IN=file:" + input}));
+  XTopLevel window;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+  apptest::Click(window.x + 280, window.y + 640);  // the console's "Rec"
+  XTopLevel recorder;
+  const bool recording = apptest::WaitForTopLevel("Aufnahme", true, 15, 0, &recorder);
+  Shot("regionlibrary-recording.png");
+  if (recording) {
+    Sleep(4000);
+    apptest::Click(recorder.x + 169, recorder.y + 198);  // "stopp"
+    Sleep(1500);
+  }
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+  ASSERT_TRUE(recording) << "Rec showed no recording window; see regionlibrary-recording.png";
+  std::string recorded;
+  for (const auto& entry : std::filesystem::directory_iterator(home + "/Music"))
+    if (entry.path().filename().string().rfind("Aufnahme_", 0) == 0) recorded = entry.path().filename().string();
+  ASSERT_FALSE(recorded.empty()) << "nothing was recorded";
+  ASSERT_EQ(apptest::LibraryRows(home, {recorded}), 1) << recorded << " is no library row";
+
+  // The next run: the explorer's item menu opens the editor on it, a cut in
+  // its second half makes two titles, "Speichern && Schließen" saves them.
+  process = apptest::StartWithoutSound(home, "RegionEditorProgramTest");
+  int rowX = 0, rowY = 0;
+  ASSERT_NO_FATAL_FAILURE(
+      apptest::ShowExplorerOnMusic(process, home, "regionlibrary-explorer.png", &window, &rowX, &rowY));
+  XTopLevel dialog;
+  ASSERT_TRUE(apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog, "regionlibrary-no-dialog",
+                                        &dialog));
+  Sleep(2000);
+  apptest::Click(dialog.x + kWaveMiddleDx, dialog.y + kWaveMiddleDy, 3);
+  Sleep(500);
+  apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
+  Sleep(1000);
+  Shot("regionlibrary-cut.png");
+  apptest::Click(dialog.x + kSaveCloseDx, dialog.y + kSaveCloseDy);
+  EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "the save did not close the editor";
+  Sleep(1000);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+
+  // Two region entries below the recording, and none of a third.
+  const std::string ext = recorded.substr(recorded.rfind('.'));
+  EXPECT_EQ(apptest::LibraryRows(home, {"region000" + ext, "region001" + ext}), 2);
+  EXPECT_EQ(apptest::LibraryRows(home, {"region002" + ext}), 0);
+  EXPECT_EQ(apptest::LibraryRows(home, {recorded}), 1);
 }
