@@ -8,6 +8,7 @@
 #include "foundation/OVThread.h"
 #include "media/FileInfoLibrary.h"
 #include "media/WriteContentInfo.h"
+#include "recording/RegionLibraryEntries.h"
 #include "scanning/OrvelFM.h"
 #include "platform/win32/kernel/Sync.h"
 
@@ -160,8 +161,11 @@ void CAudioRecorderEncoder::FinishFile(const CFileInfo& current) {
     static_cast<CContentInfo&>(finished) = static_cast<const CContentInfo&>(current);
     // Formats without tags of their own (WAV) keep them in the library only.
     CWriteContentInfo::WriteByType(finished);
-    if (IFileInfoLibrary* library = GetFileInfoLibrary(); library != nullptr && finished.GetFileID() > 0)
+    if (IFileInfoLibrary* library = GetFileInfoLibrary(); library != nullptr && finished.GetFileID() > 0) {
       library->StoreFileInfo(finished, false, nullptr);
+      // Its row goes under the recordings.
+      region_library::MarkAsRecording(static_cast<const wchar_t*>(path));
+    }
   } else {
     finished = current;
   }

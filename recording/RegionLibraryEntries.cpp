@@ -25,6 +25,7 @@ constexpr DWORD kFileFlagHasRegions = 0x100000;
 // Region entries lie in a folder of this type: the recording's full path.
 constexpr DWORD kDirectoryTypeRegion = 2;
 constexpr int kSourceRecording = 104;
+constexpr int kSourceOtherRecording = 105;
 
 // The region number of an entry's file name "region<nnn><ext>"; -1 for
 // any other name.
@@ -223,12 +224,35 @@ bool region_library::SaveRegionEntriesOn(CDBAccess& access, const wchar_t* recor
   return write->Commit() == 0 && ok;
 }
 
-bool region_library::SaveRegionEntries(const wchar_t* recordingPath, const CWebRadioMetaInfoList& list) {
+namespace {
+
+// The calling thread's connection of the program's library, when it is open.
+CDBAccess* ThreadConnection() {
   TOVDBPtr<CDBAccessMap> map;
-  if (!CDBAccessMap::GetInstance(map, false) || !map) return false;
+  if (!CDBAccessMap::GetInstance(map, false) || !map) return nullptr;
   CErrorStatus status;
-  CDBAccess* access = map->GetDBAccessPtr(status);
-  if (access == nullptr) return false;
-  const bool saved = SaveRegionEntriesOn(*access, recordingPath, list);
-  return saved;
+  return map->GetDBAccessPtr(status);
+}
+
+}  // namespace
+
+bool region_library::SaveRegionEntries(const wchar_t* recordingPath, const CWebRadioMetaInfoList& list) {
+  CDBAccess* access = ThreadConnection();
+  return access != nullptr && SaveRegionEntriesOn(*access, recordingPath, list);
+}
+
+bool region_library::MarkAsRecordingOn(CDBAccess& access, const wchar_t* recordingPath) {
+  if (recordingPath == nullptr || *recordingPath == 0 || !IsInLibrary(access, recordingPath)) return false;
+  IOVDBWrite* raw = nullptr;
+  if (CWrite::Create(access, &raw) != 0 || raw == nullptr) return false;
+  TOVDBPtr<IOVDBWrite> write;
+  write.Attach(raw);
+  write->SetPath(recordingPath);
+  write->SetSource(kSourceOtherRecording, nullptr);
+  return write->Execute() == 0 && write->Commit() == 0;
+}
+
+bool region_library::MarkAsRecording(const wchar_t* recordingPath) {
+  CDBAccess* access = ThreadConnection();
+  return access != nullptr && MarkAsRecordingOn(*access, recordingPath);
 }

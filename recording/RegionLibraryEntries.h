@@ -42,4 +42,10 @@ bool SaveRegionEntriesOn(ovdba::CDBAccess& access, const wchar_t* recordingPath,
 // false when the library is not open.
 bool SaveRegionEntries(const wchar_t* recordingPath, const CWebRadioMetaInfoList& list);
 
+// The recording's own row of the library comes under the recordings
+// (source 105, "Andere Aufnahmen"), where its region entries show below it;
+// false when the library holds no row of it or refused the write.
+bool MarkAsRecordingOn(ovdba::CDBAccess& access, const wchar_t* recordingPath);
+bool MarkAsRecording(const wchar_t* recordingPath);
+
 }  // namespace region_library

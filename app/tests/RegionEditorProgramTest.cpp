@@ -10,9 +10,9 @@
 // away offers to try again, and the second try stores the titles.
 // "Abspielen" sounds a cut title on deck 0 into the WAV-file sound device:
 // from the cut to the recording's end, sox hears that part's tone only.
-// A recording made with the console's "Rec" is a file of the library; cut
-// into two titles and saved, its titles are region entries of the library
-// as isql-fb reads them.
+// A recording made with the console's "Rec" is a file of the library among
+// the recordings; cut into two titles and saved, its titles are region
+// entries of the library as isql-fb reads them.
 
 #include <gtest/gtest.h>
 
@@ -276,6 +276,13 @@ TEST(RegionEditorProgram, TheTitlesOfASavedRecordingAreRegionEntriesOfTheLibrary
   apptest::Click(dialog.x + kSaveCloseDx, dialog.y + kSaveCloseDy);
   EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "the save did not close the editor";
   Sleep(1000);
+  // "Meine Aufnahmen", "Andere Aufnahmen": the recording's page (for a
+  // person to look at).
+  apptest::Click(window.x + 92, window.y + 73);
+  Sleep(1000);
+  apptest::Click(window.x + 110, window.y + 105);
+  Sleep(3000);
+  Shot("regionlibrary-recordings.png");
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 
@@ -283,5 +290,11 @@ TEST(RegionEditorProgram, TheTitlesOfASavedRecordingAreRegionEntriesOfTheLibrary
   const std::string ext = recorded.substr(recorded.rfind('.'));
   EXPECT_EQ(apptest::LibraryRows(home, {"region000" + ext, "region001" + ext}), 2);
   EXPECT_EQ(apptest::LibraryRows(home, {"region002" + ext}), 0);
-  EXPECT_EQ(apptest::LibraryRows(home, {recorded}), 1);
+  // The recording itself is one of the recordings (source 105) and is
+  // marked as having regions, as the recordings' page finds its titles.
+  EXPECT_EQ(apptest::CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                                       "F.C_RefFilenameID JOIN T_SourceDesc S ON S.C_SourceID = F.C_RefSourceID "
+                                       "WHERE N.C_Filename = '" + recorded + "' AND S.C_SourceType = 105 AND "
+                                       "bin_and(F.C_FileFlags, 1048576) <> 0;\n"),
+            1);
 }

@@ -171,3 +171,17 @@ TEST_F(RegionLibraryEntries, ARecordingOutsideTheLibraryGetsNoEntries) {
                                                    List({Title(L"Eins", -1, 0)})));
   EXPECT_TRUE(RegionRows("\\Mitschnitte\\Fremd.mp3\\").empty());
 }
+
+TEST_F(RegionLibraryEntries, AFinishedRecordingComesUnderTheRecordingsAndShowsItsEntries) {
+  ASSERT_TRUE(region_library::MarkAsRecordingOn(*Library::Get().access, kRecording));
+  ASSERT_TRUE(Save({Title(L"Eins", -1, 0), Title(L"Zwei", -1, 441000)}));
+  // As the recordings' view finds them: the recording of source 105 with
+  // its region flag, and its two entries in the folder that is its path.
+  const std::string out = Isql(
+      "SELECT S.C_SourceType || '|' || bin_and(F.C_FileFlags, 1048576) AS R FROM T_Files F JOIN T_Filename N ON "
+      "N.C_FilenameID = F.C_RefFilenameID JOIN T_SourceDesc S ON S.C_SourceID = F.C_RefSourceID WHERE "
+      "N.C_Filename = 'sendung.mp3' OR N.C_Filename = 'Sendung.mp3';");
+  EXPECT_NE(out.find("105|1048576"), std::string::npos) << out;
+  EXPECT_EQ(RegionRows(folder).size(), 2u);
+  EXPECT_FALSE(region_library::MarkAsRecordingOn(*Library::Get().access, L"D:\\Mitschnitte\\Fehlt.mp3"));
+}
