@@ -198,6 +198,56 @@ TEST_F(RecordingTest, ARecordingBeginsWithTheFirstFrameTheInputGave) {
   }
 }
 
+// Auto-Schnitt over an input that begins with a pause of room noise: the
+// silence before the first sound is no pause between titles. It stays at the
+// start of the first file, and the only cut falls into the pause after the
+// first passage.
+TEST_F(RecordingTest, TheSilenceBeforeTheFirstSoundIsKeptInTheFirstFileAndNotCut) {
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/tone.wav", "synth", "2", "sine",
+                     "440", "vol", "0.5"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/lead.wav", "synth", "1.5",
+                     "whitenoise", "vol", "0.0005"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/gap.wav", "synth", "2.5",
+                     "whitenoise", "vol", "0.0005"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"sox", dir + "/lead.wav", dir + "/tone.wav", dir + "/gap.wav", dir + "/tone.wav", path}).exitCode,
+            0);
+  Session s("file:" + path);
+  s.recorder.SetPauseDetection(1);
+  const EncoderSettings wav = Settings(eEncWave);
+  std::vector<std::string> files{dir + "/take1.wav"};
+  CFileInfo current = Record(files.back(), L"Teil 1");
+  s.recorder.Start(current, wav);
+  ASSERT_NE(s.recorder.GetEncoder(), nullptr);
+  s.RenderAhead(30);
+  int cuts = 0;
+  bool named = false;
+  s.Run(44100 * 8, [&] {
+    if (s.recorder.TakePauseComing() && !named) {
+      files.push_back(dir + "/take" + std::to_string(files.size() + 1) + ".wav");
+      const CFileInfo next = Record(files.back(), L"Teil");
+      s.recorder.SetNextFile(next, wav, current, 0);
+      current = next;
+      named = true;
+    }
+    if (s.recorder.TakeSplitNotice()) {
+      ++cuts;
+      named = false;
+    }
+  });
+  EXPECT_EQ(cuts, 1);
+  s.StopAndWait(current, files.size());
+  ASSERT_EQ(files.size(), 2u);
+  // The first file: the 1.5 s of room noise, then the first passage.
+  EXPECT_NEAR(LeadingSilence(files[0]), 1.5, 0.01);
+  EXPECT_NEAR(Stat(files[0], "RMS     amplitude", {"trim", "1.6", "1.8"}), 0.354, 0.002);
+  // The cut inside the pause after it (from 3.5 s to 6 s), at least the
+  // minimum pause into it.
+  EXPECT_GT(SoxiSeconds(files[0]), 4.0);
+  EXPECT_LT(SoxiSeconds(files[0]), 6.0);
+  EXPECT_NEAR(SoxiSeconds(files[0]) + SoxiSeconds(files[1]), 8.0, 0.011);
+}
+
 TEST_F(RecordingTest, TheSilentInputRecordsDigitalSilence) {
   Session s("null");
   const std::string out = dir + "/silence.wav";
