@@ -6,6 +6,7 @@
 
 #include "database/Directory.h"
 #include "database/Errors.h"
+#include "database/Write.h"
 #include "database/tests/WriteTestSupport.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileSystem.h"
@@ -392,4 +393,32 @@ TEST(DbDirectory, AFolderNameEndingInADotIsItsOwnRowBesideTheDotlessOne) {
     byPath->GetDirectoryID(id);
     EXPECT_EQ(id, ids[i]);
   }
+}
+
+// The folder of a recording's region entries is the recording's full path:
+// a file on the disk. A row of that folder is written for region entries
+// (directory type 2); a plain file below a file is still refused.
+TEST(DbDirectory, TheFolderOfRegionEntriesIsTheirRecordingsFile) {
+  MakeFolder('D', "Regionen");
+  MakeFile('D', "Regionen/sendung.mp3", std::string(5000, 'x'));
+  const auto write = [](const wchar_t* path, DWORD type) {
+    IOVDBWrite* raw = nullptr;
+    EXPECT_EQ(CWrite::Create(*Library::Get().access, &raw), 0);
+    TOVDBPtr<IOVDBWrite> w;
+    w.Attach(raw);
+    const LONGLONG written = 128835000000000000LL;
+    w->SetPath(path);
+    w->SetLocation(ovdbvlLocalFixedHD);
+    w->SetVolumeSerial(Library::Get().serialD);
+    w->SetVolumeName(L"");
+    w->SetFilesystemName(L"NTFS");
+    w->SetDirectoryType(type);
+    w->SetLastWriteTime(&written);
+    w->SetTitle(L"Titel");
+    const HRESULT executed = w->Execute();
+    return executed == 0 && w->Commit() == 0;
+  };
+  EXPECT_FALSE(write(L"D:\\Regionen\\sendung.mp3\\lied.mp3", 0));
+  EXPECT_TRUE(write(L"D:\\Regionen\\sendung.mp3\\region000.mp3", 2)) << LastError();
+  EXPECT_EQ(Scalar("SELECT C_DirectoryType FROM T_Directory WHERE C_Directory='\\Regionen\\sendung.mp3\\'"), "2");
 }
