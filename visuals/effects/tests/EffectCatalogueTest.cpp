@@ -35,6 +35,8 @@ struct Catalogue : ::testing::Test {
       VidEffRegistry::SharedLock lock;
       before = VidEffRegistry::EffectCount();
     }
+    // Counted per case: every case builds the catalogue once.
+    g_hostMade = 0;
     SetVidEffVisualHostFactory(&MakeHost);
     ASSERT_EQ(BuildVideoEffectCatalogue(), 1);
     VidEffRegistry::SharedLock lock;
