@@ -2,7 +2,12 @@
 # station into one MP3 file per title.
 list(APPEND webradio_sources recording/StreamRecorder.cpp recording/JobWebRadio.cpp recording/DlgJobWebRadio.cpp
      ui/WebRadioOptions.cpp ui/WebRadioRecListDlg.cpp recording/BrimsetWishList.cpp
-     recording/BrimsetEngine.cpp recording/BrimsetDlg.cpp ui/SelectStation.cpp ui/WebRadioSearchDialog.cpp
+     recording/BrimsetEngine.cpp recording/BrimsetDlg.cpp recording/BrimsetResultList.cpp ui/SelectStation.cpp ui/WebRadioSearchDialog.cpp
      ui/WebRecOptionsDlg.cpp)
 list(APPEND webradio_tests tests/JobWebRadioTest.cpp tests/DlgJobWebRadioTest.cpp tests/BrimsetEngineTest.cpp
      tests/StationSearchTest.cpp)
+# The song scan's result list over a library in a private Firebird server.
+sonvera_tests(webradio_results_tests
+  SOURCES tests/BrimsetResultLibraryTest.cpp
+  DEPS webradio database database_testing
+  ONE_PROCESS TIMEOUT 600)

@@ -8,6 +8,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "webradio/recording/BrimsetEngine.h"
+#include "webradio/recording/BrimsetResultList.h"
 #include "webradio/ui/WebRadioRecListDlg.h"
 
 namespace res = sonvera::win32::res;
@@ -28,15 +29,6 @@ res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD st
 }
 
 HWND Control(HWND dialog, UINT id) { return ::GetDlgItem(dialog, static_cast<int>(id)); }
-
-// "Artist - Title" of a recording from its file name.
-std::wstring SongOf(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L"\\/");
-  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.find_last_of(L'.');
-  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
-  return name;
-}
 
 }  // namespace
 
@@ -322,10 +314,7 @@ void CBrimsetResultDlg::RegisterResources() {
     d.cx = 240;
     d.cy = 220;
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-    d.items = {
-        Item(R::IDC_MYLIST_BRIMSET_RESULT, L"ListBox", L"",
-             LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0, 0, 240, 220),
-    };
+    // The result list is made by the dialog.
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(R::IDD), 0, res::BuildDialogTemplate(d));
   });
 }
@@ -336,16 +325,37 @@ CBrimsetResultDlg::CBrimsetResultDlg(CBrimsetDlg* scan, CWnd* parent) : CJorvoDl
 
 CBrimsetResultDlg::~CBrimsetResultDlg() {
   if (m_pScan != nullptr) m_pScan->RemoveBrimsetListener(this);
+  if (m_pList != nullptr) {
+    CBrimsetResultListbox* list = m_pList;
+    m_pList = nullptr;
+    list->StopWatching();
+    list->Release();
+  }
 }
 
 BOOL CBrimsetResultDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
+  auto* list = new CBrimsetResultListbox();
+  list->AddRef();
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  if (list->Create(this, IDC_MYLIST_BRIMSET_RESULT, 0, 0, client.right, client.bottom) == 0) {
+    m_pList = list;
+    const COLORREF background = CJorvoBaseListbox::GetMainListBackground();
+    if (background != static_cast<COLORREF>(-1)) list->SetBackColor(background);
+    list->SetShadowHint([this](bool empty) { ShowShadow(empty); });
+    // The library tells its changes to the query; without one the dialog
+    // looks at the engine's results every second.
+    m_bWatched = list->WatchLibrary(m_hWnd, kReload);
+  } else {
+    list->Release();
+  }
   m_Shadow.Create(this);
   if (m_pScan != nullptr) m_pScan->AddBrimsetListener(this);
   CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
   m_bScanning = engine != nullptr && engine->IsRunning();
   Reload();
-  ::SetTimer(m_hWnd, kPollTimer, kPollInterval, nullptr);
+  if (!m_bWatched) ::SetTimer(m_hWnd, kPollTimer, kPollInterval, nullptr);
   PlaceChildren();
   return TRUE;
 }
@@ -358,13 +368,13 @@ void CBrimsetResultDlg::OnBrimsetStarted() {
 void CBrimsetResultDlg::OnBrimsetStopped() {
   m_bScanning = false;
   ShowShadow(false);
-  // The stopped jobs' songs are the engine's once the stop is through.
+  // The stopped jobs' last songs are the engine's once the stop is through.
   ::PostMessageW(m_hWnd, kReload, 0, 0);
 }
 
 void CBrimsetResultDlg::ShowShadow(bool show) {
-  HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET_RESULT);
-  const bool empty = list == nullptr || ::SendMessageW(list, LB_GETCOUNT, 0, 0) <= 0;
+  HWND list = m_pList != nullptr ? m_pList->GetSafeHwnd() : nullptr;
+  const bool empty = m_pList == nullptr || m_pList->GetRowCount() == 0;
   const bool shown = show && m_bScanning && empty;
   // The overlay takes the list's place: the list is disabled and out of
   // sight under it.
@@ -383,39 +393,20 @@ bool CBrimsetResultDlg::IsShadowShown() const {
 }
 
 void CBrimsetResultDlg::Reload() {
-  HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET_RESULT);
-  CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
-  if (list == nullptr || engine == nullptr) return;
-  const std::vector<CBrimsetEngine::Result> results = engine->GetResults();
-  // The engine only ever adds results.
-  for (size_t i = m_nShown; i < results.size(); ++i) {
-    const std::wstring row = SongOf(results[i].path) + L"  (" + results[i].genre + L")";
-    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-  }
-  m_nShown = results.size();
-  // The overlay goes with the first result.
-  ShowShadow(m_bScanning);
+  // The list tells the overlay whether it is still empty.
+  if (m_pList != nullptr) m_pList->Reload();
+  else ShowShadow(m_bScanning);
 }
 
 std::vector<std::wstring> CBrimsetResultDlg::GetRows() const {
-  std::vector<std::wstring> rows;
-  HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET_RESULT);
-  const LRESULT count = list != nullptr ? ::SendMessageW(list, LB_GETCOUNT, 0, 0) : 0;
-  for (LRESULT i = 0; i < count; ++i) {
-    const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    std::wstring text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
-    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
-    rows.push_back(text);
-  }
-  return rows;
+  return m_pList != nullptr ? m_pList->GetRowTexts() : std::vector<std::wstring>();
 }
 
 void CBrimsetResultDlg::PlaceChildren() {
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
-  if (HWND list = Control(m_hWnd, IDC_MYLIST_BRIMSET_RESULT))
-    ::MoveWindow(list, 0, 0, client.right, client.bottom, TRUE);
+  if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr)
+    ::MoveWindow(m_pList->GetSafeHwnd(), 0, 0, client.right, client.bottom, TRUE);
   // The overlay covers the whole pane.
   if (m_Shadow.GetSafeHwnd() != nullptr) m_Shadow.MoveWindow(0, 0, client.right, client.bottom, TRUE);
 }
@@ -430,6 +421,9 @@ LRESULT CBrimsetResultDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     PlaceChildren();
     return result;
   }
-  if (message == WM_DESTROY) ::KillTimer(m_hWnd, kPollTimer);
+  if (message == WM_DESTROY) {
+    ::KillTimer(m_hWnd, kPollTimer);
+    if (m_pList != nullptr) m_pList->StopWatching();
+  }
   return CJorvoDlg::WindowProc(message, wParam, lParam);
 }

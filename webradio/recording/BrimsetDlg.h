@@ -99,6 +99,8 @@ class CBrimsetShadow : public CWnd {
   void Paint(HDC dc);
 };
 
+class CBrimsetResultListbox;
+
 class CBrimsetResultDlg : public CJorvoDlg, public IBrimset {
  public:
   enum : UINT { IDD = 1664, IDC_MYLIST_BRIMSET_RESULT = 2976 };
@@ -120,9 +122,13 @@ class CBrimsetResultDlg : public CJorvoDlg, public IBrimset {
   // false hides it.
   void ShowShadow(bool show);
   bool IsShadowShown() const;
-  // Takes the engine's results into the list.
+  // Takes the results into the list: the library's song-scan recordings
+  // (it tells the dialog when they change; without a library the dialog
+  // looks every second), else the engine's.
   void Reload();
+  // "Artist - Title  (genre)" of each row.
   std::vector<std::wstring> GetRows() const;
+  CBrimsetResultListbox* GetResultList() const { return m_pList; }
 
   static void RegisterResources();
 
@@ -134,6 +140,7 @@ class CBrimsetResultDlg : public CJorvoDlg, public IBrimset {
 
   CBrimsetDlg* m_pScan;
   CBrimsetShadow m_Shadow;
+  CBrimsetResultListbox* m_pList = nullptr;  // counted
   bool m_bScanning = false;
-  size_t m_nShown = 0;
+  bool m_bWatched = false;
 };

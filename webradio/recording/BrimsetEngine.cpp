@@ -175,22 +175,29 @@ void CBrimsetEngine::StopJobs() {
     std::lock_guard<std::mutex> hold(m_EntriesLock);
     entries.swap(m_Entries);
   }
-  std::vector<Result> results;
   for (Entry& entry : entries) {
     if (entry.state == eEntryStarted) {
       entry.job->StopManually();
-      // A job the job list keeps (its dialog is open) goes on there.
-      if (CJobList::GetInstance()->RemoveJob(entry.job)) {
-        entry.job->StopJob();
-        for (const std::wstring& path : entry.job->GetRecordedFiles()) results.push_back(Result{path, entry.genre});
-      }
+      // A job the job list keeps (its dialog is open) goes on there. The
+      // file the stop ends becomes a result through the job.
+      if (CJobList::GetInstance()->RemoveJob(entry.job)) entry.job->StopJob();
       entry.state = eEntryStopped;
     }
     // The last reference stops the job and lets its stream go.
     entry.job->Release();
   }
+}
+
+void CBrimsetEngine::AddResult(const std::wstring& path, const std::wstring& genre) {
+  if (path.empty()) return;
   std::lock_guard<std::mutex> hold(m_EntriesLock);
-  m_Results.insert(m_Results.end(), results.begin(), results.end());
+  for (const Result& result : m_Results)
+    if (result.path == path) return;
+  m_Results.push_back(Result{path, genre});
+}
+
+void CBrimsetJob::OnRecordingFinished(const std::wstring& path) {
+  if (CBrimsetEngine* engine = CBrimsetEngine::GetInstance()) engine->AddResult(path, GetOptions().TargetFormatText);
 }
 
 std::vector<CBrimsetEngine::Result> CBrimsetEngine::GetResults() {

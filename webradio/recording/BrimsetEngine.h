@@ -31,6 +31,10 @@ class CBrimsetJob : public CJobWebRadio {
   explicit CBrimsetJob(const CRadioDef& station) : CJobWebRadio(station) {}
   Node Write(Document&, const Node&) override { return Node(); }
   bool Read(const Node&) override { return true; }
+
+ protected:
+  // Each whole recording is a result of the scan, with the job's genre.
+  void OnRecordingFinished(const std::wstring& path) override;
 };
 
 class CBrimsetEngine : public CSingleton<CBrimsetEngine> {
@@ -85,13 +89,16 @@ class CBrimsetEngine : public CSingleton<CBrimsetEngine> {
   };
   std::vector<EntryInfo> GetEntries();
 
-  // The songs the scan recorded, each with its genre, in the order their
-  // jobs stopped (a job tells its files when it stops).
+  // The songs the scan recorded, each with its genre, in the order they
+  // were finished: a title cut off by the next one while the scan runs,
+  // the last one of each job at the stop.
   struct Result {
     std::wstring path;
     std::wstring genre;
   };
   std::vector<Result> GetResults();
+  // A finished recording of the genre (a path already there is kept once).
+  void AddResult(const std::wstring& path, const std::wstring& genre);
 
   // The settings of section "Brimset" (the settings library's).
   static CRegInt& MaxSimultaneousStations();

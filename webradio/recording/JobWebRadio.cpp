@@ -238,7 +238,10 @@ int CJobWebRadio::GetStreamStatus() {
   return m_pStream != nullptr ? m_pStream->GetStatus(eCommandRecorder) : eWebRadioEmpty;
 }
 
-std::vector<std::wstring> CJobWebRadio::GetRecordedFiles() const { return m_Recorded; }
+std::vector<std::wstring> CJobWebRadio::GetRecordedFiles() const {
+  std::lock_guard<std::mutex> lock(m_RecordedLock);
+  return m_Recorded;
+}
 
 uint64_t CJobWebRadio::GetTransferredBytes() {
   CWebRadioStream* stream = m_pStream;
@@ -327,8 +330,11 @@ void CJobWebRadio::StopJob() {
     if (m_pStream == nullptr) return;
     m_pStream->RemoveDataConsumer(this);
     m_pRecorder->Close();
-    m_Recorded = m_pRecorder->GetFiles();
-    finished = m_Recorded;
+    {
+      std::lock_guard<std::mutex> lock(m_RecordedLock);
+      m_Recorded = m_pRecorder->GetFiles();
+    }
+    finished = m_pRecorder->TakeFinishedFiles();
     targetFormat = m_Options.TargetFormat;
     targetText = m_Options.TargetFormatText;
     LogStatus(kStopped);
@@ -342,13 +348,39 @@ void CJobWebRadio::StopJob() {
     m_bRunning = false;
     NotifyStopped();
   }
-  if (RecordingSink sink = g_recordingSink.load())
-    for (const std::wstring& path : finished) sink(path, targetFormat, targetText, MakeRecordedPublic);
+  HandOn(finished, targetFormat, targetText);
+}
+
+void CJobWebRadio::HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText) {
+  for (const std::wstring& path : files) {
+    OnRecordingFinished(path);
+    if (RecordingSink sink = g_recordingSink.load()) sink(path, targetFormat, targetText, MakeRecordedPublic);
+  }
+}
+
+void CJobWebRadio::HandOnFinishedFiles() {
+  std::vector<std::wstring> finished;
+  int targetFormat = 0;
+  std::wstring targetText;
+  {
+    CSingleLock hold(&m_jobMutex, TRUE);
+    if (m_pRecorder == nullptr) return;
+    finished = m_pRecorder->TakeFinishedFiles();
+    if (finished.empty()) return;
+    std::lock_guard<std::mutex> lock(m_RecordedLock);
+    m_Recorded = m_pRecorder->GetFiles();
+    targetFormat = m_Options.TargetFormat;
+    targetText = m_Options.TargetFormatText;
+  }
+  HandOn(finished, targetFormat, targetText);
 }
 
 void CJobWebRadio::OnTick(const COleDateTime& now) {
   CJob::OnTick(now);
   if (m_bStopRequested) StopJob();
+  // The titles cut off since the last tick are whole: the library takes
+  // them while the recording goes on.
+  HandOnFinishedFiles();
 }
 
 // The stream's calls come on its receive thread, under its consumer lock:

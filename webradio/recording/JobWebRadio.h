@@ -92,13 +92,22 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   // Who takes each finished recording into the library (with the
   // registration code and text of the job's options, whether it is shared
   // with all users) and tells the views; the program installs it, null
-  // removes it. Called after the stop, outside the job's lock, on the
-  // stopping thread.
+  // removes it. A file cut off at a title change is handed on at the job
+  // list's next tick, while the job goes on recording; the file the stop
+  // ends, after the stop. Always outside the job's lock, on the ticking or
+  // the stopping thread.
   using RecordingSink = void (*)(const std::wstring& path, int targetFormat, const std::wstring& targetText,
                                  bool makePublic);
   static void SetRecordingSink(RecordingSink sink);
 
+ protected:
+  // A recording of the job is whole (before the sink gets it).
+  virtual void OnRecordingFinished(const std::wstring& path) { (void)path; }
+
  private:
+  // The files the recorder ended since the last time, to the sink.
+  void HandOnFinishedFiles();
+  void HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText);
   void LogStatus(const wchar_t* text);
   void ResetState();
   void StartLocked();
@@ -112,7 +121,8 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   CWebRadioOptions m_Options;
   CWebRadioStream* m_pStream = nullptr;
   std::unique_ptr<CStreamRecorder> m_pRecorder;
-  std::vector<std::wstring> m_Recorded;
+  mutable std::mutex m_RecordedLock;
+  std::vector<std::wstring> m_Recorded;  // under m_RecordedLock
   CWebRadioMetaInfo m_LastMetaInfo;
   bool m_bHasMetaInfo = false;
   CWebRadioMetaInfoList m_Titles;

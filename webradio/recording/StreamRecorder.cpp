@@ -66,6 +66,14 @@ void CStreamRecorder::CloseLocked() {
   m_Marks.RemoveAll();
   ::CloseHandle(m_hFile);
   m_hFile = INVALID_HANDLE_VALUE;
+  if (!m_Files.empty()) m_Finished.push_back(m_Files.back());
+}
+
+std::vector<std::wstring> CStreamRecorder::TakeFinishedFiles() {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  std::vector<std::wstring> finished;
+  finished.swap(m_Finished);
+  return finished;
 }
 
 std::vector<std::wstring> CStreamRecorder::GetFiles() const {

@@ -31,6 +31,9 @@ class CStreamRecorder : public IWebRadioStreamDataConsumer {
   void Close();
   // The files written, in order.
   std::vector<std::wstring> GetFiles() const;
+  // The files ended since the last call (at a title change or by Close),
+  // in order: each is whole, its trailer written and its handle closed.
+  std::vector<std::wstring> TakeFinishedFiles();
   // A file could not be made or written.
   bool HasFailed() const;
 
@@ -60,5 +63,6 @@ class CStreamRecorder : public IWebRadioStreamDataConsumer {
   std::wstring m_strPath;  // the one file when not cutting
   int64_t m_nFileBytes = 0;
   std::vector<std::wstring> m_Files;
+  std::vector<std::wstring> m_Finished;  // ended, not taken yet
   bool m_bFailed = false;
 };

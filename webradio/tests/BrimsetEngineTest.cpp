@@ -345,4 +345,66 @@ TEST_F(BrimsetEngineTest, AScanRecordsTheWishedSongWhereItBegins) {
   EXPECT_EQ(g_recorded[0].text, L"Pop Rock");
 }
 
+// A wished song that the next title cuts off is whole while the scan goes
+// on: the job list's next tick hands it to the library (103 and the genre)
+// and makes it a result, long before the stop; the unwished title after it
+// gets no file and the stop adds nothing.
+TEST_F(BrimsetEngineTest, ASongCutOffByTheNextTitleIsAResultWhileTheScanRuns) {
+  const std::string wav = dir_ + "/tone.wav", mp3File = dir_ + "/tone.mp3";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "6", "sine", "440"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "128", wav, mp3File}).exitCode, 0);
+  const std::string mp3 = ReadBytes(mp3File);
+  ASSERT_GT(mp3.size(), 90000u);
+  const std::string body =
+      IcyStream(mp3, 4000, {{4000, "Carl - Drei"}, {24000, "Wunsch - Titel"}, {56000, "Dora - Vier"}});
+  LoopbackServer one([&](LoopbackServer&, int fd, const LoopbackServer::Request&) { LoopbackServer::Send(fd, body); });
+  {
+    std::lock_guard<std::mutex> hold(g_recordedLock);
+    g_recorded.clear();
+  }
+  CJobWebRadio::SetRecordingSink(&Sink);
+  CBrimsetEngine::UseWhiteList() = 1;
+  engine_->GetWishList().Add(Song(L"Wunsch", L"Titel"));
+  const CRadioDef genre = AddGenre(L"Jazz Funk", {one.Url("/eins")});
+  // Earlier scans' results stay the engine's.
+  const size_t before = engine_->GetResults().size();
+  ASSERT_EQ(engine_->StartScan({genre}), 1);
+  CJobList::GetInstance()->Step(COleDateTime::GetCurrentTime());
+  const auto entries = engine_->GetEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  CJobWebRadio* job = entries[0].job;
+  ASSERT_TRUE(job->IsRunning());
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  while (job->GetStreamStatus() == eWebRadioPlaying && Clock::now() - start < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The stream has sent everything; the job still records.
+  ASSERT_TRUE(job->IsRunning());
+  EXPECT_EQ(engine_->GetResults().size(), before);
+  CJobList::GetInstance()->Step(COleDateTime::GetCurrentTime());
+  EXPECT_TRUE(job->IsRunning());
+  EXPECT_TRUE(engine_->IsRunning());
+  const std::string path = dir_ + "/Brimset/Wunsch - Titel.mp3";
+  const auto results = engine_->GetResults();
+  ASSERT_EQ(results.size(), before + 1);
+  EXPECT_EQ(results.back().path, sonvera::win32::HostToMappedPath(path));
+  EXPECT_EQ(results.back().genre, L"Jazz Funk");
+  {
+    std::lock_guard<std::mutex> hold(g_recordedLock);
+    ASSERT_EQ(g_recorded.size(), 1u);
+    EXPECT_EQ(g_recorded[0].path, sonvera::win32::HostToMappedPath(path));
+    EXPECT_EQ(g_recorded[0].format, CBrimsetEngine::kTargetFormat);
+    EXPECT_EQ(g_recorded[0].text, L"Jazz Funk");
+  }
+  // Whole when handed on: its span between the two changes, its trailer.
+  const auto duration =
+      RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path});
+  EXPECT_NEAR(std::atof(duration.out.c_str()), (56000.0 - 24000.0) / 16000.0, 0.06);
+  engine_->StopScan();
+  EXPECT_EQ(FilesIn(dir_ + "/Brimset"), std::vector<std::string>{"Wunsch - Titel.mp3"});
+  EXPECT_EQ(engine_->GetResults().size(), before + 1);
+  std::lock_guard<std::mutex> hold(g_recordedLock);
+  EXPECT_EQ(g_recorded.size(), 1u);
+}
+
 }  // namespace
