@@ -2,7 +2,8 @@
 # station into one MP3 file per title.
 list(APPEND webradio_sources recording/StreamRecorder.cpp recording/JobWebRadio.cpp recording/DlgJobWebRadio.cpp
      ui/WebRadioOptions.cpp ui/WebRadioRecListDlg.cpp recording/BrimsetWishList.cpp
-     recording/BrimsetEngine.cpp recording/BrimsetDlg.cpp recording/BrimsetResultList.cpp ui/SelectStation.cpp ui/WebRadioSearchDialog.cpp
+     recording/BrimsetEngine.cpp recording/BrimsetDlg.cpp recording/BrimsetResultList.cpp recording/BrimsetGenreList.cpp
+     ui/SelectStation.cpp ui/WebRadioSearchDialog.cpp
      ui/WebRecOptionsDlg.cpp)
 list(APPEND webradio_tests tests/JobWebRadioTest.cpp tests/DlgJobWebRadioTest.cpp tests/BrimsetEngineTest.cpp
      tests/StationSearchTest.cpp)

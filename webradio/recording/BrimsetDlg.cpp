@@ -45,7 +45,9 @@ void CBrimsetDlg::RegisterResources() {
     d.items = {
         Item(D::IDC_STC_BRIMSET_STATUS, L"Static", kChooseGenres, SS_LEFT | SS_NOPREFIX, 7, 7, 186, 9),
         Item(D::IDC_MYLIST_BRIMSET, L"ListBox", L"",
-             LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 19, 186, 120),
+             LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VSCROLL |
+                 WS_BORDER | WS_TABSTOP,
+             7, 19, 186, 120),
         Item(D::IDC_STC_TXT1, L"Static", L"Genres werden durchsucht", SS_LEFT | SS_NOPREFIX, 7, 143, 186, 9),
         Item(D::IDC_LINE01, L"Static", L"", SS_ETCHEDHORZ, 7, 156, 186, 2),
         Item(D::IDC_CHK_BRIMSET, L"Button", L"Start / Stopp Brimset", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 7,
@@ -69,6 +71,7 @@ BOOL CBrimsetDlg::OnInitDialog() {
   ::SetDlgItemTextW(m_hWnd, IDC_CHK_BRIMSET, kStart);
   ::ShowWindow(Control(m_hWnd, IDC_STC_TXT1), SW_HIDE);
   ::CheckDlgButton(m_hWnd, IDC_USE_WHITELIST, CBrimsetEngine::UseWhiteList() != 0 ? BST_CHECKED : BST_UNCHECKED);
+  m_GenreList.Attach(Control(m_hWnd, IDC_MYLIST_BRIMSET));
   FillGenres();
   CStationManager::GetInstance()->AddListener(this);
   m_bListening = true;
@@ -152,7 +155,7 @@ void CBrimsetDlg::Stop() {
 }
 
 void CBrimsetDlg::ShowRunning(bool running) {
-  ::EnableWindow(Control(m_hWnd, IDC_MYLIST_BRIMSET), running ? FALSE : TRUE);
+  m_GenreList.Enable(!running);
   HWND label = Control(m_hWnd, IDC_STC_TXT1);
   ::SetWindowTextW(label, kSearching);
   ::ShowWindow(label, running ? SW_SHOW : SW_HIDE);
@@ -236,14 +239,27 @@ LRESULT CBrimsetDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     FillGenres();
     return 0;
   }
+  if (message == WM_MEASUREITEM && wParam == IDC_MYLIST_BRIMSET && lParam != 0) {
+    reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = CBrimsetListbox::kTileHeight;
+    return TRUE;
+  }
+  if (message == WM_DRAWITEM && wParam == IDC_MYLIST_BRIMSET && lParam != 0) {
+    const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    // A genre's image is kept under its folder's key.
+    const std::wstring key = item.itemID < m_Genres.size() ? CStationManager::GuidToText(m_Genres[item.itemID].guid)
+                                                           : std::wstring(L"Default");
+    m_GenreList.Draw(item, key);
+    return TRUE;
+  }
   if (message == WM_SIZE) {
     const LRESULT result = CJorvoDlg::WindowProc(message, wParam, lParam);
     PlaceControls(LOWORD(lParam), HIWORD(lParam));
     return result;
   }
-  if (message == WM_DESTROY && m_bListening) {
-    CStationManager::GetInstance()->RemoveListener(this);
+  if (message == WM_DESTROY) {
+    if (m_bListening) CStationManager::GetInstance()->RemoveListener(this);
     m_bListening = false;
+    m_GenreList.Detach();
   }
   return CJorvoDlg::WindowProc(message, wParam, lParam);
 }

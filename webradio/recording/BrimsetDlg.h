@@ -13,6 +13,7 @@
 #include "appgui/JorvoDialog.h"
 #include "conversion/WebRadioStream.h"
 #include "webradio/StationManager.h"
+#include "webradio/recording/BrimsetGenreList.h"
 
 // Who hears the scan start and stop.
 class IBrimset {
@@ -51,6 +52,8 @@ class CBrimsetDlg : public CJorvoDlg, private IStationManager {
 
   // The genres shown, in list order.
   const std::vector<CRadioDef>& GetGenres() const { return m_Genres; }
+  // The genres' tiles.
+  CBrimsetListbox& GetGenreList() { return m_GenreList; }
   // The start/stop button: stops a running scan, else starts one over the
   // chosen genres (none chosen: the button goes up again, nothing starts).
   void StartOrStop();
@@ -79,6 +82,7 @@ class CBrimsetDlg : public CJorvoDlg, private IStationManager {
   std::mutex m_ListenersLock;
   std::vector<IBrimset*> m_Listeners;
   std::vector<CRadioDef> m_Genres;
+  CBrimsetListbox m_GenreList;
   bool m_bListening = false;
 };
 

@@ -1,10 +1,20 @@
 #include "webradio/recording/BrimsetGenreList.h"
 
+#include <map>
 #include <vector>
 
 namespace {
 
-constexpr const wchar_t* kOwnerProperty = L"BrimsetListbox";
+// The lists by their list box (GUI thread only).
+std::map<HWND, CBrimsetListbox*>& Owners() {
+  static std::map<HWND, CBrimsetListbox*> owners;
+  return owners;
+}
+
+CBrimsetListbox* OwnerOf(HWND window) {
+  auto found = Owners().find(window);
+  return found != Owners().end() ? found->second : nullptr;
+}
 
 }  // namespace
 
@@ -43,7 +53,7 @@ void CBrimsetListbox::Attach(HWND list) {
   if (list == nullptr) return;
   m_hList = list;
   ::SendMessageW(list, LB_SETITEMHEIGHT, 0, kTileHeight);
-  ::SetPropW(list, kOwnerProperty, this);
+  Owners()[list] = this;
   m_pPrevious = reinterpret_cast<WNDPROC>(
       ::SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CBrimsetListbox::Procedure)));
 }
@@ -53,8 +63,8 @@ void CBrimsetListbox::Detach() {
   if (::IsWindow(m_hList)) {
     if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(m_hList, GWLP_WNDPROC)) == &CBrimsetListbox::Procedure)
       ::SetWindowLongPtrW(m_hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pPrevious));
-    ::RemovePropW(m_hList, kOwnerProperty);
   }
+  Owners().erase(m_hList);
   m_hList = nullptr;
   m_pPrevious = nullptr;
   m_nHot = -1;
@@ -81,7 +91,7 @@ void CBrimsetListbox::SetHot(int item) {
 }
 
 LRESULT CALLBACK CBrimsetListbox::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = static_cast<CBrimsetListbox*>(::GetPropW(window, kOwnerProperty));
+  CBrimsetListbox* self = OwnerOf(window);
   if (self == nullptr || self->m_pPrevious == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
   WNDPROC previous = self->m_pPrevious;
   switch (message) {
@@ -107,7 +117,7 @@ LRESULT CALLBACK CBrimsetListbox::Procedure(HWND window, UINT message, WPARAM wP
       const LRESULT result = ::CallWindowProcW(previous, window, message, wParam, lParam);
       self->m_hList = nullptr;
       self->m_pPrevious = nullptr;
-      ::RemovePropW(window, kOwnerProperty);
+      Owners().erase(window);
       return result;
     }
     default:

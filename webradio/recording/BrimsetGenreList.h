@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "platform/win32/Windows.h"
+#include "platform/mfc/AfxWin.h"
 
 class CBrimsetListbox {
  public:

@@ -771,3 +771,108 @@ TEST_F(WebradioDialogsX11, TheRecordingSettingsStoreWhatIsTypedAndRefuseWhatDoes
   SetWebradioMessageHandler(previous);
 }
 }  // namespace
+
+namespace {
+
+// Which image a genre tile shows in each state.
+TEST(BrimsetGenreTiles, EachStateHasItsImage) {
+  const struct {
+    bool enabled, hot, selected;
+    int image;
+  } cases[] = {
+      {true, false, false, CBrimsetListbox::eNormal},
+      {true, false, true, CBrimsetListbox::eSelected},
+      {true, true, false, CBrimsetListbox::eMouseOver},
+      {true, true, true, CBrimsetListbox::eMouseOver},
+      {false, false, false, CBrimsetListbox::eNormalInactive},
+      {false, true, false, CBrimsetListbox::eNormalInactive},
+      {false, false, true, CBrimsetListbox::eSelectedInactive},
+      {false, true, true, CBrimsetListbox::eSelectedInactive},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CBrimsetListbox::ImageIndex(c.enabled, c.hot, c.selected), c.image)
+        << c.enabled << c.hot << c.selected;
+  // A genre without an image of its own shows the state's "Default".
+  CBrimsetListbox list;
+  const CBrimsetListbox::Look own{RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9)};
+  list.SetLook(CBrimsetListbox::eSelected, L"{rock}", own);
+  EXPECT_EQ(list.LookFor(CBrimsetListbox::eSelected, L"{rock}").ground, own.ground);
+  EXPECT_EQ(list.LookFor(CBrimsetListbox::eSelected, L"{jazz}").ground,
+            CBrimsetListbox::DefaultLook(CBrimsetListbox::eSelected).ground);
+  EXPECT_EQ(list.LookFor(CBrimsetListbox::eNormal, L"{rock}").ground,
+            CBrimsetListbox::DefaultLook(CBrimsetListbox::eNormal).ground);
+}
+
+}  // namespace
+
+// The genres of the song scan as tiles on the screen: each tile's ground is
+// the image of its state as the mouse and the keys move: normal, chosen,
+// under the mouse, and in the disabled list of a running scan inactive.
+TEST_F(WebradioDialogsX11, TheGenreTilesShowTheImageOfTheirState) {
+  CStationManager* manager = CStationManager::GetInstance();
+  for (const wchar_t* name : {L"Blues", L"Chanson"}) {
+    CRadioDef genre;
+    genre.guid = CStationManager::NewGuid();
+    genre.parent = CStationManager::SongScanFolder();
+    genre.kind = CRadioDef::eKindFolder;
+    genre.name = name;
+    ASSERT_TRUE(manager->AddEntry(genre));
+  }
+  ScanWindow window;
+  ASSERT_TRUE(window.Make());
+  CBrimsetDlg scan(&window);
+  ASSERT_TRUE(scan.Create(CBrimsetDlg::IDD, &window));
+  scan.MoveWindow(0, 0, 340, 420);
+  scan.ShowWindow(SW_SHOW);
+  HWND box = scan.GetSafeHwnd();
+  auto pump = [&](int ms) { PumpDialog(box, [] { return false; }, ms); };
+  pump(400);
+  ASSERT_GE(scan.GetGenres().size(), 2u);
+  HWND list = ::GetDlgItem(box, CBrimsetDlg::IDC_MYLIST_BRIMSET);
+  RECT tiles[2]{};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(::SendMessageW(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&tiles[i])), LB_ERR);
+    EXPECT_EQ(tiles[i].bottom - tiles[i].top, CBrimsetListbox::kTileHeight);
+  }
+  // The ground of a tile, inside its frame and left of its text.
+  auto ground = [&](int i) {
+    ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    pump(150);
+    return sonvera::gdi::testing::ClientPixel(list, tiles[i].left + 5, tiles[i].top + 5);
+  };
+  auto look = [](int image) { return CBrimsetListbox::DefaultLook(image).ground; };
+  RECT outside{};
+  ::GetWindowRect(::GetDlgItem(box, CBrimsetDlg::IDC_STC_BRIMSET_STATUS), &outside);
+  ASSERT_TRUE(sonvera::testing::XMoveTo(outside.left + 4, outside.top + 4));
+  pump(200);
+  EXPECT_EQ(ground(0), look(CBrimsetListbox::eNormal));
+  EXPECT_EQ(ground(1), look(CBrimsetListbox::eNormal));
+  // The first chosen by a click: lit while the mouse is on it, chosen once
+  // it left the list.
+  RECT listOnScreen{};
+  ::GetWindowRect(list, &listOnScreen);
+  ASSERT_TRUE(sonvera::testing::XClickAt(listOnScreen.left + tiles[0].left + 30, listOnScreen.top + tiles[0].top + 8));
+  pump(300);
+  EXPECT_EQ(scan.GetGenreList().GetHotItem(), 0);
+  EXPECT_EQ(ground(0), look(CBrimsetListbox::eMouseOver));
+  ASSERT_TRUE(sonvera::testing::XMoveTo(listOnScreen.left + tiles[1].left + 30, listOnScreen.top + tiles[1].top + 8));
+  pump(300);
+  EXPECT_EQ(scan.GetGenreList().GetHotItem(), 1);
+  EXPECT_EQ(ground(0), look(CBrimsetListbox::eSelected));
+  EXPECT_EQ(ground(1), look(CBrimsetListbox::eMouseOver));
+  ASSERT_TRUE(sonvera::testing::XMoveTo(outside.left + 4, outside.top + 4));
+  pump(300);
+  EXPECT_EQ(scan.GetGenreList().GetHotItem(), -1);
+  EXPECT_EQ(ground(1), look(CBrimsetListbox::eNormal));
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window.GetSafeHwnd(),
+                                                   sonvera::testing::ScreenshotPath("webradio-brimset-tiles.png")));
+  // A running scan disables the list: the tiles go inactive.
+  scan.GetGenreList().Enable(false);
+  EXPECT_FALSE(::IsWindowEnabled(list));
+  EXPECT_EQ(ground(0), look(CBrimsetListbox::eSelectedInactive));
+  EXPECT_EQ(ground(1), look(CBrimsetListbox::eNormalInactive));
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(
+      window.GetSafeHwnd(), sonvera::testing::ScreenshotPath("webradio-brimset-tiles-inactive.png")));
+  scan.DestroyWindow();
+  window.DestroyWindow();
+}
