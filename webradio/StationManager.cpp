@@ -7,6 +7,7 @@
 #include <iterator>
 #include <set>
 
+#include "appgui/ConnectionOptions.h"
 #include "appgui/SerializerDocument.h"
 #include "config/ConfigurationManager.h"
 #include "platform/win32/base/Text.h"
@@ -188,8 +189,70 @@ void CStationManager::EnsureOptionsRead() {
   const std::wstring path = OptionsFilePath();
   if (path.empty()) return;
   LoadOptions(path);
+  LoadConnectionOptions(ConnectionOptionsFilePath());
   std::lock_guard<std::mutex> hold(m_lock);
   m_bOptionsRead = true;
+}
+
+int CStationManager::GetConnectionType() {
+  EnsureOptionsRead();
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_connectionType;
+}
+
+std::wstring CStationManager::GetProxyServer() {
+  EnsureOptionsRead();
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_proxyServer;
+}
+
+void CStationManager::SetConnection(int type, const std::wstring& proxy) {
+  EnsureOptionsRead();
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_connectionType = type >= CConnectionOptions::ConnSystem && type <= CConnectionOptions::ConnProxy
+                         ? type
+                         : static_cast<int>(CConnectionOptions::ConnSystem);
+  m_proxyServer = proxy;
+}
+
+bool CStationManager::LoadConnectionOptions(const std::wstring& path) {
+  if (path.empty()) return false;
+  CSerializerDocument document;
+  if (!document.Load(path.c_str(), false)) return false;
+  CConnectionOptions options;
+  const CSerializer::Node element = CSerializer::FindChild(document.root, options.GetElementName());
+  if (!CSerializer::IsElement(element)) return false;
+  std::lock_guard<std::mutex> hold(m_lock);
+  options.m_connType = m_connectionType;
+  options.m_proxyServer = m_proxyServer.c_str();
+  options.Read(element);
+  m_connectionType = options.m_connType >= CConnectionOptions::ConnSystem &&
+                             options.m_connType <= CConnectionOptions::ConnProxy
+                         ? options.m_connType
+                         : static_cast<int>(CConnectionOptions::ConnSystem);
+  m_proxyServer = options.m_proxyServer.GetString();
+  return true;
+}
+
+bool CStationManager::SaveConnectionOptions(const std::wstring& path) {
+  if (path.empty()) return false;
+  CSerializerDocument document;
+  if (!document.CreateDocument()) return false;
+  CConnectionOptions options;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    options.m_connType = m_connectionType;
+    options.m_proxyServer = m_proxyServer.c_str();
+  }
+  options.Write(*document.document, document.root);
+  return document.Save(path.c_str(), false);
+}
+
+std::wstring CStationManager::ConnectionOptionsFilePath() {
+  OvConfigurationManager* configuration = OvConfigurationManager::GetInstance();
+  if (configuration == nullptr) return L"";
+  return static_cast<const wchar_t*>(
+      configuration->GetUserFilePath(L"ConnectionOptions.xml", OvConfigurationManager::ePrepareNothing).ToString());
 }
 
 CWebRadioOptions CStationManager::GetOptions() {
@@ -239,7 +302,8 @@ bool CStationManager::SaveAll() {
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_bOptionsRead) return false;
   }
-  return SaveOptions(OptionsFilePath());
+  const bool connection = SaveConnectionOptions(ConnectionOptionsFilePath());
+  return SaveOptions(OptionsFilePath()) && connection;
 }
 
 void CStationManager::AddListener(IStationManager* listener) {

@@ -158,6 +158,16 @@ class CStationManager {
   // Reads the options file once, as soon as the configuration gives its path.
   void EnsureOptionsRead();
 
+  // How the web radio reaches the internet (system settings, direct, or a
+  // proxy), kept beside the options in "ConnectionOptions.xml" of the
+  // user's configuration folder: read with the options, written by SaveAll.
+  int GetConnectionType();
+  std::wstring GetProxyServer();
+  void SetConnection(int type, const std::wstring& proxy);
+  bool LoadConnectionOptions(const std::wstring& path);
+  bool SaveConnectionOptions(const std::wstring& path);
+  static std::wstring ConnectionOptionsFilePath();
+
  private:
   bool ParseInto(const std::string& xml, std::vector<CRadioDef>& entries, int& main, int& sub);
   void EnsureFavourites(std::vector<CRadioDef>& entries);
@@ -170,6 +180,8 @@ class CStationManager {
   int m_main = 0, m_sub = 0;
   std::wstring m_filePath;
   CWebRadioOptions m_options;  // under m_lock
+  int m_connectionType = 0;     // under m_lock
+  std::wstring m_proxyServer;   // under m_lock
   bool m_bOptionsRead = true;   // under m_lock; false for the process's manager until its file was read
 
   std::mutex m_listenerLock;

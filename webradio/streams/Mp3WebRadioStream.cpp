@@ -6,8 +6,10 @@
 #include <ctime>
 #include <cwctype>
 
+#include "appgui/ConnectionOptions.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/system/Time.h"
+#include "webradio/StationManager.h"
 
 namespace {
 
@@ -60,7 +62,17 @@ CMp3WebRadioStream::CMp3WebRadioStream(const CRadioDef& station)
       m_Pcm(kQueueBytes / sizeof(short), 0),
       m_ReplyBuffer(kReplyBytes, 0) {
   m_Audio.reserve(kReceiveBytes);
-  m_pSession = std::make_unique<CMP3WebRadioSession>(GetTickCount(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr);
+  // The user's choice of how to reach the internet: the system's
+  // settings, directly, or through the proxy named.
+  CConnectionOptions connection;
+  CStationManager* manager = CStationManager::GetInstance();
+  connection.m_connType = manager->GetConnectionType();
+  connection.m_proxyServer = manager->GetProxyServer().c_str();
+  DWORD access = INTERNET_OPEN_TYPE_PRECONFIG;
+  const wchar_t* proxy = nullptr;
+  const wchar_t* bypass = nullptr;
+  connection.GetInternetOpenParams(access, proxy, bypass);
+  m_pSession = std::make_unique<CMP3WebRadioSession>(GetTickCount(), access, proxy);
 }
 
 CMp3WebRadioStream::~CMp3WebRadioStream() {

@@ -451,3 +451,51 @@ TEST_F(StationManagerTest, ACopyOfTheOptionsKeepsItsOwnStationListState) {
 }
 
 }  // namespace
+
+namespace {
+
+// The browser's stream formats go into the options' "RadioFormatList" in
+// their order and read back without doubling; the connection choice goes
+// into "ConnectionOptions.xml" (both judged by xmllint); a type out of
+// range reads as the system's settings.
+TEST_F(StationManagerTest, TheFormatListAndTheConnectionGoThroughTheirFiles) {
+  CWebRadioOptions options = manager->GetOptions();
+  options.RadioFormatList.RemoveAll();
+  options.RadioFormatList.Add(2);
+  options.RadioFormatList.Add(0);
+  manager->SetOptions(options);
+  const std::string host = HostFile("WebRadioOptions.xml");
+  ASSERT_TRUE(manager->SaveOptions(WinFile("WebRadioOptions.xml")));
+  EXPECT_EQ(XPath(host, "count(/document/WebRadioOption/RadioFormatList/Element)"), "2");
+  EXPECT_EQ(XPath(host, "string(/document/WebRadioOption/RadioFormatList/Element[1]/@value)"), "2");
+  EXPECT_EQ(XPath(host, "string(/document/WebRadioOption/RadioFormatList/Element[2]/@value)"), "0");
+  // Read into options that hold a list already: the file's list replaces it.
+  ASSERT_TRUE(manager->LoadOptions(WinFile("WebRadioOptions.xml")));
+  EXPECT_EQ(manager->GetOptions().RadioFormatList.GetValues(), (std::vector<int>{2, 0}));
+  // A copy keeps the list.
+  const CWebRadioOptions copy = manager->GetOptions();
+  EXPECT_EQ(copy.RadioFormatList.GetValues(), (std::vector<int>{2, 0}));
+
+  manager->SetConnection(2, L"proxy.example:3128");
+  const std::string connection = HostFile("ConnectionOptions.xml");
+  ASSERT_TRUE(manager->SaveConnectionOptions(WinFile("ConnectionOptions.xml")));
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--noout", "--nonet", connection});
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  EXPECT_EQ(XPath(connection, "string(/document/ConnectionOptions/@ConnType)"), "2");
+  EXPECT_EQ(XPath(connection, "string(/document/ConnectionOptions/@ProxyServer)"), "proxy.example:3128");
+  manager->SetConnection(0, L"");
+  ASSERT_TRUE(manager->LoadConnectionOptions(WinFile("ConnectionOptions.xml")));
+  EXPECT_EQ(manager->GetConnectionType(), 2);
+  EXPECT_EQ(manager->GetProxyServer(), L"proxy.example:3128");
+  std::ofstream(connection, std::ios::binary | std::ios::trunc)
+      << "<document><ConnectionOptions ConnType=\"7\" ProxyServer=\"p\"/></document>";
+  ASSERT_TRUE(manager->LoadConnectionOptions(WinFile("ConnectionOptions.xml")));
+  EXPECT_EQ(manager->GetConnectionType(), 0);
+  std::ofstream(connection, std::ios::binary | std::ios::trunc) << "<document><ConnectionOptions";
+  EXPECT_FALSE(manager->LoadConnectionOptions(WinFile("ConnectionOptions.xml")));
+  manager->SetConnection(0, L"");
+  options.RadioFormatList.RemoveAll();
+  manager->SetOptions(options);
+}
+
+}  // namespace

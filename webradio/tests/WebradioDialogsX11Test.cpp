@@ -42,6 +42,7 @@
 #include "webradio/ui/SelectStation.h"
 #include "webradio/ui/WebRadioSearchDialog.h"
 #include "webradio/ui/WebRecOptionsDlg.h"
+#include "webradio/ui/WebSenderFilterDlg.h"
 
 namespace {
 
@@ -875,4 +876,137 @@ TEST_F(WebradioDialogsX11, TheGenreTilesShowTheImageOfTheirState) {
       window.GetSafeHwnd(), sonvera::testing::ScreenshotPath("webradio-brimset-tiles-inactive.png")));
   scan.DestroyWindow();
   window.DestroyWindow();
+}
+
+namespace {
+
+// The combo entry of a rate (kbit/s, -1 "nicht gesetzt") chosen as a click
+// would choose it.
+void ChooseRate(HWND box, UINT id, int rate) {
+  HWND combo = ::GetDlgItem(box, static_cast<int>(id));
+  const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i)
+    if (static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == rate)
+      ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+}
+std::wstring ComboText(HWND box, UINT id) {
+  HWND combo = ::GetDlgItem(box, static_cast<int>(id));
+  const LRESULT at = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (at == CB_ERR) return L"-";
+  wchar_t text[64] = {};
+  ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+// The format rows shown ticked, by their names.
+std::vector<std::wstring> TickedFormats(HWND box) {
+  HWND list = ::GetDlgItem(box, CWebSenderFilterDlg::IDC_FORMATS);
+  std::vector<std::wstring> ticked;
+  const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i)
+    if (::SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) {
+      wchar_t text[32] = {};
+      ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      ticked.emplace_back(text);
+    }
+  return ticked;
+}
+// A click on a row of the format list.
+void ClickFormat(HWND box, int row) {
+  HWND list = ::GetDlgItem(box, CWebSenderFilterDlg::IDC_FORMATS);
+  RECT item{}, place{};
+  ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  ::GetWindowRect(list, &place);
+  sonvera::testing::XClickAt(place.left + item.left + 10, place.top + (item.top + item.bottom) / 2);
+}
+
+}  // namespace
+
+// The station browser's filter on an options object: what it shows of the
+// stored bit rates, formats and inactive switch, a lowest rate above the
+// highest refused with the dialog kept open, a choice stored by OK, and
+// "Zurücksetzen" storing nothing set; Cancel changes nothing.
+TEST_F(WebradioDialogsX11, TheStationFilterShowsAndStoresTheBrowsersChoice) {
+  using F = CWebSenderFilterDlg;
+  const WebradioMessageHandler previous = SetWebradioMessageHandler(&Answer);
+  const std::wstring refused =
+      L"Die minimale Bitrate kann nicht gr\u00f6\u00dfer als die maximale sein. Bitte korrigieren Sie diesen Fehler.";
+  const std::wstring caption = L"Filter f\u00fcr Webradio Explorer";
+  CWebRadioOptions start;
+  start.MinimumRate = 96000;  // bit/s: the 96 kBit entry
+  start.MaximumRate = 100;    // no entry
+  start.RadioFormatList.Add(1);
+  start.DeadStations = true;
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> choose;
+    bool ok;
+    std::vector<std::wstring> messages;
+    int minimum, maximum;
+    std::vector<int> formats;
+    bool dead;
+  };
+  const Case cases[] = {
+      {"shown, then cancelled", nullptr, false, {}, 96000, 100, {1}, true},
+      {"lowest above highest",
+       [&](HWND box) {
+         ChooseRate(box, F::IDC_LOWEST_RATE, 128);
+         ChooseRate(box, F::IDC_HIGHEST_RATE, 64);
+       },
+       false, {refused}, 96000, 100, {1}, true},
+      {"128 to not set, WM and OGG ticked",
+       [&](HWND box) {
+         ChooseRate(box, F::IDC_LOWEST_RATE, 128);
+         ChooseRate(box, F::IDC_HIGHEST_RATE, -1);
+         ClickFormat(box, 0);
+         Pump(150);
+         ClickFormat(box, 1);  // MP3 off again
+         Pump(150);
+         ClickFormat(box, 2);
+       },
+       true, {}, 128, -1, {0, 2}, true},
+      {"reset", [&](HWND box) { ClickOn(box, F::IDC_RESET); }, true, {}, -1, -1, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWebRadioOptions options = start;
+    g_messages.clear();
+    std::wstring lowest, highest;
+    std::vector<std::wstring> ticked;
+    bool dead = false, stayed = false;
+    CWebSenderFilterDlg dialog(&options, &main_);
+    std::vector<Script::Step> steps = {
+        {caption, [&](HWND box) {
+           g_box = box;
+           lowest = ComboText(box, F::IDC_LOWEST_RATE);
+           highest = ComboText(box, F::IDC_HIGHEST_RATE);
+           ticked = TickedFormats(box);
+           dead = ::IsDlgButtonChecked(box, F::IDC_DEAD_STATIONS) == BST_CHECKED;
+           if (c.choose) c.choose(box);
+         }},
+        {caption, [&](HWND box) {
+           if (std::string(c.name) == "128 to not set, WM and OGG ticked") Shot(box, "webradio-station-filter.png");
+           ClickOn(box, c.choose ? IDOK : IDCANCEL);
+         }},
+    };
+    if (c.choose && !c.ok) steps.push_back({caption, [&](HWND box) {
+                                              stayed = true;
+                                              ClickOn(box, IDCANCEL);
+                                            }});
+    Script script(steps);
+    const UINT_PTR guard = ::SetTimer(nullptr, 0, 12000, &EndLingering);
+    const INT_PTR result = dialog.DoModal();
+    ::KillTimer(nullptr, guard);
+    EXPECT_EQ(result, c.ok ? IDOK : IDCANCEL);
+    EXPECT_EQ(stayed, c.choose && !c.ok);
+    EXPECT_EQ(lowest, L"96 kBit");
+    EXPECT_EQ(highest, L"-");
+    EXPECT_EQ(ticked, std::vector<std::wstring>{L"MP3"});
+    EXPECT_TRUE(dead);
+    EXPECT_EQ(g_messages, c.messages);
+    EXPECT_EQ(options.MinimumRate, c.minimum);
+    EXPECT_EQ(options.MaximumRate, c.maximum);
+    EXPECT_EQ(options.RadioFormatList.GetValues(), c.formats);
+    EXPECT_EQ(options.DeadStations, c.dead);
+  }
+  SetWebradioMessageHandler(previous);
 }

@@ -10,6 +10,7 @@ CWebRadioOptions& CWebRadioOptions::operator=(const CWebRadioOptions& other) {
   IDTagCut = other.IDTagCut;
   MinimumRate = other.MinimumRate;
   MaximumRate = other.MaximumRate;
+  RadioFormatList.CopyFrom(other.RadioFormatList);
   DeadStations = other.DeadStations;
   UseRecordingLists = other.UseRecordingLists;
   UseCompleteTimeShift = other.UseCompleteTimeShift;
@@ -44,6 +45,7 @@ CSerializer::Node CWebRadioOptions::Write(Document& doc, const Node& parent) {
   WriteList(doc, element, L"RecordingWhiteList", RecordingWhiteList);
   SetAttributeInt(element, L"MinimumRate", MinimumRate);
   SetAttributeInt(element, L"MaximumRate", MaximumRate);
+  RadioFormatList.Write(doc, element);
   SetAttributeBool(element, L"DeadStations", DeadStations);
   SetAttributeBool(element, L"UseRecordingLists", UseRecordingLists);
   SetAttributeBool(element, L"UseCompleteTimeShift", UseCompleteTimeShift);
@@ -68,6 +70,11 @@ bool CWebRadioOptions::Read(const Node& element) {
   if (IsElement(white)) RecordingWhiteList.Load(white);
   GetAttributeInt(element, L"MinimumRate", MinimumRate);
   GetAttributeInt(element, L"MaximumRate", MaximumRate);
+  const Node formats = FindChild(element, L"RadioFormatList");
+  if (IsElement(formats)) {
+    RadioFormatList.RemoveAll();
+    RadioFormatList.Read(formats);
+  }
   GetAttributeBool(element, L"DeadStations", DeadStations);
   GetAttributeBool(element, L"UseRecordingLists", UseRecordingLists);
   GetAttributeBool(element, L"UseCompleteTimeShift", UseCompleteTimeShift);
@@ -84,4 +91,30 @@ bool CWebRadioOptions::SkipsTitle(const CWebRadioMetaInfo& info) const {
   if (!UseRecordingLists) return false;
   if (RecordingBlackList.Matches(info)) return true;
   return !RecordingWhiteList.IsEmpty() && !RecordingWhiteList.Matches(info);
+}
+
+CSerializer::Node CTRadioFormatList::Write(Document& doc, const Node& parent) {
+  Node element = CreateElement(doc, &parent);
+  for (int value : m_Values) {
+    Node child = CreateElement(doc, L"Element");
+    SetAttributeInt(child, L"value", value);
+    AppendChild(element, child);
+  }
+  return element;
+}
+
+bool CTRadioFormatList::Read(const Node& element) {
+  for (Node child = element.IsNull() ? Node() : element.GetFirstChild(); !child.IsNull();
+       child = child.GetNextSibling()) {
+    if (!child.IsElement() || child.GetNodeName() != L"Element") continue;
+    int value = 0;
+    if (GetAttributeInt(child, L"value", value)) m_Values.push_back(value);
+  }
+  return true;
+}
+
+bool CTRadioFormatList::Contains(int format) const {
+  for (int value : m_Values)
+    if (value == format) return true;
+  return false;
 }

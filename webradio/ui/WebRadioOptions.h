@@ -12,9 +12,32 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "appgui/Serializer.h"
 #include "webradio/streams/WebRadioMetaInfoList.h"
+
+// A stored list of stream formats (0 Windows Media, 1 MP3, 2 Ogg): the
+// element "RadioFormatList" with one child "Element" per value (its
+// attribute "value" in decimal).
+class CTRadioFormatList : public CSerializer {
+ public:
+  Node Write(Document& doc, const Node& parent) override;
+  // Appends the values of the children whose "value" can be read (the list
+  // is not emptied first).
+  bool Read(const Node& element) override;
+  CString GetElementName() const override { return L"RadioFormatList"; }
+  // Empties the list, then takes the other's values in order.
+  void CopyFrom(const CTRadioFormatList& other) { m_Values = other.m_Values; }
+  void RemoveAll() { m_Values.clear(); }
+  void Add(int format) { m_Values.push_back(format); }
+  bool Contains(int format) const;
+  bool IsEmpty() const { return m_Values.empty(); }
+  const std::vector<int>& GetValues() const { return m_Values; }
+
+ private:
+  std::vector<int> m_Values;
+};
 
 class CWebRadioOptions : public CSerializer {
  public:
@@ -45,6 +68,8 @@ class CWebRadioOptions : public CSerializer {
   // Bit-rate bounds (kbit/s) of the station browser; below 1 not set.
   int MinimumRate = -1;
   int MaximumRate = -1;
+  // The stream formats the station browser shows (empty: all).
+  CTRadioFormatList RadioFormatList;
   bool DeadStations = false;
   bool UseRecordingLists = false;
   bool UseCompleteTimeShift = false;
