@@ -4,7 +4,7 @@ list(APPEND webradio_sources recording/StreamRecorder.cpp recording/JobWebRadio.
      ui/WebRadioOptions.cpp ui/WebRadioRecListDlg.cpp recording/BrimsetWishList.cpp
      recording/BrimsetEngine.cpp recording/BrimsetDlg.cpp recording/BrimsetResultList.cpp recording/BrimsetGenreList.cpp
      ui/SelectStation.cpp ui/WebRadioSearchDialog.cpp
-     ui/WebRecOptionsDlg.cpp ui/WebSenderFilterDlg.cpp)
+     ui/WebRecOptionsDlg.cpp ui/WebSenderFilterDlg.cpp ui/WebRadioRecordOptionsDlg.cpp)
 list(APPEND webradio_tests tests/JobWebRadioTest.cpp tests/DlgJobWebRadioTest.cpp tests/BrimsetEngineTest.cpp
      tests/StationSearchTest.cpp)
 # The song scan's result list over a library in a private Firebird server.

@@ -10,6 +10,7 @@
 #include "webradio/WebradioServices.h"
 #include "webradio/recording/DlgJobWebRadio.h"
 #include "webradio/streams/WebRadioStreamBase.h"
+#include "webradio/ui/WebRadioRecordOptionsDlg.h"
 
 namespace {
 
@@ -63,17 +64,11 @@ const wchar_t* FormatText(int kind) {
 }
 
 CJob* MakeJob(EWebradioJobKind kind, const CRadioDef* station) {
-  auto* job = station != nullptr ? new CJobWebRadio(*station) : new CJobWebRadio();
+  CJobWebRadio* job = nullptr;
+  if (kind == EWebradioJobKind::eManual && station != nullptr) job = new CWebradioManualRecordJob(*station);
+  else job = station != nullptr ? new CJobWebRadio(*station) : new CJobWebRadio();
   job->AddRef();
-  if (kind == EWebradioJobKind::eManual) {
-    // A recording by hand: no schedule, one file per title as the live
-    // options say, no lists.
-    job->UseTimer = false;
-    job->Repeat = CJob::eOnce;
-    job->DeleteAfterDone = true;
-    job->GetOptions().UseRecordingLists = false;
-    job->StartNow();
-  }
+  if (kind == EWebradioJobKind::eManual) job->StartNow();
   return job;
 }
 
@@ -89,6 +84,7 @@ CJob* MakeStoredJob() { return new CJobWebRadio(); }
 std::atomic<CJobWebRadio::Dialog> g_editDialog{&RunJobWebRadioDialog};
 std::atomic<CJobWebRadio::Dialog> g_logDialog{&RunJobWebRadioLogDialog};
 std::atomic<CJobWebRadio::RecordingSink> g_recordingSink{nullptr};
+std::atomic<CJobWebRadio::Dialog> g_manualDialog{&RunWebRadioRecordOptionsDialog};
 
 }  // namespace
 
@@ -197,7 +193,7 @@ bool CJobWebRadio::Read(const Node& element) {
 
 bool CJobWebRadio::EditProperties(CWnd* parent) {
   m_bEditOpen = true;
-  const bool confirmed = g_editDialog.load()(this, parent);
+  const bool confirmed = RunEditDialog(parent);
   if (confirmed) {
     {
       // The next job starts with this one's lists, cut and folder.
@@ -217,6 +213,31 @@ bool CJobWebRadio::EditProperties(CWnd* parent) {
   m_bEditOpen = false;
   return confirmed;
 }
+
+bool CJobWebRadio::RunEditDialog(CWnd* parent) { return g_editDialog.load()(this, parent); }
+
+CWebradioManualRecordJob::CWebradioManualRecordJob(const CRadioDef& station) : CJobWebRadio(station) {
+  UseTimer = false;
+  Repeat = eOnce;
+  DeleteAfterDone = true;
+  CWebRadioOptions& options = GetOptions();
+  options.IDTagCut = false;
+  options.UseRecordingLists = false;
+  options.TargetFormat = 104;
+  options.TargetFormatText.clear();
+}
+
+void CWebradioManualRecordJob::StartJob() {
+  m_bStarting = true;
+  CJobWebRadio::StartJob();
+  m_bStarting = false;
+}
+
+void CWebradioManualRecordJob::SetManualDialog(Dialog dialog) {
+  g_manualDialog = dialog != nullptr ? dialog : &RunWebRadioRecordOptionsDialog;
+}
+
+bool CWebradioManualRecordJob::RunEditDialog(CWnd* parent) { return g_manualDialog.load()(this, parent); }
 
 void CJobWebRadio::ShowLog(CWnd* parent) {
   m_bEditOpen = true;

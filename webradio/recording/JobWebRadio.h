@@ -103,6 +103,8 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
  protected:
   // A recording of the job is whole (before the sink gets it).
   virtual void OnRecordingFinished(const std::wstring& path) { (void)path; }
+  // The job's dialog; true for OK.
+  virtual bool RunEditDialog(CWnd* parent);
 
  private:
   // The files the recorder ended since the last time, to the sink.
@@ -134,6 +136,28 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   std::atomic<bool> m_bError{false};
   std::atomic<bool> m_bStopRequested{false};
   std::atomic<bool> m_bEditOpen{false};
+};
+
+// The recording the user makes by hand of the playing or the chosen
+// station: no schedule unless its dialog asks for a length, deleted from
+// the job list when done, one file with a title mark per title unless
+// cutting is chosen, no recording lists, the library code 104. Its dialog
+// is the manual recording's ("Webradioaufnahme"). It counts as running
+// from the moment its start begins.
+class CWebradioManualRecordJob : public CJobWebRadio {
+ public:
+  explicit CWebradioManualRecordJob(const CRadioDef& station);
+  void StartJob() override;
+  bool IsRunning() override { return m_bStarting.load() || CJobWebRadio::IsRunning(); }
+  // The manual recording's dialog: the program's is installed at start-up
+  // (the default runs CWebRadioRecordOptionsDlg); tests answer it.
+  static void SetManualDialog(Dialog dialog);
+
+ protected:
+  bool RunEditDialog(CWnd* parent) override;
+
+ private:
+  std::atomic<bool> m_bStarting{false};
 };
 
 // Lets the program make web-radio recording jobs (timer and manual).

@@ -43,6 +43,7 @@
 #include "webradio/ui/WebRadioSearchDialog.h"
 #include "webradio/ui/WebRecOptionsDlg.h"
 #include "webradio/ui/WebSenderFilterDlg.h"
+#include "webradio/ui/WebRadioRecordOptionsDlg.h"
 
 namespace {
 
@@ -1009,4 +1010,94 @@ TEST_F(WebradioDialogsX11, TheStationFilterShowsAndStoresTheBrowsersChoice) {
     EXPECT_EQ(options.DeadStations, c.dead);
   }
   SetWebradioMessageHandler(previous);
+}
+
+// The manual recording of a loopback station through its dialog: the job
+// made by hand records one file with marks and no lists; the dialog shows
+// that, "Aufnahme" starts it cutting at titles into the folder typed and
+// stays pressed while the folder and the cut cannot change, "Stop" ends
+// it, and OK leaves a timed recording of the job's length from now.
+TEST_F(WebradioDialogsX11, TheManualRecordingDialogStartsAndStopsTheRecording) {
+  using R = CWebRadioRecordOptionsDlg;
+  const std::string dir = sonvera::testing::TestRoot() + "/webradio-manual-x11";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(sonvera::testing::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/t.wav", "synth", "4",
+                                       "sine", "440"}).exitCode, 0);
+  ASSERT_EQ(sonvera::testing::RunTool({"lame", "--quiet", "-b", "128", dir + "/t.wav", dir + "/t.mp3"}).exitCode, 0);
+  const std::string body = IcyStream(ReadBytes(dir + "/t.mp3"), 4000, {{4000, "Anna - Eins"}, {32000, "Bert - Zwei"}});
+  using sonvera::inet::testing::LoopbackServer;
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) { LoopbackServer::Send(fd, body); });
+  CRadioDef station;
+  station.name = L"Handbetrieb";
+  station.address = server.Url("/live");
+  station.kind = CRadioDef::eKindMP3;
+  auto* job = new CWebradioManualRecordJob(station);
+  job->AddRef();
+  EXPECT_FALSE(job->UseTimer);
+  EXPECT_TRUE(job->DeleteAfterDone);
+  EXPECT_FALSE(job->GetOptions().IDTagCut);
+  EXPECT_FALSE(job->GetOptions().UseRecordingLists);
+  EXPECT_EQ(job->GetOptions().TargetFormat, 104);
+  const std::wstring folder = sonvera::win32::HostToMappedPath(dir + "/Aufnahmen");
+  const std::wstring caption = L"Webradioaufnahme";
+  const double length = double(job->TimeSpan.Duration);
+  ASSERT_GT(length, 0.0);
+  bool manualShown = false, markerShown = false, pickerOffFirst = false;
+  bool pressed = false, folderLocked = false, cutLocked = false, released = false, pickerOn = false;
+  Script script({
+      {caption, [&](HWND box) {
+         g_box = box;
+         manualShown = ::IsDlgButtonChecked(box, R::IDC_MANUAL_RECORD) == BST_CHECKED;
+         markerShown = ::IsDlgButtonChecked(box, R::IDC_SET_MARKER) == BST_CHECKED;
+         pickerOffFirst = !::IsWindowEnabled(::GetDlgItem(box, R::IDC_DURATION));
+         Retype(box, R::IDC_RECORD_PATH, sonvera::win32::WideToUtf8(folder));
+       }},
+      {caption, [&](HWND box) { ClickOn(box, R::IDC_CUT_ON_ID3_TAG); }},
+      {caption, [&](HWND box) { ClickOn(box, R::IDC_RECORD); }},
+      {caption, [&](HWND box) {
+         Pump(600);
+         pressed = ::IsDlgButtonChecked(box, R::IDC_RECORD) == BST_CHECKED;
+         folderLocked = !::IsWindowEnabled(::GetDlgItem(box, R::IDC_RECORD_PATH)) &&
+                        !::IsWindowEnabled(::GetDlgItem(box, R::IDC_BROWSE_TARGET_PATH));
+         cutLocked = !::IsWindowEnabled(::GetDlgItem(box, R::IDC_CUT_ON_ID3_TAG)) &&
+                     !::IsWindowEnabled(::GetDlgItem(box, R::IDC_SET_MARKER));
+         Shot(box, "webradio-manual-recording.png");
+         ClickOn(box, R::IDC_STOP);
+       }},
+      {caption, [&](HWND box) {
+         released = ::IsDlgButtonChecked(box, R::IDC_RECORD) != BST_CHECKED &&
+                    ::IsWindowEnabled(::GetDlgItem(box, R::IDC_RECORD_PATH));
+         ClickOn(box, R::IDC_TIMED_RECORD);
+       }},
+      {caption, [&](HWND box) {
+         pickerOn = ::IsWindowEnabled(::GetDlgItem(box, R::IDC_DURATION)) != FALSE;
+         ClickOn(box, IDOK);
+       }},
+  });
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 20000, &EndLingering);
+  const bool confirmed = RunWebRadioRecordOptionsDialog(job, &main_);
+  ::KillTimer(nullptr, guard);
+  EXPECT_TRUE(confirmed);
+  EXPECT_TRUE(manualShown);
+  EXPECT_TRUE(markerShown);
+  EXPECT_TRUE(pickerOffFirst);
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(folderLocked);
+  EXPECT_TRUE(cutLocked);
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(pickerOn);
+  EXPECT_FALSE(job->IsRunning());
+  EXPECT_TRUE(job->UseTimer);
+  EXPECT_TRUE(job->GetOptions().IDTagCut);
+  EXPECT_EQ(job->GetOptions().RecordDir, folder);
+  // The length the job had, from now.
+  EXPECT_NEAR(double(job->TimeSpan.Duration), length, 1e-6);
+  EXPECT_EQ(job->TimeSpan.FirstDay, JobDateOnly(COleDateTime::GetCurrentTime()));
+  // Recorded while "Aufnahme" was pressed: a file per title in the folder.
+  const std::vector<std::wstring> files = job->GetRecordedFiles();
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(files[0], folder + L"\\Anna - Eins.mp3");
+  EXPECT_TRUE(std::filesystem::exists(dir + "/Aufnahmen/Anna - Eins.mp3"));
+  job->Release();
 }
