@@ -144,3 +144,60 @@ TEST(Workflow, TheRecordingSettingsKeepATypedTransferLimit) {
       sonvera::testing::RunTool({"xmllint", "--xpath", "string(//WebRadioOption/@TransferLimit)", file});
   EXPECT_EQ(limit.out.substr(0, limit.out.find('\n')), "102400") << limit.err;
 }
+
+// Options, "Webradio": "Einstellungen" of its "Ansicht" frame opens the
+// station browser's filter; "MP3" ticked there and OK, then "Proxy" chosen
+// in the "Internetverbindung" frame with a server typed into its field:
+// when the program ends "WebRadioOptions.xml" holds the format in its
+// "RadioFormatList" and "ConnectionOptions.xml" the proxy (both judged by
+// xmllint).
+TEST(Workflow, TheWebradioPageKeepsTheFilterAndTheProxy) {
+  Session s("webradio-filter-proxy");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 11));  // "Optionen"
+  const std::optional<Window> options = WaitForWindow("Optionen.*", 10000);
+  ASSERT_TRUE(options) << "Datei -> Optionen opened nothing";
+  Key("ctrl+shift+Tab");  // the last page, "Webradio"
+  Pause(1000);
+  Screenshot("webradio-page-parts");
+  // "Einstellungen" below "Ansicht", right of the recording's.
+  Click(options->rect.x + 327, options->rect.y + 180);
+  const std::optional<Window> filter = WaitForWindow("Filter f\u00fcr Webradio Explorer", 10000);
+  ASSERT_TRUE(filter) << "the view's \"Einstellungen\" opened nothing";
+  Pause(800);
+  Screenshot("webradio-filter-open");
+  // The formats' list: its second row, "MP3".
+  Click(filter->rect.x + 100, filter->rect.y + 132);
+  Pause(300);
+  Screenshot("webradio-filter-ticked");
+  Key("Return");
+  EXPECT_TRUE(WaitForWindowGone("Filter f\u00fcr Webradio Explorer", 10000)) << "OK did not close the filter";
+  Pause(500);
+  // "Proxy", then its field.
+  Click(options->rect.x + 60, options->rect.y + 325);
+  Pause(300);
+  Click(options->rect.x + 300, options->rect.y + 325);
+  Pause(300);
+  Type("127.0.0.1:3128");
+  Screenshot("webradio-page-proxy");
+  Key("Return");
+  EXPECT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Return did not close the options";
+  EXPECT_EQ(0u, s.Close());
+  std::string optionsFile, connectionFile;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home())) {
+    if (entry.path().filename() == "WebRadioOptions.xml") optionsFile = entry.path().string();
+    if (entry.path().filename() == "ConnectionOptions.xml") connectionFile = entry.path().string();
+  }
+  ASSERT_FALSE(optionsFile.empty()) << "no WebRadioOptions.xml in the home";
+  ASSERT_FALSE(connectionFile.empty()) << "no ConnectionOptions.xml in the home";
+  const auto formats = sonvera::testing::RunTool(
+      {"xmllint", "--xpath", "string(//WebRadioOption/RadioFormatList/Element/@value)", optionsFile});
+  EXPECT_EQ(formats.out.substr(0, formats.out.find('\n')), "1") << formats.err;
+  const auto type =
+      sonvera::testing::RunTool({"xmllint", "--xpath", "string(//ConnectionOptions/@ConnType)", connectionFile});
+  EXPECT_EQ(type.out.substr(0, type.out.find('\n')), "2") << type.err;
+  const auto proxy =
+      sonvera::testing::RunTool({"xmllint", "--xpath", "string(//ConnectionOptions/@ProxyServer)", connectionFile});
+  EXPECT_EQ(proxy.out.substr(0, proxy.out.find('\n')), "127.0.0.1:3128") << proxy.err;
+}
