@@ -420,6 +420,8 @@ void CGUIBase_TabView::ToggleRecording() {
 }
 
 void CGUIBase_TabView::RecordButton() {
+  // The page records by itself when it can (the stations page its station).
+  if (m_pTabContainer && m_pTabContainer->HandleRecord()) return;
   if (!g_regLastRecordingSession_DontShowRecordAudioDlg)
     if (CRecordAudioStereoMixDlg* window = EnsureRecordWindow()) window->ShowWindow(SW_SHOW);
   ToggleRecording();

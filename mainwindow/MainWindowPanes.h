@@ -37,6 +37,11 @@ class IMainWindowPane {
   // The owner's WM_DESTROY, while the windows still exist: the pane keeps
   // its state and leaves what it joined.
   virtual void OnOwnerDestroy() {}
+  // The tab container's pane: the console's record button for its current
+  // page (a page that records on its own, such as the stations page with
+  // its station, or one recording already); false when the page leaves it
+  // to the main window's recording (and for the other panes).
+  virtual bool HandleRecord() { return false; }
   // The tab container's pane: the content view of its current page; null
   // without one (and for the other panes).
   virtual CContentView* GetCurrentContentView() { return nullptr; }

@@ -2099,3 +2099,100 @@ TEST_F(Program, AllStationsChosenInTheNavigatorShowsTheStationListOnItsPage) {
   auto chosen = RunTool({"xmllint", "--xpath", "count(//WebradioNode[@Select='1'])", state});
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
 }
+
+// The console's "Rec" on the "Alle Sender" page records the chosen station
+// by hand through "Webradioaufnahme": a loopback station sends a tone with
+// its title and keeps the connection open; its row is chosen, "Rec" opens
+// the dialog, "Aufnahme" records for a few seconds and "Stop" ends it;
+// "Abbrechen" closes the dialog. The recording folder ("Webradio-Aufnahmen"
+// in the home's music folder) then holds the recording, an MP3 that ffprobe
+// reads as a second and more of sound
+// (`build/screenshots/webradio-manual-recording-program.png`).
+TEST_F(Program, TheConsolesRecRecordsTheChosenStationThroughTheManualRecordingDialog) {  // keeps time
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
+  const std::string home = Home("webradio-manual");
+  fs::remove_all(home);
+  fs::create_directories(home);
+  std::string audio = StationMp3(home, "20", "440");
+  ASSERT_GT(audio.size(), 100000u);
+  const size_t metaint = 16000;
+  std::string body;
+  for (size_t at = 0; at < audio.size(); at += metaint) {
+    body += audio.substr(at, metaint);
+    body += IcyTitleBlock("Loopback - Ton");
+  }
+  std::atomic<bool> ended{false};
+  sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer& s, int fd,
+                                                     const sonvera::inet::testing::LoopbackServer::Request&) {
+    // About a station's pace: a second of sound (16000 bytes at 128 kbit/s)
+    // every second, the connection open until the test ends.
+    for (size_t at = 0; at < body.size() && !ended; at += 16017) {
+      sonvera::inet::testing::LoopbackServer::Send(
+          fd, (at == 0 ? "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n"
+                       : std::string()) +
+                  body.substr(at, 16017));
+      for (int i = 0; i < 10 && !ended; ++i) Sleep(100);
+    }
+    if (!ended) s.Hold(1);
+  });
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty());
+  std::ofstream(fs::path(state).parent_path() / "WebradioStations.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000021}\" name=\"Loopback FM\" address=\""
+      << station.Url("/live") << "\" kind=\"1\"/>\n</document>\n";
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioNode "));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("webradio-manual-recording-program.png");
+  ListArea list;
+  const int rows = WaitForListRows(window, png, 2, &list);
+  ASSERT_EQ(rows, 2) << "the favourites folder and the station; see " << png;
+  // The station's row, below the favourites folder, then "Rec".
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(list.left + 60), std::to_string(list.top + 8 + 17)});
+  RunTool({"xdotool", "click", "1"});
+  Sleep(500);
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + 281), std::to_string(window.y + 641)});
+  RunTool({"xdotool", "click", "1"});
+  sonvera::testing::XTopLevel dialog;
+  const bool opened = WaitForTopLevel("Webradioaufnahme", true, 15, 0, &dialog);
+  RunTool({"import", "-window", "root", png});
+  ASSERT_TRUE(opened) << "\"Rec\" opened no \"Webradioaufnahme\"; see " << png;
+  Sleep(500);
+  // "Aufnahme", a few seconds of the station, "Stop", then "Abbrechen".
+  auto clickIn = [&](int x, int y) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(dialog.x + x), std::to_string(dialog.y + y)});
+    RunTool({"xdotool", "click", "1"});
+  };
+  clickIn(80, 76);
+  Sleep(4000);
+  RunTool({"import", "-window", "root", png});
+  clickIn(196, 76);
+  Sleep(800);
+  clickIn(465, 319);
+  EXPECT_TRUE(WaitForTopLevel("Webradioaufnahme", false, 15)) << "\"Abbrechen\" did not close the dialog";
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+  ended = true;
+  station.Release();
+  std::vector<std::string> recordings;
+  std::string files;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.is_regular_file()) files += entry.path().string() + "\n";
+    if (entry.is_regular_file() && entry.path().extension() == ".mp3" &&
+        entry.path().parent_path().filename() == "Webradio-Aufnahmen")
+      recordings.push_back(entry.path().string());
+  }
+  ASSERT_EQ(recordings.size(), 1u) << "see " << png << "; the home's files:\n" << files;
+  const auto duration = RunTool(
+      {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", recordings[0]});
+  EXPECT_GT(std::atof(duration.out.c_str()), 1.0) << duration.err << "; see " << png;
+}

@@ -493,6 +493,7 @@ class TabContainerPane : public IMainWindowPane {
     m_core.reset();
   }
   CWnd* GetWnd() override { return m_container ? static_cast<CWnd*>(m_container.get()) : &m_empty; }
+  bool HandleRecord() override { return m_container && m_container->HandleRecord(); }
   CContentView* GetCurrentContentView() override {
     CTabView* page = m_container ? m_container->GetActiveView() : nullptr;
     return page != nullptr ? page->GetContentView() : nullptr;
