@@ -148,9 +148,10 @@ TEST(Workflow, TheRecordingSettingsKeepATypedTransferLimit) {
 // Options, "Webradio": "Einstellungen" of its "Ansicht" frame opens the
 // station browser's filter; "MP3" ticked there and OK, then "Proxy" chosen
 // in the "Internetverbindung" frame with a server typed into its field:
-// when the program ends "WebRadioOptions.xml" holds the format in its
-// "RadioFormatList" and "ConnectionOptions.xml" the proxy (both judged by
-// xmllint).
+// the station counters typed as 5 and 20: when the program ends
+// "WebRadioOptions.xml" holds the format in its "RadioFormatList" and the
+// counters as 10 (the least) and 20, and "ConnectionOptions.xml" the proxy
+// (both judged by xmllint).
 TEST(Workflow, TheWebradioPageKeepsTheFilterAndTheProxy) {
   Session s("webradio-filter-proxy");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
@@ -180,6 +181,16 @@ TEST(Workflow, TheWebradioPageKeepsTheFilterAndTheProxy) {
   Click(options->rect.x + 300, options->rect.y + 325);
   Pause(300);
   Type("127.0.0.1:3128");
+  // The recently played folder's size typed as 5 (kept at least 10), the
+  // most played one's as 20.
+  Click(options->rect.x + 497, options->rect.y + 222);
+  Key("End");
+  Key("BackSpace", 4);
+  Type("5");
+  Click(options->rect.x + 497, options->rect.y + 251);
+  Key("End");
+  Key("BackSpace", 4);
+  Type("20");
   Screenshot("webradio-page-proxy");
   Key("Return");
   EXPECT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Return did not close the options";
@@ -200,4 +211,10 @@ TEST(Workflow, TheWebradioPageKeepsTheFilterAndTheProxy) {
   const auto proxy =
       sonvera::testing::RunTool({"xmllint", "--xpath", "string(//ConnectionOptions/@ProxyServer)", connectionFile});
   EXPECT_EQ(proxy.out.substr(0, proxy.out.find('\n')), "127.0.0.1:3128") << proxy.err;
+  const auto last = sonvera::testing::RunTool(
+      {"xmllint", "--xpath", "string(//WebRadioOption/@LastVisitedStationsCounter)", optionsFile});
+  EXPECT_EQ(last.out.substr(0, last.out.find('\n')), "10") << last.err;
+  const auto most = sonvera::testing::RunTool(
+      {"xmllint", "--xpath", "string(//WebRadioOption/@MostVisitedStationsCounter)", optionsFile});
+  EXPECT_EQ(most.out.substr(0, most.out.find('\n')), "20") << most.err;
 }
