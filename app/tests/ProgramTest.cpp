@@ -2196,3 +2196,96 @@ TEST_F(Program, TheConsolesRecRecordsTheChosenStationThroughTheManualRecordingDi
       {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", recordings[0]});
   EXPECT_GT(std::atof(duration.out.c_str()), 1.0) << duration.err << "; see " << png;
 }
+
+// The song scan's results show while the scan runs: the station lists
+// hold the genre "Pop Rock" with a loopback station that sends its titles
+// at a station's pace and keeps the connection open; on the "Brimset" page
+// the genre's tile is chosen and "Brimset starten" pressed; the results'
+// pane shows its waiting overlay, and the overlay gives way to the list as
+// soon as the first title, cut off by the next one, is in the library
+// (code 103, the genre), long before the scan is stopped
+// (`build/screenshots/brimset-results-program.png`).
+TEST_F(Program, TheSongScansFirstSongShowsWhileTheScanRuns) {  // keeps time
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
+  const std::string home = Home("brimset-results");
+  fs::remove_all(home);
+  fs::create_directories(home);
+  std::string audio = StationMp3(home, "20", "440");
+  ASSERT_GT(audio.size(), 100000u);
+  const size_t metaint = 16000;
+  std::string body;
+  for (size_t at = 0, n = 0; at < audio.size(); at += metaint, ++n)
+    body += audio.substr(at, metaint) + IcyTitleBlock(n < 3 ? "Anna - Eins" : n < 6 ? "Bert - Zwei" : "Carl - Drei");
+  std::atomic<bool> ended{false};
+  sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer& s, int fd,
+                                                     const sonvera::inet::testing::LoopbackServer::Request&) {
+    for (size_t at = 0; at < body.size() && !ended; at += 16033) {
+      sonvera::inet::testing::LoopbackServer::Send(
+          fd, (at == 0 ? "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n"
+                       : std::string()) +
+                  body.substr(at, 16033));
+      for (int i = 0; i < 10 && !ended; ++i) Sleep(100);
+    }
+    if (!ended) s.Hold(1);
+  });
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty());
+  std::ofstream(fs::path(state).parent_path() / "WebradioStations.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
+         "<Brimset><Folder guid=\"{10000000-0000-0000-0000-000000000031}\" name=\"Pop Rock\">"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000031}\" name=\"Loopback FM\" address=\""
+      << station.Url("/live") << "\" kind=\"1\"/></Folder></Brimset>\n</document>\n";
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioBrimsetNode"));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  Sleep(1500);
+  const std::string png = sonvera::testing::ScreenshotPath("brimset-results-program.png");
+  auto click = [&](int x, int y) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(window.x + x), std::to_string(window.y + y)});
+    RunTool({"xdotool", "click", "1"});
+    Sleep(500);
+  };
+  // The genre's tile, then "Brimset starten" below the list.
+  click(330, 128);
+  click(350, 484);
+  // A point of the results' pane: the overlay's ground while it waits.
+  const int paneX = window.x + 750, paneY = window.y + 150;
+  auto overlayShown = [&]() {
+    RunTool({"import", "-window", "root", png});
+    ScreenPicture screen;
+    return screen.Take(png) && screen.At(paneX, paneY) == 0x1E222A;  // RGB(30, 34, 42)
+  };
+  bool waited = false;
+  for (int i = 0; i < 20 && !waited; ++i) {
+    waited = overlayShown();
+    if (!waited) Sleep(250);
+  }
+  EXPECT_TRUE(waited) << "the results' pane shows no waiting overlay after the start; see " << png;
+  // The job list's worker starts the scan's job (its first step comes 30
+  // seconds after the program's start); "Anna - Eins" ends three seconds
+  // into the stream: the library takes it at the job list's next tick,
+  // the list shows it.
+  bool shown = false;
+  const auto started = std::chrono::steady_clock::now();
+  while (!shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+    Sleep(500);
+    shown = !overlayShown();
+  }
+  EXPECT_TRUE(shown) << "the first song did not show while the scan ran; see " << png;
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+  ended = true;
+  station.Release();
+  bool recorded = false;
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    if (entry.is_regular_file() && entry.path().filename() == "Anna - Eins.mp3") recorded = true;
+  EXPECT_TRUE(recorded) << "no \"Anna - Eins.mp3\" in the home";
+}

@@ -546,6 +546,8 @@ class TabContainerPane : public IMainWindowPane {
     CNavigatorTreeOnlineToplevelNode::OpenUrlHandler() = &OpenOnlineUrl;
     // The song scan.
     m_container->SetPageFactory(ETabPage::eBrimset, [](IBrowseHistoryListener* owner, CTabContainer* container) {
+      // The genres are folders of the station lists.
+      LoadStationListOnce();
       return std::unique_ptr<CTabView>(new CTabViewBrimset(owner, container));
     });
     m_container->SetPageFactory(ETabPage::eWebradioStations,

@@ -8,6 +8,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "webradio/recording/BrimsetEngine.h"
+#include "skin/treelist/TreeListView.h"
 #include "webradio/recording/BrimsetResultList.h"
 #include "webradio/ui/WebRadioRecListDlg.h"
 
@@ -360,8 +361,9 @@ BOOL CBrimsetResultDlg::OnInitDialog() {
     const COLORREF background = CJorvoBaseListbox::GetMainListBackground();
     if (background != static_cast<COLORREF>(-1)) list->SetBackColor(background);
     list->SetShadowHint([this](bool empty) { ShowShadow(empty); });
-    // The library tells its changes to the query; without one the dialog
-    // looks at the engine's results every second.
+    // The library tells its changes to the query where its events are
+    // dispatched; the dialog looks again every second while the scan runs
+    // all the same (and without a library at the engine's results).
     m_bWatched = list->WatchLibrary(m_hWnd, kReload);
   } else {
     list->Release();
@@ -371,7 +373,7 @@ BOOL CBrimsetResultDlg::OnInitDialog() {
   CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
   m_bScanning = engine != nullptr && engine->IsRunning();
   Reload();
-  if (!m_bWatched) ::SetTimer(m_hWnd, kPollTimer, kPollInterval, nullptr);
+  ::SetTimer(m_hWnd, kPollTimer, kPollInterval, nullptr);
   PlaceChildren();
   return TRUE;
 }
@@ -392,12 +394,14 @@ void CBrimsetResultDlg::ShowShadow(bool show) {
   HWND list = m_pList != nullptr ? m_pList->GetSafeHwnd() : nullptr;
   const bool empty = m_pList == nullptr || m_pList->GetRowCount() == 0;
   const bool shown = show && m_bScanning && empty;
-  // The overlay takes the list's place: the list is disabled and out of
-  // sight under it.
-  if (list != nullptr) {
-    ::EnableWindow(list, shown ? FALSE : TRUE);
-    ::ShowWindow(list, shown ? SW_HIDE : SW_SHOW);
-  }
+  // The overlay takes the list's place: the list (its view's control too)
+  // is disabled and out of sight under it.
+  HWND view = m_pList != nullptr && m_pList->GetView() != nullptr ? m_pList->GetView()->GetControlHwnd() : nullptr;
+  for (HWND window : {list, view})
+    if (window != nullptr) {
+      ::EnableWindow(window, shown ? FALSE : TRUE);
+      ::ShowWindow(window, shown ? SW_HIDE : SW_SHOW);
+    }
   if (m_Shadow.GetSafeHwnd() == nullptr) return;
   PlaceChildren();
   m_Shadow.ShowWindow(shown ? SW_SHOW : SW_HIDE);
@@ -428,7 +432,11 @@ void CBrimsetResultDlg::PlaceChildren() {
 }
 
 LRESULT CBrimsetResultDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if ((message == WM_TIMER && wParam == kPollTimer) || message == kReload) {
+  if (message == WM_TIMER && wParam == kPollTimer) {
+    if (m_bScanning || !m_bWatched) Reload();
+    return 0;
+  }
+  if (message == kReload) {
     Reload();
     return 0;
   }

@@ -499,3 +499,4 @@ TEST_F(StationManagerTest, TheFormatListAndTheConnectionGoThroughTheirFiles) {
 }
 
 }  // namespace
+

@@ -636,6 +636,8 @@ TEST_F(WebradioDialogsX11, TheScanPanesStartAndStopTheScanByKeysAndShowItsSongs)
   pump(300);
   EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window.GetSafeHwnd(),
                                                    sonvera::testing::ScreenshotPath("webradio-brimset-running.png")));
+  // The overlay is drawn above the list, not hidden under the list's view.
+  EXPECT_EQ(sonvera::gdi::testing::WindowPixel(window.GetSafeHwnd(), 344 + 12, 40), CBrimsetShadow::kGround);
 
   // Space again stops it: the wished song is the result, the overlay gone.
   ASSERT_TRUE(sonvera::testing::XPressKey("space"));
