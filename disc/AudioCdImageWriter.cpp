@@ -9,7 +9,7 @@
 
 bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, const AudioCdImageTexts& texts,
                        const std::uint8_t* packs, const std::wstring& folder, const std::wstring& name,
-                       std::string& error) {
+                       std::string& error, bool simulate) {
   std::vector<sonvera::outside::CdImageTrack> tracks;
   for (const CdIndex* index = disc.FirstIndex(); index != nullptr; index = index->nextIndex) {
     sonvera::outside::CdImageTrack track;
@@ -34,12 +34,24 @@ bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, co
   // The disc's audio ends where its last element ends.
   const std::uint64_t total = disc.prev != &disc ? disc.prev->End() : 0;
 
+  std::vector<std::uint8_t> buffer(64 * kCdFrameBytes);
+  if (simulate) {
+    for (std::uint64_t done = 0; done < total;) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), total - done));
+      const std::size_t got = render(buffer.data(), want);
+      if (got == 0 || got > want || got % kSampleFrameBytes != 0) {
+        error = "the player delivered less audio than the table of contents holds";
+        return false;
+      }
+      done += got;
+    }
+    return true;
+  }
   sonvera::outside::CCdImageRecorder recorder;
   if (!recorder.Open(folder, name)) {
     error = recorder.LastError();
     return false;
   }
-  std::vector<std::uint8_t> buffer(64 * kCdFrameBytes);
   std::uint64_t written = 0;
   while (written < total) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), total - written));

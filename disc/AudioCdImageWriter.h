@@ -27,7 +27,8 @@ struct AudioCdImageTexts {
 // than 99 (before anything is rendered or written), the renderer delivers
 // less audio than the layout holds, or the image cannot
 // be written; no image is left then. `packs` is a pack output of
-// cdtext::BuildCdTextPacks (null: no CD-TEXT packs).
+// cdtext::BuildCdTextPacks (null: no CD-TEXT packs). A simulation renders
+// the whole disc as a write would and writes no file at all.
 bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, const AudioCdImageTexts& texts,
                        const std::uint8_t* packs, const std::wstring& folder, const std::wstring& name,
-                       std::string& error);
+                       std::string& error, bool simulate = false);

@@ -20,6 +20,8 @@
 #include "platform/win32/nls/CodePage.h"
 
 const wchar_t kAudioBurnEndedText[] = L"Schreiben oder Schreibsimulation einer CD-R beendet.";
+const wchar_t kAudioBurnSimulationDoneText[] =
+    L"Der simulierte Brennvorgang verlief erfolgreich!\nWollen Sie jetzt ohne Simulation brennen?";
 
 namespace {
 
@@ -175,7 +177,7 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
                          const std::uint8_t* cdTextBlock, const std::string& discTitle,
                          const std::string& discPerformer, const std::vector<std::string>& trackPerformers,
                          const AudioCdImageTarget& target, std::wstring* written,
-                         const AudioBurnPass* pass) {
+                         const AudioBurnPass* pass, AudioBurnChoices* choices) {
   std::string data;
   if (!ReadWholeFile(tocPath, data)) {
     return false;
@@ -200,31 +202,83 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
       packs.clear();
     }
   }
-  if (pass != nullptr && pass->start && !pass->start()) {
-    if (pass->end) pass->end(false);
+  AudioBurnChoices none;
+  AudioBurnChoices& chosen = choices != nullptr ? *choices : none;
+  chosen.images.clear();
+  if (chosen.ask && !chosen.ask(chosen.options)) {
     ShowAudioBurnNotice(std::wstring(kAudioBurnEndedText) +
-                        L"\n\nDas CD-Abbild wurde nicht geschrieben: der Player kann die Playliste nicht abspielen.");
+                        L"\n\nEs wurde nichts geschrieben: die Schreibeinstellungen wurden abgebrochen.");
     return false;
   }
+  AudioBurnOptions& options = chosen.options;
+  options.copies = std::clamp(options.copies, 1, 100);
   AudioCdImageTexts texts;
   texts.discTitle = discTitle;
   texts.discPerformer = discPerformer;
   texts.trackPerformers = trackPerformers;
-  std::string error;
-  const bool ok = WriteAudioCdImage(disc, render, texts, packs.empty() ? nullptr : packs.data(), target.folder,
-                                    target.name, error);
-  if (pass != nullptr && pass->end) pass->end(ok);
-  std::wstring cue = target.folder;
-  if (!cue.empty() && cue.back() != L'\\') {
-    cue += L'\\';
+  std::wstring folder = target.folder;
+  if (!folder.empty() && folder.back() != L'\\') {
+    folder += L'\\';
   }
-  cue += target.name + L".cue";
-  if (ok && written != nullptr) {
-    *written = cue;
+  const auto nameOf = [&](int copy) {
+    if (chosen.nameOfCopy) return chosen.nameOfCopy(copy);
+    return copy == 1 ? target.name : target.name + L" (" + std::to_wstring(copy) + L")";
+  };
+  std::wstring failure;
+  bool simulate = options.simulate;
+  for (;;) {
+    // A simulation renders the disc once, as its write would, into nothing.
+    const int copies = simulate ? 1 : options.copies;
+    bool passed = false;
+    for (int copy = 1; copy <= copies; ++copy) {
+      if (pass != nullptr && pass->start && !pass->start(simulate)) {
+        if (pass->end) pass->end(false);
+        failure = L"der Player kann die Playliste nicht abspielen.";
+        break;
+      }
+      const std::wstring name = simulate ? std::wstring() : nameOf(copy);
+      std::string error;
+      const bool ok = WriteAudioCdImage(disc, render, texts, packs.empty() ? nullptr : packs.data(), target.folder,
+                                        name, error, simulate);
+      if (pass != nullptr && pass->end) pass->end(ok && !simulate);
+      if (!ok) {
+        failure = Wide(error);
+        break;
+      }
+      passed = true;
+      if (!simulate) {
+        chosen.images.push_back(folder + name + L".cue");
+        if (written != nullptr) *written = chosen.images.back();
+      }
+      if (chosen.copyDone) chosen.copyDone(options);
+    }
+    if (simulate && passed && failure.empty()) {
+      if (chosen.afterSimulation && chosen.afterSimulation()) {
+        simulate = false;
+        continue;
+      }
+      ShowAudioBurnNotice(std::wstring(kAudioBurnEndedText) +
+                          L"\n\nDie Schreibsimulation verlief erfolgreich. Es wurde kein CD-Abbild geschrieben.");
+      return false;
+    }
+    break;
   }
   // No drive is written here: the recorder is an image in a folder.
-  ShowAudioBurnNotice(std::wstring(kAudioBurnEndedText) + L"\n\n" +
-                      (ok ? L"Das CD-Abbild wurde geschrieben: " + cue
-                          : L"Das CD-Abbild wurde nicht geschrieben: " + Wide(error)));
-  return ok;
+  std::wstring text = kAudioBurnEndedText;
+  text += L"\n\n";
+  const std::size_t made = chosen.images.size();
+  if (made == 1) {
+    text += L"Das CD-Abbild wurde geschrieben: " + chosen.images.front();
+  } else if (made > 1) {
+    text += L"Die CD-Abbilder wurden geschrieben:";
+    for (const std::wstring& cue : chosen.images) text += L"\n" + cue;
+  }
+  if (!failure.empty()) {
+    if (made > 0) text += L"\n\n";
+    text += (simulate ? L"Die Schreibsimulation ist fehlgeschlagen: " : made > 0 ? L"Die weiteren Kopien wurden nicht geschrieben: "
+                                                                                  : L"Das CD-Abbild wurde nicht geschrieben: ") +
+            failure;
+  }
+  ShowAudioBurnNotice(text);
+  return made > 0;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "disc/AudioBurnOptions.h"
+
 class CFileInfo;
 class IBurnFilesIface;
 
@@ -65,12 +67,34 @@ struct AudioCdImageTarget {
 };
 
 // A write pass around the rendering of the audio: begun once the table of
-// contents was read (false: nothing is written), ended however the writing
-// went (with whether the image was written).
+// contents was read (false: nothing is written), for a simulation or a real
+// pass, ended however the writing went (with whether the image was
+// written). Every copy is a pass of its own: each renders the whole disc.
 struct AudioBurnPass {
-  std::function<bool()> start;
+  std::function<bool(bool simulate)> start;
   std::function<void(bool written)> end;
 };
+
+// What the write procedure asks and tells around its passes.
+struct AudioBurnChoices {
+  // The recording options, asked once the table of contents was read
+  // (false: cancelled, nothing is written). `options` holds the starting
+  // choices.
+  std::function<bool(AudioBurnOptions& options)> ask;
+  // The image's name of copy n (from 1), asked just before it is written;
+  // none: the target's name, then "<name> (n)".
+  std::function<std::wstring(int copy)> nameOfCopy;
+  // After a simulation that went well: true writes the discs now.
+  std::function<bool()> afterSimulation;
+  // A copy went through (simulated or written) with these options.
+  std::function<void(const AudioBurnOptions& options)> copyDone;
+  // Out: the options taken and the cue sheets written, in order.
+  AudioBurnOptions options;
+  std::vector<std::wstring> images;
+};
+
+// "Der simulierte Brennvorgang verlief erfolgreich! ..." (a question)
+extern const wchar_t kAudioBurnSimulationDoneText[];
 
 // Fills the buffer with the next bytes the installed players render
 // (IAudioBurnPlayer::RenderForBurn); bytes they could not fill at the end
@@ -83,11 +107,12 @@ std::size_t RenderAudioForBurn(std::uint8_t* buffer, std::size_t bytes);
 // it with the rendered audio, the CD-TEXT block's packs (null: none) and
 // the disc's and tracks' performers into the image. False without a word
 // when the file cannot be opened; otherwise the final notice says what
-// happened (the image's cue sheet, or why nothing was written) and the
-// answer is whether the image was written. `written` receives the cue
-// sheet's path.
+// happened (the images' cue sheets, or why nothing was written) and the
+// answer is whether an image was written. `written` receives the last cue
+// sheet's path. With `choices` the recording options are asked: a
+// simulation first (it writes nothing), then as many images as copies.
 bool WriteAudioCdFromToc(const std::wstring& tocPath, const std::function<std::size_t(std::uint8_t*, std::size_t)>& render,
                          const std::uint8_t* cdTextBlock, const std::string& discTitle,
                          const std::string& discPerformer, const std::vector<std::string>& trackPerformers,
                          const AudioCdImageTarget& target, std::wstring* written,
-                         const AudioBurnPass* pass = nullptr);
+                         const AudioBurnPass* pass = nullptr, AudioBurnChoices* choices = nullptr);

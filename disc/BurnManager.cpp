@@ -16,6 +16,7 @@
 #include "disc/CdTextPacks.h"
 #include "disc/DataDiscPaths.h"
 #include "disc/DataDiscRegions.h"
+#include "disc/RecOptDlg.h"
 #include "media/BurnFilesArray.h"
 #include "media/FileInfo.h"
 #include "media/ProgressDialogHost.h"
@@ -34,6 +35,7 @@ namespace {
 
 std::mutex g_chooserLock;
 CBurnManager::ModeChooser g_chooser;
+CBurnManager::RecordOptionsChooser g_optionsChooser;
 
 
 std::wstring WithSlash(std::wstring folder) {
@@ -159,6 +161,28 @@ CBurnManager::ModeChooser CBurnManager::SetModeChooser(ModeChooser chooser) {
   ModeChooser previous = std::move(g_chooser);
   g_chooser = std::move(chooser);
   return previous;
+}
+
+CBurnManager::RecordOptionsChooser CBurnManager::SetRecordOptionsChooser(RecordOptionsChooser chooser) {
+  std::lock_guard<std::mutex> hold(g_chooserLock);
+  RecordOptionsChooser previous = std::move(g_optionsChooser);
+  g_optionsChooser = std::move(chooser);
+  return previous;
+}
+
+bool CBurnManager::AskRecordOptions(AudioBurnOptions& options) {
+  RecordOptionsChooser chooser;
+  {
+    std::lock_guard<std::mutex> hold(g_chooserLock);
+    chooser = g_optionsChooser;
+  }
+  if (chooser) return chooser(options);
+  // The image recorder is the only recorder; its speeds are only recorded.
+  const CdRecorderConfig config = ImageRecorderConfig();
+  CRecOpt dialog(m_pParent, 0xFFFF, &config, options.prepareDataSessions, options);
+  if (dialog.DoModal() != IDOK) return false;
+  options = dialog.Options();
+  return true;
 }
 
 std::wstring CBurnManager::MakeDefaultDiscTitle(const std::wstring& word, int year, int month, int day) {
@@ -351,8 +375,8 @@ int CBurnManager::PrepareAudioBurn(bool simulate, bool normalize, IBurnFilesIfac
   IAudioBurnPlayer* player = GetAudioBurnPlayer();
   if (playlist == nullptr || player == nullptr) return 0;
   if (normalize) ++g_crmEXPORT_BurnNormalized;
-  // The copy is written as it is heard without the master effects.
-  return player->StartPass(*playlist, simulate, normalize, false) ? 1 : 0;
+  // The master effects are in the rendered audio only when asked for.
+  return player->StartPass(*playlist, simulate, normalize, m_bWithEffects) ? 1 : 0;
 }
 
 void CBurnManager::FinishAudioBurn(bool success, IBurnFilesIface* playlist) {
@@ -362,6 +386,7 @@ void CBurnManager::FinishAudioBurn(bool success, IBurnFilesIface* playlist) {
 
 bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& title, bool) {
   m_lastImage.clear();
+  m_lastImages.clear();
   const int count = playlist.GetCount();
   CountBurnFiles(count);
   if (count == 0) {
@@ -431,21 +456,41 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
   AudioCdImageTarget target;
   target.folder = m_imageFolder;
   target.name = ImageName(title, {L".cue", L".bin"});
-  bool written = false;
+  AudioBurnChoices choices;
+  // The loudness normalisation starts as the player's own setting.
+  choices.options.normalize = player != nullptr && player->IsAutoLoudness();
+  choices.ask = [this](AudioBurnOptions& options) {
+    if (!AskRecordOptions(options)) return false;
+    m_bWithEffects = options.withEffects;
+    return true;
+  };
+  // Each copy is a new image: earlier ones (of this burn too) stay.
+  choices.nameOfCopy = [this, &title](int) { return ImageName(title, {L".cue", L".bin"}); };
+  choices.afterSimulation = [parent] { return AskBurnAfterSimulation(parent); };
+  choices.copyDone = [](const AudioBurnOptions& options) {
+    if (options.withEffects) ++g_crmEXPORT_BurnWithFX;
+  };
+  AudioBurnPass pass;
+  std::wstring reopenError;
   if (player != nullptr) {
     renderer.Close();
-    const bool normalize = player->IsAutoLoudness();
-    AudioBurnPass pass;
-    pass.start = [this, normalize, &playlist] { return PrepareAudioBurn(false, normalize, &playlist) != 0; };
+    pass.start = [this, &choices, &playlist](bool simulate) {
+      return PrepareAudioBurn(simulate, choices.options.normalize, &playlist) != 0;
+    };
     pass.end = [this, &playlist](bool ok) { FinishAudioBurn(ok, &playlist); };
-    written = WriteAudioCdFromToc(AudioCdTocPath(tocPath), &RenderAudioForBurn, texts ? block.data() : nullptr,
-                                  AnsiCdText(title), std::string(), performers, target, &m_lastImage, &pass);
   } else {
-    written = WriteAudioCdFromToc(
-        AudioCdTocPath(tocPath),
-        [&renderer](std::uint8_t* buffer, std::size_t bytes) { return renderer.Render(buffer, bytes); },
-        texts ? block.data() : nullptr, AnsiCdText(title), std::string(), performers, target, &m_lastImage);
+    // Decoded in turn: every pass reads the files from their start.
+    pass.start = [&renderer, &playlist, &reopenError](bool) { return renderer.Open(playlist, reopenError); };
   }
+  std::function<std::size_t(std::uint8_t*, std::size_t)> render = &RenderAudioForBurn;
+  if (player == nullptr)
+    render = [&renderer](std::uint8_t* buffer, std::size_t bytes) { return renderer.Render(buffer, bytes); };
+  const bool written = WriteAudioCdFromToc(AudioCdTocPath(tocPath), render, texts ? block.data() : nullptr,
+                                           AnsiCdText(title), std::string(), performers, target, &m_lastImage, &pass,
+                                           &choices);
+  m_bWithEffects = false;
+  m_lastOptions = choices.options;
+  m_lastImages = choices.images;
   if (written) {
     ++g_crmEXPORT_BurnCD_Audio;
   }

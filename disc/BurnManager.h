@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "disc/AudioBurnOptions.h"
 #include "disc/BurnModeDlg.h"
 
 class CWnd;
@@ -94,6 +95,18 @@ class CBurnManager {
   // data disc is written into (empty when none).
   const std::wstring& GetLastImage() const { return m_lastImage; }
 
+  // The recording options of an audio CD ("CD-R Schreibeinstellungen"),
+  // asked once its table of contents is written: false when cancelled.
+  // `options` holds the starting choices.
+  bool AskRecordOptions(AudioBurnOptions& options);
+  // The options the last audio burn was written with, and its cue sheets.
+  const AudioBurnOptions& GetLastOptions() const { return m_lastOptions; }
+  const std::vector<std::wstring>& GetLastImages() const { return m_lastImages; }
+  // Replaces the recording options dialog (tests): answers like
+  // AskRecordOptions.
+  using RecordOptionsChooser = std::function<bool(AudioBurnOptions& options)>;
+  static RecordOptionsChooser SetRecordOptionsChooser(RecordOptionsChooser chooser);
+
   // Replaces the burn mode dialog (tests): answers like AskBurnMode.
   using ModeChooser = std::function<int(TAryOfBurnArrays& arrays, int* mode)>;
   static ModeChooser SetModeChooser(ModeChooser chooser);
@@ -112,5 +125,8 @@ class CBurnManager {
   std::wstring m_appKey;
   std::wstring m_lastImage;
   std::wstring m_playlistFile;
+  std::vector<std::wstring> m_lastImages;
+  AudioBurnOptions m_lastOptions;
+  bool m_bWithEffects = false;
   CWnd* m_pParent = nullptr;
 };

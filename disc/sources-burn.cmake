@@ -35,11 +35,11 @@ endforeach()
 # The burn mode dialog, the burn manager and the write procedure of an audio
 # CD (which decodes the playlist's files through the conversion's source
 # reader): a library of its own above the skinned dialogs.
-add_library(disc_burn STATIC BurnModeDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp DataDiscPaths.cpp DataDiscRegions.cpp
+add_library(disc_burn STATIC BurnModeDlg.cpp RecOptDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp DataDiscPaths.cpp DataDiscRegions.cpp
   CDWriterLauncher.cpp CdWriterExchange.cpp)
 sonvera_layer_includes(disc_burn)
 target_link_libraries(disc_burn PUBLIC disc conversion appgui skin_controls)
-sonvera_tests(disc_burn_tests SOURCES tests/BurnModeDlgTest.cpp tests/BurnQuestionsTest.cpp tests/BurnManagerTest.cpp
+sonvera_tests(disc_burn_tests SOURCES tests/BurnModeDlgTest.cpp tests/RecOptDlgTest.cpp tests/BurnQuestionsTest.cpp tests/BurnManagerTest.cpp
   tests/DataDiscPathsTest.cpp
   DEPS disc_burn)
 add_dependencies(disc_burn_tests default_skin)

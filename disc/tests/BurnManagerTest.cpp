@@ -12,7 +12,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +72,9 @@ class BurnManagerTest : public ::testing::Test {
     manager.SetImageFolder(sonvera::win32::HostToMappedPath(dir + "/images"));
     manager.SetParent(&main);
     COVCDRManager::SetProgramPath(OVCDR_PROGRAM);
+    // The recording options are taken as they start (the dialog's own
+    // tests click it).
+    CBurnManager::SetRecordOptionsChooser([](AudioBurnOptions&) { return true; });
     // The CD-writing program's end is told on a thread of its own.
     previousNotice = SetAudioBurnNotice([this](const std::wstring& text) {
       std::lock_guard<std::mutex> hold(noticeLock);
@@ -84,6 +89,7 @@ class BurnManagerTest : public ::testing::Test {
     // suspended for the next one.
     CBurnManager::ReleaseBackgroundHold();
     COVCDRManager::SetProgramPath(std::string());
+    CBurnManager::SetRecordOptionsChooser(nullptr);
     SetAudioBurnNotice(previousNotice);
     App().m_pMainWnd = nullptr;
     if (main.GetSafeHwnd() != nullptr) main.DestroyWindow();
@@ -350,7 +356,7 @@ TEST_F(BurnManagerTest, AnUnreadableTableOfContentsWritesNoImageAndSaysSo) {
   // The player's pass (its writing state) is not begun for it.
   bool begun = false, ended = false;
   AudioBurnPass pass;
-  pass.start = [&begun] { return begun = true; };
+  pass.start = [&begun](bool) { return begun = true; };
   pass.end = [&ended](bool) { ended = true; };
   std::wstring written;
   EXPECT_FALSE(WriteAudioCdFromToc(
@@ -598,3 +604,140 @@ TEST_F(BurnManagerTest, AnAudioCdWhosePlayerCannotStartWritesNothing) {
   }
 }
 
+
+namespace {
+
+// Players that render the two tones one after the other, as the decoder
+// would, and keep what each pass was asked.
+class TonePlayers final : public IAudioBurnPlayer {
+ public:
+  explicit TonePlayers(std::string audio) : audio(std::move(audio)) { previous = SetAudioBurnPlayer(this); }
+  ~TonePlayers() override { SetAudioBurnPlayer(previous); }
+  void StopAllPlayers() override {}
+  void StopPlayingSetups() override {}
+  int GetCrossfadeMs() override { return 0; }
+  bool IsAutoLoudness() override { return false; }
+  bool RaiseStartFlag() override { return true; }
+  void ClearStartFlag() override {}
+  bool StartPass(IBurnFilesIface&, bool simulate, bool normalize, bool withEffects) override {
+    passes.push_back(std::string(simulate ? "simulate" : "write") + (normalize ? " normalized" : "") +
+                     (withEffects ? " effects" : ""));
+    at = 0;
+    return true;
+  }
+  int RenderForBurn(std::uint8_t* buffer, int bytes) override {
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(bytes), audio.size() - at);
+    std::memcpy(buffer, audio.data() + at, n);
+    at += n;
+    return bytes - static_cast<int>(n);
+  }
+  void EndPass(bool success) override { passes.push_back(success ? "end written" : "end"); }
+
+  std::string audio;
+  std::size_t at = 0;
+  IAudioBurnPlayer* previous = nullptr;
+  std::vector<std::string> passes;
+};
+
+}  // namespace
+
+// The recording options are honoured: n copies are n images of the whole
+// disc, each one a pass of its own (cmp and cd-info judge every image);
+// the master effects and the normalisation go into each pass and a copy
+// with effects is counted.
+TEST_F(BurnManagerTest, EveryCopyOfTheRecordingOptionsIsAnImageOfItsOwn) {
+  TwoTones();
+  TonePlayers players(first + second);
+  bool offered = false;
+  CBurnManager::SetRecordOptionsChooser([&offered](AudioBurnOptions& options) {
+    offered = options.copies == 1 && !options.simulate && !options.withEffects;
+    options.copies = 3;
+    options.withEffects = true;
+    options.normalize = true;
+    return true;
+  });
+  const int withFx = g_crmEXPORT_BurnWithFX;
+  CBurnFilesArray files(records);
+  EXPECT_TRUE(manager.BurnAudioCD(files, L"Kopien", false));
+  EXPECT_TRUE(offered) << "the options did not start as one copy without simulation and effects";
+  EXPECT_EQ(players.passes, (std::vector<std::string>{"write normalized effects", "end written",
+                                                      "write normalized effects", "end written",
+                                                      "write normalized effects", "end written"}));
+  EXPECT_EQ(g_crmEXPORT_BurnWithFX - withFx, 3);
+  const std::string audio = first + second;
+  const char* const names[] = {"Kopien", "Kopien (2)", "Kopien (3)"};
+  ASSERT_EQ(manager.GetLastImages().size(), 3u);
+  ASSERT_EQ(notices.size(), 1u);
+  const std::string raw = dir + "/audio.raw";
+  std::ofstream(raw, std::ios::binary) << audio;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    const std::string cue = dir + "/images/" + names[i] + ".cue";
+    EXPECT_EQ(manager.GetLastImages()[static_cast<std::size_t>(i)], sonvera::win32::HostToMappedPath(cue));
+    EXPECT_NE(notices[0].find(sonvera::win32::HostToMappedPath(cue)), std::wstring::npos);
+    const auto same = RunTool({"cmp", "-n", std::to_string(audio.size()), raw, dir + "/images/" + names[i] + ".bin"});
+    EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
+    const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+    ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
+    EXPECT_NE(info.out.find("  2: 00:04:00  000150 audio"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("TITLE: Zweiter Ton"), std::string::npos) << info.out;
+  }
+  EXPECT_NE(notices[0].find(L"Die CD-Abbilder wurden geschrieben:"), std::wstring::npos);
+}
+
+// A simulation renders the disc and writes nothing; the question after it
+// (33511) writes the disc on Yes and nothing on No, and the notice says so.
+TEST_F(BurnManagerTest, ASimulationWritesNothingAndAsksBeforeTheDiscIsWritten) {
+  TwoTones();
+  struct Case {
+    bool yes;
+    std::vector<std::string> passes;
+    std::size_t images;
+    const wchar_t* says;
+  } const cases[] = {
+      {false, {"simulate", "end"}, 0, L"Die Schreibsimulation verlief erfolgreich. Es wurde kein CD-Abbild geschrieben."},
+      {true, {"simulate", "end", "write", "end written", "write", "end written"}, 2, L"Die CD-Abbilder wurden geschrieben:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yes ? "Yes" : "No");
+    fs::remove_all(dir + "/images");
+    notices.clear();
+    TonePlayers players(first + second);
+    CBurnManager::SetRecordOptionsChooser([](AudioBurnOptions& options) {
+      options.simulate = true;
+      options.copies = 2;
+      return true;
+    });
+    bool asked = false;
+    main.Script({[&](HWND box) {
+      for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (sonvera::controls::tests::raw::TextOf(child).find(L"Der simulierte Brennvorgang verlief erfolgreich!") !=
+            std::wstring::npos)
+          asked = true;
+      ClickItem(box, c.yes ? IDYES : IDNO);
+    }});
+    CBurnFilesArray files(records);
+    EXPECT_EQ(manager.BurnAudioCD(files, L"Probe", false), c.yes);
+    EXPECT_FALSE(main.Exhausted());
+    EXPECT_TRUE(asked) << "no question after the simulation";
+    EXPECT_EQ(players.passes, c.passes);
+    EXPECT_EQ(ImageFiles().size(), c.images * 3) << "cue, bin and CD-TEXT of each copy";
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(c.says), std::wstring::npos) << notices[0].size();
+    EXPECT_EQ(notices[0].find(kAudioBurnEndedText), 0u);
+  }
+}
+
+// Cancelled recording options write nothing, and the player is never
+// started for them.
+TEST_F(BurnManagerTest, CancelledRecordingOptionsWriteNothing) {
+  TwoTones();
+  TonePlayers players(first + second);
+  CBurnManager::SetRecordOptionsChooser([](AudioBurnOptions&) { return false; });
+  CBurnFilesArray files(records);
+  EXPECT_FALSE(manager.BurnAudioCD(files, L"Abbruch", false));
+  EXPECT_TRUE(players.passes.empty());
+  EXPECT_TRUE(ImageFiles().empty());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(L"abgebrochen"), std::wstring::npos);
+}
