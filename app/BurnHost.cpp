@@ -19,11 +19,13 @@ std::wstring ImageFolder() {
   return folder + L"CD-Abbilder";
 }
 
-void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMode) {
-  static CBurnManager manager;
+CBurnManager g_manager;
+
+// The manager with the application's folders; false without them.
+bool Configure(CBurnManager& manager) {
   CRaradaDoApp* app = CRaradaDoApp::Get();
   std::wstring burnData;
-  if (app == nullptr || !app->GetBurnDataFolder(burnData)) return;
+  if (app == nullptr || !app->GetBurnDataFolder(burnData)) return false;
   manager.SetBurnDataFolder(burnData);
   manager.SetImageFolder(ImageFolder());
   manager.SetPlaylistTerm(static_cast<const wchar_t*>(app->GetPlaylistTerm(false)));
@@ -33,6 +35,12 @@ void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMod
   manager.SetProgramTitle(static_cast<const wchar_t*>(app->GetProgramText()));
   manager.SetAppKey(app->GetConfigString(L"install", L"regkey", L"").GetString());
   manager.SetParent(app->m_pMainWnd);
+  return true;
+}
+
+void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMode) {
+  CBurnManager& manager = g_manager;
+  if (!Configure(manager)) return;
   manager.SetPlaylistFile(static_cast<const wchar_t*>(playlist.GetPath().ToString()));
   CFileInfoArray records;
   records.AddPlaylistEntries(playlist);
@@ -51,3 +59,5 @@ void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMod
 }  // namespace
 
 void InstallPlaylistBurner() { SetPlaylistBurner(&BurnThroughManager); }
+
+bool CopyAudioCdThroughManager() { return Configure(g_manager) && g_manager.CopyAudioCD(); }

@@ -5,3 +5,7 @@
 // "CD-Abbilder" of the documents folder.
 
 void InstallPlaylistBurner();
+
+// "Audio-CD kopieren...": the disc of the first CD drive that holds an
+// audio CD written as a new audio CD through the program's burn manager.
+bool CopyAudioCdThroughManager();

@@ -78,7 +78,10 @@ bool CAudioBurnRenderer::Open(IBurnFilesIface& playlist, std::wstring& error) {
     const std::wstring path = static_cast<const wchar_t*>(record->GetPath());
     auto* source = new Source;
     m_sources.push_back(source);
-    if (source->file.Open(0, path.c_str()) != CACMFile::eOk || source->file.GetLengthInFrames() == 0) {
+    // An audio-CD track is opened with its record as its CD information.
+    const void* cdInfo = record->GetFileType() == CFileInfo::eTypeCDTrack ? record : nullptr;
+    if (source->file.Open(0, path.c_str(), 0, nullptr, cdInfo) != CACMFile::eOk ||
+        source->file.GetLengthInFrames() == 0) {
       record->Release();
       error = path;
       Close();

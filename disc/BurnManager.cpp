@@ -9,6 +9,8 @@
 #include "config/CRMCounterTable.h"
 #include "foundation/BkgActivityController.h"
 #include "disc/AudioBurnPlayer.h"
+#include "disc/AudioCDFile.h"
+#include "disc/CDDriveManager.h"
 #include "disc/AudioCdToc.h"
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnQuestions.h"
@@ -19,9 +21,12 @@
 #include "disc/RecOptDlg.h"
 #include "media/BurnFilesArray.h"
 #include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/detail/OrvelFM.h"
 #include "media/ProgressDialogHost.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/Volumes.h"
 #include "platform/win32/nls/CodePage.h"
 #include "platform/win32/resources/StringTable.h"
 
@@ -30,6 +35,8 @@ const wchar_t CBurnManager::kProgramMissingText[] =
     L"an den Orvel Kundendienst.";
 const wchar_t CBurnManager::kEmptyPlaylistText[] = L"Die Playliste ist leer: es gibt nichts zu brennen.";
 const wchar_t CBurnManager::kNoRoomText[] = L"Kein freier Speicher mehr";
+const wchar_t CBurnManager::kInsertAudioCdText[] = L"Bitte eine Audio-CD ins CD-Laufwerk einlegen";
+
 
 namespace {
 
@@ -384,7 +391,60 @@ void CBurnManager::FinishAudioBurn(bool success, IBurnFilesIface* playlist) {
   if (playlist != nullptr && player != nullptr) player->EndPass(success);
 }
 
-bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& title, bool) {
+bool CBurnManager::CopyAudioCD() {
+  // The first CD drive whose disc lists audio tracks.
+  CFileInfoArray tracks;
+  std::wstring label;
+  for (int drive = 0; drive < 26 && tracks.GetCount() == 0; ++drive) {
+    const std::wstring root = std::wstring(1, static_cast<wchar_t>(L'A' + drive)) + L":\\";
+    if (GetDriveTypeW(root.c_str()) != DRIVE_CDROM) continue;
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((root + L"*.cda").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    do {
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    // The tracks' CD-TEXT goes onto the copy.
+    CDriveManager_Jorvo* drives = CDriveManager_Jorvo::GetInstance();
+    CCDInfo info;
+    const bool known = drives != nullptr && drives->GetCDInfo(drive, info);
+    int number = 0;
+    for (const std::wstring& name : names) {
+      ++number;
+      // The file layer's record of the track names its disc (the serial).
+      auto* record = new CFileInfo();
+      media_detail::COrvelFM::GetInstance().GetFileInfo(OvOSAL::OvPath((root + name).c_str()), *record, 0, 0);
+      record->SetPathText((root + name).c_str());
+      record->SetFileType(CFileInfo::eTypeCDTrack);
+      if (known) {
+        CAudioCDFile reader(drive, number, info);
+        if (reader.Open(0, FALSE, 0) == 0) {
+          reader.ReadTags(record);
+          reader.Close();
+        }
+      }
+      if (number == 1) label = static_cast<const wchar_t*>(record->GetAlbum());
+      tracks.Add(record);
+    }
+    wchar_t volume[MAX_PATH + 1] = {};
+    if (tracks.GetCount() > 0 && label.empty() && GetVolumeInformationW(root.c_str(), volume, MAX_PATH + 1, nullptr, nullptr, nullptr,
+                                                       nullptr, 0))
+      label = volume;
+  }
+  if (tracks.GetCount() == 0) {
+    ShowAudioBurnNotice(kInsertAudioCdText);
+    return false;
+  }
+  CBurnFilesArray files(tracks);
+  BurnAudioCD(files, label.empty() ? std::wstring(L"Audio-CD") : label, true);
+  ++g_crmEXPORT_BurnCD_Copy;
+  return true;
+}
+
+bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& title, bool copyMode) {
   m_lastImage.clear();
   m_lastImages.clear();
   const int count = playlist.GetCount();
@@ -393,7 +453,10 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
     ShowAudioBurnNotice(kEmptyPlaylistText);
     return false;
   }
-  IAudioBurnPlayer* player = GetAudioBurnPlayer();
+  // A copy is the disc's audio as it is: decoded, not played.
+  IAudioBurnPlayer* const players = GetAudioBurnPlayer();
+  IAudioBurnPlayer* player = copyMode ? nullptr : players;
+  if (copyMode && players != nullptr) players->StopPlayingSetups();
   if (player != nullptr && !player->RaiseStartFlag()) {
     ShowAudioBurnNotice(L"Das CD-Abbild wurde nicht geschrieben: die Wiedergabe kann nicht ge\u00f6ffnet werden.");
     return false;

@@ -64,7 +64,9 @@ class CBurnManager {
   void Burn(IBurnFilesIface& playlist, const std::wstring& name, int flags, bool ask);
   // Runs the burn mode dialog; 1 when a mode was chosen (stored in *mode).
   int AskBurnMode(TAryOfBurnArrays& arrays, int* mode);
-  // The audio-CD road; true when the image was written. With the players
+  // The audio-CD road; true when the image was written. A copy of a disc
+  // (`copyMode`) is decoded track by track, never through the players.
+  // With the players
   // installed (AudioBurnPlayer.h) the player renders the playlist, with
   // its cross-fade (the table of contents follows it) and, with
   // "AutoLoudness", its loudness; without them each entry is decoded in
@@ -85,6 +87,15 @@ class CBurnManager {
   // recorder's folder under the background hold; 1 when it was started.
   // Activities that do not stop burn nothing.
   int BurnDataDisc(IBurnFilesIface& playlist, int mode, const std::wstring& title, int flags);
+
+  // Copies an audio CD: the tracks of the first CD drive that holds an
+  // audio CD ("Track01.cda" ...) are written as an audio CD, decoded track
+  // by track as they are on the disc (neither cross-fade nor effects), with
+  // their CD-TEXT; the disc's album (else its label) is the image's name. False with message 59336 when no
+  // drive holds one. Counts "BurnCD_Copy".
+  bool CopyAudioCD();
+  // "Bitte eine Audio-CD ins CD-Laufwerk einlegen"
+  static const wchar_t kInsertAudioCdText[];
 
   // "%s_%d-%d-%d" of the word and the date, "%d-%d-%d" without a word.
   static std::wstring MakeDefaultDiscTitle(const std::wstring& word, int year, int month, int day);
@@ -130,3 +141,4 @@ class CBurnManager {
   bool m_bWithEffects = false;
   CWnd* m_pParent = nullptr;
 };
+

@@ -9,7 +9,7 @@ sonvera_layer_includes(disc_import)
 target_link_libraries(disc_import PUBLIC disc views conversion appgui skin_controls platform_outside_virozove)
 sonvera_tests(disc_import_tests SOURCES tests/CDImportTest.cpp tests/DiscLookupTest.cpp tests/FreedbMatchDlgTest.cpp
   tests/FreedbSpotDlgTest.cpp tests/PropPageFreedbTest.cpp tests/FreedbSubmitDlgTest.cpp tests/DiscSubmissionTest.cpp
-  DEPS disc_import
+  DEPS disc_import disc_burn
   platform_wininet)
 # MP3 files are written through LAME beside the test program and tagged
 # through the program's ID3 tag library.

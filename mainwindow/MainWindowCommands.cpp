@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/AboutDlg.h"
+#include "app/BurnHost.h"
 #include "app/OptionsSheet.h"
 #include "app/Raradado.h"
 #include "app/SystemInfo.h"
@@ -232,6 +233,9 @@ bool RunControllerCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case 35228:  // "In Ordner kopieren..."
       main->CopyToFolder();
+      return true;
+    case 2305:  // "Audio-CD kopieren..."
+      CopyAudioCdThroughManager();
       return true;
     case 35289:  // "Cover und Liste drucken...": the active list's player playlist
       main->PrintPlaylistCover(main->GetSetupPlaylist(main->GetActivePlaylistId()));

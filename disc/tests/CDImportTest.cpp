@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,9 @@
 #include "conversion/LameMP3Encoder.h"
 #include "disc/AudioCDConvertDlg.h"
 #include "disc/AudioCDFile.h"
+#include "disc/AudioCdWrite.h"
+#include "disc/BurnManager.h"
+#include "config/CRMCounterTable.h"
 #include "disc/CDDriveManager.h"
 #include "disc/CDTrackReader.h"
 #include "disc/PropPageDAC.h"
@@ -339,6 +343,66 @@ TEST_F(CDImportRip, TracksRipToWavWithTheBinsPcmAndToMp3WithTheirLengthAndCdText
   }
   // Nothing but the new files is left in the destination.
   EXPECT_EQ(3u, FilesBelow(root_ + "/out").size());
+}
+
+// The track lines of cd-info for a cue sheet ("  1: 00:02:00  000000 audio ...").
+std::vector<std::string> TrackLines(const std::string& cue) {
+  const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+  EXPECT_EQ(info.exitCode, 0) << info.err << info.out;
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < info.out.size()) {
+    std::size_t end = info.out.find('\n', from);
+    if (end == std::string::npos) end = info.out.size();
+    const std::string line = info.out.substr(from, end - from);
+    if (line.size() > 5 && line.compare(0, 2, "  ") == 0 && std::isdigit(static_cast<unsigned char>(line[2])) &&
+        line.find(" audio") != std::string::npos)
+      lines.push_back(line.substr(0, line.find(" audio") + 6));
+    from = end + 1;
+  }
+  return lines;
+}
+
+// "Audio-CD kopieren...": the disc of drive K: becomes a new image whose
+// bin holds the disc's audio byte for byte (cmp) and whose tracks cd-info
+// lists at the disc's places, with the disc's CD-TEXT titles; without a
+// disc nothing is written and 59336 is shown.
+TEST_F(CDImportRip, CopyingTheDiscWritesANewImageOfItsAudio) {
+  std::vector<std::wstring> notices;
+  const AudioBurnNotice previous =
+      SetAudioBurnNotice([&notices](const std::wstring& text) { notices.push_back(text); });
+  const auto previousChooser = CBurnManager::SetRecordOptionsChooser([](AudioBurnOptions&) { return true; });
+  CBurnManager manager;
+  fs::create_directories(root_ + "/burndata");
+  manager.SetBurnDataFolder(sonvera::win32::HostToMappedPath(root_ + "/burndata"));
+  manager.SetImageFolder(sonvera::win32::HostToMappedPath(root_ + "/copies"));
+  const int copies = g_crmEXPORT_BurnCD_Copy;
+  EXPECT_TRUE(manager.CopyAudioCD());
+  EXPECT_EQ(g_crmEXPORT_BurnCD_Copy - copies, 1);
+  ASSERT_EQ(manager.GetLastImages().size(), 1u) << (notices.empty() ? std::string() : Narrow(notices.back().c_str()));
+  std::string cue;
+  ASSERT_TRUE(sonvera::win32::MapToHostPath(manager.GetLastImage().c_str(), sonvera::win32::MapPurpose::Existing, cue));
+  EXPECT_EQ(fs::path(cue).parent_path(), fs::path(root_ + "/copies"));
+  const std::string bin = cue.substr(0, cue.size() - 4) + ".bin";
+  const auto same = RunTool({"cmp", image_.bin, bin});
+  EXPECT_EQ(same.exitCode, 0) << "the copy's audio differs from the disc's: " << same.out << same.err;
+  const std::vector<std::string> disc = TrackLines(image_.cue), copy = TrackLines(cue);
+  EXPECT_EQ(disc.size(), 3u);
+  EXPECT_EQ(copy, disc);
+  const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+  for (const char* text : {"TITLE: Erster Titel", "TITLE: Zweiter Titel", "TITLE: Dritter Titel", "PERFORMER: Anna"})
+    EXPECT_NE(info.out.find(text), std::string::npos) << text << "\n" << info.out;
+
+  // No disc in any drive.
+  WriteDrives("");
+  if (CDriveManager* made = CDriveManager::PeekInstance()) made->OnApplicationClosing();
+  notices.clear();
+  fs::remove_all(root_ + "/copies");
+  EXPECT_FALSE(manager.CopyAudioCD());
+  EXPECT_EQ(notices, std::vector<std::wstring>{CBurnManager::kInsertAudioCdText});
+  EXPECT_FALSE(fs::exists(root_ + "/copies"));
+  CBurnManager::SetRecordOptionsChooser(previousChooser);
+  SetAudioBurnNotice(previous);
 }
 
 TEST_F(CDImportRip, ACancelledRipLeavesNoPartialFile) {

@@ -4,6 +4,7 @@
 // "CD-Abbilder" of the documents folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +83,18 @@ std::optional<Window> WaitForNewDialog(const Session& s, const std::vector<Windo
     Pause(100);
   }
   return std::nullopt;
+}
+
+// The recording options ("CD-R Schreibeinstellungen") that an audio CD
+// asks before it is written, taken as they are with "Brennen".
+void BurnWithTheRecordingOptions(const char* shot) {
+  std::optional<Window> options = WaitForWindow("CD-R Schreibeinstellungen", 30000);
+  ASSERT_TRUE(options) << "the audio CD asked no recording options";
+  Pause(500);
+  Screenshot(shot);
+  const DialogLayout layout{300, 236};
+  ClickItem(*options, layout, 170, 216, 60, 14);  // "Brennen"
+  ASSERT_TRUE(WaitForWindowGone("CD-R Schreibeinstellungen", 10000)) << "Brennen did not close the options";
 }
 
 // A new playlist of five library titles (FLAC and Ogg Vorbis files of two
@@ -197,6 +210,7 @@ TEST(Workflow, TitlesDraggedOntoTheBurnListBecomeAnAudioCdImage) {
   const std::vector<Window> before = ShownWindows();
   // The row's item menu, drawn by the skin, and its first item.
   ASSERT_TRUE(ItemMenu(node.x, node.y, 1)) << "the burn list's row opened no menu";  // "Audio-CD brennen..."
+  ASSERT_NO_FATAL_FAILURE(BurnWithTheRecordingOptions("burnlist-audio-options"));
   std::optional<Window> notice = WaitForNewDialog(s, before, 60000);
   Screenshot("burnlist-audio-notice");
   ASSERT_TRUE(notice) << "no notice after the burn";
@@ -272,6 +286,7 @@ TEST(Workflow, TheBurnListsAudioCdIsCrossfadedAsThePlayerPlaysIt) {
   Pause(1500);
   const std::vector<Window> before = ShownWindows();
   ASSERT_TRUE(ItemMenu(node.x, node.y, 1)) << "the burn list's row opened no menu";  // "Audio-CD brennen..."
+  ASSERT_NO_FATAL_FAILURE(BurnWithTheRecordingOptions("burnlist-crossfade-options"));
   std::optional<Window> notice = WaitForNewDialog(s, before, 60000);
   Screenshot("burnlist-crossfade-notice");
   ASSERT_TRUE(notice) << "no notice after the burn";
@@ -319,6 +334,70 @@ TEST(Workflow, TheBurnListsAudioCdIsCrossfadedAsThePlayerPlaysIt) {
                   (starts[t] + 150) / 75 % 60, (starts[t] + 150) % 75, starts[t]);
     EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
   }
+  EXPECT_EQ(0u, s.Close());
+}
+
+// The recording options of the burn list's audio CD: two copies with a
+// simulation first. The simulation writes nothing and asks whether to
+// write now (33511); Yes writes two images, and the notice names both.
+// cmp finds the same audio in both bins, cd-info reads both sheets.
+TEST(Workflow, TheRecordingOptionsSimulateFirstAndWriteTwoCopies) {
+  Session s("burnlist-copies");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(LibraryListed(s, "burnlist-copies-library")) << "the list does not show the imported titles";
+  const Point first = LibraryRow(s, 7), node = s.InMain(kBurnNode);
+  Click(first.x, first.y);
+  Drag(first.x, first.y, node.x, node.y);
+  Pause(1500);
+  ASSERT_TRUE(ItemMenu(node.x, node.y, 1)) << "the burn list's row opened no menu";  // "Audio-CD brennen..."
+  std::optional<Window> options = WaitForWindow("CD-R Schreibeinstellungen", 30000);
+  ASSERT_TRUE(options) << "the audio CD asked no recording options";
+  Pause(500);
+  const DialogLayout layout{300, 236};
+  const Point copies = layout.Centre(*options, 90, 130, 30, 12);
+  DoubleClick(copies.x, copies.y);
+  Key("ctrl+a");
+  Type("2");
+  ClickItem(*options, layout, 16, 146, 120, 12);  // "Schreibvorgang simulieren"
+  Pause(500);
+  Screenshot("burn-options-copies");
+  const std::vector<Window> before = ShownWindows();
+  ClickItem(*options, layout, 170, 216, 60, 14);  // "Brennen"
+  std::optional<Window> question = WaitForNewDialog(s, before, 60000);
+  ASSERT_TRUE(question) << "no question after the simulation";
+  Screenshot("burn-simulation-question");
+  const std::string images = s.Home() + "/Documents/CD-Abbilder";
+  const auto cues = [&] {
+    std::vector<std::string> found;
+    if (fs::is_directory(images))
+      for (const auto& e : fs::directory_iterator(images))
+        if (e.path().extension() == ".cue" || e.path().extension() == ".bin") found.push_back(e.path().string());
+    return found;
+  };
+  EXPECT_TRUE(cues().empty()) << "the simulation wrote " << cues().front();
+  const std::vector<Window> asked = ShownWindows();
+  Key("Return");  // "Ja"
+  std::optional<Window> notice = WaitForNewDialog(s, asked, 60000);
+  ASSERT_TRUE(notice) << "no notice after the copies";
+  Screenshot("burn-copies-notice");
+  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+  std::vector<std::string> sheets;
+  for (const std::string& f : cues())
+    if (f.size() > 4 && f.compare(f.size() - 4, 4, ".cue") == 0) sheets.push_back(f);
+  std::sort(sheets.begin(), sheets.end());
+  ASSERT_EQ(sheets.size(), 2u) << "two copies are two images";
+  for (const std::string& cue : sheets) {
+    const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+    ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
+    EXPECT_NE(info.out.find("  1: 00:02:00  000000 audio"), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find("  2: "), std::string::npos) << info.out;
+  }
+  const auto bin = [](const std::string& cue) { return cue.substr(0, cue.size() - 4) + ".bin"; };
+  const auto same = RunTool({"cmp", bin(sheets[0]), bin(sheets[1])});
+  EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
+  EXPECT_GT(fs::file_size(bin(sheets[0])), 44100u * 4) << "the copy holds no title";
   EXPECT_EQ(0u, s.Close());
 }
 

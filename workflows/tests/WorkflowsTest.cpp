@@ -3619,6 +3619,13 @@ TEST(Workflow, APlaylistsBurnCommandWritesAnAudioCdImage) {
   Screenshot("burn-mode-dialog");
   Click(audio.x, audio.y);
   ASSERT_TRUE(WaitForWindowGone("CD/DVD brennen", 10000)) << "Audio-CD did not close the dialog";
+  // The recording options, taken as they are with "Brennen".
+  std::optional<Window> options = WaitForWindow("CD-R Schreibeinstellungen", 30000);
+  ASSERT_TRUE(options) << "the audio CD asked no recording options";
+  Pause(500);
+  Screenshot("burn-options");
+  ClickItem(*options, DialogLayout{300, 236}, 170, 216, 60, 14);  // "Brennen"
+  ASSERT_TRUE(WaitForWindowGone("CD-R Schreibeinstellungen", 10000)) << "Brennen did not close the options";
   const std::string images = s.Home() + "/Documents/CD-Abbilder";
   const std::string cue = images + "/Neue Playliste.cue";
   ASSERT_TRUE(WaitForFile(cue, 60000)) << "no image was written";
