@@ -58,6 +58,9 @@ void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMod
 
 }  // namespace
 
-void InstallPlaylistBurner() { SetPlaylistBurner(&BurnThroughManager); }
+void InstallPlaylistBurner() {
+  SetPlaylistBurner(&BurnThroughManager);
+  SetAudioCdCopyCommand(&CopyAudioCdThroughManager);
+}
 
 bool CopyAudioCdThroughManager() { return Configure(g_manager) && g_manager.CopyAudioCD(); }

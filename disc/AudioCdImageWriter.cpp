@@ -7,9 +7,11 @@
 #include "disc/TocFile.h"
 #include "platform/outside/CdImage/CdImageRecorder.h"
 
+const char kAudioCdWriteCancelled[] = "cancelled";
+
 bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, const AudioCdImageTexts& texts,
                        const std::uint8_t* packs, const std::wstring& folder, const std::wstring& name,
-                       std::string& error, bool simulate) {
+                       std::string& error, bool simulate, const AudioCdProgress& progress) {
   std::vector<sonvera::outside::CdImageTrack> tracks;
   for (const CdIndex* index = disc.FirstIndex(); index != nullptr; index = index->nextIndex) {
     sonvera::outside::CdImageTrack track;
@@ -44,6 +46,10 @@ bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, co
         return false;
       }
       done += got;
+      if (progress && !progress(done, total)) {
+        error = kAudioCdWriteCancelled;
+        return false;
+      }
     }
     return true;
   }
@@ -66,6 +72,11 @@ bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, co
       return false;
     }
     written += got;
+    if (progress && !progress(written, total)) {
+      recorder.Abort();
+      error = kAudioCdWriteCancelled;
+      return false;
+    }
   }
   const int count = packs != nullptr ? cdtext::CdTextPackCount(packs) : 0;
   const std::uint8_t* first = count > 0 ? cdtext::CdTextPack(packs, 0) : nullptr;

@@ -17,6 +17,10 @@ class CdDataList;
 // little-endian stereo) and returns how many it gave; 0 at the end.
 using AudioCdRenderer = std::function<std::size_t(std::uint8_t* buffer, std::size_t bytes)>;
 
+// Told after each part of the disc's audio: the bytes rendered and the
+// bytes the disc holds; false cancels (no image is left).
+using AudioCdProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
 struct AudioCdImageTexts {
   std::string discTitle;
   std::string discPerformer;
@@ -31,4 +35,7 @@ struct AudioCdImageTexts {
 // the whole disc as a write would and writes no file at all.
 bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, const AudioCdImageTexts& texts,
                        const std::uint8_t* packs, const std::wstring& folder, const std::wstring& name,
-                       std::string& error, bool simulate = false);
+                       std::string& error, bool simulate = false, const AudioCdProgress& progress = {});
+
+// The error text of a write the progress cancelled.
+extern const char kAudioCdWriteCancelled[];

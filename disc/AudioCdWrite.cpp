@@ -241,11 +241,16 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
       }
       const std::wstring name = simulate ? std::wstring() : nameOf(copy);
       std::string error;
+      AudioCdProgress told;
+      if (chosen.progress)
+        told = [&chosen, copy, copies, simulate](std::uint64_t done, std::uint64_t total) {
+          return chosen.progress(copy, copies, simulate, done, total);
+        };
       const bool ok = WriteAudioCdImage(disc, render, texts, packs.empty() ? nullptr : packs.data(), target.folder,
-                                        name, error, simulate);
+                                        name, error, simulate, told);
       if (pass != nullptr && pass->end) pass->end(ok && !simulate);
       if (!ok) {
-        failure = Wide(error);
+        failure = error == kAudioCdWriteCancelled ? std::wstring(L"das Schreiben wurde abgebrochen.") : Wide(error);
         break;
       }
       passed = true;
@@ -255,6 +260,7 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
       }
       if (chosen.copyDone) chosen.copyDone(options);
     }
+    if (chosen.progressDone) chosen.progressDone();
     if (simulate && passed && failure.empty()) {
       if (chosen.afterSimulation && chosen.afterSimulation()) {
         simulate = false;

@@ -86,6 +86,12 @@ struct AudioBurnChoices {
   std::function<std::wstring(int copy)> nameOfCopy;
   // After a simulation that went well: true writes the discs now.
   std::function<bool()> afterSimulation;
+  // How far the write is: copy n of `copies` (a simulation is one), its
+  // bytes rendered of the disc's; false cancels the write (the copy being
+  // written leaves no image, later ones are not written).
+  std::function<bool(int copy, int copies, bool simulate, std::uint64_t done, std::uint64_t total)> progress;
+  // The progress is over (before a question or the final notice).
+  std::function<void()> progressDone;
   // A copy went through (simulated or written) with these options.
   std::function<void(const AudioBurnOptions& options)> copyDone;
   // Out: the options taken and the cue sheets written, in order.

@@ -1,8 +1,10 @@
 #include "disc/BurnManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +38,16 @@ const wchar_t CBurnManager::kProgramMissingText[] =
 const wchar_t CBurnManager::kEmptyPlaylistText[] = L"Die Playliste ist leer: es gibt nichts zu brennen.";
 const wchar_t CBurnManager::kNoRoomText[] = L"Kein freier Speicher mehr";
 const wchar_t CBurnManager::kInsertAudioCdText[] = L"Bitte eine Audio-CD ins CD-Laufwerk einlegen";
+
+namespace {
+std::atomic<AudioCdCopyCommand> g_copyCommand{nullptr};
+}
+
+void SetAudioCdCopyCommand(AudioCdCopyCommand command) { g_copyCommand = command; }
+bool RunAudioCdCopyCommand() {
+  const AudioCdCopyCommand command = g_copyCommand;
+  return command != nullptr && command();
+}
 
 
 namespace {
@@ -81,13 +93,16 @@ void EmptyFolder(const std::wstring& folder) {
 // ends the burn.
 constexpr UINT kDlgProgressWithCancel = 3101;
 constexpr UINT kStrPreparingDataDisc = 62471;
+// The write of an audio CD (its copies, and a simulation first).
+constexpr UINT kStrWritingCd = 8748;
 const sonvera::win32::StringResource kProgressStrings[] = {
     {kStrPreparingDataDisc, L"Informationen werden f\u00fcr das Brennen aufbereitet..."},
+    {kStrWritingCd, L"Writing CD"},
 };
 
 class CDataDiscProgress {
  public:
-  explicit CDataDiscProgress(CWnd* parent) {
+  explicit CDataDiscProgress(CWnd* parent, UINT textId = kStrPreparingDataDisc) {
     static std::once_flag once;
     std::call_once(once, [] {
       sonvera::win32::RegisterMissingStrings(nullptr, std::data(kProgressStrings), std::size(kProgressStrings));
@@ -95,7 +110,7 @@ class CDataDiscProgress {
     m_pHost = GetProgressDialogHost();
     if (m_pHost == nullptr) return;
     HWND owner = parent != nullptr ? parent->GetSafeHwnd() : nullptr;
-    m_pHost->ShowProgressDlgIn(&m_pDialog, kDlgProgressWithCancel, kStrPreparingDataDisc, 1, owner);
+    m_pHost->ShowProgressDlgIn(&m_pDialog, kDlgProgressWithCancel, textId, 1, owner);
     if (m_pDialog != nullptr) m_pDialog->SetPos(0);
   }
   CDataDiscProgress(const CDataDiscProgress&) = delete;
@@ -530,6 +545,22 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
   // Each copy is a new image: earlier ones (of this burn too) stay.
   choices.nameOfCopy = [this, &title](int) { return ImageName(title, {L".cue", L".bin"}); };
   choices.afterSimulation = [parent] { return AskBurnAfterSimulation(parent); };
+  // The main window's progress while the disc is written; it is opened
+  // once the options were taken.
+  std::unique_ptr<CDataDiscProgress> progress;
+  int shown = -1;
+  choices.progress = [this, &progress, &shown](int copy, int copies, bool, std::uint64_t done, std::uint64_t total) {
+    if (!progress) progress = std::make_unique<CDataDiscProgress>(m_pParent, kStrWritingCd);
+    const std::uint64_t whole = std::max<std::uint64_t>(total, 1) * static_cast<std::uint64_t>(copies);
+    const int percent = static_cast<int>((static_cast<std::uint64_t>(copy - 1) * total + done) * 100 / whole);
+    if (percent == shown && done < total) return true;
+    shown = percent;
+    return progress->At(percent);
+  };
+  choices.progressDone = [&progress, &shown] {
+    progress.reset();
+    shown = -1;
+  };
   choices.copyDone = [](const AudioBurnOptions& options) {
     if (options.withEffects) ++g_crmEXPORT_BurnWithFX;
   };
@@ -551,6 +582,7 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
   const bool written = WriteAudioCdFromToc(AudioCdTocPath(tocPath), render, texts ? block.data() : nullptr,
                                            AnsiCdText(title), std::string(), performers, target, &m_lastImage, &pass,
                                            &choices);
+  progress.reset();
   m_bWithEffects = false;
   m_lastOptions = choices.options;
   m_lastImages = choices.images;

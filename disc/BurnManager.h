@@ -142,3 +142,9 @@ class CBurnManager {
   CWnd* m_pParent = nullptr;
 };
 
+
+// The program's copy of an audio CD, for the main window's command
+// "Audio-CD kopieren..." (app/BurnHost.cpp installs it); false without one.
+using AudioCdCopyCommand = bool (*)();
+void SetAudioCdCopyCommand(AudioCdCopyCommand command);
+bool RunAudioCdCopyCommand();

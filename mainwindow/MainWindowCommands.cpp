@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/AboutDlg.h"
-#include "app/BurnHost.h"
 #include "app/OptionsSheet.h"
 #include "app/Raradado.h"
 #include "app/SystemInfo.h"
@@ -15,6 +14,7 @@
 #include "config/SettingsPlayer.h"
 #include "config/TextFormat.h"
 #include "conversion/ConversionManager.h"
+#include "disc/BurnManager.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/ImportITunesCommand.h"
@@ -235,7 +235,7 @@ bool RunControllerCommand(CRaradaDoDlg& window, UINT commandId) {
       main->CopyToFolder();
       return true;
     case 2305:  // "Audio-CD kopieren..."
-      CopyAudioCdThroughManager();
+      RunAudioCdCopyCommand();
       return true;
     case 35289:  // "Cover und Liste drucken...": the active list's player playlist
       main->PrintPlaylistCover(main->GetSetupPlaylist(main->GetActivePlaylistId()));

@@ -741,3 +741,39 @@ TEST_F(BurnManagerTest, CancelledRecordingOptionsWriteNothing) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find(L"abgebrochen"), std::wstring::npos);
 }
+
+// The write shows the main window's progress ("Writing CD", 8748) over all
+// copies, closed before the notice; a cancel in the first of two copies
+// leaves no image at all and says so.
+TEST_F(BurnManagerTest, TheWriteShowsItsProgressAndACancelWritesNoImage) {
+  TwoTones();
+  CBurnManager::SetRecordOptionsChooser([](AudioBurnOptions& options) {
+    options.copies = 2;
+    return true;
+  });
+  {
+    RecordingProgress progress(false);
+    CBurnFilesArray files(records);
+    EXPECT_TRUE(manager.BurnAudioCD(files, L"Fortschritt", false));
+    EXPECT_EQ(progress.shown, std::vector<UINT>{8748u});
+    EXPECT_EQ(progress.destroyed, 1);
+    ASSERT_FALSE(progress.positions.empty());
+    EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
+    EXPECT_EQ(progress.positions.back(), 100);
+    EXPECT_NE(std::find(progress.positions.begin(), progress.positions.end(), 50), progress.positions.end())
+        << "the first copy's end is half the write";
+    EXPECT_EQ(manager.GetLastImages().size(), 2u);
+  }
+  fs::remove_all(dir + "/images");
+  notices.clear();
+  {
+    RecordingProgress progress(true);
+    CBurnFilesArray files(records);
+    EXPECT_FALSE(manager.BurnAudioCD(files, L"Abgebrochen", false));
+    EXPECT_EQ(progress.positions.size(), 2u) << "the write went on after its cancel";  // 0 when shown, then the first part
+    EXPECT_EQ(progress.destroyed, 1);
+    EXPECT_TRUE(ImageFiles().empty()) << ImageFiles().front();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(L"das Schreiben wurde abgebrochen."), std::wstring::npos);
+  }
+}

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/CueImage.h"
 #include "platform/testing/Tool.h"
 #include "workflows/tests/WorkflowSupport.h"
 
@@ -337,7 +338,7 @@ TEST(Workflow, TheBurnListsAudioCdIsCrossfadedAsThePlayerPlaysIt) {
   EXPECT_EQ(0u, s.Close());
 }
 
-// The recording options of the burn list's audio CD: two copies with a
+// The recording options of the burn list's audio CD (two titles): two copies with a
 // simulation first. The simulation writes nothing and asks whether to
 // write now (33511); Yes writes two images, and the notice names both.
 // cmp finds the same audio in both bins, cd-info reads both sheets.
@@ -347,8 +348,9 @@ TEST(Workflow, TheRecordingOptionsSimulateFirstAndWriteTwoCopies) {
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
   ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
   ASSERT_TRUE(LibraryListed(s, "burnlist-copies-library")) << "the list does not show the imported titles";
-  const Point first = LibraryRow(s, 7), node = s.InMain(kBurnNode);
+  const Point first = LibraryRow(s, 7), last = LibraryRow(s, 8), node = s.InMain(kBurnNode);
   Click(first.x, first.y);
+  Click(last.x, last.y, "shift");
   Drag(first.x, first.y, node.x, node.y);
   Pause(1500);
   ASSERT_TRUE(ItemMenu(node.x, node.y, 1)) << "the burn list's row opened no menu";  // "Audio-CD brennen..."
@@ -392,12 +394,51 @@ TEST(Workflow, TheRecordingOptionsSimulateFirstAndWriteTwoCopies) {
     const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
     ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
     EXPECT_NE(info.out.find("  1: 00:02:00  000000 audio"), std::string::npos) << info.out;
-    EXPECT_EQ(info.out.find("  2: "), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("  2: "), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find("  3: "), std::string::npos) << info.out;
   }
   const auto bin = [](const std::string& cue) { return cue.substr(0, cue.size() - 4) + ".bin"; };
   const auto same = RunTool({"cmp", bin(sheets[0]), bin(sheets[1])});
   EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
   EXPECT_GT(fs::file_size(bin(sheets[0])), 44100u * 4) << "the copy holds no title";
+  EXPECT_EQ(0u, s.Close());
+}
+
+// "Audio-CD kopieren..." of the File menu with a disc image as drive D:
+// the recording options, then a new image of the disc in "CD-Abbilder"
+// named after its album: cmp finds the disc's audio in its bin, cd-info
+// lists its tracks where the disc has them, with their CD-TEXT.
+TEST(Workflow, AudioCdKopierenCopiesTheDiscOfDriveDIntoANewImage) {
+  Session s("burn-cdcopy");
+  fs::create_directories(s.Home() + "/discs");
+  fs::create_directories(s.Home() + "/.config/sonvera");
+  const auto image = sonvera::testing::MakeCueImage(s.Home() + "/discs", "disc", sonvera::testing::ThreeTrackDisc(),
+                                                    "Die Platte", "Chor");
+  ASSERT_TRUE(image.ok) << image.error;
+  std::ofstream(s.Home() + "/.config/sonvera/drives.ini") << "[Drives]\nD=" << image.cue << "\n";
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 7));  // "Audio-CD kopieren..."
+  ASSERT_NO_FATAL_FAILURE(BurnWithTheRecordingOptions("cdcopy-options"));
+  std::optional<Window> notice = WaitForNewDialog(s, before, 60000);
+  Screenshot("cdcopy-notice");
+  ASSERT_TRUE(notice) << "no notice after the copy";
+  const std::string cue = s.Home() + "/Documents/CD-Abbilder/Die Platte.cue";
+  ASSERT_TRUE(fs::exists(cue)) << "no copy of the disc";
+  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+  const auto same = RunTool({"cmp", image.bin, cue.substr(0, cue.size() - 4) + ".bin"});
+  EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
+  const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+  ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
+  for (long sector : image.index01) {
+    char line[48];
+    std::snprintf(line, sizeof line, "%02ld:%02ld:%02ld  %06ld audio", (sector + 150) / 75 / 60, (sector + 150) / 75 % 60,
+                  (sector + 150) % 75, sector);
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+  }
+  for (const char* text : {"TITLE: Erster Titel", "TITLE: Zweiter Titel", "TITLE: Dritter Titel"})
+    EXPECT_NE(info.out.find(text), std::string::npos) << text << "\n" << info.out;
   EXPECT_EQ(0u, s.Close());
 }
 
