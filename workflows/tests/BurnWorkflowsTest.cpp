@@ -86,6 +86,24 @@ std::optional<Window> WaitForNewDialog(const Session& s, const std::vector<Windo
   return std::nullopt;
 }
 
+// The one new dialog that stays for two and a half seconds (a progress
+// window that comes and goes before it is passed over).
+std::optional<Window> SettledNewDialog(const Session& s, const std::vector<Window>& before, int milliseconds) {
+  std::optional<Window> last;
+  int stable = 0;
+  for (int i = 0; i < milliseconds / 250; ++i) {
+    const std::vector<Window> now = NewDialogs(s, before);
+    if (now.size() == 1 && last && last->id == now[0].id) {
+      if (++stable >= 10) return now[0];
+    } else {
+      stable = 0;
+      last = now.size() == 1 ? std::optional<Window>(now[0]) : std::nullopt;
+    }
+    Pause(250);
+  }
+  return std::nullopt;
+}
+
 // The recording options ("CD-R Schreibeinstellungen") that an audio CD
 // asks before it is written, taken as they are with "Brennen".
 void BurnWithTheRecordingOptions(const char* shot) {
@@ -367,7 +385,8 @@ TEST(Workflow, TheRecordingOptionsSimulateFirstAndWriteTwoCopies) {
   Screenshot("burn-options-copies");
   const std::vector<Window> before = ShownWindows();
   ClickItem(*options, layout, 170, 216, 60, 14);  // "Brennen"
-  std::optional<Window> question = WaitForNewDialog(s, before, 60000);
+  // The write's progress comes and goes; the box that stays is the question.
+  std::optional<Window> question = SettledNewDialog(s, before, 60000);
   ASSERT_TRUE(question) << "no question after the simulation";
   Screenshot("burn-simulation-question");
   const std::string images = s.Home() + "/Documents/CD-Abbilder";
@@ -379,9 +398,18 @@ TEST(Workflow, TheRecordingOptionsSimulateFirstAndWriteTwoCopies) {
     return found;
   };
   EXPECT_TRUE(cues().empty()) << "the simulation wrote " << cues().front();
-  const std::vector<Window> asked = ShownWindows();
-  Key("Return");  // "Ja"
-  std::optional<Window> notice = WaitForNewDialog(s, asked, 60000);
+  std::vector<Window> asked = ShownWindows();
+  Click(question->rect.x + question->rect.width - 165, question->rect.y + question->rect.height - 20);  // "Ja"
+  asked.erase(std::remove_if(asked.begin(), asked.end(), [&](const Window& w) { return w.id == question->id; }),
+              asked.end());
+  // The notice follows the second image.
+  for (int i = 0; i < 240; ++i) {
+    int sheets = 0;
+    for (const std::string& f : cues()) sheets += f.size() > 4 && f.compare(f.size() - 4, 4, ".cue") == 0;
+    if (sheets >= 2) break;
+    Pause(250);
+  }
+  std::optional<Window> notice = SettledNewDialog(s, asked, 60000);
   ASSERT_TRUE(notice) << "no notice after the copies";
   Screenshot("burn-copies-notice");
   Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
