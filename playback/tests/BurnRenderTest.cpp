@@ -27,6 +27,8 @@
 #include "media/BurnFilesArray.h"
 #include "media/FileInfoArray.h"
 #include "platform/win32/base/Text.h"
+#include "playback/AudioBuffer.h"
+#include "playback/MasterEffectHook.h"
 #include "playback/tests/ProgramPlayerSupport.h"
 
 namespace {
@@ -65,11 +67,14 @@ class BurnRenderTest : public ProgramPlayerTest {
     manager_.SetBurnDataFolder(sonvera::win32::HostToMappedPath(dir_ + "/burndata"));
     manager_.SetImageFolder(sonvera::win32::HostToMappedPath(dir_ + "/images"));
     previous_ = SetAudioBurnNotice([this](const std::wstring& text) { notices_.push_back(text); });
+    // The recording options as they start (one copy, no simulation).
+    CBurnManager::SetRecordOptionsChooser([](AudioBurnOptions&) { return true; });
   }
   void TearDown() override {
     COVCDRManager::WaitForPrograms();
     COVCDRManager::SetProgramPath(std::string());
     CBurnManager::ReleaseBackgroundHold();
+    CBurnManager::SetRecordOptionsChooser(nullptr);
     SetAudioBurnNotice(previous_);
     ProgramPlayerTest::TearDown();
   }
@@ -270,3 +275,65 @@ TEST_F(BurnRenderTest, WithAutomaticLoudnessEachTitleIsOnTheDiscAtTheGainOfItsLo
 }
 
 }  // namespace
+
+namespace {
+
+// A master effect that halves what the engine plays (6 dB down).
+class HalvingMaster final : public IEngineMasterEffect {
+ public:
+  void OnDevicesOpened(int) override {}
+  void OnDevicesFreed() override {}
+  void Process(CAudioBuffer* buffer, int offset, int frames) override {
+    auto* samples = static_cast<float*>(buffer->GetFramePointer(offset));
+    for (int i = 0; i < frames * 2; ++i) samples[i] *= 0.5f;
+  }
+  int GetLatency() override { return 0; }
+  CAudioEffect* GetChain() override { return nullptr; }
+};
+IEngineMasterEffect* MakeHalvingMaster() { return new HalvingMaster(); }
+
+class BurnWithEffectsTest : public BurnRenderTest {
+ protected:
+  void SetUp() override {
+    SetMasterEffectFactory(&MakeHalvingMaster);
+    BurnRenderTest::SetUp();
+  }
+  void TearDown() override {
+    BurnRenderTest::TearDown();
+    SetMasterEffectFactory(nullptr);
+  }
+};
+
+}  // namespace
+
+// The recording options' "Einstellungen der Klangeffekte beim Brennen
+// berücksichtigen": checked, the disc is rendered through the master effects
+// (here 6 dB down) and counted as a burn with effects; unchecked, the disc
+// holds the title as sox decodes it, the master effects bypassed.
+TEST_F(BurnWithEffectsTest, TheRecordingOptionsEffectsRenderTheDiscThroughTheMasterEffects) {
+  const std::string a = Decode(MakeTone("a.wav", 1.5, 440, 1));
+  Add("a.wav", CFileInfo::eTypeWav, L"Ton");
+  main_->SetCrossfadeTime(0);
+  struct Case {
+    bool effects;
+    const wchar_t* title;
+    double gainDb;
+  } const cases[] = {{true, L"Mit Effekten", -6.02}, {false, L"Ohne Effekte", 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effects ? "with effects" : "without effects");
+    const bool effects = c.effects;
+    CBurnManager::SetRecordOptionsChooser([effects](AudioBurnOptions& options) {
+      options.withEffects = effects;
+      return true;
+    });
+    const int before = g_crmEXPORT_BurnWithFX;
+    ASSERT_TRUE(Burn(c.title));
+    EXPECT_EQ(int(g_crmEXPORT_BurnWithFX), before + (c.effects ? 1 : 0));
+    const std::string bin = Slurp(dir_ + "/images/" + sonvera::win32::WideToUtf8(c.title) + ".bin");
+    ASSERT_GE(bin.size(), a.size());
+    const double full = Rms(a, 4410, 44100, 0);
+    EXPECT_NEAR(Rms(bin, 4410, 44100, 0), full * std::pow(10.0, c.gainDb / 20), 0.01 * full);
+    if (!c.effects) EXPECT_TRUE(bin.compare(0, a.size(), a) == 0) << "the title is not on the disc as it is";
+    ExpectPlayerBack();
+  }
+}
