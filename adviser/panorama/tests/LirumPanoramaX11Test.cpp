@@ -370,6 +370,9 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
   ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
                             kHeight, nullptr, nullptr));
   {
+    // A first start's design (its palette is the blue-to-red ramp), whatever
+    // an earlier case of this program left in the settings.
+    g_regLirumPanorama_LoadDefaults = TRUE;
     CLirumPanoramaVisualizationDlg dialog;
     // The axes as the settings name them: indexes into the list of all types.
     CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
@@ -804,7 +807,9 @@ TEST(PanoramaX11, TheFileViewsManagerShowsACoreInTheViewAndAClickReachesIt) {
     data->Lock();
     CLirumPanoramaSongInfo* fourth = data->GetSongs()[3];
     const C3dScreenPoint s = dialog.GetView().GetCamera().ProjectToScreen(dialog.GetView().PositionOf(*fourth), kWidth, kHeight);
-    const long colour = static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(fourth->GetCoordinate(4)));
+    // In the colour of the palette the view draws with (the settings' palette).
+    const long colour =
+        static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(fourth->GetCoordinate(4), dialog.GetView().GetPalette()));
     EXPECT_EQ(fourth->GetItem(), core->GetItems()[3]);
     data->Unlock();
     POINT at{static_cast<LONG>(s.x), static_cast<LONG>(s.y)};
