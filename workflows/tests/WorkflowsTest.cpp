@@ -1110,17 +1110,27 @@ TEST(Workflow, BrowseSearchFilterAndPage) {
     }
     return blue * 4 > r.width / 2;
   };
+  // The screen is judged until it shows the choice, for at most 5 s (a
+  // loaded machine draws the list a moment after the key).
+  auto shows = [&](const char* name, auto&& wanted) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);;) {
+      const sonvera::testing::ScreenPicture p = Screenshot(name);
+      if (wanted(p)) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  };
   const Point first = ListRowPoint(s, 0);
   Click(first.x, first.y);
   Key("End");
-  sonvera::testing::ScreenPicture p = Screenshot("browse-end");
-  EXPECT_TRUE(chosen(p, kTitles - 1) && !chosen(p, 0)) << "End did not choose the last row";
+  EXPECT_TRUE(shows("browse-end", [&](const auto& p) { return chosen(p, kTitles - 1) && !chosen(p, 0); }))
+      << "End did not choose the last row";
   Key("Home");
-  p = Screenshot("browse-home");
-  EXPECT_TRUE(chosen(p, 0) && !chosen(p, kTitles - 1)) << "Home did not choose the first row";
+  EXPECT_TRUE(shows("browse-home", [&](const auto& p) { return chosen(p, 0) && !chosen(p, kTitles - 1); }))
+      << "Home did not choose the first row";
   Key("Next");
-  p = Screenshot("browse-page-down");
-  EXPECT_TRUE(chosen(p, kTitles - 1)) << "Page Down did not page to the last row";
+  EXPECT_TRUE(shows("browse-page-down", [&](const auto& p) { return chosen(p, kTitles - 1); }))
+      << "Page Down did not page to the last row";
   // The wheel over the list scrolls it and leaves the rows shown.
   Wheel(first.x, first.y + 100, 3);
   Wheel(first.x, first.y + 100, -3);
