@@ -1074,6 +1074,25 @@ TEST(Workflow, TheOptionsDialog) {
   Screenshot("options-third-page");
   Key("Escape");
   EXPECT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Escape did not close the options";
+  // "Hilfe -> Tipp des Tages" while its option is on: its check box
+  // "Tipps bei jedem Start zeigen" (the box at the label's left end).
+  const DialogLayout tipLayout{280, 150};
+  auto tipCheckBox = [&](const std::string& name, Rect* where) {
+    std::optional<sonvera::testing::ScreenPicture> shot;
+    if (!s.Menu(mainwin::kMenuHelp, 4)) return shot;  // "\"Tipp des Tages\"-Dialog anzeigen"
+    std::optional<Window> tip = WaitForWindow("Tipp des Tages", 10000);
+    if (!tip) return shot;
+    Pause(500);
+    shot = Screenshot(name);
+    const Point a = tipLayout.At(*tip, 10, 130), b = tipLayout.At(*tip, 22, 142);
+    *where = Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+    ClickItem(*tip, tipLayout, 214, 128, 56, 14);  // "Schließen"
+    EXPECT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "Schließen did not close the tip of the day";
+    return shot;
+  };
+  Rect boxOn{};
+  const std::optional<sonvera::testing::ScreenPicture> tipOn = tipCheckBox("options-tip-from-menu-on", &boxOn);
+  ASSERT_TRUE(tipOn) << "Hilfe -> Tipp des Tages showed no tip";
   // Opened again, its first page ("Allgemeines"): "Tipp des Tages anzeigen"
   // switched off (a click on its label, 242 pixels down the sheet), OK
   // with Return; the next start shows no tip.
@@ -1087,6 +1106,21 @@ TEST(Workflow, TheOptionsDialog) {
   EXPECT_TRUE(s.Running());
   EXPECT_EQ(0u, s.Close());
   ASSERT_NO_FATAL_FAILURE(StartAgain(s, "options", /*tipOff=*/true));
+  // The menu's command switches the tips at start on again and then opens
+  // the tip: its check box shows ticked as it did before, and that is what
+  // the next start does (the tip shows again).
+  Rect boxOff{};
+  const std::optional<sonvera::testing::ScreenPicture> tipOff = tipCheckBox("options-tip-from-menu-off", &boxOff);
+  ASSERT_TRUE(tipOff) << "Hilfe -> Tipp des Tages showed no tip after the restart";
+  int differing = 0, pixels = 0;
+  for (int y = boxOff.y; y < boxOff.Bottom(); ++y)
+    for (int x = boxOff.x; x < boxOff.Right(); ++x, ++pixels)
+      differing += sonvera::testing::ColourDistance(tipOn->At(x - boxOff.x + boxOn.x, y - boxOff.y + boxOn.y),
+                                                    tipOff->At(x, y)) > 60;
+  EXPECT_LT(differing, pixels / 20) << "the check box differs from its ticked look (" << differing << " of "
+                                    << pixels << " pixels)";
+  EXPECT_EQ(0u, s.Close());
+  ASSERT_NO_FATAL_FAILURE(StartAgain(s, "options-tip-on-again"));
   EXPECT_EQ(0u, s.Close());
 }
 
@@ -1681,7 +1715,36 @@ TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
   Click(question->rect.x + 481, question->rect.y + 194);  // "Nein"
   std::optional<Window> dialog = WaitForWindow("Playliste automatisch erstellen", 10000);
   ASSERT_TRUE(dialog) << "no generator dialog";
-  Screenshot("autolist-dialog");
+  Pause(500);
+  const sonvera::testing::ScreenPicture shown = Screenshot("autolist-dialog");
+  // The moods' descriptions beside their radio buttons, each a label of its
+  // own (template units; the simple layout is 160 units high): the text's
+  // light ink ends inside its label, where a cut one runs up to the edge
+  // ("heitere, beschwingte Tite").
+  const DialogLayout layout{300, 160};
+  struct MoodLabel {
+    const char* text;
+    int x, y, cx, cy;
+  };
+  for (const MoodLabel& label : {MoodLabel{"heitere, beschwingte Titel", 72, 71, 80, 9},
+                                 MoodLabel{"melancholische Titel", 206, 71, 82, 9},
+                                 MoodLabel{"schnelle, kraftvolle Titel", 72, 87, 80, 9},
+                                 MoodLabel{"leise, entspannte Titel", 206, 87, 82, 9}}) {
+    const Point a = layout.At(*dialog, label.x, label.y), b = layout.At(*dialog, label.x + label.cx, label.y + label.cy);
+    int firstInk = -1, lastInk = -1;
+    for (int x = a.x; x < b.x; ++x)
+      for (int y = a.y; y < b.y; ++y) {
+        const long c = shown.At(x, y);
+        if (c >= 0 && ((c >> 16 & 0xFF) * 3 + (c >> 8 & 0xFF) * 6 + (c & 0xFF)) / 10 > 120) {
+          if (firstInk < 0) firstInk = x;
+          lastInk = x;
+          break;
+        }
+      }
+    EXPECT_GE(firstInk, 0) << label.text << ": no text between x " << a.x << " and " << b.x;
+    EXPECT_LT(lastInk, b.x - 3) << label.text << ": its text runs up to its label's right edge at x " << b.x
+                                << " (ink " << firstInk << " to " << lastInk << ")";
+  }
   before = ShownWindows();
   Key("Return");  // OK
   ASSERT_TRUE(WaitForWindowGone("Playliste automatisch erstellen", 10000)) << "OK did not close the dialog";
