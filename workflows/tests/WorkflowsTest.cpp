@@ -1718,14 +1718,15 @@ TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
   Pause(500);
   const sonvera::testing::ScreenPicture shown = Screenshot("autolist-dialog");
   // The moods' descriptions beside their radio buttons, each a label of its
-  // own (template units; the simple layout is 160 units high): the text's
-  // light ink ends inside its label, where a cut one runs up to the edge
-  // ("heitere, beschwingte Tite").
+  // own on a band of its own colour (template units; the simple layout is
+  // 160 units high): the text's light ink ends some pixels inside its band,
+  // where a cut one ("heitere, beschwingte Tite") runs up to the band's end.
   const DialogLayout layout{300, 160};
   struct MoodLabel {
     const char* text;
     int x, y, cx, cy;
   };
+  auto luma = [](long c) { return static_cast<int>(((c >> 16 & 0xFF) * 3 + (c >> 8 & 0xFF) * 6 + (c & 0xFF)) / 10); };
   for (const MoodLabel& label : {MoodLabel{"heitere, beschwingte Titel", 72, 71, 80, 9},
                                  MoodLabel{"melancholische Titel", 206, 71, 82, 9},
                                  MoodLabel{"schnelle, kraftvolle Titel", 72, 87, 80, 9},
@@ -1735,15 +1736,26 @@ TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
     for (int x = a.x; x < b.x; ++x)
       for (int y = a.y; y < b.y; ++y) {
         const long c = shown.At(x, y);
-        if (c >= 0 && ((c >> 16 & 0xFF) * 3 + (c >> 8 & 0xFF) * 6 + (c & 0xFF)) / 10 > 120) {
+        if (c < 0) continue;
+        if (luma(c) > 120) {
           if (firstInk < 0) firstInk = x;
           lastInk = x;
-          break;
         }
       }
-    EXPECT_GE(firstInk, 0) << label.text << ": no text between x " << a.x << " and " << b.x;
-    EXPECT_LT(lastInk, b.x - 3) << label.text << ": its text runs up to its label's right edge at x " << b.x
-                                << " (ink " << firstInk << " to " << lastInk << ")";
+    ASSERT_GE(firstInk, 0) << label.text << ": no text between x " << a.x << " and " << b.x;
+    // Right of the ink, row by row: the label's band (and its frame) up to
+    // the dialog's ground, read from the group's inside right of the last
+    // column of labels.
+    const int groundX = layout.At(*dialog, 291, 0).x;
+    int bandAfterInk = 0;
+    for (int y = a.y; y < b.y; ++y) {
+      const long ground = shown.At(groundX, y);
+      int run = 0;
+      for (int x = lastInk + 1; x < groundX && sonvera::testing::ColourDistance(shown.At(x, y), ground) > 6; ++x) ++run;
+      bandAfterInk = std::max(bandAfterInk, run);
+    }
+    EXPECT_GE(bandAfterInk, 7) << label.text << ": its text runs up to its label's end (ink " << firstInk << " to "
+                               << lastInk << ", then " << bandAfterInk << " pixels of the label)";
   }
   before = ShownWindows();
   Key("Return");  // OK
