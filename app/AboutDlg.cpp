@@ -68,38 +68,41 @@ void CAboutBoxDlg::RegisterResources() {
   std::call_once(once, [] {
     res::Dialog d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    // The skin draws its caption banner over the top of the client area:
+    // every control lies below it.
+    constexpr short kTop = 14;
     d.cx = 320;
-    d.cy = 262;
+    d.cy = kTop + 262;
     d.title = L"\u00dcber Sonvera";
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     const DWORD text = SS_LEFT | SS_NOPREFIX;
     const DWORD link = BS_PUSHBUTTON | WS_TABSTOP;
     d.items = {
-        Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 262, 240, 50, 14),
-        Item(IDC_STATIC_LOGO, L"Static", L"", SS_ICON, 8, 8, 21, 20),
-        Item(IDC_ABOUT_VERSION, L"Static", L"", text, 40, 8, 200, 18),
-        Item(IDC_DATE_INFO, L"Static", L"", text, 40, 28, 120, 9),
-        Item(IDC_BUILD_INFO, L"Static", L"Build f\u00fcr Linux", text, 170, 28, 140, 9),
-        Item(IDC_COPYRIGHT, L"Static", L"\u00a9 Sonvera. Alle Rechte vorbehalten.", text, 40, 40, 270, 9),
-        Item(IDC_BOX_SUPPORT, L"Button", L"Support", BS_GROUPBOX, 8, 54, 304, 44),
-        Item(5316, L"Static", L"WWW:", text, 16, 66, 40, 9),
-        Item(IDC_URL_ORVEL, L"Button", L"support.sonvera.example", link, 60, 64, 160, 12),
-        Item(5317, L"Static", L"E-Mail:", text, 16, 81, 40, 9),
-        Item(IDC_URL_INFO_EUROPE, L"Button", L"info@sonvera.example", link, 60, 79, 160, 12),
-        Item(5318, L"Static", L"Bitte beachten:", text, 8, 104, 120, 9),
+        Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 262, kTop + 240, 50, 14),
+        Item(IDC_STATIC_LOGO, L"Static", L"", SS_ICON, 8, kTop + 8, 21, 20),
+        Item(IDC_ABOUT_VERSION, L"Static", L"", text, 40, kTop + 8, 200, 18),
+        Item(IDC_DATE_INFO, L"Static", L"", text, 40, kTop + 28, 120, 9),
+        Item(IDC_BUILD_INFO, L"Static", L"Build f\u00fcr Linux", text, 170, kTop + 28, 140, 9),
+        Item(IDC_COPYRIGHT, L"Static", L"\u00a9 Sonvera. Alle Rechte vorbehalten.", text, 40, kTop + 40, 270, 9),
+        Item(IDC_BOX_SUPPORT, L"Button", L"Support", BS_GROUPBOX, 8, kTop + 54, 304, 44),
+        Item(5316, L"Static", L"WWW:", text, 16, kTop + 66, 40, 9),
+        Item(IDC_URL_ORVEL, L"Button", L"support.sonvera.example", link, 60, kTop + 64, 160, 12),
+        Item(5317, L"Static", L"E-Mail:", text, 16, kTop + 81, 40, 9),
+        Item(IDC_URL_INFO_EUROPE, L"Button", L"info@sonvera.example", link, 60, kTop + 79, 160, 12),
+        Item(5318, L"Static", L"Bitte beachten:", text, 8, kTop + 104, 120, 9),
         Item(5319, L"Static",
              L"Brenntechnologie unter Lizenz. CD- und DVD-Funktionen beruhen auf einem lizenzierten Brennbaukasten.",
-             text, 8, 116, 230, 18),
-        Item(IDB_POINT_LOGO, L"Static", L"", SS_ICON, 246, 116, 21, 20),
-        Item(IDC_POINT_HELP_LINK, L"Button", L"www.burnkit.example", link, 8, 136, 140, 12),
+             text, 8, kTop + 116, 230, 18),
+        Item(IDB_POINT_LOGO, L"Static", L"", SS_ICON, 246, kTop + 116, 21, 20),
+        Item(IDC_POINT_HELP_LINK, L"Button", L"www.burnkit.example", link, 8, kTop + 136, 140, 12),
         Item(5321, L"Static",
-             L"MPEG Layer-3- und AAC-Audiokodierung unter Lizenz; Patente und Marken ihrer Inhaber.", text, 8, 152,
-             304, 18),
-        Item(IDC_IDMT_FH_LINK, L"Button", L"www.codeckit.example", link, 8, 172, 140, 12),
-        Item(5322, L"Static", L"Windows Media ist eine Marke ihres Inhabers.", text, 8, 188, 304, 9),
-        Item(5323, L"Static", L"Ogg Vorbis und FLAC: Xiph.Org-Lizenzen.", text, 8, 199, 304, 9),
-        Item(5324, L"Static", L"Hilfe zu Fragen finden Sie auf der Support-Seite.", text, 8, 210, 304, 9),
-        Item(IDC_URL_BUTTON_LICENCE, L"Button", L"Lizenzbedingungen", link, 8, 240, 90, 14),
+             L"MPEG Layer-3- und AAC-Audiokodierung unter Lizenz; Patente und Marken ihrer Inhaber.", text, 8,
+             kTop + 152, 304, 18),
+        Item(IDC_IDMT_FH_LINK, L"Button", L"www.codeckit.example", link, 8, kTop + 172, 140, 12),
+        Item(5322, L"Static", L"Windows Media ist eine Marke ihres Inhabers.", text, 8, kTop + 188, 304, 9),
+        Item(5323, L"Static", L"Ogg Vorbis und FLAC: Xiph.Org-Lizenzen.", text, 8, kTop + 199, 304, 9),
+        Item(5324, L"Static", L"Hilfe zu Fragen finden Sie auf der Support-Seite.", text, 8, kTop + 210, 304, 9),
+        Item(IDC_URL_BUTTON_LICENCE, L"Button", L"Lizenzbedingungen", link, 8, kTop + 240, 90, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
     sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));

@@ -546,9 +546,25 @@ TEST(Workflow, TheLicenceLinkSaysWhenItsFileIsMissing) {
   const std::optional<Window> about = WaitForDialog(s, before);
   ASSERT_TRUE(about) << "no about box";
   Pause(800);
-  Screenshot("licence-about");
+  const sonvera::testing::ScreenPicture shot = Screenshot("licence-about");
+  // The skin's caption banner ("Über sonvera", the client area's top 24
+  // pixels) is not covered by the controls: the program's icon (a blue
+  // disc) and the name beside it lie below it.
+  const int clientTop = about->rect.y + 22;
+  auto iconBlue = [&](int top, int bottom) {
+    int blue = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = about->rect.x + 2; x < about->rect.x + 80; ++x) {
+        const long c = shot.At(x, y);
+        const int r = static_cast<int>((c >> 16) & 0xFF), b = static_cast<int>(c & 0xFF);
+        blue += c >= 0 && b > 160 && b > r + 100;
+      }
+    return blue;
+  };
+  EXPECT_EQ(0, iconBlue(clientTop, clientTop + 24)) << "the icon lies over the caption banner";
+  EXPECT_GT(iconBlue(clientTop + 24, clientTop + 90), 40) << "no icon below the caption banner";
   before = ShownWindows();
-  Click(about->rect.x + 95, about->rect.y + 423);  // "Lizenzbedingungen"
+  ClickItem(*about, {320, 276}, 8, 254, 90, 14);  // "Lizenzbedingungen"
   const std::optional<Window> answer = WaitForDialog(s, before);
   Screenshot("licence-answer");
   ASSERT_TRUE(answer) << "Lizenzbedingungen answered nothing";
