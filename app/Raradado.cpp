@@ -48,6 +48,7 @@
 #include "media/WriteContentInfo.h"
 #include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraImpersonation.h"
+#include "online/albums/ZomraUploadConversion.h"
 #include "skin/treelist/TreeListViewTemplate.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "foundation/ThreadSynchronizer.h"
@@ -369,6 +370,9 @@ BOOL CRaradaDoApp::GuardedInitInstance() {
   ovdba::InstallDBDesign();
   conversion::RegisterWriteBackTagEditors();
   conversion::RegisterEncoders();
+  // The album manager's uploads convert pictures and audio the service
+  // does not take.
+  zomra::InstallUploadConverters();
   RegisterSplashScreenDialog(1200);
 
   m_cursors[0] = LoadCursorW(nullptr, IDC_ARROW);
@@ -833,6 +837,7 @@ int CRaradaDoApp::ShutdownSubsystems() {
   // provider choice kept.
   CZomraAccountManager::DestroyInstance();
   CZomraImpersonation::Get().ResetServiceList();
+  zomra::RemoveUploadConverters();
   CApplicationClosingListener::NotifyApplicationClosing();
   CApplicationClosingListener::DestroyInstance();
   m_threadEnvironments.NotifyThreadEnd();

@@ -15,6 +15,8 @@
 
 #include "online/albums/ZomraAlbumModel.h"
 #include "online/albums/ZomraDownloadDlg.h"
+#include "online/albums/ZomraUploadConversion.h"
+#include "conversion/Encoders.h"
 #include "online/albums/tests/ZomraDownloadDlgSupport.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
@@ -538,6 +540,100 @@ TEST_F(AlbumManager, ConvertedUploadsArriveAsTheConverterWroteThemAndLeaveNoFile
     EXPECT_NE(0u, name.rfind("Zom", 0)) << name << " was left behind";
   }
   EXPECT_TRUE(texts.empty());
+}
+
+// A command's standard output without its last line end.
+std::string RunCapture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// ffprobe's value of one entry (e.g. "stream=codec_name") of a file.
+std::string ProbeEntry(const std::string& path, const std::string& entry) {
+  return RunCapture("ffprobe -v error -select_streams a:0 -show_entries " + entry + " -of default=nw=1:nk=1 '" +
+                    path + "'");
+}
+
+// The program's own converters installed, as the start-up does: pictures
+// and audio the service does not take arrive as JPEG pictures of the same
+// size (ImageMagick's identify) and 56 kbit/s MP3 files of the same length
+// (ffprobe); a file that is no picture goes nowhere.
+TEST_F(AlbumManager, TheProgramsConvertersSendJpegPicturesAndMp3Audio) {
+  if (std::system("command -v ffprobe >/dev/null && command -v identify >/dev/null && command -v sox >/dev/null") != 0)
+    GTEST_SKIP() << "ffprobe, ImageMagick and sox are needed";
+  conversion::RegisterEncoders();
+  zomra::InstallUploadConverters();
+  const long mixed = service.AddAlbum(folder, "Gemischt", "1,3,2");
+  struct Source {
+    const char* file;
+    std::string make;
+    const char* arrives;  // "" when nothing may arrive
+  };
+  const Source sources[] = {
+      {"Strand.png", "convert -size 80x60 gradient:orange-navy", "Strand.JPG"},
+      {"Hafen.bmp", "convert -size 64x48 plasma:fractal -type truecolor BMP3:", "Hafen.JPG"},
+      {"Turm.gif", "convert -size 40x30 xc:teal", "Turm.JPG"},
+      {"Lied.wav", "sox -n -r 44100 -c 2 -b 16 {} synth 2 sine 440", "Lied.mp3"},
+      {"Welle.ogg", "sox -n -r 44100 -c 2 {} synth 2 sine 660", "Welle.mp3"},
+      {"Kaputt.png", "", ""},
+  };
+  std::vector<std::wstring> paths;
+  for (const Source& source : sources) {
+    const std::string path = target + "/" + source.file;
+    if (source.make.empty()) {
+      std::ofstream(path) << "kein Bild";
+    } else {
+      std::string command = source.make;
+      const size_t slot = command.find("{}");
+      if (slot != std::string::npos)
+        command.replace(slot, 2, "'" + path + "'");
+      else
+        command += (command.back() == ':' ? "" : " ") + std::string("'") + path + "'";
+      ASSERT_EQ(0, std::system((command + " 2>/dev/null").c_str())) << command;
+    }
+    paths.push_back(sonvera::win32::HostToMappedPath(path));
+  }
+  CZomraDownloadDlg dialog(&main);
+  main.Script({[&](HWND box) {
+    ListAlbum(dialog, L"Gemischt");
+    dialog.UploadFiles(paths);
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  zomra::RemoveUploadConverters();
+  std::map<std::string, AlbumServiceMedium> arrived;
+  for (const auto& [id, m] : service.Media())
+    if (m.album == mixed) arrived[m.name] = m;
+  EXPECT_EQ(5u, arrived.size());
+  for (const Source& source : sources) {
+    if (*source.arrives == 0) continue;
+    ASSERT_EQ(1u, arrived.count(source.arrives)) << source.arrives;
+    const AlbumServiceMedium& medium = arrived[source.arrives];
+    const std::string served = target + "/served-" + source.arrives;
+    std::ofstream(served, std::ios::binary) << medium.bytes;
+    const std::string original = target + "/" + source.file;
+    if (std::string(source.arrives).find(".JPG") != std::string::npos) {
+      EXPECT_EQ(1, medium.kind) << source.arrives;
+      EXPECT_EQ("JPEG", RunCapture("identify -format %m '" + served + "'")) << source.arrives;
+      EXPECT_EQ(RunCapture("identify -format %wx%h '" + original + "'"),
+                RunCapture("identify -format %wx%h '" + served + "'"))
+          << source.arrives;
+    } else {
+      EXPECT_EQ(2, medium.kind) << source.arrives;
+      EXPECT_EQ("mp3", ProbeEntry(served, "stream=codec_name")) << source.arrives;
+      EXPECT_EQ("2", ProbeEntry(served, "stream=channels")) << source.arrives;
+      EXPECT_NEAR(56000.0, std::atof(ProbeEntry(served, "stream=bit_rate").c_str()), 2000.0) << source.arrives;
+      EXPECT_NEAR(2.0, std::atof(ProbeEntry(served, "format=duration").c_str()), 0.2) << source.arrives;
+    }
+  }
+  EXPECT_EQ(0u, arrived.count("Kaputt.JPG"));
+  EXPECT_EQ(0u, arrived.count("Kaputt.png"));
 }
 
 TEST_F(AlbumManager, WithoutAServiceAddressSignInSaysTheServiceIsUnreachable) {
