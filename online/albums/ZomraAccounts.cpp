@@ -235,6 +235,11 @@ INT_PTR RunSelectAlbumDialog(CZomraSelectectAlbumDlg& dialog) {
   return dialog.DoModal();
 }
 
+INT_PTR RunChooseAudioSourceDialog(CChooseAudioSourceDlg& dialog) {
+  if (g_hooks.runChooseAudioSourceDialog) return g_hooks.runChooseAudioSourceDialog(dialog);
+  return dialog.DoModal();
+}
+
 int Ask(const std::wstring& text, UINT flags, CWnd* owner) {
   if (g_hooks.ask) return g_hooks.ask(text, flags, owner);
   return AfxMessageBox(text.c_str(), MB_YESNO | flags);

@@ -18,6 +18,7 @@ class COvWebLogDlg;
 class CGeneralGetNameDlg;
 class CZomraNewAlbumDlg;
 class CZomraSelectectAlbumDlg;
+class CChooseAudioSourceDlg;
 
 // One account.
 struct TZomraAccount {
@@ -71,6 +72,7 @@ struct UiHooks {
   std::function<INT_PTR(CGeneralGetNameDlg& dialog)> runNameDialog;
   std::function<INT_PTR(CZomraNewAlbumDlg& dialog)> runNewAlbumDialog;
   std::function<INT_PTR(CZomraSelectectAlbumDlg& dialog)> runSelectAlbumDialog;
+  std::function<INT_PTR(CChooseAudioSourceDlg& dialog)> runChooseAudioSourceDialog;
 };
 void SetUiHooks(UiHooks hooks);
 void ShowMessage(UINT textId, UINT icon, CWnd* owner);
@@ -79,6 +81,7 @@ int Ask(const std::wstring& text, UINT flags, CWnd* owner);
 INT_PTR RunNameDialog(CGeneralGetNameDlg& dialog);
 INT_PTR RunNewAlbumDialog(CZomraNewAlbumDlg& dialog);
 INT_PTR RunSelectAlbumDialog(CZomraSelectectAlbumDlg& dialog);
+INT_PTR RunChooseAudioSourceDialog(CChooseAudioSourceDlg& dialog);
 
 }  // namespace zomra
 

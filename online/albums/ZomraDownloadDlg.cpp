@@ -91,6 +91,14 @@ const sonvera::win32::StringResource kStrings[] = {
     {D::kStrReallyDeleteFolder,
      L"Wollen Sie wirklich den ausgew\u00e4hlten Ordner mit s\u00e4mtlichem Inhalt (alle Alben und ihr Inhalt) "
      L"unwiderruflich l\u00f6schen?"},
+    {D::kStrChooseTargetAlbum,
+     L"W\u00e4hlen Sie aus dieser Liste ein Album, dem Sie die gew\u00e4hlte Audiodatei zuweisen m\u00f6chten."},
+    {D::kStrAssign, L"Zuweisen"},
+    {D::kStrChooseMusic,
+     L"W\u00e4hlen Sie aus dieser Liste eine Audiodatei, die Sie dem markierten Album zuweisen m\u00f6chten."},
+    {D::kStrMusicAssigned, L"Die Audiodatei \"%s\" wurde dem Album \"%s\" erfolgreich zugewiesen."},
+    {D::kStrAlbumAudioPlays, L"Die Audiodateien werden nun als Hintergrundmusik abgespielt."},
+    {D::kStrNoAudioCodec, L"F\u00fcr die ausgew\u00e4hlte Bitrate ist kein Audio Codec auf Ihrem System installiert."},
     {64206, L"Das Einloggen war nicht erfolgreich. Bitte E-Mail Adresse und Passwort \u00fcberpr\u00fcfen!"},
 };
 
@@ -146,6 +154,21 @@ std::wstring Format(UINT id, const std::wstring& a) {
   const size_t at = pattern.find(L"%s");
   if (at != std::wstring::npos) pattern.replace(at, 2, a);
   return pattern;
+}
+
+std::wstring Format2(UINT id, const std::wstring& a, const std::wstring& b) {
+  std::wstring pattern = LoadText(id);
+  const size_t first = pattern.find(L"%s");
+  if (first == std::wstring::npos) return pattern;
+  pattern.replace(first, 2, a);
+  const size_t second = pattern.find(L"%s", first + a.size());
+  if (second != std::wstring::npos) pattern.replace(second, 2, b);
+  return pattern;
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 std::wstring ByteSize(long long bytes) {
@@ -294,6 +317,7 @@ BOOL CZomraDownloadDlg::OnInitDialog() {
   if (m_pTreeList != nullptr) {
     m_pTreeList->onSelectionChanged = [this] { ListSelectedAlbum(); };
     m_pTreeList->onContextMenu = [this](POINT point) { return ShowTreeMenu(point); };
+    if (m_pMediaList != nullptr) m_pMediaList->onContextMenu = [this](POINT point) { return ShowMediaMenu(point); };
   }
   if (m_pMediaList != nullptr) {
     m_pMediaList->onSelectionChanged = [this] { UpdateMediaInfo(); };
@@ -776,6 +800,8 @@ BOOL CZomraDownloadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case kCmdSignInDefault: SignInWithDefault(); return TRUE;
       case kCmdDeleteAccount: DeleteAccount(); return TRUE;
       case kCmdDeleteTreeItem: DeleteTreeItem(); return TRUE;
+      case kCmdAssignBackgroundMusic: AssignBackgroundMusic(); return TRUE;
+      case kCmdAssignAsBackgroundMusic: AssignAsBackgroundMusic(); return TRUE;
       default: break;
     }
   }
@@ -1013,14 +1039,242 @@ bool CZomraDownloadDlg::ShowTreeMenu(POINT point) {
   if (menu == nullptr) return false;
   CMVZomraTreeItem* item = FocusedTreeItem();
   const UINT withId = item != nullptr && item->GetId() == 0 ? MF_GRAYED : MF_ENABLED;
+  const UINT withAlbum = item != nullptr && item->IsAlbum() ? MF_ENABLED : MF_GRAYED;
   ::AppendMenuW(menu, MF_STRING, kCmdNewFolder, L"Neuen Ordner hinzuf\u00fcgen...");
   ::AppendMenuW(menu, MF_STRING | withId, kCmdNewAlbum, L"Neues Album hinzuf\u00fcgen...");
   ::AppendMenuW(menu, MF_STRING | withId, kCmdRename, L"Umbenennen...");
+  ::AppendMenuW(menu, MF_STRING | withAlbum, kCmdAssignBackgroundMusic, L"Hintergrundmusik zuweisen...");
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(menu, MF_STRING | withId, kCmdDeleteTreeItem, L"L\u00f6schen");
   ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, GetSafeHwnd(), nullptr);
   ::DestroyMenu(menu);
   return true;
+}
+
+bool CZomraDownloadDlg::ShowMediaMenu(POINT point) {
+  HMENU menu = ::CreatePopupMenu();
+  if (menu == nullptr) return false;
+  const std::vector<CMVZomraMediaItem*> selected = SelectedMedia(false);
+  const UINT withAudio = selected.size() == 1 && selected[0]->GetKind() == 2 ? MF_ENABLED : MF_GRAYED;
+  ::AppendMenuW(menu, MF_STRING | withAudio, kCmdAssignAsBackgroundMusic, L"Als Hintergrundmusik zuweisen...");
+  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, GetSafeHwnd(), nullptr);
+  ::DestroyMenu(menu);
+  return true;
+}
+
+void CZomraDownloadDlg::AssignBackgroundMusic() {
+  if (m_pSession == nullptr) return;
+  CMVZomraTreeItem* album = nullptr;
+  CMVZomraTreeItem* folder = nullptr;
+  if (GetAlbumSelection(&album, &folder) < 0 || album == nullptr) return;
+  if (album->IsMixed()) {
+    HRESULT hr;
+    {
+      std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+      hr = m_pSession->UseAlbumAudioAsBackground(album->GetAlbumId(), 1);
+    }
+    if (hr < 0) {
+      ReportZomraError(hr, true);
+      return;
+    }
+    zomra::ShowMessage(kStrAlbumAudioPlays, MB_ICONINFORMATION, this);
+    return;
+  }
+  // Only photo albums take music of their own.
+  if (!album->HasPhoto()) return;
+  CChooseAudioSourceDlg choose(this);
+  const INT_PTR source = zomra::RunChooseAudioSourceDialog(choose);
+  if (source == CChooseAudioSourceDlg::kFromAlbum) {
+    AssignBackgroundMusicFromAlbum();
+    return;
+  }
+  if (source != CChooseAudioSourceDlg::kFromComputer) return;
+  COVIniFile ini = UserIni();
+  std::wstring folderPath = static_cast<const wchar_t*>(ini.GetStringOv(L"Options", L"ZomraLastUplPath", L""));
+  if (folderPath.empty()) {
+    wchar_t documents[MAX_PATH] = L"";
+    if (SHGetFolderPathW(nullptr, 5, nullptr, 0, documents) >= 0) folderPath = documents;
+  }
+  std::wstring patterns = LoadText(kStrAudioFiles);
+  patterns += L'\0';
+  patterns += L"*.WAV;*.MP3;*.WMA;*.OGG;*.AAC;*.MP2;*.MPA;*.M4A;*.M4B";
+  patterns += L'\0';
+  patterns += L'\0';
+  std::vector<wchar_t> buffer(MAX_PATH * 4, L'\0');
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = GetSafeHwnd();
+  ofn.lpstrFilter = patterns.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrInitialDir = folderPath.empty() ? nullptr : folderPath.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  if (!::GetOpenFileNameW(&ofn)) return;
+  AssignBackgroundMusicFile(buffer.data());
+}
+
+bool CZomraDownloadDlg::AssignBackgroundMusicFile(const std::wstring& chosen) {
+  if (m_pSession == nullptr) return false;
+  CMVZomraTreeItem* album = nullptr;
+  CMVZomraTreeItem* folder = nullptr;
+  if (GetAlbumSelection(&album, &folder) < 0 || album == nullptr) return false;
+  std::wstring path = chosen;
+  bool converted = false;
+  const bool checked = CheckAndConvertFile(path, converted);
+  // A converted file is deleted whatever becomes of its upload.
+  struct Temporary {
+    const std::wstring* path;
+    ~Temporary() {
+      if (path != nullptr) DeleteFileW(path->c_str());
+    }
+  } temporary{converted ? &path : nullptr};
+  std::wstring name;
+  if (!checked || UploadKind(path, name) != 2) {
+    // Audio the program cannot turn into MP3.
+    zomra::ShowMessage(kStrNoAudioCodec, MB_ICONERROR, this);
+    return false;
+  }
+  std::wstring chosenName = FileNameOf(chosen);
+  const size_t dot = chosenName.rfind(L'.');
+  name = (chosenName.substr(0, dot) + L".MP3").substr(0, 99);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  TZomraMediaRecord record{};
+  record.size = sizeof(record);
+  record.uploadMark = 88;
+  record.kind = 2;
+  record.channels = 2;
+  record.sampleRate = 44;
+  record.fileSize = static_cast<int64_t>((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  const std::u16string utf16 = sonvera::win32::WideToUtf16(name);
+  std::copy_n(utf16.data(), std::min<size_t>(utf16.size(), 99), record.fileName);
+  HRESULT hr;
+  LONG code = 0;
+  wchar_t text[2048] = L"";
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    hr = m_pSession->UploadBackgroundMusic(album->GetAlbumId(), path.c_str(), &record);
+    if (hr < 0) m_pSession->GetLastError(&code, text, 2047);
+  }
+  if (hr < 0) {
+    zomra::ShowText(text[0] != 0 ? std::wstring(text) : LoadText(59905), MB_ICONERROR, this);
+    return false;
+  }
+  zomra::ShowText(Format2(kStrMusicAssigned, chosenName, album->Name()), MB_ICONINFORMATION, this);
+  m_pListedAlbum = nullptr;
+  UpdateStorageText();
+  ListSelectedAlbum();
+  return true;
+}
+
+void CZomraDownloadDlg::AssignBackgroundMusicFromAlbum() {
+  if (m_pSession == nullptr) return;
+  CMVZomraTreeItem* album = nullptr;
+  CMVZomraTreeItem* folder = nullptr;
+  if (GetAlbumSelection(&album, &folder) < 0 || album == nullptr) return;
+  CZomraSelectectAlbumDlg select(this);
+  HRESULT hr = S_OK;
+  {
+    // Every audio medium of the account, each once: the album's name and
+    // the medium's name, the media id in the entry.
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    std::vector<int> listed;
+    LONG folders = 0;
+    hr = m_pSession->GetFolderCount(&folders);
+    for (LONG f = 1; hr >= 0 && f <= folders; ++f) {
+      TZomraFolderRecord folderRecord{};
+      folderRecord.size = sizeof(folderRecord);
+      hr = m_pSession->GetFolder(f, &folderRecord);
+      for (LONG a = 1; hr >= 0 && a <= folderRecord.albumCount; ++a) {
+        TZomraAlbumRecord albumRecord{};
+        albumRecord.size = sizeof(albumRecord);
+        hr = m_pSession->GetAlbum(folderRecord.folderId, a, &albumRecord);
+        if (hr < 0) break;
+        LONG media = 0;
+        hr = m_pSession->GetMediaCount(albumRecord.albumId, &media);
+        for (LONG m = 1; hr >= 0 && m <= media; ++m) {
+          TZomraMediaRecord medium{};
+          medium.size = sizeof(medium);
+          hr = m_pSession->GetMedia(albumRecord.albumId, m, &medium);
+          if (hr < 0 || medium.kind != 2) continue;
+          if (std::find(listed.begin(), listed.end(), medium.mediaId) != listed.end()) continue;
+          listed.push_back(medium.mediaId);
+          CZomraSelectectAlbumDlg::TZomraAlbum entry;
+          entry.folderName = sonvera::win32::Utf16ToWide(std::u16string(
+              albumRecord.name, std::find(std::begin(albumRecord.name), std::end(albumRecord.name), u'\0')));
+          entry.albumName = sonvera::win32::Utf16ToWide(std::u16string(
+              medium.fileName, std::find(std::begin(medium.fileName), std::end(medium.fileName), u'\0')));
+          entry.albumId = medium.mediaId;
+          select.m_albums.push_back(entry);
+        }
+      }
+    }
+  }
+  if (hr < 0) {
+    ReportZomraError(hr, true);
+    return;
+  }
+  if (select.m_albums.empty()) return;
+  select.m_strCaption = LoadText(kStrChooseMusic);
+  select.m_strOkText = LoadText(kStrAssign);
+  if (zomra::RunSelectAlbumDialog(select) != IDOK || select.m_pChosen == nullptr) return;
+  const int mediaId = select.m_pChosen->albumId;
+  const std::wstring mediumName = select.m_pChosen->albumName;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    hr = m_pSession->AssignBackgroundMusic(album->GetAlbumId(), mediaId);
+  }
+  if (hr < 0) {
+    ReportZomraError(hr, true);
+    return;
+  }
+  zomra::ShowText(Format2(kStrMusicAssigned, mediumName, album->Name()), MB_ICONINFORMATION, this);
+  m_pListedAlbum = nullptr;
+  ListSelectedAlbum();
+}
+
+void CZomraDownloadDlg::AssignAsBackgroundMusic() {
+  if (m_pSession == nullptr || m_pTreeList == nullptr) return;
+  const std::vector<CMVZomraMediaItem*> selected = SelectedMedia(false);
+  if (selected.size() != 1 || selected[0]->GetKind() != 2) return;
+  const int mediaId = selected[0]->GetMediaId();
+  const std::wstring mediumName = selected[0]->Name();
+  CMVZomraTreeItem* current = FocusedTreeItem();
+  const int currentId = current != nullptr && current->IsAlbum() ? current->GetAlbumId() : 0;
+  CZomraSelectectAlbumDlg select(this);
+  for (COV_OVTLCViewItem* f = m_pTreeList->GetChildItem(nullptr); f != nullptr; f = m_pTreeList->GetNextSiblingItem(f)) {
+    auto* folderItem = dynamic_cast<CMVZomraTreeItem*>(f);
+    if (folderItem == nullptr) continue;
+    for (COV_OVTLCViewItem* a = m_pTreeList->GetChildItem(f); a != nullptr; a = m_pTreeList->GetNextSiblingItem(a)) {
+      auto* albumItem = dynamic_cast<CMVZomraTreeItem*>(a);
+      if (albumItem == nullptr || !albumItem->IsAlbum() || albumItem->IsMixed() || !albumItem->HasPhoto() ||
+          albumItem->GetAlbumId() == currentId)
+        continue;
+      CZomraSelectectAlbumDlg::TZomraAlbum entry;
+      entry.folderName = folderItem->Name();
+      entry.albumName = albumItem->Name();
+      entry.albumId = albumItem->GetAlbumId();
+      entry.folderId = folderItem->GetFolderId();
+      select.m_albums.push_back(entry);
+    }
+  }
+  if (select.m_albums.empty()) return;
+  select.m_strCaption = LoadText(kStrChooseTargetAlbum);
+  select.m_strOkText = LoadText(kStrAssign);
+  if (zomra::RunSelectAlbumDialog(select) != IDOK || select.m_pChosen == nullptr) return;
+  const int albumId = select.m_pChosen->albumId;
+  const std::wstring albumName = select.m_pChosen->albumName;
+  HRESULT hr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    hr = m_pSession->AssignBackgroundMusic(albumId, mediaId);
+  }
+  if (hr < 0) {
+    ReportZomraError(hr, true);
+    return;
+  }
+  zomra::ShowText(Format2(kStrMusicAssigned, mediumName, albumName), MB_ICONINFORMATION, this);
 }
 
 void CZomraDownloadDlg::NewFolder() {

@@ -49,6 +49,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   };
   // The tree's menu commands.
   enum : UINT { kCmdNewFolder = 32736, kCmdRename = 32737, kCmdNewAlbum = 32745, kCmdDeleteTreeItem = 32746 };
+  // Background music: the focused album's (tree menu), the focused audio
+  // medium as another album's (media menu).
+  enum : UINT { kCmdAssignBackgroundMusic = 32758, kCmdAssignAsBackgroundMusic = 32757 };
   // The account menu's commands.
   enum : UINT { kCmdNewAccount = 32741, kCmdDeleteAccount = 32742, kCmdSetDefault = 32743, kCmdSignInDefault = 32744 };
   enum : UINT {
@@ -86,6 +89,12 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     kStrAllMoved = 59888,
     kStrSomeMoved = 59889,
     kStrNoneMoved = 59897,
+    kStrChooseTargetAlbum = 59921,
+    kStrAssign = 59922,
+    kStrChooseMusic = 59923,
+    kStrMusicAssigned = 59925,
+    kStrAlbumAudioPlays = 59927,
+    kStrNoAudioCodec = 3718,
   };
 
   // Posted by the thumbnail worker when a job is done.
@@ -153,6 +162,20 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // The kind (1 photo, 2 audio, 4 video, 0 other) and the name the record
   // carries for a local file.
   static int UploadKind(const std::wstring& path, std::wstring& recordName);
+  // Background music of the focused album: a mixed album plays its own
+  // audio; a photo album gets an audio file of an album (chosen in the
+  // select-album dialog) or one from the computer (a file dialog), as the
+  // choose-audio-source dialog says.
+  void AssignBackgroundMusic();
+  // A local audio file (a Windows path) as the focused album's background
+  // music, converted to MP3 first when it is another kind; true when it
+  // went up.
+  bool AssignBackgroundMusicFile(const std::wstring& path);
+  // Every audio medium of the account offered for the focused album.
+  void AssignBackgroundMusicFromAlbum();
+  // The focused audio medium as the background music of a photo album
+  // chosen in the select-album dialog.
+  void AssignAsBackgroundMusic();
   // The tree's commands: a new folder (name and description asked), the
   // focused folder or album renamed or deleted with its content.
   void NewFolder();
@@ -180,6 +203,7 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   void Activate();
   void UploadFromDialog();
   bool ShowTreeMenu(POINT point);
+  bool ShowMediaMenu(POINT point);
   void ShowAccountMenu();
   int SelectedAccount() const;
   template <class List>

@@ -32,6 +32,31 @@ void RegisterResources() {
   });
 }
 
+void RegisterChooseResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    using D = CChooseAudioSourceDlg;
+    auto Item = res::ChildControl;
+    res::Dialog d;
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    d.cx = 260;
+    d.cy = 110;
+    d.title = L"Hintergrundmusik zuweisen";
+    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    const DWORD big = BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | WS_TABSTOP | WS_VISIBLE;
+    d.items = {
+        Item(D::IDC_BTN_FROM_ALBUM, L"Button",
+             L"Eine Audiodatei aus einem bestehenden Album oder aus der Ablage ausw\u00e4hlen...", big, 7, 10, 246,
+             34),
+        Item(D::IDC_BTN_FROM_COMPUTER, L"Button",
+             L"Eine Audiodatei von der Festplatte Ihres Rechners hochladen und dem Album zuweisen...", big, 7, 50,
+             246, 34),
+        Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 201, 90, 52, 14),
+    };
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(D::IDD), 0, res::BuildDialogTemplate(d));
+  });
+}
+
 }  // namespace
 
 CZomraSelectectAlbumDlg::CZomraSelectectAlbumDlg(CWnd* parent) : COVJorvoDialog(IDD, parent) {
@@ -69,4 +94,28 @@ void CZomraSelectectAlbumDlg::OnOK() {
     if (entry >= 0 && static_cast<size_t>(entry) < m_albums.size()) m_pChosen = &m_albums[static_cast<size_t>(entry)];
   }
   COVJorvoDialog::OnOK();
+}
+
+CChooseAudioSourceDlg::CChooseAudioSourceDlg(CWnd* parent) : COVJorvoDialog(IDD, parent) {
+  RegisterChooseResources();
+}
+
+void CChooseAudioSourceDlg::MapLayoutControls() {
+  RegisterControl(L"IDCANCEL", IDCANCEL, nullptr, this);
+  RegisterControl(L"IDC_BTN_FROM_ALBUM", IDC_BTN_FROM_ALBUM, nullptr, this);
+  RegisterControl(L"IDC_BTN_FROM_COMPUTER", IDC_BTN_FROM_COMPUTER, nullptr, this);
+}
+
+BOOL CChooseAudioSourceDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    if (LOWORD(wParam) == IDC_BTN_FROM_ALBUM) {
+      EndDialog(static_cast<int>(kFromAlbum));
+      return TRUE;
+    }
+    if (LOWORD(wParam) == IDC_BTN_FROM_COMPUTER) {
+      EndDialog(static_cast<int>(kFromComputer));
+      return TRUE;
+    }
+  }
+  return COVJorvoDialog::OnCommand(wParam, lParam);
 }

@@ -34,3 +34,20 @@ class CZomraSelectectAlbumDlg : public COVJorvoDialog {
   std::wstring m_strCaption;
   std::wstring m_strOkText;
 };
+
+// The source of an album's background music: an audio file of an album
+// (result kFromAlbum) or one from the computer (kFromComputer).
+class CChooseAudioSourceDlg : public COVJorvoDialog {
+ public:
+  enum : UINT { IDD = 1525, IDC_BTN_FROM_ALBUM = 4428, IDC_BTN_FROM_COMPUTER = 4429 };
+  enum : INT_PTR { kFromAlbum = 6, kFromComputer = 7 };
+
+  explicit CChooseAudioSourceDlg(CWnd* parent);
+
+  UINT GetDialogId() const override { return IDD; }
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\ChooseAudioSource.ini"; }
+  void MapLayoutControls() override;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};

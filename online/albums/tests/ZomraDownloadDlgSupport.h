@@ -96,7 +96,8 @@ class AlbumManagerFixture : public ::testing::Test {
                          for (const auto& row : dialog.m_albums)
                            if (row.albumName == chooseAlbum) dialog.m_pChosen = &row;
                          return dialog.m_pChosen != nullptr ? IDOK : IDCANCEL;
-                       }});
+                       },
+                       [this](CChooseAudioSourceDlg&) -> INT_PTR { return audioSource; }});
   }
   void TearDown() override {
     zomra::SetUiHooks({});
@@ -114,6 +115,8 @@ class AlbumManagerFixture : public ::testing::Test {
   std::vector<std::string> photos;
   std::vector<long> photoIds;
   std::string target;
+  // The choose-audio-source dialog's answer.
+  INT_PTR audioSource = IDCANCEL;
   std::wstring password = L"Geheim-123";
   std::wstring loginToType = L"anna@example.org";
   std::vector<std::wstring> offered;

@@ -636,6 +636,93 @@ TEST_F(AlbumManager, TheProgramsConvertersSendJpegPicturesAndMp3Audio) {
   EXPECT_EQ(0u, arrived.count("Kaputt.png"));
 }
 
+// Background music: a photo album gets a WAV file from the computer as an
+// MP3 file (ffprobe judges what the service holds), then an audio medium of
+// another album chosen from the list of all audio media; an audio medium is
+// assigned to a photo album from the media list; a mixed album plays its
+// own audio. Without a converter a WAV file goes nowhere and the user is
+// told that no codec is there.
+TEST_F(AlbumManager, BackgroundMusicFromTheComputerFromAnAlbumAndForAMixedAlbum) {
+  if (std::system("command -v ffprobe >/dev/null && command -v sox >/dev/null") != 0)
+    GTEST_SKIP() << "ffprobe and sox are needed";
+  conversion::RegisterEncoders();
+  const long mixed = service.AddAlbum(folder, "Gemischt", "1,3,2");
+  const long song = service.AddMedium(mixed, "Lied.mp3", "ID3-Lied", 2);
+  service.AddMedium(mixed, "Foto.jpg", "JPEG", 1);
+  const long other = service.AddMedium(mixed, "Zweites.mp3", "ID3-Zweites", 2);
+  const long beach = service.AddAlbum(folder, "Strand", "1");
+  const std::string wave = target + "/Meer.wav";
+  ASSERT_EQ(0, std::system(("sox -n -r 44100 -c 2 -b 16 '" + wave + "' synth 2 sine 330 2>/dev/null").c_str()));
+  CZomraDownloadDlg dialog(&main);
+  bool withoutConverter = true, fromComputer = false;
+  std::vector<std::wstring> offeredMusic;
+  main.Script({[&](HWND box) {
+    ListAlbum(dialog, L"Rom");
+    withoutConverter = dialog.AssignBackgroundMusicFile(sonvera::win32::HostToMappedPath(wave));
+    zomra::InstallUploadConverters();
+    fromComputer = dialog.AssignBackgroundMusicFile(sonvera::win32::HostToMappedPath(wave));
+    zomra::RemoveUploadConverters();
+    // From an album: every audio medium once, "album -> medium".
+    audioSource = CChooseAudioSourceDlg::kFromAlbum;
+    chooseAlbum = L"Zweites.mp3";
+    ListAlbum(dialog, L"Strand");
+    dialog.AssignBackgroundMusic();
+    offeredMusic = offered;
+    // The media list's command: the focused song for the album "Rom".
+    ListAlbum(dialog, L"Gemischt");
+    CZomraMediaList* media = dialog.MediaList();
+    for (COV_OVTLCViewItem* i = media->GetChildItem(nullptr); i != nullptr; i = media->GetNextSiblingItem(i))
+      if (auto* m = dynamic_cast<CMVZomraMediaItem*>(i); m != nullptr && m->GetMediaId() == song)
+        media->SelectItemNotify(i, true, false);
+    chooseAlbum = L"Rom";
+    dialog.AssignAsBackgroundMusic();
+    // A mixed album plays its own audio.
+    dialog.AssignBackgroundMusic();
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_FALSE(withoutConverter);
+  EXPECT_TRUE(fromComputer);
+  auto albums = service.Albums();
+  EXPECT_EQ(song, albums[album].musicMedium) << "the song chosen in the media list";
+  EXPECT_EQ(other, albums[beach].musicMedium);
+  EXPECT_TRUE(albums[mixed].background);
+  EXPECT_EQ((std::vector<std::wstring>{L"Gemischt -> Lied.mp3", L"Gemischt -> Zweites.mp3"}), offeredMusic);
+  EXPECT_EQ((std::vector<UINT>{CZomraDownloadDlg::kStrNoAudioCodec, CZomraDownloadDlg::kStrAlbumAudioPlays}),
+            messages);
+  EXPECT_EQ((std::vector<std::wstring>{
+                L"Die Audiodatei \"Meer.wav\" wurde dem Album \"Rom\" erfolgreich zugewiesen.",
+                L"Die Audiodatei \"Zweites.mp3\" wurde dem Album \"Strand\" erfolgreich zugewiesen.",
+                L"Die Audiodatei \"Lied.mp3\" wurde dem Album \"Rom\" erfolgreich zugewiesen."}),
+            texts);
+}
+
+// The music uploaded from the computer: an MP3 file of the same length
+// under the chosen file's name with ".MP3", judged by ffprobe.
+TEST_F(AlbumManager, BackgroundMusicFromTheComputerArrivesAsAnMp3File) {
+  if (std::system("command -v ffprobe >/dev/null && command -v sox >/dev/null") != 0)
+    GTEST_SKIP() << "ffprobe and sox are needed";
+  conversion::RegisterEncoders();
+  const std::string wave = target + "/Meer.wav";
+  ASSERT_EQ(0, std::system(("sox -n -r 44100 -c 2 -b 16 '" + wave + "' synth 2 sine 330 2>/dev/null").c_str()));
+  zomra::InstallUploadConverters();
+  CZomraDownloadDlg dialog(&main);
+  main.Script({[&](HWND box) {
+    ListAlbum(dialog, L"Rom");
+    dialog.AssignBackgroundMusicFile(sonvera::win32::HostToMappedPath(wave));
+    ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  zomra::RemoveUploadConverters();
+  const auto albums = service.Albums();
+  const auto& rome = albums.at(album);
+  EXPECT_EQ("Meer.MP3", rome.musicName);
+  const std::string served = target + "/served-music.mp3";
+  std::ofstream(served, std::ios::binary) << rome.musicBytes;
+  EXPECT_EQ("mp3", ProbeEntry(served, "stream=codec_name"));
+  EXPECT_NEAR(2.0, std::atof(ProbeEntry(served, "format=duration").c_str()), 0.2);
+}
+
 TEST_F(AlbumManager, WithoutAServiceAddressSignInSaysTheServiceIsUnreachable) {
   {
     COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();

@@ -733,8 +733,38 @@ class Instance final : public IOvZomra_Instance,
     info->flags = static_cast<int32_t>(Number(reply.head, "flags"));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE UploadBackgroundMusic(LONG, LPCWSTR, TZomraMediaRecord*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE AssignBackgroundMusic(LONG, LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UploadBackgroundMusic(LONG albumId, LPCWSTR path, TZomraMediaRecord* media) override {
+    if (path == nullptr || media == nullptr) return E_POINTER;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_token.empty()) return Fail(kZomraErrNotSignedIn);
+    std::string host;
+    if (!sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Existing, host))
+      return Fail(kZomraErrLocalFile, "Die Datei wurde nicht gefunden.");
+    std::ifstream in(host, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return Fail(kZomraErrLocalFile, "Die Datei konnte nicht gelesen werden.");
+    std::u16string name = TextOf(media->fileName);
+    if (name.empty()) {
+      std::wstring whole(path);
+      const size_t slash = whole.find_last_of(L"\\/");
+      name = WideToUtf16(slash == std::wstring::npos ? whole : whole.substr(slash + 1));
+    }
+    const std::string query = FormEncode({{"album", std::to_string(albumId)}, {"name", Utf16ToUtf8(name)}});
+    Progress progress{m_progress};
+    progress.upload = true;
+    Exchange exchange = Post(m_base + "/album-music?" + query, m_token, data, "application/octet-stream", nullptr,
+                             m_progress != nullptr ? &progress : nullptr);
+    Reply reply;
+    const HRESULT hr = Check(exchange, reply, kZomraErrNotUploaded);
+    if (hr < 0) return hr;
+    media->mediaId = static_cast<int32_t>(Number(reply.head, "id"));
+    media->fileSize = static_cast<int64_t>(data.size());
+    CopyText(media->fileName, name);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AssignBackgroundMusic(LONG albumId, LONG mediaId) override {
+    return Change("album-music-assign", {{"album", std::to_string(albumId)}, {"media", std::to_string(mediaId)}});
+  }
   HRESULT STDMETHODCALLTYPE UseAlbumAudioAsBackground(LONG albumId, LONG on) override {
     return Change("album-background", {{"album", std::to_string(albumId)}, {"on", on != 0 ? "1" : "0"}});
   }

@@ -25,6 +25,10 @@ class AlbumService {
     long folder;
     std::string name, description, kinds;
     bool background = false;
+    // The background music: an uploaded file of its own, or an audio
+    // medium assigned (its id; 0 for none).
+    std::string musicName, musicBytes;
+    long musicMedium = 0;
   };
   struct Folder {
     std::string name, description;
@@ -142,7 +146,7 @@ class AlbumService {
       path.resize(q);
     }
     const std::string command = path.substr(path.rfind('/') + 1);
-    const auto form = Form(command == "upload" ? query : request.body);
+    const auto form = Form(command == "upload" || command == "album-music" ? query : request.body);
     auto get = [&](const char* key) {
       const auto it = form.find(key);
       return it == form.end() ? std::string() : it->second;
@@ -269,6 +273,24 @@ class AlbumService {
                            Field("size", static_cast<long long>(m.bytes.size())) + Field("width", 640) +
                            Field("height", 480) + Field("bitrate", 192) + Field("framerate", 25) +
                            Field("videobitrate", 900)));
+    }
+    if (command == "album-music") {
+      const auto it = m_albums.find(id("album"));
+      if (it == m_albums.end()) return Answer(fd, Error(10008, "Kein Album"));
+      it->second.musicName = get("name");
+      it->second.musicBytes = request.body;
+      it->second.musicMedium = 0;
+      return Answer(fd, Ok(Field("id", ++m_nextId)));
+    }
+    if (command == "album-music-assign") {
+      const auto it = m_albums.find(id("album"));
+      if (it == m_albums.end()) return Answer(fd, Error(10008, "Kein Album"));
+      const auto medium = m_media.find(id("media"));
+      if (medium == m_media.end() || medium->second.kind != 2) return Answer(fd, Error(10009, "Kein Medium"));
+      it->second.musicMedium = medium->first;
+      it->second.musicName.clear();
+      it->second.musicBytes.clear();
+      return Answer(fd, Ok());
     }
     if (command == "album-background") {
       if (m_albums.count(id("album")) == 0) return Answer(fd, Error(10008, "Kein Album"));
