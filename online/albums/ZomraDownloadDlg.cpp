@@ -916,8 +916,12 @@ void CZomraDownloadDlg::UploadFromDialog() {
     patterns += pattern;
     patterns += L'\0';
   };
-  add(kStrPictures, L"*.JPG;*.JPEG");
-  add(kStrAudioFiles, L"*.MP3");
+  // Pictures and audio of other kinds are converted on the way up.
+  add(kStrPictures,
+      L"*.JPG;*.JPEG;*.JFIF;*.JPE;*.BMP;*.DIB;*.RLE;*.CUT;*.EPS;*.TIF;*.GIF;*.TIFF;*.ICO;*.CUR;*.IFF;*.JBIG;*.JBG;"
+      L"*.J2K;*.JP2;*.CMP;*.CMW;*.PCD;*.FPX;*.PCT;*.CLP;*.PCX;*.DCX;*.PSD;*.PBM;*.PPM;*.PGM;*.PNG;*.SCT;*.CT;*.SGI;"
+      L"*.RAS;*.TGA;*.ANI;*.WMF;*.EMF;*.WBMP;*.WPG;*.VWPG;*.XWD;*.XPM");
+  add(kStrAudioFiles, L"*.WAV;*.MP3;*.WMA;*.OGG;*.AAC;*.MP2;*.MPA;*.M4A;*.M4B");
   add(kStrVideoFiles, L"*.WMV");
   add(kStrMixedMedia, L"*.JPG;*.MP3;*.WMA;*.WMV;*.AAC;*.OGG;*.JPEG");
   patterns += L'\0';

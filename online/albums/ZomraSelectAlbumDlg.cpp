@@ -39,19 +39,19 @@ void RegisterChooseResources() {
     auto Item = res::ChildControl;
     res::Dialog d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    d.cx = 260;
-    d.cy = 110;
+    d.cx = 360;
+    d.cy = 124;
     d.title = L"Hintergrundmusik zuweisen";
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     const DWORD big = BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | WS_TABSTOP | WS_VISIBLE;
     d.items = {
         Item(D::IDC_BTN_FROM_ALBUM, L"Button",
-             L"Eine Audiodatei aus einem bestehenden Album oder aus der Ablage ausw\u00e4hlen...", big, 7, 10, 246,
+             L"Eine Audiodatei aus einem bestehenden Album oder aus der Ablage ausw\u00e4hlen...", big, 7, 24, 346,
              34),
         Item(D::IDC_BTN_FROM_COMPUTER, L"Button",
-             L"Eine Audiodatei von der Festplatte Ihres Rechners hochladen und dem Album zuweisen...", big, 7, 50,
-             246, 34),
-        Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 201, 90, 52, 14),
+             L"Eine Audiodatei von der Festplatte Ihres Rechners hochladen und dem Album zuweisen...", big, 7, 64,
+             346, 34),
+        Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 301, 104, 52, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(D::IDD), 0, res::BuildDialogTemplate(d));
   });

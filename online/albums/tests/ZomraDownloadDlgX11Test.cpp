@@ -145,4 +145,36 @@ TEST_F(AlbumManagerX11, TheNewAlbumDialog) {
   EXPECT_TRUE(saved);
 }
 
+// The choice of the background music's source, saved as a picture; each of
+// its two buttons ends it with its own answer, Abbrechen with IDCANCEL.
+TEST_F(AlbumManagerX11, TheChooseAudioSourceDialog) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  zomra::SetUiHooks({});
+  const std::string png = sonvera::testing::ScreenshotPath("online-album-choose-audio-source.png");
+  bool saved = false;
+  {
+    CChooseAudioSourceDlg dialog(&main);
+    main.Script({[](HWND box) {
+                   ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                 },
+                 [&](HWND box) { saved = sonvera::gdi::testing::SaveWindowPng(box, png); },
+                 [](HWND box) {
+                   ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(CChooseAudioSourceDlg::IDC_BTN_FROM_ALBUM, BN_CLICKED),
+                                  0);
+                 }});
+    EXPECT_EQ(CChooseAudioSourceDlg::kFromAlbum, dialog.DoModal());
+  }
+  EXPECT_TRUE(saved);
+  const struct {
+    UINT button;
+    INT_PTR result;
+  } table[] = {{CChooseAudioSourceDlg::IDC_BTN_FROM_COMPUTER, CChooseAudioSourceDlg::kFromComputer},
+               {IDCANCEL, IDCANCEL}};
+  for (const auto& row : table) {
+    CChooseAudioSourceDlg dialog(&main);
+    main.Script({[&](HWND box) { ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(row.button, BN_CLICKED), 0); }});
+    EXPECT_EQ(row.result, dialog.DoModal()) << row.button;
+  }
+}
+
 }  // namespace
