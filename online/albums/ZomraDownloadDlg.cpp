@@ -13,6 +13,8 @@
 #include "online/albums/ZomraAlbumModel.h"
 #include "online/albums/ZomraNewAlbumDlg.h"
 #include "online/albums/ZomraSelectAlbumDlg.h"
+#include "online/albums/ZomraImpersonation.h"
+#include "media/ProgressDialogHost.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/outside/OrvelZomra/Protocol.h"
 #include "platform/win32/base/Text.h"
@@ -99,6 +101,9 @@ const sonvera::win32::StringResource kStrings[] = {
     {D::kStrMusicAssigned, L"Die Audiodatei \"%s\" wurde dem Album \"%s\" erfolgreich zugewiesen."},
     {D::kStrAlbumAudioPlays, L"Die Audiodateien werden nun als Hintergrundmusik abgespielt."},
     {D::kStrNoAudioCodec, L"F\u00fcr die ausgew\u00e4hlte Bitrate ist kein Audio Codec auf Ihrem System installiert."},
+    {D::kStrUploading, L"Die Mediadateien werden hochgeladen..."},
+    {D::kStrCollectingAudio, L"Die Audiodateien werden gesammelt..."},
+    {D::kStrDragDownload, L"Die Mediadateien werden f\u00fcr die Drag-and-Drop-Operation heruntergeladen..."},
     {64206, L"Das Einloggen war nicht erfolgreich. Bitte E-Mail Adresse und Passwort \u00fcberpr\u00fcfen!"},
 };
 
@@ -208,6 +213,7 @@ CZomraDownloadDlg::CZomraDownloadDlg(CWnd* owner) : COVJorvoDialog(IDD, owner) {
 }
 
 CZomraDownloadDlg::~CZomraDownloadDlg() {
+  if (m_pProgress != nullptr) EndProgress();
   StopWorker();
   ResetSession();
   DestroyLists();
@@ -966,9 +972,12 @@ void CZomraDownloadDlg::UploadFiles(const std::vector<std::wstring>& paths) {
     return;
   }
   bool uploaded = false;
+  BeginProgress(kStrUploading);
   {
     std::lock_guard<std::recursive_mutex> lock(m_albumLock);
-    for (const std::wstring& chosen : paths) {
+    for (size_t n = 0; n < paths.size(); ++n) {
+      const std::wstring& chosen = paths[n];
+      if (OnProgressWindow(2, static_cast<LPARAM>(n * 100 / paths.size())) != 0) break;
       std::wstring path = chosen;
       bool converted = false;
       if (!CheckAndConvertFile(path, converted)) continue;
@@ -1009,6 +1018,8 @@ void CZomraDownloadDlg::UploadFiles(const std::vector<std::wstring>& paths) {
         uploaded = true;
         continue;
       }
+      // The user cancelled in a progress report: nothing more goes up.
+      if (CZomraImpersonation::IsCancelRequested()) break;
       LONG code = 0;
       wchar_t text[2048] = L"";
       m_pSession->GetLastError(&code, text, 2047);
@@ -1016,6 +1027,7 @@ void CZomraDownloadDlg::UploadFiles(const std::vector<std::wstring>& paths) {
       if (code == 10036) break;
     }
   }
+  EndProgress();
   if (uploaded) {
     m_pListedAlbum = nullptr;
     UpdateStorageText();
@@ -1156,11 +1168,15 @@ bool CZomraDownloadDlg::AssignBackgroundMusicFile(const std::wstring& chosen) {
   HRESULT hr;
   LONG code = 0;
   wchar_t text[2048] = L"";
+  BeginProgress(kStrUploading);
   {
     std::lock_guard<std::recursive_mutex> lock(m_albumLock);
     hr = m_pSession->UploadBackgroundMusic(album->GetAlbumId(), path.c_str(), &record);
     if (hr < 0) m_pSession->GetLastError(&code, text, 2047);
   }
+  const bool cancelled = CZomraImpersonation::IsCancelRequested();
+  EndProgress();
+  if (hr < 0 && cancelled) return false;
   if (hr < 0) {
     zomra::ShowText(text[0] != 0 ? std::wstring(text) : LoadText(59905), MB_ICONERROR, this);
     return false;
@@ -1776,7 +1792,50 @@ void CZomraDownloadDlg::StopWorker() {
   m_worker.join();
 }
 
+LRESULT CZomraDownloadDlg::OnProgressWindow(WPARAM operation, LPARAM argument) {
+  IProgressDialogHost* host = GetProgressDialogHost();
+  switch (operation) {
+    case 0:
+      if (host != nullptr && m_pProgress != nullptr) host->DestroyProgressDlg(m_pProgress);
+      m_pProgress = nullptr;
+      return 0;
+    case 1: {
+      if (host != nullptr && m_pProgress != nullptr) host->DestroyProgressDlg(m_pProgress);
+      m_pProgress = nullptr;
+      if (host == nullptr) return 0;
+      UINT text = static_cast<UINT>(argument & 0x7FFFFFFF);
+      if (text == 0) text = kStrDragDownload;
+      LoadText(text);  // the texts are registered
+      host->ShowProgressDlgIn(&m_pProgress, 3100, text, (argument & 0x80000000) != 0 ? 1 : 0, GetSafeHwnd());
+      if (m_pProgress != nullptr) m_pProgress->PumpMessages();
+      return 0;
+    }
+    case 2:
+    case 3:
+      if (m_pProgress == nullptr) return 0;
+      if (operation == 2) m_pProgress->SetPos(static_cast<int>(argument));
+      m_pProgress->PumpMessages();
+      return m_pProgress->IsCancelled() ? static_cast<LRESULT>(E_FAIL) : 0;
+    default:
+      // Hiding and showing again: the program's progress dialog stays
+      // where it is (message boxes come above it).
+      if (m_pProgress != nullptr) m_pProgress->PumpMessages();
+      return 0;
+  }
+}
+
+void CZomraDownloadDlg::BeginProgress(UINT textId) {
+  OnProgressWindow(1, static_cast<LPARAM>(textId | 0x80000000u));
+  CZomraImpersonation::SetProgressWindow(GetSafeHwnd());
+}
+
+void CZomraDownloadDlg::EndProgress() {
+  CZomraImpersonation::SetProgressWindow(nullptr);
+  OnProgressWindow(0, 0);
+}
+
 LRESULT CZomraDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PROGRESS_WINDOW) return OnProgressWindow(wParam, lParam);
   if (message == WM_THUMBNAIL_DONE) {
     OnThumbnailsDone();
     return 0;

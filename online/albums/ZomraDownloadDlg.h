@@ -21,6 +21,7 @@ class CZomraTreeList;
 class CZomraMediaList;
 class CMVZomraTreeItem;
 class CMVZomraMediaItem;
+class IProgressDlg;
 
 class CZomraDownloadDlg : public COVJorvoDialog {
  public:
@@ -99,6 +100,12 @@ class CZomraDownloadDlg : public COVJorvoDialog {
 
   // Posted by the thumbnail worker when a job is done.
   enum : UINT { WM_THUMBNAIL_DONE = 0x8067 };
+  // The progress window of uploads: wParam 0 closes it, 1 opens it (text
+  // id in the low bits of lParam, 64222 when 0), 2 starts the next item
+  // (overall percent), 3 the item's percent (both answer E_FAIL once the
+  // user cancelled), 4 hides it, 5 shows it again.
+  enum : UINT { WM_PROGRESS_WINDOW = 0x8066 };
+  enum : UINT { kStrUploading = 59872, kStrCollectingAudio = 59924, kStrDragDownload = 64222 };
 
   explicit CZomraDownloadDlg(CWnd* owner);
   ~CZomraDownloadDlg() override;
@@ -244,6 +251,11 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // library's network call, so that a closing window never waits behind a
   // stuck request (its sign-out breaks the request off).
   void ThumbnailWorker();
+  LRESULT OnProgressWindow(WPARAM operation, LPARAM argument);
+  // Opens the progress window and registers it for the library's reports;
+  // the End call closes it and forgets it.
+  void BeginProgress(UINT textId);
+  void EndProgress();
   void ProcessJob(const CThumbnailJob& job);
   void OnThumbnailsDone();
   void StopWorker();
@@ -273,4 +285,5 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   int m_nPriorityAlbum = -1;
   bool m_bStopWorker = false;
   std::thread m_worker;
+  IProgressDlg* m_pProgress = nullptr;
 };

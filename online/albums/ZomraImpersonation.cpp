@@ -1,10 +1,14 @@
 #include "online/albums/ZomraImpersonation.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 
 #include "online/albums/ZomraAccounts.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/process/Threads.h"
+#include "platform/win32/user/Messages.h"
 
 namespace {
 
@@ -93,7 +97,32 @@ HRESULT CZomraImpersonation::GetServiceName(LPWSTR buffer, LONG capacity) {
   return S_OK;
 }
 
-HRESULT CZomraImpersonation::ReportProgress(LONG /*percent*/, LONG /*unused*/) { return S_OK; }
+namespace {
+
+std::atomic<HWND> g_progressWindow{nullptr};
+std::atomic<DWORD> g_progressThread{0};
+std::atomic<bool> g_cancel{false};
+
+}  // namespace
+
+void CZomraImpersonation::SetProgressWindow(HWND window) {
+  g_progressThread = window != nullptr ? ::GetCurrentThreadId() : 0;
+  g_progressWindow = window;
+  g_cancel = false;
+}
+
+bool CZomraImpersonation::IsCancelRequested() { return g_cancel.load(); }
+
+void CZomraImpersonation::ClearCancel() { g_cancel = false; }
+
+HRESULT CZomraImpersonation::ReportProgress(LONG percent, LONG /*unused*/) {
+  HWND window = g_progressWindow.load();
+  if (window == nullptr || g_progressThread.load() != ::GetCurrentThreadId()) return S_OK;
+  const LRESULT answer = ::SendMessageW(window, 0x8066, 3, static_cast<LPARAM>(percent & 0xFF));
+  if (answer == 0) return S_OK;
+  g_cancel = true;
+  return static_cast<HRESULT>(answer);
+}
 
 int CZomraImpersonation::GetSelectedService(std::wstring* displayText, std::wstring* name) {
   if (m_services.empty()) {

@@ -37,6 +37,17 @@ class CZomraImpersonation : public IOvZomraCB_Impersonation, public IOvZomraCB_S
     return ReportProgress(percent, unused);
   }
 
+  // The window the library's progress reports go to while an upload runs
+  // (message 0x8066, operation 3 with the percentage; a non-zero answer
+  // cancels), null for none. Only reports made on the thread that set the
+  // window reach it: another thread's transfer (the thumbnail worker's)
+  // must not wait for a window whose thread waits for the library.
+  static void SetProgressWindow(HWND window);
+  // Set when the user cancelled in a progress report; cleared with the
+  // progress window's registration.
+  static bool IsCancelRequested();
+  static void ClearCancel();
+
   // The selected provider's name; "orvel" when none is selected.
   std::wstring GetServiceName() const;
   int GetSelectedService(std::wstring* displayText, std::wstring* name);

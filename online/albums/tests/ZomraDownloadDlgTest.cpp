@@ -17,6 +17,7 @@
 #include "online/albums/ZomraDownloadDlg.h"
 #include "online/albums/ZomraUploadConversion.h"
 #include "conversion/Encoders.h"
+#include "media/ProgressDialogHost.h"
 #include "online/albums/tests/ZomraDownloadDlgSupport.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
@@ -721,6 +722,72 @@ TEST_F(AlbumManager, BackgroundMusicFromTheComputerArrivesAsAnMp3File) {
   std::ofstream(served, std::ios::binary) << rome.musicBytes;
   EXPECT_EQ("mp3", ProbeEntry(served, "stream=codec_name"));
   EXPECT_NEAR(2.0, std::atof(ProbeEntry(served, "format=duration").c_str()), 0.2);
+}
+
+// The progress window of uploads, through a recording stand-in of the
+// program's progress dialog: it opens with "Die Mediadateien werden
+// hochgeladen...", each file moves the overall position (0, 33, 66 of
+// three), the library's reports reach it, and it is closed at the end. A
+// cancel in the dialog (its answer to the library's report) ends the
+// upload: the file being sent does not arrive and none after it, and no
+// failure is shown.
+class RecordingProgress : public IProgressDlg, public IProgressDialogHost {
+ public:
+  void SetPos(int percent) override { positions.push_back(percent); }
+  void PumpMessages() override { ++pumps; }
+  bool IsCancelled() override { return cancelAfterPumps > 0 && pumps >= cancelAfterPumps; }
+  void SetTextId(UINT textId) override { texts.push_back(textId); }
+  bool ShowProgressDlgIn(IProgressDlg** dialog, UINT, UINT textId, DWORD, HWND) override {
+    *dialog = this;
+    ++opened;
+    SetTextId(textId);
+    return true;
+  }
+  void DestroyProgressDlg(IProgressDlg*) override { ++closed; }
+  std::vector<int> positions;
+  std::vector<UINT> texts;
+  int pumps = 0, opened = 0, closed = 0, cancelAfterPumps = 0;
+};
+
+TEST_F(AlbumManager, UploadsShowTheirProgressAndACancelEndsThem) {
+  const long mixed = service.AddAlbum(folder, "Gemischt", "1,3,2");
+  std::vector<std::wstring> paths;
+  for (const char* name : {"Eins.jpg", "Zwei.jpg", "Drei.jpg"}) {
+    const std::string path = target + "/" + name;
+    std::ofstream(path, std::ios::binary) << std::string(300000, 'x');
+    paths.push_back(sonvera::win32::HostToMappedPath(path));
+  }
+  struct Case {
+    int cancelAfterPumps;
+    size_t arrived;
+  };
+  for (const Case& c : {Case{0, 3}, Case{3, 0}}) {
+    for (const auto& [id, m] : service.Media())
+      if (m.album == mixed) service.RemoveMedium(id);
+    RecordingProgress progress;
+    progress.cancelAfterPumps = c.cancelAfterPumps;
+    SetProgressDialogHost(&progress);
+    texts.clear();
+    CZomraDownloadDlg dialog(&main);
+    main.Script({[&](HWND box) {
+      ListAlbum(dialog, L"Gemischt");
+      dialog.UploadFiles(paths);
+      ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }});
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    SetProgressDialogHost(nullptr);
+    size_t arrived = 0;
+    for (const auto& [id, m] : service.Media()) arrived += m.album == mixed;
+    EXPECT_EQ(c.arrived, arrived) << c.cancelAfterPumps;
+    EXPECT_EQ(1, progress.opened);
+    EXPECT_EQ(1, progress.closed);
+    EXPECT_EQ(std::vector<UINT>{CZomraDownloadDlg::kStrUploading}, progress.texts);
+    EXPECT_TRUE(texts.empty()) << "a cancel was reported as a failure";
+    if (c.cancelAfterPumps == 0) {
+      EXPECT_EQ((std::vector<int>{0, 33, 66}), progress.positions);
+      EXPECT_GT(progress.pumps, 4) << "the library's progress reports did not reach the dialog";
+    }
+  }
 }
 
 TEST_F(AlbumManager, WithoutAServiceAddressSignInSaysTheServiceIsUnreachable) {

@@ -60,6 +60,10 @@ class AlbumService {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_media;
   }
+  void RemoveMedium(long id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_media.erase(id);
+  }
   std::map<long, Album> Albums() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_albums;
