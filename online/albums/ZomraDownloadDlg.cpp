@@ -102,6 +102,7 @@ const sonvera::win32::StringResource kStrings[] = {
     {D::kStrAlbumAudioPlays, L"Die Audiodateien werden nun als Hintergrundmusik abgespielt."},
     {D::kStrNoAudioCodec, L"F\u00fcr die ausgew\u00e4hlte Bitrate ist kein Audio Codec auf Ihrem System installiert."},
     {D::kStrUploading, L"Die Mediadateien werden hochgeladen..."},
+    {D::kStrPreparingMedia, L"Die Medienaktualisierung wird vorbereitet..."},
     {D::kStrCollectingAudio, L"Die Audiodateien werden gesammelt..."},
     {D::kStrDragDownload, L"Die Mediadateien werden f\u00fcr die Drag-and-Drop-Operation heruntergeladen..."},
     {64206, L"Das Einloggen war nicht erfolgreich. Bitte E-Mail Adresse und Passwort \u00fcberpr\u00fcfen!"},
@@ -721,12 +722,17 @@ void CZomraDownloadDlg::DownloadMedia(bool all) {
     return;
   }
   std::wstring error;
+  BeginProgress(kStrPreparingMedia);
   {
     std::lock_guard<std::recursive_mutex> lock(m_albumLock);
-    for (CMVZomraMediaItem* m : media) {
+    for (size_t n = 0; n < media.size(); ++n) {
+      CMVZomraMediaItem* m = media[n];
+      if (OnProgressWindow(2, static_cast<LPARAM>(n * 100 / media.size())) != 0) break;
       wchar_t path[260] = L"";
       const HRESULT hr = m_pSession->DownloadMedia(album->GetAlbumId(), m->GetMediaId(), target.c_str(), 5, path, 259);
       if (hr >= 0) continue;
+      // Cancelled in a progress report: no question, no message.
+      if (CZomraImpersonation::IsCancelRequested()) break;
       if (zomra::Ask(Format(kStrMediumFailed, m->Name()), MB_ICONQUESTION, this) != IDYES) {
         error = LoadText(kStrDownloadFailed);
         break;
@@ -740,6 +746,7 @@ void CZomraDownloadDlg::DownloadMedia(bool all) {
       }
     }
   }
+  EndProgress();
   if (!error.empty()) zomra::ShowText(error, MB_ICONERROR, this);
 }
 

@@ -105,7 +105,8 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // (overall percent), 3 the item's percent (both answer E_FAIL once the
   // user cancelled), 4 hides it, 5 shows it again.
   enum : UINT { WM_PROGRESS_WINDOW = 0x8066 };
-  enum : UINT { kStrUploading = 59872, kStrCollectingAudio = 59924, kStrDragDownload = 64222 };
+  enum : UINT { kStrUploading = 59872, kStrCollectingAudio = 59924, kStrDragDownload = 64222,
+                kStrPreparingMedia = 64219 };
 
   explicit CZomraDownloadDlg(CWnd* owner);
   ~CZomraDownloadDlg() override;

@@ -790,6 +790,46 @@ TEST_F(AlbumManager, UploadsShowTheirProgressAndACancelEndsThem) {
   }
 }
 
+// Downloads show the same progress: 64219, each medium moving it, the
+// library's reports reaching it; a cancel ends them without a question.
+TEST_F(AlbumManager, DownloadsShowTheirProgressAndACancelEndsThemWithoutAQuestion) {
+  const long mixed = service.AddAlbum(folder, "Gemischt", "1,3,2");
+  for (const char* name : {"Eins.jpg", "Zwei.jpg", "Drei.jpg"})
+    service.AddMedium(mixed, name, std::string(300000, 'y'), 1);
+  struct Case {
+    int cancelAfterPumps;
+    size_t written;
+  };
+  for (const Case& c : {Case{0, 3}, Case{3, 0}}) {
+    std::filesystem::remove_all(target);
+    std::filesystem::create_directories(target);
+    RecordingProgress progress;
+    progress.cancelAfterPumps = c.cancelAfterPumps;
+    SetProgressDialogHost(&progress);
+    questions.clear();
+    CZomraDownloadDlg dialog(&main);
+    dialog.SetTargetFolder(sonvera::win32::HostToMappedPath(target));
+    main.Script({[&](HWND box) {
+      ListAlbum(dialog, L"Gemischt");
+      dialog.DownloadMedia(true);
+      ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }});
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    SetProgressDialogHost(nullptr);
+    size_t written = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(target))
+      written += entry.is_regular_file() && entry.path().extension() == ".jpg";
+    EXPECT_EQ(c.written, written) << c.cancelAfterPumps;
+    EXPECT_EQ(1, progress.closed);
+    EXPECT_EQ(std::vector<UINT>{CZomraDownloadDlg::kStrPreparingMedia}, progress.texts);
+    EXPECT_TRUE(questions.empty()) << "a cancel asked whether to go on";
+    if (c.cancelAfterPumps == 0) {
+      EXPECT_EQ((std::vector<int>{0, 33, 66}), progress.positions);
+      EXPECT_GT(progress.pumps, 4) << "the library's progress reports did not reach the dialog";
+    }
+  }
+}
+
 TEST_F(AlbumManager, WithoutAServiceAddressSignInSaysTheServiceIsUnreachable) {
   {
     COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
