@@ -98,7 +98,10 @@ void C3dCamera::PickRay(float x, float y, int width, int height, C3dVector& orig
   origin = m_position + direction * (m_fNear / Dot(direction, f));
 }
 
-unsigned Create3dTexture(const unsigned char* rgba256) {
+unsigned Create3dTexture(const unsigned char* rgba256) { return Create3dTextureSized(rgba256, 256, 256); }
+
+unsigned Create3dTextureSized(const unsigned char* rgba, int width, int height) {
+  if (rgba == nullptr || width < 1 || height < 1) return 0;
   GLuint texture = 0;
   glGenTextures(1, &texture);
   if (texture == 0) return 0;
@@ -108,7 +111,7 @@ unsigned Create3dTexture(const unsigned char* rgba256) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba256);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glBindTexture(GL_TEXTURE_2D, 0);
   return texture;
 }
@@ -188,5 +191,66 @@ void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned backgr
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
   }
+  glFlush();
+}
+
+void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t count, const C3dLine* lines,
+                   size_t lineCount) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(camera.GetProjectionMatrix().data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(camera.GetViewMatrix().data());
+  const C3dVector right = camera.GetRight(), up = camera.GetUp();
+  for (size_t i = 0; i < count; ++i) {
+    const C3dSprite& s = sprites[i];
+    const C3dVector bl = s.centre - right * s.halfWidth - up * s.halfHeight,
+                    br = s.centre + right * s.halfWidth - up * s.halfHeight,
+                    tr = s.centre + right * s.halfWidth + up * s.halfHeight,
+                    tl = s.centre - right * s.halfWidth + up * s.halfHeight;
+    if (s.texture != 0) {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, s.texture);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+      glEnable(GL_ALPHA_TEST);
+      glAlphaFunc(GL_GREATER, 0.5f);
+      glColor3f(1, 1, 1);
+    } else {
+      glDisable(GL_TEXTURE_2D);
+      if (s.opacity < 1.0f) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      }
+      glColor4ub(static_cast<GLubyte>((s.colour >> 16) & 0xFF), static_cast<GLubyte>((s.colour >> 8) & 0xFF),
+                 static_cast<GLubyte>(s.colour & 0xFF), static_cast<GLubyte>(std::lround(s.opacity * 255)));
+    }
+    glBegin(GL_QUADS);
+    // Texture rows run top-down from t = 0.
+    glTexCoord2f(0, 1);
+    glVertex3f(bl.x, bl.y, bl.z);
+    glTexCoord2f(1, 1);
+    glVertex3f(br.x, br.y, br.z);
+    glTexCoord2f(1, 0);
+    glVertex3f(tr.x, tr.y, tr.z);
+    glTexCoord2f(0, 0);
+    glVertex3f(tl.x, tl.y, tl.z);
+    glEnd();
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+  }
+  for (size_t i = 0; i < lineCount; ++i) {
+    const C3dLine& l = lines[i];
+    glLineWidth(l.width);
+    glColor3ub(static_cast<GLubyte>((l.colour >> 16) & 0xFF), static_cast<GLubyte>((l.colour >> 8) & 0xFF),
+               static_cast<GLubyte>(l.colour & 0xFF));
+    glBegin(GL_LINES);
+    glVertex3f(l.from.x, l.from.y, l.from.z);
+    glVertex3f(l.to.x, l.to.y, l.to.z);
+    glEnd();
+  }
+  glLineWidth(1.0f);
   glFlush();
 }

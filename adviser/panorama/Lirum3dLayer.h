@@ -87,6 +87,30 @@ struct C3dPicture {
 // background colour (0xRRGGBB).
 void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned background, const C3dQuad* quads,
                  size_t count, const C3dPicture* picture = nullptr);
+// A flat rectangle facing the camera, drawn over the scene after the
+// quads: its centre, its half extents along the camera's right and up
+// directions, and either a texture (drawn where its alpha is set) or a
+// flat colour with an opacity.
+struct C3dSprite {
+  C3dVector centre;
+  float halfWidth = 0, halfHeight = 0;
+  unsigned texture = 0;      // 0: the flat colour
+  unsigned colour = 0;       // 0xRRGGBB
+  float opacity = 1.0f;      // of the flat colour
+};
+// A line in the scene in one colour (the dial's hand).
+struct C3dLine {
+  C3dVector from, to;
+  unsigned colour = 0xFFFFFF;
+  float width = 2.0f;
+};
+// Draws sprites, then lines, in that order, over the current frame
+// (after Draw3dQuads, before the buffers swap); the depth test keeps them
+// behind nearer songs.
+void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t count, const C3dLine* lines = nullptr,
+                   size_t lineCount = 0);
+// A texture of any size from top-down RGBA rows; 0 on failure.
+unsigned Create3dTextureSized(const unsigned char* rgba, int width, int height);
 // A 256 x 256 texture of the current context from top-down RGBA rows; 0 on failure.
 unsigned Create3dTexture(const unsigned char* rgba256);
 void Release3dTexture(unsigned texture);

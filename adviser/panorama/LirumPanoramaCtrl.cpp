@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "adviser/panorama/LirumPanoramaDataType.h"
+#include "config/SettingsPanorama.h"
+#include "platform/win32/gdi/Bitmaps.h"
+#include "platform/win32/gdi/Dc.h"
+#include "platform/win32/gdi/GdiText.h"
 #include "platform/opengl/Wgl.h"
 #include "platform/win32/user/WinUser.h"
 #include "views/core/PanoramaView.h"
 #include "views/lists/FTFVItem.h"
+#include "views/lists/FVFileItem.h"
 #include "visuals/effects/EffPal.h"
 
 namespace {
@@ -32,6 +38,64 @@ const wchar_t* RegisterClassOnce() {
 
 float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
+COLORREF RefOf(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+// The panel's two text lines (title over artist) as top-down RGBA rows of
+// width x height, opaque where the text is drawn; each line is cut with
+// "..." at the panel's text width.
+std::vector<BYTE> RenderPanelText(const CLirumPanoramaSongInfoModel& panel, int width, int height) {
+  std::vector<BYTE> rows;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP surface = dc != nullptr ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  if (surface == nullptr || bits == nullptr) {
+    if (surface != nullptr) DeleteObject(surface);
+    if (dc != nullptr) DeleteDC(dc);
+    return rows;
+  }
+  HGDIOBJ oldSurface = SelectObject(dc, surface);
+  std::memset(bits, 0, static_cast<size_t>(width) * height * 4);
+  SetBkMode(dc, TRANSPARENT);
+  auto line = [&](const OvOSAL::OvString& text, const OvOSAL::OvString& face, int size, int weight, unsigned colour,
+                  RECT box) {
+    if (text.IsEmpty()) return;
+    HFONT font = CreateFontW(size, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
+                             face);
+    HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+    SetTextColor(dc, RefOf(colour));
+    DrawTextW(dc, text, text.GetLength(), &box, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | DT_VCENTER);
+    if (old != nullptr) SelectObject(dc, old);
+    if (font != nullptr) DeleteObject(font);
+  };
+  const int textWidth = std::min(panel.GetTextWidth(), width);
+  line(panel.GetTitle(), g_regLirumPanorama_TitleFontName, g_regLirumPanorama_TitleFontSize, FW_BOLD,
+       panel.GetTitleColour(), RECT{0, 0, textWidth, height / 2});
+  line(panel.GetArtist(), g_regLirumPanorama_ArtistFontName, g_regLirumPanorama_ArtistFontSize, FW_NORMAL,
+       panel.GetArtistColour(), RECT{0, height / 2, textWidth, height});
+  GdiFlush();
+  rows.resize(static_cast<size_t>(width) * height * 4);
+  const BYTE* from = static_cast<const BYTE*>(bits);
+  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+    const BYTE b = from[i * 4], g = from[i * 4 + 1], r = from[i * 4 + 2];
+    rows[i * 4] = r;
+    rows[i * 4 + 1] = g;
+    rows[i * 4 + 2] = b;
+    // The ground stays black: what is lit belongs to a letter.
+    rows[i * 4 + 3] = std::max({r, g, b}) > 96 ? 255 : 0;
+  }
+  SelectObject(dc, oldSurface);
+  DeleteObject(surface);
+  DeleteDC(dc);
+  return rows;
+}
+
 }  // namespace
 
 CLirumPanoramaCtrl::CLirumPanoramaCtrl() : m_input(&m_movement, this) {
@@ -39,10 +103,14 @@ CLirumPanoramaCtrl::CLirumPanoramaCtrl() : m_input(&m_movement, this) {
   m_pData->AddListener(this);
   m_input.AddListener(this);
   m_movement.SetCamera(&m_camera);
+  m_hoverPanel.Create(kPanelWidth, kPanelHeight, 0xC8C8C8, 0xFFFFFF, 1.0f);
+  m_selectionPanel.Create(kPanelWidth, kPanelHeight, 0xC8C8C8, 0xFFFFFF, 1.0f);
+  m_progress.BuildDefaultDial(256);
 }
 
 CLirumPanoramaCtrl::~CLirumPanoramaCtrl() {
   Destroy();
+  SetHovered(nullptr);
   ClearSelection();
   m_pData->RemoveListener(this);
   m_pData->Release();
@@ -87,8 +155,7 @@ void CLirumPanoramaCtrl::Destroy() {
     if (wglGetCurrentContext() == m_hContext) wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(m_hContext);  // its textures go with it
     m_hContext = nullptr;
-    m_nCursorTexture = 0;
-    m_nTextureCoverId = -1;
+    ForgetTextures();
   }
   HWND hwnd = m_hWnd;
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -280,7 +347,6 @@ void CLirumPanoramaCtrl::Render() {
   C3dPicture picture{};
   const bool hasCover = cursor != nullptr && m_cursorCover.UpdateForItem(cursor);
   if (cursor != nullptr) picture = {PositionOf(*cursor), CursorHalfSizeOf(*cursor), 0};
-  for (CLirumPanoramaSongInfo* song : selection) song->Release();
   HDC dc = GetDC(m_hWnd);
   if (wglMakeCurrent(dc, m_hContext)) {
     if (hasCover && m_cursorCover.GetCoverId() != m_nTextureCoverId) {
@@ -291,16 +357,179 @@ void CLirumPanoramaCtrl::Render() {
     }
     picture.texture = hasCover ? m_nCursorTexture : 0;
     Draw3dQuads(m_camera, rc.right, rc.bottom, kBackground, quads.data(), quads.size(), &picture);
+    std::vector<C3dSprite> sprites;
+    std::vector<C3dLine> lines;
+    if (m_pPlayingSong != nullptr && m_progress.IsDialVisible()) {
+      if (m_bDialTextureDirty) {
+        Release3dTexture(m_nDialTexture);
+        const std::vector<BYTE> rows = m_progress.MakeTextureRows();
+        m_nDialTexture = rows.empty() ? 0 : Create3dTextureSized(rows.data(), m_progress.GetSide(), m_progress.GetSide());
+        m_bDialTextureDirty = false;
+      }
+      // The ring around the playing song, a little in front of it, and the
+      // hand from its centre, turned clockwise from the top.
+      const C3dVector centre = PositionOf(*m_pPlayingSong);
+      const float h = DialHalfSizeOf(*m_pPlayingSong);
+      const C3dVector toCamera = Normalised(m_camera.GetPosition() - centre);
+      C3dSprite dial;
+      dial.centre = centre + toCamera * (h * 0.05f);
+      dial.halfWidth = dial.halfHeight = h;
+      dial.texture = m_nDialTexture;
+      if (dial.texture != 0) sprites.push_back(dial);
+      const float a = m_progress.GetAngle();
+      const C3dVector way = m_camera.GetUp() * std::cos(a) + m_camera.GetRight() * std::sin(a);
+      lines.push_back({centre + toCamera * (h * 0.1f), centre + toCamera * (h * 0.1f) + way * (h * 0.95f), kDialHand, 2.0f});
+    }
+    // The selected song's panel, then the hovered one's over it.
+    m_selectionPanel.Hide();
+    if (cursor != nullptr) {
+      m_selectionPanel.OnSongHovered(cursor, true);
+      m_selectionPanel.Place(cursor, m_camera.GetPosition(), PanelDistanceOf(*cursor), true);
+      AddPanelSprites(m_selectionPanel, m_selectionTextures, sprites, rc.bottom, PanelDistanceOf(*cursor));
+    }
+    if (m_pHovered != nullptr && m_pHovered != cursor && m_pHovered->m_bMarked) {
+      m_hoverPanel.Place(m_pHovered, m_camera.GetPosition(), PanelDistanceOf(*m_pHovered), true);
+      AddPanelSprites(m_hoverPanel, m_hoverTextures, sprites, rc.bottom, PanelDistanceOf(*m_pHovered));
+    }
+    Draw3dSprites(m_camera, sprites.data(), sprites.size(), lines.data(), lines.size());
     SwapBuffers(dc);
     ++m_nFrames;
   }
   ReleaseDC(m_hWnd, dc);
+  for (CLirumPanoramaSongInfo* song : selection) song->Release();
   m_bFrameChanged = false;
+}
+
+void CLirumPanoramaCtrl::ForgetTextures() {
+  // The context took them with it.
+  m_nCursorTexture = 0;
+  m_nTextureCoverId = -1;
+  m_hoverTextures = CPanelTextures();
+  m_selectionTextures = CPanelTextures();
+  m_nDialTexture = 0;
+  m_bDialTextureDirty = true;
+}
+
+void CLirumPanoramaCtrl::SetHovered(CLirumPanoramaSongInfo* song) {
+  if (song == m_pHovered) return;
+  if (song != nullptr) song->AddRef();
+  if (m_pHovered != nullptr) m_pHovered->Release();
+  m_pHovered = song;
+  if (song != nullptr)
+    m_hoverPanel.OnSongHovered(song, true);
+  else
+    m_hoverPanel.Hide();
+  m_bFrameChanged = true;
+}
+
+float CLirumPanoramaCtrl::PanelDistanceOf(const CLirumPanoramaSongInfo& song) const {
+  return Length(PositionOf(song) - m_camera.GetPosition()) + kPanelDepth;
+}
+
+void CLirumPanoramaCtrl::HoverAt(int x, int y) { SetHovered(HitTest(x, y)); }
+
+void CLirumPanoramaCtrl::PollPlayer() {
+  ILirumPanoramaPlayer* player = GetLirumPanoramaPlayer();
+  int fileId = 0;
+  double length = 0, position = 0;
+  if (player == nullptr || !player->GetPlayingFile(fileId, length, position)) fileId = 0;
+  CLirumPanoramaSongInfo* playing = nullptr;
+  if (fileId > 0) {
+    m_pData->Lock();
+    for (CLirumPanoramaSongInfo* song : m_pData->GetSongs()) {
+      auto* file = dynamic_cast<CFVFileItem*>(song->GetItem());
+      int id = 0;
+      if (song->m_bMarked && file != nullptr && file->GetFileId(&id) && id == fileId) {
+        playing = song;
+        break;
+      }
+    }
+    m_pData->Unlock();
+  }
+  if (fileId != m_progress.GetCurrentFile()) {
+    m_progress.SetCurrentFile(fileId);
+    m_bDialTextureDirty = true;
+  }
+  m_progress.SetSongLength(static_cast<std::int64_t>(length));
+  m_progress.SetPlayPosition(static_cast<std::int64_t>(position));
+  if (m_progress.IsDialDirty() || m_bDialTextureDirty) {
+    m_progress.UpdateDial();
+    m_bDialTextureDirty = true;
+    m_bFrameChanged = true;
+  }
+  if (playing != m_pPlayingSong) m_bFrameChanged = true;
+  m_pPlayingSong = playing;
+  m_progress.SetDialVisible(playing != nullptr);
+}
+
+void CLirumPanoramaCtrl::AddPanelSprites(CLirumPanoramaSongInfoModel& panel, CPanelTextures& textures,
+                                         std::vector<C3dSprite>& sprites, int height, float distance) {
+  if (!panel.IsVisible()) return;
+  // The text lines as the panel's pixels: the scale makes the text area
+  // (1 x scale wide) as wide on the screen as its picture.
+  const float pixelsPerUnit =
+      static_cast<float>(height) / (2.0f * distance * std::tan(45.0f * 3.14159265f / 360.0f));
+  const int textPixels = kPanelWidth - CLirumPanoramaSongInfoModel::kTextMargin;
+  panel.SetScale(static_cast<float>(textPixels) / pixelsPerUnit);
+  panel.Reposition(m_camera.GetPosition(), distance);
+  const float s = panel.GetScale();
+  const OvOSAL::OvString key = panel.GetTitle() + L"\n" + panel.GetArtist();
+  if (textures.text == 0 || key != textures.key) {
+    Release3dTexture(textures.text);
+    const std::vector<BYTE> rows = RenderPanelText(panel, textPixels, kPanelHeight);
+    textures.text = rows.empty() ? 0 : Create3dTextureSized(rows.data(), textPixels, kPanelHeight);
+    textures.key = key;
+  }
+  if (panel.IsCoverPending()) panel.LoadPendingCover();
+  const int coverId = panel.GetCoverModel().GetSide() > 0 ? panel.GetCoverModel().GetCoverId() : -1;
+  if (coverId != textures.coverId) {
+    Release3dTexture(textures.cover);
+    textures.cover = 0;
+    if (coverId >= 0) {
+      const std::vector<BYTE> rows = panel.GetCoverModel().MakeTexture256();
+      textures.cover = rows.empty() ? 0 : Create3dTexture(rows.data());
+    }
+    textures.coverId = coverId;
+  }
+  // The panel floats above and to the right of its song, which stays in sight.
+  const C3dVector right = m_camera.GetRight(), up = m_camera.GetUp();
+  const C3dVector lift = right * panel.GetPanelOffsetRight() + up * panel.GetPanelOffsetUp();
+  auto at = [&](const C3dVector& p, float dx, float dy) {
+    const C3dVector a = panel.GetAnchor();
+    return a + right * (p.x - a.x + dx) + up * (p.y - a.y + dy) + lift;
+  };
+  const C3dVector toCamera = Normalised(m_camera.GetPosition() - panel.GetAnchor());
+  const C3dVector nearer = toCamera * (0.002f * s);
+  // The ground under cover and texts.
+  C3dSprite ground;
+  ground.centre = at(panel.GetAnchor(), 0.5125f * s, 0.05f * s);
+  ground.halfWidth = 0.6375f * s;
+  ground.halfHeight = 0.1625f * s;
+  ground.colour = kPanelGround;
+  ground.opacity = 0.85f;
+  sprites.push_back(ground);
+  C3dSprite cover;
+  cover.centre = at(panel.GetCoverPosition(), 0, 0) + nearer;
+  cover.halfWidth = cover.halfHeight = 0.1f * s;
+  cover.texture = textures.cover;
+  cover.colour = kPanelNoCover;
+  sprites.push_back(cover);
+  if (textures.text != 0) {
+    C3dSprite text;
+    const C3dVector title = panel.GetTitlePosition();
+    text.centre = at(title, 0.5f * s, -0.05f * s) + nearer;
+    text.halfWidth = 0.5f * s;
+    text.halfHeight = 0.5f * s * static_cast<float>(kPanelHeight) / static_cast<float>(textPixels);
+    text.texture = textures.text;
+    sprites.push_back(text);
+  }
 }
 
 void CLirumPanoramaCtrl::OnDataState(int) { Rebuild(); }
 
 void CLirumPanoramaCtrl::OnDataCleared() {
+  SetHovered(nullptr);
+  m_pPlayingSong = nullptr;
   ClearSelection();
   m_bFrameChanged = true;
 }
@@ -351,6 +580,7 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_TIMER:
       if (wParam == kFrameTimer) {
         if (m_movement.Tick() != 0) m_bFrameChanged = true;
+        PollPlayer();
         if (m_bFrameChanged) Render();
         return 0;
       }
@@ -364,8 +594,7 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
         if (wglGetCurrentContext() == m_hContext) wglMakeCurrent(nullptr, nullptr);
         wglDeleteContext(m_hContext);
         m_hContext = nullptr;
-        m_nCursorTexture = 0;
-        m_nTextureCoverId = -1;
+        ForgetTextures();
       }
       SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
       m_hWnd = nullptr;
@@ -392,6 +621,8 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_MOUSEMOVE:
       m_input.OnMouseMove(static_cast<UINT>(wParam), x, y);
+      // Without a button held the pointer only points: the song under it shows its panel.
+      if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) HoverAt(x, y);
       return 0;
     case WM_MOUSEWHEEL: {
       POINT p{x, y};

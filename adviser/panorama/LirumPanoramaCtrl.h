@@ -17,6 +17,8 @@
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 #include "adviser/panorama/LirumPanoramaInputManager.h"
 #include "adviser/panorama/LirumPanoramaMovement.h"
+#include "adviser/panorama/LirumPanoramaPlayingProgress.h"
+#include "adviser/panorama/LirumPanoramaSongInfoModel.h"
 #include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
 
@@ -41,6 +43,10 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
  public:
   static constexpr UINT kListId = 1645;
   static constexpr unsigned kBackground = 0x05081A;
+  // The song-info panel's ground, its cover square without a cover, and the dial's hand.
+  static constexpr unsigned kPanelGround = 0x283040;
+  static constexpr unsigned kPanelNoCover = 0x607090;
+  static constexpr unsigned kDialHand = 0xFFFFFF;
 
   CLirumPanoramaCtrl();
   ~CLirumPanoramaCtrl() override;
@@ -104,6 +110,29 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // Frames drawn so far.
   int GetFrameCount() const { return m_nFrames; }
 
+  // The song-info panels: the song under the pointer (when it is not the
+  // selected one) and the last selected song.
+  static constexpr int kPanelWidth = 336, kPanelHeight = 64;
+  // How far behind its song a panel lies: songs as near as it or nearer
+  // stay in front of it, its own song too.
+  static constexpr float kPanelDepth = 0.05f;
+  // The distance from the camera at which a song's panel is drawn.
+  float PanelDistanceOf(const CLirumPanoramaSongInfo& song) const;
+  const CLirumPanoramaSongInfoModel& GetHoverPanel() const { return m_hoverPanel; }
+  const CLirumPanoramaSongInfoModel& GetSelectionPanel() const { return m_selectionPanel; }
+  CLirumPanoramaSongInfo* GetHoveredSong() const { return m_pHovered; }
+  // The song the pointer is over (client point), or none: its panel shows.
+  void HoverAt(int x, int y);
+  // The dial around the playing song, fed from the installed player.
+  const CLirumPanoramaPlayingProgress& GetPlayingProgress() const { return m_progress; }
+  // The song the dial is around (not counted), null while nothing of the
+  // view plays.
+  CLirumPanoramaSongInfo* GetPlayingSong() const { return m_pPlayingSong; }
+  // The dial's half size in the scene around a song.
+  float DialHalfSizeOf(const CLirumPanoramaSongInfo& song) const { return HalfSizeOf(song) * 3.2f; }
+  // Asks the player once (the frame timer does so every tick).
+  void PollPlayer();
+
   // ---- ILirumPanoramaDataNotify ----
   void OnDataState(int count) override;
   void OnDataCleared() override;
@@ -119,6 +148,17 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void ClearSelection();
   void Rebuild();
   void ResetProjection();
+  void SetHovered(CLirumPanoramaSongInfo* song);
+  // Per panel: its text and cover textures and what they were made of.
+  struct CPanelTextures {
+    unsigned text = 0;
+    OvOSAL::OvString key;
+    unsigned cover = 0;
+    int coverId = -1;
+  };
+  void AddPanelSprites(CLirumPanoramaSongInfoModel& panel, CPanelTextures& textures, std::vector<C3dSprite>& sprites,
+                       int height, float distance);
+  void ForgetTextures();
 
   HWND m_hWnd = nullptr;
   struct HGLRC__* m_hContext = nullptr;
@@ -138,4 +178,11 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   bool m_bFrameChanged = true;
   bool m_bSelectionDirty = false;
   int m_nFrames = 0;
+  CLirumPanoramaSongInfoModel m_hoverPanel, m_selectionPanel;
+  CPanelTextures m_hoverTextures, m_selectionTextures;
+  CLirumPanoramaSongInfo* m_pHovered = nullptr;  // counted
+  CLirumPanoramaPlayingProgress m_progress;
+  CLirumPanoramaSongInfo* m_pPlayingSong = nullptr;  // not counted; found anew each tick
+  unsigned m_nDialTexture = 0;
+  bool m_bDialTextureDirty = true;
 };
