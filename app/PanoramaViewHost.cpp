@@ -1,7 +1,13 @@
 #include "app/PanoramaViewHost.h"
 
 #include "adviser/panorama/LirumPanoramaDataType.h"
+#include "adviser/panorama/LirumPanoramaPlayingProgress.h"
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
+#include "mainwindow/JorvoMain.h"
+#include "media/FileInfo.h"
+#include "playback/JorvoSetup.h"
+#include "playback/PlayerHost.h"
+#include "playback/PlaylistPlayer.h"
 #include "playlists/KavrelPlexton.h"
 
 namespace {
@@ -19,9 +25,29 @@ class CPlextonPanoramaSimilarity : public ILirumPanoramaSimilarity {
 
 CPlextonPanoramaSimilarity g_similarity;
 
+// The 3D view's dial: the library file of the deck that plays, its length
+// and position from that deck of the connected player.
+class CMainPanoramaPlayer : public ILirumPanoramaPlayer {
+ public:
+  bool GetPlayingFile(int& fileId, double& lengthMs, double& positionMs) override {
+    CFileInfo info;
+    const int deck = CJorvoMain::GetInstance()->GetPlayingFileInfo(info);
+    CPlaylistPlayer* player = GetPlaylistPlayer();
+    CJorvoSetup* setup = deck >= 0 && player != nullptr ? player->GetSetup(deck) : nullptr;
+    if (setup == nullptr || info.GetFileID() <= 0) return false;
+    fileId = info.GetFileID();
+    lengthMs = setup->GetPlayLengthMs();
+    positionMs = setup->GetPlayPositionMs();
+    return true;
+  }
+};
+
+CMainPanoramaPlayer g_player;
+
 }  // namespace
 
 void InstallPanoramaView() {
   SetLirumPanoramaSimilarity(&g_similarity);
+  SetLirumPanoramaPlayer(&g_player);
   InstallLirumPanoramaView();
 }

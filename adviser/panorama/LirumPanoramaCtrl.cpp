@@ -388,8 +388,10 @@ void CLirumPanoramaCtrl::Render() {
       AddPanelSprites(m_selectionPanel, m_selectionTextures, sprites, rc.bottom, PanelDistanceOf(*cursor));
     }
     if (m_pHovered != nullptr && m_pHovered != cursor && m_pHovered->m_bMarked) {
-      m_hoverPanel.Place(m_pHovered, m_camera.GetPosition(), PanelDistanceOf(*m_pHovered), true);
-      AddPanelSprites(m_hoverPanel, m_hoverTextures, sprites, rc.bottom, PanelDistanceOf(*m_pHovered));
+      // Half as far behind its song: over the selected song's panel where they meet.
+      const float distance = PanelDistanceOf(*m_pHovered) - kPanelDepth / 2;
+      m_hoverPanel.Place(m_pHovered, m_camera.GetPosition(), distance, true);
+      AddPanelSprites(m_hoverPanel, m_hoverTextures, sprites, rc.bottom, distance);
     }
     Draw3dSprites(m_camera, sprites.data(), sprites.size(), lines.data(), lines.size());
     SwapBuffers(dc);
@@ -466,9 +468,12 @@ void CLirumPanoramaCtrl::AddPanelSprites(CLirumPanoramaSongInfoModel& panel, CPa
                                          std::vector<C3dSprite>& sprites, int height, float distance) {
   if (!panel.IsVisible()) return;
   // The text lines as the panel's pixels: the scale makes the text area
-  // (1 x scale wide) as wide on the screen as its picture.
-  const float pixelsPerUnit =
-      static_cast<float>(height) / (2.0f * distance * std::tan(45.0f * 3.14159265f / 360.0f));
+  // (1 x scale wide) as wide on the screen as its picture, at the depth
+  // of the panel's anchor along the view.
+  panel.Reposition(m_camera.GetPosition(), distance);
+  const C3dVector forward = Normalised(m_camera.GetTarget() - m_camera.GetPosition());
+  const float depth = std::max(Dot(panel.GetAnchor() - m_camera.GetPosition(), forward), 0.05f);
+  const float pixelsPerUnit = static_cast<float>(height) / (2.0f * depth * std::tan(45.0f * 3.14159265f / 360.0f));
   const int textPixels = kPanelWidth - CLirumPanoramaSongInfoModel::kTextMargin;
   panel.SetScale(static_cast<float>(textPixels) / pixelsPerUnit);
   panel.Reposition(m_camera.GetPosition(), distance);

@@ -753,6 +753,197 @@ TEST(PanoramaX11, TheSongsTakeTheColoursOfTheChosenPalette) {
   SetLirumPanoramaSimilarity(nullptr);
 }
 
+// The box (ImageMagick's trim) of what is drawn in a screen rectangle
+// against its ground: "WxH+X+Y" relative to the rectangle, "" when empty.
+struct Box {
+  int w = 0, h = 0, x = 0, y = 0;
+};
+Box DrawnBox(const RECT& r, const std::string& name) {
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top),
+                static_cast<int>(r.left), static_cast<int>(r.top));
+  const std::string path = sonvera::testing::ScreenshotPath(name);
+  if (sonvera::testing::RunTool({"import", "-window", "root", "-crop", crop, "+repage", path}).exitCode != 0) return {};
+  const auto trimmed = sonvera::testing::RunTool({"convert", path, "-fuzz", "15%", "-trim", "-format", "%@", "info:"});
+  Box b;
+  if (std::sscanf(trimmed.out.c_str(), "%dx%d+%d+%d", &b.w, &b.h, &b.x, &b.y) != 4) return {};
+  return b;
+}
+
+struct Player : ILirumPanoramaPlayer {
+  bool GetPlayingFile(int& id, double& length, double& position) override {
+    id = fileId;
+    length = lengthMs;
+    position = positionMs;
+    return fileId != 0;
+  }
+  int fileId = 0;
+  double lengthMs = 0, positionMs = 0;
+};
+
+TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsDial) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  COVGUIUtils utils;
+  Similarity similarity;
+  SetLirumPanoramaSimilarity(&similarity);
+  Player player;
+  SetLirumPanoramaPlayer(&player);
+  const struct {
+    const wchar_t* artist;
+    const wchar_t* title;
+  } rows[] = {{L"Abba", L"Dancing Queen of the Summer"}, {L"Kraftwerk", L"Autobahn"}, {L"Zappa", L"Peaches"}};
+  CFTFVStringPool pool;
+  std::vector<CFVFileItem*> items;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    auto* item = new CFVFileItem();
+    item->SetFileId(static_cast<int>(i) + 1);
+    item->SetArtist(pool.Intern(rows[i].artist));
+    item->SetTitle(pool.Intern(rows[i].title));
+    items.push_back(item);
+  }
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
+                            kHeight, nullptr, nullptr));
+  {
+    CLirumPanoramaVisualizationDlg dialog;
+    CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
+    g_regLirumPanorama_X = all->FindIndex(7, 2);  // artist
+    g_regLirumPanorama_Y = all->FindIndex(0, 3);
+    g_regLirumPanorama_Z = all->FindIndex(0, 3);
+    g_regLirumPanorama_Size = all->FindIndex(0, 3);
+    g_regLirumPanorama_Color = all->FindIndex(0, 3);
+    dialog.ApplyDesignPreset(false);
+    FileViews views;
+    ASSERT_TRUE(dialog.Create(&host));
+    dialog.AddListeners(&views, &views);
+    dialog.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
+    dialog.SetContainer(&host);
+    dialog.Show(true);
+    IFTFVContentView* content = dialog.GetContentView();
+    content->BeginUpdate(0, nullptr);
+    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
+    content->EndUpdate(0, nullptr);
+
+    CLirumPanoramaCtrl& view = dialog.GetView();
+    CLirumPanoramaDataFTFV* data = view.GetData();
+    struct Where {
+      POINT centre;  // on the screen
+      float dial;    // the dial's half size in pixels
+      long colour;
+    };
+    std::vector<Where> at;
+    data->Lock();
+    ASSERT_EQ(data->GetSongs().size(), std::size(rows));
+    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
+      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
+      Where w{{static_cast<LONG>(s.x), static_cast<LONG>(s.y)}, view.DialHalfSizeOf(*song) * 2.4142136f / s.m * kHeight / 2,
+              static_cast<long>(view.ColourOf(*song))};
+      ClientToScreen(view.GetSafeHwnd(), &w.centre);
+      at.push_back(w);
+    }
+    data->Unlock();
+    // The panel's ground: above and to the right of its song (its text
+    // area 256 pixels wide, lifted 64 and moved 38 pixels from the song),
+    // probed below the text lines near its right end.
+    const long ground = [] {
+      long c = 0;
+      for (int shift : {16, 8, 0}) {
+        const double g = (CLirumPanoramaCtrl::kPanelGround >> shift) & 0xFF, b = (CLirumPanoramaCtrl::kBackground >> shift) & 0xFF;
+        c |= std::lround(g * 0.85 + b * 0.15) << shift;
+      }
+      return c;
+    }();
+    auto groundAt = [&](const Where& w) { return sonvera::testing::ScreenPixel(w.centre.x + 300, w.centre.y - 40); };
+    auto songShows = [&](const Where& w) { return Near(sonvera::testing::ScreenPixel(w.centre.x, w.centre.y), w.colour, 3); };
+    std::string report;
+    ASSERT_TRUE(PumpUntil([&] { return songShows(at[0]) && !Near(groundAt(at[0]), ground, 3); }))
+        << "no panel before a song is chosen: " << Hex(groundAt(at[0]));
+
+    // A click selects the first song: its panel shows, the song stays in sight.
+    ASSERT_TRUE(sonvera::testing::XClickAt(at[0].centre.x, at[0].centre.y));
+    EXPECT_TRUE(PumpUntil([&] { return Near(groundAt(at[0]), ground, 3); })) << Hex(groundAt(at[0]));
+    EXPECT_TRUE(songShows(at[0])) << "the panel lies behind its song";
+    EXPECT_EQ(std::wstring(view.GetSelectionPanel().GetTitle()), rows[0].title);
+    EXPECT_TRUE(view.GetSelectionPanel().IsVisible());
+    EXPECT_TRUE(Screenshot("panorama-x11-songinfo.png"));
+    // The title line over the artist line, both from the text area's left;
+    // the long title is cut at the panel's text width, the short artist is short.
+    const RECT titleArea{at[0].centre.x + 70, at[0].centre.y - 109, at[0].centre.x + 326, at[0].centre.y - 77};
+    const RECT artistArea{at[0].centre.x + 70, at[0].centre.y - 77, at[0].centre.x + 326, at[0].centre.y - 45};
+    const Box title = DrawnBox(titleArea, "panorama-x11-songinfo-title.png");
+    const Box artist = DrawnBox(artistArea, "panorama-x11-songinfo-artist.png");
+    EXPECT_GT(title.w, 150) << "the long title";
+    EXPECT_LE(title.x + title.w, 256) << "cut at the text width";
+    EXPECT_GT(title.h, 8);
+    EXPECT_GT(artist.w, 20);
+    EXPECT_LT(artist.w, title.w / 2) << "\"Abba\" is short";
+    EXPECT_LT(title.x, 8);
+    EXPECT_LT(artist.x, 8);
+    EXPECT_GT(artist.h, 6);
+
+    // The pointer over the second song shows its panel too; off it, the panel goes.
+    ASSERT_TRUE(sonvera::testing::XMoveTo(at[1].centre.x, at[1].centre.y));
+    EXPECT_TRUE(PumpUntil([&] { return view.GetHoveredSong() != nullptr; }));
+    EXPECT_TRUE(view.GetHoverPanel().IsVisible());
+    EXPECT_EQ(std::wstring(view.GetHoverPanel().GetArtist()), rows[1].artist);
+    const POINT hoverProbe{at[1].centre.x + 300, at[1].centre.y - 40};
+    EXPECT_TRUE(PumpUntil([&] { return Near(sonvera::testing::ScreenPixel(hoverProbe.x, hoverProbe.y), ground, 3); }))
+        << Hex(sonvera::testing::ScreenPixel(hoverProbe.x, hoverProbe.y));
+    EXPECT_TRUE(Screenshot("panorama-x11-songinfo-hover.png"));
+    // It lies over the selected song's panel: its title, not the other's, at its text area's start.
+    const Box hoverTitle = DrawnBox(RECT{at[1].centre.x + 70, at[1].centre.y - 109, at[1].centre.x + 326, at[1].centre.y - 77},
+                                    "panorama-x11-songinfo-hover-title.png");
+    EXPECT_LT(hoverTitle.x, 8);
+    EXPECT_GT(hoverTitle.w, 40);
+    EXPECT_LT(hoverTitle.w, 140) << "\"Autobahn\" alone, not the long title behind it";
+    ASSERT_TRUE(sonvera::testing::XMoveTo(kLeft + kWidth / 2, kTop + kHeight - 60));
+    EXPECT_TRUE(PumpUntil([&] { return view.GetHoveredSong() == nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] { return !Near(sonvera::testing::ScreenPixel(hoverProbe.x, hoverProbe.y), ground, 3); }));
+    EXPECT_FALSE(view.GetHoverPanel().IsVisible());
+
+    // The second song plays, an eighth through: its dial is full up to 45 degrees.
+    auto ring = [&](const Where& w, float degrees, float radius = 0.8f) {
+      const float a = degrees * 3.14159265f / 180;
+      return sonvera::testing::ScreenPixel(static_cast<int>(std::lround(w.centre.x + std::sin(a) * radius * w.dial)),
+                                           static_cast<int>(std::lround(w.centre.y - std::cos(a) * radius * w.dial)));
+    };
+    const long full = CLirumPanoramaPlayingProgress::kFullColour, empty = CLirumPanoramaPlayingProgress::kEmptyColour;
+    ASSERT_GT(at[1].dial, 20) << "a dial big enough to probe";
+    player.fileId = 2;
+    player.lengthMs = 8000;
+    player.positionMs = 1000;
+    auto dialReport = [&](const std::vector<std::pair<float, long>>& probes) {
+      std::string text;
+      for (const auto& [degrees, colour] : probes)
+        if (!Near(ring(at[1], degrees), colour, 4))
+          text += std::to_string(degrees) + " degrees: " + Hex(ring(at[1], degrees)) + " instead of " + Hex(colour) + "\n";
+      return text;
+    };
+    const std::vector<std::pair<float, long>> eighth = {{20, full}, {70, empty}, {120, empty}, {200, empty}, {300, empty}};
+    PumpUntil([&] { return (report = dialReport(eighth)).empty(); });
+    EXPECT_EQ(report, "") << "an eighth played";
+    EXPECT_EQ(view.GetPlayingSong(), data->GetSongs()[1]);
+    EXPECT_TRUE(Near(ring(at[1], 45, 0.4f), CLirumPanoramaCtrl::kDialHand, 4)) << "the hand at 45 degrees: " << Hex(ring(at[1], 45, 0.4f));
+    EXPECT_TRUE(songShows(at[1])) << "the song inside its dial";
+    EXPECT_TRUE(Screenshot("panorama-x11-dial.png"));
+    // Five eighths on.
+    player.positionMs = 5000;
+    const std::vector<std::pair<float, long>> fiveEighths = {{20, full}, {100, full}, {200, full}, {250, empty}, {300, empty}};
+    PumpUntil([&] { return (report = dialReport(fiveEighths)).empty(); });
+    EXPECT_EQ(report, "") << "five eighths played";
+    // A song the view does not hold plays: no dial.
+    player.fileId = 99;
+    EXPECT_TRUE(PumpUntil([&] { return !Near(ring(at[1], 100), full, 4) && view.GetPlayingSong() == nullptr; }));
+    dialog.RemoveListeners(&views, &views);
+  }
+  host.DestroyWindow();
+  for (CFVFileItem* item : items) item->Release();
+  SetLirumPanoramaPlayer(nullptr);
+  SetLirumPanoramaSimilarity(nullptr);
+}
+
 CLirumPanoramaVisualizationDlg* g_made = nullptr;
 
 std::unique_ptr<IPanoramaView> MakeAndRemember() {
