@@ -110,6 +110,7 @@ CLirumPanoramaCtrl::CLirumPanoramaCtrl() : m_input(&m_movement, this) {
 
 CLirumPanoramaCtrl::~CLirumPanoramaCtrl() {
   Destroy();
+  ClearRelationPath();
   SetHovered(nullptr);
   ClearSelection();
   m_pData->RemoveListener(this);
@@ -380,6 +381,29 @@ void CLirumPanoramaCtrl::Render() {
       const C3dVector way = m_camera.GetUp() * std::cos(a) + m_camera.GetRight() * std::sin(a);
       lines.push_back({centre + toCamera * (h * 0.1f), centre + toCamera * (h * 0.1f) + way * (h * 0.95f), kDialHand, 2.0f});
     }
+    if (m_nPathKind >= 0) {
+      // The relation path: a node behind each song, fading along the path,
+      // lines from node to node, and the drop running along them.
+      const std::vector<const CLirumPanoramaSongInfo*> path(m_path.begin(), m_path.end());
+      for (const CLirumPanoramaLineByPlane::CNode& node : m_line.GetNodes()) {
+        C3dSprite n;
+        n.centre = node.position;
+        n.halfWidth = n.halfHeight = CLirumPanoramaLineByPlane::kNodeSize * 1.5f;
+        n.colour = kPathNode;
+        n.opacity = 0.35f + 0.65f * node.fade;
+        sprites.push_back(n);
+      }
+      for (const CLirumPanoramaLineByPlane::CLine& l : m_line.GetLines())
+        lines.push_back({l.exit, l.entry, kPathLine, 3.0f});
+      const CLirumPanoramaLineByPlane::CPoint drop = m_line.AnimateDrop(path, m_nDropPhase);
+      if (drop.position.x > CLirumPanoramaLineByPlane::kParked) {
+        C3dSprite d;
+        d.centre = drop.position + Normalised(m_camera.GetPosition() - drop.position) * 0.01f;
+        d.halfWidth = d.halfHeight = CLirumPanoramaLineByPlane::kNodeSize * 0.45f;
+        d.colour = kPathDrop;
+        sprites.push_back(d);
+      }
+    }
     // The selected song's panel, then the hovered one's over it.
     m_selectionPanel.Hide();
     if (cursor != nullptr) {
@@ -422,6 +446,61 @@ void CLirumPanoramaCtrl::SetHovered(CLirumPanoramaSongInfo* song) {
   else
     m_hoverPanel.Hide();
   m_bFrameChanged = true;
+}
+
+void CLirumPanoramaCtrl::ClearRelationPath() {
+  for (CLirumPanoramaSongInfo* song : m_path) song->Release();
+  m_path.clear();
+  m_nPathKind = -1;
+  m_line.BuildPath({});
+  m_bFrameChanged = true;
+}
+
+void CLirumPanoramaCtrl::ShowAlbumSongs(bool show, const std::uint64_t& songId) {
+  ClearRelationPath();
+  if (!show) return;
+  auto albumOf = [](const CLirumPanoramaSongInfo* song) -> const TFTFVString* {
+    auto* file = dynamic_cast<CFVFileItem*>(song->GetItem());
+    return file != nullptr ? file->GetAlbum() : nullptr;
+  };
+  m_pData->Lock();
+  const TFTFVString* album = nullptr;
+  for (CLirumPanoramaSongInfo* song : m_pData->GetSongs())
+    if (song->GetSongId() == songId) album = albumOf(song);
+  if (album != nullptr && !album->IsEmpty()) {
+    const std::wstring name = album->GetText();
+    for (CLirumPanoramaSongInfo* song : m_pData->GetSongs()) {
+      const TFTFVString* other = albumOf(song);
+      if (song->m_bMarked && other != nullptr && name == other->GetText()) {
+        song->AddRef();
+        m_path.push_back(song);
+      }
+    }
+  }
+  m_pData->Unlock();
+  auto trackOf = [](const CLirumPanoramaSongInfo* song) {
+    BYTE track = 0;
+    auto* file = dynamic_cast<CFVFileItem*>(song->GetItem());
+    return file != nullptr && file->GetTrackNumber(track) ? static_cast<int>(track) : 1000;
+  };
+  auto titleOf = [](const CLirumPanoramaSongInfo* song) {
+    auto* file = dynamic_cast<CFVFileItem*>(song->GetItem());
+    const TFTFVString* t = file != nullptr ? file->GetTitle() : nullptr;
+    return t != nullptr ? std::wstring(t->GetText()) : std::wstring();
+  };
+  std::stable_sort(m_path.begin(), m_path.end(), [&](const CLirumPanoramaSongInfo* a, const CLirumPanoramaSongInfo* b) {
+    const int ta = trackOf(a), tb = trackOf(b);
+    return ta != tb ? ta < tb : titleOf(a) < titleOf(b);
+  });
+  if (m_path.empty()) return;
+  m_nPathKind = 6;
+  m_line.BuildPath(std::vector<const CLirumPanoramaSongInfo*>(m_path.begin(), m_path.end()));
+  m_nDropPhase = 0;
+}
+
+void CLirumPanoramaCtrl::ShowSimilarSongs(bool, const std::uint64_t&) {
+  // The analysis gives no list of similar songs here: no path.
+  ClearRelationPath();
 }
 
 float CLirumPanoramaCtrl::PanelDistanceOf(const CLirumPanoramaSongInfo& song) const {
@@ -533,6 +612,7 @@ void CLirumPanoramaCtrl::AddPanelSprites(CLirumPanoramaSongInfoModel& panel, CPa
 void CLirumPanoramaCtrl::OnDataState(int) { Rebuild(); }
 
 void CLirumPanoramaCtrl::OnDataCleared() {
+  ClearRelationPath();
   SetHovered(nullptr);
   m_pPlayingSong = nullptr;
   ClearSelection();
@@ -586,6 +666,10 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       if (wParam == kFrameTimer) {
         if (m_movement.Tick() != 0) m_bFrameChanged = true;
         PollPlayer();
+        if (m_nPathKind >= 0) {
+          m_nDropPhase = (m_nDropPhase + 1) % 100;
+          m_bFrameChanged = true;
+        }
         if (m_bFrameChanged) Render();
         return 0;
       }

@@ -16,6 +16,7 @@
 #include "adviser/panorama/LirumPanoramaCoverModel.h"
 #include "adviser/panorama/LirumPanoramaDataFTFV.h"
 #include "adviser/panorama/LirumPanoramaInputManager.h"
+#include "adviser/panorama/LirumPanoramaLineByPlane.h"
 #include "adviser/panorama/LirumPanoramaMovement.h"
 #include "adviser/panorama/LirumPanoramaPlayingProgress.h"
 #include "adviser/panorama/LirumPanoramaSongInfoModel.h"
@@ -36,9 +37,20 @@ class ILirumPanoramaRemoteControlDialog {
 
 class CEffPal;
 
+// What the song-info panel's buttons ask of the view, by song id.
+class ILirumPanoramaSonginfoMessages {
+ public:
+  virtual ~ILirumPanoramaSonginfoMessages() = default;
+  virtual void ShowSimilarSongs(bool show, const std::uint64_t& songId) = 0;
+  virtual void PublishSongText(bool show, const std::uint64_t& songId) = 0;
+  virtual void ShowAlbumSongs(bool show, const std::uint64_t& songId) = 0;
+  virtual void PlaySongById(const std::uint64_t& songId) = 0;
+};
+
 class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
                            public ILirumPanoramaInputMessages,
                            public ILirumPanoramaPicking,
+                           public ILirumPanoramaSonginfoMessages,
                            public CListenerAccu<ISongSelectionFTFV> {
  public:
   static constexpr UINT kListId = 1645;
@@ -47,6 +59,10 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   static constexpr unsigned kPanelGround = 0x283040;
   static constexpr unsigned kPanelNoCover = 0x607090;
   static constexpr unsigned kDialHand = 0xFFFFFF;
+  // The relation path's nodes (at full strength), lines and drop.
+  static constexpr unsigned kPathNode = 0xE0E8FF;
+  static constexpr unsigned kPathLine = 0x80A0FF;
+  static constexpr unsigned kPathDrop = 0xFFE040;
 
   CLirumPanoramaCtrl();
   ~CLirumPanoramaCtrl() override;
@@ -133,6 +149,22 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // Asks the player once (the frame timer does so every tick).
   void PollPlayer();
 
+  // The relation path shown (kind 6 album, 4 similar songs; -1 none), its
+  // songs in order (counted) and its geometry; the drop's phase 0-99
+  // advances every frame tick while a path shows.
+  int GetPathKind() const { return m_nPathKind; }
+  const std::vector<CLirumPanoramaSongInfo*>& GetPathSongs() const { return m_path; }
+  const CLirumPanoramaLineByPlane& GetPathLine() const { return m_line; }
+  int GetDropPhase() const { return m_nDropPhase; }
+  void ClearRelationPath();
+  // ---- ILirumPanoramaSonginfoMessages ----
+  // The shown songs of the song's album, by track number (then title).
+  void ShowAlbumSongs(bool show, const std::uint64_t& songId) override;
+  // Without a similarity list of the analysis no path is shown.
+  void ShowSimilarSongs(bool show, const std::uint64_t& songId) override;
+  void PublishSongText(bool, const std::uint64_t&) override {}
+  void PlaySongById(const std::uint64_t&) override {}
+
   // ---- ILirumPanoramaDataNotify ----
   void OnDataState(int count) override;
   void OnDataCleared() override;
@@ -184,5 +216,9 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   CLirumPanoramaPlayingProgress m_progress;
   CLirumPanoramaSongInfo* m_pPlayingSong = nullptr;  // not counted; found anew each tick
   unsigned m_nDialTexture = 0;
+  int m_nPathKind = -1;
+  std::vector<CLirumPanoramaSongInfo*> m_path;  // counted
+  CLirumPanoramaLineByPlane m_line;
+  int m_nDropPhase = 0;
   bool m_bDialTextureDirty = true;
 };

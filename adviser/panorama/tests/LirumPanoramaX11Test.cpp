@@ -944,6 +944,106 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
   SetLirumPanoramaSimilarity(nullptr);
 }
 
+TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrder) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  COVGUIUtils utils;
+  Similarity similarity;
+  SetLirumPanoramaSimilarity(&similarity);
+  // Artists spread the songs along X, years along Y; three of them are one
+  // album, listed out of their track order.
+  const struct {
+    const wchar_t* artist;
+    short year;
+    const wchar_t* album;
+    BYTE track;
+  } rows[] = {{L"Abba", 1970, L"Mixed", 3}, {L"Genesis", 2010, L"Other", 1}, {L"Kraftwerk", 1980, L"Mixed", 1},
+              {L"Police", 2000, L"Mixed", 2}, {L"Zappa", 1990, L"Other", 2}};
+  CFTFVStringPool pool;
+  std::vector<CFVFileItem*> items;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    auto* item = new CFVFileItem();
+    item->SetFileId(static_cast<int>(i) + 1);
+    item->SetArtist(pool.Intern(rows[i].artist));
+    item->SetTitle(pool.Intern(L"Titel"));
+    item->SetAlbum(pool.Intern(rows[i].album));
+    item->SetYear(&rows[i].year);
+    item->SetTrackNumber(&rows[i].track);
+    items.push_back(item);
+  }
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
+                            kHeight, nullptr, nullptr));
+  {
+    CLirumPanoramaVisualizationDlg dialog;
+    CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
+    g_regLirumPanorama_X = all->FindIndex(7, 2);  // artist
+    g_regLirumPanorama_Y = all->FindIndex(2, 2);  // year
+    g_regLirumPanorama_Z = all->FindIndex(0, 3);
+    g_regLirumPanorama_Size = all->FindIndex(0, 3);
+    g_regLirumPanorama_Color = all->FindIndex(0, 3);
+    dialog.ApplyDesignPreset(false);
+    FileViews views;
+    ASSERT_TRUE(dialog.Create(&host));
+    dialog.AddListeners(&views, &views);
+    dialog.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
+    dialog.SetContainer(&host);
+    dialog.Show(true);
+    IFTFVContentView* content = dialog.GetContentView();
+    content->BeginUpdate(0, nullptr);
+    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
+    content->EndUpdate(0, nullptr);
+    CLirumPanoramaCtrl& view = dialog.GetView();
+    CLirumPanoramaDataFTFV* data = view.GetData();
+    std::vector<POINT> at;
+    std::vector<CLirumPanoramaSongInfo*> songs;
+    data->Lock();
+    ASSERT_EQ(data->GetSongs().size(), std::size(rows));
+    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
+      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
+      POINT p{static_cast<LONG>(s.x), static_cast<LONG>(s.y)};
+      ClientToScreen(view.GetSafeHwnd(), &p);
+      at.push_back(p);
+      songs.push_back(song);
+    }
+    data->Unlock();
+    auto mid = [&](size_t a, size_t b) {
+      return sonvera::testing::ScreenPixel((at[a].x + at[b].x) / 2, (at[a].y + at[b].y) / 2);
+    };
+    auto lineAt = [&](size_t a, size_t b) { return Near(mid(a, b), CLirumPanoramaCtrl::kPathLine, 8); };
+    ASSERT_TRUE(PumpUntil([&] { return view.GetFrameCount() > 0; }));
+    EXPECT_FALSE(lineAt(2, 3));
+
+    // The album of the first song: Kraftwerk (1), Police (2), Abba (3).
+    const std::uint64_t id = songs[0]->GetSongId();
+    ILirumPanoramaSonginfoMessages& messages = view;
+    messages.ShowAlbumSongs(true, id);
+    EXPECT_EQ(view.GetPathKind(), 6);
+    ASSERT_EQ(view.GetPathSongs().size(), 3u);
+    EXPECT_EQ(view.GetPathSongs()[0], songs[2]);
+    EXPECT_EQ(view.GetPathSongs()[1], songs[3]);
+    EXPECT_EQ(view.GetPathSongs()[2], songs[0]);
+    EXPECT_TRUE(PumpUntil([&] { return lineAt(2, 3) && lineAt(3, 0); }))
+        << "the lines from track 1 to 2 and 2 to 3: " << Hex(mid(2, 3)) << " " << Hex(mid(3, 0));
+    EXPECT_FALSE(lineAt(0, 2)) << "no line from the last track back to the first";
+    EXPECT_FALSE(lineAt(1, 4)) << "the other album has none";
+    const int phase = view.GetDropPhase();
+    EXPECT_TRUE(PumpUntil([&] { return view.GetDropPhase() != phase; })) << "the drop runs";
+    EXPECT_TRUE(Screenshot("panorama-x11-relation.png"));
+    messages.ShowAlbumSongs(false, id);
+    EXPECT_EQ(view.GetPathKind(), -1);
+    EXPECT_TRUE(PumpUntil([&] { return !lineAt(2, 3) && !lineAt(3, 0); })) << "the path went";
+    // Without similar songs from the analysis no path shows.
+    messages.ShowSimilarSongs(true, id);
+    EXPECT_EQ(view.GetPathKind(), -1);
+    dialog.RemoveListeners(&views, &views);
+  }
+  host.DestroyWindow();
+  for (CFVFileItem* item : items) item->Release();
+  SetLirumPanoramaSimilarity(nullptr);
+}
+
 CLirumPanoramaVisualizationDlg* g_made = nullptr;
 
 std::unique_ptr<IPanoramaView> MakeAndRemember() {
