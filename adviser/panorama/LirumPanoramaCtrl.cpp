@@ -514,8 +514,13 @@ void CLirumPanoramaCtrl::PollPlayer() {
   int fileId = 0;
   double length = 0, position = 0;
   if (player == nullptr || !player->GetPlayingFile(fileId, length, position)) fileId = 0;
-  CLirumPanoramaSongInfo* playing = nullptr;
-  if (fileId > 0) {
+  CLirumPanoramaSongInfo* playing = m_pPlayingSong;
+  // The song is looked up anew only when another file plays or the songs changed.
+  if (fileId != m_progress.GetCurrentFile() || m_bPlayingLookup) {
+    m_bPlayingLookup = false;
+    playing = nullptr;
+  }
+  if (fileId > 0 && playing == nullptr) {
     m_pData->Lock();
     for (CLirumPanoramaSongInfo* song : m_pData->GetSongs()) {
       auto* file = dynamic_cast<CFVFileItem*>(song->GetItem());
@@ -538,6 +543,7 @@ void CLirumPanoramaCtrl::PollPlayer() {
     m_bDialTextureDirty = true;
     m_bFrameChanged = true;
   }
+  if (playing != nullptr && !playing->m_bMarked) playing = nullptr;
   if (playing != m_pPlayingSong) m_bFrameChanged = true;
   m_pPlayingSong = playing;
   m_progress.SetDialVisible(playing != nullptr);
@@ -609,17 +615,30 @@ void CLirumPanoramaCtrl::AddPanelSprites(CLirumPanoramaSongInfoModel& panel, CPa
   }
 }
 
-void CLirumPanoramaCtrl::OnDataState(int) { Rebuild(); }
+void CLirumPanoramaCtrl::OnDataState(int) {
+  m_bPlayingLookup = true;
+  Rebuild();
+}
 
 void CLirumPanoramaCtrl::OnDataCleared() {
   ClearRelationPath();
   SetHovered(nullptr);
   m_pPlayingSong = nullptr;
+  m_bPlayingLookup = true;
   ClearSelection();
   m_bFrameChanged = true;
 }
 
 void CLirumPanoramaCtrl::OnDataUpdated() {
+  // A removed song may have been the playing one: found again next tick.
+  m_pPlayingSong = nullptr;
+  m_bPlayingLookup = true;
+  // A path whose song left the list or the filter's view goes.
+  for (CLirumPanoramaSongInfo* song : m_path)
+    if (song->GetItem() == nullptr || !song->m_bMarked) {
+      ClearRelationPath();
+      break;
+    }
   // Songs the file view no longer shows leave the selection.
   std::vector<CLirumPanoramaSongInfo*> copy = CopySelection();
   std::vector<CLirumPanoramaSongInfo*> kept;

@@ -214,7 +214,9 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   CPanelTextures m_hoverTextures, m_selectionTextures;
   CLirumPanoramaSongInfo* m_pHovered = nullptr;  // counted
   CLirumPanoramaPlayingProgress m_progress;
-  CLirumPanoramaSongInfo* m_pPlayingSong = nullptr;  // not counted; found anew each tick
+  // Not counted: the data set holds it until it clears, which forgets it.
+  CLirumPanoramaSongInfo* m_pPlayingSong = nullptr;
+  bool m_bPlayingLookup = true;
   unsigned m_nDialTexture = 0;
   int m_nPathKind = -1;
   std::vector<CLirumPanoramaSongInfo*> m_path;  // counted
