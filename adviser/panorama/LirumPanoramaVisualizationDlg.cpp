@@ -65,6 +65,10 @@ CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
   if (m_coordY.GetSafeHwnd() != nullptr) m_coordY.DestroyWindow();
   if (m_legend.GetSafeHwnd() != nullptr) m_legend.DestroyWindow();
   if (m_minimap.GetSafeHwnd() != nullptr) m_minimap.DestroyWindow();
+  for (CLirumPanoramaToggleDlg* toggle : {&m_toggleNavigation, &m_toggleMinimap, &m_toggleCoordinates}) {
+    toggle->RemoveToggleListener(this);
+    if (toggle->GetSafeHwnd() != nullptr) toggle->DestroyWindow();
+  }
   if (m_wndHost.GetSafeHwnd() != nullptr) m_wndHost.Detach();
   if (m_hWnd != nullptr) {
     SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
@@ -174,7 +178,51 @@ bool CLirumPanoramaVisualizationDlg::Create(CWnd* parent) {
   RefreshMinimap();
   if (m_minimap.GetSafeHwnd() != nullptr && static_cast<int>(g_regLirumPanorama_MinimapDlg) != 0)
     m_minimap.ShowWindow(SW_SHOW);
+  if (m_legend.GetSafeHwnd() != nullptr && static_cast<int>(g_regLirumPanorama_NavigationDlg) == 0)
+    m_legend.ShowWindow(SW_HIDE);
+  // The toggles, checked as the settings say.
+  const std::pair<CLirumPanoramaToggleDlg*, bool> toggles[] = {
+      {&m_toggleNavigation, static_cast<int>(g_regLirumPanorama_NavigationDlg) != 0},
+      {&m_toggleMinimap, static_cast<int>(g_regLirumPanorama_MinimapDlg) != 0},
+      {&m_toggleCoordinates, static_cast<int>(g_regLirumPanorama_CoordDlg) != 0}};
+  for (const auto& [toggle, on] : toggles) {
+    toggle->Create(toggle->GetTemplateId(), &m_wndHost);
+    toggle->AddToggleListener(this);
+    toggle->SetChecked(on);
+    if (toggle->GetSafeHwnd() != nullptr) toggle->ShowWindow(SW_SHOW);
+  }
+  PlaceToggles(rc.right);
   return true;
+}
+
+void CLirumPanoramaVisualizationDlg::OnToggle(CLirumPanoramaToggleDlg* toggle, bool on, bool store) {
+  if (toggle == nullptr) return;
+  toggle->SetChecked(on);
+  if (toggle == &m_toggleCoordinates) {
+    ShowAxisLabels(on, store);
+  } else if (toggle == &m_toggleMinimap) {
+    if (store) g_regLirumPanorama_MinimapDlg = on ? 1 : 0;
+    if (m_minimap.GetSafeHwnd() != nullptr) {
+      m_minimap.ShowWindow(on ? SW_SHOW : SW_HIDE);
+      if (on) RefreshMinimap();
+    }
+  } else if (toggle == &m_toggleNavigation) {
+    if (store) g_regLirumPanorama_NavigationDlg = on ? 1 : 0;
+    if (m_legend.GetSafeHwnd() != nullptr) m_legend.ShowWindow(on ? SW_SHOW : SW_HIDE);
+  }
+}
+
+void CLirumPanoramaVisualizationDlg::PlaceToggles(int width) {
+  int right = width - kAxisStripSize - kLegendInset;
+  for (CLirumPanoramaToggleDlg* toggle : {&m_toggleCoordinates, &m_toggleMinimap, &m_toggleNavigation}) {
+    if (toggle->GetSafeHwnd() == nullptr) continue;
+    RECT own{};
+    ::GetWindowRect(toggle->GetSafeHwnd(), &own);
+    const int w = own.right - own.left;
+    right -= w;
+    SetWindowPos(toggle->GetSafeHwnd(), HWND_TOP, std::max(0, right), kLegendInset, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    right -= 4;
+  }
 }
 
 void CLirumPanoramaVisualizationDlg::Start() {
@@ -232,6 +280,7 @@ void CLirumPanoramaVisualizationDlg::LayOut() {
   PlaceAxisLabels(rc.right, rc.bottom);
   PlaceLegend();
   PlaceMinimap(rc.right, rc.bottom);
+  PlaceToggles(rc.right);
 }
 
 void CLirumPanoramaVisualizationDlg::PlaceMinimap(int width, int height) {

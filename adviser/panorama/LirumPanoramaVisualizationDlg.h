@@ -14,13 +14,15 @@
 #include "adviser/panorama/LirumPanoramaLegendDlg.h"
 #include "adviser/panorama/LirumPanoramaMinimapDlg.h"
 #include "adviser/panorama/LirumPanoramaPaletteList.h"
+#include "adviser/panorama/LirumPanoramaToggleDlg.h"
 #include "foundation/ListenerAccu.h"
 #include "views/core/PanoramaView.h"
 
 class CLirumPanoramaVisualizationDlg : public IPanoramaView,
                                        public ILirumPanoramaRemoteControlDialog,
                                        public ILirumPanoramaZoomNotify,
-                                       public ILirumPanoramaDataNotify {
+                                       public ILirumPanoramaDataNotify,
+                                       public ILirumPanoramaToggleDialog {
  public:
   static constexpr UINT kViewId = 6914;
 
@@ -84,6 +86,15 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   // right corner, shown when "MinimapDlg" is on; its marks are the shown
   // songs at their X, Y places, its frame follows the camera.
   CLirumPanoramaMinimapDlg& GetMinimap() { return m_minimap; }
+  // The toggles of the legend, the minimap and the axis strips, in a row
+  // in the view's top right corner, left of the Y strip.
+  CLirumPanoramaToggleDlg& GetNavigationToggle() { return m_toggleNavigation; }
+  CLirumPanoramaToggleDlg& GetMinimapToggle() { return m_toggleMinimap; }
+  CLirumPanoramaToggleDlg& GetCoordinatesToggle() { return m_toggleCoordinates; }
+  // ---- ILirumPanoramaToggleDialog ----
+  // Shows or hides what the toggle stands for, checks it, and with store
+  // keeps the choice in "NavigationDlg", "MinimapDlg" or "CoordDlg".
+  void OnToggle(CLirumPanoramaToggleDlg* toggle, bool on, bool store) override;
   void RefreshMinimap();
 
  private:
@@ -92,6 +103,7 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   void PlaceAxisLabels(int width, int height);
   void PlaceLegend();
   void PlaceMinimap(int width, int height);
+  void PlaceToggles(int width);
 
   HWND m_hWnd = nullptr;
   CWnd m_wndHost;  // the dialog's window as the strips' parent
@@ -101,6 +113,9 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   CLirumPanoramaCoordYDlg m_coordY;
   CLirumPanoramaLegendDlg m_legend;
   CLirumPanoramaMinimapDlg m_minimap;
+  CLirumPanoramaToggleDlg m_toggleNavigation{CLirumPanoramaToggleDlg::kNavigation};
+  CLirumPanoramaToggleDlg m_toggleMinimap{CLirumPanoramaToggleDlg::kMinimap};
+  CLirumPanoramaToggleDlg m_toggleCoordinates{CLirumPanoramaToggleDlg::kCoordinates};
   CLirumPanoramaCtrl m_view;
   CLirumPanoramaDataDefinition* m_pAllTypes = nullptr;
   CLirumPanoramaDataDefinition* m_pCurrent = nullptr;

@@ -944,7 +944,7 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
   SetLirumPanoramaSimilarity(nullptr);
 }
 
-TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrder) {
+TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheTogglesHideThePanels) {
   ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
   if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
   COVGUIUtils utils;
@@ -1037,6 +1037,40 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrder) {
     // Without similar songs from the analysis no path shows.
     messages.ShowSimilarSongs(true, id);
     EXPECT_EQ(view.GetPathKind(), -1);
+
+    // The toggles in the top right corner: a click on one hides what it
+    // stands for and keeps the choice; a second click shows it again.
+    const int keepNavigation = g_regLirumPanorama_NavigationDlg, keepMinimap = g_regLirumPanorama_MinimapDlg,
+              keepCoord = g_regLirumPanorama_CoordDlg;
+    const struct {
+      CLirumPanoramaToggleDlg* toggle;
+      HWND shown;
+      CRegInt* setting;
+      const char* name;
+    } toggles[] = {{&dialog.GetNavigationToggle(), dialog.GetLegend().GetSafeHwnd(), &g_regLirumPanorama_NavigationDlg, "legend"},
+                   {&dialog.GetMinimapToggle(), dialog.GetMinimap().GetSafeHwnd(), &g_regLirumPanorama_MinimapDlg, "minimap"},
+                   {&dialog.GetCoordinatesToggle(), dialog.GetAxisLabelX().GetSafeHwnd(), &g_regLirumPanorama_CoordDlg, "axes"}};
+    for (const auto& t : toggles) {
+      ASSERT_NE(t.toggle->GetSafeHwnd(), nullptr) << t.name;
+      ASSERT_NE(t.shown, nullptr) << t.name;
+      EXPECT_TRUE(t.toggle->IsChecked()) << t.name;
+      EXPECT_TRUE(::IsWindowVisible(t.shown)) << t.name;
+      RECT button{};
+      ::GetWindowRect(t.toggle->GetButton().GetSafeHwnd(), &button);
+      const int x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+      ASSERT_TRUE(sonvera::testing::XClickAt(x, y));
+      EXPECT_TRUE(PumpUntil([&] { return !::IsWindowVisible(t.shown); })) << t.name << " still shown";
+      EXPECT_FALSE(t.toggle->IsChecked()) << t.name;
+      EXPECT_EQ(static_cast<int>(*t.setting), 0) << t.name;
+      if (&t == &toggles[1]) EXPECT_TRUE(Screenshot("panorama-x11-toggled.png"));
+      ASSERT_TRUE(sonvera::testing::XClickAt(x, y));
+      EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(t.shown) != FALSE; })) << t.name << " not shown again";
+      EXPECT_TRUE(t.toggle->IsChecked()) << t.name;
+      EXPECT_EQ(static_cast<int>(*t.setting), 1) << t.name;
+    }
+    g_regLirumPanorama_NavigationDlg = keepNavigation;
+    g_regLirumPanorama_MinimapDlg = keepMinimap;
+    g_regLirumPanorama_CoordDlg = keepCoord;
     dialog.RemoveListeners(&views, &views);
   }
   host.DestroyWindow();
