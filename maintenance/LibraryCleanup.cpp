@@ -49,6 +49,26 @@ CScanDisplacedDBFiles::MissingVolumeQuestion g_question = &KeepRecords;
 
 std::wstring Text(const CString& text) { return static_cast<const wchar_t*>(text); }
 
+// The serial of the volume holding a folder; 0 when it cannot be told.
+DWORD FolderVolumeSerial(const std::wstring& path) {
+  HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(folder, &info) != FALSE;
+  CloseHandle(folder);
+  return known ? info.dwVolumeSerialNumber : 0;
+}
+
+// Whether a folder met in a walk lies on another volume than the walk's
+// start (a volume mounted into the folder tree): such a folder is not
+// entered, so a walk of a drive root stays on that drive.
+bool OnAnotherVolume(const std::wstring& path, DWORD walkSerial) {
+  if (walkSerial == 0) return false;
+  const DWORD serial = FolderVolumeSerial(path);
+  return serial != 0 && serial != walkSerial;
+}
+
 std::wstring EngineErrorText() {
   CString text;
   ovdba::OVDBGetLastError(text);
@@ -884,6 +904,7 @@ bool CScanDisplacedDBFiles::Scan() {
 
 void CScanDisplacedDBFiles::PrepareFolderProgress(CDBDir& folder, int index, int count, FolderProgress& progress) {
   progress = FolderProgress();
+  progress.volumeSerial = FolderVolumeSerial(folder.GetFullPath());
   progress.start = index * 1000 / std::max(count, 1);
   progress.share = std::max(count, 1);
   if (folder.path != L"\\") {
@@ -905,8 +926,9 @@ void CScanDisplacedDBFiles::CountFolders(const std::wstring& fullPath, FolderPro
       continue;
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    ++progress.folders;
     const std::wstring sub = WithTrailingSeparator(fullPath) + name;
+    if (OnAnotherVolume(sub, progress.volumeSerial)) continue;
+    ++progress.folders;
     ReportProgress(static_cast<int>(std::log2(static_cast<double>(progress.folders)) * 10 / progress.share) +
                        progress.start,
                    sub.c_str());
@@ -943,6 +965,7 @@ bool CScanDisplacedDBFiles::ScanFolder(CDBDir& folder, FolderProgress& progress)
     const std::wstring name = data.cFileName;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (name == L"." || name == L".." || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+      if (OnAnotherVolume(full + name, progress.volumeSerial)) continue;
       ++progress.scannedFolders;
       const bool existed = folder.subDirs.count(name) != 0;
       CDBDir* sub = folder.GetSubDir(name);

@@ -195,6 +195,9 @@ class CScanDisplacedDBFiles {
     int64_t scannedFolders = 0;
     uint64_t usedBytes = 0;
     uint64_t scannedBytes = 0;
+    // The volume the walk started on (0: not known); a folder on another
+    // volume mounted inside it is not entered.
+    DWORD volumeSerial = 0;
   };
 
   bool CollectRows();

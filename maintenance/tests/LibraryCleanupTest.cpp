@@ -4,6 +4,8 @@
 // mounted keeps or loses its rows as the user answered.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -532,6 +534,58 @@ TEST(MovedFiles, AreFoundAndTheirRowsRepointedWithIdsTagsAndPlaylistEntriesKept)
   CScanDisplacedDBFiles again(nullptr);
   ASSERT_TRUE(again.CollectLibrary());
   EXPECT_EQ(again.GetMissingCount(), 0);
+}
+
+// The folders a walk reported, from the texts of its progress.
+class RecordingProgress : public IScanDisplacedDBFilesProgress {
+ public:
+  void SetProgress(int, const wchar_t* text) override {
+    if (text == nullptr) return;
+    std::wstring shown = text;
+    const size_t cut = shown.rfind(L'\n');
+    if (cut != std::wstring::npos) shown = shown.substr(cut + 1);
+    if (!shown.empty() && shown.back() != L'\\') shown += L'\\';
+    folders.insert(sonvera::win32::WideToUtf8(shown));
+  }
+  bool CanCancel() override { return true; }
+  std::set<std::string> folders;
+};
+
+// A search folder with another file system mounted inside it (/dev and its
+// /dev/shm here, as a drive root holds /proc, /sys and /dev): the walk stays
+// on the volume it started on, as a walk of a drive does, and neither
+// counts nor searches the mounted one.
+TEST(MovedFiles, TheWalkOfASearchFolderDoesNotEnterAnotherVolumeMountedInIt) {
+  namespace fs = std::filesystem;
+  struct stat dev{}, shm{};
+  if (stat("/dev", &dev) != 0 || stat("/dev/shm", &shm) != 0 || dev.st_dev == shm.st_dev)
+    GTEST_SKIP() << "needs /dev/shm mounted on its own";
+  const fs::path inside = "/dev/shm/sonvera-walk-" + std::to_string(getpid());
+  fs::create_directories(inside / "inner");
+  std::ofstream(inside / "inner" / "Song.mp3") << "song";
+  // Sub-folders of /dev on its own volume, which the walk does enter.
+  std::set<std::string> sameVolume;
+  for (const auto& entry : fs::directory_iterator("/dev")) {
+    struct stat info{};
+    if (!entry.is_symlink() && entry.is_directory() && lstat(entry.path().c_str(), &info) == 0 &&
+        info.st_dev == dev.st_dev)
+      sameVolume.insert(sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(entry.path().string())) + "\\");
+  }
+  const std::string top = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath("/dev")) + "\\";
+  const std::string mounted = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath("/dev/shm")) + "\\";
+
+  RecordingProgress progress;
+  CScanDisplacedDBFiles scanner(&progress);
+  const std::vector<std::wstring> folders = {sonvera::win32::Utf8ToWide(top)};
+  scanner.SetSearchFolders(&folders);
+  EXPECT_TRUE(scanner.SearchMovedFiles());
+  std::error_code ignored;
+  fs::remove_all(inside, ignored);
+
+  EXPECT_EQ(progress.folders.count(top), 1u) << top;
+  for (const std::string& folder : sameVolume) EXPECT_EQ(progress.folders.count(folder), 1u) << folder;
+  for (const std::string& folder : progress.folders)
+    EXPECT_NE(folder.rfind(mounted, 0), 0u) << "the walk entered " << folder;
 }
 
 }  // namespace
