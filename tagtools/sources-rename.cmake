@@ -7,3 +7,6 @@ list(APPEND tagtools_sources
 list(APPEND tagtools_tests
   tests/RenameExTest.cpp
   tests/RenamePresetsTest.cpp)
+# The walker of the 64-bit chunk files.
+list(APPEND tagtools_sources ChunkWalker64.cpp)
+list(APPEND tagtools_tests tests/ChunkWalker64Test.cpp)
