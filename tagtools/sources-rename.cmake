@@ -10,3 +10,16 @@ list(APPEND tagtools_tests
 # The walker of the 64-bit chunk files.
 list(APPEND tagtools_sources ChunkWalker64.cpp)
 list(APPEND tagtools_tests tests/ChunkWalker64Test.cpp)
+# The walker's fuzz target, built with AddressSanitizer and UBSan around its
+# own copy of the walker; ctest runs a short bounded session.
+add_executable(fuzz_chunk_walker ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzChunkWalker64.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/ChunkWalker64.cpp)
+target_include_directories(fuzz_chunk_walker PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(fuzz_chunk_walker PRIVATE platform_win32)
+target_compile_options(fuzz_chunk_walker PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+                       -fno-omit-frame-pointer)
+target_link_options(fuzz_chunk_walker PRIVATE -fsanitize=address,undefined)
+add_test(NAME ChunkWalkerFuzz.Walker COMMAND fuzz_chunk_walker --iterations 20000 --seconds 20)
+set_tests_properties(ChunkWalkerFuzz.Walker PROPERTIES TIMEOUT 120
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/chunk_walker_fuzz")
+list(APPEND tagtools_test_needs fuzz_chunk_walker)
