@@ -34,6 +34,11 @@ ULONGLONG ReadLe64(const BYTE* p) { return ULONGLONG(ReadLe32(p)) | ULONGLONG(Re
 LONGLONG TimeToSamples(LONGLONG time) { return LONGLONG(double(time) * 0.00441); }
 LONGLONG SamplesToTime(LONGLONG samples) { return samples * 100000 / 441; }
 
+// Kind flags of a record that gets no trailer: a region record, and a file
+// with regions in the library.
+constexpr BYTE kKindRegionRecord = 0x20;
+constexpr BYTE kKindFileHasRegions = 0x40;
+
 int CommentLength(const BYTE* block) { return block[125] != 0 ? 30 : 28; }
 
 }  // namespace
@@ -171,26 +176,51 @@ int ReadQuibChunk(LPCWSTR wavPath, BYTE* buffer) {
   return result;
 }
 
+namespace {
+
+// Where a new trailer starts in a file of `size` bytes: over an old ORVL
+// block (with the ID3v1 block behind it) or an ID3v1 block alone, else at
+// the end. A new chunk-copy block also takes the place of the old one in
+// front of the ORVL block (the block's size field says it is there), so
+// writing again from a source does not leave a copy per write in the audio.
+bool FindTrailerStart(CTagFile& file, LONGLONG size, bool replaceChunkCopy, LONGLONG& start) {
+  start = size;
+  if (size < 256) return true;
+  BYTE last[256];
+  if (!file.Seek(size - 256) || file.Read(last, 256) != 256) return false;
+  const BYTE* orvl = nullptr;
+  if (std::memcmp(last, "ORVL", 4) == 0) {
+    start = size - 256;
+    orvl = last;
+  } else if (std::memcmp(last + 128, "ORVL", 4) == 0) {
+    start = size - 128;
+    orvl = last + 128;
+  } else if (std::memcmp(last + 128, "TAG", 3) == 0) {
+    start = size - 128;
+  }
+  constexpr LONGLONG kCopy = Mp3TrailerLayout::kChunkCopySize;
+  if (!replaceChunkCopy || orvl == nullptr || ReadLe32(orvl + 36) != DWORD(kCopy) || start < kCopy) return true;
+  BYTE head[8];
+  if (!file.Seek(start - kCopy) || file.Read(head, 8) != 8) return false;
+  if (std::memcmp(head, "ORVM", 4) == 0 && ReadLe32(head + 4) == DWORD(Mp3TrailerLayout::kQuibSize)) start -= kCopy;
+  return true;
+}
+
+}  // namespace
+
 bool WriteTrailer(LPCWSTR path, const CTagValues& values, LPCWSTR sourceWav) {
-  if ((values.kindFlags & 0x60) != 0 || path == nullptr || *path == 0) return false;
+  if ((values.kindFlags & (kKindRegionRecord | kKindFileHasRegions)) != 0 || path == nullptr || *path == 0) return false;
   const std::wstring target = path;
   CTagFile file;
   if (!file.Open(target, CTagFile::eRead)) return false;
   LONGLONG size = file.Size();
   if (size < 0) return false;
-  LONGLONG start = size;
-  if (size >= 256) {
-    BYTE last[256];
-    if (!file.Seek(size - 256) || file.Read(last, 256) != 256) return false;
-    if (std::memcmp(last, "ORVL", 4) == 0)
-      start = size - 256;
-    else if (std::memcmp(last + 128, "TAG", 3) == 0 || std::memcmp(last + 128, "ORVL", 4) == 0)
-      start = size - 128;
-  }
-
-  std::vector<BYTE> trailer;
   BYTE quib[Mp3TrailerLayout::kQuibSize];
   bool chunkCopy = sourceWav != nullptr && ReadQuibChunk(sourceWav, quib) == Mp3TrailerLayout::kQuibSize;
+  LONGLONG start = 0;
+  if (!FindTrailerStart(file, size, chunkCopy, start)) return false;
+
+  std::vector<BYTE> trailer;
   if (chunkCopy) {
     BYTE block[Mp3TrailerLayout::kChunkCopySize] = {'O', 'R', 'V', 'M'};
     PutLe32(block + 4, Mp3TrailerLayout::kQuibSize);

@@ -184,6 +184,40 @@ TEST_F(Mp3TrailerTest, ChunkCopyBlockFromTheSourceWav) {
   EXPECT_EQ(0u, Le32(again, 732 + 36));
 }
 
+TEST_F(Mp3TrailerTest, WritingAgainFromTheSourceReplacesTheChunkCopyBlock) {
+  Bytes wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'q', 'u', 'i', 'b', 124, 0, 0, 0};
+  Bytes quib(124, 0x5A);
+  wav.insert(wav.end(), quib.begin(), quib.end());
+  const uint32_t riffSize = uint32_t(wav.size() - 8);
+  for (int i = 0; i < 4; ++i) wav[4 + i] = (unsigned char)(riffSize >> (8 * i));
+  const std::wstring source = Mapped(Put("source.wav", wav));
+  const Bytes audio = Audio(700);
+  const std::string path = Put("again.mp3", audio);
+  // With the ID3v1 block behind the ORVL block, and without (ORVL alone).
+  for (const CTagValues& values : {Full(), CTagValues()}) {
+    const size_t trailer = values.hasTitle ? 256 : 128;
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(WriteTrailer(Mapped(path).c_str(), values, source.c_str()));
+      const Bytes after = ReadBytes(path);
+      ASSERT_EQ(audio.size() + 132 + trailer, after.size()) << "round " << round;
+      EXPECT_TRUE(std::equal(audio.begin(), audio.end(), after.begin()));
+      EXPECT_EQ(0, std::memcmp(&after[audio.size()], "ORVM", 4));
+      EXPECT_EQ(0, std::memcmp(&after[audio.size() + 132], "ORVL", 4));
+    }
+  }
+  // Audio that merely ends like a chunk-copy block, in front of a trailer
+  // whose ORVL block notes none, is not cut.
+  Bytes lookalike = audio;
+  const unsigned char fake[8] = {'O', 'R', 'V', 'M', 124, 0, 0, 0};
+  std::memcpy(&lookalike[lookalike.size() - 132], fake, 8);
+  const std::string other = Put("lookalike.mp3", lookalike);
+  ASSERT_TRUE(WriteTrailer(Mapped(other).c_str(), Full()));
+  ASSERT_TRUE(WriteTrailer(Mapped(other).c_str(), Full(), source.c_str()));
+  const Bytes kept = ReadBytes(other);
+  ASSERT_EQ(lookalike.size() + 132 + 256, kept.size());
+  EXPECT_TRUE(std::equal(lookalike.begin(), lookalike.end(), kept.begin()));
+}
+
 TEST_F(Mp3TrailerTest, RegionRecordsAndMissingFilesAreRefused) {
   std::string path = Put("r.mp3", Audio(300));
   CTagValues region = Full();
