@@ -13,6 +13,10 @@ const wchar_t* const COvID3v2Core::kRatingOwner = L"_ORVcrtdField@sonvera.invali
 
 namespace {
 
+// The ID3v2 picture type of the front cover, the only picture the program
+// replaces.
+constexpr BYTE kFrontCover = 3;
+
 // Releases a COM pointer when it goes out of scope.
 template <class T>
 struct Held {
@@ -28,6 +32,25 @@ Typed* QueryTyped(IOvID3Frame* frame, REFIID iid) {
   void* typed = nullptr;
   if (frame == nullptr || FAILED(frame->QueryInterface(iid, &typed)) || typed == nullptr) return nullptr;
   return static_cast<Typed*>(typed);
+}
+
+// The first frame of the id whose typed interface `wanted` accepts (one
+// reference), or null. Frames not held in typed form are passed over.
+template <class Typed, class Wanted>
+Typed* FindTyped(IOvID3Tag* tag, DWORD id, REFIID iid, Wanted wanted) {
+  IOvID3Frame* frame = nullptr;
+  HRESULT hr = tag->GetFirstFrame(id, &frame);
+  while (hr == S_OK && frame != nullptr) {
+    Typed* typed = QueryTyped<Typed>(frame, iid);
+    frame->Release();
+    frame = nullptr;
+    if (typed != nullptr) {
+      if (wanted(typed)) return typed;
+      typed->Release();
+    }
+    hr = tag->GetNextFrame(id, &frame);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -234,24 +257,10 @@ bool COvID3v2Core::SetComment(IOvID3Tag* tag, const wchar_t* text) {
   if (!Load() || tag == nullptr || text == nullptr) return false;
   const DWORD id = OvID3FrameId("COMM");
   Held<IOvID3Frame_FullText> own;
-  {
-    IOvID3Frame* frame = nullptr;
-    HRESULT hr = tag->GetFirstFrame(id, &frame);
-    while (hr == S_OK && frame != nullptr) {
-      IOvID3Frame_FullText* comment = QueryTyped<IOvID3Frame_FullText>(frame, IID_IOvID3Frame_FullText);
-      frame->Release();
-      frame = nullptr;
-      if (comment != nullptr) {
-        LPCWSTR description = comment->GetDescription();
-        if (description != nullptr && std::wcscmp(description, kOwnFieldName) == 0) {
-          own.p = comment;
-          break;
-        }
-        comment->Release();
-      }
-      hr = tag->GetNextFrame(id, &frame);
-    }
-  }
+  own.p = FindTyped<IOvID3Frame_FullText>(tag, id, IID_IOvID3Frame_FullText, [](IOvID3Frame_FullText* comment) {
+    LPCWSTR description = comment->GetDescription();
+    return description != nullptr && std::wcscmp(description, kOwnFieldName) == 0;
+  });
   LANGID language = GetInterfaceLangId();
   if (own.p == nullptr) {
     void* made = nullptr;
@@ -271,24 +280,10 @@ bool COvID3v2Core::SetRating(IOvID3Tag* tag, BYTE rating, LONG counter) {
   if (!Load() || tag == nullptr) return false;
   const DWORD id = OvID3FrameId("POPM");
   Held<IOvID3Frame_Popular> own;
-  {
-    IOvID3Frame* frame = nullptr;
-    HRESULT hr = tag->GetFirstFrame(id, &frame);
-    while (hr == S_OK && frame != nullptr) {
-      IOvID3Frame_Popular* popular = QueryTyped<IOvID3Frame_Popular>(frame, IID_IOvID3Frame_Popular);
-      frame->Release();
-      frame = nullptr;
-      if (popular != nullptr) {
-        LPCWSTR owner = popular->GetOwner();
-        if (owner != nullptr && std::wcscmp(owner, kRatingOwner) == 0) {
-          own.p = popular;
-          break;
-        }
-        popular->Release();
-      }
-      hr = tag->GetNextFrame(id, &frame);
-    }
-  }
+  own.p = FindTyped<IOvID3Frame_Popular>(tag, id, IID_IOvID3Frame_Popular, [](IOvID3Frame_Popular* popular) {
+    LPCWSTR owner = popular->GetOwner();
+    return owner != nullptr && std::wcscmp(owner, kRatingOwner) == 0;
+  });
   if (own.p == nullptr) {
     void* made = nullptr;
     if (!NewFrame(tag, "POPM", IID_IOvID3Frame_Popular, &made)) return false;
@@ -309,21 +304,9 @@ bool COvID3v2Core::SetPicture(IOvID3Tag* tag, const char* mimeType, const BYTE* 
   const DWORD id = OvID3FrameId("APIC");
   Held<IOvID3Frame_Picture> picture;
   if (!addNew) {
-    IOvID3Frame* frame = nullptr;
-    HRESULT hr = tag->GetFirstFrame(id, &frame);
-    while (hr == S_OK && frame != nullptr) {
-      IOvID3Frame_Picture* typed = QueryTyped<IOvID3Frame_Picture>(frame, IID_IOvID3Frame_Picture);
-      frame->Release();
-      frame = nullptr;
-      if (typed != nullptr) {
-        if (typed->GetPictureType() == 3) {
-          picture.p = typed;
-          break;
-        }
-        typed->Release();
-      }
-      hr = tag->GetNextFrame(id, &frame);
-    }
+    picture.p = FindTyped<IOvID3Frame_Picture>(tag, id, IID_IOvID3Frame_Picture, [](IOvID3Frame_Picture* typed) {
+      return typed->GetPictureType() == kFrontCover;
+    });
   }
   if (picture.p == nullptr) {
     void* made = nullptr;
@@ -332,7 +315,7 @@ bool COvID3v2Core::SetPicture(IOvID3Tag* tag, const char* mimeType, const BYTE* 
   }
   auto partial = [](HRESULT hr) { return hr == S_OK || hr == E_INVALIDARG; };
   if (!partial(picture.p->SetDescription(description != nullptr ? description : L""))) return false;
-  if (!partial(picture.p->SetPictureType(3))) return false;
+  if (!partial(picture.p->SetPictureType(kFrontCover))) return false;
   if (!partial(picture.p->SetMimeType(mimeType))) return false;
   return picture.p->SetPictureData(bytes, size) == S_OK;
 }

@@ -60,7 +60,7 @@ class COvID3v2Core {
   bool SetTrack(IOvID3Tag* tag, int track, int total = -1);
   bool SetPlayCount(IOvID3Tag* tag, DWORD count);
   bool SetDate(IOvID3Tag* tag, const SYSTEMTIME& date);
-  // A year-only date: January 1 of that year.
+  // A year-only date (month 0): the frame holds the year alone.
   bool SetYear(IOvID3Tag* tag, WORD year);
 
   // The interface language of the program, for new comment frames.

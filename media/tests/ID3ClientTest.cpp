@@ -183,6 +183,47 @@ TEST_F(ID3ClientTest, YearIsWrittenAsTheYearAndTheTrackTotalStays) {
   EXPECT_EQ("2019 3/12 Lied\n", judged.output);
 }
 
+// The program replaces only the front cover: another program's back cover
+// stays, and a cover added as new sits beside the old one. Judged by mutagen.
+TEST_F(ID3ClientTest, OnlyTheFrontCoverIsReplaced) {
+  if (!HaveTool("python3") || RunTool({"/usr/bin/python3", "-c", "import mutagen"}).exitCode != 0)
+    GTEST_SKIP() << "python3-mutagen is not installed";
+  std::string mp3 = MakeMp3("covers.mp3");
+  ASSERT_EQ(0u, RunTool({"/usr/bin/python3", "-c",
+                         "import sys\n"
+                         "from mutagen.id3 import ID3,APIC\n"
+                         "t=ID3()\n"
+                         "t.add(APIC(encoding=0,mime='image/jpeg',type=4,desc='back',data=b'B'*20))\n"
+                         "t.save(sys.argv[1],v2_version=3)\n",
+                         mp3})
+                    .exitCode);
+  const std::string judge =
+      "import sys\n"
+      "from mutagen.id3 import ID3\n"
+      "t=ID3(sys.argv[1])\n"
+      "print(sorted((int(p.type),len(p.data)) for p in t.getall('APIC')))\n";
+  const BYTE first[5] = {1, 2, 3, 4, 5};
+  const BYTE second[9] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+  struct Step {
+    const BYTE* bytes;
+    DWORD size;
+    bool addNew;
+    const char* covers;  // (type, size) of every picture after the step
+  };
+  const Step steps[] = {{first, sizeof first, false, "[(3, 5), (4, 20)]\n"},
+                        {second, sizeof second, false, "[(3, 9), (4, 20)]\n"},
+                        {first, sizeof first, true, "[(3, 5), (3, 9), (4, 20)]\n"}};
+  for (const Step& step : steps) {
+    Ref<IOvID3Tag> tag;
+    ASSERT_TRUE(core.OpenTag(Mapped(mp3).c_str(), tag.Out(), false));
+    ASSERT_TRUE(core.SetPicture(tag.p, "image/png", step.bytes, step.size, nullptr, step.addNew));
+    ASSERT_TRUE(core.WriteTagToFile(Mapped(mp3).c_str(), tag.p));
+    ToolResult judged = RunTool({"/usr/bin/python3", "-c", judge, mp3});
+    ASSERT_EQ(0u, judged.exitCode) << judged.output;
+    EXPECT_EQ(step.covers, judged.output) << "after adding " << step.size << " bytes";
+  }
+}
+
 TEST_F(ID3ClientTest, OwnCommentAndCountersAreUpdatedNotAdded) {
   if (!HaveTool("id3v2")) GTEST_SKIP() << "id3v2 is not installed";
   std::string mp3 = MakeMp3("c.mp3");
