@@ -653,79 +653,89 @@ void CAACMetaDataReader::NoteTimingAtom(CAACAtomBase* atom, const char* parentTy
   }
   if (atom->HasType("mvex") && SameType(parentType, "moov")) {
     NoteTrackDefaults(start, atom->GetSize());
-    return;
+  } else if (atom->HasType("tkhd") && SameType(parentType, "trak")) {
+    NoteTrackHeader(start, atom->GetSize());
+  } else if (atom->HasType("edts") && SameType(parentType, "trak")) {
+    // The walk keeps "edts" whole; its first child is the edit list.
+    NoteEditList(start, atom->GetSize());
+  } else if (atom->HasType("hdlr") && SameType(parentType, "mdia")) {
+    NoteHandler(start, atom->GetSize());
+  } else if (atom->HasType("mdhd") && SameType(parentType, "mdia")) {
+    NoteTimeHeader(start, atom->GetSize(), true);
+  } else if (atom->HasType("mvhd") && SameType(parentType, "moov")) {
+    NoteTimeHeader(start, atom->GetSize(), false);
   }
-  if (atom->HasType("tkhd") && SameType(parentType, "trak")) {
-    // Version/flags, created and modified (4 or 8 bytes each), the id.
-    BYTE bytes[24] = {};
-    const LONGLONG available = atom->GetSize() - 8;
-    if (available < 16 || !m_pFile->Seek(start + 8)) return;
-    const LONGLONG want = available < 24 ? available : 24;
-    if (m_pFile->Read(bytes, sizeof bytes, want) != want) return;
-    const LONGLONG at = bytes[0] == 1 ? 20 : 12;
-    if (at + 4 <= want) m_nTrackId = ReadBe32(bytes + at);
+}
+
+void CAACMetaDataReader::NoteTrackHeader(LONGLONG start, LONGLONG size) {
+  // Version/flags, created and modified (4 or 8 bytes each), the id.
+  BYTE bytes[24] = {};
+  const LONGLONG available = size - 8;
+  if (available < 16 || !m_pFile->Seek(start + 8)) return;
+  const LONGLONG want = available < 24 ? available : 24;
+  if (m_pFile->Read(bytes, sizeof bytes, want) != want) return;
+  const LONGLONG at = bytes[0] == 1 ? 20 : 12;
+  if (at + 4 <= want) m_nTrackId = ReadBe32(bytes + at);
+}
+
+void CAACMetaDataReader::NoteEditList(LONGLONG start, LONGLONG size) {
+  // "elst": version/flags, the entry count, then per entry the segment
+  // length (movie scale), the media start (-1: an empty edit) and the
+  // rate; 4, 4, 4 bytes in version 0, 8, 8, 4 in version 1. One empty
+  // edit may lead; a single stretch behind it is used.
+  BYTE list[8] = {};
+  BYTE bytes[8 + 2 * 20] = {};
+  LONGLONG available = size - 16;
+  if (available < 8 || !m_pFile->Seek(start + 8) || m_pFile->Read(list, sizeof list, 8) != 8 ||
+      std::memcmp(list + 4, "elst", 4) != 0)
     return;
-  }
-  const bool header = atom->HasType("mdhd") && SameType(parentType, "mdia");
-  const bool movie = atom->HasType("mvhd") && SameType(parentType, "moov");
-  const bool handler = atom->HasType("hdlr") && SameType(parentType, "mdia");
-  // The walk keeps "edts" whole; its first child is the edit list.
-  const bool edits = atom->HasType("edts") && SameType(parentType, "trak");
-  if (!header && !movie && !handler && !edits) return;
-  if (edits) {
-    // "elst": version/flags, the entry count, then per entry the segment
-    // length (movie scale), the media start (-1: an empty edit) and the
-    // rate; 4, 4, 4 bytes in version 0, 8, 8, 4 in version 1. One empty
-    // edit may lead; a single stretch behind it is used.
-    BYTE list[8] = {};
-    BYTE bytes[8 + 2 * 20] = {};
-    LONGLONG available = atom->GetSize() - 16;
-    if (available < 8 || !m_pFile->Seek(start + 8) || m_pFile->Read(list, sizeof list, 8) != 8 ||
-        std::memcmp(list + 4, "elst", 4) != 0)
-      return;
-    const LONGLONG listSize = LONGLONG(ReadBe32(list)) - 8;
-    if (listSize < available) available = listSize;
-    LONGLONG want = available < LONGLONG(sizeof bytes) ? available : LONGLONG(sizeof bytes);
-    if (want < 8 || m_pFile->Read(bytes, sizeof bytes, want) != want) return;
-    const bool wide = bytes[0] == 1;
-    const LONGLONG entrySize = wide ? 20 : 12;
-    const DWORD count = ReadBe32(bytes + 4);
-    auto entry = [&](DWORD index, ULONGLONG& length, LONGLONG& mediaStart) {
-      const LONGLONG at = 8 + LONGLONG(index) * entrySize;
-      if (at + entrySize > want) return false;
-      const BYTE* e = bytes + at;
-      if (wide) {
-        length = ULONGLONG(ReadBe32(e)) << 32 | ReadBe32(e + 4);
-        mediaStart = LONGLONG(ULONGLONG(ReadBe32(e + 8)) << 32 | ReadBe32(e + 12));
-      } else {
-        length = ReadBe32(e);
-        mediaStart = LONGLONG(int32_t(ReadBe32(e + 4)));
-      }
-      return true;
-    };
-    ULONGLONG length = 0;
-    LONGLONG mediaStart = 0;
-    DWORD first = 0;
-    if (count == 2 && entry(0, length, mediaStart) && mediaStart == -1) first = 1;
-    if (count != first + 1 || !entry(first, length, mediaStart) || mediaStart < 0) return;
-    m_Edit.mediaStart = ULONGLONG(mediaStart);
-    m_Edit.length = length;
-    m_Edit.valid = true;
-    return;
-  }
+  const LONGLONG listSize = LONGLONG(ReadBe32(list)) - 8;
+  if (listSize < available) available = listSize;
+  LONGLONG want = available < LONGLONG(sizeof bytes) ? available : LONGLONG(sizeof bytes);
+  if (want < 8 || m_pFile->Read(bytes, sizeof bytes, want) != want) return;
+  const bool wide = bytes[0] == 1;
+  const LONGLONG entrySize = wide ? 20 : 12;
+  const DWORD count = ReadBe32(bytes + 4);
+  auto entry = [&](DWORD index, ULONGLONG& length, LONGLONG& mediaStart) {
+    const LONGLONG at = 8 + LONGLONG(index) * entrySize;
+    if (at + entrySize > want) return false;
+    const BYTE* e = bytes + at;
+    if (wide) {
+      length = ULONGLONG(ReadBe32(e)) << 32 | ReadBe32(e + 4);
+      mediaStart = LONGLONG(ULONGLONG(ReadBe32(e + 8)) << 32 | ReadBe32(e + 12));
+    } else {
+      length = ReadBe32(e);
+      mediaStart = LONGLONG(int32_t(ReadBe32(e + 4)));
+    }
+    return true;
+  };
+  ULONGLONG length = 0;
+  LONGLONG mediaStart = 0;
+  DWORD first = 0;
+  if (count == 2 && entry(0, length, mediaStart) && mediaStart == -1) first = 1;
+  if (count != first + 1 || !entry(first, length, mediaStart) || mediaStart < 0) return;
+  m_Edit.mediaStart = ULONGLONG(mediaStart);
+  m_Edit.length = length;
+  m_Edit.valid = true;
+}
+
+void CAACMetaDataReader::NoteHandler(LONGLONG start, LONGLONG size) {
+  // Version/flags, predefined, handler type.
+  BYTE bytes[12] = {};
+  if (size - 8 < 12 || !m_pFile->Seek(start + 8) || m_pFile->Read(bytes, sizeof bytes, 12) != 12) return;
+  m_bTrackIsSound = std::memcmp(bytes + 8, "soun", 4) == 0;
+}
+
+void CAACMetaDataReader::NoteTimeHeader(LONGLONG start, LONGLONG size, bool track) {
   // Version 0: version/flags, created, modified (4 each), time scale,
   // duration (4 each); version 1: created and modified and the duration
-  // 8 bytes each. A handler: version/flags, predefined, handler type.
+  // 8 bytes each.
   BYTE bytes[32] = {};
-  LONGLONG available = atom->GetSize() - 8;
-  LONGLONG want = handler ? 12 : 20;
+  LONGLONG available = size - 8;
+  LONGLONG want = 20;
   if (available < want || !m_pFile->Seek(start + 8)) return;
   if (available >= 32) want = 32;
   if (m_pFile->Read(bytes, sizeof bytes, want) != want) return;
-  if (handler) {
-    m_bTrackIsSound = std::memcmp(bytes + 8, "soun", 4) == 0;
-    return;
-  }
   STiming timing;
   if (bytes[0] == 1) {
     if (want < 32) return;
@@ -738,7 +748,7 @@ void CAACMetaDataReader::NoteTimingAtom(CAACAtomBase* atom, const char* parentTy
   // All ones: the duration is not known.
   if (timing.timescale == 0 || timing.duration == 0xFFFFFFFFu || timing.duration == ~0ULL) return;
   timing.valid = true;
-  if (header) {
+  if (track) {
     m_Track = timing;
   } else if (!m_Movie.valid) {
     m_Movie = timing;

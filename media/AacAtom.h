@@ -311,6 +311,14 @@ class CAACMetaDataReader {
  private:
   // Reads what the play length needs from a leaf atom the walk passes.
   void NoteTimingAtom(CAACAtomBase* atom, const char* parentType, LONGLONG start);
+  // Its steps, each over the atom at `start` of `size` bytes: the track's
+  // id (tkhd), the edit list (the first child of edts), whether the track
+  // is sound (hdlr), the time scale and duration of the track (mdhd) or of
+  // the movie (mvhd, the first one read counts).
+  void NoteTrackHeader(LONGLONG start, LONGLONG size);
+  void NoteEditList(LONGLONG start, LONGLONG size);
+  void NoteHandler(LONGLONG start, LONGLONG size);
+  void NoteTimeHeader(LONGLONG start, LONGLONG size, bool track);
   // A movie fragment ("moof"): the sample durations of its track runs move
   // the end of their track's fragments on (media time scale).
   void NoteFragment(LONGLONG start, LONGLONG size);
