@@ -252,9 +252,15 @@ bool CAACAtom_STCO::ShiftOffsets(LONGLONG shift) {
   if (!m_bPayloadKept || m_Payload.size() <= 12) return false;
   ULONGLONG count = ReadBe32(m_Payload.data() + 4);
   if (count * 4 + 8 > m_Payload.size()) return false;
+  // An offset the shift moves out of 32 bits would wrap round and point
+  // the player at the wrong bytes: the table is then refused, unchanged.
+  for (ULONGLONG i = 0; i < count; ++i) {
+    const LONGLONG moved = LONGLONG(ReadBe32(m_Payload.data() + 8 + 4 * i)) + shift;
+    if (moved < 0 || moved > LONGLONG(0xFFFFFFFFu)) return false;
+  }
   for (ULONGLONG i = 0; i < count; ++i) {
     BYTE* entry = m_Payload.data() + 8 + 4 * i;
-    PutBe32(entry, DWORD(ReadBe32(entry) + DWORD(shift)));  // modulo 2^32
+    PutBe32(entry, DWORD(LONGLONG(ReadBe32(entry)) + shift));
   }
   return true;
 }

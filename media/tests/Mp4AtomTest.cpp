@@ -86,6 +86,28 @@ TEST_F(Mp4AtomTest, SingleEntryChunkTableRefusesTheCopy) {
   EXPECT_EQ(1u, ListDir(dir).size());
 }
 
+TEST_F(Mp4AtomTest, AChunkOffsetTheShiftWouldWrapRefusesTheCopy) {
+  // The padding moves the media data by 2056 bytes: an offset within 2056
+  // of 2^32 cannot follow in a 32-bit table, however the other tables fare.
+  const uint32_t nearTheEnd = 0xFFFFFFFFu - 1000;
+  for (const Bytes& tables : {Track(Stco({100, nearTheEnd})),
+                              Cat({Track(Co64({100, 200})), Track(Stco({100, nearTheEnd}))})}) {
+    Bytes file = Cat({Ftyp(), Atom("moov", tables), Mdat(100)});
+    std::string path = Put("wrap.m4a", file);
+    EXPECT_FALSE(WriteAacTags(Mapped(path).c_str(), Title("Z")));
+    EXPECT_EQ(file, ReadBytes(path));
+    EXPECT_EQ(1u, ListDir(dir).size());
+  }
+  // The last offset that still fits is shifted.
+  Bytes fits = Cat({Ftyp(), Atom("moov", Track(Stco({100, 0xFFFFFFFFu - 2056}))), Mdat(100)});
+  std::string path = Put("fits.m4a", fits);
+  ASSERT_TRUE(WriteAacTags(Mapped(path).c_str(), Title("Z")));
+  Bytes after = ReadBytes(path);
+  Found stco = FindPath(after, {"moov", "trak", "mdia", "minf", "stbl", "stco"});
+  ASSERT_TRUE(stco.ok);
+  EXPECT_EQ(0xFFFFFFFFu, GetBe32(after, stco.offset + 20));
+}
+
 TEST_F(Mp4AtomTest, SixtyFourBitChunkTablesAreShiftedToo) {
   Bytes file = Cat({Ftyp(), Atom("moov", Cat({Track(Stco({70, 80})), Track(Co64({0x100000000ULL, 90}))})), Mdat(64)});
   std::string path = Put("d.m4a", file);
