@@ -11,6 +11,9 @@
 
 namespace {
 
+// The ID3v2 picture type of the front cover.
+constexpr BYTE kFrontCover = 3;
+
 using media_detail::CTagFile;
 using media_detail::CTagReadCache;
 
@@ -121,7 +124,7 @@ void Cover(IOvID3Tag* tag, CTagValues& values) {
       auto* picture = static_cast<IOvID3Frame_Picture*>(typed);
       DWORD size = 0;
       const BYTE* bytes = picture->GetPictureData(&size);
-      const bool usable = bytes != nullptr && size > 0, front = usable && picture->GetPictureType() == 3;
+      const bool usable = bytes != nullptr && size > 0, front = usable && picture->GetPictureType() == kFrontCover;
       if (usable && (front || !taken)) {
         values.picture.assign(bytes, bytes + size);
         LPCSTR mime = picture->GetMimeType();
@@ -185,44 +188,10 @@ void ReadId3v2(IOvID3Tag* tag, CTagValues& values) {
   }
 }
 
-}  // namespace
-
-bool ReadMp3Tags(LPCWSTR path, CTagValues& values, COvID3v2Core* core) {
-  if (path == nullptr) return false;
-  CTagFile file;
-  if (!file.Open(path, CTagFile::eRead)) return false;
-  CTagReadCache cache(file, 0);
-  const LONGLONG size = cache.Size();
-  if (size < 0) return false;
-
-  // A file of one block is read whole at once; a larger one as its last
-  // bytes, then its head (two reads).
-  if (size > 0 && size <= LONGLONG(CTagReadCache::kBlock)) cache.Prefetch(0, size);
-  // The end: trailer and ID3v1 (the content is cleared without one).
-  values.ClearContent();
-  LONGLONG tail = 0;
-  if (size >= 256) {
-    const BYTE* last = cache.View(size - 256, 256);
-    if (last == nullptr) return false;
-    ReadTrailerBytes(last, values);
-    if (std::memcmp(last + 128, "TAG", 3) == 0) tail = 128;
-    if (std::memcmp(last + 256 - tail - 128, "ORVL", 4) == 0) tail += 128;
-  } else if (size >= 128) {
-    const BYTE* last = cache.View(size - 128, 128);
-    if (last != nullptr && std::memcmp(last, "TAG", 3) == 0) tail = 128;
-  }
-
-  // The ID3v2 tag through the server, over the same open file.
-  COvID3v2Core& server = core != nullptr ? *core : COvID3v2Core::GetInstance();
-  if (server.IsAvailable()) {
-    CCachedReadStream stream(cache);
-    IOvID3Tag* tag = nullptr;
-    if (server.ReadTag(&stream, &tag, false)) {
-      ReadId3v2(tag, values);
-      tag->Release();
-    }
-  }
-
+// The bit rate and, without a trailer's length, the play length from the
+// MPEG audio frames between the ID3v2 tag and the `tail` bytes of trailer
+// and ID3v1 at the end.
+void ReadStreamValues(CTagReadCache& cache, LONGLONG size, LONGLONG tail, CTagValues& values) {
   // The audio starts behind the ID3v2 tag (header, body, footer).
   LONGLONG start = 0;
   const BYTE* head = cache.View(0, size < 10 ? DWORD(size) : 10);
@@ -268,5 +237,46 @@ bool ReadMp3Tags(LPCWSTR path, CTagValues& values, COvID3v2Core* core) {
       values.length = stream.length;
     }
   }
+}
+
+}  // namespace
+
+bool ReadMp3Tags(LPCWSTR path, CTagValues& values, COvID3v2Core* core) {
+  if (path == nullptr) return false;
+  CTagFile file;
+  if (!file.Open(path, CTagFile::eRead)) return false;
+  CTagReadCache cache(file, 0);
+  const LONGLONG size = cache.Size();
+  if (size < 0) return false;
+
+  // A file of one block is read whole at once; a larger one as its last
+  // bytes, then its head (two reads).
+  if (size > 0 && size <= LONGLONG(CTagReadCache::kBlock)) cache.Prefetch(0, size);
+  // The end: trailer and ID3v1 (the content is cleared without one).
+  values.ClearContent();
+  LONGLONG tail = 0;
+  if (size >= 256) {
+    const BYTE* last = cache.View(size - 256, 256);
+    if (last == nullptr) return false;
+    ReadTrailerBytes(last, values);
+    if (std::memcmp(last + 128, "TAG", 3) == 0) tail = 128;
+    if (std::memcmp(last + 256 - tail - 128, "ORVL", 4) == 0) tail += 128;
+  } else if (size >= 128) {
+    const BYTE* last = cache.View(size - 128, 128);
+    if (last != nullptr && std::memcmp(last, "TAG", 3) == 0) tail = 128;
+  }
+
+  // The ID3v2 tag through the server, over the same open file.
+  COvID3v2Core& server = core != nullptr ? *core : COvID3v2Core::GetInstance();
+  if (server.IsAvailable()) {
+    CCachedReadStream stream(cache);
+    IOvID3Tag* tag = nullptr;
+    if (server.ReadTag(&stream, &tag, false)) {
+      ReadId3v2(tag, values);
+      tag->Release();
+    }
+  }
+
+  ReadStreamValues(cache, size, tail, values);
   return true;
 }
