@@ -18,6 +18,8 @@ using media_detail::CTagFile;
 namespace {
 
 constexpr size_t kChunk = 4096;
+// Track numbers below this fit the record's 16-bit field.
+constexpr long kTrackLimit = 0x7FFF;
 
 const char* const kOwnedFields[] = {"TITLE", "ARTIST", "ALBUM", "TRACKNUMBER", "DATE", "DESCRIPTION", "GENRE"};
 
@@ -546,7 +548,12 @@ bool ReadOggTags(LPCWSTR path, CTagValues& values) {
     else if (name == "ALBUM") values.SetAlbum(value);
     else if (name == "DESCRIPTION") values.SetComment(value);
     else if (name == "GENRE") values.SetGenre(value);
-    else if (name == "TRACKNUMBER") values.SetTrack(SHORT(std::wcstol(value.c_str(), nullptr, 10)));
+    else if (name == "TRACKNUMBER") {
+      // A number the record cannot hold is not taken (it came back
+      // negative when cut to 16 bits).
+      long track = std::wcstol(value.c_str(), nullptr, 10);
+      if (track >= 0 && track < kTrackLimit) values.SetTrack(SHORT(track));
+    }
     else if (name == "DATE") {
       long year = std::wcstol(value.c_str(), nullptr, 10);
       if (year > 0 && year <= 9999) values.SetYear(WORD(year));

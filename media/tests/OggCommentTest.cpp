@@ -233,6 +233,23 @@ TEST_F(OggCommentTest, FailuresLeaveTheFileAndNoOutputBehind) {
 
 namespace {
 
+TEST_F(OggCommentTest, TrackNumbersTheRecordCannotHoldAreNotRead) {
+  const struct {
+    const char* text;
+    bool taken;
+    int track;
+  } cases[] = {{"12", true, 12}, {"7/12", true, 7}, {"32766", true, 32766},
+               {"32767", false, 0}, {"99999", false, 0}, {"-5", false, 0}};
+  for (const auto& c : cases) {
+    std::string ogg = MakeOgg("track.ogg", 0.2, {std::string("TRACKNUMBER=") + c.text});
+    ASSERT_TRUE(Has(Comments(ogg), std::string("TRACKNUMBER=") + c.text));
+    CTagValues values;
+    ASSERT_TRUE(ReadOggTags(Mapped(ogg).c_str(), values)) << c.text;
+    EXPECT_EQ(c.taken, values.hasTrack) << c.text;
+    if (c.taken) EXPECT_EQ(c.track, values.track) << c.text;
+  }
+}
+
 TEST_F(OggCommentTest, RecordFormWritesTheRecordsFields) {
   std::string ogg = MakeOgg("record.ogg", 0.5);
   CFileInfo record;
