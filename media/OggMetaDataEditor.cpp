@@ -268,15 +268,11 @@ bool FetchPacket(EditState& state, ogg_packet& packet) {
   }
 }
 
-int WriteOutput(EditState& state, const std::vector<std::string>& comments) {
-  const char* writeError = "Error writing stream to output. Output stream may be corrupted or truncated.";
-  ogg_stream_state out;
-  codecs::OggVorbis().ogg_stream_init(&out, state.serial);
-  struct Clear {
-    ogg_stream_state* s;
-    ~Clear() { codecs::OggVorbis().ogg_stream_clear(s); }
-  } clear{&out};
+const char* const kWriteError = "Error writing stream to output. Output stream may be corrupted or truncated.";
 
+// The three header packets with the new comment packet, on pages of their
+// own, then the foreign pages that came with them.
+bool WriteHeaders(EditState& state, ogg_stream_state& out, const std::vector<std::string>& comments) {
   Buffer commentPacket = BuildCommentPacket(state.vendor, comments);
   ogg_packet header{};
   header.packet = state.identification.data();
@@ -298,13 +294,18 @@ int WriteOutput(EditState& state, const std::vector<std::string>& comments) {
 
   ogg_page page;
   while (codecs::OggVorbis().ogg_stream_flush(&out, &page)) {
-    if (!state.WriteOldestPending() || !state.WritePage(page)) return Fail(state, writeError);
+    if (!state.WriteOldestPending() || !state.WritePage(page)) return false;
   }
-  // The headers stand on pages of their own; the foreign pages that came
-  // with them follow.
-  if (!state.WriteAllPending()) return Fail(state, writeError);
+  if (!state.WriteAllPending()) return false;
   state.pending.emplace_back();
+  return true;
+}
 
+// The audio packets of the chosen stream, re-paginated with their granule
+// positions, the stream's end-of-stream page, and the pages of other
+// streams in their places.
+bool WriteAudio(EditState& state, ogg_stream_state& out) {
+  ogg_page page;
   ogg_int64_t granule = 0;
   bool needFlush = false, needOut = false;
   ogg_packet packet;
@@ -315,11 +316,11 @@ int WriteOutput(EditState& state, const std::vector<std::string>& comments) {
     state.previousBlock = block;
     if (needFlush) {
       if (codecs::OggVorbis().ogg_stream_flush(&out, &page) && (!state.WriteOldestPending() || !state.WritePage(page)))
-        return Fail(state, writeError);
+        return false;
     } else if (needOut) {
       if (codecs::OggVorbis().ogg_stream_pageout(&out, &page) &&
           (!state.WriteOldestPending() || !state.WritePage(page)))
-        return Fail(state, writeError);
+        return false;
     }
     needFlush = needOut = false;
     if (packet.granulepos == -1) {
@@ -339,13 +340,15 @@ int WriteOutput(EditState& state, const std::vector<std::string>& comments) {
   // end-of-stream page.
   out.e_o_s = 1;
   while (codecs::OggVorbis().ogg_stream_flush(&out, &page)) {
-    if (!state.WriteOldestPending() || !state.WritePage(page)) return Fail(state, writeError);
+    if (!state.WriteOldestPending() || !state.WritePage(page)) return false;
   }
-  if (!state.WriteAllPending()) return Fail(state, writeError);
-  if (state.extraPages && !state.WriteBytes(state.endingCopy.data(), state.endingCopy.size()))
-    return Fail(state, writeError);
+  if (!state.WriteAllPending()) return false;
+  return !state.extraPages || state.WriteBytes(state.endingCopy.data(), state.endingCopy.size());
+}
 
-  // Everything behind the stream's end is copied page by page.
+// Everything behind the stream's end, copied page by page.
+bool CopyBehindTheStream(EditState& state) {
+  ogg_page page;
   state.eos = false;
   for (;;) {
     int result = codecs::OggVorbis().ogg_sync_pageout(&state.sync, &page);
@@ -354,15 +357,25 @@ int WriteOutput(EditState& state, const std::vector<std::string>& comments) {
       continue;
     }
     if (result == 1) {
-      if (!state.WritePage(page)) return Fail(state, writeError);
+      if (!state.WritePage(page)) return false;
       continue;
     }
     if (state.ReadChunk() == 0) {
       state.eos = true;
-      break;
+      return true;
     }
   }
-  if (!state.eos) return Fail(state, writeError);
+}
+
+int WriteOutput(EditState& state, const std::vector<std::string>& comments) {
+  ogg_stream_state out;
+  codecs::OggVorbis().ogg_stream_init(&out, state.serial);
+  struct Clear {
+    ogg_stream_state* s;
+    ~Clear() { codecs::OggVorbis().ogg_stream_clear(s); }
+  } clear{&out};
+  if (!WriteHeaders(state, out, comments) || !WriteAudio(state, out) || !CopyBehindTheStream(state))
+    return Fail(state, kWriteError);
   return 0;
 }
 
