@@ -11,6 +11,9 @@
 // the end of the file (size 0) and atoms of 2 GiB or more are not
 // interpreted: the walk stops there and the tree is marked as incomplete, so
 // that no edit of such a file is written.
+//
+// Threads: no lock; see AacMetaData.h (a tree belongs to one read or write;
+// reference counts are atomic).
 
 #include <atomic>
 #include <memory>

@@ -4,6 +4,10 @@
 // IAACMetaDataStorage through which item values flow in both directions,
 // COvMetaDataAccess (the storage that edits a tree) and the entry points
 // that read a file's items into a record's values and write them back.
+//
+// Threads: no lock; a tree, its access object and its writer belong to the
+// one read or write that made them (only their reference counts are
+// atomic). Different files may be read and written on different threads.
 
 #include <atomic>
 #include <string>

@@ -6,6 +6,8 @@
 // first frame, the ID3v2 tag in front, and the bit rate and play length
 // that follow from them. No I/O: callers hand in what they read, and the
 // fuzz drivers hand in anything.
+//
+// Threads: pure functions over the caller's bytes; no state, no lock.
 
 #include <cstddef>
 #include <cstdint>

@@ -13,6 +13,10 @@
 // GENRE: those are written from the record (a field the record lacks is
 // dropped); every other comment (REPLAYGAIN_*, METADATA_BLOCK_PICTURE,
 // COMPOSER, …) and the vendor string are kept as they were.
+//
+// Threads: no lock and no shared state; each call keeps its state on its
+// own, so different files may be edited on different threads. An editor
+// object's last error belongs to the thread that uses the object.
 
 #include <cstddef>
 #include <string>

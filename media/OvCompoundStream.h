@@ -6,6 +6,9 @@
 // status is a failure every later call answers it without touching a
 // stream, and Close removes the temporary file and leaves the tagged file
 // as it was.
+//
+// Threads: no lock; one compound stream serves one call of the tag server
+// on the calling thread (COvID3v2Core holds its own lock around the call).
 
 #include <string>
 

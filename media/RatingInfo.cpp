@@ -45,10 +45,7 @@ void CRatingInfo::SetFromRatio(int value, int range) {
     stars = 5;
   else
     stars = 4;
-  m_nStars = stars;
-  m_bRating = static_cast<BYTE>(stars * 51);
-  m_bValid = 1;
-  m_bEmpty = 0;
+  SetStars(stars);
 }
 
 CRatingTag::CRatingTag(int ratingByte, DWORD counterLow, DWORD counterHigh, const char* email)
@@ -66,21 +63,15 @@ CRatingTag::CRatingTag(int ratingByte, DWORD counterLow, DWORD counterHigh, cons
   }
 }
 
-CRatingTag::~CRatingTag() { delete[] m_pData; }
-
 void CRatingTag::Reset() {
   CRatingInfo::Reset();
-  delete[] m_pData;
-  m_pData = nullptr;
-  m_dwDataSize = 0;
+  m_Data.clear();
 }
 
 void CRatingTag::SetData(const BYTE* data, DWORD size) {
-  delete[] m_pData;
-  m_pData = nullptr;
-  m_dwDataSize = 0;
-  if (!data || size == 0) return;
-  m_pData = new BYTE[size];
-  std::memcpy(m_pData, data, size);
-  m_dwDataSize = size;
+  if (data == nullptr || size == 0) {
+    m_Data.clear();
+    return;
+  }
+  m_Data.assign(data, data + size);
 }

@@ -1,6 +1,11 @@
 #pragma once
 // CRatingInfo: a rating of 0 to 5 stars, on the byte scale 51 × stars;
 // CRatingTag: the rating as a popularity tag carries it.
+//
+// Threads: no lock of its own; a rating is guarded as the record that
+// holds it is.
+
+#include <vector>
 
 #include "platform/mfc/String.h"
 #include "platform/win32/base/Types.h"
@@ -40,20 +45,19 @@ class CRatingTag : public CRatingInfo {
   CRatingTag(int ratingByte, DWORD counterLow, DWORD counterHigh, const char* email);
   CRatingTag(const CRatingTag&) = delete;
   CRatingTag& operator=(const CRatingTag&) = delete;
-  ~CRatingTag() override;
+  ~CRatingTag() override = default;
 
   void Reset() override;
   ULONGLONG GetPlayCounter() const { return static_cast<ULONGLONG>(m_dwCounterHigh) << 32 | m_dwCounterLow; }
   const CString& GetEmail() const { return m_sEmail; }
-  // Takes over a copy of `size` bytes (freed by Reset and the destructor).
+  // Keeps a copy of `size` bytes (dropped by Reset).
   void SetData(const BYTE* data, DWORD size);
-  const BYTE* GetData() const { return m_pData; }
-  DWORD GetDataSize() const { return m_dwDataSize; }
+  const BYTE* GetData() const { return m_Data.empty() ? nullptr : m_Data.data(); }
+  DWORD GetDataSize() const { return DWORD(m_Data.size()); }
 
  private:
   DWORD m_dwCounterLow = 0;
   DWORD m_dwCounterHigh = 0;
   CString m_sEmail;
-  BYTE* m_pData = nullptr;
-  DWORD m_dwDataSize = 0;
+  std::vector<BYTE> m_Data;
 };

@@ -1,15 +1,20 @@
 #include "media/RenderInfo.h"
 
-namespace {
-IPlayEngineLatency* g_pEngine = nullptr;
-}
+#include <atomic>
 
-void SetPlayEngineLatency(IPlayEngineLatency* engine) { g_pEngine = engine; }
+namespace {
+// Installed at start-up and taken away at the end while output units of
+// any thread may reset their state.
+std::atomic<IPlayEngineLatency*> g_pEngine{nullptr};
+}  // namespace
+
+void SetPlayEngineLatency(IPlayEngineLatency* engine) { g_pEngine.store(engine); }
 
 void CFileRenderInfo::Reset() {
   m_bRunning = 0;
   m_bSecond = 0;
-  int samples = g_pEngine ? g_pEngine->GetEffectLatency() : 0;
+  IPlayEngineLatency* engine = g_pEngine.load();
+  int samples = engine != nullptr ? engine->GetEffectLatency() : 0;
   if (samples < 0) samples = 0;
   m_nLatencyBytes = samples * 4;
   m_nRemainingBytes = m_nLatencyBytes;

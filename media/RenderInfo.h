@@ -2,6 +2,10 @@
 // CFileRenderInfo: what a sound output unit of the play engine keeps per
 // output: the bytes of effect latency still to be played out after the
 // source ended, and two state flags.
+//
+// Threads: a render state has no lock and belongs to its output unit; the
+// installed play engine is read atomically, and its GetEffectLatency may
+// be asked from any unit's thread.
 
 #include "platform/win32/base/Types.h"
 

@@ -2,6 +2,9 @@
 // CStreamInfo: timing and coding of an item's audio or video stream, each
 // value with a valid bit. Times are 100-ns units; the exchange record
 // counts samples at 44.1 kHz.
+//
+// Threads: no lock of its own; a stream part is guarded as the record that
+// holds it is.
 
 #include "platform/win32/base/Types.h"
 
