@@ -27,26 +27,8 @@ CMusicTagDelimiter::CMusicTagDelimiter(const wchar_t* text, BYTE underscoreFlag)
   SetText(text);
 }
 
-CMusicTagDelimiter::CMusicTagDelimiter(const CMusicTagDelimiter& other)
-    : m_bUnderscore(other.m_bUnderscore), m_nFieldId(other.m_nFieldId), m_bIgnored(other.m_bIgnored) {
-  SetText(other.m_pszText);
-}
-
-CMusicTagDelimiter& CMusicTagDelimiter::operator=(const CMusicTagDelimiter& other) {
-  if (this == &other) return *this;
-  m_bUnderscore = other.m_bUnderscore;
-  m_nFieldId = other.m_nFieldId;
-  m_bIgnored = other.m_bIgnored;
-  std::wstring text = other.m_pszText ? other.m_pszText : L"";
-  SetText(text.empty() ? nullptr : text.c_str());
-  return *this;
-}
-
-CMusicTagDelimiter::~CMusicTagDelimiter() { delete[] m_pszText; }
-
 void CMusicTagDelimiter::SetText(const wchar_t* text) {
-  delete[] m_pszText;
-  m_pszText = nullptr;
+  m_strText.clear();
   m_dwWeight = 1;
   m_nLength = 0;
   if (!text || !*text) return;
@@ -62,8 +44,7 @@ void CMusicTagDelimiter::SetText(const wchar_t* text) {
     else if (c == L'_') additions += m_bUnderscore ? 3 : 0;
   }
   m_dwWeight = (additions + static_cast<DWORD>(distinct.size())) * static_cast<DWORD>(length);
-  m_pszText = new wchar_t[length + 1];
-  std::wmemcpy(m_pszText, text, length + 1);
+  m_strText.assign(text, length);
 }
 
 // ---- CMusicTagDelimiters ----------------------------------------------------

@@ -5,6 +5,7 @@
 // functions over names; not thread-safe (g_szNonCommonDelimiters is one
 // shared buffer), used on the interface thread.
 
+#include <string>
 #include <vector>
 
 #include "platform/mfc/Collections.h"
@@ -19,14 +20,15 @@ class CMusicTagDelimiter {
  public:
   CMusicTagDelimiter() = default;
   CMusicTagDelimiter(const wchar_t* text, BYTE underscoreFlag);
-  CMusicTagDelimiter(const CMusicTagDelimiter& other);
-  CMusicTagDelimiter& operator=(const CMusicTagDelimiter& other);
-  virtual ~CMusicTagDelimiter();
+  CMusicTagDelimiter(const CMusicTagDelimiter& other) = default;
+  CMusicTagDelimiter& operator=(const CMusicTagDelimiter& other) = default;
+  virtual ~CMusicTagDelimiter() = default;
 
   // Replaces the text; weight = (additions + distinct characters) ×
   // length, where "(" adds 1, "-" 2 and "_" 3 (with the underscore flag).
   void SetText(const wchar_t* text);
-  const wchar_t* GetText() const { return m_pszText; }
+  // Null while there is no text.
+  const wchar_t* GetText() const { return m_strText.empty() ? nullptr : m_strText.c_str(); }
   DWORD GetWeight() const { return m_dwWeight; }
   int GetLength() const { return m_nLength; }
   BYTE GetUnderscoreFlag() const { return m_bUnderscore; }
@@ -36,7 +38,7 @@ class CMusicTagDelimiter {
   void SetIgnored(bool ignored) { m_bIgnored = ignored ? 1 : 0; }
 
  private:
-  wchar_t* m_pszText = nullptr;
+  std::wstring m_strText;
   DWORD m_dwWeight = 1;
   int m_nLength = 0;
   BYTE m_bUnderscore = 1;
