@@ -29,6 +29,10 @@ bool SameTypeNoCase(const char* a, const char* b) {
   return true;
 }
 
+// The data type of a big-endian signed integer, read as the implicit
+// integer type is (a changed value is written with the implicit type).
+constexpr DWORD kTypeSignedInteger = 21;
+
 bool IsIntegerItem(const char* code) {
   for (const char* c : {"gnre", "trkn", "tmpo", "cpil", "rtng", "pcst", "pgap"}) {
     if (SameTypeNoCase(code, c)) return true;
@@ -68,8 +72,8 @@ LONGLONG CAACDataAtom::Parse(const BYTE* bytes, LONGLONG length) {
   LONGLONG valueLength = payloadLength - 8;
   m_Value.assign(value, value + valueLength);
   switch (type) {
-    case 0:
-    case 21:
+    case eKindInteger:
+    case kTypeSignedInteger:
       m_nKind = eKindInteger;
       if (size >= 20) {
         m_nInteger = int(ReadBe32(value));
@@ -82,17 +86,17 @@ LONGLONG CAACDataAtom::Parse(const BYTE* bytes, LONGLONG length) {
         m_bHasInteger = true;
       }
       break;
-    case 1: {
+    case eKindText: {
       m_nKind = eKindText;
       LONGLONG end = 0;
       while (end < valueLength && value[end] != 0) ++end;
       m_strText = sonvera::win32::Utf8ToWide(std::string_view(reinterpret_cast<const char*>(value), size_t(end)));
       break;
     }
-    case 13:
+    case eKindJpeg:
       m_nKind = eKindJpeg;
       break;
-    case 14:
+    case eKindPng:
       m_nKind = eKindPng;
       break;
     default:

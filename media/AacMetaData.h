@@ -55,6 +55,8 @@ class IAACMetaDataStorage {
 // number), 4 bytes locale, then the value.
 class CAACDataAtom : public CAACAtomBase {
  public:
+  // The kinds are the data types of the file (0 implicit integer, 1 UTF-8,
+  // 13 JPEG, 14 PNG); -1 for every other type.
   enum EKind { eKindUnusable = -1, eKindInteger = 0, eKindText = 1, eKindJpeg = 13, eKindPng = 14 };
   CAACDataAtom();
   // Parses a data atom from the item's body; the number of bytes it takes
