@@ -11,6 +11,9 @@
 
 namespace {
 
+// The picture type a tag's cover is kept as: the front cover.
+constexpr int kFrontCover = 3;
+
 void ApplyContent(CContentInfo& content, const CTagValues& values, bool clearFirst) {
   if (clearFirst) {
     content.SetAlbum(nullptr);
@@ -166,7 +169,7 @@ bool ReadMp3Tags(CFileInfo* record, COvID3v2Core* core) {
     // The file's own cover, as it stands in the file: no change to write.
     const std::wstring mime(values.pictureMime.begin(), values.pictureMime.end());
     CEasyPicViewer& picture = extended->GetPicture();
-    picture.SetFromTagData(3, L"", mime.c_str(), values.picture.data(), DWORD(values.picture.size()));
+    picture.SetFromTagData(kFrontCover, L"", mime.c_str(), values.picture.data(), DWORD(values.picture.size()));
     picture.SetChanged(false);
   }
   return true;
@@ -202,6 +205,6 @@ void CJorvoMetaDataStorage::Apply() {
   auto* extended = dynamic_cast<CFileInfoEx*>(m_pContent);
   if (extended != nullptr && !m_Values.picture.empty()) {
     std::wstring mime(m_Values.pictureMime.begin(), m_Values.pictureMime.end());
-    extended->GetPicture().SetFromTagData(3, L"", mime.c_str(), m_Values.picture.data(), DWORD(m_Values.picture.size()));
+    extended->GetPicture().SetFromTagData(kFrontCover, L"", mime.c_str(), m_Values.picture.data(), DWORD(m_Values.picture.size()));
   }
 }
