@@ -10,6 +10,9 @@ using media_detail::MakeFourCC;
 using media_detail::RiffChunkInfo;
 
 namespace {
+// What a reader's Open answers.
+constexpr int kOpenDone = 0;
+constexpr int kOpenFailed = 2;
 constexpr WORD kFormatPcm = 1;
 constexpr WORD kFormatIeeeFloat = 3;
 constexpr DWORD kFloatBlock = 4096;  // samples converted per step
@@ -33,7 +36,7 @@ CWaveFile::~CWaveFile() { Close(); }
 int CWaveFile::Fail(int error) {
   m_nError = error;
   Close();
-  return 2;
+  return kOpenFailed;
 }
 
 int CWaveFile::Open(int, BOOL, DWORD) {
@@ -117,7 +120,7 @@ int CWaveFile::Open(int, BOOL, DWORD) {
   m_nDataLength = length;
   m_dwFirstSample = data.dwDataOffset;
   m_nPosition = 0;
-  return 0;
+  return kOpenDone;
 }
 
 void CWaveFile::Close() {
