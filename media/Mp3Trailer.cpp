@@ -1,5 +1,6 @@
 #include "media/Mp3Trailer.h"
 
+#include "media/StreamInfo.h"
 #include "media/detail/Genres.h"
 
 #include <cstdio>
@@ -228,7 +229,7 @@ bool WriteTrailer(LPCWSTR path, const CTagValues& values, LPCWSTR sourceWav) {
     trailer.insert(trailer.end(), block, block + sizeof block);
   }
   BYTE orvl[128] = {'O', 'R', 'V', 'L'};
-  LONGLONG length = values.endless ? 0x7FFFFFFFFFFFLL : values.length;
+  LONGLONG length = values.endless ? CStreamInfo::kEndlessLength : values.length;
   LONGLONG samples = TimeToSamples(length);
   PutLe64(orvl + 4, ULONGLONG(samples));
   double tempo = values.tempo;
