@@ -129,18 +129,10 @@ int Fail(EditState& state, const char* message) {
   return -1;
 }
 
-int OpenInput(EditState& state) {
-  ogg_page page;
-  // The first page must come within ten chunks after the first.
-  int chunks = 0;
-  long last = 0;
-  for (;;) {
-    if (codecs::OggVorbis().ogg_sync_pageout(&state.sync, &page) == 1) break;
-    if (chunks > 10) return Fail(state, last == long(kChunk) ? "Input is not an Ogg bitstream." : "Input truncated or empty.");
-    last = state.ReadChunk();
-    ++chunks;
-    if (last == 0 && chunks > 1) return Fail(state, "Input truncated or empty.");
-  }
+// The beginning-of-stream pages: the first Vorbis stream is chosen and its
+// identification header read; the pages of other streams are queued.
+// `page` is the first page of the file and then the first page behind them.
+int ChooseVorbisStream(EditState& state, ogg_page& page) {
   state.pending.emplace_back();
 
   bool chosen = false;
@@ -189,6 +181,11 @@ int OpenInput(EditState& state) {
   }
   if (!chosen) return Fail(state, "Ogg bitstream does not contain a supported data-type.");
 
+  return 0;
+}
+
+// The comment and setup headers of the chosen stream, from `page` on.
+int ReadSecondaryHeaders(EditState& state, ogg_page& page) {
   // The comment and setup packets; a page of the chosen stream queues a new
   // buffer, a foreign page joins the last one.
   int headers = 0;
@@ -219,6 +216,22 @@ int OpenInput(EditState& state) {
     if (headers == 2) break;
     if (!state.NextPage(page)) return Fail(state, "EOF before end of vorbis headers.");
   }
+  return 0;
+}
+
+int OpenInput(EditState& state) {
+  ogg_page page;
+  // The first page must come within ten chunks after the first.
+  int chunks = 0;
+  long last = 0;
+  for (;;) {
+    if (codecs::OggVorbis().ogg_sync_pageout(&state.sync, &page) == 1) break;
+    if (chunks > 10) return Fail(state, last == long(kChunk) ? "Input is not an Ogg bitstream." : "Input truncated or empty.");
+    last = state.ReadChunk();
+    ++chunks;
+    if (last == 0 && chunks > 1) return Fail(state, "Input truncated or empty.");
+  }
+  if (ChooseVorbisStream(state, page) != 0 || ReadSecondaryHeaders(state, page) != 0) return -1;
   state.vendor = state.comment.vendor != nullptr ? state.comment.vendor : "";
   return 0;
 }
