@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwctype>
 #include <string>
+#include <utility>
 
 #include "media/PictureObject.h"
 #include "media/detail/PictureProbe.h"
@@ -142,13 +143,11 @@ CEasyPicViewer::~CEasyPicViewer() {
 }
 
 void CEasyPicViewer::FreeData() {
-  delete[] m_pData;
-  m_pData = nullptr;
-  m_dwDataSize = 0;
-  delete[] m_pAux;
-  m_pAux = nullptr;
-  m_dwAux = 0;
+  m_data.clear();
+  m_data.shrink_to_fit();
 }
+
+void CEasyPicViewer::StoreData(const BYTE* data, size_t size) { m_data.assign(data, data + size); }
 
 void CEasyPicViewer::Clear() {
   FreeData();
@@ -163,11 +162,7 @@ void CEasyPicViewer::CopyFrom(const CEasyPicViewer& other) {
   Clear();
   m_bChanged = other.m_bChanged;
   if (!other.m_bHasPicture) return;
-  if (other.m_pData && other.m_dwDataSize) {
-    m_pData = new BYTE[other.m_dwDataSize];
-    std::memcpy(m_pData, other.m_pData, other.m_dwDataSize);
-    m_dwDataSize = other.m_dwDataSize;
-  }
+  m_data = other.m_data;
   if (other.m_pPicture) other.m_pPicture->AddRef();
   if (m_pPicture) m_pPicture->Release();
   m_pPicture = other.m_pPicture;
@@ -181,8 +176,7 @@ void CEasyPicViewer::CopyFrom(const CEasyPicViewer& other) {
 
 bool CEasyPicViewer::IsSamePicture(const CEasyPicViewer& other) const {
   if (!m_bHasPicture || !other.m_bHasPicture) return !m_bHasPicture && !other.m_bHasPicture;
-  return m_dwDataSize == other.m_dwDataSize &&
-         (m_dwDataSize == 0 || std::memcmp(m_pData, other.m_pData, m_dwDataSize) == 0);
+  return m_data == other.m_data;
 }
 
 bool CEasyPicViewer::LoadPictureObject(const BYTE* data, size_t size) {
@@ -222,9 +216,7 @@ bool CEasyPicViewer::SetFromTagData(BYTE pictureType, const wchar_t* description
     Clear();
     return false;
   }
-  m_pData = new BYTE[size];
-  std::memcpy(m_pData, data, size);
-  m_dwDataSize = size;
+  StoreData(data, size);
   m_bHasPicture = 1;
   return true;
 }
@@ -257,9 +249,7 @@ bool CEasyPicViewer::SetFromFile(const wchar_t* path) {
     return false;
   }
   m_dwFormat = format;
-  m_pData = new BYTE[bytes.size()];
-  std::memcpy(m_pData, bytes.data(), bytes.size());
-  m_dwDataSize = static_cast<DWORD>(bytes.size());
+  m_data = std::move(bytes);
   m_bHasPicture = 1;
   return true;
 }
@@ -272,9 +262,7 @@ bool CEasyPicViewer::SetFromMemory(const BYTE* data, DWORD size) {
     Clear();
     return false;
   }
-  m_pData = new BYTE[size];
-  std::memcpy(m_pData, data, size);
-  m_dwDataSize = size;
+  StoreData(data, size);
   m_bHasPicture = 1;
   return true;
 }
@@ -343,9 +331,7 @@ bool CEasyPicViewer::SetFromDIB(const tagBITMAPINFOHEADER* header, size_t dibByt
     return false;
   }
   m_dwFormat = format;
-  m_pData = new BYTE[data.size()];
-  std::memcpy(m_pData, data.data(), data.size());
-  m_dwDataSize = static_cast<DWORD>(data.size());
+  m_data = std::move(data);
   m_bHasPicture = 1;
   return true;
 }
@@ -374,10 +360,10 @@ bool CEasyPicViewer::SetFromCoverCache(const CFileInfo& record) {
 }
 
 const BYTE* CEasyPicViewer::GetData(DWORD* size, DWORD* format) const {
-  if (!m_bHasPicture || !m_pData) return nullptr;
-  if (size) *size = m_dwDataSize;
+  if (!m_bHasPicture || m_data.empty()) return nullptr;
+  if (size) *size = static_cast<DWORD>(m_data.size());
   if (format) *format = m_dwFormat;
-  return m_pData;
+  return m_data.data();
 }
 
 SIZE CEasyPicViewer::GetSizeInPixels() const {
@@ -429,13 +415,13 @@ DWORD CEasyPicViewer::FormatFromName(const wchar_t* name) {
   return eNone;
 }
 
-char* CEasyPicViewer::MimeTypeForFormat(DWORD format) {
+std::unique_ptr<char[]> CEasyPicViewer::MimeTypeForFormat(DWORD format) {
   for (const FormatRow& row : kFormats) {
     if (row.format != format) continue;
     std::string mime = "image/";
     for (const wchar_t* p = row.subtypes[0]; *p; ++p) mime.push_back(static_cast<char>(*p));
-    char* out = new char[mime.size() + 1];
-    std::memcpy(out, mime.c_str(), mime.size() + 1);
+    auto out = std::make_unique<char[]>(mime.size() + 1);
+    std::memcpy(out.get(), mime.c_str(), mime.size() + 1);
     return out;
   }
   return nullptr;

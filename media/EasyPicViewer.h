@@ -5,6 +5,7 @@
 // the dialog or worker that uses it.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,8 @@ class CEasyPicViewer {
 
   // ".ext" by extension, else by MIME subtype; lower-case compare; 7 none.
   static DWORD FormatFromName(const wchar_t* name);
-  // "image/<first subtype>" as a new ANSI text (delete[]); null if unknown.
-  static char* MimeTypeForFormat(DWORD format);
+  // "image/<first subtype>" as an ANSI text; null if unknown.
+  static std::unique_ptr<char[]> MimeTypeForFormat(DWORD format);
   // E_NOINTERFACE for a null `out` or one holding a stream; 1 for null data
   // or a failed allocation; 0 with a new memory stream over a copy.
   static HRESULT CreateMemoryStream(const BYTE* data, DWORD size, IStream** out, BOOL deleteOnRelease);
@@ -107,15 +108,14 @@ class CEasyPicViewer {
  private:
   bool LoadPictureObject(const BYTE* data, size_t size);
   void FreeData();
+  // Keeps a copy of the picture's bytes as the held data.
+  void StoreData(const BYTE* data, size_t size);
 
   IPictureObject* m_pPicture = nullptr;
-  BYTE* m_pData = nullptr;
-  DWORD m_dwDataSize = 0;
+  std::vector<BYTE> m_data;
   DWORD m_dwFormat = eNone;
   CString m_sDescription;
   BYTE m_bPictureType = 3;
-  BYTE* m_pAux = nullptr;
-  DWORD m_dwAux = 0;
   LONG m_lWidth = 0;
   LONG m_lHeight = 0;
   BYTE m_bHasPicture = 0;
