@@ -310,40 +310,33 @@ int CFileInfo::SetFolderFlagB(bool flag) {
   return 1;
 }
 
+const CFileInfo::FlagsWordBit CFileInfo::kFlagsWordBits[] = {
+    {0x1, &CFileInfo::m_bState, eState04, false},
+    {0x4, &CFileInfo::m_bState, eState10, false},
+    {0x8, &CFileInfo::m_bState, eState20, false},
+    {0x10, &CFileInfo::m_bState, eState40, false},
+    {kFlagsWordNotUpToDate, &CFileInfo::m_bState, eStateUpToDate, true},
+    {0x80, &CFileInfo::m_bKind, eKind02, false},
+    {0x200, &CFileInfo::m_bKind, eKindLibraryFlag16, false},
+    {0x400, &CFileInfo::m_bKind, eKindHasRegions, false},
+    {0x800, &CFileInfo::m_bKind, eKindRegion, false},
+    {0x1000, &CFileInfo::m_bKind, eKind80, false},
+    {kFlagsWordVirtual, &CFileInfo::m_bStatus, eStatusVirtual, false},
+    {0x4000, &CFileInfo::m_bStatus, eStatus02, false},
+    {0x8000, &CFileInfo::m_bStatus, eStatusTitleLabel, false},
+};
+
 DWORD CFileInfo::GetFlagsWord() const {
   DWORD w = 0;
-  if (m_bState & eState04) w |= 0x1;
-  if (HasTempo()) w |= 0x2;
-  if (m_bState & eState10) w |= 0x4;
-  if (m_bState & eState20) w |= 0x8;
-  if (m_bState & eState40) w |= 0x10;
-  if (!(m_bState & eStateUpToDate)) w |= 0x20;
-  if (HasLoudness()) w |= 0x40;
-  if (m_bKind & eKind02) w |= 0x80;
-  if (m_bKind & eKindLibraryFlag16) w |= 0x200;
-  if (m_bKind & eKindHasRegions) w |= 0x400;
-  if (m_bKind & eKindRegion) w |= 0x800;
-  if (m_bKind & eKind80) w |= 0x1000;
-  if (m_bStatus & eStatusVirtual) w |= 0x2000;
-  if (m_bStatus & eStatus02) w |= 0x4000;
-  if (m_bStatus & eStatusTitleLabel) w |= 0x8000;
+  for (const FlagsWordBit& b : kFlagsWordBits)
+    if (((this->*b.field & b.bit) != 0) != b.inverted) w |= b.word;
+  if (HasTempo()) w |= kFlagsWordHasTempo;
+  if (HasLoudness()) w |= kFlagsWordHasLoudness;
   return w;
 }
 
 void CFileInfo::SetFlagsWord(DWORD w) {
-  SetBit(m_bState, eState04, (w & 0x1) != 0);
-  SetBit(m_bState, eState10, (w & 0x4) != 0);
-  SetBit(m_bState, eState20, (w & 0x8) != 0);
-  SetBit(m_bState, eState40, (w & 0x10) != 0);
-  SetBit(m_bState, eStateUpToDate, (w & 0x20) == 0);
-  SetBit(m_bKind, eKind02, (w & 0x80) != 0);
-  SetBit(m_bKind, eKindLibraryFlag16, (w & 0x200) != 0);
-  SetBit(m_bKind, eKindHasRegions, (w & 0x400) != 0);
-  SetBit(m_bKind, eKindRegion, (w & 0x800) != 0);
-  SetBit(m_bKind, eKind80, (w & 0x1000) != 0);
-  SetBit(m_bStatus, eStatusVirtual, (w & 0x2000) != 0);
-  SetBit(m_bStatus, eStatus02, (w & 0x4000) != 0);
-  SetBit(m_bStatus, eStatusTitleLabel, (w & 0x8000) != 0);
+  for (const FlagsWordBit& b : kFlagsWordBits) SetBit(this->*b.field, b.bit, ((w & b.word) != 0) != b.inverted);
 }
 
 // ---- up to date and existence ---------------------------------------------

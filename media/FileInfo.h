@@ -151,6 +151,14 @@ class CFileInfo : public OvPlaylist::CItemBase,
   void SetFavourite(bool favourite);
   int SetFolderFlagA(bool flag);
   int SetFolderFlagB(bool flag);
+  // The flags word of the exchange record: its bits each carry one bit of
+  // the flag bytes (0x20 is set while the record is not up to date); the
+  // tempo (0x2) and loudness (0x40) bits tell whether those values are
+  // known and are not read back.
+  static constexpr DWORD kFlagsWordHasTempo = 0x2;
+  static constexpr DWORD kFlagsWordNotUpToDate = 0x20;
+  static constexpr DWORD kFlagsWordHasLoudness = 0x40;
+  static constexpr DWORD kFlagsWordVirtual = 0x2000;
   void SetFlagsWord(DWORD word);
   DWORD GetFlagsWord() const;
 
@@ -183,6 +191,15 @@ class CFileInfo : public OvPlaylist::CItemBase,
   static int SetExchangeRecordLength(void* record, LONGLONG samples);
 
  protected:
+  // One bit of the flags word and the flag-byte bit it carries.
+  struct FlagsWordBit {
+    DWORD word;
+    BYTE CFileInfo::*field;
+    BYTE bit;
+    bool inverted;  // the word's bit is set while the byte's is clear
+  };
+  static const FlagsWordBit kFlagsWordBits[];
+
   void ClearOwnMembers();
   void CopyOwnMembers(const CFileInfo& other);
   void ImportRecord(const BYTE* record);

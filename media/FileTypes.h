@@ -51,6 +51,14 @@ enum class EFileType : UINT {
   flac = 38,
 };
 
+constexpr UINT Code(EFileType type) { return static_cast<UINT>(type); }
+
+// Web streams, radio stations and streams: items with no file of their own
+// behind them, so they have no drive and are always available.
+constexpr bool IsStreamFileType(UINT code) {
+  return code == Code(EFileType::webStream) || code == Code(EFileType::radio) || code == Code(EFileType::stream);
+}
+
 struct FileTypeRow {
   const wchar_t* extension;    // a: with its leading dot
   int typeCode;                // b

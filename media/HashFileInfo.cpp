@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "media/FileInfo.h"
+#include "platform/win32/files/Volumes.h"
 
 bool CHashString::Equals(const CHashString& other) const {
   if (!m_pszKey || !other.m_pszKey) return !m_pszKey && !other.m_pszKey;
@@ -50,8 +51,14 @@ CHashFileInfo::~CHashFileInfo() {
 bool CHashFileInfo::IsSameFile(const CHashFileInfo& other) const {
   if (!m_pRecord || !other.m_pRecord) return !m_pRecord && !other.m_pRecord;
   if (!EqualNoCase(m_pRecord->GetPath(), other.m_pRecord->GetPath())) return false;
-  DWORD type = m_pRecord->GetDriveType();
-  if (type < 2 || type > 5) return true;
-  if (type == 4) return EqualNoCase(m_pRecord->GetUncPath(), other.m_pRecord->GetUncPath());
+  // A file on a drive has its volume's serial number beside its path, a
+  // network file its share; anything else is known by its path alone.
+  switch (m_pRecord->GetDriveType()) {
+    case DRIVE_REMOVABLE:
+    case DRIVE_FIXED:
+    case DRIVE_CDROM: break;
+    case DRIVE_REMOTE: return EqualNoCase(m_pRecord->GetUncPath(), other.m_pRecord->GetUncPath());
+    default: return true;
+  }
   return m_pRecord->GetSerialNumber() == other.m_pRecord->GetSerialNumber();
 }

@@ -3,8 +3,11 @@
 #include <cwctype>
 #include <string>
 
+#include "media/FileInfo.h"
+#include "media/FileTypes.h"
 #include "media/detail/ExchangeRecord.h"
 #include "media/detail/OrvelFM.h"
+#include "platform/win32/files/Volumes.h"
 
 using namespace media_detail;
 
@@ -39,13 +42,15 @@ void CVolumeInfo::ReadExchangeRecord(const BYTE* record) {
   DWORD type = ReadU32(record + kFileType);
   DWORD flags = ReadU32(record + kFlags);
   std::wstring itemPath = ReadFieldText(record + kItemPath, kTextField);
-  if (type == 35 || type == 36 || type == 22 || (flags & 0x2000) || (type == 9 && IsUrlItemPath(itemPath)))
+  const bool isVirtual = (flags & CFileInfo::kFlagsWordVirtual) != 0;
+  if (scanning::IsStreamFileType(type) || isVirtual ||
+      (type == scanning::Code(scanning::EFileType::url) && IsUrlItemPath(itemPath)))
     m_dwDriveType = 0;
   else
     m_dwDriveType = COrvelFM::GetDriveTypeOfNumber(COrvelFM::GetDriveNumberOfPath(itemPath.c_str()));
   // Only a network drive has a UNC path; asking the drive manager for any
   // other type would look the drive up a second time for nothing.
   OvOSAL::OvString unc;
-  if (m_dwDriveType == 4) COrvelFM::GetUncPath(itemPath.c_str(), unc);
+  if (m_dwDriveType == DRIVE_REMOTE) COrvelFM::GetUncPath(itemPath.c_str(), unc);
   SetUncPath(unc);
 }

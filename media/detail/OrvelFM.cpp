@@ -173,24 +173,32 @@ bool COrvelFM::GetUncPath(const wchar_t* path, OvString& out) {
 }
 
 bool COrvelFM::UpdateFileType(CFileInfo& record) {
+  using scanning::Code;
+  using scanning::EFileType;
   UINT current = record.GetFileType();
-  if (current == 22 || current == 35 || current == 36 || current == 32) return true;
+  if (scanning::IsStreamFileType(current) || current == Code(EFileType::kept)) return true;
   const OvPath& path = record.GetPath();
   UINT type;
   if (path.IsEmpty()) return false;
   const OvString& text = path.ToString();
   wchar_t last = text[text.GetLength() - 1];
   if (last == L'\\' || last == L'/' || !path.HasExtension()) {
-    type = 25;
+    type = Code(EFileType::folder);
   } else {
     type = LookupFileType(path.GetExt());
-    if (type == 0) type = 1;
+    if (type == Code(EFileType::none)) type = Code(EFileType::unknownExtension);
   }
-  bool refined = (type == 18 && current >= 19 && current <= 21) || (type == 5 && current >= 29 && current <= 31) ||
-                 (type == 6 && current == 23);
+  // The examination's finer code of a file (what an MPEG, other-media or
+  // AVI file holds) stays while the extension still names its coarse type.
+  const auto within = [current](EFileType first, EFileType last) {
+    return current >= Code(first) && current <= Code(last);
+  };
+  bool refined = (type == Code(EFileType::mpeg) && within(EFileType::mpegAudio, EFileType::mpegVideoAndAudio)) ||
+                 (type == Code(EFileType::otherMedia) && within(EFileType::otherMediaVideo, EFileType::otherMediaAudio)) ||
+                 (type == Code(EFileType::avi) && current == Code(EFileType::aviWithoutSound));
   if (!refined && type != current) record.SetFileType(type);
   UINT result = record.GetFileType();
-  return result != 0 && result != 1;
+  return result != Code(EFileType::none) && result != Code(EFileType::unknownExtension);
 }
 
 namespace {
@@ -316,8 +324,7 @@ bool COrvelFM::GetFileInfoWithLength(const OvPath& path, CFileInfo& record) {
 
 BOOL COrvelFM::EnsureFileAvailableEx(CFileInfo& record, BOOL /*noLibraryUpdate*/, BOOL* cancel) {
   if (cancel) *cancel = FALSE;
-  UINT type = record.GetFileType();
-  if (type == 22 || type == 35 || type == 36) return TRUE;
+  if (scanning::IsStreamFileType(record.GetFileType())) return TRUE;
   if (record.IsDriveList()) return FALSE;
   OvFileSystemItem item{OvPath(record.IsFolder() ? record.GetPath().ToString() : record.GetItemPath())};
   if (!item.IsValid()) return FALSE;
