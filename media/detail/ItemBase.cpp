@@ -127,8 +127,10 @@ void CItemBaseContent::SetYearFromText(const wchar_t* text) {
   if (!text) return;
   ClearDate();
   if (!*text) return;
+  // A number no 16-bit year holds (a full date written as digits, a
+  // negative value) is no year rather than one wrapped round.
   long year = std::wcstol(text, nullptr, 10);
-  if (year == 0) return;
+  if (year <= 0 || year > 0xFFFF) return;
   m_Date.wYear = static_cast<WORD>(year);
   // The round trip fills the day of the week; years FILETIME cannot hold
   // (before 1601) keep the date as set.

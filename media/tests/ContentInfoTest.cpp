@@ -290,3 +290,26 @@ TEST(ContentInfoURL, TimeSpanStyle3) {
   for (const Case& c : cases) EXPECT_STREQ(media_detail::FormatTimeSpan(c.ms, 3, c.unitWords), c.text) << c.ms;
   EXPECT_TRUE(media_detail::FormatTimeSpan(5000, 7, 0).IsEmpty());
 }
+
+// A date tag's text that no 16-bit year can hold is no year: a full date
+// written as digits ("20240101"), a negative number or 65536 would else
+// wrap round into an unrelated year with the date flag set.
+TEST(ContentInfo, YearTextOutsideTheYearRangeIsNoYear) {
+  for (const wchar_t* text : {L"20240101", L"-1", L"-2024", L"65536", L"99999999999999999999"}) {
+    CContentInfo c;
+    c.SetYear(1977);
+    c.SetYearFromText(text);
+    EXPECT_FALSE(c.HasDate()) << text;
+    EXPECT_EQ(c.GetYear(), 1900) << text;
+  }
+  struct Case {
+    const wchar_t* text;
+    WORD year;
+  };
+  for (const Case& k : {Case{L"1", 1}, Case{L"2024-01-01", 2024}, Case{L"65535", 65535}}) {
+    CContentInfo c;
+    c.SetYearFromText(k.text);
+    EXPECT_TRUE(c.HasDate()) << k.text;
+    EXPECT_EQ(c.GetYear(), k.year) << k.text;
+  }
+}
