@@ -2,6 +2,8 @@
 // IBurnFilesIface: the burn list handed to disc burning (the player's
 // playlist object implements it too); CBurnFilesArray: records with a
 // target name each.
+// No lock: the burn list is built and read on the thread that starts
+// the burn; the records' references are counted interlocked.
 
 #include <vector>
 

@@ -3,6 +3,7 @@
 // extension, or REGION / STREAM / RADIO / UPNP / FOLDER for items that are
 // not plain files. MP3 items are also counted by bit rate and bit-rate type
 // in two member maps of their own.
+// No lock: the counters belong to the thread that counts the items.
 
 #include "config/CRMCounter.h"
 

@@ -2,6 +2,7 @@
 // CContentInfoURL: the content of an online title: tags and stream part,
 // six settings of the online-title code, the local file record, a path and
 // the title's URL.
+// No lock: a value that belongs to one thread at a time.
 
 #include "foundation/OvPath.h"
 #include "foundation/OvURL.h"

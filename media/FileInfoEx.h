@@ -2,6 +2,8 @@
 // CFileInfoEx: a media record with a picture and extra tag fields keyed by
 // ID3v2 frame identifiers ("TBPM" ...), as the tag readers, writers and
 // the information pages use it.
+// No lock: like CFileInfo, only the reference count is thread-safe; the
+// fields belong to the thread that fills or edits the record.
 
 #include "media/EasyPicViewer.h"
 #include "media/FileInfo.h"

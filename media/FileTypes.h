@@ -5,6 +5,7 @@
 // in order and take the first match. This header has no dependency beyond
 // the platform's base types, so that the media record's own type lookups
 // read the same rows as the file-system manager.
+// The rows are constant data: any thread may read them without a lock.
 
 #include "platform/win32/base/Types.h"
 

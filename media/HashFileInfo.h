@@ -2,6 +2,8 @@
 // Hashed keys of the duplicate detection: CHashString (a text pointer, not
 // owned, and a hash), CCIHashString (case-insensitive hash) and
 // CHashFileInfo (the key of one record: its path and volume).
+// No lock: a key is built and compared on the thread of the list it
+// checks; the record's reference it holds is counted interlocked.
 
 #include "platform/win32/base/Types.h"
 

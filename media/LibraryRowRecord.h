@@ -1,5 +1,6 @@
 #pragma once
 // A media record filled from a row of the library's file query.
+// No lock of its own: runs on the thread that reads the data set.
 
 #include "database/OVDBAccess.h"
 #include "platform/win32/base/Types.h"

@@ -3,6 +3,8 @@
 // where a source file lay, either relative to the common root of all
 // sources or named after the source file's own folder. The encoding
 // destination record derives from it.
+// No lock: Prepare sets the common root before any destination is asked
+// for, and nothing changes it afterwards.
 
 #include "foundation/OvPath.h"
 #include "foundation/OvString.h"

@@ -2,6 +2,7 @@
 // A stored network share as an item of a file list: a media-file record
 // (a folder, file type 25) that carries the share's connection, so that
 // opening the item can connect with the stored user and password.
+// No lock: as CFileInfo, only the reference count is thread-safe.
 
 #include "foundation/UNCConnection.h"
 #include "media/FileInfo.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The standard ID3v1 genre list (126 names, with the extended entries from
 // 80 on), as the tags, the trailer and the file-type table use it.
+// The list is constant data: any thread, no lock.
 
 #include "platform/win32/base/Types.h"
 

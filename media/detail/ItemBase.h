@@ -3,6 +3,7 @@
 // They are the first bases of the media-file record and of the playlist
 // items (playlists/Item.h); they live here because the media library sits
 // below the playlist library in the link order.
+// No lock: values of the record or item that holds them.
 
 #include "foundation/OvString.h"
 #include "platform/win32/base/Types.h"

@@ -2,6 +2,7 @@
 // The string resources the media record quotes. They are registered into
 // the program's string table on first use, each only when the table does
 // not have it yet (the program's own resources take precedence).
+// Any thread: the strings are registered once (std::call_once).
 
 #include "foundation/OvString.h"
 

@@ -3,6 +3,7 @@
 // headers), JPEG (first SOFn marker), PNG (IHDR), GIF (logical screen),
 // ICO and CUR (first directory entry). False for anything else or a
 // header cut short.
+// A pure function over the bytes given: any thread, no lock.
 
 #include <cstddef>
 

@@ -7,6 +7,7 @@
 // offset of the chunk's data (for a RIFF or LIST form the form type is the
 // first four bytes of that data), and ascending out of a chunk moves behind
 // its data and the pad byte that keeps chunks on even offsets.
+// No lock: one file object belongs to the thread that reads or writes it.
 
 #include <string>
 

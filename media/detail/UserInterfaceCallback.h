@@ -3,6 +3,8 @@
 // application interface base's progress framework). Only the three
 // operations the media lists use are declared; the framework's progress
 // dialogs implement them.
+// Called on the thread that runs the operation; the implementation
+// reaches its dialog from there.
 
 #include "platform/win32/base/Types.h"
 

@@ -107,12 +107,10 @@ CEasyViewStatic::CEasyViewStatic(CSubPageBase* owner) : m_pOwner(owner) {
   m_strHint = LoadText(kStrHint);
 }
 
-CEasyViewStatic::~CEasyViewStatic() {
-  for (CEasyPicViewer* c : m_candidates) delete c;
-}
+CEasyViewStatic::~CEasyViewStatic() = default;
 
 const CEasyPicViewer* CEasyViewStatic::GetCandidate(int index) const {
-  return index >= 0 && index < GetCandidateCount() ? m_candidates[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 && index < GetCandidateCount() ? m_candidates[static_cast<size_t>(index)].get() : nullptr;
 }
 
 void CEasyViewStatic::Redraw() {
@@ -120,14 +118,18 @@ void CEasyViewStatic::Redraw() {
 }
 
 void CEasyViewStatic::AppendCandidate(const CEasyPicViewer& picture) {
-  auto* copy = new CEasyPicViewer(picture);
-  m_candidates.push_back(copy);
+  m_candidates.push_back(std::make_unique<CEasyPicViewer>(picture));
+}
+
+void CEasyViewStatic::AppendNewCandidate(const CEasyPicViewer& picture) {
+  const bool known = std::any_of(m_candidates.begin(), m_candidates.end(),
+                                 [&](const auto& c) { return c->IsSamePicture(picture); });
+  if (!known) AppendCandidate(picture);
 }
 
 void CEasyViewStatic::LoadCandidates(const CFileInfoArray& list) {
   m_nHover = -1;
   m_nCellWidth = 0;
-  for (CEasyPicViewer* c : m_candidates) delete c;
   m_candidates.clear();
   // The cover cache of this program answers at once: no cover is pending.
   for (int i = 0; i < list.GetCount(); ++i) {
@@ -139,9 +141,7 @@ void CEasyViewStatic::LoadCandidates(const CFileInfoArray& list) {
     cover.GetData(&size, nullptr);
     if (size > kMaxPictureBytes) continue;
     cover.SetChanged(false);
-    const bool known = std::any_of(m_candidates.begin(), m_candidates.end(),
-                                   [&](const CEasyPicViewer* c) { return c->IsSamePicture(cover); });
-    if (!known) AppendCandidate(cover);
+    AppendNewCandidate(cover);
   }
   if (!m_candidates.empty() && (m_nHover < 0 || m_nHover >= GetCandidateCount())) m_nHover = 0;
   Redraw();
@@ -153,9 +153,7 @@ bool CEasyViewStatic::AddCandidate(const BYTE* dib, size_t dibBytes) {
   if (!cover.SetFromDIB(reinterpret_cast<const BITMAPINFOHEADER*>(dib), dibBytes) || !cover.HasPicture())
     return false;
   cover.SetChanged(false);
-  const bool known = std::any_of(m_candidates.begin(), m_candidates.end(),
-                                 [&](const CEasyPicViewer* c) { return c->IsSamePicture(cover); });
-  if (!known) AppendCandidate(cover);
+  AppendNewCandidate(cover);
   if (m_nHover < 0 || m_nHover >= GetCandidateCount()) m_nHover = 0;
   m_nCellWidth = 0;
   return true;

@@ -7,7 +7,9 @@
 // Every way in takes at most kMaxPictureBytes: files are read with that
 // bound (a file that grows while it is read is refused as well), and a
 // pasted bitmap larger than that is refused before it is converted.
+// Interface thread only, as every window.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,12 +68,14 @@ class CEasyViewStatic : public COV_Static {
 
  private:
   void AppendCandidate(const CEasyPicViewer& picture);
+  // Appends the picture unless a candidate holds the same bytes.
+  void AppendNewCandidate(const CEasyPicViewer& picture);
   void AfterLoad();
   void Redraw();
   void ShowTooLarge(ULONGLONG size);
 
   CEasyPicViewer m_picture;
-  std::vector<CEasyPicViewer*> m_candidates;
+  std::vector<std::unique_ptr<CEasyPicViewer>> m_candidates;
   int m_nHover = -1;
   int m_nCellWidth = 0;
   BYTE m_bPassive = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The time, size and duration texts of the file data page, also used by the
 // picture view, the burning dialog, the cover view and the main window.
+// Text formatting only (with the C locale's decimal point): no lock.
 
 #include <cstdint>
 

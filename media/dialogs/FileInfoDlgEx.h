@@ -5,6 +5,7 @@
 // of a plain MP3), with the file name and folder above them, previous and
 // next for stepping through a list, OK and cancel. It edits the record it
 // is given; the caller stores it, renames the file and writes the tags.
+// Interface thread only.
 
 #include <memory>
 #include <vector>

@@ -8,6 +8,7 @@
 // changes. A file whose name was changed is renamed before its tags are
 // written, never over an existing file. Records the dialog did not change
 // are never written.
+// Interface thread only.
 
 #include <functional>
 #include <map>

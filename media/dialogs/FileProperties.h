@@ -9,6 +9,7 @@
 //
 // A year that does not validate keeps the dialog open and changes no field
 // of the record: every command that takes values checks them first.
+// Interface thread only.
 
 #include <memory>
 

@@ -4,6 +4,7 @@
 // CID3Ex1InfoPage: credits and grouping; CID3Ex2InfoPage: station name,
 // tempo, key and content type. A frame is written only when its text
 // changed from what was loaded.
+// Interface thread only.
 
 #include <map>
 #include <memory>

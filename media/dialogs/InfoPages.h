@@ -6,6 +6,7 @@
 // fields; CRatingDlgHandler is a page's five rating stars. ApplyToFiles is
 // the "In allen Dateien" step: the shown record's edit applied to the
 // other records of a list by the command that ended the dialog.
+// Interface thread only.
 
 #include "appgui/JorvoDialog.h"
 #include "foundation/MsgTrap.h"

@@ -4,6 +4,7 @@
 // several files at once (shown on their merged record; a field the user
 // did not touch stays as each file has it), CID3InfoPage the same of one
 // file with its title and its own picture.
+// Interface thread only.
 
 #include <memory>
 #include <vector>

@@ -4,6 +4,7 @@
 // values the user chose to pass on ("Ersetze in Liste:") go into every
 // entry's record and, through the tag write-back, into the entries' files.
 // A dynamic playlist cannot be changed (message 64686).
+// Interface thread only.
 
 #include "platform/win32/base/Types.h"
 
