@@ -52,12 +52,13 @@ enum class EFileType : UINT {
   flac = 38,
 };
 
-constexpr UINT Code(EFileType type) { return static_cast<UINT>(type); }
+constexpr UINT FileTypeCode(EFileType type) { return static_cast<UINT>(type); }
 
 // Web streams, radio stations and streams: items with no file of their own
 // behind them, so they have no drive and are always available.
 constexpr bool IsStreamFileType(UINT code) {
-  return code == Code(EFileType::webStream) || code == Code(EFileType::radio) || code == Code(EFileType::stream);
+  return code == FileTypeCode(EFileType::webStream) || code == FileTypeCode(EFileType::radio) ||
+         code == FileTypeCode(EFileType::stream);
 }
 
 struct FileTypeRow {

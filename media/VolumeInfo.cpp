@@ -44,7 +44,7 @@ void CVolumeInfo::ReadExchangeRecord(const BYTE* record) {
   std::wstring itemPath = ReadFieldText(record + kItemPath, kTextField);
   const bool isVirtual = (flags & CFileInfo::kFlagsWordVirtual) != 0;
   if (scanning::IsStreamFileType(type) || isVirtual ||
-      (type == scanning::Code(scanning::EFileType::url) && IsUrlItemPath(itemPath)))
+      (type == scanning::FileTypeCode(scanning::EFileType::url) && IsUrlItemPath(itemPath)))
     m_dwDriveType = 0;
   else
     m_dwDriveType = COrvelFM::GetDriveTypeOfNumber(COrvelFM::GetDriveNumberOfPath(itemPath.c_str()));

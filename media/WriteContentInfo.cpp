@@ -164,12 +164,18 @@ class CWriteContentInfo::CQueuedWrite {
     // The collector may show its summary when this was its last user: not
     // under the outcome's lock.
     delete this;
-    std::lock_guard<std::mutex> hold(outcome->lock);
-    task->OnCallRemoved(nullptr);
+    {
+      // The outcome's lock also keeps the task's two counts: the writer's
+      // writes feed them one at a time.
+      std::lock_guard<std::mutex> hold(outcome->lock);
+      task->OnCallRemoved(nullptr);
+      ++(written ? outcome->succeeded : outcome->failed);
+      --outcome->pending;
+      outcome->done.notify_all();
+    }
+    // The last reference takes the task off the progress manager: not under
+    // the outcome's lock.
     task->Release();
-    ++(written ? outcome->succeeded : outcome->failed);
-    --outcome->pending;
-    outcome->done.notify_all();
   }
 
  private:

@@ -19,8 +19,9 @@
 // time, its flags are not guarded); its queued writes run on the pool's
 // workers, one at a time in arrival order. The counts and the pending
 // number of the queued writes are kept under the writer's outcome lock,
-// which is never held while a tag is written, a notice is posted or the
-// collector of the library's messages is let go. The registrations below
+// which is never held while a tag is written, a notice is posted, the
+// collector of the library's messages is let go or the progress task is
+// released (its last release takes it off the progress manager). The registrations below
 // are atomic and may be changed from any thread.
 //
 // Seams the layers above fill (none of them is owned; null for none):

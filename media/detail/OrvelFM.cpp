@@ -173,32 +173,33 @@ bool COrvelFM::GetUncPath(const wchar_t* path, OvString& out) {
 }
 
 bool COrvelFM::UpdateFileType(CFileInfo& record) {
-  using scanning::Code;
+  using scanning::FileTypeCode;
   using scanning::EFileType;
   UINT current = record.GetFileType();
-  if (scanning::IsStreamFileType(current) || current == Code(EFileType::kept)) return true;
+  if (scanning::IsStreamFileType(current) || current == FileTypeCode(EFileType::kept)) return true;
   const OvPath& path = record.GetPath();
   UINT type;
   if (path.IsEmpty()) return false;
   const OvString& text = path.ToString();
   wchar_t last = text[text.GetLength() - 1];
   if (last == L'\\' || last == L'/' || !path.HasExtension()) {
-    type = Code(EFileType::folder);
+    type = FileTypeCode(EFileType::folder);
   } else {
     type = LookupFileType(path.GetExt());
-    if (type == Code(EFileType::none)) type = Code(EFileType::unknownExtension);
+    if (type == FileTypeCode(EFileType::none)) type = FileTypeCode(EFileType::unknownExtension);
   }
   // The examination's finer code of a file (what an MPEG, other-media or
   // AVI file holds) stays while the extension still names its coarse type.
   const auto within = [current](EFileType first, EFileType last) {
-    return current >= Code(first) && current <= Code(last);
+    return current >= FileTypeCode(first) && current <= FileTypeCode(last);
   };
-  bool refined = (type == Code(EFileType::mpeg) && within(EFileType::mpegAudio, EFileType::mpegVideoAndAudio)) ||
-                 (type == Code(EFileType::otherMedia) && within(EFileType::otherMediaVideo, EFileType::otherMediaAudio)) ||
-                 (type == Code(EFileType::avi) && current == Code(EFileType::aviWithoutSound));
+  const auto is = [type](EFileType coarse) { return type == FileTypeCode(coarse); };
+  bool refined = (is(EFileType::mpeg) && within(EFileType::mpegAudio, EFileType::mpegVideoAndAudio)) ||
+                 (is(EFileType::otherMedia) && within(EFileType::otherMediaVideo, EFileType::otherMediaAudio)) ||
+                 (is(EFileType::avi) && current == FileTypeCode(EFileType::aviWithoutSound));
   if (!refined && type != current) record.SetFileType(type);
   UINT result = record.GetFileType();
-  return result != Code(EFileType::none) && result != Code(EFileType::unknownExtension);
+  return result != FileTypeCode(EFileType::none) && result != FileTypeCode(EFileType::unknownExtension);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "media/detail/TagFileIo.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/Guid.h"
@@ -108,7 +109,7 @@ bool CTagReadCache::Fill(LONGLONG offset, LONGLONG count) {
   }
   if (size_t(count) > m_windowCapacity) {
     // Not value-initialised: the read fills what is used.
-    m_window.reset(new BYTE[size_t(count)]);
+    m_window = std::make_unique_for_overwrite<BYTE[]>(size_t(count));
     m_windowCapacity = size_t(count);
   }
   m_windowLength = 0;
