@@ -4,7 +4,9 @@
 // arithmetic and switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "app/AppSettings.h"
@@ -942,4 +944,107 @@ TEST_F(Options, ThePathsPageLightsUebernehmenOnlyWhenAFolderIsEdited) {
                                                               {"left for Audio", false}, {"shown again", false},
                                                               {"typed into", true}};
   EXPECT_EQ(seen, expected);
+}
+
+namespace {
+
+// Why a control's caption does not fit into it, or empty when it fits: the
+// caption measured in the control's own font against its width (push
+// buttons with a few pixels of the face on each side, check boxes and radios
+// beside their box), or for a wrapping static or multi-line button against
+// its height at its width.
+std::wstring WhyCut(HWND control) {
+  wchar_t className[32] = {};
+  ::GetClassNameW(control, className, 32);
+  const std::wstring cls = className;
+  const LONG style = ::GetWindowLongW(control, GWL_STYLE);
+  if ((style & WS_VISIBLE) == 0) return {};
+  std::wstring text(512, L'\0');
+  text.resize(static_cast<size_t>(std::max(0, ::GetWindowTextW(control, text.data(), 512))));
+  if (text.empty()) return {};
+  bool wraps = false;
+  int margin = 0;
+  if (cls == L"Button") {
+    const LONG type = style & BS_TYPEMASK;
+    if (type == BS_GROUPBOX || type == BS_OWNERDRAW) return {};
+    const bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+                     type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    margin = box ? ::GetSystemMetrics(SM_CXMENUCHECK) + 3 : 8;
+    wraps = (style & BS_MULTILINE) != 0;
+  } else if (cls == L"Static") {
+    const LONG type = style & SS_TYPEMASK;
+    if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE)
+      return {};
+    if ((style & SS_ELLIPSISMASK) != 0) return {};  // cut on purpose, with "..."
+    wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+  } else {
+    return {};
+  }
+  RECT client{};
+  ::GetClientRect(control, &client);
+  const int width = client.right - client.left - margin;
+  const int height = client.bottom - client.top;
+  HDC dc = ::GetDC(control);
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+  std::wstring shown = text;
+  // The prefix ampersand draws no glyph.
+  shown.erase(std::remove(shown.begin(), shown.end(), L'&'), shown.end());
+  RECT need{0, 0, std::max(1, width), 0};
+  ::DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &need,
+              DT_CALCRECT | DT_NOPREFIX | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
+  SIZE line{};
+  ::GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &line);
+  if (old != nullptr) ::SelectObject(dc, old);
+  ::ReleaseDC(control, dc);
+  const bool cut = wraps ? (need.bottom - need.top > height || need.right - need.left > width)
+                         : line.cx > width;
+  if (!cut) return {};
+  return L"\"" + text + L"\" needs " + std::to_wstring(wraps ? need.bottom - need.top : line.cx) + L" pixels, has " +
+         std::to_wstring(wraps ? height : width);
+}
+
+}  // namespace
+
+// The video page offers full screen at the desktop's own resolution under
+// the words the box shows.
+TEST_F(Options, TheVideoPageOffersTheDesktopsResolution) {
+  std::wstring text;
+  bool visible = false;
+  main.Script({[&](HWND sheet) { ShowTab(sheet, 5); }, [&](HWND sheet) {
+    HWND page = CurrentPage(sheet);
+    text = Text(page, CPropPage_Intel::IDC_USE_WINDOWS_RES);
+    visible = (::GetWindowLongW(::GetDlgItem(page, CPropPage_Intel::IDC_USE_WINDOWS_RES), GWL_STYLE) & WS_VISIBLE) != 0;
+    Press(sheet, IDCANCEL);
+  }});
+  EXPECT_EQ(RunOptionsSheet(target, 0), IDCANCEL);
+  EXPECT_EQ(text, L"Aufl\u00f6sung des Desktops verwenden");
+  EXPECT_TRUE(visible);
+}
+
+// No page of the sheet cuts a label at its control's edge: each visible
+// static, check box, radio and push button of each page holds its whole
+// caption in its own font.
+TEST_F(Options, NoPageCutsALabelAtItsControlsEdge) {
+  std::vector<std::wstring> cut;
+  int measured = 0;
+  std::vector<std::function<void(HWND)>> steps;
+  for (int tab = 0; tab < 9; ++tab) {
+    steps.push_back([tab](HWND sheet) { ShowTab(sheet, tab); });
+    steps.push_back([&, tab](HWND sheet) {
+      HWND page = CurrentPage(sheet);
+      for (HWND child = ::GetWindow(page, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        ++measured;
+        const std::wstring why = WhyCut(child);
+        if (!why.empty()) cut.push_back(L"tab " + std::to_wstring(tab) + L": " + why);
+      }
+    });
+  }
+  steps.push_back([](HWND sheet) { Press(sheet, IDCANCEL); });
+  main.Script(std::move(steps));
+  EXPECT_EQ(RunOptionsSheet(target, 0), IDCANCEL);
+  EXPECT_GT(measured, 50);
+  std::wstring all;
+  for (const std::wstring& line : cut) all += line + L"\n";
+  EXPECT_TRUE(cut.empty()) << sonvera::win32::WideToUtf8(all);
 }
