@@ -20,6 +20,7 @@
 #include "config/SettingsLibrary.h"
 #include "config/SettingsPlayer.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/resources/Resources.h"
 #include "platform/win32/user/Cursor.h"
 
 namespace {
@@ -1047,4 +1048,44 @@ TEST_F(Options, NoPageCutsALabelAtItsControlsEdge) {
   std::wstring all;
   for (const std::wstring& line : cut) all += line + L"\n";
   EXPECT_TRUE(cut.empty()) << sonvera::win32::WideToUtf8(all);
+}
+
+namespace {
+
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+BOOL CALLBACK CollectDialogName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
+  if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<UINT>*>(param)->push_back(static_cast<UINT>(
+      reinterpret_cast<ULONG_PTR>(name)));
+  return TRUE;
+}
+
+}  // namespace
+
+// Every dialog template the process holds once the sheet has registered its
+// pages, laid out by the dialog manager in the template's own font: no
+// visible label is cut at its control's edge.
+TEST_F(Options, NoRegisteredDialogTemplateCutsALabel) {
+  main.Script({[&](HWND sheet) { Press(sheet, IDCANCEL); }});
+  EXPECT_EQ(RunOptionsSheet(target, 0), IDCANCEL);
+  std::vector<UINT> ids;
+  ::EnumResourceNamesW(nullptr, RT_DIALOG, CollectDialogName, reinterpret_cast<LONG_PTR>(&ids));
+  EXPECT_GE(ids.size(), 9u);
+  std::vector<std::wstring> cut;
+  for (UINT id : ids) {
+    // Pages are child templates: they hang in the program's window.
+    HWND dialog = ::CreateDialogParamW(nullptr, MAKEINTRESOURCEW(id), main.GetSafeHwnd(), PlainDialogProc, 0);
+    if (dialog == nullptr) {
+      cut.push_back(L"template " + std::to_wstring(id) + L" builds no dialog (" + std::to_wstring(::GetLastError()) + L")");
+      continue;
+    }
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      const std::wstring why = WhyCut(child);
+      if (!why.empty()) cut.push_back(L"template " + std::to_wstring(id) + L": " + why);
+    }
+    ::DestroyWindow(dialog);
+  }
+  std::wstring all;
+  for (const std::wstring& line : cut) all += line + L"\n";
+  EXPECT_TRUE(cut.empty()) << ids.size() << " templates\n" << sonvera::win32::WideToUtf8(all);
 }
