@@ -20,7 +20,7 @@
 #include "config/SettingsLibrary.h"
 #include "config/SettingsPlayer.h"
 #include "platform/win32/base/Text.h"
-#include "platform/win32/resources/Resources.h"
+#include "platform/testing/LabelFit.h"
 #include "platform/win32/user/Cursor.h"
 
 namespace {
@@ -947,65 +947,6 @@ TEST_F(Options, ThePathsPageLightsUebernehmenOnlyWhenAFolderIsEdited) {
   EXPECT_EQ(seen, expected);
 }
 
-namespace {
-
-// Why a control's caption does not fit into it, or empty when it fits: the
-// caption measured in the control's own font against its width (push
-// buttons with a few pixels of the face on each side, check boxes and radios
-// beside their box), or for a wrapping static or multi-line button against
-// its height at its width.
-std::wstring WhyCut(HWND control) {
-  wchar_t className[32] = {};
-  ::GetClassNameW(control, className, 32);
-  const std::wstring cls = className;
-  const LONG style = ::GetWindowLongW(control, GWL_STYLE);
-  if ((style & WS_VISIBLE) == 0) return {};
-  std::wstring text(512, L'\0');
-  text.resize(static_cast<size_t>(std::max(0, ::GetWindowTextW(control, text.data(), 512))));
-  if (text.empty()) return {};
-  bool wraps = false;
-  int margin = 0;
-  if (cls == L"Button") {
-    const LONG type = style & BS_TYPEMASK;
-    if (type == BS_GROUPBOX || type == BS_OWNERDRAW) return {};
-    const bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
-                     type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-    margin = box ? ::GetSystemMetrics(SM_CXMENUCHECK) + 3 : 8;
-    wraps = (style & BS_MULTILINE) != 0;
-  } else if (cls == L"Static") {
-    const LONG type = style & SS_TYPEMASK;
-    if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE)
-      return {};
-    if ((style & SS_ELLIPSISMASK) != 0) return {};  // cut on purpose, with "..."
-    wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
-  } else {
-    return {};
-  }
-  RECT client{};
-  ::GetClientRect(control, &client);
-  const int width = client.right - client.left - margin;
-  const int height = client.bottom - client.top;
-  HDC dc = ::GetDC(control);
-  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font != nullptr ? ::SelectObject(dc, font) : nullptr;
-  std::wstring shown = text;
-  // The prefix ampersand draws no glyph.
-  shown.erase(std::remove(shown.begin(), shown.end(), L'&'), shown.end());
-  RECT need{0, 0, std::max(1, width), 0};
-  ::DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &need,
-              DT_CALCRECT | DT_NOPREFIX | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
-  SIZE line{};
-  ::GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &line);
-  if (old != nullptr) ::SelectObject(dc, old);
-  ::ReleaseDC(control, dc);
-  const bool cut = wraps ? (need.bottom - need.top > height || need.right - need.left > width)
-                         : line.cx > width;
-  if (!cut) return {};
-  return L"\"" + text + L"\" needs " + std::to_wstring(wraps ? need.bottom - need.top : line.cx) + L" pixels, has " +
-         std::to_wstring(wraps ? height : width);
-}
-
-}  // namespace
 
 // The video page offers full screen at the desktop's own resolution under
 // the words the box shows.
@@ -1036,7 +977,7 @@ TEST_F(Options, NoPageCutsALabelAtItsControlsEdge) {
       HWND page = CurrentPage(sheet);
       for (HWND child = ::GetWindow(page, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
         ++measured;
-        const std::wstring why = WhyCut(child);
+        const std::wstring why = sonvera::testing::WhyLabelIsCut(child);
         if (!why.empty()) cut.push_back(L"tab " + std::to_wstring(tab) + L": " + why);
       }
     });
@@ -1050,17 +991,6 @@ TEST_F(Options, NoPageCutsALabelAtItsControlsEdge) {
   EXPECT_TRUE(cut.empty()) << sonvera::win32::WideToUtf8(all);
 }
 
-namespace {
-
-INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
-
-BOOL CALLBACK CollectDialogName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
-  if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<UINT>*>(param)->push_back(static_cast<UINT>(
-      reinterpret_cast<ULONG_PTR>(name)));
-  return TRUE;
-}
-
-}  // namespace
 
 // Every dialog template the process holds once the sheet has registered its
 // pages, laid out by the dialog manager in the template's own font: no
@@ -1068,24 +998,11 @@ BOOL CALLBACK CollectDialogName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
 TEST_F(Options, NoRegisteredDialogTemplateCutsALabel) {
   main.Script({[&](HWND sheet) { Press(sheet, IDCANCEL); }});
   EXPECT_EQ(RunOptionsSheet(target, 0), IDCANCEL);
-  std::vector<UINT> ids;
-  ::EnumResourceNamesW(nullptr, RT_DIALOG, CollectDialogName, reinterpret_cast<LONG_PTR>(&ids));
-  EXPECT_GE(ids.size(), 9u);
   std::vector<std::wstring> cut;
-  for (UINT id : ids) {
-    // Pages are child templates: they hang in the program's window.
-    HWND dialog = ::CreateDialogParamW(nullptr, MAKEINTRESOURCEW(id), main.GetSafeHwnd(), PlainDialogProc, 0);
-    if (dialog == nullptr) {
-      cut.push_back(L"template " + std::to_wstring(id) + L" builds no dialog (" + std::to_wstring(::GetLastError()) + L")");
-      continue;
-    }
-    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
-      const std::wstring why = WhyCut(child);
-      if (!why.empty()) cut.push_back(L"template " + std::to_wstring(id) + L": " + why);
-    }
-    ::DestroyWindow(dialog);
-  }
+  // Pages are child templates: they hang in the program's window.
+  const size_t templates = sonvera::testing::CutLabelsOfRegisteredDialogs(main.GetSafeHwnd(), cut);
+  EXPECT_GE(templates, 9u);
   std::wstring all;
   for (const std::wstring& line : cut) all += line + L"\n";
-  EXPECT_TRUE(cut.empty()) << ids.size() << " templates\n" << sonvera::win32::WideToUtf8(all);
+  EXPECT_TRUE(cut.empty()) << templates << " templates\n" << sonvera::win32::WideToUtf8(all);
 }
