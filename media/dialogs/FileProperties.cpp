@@ -118,7 +118,7 @@ void RegisterTemplates() {
     d.items = {
         Item(kNoId, L"Static", L"Datei:", kLabel, 15, 8, 135, 8),
         Item(P::IDC_FILEPATH, L"Static", L"Static", kLabel, 15, 19, 245, 20),
-        Item(kNoId, L"Static", L"Ersetze in Liste:", kLabel, 197, 41, 50, 8),
+        Item(kNoId, L"Static", L"Ersetze in Liste:", kLabel, 197, 41, 62, 8),
         Item(kNoId, L"Static", L"K\u00fcnstler:", kLabel, 12, 53, 38, 8),
         Item(P::IDC_ARTIST, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 51, 51, 136, 14),
         Item(P::IDC_CHK_ARTIST, L"Button", L"K\u00fcnstler", kCheck, 197, 53, 60, 10),
@@ -131,7 +131,7 @@ void RegisterTemplates() {
              76, 140),
         Item(P::IDC_CHK_YEAR, L"Button", L"Jahr", kCheck, 197, 87, 31, 8),
         Item(P::IDC_CHK_GENRE, L"Button", L"Genre", kCheck, 230, 87, 33, 8),
-        Item(kNoId, L"Static", L"Kommentar:", kLabel, 12, 104, 38, 8),
+        Item(kNoId, L"Static", L"Kommentar:", kLabel, 11, 104, 40, 8),
         Item(P::IDC_COMMENT, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 51, 101, 136, 14),
         Item(P::IDC_CHK_COMMENT, L"Button", L"Kommentar", kCheck, 197, 104, 59, 8),
         Item(P::IDC_SONGTITLE, L"Edit", L"", kEdit & ~static_cast<DWORD>(WS_VISIBLE), 15, 126, 9, 13),

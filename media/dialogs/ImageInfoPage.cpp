@@ -37,7 +37,7 @@ void RegisterTemplate() {
         Item(P::IDC_CREATION_TIME, DATETIMEPICK_CLASSW, L"", DTS_TIMEFORMAT | DTS_RIGHTALIGN | WS_TABSTOP | WS_VISIBLE,
              124, 28, 59, 14),
         Item(P::IDC_ALL_DATE, L"Button", L"Ersetzen", kButton, 192, 28, 35, 15),
-        Item(P::IDC_STC_COMMENT, L"Static", L"Text im Bild:", kLabel, 7, 50, 40, 8),
+        Item(P::IDC_STC_COMMENT, L"Static", L"Text im Bild:", kLabel, 7, 48, 40, 16),
         Item(P::IDC_COMMENT, L"Edit", L"", kEdit, 47, 46, 136, 14),
         Item(P::IDC_ALL_COMMENT, L"Button", L"Ersetzen", kButton, 192, 46, 35, 15),
         Item(P::IDC_STC_AUTHOR, L"Static", L"Autor:", kLabel, 7, 68, 38, 8),

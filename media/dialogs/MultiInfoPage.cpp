@@ -117,7 +117,7 @@ void RegisterResources() {
           Item(P::IDC_STC_TRACK, L"Static", L"Track:", kLabel, 116, 68, 21, 8),
           Item(P::IDC_TRACK, L"Edit", L"", kEdit, 142, 66, 47, 14),
           Item(P::IDC_ALL_YEAR, L"Button", L"Ersetzen", kButton, 223, 67, 35, 12),
-          Item(P::IDC_STC_COMMENT, L"Static", L"Kommentar:", kLabel, 4, 85, 39, 8),
+          Item(P::IDC_STC_COMMENT, L"Static", L"Kommentar:", kLabel, 4, 85, 44, 8),
           Item(P::IDC_COMMENT, L"Edit", L"", kEdit, 51, 82, 138, 14),
           Item(P::IDC_ALL_COMMENT, L"Button", L"Ersetzen", kButton, 223, 84, 35, 12),
           Item(P::IDC_STC_RATING, L"Static", L"Wertung:", kLabel, 4, 100, 30, 8),

@@ -31,8 +31,10 @@ inline std::wstring WhyLabelIsCut(HWND control) {
   if (cls == L"Button") {
     const LONG type = style & BS_TYPEMASK;
     if (type == BS_GROUPBOX || type == BS_OWNERDRAW) return {};
-    const bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
-                     type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    if ((style & (BS_BITMAP | BS_ICON)) != 0) return {};
+    // A push-like check box draws as a push button, without its box.
+    const bool box = (style & BS_PUSHLIKE) == 0 && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+                     type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
     margin = box ? ::GetSystemMetrics(SM_CXMENUCHECK) + 3 : 8;
     wraps = (style & BS_MULTILINE) != 0;
   } else if (cls == L"Static") {

@@ -26,10 +26,12 @@
 #include "media/FileInfoEx.h"
 #include "media/dialogs/FileProperties.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/testing/LabelFit.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XInput.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
@@ -514,6 +516,17 @@ TEST(MediaDialogsX11, PropertiesDialogsAndFileDataPageUnderXvfb) {
     Save(frame.GetSafeHwnd(), "picture-view-hint.png");
     view.DestroyWindow();
     frame.DestroyWindow();
+  }
+
+  // Every template these dialogs registered, laid out by the dialog manager
+  // in its own font on the X server: no label is cut at its control's edge.
+  {
+    std::vector<std::wstring> cut;
+    const size_t templates = sonvera::testing::CutLabelsOfRegisteredDialogs(owner.GetSafeHwnd(), cut);
+    EXPECT_GE(templates, 3u);
+    std::wstring all;
+    for (const std::wstring& line : cut) all += line + L"\n";
+    EXPECT_TRUE(cut.empty()) << templates << " templates\n" << sonvera::win32::WideToUtf8(all);
   }
   owner.DestroyWindow();
 }
