@@ -10,6 +10,8 @@
 #include "app/TipOfTheDay.h"
 #include "app/tests/X11TestSupport.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
+#include "platform/testing/LabelFit.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -58,6 +60,17 @@ TEST(AppDialogsX11, TheAboutBoxAndTheTipOfTheDayOnX11) {
   EXPECT_FALSE(main.Exhausted());
   EXPECT_TRUE(savedTip);
   ExpectPicture(tip, 350, 180);
+
+  // Every template these dialogs registered, laid out by the dialog manager
+  // in its own font on the X server: no label is cut at its control's edge.
+  {
+    std::vector<std::wstring> cut;
+    const size_t templates = sonvera::testing::CutLabelsOfRegisteredDialogs(main.GetSafeHwnd(), cut);
+    EXPECT_GE(templates, 2u);
+    std::wstring all;
+    for (const std::wstring& line : cut) all += line + L"\n";
+    EXPECT_TRUE(cut.empty()) << templates << " templates\n" << sonvera::win32::WideToUtf8(all);
+  }
 
   App().m_pMainWnd = nullptr;
   main.DestroyWindow();
