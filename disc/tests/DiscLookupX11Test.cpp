@@ -16,6 +16,8 @@
 #include "disc/FreedbSpotDlg.h"
 #include "disc/FreedbSubmitDlg.h"
 #include "platform/outside/ViRozoVE/ViRozoVE.h"
+#include "platform/testing/LabelFit.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -123,6 +125,16 @@ TEST(DiscLookupX11, TheDialogsOfTheLookupOnX11) {
   ExpectPicture(sonvera::testing::ScreenshotPath("disc-lookup-submit.png"), 400, 300);
   ExpectPicture(sonvera::testing::ScreenshotPath("disc-lookup-progress.png"), 200, 60);
   ExpectPicture(sonvera::testing::ScreenshotPath("disc-lookup-match.png"), 500, 300);
+  // Every template these dialogs registered, laid out by the dialog manager
+  // in its own font on the X server: no label is cut at its control's edge.
+  {
+    std::vector<std::wstring> cut;
+    const size_t templates = sonvera::testing::CutLabelsOfRegisteredDialogs(main.GetSafeHwnd(), cut);
+    EXPECT_GE(templates, 3u);
+    std::wstring all;
+    for (const std::wstring& line : cut) all += line + L"\n";
+    EXPECT_TRUE(cut.empty()) << templates << " templates\n" << sonvera::win32::WideToUtf8(all);
+  }
   manager->Release();
   CSkinImageListMgr::SetErrorReporter(nullptr);
   App().m_pMainWnd = nullptr;
