@@ -11,8 +11,10 @@
 #include "conversion/Encoders.h"
 #include "conversion/dialogs/EncoderTypeDialogs.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/testing/LabelFit.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/SkinnedControls.h"
@@ -104,6 +106,16 @@ TEST(EncoderTypeDialogsX11, LameAndOggDialogsAreDrawn) {
     EXPECT_GT(std::filesystem::file_size(png), 500u);
     EXPECT_GT(DrawnColours(dialog.GetSafeHwnd(), COggVorbisOptionsDlg::IDC_LEAD_BITRATE).size(), 1u);
     dialog.DestroyWindow();
+  }
+  // Every template these dialogs registered, laid out by the dialog manager
+  // in its own font on the X server: no label is cut at its control's edge.
+  {
+    std::vector<std::wstring> cut;
+    const size_t templates = sonvera::testing::CutLabelsOfRegisteredDialogs(owner.GetSafeHwnd(), cut);
+    EXPECT_GE(templates, 2u);
+    std::wstring all;
+    for (const std::wstring& line : cut) all += line + L"\n";
+    EXPECT_TRUE(cut.empty()) << templates << " templates\n" << sonvera::win32::WideToUtf8(all);
   }
   owner.DestroyWindow();
   conversion::UnregisterEncoders();
