@@ -11,7 +11,9 @@
 #include "appgui/ProgressDlg.h"
 #include "app/tests/X11TestSupport.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
+#include "platform/testing/LabelFit.h"
 #include "platform/testing/TestEnv.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Headless.h"
 #include "skin/controls/PeakMeter.h"
@@ -91,6 +93,15 @@ TEST_F(FirstStartX11, TheFirstStartWizardsImportAndReadyPages) {
   EXPECT_TRUE(savedReady);
   ExpectPicture(import, 500, 350);
   ExpectPicture(ready, 500, 350);
+
+  // Every template the wizard registered, laid out by the dialog manager in
+  // its own font on the X server: no label is cut at its control's edge.
+  std::vector<std::wstring> cut;
+  const size_t templates = sonvera::testing::CutLabelsOfRegisteredDialogs(main.GetSafeHwnd(), cut);
+  EXPECT_GE(templates, 2u);
+  std::wstring all;
+  for (const std::wstring& line : cut) all += line + L"\n";
+  EXPECT_TRUE(cut.empty()) << templates << " templates\n" << sonvera::win32::WideToUtf8(all);
 }
 
 // The control with the id among the window's descendants (the pages' controls
