@@ -30,24 +30,6 @@ using sonvera::testing::XTopLevel;
 // lie above the menu's last row "Spektrum".
 constexpr int kToSlideShowOptions = 18 + 18 + 9;
 
-bool ChooseMenuRowAbove(const XTopLevel& monitor, int up, const std::string& shot) {
-  const size_t before = apptest::Popups(0).size();
-  apptest::Click(monitor.x + 60, monitor.y + 60, 3);
-  std::vector<XTopLevel> menus;
-  for (int i = 0; i < 30 && menus.size() <= before; ++i) {
-    Sleep(100);
-    menus = apptest::Popups(0);
-  }
-  if (menus.size() <= before) return false;
-  Sleep(300);
-  apptest::Shot(shot);
-  XTopLevel menu = menus.back();
-  for (const XTopLevel& m : menus)
-    if (m.height > menu.height) menu = m;
-  apptest::Click(menu.x + 60, menu.y + menu.height - 10 - up);
-  for (int i = 0; i < 30 && apptest::Popups(0).size() > before; ++i) Sleep(100);
-  return apptest::Popups(0).size() <= before;
-}
 
 }  // namespace
 
@@ -76,7 +58,7 @@ TEST(AppProgram, SlideShowOptionsFromTheMonitorPlayTheChosenFolder) {
   ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
   XTopLevel monitor;
   ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
-  ASSERT_TRUE(ChooseMenuRowAbove(monitor, kToSlideShowOptions, "slide-show-options-menu.png"));
+  ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, kToSlideShowOptions, "slide-show-options-menu.png"));
   XTopLevel dialog;
   const bool opened = apptest::WaitForTopLevel("Fotoshow", true, 20, 0, &dialog);
   apptest::Shot("slide-show-options-dialog.png");

@@ -73,4 +73,29 @@ inline int Distance(const int a[3], const int b[3]) {
   return worst;
 }
 
+// A right click on the monitor's picture, then the row whose middle lies
+// `up` pixels above the middle of the menu's last row; true once the chosen
+// row has closed the menu. Shots of the open menu and after the choice.
+inline bool ChooseMenuRowAbove(const sonvera::testing::XTopLevel& monitor, int up, const std::string& shot) {
+  const size_t before = Popups(0).size();
+  Click(monitor.x + 60, monitor.y + 60, 3);
+  std::vector<sonvera::testing::XTopLevel> menus;
+  for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+    Sleep(100);
+    menus = Popups(0);
+  }
+  if (menus.size() <= before) return false;
+  Sleep(300);
+  Shot(shot);
+  // The menu: the tallest of the popups (the program keeps small ones of
+  // its own).
+  sonvera::testing::XTopLevel menu = menus.back();
+  for (const sonvera::testing::XTopLevel& m : menus)
+    if (m.height > menu.height) menu = m;
+  Click(menu.x + 60, menu.y + menu.height - 10 - up);
+  for (int i = 0; i < 30 && Popups(0).size() > before; ++i) Sleep(100);
+  Shot(shot.substr(0, shot.size() - 4) + "-chosen.png");
+  return Popups(0).size() <= before;
+}
+
 }  // namespace apptest

@@ -55,30 +55,6 @@ std::string ProgramFolder() {
   return program.substr(0, program.find_last_of('/'));
 }
 
-// A right click on the monitor's picture, then the row whose middle lies
-// `up` pixels above the middle of the menu's last row.
-bool ChooseMenuRowAbove(const XTopLevel& monitor, int up, const std::string& shot) {
-  const size_t before = apptest::Popups(0).size();
-  apptest::Click(monitor.x + 60, monitor.y + 60, 3);
-  std::vector<XTopLevel> menus;
-  for (int i = 0; i < 30 && menus.size() <= before; ++i) {
-    Sleep(100);
-    menus = apptest::Popups(0);
-  }
-  if (menus.size() <= before) return false;
-  Sleep(300);
-  apptest::Shot(shot);
-  // The menu: the tallest of the popups (the program keeps small ones of
-  // its own).
-  XTopLevel menu = menus.back();
-  for (const XTopLevel& m : menus)
-    if (m.height > menu.height) menu = m;
-  apptest::Click(menu.x + 60, menu.y + menu.height - 10 - up);
-  // The chosen row closes the menu.
-  for (int i = 0; i < 30 && apptest::Popups(0).size() > before; ++i) Sleep(100);
-  apptest::Shot(shot.substr(0, shot.size() - 4) + "-chosen.png");
-  return apptest::Popups(0).size() <= before;
-}
 
 bool WaitForColour(const XTopLevel& monitor, const int want[3], int tolerance, int rgb[3]) {
   for (int i = 0; i < 40; ++i) {
@@ -124,19 +100,19 @@ TEST(AppProgram, VisualFileFromTheMonitorsMenuPutsItsEffectsOnTheScreen) {
   // "Fotoshow-Optionen", a separator, the two file rows, a separator, then
   // the last visual of the list.
   const int toVisual = kMenuRowHeight * 2 + (kMenuRowHeight + kSeparatorHeight) * 3;
-  ASSERT_TRUE(ChooseMenuRowAbove(monitor, toVisual, "visual-file-program-menu.png"));
+  ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, toVisual, "visual-file-program-menu.png"));
   const bool negated = WaitForColour(monitor, shown, 6, rgb);
   apptest::Shot("visual-file-program-shown.png");
   EXPECT_TRUE(negated) << "the monitor shows " << rgb[0] << " " << rgb[1] << " " << rgb[2]
                        << " after the visual was chosen; see visual-file-program-menu.png and -shown.png";
-  ASSERT_TRUE(ChooseMenuRowAbove(monitor, 0, "visual-file-program-menu-again.png"));
+  ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, 0, "visual-file-program-menu-again.png"));
   const bool back = WaitForColour(monitor, black, 12, rgb);
   apptest::Shot("visual-file-program-spectrum.png");
   EXPECT_TRUE(back) << rgb[0] << " " << rgb[1] << " " << rgb[2] << " after \"Spektrum\"";
   // "Lade Visualizer-Setup..." (above "Speichere", "Fotoshow-Optionen" and
   // "No Visualizer"): the file dialog, the visual's path typed, Return.
   const int toLoad = kMenuRowHeight * 2 + (kMenuRowHeight + kSeparatorHeight) * 2;
-  ASSERT_TRUE(ChooseMenuRowAbove(monitor, toLoad, "visual-file-program-menu-load.png"));
+  ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, toLoad, "visual-file-program-menu-load.png"));
   XTopLevel dialog;
   const bool opened = apptest::WaitForTopLevel("Load Video Setup", true, 20, 0, &dialog);
   apptest::Shot("visual-file-program-dialog.png");
