@@ -660,8 +660,12 @@ TEST_F(CoverPrintTest, APhotoSizeLargerThanThePaperPrintsNothing) {
   std::vector<UINT> ids;
   for (int i = 0; i < count; ++i) {
     ids.push_back(infos[i].layoutId);
-    if (infos[i].layoutId == 8) EXPECT_EQ(infos[i].itemsPerPage, 0) << "20 x 30 cm on A5";
-    if (infos[i].layoutId == 5) EXPECT_EQ(infos[i].itemsPerPage, 2) << "9 x 13 cm on A5";
+    if (infos[i].layoutId == 8) {
+      EXPECT_EQ(infos[i].itemsPerPage, 0) << "20 x 30 cm on A5";
+    }
+    if (infos[i].layoutId == 5) {
+      EXPECT_EQ(infos[i].itemsPerPage, 2) << "9 x 13 cm on A5";
+    }
   }
   // All twelve layouts, in the manager's order.
   EXPECT_EQ(ids, (std::vector<UINT>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));

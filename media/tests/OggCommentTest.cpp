@@ -246,7 +246,9 @@ TEST_F(OggCommentTest, TrackNumbersTheRecordCannotHoldAreNotRead) {
     CTagValues values;
     ASSERT_TRUE(ReadOggTags(Mapped(ogg).c_str(), values)) << c.text;
     EXPECT_EQ(c.taken, values.hasTrack) << c.text;
-    if (c.taken) EXPECT_EQ(c.track, values.track) << c.text;
+    if (c.taken) {
+      EXPECT_EQ(c.track, values.track) << c.text;
+    }
   }
 }
 

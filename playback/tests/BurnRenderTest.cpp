@@ -333,7 +333,9 @@ TEST_F(BurnWithEffectsTest, TheRecordingOptionsEffectsRenderTheDiscThroughTheMas
     ASSERT_GE(bin.size(), a.size());
     const double full = Rms(a, 4410, 44100, 0);
     EXPECT_NEAR(Rms(bin, 4410, 44100, 0), full * std::pow(10.0, c.gainDb / 20), 0.01 * full);
-    if (!c.effects) EXPECT_TRUE(bin.compare(0, a.size(), a) == 0) << "the title is not on the disc as it is";
+    if (!c.effects) {
+      EXPECT_TRUE(bin.compare(0, a.size(), a) == 0) << "the title is not on the disc as it is";
+    }
     ExpectPlayerBack();
   }
 }

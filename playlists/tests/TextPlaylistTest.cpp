@@ -248,7 +248,9 @@ TEST_F(TextPlaylistTest, TitlesThePlaylistRefusesAreNotCountedAsTaken) {
     ASSERT_TRUE(doc.Load(SourceRecord(WinPath("refused.m3u")), 0, nullptr, false));
     EXPECT_EQ(target.Paths(), c.taken);
     EXPECT_EQ(doc.GetCount(), c.count);
-    if (!target.inserts.empty()) EXPECT_EQ(target.inserts.back().position, 4);
+    if (!target.inserts.empty()) {
+      EXPECT_EQ(target.inserts.back().position, 4);
+    }
     EXPECT_EQ(doc.CheckNotEmpty(), c.count > 0);
     EXPECT_EQ(g_messages.size(), c.count > 0 ? 0u : 1u);
   }

@@ -1062,7 +1062,9 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
       EXPECT_TRUE(PumpUntil([&] { return !::IsWindowVisible(t.shown); })) << t.name << " still shown";
       EXPECT_FALSE(t.toggle->IsChecked()) << t.name;
       EXPECT_EQ(static_cast<int>(*t.setting), 0) << t.name;
-      if (&t == &toggles[1]) EXPECT_TRUE(Screenshot("panorama-x11-toggled.png"));
+      if (&t == &toggles[1]) {
+        EXPECT_TRUE(Screenshot("panorama-x11-toggled.png"));
+      }
       ASSERT_TRUE(sonvera::testing::XClickAt(x, y));
       EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(t.shown) != FALSE; })) << t.name << " not shown again";
       EXPECT_TRUE(t.toggle->IsChecked()) << t.name;

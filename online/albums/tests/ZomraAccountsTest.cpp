@@ -69,6 +69,7 @@ class ZomraAccounts : public ::testing::Test {
                        {},
                        {},
                        {},
+                       {},
                        {}});
   }
   void TearDown() override {

@@ -27,7 +27,7 @@ class AlbumService {
     bool background = false;
     // The background music: an uploaded file of its own, or an audio
     // medium assigned (its id; 0 for none).
-    std::string musicName, musicBytes;
+    std::string musicName{}, musicBytes{};
     long musicMedium = 0;
   };
   struct Folder {
