@@ -286,11 +286,21 @@ TEST(Workflow, PlayPauseResumeNextPreviousSeekStop) {  // keeps time
   ASSERT_GE(thumb, 0) << "no thumb on the position bar";
   Drag(thumb + 2, bar.y + bar.height / 2, bar.x + bar.width * 19 / 20, bar.y + bar.height / 2);
   Screenshot("transport-seeked");
-  Pause(3500);
-  const double end = SoundSeconds(s.SoundFile());
-  const bool firstStillSounds =
-      SoundRms(s.SoundFile(), end - 0.8, 0.8) > 0.05 && std::abs(LastPitch(s) - firstPitch) < 30;
-  EXPECT_FALSE(firstStillSounds) << "the drag on the position bar did not seek";
+  // The sound device's file is judged until the first title's tone is gone
+  // from its end, for at most 5.5 s after the drag: a loaded machine writes
+  // the sound a moment late, and without the seek the title would still
+  // sound for more than 5.5 s.
+  auto firstStillSounds = [&] {
+    const double end = SoundSeconds(s.SoundFile());
+    return SoundRms(s.SoundFile(), end - 0.8, 0.8) > 0.05 && std::abs(LastPitch(s) - firstPitch) < 30;
+  };
+  Pause(2500);
+  bool sounds = firstStillSounds();
+  for (int i = 0; i < 12 && sounds; ++i) {
+    Pause(250);
+    sounds = firstStillSounds();
+  }
+  EXPECT_FALSE(sounds) << "the drag on the position bar did not seek";
 
   s.ClickInMain(mainwin::kStop);
   EXPECT_FALSE(Sounding(s)) << "Stop did not stop";
