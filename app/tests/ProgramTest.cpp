@@ -1013,7 +1013,9 @@ size_t PlaylistFileCount(const std::string& home) {
 // collection view in the list's place: no message box comes, the list's
 // area shows the view's dark scene with one square per title (the four
 // artists' names lie apart on the X axis), the status line below keeps
-// the page's title count, and "Liste" brings the library's titles back
+// the page's title count, a click on a song selects it in the view (the
+// list's own window, left shown over the view, once took the click), and
+// "Liste" brings the library's titles back
 // (`build/screenshots/panorama-program*.png`).
 TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitlesBack) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
@@ -1107,6 +1109,8 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   while (isScene(picture.At(leftX, sceneBottom + 1))) ++sceneBottom;
   // One square per title: ImageMagick's connected components of what is not
   // the scene's ground, inside the view (a few pixels off its edges).
+  // The squares' centres on the screen, as the last count found them.
+  std::vector<std::pair<int, int>> centres;
   auto squares = [&](const std::string& file) {
     const std::string crop = std::to_string(sceneRight - sceneLeft - 16) + "x" +
                              std::to_string(sceneBottom - sceneTop - 16) + "+" + std::to_string(sceneLeft + 8) +
@@ -1122,6 +1126,7 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
                                 "#05081A", "-fill", "white", "+opaque", "black", "-fill", "black", "-draw", legend, "-draw", minimap, "-define",
                                 "connected-components:verbose=true", "-connected-components", "8", "null:"});
     int count = 0;
+    centres.clear();
     std::istringstream lines(found.out);
     for (std::string line; std::getline(lines, line);) {
       // "  1: 18x18+275+160 283.5,168.5 324 srgb(255,255,255)"
@@ -1129,8 +1134,13 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
       std::string id, box, centre, colour;
       long area = 0;
       if ((fields >> id >> box >> centre >> area >> colour) && colour.find("255,255,255") != std::string::npos &&
-          area >= 40)
+          area >= 40) {
         ++count;
+        const size_t comma = centre.find(',');
+        if (comma != std::string::npos)
+          centres.emplace_back(sceneLeft + 8 + static_cast<int>(std::stod(centre.substr(0, comma))),
+                               sceneTop + 8 + static_cast<int>(std::stod(centre.substr(comma + 1))));
+      }
     }
     return count;
   };
@@ -1178,6 +1188,28 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
       if (sonvera::testing::ColourDistance(listed.At(x, y), picture.At(x, y)) > 60) ++differing;
   EXPECT_EQ(differing, 0) << "the status line changed with the 3D view; see " << png << " and " << shown;
 
+  // A click on a song reaches the 3D view, not the list it replaced: the
+  // song is selected and its panel shows beside it, so the picture round
+  // the square changes.
+  ASSERT_FALSE(centres.empty()) << "see " << shown;
+  {
+    const int songX = centres[0].first, songY = centres[0].second;
+    const ScreenPicture before = picture;
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(songX), std::to_string(songY)});
+    RunTool({"xdotool", "click", "1"});
+    const std::string clicked = sonvera::testing::ScreenshotPath("panorama-program-clicked.png");
+    int changed = 0;
+    for (int i = 0; i < 20 && changed < 200; ++i) {
+      Sleep(250);
+      if (!picture.Take(clicked)) continue;
+      changed = 0;
+      for (int y = std::max(sceneTop, songY - 80); y <= std::min(sceneBottom, songY + 80); ++y)
+        for (int x = std::max(sceneLeft, songX - 120); x <= std::min(sceneRight, songX + 120); ++x)
+          if (sonvera::testing::ColourDistance(before.At(x, y), picture.At(x, y)) > 60) ++changed;
+    }
+    EXPECT_GE(changed, 200) << "a click on the song at " << songX << "," << songY
+                            << " changed nothing in the 3D view; see " << shown << " and " << clicked;
+  }
   // "Liste" shows the titles again.
   click(2);
   const std::string after = sonvera::testing::ScreenshotPath("panorama-program-after.png");

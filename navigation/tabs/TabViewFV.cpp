@@ -246,8 +246,12 @@ IFTFVContentView* CTabViewFV::ManagedList::GetContentView() { return m_page.m_pL
 CActiveKeyboardTarget* CTabViewFV::ManagedList::GetKeyboardTarget() { return m_page.m_pList; }
 
 void CTabViewFV::ManagedList::ShowList(bool show) {
-  if (m_page.m_pList != nullptr && m_page.m_pList->GetSafeHwnd() != nullptr)
-    m_page.m_pList->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  if (m_page.m_pList == nullptr || m_page.m_pList->GetSafeHwnd() == nullptr) return;
+  m_page.m_pList->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  // The rows are drawn by the list's view, a window of its own beside the
+  // box: left shown, it would lie over whatever takes the list's place and
+  // take its mouse input.
+  if (HWND view = m_page.m_pList->GetViewHwnd()) ::ShowWindow(view, show ? SW_SHOW : SW_HIDE);
 }
 
 bool CTabViewFV::FocusSearch() {

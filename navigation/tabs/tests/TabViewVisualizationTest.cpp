@@ -313,6 +313,10 @@ TEST_F(VisualizationTest, TheModeTableMovesTheCoreBetweenListAndThreeDView) {
   EXPECT_EQ(intermission->calls, std::vector<std::string>{"show:window"});
   EXPECT_TRUE(coreOn(threeD));
   EXPECT_FALSE(Visible(page->GetFilesListbox()));
+  // The list's rows are a window of their own, which would lie over the
+  // 3D view and take its clicks.
+  ASSERT_NE(page->GetFilesListbox()->GetViewHwnd(), nullptr);
+  EXPECT_FALSE(::IsWindowVisible(page->GetFilesListbox()->GetViewHwnd()));
   EXPECT_TRUE(Visible(page->GetContentHost()));
   EXPECT_EQ(panorama->container, page->GetContentHost());
   EXPECT_EQ(panorama->touchModes, std::vector<bool>{false});
@@ -339,6 +343,7 @@ TEST_F(VisualizationTest, TheModeTableMovesTheCoreBetweenListAndThreeDView) {
   EXPECT_EQ(page->GetViewMode(), CTabViewFV::eViewList);
   EXPECT_TRUE(coreOn(ListView()));
   EXPECT_TRUE(Visible(page->GetFilesListbox()));
+  EXPECT_TRUE(::IsWindowVisible(page->GetFilesListbox()->GetViewHwnd()));
   EXPECT_FALSE(Visible(page->GetContentHost()));
 
   // 0 -> 3: no intermission, touch mode on, touch form asked for with 1.

@@ -3,7 +3,8 @@
 // screenshots of the screen: the "Panorama" button is drawn beside the
 // view buttons, a click on it with the program's 3D view (which cannot
 // start) brings the error text and leaves the list shown; the touch page
-// shows the page's own list in its main area with its bar above, a click on
+// shows the page's files window (with the 3D view's area, the list's rows
+// hidden) in its main area with its bar above, a click on
 // its "Cover" button sets the page's cover form, ends the touch dialog
 // with 1, and the list goes back into the page.
 #include <gtest/gtest.h>
@@ -249,7 +250,13 @@ TEST_F(VisualizationX11, TheTouchPageShowsThePagesListAndItsCoverButtonEndsIt) {
   {
     Shot shot("touch-page.png");
     ASSERT_TRUE(shot.ok());
-    EXPECT_GT(shot.Colours(listRect), 2) << "the page's rows are drawn in the touch page";
+    // The core is the 3D view's in the touch mode: the borrowed window
+    // shows the 3D view's area, and the list's rows, hidden, do not lie
+    // over it and take its clicks.
+    HWND area = page->GetContentHost()->GetSafeHwnd();
+    EXPECT_TRUE(::IsChild(files, area));
+    EXPECT_TRUE(::IsWindowVisible(area)) << "the 3D view's area is not shown in the touch page";
+    EXPECT_FALSE(::IsWindowVisible(page->GetFilesListbox()->GetViewHwnd())) << "the list's rows lie over the 3D view";
     EXPECT_GT(shot.Colours(cover), 1) << "the cover button is drawn";
   }
   ClickAt(cover);
