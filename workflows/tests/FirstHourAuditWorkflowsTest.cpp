@@ -425,9 +425,12 @@ TEST(Workflow, TheExplorersFocusedRowDrawsOneText) {
   // "Meine Laufwerke" opens the explorer in the home's music folder; the
   // folder tree's "Musiksammlung", then the list's first folder twice
   // (artist, album).
-  const Point drives = s.InMain({78, 106}), tree = s.InMain({406, 376}), row = s.InMain({520, 82});
+  const Point drives = s.InMain({78, 106}), row = s.InMain({520, 82});
   Click(drives.x, drives.y);
   Pause(1500);
+  // The home's "Music" is highlighted; "Musiksammlung" is the row below.
+  const Point tree = ExplorerTreeRow(s, 1, "explorer-focus-drives");
+  ASSERT_GT(tree.y, 0) << "the folder tree shows no highlighted folder";
   Click(tree.x, tree.y);
   Pause(1500);
   for (int i = 0; i < 2; ++i) {

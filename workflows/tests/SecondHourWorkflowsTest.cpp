@@ -250,9 +250,12 @@ TEST(Workflow, ExplorerCopyAndPasteThroughTheItemMenu) {
   Pause(3000);
   // "Meine Laufwerke", the folder tree's "Musiksammlung", then the list's
   // first folder twice (artist, album).
-  const Point drives = s.InMain({78, 106}), tree = s.InMain({406, 376}), row = s.InMain({520, 82});
+  const Point drives = s.InMain({78, 106}), row = s.InMain({520, 82});
   Click(drives.x, drives.y);
   Pause(1500);
+  // The home's "Music" is highlighted; "Musiksammlung" is the row below.
+  const Point tree = ExplorerTreeRow(s, 1, "explorer-paste-drives");
+  ASSERT_GT(tree.y, 0) << "the folder tree shows no highlighted folder";
   Click(tree.x, tree.y);
   Pause(1500);
   for (int i = 0; i < 2; ++i) {
@@ -263,8 +266,9 @@ TEST(Workflow, ExplorerCopyAndPasteThroughTheItemMenu) {
   ASSERT_TRUE(ItemMenu(row.x, row.y, 19));  // "Kopieren"
   Pause(800);
   // The tree has scrolled to keep the open album in sight: "Musiksammlung"
-  // is two rows above it now.
-  const Point treeAgain = s.InMain({406, 344});
+  // is two rows above its highlighted row.
+  const Point treeAgain = ExplorerTreeRow(s, -2, "explorer-paste-copied");
+  ASSERT_GT(treeAgain.y, 0) << "the tree shows no highlighted album";
   Click(treeAgain.x, treeAgain.y);
   Pause(1500);
   const Point second = s.InMain({520, 82 + 17});

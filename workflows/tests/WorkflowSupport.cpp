@@ -1,5 +1,6 @@
 #include "workflows/tests/WorkflowSupport.h"
 
+#include <map>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -144,6 +145,30 @@ double ChangedShare(const sonvera::testing::ScreenPicture& a, const sonvera::tes
       changed += a.At(x, y) != b.At(x, y);
     }
   return all == 0 ? 0.0 : static_cast<double>(changed) / static_cast<double>(all);
+}
+
+int SelectedRowMiddle(const sonvera::testing::ScreenPicture& picture, int x, int top, int bottom) {
+  std::map<long, int> counts;
+  for (int y = top; y < bottom; ++y) ++counts[picture.At(x, y)];
+  long ground = 0;
+  int most = -1;
+  for (const auto& [colour, n] : counts)
+    if (n > most) most = n, ground = colour;
+  for (int y = top; y < bottom;) {
+    const long colour = picture.At(x, y);
+    int end = y;
+    while (end < bottom && picture.At(x, end) == colour) ++end;
+    if (colour != ground && end - y >= 10) return (y + end) / 2;
+    y = end;
+  }
+  return -1;
+}
+
+Point ExplorerTreeRow(const Session& session, int rows, const std::string& shotName) {
+  const Point top = session.InMain({263, 64}), bottom = session.InMain({263, 398});
+  const int selected = SelectedRowMiddle(Screenshot(shotName), top.x, top.y, bottom.y);
+  if (selected < 0) return {-1, -1};
+  return {session.InMain({406, 0}).x, selected + rows * 17};
 }
 
 bool ShowsText(const sonvera::testing::ScreenPicture& picture, const Rect& where) {

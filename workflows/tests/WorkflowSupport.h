@@ -56,6 +56,11 @@ double ChangedShare(const sonvera::testing::ScreenPicture& a, const sonvera::tes
 // Whether the rectangle of the picture shows text (strokes of ink on
 // its ground; borders and lines do not count).
 bool ShowsText(const sonvera::testing::ScreenPicture& picture, const Rect& where);
+// The middle row of the highlighted (selected) row of a list or tree
+// whose column x runs from top to bottom on screen: the first band of at
+// least ten rows of one colour that is not the column's ground; -1 when
+// there is none.
+int SelectedRowMiddle(const sonvera::testing::ScreenPicture& picture, int x, int top, int bottom);
 
 // Input as a person gives it: the pointer is moved there first and rests
 // a moment (controls track the pointer), then the buttons or keys.
@@ -172,6 +177,13 @@ class Session {
   HANDLE m_process = nullptr;
   Window m_main;
 };
+
+// The explorer's ("Meine Laufwerke") folder tree: the screen point of the
+// row `rows` below (above, when negative) its highlighted folder, found on
+// a screenshot named shotName. The tree scrolls by as much as the folders
+// round the home allow, so rows are counted from the highlight, never from
+// the tree's top. {-1, -1} when nothing is highlighted.
+Point ExplorerTreeRow(const Session& session, int rows, const std::string& shotName);
 
 // The item menu of the list row at (x, y) of the screen (a click on the row,
 // then a right click), its item chosen as Session::Menu does.

@@ -1233,9 +1233,12 @@ TEST(Workflow, ExplorerRenameAndDelete) {
   // "Meine Laufwerke" opens the explorer in the home's music folder; the
   // folder tree's "Musiksammlung", then the list's first folder twice
   // (artist, album).
-  const Point drives = s.InMain({78, 106}), tree = s.InMain({406, 376}), row = s.InMain({520, 82});
+  const Point drives = s.InMain({78, 106}), row = s.InMain({520, 82});
   Click(drives.x, drives.y);
   Pause(1500);
+  // The home's "Music" is highlighted; "Musiksammlung" is the row below.
+  const Point tree = ExplorerTreeRow(s, 1, "explorer-drives");
+  ASSERT_GT(tree.y, 0) << "the folder tree shows no highlighted folder";
   Click(tree.x, tree.y);
   Pause(1500);
   for (int i = 0; i < 2; ++i) {
@@ -1291,8 +1294,9 @@ TEST(Workflow, ExplorerRenameAndDelete) {
   ASSERT_TRUE(ItemMenu(row.x, row.y, 20));
   Pause(500);
   // The tree, above the adviser pane, has scrolled to keep the open album
-  // in sight: "Musiksammlung" is two rows above it now.
-  const Point treeAgain = s.InMain({406, 344});
+  // in sight: "Musiksammlung" is two rows above its highlighted row.
+  const Point treeAgain = ExplorerTreeRow(s, -2, "explorer-cut");
+  ASSERT_GT(treeAgain.y, 0) << "the tree shows no highlighted album";
   Click(treeAgain.x, treeAgain.y);
   Pause(1500);
   const Point second = s.InMain({520, 82 + 17});
