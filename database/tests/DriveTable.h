@@ -23,6 +23,9 @@ class DriveTable {
   ~DriveTable() {
     if (root_.empty()) return;
     unsetenv("SONVERA_MOUNTS_FILE");
+    // A table held by a static fixture ends after the test root is gone:
+    // nothing is written then (it would make the root again).
+    if (!std::filesystem::exists(root_)) return;
     WriteAtomically(sonvera::win32::HostConfigDir() + "/drives.ini", "");
   }
 
