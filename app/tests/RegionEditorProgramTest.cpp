@@ -54,6 +54,15 @@ long Pixels(const std::string& shot, const char* colour) {
   return counted.exitCode == 0 ? std::stol(counted.out) : -1;
 }
 
+// A right click on the editor's wave at dx sets the play position there;
+// "Neu" then cuts a new title at it.
+void CutAt(const XTopLevel& dialog, int dx, int settleMs) {
+  apptest::Click(dialog.x + dx, dialog.y + kWaveMiddleDy, 3);
+  Sleep(500);
+  apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
+  Sleep(settleMs);
+}
+
 }  // namespace
 
 TEST(RegionEditorProgram, TheItemMenuOpensTheEditorOnTheExplorersMp3) {
@@ -94,10 +103,7 @@ TEST(RegionEditorProgram, TheItemMenuOpensTheEditorOnTheExplorersMp3) {
   ASSERT_TRUE(apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog, "regioneditor-no-dialog-2",
                                         &dialog));
   Sleep(2000);
-  apptest::Click(dialog.x + kWaveMiddleDx, dialog.y + kWaveMiddleDy, 3);
-  Sleep(500);
-  apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
-  Sleep(1500);
+  CutAt(dialog, kWaveMiddleDx, 1500);
   Shot("regioneditor-cut.png");
   EXPECT_GT(Pixels("regioneditor-cut.png", "rgb(137,185,225)"), 10000) << "see regioneditor-cut.png";
   EXPECT_GT(Pixels("regioneditor-cut.png", "rgb(245,189,69)"), 10000) << "see regioneditor-cut.png";
@@ -114,10 +120,7 @@ TEST(RegionEditorProgram, TheItemMenuOpensTheEditorOnTheExplorersMp3) {
   ASSERT_TRUE(apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog, "regioneditor-no-dialog-3",
                                         &dialog));
   Sleep(2000);
-  apptest::Click(dialog.x + kWaveMiddleDx, dialog.y + kWaveMiddleDy, 3);
-  Sleep(500);
-  apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
-  Sleep(1000);
+  CutAt(dialog, kWaveMiddleDx, 1000);
   apptest::Click(dialog.x + kSaveCloseDx, dialog.y + kSaveCloseDy);
   Sleep(1500);
   Shot("regioneditor-saved.png");
@@ -139,10 +142,7 @@ TEST(RegionEditorProgram, TheItemMenuOpensTheEditorOnTheExplorersMp3) {
   // A third title, saved while the file is away: the error's "Wiederholen"
   // keeps the editor open with its titles, and once the file is back the
   // second save stores all three.
-  apptest::Click(dialog.x + kWaveLateDx, dialog.y + kWaveMiddleDy, 3);
-  Sleep(500);
-  apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
-  Sleep(1000);
+  CutAt(dialog, kWaveLateDx, 1000);
   std::filesystem::rename(mp3, mp3 + ".weg");
   apptest::Click(dialog.x + kSaveCloseDx, dialog.y + kSaveCloseDy);
   Sleep(1500);
@@ -197,10 +197,7 @@ TEST(RegionEditorProgram, PlayingACutTitleSoundsItFromItsStartOnTheDeck) {
   Sleep(2000);
   // A cut at three quarters of the wave, in the second tone, and its title
   // played.
-  apptest::Click(dialog.x + kWaveMiddleDx, dialog.y + kWaveMiddleDy, 3);
-  Sleep(500);
-  apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
-  Sleep(1000);
+  CutAt(dialog, kWaveMiddleDx, 1000);
   apptest::Click(dialog.x + kPlayDx, dialog.y + kNewMarkerDy);
   Sleep(300);
   Shot("regioneditor-playing.png");
@@ -268,10 +265,7 @@ TEST(RegionEditorProgram, TheTitlesOfASavedRecordingAreRegionEntriesOfTheLibrary
   ASSERT_TRUE(apptest::OpenFromItemMenu(rowX, rowY, kMenuItemDx, kMenuItemDy, kDialog, "regionlibrary-no-dialog",
                                         &dialog));
   Sleep(2000);
-  apptest::Click(dialog.x + kWaveMiddleDx, dialog.y + kWaveMiddleDy, 3);
-  Sleep(500);
-  apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
-  Sleep(1000);
+  CutAt(dialog, kWaveMiddleDx, 1000);
   Shot("regionlibrary-cut.png");
   apptest::Click(dialog.x + kSaveCloseDx, dialog.y + kSaveCloseDy);
   EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "the save did not close the editor";
