@@ -893,7 +893,8 @@ void CMediaScanEngine2::WorkerBody(int index) {
 void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
   // Records queued by earlier folder reads are written before any other
   // job stores (or reads back) library rows; a tree walk stores nothing.
-  if (job.GetKind() != CMediaScanMessage2::kReadNewFolder && job.GetKind() != CMediaScanMessage2::kNewFolderCheck)
+  if (job.GetKind() != CMediaScanMessage2::kReadNewFolder && job.GetKind() != CMediaScanMessage2::kNewFolderCheck &&
+      job.GetKind() != CMediaScanMessage2::kReadFolderTree)
     EndQueuedRecords(worker);
   switch (job.GetKind()) {
     case CMediaScanMessage2::kNewFilesCheck: {
@@ -932,6 +933,12 @@ void CMediaScanEngine2::RunJob(CWorker& worker, CMediaScanMessage2& job) {
     case CMediaScanMessage2::kITunesImport:
       HandleITunesImport(worker, static_cast<CMSM_ITunesImport&>(job));
       break;
+    case CMediaScanMessage2::kReadFolderTree: {
+      auto& tree = static_cast<CMSM_ReadFolderTree&>(job);
+      IFileInfoLibrary* library = COrvelFM::GetInstance()->GetLibrary();
+      tree.Set(library != nullptr ? library->ReadFolderTree(tree.GetFolder()) : nullptr);
+      break;
+    }
     default:
       // No handler: the job is dropped (a download).
       break;
@@ -1127,12 +1134,16 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
     job.m_nLibraryBelow = CMSM_NewFolderCheck::kBelowFiles;
     if (IFileInfoLibrary* library = COrvelFM::GetInstance()->GetLibrary()) {
       bool known = false;
-      if (!library->HasFilesBelow(job.GetPath(), known) && known)
+      if (!library->HasFilesBelow(job.GetPath(), known) && known) {
         job.m_nLibraryBelow = CMSM_NewFolderCheck::kBelowNothing;
-      else
+      } else {
         // The tree's records in one query for all its folder reads (a
-        // rescan's folders ask nothing more).
-        job.m_tree = library->ReadFolderTree(job.GetPath());
+        // rescan's folders ask nothing more), read by another worker while
+        // this one and the walk's next jobs list the folders.
+        auto pending = std::make_shared<CPendingTreeRecords>();
+        TScanRef<CMSM_ReadFolderTree> tree(new CMSM_ReadFolderTree(job.GetPath(), pending), false);
+        if (AddMessage(tree.Get(), true, true)) job.m_tree = pending;
+      }
     }
   }
   auto makeChild = [&](CMSM_JobWithPath& child, const OvString& path) {
@@ -1183,6 +1194,9 @@ int CMediaScanEngine2::HandleNewFolderCheck(CWorker& worker, CMSM_NewFolderCheck
 }
 
 int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& job) {
+  // How long a folder read waits for the walk's tree records before it
+  // asks for its folder alone.
+  constexpr unsigned kTreeWaitMs = 2000;
   TScanRef<CMSM_ScanFile> bulk(new CMSM_ScanFile(), false);
   // The folder's library records in one query instead of one per file,
   // asked with its first file (a folder of folders asks nothing); none in
@@ -1195,8 +1209,8 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
       if (library == nullptr) return;
       if (nothingBelow)
         library->SetFolderKnownEmpty(folder);
-      else if (tree != nullptr)
-        library->BeginFolderReadFrom(tree, folder);
+      else if (CFolderTreeRecords* records = tree != nullptr ? tree->Wait(kTreeWaitMs) : nullptr)
+        library->BeginFolderReadFrom(records, folder);
       else
         library->BeginFolderRead(folder);
     }
@@ -1204,7 +1218,7 @@ int CMediaScanEngine2::HandleReadNewFolder(CWorker& worker, CMSM_ReadNewFolder& 
       if (library != nullptr) library->EndFolderRead();
     }
     IFileInfoLibrary* library = nullptr;
-    CFolderTreeRecords* tree = nullptr;
+    CPendingTreeRecords* tree = nullptr;
     bool nothingBelow = false;
     bool done = false;
   } prefetch;

@@ -1,5 +1,6 @@
 #include "scanning/ScanMessages.h"
 
+#include <chrono>
 #include <cwchar>
 #include <cwctype>
 
@@ -37,6 +38,22 @@ bool CMediaScanEngineCallback::DeliverQueuedEvents() {
     any = true;
   }
   return any;
+}
+
+void CPendingTreeRecords::Set(std::shared_ptr<CFolderTreeRecords> records) {
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_bSet) return;
+    m_bSet = true;
+    m_records = std::move(records);
+  }
+  m_ready.notify_all();
+}
+
+CFolderTreeRecords* CPendingTreeRecords::Wait(unsigned milliseconds) {
+  std::unique_lock<std::mutex> hold(m_lock);
+  if (!m_ready.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return m_bSet; })) return nullptr;
+  return m_records.get();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 // worker at a time; a bulk job's items change only under its own lock.
 
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <memory>
@@ -164,6 +165,7 @@ class CMediaScanMessage2 {
     kProfileDownload,
     kWriteDB,
     kITunesImport,
+    kReadFolderTree,
   };
 
   HRESULT QueryInterface(const void*, void** out) {
@@ -254,6 +256,45 @@ class CMSM_JobWithPath : public CMediaScanMessage2 {
   OvOSAL::OvString m_path;
 };
 
+// The library's records of a walked tree, read while the walk lists its
+// folders (CMSM_ReadFolderTree); a folder read of the walk waits for them.
+// Set once (null: the reads ask folder by folder); the first Set counts.
+class CPendingTreeRecords {
+ public:
+  void Set(std::shared_ptr<CFolderTreeRecords> records);
+  // The records once set (null when there are none), waiting for them at
+  // most `milliseconds`: null when they did not come in time (a worker
+  // busy with other work may not have taken the query yet).
+  CFolderTreeRecords* Wait(unsigned milliseconds);
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_ready;
+  bool m_bSet = false;
+  std::shared_ptr<CFolderTreeRecords> m_records;
+};
+
+// The one query for a walked tree's records, queued by the walk's first job
+// ahead of its folders. Library jobs run one at a time, so the walk's
+// listings would wait behind the query; this job is of another class and
+// runs beside them. Not saved (type 0); a job dropped unrun leaves the reads
+// to ask folder by folder.
+class CMSM_ReadFolderTree : public CMediaScanMessage2 {
+ public:
+  CMSM_ReadFolderTree(const OvOSAL::OvString& folder, std::shared_ptr<CPendingTreeRecords> pending)
+      : CMediaScanMessage2(0, 0, false), m_folder(folder), m_pending(std::move(pending)) {}
+  int GetWorkClass() const override { return 0; }
+  EKind GetKind() const override { return kReadFolderTree; }
+  bool CanPause() const override { return false; }
+  const OvOSAL::OvString& GetFolder() const { return m_folder; }
+  void Set(std::shared_ptr<CFolderTreeRecords> records) { m_pending->Set(std::move(records)); }
+
+ private:
+  ~CMSM_ReadFolderTree() override { m_pending->Set(nullptr); }
+  OvOSAL::OvString m_folder;
+  std::shared_ptr<CPendingTreeRecords> m_pending;
+};
+
 class CMSM_NewFolderCheck : public CMSM_JobWithPath {
  public:
   CMSM_NewFolderCheck() : CMSM_JobWithPath(1, 1, true) {}
@@ -267,9 +308,9 @@ class CMSM_NewFolderCheck : public CMSM_JobWithPath {
   // walk's first job asks; its folder jobs take it over; not saved).
   enum ELibraryBelow { kBelowUnknown = 0, kBelowNothing = 1, kBelowFiles = 2 };
   int m_nLibraryBelow = kBelowUnknown;
-  // With kBelowFiles: the library's records of the whole tree, read by the
-  // first job, shared by the walk's jobs (null: each folder asks alone).
-  std::shared_ptr<CFolderTreeRecords> m_tree;
+  // With kBelowFiles: the library's records of the whole tree, asked for by
+  // the first job, shared by the walk's jobs (null: each folder asks alone).
+  std::shared_ptr<CPendingTreeRecords> m_tree;
 };
 
 class CMSM_SourceJob : public CMSM_JobWithPath {
@@ -293,7 +334,7 @@ class CMSM_ReadNewFolder : public CMSM_SourceJob {
   // but those this read writes.
   int m_nLibraryBelow = 0;
   // The walk's records of its tree (CMSM_NewFolderCheck::m_tree), or null.
-  std::shared_ptr<CFolderTreeRecords> m_tree;
+  std::shared_ptr<CPendingTreeRecords> m_tree;
   // The folder's files with their entries as the walk that queued it
   // listed them (the walk's one listing of the folder serves both); without
   // it the read lists the folder itself.

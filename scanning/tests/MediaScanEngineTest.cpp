@@ -324,6 +324,37 @@ TEST(MediaScanEngine, ARescanListsEachFolderOnceAndAsksTheLibraryOncePerFolder) 
   EXPECT_EQ(idBefore, after[0]);
 }
 
+// The rescan's one query for the tree's records runs on another worker
+// than the walk's listings; with one worker, two or three, the folder reads
+// take their records from it (no read asks for its folder alone, as it
+// would after waiting in vain), and nothing is stored again.
+TEST(MediaScanEngine, ARescanReadsTheTreesRecordsBesideTheWalkWithAnyNumberOfWorkers) {
+  if (!HaveTools()) GTEST_SKIP() << "encoders, isql-fb or mutagen missing";
+  const std::vector<CorpusFile> corpus = MakeCorpus("Beside", 2);
+  ASSERT_EQ(8u, corpus.size());
+  for (int workers : {1, 2, 3}) {
+    SCOPED_TRACE(workers);
+    const std::string dir = Scratch("beside-" + std::to_string(workers));
+    EngineScope scope(dir + "/UnfinishedScanJobs2.ini");
+    CMediaScanEngine2::SetWorkerCountForTesting(workers);
+    CMediaScanEngine2* engine = scope.Engine();
+    ASSERT_NE(nullptr, engine);
+    ASSERT_EQ(workers, engine->GetWorkerCount());
+    ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Beside").c_str(), 0x01, false));
+    ASSERT_TRUE(engine->WaitUntilIdle(120000));
+    const LONG stored = engine->GetStoredCount();
+    const uint64_t before = IBPP::StatementExecutions();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(engine->AddFolderCheck(DrivePath("Beside").c_str(), 0x01, false));
+    ASSERT_TRUE(engine->WaitUntilIdle(120000));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Whether the library has files below the tree, and the tree's records.
+    EXPECT_EQ(2u, IBPP::StatementExecutions() - before);
+    EXPECT_EQ(stored, engine->GetStoredCount());
+    EXPECT_LT(seconds, 1.5) << "a folder read waited for the tree's records";
+  }
+}
+
 // A folder with entries named like media files that are no files with
 // content: a FIFO, a socket, and links to /dev/zero and /dev/urandom. The
 // scan takes the one real file and never opens the others (a FIFO's open
