@@ -21,6 +21,17 @@ using AudioCdRenderer = std::function<std::size_t(std::uint8_t* buffer, std::siz
 // bytes the disc holds; false cancels (no image is left).
 using AudioCdProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
+// The steps of a write as the recorder goes through them: the track whose
+// audio begins (its number on the disc), and the disc's table of contents
+// and CD-TEXT being written once the audio is (an image's cue sheet and
+// pack file: what a disc holds in its lead-in).
+struct AudioCdWriteSteps {
+  std::function<void(int track)> track;
+  std::function<void()> closing;
+  // The recorder's own errors (the kit's messages).
+  std::function<void(const std::string& error)> recorderError;
+};
+
 struct AudioCdImageTexts {
   std::string discTitle;
   std::string discPerformer;
@@ -35,7 +46,8 @@ struct AudioCdImageTexts {
 // the whole disc as a write would and writes no file at all.
 bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, const AudioCdImageTexts& texts,
                        const std::uint8_t* packs, const std::wstring& folder, const std::wstring& name,
-                       std::string& error, bool simulate = false, const AudioCdProgress& progress = {});
+                       std::string& error, bool simulate = false, const AudioCdProgress& progress = {},
+                       const AudioCdWriteSteps* steps = nullptr);
 
 // The error text of a write the progress cancelled.
 extern const char kAudioCdWriteCancelled[];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "appgui/InformationDlg.h"
@@ -9,6 +10,11 @@
 #include "conversion/CoverCarry.h"
 #include "disc/AudioBurnPlayer.h"
 #include "disc/AudioCdImageWriter.h"
+#include "disc/BurnMessages.h"
+#include "disc/CdRecorderDlgs.h"
+#include "disc/KitMessages.h"
+#include "disc/MsgBar.h"
+#include "disc/ResultWnd.h"
 #include "disc/CdTextPacks.h"
 #include "disc/TocFile.h"
 #include "media/BurnFilesArray.h"
@@ -175,6 +181,112 @@ void ShowAudioBurnNotice(const std::wstring& text) {
 
 // ---- the write procedure ----
 
+namespace {
+
+// Where the write procedure's messages go: the progress bar over the
+// owner, the results log, the observer of the choices.
+class CWriteReporter {
+ public:
+  CWriteReporter(AudioBurnChoices& choices) : m_choices(choices) {
+    if (choices.owner != nullptr) {
+      m_result = std::make_unique<CResult>(choices.owner);
+      if (m_result->GetSafeHwnd() != nullptr) {
+        m_registered = RegisterKitMessageCallback(&CResult::MsgCBFunc, ProgramName().c_str());
+        CResult* result = m_result.get();
+        m_previousLog = SetKitLogSink([result](int severity, const std::wstring& line) { result->AddLine(severity, line); });
+        m_logInstalled = true;
+      } else {
+        ShowTypedMessageBox(choices.owner, MB_OK | MB_ICONERROR, kMsgError, kMsgOutOfMemory, 1);
+      }
+    } else {
+      m_registered = RegisterKitMessageCallback(&CWriteReporter::Quiet, "sonvera");
+    }
+  }
+  CWriteReporter(const CWriteReporter&) = delete;
+  CWriteReporter& operator=(const CWriteReporter&) = delete;
+  ~CWriteReporter() {
+    CloseProgress();
+    if (m_registered) RegisterKitMessageCallback(nullptr, nullptr);
+    if (m_logInstalled) SetKitLogSink(std::move(m_previousLog));
+  }
+
+  // The progress bar of the write, made on first use.
+  void OpenProgress() {
+    if (m_progress == nullptr && m_choices.owner != nullptr) m_progress = std::make_unique<ProgressBar>(m_choices.owner);
+  }
+  void CloseProgress() { m_progress.reset(); }
+  ProgressBar* Progress() const { return m_progress.get(); }
+
+  void Text(unsigned id, const std::vector<TypedArg>& args = {}) { Tell(AudioBurnMessage::eText, id, args); }
+  void Title(unsigned id, const std::vector<TypedArg>& args = {}) { Tell(AudioBurnMessage::eTitle, id, args); }
+  void Log(unsigned id, const std::vector<TypedArg>& args = {}, int severity = 0) {
+    Tell(AudioBurnMessage::eLog, id, args, severity);
+  }
+  void Range(std::uint32_t sectors) {
+    if (m_progress) m_progress->SetRange(sectors);
+  }
+  // False once the progress bar's Cancel was pressed.
+  bool At(std::uint32_t sector) {
+    if (!m_progress) return true;
+    m_progress->SetPos(sector);
+    m_progress->Pump();
+    return !m_progress->IsCancelled();
+  }
+  // The recorder's own error, as the kit tells it.
+  void RecorderError(const std::string& text) {
+    AudioBurnMessage m;
+    m.where = AudioBurnMessage::eBox;
+    m.id = kMsgKitText;
+    m.severity = 2;
+    m.text = Wide(text);
+    if (m_choices.message) m_choices.message(m);
+    KitReportMessage(2, {text});
+  }
+  // CCdInfo over the recorder's disc, when it cannot take the burn.
+  void ShowDiscInfo(const CdRecorderRecord& recorder, std::uint32_t frames) {
+    if (m_choices.owner == nullptr) return;
+    CWnd* owner = m_progress && m_progress->GetSafeHwnd() != nullptr ? static_cast<CWnd*>(m_progress.get()) : m_choices.owner;
+    CCdInfo info(&recorder, frames, owner);
+    info.DoModal();
+  }
+
+ private:
+  static int Quiet(const MsgStruct*) { return 0; }
+  static std::string ProgramName() {
+    const std::wstring name = static_cast<const wchar_t*>(CBaseInformationDlg<>::GetProgramText());
+    std::string out;
+    for (wchar_t c : name) out += c < 0x100 ? static_cast<char>(c) : '?';
+    return out;
+  }
+  void Tell(AudioBurnMessage::Where where, unsigned id, const std::vector<TypedArg>& args, int severity = 0) {
+    AudioBurnMessage m;
+    m.where = where;
+    m.id = id;
+    m.severity = severity;
+    m.text = LoadTypedMessage(where == AudioBurnMessage::eLog ? 1024 : 128, id, 1, args);
+    if (where == AudioBurnMessage::eText && m_progress) m_progress->SetText(id, args);
+    if (where == AudioBurnMessage::eTitle && m_progress) m_progress->SetTitle(id, args);
+    if (where == AudioBurnMessage::eLog) KitPrintMessage(severity, m.text);
+    if (m_choices.message) m_choices.message(m);
+  }
+
+  AudioBurnChoices& m_choices;
+  std::unique_ptr<CResult> m_result;
+  std::unique_ptr<ProgressBar> m_progress;
+  bool m_registered = false;
+  bool m_logInstalled = false;
+  KitLogSink m_previousLog;
+};
+
+// The minutes of the write at the recorder's speed, as the title shows them.
+std::wstring TotalMinutes(std::uint32_t sectors, int speed) {
+  const std::uint32_t fps = static_cast<std::uint32_t>(std::max(1, speed)) * 75;
+  const std::uint32_t frames = ((sectors + 60 * fps - 1) / fps) * 75;
+  return FormatCdFrames(frames).substr(0, 2);
+}
+
+}  // namespace
+
 bool WriteAudioCdFromToc(const std::wstring& tocPath,
                          const std::function<std::size_t(std::uint8_t*, std::size_t)>& render,
                          const std::uint8_t* cdTextBlock, const std::string& discTitle,
@@ -185,6 +297,11 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
   if (!ReadWholeFile(tocPath, data)) {
     return false;
   }
+  AudioBurnChoices none;
+  AudioBurnChoices& chosen = choices != nullptr ? *choices : none;
+  chosen.images.clear();
+  // The result window and the kit's call-back live for the whole write.
+  CWriteReporter report(chosen);
   TocLineList lines = ReadTocLines(data);
   CdDataList disc;
   std::string reasons;
@@ -205,10 +322,20 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
       packs.clear();
     }
   }
-  AudioBurnChoices none;
-  AudioBurnChoices& chosen = choices != nullptr ? *choices : none;
-  chosen.images.clear();
+  report.OpenProgress();
+  report.Text(kMsgWaitingForRecorder);
+  // The recorder: the image recorder is the only one of this machine.
+  std::vector<CdRecorderRecord> recorders = ListCdRecorders();
+  const int recorderIndex = ChooseCdRecorder(report.Progress() != nullptr ? report.Progress() : chosen.owner, recorders);
+  if (recorderIndex < 0) {
+    report.CloseProgress();
+    ShowAudioBurnNotice(std::wstring(kAudioBurnEndedText) + L"\n\nEs wurde nichts geschrieben: kein Brenner.");
+    return false;
+  }
+  CdRecorderRecord recorder = recorders[static_cast<std::size_t>(recorderIndex)];
+  if (chosen.roomFrames != 0) recorder.config.roomFrames = chosen.roomFrames;
   if (chosen.ask && !chosen.ask(chosen.options)) {
+    report.CloseProgress();
     ShowAudioBurnNotice(std::wstring(kAudioBurnEndedText) +
                         L"\n\nEs wurde nichts geschrieben: die Schreibeinstellungen wurden abgebrochen.");
     return false;
@@ -227,13 +354,36 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
     if (chosen.nameOfCopy) return chosen.nameOfCopy(copy);
     return copy == 1 ? target.name : target.name + L" (" + std::to_wstring(copy) + L")";
   };
+  // The disc's audio in sectors: the session the recorder must take.
+  const std::uint64_t discBytes = disc.prev != &disc ? disc.prev->End() : 0;
+  const std::uint32_t sectors = static_cast<std::uint32_t>((discBytes + kCdFrameBytes - 1) / kCdFrameBytes);
   std::wstring failure;
   bool simulate = options.simulate;
+  int errors = 0;
   for (;;) {
     // A simulation renders the disc once, as its write would, into nothing.
     const int copies = simulate ? 1 : options.copies;
     bool passed = false;
     for (int copy = 1; copy <= copies; ++copy) {
+      report.OpenProgress();
+      report.Title(kMsgWritingCd, {copy, copies, errors});
+      report.Range(1);
+      if (copy > 1) report.Log(kMsgLoadingDisc, {copy - 1});
+      report.Text(kMsgCheckingToc);
+      // The disc must take the session.
+      if (!recorder.config.writable || recorder.config.closed) {
+        report.Log(kMsgDiscNotWritable, {}, 2);
+        report.ShowDiscInfo(recorder, sectors);
+        failure = FormatTypedMessage(kMsgDiscNotWritable, {});
+        break;
+      }
+      if (recorder.config.roomFrames < sectors) {
+        report.Log(kMsgNotEnoughRoom, {FormatCdFrames(sectors), FormatCdFrames(recorder.config.roomFrames)}, 2);
+        report.ShowDiscInfo(recorder, sectors);
+        failure = FormatTypedMessage(kMsgNotEnoughRoom, {FormatCdFrames(sectors), FormatCdFrames(recorder.config.roomFrames)});
+        break;
+      }
+      if (copy == 1) report.Log(kMsgLoadingDisc, {0});
       if (pass != nullptr && pass->start && !pass->start(simulate)) {
         if (pass->end) pass->end(false);
         failure = L"der Player kann die Playliste nicht abspielen.";
@@ -241,18 +391,32 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
       }
       const std::wstring name = simulate ? std::wstring() : nameOf(copy);
       std::string error;
-      AudioCdProgress told;
-      if (chosen.progress)
-        told = [&chosen, copy, copies, simulate](std::uint64_t done, std::uint64_t total) {
-          return chosen.progress(copy, copies, simulate, done, total);
-        };
+      // The bar counts the disc's sectors; the image has no lead-in of
+      // its own: its table of contents is written after the audio.
+      report.Range(std::max<std::uint32_t>(sectors, 1));
+      report.Title(kMsgTotalTime, {TotalMinutes(sectors, options.speed)});
+      bool cancelled = false;
+      const AudioCdProgress told = [&](std::uint64_t done, std::uint64_t total) {
+        if (!report.At(static_cast<std::uint32_t>(done / kCdFrameBytes))) cancelled = true;
+        if (chosen.progress && !chosen.progress(copy, copies, simulate, done, total)) cancelled = true;
+        return !cancelled;
+      };
+      AudioCdWriteSteps steps;
+      steps.track = [&report](int track) { report.Text(kMsgWritingTrack, {track}); };
+      steps.closing = [&report, &disc] { report.Text(kMsgWritingLeadInLeadOut, {static_cast<int>(disc.startIndex)}); };
+      steps.recorderError = [&report](const std::string& text) { report.RecorderError(text); };
       const bool ok = WriteAudioCdImage(disc, render, texts, packs.empty() ? nullptr : packs.data(), target.folder,
-                                        name, error, simulate, told);
+                                        name, error, simulate, told, &steps);
       if (pass != nullptr && pass->end) pass->end(ok && !simulate);
+      if (ok) report.At(sectors);
+      report.Text(kMsgWritingEnded);
       if (!ok) {
         failure = error == kAudioCdWriteCancelled ? std::wstring(L"das Schreiben wurde abgebrochen.") : Wide(error);
+        report.Log(kMsgKitText, {failure}, 2);
+        report.Log(kMsgWriteDoneWithErrors, {}, 2);
         break;
       }
+      report.Log(simulate ? kMsgSimulationDone : kMsgWriteDone);
       passed = true;
       if (!simulate) {
         chosen.images.push_back(folder + name + L".cue");
@@ -260,6 +424,7 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
       }
       if (chosen.copyDone) chosen.copyDone(options);
     }
+    report.CloseProgress();
     if (chosen.progressDone) chosen.progressDone();
     if (simulate && passed && failure.empty()) {
       if (chosen.afterSimulation && chosen.afterSimulation()) {
@@ -288,6 +453,7 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
                                                                                   : L"Das CD-Abbild wurde nicht geschrieben: ") +
             failure;
   }
+  // The result window stays open with the log until the notice is read.
   ShowAudioBurnNotice(text);
   return made > 0;
 }

@@ -13,7 +13,19 @@
 #include "disc/AudioBurnOptions.h"
 
 class CFileInfo;
+class CWnd;
 class IBurnFilesIface;
+
+// A message of the write procedure: a typed message text as it is shown on
+// the progress bar (its text or its title), written to the results log, or
+// shown in a box.
+struct AudioBurnMessage {
+  enum Where { eText, eTitle, eLog, eBox };
+  Where where = eText;
+  unsigned id = 0;
+  std::wstring text;
+  int severity = 0;  // of a log line or box: 0 note, 1 warning, 2 error
+};
 
 // The tags an entry goes onto the disc with.
 struct AudioBurnEntryTags {
@@ -94,6 +106,14 @@ struct AudioBurnChoices {
   std::function<void()> progressDone;
   // A copy went through (simulated or written) with these options.
   std::function<void(const AudioBurnOptions& options)> copyDone;
+  // The window the write's progress bar, result window and dialogs are
+  // made over; none: no windows (the messages still go to `message`).
+  CWnd* owner = nullptr;
+  // Every message of the write, in order.
+  std::function<void(const AudioBurnMessage& message)> message;
+  // The room of the recorder's disc in CD frames; 0: the image recorder's
+  // (an empty 80-minute disc).
+  std::uint32_t roomFrames = 0;
   // Out: the options taken and the cue sheets written, in order.
   AudioBurnOptions options;
   std::vector<std::wstring> images;

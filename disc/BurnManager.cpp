@@ -93,11 +93,8 @@ void EmptyFolder(const std::wstring& folder) {
 // ends the burn.
 constexpr UINT kDlgProgressWithCancel = 3101;
 constexpr UINT kStrPreparingDataDisc = 62471;
-// The write of an audio CD (its copies, and a simulation first).
-constexpr UINT kStrWritingCd = 8748;
 const sonvera::win32::StringResource kProgressStrings[] = {
     {kStrPreparingDataDisc, L"Informationen werden f\u00fcr das Brennen aufbereitet..."},
-    {kStrWritingCd, L"Writing CD"},
 };
 
 class CDataDiscProgress {
@@ -545,22 +542,9 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
   // Each copy is a new image: earlier ones (of this burn too) stay.
   choices.nameOfCopy = [this, &title](int) { return ImageName(title, {L".cue", L".bin"}); };
   choices.afterSimulation = [parent] { return AskBurnAfterSimulation(parent); };
-  // The main window's progress while the disc is written; it is opened
-  // once the options were taken.
-  std::unique_ptr<CDataDiscProgress> progress;
-  int shown = -1;
-  choices.progress = [this, &progress, &shown](int copy, int copies, bool, std::uint64_t done, std::uint64_t total) {
-    if (!progress) progress = std::make_unique<CDataDiscProgress>(m_pParent, kStrWritingCd);
-    const std::uint64_t whole = std::max<std::uint64_t>(total, 1) * static_cast<std::uint64_t>(copies);
-    const int percent = static_cast<int>((static_cast<std::uint64_t>(copy - 1) * total + done) * 100 / whole);
-    if (percent == shown && done < total) return true;
-    shown = percent;
-    return progress->At(percent);
-  };
-  choices.progressDone = [&progress, &shown] {
-    progress.reset();
-    shown = -1;
-  };
+  // The write shows its progress bar and result window over the main
+  // window.
+  choices.owner = m_pParent;
   choices.copyDone = [](const AudioBurnOptions& options) {
     if (options.withEffects) ++g_crmEXPORT_BurnWithFX;
   };
@@ -582,7 +566,6 @@ bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& ti
   const bool written = WriteAudioCdFromToc(AudioCdTocPath(tocPath), render, texts ? block.data() : nullptr,
                                            AnsiCdText(title), std::string(), performers, target, &m_lastImage, &pass,
                                            &choices);
-  progress.reset();
   m_bWithEffects = false;
   m_lastOptions = choices.options;
   m_lastImages = choices.images;

@@ -78,6 +78,8 @@ CdRecorderConfig ImageRecorderConfig() {
   config.writable = true;
   config.roomFrames = 80 * 60 * 75;
   config.discType = 0;
+  config.firstSession = 1;
+  config.lastSession = 1;
   config.writeSpeedFps = 16 * 75;
   config.supportedSpeeds = 0x808B;  // 1x, 2x, 4x, 8x, 16x
   config.simulationPreset = 0;

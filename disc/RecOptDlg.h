@@ -26,6 +26,7 @@ struct CdRecorderConfig {
   std::uint16_t supportedSpeeds = 0;  // bit n-1: n-times speed
   std::uint32_t simulationPreset = 0;
   bool reportsSpeedList = false;
+  bool lastTrackInLastSession = false;  // the disc's last session is open
 };
 
 // The configuration of the image recorder (a folder that takes cue/bin

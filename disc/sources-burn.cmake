@@ -1,15 +1,15 @@
 # Burning audio CDs: the table of contents and its reader with the disc
 # layout, the CD-TEXT packs and the disc estimate of a burn.
 list(APPEND disc_sources AudioCdToc.cpp TocFile.cpp CdTextPacks.cpp SplittedBurnList.cpp AudioCdImageWriter.cpp
-  AudioBurnPlayer.cpp)
+  AudioBurnPlayer.cpp BurnMessages.cpp KitMessages.cpp)
 list(APPEND disc_link_deps platform_outside_cdimage)
 list(APPEND disc_tests tests/AudioCdTocTest.cpp tests/TocFileTest.cpp tests/CdTextPacksTest.cpp tests/SplittedBurnListTest.cpp
-  tests/AudioCdImageWriterTest.cpp)
-# Fuzz targets of the table-of-contents reader, the CD-TEXT pack builder and
-# the CD-writing program's exchange-file reader,
+  tests/AudioCdImageWriterTest.cpp tests/BurnMessagesTest.cpp)
+# Fuzz targets of the table-of-contents reader, the CD-TEXT pack builder,
+# the CD-writing program's exchange-file reader and the typed messages,
 # built with AddressSanitizer and UBSan around their own copies of the
 # sources; ctest runs a short bounded session of each.
-foreach(fuzz_target IN ITEMS toc_file cdtext_packs cdwriter_exchange)
+foreach(fuzz_target IN ITEMS toc_file cdtext_packs cdwriter_exchange typed_messages)
   if(fuzz_target STREQUAL "toc_file")
     set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzTocFile.cpp ${CMAKE_CURRENT_LIST_DIR}/TocFile.cpp)
     set(fuzz_test TocFileFuzz.Reader)
@@ -17,6 +17,10 @@ foreach(fuzz_target IN ITEMS toc_file cdtext_packs cdwriter_exchange)
     set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzCdWriterExchange.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CdWriterExchange.cpp)
     set(fuzz_test CdWriterExchangeFuzz.Reader)
+  elseif(fuzz_target STREQUAL "typed_messages")
+    set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzTypedMessages.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/BurnMessages.cpp)
+    set(fuzz_test TypedMessagesFuzz.Declarations)
   else()
     set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FuzzCdTextPacks.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CdTextPacks.cpp)
@@ -36,11 +40,11 @@ endforeach()
 # CD (which decodes the playlist's files through the conversion's source
 # reader): a library of its own above the skinned dialogs.
 add_library(disc_burn STATIC BurnModeDlg.cpp RecOptDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp DataDiscPaths.cpp DataDiscRegions.cpp
-  CDWriterLauncher.cpp CdWriterExchange.cpp)
+  CDWriterLauncher.cpp CdWriterExchange.cpp MsgBar.cpp ResultWnd.cpp CdRecorderDlgs.cpp)
 sonvera_layer_includes(disc_burn)
 target_link_libraries(disc_burn PUBLIC disc conversion appgui skin_controls)
 sonvera_tests(disc_burn_tests SOURCES tests/BurnModeDlgTest.cpp tests/RecOptDlgTest.cpp tests/BurnQuestionsTest.cpp tests/BurnManagerTest.cpp
-  tests/DataDiscPathsTest.cpp
+  tests/DataDiscPathsTest.cpp tests/BurnWindowsTest.cpp
   DEPS disc_burn)
 add_dependencies(disc_burn_tests default_skin)
 # The CD-writing program of data discs: "ovcdr" in the folder "ovcdr" beside

@@ -30,6 +30,7 @@
 #include "disc/AudioCdWrite.h"
 #include "disc/BurnManager.h"
 #include "disc/CDWriterLauncher.h"
+#include "disc/MsgBar.h"
 #include "foundation/BkgActivityController.h"
 #include "media/BurnFilesArray.h"
 #include "media/FileInfo.h"
@@ -742,38 +743,81 @@ TEST_F(BurnManagerTest, CancelledRecordingOptionsWriteNothing) {
   EXPECT_NE(notices[0].find(L"abgebrochen"), std::wstring::npos);
 }
 
-// The write shows the main window's progress ("Writing CD", 8748) over all
-// copies, closed before the notice; a cancel in the first of two copies
-// leaves no image at all and says so.
+// The write shows its progress bar over the main window: each copy under
+// its title "Writing CD" (8748) and the track being written, the bar
+// rising to the disc's sectors, the bar gone and the main window enabled
+// again before the notice; the result window holds the log until the
+// notice is read. A cancel in the first of two copies leaves no image at
+// all and says so.
 TEST_F(BurnManagerTest, TheWriteShowsItsProgressAndACancelWritesNoImage) {
   TwoTones();
   CBurnManager::SetRecordOptionsChooser([](AudioBurnOptions& options) {
     options.copies = 2;
     return true;
   });
+  // The main window's progress dialog is not the write's.
+  RecordingProgress dialogs(false);
+  struct Seen {
+    std::vector<std::wstring> titles, texts;
+    std::vector<std::uint32_t> positions, ranges;
+    std::vector<HWND> windows;
+  } seen;
+  bool cancel = false;
+  const MsgBarObserver previous = SetMsgBarObserver([&](const MsgBarEvent& e) {
+    if (std::find(seen.windows.begin(), seen.windows.end(), e.window) == seen.windows.end())
+      seen.windows.push_back(e.window);
+    EXPECT_FALSE(::IsWindowEnabled(main.GetSafeHwnd())) << "the bar disables the main window";
+    switch (e.kind) {
+      case MsgBarEvent::eTitle: seen.titles.push_back(e.text); break;
+      case MsgBarEvent::eText: seen.texts.push_back(e.text); break;
+      case MsgBarEvent::eRange: seen.ranges.push_back(e.value); break;
+      case MsgBarEvent::ePosition:
+        seen.positions.push_back(e.value);
+        // The user presses the bar's Cancel.
+        if (cancel) ::SendMessageW(e.window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        break;
+    }
+  });
+  std::vector<std::wstring> resultLines;
+  SetAudioBurnNotice([&](const std::wstring& text) {
+    notices.push_back(text);
+    EXPECT_TRUE(::IsWindowEnabled(main.GetSafeHwnd()));
+    for (HWND w : seen.windows) EXPECT_FALSE(::IsWindow(w)) << "the bar is gone before the notice";
+    HWND result = ::FindWindowW(nullptr, L"Resultat Fenster");
+    EXPECT_NE(result, nullptr) << "the result window shows the log";
+    if (result != nullptr) EXPECT_TRUE(::IsWindowVisible(result));
+  });
   {
-    RecordingProgress progress(false);
     CBurnFilesArray files(records);
     EXPECT_TRUE(manager.BurnAudioCD(files, L"Fortschritt", false));
-    EXPECT_EQ(progress.shown, std::vector<UINT>{8748u});
-    EXPECT_EQ(progress.destroyed, 1);
-    ASSERT_FALSE(progress.positions.empty());
-    EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
-    EXPECT_EQ(progress.positions.back(), 100);
-    EXPECT_NE(std::find(progress.positions.begin(), progress.positions.end(), 50), progress.positions.end())
-        << "the first copy's end is half the write";
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(std::count(seen.titles.begin(), seen.titles.end(), L"Writing CD"), 2) << "one title per copy";
+    EXPECT_EQ(std::count(seen.texts.begin(), seen.texts.end(), L"Writing track 2"), 2);
+    // Two tones of 2 and 3 seconds: 375 sectors a copy.
+    EXPECT_EQ(std::count(seen.ranges.begin(), seen.ranges.end(), 375u), 2);
+    ASSERT_FALSE(seen.positions.empty());
+    EXPECT_EQ(seen.positions.back(), 375u);
+    const auto restart = std::adjacent_find(seen.positions.begin(), seen.positions.end(),
+                                            [](std::uint32_t a, std::uint32_t b) { return b < a; });
+    ASSERT_NE(restart, seen.positions.end()) << "the second copy starts the bar again";
+    EXPECT_EQ(*restart, 375u) << "the first copy's bar ends full";
+    EXPECT_TRUE(std::is_sorted(seen.positions.begin(), restart + 1));
+    EXPECT_TRUE(std::is_sorted(restart + 1, seen.positions.end()));
     EXPECT_EQ(manager.GetLastImages().size(), 2u);
+    EXPECT_EQ(::FindWindowW(nullptr, L"Resultat Fenster"), nullptr) << "the result window lives for one burn";
   }
   fs::remove_all(dir + "/images");
   notices.clear();
+  seen = Seen();
+  cancel = true;
   {
-    RecordingProgress progress(true);
     CBurnFilesArray files(records);
     EXPECT_FALSE(manager.BurnAudioCD(files, L"Abgebrochen", false));
-    EXPECT_EQ(progress.positions.size(), 2u) << "the write went on after its cancel";  // 0 when shown, then the first part
-    EXPECT_EQ(progress.destroyed, 1);
+    EXPECT_EQ(seen.positions.size(), 1u) << "the write went on after its cancel";
+    EXPECT_EQ(std::count(seen.titles.begin(), seen.titles.end(), L"Writing CD"), 1);
     EXPECT_TRUE(ImageFiles().empty()) << ImageFiles().front();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find(L"das Schreiben wurde abgebrochen."), std::wstring::npos);
   }
+  SetMsgBarObserver(previous);
 }

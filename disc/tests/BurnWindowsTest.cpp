@@ -1,0 +1,450 @@
+// The windows and messages of an audio-CD write: the message bars (range,
+// position, cancel), the texts of the disc information dialog CCdInfo, the
+// recorder choice CSelDrv, the kit's messages in boxes through the result
+// window's call-back, the results log in the result window, and the
+// sequence of messages a write through the image recorder shows.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "appgui/tests/InfoDlgTestSupport.h"
+#include "disc/AudioCdToc.h"
+#include "disc/AudioCdWrite.h"
+#include "disc/BurnMessages.h"
+#include "disc/CdRecorderDlgs.h"
+#include "disc/KitMessages.h"
+#include "disc/MsgBar.h"
+#include "disc/ResultWnd.h"
+#include "skin/controls/SkinnedControls.h"
+
+using namespace infodlg_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+class BurnWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    App();
+    RegisterSkinnedControlsWithDesigner();
+    ASSERT_TRUE(main.Make());
+    App().m_pMainWnd = &main;
+    dir = HostPath(std::string("burnwin-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    App().m_pMainWnd = nullptr;
+    if (main.GetSafeHwnd() != nullptr) main.DestroyWindow();
+    Pump();
+  }
+  MainWindow main;
+  std::string dir;
+};
+
+TEST_F(BurnWindowsTest, AProgressBarCountsWithinItsRangeAndDisablesItsOwner) {
+  MsgBarRecord* bar = MsgBarCreate(main.GetSafeHwnd(), true);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(::IsWindowEnabled(main.GetSafeHwnd())) << "the owner is disabled while the bar exists";
+  HWND window = MsgBarGetWindow(bar);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(window));
+  MsgBarSetRange(bar, 200);
+  MsgBarSetPos(bar, 50);
+  EXPECT_EQ(MsgBarGetPos(bar), 50u);
+  RECT client{};
+  ::GetClientRect(::GetDlgItem(window, kMsgBarBar), &client);
+  EXPECT_EQ(MsgBarGetPaintedWidth(bar), client.right / 4);
+  MsgBarStep(bar, 500);
+  EXPECT_EQ(MsgBarGetPos(bar), 200u) << "at most the range";
+  EXPECT_EQ(MsgBarGetPaintedWidth(bar), client.right);
+  MsgBarSetRange(bar, 0);
+  EXPECT_EQ(MsgBarGetRange(bar), 200u) << "a range of 0 is refused";
+  MsgBarSetRange(bar, 10);
+  EXPECT_EQ(MsgBarGetPos(bar), 0u) << "a new range empties the bar";
+  EXPECT_EQ(MsgBarGetPaintedWidth(bar), 0);
+
+  MsgBarSetTitle(bar, L"Writing CD");
+  MsgBarSetText(bar, L"Writing track 2");
+  wchar_t text[64] = {};
+  ::GetDlgItemTextW(window, kMsgBarTitle, text, 64);
+  EXPECT_STREQ(text, L"Writing CD");
+  ::GetDlgItemTextW(window, kMsgBarText, text, 64);
+  EXPECT_STREQ(text, L"Writing track 2");
+
+  EXPECT_FALSE(MsgBarIsCancelled(bar));
+  ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_TRUE(MsgBarIsCancelled(bar));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, IDCANCEL))) << "Cancel is pressed once";
+  MsgBarEnableCancel(bar, true);
+  EXPECT_FALSE(MsgBarIsCancelled(bar));
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(window, IDCANCEL)));
+
+  MsgBarDestroy(bar);
+  EXPECT_TRUE(::IsWindowEnabled(main.GetSafeHwnd()));
+  EXPECT_FALSE(::IsWindow(window));
+  // A record that is no live bar does nothing.
+  EXPECT_EQ(MsgBarGetWindow(bar), nullptr);
+  EXPECT_FALSE(MsgBarIsCancelled(bar));
+  MsgBarSetPos(bar, 3);
+  MsgBarDestroy(bar);
+}
+
+TEST_F(BurnWindowsTest, AMessageBarHasNoProgressAndAProgressBarNeedsAWindow) {
+  MsgBarRecord* bar = MsgBarCreate(main.GetSafeHwnd(), false);
+  ASSERT_NE(bar, nullptr);
+  MsgBarSetRange(bar, 10);
+  MsgBarSetPos(bar, 5);
+  EXPECT_EQ(MsgBarGetPos(bar), 0u);
+  EXPECT_EQ(::GetDlgItem(MsgBarGetWindow(bar), kMsgBarBar), nullptr);
+  MsgBarDestroy(bar);
+  ProgressBar none(nullptr);
+  EXPECT_EQ(none.GetSafeHwnd(), nullptr);
+  none.SetText(kMsgWritingTrack, {1});
+  EXPECT_FALSE(none.IsCancelled());
+  {
+    ProgressBar progress(&main);
+    ASSERT_NE(progress.GetSafeHwnd(), nullptr);
+    progress.SetTitle(kMsgWritingCd, {1, 2, 0});
+    progress.SetText(kMsgWritingTrack, {7});
+    wchar_t text[64] = {};
+    ::GetDlgItemTextW(progress.GetSafeHwnd(), kMsgBarText, text, 64);
+    EXPECT_STREQ(text, L"Writing track 7");
+  }
+  EXPECT_TRUE(::IsWindowEnabled(main.GetSafeHwnd()));
+}
+
+CdRecorderRecord Recorder(CdRecorderConfig config, char letter = 'I') {
+  CdRecorderRecord r;
+  r.driveLetter = letter;
+  r.config = config;
+  return r;
+}
+
+TEST(CdInfoTexts, TheDiscsStateAndRoomAsTheDialogShowsThem) {
+  CdRecorderConfig empty = ImageRecorderConfig();
+  CdInfoTexts t = MakeCdInfoTexts(Recorder(empty), 22500);
+  EXPECT_EQ(t.heading, L"Information about compact disc in drive 'I:'");
+  EXPECT_EQ(t.type, L"leere (neue) CD");
+  EXPECT_EQ(t.tracks, L"0");
+  EXPECT_EQ(t.sessions, L"0");
+  EXPECT_EQ(t.status, L"disc is writable,\nsession 1 open and empty");
+  EXPECT_EQ(t.total, L"360000 audio frames\n80:00:00 MSF");
+  EXPECT_EQ(t.free, L"337500 audio frames\n75:00:00 MSF");
+  // More than the disc holds.
+  t = MakeCdInfoTexts(Recorder(empty), 360000 + 4520);
+  EXPECT_EQ(t.free, L"-4520 audio frames \n-01:00:20 MSF");
+  t = MakeCdInfoTexts(Recorder(empty), 0);
+  EXPECT_EQ(t.free, L"");
+
+  CdRecorderConfig audio = empty;
+  audio.discType = 1;
+  audio.firstTrack = 1;
+  audio.lastTrack = 12;
+  audio.lastSession = 1;
+  audio.closed = true;
+  CdRecorderRecord r = Recorder(audio, 'E');
+  r.hasTrackList = true;
+  r.firstTrackControl = 0x10;
+  t = MakeCdInfoTexts(r, 100);
+  EXPECT_EQ(t.type, L"Digitale Audio-CD");
+  EXPECT_EQ(t.tracks, L"12");
+  EXPECT_EQ(t.status, L"disc is not writable,\neither write protected or closed");
+  EXPECT_EQ(t.total, L"") << "a closed disc has no room";
+  r.firstTrackControl = 0x14;
+  EXPECT_EQ(MakeCdInfoTexts(r, 100).type, L"Daten-CD, unbekanntes Format");
+  r.hasTrackList = false;
+  EXPECT_EQ(MakeCdInfoTexts(r, 100).type, L"leere (neue) CD");
+
+  CdRecorderConfig multi = empty;
+  multi.discType = 2;
+  multi.firstTrack = 1;
+  multi.lastTrack = 3;
+  multi.firstSession = 1;
+  multi.lastSession = 2;
+  multi.lastTrackInLastSession = true;
+  multi.roomFrames = 4520;
+  t = MakeCdInfoTexts(Recorder(multi), 0);
+  EXPECT_EQ(t.type, L"Multisession-CD, unbekanntes Format");
+  EXPECT_EQ(t.sessions, L"2");
+  EXPECT_EQ(t.status, L"disc is writable,\nsession 2 not yet finalised");
+  EXPECT_EQ(t.total, L"4520 audio frames\n01:00:20 MSF");
+  for (const auto& [type, text] : std::vector<std::pair<int, std::wstring>>{{3, L"CD-BRIDGE"}, {4, L"CD-I CD"}, {5, L""}}) {
+    multi.discType = static_cast<std::uint8_t>(type);
+    EXPECT_EQ(MakeCdInfoTexts(Recorder(multi), 0).type, text) << type;
+  }
+}
+
+TEST_F(BurnWindowsTest, TheDiscInformationDialogShowsTheRecordersDisc) {
+  const CdRecorderRecord image = ListCdRecorders().front();
+  CCdInfo info(&image, 22500, &main);
+  std::wstring heading, free;
+  main.Script({[&](HWND box) {
+    wchar_t text[128] = {};
+    ::GetDlgItemTextW(box, CCdInfo::IDC_HEADING, text, 128);
+    heading = text;
+    ::GetDlgItemTextW(box, CCdInfo::IDC_FREE, text, 128);
+    free = text;
+    ClickItem(box, IDOK);
+  }});
+  EXPECT_EQ(info.DoModal(), IDOK);
+  EXPECT_EQ(heading, L"Information about compact disc in drive 'I:'");
+  EXPECT_EQ(free, L"337500 audio frames\n75:00:00 MSF");
+  CCdInfo without(nullptr, 22500, &main);
+  main.Script({[&](HWND box) {
+    wchar_t text[128] = L"x";
+    ::GetDlgItemTextW(box, CCdInfo::IDC_HEADING, text, 128);
+    heading = text;
+    ClickItem(box, IDOK);
+  }});
+  without.DoModal();
+  EXPECT_EQ(heading, L"") << "without a recorder every text stays empty";
+}
+
+std::vector<CdRecorderRecord> TwoRecorders() {
+  CdRecorderRecord a = Recorder(ImageRecorderConfig(), 'E');
+  a.hostAdapter = 0;
+  a.targetId = 1;
+  a.vendor = "PLEXTOR";
+  a.product = "CD-R PX-W4012A";
+  CdRecorderRecord b = Recorder(ImageRecorderConfig(), 'F');
+  b.hostAdapter = 1;
+  b.targetId = 0;
+  b.lun = 2;
+  b.vendor = "TEAC";
+  b.product = "CD-W552E";
+  return {a, b};
+}
+
+TEST_F(BurnWindowsTest, SeveralRecordersAreChosenInTheSelectionDialog) {
+  const std::vector<CdRecorderRecord> recorders = TwoRecorders();
+  EXPECT_EQ(FormatRecorderEntry(recorders[1]), L"01/00/02\tF:\tTEAC CD-W552E");
+  // A letter or -1 asks nobody.
+  EXPECT_EQ(ChooseCdRecorder(&main, recorders, 'F'), 1);
+  EXPECT_EQ(ChooseCdRecorder(&main, recorders, 'G'), -1);
+  EXPECT_EQ(ChooseCdRecorder(&main, recorders, -1), 0);
+  EXPECT_EQ(ChooseCdRecorder(&main, {recorders[1]}), 0) << "the only recorder";
+
+  std::vector<std::wstring> rows;
+  main.Script({[&](HWND box) {
+    HWND list = ::GetDlgItem(box, CSelDrv::IDC_LIST);
+    const int n = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      wchar_t text[128] = {};
+      ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      rows.push_back(text);
+    }
+    ::SendMessageW(list, LB_SETCURSEL, 1, 0);
+    ClickItem(box, IDOK);
+  }});
+  EXPECT_EQ(ChooseCdRecorder(&main, recorders), 1);
+  EXPECT_EQ(rows, (std::vector<std::wstring>{L"00/01/00\tE:\tPLEXTOR CD-R PX-W4012A", L"01/00/02\tF:\tTEAC CD-W552E"}));
+  main.Script({[](HWND box) { ClickItem(box, IDOK); }});
+  EXPECT_EQ(ChooseCdRecorder(&main, recorders), -1) << "OK without a selection";
+  main.Script({[](HWND box) { ClickItem(box, IDCANCEL); }});
+  EXPECT_EQ(ChooseCdRecorder(&main, recorders), -1);
+  main.Script({[](HWND box) {
+    HWND list = ::GetDlgItem(box, CSelDrv::IDC_LIST);
+    ::SendMessageW(list, LB_SETCURSEL, 0, 0);
+    ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(CSelDrv::IDC_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+  }});
+  EXPECT_EQ(ChooseCdRecorder(&main, recorders), 0) << "a double click chooses";
+  EXPECT_FALSE(main.Exhausted());
+}
+
+TEST_F(BurnWindowsTest, KitMessagesAreShownInBoxesOfTheirKind) {
+  std::vector<std::pair<std::wstring, std::wstring>> shown;
+  const KitMessageHandler previous = SetKitMessageHandler(
+      [&](int, const std::wstring& caption, const std::wstring& text) { shown.emplace_back(caption, text); });
+  const struct {
+    int kind;
+    const char* caption;
+  } kinds[] = {{0, "Hinweis"}, {1, "Warnung"}, {2, "Fehler"}, {3, "SCHWERER AUSNAHMEFEHLER"}, {4, nullptr}, {-1, nullptr}};
+  ASSERT_TRUE(RegisterKitMessageCallback(&CResult::MsgCBFunc, "Sonvera"));
+  for (const auto& k : kinds) {
+    shown.clear();
+    ASSERT_TRUE(KitReportMessage(k.kind, {"Zeile 1\r\nZeile \xE4"}));
+    if (k.caption == nullptr) {
+      EXPECT_TRUE(shown.empty()) << k.kind;
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u) << k.kind;
+    EXPECT_EQ(shown[0].first, std::wstring(k.caption, k.caption + std::strlen(k.caption)));
+    EXPECT_EQ(shown[0].second, L"Zeile 1\r\nZeile \u00e4");
+  }
+  shown.clear();
+  MsgStruct empty;
+  empty.kind = 2;
+  EXPECT_EQ(CResult::MsgCBFunc(&empty), 0);
+  EXPECT_TRUE(shown.empty()) << "a record without texts shows nothing";
+  EXPECT_TRUE(RegisterKitMessageCallback(nullptr, nullptr));
+  SetKitMessageHandler(previous);
+}
+
+TEST_F(BurnWindowsTest, TheResultWindowShowsTheLogAndOnlyHidesWhenClosed) {
+  CResult result(&main);
+  HWND window = result.GetSafeHwnd();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(::IsWindowVisible(window)) << "hidden until it has a line";
+  wchar_t title[64] = {};
+  ::GetWindowTextW(window, title, 64);
+  EXPECT_STREQ(title, L"Resultat Fenster");
+  result.AddLine(0, L"Loading disc 0");
+  EXPECT_TRUE(::IsWindowVisible(window));
+  for (int i = 0; i < 40; ++i) result.AddLine(2, L"Zeile " + std::to_wstring(i));
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_POS | SIF_RANGE;
+  ::GetScrollInfo(window, SB_VERT, &info);
+  EXPECT_GT(info.nPos, 0) << "the newest line is in view";
+  ::SendMessageW(window, WM_VSCROLL, SB_TOP, 0);
+  ::GetScrollInfo(window, SB_VERT, &info);
+  EXPECT_EQ(info.nPos, 0);
+  ::SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(::IsWindow(window)) << "closing only hides it";
+  EXPECT_FALSE(::IsWindowVisible(window));
+  ::SendMessageW(window, WM_COMMAND, CResult::ID_CLEAR, 0);
+  EXPECT_TRUE(result.Lines().empty());
+}
+
+// The messages of writes through the image recorder, as the progress bar,
+// the results log and the boxes show them.
+class BurnWriteMessages : public BurnWindowsTest {
+ protected:
+  std::wstring Toc() {
+    AudioCdTocSource source;
+    AudioCdTocEntry a, b;
+    a.title = L"Eins";
+    a.byteLength = 2 * 44100 * 4;
+    a.lengthMs = 2000;
+    b.title = L"Zwei";
+    b.byteLength = 3 * 44100 * 4;
+    b.lengthMs = 3000;
+    source.entries = {a, b};
+    const std::wstring path = sonvera::win32::HostToMappedPath(dir + "/Liste.tcx");
+    EXPECT_TRUE(WriteAudioCdToc(path, source));
+    return path;
+  }
+  // Silence for the whole disc, `limit` bytes at most.
+  std::function<std::size_t(std::uint8_t*, std::size_t)> Silence(std::size_t limit = static_cast<std::size_t>(-1)) {
+    given = 0;
+    return [this, limit](std::uint8_t* buffer, std::size_t bytes) -> std::size_t {
+      const std::size_t n = std::min(bytes, limit - given);
+      std::memset(buffer, 0, n);
+      given += n;
+      return n;
+    };
+  }
+  std::size_t given = 0;
+};
+
+TEST_F(BurnWriteMessages, EachWriteTellsItsStepsInOrder) {
+  const std::vector<std::string> one = {
+      "T:Waiting for CD-R drive...", "H:Writing CD", "T:Checking TOC",
+      "L:------------------------------------------------------------\nLoading disc 0",
+      "H:Total time: 01 minutes", "T:Writing track 1", "T:Writing track 2", "T:Writing lead-in and lead-out area",
+      "T:Writing ended", "L:Writing of TOC has successfully been completed."};
+  std::vector<std::string> two = one;
+  for (const char* line : {"H:Writing CD", "L:------------------------------------------------------------\nLoading disc 1",
+                           "T:Checking TOC", "H:Total time: 01 minutes", "T:Writing track 1", "T:Writing track 2",
+                           "T:Writing lead-in and lead-out area", "T:Writing ended",
+                           "L:Writing of TOC has successfully been completed."})
+    two.push_back(line);
+  std::vector<std::string> simulated = {
+      "T:Waiting for CD-R drive...", "H:Writing CD", "T:Checking TOC",
+      "L:------------------------------------------------------------\nLoading disc 0",
+      "H:Total time: 01 minutes", "T:Writing track 1", "T:Writing track 2", "T:Writing ended",
+      "L:Simulated writing of TOC has successfully been completed."};
+  const std::vector<std::string> tooSmall = {
+      "T:Waiting for CD-R drive...", "H:Writing CD", "T:Checking TOC",
+      "L2:Es existiert nicht gen\xC3\xBCgend freier Platz auf der eingelegten CD-R. Legen Sie bitte ein Medium mit "
+      "mindestens 00:05:00 freien Frames ein und wiederholen Sie den Vorgang noch einmal."};
+  const std::vector<std::string> unwritable = {
+      "T:Waiting for CD-R drive...", "H:Writing CD", "T:Checking TOC",
+      "L:------------------------------------------------------------\nLoading disc 0",
+      "H:Total time: 01 minutes", "B2:*", "T:Writing ended", "L2:*", "L2:Writing of TOC has been completed with errors."};
+  const std::vector<std::string> dry = {
+      "T:Waiting for CD-R drive...", "H:Writing CD", "T:Checking TOC",
+      "L:------------------------------------------------------------\nLoading disc 0",
+      "H:Total time: 01 minutes", "T:Writing track 1", "T:Writing ended",
+      "L2:the player delivered less audio than the table of contents holds",
+      "L2:Writing of TOC has been completed with errors."};
+  const struct {
+    const char* name;
+    int copies;
+    bool simulate;
+    int speed;
+    std::uint32_t room;
+    bool unwritableFolder;
+    std::size_t limit;
+    const std::vector<std::string>* expected;
+    std::size_t images;
+  } cases[] = {
+      {"one copy", 1, false, 1, 0, false, static_cast<std::size_t>(-1), &one, 1},
+      {"two copies", 2, false, 1, 0, false, static_cast<std::size_t>(-1), &two, 2},
+      {"simulation at 16x", 1, true, 16, 0, false, static_cast<std::size_t>(-1), &simulated, 0},
+      {"a disc too small", 1, false, 1, 300, false, static_cast<std::size_t>(-1), &tooSmall, 0},
+      {"an image that cannot be made", 1, false, 1, 0, true, static_cast<std::size_t>(-1), &unwritable, 0},
+      {"a player that runs dry", 1, false, 1, 0, false, 44100 * 4, &dry, 0},
+  };
+  const std::wstring toc = Toc();
+  std::vector<std::wstring> notices;
+  const AudioBurnNotice previous = SetAudioBurnNotice([&](const std::wstring& text) { notices.push_back(text); });
+  for (const auto& c : cases) {
+    fs::remove_all(dir + "/images");
+    std::ofstream(dir + "/blocked") << "a file";
+    AudioCdImageTarget target;
+    target.folder = sonvera::win32::HostToMappedPath(c.unwritableFolder ? dir + "/blocked/images" : dir + "/images");
+    target.name = L"Liste";
+    AudioBurnChoices choices;
+    choices.ask = [&c](AudioBurnOptions& options) {
+      options.copies = c.copies;
+      options.simulate = c.simulate;
+      options.speed = c.speed;
+      return true;
+    };
+    choices.afterSimulation = [] { return false; };
+    choices.roomFrames = c.room;
+    std::vector<std::string> got;
+    choices.message = [&got](const AudioBurnMessage& m) {
+      const char* where[] = {"T", "H", "L", "B"};
+      std::string line = where[m.where];
+      if (m.severity != 0) line += std::to_string(m.severity);
+      std::string text;
+      for (wchar_t ch : m.text) {
+        if (ch < 0x80) text += static_cast<char>(ch);
+        else if (ch < 0x800) { text += static_cast<char>(0xC0 | (ch >> 6)); text += static_cast<char>(0x80 | (ch & 0x3F)); }
+      }
+      got.push_back(line + ":" + text);
+    };
+    notices.clear();
+    const bool written = WriteAudioCdFromToc(toc, Silence(c.limit), nullptr, "Liste", "", {}, target, nullptr, nullptr, &choices);
+    EXPECT_EQ(written, c.images > 0) << c.name;
+    EXPECT_EQ(choices.images.size(), c.images) << c.name;
+    ASSERT_EQ(got.size(), c.expected->size()) << c.name << "\n" << ::testing::PrintToString(got);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const std::string& want = (*c.expected)[i];
+      if (want.size() >= 2 && want.substr(want.size() - 2) == ":*") {
+        EXPECT_EQ(got[i].substr(0, want.size() - 1), want.substr(0, want.size() - 1)) << c.name << " at " << i;
+        EXPECT_GT(got[i].size(), want.size()) << c.name << ": the recorder's reason at " << i;
+      } else {
+        EXPECT_EQ(got[i], want) << c.name << " at " << i;
+      }
+    }
+    ASSERT_EQ(notices.size(), 1u) << c.name;
+  }
+  SetAudioBurnNotice(previous);
+}
+
+}  // namespace
