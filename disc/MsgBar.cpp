@@ -42,12 +42,12 @@ void RegisterTemplates() {
   std::call_once(once, [] {
     constexpr auto& Item = res::ChildControl;
     constexpr DWORD kText = SS_LEFT | SS_NOPREFIX | WS_VISIBLE;
-    const DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    // A bar has a frame and no caption.
+    const DWORD style = WS_POPUP | WS_BORDER | DS_MODALFRAME;
     res::Dialog progress;
     progress.style = style;
     progress.cx = 240;
     progress.cy = 86;
-    progress.title = L"Audio-CD";
     progress.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     progress.items = {
         Item(kMsgBarTitle, L"Static", L"", kText, 7, 6, 226, 10),
@@ -62,7 +62,6 @@ void RegisterTemplates() {
     message.style = style;
     message.cx = 240;
     message.cy = 56;
-    message.title = L"Audio-CD";
     message.font = progress.font;
     message.items = {
         Item(kMsgBarText, L"Static", L"", kText | SS_CENTER, 7, 10, 226, 20),

@@ -87,7 +87,9 @@ void CResult::AddLine(int severity, const std::wstring& text) {
   m_texts.push_back(text);
   if (self == nullptr) return;
   UpdateScrollBars();
-  if (!::IsWindowVisible(self)) {
+  // The log shows itself once it holds an error: the user sees why a
+  // write failed; a write that went well keeps it hidden.
+  if (severity >= 2 && !::IsWindowVisible(self)) {
     RECT over{};
     if (m_pOwner != nullptr && m_pOwner->GetSafeHwnd() != nullptr && ::GetWindowRect(m_pOwner->GetSafeHwnd(), &over))
       ::SetWindowPos(self, nullptr, over.left + 16, over.top + 16, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -2,9 +2,9 @@
 // The result window of an audio-CD burn (CResult, "Resultat Fenster"):
 // registered with the kit's message library for the length of a write, its
 // call-back shows the kit's own notes, warnings and errors in message
-// boxes. The window shows the burn's results log (the write procedure's
-// lines: the discs loaded, how each write ended and why); closing it only
-// hides it.
+// boxes. The window holds the burn's results log (the write procedure's
+// lines: the discs loaded, how each write ended and why) and shows itself
+// with the first error; closing it only hides it.
 
 #include <functional>
 #include <string>
@@ -27,7 +27,7 @@ class CResult : public CJorvoDlg {
   static int MsgCBFunc(const MsgStruct* message);
 
   // A line of the results log (severity 0 note, 1 warning, 2 error); the
-  // window shows itself with its first line.
+  // window shows itself with the first error.
   void AddLine(int severity, const std::wstring& text);
   void Clear();
   const std::vector<std::wstring>& Lines() const { return m_texts; }

@@ -31,6 +31,7 @@
 #include "disc/BurnManager.h"
 #include "disc/CDWriterLauncher.h"
 #include "disc/MsgBar.h"
+#include "disc/ResultWnd.h"
 #include "foundation/BkgActivityController.h"
 #include "media/BurnFilesArray.h"
 #include "media/FileInfo.h"
@@ -746,8 +747,8 @@ TEST_F(BurnManagerTest, CancelledRecordingOptionsWriteNothing) {
 // The write shows its progress bar over the main window: each copy under
 // its title "Writing CD" (8748) and the track being written, the bar
 // rising to the disc's sectors, the bar gone and the main window enabled
-// again before the notice; the result window holds the log until the
-// notice is read. A cancel in the first of two copies leaves no image at
+// again before the notice; the result window holds the log (hidden: no
+// error) until the notice is read. A cancel in the first of two copies leaves no image at
 // all and says so.
 TEST_F(BurnManagerTest, TheWriteShowsItsProgressAndACancelWritesNoImage) {
   TwoTones();
@@ -784,8 +785,8 @@ TEST_F(BurnManagerTest, TheWriteShowsItsProgressAndACancelWritesNoImage) {
     EXPECT_TRUE(::IsWindowEnabled(main.GetSafeHwnd()));
     for (HWND w : seen.windows) EXPECT_FALSE(::IsWindow(w)) << "the bar is gone before the notice";
     HWND result = ::FindWindowW(nullptr, L"Resultat Fenster");
-    EXPECT_NE(result, nullptr) << "the result window shows the log";
-    if (result != nullptr) EXPECT_TRUE(::IsWindowVisible(result));
+    EXPECT_NE(result, nullptr) << "the result window holds the log";
+    if (result != nullptr && !cancel) EXPECT_FALSE(::IsWindowVisible(result)) << "a log without errors";
   });
   {
     CBurnFilesArray files(records);
@@ -820,4 +821,39 @@ TEST_F(BurnManagerTest, TheWriteShowsItsProgressAndACancelWritesNoImage) {
     EXPECT_NE(notices[0].find(L"das Schreiben wurde abgebrochen."), std::wstring::npos);
   }
   SetMsgBarObserver(previous);
+}
+
+// An image the recorder cannot make is the kit's error: a box "Fehler" with
+// the recorder's reason while the write runs, then the result window shows
+// the log with the error until the notice is read; no image, and the
+// notice says so.
+TEST_F(BurnManagerTest, AnImageThatCannotBeMadeIsTheKitsErrorAndShowsTheLog) {
+  TwoTones();
+  std::ofstream(dir + "/blocked") << "a file, no folder";
+  manager.SetImageFolder(sonvera::win32::HostToMappedPath(dir + "/blocked/images"));
+  std::vector<std::pair<std::wstring, std::wstring>> boxes;
+  bool barShown = false;
+  const KitMessageHandler previous = SetKitMessageHandler([&](int, const std::wstring& caption, const std::wstring& text) {
+    boxes.emplace_back(caption, text);
+    // The box comes while the write's bar is up.
+    barShown = !::IsWindowEnabled(main.GetSafeHwnd());
+  });
+  bool logShown = false;
+  SetAudioBurnNotice([&](const std::wstring& text) {
+    notices.push_back(text);
+    HWND result = ::FindWindowW(nullptr, L"Resultat Fenster");
+    logShown = result != nullptr && ::IsWindowVisible(result);
+  });
+  CBurnFilesArray files(records);
+  EXPECT_FALSE(manager.BurnAudioCD(files, L"Gesperrt", false));
+  SetKitMessageHandler(previous);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, L"Fehler");
+  EXPECT_FALSE(boxes[0].second.empty());
+  EXPECT_TRUE(barShown);
+  EXPECT_TRUE(logShown) << "the log with the error is shown with the notice";
+  EXPECT_EQ(::FindWindowW(nullptr, L"Resultat Fenster"), nullptr);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(L"Das CD-Abbild wurde nicht geschrieben: " + boxes[0].second), std::wstring::npos) << notices[0];
+  EXPECT_FALSE(fs::exists(dir + "/blocked/images"));
 }

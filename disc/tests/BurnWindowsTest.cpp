@@ -296,12 +296,14 @@ TEST_F(BurnWindowsTest, TheResultWindowShowsTheLogAndOnlyHidesWhenClosed) {
   CResult result(&main);
   HWND window = result.GetSafeHwnd();
   ASSERT_NE(window, nullptr);
-  EXPECT_FALSE(::IsWindowVisible(window)) << "hidden until it has a line";
+  EXPECT_FALSE(::IsWindowVisible(window));
   wchar_t title[64] = {};
   ::GetWindowTextW(window, title, 64);
   EXPECT_STREQ(title, L"Resultat Fenster");
   result.AddLine(0, L"Loading disc 0");
-  EXPECT_TRUE(::IsWindowVisible(window));
+  EXPECT_FALSE(::IsWindowVisible(window)) << "a log without errors stays hidden";
+  result.AddLine(2, L"the image folder names no drive");
+  EXPECT_TRUE(::IsWindowVisible(window)) << "the first error shows the log";
   for (int i = 0; i < 40; ++i) result.AddLine(2, L"Zeile " + std::to_wstring(i));
   SCROLLINFO info{};
   info.cbSize = sizeof info;
