@@ -58,3 +58,6 @@ target_link_libraries(ovcdr PRIVATE platform_win32_files platform_win32_base Pkg
 set_target_properties(ovcdr PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SONVERA_PROGRAM_DIR}/ovcdr)
 add_dependencies(disc_burn_tests ovcdr)
 target_compile_definitions(disc_burn_tests PRIVATE OVCDR_PROGRAM="$<TARGET_FILE:ovcdr>")
+# The windows of an audio-CD write on a real X server, saved as pictures.
+sonvera_x11_tests(disc_burn_x11_tests TEST BurnWindowsX11.TheWritesWindowsUnderXvfb
+  SOURCES tests/BurnWindowsX11Test.cpp DEPS disc_burn NEEDS default_skin)
