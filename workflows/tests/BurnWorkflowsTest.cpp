@@ -471,3 +471,89 @@ TEST(Workflow, AudioCdKopierenCopiesTheDiscOfDriveDIntoANewImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The new dialog other than the titles given, looked for a while.
+std::optional<Window> WaitForOtherDialog(const Session& s, const std::vector<Window>& before,
+                                         const std::vector<std::string>& titles, int milliseconds) {
+  for (int i = 0; i < milliseconds / 100; ++i) {
+    for (const Window& w : NewDialogs(s, before))
+      if (std::find(titles.begin(), titles.end(), w.title) == titles.end()) return w;
+    Pause(100);
+  }
+  return std::nullopt;
+}
+
+bool Shown(const std::string& title) {
+  for (const Window& w : ShownWindows())
+    if (w.title == title) return true;
+  return false;
+}
+
+}  // namespace
+
+// The burn list's audio CD while "CD-Abbilder" is a file, not a folder: the
+// image recorder cannot make the image, and the burning kit says so in a
+// box "Fehler" while the write's progress bar is up; then the result window
+// shows the write's log beside the notice that no image was written. With
+// the folder back the same burn writes the image (cd-info reads its three
+// tracks) and the log stays hidden.
+TEST(Workflow, AnAudioCdThatCannotBeWrittenShowsTheKitsErrorAndTheLog) {
+  Session s("burn-kit-error");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(LibraryListed(s, "burn-kit-error-library")) << "the list does not show the imported titles";
+  const std::string images = s.Home() + "/Documents/CD-Abbilder";
+  fs::remove_all(images);
+  fs::create_directories(s.Home() + "/Documents");
+  std::ofstream(images) << "no folder";
+  const Point first = LibraryRow(s, 7), last = LibraryRow(s, 9), node = s.InMain(kBurnNode);
+  Click(first.x, first.y);
+  Click(last.x, last.y, "shift");
+  Drag(first.x, first.y, node.x, node.y);
+  Pause(1500);
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(ItemMenu(node.x, node.y, 1)) << "the burn list's row opened no menu";  // "Audio-CD brennen..."
+  ASSERT_NO_FATAL_FAILURE(BurnWithTheRecordingOptions("burn-kit-error-options"));
+  std::optional<Window> box = WaitForWindow("Fehler", 60000);
+  Pause(500);
+  Screenshot("burn-kit-error-box");
+  ASSERT_TRUE(box) << "the kit showed no error";
+  Click(box->rect.x + box->rect.width - 61, box->rect.y + box->rect.height - 20);  // "OK"
+  ASSERT_TRUE(WaitForWindowGone("Fehler", 10000)) << "OK did not close the kit's box";
+  std::optional<Window> notice = WaitForOtherDialog(s, before, {"Resultat Fenster", "Fehler"}, 30000);
+  ASSERT_TRUE(notice) << "no notice after the burn";
+  Pause(500);
+  Screenshot("burn-kit-error-log");
+  EXPECT_TRUE(Shown("Resultat Fenster")) << "the log of the failed write is not shown";
+  EXPECT_TRUE(fs::is_regular_file(images)) << "something was written in the image's place";
+  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+  EXPECT_TRUE(WaitForWindowGone("Resultat Fenster", 10000)) << "the result window outlived the burn";
+
+  fs::remove(images);
+  before = ShownWindows();
+  ASSERT_TRUE(ItemMenu(node.x, node.y, 1));
+  ASSERT_NO_FATAL_FAILURE(BurnWithTheRecordingOptions("burn-kit-error-options-again"));
+  notice = WaitForOtherDialog(s, before, {"Resultat Fenster", "Fehler"}, 60000);
+  ASSERT_TRUE(notice) << "no notice after the second burn";
+  Pause(500);
+  Screenshot("burn-kit-error-written");
+  EXPECT_FALSE(Shown("Resultat Fenster")) << "a write that went well shows no log";
+  EXPECT_FALSE(Shown("Fehler"));
+  std::string cue;
+  for (int i = 0; i < 40 && cue.empty(); ++i) {
+    if (fs::is_directory(images))
+      for (const auto& e : fs::directory_iterator(images))
+        if (e.path().extension() == ".cue") cue = e.path().string();
+    if (cue.empty()) Pause(250);
+  }
+  ASSERT_FALSE(cue.empty()) << "no audio image in " << images;
+  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+  const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", cue});
+  ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
+  EXPECT_NE(info.out.find("  3: "), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find("  4: "), std::string::npos) << info.out;
+  EXPECT_EQ(0u, s.Close());
+}
