@@ -786,7 +786,9 @@ TEST_F(BurnManagerTest, TheWriteShowsItsProgressAndACancelWritesNoImage) {
     for (HWND w : seen.windows) EXPECT_FALSE(::IsWindow(w)) << "the bar is gone before the notice";
     HWND result = ::FindWindowW(nullptr, L"Resultat Fenster");
     EXPECT_NE(result, nullptr) << "the result window holds the log";
-    if (result != nullptr && !cancel) EXPECT_FALSE(::IsWindowVisible(result)) << "a log without errors";
+    if (result != nullptr && !cancel) {
+      EXPECT_FALSE(::IsWindowVisible(result)) << "a log without errors";
+    }
   });
   {
     CBurnFilesArray files(records);
