@@ -85,13 +85,22 @@ bool LibraryOpen() {
   return library != nullptr && library->EnsureOpen();
 }
 
+bool FileIsThere(const CFileInfo& record) {
+  return OvOSAL::OvFileSystemItem(OvOSAL::OvPath(record.GetItemPath())).IsValid();
+}
+
 int DefaultFileCheck(CFileInfo& record, bool, const wchar_t*) {
   if (IsPictureRecord(record)) return 1;
   if (!record.IsFileSystemPath()) return 0;
-  return OvOSAL::OvFileSystemItem(OvOSAL::OvPath(record.GetItemPath())).IsValid() ? 0 : 1;
+  return FileIsThere(record) ? 0 : 1;
 }
 
 int RunFileCheck(CFileInfo& record, bool mayAsk, const wchar_t* base) {
+  // A photo is shown in the visual slot and printed, never played on a
+  // deck: the play check (which turns every picture away) does not apply.
+  // It is taken when its file is there, so that lists, drops and loaded
+  // playlist files can hold photos at all.
+  if (record.GetFileType() == CFileInfo::eTypePicture && record.IsFileSystemPath()) return FileIsThere(record) ? 0 : 1;
   // The file-system manager's check once the program installed it.
   if (COrvelFM* manager = COrvelFM::GetPlayFileCheck())
     return manager->CheckFileBeforePlay(&record, mayAsk, false, base);

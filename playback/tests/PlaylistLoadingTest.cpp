@@ -277,6 +277,60 @@ TEST_F(PlaylistLoadingTest, NestedPlaylistsAndFoldersExpandAtThePosition) {
   EXPECT_EQ(Names(*list_), "x d1 d2 o1 o2");
 }
 
+// The file-system manager's play check answers as the program's does: no
+// picture is played, preset and unknown types are not supported, any other
+// file is usable when it is there.
+int ProgramLikeCheck(CFileInfo& r, bool, const wchar_t*) {
+  const UINT type = r.GetFileType();
+  if (type == CFileInfo::eTypePicture || type == 28) return 1;
+  if ((type >= 9 && type <= 14) || type < 2 || type > 38) return 1;
+  return GetFileAttributesW(static_cast<const wchar_t*>(r.GetPath())) != INVALID_FILE_ATTRIBUTES ? 0 : 1;
+}
+
+TEST_F(PlaylistLoadingTest, ACheckedInsertionTakesThePhotosThatAreThereBesideTheTitles) {
+  InstallCheck(ProgramLikeCheck);
+  struct Case {
+    const char* name;
+    bool present;
+    bool taken;
+  } cases[] = {
+      {"a.mp3", true, true},      // a title
+      {"p.jpg", true, true},      // a photo: not played, but the list holds it
+      {"q.BMP", true, true},      // a photo of the other kind, any case
+      {"r.png", true, false},     // not a type the program knows
+      {"s.aus", true, false},     // an effect preset: the play check refuses it
+      {"gone.jpg", false, false}, // a photo whose file is not there
+  };
+  for (const Case& c : cases) {
+    CSetupPlaylist* list = NewList();
+    CFileInfo record;
+    record.SetPathText((c.present ? Touch(c.name) : Mapped(c.name)).c_str());
+    list->InsertRecord(record, 0, CSetupPlaylist::eInsertCheck, nullptr);
+    EXPECT_EQ(list->GetCount(), c.taken ? 1 : 0) << c.name;
+    list->ReleaseReference();
+  }
+  // The batch insertion of drops and menus checks every file: the titles go
+  // ahead of the photos, the rest stays out.
+  CFileInfoArray records;
+  for (const Case& c : cases) {
+    auto* record = new CFileInfo;
+    record->SetPathText(Mapped(c.name).c_str());
+    records.Add(record);
+  }
+  EXPECT_EQ(list_->InsertRecords(records, -1, 0), 0);
+  EXPECT_EQ(Names(*list_), "a p q");
+  EXPECT_EQ(list_->GetDeckIndex(CSetupPlaylist::kVisualSlot), 1);
+  // A playlist file loaded as the main window loads one (checked, kept in
+  // the cache): its photos stay in the list, after its titles.
+  list_->Clear();
+  Write("photos.m3u", Narrow(Mapped("p.jpg")) + "\r\n" + Narrow(Mapped("a.mp3")) + "\r\n" + Narrow(Mapped("gone.jpg")) +
+                          "\r\n" + Narrow(Mapped("q.BMP")) + "\r\n");
+  EXPECT_EQ(list_->LoadPath(Mapped("photos.m3u").c_str(), 8450, nullptr, nullptr), 3);
+  EXPECT_EQ(Names(*list_), "a p q");
+  EXPECT_EQ(list_->GetDeckIndex(0), 0);
+  EXPECT_EQ(list_->GetDeckIndex(CSetupPlaylist::kVisualSlot), 1);
+}
+
 TEST_F(PlaylistLoadingTest, TheFileCheckRefusesMissingFilesAndItsCancelStopsTheInsertion) {
   const std::wstring a = Touch("a.wav"), m = Mapped("missing.wav"), b = Touch("b.wav");
   std::vector<std::wstring> asked;

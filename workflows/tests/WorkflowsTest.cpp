@@ -634,6 +634,107 @@ TEST(Workflow, ThePlaylistPrintsAsACDBookletOnThePdfPrinter) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// "Datei -> Playliste importieren..." with an M3U of two titles and three
+// photos (a JPEG, a BMP and another JPEG, each one colour, made by
+// ImageMagick): the playlist holds the titles ahead of the photos; Ctrl-P's
+// print dialog offers "Fotos", and "Drucken" with its first layout ("1 Foto
+// -> 1 Seite") puts one photo on each page of the PDF printer's file, in
+// the list's order, portrait.
+TEST(Workflow, ThePlaylistsPhotosPrintOnePerPageOnThePdfPrinter) {
+  Session s("photoprint");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "photoprint"));
+  const std::string folder = s.Home() + "/Fotos";
+  fs::create_directories(folder);
+  struct Photo {
+    const char* name;
+    std::array<int, 3> colour;
+  };
+  const Photo photos[] = {{"Rot.jpg", {200, 30, 30}}, {"Gruen.bmp", {30, 160, 60}}, {"Blau.jpg", {40, 60, 200}}};
+  for (const Photo& p : photos) {
+    const std::string fill = "rgb(" + std::to_string(p.colour[0]) + "," + std::to_string(p.colour[1]) + "," +
+                             std::to_string(p.colour[2]) + ")";
+    const std::string target = std::string(p.name).find(".bmp") != std::string::npos ? "BMP3:" : "";
+    ASSERT_EQ(
+        sonvera::testing::RunTool({"convert", "-size", "400x300", "xc:" + fill, target + folder + "/" + p.name}).exitCode,
+        0);
+  }
+  const std::string list = s.Home() + "/Urlaub.m3u";
+  {
+    std::ofstream out(list);
+    out << "#EXTM3U\r\n";
+    out << Session::Mapped(folder + "/" + photos[0].name) << "\r\n";
+    for (const char* file : {"/Anna Berg/Morgenlicht/01 - Erster Schein.mp3", "/Bruno Kalt/Nordwind/01 - Eisfeld.mp3"})
+      out << Session::Mapped(s.Library() + file) << "\r\n";
+    out << Session::Mapped(folder + "/" + photos[1].name) << "\r\n";
+    out << Session::Mapped(folder + "/" + photos[2].name) << "\r\n";
+  }
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 6));  // "Playliste importieren..."
+  ASSERT_TRUE(WaitForWindow("Importiere Playliste", 10000)) << "no file dialog";
+  Type(Session::Mapped(list));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("Importiere Playliste", 10000)) << "Return did not take the file";
+  constexpr ListPlace kPlaylist{817, 89, 17};
+  EXPECT_TRUE(ListShows(s, 5, "photoprint-imported", 10, kPlaylist)) << "the playlist does not list titles and photos";
+  const Point row = ListRowPoint(s, 0, kPlaylist);
+  Click(row.x, row.y);
+  Pause(1000);
+  Key("ctrl+p");
+  std::optional<Window> dialog = WaitForWindow("Wiedergabeliste drucken", 15000);
+  ASSERT_TRUE(dialog) << "Ctrl-P opened no print dialog";
+  Pause(3000);
+  Screenshot("photoprint-dialog");
+  // "Fotos" (its label beside the radio button, below "Titelliste"): the
+  // preview turns to the first photo, red on white.
+  Click(dialog->rect.x + 50, dialog->rect.y + 227);
+  Pause(3000);
+  const sonvera::testing::ScreenPicture shown = Screenshot("photoprint-dialog-photos");
+  const Rect preview{dialog->rect.x + dialog->rect.width / 2, dialog->rect.y + 80, dialog->rect.width / 2 - 20,
+                     dialog->rect.height - 160};
+  int red = 0;
+  for (int y = preview.y; y < preview.Bottom(); y += 2)
+    for (int x = preview.x; x < preview.Right(); x += 2) {
+      const long c = shown.At(x, y);
+      red += ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80 ? 1 : 0;
+    }
+  EXPECT_GT(red, preview.width * preview.height / 4 / 20) << "the preview shows no photo";
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("Wiedergabeliste drucken", 15000)) << "Drucken did not end the dialog";
+  const std::string pdf = s.Home() + "/Documents/sonvera.pdf";
+  for (int i = 0; i < 100 && !std::filesystem::exists(pdf); ++i) Pause(100);
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << "the PDF printer wrote no photos";
+  Pause(500);
+  const auto info = sonvera::testing::RunTool({"pdfinfo", pdf});
+  EXPECT_NE(info.out.find("Pages:           3"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("595.276 x 841.89"), std::string::npos) << "not A4 upright: " << info.out;
+  // Each page holds one photo in the middle of the sheet, in the list's
+  // order, and white paper round it.
+  for (int page = 1; page <= 3; ++page) {
+    const std::string shot = sonvera::testing::TestRoot() + "/photoprint-page" + std::to_string(page);
+    ASSERT_EQ(sonvera::testing::RunTool({"pdftoppm", "-r", "30", "-f", std::to_string(page), "-l",
+                                         std::to_string(page), "-singlefile", pdf, shot})
+                  .exitCode,
+              0);
+    std::ifstream ppm(shot + ".ppm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    ppm >> magic >> width >> height >> depth;
+    ppm.get();
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
+    ppm.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    ASSERT_TRUE(ppm && magic == "P6" && height > width) << "page " << page << " did not render upright";
+    auto at = [&](int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 3]; };
+    const unsigned char* middle = at(width / 2, height / 2);
+    const std::array<int, 3>& want = photos[page - 1].colour;
+    EXPECT_TRUE(std::abs(middle[0] - want[0]) < 40 && std::abs(middle[1] - want[1]) < 40 &&
+                std::abs(middle[2] - want[2]) < 40)
+        << "page " << page << " does not show " << photos[page - 1].name << ": " << int(middle[0]) << ","
+        << int(middle[1]) << "," << int(middle[2]);
+    const unsigned char* corner = at(3, 3);
+    EXPECT_GT(std::min({corner[0], corner[1], corner[2]}), 235) << "page " << page << " has no paper margin";
+  }
+  EXPECT_EQ(0u, s.Close());
+}
+
 // A title chosen in the list (not played) shows its cover in the cover
 // pane: Eisfeld's album cover is steelblue with a white disc; nothing plays.
 TEST(Workflow, TheCoverPaneShowsTheChosenTitlesCover) {
