@@ -238,13 +238,18 @@ BOOL CCoverPrintDlg::OnInitDialog() {
   m_Preview.Create(L"", WS_CHILD | WS_VISIBLE, rect, this, IDC_PREVIEW);
 
   // The photo layouts, by name in the manager's order; "Fotos" only for a
-  // list that holds pictures.
-  m_AllFiles.RemoveAll();
-  m_AllFiles.Append(m_pJob->GetJobFiles());
-  m_Pictures.RemoveAll();
-  for (int i = 0; i < m_AllFiles.GetCount(); ++i)
-    if (CFileInfo* file = m_AllFiles.GetAt(i); file != nullptr && file->GetMediaClass() == CFileInfo::eMediaPicture)
-      m_Pictures.Add(file);
+  // list that holds pictures. The booklet and the title list list the
+  // other files: a photo has neither title nor length to print.
+  {
+    CFileInfoArray all;
+    all.Append(m_pJob->GetJobFiles());
+    m_Titles.RemoveAll();
+    m_Pictures.RemoveAll();
+    for (int i = 0; i < all.GetCount(); ++i)
+      if (CFileInfo* file = all.GetAt(i); file != nullptr)
+        (file->GetMediaClass() == CFileInfo::eMediaPicture ? m_Pictures : m_Titles).Add(file);
+  }
+  m_pJob->SetJobFiles(m_Titles);
   if (HWND combo = ::GetDlgItem(hwnd, IDC_COMBO_PHOTO_LAYOUT)) {
     const PhotoPrintLayoutInfo* infos = nullptr;
     int count = 0;
@@ -263,6 +268,11 @@ BOOL CCoverPrintDlg::OnInitDialog() {
   m_pJob->SelectLayout(9, m_pSetup);
   ::CheckDlgButton(hwnd, IDC_RADIO_BOOKLET, BST_CHECKED);
   UpdateOptionButtons();
+  // A list of photos alone opens on its photos.
+  if (m_Titles.GetCount() == 0 && m_Pictures.GetCount() > 0) {
+    ChooseKind(ePhotos);
+    return TRUE;
+  }
   // Told when the booklet does not fit the printer's paper; the preview
   // starts once.
   if (ValidateLayouts(false)) RefreshPreview();
@@ -332,8 +342,8 @@ void CCoverPrintDlg::ChooseKind(EKind kind) {
   m_eKind = kind;
   // The booklet lies across the paper, the lists and photos along it.
   ApplyOrientation(kind == eBooklet);
-  // The photo layouts print the list's pictures, the CD layouts all of it.
-  m_pJob->SetJobFiles(kind == ePhotos ? m_Pictures : m_AllFiles);
+  // The photo layouts print the list's pictures, the CD layouts the rest.
+  m_pJob->SetJobFiles(kind == ePhotos ? m_Pictures : m_Titles);
   m_pJob->SelectLayout(static_cast<int>(ChosenLayout()), m_pSetup);
   RefreshPreview();
   HWND hwnd = GetSafeHwnd();

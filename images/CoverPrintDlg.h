@@ -75,9 +75,10 @@ class CCoverPrintDlg : public COVJorvoDialog, public CKeyboardHandler<CCoverPrin
   bool m_bLandscape = true;
   EKind m_eKind = eBooklet;
   UINT m_nPhotoLayout = 1;
-  // The job's files as the command gave them, and their pictures (what the
-  // photo layouts print).
-  CFileInfoArray m_AllFiles;
+  // The job's files as the command gave them, split into the pictures
+  // (what the photo layouts print) and the rest (the booklet's and the
+  // title list's).
+  CFileInfoArray m_Titles;
   CFileInfoArray m_Pictures;
   CBitmapCtrl m_Preview;
 };

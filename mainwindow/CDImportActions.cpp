@@ -144,7 +144,12 @@ class CProgramFileActions final : public IJorvoFileActions {
   bool StartLoudnessScan(CFileInfo&, int, HANDLE) override { return false; }
   bool MeasureLoudness(CFileInfo&) override { return false; }
   void StoreLoudness(const CFileInfo&) override {}
-  bool PrintPhotos(CFileInfoArray&) override { return false; }
+  // The photos alone: the print dialog opens on its photo layouts.
+  bool PrintPhotos(CFileInfoArray& pictures) override {
+    CPhotoPrint job;
+    job.PrintWithDialog(pictures, 0, CRaradaDoDlg::GetMainDlg());
+    return true;
+  }
   // A new print-job manager per command; the dialog tells the user when the
   // print fails.
   bool PrintCover(CFileInfoArray& files) override {

@@ -30,6 +30,7 @@
 #include "mainwindow/PlaylistPropertiesCommand.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
+#include "media/PlaylistSource.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/win32/process/ShellExecute.h"
 #include "scanning/MediaScanEngine.h"
@@ -43,6 +44,16 @@
 #include "video/VideoEngine.h"
 
 namespace {
+
+// True for a list whose entries are all pictures (at least one).
+bool HoldsPhotosOnly(ISetupPlaylist& list) {
+  const int count = list.GetEntryCount();
+  for (int i = 0; i < count; ++i) {
+    CFileInfo* record = list.GetEntryFileInfo(i);
+    if (record == nullptr || record->GetMediaClass() != CFileInfo::eMediaPicture) return false;
+  }
+  return count > 0;
+}
 
 // A web address of the application's configuration file, opened maximised
 // by the desktop; nothing when the key is not there.
@@ -237,9 +248,16 @@ bool RunControllerCommand(CRaradaDoDlg& window, UINT commandId) {
     case 2305:  // "Audio-CD kopieren..."
       RunAudioCdCopyCommand();
       return true;
-    case 35289:  // "Cover und Liste drucken...": the active list's player playlist
-      main->PrintPlaylistCover(main->GetSetupPlaylist(main->GetActivePlaylistId()));
+    case 35289: {  // "Cover und Liste drucken...": the active list's player playlist
+      // A list of photos alone goes to the photo print; any other list to
+      // the booklet and the title list, its photos offered under "Fotos".
+      ISetupPlaylist* list = main->GetSetupPlaylist(main->GetActivePlaylistId());
+      if (list != nullptr && HoldsPhotosOnly(*list))
+        main->PrintPlaylistPhotos(*list);
+      else
+        main->PrintPlaylistCover(list);
       return true;
+    }
     case 2315:  // "LDN": the automatic loudness switches
       main->SetAutoLoudness(!main->IsAutoLoudness());
       CountGuiUsage(L"Normalize");

@@ -786,6 +786,69 @@ TEST_F(CoverPrintTest, ThePrintDialogPrintsTheListsPicturesThroughTheChosenPhoto
   dialog.DestroyWindow();
 }
 
+// A list of titles and photos: the booklet and the title list take the
+// titles only (a photo has no title or length to list), "Fotos" the photos;
+// a list of photos alone opens on its photos.
+TEST_F(CoverPrintTest, TheBookletListsTheTitlesOfAListWithPhotosAndAListOfPhotosOpensOnThem) {
+  const fs::path folder = Scratch("mixed");
+  CFileInfoArray files = SmallAlbum(folder);
+  CFileInfoArray pictures = Photos(folder, 3, "bild");
+  files.Append(pictures);
+  CPhotoPrint job;
+  job.SetJobFiles(files);
+  ASSERT_EQ(job.InitPrintSetup(job.GetPrinterSetup()), 0);
+  {
+    CCoverPrintDlg dialog(&job, &job.GetPrinterSetup(), CPhotoPrintOptions(), nullptr);
+    ASSERT_TRUE(dialog.Create(CCoverPrintDlg::IDD, nullptr));
+    const HWND hwnd = dialog.GetSafeHwnd();
+    ASSERT_TRUE(WaitForPreview(dialog));
+    EXPECT_EQ(::IsDlgButtonChecked(hwnd, CCoverPrintDlg::IDC_RADIO_BOOKLET), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(job.GetSelectedLayout()->GetLayoutId(), 9);
+    EXPECT_EQ(job.GetJobFiles().GetCount(), 3) << "the booklet lists the photos as titles";
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPrintDlg::IDC_RADIO_TITLELIST, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitForPreview(dialog));
+    EXPECT_EQ(job.GetSelectedLayout()->GetLayoutId(), 10);
+    EXPECT_EQ(job.GetJobFiles().GetCount(), 3) << "the title list lists the photos";
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPrintDlg::IDC_RADIO_PHOTOS, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitForPreview(dialog));
+    EXPECT_EQ(job.GetJobFiles().GetCount(), 3);
+    EXPECT_EQ(job.GetJobFiles().GetAt(0)->GetMediaClass(), CFileInfo::eMediaPicture);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPrintDlg::IDC_RADIO_BOOKLET, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitForPreview(dialog));
+    dialog.DestroyWindow();
+  }
+  // What "Drucken" prints with the booklet chosen: the three titles with
+  // their lengths, no empty line of a photo.
+  CCriticalSection lock;
+  ASSERT_EQ(job.Print(job.GetPrinterSetup().hDC, &job.GetPrinterSetup(), RECT{0, 0, 1, 1}, &lock,
+                      CPhotoPrintOptions()),
+            photoprint::kOk);
+  const fs::path pdf = PrintedPdf();
+  ASSERT_FALSE(pdf.empty());
+  const std::string text = pt::PdfText(pdf.string(), 1);
+  EXPECT_NE(text.find("Erste Fahrt"), std::string::npos) << text;
+  EXPECT_NE(text.find("03:25"), std::string::npos) << text;
+  EXPECT_EQ(text.find("00:00"), std::string::npos) << "a photo printed as a title: " << text;
+  EXPECT_EQ(text.find("bild"), std::string::npos) << text;
+  ClearDocuments();
+
+  // Photos alone: the dialog opens on "Fotos" with the first photo layout,
+  // upright.
+  CPhotoPrint photos;
+  photos.SetJobFiles(pictures);
+  ASSERT_EQ(photos.InitPrintSetup(photos.GetPrinterSetup()), 0);
+  CCoverPrintDlg dialog(&photos, &photos.GetPrinterSetup(), CPhotoPrintOptions(), nullptr);
+  ASSERT_TRUE(dialog.Create(CCoverPrintDlg::IDD, nullptr));
+  ASSERT_TRUE(WaitForPreview(dialog));
+  EXPECT_EQ(::IsDlgButtonChecked(dialog.GetSafeHwnd(), CCoverPrintDlg::IDC_RADIO_PHOTOS),
+            static_cast<UINT>(BST_CHECKED));
+  ASSERT_NE(photos.GetSelectedLayout(), nullptr);
+  EXPECT_EQ(photos.GetSelectedLayout()->GetLayoutId(), 1);
+  EXPECT_EQ(Orientation(photos.GetPrinterSetup()), DMORIENT_PORTRAIT);
+  EXPECT_EQ(photos.GetJobFiles().GetCount(), 3);
+  dialog.DestroyWindow();
+}
+
 TEST_F(CoverPrintTest, APrintOnThePrinterIsCountedByLayoutPaperOrientationAndPhotosButAPreviewIsNot) {
   const fs::path folder = Scratch("counted");
   struct Before {

@@ -639,7 +639,8 @@ TEST(Workflow, ThePlaylistPrintsAsACDBookletOnThePdfPrinter) {
 // ImageMagick): the playlist holds the titles ahead of the photos; Ctrl-P's
 // print dialog offers "Fotos", and "Drucken" with its first layout ("1 Foto
 // -> 1 Seite") puts one photo on each page of the PDF printer's file, in
-// the list's order, portrait.
+// the list's order, portrait. A list of photos alone prints the same way
+// through the photo print, its dialog opened on "Fotos".
 TEST(Workflow, ThePlaylistsPhotosPrintOnePerPageOnThePdfPrinter) {
   Session s("photoprint");
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "photoprint"));
@@ -732,6 +733,49 @@ TEST(Workflow, ThePlaylistsPhotosPrintOnePerPageOnThePdfPrinter) {
     const unsigned char* corner = at(3, 3);
     EXPECT_GT(std::min({corner[0], corner[1], corner[2]}), 235) << "page " << page << " has no paper margin";
   }
+  // A list of photos alone: Ctrl-P goes to the photo print, whose dialog
+  // opens on "Fotos"; "Drucken" puts the two photos on two pages.
+  fs::remove(pdf);
+  const std::string photoList = s.Home() + "/Nur Fotos.m3u";
+  std::ofstream(photoList) << "#EXTM3U\r\n"
+                           << Session::Mapped(folder + "/" + photos[2].name) << "\r\n"
+                           << Session::Mapped(folder + "/" + photos[0].name) << "\r\n";
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 6));  // "Playliste importieren..."
+  ASSERT_TRUE(WaitForWindow("Importiere Playliste", 10000)) << "no file dialog";
+  Type(Session::Mapped(photoList));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("Importiere Playliste", 10000)) << "Return did not take the file";
+  EXPECT_TRUE(ListShows(s, 2, "photoprint-photos-only", 10, kPlaylist)) << "the playlist does not list the photos";
+  Click(row.x, row.y);
+  Pause(1000);
+  Key("ctrl+p");
+  dialog = WaitForWindow("Wiedergabeliste drucken", 15000);
+  ASSERT_TRUE(dialog) << "Ctrl-P opened no print dialog for the photos";
+  Pause(3000);
+  Screenshot("photoprint-dialog-photos-only");
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("Wiedergabeliste drucken", 15000)) << "Drucken did not end the dialog";
+  for (int i = 0; i < 100 && !std::filesystem::exists(pdf); ++i) Pause(100);
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << "the PDF printer wrote no photos";
+  Pause(500);
+  const auto second = sonvera::testing::RunTool({"pdfinfo", pdf});
+  EXPECT_NE(second.out.find("Pages:           2"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("595.276 x 841.89"), std::string::npos) << "not A4 upright: " << second.out;
+  const std::string shot = sonvera::testing::TestRoot() + "/photoprint-only";
+  ASSERT_EQ(sonvera::testing::RunTool({"pdftoppm", "-r", "30", "-f", "1", "-l", "1", "-singlefile", pdf, shot}).exitCode,
+            0);
+  std::ifstream ppm(shot + ".ppm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  ppm >> magic >> width >> height >> depth;
+  ppm.get();
+  std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
+  ppm.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  ASSERT_TRUE(ppm && magic == "P6") << "the first page did not render";
+  const unsigned char* middle = &pixels[(static_cast<size_t>(height / 2) * width + width / 2) * 3];
+  EXPECT_TRUE(std::abs(middle[0] - 40) < 40 && std::abs(middle[1] - 60) < 40 && std::abs(middle[2] - 200) < 40)
+      << "the first page does not show the list's first photo (blue): " << int(middle[0]) << "," << int(middle[1])
+      << "," << int(middle[2]);
   EXPECT_EQ(0u, s.Close());
 }
 
