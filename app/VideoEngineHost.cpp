@@ -42,12 +42,11 @@ class CAppVideoEngineHost : public IVideoEngineHost {
     if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->Settings().fixedRatioMode = mode;
   }
   // The engine thread's new engine: the effect catalogue is built once,
-  // the pictures and slide shows join it, and it shows the spectrum while no
-  // deck brings video.
+  // the pictures and slide shows join it (the engine loads its first visual
+  // itself once the start-up is finished).
   void SetEngine(CVideoEngine* engine) override {
     if (engine != nullptr) BuildVideoEffectCatalogueOnce();
     ConnectVideoPictures(engine);
-    GiveVideoEngineItsVisualiser(engine);
   }
   HWND GetMainWindow() override {
     CRaradaDoApp* app = CRaradaDoApp::Get();

@@ -67,6 +67,7 @@ std::unique_ptr<IVideoArrangement> MakeBuiltInVisual(int kind) {
   if (kind == CVideoEngine::kVisualAnalyzer) {
     return std::make_unique<CVisualiserArrangement>(CVisualHost::kAnalyzer, kSpectrumFlags);
   }
+  if (kind == CVideoEngine::kVisualPowerOut) return std::make_unique<CVisualiserArrangement>(CVisualHost::kPowermeter, 0);
   if (kind == CVideoEngine::kVisualNone) return std::make_unique<CVisualiserArrangement>(CVisualHost::kDummy1, 0);
   return nullptr;
 }
@@ -92,6 +93,4 @@ void InstallVideoVisualisers() {
   SetVideoBuiltInVisual(&MakeBuiltInVisual);
 }
 
-void GiveVideoEngineItsVisualiser(CVideoEngine* engine) {
-  if (engine != nullptr && engine->GetOwnArrangement() == nullptr) engine->RequestAnalyzer();
-}
+

@@ -8,6 +8,3 @@ class CVideoEngine;
 
 // At the engine stage's start, before the engine thread runs.
 void InstallVideoVisualisers();
-// On the engine thread, once its engine is made: its own arrangement
-// becomes the bar analyser.
-void GiveVideoEngineItsVisualiser(CVideoEngine* engine);

@@ -92,7 +92,21 @@ VideoBuiltInVisual SetVideoBuiltInVisual(VideoBuiltInVisual factory) { return g_
 VideoBuiltInVisual GetVideoBuiltInVisual() { return g_builtInVisual.load(); }
 
 void CVideoEngine::RequestAnalyzer() {
-  if (m_visualKind.load() != kVisualAnalyzer) m_visualRequest.store(kVisualAnalyzer);
+  m_autoChange.store(0);
+  m_firstSong.store(0);
+  m_visualStep.store(0);
+  m_requestedPosition.store(-1);
+  m_visualReloadRequest.store(0);
+  m_visualRequest.store(m_visualKind.load() != kVisualAnalyzer ? kVisualAnalyzer : -1);
+}
+
+void CVideoEngine::RequestPowerOut() {
+  m_autoChange.store(0);
+  m_firstSong.store(0);
+  m_visualStep.store(0);
+  m_requestedPosition.store(-1);
+  m_visualReloadRequest.store(0);
+  m_visualRequest.store(m_visualKind.load() != kVisualPowerOut ? kVisualPowerOut : -1);
 }
 
 void CVideoEngine::SwitchVisualOff() { m_visualRequest.store(kVisualNone); }
@@ -177,6 +191,7 @@ void CVideoEngine::UpdateState() {
     // A visual asked for replaces the own arrangement here, between frames,
     // so no frame draws from one being replaced.
     const int kind = m_visualRequest.exchange(-1);
+    int served = kind >= 0 ? 1 : 0;
     if (kind >= 0) {
       VideoBuiltInVisual factory = g_builtInVisual.load();
       std::unique_ptr<IVideoArrangement> visual = factory != nullptr ? factory(kind) : nullptr;
@@ -186,11 +201,14 @@ void CVideoEngine::UpdateState() {
         if (m_followed.load() == m_ownArrangement.get()) m_followed.store(nullptr);
         m_ownArrangement = std::move(visual);
         m_visualKind.store(kind);
+        // The user's choice: a shown visual starts the next run shown too.
+        WriteDisableVisualizer(kind == kVisualNone ? 1 : 0);
         AddFlags(1);
         RequestNewFrame();
       }
     }
-    TakeVisualRequests();
+    if (TakeVisualRequests() != 0) served = 1;
+    if (served == 0) CheckAutoChange();
     TakeSlideFolderRequest();
     if (m_pictureStore != nullptr && m_sourceType == 5 && m_pictureStore->IsRefreshDue() != 0) RequestNewFrame();
   }

@@ -51,6 +51,8 @@ CVideoEngine::CVideoEngine() {
                       (ProfileInt(L"Setup", L"MP3TagsActive", 0) != 0 ? 2 : 0);
   m_tagFadeLevel = ProfileInt(L"Setup", L"VidDescFadeLevel", 128);
   m_sourceType = 3;
+  m_lastVisualChange = VideoEngineNow();
+  m_disableVisualizer = ProfileInt(L"VideoEngine", L"DisableVisualizer", 0) != 0 ? 1 : 0;
   SetFixedRatioMode(1);
   CreateModes();
   InitMessageStyle();
@@ -69,6 +71,11 @@ CVideoEngine::~CVideoEngine() {
   WriteProfile(L"Setup", L"VideoCrossfadeAllowed", m_crossfadeAllowed);
   DeleteModes();
   DeleteCrossfades();
+}
+
+void CVideoEngine::WriteDisableVisualizer(int on) {
+  const int value = on != 0 ? 1 : 0;
+  if (m_disableVisualizer.exchange(value) != value) WriteProfile(L"VideoEngine", L"DisableVisualizer", value);
 }
 
 int CVideoEngine::SetSuspended(int resume) {

@@ -62,13 +62,17 @@ class CVideoEngine {
   // when the chosen has no used video slot.
   IVideoArrangement* GetCurrentSetup(int refresh);
   void UpdateState();
-  // Visual kinds: 0 none, 2 the analyser's spectrum. Any thread: the
-  // request is taken at the next frame's start, where the own arrangement
-  // becomes the built-in visual (RequestAnalyzer, nothing when it already
-  // shows) or an empty one (SwitchVisualOff).
+  // Visual kinds: 0 none, 2 the analyser's spectrum, 3 the power meter.
+  // Any thread: the request is taken at the next frame's start, where the
+  // own arrangement becomes the built-in visual (RequestAnalyzer and
+  // RequestPowerOut, nothing when it already shows; both stop the automatic
+  // change) or an empty one (SwitchVisualOff, which the setting
+  // "VideoEngine"/"DisableVisualizer" keeps for the next start).
   static constexpr int kVisualNone = 0;
   static constexpr int kVisualAnalyzer = 2;
+  static constexpr int kVisualPowerOut = 3;
   void RequestAnalyzer();
+  void RequestPowerOut();
   void SwitchVisualOff();
   int GetVisualKind() const { return m_visualKind.load(); }
   // The audio analyser of the frames (made at the first frame); its
@@ -149,8 +153,29 @@ class CVideoEngine {
   std::wstring GetVisualPath();
   int IsAutoChange() const { return m_autoChange.load(); }
   void SetAutoChange(int on) { m_autoChange.store(on != 0 ? 1 : 0); }
-  // The state update's part: the step, position and file requests.
-  void TakeVisualRequests();
+  // Inverts the automatic change; the visual shown is loaded again at the
+  // next frame's start. Any thread.
+  void ToggleAutoChange();
+  // The state update's part: the step, position and file requests; 1 when
+  // one was served.
+  int TakeVisualRequests();
+  // The automatic change (engine thread, at a frame's start without a
+  // visual request, while a visual shows): with it on, half an hour
+  // (kAutoChangeIntervalMs) since the last change steps to the next visual;
+  // a new song of the active deck steps too, the first song of the run
+  // showing the list's first visual. A deck without a song is no new song.
+  void CheckAutoChange();
+  static constexpr DWORD kAutoChangeIntervalMs = 1800000;
+  // "VideoEngine"/"DisableVisualizer": the user switched visuals off. Read
+  // when the engine is made, written through the host when it changes.
+  int IsVisualizerDisabled() const { return m_disableVisualizer.load(); }
+  void WriteDisableVisualizer(int on);
+  // The start-up's first visual (engine thread, after 1347): unless the
+  // user switched visuals off ("DisableVisualizer") and while the engine
+  // has no arrangement of its own, the first of the list (the spectrum
+  // without one); with visuals off, the empty visual. `root` as for
+  // EnumerateVisuals.
+  void LoadFirstVisual(const std::wstring& root = std::wstring());
 
   // ---- overlays (VideoOverlays.cpp) ----
   void SetTagOverlayActive(int on);
@@ -355,7 +380,11 @@ class CVideoEngine {
   int m_visualPosition = 0;
   int m_browseStart = -1;
   std::wstring m_visualPath;
-  std::atomic<int> m_autoChange{0};
+  std::atomic<int> m_autoChange{1};
+  std::atomic<int> m_firstSong{1};
+  std::atomic<int> m_disableVisualizer{0};
+  std::atomic<int> m_visualReloadRequest{0};
+  std::wstring m_lastSongPath;  // engine thread
   std::atomic<int> m_visualStep{0};
   std::atomic<int> m_requestedPosition{-1};
   std::atomic<int> m_visualFileRequested{0};

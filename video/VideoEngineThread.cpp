@@ -125,9 +125,10 @@ UINT VideoEngineThreadProc(LPVOID readyEvent) {
       break;
     }
   }
-  // The effect catalogue and the interactive visuals come with the effects;
-  // the start-up is done once they would be.
+  // The effect catalogue comes with the engine's host; the first visual
+  // is loaded here, before the first frame.
   if (startupDone != nullptr) {
+    engine->LoadFirstVisual();
     g_startupFinished.store(1);
     SetEvent(startupDone);
   }

@@ -350,7 +350,7 @@ void CVideoMonitorDlg::ShowContextMenu(POINT screen) {
   if (CVideoEngine* engine = GetVideoEngine()) {
     engine->EnumerateVisuals();
     for (const SVideoMonitorMenuRow& row : BuildVisualMenu(engine->GetVisualList(), engine->GetVisualKind(),
-                                                           engine->GetVisualPath())) {
+                                                           engine->GetVisualPath(), engine->IsAutoChange())) {
       if (row.command == 0) {
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         continue;
@@ -365,7 +365,8 @@ void CVideoMonitorDlg::ShowContextMenu(POINT screen) {
 }
 
 std::vector<SVideoMonitorMenuRow> CVideoMonitorDlg::BuildVisualMenu(const std::vector<std::wstring>& visuals,
-                                                                     int visualKind, const std::wstring& current) {
+                                                                     int visualKind, const std::wstring& current,
+                                                                     int autoChange) {
   std::vector<SVideoMonitorMenuRow> rows;
   const size_t count = std::min<size_t>(visuals.size(), kVisualMenuEntries);
   for (size_t n = 0; n < count; ++n) {
@@ -380,6 +381,9 @@ std::vector<SVideoMonitorMenuRow> CVideoMonitorDlg::BuildVisualMenu(const std::v
   rows.push_back({kCmdSlideShowOptions, L"Fotoshow-Optionen", true, false});
   rows.push_back({0, L"", true, false});
   rows.push_back({kCmdVisualOff, L"No Visualizer", true, visualKind == CVideoEngine::kVisualNone});
+  rows.push_back({kCmdVisualAutomatic, L"Automatic", true, autoChange != 0});
+  rows.push_back({0, L"", true, false});
+  rows.push_back({kCmdVisualPowerOut, L"Pegelanzeige", true, visualKind == CVideoEngine::kVisualPowerOut});
   rows.push_back({kCmdVisualAnalyzer, L"Spektrum", true, visualKind == CVideoEngine::kVisualAnalyzer});
   return rows;
 }
@@ -510,6 +514,12 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case kCmdVisualOff:
       if (CVideoEngine* engine = GetVideoEngine()) engine->SwitchVisualOff();
+      return TRUE;
+    case kCmdVisualPowerOut:
+      if (CVideoEngine* engine = GetVideoEngine()) engine->RequestPowerOut();
+      return TRUE;
+    case kCmdVisualAutomatic:
+      if (CVideoEngine* engine = GetVideoEngine()) engine->ToggleAutoChange();
       return TRUE;
     case kCmdLoadVisual:
       ChooseVisualFile();

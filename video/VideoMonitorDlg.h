@@ -65,9 +65,12 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
                         kCmdMax1024 = 34107, kCmdMax720 = 34116;
   static constexpr UINT kCmdCustomSize = 35157;
   static constexpr UINT kCmdEnlargePhotos = 35011;
-  // The engine's visuals: "Spektrum" and "No Visualizer".
+  // The engine's visuals: "Pegelanzeige", "Spektrum", "No Visualizer" and
+  // the automatic change "Automatic".
+  static constexpr UINT kCmdVisualPowerOut = 1995;
   static constexpr UINT kCmdVisualAnalyzer = 1996;
   static constexpr UINT kCmdVisualOff = 1998;
+  static constexpr UINT kCmdVisualAutomatic = 1999;
   static constexpr UINT kCmdFirstVisual = 2020, kVisualMenuEntries = 79;
   static constexpr UINT kCmdLoadVisual = 34229, kCmdSaveVisual = 34230;
   // "Fotoshow-Optionen": the slide-show dialog through message 1348.
@@ -131,9 +134,10 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   // separator after each entry whose index is a positive multiple of 8;
   // the file rows "Lade Visualizer-Setup..." and "Speichere
   // Visualizer-Setup" (greyed: nothing saves a setup); "Fotoshow-Optionen";
-  // "No Visualizer" and "Spektrum" last.
+  // "No Visualizer", "Automatic" (checked while the automatic change is
+  // on), a separator, "Pegelanzeige" and "Spektrum" last.
   static std::vector<SVideoMonitorMenuRow> BuildVisualMenu(const std::vector<std::wstring>& visuals, int visualKind,
-                                                          const std::wstring& current);
+                                                          const std::wstring& current, int autoChange = 0);
   // The file dialog of a setup file; on OK the engine loads it at its next
   // frame.
   void ChooseVisualFile();

@@ -11,6 +11,7 @@
 #include "platform/crt/Strings.h"
 #include "platform/win32/files/FileSystem.h"
 #include "video/VideoEngine.h"
+#include "video/VideoEngineHost.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ int CVideoEngine::LoadVisual(const std::wstring& path) {
     m_visualPath = loaded != 0 ? path : std::wstring();
   }
   m_visualKind.store(path.empty() ? kVisualAnalyzer : kVisualFile);
+  if (m_ownArrangement != nullptr) WriteDisableVisualizer(0);
   m_lastVisualChange = VideoEngineNow();
   AddFlags(1);
   RequestNewFrame();
@@ -206,12 +208,22 @@ void CVideoEngine::PreviousVisual(int automatic) {
   LoadVisualAt(position);
 }
 
-void CVideoEngine::TakeVisualRequests() {
+int CVideoEngine::TakeVisualRequests() {
+  int served = 0;
   const int step = m_visualStep.exchange(0);
   if (step > 0) NextVisual(0);
   if (step < 0) PreviousVisual(0);
+  if (step != 0) served = 1;
+  if (m_visualReloadRequest.exchange(0) != 0) {
+    // The visual of the list shown is loaded again; the built-in ones stay.
+    if (m_visualKind.load() == kVisualFile && !GetVisualList().empty()) LoadVisualAt(GetVisualPosition());
+    served = 1;
+  }
   const int position = m_requestedPosition.exchange(-1);
-  if (position >= 0) LoadVisualAt(position);
+  if (position >= 0) {
+    LoadVisualAt(position);
+    served = 1;
+  }
   if (m_visualFileRequested.exchange(0) != 0) {
     std::wstring path;
     {
@@ -219,5 +231,55 @@ void CVideoEngine::TakeVisualRequests() {
       path.swap(m_visualFileRequest);
     }
     LoadVisual(path);
+    served = 1;
   }
+  return served;
+}
+
+void CVideoEngine::ToggleAutoChange() {
+  m_visualReloadRequest.store(1);
+  m_autoChange.store(m_autoChange.load() != 0 ? 0 : 1);
+}
+
+void CVideoEngine::CheckAutoChange() {
+  if (m_visualKind.load() == kVisualNone) return;
+  IVideoEngineHost* host = GetVideoEngineHost();
+  IVideoArrangement* deck = host != nullptr ? host->GetDeckArrangement(host->GetActiveDeck()) : nullptr;
+  const std::wstring song = deck != nullptr ? deck->GetFilePath() : std::wstring();
+  const DWORD now = VideoEngineNow();
+  if (m_autoChange.load() != 0 && now - m_lastVisualChange >= kAutoChangeIntervalMs) {
+    m_lastVisualChange = now;
+    NextVisual(1);
+    RequestNewFrame();
+  }
+  // A deck that has no song (stopped and emptied) brings no new song: the
+  // song after it is compared with the last one that played.
+  if (song.empty() || m_autoChange.load() == 0 || _wcsicmp(song.c_str(), m_lastSongPath.c_str()) == 0) return;
+  if (m_firstSong.exchange(0) != 0) {
+    if (GetVisualList().empty()) EnumerateVisuals();
+    if (GetVisualList().empty())
+      LoadVisual(std::wstring());
+    else
+      LoadVisualAt(0);
+  } else {
+    NextVisual(1);
+  }
+  m_lastSongPath = song;
+  m_lastVisualChange = now;
+  RequestNewFrame();
+}
+
+void CVideoEngine::LoadFirstVisual(const std::wstring& root) {
+  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  if (IsVisualizerDisabled() != 0) {
+    // Off since the user switched it off: the frame stays black.
+    m_visualRequest.store(kVisualNone);
+    return;
+  }
+  if (m_ownArrangement != nullptr) return;
+  EnumerateVisuals(root);
+  if (GetVisualList().empty())
+    LoadVisual(std::wstring());
+  else
+    LoadVisualAt(0);
 }

@@ -60,13 +60,43 @@ std::unique_ptr<IVideoArrangement> FakeLoader(const std::wstring& path) {
   return std::make_unique<CLoaded>(path);
 }
 std::unique_ptr<IVideoArrangement> FakeBuiltIn(int kind) {
-  return std::make_unique<CLoaded>(kind == CVideoEngine::kVisualAnalyzer ? L"spectrum" : L"none");
+  return std::make_unique<CLoaded>(kind == CVideoEngine::kVisualAnalyzer   ? L"spectrum"
+                                   : kind == CVideoEngine::kVisualPowerOut ? L"power"
+                                                                           : L"none");
 }
+
+// The active deck: its song's path as the test sets it.
+class CDeck : public IVideoArrangement {
+ public:
+  int GetSlotKind(int) override { return 0; }
+  int GetSlotUsed(int) override { return 0; }
+  SVideoSlot* GetVideoSlot(int) override { return nullptr; }
+  int64_t GetPlayPosition() override { return 0; }
+  int GetPlayState() override { return 1; }
+  std::wstring GetFilePath() override { return song; }
+  std::wstring song;
+};
+
+DWORD g_now = 5000;
+DWORD FakeNow() { return g_now; }
 
 class CHost : public IVideoEngineHost {
  public:
-  int GetProfileInt(const wchar_t*, const wchar_t*, int def) override { return def; }
-  void WriteProfileInt(const wchar_t*, const wchar_t*, int) override {}
+  // "VideoEngine"/"DisableVisualizer" as the settings hold it; the
+  // other settings have their defaults.
+  int GetProfileInt(const wchar_t* section, const wchar_t* key, int def) override {
+    if (std::wstring(section) == L"VideoEngine" && std::wstring(key) == L"DisableVisualizer") return disabled;
+    return def;
+  }
+  void WriteProfileInt(const wchar_t* section, const wchar_t* key, int value) override {
+    if (std::wstring(section) == L"VideoEngine" && std::wstring(key) == L"DisableVisualizer") {
+      disabled = value;
+      ++disabledWrites;
+    }
+  }
+  int disabled = 0;
+  int disabledWrites = 0;
+  IVideoArrangement* deck = nullptr;
   int GetFixedRatioMode() override { return 0; }
   void SetFixedRatioMode(int) override {}
   void SetEngine(CVideoEngine*) override {}
@@ -75,13 +105,15 @@ class CHost : public IVideoEngineHost {
   int HasActivePlaySlot() override { return 0; }
   int AlwaysShowVisualizer() override { return 0; }
   int GetActiveDeck() override { return 0; }
-  IVideoArrangement* GetDeckArrangement(int) override { return nullptr; }
+  IVideoArrangement* GetDeckArrangement(int n) override { return n == 0 ? deck : nullptr; }
 };
 
 class VideoVisuals : public ::testing::Test {
  protected:
   void SetUp() override {
     SetVideoEngineHost(&host);
+    g_now = 5000;
+    m_clock = SetVideoEngineClock(&FakeNow);
     m_loader = SetVideoVisualLoader(&FakeLoader);
     m_builtIn = SetVideoBuiltInVisual(&FakeBuiltIn);
     g_loads.clear();
@@ -92,7 +124,13 @@ class VideoVisuals : public ::testing::Test {
     engine.reset();
     SetVideoVisualLoader(m_loader);
     SetVideoBuiltInVisual(m_builtIn);
+    SetVideoEngineClock(m_clock);
     SetVideoEngineHost(nullptr);
+  }
+  // The engine's frame start, `ms` after the last one.
+  void FrameAfter(DWORD ms) {
+    g_now += ms;
+    engine->UpdateState();
   }
   // Three visuals, listed A, b, c.
   void ThreeVisuals() {
@@ -110,6 +148,7 @@ class VideoVisuals : public ::testing::Test {
   std::string root;
   VideoVisualLoader m_loader = nullptr;
   VideoBuiltInVisual m_builtIn = nullptr;
+  VideoEngineClock m_clock = nullptr;
 };
 
 }  // namespace
@@ -220,6 +259,166 @@ TEST_F(VideoVisuals, AFileThatCannotBeReadLeavesNoOwnArrangement) {
   engine->NextVisual(0);
   EXPECT_EQ(Own(), L"spectrum");
   EXPECT_EQ(engine->GetVisualKind(), CVideoEngine::kVisualAnalyzer);
+}
+
+// ---- the automatic change -----------------------------------------------------
+
+TEST_F(VideoVisuals, TheAutomaticChangeStepsEveryHalfHourWithoutANewSong) {
+  ThreeVisuals();
+  ASSERT_EQ(engine->IsAutoChange(), 1) << "an engine starts with the automatic change on";
+  engine->LoadVisualAt(0);
+  FrameAfter(CVideoEngine::kAutoChangeIntervalMs - 1);
+  EXPECT_EQ(engine->GetVisualPosition(), 0) << "a millisecond early";
+  FrameAfter(1);
+  EXPECT_EQ(engine->GetVisualPosition(), 1);
+  EXPECT_EQ(NameOf(Own()), L"b.vis");
+  EXPECT_EQ(engine->IsAutoChange(), 1) << "an automatic step leaves it on";
+  // The next half hour counts from that change, and the list wraps.
+  FrameAfter(CVideoEngine::kAutoChangeIntervalMs / 2);
+  EXPECT_EQ(engine->GetVisualPosition(), 1);
+  FrameAfter(CVideoEngine::kAutoChangeIntervalMs / 2);
+  EXPECT_EQ(engine->GetVisualPosition(), 2);
+  FrameAfter(CVideoEngine::kAutoChangeIntervalMs);
+  EXPECT_EQ(engine->GetVisualPosition(), 0);
+  // The clock's wrap after 49.7 days is no jump.
+  g_now = 0xFFFFFF00u;
+  engine->LoadVisualAt(0);
+  FrameAfter(0x200);
+  EXPECT_EQ(engine->GetVisualPosition(), 0);
+  FrameAfter(CVideoEngine::kAutoChangeIntervalMs);
+  EXPECT_EQ(engine->GetVisualPosition(), 1);
+}
+
+TEST_F(VideoVisuals, ANewSongStepsToTheNextVisualTheFirstSongShowsTheFirst) {
+  ThreeVisuals();
+  CDeck deck;
+  host.deck = &deck;
+  engine->LoadVisualAt(2);
+  FrameAfter(40);
+  EXPECT_EQ(engine->GetVisualPosition(), 2) << "no song yet";
+  deck.song = L"C:\\Music\\One.mp3";
+  FrameAfter(40);
+  EXPECT_EQ(engine->GetVisualPosition(), 0) << "the first song of the run shows the first visual";
+  FrameAfter(40);
+  EXPECT_EQ(engine->GetVisualPosition(), 0) << "the same song changes nothing";
+  const struct {
+    const wchar_t* song;
+    int position;  // after the frame
+    const char* why;
+  } steps[] = {
+      {L"C:\\Music\\Two.mp3", 1, "a new song: the next visual"},
+      {L"c:\\music\\TWO.MP3", 1, "the same path, case aside"},
+      {L"", 1, "a deck without a song brings none"},
+      {L"C:\\Music\\Two.mp3", 1, "the song after the empty deck is the same as before"},
+      {L"C:\\Music\\Three.mp3", 2, "a new song"},
+      {L"C:\\Music\\One.mp3", 0, "a song played before is new after another, and the list wraps"},
+  };
+  for (const auto& step : steps) {
+    deck.song = step.song;
+    FrameAfter(40);
+    EXPECT_EQ(engine->GetVisualPosition(), step.position) << step.why;
+  }
+  // The song's change restarts the half hour.
+  FrameAfter(CVideoEngine::kAutoChangeIntervalMs - 100);
+  EXPECT_EQ(engine->GetVisualPosition(), 0);
+  FrameAfter(100);
+  EXPECT_EQ(engine->GetVisualPosition(), 1);
+  // Only the active deck's song counts.
+  host.deck = nullptr;
+  FrameAfter(40);
+  EXPECT_EQ(engine->GetVisualPosition(), 1);
+}
+
+TEST_F(VideoVisuals, NoAutomaticChangeWhenItIsOffOrNoVisualShows) {
+  ThreeVisuals();
+  CDeck deck;
+  host.deck = &deck;
+  // A visual chosen from the menu stops the automatic change.
+  engine->RequestVisual(1);
+  FrameAfter(40);
+  ASSERT_EQ(engine->IsAutoChange(), 0);
+  deck.song = L"C:\\Music\\One.mp3";
+  FrameAfter(40);
+  FrameAfter(CVideoEngine::kAutoChangeIntervalMs);
+  EXPECT_EQ(engine->GetVisualPosition(), 1);
+  // "Automatic" switches it on again (the visual shown is loaded again) ...
+  const size_t loads = g_loads.size();
+  engine->ToggleAutoChange();
+  EXPECT_EQ(engine->IsAutoChange(), 1);
+  FrameAfter(40);
+  ASSERT_EQ(g_loads.size(), loads + 1);
+  EXPECT_EQ(NameOf(g_loads.back()), L"b.vis");
+  deck.song = L"C:\\Music\\Two.mp3";
+  FrameAfter(40);
+  EXPECT_EQ(engine->GetVisualPosition(), 0) << "the first song of the run, with the change on";
+  // ... and off.
+  engine->ToggleAutoChange();
+  EXPECT_EQ(engine->IsAutoChange(), 0);
+  deck.song = L"C:\\Music\\Three.mp3";
+  FrameAfter(40);
+  EXPECT_EQ(engine->GetVisualPosition(), 0);
+  // "Spektrum" stops it too; with visuals off nothing steps even when on.
+  engine->SetAutoChange(1);
+  engine->RequestAnalyzer();
+  FrameAfter(40);
+  EXPECT_EQ(engine->IsAutoChange(), 0);
+  EXPECT_EQ(Own(), L"spectrum");
+  engine->SwitchVisualOff();
+  FrameAfter(40);
+  engine->SetAutoChange(1);
+  deck.song = L"C:\\Music\\Four.mp3";
+  FrameAfter(CVideoEngine::kAutoChangeIntervalMs);
+  EXPECT_EQ(Own(), L"none");
+  EXPECT_EQ(engine->GetVisualKind(), CVideoEngine::kVisualNone);
+}
+
+TEST_F(VideoVisuals, AVisualRequestedInAFrameIsNotSteppedAwayFromInTheSame) {
+  ThreeVisuals();
+  engine->LoadVisualAt(0);
+  g_now += CVideoEngine::kAutoChangeIntervalMs;
+  // The half hour is over, but the frame serves the manual step first and
+  // the automatic change waits for a frame without a request.
+  engine->RequestNextVisual();
+  engine->UpdateState();
+  EXPECT_EQ(engine->GetVisualPosition(), 1);
+}
+
+TEST_F(VideoVisuals, TheFirstVisualAtStartUpAndTheSettingThatKeepsVisualsOff) {
+  // A folder without setup files: the spectrum.
+  engine->LoadFirstVisual(Win(root));
+  EXPECT_EQ(Own(), L"spectrum");
+  EXPECT_EQ(engine->GetVisualKind(), CVideoEngine::kVisualAnalyzer);
+  // With them, the first of the list.
+  engine = std::make_unique<CVideoEngine>();
+  for (const char* name : {"b.vis", "A.vis", "c.vis"}) Touch(root + "/Visuals/" + name);
+  engine->LoadFirstVisual(Win(root));
+  EXPECT_EQ(NameOf(Own()), L"A.vis");
+  EXPECT_EQ(engine->GetVisualKind(), CVideoEngine::kVisualFile);
+  // An engine that already has an arrangement of its own keeps it.
+  engine->LoadVisualAt(2);
+  engine->LoadFirstVisual(Win(root));
+  EXPECT_EQ(NameOf(Own()), L"c.vis");
+  // "No Visualizer" is kept in the settings ...
+  engine->SwitchVisualOff();
+  FrameAfter(40);
+  EXPECT_EQ(host.disabled, 1);
+  // ... and a new engine starts with visuals off.
+  engine = std::make_unique<CVideoEngine>();
+  EXPECT_EQ(engine->IsVisualizerDisabled(), 1);
+  engine->LoadFirstVisual();
+  FrameAfter(40);
+  EXPECT_EQ(Own(), L"none");
+  EXPECT_EQ(engine->GetVisualKind(), CVideoEngine::kVisualNone);
+  // A visual shown again clears it, written once.
+  const int writes = host.disabledWrites;
+  engine->RequestAnalyzer();
+  FrameAfter(40);
+  EXPECT_EQ(host.disabled, 0);
+  engine->RequestPowerOut();
+  FrameAfter(40);
+  EXPECT_EQ(engine->GetVisualKind(), CVideoEngine::kVisualPowerOut);
+  EXPECT_EQ(host.disabledWrites, writes + 1);
+  EXPECT_EQ(Own(), L"power");
 }
 
 // ---- the stored slot record ---------------------------------------------------
@@ -354,16 +553,29 @@ TEST(VideoVisualMenu, AHundredVisualsShowTheirFirst79InGroupsOfEight) {
   EXPECT_EQ(entries, 79);
   EXPECT_EQ(separatorsAfter, (std::vector<int>{8, 16, 24, 32, 40, 48, 56, 64, 72, 78}));
   // The file rows and the built-in visuals close the menu.
-  ASSERT_GE(rows.size(), 7u);
+  ASSERT_GE(rows.size(), 10u);
   const size_t end = rows.size();
-  EXPECT_EQ(rows[end - 7].command, CVideoMonitorDlg::kCmdLoadVisual);
-  EXPECT_EQ(rows[end - 6].command, CVideoMonitorDlg::kCmdSaveVisual);
-  EXPECT_FALSE(rows[end - 6].enabled);
-  EXPECT_EQ(rows[end - 4].command, CVideoMonitorDlg::kCmdSlideShowOptions);
-  EXPECT_EQ(rows[end - 2].command, CVideoMonitorDlg::kCmdVisualOff);
+  EXPECT_EQ(rows[end - 10].command, CVideoMonitorDlg::kCmdLoadVisual);
+  EXPECT_EQ(rows[end - 9].command, CVideoMonitorDlg::kCmdSaveVisual);
+  EXPECT_FALSE(rows[end - 9].enabled);
+  EXPECT_EQ(rows[end - 7].command, CVideoMonitorDlg::kCmdSlideShowOptions);
+  EXPECT_EQ(rows[end - 5].command, CVideoMonitorDlg::kCmdVisualOff);
+  EXPECT_EQ(rows[end - 4].command, CVideoMonitorDlg::kCmdVisualAutomatic);
+  EXPECT_EQ(rows[end - 4].text, L"Automatic");
+  EXPECT_FALSE(rows[end - 4].checked);
+  EXPECT_EQ(rows[end - 3].command, 0u);
+  EXPECT_EQ(rows[end - 2].command, CVideoMonitorDlg::kCmdVisualPowerOut);
+  EXPECT_EQ(rows[end - 2].text, L"Pegelanzeige");
   EXPECT_EQ(rows[end - 1].command, CVideoMonitorDlg::kCmdVisualAnalyzer);
-  // Without a list: the file rows and the built-in visuals only.
-  const auto bare = CVideoMonitorDlg::BuildVisualMenu({}, CVideoEngine::kVisualAnalyzer, L"");
-  ASSERT_EQ(bare.size(), 7u);
+  // Without a list: the file rows and the built-in visuals only; the
+  // checks follow the automatic change and the visual shown.
+  const auto bare = CVideoMonitorDlg::BuildVisualMenu({}, CVideoEngine::kVisualAnalyzer, L"", 1);
+  ASSERT_EQ(bare.size(), 10u);
+  EXPECT_TRUE(bare[9].checked);
+  EXPECT_FALSE(bare[8].checked);
   EXPECT_TRUE(bare[6].checked);
+  const auto power = CVideoMonitorDlg::BuildVisualMenu({}, CVideoEngine::kVisualPowerOut, L"", 0);
+  EXPECT_TRUE(power[8].checked);
+  EXPECT_FALSE(power[9].checked);
+  EXPECT_FALSE(power[6].checked);
 }
