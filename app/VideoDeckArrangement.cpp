@@ -148,3 +148,14 @@ IVideoArrangement* GetDeckVideoArrangement(int deck) {
   static CDeckVideoArrangement* decks[2] = {new CDeckVideoArrangement(0), new CDeckVideoArrangement(1)};
   return deck == 0 || deck == 1 ? decks[deck] : nullptr;
 }
+
+std::wstring GetDeckSongPath(int deck) {
+  CPlaylistPlayer* player = GetPlaylistPlayer();
+  CJorvoSetup* setup = player != nullptr && (deck == 0 || deck == 1) ? player->GetSetup(deck) : nullptr;
+  if (setup == nullptr) return std::wstring();
+  CContentRef content(setup);
+  if (!content) return std::wstring();
+  CFileInfo file;
+  content->GetFileInfo(file);
+  return std::wstring(static_cast<const wchar_t*>(file.GetPath()));
+}

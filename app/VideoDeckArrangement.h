@@ -53,3 +53,6 @@ class CDeckVideoArrangement : public IVideoArrangement {
 
 // The host's deck arrangements (made on first use, kept for the process).
 IVideoArrangement* GetDeckVideoArrangement(int deck);
+// The path of the song loaded on a deck (0 or 1) of the playlist player;
+// empty without one.
+std::wstring GetDeckSongPath(int deck);

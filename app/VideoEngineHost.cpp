@@ -73,6 +73,10 @@ class CAppVideoEngineHost : public IVideoEngineHost {
     return GetPlaylistPlayer() != nullptr ? GetDeckVideoArrangement(deck) : nullptr;
   }
   HWND GetVideoMonitorWindow() override { return GetVideoMonitorHandle(); }
+  std::wstring GetPlayingSongPath() override {
+    CPlaylistPlayer* player = GetPlaylistPlayer();
+    return player != nullptr ? GetDeckSongPath(player->GetActiveDeck()) : std::wstring();
+  }
 };
 
 class CVideoEngineStage : public IAppEngine {

@@ -4,6 +4,8 @@
 // at start; without one the engine runs on the settings' defaults, has no
 // main window and so renders nothing.
 
+#include <string>
+
 #include "platform/win32/base/Types.h"
 
 class CVideoEngine;
@@ -39,6 +41,8 @@ class IVideoEngineHost {
   virtual HWND GetVideoMonitorWindow() { return nullptr; }
   // The song of the active deck; false (tags untouched) without one.
   virtual bool GetPlayingSongTags(SVideoSongTags*) { return false; }
+  // The path of the song loaded on the active deck; empty without one.
+  virtual std::wstring GetPlayingSongPath() { return std::wstring(); }
 };
 
 IVideoEngineHost* SetVideoEngineHost(IVideoEngineHost* host);

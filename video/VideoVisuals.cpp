@@ -244,8 +244,7 @@ void CVideoEngine::ToggleAutoChange() {
 void CVideoEngine::CheckAutoChange() {
   if (m_visualKind.load() == kVisualNone) return;
   IVideoEngineHost* host = GetVideoEngineHost();
-  IVideoArrangement* deck = host != nullptr ? host->GetDeckArrangement(host->GetActiveDeck()) : nullptr;
-  const std::wstring song = deck != nullptr ? deck->GetFilePath() : std::wstring();
+  const std::wstring song = host != nullptr ? host->GetPlayingSongPath() : std::wstring();
   const DWORD now = VideoEngineNow();
   if (m_autoChange.load() != 0 && now - m_lastVisualChange >= kAutoChangeIntervalMs) {
     m_lastVisualChange = now;

@@ -26,9 +26,10 @@ using apptest::ChooseVideoMonitorEntry;
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 
-// "Fotoshow-Optionen" lies above "No Visualizer" and a separator, which
-// lie above the menu's last row "Spektrum".
-constexpr int kToSlideShowOptions = 18 + 18 + 9;
+// "Fotoshow-Optionen" lies above a separator, "No Visualizer",
+// "Automatic", a separator and "Pegelanzeige", which lie above the menu's
+// last row "Spektrum".
+constexpr int kToSlideShowOptions = 18 + 9 + 18 + 18 + 9 + 18;
 
 
 }  // namespace

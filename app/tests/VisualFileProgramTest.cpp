@@ -1,7 +1,8 @@
 // A visual file in the running program: a setup file in the program's
 // "Visuals" folder (written here by python from the stored layout of a
 // video slot: an empty visualiser with "color enhance 3" and "Inverse"
-// held) is listed in the video monitor's right-click menu; choosing it
+// held) is the first visual at the start and is listed in the video
+// monitor's right-click menu; after "Spektrum", choosing it
 // puts its effect chain on the slot, so the monitor shows the black frame
 // brightened by 30 and then inverted (225 in every channel); "Spektrum"
 // brings the black analyser back; "Lade Visualizer-Setup..." with the
@@ -94,12 +95,20 @@ TEST(AppProgram, VisualFileFromTheMonitorsMenuPutsItsEffectsOnTheScreen) {
   ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
   const int black[3] = {0, 0, 0}, shown[3] = {225, 225, 225};
   int rgb[3] = {};
+  // The only file of the list is the start-up's first visual; "Spektrum"
+  // makes the picture black.
+  const bool first = WaitForColour(monitor, shown, 6, rgb);
+  apptest::Shot("visual-file-program-start.png");
+  EXPECT_TRUE(first) << rgb[0] << " " << rgb[1] << " " << rgb[2] << " at the start";
+  ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, 0, "visual-file-program-menu-spectrum.png"));
   EXPECT_TRUE(WaitForColour(monitor, black, 12, rgb)) << rgb[0] << " " << rgb[1] << " " << rgb[2];
 
-  // Rows from the bottom: "Spektrum", "No Visualizer", a separator,
-  // "Fotoshow-Optionen", a separator, the two file rows, a separator, then
-  // the last visual of the list.
-  const int toVisual = kMenuRowHeight * 2 + (kMenuRowHeight + kSeparatorHeight) * 3;
+  // Rows from the bottom: "Spektrum", "Pegelanzeige", a separator,
+  // "Automatic", "No Visualizer", a separator, "Fotoshow-Optionen", a
+  // separator, the two file rows, a separator, then the last visual of the
+  // list.
+  const int kBuiltIns = kMenuRowHeight * 2 + kSeparatorHeight;  // "Pegelanzeige" to "Automatic"
+  const int toVisual = kBuiltIns + kMenuRowHeight * 2 + (kMenuRowHeight + kSeparatorHeight) * 3;
   ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, toVisual, "visual-file-program-menu.png"));
   const bool negated = WaitForColour(monitor, shown, 6, rgb);
   apptest::Shot("visual-file-program-shown.png");
@@ -111,7 +120,7 @@ TEST(AppProgram, VisualFileFromTheMonitorsMenuPutsItsEffectsOnTheScreen) {
   EXPECT_TRUE(back) << rgb[0] << " " << rgb[1] << " " << rgb[2] << " after \"Spektrum\"";
   // "Lade Visualizer-Setup..." (above "Speichere", "Fotoshow-Optionen" and
   // "No Visualizer"): the file dialog, the visual's path typed, Return.
-  const int toLoad = kMenuRowHeight * 2 + (kMenuRowHeight + kSeparatorHeight) * 2;
+  const int toLoad = kBuiltIns + kMenuRowHeight * 2 + (kMenuRowHeight + kSeparatorHeight) * 2;
   ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, toLoad, "visual-file-program-menu-load.png"));
   XTopLevel dialog;
   const bool opened = apptest::WaitForTopLevel("Load Video Setup", true, 20, 0, &dialog);

@@ -143,7 +143,8 @@ TEST(AppProgram, VisualiserShowsTheSpectrumOfTheSongPlaying) {
   }
   // The monitor's menu: "No Visualizer" leaves the picture black,
   // "Spektrum" brings the bars back.
-  ASSERT_TRUE(ChooseMonitorMenuRowFromBottom(monitor, 1, "visualiser-program-menu.png"));
+  // "No Visualizer" lies above "Automatic", a separator and "Pegelanzeige".
+  ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, 18 * 3 + 9, "visualiser-program-menu.png"));
   bool black = false;
   for (int i = 0; i < 40 && !black; ++i) {
     Sleep(250);

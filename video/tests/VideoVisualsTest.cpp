@@ -106,6 +106,7 @@ class CHost : public IVideoEngineHost {
   int AlwaysShowVisualizer() override { return 0; }
   int GetActiveDeck() override { return 0; }
   IVideoArrangement* GetDeckArrangement(int n) override { return n == 0 ? deck : nullptr; }
+  std::wstring GetPlayingSongPath() override { return deck != nullptr ? deck->GetFilePath() : std::wstring(); }
 };
 
 class VideoVisuals : public ::testing::Test {

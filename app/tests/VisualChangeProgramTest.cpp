@@ -1,0 +1,180 @@
+// The automatic visual change in the running program: two setup files in
+// the program's "Visuals" folder (written here by python from the stored
+// layout of a video slot), "01_Grau.vis" (an empty visualiser with "color
+// enhance 3" and "Inverse": grey 225) and "02_Schwarz.vis" (the same
+// visualiser without effects: black). The first of the list shows from the
+// start; three sox tones handed to the program one after the other play on
+// a deck into the null sound device: the first song keeps the first visual,
+// the second brings the next one (judged by the share of the monitor's
+// pixels that changed between the two); "Automatic" from the monitor's
+// menu stops the change, so the third song leaves the visual as it is.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/tests/AppTestSupport.h"
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/VideoMonitorSteps.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/kernel/Sync.h"
+
+namespace {
+
+using apptest::ChooseVideoMonitorEntry;
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+
+// "Automatic" lies above "Pegelanzeige" and a separator, above the
+// menu's last row "Spektrum".
+constexpr int kToAutomatic = 18 + 18 + 9;
+
+// A visual: slot 16 an audio-visualiser slot of renderer argv[2] (2 draws
+// nothing into the frame cleared black), keys 16 and 114 held when argv[3]
+// is 1.
+const char* kWriteVisual =
+    "import struct,sys\n"
+    "b=struct.pack('<4i',1,65535,int(sys.argv[2]),0)+struct.pack('<11i',0,-1,0,0,0,0,0,0,0,0,0)\n"
+    "keys=[0]*8\n"
+    "if sys.argv[3]=='1': keys[0]=1<<16; keys[3]=1<<18\n"
+    "b+=struct.pack('<8I',*keys)+bytes(32)+struct.pack('<i',0)+struct.pack('<I',0x400)\n"
+    "b+=bytes(4*(6+12+8+1+8+2))+struct.pack('<i',0)*10+bytes(20)+struct.pack('<i',15)+bytes(856-24)\n"
+    "assert len(b)==1176\n"
+    "track=bytearray(644); struct.pack_into('<i',track,0,1); struct.pack_into('<i',track,568,3)\n"
+    "chunks=b''\n"
+    "for n in range(24):\n"
+    "  chunks+=b'SPLT'+struct.pack('<I',644)+(bytes(track) if n==16 else bytes(644))\n"
+    "  if n==16: chunks+=b'AVII'+struct.pack('<I',len(b))+b\n"
+    "stup=b'STUP'+chunks\n"
+    "form=b'MAKE'+b'LIST'+struct.pack('<I',len(stup))+stup\n"
+    "open(sys.argv[1],'wb').write(b'RIFF'+struct.pack('<I',len(form))+form)\n";
+
+std::string ProgramFolder() {
+  const std::string program = SONVERA_PROGRAM_PATH;
+  return program.substr(0, program.find_last_of('/'));
+}
+
+// The monitor's picture as RGB rows from the top.
+std::string Grab(const XTopLevel& w) {
+  return RunTool({"import", "-window", "root", "-crop",
+                  std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
+                      std::to_string(w.y),
+                  "-depth", "8", "rgb:-"})
+      .out;
+}
+
+// The share of pixels whose colour differs by more than 40 in a channel;
+// 0 for pictures of different sizes.
+double ChangedShare(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.size() < 3) return 0.0;
+  size_t changed = 0;
+  for (size_t p = 0; p + 2 < a.size(); p += 3) {
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(int(uint8_t(a[p + c])) - int(uint8_t(b[p + c]))) > 40) {
+        ++changed;
+        break;
+      }
+    }
+  }
+  return double(changed) / double(a.size() / 3);
+}
+
+// The mean of the picture's channels.
+double Mean(const std::string& rgb) {
+  if (rgb.empty()) return -1.0;
+  double sum = 0.0;
+  for (char c : rgb) sum += uint8_t(c);
+  return sum / double(rgb.size());
+}
+
+// Waits up to `seconds` for the monitor's mean to come within 8 of `want`;
+// the last picture in *last.
+bool WaitForMean(const XTopLevel& monitor, double want, int seconds, std::string* last) {
+  for (int i = 0; i < seconds * 4; ++i) {
+    *last = Grab(monitor);
+    if (std::abs(Mean(*last) - want) <= 8.0) return true;
+    Sleep(250);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(AppProgram, VisualChangeOnANewSong) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"python3", "sox", "xdotool", "import", "convert"}));
+  const std::string visuals = ProgramFolder() + "/Visuals";
+  const std::string grey = visuals + "/01_Grau.vis", black = visuals + "/02_Schwarz.vis";
+  ASSERT_EQ(RunTool({"mkdir", "-p", visuals}).exitCode, 0);
+  struct SRemove {
+    std::vector<std::string> paths;
+    ~SRemove() {
+      for (const std::string& path : paths) RunTool({"rm", "-f", path});
+    }
+  } remove{{grey, black}};
+  auto written = RunTool({"python3", "-c", kWriteVisual, grey, "2", "1"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  written = RunTool({"python3", "-c", kWriteVisual, black, "2", "0"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+
+  const std::string home = apptest::FreshHome("program-visual-change");
+  std::vector<std::string> songs;
+  for (const char* name : {"eins", "zwei", "drei"}) {
+    songs.push_back(home + "/" + name + ".wav");
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", songs.back(), "synth", "8", "sine", "440",
+                       "vol", "0.25"})
+                  .exitCode,
+              0);
+  }
+  HANDLE process = apptest::StartWithoutSound(home, "VisualChangeProgramTest");
+  XTopLevel main;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  Sleep(1000);
+  apptest::FindTopLevel("sonvera", 700, &main);
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
+  XTopLevel monitor;
+  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
+  // The start-up's first visual: the first of the list.
+  std::string start;
+  const bool first = WaitForMean(monitor, 225.0, 10, &start);
+  apptest::Shot("visual-change-program-start.png");
+  EXPECT_TRUE(first) << "mean " << Mean(start) << " at the start; see visual-change-program-start.png";
+
+  // A song handed to the running program plays at once.
+  auto play = [&](const std::string& song) {
+    HANDLE other = apptest::StartWithoutSound(home, "VisualChangeProgramTest", "\"" + song + "\"");
+    EXPECT_EQ(0u, apptest::FinishProgram(other, 60000));
+  };
+  play(songs[0]);
+  // The first song keeps the first visual (its first song shows the list's
+  // first visual) ...
+  Sleep(3000);
+  const std::string during1 = Grab(monitor);
+  apptest::Shot("visual-change-program-song1.png");
+  EXPECT_NEAR(Mean(during1), 225.0, 8.0) << "see visual-change-program-song1.png";
+  // ... the second brings the next.
+  play(songs[1]);
+  std::string during2;
+  const bool next = WaitForMean(monitor, 0.0, 20, &during2);
+  apptest::Shot("visual-change-program-song2.png");
+  EXPECT_TRUE(next) << "mean " << Mean(during2) << " while the second song plays; see visual-change-program-song2.png";
+  EXPECT_GT(ChangedShare(during1, during2), 0.95) << "the share of the picture the new song changed";
+  // "Automatic" stops the change: the third song keeps the black visual.
+  ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, kToAutomatic, "visual-change-program-menu.png"));
+  play(songs[2]);
+  std::string later = Grab(monitor);
+  for (int i = 0; i < 16; ++i) {
+    Sleep(250);
+    later = Grab(monitor);
+    if (Mean(later) > 8.0) break;
+  }
+  apptest::Shot("visual-change-program-song3.png");
+  EXPECT_LT(ChangedShare(during2, later), 0.02) << "the third song changed the visual after \"Automatic\"";
+  ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+}
