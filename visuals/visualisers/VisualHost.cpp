@@ -5,6 +5,7 @@
 #include "platform/win32/gdi/GdiTypes.h"
 #include "video/VideoComposition.h"
 #include "visuals/visualisers/FractalVisualisers.h"
+#include "visuals/visualisers/PowerOut.h"
 #include "visuals/visualisers/SpectrumVisualisers.h"
 #include "visuals/visualisers/VisRenderer.h"
 
@@ -22,7 +23,7 @@ void CVisualHost::CreateRenderers() {
   m_renderers[kWaveform - 1] = std::make_unique<CWaveRenderer>();
   m_renderers[kSnowflake - 1] = std::make_unique<CSnowflake>();
   m_renderers[kFractalTree - 1] = std::make_unique<CFracTree>();
-  // The power meter is not built: its index stays empty and draws nothing.
+  m_renderers[kPowermeter - 1] = std::make_unique<CPowerOut>();
 }
 
 CVisRenderer* CVisualHost::GetRenderer(int index) const {

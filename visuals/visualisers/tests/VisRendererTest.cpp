@@ -15,6 +15,7 @@
 #include "video/VideoComposition.h"
 #include "visuals/effects/EffPal.h"
 #include "visuals/visualisers/SpectrumVisualisers.h"
+#include "visuals/visualisers/PowerOut.h"
 #include "visuals/visualisers/VisualHost.h"
 #include "visuals/visualisers/tests/VisualiserTestSupport.h"
 
@@ -135,25 +136,27 @@ TEST(VisRenderer, LinesLeavingTheFrameDrawOnlyInsideIt) {
 
 TEST(VisualHost, TheCatalogueAndTheFramesItClears) {
   CVisualHost host;
-  const bool built[] = {true, true, true, true, true, false, true, true, true, true};
+  const bool built[] = {true, true, true, true, true, true, true, true, true, true};
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(host.GetRenderer(i) != nullptr, built[i - 1]) << i;
   EXPECT_NE(dynamic_cast<CAnalyzer*>(host.GetRenderer(1)), nullptr);
   EXPECT_NE(dynamic_cast<CWaveRenderer*>(host.GetRenderer(8)), nullptr);
+  EXPECT_NE(dynamic_cast<CPowerOut*>(host.GetRenderer(6)), nullptr);
   EXPECT_EQ(host.GetRenderer(0), nullptr);
   EXPECT_EQ(host.GetRenderer(11), nullptr);
 
   struct Case {
     int renderer, keep, result;
     bool black;
+    bool kept;
   };
   const Case cases[] = {
-      {0, 0, 0, false},  // the outside visualiser does not exist: nothing drawn
-      {2, 0, 1, true},   // "Dummy 1": a black frame
-      {3, 0, 1, true},   // "Dummy 2"
-      {2, 1, 1, false},  // kept picture
-      {6, 0, 0, false},  // not built
-      {11, 0, 0, false},
-      {-1, 0, 0, false},
+      {0, 0, 0, false, true},   // the outside visualiser does not exist: nothing drawn
+      {2, 0, 1, true, false},   // "Dummy 1": a black frame
+      {3, 0, 1, true, false},   // "Dummy 2"
+      {2, 1, 1, false, true},   // kept picture
+      {6, 0, 1, false, false},  // the power meter's dial over the frame
+      {11, 0, 0, false, true},
+      {-1, 0, 0, false, true},
   };
   for (const Case& c : cases) {
     Frame frame(32, 24, 0xAA);
@@ -172,7 +175,7 @@ TEST(VisualHost, TheCatalogueAndTheFramesItClears) {
       allKept = allKept && frame.Pixels()[i] == 0xAA;
     }
     EXPECT_EQ(allBlack, c.black) << c.renderer;
-    EXPECT_EQ(allKept, !c.black) << c.renderer;
+    EXPECT_EQ(allKept, c.kept) << c.renderer;
     if (c.result == 1) {
       EXPECT_EQ(host.GetRenderer(c.renderer)->GetText(), L"C:\\Pictures\\base.jpg");
     }
