@@ -7,7 +7,8 @@
 // a deck into the null sound device: the first song keeps the first visual,
 // the second brings the next one (judged by the share of the monitor's
 // pixels that changed between the two); "Automatic" from the monitor's
-// menu stops the change, so the third song leaves the visual as it is.
+// menu stops the change, so the third song leaves the visual as it is;
+// "Pegelanzeige" shows the power meter's dial with its needle.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ using sonvera::testing::XTopLevel;
 // "Automatic" lies above "Pegelanzeige" and a separator, above the
 // menu's last row "Spektrum".
 constexpr int kToAutomatic = 18 + 18 + 9;
+constexpr int kToPowerMeter = 18;
 
 // A visual: slot 16 an audio-visualiser slot of renderer argv[2] (2 draws
 // nothing into the frame cleared black), keys 16 and 114 held when argv[3]
@@ -125,7 +127,7 @@ TEST(AppProgram, VisualChangeOnANewSong) {
   std::vector<std::string> songs;
   for (const char* name : {"eins", "zwei", "drei"}) {
     songs.push_back(home + "/" + name + ".wav");
-    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", songs.back(), "synth", "8", "sine", "440",
+    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", songs.back(), "synth", "12", "sine", "440",
                        "vol", "0.25"})
                   .exitCode,
               0);
@@ -175,6 +177,26 @@ TEST(AppProgram, VisualChangeOnANewSong) {
   }
   apptest::Shot("visual-change-program-song3.png");
   EXPECT_LT(ChangedShare(during2, later), 0.02) << "the third song changed the visual after \"Automatic\"";
+  // "Pegelanzeige": the power meter's dial (the program's 320 x 240 picture,
+  // as ImageMagick decodes it) with the needle standing in the tone.
+  ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, kToPowerMeter, "visual-change-program-menu-power.png"));
+  const std::string dial = RunTool({"convert", ProgramFolder() + "/Palette/PowerOut320.jpg", "-depth", "8", "rgb:-"}).out;
+  std::string meter;
+  double alike = 0.0;
+  for (int i = 0; i < 20 && alike < 0.9; ++i) {
+    Sleep(250);
+    meter = Grab(monitor);
+    alike = dial.size() == meter.size() ? 1.0 - ChangedShare(dial, meter) : 0.0;
+  }
+  apptest::Shot("visual-change-program-power.png");
+  EXPECT_GT(alike, 0.9) << "the monitor (" << monitor.width << " x " << monitor.height
+                        << ") does not show the dial; see visual-change-program-power.png";
+  size_t needle = 0;
+  for (size_t p = 0; p + 2 < meter.size(); p += 3)
+    if (uint8_t(meter[p]) >= 225 && uint8_t(meter[p + 1]) >= 221 && uint8_t(meter[p + 2]) >= 200 &&
+        uint8_t(meter[p + 2]) <= 235)
+      ++needle;
+  EXPECT_GT(needle, 40u) << "no needle on the dial";
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 }
