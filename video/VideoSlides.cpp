@@ -341,6 +341,9 @@ void CVideoEngine::TakeSlideFolderRequest() {
   m_ownArrangement = std::make_unique<CSlideFolderArrangement>(
       path, m_slideDisplaySeconds.load(), m_slideFadeMilliseconds.load(), m_slideFadeOn.load());
   m_sourceType = 5;
+  // The slide show stays until the user chooses otherwise: no new song or
+  // half hour replaces it by a visual.
+  m_autoChange.store(0);
   ChooseCrossfade(m_slideCrossfadeId.load());
   AddFlags(3);
   RequestNewFrame();

@@ -373,6 +373,25 @@ TEST_F(VideoVisuals, NoAutomaticChangeWhenItIsOffOrNoVisualShows) {
   EXPECT_EQ(engine->GetVisualKind(), CVideoEngine::kVisualNone);
 }
 
+TEST_F(VideoVisuals, ASlideShowIsNotReplacedByANewSong) {
+  ThreeVisuals();
+  CDeck deck;
+  host.deck = &deck;
+  engine->LoadVisualAt(0);
+  ASSERT_EQ(engine->IsAutoChange(), 1);
+  engine->ShowSlideFolder(L"C:\\Bilder\\");
+  FrameAfter(40);
+  ASSERT_EQ(engine->GetSourceType(), 5);
+  IVideoArrangement* show = engine->GetOwnArrangement();
+  ASSERT_NE(show, nullptr);
+  EXPECT_EQ(engine->IsAutoChange(), 0);
+  deck.song = L"C:\\Music\\One.mp3";
+  FrameAfter(40);
+  deck.song = L"C:\\Music\\Two.mp3";
+  FrameAfter(CVideoEngine::kAutoChangeIntervalMs);
+  EXPECT_EQ(engine->GetOwnArrangement(), show) << "the slide show gave way to a visual";
+}
+
 TEST_F(VideoVisuals, AVisualRequestedInAFrameIsNotSteppedAwayFromInTheSame) {
   ThreeVisuals();
   engine->LoadVisualAt(0);
