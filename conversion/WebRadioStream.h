@@ -43,6 +43,8 @@ class CRadioDef {
   WAVEFORMATEX audioFormat{1, 2, 44100, 176400, 4, 16, 0};
   int bitRate = 0;
   std::wstring text1, text2;
+  // The station list marks a station that no longer sends.
+  bool inactive = false;
 };
 
 // Status of a received stream for one command mode.

@@ -73,6 +73,10 @@ void ReadChildren(const sonvera::xml::Node& element, const GUID& parent, std::ve
       entry.kind = value >= CRadioDef::eKindWM && value <= CRadioDef::eKindOGG ? value : CRadioDef::eKindMP3;
       entry.format = entry.kind == CRadioDef::eKindWM ? L"WM" : entry.kind == CRadioDef::eKindOGG ? L"OGG" : L"MP3";
       entry.webPage = Attribute(child, L"web");
+      const std::wstring rate = Attribute(child, L"bitrate");
+      const long bitRate = rate.empty() ? 0 : std::wcstol(rate.c_str(), nullptr, 10);
+      entry.bitRate = bitRate > 0 && bitRate <= 100000000 ? static_cast<int>(bitRate) : 0;
+      entry.inactive = Attribute(child, L"inactive") == L"1";
       CStationManager::TextToGuid(Attribute(child, L"link"), &entry.link);
     }
     entries.push_back(entry);
@@ -94,6 +98,8 @@ void WriteChildren(sonvera::xml::Document& document, const sonvera::xml::Node& e
       node.SetAttribute(L"address", sonvera::win32::Utf8ToWide(entry.address));
       node.SetAttribute(L"kind", std::to_wstring(entry.kind));
       if (!entry.webPage.empty()) node.SetAttribute(L"web", entry.webPage);
+      if (entry.bitRate > 0) node.SetAttribute(L"bitrate", std::to_wstring(entry.bitRate));
+      if (entry.inactive) node.SetAttribute(L"inactive", L"1");
       if (!CStationManager::IsNullGuid(entry.link)) node.SetAttribute(L"link", CStationManager::GuidToText(entry.link));
     }
     element.AppendChild(node);
@@ -263,8 +269,16 @@ CWebRadioOptions CStationManager::GetOptions() {
 
 void CStationManager::SetOptions(const CWebRadioOptions& options) {
   EnsureOptionsRead();
-  std::lock_guard<std::mutex> hold(m_lock);
-  m_options = options;  // the copy leaves UpdateStationList out
+  bool filterChanged = false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    filterChanged = m_options.MinimumRate != options.MinimumRate || m_options.MaximumRate != options.MaximumRate ||
+                    m_options.DeadStations != options.DeadStations ||
+                    m_options.RadioFormatList.GetValues() != options.RadioFormatList.GetValues();
+    m_options = options;  // the copy leaves UpdateStationList out
+  }
+  // The lists show other stations now.
+  if (filterChanged) Notify([](IStationManager* l) { l->OnStationFilterChanged(); });
 }
 
 bool CStationManager::LoadOptions(const std::wstring& path) {

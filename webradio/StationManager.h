@@ -13,7 +13,8 @@
 // File format:
 //   <document versionMajor="1" versionMinor="4">   (the list's version)
 //     <Folder guid="{...}" name="Rock">
-//       <Station guid="{...}" name="..." address="http://..." kind="1" web="http://..."/>
+//       <Station guid="{...}" name="..." address="http://..." kind="1" web="http://..."
+//                bitrate="128" inactive="1"/>
 //     </Folder>
 //   </document>
 // Link entries carry link="{guid of the station}".
@@ -47,6 +48,9 @@ class IStationManager {
   }
   // Entries were added, changed or deleted.
   virtual void OnStationListChanged() {}
+  // The station browser's filter of the live options changed: views that
+  // list stations show them again.
+  virtual void OnStationFilterChanged() { OnStationListChanged(); }
   // A new list was read (load or download).
   virtual void OnStationListLoaded() {}
 };

@@ -83,10 +83,23 @@ int CWebRadioExplorerListbox::Create(CWnd* parent, int id, int left, int top, in
   return 0;
 }
 
+bool CWebRadioExplorerListbox::PassesFilter(const CRadioDef& entry, const CWebRadioOptions& options) {
+  if (entry.kind == CRadioDef::eKindFolder) return true;
+  if (entry.inactive && !options.DeadStations) return false;
+  const int rate = entry.bitRate > 1000 ? entry.bitRate / 1000 : entry.bitRate;
+  if (options.MinimumRate > 0 && rate < options.MinimumRate) return false;
+  if (options.MaximumRate > 0 && rate > options.MaximumRate) return false;
+  if (!options.RadioFormatList.IsEmpty() && !options.RadioFormatList.Contains(entry.kind)) return false;
+  return true;
+}
+
 void CWebRadioExplorerListbox::Fill(const GUID& focus) {
   DeleteAllItems();
   CWebRadioExplorerListboxItem* chosen = nullptr;
-  for (const CRadioDef& entry : CStationManager::GetInstance()->GetEntries(m_folder)) {
+  CStationManager* manager = CStationManager::GetInstance();
+  const CWebRadioOptions options = manager->GetOptions();
+  for (const CRadioDef& entry : manager->GetEntries(m_folder)) {
+    if (!PassesFilter(entry, options)) continue;
     auto* item = new CWebRadioExplorerListboxItem(entry);
     if (!AddItem(item)) {
       item->Release();

@@ -13,6 +13,7 @@
 #include "appgui/OvDragDrop.h"
 #include "appgui/OvDropTarget.h"
 #include "conversion/WebRadioStream.h"
+#include "webradio/ui/WebRadioOptions.h"
 
 class CWebRadioExplorerListboxItem : public CMVJorvoItem {
  public:
@@ -44,6 +45,14 @@ class CWebRadioExplorerListbox : public CJorvoBaseListbox {
   void LoadListSettings(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr) override;
   void SaveListSettings(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr) override;
 
+  // Whether the browser's filter of the options lets the station show:
+  // folders always; a station not marked inactive unless inactive ones are
+  // wanted, its rate in kbit/s (a rate above 1000 read as bit/s) not below
+  // a set lowest nor above a set highest, its format in a non-empty format
+  // list.
+  static bool PassesFilter(const CRadioDef& entry, const CWebRadioOptions& options);
+
+  // Shows the folder's entries that pass the live options' filter.
   void ShowFolder(const GUID& folder);
   void ShowRootFolder() { ShowFolder(GUID{}); }
   // The folder when it exists, else the root.

@@ -19,6 +19,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "webradio/StationManager.h"
+#include "webradio/WebRadioExplorerListbox.h"
 #include "webradio/recording/JobWebRadio.h"
 
 namespace {
@@ -73,6 +74,7 @@ class Recorder : public IStationManager {
     threads.push_back(std::this_thread::get_id());
   }
   void OnStationListLoaded() override { ++loaded; }
+  void OnStationListChanged() override { ++changed; }
   void OnStationListReset() override { ++resets; }
   void OnStationListUpdateOffered(int m, int s, bool a) override {
     main = m;
@@ -82,7 +84,7 @@ class Recorder : public IStationManager {
   std::mutex lock;
   std::vector<std::wstring> texts;
   std::vector<std::thread::id> threads;
-  std::atomic<int> loaded{0}, resets{0};
+  std::atomic<int> loaded{0}, resets{0}, changed{0};
   int main = -1, sub = -1;
   bool automatic = false;
 };
@@ -500,3 +502,89 @@ TEST_F(StationManagerTest, TheFormatListAndTheConnectionGoThroughTheirFiles) {
 
 }  // namespace
 
+
+// The station browser's filter as a table: each station against the
+// lowest and highest rate, the format list and the inactive mark.
+TEST(StationBrowserFilter, StationsPassByRateFormatAndActivity) {
+  struct Case {
+    const char* what;
+    int kind, bitRate;
+    bool inactive;
+    int minimum, maximum;
+    std::vector<int> formats;
+    bool dead, shown;
+  };
+  const Case cases[] = {
+      {"no filter", CRadioDef::eKindMP3, 128, false, -1, -1, {}, false, true},
+      {"48000 bit/s below 64 kbit", CRadioDef::eKindMP3, 48000, false, 64, -1, {}, false, false},
+      {"128 kbit above a lowest of 64", CRadioDef::eKindMP3, 128, false, 64, -1, {}, false, true},
+      {"64 kbit at the lowest", CRadioDef::eKindMP3, 64, false, 64, -1, {}, false, true},
+      {"160 kbit above 128", CRadioDef::eKindMP3, 160, false, -1, 128, {}, false, false},
+      {"128000 bit/s at the highest", CRadioDef::eKindMP3, 128000, false, -1, 128, {}, false, true},
+      {"an unknown rate below a lowest", CRadioDef::eKindMP3, 0, false, 24, -1, {}, false, false},
+      {"an unknown rate under a highest", CRadioDef::eKindMP3, 0, false, -1, 128, {}, false, true},
+      {"OGG not in MP3 only", CRadioDef::eKindOGG, 128, false, -1, -1, {CRadioDef::eKindMP3}, false, false},
+      {"MP3 in MP3 and WM", CRadioDef::eKindMP3, 128, false, -1, -1, {0, 1}, false, true},
+      {"WM in MP3 and WM", CRadioDef::eKindWM, 128, false, -1, -1, {0, 1}, false, true},
+      {"inactive hidden", CRadioDef::eKindMP3, 128, true, -1, -1, {}, false, false},
+      {"inactive wanted", CRadioDef::eKindMP3, 128, true, -1, -1, {}, true, true},
+      {"a folder under every bound", CRadioDef::eKindFolder, 0, true, 64, 32, {1}, false, true},
+  };
+  for (const Case& c : cases) {
+    CRadioDef station;
+    station.kind = c.kind;
+    station.bitRate = c.bitRate;
+    station.inactive = c.inactive;
+    CWebRadioOptions options;
+    options.MinimumRate = c.minimum;
+    options.MaximumRate = c.maximum;
+    for (int format : c.formats) options.RadioFormatList.Add(format);
+    options.DeadStations = c.dead;
+    EXPECT_EQ(CWebRadioExplorerListbox::PassesFilter(station, options), c.shown) << c.what;
+  }
+}
+
+// The rate and the inactive mark go through the station-list file; a
+// rate that cannot be read is none.
+TEST_F(StationManagerTest, RateAndInactiveMarkGoThroughTheFile) {
+  Write(HostFile("rated.xml"), R"(<document versionMajor="1" versionMinor="1">
+  <Station guid="{30000000-0000-0000-0000-000000000001}" name="A" address="http://a" kind="1" bitrate="128" inactive="1"/>
+  <Station guid="{30000000-0000-0000-0000-000000000002}" name="B" address="http://b" kind="1" bitrate="-5"/>
+  <Station guid="{30000000-0000-0000-0000-000000000003}" name="C" address="http://c" kind="1" bitrate="99999999999999"/>
+</document>)");
+  ASSERT_TRUE(manager->LoadStationList(WinFile("rated.xml")));
+  CRadioDef a, b, c;
+  ASSERT_TRUE(manager->FindEntry(G(L"{30000000-0000-0000-0000-000000000001}"), &a));
+  ASSERT_TRUE(manager->FindEntry(G(L"{30000000-0000-0000-0000-000000000002}"), &b));
+  ASSERT_TRUE(manager->FindEntry(G(L"{30000000-0000-0000-0000-000000000003}"), &c));
+  EXPECT_EQ(a.bitRate, 128);
+  EXPECT_TRUE(a.inactive);
+  EXPECT_EQ(b.bitRate, 0);
+  EXPECT_FALSE(b.inactive);
+  EXPECT_EQ(c.bitRate, 0);
+  const std::string host = HostFile("rated-saved.xml");
+  ASSERT_TRUE(manager->SaveStationList(WinFile("rated-saved.xml")));
+  EXPECT_EQ(XPath(host, "string(//Station[@name='A']/@bitrate)"), "128");
+  EXPECT_EQ(XPath(host, "string(//Station[@name='A']/@inactive)"), "1");
+  EXPECT_EQ(XPath(host, "count(//Station[@name='B']/@bitrate)"), "0");
+  EXPECT_EQ(XPath(host, "count(//Station[@name='B']/@inactive)"), "0");
+}
+
+// A new filter in the live options tells the views to list the stations
+// again; options that keep the filter do not.
+TEST_F(StationManagerTest, ANewFilterTellsTheViews) {
+  CWebRadioOptions options = manager->GetOptions();
+  const int before = recorder.changed;
+  options.RecordDir = L"C:\\elsewhere";
+  manager->SetOptions(options);
+  EXPECT_EQ(recorder.changed, before);
+  options.RadioFormatList.Add(CRadioDef::eKindOGG);
+  manager->SetOptions(options);
+  EXPECT_EQ(recorder.changed, before + 1);
+  options.MinimumRate = 64;
+  manager->SetOptions(options);
+  EXPECT_EQ(recorder.changed, before + 2);
+  options.DeadStations = !options.DeadStations;
+  manager->SetOptions(options);
+  EXPECT_EQ(recorder.changed, before + 3);
+}

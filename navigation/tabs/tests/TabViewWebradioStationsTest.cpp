@@ -530,3 +530,33 @@ TEST_F(WebradioStationsPageTest, UpdateOnTheSectionRowDownloadsOnAWorkerAndTells
 }
 
 }  // namespace
+
+// The browser's filter confirmed in the live options: the open page lists
+// only the stations it lets through, and all of them again when it is
+// reset.
+TEST_F(WebradioStationsPageTest, TheOpenPageFollowsTheStationFilter) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  CWebRadioExplorerListbox* list = page->GetStationList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(Rows(list), (std::vector<std::wstring>{L"Favoriten", L"Rock", L"Klassik Welle"}));
+  CStationManager* stations = CStationManager::GetInstance();
+  CWebRadioOptions options = stations->GetOptions();
+  const CWebRadioOptions before = options;
+  options.RadioFormatList.RemoveAll();
+  options.RadioFormatList.Add(CRadioDef::eKindMP3);
+  stations->SetOptions(options);
+  EXPECT_TRUE(PumpUntil([&] { return Rows(list).size() == 2; }))
+      << "the OGG station is still listed";
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Favoriten", L"Rock"}));
+  list->ShowFolder(G(L"{10000000-0000-0000-0000-000000000001}"));
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+  options.RadioFormatList.RemoveAll();
+  options.RadioFormatList.Add(CRadioDef::eKindOGG);
+  stations->SetOptions(options);
+  EXPECT_TRUE(PumpUntil([&] { return Rows(list).size() == 1; }));
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Klassik-Rock"}));
+  stations->SetOptions(before);
+  EXPECT_TRUE(PumpUntil([&] { return Rows(list).size() == 2; }));
+  EXPECT_EQ(Rows(list), (std::vector<std::wstring>{L"Klassik-Rock", L"Rock Antenne"}));
+}
