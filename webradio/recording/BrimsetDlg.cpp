@@ -345,6 +345,7 @@ CBrimsetResultDlg::~CBrimsetResultDlg() {
   if (m_pList != nullptr) {
     CBrimsetResultListbox* list = m_pList;
     m_pList = nullptr;
+    if (m_pMenuListener != nullptr) list->RemoveMenuListener(m_pMenuListener);
     list->StopWatching();
     list->Release();
   }
@@ -365,6 +366,11 @@ BOOL CBrimsetResultDlg::OnInitDialog() {
     // dispatched; the dialog looks again every second while the scan runs
     // all the same (and without a library at the engine's results).
     m_bWatched = list->WatchLibrary(m_hWnd, kReload);
+    // The page that holds the results hears the list's menu commands first
+    // (as a file view's page does).
+    for (HWND up = ::GetParent(m_hWnd); up != nullptr && m_pMenuListener == nullptr; up = ::GetParent(up))
+      m_pMenuListener = dynamic_cast<IListenerContentViewMenu*>(CWnd::FromHandlePermanent(up));
+    if (m_pMenuListener != nullptr) list->AddMenuListener(m_pMenuListener);
   } else {
     list->Release();
   }

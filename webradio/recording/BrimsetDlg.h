@@ -16,6 +16,8 @@
 #include "webradio/recording/BrimsetGenreList.h"
 
 // Who hears the scan start and stop.
+class IListenerContentViewMenu;
+
 class IBrimset {
  public:
   virtual ~IBrimset() = default;
@@ -145,6 +147,7 @@ class CBrimsetResultDlg : public CJorvoDlg, public IBrimset {
   CBrimsetDlg* m_pScan;
   CBrimsetShadow m_Shadow;
   CBrimsetResultListbox* m_pList = nullptr;  // counted
+  IListenerContentViewMenu* m_pMenuListener = nullptr;  // the page holding the dialog
   bool m_bScanning = false;
   bool m_bWatched = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <new>
 
 #include "appgui/ListColumnTable.h"
@@ -247,11 +248,19 @@ std::vector<std::wstring> CBrimsetResultListbox::GetRowTexts() {
   return texts;
 }
 
+bool CBrimsetResultListbox::IsListenerCommand(UINT id) {
+  static const UINT kCommands[] = {32785, 32787, 35023, 35024, 35172, 35174,
+                                   35175, 35228, 35277, 57632, 57634, 57637};
+  return std::find(std::begin(kCommands), std::end(kCommands), id) != std::end(kCommands);
+}
+
 int CBrimsetResultListbox::OnCommand(UINT id) {
   if (id == ID_REFRESH) {
     Reload();
     return 1;
   }
+  if (IsListenerCommand(id))
+    if (const int handled = FireMenuCommand(id)) return handled;
   return CFilesListboxPlayable::OnCommand(id);
 }
 

@@ -65,6 +65,11 @@ class CBrimsetResultListbox : public CFilesListboxPlayable {
   using PlayRequest = std::function<bool(IPlaylist* list, int deck)>;
   static PlayRequest& PlayFocusedRequest();
 
+  // Whether the command goes to the list's menu listeners first (the
+  // similar-titles, convert, album, copy-to-folder, identify, delete, copy
+  // and paste commands): the list's owner decides what they do with the
+  // scan's results; one that no listener takes goes to the file list.
+  static bool IsListenerCommand(UINT id);
   int OnCommand(UINT id) override;
   void OnItemDblClick(COV_OVTLCViewItem* item, POINT point) override;
 

@@ -204,4 +204,50 @@ TEST_F(BrimsetResultLibrary, TheListShowsEachSongOnceAndHearsTheLibrarysNewOnes)
   parent.DestroyWindow();
 }
 
+// The commands the list's owner takes: each reaches the list's menu
+// listener and not the file list (a delete taken by the listener leaves
+// the row and its file); any other command, and one the listener refuses,
+// is the list's own.
+TEST_F(BrimsetResultLibrary, TheOwnersCommandsGoToTheListsMenuListeners) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  Write({{L"Carla - Drei.mp3", 103, L"Soul"}});
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"results", WS_POPUP | WS_VISIBLE, 50, 50, 500, 300, nullptr,
+                              nullptr));
+  auto* list = new CBrimsetResultListbox();
+  list->AddRef();
+  ASSERT_EQ(list->Create(&parent, 2976, 0, 0, 480, 280), 0);
+  list->SetConnection(reader);
+  list->Reload();
+  ASSERT_EQ(list->GetRowCount(), 1);
+  list->SelectAll(true);
+  struct Listener : IListenerContentViewMenu {
+    int OnContentViewCommand(UINT id, CContentView*) override {
+      heard.push_back(id);
+      return take ? 1 : 0;
+    }
+    std::vector<UINT> heard;
+    bool take = true;
+  } listener;
+  list->AddMenuListener(&listener);
+  const std::vector<UINT> owners = {32785, 32787, 35023, 35024, 35172, 35174, 35175, 35228, 35277, 57632, 57634, 57637};
+  for (UINT id : owners) {
+    EXPECT_TRUE(CBrimsetResultListbox::IsListenerCommand(id)) << id;
+    EXPECT_EQ(list->OnCommand(id), 1) << id;
+  }
+  EXPECT_EQ(listener.heard, owners);
+  EXPECT_EQ(list->GetRowCount(), 1) << "the file list deleted the row the listener took";
+  // The list's own: the refresh and select-all never reach the listener.
+  listener.heard.clear();
+  for (UINT id : {static_cast<UINT>(CBrimsetResultListbox::ID_REFRESH), 57642u}) {
+    EXPECT_FALSE(CBrimsetResultListbox::IsListenerCommand(id)) << id;
+    list->OnCommand(id);
+  }
+  EXPECT_TRUE(listener.heard.empty());
+  EXPECT_EQ(list->GetRowCount(), 1);
+  list->RemoveMenuListener(&listener);
+  list->Release();
+  parent.DestroyWindow();
+}
+
 }  // namespace
