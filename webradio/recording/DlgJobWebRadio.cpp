@@ -410,6 +410,52 @@ void CDlgJobWebRadio::UpdateLayout() {
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
 }
 
+namespace {
+constexpr UINT_PTR kWishListTimer = 1404;
+constexpr UINT_PTR kBlinkTimer = 1405;
+}  // namespace
+
+void CDlgJobWebRadio::OpenList(bool wish) {
+  if (m_pJob == nullptr) return;
+  CWebRadioOptions& options = m_pJob->GetOptions();
+  CWebRadioRecListDlg lists(wish ? &options.RecordingWhiteList : &options.RecordingBlackList,
+                            wish ? L"Wunschliste" : L"Ausschlussliste", this);
+  lists.DoModal();
+}
+
+void CDlgJobWebRadio::StopBlinking() {
+  if (m_blinksLeft <= 0) return;
+  m_blinksLeft = 0;
+  ::KillTimer(m_hWnd, kBlinkTimer);
+  ::SendDlgItemMessageW(m_hWnd, IDC_BTN_WHITELIST, BM_SETSTATE, FALSE, 0);
+}
+
+LRESULT CDlgJobWebRadio::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kOpenWishList) {
+    Check(IDC_CHECK_USE_REC_LISTS, true);
+    OnUseLists();
+    // Each blink is the button pressed for one period and let go for the
+    // next.
+    m_blinksLeft = 2 * kBlinks;
+    ::SetTimer(m_hWnd, kBlinkTimer, kBlinkPeriod, nullptr);
+    ::SetTimer(m_hWnd, kWishListTimer, kWishListDelay, nullptr);
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == kBlinkTimer) {
+    if (m_blinksLeft > 0) --m_blinksLeft;
+    const bool pressed = m_blinksLeft > 0 && m_blinksLeft % 2 == 1;
+    ::SendDlgItemMessageW(m_hWnd, IDC_BTN_WHITELIST, BM_SETSTATE, pressed ? TRUE : FALSE, 0);
+    if (m_blinksLeft == 0) ::KillTimer(m_hWnd, kBlinkTimer);
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == kWishListTimer) {
+    ::KillTimer(m_hWnd, kWishListTimer);
+    OpenList(true);
+    return 0;
+  }
+  return CJorvoDlg::WindowProc(message, wParam, lParam);
+}
+
 BOOL CDlgJobWebRadio::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   const UINT code = HIWORD(wParam);
@@ -427,13 +473,8 @@ BOOL CDlgJobWebRadio::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case IDC_BTN_WHITELIST:
     case IDC_BTN_BLACKLIST:
-      if (m_pJob != nullptr) {
-        CWebRadioOptions& options = m_pJob->GetOptions();
-        const bool wish = id == IDC_BTN_WHITELIST;
-        CWebRadioRecListDlg lists(wish ? &options.RecordingWhiteList : &options.RecordingBlackList,
-                                  wish ? L"Wunschliste" : L"Ausschlussliste", this);
-        lists.DoModal();
-      }
+      if (id == IDC_BTN_WHITELIST) StopBlinking();
+      OpenList(id == IDC_BTN_WHITELIST);
       return TRUE;
     case IDC_BTN_SELECT_STATION:
       ChooseStation();

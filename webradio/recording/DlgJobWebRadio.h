@@ -81,15 +81,29 @@ class CDlgJobWebRadio : public CJorvoDlg {
 
   static void RegisterResources();
 
+  // Asks the dialog to turn the recording lists on and open the wish list:
+  // "Aufnahmelisten benutzen" is checked, "Wunschliste" blinks eleven
+  // times and the wish list opens after kWishListDelay ms.
+  static constexpr UINT kOpenWishList = WM_USER + 380;
+  static constexpr UINT kWishListDelay = 1500;
+  static constexpr UINT kBlinkPeriod = 250;
+  static constexpr int kBlinks = 11;
+  bool IsWishListBlinking() const { return m_blinksLeft > 0; }
+
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   int SelectedRepeat() const;
   void OnRepeatChanged();
   void OnTimeControlled();
   void OnUseLists();
+  // The title-list dialog on the job's wish or block list.
+  void OpenList(bool wish);
+  void StopBlinking();
+  int m_blinksLeft = 0;
   void OnStartDateChanged();
   void EnableRunningControls();
   void Focus(UINT id);

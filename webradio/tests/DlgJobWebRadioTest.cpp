@@ -22,6 +22,7 @@
 #include "webradio/WebradioServices.h"
 #include "webradio/recording/DlgJobWebRadio.h"
 #include "webradio/recording/JobWebRadio.h"
+#include "webradio/ui/WebRadioOptionDlg.h"
 #include "webradio/ui/WebRadioRecListDlg.h"
 
 using namespace infodlg_test;
@@ -458,4 +459,108 @@ TEST_F(DlgJobWebRadioTest, TheListButtonsFollowTheUseOfTheLists) {
   EXPECT_FALSE(before);
   EXPECT_TRUE(after);
   EXPECT_TRUE(job->GetOptions().UseRecordingLists);
+}
+
+namespace {
+
+// Watches, from a thread timer that runs in any modal loop, for a window
+// of the title: notes when it showed and closes it with Cancel; notes on
+// the way the wish-list button's pressed state of the dialog watched.
+struct WindowWatch {
+  static WindowWatch*& Current() {
+    static WindowWatch* current = nullptr;
+    return current;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    WindowWatch* w = Current();
+    if (w == nullptr) return;
+    const DWORD now = ::GetTickCount();
+    if (w->button != nullptr && ::IsWindow(w->button) && w->shownAt == 0) {
+      const bool pressed = (::SendMessageW(w->button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+      if (pressed != w->lastPressed) ++w->changes;
+      w->lastPressed = pressed;
+    }
+    if (w->shownAt != 0) return;
+    if (HWND found = ::FindWindowW(nullptr, w->title.c_str())) {
+      w->shownAt = now;
+      ::PostMessageW(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+  }
+  std::wstring title;
+  HWND button = nullptr;
+  DWORD shownAt = 0;
+  bool lastPressed = false;
+  int changes = 0;
+};
+
+}  // namespace
+
+// The job dialog's message to open the wish list: the lists are switched
+// on, "Wunschliste" blinks, and the wish list opens about 1.5 s later.
+TEST_F(DlgJobWebRadioTest, TheWishListMessageSwitchesTheListsOnBlinksAndOpensTheWishList) {
+  job->GetOptions().UseRecordingLists = false;
+  WindowWatch watch;
+  watch.title = L"Wunschliste";
+  WindowWatch::Current() = &watch;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &WindowWatch::Tick);
+  DWORD sentAt = 0;
+  bool checked = false, enabled = false;
+  main.Script({[&](HWND box) {
+                 watch.button = ::GetDlgItem(box, D::IDC_BTN_WHITELIST);
+                 sentAt = ::GetTickCount();
+                 ::PostMessageW(box, D::kOpenWishList, 0, 0);
+               },
+               [&](HWND box) {
+                 for (int i = 0; i < 800 && watch.shownAt == 0; ++i) {
+                   Pump();
+                   ::Sleep(5);
+                 }
+                 checked = Checked(box, D::IDC_CHECK_USE_REC_LISTS);
+                 enabled = Enabled(box, D::IDC_BTN_WHITELIST);
+                 Press(box, IDOK);
+               }});
+  D dialog(job, &main);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  ::KillTimer(nullptr, timer);
+  WindowWatch::Current() = nullptr;
+  ASSERT_NE(watch.shownAt, 0u) << "the wish list never opened";
+  const DWORD after = watch.shownAt - sentAt;
+  EXPECT_GE(after, 1400u);
+  EXPECT_LE(after, 3000u);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(enabled);
+  EXPECT_TRUE(job->GetOptions().UseRecordingLists);
+  // About six periods of 250 ms went by before the list opened.
+  EXPECT_GE(watch.changes, 3) << "the wish-list button did not blink";
+}
+
+// The options page's message opens the recording settings half a second
+// after it arrives.
+TEST_F(DlgJobWebRadioTest, TheOptionsPagesMessageOpensTheRecordingSettings) {
+  WindowWatch watch;
+  watch.title = L"Einstellungen f\u00fcr Aufnahme";
+  WindowWatch::Current() = &watch;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &WindowWatch::Tick);
+  CWebRadioOptionDlg page;
+  CPropertySheet sheet(L"Optionen", &main);
+  sheet.AddPage(&page);
+  DWORD sentAt = 0;
+  main.Script({[&](HWND) {
+                 sentAt = ::GetTickCount();
+                 ::PostMessageW(page.GetSafeHwnd(), CWebRadioOptionDlg::kOpenRecordingSettings, 0, 0);
+               },
+               [&](HWND box) {
+                 for (int i = 0; i < 600 && watch.shownAt == 0; ++i) {
+                   Pump();
+                   ::Sleep(5);
+                 }
+                 ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+               }});
+  sheet.DoModal();
+  ::KillTimer(nullptr, timer);
+  WindowWatch::Current() = nullptr;
+  ASSERT_NE(watch.shownAt, 0u) << "the recording settings never opened";
+  const DWORD after = watch.shownAt - sentAt;
+  EXPECT_GE(after, 450u);
+  EXPECT_LE(after, 2000u);
 }

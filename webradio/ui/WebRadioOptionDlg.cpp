@@ -114,6 +114,24 @@ void CWebRadioOptionDlg::ChooseConnection(int type) {
   ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PROXY_SERVER), type == 2 ? TRUE : FALSE);
 }
 
+namespace {
+constexpr UINT_PTR kRecordingSettingsTimer = 1404;
+}  // namespace
+
+LRESULT CWebRadioOptionDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kOpenRecordingSettings) {
+    ::SetTimer(m_hWnd, kRecordingSettingsTimer, kRecordingSettingsDelay, nullptr);
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == kRecordingSettingsTimer) {
+    ::KillTimer(m_hWnd, kRecordingSettingsTimer);
+    CWebRecOptionsDlg settings(this);
+    settings.DoModal();
+    return 0;
+  }
+  return CJorvoPropertyPage::WindowProc(message, wParam, lParam);
+}
+
 BOOL CWebRadioOptionDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   if (HIWORD(wParam) == BN_CLICKED && (id == IDC_USE_TIMESHIFT || id == IDC_DELETE_TIMESHIFT_FILE)) SetModified(TRUE);

@@ -54,6 +54,11 @@ class CWebRadioOptionDlg : public CJorvoPropertyPage {
   // The station folders' counters are at least this.
   static constexpr int kMinimumCounter = 10;
 
+  // Opens the recording settings half a second after it arrives (as
+  // "Einstellungen" of the recording frame does).
+  static constexpr UINT kOpenRecordingSettings = WM_USER + 380;
+  static constexpr UINT kRecordingSettingsDelay = 500;
+
   CWebRadioOptionDlg();
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -70,6 +75,7 @@ class CWebRadioOptionDlg : public CJorvoPropertyPage {
   void DoDataExchange(CDataExchange* pDX) override;
   // A switch clicked lights the sheet's "Übernehmen".
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   // One connection radio chosen: the proxy's field only with the proxy.
