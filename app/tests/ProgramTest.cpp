@@ -2132,6 +2132,53 @@ TEST_F(Program, AllStationsChosenInTheNavigatorShowsTheStationListOnItsPage) {
   EXPECT_EQ(chosen.out.substr(0, 1), "1") << chosen.out << chosen.err;
 }
 
+// The station browser's filter kept in "WebRadioOptions.xml" (the formats:
+// MP3 only; inactive stations left out) applies on "Alle Sender": of four
+// stations, an Ogg one and an inactive one are not listed, so the list
+// holds the favourites folder and the two active MP3 stations
+// (`build/screenshots/webradio-stations-filtered-program.png`).
+TEST_F(Program, AllStationsListsOnlyTheStationsTheFilterLetsThrough) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("webradio-stations-filtered");
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty());
+  const fs::path config = fs::path(state).parent_path();
+  std::ofstream(config / "WebradioStations.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000001}\" name=\"Klassik Welle\" address=\"http://127.0.0.1:9/k\" kind=\"1\"/>\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000002}\" name=\"Jazz Funk\" address=\"http://127.0.0.1:9/j\" kind=\"2\"/>\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000003}\" name=\"Nachtradio\" address=\"http://127.0.0.1:9/n\" kind=\"1\"/>\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000004}\" name=\"Stumm\" address=\"http://127.0.0.1:9/s\" kind=\"1\" inactive=\"1\"/>\n"
+         "</document>\n";
+  // The user's own files (the job list's folder) keep the web-radio options.
+  const std::string jobs = apptest::FileBelow(home, "JobList.xml");
+  ASSERT_FALSE(jobs.empty()) << "the first run left no JobList.xml";
+  const fs::path optionsFile = fs::path(jobs).parent_path() / "WebRadioOptions.xml";
+  std::ofstream(optionsFile, std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><WebRadioOption DeadStations=\"0\">"
+         "<RadioFormatList><Element value=\"1\"/></RadioFormatList></WebRadioOption></document>\n";
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioNode "));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("webradio-stations-filtered-program.png");
+  ListArea area;
+  const int rows = WaitForListRows(window, png, 3, &area);
+  EXPECT_EQ(rows, 3) << "the list at " << area.left << "," << area.top << " to " << area.right << "," << area.bottom
+                     << "; see " << png;
+  // Nothing more comes.
+  ::Sleep(1500);
+  EXPECT_EQ(WaitForListRows(window, png, 3, &area), 3) << "see " << png;
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+}
+
 // The console's "Rec" on the "Alle Sender" page records the chosen station
 // by hand through "Webradioaufnahme": a loopback station sends a tone with
 // its title and keeps the connection open; its row is chosen, "Rec" opens
