@@ -42,6 +42,12 @@ bool CWebRadioExplorerListboxItem::GetColumnText(int kind, wchar_t* buffer, int 
   }
 }
 
+bool CWebRadioExplorerListboxItem::GetTextColor(COLORREF* color) {
+  if (IsFolder() || !m_def.inactive) return CMVJorvoItem::GetTextColor(color);
+  if (color != nullptr) *color = kInactiveColor;
+  return true;
+}
+
 CWebRadioExplorerListbox::~CWebRadioExplorerListbox() = default;
 
 void CWebRadioExplorerListbox::LoadListSettings(const wchar_t*, const wchar_t* prefix) {

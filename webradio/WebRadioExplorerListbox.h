@@ -22,6 +22,10 @@ class CWebRadioExplorerListboxItem : public CMVJorvoItem {
   const CRadioDef& GetDefinition() const { return m_def; }
   bool IsFolder() const { return m_def.kind == CRadioDef::eKindFolder; }
   bool GetColumnText(int kind, wchar_t* buffer, int size) override;
+  // A station marked inactive (listed when the filter wants inactive ones)
+  // is drawn in grey.
+  bool GetTextColor(COLORREF* color) override;
+  static constexpr COLORREF kInactiveColor = RGB(200, 200, 200);
 
  private:
   CRadioDef m_def;

@@ -588,3 +588,25 @@ TEST_F(StationManagerTest, ANewFilterTellsTheViews) {
   manager->SetOptions(options);
   EXPECT_EQ(recorder.changed, before + 3);
 }
+
+// An inactive station's row is drawn in grey; an active one and a folder
+// keep the list's colour.
+TEST(StationBrowserFilter, AnInactiveStationsRowIsGrey) {
+  CRadioDef station;
+  station.name = L"Stumm";
+  station.inactive = true;
+  CWebRadioExplorerListboxItem inactive(station);
+  COLORREF colour = 0;
+  ASSERT_TRUE(inactive.GetTextColor(&colour));
+  EXPECT_EQ(colour, RGB(200, 200, 200));
+  station.inactive = false;
+  CWebRadioExplorerListboxItem active(station);
+  colour = 0x123456;
+  EXPECT_FALSE(active.GetTextColor(&colour) && colour == RGB(200, 200, 200));
+  CRadioDef folder;
+  folder.kind = CRadioDef::eKindFolder;
+  folder.inactive = true;
+  CWebRadioExplorerListboxItem folderRow(folder);
+  colour = 0x123456;
+  EXPECT_FALSE(folderRow.GetTextColor(&colour) && colour == RGB(200, 200, 200));
+}
