@@ -2179,6 +2179,55 @@ TEST_F(Program, AllStationsListsOnlyTheStationsTheFilterLetsThrough) {
   EXPECT_TRUE(ServerGone(home));
 }
 
+// With "Auch inaktive Sender anzeigen" kept in the options the inactive
+// station is listed too, its text drawn in grey (200, 200, 200), a colour no
+// other row of the list has
+// (`build/screenshots/webradio-stations-inactive-program.png`).
+TEST_F(Program, AllStationsListsAnInactiveStationInGreyWhenWanted) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  const std::string home = Home("webradio-stations-inactive");
+  ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
+  ASSERT_TRUE(ServerGone(home));
+  const std::string state = NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty());
+  std::ofstream(fs::path(state).parent_path() / "WebradioStations.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000001}\" name=\"Klassik Welle\" address=\"http://127.0.0.1:9/k\" kind=\"1\"/>\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000004}\" name=\"Stumm\" address=\"http://127.0.0.1:9/s\" kind=\"1\" inactive=\"1\"/>\n"
+         "</document>\n";
+  const std::string jobs = apptest::FileBelow(home, "JobList.xml");
+  ASSERT_FALSE(jobs.empty()) << "the first run left no JobList.xml";
+  std::ofstream(fs::path(jobs).parent_path() / "WebRadioOptions.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><WebRadioOption DeadStations=\"1\"/></document>\n";
+  ASSERT_NO_FATAL_FAILURE(ChooseNode(home, "<WebradioNode "));
+
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForMainWindow(&window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  const std::string png = sonvera::testing::ScreenshotPath("webradio-stations-inactive-program.png");
+  ListArea area;
+  const int rows = WaitForListRows(window, png, 3, &area);
+  EXPECT_EQ(rows, 3) << "see " << png;
+  sonvera::testing::ScreenPicture picture;
+  ASSERT_TRUE(picture.Take(png));
+  // The grey text lies in one band of rows: the inactive station's.
+  int grey = 0, top = area.bottom, bottom = area.top;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (picture.At(x, y) == 0xC8C8C8) {
+        ++grey;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_GT(grey, 20) << "no grey text in the list; see " << png;
+  EXPECT_LT(bottom - top, 20) << "grey text over more than one row; see " << png;
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(ServerGone(home));
+}
+
 // The console's "Rec" on the "Alle Sender" page records the chosen station
 // by hand through "Webradioaufnahme": a loopback station sends a tone with
 // its title and keeps the connection open; its row is chosen, "Rec" opens
