@@ -5,6 +5,7 @@
 
 #include "appgui/ListColumnTable.h"
 #include "foundation/BkgActivityController.h"
+#include "maintenance/DBSearchDlg.h"
 #include "maintenance/DatabaseHandler.h"
 #include "platform/win32/commctrl/UpDown.h"
 #include "platform/win32/commdlg/CommDlg.h"
@@ -34,6 +35,7 @@ const sonvera::win32::StringResource kStrings[] = {
     {CDBPrintExportDlg::kStrPhotos, L"Fotos"},
     {CDBPrintExportDlg::kStrVideos, L"Videos"},
     {CDBPrintExportDlg::kStrSaveFailed, L"Die Datei konnte nicht gespeichert werden:\n%s"},
+    {CDBPrintExportDlg::kStrNoHits, L"Die Suche hat keine passenden Dateien gefunden!"},
 };
 
 const wchar_t kIntro[] =
@@ -71,7 +73,7 @@ void CDBPrintExportDlg::RegisterResources() {
         Item(IDC_RADIO1, L"Button", L"Audio", radio | WS_GROUP | WS_TABSTOP, 72, 59, 56, 11),
         Item(IDC_RADIO2, L"Button", L"Foto", radio, 132, 59, 56, 11),
         Item(IDC_RADIO3, L"Button", L"Video", radio, 192, 59, 56, 11),
-        Item(IDC_RADIO4, L"Button", L"Benutzerdefiniert:", radio | WS_DISABLED, 252, 59, 80, 11),
+        Item(IDC_RADIO4, L"Button", L"Benutzerdefiniert:", radio, 252, 59, 80, 11),
         Item(IDC_STATIC4, L"Static", L"", label, 334, 60, 78, 10),
         Item(IDC_STC_LINE2, L"Static", L"", line, 8, 76, 404, 1),
         Item(IDC_STATIC6, L"Static", L"2. Ordnung:", label, 8, 86, 60, 10),
@@ -216,17 +218,25 @@ void CDBPrintExportDlg::RebuildPreview() {
   ReadControls();
   int mediatype = 0;
   std::wstring source;
+  ovdba::TOVDBPtr<ovdba::IOVDBCondition> searchCondition;
   switch (m_nSource) {
     case 0: mediatype = 1; source = Load(kStrAudio); break;
     case 1: mediatype = 4; source = Load(kStrPhotos); break;
     case 2: mediatype = 2; source = Load(kStrVideos); break;
     default:
-      // The library search that gives a user-defined source is not offered.
-      m_nSource = 0;
-      WriteControls();
-      return;
+      if (auto* library = dynamic_cast<CFileSearchDescriptionDB*>(m_search.Get())) {
+        searchCondition = library->GetCondition();
+        source = static_cast<const wchar_t*>(library->GetDisplayName());
+      }
+      if (!searchCondition) {
+        m_nSource = 0;
+        WriteControls();
+        return;
+      }
+      break;
   }
-  ovdba::TOVDBPtr<ovdba::IOVDBCondition> condition = CreateExportSourceCondition(mediatype);
+  ovdba::TOVDBPtr<ovdba::IOVDBCondition> condition =
+      searchCondition ? CreateExportSearchCondition(searchCondition.Get()) : CreateExportSourceCondition(mediatype);
   if (!condition) return;
   UINT order = kOrders[0];
   if (HWND combo = ControlWindow(IDC_DROPDOWN)) {
@@ -259,6 +269,30 @@ void CDBPrintExportDlg::RebuildPreview() {
   }
   element->SetColumns(columns);
   AddJob(m_job, 10);
+}
+
+void CDBPrintExportDlg::OnCustomSource() {
+  ReadControls();
+  CDBSearchDlg search(this);
+  if (m_search) search.SetDescription(m_search.Get());
+  if (search.DoModal() == IDOK && search.GetDescription() != nullptr) {
+    m_search = search.GetDescription();
+    // The program keeps the last library search (saved when it closes).
+    SetLastLibrarySearch(m_search.Get());
+    DWORD count = 0;
+    if (m_search->GetCount(count) && count > 0) {
+      m_customText = static_cast<const wchar_t*>(m_search->GetDisplayName());
+      m_nSource = 3;
+    } else {
+      ::MessageBoxW(m_hWnd, Load(kStrNoHits).c_str(), L"Datenbank ausdrucken / exportieren", MB_OK | MB_ICONQUESTION);
+      m_nSource = 0;
+      m_customText.clear();
+    }
+  } else {
+    m_nSource = 0;
+  }
+  WriteControls();
+  RebuildPreview();
 }
 
 void CDBPrintExportDlg::OnColumnsChanged() {
@@ -315,6 +349,9 @@ LRESULT CDBPrintExportDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       const UINT code = HIWORD(wParam);
       if (m_bUpdating) break;
       switch (id) {
+        case IDC_RADIO4:
+          if (code == BN_CLICKED) OnCustomSource();
+          return 0;
         case IDC_RADIO1:
         case IDC_RADIO2:
         case IDC_RADIO3:

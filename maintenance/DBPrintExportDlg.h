@@ -10,6 +10,7 @@
 
 #include "appgui/JorvoDialog.h"
 #include "database/OVDBABase.h"
+#include "maintenance/FileSearch.h"
 #include "maintenance/HtmlExport.h"
 #include "maintenance/PrioQueuedThread.h"
 
@@ -46,7 +47,7 @@ class CDBPrintExportDlg : public CJorvoDlg, public CPrioQueuedThread<CDBPrintJob
     IDC_PREVIEW = 4920,
     IDC_PRINT = 4921,
   };
-  enum : UINT { kStrAudio = 59661, kStrPhotos = 59658, kStrVideos = 59660, kStrSaveFailed = 59515 };
+  enum : UINT { kStrAudio = 59661, kStrPhotos = 59658, kStrVideos = 59660, kStrSaveFailed = 59515, kStrNoHits = 59514 };
 
   explicit CDBPrintExportDlg(CWnd* pParent);
   ~CDBPrintExportDlg() override;
@@ -63,6 +64,11 @@ class CDBPrintExportDlg : public CJorvoDlg, public CPrioQueuedThread<CDBPrintJob
   CDBPrintResult* GetCurrentJob() const { return m_job.Get(); }
   // The page shown, once one was finished.
   CDBPrintResult* GetShownJob() const { return m_shown.Get(); }
+  // The library search of "Benutzerdefiniert:" (null before one was made).
+  CFileSearchDescription* GetSearchDescription() const { return m_search.Get(); }
+  // "Benutzerdefiniert:": the library search dialog, preset with the
+  // current search.
+  void OnCustomSource();
 
   static void RegisterResources();
 
@@ -83,6 +89,7 @@ class CDBPrintExportDlg : public CJorvoDlg, public CPrioQueuedThread<CDBPrintJob
   int m_nSource = 0;  // 0 audio, 1 photos, 2 videos, 3 user-defined
   int m_nFiles = 0;   // 0 no files, 1 files with the chosen columns
   std::wstring m_customText;
+  ovdba::TOVDBPtr<CFileSearchDescription> m_search;
   int m_nFontSize = 100;
   CDBPrintJob m_job;
   CDBPrintJob m_shown;

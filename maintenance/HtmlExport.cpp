@@ -212,13 +212,18 @@ std::shared_ptr<CDBTSDistinctElement> CreateExportElement(UINT orderId) {
   }
 }
 
-TOVDBPtr<IOVDBCondition> CreateExportSourceCondition(int mediatypeFlags) {
-  TOVDBPtr<IOVDBCondition> kind;
-  if (IOVDBCondition::ConstructMediatype(&kind, mediatypeFlags) != 0 || !kind) return TOVDBPtr<IOVDBCondition>();
+TOVDBPtr<IOVDBCondition> CreateExportSearchCondition(IOVDBCondition* source) {
+  if (source == nullptr) return TOVDBPtr<IOVDBCondition>();
   TOVDBPtr<IOVDBCondition> place;
   if (IOVDBCondition::ConstructLocation(&place, 2, 3) != 0 || !place) return TOVDBPtr<IOVDBCondition>();
   if (!CDatabaseHandler::AddVisibilityCondition(place, true, true)) return TOVDBPtr<IOVDBCondition>();
-  return CDatabaseHandler::CombineConditions(place.Get(), kind.Get(), ovdba::ovdbopAnd);
+  return CDatabaseHandler::CombineConditions(place.Get(), source, ovdba::ovdbopAnd);
+}
+
+TOVDBPtr<IOVDBCondition> CreateExportSourceCondition(int mediatypeFlags) {
+  TOVDBPtr<IOVDBCondition> kind;
+  if (IOVDBCondition::ConstructMediatype(&kind, mediatypeFlags) != 0 || !kind) return TOVDBPtr<IOVDBCondition>();
+  return CreateExportSearchCondition(kind.Get());
 }
 
 void LoadExportTexts() {

@@ -33,6 +33,8 @@ std::shared_ptr<CDBTSDistinctElement> CreateExportElement(UINT orderId);
 // 4 pictures): visible records of plain folders on fixed, removable,
 // optical and network volumes. Null when the engine refuses a part.
 ovdba::TOVDBPtr<ovdba::IOVDBCondition> CreateExportSourceCondition(int mediatypeFlags);
+// The same place and visibility around a search's own condition.
+ovdba::TOVDBPtr<ovdba::IOVDBCondition> CreateExportSearchCondition(ovdba::IOVDBCondition* source);
 // Loads the scanners' texts for unknown values and drive root folders.
 void LoadExportTexts();
 

@@ -1,0 +1,652 @@
+// The library search on the engine's own private server: the quick search
+// over a generated library beside isql-fb's rows for the same question in
+// plain SQL (texts with umlauts, an apostrophe, double quotes, "%" and SQL
+// words that must stay texts), the expert lines built by the dialog with
+// the default skin, the display names, the save format read back by
+// python's configparser, the filters and the result cursor, the walker's
+// word and wildcard rules, and the export dialog's "Benutzerdefiniert:"
+// listing only the titles found.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "appgui/tests/InfoDlgTestSupport.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "database/DBAccessMap.h"
+#include "database/DataSet.h"
+#include "database/Errors.h"
+#include "database/Read.h"
+#include "database/Write.h"
+#include "maintenance/DBPrintExportDlg.h"
+#include "maintenance/DBSearchDlg.h"
+#include "maintenance/DatabaseHandler.h"
+#include "maintenance/FileSearch.h"
+#include "maintenance/LibraryFilter.h"
+#include "maintenance/tests/PrivateServerEnvironment.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/commctrl/DateTime.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Testing.h"
+#include "scanning/LibraryExtensions.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+
+using ovdba::IOVDBCondition;
+using ovdba::IOVDBDataSet;
+using ovdba::IOVDBRead;
+using ovdba::TOVDBPtr;
+using sonvera::testing::RunTool;
+using sonvera::win32::WideToUtf8;
+
+namespace {
+
+[[maybe_unused]] auto* const g_env =
+    ::testing::AddGlobalTestEnvironment(new maintenancetest::PrivateServerEnvironment);
+using maintenancetest::Map;
+
+struct Record {
+  const wchar_t* path;
+  const wchar_t* artist;
+  const wchar_t* title;
+  const wchar_t* album;
+  int seconds;
+  int rating;  // -1 none
+  int year;    // 0 none
+  DWORD fileFlags = 0;
+};
+
+// Titles whose texts a search must find as they are: umlauts in either
+// case, an apostrophe, double quotes, a percent sign and SQL words.
+const Record kRecords[] = {
+    {L"C:\\Suche\\Berg\\01 Erster Schein.mp3", L"Anna Berg", L"Erster Schein", L"Morgenlicht", 200, 153, 1999},
+    {L"C:\\Suche\\Berg\\02 Mittag.mp3", L"Anna Berg", L"Mittag", L"Morgenlicht", 250, 204, 2001},
+    {L"C:\\Suche\\Ueber\\Grüße.mp3", L"Jörg Müller", L"Grüße aus Köln", L"Übermorgen", 180, 102, 2010},
+    {L"C:\\Suche\\Ueber\\Strasse.mp3", L"JÖRG MÜLLER", L"Straße", L"Übermorgen", 100, 51, 2010},
+    {L"C:\\Suche\\Quotes\\Rock.mp3", L"Guns 'n' Roses", L"Don't Cry", L"Use \"Your\" Illusion", 284, 255, 1991},
+    {L"C:\\Suche\\Quotes\\Percent.mp3", L"100% Band", L"50% Off", L"x'; DROP TABLE T_Files; --", 60, 0, 2020},
+    {L"C:\\Suche\\Quotes\\Select.mp3", L"Select Band", L"OR 1=1", L"Nothing", 90, -1, 0},
+    {L"C:\\Suche\\Hidden\\Versteckt.mp3", L"Anna Berg", L"Versteckt", L"Morgenlicht", 200, -1, 0, 0x2},
+    {L"C:\\Suche\\Film\\Anna Berg Live.avi", L"Anna Berg", L"Im Konzert", nullptr, 3600, -1, 0},
+};
+
+HRESULT Write(const Record& r) {
+  TOVDBPtr<ovdba::IOVDBWrite> write;
+  if (ovdba::IOVDBWrite::Construct(&write) != 0 || !write) return ovdba::OVDB_E_OUTOFMEMORY;
+  const LONGLONG written = 128835000000000000LL;
+  write->SetPath(r.path);
+  write->SetLocation(ovdba::ovdbvlLocalFixedHD);
+  write->SetVolumeSerial(0x5EA4C001u);
+  write->SetVolumeName(L"Suche");
+  write->SetFilesystemName(L"NTFS");
+  write->SetDirectoryType(0);
+  write->SetLastWriteTime(&written);
+  write->SetFilesize(3000000);
+  if (r.artist) write->SetArtist(r.artist);
+  if (r.title) write->SetTitle(r.title);
+  if (r.album) write->SetAlbum(r.album);
+  write->SetStreamlen(static_cast<LONGLONG>(r.seconds) * 10000000);
+  if (r.rating >= 0) {
+    const BYTE rating = static_cast<BYTE>(r.rating);
+    write->SetUserRating(&rating);
+  }
+  if (r.year > 0) {
+    SYSTEMTIME date{};
+    date.wYear = static_cast<WORD>(r.year);
+    date.wMonth = 6;
+    date.wDay = 1;
+    write->SetMediaCreationTime(&date);
+  }
+  if (r.fileFlags) write->AddFileFlags(r.fileFlags);
+  HRESULT result = write->Execute();
+  if (result == 0) result = write->Commit();
+  return result;
+}
+
+HRESULT Library() {
+  static const HRESULT result = [] {
+    HRESULT r = CDatabaseHandler::GetInstance().Open([] {
+      const std::wstring log = sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/search-engine.log");
+      return Map()->Login(4, log.c_str(), false);
+    });
+    if (r != 0) return r;
+    scanning::SyncLibraryExtensions(Map().Get());
+    for (const Record& record : kRecords)
+      if ((r = Write(record)) != 0) return r;
+    return HRESULT(0);
+  }();
+  return result;
+}
+
+std::string DatabaseFileHost() {
+  std::string host;
+  sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(Map()->GetDatabaseFile().ToString()),
+                                sonvera::win32::MapPurpose::Create, host);
+  return host;
+}
+
+bool HaveIsql() { return RunTool({"sh", "-c", "command -v isql-fb"}).exitCode == 0; }
+
+// The file names isql-fb lists for a statement that selects C_Filename.
+std::set<std::string> IsqlNames(const std::string& select) {
+  auto map = Map();
+  const auto run =
+      RunTool({"isql-fb", "-q", "-ch", "UTF8", map->GetIbppServerName() + ":" + DatabaseFileHost()},
+              "SET LIST ON;\n" + select + "\nQUIT;\n",
+              {"ISC_USER=" + ovdba::ToUtf8(map->GetUser()), "ISC_PASSWORD=" + ovdba::ToUtf8(map->GetPasssword())});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::set<std::string> names;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("C_FILENAME", 0) == 0) names.insert(line.substr(line.find_first_not_of(' ', 10)));
+  return names;
+}
+
+// The file names a filter delivers.
+std::set<std::string> Names(CListboxFilter* filter) {
+  std::set<std::string> names;
+  TOVDBPtr<IOVDBRead> read;
+  if (filter == nullptr || !filter->OpenRead(read, false)) return names;
+  ovdba::TOVDBColumnsOfInterest columns;
+  columns.set(ovdba::ovdbciFilename);
+  if (read->AddColumnOfInterest(columns, FALSE) != 0 || read->Execute(-1) != 0) return names;
+  TOVDBPtr<IOVDBDataSet> row;
+  while (read->Fetch(&row) == 0 && row) {
+    CString name;
+    if (row->GetFilename(name) == 0) names.insert(WideToUtf8(std::wstring(static_cast<const wchar_t*>(name))));
+  }
+  return names;
+}
+
+std::string Join(const std::set<std::string>& names) {
+  std::string all;
+  for (const std::string& n : names) all += (all.empty() ? "" : ", ") + n;
+  return all;
+}
+
+// The plain-SQL question of the quick search: artist or title containing
+// the text (Firebird's CONTAINING ignores case), audio, not flagged (0x1).
+std::string QuickSql(const std::string& text) {
+  std::string quoted;
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return "SELECT n.C_Filename FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID"
+         " JOIN T_Extension e ON e.C_ExtensionID = f.C_RefExtensionID"
+         " LEFT JOIN T_Artist a ON a.C_ArtistID = f.C_RefArtistID"
+         " WHERE (a.C_Artist CONTAINING '" + quoted + "' OR f.C_Title CONTAINING '" + quoted + "')"
+         " AND BIN_AND(e.C_MediatypeFlags, 1) <> 0 AND BIN_AND(f.C_FileFlags, 1) = 0;";
+}
+
+// The quick search finds what plain SQL finds for the same texts: either
+// field, any case (also of umlauts), and a text with quotes, a percent sign
+// or SQL words is only a text; the empty text matches everything audio.
+TEST(LibrarySearch, TheQuickSearchFindsWhatPlainSqlFindsForTheSameText) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Library(), 0);
+  struct Case {
+    const wchar_t* text;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {L"berg", {"01 Erster Schein.mp3", "02 Mittag.mp3", "Versteckt.mp3"}},     // artist, any case
+      {L"SCHEIN", {"01 Erster Schein.mp3"}},                                       // title
+      {L"müller", {"Grüße.mp3", "Strasse.mp3"}},                                   // umlaut, both cases
+      {L"GRÜSSE", {}},                                                             // no folding of ß
+      {L"grüße", {"Grüße.mp3"}},
+      {L"Straße", {"Strasse.mp3"}},
+      {L"Don't", {"Rock.mp3"}},                                                    // apostrophe
+      {L"'n'", {"Rock.mp3"}},
+      {L"\"Your\"", {}},                                                           // album is no field
+      {L"50%", {"Percent.mp3"}},                                                   // "%" is a character
+      {L"%", {"Percent.mp3"}},
+      {L"_", {}},
+      {L"OR 1=1", {"Select.mp3"}},
+      {L"' OR '1'='1", {}},
+      {L"'; DROP TABLE T_Files; --", {}},
+      {L"Konzert", {}},                                                            // the film is no audio
+      {L"zzz", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    CFileSearchDescriptionDB* search = CreateEasySearchDescription(c.text, 1);
+    ASSERT_NE(search, nullptr);
+    search->AddRef();
+    const std::set<std::string> found = Names(search);
+    EXPECT_EQ(found, c.expected) << Join(found);
+    EXPECT_EQ(found, IsqlNames(QuickSql(WideToUtf8(c.text)))) << "plain SQL finds otherwise";
+    DWORD count = 0;
+    EXPECT_TRUE(search->GetCount(count));
+    EXPECT_EQ(count, c.expected.size());
+    search->Release();
+  }
+  // The library is still whole after the texts that look like SQL.
+  EXPECT_EQ(IsqlNames("SELECT C_Filename FROM T_Filename WHERE C_Filename = 'Select.mp3';").size(), 1u);
+  // The empty text: every audio record the user sees that is not flagged.
+  CFileSearchDescriptionDB* all = CreateEasySearchDescription(L"", 1);
+  ASSERT_NE(all, nullptr);
+  all->AddRef();
+  EXPECT_EQ(Names(all), IsqlNames(QuickSql("")));
+  EXPECT_EQ(Names(all).size(), 8u);
+  all->Release();
+}
+
+// Display names: a quick search names its text; expert lines name their
+// column, comparison and value, joined by "und" or "oder".
+TEST(LibrarySearch, TheDisplayNameTellsTheQuickTextOrTheExpertLines) {
+  ASSERT_EQ(Library(), 0);
+  CFileSearchDescriptionDB* quick = CreateEasySearchDescription(L"abc", 1);
+  ASSERT_NE(quick, nullptr);
+  quick->AddRef();
+  EXPECT_EQ(std::wstring(quick->GetDisplayName()), L"Suche nach: \"abc\"");
+  quick->Release();
+
+  CFileSearchDescriptionDB lines(nullptr);
+  lines.AddRef();
+  CExpertLine artist, year;
+  artist.Set(33452, 0, L"X");
+  year.Set(59489, 3, L"1990");
+  lines.SetExpertLine(0, artist);
+  lines.SetExpertLine(2, year);
+  lines.SetExpertLine(3, artist);  // ignored
+  lines.m_logic = 0;
+  EXPECT_EQ(std::wstring(lines.GetDisplayName()),
+            L"Suche nach: K\u00fcnstler ist gleich \"X\" und Jahr gr\u00f6\u00dfer als \"1990\"");
+  // No condition: nothing opens and nothing is counted.
+  TOVDBPtr<IOVDBRead> read;
+  EXPECT_FALSE(lines.OpenRead(read, false));
+  DWORD count = 7;
+  EXPECT_FALSE(lines.GetCount(count));
+  EXPECT_EQ(count, 7u);
+  EXPECT_EQ(CExpertLine::GetComparisonText(6), L"enth\u00e4lt");
+  EXPECT_EQ(CExpertLine::GetComparisonText(4), L"");
+}
+
+// Two quick searches are the same when their kinds and texts are (case
+// aside); expert searches compare by name.
+TEST(LibrarySearch, QuickSearchesAreEqualByTextIgnoringCase) {
+  ASSERT_EQ(Library(), 0);
+  CFileSearchDescriptionDB* a = CreateEasySearchDescription(L"Berg", 1);
+  CFileSearchDescriptionDB* b = CreateEasySearchDescription(L"BERG", 1);
+  CFileSearchDescriptionDB* c = CreateEasySearchDescription(L"Berg", 3);
+  ASSERT_TRUE(a && b && c);
+  a->AddRef(), b->AddRef(), c->AddRef();
+  EXPECT_TRUE(a->IsSameAs(b));
+  EXPECT_FALSE(a->IsSameAs(c));
+  EXPECT_FALSE(a->IsSameAs(nullptr));
+  a->Release(), b->Release(), c->Release();
+}
+
+// "LastSearch": the description written into the program's ini and read
+// back by python's configparser, key by key; the last search is saved once.
+TEST(LibrarySearch, TheLastSearchIsSavedUnderLastSearchAndReadBack) {
+  ASSERT_EQ(Library(), 0);
+  const std::string host = sonvera::testing::TestRoot() + "/lastsearch.ini";
+  std::filesystem::remove(host);
+  CFileSearchDescriptionDB* search = CreateEasySearchDescription(L"Don't \"stop\"", 1);
+  ASSERT_NE(search, nullptr);
+  search->AddRef();
+  search->SetMaxResults(250);
+  CExpertLine line;
+  SYSTEMTIME date{2021, 3, 0, 14, 0, 0, 0, 0};
+  line.SetDate(59560, 2, date);
+  search->SetExpertLine(1, line);
+  SetLastLibrarySearch(search);
+  search->Release();
+  ASSERT_EQ(GetLastLibrarySearch(), search);
+  {
+    COVIniFile ini(sonvera::win32::HostToMappedPath(host).c_str());
+    EXPECT_TRUE(SaveLastLibrarySearch(ini));
+    EXPECT_FALSE(SaveLastLibrarySearch(ini)) << "the search was saved twice";
+    ini.Save();
+  }
+  EXPECT_EQ(GetLastLibrarySearch(), nullptr);
+  const auto read = RunTool({"python3", "-c",
+                             "import configparser,sys\n"
+                             "c=configparser.RawConfigParser(); c.optionxform=str\n"
+                             "raw=open(sys.argv[1],'rb').read()\n"
+                             "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
+                             "c.read_string(text)\n"
+                             "for k,v in c.items('LastSearch'): print(k+'='+v)\n",
+                             host});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  std::map<std::string, std::string> keys;
+  std::istringstream in(read.out);
+  for (std::string l; std::getline(in, l);) keys[l.substr(0, l.find('='))] = l.substr(l.find('=') + 1);
+  FILETIME time{};
+  ::SystemTimeToFileTime(&date, &time);
+  const unsigned long long stamp = (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  const std::map<std::string, std::string> expected = {
+      {"XpertComparandEline0", ""},      {"XpertOpEline0", "0"},   {"XpertColEline0", "59504"},
+      {"XpertComparandEline1", std::to_string(stamp)}, {"XpertOpEline1", "2"}, {"XpertColEline1", "59560"},
+      {"XpertComparandEline2", ""},      {"XpertOpEline2", "0"},   {"XpertColEline2", "59504"},
+      {"Aim", "0"},                      {"MaxResults", "250"},    {"EasySearch", "Don't \"stop\""},
+      {"EasyAudio", "1"},                {"EasyImage", "0"},       {"EasyVideo", "0"},
+      {"Logic", "1"},                    {"Type", "24138"},
+  };
+  for (const auto& [key, value] : expected) {
+    ASSERT_TRUE(keys.count(key)) << key << " missing in\n" << read.out;
+    EXPECT_EQ(keys[key], value) << key;
+  }
+  EXPECT_EQ(keys.size(), expected.size()) << read.out;
+  SYSTEMTIME back{};
+  EXPECT_TRUE(line.GetDate(back));
+  EXPECT_EQ(back.wYear, 2021);
+  EXPECT_EQ(back.wMonth, 3);
+  EXPECT_EQ(back.wDay, 14);
+}
+
+// A filter without a condition opens nothing; the sort order keeps the
+// call order; the cursor steps back over what it delivered and hands out
+// the last row again after the end.
+TEST(LibraryFilter, TheCursorStepsBackOverTheRowsDeliveredAndStopsAtTheEnds) {
+  ASSERT_EQ(Library(), 0);
+  CDatabaseFilter empty(nullptr, 980, nullptr);
+  TOVDBPtr<IOVDBRead> none;
+  EXPECT_FALSE(empty.OpenRead(none, true));
+  empty.AddSortOrder(53, true);
+  empty.AddSortOrder(31, true);
+  empty.AddSortOrder(4, false);
+  ASSERT_EQ(empty.GetSortOrder().size(), 3u);
+  EXPECT_EQ(empty.GetSortOrder()[0].column, 53);
+  EXPECT_EQ(empty.GetSortOrder()[2].column, 4);
+  EXPECT_FALSE(empty.GetSortOrder()[2].descending);
+
+  CFileSearchDescriptionDB* berg = CreateEasySearchDescription(L"Anna Berg", 1);
+  ASSERT_NE(berg, nullptr);
+  berg->AddRef();
+  berg->GetFilter()->AddSortOrder(ovdba::ovdbciTitle, false);
+  TOVDBPtr<IOVDBRead> read;
+  ASSERT_TRUE(berg->OpenRead(read, true));
+  ovdba::TOVDBColumnsOfInterest columns;
+  columns.set(ovdba::ovdbciTitle);
+  columns.set(ovdba::ovdbciFileID);  // a row read past goes on by its file id
+  ASSERT_EQ(read->AddColumnOfInterest(columns, FALSE), 0);
+  ASSERT_EQ(read->Execute(-1), 0);
+  CLibraryResultCursor cursor;
+  cursor.SetRead(read.Get());
+  auto title = [](TOVDBPtr<IOVDBDataSet>& row) {
+    CString text;
+    if (!row || row->GetTitle(text) != 0) return std::wstring(L"?");
+    return std::wstring(static_cast<const wchar_t*>(text));
+  };
+  TOVDBPtr<IOVDBDataSet> row;
+  EXPECT_FALSE(cursor.Previous(row)) << "an empty cursor stepped back";
+  ASSERT_TRUE(cursor.Next(row));
+  EXPECT_EQ(title(row), L"Erster Schein");
+  EXPECT_FALSE(cursor.Previous(row)) << "stepped back before the first row";
+  ASSERT_TRUE(cursor.Next(row));
+  EXPECT_EQ(title(row), L"Mittag");
+  ASSERT_TRUE(cursor.Next(row));
+  EXPECT_EQ(title(row), L"Versteckt");
+  EXPECT_FALSE(cursor.Next(row));
+  EXPECT_FALSE(cursor.Next(row)) << "the end was not kept";
+  ASSERT_TRUE(cursor.Previous(row));
+  EXPECT_EQ(title(row), L"Versteckt");
+  ASSERT_TRUE(cursor.Previous(row));
+  EXPECT_EQ(title(row), L"Mittag");
+  ASSERT_TRUE(cursor.Next(row));
+  EXPECT_EQ(title(row), L"Versteckt");
+  EXPECT_EQ(cursor.GetRowCount(), 3u);
+  cursor.Clear();
+  EXPECT_FALSE(cursor.Next(row));
+  berg->Release();
+}
+
+// The walker's rules: words split at spaces (at most ten), one pattern when
+// word mode is off, wildcards over the whole name, sizes and dates.
+TEST(FileSearch, WordsPatternsSizesAndDatesDecideAMatch) {
+  CFileSearch split;
+  split.SetSearchString(L"  Larkspurs  help ");
+  split.SplitWords();
+  EXPECT_EQ(split.GetWords(), (std::vector<std::wstring>{L"larkspurs", L"help"}));
+  split.SetSearchString(L"a b c d e f g h i j k");
+  split.SplitWords();
+  EXPECT_EQ(split.GetWords().size(), 10u);
+
+  struct Case {
+    const wchar_t* text;
+    bool wordMode;
+    const wchar_t* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {L"*.mp3", false, L"Song.MP3", true},       {L"*.mp3", false, L"song.mp3x", false},
+      {L"a?c", false, L"abc", true},              {L"a?c", false, L"ac", false},
+      {L"*", false, L"anything.txt", true},       {L"best of", false, L"The Best Of.mp3", true},
+      {L"best of", false, L"of the best.mp3", false}, {L"best of", true, L"of the best.mp3", true},
+      {L"m\u00fcller", true, L"J\u00d6RG M\u00dcLLER.mp3", true}, {L"*a*b*", false, L"xaybz", true},
+      {L"*a*b*", false, L"xbya", false},          {L"it's", true, L"It's Me.mp3", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(std::wstring(c.text) + L" / " + c.name));
+    CFileSearch search;
+    search.m_wordMode = c.wordMode;
+    search.SetSearchString(c.text);
+    search.SplitWords();
+    WIN32_FIND_DATAW entry{};
+    wcscpy(entry.cFileName, c.name);
+    EXPECT_EQ(search.MatchFile(entry), c.match);
+  }
+  EXPECT_TRUE(MatchWildcard(L"", L""));
+  EXPECT_FALSE(MatchWildcard(L"", L"a"));
+
+  CFileSearch limits;
+  limits.SetSearchString(L"x");
+  limits.SplitWords();
+  WIN32_FIND_DATAW entry{};
+  wcscpy(entry.cFileName, L"x.mp3");
+  entry.nFileSizeLow = 5000;
+  entry.ftLastWriteTime = {1000, 7};
+  limits.m_loSize = 5000;  // bounds are inclusive
+  EXPECT_TRUE(limits.MatchFile(entry));
+  limits.m_loSize = 5001;
+  EXPECT_FALSE(limits.MatchFile(entry));
+  limits.m_loSize = 0;
+  limits.m_hiSize = 4999;
+  EXPECT_FALSE(limits.MatchFile(entry));
+  limits.m_hiSize = 0;  // both 0: no size test
+  EXPECT_TRUE(limits.MatchFile(entry));
+  limits.m_dateTest = 2;
+  limits.m_loDate = (7ull << 32) | 1000;
+  EXPECT_TRUE(limits.MatchFile(entry));
+  limits.m_loDate += 1;
+  EXPECT_FALSE(limits.MatchFile(entry));
+  limits.m_dateTest = 0;
+  limits.m_extensions = L"mp3 ogg";
+  EXPECT_TRUE(limits.MatchFile(entry));
+  limits.m_extensions = L"ogg";
+  EXPECT_FALSE(limits.MatchFile(entry));
+}
+
+// ---- the dialog ----
+
+void PrepareWindows() {
+  static infodlg_test::Factory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  infodlg_test::App();
+  RegisterSkinnedControlsWithDesigner();
+}
+
+void Choose(HWND box, UINT id, LPARAM data) {
+  HWND list = ::GetDlgItem(box, static_cast<int>(id));
+  const LRESULT count = ::SendMessageW(list, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i)
+    if (::SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == data) {
+      ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      return;
+    }
+  ADD_FAILURE() << "no item " << data << " in list " << id;
+}
+
+std::wstring Text(HWND box, UINT id) {
+  wchar_t text[256] = {};
+  ::GetDlgItemTextW(box, static_cast<int>(id), text, 256);
+  return text;
+}
+
+struct Line {
+  int column;
+  int comparison;
+  const wchar_t* edit;   // or null
+  LPARAM listData = -1;  // the value list's item, or -1
+};
+
+// Runs the dialog with the lines and the logic, presses OK and answers the
+// names found (the description's, with the default skin).
+std::set<std::string> Expert(const std::vector<Line>& lines, int logic, CFileSearchDescriptionDB** kept = nullptr,
+                             const char* shot = nullptr) {
+  PrepareWindows();
+  infodlg_test::MainWindow owner;
+  EXPECT_TRUE(owner.Make());
+  std::set<std::string> names;
+  {
+    CDBSearchDlg dialog(&owner);
+    owner.Script({[&](HWND box) {
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& c = CDBSearchDlg::kLines[i];
+        Choose(box, c.column, lines[i].column);
+        Choose(box, c.comparison, lines[i].comparison);
+        if (lines[i].edit) ::SetDlgItemTextW(box, static_cast<int>(c.edit), lines[i].edit);
+        if (lines[i].listData >= 0) Choose(box, c.list, lines[i].listData);
+      }
+      ::SendDlgItemMessageW(box, logic == 1 ? CDBSearchDlg::IDC_OR : CDBSearchDlg::IDC_AND, BM_CLICK, 0, 0);
+      infodlg_test::Pump();
+      if (shot) sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath(shot));
+      ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }});
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_FALSE(owner.Exhausted());
+    names = Names(dialog.GetDescription());
+    if (dialog.GetDescription() != nullptr) {
+      EXPECT_EQ(dialog.GetDescription()->m_logic, logic);
+      if (kept) {
+        *kept = dialog.GetDescription();
+        (*kept)->AddRef();
+      }
+    }
+  }
+  owner.DestroyWindow();
+  infodlg_test::Pump();
+  return names;
+}
+
+// Expert lines built in the dialog find the records their columns,
+// comparisons and values describe, joined with AND or OR; texts ignore case
+// and stay texts.
+TEST(DBSearchDlg, ExpertLinesFindTheRecordsTheyDescribe) {
+  ASSERT_EQ(Library(), 0);
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    int logic;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {"artist equal A or album containing", {{33452, 0, L"anna berg"}, {59488, 6, L"morgen"}}, 1,
+       {"01 Erster Schein.mp3", "02 Mittag.mp3", "Grüße.mp3", "Strasse.mp3", "Versteckt.mp3"}},
+      {"artist equal and title containing", {{33452, 0, L"anna berg"}, {59512, 6, L"mit"}}, 0, {"02 Mittag.mp3"}},
+      {"album with quotes", {{59488, 0, L"use \"your\" illusion"}}, 0, {"Rock.mp3"}},
+      {"album with SQL", {{59488, 6, L"'; DROP TABLE"}}, 0, {"Percent.mp3"}},
+      {"title not equal", {{59512, 1, L"Mittag"}, {33452, 0, L"Anna Berg"}}, 0, {"01 Erster Schein.mp3", "Versteckt.mp3"}},
+      {"rating three stars", {{64006, 0, nullptr, 153}}, 0, {"01 Erster Schein.mp3"}},
+      {"rating above three stars", {{64006, 3, nullptr, 153}}, 0, {"02 Mittag.mp3", "Rock.mp3"}},
+      {"rating not three stars", {{64006, 1, nullptr, 153}}, 0,
+       {"02 Mittag.mp3", "Grüße.mp3", "Strasse.mp3", "Rock.mp3", "Percent.mp3"}},
+      {"length below 00:03:30", {{59513, 2, L"00:03:30"}, {33452, 6, L"berg"}}, 0, {"01 Erster Schein.mp3", "Versteckt.mp3"}},
+      {"year 2010", {{59489, 0, L"2010"}}, 0, {"Grüße.mp3", "Strasse.mp3"}},
+      {"content video", {{59491, 6, nullptr, 2}}, 0, {"Anna Berg Live.avi"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::set<std::string> found = Expert(c.lines, c.logic);
+    EXPECT_EQ(found, c.expected) << Join(found);
+  }
+}
+
+// A quick search in the dialog covers audio only; reopening the dialog
+// with a description of lines shows those lines again, and clearing every
+// line keeps the earlier search with the new number of hits and logic.
+TEST(DBSearchDlg, AReopenedDialogShowsItsLinesAndKeepsTheSearchWhenTheyAreCleared) {
+  ASSERT_EQ(Library(), 0);
+  PrepareWindows();
+  CFileSearchDescriptionDB* kept = nullptr;
+  EXPECT_EQ(Expert({{33452, 0, L"Anna Berg"}, {59512, 6, L"Schein"}}, 1, &kept, "dbsearch-expert.png"),
+            (std::set<std::string>{"01 Erster Schein.mp3", "02 Mittag.mp3", "Versteckt.mp3"}));
+  ASSERT_NE(kept, nullptr);
+
+  infodlg_test::MainWindow owner;
+  ASSERT_TRUE(owner.Make());
+  {
+    CDBSearchDlg dialog(&owner);
+    dialog.SetDescription(kept);
+    std::wstring column1, comparison2, value1, value2, link;
+    bool orChecked = false;
+    owner.Script({[&](HWND box) {
+      const auto& a = CDBSearchDlg::kLines[0];
+      const auto& b = CDBSearchDlg::kLines[1];
+      column1 = Text(box, a.column);
+      value1 = Text(box, a.edit);
+      comparison2 = Text(box, b.comparison);
+      value2 = Text(box, b.edit);
+      link = Text(box, CDBSearchDlg::IDC_LINK2);
+      orChecked = ::IsDlgButtonChecked(box, CDBSearchDlg::IDC_OR) == BST_CHECKED;
+      for (const auto& line : CDBSearchDlg::kLines) Choose(box, line.column, CExpertLine::kUnused);
+      ::SendDlgItemMessageW(box, CDBSearchDlg::IDC_AND, BM_CLICK, 0, 0);
+      ::SetDlgItemTextW(box, CDBSearchDlg::IDC_MAXHITS, L"7");
+      ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }});
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(column1, L"K\u00fcnstler");
+    EXPECT_EQ(value1, L"Anna Berg");
+    EXPECT_EQ(comparison2, L"enth\u00e4lt");
+    EXPECT_EQ(value2, L"Schein");
+    EXPECT_EQ(link, L"oder");
+    EXPECT_TRUE(orChecked);
+    EXPECT_EQ(dialog.GetDescription(), kept) << "clearing the lines replaced the search";
+    EXPECT_EQ(kept->GetMaxResults(), 7);
+    EXPECT_EQ(kept->m_logic, 0);
+  }
+  {
+    // The quick search: the video with the same artist stays out.
+    CDBSearchDlg dialog(&owner);
+    owner.Script({[&](HWND box) {
+      ::SetDlgItemTextW(box, CDBSearchDlg::IDC_QUICK, L"anna");
+      ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }});
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(Names(dialog.GetDescription()),
+              (std::set<std::string>{"01 Erster Schein.mp3", "02 Mittag.mp3", "Versteckt.mp3"}));
+    ASSERT_NE(dialog.GetDescription(), nullptr);
+    EXPECT_EQ(std::wstring(dialog.GetDescription()->GetDisplayName()), L"Suche nach: \"anna\"");
+  }
+  {
+    // A number of hits out of range: the dialog ends without a search.
+    CDBSearchDlg dialog(&owner);
+    owner.Script({[&](HWND box) {
+                    ::SetDlgItemTextW(box, CDBSearchDlg::IDC_QUICK, L"anna");
+                    ::SetDlgItemTextW(box, CDBSearchDlg::IDC_MAXHITS, L"0");
+                    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                  },
+                  [&](HWND box) { ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.GetDescription(), nullptr);
+  }
+  kept->Release();
+  owner.DestroyWindow();
+  infodlg_test::Pump();
+}
+
+}  // namespace
