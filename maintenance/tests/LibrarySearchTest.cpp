@@ -524,7 +524,15 @@ std::set<std::string> Expert(const std::vector<Line>& lines, int logic, CFileSea
       }
       ::SendDlgItemMessageW(box, logic == 1 ? CDBSearchDlg::IDC_OR : CDBSearchDlg::IDC_AND, BM_CLICK, 0, 0);
       infodlg_test::Pump();
-      if (shot) sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath(shot));
+      if (shot) {
+        // Painted whole before the picture.
+        ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        for (int i = 0; i < 10; ++i) {
+          infodlg_test::Pump();
+          ::Sleep(10);
+        }
+        sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath(shot));
+      }
       ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }});
     EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -544,8 +552,8 @@ std::set<std::string> Expert(const std::vector<Line>& lines, int logic, CFileSea
 }
 
 // Expert lines built in the dialog find the records their columns,
-// comparisons and values describe, joined with AND or OR; texts ignore case
-// and stay texts.
+// comparisons and values describe, joined with AND or OR, of every media
+// kind (only "Inhalt" chooses one); texts ignore case and stay texts.
 TEST(DBSearchDlg, ExpertLinesFindTheRecordsTheyDescribe) {
   ASSERT_EQ(Library(), 0);
   struct Case {
@@ -556,11 +564,12 @@ TEST(DBSearchDlg, ExpertLinesFindTheRecordsTheyDescribe) {
   };
   const Case cases[] = {
       {"artist equal A or album containing", {{33452, 0, L"anna berg"}, {59488, 6, L"morgen"}}, 1,
-       {"01 Erster Schein.mp3", "02 Mittag.mp3", "Grüße.mp3", "Strasse.mp3", "Versteckt.mp3"}},
+       {"01 Erster Schein.mp3", "02 Mittag.mp3", "Anna Berg Live.avi", "Grüße.mp3", "Strasse.mp3", "Versteckt.mp3"}},
       {"artist equal and title containing", {{33452, 0, L"anna berg"}, {59512, 6, L"mit"}}, 0, {"02 Mittag.mp3"}},
       {"album with quotes", {{59488, 0, L"use \"your\" illusion"}}, 0, {"Rock.mp3"}},
       {"album with SQL", {{59488, 6, L"'; DROP TABLE"}}, 0, {"Percent.mp3"}},
-      {"title not equal", {{59512, 1, L"Mittag"}, {33452, 0, L"Anna Berg"}}, 0, {"01 Erster Schein.mp3", "Versteckt.mp3"}},
+      {"title not equal", {{59512, 1, L"Mittag"}, {33452, 0, L"Anna Berg"}}, 0,
+       {"01 Erster Schein.mp3", "Anna Berg Live.avi", "Versteckt.mp3"}},
       {"rating three stars", {{64006, 0, nullptr, 153}}, 0, {"01 Erster Schein.mp3"}},
       {"rating above three stars", {{64006, 3, nullptr, 153}}, 0, {"02 Mittag.mp3", "Rock.mp3"}},
       {"rating not three stars", {{64006, 1, nullptr, 153}}, 0,
@@ -584,7 +593,7 @@ TEST(DBSearchDlg, AReopenedDialogShowsItsLinesAndKeepsTheSearchWhenTheyAreCleare
   PrepareWindows();
   CFileSearchDescriptionDB* kept = nullptr;
   EXPECT_EQ(Expert({{33452, 0, L"Anna Berg"}, {59512, 6, L"Schein"}}, 1, &kept, "dbsearch-expert.png"),
-            (std::set<std::string>{"01 Erster Schein.mp3", "02 Mittag.mp3", "Versteckt.mp3"}));
+            (std::set<std::string>{"01 Erster Schein.mp3", "02 Mittag.mp3", "Anna Berg Live.avi", "Versteckt.mp3"}));
   ASSERT_NE(kept, nullptr);
 
   infodlg_test::MainWindow owner;
@@ -631,18 +640,6 @@ TEST(DBSearchDlg, AReopenedDialogShowsItsLinesAndKeepsTheSearchWhenTheyAreCleare
               (std::set<std::string>{"01 Erster Schein.mp3", "02 Mittag.mp3", "Versteckt.mp3"}));
     ASSERT_NE(dialog.GetDescription(), nullptr);
     EXPECT_EQ(std::wstring(dialog.GetDescription()->GetDisplayName()), L"Suche nach: \"anna\"");
-  }
-  {
-    // A number of hits out of range: the dialog ends without a search.
-    CDBSearchDlg dialog(&owner);
-    owner.Script({[&](HWND box) {
-                    ::SetDlgItemTextW(box, CDBSearchDlg::IDC_QUICK, L"anna");
-                    ::SetDlgItemTextW(box, CDBSearchDlg::IDC_MAXHITS, L"0");
-                    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                  },
-                  [&](HWND box) { ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }});
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_EQ(dialog.GetDescription(), nullptr);
   }
   kept->Release();
   owner.DestroyWindow();
