@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "maintenance/DatabaseHandler.h"
+#include "maintenance/FileSearch.h"
 #include "app/FeatureDefinition.h"
 #include "app/FirstStart.h"
 #include "app/InitialContent.h"
@@ -183,6 +184,11 @@ CRaradaDoDlg::~CRaradaDoDlg() {
   if (m_hOemFont != nullptr) ::DeleteObject(m_hOemFont);
   m_browseHistory.ReleaseAll();
   m_workHistory.ReleaseAll();
+  // The last library search is kept for the next start.
+  if (GetLastLibrarySearch() != nullptr) {
+    COVIniFile ini = UserProgramIni();
+    if (SaveLastLibrarySearch(ini)) ini.Save();
+  }
 }
 
 CRaradaDoDlg* CRaradaDoDlg::GetMainDlg() {

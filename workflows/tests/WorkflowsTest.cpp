@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -3058,6 +3059,84 @@ TEST(Workflow, TheLibraryExportSavesAnHtmlPageOfTheTitles) {
   EXPECT_EQ(count("Tom & Jerry"), 0) << "a name was written raw";
   EXPECT_EQ(count("<li><b>Export</b></li>"), 1) << "the folder is not a group of the page";
   EXPECT_EQ(0u, s.Close());
+}
+
+// "Benutzerdefiniert:" of the export opens "Suche in der Datenbank"; a
+// quick search typed there (in lower case) restricts the listing to the
+// titles of its artist: the page that "Speichern" writes lists exactly
+// them, and the source's label names the search. The search is kept as the
+// program's last one and saved under "LastSearch" when the program ends.
+TEST(Workflow, TheLibrarySearchOfTheExportListsOnlyTheTitlesFound) {
+  Session s("library-search");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::Typed));
+  ASSERT_TRUE(ListShows(s, kTitles, "library-search-library", 60)) << "the wizard's import did not list";
+
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 7));
+  std::optional<Window> dialog = WaitForDialog(s, before);
+  ASSERT_TRUE(dialog) << "the export showed no dialog";
+  ASSERT_EQ(dialog->title, "Datenbank ausdrucken / exportieren");
+  const DialogLayout layout{420, 318};
+  Pause(1500);
+  before = ShownWindows();
+  ClickItem(*dialog, layout, 252, 59, 80, 11);  // "Benutzerdefiniert:"
+  std::optional<Window> search = WaitForWindow("^Suche in der Datenbank$", 10000);
+  ASSERT_TRUE(search) << "Benutzerdefiniert: opened no search dialog";
+  Pause(500);
+  // The focus is in the quick-search field.
+  Type("kalt");
+  Pause(300);
+  Screenshot("library-search-dialog");
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("^Suche in der Datenbank$", 10000)) << "Return did not end the search";
+  Pause(1500);
+  Screenshot("library-search-export");
+  ClickItem(*dialog, layout, 72, 123, 200, 11);  // "Dateien mit folgendenden Informationen anzeigen:"
+  Pause(2000);
+  Screenshot("library-search-export-files");
+  ClickItem(*dialog, layout, 312, 296, 48, 14);  // "Speichern"
+  ASSERT_TRUE(WaitForWindow("Speichern unter", 10000)) << "Speichern asked for no file";
+  const std::string page = s.Home() + "/Suche.html";
+  Key("ctrl+a");
+  Type(Session::Mapped(page));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("Speichern unter", 10000)) << "Return did not take the file";
+  EXPECT_TRUE(WaitForWindowGone("^Datenbank ausdrucken / exportieren$", 10000)) << "the dialog stayed after saving";
+  ASSERT_TRUE(fs::exists(page)) << "no page was saved";
+  const auto lint = sonvera::testing::RunTool({"xmllint", "--html", "--noout", page});
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  // The file cells of the page's rows, as xmllint's HTML parser reads them.
+  const auto cells = sonvera::testing::RunTool({"xmllint", "--html", "--xpath", "//td/text()", page});
+  std::set<std::string> rows;
+  std::istringstream lines(cells.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 4 && line.substr(line.size() - 4) == ".mp3") rows.insert(line);
+  EXPECT_EQ(rows, (std::set<std::string>{"01 - Eisfeld.mp3", "02 - Sturmnacht.mp3", "03 - Hafenlied.mp3"}))
+      << cells.out;
+  std::string bytes;
+  {
+    std::ifstream in(page, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(bytes.find("Suche nach: &quot;kalt&quot;"), std::string::npos) << "the page does not name the search";
+  EXPECT_EQ(0u, s.Close());
+  // "LastSearch" in the per-user program ini.
+  bool saved = false;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home())) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".ini") continue;
+    const auto read = sonvera::testing::RunTool(
+        {"python3", "-c",
+         "import configparser,sys\n"
+         "raw=open(sys.argv[1],'rb').read()\n"
+         "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else raw.decode('utf-8-sig','replace')\n"
+         "c=configparser.RawConfigParser(strict=False); c.optionxform=str\n"
+         "c.read_string(text)\n"
+         "print(c.get('LastSearch','EasySearch')+'|'+c.get('LastSearch','Type')+'|'+c.get('LastSearch','EasyAudio'))\n",
+         entry.path().string()});
+    if (read.exitCode == 0 && read.out == "kalt|24138|1\n") saved = true;
+  }
+  EXPECT_TRUE(saved) << "no LastSearch section with the search";
 }
 
 // A folder named in the mass-storage plug-in's setting is a portable
