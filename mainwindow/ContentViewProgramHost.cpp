@@ -28,6 +28,8 @@
 #include "views/ContentViewHost.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/ExplorerListbox.h"
+#include "views/lists/FVFilesListbox.h"
+#include "maintenance/RequestDBDeleteDlg.h"
 #include "views/NavigationMenus.h"
 
 namespace {
@@ -203,6 +205,39 @@ class CProgramContentViewHost : public IContentViewHost {
 
 CProgramContentViewHost g_host;
 IContentViewHost* g_previous = nullptr;
+
+// Removing entries from the library in the file lists: the library's
+// question, the records hidden, the files deleted or the regions hidden by
+// the file operation.
+class CProgramFilesListboxHost : public IFVFilesListboxHost {
+ public:
+  int ConfirmLibraryRemoval(int count, bool& deleteFiles) override {
+    CRequestDBDeleteDlg question(count, CRaradaDoDlg::GetMainDlg());
+    const INT_PTR answer = question.DoModal();
+    deleteFiles = question.GetDeleteFiles();
+    return answer == IDYES ? IDYES : IDNO;
+  }
+  bool DeleteFiles(const std::vector<CFileInfo*>& files, bool permanently) override {
+    return Operate(files, permanently);
+  }
+  bool HideRegions(const std::vector<CFileInfo*>& regions) override { return Operate(regions, false); }
+  bool RemoveFromLibrary(const std::vector<int>& fileIds) override { return HideLibraryRecords(fileIds) == 0; }
+
+ private:
+  static bool Operate(const std::vector<CFileInfo*>& records, bool confirmEach) {
+    CMediaFileOperation operation;
+    for (CFileInfo* record : records)
+      if (record != nullptr) {
+        if (confirmEach)
+          operation.DeleteRecordWithConfirmation(*record);
+        else
+          operation.DeleteRecord(*record);
+      }
+    return operation.Execute(CMediaFileOperation::fNoConfirmation) == 1;
+  }
+};
+CProgramFilesListboxHost g_filesHost;
+IFVFilesListboxHost* g_previousFilesHost = nullptr;
 bool g_installed = false;
 
 }  // namespace
@@ -258,6 +293,7 @@ void InstallContentViewProgramHost() {
   // dialog's start folder.
   CExplorerListBox::Connect();
   g_previous = SetContentViewHost(&g_host);
+  g_previousFilesHost = SetFVFilesListboxHost(&g_filesHost);
   g_installed = true;
 }
 
@@ -265,5 +301,7 @@ void RemoveContentViewProgramHost() {
   if (!g_installed) return;
   SetContentViewHost(g_previous);
   g_previous = nullptr;
+  SetFVFilesListboxHost(g_previousFilesHost);
+  g_previousFilesHost = nullptr;
   g_installed = false;
 }

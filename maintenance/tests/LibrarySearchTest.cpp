@@ -32,6 +32,7 @@
 #include "maintenance/DatabaseHandler.h"
 #include "maintenance/FileSearch.h"
 #include "maintenance/LibraryFilter.h"
+#include "maintenance/RequestDBDeleteDlg.h"
 #include "maintenance/tests/PrivateServerEnvironment.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -644,6 +645,87 @@ TEST(DBSearchDlg, AReopenedDialogShowsItsLinesAndKeepsTheSearchWhenTheyAreCleare
   kept->Release();
   owner.DestroyWindow();
   infodlg_test::Pump();
+}
+
+// The removal question names one entry or the count; "Ja" with the box
+// ticked answers IDYES and the files option, "Nein" IDNO.
+TEST(RequestDBDeleteDlg, TheQuestionNamesTheCountAndTellsTheFilesOption) {
+  PrepareWindows();
+  infodlg_test::MainWindow owner;
+  ASSERT_TRUE(owner.Make());
+  struct Case {
+    int count;
+    bool tick;
+    UINT press;
+    const wchar_t* question;
+  };
+  const Case cases[] = {
+      {1, false, IDYES, L"Soll der markierte Eintrag wirklich gel\u00f6scht werden?"},
+      {5, true, IDYES, L"Sie sind dabei 5 Datenbankeintr\u00e4ge zu l\u00f6schen! Fortfahren?"},
+      {5, true, IDNO, L"Sie sind dabei 5 Datenbankeintr\u00e4ge zu l\u00f6schen! Fortfahren?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    CRequestDBDeleteDlg dialog(c.count, &owner);
+    std::wstring shown;
+    owner.Script({[&](HWND box) {
+      shown = Text(box, CRequestDBDeleteDlg::IDC_STATIC_REQUEST);
+      if (c.tick) ::SendDlgItemMessageW(box, CRequestDBDeleteDlg::IDC_CHECK_DELETE_FILES, BM_CLICK, 0, 0);
+      ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(c.press, BN_CLICKED), 0);
+    }});
+    EXPECT_EQ(dialog.DoModal(), static_cast<INT_PTR>(c.press));
+    EXPECT_EQ(shown, c.question);
+    EXPECT_EQ(dialog.GetDeleteFiles(), c.tick);
+  }
+  owner.DestroyWindow();
+  infodlg_test::Pump();
+}
+
+// Removing entries hides their rows (file flag 0x2) and nothing else, as
+// isql-fb reads them; a quick search that hides hidden rows no longer
+// finds them.
+TEST(RequestDBDeleteDlg, RemovedEntriesAreHiddenAndStayInTheLibrary) {
+  if (!HaveIsql()) GTEST_SKIP() << "isql-fb is needed";
+  ASSERT_EQ(Library(), 0);
+  Record extra[] = {
+      {L"C:\\Suche\\Weg\\Eins.mp3", L"Weg Band", L"Eins", L"Weg", 60, -1, 0},
+      {L"C:\\Suche\\Weg\\Zwei.mp3", L"Weg Band", L"Zwei", L"Weg", 60, -1, 0},
+      {L"C:\\Suche\\Weg\\Drei.mp3", L"Weg Band", L"Drei", L"Weg", 60, -1, 0},
+  };
+  for (const Record& r : extra) ASSERT_EQ(Write(r), 0);
+  auto ids = [&] {
+    std::vector<int> found;
+    CFileSearchDescriptionDB* search = CreateEasySearchDescription(L"Weg Band", 1);
+    search->AddRef();
+    TOVDBPtr<IOVDBRead> read;
+    EXPECT_TRUE(search->OpenRead(read, false));
+    ovdba::TOVDBColumnsOfInterest columns;
+    columns.set(ovdba::ovdbciFileID);
+    columns.set(ovdba::ovdbciTitle);
+    read->AddColumnOfInterest(columns, FALSE);
+    read->Execute(-1);
+    TOVDBPtr<IOVDBDataSet> row;
+    while (read->Fetch(&row) == 0 && row) {
+      CString title;
+      int id = 0;
+      if (row->GetTitle(title) == 0 && title != L"Zwei" && row->GetFileID(id) == 0) found.push_back(id);
+    }
+    search->Release();
+    return found;
+  }();
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(HideLibraryRecords(ids), 0);
+  const std::string rows =
+      "SELECT n.C_Filename FROM T_Files f JOIN T_Filename n ON n.C_FilenameID = f.C_RefFilenameID"
+      " JOIN T_Directory d ON d.C_DirectoryID = f.C_RefDirectoryID WHERE d.C_Directory CONTAINING 'Weg'";
+  EXPECT_EQ(IsqlNames(rows + ";"), (std::set<std::string>{"Eins.mp3", "Zwei.mp3", "Drei.mp3"})) << "a row went";
+  EXPECT_EQ(IsqlNames(rows + " AND BIN_AND(f.C_FileFlags, 2) <> 0;"), (std::set<std::string>{"Eins.mp3", "Drei.mp3"}));
+  TOVDBPtr<IOVDBCondition> visible;
+  ASSERT_EQ(IOVDBCondition::ConstructTextColumn(&visible, ovdba::ovdbciArtist, L"Weg Band", ovdba::ovdbcmpEqual, FALSE), 0);
+  ASSERT_TRUE(CDatabaseHandler::AddVisibilityCondition(visible, true, true));
+  CDatabaseFilter shown(visible.Get(), 980, L"Weg");
+  EXPECT_EQ(Names(&shown), (std::set<std::string>{"Zwei.mp3"}));
+  EXPECT_EQ(HideLibraryRecords({}), 0);
 }
 
 }  // namespace
