@@ -39,18 +39,18 @@ void CRequestDBDeleteDlg::RegisterResources() {
     sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
     res::Dialog d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    d.cx = 260;
+    d.cx = 300;
     d.cy = 100;
     d.title = L"L\u00f6schen von Datenbankeintr\u00e4gen";
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     d.items = {
         Item(IDC_STATIC_ICON, L"Static", L"", SS_ICON | SS_CENTERIMAGE | WS_VISIBLE, 10, 24, 20, 20),
-        Item(IDC_STATIC_REQUEST, L"Static", L"", SS_LEFT | WS_VISIBLE, 38, 24, 214, 24),
+        Item(IDC_STATIC_REQUEST, L"Static", L"", SS_LEFT | WS_VISIBLE, 38, 24, 254, 24),
         Item(IDC_CHECK_DELETE_FILES, L"Button", L"Markierte Dateien auch von der Festplatte l\u00f6schen",
-             BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, 38, 54, 214, 10),
-        Item(IDC_FRAME, L"Static", L"", SS_ETCHEDFRAME, 4, 18, 252, 52),
-        Item(IDYES, L"Button", L"Ja", BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP | WS_GROUP, 148, 78, 50, 14),
-        Item(IDNO, L"Button", L"Nein", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 203, 78, 50, 14),
+             BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, 38, 54, 254, 10),
+        Item(IDC_FRAME, L"Static", L"", SS_ETCHEDFRAME, 4, 18, 292, 52),
+        Item(IDYES, L"Button", L"Ja", BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP | WS_GROUP, 188, 78, 50, 14),
+        Item(IDNO, L"Button", L"Nein", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 243, 78, 50, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
   });

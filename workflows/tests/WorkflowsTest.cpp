@@ -3139,6 +3139,37 @@ TEST(Workflow, TheLibrarySearchOfTheExportListsOnlyTheTitlesFound) {
   EXPECT_TRUE(saved) << "no LastSearch section with the search";
 }
 
+// Delete on a title of the library list asks "Löschen von
+// Datenbankeinträgen" ("Soll der markierte Eintrag wirklich gelöscht
+// werden?"); "Ja" takes the title out of the list, its row stays in the
+// library with the hidden bit and its file stays on the disk.
+TEST(Workflow, ATitleRemovedFromTheLibraryIsHiddenAndKeepsItsFile) {
+  Session s("library-remove");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::Typed));
+  ASSERT_TRUE(ListShows(s, kTitles, "library-remove-library", 60)) << "the wizard's import did not list";
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);
+  Pause(800);
+  Key("Delete");
+  std::optional<Window> question = WaitForWindow("^L\xC3\xB6schen von Datenbankeintr\xC3\xA4gen$", 10000);
+  ASSERT_TRUE(question) << "Delete asked nothing";
+  Pause(500);
+  Screenshot("library-remove-question");
+  Key("Return");  // "Ja"
+  ASSERT_TRUE(WaitForWindowGone("^L\xC3\xB6schen von Datenbankeintr\xC3\xA4gen$", 10000)) << "Ja did not answer";
+  EXPECT_TRUE(ListShows(s, kTitles - 1, "library-remove-after", 20)) << "the title stayed in the list";
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(kTitles, s.Count(kFilesInLibrary)) << "the row went";
+  EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files WHERE BIN_AND(C_FileFlags, 2) <> 0;"));
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Library())) {
+    const std::string ext = entry.path().extension().string();
+    if (entry.is_regular_file() && (ext == ".mp3" || ext == ".flac" || ext == ".ogg")) ++files;
+  }
+  EXPECT_EQ(files, kTitles) << "a file was deleted";
+}
+
 // A folder named in the mass-storage plug-in's setting is a portable
 // player ("Mein Player" in <home>/player, holding "Music/Lied.mp3").
 std::string MakeFolderPlayer(const Session& s) {
