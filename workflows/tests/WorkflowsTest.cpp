@@ -3079,12 +3079,31 @@ TEST(Workflow, TheLibrarySearchOfTheExportListsOnlyTheTitlesFound) {
   ASSERT_EQ(dialog->title, "Datenbank ausdrucken / exportieren");
   const DialogLayout layout{420, 318};
   Pause(1500);
-  before = ShownWindows();
+  // A search that finds nothing says so and goes back to "Audio".
   ClickItem(*dialog, layout, 252, 59, 80, 11);  // "Benutzerdefiniert:"
+  ASSERT_TRUE(WaitForWindow("^Suche in der Datenbank$", 10000)) << "Benutzerdefiniert: opened no search dialog";
+  Pause(500);
+  Type("zzz");
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("^Suche in der Datenbank$", 10000)) << "Return did not end the search";
+  auto exportWindows = [] {
+    int n = 0;
+    for (const Window& w : ShownWindows()) n += w.title == "Datenbank ausdrucken / exportieren" ? 1 : 0;
+    return n;
+  };
+  bool told = false;
+  for (int i = 0; i < 50 && !told; ++i, Pause(100)) told = exportWindows() == 2;
+  Screenshot("library-search-nothing-found");
+  EXPECT_TRUE(told) << "a search without hits said nothing";
+  Key("Return");
+  for (int i = 0; i < 50 && exportWindows() != 1; ++i) Pause(100);
+  Pause(500);
+  ClickItem(*dialog, layout, 252, 59, 80, 11);  // "Benutzerdefiniert:" again
   std::optional<Window> search = WaitForWindow("^Suche in der Datenbank$", 10000);
   ASSERT_TRUE(search) << "Benutzerdefiniert: opened no search dialog";
   Pause(500);
-  // The focus is in the quick-search field.
+  // The focus is in the quick-search field, which shows the last search
+  // selected: typing replaces it.
   Type("kalt");
   Pause(300);
   Screenshot("library-search-dialog");
