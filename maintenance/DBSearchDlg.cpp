@@ -609,8 +609,8 @@ TOVDBPtr<IOVDBCondition> CDBSearchDlg::BuildLineCondition(int line, CExpertLine&
         case ovdba::ovdbcmpEqual:
         case ovdba::ovdbcmpNotEqual: {
           const bool equal = comparison == ovdba::ovdbcmpEqual;
-          if (IOVDBCondition::ConstructNumberColumn(&first, rating, equal ? v : v + 51,
-                                                    equal ? ovdba::ovdbcmpGreaterEqual : ovdba::ovdbcmpGreaterEqual) != 0 ||
+          // Equal: v <= rating < v + 51; not equal: rating >= v + 51 or rating < v.
+          if (IOVDBCondition::ConstructNumberColumn(&first, rating, equal ? v : v + 51, ovdba::ovdbcmpGreaterEqual) != 0 ||
               IOVDBCondition::ConstructNumberColumn(&second, rating, equal ? v + 51 : v, ovdba::ovdbcmpLess) != 0)
             return condition;
           condition = CDatabaseHandler::CombineConditions(first.Get(), second.Get(),

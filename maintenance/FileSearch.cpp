@@ -135,9 +135,9 @@ void CFileSearch::SplitWords() {
       if (end == std::wstring::npos) break;
       start = end + 1;
     }
-  } else if (m_text.find_first_of(L"*?") != std::wstring::npos) {
-    store(m_text);
   } else {
+    // One pattern: with a wildcard the whole text; without one, cutting
+    // at "*" leaves the whole text too.
     store(m_text);
   }
 }
@@ -184,7 +184,7 @@ bool CFileSearch::MatchFile(const WIN32_FIND_DATAW& entry) const {
   return true;
 }
 
-std::vector<std::wstring> CFileSearch::SearchRoots(bool) {
+std::vector<std::wstring> CFileSearch::SearchRoots() {
   std::vector<std::wstring> roots;
   if (!m_root.empty()) {
     roots.push_back(m_root);
@@ -209,7 +209,7 @@ void CFileSearch::Run(bool reportEveryFile) {
   m_running = true;
   m_total = 0;
   m_done = 0;
-  const std::vector<std::wstring> roots = SearchRoots(true);
+  const std::vector<std::wstring> roots = SearchRoots();
   for (const std::wstring& root : roots) {
     if (!m_root.empty() || !m_recursive) {
       CountBytes(root);

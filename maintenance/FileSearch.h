@@ -75,7 +75,8 @@ class CFileSearch {
   void CountBytes(const std::wstring& folder);
   void SearchFolder(const std::wstring& folder, bool reportEveryFile);
   bool WordsMatch(const std::wstring& name, bool wildcards) const;
-  std::vector<std::wstring> SearchRoots(bool forCounting);
+  // The root folder, or every drive root whose type is not skipped.
+  std::vector<std::wstring> SearchRoots();
 
   CFileSearchCallbackBase* m_callback = nullptr;
   std::wstring m_root;

@@ -471,6 +471,112 @@ TEST(FileSearch, WordsPatternsSizesAndDatesDecideAMatch) {
   EXPECT_FALSE(limits.MatchFile(entry));
 }
 
+// The walk over a real folder: matching files and folders are reported
+// with their paths, sub-folders searched, a link to a folder never entered
+// (no loop), and two "stop" answers in a row end the walk.
+TEST(FileSearch, TheWalkFindsFilesAndFoldersBelowTheRootAndStopsWhenAsked) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(sonvera::testing::TestRoot()) / "walk";
+  fs::remove_all(root);
+  fs::create_directories(root / "Live Songs" / "deep");
+  for (const char* name : {"song one.mp3", "Other.txt", "Live Songs/song two.MP3", "Live Songs/deep/song three.ogg"})
+    std::ofstream(root / name) << "bytes";
+  fs::create_directory_symlink(root, root / "Live Songs" / "loop");
+  struct Collect : CFileSearchCallbackBase {
+    std::set<std::string> found;
+    int progress = 0;
+    int stopAfter = -1;
+    bool OnProgress(const wchar_t*, int percent) override {
+      EXPECT_GE(percent, 0);
+      EXPECT_LE(percent, 100);
+      ++progress;
+      return stopAfter < 0 || progress <= stopAfter;
+    }
+    int calls = 0;
+    void OnFound(const CFileSearchItem& item) override {
+      ++calls;
+      std::wstring path = item.path;
+      found.insert(WideToUtf8(path.substr(path.rfind(L'\\') + 1)));
+    }
+  };
+  const std::wstring mapped = sonvera::win32::HostToMappedPath(root.string());
+  {
+    Collect collect;
+    CFileSearch search;
+    search.SetCallback(&collect);
+    search.SetRoot(mapped.c_str());
+    search.SetSearchString(L"song");
+    search.Run(true);
+    // With the default size limits the size test is on, and folders never
+    // match then.
+    EXPECT_EQ(collect.found, (std::set<std::string>{"song one.mp3", "song two.MP3", "song three.ogg"}));
+    EXPECT_EQ(collect.calls, 3) << "a file was found twice: the walk went through the link";
+    EXPECT_GE(collect.progress, 3);
+  }
+  {
+    // Both limits 0: no size test, and folders match by name too.
+    Collect collect;
+    CFileSearch search;
+    search.SetCallback(&collect);
+    search.SetRoot(mapped.c_str());
+    search.SetSearchString(L"song");
+    search.m_hiSize = 0;
+    search.Run(true);
+    EXPECT_EQ(collect.found,
+              (std::set<std::string>{"song one.mp3", "Live Songs", "song two.MP3", "song three.ogg"}));
+  }
+  {
+    // Extensions: folders never match, only the listed extensions do.
+    Collect collect;
+    CFileSearch search;
+    search.SetCallback(&collect);
+    search.SetRoot(mapped.c_str());
+    search.SetSearchString(L"song");
+    search.m_extensions = L"mp3";
+    search.Run(false);
+    EXPECT_EQ(collect.found, (std::set<std::string>{"song one.mp3", "song two.MP3"}));
+  }
+  {
+    // Not recursive: the root's own entries only.
+    Collect collect;
+    CFileSearch search;
+    search.SetCallback(&collect);
+    search.SetRoot(mapped.c_str());
+    search.SetSearchString(L"song");
+    search.m_recursive = false;
+    search.m_hiSize = 0;
+    search.Run(true);
+    EXPECT_EQ(collect.found, (std::set<std::string>{"song one.mp3", "Live Songs"}));
+  }
+  {
+    // Every answer "stop": the walk ends at the first file it reports.
+    Collect collect;
+    collect.stopAfter = 0;
+    CFileSearch search;
+    search.SetCallback(&collect);
+    search.SetRoot(mapped.c_str());
+    search.SetSearchString(L"e");
+    search.Run(true);
+    EXPECT_LE(collect.found.size(), 2u);
+    // The count asks once per folder (each "stop" ends that folder's
+    // count), the walk twice at its first file, then ends.
+    EXPECT_EQ(collect.progress, 4) << "the walk went on after two stops";
+  }
+  {
+    // No callback or no word: nothing runs.
+    Collect collect;
+    CFileSearch search;
+    search.SetRoot(mapped.c_str());
+    search.SetSearchString(L"song");
+    search.Run(true);
+    search.SetCallback(&collect);
+    search.SetSearchString(L"   ");
+    search.Run(true);
+    EXPECT_TRUE(collect.found.empty());
+    EXPECT_EQ(collect.progress, 0);
+  }
+}
+
 // ---- the dialog ----
 
 void PrepareWindows() {
