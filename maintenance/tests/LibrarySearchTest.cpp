@@ -34,6 +34,7 @@
 #include "maintenance/LibraryFilter.h"
 #include "maintenance/RequestDBDeleteDlg.h"
 #include "maintenance/tests/PrivateServerEnvironment.h"
+#include "platform/testing/LabelFit.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
@@ -832,6 +833,24 @@ TEST(RequestDBDeleteDlg, RemovedEntriesAreHiddenAndStayInTheLibrary) {
   CDatabaseFilter shown(visible.Get(), 980, L"Weg");
   EXPECT_EQ(Names(&shown), (std::set<std::string>{"Zwei.mp3"}));
   EXPECT_EQ(HideLibraryRecords({}), 0);
+}
+
+// No label of the search dialog, the removal question or the export
+// dialog is cut at its control's edge.
+TEST(DBSearchDlg, NoLabelOfTheSearchAndRemovalDialogsIsCut) {
+  PrepareWindows();
+  CDBSearchDlg::RegisterResources();
+  CRequestDBDeleteDlg::RegisterResources();
+  CDBPrintExportDlg::RegisterResources();
+  infodlg_test::MainWindow owner;
+  ASSERT_TRUE(owner.Make());
+  std::vector<std::wstring> cut;
+  EXPECT_GE(sonvera::testing::CutLabelsOfRegisteredDialogs(owner.GetSafeHwnd(), cut), 3u);
+  std::wstring all;
+  for (const std::wstring& line : cut) all += line + L"\n";
+  EXPECT_TRUE(cut.empty()) << WideToUtf8(all);
+  owner.DestroyWindow();
+  infodlg_test::Pump();
 }
 
 }  // namespace
