@@ -143,6 +143,26 @@ void Cover(IOvID3Tag* tag, CTagValues& values) {
   }
 }
 
+// The further text frames of an extended record, as the tag holds them;
+// the part of a set comes as its numbers ("1/2").
+void ExtraFrames(IOvID3Tag* tag, CTagValues& values) {
+  for (const char* id : kId3ExtraTextFrames) {
+    std::wstring text;
+    if (std::strcmp(id, kId3PartOfSetFrame) == 0) {
+      auto* numbers = Typed_<IOvID3Frame_Numeric>(tag, kId3PartOfSetFrame, IID_IOvID3Frame_Numeric);
+      if (numbers == nullptr) continue;
+      DWORD count = 0;
+      if (SUCCEEDED(numbers->GetCount(&count)))
+        for (DWORD i = 0; i < count; ++i) text += (i > 0 ? L"/" : L"") + std::to_wstring(numbers->GetValue(i));
+      numbers->Release();
+    } else {
+      char frameId[5] = {id[0], id[1], id[2], id[3], 0};
+      if (!FirstText(tag, frameId, text)) continue;
+    }
+    if (!text.empty()) values.extraFrames.emplace_back(id, text);
+  }
+}
+
 // "(17)", "17" or "(17)Rock": the standard genre's number; 0xFFFF else.
 WORD GenreNumberOf(const std::wstring& text) {
   size_t i = text.size() > 0 && text[0] == L'(' ? 1 : 0;
@@ -160,7 +180,10 @@ void ReadId3v2(IOvID3Tag* tag, CTagValues& values) {
   if (FirstText(tag, "TPE1", text)) values.SetArtist(text);
   if (FirstText(tag, "TALB", text)) values.SetAlbum(text);
   if (Comment(tag, text)) values.SetComment(text);
-  if (values.wantPicture) Cover(tag, values);
+  if (values.wantPicture) {
+    Cover(tag, values);
+    ExtraFrames(tag, values);
+  }
   if (FirstText(tag, "TCON", text)) {
     WORD number = GenreNumberOf(text);
     LPCWSTR name = number != 0xFFFF ? GenreName(number) : nullptr;

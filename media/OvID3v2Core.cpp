@@ -1,7 +1,9 @@
 #include "media/OvID3v2Core.h"
 
 #include <cmath>
+#include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "media/OvCompoundStream.h"
 #include "platform/win32/files/FileSystem.h"
@@ -51,6 +53,11 @@ Typed* FindTyped(IOvID3Tag* tag, DWORD id, REFIID iid, Wanted wanted) {
     hr = tag->GetNextFrame(id, &frame);
   }
   return nullptr;
+}
+
+// The four characters of a frame id as the tag server's number.
+DWORD FrameIdOf(const char* id) {
+  return DWORD(BYTE(id[0])) | DWORD(BYTE(id[1])) << 8 | DWORD(BYTE(id[2])) << 16 | DWORD(BYTE(id[3])) << 24;
 }
 
 }  // namespace
@@ -220,9 +227,7 @@ template <class Typed>
 bool COvID3v2Core::FirstOrNew(IOvID3Tag* tag, const char* frameId, REFIID iid, Typed** typed) {
   *typed = nullptr;
   Held<IOvID3Frame> frame;
-  DWORD id = DWORD(BYTE(frameId[0])) | DWORD(BYTE(frameId[1])) << 8 | DWORD(BYTE(frameId[2])) << 16 |
-             DWORD(BYTE(frameId[3])) << 24;
-  if (tag->GetFirstFrame(id, frame.Out()) == S_OK && frame.p != nullptr) {
+  if (tag->GetFirstFrame(FrameIdOf(frameId), frame.Out()) == S_OK && frame.p != nullptr) {
     // A frame of this id that is not held in typed form cannot be set.
     *typed = QueryTyped<Typed>(frame.p, iid);
     return *typed != nullptr;
@@ -241,6 +246,50 @@ bool COvID3v2Core::SetText(IOvID3Tag* tag, const wchar_t* text, const char* fram
   std::wstring strings(text);
   strings.push_back(L'\0');
   return frame.p->SetStrings(strings.c_str(), TRUE) == S_OK;
+}
+
+bool COvID3v2Core::RemoveFrames(IOvID3Tag* tag, const char* frameId) {
+  if (!Load() || tag == nullptr || frameId == nullptr || std::strlen(frameId) != 4) return false;
+  return SUCCEEDED(tag->RemoveFrames(FrameIdOf(frameId)));
+}
+
+bool COvID3v2Core::RemovePicture(IOvID3Tag* tag) {
+  if (!Load() || tag == nullptr) return false;
+  const DWORD id = OvID3FrameId("APIC");
+  Held<IOvID3Frame_Picture> shown;
+  shown.p = FindTyped<IOvID3Frame_Picture>(tag, id, IID_IOvID3Frame_Picture, [](IOvID3Frame_Picture* typed) {
+    return typed->GetPictureType() == kFrontCover;
+  });
+  if (shown.p == nullptr)
+    shown.p = FindTyped<IOvID3Frame_Picture>(tag, id, IID_IOvID3Frame_Picture, [](IOvID3Frame_Picture*) { return true; });
+  if (shown.p == nullptr) return true;
+  return tag->RemoveFrame(shown.p) == S_OK;
+}
+
+bool COvID3v2Core::SetNumbers(IOvID3Tag* tag, const wchar_t* text, const char* frameId) {
+  if (!RemoveFrames(tag, frameId) || text == nullptr) return false;
+  std::vector<ULONGLONG> numbers;
+  for (const wchar_t* p = text; *p != 0;) {
+    if (*p < L'0' || *p > L'9') {
+      ++p;
+      continue;
+    }
+    ULONGLONG value = 0;
+    // Too many digits saturate, as the tag server's reading does.
+    for (; *p >= L'0' && *p <= L'9'; ++p) {
+      const ULONGLONG digit = ULONGLONG(*p - L'0');
+      value = value > (~0ull - digit) / 10 ? ~0ull : value * 10 + digit;
+    }
+    numbers.push_back(value);
+  }
+  if (numbers.empty()) return true;
+  void* made = nullptr;
+  if (!NewFrame(tag, frameId, IID_IOvID3Frame_Numeric, &made)) return false;
+  Held<IOvID3Frame_Numeric> frame;
+  frame.p = static_cast<IOvID3Frame_Numeric*>(made);
+  for (size_t i = 0; i < numbers.size() && i <= frame.p->GetMaxIndex(); ++i)
+    if (frame.p->SetValue(numbers[i], DWORD(i)) != S_OK) return false;
+  return true;
 }
 
 bool COvID3v2Core::SetBPM(IOvID3Tag* tag, float tempo) {

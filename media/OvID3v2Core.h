@@ -63,6 +63,16 @@ class COvID3v2Core {
   // A year-only date (month 0): the frame holds the year alone.
   bool SetYear(IOvID3Tag* tag, WORD year);
 
+  // Removes every frame of the id (none there is no failure).
+  bool RemoveFrames(IOvID3Tag* tag, const char* frameId);
+  // Removes the picture the readers show: the front cover, else the first
+  // picture (none there is no failure).
+  bool RemovePicture(IOvID3Tag* tag);
+  // The numbers of `text` ("1/2") as a numeric frame of the id, in place
+  // of the frames of the id there were; a text without a number removes
+  // them.
+  bool SetNumbers(IOvID3Tag* tag, const wchar_t* text, const char* frameId);
+
   // The interface language of the program, for new comment frames.
   static LANGID GetInterfaceLangId();
 

@@ -39,6 +39,16 @@ void ApplyContent(CContentInfo& content, const CTagValues& values, bool clearFir
   if (values.hasTrack) content.SetTrackNumber(values.track);
 }
 
+// The further text frames as the file holds them: each one read becomes
+// the extra field of its id, the others are removed; "TCON" shows the
+// record's genre.
+void TakeExtraFrames(CFileInfoEx& record, const CTagValues& values) {
+  for (const char* id : kId3ExtraTextFrames) record.RemoveExtraField(std::wstring(id, id + 4).c_str());
+  for (const auto& [id, text] : values.extraFrames)
+    record.SetExtraField(std::wstring(id.begin(), id.end()).c_str(), text.c_str());
+  if (record.HasGenre()) record.SetExtraField(L"TCON", record.GetGenre());
+}
+
 }  // namespace
 
 CTagValues TagValuesFromRecord(const CFileInfo& record) {
@@ -77,8 +87,13 @@ CTagValues TagValuesFromRecord(const CFileInfo& record) {
       if (data != nullptr && size != 0) {
         values.picture.assign(data, data + size);
         values.pictureFormat = int(format);
-        values.pictureChanged = picture.IsChanged();
       }
+    }
+    // A picture the user removed is a change too: the file loses it.
+    values.pictureChanged = picture.IsChanged();
+    for (const char* id : kId3ExtraTextFrames) {
+      const std::wstring key(id, id + 4);
+      if (extended->HasExtraField(key.c_str())) values.extraFrames.emplace_back(id, extended->GetExtraField(key.c_str()));
     }
   }
   return values;
@@ -172,6 +187,7 @@ bool ReadMp3Tags(CFileInfo* record, COvID3v2Core* core) {
     picture.SetFromTagData(kFrontCover, L"", mime.c_str(), values.picture.data(), DWORD(values.picture.size()));
     picture.SetChanged(false);
   }
+  if (extended != nullptr) TakeExtraFrames(*extended, values);
   return true;
 }
 

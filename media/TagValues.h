@@ -5,9 +5,18 @@
 // CFileInfo; the readers and writers themselves know nothing of the record.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/base/Types.h"
+
+// The ID3v2 text frames an extended record keeps as extra fields, by frame
+// id: credits, grouping, key and station. The genre ("TCON") and the tempo
+// ("TBPM") are fields of the record and are written from those.
+inline constexpr const char* kId3ExtraTextFrames[] = {"TIT1", "TIT3", "TOAL", "TSST", "TPOS", "TSRC", "TPE2",
+                                                      "TPE3", "TPE4", "TOPE", "TEXT", "TRSN", "TKEY", "TCOM"};
+// Of those, the frame the tag server keeps as numbers ("1/2").
+inline constexpr const char kId3PartOfSetFrame[] = "TPOS";
 
 struct CTagValues {
   // Content part.
@@ -47,6 +56,12 @@ struct CTagValues {
   // Asked of a reader: the tag's cover into `picture` and `pictureMime`
   // (the ID3v2 reader fills them only when asked).
   bool wantPicture = false;
+
+  // The further ID3v2 text frames an extended record keeps as extra fields
+  // (frame id, text), in the order of kId3ExtraTextFrames; read together
+  // with the picture. Written: an empty text removes the frame, a frame the
+  // record does not name stays as the file has it.
+  std::vector<std::pair<std::string, std::wstring>> extraFrames;
 
   // Kind flags of the record (0x20 region record, 0x40 file has regions).
   BYTE kindFlags = 0;

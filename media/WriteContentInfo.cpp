@@ -88,6 +88,16 @@ bool WriteId3v2(const CFileInfo& record) {
     const char* mime = values.pictureFormat == 6 ? "image/png" : values.pictureFormat == 4 ? "image/jpeg" : nullptr;
     if (mime != nullptr)
       ok = core.SetPicture(tag, mime, values.picture.data(), DWORD(values.picture.size()), L"", false) && ok;
+  } else if (values.pictureChanged) {
+    ok = core.RemovePicture(tag) && ok;
+  }
+  for (const auto& [id, text] : values.extraFrames) {
+    if (id == kId3PartOfSetFrame)
+      ok = core.SetNumbers(tag, text.c_str(), id.c_str()) && ok;
+    else if (text.empty())
+      ok = core.RemoveFrames(tag, id.c_str()) && ok;
+    else
+      ok = core.SetText(tag, text.c_str(), id.c_str()) && ok;
   }
   // A frame that could not be set is a failed write: the file is left as
   // it was rather than written with part of the change.

@@ -10,6 +10,7 @@
 #include "media/FileInfoLibrary.h"
 #include "media/ProgressDialogHost.h"
 #include "media/TagRecord.h"
+#include "media/TagValues.h"
 #include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "media/dialogs/FileInfoDlgEx.h"
@@ -67,20 +68,37 @@ CFileInfo* CountedClone(const CFileInfo& record) {
 
 CFileInfo* ReadAsFileRecord(const CFileInfo& listed);
 
+// Whether the record holds any of the further ID3v2 text frames.
+bool HasExtraFrames(const CFileInfoEx& record) {
+  for (const char* id : kId3ExtraTextFrames)
+    if (record.HasExtraField(std::wstring(id, id + 4).c_str())) return true;
+  return false;
+}
+
 // A counted extended copy of a record the list hands out, with its file's
-// cover: neither the library nor the lists keep covers, while the tag page
-// shows and edits the cover in an MP3 or MP4 file's tag.
+// cover and further text frames: neither the library nor the lists keep
+// them, while the tag page shows and edits the cover in an MP3 or MP4
+// file's tag and the extension pages the frames of an MP3 file.
 CFileInfo* CountedFileCopy(const CFileInfo& record) {
   CFileInfo* copy = CountedClone(record);
   auto* extended = dynamic_cast<CFileInfoEx*>(copy);
   const UINT type = record.GetFileType();
-  if (extended == nullptr || extended->GetPicture().HasPicture() || record.IsVirtual() || record.IsRegion() ||
+  if (extended == nullptr || record.IsVirtual() || record.IsRegion() ||
       (type != CFileInfo::eTypeMp3 && type != CFileInfo::eTypeAac))
     return copy;
+  const bool wantPicture = !extended->GetPicture().HasPicture(), wantFrames = !HasExtraFrames(*extended);
+  if (!wantPicture && !wantFrames) return copy;
   if (CFileInfo* file = ReadAsFileRecord(record)) {
-    if (auto* read = dynamic_cast<CFileInfoEx*>(file); read != nullptr && read->GetPicture().HasPicture()) {
-      extended->GetPicture().CopyFrom(read->GetPicture());
-      extended->GetPicture().SetChanged(false);
+    if (auto* read = dynamic_cast<CFileInfoEx*>(file)) {
+      if (wantPicture && read->GetPicture().HasPicture()) {
+        extended->GetPicture().CopyFrom(read->GetPicture());
+        extended->GetPicture().SetChanged(false);
+      }
+      if (wantFrames)
+        for (const char* id : kId3ExtraTextFrames) {
+          const std::wstring key(id, id + 4);
+          if (read->HasExtraField(key.c_str())) extended->SetExtraField(key.c_str(), read->GetExtraField(key.c_str()));
+        }
     }
     file->Release();
   }

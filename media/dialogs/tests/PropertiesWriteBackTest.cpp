@@ -17,6 +17,7 @@
 #include "media/WriteContentInfo.h"
 #include "media/detail/OrvelFM.h"
 #include "media/FileInfoArray.h"
+#include "media/dialogs/FileInfoDlgEx.h"
 #include "media/dialogs/FileProperties.h"
 #include "media/dialogs/InfoPages.h"
 #include "media/dialogs/MultiInfoPage.h"
@@ -249,6 +250,63 @@ TEST_F(PropertiesWriteBack, TheMultiFilePageWritesWhatWasTypedIntoEveryFile) {
     EXPECT_NE(eyed3.find(std::string("title: ") + title), std::string::npos) << eyed3;
     EXPECT_NE(eyed3.find("1999"), std::string::npos) << eyed3;
   }
+}
+
+// The file-information dialog over an MP3 file with further text frames
+// and a picture (made by lame): the "ID3-Erweiterung" page shows the
+// file's frames, and what is typed there, emptied or removed with
+// "Bild entfernen" reaches the file, as mutagen reads it; the other frames
+// stay.
+TEST_F(PropertiesWriteBack, TheExtensionFramesAndARemovedPictureReachTheFile) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg makes the picture";
+  const std::string png = dir + "/bild.png", wav = dir + "/rahmen.wav";
+  path = dir + "/rahmen.mp3";
+  ASSERT_EQ(0u, RunTool({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=red:s=8x8", "-frames:v",
+                         "1", png})
+                    .exitCode);
+  ASSERT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"}).exitCode);
+  const auto made = RunTool({"lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", "Lied", "--ta", "Anna", "--tg",
+                             "Rock", "--tv", "TCOM=Bach", "--tv", "TPE2=Orchester A", "--tv", "TPOS=1/2", "--ti", png,
+                             wav, path});
+  ASSERT_EQ(0u, made.exitCode) << made.output;
+  ASSERT_NE(Mutagen().find("APIC="), std::string::npos);
+  auto* song = new CFileInfoEx;
+  song->AddRef();
+  Load(path, *song);
+  ASSERT_TRUE(song->GetPicture().HasPicture());
+
+  Owner owner;
+  CFileInfoDlgEx dialog(song, CFileInfoDlgEx::IDD, owner.wnd());
+  std::wstring shownComposer, shownPart;
+  owner.Steps({[&](HWND d) {
+    HWND ex1 = dialog.GetPage(CFileInfoDlgEx::eTabEx1)->GetSafeHwnd();
+    shownComposer = TextOf(Item(ex1, 4264));
+    shownPart = TextOf(Item(ex1, 4242));
+    SetText(ex1, 4264, L"Telemann");  // "Komponist:"
+    SetText(ex1, 4254, L"");          // "Orchester:" emptied
+    SetText(ex1, 4262, L"Goethe");    // "Texter:"
+    SetText(ex1, 4242, L"2/3");       // "Part of a set:"
+    Click(dialog.GetID3Page().GetSafeHwnd(), CMultiInfoPage::IDC_PIC_DEL);
+    Click(d, IDOK);
+  }});
+  ASSERT_EQ(dialog.Show(song, owner.wnd(), nullptr), IDOK);
+  EXPECT_EQ(shownComposer, L"Bach");
+  EXPECT_EQ(shownPart, L"1/2");
+  ASSERT_TRUE(dialog.IsChanged());
+  dialog.DestroyWindow();
+  {
+    CWriteContentInfo writer(false, false);
+    ASSERT_TRUE(writer.WriteTags(song, false, false, true));
+  }
+  song->Release();
+  const std::string mutagen = Mutagen();
+  EXPECT_NE(mutagen.find("TCOM=Telemann"), std::string::npos) << mutagen;
+  EXPECT_NE(mutagen.find("TEXT=Goethe"), std::string::npos) << mutagen;
+  EXPECT_NE(mutagen.find("TPOS=2/3"), std::string::npos) << mutagen;
+  EXPECT_EQ(mutagen.find("TPE2="), std::string::npos) << mutagen;
+  EXPECT_EQ(mutagen.find("APIC="), std::string::npos) << mutagen;
+  EXPECT_NE(mutagen.find("TIT2=Lied"), std::string::npos) << mutagen;
+  EXPECT_NE(mutagen.find("TCON=Rock"), std::string::npos) << mutagen;
 }
 
 }  // namespace
