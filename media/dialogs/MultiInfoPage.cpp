@@ -144,13 +144,25 @@ void RegisterResources() {
 
 bool Present(bool has, const OvOSAL::OvString& value) { return has && !value.IsEmpty(); }
 
-// "%hu": leading blanks, then decimal digits; false without a digit.
-bool ReadUnsigned16(const CString& text, WORD& value) {
+// The largest year the record's 16-bit year holds, and the largest track
+// number its signed 16-bit field holds besides "none" (-1).
+constexpr unsigned long kLargestYear = 0xFFFF;
+constexpr unsigned long kLargestTrack = 0x7FFE;
+// The track number that stands for none.
+constexpr WORD kNoTrack = 0xFFFF;
+
+// "%hu": leading blanks, then decimal digits; false without a digit and for
+// a number above `largest` (which would otherwise wrap round into another
+// value).
+bool ReadUnsigned16(const CString& text, WORD& value, unsigned long largest) {
   const wchar_t* p = static_cast<LPCWSTR>(text);
   while (*p == L' ' || *p == L'\t') ++p;
   if (*p < L'0' || *p > L'9') return false;
   unsigned long v = 0;
-  for (; *p >= L'0' && *p <= L'9'; ++p) v = v * 10 + static_cast<unsigned long>(*p - L'0');
+  for (; *p >= L'0' && *p <= L'9'; ++p) {
+    v = v * 10 + static_cast<unsigned long>(*p - L'0');
+    if (v > largest) return false;
+  }
   value = static_cast<WORD>(v);
   return true;
 }
@@ -419,7 +431,7 @@ void CMultiInfoPage::ApplyGenre(CFileInfo* record) {
 void CMultiInfoPage::ApplyYear(CFileInfo* record) {
   if (m_strYear.IsEmpty() && m_loadedYear.IsEmpty()) return;
   WORD year = 0;
-  if (!m_strYear.IsEmpty() && !ReadUnsigned16(m_strYear, year)) return;
+  if (!m_strYear.IsEmpty() && !ReadUnsigned16(m_strYear, year, kLargestYear)) return;
   const WORD current = record->HasCompleteDate() ? record->GetYear() : 0;
   if (year == current) return;
   if (year != 0) {
@@ -433,8 +445,8 @@ void CMultiInfoPage::ApplyYear(CFileInfo* record) {
 
 void CMultiInfoPage::ApplyTrackNumber(CFileInfo* record) {
   if (m_strTrack.IsEmpty() && m_loadedTrack.IsEmpty()) return;
-  WORD number = 0xFFFF;
-  if (!m_strTrack.IsEmpty() && !ReadUnsigned16(m_strTrack, number)) number = 0xFFFF;
+  WORD number = kNoTrack;
+  if (!m_strTrack.IsEmpty() && !ReadUnsigned16(m_strTrack, number, kLargestTrack)) number = kNoTrack;
   if (record->HasTrackNumber() && static_cast<WORD>(record->GetTrackNumber()) == number) return;
   record->SetTrackNumber(static_cast<SHORT>(number));
   m_bChanged = 1;

@@ -138,13 +138,17 @@ TEST_F(MultiInfoPage, YearAndTrackRules) {
     bool hasDate;
     WORD wantYear;
     bool hasTrack;
+    SHORT wantTrack;
   } cases[] = {
-      {"kept", L"1999", L"1", true, 1999, true},
-      {"new year", L"2005", L"1", true, 2005, true},
-      {"year 0 removes the date", L"0", L"1", false, 0, true},
-      {"emptied year removes the date", L"", L"1", false, 0, true},
-      {"unreadable year changes nothing", L"ab", L"1", true, 1999, true},
-      {"emptied track removes it", L"1999", L"", true, 1999, false},
+      {"kept", L"1999", L"1", true, 1999, true, 1},
+      {"new year", L"2005", L"1", true, 2005, true, 1},
+      {"year 0 removes the date", L"0", L"1", false, 0, true, 1},
+      {"emptied year removes the date", L"", L"1", false, 0, true, 1},
+      {"unreadable year changes nothing", L"ab", L"1", true, 1999, true, 1},
+      {"a year no 16 bits hold changes nothing", L"70000", L"1", true, 1999, true, 1},
+      {"emptied track removes it", L"1999", L"", true, 1999, false, -1},
+      {"new track", L"1999", L"7", true, 1999, true, 7},
+      {"a track the record cannot hold is no number", L"1999", L"40000", true, 1999, false, -1},
   };
   for (const Case& c : cases) {
     CFileInfoEx* r = Song(L"x.mp3", L"Anna", L"Erstes", 1999, 1);
@@ -158,6 +162,7 @@ TEST_F(MultiInfoPage, YearAndTrackRules) {
     EXPECT_EQ(r->HasCompleteDate(), c.hasDate) << c.name;
     if (c.hasDate) { EXPECT_EQ(r->GetYear(), c.wantYear) << c.name; }
     EXPECT_EQ(r->HasTrackNumber(), c.hasTrack) << c.name;
+    if (c.hasTrack) { EXPECT_EQ(r->GetTrackNumber(), c.wantTrack) << c.name; }
     r->Release();
   }
 }
