@@ -31,6 +31,7 @@ enum : UINT {
   kStrGeneral = 62419,          // "Allgemein"
   kStrFilesAndFolders = 62418,  // "%i Dateien, %i Ordner"
   kStrBadFileName = 60988,      // our own text
+  kStrBadFolder = 60990,        // our own text
 };
 
 const sonvera::win32::StringResource kStrings[] = {
@@ -43,6 +44,10 @@ const sonvera::win32::StringResource kStrings[] = {
      L"Der Name ist als Dateiname nicht m\u00f6glich. Er darf nicht leer sein, nicht \".\" oder \"..\" lauten, "
      L"nicht auf Punkt oder Leerzeichen enden und keines der Zeichen \\ / : * ? \" < > | enthalten. Die Datei "
      L"beh\u00e4lt ihren Namen."},
+    {kStrBadFolder,
+     L"Der Ordner ist kein vollst\u00e4ndiger Pfad. Er muss mit einem Laufwerk (\"C:\\\") oder einer Freigabe "
+     L"(\"\\\\Server\\\") beginnen und darf keines der Zeichen * ? \" < > | enthalten. Die Datei bleibt in ihrem "
+     L"Ordner."},
 };
 
 // Whether `name` is one file name the file system takes: not empty, not
@@ -61,6 +66,23 @@ bool IsUsableFileName(const std::wstring& name) {
   if (stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) && stem[3] >= L'1' &&
       stem[3] <= L'9')
     return false;
+  return true;
+}
+
+// Whether `folder` names a folder by a full path: a drive ("C:\") or a
+// share ("\\Server\") first, no character a Windows path refuses. A
+// relative folder (an emptied field among them) would move the file into
+// whatever the working folder is.
+bool IsUsableFolder(const std::wstring& folder) {
+  const bool drive = folder.size() >= 3 && std::iswalpha(folder[0]) && folder[1] == L':' &&
+                     (folder[2] == L'\\' || folder[2] == L'/');
+  const bool share = folder.size() >= 3 && (folder[0] == L'\\' || folder[0] == L'/') &&
+                     (folder[1] == L'\\' || folder[1] == L'/') && folder[2] != L'\\' && folder[2] != L'/';
+  if (!drive && !share) return false;
+  for (size_t i = 0; i < folder.size(); ++i) {
+    const wchar_t c = folder[i];
+    if (c < 0x20 || std::wcschr(L"*?\"<>|", c) != nullptr || (c == L':' && i != 1)) return false;
+  }
   return true;
 }
 
@@ -242,6 +264,7 @@ void CFileInfoDlgEx::LoadFileInfo(CFileInfo* record, CFileInfoArray* list) {
     m_strFolder = FolderOf(path).c_str();
   }
   m_strLoadedName = m_strName;
+  m_strLoadedFolder = m_strFolder;
   if (GetSafeHwnd() == nullptr) return;
   BuildTabs();
   if (record->GetMediaClass() == CFileInfo::eMediaPicture) {
@@ -451,12 +474,19 @@ bool CFileInfoDlgEx::TakeValues(UINT command) {
   for (int tab : {eTabImage, eTabID3, eTabCommon, eTabMulti, eTabEx1, eTabEx2})
     if (CSubPageBase* page = GetPage(tab); page->GetSafeHwnd() != nullptr && !page->UpdateData(TRUE)) return false;
   if (m_pCurrent == nullptr) return true;
-  // A name that cannot be one file name is refused before anything is
-  // taken: the dialog stays open on it and the record keeps every field.
-  const bool renaming = !IsReadOnlyRecord() && !m_bMultiMode && m_strName != m_strLoadedName;
-  if (renaming && !IsUsableFileName(static_cast<LPCWSTR>(m_strName))) {
-    AfxMessageBox(LoadText(kStrBadFileName), MB_ICONEXCLAMATION);
-    if (m_pNameEdit != nullptr && m_pNameEdit->GetSafeHwnd() != nullptr) m_pNameEdit->SetFocus();
+  // A name that cannot be one file name, or a folder that is no full
+  // path, is refused before anything is taken: the dialog stays open on it
+  // and the record keeps every field.
+  const bool editable = !IsReadOnlyRecord() && !m_bMultiMode;
+  const bool nameChanged = editable && m_strName != m_strLoadedName;
+  const bool folderChanged = editable && m_strFolder != m_strLoadedFolder;
+  const bool renaming = nameChanged || folderChanged;
+  if (nameChanged && !IsUsableFileName(static_cast<LPCWSTR>(m_strName))) {
+    RefuseField(kStrBadFileName, m_pNameEdit.get());
+    return false;
+  }
+  if (renaming && !IsUsableFolder(static_cast<LPCWSTR>(m_strFolder))) {
+    RefuseField(kStrBadFolder, m_pPathEdit.get());
     return false;
   }
   ApplyToFileInfo(m_pCurrent, command);
@@ -484,6 +514,11 @@ bool CFileInfoDlgEx::TakeValues(UINT command) {
   }
   UpdateModifiedFlag();
   return true;
+}
+
+void CFileInfoDlgEx::RefuseField(UINT message, COV_Edit* field) {
+  AfxMessageBox(LoadText(message), MB_ICONEXCLAMATION);
+  if (field != nullptr && field->GetSafeHwnd() != nullptr) field->SetFocus();
 }
 
 void CFileInfoDlgEx::UpdateModifiedFlag() {

@@ -92,11 +92,14 @@ class CFileInfoDlgEx : public CFilePropertiesBase {
   void ShowSelectedPage();
   int FindTab(int tab) const;
   bool IsReadOnlyRecord() const;
+  // Shows the message and puts the focus into the field it is about.
+  void RefuseField(UINT message, COV_Edit* field);
 
   std::unique_ptr<CJorvoTabCtrl> m_pTab;
   CString m_strName;
   CString m_strLoadedName;  // the name as loaded: a rename is a change of it
   CString m_strFolder;
+  CString m_strLoadedFolder;  // the folder as loaded: a move is a change of it
   std::unique_ptr<COV_Edit> m_pNameEdit;
   std::unique_ptr<COV_Edit> m_pPathEdit;
   OvOSAL::CMsgTrap m_trap;

@@ -259,4 +259,61 @@ TEST_F(FileInfoDlgEx, ANameThatIsNoFileNameIsRefusedAndChangesNothing) {
   }
 }
 
+// A folder that is no full path is refused like a bad name: an emptied
+// folder field made the new path a bare name, which moves the file into
+// the program's working folder. A full folder moves the record, also when
+// the name stays.
+TEST_F(FileInfoDlgEx, AFolderThatIsNoFullPathIsRefusedAndChangesNothing) {
+  struct Case {
+    const wchar_t* folder;
+    const wchar_t* name;
+  } refused[] = {
+      {L"", L"neu.mp3"},          {L"Musik\\", L"song.mp3"},     {L"\\Musik\\", L"neu"},
+      {L"C:Musik\\", L"neu"},    {L"C:\\Mu\nsik\\", L"neu"}, {L"C:\\Mu*sik\\", L"song.mp3"},
+      {L"C:\\Mu:sik\\", L"neu"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::string("folder \"") + static_cast<const char*>(CStringA(c.folder)) + "\"");
+    CFileInfoEx* r = Record(L"C:\\Musik\\song.mp3", CFileInfo::eTypeMp3);
+    r->SetTitle(L"Lied");
+    D dialog(r, D::IDD, owner.wnd());
+    std::unique_ptr<MessageBoxCatcher> catcher;
+    owner.Steps({
+        [&](HWND d) {
+          ::SetWindowTextW(::GetDlgItem(d, D::IDC_PATH), c.folder);
+          ::SetWindowTextW(::GetDlgItem(d, D::IDC_FILENAME), c.name);
+          ::SetWindowTextW(::GetDlgItem(dialog.GetID3Page().GetSafeHwnd(), CMultiInfoPage::IDC_SONGTITLE), L"Neu");
+          catcher = std::make_unique<MessageBoxCatcher>(d);
+          ::SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        },
+        [&](HWND d) { ::SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); },
+    });
+    EXPECT_EQ(dialog.Show(r, owner.wnd(), nullptr), IDCANCEL) << "the dialog stayed open until cancelled";
+    ASSERT_TRUE(catcher);
+    ASSERT_EQ(catcher->texts().size(), 1u);
+    EXPECT_NE(catcher->texts()[0].find(L"Ordner"), std::wstring::npos);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(r->GetPath())), L"C:\\Musik\\song.mp3");
+    EXPECT_EQ(W(r->GetTitle()), L"Lied");
+    dialog.DestroyWindow();
+    r->Release();
+  }
+  struct Moved {
+    const wchar_t* folder;
+    const wchar_t* path;
+  } moved[] = {{L"D:\\Andere\\", L"D:\\Andere\\song.mp3"}, {L"\\\\Server\\Musik", L"\\\\Server\\Musik\\song.mp3"}};
+  for (const Moved& m : moved) {
+    CFileInfoEx* r = Record(L"C:\\Musik\\song.mp3", CFileInfo::eTypeMp3);
+    D dialog(r, D::IDD, owner.wnd());
+    owner.Steps({[&](HWND d) {
+      ::SetWindowTextW(::GetDlgItem(d, D::IDC_PATH), m.folder);
+      ::SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }});
+    EXPECT_EQ(dialog.Show(r, owner.wnd(), nullptr), IDOK);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(r->GetPath())), m.path);
+    EXPECT_TRUE(dialog.IsChanged());
+    dialog.DestroyWindow();
+    r->Release();
+  }
+}
+
 }  // namespace
