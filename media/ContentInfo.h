@@ -42,6 +42,9 @@ class CContentInfo : public OvPlaylist::CItemBaseContent {
 
   void SetCategoryCount(SHORT value) { m_nCategoryCount = value; }
   int GetCategoryCount() const { return m_nCategoryCount; }
+  // The metadata source of tags the user changed (the library keeps the
+  // other values).
+  static constexpr int kMetaDataSourceUser = 1;
   void SetMetaDataSource(int source) { m_nMetaDataSource = source; }
   int GetMetaDataSource() const { return m_nMetaDataSource; }
   bool IsContentLoaded() const { return m_nContentLoaded != 0; }

@@ -48,7 +48,7 @@ class CFileInfo : public OvPlaylist::CItemBase,
   };
   // The file type codes the record's own operations test.
   enum : UINT {
-    eTypeUnknownExt = 1, eTypeCDTrack = 2, eTypeWav = 3, eTypeMp3 = 4, eTypePlaylist = 8, eTypeUrl = 9,
+    eTypeNone = 0, eTypeUnknownExt = 1, eTypeCDTrack = 2, eTypeWav = 3, eTypeMp3 = 4, eTypePlaylist = 8, eTypeUrl = 9,
     eTypeWebStream = 22, eTypeOgg = 24, eTypeFolder = 25, eTypeWma = 26, eTypePicture = 27,
     eTypeDevice33 = 33, eTypeAac = 34, eTypeRadio = 35, eTypeStream = 36, eTypeFlac = 38,
   };

@@ -1,5 +1,6 @@
 #include "media/dialogs/FileInfoDlgEx.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 #include <cwctype>
@@ -168,6 +169,17 @@ CFileInfoDlgEx::~CFileInfoDlgEx() { --g_openDialogs; }
 
 bool CFileInfoDlgEx::IsAnyOpen() { return g_openDialogs.load() > 0; }
 
+bool CFileInfoDlgEx::IsReplaceCommand(UINT code) {
+  static constexpr UINT kReplaceCommands[] = {
+      CMultiInfoPage::IDC_ALL_ARTIST,  CMultiInfoPage::IDC_ALL_ALBUM,
+      CMultiInfoPage::IDC_ALL_GENRE,   CMultiInfoPage::IDC_ALL_COMMENT,
+      CMultiInfoPage::IDC_ALL_YEAR,    CImageInfoPage::IDC_ALL_DATE,
+      CInfoPageWithCategoryListbox::IDC_REPLACE_CATEGORIES, CRatingDlgHandler::IDC_REPLACE_RATING,
+      CMultiInfoPage::IDC_ALL_PICTURE,
+  };
+  return std::find(std::begin(kReplaceCommands), std::end(kReplaceCommands), code) != std::end(kReplaceCommands);
+}
+
 void CFileInfoDlgEx::MapLayoutControls() {
   RegisterControl(L"IDC_INFO_ICON", IDC_INFO_ICON, nullptr, nullptr);
   RegisterControl(L"IDC_FILENAME", IDC_FILENAME, m_pNameEdit.get(), nullptr);
@@ -292,7 +304,7 @@ void CFileInfoDlgEx::CreatePages() {
     CSubPageBase* page = GetPage(tab);
     if (page->GetSafeHwnd() == nullptr) page->Create(page->GetDialogId(), this);
     page->SetOwnerWindow(GetSafeHwnd());
-    page->SetOwnerNotification(1025);
+    page->SetOwnerNotification(kPageOwnerNotification);
   }
 }
 
@@ -428,12 +440,12 @@ BOOL CFileInfoDlgEx::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
 
 int CFileInfoDlgEx::Show(CFileInfo* record, CWnd* owner, CFileInfoArray* list) {
   if (record != nullptr && list != nullptr && list->GetCount() > 1) {
-    SetHelpId(24148);
+    SetHelpId(CMultiInfoPage::IDD);
     std::wstring common = static_cast<const wchar_t*>(record->GetPath());
     for (int i = 0; i < list->GetCount(); ++i) {
       const CFileInfo* r = list->GetAt(i);
       if (r == nullptr || r->GetMediaClass() == record->GetMediaClass()) continue;
-      record->SetFileType(0);
+      record->SetFileType(CFileInfo::eTypeNone);
       const std::wstring other = static_cast<const wchar_t*>(r->GetPath());
       size_t n = 0;
       while (n < common.size() && n < other.size() && common[n] == other[n]) ++n;
@@ -444,7 +456,7 @@ int CFileInfoDlgEx::Show(CFileInfo* record, CWnd* owner, CFileInfoArray* list) {
       for (int i = 0; i < list->GetCount(); ++i)
         if (const CFileInfo* r = list->GetAt(i)) record->KeepCommonValues(*r);
   } else {
-    SetHelpId(24142);
+    SetHelpId(CSubPageBase::kHelpId);
   }
   if (GetSafeHwnd() == nullptr && !Create(IDD, owner)) return IDCANCEL;
   LoadFileInfo(record, list);
@@ -458,14 +470,14 @@ BOOL CFileInfoDlgEx::ApplyToFileInfo(CFileInfo* record, UINT command) {
     return m_pImagePage->ApplyToFileInfo(record, command);
   if (m_bMultiMode) {
     const int result = m_pMultiPage->ApplyToFileInfo(record, command);
-    if (m_pMultiPage->IsChanged()) record->SetMetaDataSource(1);
+    if (m_pMultiPage->IsChanged()) record->SetMetaDataSource(CContentInfo::kMetaDataSourceUser);
     return result;
   }
   const int result = m_pID3Page->ApplyToFileInfo(record, command);
   if (result == 0) return FALSE;
   m_pEx1Page->ApplyToFileInfo(record, command);
   m_pEx2Page->ApplyToFileInfo(record, command);
-  if (m_pID3Page->IsChanged() || m_pEx1Page->IsChanged() || m_pEx2Page->IsChanged()) record->SetMetaDataSource(1);
+  if (m_pID3Page->IsChanged() || m_pEx1Page->IsChanged() || m_pEx2Page->IsChanged()) record->SetMetaDataSource(CContentInfo::kMetaDataSourceUser);
   return result;
 }
 
@@ -539,26 +551,10 @@ void CFileInfoDlgEx::OnCancel() { EndWith(IDCANCEL); }
 
 BOOL CFileInfoDlgEx::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-  if (code == BN_CLICKED) {
-    switch (id) {
-      case IDOK:
-      case IDCANCEL:
-      case IDC_PREV_FILE:
-      case IDC_NEXT_FILE:
-      case 4562:
-      case 4563:
-      case 4564:
-      case 4565:
-      case 4567:
-      case 5041:
-      case 5042:
-      case 5794:
-      case 5802:
-        EndWith(id);
-        return TRUE;
-      default:
-        break;
-    }
+  const bool ends = id == IDOK || id == IDCANCEL || id == IDC_PREV_FILE || id == IDC_NEXT_FILE || IsReplaceCommand(id);
+  if (code == BN_CLICKED && ends) {
+    EndWith(id);
+    return TRUE;
   }
   return CFilePropertiesBase::OnCommand(wParam, lParam);
 }

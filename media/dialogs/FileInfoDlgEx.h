@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/dialogs/FileProperties.h"
+#include "media/dialogs/InfoPages.h"
 
 class CFileInfo;
 class CFileInfoArray;
@@ -32,9 +33,11 @@ class CFileInfoDlgEx : public CFilePropertiesBase {
     IDC_FILENAME = 4464,
     IDC_PATH = 5034,
     IDC_TAB = 4917,
-    IDC_PREV_FILE = 4509,
-    IDC_NEXT_FILE = 4510,
+    IDC_PREV_FILE = CSubPageBase::kPrevFileCommand,
+    IDC_NEXT_FILE = CSubPageBase::kNextFileCommand,
   };
+  // The owner notification code the dialog gives its pages.
+  static constexpr int kPageOwnerNotification = 1025;
   // The tab parameters of the pages; 8 is no tab.
   enum ETab : int { eTabImage = 0, eTabID3 = 1, eTabCommon = 3, eTabMulti = 4, eTabEx1 = 6, eTabEx2 = 7, eTabNone = 8 };
 
@@ -43,6 +46,9 @@ class CFileInfoDlgEx : public CFilePropertiesBase {
 
   // Whether a file-information dialog exists in the process.
   static bool IsAnyOpen();
+  // Whether `code` is the end code of a page's apply-to-selection button
+  // ("Ersetzen" beside a field, the rating, the picture, the categories).
+  static bool IsReplaceCommand(UINT code);
 
   UINT GetDialogId() const override { return IDD; }
   const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\FileInfoDlgEx.ini"; }

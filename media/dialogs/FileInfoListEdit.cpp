@@ -29,7 +29,15 @@ enum : UINT {
   IDS_RENAME_TARGET_EXISTS = 60987,
   IDS_WRITING_BACK = 60130,
   IDD_PROGRESS_MESSAGE = 3094,
+  // The question before many files are edited or written (the program's).
+  IDS_MANY_FILES = 62377,
 };
+
+// The limits of that question: silent up to the first, a question that can
+// be switched off up to the second, always asked above. Opening the dialog
+// over a selection, and writing the selection's files.
+constexpr int kSelectionSilentUpTo = 40, kSelectionAskableUpTo = 200;
+constexpr int kWritesSilentUpTo = 5, kWritesAskableUpTo = 40;
 
 // More pending library records than this are written under a progress
 // dialog.
@@ -153,12 +161,7 @@ CFileInfoListEditor::~CFileInfoListEditor() {
 }
 
 bool CFileInfoListEditor::IsReplaceCommand(int code) {
-  switch (code) {
-    case 4562: case 4563: case 4564: case 4565: case 4567: case 5041: case 5042: case 5794: case 5802:
-      return true;
-    default:
-      return false;
-  }
+  return code > 0 && CFileInfoDlgEx::IsReplaceCommand(static_cast<UINT>(code));
 }
 
 CFileInfo* CFileInfoListEditor::PendingCopy(int fileId) const {
@@ -181,7 +184,9 @@ bool CFileInfoListEditor::Run() {
   m_bMulti = selected != 1 && selected != -1;
   CFileInfoArray selection;
   if (m_bMulti) {
-    if (!GetContentViewHost().ConfirmManyFiles(selected, 40, 200, 62377)) return false;
+    if (!GetContentViewHost().ConfirmManyFiles(selected, kSelectionSilentUpTo, kSelectionAskableUpTo,
+                                               IDS_MANY_FILES))
+      return false;
     if (m_collect(selection, nullptr, 0, 0, 1) != 1 || selection.GetCount() == 0) return false;
   }
 
@@ -248,7 +253,9 @@ void CFileInfoListEditor::WriteSelection(int code, bool applyToSelection) {
   int count = 0;
   for (int i = 0; i < files.GetCount(); ++i)
     if (files.GetAt(i) != nullptr && !files.GetAt(i)->IsFolder()) ++count;
-  if (count == 0 || !GetContentViewHost().ConfirmManyFiles(count, 5, 40, 62377)) return;
+  if (count == 0 ||
+      !GetContentViewHost().ConfirmManyFiles(count, kWritesSilentUpTo, kWritesAskableUpTo, IDS_MANY_FILES))
+    return;
   CWriteProgress progress(IDS_WRITING_BACK, true);
   CWriteContentInfo writer(count > 1, true);
   int done = 0;

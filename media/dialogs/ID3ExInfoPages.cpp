@@ -221,7 +221,7 @@ int CID3Ex1InfoPage::SetFileInfo(CFileInfo* record) {
 
 int CID3Ex1InfoPage::ApplyToFileInfo(CFileInfo* record, UINT command) {
   if (command == IDCANCEL) return 0;
-  if ((command == IDOK || command == 4509 || command == 4510) && IsPlainMp3Extended(record) &&
+  if (TakesEveryField(command) && IsPlainMp3Extended(record) &&
       m_fields.Apply(record))
     m_bChanged = 1;
   return 1;
@@ -276,7 +276,7 @@ int CID3Ex2InfoPage::SetFileInfo(CFileInfo* record) {
 
 int CID3Ex2InfoPage::ApplyToFileInfo(CFileInfo* record, UINT command) {
   if (command == IDCANCEL) return 0;
-  if ((command == IDOK || command == 4509 || command == 4510) && IsPlainMp3Extended(record) &&
+  if (TakesEveryField(command) && IsPlainMp3Extended(record) &&
       m_fields.Apply(record))
     m_bChanged = 1;
   return 1;

@@ -224,8 +224,8 @@ int CImageInfoPage::ApplyToFileInfo(CFileInfo* record, UINT command) {
   };
   switch (command) {
     case IDOK:
-    case 4509:
-    case 4510:
+    case kPrevFileCommand:
+    case kNextFileCommand:
       title();
       author();
       folder();

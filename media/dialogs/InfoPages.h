@@ -23,6 +23,14 @@ class CSubPageBase : public COVJorvoDialog {
   static constexpr UINT kTrapMessage = 1372;
   // Help context of the pages (the multi-file page sets its own).
   static constexpr UINT kHelpId = 24142;
+  // The dialog's previous and next buttons, whose end codes take the
+  // values as OK does.
+  static constexpr UINT kPrevFileCommand = 4509;
+  static constexpr UINT kNextFileCommand = 4510;
+  // OK, previous and next: the commands that take every field of a page.
+  static bool TakesEveryField(UINT command) {
+    return command == IDOK || command == kPrevFileCommand || command == kNextFileCommand;
+  }
 
   CSubPageBase(UINT nIDTemplate, CWnd* pParent);
   ~CSubPageBase() override;

@@ -9,6 +9,7 @@
 #include "media/FileInfoArray.h"
 #include "media/FileInfoEx.h"
 #include "media/dialogs/FileProperties.h"
+#include "media/dialogs/ImageInfoPage.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -259,7 +260,8 @@ BOOL CMultiInfoPage::OnInitDialog() {
 
 const std::vector<UINT>& CMultiInfoPage::ReplaceButtons() const {
   static const std::vector<UINT> kButtons = {IDC_ALL_ARTIST, IDC_ALL_ALBUM, IDC_ALL_GENRE, IDC_ALL_YEAR,
-                                             IDC_ALL_COMMENT, IDC_REPLACE_CATEGORIES, 5041, IDC_REPLACE_RATING};
+                                             IDC_ALL_COMMENT, IDC_REPLACE_CATEGORIES, CImageInfoPage::IDC_ALL_DATE,
+                                             IDC_REPLACE_RATING};
   return kButtons;
 }
 
@@ -471,8 +473,8 @@ int CMultiInfoPage::ApplyToFileInfo(CFileInfo* record, UINT command) {
   if (record == nullptr) return 0;
   switch (command) {
     case IDOK:
-    case 4509:
-    case 4510:
+    case kPrevFileCommand:
+    case kNextFileCommand:
       ApplyArtist(record);
       ApplyAlbum(record);
       ApplyYear(record);
@@ -577,7 +579,7 @@ BOOL CID3InfoPage::OnInitDialog() {
 const std::vector<UINT>& CID3InfoPage::ReplaceButtons() const {
   static const std::vector<UINT> kButtons = {IDC_ALL_ARTIST, IDC_ALL_ALBUM, IDC_ALL_GENRE,  IDC_ALL_YEAR,
                                              IDC_ALL_COMMENT, IDC_REPLACE_RATING, IDC_ALL_PICTURE,
-                                             IDC_REPLACE_CATEGORIES, 5041};
+                                             IDC_REPLACE_CATEGORIES, CImageInfoPage::IDC_ALL_DATE};
   return kButtons;
 }
 
@@ -603,7 +605,7 @@ void CID3InfoPage::DoDataExchange(CDataExchange* pDX) {
 
 int CID3InfoPage::ApplyToFileInfo(CFileInfo* record, UINT command) {
   if (record == nullptr) return 0;
-  if (command == IDOK || command == 4509 || command == 4510) {
+  if (TakesEveryField(command)) {
     if (ApplyText(m_strTitle, m_loadedTitle, record->HasTitle(), record->GetTitle())) {
       record->SetTitle(m_strTitle);
       m_bChanged = 1;
