@@ -62,86 +62,97 @@ void RegisterDialog(UINT id, const res::Dialog& d) {
   sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(id), 0, res::BuildDialogTemplate(d));
 }
 
-void RegisterTemplates() {
+// "Titel-Info (ID)" (dialog 935).
+void RegisterSingleTemplate() {
   constexpr auto& Item = res::ChildControl;
-  {
-    res::Dialog d = BaseDialog(251, 201, L"Titel-Info (ID)");
-    d.items = {
-        Item(P::IDC_STC_DEST_DIR, L"Static", L"Datei:", kLabel, 15, 10, 115, 8),
-        Item(P::IDC_FILEPATH, L"Static", L"Static", kLabel, 15, 20, 220, 30),
-        Item(P::IDC_STC_TITLE, L"Static", L"Titel:", kLabel, 15, 64, 40, 8),
-        Item(P::IDC_SONGTITLE, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 60, 136, 14),
-        Item(P::IDC_STC_ARTIST, L"Static", L"K\u00fcnstler:", kLabel, 15, 82, 40, 8),
-        Item(P::IDC_ARTIST, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 78, 136, 14),
-        Item(P::IDC_STC_ALBUM, L"Static", L"Album:", kLabel, 15, 99, 40, 8),
-        Item(P::IDC_ALBUM, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 96, 136, 14),
-        Item(P::IDC_STC_GENRE, L"Static", L"Genre:", kLabel, 15, 116, 40, 8),
-        Item(P::IDC_GENRE, L"ComboBox", L"", kSkinnedGenreStyle, 55, 114, 72, 142),
-        Item(P::IDC_BITRATE_DISP, L"Static", L"256 kBit", kLabel, 141, 115, 48, 11),
-        Item(P::IDC_STC_YEAR, L"Static", L"Jahr:", kLabel, 15, 133, 40, 8),
-        Item(P::IDC_YEAR, L"Edit", L"", kEdit | ES_NUMBER, 55, 130, 33, 14),
-        Item(P::IDC_STC_COMMENT, L"Static", L"Kommentar:", kLabel, 15, 150, 40, 8),
-        Item(P::IDC_COMMENT, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 148, 136, 14),
-        Item(P::IDC_DLG_FRAME, L"Static", L"", SS_LEFT, 5, 5, 240, 170),
-        Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 135, 180, 50, 14),
-        Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 195, 180, 50, 14),
-    };
-    RegisterDialog(P::IDD_SINGLE, d);
-  }
-  {
-    res::Dialog d = BaseDialog(251, 145, L"CD-Info");
-    d.items = {
-        Item(P::IDC_SONGTITLE, L"Edit", L"", kEdit & ~static_cast<DWORD>(WS_VISIBLE), 7, 122, 39, 14),
-        Item(P::IDC_STC_ARTIST, L"Static", L"K\u00fcnstler:", kLabel, 15, 17, 40, 8),
-        Item(P::IDC_ARTIST, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 13, 136, 14),
-        Item(P::IDC_STC_ALBUM, L"Static", L"Album:", kLabel, 15, 34, 40, 8),
-        Item(P::IDC_ALBUM, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 31, 136, 14),
-        Item(P::IDC_STC_GENRE, L"Static", L"Genre:", kLabel, 15, 52, 40, 8),
-        Item(P::IDC_GENRE, L"ComboBox", L"", kSkinnedGenreStyle, 55, 49, 72, 142),
-        Item(P::IDC_BITRATE_DISP, L"Static", L"256 kBit", kLabel, 141, 50, 48, 11),
-        Item(P::IDC_STC_YEAR, L"Static", L"Jahr:", kLabel, 15, 68, 40, 8),
-        Item(P::IDC_YEAR, L"Edit", L"", kEdit | ES_NUMBER, 55, 65, 33, 14),
-        Item(P::IDC_STC_COMMENT, L"Static", L"Kommentar:", kLabel, 15, 86, 40, 8),
-        Item(P::IDC_COMMENT, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 84, 136, 14),
-        Item(P::IDC_FILEPATH, L"Static", L"Static", SS_LEFT, 48, 122, 27, 17),
-        Item(P::IDC_DLG_FRAME, L"Static", L"", SS_LEFT, 5, 5, 240, 112),
-        Item(P::IDC_SINGLE_TRACK, L"Button", L"Einzeltitel", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 88, 127, 42, 14),
-        Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 135, 127, 50, 14),
-        Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 195, 127, 50, 14),
-    };
-    RegisterDialog(P::IDD_AUDIOCD, d);
-  }
-  {
-    res::Dialog d = BaseDialog(276, 151, L"Eigenschaften von...");
-    d.exStyle = WS_EX_TOOLWINDOW;
-    constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE;
-    d.items = {
-        Item(kNoId, L"Static", L"Datei:", kLabel, 15, 8, 135, 8),
-        Item(P::IDC_FILEPATH, L"Static", L"Static", kLabel, 15, 19, 245, 20),
-        Item(kNoId, L"Static", L"Ersetze in Liste:", kLabel, 197, 41, 62, 8),
-        Item(kNoId, L"Static", L"K\u00fcnstler:", kLabel, 12, 53, 38, 8),
-        Item(P::IDC_ARTIST, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 51, 51, 136, 14),
-        Item(P::IDC_CHK_ARTIST, L"Button", L"K\u00fcnstler", kCheck, 197, 53, 60, 10),
-        Item(kNoId, L"Static", L"Album:", kLabel, 12, 69, 38, 8),
-        Item(P::IDC_ALBUM, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 51, 68, 136, 14),
-        Item(P::IDC_CHK_ALBUM, L"Button", L"Album", kCheck, 197, 71, 60, 8),
-        Item(kNoId, L"Static", L"Jahr:", kLabel, 12, 87, 38, 8),
-        Item(P::IDC_YEAR, L"Edit", L"", kEdit | ES_NUMBER, 51, 85, 42, 14),
-        Item(P::IDC_GENRE, L"ComboBox", L"", CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 112, 85,
-             76, 140),
-        Item(P::IDC_CHK_YEAR, L"Button", L"Jahr", kCheck, 197, 87, 31, 8),
-        Item(P::IDC_CHK_GENRE, L"Button", L"Genre", kCheck, 230, 87, 33, 8),
-        Item(kNoId, L"Static", L"Kommentar:", kLabel, 11, 104, 40, 8),
-        Item(P::IDC_COMMENT, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 51, 101, 136, 14),
-        Item(P::IDC_CHK_COMMENT, L"Button", L"Kommentar", kCheck, 197, 104, 59, 8),
-        Item(P::IDC_SONGTITLE, L"Edit", L"", kEdit & ~static_cast<DWORD>(WS_VISIBLE), 15, 126, 9, 13),
-        Item(P::IDC_BITRATE_DISP, L"Static", L"256 kBit", SS_LEFT, 112, 128, 37, 11),
-        Item(P::IDC_DLG_FRAME, L"Static", L"", SS_LEFT, 5, 5, 265, 121),
-        Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 160, 131, 50, 14),
-        Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 220, 131, 50, 14),
-    };
-    RegisterDialog(P::IDD_PLAYLIST, d);
-  }
+  res::Dialog d = BaseDialog(251, 201, L"Titel-Info (ID)");
+  d.items = {
+      Item(P::IDC_STC_DEST_DIR, L"Static", L"Datei:", kLabel, 15, 10, 115, 8),
+      Item(P::IDC_FILEPATH, L"Static", L"Static", kLabel, 15, 20, 220, 30),
+      Item(P::IDC_STC_TITLE, L"Static", L"Titel:", kLabel, 15, 64, 40, 8),
+      Item(P::IDC_SONGTITLE, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 60, 136, 14),
+      Item(P::IDC_STC_ARTIST, L"Static", L"K\u00fcnstler:", kLabel, 15, 82, 40, 8),
+      Item(P::IDC_ARTIST, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 78, 136, 14),
+      Item(P::IDC_STC_ALBUM, L"Static", L"Album:", kLabel, 15, 99, 40, 8),
+      Item(P::IDC_ALBUM, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 96, 136, 14),
+      Item(P::IDC_STC_GENRE, L"Static", L"Genre:", kLabel, 15, 116, 40, 8),
+      Item(P::IDC_GENRE, L"ComboBox", L"", kSkinnedGenreStyle, 55, 114, 72, 142),
+      Item(P::IDC_BITRATE_DISP, L"Static", L"256 kBit", kLabel, 141, 115, 48, 11),
+      Item(P::IDC_STC_YEAR, L"Static", L"Jahr:", kLabel, 15, 133, 40, 8),
+      Item(P::IDC_YEAR, L"Edit", L"", kEdit | ES_NUMBER, 55, 130, 33, 14),
+      Item(P::IDC_STC_COMMENT, L"Static", L"Kommentar:", kLabel, 15, 150, 40, 8),
+      Item(P::IDC_COMMENT, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 148, 136, 14),
+      Item(P::IDC_DLG_FRAME, L"Static", L"", SS_LEFT, 5, 5, 240, 170),
+      Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 135, 180, 50, 14),
+      Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 195, 180, 50, 14),
+  };
+  RegisterDialog(P::IDD_SINGLE, d);
+}
+
+// "CD-Info" (dialog 32624).
+void RegisterAudioCdTemplate() {
+  constexpr auto& Item = res::ChildControl;
+  res::Dialog d = BaseDialog(251, 145, L"CD-Info");
+  d.items = {
+      Item(P::IDC_SONGTITLE, L"Edit", L"", kEdit & ~static_cast<DWORD>(WS_VISIBLE), 7, 122, 39, 14),
+      Item(P::IDC_STC_ARTIST, L"Static", L"K\u00fcnstler:", kLabel, 15, 17, 40, 8),
+      Item(P::IDC_ARTIST, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 13, 136, 14),
+      Item(P::IDC_STC_ALBUM, L"Static", L"Album:", kLabel, 15, 34, 40, 8),
+      Item(P::IDC_ALBUM, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 31, 136, 14),
+      Item(P::IDC_STC_GENRE, L"Static", L"Genre:", kLabel, 15, 52, 40, 8),
+      Item(P::IDC_GENRE, L"ComboBox", L"", kSkinnedGenreStyle, 55, 49, 72, 142),
+      Item(P::IDC_BITRATE_DISP, L"Static", L"256 kBit", kLabel, 141, 50, 48, 11),
+      Item(P::IDC_STC_YEAR, L"Static", L"Jahr:", kLabel, 15, 68, 40, 8),
+      Item(P::IDC_YEAR, L"Edit", L"", kEdit | ES_NUMBER, 55, 65, 33, 14),
+      Item(P::IDC_STC_COMMENT, L"Static", L"Kommentar:", kLabel, 15, 86, 40, 8),
+      Item(P::IDC_COMMENT, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 55, 84, 136, 14),
+      Item(P::IDC_FILEPATH, L"Static", L"Static", SS_LEFT, 48, 122, 27, 17),
+      Item(P::IDC_DLG_FRAME, L"Static", L"", SS_LEFT, 5, 5, 240, 112),
+      Item(P::IDC_SINGLE_TRACK, L"Button", L"Einzeltitel", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 88, 127, 42, 14),
+      Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 135, 127, 50, 14),
+      Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 195, 127, 50, 14),
+  };
+  RegisterDialog(P::IDD_AUDIOCD, d);
+}
+
+// "Eigenschaften von..." (dialog 1553), a tool window with the "Ersetze in Liste:" boxes.
+void RegisterPlaylistTemplate() {
+  constexpr auto& Item = res::ChildControl;
+  res::Dialog d = BaseDialog(276, 151, L"Eigenschaften von...");
+  d.exStyle = WS_EX_TOOLWINDOW;
+  constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE;
+  d.items = {
+      Item(kNoId, L"Static", L"Datei:", kLabel, 15, 8, 135, 8),
+      Item(P::IDC_FILEPATH, L"Static", L"Static", kLabel, 15, 19, 245, 20),
+      Item(kNoId, L"Static", L"Ersetze in Liste:", kLabel, 197, 41, 62, 8),
+      Item(kNoId, L"Static", L"K\u00fcnstler:", kLabel, 12, 53, 38, 8),
+      Item(P::IDC_ARTIST, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 51, 51, 136, 14),
+      Item(P::IDC_CHK_ARTIST, L"Button", L"K\u00fcnstler", kCheck, 197, 53, 60, 10),
+      Item(kNoId, L"Static", L"Album:", kLabel, 12, 69, 38, 8),
+      Item(P::IDC_ALBUM, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 51, 68, 136, 14),
+      Item(P::IDC_CHK_ALBUM, L"Button", L"Album", kCheck, 197, 71, 60, 8),
+      Item(kNoId, L"Static", L"Jahr:", kLabel, 12, 87, 38, 8),
+      Item(P::IDC_YEAR, L"Edit", L"", kEdit | ES_NUMBER, 51, 85, 42, 14),
+      Item(P::IDC_GENRE, L"ComboBox", L"", CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 112, 85,
+           76, 140),
+      Item(P::IDC_CHK_YEAR, L"Button", L"Jahr", kCheck, 197, 87, 31, 8),
+      Item(P::IDC_CHK_GENRE, L"Button", L"Genre", kCheck, 230, 87, 33, 8),
+      Item(kNoId, L"Static", L"Kommentar:", kLabel, 11, 104, 40, 8),
+      Item(P::IDC_COMMENT, L"Edit", L"", kEdit | ES_AUTOHSCROLL, 51, 101, 136, 14),
+      Item(P::IDC_CHK_COMMENT, L"Button", L"Kommentar", kCheck, 197, 104, 59, 8),
+      Item(P::IDC_SONGTITLE, L"Edit", L"", kEdit & ~static_cast<DWORD>(WS_VISIBLE), 15, 126, 9, 13),
+      Item(P::IDC_BITRATE_DISP, L"Static", L"256 kBit", SS_LEFT, 112, 128, 37, 11),
+      Item(P::IDC_DLG_FRAME, L"Static", L"", SS_LEFT, 5, 5, 265, 121),
+      Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 160, 131, 50, 14),
+      Item(IDCANCEL, L"Button", L"Abbrechen", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 220, 131, 50, 14),
+  };
+  RegisterDialog(P::IDD_PLAYLIST, d);
+}
+
+void RegisterTemplates() {
+  RegisterSingleTemplate();
+  RegisterAudioCdTemplate();
+  RegisterPlaylistTemplate();
 }
 
 bool HasItem(HWND dialog, UINT id) { return ::GetDlgItem(dialog, static_cast<int>(id)) != nullptr; }

@@ -52,94 +52,101 @@ res::Dialog Page(short cx, short cy) {
   return d;
 }
 
+// The multi-file page (dialog 24148).
+void RegisterMultiPageTemplate() {
+  constexpr auto& Item = res::ChildControl;
+  res::Dialog d = Page(233, 198);
+  d.items = {
+      Item(P::IDC_STC_ALL_FILES, L"Static", L"In allen Dateien", SS_CENTER | WS_VISIBLE, 190, 6, 35, 16),
+      Item(P::IDC_STC_ARTIST, L"Static", L"K\u00fcnstler:", kLabel, 5, 30, 40, 8),
+      Item(P::IDC_ARTIST, L"Edit", L"", kEdit, 45, 26, 136, 14),
+      Item(P::IDC_ALL_ARTIST, L"Button", L"Ersetzen", kButton, 190, 26, 35, 15),
+      Item(P::IDC_STC_ALBUM, L"Static", L"Album:", kLabel, 5, 47, 40, 8),
+      Item(P::IDC_ALBUM, L"Edit", L"", kEdit, 45, 44, 136, 14),
+      Item(P::IDC_ALL_ALBUM, L"Button", L"Ersetzen", kButton, 190, 44, 35, 15),
+      Item(P::IDC_STC_GENRE, L"Static", L"Genre:", kLabel, 5, 64, 40, 8),
+      Item(P::IDC_GENRE, L"ComboBox", L"", kGenre, 45, 62, 72, 142),
+      Item(P::IDC_BITRATE_DISP, L"Static", L"256 kBit", kLabel, 141, 63, 40, 11),
+      Item(P::IDC_ALL_GENRE, L"Button", L"Ersetzen", kButton, 190, 61, 35, 15),
+      Item(P::IDC_STC_YEAR, L"Static", L"Jahr:", kLabel, 5, 81, 40, 8),
+      Item(P::IDC_YEAR, L"Edit", L"", kEdit | ES_NUMBER, 45, 78, 40, 14),
+      Item(P::IDC_STC_TRACK, L"Static", L"Track:", kLabel, 110, 81, 28, 8),
+      Item(P::IDC_TRACK, L"Edit", L"", kEdit, 141, 78, 40, 14),
+      Item(P::IDC_ALL_YEAR, L"Button", L"Ersetzen", kButton, 190, 79, 35, 15),
+      Item(P::IDC_STC_COMMENT, L"Static", L"Kommentar:", kLabel, 5, 98, 40, 8),
+      Item(P::IDC_COMMENT, L"Edit", L"", kEdit, 45, 95, 135, 14),
+      Item(P::IDC_ALL_COMMENT, L"Button", L"Ersetzen", kButton, 190, 96, 35, 15),
+      Item(P::IDC_STC_RATING, L"Static", L"Wertung:", kLabel, 5, 110, 30, 8),
+      Item(P::IDC_NO_RATING, L"Static", L"Keine", kLabel, 115, 112, 19, 8),
+      Item(P::IDC_REPLACE_RATING, L"Button", L"Ersetzen", kButton, 155, 111, 35, 12),
+      Item(P::IDC_STC_CATEGORIES, L"Static", L"Kategorien:", kLabel, 5, 119, 37, 17),
+      Item(P::IDC_REPLACE_CATEGORIES, L"Button", L"Ersetzen", kButton, 190, 115, 35, 15),
+      Item(P::IDC_NEW_CATEGORY, L"Button", L"Neu", kButton, 3, 128, 41, 14),
+      Item(P::IDC_PIC_FROM_COVERCACHE, L"Button", L"Aus Album", kButton, 164, 141, 69, 14),
+      Item(P::IDC_SONG_PICTURE, L"Static", L"", kPicture, 75, 149, 80, 49),
+      Item(P::IDC_STC_PICTURE, L"Button", L"Cover f\u00fcr alle Dateien", BS_GROUPBOX | WS_VISIBLE, 9, 152, 150, 40),
+      Item(P::IDC_PIC_PASTE, L"Button", L"Ablage einf\u00fcgen", kButton, 162, 155, 71, 14),
+      Item(P::IDC_PIC_NEW, L"Button", L"Bild laden...", kButton, 163, 169, 70, 14),
+      Item(P::IDC_PIC_RESET, L"Button", L"Zur\u00fccksetzen", kButton, 165, 183, 65, 14),
+  };
+  const short xs[] = {44, 57, 72, 86, 99};
+  for (UINT i = 0; i < 5; ++i) d.items.push_back(Item(P::IDC_STAR_FIRST + i, L"Button", L"*", kStar, xs[i], 111, 11, 10));
+  sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CMultiInfoPage::IDD), 0,
+                                   res::BuildDialogTemplate(d));
+}
+
+// The tag page (dialog 24143); the controls without behaviour are left out.
+void RegisterTagPageTemplate() {
+  constexpr auto& Item = res::ChildControl;
+  res::Dialog d = Page(258, 224);
+  d.items = {
+      Item(P::IDC_STC_ALL_FILES, L"Static", L"In allen Dateien", SS_CENTER | WS_VISIBLE, 227, 1, 31, 18),
+      Item(P::IDC_STC_TITLE, L"Static", L"Titel:", kLabel, 4, 6, 35, 8),
+      Item(P::IDC_SONGTITLE, L"Edit", L"", kEdit, 51, 3, 138, 14),
+      Item(P::IDC_STC_ARTIST, L"Static", L"K\u00fcnstler:", kLabel, 4, 21, 35, 8),
+      Item(P::IDC_ARTIST, L"Edit", L"", kEdit, 51, 19, 138, 14),
+      Item(P::IDC_ALL_ARTIST, L"Button", L"Ersetzen", kButton, 223, 20, 35, 12),
+      Item(P::IDC_STC_ALBUM, L"Static", L"Album:", kLabel, 4, 36, 35, 8),
+      Item(P::IDC_ALBUM, L"Edit", L"", kEdit, 51, 35, 138, 14),
+      Item(P::IDC_ALL_ALBUM, L"Button", L"Ersetzen", kButton, 223, 37, 35, 12),
+      Item(P::IDC_STC_GENRE, L"Static", L"Genre:", kLabel, 4, 51, 35, 8),
+      Item(P::IDC_GENRE, L"ComboBox", L"", kGenre, 51, 51, 78, 142),
+      Item(P::IDC_BITRATE_DISP, L"Static", L"256 kBit", kLabel, 144, 52, 37, 11),
+      Item(P::IDC_ALL_GENRE, L"Button", L"Ersetzen", kButton, 223, 53, 35, 12),
+      Item(P::IDC_STC_YEAR, L"Static", L"Jahr:", kLabel, 4, 66, 35, 8),
+      Item(P::IDC_YEAR, L"Edit", L"", kEdit | ES_NUMBER, 51, 66, 47, 14),
+      Item(P::IDC_STC_TRACK, L"Static", L"Track:", kLabel, 116, 68, 21, 8),
+      Item(P::IDC_TRACK, L"Edit", L"", kEdit, 142, 66, 47, 14),
+      Item(P::IDC_ALL_YEAR, L"Button", L"Ersetzen", kButton, 223, 67, 35, 12),
+      Item(P::IDC_STC_COMMENT, L"Static", L"Kommentar:", kLabel, 4, 85, 44, 8),
+      Item(P::IDC_COMMENT, L"Edit", L"", kEdit, 51, 82, 138, 14),
+      Item(P::IDC_ALL_COMMENT, L"Button", L"Ersetzen", kButton, 223, 84, 35, 12),
+      Item(P::IDC_STC_RATING, L"Static", L"Wertung:", kLabel, 4, 100, 30, 8),
+      Item(P::IDC_NO_RATING, L"Static", L"Keine", kLabel, 125, 100, 19, 8),
+      Item(P::IDC_REPLACE_RATING, L"Button", L"Ersetzen", kButton, 223, 99, 35, 12),
+      Item(P::IDC_STC_PICTURE, L"Static", L"Bild:", kLabel, 4, 112, 14, 8),
+      Item(P::IDC_STC_NOSUPPORT_PIC, L"Static", L"...", kLabel, 46, 111, 133, 18),
+      Item(P::IDC_ALL_PICTURE, L"Button", L"Ersetzen", kButton, 223, 113, 35, 12),
+      Item(P::IDC_SONG_PICTURE, L"Static", L"", kPicture, 45, 131, 136, 70),
+      Item(P::IDC_PIC_FROM_COVERCACHE, L"Button", L"Aus Album", kButton, 189, 170, 68, 14),
+      Item(P::IDC_PIC_PASTE, L"Button", L"Ablage einf\u00fcgen", kButton, 187, 183, 71, 14),
+      Item(P::IDC_PIC_NEW, L"Button", L"Bild laden...", kButton, 188, 195, 70, 14),
+      Item(P::IDC_PIC_DEL, L"Button", L"Bild entfernen", kButton, 188, 208, 70, 14),
+      Item(P::IDC_REPLACE_CATEGORIES, L"Button", L"Ersetzen", BS_PUSHBUTTON, 223, 131, 35, 15),
+      Item(P::IDC_STC_CATEGORIES, L"Static", L"Kategorien:", SS_LEFT, 3, 152, 37, 10),
+  };
+  const short xs[] = {46, 61, 76, 91, 106};
+  for (UINT i = 0; i < 5; ++i) d.items.push_back(Item(P::IDC_STAR_FIRST + i, L"Button", L"*", kStar, xs[i], 99, 11, 10));
+  sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CID3InfoPage::IDD), 0,
+                                   res::BuildDialogTemplate(d));
+}
+
 void RegisterResources() {
   static std::once_flag once;
   std::call_once(once, [] {
     sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
-    constexpr auto& Item = res::ChildControl;
-    {
-      res::Dialog d = Page(233, 198);
-      d.items = {
-          Item(P::IDC_STC_ALL_FILES, L"Static", L"In allen Dateien", SS_CENTER | WS_VISIBLE, 190, 6, 35, 16),
-          Item(P::IDC_STC_ARTIST, L"Static", L"K\u00fcnstler:", kLabel, 5, 30, 40, 8),
-          Item(P::IDC_ARTIST, L"Edit", L"", kEdit, 45, 26, 136, 14),
-          Item(P::IDC_ALL_ARTIST, L"Button", L"Ersetzen", kButton, 190, 26, 35, 15),
-          Item(P::IDC_STC_ALBUM, L"Static", L"Album:", kLabel, 5, 47, 40, 8),
-          Item(P::IDC_ALBUM, L"Edit", L"", kEdit, 45, 44, 136, 14),
-          Item(P::IDC_ALL_ALBUM, L"Button", L"Ersetzen", kButton, 190, 44, 35, 15),
-          Item(P::IDC_STC_GENRE, L"Static", L"Genre:", kLabel, 5, 64, 40, 8),
-          Item(P::IDC_GENRE, L"ComboBox", L"", kGenre, 45, 62, 72, 142),
-          Item(P::IDC_BITRATE_DISP, L"Static", L"256 kBit", kLabel, 141, 63, 40, 11),
-          Item(P::IDC_ALL_GENRE, L"Button", L"Ersetzen", kButton, 190, 61, 35, 15),
-          Item(P::IDC_STC_YEAR, L"Static", L"Jahr:", kLabel, 5, 81, 40, 8),
-          Item(P::IDC_YEAR, L"Edit", L"", kEdit | ES_NUMBER, 45, 78, 40, 14),
-          Item(P::IDC_STC_TRACK, L"Static", L"Track:", kLabel, 110, 81, 28, 8),
-          Item(P::IDC_TRACK, L"Edit", L"", kEdit, 141, 78, 40, 14),
-          Item(P::IDC_ALL_YEAR, L"Button", L"Ersetzen", kButton, 190, 79, 35, 15),
-          Item(P::IDC_STC_COMMENT, L"Static", L"Kommentar:", kLabel, 5, 98, 40, 8),
-          Item(P::IDC_COMMENT, L"Edit", L"", kEdit, 45, 95, 135, 14),
-          Item(P::IDC_ALL_COMMENT, L"Button", L"Ersetzen", kButton, 190, 96, 35, 15),
-          Item(P::IDC_STC_RATING, L"Static", L"Wertung:", kLabel, 5, 110, 30, 8),
-          Item(P::IDC_NO_RATING, L"Static", L"Keine", kLabel, 115, 112, 19, 8),
-          Item(P::IDC_REPLACE_RATING, L"Button", L"Ersetzen", kButton, 155, 111, 35, 12),
-          Item(P::IDC_STC_CATEGORIES, L"Static", L"Kategorien:", kLabel, 5, 119, 37, 17),
-          Item(P::IDC_REPLACE_CATEGORIES, L"Button", L"Ersetzen", kButton, 190, 115, 35, 15),
-          Item(P::IDC_NEW_CATEGORY, L"Button", L"Neu", kButton, 3, 128, 41, 14),
-          Item(P::IDC_PIC_FROM_COVERCACHE, L"Button", L"Aus Album", kButton, 164, 141, 69, 14),
-          Item(P::IDC_SONG_PICTURE, L"Static", L"", kPicture, 75, 149, 80, 49),
-          Item(P::IDC_STC_PICTURE, L"Button", L"Cover f\u00fcr alle Dateien", BS_GROUPBOX | WS_VISIBLE, 9, 152, 150, 40),
-          Item(P::IDC_PIC_PASTE, L"Button", L"Ablage einf\u00fcgen", kButton, 162, 155, 71, 14),
-          Item(P::IDC_PIC_NEW, L"Button", L"Bild laden...", kButton, 163, 169, 70, 14),
-          Item(P::IDC_PIC_RESET, L"Button", L"Zur\u00fccksetzen", kButton, 165, 183, 65, 14),
-      };
-      const short xs[] = {44, 57, 72, 86, 99};
-      for (UINT i = 0; i < 5; ++i) d.items.push_back(Item(P::IDC_STAR_FIRST + i, L"Button", L"*", kStar, xs[i], 111, 11, 10));
-      sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CMultiInfoPage::IDD), 0,
-                                       res::BuildDialogTemplate(d));
-    }
-    {
-      res::Dialog d = Page(258, 224);
-      d.items = {
-          Item(P::IDC_STC_ALL_FILES, L"Static", L"In allen Dateien", SS_CENTER | WS_VISIBLE, 227, 1, 31, 18),
-          Item(P::IDC_STC_TITLE, L"Static", L"Titel:", kLabel, 4, 6, 35, 8),
-          Item(P::IDC_SONGTITLE, L"Edit", L"", kEdit, 51, 3, 138, 14),
-          Item(P::IDC_STC_ARTIST, L"Static", L"K\u00fcnstler:", kLabel, 4, 21, 35, 8),
-          Item(P::IDC_ARTIST, L"Edit", L"", kEdit, 51, 19, 138, 14),
-          Item(P::IDC_ALL_ARTIST, L"Button", L"Ersetzen", kButton, 223, 20, 35, 12),
-          Item(P::IDC_STC_ALBUM, L"Static", L"Album:", kLabel, 4, 36, 35, 8),
-          Item(P::IDC_ALBUM, L"Edit", L"", kEdit, 51, 35, 138, 14),
-          Item(P::IDC_ALL_ALBUM, L"Button", L"Ersetzen", kButton, 223, 37, 35, 12),
-          Item(P::IDC_STC_GENRE, L"Static", L"Genre:", kLabel, 4, 51, 35, 8),
-          Item(P::IDC_GENRE, L"ComboBox", L"", kGenre, 51, 51, 78, 142),
-          Item(P::IDC_BITRATE_DISP, L"Static", L"256 kBit", kLabel, 144, 52, 37, 11),
-          Item(P::IDC_ALL_GENRE, L"Button", L"Ersetzen", kButton, 223, 53, 35, 12),
-          Item(P::IDC_STC_YEAR, L"Static", L"Jahr:", kLabel, 4, 66, 35, 8),
-          Item(P::IDC_YEAR, L"Edit", L"", kEdit | ES_NUMBER, 51, 66, 47, 14),
-          Item(P::IDC_STC_TRACK, L"Static", L"Track:", kLabel, 116, 68, 21, 8),
-          Item(P::IDC_TRACK, L"Edit", L"", kEdit, 142, 66, 47, 14),
-          Item(P::IDC_ALL_YEAR, L"Button", L"Ersetzen", kButton, 223, 67, 35, 12),
-          Item(P::IDC_STC_COMMENT, L"Static", L"Kommentar:", kLabel, 4, 85, 44, 8),
-          Item(P::IDC_COMMENT, L"Edit", L"", kEdit, 51, 82, 138, 14),
-          Item(P::IDC_ALL_COMMENT, L"Button", L"Ersetzen", kButton, 223, 84, 35, 12),
-          Item(P::IDC_STC_RATING, L"Static", L"Wertung:", kLabel, 4, 100, 30, 8),
-          Item(P::IDC_NO_RATING, L"Static", L"Keine", kLabel, 125, 100, 19, 8),
-          Item(P::IDC_REPLACE_RATING, L"Button", L"Ersetzen", kButton, 223, 99, 35, 12),
-          Item(P::IDC_STC_PICTURE, L"Static", L"Bild:", kLabel, 4, 112, 14, 8),
-          Item(P::IDC_STC_NOSUPPORT_PIC, L"Static", L"...", kLabel, 46, 111, 133, 18),
-          Item(P::IDC_ALL_PICTURE, L"Button", L"Ersetzen", kButton, 223, 113, 35, 12),
-          Item(P::IDC_SONG_PICTURE, L"Static", L"", kPicture, 45, 131, 136, 70),
-          Item(P::IDC_PIC_FROM_COVERCACHE, L"Button", L"Aus Album", kButton, 189, 170, 68, 14),
-          Item(P::IDC_PIC_PASTE, L"Button", L"Ablage einf\u00fcgen", kButton, 187, 183, 71, 14),
-          Item(P::IDC_PIC_NEW, L"Button", L"Bild laden...", kButton, 188, 195, 70, 14),
-          Item(P::IDC_PIC_DEL, L"Button", L"Bild entfernen", kButton, 188, 208, 70, 14),
-          Item(P::IDC_REPLACE_CATEGORIES, L"Button", L"Ersetzen", BS_PUSHBUTTON, 223, 131, 35, 15),
-          Item(P::IDC_STC_CATEGORIES, L"Static", L"Kategorien:", SS_LEFT, 3, 152, 37, 10),
-      };
-      const short xs[] = {46, 61, 76, 91, 106};
-      for (UINT i = 0; i < 5; ++i) d.items.push_back(Item(P::IDC_STAR_FIRST + i, L"Button", L"*", kStar, xs[i], 99, 11, 10));
-      sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CID3InfoPage::IDD), 0,
-                                       res::BuildDialogTemplate(d));
-    }
+    RegisterMultiPageTemplate();
+    RegisterTagPageTemplate();
   });
 }
 
@@ -295,19 +302,34 @@ int CMultiInfoPage::SetFileInfo(CFileInfo* record) {
   m_bChanged = 0;
   m_bPictureChanged = 0;
   if (record == nullptr) return 1;
-  const bool single = IsSingleMode();
-  m_strAlbum = record->HasAlbum() ? static_cast<const wchar_t*>(record->GetAlbum()) : L"";
-  m_strArtist = record->HasArtist() ? static_cast<const wchar_t*>(record->GetArtist()) : L"";
-  m_strComment = record->HasComment() ? static_cast<const wchar_t*>(record->GetComment()) : L"";
+  LoadTexts(*record);
+  m_pictureState = PictureStateFor(record);
+  SetFromFileInfo(record);
+  ShowPictureControls(*record);
+  KeepAlbumCover(*record);
+  ShowStars(GetRating().GetStars(), false);
+  if (GetSafeHwnd() != nullptr) ShowItem(IDC_NO_RATING, !GetRating().IsValid());
+  return 1;
+}
+
+bool CMultiInfoPage::IsRegionBoundMp3(const CFileInfo& record) {
+  return record.GetFileType() == CFileInfo::eTypeMp3 &&
+         (record.GetKindFlags() & (CFileInfo::eKindRegion | CFileInfo::eKindHasRegions)) != 0;
+}
+
+void CMultiInfoPage::LoadTexts(const CFileInfo& record) {
+  m_strAlbum = record.HasAlbum() ? static_cast<const wchar_t*>(record.GetAlbum()) : L"";
+  m_strArtist = record.HasArtist() ? static_cast<const wchar_t*>(record.GetArtist()) : L"";
+  m_strComment = record.HasComment() ? static_cast<const wchar_t*>(record.GetComment()) : L"";
   m_strYear.Empty();
-  if (record->HasCompleteDate()) m_strYear.Format(L"%d", static_cast<int>(record->GetYear()));
-  m_strBitrate.Format(L"%.1f kBit", static_cast<double>(record->GetBitrate()) / 1000.0);
-  m_strGenre = record->HasGenre() ? static_cast<const wchar_t*>(record->GetGenre()) : L"";
-  m_strTrack = static_cast<const wchar_t*>(record->GetTrackNumberText());
+  if (record.HasCompleteDate()) m_strYear.Format(L"%d", static_cast<int>(record.GetYear()));
+  m_strBitrate.Format(L"%.1f kBit", static_cast<double>(record.GetBitrate()) / 1000.0);
+  m_strGenre = record.HasGenre() ? static_cast<const wchar_t*>(record.GetGenre()) : L"";
+  m_strTrack = static_cast<const wchar_t*>(record.GetTrackNumberText());
   HWND page = GetSafeHwnd();
   if (page != nullptr && ::GetDlgItem(page, IDC_GENRE) != nullptr) {
     UpdateData(FALSE);
-    FillGenreComboBox(::GetDlgItem(page, IDC_GENRE), record, static_cast<LPCWSTR>(m_strGenre));
+    FillGenreComboBox(::GetDlgItem(page, IDC_GENRE), &record, static_cast<LPCWSTR>(m_strGenre));
   }
   m_loadedAlbum = m_strAlbum;
   m_loadedArtist = m_strArtist;
@@ -315,61 +337,61 @@ int CMultiInfoPage::SetFileInfo(CFileInfo* record) {
   m_loadedYear = m_strYear;
   m_loadedGenre = m_strGenre;
   m_loadedTrack = m_strTrack;
+}
 
+CMultiInfoPage::EPictureState CMultiInfoPage::PictureStateFor(CFileInfo* record) {
   const UINT type = record->GetFileType();
-  const bool regionBoundMp3 = type == CFileInfo::eTypeMp3 &&
-                              (record->GetKindFlags() & (CFileInfo::eKindRegion | CFileInfo::eKindHasRegions)) != 0;
   auto* extended = dynamic_cast<CFileInfoEx*>(record);
-  if (extended == nullptr)
-    m_pictureState = ePictureNone;
-  else if (m_bUnsupportedInSelection || (type != CFileInfo::eTypeAac && (type != CFileInfo::eTypeMp3 || regionBoundMp3)))
-    m_pictureState = single ? ePictureRefused : ePictureNone;
-  else if (!single)
-    m_pictureState = m_bSameAlbum ? ePictureEditable : ePictureNone;
-  else {
-    m_view.SelectCandidate(extended->GetPicture());
-    m_pictureState = ePictureEditable;
-  }
-  SetFromFileInfo(record);
+  if (extended == nullptr) return ePictureNone;
+  if (m_bUnsupportedInSelection || (type != CFileInfo::eTypeAac && (type != CFileInfo::eTypeMp3 || IsRegionBoundMp3(*record))))
+    return IsSingleMode() ? ePictureRefused : ePictureNone;
+  if (!IsSingleMode()) return m_bSameAlbum ? ePictureEditable : ePictureNone;
+  m_view.SelectCandidate(extended->GetPicture());
+  return ePictureEditable;
+}
 
-  if (page != nullptr) {
-    const bool editable = m_pictureState == ePictureEditable;
-    if (single) {
-      ShowItem(IDC_SONG_PICTURE, editable);
-      ShowItem(IDC_STC_PICTURE, m_pictureState != ePictureNone);
-    } else {
-      if (!editable && m_view.GetSafeHwnd() != nullptr) {
-        RECT client{}, view{};
-        ::GetClientRect(page, &client);
-        ::GetWindowRect(m_view.GetSafeHwnd(), &view);
-        ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&view), 2);
-        const int width = view.right - view.left;
-        ::SetWindowPos(m_view.GetSafeHwnd(), nullptr, (client.right - width) / 2, view.top, 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        m_view.SetPassive(true);
-      }
-      ShowItem(IDC_SONG_PICTURE, true);
+void CMultiInfoPage::ShowPictureControls(const CFileInfo& record) {
+  HWND page = GetSafeHwnd();
+  if (page == nullptr) return;
+  const bool single = IsSingleMode(), editable = m_pictureState == ePictureEditable;
+  if (single) {
+    ShowItem(IDC_SONG_PICTURE, editable);
+    ShowItem(IDC_STC_PICTURE, m_pictureState != ePictureNone);
+  } else {
+    if (!editable && m_view.GetSafeHwnd() != nullptr) {
+      // The selection's covers, to look at only: centred in the page.
+      RECT client{}, view{};
+      ::GetClientRect(page, &client);
+      ::GetWindowRect(m_view.GetSafeHwnd(), &view);
+      ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&view), 2);
+      const int width = view.right - view.left;
+      ::SetWindowPos(m_view.GetSafeHwnd(), nullptr, (client.right - width) / 2, view.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      m_view.SetPassive(true);
     }
-    ShowItem(IDC_ALL_PICTURE, editable);
-    ShowItem(IDC_PIC_NEW, editable);
-    if (single) {
-      ShowItem(IDC_PIC_DEL, editable && type != CFileInfo::eTypeAac);
-    } else {
-      ShowItem(IDC_PIC_RESET, editable);
-      EnableItem(IDC_PIC_RESET, false);
-    }
-    ShowItem(IDC_PIC_PASTE, editable);
-    ShowItem(IDC_PIC_FROM_COVERCACHE, editable);
-    if (HWND message = ::GetDlgItem(page, IDC_STC_NOSUPPORT_PIC)) {
-      if (m_pictureState == ePictureRefused) {
-        CString text;
-        text.LoadString(regionBoundMp3 ? kStrExportFirst : kStrNoPicture);
-        ::SetWindowTextW(message, static_cast<LPCWSTR>(text));
-      }
-      ::ShowWindow(message, m_pictureState == ePictureRefused ? SW_SHOW : SW_HIDE);
-    }
+    ShowItem(IDC_SONG_PICTURE, true);
   }
+  ShowItem(IDC_ALL_PICTURE, editable);
+  ShowItem(IDC_PIC_NEW, editable);
+  if (single) {
+    ShowItem(IDC_PIC_DEL, editable && record.GetFileType() != CFileInfo::eTypeAac);
+  } else {
+    ShowItem(IDC_PIC_RESET, editable);
+    EnableItem(IDC_PIC_RESET, false);
+  }
+  ShowItem(IDC_PIC_PASTE, editable);
+  ShowItem(IDC_PIC_FROM_COVERCACHE, editable);
+  if (HWND message = ::GetDlgItem(page, IDC_STC_NOSUPPORT_PIC)) {
+    if (m_pictureState == ePictureRefused) {
+      CString text;
+      text.LoadString(IsRegionBoundMp3(record) ? kStrExportFirst : kStrNoPicture);
+      ::SetWindowTextW(message, static_cast<LPCWSTR>(text));
+    }
+    ::ShowWindow(message, m_pictureState == ePictureRefused ? SW_SHOW : SW_HIDE);
+  }
+}
 
+void CMultiInfoPage::KeepAlbumCover(const CFileInfo& record) {
   if (m_pAlbumCoverRecord != nullptr) {
     m_pAlbumCoverRecord->Release();
     m_pAlbumCoverRecord = nullptr;
@@ -377,16 +399,13 @@ int CMultiInfoPage::SetFileInfo(CFileInfo* record) {
   bool cover = false;
   if (m_pictureState == ePictureEditable) {
     CEasyPicViewer probe;
-    if (probe.SetFromCoverCache(*record)) {
-      m_pAlbumCoverRecord = new CFileInfo(record);
+    if (probe.SetFromCoverCache(record)) {
+      m_pAlbumCoverRecord = new CFileInfo(&record);
       m_pAlbumCoverRecord->AddRef();
       cover = true;
     }
   }
-  if (page != nullptr) EnableItem(IDC_PIC_FROM_COVERCACHE, cover);
-  ShowStars(GetRating().GetStars(), false);
-  if (page != nullptr) ShowItem(IDC_NO_RATING, !GetRating().IsValid());
-  return 1;
+  if (GetSafeHwnd() != nullptr) EnableItem(IDC_PIC_FROM_COVERCACHE, cover);
 }
 
 void CMultiInfoPage::DoDataExchange(CDataExchange* pDX) {

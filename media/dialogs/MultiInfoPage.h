@@ -99,6 +99,15 @@ class CMultiInfoPage : public CInfoPageWithCategoryListbox, public CRatingDlgHan
   void ApplyRating(CFileInfo* record);
   // The text rule of every text field: E the edited text, O the loaded one.
   static bool ApplyText(const CString& edited, const CString& loaded, bool has, const OvOSAL::OvString& value);
+  // The steps of SetFileInfo: the texts and their loaded values, the
+  // picture state, the picture controls by state, the record "Aus Album"
+  // takes its cover from.
+  void LoadTexts(const CFileInfo& record);
+  EPictureState PictureStateFor(CFileInfo* record);
+  void ShowPictureControls(const CFileInfo& record);
+  void KeepAlbumCover(const CFileInfo& record);
+  // An MP3 region or an MP3 file with regions: no picture of its own.
+  static bool IsRegionBoundMp3(const CFileInfo& record);
   void ShowItem(UINT id, bool show);
   void EnableItem(UINT id, bool enable);
 
