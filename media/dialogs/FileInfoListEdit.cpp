@@ -187,7 +187,8 @@ bool CFileInfoListEditor::Run() {
     if (!GetContentViewHost().ConfirmManyFiles(selected, kSelectionSilentUpTo, kSelectionAskableUpTo,
                                                IDS_MANY_FILES))
       return false;
-    if (m_collect(selection, nullptr, 0, 0, 1) != 1 || selection.GetCount() == 0) return false;
+    const SSelectionRequest shown{0, false, true};
+    if (m_collect(selection, shown) != 1 || selection.GetCount() == 0) return false;
   }
 
   bool applyToSelection = false;
@@ -249,7 +250,9 @@ void CFileInfoListEditor::TakeChange(int code, bool applyToSelection) {
 
 void CFileInfoListEditor::WriteSelection(int code, bool applyToSelection) {
   CFileInfoArray files;
-  if (m_collect(files, nullptr, applyToSelection ? 1 : 0, 1, 0) != 1) return;
+  // The apply-to-selection buttons act on the view's selection flag 1.
+  const SSelectionRequest written{applyToSelection ? 1 : 0, true, false};
+  if (m_collect(files, written) != 1) return;
   int count = 0;
   for (int i = 0; i < files.GetCount(); ++i)
     if (files.GetAt(i) != nullptr && !files.GetAt(i)->IsFolder()) ++count;
@@ -487,8 +490,9 @@ bool EditFileInfoOverList(CContentViewFiles& view) {
   CDialogAdapter adapter(dialog, owner);
   CFileInfoListEditor editor(
       *navigator, [&view](void* item) { return TakeListRecord(view, item); },
-      [&view](CFileInfoArray& files, void* from, int flags, int withSubItems, int append) {
-        return view.CollectSelectedFiles(files, from, flags, withSubItems, append);
+      [&view](CFileInfoArray& files, const CFileInfoListEditor::SSelectionRequest& request) {
+        return view.CollectSelectedFiles(files, nullptr, request.flags, request.withSubItems ? 1 : 0,
+                                         request.append ? 1 : 0);
       },
       adapter);
   editor.Run();

@@ -42,9 +42,17 @@ class CFileInfoListEditor {
   // The counted record of a list item (null for an item without one, such
   // as the parent-folder entry).
   using RecordTaker = std::function<CFileInfo*(void* item)>;
-  // The list's selected files into the array (from item, flags, with
-  // sub-items, append); 1 on success.
-  using SelectionCollector = std::function<int(CFileInfoArray&, void*, int, int, int)>;
+  // What the editor asks of the list's selection (the view's
+  // CollectSelectedFiles from its first item): the view's selection flags,
+  // whether the items' sub-items count, whether the files are appended to
+  // what the array holds.
+  struct SSelectionRequest {
+    int flags = 0;
+    bool withSubItems = false;
+    bool append = false;
+  };
+  // The list's selected files into the array; 1 on success.
+  using SelectionCollector = std::function<int(CFileInfoArray&, const SSelectionRequest&)>;
 
   CFileInfoListEditor(CContentViewFiles::IListboxNavigatorEngine& navigator, RecordTaker takeRecord,
                       SelectionCollector collect, IFileInfoEditDialog& dialog);

@@ -964,6 +964,49 @@ TEST(Workflow, TagsEditedInTheFileInformationDialog) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The first "ID3-Erweiterung" tab of the file information dialog: what is
+// typed into its first field ("Inhaltsgruppen - Beschreibung:", the frame
+// "TIT1") reaches the file's ID3v2 tag on OK, as mutagen reads it; the
+// title stays.
+TEST(Workflow, TheExtensionTabsFieldReachesTheFile) {
+  Session s("tags-extension");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "tags-extension"));
+  const Point first = ListRowPoint(s, 0);
+  const std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(ItemMenu(first.x, first.y, 0));
+  Key("End");
+  Key("Return");  // "Eigenschaften (Titel-Info) bearbeiten..."
+  std::optional<Window> info = WaitForDialog(s, before);
+  ASSERT_TRUE(info) << "no file information dialog";
+  // The tabs "Inhalte", "Allgemein", "ID3-Erweiterung", "ID3-Erweiterung"
+  // along the tab control's top edge (dialog units 4, 48): the third one.
+  const DialogLayout layout{285, 300};
+  const Point tab = layout.At(*info, 100, 54);
+  Click(tab.x, tab.y);
+  Pause(500);
+  // The page puts the focus into its first field when it is shown.
+  Type("Morgenreihe");
+  Screenshot("tags-extension-typed");
+  ClickItem(*info, layout, 170, 280, 50, 14);  // "OK"
+  ASSERT_TRUE(WaitForWindowGone(info->title, 10000)) << "OK did not close the dialog";
+  const std::string file = s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3";
+  auto frames = [&] {
+    return sonvera::testing::RunTool({"/usr/bin/python3", "-c",
+                                      "import sys\nfrom mutagen.id3 import ID3\nt = ID3(sys.argv[1])\n"
+                                      "for k in ('TIT1', 'TIT2'): print(k + '=' + str(t.get(k, '')))",
+                                      file})
+        .out;
+  };
+  std::string tags;
+  for (int i = 0; i < 50 && tags.find("TIT1=Morgenreihe") == std::string::npos; ++i) {
+    Pause(200);
+    tags = frames();
+  }
+  EXPECT_NE(std::string::npos, tags.find("TIT1=Morgenreihe")) << tags;
+  EXPECT_NE(std::string::npos, tags.find("TIT2=Erster Schein")) << tags;
+  EXPECT_EQ(0u, s.Close());
+}
+
 TEST(Workflow, RenameByMask) {
   Session s("rename");
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "rename"));

@@ -189,7 +189,7 @@ class FileInfoListEdit : public ::testing::Test {
   bool RunEditor() {
     CFileInfoListEditor editor(
         navigator, [this](void* item) { return navigator.Take(item); },
-        [this](CFileInfoArray& files, void*, int, int, int) {
+        [this](CFileInfoArray& files, const CFileInfoListEditor::SSelectionRequest&) {
           for (CFileInfo* r : records) files.Add(r->Clone());
           return 1;
         },
