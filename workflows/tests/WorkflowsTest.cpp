@@ -978,6 +978,11 @@ TEST(Workflow, TheExtensionTabsFieldReachesTheFile) {
   Key("Return");  // "Eigenschaften (Titel-Info) bearbeiten..."
   std::optional<Window> info = WaitForDialog(s, before);
   ASSERT_TRUE(info) << "no file information dialog";
+  // Alt+R names no control of the dialog: it stays open and types nothing.
+  Key("alt+r");
+  Pause(300);
+  Screenshot("tags-extension-alt-r");
+  ASSERT_TRUE(WaitForWindow(info->title, 1000)) << "Alt+R closed the dialog";
   // The tabs "Inhalte", "Allgemein", "ID3-Erweiterung", "ID3-Erweiterung"
   // along the tab control's top edge (dialog units 4, 48): the third one.
   const DialogLayout layout{285, 300};
