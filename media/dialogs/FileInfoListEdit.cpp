@@ -27,6 +27,8 @@ namespace {
 enum : UINT {
   // Our own text: the file keeps its name and gets its tags.
   IDS_RENAME_TARGET_EXISTS = 60987,
+  // Our own text: the library could not follow a rename.
+  IDS_RENAME_LIBRARY_FAILED = 60991,
   IDS_WRITING_BACK = 60130,
   IDD_PROGRESS_MESSAGE = 3094,
   // The question before many files are edited or written (the program's).
@@ -47,6 +49,9 @@ const sonvera::win32::StringResource kStrings[] = {
     {IDS_RENAME_TARGET_EXISTS,
      L"Die Datei kann nicht umbenannt werden, da bereits eine Datei mit diesem Namen existiert. Die "
      L"Metadaten werden in die Datei unter ihrem bisherigen Namen geschrieben."},
+    {IDS_RENAME_LIBRARY_FAILED,
+     L"Die Medienbibliothek konnte den neuen Namen nicht \u00fcbernehmen. Die Datei beh\u00e4lt ihren bisherigen "
+     L"Namen, die Metadaten werden unter diesem Namen geschrieben."},
     {IDS_WRITING_BACK,
      L"Die ge\u00e4nderte Metadateninformation wird in die betroffenen Dateien zur\u00fcckgeschrieben."},
 };
@@ -332,8 +337,14 @@ bool CFileInfoListEditor::WriteRecord(CFileInfo& record, const wchar_t* oldPath,
       record.SetPathText(oldPath);
       GetContentViewHost().ShowMessage(IDS_RENAME_TARGET_EXISTS, MB_OK | MB_ICONWARNING);
     } else if (IFileInfoLibrary* library = GetFileInfoLibrary(); library != nullptr && library->EnsureOpen()) {
-      // The file has its new name: the library's row follows it.
-      library->RenameFile(record, oldPath);
+      // The file has its new name: the library's row follows it. A row that
+      // cannot follow would lose its file, so the file goes back to the name
+      // the row knows.
+      if (!library->RenameFile(record, oldPath) && ::MoveFileExW(newPath.c_str(), oldPath, 0)) {
+        EnsureStrings();
+        record.SetPathText(oldPath);
+        GetContentViewHost().ShowMessage(IDS_RENAME_LIBRARY_FAILED, MB_OK | MB_ICONWARNING);
+      }
     }
   }
   return writer.WriteTags(&record);

@@ -134,6 +134,15 @@ class CRecordingLibrary : public IFileInfoLibrary {
   bool movedBeforeRow = false;
 };
 
+// A library whose rows cannot follow a rename (its database failed).
+class CRefusingRenameLibrary : public CRecordingLibrary {
+ public:
+  bool RenameFile(CFileInfo& record, const wchar_t* oldPath) override {
+    CRecordingLibrary::RenameFile(record, oldPath);
+    return false;
+  }
+};
+
 std::function<void(CFileInfo*)> Title(const wchar_t* title) {
   return [title](CFileInfo* r) { r->SetTitle(title); };
 }
@@ -283,6 +292,30 @@ TEST_F(FileInfoListEdit, ARenamedFileIsMovedBeforeItsTagsAreWritten) {
   EXPECT_EQ(library.renames, (std::vector<std::wstring>{Mapped(paths[0]) + L">" + Mapped(renamed)}));
   EXPECT_TRUE(library.movedBeforeRow) << "the row follows the file, not the other way round";
   EXPECT_EQ(library.stored, (std::vector<std::wstring>{Mapped(renamed)})) << "the tags are stored once";
+}
+
+// The library's row could not follow the rename: the file goes back to the
+// name the row knows (else the library would lose its title), the user
+// hears of it, and the tags are written under the old name.
+TEST_F(FileInfoListEdit, ARenameTheLibraryCannotFollowIsUndone) {
+  MakeLibraryRecords();
+  const std::string renamed = dir + "/umbenannt.mp3";
+  dialog.steps = {{[&](CFileInfo* r) {
+                     r->SetTitle(L"Umbenannt");
+                     r->SetPathText(Mapped(renamed).c_str());
+                   },
+                   IDOK, true}};
+  CRefusingRenameLibrary library;
+  SetFileInfoLibrary(&library);
+  const bool ran = RunEditor();
+  SetFileInfoLibrary(nullptr);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(library.renames.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(renamed));
+  ASSERT_TRUE(std::filesystem::exists(paths[0]));
+  EXPECT_TRUE(Has(Mutagen(paths[0]), "TIT2=Umbenannt")) << "written under its old name";
+  EXPECT_EQ(host.messages, (std::vector<UINT>{60991}));
+  EXPECT_EQ(library.stored, (std::vector<std::wstring>{Mapped(paths[0])}));
 }
 
 TEST_F(FileInfoListEdit, ARenameOntoAnExistingFileIsRefused) {
