@@ -24,8 +24,8 @@ namespace {
 enum : UINT {
   kStrNextFile = 62386,
   kStrPrevFile = 62387,
-  kStrGenreLong = 59652,
-  kStrGenreShort = 59654,
+  kStrGenreLong = CFileProperties::IDS_GENRE_TIP_LONG,
+  kStrGenreShort = CFileProperties::IDS_GENRE_TIP_SHORT,
   kStrDynamicPlaylist = 64686,
 };
 
@@ -39,6 +39,9 @@ const sonvera::win32::StringResource kStrings[] = {
 
 using P = CFileProperties;
 constexpr UINT kNoId = 0xFFFF;
+// The name field of the file-information dialog, which runs through the
+// same modal loop.
+constexpr int kInfoDialogNameField = 4464;
 
 // The skinned combo box draws its own items; the plain one of the playlist
 // dialog is a drop-down list.
@@ -219,7 +222,7 @@ int CFilePropertiesBase::RunModal(CWnd* owner) {
       case CFileProperties::IDC_YEAR:
       case CFileProperties::IDC_COMMENT:
       case CFileProperties::IDC_FILEPATH:
-      case 4464:
+      case kInfoDialogNameField:
         SelectAll(m_hLastFocused);
         break;
       default:
@@ -351,7 +354,8 @@ void FillGenreComboBox(HWND box, const CFileInfo* record, const wchar_t* genre) 
     ::SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
   }
   // A drop-down shows the selection in its edit part.
-  if ((::GetWindowLongW(box, GWL_STYLE) & 3) == CBS_DROPDOWN) ::SetWindowTextW(box, wanted.c_str());
+  // (The low two style bits tell simple, drop-down and drop-down list apart.)
+  if ((::GetWindowLongW(box, GWL_STYLE) & CBS_DROPDOWNLIST) == CBS_DROPDOWN) ::SetWindowTextW(box, wanted.c_str());
 }
 
 void CFileProperties::FillGenreBox() {

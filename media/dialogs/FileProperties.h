@@ -121,8 +121,11 @@ class CFileProperties : public CFilePropertiesBase {
   const CString& GetFilePathText() const { return m_strFilePath; }
   int GetYearValue() const { return m_nYear; }
 
-  // The tooltip text of the genre box (59652, or 59654 with the selector).
-  UINT GetGenreToolTipId() const { return m_bShortGenreTip ? 59654u : 59652u; }
+  // The two tooltip texts of the genre box.
+  enum : UINT { IDS_GENRE_TIP_LONG = 59652, IDS_GENRE_TIP_SHORT = 59654 };
+  // The tooltip text of the genre box (the long one, or the short one with
+  // the selector).
+  UINT GetGenreToolTipId() const { return m_bShortGenreTip ? IDS_GENRE_TIP_SHORT : IDS_GENRE_TIP_LONG; }
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
