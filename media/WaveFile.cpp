@@ -51,26 +51,33 @@ int CWaveFile::Open(int, BOOL, DWORD) {
   if (m_pMmio->Descend(riff, nullptr, 0) != CRiffFile::kOk || riff.ckid != media_detail::kFourCCRiff ||
       riff.fccType != MakeFourCC('W', 'A', 'V', 'E'))
     return Fail(eErrorFormat);
+  if (const int error = ReadFormat(riff); error != eErrorNone) return Fail(error);
+  const ULONGLONG length = FactLength(riff);
+  if (!TakeDataChunk(riff, length)) return Fail(eErrorRead);
+  m_nPosition = 0;
+  return kOpenDone;
+}
 
+int CWaveFile::ReadFormat(const RiffChunkInfo& riff) {
   RiffChunkInfo fmt;
   fmt.ckid = MakeFourCC('f', 'm', 't', ' ');
-  if (m_pMmio->Descend(fmt, &riff, CRiffFile::kFindChunk) != CRiffFile::kOk || fmt.cksize < 16)
-    return Fail(eErrorFormat);
+  if (m_pMmio->Descend(fmt, &riff, CRiffFile::kFindChunk) != CRiffFile::kOk || fmt.cksize < 16) return eErrorFormat;
   WAVEFORMATEX header{};
-  if (m_pMmio->Read(&header, 16) != 16) return Fail(eErrorFormat);
+  if (m_pMmio->Read(&header, 16) != 16) return eErrorFormat;
   header.cbSize = 0;
   if (header.wFormatTag == kFormatPcm || header.wFormatTag == kFormatIeeeFloat) {
     // Some writers put a mono block alignment into stereo 16-bit headers.
     if (header.nChannels == 2 && header.wBitsPerSample == 16 && header.nBlockAlign == 2) header.nBlockAlign = 4;
   } else {
     WORD extra = 0;
-    if (fmt.cksize < 18 || m_pMmio->Read(&extra, 2) != 2) return Fail(eErrorRead);
+    if (fmt.cksize < 18 || m_pMmio->Read(&extra, 2) != 2) return eErrorRead;
     header.cbSize = extra;
   }
 
   m_pFormat = static_cast<WAVEFORMATEX*>(std::calloc(1, sizeof(WAVEFORMATEX) + header.cbSize));
-  if (m_pFormat == nullptr) return Fail(eErrorMemory);
+  if (m_pFormat == nullptr) return eErrorMemory;
   if (header.wFormatTag == kFormatIeeeFloat && header.wBitsPerSample == 32) {
+    // 32-bit float is delivered as 16-bit PCM.
     m_bFloatMode = TRUE;
     header.wFormatTag = kFormatPcm;
     header.wBitsPerSample = 16;
@@ -78,15 +85,18 @@ int CWaveFile::Open(int, BOOL, DWORD) {
     header.nAvgBytesPerSec = DWORD(header.nBlockAlign) * header.nSamplesPerSec;
     header.cbSize = 0;
     *m_pFormat = header;
-  } else {
-    *m_pFormat = header;
-    if (header.cbSize != 0) {
-      if (LONG(fmt.cksize) < 18 + LONG(header.cbSize) ||
-          m_pMmio->Read(reinterpret_cast<BYTE*>(m_pFormat) + sizeof(WAVEFORMATEX), header.cbSize) != header.cbSize)
-        return Fail(eErrorRead);
-    }
+    return eErrorNone;
   }
+  *m_pFormat = header;
+  if (header.cbSize != 0) {
+    if (LONG(fmt.cksize) < 18 + LONG(header.cbSize) ||
+        m_pMmio->Read(reinterpret_cast<BYTE*>(m_pFormat) + sizeof(WAVEFORMATEX), header.cbSize) != header.cbSize)
+      return eErrorRead;
+  }
+  return eErrorNone;
+}
 
+ULONGLONG CWaveFile::FactLength(const RiffChunkInfo& riff) {
   // The "fact" chunk's sample count gives the length of compressed data.
   ULONGLONG length = 0;
   m_pMmio->Seek(LONG(riff.dwDataOffset + 4), 0);
@@ -97,11 +107,14 @@ int CWaveFile::Open(int, BOOL, DWORD) {
     if (m_pMmio->Read(&samples, 4) == 4 && m_pFormat->nSamplesPerSec != 0)
       length = ULONGLONG(double(m_pFormat->nAvgBytesPerSec) * double(samples) / double(m_pFormat->nSamplesPerSec));
   }
+  return length;
+}
 
+bool CWaveFile::TakeDataChunk(const RiffChunkInfo& riff, ULONGLONG length) {
   m_pMmio->Seek(LONG(riff.dwDataOffset + 4), 0);
   RiffChunkInfo data;
   data.ckid = MakeFourCC('d', 'a', 't', 'a');
-  if (m_pMmio->Descend(data, &riff, CRiffFile::kFindChunk) != CRiffFile::kOk) return Fail(eErrorRead);
+  if (m_pMmio->Descend(data, &riff, CRiffFile::kFindChunk) != CRiffFile::kOk) return false;
   ULONGLONG chunkBytes = data.cksize;
   // A chunk written to a pipe (size 0xFFFFFFFF) or cut short claims more
   // than the file holds: the data ends with the file, at a whole frame.
@@ -119,8 +132,7 @@ int CWaveFile::Open(int, BOOL, DWORD) {
   if (length == 0 || length > chunkBytes) length = chunkBytes;
   m_nDataLength = length;
   m_dwFirstSample = data.dwDataOffset;
-  m_nPosition = 0;
-  return kOpenDone;
+  return true;
 }
 
 void CWaveFile::Close() {

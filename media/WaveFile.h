@@ -51,6 +51,12 @@ class CWaveFile : public CFMFile {
 
  private:
   int Fail(int error);
+  // The steps of Open: the "fmt " chunk into the format (an error code),
+  // the length the "fact" chunk gives (0 without one), the "data" chunk's
+  // place and length.
+  int ReadFormat(const media_detail::RiffChunkInfo& riff);
+  ULONGLONG FactLength(const media_detail::RiffChunkInfo& riff);
+  bool TakeDataChunk(const media_detail::RiffChunkInfo& riff, ULONGLONG length);
 
   std::unique_ptr<media_detail::CRiffFile> m_pMmio;
   DWORD m_dwFirstSample = 0;
