@@ -29,6 +29,9 @@ enum : UINT {
   IDS_RENAME_TARGET_EXISTS = 60987,
   // Our own text: the library could not follow a rename.
   IDS_RENAME_LIBRARY_FAILED = 60991,
+  // Our own text: the file system refused the move (a folder that does not
+  // exist, another volume, no right to it).
+  IDS_RENAME_REFUSED = 60992,
   IDS_WRITING_BACK = 60130,
   IDD_PROGRESS_MESSAGE = 3094,
   // The question before many files are edited or written (the program's).
@@ -49,6 +52,9 @@ const sonvera::win32::StringResource kStrings[] = {
     {IDS_RENAME_TARGET_EXISTS,
      L"Die Datei kann nicht umbenannt werden, da bereits eine Datei mit diesem Namen existiert. Die "
      L"Metadaten werden in die Datei unter ihrem bisherigen Namen geschrieben."},
+    {IDS_RENAME_REFUSED,
+     L"Die Datei kann nicht umbenannt oder verschoben werden. Die Metadaten werden in die Datei unter ihrem "
+     L"bisherigen Namen geschrieben."},
     {IDS_RENAME_LIBRARY_FAILED,
      L"Die Medienbibliothek konnte den neuen Namen nicht \u00fcbernehmen. Die Datei beh\u00e4lt ihren bisherigen "
      L"Namen, die Metadaten werden unter diesem Namen geschrieben."},
@@ -335,7 +341,7 @@ bool CFileInfoListEditor::WriteRecord(CFileInfo& record, const wchar_t* oldPath,
     if (taken || !::MoveFileExW(oldPath, newPath.c_str(), 0)) {
       EnsureStrings();
       record.SetPathText(oldPath);
-      GetContentViewHost().ShowMessage(IDS_RENAME_TARGET_EXISTS, MB_OK | MB_ICONWARNING);
+      GetContentViewHost().ShowMessage(taken ? IDS_RENAME_TARGET_EXISTS : IDS_RENAME_REFUSED, MB_OK | MB_ICONWARNING);
     } else if (IFileInfoLibrary* library = GetFileInfoLibrary(); library != nullptr && library->EnsureOpen()) {
       // The file has its new name: the library's row follows it. A row that
       // cannot follow would lose its file, so the file goes back to the name

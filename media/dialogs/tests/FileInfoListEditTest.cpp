@@ -318,6 +318,22 @@ TEST_F(FileInfoListEdit, ARenameTheLibraryCannotFollowIsUndone) {
   EXPECT_EQ(library.stored, (std::vector<std::wstring>{Mapped(paths[0])}));
 }
 
+// A move the file system refuses (into a folder that does not exist) says
+// so, not that the name is taken; the tags go under the old name.
+TEST_F(FileInfoListEdit, AMoveTheFileSystemRefusesSaysSo) {
+  const std::string target = dir + "/fehlt/lied0.mp3";
+  dialog.steps = {{[&](CFileInfo* r) {
+                     r->SetTitle(L"Bleibt hier");
+                     r->SetPathText(Mapped(target).c_str());
+                   },
+                   IDOK, true}};
+  ASSERT_TRUE(RunEditor());
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ASSERT_TRUE(std::filesystem::exists(paths[0]));
+  EXPECT_TRUE(Has(Mutagen(paths[0]), "TIT2=Bleibt hier")) << "written under its old name";
+  EXPECT_EQ(host.messages, (std::vector<UINT>{60992}));
+}
+
 TEST_F(FileInfoListEdit, ARenameOntoAnExistingFileIsRefused) {
   for (const bool inLibrary : {false, true}) {
     SCOPED_TRACE(inLibrary ? "library record" : "file outside the library");
