@@ -105,7 +105,9 @@ CFileInfo* CountedFileCopy(const CFileInfo& record) {
   if (extended == nullptr || record.IsVirtual() || record.IsRegion() ||
       (type != CFileInfo::eTypeMp3 && type != CFileInfo::eTypeAac))
     return copy;
-  const bool wantPicture = !extended->GetPicture().HasPicture(), wantFrames = !HasExtraFrames(*extended);
+  // Only an MP3 file's tag carries the further frames.
+  const bool wantPicture = !extended->GetPicture().HasPicture(),
+             wantFrames = type == CFileInfo::eTypeMp3 && !HasExtraFrames(*extended);
   if (!wantPicture && !wantFrames) return copy;
   if (CFileInfo* file = ReadAsFileRecord(record)) {
     if (auto* read = dynamic_cast<CFileInfoEx*>(file)) {
