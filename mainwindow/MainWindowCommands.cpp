@@ -38,6 +38,7 @@
 #include "online/albums/ZomraDownloadDlg.h"
 #include "scanning/ScanMessages.h"
 #include "skin/drawing/UILanguage.h"
+#include "tagtools/dialogs/ArtistCleanDlg.h"
 #include "views/ContentViewFiles.h"
 #include "views/core/DBVCore.h"
 #include "views/lists/FTFVItemListbox.h"
@@ -411,6 +412,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case kCmdLibraryPrintExport:  // "Datenbank drucken / für Web exportieren..."
       RunLibraryPrintExportCommand(window);
+      return true;
+    case 32667:  // "Künstlernamen korrigieren..." of the file lists, "Künstlernamen aufräumen..."
+      OpenArtistCleanup(window.GetCurrentContentView(), &window);
       return true;
     case kCmdFindDuplicates:         // "Doppelte Titel suchen"
     case kCmdFindDuplicatesOfList:   // "Doppelte Titel suchen..." of a file list

@@ -1,0 +1,76 @@
+#pragma once
+// CArtistCleanDlg: "Künstlernamen korrigieren". Walks the library's groups
+// of artist names that are written differently (ArtistMatching.h) one
+// after the other; the user keeps the spellings to correct selected, types
+// or picks the correct name, and "Übernehmen" writes it into every audio
+// file of those spellings and into the library.
+
+#include <string>
+#include <vector>
+
+#include "appgui/JorvoDialog.h"
+
+class CContentView;
+class CID3ArtistCollection;
+class CID3BaseCollection;
+class CID3Item;
+
+class CArtistCleanDlg : public CJorvoDlg {
+ public:
+  enum : UINT {
+    IDD = 1422,
+    IDC_STC_TXT1 = 5830, IDC_STC_TXT2 = 5832, IDC_STC_BOX1 = 5867, IDC_NEW_ARTIST_NAME = 6257,
+    IDC_SKIP_PREV = 6259, IDC_SKIP_NEXT = 6260, IDC_ARTIST_LIST = 6261, ID_HELP_BUTTON = 57670
+  };
+  // The message texts by their numbers.
+  static const wchar_t* MessageText(UINT id);
+  // Questions and notes of the dialog; by default the program's message box.
+  using MessageShower = int (*)(const wchar_t* text, UINT id, UINT flags);
+  static void SetMessageShower(MessageShower shower);
+
+  // `all` is taken (counted); `startArtist` null or empty: start at the
+  // first group in name order.
+  CArtistCleanDlg(CID3ArtistCollection* all, const wchar_t* startArtist, CWnd* parent);
+  ~CArtistCleanDlg() override;
+  static void RegisterResources();
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  // direction 0 the previous group, 1 the next, else the group shown anew.
+  bool ShowGroup(int direction);
+  CID3Item* FindNextGroup(CID3Item* start, bool makeCurrent);
+  CID3Item* FindPrevGroup(CID3Item* start, bool makeCurrent);
+  bool IsShown(const CID3Item* item, bool lookInList) const;
+  bool ApplyName(bool& stay);
+  const std::wstring& GetNewName() const { return m_sNewName; }
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+ private:
+  CID3Item* FindGroup(CID3Item* start, bool makeCurrent, bool forward);
+  void SetCurrent(CID3Item* item);
+  void ClearList();
+  void OnArtistSelChange();
+  void OnSkip(bool next);
+  void ReadControls();
+  void WriteControls();
+
+  CID3ArtistCollection* m_pAll = nullptr;  // counted
+  CID3Item* m_pCurrent = nullptr;          // counted
+  CID3BaseCollection* m_pGroup = nullptr;  // counted
+  std::vector<CID3Item*> m_ListItems;      // counted, one per row of the list
+  std::wstring m_sNewName;
+  bool m_bVisited = false;
+  bool m_bStartFound = false;
+  bool m_bFailed = false;
+  bool m_bFilling = false;
+};
+
+// Command 32667 ("Künstlernamen korrigieren..."): on the active files view's
+// selection (its first artist starts the walk), modal over `mainWindow`.
+// Nothing without a files view or selection, or when the library's artists
+// cannot be loaded.
+void OpenArtistCleanup(CContentView* activeView, CWnd* mainWindow);
