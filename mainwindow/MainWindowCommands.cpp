@@ -1,7 +1,6 @@
 #include "mainwindow/MainWindowCommands.h"
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 #include <vector>
 

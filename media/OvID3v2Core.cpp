@@ -240,6 +240,14 @@ bool COvID3v2Core::FirstOrNew(IOvID3Tag* tag, const char* frameId, REFIID iid, T
 
 bool COvID3v2Core::SetText(IOvID3Tag* tag, const wchar_t* text, const char* frameId) {
   if (!Load() || tag == nullptr || text == nullptr || frameId == nullptr) return false;
+  // An empty text is no value: the frame goes. Written, it would be a text
+  // frame without its byte-order mark, which readers report as damaged.
+  if (*text == 0) {
+    const DWORD id = DWORD(BYTE(frameId[0])) | DWORD(BYTE(frameId[1])) << 8 | DWORD(BYTE(frameId[2])) << 16 |
+                     DWORD(BYTE(frameId[3])) << 24;
+    const HRESULT removed = tag->RemoveFrames(id);
+    return SUCCEEDED(removed);
+  }
   Held<IOvID3Frame_Text> frame;
   if (!FirstOrNew(tag, frameId, IID_IOvID3Frame_Text, frame.Out())) return false;
   // One string: the text and the empty string that ends the list.

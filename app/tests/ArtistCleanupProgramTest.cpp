@@ -2,11 +2,13 @@
 // the running program under Xvfb: three MP3s of the music folder (lame,
 // from a sox tone) are read into the library by "Musik importieren...",
 // two of them by "The Harbour Lights" and "Harbour Lights, The". The item
-// menu of a file opens the dialog on the first group in name order, the
-// typed "Harbour Lights" is confirmed, and the dialog ends with "Alle
-// Einträge sind korrigiert.". python3-mutagen then reads "Harbour Lights"
-// as the artist of both files and "Lena" in the third, isql-fb the same in
-// the library's rows, and ffmpeg still decodes every file.
+// menu of "Eins" (The Harbour Lights) opens the dialog on that artist's
+// group, the typed "Harbour Lights" is confirmed, the question whether to
+// go on is answered yes, and the dialog ends with "Alle Einträge sind
+// korrigiert.". python3-mutagen then reads "Harbour Lights" as the artist
+// of both files and "Lena" in the third, isql-fb the same in the
+// library's rows, and ffmpeg decodes every file without a complaint (an
+// empty genre frame written with the artist was reported as damaged).
 
 #include <gtest/gtest.h>
 
@@ -31,8 +33,8 @@ namespace fs = std::filesystem;
 
 // The item menu's "Künstlernamen korrigieren..." from the click that
 // opened it (one row above "Mehrfach umbenennen...").
-constexpr int kMenuItemDx = 110, kMenuItemDy = 101;
-const char kDialog[] = "K\u00fcnstler: \"Harbour Lights, The\"";
+constexpr int kMenuItemDx = 110, kMenuItemDy = 107;
+const char kDialog[] = "K\u00fcnstler: \"The Harbour Lights\"";
 
 // The artist python3-mutagen reads from the file.
 std::string FileArtist(const std::string& path) {
@@ -104,6 +106,8 @@ TEST(ArtistCleanupProgram, ATypedSpellingIsWrittenIntoTheGroupsFilesAndTheLibrar
   int rowX = 0, rowY = 0;
   ASSERT_NO_FATAL_FAILURE(
       apptest::ShowExplorerOnMusic(process, home, "artistcleanup-explorer.png", &window, &rowX, &rowY));
+  // The rows below "Playlisten": "Drei" (Lena), "Eins" (The Harbour Lights), "Zwei".
+  rowY += apptest::kRowHeight;
   apptest::Click(rowX, rowY, 3);
   Sleep(1500);
   Shot("artistcleanup-menu.png");

@@ -329,6 +329,8 @@ HRESULT WriteRow(const fs::path& file, const Song& song) {
   write->SetFilesize(data.nFileSizeLow);
   write->SetArtist(sonvera::win32::Utf8ToWide(song.artist).c_str());
   write->SetTitle(sonvera::win32::Utf8ToWide(song.title).c_str());
+  // No genre, as the scan stores a file without one: an empty text.
+  write->SetGenre(L"");
   write->SetMetaDataSource(2);
   // The fields the scan read for the file's type.
   const std::string extension = file.extension().string();

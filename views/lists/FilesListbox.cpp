@@ -505,8 +505,9 @@ int CFilesListbox::OnCommand(UINT id) {
     case ID_FILES_LOCK_FOR_OTHERS: SetSelectedLockedForOthers(true); return 1;
     case ID_FILES_SHARE_WITH_ALL: SetSelectedLockedForOthers(false); return 1;
     case ID_FILES_FIND_DUPLICATES:
-      // The duplicate search runs over the whole library: a command of the
-      // main window.
+    case ID_FILES_ARTIST_CLEANUP:
+      // The duplicate search and the artist clean-up run over the whole
+      // library: commands of the main window.
       GetFilesListboxServices().SendCommandToMainWindow(id);
       return 1;
     default: break;
