@@ -19,12 +19,14 @@
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "media/FilesAccumulation.h"
 #include "media/WriteContentInfo.h"
 #include "platform/win32/files/FileApi.h"
 #include "scanning/MediaFileOperation.h"
 #include "tagtools/dialogs/AutoNumberingDlg.h"
 #include "tagtools/dialogs/MultiRenameDlg.h"
 #include "tagtools/dialogs/TagsFromFilenameDlg.h"
+#include "tagtools/dialogs/TagsSearchXchgDlg.h"
 #include "views/ContentViewHost.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/ExplorerListbox.h"
@@ -36,6 +38,46 @@ namespace {
 
 SimilarityAnalysisRunner g_analysisRunner = nullptr;
 ITunesHandOver g_iTunesHandOver = nullptr;
+
+// The main window's drive view for the tag search: its list's records and
+// selection. The navigator is not switched from here: an area whose view
+// the main window does not show falls back to the other.
+class CProgramTagSearchHost final : public ITagSearchHost {
+ public:
+  bool IsDriveViewShown() override { return DriveList() != nullptr; }
+  bool ReadDriveList(std::wstring& folder, std::vector<CFileInfo*>& records) override {
+    CExplorerListBox* list = DriveList();
+    if (list == nullptr) return false;
+    folder = static_cast<const wchar_t*>(list->GetCurrentPathText());
+    CFileInfoArrayEx* all = nullptr;
+    if (list->GetSelection(all, 1) && all != nullptr) {
+      CFileInfo* record = nullptr;
+      for (int i = 0; i < all->GetCount(); ++i)
+        if (all->GetFileInfo(i, record) && record != nullptr && !record->IsFolder()) {
+          record->AddRef();
+          records.push_back(record);
+        }
+      if (record != nullptr) record->Release();
+    }
+    if (all != nullptr) all->Release();
+    return true;
+  }
+  void SelectInDriveList(const wchar_t* path) override {
+    if (CExplorerListBox* list = DriveList()) list->SelectItemByName(path, true, true, nullptr, true);
+  }
+  bool SwitchAreaView(int area) override { return (area == 0) == IsDriveViewShown(); }
+
+ private:
+  static CExplorerListBox* DriveList() {
+    CRaradaDoDlg* window = CRaradaDoDlg::GetMainDlg();
+    return window != nullptr ? dynamic_cast<CExplorerListBox*>(window->GetCurrentContentView()) : nullptr;
+  }
+};
+
+void InstallTagSearchHost() {
+  static CProgramTagSearchHost host;
+  SetTagSearchHost(&host);
+}
 
 class CProgramContentViewHost : public IContentViewHost {
  public:
@@ -101,6 +143,11 @@ class CProgramContentViewHost : public IContentViewHost {
       // files and, through the tag writer, into the library.
       RunTagsFromFilenameDialog(files, CRaradaDoDlg::GetMainDlg());
       return true;
+    }
+    if (what == EContentViewHandOver::eSearchReplaceTags) {
+      // The one modeless tag search beside the main window.
+      InstallTagSearchHost();
+      return OpenTagSearchDlg(CRaradaDoDlg::GetMainDlg());
     }
     if (what == EContentViewHandOver::eAutoNumber) {
       // The tags through the tag writer, the new names through one

@@ -1,0 +1,594 @@
+#include "tagtools/dialogs/TagsSearchXchgDlg.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "appgui/InformationDlg.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
+#include "media/FileInfo.h"
+#include "media/WriteContentInfo.h"
+#include "platform/win32/commctrl/CommonDefs.h"
+#include "platform/win32/controls/Controls.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/listview/ListView.h"
+#include "platform/win32/resources/ResourceBuilders.h"
+#include "platform/win32/resources/Resources.h"
+#include "platform/win32/user/Messages.h"
+
+namespace res = sonvera::win32::res;
+using D = CID3TagsSearchXchgDlg;
+using L = CID3XhgListDlg;
+
+namespace {
+
+std::atomic<ITagSearchHost*> g_host{nullptr};
+std::atomic<CID3TagsSearchXchgDlg::MessageShower> g_messageShower{nullptr};
+CID3TagsSearchXchgDlg* g_dialog = nullptr;
+
+constexpr const wchar_t* kSection = L"ID3SearchAndXchg";
+
+int ShowMessage(const wchar_t* text, UINT flags) {
+  if (CID3TagsSearchXchgDlg::MessageShower shower = g_messageShower.load()) return shower(text, flags);
+  return CBaseInformationDlg<>::ShowFromAnyThread(text, 0, flags, -1, nullptr, nullptr);
+}
+
+std::wstring Trimmed(const std::wstring& text) {
+  const size_t first = text.find_first_not_of(L" \t\r\n");
+  if (first == std::wstring::npos) return std::wstring();
+  return text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1);
+}
+
+std::wstring PathOf(const CFileInfo& record) { return static_cast<const wchar_t*>(record.GetPath().ToString()); }
+
+std::wstring NameOf(const CFileInfo& record) {
+  const std::wstring path = PathOf(record);
+  const size_t slash = path.find_last_of(L'\\');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring FolderOf(const CFileInfo& record) {
+  const std::wstring path = PathOf(record);
+  const size_t slash = path.find_last_of(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+std::vector<BYTE> SearchTemplate() {
+  res::Dialog d;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  d.cx = 326;
+  d.cy = 182;
+  d.title = L"Im Titel-Info suchen und ersetzen";
+  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items.push_back(res::LText(L"FILENAME", D::IDC_STC_TXT4, 7, 7, 240, 10));
+  d.items.push_back(res::LText(L"Titel-Info:", D::IDC_STC_TXT3, 7, 22, 50, 10));
+  d.items.push_back(res::Control(L"", D::IDC_CB_TAG, L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 60, 20,
+                                 80, 100));
+  d.items.push_back(res::EditText(D::IDC_EDT_TAG_INFO, 7, 36, 240, 14, ES_READONLY | ES_AUTOHSCROLL | WS_BORDER));
+  d.items.push_back(res::LText(L"Suchen nach:", D::IDC_STC_TXT1, 7, 58, 60, 10));
+  d.items.push_back(res::EditText(D::IDC_EDT_SEARCH, 70, 56, 177, 14, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP));
+  d.items.push_back(res::LText(L"Ersetzen durch:", D::IDC_STC_TXT2, 7, 78, 60, 10));
+  d.items.push_back(res::EditText(D::IDC_EDT_CHANGE, 70, 76, 177, 14, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP));
+  d.items.push_back(res::AutoCheckBox(L"Nur ganze W\u00f6rter", D::IDC_CHK_WORD_ONLY, 7, 98, 150, 10, WS_TABSTOP));
+  d.items.push_back(res::AutoCheckBox(L"Gro\u00df-/Kleinschreibung beachten", D::IDC_CHK_CASE_SENS, 7, 111, 150, 10,
+                                      WS_TABSTOP));
+  d.items.push_back(res::AutoCheckBox(L"Gefundene Dateien anzeigen", D::IDC_CHK_SHOW_FILE, 7, 124, 150, 10,
+                                      WS_TABSTOP));
+  d.items.push_back(res::GroupBox(L"Suchbereich", D::IDC_STC_BOX1, 7, 138, 240, 36));
+  d.items.push_back(res::AutoRadioButton(L"In \"Meine Laufwerke\"", D::IDC_RAD_FOLDER, 14, 150, 110, 10,
+                                         WS_GROUP | WS_TABSTOP));
+  d.items.push_back(res::AutoRadioButton(L"In \"Alle Titel\"", D::IDC_RAD_ALLDATABASE, 130, 150, 110, 10));
+  d.items.push_back(res::DefPushButton(L"Weitersuchen", IDOK, 255, 7, 64, 14, WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Ersetzen", D::IDC_BTN_CHANGE, 255, 25, 64, 14, WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Alle ersetzen...", D::IDC_BTN_ALL_CHANGE, 255, 43, 64, 14, WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Schlie\u00dfen", IDCANCEL, 255, 61, 64, 14, WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Hilfe", D::ID_HELP_BUTTON, 255, 160, 64, 14, WS_TABSTOP));
+  return res::BuildDialogTemplate(d);
+}
+
+std::vector<BYTE> ListTemplate() {
+  res::Dialog d;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  d.cx = 603;
+  d.cy = 273;
+  d.title = L"Vergleichsliste";
+  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items.push_back(res::LText(L"\u00dcberpr\u00fcfen Sie, ob die unten aufgelisteten Dateien wirklich ge\u00e4ndert "
+                               L"werden m\u00fcssen. Falls Sie den Vorgang fortsetzen wollen, klicken Sie "
+                               L"\"Ersetzen\".",
+                               L::IDC_STC_TXT1, 7, 7, 589, 20));
+  d.items.push_back(res::Control(L"", L::IDC_ID3XCHG_LISTCTRL, WC_LISTVIEWW,
+                                 LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 30, 589, 214));
+  d.items.push_back(res::PushButton(L"Aus Liste entfernen", L::IDC_BTN_REM_SONG, 7, 252, 90, 14, WS_TABSTOP));
+  d.items.push_back(res::DefPushButton(L"Ersetzen", IDOK, 490, 252, 50, 14, WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 546, 252, 50, 14, WS_TABSTOP));
+  return res::BuildDialogTemplate(d);
+}
+
+}  // namespace
+
+const wchar_t* const CID3TagsSearchXchgDlg::kNoMoreResults = L"Es wurden keine weiteren Suchergebnisse gefunden.";
+
+void SetTagSearchHost(ITagSearchHost* host) { g_host.store(host); }
+void CID3TagsSearchXchgDlg::SetMessageShower(MessageShower shower) { g_messageShower.store(shower); }
+
+void CID3TagsSearchXchgDlg::RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, SearchTemplate());
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CID3XhgListDlg::IDD), 0, ListTemplate());
+  });
+}
+
+CID3TagsSearchXchgDlg::CID3TagsSearchXchgDlg(int area) : CJorvoDlg(IDD, nullptr), m_nArea(area) {
+  RegisterResources();
+  SetHelpTopicName(L"ID3_SearchAndReplace_Tag");
+}
+
+CID3TagsSearchXchgDlg::~CID3TagsSearchXchgDlg() {
+  SetCurrentFile(nullptr);
+  ReleaseDriveList();
+}
+
+void CID3TagsSearchXchgDlg::LoadSettings() {
+  OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
+  if (manager == nullptr) return;
+  COVIniFile ini = manager->OpenUserProgramIni();
+  m_nField = ini.GetInt(kSection, L"CurrentTag", 0);
+  if (m_nField < 0 || m_nField >= eXchgFieldCount) m_nField = 0;
+  m_bWordOnly = ini.GetInt(kSection, L"WordOnly", 0) != 0;
+  m_bCaseSens = ini.GetInt(kSection, L"CaseSens", 0) != 0;
+  m_bShowFile = ini.GetInt(kSection, L"ShowFile", 1) != 0;
+  m_nArea = ini.GetInt(kSection, L"SearchArea", m_nArea) == 1 ? 1 : 0;
+  m_sSearch = static_cast<const wchar_t*>(ini.GetString(kSection, L"SearchText", L""));
+  m_sChange = static_cast<const wchar_t*>(ini.GetString(kSection, L"ChgText", L""));
+}
+
+void CID3TagsSearchXchgDlg::SaveSettings() {
+  OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
+  if (manager == nullptr) return;
+  COVIniFile ini = manager->OpenUserProgramIni();
+  ini.WriteInt(kSection, L"CurrentTag", m_nField);
+  ini.WriteInt(kSection, L"WordOnly", m_bWordOnly ? 1 : 0);
+  ini.WriteInt(kSection, L"CaseSens", m_bCaseSens ? 1 : 0);
+  ini.WriteInt(kSection, L"ShowFile", m_bShowFile ? 1 : 0);
+  ini.WriteInt(kSection, L"SearchArea", m_nArea);
+  ini.WriteString(kSection, L"SearchText", m_sSearch.c_str());
+  ini.WriteString(kSection, L"ChgText", m_sChange.c_str());
+  ini.Save();
+}
+
+BOOL CID3TagsSearchXchgDlg::OnInitDialog() {
+  CJorvoDlg::OnInitDialog();
+  HWND combo = ControlWindow(IDC_CB_TAG);
+  for (int field = 0; field < eXchgFieldCount; ++field)
+    ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(XchgFieldName(field)));
+  LoadSettings();
+  WriteControls();
+  return TRUE;
+}
+
+void CID3TagsSearchXchgDlg::ReadControls() {
+  if (GetSafeHwnd() == nullptr) return;
+  const LRESULT field = ::SendMessageW(ControlWindow(IDC_CB_TAG), CB_GETCURSEL, 0, 0);
+  if (field >= 0 && field < eXchgFieldCount) m_nField = int(field);
+  m_nArea = ::SendMessageW(ControlWindow(IDC_RAD_ALLDATABASE), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+  m_bWordOnly = ::SendMessageW(ControlWindow(IDC_CHK_WORD_ONLY), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  m_bCaseSens = ::SendMessageW(ControlWindow(IDC_CHK_CASE_SENS), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  m_bShowFile = ::SendMessageW(ControlWindow(IDC_CHK_SHOW_FILE), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  m_sSearch = static_cast<const wchar_t*>(GetControlText(IDC_EDT_SEARCH));
+  m_sChange = static_cast<const wchar_t*>(GetControlText(IDC_EDT_CHANGE));
+}
+
+void CID3TagsSearchXchgDlg::WriteControls() {
+  if (GetSafeHwnd() == nullptr) return;
+  m_bUpdating = true;
+  ::SendMessageW(ControlWindow(IDC_CB_TAG), CB_SETCURSEL, WPARAM(m_nField), 0);
+  ::SendMessageW(ControlWindow(IDC_RAD_FOLDER), BM_SETCHECK, m_nArea == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+  ::SendMessageW(ControlWindow(IDC_RAD_ALLDATABASE), BM_SETCHECK, m_nArea == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+  ::SendMessageW(ControlWindow(IDC_CHK_WORD_ONLY), BM_SETCHECK, m_bWordOnly ? BST_CHECKED : BST_UNCHECKED, 0);
+  ::SendMessageW(ControlWindow(IDC_CHK_CASE_SENS), BM_SETCHECK, m_bCaseSens ? BST_CHECKED : BST_UNCHECKED, 0);
+  ::SendMessageW(ControlWindow(IDC_CHK_SHOW_FILE), BM_SETCHECK, m_bShowFile ? BST_CHECKED : BST_UNCHECKED, 0);
+  ::SetWindowTextW(ControlWindow(IDC_STC_TXT4), m_sFileName.c_str());
+  ::SetWindowTextW(ControlWindow(IDC_EDT_TAG_INFO), m_sTagInfo.c_str());
+  if (static_cast<const wchar_t*>(GetControlText(IDC_EDT_SEARCH)) != m_sSearch)
+    ::SetWindowTextW(ControlWindow(IDC_EDT_SEARCH), m_sSearch.c_str());
+  if (static_cast<const wchar_t*>(GetControlText(IDC_EDT_CHANGE)) != m_sChange)
+    ::SetWindowTextW(ControlWindow(IDC_EDT_CHANGE), m_sChange.c_str());
+  m_bUpdating = false;
+}
+
+std::wstring CID3TagsSearchXchgDlg::Pattern() const { return Trimmed(m_sSearch); }
+
+void CID3TagsSearchXchgDlg::SetCurrentFile(CFileInfo* record) {
+  if (record != nullptr) record->AddRef();
+  if (m_pCurrentFile != nullptr) m_pCurrentFile->Release();
+  m_pCurrentFile = record;
+}
+
+void CID3TagsSearchXchgDlg::ReleaseDriveList() {
+  for (CFileInfo* record : m_DriveList) record->Release();
+  m_DriveList.clear();
+  m_nCurrentItem = -1;
+  m_bDriveListAttached = false;
+}
+
+void CID3TagsSearchXchgDlg::AttachDriveList() {
+  ITagSearchHost* host = g_host.load();
+  std::wstring folder;
+  std::vector<CFileInfo*> records;
+  if (host == nullptr || !host->IsDriveViewShown() || !host->ReadDriveList(folder, records)) {
+    for (CFileInfo* record : records) record->Release();
+    ::PostMessageW(GetSafeHwnd(), kHideMessage, 0, 0);
+    return;
+  }
+  ReleaseDriveList();
+  m_DriveList = std::move(records);
+  m_bDriveListAttached = true;
+  if (folder != m_sFolder) {
+    m_sFolder = folder;
+    ResetSearch();
+    bool audio = false;
+    for (const CFileInfo* record : m_DriveList) audio = audio || record->GetMediaClass() == CFileInfo::eMediaAudio;
+    if (m_nArea == 0 && !audio) {
+      m_nArea = 1;
+      WriteControls();
+    }
+  }
+}
+
+void CID3TagsSearchXchgDlg::ResetSearch() {
+  SetCurrentFile(nullptr);
+  m_nCurrentItem = -1;
+  m_nMatchPos = -1;
+  m_nMatchEnd = 0;
+  m_nShownField = 0;
+  m_nContinueStart = -1;
+  m_nContinueEnd = 0;
+  m_sTagInfo.clear();
+  m_sFileName.clear();
+  WriteControls();
+}
+
+bool CID3TagsSearchXchgDlg::FindMatchAfter(const std::wstring& pattern) {
+  if (m_nContinueEnd < 0 || size_t(m_nContinueEnd) > m_sTagInfo.size()) return false;
+  int position = -1, end = -1;
+  FindTagMatch(Options(), pattern, m_sTagInfo.substr(size_t(m_nContinueEnd)), position, end);
+  if (position < 0) return false;
+  m_nContinueStart = position + m_nContinueEnd;
+  m_nContinueEnd = end + m_nContinueEnd;
+  return true;
+}
+
+CFileInfo* CID3TagsSearchXchgDlg::FindNextInFolder(const std::wstring& pattern, int& position, int& end) {
+  position = -1;
+  end = 0;
+  if (!m_bDriveListAttached || pattern.empty()) return nullptr;
+  for (int i = m_nCurrentItem + 1; i < int(m_DriveList.size()); ++i) {
+    const std::wstring text = GetXchgFieldText(*m_DriveList[size_t(i)], m_nField);
+    if (text.empty()) continue;
+    FindTagMatch(Options(), pattern, text, position, end);
+    if (position >= 0) {
+      m_nCurrentItem = i;
+      m_DriveList[size_t(i)]->AddRef();
+      return m_DriveList[size_t(i)];
+    }
+  }
+  m_nCurrentItem = int(m_DriveList.size());
+  position = -1;
+  end = 0;
+  return nullptr;
+}
+
+CFileInfo* CID3TagsSearchXchgDlg::FindNext(const std::wstring& pattern, int& position, int& end) {
+  if (m_nArea == 1) return m_Library.Next(pattern, m_nField, Options(), position, end);
+  return FindNextInFolder(pattern, position, end);
+}
+
+void CID3TagsSearchXchgDlg::ShowCurrent() {
+  m_sFileName = m_pCurrentFile != nullptr ? NameOf(*m_pCurrentFile) : std::wstring();
+  m_sTagInfo = m_pCurrentFile != nullptr ? GetXchgFieldText(*m_pCurrentFile, m_nField) : std::wstring();
+  m_nShownField = m_nField;
+  WriteControls();
+  HWND info = ControlWindow(IDC_EDT_TAG_INFO);
+  ::SendMessageW(info, EM_SETSEL, WPARAM(m_nMatchPos), LPARAM(m_nMatchEnd));
+  ::SendMessageW(info, EM_SCROLLCARET, 0, 0);
+}
+
+void CID3TagsSearchXchgDlg::OnOK() {
+  ReadControls();
+  const std::wstring pattern = Pattern();
+  if (m_nContinueStart >= 0 && m_nContinueStart < m_nContinueEnd && m_pCurrentFile != nullptr &&
+      (m_nArea == 1 || m_nCurrentItem >= 0) && FindMatchAfter(pattern)) {
+    m_nMatchPos = m_nContinueStart;
+    m_nMatchEnd = m_nContinueEnd;
+  } else {
+    SetCurrentFile(nullptr);
+    int position = -1, end = 0;
+    CFileInfo* found = FindNext(pattern, position, end);
+    SetCurrentFile(found);
+    if (found != nullptr) found->Release();
+    m_nMatchPos = m_nContinueStart = position;
+    m_nMatchEnd = m_nContinueEnd = end;
+  }
+  ShowCurrent();
+  if (m_pCurrentFile == nullptr) {
+    ShowMessage(kNoMoreResults, MB_OK | MB_ICONINFORMATION);
+    // The next search starts from the beginning.
+    m_Library.Reset();
+    m_nCurrentItem = -1;
+    return;
+  }
+  if (m_bShowFile && m_nArea == 0)
+    if (ITagSearchHost* host = g_host.load()) host->SelectInDriveList(PathOf(*m_pCurrentFile).c_str());
+}
+
+void CID3TagsSearchXchgDlg::ReplaceOne() {
+  ReadControls();
+  if (m_pCurrentFile == nullptr || m_nMatchPos < 0 || m_nMatchPos >= m_nMatchEnd) return;
+  CFileInfo* record = m_pCurrentFile;
+  if (!record->CheckUpToDate()) return;
+  std::wstring text = GetXchgFieldText(*record, m_nShownField);
+  if (size_t(m_nMatchEnd) > text.size()) return;
+  text.replace(size_t(m_nMatchPos), size_t(m_nMatchEnd - m_nMatchPos), m_sChange);
+  m_nContinueEnd = m_nMatchEnd = m_nContinueStart + int(m_sChange.size());
+  SetXchgFieldText(*record, m_nShownField, text);
+  {
+    CWriteContentInfo writer(false, true);
+    writer.WriteTags(record, true, true, false);
+  }
+  m_sTagInfo = text;
+  WriteControls();
+  OnOK();
+}
+
+int CID3TagsSearchXchgDlg::FillList(std::vector<std::pair<CFileInfo*, std::wstring>>& rows) {
+  const std::wstring pattern = Pattern();
+  for (;;) {
+    int position = -1, end = 0;
+    CFileInfo* found = FindNext(pattern, position, end);
+    if (found == nullptr) break;
+    SetCurrentFile(found);
+    rows.emplace_back(found, ReplaceAllTagMatches(Options(), pattern, GetXchgFieldText(*found, m_nField), m_sChange));
+    m_sTagInfo.clear();
+  }
+  return m_nField;
+}
+
+void CID3TagsSearchXchgDlg::ReplaceAll() {
+  ReadControls();
+  {
+    CID3XhgListDlg list(this, this);
+    list.DoModal();
+  }
+  m_Library.Reset();
+  ReleaseDriveList();
+  ResetSearch();
+}
+
+bool CID3TagsSearchXchgDlg::SwitchAreaView(int area) {
+  ITagSearchHost* host = g_host.load();
+  m_bBusy = true;
+  const bool shown = host != nullptr && host->SwitchAreaView(area);
+  m_bBusy = false;
+  if (shown) return true;
+  m_nArea = area == 0 ? 1 : 0;
+  WriteControls();
+  return false;
+}
+
+void CID3TagsSearchXchgDlg::OnAreaOrFieldChanged(bool switchView) {
+  ReadControls();
+  if (switchView && !SwitchAreaView(m_nArea)) return;
+  m_Library.Reset();
+  ResetSearch();
+  ReleaseDriveList();
+  WriteControls();
+  if (m_nArea == 0) AttachDriveList();
+}
+
+BOOL CID3TagsSearchXchgDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+  if (!m_bUpdating) {
+    if (code == BN_CLICKED && id == IDC_BTN_CHANGE) {
+      ReplaceOne();
+      return TRUE;
+    }
+    if (code == BN_CLICKED && id == IDC_BTN_ALL_CHANGE) {
+      ReplaceAll();
+      return TRUE;
+    }
+    if (code == BN_CLICKED && (id == IDC_RAD_FOLDER || id == IDC_RAD_ALLDATABASE)) {
+      OnAreaOrFieldChanged(true);
+      return TRUE;
+    }
+    if (code == CBN_SELCHANGE && id == IDC_CB_TAG) {
+      OnAreaOrFieldChanged(false);
+      return TRUE;
+    }
+  }
+  return CJorvoDlg::OnCommand(wParam, lParam);
+}
+
+void CID3TagsSearchXchgDlg::OnCancel() {
+  ReadControls();
+  SaveSettings();
+  m_Library.Reset();
+  ResetSearch();
+  ReleaseDriveList();
+  WriteControls();
+  ::ShowWindow(GetSafeHwnd(), SW_HIDE);
+}
+
+LRESULT CID3TagsSearchXchgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kHideMessage) {
+    OnCancel();
+    return 0;
+  }
+  if (message == WM_ACTIVATE) {
+    ReadControls();
+    const UINT state = LOWORD(wParam);
+    if ((state == WA_ACTIVE || state == WA_CLICKACTIVE) && !m_bBusy) {
+      ITagSearchHost* host = g_host.load();
+      const bool driveView = host != nullptr && host->IsDriveViewShown();
+      const int fitting = driveView ? 0 : 1;
+      if (!(m_nArea == fitting && m_nArea == 0 && m_bDriveListAttached)) {
+        m_nArea = fitting;
+        WriteControls();
+        OnAreaOrFieldChanged(false);
+      }
+    } else if (state == WA_INACTIVE) {
+      SaveSettings();
+    }
+  }
+  return CJorvoDlg::WindowProc(message, wParam, lParam);
+}
+
+bool OpenTagSearchDlg(CWnd* mainWindow) {
+  if (g_dialog != nullptr && g_dialog->GetSafeHwnd() != nullptr) {
+    ::ShowWindow(g_dialog->GetSafeHwnd(), SW_SHOW);
+    return true;
+  }
+  delete g_dialog;
+  g_dialog = nullptr;
+  ITagSearchHost* host = g_host.load();
+  auto* dialog = new CID3TagsSearchXchgDlg(host != nullptr && host->IsDriveViewShown() ? 0 : 1);
+  if (!dialog->Create(CID3TagsSearchXchgDlg::IDD, mainWindow)) {
+    delete dialog;
+    return false;
+  }
+  g_dialog = dialog;
+  RECT main{}, own{};
+  if (mainWindow != nullptr && ::GetWindowRect(mainWindow->GetSafeHwnd(), &main) &&
+      ::GetWindowRect(dialog->GetSafeHwnd(), &own)) {
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    ::MoveWindow(dialog->GetSafeHwnd(), main.right - 50 - width, main.top + 50, width, height, TRUE);
+  }
+  ::ShowWindow(dialog->GetSafeHwnd(), SW_SHOW);
+  return true;
+}
+
+void CloseTagSearchDlg() {
+  if (g_dialog == nullptr) return;
+  if (g_dialog->GetSafeHwnd() != nullptr) g_dialog->DestroyWindow();
+  delete g_dialog;
+  g_dialog = nullptr;
+}
+
+// ---- CID3XhgListDlg -------------------------------------------------------------
+
+CID3XhgListDlg::CID3XhgListDlg(CID3TagsSearchXchgDlg* search, CWnd* parent)
+    : COVJorvoDialog(IDD, parent), m_pSearch(search) {
+  CID3TagsSearchXchgDlg::RegisterResources();
+  SetHelpTopicName(L"ID3_SearchAndReplace");
+}
+
+CID3XhgListDlg::~CID3XhgListDlg() {
+  for (SRow& row : m_Rows) row.record->Release();
+}
+
+void CID3XhgListDlg::RegisterResources() { CID3TagsSearchXchgDlg::RegisterResources(); }
+
+BOOL CID3XhgListDlg::OnInitDialog() {
+  COVJorvoDialog::OnInitDialog();
+  std::vector<std::pair<CFileInfo*, std::wstring>> found;
+  if (m_pSearch != nullptr) m_nField = m_pSearch->FillList(found);
+  for (auto& [record, value] : found) {
+    // The row's own copy of the record.
+    auto* copy = new CFileInfo(*record);
+    copy->AddRef();
+    record->Release();
+    m_Rows.push_back({copy, value});
+  }
+  if (m_Rows.empty()) {
+    ShowMessage(CID3TagsSearchXchgDlg::kNoMoreResults, MB_OK);
+    EndDialog(IDCANCEL);
+    return TRUE;
+  }
+  std::wstring caption = L"Vergleichsliste (" + std::to_wstring(m_Rows.size()) + L" Dateien, Titel-Info: \"" +
+                         XchgFieldName(m_nField) + L"\")";
+  ::SetWindowTextW(GetSafeHwnd(), caption.c_str());
+  HWND list = ::GetDlgItem(GetSafeHwnd(), IDC_ID3XCHG_LISTCTRL);
+  ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
+  int index = 0;
+  for (const auto& [header, width] :
+       {std::pair<const wchar_t*, int>{L"", 0}, {L"Vorher", 300}, {L"Nachher", 300}, {L"Pfad", 390}}) {
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = width;
+    column.pszText = const_cast<wchar_t*>(header);
+    column.iSubItem = index;
+    ::SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(index), reinterpret_cast<LPARAM>(&column));
+    ++index;
+  }
+  FillView();
+  // Over the middle of the main window, keeping the size.
+  if (CWnd* owner = GetParent()) {
+    HWND main = ::GetParent(owner->GetSafeHwnd()) != nullptr ? ::GetParent(owner->GetSafeHwnd()) : owner->GetSafeHwnd();
+    RECT m{}, own{};
+    if (::GetWindowRect(main, &m) && ::GetWindowRect(GetSafeHwnd(), &own)) {
+      const int width = own.right - own.left, height = own.bottom - own.top;
+      ::MoveWindow(GetSafeHwnd(), m.left + (m.right - m.left - width) / 2, m.top + (m.bottom - m.top - height) / 2,
+                   width, height, TRUE);
+    }
+  }
+  return TRUE;
+}
+
+void CID3XhgListDlg::FillView() {
+  HWND list = ::GetDlgItem(GetSafeHwnd(), IDC_ID3XCHG_LISTCTRL);
+  ListView_DeleteAllItems(list);
+  int row = 0;
+  for (const SRow& r : m_Rows) {
+    LVITEMW entry{};
+    entry.mask = LVIF_TEXT;
+    entry.iItem = row;
+    entry.pszText = const_cast<wchar_t*>(L"");
+    ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
+    const std::wstring cells[] = {GetXchgFieldText(*r.record, m_nField), r.newValue, FolderOf(*r.record)};
+    for (int c = 0; c < 3; ++c) {
+      LVITEMW cell{};
+      cell.iSubItem = c + 1;
+      cell.pszText = const_cast<wchar_t*>(cells[c].c_str());
+      ::SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&cell));
+    }
+    ++row;
+  }
+}
+
+void CID3XhgListDlg::RemoveSelected() {
+  HWND list = ::GetDlgItem(GetSafeHwnd(), IDC_ID3XCHG_LISTCTRL);
+  for (int row = int(m_Rows.size()) - 1; row >= 0; --row) {
+    if ((ListView_GetItemState(list, row, LVIS_SELECTED) & LVIS_SELECTED) == 0) continue;
+    m_Rows[size_t(row)].record->Release();
+    m_Rows.erase(m_Rows.begin() + row);
+  }
+  FillView();
+}
+
+BOOL CID3XhgListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == IDC_BTN_REM_SONG && HIWORD(wParam) == BN_CLICKED) {
+    RemoveSelected();
+    return TRUE;
+  }
+  return COVJorvoDialog::OnCommand(wParam, lParam);
+}
+
+void CID3XhgListDlg::OnOK() {
+  {
+    CWriteContentInfo writer(m_Rows.size() > 1, true);
+    for (SRow& row : m_Rows) {
+      auto* copy = new CFileInfo(*row.record);
+      copy->AddRef();
+      // A record that no longer matches its file is not written (the file
+      // changed since the search read it).
+      if (copy->CheckUpToDate()) {
+        SetXchgFieldText(*copy, m_nField, row.newValue);
+        writer.WriteTags(copy, true, true, false);
+      }
+      copy->Release();
+    }
+  }
+  COVJorvoDialog::OnOK();
+}
