@@ -42,6 +42,7 @@
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 #include "scanning/DelayedInit.h"
+#include "tagtools/dialogs/TagsSearchXchgDlg.h"
 #include "video/VideoMonitorDlg.h"
 #include "video/VideoEngine.h"
 #include "views/ContentView.h"
@@ -663,6 +664,8 @@ void CRaradaDoDlg::OnDestroy() {
     m_pControllerLink->RemoveProgress();
   }
   SetKeyboardHandler(nullptr);
+  // The tag search is owned by this window and goes before it.
+  CloseTagSearchDlg();
   // The monitor goes with its owner (its screen leaves the engine's targets);
   // its view and sizes are the settings the application saves at its end.
   if (m_pVideoMonitor) {

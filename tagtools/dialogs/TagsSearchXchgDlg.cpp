@@ -282,6 +282,8 @@ CFileInfo* CID3TagsSearchXchgDlg::FindNextInFolder(const std::wstring& pattern, 
 
 CFileInfo* CID3TagsSearchXchgDlg::FindNext(const std::wstring& pattern, int& position, int& end) {
   if (m_nArea == 1) return m_Library.Next(pattern, m_nField, Options(), position, end);
+  // Attached at the activation; a search before any activation attaches it.
+  if (!m_bDriveListAttached) AttachDriveList();
   return FindNextInFolder(pattern, position, end);
 }
 
