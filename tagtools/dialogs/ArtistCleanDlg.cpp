@@ -123,7 +123,7 @@ void CArtistCleanDlg::RegisterResources() {
   std::call_once(once, [] { sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, Template()); });
 }
 
-CArtistCleanDlg::CArtistCleanDlg(CID3ArtistCollection* all, const wchar_t* startArtist, CWnd* parent)
+CArtistCleanDlg::CArtistCleanDlg(CID3BaseCollection* all, const wchar_t* startArtist, CWnd* parent)
     : CJorvoDlg(IDD, parent) {
   RegisterResources();
   m_pGroup = new CID3BaseCollection;

@@ -28,9 +28,9 @@ class CArtistCleanDlg : public CJorvoDlg {
   using MessageShower = int (*)(const wchar_t* text, UINT id, UINT flags);
   static void SetMessageShower(MessageShower shower);
 
-  // `all` is taken (counted); `startArtist` null or empty: start at the
+  // `all` (the library's artists) is taken (counted); `startArtist` null or empty: start at the
   // first group in name order.
-  CArtistCleanDlg(CID3ArtistCollection* all, const wchar_t* startArtist, CWnd* parent);
+  CArtistCleanDlg(CID3BaseCollection* all, const wchar_t* startArtist, CWnd* parent);
   ~CArtistCleanDlg() override;
   static void RegisterResources();
 
@@ -58,7 +58,7 @@ class CArtistCleanDlg : public CJorvoDlg {
   void ReadControls();
   void WriteControls();
 
-  CID3ArtistCollection* m_pAll = nullptr;  // counted
+  CID3BaseCollection* m_pAll = nullptr;    // counted
   CID3Item* m_pCurrent = nullptr;          // counted
   CID3BaseCollection* m_pGroup = nullptr;  // counted
   std::vector<CID3Item*> m_ListItems;      // counted, one per row of the list

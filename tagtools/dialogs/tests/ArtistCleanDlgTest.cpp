@@ -1,0 +1,176 @@
+// The artist clean-up dialog headless over a collection of its own (items
+// whose writes are only noted): the question for an artist without other
+// spellings, the walk to the next group, the confirmation, a spelling kept
+// out by unselecting it, "Nein" writing nothing, and the buttons' states.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "appgui/tests/InfoDlgTestSupport.h"
+#include "config/ConfigurationManager.h"
+#include "platform/win32/listview/ListView.h"
+#include "tagtools/ArtistMatching.h"
+#include "tagtools/dialogs/ArtistCleanDlg.h"
+
+namespace {
+
+[[maybe_unused]] const int kHeadless = (setenv("SONVERA_HEADLESS", "1", 0), 0);
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 128 ? char(c) : '?';
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> g_writes;  // old name -> new name
+std::vector<UINT> g_asked;                                   // message numbers in order
+std::deque<int> g_answers;                                   // IDYES / IDNO, else IDOK
+
+// An artist whose writes are noted instead of reaching files.
+class CNotedArtist : public CID3ArtistItem {
+ public:
+  bool WriteName(const wchar_t* newName, CWriteContentInfo&) override {
+    if (GetName() != newName) g_writes.emplace_back(Narrow(GetName()), Narrow(newName));
+    return true;
+  }
+};
+
+class ArtistCleanDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static infodlg_test::Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    infodlg_test::App();
+    ASSERT_TRUE(main_.Make());
+    g_writes.clear();
+    g_asked.clear();
+    g_answers.clear();
+    CArtistCleanDlg::SetMessageShower([](const wchar_t*, UINT id, UINT) {
+      g_asked.push_back(id);
+      if (g_answers.empty()) return IDOK;
+      const int answer = g_answers.front();
+      g_answers.pop_front();
+      return answer;
+    });
+    all_ = new CID3BaseCollection;
+    all_->AddRef();
+    for (const wchar_t* name : {L"Harbour Lights, The", L"Lena", L"The Harbour Lights", L"T.N.S.", L"T N S"}) {
+      auto* item = new CNotedArtist;
+      item->AddRef();
+      item->SetName(name);
+      all_->Add(item);
+      item->Release();
+    }
+  }
+  void TearDown() override {
+    infodlg_test::Pump();
+    CArtistCleanDlg::SetMessageShower(nullptr);
+    all_->Release();
+    if (main_.GetSafeHwnd() != nullptr) main_.DestroyWindow();
+  }
+  static std::string Caption(CArtistCleanDlg& dialog) {
+    wchar_t text[256] = {};
+    ::GetWindowTextW(dialog.GetSafeHwnd(), text, 256);
+    return Narrow(text);
+  }
+  static std::vector<std::string> Rows(CArtistCleanDlg& dialog) {
+    HWND list = ::GetDlgItem(dialog.GetSafeHwnd(), CArtistCleanDlg::IDC_ARTIST_LIST);
+    std::vector<std::string> rows;
+    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+      wchar_t text[256] = {};
+      LVITEMW cell{};
+      cell.iSubItem = 1;
+      cell.pszText = text;
+      cell.cchTextMax = 256;
+      ::SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&cell));
+      const bool selected = (ListView_GetItemState(list, row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+      rows.push_back(Narrow(text) + (selected ? " *" : ""));
+    }
+    return rows;
+  }
+  static void SetNewName(CArtistCleanDlg& dialog, const wchar_t* name) {
+    ::SetWindowTextW(::GetDlgItem(dialog.GetSafeHwnd(), CArtistCleanDlg::IDC_NEW_ARTIST_NAME), name);
+  }
+  static bool Enabled(CArtistCleanDlg& dialog, UINT id) {
+    return ::IsWindowEnabled(::GetDlgItem(dialog.GetSafeHwnd(), int(id))) != FALSE;
+  }
+
+  infodlg_test::MainWindow main_;
+  CID3BaseCollection* all_ = nullptr;
+};
+
+TEST_F(ArtistCleanDlgTest, AnArtistWithoutOtherSpellingsAsksAndMovesToTheNextGroup) {
+  g_answers = {IDYES};
+  CArtistCleanDlg dialog(all_, L"Lena", &main_);
+  ASSERT_TRUE(dialog.Create(CArtistCleanDlg::IDD, &main_));
+  ASSERT_EQ(g_asked, (std::vector<UINT>{64439}));
+  // After "Lena" in name order: the group of "T N S".
+  EXPECT_EQ(Caption(dialog), "K?nstler: \"T N S\"");
+  EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"T N S *", "T.N.S. *"}));
+  EXPECT_EQ(Narrow(static_cast<const wchar_t*>(dialog.GetControlText(CArtistCleanDlg::IDC_NEW_ARTIST_NAME))), "T N S");
+  EXPECT_TRUE(Enabled(dialog, CArtistCleanDlg::IDC_SKIP_PREV));
+
+  // "Übernehmen" with "TNS": confirmed, both spellings written; the
+  // question whether to go on (opened for a file's artist) answered yes.
+  SetNewName(dialog, L"TNS");
+  g_answers = {IDYES, IDYES};
+  dialog.OnOK();
+  EXPECT_EQ(g_writes, (std::vector<std::pair<std::string, std::string>>{{"T N S", "TNS"}, {"T.N.S.", "TNS"}}));
+  EXPECT_EQ(g_asked, (std::vector<UINT>{64439, 64467, 64443}));
+  EXPECT_EQ(all_->FindByName(L"T N S"), nullptr);
+  EXPECT_EQ(all_->FindByName(L"T.N.S."), nullptr);
+  // The next greater name's group.
+  EXPECT_EQ(Caption(dialog), "K?nstler: \"The Harbour Lights\"");
+  EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"The Harbour Lights *", "Harbour Lights, The *"}));
+  EXPECT_FALSE(Enabled(dialog, CArtistCleanDlg::IDC_SKIP_NEXT));
+  dialog.DestroyWindow();
+}
+
+TEST_F(ArtistCleanDlgTest, AnUnselectedSpellingIsKeptAndNoWritesNothing) {
+  CArtistCleanDlg dialog(all_, nullptr, &main_);
+  ASSERT_TRUE(dialog.Create(CArtistCleanDlg::IDD, &main_));
+  EXPECT_TRUE(g_asked.empty());
+  // Without a start artist: the first group in name order.
+  EXPECT_EQ(Caption(dialog), "K?nstler: \"Harbour Lights, The\"");
+  EXPECT_FALSE(Enabled(dialog, CArtistCleanDlg::IDC_SKIP_PREV));
+  EXPECT_TRUE(Enabled(dialog, CArtistCleanDlg::IDC_SKIP_NEXT));
+
+  // "Nein" to the confirmation: nothing written, the group stays shown.
+  SetNewName(dialog, L"Harbour Lights");
+  g_answers = {IDNO};
+  dialog.OnOK();
+  EXPECT_TRUE(g_writes.empty());
+  EXPECT_EQ(Caption(dialog), "K?nstler: \"Harbour Lights, The\"");
+  EXPECT_NE(all_->FindByName(L"The Harbour Lights"), nullptr);
+
+  // One spelling unselected: only the other is written and leaves the
+  // collection; without a start artist the walk goes on by itself.
+  HWND list = ::GetDlgItem(dialog.GetSafeHwnd(), CArtistCleanDlg::IDC_ARTIST_LIST);
+  ListView_SetItemState(list, 1, 0, LVIS_SELECTED);
+  SetNewName(dialog, L"Harbour Lights");
+  g_asked.clear();
+  g_answers = {IDYES};
+  dialog.OnOK();
+  EXPECT_EQ(g_writes, (std::vector<std::pair<std::string, std::string>>{{"Harbour Lights, The", "Harbour Lights"}}));
+  EXPECT_EQ(g_asked, (std::vector<UINT>{64467, 64442}));
+  EXPECT_EQ(all_->FindByName(L"Harbour Lights, The"), nullptr);
+  EXPECT_NE(all_->FindByName(L"The Harbour Lights"), nullptr);
+  EXPECT_EQ(Caption(dialog), "K?nstler: \"T N S\"");
+  dialog.DestroyWindow();
+}
+
+TEST_F(ArtistCleanDlgTest, WithNoGroupLeftAllIsCorrected) {
+  all_->Remove(all_->FindByName(L"T N S"));
+  all_->Remove(all_->FindByName(L"The Harbour Lights"));
+  CArtistCleanDlg dialog(all_, nullptr, &main_);
+  ASSERT_TRUE(dialog.Create(CArtistCleanDlg::IDD, &main_));
+  EXPECT_EQ(g_asked, (std::vector<UINT>{64440}));
+  EXPECT_TRUE(Rows(dialog).empty());
+  if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+}
+
+}  // namespace
