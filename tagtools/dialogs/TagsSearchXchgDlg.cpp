@@ -15,6 +15,7 @@
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/user/Messages.h"
+#include "scanning/OrvelFM.h"
 
 namespace res = sonvera::win32::res;
 using D = CID3TagsSearchXchgDlg;
@@ -40,6 +41,14 @@ std::wstring Trimmed(const std::wstring& text) {
 }
 
 std::wstring PathOf(const CFileInfo& record) { return static_cast<const wchar_t*>(record.GetPath().ToString()); }
+
+// Whether the record still stands for its file, read again (with the
+// library) when the file changed since; false when that fails.
+bool UpToDateOrReread(CFileInfo& record) {
+  if (record.CheckUpToDate()) return true;
+  COrvelFM* files = COrvelFM::GetInstance();
+  return files != nullptr && files->RefreshFileInfoWithDB(record, 1, nullptr) != COrvelFM::eInfoNotFilled;
+}
 
 std::wstring NameOf(const CFileInfo& record) {
   const std::wstring path = PathOf(record);
@@ -329,9 +338,14 @@ void CID3TagsSearchXchgDlg::ReplaceOne() {
   ReadControls();
   if (m_pCurrentFile == nullptr || m_nMatchPos < 0 || m_nMatchPos >= m_nMatchEnd) return;
   CFileInfo* record = m_pCurrentFile;
-  if (!record->CheckUpToDate()) return;
+  if (!UpToDateOrReread(*record)) return;
   std::wstring text = GetXchgFieldText(*record, m_nShownField);
-  if (size_t(m_nMatchEnd) > text.size()) return;
+  // A file changed since it was shown is replaced only where the shown
+  // match still stands.
+  if (size_t(m_nMatchEnd) > text.size() || size_t(m_nMatchEnd) > m_sTagInfo.size() ||
+      text.compare(size_t(m_nMatchPos), size_t(m_nMatchEnd - m_nMatchPos), m_sTagInfo, size_t(m_nMatchPos),
+                   size_t(m_nMatchEnd - m_nMatchPos)) != 0)
+    return;
   text.replace(size_t(m_nMatchPos), size_t(m_nMatchEnd - m_nMatchPos), m_sChange);
   m_nContinueEnd = m_nMatchEnd = m_nContinueStart + int(m_sChange.size());
   SetXchgFieldText(*record, m_nShownField, text);
@@ -583,9 +597,9 @@ void CID3XhgListDlg::OnOK() {
     for (SRow& row : m_Rows) {
       auto* copy = new CFileInfo(*row.record);
       copy->AddRef();
-      // A record that no longer matches its file is not written (the file
-      // changed since the search read it).
-      if (copy->CheckUpToDate()) {
+      // A record whose file changed since the search is read again first;
+      // one that cannot be read is skipped.
+      if (UpToDateOrReread(*copy)) {
         SetXchgFieldText(*copy, m_nField, row.newValue);
         writer.WriteTags(copy, true, true, false);
       }
