@@ -5,3 +5,4 @@ list(APPEND tagtoolsdialogs_link_deps tagtools_library views)
 # The tag search and replace (modeless) and its comparison list.
 list(APPEND tagtoolsdialogs_sources TagsSearchXchgDlg.cpp)
 list(APPEND tagtoolsdialogs_tests tests/ArtistCleanDlgTest.cpp)
+list(APPEND tagtoolsdialogs_tests tests/TagsSearchXchgDlgTest.cpp)
