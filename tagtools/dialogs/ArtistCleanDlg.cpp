@@ -179,7 +179,8 @@ BOOL CArtistCleanDlg::OnInitDialog() {
 }
 
 void CArtistCleanDlg::ReadControls() {
-  if (HWND edit = ControlWindow(IDC_NEW_ARTIST_NAME)) m_sNewName = static_cast<const wchar_t*>(GetControlText(IDC_NEW_ARTIST_NAME));
+  if (ControlWindow(IDC_NEW_ARTIST_NAME) != nullptr)
+    m_sNewName = static_cast<const wchar_t*>(GetControlText(IDC_NEW_ARTIST_NAME));
 }
 
 void CArtistCleanDlg::WriteControls() {

@@ -95,7 +95,9 @@ TEST(ArtistMatching, SpellingsPrepareAndKeyAsTheRulesSay) {
   ASSERT_EQ(GetArtistKeyLanguage(), 7);
   for (const Spelling& s : kSpellings) {
     SCOPED_TRACE(WideToUtf8(s.name));
-    if (s.prepared != nullptr) EXPECT_EQ(WideToUtf8(Prepared(s.name)), WideToUtf8(s.prepared));
+    if (s.prepared != nullptr) {
+      EXPECT_EQ(WideToUtf8(Prepared(s.name)), WideToUtf8(s.prepared));
+    }
     CID3ArtistItem* item = Item(s.name);
     EXPECT_EQ(WideToUtf8(item->GetKey()), WideToUtf8(s.key));
     EXPECT_EQ(WideToUtf8(item->GetName()), WideToUtf8(s.name));
