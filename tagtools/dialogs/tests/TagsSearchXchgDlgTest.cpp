@@ -105,6 +105,10 @@ class TagsSearchXchgDlgTest : public ::testing::Test {
                    BST_CHECKED, 0);
     Set(dialog, CID3TagsSearchXchgDlg::IDC_EDT_SEARCH, L" rock ");
     Set(dialog, CID3TagsSearchXchgDlg::IDC_EDT_CHANGE, L"Pop");
+    // The field's choice tells the dialog, which takes every control then
+    // (a case alone starts from no saved search).
+    ::SendMessageW(dialog.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CID3TagsSearchXchgDlg::IDC_CB_TAG, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog.GetSafeHwnd(), CID3TagsSearchXchgDlg::IDC_CB_TAG)));
   }
 
   infodlg_test::MainWindow main_;
