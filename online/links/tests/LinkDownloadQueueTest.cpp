@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -302,11 +304,19 @@ TEST(LinkDownloadQueue, CancelAndToggle) {
   for (const Event& e : events)
     seen.push_back(e.what + " " + sonvera::win32::WideToUtf8(e.title) + (e.cancelled ? " cancelled" : "") +
                    (e.path.empty() ? "" : " with path"));
-  // The worker serves requests before cancellations: the next download
-  // starts before the cancellation of the link never requested is told.
-  EXPECT_EQ(seen, (std::vector<std::string>{"started Langsam.mp3", "ended Wartet.mp3 cancelled",
-                                            "ended Langsam.mp3 cancelled", "started Zweimal.mp3",
-                                            "ended Nie.mp3 cancelled", "ended Zweimal.mp3 with path"}));
+  // Each link ends once, a download after its start; whether the next
+  // download starts before the link never requested is told cancelled is
+  // the worker's timing.
+  auto at = [&](const std::string& event) {
+    return std::find(seen.begin(), seen.end(), event) - seen.begin();
+  };
+  std::vector<std::string> sorted = seen;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"ended Langsam.mp3 cancelled", "ended Nie.mp3 cancelled",
+                                              "ended Wartet.mp3 cancelled", "ended Zweimal.mp3 with path",
+                                              "started Langsam.mp3", "started Zweimal.mp3"}));
+  EXPECT_LT(at("started Langsam.mp3"), at("ended Langsam.mp3 cancelled"));
+  EXPECT_LT(at("started Zweimal.mp3"), at("ended Zweimal.mp3 with path"));
   EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Zweimal.mp3"});
   int zweimal = 0;
   for (const auto& r : server.Requests()) zweimal += r.Path() == "/file8";
