@@ -17,6 +17,24 @@ C3dVector Normalised(const C3dVector& a) {
   return l > 0 ? a * (1.0f / l) : C3dVector{0, 0, 1};
 }
 
+// A rectangle facing the camera around `c`, with texture coordinates
+// whose rows run top-down from t = 0 (as the textures' rows are stored).
+static void DrawFacingQuad(const C3dVector& c, const C3dVector& right, const C3dVector& up, float halfWidth,
+                    float halfHeight) {
+  const C3dVector bl = c - right * halfWidth - up * halfHeight, br = c + right * halfWidth - up * halfHeight,
+                  tr = c + right * halfWidth + up * halfHeight, tl = c - right * halfWidth + up * halfHeight;
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 1);
+  glVertex3f(bl.x, bl.y, bl.z);
+  glTexCoord2f(1, 1);
+  glVertex3f(br.x, br.y, br.z);
+  glTexCoord2f(1, 0);
+  glVertex3f(tr.x, tr.y, tr.z);
+  glTexCoord2f(0, 0);
+  glVertex3f(tl.x, tl.y, tl.z);
+  glEnd();
+}
+
 C3dCamera::C3dCamera() = default;
 
 void C3dCamera::SetRotation(float, float, float z) { m_fRoll = z; }
@@ -148,21 +166,13 @@ void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned backgr
       const float h = q.halfSize * 1.6f;
       const C3dVector c = q.centre + toCamera * (q.halfSize * 0.05f);
       glColor3f(1, 1, 1);
-      glBegin(GL_QUADS);
-      const C3dVector corners[4] = {c - right * h - up * h, c + right * h - up * h, c + right * h + up * h,
-                                    c - right * h + up * h};
-      for (const C3dVector& p : corners) glVertex3f(p.x, p.y, p.z);
-      glEnd();
+      DrawFacingQuad(c, right, up, h, h);
     }
     const C3dVector c = q.framed ? q.centre + toCamera * (q.halfSize * 0.1f) : q.centre;
     const float h = q.halfSize;
     glColor3ub(static_cast<GLubyte>((q.colour >> 16) & 0xFF), static_cast<GLubyte>((q.colour >> 8) & 0xFF),
                static_cast<GLubyte>(q.colour & 0xFF));
-    glBegin(GL_QUADS);
-    const C3dVector corners[4] = {c - right * h - up * h, c + right * h - up * h, c + right * h + up * h,
-                                  c - right * h + up * h};
-    for (const C3dVector& p : corners) glVertex3f(p.x, p.y, p.z);
-    glEnd();
+    DrawFacingQuad(c, right, up, h, h);
   }
   if (picture != nullptr && picture->texture != 0) {
     // In front of its song; the transparent part (alpha 0) leaves the scene.
@@ -174,19 +184,7 @@ void Draw3dQuads(const C3dCamera& camera, int width, int height, unsigned backgr
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.5f);
     glColor3f(1, 1, 1);
-    glBegin(GL_QUADS);
-    // Texture rows run top-down from t = 0.
-    const C3dVector bl = c - right * h - up * h, br = c + right * h - up * h, tr = c + right * h + up * h,
-                    tl = c - right * h + up * h;
-    glTexCoord2f(0, 1);
-    glVertex3f(bl.x, bl.y, bl.z);
-    glTexCoord2f(1, 1);
-    glVertex3f(br.x, br.y, br.z);
-    glTexCoord2f(1, 0);
-    glVertex3f(tr.x, tr.y, tr.z);
-    glTexCoord2f(0, 0);
-    glVertex3f(tl.x, tl.y, tl.z);
-    glEnd();
+    DrawFacingQuad(c, right, up, h, h);
     glDisable(GL_ALPHA_TEST);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
@@ -205,10 +203,6 @@ void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t cou
   const C3dVector right = camera.GetRight(), up = camera.GetUp();
   for (size_t i = 0; i < count; ++i) {
     const C3dSprite& s = sprites[i];
-    const C3dVector bl = s.centre - right * s.halfWidth - up * s.halfHeight,
-                    br = s.centre + right * s.halfWidth - up * s.halfHeight,
-                    tr = s.centre + right * s.halfWidth + up * s.halfHeight,
-                    tl = s.centre - right * s.halfWidth + up * s.halfHeight;
     if (s.texture != 0) {
       glEnable(GL_TEXTURE_2D);
       glBindTexture(GL_TEXTURE_2D, s.texture);
@@ -225,17 +219,7 @@ void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t cou
       glColor4ub(static_cast<GLubyte>((s.colour >> 16) & 0xFF), static_cast<GLubyte>((s.colour >> 8) & 0xFF),
                  static_cast<GLubyte>(s.colour & 0xFF), static_cast<GLubyte>(std::lround(s.opacity * 255)));
     }
-    glBegin(GL_QUADS);
-    // Texture rows run top-down from t = 0.
-    glTexCoord2f(0, 1);
-    glVertex3f(bl.x, bl.y, bl.z);
-    glTexCoord2f(1, 1);
-    glVertex3f(br.x, br.y, br.z);
-    glTexCoord2f(1, 0);
-    glVertex3f(tr.x, tr.y, tr.z);
-    glTexCoord2f(0, 0);
-    glVertex3f(tl.x, tl.y, tl.z);
-    glEnd();
+    DrawFacingQuad(s.centre, right, up, s.halfWidth, s.halfHeight);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -191,6 +191,32 @@ void CLirumPanoramaCtrl::SetSongSize(float value) {
   m_bFrameChanged = true;
 }
 
+void CLirumPanoramaCtrl::OnMouseWheel(UINT, short delta, POINT screen) {
+  if (m_hWnd == nullptr) return;
+  ScreenToClient(m_hWnd, &screen);
+  RECT rc{};
+  GetClientRect(m_hWnd, &rc);
+  m_input.OnMouseWheel(delta, screen.x, screen.y, rc.right, rc.bottom);
+}
+
+void CLirumPanoramaCtrl::ForwardNavigation(float fx, float fy) { m_movement.MoveToFraction(fx, fy); }
+
+unsigned CLirumPanoramaCtrl::BackgroundOfBlend(float value) {
+  const float v = value < 0 ? 0.0f : (value > 1 ? 1.0f : value);
+  unsigned colour = 0;
+  for (int shift : {16, 8, 0}) {
+    const float dark = static_cast<float>((kBackground >> shift) & 0xFF);
+    const float bright = static_cast<float>((kBrightBackground >> shift) & 0xFF);
+    colour |= static_cast<unsigned>(std::lround(dark + (bright - dark) * v)) << shift;
+  }
+  return colour;
+}
+
+void CLirumPanoramaCtrl::SetBackgroundBlend(float value) {
+  m_nBackground = BackgroundOfBlend(value);
+  m_bFrameChanged = true;
+}
+
 void CLirumPanoramaCtrl::SetPalette(CEffPal* palette) {
   if (palette != nullptr) palette->AddRef();
   if (m_pPalette != nullptr) m_pPalette->Release();
@@ -357,7 +383,7 @@ void CLirumPanoramaCtrl::Render() {
       m_nTextureCoverId = m_nCursorTexture != 0 ? m_cursorCover.GetCoverId() : -1;
     }
     picture.texture = hasCover ? m_nCursorTexture : 0;
-    Draw3dQuads(m_camera, rc.right, rc.bottom, kBackground, quads.data(), quads.size(), &picture);
+    Draw3dQuads(m_camera, rc.right, rc.bottom, m_nBackground, quads.data(), quads.size(), &picture);
     std::vector<C3dSprite> sprites;
     std::vector<C3dLine> lines;
     if (m_pPlayingSong != nullptr && m_progress.IsDialVisible()) {
@@ -732,14 +758,9 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       // Without a button held the pointer only points: the song under it shows its panel.
       if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) HoverAt(x, y);
       return 0;
-    case WM_MOUSEWHEEL: {
-      POINT p{x, y};
-      ScreenToClient(m_hWnd, &p);
-      RECT rc{};
-      GetClientRect(m_hWnd, &rc);
-      m_input.OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam), p.x, p.y, rc.right, rc.bottom);
+    case WM_MOUSEWHEEL:
+      OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), POINT{x, y});
       return 0;
-    }
     case WM_KEYDOWN:
     case WM_KEYUP:
       if (m_movement.OnKey(static_cast<UINT>(wParam), message == WM_KEYDOWN) != 0) return 0;

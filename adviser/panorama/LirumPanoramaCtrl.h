@@ -51,10 +51,12 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
                            public ILirumPanoramaInputMessages,
                            public ILirumPanoramaPicking,
                            public ILirumPanoramaSonginfoMessages,
+                           public ILirumPanoramaControlMessages,
                            public CListenerAccu<ISongSelectionFTFV> {
  public:
   static constexpr UINT kListId = 1645;
   static constexpr unsigned kBackground = 0x05081A;
+  static constexpr unsigned kBrightBackground = 0xD8DCE8;
   // The song-info panel's ground, its cover square without a cover, and the dial's hand.
   static constexpr unsigned kPanelGround = 0x283040;
   static constexpr unsigned kPanelNoCover = 0x607090;
@@ -79,6 +81,12 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void SetDataDefinition(CLirumPanoramaDataDefinition* definition);
   CLirumPanoramaDataDefinition* GetDataDefinition() const { return m_pDefinition; }
   void SetSongSize(float value);
+  float GetSongSize() const { return m_fSongSize; }
+  // The ground's brightness from 0 (kBackground) to 1 (kBrightBackground),
+  // blended in between; values outside are clamped.
+  void SetBackgroundBlend(float value);
+  unsigned GetBackgroundColour() const { return m_nBackground; }
+  static unsigned BackgroundOfBlend(float value);
   // The palette the colour axis runs through (a reference is taken); null:
   // the view's own ramp (ColourOfValue).
   void SetPalette(CEffPal* palette);
@@ -87,6 +95,11 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   IFTFVContentView* GetDataAsContentView() const { return m_pData; }
   void AddRemoteControlListener(ILirumPanoramaRemoteControlDialog* l) { m_remote.AddListener(l); }
   void RemoveRemoteControlListener(ILirumPanoramaRemoteControlDialog* l) { m_remote.RemoveListener(l); }
+
+  // ---- ILirumPanoramaControlMessages: a panel's wheel over the view ----
+  void OnMouseWheel(UINT flags, short delta, POINT screen) override;
+  // The camera to a place of its box (fractions from the lower X and Y ends).
+  void ForwardNavigation(float fx, float fy);
 
   C3dCamera& GetCamera() { return m_camera; }
   CLirumPanoramaMovement& GetMovement() { return m_movement; }
@@ -203,6 +216,7 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   CLirumPanoramaMovement m_movement;
   CLirumPanoramaInputManager m_input;
   float m_fSongSize = 1.0f;
+  unsigned m_nBackground = kBackground;
   CEffPal* m_pPalette = nullptr;  // counted
   CLirumPanoramaCoverModelSel m_cursorCover;
   unsigned m_nCursorTexture = 0;

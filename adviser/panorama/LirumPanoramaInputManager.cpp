@@ -53,3 +53,8 @@ bool CLirumPanoramaInputManager::OnMouseWheel(short delta, int x, int y, int wid
     for (ILirumPanoramaInputMessages* l : CopyListeners()) l->InvalidateSelection();
   return true;
 }
+
+void CLirumPanoramaInputManager::EndSynchronisation() {
+  for (ILirumPanoramaInputMessages* l : CopyListeners()) l->InvalidateSelection();
+  SetInteraction(false);
+}

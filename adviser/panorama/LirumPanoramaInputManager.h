@@ -8,6 +8,7 @@
 // possible selection changes and of interaction mode through
 // `ILirumPanoramaInputMessages`.
 
+#include "adviser/panorama/LirumPanoramaNavigation.h"
 #include "foundation/ListenerAccu.h"
 #include "platform/win32/base/Types.h"
 
@@ -32,8 +33,14 @@ class ILirumPanoramaPicking {
   virtual void OnSongToggleSelection(CLirumPanoramaSongInfo* song) = 0;
 };
 
-class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessages> {
+class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessages>,
+                                   public ILirumPanoramaMinimapSynchronisation {
  public:
+  // ---- ILirumPanoramaMinimapSynchronisation: a camera move from the minimap ----
+  // Interaction mode while it lasts; at its end the selection is looked at again.
+  void BeginSynchronisation() override { SetInteraction(true); }
+  void EndSynchronisation() override;
+
   CLirumPanoramaInputManager(CLirumPanoramaMovement* movement, ILirumPanoramaPicking* picking)
       : m_pMovement(movement), m_pPicking(picking) {}
 

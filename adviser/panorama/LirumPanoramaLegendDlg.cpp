@@ -1,5 +1,6 @@
 #include "adviser/panorama/LirumPanoramaLegendDlg.h"
 
+#include <cmath>
 #include <mutex>
 
 #include <cwchar>
@@ -28,7 +29,22 @@ void RegisterTemplate() {
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CLirumPanoramaLegendDlg::IDD), 0,
                                      res::BuildDialogTemplate(d));
+    // The choices' panel: its layout file makes every control.
+    res::Dialog c = d;
+    c.cx = 110;
+    c.cy = 60;
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CLirumPanoramaLegendChoicesDlg::IDD), 0,
+                                     res::BuildDialogTemplate(c));
   });
+}
+
+std::wstring ComboEntryText(COV_ComboBox& combo, int index) {
+  const int length = static_cast<int>(combo.SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
+  if (length <= 0) return std::wstring();
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  combo.SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::wcslen(text.c_str()));
+  return text;
 }
 
 }  // namespace
@@ -41,6 +57,7 @@ CLirumPanoramaLegendDlg::CLirumPanoramaLegendDlg(CWnd* parent) : CJorvoDlg(IDD, 
 }
 
 CLirumPanoramaLegendDlg::~CLirumPanoramaLegendDlg() {
+  if (m_choices.GetSafeHwnd() != nullptr) m_choices.DestroyWindow();
   if (GetSafeHwnd() != nullptr) DestroyWindow();
   for (COV_Static* label : {&m_strip, &m_axis, &m_max})
     label->COV_StaticListenerAccu::RemoveListener(static_cast<COV_StaticListener*>(this));
@@ -137,4 +154,165 @@ bool CLirumPanoramaLegendDlg::OnStaticDrawText(COV_Sender&, COVStaticTextDrawInf
   SetTextAlign(dc, oldAlign);
   if (oldFont != nullptr) SelectObject(dc, oldFont);
   return true;
+}
+
+// ---- The choices ----
+
+CLirumPanoramaLegendChoicesDlg::~CLirumPanoramaLegendChoicesDlg() {
+  if (GetSafeHwnd() != nullptr) DestroyWindow();
+}
+
+void CLirumPanoramaLegendChoicesDlg::MapLayoutControls() { m_legend.MapChoiceControls(*this); }
+
+LRESULT CLirumPanoramaLegendChoicesDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && m_legend.OnChoiceCommand(LOWORD(wParam), HIWORD(wParam))) return 0;
+  if (message == WM_HSCROLL && IsWindowVisible()) m_legend.OnChoiceScroll(reinterpret_cast<HWND>(lParam));
+  return CJorvoDlg::WindowProc(message, wParam, lParam);
+}
+
+void CLirumPanoramaLegendDlg::MapChoiceControls(CLirumPanoramaLegendChoicesDlg& panel) {
+  panel.RegisterControl(L"IDC_LVL_XAXIS_LABEL", static_cast<int>(kXAxisLabelId), &m_xLabel, &panel);
+  panel.RegisterControl(L"IDC_LVL_YAXIS_LABEL", static_cast<int>(kYAxisLabelId), &m_yLabel, &panel);
+  panel.RegisterControl(L"IDC_LVL_ZAXIS_LABEL", static_cast<int>(kZAxisLabelId), &m_zLabel, &panel);
+  panel.RegisterControl(L"IDC_LVL_SIZE_LABEL", static_cast<int>(kSizeLabelId), &m_sizeLabel, &panel);
+  panel.RegisterControl(L"IDC_LVL_XAXIS", static_cast<int>(kXAxisId), &m_axisCombos[0], &panel);
+  panel.RegisterControl(L"IDC_LVL_YAXIS", static_cast<int>(kYAxisId), &m_axisCombos[1], &panel);
+  panel.RegisterControl(L"IDC_LVL_ZAXIS", static_cast<int>(kZAxisId), &m_axisCombos[2], &panel);
+  panel.RegisterControl(L"IDC_LVL_SIZE", static_cast<int>(kSizeId), &m_axisCombos[3], &panel);
+  panel.RegisterControl(L"IDC_LVL_COLOR", static_cast<int>(kColourId), &m_axisCombos[4], &panel);
+  panel.RegisterControl(L"IDC_LVL_PALETTE", static_cast<int>(kPaletteId), &m_paletteCombo, &panel);
+  panel.RegisterControl(L"IDC_LVL_SONGSIZE", static_cast<int>(kSongSizeId), &m_songSize, &panel);
+  panel.RegisterControl(L"IDC_LVL_BGCOLOR", static_cast<int>(kBackgroundId), &m_background, &panel);
+  panel.RegisterControl(L"IDC_LVL_RESET", static_cast<int>(kResetId), &m_reset, &panel);
+  panel.RegisterControl(L"IDC_LVL_BLOBS", static_cast<int>(kBlobsId), &m_blobs, &panel);
+  panel.RegisterControl(L"IDC_LVL_GALAXY", static_cast<int>(kGalaxyId), &m_galaxy, &panel);
+}
+
+bool CLirumPanoramaLegendDlg::CreateChoices(CWnd* parent) {
+  if (m_choices.GetSafeHwnd() != nullptr) return true;
+  if (!m_choices.Create(CLirumPanoramaLegendChoicesDlg::IDD, parent)) return false;
+  InitChoices();
+  return true;
+}
+
+void CLirumPanoramaLegendDlg::InitChoices() {
+  if (m_songSize.GetSafeHwnd() != nullptr) {
+    m_songSize.SetRange(100, 600);
+    m_songSize.SetMarkValue(100);
+    m_songSize.SetValue(100, false, true);
+  }
+  if (m_background.GetSafeHwnd() != nullptr) {
+    m_background.SetRange(0, 100);
+    m_background.SetMarkValue(0);
+    m_background.SetValue(0, false, true);
+  }
+}
+
+void CLirumPanoramaLegendDlg::ShowChoices(bool show) {
+  if (m_choices.GetSafeHwnd() == nullptr) return;
+  if (show) FillPaletteCombo(m_paletteCombo.GetCurSel() >= 0 ? m_paletteCombo.GetCurSel() : 0);
+  m_choices.ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+COV_ComboBox* CLirumPanoramaLegendDlg::GetAxisCombo(int slot) {
+  return slot >= 0 && slot < 5 ? &m_axisCombos[slot] : nullptr;
+}
+
+void CLirumPanoramaLegendDlg::FillAxisCombo(int slot, const CLirumPanoramaDataDefinition* all) {
+  COV_ComboBox* combo = GetAxisCombo(slot);
+  if (combo == nullptr || combo->GetSafeHwnd() == nullptr) return;
+  combo->ResetContent();
+  if (all == nullptr) return;
+  for (size_t i = 0; i < all->GetCount(); ++i) {
+    const ILirumPanoramaDataType* type = all->GetAt(i);
+    if (type == nullptr) continue;
+    const int at = combo->AddString(type->GetName().c_str());
+    if (at >= 0) combo->SetItemData(at, static_cast<DWORD_PTR>(i));
+  }
+}
+
+void CLirumPanoramaLegendDlg::SelectAxis(int slot, const CLirumPanoramaDataDefinition* current) {
+  COV_ComboBox* combo = GetAxisCombo(slot);
+  if (combo == nullptr || combo->GetSafeHwnd() == nullptr || current == nullptr) return;
+  const ILirumPanoramaDataType* type = current->GetAt(static_cast<size_t>(slot));
+  if (type == nullptr) return;
+  const std::wstring name = type->GetName();
+  for (int i = 0; i < combo->GetCount(); ++i)
+    if (ComboEntryText(*combo, i) == name) {
+      combo->SetCurSel(i);
+      return;
+    }
+}
+
+void CLirumPanoramaLegendDlg::SetBackgroundValue(float value) {
+  if (m_background.GetSafeHwnd() != nullptr) m_background.SetValue(static_cast<int>(std::lround(value * 100)), false, true);
+  for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnBackgroundChanged(value);
+}
+
+void CLirumPanoramaLegendDlg::SetSongSize(float value) {
+  if (m_songSize.GetSafeHwnd() != nullptr) m_songSize.SetValue(static_cast<int>(std::lround(value * 100)), false, true);
+  for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnSongSizeChanged(value);
+}
+
+void CLirumPanoramaLegendDlg::FillPaletteCombo(int selection) {
+  if (m_paletteCombo.GetSafeHwnd() == nullptr) return;
+  m_palettes.Build();
+  const std::vector<std::wstring>& names = m_palettes.GetLoadedNames();
+  if (m_paletteCombo.GetCount() == 0)
+    for (const std::wstring& name : names) m_paletteCombo.AddString(name.c_str());
+  if (selection >= 0 && selection < m_paletteCombo.GetCount()) m_paletteCombo.SetCurSel(selection);
+}
+
+void CLirumPanoramaLegendDlg::SelectPalette(int index) {
+  FillPaletteCombo(index);
+  for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnPaletteChanged(&m_paletteCombo);
+}
+
+void CLirumPanoramaLegendDlg::SetViewKindButtons(int kind) {
+  if (m_galaxy.GetSafeHwnd() != nullptr) m_galaxy.SetCheck(kind == 0 ? 1 : 0, true);
+  if (m_blobs.GetSafeHwnd() != nullptr) m_blobs.SetCheck(kind == 1 ? 1 : 0, true);
+}
+
+bool CLirumPanoramaLegendDlg::OnChoiceCommand(UINT id, UINT code) {
+  if (code == CBN_SELCHANGE) {
+    using Change = void (ILirumPanoramaDataExchange::*)(COV_ComboBox*);
+    Change change = nullptr;
+    COV_ComboBox* combo = nullptr;
+    switch (id) {
+      case kXAxisId: change = &ILirumPanoramaDataExchange::OnAxisXChanged; combo = &m_axisCombos[0]; break;
+      case kYAxisId: change = &ILirumPanoramaDataExchange::OnAxisYChanged; combo = &m_axisCombos[1]; break;
+      case kZAxisId: change = &ILirumPanoramaDataExchange::OnAxisZChanged; combo = &m_axisCombos[2]; break;
+      case kSizeId: change = &ILirumPanoramaDataExchange::OnSizeAxisChanged; combo = &m_axisCombos[3]; break;
+      case kColourId: change = &ILirumPanoramaDataExchange::OnColourAxisChanged; combo = &m_axisCombos[4]; break;
+      case kPaletteId: change = &ILirumPanoramaDataExchange::OnPaletteChanged; combo = &m_paletteCombo; break;
+      default: return false;
+    }
+    for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) (l->*change)(combo);
+    return true;
+  }
+  if (code != BN_CLICKED && code != 0) return false;
+  switch (id) {
+    case kBlobsId:
+      for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnRendererChanged(1);
+      return true;
+    case kGalaxyId:
+      for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnRendererChanged(0);
+      return true;
+    case kResetId:
+      for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnResetToDefaults();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CLirumPanoramaLegendDlg::OnChoiceScroll(HWND from) {
+  if (from == nullptr) return;
+  if (from == m_songSize.GetSafeHwnd()) {
+    const float value = static_cast<float>(m_songSize.GetValue()) / 100.0f;
+    for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnSongSizeChanged(value);
+  } else if (from == m_background.GetSafeHwnd()) {
+    const float value = static_cast<float>(m_background.GetValue()) / 100.0f;
+    for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnBackgroundChanged(value);
+  }
 }

@@ -30,16 +30,25 @@ int Whole(float value) { return static_cast<int>(value + 0.5f); }
 
 CLirumPanoramaMinimapDlg::CLirumPanoramaMinimapDlg(CWnd* parent) : CJorvoDlg(IDD, parent) {
   RegisterTemplate();
-  m_map.COV_StaticListenerAccu::AddListener(static_cast<COV_StaticListener*>(this), OVS_EV_DRAWN);
+  m_map.COV_StaticListenerAccu::AddListener(static_cast<COV_StaticListener*>(this),
+                                            OVS_EV_DRAWN | OVS_EV_BUTTONDOWN | OVS_EV_BUTTONUP | OVS_EV_MOUSEMOVE);
+  for (COV_UniButton* button : {&m_zoomIn, &m_zoomOut, &m_reset})
+    button->COV_UniButtonListenerAccu::AddListener(static_cast<COV_UniButtonListener*>(this),
+                                                   OVB_EV_BUTTONDOWN | OVB_EV_BUTTONUP);
 }
 
 CLirumPanoramaMinimapDlg::~CLirumPanoramaMinimapDlg() {
   if (GetSafeHwnd() != nullptr) DestroyWindow();
   m_map.COV_StaticListenerAccu::RemoveListener(static_cast<COV_StaticListener*>(this));
+  for (COV_UniButton* button : {&m_zoomIn, &m_zoomOut, &m_reset})
+    button->COV_UniButtonListenerAccu::RemoveListener(static_cast<COV_UniButtonListener*>(this));
 }
 
 void CLirumPanoramaMinimapDlg::MapLayoutControls() {
   RegisterControl(L"IDC_LVM_MAPBORDER", static_cast<int>(kMapBorderId), &m_map, this);
+  RegisterControl(L"IDC_LVM_ZOOMIN", static_cast<int>(kZoomInId), &m_zoomIn, this);
+  RegisterControl(L"IDC_LVM_ZOOMOUT", static_cast<int>(kZoomOutId), &m_zoomOut, this);
+  RegisterControl(L"IDC_LVM_RESET", static_cast<int>(kResetId), &m_reset, this);
 }
 
 bool CLirumPanoramaMinimapDlg::OnInitDone() {
@@ -50,7 +59,107 @@ bool CLirumPanoramaMinimapDlg::OnInitDone() {
     label->SetFlags((label->GetFlags() & ~(OVS_GENERIC_GRAPHICS | OVS_TRANSPARENT_BACKGRND | OVS_NO_BACKGRND)) |
                     OVS_USER_BACKGRND);
   }
-  return CJorvoDlg::OnInitDone();
+  const bool done = CJorvoDlg::OnInitDone();
+  // The map's place beside the buttons, and the whole dialog in compact mode.
+  if (m_map.GetSafeHwnd() != nullptr) {
+    ::GetWindowRect(m_map.GetSafeHwnd(), &m_mapNormal);
+    ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&m_mapNormal), 2);
+  }
+  ::GetClientRect(GetSafeHwnd(), &m_mapCompact);
+  return done;
+}
+
+void CLirumPanoramaMinimapDlg::FractionsAt(int x, int y, int width, int height, float& fx, float& fy) {
+  fx = width > 1 ? static_cast<float>(x) / static_cast<float>(width - 1) : 0.5f;
+  fy = height > 1 ? 1.0f - static_cast<float>(y) / static_cast<float>(height - 1) : 0.5f;
+  fx = std::clamp(fx, 0.0f, 1.0f);
+  fy = std::clamp(fy, 0.0f, 1.0f);
+}
+
+void CLirumPanoramaMinimapDlg::SetCompactMode(bool on) {
+  m_bCompact = on;
+  for (COV_UniButton* button : {&m_zoomIn, &m_zoomOut, &m_reset})
+    if (button->GetSafeHwnd() != nullptr) button->ShowWindow(on ? SW_HIDE : SW_SHOW);
+  if (m_map.GetSafeHwnd() != nullptr) {
+    const RECT& r = on ? m_mapCompact : m_mapNormal;
+    if (r.right > r.left && r.bottom > r.top)
+      ::SetWindowPos(m_map.GetSafeHwnd(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  Repaint();
+}
+
+void CLirumPanoramaMinimapDlg::OnMapButtonDown(POINT at) {
+  m_bDragging = true;
+  if (m_map.GetSafeHwnd() != nullptr) ::SetCapture(m_map.GetSafeHwnd());
+  // The wheel goes to the window with the focus: over the map it zooms.
+  if (GetSafeHwnd() != nullptr) ::SetFocus(GetSafeHwnd());
+  for (ILirumPanoramaMinimapSynchronisation* l : Synchronisation::CopyListeners()) l->BeginSynchronisation();
+  OnMapMouseMove(at);
+}
+
+void CLirumPanoramaMinimapDlg::OnMapMouseMove(POINT at) {
+  if (!m_bDragging) return;
+  const RECT area = GetMapArea();
+  float fx = 0, fy = 0;
+  FractionsAt(at.x - area.left, at.y - area.top, area.right - area.left, area.bottom - area.top, fx, fy);
+  for (ILirumPanoramaNavigationChange* l : Navigation::CopyListeners()) l->OnNavigateTo(fx, fy);
+}
+
+void CLirumPanoramaMinimapDlg::OnMapButtonUp() {
+  if (!m_bDragging) return;
+  m_bDragging = false;
+  if (m_map.GetSafeHwnd() != nullptr && ::GetCapture() == m_map.GetSafeHwnd()) ::ReleaseCapture();
+  for (ILirumPanoramaMinimapSynchronisation* l : Synchronisation::CopyListeners()) l->EndSynchronisation();
+}
+
+void CLirumPanoramaMinimapDlg::OnZoomButton(UINT id, bool pressed) {
+  if (id != kZoomInId && id != kZoomOutId && id != kResetId) return;
+  if (pressed) {
+    if (m_nHeld != 0) return;
+    m_nHeld = id;
+    for (ILirumPanoramaMinimapSynchronisation* l : Synchronisation::CopyListeners()) l->BeginSynchronisation();
+    for (ILirumPanoramaNavigationChange* l : Navigation::CopyListeners()) l->OnNavigationButton(id, true);
+  } else {
+    if (m_nHeld != id) return;
+    m_nHeld = 0;
+    for (ILirumPanoramaNavigationChange* l : Navigation::CopyListeners()) l->OnNavigationButton(id, false);
+    for (ILirumPanoramaMinimapSynchronisation* l : Synchronisation::CopyListeners()) l->EndSynchronisation();
+  }
+}
+
+UINT CLirumPanoramaMinimapDlg::ButtonIdOf(const COV_Sender& sender) const {
+  const UINT id = sender.GetId();
+  if (id == kZoomInId || id == kZoomOutId || id == kResetId) return id;
+  const void* from = sender.GetSender();
+  if (from == static_cast<const void*>(&m_zoomIn)) return kZoomInId;
+  if (from == static_cast<const void*>(&m_zoomOut)) return kZoomOutId;
+  if (from == static_cast<const void*>(&m_reset)) return kResetId;
+  return 0;
+}
+
+void CLirumPanoramaMinimapDlg::OnButtonDown(COV_Sender& sender, UINT, POINT) { OnZoomButton(ButtonIdOf(sender), true); }
+void CLirumPanoramaMinimapDlg::OnButtonUp(COV_Sender& sender, UINT, POINT) { OnZoomButton(ButtonIdOf(sender), false); }
+
+void CLirumPanoramaMinimapDlg::OnStaticButtonDown(COV_Sender&, UINT, POINT* at) {
+  if (at != nullptr) OnMapButtonDown(*at);
+}
+void CLirumPanoramaMinimapDlg::OnStaticButtonUp(COV_Sender&, UINT, POINT*) { OnMapButtonUp(); }
+void CLirumPanoramaMinimapDlg::OnStaticMouseMove(COV_Sender&, POINT* at) {
+  if (at != nullptr) OnMapMouseMove(*at);
+}
+
+LRESULT CLirumPanoramaMinimapDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEWHEEL) {
+    // The wheel's point is on the screen already.
+    const POINT screen{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    const UINT flags = GET_KEYSTATE_WPARAM(wParam);
+    const short delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    for (ILirumPanoramaControlMessages* l : ControlMessages::CopyListeners()) l->OnMouseWheel(flags, delta, screen);
+    return 0;
+  }
+  if (message == WM_CANCELMODE || message == WM_CAPTURECHANGED) OnMapButtonUp();
+  return CJorvoDlg::WindowProc(message, wParam, lParam);
 }
 
 RECT CLirumPanoramaMinimapDlg::ViewportRect(float percentX, float percentY, float percentZ, float aspect, int width,

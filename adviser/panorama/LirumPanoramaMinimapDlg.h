@@ -4,16 +4,33 @@
 // place, and a frame around the part of the scene the camera sees. The
 // host hands it the songs' marks and, whenever the camera moves, the
 // camera's place in percent of its box (`ShowViewport`).
+//
+// Its three buttons zoom in, zoom out and go back to the start view while
+// held, a drag in the map moves the camera there, and the wheel over the
+// map zooms the view: the minimap knows nothing of the view and tells its
+// three listener lists (the host, the view, the view's input manager).
+// In compact mode the buttons are hidden and the map takes their place.
 
 #include <vector>
 
+#include "adviser/panorama/LirumPanoramaNavigation.h"
 #include "appgui/JorvoDialog.h"
+#include "foundation/ListenerAccu.h"
 #include "skin/controls/Static.h"
+#include "skin/controls/UniButton.h"
 
-class CLirumPanoramaMinimapDlg : public CJorvoDlg, public COV_StaticListener {
+class CLirumPanoramaMinimapDlg : public CJorvoDlg,
+                                 public COV_StaticListener,
+                                 public CListenerAccu<ILirumPanoramaNavigationChange>,
+                                 public CListenerAccu<ILirumPanoramaControlMessages>,
+                                 public CListenerAccu<ILirumPanoramaMinimapSynchronisation> {
  public:
   static constexpr UINT IDD = 2023;
   static constexpr UINT kMapBorderId = 6877;
+  static constexpr UINT kZoomInId = 7011, kZoomOutId = 7012, kResetId = 7013;
+  using Navigation = CListenerAccu<ILirumPanoramaNavigationChange>;
+  using ControlMessages = CListenerAccu<ILirumPanoramaControlMessages>;
+  using Synchronisation = CListenerAccu<ILirumPanoramaMinimapSynchronisation>;
 
   struct Mark {
     float x, y;       // in the scene
@@ -43,6 +60,27 @@ class CLirumPanoramaMinimapDlg : public CJorvoDlg, public COV_StaticListener {
   // A scene point's place in the map area.
   static POINT MarkPoint(float x, float y, float minX, float minY, float maxX, float maxY, int width, int height);
 
+  // The fractions of the camera's box at a point of the map area (its
+  // origin at the area's top left): x from the left, y from the bottom,
+  // each clamped to 0 to 1.
+  static void FractionsAt(int x, int y, int width, int height, float& fx, float& fy);
+
+  // Hides (on) or shows the buttons; the map takes the whole dialog in
+  // compact mode.
+  void SetCompactMode(bool on);
+  bool IsCompactMode() const { return m_bCompact; }
+  COV_UniButton& GetZoomInButton() { return m_zoomIn; }
+  COV_UniButton& GetZoomOutButton() { return m_zoomOut; }
+  COV_UniButton& GetResetButton() { return m_reset; }
+
+  // The input of the map (client coordinates of the map control).
+  void OnMapButtonDown(POINT at);
+  void OnMapMouseMove(POINT at);
+  void OnMapButtonUp();
+  bool IsDragging() const { return m_bDragging; }
+  // A button held (pressed) or let go.
+  void OnZoomButton(UINT id, bool pressed);
+
   const RECT& GetViewport() const { return m_viewport; }
   // The map area in the picture control's client coordinates.
   RECT GetMapArea() const;
@@ -58,13 +96,21 @@ class CLirumPanoramaMinimapDlg : public CJorvoDlg, public COV_StaticListener {
   // ---- COV_StaticListener ----
   void OnStaticDrawn(COV_Sender& sender, CDC* dc) override;
   bool OnStaticDrawText(COV_Sender&, COVStaticTextDrawInfo&) override { return false; }
-  void OnStaticButtonDown(COV_Sender&, UINT, POINT*) override {}
-  void OnStaticButtonUp(COV_Sender&, UINT, POINT*) override {}
+  void OnStaticButtonDown(COV_Sender& sender, UINT flags, POINT* at) override;
+  void OnStaticButtonUp(COV_Sender& sender, UINT flags, POINT* at) override;
   void OnStaticDoubleClick(COV_Sender&, UINT, POINT*) override {}
-  void OnStaticMouseMove(COV_Sender&, POINT*) override {}
+  void OnStaticMouseMove(COV_Sender& sender, POINT* at) override;
+
+  // ---- COV_UniButtonListener (of the dialog base): the zoom buttons ----
+  void OnButtonDown(COV_Sender& sender, UINT flags, POINT at) override;
+  void OnButtonUp(COV_Sender& sender, UINT flags, POINT at) override;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void Repaint();
+  UINT ButtonIdOf(const COV_Sender& sender) const;
 
   float m_minX = -1.5f, m_minY = -1.0f, m_maxX = 1.5f, m_maxY = 1.0f;
   float m_percent[3] = {50, 50, 100};
@@ -72,4 +118,9 @@ class CLirumPanoramaMinimapDlg : public CJorvoDlg, public COV_StaticListener {
   RECT m_viewport{};
   std::vector<Mark> m_marks;
   COV_Static m_map;
+  COV_UniButton m_zoomIn, m_zoomOut, m_reset;
+  UINT m_nHeld = 0;
+  bool m_bDragging = false;
+  bool m_bCompact = false;
+  RECT m_mapNormal{}, m_mapCompact{};
 };

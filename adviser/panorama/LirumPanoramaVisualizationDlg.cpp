@@ -51,12 +51,21 @@ CLirumPanoramaVisualizationDlg::CLirumPanoramaVisualizationDlg() {
     ApplyDesignPreset(false);
   }
   m_view.SetSongSize(static_cast<float>(static_cast<double>(g_regLirumPanorama_SongSize)));
+  m_view.SetBackgroundBlend(static_cast<float>(static_cast<double>(g_regLirumPanorama_BGColorValue)));
+  m_legend.AddDataListener(this);
+  m_minimap.CLirumPanoramaMinimapDlg::Navigation::AddListener(this);
+  m_minimap.CLirumPanoramaMinimapDlg::ControlMessages::AddListener(&m_view);
+  m_minimap.CLirumPanoramaMinimapDlg::Synchronisation::AddListener(&m_view.GetInputManager());
   m_view.AddRemoteControlListener(this);
   m_view.GetMovement().AddListener(static_cast<ILirumPanoramaZoomNotify*>(this));
   if (m_view.GetData() != nullptr) m_view.GetData()->AddListener(static_cast<ILirumPanoramaDataNotify*>(this));
 }
 
 CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
+  m_legend.RemoveDataListener(this);
+  m_minimap.CLirumPanoramaMinimapDlg::Navigation::RemoveListener(this);
+  m_minimap.CLirumPanoramaMinimapDlg::ControlMessages::RemoveListener(&m_view);
+  m_minimap.CLirumPanoramaMinimapDlg::Synchronisation::RemoveListener(&m_view.GetInputManager());
   m_view.RemoveRemoteControlListener(this);
   m_view.GetMovement().RemoveListener(static_cast<ILirumPanoramaZoomNotify*>(this));
   if (m_view.GetData() != nullptr) m_view.GetData()->RemoveListener(static_cast<ILirumPanoramaDataNotify*>(this));
@@ -170,8 +179,15 @@ bool CLirumPanoramaVisualizationDlg::Create(CWnd* parent) {
   // The legend lies over the view's top left corner.
   m_legend.Create(CLirumPanoramaLegendDlg::IDD, &m_wndHost);
   ApplyPalette();
+  // Its choices lie over the bottom left corner.
+  m_legend.CreateChoices(&m_wndHost);
+  for (int slot = 0; slot < 5; ++slot) m_legend.FillAxisCombo(slot, m_pAllTypes);
+  m_legend.SetBackgroundValue(static_cast<float>(static_cast<double>(g_regLirumPanorama_BGColorValue)));
+  m_legend.SetSongSize(static_cast<float>(static_cast<double>(g_regLirumPanorama_SongSize)));
+  RefreshLegend();
   PlaceLegend();
   if (m_legend.GetSafeHwnd() != nullptr) m_legend.ShowWindow(SW_SHOW);
+  m_legend.ShowChoices(static_cast<int>(g_regLirumPanorama_NavigationDlg) != 0);
   // The minimap lies over the view's bottom right corner.
   m_minimap.Create(CLirumPanoramaMinimapDlg::IDD, &m_wndHost);
   PlaceMinimap(rc.right, rc.bottom);
@@ -209,6 +225,7 @@ void CLirumPanoramaVisualizationDlg::OnToggle(CLirumPanoramaToggleDlg* toggle, b
   } else if (toggle == &m_toggleNavigation) {
     if (store) g_regLirumPanorama_NavigationDlg = on ? 1 : 0;
     if (m_legend.GetSafeHwnd() != nullptr) m_legend.ShowWindow(on ? SW_SHOW : SW_HIDE);
+    m_legend.ShowChoices(on);
   }
 }
 
@@ -297,6 +314,19 @@ void CLirumPanoramaVisualizationDlg::OnZoomPercent(float percentX, float percent
     m_minimap.ShowViewport(percentX, percentY, percentZ, 1);
 }
 
+void CLirumPanoramaVisualizationDlg::OnNavigationButton(UINT id, bool pressed) {
+  UINT key = 0;
+  switch (id) {
+    case CLirumPanoramaMinimapDlg::kZoomInId: key = 0x21; break;
+    case CLirumPanoramaMinimapDlg::kZoomOutId: key = 0x22; break;
+    case CLirumPanoramaMinimapDlg::kResetId: key = 0x23; break;
+    default: return;
+  }
+  m_view.GetMovement().OnKey(key, pressed);
+}
+
+void CLirumPanoramaVisualizationDlg::OnNavigateTo(float fx, float fy) { m_view.ForwardNavigation(fx, fy); }
+
 void CLirumPanoramaVisualizationDlg::RefreshMinimap() {
   C3dVector minimum, maximum;
   m_view.GetMovement().GetBounds(minimum, maximum);
@@ -318,6 +348,104 @@ void CLirumPanoramaVisualizationDlg::RefreshMinimap() {
 void CLirumPanoramaVisualizationDlg::PlaceLegend() {
   if (m_legend.GetSafeHwnd() == nullptr) return;
   SetWindowPos(m_legend.GetSafeHwnd(), HWND_TOP, kLegendInset, kLegendInset, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  HWND choices = m_legend.GetChoices().GetSafeHwnd();
+  if (choices == nullptr || m_hWnd == nullptr) return;
+  RECT client{}, own{};
+  ::GetClientRect(m_hWnd, &client);
+  ::GetWindowRect(choices, &own);
+  const int y = std::max(0, static_cast<int>(client.bottom) - kAxisStripSize - kLegendInset -
+                                static_cast<int>(own.bottom - own.top));
+  SetWindowPos(choices, HWND_TOP, kLegendInset, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+int CLirumPanoramaVisualizationDlg::SetAxisFromCombo(COV_ComboBox* combo, int slot) {
+  if (combo == nullptr || combo->GetSafeHwnd() == nullptr || m_pAllTypes == nullptr || m_pCurrent == nullptr) return -1;
+  const int selection = combo->GetCurSel();
+  if (selection < 0) return -1;
+  const int index = static_cast<int>(combo->GetItemData(selection));
+  if (index < 0 || static_cast<size_t>(index) >= m_pAllTypes->GetCount()) return -1;
+  m_pCurrent->SetAt(static_cast<size_t>(slot), m_pAllTypes->GetAt(static_cast<size_t>(index)));
+  m_view.SetDataDefinition(m_pCurrent);
+  if (m_view.GetSafeHwnd() != nullptr) ::SetFocus(m_view.GetSafeHwnd());
+  RefreshMinimap();
+  return index;
+}
+
+void CLirumPanoramaVisualizationDlg::OnAxisXChanged(COV_ComboBox* combo) {
+  const int index = SetAxisFromCombo(combo, 0);
+  if (index == -1) return;
+  g_regLirumPanorama_X = index;
+  RefreshAxisLabels();
+}
+
+void CLirumPanoramaVisualizationDlg::OnAxisYChanged(COV_ComboBox* combo) {
+  const int index = SetAxisFromCombo(combo, 1);
+  if (index == -1) return;
+  g_regLirumPanorama_Y = index;
+  RefreshAxisLabels();
+}
+
+void CLirumPanoramaVisualizationDlg::OnAxisZChanged(COV_ComboBox* combo) {
+  const int index = SetAxisFromCombo(combo, 2);
+  if (index != -1) g_regLirumPanorama_Z = index;
+}
+
+void CLirumPanoramaVisualizationDlg::OnColourAxisChanged(COV_ComboBox* combo) {
+  const int index = SetAxisFromCombo(combo, 4);
+  if (index == -1) return;
+  g_regLirumPanorama_Color = index;
+  // The legend names the new colour axis.
+  ApplyPalette();
+}
+
+void CLirumPanoramaVisualizationDlg::OnSizeAxisChanged(COV_ComboBox* combo) {
+  const int index = SetAxisFromCombo(combo, 3);
+  if (index != -1) g_regLirumPanorama_Size = index;
+}
+
+void CLirumPanoramaVisualizationDlg::OnPaletteChanged(COV_ComboBox* combo) {
+  if (combo == nullptr || combo->GetSafeHwnd() == nullptr || m_legend.GetSafeHwnd() == nullptr) return;
+  const int selection = combo->GetCurSel();
+  if (selection < 0) return;
+  g_regLirumPanorama_PaletteEntry = selection;
+  ApplyPalette();
+  if (m_view.GetSafeHwnd() != nullptr) ::SetFocus(m_view.GetSafeHwnd());
+}
+
+void CLirumPanoramaVisualizationDlg::OnRendererChanged(int choice) {
+  // The view has one way of drawing the songs; the choice is kept for the
+  // scene that reads it.
+  if (choice != 0 && choice != 1) return;
+  g_regLirumPanorama_Renderer = choice == 0 ? 1 : 0;
+  m_legend.SetViewKindButtons(static_cast<int>(g_regLirumPanorama_Renderer) != 1 ? 1 : 0);
+}
+
+void CLirumPanoramaVisualizationDlg::OnBackgroundChanged(float value) {
+  g_regLirumPanorama_BGColorValue = static_cast<double>(value);
+  m_view.SetBackgroundBlend(value);
+}
+
+void CLirumPanoramaVisualizationDlg::OnSongSizeChanged(float value) {
+  g_regLirumPanorama_SongSize = static_cast<double>(value);
+  m_view.SetSongSize(value);
+}
+
+void CLirumPanoramaVisualizationDlg::OnResetToDefaults() {
+  ApplyDesignPreset(true);
+  if (m_legend.GetSafeHwnd() != nullptr) {
+    m_legend.SetBackgroundValue(0);
+    m_legend.SetSongSize(1);
+  }
+  RefreshLegend();
+  m_view.GetMovement().MoveHome();
+  m_view.GetMovement().Invalidate();
+}
+
+void CLirumPanoramaVisualizationDlg::RefreshLegend() {
+  m_legend.FillPaletteCombo(static_cast<int>(g_regLirumPanorama_PaletteEntry));
+  for (int slot = 0; slot < 5; ++slot) m_legend.SelectAxis(slot, m_pCurrent);
+  RefreshAxisLabels();
+  m_legend.SetViewKindButtons(static_cast<int>(g_regLirumPanorama_Renderer) != 1 ? 1 : 0);
 }
 
 void CLirumPanoramaVisualizationDlg::PlaceAxisLabels(int width, int height) {

@@ -22,7 +22,9 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
                                        public ILirumPanoramaRemoteControlDialog,
                                        public ILirumPanoramaZoomNotify,
                                        public ILirumPanoramaDataNotify,
-                                       public ILirumPanoramaToggleDialog {
+                                       public ILirumPanoramaToggleDialog,
+                                       public ILirumPanoramaDataExchange,
+                                       public ILirumPanoramaNavigationChange {
  public:
   static constexpr UINT kViewId = 6914;
 
@@ -96,6 +98,35 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   // keeps the choice in "NavigationDlg", "MinimapDlg" or "CoordDlg".
   void OnToggle(CLirumPanoramaToggleDlg* toggle, bool on, bool store) override;
   void RefreshMinimap();
+
+  // ---- ILirumPanoramaNavigationChange: the minimap ----
+  // Zoom in, zoom out and reset are the camera's Page Up, Page Down and
+  // End keys, held while the button is.
+  void OnNavigationButton(UINT id, bool pressed) override;
+  void OnNavigateTo(float fx, float fy) override;
+
+  // ---- ILirumPanoramaDataExchange: the legend's choices ----
+  // An axis combo's choice becomes the slot's axis and its setting.
+  void OnAxisXChanged(COV_ComboBox* combo) override;
+  void OnAxisYChanged(COV_ComboBox* combo) override;
+  void OnAxisZChanged(COV_ComboBox* combo) override;
+  void OnColourAxisChanged(COV_ComboBox* combo) override;
+  void OnSizeAxisChanged(COV_ComboBox* combo) override;
+  // "PaletteEntry" = the combo's selection; the view and the legend take it.
+  void OnPaletteChanged(COV_ComboBox* combo) override;
+  // 0 galaxy ("Renderer" 1), 1 blobs ("Renderer" 0); the buttons follow.
+  void OnRendererChanged(int choice) override;
+  void OnBackgroundChanged(float value) override;
+  void OnSongSizeChanged(float value) override;
+  // The design preset with defaults, background 0, song size 1, the
+  // camera home.
+  void OnResetToDefaults() override;
+  // The legend's choices show the palette, the five axes and the view kind
+  // in use.
+  void RefreshLegend();
+  // The item data of the combo's selection (an index into all axis types)
+  // becomes the slot's axis; -1 without a combo or selection.
+  int SetAxisFromCombo(COV_ComboBox* combo, int slot);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
