@@ -1082,8 +1082,10 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   constexpr int kAxisStrip = 22;
   constexpr int kLegendRight = 8 + 220, kLegendBottom = 8 + 58;
   // The minimap lies over its bottom right corner, 8 pixels off the strips,
-  // 160 x 112.
-  constexpr int kMinimapWidth = 8 + 160, kMinimapHeight = 8 + 112;
+  // 184 x 112 with its zoom buttons; the legend's choices over its bottom
+  // left corner, 8 pixels off the X strip, 220 x 142.
+  constexpr int kMinimapWidth = 8 + 184, kMinimapHeight = 8 + 112;
+  constexpr int kChoicesRight = 8 + 220, kChoicesHeight = 8 + 142;
   const std::string shown = sonvera::testing::ScreenshotPath("panorama-program-view.png");
   const int probeX = list.left + (list.right - list.left) / 2, probeY = list.top + (list.bottom - list.top) / 2;
   auto isScene = [](long c) {
@@ -1094,15 +1096,15 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
     if (i > 0) Sleep(250);
     if (!picture.Take(shown)) continue;
     scene = isScene(picture.At(probeX, probeY)) && isScene(picture.At(list.left + 12, list.top + 12 + kLegendBottom)) &&
-            isScene(picture.At(list.left + 12, list.bottom - 12 - kAxisStrip));
+            isScene(picture.At(list.left + 12, list.bottom - 4 - kAxisStrip));
   }
   EXPECT_TRUE(scene) << "no 3D scene where the list was; see " << shown;
   EXPECT_FALSE(WaitForMessageBox(true, nullptr, 1)) << "the 3D view reported an error";
   // The scene's bounds: along a row below the legend, up a column left of
-  // the Y strip (above the minimap) and down a column at the left (below
-  // the legend; the songs sit further in).
+  // the Y strip (above the minimap) and down a column at the left (from
+  // below the legend's choices; the songs sit further in).
   const int rowY = list.top + 12 + kLegendBottom, rightX = list.right - 12 - kAxisStrip, leftX = list.left + 12;
-  int sceneLeft = leftX, sceneRight = leftX, sceneTop = rowY, sceneBottom = rowY;
+  int sceneLeft = leftX, sceneRight = leftX, sceneTop = rowY, sceneBottom = list.bottom - 4 - kAxisStrip;
   while (isScene(picture.At(sceneLeft - 1, rowY))) --sceneLeft;
   while (isScene(picture.At(sceneRight + 1, rowY))) ++sceneRight;
   while (isScene(picture.At(rightX, sceneTop - 1))) --sceneTop;
@@ -1122,8 +1124,10 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
     const std::string minimap = "rectangle " + std::to_string(cropWidth - kMinimapWidth + 8 - 4) + "," +
                                 std::to_string(cropHeight - kMinimapHeight + 8 - 4) + " " +
                                 std::to_string(cropWidth) + "," + std::to_string(cropHeight);
+    const std::string choices = "rectangle 0," + std::to_string(cropHeight - kChoicesHeight + 8 - 4) + " " +
+                                std::to_string(kChoicesRight - 8 + 2) + "," + std::to_string(cropHeight);
     const auto found = RunTool({"convert", file, "-crop", crop, "+repage", "-fuzz", "3%", "-fill", "black", "-opaque",
-                                "#05081A", "-fill", "white", "+opaque", "black", "-fill", "black", "-draw", legend, "-draw", minimap, "-define",
+                                "#05081A", "-fill", "white", "+opaque", "black", "-fill", "black", "-draw", legend, "-draw", minimap, "-draw", choices, "-define",
                                 "connected-components:verbose=true", "-connected-components", "8", "null:"});
     int count = 0;
     centres.clear();
