@@ -25,6 +25,7 @@
 #include "config/SettingsPanorama.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/opengl/Wgl.h"
+#include "platform/testing/ScreenPicture.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XInput.h"
@@ -96,6 +97,39 @@ std::wstring TextOf(COV_Static& label) {
   CString text;
   label.GetWindowText(text);
   return std::wstring(static_cast<LPCWSTR>(text));
+}
+
+// Where each song of the view shows on the screen, as the camera projects
+// it: its centre, its half size, the dial's half size around it (both in
+// pixels), its colour in the view's own ramp, its colour as drawn (through
+// the view's palette), and the song itself.
+struct SongOnScreen {
+  POINT centre;
+  float pixels, dial;
+  bool visible;
+  long ramp, colour;
+  CLirumPanoramaSongInfo* song;
+};
+std::vector<SongOnScreen> SongsOnScreen(CLirumPanoramaCtrl& view) {
+  std::vector<SongOnScreen> songs;
+  CLirumPanoramaDataFTFV* data = view.GetData();
+  if (data == nullptr) return songs;
+  data->Lock();
+  for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
+    const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
+    SongOnScreen o{};
+    o.centre = {static_cast<LONG>(s.x), static_cast<LONG>(s.y)};
+    ClientToScreen(view.GetSafeHwnd(), &o.centre);
+    o.visible = s.visible;
+    o.pixels = s.m > 0 ? view.HalfSizeOf(*song) * 2.4142136f / s.m * kHeight / 2 : 0;
+    o.dial = s.m > 0 ? view.DialHalfSizeOf(*song) * 2.4142136f / s.m * kHeight / 2 : 0;
+    o.ramp = static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(song->GetCoordinate(4)));
+    o.colour = static_cast<long>(view.ColourOf(*song));
+    o.song = song;
+    songs.push_back(o);
+  }
+  data->Unlock();
+  return songs;
 }
 
 // The bounding box of the text drawn inside a window: ImageMagick trims the
@@ -412,22 +446,17 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     // Where each song must show: its projection and its colour.
     std::vector<Place> places;
     CLirumPanoramaDataFTFV* data = view.GetData();
-    data->Lock();
-    ASSERT_EQ(data->GetSongs().size(), std::size(rows));
-    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
-      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
-      ASSERT_TRUE(s.visible);
-      const float pixels = view.HalfSizeOf(*song) * 2.4142136f / s.m * kHeight / 2;
-      ASSERT_GT(pixels, 4) << "a square big enough to probe";
+    const std::vector<SongOnScreen> shown = SongsOnScreen(view);
+    ASSERT_EQ(shown.size(), std::size(rows));
+    for (const SongOnScreen& song : shown) {
+      ASSERT_TRUE(song.visible);
+      ASSERT_GT(song.pixels, 4) << "a square big enough to probe";
       Place place;
-      place.centre = {static_cast<LONG>(s.x), static_cast<LONG>(s.y)};
-      place.frame = {static_cast<LONG>(s.x + pixels * 1.3f), static_cast<LONG>(s.y)};
-      ClientToScreen(viewWnd, &place.centre);
-      ClientToScreen(viewWnd, &place.frame);
-      place.colour = static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(song->GetCoordinate(4)));
+      place.centre = song.centre;
+      place.frame = {static_cast<LONG>(song.centre.x + song.pixels * 1.3f), song.centre.y};
+      place.colour = song.ramp;
       places.push_back(place);
     }
-    data->Unlock();
     // The ratings spread the colours from blue to red.
     EXPECT_EQ(places.front().colour, 0x2050FF);
     EXPECT_EQ(places.back().colour, static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(255 / 128.0f - 1)));
@@ -549,16 +578,14 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     ASSERT_TRUE(sonvera::testing::XButton(4, false));
     ASSERT_TRUE(PumpUntil([&] { return view.GetCamera().GetPosition().z > before.z + 0.06f; }))
         << "the camera did not move";
-    data->Lock();
-    for (size_t i = 0; i < places.size(); ++i) {
-      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*data->GetSongs()[i]), kWidth, kHeight);
-      const float pixels = view.HalfSizeOf(*data->GetSongs()[i]) * 2.4142136f / s.m * kHeight / 2;
-      places[i].centre = {static_cast<LONG>(s.x), static_cast<LONG>(s.y)};
-      places[i].frame = {static_cast<LONG>(s.x + pixels * 1.3f), static_cast<LONG>(s.y)};
-      ClientToScreen(viewWnd, &places[i].centre);
-      ClientToScreen(viewWnd, &places[i].frame);
+    {
+      const std::vector<SongOnScreen> nearer = SongsOnScreen(view);
+      ASSERT_EQ(nearer.size(), places.size());
+      for (size_t i = 0; i < places.size(); ++i) {
+        places[i].centre = nearer[i].centre;
+        places[i].frame = {static_cast<LONG>(nearer[i].centre.x + nearer[i].pixels * 1.3f), nearer[i].centre.y};
+      }
     }
-    data->Unlock();
     PumpUntil([&] { return (report = mismatches(places.size())).empty(); });
     EXPECT_EQ(report, "") << "after the wheel";
     EXPECT_TRUE(Screenshot("panorama-x11-nearer.png"));
@@ -709,23 +736,14 @@ TEST(PanoramaX11, TheSongsTakeTheColoursOfTheChosenPalette) {
     content->EndUpdate(0, nullptr);
 
     CLirumPanoramaCtrl& view = dialog.GetView();
-    CLirumPanoramaDataFTFV* data = view.GetData();
     struct Probe {
       POINT at;
       long colour, ramp;
     };
     std::vector<Probe> probes;
-    data->Lock();
-    ASSERT_EQ(data->GetSongs().size(), std::size(rows));
-    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
-      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
-      Probe p{{static_cast<LONG>(s.x), static_cast<LONG>(s.y)},
-              static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(song->GetCoordinate(4), view.GetPalette())),
-              static_cast<long>(CLirumPanoramaCtrl::ColourOfValue(song->GetCoordinate(4)))};
-      ClientToScreen(view.GetSafeHwnd(), &p.at);
-      probes.push_back(p);
-    }
-    data->Unlock();
+    const std::vector<SongOnScreen> shown = SongsOnScreen(view);
+    ASSERT_EQ(shown.size(), std::size(rows));
+    for (const SongOnScreen& song : shown) probes.push_back(Probe{song.centre, song.colour, song.ramp});
     // The lowest rating is the palette's first entry, the highest (255 of
     // 256) next to its last.
     EXPECT_EQ(probes.front().colour, 0x5A008C);
@@ -834,16 +852,9 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
       long colour;
     };
     std::vector<Where> at;
-    data->Lock();
-    ASSERT_EQ(data->GetSongs().size(), std::size(rows));
-    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
-      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
-      Where w{{static_cast<LONG>(s.x), static_cast<LONG>(s.y)}, view.DialHalfSizeOf(*song) * 2.4142136f / s.m * kHeight / 2,
-              static_cast<long>(view.ColourOf(*song))};
-      ClientToScreen(view.GetSafeHwnd(), &w.centre);
-      at.push_back(w);
-    }
-    data->Unlock();
+    const std::vector<SongOnScreen> shown = SongsOnScreen(view);
+    ASSERT_EQ(shown.size(), std::size(rows));
+    for (const SongOnScreen& song : shown) at.push_back(Where{song.centre, song.dial, song.colour});
     // The panel's ground: above and to the right of its song (its text
     // area 256 pixels wide, lifted 64 and moved 38 pixels from the song),
     // probed below the text lines near its right end.
@@ -995,19 +1006,14 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
     content->EndUpdate(0, nullptr);
     CLirumPanoramaCtrl& view = dialog.GetView();
-    CLirumPanoramaDataFTFV* data = view.GetData();
     std::vector<POINT> at;
     std::vector<CLirumPanoramaSongInfo*> songs;
-    data->Lock();
-    ASSERT_EQ(data->GetSongs().size(), std::size(rows));
-    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
-      const C3dScreenPoint s = view.GetCamera().ProjectToScreen(view.PositionOf(*song), kWidth, kHeight);
-      POINT p{static_cast<LONG>(s.x), static_cast<LONG>(s.y)};
-      ClientToScreen(view.GetSafeHwnd(), &p);
-      at.push_back(p);
-      songs.push_back(song);
+    const std::vector<SongOnScreen> shown = SongsOnScreen(view);
+    ASSERT_EQ(shown.size(), std::size(rows));
+    for (const SongOnScreen& song : shown) {
+      at.push_back(song.centre);
+      songs.push_back(song.song);
     }
-    data->Unlock();
     auto mid = [&](size_t a, size_t b) {
       return sonvera::testing::ScreenPixel((at[a].x + at[b].x) / 2, (at[a].y + at[b].y) / 2);
     };
@@ -1081,6 +1087,294 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
 }
 
 CLirumPanoramaVisualizationDlg* g_made = nullptr;
+
+// The share (0 to 1) of a screen rectangle's pixels that differ between two
+// pictures by more than a small tolerance.
+double ChangedShare(const sonvera::testing::ScreenPicture& a, const sonvera::testing::ScreenPicture& b,
+                    const RECT& r) {
+  long changed = 0, all = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x, ++all)
+      if (sonvera::testing::ColourDistance(a.At(x, y), b.At(x, y)) > 12) ++changed;
+  return all > 0 ? static_cast<double>(changed) / static_cast<double>(all) : 0;
+}
+
+RECT ScreenRectOf(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return r;
+}
+
+POINT CentreOf(HWND window) {
+  const RECT r = ScreenRectOf(window);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// A drag with the left button from one screen point to another in steps,
+// the program pumping its messages between them.
+void Drag(POINT from, POINT to, int steps = 8) {
+  ASSERT_TRUE(sonvera::testing::XMoveTo(from.x, from.y));
+  PumpUntil([] { return false; }, 0);
+  ASSERT_TRUE(sonvera::testing::XLeftButton(true));
+  PumpUntil([] { return false; }, 0);
+  for (int i = 1; i <= steps; ++i) {
+    ASSERT_TRUE(sonvera::testing::XMoveTo(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  }
+  ASSERT_TRUE(sonvera::testing::XLeftButton(false));
+}
+
+// The legend's choices and the minimap driven as a user does, by mouse
+// (and a key on a combo box), each judged from the screen: the share of
+// changed pixels where the songs are, the ground's colour, the strips'
+// texts; the settings keep each choice.
+TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  COVGUIUtils utils;
+  Similarity similarity;
+  SetLirumPanoramaSimilarity(&similarity);
+  const struct {
+    const wchar_t* artist;
+    BYTE rating;
+  } rows[] = {{L"Abba", 0}, {L"Kraftwerk", 128}, {L"Zappa", 255}};
+  CFTFVStringPool pool;
+  std::vector<CFVFileItem*> items;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    auto* item = new CFVFileItem();
+    item->SetFileId(static_cast<int>(i) + 1);
+    item->SetArtist(pool.Intern(rows[i].artist));
+    item->SetTitle(pool.Intern(L"Titel"));
+    item->SetRating(&rows[i].rating);
+    items.push_back(item);
+  }
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
+                            kHeight, nullptr, nullptr));
+  g_regLirumPanorama_NavigationDlg = 1;
+  g_regLirumPanorama_MinimapDlg = 1;
+  g_regLirumPanorama_CoordDlg = 1;
+  {
+    g_regLirumPanorama_LoadDefaults = TRUE;
+    CLirumPanoramaVisualizationDlg dialog;
+    CLirumPanoramaDataDefinition* all = dialog.GetAllAxisTypes();
+    g_regLirumPanorama_X = all->FindIndex(7, 2);  // artist
+    g_regLirumPanorama_Y = all->FindIndex(0, 3);
+    g_regLirumPanorama_Z = all->FindIndex(0, 3);
+    g_regLirumPanorama_Size = all->FindIndex(0, 3);
+    g_regLirumPanorama_Color = all->FindIndex(0, 2);  // rating
+    dialog.ApplyDesignPreset(false);
+    FileViews views;
+    ASSERT_TRUE(dialog.Create(&host));
+    dialog.AddListeners(&views, &views);
+    dialog.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
+    dialog.SetContainer(&host);
+    dialog.Show(true);
+    IFTFVContentView* content = dialog.GetContentView();
+    content->BeginUpdate(0, nullptr);
+    for (CFVFileItem* item : items) content->InsertItem(item, nullptr, nullptr);
+    content->EndUpdate(0, nullptr);
+    CLirumPanoramaCtrl& view = dialog.GetView();
+    CLirumPanoramaLegendDlg& legend = dialog.GetLegend();
+    CLirumPanoramaMinimapDlg& minimap = dialog.GetMinimap();
+    ASSERT_TRUE(IsWindowVisible(legend.GetChoices().GetSafeHwnd()));
+    std::vector<SongOnScreen> songs = SongsOnScreen(view);
+    ASSERT_EQ(songs.size(), std::size(rows));
+    auto songsDrawn = [&] {
+      for (const SongOnScreen& song : SongsOnScreen(view))
+        if (!Near(sonvera::testing::ScreenPixel(song.centre.x, song.centre.y), song.colour, 3)) return false;
+      return true;
+    };
+    ASSERT_TRUE(PumpUntil(songsDrawn)) << "the songs at their places";
+    // The region around the middle song (Kraftwerk), 60 pixels each way.
+    const RECT around{songs[1].centre.x - 60, songs[1].centre.y - 60, songs[1].centre.x + 60, songs[1].centre.y + 60};
+    sonvera::testing::ScreenPicture before, after;
+    ASSERT_TRUE(before.Take(sonvera::testing::ScreenshotPath("panorama-x11-choices-start.png")));
+
+    // 1. The song-size fader dragged from its left end to its right end:
+    // the squares grow (a larger share of the region is drawn) and the
+    // setting keeps the size.
+    {
+      const RECT fader = ScreenRectOf(legend.GetSongSizeFader().GetSafeHwnd());
+      const int y = (fader.top + fader.bottom) / 2;
+      Drag(POINT{fader.left + 4, y}, POINT{fader.right + 20, y});
+      ASSERT_TRUE(PumpUntil([&] { return static_cast<double>(g_regLirumPanorama_SongSize) > 5.5; }))
+          << "song size " << static_cast<double>(g_regLirumPanorama_SongSize);
+      EXPECT_FLOAT_EQ(view.GetSongSize(), 6.0f);
+      const float small = songs[1].pixels;
+      songs = SongsOnScreen(view);
+      EXPECT_NEAR(songs[1].pixels, small * 6 / 1, small * 0.5f) << "six times the size";
+      PumpUntil([&] {
+        return after.Take(sonvera::testing::ScreenshotPath("panorama-x11-choices-size.png")) &&
+               ChangedShare(before, after, around) > 0.25;
+      });
+      const double share = ChangedShare(before, after, around);
+      // From about 14 x 14 pixels of 120 x 120 to six times the side (86 x
+      // 86): about half of the region.
+      EXPECT_GT(share, 0.4) << "the middle song's square grew";
+      EXPECT_LT(share, 0.7);
+    }
+
+    // 2. The background fader to its right end: the ground turns bright.
+    {
+      const RECT fader = ScreenRectOf(legend.GetBackgroundFader().GetSafeHwnd());
+      const int y = (fader.top + fader.bottom) / 2;
+      Drag(POINT{fader.left + 4, y}, POINT{fader.right + 20, y});
+      const POINT empty{kLeft + kWidth / 2, kTop + 40};
+      EXPECT_TRUE(PumpUntil([&] {
+        return Near(sonvera::testing::ScreenPixel(empty.x, empty.y), CLirumPanoramaCtrl::kBrightBackground, 4);
+      })) << Hex(sonvera::testing::ScreenPixel(empty.x, empty.y));
+      EXPECT_NEAR(static_cast<double>(g_regLirumPanorama_BGColorValue), 1.0, 1e-6);
+      EXPECT_TRUE(Screenshot("panorama-x11-choices-ground.png"));
+    }
+
+    // 3. The reset button: song size 1, the dark ground, the start view.
+    {
+      const POINT reset = CentreOf(legend.GetResetButton().GetSafeHwnd());
+      ASSERT_TRUE(sonvera::testing::XClickAt(reset.x, reset.y));
+      EXPECT_TRUE(PumpUntil([&] {
+        return Near(sonvera::testing::ScreenPixel(kLeft + kWidth / 2, kTop + 40), CLirumPanoramaCtrl::kBackground, 3);
+      }));
+      EXPECT_FLOAT_EQ(view.GetSongSize(), 1.0f);
+      EXPECT_EQ(legend.GetSongSizeFader().GetValue(), 100);
+      EXPECT_EQ(legend.GetBackgroundFader().GetValue(), 0);
+      EXPECT_NEAR(static_cast<double>(g_regLirumPanorama_SongSize), 1.0, 1e-6);
+      // The reset brought the first start's design: set the test's axes again.
+      dialog.ApplyDesignPreset(false);
+      songs = SongsOnScreen(view);
+      ASSERT_TRUE(PumpUntil(songsDrawn));
+    }
+
+    // 4. The X combo box: a click on it and the Down key choose the next
+    // axis type; the X strip names it, the setting keeps it, and the songs
+    // leave their places (the next type, the album, is empty for all).
+    {
+      COV_ComboBox* x = legend.GetAxisCombo(0);
+      ASSERT_NE(x, nullptr);
+      const int selected = x->GetCurSel();
+      ASSERT_GE(selected, 0);
+      ASSERT_LT(selected + 1, x->GetCount());
+      const int next = static_cast<int>(x->GetItemData(selected + 1));
+      HWND face = x->GetFace() != nullptr ? x->GetFace()->GetSafeHwnd() : x->GetSafeHwnd();
+      const POINT at = CentreOf(face);
+      // A click opens its entries, a menu whose loop runs until it closes:
+      // a second thread clicks the entry below the chosen one.
+      bool picked = false;
+      std::thread chooser([&] {
+        for (int i = 0; i < 40 && !picked; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          // The open menu's rows share its height evenly, one per entry.
+          HWND popup = FindWindowW(L"#32768", nullptr);
+          RECT box{};
+          if (popup == nullptr || !GetWindowRect(popup, &box) || box.bottom - box.top < x->GetCount()) continue;
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          const double row = static_cast<double>(box.bottom - box.top) / x->GetCount();
+          picked = sonvera::testing::XClickAt((box.left + box.right) / 2,
+                                              box.top + static_cast<int>(row * (selected + 1.5)));
+        }
+        if (!picked) sonvera::testing::XPressKey("Escape");
+      });
+      ASSERT_TRUE(sonvera::testing::XClickAt(at.x, at.y));
+      PumpUntil([&] { return picked; }, 6);
+      chooser.join();
+      ASSERT_TRUE(picked) << "the combo box's entries did not open";
+      ASSERT_TRUE(PumpUntil([&] { return static_cast<int>(g_regLirumPanorama_X) == next; }))
+          << "X is " << static_cast<int>(g_regLirumPanorama_X) << ", not " << next;
+      EXPECT_EQ(dialog.GetCurrentDefinition()->GetAt(0), all->GetAt(static_cast<size_t>(next)));
+      EXPECT_EQ(TextOf(dialog.GetAxisLabelX().AxisLabel()), all->GetAt(static_cast<size_t>(next))->GetName());
+      int left = 0;
+      PumpUntil([&] {
+        left = 0;
+        for (size_t i : {0u, 2u})
+          if (Near(sonvera::testing::ScreenPixel(songs[i].centre.x, songs[i].centre.y), CLirumPanoramaCtrl::kBackground, 3))
+            ++left;
+        return left == 2;
+      });
+      EXPECT_EQ(left, 2) << "the outer songs left their places";
+      EXPECT_TRUE(Screenshot("panorama-x11-choices-axis.png"));
+      // Back to the artist axis for the minimap's part.
+      x->SetCurSel(selected);
+      x->NotifySelChange();
+      ASSERT_EQ(static_cast<int>(g_regLirumPanorama_X), all->FindIndex(7, 2));
+      ASSERT_TRUE(PumpUntil(songsDrawn));
+    }
+
+    // 5. A drag in the minimap from its middle to the right: the camera
+    // goes right, the songs go left on the screen and the frame follows.
+    CLirumPanoramaMovement& movement = view.GetMovement();
+    {
+      const RECT map = ScreenRectOf(minimap.MapLabel().GetSafeHwnd());
+      const RECT startFrame = minimap.GetViewport();
+      const C3dVector start = movement.GetCurrentPosition();
+      ASSERT_TRUE(before.Take(sonvera::testing::ScreenshotPath("panorama-x11-choices-before-drag.png")));
+      const POINT middle{(map.left + map.right) / 2, (map.top + map.bottom) / 2};
+      Drag(middle, POINT{middle.x + (map.right - map.left) / 4, middle.y});
+      C3dVector minimum, maximum;
+      movement.GetBounds(minimum, maximum);
+      ASSERT_TRUE(PumpUntil([&] { return movement.GetCurrentPosition().x > start.x + 0.3f; }))
+          << "camera x " << movement.GetCurrentPosition().x;
+      EXPECT_NEAR(movement.GetCurrentPosition().x, minimum.x + (maximum.x - minimum.x) * 0.75f, 0.08f);
+      EXPECT_NEAR(movement.GetCurrentPosition().y, start.y, 0.08f);
+      EXPECT_GT(minimap.GetViewport().left, startFrame.left + 10) << "the frame went right";
+      EXPECT_FALSE(view.GetInputManager().IsInteractionActive()) << "the move ended with the button";
+      // The first song went off the view's left edge; the other two show.
+      std::vector<SongOnScreen> moved;
+      ASSERT_TRUE(PumpUntil([&] {
+        moved = SongsOnScreen(view);
+        for (size_t i : {1u, 2u})
+          if (!Near(sonvera::testing::ScreenPixel(moved[i].centre.x, moved[i].centre.y), moved[i].colour, 3)) return false;
+        return true;
+      }));
+      EXPECT_LT(moved[1].centre.x, songs[1].centre.x - 50) << "the songs went left";
+      ASSERT_TRUE(after.Take(sonvera::testing::ScreenshotPath("panorama-x11-choices-dragged.png")));
+      EXPECT_GT(ChangedShare(before, after, around), 0.01) << "the middle song left its region's middle";
+    }
+
+    // 6. The wheel over the minimap zooms the view.
+    {
+      const RECT map = ScreenRectOf(minimap.MapLabel().GetSafeHwnd());
+      const float z = movement.GetCurrentPosition().z;
+      ASSERT_TRUE(sonvera::testing::XMoveTo((map.left + map.right) / 2, (map.top + map.bottom) / 2));
+      ASSERT_TRUE(sonvera::testing::XButton(4, true));
+      ASSERT_TRUE(sonvera::testing::XButton(4, false));
+      EXPECT_TRUE(PumpUntil([&] { return movement.GetCurrentPosition().z > z + 0.05f; }))
+          << "camera z " << movement.GetCurrentPosition().z << " from " << z;
+    }
+
+    // 7. "+" held for a second zooms on while it is held; "R" goes home.
+    {
+      const POINT plus = CentreOf(minimap.GetZoomInButton().GetSafeHwnd());
+      const float z = movement.GetCurrentPosition().z;
+      ASSERT_TRUE(sonvera::testing::XMoveTo(plus.x, plus.y));
+      ASSERT_TRUE(sonvera::testing::XLeftButton(true));
+      PumpUntil([] { return false; }, 1);
+      const float held = movement.GetCurrentPosition().z;
+      ASSERT_TRUE(sonvera::testing::XLeftButton(false));
+      PumpUntil([] { return false; }, 0);
+      EXPECT_GT(held, z + 0.2f) << "held for a second: more than a step";
+      ASSERT_TRUE(Screenshot("panorama-x11-choices-zoomed.png"));
+      // A pause first, so that the click is not taken for the second half
+      // of a double click.
+      PumpUntil([] { return false; }, 1);
+      const POINT reset = CentreOf(minimap.GetResetButton().GetSafeHwnd());
+      ASSERT_TRUE(sonvera::testing::XClickAt(reset.x, reset.y));
+      EXPECT_TRUE(PumpUntil([&] {
+        const C3dVector p = movement.GetCurrentPosition(), home = movement.GetHome();
+        return std::fabs(p.x - home.x) < 1e-3f && std::fabs(p.y - home.y) < 1e-3f && std::fabs(p.z - home.z) < 1e-3f;
+      })) << "not home: " << movement.GetCurrentPosition().z;
+      EXPECT_TRUE(PumpUntil(songsDrawn));
+      EXPECT_TRUE(Screenshot("panorama-x11-choices-home.png"));
+    }
+    dialog.RemoveListeners(&views, &views);
+  }
+  host.DestroyWindow();
+  for (CFVFileItem* item : items) item->Release();
+  g_regLirumPanorama_LoadDefaults = TRUE;
+  SetLirumPanoramaSimilarity(nullptr);
+}
 
 std::unique_ptr<IPanoramaView> MakeAndRemember() {
   auto view = std::make_unique<CLirumPanoramaVisualizationDlg>();
