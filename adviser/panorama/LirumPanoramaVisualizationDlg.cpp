@@ -74,6 +74,7 @@ CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
   if (m_coordY.GetSafeHwnd() != nullptr) m_coordY.DestroyWindow();
   if (m_legend.GetSafeHwnd() != nullptr) m_legend.DestroyWindow();
   if (m_minimap.GetSafeHwnd() != nullptr) m_minimap.DestroyWindow();
+  if (m_navigation.GetSafeHwnd() != nullptr) m_navigation.DestroyWindow();
   for (CLirumPanoramaToggleDlg* toggle : {&m_toggleNavigation, &m_toggleMinimap, &m_toggleCoordinates}) {
     toggle->RemoveToggleListener(this);
     if (toggle->GetSafeHwnd() != nullptr) toggle->DestroyWindow();
@@ -196,6 +197,9 @@ bool CLirumPanoramaVisualizationDlg::Create(CWnd* parent) {
     m_minimap.ShowWindow(SW_SHOW);
   if (m_legend.GetSafeHwnd() != nullptr && static_cast<int>(g_regLirumPanorama_NavigationDlg) == 0)
     m_legend.ShowWindow(SW_HIDE);
+  m_navigation.Create(CLirumPanoramaNavigationDlg::IDD, &m_wndHost);
+  if (m_navigation.GetSafeHwnd() != nullptr && static_cast<int>(g_regLirumPanorama_NavigationDlg) != 0)
+    m_navigation.ShowWindow(SW_SHOW);
   // The toggles, checked as the settings say.
   const std::pair<CLirumPanoramaToggleDlg*, bool> toggles[] = {
       {&m_toggleNavigation, static_cast<int>(g_regLirumPanorama_NavigationDlg) != 0},
@@ -226,6 +230,7 @@ void CLirumPanoramaVisualizationDlg::OnToggle(CLirumPanoramaToggleDlg* toggle, b
     if (store) g_regLirumPanorama_NavigationDlg = on ? 1 : 0;
     if (m_legend.GetSafeHwnd() != nullptr) m_legend.ShowWindow(on ? SW_SHOW : SW_HIDE);
     m_legend.ShowChoices(on);
+    if (m_navigation.GetSafeHwnd() != nullptr) m_navigation.ShowWindow(on ? SW_SHOW : SW_HIDE);
   }
 }
 
@@ -239,6 +244,13 @@ void CLirumPanoramaVisualizationDlg::PlaceToggles(int width) {
     right -= w;
     SetWindowPos(toggle->GetSafeHwnd(), HWND_TOP, std::max(0, right), kLegendInset, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     right -= 4;
+  }
+  if (m_navigation.GetSafeHwnd() != nullptr) {
+    RECT own{};
+    ::GetWindowRect(m_navigation.GetSafeHwnd(), &own);
+    right -= own.right - own.left;
+    SetWindowPos(m_navigation.GetSafeHwnd(), HWND_TOP, std::max(0, right), kLegendInset, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "adviser/panorama/LirumPanoramaCoordDlg.h"
 #include "adviser/panorama/LirumPanoramaCtrl.h"
 #include "adviser/panorama/LirumPanoramaDataType.h"
+#include "adviser/panorama/LirumPanoramaIntermissionDlg.h"
 #include "adviser/panorama/LirumPanoramaLegendDlg.h"
 #include "adviser/panorama/LirumPanoramaMinimapDlg.h"
 #include "adviser/panorama/LirumPanoramaPaletteList.h"
@@ -91,6 +92,8 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   // The toggles of the legend, the minimap and the axis strips, in a row
   // in the view's top right corner, left of the Y strip.
   CLirumPanoramaToggleDlg& GetNavigationToggle() { return m_toggleNavigation; }
+  // The navigation panel, left of the toggles, shown and hidden with the legend.
+  CLirumPanoramaNavigationDlg& GetNavigationPanel() { return m_navigation; }
   CLirumPanoramaToggleDlg& GetMinimapToggle() { return m_toggleMinimap; }
   CLirumPanoramaToggleDlg& GetCoordinatesToggle() { return m_toggleCoordinates; }
   // ---- ILirumPanoramaToggleDialog ----
@@ -144,6 +147,7 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   CLirumPanoramaCoordYDlg m_coordY;
   CLirumPanoramaLegendDlg m_legend;
   CLirumPanoramaMinimapDlg m_minimap;
+  CLirumPanoramaNavigationDlg m_navigation;
   CLirumPanoramaToggleDlg m_toggleNavigation{CLirumPanoramaToggleDlg::kNavigation};
   CLirumPanoramaToggleDlg m_toggleMinimap{CLirumPanoramaToggleDlg::kMinimap};
   CLirumPanoramaToggleDlg m_toggleCoordinates{CLirumPanoramaToggleDlg::kCoordinates};

@@ -1376,6 +1376,71 @@ TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
   SetLirumPanoramaSimilarity(nullptr);
 }
 
+// The intermission on the screen: "Starte" ends 30 pixels left of the
+// middle and "panorama..." begins 26.5 pixels left of it (their drawn text
+// boxes, ImageMagick's trim), below the animation, which turns (its
+// pixels change from one step to the next) until it is stopped.
+TEST(PanoramaX11, TheIntermissionShowsStartePanoramaAroundTheMiddleAndTurns) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  COVGUIUtils utils;
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Intermission", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
+                            kHeight, nullptr, nullptr));
+  {
+    CLirumPanoramaIntermissionDlg dialog;
+    ASSERT_TRUE(dialog.Create(CLirumPanoramaIntermissionDlg::IDD, &host));
+    dialog.MoveWindow(0, 0, kWidth, kHeight, TRUE);
+    dialog.ShowWindow(SW_SHOW);
+    dialog.StartIntermission();
+    PumpUntil([] { return false; }, 1);
+    EXPECT_TRUE(Screenshot("panorama-x11-intermission.png"));
+    const int middle = kLeft + kWidth / 2;
+    // The texts' boxes inside their labels.
+    auto box = [&](COV_Static& label, const std::string& name) {
+      RECT r{};
+      GetWindowRect(label.GetSafeHwnd(), &r);
+      char crop[64];
+      std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(r.right - r.left),
+                    static_cast<int>(r.bottom - r.top), static_cast<int>(r.left), static_cast<int>(r.top));
+      const std::string path = sonvera::testing::ScreenshotPath(name);
+      Box b;
+      if (sonvera::testing::RunTool({"import", "-window", "root", "-crop", crop, "+repage", path}).exitCode != 0)
+        return std::pair<RECT, Box>{r, b};
+      const auto trimmed =
+          sonvera::testing::RunTool({"convert", path, "-fuzz", "12%", "-trim", "-format", "%w %h %X %Y", "info:"});
+      std::sscanf(trimmed.out.c_str(), "%d %d %d %d", &b.w, &b.h, &b.x, &b.y);
+      return std::pair<RECT, Box>{r, b};
+    };
+    const auto [firstRect, first] = box(dialog.GetFirstText(), "panorama-x11-intermission-first.png");
+    const auto [secondRect, second] = box(dialog.GetSecondText(), "panorama-x11-intermission-second.png");
+    ASSERT_GT(first.w, 20) << "\"Starte\" drawn";
+    ASSERT_GT(second.w, first.w) << "\"panorama...\" drawn, longer";
+    EXPECT_NEAR(firstRect.right, middle - 30, 1) << "the first label ends 30 pixels left of the middle";
+    EXPECT_NEAR(firstRect.left + first.x + first.w, middle - 30, 6) << "and its text at its right end";
+    EXPECT_NEAR(secondRect.left, middle - 26.5, 1) << "the second begins 26.5 pixels left of it";
+    EXPECT_NEAR(secondRect.left + second.x, middle - 26.5, 6) << "and its text at its start";
+    RECT animation{};
+    GetWindowRect(dialog.GetAnimation().GetSafeHwnd(), &animation);
+    EXPECT_NEAR((animation.left + animation.right) / 2.0, middle, 1) << "the animation centred";
+    EXPECT_LE(animation.bottom, firstRect.top) << "above the texts";
+    // It turns: two pictures a few steps apart differ in its place.
+    sonvera::testing::ScreenPicture one, two;
+    ASSERT_TRUE(one.Take(sonvera::testing::ScreenshotPath("panorama-x11-intermission-1.png")));
+    const int step = dialog.GetAnimationStep();
+    PumpUntil([&] { return dialog.GetAnimationStep() >= step + 3; }, 5);
+    PumpUntil([] { return false; }, 0);
+    ASSERT_TRUE(two.Take(sonvera::testing::ScreenshotPath("panorama-x11-intermission-2.png")));
+    EXPECT_GT(ChangedShare(one, two, animation), 0.02) << "the animation turned";
+    dialog.StopIntermission();
+    PumpUntil([] { return false; }, 1);
+    ASSERT_TRUE(one.Take(sonvera::testing::ScreenshotPath("panorama-x11-intermission-1.png")));
+    PumpUntil([] { return false; }, 1);
+    ASSERT_TRUE(two.Take(sonvera::testing::ScreenshotPath("panorama-x11-intermission-2.png")));
+    EXPECT_EQ(ChangedShare(one, two, animation), 0.0) << "stopped";
+  }
+  host.DestroyWindow();
+}
+
 std::unique_ptr<IPanoramaView> MakeAndRemember() {
   auto view = std::make_unique<CLirumPanoramaVisualizationDlg>();
   g_made = view.get();
