@@ -1214,6 +1214,33 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
     EXPECT_GE(changed, 200) << "a click on the song at " << songX << "," << songY
                             << " changed nothing in the 3D view; see " << shown << " and " << clicked;
   }
+  // The legend's song-size fader, dragged by the mouse from its left end
+  // past its right end, makes every square six times as large: the share
+  // of the scene's ground round the first song that changes grows.
+  {
+    const int panelLeft = sceneLeft + 8, panelTop = sceneBottom + 1 - kChoicesHeight;
+    const int faderY = panelTop + 80, songX = centres[0].first, songY = centres[0].second;
+    const ScreenPicture before = picture;
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(panelLeft + 8), std::to_string(faderY)});
+    RunTool({"xdotool", "mousedown", "1"});
+    for (int x = panelLeft + 20; x <= panelLeft + 140; x += 20) {
+      RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(faderY)});
+      Sleep(30);
+    }
+    RunTool({"xdotool", "mouseup", "1"});
+    const std::string grown = sonvera::testing::ScreenshotPath("panorama-program-song-size.png");
+    int changed = 0;
+    for (int i = 0; i < 20 && changed < 2000; ++i) {
+      Sleep(250);
+      if (!picture.Take(grown)) continue;
+      changed = 0;
+      for (int y = songY - 30; y <= songY + 30; ++y)
+        for (int x = songX - 30; x <= songX + 30; ++x)
+          if (sonvera::testing::ColourDistance(before.At(x, y), picture.At(x, y)) > 60) ++changed;
+    }
+    // About 14 x 14 pixels before; 61 x 61 of the song's colour around it after.
+    EXPECT_GE(changed, 2000) << "the song-size fader did not grow the squares; see " << grown;
+  }
   // "Liste" shows the titles again.
   click(2);
   const std::string after = sonvera::testing::ScreenshotPath("panorama-program-after.png");
