@@ -135,6 +135,8 @@ class COV_OVTLCView {
   BOOL InsertItemAt(COV_OVTLCViewItem* item, COV_OVTLCViewItem* parent, int index);
   BOOL DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly, bool deferRedraw);
   BOOL DeleteItemAndObject(COV_OVTLCViewItem* item);
+  // Tells the owning list box to forget the item and every item below it.
+  void ForgetSubtree(COV_OVTLCViewItem* item);
   BOOL DeleteChildren(COV_OVTLCViewItem* item);
   BOOL DeleteSelectedItems();
   BOOL DeleteAllItems();

@@ -8,6 +8,7 @@
 #include "platform/win32/profile/Profile.h"
 #include "platform/win32/resources/StringTable.h"
 #include "skin/controls/HeadCtrlEx.h"
+#include "skin/treelist/TreeListBaseListbox.h"
 #include "skin/treelist/TreeListView.h"
 
 namespace {
@@ -93,9 +94,21 @@ BOOL COV_OVTLCView::InsertItemAt(COV_OVTLCViewItem* item, COV_OVTLCViewItem* par
   return TRUE;
 }
 
+void COV_OVTLCView::ForgetSubtree(COV_OVTLCViewItem* item) {
+  if (m_pOwner == nullptr || item == nullptr) return;
+  m_pOwner->ForgetItem(item);
+  if (m_pCtrl == nullptr || !Real(item->m_hElement)) return;
+  for (HTLITEM c = m_pCtrl->GetChildItem(item->m_hElement); Real(c); c = m_pCtrl->GetNextSiblingItem(c))
+    ForgetSubtree(ItemOf(c));
+}
+
 BOOL COV_OVTLCView::DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly, bool deferRedraw) {
   if (item == nullptr || m_pCtrl == nullptr || !Real(item->m_hElement)) return FALSE;
   if (m_current == item->m_hElement) m_current = nullptr;
+  // An item that leaves the box is no longer the one under the mouse: a
+  // detached item is often deleted by its owner next, without the content
+  // change that resets the box's pointers.
+  ForgetSubtree(item);
   if (unlinkOnly) {
     m_pCtrl->DetachItemQuiet(item->m_hElement);
   } else {
@@ -127,6 +140,9 @@ BOOL COV_OVTLCView::DeleteItemAndObject(COV_OVTLCViewItem* item) {
   if (item == nullptr) return FALSE;
   DeleteChildren(item);
   DeleteItem(item, false, true);
+  // The list box may point at it (the item under the mouse): a pointer
+  // kept past the delete was used at the next mouse move.
+  if (m_pOwner != nullptr) m_pOwner->ForgetItem(item);
   delete item;
   InvalidateItem(nullptr);
   return TRUE;

@@ -635,6 +635,32 @@ TEST(Workflow, ThePlaylistPrintsAsACDBookletOnThePdfPrinter) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// An imported playlist's node offers its name for editing (a white field
+// in the navigator's lower tree); the name is taken with Return, as a
+// person does, before the next step, so that the field does not take the
+// keys meant for the list. The node is announced after the list shows its
+// rows, so the field may come a moment later. Nothing when no field came.
+void AcceptOfferedPlaylistName(const Session& s, const std::string& shot) {
+  const Point from = s.InMain({9, 369}), to = s.InMain({228, 472});
+  auto fieldShown = [&] {
+    const sonvera::testing::ScreenPicture picture = Screenshot(shot);
+    for (int y = from.y; y < to.y; ++y) {
+      int run = 0;
+      for (int x = from.x; x < to.x; ++x) {
+        const long c = picture.At(x, y);
+        run = ((c >> 16) & 0xFF) > 240 && ((c >> 8) & 0xFF) > 240 && (c & 0xFF) > 240 ? run + 1 : 0;
+        if (run >= 30) return true;
+      }
+    }
+    return false;
+  };
+  bool shown = false;
+  for (int i = 0; i < 25 && !(shown = fieldShown()); ++i) Pause(200);
+  if (!shown) return;
+  Key("Return");
+  for (int i = 0; i < 25 && fieldShown(); ++i) Pause(200);
+}
+
 // "Datei -> Playliste importieren..." with an M3U of two titles and three
 // photos (a JPEG, a BMP and another JPEG, each one colour, made by
 // ImageMagick): the playlist holds the titles ahead of the photos; Ctrl-P's
@@ -677,6 +703,7 @@ TEST(Workflow, ThePlaylistsPhotosPrintOnePerPageOnThePdfPrinter) {
   ASSERT_TRUE(WaitForWindowGone("Importiere Playliste", 10000)) << "Return did not take the file";
   constexpr ListPlace kPlaylist{817, 89, 17};
   EXPECT_TRUE(ListShows(s, 5, "photoprint-imported", 10, kPlaylist)) << "the playlist does not list titles and photos";
+  AcceptOfferedPlaylistName(s, "photoprint-imported-name");
   const Point row = ListRowPoint(s, 0, kPlaylist);
   Click(row.x, row.y);
   Pause(1000);
@@ -747,6 +774,7 @@ TEST(Workflow, ThePlaylistsPhotosPrintOnePerPageOnThePdfPrinter) {
   Key("Return");
   ASSERT_TRUE(WaitForWindowGone("Importiere Playliste", 10000)) << "Return did not take the file";
   EXPECT_TRUE(ListShows(s, 2, "photoprint-photos-only", 10, kPlaylist)) << "the playlist does not list the photos";
+  AcceptOfferedPlaylistName(s, "photoprint-photos-only-name");
   Click(row.x, row.y);
   Pause(1000);
   Key("ctrl+p");

@@ -277,6 +277,38 @@ TEST_F(ListboxTest, DeletingAnItemUnlinkedOnlyKeepsItsElementForReinsertion) {
   delete a;
 }
 
+// The item under the mouse (the hot item) is deleted with its parent's
+// children, as a node that reads its folder again deletes them: the box
+// forgets it, so the next hot item does not redraw a deleted one.
+TEST_F(ListboxTest, AHotItemDeletedWithItsParentsChildrenIsForgotten) {
+  TextItem* folder = Add(L"Meine Playlisten");
+  TextItem* child = Add(L"Urlaub", folder);
+  TextItem* other = Add(L"Lieblingstitel");
+  listbox.SetHotItem(child);
+  ASSERT_EQ(listbox.GetHotItem(), child);
+  ASSERT_TRUE(view->DeleteChildren(folder));
+  EXPECT_EQ(listbox.GetHotItem(), nullptr);
+  listbox.SetHotItem(other);
+  EXPECT_EQ(listbox.GetHotItem(), other);
+  // And an item deleted through the view itself.
+  ASSERT_TRUE(view->DeleteItemAndObject(other));
+  EXPECT_EQ(listbox.GetHotItem(), nullptr);
+}
+
+// A node unlinked quietly (no content change is told) whose owner deletes
+// it next: the box forgets the hot item below it at the unlink, so the next
+// mouse move does not redraw a deleted item.
+TEST_F(ListboxTest, AHotItemBelowAnUnlinkedNodeIsForgotten) {
+  TextItem* folder = Add(L"Meine Playlisten");
+  TextItem* child = Add(L"Urlaub", folder);
+  listbox.SetHotItem(child);
+  ASSERT_EQ(listbox.GetHotItem(), child);
+  ASSERT_TRUE(listbox.DeleteItem(folder, true));
+  EXPECT_EQ(listbox.GetHotItem(), nullptr);
+  ASSERT_TRUE(listbox.InsertItem(folder, nullptr, nullptr));
+  listbox.DeleteItemAndObject(folder);
+}
+
 TEST_F(ListboxTest, DeletingTheSelectionSelectsTheNextUnselectedItem) {
   Add(L"a");
   TextItem* b = Add(L"b");
