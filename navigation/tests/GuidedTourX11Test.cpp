@@ -185,14 +185,16 @@ TEST(NavigationTourX11, BubbleAndRibbonUnderXvfb) {
   EXPECT_EQ(ribbonRect.top, 100);
 
   {
-    // On a loaded machine the first picture may come before the server has
-    // painted the navigator under the markers: it is taken again, for a few
-    // seconds at most, until the marker's clear corner shows what lies
-    // under it.
+    // On a loaded machine the first picture may come before the navigator
+    // under the markers is painted: it is taken again, the windows' messages
+    // handled in between (this process paints them), for about ten seconds
+    // at most, until the marker's clear corner shows what lies under it.
     std::unique_ptr<Shot> taken;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 25; ++i) {
       taken = std::make_unique<Shot>("tour-blobs-and-ribbon.png");
       if (!taken->ok() || Near(taken->At(firstRect.left, firstRect.bottom - 1), 60, 160, 80)) break;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+      PumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, 1);
     }
     const Shot& shot = *taken;
     ASSERT_TRUE(shot.ok());
