@@ -161,11 +161,13 @@ BOOL COV_OVTLCBaseListbox::DeleteItemDeferred(COV_OVTLCViewItem* item, bool unli
 }
 BOOL COV_OVTLCBaseListbox::DeleteItemAndObject(COV_OVTLCViewItem* item) {
   if (m_pView == nullptr || item == nullptr) return FALSE;
+  if (m_pDrop != nullptr) m_pDrop->RemoveItem(item);
   return m_pView->DeleteItemAndObject(item);
 }
 void COV_OVTLCBaseListbox::ForgetItem(COV_OVTLCViewItem* item) {
   if (item == nullptr) return;
-  if (m_pDrop != nullptr) m_pDrop->RemoveItem(item);
+  // The drag's container is left alone: it may hold the item until the
+  // drag is over.
   if (m_pHotItem == item) m_pHotItem = nullptr;
   if (m_pHoverItem == item) m_pHoverItem = nullptr;
 }

@@ -207,8 +207,8 @@ class COV_OVTLCBaseListbox : public CWnd, public COV_OVTLCBaseListboxListenerAcc
   void SetNoSortOnExpand(bool on) { m_noSortOnExpand = on; }
   void SetHasFocus(int active);
   void SetHotItem(COV_OVTLCViewItem* item);
-  // The view deletes `item` (and tells this for each item of a deleted
-  // subtree): the box keeps no pointer to it (hot, hovered, dragged).
+  // The item leaves the box (the view tells this for each item of an
+  // unlinked or deleted subtree): it is no longer the hot or hovered item.
   void ForgetItem(COV_OVTLCViewItem* item);
   COV_OVTLCViewItem* GetHotItem() const { return m_pHotItem; }
   void SetSortColumnById(int column, int direction, int reset);
