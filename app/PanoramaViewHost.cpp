@@ -1,10 +1,12 @@
 #include "app/PanoramaViewHost.h"
 
 #include "adviser/panorama/LirumPanoramaDataType.h"
+#include "adviser/panorama/LirumPanoramaIntermissionDlg.h"
 #include "adviser/panorama/LirumPanoramaPlayingProgress.h"
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
+#include "navigation/tabs/TabViewIntermission.h"
 #include "playback/JorvoSetup.h"
 #include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
@@ -44,10 +46,22 @@ class CMainPanoramaPlayer : public ILirumPanoramaPlayer {
 
 CMainPanoramaPlayer g_player;
 
+// The library page covers its files with "Starte panorama..." and the
+// turning ring while the 3D view starts.
+std::unique_ptr<ITabViewIntermission> MakePanoramaIntermission() {
+  return MakeTabViewIntermissionOverlay(std::make_unique<CLirumPanoramaIntermissionDlg>(),
+                                        CLirumPanoramaIntermissionDlg::IDD, [](CDialog& content, bool running) {
+                                          auto& panel = static_cast<CLirumPanoramaIntermissionDlg&>(content);
+                                          if (running) panel.StartIntermission();
+                                          else panel.StopIntermission();
+                                        });
+}
+
 }  // namespace
 
 void InstallPanoramaView() {
   SetLirumPanoramaSimilarity(&g_similarity);
   SetLirumPanoramaPlayer(&g_player);
   InstallLirumPanoramaView();
+  SetTabViewIntermissionFactory(&MakePanoramaIntermission);
 }

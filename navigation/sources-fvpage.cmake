@@ -20,13 +20,13 @@ endif()
 # skin, over a core of the test's own and a 3D view that the test drives.
 sonvera_tests(navigation_vistouch_tests
   SOURCES tabs/tests/TabViewVisualizationTest.cpp
-  DEPS navigation views)
+  DEPS navigation views adviser_panorama)
 add_dependencies(navigation_vistouch_tests default_skin)
 
 # The 3D buttons and the touch page on a real X server, clicked with
 # xdotool and judged on ImageMagick's screenshots.
 if(TARGET platform_testing_x11)
   sonvera_x11_tests(navigation_vistouch_x11_tests TEST NavigationX11.VisualizationAndTouchPagesUnderXvfb TIMEOUT 300
-    SOURCES tabs/tests/TabViewVisualizationX11Test.cpp DEPS navigation views platform_testing_x11
+    SOURCES tabs/tests/TabViewVisualizationX11Test.cpp DEPS navigation views adviser_panorama platform_testing_x11
     NEEDS default_skin)
 endif()

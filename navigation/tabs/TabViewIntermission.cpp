@@ -87,11 +87,20 @@ void CIntermissionDlg::FitContent() {
   if (GetSafeHwnd() == nullptr) return;
   RECT client{};
   GetClientRect(&client);
-  // Without a layout that places it, the content fills the dialog.
+  // The content spans the dialog's width at its own height, across the
+  // middle; a content without height fills the dialog.
   for (const ChildEntry& entry : GetChildEntries())
     if (entry.window != nullptr && entry.window->GetSafeHwnd() != nullptr &&
-        ::GetParent(entry.window->GetSafeHwnd()) == GetSafeHwnd())
-      entry.window->MoveWindow(&client, TRUE);
+        ::GetParent(entry.window->GetSafeHwnd()) == GetSafeHwnd()) {
+      RECT own{};
+      ::GetWindowRect(entry.window->GetSafeHwnd(), &own);
+      const int height = own.bottom - own.top;
+      if (height <= 0 || height >= client.bottom) {
+        entry.window->MoveWindow(&client, TRUE);
+        continue;
+      }
+      entry.window->MoveWindow(0, (client.bottom - height) / 2, client.right, height, TRUE);
+    }
 }
 
 void CIntermissionDlg::OnSize(UINT type, int cx, int cy) {
@@ -290,26 +299,48 @@ namespace {
 
 std::atomic<TabViewIntermissionFactory> g_intermissionFactory{nullptr};
 
-class CIntermissionOverlay final : public ITabViewIntermission {
+class CIntermissionOverlay final : public ITabViewIntermission, public ITabViewIntermissionDialogCommunication {
  public:
+  CIntermissionOverlay(std::unique_ptr<CDialog> content, UINT templateId, std::function<void(CDialog&, bool)> running)
+      : m_content(std::move(content)), m_templateId(templateId), m_running(std::move(running)) {
+    m_overlay.AddListener(this);
+  }
   ~CIntermissionOverlay() override {
     if (m_overlay.IsShown()) m_overlay.DoHide();
-    if (m_content.GetSafeHwnd() != nullptr) m_content.DestroyWindow();
+    m_overlay.RemoveListener(this);
+    if (m_content->GetSafeHwnd() != nullptr) m_content->DestroyWindow();
   }
-  void Show(CWnd* covered) override { m_overlay.Show(covered, &m_content, CIntermissionDlg::IDD_CONTENT); }
+  void Show(CWnd* covered) override { m_overlay.Show(covered, m_content.get(), m_templateId); }
   void Hide(CWnd* redraw, UINT delayMs) override { m_overlay.Hide(redraw, delayMs); }
   bool IsShown() const override { return m_overlay.IsShown(); }
   void OnSize(UINT type, int cx, int cy) override { m_overlay.OnSize(type, cx, cy); }
 
+  // ---- ITabViewIntermissionDialogCommunication ----
+  void OnIntermissionStarted() override {
+    if (m_running) m_running(*m_content, true);
+  }
+  void OnIntermissionEnded() override {
+    if (m_running) m_running(*m_content, false);
+  }
+
  private:
-  CDialog m_content;
+  std::unique_ptr<CDialog> m_content;
+  UINT m_templateId;
+  std::function<void(CDialog&, bool)> m_running;
   CTabViewIntermissionDialog m_overlay;
 };
 
 }  // namespace
 
 std::unique_ptr<ITabViewIntermission> MakeTabViewIntermissionOverlay() {
-  return std::make_unique<CIntermissionOverlay>();
+  return std::make_unique<CIntermissionOverlay>(std::make_unique<CDialog>(), CIntermissionDlg::IDD_CONTENT, nullptr);
+}
+
+std::unique_ptr<ITabViewIntermission> MakeTabViewIntermissionOverlay(std::unique_ptr<CDialog> content,
+                                                                     UINT templateId,
+                                                                     std::function<void(CDialog&, bool)> running) {
+  if (content == nullptr) return MakeTabViewIntermissionOverlay();
+  return std::make_unique<CIntermissionOverlay>(std::move(content), templateId, std::move(running));
 }
 
 void SetTabViewIntermissionFactory(TabViewIntermissionFactory factory) { g_intermissionFactory = factory; }

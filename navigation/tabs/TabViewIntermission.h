@@ -133,6 +133,12 @@ using TabViewIntermissionFactory = std::unique_ptr<ITabViewIntermission> (*)();
 void SetTabViewIntermissionFactory(TabViewIntermissionFactory factory);
 // A new overlay, or null when none is installed.
 std::unique_ptr<ITabViewIntermission> CreateTabViewIntermission();
-// The program's overlay: a CTabViewIntermissionDialog with an empty
-// content dialog of its own.
+// An overlay over a CTabViewIntermissionDialog with an empty content
+// dialog of its own.
 std::unique_ptr<ITabViewIntermission> MakeTabViewIntermissionOverlay();
+// An overlay whose content is `content`, made from `templateId` when it is
+// first shown; `running` (may be empty) is told true when the overlay has
+// shown it and false when the overlay ends.
+std::unique_ptr<ITabViewIntermission> MakeTabViewIntermissionOverlay(std::unique_ptr<CDialog> content,
+                                                                     UINT templateId,
+                                                                     std::function<void(CDialog&, bool)> running);

@@ -266,6 +266,11 @@ void CTabViewVisualization::HideIntermission(CWnd* redraw) {
   if (m_pIntermission) m_pIntermission->Hide(redraw, 0);
 }
 
+CWnd* CTabViewVisualization::FilesDialogParent() {
+  CWnd* files = GetFilesDialog();
+  return files != nullptr ? files->GetParent() : nullptr;
+}
+
 void CTabViewVisualization::AttachPanorama() {
   if (m_pCombined == nullptr) return;
   m_pCombined->ShowInPanorama(m_pCore, &m_contentHost, &m_managed, nullptr);
@@ -335,7 +340,7 @@ void CTabViewVisualization::ApplyViewMode() {
     return;
   }
   if (m_nViewMode == eViewList || m_nViewMode == eViewCover) {
-    if (m_pList != nullptr && Is3DMode(m_nPreviousViewMode)) HideIntermission(this);
+    if (m_pList != nullptr && Is3DMode(m_nPreviousViewMode)) HideIntermission(FilesDialogParent());
     CTabViewFV::ApplyViewMode();
     CheckModeButtons();
     return;
@@ -374,7 +379,7 @@ void CTabViewVisualization::EnterPanoramaMode() {
   }
   if (m_nPreviousViewMode != eViewPanorama) {
     if (m_nPreviousViewMode != eViewTouch && m_nViewMode != eViewTouch && m_pIntermission && m_pList != nullptr)
-      m_pIntermission->Show(m_pList);
+      if (CWnd* files = GetFilesDialog()) m_pIntermission->Show(files);
     if (m_pCombined == nullptr) {
       CheckModeButtons();
       return;
@@ -413,6 +418,8 @@ void CTabViewVisualization::OnPanoramaStateChanged(int) {
       if (CActiveKeyTragetAggregator* aggregator = list->GetAggregator())
         aggregator->SetActiveTarget(view->GetKeyboardTarget());
     m_managed.ShowList(false);
+    // The 3D view draws: the files it lies in come out from under the cover.
+    HideIntermission(FilesDialogParent());
     return;
   }
   for (IPanoramaTabToTouchTab* touch : m_touchListeners.CopyListeners()) touch->OnIntermissionBack();
@@ -430,7 +437,7 @@ void CTabViewVisualization::OnPanoramaShown(int flag) {
       if (m_pCombined != nullptr && m_pCore != nullptr) m_pCombined->ShowInList(m_pCore, &m_managed, nullptr);
     }
   }
-  HideIntermission(this);
+  HideIntermission(FilesDialogParent());
   for (IPanoramaTabToTouchTab* touch : m_touchListeners.CopyListeners()) touch->OnIntermissionEnded();
 }
 

@@ -155,6 +155,8 @@ class CTabViewVisualization : public CTabViewFV,
   // page's core in the content host.
   void AttachPanorama();
   void HideIntermission(CWnd* redraw);
+  // The window the files dialog lies in (the page, or a page that borrowed it).
+  CWnd* FilesDialogParent();
   // The mode buttons show the mode in force.
   void CheckModeButtons();
 

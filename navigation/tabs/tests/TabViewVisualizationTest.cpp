@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "adviser/panorama/LirumPanoramaIntermissionDlg.h"
 #include "config/CRMCounterTable.h"
 #include "media/FileInfo.h"
 #include "navigation/tabs/TabViewDB.h"
@@ -294,6 +295,92 @@ TEST_F(VisualizationTest, ShowingANodeInAThreeDModeWithoutCombinedCoreEndsIt) {
   EXPECT_EQ(page->GetViewMode(), CTabViewFV::eViewList);
   EXPECT_EQ(page->errors, 1);
   EXPECT_TRUE(CoreOnList());
+}
+
+// ---- the program's overlay while the 3D view starts ----
+
+std::vector<bool> g_panelRunning;
+std::unique_ptr<ITabViewIntermission> MakeRealIntermission() {
+  return MakeTabViewIntermissionOverlay(std::make_unique<CLirumPanoramaIntermissionDlg>(),
+                                        CLirumPanoramaIntermissionDlg::IDD, [](CDialog& content, bool running) {
+                                          auto& panel = static_cast<CLirumPanoramaIntermissionDlg&>(content);
+                                          if (running) panel.StartIntermission();
+                                          else panel.StopIntermission();
+                                          g_panelRunning.push_back(panel.IsAnimating());
+                                        });
+}
+
+TEST_F(VisualizationTest, TheOverlayCoversTheFilesUntilTheThreeDViewIsReadyAndThenTheViewTakesTheClicks) {
+  CMediaScanEngine2::SetScanAfterImport(false);
+  g_panelRunning.clear();
+  SetTabViewIntermissionFactory(&MakeRealIntermission);
+  auto view = std::make_unique<FakePanorama>();
+  view->state = IPanoramaView::eNotStarted;
+  MakePage(std::move(view));
+  CWnd* files = page->GetFilesDialog();
+  ASSERT_NE(files, nullptr);
+  ASSERT_TRUE(Visible(files));
+
+  Click(*page, CTabViewVisualization::IDC_BTN_VIEWVISION);
+  ASSERT_EQ(page->GetViewMode(), CTabViewFV::eViewPanorama);
+  // The files are under the cover, the cover lies where they were and its
+  // panel runs.
+  EXPECT_FALSE(::IsWindowVisible(files->GetSafeHwnd()));
+  HWND cover = nullptr;
+  for (HWND child = ::GetWindow(page->GetSafeHwnd(), GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT))
+    if (child != files->GetSafeHwnd() && ::IsWindowVisible(child) && ::GetDlgCtrlID(child) == 0) {
+      RECT r{};
+      ::GetWindowRect(child, &r);
+      RECT f{};
+      ::GetWindowRect(files->GetSafeHwnd(), &f);
+      if (r.right - r.left == f.right - f.left && r.bottom - r.top == f.bottom - f.top) cover = child;
+    }
+  EXPECT_NE(cover, nullptr) << "no window of the files' size covers them";
+  EXPECT_EQ(g_panelRunning, std::vector<bool>{true});
+  // The panel lies across the cover's middle, shown, as wide as the cover.
+  if (cover != nullptr) {
+    HWND panel = ::GetWindow(cover, GW_CHILD);
+    ASSERT_NE(panel, nullptr) << "the cover holds no panel";
+    EXPECT_TRUE(::IsWindowVisible(panel));
+    RECT c{}, p{};
+    ::GetWindowRect(cover, &c);
+    ::GetWindowRect(panel, &p);
+    EXPECT_EQ(p.left, c.left);
+    EXPECT_EQ(p.right, c.right);
+    EXPECT_LT(p.bottom - p.top, c.bottom - c.top);
+    EXPECT_NEAR((p.top + p.bottom) / 2, (c.top + c.bottom) / 2, 1);
+  }
+
+  // The 3D view is ready: the files come back with the 3D view in them,
+  // the list's box and rows stay hidden, the panel stops.
+  panorama->state = IPanoramaView::eReady;
+  if (panorama->manager != nullptr) panorama->manager->OnPanoramaStateChanged(0);
+  for (IPanoramaNotify* listener : panorama->notify) listener->OnPanoramaStateChanged(0);
+  PumpPending();
+  EXPECT_TRUE(::IsWindowVisible(files->GetSafeHwnd()));
+  EXPECT_EQ(::GetParent(files->GetSafeHwnd()), page->GetSafeHwnd());
+  EXPECT_TRUE(Visible(page->GetContentHost()));
+  EXPECT_FALSE(Visible(page->GetFilesListbox()));
+  ASSERT_NE(page->GetFilesListbox()->GetViewHwnd(), nullptr);
+  EXPECT_FALSE(::IsWindowVisible(page->GetFilesListbox()->GetViewHwnd()));
+  if (cover != nullptr) {
+    EXPECT_FALSE(::IsWindow(cover) && ::IsWindowVisible(cover));
+  }
+  EXPECT_EQ(g_panelRunning, (std::vector<bool>{true, false}));
+  // A point in the middle of the files is the 3D view's container's.
+  RECT f{};
+  ::GetWindowRect(files->GetSafeHwnd(), &f);
+  const POINT middle{(f.left + f.right) / 2, (f.top + f.bottom) / 2};
+  HWND hit = ::WindowFromPoint(middle);
+  EXPECT_TRUE(hit == page->GetContentHost()->GetSafeHwnd() || ::IsChild(page->GetContentHost()->GetSafeHwnd(), hit))
+      << "the middle of the files belongs to another window";
+
+  // Back to the list: the list shows, nothing is covered.
+  Click(*page, CTabViewFV::IDC_BTN_VIEWLIST);
+  EXPECT_TRUE(CoreOnList());
+  EXPECT_TRUE(Visible(page->GetFilesListbox()));
+  EXPECT_TRUE(::IsWindowVisible(files->GetSafeHwnd()));
 }
 
 // ---- a 3D view that is ready ----

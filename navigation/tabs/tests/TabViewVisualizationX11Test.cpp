@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -17,10 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "adviser/panorama/LirumPanoramaIntermissionDlg.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
 #include "navigation/tabs/TabViewDB.h"
+#include "navigation/tabs/TabViewIntermission.h"
 #include "navigation/tabs/TabViewTouch.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -105,6 +108,32 @@ struct ReadyPanorama : IPanoramaView {
   bool created = false;
 };
 
+// A 3D view that starts when the test says so.
+struct StartingPanorama : ReadyPanorama {
+  int GetState() const override { return state; }
+  void AddListeners(ISongSelectionFTFV*, IPanoramaNotify* n) override { manager = n; }
+  void AddNotifyListener(IPanoramaNotify* l) override { notify.push_back(l); }
+  void RemoveNotifyListener(IPanoramaNotify* l) override { std::erase(notify, l); }
+  void Ready() {
+    state = eReady;
+    if (manager != nullptr) manager->OnPanoramaStateChanged(0);
+    for (IPanoramaNotify* l : notify) l->OnPanoramaStateChanged(0);
+  }
+  int state = eNotStarted;
+  IPanoramaNotify* manager = nullptr;
+  std::vector<IPanoramaNotify*> notify;
+};
+
+// The overlay the program covers the files with: the 3D view's panel.
+std::unique_ptr<ITabViewIntermission> MakePanoramaIntermission() {
+  return MakeTabViewIntermissionOverlay(std::make_unique<CLirumPanoramaIntermissionDlg>(),
+                                        CLirumPanoramaIntermissionDlg::IDD, [](CDialog& content, bool running) {
+                                          auto& panel = static_cast<CLirumPanoramaIntermissionDlg&>(content);
+                                          if (running) panel.StartIntermission();
+                                          else panel.StopIntermission();
+                                        });
+}
+
 struct TouchDialog : ITouch2TabViewCommunication {
   void EndTouchDialog(int code) override { ends.push_back(code); }
   void MinimizeTouchDialog() override {}
@@ -139,6 +168,8 @@ RECT ScreenRect(HWND window) {
 
 void ClickAt(const RECT& r) {
   const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  // A synchronised move waits for the pointer to move: it starts elsewhere.
+  RunTool({"xdotool", "mousemove", std::to_string(x + 40), std::to_string(y + 40)});
   RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
   RunTool({"xdotool", "click", "1"});
 }
@@ -219,6 +250,65 @@ TEST_F(VisualizationX11, APanoramaClickWithTheProgramsThreeDViewBringsTheErrorTe
   EXPECT_TRUE(::IsWindowVisible(page->GetFilesListbox()->GetSafeHwnd()));
   EXPECT_EQ(::SendMessageW(panorama, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   EXPECT_EQ(::SendMessageW(Item(*page, CTabViewFV::IDC_BTN_VIEWLIST), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+TEST_F(VisualizationX11, WhileTheThreeDViewStartsItsPanelCoversTheFilesAndTheViewTakesThemWhenReady) {
+  SetTabViewIntermissionFactory(&MakePanoramaIntermission);
+  auto made = std::make_unique<StartingPanorama>();
+  StartingPanorama* view = made.get();
+  MakePage(std::move(made));
+  HWND files = page->GetFilesDialog()->GetSafeHwnd();
+  const RECT filesRect = ScreenRect(files);
+  ClickAt(ScreenRect(Item(*page, CTabViewVisualization::IDC_BTN_VIEWVISION)));
+  ASSERT_TRUE(PumpUntil([&] { return page->GetViewMode() == CTabViewFV::eViewPanorama; }, 5000));
+  Settle(frame.GetSafeHwnd());
+  EXPECT_FALSE(::IsWindowVisible(files));
+  // "Starte" and "panorama..." around the middle of the files' place, the
+  // ring above them: light text on the ground, and the ring turns.
+  const RECT middle{filesRect.left + (filesRect.right - filesRect.left) / 2 - 150,
+                    filesRect.top + (filesRect.bottom - filesRect.top) / 2 - 60,
+                    filesRect.left + (filesRect.right - filesRect.left) / 2 + 150,
+                    filesRect.top + (filesRect.bottom - filesRect.top) / 2 + 60};
+  const RECT corner{filesRect.left + 4, filesRect.top + 4, filesRect.left + 120, filesRect.top + 60};
+  Shot one("library-page-intermission-1.png");
+  ASSERT_TRUE(one.ok());
+  EXPECT_EQ(one.Colours(corner), 1) << "the cover's ground is one colour";
+  EXPECT_GT(one.Colours(middle), 4) << "no panel across the middle of the cover";
+  const std::string texts =
+      RunTool({"convert", sonvera::testing::ScreenshotPath("library-page-intermission-1.png"), "-crop",
+               std::to_string(middle.right - middle.left) + "x" + std::to_string(middle.bottom - middle.top) + "+" +
+                   std::to_string(middle.left) + "+" + std::to_string(middle.top),
+               "+repage", "-fuzz", "10%", "-trim", "-format", "%w %h", "info:"})
+          .out;
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(texts.c_str(), "%d %d", &width, &height), 2) << texts;
+  EXPECT_GT(width, 60) << "the two texts span the middle";
+  EXPECT_GE(height, 36) << "the ring stands above the texts";
+  PumpUntil([] { return false; }, 400);
+  Settle(frame.GetSafeHwnd());
+  Shot two("library-page-intermission-2.png");
+  ASSERT_TRUE(two.ok());
+  EXPECT_NE(RunTool({"compare", "-metric", "AE", sonvera::testing::ScreenshotPath("library-page-intermission-1.png"),
+                     sonvera::testing::ScreenshotPath("library-page-intermission-2.png"), "null:"})
+                .err,
+            "0")
+      << "the ring stands still";
+
+  // Ready: the files come back with the 3D view's area in them; the list's
+  // rows stay hidden and a click in the middle reaches the 3D view's area.
+  view->Ready();
+  Settle(frame.GetSafeHwnd());
+  EXPECT_TRUE(::IsWindowVisible(files));
+  HWND area = page->GetContentHost()->GetSafeHwnd();
+  EXPECT_TRUE(::IsWindowVisible(area));
+  EXPECT_FALSE(::IsWindowVisible(page->GetFilesListbox()->GetViewHwnd()));
+  const POINT centre{(filesRect.left + filesRect.right) / 2, (filesRect.top + filesRect.bottom) / 2};
+  HWND hit = ::WindowFromPoint(centre);
+  EXPECT_TRUE(hit == area || ::IsChild(area, hit)) << "the middle of the files is another window's";
+  Shot after("library-page-intermission-ended.png");
+  ASSERT_TRUE(after.ok());
+  EXPECT_LE(after.Colours(middle), 2) << "the panel is still drawn over the 3D view's area";
+  SetTabViewIntermissionFactory(nullptr);
 }
 
 TEST_F(VisualizationX11, TheTouchPageShowsThePagesListAndItsCoverButtonEndsIt) {
