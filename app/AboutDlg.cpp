@@ -144,8 +144,8 @@ void CAboutBoxDlg::MapLayoutControls() {
   RegisterControl(L"IDC_STATIC_LOGO", IDC_STATIC_LOGO, nullptr, this);
   RegisterControl(L"IDC_ABOUT_VERSION", IDC_ABOUT_VERSION, &m_version, this);
   RegisterControl(L"IDC_DATE_INFO", IDC_DATE_INFO, &m_date, this);
-  RegisterControl(L"IDC_BUILD_INFO", IDC_BUILD_INFO, nullptr, this);
-  RegisterControl(L"IDC_COPYRIGHT", IDC_COPYRIGHT, nullptr, this);
+  RegisterControl(L"IDC_BUILD_INFO", IDC_BUILD_INFO, &m_notes[0], this);
+  RegisterControl(L"IDC_COPYRIGHT", IDC_COPYRIGHT, &m_notes[1], this);
   RegisterControl(L"IDC_BOX_SUPPORT", IDC_BOX_SUPPORT, nullptr, this);
   RegisterControl(L"IDC_URL_ORVEL", IDC_URL_ORVEL, &m_links[0], this);
   RegisterControl(L"IDC_URL_INFO_EUROPE", IDC_URL_INFO_EUROPE, &m_links[1], this);
@@ -155,10 +155,12 @@ void CAboutBoxDlg::MapLayoutControls() {
   RegisterControl(L"IDC_URL_BUTTON_LICENCE", IDC_URL_BUTTON_LICENCE, &m_links[4], this);
   static const int kStatics[] = {5316, 5317, 5318, 5319, 5321, 5322, 5323, 5324, 5325,
                                  5441, 5442, 5443, 5444, 5445, 5446};
+  // The first eight are the template's notices, skinned statics on the
+  // dialog's ground; the others have no control in the template.
   for (int i = 0; i < 15; ++i) {
     wchar_t name[32];
     swprintf(name, 32, L"IDC_STATIC%d", i + 1);
-    RegisterControl(name, kStatics[i], nullptr, this);
+    RegisterControl(name, kStatics[i], i < kNoticeStatics ? &m_notes[2 + i] : nullptr, this);
   }
 }
 
@@ -178,6 +180,9 @@ BOOL CAboutBoxDlg::OnInitDialog() {
   // Name and version stand on two lines: the template's single line would
   // run them together.
   if (m_version.GetSafeHwnd() != nullptr) m_version.SetDrawTextFlags(DT_LEFT | DT_TOP | DT_NOPREFIX, false);
+  // The notices break at their box's edge as the template's statics do.
+  for (COV_Static& note : m_notes)
+    if (note.GetSafeHwnd() != nullptr) note.SetDrawTextFlags(DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX, false);
   SetItemText(this, m_version, IDC_ABOUT_VERSION,
               FormatAboutVersion(GetProductName(), GetProductVersion()));
   SetItemText(this, m_date, IDC_DATE_INFO, FormatFileDate(static_cast<const wchar_t*>(GetProgramFilePath())));

@@ -69,6 +69,9 @@ class CAboutBoxDlg : public CJorvoDlg {
   COV_UniButton m_links[5];
   COV_Static m_version;
   COV_Static m_date;
+  // The build, the copyright and the template's eight notices.
+  static constexpr int kNoticeStatics = 8;
+  COV_Static m_notes[2 + kNoticeStatics];
 };
 
 // The version field: resource 588 ("%s\nVersion: %s") with the product name

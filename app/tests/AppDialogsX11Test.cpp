@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +14,7 @@
 #include "app/tests/X11TestSupport.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "platform/testing/LabelFit.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/SkinnedControls.h"
@@ -47,11 +51,40 @@ TEST(AppDialogsX11, TheAboutBoxAndTheTipOfTheDayOnX11) {
 
   const std::string about = sonvera::testing::ScreenshotPath("about-box.png");
   bool savedAbout = false;
-  main.Script(SaveThen(about, savedAbout, IDOK));
+  // Where the build, the copyright and the notices lie in the window.
+  std::vector<std::pair<int, RECT>> notices;
+  auto script = SaveThen(about, savedAbout, IDOK);
+  script.insert(script.begin() + 1, [&notices](HWND dialog) {
+    RECT window{};
+    ::GetWindowRect(dialog, &window);
+    for (int id : {int{CAboutBoxDlg::IDC_BUILD_INFO}, int{CAboutBoxDlg::IDC_COPYRIGHT}, 5316, 5317, 5318, 5319, 5321,
+                   5322, 5323, 5324})
+      if (HWND item = ::GetDlgItem(dialog, id); item != nullptr && ::IsWindowVisible(item)) {
+        RECT r{};
+        ::GetWindowRect(item, &r);
+        ::OffsetRect(&r, -window.left, -window.top);
+        notices.emplace_back(id, r);
+      }
+  });
+  main.Script(script);
   EXPECT_EQ(ShowAboutBox(&main), IDOK);
   EXPECT_FALSE(main.Exhausted());
   EXPECT_TRUE(savedAbout);
   ExpectPicture(about, 400, 300);
+  // Each stands on the dialog's dark ground: light text, no light box of
+  // its own (a box is mostly light, text on the ground mostly dark).
+  EXPECT_EQ(notices.size(), 10u);
+  for (const auto& [id, r] : notices) {
+    const std::string geometry = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                                 std::to_string(r.left) + "+" + std::to_string(r.top);
+    const auto mean = sonvera::testing::RunTool(
+        {"convert", about, "-crop", geometry, "+repage", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"});
+    ASSERT_EQ(mean.exitCode, 0) << mean.err;
+    EXPECT_LT(std::atof(mean.out.c_str()), 0.45) << "control " << id << " is a light box at " << geometry;
+    const auto light = sonvera::testing::RunTool({"convert", about, "-crop", geometry, "+repage", "-colorspace",
+                                                  "gray", "-threshold", "60%", "-format", "%[fx:mean]", "info:"});
+    EXPECT_GT(std::atof(light.out.c_str()), 0.0) << "control " << id << " shows no text at " << geometry;
+  }
 
   const std::string tip = sonvera::testing::ScreenshotPath("tip-of-the-day.png");
   bool savedTip = false;
