@@ -807,6 +807,18 @@ BOOL CBaseInformationDlg<Base>::PreTranslateMessage(MSG* pMsg) {
   return Base::PreTranslateMessage(pMsg);
 }
 
+namespace {
+
+// The default skin's text colour, which its dark dialogs write with.
+constexpr COLORREF kTextOnDarkGround = RGB(220, 224, 232);
+
+bool IsDarkGround(COLORREF ground) {
+  // Rec. 601 luma below the middle of the scale.
+  return GetRValue(ground) * 299 + GetGValue(ground) * 587 + GetBValue(ground) * 114 < 128 * 1000;
+}
+
+}  // namespace
+
 template <class Base>
 LRESULT CBaseInformationDlg<Base>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // On the skin's background the message and the icon, which stay plain
@@ -815,7 +827,12 @@ LRESULT CBaseInformationDlg<Base>::WindowProc(UINT message, WPARAM wParam, LPARA
     if (message == WM_CTLCOLORSTATIC) {
       const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
       if (id == IDC_INFORMATION || id == IDC_INFO_ICON) {
-        ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        ::SetBkMode(dc, TRANSPARENT);
+        // On a dark ground the message is written in the skin's light text
+        // colour (the system's black would hardly stand off it).
+        const COLORREF ground = this->GetBackgroundColor();
+        if (ground != static_cast<COLORREF>(-1) && IsDarkGround(ground)) ::SetTextColor(dc, kTextOnDarkGround);
         return reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
       }
     }

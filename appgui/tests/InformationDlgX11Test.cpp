@@ -8,6 +8,8 @@
 
 #include "appgui/ConfirmationDlg.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
+#include "platform/testing/Ocr.h"
+#include "platform/testing/TestEnv.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -51,6 +53,12 @@ TEST(InformationDlgX11, TheSkinnedQuestionOnX11) {
   EXPECT_TRUE(saved);
   EXPECT_GT(box.right - box.left, 300);
   EXPECT_GT(std::filesystem::file_size(png), 1000u);
+  // The message can be read off the picture: on the skin's dark ground it
+  // is written light (the system's black could hardly be made out).
+  const auto read = sonvera::testing::ReadPictureText(png);
+  ASSERT_TRUE(read.ok) << read.error;
+  for (const char* text : {"Die Datei \"Sommer.mp3\" ist schreibgesch\u00fctzt!", "dennoch fortfahren?"})
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, text)) << "not read: " << text << "\n" << read.text;
 
   // The question before the library is deleted.
   const std::string deletePng = sonvera::testing::ScreenshotPath("database-delete.png");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/Ocr.h"
+#include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "workflows/tests/WorkflowSupport.h"
 
@@ -567,11 +569,31 @@ TEST(Workflow, TheLicenceLinkSaysWhenItsFileIsMissing) {
   };
   EXPECT_EQ(0, iconBlue(clientTop, clientTop + 24)) << "the icon lies over the caption banner";
   EXPECT_GT(iconBlue(clientTop + 24, clientTop + 90), 40) << "no icon below the caption banner";
+  // What the box says, read off the screen: the name with its version, the
+  // build, the notices and the links' captions.
+  {
+    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-licence-about.png"),
+                                                        about->rect.x, about->rect.y, about->rect.width,
+                                                        about->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const char* text : {"Version: 0.1", "Build f\u00fcr Linux", "Alle Rechte vorbehalten", "support.sonvera.example",
+                             "Bitte beachten:", "Ogg Vorbis und FLAC", "Lizenzbedingungen"})
+      EXPECT_TRUE(sonvera::testing::TextShows(read.text, text)) << "the about box does not show \"" << text
+                                                                 << "\"; it reads:\n" << read.text;
+  }
   before = ShownWindows();
   ClickItem(*about, {320, 276}, 8, 254, 90, 14);  // "Lizenzbedingungen"
   const std::optional<Window> answer = WaitForDialog(s, before);
   Screenshot("licence-answer");
   ASSERT_TRUE(answer) << "Lizenzbedingungen answered nothing";
+  {
+    // The message names the missing file.
+    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-licence-answer.png"),
+                                                        answer->rect.x, answer->rect.y, answer->rect.width,
+                                                        answer->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "license.txt")) << "the message reads:\n" << read.text;
+  }
   Key("Return");
   EXPECT_TRUE(Gone(*answer, 5000)) << "Return did not close the message";
   EXPECT_FALSE(Gone(*about, 500)) << "the about box closed with the message";
