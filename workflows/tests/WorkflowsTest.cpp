@@ -26,6 +26,7 @@
 
 #include "app/tests/ProgramProcess.h"
 #include "platform/testing/CueImage.h"
+#include "platform/testing/Ocr.h"
 #include "platform/testing/Tool.h"
 #include "platform/wininet/tests/LoopbackServer.h"
 #include "workflows/tests/WorkflowSupport.h"
@@ -1265,6 +1266,17 @@ TEST(Workflow, ConvertToMp3) {
   std::optional<Window> encoder = WaitForWindow("Encoder-Einstellungen", 10000);
   ASSERT_TRUE(encoder) << "no encoder settings";
   Screenshot("convert-settings");
+  {
+    // The chosen encoder and format as the dialog shows them, read off the
+    // screen.
+    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-convert-settings.png"),
+                                                        encoder->rect.x, encoder->rect.y, encoder->rect.width,
+                                                        encoder->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const char* text : {"mp3 [LAME] (*.mp3)", "192 kBit", "Automatisch Ordner generieren", "Erweitert >>"})
+      EXPECT_TRUE(sonvera::testing::TextShows(read.text, text)) << "the encoder settings do not show \"" << text
+                                                                 << "\"; they read:\n" << read.text;
+  }
   Key("Return");  // the default button, "Übernehmen": MP3 into the music folder
   const std::string mp3 = s.Home() + "/Music/Clara Fluss - Stille Wasser/01 - Quelle.mp3";
   std::string probe;
