@@ -2811,6 +2811,18 @@ TEST(Workflow, TheListsTheNavigatorsButtonsTheSplitViewAndTheTipHaveTheSkinsLook
   const Rect band{tip->rect.x + 300, tip->rect.y + 24, 160, 18};
   EXPECT_GT(Share(tipShot, band, [](int r, int, int b) { return b > r + 30; }), 0.95)
       << "the tip's topic line covers its caption bar";
+  {
+    // Its topic and text, which name the menu row that imports music, and
+    // its button, read off the screen (light on the dark skin).
+    const auto read = sonvera::testing::ReadPictureText(
+        sonvera::testing::ScreenshotPath("workflow-looks-tip-of-the-day.png"), tip->rect.x, tip->rect.y,
+        tip->rect.width, tip->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const char* text : {"Musik importieren", "Im Men\u00fc", "Meine Musik", "weitere Ordner in Ihre Bibliothek",
+                             "N\u00e4chster Tipp"})
+      EXPECT_TRUE(sonvera::testing::TextShows(read.text, text)) << "the tip does not show \"" << text
+                                                                 << "\"; it reads:\n" << read.text;
+  }
   ClickItem(*tip, {280, 150}, 214, 128, 56, 14);  // "Schließen"
   ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "Schließen did not close the tip of the day";
   Pause(1500);
