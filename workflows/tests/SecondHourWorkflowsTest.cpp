@@ -173,6 +173,13 @@ TEST(Workflow, TheAudioPagesOutputDeviceShowsOnItsFirstShow) {
   const sonvera::testing::ScreenPicture first = Screenshot("audio-device-first");
   EXPECT_TRUE(ShowsText(first, headphones)) << "the headphones' field shows no device";
   EXPECT_TRUE(ShowsText(first, master)) << "the output device's field is blank on the page's first show";
+  {
+    // The field names the default output, read off the screen.
+    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-audio-device-first.png"),
+                                                        master.x - 4, master.y - 4, master.width + 8, master.height + 8);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Standard-Audioausgabe")) << "the field reads:\n" << read.text;
+  }
   Key("Escape");
   EXPECT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Escape did not close the options";
   EXPECT_EQ(0u, s.Close());
