@@ -284,10 +284,22 @@ TEST(Workflow, ExplorerCopyAndPasteThroughTheItemMenu) {
   const std::vector<Window> before = ShownWindows();
   Click(second.x, second.y);
   RightClick(second.x, second.y);
-  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "no item menu over the folder";
+  const std::optional<Window> menu = WaitForNewUntitled(before, 60, 40, 5000);
+  ASSERT_TRUE(menu) << "no item menu over the folder";
   Key("Down", 21);  // "Einfügen"
   Pause(500);
   Screenshot("explorer-paste-menu");
+  {
+    // The menu's rows for the folder, read off the screen (the chosen row's
+    // white on blue reads poorly; its paste below shows it).
+    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-explorer-paste-menu.png"),
+                                                        menu->rect.x, menu->rect.y, menu->rect.width,
+                                                        menu->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const char* text : {"Kopieren", "Ausschneiden", "In Ordner kopieren...", "Im Dateimanager \u00f6ffnen"})
+      EXPECT_TRUE(sonvera::testing::TextShows(read.text, text)) << "the item menu does not show \"" << text
+                                                                 << "\"; it reads:\n" << read.text;
+  }
   Key("Return");
   const std::string pasted = s.Library() + "/Bruno Kalt/01 - Erster Schein.mp3";
   bool copied = false;
