@@ -13,7 +13,7 @@
 // The program's warm start is timed with an empty library and with a
 // library of SONVERA_BENCH_TITLES titles (4000 unless set; 0 leaves it
 // out), to the start-up log's "Show Dialog"; the library is filled once
-// before the runs through "Musik importieren" (xdotool types the folder of
+// before the runs through "Import" (xdotool types the folder of
 // generated WAV files, four to an album folder; isql-fb counts the rows
 // through the running server). Every close is timed from the request to
 // the end of the program and to the end of the last process of its home:
@@ -236,7 +236,7 @@ Timing TimeOne(sonvera::testing::XMapWatch& watch, const std::string& program, c
 }
 
 // A library of `titles` titles for `home`: a first start makes it, a
-// second one reads `tree` through "Musik importieren" until the running
+// second one reads `tree` through "Import" until the running
 // server counts the titles, and is closed. The seconds it took, or -1.
 double FillLibrary(sonvera::testing::XMapWatch& watch, const std::string& program, const std::string& home,
                    const std::string& tree, int titles, const std::string& display) {
@@ -262,7 +262,7 @@ double FillLibrary(sonvera::testing::XMapWatch& watch, const std::string& progra
     unsigned long page = 0;
     for (int i = 0; i < 300 && page == 0; ++i) {
       for (const auto& window : sonvera::testing::XTopLevels())
-        if (window.viewable && window.name == "Musik importieren") page = window.id;
+        if (window.viewable && window.name == "Import") page = window.id;
       if (page == 0) Sleep(100);
     }
     if (page != 0) {

@@ -6,7 +6,9 @@
 #include "mainwindow/ContentViewProgramHost.h"
 #include "mainwindow/JorvoGUISonvera.h"
 #include "mainwindow/JorvoMain.h"
+#include "mainwindow/RaradaDoDlg.h"
 #include "mainwindow/SplashDlg.h"
+#include "playlists/PLGenEngine.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/user/Messages.h"
 
@@ -82,6 +84,11 @@ void RemoveSplash() {
 void InstallMainWindow() {
   InstallSplash();
   InstallContentViewProgramHost();
+  // The generator's "too few titles" question opens the main window's
+  // import dialog.
+  SetPLGenImportOpener([] {
+    if (auto* window = dynamic_cast<CRaradaDoDlg*>(AfxGetMainWnd())) window->ShowImportDialog();
+  });
   SetMainWindowFactory(&g_mainWindowFactory);
 }
 
@@ -90,5 +97,6 @@ void RemoveMainWindow() {
   // After the application's shut-down and before its locks go with it.
   CJorvoMain::DestroyInstance();
   RemoveContentViewProgramHost();
+  SetPLGenImportOpener(nullptr);
   RemoveSplash();
 }

@@ -197,7 +197,8 @@ class CRaradaDoDlg : public COVJorvoDialog,
   // dialog for "mediascan", the explorer at the drive of "exp"; then the
   // command line counts as handled.
   virtual void RunStartupActions();
-  virtual void ShowImportDialog() {}
+  // The tabbed import dialog on its folder page, modal.
+  virtual void ShowImportDialog();
   // Opens the explorer list at the root of the drive.
   virtual void ExploreDrive(wchar_t drive) { (void)drive; }
   // The window's MIDI input (a controller surface, the sliders): a short

@@ -20,6 +20,7 @@ namespace {
 
 IPLGenSimilarity* g_similarity = nullptr;
 PLGenMessageBox g_messageBox = nullptr;
+PLGenImportOpener g_importOpener = nullptr;
 int (*g_random)() = nullptr;
 
 int LibraryRandom() { return std::rand() & 0x7FFF; }
@@ -132,6 +133,7 @@ int IPLGenSimilarity::AnalyseFileList(CFileInfoArray& list, CFileInfoArray& anal
 void SetPLGenSimilarity(IPLGenSimilarity* similarity) { g_similarity = similarity; }
 IPLGenSimilarity* GetPLGenSimilarity() { return g_similarity; }
 void SetPLGenMessageBox(PLGenMessageBox box) { g_messageBox = box; }
+void SetPLGenImportOpener(PLGenImportOpener opener) { g_importOpener = opener; }
 void SetPLGenRandom(int (*random)()) { g_random = random; }
 
 // ---- recently played --------------------------------------------------------
@@ -830,7 +832,8 @@ bool CPLGenEngine::CheckLibrarySize(CPLGenLibrary* library) {
   const int choice = (g_messageBox != nullptr ? g_messageBox : DefaultMessage)(kLibraryTooSmall, kLibraryTooSmallText,
                                                                                MB_YESNO | MB_ICONQUESTION);
   if (choice != IDYES) return true;
-  // The search of the local drives the message offers belongs to the import
-  // dialog of the online services; the command does not run meanwhile.
+  // The search of the local drives the message offers: the import dialog on
+  // its folder page; the command does not run meanwhile.
+  if (g_importOpener != nullptr) g_importOpener();
   return false;
 }

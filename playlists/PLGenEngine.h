@@ -75,6 +75,10 @@ IPLGenSimilarity* GetPLGenSimilarity();
 // (from any thread); tests collect them. Answers IDYES, IDNO, IDOK...
 using PLGenMessageBox = int (*)(UINT id, const wchar_t* text, UINT flags);
 void SetPLGenMessageBox(PLGenMessageBox box);
+// Opens the import dialog on its folder page, modally, when the library
+// check's question is answered yes; the program installs it.
+using PLGenImportOpener = void (*)();
+void SetPLGenImportOpener(PLGenImportOpener opener);
 // The pseudo-random numbers (0 to 32767) of the random start songs; null
 // restores the C library's.
 void SetPLGenRandom(int (*random)());

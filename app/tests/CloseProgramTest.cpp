@@ -98,12 +98,12 @@ TEST(CloseProgram, TheCloseEndsProgramMonitorAndServerSoonAndKeepsTheCommittedTi
   // A second start hands "Musik importieren..." to the running program.
   EXPECT_EQ(0u, apptest::FinishProgram(Start(home, "-mediascan"), 60000));
   sonvera::testing::XTopLevel frame;
-  ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &frame)) << "the scan page did not open";
+  ASSERT_TRUE(apptest::WaitForTopLevel("Import", true, 30, 0, &frame)) << "the scan page did not open";
   RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
   RunTool({"xdotool", "type", "--delay", "20",
            sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
   RunTool({"xdotool", "key", "Return"});
-  ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  ASSERT_TRUE(apptest::WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
   // The close comes once the titles are committed, as the running server
   // shows them to another client.
   int committed = -1;
@@ -160,12 +160,13 @@ TEST(CloseProgram, TheCloseOfTheMainWindowUnderModalDialogsEndsTheProgram) {
     ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
     EXPECT_EQ(0u, apptest::FinishProgram(Start(home, "-mediascan"), 60000));
     sonvera::testing::XTopLevel page;
-    ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &page)) << "the scan page did not open";
+    ASSERT_TRUE(apptest::WaitForTopLevel("Import", true, 30, 0, &page)) << "the scan page did not open";
     if (c.chooser) {
       // "..." beside the folder field: the centre of dialog units 310,56
-      // (20 x 14) of the page's 340 x 314, below its caption (20 pixels)
-      // and inside its frame (2 pixels).
-      apptest::Click(page.x + 2 + (page.width - 4) * 320 / 340, page.y + 22 + (page.height - 24) * 63 / 314);
+      // (20 x 14) of the page, whose sheet sits at 2,22 of the frame's
+      // 685 x 404, below its caption (20 pixels) and inside its frame (2
+      // pixels).
+      apptest::Click(page.x + 2 + (page.width - 4) * 322 / 685, page.y + 22 + (page.height - 24) * 85 / 404);
       ASSERT_TRUE(apptest::WaitForTopLevel("Ordner suchen", true, 10)) << "no folder chooser";
     }
     apptest::Shot(std::string("close-modal-") + c.name + "-open.png");
@@ -178,7 +179,7 @@ TEST(CloseProgram, TheCloseOfTheMainWindowUnderModalDialogsEndsTheProgram) {
       if (!ended && !mainGoneFirst) {
         sonvera::testing::XTopLevel found;
         const bool mainShown = apptest::FindTopLevel("sonvera", 700, &found);
-        const bool dialogShown = apptest::FindTopLevel("Musik importieren", 0, &found);
+        const bool dialogShown = apptest::FindTopLevel("Import", 0, &found);
         mainGoneFirst = !mainShown && dialogShown;
       }
     }

@@ -152,12 +152,12 @@ TEST(HostileImportProgram, MusikImportierenOnAHostileFolderTakesTheOrdinaryFiles
   ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
   EXPECT_EQ(0u, apptest::FinishProgram(Start(home, "-mediascan"), 60000));
   sonvera::testing::XTopLevel frame;
-  ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &frame)) << "the scan page did not open";
+  ASSERT_TRUE(apptest::WaitForTopLevel("Import", true, 30, 0, &frame)) << "the scan page did not open";
   const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
   RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
   RunTool({"xdotool", "type", "--delay", "20", typed});
   RunTool({"xdotool", "key", "Return"});
-  EXPECT_TRUE(apptest::WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  EXPECT_TRUE(apptest::WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
   // The engine reads the files in the background.
   Sleep(8000);
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("hostile-import.png")});
@@ -253,12 +253,12 @@ TEST(HostileImportProgram, MusikImportierenAsAUserWhoIsNotRootLeavesOutWhatItMay
   ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
   EXPECT_EQ(0u, apptest::FinishProgram(StartAsNobody(home, "-mediascan"), 60000));
   sonvera::testing::XTopLevel frame;
-  ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &frame)) << "the scan page did not open";
+  ASSERT_TRUE(apptest::WaitForTopLevel("Import", true, 30, 0, &frame)) << "the scan page did not open";
   const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
   RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
   RunTool({"xdotool", "type", "--delay", "20", typed});
   RunTool({"xdotool", "key", "Return"});
-  EXPECT_TRUE(apptest::WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  EXPECT_TRUE(apptest::WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
   Sleep(6000);
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("hostile-import-nobody.png")});
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(process, 0)) << "the program ended during the scan";

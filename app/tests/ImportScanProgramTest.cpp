@@ -74,14 +74,14 @@ TEST(ImportScanProgram, MusikImportierenScansTheTypedFolderIntoTheLibrary) {
   // A second start hands "Musik importieren..." to the running program.
   EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
   sonvera::testing::XTopLevel frame;
-  ASSERT_TRUE(WaitForTopLevel("Musik importieren", true, 30, 0, &frame)) << "the scan page did not open";
+  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &frame)) << "the scan page did not open";
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("import-scan-page.png")});
   // The folder box has the focus; sub-folders are ticked on a first use.
   const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
   RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
   RunTool({"xdotool", "type", "--delay", "20", typed});
   RunTool({"xdotool", "key", "Return"});
-  EXPECT_TRUE(WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  EXPECT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
   // The engine reads the two files in the background.
   Sleep(3000);
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
@@ -126,7 +126,7 @@ TEST(ImportScanProgram, AWatchedFolderTakesInAFileCopiedWhileTheProgramRuns) {
   ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
   EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
   sonvera::testing::XTopLevel frame;
-  ASSERT_TRUE(WaitForTopLevel("Musik importieren", true, 30, 0, &frame));
+  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &frame));
   const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
   RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
   RunTool({"xdotool", "type", "--delay", "20", typed});
@@ -135,7 +135,7 @@ TEST(ImportScanProgram, AWatchedFolderTakesInAFileCopiedWhileTheProgramRuns) {
   RunTool({"xdotool", "key", "Tab", "Tab", "Tab", "space"});
   RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("import-scan-watch.png")});
   RunTool({"xdotool", "key", "Return"});
-  EXPECT_TRUE(WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  EXPECT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
   Sleep(3000);
   // Copied in while the program runs.
   fs::copy_file(later, folder + "/spaeter.wav");
@@ -201,12 +201,12 @@ TEST(ImportScanProgram, MusikImportierenNamesTheFilesTheLibraryCannotHold) {
   ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
   EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
   sonvera::testing::XTopLevel frame;
-  ASSERT_TRUE(WaitForTopLevel("Musik importieren", true, 30, 0, &frame)) << "the scan page did not open";
+  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &frame)) << "the scan page did not open";
   const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
   RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
   RunTool({"xdotool", "type", "--delay", "20", typed});
   RunTool({"xdotool", "key", "Return"});
-  EXPECT_TRUE(WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  EXPECT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
   const std::string summary =
       "scan ended, 2 file(s) not taken into the library (file name too long: 1, folder text too long: 1)";
   for (int i = 0; i < 600 && DatabaseLog(home).find(summary) == std::string::npos; ++i) Sleep(100);

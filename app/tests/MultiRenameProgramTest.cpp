@@ -5,7 +5,7 @@
 // old name: the explorer's records carry no tags) and Return presses
 // "Starten!": the file is then called "01 lied.mp3", with the same bytes
 // (mutagen reads its tags), and the old name is gone. A file of the library
-// (read in by "Musik importieren") whose categories isql-fb assigned gets
+// (read in by "Import") whose categories isql-fb assigned gets
 // them from a typed "[O,] [N]".
 
 #include <gtest/gtest.h>

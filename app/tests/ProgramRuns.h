@@ -402,13 +402,13 @@ inline void TypeIntoField(int x, int y, const std::string& text) {
 inline void ImportThroughThePage(HANDLE mediaScan, const std::string& folder) {
   EXPECT_EQ(0u, FinishProgram(mediaScan, 60000));
   sonvera::testing::XTopLevel scan;
-  ASSERT_TRUE(WaitForTopLevel("Musik importieren", true, 30, 0, &scan));
+  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &scan));
   sonvera::testing::RunTool({"xdotool", "mousemove", "--sync", std::to_string(scan.x + scan.width / 2),
                              std::to_string(scan.y + scan.height / 2)});
   sonvera::testing::RunTool({"xdotool", "type", "--delay", "20",
                              sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
   sonvera::testing::RunTool({"xdotool", "key", "Return"});
-  ASSERT_TRUE(WaitForTopLevel("Musik importieren", false, 30)) << "Start did not end the page";
+  ASSERT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
 }
 
 // A right click on a list row at (x, y) and a click on the item menu's

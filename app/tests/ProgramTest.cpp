@@ -230,14 +230,14 @@ class Program : public ::testing::Test {
     unsigned long page = 0;
     for (int i = 0; i < 300 && page == 0; ++i) {
       for (const auto& top : sonvera::testing::XTopLevels())
-        if (top.viewable && top.name == "Musik importieren") page = top.id;
+        if (top.viewable && top.name == "Import") page = top.id;
       if (page == 0) Sleep(100);
     }
     ASSERT_NE(page, 0u) << "the scan page did not open";
     RunTool({"xdotool", "windowactivate", "--sync", std::to_string(page)});
     RunTool({"xdotool", "type", "--delay", "20", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
     RunTool({"xdotool", "key", "Return"});
-    EXPECT_TRUE(WaitForTopLevel("Musik importieren", false)) << "Start did not end the page";
+    EXPECT_TRUE(WaitForTopLevel("Import", false)) << "Start did not end the page";
     Sleep(3000);  // the engine reads the file in the background
     ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
     EXPECT_EQ(Finish(process), 0u);

@@ -60,13 +60,13 @@ int DoubledRows(const std::string& home) {
 bool ScanFolder(const std::string& home, const std::string& folder) {
   if (apptest::FinishProgram(Start(home, "-mediascan"), 60000) != 0) return false;
   sonvera::testing::XTopLevel frame;
-  if (!apptest::WaitForTopLevel("Musik importieren", true, 30, 0, &frame)) return false;
+  if (!apptest::WaitForTopLevel("Import", true, 30, 0, &frame)) return false;
   const std::string typed = sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder));
   RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
   RunTool({"xdotool", "key", "ctrl+a", "BackSpace"});
   RunTool({"xdotool", "type", "--delay", "20", typed});
   RunTool({"xdotool", "key", "Return"});
-  return apptest::WaitForTopLevel("Musik importieren", false, 30);
+  return apptest::WaitForTopLevel("Import", false, 30);
 }
 
 // The scan killed by SIGKILL of the program, or of its private server

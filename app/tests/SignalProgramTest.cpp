@@ -206,7 +206,7 @@ TEST(SignalProgram, WhatAKilledRunLeftIsStoppedByTheTestsHelper) {
   EXPECT_EQ(running, "") << "still running after the kill and the helper's stop";
 }
 
-// A modal dialog open above the main window ("Musik importieren", which a
+// A modal dialog open above the main window ("Import", which a
 // second start with "-mediascan" opens) is closed as its close button
 // closes it, and the program still ends on the first signal.
 TEST(SignalProgram, ADialogOpenAboveTheMainWindowDoesNotKeepTheProgramRunning) {
@@ -215,12 +215,12 @@ TEST(SignalProgram, ADialogOpenAboveTheMainWindowDoesNotKeepTheProgramRunning) {
   HANDLE process = StartToMainWindow(home);
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(apptest::FinishProgram(apptest::StartProgram(Environment(home), "-mediascan"), 60000), 0u);
-  ASSERT_TRUE(apptest::WaitForTopLevel("Musik importieren", true, 30)) << "the scan page did not open";
+  ASSERT_TRUE(apptest::WaitForTopLevel("Import", true, 30)) << "the scan page did not open";
   ASSERT_TRUE(SendSignal(process, "TERM"));
   const bool ended = WaitForSingleObject(process, 90000) == WAIT_OBJECT_0;
   EXPECT_TRUE(ended) << "still running 90 s after SIGTERM with the dialog open";
   EXPECT_EQ(apptest::FinishProgram(process, 1000), 0u);
-  EXPECT_TRUE(apptest::WaitForTopLevel("Musik importieren", false, 5));
+  EXPECT_TRUE(apptest::WaitForTopLevel("Import", false, 5));
   EXPECT_TRUE(ServerGone(home));
   EXPECT_EQ(LibraryProblems(home), "");
 }

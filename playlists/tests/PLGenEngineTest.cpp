@@ -526,10 +526,17 @@ TEST_F(PLGenEngineTest, TheLibrarySizeCheckAsksBelow40Titles) {
   {
     CPLGenLibrary small(access);
     EXPECT_EQ(small.CountAudioTitles(40), 0);
+    // "Ja" opens the import dialog (once), "Nein" does not.
+    static int opened;
+    opened = 0;
+    SetPLGenImportOpener([] { ++opened; });
     g_answer = IDNO;
     EXPECT_TRUE(CPLGenEngine::CheckLibrarySize(&small));
+    EXPECT_EQ(0, opened);
     g_answer = IDYES;
     EXPECT_FALSE(CPLGenEngine::CheckLibrarySize(&small));
+    EXPECT_EQ(1, opened);
+    SetPLGenImportOpener(nullptr);
     ASSERT_EQ(g_shown.size(), 2u);
     EXPECT_EQ(g_shown[0].id, 62104u);
   }

@@ -191,18 +191,18 @@ TEST(Workflow, TheWizardAndTheImportPageStayModalAfterTheirFolderChooser) {
   ExpectMainTakesAClick(s, "modal-chooser-after-wizard");
 
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
-  std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
+  std::optional<Window> page = WaitForWindow("Import", 10000);
   ASSERT_TRUE(page) << "no import page";
-  const DialogLayout layout{340, 314};
-  ClickItem(*page, layout, 310, 56, 20, 14);  // "..."
+  const DialogLayout layout{685, 404};  // the page's sheet at 2, 22
+  ClickItem(*page, layout, 2 + 310, 22 + 56, 20, 14);  // "..."
   ASSERT_TRUE(WaitForWindow("Ordner suchen", 10000)) << "no folder chooser";
   Screenshot("modal-chooser-import-chooser");
   Key("Escape");
   ASSERT_TRUE(WaitForWindowGone("Ordner suchen", 10000)) << "Escape did not close the chooser";
   ExpectMainTakesNoClick(s, "modal-chooser-import-after-chooser");
-  EXPECT_TRUE(WaitForWindow("Musik importieren", 1000)) << "the import page went with the click on the main window";
+  EXPECT_TRUE(WaitForWindow("Import", 1000)) << "the import page went with the click on the main window";
   Key("Escape");
-  ASSERT_TRUE(WaitForWindowGone("Musik importieren", 10000)) << "Escape did not close the import page after its chooser";
+  ASSERT_TRUE(WaitForWindowGone("Import", 10000)) << "Escape did not close the import page after its chooser";
   ExpectMainTakesAClick(s, "modal-chooser-after-import");
   EXPECT_EQ(0u, s.Close());
 }
@@ -244,17 +244,17 @@ TEST(Workflow, FoldersTypedInTheHostsFormAreImported) {
   EXPECT_TRUE(ListShows(s, 4, "host-paths-wizard-library", 60)) << "~/ did not import Anna Berg's four titles";
 
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
-  std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
+  std::optional<Window> page = WaitForWindow("Import", 10000);
   ASSERT_TRUE(page) << "no import page";
-  const DialogLayout layout{340, 314};
-  ClickItem(*page, layout, 10, 56, 296, 14);  // the folder field
+  const DialogLayout layout{685, 404};  // the page's sheet at 2, 22
+  ClickItem(*page, layout, 2 + 10, 22 + 56, 296, 14);  // the folder field
   Key("End");
   Key("shift+Home");
   Type(s.Library());
   const sonvera::testing::ScreenPicture shown = Screenshot("host-paths-import");
   // The head's icon square (dialog units 8, 8, 20 x 20) shows the
   // program's icon, a blue disc, not an empty square.
-  const Point corner = layout.At(*page, 8, 8), far = layout.At(*page, 28, 28);
+  const Point corner = layout.At(*page, 2 + 8, 22 + 8), far = layout.At(*page, 2 + 28, 22 + 28);
   int blue = 0;
   for (int y = corner.y; y < far.y; ++y)
     for (int x = corner.x; x < far.x; ++x) {
@@ -263,8 +263,8 @@ TEST(Workflow, FoldersTypedInTheHostsFormAreImported) {
       blue += b > 120 && b > r + 60;
     }
   EXPECT_GT(blue, 40) << "the import page's icon square stands empty";
-  ClickItem(*page, layout, 230, 274, 50, 14);  // "Start"
-  ASSERT_TRUE(WaitForWindowGone("Musik importieren", 20000)) << "Start did not end the import page";
+  ClickItem(*page, layout, 2 + 230, 22 + 274, 50, 14);  // "Start"
+  ASSERT_TRUE(WaitForWindowGone("Import", 20000)) << "Start did not end the import page";
   EXPECT_TRUE(ListShows(s, kTitles, "host-paths-import-library")) << "the host path did not import the library";
   EXPECT_EQ(0u, s.Close());
   EXPECT_EQ(kTitles, s.Count(kFilesInLibrary));
@@ -404,15 +404,15 @@ TEST(Workflow, SkinnedButtonsDrawOneFaceAcrossTheirWidth) {
   oneFace(shot, {s.Main().rect.x + 870, s.Main().rect.y + 600, 116, 23}, "Gehe zu Titel");
   oneFace(shot, {s.Main().rect.x + 559, s.Main().rect.y + 631, 95, 22}, "Empfehlungen");
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
-  std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
+  std::optional<Window> page = WaitForWindow("Import", 10000);
   ASSERT_TRUE(page) << "no import page";
   Pause(1000);
-  const DialogLayout layout{340, 314};
+  const DialogLayout layout{685, 404};  // the page's sheet at 2, 22
   shot = Screenshot("button-faces-import");
-  oneFace(shot, itemRect(*page, layout, 230, 274, 50, 14), "Start");
-  oneFace(shot, itemRect(*page, layout, 284, 296, 50, 14), "Schließen");
+  oneFace(shot, itemRect(*page, layout, 2 + 230, 22 + 274, 50, 14), "Start");
+  oneFace(shot, itemRect(*page, layout, 633, 386, 50, 14), "Schließen");
   Key("Escape");
-  EXPECT_TRUE(WaitForWindowGone("Musik importieren", 10000));
+  EXPECT_TRUE(WaitForWindowGone("Import", 10000));
   EXPECT_EQ(0u, s.Close());
 }
 

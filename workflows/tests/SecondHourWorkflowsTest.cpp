@@ -121,7 +121,7 @@ TEST(Workflow, DialogsOpenedOneAfterAnotherTakeTheirInput) {
   ASSERT_TRUE(WaitForWindowGone("Optionen.*", 10000)) << "Escape did not close the options";
 
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
-  const std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
+  const std::optional<Window> page = WaitForWindow("Import", 10000);
   ASSERT_TRUE(page) << "no import page";
   Pause(800);
   closeBox(*page);

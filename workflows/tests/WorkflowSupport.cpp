@@ -521,18 +521,19 @@ void ChooseSiblingFolder(const std::string& shotName) {
 
 void ImportFromMenu(Session& session, const std::string& folder, bool withChooser) {
   ASSERT_TRUE(session.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
-  std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
+  std::optional<Window> page = WaitForWindow("Import", 10000);
   ASSERT_TRUE(page) << "no import page";
-  // The frame: the page (340 x 292) and its "Schließen" below it.
-  const DialogLayout layout{340, 314};
-  ClickItem(*page, layout, 10, 56, 296, 14);  // the folder field
+  // The frame (685 x 404) holds the page (its sheet at 2, 22) and its
+  // "Schließen" below it.
+  const DialogLayout layout{685, 404};
+  ClickItem(*page, layout, 2 + 10, 22 + 56, 296, 14);  // the folder field
   if (withChooser) {
     // The chooser opens on the field's folder: the music folder, beside
     // which the collection lies.
     Key("End");
     Key("shift+Home");
     Type(Session::Mapped(session.Home() + "/Music"));
-    ClickItem(*page, layout, 310, 56, 20, 14);  // "..."
+    ClickItem(*page, layout, 2 + 310, 22 + 56, 20, 14);  // "..."
     ASSERT_NO_FATAL_FAILURE(ChooseSiblingFolder(fs::path(session.Home()).filename().string() + "-import-chooser"));
   } else {
     Key("End");
@@ -540,8 +541,8 @@ void ImportFromMenu(Session& session, const std::string& folder, bool withChoose
     Type(Session::Mapped(folder));
   }
   Screenshot(fs::path(session.Home()).filename().string() + "-import-page");
-  ClickItem(*page, layout, 230, 274, 50, 14);  // "Start"
-  ASSERT_TRUE(WaitForWindowGone("Musik importieren", 20000)) << "Start did not end the import page";
+  ClickItem(*page, layout, 2 + 230, 22 + 274, 50, 14);  // "Start"
+  ASSERT_TRUE(WaitForWindowGone("Import", 20000)) << "Start did not end the import page";
 }
 
 double SoundSeconds(const std::string& wav) {

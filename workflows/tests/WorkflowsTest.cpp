@@ -182,11 +182,11 @@ TEST(Workflow, ImportFromTheMenuWithTheFolderChooser) {
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
   // Opened and left with its "Schließen" below the page: nothing imported.
   ASSERT_TRUE(s.Menu(mainwin::kMenuMyMusic, 1));  // "Musik importieren..."
-  std::optional<Window> page = WaitForWindow("Musik importieren", 10000);
+  std::optional<Window> page = WaitForWindow("Import", 10000);
   ASSERT_TRUE(page) << "no import page";
   Screenshot("import-chooser-import-dialog");
-  ClickItem(*page, {340, 314}, 284, 296, 50, 14);  // "Schließen"
-  ASSERT_TRUE(WaitForWindowGone("Musik importieren", 5000)) << "Schließen did not close the import dialog";
+  ClickItem(*page, {685, 404}, 633, 386, 50, 14);  // "Schließen"
+  ASSERT_TRUE(WaitForWindowGone("Import", 5000)) << "Schließen did not close the import dialog";
   ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/true));
   EXPECT_TRUE(ListShows(s, kTitles, "import-chooser-library")) << "the list does not show the imported titles";
   EXPECT_EQ(0u, s.Close());
