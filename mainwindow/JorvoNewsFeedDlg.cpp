@@ -150,7 +150,7 @@ bool CJorvoNewsFeedDlg::StartNewsFeed() {
   config.itemStates = &m_itemStates;
   m_pControl->AddListener(this);
   if (!m_pControl->Init(config)) return false;
-  if (m_pControl->Synchronize(0) && GetSafeHwnd() != nullptr) SetTimer(kPollTimer, 250, nullptr);
+  if (m_pControl->Refresh(false) && GetSafeHwnd() != nullptr) SetTimer(kPollTimer, 250, nullptr);
   if (GetSafeHwnd() != nullptr) {
     SetTimer(kViewTimer, kViewDelayMs, nullptr);
     ShowWindow(SW_SHOW);
@@ -284,7 +284,7 @@ bool CJorvoNewsFeedDlg::OnItemCommand(COV_NewsFeedControl* /*control*/, TNewsFee
       if (IJorvoDialogHost* host = GetJorvoDialogHost()) host->ShowHelpTopic(*this, kHelpContext, 1);
       break;
     case 4:
-      if (m_pControl != nullptr && m_pControl->Synchronize(1) && GetSafeHwnd() != nullptr)
+      if (m_pControl != nullptr && m_pControl->Refresh(true) && GetSafeHwnd() != nullptr)
         SetTimer(kPollTimer, 250, nullptr);
       break;
     case 5: command->result = 1; break;

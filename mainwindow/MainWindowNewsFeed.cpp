@@ -34,7 +34,7 @@ void CRaradaDoDlg::ActivateNewsFeedOnce() {
   if (!m_pNewsFeed->IsActivationPending()) return;
   m_bNewsFeedActivated = true;
   if (COV_NewsFeedControl* control = m_pNewsFeed->GetControl()) {
-    if (control->Synchronize(1)) m_pNewsFeed->SetTimer(CJorvoNewsFeedDlg::kPollTimer, 250, nullptr);
+    if (control->Refresh(true)) m_pNewsFeed->SetTimer(CJorvoNewsFeedDlg::kPollTimer, 250, nullptr);
   }
 }
 

@@ -275,6 +275,55 @@ bool COV_NewsFeedControl::Synchronize(int flag) {
   return true;
 }
 
+bool COV_NewsFeedControl::Refresh(bool flag) {
+  if (!m_enabled) return false;
+  return Synchronize(flag ? 1 : 0);
+}
+
+int COV_NewsFeedControl::CountUnread(int presentation) const {
+  if (m_collection == nullptr) return 0;
+  int count = 0;
+  for (int i = 0; i < m_collection->GetCount(); ++i) {
+    const INewsFeedItem* item = m_collection->GetAt(i);
+    if (item->GetPresentation() == presentation && StateOf(item->GetId()) == 0) ++count;
+  }
+  return count;
+}
+
+int COV_NewsFeedControl::CountUnreadItems() const {
+  int count = 0;
+  for (const TNewsFeedItem& item : m_items)
+    if (StateOf(item.id) == 0) ++count;
+  return count;
+}
+
+bool COV_NewsFeedControl::HasUnread(int kind) const {
+  if (kind == 3) return CountUnread(3) > 0;
+  if (kind == 4 || kind == 5) {
+    const int own = CountUnread(kind);
+    return (own != 0 ? own : CountUnread(3)) > 0;
+  }
+  return false;
+}
+
+bool COV_NewsFeedControl::ShowPopup(int kind) {
+  if (!HasUnread(kind)) return false;
+  if (m_sync == nullptr || m_collection == nullptr) return true;
+  // The items carry the states the control keeps, so the pop-up picks an
+  // item neither read nor deleted.
+  for (int i = 0; i < m_collection->GetCount(); ++i) {
+    INewsFeedItem* item = m_collection->GetAt(i);
+    const int state = StateOf(item->GetId());
+    item->SetDeleted(state == 2);
+    item->SetRead(state != 0);
+  }
+  COV_NewsFeedPopUpView popup(m_sync.get(), kind);
+  popup.Select(m_collection.get());
+  popup.Show(true);
+  if (INewsFeedItem* shown = popup.Selected(); shown != nullptr && shown->IsRead()) MarkRead(shown->GetId());
+  return true;
+}
+
 // The synchroniser's collection as the items the views list: in feed order,
 // the kind being the category (5 for a message shown at the program's end).
 void COV_NewsFeedControl::TakeCollection(bool ok, unsigned* flags) {
@@ -372,6 +421,8 @@ bool COV_NewsFeedControl::Poll() {
   }
   TakeCollection(ok, &flags);
   for (COV_NewsFeedControlListener* listener : m_listeners) listener->OnUpdateResult(this, flags);
+  // After an automatic update the pop-up messages have their turn.
+  if (fetch->flag == 0) ShowPopup(4);
   return true;
 }
 

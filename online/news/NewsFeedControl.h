@@ -117,6 +117,25 @@ class COV_NewsFeedControl {
   // flag 1: the user asked (the result is to be reported). False when not
   // initialised, no address is configured or a fetch is running.
   bool Synchronize(int flag);
+  // An update of the feed: flag false for the automatic one (after it the
+  // first unread pop-up message of presentation 4 is shown), true when the
+  // user asked. False while disabled, else as Synchronize.
+  bool Refresh(bool flag);
+  // A disabled control asks for no updates.
+  void SetEnabled(bool enabled) { m_enabled = enabled; }
+  bool IsEnabled() const { return m_enabled; }
+  // Unread items of a presentation (1 list, 3 to 5 pop-ups; 5 shown at the
+  // program's end), deleted ones not counted.
+  int CountUnread(int presentation) const;
+  // Items not read, of any presentation (deleted ones too).
+  int CountUnreadItems() const;
+  // Kind 3: unread items of presentation 3; kinds 4 and 5: of that
+  // presentation, else of presentation 3. False for other kinds.
+  bool HasUnread(int kind) const;
+  // The first unread item of presentation `kind` shown through the online
+  // component's message window (read once the component answers that it
+  // showed it); false when HasUnread(kind) is.
+  bool ShowPopup(int kind);
   // Delivers a finished fetch; true when one was delivered.
   bool Poll();
   bool IsSynchronizing() const;
@@ -176,6 +195,7 @@ class COV_NewsFeedControl {
   std::vector<COV_NewsFeedControlListener*> m_listeners;
   TNewsFeedConfig m_config;
   bool m_initialised = false;
+  bool m_enabled = true;
   bool m_viewFlag = false;
   bool m_allRead = true;
   std::vector<TNewsFeedItem> m_items;

@@ -23,20 +23,18 @@ BOOL CImportTabsDlg::OnInitDialog() {
   if (COV_UniButton* close = GetUniButton(IDCANCEL); close != nullptr && close->GetSafeHwnd() != nullptr)
     close->ModifyOptionFlags(OVB_HANDLE_SHORTCUTS, 0, false);
   if (!m_page) m_page = CreateFolderPage();
-  CWnd* sheet = GetDlgItem(IDC_CTRL_SHEET);
-  if (sheet == nullptr || !m_page->Create(CDBScanDlg::IDD, sheet)) {
+  // The page is the frame's own child over the sheet's area, so that the
+  // frame's keyboard (no player keys while a modal frame is open) is the
+  // page's too; under a plain control it would take the main window's.
+  if (!m_page->Create(CDBScanDlg::IDD, this)) {
     EndDialog(IDCANCEL);
     return TRUE;
   }
-  // The sheet holds a page of controls: the keyboard walks into it and it
-  // does not paint over them.
-  sheet->ModifyStyle(0, WS_CLIPCHILDREN);
-  sheet->ModifyStyleEx(0, WS_EX_CONTROLPARENT);
   if (CWnd* tab = GetDlgItem(IDC_RD_TAB3)) tab->SetWindowText(kFolderTabText);
   ArrangeTabs(false, false, true);
-  RECT area{};
-  sheet->GetClientRect(&area);
-  ::SetWindowPos(m_page->GetSafeHwnd(), nullptr, 0, 0, area.right, area.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT area = SheetArea();
+  ::SetWindowPos(m_page->GetSafeHwnd(), HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_NOACTIVATE);
   SetWindowText(kTitle);
   CheckRadio(m_nRadio);
   if (m_nRequestedTab != 0) {

@@ -624,3 +624,160 @@ TEST(NewsFeedControlActions, TheCentresEventsBecomeCommandsOfTheListeners) {
 }
 
 }  // namespace
+
+namespace {
+
+// A component serving fixed messages (id, presentation) and answering the
+// message window as told; it records the update flags and what it showed.
+struct ServingComponent : IOvZomra_NewsFeed {
+  static inline std::vector<std::pair<int, int>> messages;
+  static inline std::vector<int> updateFlags;
+  static inline std::vector<std::wstring> shown;
+  static inline BYTE answer = 1;
+  IOvZomraCB_NewsFeedListener* listener = nullptr;
+  size_t cursor = 0;
+  HRESULT BeginUpdate(IOvZomraCB_NewsFeedListener* l, const wchar_t*, int) override {
+    listener = l;
+    return S_OK;
+  }
+  HRESULT SetUpdateFlags(int flags) override {
+    updateFlags.push_back(flags);
+    return S_OK;
+  }
+  HRESULT RunUpdate(int64_t*) override {
+    listener->OnNewsAvailable(static_cast<int>(messages.size()), 1);
+    return S_OK;
+  }
+  HRESULT Message(TOvNewsMessage* m) {
+    if (cursor >= messages.size()) return E_FAIL;
+    ClearMessage(m);
+    m->kind = 1;
+    m->presentation = messages[cursor].second;
+    m->id = messages[cursor].first;
+    m->startMode = 2;
+    m->start.fileTime = 0;
+    m->endMode = 2;
+    m->end.fileTime = INT64_MAX / 2;
+    const std::wstring link = L"https://example.org/" + std::to_wstring(m->id);
+    std::wcscpy(m->link, link.c_str());
+    ++cursor;
+    return S_OK;
+  }
+  HRESULT GetFirstMessage(TOvNewsMessage* m) override {
+    cursor = 0;
+    return Message(m);
+  }
+  HRESULT GetNextMessage(TOvNewsMessage* m) override { return Message(m); }
+  HRESULT ShowMessageWindow(TZomraNewsPopup* request) override {
+    shown.push_back(request->content);
+    request->answer = answer;
+    return answer != 0 ? S_OK : E_FAIL;
+  }
+};
+
+int g_opener, g_main;
+
+TNewsFeedConfig ServedConfig(NewsFeedItemStates* states) {
+  TNewsFeedConfig config;
+  config.anchor = &g_opener;
+  config.mainWindow = &g_main;
+  config.feedUrl = L"https://example.org/feed";
+  config.itemStates = states;
+  return config;
+}
+
+}  // namespace
+
+// Refresh asks for an update only while the control is enabled; the
+// automatic one (false) sends request flag bit 0, the user's (true) not.
+TEST(NewsFeedControlRefresh, ADisabledControlAsksForNoUpdateAndTheFlagSaysWhoAsked) {
+  SetOnlineComponentFactory([] { return std::make_unique<ServingComponent>(); });
+  ServingComponent::messages = {{1, 1}};
+  ServingComponent::updateFlags.clear();
+  NewsFeedItemStates states;
+  COV_NewsFeedControl control;
+  ASSERT_TRUE(control.Init(ServedConfig(&states)));
+  control.SetEnabled(false);
+  EXPECT_FALSE(control.Refresh(false));
+  EXPECT_TRUE(ServingComponent::updateFlags.empty());
+  control.SetEnabled(true);
+  ASSERT_TRUE(control.Refresh(false));
+  ASSERT_TRUE(control.WaitAndPoll(10000));
+  ASSERT_TRUE(control.Refresh(true));
+  ASSERT_TRUE(control.WaitAndPoll(10000));
+  ASSERT_EQ(ServingComponent::updateFlags.size(), 2u);
+  EXPECT_EQ(ServingComponent::updateFlags[0] & 1, 1);
+  EXPECT_EQ(ServingComponent::updateFlags[1] & 1, 0);
+  EXPECT_EQ(control.CountUnreadItems(), 1);
+  control.Stop();
+  SetOnlineComponentFactory(nullptr);
+}
+
+// HasUnread by kind over the unread, undeleted items of each presentation.
+TEST(NewsFeedControlRefresh, HasUnreadCountsThePopUpKindElseKindThree) {
+  SetOnlineComponentFactory([] { return std::make_unique<ServingComponent>(); });
+  struct Case {
+    std::vector<std::pair<int, int>> messages;  // id, presentation
+    NewsFeedItemStates states;
+    bool kind3, kind4, kind5, kind1;
+  } cases[] = {
+      {{{1, 1}}, {}, false, false, false, false},
+      {{{1, 3}}, {}, true, true, true, false},
+      {{{1, 3}}, {{1, 1}}, false, false, false, false},
+      {{{1, 4}}, {}, false, true, false, false},
+      {{{1, 5}}, {}, false, false, true, false},
+      {{{1, 5}, {2, 5}}, {{1, 2}, {2, 1}}, false, false, false, false},
+      {{{1, 5}, {2, 3}}, {{1, 1}}, true, true, true, false},
+  };
+  int row = 0;
+  for (Case& c : cases) {
+    SCOPED_TRACE(row++);
+    ServingComponent::messages = c.messages;
+    COV_NewsFeedControl control;
+    ASSERT_TRUE(control.Init(ServedConfig(&c.states)));
+    ASSERT_TRUE(control.Refresh(true));
+    ASSERT_TRUE(control.WaitAndPoll(10000));
+    EXPECT_EQ(control.HasUnread(3), c.kind3);
+    EXPECT_EQ(control.HasUnread(4), c.kind4);
+    EXPECT_EQ(control.HasUnread(5), c.kind5);
+    EXPECT_EQ(control.HasUnread(1), c.kind1);
+    control.Stop();
+  }
+  SetOnlineComponentFactory(nullptr);
+}
+
+// ShowPopup shows the first unread item of its presentation through the
+// component; the item is read once the component showed it. The automatic
+// update shows the presentation-4 pop-up, the user's update does not.
+TEST(NewsFeedControlRefresh, ThePopUpShowsTheFirstUnreadItemOfItsKindAndReadsItWhenShown) {
+  SetOnlineComponentFactory([] { return std::make_unique<ServingComponent>(); });
+  ServingComponent::messages = {{1, 1}, {2, 5}, {3, 5}, {4, 4}};
+  ServingComponent::shown.clear();
+  ServingComponent::answer = 1;
+  NewsFeedItemStates states{{2, 2}};  // the first closing message was deleted
+  COV_NewsFeedControl control;
+  ASSERT_TRUE(control.Init(ServedConfig(&states)));
+  ASSERT_TRUE(control.Refresh(true));
+  ASSERT_TRUE(control.WaitAndPoll(10000));
+  EXPECT_TRUE(ServingComponent::shown.empty()) << "the user's update showed a pop-up";
+
+  ServingComponent::answer = 0;
+  EXPECT_TRUE(control.ShowPopup(5));
+  ASSERT_EQ(ServingComponent::shown, (std::vector<std::wstring>{L"https://example.org/3"}));
+  EXPECT_FALSE(control.IsMessageRead(3)) << "a message the component did not show is read";
+  ServingComponent::answer = 1;
+  EXPECT_TRUE(control.ShowPopup(5));
+  EXPECT_TRUE(control.IsMessageRead(3));
+  EXPECT_FALSE(control.HasUnread(5));
+  EXPECT_FALSE(control.ShowPopup(5)) << "nothing unread is left";
+  EXPECT_EQ(ServingComponent::shown.size(), 2u);
+
+  ServingComponent::shown.clear();
+  ASSERT_TRUE(control.Refresh(false));
+  ASSERT_TRUE(control.WaitAndPoll(10000));
+  EXPECT_EQ(ServingComponent::shown, (std::vector<std::wstring>{L"https://example.org/4"}));
+  EXPECT_TRUE(control.IsMessageRead(4));
+  EXPECT_TRUE(control.IsDeleted(2));
+  control.Stop();
+  SetOnlineComponentFactory(nullptr);
+}

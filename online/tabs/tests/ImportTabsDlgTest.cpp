@@ -121,7 +121,7 @@ TEST_F(ImportTabsDlgTest, OpensOnTheFolderPageFillingTheSheetWithNoTabsAndTheTyp
     HWND sheetWindow = ::GetDlgItem(frame, CZomraTabsBase::IDC_CTRL_SHEET);
     ::GetClientRect(sheetWindow, &sheet);
     ::MapWindowPoints(sheetWindow, nullptr, reinterpret_cast<POINT*>(&sheet), 2);
-    fills = ::EqualRect(&p, &sheet) != FALSE && ::GetParent(page) == sheetWindow;
+    fills = ::EqualRect(&p, &sheet) != FALSE && ::GetParent(page) == frame;
     inField = ::GetFocus() == ::GetDlgItem(page, CDBScanDlg::IDC_EDIT1);
     folderText = Text(::GetDlgItem(page, CDBScanDlg::IDC_EDIT1));
     Press(frame, IDCANCEL);
