@@ -1350,6 +1350,30 @@ TEST_F(Program, TheGenerateCommandOfAFileListReachesTheGeneratorWhichSaysItFound
   // The program goes on: its main window is still there.
   EXPECT_TRUE(FindMainWindow(nullptr));
 
+  // Once more, the question answered "Ja" (its default button): the import
+  // dialog opens on its folder page, and the command does not run.
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(rowX), std::to_string(rowY)});
+  RunTool({"xdotool", "click", "1"});
+  Sleep(300);
+  RunTool({"xdotool", "click", "3"});
+  Sleep(800);
+  for (int i = 0; i < 12; ++i) RunTool({"xdotool", "key", "Down"});
+  RunTool({"xdotool", "key", "Right"});
+  Sleep(300);
+  RunTool({"xdotool", "key", "Return"});
+  ASSERT_TRUE(WaitForMessageBox(true, &question)) << "the second command brought no question";
+  Sleep(300);
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(question.id)});
+  RunTool({"xdotool", "key", "Return"});
+  sonvera::testing::XTopLevel import;
+  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &import)) << "\"Ja\" did not open the import dialog";
+  Sleep(500);
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("plgen-import-dialog.png")});
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(import.id)});
+  RunTool({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(WaitForTopLevel("Import", false, 30)) << "Escape did not close the import dialog";
+  EXPECT_FALSE(WaitForTopLevel("Playliste automatisch erstellen", true, 3)) << "the command ran after the import";
+
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));

@@ -33,6 +33,8 @@ BOOL CImportTabsDlg::OnInitDialog() {
   if (CWnd* tab = GetDlgItem(IDC_RD_TAB3)) tab->SetWindowText(kFolderTabText);
   ArrangeTabs(false, false, true);
   const RECT area = SheetArea();
+  // The sheet only marks the area: shown, it would paint over the page.
+  if (CWnd* sheet = GetDlgItem(IDC_CTRL_SHEET)) sheet->ShowWindow(SW_HIDE);
   ::SetWindowPos(m_page->GetSafeHwnd(), HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
                  SWP_NOACTIVATE);
   SetWindowText(kTitle);
