@@ -8,6 +8,7 @@
 #include "appgui/JorvoOVTLCView.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "config/RegistrySettings.h"
 #include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraAlbumModel.h"
@@ -815,6 +816,7 @@ BOOL CZomraDownloadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case kCmdDeleteTreeItem: DeleteTreeItem(); return TRUE;
       case kCmdAssignBackgroundMusic: AssignBackgroundMusic(); return TRUE;
       case kCmdAssignAsBackgroundMusic: AssignAsBackgroundMusic(); return TRUE;
+      case kCmdRebuildThumbnails: RebuildThumbnails(); return TRUE;
       default: break;
     }
   }
@@ -1080,6 +1082,8 @@ bool CZomraDownloadDlg::ShowMediaMenu(POINT point) {
   const std::vector<CMVZomraMediaItem*> selected = SelectedMedia(false);
   const UINT withAudio = selected.size() == 1 && selected[0]->GetKind() == 2 ? MF_ENABLED : MF_GRAYED;
   ::AppendMenuW(menu, MF_STRING | withAudio, kCmdAssignAsBackgroundMusic, L"Als Hintergrundmusik zuweisen...");
+  const UINT withMedia = SelectedMedia(true).empty() ? MF_GRAYED : MF_ENABLED;
+  ::AppendMenuW(menu, MF_STRING | withMedia, kCmdRebuildThumbnails, L"Vorschaubilder neu bilden");
   ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, GetSafeHwnd(), nullptr);
   ::DestroyMenu(menu);
   return true;
@@ -1681,6 +1685,67 @@ std::wstring CZomraDownloadDlg::ThumbnailPath(int folderId, int albumId, int med
   return {};
 }
 
+namespace {
+
+CRegBOOL& ThumbnailSetting() {
+  static CRegBOOL setting(L"Options", L"ZomraCreateThumbnail", 1, CJorvoDRBase::ePerUser);
+  static std::once_flag once;
+  std::call_once(once, [] { setting.Load(); });
+  return setting;
+}
+
+std::wstring LowerFolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+  for (wchar_t& c : folder) c = static_cast<wchar_t>(std::towlower(c));
+  return folder;
+}
+
+}  // namespace
+
+bool CZomraDownloadDlg::CreatesThumbnails() { return ThumbnailSetting() != 0; }
+
+void CZomraDownloadDlg::SetCreatesThumbnails(bool on) {
+  ThumbnailSetting() = on ? 1 : 0;
+  ThumbnailSetting().Store();
+}
+
+void CZomraDownloadDlg::RebuildThumbnails() {
+  if (m_pSession == nullptr) return;
+  const std::vector<CMVZomraMediaItem*> media = SelectedMedia(true);
+  if (media.empty()) return;
+  CMVZomraTreeItem* album = nullptr;
+  CMVZomraTreeItem* folder = nullptr;
+  if (GetAlbumSelection(&album, &folder) < 0 || album == nullptr || folder == nullptr) return;
+  std::wstring localFolder;
+  if (!MakeLocalAlbumFolder(folder->Name(), album->Name(), localFolder)) return;
+  const std::wstring ownFolder = LowerFolderOf(localFolder + L"\\x");
+  const int folderId = folder->GetFolderId(), albumId = album->GetAlbumId();
+  std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+  for (CMVZomraMediaItem* medium : media) {
+    const int mediaId = medium->GetMediaId();
+    // Only a file of the album's own cache folder is deleted.
+    for (auto it = m_thumbnails.begin(); it != m_thumbnails.end(); ++it)
+      if (it->folderId == folderId && it->albumId == albumId && it->mediaId == mediaId) {
+        if (!it->path.empty() && LowerFolderOf(it->path) == ownFolder) DeleteFileW(it->path.c_str());
+        m_thumbnails.erase(it);
+        break;
+      }
+    medium->SetThumbnail(L"");
+    // Audio has no thumbnail.
+    if (medium->GetKind() == 2) continue;
+    SetThumbnail(folderId, albumId, mediaId, L"");
+    CThumbnailJob job;
+    job.targetFolder = localFolder;
+    job.folderId = folderId;
+    job.albumId = albumId;
+    job.mediaId = mediaId;
+    job.generation = m_nGeneration;
+    EnqueueJob(job);
+  }
+  if (m_pMediaList != nullptr && m_pMediaList->GetSafeHwnd() != nullptr) m_pMediaList->Invalidate();
+}
+
 void CZomraDownloadDlg::EnqueueJob(const CThumbnailJob& job) {
   for (const CThumbnailJob& queued : m_jobs)
     if (queued.folderId == job.folderId && queued.albumId == job.albumId && queued.mediaId == job.mediaId) return;
@@ -1737,7 +1802,7 @@ void CZomraDownloadDlg::ProcessJob(const CThumbnailJob& job) {
   {
     std::lock_guard<std::recursive_mutex> lock(m_albumLock);
     session = m_pSession;
-    if (session == nullptr) return;
+    if (session == nullptr || !CreatesThumbnails()) return;
     session->AddRef();
   }
   // The library serialises its own calls.

@@ -53,6 +53,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // Background music: the focused album's (tree menu), the focused audio
   // medium as another album's (media menu).
   enum : UINT { kCmdAssignBackgroundMusic = 32758, kCmdAssignAsBackgroundMusic = 32757 };
+  // "Vorschaubilder neu bilden" (media menu): the listed album's thumbnails
+  // deleted from the cache folder and fetched again.
+  enum : UINT { kCmdRebuildThumbnails = 32755 };
   // The account menu's commands.
   enum : UINT { kCmdNewAccount = 32741, kCmdDeleteAccount = 32742, kCmdSetDefault = 32743, kCmdSignInDefault = 32744 };
   enum : UINT {
@@ -184,6 +187,11 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // The focused audio medium as the background music of a photo album
   // chosen in the select-album dialog.
   void AssignAsBackgroundMusic();
+  void RebuildThumbnails();
+  // "Options"/"ZomraCreateThumbnail" (on by default): thumbnails are
+  // downloaded only while it is on.
+  static bool CreatesThumbnails();
+  static void SetCreatesThumbnails(bool on);
   // The tree's commands: a new folder (name and description asked), the
   // focused folder or album renamed or deleted with its content.
   void NewFolder();

@@ -446,6 +446,59 @@ TEST_F(AlbumManager, ThumbnailsArriveInTheCacheFolderAndAreNotFetchedAgain) {
   EXPECT_EQ(3, service.ThumbnailRequests()) << "a thumbnail on disk was fetched again";
 }
 
+// "Vorschaubilder neu bilden" deletes the listed album's thumbnails from its
+// cache folder and fetches them again; with "ZomraCreateThumbnail" off they
+// are deleted and nothing is fetched.
+TEST_F(AlbumManager, TheRebuildFetchesTheThumbnailsAgainAndTheSettingOffFetchesNone) {
+  const std::string cache = sonvera::win32::HostCacheDir() + "/ZomraMedia";
+  std::filesystem::remove_all(cache);
+  auto file = [&](long id) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "Th%08lX%08lX%08lX.JPG", folder, album, id);
+    return cache + "/anna@example.org/Reisen/Rom/" + name;
+  };
+  auto allThere = [&](CZomraDownloadDlg& dialog) {
+    for (long id : photoIds)
+      if (dialog.ThumbnailPath(static_cast<int>(folder), static_cast<int>(album), static_cast<int>(id)).empty())
+        return false;
+    return true;
+  };
+  bool arrived = false, again = false, goneWhileOff = false, noneWhileOff = false;
+  int afterRebuild = 0, afterOff = 0;
+  std::vector<std::string> fetched;
+  {
+    CZomraDownloadDlg dialog(&main);
+    main.Script({[&](HWND box) {
+      ListAlbum(dialog, L"Rom");
+      arrived = PumpUntil([&] { return allThere(dialog); });
+      ::SendMessageW(box, WM_COMMAND, CZomraDownloadDlg::kCmdRebuildThumbnails, 0);
+      again = PumpUntil([&] { return service.ThumbnailRequests() >= 6 && allThere(dialog); });
+      afterRebuild = service.ThumbnailRequests();
+      for (long id : photoIds) fetched.push_back(ReadFile(file(id)));
+
+      CZomraDownloadDlg::SetCreatesThumbnails(false);
+      ::SendMessageW(box, WM_COMMAND, CZomraDownloadDlg::kCmdRebuildThumbnails, 0);
+      PumpUntil([] { return false; }, std::chrono::seconds(1));
+      goneWhileOff = true;
+      for (long id : photoIds) goneWhileOff &= !std::filesystem::exists(file(id));
+      noneWhileOff = !allThere(dialog);
+      afterOff = service.ThumbnailRequests();
+      CZomraDownloadDlg::SetCreatesThumbnails(true);
+      ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }});
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  }
+  ASSERT_TRUE(arrived) << "the thumbnails did not arrive";
+  EXPECT_TRUE(again) << "the rebuild did not fetch the thumbnails again";
+  EXPECT_EQ(6, afterRebuild) << "the rebuild fetched other than the three pictures";
+  ASSERT_EQ(photoIds.size(), fetched.size());
+  for (size_t i = 0; i < photoIds.size(); ++i)
+    EXPECT_EQ("thumb:Bild" + std::to_string(i + 1) + ".jpg", fetched[i]) << i;
+  EXPECT_TRUE(goneWhileOff) << "the rebuild left a thumbnail file";
+  EXPECT_TRUE(noneWhileOff);
+  EXPECT_EQ(afterRebuild, afterOff) << "a thumbnail was fetched with the setting off";
+}
+
 // A thumbnail download the service never answers does not keep the
 // manager from ending: its sign-out breaks the transfer off and the worker
 // is joined well before the library's own one-minute stall limit.
