@@ -269,3 +269,41 @@ TEST_F(ImportTabsDlgTest, TheTabStripIsCentredOfEqualWidthsOverlappingByOnePixel
     }
   }
 }
+
+namespace {
+
+// A host whose main keyboard handler (the player's keys: the space bar is
+// play and pause) is a marker that must never be asked from the page.
+struct KeyHost : IJorvoDialogHost {
+  void ShowHelpTopic(CCRMHelp&, DWORD, UINT) override {}
+  void CloseSplash() override {}
+  bool GetSkinIntValues(const wchar_t*, const wchar_t*, std::vector<int>&) override { return false; }
+  CKeyboardHandlerBase* GetMainKeyboardHandler() override { return marker; }
+  CKeyboardHandlerBase* marker = reinterpret_cast<CKeyboardHandlerBase*>(&storage);
+  int storage = 0;
+};
+
+}  // namespace
+
+// The page's keys stay in the modal frame: its keyboard handler is the
+// frame's (none), not the main window's, so the space bar ticks a check box
+// instead of reaching the player.
+TEST_F(ImportTabsDlgTest, ThePageTakesTheFramesKeyboardNotTheMainWindows) {
+  KeyHost host;
+  IJorvoDialogHost* before = GetJorvoDialogHost();
+  SetJorvoDialogHost(&host);
+  bool asked = false;
+  CKeyboardHandlerBase* handler = host.marker;
+  owner.Script({[&](HWND frame) {
+    auto* dialog = dynamic_cast<CTestFrame*>(CWnd::FromHandlePermanent(frame));
+    if (dialog == nullptr || dialog->GetFolderPage() == nullptr) return;
+    asked = true;
+    handler = dialog->GetFolderPage()->GetKeyboardHandler();
+    Press(frame, IDCANCEL);
+  }});
+  CTestFrame frame(CImportTabsDlg::kFolderPage, &owner);
+  frame.DoModal();
+  SetJorvoDialogHost(before);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(nullptr, handler) << "the page took the main window's keyboard handler";
+}
