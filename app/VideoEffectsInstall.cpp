@@ -13,12 +13,14 @@
 #include "playback/SetupInfo.h"
 #include "video/VideoAudioAnalyzer.h"
 #include "video/VideoComposition.h"
+#include "video/VideoEngine.h"
 #include "visuals/effects/EffectCatalogue.h"
 #include "visuals/effects/IplEffects.h"
 #include "visuals/effects/StrobeEffects.h"
 #include "visuals/effects/VidEffChain.h"
 #include "visuals/effects/VisualEffects.h"
 #include "visuals/pictures/BitmapFades.h"
+#include "visuals/pictures/PhotoEdits.h"
 
 namespace {
 
@@ -85,6 +87,13 @@ int ApplyEffectsDirect(const DWORD* keys, BYTE* pixels, int bytes, int width, in
   return 1;
 }
 
+// The photo corrections' effects: only while the video engine runs.
+int RunPhotoEffectsOnEngine(const DWORD* keys, const SPhotoEffectEntry* entries, int count, BYTE* pixels, int bytes,
+                            int width, int height, int code) {
+  if (GetVideoEngine() == nullptr) return 0;
+  return ApplyPhotoEffectList(keys, entries, count, pixels, bytes, width, height, code);
+}
+
 // The mirrors, flips, grey, negative and posterisation entries of the
 // catalogue: word 0 of their keys is the flag word of the bitmap effects.
 void ApplyLegacyBitmapEffects(uint32_t flags, uint8_t* frame, int byteCount, int width, int height) {
@@ -99,6 +108,24 @@ double ActiveDeckTempo() {
 }
 
 }  // namespace
+
+int ApplyPhotoEffectList(const DWORD* keys, const SPhotoEffectEntry* entries, int count, BYTE* pixels, int bytes,
+                         int width, int height, int code) {
+  if (keys == nullptr || pixels == nullptr || bytes <= 0 || width <= 0 || height <= 0) return 0;
+  VidEffParamList list;
+  for (int i = 0; i < count && entries != nullptr; ++i) {
+    VidEffParam entry;
+    entry.keys = Keys(entries[i].keys);
+    entry.id = entries[i].index;
+    entry.kind = kVidEffParamInt;
+    entry.SetInt(entries[i].value);
+    list.Add(entry);
+  }
+  VideoEffectsChain().ApplyDirect(Keys(keys), pixels, bytes, width, height, code, nullptr,
+                                  list.GetCount() > 0 ? &list : nullptr);
+  list.Free();
+  return 1;
+}
 
 double ArrangementTempo(CJorvoSetup* setup) {
   if (setup == nullptr) return 0.0;
@@ -132,6 +159,7 @@ void InstallVideoEffects() {
     SetVidEffTempoSource(&ActiveDeckTempo);
     SetVideoEffectChain(&RunSlotEffects);
     SetVideoEffectDirect(&ApplyEffectsDirect);
+    SetPhotoEffectRunner(&RunPhotoEffectsOnEngine);
   });
 }
 

@@ -5,6 +5,9 @@
 class CVidEffChain;
 
 class CJorvoSetup;
+struct SPhotoEffectEntry;
+
+#include "platform/win32/base/Types.h"
 
 // Installs the chain (and the image-library and stroboscope groups its
 // effects need), the effects' reader of the frame's audio analysis, the
@@ -19,3 +22,9 @@ double ArrangementTempo(CJorvoSetup* setup);
 void BuildVideoEffectCatalogueOnce();
 // The process-wide chain the engine's slots run through.
 CVidEffChain& VideoEffectsChain();
+// The effects of `keys` with the entries as their parameters (key set,
+// index as the parameter id, value) at once on a picture through the
+// process-wide chain; the photo-effect runner (installed by
+// InstallVideoEffects) calls it while the video engine runs.
+int ApplyPhotoEffectList(const DWORD* keys, const SPhotoEffectEntry* entries, int count, BYTE* pixels, int bytes,
+                         int width, int height, int code);

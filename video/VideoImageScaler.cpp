@@ -159,6 +159,9 @@ int CVideoImageScaler::Scale() {
   const bool area = m_destinationArea.right > m_destinationArea.left && m_destinationArea.bottom > m_destinationArea.top;
   if (sw == dw && sh == dh && !crop && !area) {
     std::memcpy(dbits, sbits, static_cast<size_t>(ss) * sh);
+    m_placed = RECT{0, 0, dw, dh};
+    m_scale = 1.0;
+    m_regionUsed = 0;
     ReleasePackedPicture(converted);
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "visuals/pictures/PhotoCorrections.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "video/PixelRoutines.h"
@@ -29,10 +30,24 @@ SPhotoEdits ReadPhotoEdits(CJpxFile& file) {
       edits.levelHigh = levels.contrastHigh;
     }
   }
+  file.GetBlurSharp(&edits.extraEffectOn, &edits.extraEffectValue);
+  edits.tone[0] = file.GetGamma();
+  edits.tone[1] = file.GetBrightness();
+  edits.tone[2] = file.GetContrast();
+  edits.tone[3] = file.GetColorCorrectionStrength();
+  edits.tone[5] = file.GetGammaOnShadows();
+  edits.tone[6] = file.GetGammaOnMidtones();
+  edits.tone[7] = file.GetGammaOnLights();
+  file.GetHSVCorrection(&edits.channel[0], &edits.channel[1], &edits.channel[2], &edits.channel[3]);
+  edits.extraTone = file.GetTemperatureAdjust();
+  edits.comment = file.GetComment();
   return edits;
 }
 
 namespace {
+
+std::atomic<PhotoEffectRunner> g_effectRunner{nullptr};
+
 
 void TurnGrey(BYTE* bits, int width, int height) {
   const int stride = CTzBitmapWrapper::Stride(width);
@@ -47,6 +62,15 @@ void TurnGrey(BYTE* bits, int width, int height) {
 
 }  // namespace
 
+PhotoEffectRunner SetPhotoEffectRunner(PhotoEffectRunner runner) { return g_effectRunner.exchange(runner); }
+
+int RunPhotoEffects(const DWORD* keys, const SPhotoEffectEntry* entries, int count, BYTE* pixels, int bytes,
+                    int width, int height, int code) {
+  PhotoEffectRunner runner = g_effectRunner.load();
+  if (runner == nullptr || keys == nullptr || pixels == nullptr || bytes <= 0 || width <= 0 || height <= 0) return 0;
+  return runner(keys, entries, count, pixels, bytes, width, height, code);
+}
+
 int ApplyPhotoCorrections(CTzBitmapWrapper* pixels, const SPhotoEdits& edits) {
   if (pixels == nullptr || pixels->GetBits() == nullptr) return 0;
   int width = 0, height = 0;
@@ -57,6 +81,11 @@ int ApplyPhotoCorrections(CTzBitmapWrapper* pixels, const SPhotoEdits& edits) {
   if (edits.paletteOn != 0 && edits.paletteMode == 1) {
     TurnGrey(bits, width, height);
     touched = 1;
+  } else if (edits.paletteOn != 0 && edits.paletteMode == 2) {
+    // Sepia: the sepia palette mapping of the effect chain.
+    const DWORD keys[8] = {0x1000000, 0, 0, 0, 0, 0, 0, 0};
+    if (RunPhotoEffects(keys, nullptr, 0, bits, pixels->GetImageSize(), width, height, kPhotoEffectCodeSepia) != 0)
+      touched = 1;
   }
   if (edits.levelStretch != 0 || edits.perChannel != 0) {
     CColorCorrector corrector;
@@ -69,6 +98,15 @@ int ApplyPhotoCorrections(CTzBitmapWrapper* pixels, const SPhotoEdits& edits) {
     corrector.SetWhiteBalance(edits.whiteBalanceTarget);
     corrector.ApplyRgbTables(bits, width, height, CTzBitmapWrapper::Stride(width));
     touched = 1;
+  }
+  if (edits.extraEffectOn != 0) {
+    // The sharpen or blur of the edits, its amount as the effect's value.
+    SPhotoEffectEntry entry;
+    entry.keys[0] = 0x4000000;
+    entry.value = edits.extraEffectValue;
+    if (RunPhotoEffects(entry.keys, &entry, 1, bits, pixels->GetImageSize(), width, height,
+                        kPhotoEffectCodeEdits) != 0)
+      touched = 1;
   }
   return touched;
 }

@@ -10,20 +10,6 @@
 
 class CJpxFile;
 
-struct SPhotoEdits {
-  // The crop rectangle, fractions of the picture (the whole picture is 0, 1, 0, 1).
-  double cropLeft = 0.0, cropRight = 1.0, cropTop = 0.0, cropBottom = 1.0;
-  double rotation = 0.0;  // degrees
-  int paletteOn = 0;
-  int paletteMode = 0;  // 1 greyscale, 2 sepia
-  int levelStretch = 0, levelLow = 0, levelHigh = 255;
-  int perChannel = 0;
-  int channelLow[3] = {0, 0, 0};  // blue, green, red
-  int channelHigh[3] = {255, 255, 255};
-  int whiteBalanceOn = 0;
-  DWORD whiteBalanceTarget = 0x00FFFFFF;  // 0x00RRGGBB
-};
-
 // The edit values of a picture's side-car: rotation, detail (crop),
 // colour palette, white balance, and the level block (the automatic
 // contrast as a level stretch of its low and high value, the automatic
@@ -33,8 +19,10 @@ SPhotoEdits ReadPhotoEdits(CJpxFile& file);
 // The corrections on a 24-bit picture, in this order: greyscale (palette
 // mode 1: each pixel's three bytes become (77 R + 150 G + 29 B) >> 8),
 // levels (stretch or per channel), white balance towards the target
-// colour. Sepia needs the video engine's effect chain and is left out
-// here. 1 when any pixel was touched.
+// colour, the extra effect (sharpen or blur). Sepia (palette mode 2) and
+// the extra effect go through the installed photo-effect runner (the video
+// engine's effect chain) and are left out without it. 1 when any pixel was
+// touched.
 int ApplyPhotoCorrections(CTzBitmapWrapper* pixels, const SPhotoEdits& edits);
 
 // The angle brought into [0, 360] by whole turns.

@@ -116,19 +116,15 @@ int CTzBitmap::LoadFromFile(const std::wstring& path, int slot) {
 }
 
 int CTzBitmap::ApplyPhotoEdits(const std::wstring& path, int slot) {
-  if (m_settings.applyPhotoEdits == 0 || !m_holder[slot]) return 0;
-  CJpxFile sideCar(path);
-  if (!sideCar.IsLoaded()) return 0;
-  const SPhotoEdits edits = ReadPhotoEdits(sideCar);
-  int changed = ApplyPhotoCorrections(m_holder[slot].Get(), edits);
-  int width = 0, height = 0;
-  m_holder[slot]->GetSize(&width, &height);
-  if (ChooseRotationPath(edits, 0, m_settings.stretchToTarget, width, height, m_settings.targetWidth,
-                         m_settings.targetHeight) == kRotationRightAngle &&
-      RotateRightAngle(m_allocator.Get(), m_holder[slot], edits.rotation, m_settings.targetWidth,
-                       m_settings.targetHeight, nullptr, nullptr) != 0)
-    changed = 1;
-  return changed;
+  m_edits = SPhotoEdits{};
+  if (m_settings.applyPhotoEdits != 0) {
+    CJpxFile sideCar(path);
+    if (sideCar.IsLoaded()) m_edits = ReadPhotoEdits(sideCar);
+  }
+  if (!m_holder[slot]) return 0;
+  const CTzBitmapWrapper* before = m_holder[slot].Get();
+  const int corrected = PreparePixels(slot, true);
+  return corrected != 0 || m_holder[slot].Get() != before ? 1 : 0;
 }
 
 int CTzBitmap::Load(const std::wstring& path, const SPictureSettings& settings) {

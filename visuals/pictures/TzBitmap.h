@@ -11,6 +11,7 @@
 
 #include "platform/win32/base/Types.h"
 #include "platform/win32/gdi/GdiTypes.h"
+#include "visuals/pictures/PhotoEdits.h"
 
 // Interlocked count; the last Release deletes the object.
 class CTzCounted {
@@ -115,6 +116,32 @@ struct SPictureSettings {
   // goes straight to the target size when the picture is stretched to it.
   int applyPhotoEdits = 0;
   int stretchToTarget = 0;
+  // How the pixels are fitted: the scaler's interpolation (0 nearest
+  // neighbour) and its enlarging of small pictures, the fit without the
+  // free rotation, the zoom mode with its factor, the fit that keeps its
+  // kind (no fit by height), the fit kind (2 by height) and the scaler's
+  // override.
+  int scalingQuality = 1;
+  int scalingOption = 0;
+  int fitWithoutRotation = 0;
+  int zoomMode = 0;
+  double zoom = 1.0;
+  int keepFit = 0;
+  int fitMode = 0;
+  int scalingOverride = 0;
+  int scalingOverrideMode = 0;
+};
+
+// The sizes the held pixels were made with: the decoded picture, its
+// rotated bounding box, the pixels held after the fit (display size), the
+// scale the last fit applied and the rotated box's width over height.
+struct SPictureGeometry {
+  int pictureWidth = 0, pictureHeight = 0;
+  int rotatedWidth = 0, rotatedHeight = 0;
+  int displayWidth = 0, displayHeight = 0;
+  double pixelScale = 1.0;
+  double aspect = 0.0;
+  int fitted = 0;
 };
 
 // Posted to the main window around every picture load.
@@ -140,13 +167,48 @@ class CTzBitmap : public CTzCounted {
   int LoadNow(const std::wstring& path);
   // Decodes the file into a new pixel holder of `slot`; 1 on success.
   int LoadFromFile(const std::wstring& path, int slot = 0);
-  // The photo edits of the picture's side-car on the pixels of a slot
-  // (with `applyPhotoEdits`); 1 when the pixels changed.
+  // Takes the edits of the picture's side-car (with `applyPhotoEdits`;
+  // the defaults otherwise) and prepares the pixels of a slot with them;
+  // 1 when the pixels changed.
   int ApplyPhotoEdits(const std::wstring& path, int slot);
   // The reduction code for a picture of that size and a target, among the
   // offered reductions; -1 when it must be reduced but cannot be enough.
   static int ChooseReduction(int width, int height, int targetWidth, int targetHeight, int offered);
   static constexpr int64_t kFullSizeLimit = 104857600;
+
+  // The colour corrections of the edits on the pixels of a slot, in order:
+  // grey or sepia, levels, white balance, the extra effect (sepia and the
+  // extra effect through the installed photo-effect runner).
+  int ApplyPhotoCorrections(int slot = 0);
+  // The free or right-angle rotation of the edits with its fit; 1 when new
+  // pixels were made.
+  int Rotate(int slot = 0);
+  int RotateFree(int slot = 0);
+  // Fits the held pixels to what the settings want (zoom, target or crop
+  // share); FitByHeight fits to the target's height. Both take the lock.
+  int FitToTarget(int slot = 0);
+  int FitByHeight(int slot = 0);
+  // The held pixels scaled by the settings' zoom.
+  int Zoom(int slot = 0);
+  // After a successful decode: the corrections, then the fit or the
+  // rotation the settings and edits ask for; 1 when a correction touched
+  // the pixels.
+  int PreparePixels(int slot, bool loadPath);
+
+  const SPhotoEdits& GetPhotoEdits() const { return m_edits; }
+  void SetPhotoEdits(const SPhotoEdits& edits) { m_edits = edits; }
+  const SPictureSettings& GetSettings() const { return m_settings; }
+  void SetSettings(const SPictureSettings& settings) { m_settings = settings; }
+  const SPictureGeometry& GetGeometry() const { return m_geometry; }
+  int IsZoomed() const { return m_zoomed; }
+  double GetPixelZoom() const { return m_pixelZoom; }
+  int IsFittedByHeight() const { return m_fittedByHeight; }
+  void SetFittedByHeight(int on) { m_fittedByHeight = on; }
+  // Replaces the pixel holder of a slot (a reference is taken).
+  void SetPixelHolder(CTzBitmapWrapper* holder, int slot = 0) {
+    m_holder[slot].Reset(holder);
+    m_loaded[slot] = holder != nullptr ? 1 : 0;
+  }
 
   const std::wstring& GetPath() const { return m_path; }
   int GetFileWidth() const { return m_fileWidth; }
@@ -163,5 +225,20 @@ class CTzBitmap : public CTzCounted {
   // Slot 0 is the shown picture; slot 1 the one a loader thread fills.
   CTzRef<CTzBitmapWrapper> m_holder[2];
   int m_loaded[2] = {0, 0};
-  std::mutex m_lock;
+  SPhotoEdits m_edits;
+  SPictureGeometry m_geometry;
+  int m_zoomed = 0;
+  double m_pixelZoom = 0.0;
+  int m_fittedByHeight = 0;
+  std::recursive_mutex m_lock;
+
+ private:
+  // The held pixels of a slot scaled into a new holder of width x height
+  // from a source region (y from the top; empty: all), with the scaler's
+  // interpolation, enlarging and zoom; on success the new holder replaces
+  // the old one and the display size and pixel scale follow the result.
+  int ScaleHeld(int slot, int width, int height, const RECT& region, int interpolation, int enlarge, double zoom);
+  // The crop region in pixels of the held picture, when the crop is
+  // ordered and inside the picture; false otherwise.
+  bool CropRegion(int slot, RECT* region) const;
 };

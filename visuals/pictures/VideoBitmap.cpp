@@ -33,6 +33,8 @@ bool SameNoCase(const std::wstring& a, const std::wstring& b) { return CompareNo
 
 SPictureSettings SettingsFor(const SVideoPictureRecord* info) {
   SPictureSettings settings;
+  // A slide shows the picture with its edits (colours, crop, rotation).
+  settings.applyPhotoEdits = 1;
   if (info != nullptr && info->width > 0 && info->height > 0) {
     settings.targetWidth = info->width;
     settings.targetHeight = info->height;

@@ -284,11 +284,14 @@ TEST(PhotoCorrections, ALoadAppliesTheSideCarEditsWhenAsked) {
     int apply, stretch;
     int width, height;
     bool grey;
+    const char* magickScale;  // null: the picture is not compared
   } const cases[] = {
-      {"[ColorPalette]\nbUseColorPalette=1\nColorPalette=BlackWhite\n", 1, 0, 64, 48, true},
-      {"[ColorPalette]\nbUseColorPalette=1\nColorPalette=BlackWhite\n", 0, 0, 64, 48, false},
-      {"[Detail]\nRotation=90\n", 1, 1, 24, 32, false},
-      {"[Detail]\nRotation=90\n", 1, 0, 64, 48, false},  // not stretched: no right-angle path
+      {"[ColorPalette]\nbUseColorPalette=1\nColorPalette=BlackWhite\n", 1, 0, 64, 48, true, nullptr},
+      {"[ColorPalette]\nbUseColorPalette=1\nColorPalette=BlackWhite\n", 0, 0, 64, 48, false, nullptr},
+      {"[Detail]\nRotation=90\n", 1, 1, 24, 32, false, "32x24!"},
+      // Not stretched: the free rotation turns the picture at its own size.
+      {"[Detail]\nRotation=90\n", 1, 0, 48, 64, false, "64x48!"},
+      {"[Detail]\nRotation=90\n", 0, 0, 64, 48, false, nullptr},  // edits not asked for
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.sideCar) + " apply " + std::to_string(c.apply) + " stretch " + std::to_string(c.stretch));
@@ -313,13 +316,14 @@ TEST(PhotoCorrections, ALoadAppliesTheSideCarEditsWhenAsked) {
     const BYTE* corner = held->GetBits() + static_cast<size_t>(h - 1) * CTzBitmapWrapper::Stride(w);  // top left
     EXPECT_EQ(corner[0] == corner[1] && corner[1] == corner[2], c.grey)
         << int(corner[0]) << " " << int(corner[1]) << " " << int(corner[2]);
-    if (c.width == 24) {
+    if (c.magickScale != nullptr) {
       std::string raw;
       for (int y = 0; y < h; ++y)
         raw.append(reinterpret_cast<const char*>(held->GetBits() + static_cast<size_t>(h - 1 - y) *
                                                                        CTzBitmapWrapper::Stride(w)),
                    static_cast<size_t>(w) * 3);
-      const auto expected = RunTool({"convert", jpeg, "-scale", "32x24!", "-rotate", "90", "-depth", "8", "bgr:-"});
+      const auto expected =
+          RunTool({"convert", jpeg, "-scale", c.magickScale, "-rotate", "90", "-depth", "8", "bgr:-"});
       ASSERT_EQ(expected.exitCode, 0) << expected.err;
       EXPECT_LE(WorstDifference(raw, expected.out), 3);
     }
