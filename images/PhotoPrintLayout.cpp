@@ -1,6 +1,7 @@
 #include "images/PhotoPrintLayout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <iterator>
 #include <mutex>
@@ -293,10 +294,17 @@ int CPhotoLayoutBase::PrintPage(HDC dc, const PRINTDLGW* setup, const std::atomi
   return result;
 }
 
+namespace {
+std::atomic<PhotoPictureDrawer> g_pictureDrawer{nullptr};
+}  // namespace
+
+PhotoPictureDrawer SetPhotoPictureDrawer(PhotoPictureDrawer drawer) { return g_pictureDrawer.exchange(drawer); }
+
 bool CPhotoLayoutBase::DrawPictureFile(HDC dc, const wchar_t* path, const RECT& target) {
   if (dc == nullptr || path == nullptr) return false;
   const LONG tw = target.right - target.left, th = target.bottom - target.top;
   if (tw <= 0 || th <= 0) return false;
+  if (PhotoPictureDrawer drawer = g_pictureDrawer.load()) return drawer(dc, path, target);
   CBitmapCover file;
   COV_DIB picture;
   if (!file.ReadFile(path) || !covers::DecodePicture(file.Data().data(), file.Data().size(), picture)) return false;

@@ -88,6 +88,13 @@ class CPhotoPrintOptions {
   OvOSAL::OvPath m_PicturePath;
 };
 
+// Draws a picture file with its photo edits into a rectangle of a device
+// context, its aspect kept and centred; false when it cannot. The
+// application installs the picture bitmaps' drawing; null: the layouts
+// draw the plain picture themselves.
+using PhotoPictureDrawer = bool (*)(HDC dc, const wchar_t* path, const RECT& target);
+PhotoPictureDrawer SetPhotoPictureDrawer(PhotoPictureDrawer drawer);
+
 class IPhotoPrintLayoutInterface {
  public:
   virtual ~IPhotoPrintLayoutInterface() = default;
@@ -144,6 +151,7 @@ class CPhotoLayoutBase : public IPhotoPrintLayoutInterface {
   // The picture file (BMP, GIF, JPEG, PNG, at most 10 MiB) as large as it
   // fits into `target`, its aspect kept, centred; false when it cannot be
   // read or drawn.
+  // The installed picture drawer draws it instead when there is one.
   static bool DrawPictureFile(HDC dc, const wchar_t* path, const RECT& target);
   // LOGPIXELSX × 40 ÷ 254 (4 mm); 0 without a DC.
   static int GetPhotoMargin(HDC dc);

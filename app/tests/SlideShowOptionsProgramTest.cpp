@@ -22,7 +22,6 @@
 
 namespace {
 
-using apptest::ChooseVideoMonitorEntry;
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 
@@ -51,14 +50,8 @@ TEST(AppProgram, SlideShowOptionsFromTheMonitorPlayTheChosenFolder) {
   ASSERT_TRUE(static_cast<bool>(in >> want[0] >> want[1] >> want[2])) << decoded.out << decoded.err;
 
   HANDLE process = apptest::StartWithoutSound(home, "SlideShowOptionsProgramTest");
-  XTopLevel main;
-  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  Sleep(1000);
-  apptest::FindTopLevel("sonvera", 700, &main);
-  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
-  XTopLevel monitor;
-  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
+  XTopLevel main, monitor;
+  ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor));
   ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, kToSlideShowOptions, "slide-show-options-menu.png"));
   XTopLevel dialog;
   const bool opened = apptest::WaitForTopLevel("Fotoshow", true, 20, 0, &dialog);

@@ -21,7 +21,6 @@
 
 namespace {
 
-using apptest::ChooseVideoMonitorEntry;
 using apptest::ScreenColour;
 using apptest::Distance;
 
@@ -51,20 +50,8 @@ TEST(AppProgram, SlideShowPlaysAPictureFolderInTheVideoMonitor) {
   }
 
   HANDLE process = apptest::StartWithoutSound(home, "SlideShowProgramTest");
-  XTopLevel main;
-  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  Sleep(1000);
-  apptest::FindTopLevel("sonvera", 700, &main);
-  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
-  XTopLevel monitor;
-  const bool shown = apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor);
-  if (!shown) {
-    apptest::Shot("slide-show-program.png");
-    EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));
-    apptest::FinishProgram(process);
-    FAIL() << "no video monitor window showed; see slide-show-program.png";
-  }
+  XTopLevel main, monitor;
+  ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor, "slide-show-program.png"));
   // The first picture handed to the running program starts the show.
   HANDLE second = apptest::StartWithoutSound(home, "SlideShowProgramTest", "\"" + folder + "/1.jpg\"");
   EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
@@ -114,14 +101,8 @@ TEST(AppProgram, SlideShowOfPicturesThatDoNotLoadTellsSoAndGoesOn) {
   ASSERT_TRUE(static_cast<bool>(in >> want[0] >> want[1] >> want[2]));
 
   HANDLE process = apptest::StartWithoutSound(home, "SlideShowProgramTest");
-  XTopLevel main;
-  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  Sleep(1000);
-  apptest::FindTopLevel("sonvera", 700, &main);
-  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
-  XTopLevel monitor;
-  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
+  XTopLevel main, monitor;
+  ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor));
   HANDLE second = apptest::StartWithoutSound(home, "SlideShowProgramTest", "\"" + broken + "/1.jpg\"");
   EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
   XTopLevel box;
@@ -146,6 +127,60 @@ TEST(AppProgram, SlideShowOfPicturesThatDoNotLoadTellsSoAndGoesOn) {
   // OK closes the box; the program closes cleanly.
   apptest::Click(box.x + box.width - 60, box.y + box.height - 25);
   EXPECT_TRUE(apptest::WaitForMessageBox(false, nullptr, 10));
+  EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+}
+
+// A picture's edits show in the slide show: the picture's left half red,
+// its right half green, and its ".jpx" side-car keeps only the right half
+// (the crop) in black and white. The monitor shows the green half's grey,
+// (77 R + 150 G + 29 B) >> 8 of the colour as djpeg decodes it, and no red.
+TEST(AppProgram, SlideShowShowsThePicturesEdits) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"convert", "djpeg", "xdotool", "import"}));
+  const std::string home = apptest::FreshHome("program-slide-edits");
+  const std::string folder = home + "/Bilder";
+  RunTool({"mkdir", "-p", folder});
+  const std::string jpeg = folder + "/halves.jpg";
+  const auto made = RunTool({"convert", "-size", "320x240", "xc:#C83C3C", "(", "-size", "160x240", "xc:#3CA05A",
+                             ")", "-geometry", "+160+0", "-composite", "-quality", "95", jpeg});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  RunTool({"sh", "-c",
+           "printf '[Detail]\\nLeft=0.5\\nRight=1\\nTop=0\\nBottom=1\\n[ColorPalette]\\nbUseColorPalette=1\\n"
+           "ColorPalette=BlackWhite\\n' > '" + folder + "/halves.jpx'"});
+  const auto decoded = RunTool({"sh", "-c", "djpeg -ppm '" + jpeg + "' | convert ppm:- -crop 8x8+236+116 " +
+                                                "-format '%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] "
+                                                "%[fx:round(mean.b*255)]' info:"});
+  int green[3] = {0, 0, 0};
+  std::istringstream in(decoded.out);
+  ASSERT_TRUE(static_cast<bool>(in >> green[0] >> green[1] >> green[2])) << decoded.out << decoded.err;
+  const int grey = (77 * green[0] + 150 * green[1] + 29 * green[2]) >> 8;
+  const int want[3] = {grey, grey, grey};
+
+  HANDLE process = apptest::StartWithoutSound(home, "SlideShowProgramTest");
+  XTopLevel main, monitor;
+  ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor, "slide-edits-program.png"));
+  HANDLE second = apptest::StartWithoutSound(home, "SlideShowProgramTest", "\"" + jpeg + "\"");
+  EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
+
+  int seen[3] = {0, 0, 0};
+  bool matches = false;
+  for (int t = 0; t < 60 && !matches; ++t) {
+    apptest::FindTopLevel("Videomonitor", 0, &monitor);
+    matches = ScreenColour(monitor.x + monitor.width / 2 - 10, monitor.y + monitor.height / 2 - 10, 20, seen) &&
+              Distance(seen, want) <= 8;
+    if (!matches) Sleep(200);
+  }
+  apptest::Shot("slide-edits-program.png");
+  EXPECT_TRUE(matches) << "the monitor shows " << seen[0] << "," << seen[1] << "," << seen[2] << " where the edited "
+                       << "picture is grey " << grey << "; see slide-edits-program.png";
+  // The cropped half fills the monitor's height: a quarter and three
+  // quarters across are grey as well, nowhere red.
+  for (const int x : {monitor.width * 3 / 8, monitor.width * 5 / 8}) {
+    int at[3] = {0, 0, 0};
+    ASSERT_TRUE(ScreenColour(monitor.x + x - 3, monitor.y + monitor.height / 2 - 3, 6, at));
+    EXPECT_LE(Distance(at, want), 8) << x << ": " << at[0] << "," << at[1] << "," << at[2];
+  }
   EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the program tests of the video monitor share: opening it from the
-// menu bar, choosing a row of its right-click menu, and reading colours of
+// menu bar after the start, opening its right-click menu and choosing a
+// row of it, and reading colours of
 // the screen (ImageMagick's `import` of the root window).
 
 #include <algorithm>
@@ -9,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
 #include "platform/win32/kernel/Sync.h"
@@ -35,19 +40,55 @@ inline bool ChooseVideoMonitorEntry(const sonvera::testing::XTopLevel& main) {
   return true;
 }
 
-// A right click on the monitor's picture, then the menu row at `rowY`
-// pixels below the menu's top edge.
-inline bool ChooseMonitorMenuRow(const sonvera::testing::XTopLevel& monitor, int rowY) {
-  const size_t before = Popups(0).size();
+// After the program's start: its shown main window and dialog, then
+// "Fenster" > "Videomonitor" until the monitor shows. Without a monitor:
+// with `failureShot` a shot of the screen, the program closed and a
+// failure naming the shot; otherwise a fatal failure.
+inline void OpenVideoMonitor(HANDLE process, const std::string& home, sonvera::testing::XTopLevel* main,
+                             sonvera::testing::XTopLevel* monitor, const char* failureShot = nullptr) {
+  ASSERT_NO_FATAL_FAILURE(WaitForShownMainWindow(process, home, main));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  Sleep(1000);
+  FindTopLevel("sonvera", 700, main);
+  ASSERT_TRUE(ChooseVideoMonitorEntry(*main)) << "the Window menu did not open";
+  const bool shown = WaitForTopLevel("Videomonitor", true, 20, 0, monitor);
+  if (failureShot == nullptr) {
+    ASSERT_TRUE(shown);
+    return;
+  }
+  if (!shown) {
+    Shot(failureShot);
+    EXPECT_TRUE(sonvera::testing::XRequestClose(main->id));
+    FinishProgram(process);
+    FAIL() << "no video monitor window showed; see " << failureShot;
+  }
+}
+
+// A right click on the monitor's picture until its menu opens; the menu
+// (the tallest of the new popups: the program keeps small ones of its
+// own), or false when none opened. `before` receives the popups counted
+// before the click.
+inline bool OpenMonitorMenu(const sonvera::testing::XTopLevel& monitor, sonvera::testing::XTopLevel* menu,
+                            size_t* before) {
+  *before = Popups(0).size();
   Click(monitor.x + 60, monitor.y + 60, 3);
   std::vector<sonvera::testing::XTopLevel> menus;
-  for (int i = 0; i < 30 && menus.size() <= before; ++i) {
+  for (int i = 0; i < 30 && menus.size() <= *before; ++i) {
     Sleep(100);
     menus = Popups(0);
   }
-  if (menus.size() <= before) return false;
+  if (menus.size() <= *before) return false;
   Sleep(300);
-  const sonvera::testing::XTopLevel& menu = menus.back();
+  *menu = menus.back();
+  return true;
+}
+
+// A right click on the monitor's picture, then the menu row at `rowY`
+// pixels below the menu's top edge.
+inline bool ChooseMonitorMenuRow(const sonvera::testing::XTopLevel& monitor, int rowY) {
+  sonvera::testing::XTopLevel menu;
+  size_t before = 0;
+  if (!OpenMonitorMenu(monitor, &menu, &before)) return false;
   Click(menu.x + 60, menu.y + rowY);
   Sleep(300);
   return true;
@@ -77,20 +118,13 @@ inline int Distance(const int a[3], const int b[3]) {
 // `up` pixels above the middle of the menu's last row; true once the chosen
 // row has closed the menu. Shots of the open menu and after the choice.
 inline bool ChooseMenuRowAbove(const sonvera::testing::XTopLevel& monitor, int up, const std::string& shot) {
-  const size_t before = Popups(0).size();
-  Click(monitor.x + 60, monitor.y + 60, 3);
-  std::vector<sonvera::testing::XTopLevel> menus;
-  for (int i = 0; i < 30 && menus.size() <= before; ++i) {
-    Sleep(100);
-    menus = Popups(0);
-  }
-  if (menus.size() <= before) return false;
-  Sleep(300);
+  sonvera::testing::XTopLevel menu;
+  size_t before = 0;
+  if (!OpenMonitorMenu(monitor, &menu, &before)) return false;
   Shot(shot);
   // The menu: the tallest of the popups (the program keeps small ones of
   // its own).
-  sonvera::testing::XTopLevel menu = menus.back();
-  for (const sonvera::testing::XTopLevel& m : menus)
+  for (const sonvera::testing::XTopLevel& m : Popups(0))
     if (m.height > menu.height) menu = m;
   Click(menu.x + 60, menu.y + menu.height - 10 - up);
   for (int i = 0; i < 30 && Popups(0).size() > before; ++i) Sleep(100);

@@ -26,7 +26,6 @@
 
 namespace {
 
-using apptest::ChooseVideoMonitorEntry;
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 
@@ -133,14 +132,8 @@ TEST(AppProgram, VisualChangeOnANewSong) {
               0);
   }
   HANDLE process = apptest::StartWithoutSound(home, "VisualChangeProgramTest");
-  XTopLevel main;
-  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  Sleep(1000);
-  apptest::FindTopLevel("sonvera", 700, &main);
-  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
-  XTopLevel monitor;
-  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
+  XTopLevel main, monitor;
+  ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor));
   // The start-up's first visual: the first of the list.
   std::string start;
   const bool first = WaitForMean(monitor, 225.0, 10, &start);

@@ -25,7 +25,6 @@
 
 namespace {
 
-using apptest::ChooseVideoMonitorEntry;
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 
@@ -85,14 +84,8 @@ TEST(AppProgram, VisualFileFromTheMonitorsMenuPutsItsEffectsOnTheScreen) {
 
   const std::string home = apptest::FreshHome("program-visual-file");
   HANDLE process = apptest::StartWithoutSound(home, "VisualFileProgramTest");
-  XTopLevel main;
-  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  Sleep(1000);
-  apptest::FindTopLevel("sonvera", 700, &main);
-  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
-  XTopLevel monitor;
-  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
+  XTopLevel main, monitor;
+  ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor));
   const int black[3] = {0, 0, 0}, shown[3] = {225, 225, 225};
   int rgb[3] = {};
   // The only file of the list is the start-up's first visual; "Spektrum"

@@ -21,7 +21,6 @@
 
 namespace {
 
-using apptest::ChooseVideoMonitorEntry;
 
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
@@ -114,14 +113,8 @@ TEST(AppProgram, VisualiserShowsTheSpectrumOfTheSongPlaying) {
   };
 
   HANDLE process = apptest::StartWithoutSound(home, "VisualiserProgramTest");
-  XTopLevel main;
-  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
-  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
-  Sleep(1000);
-  apptest::FindTopLevel("sonvera", 700, &main);
-  ASSERT_TRUE(ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
-  XTopLevel monitor;
-  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 20, 0, &monitor));
+  XTopLevel main, monitor;
+  ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor));
   apptest::Shot("visualiser-program-before.png");
   // Nothing plays: no bar stands.
   int height = 0;

@@ -27,6 +27,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Drawing.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/print/tests/PrintTestUtil.h"
 
@@ -648,6 +649,39 @@ TEST_F(CoverPrintTest, ThePhotoLayoutsPrintEachPictureInItsCellOnAsManyPagesAsTh
       EXPECT_TRUE(Near(got, want)) << s.x << "," << s.y << std::hex << " " << got << " not " << want;
     }
   }
+}
+
+// The drawer the application installs (the pictures with their edits)
+// draws the layouts' pictures instead of their own plain drawing: here a
+// drawer that paints its cells grey and notes the paths it was given.
+std::vector<std::wstring>& DrawnPaths() {
+  static std::vector<std::wstring> paths;
+  return paths;
+}
+bool GreyDrawer(HDC dc, const wchar_t* path, const RECT& target) {
+  DrawnPaths().push_back(path);
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  FillRect(dc, &target, grey);
+  DeleteObject(grey);
+  return true;
+}
+
+TEST_F(CoverPrintTest, AnInstalledPictureDrawerDrawsThePhotoLayoutsPictures) {
+  DrawnPaths().clear();
+  const fs::path folder = Scratch("drawer");
+  CPhotoPrint job;
+  PdfSetup(job, DMPAPER_A4, DMORIENT_PORTRAIT);
+  job.SetJobFiles(Photos(folder, 2));
+  const PhotoPictureDrawer old = SetPhotoPictureDrawer(&GreyDrawer);
+  EXPECT_EQ(PrintJob(job, 1, CPhotoPrintOptions()), photoprint::kOk);
+  SetPhotoPictureDrawer(old);
+  ASSERT_EQ(DrawnPaths().size(), 2u);
+  EXPECT_NE(DrawnPaths()[0].find(L"foto"), std::wstring::npos);
+  const fs::path pdf = PrintedPdf();
+  ASSERT_FALSE(pdf.empty());
+  pt::Raster page;
+  ASSERT_TRUE(pt::RenderPage(pdf.string(), 1, 50, page));
+  EXPECT_TRUE(Near(page.At(Px(105, 50), Px(148.5, 50)), 0x808080)) << std::hex << page.At(Px(105, 50), Px(148.5, 50));
 }
 
 TEST_F(CoverPrintTest, APhotoSizeLargerThanThePaperPrintsNothing) {
