@@ -19,6 +19,7 @@
 #include "visuals/effects/StrobeEffects.h"
 #include "visuals/effects/VidEffChain.h"
 #include "visuals/effects/VisualEffects.h"
+#include "visuals/effects/WarpEffects.h"
 #include "visuals/pictures/BitmapFades.h"
 #include "visuals/pictures/PhotoEdits.h"
 
@@ -94,6 +95,46 @@ int RunPhotoEffectsOnEngine(const DWORD* keys, const SPhotoEffectEntry* entries,
   return ApplyPhotoEffectList(keys, entries, count, pixels, bytes, width, height, code);
 }
 
+// The interactive visuals: made once, owned by the effect registry (which
+// ends them with the engine).
+struct SInteractiveVisuals {
+  CMouseResponse* response = nullptr;
+  CMouseDisplace* displace[3] = {nullptr, nullptr, nullptr};
+  CMouseIsoSpeed* isoSpeed = nullptr;
+};
+SInteractiveVisuals g_interactive;
+
+void ClickInteractiveVisuals(int x, int y) {
+  auto click = [x, y](VidEffClick& c) {
+    c.x = x;
+    c.y = y;
+    c.pending = 1;
+  };
+  if (g_interactive.response != nullptr) click(g_interactive.response->m_click);
+  for (CMouseDisplace* displace : g_interactive.displace)
+    if (displace != nullptr) click(displace->m_click);
+  if (g_interactive.isoSpeed != nullptr) click(g_interactive.isoSpeed->m_click);
+}
+
+// Only when all four distortions exist.
+void ResetInteractiveVisuals() {
+  for (CMouseDisplace* displace : g_interactive.displace)
+    if (displace == nullptr) return;
+  if (g_interactive.isoSpeed == nullptr) return;
+  for (CMouseDisplace* displace : g_interactive.displace) displace->ResetDistortion();
+  g_interactive.isoSpeed->ResetDistortion();
+}
+
+VidEffDesc InteractiveDesc(int key, const wchar_t* name) {
+  VidEffDesc desc;
+  desc.triggerKeys = VidEffKeySet::Bit(key);
+  desc.releaseCandidates = VidEffKeySet::Bit(23);
+  desc.name = name;
+  // No interactive key set is kept, so none of them is "Interactive".
+  desc.category = L"NoEditOfThisVidEff";
+  return desc;
+}
+
 // The mirrors, flips, grey, negative and posterisation entries of the
 // catalogue: word 0 of their keys is the flag word of the bitmap effects.
 void ApplyLegacyBitmapEffects(uint32_t flags, uint8_t* frame, int byteCount, int width, int height) {
@@ -166,4 +207,32 @@ void InstallVideoEffects() {
 void BuildVideoEffectCatalogueOnce() {
   static std::once_flag once;
   std::call_once(once, [] { BuildVideoEffectCatalogue(); });
+}
+
+void CreateInteractiveVisualsOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_interactive.response = new CMouseResponse(InteractiveDesc(105, L"Paint Mouse Response"));
+    struct {
+      int key;
+      const wchar_t* name;
+      float zoom, twist;
+      int radius;
+      float strength;
+    } const displaces[3] = {{109, L"Mouse Displace A", 0.8f, 1.04f, 20, 2.0f},
+                            {110, L"Mouse Displace B", 0.95f, 3.0f, 100, -0.03f},
+                            {111, L"Mouse Displace C", 1.04f, 0.8f, 100, 0.03f}};
+    for (int i = 0; i < 3; ++i) {
+      auto* displace = new CMouseDisplace(InteractiveDesc(displaces[i].key, displaces[i].name), displaces[i].zoom,
+                                          displaces[i].twist);
+      displace->m_radius = displaces[i].radius;
+      displace->m_strength = displaces[i].strength;
+      g_interactive.displace[i] = displace;
+    }
+    g_interactive.isoSpeed = new CMouseIsoSpeed(InteractiveDesc(112, L"Mouse IsoSpeed"));
+    VideoInteractiveVisuals visuals;
+    visuals.click = &ClickInteractiveVisuals;
+    visuals.reset = &ResetInteractiveVisuals;
+    SetVideoInteractiveVisuals(visuals);
+  });
 }

@@ -28,3 +28,7 @@ CVidEffChain& VideoEffectsChain();
 // InstallVideoEffects) calls it while the video engine runs.
 int ApplyPhotoEffectList(const DWORD* keys, const SPhotoEffectEntry* entries, int count, BYTE* pixels, int bytes,
                          int width, int height, int code);
+// The five interactive visuals of the video window (mouse response,
+// displace A, B and C, iso speed; keys 105, 109, 110, 111, 112), made once
+// on the engine thread and installed as the engine's interactive visuals.
+void CreateInteractiveVisualsOnce();

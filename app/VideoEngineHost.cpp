@@ -45,7 +45,12 @@ class CAppVideoEngineHost : public IVideoEngineHost {
   // the pictures and slide shows join it (the engine loads its first visual
   // itself once the start-up is finished).
   void SetEngine(CVideoEngine* engine) override {
-    if (engine != nullptr) BuildVideoEffectCatalogueOnce();
+    if (engine != nullptr) {
+      BuildVideoEffectCatalogueOnce();
+      CreateInteractiveVisualsOnce();
+    } else {
+      SetVideoInteractiveVisuals({});
+    }
     ConnectVideoPictures(engine);
   }
   HWND GetMainWindow() override {

@@ -79,6 +79,7 @@ void CreateVisualHost() { GetVisualHost(); }
 // What the visual-selection group hands the host each frame.
 void SelectVisuals(uint32_t mask) { GetVisualHost()->SetSelectedItems(static_cast<int>(mask)); }
 void VisualHostCommand(int command, int value) { GetVisualHost()->SendCommand(command, value); }
+void VisualHostVariant(int item, uint32_t variant) { GetVisualHost()->SelectVariant(item, variant); }
 
 }  // namespace
 
@@ -87,6 +88,7 @@ void InstallVideoVisualisers() {
   VidEffVisualHostSink sink;
   sink.selectVisuals = &SelectVisuals;
   sink.command = &VisualHostCommand;
+  sink.selectVariant = &VisualHostVariant;
   SetVidEffVisualHostSink(sink);
   SetVideoAudioSource(&g_source);
   SetVideoVisualiserRenderer(&RenderVisualiserSlot);

@@ -1,9 +1,12 @@
 #include "video/VideoEngine.h"
 
+#include <mutex>
+
 #include <chrono>
 #include <cwctype>
 
 #include "platform/win32/kernel/Sync.h"
+#include "platform/win32/user/Input.h"
 #include "platform/win32/user/Messages.h"
 #include "video/VideoAudioAnalyzer.h"
 #include "video/VideoEngineHost.h"
@@ -165,16 +168,39 @@ void CVideoEngine::Dispatch(Event event) {
   }
 }
 
+namespace {
+std::mutex g_interactiveLock;
+VideoInteractiveVisuals g_interactive;
+}  // namespace
+
+void SetVideoInteractiveVisuals(const VideoInteractiveVisuals& visuals) {
+  std::lock_guard<std::mutex> hold(g_interactiveLock);
+  g_interactive = visuals;
+}
+
+VideoInteractiveVisuals GetVideoInteractiveVisuals() {
+  std::lock_guard<std::mutex> hold(g_interactiveLock);
+  return g_interactive;
+}
+
 void CVideoEngine::OnMouseMove(UINT flags, int x, int y) {
+  if ((flags & MK_LBUTTON) != 0) {
+    const VideoInteractiveVisuals visuals = GetVideoInteractiveVisuals();
+    if (visuals.click != nullptr) visuals.click(x, y);
+  }
   Dispatch([&](CVideoEngineState* m) { m->OnMouseMove(flags, x, y); });
 }
 void CVideoEngine::OnLButtonDown(UINT flags, int x, int y) {
+  const VideoInteractiveVisuals visuals = GetVideoInteractiveVisuals();
+  if (visuals.click != nullptr) visuals.click(x, y);
   Dispatch([&](CVideoEngineState* m) { m->OnLButtonDown(flags, x, y); });
 }
 void CVideoEngine::OnLButtonUp(UINT flags, int x, int y) {
   Dispatch([&](CVideoEngineState* m) { m->OnLButtonUp(flags, x, y); });
 }
 void CVideoEngine::OnRButtonDown(UINT flags, int x, int y) {
+  const VideoInteractiveVisuals visuals = GetVideoInteractiveVisuals();
+  if (visuals.reset != nullptr) visuals.reset();
   Dispatch([&](CVideoEngineState* m) { m->OnRButtonDown(flags, x, y); });
 }
 void CVideoEngine::OnRButtonUp(UINT flags, int x, int y) {

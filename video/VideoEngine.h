@@ -444,6 +444,19 @@ class CVideoEngine {
 // The engine of the process, null outside the engine thread's life.
 CVideoEngine* GetVideoEngine();
 
+// The interactive visuals (the mouse effects), installed by the
+// application: `click` hands them a point of the frame (x from the left,
+// y from the top) for their next frame, `reset` drops the dents and flows
+// the clicks made. Called on the GUI thread by the video windows' mouse
+// handling: a left press or a move with the left button held clicks, a
+// right press resets first.
+struct VideoInteractiveVisuals {
+  void (*click)(int x, int y) = nullptr;
+  void (*reset)() = nullptr;
+};
+void SetVideoInteractiveVisuals(const VideoInteractiveVisuals& visuals);
+VideoInteractiveVisuals GetVideoInteractiveVisuals();
+
 // The engine thread: makes the engine, sets `readyEvent` once its queue and
 // timer run, waits for 1347, then renders a frame per tick until WM_QUIT or
 // the stop flag. Returns 0.

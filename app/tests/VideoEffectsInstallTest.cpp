@@ -23,6 +23,7 @@
 #include "visuals/effects/StrobeEffects.h"
 #include "visuals/effects/tests/TestFrames.h"
 #include "visuals/effects/VisualEffects.h"
+#include "visuals/effects/WarpEffects.h"
 #include "playback/JorvoSetup.h"
 #include "playback/SetupInfo.h"
 
@@ -284,4 +285,76 @@ TEST(VideoEffectsTempo, TheArrangementsCurrentTempo) {
   EXPECT_DOUBLE_EQ(ArrangementTempo(&setup), 120.0);
   setup.SetPitch(25.0);
   EXPECT_DOUBLE_EQ(ArrangementTempo(&setup), 150.0);
+}
+
+namespace {
+
+// Frames of 64 x 48 through the chain with one key, the changed pixels
+// counted inside and outside a radius around a point (y from the top).
+struct SChanged {
+  int inside = 0, outside = 0;
+};
+SChanged Changed(const effecttest::Frame& a, const effecttest::Frame& b, int x, int y, int radius) {
+  SChanged c;
+  for (int row = 0; row < a.height; ++row)
+    for (int col = 0; col < a.width; ++col) {
+      const size_t i = size_t(row) * a.stride + col * 3;
+      if (std::memcmp(&a.bytes[i], &b.bytes[i], 3) == 0) continue;
+      const int fromTop = a.height - 1 - row;
+      const bool near = (col - x) * (col - x) + (fromTop - y) * (fromTop - y) <= radius * radius;
+      ++(near ? c.inside : c.outside);
+    }
+  return c;
+}
+
+effecttest::Frame ThroughKey(int key) {
+  effecttest::Frame f(64, 48);
+  effecttest::Pattern(f);
+  VideoEffectsChain().ApplyDirect(VidEffKeySet::Bit(key), f.bytes.data(), f.Size(), f.width, f.height, 1, nullptr,
+                                  nullptr);
+  return f;
+}
+
+}  // namespace
+
+// The five interactive visuals are in the chain under their keys and
+// names; the engine's click (a left press or a drag) dents the picture
+// around the point for displace A (radius 20), and the dents stay from
+// frame to frame until a right press resets them.
+TEST(VideoInteractiveVisuals, ClicksDentThePictureUntilTheRightButtonResets) {
+  InstallVideoEffects();
+  CreateInteractiveVisualsOnce();
+  {
+    VidEffRegistry::SharedLock lock;
+    const struct {
+      int key;
+      const wchar_t* name;
+    } expected[] = {{105, L"Paint Mouse Response"}, {109, L"Mouse Displace A"}, {110, L"Mouse Displace B"},
+                    {111, L"Mouse Displace C"}, {112, L"Mouse IsoSpeed"}};
+    for (const auto& e : expected) {
+      bool found = false;
+      for (int i = 0; i < VidEffRegistry::EffectCount() && !found; ++i) {
+        CVidEff* effect = VidEffRegistry::EffectAt(i);
+        found = effect->GetName() == e.name && effect->GetTriggerKeys().Test(e.key);
+      }
+      EXPECT_TRUE(found) << e.key;
+    }
+  }
+  const VideoInteractiveVisuals visuals = GetVideoInteractiveVisuals();
+  ASSERT_NE(visuals.click, nullptr);
+  ASSERT_NE(visuals.reset, nullptr);
+  const effecttest::Frame plain = ThroughKey(109);
+  visuals.click(32, 20);
+  const effecttest::Frame dented = ThroughKey(109);
+  const SChanged first = Changed(plain, dented, 32, 20, 21);
+  EXPECT_GT(first.inside, 50);
+  EXPECT_EQ(first.outside, 0);
+  // No new click: the dent stays.
+  const effecttest::Frame kept = ThroughKey(109);
+  EXPECT_EQ(kept.bytes, dented.bytes);
+  // A click at the edge only clears the pending click.
+  visuals.click(0, 10);
+  EXPECT_EQ(ThroughKey(109).bytes, dented.bytes);
+  visuals.reset();
+  EXPECT_EQ(ThroughKey(109).bytes, plain.bytes) << "the right button drops the dents";
 }

@@ -132,3 +132,13 @@ void CFarbFade::Apply(uint8_t* frame, int byteCount, int, int, int, CVideoAudioA
   if (frame == nullptr) return;
   for (int i = 0; i < byteCount; ++i) frame[i] = static_cast<uint8_t>(frame[i] > m_level ? frame[i] - m_level : 0);
 }
+
+CMultiVisualEffect::CMultiVisualEffect(const VidEffDesc& desc, uint32_t variantCount, int32_t itemIndex)
+    : CVidEff(desc), m_variantCount(variantCount), m_itemIndex(itemIndex) {}
+
+void CMultiVisualEffect::OnKeyDown(void*) {
+  const VidEffVisualHostSink sink = Sink();
+  if (sink.selectVariant != nullptr) sink.selectVariant(m_itemIndex, m_currentVariant);
+  // A count of 0 keeps the variant at 0 (the comparison is unsigned).
+  if (++m_currentVariant >= m_variantCount) m_currentVariant = 0;
+}

@@ -17,6 +17,9 @@
 struct VidEffVisualHostSink {
   void (*selectVisuals)(uint32_t mask) = nullptr;
   void (*command)(int command, int value) = nullptr;
+  // A variant of an item of the host's list (the host hands it to its
+  // outside visualiser only while that runs).
+  void (*selectVariant)(int item, uint32_t variant) = nullptr;
 };
 void SetVidEffVisualHostSink(const VidEffVisualHostSink& sink);
 
@@ -54,6 +57,22 @@ class CVisualEffect : public CVidEff {
 
  private:
   uint32_t m_visualBits;
+};
+
+// A visualiser item of several variants: each key press selects the next
+// variant of its item at the visual host (0, 1, ..., count - 1, then 0
+// again). It draws nothing.
+class CMultiVisualEffect : public CVidEff {
+ public:
+  CMultiVisualEffect(const VidEffDesc& desc, uint32_t variantCount, int32_t itemIndex);
+  void Apply(uint8_t*, int, int, int, int, CVideoAudioAnalyzer*) override {}
+  void OnKeyDown(void* layer) override;
+  uint32_t GetCurrentVariant() const { return m_currentVariant; }
+
+ private:
+  uint32_t m_variantCount;
+  int32_t m_itemIndex;
+  uint32_t m_currentVariant = 0;
 };
 
 // The presets of the automatic visual, in registration order.

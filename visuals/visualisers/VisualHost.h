@@ -52,6 +52,9 @@ class CVisualHost {
   void SetSelectedItems(int mask) { m_selectedItems = mask; }
   int GetSelectedItems() const { return m_selectedItems; }
   void SendCommand(int, int) {}
+  // A variant of an item of the outside visualiser's list, handed to it
+  // only while it runs: never here.
+  void SelectVariant(int, uint32_t) {}
   CVisRenderer* GetRenderer(int index) const;
 
  private:

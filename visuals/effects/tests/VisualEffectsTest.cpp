@@ -19,6 +19,8 @@ std::vector<uint32_t> g_masks;
 std::vector<std::pair<int, int>> g_commands;
 void SelectVisuals(uint32_t mask) { g_masks.push_back(mask); }
 void Command(int command, int value) { g_commands.push_back({command, value}); }
+std::vector<std::pair<int, uint32_t>> g_variants;
+void Variant(int item, uint32_t variant) { g_variants.push_back({item, variant}); }
 
 uint32_t g_now = 1000;
 uint32_t Now() { return g_now; }
@@ -174,4 +176,32 @@ TEST(FarbFade, DarkensEveryByteSaturating) {
     fade.Apply(frame.data(), int(frame.size()), 5, 2, 1, nullptr);
     for (uint8_t b : frame) EXPECT_EQ(b, c.out) << c.level << " " << int(c.in);
   }
+}
+
+// A multi-variant visualiser item: successive key presses select the
+// variants 0, 1, 2, 0, ... of its item at the host; a count of 0 or 1
+// always selects 0; without a sink the presses still count.
+TEST(MultiVisualEffect, KeyPressesStepThroughTheVariants) {
+  VidEffVisualHostSink sink;
+  sink.selectVariant = &Variant;
+  SetVidEffVisualHostSink(sink);
+  struct {
+    uint32_t count;
+    std::vector<uint32_t> selected;
+  } const cases[] = {{3, {0, 1, 2, 0, 1}}, {1, {0, 0, 0}}, {0, {0, 0}}};
+  for (const auto& c : cases) {
+    g_variants.clear();
+    CMultiVisualEffect effect(Desc(70), c.count, 6);
+    for (size_t i = 0; i < c.selected.size(); ++i) effect.OnKeyDown(nullptr);
+    ASSERT_EQ(g_variants.size(), c.selected.size()) << c.count;
+    for (size_t i = 0; i < c.selected.size(); ++i) {
+      EXPECT_EQ(g_variants[i].first, 6);
+      EXPECT_EQ(g_variants[i].second, c.selected[i]) << c.count << " press " << i;
+    }
+  }
+  SetVidEffVisualHostSink({});
+  CMultiVisualEffect quiet(Desc(70), 2, 1);
+  quiet.OnKeyDown(nullptr);
+  EXPECT_EQ(quiet.GetCurrentVariant(), 1u);
+  g_variants.clear();
 }
