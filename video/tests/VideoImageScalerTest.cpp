@@ -58,6 +58,25 @@ TEST(VideoImageScaler, KeepingTheAspectPutsBarsBesideAWidePicture) {
       ASSERT_EQ(destination.At(x, y)[1], (x >= 80 && x < 560) ? 200 : 0) << x << "," << y;
 }
 
+// A picture of the destination's size is copied as it is and reports the
+// whole destination as its placement at scale 1 (it reported an empty
+// placement, which made the picture bitmaps' fits take a size of 0).
+TEST(VideoImageScaler, ACopyOfTheSameSizeReportsTheWholeDestination) {
+  SPicture source(64, 48), destination(64, 48);
+  Label(source);
+  CVideoImageScaler scaler(destination.header, source.header);
+  ASSERT_EQ(scaler.Scale(), 1);
+  EXPECT_EQ(scaler.m_placed.left, 0);
+  EXPECT_EQ(scaler.m_placed.top, 0);
+  EXPECT_EQ(scaler.m_placed.right, 64);
+  EXPECT_EQ(scaler.m_placed.bottom, 48);
+  EXPECT_DOUBLE_EQ(scaler.m_scale, 1.0);
+  EXPECT_EQ(scaler.m_regionUsed, 0);
+  EXPECT_EQ(std::memcmp(PackedPicturePixels(source.header), PackedPicturePixels(destination.header),
+                        source.header->biSizeImage),
+            0);
+}
+
 TEST(VideoImageScaler, ASmallPictureIsCentredUnscaledWhenEnlargingIsOff) {
   SPicture source(100, 100), destination(400, 300);
   Label(source);
