@@ -202,7 +202,9 @@ TEST(PictureGeometry, TheFitsAreImageMagicksResize) {
     EXPECT_EQ(picture.bitmap->GetGeometry().displayHeight, c.displayHeight);
     EXPECT_NEAR(picture.bitmap->GetGeometry().pixelScale, static_cast<double>(c.displayHeight) / 48, 0.02);
     EXPECT_EQ(picture.bitmap->IsZoomed(), c.zoomMode);
-    if (c.zoomMode) EXPECT_DOUBLE_EQ(picture.bitmap->GetPixelZoom(), c.zoom);
+    if (c.zoomMode) {
+      EXPECT_DOUBLE_EQ(picture.bitmap->GetPixelZoom(), c.zoom);
+    }
     const std::string expected = Magick(before, 64, 48, c.magick);
     EXPECT_LE(WorstInside(picture.Raw(), expected, w, 1, 1, w - 1, h - 1), 12);
   }
