@@ -264,6 +264,7 @@ class CWriteReporter {
     m.id = id;
     m.severity = severity;
     m.text = LoadTypedMessage(where == AudioBurnMessage::eLog ? 1024 : 128, id, 1, args);
+    m.args = args;
     if (where == AudioBurnMessage::eText && m_progress) m_progress->SetText(id, args);
     if (where == AudioBurnMessage::eTitle && m_progress) m_progress->SetTitle(id, args);
     if (where == AudioBurnMessage::eLog) KitPrintMessage(severity, m.text);
@@ -358,12 +359,25 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
   const std::uint64_t discBytes = disc.prev != &disc ? disc.prev->End() : 0;
   const std::uint32_t sectors = static_cast<std::uint32_t>((discBytes + kCdFrameBytes - 1) / kCdFrameBytes);
   std::wstring failure;
+  // The copies that failed after a first one went through, with why.
+  std::vector<std::pair<int, std::wstring>> failedCopies;
   bool simulate = options.simulate;
   int errors = 0;
   for (;;) {
     // A simulation renders the disc once, as its write would, into nothing.
     const int copies = simulate ? 1 : options.copies;
     bool passed = false;
+    // The first failing copy ends the run; a later one counts as an error
+    // and the next copy follows.
+    const auto copyFailed = [&](int copy, const std::wstring& why) {
+      if (copy == 1) {
+        failure = why;
+        return true;
+      }
+      ++errors;
+      failedCopies.emplace_back(copy, why);
+      return false;
+    };
     for (int copy = 1; copy <= copies; ++copy) {
       report.OpenProgress();
       report.Title(kMsgWritingCd, {copy, copies, errors});
@@ -374,14 +388,16 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
       if (!recorder.config.writable || recorder.config.closed) {
         report.Log(kMsgDiscNotWritable, {}, 2);
         report.ShowDiscInfo(recorder, sectors);
-        failure = FormatTypedMessage(kMsgDiscNotWritable, {});
-        break;
+        if (copyFailed(copy, FormatTypedMessage(kMsgDiscNotWritable, {}))) break;
+        continue;
       }
       if (recorder.config.roomFrames < sectors) {
         report.Log(kMsgNotEnoughRoom, {FormatCdFrames(sectors), FormatCdFrames(recorder.config.roomFrames)}, 2);
         report.ShowDiscInfo(recorder, sectors);
-        failure = FormatTypedMessage(kMsgNotEnoughRoom, {FormatCdFrames(sectors), FormatCdFrames(recorder.config.roomFrames)});
-        break;
+        if (copyFailed(copy, FormatTypedMessage(kMsgNotEnoughRoom,
+                                                {FormatCdFrames(sectors), FormatCdFrames(recorder.config.roomFrames)})))
+          break;
+        continue;
       }
       if (copy == 1) report.Log(kMsgLoadingDisc, {0});
       if (pass != nullptr && pass->start && !pass->start(simulate)) {
@@ -411,10 +427,17 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
       if (ok) report.At(sectors);
       report.Text(kMsgWritingEnded);
       if (!ok) {
-        failure = error == kAudioCdWriteCancelled ? std::wstring(L"das Schreiben wurde abgebrochen.") : Wide(error);
-        report.Log(kMsgKitText, {failure}, 2);
+        const bool byUser = error == kAudioCdWriteCancelled;
+        const std::wstring why = byUser ? std::wstring(L"das Schreiben wurde abgebrochen.") : Wide(error);
+        report.Log(kMsgKitText, {why}, 2);
         report.Log(kMsgWriteDoneWithErrors, {}, 2);
-        break;
+        // A cancel ends the copies, whichever copy it came in.
+        if (byUser) {
+          failure = why;
+          break;
+        }
+        if (copyFailed(copy, why)) break;
+        continue;
       }
       report.Log(simulate ? kMsgSimulationDone : kMsgWriteDone);
       passed = true;
@@ -446,6 +469,10 @@ bool WriteAudioCdFromToc(const std::wstring& tocPath,
   } else if (made > 1) {
     text += L"Die CD-Abbilder wurden geschrieben:";
     for (const std::wstring& cue : chosen.images) text += L"\n" + cue;
+  }
+  for (const auto& [copy, why] : failedCopies) {
+    text += L"\n\nKopie " + std::to_wstring(copy) + L" von " + std::to_wstring(options.copies) +
+            L" wurde nicht geschrieben: " + why;
   }
   if (!failure.empty()) {
     if (made > 0) text += L"\n\n";

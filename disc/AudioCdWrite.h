@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disc/AudioBurnOptions.h"
+#include "disc/BurnMessages.h"
 
 class CFileInfo;
 class CWnd;
@@ -25,6 +26,9 @@ struct AudioBurnMessage {
   unsigned id = 0;
   std::wstring text;
   int severity = 0;  // of a log line or box: 0 note, 1 warning, 2 error
+  // The arguments it was given (the title of a copy takes the copy's
+  // number, the number of copies and the errors so far).
+  std::vector<TypedArg> args;
 };
 
 // The tags an entry goes onto the disc with.

@@ -22,9 +22,11 @@
 #include "disc/KitMessages.h"
 #include "disc/MsgBar.h"
 #include "disc/ResultWnd.h"
+#include "platform/testing/Tool.h"
 #include "skin/controls/SkinnedControls.h"
 
 using namespace infodlg_test;
+using sonvera::testing::RunTool;
 namespace fs = std::filesystem;
 
 namespace {
@@ -445,6 +447,88 @@ TEST_F(BurnWriteMessages, EachWriteTellsItsStepsInOrder) {
       }
     }
     ASSERT_EQ(notices.size(), 1u) << c.name;
+  }
+  SetAudioBurnNotice(previous);
+}
+
+// A copy that fails after the first one went through counts as an error
+// and the next copy follows (the title of each copy carries the errors so
+// far); a failing first copy ends the run. The image recorder fails a copy
+// whose bin cannot be made: a folder of its name stands in the way.
+TEST_F(BurnWriteMessages, ALaterFailingCopyIsCountedAndTheNextCopyFollows) {
+  const std::wstring toc = Toc();
+  const std::size_t discBytes = 5 * 44100 * 4;
+  std::string audio(discBytes, '\0');
+  for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+  std::ofstream(dir + "/audio.raw", std::ios::binary) << audio;
+  std::vector<std::wstring> notices;
+  const AudioBurnNotice previous = SetAudioBurnNotice([&](const std::wstring& text) { notices.push_back(text); });
+  const struct {
+    int failing;
+    std::vector<int> written;               // the copies whose images are there
+    std::vector<std::vector<int>> titles;  // the arguments of each copy's title
+    const wchar_t* says;
+  } cases[] = {
+      {1, {}, {{1, 3, 0}}, L"Das CD-Abbild wurde nicht geschrieben: "},
+      {2, {1, 3}, {{1, 3, 0}, {2, 3, 0}, {3, 3, 1}}, L"Kopie 2 von 3 wurde nicht geschrieben: "},
+      {3, {1, 2}, {{1, 3, 0}, {2, 3, 0}, {3, 3, 0}}, L"Kopie 3 von 3 wurde nicht geschrieben: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("failing copy " + std::to_string(c.failing));
+    fs::remove_all(dir + "/images");
+    fs::create_directories(dir + "/images/Liste (" + std::to_string(c.failing) + ").bin");
+    AudioCdImageTarget target;
+    target.folder = sonvera::win32::HostToMappedPath(dir + "/images");
+    target.name = L"Liste";
+    AudioBurnChoices choices;
+    choices.ask = [](AudioBurnOptions& options) {
+      options.copies = 3;
+      return true;
+    };
+    choices.nameOfCopy = [](int copy) { return L"Liste (" + std::to_wstring(copy) + L")"; };
+    std::vector<std::vector<int>> titles;
+    int failedLogs = 0;
+    choices.message = [&](const AudioBurnMessage& m) {
+      if (m.where == AudioBurnMessage::eTitle && m.id == kMsgWritingCd) {
+        std::vector<int> args;
+        for (const TypedArg& a : m.args) args.push_back(static_cast<int>(a.number));
+        titles.push_back(args);
+      }
+      if (m.where == AudioBurnMessage::eLog && m.id == kMsgWriteDoneWithErrors) ++failedLogs;
+    };
+    // Every copy renders the whole disc from its start.
+    std::size_t at = 0;
+    AudioBurnPass pass;
+    pass.start = [&at](bool) {
+      at = 0;
+      return true;
+    };
+    const auto render = [&](std::uint8_t* buffer, std::size_t bytes) {
+      const std::size_t n = std::min(bytes, audio.size() - at);
+      std::memcpy(buffer, audio.data() + at, n);
+      at += n;
+      return n;
+    };
+    notices.clear();
+    const bool written = WriteAudioCdFromToc(toc, render, nullptr, "Liste", "", {}, target, nullptr, &pass, &choices);
+    EXPECT_EQ(written, !c.written.empty());
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_EQ(failedLogs, 1);
+    ASSERT_EQ(choices.images.size(), c.written.size());
+    for (std::size_t i = 0; i < c.written.size(); ++i) {
+      const std::string name = dir + "/images/Liste (" + std::to_string(c.written[i]) + ")";
+      EXPECT_EQ(choices.images[i], sonvera::win32::HostToMappedPath(name + ".cue"));
+      const auto same = RunTool({"cmp", "-n", std::to_string(discBytes), dir + "/audio.raw", name + ".bin"});
+      EXPECT_EQ(same.exitCode, 0) << name << same.out << same.err;
+      const auto info = RunTool({"cd-info", "--no-header", "--no-device-info", "-q", "--cue-file", name + ".cue"});
+      ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
+      EXPECT_NE(info.out.find("  2: 00:04:00  000150 audio"), std::string::npos) << info.out;
+      EXPECT_NE(info.out.find("170: 00:07:00  000375 leadout"), std::string::npos) << info.out;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/images/Liste (" + std::to_string(c.failing) + ").cue"))
+        << "a failed copy leaves no cue sheet";
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(c.says), std::wstring::npos) << notices[0].size();
   }
   SetAudioBurnNotice(previous);
 }
