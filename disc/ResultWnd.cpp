@@ -28,6 +28,14 @@ void RegisterTemplate() {
     d.cy = 140;
     d.title = L"Resultat Fenster";
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+    // Its menu bar: the log is cleared or the window closed (hidden).
+    d.menu = res::SzOrOrd::Ord(static_cast<WORD>(CResult::IDR_MENU));
+    if (::FindResourceW(nullptr, MAKEINTRESOURCEW(CResult::IDR_MENU), RT_MENU) == nullptr)
+      sonvera::win32::RegisterResource(
+          nullptr, RT_MENU, MAKEINTRESOURCEW(CResult::IDR_MENU), 0,
+          res::BuildMenuTemplate({res::Popup(L"&Datei", {res::Item(L"Inhalt &l\u00f6schen", CResult::ID_CLEAR),
+                                                        res::Separator(),
+                                                        res::Item(L"&Schlie\u00dfen", CResult::ID_CLOSE)})}));
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(CResult::IDD), 0,
                                      res::BuildDialogTemplate(d));
   });
@@ -51,6 +59,7 @@ CResult::CResult(CWnd* owner) : CJorvoDlg(IDD, owner), m_pOwner(owner) {
   if (GetSafeHwnd() != nullptr) {
     ::ShowWindow(GetSafeHwnd(), SW_HIDE);
     UpdateScrollBars();
+    UpdateMenu();
   }
 }
 
@@ -87,6 +96,7 @@ void CResult::AddLine(int severity, const std::wstring& text) {
   m_texts.push_back(text);
   if (self == nullptr) return;
   UpdateScrollBars();
+  UpdateMenu();
   // The log shows itself once it holds an error: the user sees why a
   // write failed; a write that went well keeps it hidden.
   if (severity >= 2 && !::IsWindowVisible(self)) {
@@ -107,7 +117,20 @@ void CResult::Clear() {
   m_docWidth = m_docHeight = 0;
   m_scrollX = m_scrollY = 0;
   UpdateScrollBars();
+  UpdateMenu();
   if (GetSafeHwnd() != nullptr) ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
+}
+
+// "Inhalt löschen" is grayed while there is nothing to clear: when the
+// window opens and after it was cleared.
+void CResult::UpdateMenu() {
+  HWND self = GetSafeHwnd();
+  HMENU menu = self != nullptr ? ::GetMenu(self) : nullptr;
+  if (menu == nullptr) return;
+  const UINT state = m_lines.empty() ? MF_GRAYED : MF_ENABLED;
+  if ((::GetMenuState(menu, ID_CLEAR, MF_BYCOMMAND) & MF_GRAYED) == (state & MF_GRAYED)) return;
+  ::EnableMenuItem(menu, ID_CLEAR, MF_BYCOMMAND | state);
+  ::DrawMenuBar(self);
 }
 
 void CResult::UpdateScrollBars() {

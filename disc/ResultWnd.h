@@ -4,7 +4,9 @@
 // call-back shows the kit's own notes, warnings and errors in message
 // boxes. The window holds the burn's results log (the write procedure's
 // lines: the discs loaded, how each write ended and why) and shows itself
-// with the first error; closing it only hides it.
+// with the first error; closing it only hides it. Its menu "Datei" clears
+// the log ("Inhalt löschen", 5005, grayed while the log is empty) and closes
+// the window ("Schließen", 5008).
 
 #include <functional>
 #include <string>
@@ -16,7 +18,7 @@
 
 class CResult : public CJorvoDlg {
  public:
-  enum : UINT { IDD = 693, ID_CLEAR = 5005, ID_CLOSE = 5008 };
+  enum : UINT { IDD = 693, IDR_MENU = 693, ID_CLEAR = 5005, ID_CLOSE = 5008 };
 
   // Builds the window modeless and hidden over `owner`.
   explicit CResult(CWnd* owner);
@@ -45,6 +47,7 @@ class CResult : public CJorvoDlg {
   };
   void Paint();
   void UpdateScrollBars();
+  void UpdateMenu();
   void ScrollTo(int x, int y);
 
   CWnd* m_pOwner;

@@ -60,4 +60,4 @@ add_dependencies(disc_burn_tests ovcdr)
 target_compile_definitions(disc_burn_tests PRIVATE OVCDR_PROGRAM="$<TARGET_FILE:ovcdr>")
 # The windows of an audio-CD write on a real X server, saved as pictures.
 sonvera_x11_tests(disc_burn_x11_tests TEST BurnWindowsX11.TheWritesWindowsUnderXvfb
-  SOURCES tests/BurnWindowsX11Test.cpp DEPS disc_burn NEEDS default_skin)
+  SOURCES tests/BurnWindowsX11Test.cpp DEPS disc_burn platform_testing_xinput NEEDS default_skin)

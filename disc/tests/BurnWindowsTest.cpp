@@ -322,6 +322,48 @@ TEST_F(BurnWindowsTest, TheResultWindowShowsTheLogAndOnlyHidesWhenClosed) {
   EXPECT_TRUE(result.Lines().empty());
 }
 
+// The window's menu: "Inhalt löschen" (5005) grayed while the log is empty,
+// "Schließen" (5008) hides the window and gives the focus to the owner.
+TEST_F(BurnWindowsTest, TheResultWindowsMenuClearsTheLogAndClosesTheWindow) {
+  CResult result(&main);
+  HWND window = result.GetSafeHwnd();
+  ASSERT_NE(window, nullptr);
+  HMENU bar = ::GetMenu(window);
+  ASSERT_NE(bar, nullptr) << "no menu bar";
+  ASSERT_EQ(::GetMenuItemCount(bar), 1);
+  HMENU file = ::GetSubMenu(bar, 0);
+  ASSERT_NE(file, nullptr);
+  wchar_t text[64] = {};
+  ::GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
+  EXPECT_STREQ(text, L"&Datei");
+  ::GetMenuStringW(file, CResult::ID_CLEAR, text, 64, MF_BYCOMMAND);
+  EXPECT_STREQ(text, L"Inhalt &l\u00f6schen");
+  ::GetMenuStringW(file, CResult::ID_CLOSE, text, 64, MF_BYCOMMAND);
+  EXPECT_STREQ(text, L"&Schlie\u00dfen");
+  const auto grayed = [&] { return (::GetMenuState(file, CResult::ID_CLEAR, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  EXPECT_TRUE(grayed()) << "an empty log has nothing to clear";
+  result.AddLine(0, L"Loading disc 0");
+  EXPECT_FALSE(grayed()) << "a log with a line can be cleared";
+  for (int i = 0; i < 40; ++i) result.AddLine(2, L"Zeile " + std::to_wstring(i) + std::wstring(80, L'x'));
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_POS;
+  ::GetScrollInfo(window, SB_VERT, &info);
+  ASSERT_GT(info.nPos, 0);
+  ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(CResult::ID_CLEAR, 0), 0);
+  EXPECT_TRUE(result.Lines().empty());
+  EXPECT_TRUE(grayed()) << "a cleared log grays its item again";
+  ::GetScrollInfo(window, SB_VERT, &info);
+  EXPECT_EQ(info.nPos, 0);
+  ::GetScrollInfo(window, SB_HORZ, &info);
+  EXPECT_EQ(info.nPos, 0);
+  EXPECT_TRUE(::IsWindowVisible(window)) << "clearing leaves the window open";
+  ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(CResult::ID_CLOSE, 0), 0);
+  EXPECT_TRUE(::IsWindow(window));
+  EXPECT_FALSE(::IsWindowVisible(window)) << "5008 hides the window";
+  EXPECT_EQ(::GetFocus(), main.GetSafeHwnd()) << "the owner has the focus again";
+}
+
 // The messages of writes through the image recorder, as the progress bar,
 // the results log and the boxes show them.
 class BurnWriteMessages : public BurnWindowsTest {

@@ -3,15 +3,18 @@
 // their pixels: the progress bar red up to the part written while track 2
 // is written, the kit's error box of an image that cannot be made and the
 // result window with the log behind it, the disc information dialog and
-// the recorder choice.
+// the recorder choice; the result window's menu driven by the pointer.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "appgui/SkinImages.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
@@ -20,6 +23,7 @@
 #include "disc/CdRecorderDlgs.h"
 #include "disc/MsgBar.h"
 #include "disc/ResultWnd.h"
+#include "platform/testing/XInput.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
@@ -159,6 +163,106 @@ TEST(BurnWindowsX11, TheWritesWindowsOnX11) {
 
   SetMsgBarObserver(previousObserver);
   SetAudioBurnNotice(previousNotice);
+  App().m_pMainWnd = nullptr;
+  main.DestroyWindow();
+}
+
+// What the menu loop of the result window does while it waits: each idle
+// call of an open popup runs the next step of the test's script (the
+// popup's items are laid out then).
+struct MenuScript {
+  static MenuScript* current;
+  WNDPROC previous = nullptr;
+  std::vector<std::function<void(HWND popup)>> steps;
+  std::size_t next = 0;
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MenuScript* self = current;
+    if (message == WM_ENTERIDLE && wParam == MSGF_MENU && self->next < self->steps.size())
+      self->steps[self->next++](reinterpret_cast<HWND>(lParam));
+    return ::CallWindowProcW(self->previous, window, message, wParam, lParam);
+  }
+};
+MenuScript* MenuScript::current = nullptr;
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// A click on the middle of a menu item (screen coordinates): on the menu
+// bar of `window`, or on an open popup's item (window null).
+bool ClickMenuItem(HWND window, HMENU menu, UINT position) {
+  RECT item{};
+  if (!::GetMenuItemRect(window, menu, position, &item)) return false;
+  return sonvera::testing::XClickAt((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+}
+
+TEST(BurnWindowsX11, TheResultWindowsMenuByThePointer) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  static Factory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  App();
+  COVGUIUtils utils;
+  RegisterSkinnedControlsWithDesigner();
+  MainWindow main;
+  ASSERT_TRUE(main.Make());
+  App().m_pMainWnd = &main;
+  {
+    CResult result(&main);
+    HWND window = result.GetSafeHwnd();
+    ASSERT_NE(window, nullptr);
+    result.AddLine(0, L"------------------------------------------------------------\nLoading disc 0");
+    result.AddLine(2, L"the image folder names no drive");
+    result.AddLine(2, L"Writing of TOC has been completed with errors.");
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(window) != FALSE; }));
+    HMENU bar = ::GetMenu(window);
+    ASSERT_NE(bar, nullptr);
+    HMENU file = ::GetSubMenu(bar, 0);
+    const auto grayed = [&] { return (::GetMenuState(file, CResult::ID_CLEAR, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+    EXPECT_FALSE(grayed());
+    MenuScript script;
+    MenuScript::current = &script;
+    script.previous = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MenuScript::Proc)));
+    bool openSaved = false, grayedSaved = false;
+    script.steps = {
+        // "Datei" is open over a log with lines: "Inhalt löschen".
+        [&](HWND popup) {
+          Redraw(popup);
+          openSaved = sonvera::gdi::testing::SaveWindowPng(popup, sonvera::testing::ScreenshotPath("burn-result-menu.png"));
+          EXPECT_TRUE(ClickMenuItem(nullptr, file, 0));
+        },
+        // Open again over the empty log: the grayed item takes no click
+        // (the popup stays), then "Schließen".
+        [&](HWND popup) {
+          Redraw(popup);
+          grayedSaved =
+              sonvera::gdi::testing::SaveWindowPng(popup, sonvera::testing::ScreenshotPath("burn-result-menu-grayed.png"));
+          EXPECT_TRUE(ClickMenuItem(nullptr, file, 0));
+        },
+        [&](HWND) { EXPECT_TRUE(ClickMenuItem(nullptr, file, 2)); },
+    };
+    ASSERT_TRUE(ClickMenuItem(window, bar, 0));
+    ASSERT_TRUE(PumpUntil([&] { return result.Lines().empty(); })) << "the menu did not clear the log";
+    EXPECT_TRUE(grayed()) << "a cleared log grays its item";
+    EXPECT_TRUE(::IsWindowVisible(window));
+    Redraw(window);
+    EXPECT_TRUE(IsWhite(sonvera::gdi::testing::ClientPixel(window, 20, 10))) << "the cleared log is an empty page";
+    EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(window, sonvera::testing::ScreenshotPath("burn-result-cleared.png")));
+    ASSERT_TRUE(ClickMenuItem(window, bar, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(window); })) << "Schließen did not hide the window";
+    EXPECT_EQ(script.next, 3u) << "the grayed item closed the popup";
+    EXPECT_TRUE(::IsWindow(window));
+    EXPECT_TRUE(openSaved);
+    EXPECT_TRUE(grayedSaved);
+    ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(script.previous));
+    MenuScript::current = nullptr;
+  }
   App().m_pMainWnd = nullptr;
   main.DestroyWindow();
 }
