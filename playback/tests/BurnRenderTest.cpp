@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -159,6 +160,49 @@ TEST_F(BurnRenderTest, WithoutACrossfadeTheDiscHoldsTheTitlesAsSoxDecodesThemOne
   EXPECT_NE(tracks.find(TrackLine(2, int64_t(a.size() / 4) * 75 / 44100)), std::string::npos) << tracks;
   EXPECT_NE(tracks.find(TrackLine(3, int64_t((a.size() + b.size()) / 4) * 75 / 44100)), std::string::npos)
       << tracks;
+  ExpectPlayerBack();
+}
+
+// MP3 titles (LAME's encoder delay and padding in their headers): each
+// track on the disc is as long as ffmpeg's decode of its file, and sox's
+// decode of the file ends in that padding; the bin holds the decodes one
+// after the other (within a decoder's rounding of each sample).
+TEST_F(BurnRenderTest, MpegTitlesAreOnTheDiscAsLongAsTheirDecode) {
+  const char* const names[] = {"a.mp3", "b.mp3", "c.mp3"};
+  const char* const synth[][4] = {{"1.3", "sine", "440", "0.5"}, {"0.77", "sine", "300-900", "0.5"},
+                                  {"1.05", "sine", "660", "0.4"}};
+  std::vector<std::string> decoded;
+  for (int i = 0; i < 3; ++i) {
+    const std::string wav = dir_ + "/" + std::to_string(i) + ".wav";
+    auto made = RunTool({"sox", "-n", "-r", "44100", "-b", "16", "-c", "2", wav, "synth", synth[i][0], synth[i][1],
+                         synth[i][2], "vol", synth[i][3]});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    made = RunTool({"lame", "--quiet", "-b", "192", wav, dir_ + "/" + names[i]});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const auto ffmpeg = RunTool({"ffmpeg", "-loglevel", "error", "-i", dir_ + "/" + names[i], "-f", "s16le", "-"});
+    ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
+    decoded.push_back(ffmpeg.out);
+    const int64_t frames = int64_t(std::stod(synth[i][0]) * 44100 + 0.5);
+    EXPECT_EQ(int64_t(ffmpeg.out.size() / 4), frames) << names[i] << ": ffmpeg's decode is the WAV's length";
+    EXPECT_GT(Decode(dir_ + "/" + names[i]).size(), ffmpeg.out.size()) << "sox keeps the padding";
+  }
+  Add("a.mp3", CFileInfo::eTypeMp3, L"Eins");
+  Add("b.mp3", CFileInfo::eTypeMp3, L"Zwei");
+  Add("c.mp3", CFileInfo::eTypeMp3, L"Drei");
+  main_->SetCrossfadeTime(0);
+  ASSERT_TRUE(Burn(L"MPEG")) << (notices_.empty() ? std::string() : sonvera::win32::WideToUtf8(notices_.back()));
+  const std::string bin = Slurp(dir_ + "/images/MPEG.bin");
+  const std::string audio = decoded[0] + decoded[1] + decoded[2];
+  ASSERT_GE(bin.size(), audio.size());
+  EXPECT_LT(bin.size() - audio.size(), 2352u) << "the disc is longer than the decodes";
+  int worst = 0;
+  for (int64_t f = 0; f < int64_t(audio.size() / 4); ++f)
+    for (int ch = 0; ch < 2; ++ch) worst = std::max(worst, std::abs(Sample(bin, f, ch) - Sample(audio, f, ch)));
+  EXPECT_LE(worst, 2) << "the disc is not the decodes one after the other";
+  const std::string tracks = Tracks("MPEG");
+  const int64_t lenA = int64_t(decoded[0].size() / 4), lenB = int64_t(decoded[1].size() / 4);
+  EXPECT_NE(tracks.find(TrackLine(2, lenA * 75 / 44100)), std::string::npos) << tracks;
+  EXPECT_NE(tracks.find(TrackLine(3, (lenA + lenB) * 75 / 44100)), std::string::npos) << tracks;
   ExpectPlayerBack();
 }
 
