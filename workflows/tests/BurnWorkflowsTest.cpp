@@ -557,3 +557,81 @@ TEST(Workflow, AnAudioCdThatCannotBeWrittenShowsTheKitsErrorAndTheLog) {
   EXPECT_EQ(info.out.find("  4: "), std::string::npos) << info.out;
   EXPECT_EQ(0u, s.Close());
 }
+
+// The log of a write that failed (its image folder is a file), driven by
+// its menu while the final notice waits: "Datei", "Inhalt löschen" empties
+// the page, the item is grayed then, "Schließen" hides the window. With
+// the folder back the burn list's titles are written, and the main window
+// shows the player stopped afterwards.
+TEST(Workflow, TheLogOfAFailedWriteIsClearedAndClosedThroughItsMenu) {
+  Session s("burn-log-menu");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(LibraryListed(s, "burn-log-menu-library")) << "the list does not show the imported titles";
+  const std::string images = s.Home() + "/Documents/CD-Abbilder";
+  fs::remove_all(images);
+  fs::create_directories(s.Home() + "/Documents");
+  std::ofstream(images) << "no folder";
+  const Point first = LibraryRow(s, 7), last = LibraryRow(s, 9), node = s.InMain(kBurnNode);
+  Click(first.x, first.y);
+  Click(last.x, last.y, "shift");
+  Drag(first.x, first.y, node.x, node.y);
+  Pause(1500);
+  std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(ItemMenu(node.x, node.y, 1)) << "the burn list's row opened no menu";  // "Audio-CD brennen..."
+  ASSERT_NO_FATAL_FAILURE(BurnWithTheRecordingOptions("burn-log-menu-options"));
+  std::optional<Window> box = WaitForWindow("Fehler", 60000);
+  ASSERT_TRUE(box) << "the kit showed no error";
+  Pause(500);
+  Click(box->rect.x + box->rect.width - 61, box->rect.y + box->rect.height - 20);  // "OK"
+  ASSERT_TRUE(WaitForWindowGone("Fehler", 10000));
+  std::optional<Window> notice = WaitForOtherDialog(s, before, {"Resultat Fenster", "Fehler"}, 30000);
+  ASSERT_TRUE(notice) << "no notice after the burn";
+  std::optional<Window> log = WaitForWindow("Resultat Fenster", 10000);
+  ASSERT_TRUE(log) << "the log of the failed write is not shown";
+  Pause(500);
+  // The page below the menu bar: the log's lines.
+  const Rect lines{log->rect.x + 8, log->rect.y + 40, 240, 40};
+  ASSERT_TRUE(ShowsText(Screenshot("burn-log-menu-log"), lines)) << "the log shows no lines";
+  const auto openFile = [&](const char* shot) -> std::optional<Window> {
+    const std::vector<Window> shown = ShownWindows();
+    Click(log->rect.x + 25, log->rect.y + 31);  // "Datei"
+    std::optional<Window> popup = WaitForNewUntitled(shown, 60, 30, 5000);
+    Pause(300);
+    Screenshot(shot);
+    return popup;
+  };
+  std::optional<Window> popup = openFile("burn-log-menu-open");
+  ASSERT_TRUE(popup) << "the log's \"Datei\" opened no menu";
+  Click(popup->rect.x + popup->rect.width / 2, popup->rect.y + 12);  // "Inhalt löschen"
+  Pause(700);
+  EXPECT_FALSE(ShowsText(Screenshot("burn-log-menu-cleared"), lines)) << "the log still shows its lines";
+  EXPECT_TRUE(Shown("Resultat Fenster")) << "clearing closed the window";
+  popup = openFile("burn-log-menu-grayed");
+  ASSERT_TRUE(popup) << "the log's \"Datei\" opened no menu the second time";
+  Click(popup->rect.x + popup->rect.width / 2, popup->rect.y + popup->rect.height - 13);  // "Schließen"
+  EXPECT_TRUE(WaitForWindowGone("Resultat Fenster", 5000)) << "\"Schließen\" did not hide the log";
+  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+  Pause(500);
+
+  fs::remove(images);
+  before = ShownWindows();
+  ASSERT_TRUE(ItemMenu(node.x, node.y, 1));
+  ASSERT_NO_FATAL_FAILURE(BurnWithTheRecordingOptions("burn-log-menu-options-again"));
+  notice = WaitForOtherDialog(s, before, {"Resultat Fenster", "Fehler"}, 60000);
+  ASSERT_TRUE(notice) << "no notice after the second burn";
+  Pause(500);
+  Screenshot("burn-log-menu-written");
+  Click(notice->rect.x + notice->rect.width - 61, notice->rect.y + notice->rect.height - 20);  // "OK"
+  Pause(1500);
+  Screenshot("burn-log-menu-after");
+  // The player stopped: its Play plays on as the user asks.
+  const Point play = s.InMain(mainwin::kPlay), stop = s.InMain(mainwin::kStop);
+  Click(play.x, play.y);
+  Pause(2500);
+  Screenshot("burn-log-menu-playing");
+  Click(stop.x, stop.y);
+  Pause(500);
+  EXPECT_EQ(0u, s.Close());
+}
