@@ -39,7 +39,7 @@ endforeach()
 # The burn mode dialog, the burn manager and the write procedure of an audio
 # CD (which decodes the playlist's files through the conversion's source
 # reader): a library of its own above the skinned dialogs.
-add_library(disc_burn STATIC BurnModeDlg.cpp RecOptDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp DataDiscPaths.cpp DataDiscRegions.cpp
+add_library(disc_burn STATIC BurnModeDlg.cpp RecOptDlg.cpp BurnDiscInfoDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp DataDiscPaths.cpp DataDiscRegions.cpp
   CDWriterLauncher.cpp CdWriterExchange.cpp MsgBar.cpp ResultWnd.cpp CdRecorderDlgs.cpp)
 sonvera_layer_includes(disc_burn)
 target_link_libraries(disc_burn PUBLIC disc conversion appgui skin_controls)

@@ -13,6 +13,7 @@
 #include "config/SettingsPlayer.h"
 #include "config/TextFormat.h"
 #include "conversion/ConversionManager.h"
+#include "disc/BurnDiscInfoDlg.h"
 #include "disc/BurnManager.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
@@ -320,6 +321,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     }
     case 32791:  // "Datei öffnen..."
       OpenFilesIntoLibrary(window);
+      return true;
+    case 32856:  // "CD-Brenner", "Disc-Infos...": the disc in each recorder
+      ShowBurnDiscInfo(&window);
       return true;
     case 57670:  // "&Hilfe aufrufen..."
       OpenHelpDocument(window, L".chm",

@@ -17,12 +17,14 @@
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "disc/AudioCdToc.h"
 #include "disc/AudioCdWrite.h"
+#include "disc/BurnDiscInfoDlg.h"
 #include "disc/BurnMessages.h"
 #include "disc/CdRecorderDlgs.h"
 #include "disc/KitMessages.h"
 #include "disc/MsgBar.h"
 #include "disc/ResultWnd.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/system/Dbt.h"
 #include "skin/controls/SkinnedControls.h"
 
 using namespace infodlg_test;
@@ -362,6 +364,119 @@ TEST_F(BurnWindowsTest, TheResultWindowsMenuClearsTheLogAndClosesTheWindow) {
   EXPECT_TRUE(::IsWindow(window));
   EXPECT_FALSE(::IsWindowVisible(window)) << "5008 hides the window";
   EXPECT_EQ(::GetFocus(), main.GetSafeHwnd()) << "the owner has the focus again";
+}
+
+// The texts of the disc information for a table of discs.
+TEST(BurnDiscInfoTexts, EachDiscIsShownInItsWords) {
+  const struct {
+    BurnDiscInfo info;
+    const wchar_t *medium, *discType, *finalisation, *capacity, *free;
+  } cases[] = {
+      {{2, 1, 0, 359849ull * 2048, 359849, 359849ull * 2048, 359849, 0, 0, 0}, L"CD-R", L"Unbeschriebene Disc",
+       L"Nicht finalisiert", L"702.8 MB (entspricht 79:57:74 min Audio)", L"702.8 MB (entspricht 79:57:74 min Audio)"},
+      {{1, 7, 1, 300000ull * 2048, 300000, 0, 0, 1, 12, 1}, L"CD-ROM", L"Audio-CD", L"Finalisiert",
+       L"585.9 MB (entspricht 66:40:00 min Audio)", L"0.0 MB"},
+      {{7, 2, 2, 2295104ull * 2048, 2295104, 0, 0, 1, 1, 1}, L"DVD-RW", L"Single Session", L"Abgeschlossen",
+       L"4482.6 MB", L"0.0 MB"},
+      {{6, 4, 0, 0, 0, 0, 0, 1, 3, 2}, L"DVD-RW", L"Multi Session", L"Nicht finalisiert", L"0.0 MB", L"0.0 MB"},
+      {{9, 9, 3, 0, 0, 0, 0, 0, 0, 0}, L"DVD+RW", L"XA", L"", L"0.0 MB", L"0.0 MB"},
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, L"Kein Rohling", L"", L"Nicht finalisiert", L"0.0 MB", L"0.0 MB"},
+      {{10, 10, 0, 0, 0, 0, 0, 0, 0, 0}, L"Kein Rohling", L"", L"Nicht finalisiert", L"0.0 MB", L"0.0 MB"},
+  };
+  for (const auto& c : cases) {
+    const BurnDiscInfoTexts t = MakeBurnDiscInfoTexts(c.info);
+    SCOPED_TRACE(::testing::PrintToString(c.info.mediumType) + "/" + ::testing::PrintToString(c.info.discType));
+    EXPECT_EQ(t.medium, c.medium);
+    EXPECT_EQ(t.discType, c.discType);
+    EXPECT_EQ(t.finalisation, c.finalisation);
+    EXPECT_EQ(t.capacity, c.capacity);
+    EXPECT_EQ(t.free, c.free);
+    EXPECT_EQ(t.lastTrack, std::to_wstring(c.info.lastTrack));
+    EXPECT_EQ(t.sessions, std::to_wstring(c.info.sessions));
+  }
+}
+
+TEST(BurnDiscInfoTexts, AMergeFillsOnlyTheEmptyFields) {
+  BurnDiscInfo record{2, 0, 0, 0, 1000, 5, 0, 0, 0, 1};
+  const BurnDiscInfo other{3, 7, 1, 4096, 2000, 6, 3, 1, 9, 2};
+  EXPECT_FALSE(MergeDiscInfo(nullptr, &other));
+  EXPECT_FALSE(MergeDiscInfo(&record, nullptr));
+  ASSERT_TRUE(MergeDiscInfo(&record, &other));
+  EXPECT_EQ(record.mediumType, 2u) << "a known value stays";
+  EXPECT_EQ(record.discType, 7u);
+  EXPECT_EQ(record.finalisation, 1u);
+  EXPECT_EQ(record.capacityBytes, 4096u);
+  EXPECT_EQ(record.capacitySectors, 1000u);
+  EXPECT_EQ(record.freeBytes, 5u) << "a 64-bit count with either half set stays";
+  EXPECT_EQ(record.freeSectors, 3u);
+  EXPECT_EQ(record.firstTrack, 1);
+  EXPECT_EQ(record.lastTrack, 9);
+  EXPECT_EQ(record.sessions, 1);
+}
+
+// The dialog over the image recorder: its row in the list, its disc (an
+// empty CD-R of 80 minutes); "Neu laden" and a disc arriving in the
+// recorder's drive read it again, one in another drive does not; AutoPlay
+// is refused while it is open. Without a recorder it says so and ends.
+TEST_F(BurnWindowsTest, TheDiscInformationDialogShowsTheImageRecordersDisc) {
+  std::vector<std::wstring> texts;
+  int refreshesBefore = 0, refreshesAfter = 0, refreshesOther = 0;
+  LRESULT autoPlay = 0;
+  CBurnDiscInfoDlg dialog(&main);
+  const auto text = [](HWND box, UINT id) {
+    wchar_t out[160] = {};
+    ::GetDlgItemTextW(box, static_cast<int>(id), out, 160);
+    return std::wstring(out);
+  };
+  main.Script({[&](HWND box) {
+    wchar_t title[64] = {};
+    ::GetWindowTextW(box, title, 64);
+    texts.push_back(title);
+    wchar_t row[128] = {};
+    ::SendDlgItemMessageW(box, CBurnDiscInfoDlg::IDC_RECORDER, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(row));
+    texts.push_back(row);
+    for (UINT id : {CBurnDiscInfoDlg::IDC_SUMMARY, CBurnDiscInfoDlg::IDC_MEDIUM, CBurnDiscInfoDlg::IDC_DISCTYPE,
+                    CBurnDiscInfoDlg::IDC_FINALISATION, CBurnDiscInfoDlg::IDC_CAPACITY, CBurnDiscInfoDlg::IDC_FREE,
+                    CBurnDiscInfoDlg::IDC_FIRSTTRACK, CBurnDiscInfoDlg::IDC_LASTTRACK, CBurnDiscInfoDlg::IDC_SESSIONS})
+      texts.push_back(text(box, id));
+    refreshesBefore = dialog.Refreshes();
+    ClickItem(box, CBurnDiscInfoDlg::IDC_RELOAD);
+    for (int i = 0; i < 50 && dialog.Refreshes() == refreshesBefore; ++i) Pump();
+    DEV_BROADCAST_VOLUME volume{sizeof(DEV_BROADCAST_VOLUME), DBT_DEVTYP_VOLUME, 0, 1u << ('I' - 'A'), DBTF_MEDIA};
+    ::SendMessageW(box, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume));
+    refreshesAfter = dialog.Refreshes();
+    volume.dbcv_unitmask = 1u << ('D' - 'A');
+    ::SendMessageW(box, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume));
+    volume.dbcv_unitmask = 1u << ('I' - 'A');
+    volume.dbcv_flags = 0;
+    ::SendMessageW(box, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&volume));
+    refreshesOther = dialog.Refreshes();
+    autoPlay = ::SendMessageW(box, ::RegisterWindowMessageW(L"QueryCancelAutoPlay"), 0, 0);
+    ClickItem(box, IDOK);
+  }});
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_FALSE(main.Exhausted());
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Disc-Informationen", L"I: Sonvera CD-Abbild", L"CD-R: 703.1 MB frei",
+                                              L"CD-R", L"Unbeschriebene Disc", L"Nicht finalisiert",
+                                              L"703.1 MB (entspricht 80:00:00 min Audio)",
+                                              L"703.1 MB (entspricht 80:00:00 min Audio)", L"0", L"0", L"0"}));
+  EXPECT_EQ(refreshesBefore, 1) << "the first recorder is read once at the start";
+  EXPECT_EQ(refreshesAfter, 3) << "Neu laden and the recorder's disc read it again";
+  EXPECT_EQ(refreshesOther, 3) << "another drive, or a volume without media, reads nothing";
+  EXPECT_EQ(autoPlay, 1);
+
+  std::wstring said;
+  CBurnDiscInfoDlg none(&main, {});
+  main.Script({[&](HWND box) {
+    for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      wchar_t t[128] = {};
+      ::GetWindowTextW(child, t, 128);
+      said += t;
+    }
+    ClickItem(box, IDOK);
+  }});
+  EXPECT_EQ(none.DoModal(), IDCANCEL);
+  EXPECT_NE(said.find(L"Kein Brennerlaufwerk gefunden."), std::wstring::npos) << ::testing::PrintToString(said.size());
 }
 
 // The messages of writes through the image recorder, as the progress bar,
