@@ -635,3 +635,28 @@ TEST(Workflow, TheLogOfAFailedWriteIsClearedAndClosedThroughItsMenu) {
   Pause(500);
   EXPECT_EQ(0u, s.Close());
 }
+
+// "Datei", "CD-Brenner", "Disc-Infos...": the disc information of the
+// image recorder (an empty CD-R of 80 minutes), "Beenden" closes it.
+TEST(Workflow, TheDiscInformationShowsTheImageRecordersEmptyCdR) {
+  Session s("burn-disc-info");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 9));  // "CD-Brenner"
+  Pause(500);
+  Screenshot("burn-disc-info-menu");
+  Key("Down");  // "Disc-Infos..." (the submenu opens on its first item)
+  Key("Return");
+  std::optional<Window> info = WaitForWindow("Disc-Informationen", 10000);
+  ASSERT_TRUE(info) << "no disc information";
+  Pause(700);
+  const sonvera::testing::ScreenPicture picture = Screenshot("burn-disc-info");
+  const DialogLayout layout{260, 184};
+  // The start of the medium's and of the capacity's text.
+  const Point medium = layout.At(*info, 70, 49), capacity = layout.At(*info, 70, 88);
+  EXPECT_TRUE(ShowsText(picture, Rect{medium.x, medium.y - 7, 40, 14})) << "the medium is not shown";
+  EXPECT_TRUE(ShowsText(picture, Rect{capacity.x, capacity.y - 7, 200, 14})) << "the capacity is not shown";
+  ClickItem(*info, layout, 195, 163, 58, 14);  // "Beenden"
+  EXPECT_TRUE(WaitForWindowGone("Disc-Informationen", 10000)) << "Beenden did not close the dialog";
+  EXPECT_EQ(0u, s.Close());
+}
