@@ -33,6 +33,8 @@ class CBrimsetJob : public CJobWebRadio {
   bool Read(const Node&) override { return true; }
 
  protected:
+  // The scan's recordings carry no start mark.
+  bool WantsRecordingMarkers() const override { return false; }
   // Each whole recording is a result of the scan, with the job's genre.
   void OnRecordingFinished(const std::wstring& path) override;
 };

@@ -9,6 +9,7 @@
 #include "webradio/StationManager.h"
 #include "webradio/WebradioServices.h"
 #include "webradio/recording/DlgJobWebRadio.h"
+#include "webradio/streams/TimeShift.h"
 #include "webradio/streams/WebRadioStreamBase.h"
 #include "webradio/ui/WebRadioRecordOptionsDlg.h"
 
@@ -311,29 +312,57 @@ void CJobWebRadio::StartLocked() {
     std::lock_guard<std::mutex> lock(m_InfoLock);
     m_bHasMetaInfo = false;
   }
-  if (m_Options.IDTagCut) {
-    m_pRecorder = std::make_unique<CStreamRecorder>(folder, m_Station.name);
-  } else {
-    std::wstring path;
-    if (!m_pStream->MakeRecordingFileName(folder, m_Options.DefaultRecFilename, path)) {
-      LogStatus(kNotStarted);
-      m_bError = true;
-      m_pStream = nullptr;
-      stream->Release();
-      return;
-    }
-    m_pRecorder = std::make_unique<CStreamRecorder>(folder, m_Station.name, path);
+  // The recording is the time shift of the job's target: its file is the
+  // one recording, or, cut, the titles' files are made beside it.
+  std::wstring path;
+  if (!m_pStream->MakeRecordingFileName(folder, m_Options.DefaultRecFilename, path)) {
+    LogStatus(kNotStarted);
+    m_bError = true;
+    m_pStream = nullptr;
+    stream->Release();
+    return;
   }
+  {
+    std::lock_guard<std::mutex> lock(m_RecordedLock);
+    m_Recorded.clear();
+    m_Finished.clear();
+  }
+  CWebradioMultTargetTimeShift& timeShift = m_pStream->GetTimeShift();
+  timeShift.SetFileKept([this](const std::wstring& kept) { OnFileKept(kept); }, TargetId());
+  // The lists decide for this target alone which titles get no file.
+  timeShift.SetTitleFilter([this](CWebRadioMetaInfo& info) { info.skipFile = m_Options.SkipsTitle(info); },
+                           TargetId());
+  m_pStream->SetTimeShiftName(path, TargetId());
+  CWebRadioStream::RecordingTarget target;
+  target.cut = m_Options.IDTagCut;
+  // The time shift is there before the stream sends: nothing of the
+  // station's first title is lost.
   m_pStream->AddDataConsumer(this);
-  if (m_pStream->Open(eCommandRecorder, m_Station.address) != 0 || m_pStream->Play(eCommandRecorder) != 0) {
+  if (!m_pStream->OpenTimeShift(eCommandRecorder, TargetId(), target)) {
     m_pStream->RemoveDataConsumer(this);
-    m_pStream->Close(eCommandRecorder);
+    CloseTarget();
     m_pStream->Release();
     m_pStream = nullptr;
-    m_pRecorder.reset();
     LogStatus(kNotStarted);
     m_bError = true;
     return;
+  }
+  if (m_pStream->Open(eCommandRecorder, m_Station.address) != 0 || m_pStream->Play(eCommandRecorder) != 0) {
+    m_pStream->RemoveDataConsumer(this);
+    CloseTarget();
+    m_pStream->Close(eCommandRecorder);
+    m_pStream->Release();
+    m_pStream = nullptr;
+    LogStatus(kNotStarted);
+    m_bError = true;
+    return;
+  }
+  if (WantsRecordingMarkers()) {
+    CWebRadioMetaInfo mark;
+    mark.title = kRecordingStartTitle;
+    mark.author = m_Station.name;
+    mark.year = COleDateTime::GetCurrentTime().GetYear();
+    m_pStream->AddTitleMark(&mark);
   }
   m_bRunning = true;
   LogStatus(kStarted);
@@ -350,12 +379,18 @@ void CJobWebRadio::StopJob() {
     m_bStopRequested = false;
     if (m_pStream == nullptr) return;
     m_pStream->RemoveDataConsumer(this);
-    m_pRecorder->Close();
+    if (m_pStream->IsTimeShiftOpen(TargetId())) {
+      CWebRadioMetaInfo mark;
+      mark.title = kRecordingStopTitle;
+      mark.author = m_Station.name;
+      mark.year = COleDateTime::GetCurrentTime().GetYear();
+      m_pStream->AddTitleMark(&mark);
+    }
+    CloseTarget();
     {
       std::lock_guard<std::mutex> lock(m_RecordedLock);
-      m_Recorded = m_pRecorder->GetFiles();
+      finished.swap(m_Finished);
     }
-    finished = m_pRecorder->TakeFinishedFiles();
     targetFormat = m_Options.TargetFormat;
     targetText = m_Options.TargetFormatText;
     LogStatus(kStopped);
@@ -365,11 +400,24 @@ void CJobWebRadio::StopJob() {
     GetTransferredBytes();
     m_pStream->Release();
     m_pStream = nullptr;
-    m_pRecorder.reset();
     m_bRunning = false;
     NotifyStopped();
   }
   HandOn(finished, targetFormat, targetText);
+}
+
+void CJobWebRadio::OnFileKept(const std::wstring& path) {
+  std::lock_guard<std::mutex> lock(m_RecordedLock);
+  m_Recorded.push_back(path);
+  m_Finished.push_back(path);
+}
+
+void CJobWebRadio::CloseTarget() {
+  m_pStream->CloseTimeShift(eCommandRecorder, TargetId());
+  // The target stays with the stream: it must not call this job any more.
+  CWebradioMultTargetTimeShift& timeShift = m_pStream->GetTimeShift();
+  timeShift.SetFileKept(nullptr, TargetId());
+  timeShift.SetTitleFilter(nullptr, TargetId());
 }
 
 void CJobWebRadio::HandOn(const std::vector<std::wstring>& files, int targetFormat, const std::wstring& targetText) {
@@ -385,11 +433,12 @@ void CJobWebRadio::HandOnFinishedFiles() {
   std::wstring targetText;
   {
     CSingleLock hold(&m_jobMutex, TRUE);
-    if (m_pRecorder == nullptr) return;
-    finished = m_pRecorder->TakeFinishedFiles();
+    if (m_pStream == nullptr) return;
+    {
+      std::lock_guard<std::mutex> lock(m_RecordedLock);
+      finished.swap(m_Finished);
+    }
     if (finished.empty()) return;
-    std::lock_guard<std::mutex> lock(m_RecordedLock);
-    m_Recorded = m_pRecorder->GetFiles();
     targetFormat = m_Options.TargetFormat;
     targetText = m_Options.TargetFormatText;
   }
@@ -407,7 +456,9 @@ void CJobWebRadio::OnTick(const COleDateTime& now) {
 // The stream's calls come on its receive thread, under its consumer lock:
 // they take neither the job's mutex nor the stream's lock.
 void CJobWebRadio::OnRawDataReceived(int value, const BYTE* data, DWORD length) {
-  if (m_pRecorder != nullptr) m_pRecorder->OnRawDataReceived(value, data, length);
+  (void)value;
+  (void)data;
+  (void)length;
   const uint32_t limit = m_Options.TransferLimit;
   if (limit == 0 || m_bStopRequested) return;
   std::lock_guard<std::mutex> lock(m_InfoLock);
@@ -430,7 +481,6 @@ void CJobWebRadio::OnNewMetaInfoRecord(const CWebRadioMetaInfo& received) {
   }
   info.skipFile = m_Options.SkipsTitle(info);
   if (!(m_Options.IDTagCut && info.skipFile)) m_Titles.Add(info);
-  if (m_pRecorder != nullptr) m_pRecorder->OnNewMetaInfoRecord(info);
 }
 
 void CJobWebRadio::OnNewStationInfoRecord(const CWebRadioStationInfo&) {}

@@ -2,9 +2,11 @@
 // CJobWebRadio: the job of the job queue that records one station. Its
 // start takes the station's stream from the stream pool in the recording
 // job's command mode (sharing it with the player when that plays the same
-// station) and has what the stream receives written by CStreamRecorder into
-// the job's record folder: one MP3 file per title when the job cuts at
-// title changes, else one file with a title mark at each change. With the
+// station) and records it through the stream's time shift, its target
+// keyed by the job's ID, into the job's record folder: the time shift's
+// title split writes one MP3 file per title when the job cuts at title
+// changes, else the time shift's own file is the recording, with a title
+// mark at each change and the job's start and stop marks. With the
 // recording lists in use a title the block list names, or one the wish list
 // does not name, gets no file. A transfer limit stops the job at the next
 // tick of the job list once the stream received more bytes than the limit;
@@ -21,7 +23,6 @@
 
 #include "conversion/Job.h"
 #include "conversion/WebRadioStream.h"
-#include "webradio/recording/StreamRecorder.h"
 #include "webradio/ui/WebRadioOptions.h"
 
 class CWebRadioStream;
@@ -101,6 +102,9 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   static void SetRecordingSink(RecordingSink sink);
 
  protected:
+  // A start and a stop mark go into the recording ("Aufnahme Start",
+  // "Aufnahme Stopp"); the stop mark is set whatever this says.
+  virtual bool WantsRecordingMarkers() const { return true; }
   // A recording of the job is whole (before the sink gets it).
   virtual void OnRecordingFinished(const std::wstring& path) { (void)path; }
   // The job's dialog; true for OK.
@@ -122,9 +126,14 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   CRadioDef m_Station;
   CWebRadioOptions m_Options;
   CWebRadioStream* m_pStream = nullptr;
-  std::unique_ptr<CStreamRecorder> m_pRecorder;
+  // The time shift's target of this job in the stream.
+  uintptr_t TargetId() const { return uintptr_t(ID); }
+  void OnFileKept(const std::wstring& path);
+  // Takes the job's target out of the stream's time shift.
+  void CloseTarget();
   mutable std::mutex m_RecordedLock;
   std::vector<std::wstring> m_Recorded;  // under m_RecordedLock
+  std::vector<std::wstring> m_Finished;  // kept, not handed on yet; under m_RecordedLock
   CWebRadioMetaInfo m_LastMetaInfo;
   bool m_bHasMetaInfo = false;
   CWebRadioMetaInfoList m_Titles;

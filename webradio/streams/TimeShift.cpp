@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <cwctype>
 
 #include <log4cplus/loggingmacros.h>
 
@@ -15,6 +17,8 @@
 #include "webradio/streams/WebRadioID3v2.h"
 
 const wchar_t* const kRegionStartTitle = L"Region-Anfang";
+const wchar_t* const kRecordingStartTitle = L"Aufnahme Start";
+const wchar_t* const kRecordingStopTitle = L"Aufnahme Stopp";
 
 namespace {
 
@@ -49,6 +53,34 @@ std::wstring LocalTimeText(const char* format, int* year) {
   std::wstring out;
   for (const char* p = text; *p != 0; ++p) out += wchar_t(static_cast<unsigned char>(*p));
   return out;
+}
+
+constexpr int kNameTries = 1000;
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A title as one file name: nothing of it may leave the folder or stand
+// for another file.
+std::wstring CorrectFileName(const std::wstring& raw) {
+  std::wstring name;
+  for (wchar_t c : raw) {
+    if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr) c = L'_';
+    name += c;
+  }
+  for (size_t at = name.find(L".."); at != std::wstring::npos; at = name.find(L"..")) name.replace(at, 2, L"_");
+  while (!name.empty() && (name.back() == L' ' || name.back() == L'.')) name.pop_back();
+  while (!name.empty() && name.front() == L' ') name.erase(name.begin());
+  if (name.empty()) name = L"Webradio";
+  if (name.size() > 200) name.resize(200);
+  return name;
+}
+
+bool EqualNoCase(const std::wstring& a, const wchar_t* b) {
+  const size_t n = std::wcslen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return true;
 }
 
 }  // namespace
@@ -111,6 +143,32 @@ void CTimeShiftListeners::NotifyListeners(const CWebRadioMetaInfo& mark) {
   for (ITimeShiftBaseListener* listener : m_Listeners) listener->OnTimeShiftMetaInfo(mark);
 }
 
+// ---- the title split ----
+
+std::wstring CTimeshiftBase::MakeTitleFileName(const CWebRadioMetaInfo* info) const {
+  if (info == nullptr || info->skipFile || m_strFileName.empty()) return {};
+  const size_t slash = m_strFileName.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : m_strFileName.substr(0, slash + 1);
+  const std::wstring file = m_strFileName.substr(folder.size());
+  const size_t dot = file.rfind(L'.');
+  const std::wstring extension = dot == std::wstring::npos ? std::wstring() : file.substr(dot);
+  std::wstring name;
+  if (info->author.size() + info->title.size() <= 10)
+    name = m_strStationName.substr(0, 16) + L"_" + LocalTimeText("%y-%m-%d", nullptr);
+  else
+    name = info->author + L" - " + info->title;
+  name = CorrectFileName(name);
+  std::wstring path = folder + name + extension;
+  for (int n = 1; Exists(path); ++n) {
+    // Every name taken: the title gets no file (none is emptied).
+    if (n > kNameTries) return {};
+    wchar_t suffix[16];
+    std::swprintf(suffix, 16, L"_%03i", n);
+    path = folder + name + suffix + extension;
+  }
+  return path;
+}
+
 // ---- the MP3 buffer ----
 
 CTimeshiftMP3::CTimeshiftMP3() : m_pDecoder(CreateMp3FHDecoder()), m_Carry(kCarrySize), m_Pcm(kFrameBytes) {}
@@ -163,6 +221,7 @@ bool CTimeshiftMP3::Open(const std::wstring& fileName, const WAVEFORMATEX& forma
   m_nBitRate = rate / 1000;
   m_strFileName = fileName;
   m_bHasLastMark = false;
+  m_bReadStarted = false;
   if (m_bRegionStart) {
     CWebRadioMetaInfo region;
     region.title = kRegionStartTitle;
@@ -171,16 +230,68 @@ bool CTimeshiftMP3::Open(const std::wstring& fileName, const WAVEFORMATEX& forma
   return true;
 }
 
+std::unique_ptr<CTimeshiftBase> CTimeshiftMP3::CreateSibling() const {
+  auto sibling = std::make_unique<CTimeshiftMP3>();
+  sibling->SetStationName(m_strStationName);
+  sibling->SetGenre(m_strGenre);
+  sibling->SetFileKept(m_FileKept);
+  sibling->SetDeleteFile(false);
+  return sibling;
+}
+
+void CTimeshiftMP3::SetTitleSplit(bool split) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (split == (m_pChild != nullptr)) return;
+  m_pChild.reset();
+  m_bChildWaiting = false;
+  m_CurrentMetaInfo = CWebRadioMetaInfo();
+  if (split) {
+    m_pChild = CreateSibling();
+    m_bChildWaiting = m_pChild != nullptr;
+  }
+}
+
+void CTimeshiftMP3::SplitTitle(const CWebRadioMetaInfo& info) {
+  if (m_pChild == nullptr) return;
+  if (info.title == m_CurrentMetaInfo.title && info.author == m_CurrentMetaInfo.author &&
+      info.album == m_CurrentMetaInfo.album)
+    return;
+  if (EqualNoCase(info.title, kRecordingStopTitle)) return;
+  if (EqualNoCase(info.title, kRecordingStartTitle) && !m_bChildWaiting) return;
+  m_pChild->Close();
+  const std::wstring name = MakeTitleFileName(&info);
+  if (name.empty()) {
+    m_CurrentMetaInfo.title.clear();
+    m_CurrentMetaInfo.author.clear();
+    m_CurrentMetaInfo.album.clear();
+    return;
+  }
+  m_CurrentMetaInfo = info;
+  m_pChild->SetRegionStart(m_bRegionStart);
+  m_pChild->SetDeleteFile(false);
+  if (!m_pChild->Open(name, m_Format, m_nBitRate, &info)) return;
+  m_bChildWaiting = false;
+  m_pChild->OnNewMetaInfo(&info, false);
+}
+
 void CTimeshiftMP3::Close() {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_hFile == INVALID_HANDLE_VALUE) return;
+  // The running title's file closes first; a buffer that was split is
+  // not a recording of its own.
+  const bool split = m_pChild != nullptr;
+  m_pChild.reset();
+  m_bChildWaiting = false;
   m_nCarry = 0;
   m_nWritePosition = 0;
   CMP3WebRadioID3v2 tags;
   tags.AppendMetaTrailer(m_hFile, m_Marks);
   ::CloseHandle(m_hFile);
   m_hFile = INVALID_HANDLE_VALUE;
-  if (m_bDeleteFile && IsDeleteTimeShiftFileOn()) ::DeleteFileW(m_strFileName.c_str());
+  if (m_bDeleteFile && IsDeleteTimeShiftFileOn())
+    ::DeleteFileW(m_strFileName.c_str());
+  else if (!split && m_FileKept)
+    m_FileKept(m_strFileName);
   m_Marks.RemoveAll();
 }
 
@@ -193,6 +304,7 @@ void CTimeshiftMP3::WriteRawData(const BYTE* data, DWORD length) {
   DWORD written = 0;
   ::WriteFile(m_hFile, data, length, &written, nullptr);
   m_nWritePosition = end.QuadPart + written;
+  if (m_pChild != nullptr && m_pChild->IsOpen()) m_pChild->WriteRawData(data, length);
 }
 
 void CTimeshiftMP3::Reposition() {
@@ -225,6 +337,7 @@ int64_t CTimeshiftMP3::GetReadPositionSamples() const {
 int64_t CTimeshiftMP3::SetReadPosition(int64_t position) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const int64_t old = m_nReadPosition;
+  m_bReadStarted = true;
   m_nReadPosition = std::clamp<int64_t>(position, m_nAudioStart, std::max(m_nAudioStart, m_nWritePosition));
   Reposition();
   return old;
@@ -233,6 +346,7 @@ int64_t CTimeshiftMP3::SetReadPosition(int64_t position) {
 DWORD CTimeshiftMP3::ReadTimeShiftData(int64_t, DWORD length, BYTE* buffer) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_hFile == INVALID_HANDLE_VALUE || buffer == nullptr || m_pDecoder == nullptr) return 0;
+  m_bReadStarted = true;
   const int64_t end = m_nWritePosition;
   if (end < kMinimumFile) return 0;
   DWORD done = 0;
@@ -319,6 +433,7 @@ void CTimeshiftMP3::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
   mark.isTimeShift = true;
   mark.time = WebRadioNow();
   m_Marks.Add(mark);
+  SplitTitle(*info);
 }
 
 void CTimeshiftMP3::AddMarkAtReadPosition(const CWebRadioMetaInfo* info) {
@@ -328,8 +443,11 @@ void CTimeshiftMP3::AddMarkAtReadPosition(const CWebRadioMetaInfo* info) {
   const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
   if (marks.empty()) return;
   CWebRadioMetaInfo mark = *info;
-  mark.filePos = m_nReadPosition;
-  mark.sampleFilePos = BytesToSamples(m_nReadPosition);
+  // A buffer nobody reads would put every such mark at its start (the job's
+  // stop mark before its start mark): it marks where it writes.
+  const int64_t where = m_bReadStarted ? m_nReadPosition : m_nWritePosition;
+  mark.filePos = where;
+  mark.sampleFilePos = BytesToSamples(where);
   size_t at = marks.size();
   if (mark.sampleFilePos < marks.front().sampleFilePos) {
     at = 0;
@@ -347,6 +465,7 @@ int64_t CTimeshiftMP3::NextTitle() {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
   if (marks.empty()) return m_nReadPosition;
+  m_bReadStarted = true;
   int64_t to = marks.front().filePos;
   for (const CWebRadioMetaInfo& mark : marks)
     if (mark.filePos > m_nReadPosition) {
@@ -362,6 +481,7 @@ int64_t CTimeshiftMP3::PreviousTitle() {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const std::vector<CWebRadioMetaInfo> marks = m_Marks.GetEntries();
   if (marks.empty()) return m_nReadPosition;
+  m_bReadStarted = true;
   int64_t to = marks.back().filePos;
   size_t i = marks.size();
   // Past the marks at or behind the read position, then past the start of
@@ -379,6 +499,7 @@ void CTimeshiftMP3::GotoMark(const CWebRadioMetaInfo* mark) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   for (const CWebRadioMetaInfo& m : m_Marks.GetEntries())
     if (m.filePos == mark->filePos) {
+      m_bReadStarted = true;
       m_nReadPosition = m.filePos;
       Reposition();
       return;
@@ -391,6 +512,7 @@ bool CTimeshiftMP3::SeekPercent(double percent) {
   // The share of the write position, never inside the leading tag (its
   // bytes are no sound) and never past what was written.
   const int64_t at = std::min<int64_t>(int64_t(double(m_nWritePosition) * percent / 100.0), m_nWritePosition);
+  m_bReadStarted = true;
   m_nReadPosition = std::max(at, std::min(m_nAudioStart, m_nWritePosition));
   Reposition();
   return true;
@@ -423,6 +545,10 @@ bool CTimeShift::Open(const std::wstring& fileName, const WAVEFORMATEX& format, 
   buffer->SetGenre(m_strGenre);
   buffer->SetRegionStart(m_bRegionStart);
   {
+    std::lock_guard<std::mutex> lock(m_HookLock);
+    buffer->SetFileKept(m_FileKept);
+  }
+  {
     std::lock_guard<std::mutex> lock(m_BufferLock);
     m_pBuffer = buffer;
   }
@@ -453,7 +579,35 @@ void CTimeShift::WriteRawData(const BYTE* data, DWORD length) {
   if (auto b = Buffer()) b->WriteRawData(data, length);
 }
 void CTimeShift::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
-  if (auto b = Buffer()) b->OnNewMetaInfo(info, force);
+  auto b = Buffer();
+  if (b == nullptr || info == nullptr) return;
+  TimeShiftTitleFilter filter;
+  {
+    std::lock_guard<std::mutex> lock(m_HookLock);
+    filter = m_TitleFilter;
+  }
+  if (!filter) {
+    b->OnNewMetaInfo(info, force);
+    return;
+  }
+  CWebRadioMetaInfo filtered = *info;
+  filter(filtered);
+  b->OnNewMetaInfo(&filtered, force);
+}
+void CTimeShift::SetTitleSplit(bool split) {
+  if (auto b = Buffer()) b->SetTitleSplit(split);
+}
+bool CTimeShift::IsTitleSplit() const {
+  auto b = Buffer();
+  return b != nullptr && b->IsTitleSplit();
+}
+void CTimeShift::SetFileKept(TimeShiftFileKept kept) {
+  std::lock_guard<std::mutex> lock(m_HookLock);
+  m_FileKept = std::move(kept);
+}
+void CTimeShift::SetTitleFilter(TimeShiftTitleFilter filter) {
+  std::lock_guard<std::mutex> lock(m_HookLock);
+  m_TitleFilter = std::move(filter);
 }
 void CTimeShift::AddMarkAtReadPosition(const CWebRadioMetaInfo* info) {
   if (auto b = Buffer()) b->AddMarkAtReadPosition(info);
@@ -597,6 +751,15 @@ void CWebradioMultTargetTimeShift::SetStationName(const std::wstring& name, uint
 }
 void CWebradioMultTargetTimeShift::SetGenre(const std::wstring& genre, uintptr_t target) {
   Held(GetTarget(target))->SetGenre(genre);
+}
+void CWebradioMultTargetTimeShift::SetTitleSplit(bool split, uintptr_t target) {
+  Held(GetTarget(target))->SetTitleSplit(split);
+}
+void CWebradioMultTargetTimeShift::SetFileKept(TimeShiftFileKept kept, uintptr_t target) {
+  Held(GetTarget(target))->SetFileKept(std::move(kept));
+}
+void CWebradioMultTargetTimeShift::SetTitleFilter(TimeShiftTitleFilter filter, uintptr_t target) {
+  Held(GetTarget(target))->SetTitleFilter(std::move(filter));
 }
 int64_t CWebradioMultTargetTimeShift::GetWritePosition(uintptr_t target) {
   return Held(GetTarget(target))->GetWritePosition();

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,18 @@ void SetWebRadioTimeShiftFolder(const std::wstring& folder);
 
 // "Region-Anfang": the mark that opens a time shift.
 extern const wchar_t* const kRegionStartTitle;
+// "Aufnahme Start" / "Aufnahme Stopp": the marks a recording job sets when
+// it starts and stops. A title split takes the start mark only for the
+// first title after the split was turned on, the stop mark never.
+extern const wchar_t* const kRecordingStartTitle;
+extern const wchar_t* const kRecordingStopTitle;
+
+// Told of every file a time shift closes and keeps (one not deleted at its
+// close): the recording itself, or each title's file of a title split.
+using TimeShiftFileKept = std::function<void(const std::wstring& path)>;
+// Sets a title's "SkipFile" before a target marks it (a recording job's
+// wish and block lists).
+using TimeShiftTitleFilter = std::function<void(CWebRadioMetaInfo& info)>;
 
 class CTimeshiftBase : public CTimeShiftListeners {
  public:
@@ -93,6 +106,18 @@ class CTimeshiftBase : public CTimeShiftListeners {
   virtual void GotoMark(const CWebRadioMetaInfo* mark) = 0;
   virtual bool SeekPercent(double percent) = 0;
   virtual int64_t BytesToSamples(int64_t bytes) const = 0;
+  // An empty buffer of the same kind: the title split's child.
+  virtual std::unique_ptr<CTimeshiftBase> CreateSibling() const = 0;
+
+  // On: from the next title change on every title is also written into a
+  // file of its own beside this buffer's ("Artist - Title" in its folder,
+  // with its extension), which stays when it closes. Off: the running
+  // child closes.
+  virtual void SetTitleSplit(bool split) = 0;
+  bool IsTitleSplit() const { return m_pChild != nullptr; }
+  // The file a title of the split gets: empty when it gets none.
+  std::wstring MakeTitleFileName(const CWebRadioMetaInfo* info) const;
+  void SetFileKept(TimeShiftFileKept kept) { m_FileKept = std::move(kept); }
 
   CWebRadioMetaInfoList& GetMarks() { return m_Marks; }
   void SetDeleteFile(bool deleteFile) { m_bDeleteFile = deleteFile; }
@@ -113,6 +138,13 @@ class CTimeshiftBase : public CTimeShiftListeners {
   std::atomic<bool> m_bDeleteFile{true};
   std::wstring m_strFileName;
   bool m_bRegionStart = true;
+  // The title split: the running title's file (open between two changes),
+  // the title that opened it, and whether the split still waits for its
+  // first title.
+  std::unique_ptr<CTimeshiftBase> m_pChild;
+  CWebRadioMetaInfo m_CurrentMetaInfo;
+  bool m_bChildWaiting = false;
+  TimeShiftFileKept m_FileKept;
 };
 
 class CTimeshiftMP3 : public CTimeshiftBase {
@@ -145,8 +177,12 @@ class CTimeshiftMP3 : public CTimeshiftBase {
   void GotoMark(const CWebRadioMetaInfo* mark) override;
   bool SeekPercent(double percent) override;
   int64_t BytesToSamples(int64_t bytes) const override;
+  std::unique_ptr<CTimeshiftBase> CreateSibling() const override;
+  void SetTitleSplit(bool split) override;
 
  private:
+  // A title change: the running title's file closes, the new title's opens.
+  void SplitTitle(const CWebRadioMetaInfo& info);
   // A new read position: the decoder and the carry start afresh.
   void Reposition();
   int64_t FileLength() const;
@@ -163,6 +199,9 @@ class CTimeshiftMP3 : public CTimeshiftBase {
   int64_t m_nBytesPerSecond = 16000;
   // Where the sound begins (after the leading tag).
   int64_t m_nAudioStart = 0;
+  // Someone reads or moves the read position: until then (a recording
+  // nobody listens to) a mark "at the read position" lies at the write end.
+  bool m_bReadStarted = false;
 };
 
 // The counted handle of one target's time shift.
@@ -201,6 +240,12 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   void SetStationName(const std::wstring& name);
   void SetGenre(const std::wstring& genre);
   std::wstring GetFileName() const;
+  void SetTitleSplit(bool split);
+  bool IsTitleSplit() const;
+  // Who hears of the files this target keeps, and who filters its titles;
+  // both stay with the target until set again (empty: nobody).
+  void SetFileKept(TimeShiftFileKept kept);
+  void SetTitleFilter(TimeShiftTitleFilter filter);
 
   void OnTimeShiftMetaInfo(const CWebRadioMetaInfo& mark) override { NotifyListeners(mark); }
 
@@ -215,6 +260,9 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   std::atomic<LONG> m_nRefs{0};
   bool m_bDeleteFile;
   bool m_bRegionStart = true;
+  mutable std::mutex m_HookLock;
+  TimeShiftFileKept m_FileKept;
+  TimeShiftTitleFilter m_TitleFilter;
 };
 
 // One time shift per target of a stream; target 0 is the player.
@@ -237,6 +285,9 @@ class CWebradioMultTargetTimeShift : public IWebRadioStreamDataConsumer {
   void SetRegionStart(bool regionStart, uintptr_t target);
   void SetStationName(const std::wstring& name, uintptr_t target);
   void SetGenre(const std::wstring& genre, uintptr_t target);
+  void SetTitleSplit(bool split, uintptr_t target);
+  void SetFileKept(TimeShiftFileKept kept, uintptr_t target);
+  void SetTitleFilter(TimeShiftTitleFilter filter, uintptr_t target);
   int64_t GetWritePosition(uintptr_t target);
   int64_t GetLengthSamples(uintptr_t target);
   int64_t GetReadPosition(uintptr_t target);

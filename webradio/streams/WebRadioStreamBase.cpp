@@ -42,9 +42,16 @@ bool CWebRadioStream::IsTimeShiftOpen(uintptr_t target) {
   return m_pTimeShift->IsOpen(target);
 }
 
-bool CWebRadioStream::OpenTimeShift(int mode, uintptr_t target) {
+bool CWebRadioStream::OpenTimeShift(int mode, uintptr_t target) { return OpenTimeShiftFor(mode, target, nullptr); }
+
+bool CWebRadioStream::OpenTimeShift(int mode, uintptr_t target, const RecordingTarget& recording) {
+  return OpenTimeShiftFor(mode, target, &recording);
+}
+
+bool CWebRadioStream::OpenTimeShiftFor(int mode, uintptr_t target, const RecordingTarget* recording) {
   if (!ValidMode(mode)) return false;
   std::lock_guard<std::recursive_timed_mutex> lock(m_StreamLock);
+  if (recording != nullptr) m_pTimeShift->SetRegionStart(recording->regionStart, target);
   if (m_pTimeShift->IsOpen(target)) {
     m_bTimeShiftTaken[mode] = true;
     return true;
@@ -59,6 +66,14 @@ bool CWebRadioStream::OpenTimeShift(int mode, uintptr_t target) {
     CTimeShift* timeShift = m_pTimeShift->GetTarget(target);
     timeShift->OnNewMetaInfo(&m_MetaInfo, false);
     timeShift->Release();
+  }
+  // A recording keeps its file, or splits it into the titles' files from
+  // the next title change on.
+  if (opened && recording != nullptr && mode != 0 && m_pTimeShift->GetDeleteFile(target)) {
+    if (recording->cut)
+      m_pTimeShift->SetTitleSplit(true, target);
+    else
+      m_pTimeShift->SetDeleteFile(false, target);
   }
   m_bTimeShiftTaken[mode] = opened;
   return opened;

@@ -121,6 +121,16 @@ class CWebRadioStream : public IWebRadioStream {
   // an open time shift.
   bool IsTimeShiftOpen(uintptr_t target);
   bool OpenTimeShift(int mode, uintptr_t target);
+  // A recording's time shift (mode 1): with `cut` every title gets a file
+  // of its own beside the target's file, which is deleted at the close
+  // (when "DeleteTimeShiftFile" says so); without, the target's file is the
+  // recording and stays. `regionStart`: the file's first mark is
+  // "Region-Anfang".
+  struct RecordingTarget {
+    bool cut = false;
+    bool regionStart = true;
+  };
+  bool OpenTimeShift(int mode, uintptr_t target, const RecordingTarget& recording);
   bool CloseTimeShift(int mode, uintptr_t target);
   std::wstring GetTimeShiftName(uintptr_t target);
   bool SetTimeShiftName(const std::wstring& name, uintptr_t target);
@@ -188,6 +198,7 @@ class CWebRadioStream : public IWebRadioStream {
   WORD m_nAudioFormatSize = 0;
 
  private:
+  bool OpenTimeShiftFor(int mode, uintptr_t target, const RecordingTarget* recording);
   std::atomic<LONG> m_nRefs{0};
   std::unique_ptr<CWebradioMultTargetTimeShift> m_pTimeShift;
   bool m_bTimeShiftTaken[eCommandModes] = {false, false};

@@ -334,7 +334,8 @@ TEST_F(BrimsetEngineTest, AScanRecordsTheWishedSongWhereItBegins) {
                             "import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]); "
                             "print(t['TPE1'].text[0] + ' - ' + t['TIT2'].text[0] + ' / ' + t['TALB'].text[0])",
                             path});
-  EXPECT_EQ(tag.out.substr(0, tag.out.find('\n')), "Wunsch - Titel / Pop Rock 2") << tag.err;
+  // The album the stream gives the title.
+  EXPECT_EQ(tag.out.substr(0, tag.out.find('\n')), "Wunsch - Titel / Webradio - Wunsch") << tag.err;
   const auto duration =
       RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path});
   EXPECT_NEAR(std::atof(duration.out.c_str()), double(mp3.size() - 40000) / 16000.0, 0.06);

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -143,7 +145,28 @@ std::string Probe(const std::string& path, const std::string& entry) {
   return out;
 }
 
-double Seconds(const std::string& path) { return std::atof(Probe(path, "format=duration").c_str()); }
+// The sound's length by its frames, as ffprobe counts them (1152 samples
+// at 44100 Hz each): tags, trailers and an encoder's info frame are no
+// sound.
+double Seconds(const std::string& path) {
+  const auto r = RunTool({"ffprobe", "-v", "error", "-count_packets", "-select_streams", "a:0", "-show_entries",
+                          "stream=nb_read_packets", "-of", "default=nw=1:nk=1", path});
+  return std::atof(r.out.c_str()) * 1152.0 / 44100.0;
+}
+
+// The file a short title gets (artist and title ten characters or less):
+// the station's name, its first 16 characters, and today's date, with
+// "_001" ... for the second and later ones.
+std::string ShortTitleFile(const std::string& station, int n) {
+  char date[16];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(date, sizeof(date), "%y-%m-%d", &local);
+  char suffix[8] = "";
+  if (n > 0) std::snprintf(suffix, sizeof(suffix), "_%03d", n);
+  return station.substr(0, 16) + "_" + date + suffix + ".mp3";
+}
 
 TEST_F(JobWebRadioTest, ARecordingIsCutIntoOneTaggedFilePerTitle) {
   const std::string wav = dir_ + "/a.wav", mp3File = dir_ + "/a.mp3";
@@ -205,13 +228,15 @@ TEST_F(JobWebRadioTest, ARecordingIsCutIntoOneTaggedFilePerTitle) {
     std::getline(lines, size);
     EXPECT_EQ(a, artist);
     EXPECT_EQ(t, title);
-    EXPECT_EQ(album, "Loopback FM");
+    // The stream's album for the title.
+    EXPECT_EQ(album, "Webradio - " + artist);
   }
   // The audio between the leading tag and the meta trailer: what the
   // station sent from its first block on, cut where the title changed. The
   // trailer, cut out by its layout (an ID3v2 tag reaching the 14-byte
   // marker at the end, its PRIV frame's text up to the zero), is XML that
-  // xmllint reads, with the file's title mark behind the leading tag.
+  // xmllint reads: the time shift's "Region-Anfang", then the file's title,
+  // both where the sound begins behind the leading tag.
   auto synchsafe = [](const std::string& b, size_t at) {
     return (size_t(b[at] & 0x7F) << 21) | (size_t(b[at + 1] & 0x7F) << 14) | (size_t(b[at + 2] & 0x7F) << 7) |
            size_t(b[at + 3] & 0x7F);
@@ -234,12 +259,14 @@ TEST_F(JobWebRadioTest, ARecordingIsCutIntoOneTaggedFilePerTitle) {
     const std::string xmlPath = path + ".xml";
     std::ofstream(xmlPath, std::ios::binary) << xml;
     const auto lint = RunTool({"xmllint", "--xpath",
-                               "concat(count(/WebRadioMetaInfoList/WebRadioMetaInfo), '|', //@Author, '|', //@Title, "
-                               "'|', //@FilePos)",
+                               "concat(count(/WebRadioMetaInfoList/WebRadioMetaInfo), '|', "
+                               "//WebRadioMetaInfo[1]/@Title, '|', //WebRadioMetaInfo[1]/@FilePos, '|', "
+                               "//WebRadioMetaInfo[2]/@Author, '|', //WebRadioMetaInfo[2]/@Title, '|', "
+                               "//WebRadioMetaInfo[2]/@FilePos)",
                                xmlPath});
     EXPECT_EQ(lint.exitCode, 0) << lint.err << xml;
     EXPECT_EQ(lint.out.substr(0, lint.out.find_last_not_of('\n') + 1),
-              "1|" + artist + "|" + title + "|" + std::to_string(lead));
+              "2|Region-Anfang|" + std::to_string(lead) + "|" + artist + "|" + title + "|" + std::to_string(lead));
     return bytes.substr(lead, trailer - lead);
   };
   const std::string a = audioOf(first, "Erster", "Titel"), b = audioOf(second, "Zweiter", "Song");
@@ -247,8 +274,8 @@ TEST_F(JobWebRadioTest, ARecordingIsCutIntoOneTaggedFilePerTitle) {
   EXPECT_TRUE(b == mp3.substr(change)) << b.size() << " of " << mp3.size() - change;
   // ffprobe: each file lasts the span between its changes (128 kbit/s:
   // 16000 bytes a second), within a frame.
-  EXPECT_NEAR(std::stod(Probe(first, "format=duration")), double(change - metaint) / 16000.0, 0.03);
-  EXPECT_NEAR(std::stod(Probe(second, "format=duration")), double(mp3.size() - change) / 16000.0, 0.06);
+  EXPECT_NEAR(Seconds(first), double(change - metaint) / 16000.0, 0.03);
+  EXPECT_NEAR(Seconds(second), double(mp3.size() - change) / 16000.0, 0.06);
   EXPECT_EQ(Probe(first, "stream=codec_name"), "mp3");
 }
 
@@ -365,11 +392,14 @@ TEST_F(JobWebRadioTest, TheRecordingListsLeaveTitlesOutOfTheRecording) {
     EXPECT_EQ(LogTexts(job), (std::vector<std::wstring>{L"Aufnahme gestartet", L"Aufnahme gestoppt",
                                                          L"Aufnahme-Stream beendet"}));
     job->Release();
+    // The titles are short: the files are named after the station and the
+    // date, in the order recorded; their tags tell the titles.
     std::vector<std::string> expected;
-    for (const std::string& name : c.files) expected.push_back(name + ".mp3");
+    for (size_t i = 0; i < c.files.size(); ++i) expected.push_back(ShortTitleFile("Loopback FM", int(i)));
     ASSERT_EQ(FilesIn(folder), expected);
-    for (const std::string& name : c.files) {
-      const std::string path = folder + "/" + name + ".mp3";
+    for (size_t i = 0; i < c.files.size(); ++i) {
+      const std::string& name = c.files[i];
+      const std::string path = folder + "/" + expected[i];
       EXPECT_EQ(TagOf(path), name);
       EXPECT_NEAR(Seconds(path), double(spans.at(name)) / 16000.0, 0.06) << name;
     }
@@ -408,7 +438,8 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].rfind("Mitschnitt Loopback FM_", 0), 0u) << files[0];
   const std::string path = dir_ + "/eine/" + files[0];
-  EXPECT_NEAR(Seconds(path), double(mp3.size() - 4000) / 16000.0, 0.06);
+  // The time shift's file: all the station sent while the job recorded.
+  EXPECT_NEAR(Seconds(path), double(mp3.size()) / 16000.0, 0.06);
   // The trailer's XML: the PRIV frame's text of the tag before the marker.
   const std::string bytes = ReadBytes(path);
   const size_t lead = 10 + ((size_t(bytes[6] & 0x7F) << 21) | (size_t(bytes[7] & 0x7F) << 14) |
@@ -416,14 +447,23 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
   const size_t open = bytes.find("<WebRadioMetaInfoList"), close = bytes.find('\0', open);
   ASSERT_NE(open, std::string::npos);
   std::ofstream(path + ".xml", std::ios::binary) << bytes.substr(open, close - open);
-  const auto lint = RunTool({"xmllint", "--xpath",
-                             "concat(count(//WebRadioMetaInfo), '|', //WebRadioMetaInfo[1]/@Title, '|', "
-                             "//WebRadioMetaInfo[1]/@FilePos, '|', //WebRadioMetaInfo[2]/@Title, '|', "
-                             "//WebRadioMetaInfo[2]/@FilePos)",
-                             path + ".xml"});
-  EXPECT_EQ(lint.out.substr(0, lint.out.find_last_not_of('\n') + 1),
-            "2|Eins|" + std::to_string(lead) + "|Zwei|" + std::to_string(lead + 36000))
-      << lint.err;
+  // "Region-Anfang" and the job's "Aufnahme Start" where the sound
+  // begins, a mark per title at the byte its sound begins, the job's
+  // "Aufnahme Stopp" where the sound ends (at the trailer).
+  const size_t audioEnd = bytes.rfind("ID3", open);
+  std::string got;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string at = "//WebRadioMetaInfo[" + std::to_string(i) + "]";
+    const auto lint =
+        RunTool({"xmllint", "--xpath", "concat(" + at + "/@Title, '@', " + at + "/@FilePos)", path + ".xml"});
+    ASSERT_EQ(lint.exitCode, 0) << lint.err;
+    got += lint.out.substr(0, lint.out.find_last_not_of('\n') + 1) + ";";
+  }
+  const auto count = RunTool({"xmllint", "--xpath", "count(//WebRadioMetaInfo)", path + ".xml"});
+  EXPECT_EQ(count.out.substr(0, count.out.find_last_not_of('\n') + 1), "5");
+  EXPECT_EQ(got, "Region-Anfang@" + std::to_string(lead) + ";Aufnahme Start@" + std::to_string(lead) + ";Eins@" +
+                     std::to_string(lead + 4000) + ";Zwei@" + std::to_string(lead + 40000) + ";Aufnahme Stopp@" +
+                     std::to_string(audioEnd) + ";");
 }
 
 // A station sending about in real time, its title changing every 48000
@@ -491,8 +531,8 @@ TEST_F(JobWebRadioTest, ATransferLimitStopsTheJobAtTheNextTick) {
   EXPECT_GT(job->GetTransferredBytes(), 40000u);
   EXPECT_FALSE(job->CanStart());
   job->Release();
-  // 40000 bytes less the reply and the audio before the first title, and
-  // at most one block of 4000 more before the stop.
+  // 40000 bytes less the reply and the title blocks (the time shift keeps
+  // the sound before the first title), and at most one block of 4000 more.
   const double seconds = RecordedSeconds(dir_ + "/limit");
   EXPECT_GT(seconds, 30000.0 / 16000.0);
   EXPECT_LT(seconds, 46000.0 / 16000.0);
@@ -576,7 +616,8 @@ TEST_F(JobWebRadioTest, TheRecordingGoesOnAfterADroppedConnection) {
   job->StartJob();
   ASSERT_TRUE(job->IsRunning());
   const auto start = Clock::now();
-  while (!std::filesystem::exists(folder + "/Bert - Zwei.mp3") && Clock::now() - start < std::chrono::seconds(20))
+  while (!std::filesystem::exists(folder + "/" + ShortTitleFile("Loopback FM", 1)) &&
+         Clock::now() - start < std::chrono::seconds(20))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(job->IsRunning());
@@ -586,9 +627,12 @@ TEST_F(JobWebRadioTest, TheRecordingGoesOnAfterADroppedConnection) {
   EXPECT_EQ(LogTexts(job),
             (std::vector<std::wstring>{L"Aufnahme gestartet", L"Aufnahme gestoppt", L"Aufnahme-Stream beendet"}));
   job->Release();
-  ASSERT_EQ(FilesIn(folder), (std::vector<std::string>{"Anna - Eins.mp3", "Bert - Zwei.mp3"}));
-  EXPECT_NEAR(Seconds(folder + "/Anna - Eins.mp3"), double(change - 4000) / 16000.0, 0.06);
-  EXPECT_NEAR(Seconds(folder + "/Bert - Zwei.mp3"), double(mp3.size() - change) / 16000.0, 0.06);
+  const std::string anna = ShortTitleFile("Loopback FM", 0), bert = ShortTitleFile("Loopback FM", 1);
+  ASSERT_EQ(FilesIn(folder), (std::vector<std::string>{anna, bert}));
+  EXPECT_EQ(TagOf(folder + "/" + anna), "Anna - Eins");
+  EXPECT_EQ(TagOf(folder + "/" + bert), "Bert - Zwei");
+  EXPECT_NEAR(Seconds(folder + "/" + anna), double(change - 4000) / 16000.0, 0.06);
+  EXPECT_NEAR(Seconds(folder + "/" + bert), double(mp3.size() - change) / 16000.0, 0.06);
 }
 
 // The job's options go through the job list's file with the job: the

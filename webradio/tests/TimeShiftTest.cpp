@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "conversion/Mp3FHDecoder.h"
@@ -565,6 +568,139 @@ TEST_F(TimeShiftTest, AClosedTimeShiftKeepsItsMarksAsTrailerOrIsDeleted) {
     EXPECT_EQ(lint.out.substr(0, lint.out.find_last_not_of('\n') + 1), "Title");
   }
   SetDeleteTimeShiftFileOn(true);
+}
+
+// The title split: from the first title change on each title goes into a
+// file of its own beside the buffer's ("Artist - Title", or for a short
+// title the station's name and the date, "_001" when that file is there),
+// led by the title's tag, ended by a trailer with "Region-Anfang" and the
+// title; a repeated title, "Aufnahme Start" after the first title and
+// "Aufnahme Stopp" do not split; a skipped title gets no file; the
+// buffer's own file goes when it closes, the titles' files stay and are
+// told in order.
+TEST_F(TimeShiftTest, ATitleSplitWritesEachTitleIntoAFileOfItsOwn) {
+  std::vector<std::wstring> kept;
+  CTimeshiftMP3 buffer;
+  buffer.SetStationName(L"Loopback FM Zwanzig Zeichen");
+  buffer.SetFileKept([&](const std::wstring& path) { kept.push_back(path); });
+  ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/rec.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128000, nullptr));
+  buffer.SetTitleSplit(true);
+  EXPECT_TRUE(buffer.IsTitleSplit());
+  char date[16];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(date, sizeof(date), "%y-%m-%d", &local);
+  const std::string shortName = dir_ + "/Loopback FM Zwan_" + date;
+  WriteBytes(shortName + ".mp3", "schon da");
+  auto write = [&](char c, size_t n) {
+    const std::string bytes(n, c);
+    buffer.WriteRawData(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(n));
+  };
+  auto title = [&](const wchar_t* author, const wchar_t* t, bool skip = false) {
+    CWebRadioMetaInfo info = Mark(author, t, 0);
+    info.skipFile = skip;
+    buffer.OnNewMetaInfo(&info, false);
+  };
+  write('a', 3000);
+  title(L"Erster", L"Langer Titel");
+  write('b', 2000);
+  title(L"Erster", L"Langer Titel");
+  title(L"Loopback FM", kRecordingStartTitle);
+  title(L"Loopback FM", kRecordingStopTitle);
+  write('c', 1000);
+  title(L"Block", L"Gesperrter Titel", true);
+  write('d', 500);
+  title(L"A", L"B");
+  write('e', 700);
+  buffer.Close();
+
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/rec.mp3"));
+  EXPECT_EQ(ReadBytes(shortName + ".mp3"), "schon da");
+  const std::string first = dir_ + "/Erster - Langer Titel.mp3", second = shortName + "_001.mp3";
+  ASSERT_EQ(kept, (std::vector<std::wstring>{Mapped(first), Mapped(second)}));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/Block - Gesperrter Titel.mp3"));
+  for (const auto& [path, audio, artist, name] :
+       {std::tuple<std::string, std::string, std::string, std::string>{first, std::string(2000, 'b') +
+                                                                                   std::string(1000, 'c'),
+                                                                        "Erster", "Langer Titel"},
+        {second, std::string(700, 'e'), "A", "B"}}) {
+    SCOPED_TRACE(path);
+    const std::string bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), 10u);
+    const size_t lead = 10 + Synchsafe(bytes, 6);
+    const Trailer trailer = CutTrailer(bytes);
+    ASSERT_TRUE(trailer.found);
+    EXPECT_EQ(bytes.substr(lead, trailer.start - lead), audio);
+    const auto tag = RunTool({"/usr/bin/python3", "-c",
+                              "import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]); "
+                              "print(t['TPE1'].text[0] + '|' + t['TIT2'].text[0])",
+                              path});
+    EXPECT_EQ(tag.out.substr(0, tag.out.find('\n')), artist + "|" + name) << tag.err;
+    WriteBytes(path + ".xml", trailer.xml);
+    const auto lint = RunTool({"xmllint", "--xpath",
+                               "concat(count(//WebRadioMetaInfo), '|', //WebRadioMetaInfo[1]/@Title, '|', "
+                               "//WebRadioMetaInfo[1]/@FilePos, '|', //WebRadioMetaInfo[2]/@Title, '|', "
+                               "//WebRadioMetaInfo[2]/@FilePos)",
+                               path + ".xml"});
+    EXPECT_EQ(lint.out.substr(0, lint.out.find_last_not_of('\n') + 1),
+              "2|Region-Anfang|" + std::to_string(lead) + "|" + name + "|" + std::to_string(lead))
+        << lint.err;
+  }
+}
+
+// "Aufnahme Start" splits while the split waits for its first title; a
+// title whose every name is taken (the name and _001 to _1000) gets no
+// file, and none of those is emptied.
+TEST_F(TimeShiftTest, ATitleSplitStartsAtTheStartMarkAndNeverEmptiesAFile) {
+  std::vector<std::wstring> kept;
+  CTimeshiftMP3 buffer;
+  buffer.SetStationName(L"Loopback FM");
+  buffer.SetFileKept([&](const std::wstring& path) { kept.push_back(path); });
+  ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/rec.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128000, nullptr));
+  buffer.SetTitleSplit(true);
+  const std::string full = dir_ + "/Belegt - Jeder Name";
+  WriteBytes(full + ".mp3", "alt");
+  for (int n = 1; n <= 1000; ++n) {
+    char suffix[8];
+    std::snprintf(suffix, sizeof(suffix), "_%03d", n);
+    WriteBytes(full + suffix + ".mp3", "alt");
+  }
+  CWebRadioMetaInfo start = Mark(L"Loopback FM", kRecordingStartTitle, 0);
+  buffer.OnNewMetaInfo(&start, false);
+  const std::string bytes(1500, 'x');
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(bytes.data()), 1500);
+  CWebRadioMetaInfo taken = Mark(L"Belegt", L"Jeder Name", 0);
+  buffer.OnNewMetaInfo(&taken, false);
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(bytes.data()), 1500);
+  buffer.Close();
+  ASSERT_EQ(kept, (std::vector<std::wstring>{Mapped(dir_ + "/Loopback FM - Aufnahme Start.mp3")}));
+  EXPECT_EQ(ReadBytes(full + ".mp3"), "alt");
+  EXPECT_EQ(ReadBytes(full + "_1000.mp3"), "alt");
+  EXPECT_FALSE(std::filesystem::exists(full + "_1001.mp3"));
+}
+
+// A mark "at the read position" lies at the write end while nobody read
+// the buffer (a recording: its stop mark lands at its end), and at the
+// read position once reading began.
+TEST_F(TimeShiftTest, AMarkAtTheReadPositionOfABufferNobodyReadsLiesAtItsEnd) {
+  CTimeshiftMP3 buffer;
+  ASSERT_TRUE(buffer.Open(Mapped(dir_ + "/marks.mp3"), WAVEFORMATEX{1, 2, 44100, 176400, 4, 16, 0}, 128000, nullptr));
+  const int64_t a = buffer.GetWritePosition();
+  const std::string filler(20000, '\0');
+  buffer.WriteRawData(reinterpret_cast<const BYTE*>(filler.data()), 20000);
+  CWebRadioMetaInfo stop = Mark(L"", kRecordingStopTitle, 0);
+  buffer.AddMarkAtReadPosition(&stop);
+  buffer.SetReadPosition(a + 5000);
+  CWebRadioMetaInfo heard = Mark(L"D", L"d", 0);
+  buffer.AddMarkAtReadPosition(&heard);
+  const std::vector<CWebRadioMetaInfo> marks = buffer.GetMarks().GetEntries();
+  ASSERT_EQ(marks.size(), 3u);
+  EXPECT_EQ(marks[0].title, kRegionStartTitle);
+  EXPECT_EQ(marks[1].title, L"d");
+  EXPECT_EQ(marks[1].filePos, a + 5000);
+  EXPECT_EQ(marks[2].title, kRecordingStopTitle);
+  EXPECT_EQ(marks[2].filePos, a + 20000);
 }
 
 // The targets of a stream: a target never used answers false and 0; the

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -1099,7 +1100,14 @@ TEST_F(WebradioDialogsX11, TheManualRecordingDialogStartsAndStopsTheRecording) {
   // Recorded while "Aufnahme" was pressed: a file per title in the folder.
   const std::vector<std::wstring> files = job->GetRecordedFiles();
   ASSERT_FALSE(files.empty());
-  EXPECT_EQ(files[0], folder + L"\\Anna - Eins.mp3");
-  EXPECT_TRUE(std::filesystem::exists(dir + "/Aufnahmen/Anna - Eins.mp3"));
+  // "Anna - Eins" is short: its file is named after the station and the day.
+  char day[16];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(day, sizeof(day), "%y-%m-%d", &local);
+  const std::string name = std::string("Handbetrieb_") + day + ".mp3";
+  EXPECT_EQ(files[0], folder + L"\\" + sonvera::win32::Utf8ToWide(name));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/Aufnahmen/" + name));
   job->Release();
 }
