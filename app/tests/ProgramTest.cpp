@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -1676,6 +1677,54 @@ std::string IcyTitleBlock(const std::string& title) {
   return std::string(1, char(block.size() / 16)) + block;
 }
 
+// A loopback ICY station "Loopback FM": the reply with the metadata
+// interval, then the body (the sound with a title block after each
+// `metaint` bytes, `IcyBody`) at once (`piece` 0) or in pieces of `piece`
+// bytes a second, at about a station's pace. The connection stays open
+// until `End` (at once: at most about nine seconds more); `Release` lets a
+// held connection go.
+class IcyStation {
+ public:
+  using Server = sonvera::inet::testing::LoopbackServer;
+  IcyStation(std::string body, size_t metaint, size_t piece = 0)
+      : m_head("ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n"),
+        m_body(std::move(body)),
+        m_piece(piece),
+        m_server([this](Server& s, int fd, const Server::Request&) { Serve(s, fd); }) {}
+  ~IcyStation() { m_ended = true; }
+  std::string Url(const std::string& path) { return m_server.Url(path); }
+  void End() { m_ended = true; }
+  void Release() { m_server.Release(); }
+
+  // The sound with a title block after each `metaint` bytes: block n
+  // names `title(n)`.
+  template <typename Title>
+  static std::string IcyBody(const std::string& audio, size_t metaint, Title title) {
+    std::string body;
+    for (size_t at = 0, n = 0; at < audio.size(); at += metaint, ++n) body += audio.substr(at, metaint) + title(n);
+    return body;
+  }
+
+ private:
+  void Serve(Server& s, int fd) {
+    if (m_piece == 0) {
+      Server::Send(fd, m_head + m_body);
+      for (int i = 0; i < 9 && !s.Hold(1); ++i) {  // the connection stays open until the test ends
+      }
+      return;
+    }
+    for (size_t at = 0; at < m_body.size() && !m_ended; at += m_piece) {
+      Server::Send(fd, (at == 0 ? m_head : std::string()) + m_body.substr(at, m_piece));
+      for (int i = 0; i < 10 && !m_ended; ++i) Sleep(100);
+    }
+    if (!m_ended) s.Hold(1);
+  }
+  const std::string m_head, m_body;
+  const size_t m_piece;
+  std::atomic<bool> m_ended{false};
+  Server m_server;
+};
+
 // A loopback station that sends a tone rising 20 Hz a second from 200 Hz
 // (40 s) with its title, at about the pace of a station and a little faster
 // at the start; it stops sending when it goes, whatever failed before.
@@ -1772,18 +1821,8 @@ TEST_F(Program, AStationDoubleClickedInTheStationListPlaysWhileItSends) {  // ke
   std::string audio = StationMp3(home, "20", "440");
   ASSERT_GT(audio.size(), 100000u);
   const size_t metaint = 16000;
-  std::string body;
-  for (size_t at = 0; at < audio.size(); at += metaint) {
-    body += audio.substr(at, metaint);
-    body += IcyTitleBlock("Loopback - Ton");
-  }
-  sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer& s, int fd,
-                                                     const sonvera::inet::testing::LoopbackServer::Request&) {
-    sonvera::inet::testing::LoopbackServer::Send(
-        fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n" + body);
-    for (int i = 0; i < 9 && !s.Hold(1); ++i) {  // the connection stays open until the test ends
-    }
-  });
+  IcyStation station(IcyStation::IcyBody(audio, metaint, [](size_t) { return IcyTitleBlock("Loopback - Ton"); }),
+                     metaint);
 
   m_extraEnvironment = {"SONVERA_AUDIO=file:" + output};
   ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
@@ -2032,9 +2071,11 @@ TEST_F(Program, ThePositionFaderOfAStationMovesWithinItsTimeShift) {  // keeps t
 // 440 Hz tone without end, its title changing every 48000 bytes (three
 // seconds); on the "Geplante Timer-Aufnahmen" page the job's row is chosen,
 // "Start" starts it and "Stopp" stops it ten seconds after its first file. The recording
-// folder then holds one file per title heard, named "Artist - Title.mp3";
-// mutagen reads each tag, and every file between two changes lasts its
-// three seconds (ffprobe) (`build/screenshots/webradio-job-recording.png`).
+// folder then holds one file per title heard, named "Artist - Title.mp3"
+// (the time shift's title split; its own file is gone); mutagen reads each
+// tag, every file between two changes lasts its three seconds (ffprobe
+// counting its frames), and each file's trailer (xmllint) holds
+// "Region-Anfang" and its title where its sound begins (`build/screenshots/webradio-job-recording.png`).
 TEST_F(Program, ARecordingJobStartedOnItsPageRecordsOneFilePerTitle) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_EQ(RunTool({"xdotool", "--version"}).exitCode, 0) << "xdotool is missing (scripts/install-deps)";
@@ -2050,11 +2091,12 @@ TEST_F(Program, ARecordingJobStartedOnItsPageRecordsOneFilePerTitle) {
                                                      const sonvera::inet::testing::LoopbackServer::Request&) {
     sonvera::inet::testing::LoopbackServer::Send(
         fd, "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n");
-    // About real time, the audio over and over; titles "Lied - 1", "Lied - 2" ...
+    // About real time, the audio over and over; titles "Lied Nummer - 1",
+    // "Lied Nummer - 2" ... (long enough to name their files)
     for (size_t sent = 0; !done && sent < 120 * 16000; sent += metaint) {
       sonvera::inet::testing::LoopbackServer::Send(
           fd, audio.substr(sent % audio.size(), metaint) +
-                  IcyTitleBlock("Lied - " + std::to_string((sent + metaint) / span + 1)));
+                  IcyTitleBlock("Lied Nummer - " + std::to_string((sent + metaint) / span + 1)));
       Sleep(sent < 64000 ? 100 : 900);
     }
   });
@@ -2109,7 +2151,15 @@ TEST_F(Program, ARecordingJobStartedOnItsPageRecordsOneFilePerTitle) {
     std::sort(names.begin(), names.end());
     return names;
   };
-  for (int i = 0; i < 240 && recorded().empty(); ++i) Sleep(250);
+  // The first title's file (the time shift's own file is there from the
+  // start).
+  auto titleFiles = [&] {
+    size_t n = 0;
+    for (const std::string& name : recorded())
+      if (name.find("Lied Nummer - ") != std::string::npos) ++n;
+    return n;
+  };
+  for (int i = 0; i < 240 && titleFiles() == 0; ++i) Sleep(250);
   Sleep(10000);
   RunTool({"import", "-window", "root", png});
   click(list.left + 348, rowY - 44);
@@ -2126,27 +2176,49 @@ TEST_F(Program, ARecordingJobStartedOnItsPageRecordsOneFilePerTitle) {
   // The titles' numbers follow each other.
   std::vector<int> numbers;
   for (const std::string& name : files) {
-    ASSERT_EQ(name.rfind("Lied - ", 0), 0u) << name;
+    ASSERT_EQ(name.rfind("Lied Nummer - ", 0), 0u) << name;
     ASSERT_EQ(name.substr(name.size() - 4), ".mp3") << name;
-    numbers.push_back(std::atoi(name.substr(7, name.size() - 11).c_str()));
+    numbers.push_back(std::atoi(name.substr(14, name.size() - 18).c_str()));
   }
   std::sort(numbers.begin(), numbers.end());
   for (size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
   for (size_t i = 0; i < numbers.size(); ++i) {
     const std::string number = std::to_string(numbers[i]);
-    const std::string path = folder + "Lied - " + number + ".mp3";
+    const std::string path = folder + "Lied Nummer - " + number + ".mp3";
     SCOPED_TRACE(path);
     const auto tags = RunTool({"/usr/bin/python3", "-c",
                                "import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]); "
                                "print(t['TPE1'].text[0] + '|' + t['TIT2'].text[0] + '|' + t['TALB'].text[0])",
                                path});
-    EXPECT_EQ(tags.out.substr(0, tags.out.find('\n')), "Lied|" + number + "|Loopback FM") << tags.err;
+    EXPECT_EQ(tags.out.substr(0, tags.out.find('\n')), "Lied Nummer|" + number + "|Webradio - Lied Nummer")
+        << tags.err;
+    // The trailer: the last "ID3" tag before the 14-byte marker, its PRIV
+    // frame's text up to the zero.
+    const std::string bytes = apptest::ReadWhole(path);
+    ASSERT_GT(bytes.size(), 34u);
+    const size_t lead = 10 + ((size_t(bytes[6] & 0x7F) << 21) | (size_t(bytes[7] & 0x7F) << 14) |
+                              (size_t(bytes[8] & 0x7F) << 7) | size_t(bytes[9] & 0x7F));
+    EXPECT_EQ(bytes.compare(bytes.size() - 14, 14, std::string("ZuzovUrurEvar\0", 14)), 0);
+    const size_t xmlAt = bytes.rfind("<WebRadioMetaInfoList");
+    ASSERT_NE(xmlAt, std::string::npos);
+    std::ofstream(path + ".xml", std::ios::binary) << bytes.substr(xmlAt, bytes.find('\0', xmlAt) - xmlAt);
+    const auto lint = RunTool({"xmllint", "--xpath",
+                               "concat(count(//WebRadioMetaInfo), '|', //WebRadioMetaInfo[1]/@Title, '|', "
+                               "//WebRadioMetaInfo[1]/@FilePos, '|', //WebRadioMetaInfo[2]/@Title, '|', "
+                               "//WebRadioMetaInfo[2]/@FilePos)",
+                               path + ".xml"});
+    EXPECT_EQ(lint.out.substr(0, lint.out.find_last_not_of('\n') + 1),
+              "2|Region-Anfang|" + std::to_string(lead) + "|" + number + "|" + std::to_string(lead))
+        << lint.err;
+    fs::remove(path + ".xml");
     // The first and the last file are cut by the start and the stop; each
     // one between lasts its three seconds, within a frame.
     if (i == 0 || i + 1 == numbers.size()) continue;
-    const auto probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
-                                "default=nw=1:nk=1", path});
-    EXPECT_NEAR(std::atof(probe.out.c_str()), 3.0, 0.03) << probe.err;
+    const auto probe = RunTool({"ffprobe", "-v", "error", "-count_packets", "-select_streams", "a:0", "-show_entries",
+                                "stream=nb_read_packets", "-of", "default=nw=1:nk=1", path});
+    // Within a frame at either cut: the piece of a frame a cut leaves
+    // counts as one.
+    EXPECT_NEAR(std::atof(probe.out.c_str()) * 1152.0 / 44100.0, 3.0, 2 * 1152.0 / 44100.0 + 1e-6) << probe.err;
   }
 }
 
@@ -2300,25 +2372,11 @@ TEST_F(Program, TheConsolesRecRecordsTheChosenStationThroughTheManualRecordingDi
   std::string audio = StationMp3(home, "20", "440");
   ASSERT_GT(audio.size(), 100000u);
   const size_t metaint = 16000;
-  std::string body;
-  for (size_t at = 0; at < audio.size(); at += metaint) {
-    body += audio.substr(at, metaint);
-    body += IcyTitleBlock("Loopback - Ton");
-  }
-  std::atomic<bool> ended{false};
-  sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer& s, int fd,
-                                                     const sonvera::inet::testing::LoopbackServer::Request&) {
-    // About a station's pace: a second of sound (16000 bytes at 128 kbit/s)
-    // every second, the connection open until the test ends.
-    for (size_t at = 0; at < body.size() && !ended; at += 16017) {
-      sonvera::inet::testing::LoopbackServer::Send(
-          fd, (at == 0 ? "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n"
-                       : std::string()) +
-                  body.substr(at, 16017));
-      for (int i = 0; i < 10 && !ended; ++i) Sleep(100);
-    }
-    if (!ended) s.Hold(1);
-  });
+  // About a station's pace: a second of sound (16000 bytes at 128 kbit/s
+  // and its title block) every second, the connection open until the test
+  // ends.
+  IcyStation station(IcyStation::IcyBody(audio, metaint, [](size_t) { return IcyTitleBlock("Loopback - Ton"); }),
+                     metaint, 16017);
   ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
   ASSERT_TRUE(ServerGone(home));
   const std::string state = NavigatorStateFile(home);
@@ -2364,7 +2422,7 @@ TEST_F(Program, TheConsolesRecRecordsTheChosenStationThroughTheManualRecordingDi
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
-  ended = true;
+  station.End();
   station.Release();
   std::vector<std::string> recordings;
   std::string files;
@@ -2397,21 +2455,13 @@ TEST_F(Program, TheSongScansFirstSongShowsWhileTheScanRuns) {  // keeps time
   std::string audio = StationMp3(home, "20", "440");
   ASSERT_GT(audio.size(), 100000u);
   const size_t metaint = 16000;
-  std::string body;
-  for (size_t at = 0, n = 0; at < audio.size(); at += metaint, ++n)
-    body += audio.substr(at, metaint) + IcyTitleBlock(n < 3 ? "Anna - Eins" : n < 6 ? "Bert - Zwei" : "Carl - Drei");
-  std::atomic<bool> ended{false};
-  sonvera::inet::testing::LoopbackServer station([&](sonvera::inet::testing::LoopbackServer& s, int fd,
-                                                     const sonvera::inet::testing::LoopbackServer::Request&) {
-    for (size_t at = 0; at < body.size() && !ended; at += 16033) {
-      sonvera::inet::testing::LoopbackServer::Send(
-          fd, (at == 0 ? "ICY 200 OK\r\nicy-name:Loopback FM\r\nicy-metaint:" + std::to_string(metaint) + "\r\n\r\n"
-                       : std::string()) +
-                  body.substr(at, 16033));
-      for (int i = 0; i < 10 && !ended; ++i) Sleep(100);
-    }
-    if (!ended) s.Hold(1);
-  });
+  IcyStation station(IcyStation::IcyBody(audio, metaint,
+                                         [](size_t n) {
+                                           return IcyTitleBlock(n < 3   ? "Anna - Eins"
+                                                                : n < 6 ? "Bert - Zwei"
+                                                                        : "Carl - Drei");
+                                         }),
+                     metaint, 16033);
   ASSERT_EQ(RunAndClose(home), 0u) << StartupLog(home);
   ASSERT_TRUE(ServerGone(home));
   const std::string state = NavigatorStateFile(home);
@@ -2465,10 +2515,23 @@ TEST_F(Program, TheSongScansFirstSongShowsWhileTheScanRuns) {  // keeps time
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_TRUE(ServerGone(home));
-  ended = true;
+  station.End();
   station.Release();
-  bool recorded = false;
+  // "Anna - Eins" is a short title: its file is named after the station
+  // and the day.
+  char day[16];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(day, sizeof(day), "%y-%m-%d", &local);
+  const std::string name = std::string("Loopback FM_") + day + ".mp3";
+  std::string path;
   for (const auto& entry : fs::recursive_directory_iterator(home))
-    if (entry.is_regular_file() && entry.path().filename() == "Anna - Eins.mp3") recorded = true;
-  EXPECT_TRUE(recorded) << "no \"Anna - Eins.mp3\" in the home";
+    if (entry.is_regular_file() && entry.path().filename() == name) path = entry.path().string();
+  ASSERT_FALSE(path.empty()) << "no \"" << name << "\" in the home";
+  const auto tags = RunTool({"/usr/bin/python3", "-c",
+                             "import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]); "
+                             "print(t['TPE1'].text[0] + ' - ' + t['TIT2'].text[0])",
+                             path});
+  EXPECT_EQ(tags.out.substr(0, tags.out.find('\n')), "Anna - Eins") << tags.err;
 }

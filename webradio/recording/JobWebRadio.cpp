@@ -1,5 +1,7 @@
 #include "webradio/recording/JobWebRadio.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 #include "conversion/JobList.h"
@@ -338,7 +340,10 @@ void CJobWebRadio::StartLocked() {
   // The time shift is there before the stream sends: nothing of the
   // station's first title is lost.
   m_pStream->AddDataConsumer(this);
+  m_Level.m_nPeak = 0;
+  m_pStream->AddConsumer(&m_Level);
   if (!m_pStream->OpenTimeShift(eCommandRecorder, TargetId(), target)) {
+    m_pStream->RemoveConsumer(&m_Level);
     m_pStream->RemoveDataConsumer(this);
     CloseTarget();
     m_pStream->Release();
@@ -348,6 +353,7 @@ void CJobWebRadio::StartLocked() {
     return;
   }
   if (m_pStream->Open(eCommandRecorder, m_Station.address) != 0 || m_pStream->Play(eCommandRecorder) != 0) {
+    m_pStream->RemoveConsumer(&m_Level);
     m_pStream->RemoveDataConsumer(this);
     CloseTarget();
     m_pStream->Close(eCommandRecorder);
@@ -378,6 +384,8 @@ void CJobWebRadio::StopJob() {
     ClearStartRequest();
     m_bStopRequested = false;
     if (m_pStream == nullptr) return;
+    m_pStream->RemoveConsumer(&m_Level);
+    m_Level.m_nPeak = 0;
     m_pStream->RemoveDataConsumer(this);
     if (m_pStream->IsTimeShiftOpen(TargetId())) {
       CWebRadioMetaInfo mark;
@@ -404,6 +412,25 @@ void CJobWebRadio::StopJob() {
     NotifyStopped();
   }
   HandOn(finished, targetFormat, targetText);
+}
+
+void CJobWebRadio::CLevelMeter::OnSamplesReceived(int, const BYTE* data, DWORD length) {
+  // 16-bit samples, as the stream decodes them.
+  if (data == nullptr || length < 2) return;
+  int peak = 0;
+  for (DWORD at = 0; at + 1 < length; at += 2) {
+    const int16_t sample = int16_t(uint16_t(data[at]) | uint16_t(data[at + 1]) << 8);
+    peak = std::max(peak, std::abs(int(sample)));
+  }
+  int seen = m_nPeak.load();
+  while (peak > seen && !m_nPeak.compare_exchange_weak(seen, peak)) {
+  }
+}
+
+int CJobWebRadio::TakePeakLevel() {
+  if (!m_bRunning) return 0;
+  const int peak = m_Level.m_nPeak.exchange(0);
+  return std::min(100, (peak * 100 + 16384) / 32768);
 }
 
 void CJobWebRadio::OnFileKept(const std::wstring& path) {

@@ -101,6 +101,10 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
                                  bool makePublic);
   static void SetRecordingSink(RecordingSink sink);
 
+  // The loudest sample of the sound received since the last call, in
+  // percent of full scale (0 to 100); 0 while the job does not record.
+  int TakePeakLevel();
+
  protected:
   // A start and a stop mark go into the recording ("Aufnahme Start",
   // "Aufnahme Stopp"); the stop mark is set whatever this says.
@@ -126,6 +130,16 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   CRadioDef m_Station;
   CWebRadioOptions m_Options;
   CWebRadioStream* m_pStream = nullptr;
+  // Hears the stream's decoded sound while the job records: its peak.
+  class CLevelMeter : public IWebRadioStreamConsumer {
+   public:
+    void OnSamplesReceived(int value, const BYTE* data, DWORD length) override;
+    void OnStatusChanged(int, int) override {}
+    void OnNewMetaInfo(const std::wstring&) override {}
+    void OnNewStationInfo(const WebRadioStationInfo&) override {}
+    std::atomic<int> m_nPeak{0};  // the largest magnitude, 0 to 32768
+  };
+  CLevelMeter m_Level;
   // The time shift's target of this job in the stream.
   uintptr_t TargetId() const { return uintptr_t(ID); }
   void OnFileKept(const std::wstring& path);

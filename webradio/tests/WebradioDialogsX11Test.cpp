@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <thread>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -1013,6 +1016,103 @@ TEST_F(WebradioDialogsX11, TheStationFilterShowsAndStoresTheBrowsersChoice) {
     EXPECT_EQ(options.DeadStations, c.dead);
   }
   SetWebradioMessageHandler(previous);
+}
+
+// The filled share of a smooth progress bar in the picture of its dialog:
+// the bar colour's pixels along its middle row over the row's inside (a
+// one-pixel border).
+double FilledShare(HWND box, HWND meter, const std::string& name) {
+  const std::string png = sonvera::testing::ScreenshotPath(name);
+  ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  if (!sonvera::gdi::testing::SaveWindowPng(box, png)) return -1;
+  RECT outer{}, place{};
+  ::GetWindowRect(box, &outer);
+  ::GetWindowRect(meter, &place);
+  const int left = place.left - outer.left, row = (place.top + place.bottom) / 2 - outer.top;
+  const int length = place.right - place.left;
+  const auto size = sonvera::testing::RunTool({"identify", "-format", "%w %h", png});
+  int width = 0, height = 0;
+  if (std::sscanf(size.out.c_str(), "%d %d", &width, &height) != 2 || length < 3 || left < 0 || row < 0 ||
+      left + length > width || row >= height)
+    return -1;
+  const std::string raw = png + ".rgb";
+  if (sonvera::testing::RunTool({"convert", png, "-depth", "8", "rgb:" + raw}).exitCode != 0) return -1;
+  const std::string pixels = ReadBytes(raw);
+  std::filesystem::remove(raw);
+  if (pixels.size() < size_t(width) * size_t(height) * 3) return -1;
+  const COLORREF bar = ::GetSysColor(COLOR_HIGHLIGHT);
+  int filled = 0;
+  for (int x = left + 1; x + 1 < left + length; ++x) {
+    const size_t at = (size_t(row) * size_t(width) + size_t(x)) * 3;
+    if (BYTE(pixels[at]) == GetRValue(bar) && BYTE(pixels[at + 1]) == GetGValue(bar) &&
+        BYTE(pixels[at + 2]) == GetBValue(bar))
+      ++filled;
+  }
+  return double(filled) / double(length - 2);
+}
+
+// The manual recording dialog's peak meter follows the sound received: a
+// station sending a tone at half scale (sox measures the MP3's peak) fills
+// it to that share while "Aufnahme" records, and it is empty once "Stop"
+// ended the recording.
+TEST_F(WebradioDialogsX11, TheManualRecordingsMeterShowsTheStationsLevel) {
+  using R = CWebRadioRecordOptionsDlg;
+  const std::string dir = sonvera::testing::TestRoot() + "/webradio-meter-x11";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(sonvera::testing::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/t.wav", "synth", "8",
+                                       "sine", "440", "vol", "0.5"}).exitCode, 0);
+  ASSERT_EQ(sonvera::testing::RunTool({"lame", "--quiet", "-b", "128", dir + "/t.wav", dir + "/t.mp3"}).exitCode, 0);
+  const auto stat = sonvera::testing::RunTool({"sox", dir + "/t.mp3", "-n", "stat"});
+  const size_t label = stat.err.find("Maximum amplitude:");
+  ASSERT_NE(label, std::string::npos) << stat.err;
+  const double peak = std::atof(stat.err.c_str() + label + 18);
+  ASSERT_GT(peak, 0.3);
+  const std::string body = IcyStream(ReadBytes(dir + "/t.mp3"), 4000, {{4000, "Anna - Eins"}});
+  std::atomic<bool> ended{false};
+  using sonvera::inet::testing::LoopbackServer;
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    // About real time: 4000 bytes a quarter second.
+    for (size_t at = 0; at < body.size() && !ended; at += 4000) {
+      LoopbackServer::Send(fd, body.substr(at, 4000));
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  });
+  CRadioDef station;
+  station.name = L"Pegel";
+  station.address = server.Url("/live");
+  station.kind = CRadioDef::eKindMP3;
+  auto* job = new CWebradioManualRecordJob(station);
+  job->AddRef();
+  const std::wstring caption = L"Webradioaufnahme";
+  double before = -1, during = -1, after = -1;
+  Script script({
+      {caption, [&](HWND box) {
+         Retype(box, R::IDC_RECORD_PATH, sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(dir + "/rec")));
+         Pump(300);
+         before = FilledShare(box, ::GetDlgItem(box, R::IDC_PEAKMETER), "webradio-meter-before.png");
+         ClickOn(box, R::IDC_RECORD);
+       }},
+      {caption, [&](HWND box) {
+         Pump(2000);
+         during = FilledShare(box, ::GetDlgItem(box, R::IDC_PEAKMETER), "webradio-meter-recording.png");
+         Shot(box, "webradio-meter-dialog.png");
+         ClickOn(box, R::IDC_STOP);
+       }},
+      {caption, [&](HWND box) {
+         Pump(600);
+         after = FilledShare(box, ::GetDlgItem(box, R::IDC_PEAKMETER), "webradio-meter-stopped.png");
+         ClickOn(box, IDCANCEL);
+       }},
+  });
+  const UINT_PTR guard = ::SetTimer(nullptr, 0, 20000, &EndLingering);
+  RunWebRadioRecordOptionsDialog(job, &main_);
+  ::KillTimer(nullptr, guard);
+  ended = true;
+  EXPECT_EQ(before, 0.0);
+  EXPECT_NEAR(during, peak, 0.05) << "sox measures " << peak;
+  EXPECT_EQ(after, 0.0);
+  job->Release();
 }
 
 // The manual recording of a loopback station through its dialog: the job

@@ -6,6 +6,7 @@
 #include "appgui/FolderBrowser.h"
 #include "conversion/JobList.h"
 #include "platform/win32/commctrl/DateTime.h"
+#include "platform/win32/commctrl/Progress.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "webradio/recording/JobWebRadio.h"
@@ -53,7 +54,7 @@ void CWebRadioRecordOptionsDlg::RegisterResources() {
         Item(D::IDC_GROUP1, L"Button", L"", BS_GROUPBOX, 7, top, 286, 36),
         Item(D::IDC_RECORD, L"Button", L"Aufnahme", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 14, top + 12, 60, 16),
         Item(D::IDC_STOP, L"Button", L"Stop", button, 80, top + 12, 60, 16),
-        Item(D::IDC_PEAKMETER, L"msctls_progress32", L"", 0, 150, top + 15, 136, 10),
+        Item(D::IDC_PEAKMETER, L"msctls_progress32", L"", PBS_SMOOTH, 150, top + 15, 136, 10),
         Item(D::IDC_GROUP2, L"Button", L"", BS_GROUPBOX, 7, top + 40, 286, 56),
         Item(D::IDC_DSC_DURATION, L"Static", L"Dauer der Aufnahme", SS_LEFT, 14, top + 50, 120, 9),
         Item(D::IDC_MANUAL_RECORD, L"Button", L"Manuelle Aufnahme", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 14,
@@ -136,6 +137,11 @@ BOOL CWebRadioRecordOptionsDlg::OnInitDialog() {
   ::SendDlgItemMessageW(m_hWnd, IDC_DURATION, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
   m_hTold = m_hWnd;
   ::SetTimer(m_hWnd, kUpdateTimer, 500, nullptr);
+  // The meter shows the peak of the sound the job received, in percent of
+  // full scale.
+  ::SendDlgItemMessageW(m_hWnd, IDC_PEAKMETER, PBM_SETRANGE32, 0, 100);
+  ::SendDlgItemMessageW(m_hWnd, IDC_PEAKMETER, PBM_SETPOS, 0, 0);
+  ::SetTimer(m_hWnd, kPeakTimer, 100, nullptr);
   UpdateControls();
   return TRUE;
 }
@@ -254,9 +260,15 @@ LRESULT CWebRadioRecordOptionsDlg::WindowProc(UINT message, WPARAM wParam, LPARA
     UpdateControls();
     return 0;
   }
+  if (message == WM_TIMER && wParam == kPeakTimer) {
+    const int level = m_pJob != nullptr ? m_pJob->TakePeakLevel() : 0;
+    ::SendDlgItemMessageW(m_hWnd, IDC_PEAKMETER, PBM_SETPOS, WPARAM(level), 0);
+    return 0;
+  }
   if (message == WM_DESTROY) {
     m_hTold = nullptr;
     ::KillTimer(m_hWnd, kUpdateTimer);
+    ::KillTimer(m_hWnd, kPeakTimer);
   }
   return CJorvoDlg::WindowProc(message, wParam, lParam);
 }

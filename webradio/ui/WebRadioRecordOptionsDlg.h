@@ -49,6 +49,8 @@ class CWebRadioRecordOptionsDlg : public CJorvoDlg, private CJobListener {
   };
   static constexpr UINT kJobChanged = WM_APP + 0x1A4;
   static constexpr UINT_PTR kUpdateTimer = 0x7A1;
+  // The peak meter follows the recorded sound ten times a second.
+  static constexpr UINT_PTR kPeakTimer = 0x7A2;
 
   // Holds a reference to the job and hears it while the dialog lives.
   CWebRadioRecordOptionsDlg(CJobWebRadio* job, CWnd* parent);
