@@ -26,6 +26,7 @@
 #include "navigation/navigator/detail/DroppedFiles.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/resources/StringTable.h"
 #include "portable/actions/DeviceActions.h"
 #include "portable/devices/PortableFileList.h"
@@ -534,6 +535,20 @@ bool CPortableListbox::ActivateFileItem(COV_OVTLCViewItem* item) {
   return PlayDeviceFile() && PlayDeviceFile()(file);
 }
 
+bool CPortableListbox::ShowInExplorer() {
+  const std::vector<COV_OVTLCViewItem*> rows = SelectedRows();
+  auto* row = rows.empty() ? nullptr : dynamic_cast<CPortableItem*>(rows.front());
+  if (row == nullptr || m_pDevice == nullptr) return false;
+  CString folder = row->GetDevicePath();
+  const int cut = folder.ReverseFind(L'\\');
+  folder = cut > 0 ? folder.Left(cut) : CString(L"\\");
+  const CString path = DriveFileOf(m_pDevice, folder);
+  if (path.IsEmpty()) return false;
+  // The opener gets the folder's host path as one argument.
+  return reinterpret_cast<INT_PTR>(::ShellExecuteW(GetSafeHwnd(), L"explore", path, nullptr, nullptr,
+                                                   SW_SHOWNORMAL)) > 32;
+}
+
 bool CPortableListbox::DeleteSelection() {
   const std::vector<COV_OVTLCViewItem*> rows = SelectedRows();
   if (rows.empty()) {
@@ -1022,6 +1037,11 @@ bool CPortableListbox::OnContextMenu(POINT point) {
   menu.AppendMenu(MF_STRING, kCmdNewFolder, L"Neuer Ordner...");
   menu.AppendMenu(MF_SEPARATOR, 0, static_cast<LPCWSTR>(nullptr));
   menu.AppendMenu(MF_STRING, kCmdSettings, L"Einstellungen...");
+  // No other menu of this program sends the command to the page: the
+  // list's own menu carries it, for a player that is a drive.
+  const int drive = m_pDevice != nullptr ? m_pDevice->GetDriveNumber() : -1;
+  menu.AppendMenu(MF_STRING | (files && drive >= 0 && drive < 26 ? 0 : MF_GRAYED), kCmdExplore,
+                  L"Windows Explorer öffnen");
   const UINT chosen = ContextMenuRunner() ? ContextMenuRunner()(menu, this, point) : 0;
   if (chosen != 0) RunCommand(chosen);
   return true;
@@ -1042,6 +1062,7 @@ bool CPortableListbox::RunCommand(UINT command) {
     case kCmdSettings:
       if (m_pDevice != nullptr) RunPortableDeviceSettings(m_pDevice);
       return true;
+    case kCmdExplore: ShowInExplorer(); return true;
     default: return false;
   }
 }

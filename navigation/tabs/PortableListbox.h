@@ -170,6 +170,10 @@ class CPortableListbox : public CJorvoBaseListbox {
   // user chooses (a folder from a player without drive letter is refused
   // with 17114). False when nothing was queued.
   bool CopySelectionToFolder();
+  // "Windows Explorer öffnen": the desktop's file manager opens the folder
+  // the first selected entry lies in; only a player that is a drive has
+  // such a folder (false otherwise, and without a selection).
+  bool ShowInExplorer();
   // The commands of the list's menu (the ids of the program's commands).
   enum : UINT {
     kCmdImport = 35301,
@@ -180,6 +184,7 @@ class CPortableListbox : public CJorvoBaseListbox {
     kCmdRename = 35022,
     kCmdNewFolder = 35039,
     kCmdSettings = 35306,
+    kCmdExplore = 34238,
     kCmdCopyToFolder = 35307,
   };
   // Runs one of them; false for another command.

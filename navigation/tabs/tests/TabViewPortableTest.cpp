@@ -7,6 +7,7 @@
 // python3's configparser).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -23,7 +24,9 @@
 #include "config/SettingsLibrary.h"
 #include "media/FileInfoArray.h"
 #include "platform/mfc/AfxOle.h"
+#include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/system/Environment.h"
 #include "platform/win32/user/Clipboard.h"
 #include "media/PlaylistSource.h"
 #include "platform/testing/Tool.h"
@@ -920,7 +923,8 @@ TEST_F(PortablePage, TheMenusImportAndCopyFetchTheSelectedRowsFromThePlayer) {
   EXPECT_EQ(messages, std::vector<std::wstring>{L"Es wurden keine Dateien zum Importieren selektiert!"});
   EXPECT_EQ(entries, (std::vector<std::wstring>{L"Importieren in Musiksammlung", L"Kopieren nach...", L"Aktualisieren",
                                                 L"", L"Alles markieren", L"Einfügen", L"Löschen", L"Umbenennen",
-                                                L"Neuer Ordner...", L"", L"Einstellungen..."}));
+                                                L"Neuer Ordner...", L"", L"Einstellungen...",
+                                                L"Windows Explorer öffnen"}));
 
   SelectRows(list, {L"eins.mp3"});
   EXPECT_TRUE(list->OnContextMenu(POINT{10, 10}));
@@ -1008,3 +1012,78 @@ TEST_F(PortablePage, AFileRowPlaysFromAPlayerWithADriveLetterOnly) {
   list->Release();
   CPortableListbox::PlayDeviceFile() = savedPlay;
 }
+
+namespace {
+
+// "Windows Explorer öffnen" hands the folder the first selected entry lies
+// in, on a player that is a drive (M: here, the player's folder), to the
+// desktop's opener as one argument (an opener installed for the test
+// records what it gets); a player without a drive letter and an empty
+// selection open nothing.
+TEST_F(PortablePage, ExplorerOpensTheEntrysFolderOnAPlayerThatIsADrive) {
+  const fs::path bin = fs::path(HostFile("explore-bin"));
+  fs::remove_all(bin);
+  fs::create_directories(bin);
+  const fs::path record = bin / "opened.txt";
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
+                                  << record.string() << "'\n";
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all, fs::perm_options::replace);
+  // The program's own environment, where the desktop's opener is looked up.
+  wchar_t path[32768] = {};
+  ::GetEnvironmentVariableW(L"PATH", path, 32768);
+  const std::wstring savedPath = path;
+  ::SetEnvironmentVariableW(L"PATH", (sonvera::win32::Utf8ToWide(bin.string()) + L":" + savedPath).c_str());
+  fs::create_directories(sonvera::win32::HostConfigDir());
+  const fs::path drives = fs::path(sonvera::win32::HostConfigDir()) / "drives.ini";
+  std::ofstream(drives) << "[Drives]\nM=" << storage.string() << "\n";
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  auto opened = [&](size_t lines) {
+    std::vector<std::string> got;
+    for (int i = 0; i < 100; ++i) {
+      got.clear();
+      std::ifstream in(record);
+      for (std::string line; std::getline(in, line);) got.push_back(line);
+      if (got.size() >= lines) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return got;
+  };
+  struct Case {
+    const char* name;
+    int drive;
+    const wchar_t* folder;
+    std::vector<const wchar_t*> selected;
+    bool opens;
+    fs::path expected;
+  } cases[] = {
+      {"a file at the root", 12, L"\\", {L"eins.mp3"}, true, storage},
+      {"a folder and a file", 12, L"\\", {L"Alben", L"zwei.mp3"}, true, storage},
+      {"a file below", 12, L"\\Alben", {L"drei.mp3"}, true, storage / "Alben"},
+      {"nothing selected", 12, L"\\", {}, false, {}},
+      {"no drive letter", -1, L"\\", {L"eins.mp3"}, false, {}},
+  };
+  size_t calls = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device->drive = c.drive;
+    ASSERT_TRUE(list->BrowseTo(c.folder, false, true));
+    ASSERT_TRUE(device->WaitIdle());
+    gui.RunPosted();
+    SelectRows(list, c.selected);
+    EXPECT_EQ(list->ShowInExplorer(), c.opens);
+    if (c.opens) ++calls;
+    const std::vector<std::string> got = opened(calls);
+    ASSERT_EQ(got.size(), calls);
+    if (c.opens) EXPECT_EQ(fs::path(got.back()), c.expected);
+  }
+  device->drive = -1;
+  list->Release();
+  fs::remove(drives);
+  ::SetEnvironmentVariableW(L"PATH", savedPath.c_str());
+}
+
+}  // namespace
