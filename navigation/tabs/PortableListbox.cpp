@@ -488,6 +488,17 @@ CString PlayingPath() {
   return playing ? playing() : CString();
 }
 
+// The name the rename mask `mode` builds from a record's tags, with the
+// file's extension; empty when the mask builds none or only the unknown
+// title ("unbekannter Titel"): such a file keeps its name.
+CString MaskedName(const CFileInfo& record, const OvOSAL::OvPath& path, int mode) {
+  OvOSAL::OvPath named = path;
+  if (!record.MakeTargetFileName(mode, named)) return CString();
+  const CString title = static_cast<const wchar_t*>(named.GetFileName());
+  if (title.IsEmpty() || title.CompareNoCase(L"unbekannter Titel") == 0) return CString();
+  return static_cast<const wchar_t*>(named.GetFileNameAndExt());
+}
+
 // The file a device path names on a device that is a drive ("E:\A\b"
 // for "\A\b"); empty on other devices.
 CString DriveFileOf(IPortableDevice* device, const CString& devicePath) {
@@ -706,7 +717,11 @@ bool CPortableListbox::SendRecords(CFileInfoArray& records, const CString& sub, 
   struct File {
     CString path, name, title;  // the local path, the name with and without extension
     int position;               // from 1
+    CString masked;             // the name the rename mask builds from the tags, or empty
   };
+  g_regPORTABLE_RENAME_UseRenameMask.Load();
+  g_regPORTABLE_RENAMEMASK_RenameMask.Load();
+  const bool renameByMask = g_regPORTABLE_RENAME_UseRenameMask != 0 && !numbered;
   std::vector<File> files;
   CFileInfoArray cdTracks;
   bool missing = false;
@@ -761,7 +776,8 @@ bool CPortableListbox::SendRecords(CFileInfoArray& records, const CString& sub, 
       continue;
     }
     files.push_back({text, static_cast<const wchar_t*>(path.GetFileNameAndExt()),
-                     static_cast<const wchar_t*>(path.GetFileName()), i + 1});
+                     static_cast<const wchar_t*>(path.GetFileName()), i + 1,
+                     renameByMask ? MaskedName(*r, path, g_regPORTABLE_RENAMEMASK_RenameMask) : CString()});
   }
   if (missing) Tell(Loaded(kFilesMissingText));
   if (!files.empty()) {
@@ -780,6 +796,19 @@ bool CPortableListbox::SendRecords(CFileInfoArray& records, const CString& sub, 
           m_pDevice->QueueAction(std::make_unique<CPDARenameObject>(object, target, name.c_str()));
         }
       } else {
+        // With the rename mask each file is renamed on the device to the
+        // name its tags give (not converted); the play order then follows
+        // the new names.
+        for (File& f : files) {
+          if (f.masked.IsEmpty() || f.masked == f.name) continue;
+          CPortableObject object;
+          object.name = f.name;
+          object.kind = 1;
+          if (!m_pDevice->QueueAction(std::make_unique<CPDARenameObject>(object, target, f.masked))) continue;
+          f.name = f.masked;
+          const int dot = f.masked.ReverseFind(L'.');
+          f.title = dot > 0 ? f.masked.Left(dot) : f.masked;
+        }
         KeepPlayOrder(target, files.size(), [&](size_t k) { return files[k].name; },
                       [&](size_t k) { return files[k].title; });
       }

@@ -1087,3 +1087,89 @@ TEST_F(PortablePage, ExplorerOpensTheEntrysFolderOnAPlayerThatIsADrive) {
 }
 
 }  // namespace
+
+namespace {
+
+// With "UseRenameMask" the files sent (not converted) are renamed on the
+// player to the names the chosen mask builds from their tags, keeping
+// their bytes and extensions; a file whose tags give only the unknown
+// title, a mask that builds no name (the original file name) and a send
+// without the mask keep the files' own names.
+TEST_F(PortablePage, SentFilesTakeTheNamesTheRenameMaskBuildsFromTheirTags) {
+  struct Song {
+    const char* file;
+    const wchar_t *artist, *title;
+    int track;
+  };
+  const Song songs[] = {{"a.mp3", L"Anna", L"Erstes Lied", 3}, {"b.mp3", L"Bert", L"Zweites", -1},
+                        {"c.mp3", nullptr, nullptr, -1}};
+  struct Case {
+    const char* name;
+    BOOL use;
+    int mask;
+    std::set<std::wstring> landed;
+  } cases[] = {
+      {"artist and title", TRUE, 7, {L"Anna-Erstes Lied.mp3", L"Bert-Zweites.mp3", L"c.mp3"}},
+      {"track and title", TRUE, 2, {L"03_Erstes Lied.mp3", L"Zweites.mp3", L"c.mp3"}},
+      {"the original name", TRUE, 0, {L"a.mp3", L"b.mp3", L"c.mp3"}},
+      {"no mask", FALSE, 7, {L"a.mp3", L"b.mp3", L"c.mp3"}},
+  };
+  const fs::path local = fs::path(HostFile("mask-local"));
+  const BOOL savedUse = g_regPORTABLE_RENAME_UseRenameMask;
+  const int savedMask = g_regPORTABLE_RENAMEMASK_RenameMask;
+  const int savedOrder = g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder;
+  g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = 0;
+  auto savedAsk = CPortableListbox::AskQuestion();
+  CPortableListbox::AskQuestion() = [](const wchar_t*) { return false; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(local);
+    fs::create_directories(local);
+    const std::string sub = std::to_string(&c - cases);
+    const fs::path into = storage / "Hörbücher" / sub;
+    fs::create_directories(into);
+    CFileInfoArray records;
+    for (const Song& song : songs) {
+      std::ofstream(local / song.file) << "bytes of " << song.file;
+      auto* r = new CFileInfo;
+      r->AddRef();
+      r->SetPathText(sonvera::win32::HostToMappedPath((local / song.file).string()).c_str());
+      r->SetFileSize(fs::file_size(local / song.file));
+      if (song.artist != nullptr) r->SetArtist(song.artist);
+      if (song.title != nullptr) r->SetTitle(song.title);
+      if (song.track > 0) r->SetTrackNumber(SHORT(song.track));
+      records.Add(r);
+      r->Release();
+    }
+    g_regPORTABLE_RENAME_UseRenameMask = c.use;
+    g_regPORTABLE_RENAMEMASK_RenameMask = c.mask;
+    g_regPORTABLE_RENAME_UseRenameMask.Store();
+    g_regPORTABLE_RENAMEMASK_RenameMask.Store();
+    ASSERT_TRUE(tree.SelectNode(player));
+    CTabViewPortable* page = Page();
+    ASSERT_NE(page, nullptr);
+    CPortableListbox* list = page->GetPortableListbox();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->BrowseTo((L"\\Hörbücher\\" + sonvera::win32::Utf8ToWide(sub)).c_str(), false, true));
+    EXPECT_TRUE(list->CopyToDevice(records));
+    ASSERT_TRUE(device->WaitIdle());
+    EXPECT_EQ(FindNames(into), c.landed);
+    // Each file keeps its bytes under its new name.
+    std::set<std::string> contents;
+    for (const auto& entry : fs::directory_iterator(into)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      contents.insert(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    EXPECT_EQ(contents, (std::set<std::string>{"bytes of a.mp3", "bytes of b.mp3", "bytes of c.mp3"}));
+    list->Release();
+  }
+  g_regPORTABLE_RENAME_UseRenameMask = savedUse;
+  g_regPORTABLE_RENAMEMASK_RenameMask = savedMask;
+  g_regPORTABLE_RENAME_UseRenameMask.Store();
+  g_regPORTABLE_RENAMEMASK_RenameMask.Store();
+  g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = savedOrder;
+  CPortableListbox::AskQuestion() = savedAsk;
+  fs::remove_all(local);
+}
+
+}  // namespace
