@@ -1,6 +1,7 @@
 #include "navigation/tabs/PortableListbox.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -26,9 +27,13 @@
 #include "navigation/navigator/detail/DroppedFiles.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/process/ShellExecute.h"
 #include "platform/win32/resources/StringTable.h"
+#include "playlists/CreateDirectoryPath.h"
 #include "portable/actions/DeviceActions.h"
+#include "recording/RegionExport.h"
+#include "recording/RegionMetaInfoList.h"
 #include "portable/devices/PortableFileList.h"
 
 namespace {
@@ -488,6 +493,16 @@ CString PlayingPath() {
   return playing ? playing() : CString();
 }
 
+// A dropped region's export: only a passenger to the player, it does not
+// go into the library.
+class CDropRegionExport : public CRegionExport {
+ public:
+  using CRegionExport::CRegionExport;
+
+ protected:
+  void QueueLibraryScan(const OvOSAL::OvPath&) override {}
+};
+
 // The name the rename mask `mode` builds from a record's tags, with the
 // file's extension; empty when the mask builds none or only the unknown
 // title ("unbekannter Titel"): such a file keeps its name.
@@ -933,11 +948,68 @@ HRESULT CPortableListbox::GetDropEffect(IDataObject* data, POINT, COV_OVTLCViewI
   return S_OK;
 }
 
+int CPortableListbox::ExportDroppedRegions(CFileInfoArray& records, const CString& folder) {
+  std::vector<CFileInfo*> regions;
+  for (int i = records.GetCount(); i-- > 0;) {
+    CFileInfo* r = records.GetAt(i);
+    if (r == nullptr || !r->IsRegion()) continue;
+    r->AddRef();
+    regions.insert(regions.begin(), r);
+    records.RemoveAt(i);
+  }
+  if (regions.empty()) return 0;
+  // The folder holds this drop's regions only.
+  CreateDirectoryPath(static_cast<const wchar_t*>(folder), true);
+  std::error_code ec;
+  std::string host;
+  if (sonvera::win32::MapToHostPath(static_cast<const wchar_t*>(folder), sonvera::win32::MapPurpose::Existing, host))
+    for (const auto& entry : std::filesystem::directory_iterator(host, ec)) std::filesystem::remove_all(entry.path(), ec);
+  int written = 0;
+  for (CFileInfo* region : regions) {
+    // "<recording>\region<nnn><ext>": the title at place nnn of the
+    // recording's stored regions.
+    const CString path = static_cast<const wchar_t*>(region->GetPath().ToString());
+    const int cut = path.ReverseFind(L'\\');
+    const int index = region->GetRegionIndex();
+    region->Release();
+    if (cut <= 0) continue;
+    const CString recordingPath = path.Left(cut);
+    CWebRadioMetaInfoList stored;
+    if (!CRegionMetaInfoList::ReadStored(recordingPath, stored)) continue;
+    stored.Sort(0);
+    const std::vector<CWebRadioMetaInfo> marks = stored.GetEntries();
+    if (index < 0 || size_t(index) >= marks.size()) continue;
+    // The exporter holds a reference on the recording's record.
+    CFileInfo* recording = new CFileInfo;
+    recording->AddRef();
+    recording->SetPathText(recordingPath);
+    media_detail::COrvelFM::GetInstance().UpdateFileType(*recording);
+    CDropRegionExport exporter(recording, L"Sonvera");
+    recording->Release();
+    const CRegionMetaInfo title(marks[size_t(index)]);
+    std::unique_ptr<CRegionMetaInfo> following;
+    if (size_t(index) + 1 < marks.size()) following = std::make_unique<CRegionMetaInfo>(marks[size_t(index) + 1]);
+    CString target = folder;
+    if (target.Right(1) != L"\\") target += L"\\";
+    target += exporter.GetExportName(&title).c_str();
+    if (exporter.ExportRegion(OvOSAL::OvPath(target), title, following.get()) == CRegionExport::eWritten) ++written;
+  }
+  records.AddFolder(OvOSAL::OvPath(folder), 1, nullptr);
+  return written;
+}
+
 int CPortableListbox::OnDropData(IDataObject* data, POINT pt, COV_OVTLCViewItem* item) {
   DROPEFFECT effect = DROPEFFECT_NONE;
   if (FAILED(GetDropEffect(data, pt, item, 0, 0, &effect)) || effect == DROPEFFECT_NONE) return 0;
   CFileInfoArray records;
   if (!DraggedRecords(data, records)) return 0;
+  // Regions go as files of their own, written into the temporary folder.
+  {
+    wchar_t temp[MAX_PATH] = {};
+    const DWORD n = ::GetTempPathW(MAX_PATH, temp);
+    if (n > 0 && n < MAX_PATH) ExportDroppedRegions(records, CString(temp) + L"Orvel Portable\\Region");
+  }
+  if (records.GetCount() == 0) return 0;
   // A folder row under the cursor takes the files; any other place the
   // shown folder.
   CString sub;

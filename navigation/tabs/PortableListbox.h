@@ -143,6 +143,11 @@ class CPortableListbox : public CJorvoBaseListbox {
   // when nothing was queued. Folders, playlists and CD tracks are not sent
   // from here.
   bool CopyToDevice(CFileInfoArray& records);
+  // Dropped regions (titles of a recording, "<recording>\\region<nnn>")
+  // are no files: each is taken out of `records` and written as a file of
+  // its own into `folder` (emptied first), and the folder's files take
+  // their place. The number of files written.
+  static int ExportDroppedRegions(CFileInfoArray& records, const CString& folder);
   // Sends records into the shown folder's sub-folder `sub` (empty: the
   // shown folder): files are copied, folders made and filled with their
   // files (their sub-folders in turn), playlists (when

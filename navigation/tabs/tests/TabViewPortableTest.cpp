@@ -21,6 +21,8 @@
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
 #include "navigation/tabs/TabViewPortable.h"
+#include "recording/RegionMetaInfoList.h"
+#include "webradio/streams/WebRadioMetaInfoList.h"
 #include "config/SettingsLibrary.h"
 #include "media/FileInfoArray.h"
 #include "platform/mfc/AfxOle.h"
@@ -1170,6 +1172,80 @@ TEST_F(PortablePage, SentFilesTakeTheNamesTheRenameMaskBuildsFromTheirTags) {
   g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = savedOrder;
   CPortableListbox::AskQuestion() = savedAsk;
   fs::remove_all(local);
+}
+
+}  // namespace
+
+namespace {
+
+// Dropped regions become files of their own before they go to the player:
+// the second of a recording's three stored titles is written into the
+// drop's folder (emptied first) as "Artist-Title.mp3", its two seconds of
+// sound (ffprobe counts the frames), and takes the region's place among
+// the records; a plain file stays as it was, and a drop without regions
+// writes nothing.
+TEST(PortableRegionDrop, ADroppedRegionIsSentAsAFileOfItsOwn) {
+  const fs::path dir = fs::path(HostFile("region-drop"));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "drop");
+  std::ofstream(dir / "drop" / "old.mp3") << "from an earlier drop";
+  const fs::path recording = dir / "rec.mp3";
+  ASSERT_EQ(sonvera::testing::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", (dir / "rec.wav").string(),
+                                       "synth", "6", "sine", "440"}).exitCode, 0);
+  ASSERT_EQ(sonvera::testing::RunTool({"lame", "--quiet", "-b", "128", (dir / "rec.wav").string(), recording.string()})
+                .exitCode, 0);
+  const std::wstring recordingPath = sonvera::win32::HostToMappedPath(recording.string());
+  CWebRadioMetaInfoList marks;
+  const wchar_t* titles[][2] = {{L"Anna", L"Eins"}, {L"Bert", L"Zwei"}, {L"Carl", L"Drei"}};
+  for (int i = 0; i < 3; ++i) {
+    CWebRadioMetaInfo mark;
+    mark.author = titles[i][0];
+    mark.title = titles[i][1];
+    mark.sampleFilePos = int64_t(i) * 88200;
+    mark.filePos = int64_t(i) * 32000;
+    marks.Add(mark);
+  }
+  DWORD error = 0;
+  ASSERT_EQ(CRegionMetaInfoList::Store(recordingPath.c_str(), marks, &error), CRegionMetaInfoList::eStored);
+  std::ofstream(dir / "plain.mp3") << "plain";
+  auto record = [](const std::wstring& path, bool region) {
+    auto* r = new CFileInfo;
+    r->AddRef();
+    r->SetPathText(path.c_str());
+    if (region) r->SetKindFlags(CFileInfo::eKindRegion);
+    return r;
+  };
+  const CString folder = sonvera::win32::HostToMappedPath((dir / "drop").string()).c_str();
+  {
+    CFileInfoArray none;
+    CFileInfo* plain = record(sonvera::win32::HostToMappedPath((dir / "plain.mp3").string()), false);
+    none.Add(plain);
+    plain->Release();
+    EXPECT_EQ(CPortableListbox::ExportDroppedRegions(none, folder), 0);
+    EXPECT_EQ(none.GetCount(), 1);
+    EXPECT_TRUE(fs::exists(dir / "drop" / "old.mp3"));
+  }
+  CFileInfoArray records;
+  CFileInfo* region = record(recordingPath + L"\\region001.mp3", true);
+  CFileInfo* plain = record(sonvera::win32::HostToMappedPath((dir / "plain.mp3").string()), false);
+  records.Add(region);
+  records.Add(plain);
+  region->Release();
+  plain->Release();
+  EXPECT_EQ(CPortableListbox::ExportDroppedRegions(records, folder), 1);
+  EXPECT_EQ(FindNames(dir / "drop"), (std::set<std::wstring>{L"Bert-Zwei.mp3"}));
+  std::set<std::wstring> paths;
+  for (int i = 0; i < records.GetCount(); ++i) {
+    EXPECT_FALSE(records.GetAt(i)->IsRegion());
+    paths.insert(static_cast<const wchar_t*>(records.GetAt(i)->GetPath().ToString()));
+  }
+  EXPECT_EQ(paths, (std::set<std::wstring>{sonvera::win32::HostToMappedPath((dir / "plain.mp3").string()),
+                                           std::wstring(static_cast<const wchar_t*>(folder)) + L"\\Bert-Zwei.mp3"}));
+  const auto probe = sonvera::testing::RunTool({"ffprobe", "-v", "error", "-count_packets", "-select_streams", "a:0",
+                                                "-show_entries", "stream=nb_read_packets", "-of", "default=nw=1:nk=1",
+                                                (dir / "drop" / "Bert-Zwei.mp3").string()});
+  EXPECT_NEAR(std::atof(probe.out.c_str()) * 1152.0 / 44100.0, 2.0, 2 * 1152.0 / 44100.0) << probe.err;
+  fs::remove_all(dir);
 }
 
 }  // namespace
