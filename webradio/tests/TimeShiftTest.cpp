@@ -703,6 +703,33 @@ TEST_F(TimeShiftTest, AMarkAtTheReadPositionOfABufferNobodyReadsLiesAtItsEnd) {
   EXPECT_EQ(marks[2].filePos, a + 20000);
 }
 
+// A target's title filter (a recording job's lists) marks the titles of
+// that target alone: the player's time shift keeps every title unmarked,
+// and a target whose filter was taken away marks none again.
+TEST_F(TimeShiftTest, ATitleFilterMarksTheTitlesOfItsOwnTargetOnly) {
+  CWebradioMultTargetTimeShift targets(false);
+  const WAVEFORMATEX format{1, 2, 44100, 176400, 4, 16, 0};
+  ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/player.mp3"), format, 128, 0, 0));
+  ASSERT_TRUE(targets.OpenTarget(Mapped(dir_ + "/job.mp3"), format, 128, 0, 42));
+  targets.SetTitleFilter([](CWebRadioMetaInfo& info) { info.skipFile = info.author == L"Block"; }, 42);
+  CWebRadioMetaInfo blocked = Mark(L"Block", L"Gesperrt", 0), wished = Mark(L"Wunsch", L"Lied", 0);
+  targets.OnNewMetaInfoAll(&blocked, false);
+  targets.OnNewMetaInfoAll(&wished, false);
+  targets.SetTitleFilter(nullptr, 42);
+  CWebRadioMetaInfo later = Mark(L"Block", L"Wieder", 0);
+  targets.OnNewMetaInfoAll(&later, false);
+  auto skips = [&](uintptr_t target) {
+    std::vector<bool> out;
+    for (const CWebRadioMetaInfo& m : targets.GetMarks(target).GetEntries())
+      if (m.title != kRegionStartTitle) out.push_back(m.skipFile);
+    return out;
+  };
+  EXPECT_EQ(skips(0), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(skips(42), (std::vector<bool>{true, false, false}));
+  targets.CloseTarget(0);
+  targets.CloseTarget(42);
+}
+
 // The targets of a stream: a target never used answers false and 0; the
 // stream's bytes reach only the open targets; closing and opening a target
 // again starts a new file in the same target.
