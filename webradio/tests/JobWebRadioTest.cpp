@@ -163,7 +163,7 @@ std::string ShortTitleFile(const std::string& station, int n) {
   std::tm local{};
   localtime_r(&now, &local);
   std::strftime(date, sizeof(date), "%y-%m-%d", &local);
-  char suffix[8] = "";
+  char suffix[16] = "";
   if (n > 0) std::snprintf(suffix, sizeof(suffix), "_%03d", n);
   return station.substr(0, 16) + "_" + date + suffix + ".mp3";
 }

@@ -1080,7 +1080,9 @@ TEST_F(PortablePage, ExplorerOpensTheEntrysFolderOnAPlayerThatIsADrive) {
     if (c.opens) ++calls;
     const std::vector<std::string> got = opened(calls);
     ASSERT_EQ(got.size(), calls);
-    if (c.opens) EXPECT_EQ(fs::path(got.back()), c.expected);
+    if (c.opens) {
+      EXPECT_EQ(fs::path(got.back()), c.expected);
+    }
   }
   device->drive = -1;
   list->Release();
