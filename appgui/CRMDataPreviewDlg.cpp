@@ -19,25 +19,25 @@ res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD st
 std::vector<BYTE> BuildTemplate() {
   res::Dialog d;
   d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
-  d.cx = 320;
+  d.cx = 360;
   d.cy = 240;
   d.title = L"Feedback";
   d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
   using D = CCRMDataPreviewDlg;
   d.items = {
-      Item(D::IDC_GRP_LISTBOX, L"Button", L"Auswahl der anzuzeigenden Daten", BS_GROUPBOX, 7, 7, 306, 30),
+      Item(D::IDC_GRP_LISTBOX, L"Button", L"Auswahl der anzuzeigenden Daten", BS_GROUPBOX, 7, 7, 346, 30),
       Item(D::IDC_RADIO_CRM, L"Button", L"Verwendung des Programms", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 14,
-           19, 96, 12),
-      Item(D::IDC_RADIO_HISTOGRAM, L"Button", L"Klangeigenschaften der Musiksammlung", BS_AUTORADIOBUTTON, 114, 19,
-           122, 12),
-      Item(D::IDC_RADIO_SONGLIST, L"Button", L"Gehörte Titel", BS_AUTORADIOBUTTON, 240, 19, 66, 12),
+           19, 106, 12),
+      Item(D::IDC_RADIO_HISTOGRAM, L"Button", L"Klangeigenschaften der Musiksammlung", BS_AUTORADIOBUTTON, 124, 19,
+           142, 12),
+      Item(D::IDC_RADIO_SONGLIST, L"Button", L"Gehörte Titel", BS_AUTORADIOBUTTON, 270, 19, 76, 12),
       Item(D::IDC_TXT_HISTOGRAM, L"Static",
            L"Hinweis: Diese Informationen zeigen, wie sich die Musiksammlung auf verschiedene klangspezifische "
            L"Genre verteilt.",
-           SS_LEFT, 7, 42, 306, 16),
+           SS_LEFT, 7, 42, 346, 16),
       Item(D::IDC_EDIT_DATA, L"Edit", L"",
-           ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 60, 306, 152),
-      Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 263, 219, 50, 14),
+           ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 60, 346, 152),
+      Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 303, 219, 50, 14),
   };
   return res::BuildDialogTemplate(d);
 }

@@ -52,8 +52,8 @@ void RegisterResources() {
         Item(CCopyToDlg::IDC_PATH_DESTINATION, L"ComboBox", L"",
              CBS_DROPDOWN | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP |
                  WS_VISIBLE,
-             7, 18, 232, 100),
-        Item(CCopyToDlg::IDC_BROWSE, L"Button", L"Browse", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 243, 17, 22, 14),
+             7, 18, 224, 100),
+        Item(CCopyToDlg::IDC_BROWSE, L"Button", L"Browse", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 235, 17, 30, 14),
         Item(CCopyToDlg::IDC_MOVE_FILES, L"Button", L"Dateien verschieben",
              BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 7, 40, 200, 10),
         Item(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 158, 68, 50, 14),

@@ -31,14 +31,14 @@ void RegisterTemplates() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterButtonTemplate(CNavigatorTreePLMyListsNodeDlg::IDD, CNavigatorTreePLMyListsNodeDlg::IDC_BTN_NEW,
-                           L"Neue Playliste", 0, 0, 11, 14);
+                           L"Neue Playliste", 0, 0, 54, 14);
     RegisterButtonTemplate(CNavigatorTreePLLirumFolderListNodeDlg::IDD,
                            CNavigatorTreePLLirumFolderListNodeDlg::IDC_BTN_AUTOPLAYLIST, L"Auto-Playliste", 7, 7, 50,
                            14);
     RegisterButtonTemplate(CNavigatorTreeWebradioNodeDlg::IDD, CNavigatorTreeWebradioNodeDlg::IDC_BTN_UPDATE,
-                           L"Aktualisieren", 0, 0, 31, 14);
+                           L"Aktualisieren", 0, 0, 50, 14);
     RegisterButtonTemplate(CNavigatorTreeDeviceNodeDlg::IDD, CNavigatorTreeDeviceNodeDlg::IDC_BTN_UPDATE,
-                           L"Aktualisieren", 0, 0, 31, 14);
+                           L"Aktualisieren", 0, 0, 50, 14);
     // The players' dialog has no controls.
     res::Dialog empty;
     empty.style = WS_CHILD | DS_CONTROL;

@@ -48,6 +48,8 @@ inline std::wstring WhyLabelIsCut(HWND control) {
   }
   RECT client{};
   ::GetClientRect(control, &client);
+  // A control of no size is a placeholder that a layout places elsewhere.
+  if (client.right <= client.left || client.bottom <= client.top) return {};
   const int width = client.right - client.left - margin;
   const int height = client.bottom - client.top;
   HDC dc = ::GetDC(control);
@@ -63,11 +65,16 @@ inline std::wstring WhyLabelIsCut(HWND control) {
   ::GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &line);
   if (old != nullptr) ::SelectObject(dc, old);
   ::ReleaseDC(control, dc);
-  const bool cut = wraps ? (need.bottom - need.top > height || need.right - need.left > width)
-                         : line.cx > width;
-  if (!cut) return {};
-  return L"\"" + text + L"\" needs " + std::to_wstring(wraps ? need.bottom - need.top : line.cx) + L" pixels, has " +
-         std::to_wstring(wraps ? height : width);
+  // A wrapping text is cut below its last line, or at its right edge where
+  // a single word is wider than the control.
+  const bool tooHigh = wraps && need.bottom - need.top > height;
+  const bool tooWide = wraps ? need.right - need.left > width : line.cx > width;
+  if (!tooHigh && !tooWide) return {};
+  if (tooHigh)
+    return L"\"" + text + L"\" needs " + std::to_wstring(need.bottom - need.top) + L" pixels of height, has " +
+           std::to_wstring(height);
+  return L"\"" + text + L"\" needs " + std::to_wstring(wraps ? need.right - need.left : line.cx) + L" pixels, has " +
+         std::to_wstring(width);
 }
 
 
@@ -80,13 +87,18 @@ inline BOOL CALLBACK CollectDialogName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR p
 }
 }  // namespace label_fit_detail
 
-// Creates each registered dialog template (numbered ones) under `parent`
-// with a plain dialog procedure and adds a line to `cut` for each label that
-// does not fit and each template that builds no dialog; returns the number
-// of templates looked at.
-inline size_t CutLabelsOfRegisteredDialogs(HWND parent, std::vector<std::wstring>& cut) {
+// The numbered dialog templates the process has registered so far.
+inline std::vector<UINT> RegisteredDialogTemplates() {
   std::vector<UINT> ids;
   ::EnumResourceNamesW(nullptr, RT_DIALOG, label_fit_detail::CollectDialogName, reinterpret_cast<LONG_PTR>(&ids));
+  return ids;
+}
+
+// Creates each of the dialog templates `ids` under `parent` with a plain
+// dialog procedure and adds a line to `cut` for each label that does not
+// fit and each template that builds no dialog; returns the number of
+// templates looked at.
+inline size_t CutLabelsOfDialogTemplates(HWND parent, const std::vector<UINT>& ids, std::vector<std::wstring>& cut) {
   for (UINT id : ids) {
     HWND dialog = ::CreateDialogParamW(nullptr, MAKEINTRESOURCEW(id), parent, label_fit_detail::PlainDialogProc, 0);
     if (dialog == nullptr) {
@@ -101,6 +113,11 @@ inline size_t CutLabelsOfRegisteredDialogs(HWND parent, std::vector<std::wstring
     ::DestroyWindow(dialog);
   }
   return ids.size();
+}
+
+// The same over every numbered template the process has registered.
+inline size_t CutLabelsOfRegisteredDialogs(HWND parent, std::vector<std::wstring>& cut) {
+  return CutLabelsOfDialogTemplates(parent, RegisteredDialogTemplates(), cut);
 }
 
 }  // namespace sonvera::testing

@@ -130,7 +130,7 @@ void CDlgJobWebRadio::RegisterResources() {
         Item(5668, L"Static", L"Dauer:", label, 128, 115, 28, 9),
         Item(D::IDC_DURATION_START, DATETIMEPICK_CLASSW, L"", DTS_TIMEFORMAT | DTS_UPDOWN | picker, 158, 113, 60,
              13),
-        Item(5748, L"Static", L"Wiederholung", label, 12, 115, 44, 9),
+        Item(5748, L"Static", L"Wiederholung", label, 12, 115, 45, 9),
         Item(D::IDC_COMBO_REPEAT, L"ComboBox", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 58, 113, 64, 60),
         Item(D::IDC_CHK_MONDAY + 0, L"Button", L"Mo", check, 12, 133, 28, 10),
         Item(D::IDC_CHK_MONDAY + 1, L"Button", L"Di", check, 43, 133, 28, 10),

@@ -1,0 +1,324 @@
+// Every area's dialog templates on a real X server (the test command starts
+// Xvfb): each area registers its templates as its dialogs do when they are
+// first made, and the dialog manager lays each new template out in its own
+// font; no visible label may be cut at its control's edge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "adviser/panorama/LirumPanoramaCoordDlg.h"
+#include "adviser/panorama/LirumPanoramaIntermissionDlg.h"
+#include "adviser/panorama/LirumPanoramaLegendDlg.h"
+#include "adviser/panorama/LirumPanoramaMinimapDlg.h"
+#include "adviser/panorama/LirumPanoramaToggleDlg.h"
+#include "app/AboutDlg.h"
+#include "app/FirstStart.h"
+#include "app/Language.h"
+#include "app/SleepTimer.h"
+#include "app/SystemInfo.h"
+#include "app/TipOfTheDay.h"
+#include "app/WaveEditor.h"
+#include "app/tests/X11TestSupport.h"
+#include "appgui/CRMDataPreviewDlg.h"
+#include "appgui/ChoiceDialogs.h"
+#include "appgui/ChooseFolderDlg.h"
+#include "appgui/ColumnEditDlg.h"
+#include "appgui/ConfirmationDlg.h"
+#include "appgui/EmbeddedEmptyDlg.h"
+#include "appgui/FoundationSeams.h"
+#include "appgui/InformationDlg.h"
+#include "appgui/ProgressDlg.h"
+#include "appgui/WizardDlg.h"
+#include "appgui/tests/InfoDlgTestSupport.h"
+#include "conversion/dialogs/AACEncOptionsDlg.h"
+#include "conversion/dialogs/ACMCodecDlg.h"
+#include "conversion/dialogs/EncoderOptionsNew.h"
+#include "disc/AudioCDConvertDlg.h"
+#include "disc/PropPageDAC.h"
+#include "disc/PropPageFreedb.h"
+#include "disc/ResultWnd.h"
+#include "effects/dialogs/MasterEQDlg.h"
+#include "maintenance/DBCleanupDestFolderDlg.h"
+#include "maintenance/DBCleanupMissingVolumesDlg.h"
+#include "maintenance/DBCleanupSimpleDlg.h"
+#include "maintenance/DBErrorDlg.h"
+#include "maintenance/DBErrorWizardDlg.h"
+#include "maintenance/DBPrintExportDlg.h"
+#include "maintenance/DBRecoveryDlg.h"
+#include "maintenance/DBScanDlg.h"
+#include "maintenance/DBSearchDlg.h"
+#include "maintenance/DuplicateResultDlg.h"
+#include "maintenance/OVDBStats.h"
+#include "maintenance/RequestDBDeleteDlg.h"
+#include "mainwindow/JorvoNewsFeedDlg.h"
+#include "mainwindow/NewsFeedDropdownDlg.h"
+#include "mainwindow/PromotionScreen.h"
+#include "mainwindow/SelectImportSource.h"
+#include "navigation/navigator/NavigatorTreeContainer.h"
+#include "navigation/navigator/NavigatorTreeNodeButtons.h"
+#include "navigation/tabs/TabContainer.h"
+#include "online/albums/GeneralGetNameDlg.h"
+#include "online/albums/OvWebLogDlg.h"
+#include "online/albums/ZomraDownloadDlg.h"
+#include "online/albums/ZomraNewAlbumDlg.h"
+#include "online/albums/ZomraSelectAlbumDlg.h"
+#include "platform/testing/LabelFit.h"
+#include "platform/win32/base/Text.h"
+#include "playback/dialogs/DSDeviceDescDlg.h"
+#include "playback/dialogs/MissingFileDlg.h"
+#include "playlists/PLGenEngineAsync.h"
+#include "portable/dialogs/PortableDeviceSettings.h"
+#include "scanning/ExtMediaDataDlg.h"
+#include "scanning/WatchFolderDlg.h"
+#include "skin/controls/SkinnedControls.h"
+#include "skin/drawing/GUIUtils.h"
+#include "tagtools/dialogs/AbbrevDlg.h"
+#include "tagtools/dialogs/ArtistCleanDlg.h"
+#include "tagtools/dialogs/AutoNumberingDlg.h"
+#include "tagtools/dialogs/MultiRenameDlg.h"
+#include "tagtools/dialogs/PresetListDlg.h"
+#include "tagtools/dialogs/TagsFromFilenameDlg.h"
+#include "tagtools/dialogs/TagsSearchXchgDlg.h"
+#include "video/VideoMonitorSizeDlg.h"
+#include "views/CopyToDlg.h"
+#include "visuals/pictures/SlideShowDlg.h"
+#include "webradio/recording/BrimsetDlg.h"
+#include "webradio/recording/DlgJobWebRadio.h"
+#include "webradio/ui/SelectStation.h"
+#include "webradio/ui/WebRadioOptionDlg.h"
+#include "webradio/ui/WebRadioRecListDlg.h"
+#include "webradio/ui/WebRadioRecordOptionsDlg.h"
+#include "webradio/ui/WebRadioSearchDialog.h"
+#include "webradio/ui/WebRecOptionsDlg.h"
+#include "webradio/ui/WebSenderFilterDlg.h"
+
+using namespace infodlg_test;
+using appx11::g_useDisplay;
+
+namespace {
+
+class DialogLabelsX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_useDisplay;
+    ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+    static Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    App();
+    RegisterSkinnedControlsWithDesigner();
+    ASSERT_TRUE(main.Make());
+    App().m_pMainWnd = &main;
+  }
+  void TearDown() override {
+    App().m_pMainWnd = nullptr;
+    main.DestroyWindow();
+    Pump();
+  }
+
+  // Registers an area's templates and lays out the ones that were not
+  // there before; at least `atLeast` must be new.
+  void ExpectNoCutLabel(const std::function<void()>& registerTemplates, size_t atLeast) {
+    std::vector<UINT> before = sonvera::testing::RegisteredDialogTemplates();
+    registerTemplates();
+    std::vector<UINT> added;
+    for (UINT id : sonvera::testing::RegisteredDialogTemplates())
+      if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
+    std::vector<std::wstring> cut;
+    EXPECT_GE(sonvera::testing::CutLabelsOfDialogTemplates(main.GetSafeHwnd(), added, cut), atLeast);
+    std::wstring all;
+    for (const std::wstring& line : cut) all += line + L"\n";
+    EXPECT_TRUE(cut.empty()) << added.size() << " templates\n" << sonvera::win32::WideToUtf8(all);
+  }
+
+  COVGUIUtils utils;
+  MainWindow main;
+};
+
+TEST_F(DialogLabelsX11, TheApplicationsDialogs) {
+  ExpectNoCutLabel(
+      [] {
+        CAboutBoxDlg::RegisterResources();
+        CFirstStartWizard::RegisterResources();
+        CFirstStartLirumFeedbackDlg::RegisterResources();
+        CSelectLanguageDlg::RegisterResources();
+        CSleepTimerConfigurationDlg::RegisterResources();
+        CSleepTimerExecutionDlg::RegisterResources();
+        CSystemMonitorDlg::RegisterResources();
+        CTippOfTheDayDlg::RegisterResources();
+        CExternWaveEditorDlg::RegisterResources();
+      },
+      9);
+}
+
+TEST_F(DialogLabelsX11, TheSharedDialogs) {
+  ExpectNoCutLabel(
+      [this] {
+        CCRMDataPreviewDlg::RegisterTemplate();
+        CChooseFolderDlg::RegisterResources();
+        CColumnEditDlg::RegisterResources();
+        CConfirmationDlg::RegisterResources();
+        CBookmarkDlg::RegisterResources();
+        CEmbeddedEmptyDlg::RegisterResources();
+        CCrashDlg::RegisterResources();
+        CInformationDlg::RegisterResources();
+        CProgressMessageDlg::RegisterResources();
+        CWizardDlgBase::RegisterResources();
+        CFilenameDlg name(L"Name", &main, false);
+      },
+      10);
+}
+
+TEST_F(DialogLabelsX11, TheEncodersDialogs) {
+  ExpectNoCutLabel(
+      [] {
+        CAACEncOptionsDlg::RegisterResources();
+        CACMCodecDlg::RegisterResources();
+        CEncoderOptionsNew::RegisterResources();
+      },
+      3);
+}
+
+TEST_F(DialogLabelsX11, TheDiscDialogs) {
+  ExpectNoCutLabel(
+      [this] {
+        CPropPage_DAC::RegisterResources();
+        CPropertyPageFreedb2 freedb;
+        CResult result(&main);
+        CAudioCDConvertDlg convert(&main);
+      },
+      3);
+}
+
+TEST_F(DialogLabelsX11, TheEffectsDialogs) {
+  ExpectNoCutLabel([] { RegisterEffectDialogResources(); }, 1);
+}
+
+TEST_F(DialogLabelsX11, TheLibraryMaintenanceDialogs) {
+  ExpectNoCutLabel(
+      [] {
+        CDBCleanupDestFolderDlg::RegisterResources();
+        CDBCleanupMissingVolumesDlg::RegisterResources();
+        CDBCleanupSimpleDlg::RegisterResources();
+        CDBErrorDlg::RegisterResources();
+        CDBErrorWizardDlg::RegisterResources();
+        CDBPrintExportDlg::RegisterResources();
+        CDBRecoveryDlg::RegisterResources();
+        CDBScanDlg::RegisterResources();
+        CImportMusicDlg::RegisterResources();
+        CDBSearchDlg::RegisterResources();
+        CSearchExDoubletResultDlg::RegisterResources();
+        COVDBStats::RegisterResources();
+        CRequestDBDeleteDlg::RegisterResources();
+      },
+      12);
+}
+
+TEST_F(DialogLabelsX11, TheMainWindowsDialogs) {
+  ExpectNoCutLabel(
+      [] {
+        CJorvoNewsFeedDlg::RegisterResources();
+        CJorvoNewsFeedDropdownDlg::RegisterResources();
+        CPromotionScreen::RegisterResources();
+        CSelectImportSource::RegisterResources();
+      },
+      4);
+}
+
+TEST_F(DialogLabelsX11, TheNavigationsPanels) {
+  ExpectNoCutLabel(
+      [this] {
+        CNavigatorTreeContainer::RegisterResources();
+        CTabContainer::RegisterResources();
+        CNavigatorTreePLMyListsNodeDlg node(&main);
+      },
+      2);
+}
+
+TEST_F(DialogLabelsX11, TheOnlineAlbumsDialogs) {
+  ExpectNoCutLabel(
+      [this] {
+        CGeneralGetNameDlg name(0, 0, 0, L"", &main);
+        COvWebLogDlg log(true, &main);
+        CZomraDownloadDlg download(&main);
+        CZomraNewAlbumDlg album(&main);
+        CZomraSelectectAlbumDlg select(&main);
+        CChooseAudioSourceDlg source(&main);
+      },
+      6);
+}
+
+TEST_F(DialogLabelsX11, ThePlaybackAndPlaylistDialogs) {
+  ExpectNoCutLabel(
+      [] {
+        CDSDeviceDescDlg::RegisterResources();
+        CMissingFileDlg::RegisterResources();
+        CMissingFileDlgEx::RegisterResources();
+        CReportDlg::RegisterTemplate();
+      },
+      3);
+}
+
+TEST_F(DialogLabelsX11, ThePortableScanningVideoViewsAndPicturesDialogs) {
+  ExpectNoCutLabel(
+      [this] {
+        CPortableDeviceSettings::RegisterResources();
+        CWatchFolderDlg::RegisterResources();
+        CExtMediaDataDlg media(&main);
+        CVideoMonitorSizeDlg size(&main);
+        CCopyToDlg copy(&main);
+        CSlideShowDlg slides(&main);
+      },
+      6);
+}
+
+TEST_F(DialogLabelsX11, TheTagToolsDialogs) {
+  ExpectNoCutLabel(
+      [] {
+        CAbbrevDlg::RegisterResources();
+        CArtistCleanDlg::RegisterResources();
+        CAutoNumberingDlg::RegisterResources();
+        CMultiRenameDlg::RegisterResources();
+        CNewMNameDlg::RegisterResources();
+        CPresetListDlg::RegisterResources();
+        CTagsFromFilenameDlg::RegisterResources();
+        CTagsFromFilenameExpertOptions::RegisterResources();
+        CID3TagsSearchXchgDlg::RegisterResources();
+        CID3XhgListDlg::RegisterResources();
+      },
+      10);
+}
+
+TEST_F(DialogLabelsX11, TheWebRadioDialogs) {
+  ExpectNoCutLabel(
+      [] {
+        CBrimsetDlg::RegisterResources();
+        CBrimsetResultDlg::RegisterResources();
+        CDlgJobWebRadio::RegisterResources();
+        CDlgJobWebRadioLog::RegisterResources();
+        CSelectStation::RegisterResources();
+        CWebRadioOptionDlg options;
+        CWebRadioRecListDlg::RegisterResources();
+        CWebRadioRecordOptionsDlg::RegisterResources();
+        CWebRadioSearchDialog::RegisterResources();
+        CWebRecOptionsDlg::RegisterResources();
+        CWebSenderFilterDlg::RegisterResources();
+      },
+      10);
+}
+
+TEST_F(DialogLabelsX11, TheThreeDViewsPanels) {
+  ExpectNoCutLabel(
+      [this] {
+        CLirumPanoramaCoordXDlg x(&main);
+        CLirumPanoramaNavigationDlg navigation(&main);
+        CLirumPanoramaIntermissionDlg intermission(&main);
+        CLirumPanoramaLegendDlg legend(&main);
+        CLirumPanoramaMinimapDlg minimap(&main);
+      },
+      5);
+}
+
+}  // namespace
