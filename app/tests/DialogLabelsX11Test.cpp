@@ -13,7 +13,6 @@
 #include "adviser/panorama/LirumPanoramaIntermissionDlg.h"
 #include "adviser/panorama/LirumPanoramaLegendDlg.h"
 #include "adviser/panorama/LirumPanoramaMinimapDlg.h"
-#include "adviser/panorama/LirumPanoramaToggleDlg.h"
 #include "app/AboutDlg.h"
 #include "app/FirstStart.h"
 #include "app/Language.h"
@@ -37,10 +36,16 @@
 #include "conversion/dialogs/ACMCodecDlg.h"
 #include "conversion/dialogs/EncoderOptionsNew.h"
 #include "disc/AudioCDConvertDlg.h"
+#include "disc/BurnModeDlg.h"
+#include "disc/CdRecorderDlgs.h"
+#include "disc/MsgBar.h"
+#include "disc/RecOptDlg.h"
 #include "disc/PropPageDAC.h"
 #include "disc/PropPageFreedb.h"
 #include "disc/ResultWnd.h"
 #include "effects/dialogs/MasterEQDlg.h"
+#include "images/CoverPrintDlg.h"
+#include "images/PhotoPrintLayout.h"
 #include "maintenance/DBCleanupDestFolderDlg.h"
 #include "maintenance/DBCleanupMissingVolumesDlg.h"
 #include "maintenance/DBCleanupSimpleDlg.h"
@@ -57,9 +62,15 @@
 #include "mainwindow/NewsFeedDropdownDlg.h"
 #include "mainwindow/PromotionScreen.h"
 #include "mainwindow/SelectImportSource.h"
+#include "navigation/console/MiniModeDlg.h"
+#include "navigation/console/TransportConsoleDlg.h"
+#include "navigation/console/TransportConsoleTouchDlg.h"
 #include "navigation/navigator/NavigatorTreeContainer.h"
 #include "navigation/navigator/NavigatorTreeNodeButtons.h"
 #include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewCD.h"
+#include "navigation/tabs/TabViewKelmo.h"
+#include "navigation/tabs/TabViewOnline.h"
 #include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/OvWebLogDlg.h"
 #include "online/albums/ZomraDownloadDlg.h"
@@ -69,8 +80,12 @@
 #include "platform/win32/base/Text.h"
 #include "playback/dialogs/DSDeviceDescDlg.h"
 #include "playback/dialogs/MissingFileDlg.h"
+#include "playlists/ImportITunesDlg.h"
+#include "playlists/KavrelMoodSelectDlg.h"
+#include "playlists/PLGenParameters.h"
 #include "playlists/PLGenEngineAsync.h"
 #include "portable/dialogs/PortableDeviceSettings.h"
+#include "recording/RecordAudioDlg.h"
 #include "scanning/ExtMediaDataDlg.h"
 #include "scanning/WatchFolderDlg.h"
 #include "skin/controls/SkinnedControls.h"
@@ -84,6 +99,8 @@
 #include "tagtools/dialogs/TagsSearchXchgDlg.h"
 #include "video/VideoMonitorSizeDlg.h"
 #include "views/CopyToDlg.h"
+#include "views/lists/DesktopTreeListbox.h"
+#include "views/lists/FTFVFilterDlg.h"
 #include "visuals/pictures/SlideShowDlg.h"
 #include "webradio/recording/BrimsetDlg.h"
 #include "webradio/recording/DlgJobWebRadio.h"
@@ -188,8 +205,16 @@ TEST_F(DialogLabelsX11, TheDiscDialogs) {
         CPropertyPageFreedb2 freedb;
         CResult result(&main);
         CAudioCDConvertDlg convert(&main);
+        CAudioCDRequestDlg request(CAudioCDRequestDlg::IDD, &main);
+        int mode = 0;
+        TAryOfBurnArrays projects;
+        CBurnModeDlg burn(&mode, &projects, CBurnModeDlg::IDD, &main);
+        CSelDrv drives({}, &main);
+        CdRecorderConfig config{};
+        CRecOpt options(&main, 0xffff, &config, false);
+        ProgressBar bar(&main);
       },
-      3);
+      6);
 }
 
 TEST_F(DialogLabelsX11, TheEffectsDialogs) {
@@ -233,8 +258,14 @@ TEST_F(DialogLabelsX11, TheNavigationsPanels) {
         CNavigatorTreeContainer::RegisterResources();
         CTabContainer::RegisterResources();
         CNavigatorTreePLMyListsNodeDlg node(&main);
+        CTabViewCD::RegisterResources();
+        CTabViewKelmo::RegisterResources();
+        CTabViewOnline::RegisterResources();
+        CTransportConsoleDlg console(&main);
+        CTransportConsoleTouchDlg touch(&main);
+        CMiniModeDlg mini(false, &main);
       },
-      2);
+      6);
 }
 
 TEST_F(DialogLabelsX11, TheOnlineAlbumsDialogs) {
@@ -252,13 +283,17 @@ TEST_F(DialogLabelsX11, TheOnlineAlbumsDialogs) {
 
 TEST_F(DialogLabelsX11, ThePlaybackAndPlaylistDialogs) {
   ExpectNoCutLabel(
-      [] {
+      [this] {
         CDSDeviceDescDlg::RegisterResources();
         CMissingFileDlg::RegisterResources();
         CMissingFileDlgEx::RegisterResources();
         CReportDlg::RegisterTemplate();
+        CImportITunesDlg itunes(nullptr, &main);
+        CPLGenParameters parameters;
+        CKavrelMoodSelectDlg mood(&parameters, true, 0, nullptr, &main);
+        RegisterRecordAudioDialogs();
       },
-      3);
+      6);
 }
 
 TEST_F(DialogLabelsX11, ThePortableScanningVideoViewsAndPicturesDialogs) {
@@ -270,8 +305,12 @@ TEST_F(DialogLabelsX11, ThePortableScanningVideoViewsAndPicturesDialogs) {
         CVideoMonitorSizeDlg size(&main);
         CCopyToDlg copy(&main);
         CSlideShowDlg slides(&main);
+        CFTFVFilterDlg filter(nullptr, &main);
+        CDesktopTreeDlg desktop(&main);
+        CPhotoPrintOptions print;
+        CCoverPrintBookletDlg booklet(print, &main);
       },
-      6);
+      9);
 }
 
 TEST_F(DialogLabelsX11, TheTagToolsDialogs) {

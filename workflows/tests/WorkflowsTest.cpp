@@ -1975,10 +1975,10 @@ TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
     int x, y, cx, cy;
   };
   auto luma = [](long c) { return static_cast<int>(((c >> 16 & 0xFF) * 3 + (c >> 8 & 0xFF) * 6 + (c & 0xFF)) / 10); };
-  for (const MoodLabel& label : {MoodLabel{"heitere, beschwingte Titel", 72, 71, 80, 9},
-                                 MoodLabel{"melancholische Titel", 206, 71, 82, 9},
-                                 MoodLabel{"schnelle, kraftvolle Titel", 72, 87, 80, 9},
-                                 MoodLabel{"leise, entspannte Titel", 206, 87, 82, 9}}) {
+  for (const MoodLabel& label : {MoodLabel{"heitere, beschwingte Titel", 72, 71, 86, 9},
+                                 MoodLabel{"melancholische Titel", 208, 71, 80, 9},
+                                 MoodLabel{"schnelle, kraftvolle Titel", 72, 87, 86, 9},
+                                 MoodLabel{"leise, entspannte Titel", 208, 87, 80, 9}}) {
     const Point a = layout.At(*dialog, label.x, label.y), b = layout.At(*dialog, label.x + label.cx, label.y + label.cy);
     int firstInk = -1, lastInk = -1;
     for (int x = a.x; x < b.x; ++x)
