@@ -258,7 +258,12 @@ HRESULT CPLVFilesListbox::GetDropEffect(IDataObject* data, POINT /*pt*/, COV_OVT
     if (records.GetCount() == 0) return E_FAIL;
     wanted = DROPEFFECT_LINK;
   }
-  if (COV_OVTLCView* view = GetView()) view->SetDropHighlight(item, nullptr);
+  // The drop goes in front of the row under the pointer (files from
+  // elsewhere only while the list shows the playlist's order, else at the
+  // end): the mark is at that row's top, the row being below the insertion
+  // point.
+  const bool inFront = own || IsSortedByPlaylistOrder();
+  if (COV_OVTLCView* view = GetView()) view->SetDropHighlight(nullptr, inFront ? item : nullptr);
   if (effect != nullptr) *effect = wanted;
   return S_OK;
 }

@@ -519,7 +519,9 @@ HRESULT CPlaylistBox::GetDropEffect(IDataObject* data, POINT pt, COV_OVTLCViewIt
     if (effect != nullptr) *effect = DROPEFFECT_NONE;
     return E_FAIL;
   }
-  if (COV_OVTLCView* view = GetView()) view->SetDropHighlight(item, nullptr);
+  // The rows go in front of the row under the pointer: the mark is at that
+  // row's top (the row is below the insertion point).
+  if (COV_OVTLCView* view = GetView()) view->SetDropHighlight(nullptr, item);
   if (effect != nullptr) *effect = DROPEFFECT_MOVE;
   return S_OK;
 }

@@ -28,6 +28,7 @@
 #include "platform/testing/CueImage.h"
 #include "platform/testing/Ocr.h"
 #include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
 #include "platform/wininet/tests/LoopbackServer.h"
 #include "workflows/tests/WorkflowSupport.h"
 
@@ -885,6 +886,33 @@ bool WaitForFile(const std::string& path, int milliseconds = 10000) {
   return fs::exists(path);
 }
 
+// The row of a drop marker in `shown` between y0 and y1: a line one or two
+// pixels thick across at least 70 % of [x0, x1), of one colour that
+// `before` did not have there, with less than a third of that colour two
+// pixels above and below it (a highlighted row is a band, not a line); -1
+// when there is none.
+int DropMarkLine(const sonvera::testing::ScreenPicture& shown, const sonvera::testing::ScreenPicture& before, int x0,
+                 int x1, int y0, int y1) {
+  const int width = x1 - x0;
+  auto share = [&](int y, long colour) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) n += sonvera::testing::ColourDistance(shown.At(x, y), colour) <= 12;
+    return n;
+  };
+  for (int y = y0; y <= y1; ++y) {
+    std::map<long, int> changed;
+    for (int x = x0; x < x1; ++x)
+      if (sonvera::testing::ColourDistance(shown.At(x, y), before.At(x, y)) > 30) ++changed[shown.At(x, y)];
+    if (changed.empty()) continue;
+    const auto most = std::max_element(changed.begin(), changed.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const long colour = most->first;
+    if (share(y, colour) * 10 < width * 7) continue;
+    if (share(y - 2, colour) * 3 < width && share(y + 2, colour) * 3 < width) return y;
+  }
+  return -1;
+}
+
 TEST(Workflow, PlaylistFromTheMenuAndByDragAndDrop) {
   Session s("playlist");
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "playlist"));
@@ -915,11 +943,28 @@ TEST(Workflow, PlaylistFromTheMenuAndByDragAndDrop) {
   // The playlist's empty part below its rows, in the skin's look.
   ExpectSkinGround(Screenshot("playlist-ground"), {s.Main().rect.x + 720, s.Main().rect.y + 250, 240, 200},
                    "TabViewPlaylistDB.ini", "IDC_MYLIST_DBV_FILES", "the playlist");
-  // Reordered: its third title dragged above its first.
+  // Reordered: its third title dragged above its first. While the title is
+  // held above the first row, the list marks where it would go: a thin line
+  // across the row's width at the first row's top, which the list did not
+  // show before the drag.
   const Point top = ListRowPoint(s, 0, kPlaylist), bottom = ListRowPoint(s, 2, kPlaylist);
   Click(bottom.x, bottom.y);
   Pause(700);  // a later press, not the second of a double click (which plays the title)
-  Drag(bottom.x, bottom.y, top.x, top.y - 6);
+  const sonvera::testing::ScreenPicture unmarked = Screenshot("playlist-before-reorder");
+  MoveTo(bottom.x, bottom.y);
+  sonvera::testing::XButton(1, true);
+  Pause(150);
+  for (int i = 1; i <= 12; ++i) {
+    sonvera::testing::XMoveTo(bottom.x + (top.x - bottom.x) * i / 12, bottom.y + (top.y - 6 - bottom.y) * i / 12);
+    Pause(50);
+  }
+  Pause(400);
+  const sonvera::testing::ScreenPicture marked = Screenshot("playlist-drop-mark");
+  const int rowLeft = s.InMain({kPlaylist.x - 66, 0}).x;
+  const int markY = DropMarkLine(marked, unmarked, rowLeft, rowLeft + 160, top.y - 16, top.y + 4);
+  sonvera::testing::XButton(1, false);
+  Pause(300);
+  EXPECT_GE(markY, 0) << "no insertion mark above the first row while the title was dragged there";
   Screenshot("playlist-reordered");
   // Saved with Ctrl+S: the file holds the three titles in their new order.
   Key("ctrl+s");
