@@ -3,6 +3,7 @@
 #include <map>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "platform/win32/files/PathMapping.h"
 
 // Xlib last: its macros (None, Status, Bool...) would rename names above.
+#include <unistd.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -134,6 +137,35 @@ sonvera::testing::ScreenPicture Screenshot(const std::string& name) {
   const std::string path = sonvera::testing::ScreenshotPath("workflow-" + name + ".png");
   EXPECT_TRUE(picture.Take(path)) << path;
   return picture;
+}
+
+std::string ReadTextLine(const std::string& name, const Rect& where) {
+  const std::string shot = sonvera::testing::ScreenshotPath("workflow-" + name + ".png");
+  const std::string crop = sonvera::testing::TestRoot() + "/read-" + std::to_string(::getpid()) + ".png";
+  const std::string geometry = std::to_string(where.width) + "x" + std::to_string(where.height) + "+" +
+                               std::to_string(where.x) + "+" + std::to_string(where.y);
+  const auto cut = sonvera::testing::RunTool({"/usr/bin/convert", shot, "-crop", geometry, "+repage", "-colorspace",
+                                              "Gray", "-negate", "-resize", "400%", crop});
+  if (cut.exitCode != 0) return {};
+  const auto read = sonvera::testing::RunTool({"/usr/bin/tesseract", crop, "stdout", "-l", "deu", "--psm", "7"});
+  std::filesystem::remove(crop);
+  if (read.exitCode != 0) return {};
+  std::string line = read.out;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\f' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+bool ReadsInOrder(const std::string& line, const std::vector<std::string>& texts) {
+  auto boundary = [&](size_t at) { return at >= line.size() || !std::isalnum(static_cast<unsigned char>(line[at])); };
+  size_t from = 0;
+  for (const std::string& text : texts) {
+    size_t at = line.find(text, from);
+    while (at != std::string::npos && !((at == 0 || boundary(at - 1)) && boundary(at + text.size())))
+      at = line.find(text, at + 1);
+    if (at == std::string::npos) return false;
+    from = at + text.size();
+  }
+  return true;
 }
 
 double ChangedShare(const sonvera::testing::ScreenPicture& a, const sonvera::testing::ScreenPicture& b,

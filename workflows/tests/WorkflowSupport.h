@@ -62,6 +62,14 @@ bool ShowsText(const sonvera::testing::ScreenPicture& picture, const Rect& where
 // there is none.
 int SelectedRowMiddle(const sonvera::testing::ScreenPicture& picture, int x, int top, int bottom);
 
+// The line of text tesseract reads (German) in the rectangle of the
+// screenshot saved under `name` (light text on a dark list: grey, inverted,
+// four times as large); empty when a tool fails.
+std::string ReadTextLine(const std::string& name, const Rect& where);
+// Whether each of `texts` stands in `line` as whole words, in this order:
+// a row whose texts were drawn over each other reads as neither.
+bool ReadsInOrder(const std::string& line, const std::vector<std::string>& texts);
+
 // Input as a person gives it: the pointer is moved there first and rests
 // a moment (controls track the pointer), then the buttons or keys.
 void MoveTo(int x, int y);

@@ -940,6 +940,20 @@ TEST(Workflow, PlaylistFromTheMenuAndByDragAndDrop) {
   Click(third.x, third.y, "shift");
   Drag(first.x, first.y, pane.x, pane.y);
   EXPECT_TRUE(ListShows(s, 3, "playlist-filled", 10, kPlaylist)) << "the dragged titles are not in the playlist";
+  // Each row shows its texts once, side by side, as tesseract reads them (two
+  // texts drawn over each other read as neither): the library list's title,
+  // artist, album and genre, and the playlist's number and title.
+  const char* const kTitlesShown[] = {"Erster Schein", "Zweiter Blick", "Dritter Weg"};
+  for (int row = 0; row < 3; ++row) {
+    const int y = ListRowPoint(s, row).y - 8;
+    const std::string line = ReadTextLine("playlist-library", {s.InMain({mainwin::kListX - 66, 0}).x, y, 700, 16});
+    EXPECT_TRUE(ReadsInOrder(line, {kTitlesShown[row], "Anna Berg", "Morgenlicht", "Pop"}))
+        << "the library list's row " << row << " reads \"" << line << "\"";
+    const std::string entry =
+        ReadTextLine("playlist-filled", {s.InMain({kPlaylist.x - 113, 0}).x, ListRowPoint(s, row, kPlaylist).y - 8, 290, 16});
+    EXPECT_TRUE(ReadsInOrder(entry, {std::to_string(row + 1), kTitlesShown[row]}))
+        << "the playlist's row " << row << " reads \"" << entry << "\"";
+  }
   // The playlist's empty part below its rows, in the skin's look.
   ExpectSkinGround(Screenshot("playlist-ground"), {s.Main().rect.x + 720, s.Main().rect.y + 250, 240, 200},
                    "TabViewPlaylistDB.ini", "IDC_MYLIST_DBV_FILES", "the playlist");
@@ -1525,6 +1539,21 @@ TEST(Workflow, ExplorerRenameAndDelete) {
     Pause(1500);
   }
   const sonvera::testing::ScreenPicture albumShot = Screenshot("explorer-album");
+  // Each row of the file list, the chosen first one too, shows its title and
+  // its type once, as tesseract reads them (a file name drawn over the
+  // title reads as neither).
+  {
+    // (The search starts inside the first row, which the steps above click,
+    // below the header's band.)
+    const int first = SelectedRowMiddle(albumShot, s.InMain({700, 0}).x, row.y - 8, row.y + 120);
+    ASSERT_GT(first, 0) << "the explorer's file list shows no chosen row";
+    const char* const titles[] = {"Erster Schein", "Zweiter Blick", "Dritter Weg", "Vierte Stunde"};
+    for (int r = 0; r < 4; ++r) {
+      const std::string line =
+          ReadTextLine("explorer-album", {s.InMain({505, 0}).x, first - 8 + r * mainwin::kRowHeight, 440, 16});
+      EXPECT_TRUE(ReadsInOrder(line, {titles[r], "mp3"})) << "the explorer's row " << r << " reads \"" << line << "\"";
+    }
+  }
   // The file list's empty part below the album's files and the folder
   // tree, each in the skin's look.
   ExpectSkinGround(albumShot, {s.Main().rect.x + 520, s.Main().rect.y + 250, 400, 200}, "TabViewExplorer.ini",
