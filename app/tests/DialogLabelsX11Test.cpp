@@ -62,12 +62,14 @@
 #include "mainwindow/NewsFeedDropdownDlg.h"
 #include "mainwindow/PromotionScreen.h"
 #include "mainwindow/SelectImportSource.h"
+#include "mainwindow/detail/MainWindowResources.h"
 #include "navigation/console/MiniModeDlg.h"
 #include "navigation/console/TransportConsoleDlg.h"
 #include "navigation/console/TransportConsoleTouchDlg.h"
 #include "navigation/navigator/NavigatorTreeContainer.h"
 #include "navigation/navigator/NavigatorTreeNodeButtons.h"
 #include "navigation/tabs/TabContainer.h"
+#include "navigation/tabs/TabViewBrimset.h"
 #include "navigation/tabs/TabViewCD.h"
 #include "navigation/tabs/TabViewKelmo.h"
 #include "navigation/tabs/TabViewOnline.h"
@@ -86,6 +88,7 @@
 #include "playlists/PLGenEngineAsync.h"
 #include "portable/dialogs/PortableDeviceSettings.h"
 #include "recording/RecordAudioDlg.h"
+#include "recording/RegionFileDlg.h"
 #include "scanning/ExtMediaDataDlg.h"
 #include "scanning/WatchFolderDlg.h"
 #include "skin/controls/SkinnedControls.h"
@@ -101,6 +104,7 @@
 #include "views/CopyToDlg.h"
 #include "views/lists/DesktopTreeListbox.h"
 #include "views/lists/FTFVFilterDlg.h"
+#include "views/lists/FVFilesDlg.h"
 #include "visuals/pictures/SlideShowDlg.h"
 #include "webradio/recording/BrimsetDlg.h"
 #include "webradio/recording/DlgJobWebRadio.h"
@@ -143,6 +147,7 @@ class DialogLabelsX11 : public ::testing::Test {
     std::vector<UINT> added;
     for (UINT id : sonvera::testing::RegisteredDialogTemplates())
       if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
+    RecordProperty("templates", static_cast<int>(added.size()));
     std::vector<std::wstring> cut;
     EXPECT_GE(sonvera::testing::CutLabelsOfDialogTemplates(main.GetSafeHwnd(), added, cut), atLeast);
     std::wstring all;
@@ -248,8 +253,9 @@ TEST_F(DialogLabelsX11, TheMainWindowsDialogs) {
         CJorvoNewsFeedDropdownDlg::RegisterResources();
         CPromotionScreen::RegisterResources();
         CSelectImportSource::RegisterResources();
+        mainwindow_detail::RegisterMainWindowResources();
       },
-      4);
+      5);
 }
 
 TEST_F(DialogLabelsX11, TheNavigationsPanels) {
@@ -261,6 +267,7 @@ TEST_F(DialogLabelsX11, TheNavigationsPanels) {
         CTabViewCD::RegisterResources();
         CTabViewKelmo::RegisterResources();
         CTabViewOnline::RegisterResources();
+        CTabViewBrimset::RegisterResources();
         CTransportConsoleDlg console(&main);
         CTransportConsoleTouchDlg touch(&main);
         CMiniModeDlg mini(false, &main);
@@ -292,6 +299,7 @@ TEST_F(DialogLabelsX11, ThePlaybackAndPlaylistDialogs) {
         CPLGenParameters parameters;
         CKavrelMoodSelectDlg mood(&parameters, true, 0, nullptr, &main);
         RegisterRecordAudioDialogs();
+        CRegionFileDlg regions(nullptr, 0, &main);
       },
       6);
 }
@@ -309,6 +317,7 @@ TEST_F(DialogLabelsX11, ThePortableScanningVideoViewsAndPicturesDialogs) {
         CDesktopTreeDlg desktop(&main);
         CPhotoPrintOptions print;
         CCoverPrintBookletDlg booklet(print, &main);
+        views_lists::EnsureFilesDialogResources();
       },
       9);
 }
