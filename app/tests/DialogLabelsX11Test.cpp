@@ -79,7 +79,11 @@
 #include "online/albums/ZomraNewAlbumDlg.h"
 #include "online/albums/ZomraSelectAlbumDlg.h"
 #include "platform/testing/LabelFit.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/gdi/Testing.h"
+#include "app/tests/X11TestSupport.h"
 #include "playback/dialogs/DSDeviceDescDlg.h"
 #include "playback/dialogs/MissingFileDlg.h"
 #include "playlists/ImportITunesDlg.h"
@@ -367,6 +371,55 @@ TEST_F(DialogLabelsX11, TheThreeDViewsPanels) {
         CLirumPanoramaMinimapDlg minimap(&main);
       },
       5);
+}
+
+// The feedback dialog as the default skin lays it out, its radios widened
+// for their texts: each radio lies inside the dialog and beside the next,
+// none over another.
+TEST_F(DialogLabelsX11, TheFeedbackDialogsRadiosSitSideBySideInsideIt) {
+  CCRMDataPreviewDlg dialog(&main, nullptr);
+  ASSERT_TRUE(dialog.Create(CCRMDataPreviewDlg::IDD, &main));
+  dialog.ShowWindow(SW_SHOW);
+  ::RedrawWindow(dialog.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    ::Sleep(10);
+  }
+  const std::string png = sonvera::testing::ScreenshotPath("feedback-dialog.png");
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(), png));
+  appx11::ExpectPicture(png, 500, 300);
+  RECT client{};
+  ::GetClientRect(dialog.GetSafeHwnd(), &client);
+  int lastRight = 0;
+  for (int id : {CCRMDataPreviewDlg::IDC_RADIO_CRM, CCRMDataPreviewDlg::IDC_RADIO_HISTOGRAM,
+                 CCRMDataPreviewDlg::IDC_RADIO_SONGLIST}) {
+    HWND radio = ::GetDlgItem(dialog.GetSafeHwnd(), id);
+    ASSERT_NE(radio, nullptr) << id;
+    RECT r{};
+    ::GetWindowRect(radio, &r);
+    ::MapWindowPoints(nullptr, dialog.GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_GE(r.left, lastRight) << "radio " << id << " lies over the one before it";
+    EXPECT_LE(r.right, client.right) << "radio " << id << " runs out of the dialog";
+    lastRight = r.right;
+  }
+  // The group box's caption stands whole at its top, above the radios (it
+  // was centred in the box, the radios covering all but "Au"), as tesseract
+  // reads it from the picture.
+  RECT window{}, group{};
+  ::GetWindowRect(dialog.GetSafeHwnd(), &window);
+  ::GetWindowRect(::GetDlgItem(dialog.GetSafeHwnd(), CCRMDataPreviewDlg::IDC_GRP_LISTBOX), &group);
+  const std::string crop = sonvera::testing::TestRoot() + "/feedback-group-caption.png";
+  const std::string geometry = std::to_string(group.right - group.left) + "x16+" +
+                               std::to_string(group.left - window.left) + "+" + std::to_string(group.top - window.top);
+  ASSERT_EQ(sonvera::testing::RunTool({"/usr/bin/convert", png, "-crop", geometry, "+repage", "-colorspace", "Gray",
+                                       "-negate", "-resize", "400%", crop})
+                .exitCode,
+            0);
+  const auto read = sonvera::testing::RunTool({"/usr/bin/tesseract", crop, "stdout", "-l", "deu", "--psm", "7"});
+  EXPECT_NE(read.out.find("Auswahl der anzuzeigenden Daten"), std::string::npos) << "the group box's top reads \""
+                                                                                  << read.out << "\"";
+  dialog.DestroyWindow();
+  Pump();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "skin/controls/Static.h"
 
+#include <string>
+
 #include <cmath>
 #include <cwchar>
 
@@ -324,6 +326,15 @@ RECT COV_Static::SetTextOffsetRect(const RECT& m) {
 
 UINT COV_Static::SetDrawTextFlags(UINT flags, bool repaint) {
   if (!m_pLook) return 0xFFFFFFFF;
+  // A group box's caption stands at its top edge, above the controls it
+  // frames, however the template places a plain label's text (centred in
+  // the box, the radios inside covered it).
+  if (m_hWnd != nullptr) {
+    wchar_t cls[16] = {};
+    ::GetClassNameW(m_hWnd, cls, 16);
+    if (std::wstring(cls) == L"Button" && (::GetWindowLongW(m_hWnd, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX)
+      flags = (flags & ~static_cast<UINT>(DT_VCENTER | DT_BOTTOM)) | DT_TOP | DT_SINGLELINE;
+  }
   const UINT old = m_pLook->GetTextFormat();
   m_pLook->SetTextFormat(flags);
   if (repaint) Refresh(TRUE);
