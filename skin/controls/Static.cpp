@@ -123,8 +123,24 @@ void COV_Static::SetText(const CString& text, bool update) {
 
 // ---- drawing --------------------------------------------------------------------------------
 
+namespace {
+// A group box's caption stands at its top edge, above the controls it
+// frames, however the template places a plain label's text (centred in the
+// box, the radios inside covered it).
+UINT CaptionFormatOf(HWND window, UINT format) {
+  if (window == nullptr) return format;
+  wchar_t cls[16] = {};
+  ::GetClassNameW(window, cls, 16);
+  if (std::wstring(cls) != L"Button" || (::GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX)
+    return format;
+  return (format & ~static_cast<UINT>(DT_VCENTER | DT_BOTTOM)) | DT_TOP | DT_SINGLELINE;
+}
+}  // namespace
+
 void COV_Static::Draw(CDC* dc) {
   if (!m_pLook || !IsCreated()) return;
+  const UINT format = m_pLook->GetTextFormat(), wanted = CaptionFormatOf(m_hWnd, format);
+  if (wanted != format) m_pLook->SetTextFormat(wanted);
   m_rc.BeginDraw(dc);
   if (GetState() & 0x1u)
     m_pLook->DrawNormal(&m_rc, this);
@@ -326,15 +342,6 @@ RECT COV_Static::SetTextOffsetRect(const RECT& m) {
 
 UINT COV_Static::SetDrawTextFlags(UINT flags, bool repaint) {
   if (!m_pLook) return 0xFFFFFFFF;
-  // A group box's caption stands at its top edge, above the controls it
-  // frames, however the template places a plain label's text (centred in
-  // the box, the radios inside covered it).
-  if (m_hWnd != nullptr) {
-    wchar_t cls[16] = {};
-    ::GetClassNameW(m_hWnd, cls, 16);
-    if (std::wstring(cls) == L"Button" && (::GetWindowLongW(m_hWnd, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX)
-      flags = (flags & ~static_cast<UINT>(DT_VCENTER | DT_BOTTOM)) | DT_TOP | DT_SINGLELINE;
-  }
   const UINT old = m_pLook->GetTextFormat();
   m_pLook->SetTextFormat(flags);
   if (repaint) Refresh(TRUE);
