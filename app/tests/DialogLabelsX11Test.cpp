@@ -418,6 +418,19 @@ TEST_F(DialogLabelsX11, TheFeedbackDialogsRadiosSitSideBySideInsideIt) {
   const auto read = sonvera::testing::RunTool({"/usr/bin/tesseract", crop, "stdout", "-l", "deu", "--psm", "7"});
   EXPECT_NE(read.out.find("Auswahl der anzuzeigenden Daten"), std::string::npos) << "the group box's top reads \""
                                                                                   << read.out << "\"";
+  // Each radio's caption begins right after its box: the first 92 pixels
+  // of the widest one's box read its whole text (the skin drew it at the
+  // box's right end).
+  RECT songs{};
+  ::GetWindowRect(::GetDlgItem(dialog.GetSafeHwnd(), CCRMDataPreviewDlg::IDC_RADIO_SONGLIST), &songs);
+  const std::string start = std::to_string(92) + "x" + std::to_string(songs.bottom - songs.top) + "+" +
+                            std::to_string(songs.left - window.left) + "+" + std::to_string(songs.top - window.top);
+  ASSERT_EQ(sonvera::testing::RunTool({"/usr/bin/convert", png, "-crop", start, "+repage", "-colorspace", "Gray",
+                                       "-negate", "-resize", "400%", crop})
+                .exitCode,
+            0);
+  const auto radio = sonvera::testing::RunTool({"/usr/bin/tesseract", crop, "stdout", "-l", "deu", "--psm", "7"});
+  EXPECT_NE(radio.out.find("Gehörte Titel"), std::string::npos) << "the radio's start reads \"" << radio.out << "\"";
   dialog.DestroyWindow();
   Pump();
 }

@@ -80,7 +80,8 @@ TEST(SkinUniButtonLayout, LayoutButtonTakesTheDefaultSkinTemplate) {
   ASSERT_GE(designer.FindControlEntry(L"Check", &e), 0);
   auto* check = dynamic_cast<COV_UniButton*>(e.window);
   ASSERT_NE(check, nullptr);
-  EXPECT_EQ(check->GetFlags() & (OVB_STATUS | OVB_TEXT_RIGHT), OVB_STATUS | OVB_TEXT_RIGHT);
+  // Its caption begins right after the box, not at the control's right end.
+  EXPECT_EQ(check->GetFlags() & (OVB_STATUS | OVB_TEXT_LEFT | OVB_TEXT_RIGHT), OVB_STATUS | OVB_TEXT_LEFT);
   EXPECT_EQ(check->GetLook()->TextOffset.Get(), COVRect<int>(20, 0, 0, 0));
   dialog.DestroyWindow();
   UnregisterControlFactory(L"COV_UniButton");
