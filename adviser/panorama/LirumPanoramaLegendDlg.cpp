@@ -51,6 +51,7 @@ std::wstring ComboEntryText(COV_ComboBox& combo, int index) {
 
 CLirumPanoramaLegendDlg::CLirumPanoramaLegendDlg(CWnd* parent) : CJorvoDlg(IDD, parent) {
   RegisterTemplate();
+  m_choices.COV_BeautyDialogDesigner::AddListener(&m_paletteCreator, OVBDD_N_CREATE_UNKNOWN | OVBDD_N_DESTROY_UNKNOWN);
   m_strip.COV_StaticListenerAccu::AddListener(static_cast<COV_StaticListener*>(this), OVS_EV_DRAWN);
   for (COV_Static* label : {&m_axis, &m_max})
     label->COV_StaticListenerAccu::AddListener(static_cast<COV_StaticListener*>(this), OVS_EV_DRAWTEXT);
@@ -58,6 +59,9 @@ CLirumPanoramaLegendDlg::CLirumPanoramaLegendDlg(CWnd* parent) : CJorvoDlg(IDD, 
 
 CLirumPanoramaLegendDlg::~CLirumPanoramaLegendDlg() {
   if (m_choices.GetSafeHwnd() != nullptr) m_choices.DestroyWindow();
+  m_palettePainter.Detach();
+  if (m_paletteCombo.GetSafeHwnd() != nullptr) m_paletteCombo.DestroyWindow();
+  m_choices.COV_BeautyDialogDesigner::RemoveListener(&m_paletteCreator);
   if (GetSafeHwnd() != nullptr) DestroyWindow();
   for (COV_Static* label : {&m_strip, &m_axis, &m_max})
     label->COV_StaticListenerAccu::RemoveListener(static_cast<COV_StaticListener*>(this));
@@ -166,6 +170,8 @@ void CLirumPanoramaLegendChoicesDlg::MapLayoutControls() { m_legend.MapChoiceCon
 
 LRESULT CLirumPanoramaLegendChoicesDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && m_legend.OnChoiceCommand(LOWORD(wParam), HIWORD(wParam))) return 0;
+  LRESULT drawn = 0;
+  if (m_legend.OnPaletteDrawMessage(message, wParam, lParam, &drawn)) return drawn;
   if (message == WM_HSCROLL && IsWindowVisible()) m_legend.OnChoiceScroll(reinterpret_cast<HWND>(lParam));
   return CJorvoDlg::WindowProc(message, wParam, lParam);
 }
@@ -180,7 +186,6 @@ void CLirumPanoramaLegendDlg::MapChoiceControls(CLirumPanoramaLegendChoicesDlg& 
   panel.RegisterControl(L"IDC_LVL_ZAXIS", static_cast<int>(kZAxisId), &m_axisCombos[2], &panel);
   panel.RegisterControl(L"IDC_LVL_SIZE", static_cast<int>(kSizeId), &m_axisCombos[3], &panel);
   panel.RegisterControl(L"IDC_LVL_COLOR", static_cast<int>(kColourId), &m_axisCombos[4], &panel);
-  panel.RegisterControl(L"IDC_LVL_PALETTE", static_cast<int>(kPaletteId), &m_paletteCombo, &panel);
   panel.RegisterControl(L"IDC_LVL_SONGSIZE", static_cast<int>(kSongSizeId), &m_songSize, &panel);
   panel.RegisterControl(L"IDC_LVL_BGCOLOR", static_cast<int>(kBackgroundId), &m_background, &panel);
   panel.RegisterControl(L"IDC_LVL_RESET", static_cast<int>(kResetId), &m_reset, &panel);
@@ -254,9 +259,64 @@ void CLirumPanoramaLegendDlg::SetSongSize(float value) {
   for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) l->OnSongSizeChanged(value);
 }
 
+void CLirumPanoramaLegendDlg::CPaletteComboCreator::OnCreateUnknownControl(COV_Sender*, const std::wstring& name,
+                                                                          const RECT& rect, BYTE, CWnd** window) {
+  if (window == nullptr || name != L"IDC_LVL_PALETTE") return;
+  CComboBox& combo = m_legend.m_paletteCombo;
+  if (combo.GetSafeHwnd() == nullptr) {
+    // The list drops below the box, room for every palette's row.
+    RECT placed = rect;
+    placed.bottom = placed.top + 200;
+    if (!combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED |
+                          CBS_HASSTRINGS,
+                      placed, &m_legend.m_choices, kPaletteId))
+      return;
+    m_legend.m_palettePainter.Attach(combo.GetSafeHwnd(), &m_legend);
+  }
+  *window = &combo;
+}
+
+void CLirumPanoramaLegendDlg::CPaletteComboCreator::OnDestroyUnknownControl(COV_Sender*, const std::wstring& name,
+                                                                           const RECT&, BYTE) {
+  if (name != L"IDC_LVL_PALETTE") return;
+  m_legend.m_palettePainter.Detach();
+  if (m_legend.m_paletteCombo.GetSafeHwnd() != nullptr) m_legend.m_paletteCombo.DestroyWindow();
+}
+
+bool CLirumPanoramaLegendDlg::OnPaletteDrawMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (wParam != kPaletteId) return false;
+  // Asked while the combo is made, before it has its window here.
+  if (message == WM_MEASUREITEM) {
+    auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (measure == nullptr) return false;
+    measure->itemHeight = CLirumPanoramaPaletteList::kStripHeight + 4;
+    *result = TRUE;
+    return true;
+  }
+  if (message != WM_DRAWITEM || m_paletteCombo.GetSafeHwnd() == nullptr) return false;
+  auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+  if (item == nullptr) return false;
+  // The closed box is painted by the palette painter on its own; the rows
+  // of the list go to it as a list's items.
+  if (item->itemState & ODS_COMBOBOXEDIT) {
+    *result = TRUE;
+    return true;
+  }
+  DRAWITEMSTRUCT row = *item;
+  row.CtlType = ODT_LISTBOX;
+  *result = m_paletteCombo.SendMessage(WM_DRAWITEM, wParam, reinterpret_cast<LPARAM>(&row));
+  return true;
+}
+
+void CLirumPanoramaLegendDlg::DrawPaletteItem(HDC dc, const RECT& rect, int index, bool selected, bool closedBox) {
+  m_palettes.DrawPreview(dc, rect, index, selected, closedBox);
+}
+
 void CLirumPanoramaLegendDlg::FillPaletteCombo(int selection) {
   if (m_paletteCombo.GetSafeHwnd() == nullptr) return;
-  m_palettes.Build();
+  RECT client{};
+  m_paletteCombo.GetClientRect(&client);
+  m_palettes.Build(static_cast<int>(client.right - client.left), kNarrowInset);
   const std::vector<std::wstring>& names = m_palettes.GetLoadedNames();
   if (m_paletteCombo.GetCount() == 0)
     for (const std::wstring& name : names) m_paletteCombo.AddString(name.c_str());
@@ -274,6 +334,11 @@ void CLirumPanoramaLegendDlg::SetViewKindButtons(int kind) {
 }
 
 bool CLirumPanoramaLegendDlg::OnChoiceCommand(UINT id, UINT code) {
+  if (code == CBN_SELCHANGE && id == kPaletteId) {
+    for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners())
+      l->OnPaletteChanged(&m_paletteCombo);
+    return true;
+  }
   if (code == CBN_SELCHANGE) {
     using Change = void (ILirumPanoramaDataExchange::*)(COV_ComboBox*);
     Change change = nullptr;
@@ -284,7 +349,6 @@ bool CLirumPanoramaLegendDlg::OnChoiceCommand(UINT id, UINT code) {
       case kZAxisId: change = &ILirumPanoramaDataExchange::OnAxisZChanged; combo = &m_axisCombos[2]; break;
       case kSizeId: change = &ILirumPanoramaDataExchange::OnSizeAxisChanged; combo = &m_axisCombos[3]; break;
       case kColourId: change = &ILirumPanoramaDataExchange::OnColourAxisChanged; combo = &m_axisCombos[4]; break;
-      case kPaletteId: change = &ILirumPanoramaDataExchange::OnPaletteChanged; combo = &m_paletteCombo; break;
       default: return false;
     }
     for (ILirumPanoramaDataExchange* l : CListenerAccu<ILirumPanoramaDataExchange>::CopyListeners()) (l->*change)(combo);

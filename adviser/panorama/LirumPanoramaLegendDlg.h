@@ -17,11 +17,13 @@
 
 #include "adviser/panorama/LirumPanoramaPaletteList.h"
 #include "appgui/JorvoDialog.h"
+#include "appgui/PaletteCombo.h"
 #include "foundation/ListenerAccu.h"
 #include "skin/controls/ComboBox.h"
 #include "skin/controls/Fader.h"
 #include "skin/controls/Static.h"
 #include "skin/controls/UniButton.h"
+#include "skin/drawing/DialogDesigner.h"
 
 class CEffPal;
 class ILirumPanoramaDataType;
@@ -32,7 +34,7 @@ class CLirumPanoramaLegendDlg;
 class ILirumPanoramaDataExchange {
  public:
   virtual ~ILirumPanoramaDataExchange() = default;
-  virtual void OnPaletteChanged(COV_ComboBox* combo) = 0;
+  virtual void OnPaletteChanged(CComboBox* combo) = 0;
   // 1 blob view, 0 galaxy view.
   virtual void OnRendererChanged(int choice) = 0;
   virtual void OnAxisXChanged(COV_ComboBox* combo) = 0;
@@ -66,6 +68,7 @@ class CLirumPanoramaLegendChoicesDlg : public CJorvoDlg {
 
 class CLirumPanoramaLegendDlg : public CJorvoDlg,
                                 public COV_StaticListener,
+                                public IPaletteComboOwner,
                                 public CListenerAccu<ILirumPanoramaDataExchange> {
  public:
   static constexpr UINT IDD = 2025;
@@ -99,7 +102,15 @@ class CLirumPanoramaLegendDlg : public CJorvoDlg,
   void ShowChoices(bool show);
   // Slot 0 X, 1 Y, 2 Z, 3 size, 4 colour; null for another slot.
   COV_ComboBox* GetAxisCombo(int slot);
-  COV_ComboBox& GetPaletteCombo() { return m_paletteCombo; }
+  // The palette combo: an owner-drawn drop-down list whose rows are the
+  // palettes' preview strips (the wide strips in the list, the narrow one
+  // in the closed box), each entry's text the palette's name.
+  CComboBox& GetPaletteCombo() { return m_paletteCombo; }
+  CPaletteComboBox& GetPaletteComboPainter() { return m_palettePainter; }
+  // The inset of the closed box's narrow strip (room for the drop mark).
+  static constexpr int kNarrowInset = 17;
+  // ---- IPaletteComboOwner ----
+  void DrawPaletteItem(HDC dc, const RECT& rect, int index, bool selected, bool closedBox) override;
   COV_Fader& GetSongSizeFader() { return m_songSize; }
   COV_Fader& GetBackgroundFader() { return m_background; }
   COV_UniButton& GetResetButton() { return m_reset; }
@@ -118,7 +129,8 @@ class CLirumPanoramaLegendDlg : public CJorvoDlg,
   void SelectPalette(int index);
   // 0 checks "Galaxy-Ansicht", 1 "Blob-Ansicht" (the other unchecked).
   void SetViewKindButtons(int kind);
-  // The palette combo: one entry per loaded palette, its name.
+  // The palette combo: one entry per loaded palette, its name; the strips
+  // are made for the combo's width when the list is built.
   void FillPaletteCombo(int selection);
 
   // The notices of the choices' controls (the panel hands them on).
@@ -159,12 +171,26 @@ class CLirumPanoramaLegendDlg : public CJorvoDlg,
   friend class CLirumPanoramaLegendChoicesDlg;
   void MapChoiceControls(CLirumPanoramaLegendChoicesDlg& panel);
   void InitChoices();
+  // The layout's "IDC_LVL_PALETTE" is made here, not by the layout engine.
+  class CPaletteComboCreator : public COV_BeautyDialogDesignerListener {
+   public:
+    explicit CPaletteComboCreator(CLirumPanoramaLegendDlg& legend) : m_legend(legend) {}
+    void OnCreateUnknownControl(COV_Sender*, const std::wstring& name, const RECT& rect, BYTE, CWnd** window) override;
+    void OnDestroyUnknownControl(COV_Sender*, const std::wstring& name, const RECT&, BYTE) override;
+
+   private:
+    CLirumPanoramaLegendDlg& m_legend;
+  };
+  // The panel hands the palette combo's owner-draw messages here.
+  bool OnPaletteDrawMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
   CLirumPanoramaPaletteList m_palettes;
   CLirumPanoramaLegendChoicesDlg m_choices{*this};
   COV_Static m_xLabel, m_yLabel, m_zLabel, m_sizeLabel;
   COV_ComboBox m_axisCombos[5];
-  COV_ComboBox m_paletteCombo;
+  CComboBox m_paletteCombo;
+  CPaletteComboBox m_palettePainter{L"TLirumPanoramaVisualization.ini", L"OV_DLG_VISION_LEGEND", L"backgroundColor"};
+  CPaletteComboCreator m_paletteCreator{*this};
   COV_Fader m_songSize, m_background;
   COV_UniButton m_reset, m_blobs, m_galaxy;
   CEffPal* m_pPalette = nullptr;

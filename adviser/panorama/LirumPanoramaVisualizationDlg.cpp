@@ -415,7 +415,7 @@ void CLirumPanoramaVisualizationDlg::OnSizeAxisChanged(COV_ComboBox* combo) {
   if (index != -1) g_regLirumPanorama_Size = index;
 }
 
-void CLirumPanoramaVisualizationDlg::OnPaletteChanged(COV_ComboBox* combo) {
+void CLirumPanoramaVisualizationDlg::OnPaletteChanged(CComboBox* combo) {
   if (combo == nullptr || combo->GetSafeHwnd() == nullptr || m_legend.GetSafeHwnd() == nullptr) return;
   const int selection = combo->GetCurSel();
   if (selection < 0) return;

@@ -116,7 +116,7 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   void OnColourAxisChanged(COV_ComboBox* combo) override;
   void OnSizeAxisChanged(COV_ComboBox* combo) override;
   // "PaletteEntry" = the combo's selection; the view and the legend take it.
-  void OnPaletteChanged(COV_ComboBox* combo) override;
+  void OnPaletteChanged(CComboBox* combo) override;
   // 0 galaxy ("Renderer" 1), 1 blobs ("Renderer" 0); the buttons follow.
   void OnRendererChanged(int choice) override;
   void OnBackgroundChanged(float value) override;

@@ -170,7 +170,7 @@ TEST_F(PanoramaChoices, SelectAxisFindsTheTypesNameAndLeavesTheSelectionWithoutI
 
 TEST_F(PanoramaChoices, ThePaletteComboTheViewKindButtonsAndTheReset) {
   CLirumPanoramaLegendDlg& legend = dialog->GetLegend();
-  COV_ComboBox& palettes = legend.GetPaletteCombo();
+  CComboBox& palettes = legend.GetPaletteCombo();
   const std::vector<std::wstring>& names = dialog->GetPaletteList().GetLoadedNames();
   ASSERT_GE(names.size(), 3u) << "the program's palettes beside the test";
   ASSERT_EQ(palettes.GetCount(), static_cast<int>(names.size()));
@@ -178,7 +178,9 @@ TEST_F(PanoramaChoices, ThePaletteComboTheViewKindButtonsAndTheReset) {
   EXPECT_EQ(palettes.GetCurSel(), preset) << "the combo shows the palette in use";
   const int other = preset == 0 ? 1 : 0;
   palettes.SetCurSel(other);
-  palettes.NotifySelChange();
+  // What the combo tells its panel when the user picks a row.
+  legend.GetChoices().SendMessage(WM_COMMAND, MAKEWPARAM(CLirumPanoramaLegendDlg::kPaletteId, CBN_SELCHANGE),
+                                  reinterpret_cast<LPARAM>(palettes.GetSafeHwnd()));
   EXPECT_EQ(static_cast<int>(g_regLirumPanorama_PaletteEntry), other);
   ASSERT_NE(dialog->GetView().GetPalette(), nullptr);
   CEffPal* expected = dialog->GetPaletteList().LoadPalette(other);

@@ -36,6 +36,7 @@
 #include "views/core/FTFVStringPool.h"
 #include "views/core/FVCombinedCore.h"
 #include "views/lists/FVFileItem.h"
+#include "visuals/effects/EffPal.h"
 
 namespace {
 
@@ -1374,6 +1375,196 @@ TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
   for (CFVFileItem* item : items) item->Release();
   g_regLirumPanorama_LoadDefaults = TRUE;
   SetLirumPanoramaSimilarity(nullptr);
+}
+
+// The palette combo's rows are the palettes' preview strips: in the closed
+// box the chosen palette's narrow strip (the box's right end left free for
+// the drop mark), in the open list each palette's wide strip, the row
+// under the pointer framed white, white and black; every strip column in
+// the colour of the palette file's picture (read by ImageMagick) at that
+// share of its width, left end to right end. A click on a row chooses that
+// palette for the view and the closed box shows its strip.
+namespace {
+
+struct StripCheck {
+  std::string report;
+  int columns = 0;
+};
+// The screen's row `y` from `left` over `width` columns against the
+// picture of `paletteFile` stretched to `width`.
+StripCheck CheckStripOnScreen(const std::wstring& paletteFile, int left, int y, int width, const std::string& what) {
+  StripCheck result;
+  std::string file;
+  if (!sonvera::win32::MapToHostPath(paletteFile, sonvera::win32::MapPurpose::Existing, file)) {
+    result.report = what + ": no palette file\n";
+    return result;
+  }
+  const std::vector<long> picture = RowPixels(file, 0);
+  if (picture.size() != 768u) {
+    result.report = what + ": the palette picture is not 768 pixels wide\n";
+    return result;
+  }
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "%dx1+%d+%d", width, left, y);
+  const std::string shot = sonvera::testing::ScreenshotPath("panorama-x11-palette-row.png");
+  if (sonvera::testing::RunTool({"import", "-window", "root", "-crop", crop, "+repage", shot}).exitCode != 0) {
+    result.report = what + ": no screen row\n";
+    return result;
+  }
+  const std::vector<long> screen = RowPixels(shot, 0);
+  if (screen.size() != static_cast<size_t>(width)) {
+    result.report = what + ": " + std::to_string(screen.size()) + " pixels read\n";
+    return result;
+  }
+  int wrong = 0;
+  for (int x = 0; x < width; ++x) {
+    // The picture's pixels around the column's share of its width.
+    const int at = static_cast<int>((x + 0.5) * 768 / width);
+    bool near = false;
+    for (int d = -1; d <= 1 && !near; ++d)
+      near = Near(screen[static_cast<size_t>(x)], picture[static_cast<size_t>(std::clamp(at + d, 0, 767))], 3);
+    if (!near && ++wrong <= 5)
+      result.report += what + " column " + std::to_string(x) + ": " + Hex(screen[static_cast<size_t>(x)]) +
+                       " instead of " + Hex(picture[static_cast<size_t>(at)]) + "\n";
+  }
+  result.columns = width;
+  return result;
+}
+
+}  // namespace
+
+TEST(PanoramaX11, ThePaletteCombosRowsAreThePalettesStrips) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  if (DescribePixelFormat(nullptr, 1, 0, nullptr) == 0) GTEST_SKIP() << "no OpenGL through Mesa";
+  COVGUIUtils utils;
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Panorama", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth,
+                            kHeight, nullptr, nullptr));
+  g_regLirumPanorama_NavigationDlg = 1;
+  g_regLirumPanorama_MinimapDlg = 1;
+  g_regLirumPanorama_CoordDlg = 1;
+  {
+    g_regLirumPanorama_LoadDefaults = TRUE;
+    CLirumPanoramaVisualizationDlg dialog;
+    FileViews views;
+    ASSERT_TRUE(dialog.Create(&host));
+    dialog.AddListeners(&views, &views);
+    dialog.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
+    dialog.SetContainer(&host);
+    dialog.Show(true);
+    CLirumPanoramaLegendDlg& legend = dialog.GetLegend();
+    CLirumPanoramaPaletteList& palettes = dialog.GetPaletteList();
+    CComboBox& combo = legend.GetPaletteCombo();
+    ASSERT_NE(combo.GetSafeHwnd(), nullptr);
+    ASSERT_TRUE(IsWindowVisible(combo.GetSafeHwnd()));
+    const std::vector<std::wstring>& names = palettes.GetLoadedNames();
+    const std::vector<std::wstring>& files = palettes.GetLoadedPaths();
+    ASSERT_GE(names.size(), 3u) << "the program's palettes beside the test";
+    ASSERT_EQ(combo.GetCount(), static_cast<int>(names.size()));
+    for (int i = 0; i < combo.GetCount(); ++i) {
+      CString text;
+      combo.GetLBText(i, text);
+      EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(text)), names[static_cast<size_t>(i)]) << "entry " << i;
+    }
+    const int chosen = combo.GetCurSel();
+    ASSERT_EQ(chosen, static_cast<int>(g_regLirumPanorama_PaletteEntry));
+    RECT client{};
+    combo.GetClientRect(&client);
+    const int comboWidth = static_cast<int>(client.right - client.left);
+    const int wide = comboWidth - 2, narrow = comboWidth - CLirumPanoramaLegendDlg::kNarrowInset - 2;
+    ASSERT_GT(narrow, 20);
+
+    // The closed box: the chosen palette's narrow strip from its left edge,
+    // the skin's ground (black without the skin's entry) after it.
+    auto closedBox = [&](int index, const std::string& what) {
+      POINT origin{0, 0};
+      ClientToScreen(combo.GetSafeHwnd(), &origin);
+      const int y = origin.y + static_cast<int>(client.bottom - client.top) / 2;
+      StripCheck strip = CheckStripOnScreen(files[static_cast<size_t>(index)], origin.x, y, narrow, what);
+      for (int x : {narrow + 2, comboWidth - 3})
+        if (!Near(sonvera::testing::ScreenPixel(origin.x + x, y), 0x000000, 3))
+          strip.report += what + ": not the ground at " + std::to_string(x) + "\n";
+      return strip.report;
+    };
+    std::string report;
+    PumpUntil([&] { return (report = closedBox(chosen, "closed box")).empty(); }, 5);
+    EXPECT_EQ(report, "");
+    EXPECT_TRUE(Screenshot("panorama-x11-palette-closed.png"));
+
+    // A click opens the list: one row per palette, each its wide strip.
+    const POINT at = CentreOf(combo.GetSafeHwnd());
+    ASSERT_TRUE(sonvera::testing::XClickAt(at.x, at.y));
+    ASSERT_TRUE(PumpUntil([&] { return combo.GetDroppedState() != FALSE; }, 5)) << "the list did not open";
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(combo.GetSafeHwnd(), &info));
+    ASSERT_NE(info.hwndList, nullptr);
+    PumpUntil([] { return false; }, 1);
+    RECT listClient{};
+    GetClientRect(info.hwndList, &listClient);
+    auto rowOnScreen = [&](int i) {
+      RECT row{};
+      SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&row));
+      MapWindowPoints(info.hwndList, nullptr, reinterpret_cast<POINT*>(&row), 2);
+      return row;
+    };
+    const int visibleRows = std::min(combo.GetCount(),
+                                     static_cast<int>(listClient.bottom / std::max(1, combo.GetItemHeight(0))));
+    ASSERT_GE(visibleRows, 3);
+    EXPECT_EQ(combo.GetItemHeight(0), CLirumPanoramaPaletteList::kStripHeight + 4);
+    EXPECT_TRUE(Screenshot("panorama-x11-palette-list.png"));
+    report.clear();
+    int checked = 0;
+    for (int i = 0; i < visibleRows; ++i) {
+      const RECT row = rowOnScreen(i);
+      const int width = std::min(wide, static_cast<int>(row.right - row.left));
+      // The chosen row's frame covers its strip's outer three pixels.
+      const bool framed = i == chosen;
+      const int inset = framed ? 3 : 0;
+      StripCheck strip = CheckStripOnScreen(files[static_cast<size_t>(i)], row.left + inset, (row.top + row.bottom) / 2,
+                                            width - 2 * inset, "row " + std::to_string(i));
+      // The strip's colours stretched over the inner columns: compare the
+      // unframed rows whole; a framed one is checked for its frame below.
+      if (!framed) {
+        report += strip.report;
+        checked += strip.columns > 0 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(report, "") << "the rows in their palettes' colours";
+    EXPECT_GE(checked, 2);
+    // The chosen row (the list opens on it) framed white, white, black.
+    if (chosen < visibleRows) {
+      const RECT row = rowOnScreen(chosen);
+      const int y = (row.top + row.bottom) / 2;
+      EXPECT_TRUE(Near(sonvera::testing::ScreenPixel(row.left, y), 0xFFFFFF, 3)) << Hex(sonvera::testing::ScreenPixel(row.left, y));
+      EXPECT_TRUE(Near(sonvera::testing::ScreenPixel(row.left + 1, y), 0xFFFFFF, 3));
+      EXPECT_TRUE(Near(sonvera::testing::ScreenPixel(row.left + 2, y), 0x000000, 3));
+      EXPECT_TRUE(Near(sonvera::testing::ScreenPixel((row.left + row.right) / 2, row.top), 0xFFFFFF, 3));
+    }
+
+    // A click on another row chooses its palette: the setting, the view's
+    // palette and the closed box's strip follow.
+    const int other = chosen == 0 ? 1 : 0;
+    const RECT row = rowOnScreen(other);
+    ASSERT_TRUE(sonvera::testing::XClickAt((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+    ASSERT_TRUE(PumpUntil([&] { return static_cast<int>(g_regLirumPanorama_PaletteEntry) == other; }, 5))
+        << "PaletteEntry " << static_cast<int>(g_regLirumPanorama_PaletteEntry);
+    EXPECT_EQ(combo.GetCurSel(), other);
+    EXPECT_FALSE(combo.GetDroppedState());
+    CEffPal* expected = palettes.LoadPalette(other);
+    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(dialog.GetView().GetPalette(), nullptr);
+    EXPECT_EQ(CLirumPanoramaCtrl::ColourOfValue(0.3f, dialog.GetView().GetPalette()),
+              CLirumPanoramaCtrl::ColourOfValue(0.3f, expected));
+    expected->Release();
+    PumpUntil([&] { return (report = closedBox(other, "closed box after the click")).empty(); }, 5);
+    EXPECT_EQ(report, "");
+    EXPECT_TRUE(Screenshot("panorama-x11-palette-chosen.png"));
+    dialog.RemoveListeners(&views, &views);
+  }
+  host.DestroyWindow();
+  g_regLirumPanorama_LoadDefaults = TRUE;
 }
 
 // The intermission on the screen: "Starte" ends 30 pixels left of the
