@@ -238,3 +238,22 @@ void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t cou
   glLineWidth(1.0f);
   glFlush();
 }
+
+void Read3dFrame(int width, int height, std::vector<unsigned char>& bgra) {
+  bgra.clear();
+  if (width <= 0 || height <= 0) return;
+  bgra.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  GLint alignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+}
+
+unsigned CLirumPanoramaSnapshot::PixelAt(int x, int y) const {
+  if (IsEmpty() || x < 0 || y < 0 || x >= width || y >= height) return 0;
+  const size_t at = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  return (static_cast<unsigned>(bgra[at + 2]) << 16) | (static_cast<unsigned>(bgra[at + 1]) << 8) | bgra[at];
+}
+

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 struct C3dVector {
   float x = 0, y = 0, z = 0;
@@ -109,6 +110,19 @@ struct C3dLine {
 // behind nearer songs.
 void Draw3dSprites(const C3dCamera& camera, const C3dSprite* sprites, size_t count, const C3dLine* lines = nullptr,
                    size_t lineCount = 0);
+// A picture of one of the view's frames: bottom-up rows of blue, green,
+// red and a fourth byte.
+struct CLirumPanoramaSnapshot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> bgra;
+  bool IsEmpty() const { return width <= 0 || height <= 0 || bgra.size() < static_cast<size_t>(width) * height * 4; }
+  // 0xRRGGBB of a pixel, x from the left, y from the top.
+  unsigned PixelAt(int x, int y) const;
+};
+
+// The frame drawn so far (the back buffer, before the buffers swap) as
+// bottom-up rows of blue, green, red and a fourth byte, `width` x `height`.
+void Read3dFrame(int width, int height, std::vector<unsigned char>& bgra);
 // A texture of any size from top-down RGBA rows; 0 on failure.
 unsigned Create3dTextureSized(const unsigned char* rgba, int width, int height);
 // A 256 x 256 texture of the current context from top-down RGBA rows; 0 on failure.

@@ -444,12 +444,41 @@ void CLirumPanoramaCtrl::Render() {
       AddPanelSprites(m_hoverPanel, m_hoverTextures, sprites, rc.bottom, distance);
     }
     Draw3dSprites(m_camera, sprites.data(), sprites.size(), lines.data(), lines.size());
+    const bool keep = !m_renderListeners.empty();
+    if (keep) {
+      Read3dFrame(rc.right, rc.bottom, m_lastFrame.bgra);
+      m_lastFrame.width = rc.right;
+      m_lastFrame.height = rc.bottom;
+    }
     SwapBuffers(dc);
     ++m_nFrames;
+    ReleaseDC(m_hWnd, dc);
+    for (CLirumPanoramaSongInfo* song : selection) song->Release();
+    m_bFrameChanged = false;
+    if (keep) {
+      const std::vector<ILirumPanoramaRenderNotifications*> listeners = m_renderListeners;
+      for (ILirumPanoramaRenderNotifications* l : listeners) l->OnFrameRendered();
+    }
+    return;
   }
   ReleaseDC(m_hWnd, dc);
   for (CLirumPanoramaSongInfo* song : selection) song->Release();
   m_bFrameChanged = false;
+}
+
+void CLirumPanoramaCtrl::AddRenderNotificationListener(ILirumPanoramaRenderNotifications* l) {
+  if (l != nullptr && std::find(m_renderListeners.begin(), m_renderListeners.end(), l) == m_renderListeners.end())
+    m_renderListeners.push_back(l);
+}
+
+void CLirumPanoramaCtrl::RemoveRenderNotificationListener(ILirumPanoramaRenderNotifications* l) {
+  m_renderListeners.erase(std::remove(m_renderListeners.begin(), m_renderListeners.end(), l), m_renderListeners.end());
+}
+
+bool CLirumPanoramaCtrl::RenderToBitmap(CLirumPanoramaSnapshot& bitmap) const {
+  if (m_lastFrame.IsEmpty()) return false;
+  bitmap = m_lastFrame;
+  return true;
 }
 
 void CLirumPanoramaCtrl::ForgetTextures() {

@@ -37,6 +37,14 @@ class ILirumPanoramaRemoteControlDialog {
 
 class CEffPal;
 
+// What the view tells its host about its frames.
+class ILirumPanoramaRenderNotifications {
+ public:
+  virtual ~ILirumPanoramaRenderNotifications() = default;
+  // A changed frame was drawn (the host takes its picture for the minimap).
+  virtual void OnFrameRendered() = 0;
+};
+
 // What the song-info panel's buttons ask of the view, by song id.
 class ILirumPanoramaSonginfoMessages {
  public:
@@ -138,6 +146,12 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   float CursorHalfSizeOf(const CLirumPanoramaSongInfo& song) const { return HalfSizeOf(song) * 2.5f; }
   // Frames drawn so far.
   int GetFrameCount() const { return m_nFrames; }
+  // While listeners are there, every drawn frame is kept and they hear of it.
+  void AddRenderNotificationListener(ILirumPanoramaRenderNotifications* l);
+  void RemoveRenderNotificationListener(ILirumPanoramaRenderNotifications* l);
+  // The last drawn frame, the view's size; false (and `bitmap` untouched)
+  // before a frame was kept.
+  bool RenderToBitmap(CLirumPanoramaSnapshot& bitmap) const;
 
   // The song-info panels: the song under the pointer (when it is not the
   // selected one) and the last selected song.
@@ -224,6 +238,8 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   bool m_bFrameChanged = true;
   bool m_bSelectionDirty = false;
   int m_nFrames = 0;
+  std::vector<ILirumPanoramaRenderNotifications*> m_renderListeners;
+  CLirumPanoramaSnapshot m_lastFrame;
   CLirumPanoramaSongInfoModel m_hoverPanel, m_selectionPanel;
   CPanelTextures m_hoverTextures, m_selectionTextures;
   CLirumPanoramaSongInfo* m_pHovered = nullptr;  // counted

@@ -86,6 +86,8 @@ void CLirumPanoramaMinimapDlg::SetCompactMode(bool on) {
       ::SetWindowPos(m_map.GetSafeHwnd(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  // The picture anew for the map's new size, from the snapshot it came from.
+  if (!m_picture.empty() && BuildMapPicture(m_viewSize.cx, m_viewSize.cy)) return;
   Repaint();
 }
 
@@ -193,9 +195,27 @@ void CLirumPanoramaMinimapDlg::SetBounds(float minX, float minY, float maxX, flo
   Repaint();
 }
 
-void CLirumPanoramaMinimapDlg::SetMarks(std::vector<Mark> marks) {
-  m_marks = std::move(marks);
+bool CLirumPanoramaMinimapDlg::BuildMapPicture(int width, int height) {
+  const RECT area = GetMapArea();
+  const int cx = area.right - area.left, cy = area.bottom - area.top;
+  if (m_snapshot.IsEmpty() || width <= 0 || height <= 0 || cx <= 0 || cy <= 0) return false;
+  // First to the view's size, then to the map area: each pixel takes the
+  // snapshot's pixel under its middle.
+  std::vector<unsigned> picture(static_cast<size_t>(cx) * static_cast<size_t>(cy));
+  for (int y = 0; y < cy; ++y) {
+    const int viewY = std::min(height - 1, static_cast<int>((y + 0.5) * height / cy));
+    const int sy = std::min(m_snapshot.height - 1, static_cast<int>((viewY + 0.5) * m_snapshot.height / height));
+    for (int x = 0; x < cx; ++x) {
+      const int viewX = std::min(width - 1, static_cast<int>((x + 0.5) * width / cx));
+      const int sx = std::min(m_snapshot.width - 1, static_cast<int>((viewX + 0.5) * m_snapshot.width / width));
+      picture[static_cast<size_t>(y) * static_cast<size_t>(cx) + static_cast<size_t>(x)] = m_snapshot.PixelAt(sx, sy);
+    }
+  }
+  m_picture = std::move(picture);
+  m_pictureSize = SIZE{cx, cy};
+  m_viewSize = SIZE{width, height};
   Repaint();
+  return true;
 }
 
 RECT CLirumPanoramaMinimapDlg::GetMapArea() const {
@@ -228,17 +248,21 @@ void CLirumPanoramaMinimapDlg::OnStaticDrawn(COV_Sender&, CDC* dc) {
   const RECT area = GetMapArea();
   const int width = area.right - area.left, height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return;
-  HBRUSH ground = CreateSolidBrush(RGB(0x05, 0x08, 0x1A));
-  FillRect(hdc, &area, ground);
-  DeleteObject(ground);
-  for (const Mark& mark : m_marks) {
-    POINT p = MarkPoint(mark.x, mark.y, m_minX, m_minY, m_maxX, m_maxY, width, height);
-    RECT dot{area.left + p.x - kMarkRadius, area.top + p.y - kMarkRadius, area.left + p.x + kMarkRadius + 1,
-             area.top + p.y + kMarkRadius + 1};
-    IntersectRect(&dot, &dot, &area);
-    HBRUSH brush = CreateSolidBrush(RGB((mark.colour >> 16) & 0xFF, (mark.colour >> 8) & 0xFF, mark.colour & 0xFF));
-    FillRect(hdc, &dot, brush);
-    DeleteObject(brush);
+  if (!m_picture.empty() && m_pictureSize.cx == width && m_pictureSize.cy == height) {
+    // The picture of the view's frame, as 32-bit top-down rows.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(hdc, area.left, area.top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                      static_cast<UINT>(height), m_picture.data(), &info, DIB_RGB_COLORS);
+  } else {
+    HBRUSH ground = CreateSolidBrush(RGB(0x05, 0x08, 0x1A));
+    FillRect(hdc, &area, ground);
+    DeleteObject(ground);
   }
   // The visible part: a white frame one pixel wide.
   HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));

@@ -1,8 +1,9 @@
 #pragma once
-// The minimap over the 3D collection view: the camera's movable box seen
-// from the front, every shown song a small mark in its colour at its X, Y
-// place, and a frame around the part of the scene the camera sees. The
-// host hands it the songs' marks and, whenever the camera moves, the
+// The minimap over the 3D collection view: a picture of the view's last
+// changed frame shrunk to the map, and a frame around the part of the
+// camera's box the camera sees. The host renders the view's frame into
+// the minimap's snapshot (`GetSnapshotBitmap`) and has it build the
+// picture (`BuildMapPicture`), and hands it, whenever the camera moves, the
 // camera's place in percent of its box (`ShowViewport`).
 //
 // Its three buttons zoom in, zoom out and go back to the start view while
@@ -13,6 +14,7 @@
 
 #include <vector>
 
+#include "adviser/panorama/Lirum3dLayer.h"
 #include "adviser/panorama/LirumPanoramaNavigation.h"
 #include "appgui/JorvoDialog.h"
 #include "foundation/ListenerAccu.h"
@@ -32,11 +34,6 @@ class CLirumPanoramaMinimapDlg : public CJorvoDlg,
   using ControlMessages = CListenerAccu<ILirumPanoramaControlMessages>;
   using Synchronisation = CListenerAccu<ILirumPanoramaMinimapSynchronisation>;
 
-  struct Mark {
-    float x, y;       // in the scene
-    unsigned colour;  // 0xRRGGBB
-  };
-
   explicit CLirumPanoramaMinimapDlg(CWnd* parent = nullptr);
   ~CLirumPanoramaMinimapDlg() override;
 
@@ -46,7 +43,15 @@ class CLirumPanoramaMinimapDlg : public CJorvoDlg,
 
   // The scene's part the map shows: the camera's movable box in X and Y.
   void SetBounds(float minX, float minY, float maxX, float maxY);
-  void SetMarks(std::vector<Mark> marks);
+  // The bitmap the host renders the view's frame into.
+  CLirumPanoramaSnapshot& GetSnapshotBitmap() { return m_snapshot; }
+  // The map's picture from the snapshot: the snapshot taken at `width` x
+  // `height` (the view's size) and shrunk to the map area. False, and the
+  // old picture kept, without a snapshot or a map area.
+  bool BuildMapPicture(int width, int height);
+  // The picture drawn in the map area (top-down rows, 0x00RRGGBB).
+  const std::vector<unsigned>& GetMapPicture() const { return m_picture; }
+  SIZE GetMapPictureSize() const { return m_pictureSize; }
   // Places the frame of the visible part from the camera's percentages
   // (X and Y: 0 at the box's upper end, 100 at its lower; Z: 100 at the
   // start, 0 fully zoomed in) and repaints the map.
@@ -86,8 +91,6 @@ class CLirumPanoramaMinimapDlg : public CJorvoDlg,
   RECT GetMapArea() const;
   COV_Static& MapLabel() { return m_map; }
 
-  // Half the side of a song's mark in pixels.
-  static constexpr int kMarkRadius = 2;
   // The picture's look shows in a margin around the map; the border lies
   // between the margin and the map area.
   static constexpr int kMargin = 4;
@@ -116,7 +119,10 @@ class CLirumPanoramaMinimapDlg : public CJorvoDlg,
   float m_percent[3] = {50, 50, 100};
   float m_aspect = 1;
   RECT m_viewport{};
-  std::vector<Mark> m_marks;
+  CLirumPanoramaSnapshot m_snapshot;
+  std::vector<unsigned> m_picture;
+  SIZE m_pictureSize{0, 0};
+  SIZE m_viewSize{0, 0};  // of the last picture built
   COV_Static m_map;
   COV_UniButton m_zoomIn, m_zoomOut, m_reset;
   UINT m_nHeld = 0;

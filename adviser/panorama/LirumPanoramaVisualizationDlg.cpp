@@ -58,6 +58,7 @@ CLirumPanoramaVisualizationDlg::CLirumPanoramaVisualizationDlg() {
   m_minimap.CLirumPanoramaMinimapDlg::Synchronisation::AddListener(&m_view.GetInputManager());
   m_view.AddRemoteControlListener(this);
   m_view.GetMovement().AddListener(static_cast<ILirumPanoramaZoomNotify*>(this));
+  m_view.AddRenderNotificationListener(this);
   if (m_view.GetData() != nullptr) m_view.GetData()->AddListener(static_cast<ILirumPanoramaDataNotify*>(this));
 }
 
@@ -67,6 +68,7 @@ CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
   m_minimap.CLirumPanoramaMinimapDlg::ControlMessages::RemoveListener(&m_view);
   m_minimap.CLirumPanoramaMinimapDlg::Synchronisation::RemoveListener(&m_view.GetInputManager());
   m_view.RemoveRemoteControlListener(this);
+  m_view.RemoveRenderNotificationListener(this);
   m_view.GetMovement().RemoveListener(static_cast<ILirumPanoramaZoomNotify*>(this));
   if (m_view.GetData() != nullptr) m_view.GetData()->RemoveListener(static_cast<ILirumPanoramaDataNotify*>(this));
   m_view.Destroy();
@@ -343,18 +345,6 @@ void CLirumPanoramaVisualizationDlg::RefreshMinimap() {
   C3dVector minimum, maximum;
   m_view.GetMovement().GetBounds(minimum, maximum);
   if (maximum.x > minimum.x && maximum.y > minimum.y) m_minimap.SetBounds(minimum.x, minimum.y, maximum.x, maximum.y);
-  std::vector<CLirumPanoramaMinimapDlg::Mark> marks;
-  CLirumPanoramaDataFTFV* data = m_view.GetData();
-  if (data != nullptr) {
-    data->Lock();
-    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
-      if (!song->m_bMarked) continue;
-      const C3dVector p = m_view.PositionOf(*song);
-      marks.push_back({p.x, p.y, m_view.ColourOf(*song)});
-    }
-    data->Unlock();
-  }
-  m_minimap.SetMarks(std::move(marks));
 }
 
 void CLirumPanoramaVisualizationDlg::PlaceLegend() {
@@ -451,6 +441,15 @@ void CLirumPanoramaVisualizationDlg::OnResetToDefaults() {
   RefreshLegend();
   m_view.GetMovement().MoveHome();
   m_view.GetMovement().Invalidate();
+  OnFrameRendered();
+}
+
+void CLirumPanoramaVisualizationDlg::OnFrameRendered() {
+  if (m_minimap.GetSafeHwnd() == nullptr || m_view.GetSafeHwnd() == nullptr) return;
+  if (!m_view.RenderToBitmap(m_minimap.GetSnapshotBitmap())) return;
+  RECT rc{};
+  ::GetClientRect(m_view.GetSafeHwnd(), &rc);
+  m_minimap.BuildMapPicture(rc.right - rc.left, rc.bottom - rc.top);
 }
 
 void CLirumPanoramaVisualizationDlg::RefreshLegend() {

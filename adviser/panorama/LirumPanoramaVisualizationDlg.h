@@ -25,7 +25,8 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
                                        public ILirumPanoramaDataNotify,
                                        public ILirumPanoramaToggleDialog,
                                        public ILirumPanoramaDataExchange,
-                                       public ILirumPanoramaNavigationChange {
+                                       public ILirumPanoramaNavigationChange,
+                                       public ILirumPanoramaRenderNotifications {
  public:
   static constexpr UINT kViewId = 6914;
 
@@ -53,6 +54,8 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
 
   // ---- ILirumPanoramaZoomNotify: the minimap follows the camera ----
   void OnZoomPercent(float percentX, float percentY, float percentZ) override;
+  // ---- ILirumPanoramaRenderNotifications: the view's frame becomes the minimap's picture ----
+  void OnFrameRendered() override;
   void OnCameraPosition(float, float, float) override {}
 
   // ---- ILirumPanoramaDataNotify: the minimap's marks follow the songs ----

@@ -350,4 +350,62 @@ TEST_F(PanoramaChoices, CompactModeHidesTheButtonsAndTheMapTakesTheirPlace) {
     EXPECT_TRUE(::IsWindowVisible(b->GetSafeHwnd()));
 }
 
+// The map's picture is the view's frame shrunk to the map area: the
+// snapshot's halves and its bottom band keep their places and shares; a
+// build without a snapshot keeps the picture there is; compact mode makes
+// the picture anew from the snapshot for the larger map.
+TEST_F(PanoramaChoices, TheMapsPictureIsTheViewsFrameShrunkToTheMap) {
+  CLirumPanoramaMinimapDlg& minimap = dialog->GetMinimap();
+  ASSERT_NE(minimap.GetSafeHwnd(), nullptr);
+  CLirumPanoramaSnapshot& snapshot = minimap.GetSnapshotBitmap();
+  snapshot = CLirumPanoramaSnapshot();
+  EXPECT_FALSE(minimap.BuildMapPicture(720, 480)) << "no snapshot";
+  // 720 x 480: the left half red, the right half blue, the lowest quarter
+  // green over both (bottom-up rows).
+  const int w = 720, h = 480;
+  snapshot.width = w;
+  snapshot.height = h;
+  snapshot.bgra.assign(static_cast<size_t>(w) * h * 4, 0);
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &snapshot.bgra[(static_cast<size_t>(row) * w + x) * 4];
+      if (row < h / 4) p[1] = 255;       // bottom quarter: green
+      else if (x < w / 2) p[2] = 255;    // red
+      else p[0] = 255;                   // blue
+    }
+  ASSERT_TRUE(minimap.BuildMapPicture(w, h));
+  auto shares = [&](unsigned colour) {
+    const std::vector<unsigned>& picture = minimap.GetMapPicture();
+    size_t n = 0;
+    for (unsigned c : picture) n += c == colour ? 1 : 0;
+    return picture.empty() ? 0.0 : static_cast<double>(n) / picture.size();
+  };
+  const RECT area = minimap.GetMapArea();
+  const SIZE size = minimap.GetMapPictureSize();
+  EXPECT_EQ(size.cx, area.right - area.left);
+  EXPECT_EQ(size.cy, area.bottom - area.top);
+  const std::vector<unsigned>& picture = minimap.GetMapPicture();
+  ASSERT_EQ(picture.size(), static_cast<size_t>(size.cx) * size.cy);
+  EXPECT_EQ(picture.front(), 0xFF0000u) << "top left red";
+  EXPECT_EQ(picture[static_cast<size_t>(size.cx) - 1], 0x0000FFu) << "top right blue";
+  EXPECT_EQ(picture.back(), 0x00FF00u) << "bottom right green";
+  EXPECT_NEAR(shares(0xFF0000u), 0.375, 0.03);
+  EXPECT_NEAR(shares(0x0000FFu), 0.375, 0.03);
+  EXPECT_NEAR(shares(0x00FF00u), 0.25, 0.03);
+  // Without a snapshot the picture stays.
+  const CLirumPanoramaSnapshot filled = snapshot;
+  snapshot = CLirumPanoramaSnapshot();
+  EXPECT_FALSE(minimap.BuildMapPicture(w, h));
+  EXPECT_EQ(minimap.GetMapPicture().size(), picture.size());
+  EXPECT_NEAR(shares(0x00FF00u), 0.25, 0.03);
+  // The compact map is larger: its picture is made for it from the snapshot.
+  snapshot = filled;
+  minimap.SetCompactMode(true);
+  const RECT compact = minimap.GetMapArea();
+  EXPECT_GT(compact.right - compact.left, area.right - area.left);
+  EXPECT_EQ(minimap.GetMapPictureSize().cx, compact.right - compact.left);
+  EXPECT_NEAR(shares(0x00FF00u), 0.25, 0.03);
+  minimap.SetCompactMode(false);
+}
+
 }  // namespace

@@ -277,9 +277,10 @@ void CheckLegend(CLirumPanoramaVisualizationDlg& dialog, const std::wstring& pal
 }
 
 // The minimap in the view's bottom right corner, above the X strip and
-// left of the Y strip: each shown song's mark in its colour at its X, Y
-// place in the camera's box, and the white frame of the visible part
-// where the camera's place puts it. Answers the frame on the screen.
+// left of the Y strip: the view's frame shrunk into the map (each shown
+// song's colour where its place on the view's screen falls in the map),
+// and the white frame of the visible part where the camera's place in its
+// box puts it. Answers the frame on the screen.
 RECT CheckMinimap(CLirumPanoramaVisualizationDlg& dialog, const char* when) {
   CLirumPanoramaMinimapDlg& minimap = dialog.GetMinimap();
   CLirumPanoramaCtrl& view = dialog.GetView();
@@ -317,19 +318,24 @@ RECT CheckMinimap(CLirumPanoramaVisualizationDlg& dialog, const char* when) {
   std::string report;
   auto check = [&] {
     report.clear();
-    CLirumPanoramaDataFTFV* data = view.GetData();
-    data->Lock();
-    for (CLirumPanoramaSongInfo* song : data->GetSongs()) {
-      const C3dVector at = view.PositionOf(*song);
-      const POINT m = CLirumPanoramaMinimapDlg::MarkPoint(at.x, at.y, minimum.x, minimum.y, maximum.x, maximum.y,
-                                                           width, height);
-      const long expected = static_cast<long>(view.ColourOf(*song));
+    int shownSongs = 0;
+    for (const SongOnScreen& song : SongsOnScreen(view)) {
+      if (!song.visible) continue;
+      const int vx = static_cast<int>(song.centre.x - viewRect.left), vy = static_cast<int>(song.centre.y - viewRect.top);
+      if (vx < 0 || vy < 0 || vx >= viewRect.right - viewRect.left || vy >= viewRect.bottom - viewRect.top) continue;
+      ++shownSongs;
+      const POINT m{static_cast<LONG>(vx * width / (viewRect.right - viewRect.left)),
+                    static_cast<LONG>(vy * height / (viewRect.bottom - viewRect.top))};
+      // The frame's white lines may cross a song's place.
+      if (m.x == frame.left - origin.x || m.x == frame.right - 1 - origin.x || m.y == frame.top - origin.y ||
+          m.y == frame.bottom - 1 - origin.y)
+        continue;
       const long shown = sonvera::testing::ScreenPixel(origin.x + m.x, origin.y + m.y);
-      if (!Near(shown, expected, 3))
-        report += "mark at " + std::to_string(m.x) + "," + std::to_string(m.y) + ": " + Hex(shown) + " instead of " +
-                  Hex(expected) + "\n";
+      if (!Near(shown, song.colour, 3))
+        report += "song at " + std::to_string(m.x) + "," + std::to_string(m.y) + ": " + Hex(shown) + " instead of " +
+                  Hex(song.colour) + "\n";
     }
-    data->Unlock();
+    if (shownSongs == 0) report += "no song in sight\n";
     const POINT edges[] = {{frame.left, (frame.top + frame.bottom) / 2},
                            {frame.right - 1, (frame.top + frame.bottom) / 2},
                            {(frame.left + frame.right) / 2, frame.top},
