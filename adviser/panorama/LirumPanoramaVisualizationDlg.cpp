@@ -236,6 +236,25 @@ void CLirumPanoramaVisualizationDlg::OnToggle(CLirumPanoramaToggleDlg* toggle, b
   }
 }
 
+void CLirumPanoramaVisualizationDlg::ApplyPanelMode(bool alternate) {
+  // Navigation, coordinates, minimap: the alternate mode's record, or the
+  // user's stored choices, which only the normal mode writes back.
+  struct Record {
+    bool navigation, coordinates, minimap;
+  };
+  const Record record = alternate ? Record{false, true, true}
+                                  : Record{static_cast<int>(g_regLirumPanorama_NavigationDlg) != 0,
+                                           static_cast<int>(g_regLirumPanorama_CoordDlg) != 0,
+                                           static_cast<int>(g_regLirumPanorama_MinimapDlg) != 0};
+  const bool store = !alternate;
+  OnToggle(&m_toggleNavigation, record.navigation, store);
+  OnToggle(&m_toggleMinimap, record.minimap, store);
+  OnToggle(&m_toggleCoordinates, record.coordinates, store);
+  if (m_minimap.GetSafeHwnd() != nullptr) m_minimap.SetCompactMode(alternate);
+  for (CLirumPanoramaToggleDlg* toggle : {&m_toggleNavigation, &m_toggleMinimap, &m_toggleCoordinates})
+    if (toggle->GetSafeHwnd() != nullptr) toggle->ShowWindow(alternate ? SW_HIDE : SW_SHOW);
+}
+
 void CLirumPanoramaVisualizationDlg::PlaceToggles(int width) {
   int right = width - kAxisStripSize - kLegendInset;
   for (CLirumPanoramaToggleDlg* toggle : {&m_toggleCoordinates, &m_toggleMinimap, &m_toggleNavigation}) {
@@ -482,6 +501,7 @@ LRESULT CALLBACK CLirumPanoramaVisualizationDlg::WindowProc(HWND hwnd, UINT mess
       return 0;
     }
     if (message == WM_SIZE) {
+      self->ApplyPanelMode(self->m_bAlternateMode);
       if (self->m_view.GetSafeHwnd() != nullptr)
         SetWindowPos(self->m_view.GetSafeHwnd(), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
                      SWP_NOZORDER | SWP_NOACTIVATE);

@@ -99,6 +99,14 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   CLirumPanoramaNavigationDlg& GetNavigationPanel() { return m_navigation; }
   CLirumPanoramaToggleDlg& GetMinimapToggle() { return m_toggleMinimap; }
   CLirumPanoramaToggleDlg& GetCoordinatesToggle() { return m_toggleCoordinates; }
+  // The alternate mode takes effect at the next resize: the toggles are
+  // hidden, the legend with its choices and the navigation panel hidden,
+  // the axis strips and the minimap (compact) shown; the stored choices
+  // stay. Back in the normal mode the stored choices apply again.
+  void SetAlternateMode(bool on) { m_bAlternateMode = on; }
+  bool IsAlternateMode() const { return m_bAlternateMode; }
+  // The panels as the mode has them (called on every resize).
+  void ApplyPanelMode(bool alternate);
   // ---- ILirumPanoramaToggleDialog ----
   // Shows or hides what the toggle stands for, checks it, and with store
   // keeps the choice in "NavigationDlg", "MinimapDlg" or "CoordDlg".
@@ -146,6 +154,7 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   CWnd m_wndHost;  // the dialog's window as the strips' parent
   int m_nState = eNotStarted;
   bool m_bNoAnalysis = false;
+  bool m_bAlternateMode = false;
   CLirumPanoramaCoordXDlg m_coordX;
   CLirumPanoramaCoordYDlg m_coordY;
   CLirumPanoramaLegendDlg m_legend;

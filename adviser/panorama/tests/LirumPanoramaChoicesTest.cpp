@@ -408,4 +408,52 @@ TEST_F(PanoramaChoices, TheMapsPictureIsTheViewsFrameShrunkToTheMap) {
   minimap.SetCompactMode(false);
 }
 
+// The alternate mode, at the next resize: the toggles and the legend with
+// its choices and the navigation panel hidden, the axis strips and the
+// minimap shown, the minimap compact, whatever the stored choices say, and
+// those stay as they were; back in the normal mode (again at a resize) the
+// stored choices rule once more.
+TEST_F(PanoramaChoices, TheAlternateModeShowsItsOwnPanelsAndKeepsTheStoredChoices) {
+  CLirumPanoramaLegendDlg& legend = dialog->GetLegend();
+  CLirumPanoramaMinimapDlg& minimap = dialog->GetMinimap();
+  CLirumPanoramaToggleDlg* toggles[] = {&dialog->GetNavigationToggle(), &dialog->GetMinimapToggle(),
+                                        &dialog->GetCoordinatesToggle()};
+  // The user had hidden the minimap and the axis strips.
+  dialog->OnToggle(&dialog->GetMinimapToggle(), false, true);
+  dialog->OnToggle(&dialog->GetCoordinatesToggle(), false, true);
+  ASSERT_EQ(static_cast<int>(g_regLirumPanorama_MinimapDlg), 0);
+  ASSERT_EQ(static_cast<int>(g_regLirumPanorama_CoordDlg), 0);
+  ASSERT_FALSE(::IsWindowVisible(minimap.GetSafeHwnd()));
+  auto resize = [&](int cx, int cy) {
+    ::SetWindowPos(dialog->GetSafeHwnd(), nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  };
+
+  dialog->SetAlternateMode(true);
+  EXPECT_TRUE(::IsWindowVisible(toggles[0]->GetSafeHwnd())) << "not before the next resize";
+  resize(700, 470);
+  for (CLirumPanoramaToggleDlg* toggle : toggles) EXPECT_FALSE(::IsWindowVisible(toggle->GetSafeHwnd()));
+  EXPECT_FALSE(::IsWindowVisible(legend.GetSafeHwnd()));
+  EXPECT_FALSE(::IsWindowVisible(legend.GetChoices().GetSafeHwnd()));
+  EXPECT_FALSE(::IsWindowVisible(dialog->GetNavigationPanel().GetSafeHwnd()));
+  EXPECT_TRUE(::IsWindowVisible(minimap.GetSafeHwnd()));
+  EXPECT_TRUE(minimap.IsCompactMode());
+  EXPECT_FALSE(::IsWindowVisible(minimap.GetZoomInButton().GetSafeHwnd()));
+  EXPECT_TRUE(::IsWindowVisible(dialog->GetAxisLabelX().GetSafeHwnd()));
+  EXPECT_TRUE(::IsWindowVisible(dialog->GetAxisLabelY().GetSafeHwnd()));
+  EXPECT_EQ(static_cast<int>(g_regLirumPanorama_NavigationDlg), 1) << "the stored choices stay";
+  EXPECT_EQ(static_cast<int>(g_regLirumPanorama_MinimapDlg), 0);
+  EXPECT_EQ(static_cast<int>(g_regLirumPanorama_CoordDlg), 0);
+
+  dialog->SetAlternateMode(false);
+  resize(710, 475);
+  for (CLirumPanoramaToggleDlg* toggle : toggles) EXPECT_TRUE(::IsWindowVisible(toggle->GetSafeHwnd()));
+  EXPECT_TRUE(::IsWindowVisible(legend.GetSafeHwnd()));
+  EXPECT_TRUE(::IsWindowVisible(legend.GetChoices().GetSafeHwnd()));
+  EXPECT_FALSE(::IsWindowVisible(minimap.GetSafeHwnd()));
+  EXPECT_FALSE(minimap.IsCompactMode());
+  EXPECT_FALSE(::IsWindowVisible(dialog->GetAxisLabelX().GetSafeHwnd()));
+  EXPECT_EQ(dialog->GetMinimapToggle().IsChecked(), false);
+  EXPECT_EQ(dialog->GetNavigationToggle().IsChecked(), true);
+}
+
 }  // namespace
