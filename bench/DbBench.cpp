@@ -27,7 +27,17 @@
 // way's rate is its records over its time in all slices. Each way keeps
 // its update object over the slices, as a scan's worker keeps one.
 //
+// For profiling the server, --ways runs only some of the ways (a sum of 1
+// one by one, 2 the server loop, 4 queued); --fbtrace FILE writes the
+// server's own trace of the insert runs (fbtracemgr: every statement,
+// procedure and trigger with its page fetches and table counts, which tell
+// what the server does per record on each way); --probes adds the server's
+// CPU for bare blocks of other shapes (more parameters and columns, texts,
+// executed with their row in one call or executed and fetched), the part of
+// a record's cost that comes with executing one statement at all.
+//
 // Run: build/bin/bench_db [--records N] [--batch N] [--queue N] [--repeat N] [--folders 300|10000] [--slices N]
+//      [--ways 1-7] [--probes] [--trace FILE] [--fbtrace FILE]
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <regex>
@@ -43,6 +54,8 @@
 #include <vector>
 
 #include <time.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/BenchTools.h"
@@ -75,7 +88,10 @@ struct Options {
   int writers = 0;  // > 0: also the update object on 1..writers connections at once
   int folders = 0;  // > 0: only the libraries of this folder count (one of kFolderCounts)
   int slices = 4;   // the records of each insert run in this many slices, the three ways taking turns
+  int ways = 7;     // which ways run (for profiling one of them): 1 one by one, 2 the server loop, 4 queued
+  bool probes = false;  // also the cost of bare blocks of other shapes (parameters, texts, one call)
   std::string trace;  // engine log at level 4 (every statement) into this file
+  std::string fbtrace;  // the server's own trace of the insert runs (fbtracemgr) into this file
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -89,12 +105,21 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     if (arg == "--queue") target = &options.queue;
     if (arg == "--folders") target = &options.folders;
     if (arg == "--slices") target = &options.slices;
+    if (arg == "--ways") target = &options.ways;
     if (arg == "--trace" && i + 1 < argc) {
       options.trace = argv[++i];
       continue;
     }
+    if (arg == "--probes") {
+      options.probes = true;
+      continue;
+    }
+    if (arg == "--fbtrace" && i + 1 < argc) {
+      options.fbtrace = argv[++i];
+      continue;
+    }
     if (target == nullptr || i + 1 >= argc) {
-      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--queue N] [--repeat N] [--writers N] [--folders N] [--slices N] [--trace FILE]\n",
+      std::fprintf(stderr, "usage: %s [--records N] [--batch N] [--queue N] [--repeat N] [--writers N] [--folders N] [--slices N] [--ways 1-7] [--probes] [--trace FILE] [--fbtrace FILE]\n",
                    argv[0]);
       return false;
     }
@@ -476,20 +501,52 @@ double InsertThroughServerLoop(Library& lib, const std::vector<Record>& records,
 // The least a statement per record costs: a block that only returns one
 // row, executed and fetched as the update object's blocks are, `count`
 // times in one transaction. The rate, and the CPU per execution into `cpu`.
-double EmptyRoundTrips(Library& lib, int count, long serverPid, CpuPerRecord& cpu) {
+// `text` is the block (its parameters all integers, its first column the
+// first parameter); `oneRow` executes it with its row (one call) instead of
+// executing, fetching and fetching the end.
+double EmptyRoundTrips(Library& lib, int count, long serverPid, CpuPerRecord& cpu,
+                       const char* text = "EXECUTE BLOCK (A INTEGER = ?) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END",
+                       bool oneRow = false) {
   try {
     IBPP::Transaction tr = IBPP::TransactionFactory(lib.db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
     tr->Start();
     IBPP::Statement st = IBPP::StatementFactory(lib.db, tr);
-    st->Prepare("EXECUTE BLOCK (A INTEGER = ?) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END");
+    st->Prepare(text);
+    const int parameters = st->Parameters();
+    // The block's parameters after the first that are texts (VARCHAR) get a
+    // name-like value.
+    std::vector<bool> isText(static_cast<size_t>(parameters) + 1, false);
+    {
+      const std::string t = text;
+      size_t at = t.find('(');
+      for (int p = 1; p <= parameters && at != std::string::npos; ++p) {
+        const size_t q = t.find('?', at);
+        isText[static_cast<size_t>(p)] = t.substr(at, q - at).find("VARCHAR") != std::string::npos;
+        at = q + 1;
+      }
+    }
     const double client0 = ClientCpuSeconds(), server0 = ProcessCpuSeconds(serverPid);
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
-      st->Set(1, static_cast<int32_t>(i));
-      st->Execute();
+      for (int p = 1; p <= parameters; ++p) {
+        if (isText[static_cast<size_t>(p)])
+          st->Set(p, std::string("\\Music\\Rock\\Folder ") + std::to_string(p) + "\\track" + std::to_string(i));
+        else
+          st->Set(p, static_cast<int32_t>(i + p - 1));
+      }
       int32_t x = -1;
-      if (!st->Fetch() || (st->Get(1, x), x != i)) return 0;
-      st->Fetch();
+      if (oneRow) {
+        const bool got = st->ExecuteOneRow();
+        if (got) st->Get(1, x);
+        if (!got || x != i) {
+          std::fprintf(stderr, "round trips: execution %d gave %s\n", i, got ? "another value" : "no row");
+          return 0;
+        }
+      } else {
+        st->Execute();
+        if (!st->Fetch() || (st->Get(1, x), x != i)) return 0;
+        st->Fetch();
+      }
     }
     const double seconds = Seconds(Clock::now() - start);
     cpu.client = (ClientCpuSeconds() - client0) * 1e6 / count;
@@ -733,6 +790,25 @@ int main(int argc, char** argv) {
   }
   std::printf("private server %s, %d records per library, a commit every %d\n", server.server->ServerName().c_str(),
               options.records, options.batch);
+  // The server's own trace of the insert runs: every statement, procedure
+  // and trigger with its time and table counts.
+  pid_t tracer = 0;
+  if (!options.fbtrace.empty()) {
+    const std::string config = (server.folder / "bench-trace.conf").string();
+    std::ofstream(config) << "database\n{\n enabled = true\n log_statement_finish = true\n"
+                             " log_procedure_finish = true\n log_trigger_finish = true\n"
+                             " print_perf = true\n time_threshold = 0\n max_sql_length = 3000\n}\n";
+    const std::string service = server.server->ServerName() + ":service_mgr";
+    const std::string password = server.server->Password();
+    tracer = fork();
+    if (tracer == 0) {
+      if (std::freopen(options.fbtrace.c_str(), "w", stdout) == nullptr) _exit(1);
+      execlp("fbtracemgr", "fbtracemgr", "-se", service.c_str(), "-user", "SYSDBA", "-pass", password.c_str(),
+             "-start", "-config", config.c_str(), static_cast<char*>(nullptr));
+      _exit(1);
+    }
+    sleep(2);  // the session starts before the runs
+  }
   bool ok = true;
   Library queried;  // the first engine library, for the queries
   // Per folder count: first one record per folder, each creating its
@@ -796,16 +872,19 @@ int main(int argc, char** argv) {
     auto turns = [&](const std::vector<Record>& all, Way* three, const char* table) {
       for (const std::vector<Record>& part : slicesOf(all)) {
         const std::string name = std::string(table) + "_" + std::to_string(slice++);
-        measured(three[0], part.size(), [&](CpuPerRecord*) {
-          return InsertThroughUpdateObject(engine, engineWrite, part, options.batch, kVolumeSerial, false);
-        });
-        measured(three[1], part.size(), [&](CpuPerRecord* own) {
-          return InsertThroughServerLoop(block, part, options.batch, kVolumeSerial, name, serverPid, *own);
-        });
-        measured(three[2], part.size(), [&](CpuPerRecord*) {
-          return InsertThroughUpdateObject(queued, queuedWrite, part, options.batch, kVolumeSerial, false,
-                                           options.queue);
-        });
+        if (options.ways & 1)
+          measured(three[0], part.size(), [&](CpuPerRecord*) {
+            return InsertThroughUpdateObject(engine, engineWrite, part, options.batch, kVolumeSerial, false);
+          });
+        if (options.ways & 2)
+          measured(three[1], part.size(), [&](CpuPerRecord* own) {
+            return InsertThroughServerLoop(block, part, options.batch, kVolumeSerial, name, serverPid, *own);
+          });
+        if (options.ways & 4)
+          measured(three[2], part.size(), [&](CpuPerRecord*) {
+            return InsertThroughUpdateObject(queued, queuedWrite, part, options.batch, kVolumeSerial, false,
+                                             options.queue);
+          });
       }
     };
     turns(firsts, ways, "BENCH_NEW");
@@ -816,8 +895,8 @@ int main(int argc, char** argv) {
     const double viaEngine = ways[3].Rate(), viaServer = ways[4].Rate(), viaQueued = ways[5].Rate();
     CpuPerRecord cpu[6];
     for (int i = 0; i < 6; ++i) cpu[i] = ways[i].Cpu();
-    if (viaEngine <= 0 || viaServer <= 0 || newEngine <= 0 || newServer <= 0 || viaQueued <= 0 || newQueued <= 0)
-      ok = false;
+    for (const Way& way : ways)
+      if (way.failed) ok = false;
     // Ratios: the server loop's rate over the update object's, single and queued.
     auto ratio = [](double server, double client) { return client > 0 ? server / client : 0.0; };
     std::printf("%8d | %11.0f %11.0f %11.0f %6.2f %6.2f | %11.0f %11.0f %11.0f %6.2f %6.2f\n", folders, viaEngine,
@@ -833,8 +912,9 @@ int main(int argc, char** argv) {
     const long engineRows = CountRows(engine, rows), blockRows = CountRows(block, rows);
     const long engineDirs = CountRows(engine, dirs), blockDirs = CountRows(block, dirs);
     const long queuedRows = CountRows(queued, rows), queuedDirs = CountRows(queued, dirs);
-    if (engineRows != blockRows || engineDirs != blockDirs || engineRows != options.records + folders ||
-        queuedRows != engineRows || queuedDirs != engineDirs) {
+    if (options.ways == 7 && (engineRows != blockRows || engineDirs != blockDirs ||
+                              engineRows != options.records + folders || queuedRows != engineRows ||
+                              queuedDirs != engineDirs)) {
       std::printf("  the libraries differ: %ld/%ld/%ld files, %ld/%ld/%ld folders\n", engineRows, queuedRows,
                   blockRows, engineDirs, queuedDirs, blockDirs);
       ok = false;
@@ -844,6 +924,26 @@ int main(int argc, char** argv) {
       const double trips = EmptyRoundTrips(block, 5000, serverPid, trip);
       std::printf("%8s | a block that only returns its parameter, executed and fetched: %.0f/s, cpu us %.0f+%.0f\n", "",
                   trips, trip.client, trip.server);
+      if (options.probes) {
+        const struct {
+          const char* name;
+          const char* text;
+          bool oneRow;
+        } probes[] = {
+            {"suspend, one call", "EXECUTE BLOCK (A INTEGER = ?) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END", true},
+            {"16 in 14 out suspend", "EXECUTE BLOCK (A INTEGER = ?, B1 INTEGER = ?, B2 INTEGER = ?, B3 INTEGER = ?, B4 INTEGER = ?, B5 INTEGER = ?, B6 INTEGER = ?, B7 INTEGER = ?, B8 INTEGER = ?, B9 INTEGER = ?, B10 INTEGER = ?, B11 INTEGER = ?, B12 INTEGER = ?, B13 INTEGER = ?, B14 INTEGER = ?, B15 INTEGER = ?) RETURNS (X INTEGER, Y1 INTEGER, Y2 INTEGER, Y3 INTEGER, Y4 INTEGER, Y5 INTEGER, Y6 INTEGER, Y7 INTEGER, Y8 INTEGER, Y9 INTEGER, Y10 INTEGER, Y11 INTEGER, Y12 INTEGER, Y13 INTEGER) AS BEGIN X = A; SUSPEND; END", true},
+            {"select from rdb$database", "SELECT CAST(? AS INTEGER) FROM RDB$DATABASE", true},
+            {"1 int 8 varchar(255) utf8", "EXECUTE BLOCK (A INTEGER = ?, B1 VARCHAR(255) CHARACTER SET UTF8 = ?, B2 VARCHAR(255) CHARACTER SET UTF8 = ?, B3 VARCHAR(255) CHARACTER SET UTF8 = ?, B4 VARCHAR(255) CHARACTER SET UTF8 = ?, B5 VARCHAR(255) CHARACTER SET UTF8 = ?, B6 VARCHAR(255) CHARACTER SET UTF8 = ?, B7 VARCHAR(255) CHARACTER SET UTF8 = ?, B8 VARCHAR(255) CHARACTER SET UTF8 = ?) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END", true},
+            {"1 int 8 varchar(40) utf8", "EXECUTE BLOCK (A INTEGER = ?, B1 VARCHAR(40) CHARACTER SET UTF8 = ?, B2 VARCHAR(40) CHARACTER SET UTF8 = ?, B3 VARCHAR(40) CHARACTER SET UTF8 = ?, B4 VARCHAR(40) CHARACTER SET UTF8 = ?, B5 VARCHAR(40) CHARACTER SET UTF8 = ?, B6 VARCHAR(40) CHARACTER SET UTF8 = ?, B7 VARCHAR(40) CHARACTER SET UTF8 = ?, B8 VARCHAR(40) CHARACTER SET UTF8 = ?) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END", true},
+            {"1 int 8 varchar(1020) octets", "EXECUTE BLOCK (A INTEGER = ?, B1 VARCHAR(1020) CHARACTER SET OCTETS = ?, B2 VARCHAR(1020) CHARACTER SET OCTETS = ?, B3 VARCHAR(1020) CHARACTER SET OCTETS = ?, B4 VARCHAR(1020) CHARACTER SET OCTETS = ?, B5 VARCHAR(1020) CHARACTER SET OCTETS = ?, B6 VARCHAR(1020) CHARACTER SET OCTETS = ?, B7 VARCHAR(1020) CHARACTER SET OCTETS = ?, B8 VARCHAR(1020) CHARACTER SET OCTETS = ?) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END", true},
+            {"1 int 8 varchar(255), fetched", "EXECUTE BLOCK (A INTEGER = ?, B1 VARCHAR(255) CHARACTER SET UTF8 = ?, B2 VARCHAR(255) CHARACTER SET UTF8 = ?, B3 VARCHAR(255) CHARACTER SET UTF8 = ?, B4 VARCHAR(255) CHARACTER SET UTF8 = ?, B5 VARCHAR(255) CHARACTER SET UTF8 = ?, B6 VARCHAR(255) CHARACTER SET UTF8 = ?, B7 VARCHAR(255) CHARACTER SET UTF8 = ?, B8 VARCHAR(255) CHARACTER SET UTF8 = ?) RETURNS (X INTEGER) AS BEGIN X = A; SUSPEND; END", false},
+        };
+        for (const auto& probe : probes) {
+          CpuPerRecord c;
+          const double r = EmptyRoundTrips(block, 5000, serverPid, c, probe.text, probe.oneRow);
+          std::printf("%8s |   %-28s %.0f/s, cpu us %.0f+%.0f\n", "", probe.name, r, c.client, c.server);
+        }
+      }
     }
     queued.Close();
     std::fflush(stdout);
@@ -853,6 +953,11 @@ int main(int argc, char** argv) {
     else
       engine.Close();
     if (!ok) break;
+  }
+  if (tracer > 0) {
+    sleep(1);  // the last events reach the file
+    kill(tracer, SIGTERM);
+    waitpid(tracer, nullptr, 0);
   }
   if (ok && options.writers > 0) {
     std::printf("\nwriters at once on connections of their own (10000 folders each, own volumes)\n");

@@ -141,14 +141,20 @@ bool IsMpegExtension(const OvString& ext) {
 // ones must be accepted by the stream probe, whose findings go to `mpeg`);
 // nothing inside a "__MACOSX" folder (the resource forks of Mac archives)
 // passes.
-bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg, bool& probed) {
+// `known`: the entry's attributes as the disk read just before gave them
+// (null: they are asked of the file system here).
+bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg, bool& probed,
+                            const WIN32_FILE_ATTRIBUTE_DATA* known) {
   probed = false;
   if (record.IsDriveList() || record.IsRegion()) return true;
   const OvString path = record.GetItemPath();
   const OvPath asPath(path);
   const OvString ext = asPath.GetExt();
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return ext.CompareNoCase(L".cda") == 0;
+  if (known != nullptr)
+    data = *known;
+  else if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+    return ext.CompareNoCase(L".cda") == 0;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return true;
   if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) return false;
   // A file the user may not read is not handed to the readers, which would
@@ -678,7 +684,14 @@ int COrvelFM::FillFromDisk(const OvString& path, CFileInfo& record, bool quick) 
 
 int COrvelFM::FillAndExamine(const OvString& path, CFileInfo& record) {
   if (!FillFromDisk(path, record, true)) return 0;
-  Examine(record);
+  // The disk part has just looked at the entry: its kind and size stand for
+  // the readability check, which would otherwise ask for them once more.
+  WIN32_FILE_ATTRIBUTE_DATA entry{};
+  entry.dwFileAttributes = record.IsFolder() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  const ULONGLONG size = record.IsFolder() ? 0 : record.GetFileSize();
+  entry.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  entry.nFileSizeLow = static_cast<DWORD>(size);
+  Examine(record, &entry);
   const EFileType type = TypeOf(record);
   if (type == EFileType::audioPreset || type == EFileType::videoPreset)
     ReadEffectPreset(record, type == EFileType::audioPreset);
@@ -698,11 +711,11 @@ int COrvelFM::FillAndExamine(const OvString& path, CFileInfo& record) {
   return 1;
 }
 
-void COrvelFM::Examine(CFileInfo& record) {
+void COrvelFM::Examine(CFileInfo& record, const WIN32_FILE_ATTRIBUTE_DATA* entry) {
   SetType(record, EFileType::none);
   scanning::SMediaProbe mpeg;
   bool probed = false;
-  if (!UpdateFileType(record) || !PassesReadabilityCheck(record, mpeg, probed)) {
+  if (!UpdateFileType(record) || !PassesReadabilityCheck(record, mpeg, probed, entry)) {
     SetType(record, EFileType::unknownExtension);
     return;
   }

@@ -11,8 +11,11 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sstream>
 #include <thread>
 #include <chrono>
+
+#include <unistd.h>
 
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
@@ -172,6 +175,60 @@ TEST(OrvelFMDisk, UnreadableFilesGetTypeOne) {
         << c.name;
     EXPECT_EQ(c.type, record.GetFileType()) << c.name;
   }
+}
+
+// A scanned file's attributes come with its folder's listing; the record's
+// disk read asks the file system for them once (its kind, times and size),
+// the readability check takes them from that read, and the check after the
+// examination asks once more. Counted with strace on this program run again
+// as a driver between two marker calls: before, the readability check asked
+// a third time.
+TEST(OrvelFMDisk, AListedFileIsAskedForItsAttributesOnceBeforeItsExamination) {
+  if (const char* driven = std::getenv("SONVERA_FM_LOOKS_DRIVER")) {
+    const std::wstring path = Mapped(driven);
+    WIN32_FILE_ATTRIBUTE_DATA listed{};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &listed));
+    CFileInfo record;
+    access("/sonvera-fm-looks-begin", F_OK);
+    const int filled = COrvelFM::GetInstance()->GetFileInfo(path.c_str(), record, 0, nullptr, 0, 0, &listed);
+    access("/sonvera-fm-looks-end", F_OK);
+    ASSERT_EQ(1, filled);
+    EXPECT_EQ(4u, record.GetFileType());
+    EXPECT_GT(record.GetStreamLength(), 0);
+    return;
+  }
+  if (!HaveTools() || RunTool({"sh", "-c", "command -v strace"}).exitCode != 0)
+    GTEST_SKIP() << "sox, lame or strace missing";
+  const std::string dir = Scratch("looks");
+  const std::string wav = dir + "/l.wav", mp3 = dir + "/l.mp3", log = dir + "/strace.log";
+  RunOk({"sox", "-n", "-r", "44100", "-c", "1", wav, "synth", "1", "sine", "300"});
+  RunOk({"lame", "--quiet", "--tt", "Titel", wav, mp3});
+  const auto run = RunTool({"env", "SONVERA_FM_LOOKS_DRIVER=" + mp3, "strace", "-f", "-qq", "-e",
+                            "trace=access,faccessat,faccessat2,statx,newfstatat,getxattr", "-o", log,
+                            "/proc/" + std::to_string(getpid()) + "/exe",
+                            "--gtest_filter=OrvelFMDisk.AListedFileIsAskedForItsAttributesOnceBeforeItsExamination"});
+  ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+  std::ifstream in(log);
+  std::string line;
+  bool inside = false, begun = false, ended = false;
+  int statx = 0, xattr = 0, opened = 0;
+  const std::string quoted = "\"" + mp3 + "\"";
+  while (std::getline(in, line)) {
+    if (line.find("/sonvera-fm-looks-begin") != std::string::npos) begun = inside = true;
+    if (line.find("/sonvera-fm-looks-end") != std::string::npos) {
+      ended = true;
+      inside = false;
+    }
+    if (!inside || line.find(quoted) == std::string::npos) continue;
+    if (line.find("statx(") != std::string::npos) ++statx;
+    if (line.find("getxattr(") != std::string::npos) ++xattr;
+    ++opened;
+  }
+  ASSERT_TRUE(begun && ended) << "the driver's markers are not in the trace";
+  ASSERT_GT(opened, 0) << "the trace names no call on the file";
+  // The disk read and the check after the examination.
+  EXPECT_EQ(2, statx);
+  EXPECT_EQ(2, xattr);
 }
 
 TEST(OrvelFMDisk, MissingFilesCdTracksAndDriveRoots) {
