@@ -95,12 +95,9 @@ ULONGLONG ToU64(const FILETIME& t) { return ULONGLONG(t.dwHighDateTime) << 32 | 
 thread_local int t_readProblem = 0;
 std::atomic<COrvelFM::ExaminedHook> g_examinedHook{nullptr};
 
-// Reads up to `count` bytes at `offset` (negative: from the end) of a file
-// opened for shared reading; the number read, -1 when it cannot be opened.
-int ReadFileBytes(const wchar_t* path, LONGLONG offset, BYTE* buffer, DWORD count, ULONGLONG* size = nullptr) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
+// Reads up to `count` bytes at `offset` (negative: from the end) of an open
+// file; the number read, with the file's size in `size`.
+int ReadOpenFileBytes(HANDLE file, LONGLONG offset, BYTE* buffer, DWORD count, ULONGLONG* size) {
   LARGE_INTEGER length{};
   GetFileSizeEx(file, &length);
   if (size) *size = static_cast<ULONGLONG>(length.QuadPart);
@@ -113,9 +110,36 @@ int ReadFileBytes(const wchar_t* path, LONGLONG offset, BYTE* buffer, DWORD coun
     if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ReadFile(file, buffer, count, &got, nullptr))
       result = static_cast<int>(got);
   }
+  return result;
+}
+
+// Reads up to `count` bytes at `offset` (negative: from the end) of a file
+// opened for shared reading; the number read, -1 when it cannot be opened.
+int ReadFileBytes(const wchar_t* path, LONGLONG offset, BYTE* buffer, DWORD count, ULONGLONG* size = nullptr) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  const int result = ReadOpenFileBytes(file, offset, buffer, count, size);
   CloseHandle(file);
   return result;
 }
+
+// The mark the program appends after a file's regions, at the file's end.
+constexpr char kRegionsMark[14] = "ZuzovUrurEvar";
+
+}  // namespace
+
+namespace scanning {
+// The last bytes of a file, read while the readability check has it open,
+// for the regions mark (`got` -1: not read).
+struct SFileTail {
+  BYTE bytes[sizeof kRegionsMark] = {0};
+  int got = -1;
+  ULONGLONG size = 0;
+};
+}  // namespace scanning
+
+namespace {
 
 bool InMacOsxFolder(const OvString& path) {
   OvString lower = path;
@@ -144,7 +168,7 @@ bool IsMpegExtension(const OvString& ext) {
 // `known`: the entry's attributes as the disk read just before gave them
 // (null: they are asked of the file system here).
 bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg, bool& probed,
-                            const WIN32_FILE_ATTRIBUTE_DATA* known) {
+                            const WIN32_FILE_ATTRIBUTE_DATA* known, scanning::SFileTail* tail) {
   probed = false;
   if (record.IsDriveList() || record.IsRegion()) return true;
   const OvString path = record.GetItemPath();
@@ -167,6 +191,10 @@ bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg
       return false;
     }
   } else {
+    // The file is open: its last bytes come with it, not with an open of
+    // their own later.
+    if (tail != nullptr) tail->got = ReadOpenFileBytes(file, -LONGLONG(sizeof tail->bytes), tail->bytes,
+                                                       sizeof tail->bytes, &tail->size);
     CloseHandle(file);
   }
   if (ext.CompareNoCase(L".snd") == 0) {
@@ -691,18 +719,16 @@ int COrvelFM::FillAndExamine(const OvString& path, CFileInfo& record) {
   const ULONGLONG size = record.IsFolder() ? 0 : record.GetFileSize();
   entry.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   entry.nFileSizeLow = static_cast<DWORD>(size);
-  Examine(record, &entry);
+  scanning::SFileTail read;
+  Examine(record, &entry, &read);
   const EFileType type = TypeOf(record);
   if (type == EFileType::audioPreset || type == EFileType::videoPreset)
     ReadEffectPreset(record, type == EFileType::audioPreset);
   if (type == EFileType::wav || type == EFileType::mp3 || type == EFileType::ogg || type == EFileType::wma ||
       type == EFileType::otherMediaAudio) {
     // Regions appended by the program end the file with this mark.
-    static const char kMark[14] = "ZuzovUrurEvar";
-    BYTE tail[14] = {0};
-    ULONGLONG size = 0;
-    const bool marked = ReadFileBytes(path, -14, tail, 14, &size) == 14 && size >= 14 &&
-                        std::memcmp(tail, kMark, 14) == 0;
+    if (read.got < 0) read.got = ReadFileBytes(path, -14, read.bytes, 14, &read.size);
+    const bool marked = read.got == 14 && read.size >= 14 && std::memcmp(read.bytes, kRegionsMark, 14) == 0;
     BYTE kind = record.GetKindFlags();
     kind = marked ? BYTE(kind | CFileInfo::eKindHasRegions) : BYTE(kind & ~CFileInfo::eKindHasRegions);
     record.SetKindFlags(kind);
@@ -711,11 +737,11 @@ int COrvelFM::FillAndExamine(const OvString& path, CFileInfo& record) {
   return 1;
 }
 
-void COrvelFM::Examine(CFileInfo& record, const WIN32_FILE_ATTRIBUTE_DATA* entry) {
+void COrvelFM::Examine(CFileInfo& record, const WIN32_FILE_ATTRIBUTE_DATA* entry, scanning::SFileTail* tail) {
   SetType(record, EFileType::none);
   scanning::SMediaProbe mpeg;
   bool probed = false;
-  if (!UpdateFileType(record) || !PassesReadabilityCheck(record, mpeg, probed, entry)) {
+  if (!UpdateFileType(record) || !PassesReadabilityCheck(record, mpeg, probed, entry, tail)) {
     SetType(record, EFileType::unknownExtension);
     return;
   }

@@ -31,6 +31,7 @@ class IMeasureProgress;
 struct BlockRequest;
 namespace scanning {
 struct SMediaProbe;
+struct SFileTail;
 }
 
 class COrvelFM : public media_detail::COrvelFM {
@@ -247,8 +248,11 @@ class COrvelFM : public media_detail::COrvelFM {
   // The disk read of a file or folder that exists.
   int FillFromDisk(const OvOSAL::OvString& path, CFileInfo& record, bool quick);
   int FillAndExamine(const OvOSAL::OvString& path, CFileInfo& record);
-  // `entry`: the attributes the disk read just gave (null: asked again).
-  void Examine(CFileInfo& record, const WIN32_FILE_ATTRIBUTE_DATA* entry = nullptr);
+  // `entry`: the attributes the disk read just gave (null: asked again);
+  // `tail`: filled with the file's last bytes while the readability check
+  // has it open.
+  void Examine(CFileInfo& record, const WIN32_FILE_ATTRIBUTE_DATA* entry = nullptr,
+               scanning::SFileTail* tail = nullptr);
   // The sound and video readers of Examine, with the record's drive held;
   // `probed`: the MPEG probe's findings of the readability check, if made.
   void ExamineMedia(CFileInfo& record, const scanning::SMediaProbe* probed);

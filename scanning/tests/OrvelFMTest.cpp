@@ -180,9 +180,11 @@ TEST(OrvelFMDisk, UnreadableFilesGetTypeOne) {
 // A scanned file's attributes come with its folder's listing; the record's
 // disk read asks the file system for them once (its kind, times and size),
 // the readability check takes them from that read, and the check after the
-// examination asks once more. Counted with strace on this program run again
-// as a driver between two marker calls: before, the readability check asked
-// a third time.
+// examination asks once more. The file is opened by the readability check,
+// which reads the regions mark at its end while it has it open, and by the
+// reader of its format. Counted with strace on this program run again as a
+// driver between two marker calls: before, the readability check asked for
+// the attributes a third time and the mark was read by an open of its own.
 TEST(OrvelFMDisk, AListedFileIsAskedForItsAttributesOnceBeforeItsExamination) {
   if (const char* driven = std::getenv("SONVERA_FM_LOOKS_DRIVER")) {
     const std::wstring path = Mapped(driven);
@@ -204,14 +206,14 @@ TEST(OrvelFMDisk, AListedFileIsAskedForItsAttributesOnceBeforeItsExamination) {
   RunOk({"sox", "-n", "-r", "44100", "-c", "1", wav, "synth", "1", "sine", "300"});
   RunOk({"lame", "--quiet", "--tt", "Titel", wav, mp3});
   const auto run = RunTool({"env", "SONVERA_FM_LOOKS_DRIVER=" + mp3, "strace", "-f", "-qq", "-e",
-                            "trace=access,faccessat,faccessat2,statx,newfstatat,getxattr", "-o", log,
+                            "trace=access,faccessat,faccessat2,statx,newfstatat,getxattr,openat", "-o", log,
                             "/proc/" + std::to_string(getpid()) + "/exe",
                             "--gtest_filter=OrvelFMDisk.AListedFileIsAskedForItsAttributesOnceBeforeItsExamination"});
   ASSERT_EQ(0, run.exitCode) << run.out << run.err;
   std::ifstream in(log);
   std::string line;
   bool inside = false, begun = false, ended = false;
-  int statx = 0, xattr = 0, opened = 0;
+  int statx = 0, xattr = 0, opens = 0, named = 0;
   const std::string quoted = "\"" + mp3 + "\"";
   while (std::getline(in, line)) {
     if (line.find("/sonvera-fm-looks-begin") != std::string::npos) begun = inside = true;
@@ -222,13 +224,48 @@ TEST(OrvelFMDisk, AListedFileIsAskedForItsAttributesOnceBeforeItsExamination) {
     if (!inside || line.find(quoted) == std::string::npos) continue;
     if (line.find("statx(") != std::string::npos) ++statx;
     if (line.find("getxattr(") != std::string::npos) ++xattr;
-    ++opened;
+    if (line.find("openat(") != std::string::npos) ++opens;
+    ++named;
   }
   ASSERT_TRUE(begun && ended) << "the driver's markers are not in the trace";
-  ASSERT_GT(opened, 0) << "the trace names no call on the file";
+  ASSERT_GT(named, 0) << "the trace names no call on the file";
   // The disk read and the check after the examination.
   EXPECT_EQ(2, statx);
   EXPECT_EQ(2, xattr);
+  // The readability check and the MP3 reader.
+  EXPECT_EQ(2, opens);
+}
+
+// The regions mark at a file's end (the program appends it after the
+// regions it writes into a sound file) sets the record's region flag; a file
+// without it, and one too short to hold it, do not get the flag.
+TEST(OrvelFMDisk, TheRegionsMarkAtAFilesEndSetsTheRegionFlag) {
+  if (!HaveTools()) GTEST_SKIP() << "sox or lame missing";
+  const std::string dir = Scratch("marks");
+  const std::string wav = dir + "/m.wav", mp3 = dir + "/m.mp3";
+  RunOk({"sox", "-n", "-r", "44100", "-c", "1", wav, "synth", "0.5", "sine", "300"});
+  RunOk({"lame", "--quiet", wav, mp3});
+  auto copyMarked = [&](const std::string& from, const std::string& to, const std::string& end) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    std::ofstream(to, std::ios::app | std::ios::binary) << end;
+  };
+  const std::string mark("ZuzovUrurEvar\0", 14);
+  copyMarked(mp3, dir + "/marked.mp3", mark);
+  copyMarked(wav, dir + "/marked.wav", mark);
+  copyMarked(mp3, dir + "/almost.mp3", mark.substr(0, 12) + "x");
+  std::ofstream(dir + "/short.mp3", std::ios::binary) << mark.substr(1);
+  struct Case {
+    const char* name;
+    bool marked;
+  };
+  const Case cases[] = {{"m.mp3", false},      {"marked.mp3", true}, {"m.wav", false},
+                        {"marked.wav", true},  {"almost.mp3", false}, {"short.mp3", false}};
+  for (const Case& c : cases) {
+    CFileInfo record;
+    ASSERT_EQ(1, COrvelFM::GetInstance()->GetFileInfo(Mapped(dir + "/" + c.name).c_str(), record, 0, nullptr, 0, 0))
+        << c.name;
+    EXPECT_EQ(c.marked, (record.GetKindFlags() & CFileInfo::eKindHasRegions) != 0) << c.name;
+  }
 }
 
 TEST(OrvelFMDisk, MissingFilesCdTracksAndDriveRoots) {
