@@ -191,10 +191,14 @@ bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg
       return false;
     }
   } else {
-    // The file is open: its last bytes come with it, not with an open of
-    // their own later.
-    if (tail != nullptr) tail->got = ReadOpenFileBytes(file, -LONGLONG(sizeof tail->bytes), tail->bytes,
-                                                       sizeof tail->bytes, &tail->size);
+    // The file is open: the last bytes of a sound file, which may end with
+    // the regions mark, come with it, not with an open of their own later.
+    const EFileType type = TypeOf(record);
+    const bool mayHoldRegions = type == EFileType::wav || type == EFileType::mp3 || type == EFileType::ogg ||
+                                type == EFileType::wma || type == EFileType::otherMedia ||
+                                type == EFileType::otherMediaAudio;
+    if (tail != nullptr && mayHoldRegions)
+      tail->got = ReadOpenFileBytes(file, -LONGLONG(sizeof tail->bytes), tail->bytes, sizeof tail->bytes, &tail->size);
     CloseHandle(file);
   }
   if (ext.CompareNoCase(L".snd") == 0) {
