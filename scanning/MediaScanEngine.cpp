@@ -521,6 +521,7 @@ void CMediaScanEngine2::CountQueued(const CMediaScanMessage2& job, bool added) {
   if (priority >= 0 && priority <= 4) count(m_counts.levels[priority]);
   if (job.IsBulk()) count(m_counts.bulk);
   if (job.GetWorkClass() != 1) count(m_counts.otherClass);
+  if (job.IsExclusive()) count(m_counts.exclusive);
 }
 
 void CMediaScanEngine2::RecountQueue() {
@@ -559,6 +560,16 @@ bool CMediaScanEngine2::TakeNextMessage(int worker, TScanRef<CMediaScanMessage2>
   // Only library jobs queued, and another worker's batch is open: none of
   // them is for this worker (the look below would pass over every one).
   if (otherClass == 0 && m_nBatchOwner != -1 && m_nBatchOwner != worker) return false;
+  // Only library jobs queued while one runs, and each of them exclusive (a
+  // folder walk's reads), or no worker left for another: none can start.
+  // The workers woken meanwhile would each pass over the whole queue under
+  // its lock, which the running walk needs to queue its next folders.
+  if (otherClass == 0 && !m_queue.empty()) {
+    const auto library = m_running.find(1);
+    const int runningLibrary = library == m_running.end() ? 0 : library->second;
+    if (runningLibrary > 0 && (m_counts.exclusive == m_queue.size() || runningLibrary == m_nWorkers - 1))
+      return false;
+  }
   int firstBusyLevel = 5;
   for (int level = 0; level <= 4; ++level) {
     if ((levels & (1u << level)) == 0) continue;

@@ -330,6 +330,7 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
     size_t levels[5] = {};
     size_t bulk = 0;
     size_t otherClass = 0;
+    size_t exclusive = 0;
     unsigned generation = 0;
     bool valid = false;
   };
