@@ -199,8 +199,8 @@ TEST(OrvelFMDisk, AListedFileIsAskedForItsAttributesOnceBeforeItsExamination) {
     EXPECT_GT(record.GetStreamLength(), 0);
     return;
   }
-  if (!HaveTools() || RunTool({"sh", "-c", "command -v strace"}).exitCode != 0)
-    GTEST_SKIP() << "sox, lame or strace missing";
+  if (!HaveTools() || RunTool({"strace", "-qq", "-o", "/dev/null", "true"}).exitCode != 0)
+    GTEST_SKIP() << "sox or lame missing, or strace cannot trace here";
   const std::string dir = Scratch("looks");
   const std::string wav = dir + "/l.wav", mp3 = dir + "/l.mp3", log = dir + "/strace.log";
   RunOk({"sox", "-n", "-r", "44100", "-c", "1", wav, "synth", "1", "sine", "300"});
