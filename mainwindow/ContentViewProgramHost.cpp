@@ -24,6 +24,7 @@
 #include "platform/win32/files/FileApi.h"
 #include "scanning/MediaFileOperation.h"
 #include "tagtools/dialogs/AutoNumberingDlg.h"
+#include "tagtools/dialogs/EmptyTagColumnControl.h"
 #include "tagtools/dialogs/MultiRenameDlg.h"
 #include "tagtools/dialogs/TagsFromFilenameDlg.h"
 #include "tagtools/dialogs/TagsSearchXchgDlg.h"
@@ -31,6 +32,7 @@
 #include "views/CopyToDlg.h"
 #include "views/lists/ExplorerListbox.h"
 #include "views/lists/FVFilesListbox.h"
+#include "views/lists/FilesListbox.h"
 #include "maintenance/RequestDBDeleteDlg.h"
 #include "views/NavigationMenus.h"
 
@@ -334,8 +336,26 @@ void SetSimilarityAnalysisRunner(SimilarityAnalysisRunner runner) { g_analysisRu
 
 void SetITunesHandOver(ITunesHandOver handOver) { g_iTunesHandOver = handOver; }
 
+// The empty-tag menu's lists: the files content views' lists, whose album
+// lookup runs over their selection.
+namespace {
+class CEmptyTagListHost : public IEmptyTagListHost {
+ public:
+  bool IsFilesContentList(CJorvoBaseListbox* list) override { return dynamic_cast<CFilesListbox*>(list) != nullptr; }
+  void LookUpAlbum(CJorvoBaseListbox* list) override {
+    if (auto* files = dynamic_cast<CFilesListbox*>(list)) files->LookUpAlbumOnline();
+  }
+};
+CEmptyTagListHost g_emptyTagHost;
+IEmptyTagListHost* g_previousEmptyTagHost = nullptr;
+}  // namespace
+
 void InstallContentViewProgramHost() {
   if (g_installed) return;
+  // Every list made from now on gets the empty-tag markers of its tag
+  // columns.
+  CJorvoBaseListbox::ControllerRegistrar() = &CEmptyID3TagColumnControl::RegisterWithList;
+  g_previousEmptyTagHost = SetEmptyTagListHost(&g_emptyTagHost);
   // The explorer's list serves its file-list dialog and the copy-to
   // dialog's start folder.
   CExplorerListBox::Connect();
@@ -350,5 +370,8 @@ void RemoveContentViewProgramHost() {
   g_previous = nullptr;
   SetFVFilesListboxHost(g_previousFilesHost);
   g_previousFilesHost = nullptr;
+  CJorvoBaseListbox::ControllerRegistrar() = nullptr;
+  SetEmptyTagListHost(g_previousEmptyTagHost);
+  g_previousEmptyTagHost = nullptr;
   g_installed = false;
 }

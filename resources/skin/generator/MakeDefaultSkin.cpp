@@ -791,6 +791,25 @@ Canvas SimilarityColumn() {
   return c;
 }
 
+// The empty-tag marker of the file lists ("OVGUI/EmptyTagColumn.png", 32 x
+// 14): two 16 x 14 halves side by side, the left one under the cursor, the
+// right one otherwise; a round label with a pencil-like stroke, transparent
+// by alpha around it.
+Canvas EmptyTagIcons() {
+  Canvas c(32, 14, Rgb{0, 0, 0}, 0);
+  for (int half = 0; half < 2; ++half) {
+    const bool hot = half == 0;
+    Canvas icon(16, 14, Rgb{0, 0, 0}, 0);
+    icon.Disc(8.0, 7.0, 6.2, hot ? Rgb{255, 190, 60} : Rgb{200, 150, 70}, true);
+    icon.Disc(8.0, 7.0, 4.6, hot ? Rgb{255, 236, 170} : Rgb{236, 214, 160}, true);
+    // A "T" for the tag, dark on the label.
+    icon.Fill(5, 4, 6, 2, Rgb{70, 50, 20});
+    icon.Fill(7, 6, 2, 5, Rgb{70, 50, 20});
+    c.Blit(icon, half * 16, 0);
+  }
+  return c;
+}
+
 // The cover tip's square frame ("OVGUI/JorvoTipFrame.png", 66 x 66: a frame
 // width of 8). Its quarters are the corners, its middle row and column the
 // edges; a soft shadow fades out over the outer pixels, transparent by alpha
@@ -1145,6 +1164,7 @@ const Picture kPictures[] = {
 // the skin folder).
 const Picture kSkinPictures[] = {
     {"OVGUI/LirumSimColumn.bmp", Kind::Bmp24, SimilarityColumn},
+    {"OVGUI/EmptyTagColumn.png", Kind::Png, EmptyTagIcons},
     {"OVGUI/LirumCore.png", Kind::Png, AdviserSprites},
     {"OVGUI/JorvoTipFrame.png", Kind::Png, CoverTipFrame},
     {"OVGUI/Dialogs/NavigatorNodes.png", Kind::Png, NavigatorNodes},
