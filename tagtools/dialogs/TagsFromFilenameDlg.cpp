@@ -22,6 +22,7 @@
 #include "platform/win32/listview/ListView.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
+#include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/user/Menu.h"
 #include "platform/win32/user/Messages.h"
 
@@ -85,6 +86,8 @@ std::vector<BYTE> Template() {
   d.cy = 300;
   d.title = L"Titel-Info aus Dateinamen erstellen";
   d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items.push_back(res::Control(L"", D::IDC_SCROLLBAR_EDIT_FIELD, L"SCROLLBAR", SBS_HORZ, kFieldX, kFieldY + kFieldH,
+                                 kFieldW, 5));
   d.items.push_back(res::PushButton(L"<", D::IDC_BTN_BACK, 7, 34, 20, 14, WS_TABSTOP));
   d.items.push_back(res::PushButton(L"Reset", D::IDC_BTN_RESET, 31, 34, 40, 14, WS_TABSTOP));
   d.items.push_back(res::EditText(D::IDC_EDT_CURR_FULL_PATH, 77, 34, 436, 14, ES_AUTOHSCROLL | ES_READONLY | WS_BORDER));
@@ -111,6 +114,7 @@ const SColours kKindColours[ec_Count] = {
 constexpr SColours kNormal{RGB(0, 0, 0), RGB(255, 255, 255)};
 constexpr SColours kNonEdit{RGB(128, 128, 128), RGB(255, 255, 255)};
 constexpr SColours kDelimiter{RGB(0, 0, 0), RGB(255, 255, 255)};
+constexpr SColours kNameless{RGB(190, 190, 190), RGB(127, 127, 127)};
 
 std::wstring PathOf(const CFileInfo& record) { return static_cast<const wchar_t*>(record.GetPath().ToString()); }
 
@@ -460,118 +464,71 @@ void CTagsFromFilenameDlg::ShowSample() {
 }
 
 void CTagsFromFilenameDlg::BuildSegments() {
-  m_Segments.clear();
   CFileInfo* sample = m_Analysis.GetSample();
-  if (sample == nullptr) return;
-  std::wstring path = PathOf(*sample);
-  std::vector<std::wstring> names;
-  std::wstring extension;
-  for (bool more = true; more;) {
-    const size_t slash = path.find_last_of(L'\\');
-    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    if (names.empty()) {
-      const size_t dot = name.find_last_of(L'.');
-      if (dot != std::wstring::npos) {
-        extension = name.substr(dot);
-        name.erase(dot);
-      }
-    }
-    names.push_back(name);
-    more = IsRootedPathWithParent(path);
-  }
-  const size_t slash = path.find_last_of(L'\\');
-  const std::wstring prefix = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-  auto fixed = [this](const std::wstring& text) {
-    if (text.empty()) return;
-    SSegment s;
-    s.type = 2;
-    s.text = text;
-    m_Segments.push_back(s);
-  };
-  fixed(prefix);
-  for (int level = int(names.size()) - 1; level >= 0; --level) {
-    const std::wstring& name = names[size_t(level)];
-    const CMusicTagDelimiters& delimiters = m_Analysis.GetDelimiters(level);
-    auto part = [&](const std::wstring& text, int before, int column) {
-      if (text.empty()) return;
-      SSegment s;
-      s.type = 0;
-      s.text = text;
-      s.level = level;
-      s.delimiter = before;
-      s.column = column > 0 ? column : 0;
-      m_Segments.push_back(s);
-    };
-    int before = -1, column = delimiters.GetFirstFieldId();
-    size_t position = 0, search = 0;
-    for (int i = 0; i < delimiters.GetCount() && position < name.size(); ++i) {
-      const CMusicTagDelimiter& delimiter = delimiters[i];
-      const wchar_t* text = delimiter.GetText();
-      const size_t found = text != nullptr && *text ? name.find(text, search) : std::wstring::npos;
-      if (found == std::wstring::npos) break;
-      const size_t after = found + size_t(delimiter.GetLength());
-      if (delimiter.IsIgnored()) {
-        search = after;
-        continue;
-      }
-      part(name.substr(position, found - position), before, column);
-      SSegment s;
-      s.type = 1;
-      s.text = text;
-      s.level = level;
-      s.delimiter = i;
-      m_Segments.push_back(s);
-      position = search = after;
-      before = i;
-      column = delimiter.GetFieldId();
-    }
-    if (position < name.size()) part(name.substr(position), before, column);
-    if (level > 0) fixed(L"\\");
-  }
-  fixed(extension);
+  m_Field.SetPath(sample != nullptr ? PathOf(*sample) : std::wstring());
   // The blocks get their places at once, so that a click finds them
   // before the next paint.
   if (HDC dc = ::GetDC(GetSafeHwnd())) {
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(GetSafeHwnd(), WM_GETFONT, 0, 0)));
-    LayoutSegments(dc);
-    ::SelectObject(dc, old);
+    LayoutField(dc);
     ::ReleaseDC(GetSafeHwnd(), dc);
   }
 }
 
-void CTagsFromFilenameDlg::LayoutSegments(HDC dc) {
+void CTagsFromFilenameDlg::LayoutField(HDC dc) {
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(GetSafeHwnd(), WM_GETFONT, 0, 0)));
+  m_Field.Layout(dc, FieldRect());
+  ::SelectObject(dc, old);
+  UpdateScrollBar();
+}
+
+// The scroll bar under the field shows only when the path is wider.
+void CTagsFromFilenameDlg::UpdateScrollBar() {
+  HWND bar = ControlWindow(IDC_SCROLLBAR_EDIT_FIELD);
+  if (bar == nullptr) return;
   const RECT field = FieldRect();
-  int x = field.left + 4;
-  for (SSegment& s : m_Segments) {
-    SIZE extent{};
-    ::GetTextExtentPoint32W(dc, s.text.c_str(), int(s.text.size()), &extent);
-    s.rect = RECT{x, field.top + 3, x + extent.cx + (s.type == 0 ? 6 : 2), field.bottom - 3};
-    x = s.rect.right;
+  const int page = (field.right - field.left) - 8;
+  if (!m_Field.NeedsScrollBar()) {
+    ::ShowWindow(bar, SW_HIDE);
+    return;
   }
-  // The file name at the end stays visible: a path wider than the field
-  // is shifted left.
-  const int overshoot = x - (field.right - 4);
-  if (overshoot > 0)
-    for (SSegment& s : m_Segments) ::OffsetRect(&s.rect, -overshoot, 0);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  info.nMin = 0;
+  info.nMax = m_Field.GetTotalWidth() - 1;
+  info.nPage = UINT(page);
+  info.nPos = -m_Field.GetOffset();
+  ::SetScrollInfo(bar, SB_CTL, &info, TRUE);
+  ::ShowWindow(bar, SW_SHOWNA);
+}
+
+void CTagsFromFilenameDlg::InvalidateField() {
+  const RECT field = FieldRect();
+  ::InvalidateRect(GetSafeHwnd(), &field, TRUE);
 }
 
 void CTagsFromFilenameDlg::Paint() {
   PAINTSTRUCT ps{};
   HDC dc = ::BeginPaint(GetSafeHwnd(), &ps);
   if (dc == nullptr) return;
+  LayoutField(dc);
   HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(GetSafeHwnd(), WM_GETFONT, 0, 0)));
   const RECT field = FieldRect();
+  const auto& segments = m_Field.GetSegments();
   HBRUSH frame = ::CreateSolidBrush(RGB(0, 0, 0));
-  HBRUSH back = ::CreateSolidBrush(m_Segments.empty() ? RGB(255, 0, 0) : kNormal.back);
+  HBRUSH back = ::CreateSolidBrush(segments.empty() ? RGB(255, 0, 0) : kNormal.back);
   ::FillRect(dc, &field, back);
   ::FrameRect(dc, &field, frame);
   ::DeleteObject(back);
-  LayoutSegments(dc);
   const int saved = ::SaveDC(dc);
   ::IntersectClipRect(dc, field.left + 1, field.top + 1, field.right - 1, field.bottom - 1);
   ::SetBkMode(dc, TRANSPARENT);
-  for (const SSegment& s : m_Segments) {
-    SColours colours = s.type == 2 ? kNonEdit : s.type == 1 ? kDelimiter : s.column > 0 ? kKindColours[s.column] : kNormal;
+  for (const SSegment& s : segments) {
+    SColours colours = s.type == 2   ? kNonEdit
+                       : s.type == 1 ? kDelimiter
+                       : s.column > 0 ? kKindColours[s.column]
+                       : s.highlight  ? kNameless
+                                      : kNormal;
     HBRUSH brush = ::CreateSolidBrush(colours.back);
     ::FillRect(dc, &s.rect, brush);
     ::DeleteObject(brush);
@@ -580,62 +537,97 @@ void CTagsFromFilenameDlg::Paint() {
     RECT text = s.rect;
     ::DrawTextW(dc, s.text.c_str(), int(s.text.size()), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
+  // The selection while it is dragged or its menu is open: a white inner
+  // and a black outer frame over the selection colour.
+  if ((m_bDragging || m_bMenuOpen) && m_Field.HasSelection()) {
+    RECT r = m_Field.SelectionRect();
+    if (HDC layer = ::CreateCompatibleDC(dc)) {
+      HBITMAP red = ::CreateCompatibleBitmap(dc, 1, 1);
+      HGDIOBJ oldBitmap = ::SelectObject(layer, red);
+      ::SetPixel(layer, 0, 0, RGB(255, 0, 0));
+      BLENDFUNCTION blend{AC_SRC_OVER, 0, 120, 0};
+      ::AlphaBlend(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, layer, 0, 0, 1, 1, blend);
+      ::SelectObject(layer, oldBitmap);
+      ::DeleteObject(red);
+      ::DeleteDC(layer);
+    }
+    ::FrameRect(dc, &r, frame);
+    ::InflateRect(&r, -1, -1);
+    HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
+    ::FrameRect(dc, &r, white);
+    ::DeleteObject(white);
+  }
   ::RestoreDC(dc, saved);
   ::DeleteObject(frame);
   ::SelectObject(dc, oldFont);
   ::EndPaint(GetSafeHwnd(), &ps);
 }
 
-int CTagsFromFilenameDlg::SegmentAt(POINT point) const {
-  for (size_t i = 0; i < m_Segments.size(); ++i)
-    if (::PtInRect(&m_Segments[i].rect, point)) return int(i);
-  return -1;
+void CTagsFromFilenameDlg::OnFieldButtonDown(POINT point) {
+  if (!m_Field.BeginSelection(m_Field.HitTest(point))) return;
+  m_bDragging = true;
+  ::SetCapture(GetSafeHwnd());
+  InvalidateField();
 }
 
-void CTagsFromFilenameDlg::OnFieldButtonDown(POINT point) {
-  const int at = SegmentAt(point);
-  m_nPressed = at >= 0 && m_Segments[size_t(at)].type != 2 ? at : -1;
-  if (m_nPressed >= 0) ::SetCapture(GetSafeHwnd());
+void CTagsFromFilenameDlg::OnFieldMouseMove(POINT point) {
+  if (m_Field.GetSegments().empty()) return;
+  const RECT field = FieldRect();
+  if (!m_bDragging) return;
+  // Beyond the field's edges it scrolls by the overshoot.
+  if (point.x < field.left + 4) m_Field.ScrollBy(point.x - (field.left + 4));
+  if (point.x > field.right - 4) m_Field.ScrollBy(point.x - (field.right - 4));
+  POINT inside{std::clamp<LONG>(point.x, field.left + 4, field.right - 5), (field.top + field.bottom) / 2};
+  const CTagFromFilenameEditField::SHit hit = m_Field.HitTest(inside);
+  if (hit.segment >= 0 && m_Field.GetSegments()[size_t(hit.segment)].type != 2) m_Field.ExtendSelection(hit);
+  UpdateScrollBar();
+  InvalidateField();
+}
+
+void CTagsFromFilenameDlg::OnFieldRightButtonDown(POINT point) {
+  (void)point;
+  if (m_Field.GetSegments().empty()) return;
+  // Every part shows what can be given a kind while the button is held.
+  m_Field.ShowAssignable(true);
+  InvalidateField();
 }
 
 void CTagsFromFilenameDlg::OnFieldButtonUp(POINT point, bool right) {
-  const int pressed = m_nPressed;
-  m_nPressed = -1;
-  if (::GetCapture() == GetSafeHwnd()) ::ReleaseCapture();
-  int at = SegmentAt(point);
   if (right) {
-    if (at < 0 || m_Segments[size_t(at)].type != 0 || m_Segments[size_t(at)].column == 0) return;
-  } else {
-    if (pressed < 0 || at < 0) return;
-    const SSegment& first = m_Segments[size_t(std::min(pressed, at))];
-    const SSegment& last = m_Segments[size_t(std::max(pressed, at))];
-    if (first.level != last.level || first.level < 0) return;
-    // A drag across delimiters joins the parts around them.
-    bool merged = false;
-    for (int i = std::min(pressed, at); i <= std::max(pressed, at); ++i) {
-      const SSegment& s = m_Segments[size_t(i)];
-      if (s.type != 1) continue;
-      if (!merged) PushUndo();
-      m_Analysis.GetDelimiters(s.level).GetAt(s.delimiter).SetIgnored(true);
-      merged = true;
-    }
-    if (merged) {
-      const int level = first.level;
-      const LONG x = m_Segments[size_t(std::min(pressed, at))].rect.left + 1;
-      ReapplyAll();
-      at = -1;
-      for (size_t i = 0; i < m_Segments.size(); ++i)
-        if (m_Segments[i].level == level && m_Segments[i].type == 0 && m_Segments[i].rect.right > x) {
-          at = int(i);
-          break;
-        }
-      if (at < 0) return;
-    }
-    if (m_Segments[size_t(at)].type != 0) return;
+    m_Field.ShowAssignable(false);
+    InvalidateField();
+    const CTagFromFilenameEditField::SHit hit = m_Field.HitTest(point);
+    if (hit.segment < 0) return;
+    const SSegment part = m_Field.GetSegments()[size_t(hit.segment)];
+    if (part.type != 0 || part.column == 0) return;
+    const int kind = ChooseKind(part);
+    if (kind >= 0) AssignColumn(part, kind);
+    return;
   }
-  const SSegment part = m_Segments[size_t(at)];
-  const int kind = ChooseKind(part);
-  if (kind >= 0) AssignColumn(part, kind);
+  if (!m_bDragging) return;
+  if (::GetCapture() == GetSafeHwnd()) ::ReleaseCapture();
+  m_Field.ExtendSelection(m_Field.HitTest(point));
+  m_bDragging = false;
+  if (m_Field.SplitBySelection([this] { PushUndo(); })) ReapplyAll();
+  const std::vector<int> parts = m_Field.SelectedParts();
+  if (parts.empty()) {
+    m_Field.ClearSelection();
+    InvalidateField();
+    return;
+  }
+  m_bMenuOpen = true;
+  InvalidateField();
+  const int kind = ChooseKind(m_Field.GetSegments()[size_t(parts.front())]);
+  m_bMenuOpen = false;
+  if (kind >= 0) AssignToSelection(kind);
+  m_Field.ClearSelection();
+  ReapplyAll();
+}
+
+void CTagsFromFilenameDlg::AssignToSelection(int kind) {
+  std::vector<SSegment> parts;
+  for (int index : m_Field.SelectedParts()) parts.push_back(m_Field.GetSegments()[size_t(index)]);
+  for (const SSegment& part : parts) AssignColumn(part, kind);
 }
 
 int CTagsFromFilenameDlg::ChooseKind(const SSegment& part) {
@@ -669,16 +661,11 @@ bool CTagsFromFilenameDlg::AssignColumn(const SSegment& part, int kind) {
       return false;
     }
   }
-  CMusicTagDelimiters& delimiters = m_Analysis.GetDelimiters(part.level);
-  const int stored = kind > 0 ? kind : -1;
   if (kind > 0)
     ++g_crmID3_TagFromFileName_Tag_Add;
   else
     ++g_crmID3_TagFromFileName_Tag_Remove;
-  if (part.delimiter < 0)
-    delimiters.SetFirstFieldId(stored);
-  else
-    delimiters.GetAt(part.delimiter).SetFieldId(stored);
+  m_Field.AssignColumn(part, kind);
   ReapplyAll();
   return true;
 }
@@ -709,8 +696,7 @@ void CTagsFromFilenameDlg::ReapplyAll() {
   for (CID3FromFileListboxItem* row : m_Rows) row->ApplyPattern(&m_Analysis);
   BuildSegments();
   FillList();
-  const RECT field = FieldRect();
-  ::InvalidateRect(GetSafeHwnd(), &field, TRUE);
+  InvalidateField();
 }
 
 void CTagsFromFilenameDlg::FillList() {
@@ -784,8 +770,7 @@ void CTagsFromFilenameDlg::OnRowFocused(int row) {
     }
   }
   BuildSegments();
-  const RECT field = FieldRect();
-  ::InvalidateRect(GetSafeHwnd(), &field, TRUE);
+  InvalidateField();
 }
 
 void CTagsFromFilenameDlg::RemoveSelectedRows() {
@@ -907,6 +892,52 @@ LRESULT CTagsFromFilenameDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     case WM_RBUTTONUP:
       OnFieldButtonUp(POINT{short(LOWORD(lParam)), short(HIWORD(lParam))}, true);
       return 0;
+    case WM_RBUTTONDOWN:
+      OnFieldRightButtonDown(POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
+      return 0;
+    case WM_MOUSEMOVE:
+      OnFieldMouseMove(POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
+      break;
+    case WM_CAPTURECHANGED:
+      if (m_bDragging && reinterpret_cast<HWND>(lParam) != GetSafeHwnd()) {
+        m_bDragging = false;
+        InvalidateField();
+      }
+      break;
+    case WM_MOUSEWHEEL: {
+      POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
+      ::ScreenToClient(GetSafeHwnd(), &at);
+      const RECT field = FieldRect();
+      if (::PtInRect(&field, at) == FALSE) break;
+      const int step = m_Field.GetAverageCharWidth();
+      m_Field.ScrollBy(short(HIWORD(wParam)) > 0 ? -step : step);
+      UpdateScrollBar();
+      InvalidateField();
+      return 0;
+    }
+    case WM_HSCROLL:
+      if (reinterpret_cast<HWND>(lParam) == ControlWindow(IDC_SCROLLBAR_EDIT_FIELD)) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        ::GetScrollInfo(reinterpret_cast<HWND>(lParam), SB_CTL, &info);
+        int position = info.nPos;
+        switch (LOWORD(wParam)) {
+          case SB_LINELEFT: position -= m_Field.GetAverageCharWidth(); break;
+          case SB_LINERIGHT: position += m_Field.GetAverageCharWidth(); break;
+          case SB_PAGELEFT: position -= int(info.nPage); break;
+          case SB_PAGERIGHT: position += int(info.nPage); break;
+          case SB_THUMBTRACK:
+          case SB_THUMBPOSITION: position = info.nTrackPos; break;
+          default: break;
+        }
+        // The scroll bar sets the offset to minus its position.
+        m_Field.SetOffset(-position);
+        UpdateScrollBar();
+        InvalidateField();
+        return 0;
+      }
+      break;
     case kRemoveRowsMessage:
       RemoveSelectedRows();
       return 0;

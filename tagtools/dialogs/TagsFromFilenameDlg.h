@@ -12,6 +12,7 @@
 
 #include "appgui/JorvoDialog.h"
 #include "tagtools/TagsFromFilename.h"
+#include "tagtools/dialogs/TagFromFilenameEditField.h"
 
 class CFileInfo;
 class CFileInfoArray;
@@ -23,6 +24,7 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
     IDC_BTN_BACK = 6771,
     IDC_BTN_RESET = 5234,
     IDC_CTRL_EDIT_FIELD = 7236,
+    IDC_SCROLLBAR_EDIT_FIELD = 7237,
     IDC_STC_BOX1 = 5867,
     IDC_EDT_CURR_FULL_PATH = 7243,
     IDC_STC_TXT1 = 5830,
@@ -43,15 +45,9 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   CTagsFromFilenameAnalysis& GetAnalysis() { return m_Analysis; }
   const std::vector<CID3FromFileListboxItem*>& GetRows() const { return m_Rows; }
   // A part segment of the shown path.
-  struct SSegment {
-    int type = 0;         // 0 part, 1 delimiter, 2 fixed text
-    std::wstring text;
-    int level = -1;       // -1: fixed text outside the levels
-    int delimiter = -1;   // delimiter: its index; part: the delimiter before it (-1 first part)
-    int column = 0;       // the part's kind, 0 none
-    RECT rect{};
-  };
-  const std::vector<SSegment>& GetSegments() const { return m_Segments; }
+  using SSegment = CTagFromFilenameEditField::TSegment;
+  const std::vector<SSegment>& GetSegments() const { return m_Field.GetSegments(); }
+  CTagFromFilenameEditField& GetField() { return m_Field; }
   // Gives the part its kind (0: none) in the analysis and re-applies it.
   bool AssignColumn(const SSegment& part, int kind);
   // The message shown when a track or year does not fit; tests replace it.
@@ -95,12 +91,17 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
  private:
   void ShowSample();
   void BuildSegments();
-  void LayoutSegments(HDC dc);
+  void LayoutField(HDC dc);
+  void UpdateScrollBar();
   void Paint();
   RECT FieldRect() const;
-  int SegmentAt(POINT point) const;
+  void InvalidateField();
   void OnFieldButtonDown(POINT point);
+  void OnFieldMouseMove(POINT point);
   void OnFieldButtonUp(POINT point, bool right);
+  void OnFieldRightButtonDown(POINT point);
+  // The kind menu's answer for every part of the selection.
+  void AssignToSelection(int kind);
   int ChooseKind(const SSegment& part);
   void PushUndo();
   void OnBack();
@@ -118,9 +119,10 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   std::vector<CTagsFromFilenameAnalysis> m_Undo;
   std::vector<std::unique_ptr<CID3FromFileListboxItem>> m_OwnedRows;
   std::vector<CID3FromFileListboxItem*> m_Rows;
-  std::vector<SSegment> m_Segments;
+  CTagFromFilenameEditField m_Field{m_Analysis};
   std::vector<int> m_ListKinds;
-  int m_nPressed = -1;
+  bool m_bDragging = false;
+  bool m_bMenuOpen = false;
   int m_nEditRow = -1, m_nEditKind = -1;
   bool m_bClosing = false;
   bool m_bFilling = false;

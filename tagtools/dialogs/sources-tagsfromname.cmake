@@ -7,3 +7,6 @@ list(APPEND tagtoolsdialogs_tests tests/TagsFromFilenameDlgTest.cpp)
 # The empty-tag marker of the file lists' tag columns and its menu.
 list(APPEND tagtoolsdialogs_sources EmptyTagColumnControl.cpp)
 list(APPEND tagtoolsdialogs_tests tests/EmptyTagColumnControlTest.cpp)
+# The pattern field of the tags-from-file-names dialog.
+list(APPEND tagtoolsdialogs_sources TagFromFilenameEditField.cpp)
+list(APPEND tagtoolsdialogs_tests tests/TagFromFilenameEditFieldTest.cpp)

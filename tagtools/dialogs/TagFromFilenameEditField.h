@@ -1,0 +1,132 @@
+#pragma once
+// CTagFromFilenameEditField: the pattern field of the tags-from-file-names
+// dialog. It shows one file's path cut by the analysis into parts,
+// delimiters and fixed text (drive, backslashes, extension), one row of
+// segments per path level, left to right in path order. A selection runs
+// over the characters of one level; it snaps to whole words, and a split
+// by the selection joins the parts it crosses (their delimiters become
+// merged) or cuts a part at the punctuation or blanks around the selected
+// words. Every change goes straight into the analysis; the field keeps
+// only what it shows.
+//
+// The field works in the dialog's client coordinates inside its rectangle
+// and scrolls horizontally (offset 0 or negative). GUI thread only.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/base/Types.h"
+#include "tagtools/TagsFromFilename.h"
+
+class CTagFromFilenameEditField {
+ public:
+  enum ESegmentType { eSegPart = 0, eSegDelimiter = 1, eSegFixed = 2 };
+  struct TSegment {
+    int type = eSegPart;
+    std::wstring text;
+    int level = -1;      // -1: fixed text outside the levels
+    int delimiter = -1;  // delimiter: its index; part: the delimiter before it (-1 first part)
+    int column = 0;      // the part's kind, 0 none
+    int start = 0;       // character offsets in the level's name (end exclusive)
+    int end = 0;
+    bool highlight = false;
+    RECT rect{};         // on the line, after layout (scrolled)
+    std::vector<int> extents;  // right edge of every character from the segment's left
+  };
+
+  explicit CTagFromFilenameEditField(CTagsFromFilenameAnalysis& analysis) : m_analysis(analysis) {}
+
+  // Cuts the path by the analysis into segments (the sample's path); a new
+  // path (ignoring case) scrolls to its end at the next layout.
+  void SetPath(const std::wstring& path);
+  const std::wstring& GetPath() const { return m_sPath; }
+  // The name a level shows (level 0 without its extension).
+  const std::wstring& GetLevelName(int level) const;
+  const std::vector<TSegment>& GetSegments() const { return m_Segments; }
+
+  // Measures the segments with the DC's font and places them on the line
+  // in `field` (the text inset by 4 pixels), scrolled by the offset.
+  void Layout(HDC dc, const RECT& field);
+  const RECT& GetField() const { return m_field; }
+  int GetOffset() const { return m_nOffset; }
+  int GetTotalWidth() const { return m_nTotalWidth; }
+  int GetAverageCharWidth() const { return m_nAverageChar; }
+  // Scrolls by `dx` pixels (positive: to the right end), bounded by the
+  // content; true when the offset changed.
+  bool ScrollBy(int dx);
+  void SetOffset(int offset);
+  bool NeedsScrollBar() const { return m_nTotalWidth > FieldWidth(); }
+
+  // The segment and character (offset in its level's name) under a point;
+  // segment -1 for none.
+  struct SHit {
+    int segment = -1;
+    int character = -1;
+  };
+  SHit HitTest(POINT point) const;
+
+  // ---- the selection (characters of one level) ----
+  // Starts a selection at the character; false on fixed text or outside
+  // the levels.
+  bool BeginSelection(const SHit& hit);
+  void ExtendSelection(const SHit& hit);
+  // Orders the ends, moves an end on a delimiter run's first character
+  // back to the part before and one on its last character forward to the
+  // part after, then widens both ends to whole words; the parts inside are
+  // highlighted, the other parts of the level without a kind lose theirs.
+  void SnapSelection();
+  bool HasSelection() const { return m_nSelLevel >= 0; }
+  int GetSelectionLevel() const { return m_nSelLevel; }
+  int GetSelectionStart() const { return m_nSelStart; }
+  int GetSelectionEnd() const { return m_nSelEnd; }  // inclusive
+  void ClearSelection();
+  // Sets a snapped selection directly (tests, and the restore after a
+  // change); characters inclusive.
+  void SetSelection(int level, int first, int last);
+  // The part segments that hold characters of the selection.
+  std::vector<int> SelectedParts() const;
+  // The selection's rectangle on the line (empty without selection).
+  RECT SelectionRect() const;
+
+  // Joins the parts the selection crosses, or cuts the part that holds
+  // it at the punctuation and blanks around it. `pushUndo` runs once before
+  // the first change of the analysis. True when the analysis changed (the
+  // segments are then cut again).
+  bool SplitBySelection(const std::function<void()>& pushUndo);
+
+  // Writes the part's kind into the analysis (0 stored as -1).
+  void AssignColumn(const TSegment& part, int kind);
+  // Up to 12 distinct kinds of the highlighted parts with a kind, in order.
+  std::vector<int> CollectColumns() const;
+  // Every part of the kind gets the new kind (none for 0 or less); without
+  // such a part the analysis' assignments of the kind change directly.
+  void ReplaceColumn(int kind, int newKind);
+
+  // Highlights every part (the right button held) or only those with a
+  // kind again.
+  void ShowAssignable(bool show);
+
+  // True for the characters that bound words (punctuation and blanks).
+  static bool IsWordBoundary(wchar_t c);
+
+ private:
+  bool JoinAcross(const std::function<void()>& once);
+  bool CutPart(const std::function<void()>& once);
+  void Rebuild();
+  int FieldWidth() const { return (m_field.right - m_field.left) - 8; }
+  void PlaceSegments();
+
+  CTagsFromFilenameAnalysis& m_analysis;
+  std::wstring m_sPath;
+  bool m_bNewPath = true;
+  std::vector<std::wstring> m_LevelNames;
+  std::vector<TSegment> m_Segments;
+  RECT m_field{};
+  int m_nOffset = 0;
+  int m_nTotalWidth = 0;
+  int m_nAverageChar = 6;
+  int m_nSelLevel = -1, m_nSelAnchor = -1, m_nSelStart = -1, m_nSelEnd = -1;
+  bool m_bShowAssignable = false;
+};
+
