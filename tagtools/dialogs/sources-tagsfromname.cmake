@@ -10,3 +10,9 @@ list(APPEND tagtoolsdialogs_tests tests/EmptyTagColumnControlTest.cpp)
 # The pattern field of the tags-from-file-names dialog.
 list(APPEND tagtoolsdialogs_sources TagFromFilenameEditField.cpp)
 list(APPEND tagtoolsdialogs_tests tests/TagFromFilenameEditFieldTest.cpp)
+# The dialog on a real X server: the field dragged, the list's cell typed
+# into, the written Ogg files read by mutagen.
+if(TARGET platform_testing_xinput)
+  sonvera_x11_tests(tagsfromname_x11_tests TEST TagsFromFilenameX11.DragCutAndListCorrectionUnderXvfb
+    SOURCES tests/TagsFromFilenameX11Test.cpp DEPS tagtoolsdialogs platform_testing_xinput TIMEOUT 180)
+endif()

@@ -1,0 +1,256 @@
+// The tags-from-file-names dialog on a real X server (the test command
+// starts Xvfb), driven through XTest: a drag over one word of a two-word
+// part cuts it at the blank, the kind menu opened by the release is
+// answered with the keyboard, a click on a list cell opens the editor for a
+// typed correction, and "Übernehmen" writes Ogg files that mutagen reads
+// back and ffmpeg still decodes. The field is judged on screenshots: the
+// kind's colour covers "Berg" alone, not the whole "Anna Berg" block.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appgui/ColumnEditDlg.h"
+#include "appgui/tests/InfoDlgTestSupport.h"
+#include "media/FileInfo.h"
+#include "media/FileInfoArray.h"
+#include "media/FileInfoLibrary.h"
+#include "media/detail/OrvelFM.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XInput.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Testing.h"
+#include "platform/win32/listview/ListView.h"
+#include "platform/win32/user/Headless.h"
+#include "tagtools/dialogs/TagsFromFilenameDlg.h"
+
+namespace {
+
+const int g_useDisplay = setenv("SONVERA_HEADLESS", "0", 1);
+
+using sonvera::testing::RunTool;
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MSG m;
+    if (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      // The dialogs' keys (Return in the modeless cell editor), as the
+      // program's message loop hands them over.
+      HWND root = m.hwnd != nullptr ? ::GetAncestor(m.hwnd, GA_ROOT) : nullptr;
+      if (root != nullptr && ::IsDialogMessageW(root, &m)) continue;
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    } else {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+void Pump(int milliseconds) { PumpUntil([] { return false; }, milliseconds); }
+
+// Keys sent from a timer, so that they reach a menu whose loop runs inside
+// the button's handler.
+std::vector<std::string> g_keys;
+void CALLBACK SendKeys(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  for (const std::string& key : g_keys) sonvera::testing::XPressKey(key);
+  g_keys.clear();
+}
+
+class NoLibrary : public IFileInfoLibrary {
+ public:
+  bool EnsureOpen() override { return true; }
+  bool FlushFileInfo(CFileInfo& record) override {
+    flushed.push_back(static_cast<const wchar_t*>(record.GetPath().ToString()));
+    return true;
+  }
+  std::vector<std::wstring> flushed;
+};
+
+// The widest run of pixels of the colour on the client row.
+int RunOf(HWND window, int y, COLORREF colour) {
+  RECT client{};
+  ::GetClientRect(window, &client);
+  int best = 0, run = 0;
+  for (int x = 0; x < client.right; ++x) {
+    run = (sonvera::gdi::testing::ClientPixel(window, x, y) & 0xFFFFFF) == colour ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
+bool HaveTool(const char* tool) { return RunTool({"/usr/bin/which", tool}).exitCode == 0; }
+
+class TagsFromFilenameX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)g_useDisplay;
+    ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+    for (const char* tool : {"sox", "oggenc", "ffmpeg"})
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is needed";
+    if (RunTool({"/usr/bin/python3", "-c", "import mutagen"}).exitCode != 0) GTEST_SKIP() << "python3-mutagen is needed";
+    static infodlg_test::Factory factory;
+    OvConfigurationManager::SetFactory(&factory);
+    infodlg_test::App();
+    ASSERT_TRUE(main_.Make());
+    SetFileInfoLibrary(&library_);
+    dir_ = infodlg_test::HostPath("x11tagnames") + "/Anna Berg";
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    SetFileInfoLibrary(nullptr);
+    Pump(100);
+    if (main_.GetSafeHwnd() != nullptr) main_.DestroyWindow();
+  }
+  std::string Make(const std::string& name) {
+    const std::string path = dir_ + "/" + name, wav = path + ".wav";
+    EXPECT_EQ(0u, RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "0.3", "sine", "440"})
+                      .exitCode);
+    EXPECT_EQ(0u, RunTool({"oggenc", "-Q", "-q", "1", "-o", path, wav}).exitCode);
+    std::filesystem::remove(wav);
+    return path;
+  }
+  infodlg_test::MainWindow main_;
+  NoLibrary library_;
+  std::string dir_;
+};
+
+TEST_F(TagsFromFilenameX11, ADraggedWordIsCutOffAndGetsItsKindAndTheListsCorrectionIsWritten) {
+  const std::string first = Make("01 - Anna Berg - Erster Schein.ogg");
+  const std::string second = Make("02 - Bo - Weg.ogg");
+  CFileInfoArray records;
+  for (const std::string& path : {first, second}) {
+    auto* record = new CFileInfo();
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
+        OvOSAL::OvPath(sonvera::win32::HostToMappedPath(path).c_str()), *record, 0, 0));
+    record->SetUpToDate(true);
+    records.Add(record);
+  }
+  CTagsFromFilenameDlg dialog(records, &main_);
+  ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+  dialog.ShowWindow(SW_SHOW);
+  Pump(400);
+  HWND box = dialog.GetSafeHwnd();
+  // The first file is drawn.
+  auto segment = [&](const wchar_t* text) -> const CTagsFromFilenameDlg::SSegment* {
+    for (const auto& s : dialog.GetSegments())
+      if (s.type == 0 && s.level == 0 && s.text == text) return &s;
+    return nullptr;
+  };
+  const CTagsFromFilenameDlg::SSegment* whole = segment(L"Anna Berg");
+  ASSERT_NE(whole, nullptr) << "the artist's two words are one part";
+  const int wholeWidth = whole->rect.right - whole->rect.left;
+  const int middle = (whole->rect.top + whole->rect.bottom) / 2;
+  POINT from{whole->rect.right - 12, middle}, to{whole->rect.right - 6, middle};
+  ::ClientToScreen(box, &from);
+  ::ClientToScreen(box, &to);
+
+  // The drag over "Berg"; the menu that follows gets "Album" (the third
+  // kind) from the keyboard.
+  g_keys = {"Down", "Down", "Down", "Return"};
+  ASSERT_TRUE(sonvera::testing::XMoveTo(from.x, from.y));
+  Pump(150);
+  ASSERT_TRUE(sonvera::testing::XLeftButton(true));
+  Pump(100);
+  ASSERT_TRUE(sonvera::testing::XMoveTo(to.x, to.y));
+  Pump(150);
+  ::SetTimer(nullptr, 0, 600, &SendKeys);
+  ASSERT_TRUE(sonvera::testing::XLeftButton(false));
+  ASSERT_TRUE(PumpUntil([&] { return segment(L"Berg") != nullptr && segment(L"Berg")->column == ec_Album; }, 8000))
+      << "Berg was not cut off and given the album";
+  ASSERT_NE(segment(L"Anna"), nullptr);
+  EXPECT_EQ(segment(L"Anna")->column, 0);
+  ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(200);
+  const std::string shot = sonvera::testing::ScreenshotPath("tags-from-names-cut.png");
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(box, shot));
+  const int album = RunOf(box, middle + 4, RGB(170, 235, 170));
+  EXPECT_GT(album, 10) << "no block in the album's colour";
+  EXPECT_LT(album, wholeWidth * 2 / 3) << "the album's colour covers more than Berg";
+
+  // The title and artist for the rest by the menu, then a correction typed
+  // into the second row's title cell.
+  CTagsFromFilenameDlg::SetKindChooser([](const CTagsFromFilenameDlg::SSegment& part) {
+    return part.text == L"Anna" ? int(ec_Artist) : part.text == L"01" ? int(ec_Track) : int(ec_Titel);
+  });
+  for (const wchar_t* text : {L"Anna", L"01", L"Erster Schein"}) {
+    const auto* part = segment(text);
+    ASSERT_NE(part, nullptr);
+    POINT at{(part->rect.left + part->rect.right) / 2, middle};
+    ::ClientToScreen(box, &at);
+    sonvera::testing::XMoveTo(at.x, at.y);
+    Pump(100);
+    sonvera::testing::XLeftButton(true);
+    Pump(80);
+    sonvera::testing::XLeftButton(false);
+    Pump(250);
+  }
+  CTagsFromFilenameDlg::SetKindChooser(nullptr);
+  ASSERT_NE(segment(L"Erster Schein"), nullptr);
+  EXPECT_EQ(segment(L"Erster Schein")->column, ec_Titel);
+  HWND list = ::GetDlgItem(box, int(CTagsFromFilenameDlg::IDC_ID3_LISTBOX));
+  int titleColumn = -1;
+  for (int c = 0; c < 8; ++c)
+    if (dialog.GetColumnKind(c) == ec_Titel) titleColumn = c;
+  ASSERT_GE(titleColumn, 2);
+  RECT cell{};
+  cell.top = titleColumn;
+  cell.left = LVIR_LABEL;
+  ASSERT_NE(::SendMessageW(list, LVM_GETSUBITEMRECT, 1, reinterpret_cast<LPARAM>(&cell)), 0);
+  // Near the cell's left end: the column reaches past the list's edge.
+  POINT at{cell.left + 20, (cell.top + cell.bottom) / 2};
+  ::ClientToScreen(list, &at);
+  sonvera::testing::XMoveTo(at.x, at.y);
+  Pump(100);
+  sonvera::testing::XLeftButton(true);
+  Pump(80);
+  sonvera::testing::XLeftButton(false);
+  Pump(400);
+  ASSERT_NE(CColumnEditDlg::GetCurrent(), nullptr) << "no cell editor";
+  // A click into the editor over the cell gives it the keyboard.
+  sonvera::testing::XLeftButton(true);
+  Pump(80);
+  sonvera::testing::XLeftButton(false);
+  Pump(300);
+  sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath("tags-from-names-editor.png"));
+  ASSERT_TRUE(sonvera::testing::XPressKey("End"));
+  Pump(100);
+  ASSERT_TRUE(sonvera::testing::XPressCombo("shift+Home"));
+  Pump(100);
+  ASSERT_TRUE(sonvera::testing::XTypeText("Der Weg Zurueck"));
+  Pump(300);
+  ASSERT_TRUE(sonvera::testing::XPressKey("Return"));
+  ASSERT_TRUE(PumpUntil([&] { return dialog.GetRows()[1]->GetValue(ec_Titel) == L"Der Weg Zurueck"; }, 5000))
+      << "the typed title did not reach the row";
+  ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(200);
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath("tags-from-names-list.png")));
+
+  ::SendMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  Pump(300);
+  auto tags = [](const std::string& path) {
+    return RunTool({"/usr/bin/python3", "-c",
+                    "import sys, mutagen\n"
+                    "f = mutagen.File(sys.argv[1], easy=True)\n"
+                    "for k in ('title', 'artist', 'album', 'tracknumber'):\n"
+                    "    print(k + '=' + '|'.join(f.get(k, [])))\n",
+                    path});
+  };
+  const auto one = tags(first), two = tags(second);
+  EXPECT_EQ(one.out, "title=Erster Schein\nartist=Anna\nalbum=Berg\ntracknumber=1\n") << one.out;
+  EXPECT_NE(two.out.find("title=Der Weg Zurueck\n"), std::string::npos) << two.out;
+  for (const std::string& path : {first, second})
+    EXPECT_EQ(0u, RunTool({"ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"}).exitCode) << path;
+  if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+}
+
+}  // namespace
