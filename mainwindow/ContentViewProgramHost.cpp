@@ -33,6 +33,8 @@
 #include "views/lists/ExplorerListbox.h"
 #include "views/lists/FVFilesListbox.h"
 #include "views/lists/FilesListbox.h"
+#include "views/lists/FVFileItem.h"
+#include "views/core/FTFVStringPool.h"
 #include "maintenance/RequestDBDeleteDlg.h"
 #include "views/NavigationMenus.h"
 
@@ -344,6 +346,34 @@ class CEmptyTagListHost : public IEmptyTagListHost {
   bool IsFilesContentList(CJorvoBaseListbox* list) override { return dynamic_cast<CFilesListbox*>(list) != nullptr; }
   void LookUpAlbum(CJorvoBaseListbox* list) override {
     if (auto* files = dynamic_cast<CFilesListbox*>(list)) files->LookUpAlbumOnline();
+  }
+  // A library row's texts as the list read them from the library.
+  bool DescribeRow(CMVJorvoItem* item, SEmptyTagRow& row) override {
+    auto* file = dynamic_cast<CFVFileItem*>(item);
+    if (file == nullptr) return false;
+    auto text = [](const TFTFVString* pooled) {
+      return pooled != nullptr ? std::wstring(pooled->GetText()) : std::wstring();
+    };
+    row = SEmptyTagRow{};
+    row.isFile = (file->GetFlags2() & CFVFileItem::eIsFolder) == 0;
+    row.isLibraryRow = (file->GetFlags1() & CFVFileItem::eHasFileId) != 0;
+    row.isStream = (file->GetFlags1() & CFVFileItem::eStreamMark) != 0;
+    row.fileName = text(file->GetFileNameText());
+    row.title = text(file->GetTitle());
+    row.artist = text(file->GetArtist());
+    row.album = text(file->GetAlbum());
+    row.hasTitle = !row.title.empty();
+    row.hasArtist = !row.artist.empty();
+    row.hasAlbum = !row.album.empty();
+    short year = 0;
+    row.hasYear = file->GetYear(year) && year != 0;
+    row.hasGenre = !text(file->GetGenre()).empty();
+    row.hasComment = !text(file->GetCommentText()).empty();
+    return true;
+  }
+  CFileInfo* LoadRecord(CMVJorvoItem* item) override {
+    auto* file = dynamic_cast<CFVFileItem*>(item);
+    return file != nullptr ? file->GetFileInfo(true) : nullptr;
   }
 };
 CEmptyTagListHost g_emptyTagHost;

@@ -65,6 +65,10 @@ void LoadPictures(SShared& shared, const std::wstring& iniPath) {
   auto hot = std::make_unique<COV_DIB>(), normal = std::make_unique<COV_DIB>();
   const RECT left{0, 0, width / 2, height}, right{width / 2, 0, width, height};
   if (!hot->CopyFrom(whole, left) || !normal->CopyFrom(whole, right)) return;
+  // Both halves are blended by their alpha.
+  if (hot->GetBitCount() != 32 || normal->GetBitCount() != 32) return;
+  if (!hot->IsPremultiplied()) hot->PremultiplyAlpha();
+  if (!normal->IsPremultiplied()) normal->PremultiplyAlpha();
   shared.hot = std::move(hot);
   shared.normal = std::move(normal);
 }
@@ -242,7 +246,12 @@ bool CEmptyID3TagColumnControl::IsAcceptedList(CJorvoBaseListbox* list) const {
 
 bool CEmptyID3TagColumnControl::IsCellEmpty(CMVJorvoItem* item) const {
   if (item == nullptr) return false;
-  const SEmptyTagRow row = DescribeEmptyTagRow(item->GetFileInfo(), item->IsFolder());
+  // A library list's rows carry the row's texts, not a record: the program
+  // describes them.
+  SEmptyTagRow row;
+  IEmptyTagListHost* host = GetEmptyTagListHost();
+  if (item->GetFileInfo() != nullptr || host == nullptr || !host->DescribeRow(item, row))
+    row = DescribeEmptyTagRow(item->GetFileInfo(), item->IsFolder());
   return IsEmptyTagRow(row, m_nColumn, Shared().settings.columnsToDetect);
 }
 
@@ -307,16 +316,21 @@ bool CEmptyID3TagColumnControl::DrawCell(HDC dc, const RECT& cell, CMVJorvoItem*
 
 void CEmptyID3TagColumnControl::CollectClickRecords(CJorvoBaseListbox* list, CMVJorvoItem* clicked,
                                                     CFileInfoArray& records) {
+  auto recordOf = [](CMVJorvoItem* item) -> CFileInfo* {
+    if (item == nullptr) return nullptr;
+    if (CFileInfo* record = item->GetFileInfo()) return record;
+    IEmptyTagListHost* host = GetEmptyTagListHost();
+    return host != nullptr ? host->LoadRecord(item) : nullptr;
+  };
   if (list != nullptr) {
     for (COV_OVTLCViewItem* other = list->GetFirstSelectedItem(); other != nullptr;
          other = list->GetNextSelectedItem(other)) {
       auto* item = dynamic_cast<CMVJorvoItem*>(other);
-      if (item == nullptr || item == clicked || item->GetFileInfo() == nullptr) continue;
-      auto* copy = new CFileInfo(*item->GetFileInfo());
-      records.Add(copy);
+      if (item == clicked) continue;
+      if (CFileInfo* record = recordOf(item)) records.Add(new CFileInfo(*record));
     }
   }
-  if (clicked != nullptr && clicked->GetFileInfo() != nullptr) records.Add(new CFileInfo(*clicked->GetFileInfo()));
+  if (CFileInfo* record = recordOf(clicked)) records.Add(new CFileInfo(*record));
 }
 
 bool CEmptyID3TagColumnControl::OnCellClick(POINT point, CMVJorvoItem* item, const RECT& cell,

@@ -19,6 +19,7 @@
 class CFileInfo;
 class CFileInfoArray;
 class COV_DIB;
+struct SEmptyTagRow;
 
 // What the menu needs of the list it was opened over; the program
 // installs it (the files content view's lists and their album lookup).
@@ -28,6 +29,11 @@ class IEmptyTagListHost {
   virtual bool IsFilesContentList(CJorvoBaseListbox* list) = 0;
   // Starts the list's online album lookup over its selection.
   virtual void LookUpAlbum(CJorvoBaseListbox* list) = 0;
+  // The row of a list item without a record (a library row's texts); false
+  // when the item is none the program knows.
+  virtual bool DescribeRow(CMVJorvoItem* item, SEmptyTagRow& row) = 0;
+  // The item's record, read from the library for such a row (null: none).
+  virtual CFileInfo* LoadRecord(CMVJorvoItem* item) = 0;
 
  protected:
   ~IEmptyTagListHost() = default;

@@ -1272,6 +1272,73 @@ TEST(Workflow, TagsFromTheFileNamesOfUntaggedTitles) {
   EXPECT_EQ(1, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files WHERE C_Title = 'Zweiter Glanz';"));
 }
 
+TEST(Workflow, TheEmptyTagMarkerOfAnUntaggedTitleOpensTagsFromFileNames) {
+  Session s("emptytag");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  // The first album's titles lose their tags: their rows show the file
+  // names only.
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
+  const auto stripped = sonvera::testing::RunTool(
+      {"/usr/bin/python3", "-c",
+       "import os, sys\nfrom mutagen.id3 import ID3\n"
+       "for n in sorted(os.listdir(sys.argv[1])):\n"
+       "    if n.endswith('.mp3'): ID3(os.path.join(sys.argv[1], n)).delete(os.path.join(sys.argv[1], n))\n",
+       album});
+  ASSERT_EQ(0, stripped.exitCode) << stripped.out << stripped.err;
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(ListShows(s, kTitles, "emptytag-library")) << "the list does not show the imported titles";
+  // The mouse over the first (untagged) row's name: the marker's icon
+  // (its orange ring) at the cell's right end; over a tagged row none.
+  auto ringAt = [](const sonvera::testing::ScreenPicture& picture, const Rect& row) {
+    std::optional<Point> found;
+    for (int x = row.x; x < row.x + 700 && !found; ++x)
+      for (int y = row.y; y < row.y + row.height && !found; ++y) {
+        const long c = picture.At(x, y);
+        if (sonvera::testing::ColourDistance(c, 0xFFBE3C) < 30 || sonvera::testing::ColourDistance(c, 0xC89646) < 30)
+          found = Point{x, y};
+      }
+    return found;
+  };
+  int untagged = -1, tagged = -1;
+  for (int row = 0; row < kTitles && (untagged < 0 || tagged < 0); ++row) {
+    const Point at = ListRowPoint(s, row);
+    MoveTo(at.x, at.y);
+    Pause(600);
+    const bool ring = ringAt(Screenshot("emptytag-hover-" + std::to_string(row)), ListRow(s, row)).has_value();
+    if (ring && untagged < 0) untagged = row;
+    if (!ring && tagged < 0) tagged = row;
+  }
+  ASSERT_GE(untagged, 0) << "no row shows the empty-tag icon";
+  ASSERT_GE(tagged, 0) << "every row shows the empty-tag icon";
+  const Point at = ListRowPoint(s, untagged);
+  MoveTo(at.x, at.y);
+  Pause(600);
+  const std::optional<Point> icon = ringAt(Screenshot("emptytag-icon"), ListRow(s, untagged));
+  ASSERT_TRUE(icon);
+  // A click on it: the menu, its only entry for one title "Titel-Info aus
+  // Dateinamen erstellen...", brings the dialog over the title's folder.
+  const std::vector<Window> before = ShownWindows();
+  MoveTo(icon->x + 4, at.y);
+  Pause(300);
+  Click(icon->x + 4, at.y);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 10, 5000)) << "no empty-tag menu";
+  Screenshot("emptytag-menu");
+  Key("Down");
+  Key("Return");
+  std::optional<Window> dialog = WaitForWindow("Titel-Info aus Dateinamen erstellen", 10000);
+  ASSERT_TRUE(dialog) << "no tags-from-file-names dialog";
+  Pause(500);
+  const sonvera::testing::ScreenPicture shown = Screenshot("emptytag-dialog");
+  // The list (7, 66) holds the folder's four titles: its fourth row has text.
+  const DialogLayout layout{520, 300};
+  const Point list = layout.At(*dialog, 7, 66);
+  EXPECT_TRUE(ShowsText(shown, Rect{list.x + 4, list.y + 18 + 3 * 17, 200, 15})) << "the fourth title is missing";
+  ClickItem(*dialog, layout, 463, 279, 50, 14);  // "Abbrechen"
+  ASSERT_TRUE(WaitForWindowGone("Titel-Info aus Dateinamen erstellen", 10000));
+  EXPECT_EQ(0u, s.Close());
+}
+
 TEST(Workflow, AutoNumberingFromATypedStart) {
   Session s("autonumber");
   ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "autonumber"));
