@@ -1,5 +1,7 @@
 #include "tagtools/dialogs/MultiRenameDlg.h"
 
+#include "tagtools/dialogs/MultiRenameListbox.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -60,6 +62,9 @@ constexpr SButton kPlaceholderButtons[] = {
     {D::IDC_REN_TIME, L"[hms] Zeit"},
 };
 
+// The preview list's place in dialog units.
+constexpr int kListX = 7, kListY = 155, kListW = 466, kListH = 118;
+
 std::vector<BYTE> Template() {
   res::Dialog d;
   d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME;
@@ -100,8 +105,6 @@ std::vector<BYTE> Template() {
                                          WS_GROUP | WS_TABSTOP));
   d.items.push_back(res::AutoRadioButton(L"Letzter Zugriff", D::IDC_REN_RAD_MODIFY_TIME, 120, 126, 100, 10));
   d.items.push_back(res::LText(L"Vorschau:", D::IDC_TXT_PREVIEW, 7, 144, 60, 10));
-  d.items.push_back(res::Control(L"", D::IDC_REN_LISTBOX, WC_LISTVIEWW,
-                                 LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 155, 466, 118));
   d.items.push_back(res::PushButton(L"Hilfe", D::ID_HELP_BUTTON, 7, 279, 50, 14, WS_TABSTOP));
   d.items.push_back(res::DefPushButton(L"Starten!", IDOK, 367, 279, 50, 14, WS_TABSTOP));
   d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 423, 279, 50, 14, WS_TABSTOP));
@@ -163,7 +166,14 @@ CMultiRenameDlg::CMultiRenameDlg(const CFileInfoArray& records, CWnd* parent)
   m_sMask = static_cast<const wchar_t*>(g_regSetup_MultiRenameMask);
 }
 
-CMultiRenameDlg::~CMultiRenameDlg() = default;
+CMultiRenameDlg::~CMultiRenameDlg() { ReleaseList(); }
+
+void CMultiRenameDlg::ReleaseList() {
+  if (m_pList == nullptr) return;
+  m_pList->DeleteAllItems();
+  m_pList->Release();
+  m_pList = nullptr;
+}
 
 void CMultiRenameDlg::RegisterResources() {
   static std::once_flag once;
@@ -182,8 +192,10 @@ BOOL CMultiRenameDlg::OnInitDialog() {
   for (int i = 0; i < m_Records.GetCount(); ++i) {
     const CFileInfo* record = m_Records.GetAt(i);
     if (record == nullptr || record->GetFileType() == CFileInfo::eTypeFolder) continue;
-    CRenameCB* item = new CRenameFileItem(*record, i);
-    m_pEngine->AppendItem(item);
+    // The list holds the item's first reference, the engine one more.
+    auto* item = new CMRenameListboxItem(*record, i);
+    item->AddRef();
+    m_pEngine->AppendItem(item->GetRenameItem());
     m_Rows.push_back(item);
   }
   const int count = m_Records.GetCount();
@@ -236,9 +248,10 @@ void CMultiRenameDlg::SortByColumn(int column) {
   if (column < 0 || column >= eColumns || column == eNewName) return;
   m_bSortDescending = column == m_nSortColumn ? !m_bSortDescending : false;
   m_nSortColumn = column;
-  std::vector<std::pair<OvString, CRenameCB*>> keyed;
   int row = 0;
-  for (CRenameCB* item : m_Rows) keyed.emplace_back(SortKey(*item->GetFileInfo(), column, GetCellText(row++, column)), item);
+  std::vector<std::pair<OvString, CMRenameListboxItem*>> keyed;
+  for (CMRenameListboxItem* item : m_Rows)
+    keyed.emplace_back(SortKey(*item->GetFileInfo(), column, GetCellText(row++, column)), item);
   std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
     const int order = a.first.CompareNoCase(b.first);
     return m_bSortDescending ? order > 0 : order < 0;
@@ -253,32 +266,28 @@ void CMultiRenameDlg::SortByColumn(int column) {
 }
 
 void CMultiRenameDlg::SetupColumns() {
-  HWND list = ControlWindow(IDC_REN_LISTBOX);
-  ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
-  struct SColumn {
-    const wchar_t* header;
-    int width;
-  } columns[] = {{L"", 0},           {L"Alter Name", 180}, {L"Neuer Name", 280}, {L"Titel", 100},
-                 {L"K\u00fcnstler", 100}, {L"Album", 120},  {L"Track", 80},      {L"Genre", 80},
-                 {L"Jahr", 80},      {L"Datum", 120},      {L"Zeit", 120}};
-  int index = 0;
-  for (const SColumn& c : columns) {
-    LVCOLUMNW column{};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = c.width;
-    column.pszText = const_cast<wchar_t*>(c.header);
-    column.iSubItem = index;
-    ::SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(index), reinterpret_cast<LPARAM>(&column));
-    ++index;
+  // The list over the player's list base in the place the layout gives it.
+  if (m_pList == nullptr) {
+    m_pList = new CMultiRenameListbox();
+    m_pList->AddRef();
+  }
+  RECT r{kListX, kListY, kListX + kListW, kListY + kListH};
+  ::MapDialogRect(GetSafeHwnd(), &r);
+  if (m_pList->GetSafeHwnd() == nullptr && m_pList->Create(this, IDC_REN_LISTBOX, r.left, r.top, r.right, r.bottom) != 0)
+    return;
+  m_pList->SetupColumns();
+  m_pList->SetSortRequest([this](int column) { SortByColumn(column); });
+  if (HWND view = m_pList->GetViewHwnd()) {
+    ::SetWindowPos(view, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(view, SW_SHOW);
   }
 }
 
 void CMultiRenameDlg::FillList() {
-  HWND list = ControlWindow(IDC_REN_LISTBOX);
-  ListView_DeleteAllItems(list);
-  int row = 0;
-  for (CRenameCB* item : m_Rows) {
+  if (m_pList == nullptr || m_pList->GetView() == nullptr) return;
+  // The items leave the view (kept) and come back in the rows' order.
+  for (CMRenameListboxItem* item : m_Rows) m_pList->DetachItem(item);
+  for (CMRenameListboxItem* item : m_Rows) {
     const CFileInfo* record = item->GetFileInfo();
     OvString texts[eColumns];
     texts[eOldName] = DisplayName(*record);
@@ -290,27 +299,16 @@ void CMultiRenameDlg::FillList() {
     if (record->HasDate()) texts[eYear].Format(L"%d", int(record->GetYear()));
     CFileInfo::FormatFileTime(record->GetModified(), texts[eDate], 3);
     texts[eTime] = texts[eDate];
-    LVITEMW entry{};
-    entry.mask = LVIF_TEXT;
-    entry.iItem = row;
-    entry.pszText = const_cast<wchar_t*>(L"");
-    ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
-    for (int c = 0; c < eColumns; ++c) {
-      LVITEMW cell{};
-      cell.iSubItem = c + 1;
-      cell.pszText = const_cast<wchar_t*>(static_cast<const wchar_t*>(texts[c]));
-      ::SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&cell));
-    }
-    ++row;
+    for (int c = 0; c < eColumns; ++c)
+      if (c != eNewName) item->SetColumnText(c, texts[c]);
+    m_pList->AddItem(item);
   }
 }
 
 void CMultiRenameDlg::RefreshList() {
-  HWND list = ControlWindow(IDC_REN_LISTBOX);
-  int row = 0;
-  for (CRenameCB* item : m_Rows) {
+  for (CMRenameListboxItem* item : m_Rows) {
     OvString name;
-    const int code = m_pEngine->NextName(item, name, -1);
+    const int code = m_pEngine->NextName(item->GetRenameItem(), name, -1);
     OvString text;
     if (code == CRenameEx::eNameBuilt) {
       text = name;
@@ -321,24 +319,16 @@ void CMultiRenameDlg::RefreshList() {
     } else {
       text = L"<Fehler!>";
     }
-    LVITEMW cell{};
-    cell.iSubItem = eNewName + 1;
-    cell.pszText = const_cast<wchar_t*>(static_cast<const wchar_t*>(text));
-    ::SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&cell));
-    ++row;
+    item->SetColumnText(eNewName, text);
+    if (m_pList != nullptr && m_pList->GetView() != nullptr) m_pList->InvalidateItem(item);
   }
 }
 
-int CMultiRenameDlg::GetRowCount() const { return ListView_GetItemCount(ControlWindow(IDC_REN_LISTBOX)); }
+int CMultiRenameDlg::GetRowCount() const { return m_pList != nullptr ? m_pList->GetRowCount() : 0; }
 
 OvString CMultiRenameDlg::GetCellText(int row, int column) const {
-  wchar_t buffer[1024] = {};
-  LVITEMW cell{};
-  cell.iSubItem = column + 1;
-  cell.pszText = buffer;
-  cell.cchTextMax = 1024;
-  ::SendMessageW(ControlWindow(IDC_REN_LISTBOX), LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&cell));
-  return OvString(buffer);
+  CMRenameListboxItem* item = m_pList != nullptr ? m_pList->GetItemAtRow(row) : nullptr;
+  return item != nullptr ? item->GetColumnTextOf(column) : OvString();
 }
 
 void CMultiRenameDlg::ShowMask(const OvString& mask) {
@@ -622,12 +612,6 @@ BOOL CMultiRenameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 BOOL CMultiRenameDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-  if (header != nullptr && header->code == LVN_COLUMNCLICK && header->idFrom == IDC_REN_LISTBOX) {
-    // The hidden first column is 0.
-    SortByColumn(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem - 1);
-    if (pResult != nullptr) *pResult = 0;
-    return TRUE;
-  }
   if (header != nullptr && header->code == UDN_DELTAPOS &&
       (header->idFrom == IDC_CNT_SPIN_START || header->idFrom == IDC_CNT_SPIN_STOP)) {
     const NMUPDOWN* change = reinterpret_cast<const NMUPDOWN*>(lParam);
@@ -643,6 +627,8 @@ BOOL CMultiRenameDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
 }
 
 LRESULT CMultiRenameDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The list lets its items go while its view is there.
+  if (message == WM_DESTROY) ReleaseList();
   if (message == CRenameEx::kDialogLinkMessage) return OnAbbreviationMessage(wParam, lParam);
   if (message == WM_GETMINMAXINFO) {
     auto* info = reinterpret_cast<MINMAXINFO*>(lParam);

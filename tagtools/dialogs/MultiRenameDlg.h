@@ -15,6 +15,8 @@
 #include "tagtools/RenameEx.h"
 
 class CFileInfoArray;
+class CMRenameListboxItem;
+class CMultiRenameListbox;
 
 class CMultiRenameDlg : public CJorvoDlg {
  public:
@@ -61,6 +63,8 @@ class CMultiRenameDlg : public CJorvoDlg {
   static constexpr const wchar_t* kNamesNotDistinct =
       L"Die Dateinamen unterscheiden sich nicht voneinander.\n\nWollen Sie trotzdem mit dem Vorgang fortfahren?\n"
       L"Dabei wird jedem Dateinamen ein Z\u00e4hler automatisch hinzugef\u00fcgt.";
+  // The preview list (null before the dialog's window exists).
+  CMultiRenameListbox* GetList() const { return m_pList; }
   static constexpr const wchar_t* kEnterFileName = L"Bitte geben Sie den Dateinamen ein.";
   static constexpr const wchar_t* kRenameFailed = L"Das Umbenennen ist fehlgeschlagen.";
 
@@ -71,6 +75,7 @@ class CMultiRenameDlg : public CJorvoDlg {
 
  private:
   void SetupColumns();
+  void ReleaseList();
   void FillList();
   void RefreshList();
   // Shows the mask in its edit without the edit's change notice.
@@ -96,7 +101,8 @@ class CMultiRenameDlg : public CJorvoDlg {
 
   const CFileInfoArray& m_Records;
   std::unique_ptr<CRenameEx> m_pEngine;
-  std::vector<CRenameCB*> m_Rows;  // the engine's items, in list order
+  std::vector<CMRenameListboxItem*> m_Rows;  // the list's items, in list order
+  CMultiRenameListbox* m_pList = nullptr;     // counted
   std::map<UINT, OvOSAL::OvString> m_PresetMasks;
   OvOSAL::OvString m_sMask;
   bool m_bCreationTime = false;

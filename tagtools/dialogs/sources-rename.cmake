@@ -1,6 +1,6 @@
 # The multi-rename dialog over the rename engine, the preset list with its
 # name dialog, and the abbreviation dialog.
-list(APPEND tagtoolsdialogs_sources AbbrevDlg.cpp MultiRenameDlg.cpp PresetListDlg.cpp)
+list(APPEND tagtoolsdialogs_sources AbbrevDlg.cpp MultiRenameDlg.cpp MultiRenameListbox.cpp PresetListDlg.cpp)
 list(APPEND tagtoolsdialogs_tests tests/RenameDialogsTest.cpp)
 # The same dialogs on a real X server, typed into through XTest.
 if(TARGET platform_testing_xinput)

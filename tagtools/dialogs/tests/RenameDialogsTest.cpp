@@ -4,6 +4,8 @@
 // previews the names of a mask and renames the files on disk.
 #include <gtest/gtest.h>
 
+#include "appgui/SkinImages.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "tagtools/RenamePresets.h"
 #include "tagtools/dialogs/AbbrevDlg.h"
 #include "tagtools/dialogs/MultiRenameDlg.h"
+#include "tagtools/dialogs/MultiRenameListbox.h"
 #include "tagtools/dialogs/PresetListDlg.h"
 
 namespace {
@@ -54,6 +57,8 @@ std::string PresetsByPython(const std::string& path) {
 class RenameDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The test skin has no image lists: the preview list's rating stars stay off quietly.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     static infodlg_test::Factory factory;
     OvConfigurationManager::SetFactory(&factory);
     infodlg_test::App();
@@ -384,14 +389,11 @@ TEST_F(RenameDialogsTest, SortingRenumbersTheCounterAndClosingKeepsTheRectangle)
     return names;
   };
   EXPECT_EQ("01-b.mp3 02-a.mp3 03-c.mp3 ", order());
+  // A click on a header item sorts by the item's column data (the
+  // column + 1), as the list's header hands it to the list.
   auto clickHeader = [&](int column) {
-    NMLISTVIEW click{};
-    click.hdr.hwndFrom = ::GetDlgItem(box, int(CMultiRenameDlg::IDC_REN_LISTBOX));
-    click.hdr.idFrom = CMultiRenameDlg::IDC_REN_LISTBOX;
-    click.hdr.code = LVN_COLUMNCLICK;
-    click.iItem = -1;
-    click.iSubItem = column + 1;
-    ::SendMessageW(box, WM_NOTIFY, CMultiRenameDlg::IDC_REN_LISTBOX, reinterpret_cast<LPARAM>(&click));
+    ASSERT_NE(dialog.GetList(), nullptr);
+    dialog.GetList()->SetSortColumn(column + 1, false);
   };
   clickHeader(CMultiRenameDlg::eOldName);
   EXPECT_EQ("01-a.mp3 02-b.mp3 03-c.mp3 ", order());

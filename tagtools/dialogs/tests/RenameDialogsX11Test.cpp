@@ -6,6 +6,8 @@
 // lands in "RenPresets.svd" (read back by python and by the preset menu).
 #include <gtest/gtest.h>
 
+#include "appgui/SkinImages.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -131,6 +133,8 @@ bool g_stayed = false;
 class RenameDialogsX11 : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The test skin has no image lists: the preview list's rating stars stay off quietly.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     (void)g_useDisplay;
     ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
     static infodlg_test::Factory factory;
