@@ -39,11 +39,18 @@ void CMultiRenameListbox::SetupColumns() {
                    L"\"\",\"Alter Name\",\"Neuer Name\",\"Titel\",\"K\u00fcnstler\",\"Album\",\"Track\",\"Genre\","
                    L"\"Jahr\",\"Datum\",\"Zeit\"");
   view->SetViewStyle(2);
+  // The rows come in the records' order: no header shows a sort mark.
+  SetSortColumnById(-2, 0, 0);
 }
 
 void CMultiRenameListbox::SetSortColumn(int kind, bool reverse) {
   (void)reverse;
   if (m_sortRequest) m_sortRequest(kind - 1);
+  // The sorted column's mark: up, or down when the same column was sorted
+  // again.
+  m_sortDescending = kind == m_sortColumn && !m_sortDescending;
+  m_sortColumn = kind;
+  SetSortColumnById(kind, m_sortDescending ? 1 : 2, 0);
 }
 
 int CMultiRenameListbox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int, bool) {

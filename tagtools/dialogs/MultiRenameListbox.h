@@ -54,7 +54,8 @@ class CMRenameListboxItem : public CMVJorvoItem {
 
 class CMultiRenameListbox : public CJorvoBaseListbox {
  public:
-  CMultiRenameListbox() = default;
+  // No column sorts the rows until the owner sorts them.
+  CMultiRenameListbox() { m_sortColumn = -1; }
   // The columns' ids, widths and headers; the details view.
   void SetupColumns();
   // The owner's sort for a header click (the column 0 the old name ...).
