@@ -138,6 +138,15 @@ TEST(TagFromFilenameEditField, TheListItemFollowsACutAndItsKinds) {
   EXPECT_EQ(row.GetValue(ec_Artist), L"Anna");
   EXPECT_EQ(row.GetValue(ec_Album), L"Berg");
   EXPECT_EQ(row.GetValue(ec_Titel), L"Erster Schein");
+  EXPECT_FALSE(row.IsIncomplete());
+  // The other name has a part fewer: the new blank cuts "Bo" off, the
+  // second " - " is not found after it, so no title is left for it.
+  CID3FromFileListboxItem shorter(*f.files[1]);
+  shorter.ApplyPattern(&f.analysis);
+  EXPECT_EQ(shorter.GetValue(ec_Track), L"02");
+  EXPECT_EQ(shorter.GetValue(ec_Artist), L"Bo");
+  EXPECT_FALSE(shorter.HasValue(ec_Titel));
+  EXPECT_TRUE(shorter.IsIncomplete()) << "a kind of the pattern without a value marks the row";
   f.field.SetPath(f.field.GetPath());
   EXPECT_EQ(f.field.CollectColumns(), (std::vector<int>{ec_Track, ec_Artist, ec_Album, ec_Titel}));
   // The album's kind moves to the comment; a kind no part has changes the
