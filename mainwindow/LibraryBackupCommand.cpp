@@ -8,7 +8,9 @@
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
+#include "maintenance/DatabaseHandler.h"
 #include "maintenance/LibraryBackup.h"
+#include "mainwindow/MainMenus.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/win32/dialogs/Dialogs.h"
@@ -57,6 +59,20 @@ void ShowOverMainWindow(CProgressMessageDlg& progress, CRaradaDoDlg& window) {
   progress.ShowWindow(SW_SHOW);
 }
 
+// After the warning (Yes) and the notice: the backup is written as the
+// restore request of the next start into the user's own program ini (the
+// start-up takes it from there), and the program starts again (without
+// arguments) once this run has ended; that start restores the library.
+void RequestRestoreAtNextStart(CRaradaDoDlg& window, CRaradaDoApp* app, const wchar_t* backup) {
+  if (Ask(app, kRestoreWarning, MB_YESNO | MB_ICONWARNING) != IDYES) return;
+  Ask(app, kRestartNotice, MB_OK | MB_ICONINFORMATION);
+  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+  ini.WriteString(L"OVDB", L"RestoreOnStart", backup);
+  ini.Save();
+  app->SetRestartArguments(L" ");
+  window.PostMessage(WM_COMMAND, MAKEWPARAM(CRaradaDoDlg::kCmdExit, 0), 0);
+}
+
 }  // namespace
 
 void RunSaveLibraryCommand(CRaradaDoDlg& window) {
@@ -98,16 +114,36 @@ void RunLoadLibraryCommand(CRaradaDoDlg& window) {
   if (dialog.DoModal() != IDOK) return;
   const CString backup = dialog.GetPathName();
   ++g_crmDATABASE_Load;
-  if (Ask(app, kRestoreWarning, MB_YESNO | MB_ICONWARNING) != IDYES) return;
-  Ask(app, kRestartNotice, MB_OK | MB_ICONINFORMATION);
-  // The start-up takes the request from the user's own program ini.
-  COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
-  ini.WriteString(L"OVDB", L"RestoreOnStart", static_cast<const wchar_t*>(backup));
-  ini.Save();
-  // The program starts again (without arguments) once this run has ended;
-  // that start restores the library.
-  app->SetRestartArguments(L" ");
-  window.PostMessage(WM_COMMAND, MAKEWPARAM(CRaradaDoDlg::kCmdExit, 0), 0);
+  RequestRestoreAtNextStart(window, app, static_cast<const wchar_t*>(backup));
+}
+
+bool IsAutoBackupCommand(unsigned commandId) {
+  return commandId >= kFirstAutoBackupCommand && commandId <= kLastAutoBackupMenuCommand;
+}
+
+std::vector<CMainMenuAutoBackup> ListAutoBackupMenuItems() {
+  // Only the open library's backups: a menu must not start the engine (a
+  // restore or the repair wizard may have closed the library on purpose).
+  if (!CDatabaseHandler::GetInstance().IsOpen()) return {};
+  std::vector<AutoBackupItem> found;
+  ListAutoBackups(found, kFirstAutoBackupCommand, kLastAutoBackupMenuCommand);
+  std::vector<CMainMenuAutoBackup> items;
+  for (const AutoBackupItem& item : found) items.push_back({item.commandId, item.text});
+  return items;
+}
+
+void RunAutoBackupRestoreCommand(CRaradaDoDlg& window, unsigned commandId) {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (!IsAutoBackupCommand(commandId) || !LibraryIsOpen(app)) return;
+  // The backup of that number as it is now: one that went since the menu
+  // was shown is not asked for.
+  std::vector<AutoBackupItem> found;
+  ListAutoBackups(found, kFirstAutoBackupCommand, kLastAutoBackupMenuCommand);
+  for (const AutoBackupItem& item : found)
+    if (item.commandId == commandId) {
+      RequestRestoreAtNextStart(window, app, item.path.c_str());
+      return;
+    }
 }
 
 void RunDeleteLibraryCommand(CRaradaDoDlg& window) {

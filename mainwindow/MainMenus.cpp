@@ -208,6 +208,12 @@ void CMainMenus::BuildLibraryMenu(COV_Menu* menu, const CMainMenuState& state) {
   Remove(menu, 34088);
   Remove(menu, 34089);
   Grey(menu, 35135);
+  // The automatic backups follow the grey "Datenbank wiederherstellen" as
+  // its choices; without any it stands alone.
+  int at = FindMenuPosition(menu, 35135);
+  if (at >= 0)
+    for (const CMainMenuAutoBackup& backup : state.autoBackups)
+      menu->InsertItem(static_cast<UINT>(++at), MF_BYPOSITION | MF_STRING, backup.commandId, backup.text.c_str());
   SetText(menu, 32840,
           static_cast<const wchar_t*>(LoadMainMenuString(state.mediaScanBusy ? mainmenus::IDS_ANALYSE_STOP
                                                                              : mainmenus::IDS_ANALYSE_COLLECTION)));

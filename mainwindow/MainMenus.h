@@ -21,6 +21,13 @@ struct CMainMenuIntroduction {
   std::wstring name;
 };
 
+// An automatic backup of the library the database menu offers to restore:
+// its command (5066 + the backup's number) and its text.
+struct CMainMenuAutoBackup {
+  UINT commandId = 0;
+  std::wstring text;
+};
+
 // What the menus are adjusted to.
 struct CMainMenuState {
   int menuFeatures = 0;
@@ -30,6 +37,8 @@ struct CMainMenuState {
   bool printDesignerAvailable = false;
   bool activeListHasPlayerPlaylist = false;
   bool mediaScanBusy = false;
+  // The automatic backups that exist, in the order of their numbers.
+  std::vector<CMainMenuAutoBackup> autoBackups;
   std::vector<CMainMenuIntroduction> introductions;
   std::wstring onlineWorkshops;  // "Web"/"OnlineWorkshops"
   bool tourShown = false;

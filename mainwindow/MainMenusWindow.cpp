@@ -7,6 +7,7 @@
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/EffectsWindowSeam.h"
 #include "mainwindow/JorvoMain.h"
+#include "mainwindow/LibraryBackupCommand.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "online/albums/ZomraAccounts.h"
@@ -81,7 +82,9 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
 }  // namespace
 
 void CRaradaDoDlg::BuildMenuBarPopup(UINT buttonId, COV_Menu* menu) {
-  MainMenusOf(this).FillMenuBarPopup(buttonId, menu, MainMenuStateOf(*this));
+  CMainMenuState state = MainMenuStateOf(*this);
+  if (buttonId == CMainMenus::kBtnLibrary) state.autoBackups = ListAutoBackupMenuItems();
+  MainMenusOf(this).FillMenuBarPopup(buttonId, menu, state);
 }
 
 COV_Menu* CRaradaDoDlg::GetOnlineMenu() { return MainMenusOf(this).GetInternetMenu(MainMenuStateOf(*this)); }

@@ -452,6 +452,10 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       g_regSetup_ShowID3TagExplorer.FireChanged(&g_regSetup_ShowID3TagExplorer);
       return true;
     default:
+      if (IsAutoBackupCommand(commandId)) {  // "Stand vom ..." below "Datenbank wiederherstellen"
+        RunAutoBackupRestoreCommand(window, commandId);
+        return true;
+      }
       return RunControllerCommand(window, commandId);
   }
 }

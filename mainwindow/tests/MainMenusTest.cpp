@@ -187,6 +187,28 @@ TEST(MainMenus, TheTourItemReadsFromTheTourState) {
   }
 }
 
+// The automatic backups follow the grey "Datenbank wiederherstellen" in the
+// order of their numbers, each its own enabled command; the separator and
+// "Datenbank komplett löschen..." come after them.
+TEST(MainMenus, TheAutomaticBackupsFollowTheGreyRestoreItem) {
+  CMainMenus menus;
+  CMainMenuState state;
+  state.autoBackups = {{5067, L"Stand vom  01.01.2027 10:00:00"}, {5069, L"Stand vom  02.01.2027 09:30:00"}};
+  COV_Menu menu(nullptr, 1);
+  menus.BuildLibraryMenu(&menu, state);
+  const int restore = FindMenuPosition(&menu, 35135);
+  ASSERT_GE(restore, 0);
+  EXPECT_TRUE(Greyed(menu, 35135));
+  const std::vector<UINT> ids = Ids(menu.GetSafeHmenu());
+  ASSERT_GT(ids.size(), static_cast<size_t>(restore + 3));
+  EXPECT_EQ(ids[restore + 1], 5067u);
+  EXPECT_EQ(ids[restore + 2], 5069u);
+  EXPECT_EQ(ids[restore + 3], 35293u);
+  EXPECT_EQ(TextAt(menu, restore + 1), L"Stand vom  01.01.2027 10:00:00");
+  EXPECT_EQ(TextAt(menu, restore + 2), L"Stand vom  02.01.2027 09:30:00");
+  for (UINT id : {5067u, 5069u}) EXPECT_FALSE(Greyed(menu, id)) << id;
+}
+
 TEST(MainMenus, TheLibraryAndCrossfadeMenus) {
   CMainMenus menus;
   for (const bool busy : {false, true}) {

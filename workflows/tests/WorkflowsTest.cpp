@@ -2398,6 +2398,87 @@ TEST(Workflow, TheSavedLibraryIsLoadedAgainAtTheNextStart) {
         << name;
 }
 
+// The engine's automatic backup (its first rotating file "ORVEL_1.FBK" in
+// the database folder's "DBBackup", an engine backup of the library holding
+// one title) shows below the grey "Datenbank wiederherstellen" as "Stand
+// vom ..."; choosing it with a second title in the library asks as
+// "Datenbank laden..." does, and the restart brings the library back to
+// the one title (isql-fb reads both names once the run ended).
+TEST(Workflow, AnAutomaticBackupChosenInTheDatabaseMenuIsRestoredAtTheRestart) {
+  Session s("autobackup");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  auto openFile = [&](const std::string& relative, int rows) {
+    const std::vector<Window> before = ShownWindows();
+    ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+    ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+    Type(Session::Mapped(s.Library() + "/" + relative));
+    Key("Return");
+    ASSERT_TRUE(ListShows(s, rows, "autobackup-opened-" + std::to_string(rows))) << relative << " did not come in";
+  };
+  ASSERT_NO_FATAL_FAILURE(openFile("Anna Berg/Morgenlicht/01 - Erster Schein.mp3", 1));
+  EXPECT_EQ(0u, s.Close());
+
+  // The backup the engine's rotation makes, written by the server's own
+  // backup tool while no run holds the library.
+  std::string database, serverFolder;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home())) {
+    if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
+    if (entry.path().filename() == "firebird.conf") serverFolder = entry.path().parent_path().string();
+  }
+  ASSERT_FALSE(database.empty());
+  ASSERT_FALSE(serverFolder.empty());
+  const std::string backupFolder = fs::path(database).parent_path().string() + "/DBBackup";
+  fs::create_directories(backupFolder);
+  const std::string backup = backupFolder + "/ORVEL_1.FBK";
+  bool made = false;
+  std::string madeError;
+  for (int i = 0; i < 60 && !made; ++i, Pause(500)) {
+    const auto gbak = sonvera::testing::RunTool({"gbak", "-b", "-user", "SYSDBA", database, backup}, "",
+                                                {"FIREBIRD=" + serverFolder});
+    made = gbak.exitCode == 0 && fs::exists(backup);
+    madeError = gbak.err;
+  }
+  ASSERT_TRUE(made) << madeError;
+
+  ASSERT_NO_FATAL_FAILURE(StartAgain(s, "autobackup"));
+  ASSERT_NO_FATAL_FAILURE(openFile("Anna Berg/Morgenlicht/02 - Zweiter Blick.mp3", 2));
+
+  // "Meine Musik": the backup right below "Datenbank wiederherstellen"
+  // (the eighth item); Return on it.
+  std::vector<Window> before = ShownWindows();
+  s.ClickInMain(mainwin::kMenuMyMusic);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "Meine Musik opened no menu";
+  Pause(500);
+  Screenshot("autobackup-menu");
+  before = ShownWindows();
+  Key("Down", 9);
+  Key("Return");
+  std::optional<Window> warning = WaitForDialog(s, before);
+  ASSERT_TRUE(warning) << "no warning before the restore";
+  Pause(500);
+  Screenshot("autobackup-warning");
+  before = ShownWindows();
+  Key("Return");  // "Ja"
+  std::optional<Window> notice = WaitForDialog(s, before);
+  ASSERT_TRUE(notice) << "no notice of the restart";
+  Pause(500);
+  Screenshot("autobackup-notice");
+  Key("Return");
+
+  ASSERT_NO_FATAL_FAILURE(TakeTheRestart(s, "autobackup"));
+  EXPECT_TRUE(ListShows(s, 1, "autobackup-restored", 60)) << "the restored library does not show its one title";
+  EXPECT_NE(99u, s.Close()) << "the restarted program did not end";
+  for (const char* name : {"01 - Erster Schein.mp3", "02 - Zweiter Blick.mp3"})
+    EXPECT_EQ(s.Count(std::string("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                                  "F.C_RefFilenameID WHERE N.C_Filename = '") +
+                      name + "';"),
+              name[1] == '1' ? 1 : 0)
+        << name;
+  // The request was taken: the automatic backup itself stays.
+  EXPECT_TRUE(fs::exists(backup));
+}
+
 // "Datenbank komplett löschen...": its question with "Ja" empties the
 // library (the list shows nothing, isql-fb counts no file row); the music
 // file itself stays.
