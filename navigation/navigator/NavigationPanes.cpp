@@ -10,7 +10,12 @@
 #include "config/IniFile.h"
 #include "images/CoverCache.h"
 #include "images/NaviViewCover.h"
+#include "appgui/InformationDlg.h"
+#include "maintenance/DatabaseHandler.h"
 #include "mainwindow/BlobManager.h"
+#include "mainwindow/JorvoMain.h"
+#include "mainwindow/JorvoMainSeams.h"
+#include "media/FileInfo.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/MainWindowCommands.h"
 #include "mainwindow/MainWindowPanes.h"
@@ -615,6 +620,40 @@ class TabContainerPane : public IMainWindowPane {
 // The console pane: the console dialog, and the main window's listener of
 // the console state, which hands each command to the window as its
 // transport command (the console's control id with notification 0x1800).
+// The console song: while nothing plays the title the console state
+// remembers, otherwise the file of the active deck. False without one.
+bool GetConsoleSong(int deck, CFileInfo& song) {
+  CJorvoMain* main = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr;
+  if (main == nullptr || main->IsNothingPlaying()) {
+    CTransportConsoleState* state = CTransportConsoleState::PeekInstance();
+    if (state == nullptr) return false;
+    song = state->GetRecord();
+  } else {
+    IJorvoDeck* setup = main->GetSetup(deck);
+    if (setup == nullptr || !setup->GetFileInfo(song)) return false;
+  }
+  return song.GetPath().ToString().GetLength() > 0;
+}
+
+// "Fav": the console song's favourite mark flipped in the library (the
+// views hear of it from the library). A title the library does not hold
+// cannot be a favourite, and the user is told so.
+void ToggleConsoleFavourite(int deck) {
+  CFileInfo song;
+  if (!GetConsoleSong(deck, song)) return;
+  CDatabaseHandler& library = CDatabaseHandler::GetInstance();
+  CFileInfo record;
+  const bool loaded = song.HasFileID() ? library.LoadFileInfoById(song.GetFileID(), record)
+                                       : library.LoadFileInfoByPath(song.GetPath().ToString(), record);
+  if (loaded && record.HasFileID() && (record.GetLibraryFlags() & CFileInfo::eLibFavouriteValid) != 0) {
+    library.ToggleFavourite(record);
+    return;
+  }
+  CBaseInformationDlg<>::ShowFromAnyThread(
+      L"Sie k\u00f6nnen nur Titel als Lieblingstitel markieren, die sich in Ihrer Musiksammlung befinden.", 0,
+      MB_OK | MB_ICONINFORMATION, -1, nullptr, nullptr);
+}
+
 class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
  public:
   explicit ConsolePane(CGUIBase_TabView& owner) : m_owner(owner), m_console(nullptr) {}
@@ -663,7 +702,7 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
   void OnAutoLoudness(ITransportConsoleDlg*) override { Post(2315); }
   void OnMasterEQ(ITransportConsoleDlg*) override { Post(34222); }
   void OnDiscoverSong(ITransportConsoleDlg*) override { Post(6921); }
-  void OnFavouriteSong(ITransportConsoleDlg*) override { Post(32814); }
+  void OnFavouriteSong(ITransportConsoleDlg*) override { ToggleConsoleFavourite(m_owner.GetActiveSetupIndex()); }
   void OnSplitter(int) override { Post(6974); }
   void OnSleepTimer(ITransportConsoleDlg*) override { Post(2317); }
   // The volume knob: every output unit of the play engine plays at the level.

@@ -2479,6 +2479,43 @@ TEST(Workflow, AnAutomaticBackupChosenInTheDatabaseMenuIsRestoredAtTheRestart) {
   EXPECT_TRUE(fs::exists(backup));
 }
 
+// The console's "Fav" marks the console song as a favourite in the library:
+// while a title plays it is the playing one ("Lieblingstitel" lists it),
+// once stopped the title the console still shows, whose mark goes again
+// (isql-fb finds no favourite entry once the run ended).
+TEST(Workflow, TheConsolesFavButtonMarksAndUnmarksTheConsoleSong) {
+  Session s("favbutton");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  const std::vector<Window> before = ShownWindows();
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 1));
+  ASSERT_TRUE(WaitForDialog(s, before)) << "Datei öffnen showed no dialog";
+  Type(Session::Mapped(s.Library() + "/Anna Berg/Morgenlicht/01 - Erster Schein.mp3"));
+  Key("Return");
+  ASSERT_TRUE(ListShows(s, 1, "favbutton-opened")) << "the title did not come in";
+  const Point row = ListRowPoint(s, 0);
+  DoubleClick(row.x, row.y);
+  ASSERT_TRUE(Sounding(s)) << "the title did not play";
+
+  constexpr Point kFav{845, 583};
+  s.ClickInMain(kFav);
+  Pause(1000);
+  s.ClickInMain(mainwin::kFavouriteSongsNode);
+  constexpr ListPlace kFavourites{817, 89, 17};  // the pane on the right
+  EXPECT_TRUE(ListShows(s, 1, "favbutton-favourites", 10, kFavourites))
+      << "Lieblingstitel does not list the title Fav marked while it played";
+
+  s.ClickInMain(mainwin::kStop);
+  EXPECT_FALSE(Sounding(s)) << "Stop did not stop";
+  s.ClickInMain(kFav);
+  Pause(1000);
+  Screenshot("favbutton-unmarked");
+  EXPECT_EQ(0u, s.Close());
+  EXPECT_EQ(s.Count("SELECT 'N=' || COUNT(*) FROM T_FavouriteSongs;"), 0)
+      << "the second Fav with the player stopped left the mark";
+  EXPECT_EQ(s.Count("SELECT 'N=' || COUNT(*) FROM T_Files;"), 1);
+}
+
 // "Datenbank komplett löschen...": its question with "Ja" empties the
 // library (the list shows nothing, isql-fb counts no file row); the music
 // file itself stays.
