@@ -212,7 +212,7 @@ TEST(Workflow, KopiereNachChoosesFromItsDropList) {
     ASSERT_TRUE(copy) << "In Ordner kopieren showed no dialog";
     Pause(800);
     // The dialog's places from its top left: "...", the field's arrow, "OK".
-    const Point browse{copy->rect.x + 447, copy->rect.y + 61}, arrow{copy->rect.x + 411, copy->rect.y + 62},
+    const Point browse{copy->rect.x + 438, copy->rect.y + 61}, arrow{copy->rect.x + 397, copy->rect.y + 62},
         ok{copy->rect.x + 360, copy->rect.y + 144};
     if (round == 0) {
       // "...": the folder chooser opens on the music folder; the
@@ -527,8 +527,8 @@ TEST(Workflow, KopiereNachTakesATypedDestination) {
     ASSERT_TRUE(copy) << "In Ordner kopieren showed no dialog";
     Pause(800);
     // The field (from its left edge to its arrow), its arrow, "OK".
-    const Rect field{copy->rect.x + 20, copy->rect.y + 52, 370, 20};
-    const Point arrow{copy->rect.x + 411, copy->rect.y + 62}, ok{copy->rect.x + 360, copy->rect.y + 144};
+    const Rect field{copy->rect.x + 20, copy->rect.y + 52, 356, 20};
+    const Point arrow{copy->rect.x + 397, copy->rect.y + 62}, ok{copy->rect.x + 360, copy->rect.y + 144};
     if (round == 0) {
       Click(field.x + 200, field.y + 10);
       Pause(300);
