@@ -1,7 +1,9 @@
 #include "visuals/pictures/PictureExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <iterator>
 
 #include "config/SettingsEncoding.h"
 #include "platform/win32/gdi/Bitmaps.h"
@@ -61,6 +63,13 @@ int ApplyPictureEffects(CTzBitmap* bitmap) {
   int w = 0, h = 0;
   if (!Held(bitmap, &w, &h)) return 0;
   const SPhotoEdits& e = bitmap->GetPhotoEdits();
+  // A picture without tone values (no side-car, or one that sets none) has
+  // no tone edits: the chain is not run over it (run with all entries 0 it
+  // tints the picture).
+  const auto zero = [](int v) { return v == 0; };
+  if (std::all_of(std::begin(e.tone), std::end(e.tone), zero) &&
+      std::all_of(std::begin(e.channel), std::end(e.channel), zero) && e.extraTone == 0)
+    return 1;
   struct Row {
     int word;
     DWORD bits;

@@ -163,6 +163,21 @@ TEST(PictureExport, TheToneEditsGoToTheChainUnlessTheExportIsUnedited) {
     EXPECT_EQ(call.entries[11].index, 3);
     EXPECT_EQ(call.entries[11].count, 4);
   }
+  // A picture without a side-car has no tone edits: the chain is not run
+  // over it (its tone entries of 0 tinted printed photos red).
+  {
+    const std::string plain = MakeJpeg("export-plain", {"-size", "64x48", "xc:rgb(30,160,60)"});
+    Calls().clear();
+    CPictureExportOptions request;
+    wcsncpy(request.sourcePath, sonvera::win32::HostToMappedPath(plain).c_str(), 259);
+    request.enabled = 1;
+    request.targetWidth = 64;
+    request.targetHeight = 48;
+    CTzRef<CTzBitmap> bitmap(new CTzBitmap);
+    const BITMAPINFOHEADER* header = nullptr;
+    ASSERT_EQ(LoadPictureForExport(bitmap.Get(), &request, &header), 1);
+    EXPECT_TRUE(Calls().empty());
+  }
   SetPhotoEffectRunner(old);
 }
 
