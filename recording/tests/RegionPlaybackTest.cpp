@@ -238,7 +238,10 @@ TEST_F(RegionPlayback, ATitlePlaysFromItsStartToTheNextOneAndTheDeckGetsItsRange
       bestCount = count;
     }
   }
-  EXPECT_EQ(best, onset);
+  // The onset is the first sample above the threshold: where the title's
+  // sound starts near a zero crossing its first sample or two lie below it.
+  EXPECT_LE(best, onset);
+  EXPECT_LE(onset - best, 2u);
   const size_t frames = size_t(kSecond * 19 / 10);
   EXPECT_GE(matching(best, 2 * kSecond, frames), frames * 999 / 1000);
   size_t last = heard.size();

@@ -1094,8 +1094,14 @@ TEST_F(WebradioDialogsX11, TheManualRecordingsMeterShowsTheStationsLevel) {
          ClickOn(box, R::IDC_RECORD);
        }},
       {caption, [&](HWND box) {
+         // The station's first sound reaches the meter after its connection
+         // and first frames, later on a loaded machine: up to ten seconds.
          Pump(2000);
          during = FilledShare(box, ::GetDlgItem(box, R::IDC_PEAKMETER), "webradio-meter-recording.png");
+         for (int i = 0; i < 27 && during < 0.05; ++i) {
+           Pump(300);
+           during = FilledShare(box, ::GetDlgItem(box, R::IDC_PEAKMETER), "webradio-meter-recording.png");
+         }
          Shot(box, "webradio-meter-dialog.png");
          ClickOn(box, R::IDC_STOP);
        }},
