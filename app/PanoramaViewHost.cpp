@@ -50,11 +50,7 @@ CMainPanoramaPlayer g_player;
 // turning ring while the 3D view starts.
 std::unique_ptr<ITabViewIntermission> MakePanoramaIntermission() {
   return MakeTabViewIntermissionOverlay(std::make_unique<CLirumPanoramaIntermissionDlg>(),
-                                        CLirumPanoramaIntermissionDlg::IDD, [](CDialog& content, bool running) {
-                                          auto& panel = static_cast<CLirumPanoramaIntermissionDlg&>(content);
-                                          if (running) panel.StartIntermission();
-                                          else panel.StopIntermission();
-                                        });
+                                        CLirumPanoramaIntermissionDlg::IDD, &CLirumPanoramaIntermissionDlg::Run);
 }
 
 }  // namespace

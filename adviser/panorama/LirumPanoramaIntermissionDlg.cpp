@@ -160,6 +160,12 @@ void CLirumPanoramaIntermissionDlg::StartIntermission() {
   }
 }
 
+void CLirumPanoramaIntermissionDlg::Run(CDialog& content, bool running) {
+  auto& panel = static_cast<CLirumPanoramaIntermissionDlg&>(content);
+  if (running) panel.StartIntermission();
+  else panel.StopIntermission();
+}
+
 void CLirumPanoramaIntermissionDlg::StopIntermission() {
   if (!m_bAnimating) return;
   m_bAnimating = false;

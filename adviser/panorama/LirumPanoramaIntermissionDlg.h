@@ -49,6 +49,9 @@ class CLirumPanoramaIntermissionDlg : public CJorvoDlg, public COV_StaticListene
   // The texts "Starte" and "panorama..." and the animation from its start.
   void StartIntermission();
   void StopIntermission();
+  // Starts (`running`) or stops the panel `content`, one of these: what an
+  // overlay that hosts the panel is told.
+  static void Run(CDialog& content, bool running);
   bool IsAnimating() const { return m_bAnimating; }
   int GetAnimationStep() const { return m_nStep; }
 

@@ -14,6 +14,7 @@
 #include "adviser/panorama/LirumPanoramaLegendDlg.h"
 #include "adviser/panorama/LirumPanoramaMinimapDlg.h"
 #include "app/AboutDlg.h"
+#include "app/tests/AppDialogsSupport.h"
 #include "app/FirstStart.h"
 #include "app/Language.h"
 #include "app/SleepTimer.h"
@@ -125,22 +126,12 @@ using appx11::g_useDisplay;
 
 namespace {
 
-class DialogLabelsX11 : public ::testing::Test {
+class DialogLabelsX11 : public appdlg_test::DialogTest {
  protected:
   void SetUp() override {
     (void)g_useDisplay;
     ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
-    static Factory factory;
-    OvConfigurationManager::SetFactory(&factory);
-    App();
-    RegisterSkinnedControlsWithDesigner();
-    ASSERT_TRUE(main.Make());
-    App().m_pMainWnd = &main;
-  }
-  void TearDown() override {
-    App().m_pMainWnd = nullptr;
-    main.DestroyWindow();
-    Pump();
+    appdlg_test::DialogTest::SetUp();
   }
 
   // Registers an area's templates and lays out the ones that were not
@@ -158,9 +149,6 @@ class DialogLabelsX11 : public ::testing::Test {
     for (const std::wstring& line : cut) all += line + L"\n";
     EXPECT_TRUE(cut.empty()) << added.size() << " templates\n" << sonvera::win32::WideToUtf8(all);
   }
-
-  COVGUIUtils utils;
-  MainWindow main;
 };
 
 TEST_F(DialogLabelsX11, TheApplicationsDialogs) {

@@ -42,11 +42,6 @@ const char* kWriteVisual =
     "form=b'MAKE'+b'LIST'+struct.pack('<I',len(stup))+stup\n"
     "open(sys.argv[1],'wb').write(b'RIFF'+struct.pack('<I',len(form))+form)\n";
 
-std::string ProgramFolder() {
-  const std::string program = SONVERA_PROGRAM_PATH;
-  return program.substr(0, program.find_last_of('/'));
-}
-
 // The monitor's area of the screen as grey values (top-down rows).
 std::vector<int> Grab(const XTopLevel& monitor) {
   const std::string crop = std::to_string(monitor.width) + "x" + std::to_string(monitor.height) + "+" +
@@ -74,15 +69,8 @@ void CountChanged(const std::vector<int>& a, const std::vector<int>& b, int widt
 TEST(AppProgram, MouseVisualDentsThePictureWhereTheMonitorIsClicked) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"python3", "xdotool", "import", "convert"}));
-  const std::string visuals = ProgramFolder() + "/Visuals";
-  const std::string visual = visuals + "/98_Maus Test.vis";
-  ASSERT_EQ(RunTool({"mkdir", "-p", visuals}).exitCode, 0);
-  const auto written = RunTool({"python3", "-c", kWriteVisual, visual});
-  ASSERT_EQ(written.exitCode, 0) << written.err;
-  struct SRemove {
-    std::string path;
-    ~SRemove() { RunTool({"rm", "-f", path}); }
-  } remove{visual};
+  apptest::VisualFiles visuals;
+  ASSERT_EQ(visuals.Write(kWriteVisual, "98_Maus Test.vis"), "");
 
   const std::string home = apptest::FreshHome("program-mouse-visual");
   HANDLE process = apptest::StartWithoutSound(home, "MouseVisualProgramTest");

@@ -21,6 +21,36 @@
 
 namespace apptest {
 
+// The folder the program runs from.
+inline std::string ProgramFolder() {
+  const std::string program = SONVERA_PROGRAM_PATH;
+  return program.substr(0, program.find_last_of('/'));
+}
+
+// Visual files in the program's "Visuals" folder, each written by a python
+// script (its path the script's first argument, then `arguments`) and
+// removed again when the object goes.
+class VisualFiles {
+ public:
+  VisualFiles() { sonvera::testing::RunTool({"mkdir", "-p", Folder()}); }
+  ~VisualFiles() {
+    for (const std::string& path : m_paths) sonvera::testing::RunTool({"rm", "-f", path});
+  }
+  static std::string Folder() { return ProgramFolder() + "/Visuals"; }
+  // The script's error output when it failed, else empty.
+  std::string Write(const char* script, const std::string& name, const std::vector<std::string>& arguments = {}) {
+    const std::string path = Folder() + "/" + name;
+    m_paths.push_back(path);
+    std::vector<std::string> argv{"python3", "-c", script, path};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto written = sonvera::testing::RunTool(argv);
+    return written.exitCode == 0 ? std::string() : "python3: " + written.err;
+  }
+
+ private:
+  std::vector<std::string> m_paths;
+};
+
 // "Fenster" of the menu bar, then its first entry "Videomonitor".
 inline bool ChooseVideoMonitorEntry(const sonvera::testing::XTopLevel& main) {
   const size_t before = Popups(main.id).size();

@@ -54,11 +54,6 @@ const char* kWriteVisual =
     "form=b'MAKE'+b'LIST'+struct.pack('<I',len(stup))+stup\n"
     "open(sys.argv[1],'wb').write(b'RIFF'+struct.pack('<I',len(form))+form)\n";
 
-std::string ProgramFolder() {
-  const std::string program = SONVERA_PROGRAM_PATH;
-  return program.substr(0, program.find_last_of('/'));
-}
-
 // The monitor's picture as RGB rows from the top.
 std::string Grab(const XTopLevel& w) {
   return RunTool({"import", "-window", "root", "-crop",
@@ -108,19 +103,9 @@ bool WaitForMean(const XTopLevel& monitor, double want, int seconds, std::string
 TEST(AppProgram, VisualChangeOnANewSong) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"python3", "sox", "xdotool", "import", "convert"}));
-  const std::string visuals = ProgramFolder() + "/Visuals";
-  const std::string grey = visuals + "/01_Grau.vis", black = visuals + "/02_Schwarz.vis";
-  ASSERT_EQ(RunTool({"mkdir", "-p", visuals}).exitCode, 0);
-  struct SRemove {
-    std::vector<std::string> paths;
-    ~SRemove() {
-      for (const std::string& path : paths) RunTool({"rm", "-f", path});
-    }
-  } remove{{grey, black}};
-  auto written = RunTool({"python3", "-c", kWriteVisual, grey, "2", "1"});
-  ASSERT_EQ(written.exitCode, 0) << written.err;
-  written = RunTool({"python3", "-c", kWriteVisual, black, "2", "0"});
-  ASSERT_EQ(written.exitCode, 0) << written.err;
+  apptest::VisualFiles visuals;
+  ASSERT_EQ(visuals.Write(kWriteVisual, "01_Grau.vis", {"2", "1"}), "");
+  ASSERT_EQ(visuals.Write(kWriteVisual, "02_Schwarz.vis", {"2", "0"}), "");
 
   const std::string home = apptest::FreshHome("program-visual-change");
   std::vector<std::string> songs;
@@ -173,7 +158,7 @@ TEST(AppProgram, VisualChangeOnANewSong) {
   // "Pegelanzeige": the power meter's dial (the program's 320 x 240 picture,
   // as ImageMagick decodes it) with the needle standing in the tone.
   ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, kToPowerMeter, "visual-change-program-menu-power.png"));
-  const std::string dial = RunTool({"convert", ProgramFolder() + "/Palette/PowerOut320.jpg", "-depth", "8", "rgb:-"}).out;
+  const std::string dial = RunTool({"convert", apptest::ProgramFolder() + "/Palette/PowerOut320.jpg", "-depth", "8", "rgb:-"}).out;
   std::string meter;
   double alike = 0.0;
   for (int i = 0; i < 20 && alike < 0.9; ++i) {

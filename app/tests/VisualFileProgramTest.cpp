@@ -50,11 +50,6 @@ const char* kWriteVisual =
     "form=b'MAKE'+b'LIST'+struct.pack('<I',len(stup))+stup\n"
     "open(sys.argv[1],'wb').write(b'RIFF'+struct.pack('<I',len(form))+form)\n";
 
-std::string ProgramFolder() {
-  const std::string program = SONVERA_PROGRAM_PATH;
-  return program.substr(0, program.find_last_of('/'));
-}
-
 
 bool WaitForColour(const XTopLevel& monitor, const int want[3], int tolerance, int rgb[3]) {
   for (int i = 0; i < 40; ++i) {
@@ -72,15 +67,9 @@ bool WaitForColour(const XTopLevel& monitor, const int want[3], int tolerance, i
 TEST(AppProgram, VisualFileFromTheMonitorsMenuPutsItsEffectsOnTheScreen) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"python3", "xdotool", "import", "convert"}));
-  const std::string visuals = ProgramFolder() + "/Visuals";
-  const std::string visual = visuals + "/99_Negativ Test.vis";
-  ASSERT_EQ(RunTool({"mkdir", "-p", visuals}).exitCode, 0);
-  const auto written = RunTool({"python3", "-c", kWriteVisual, visual});
-  ASSERT_EQ(written.exitCode, 0) << written.err;
-  struct SRemove {
-    std::string path;
-    ~SRemove() { RunTool({"rm", "-f", path}); }
-  } remove{visual};
+  apptest::VisualFiles visuals;
+  ASSERT_EQ(visuals.Write(kWriteVisual, "99_Negativ Test.vis"), "");
+  const std::string visual = apptest::VisualFiles::Folder() + "/99_Negativ Test.vis";
 
   const std::string home = apptest::FreshHome("program-visual-file");
   HANDLE process = apptest::StartWithoutSound(home, "VisualFileProgramTest");

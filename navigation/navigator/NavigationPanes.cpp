@@ -852,8 +852,6 @@ LibraryOpenTest SetLibraryOpenTest(LibraryOpenTest test) {
 }
 
 void InstallNavigationPanes() {
-  // The overlay the visualisation and touch pages cover their list with.
-  SetTabViewIntermissionFactory(&MakeTabViewIntermissionOverlay);
   RegisterSectionStrings();
   InstallDatabaseNodes();
   for (const PlainSection& section : kPlainSections) {

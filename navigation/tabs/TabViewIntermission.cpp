@@ -332,14 +332,10 @@ class CIntermissionOverlay final : public ITabViewIntermission, public ITabViewI
 
 }  // namespace
 
-std::unique_ptr<ITabViewIntermission> MakeTabViewIntermissionOverlay() {
-  return std::make_unique<CIntermissionOverlay>(std::make_unique<CDialog>(), CIntermissionDlg::IDD_CONTENT, nullptr);
-}
-
 std::unique_ptr<ITabViewIntermission> MakeTabViewIntermissionOverlay(std::unique_ptr<CDialog> content,
                                                                      UINT templateId,
                                                                      std::function<void(CDialog&, bool)> running) {
-  if (content == nullptr) return MakeTabViewIntermissionOverlay();
+  if (content == nullptr) return nullptr;
   return std::make_unique<CIntermissionOverlay>(std::move(content), templateId, std::move(running));
 }
 

@@ -133,12 +133,10 @@ using TabViewIntermissionFactory = std::unique_ptr<ITabViewIntermission> (*)();
 void SetTabViewIntermissionFactory(TabViewIntermissionFactory factory);
 // A new overlay, or null when none is installed.
 std::unique_ptr<ITabViewIntermission> CreateTabViewIntermission();
-// An overlay over a CTabViewIntermissionDialog with an empty content
-// dialog of its own.
-std::unique_ptr<ITabViewIntermission> MakeTabViewIntermissionOverlay();
-// An overlay whose content is `content`, made from `templateId` when it is
-// first shown; `running` (may be empty) is told true when the overlay has
-// shown it and false when the overlay ends.
+// An overlay whose content is `content` (null: no overlay), made from
+// `templateId` when it is first shown; `running` (may be empty) is told
+// true when the overlay has shown it and false when the overlay ends. The
+// program installs one with the 3D view's panel (app/PanoramaViewHost).
 std::unique_ptr<ITabViewIntermission> MakeTabViewIntermissionOverlay(std::unique_ptr<CDialog> content,
                                                                      UINT templateId,
                                                                      std::function<void(CDialog&, bool)> running);

@@ -44,7 +44,7 @@ std::vector<char32_t> Fold(const std::string& text) {
 
 }  // namespace
 
-OcrText ReadPictureText(const std::string& png, int x, int y, int width, int height) {
+OcrText ReadPictureText(const std::string& png, int x, int y, int width, int height, const OcrLayout& layout) {
   OcrText result;
   std::vector<std::string> prepare{"convert", png};
   if (width > 0 && height > 0)
@@ -61,13 +61,14 @@ OcrText ReadPictureText(const std::string& png, int x, int y, int width, int hei
     return result;
   }
   if (std::atof(mean.out.c_str()) < 0.5) prepare.push_back("-negate");
-  prepare.insert(prepare.end(), {"-resize", "300%", "png:-"});
+  prepare.insert(prepare.end(), {"-resize", std::to_string(layout.scalePercent) + "%", "png:-"});
   const ToolResult picture = RunTool(prepare);
   if (picture.exitCode != 0) {
     result.error = "convert: " + picture.err;
     return result;
   }
-  const ToolResult read = RunTool({"tesseract", "stdin", "stdout", "-l", "deu", "--psm", "6"}, picture.out);
+  const ToolResult read =
+      RunTool({"tesseract", "stdin", "stdout", "-l", "deu", "--psm", std::to_string(layout.segmentation)}, picture.out);
   if (!read.started) {
     result.error = "tesseract is missing (scripts/install-deps)";
     return result;

@@ -14,9 +14,17 @@ struct OcrText {
   std::string error;
 };
 
+// How a part is read: tesseract's page segmentation (6 a block of text,
+// 7 a single line) and the scale the part is enlarged to first.
+struct OcrLayout {
+  int segmentation = 6;
+  int scalePercent = 300;
+};
+
 // The text of the `width` x `height` part at (`x`, `y`) of the PNG at
 // `png`; a width or height of 0 reads the whole picture.
-OcrText ReadPictureText(const std::string& png, int x = 0, int y = 0, int width = 0, int height = 0);
+OcrText ReadPictureText(const std::string& png, int x = 0, int y = 0, int width = 0, int height = 0,
+                        const OcrLayout& layout = {});
 
 // Whether `wanted` stands in `text` with at most `slack` letters read
 // differently (left out, added or changed), case and runs of blanks and

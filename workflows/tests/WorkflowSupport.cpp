@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/tests/ProgramProcess.h"
+#include "platform/testing/Ocr.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XInput.h"
@@ -140,17 +141,11 @@ sonvera::testing::ScreenPicture Screenshot(const std::string& name) {
 }
 
 std::string ReadTextLine(const std::string& name, const Rect& where) {
-  const std::string shot = sonvera::testing::ScreenshotPath("workflow-" + name + ".png");
-  const std::string crop = sonvera::testing::TestRoot() + "/read-" + std::to_string(::getpid()) + ".png";
-  const std::string geometry = std::to_string(where.width) + "x" + std::to_string(where.height) + "+" +
-                               std::to_string(where.x) + "+" + std::to_string(where.y);
-  const auto cut = sonvera::testing::RunTool({"/usr/bin/convert", shot, "-crop", geometry, "+repage", "-colorspace",
-                                              "Gray", "-negate", "-resize", "400%", crop});
-  if (cut.exitCode != 0) return {};
-  const auto read = sonvera::testing::RunTool({"/usr/bin/tesseract", crop, "stdout", "-l", "deu", "--psm", "7"});
-  std::filesystem::remove(crop);
-  if (read.exitCode != 0) return {};
-  std::string line = read.out;
+  const auto read =
+      sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-" + name + ".png"), where.x, where.y,
+                                        where.width, where.height, {/*segmentation=*/7, /*scalePercent=*/400});
+  if (!read.ok) return {};
+  std::string line = read.text;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\f' || line.back() == ' ')) line.pop_back();
   return line;
 }

@@ -303,10 +303,9 @@ std::vector<bool> g_panelRunning;
 std::unique_ptr<ITabViewIntermission> MakeRealIntermission() {
   return MakeTabViewIntermissionOverlay(std::make_unique<CLirumPanoramaIntermissionDlg>(),
                                         CLirumPanoramaIntermissionDlg::IDD, [](CDialog& content, bool running) {
-                                          auto& panel = static_cast<CLirumPanoramaIntermissionDlg&>(content);
-                                          if (running) panel.StartIntermission();
-                                          else panel.StopIntermission();
-                                          g_panelRunning.push_back(panel.IsAnimating());
+                                          CLirumPanoramaIntermissionDlg::Run(content, running);
+                                          g_panelRunning.push_back(
+                                              static_cast<CLirumPanoramaIntermissionDlg&>(content).IsAnimating());
                                         });
 }
 

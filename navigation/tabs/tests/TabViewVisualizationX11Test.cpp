@@ -127,11 +127,7 @@ struct StartingPanorama : ReadyPanorama {
 // The overlay the program covers the files with: the 3D view's panel.
 std::unique_ptr<ITabViewIntermission> MakePanoramaIntermission() {
   return MakeTabViewIntermissionOverlay(std::make_unique<CLirumPanoramaIntermissionDlg>(),
-                                        CLirumPanoramaIntermissionDlg::IDD, [](CDialog& content, bool running) {
-                                          auto& panel = static_cast<CLirumPanoramaIntermissionDlg&>(content);
-                                          if (running) panel.StartIntermission();
-                                          else panel.StopIntermission();
-                                        });
+                                        CLirumPanoramaIntermissionDlg::IDD, &CLirumPanoramaIntermissionDlg::Run);
 }
 
 struct TouchDialog : ITouch2TabViewCommunication {
