@@ -230,9 +230,10 @@ void CreateInteractiveVisualsOnce() {
       g_interactive.displace[i] = displace;
     }
     g_interactive.isoSpeed = new CMouseIsoSpeed(InteractiveDesc(112, L"Mouse IsoSpeed"));
-    VideoInteractiveVisuals visuals;
-    visuals.click = &ClickInteractiveVisuals;
-    visuals.reset = &ResetInteractiveVisuals;
-    SetVideoInteractiveVisuals(visuals);
   });
+  // Every engine start takes them again (its end clears them).
+  VideoInteractiveVisuals visuals;
+  visuals.click = &ClickInteractiveVisuals;
+  visuals.reset = &ResetInteractiveVisuals;
+  SetVideoInteractiveVisuals(visuals);
 }

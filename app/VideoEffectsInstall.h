@@ -30,5 +30,6 @@ int ApplyPhotoEffectList(const DWORD* keys, const SPhotoEffectEntry* entries, in
                          int width, int height, int code);
 // The five interactive visuals of the video window (mouse response,
 // displace A, B and C, iso speed; keys 105, 109, 110, 111, 112), made once
-// on the engine thread and installed as the engine's interactive visuals.
+// on the engine thread and installed as the engine's interactive visuals at
+// every engine start.
 void CreateInteractiveVisualsOnce();

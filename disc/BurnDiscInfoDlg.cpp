@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "appgui/InformationDlg.h"
+#include "config/Registrations.h"
+#include "disc/BurnMessages.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -78,10 +80,7 @@ std::wstring Megabytes(std::uint64_t bytes) {
 std::wstring SizeText(std::uint64_t bytes, std::uint32_t sectors, std::uint32_t medium) {
   std::wstring text = Megabytes(bytes);
   if (medium >= 1 && medium <= 3 && bytes > 0) {
-    const std::uint32_t minutes = sectors / 4500;
-    wchar_t time[32];
-    std::swprintf(time, std::size(time), L"%.2u:%.2u:%.2u", minutes, sectors / 75 - minutes * 60, sectors % 75);
-    text += L" (entspricht " + std::wstring(time) + L" min Audio)";
+    text += L" (entspricht " + FormatCdFrames(sectors) + L" min Audio)";
   }
   return text;
 }
@@ -230,8 +229,7 @@ BOOL CBurnDiscInfoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CBurnDiscInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  static const UINT kQueryCancelAutoPlay = ::RegisterWindowMessageW(L"QueryCancelAutoPlay");
-  if (message == kQueryCancelAutoPlay && kQueryCancelAutoPlay != 0) {
+  if (message == OvRegistrations::g_msgQueryCancelAutoPlay && OvRegistrations::g_msgQueryCancelAutoPlay != 0) {
     ::SetWindowLongPtrW(GetSafeHwnd(), DWLP_MSGRESULT, 1);
     return 1;
   }
@@ -245,11 +243,7 @@ LRESULT CBurnDiscInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
           (volume->dbcv_unitmask & (1u << (letter - L'A'))) != 0)
         RefreshSelection();
     }
-    // The main window hears of it as well; sent, not posted: the record
-    // lives only as long as this call.
-    CWnd* main = AfxGetMainWnd();
-    if (main != nullptr && main != this && main->GetSafeHwnd() != nullptr)
-      ::SendMessageW(main->GetSafeHwnd(), WM_DEVICECHANGE, wParam, lParam);
+    // The main window hears of it from the broadcast itself.
     return TRUE;
   }
   return CJorvoDlg::WindowProc(message, wParam, lParam);

@@ -127,6 +127,12 @@ int ReadFileBytes(const wchar_t* path, LONGLONG offset, BYTE* buffer, DWORD coun
 // The mark the program appends after a file's regions, at the file's end.
 constexpr char kRegionsMark[14] = "ZuzovUrurEvar";
 
+// The kinds of file the regions mark is looked for at the end of.
+bool MayHoldRegions(EFileType type) {
+  return type == EFileType::wav || type == EFileType::mp3 || type == EFileType::ogg || type == EFileType::wma ||
+         type == EFileType::otherMediaAudio;
+}
+
 }  // namespace
 
 namespace scanning {
@@ -194,10 +200,7 @@ bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg
     // The file is open: the last bytes of a sound file, which may end with
     // the regions mark, come with it, not with an open of their own later.
     const EFileType type = TypeOf(record);
-    const bool mayHoldRegions = type == EFileType::wav || type == EFileType::mp3 || type == EFileType::ogg ||
-                                type == EFileType::wma || type == EFileType::otherMedia ||
-                                type == EFileType::otherMediaAudio;
-    if (tail != nullptr && mayHoldRegions)
+    if (tail != nullptr && MayHoldRegions(type))
       tail->got = ReadOpenFileBytes(file, -LONGLONG(sizeof tail->bytes), tail->bytes, sizeof tail->bytes, &tail->size);
     CloseHandle(file);
   }
@@ -728,8 +731,7 @@ int COrvelFM::FillAndExamine(const OvString& path, CFileInfo& record) {
   const EFileType type = TypeOf(record);
   if (type == EFileType::audioPreset || type == EFileType::videoPreset)
     ReadEffectPreset(record, type == EFileType::audioPreset);
-  if (type == EFileType::wav || type == EFileType::mp3 || type == EFileType::ogg || type == EFileType::wma ||
-      type == EFileType::otherMediaAudio) {
+  if (MayHoldRegions(type)) {
     // Regions appended by the program end the file with this mark.
     if (read.got < 0) read.got = ReadFileBytes(path, -14, read.bytes, 14, &read.size);
     const bool marked = read.got == 14 && read.size >= 14 && std::memcmp(read.bytes, kRegionsMark, 14) == 0;

@@ -58,7 +58,6 @@ CLirumPanoramaVisualizationDlg::CLirumPanoramaVisualizationDlg() {
   m_minimap.CLirumPanoramaMinimapDlg::Synchronisation::AddListener(&m_view.GetInputManager());
   m_view.AddRemoteControlListener(this);
   m_view.GetMovement().AddListener(static_cast<ILirumPanoramaZoomNotify*>(this));
-  m_view.AddRenderNotificationListener(this);
   if (m_view.GetData() != nullptr) m_view.GetData()->AddListener(static_cast<ILirumPanoramaDataNotify*>(this));
 }
 
@@ -224,6 +223,10 @@ void CLirumPanoramaVisualizationDlg::OnToggle(CLirumPanoramaToggleDlg* toggle, b
     ShowAxisLabels(on, store);
   } else if (toggle == &m_toggleMinimap) {
     if (store) g_regLirumPanorama_MinimapDlg = on ? 1 : 0;
+    // The view reads its frames back for the map's picture only while the
+    // map is shown.
+    if (on) m_view.AddRenderNotificationListener(this);
+    else m_view.RemoveRenderNotificationListener(this);
     if (m_minimap.GetSafeHwnd() != nullptr) {
       m_minimap.ShowWindow(on ? SW_SHOW : SW_HIDE);
       if (on) RefreshMinimap();
@@ -238,7 +241,8 @@ void CLirumPanoramaVisualizationDlg::OnToggle(CLirumPanoramaToggleDlg* toggle, b
 
 void CLirumPanoramaVisualizationDlg::ApplyPanelMode(bool alternate) {
   // Navigation, coordinates, minimap: the alternate mode's record, or the
-  // user's stored choices, which only the normal mode writes back.
+  // user's stored choices (read from the settings, so nothing is written
+  // back: this runs on every resize).
   struct Record {
     bool navigation, coordinates, minimap;
   };
@@ -246,10 +250,9 @@ void CLirumPanoramaVisualizationDlg::ApplyPanelMode(bool alternate) {
                                   : Record{static_cast<int>(g_regLirumPanorama_NavigationDlg) != 0,
                                            static_cast<int>(g_regLirumPanorama_CoordDlg) != 0,
                                            static_cast<int>(g_regLirumPanorama_MinimapDlg) != 0};
-  const bool store = !alternate;
-  OnToggle(&m_toggleNavigation, record.navigation, store);
-  OnToggle(&m_toggleMinimap, record.minimap, store);
-  OnToggle(&m_toggleCoordinates, record.coordinates, store);
+  OnToggle(&m_toggleNavigation, record.navigation, false);
+  OnToggle(&m_toggleMinimap, record.minimap, false);
+  OnToggle(&m_toggleCoordinates, record.coordinates, false);
   if (m_minimap.GetSafeHwnd() != nullptr) m_minimap.SetCompactMode(alternate);
   for (CLirumPanoramaToggleDlg* toggle : {&m_toggleNavigation, &m_toggleMinimap, &m_toggleCoordinates})
     if (toggle->GetSafeHwnd() != nullptr) toggle->ShowWindow(alternate ? SW_HIDE : SW_SHOW);

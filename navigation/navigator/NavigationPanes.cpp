@@ -13,8 +13,6 @@
 #include "appgui/InformationDlg.h"
 #include "maintenance/DatabaseHandler.h"
 #include "mainwindow/BlobManager.h"
-#include "mainwindow/JorvoMain.h"
-#include "mainwindow/JorvoMainSeams.h"
 #include "media/FileInfo.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/MainWindowCommands.h"
@@ -617,30 +615,15 @@ class TabContainerPane : public IMainWindowPane {
   std::unique_ptr<CTourPart> m_tour;
 };
 
-// The console pane: the console dialog, and the main window's listener of
-// the console state, which hands each command to the window as its
-// transport command (the console's control id with notification 0x1800).
-// The console song: while nothing plays the title the console state
-// remembers, otherwise the file of the active deck. False without one.
-bool GetConsoleSong(int deck, CFileInfo& song) {
-  CJorvoMain* main = CJorvoMain::IsCreated() ? CJorvoMain::GetInstance() : nullptr;
-  if (main == nullptr || main->IsNothingPlaying()) {
-    CTransportConsoleState* state = CTransportConsoleState::PeekInstance();
-    if (state == nullptr) return false;
-    song = state->GetRecord();
-  } else {
-    IJorvoDeck* setup = main->GetSetup(deck);
-    if (setup == nullptr || !setup->GetFileInfo(song)) return false;
-  }
-  return song.GetPath().ToString().GetLength() > 0;
-}
-
 // "Fav": the console song's favourite mark flipped in the library (the
 // views hear of it from the library). A title the library does not hold
 // cannot be a favourite, and the user is told so.
-void ToggleConsoleFavourite(int deck) {
+void ToggleConsoleFavourite() {
+  // The console song: while nothing plays the title the console state
+  // remembers, otherwise the file of the active deck.
+  CTransportConsoleState* state = CTransportConsoleState::PeekInstance();
   CFileInfo song;
-  if (!GetConsoleSong(deck, song)) return;
+  if (state == nullptr || !state->GetCurrentFileInfo(song) || song.GetPath().ToString().GetLength() == 0) return;
   CDatabaseHandler& library = CDatabaseHandler::GetInstance();
   CFileInfo record;
   const bool loaded = song.HasFileID() ? library.LoadFileInfoById(song.GetFileID(), record)
@@ -654,6 +637,9 @@ void ToggleConsoleFavourite(int deck) {
       MB_OK | MB_ICONINFORMATION, -1, nullptr, nullptr);
 }
 
+// The console pane: the console dialog, and the main window's listener of
+// the console state, which hands each command to the window as its
+// transport command (the console's control id with notification 0x1800).
 class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
  public:
   explicit ConsolePane(CGUIBase_TabView& owner) : m_owner(owner), m_console(nullptr) {}
@@ -702,7 +688,7 @@ class ConsolePane : public IMainWindowPane, public ITransportConsoleDlg {
   void OnAutoLoudness(ITransportConsoleDlg*) override { Post(2315); }
   void OnMasterEQ(ITransportConsoleDlg*) override { Post(34222); }
   void OnDiscoverSong(ITransportConsoleDlg*) override { Post(6921); }
-  void OnFavouriteSong(ITransportConsoleDlg*) override { ToggleConsoleFavourite(m_owner.GetActiveSetupIndex()); }
+  void OnFavouriteSong(ITransportConsoleDlg*) override { ToggleConsoleFavourite(); }
   void OnSplitter(int) override { Post(6974); }
   void OnSleepTimer(ITransportConsoleDlg*) override { Post(2317); }
   // The volume knob: every output unit of the play engine plays at the level.

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "appgui/JorvoOVTLCView.h"
+#include "config/SettingsLibrary.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/RegistrySettings.h"
@@ -1687,13 +1688,6 @@ std::wstring CZomraDownloadDlg::ThumbnailPath(int folderId, int albumId, int med
 
 namespace {
 
-CRegBOOL& ThumbnailSetting() {
-  static CRegBOOL setting(L"Options", L"ZomraCreateThumbnail", 1, CJorvoDRBase::ePerUser);
-  static std::once_flag once;
-  std::call_once(once, [] { setting.Load(); });
-  return setting;
-}
-
 std::wstring LowerFolderOf(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
   std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
@@ -1703,11 +1697,11 @@ std::wstring LowerFolderOf(const std::wstring& path) {
 
 }  // namespace
 
-bool CZomraDownloadDlg::CreatesThumbnails() { return ThumbnailSetting() != 0; }
+bool CZomraDownloadDlg::CreatesThumbnails() { return g_regOptions_ZomraCreateThumbnail != 0; }
 
 void CZomraDownloadDlg::SetCreatesThumbnails(bool on) {
-  ThumbnailSetting() = on ? 1 : 0;
-  ThumbnailSetting().Store();
+  g_regOptions_ZomraCreateThumbnail = on ? 1 : 0;
+  g_regOptions_ZomraCreateThumbnail.Store();
 }
 
 void CZomraDownloadDlg::RebuildThumbnails() {

@@ -248,10 +248,9 @@ void CMultiRenameDlg::SortByColumn(int column) {
   if (column < 0 || column >= eColumns || column == eNewName) return;
   m_bSortDescending = column == m_nSortColumn ? !m_bSortDescending : false;
   m_nSortColumn = column;
-  int row = 0;
   std::vector<std::pair<OvString, CMRenameListboxItem*>> keyed;
   for (CMRenameListboxItem* item : m_Rows)
-    keyed.emplace_back(SortKey(*item->GetFileInfo(), column, GetCellText(row++, column)), item);
+    keyed.emplace_back(SortKey(*item->GetFileInfo(), column, item->GetColumnTextOf(column)), item);
   std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
     const int order = a.first.CompareNoCase(b.first);
     return m_bSortDescending ? order > 0 : order < 0;
