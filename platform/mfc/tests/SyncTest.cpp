@@ -189,6 +189,9 @@ TEST(MfcSync, MultiLockWithWakeMaskSeesPostedMessages) {
   CEvent unsignalled(FALSE, TRUE);
   CSyncObject* objects[] = {&unsignalled};
   CMultiLock lock(objects, 1);
+  // Messages an earlier case of this thread left behind would end the wait.
+  for (MSG left; PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE);) {
+  }
   EXPECT_EQ(lock.Lock(0, FALSE, QS_ALLINPUT), WAIT_TIMEOUT);
   ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0));
   EXPECT_EQ(lock.Lock(5000, FALSE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
