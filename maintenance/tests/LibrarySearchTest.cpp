@@ -239,8 +239,14 @@ TEST(LibrarySearch, TheQuickSearchFindsWhatPlainSqlFindsForTheSameText) {
   CFileSearchDescriptionDB* all = CreateEasySearchDescription(L"", 1);
   ASSERT_NE(all, nullptr);
   all->AddRef();
-  EXPECT_EQ(Names(all), IsqlNames(QuickSql("")));
-  EXPECT_EQ(Names(all).size(), 8u);
+  const std::set<std::string> every = Names(all);
+  EXPECT_EQ(every, IsqlNames(QuickSql("")));
+  // Other cases of this program may have added records of their own; the
+  // eight audio records of the fixture are among them, its film is not.
+  for (const char* name : {"01 Erster Schein.mp3", "02 Mittag.mp3", "Grüße.mp3", "Strasse.mp3", "Rock.mp3",
+                           "Percent.mp3", "Select.mp3", "Versteckt.mp3"})
+    EXPECT_EQ(every.count(name), 1u) << name;
+  EXPECT_EQ(every.count("Anna Berg Live.avi"), 0u);
   all->Release();
 }
 
