@@ -95,21 +95,40 @@ int RunPhotoEffectsOnEngine(const DWORD* keys, const SPhotoEffectEntry* entries,
   return ApplyPhotoEffectList(keys, entries, count, pixels, bytes, width, height, code);
 }
 
-// The interactive visuals: made once, owned by the effect registry (which
-// ends them with the engine).
+// The interactive visuals: owned by the effect registry, which deletes
+// them with every effect when the engine ends (CVidEff::DestroyAll); the
+// next engine start makes them again.
 struct SInteractiveVisuals {
   CMouseResponse* response = nullptr;
   CMouseDisplace* displace[3] = {nullptr, nullptr, nullptr};
   CMouseIsoSpeed* isoSpeed = nullptr;
 };
 SInteractiveVisuals g_interactive;
+// Guards the pointers: a click from the GUI thread and the registry's end
+// on the engine thread do not meet.
+std::mutex g_interactiveMade;
+
+// The catalogue's effects and groups, built at the first engine start and
+// again at the first start after the registry ended.
+std::mutex g_catalogueMade;
+bool g_catalogueBuilt = false;
+
+// The registry's end: the engine's mouse no longer reaches the five, their
+// pointers are dropped before the registry deletes them, and the next
+// start builds the catalogue again.
+void ForgetInteractiveVisuals() {
+  SetVideoInteractiveVisuals({});
+  {
+    std::lock_guard<std::mutex> hold(g_interactiveMade);
+    g_interactive = SInteractiveVisuals{};
+  }
+  std::lock_guard<std::mutex> hold(g_catalogueMade);
+  g_catalogueBuilt = false;
+}
 
 void ClickInteractiveVisuals(int x, int y) {
-  auto click = [x, y](VidEffClick& c) {
-    c.x = x;
-    c.y = y;
-    c.pending = 1;
-  };
+  std::lock_guard<std::mutex> hold(g_interactiveMade);
+  auto click = [x, y](VidEffClick& c) { c.Post(x, y); };
   if (g_interactive.response != nullptr) click(g_interactive.response->m_click);
   for (CMouseDisplace* displace : g_interactive.displace)
     if (displace != nullptr) click(displace->m_click);
@@ -118,6 +137,7 @@ void ClickInteractiveVisuals(int x, int y) {
 
 // Only when all four distortions exist.
 void ResetInteractiveVisuals() {
+  std::lock_guard<std::mutex> hold(g_interactiveMade);
   for (CMouseDisplace* displace : g_interactive.displace)
     if (displace == nullptr) return;
   if (g_interactive.isoSpeed == nullptr) return;
@@ -201,17 +221,20 @@ void InstallVideoEffects() {
     SetVideoEffectChain(&RunSlotEffects);
     SetVideoEffectDirect(&ApplyEffectsDirect);
     SetPhotoEffectRunner(&RunPhotoEffectsOnEngine);
+    SetVidEffEngineTeardown(&ForgetInteractiveVisuals);
   });
 }
 
 void BuildVideoEffectCatalogueOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { BuildVideoEffectCatalogue(); });
+  std::lock_guard<std::mutex> hold(g_catalogueMade);
+  if (g_catalogueBuilt) return;
+  BuildVideoEffectCatalogue();
+  g_catalogueBuilt = true;
 }
 
 void CreateInteractiveVisualsOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  std::unique_lock<std::mutex> hold(g_interactiveMade);
+  if (g_interactive.response == nullptr) {
     g_interactive.response = new CMouseResponse(InteractiveDesc(105, L"Paint Mouse Response"));
     struct {
       int key;
@@ -230,7 +253,8 @@ void CreateInteractiveVisualsOnce() {
       g_interactive.displace[i] = displace;
     }
     g_interactive.isoSpeed = new CMouseIsoSpeed(InteractiveDesc(112, L"Mouse IsoSpeed"));
-  });
+  }
+  hold.unlock();
   // Every engine start takes them again (its end clears them).
   VideoInteractiveVisuals visuals;
   visuals.click = &ClickInteractiveVisuals;

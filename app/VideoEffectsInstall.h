@@ -29,7 +29,8 @@ CVidEffChain& VideoEffectsChain();
 int ApplyPhotoEffectList(const DWORD* keys, const SPhotoEffectEntry* entries, int count, BYTE* pixels, int bytes,
                          int width, int height, int code);
 // The five interactive visuals of the video window (mouse response,
-// displace A, B and C, iso speed; keys 105, 109, 110, 111, 112), made once
-// on the engine thread and installed as the engine's interactive visuals at
-// every engine start.
+// displace A, B and C, iso speed; keys 105, 109, 110, 111, 112), made on
+// the engine thread when the effect registry holds none of them (the first
+// start, and every start after the registry ended with its engine) and
+// installed as the engine's interactive visuals at every engine start.
 void CreateInteractiveVisualsOnce();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/AppSeams.h"
+#include "app/PicturePrintInstall.h"
 #include "app/Raradado.h"
 #include "app/VideoDeckArrangement.h"
 #include "app/VideoEffectsInstall.h"
@@ -117,4 +118,8 @@ CVideoEngineStage g_stage;
 
 }  // namespace
 
-void InstallVideoEngine() { SetAppEngine(EAppEngine::VideoThread, &g_stage); }
+void InstallVideoEngine() {
+  SetAppEngine(EAppEngine::VideoThread, &g_stage);
+  // The photo prints draw their pictures whether or not the engine runs.
+  InstallPicturePrintDrawer();
+}

@@ -6,7 +6,6 @@
 #include "app/AppSettings.h"
 #include "app/Raradado.h"
 #include "config/ProgramPath.h"
-#include "images/PhotoPrintLayout.h"
 #include "media/GuiThreadCalls.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/user/Messages.h"
@@ -14,7 +13,6 @@
 #include "video/VideoMonitorDlg.h"
 #include "visuals/pictures/SlideShowDlg.h"
 #include "visuals/pictures/LayerMixer.h"
-#include "visuals/pictures/PictureExport.h"
 #include "visuals/pictures/ScrollingText.h"
 #include "visuals/pictures/ThreadedBitmap.h"
 #include "visuals/pictures/VideoBitmap.h"
@@ -64,12 +62,6 @@ int EditEngineSlideShow(CWnd* owner, int browseAtOnce) {
   return 1;
 }
 
-// The photo print layouts' pictures with their edits (crop, rotation,
-// colours, tone), in proportion.
-bool DrawEditedPicture(HDC dc, const wchar_t* path, const RECT& target) {
-  return path != nullptr && DrawPictureFile(dc, target, path, nullptr) != 0;
-}
-
 }  // namespace
 
 void ConnectVideoPictures(CVideoEngine* engine) {
@@ -89,7 +81,6 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     for (auto& crossfade : crossfades) engine->AddCrossfade(std::move(crossfade));
     engine->SetPictureStore(g_store.get());
     SetVideoSlideShowEditor(&EditEngineSlideShow);
-    SetPhotoPictureDrawer(&DrawEditedPicture);
     // The slide shows' timing from the settings.
     CRaradaDoApp* app = CRaradaDoApp::Get();
     if (app != nullptr && app->Settings().slideshow.durationInSamples > 0) {
@@ -101,7 +92,6 @@ void ConnectVideoPictures(CVideoEngine* engine) {
     return;
   }
   SetVideoSlideShowEditor(nullptr);
-  SetPhotoPictureDrawer(nullptr);
   if (g_engine != nullptr) g_engine->SetPictureStore(nullptr);
   g_engine = nullptr;
   SetVideoLayerMixer(nullptr);

@@ -358,3 +358,50 @@ TEST(VideoInteractiveVisuals, ClicksDentThePictureUntilTheRightButtonResets) {
   visuals.reset();
   EXPECT_EQ(ThroughKey(109).bytes, plain.bytes) << "the right button drops the dents";
 }
+
+// The effect registry ends with its engine and deletes every effect, the
+// five interactive visuals among them: until the next start the engine's
+// mouse reaches none of them, and the next engine start makes them again,
+// so a click of the second engine dents its pictures as the first did.
+TEST(VideoInteractiveVisuals, ASecondEngineStartAfterTheRegistryEndedMakesThemAgain) {
+  InstallVideoEffects();
+  BuildVideoEffectCatalogueOnce();
+  CreateInteractiveVisualsOnce();
+  const int registered = [] {
+    VidEffRegistry::SharedLock lock;
+    return VidEffRegistry::EffectCount();
+  }();
+  const effecttest::Frame plain = ThroughKey(109);
+  CVidEff::DestroyAll();
+  EXPECT_EQ(GetVideoInteractiveVisuals().click, nullptr) << "the registry's end leaves no hook to deleted visuals";
+  EXPECT_EQ(GetVideoInteractiveVisuals().reset, nullptr);
+  auto count = [] {
+    VidEffRegistry::SharedLock lock;
+    int found = 0;
+    for (int i = 0; i < VidEffRegistry::EffectCount(); ++i) {
+      const VidEffKeySet keys = VidEffRegistry::EffectAt(i)->GetTriggerKeys();
+      for (int key : {105, 109, 110, 111, 112}) found += keys.Test(key) ? 1 : 0;
+    }
+    return found;
+  };
+  EXPECT_EQ(count(), 0);
+  // The second engine's start, as the engine host makes it.
+  BuildVideoEffectCatalogueOnce();
+  EXPECT_NE(VidEffIplGroup(), nullptr) << "the catalogue's groups are made again";
+  CreateInteractiveVisualsOnce();
+  EXPECT_EQ(count(), 5);
+  {
+    VidEffRegistry::SharedLock lock;
+    EXPECT_EQ(VidEffRegistry::EffectCount(), registered) << "the catalogue and the five, once each";
+  }
+  const VideoInteractiveVisuals visuals = GetVideoInteractiveVisuals();
+  ASSERT_NE(visuals.click, nullptr);
+  visuals.click(32, 20);
+  const SChanged dent = Changed(plain, ThroughKey(109), 32, 20, 21);
+  EXPECT_GT(dent.inside, 50);
+  EXPECT_EQ(dent.outside, 0);
+  CreateInteractiveVisualsOnce();  // a start while they live makes no second set
+  EXPECT_EQ(count(), 5);
+  visuals.reset();
+  EXPECT_EQ(ThroughKey(109).bytes, plain.bytes);
+}

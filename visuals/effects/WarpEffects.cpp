@@ -165,12 +165,14 @@ CMouseDisplace::CMouseDisplace(const VidEffDesc& desc, float zoom, float twist)
 void CMouseDisplace::Apply(uint8_t*, int, int width, int height, int, CVideoAudioAnalyzer*) {
   IplImage* image = CurrentIplImage();
   if (image == nullptr) {
-    m_click.pending = 0;
+    m_click.Clear();
     return;
   }
-  if (!m_map.EnsureBuilt(width, height, m_mapVersion)) return;
-  const int x = m_click.x, y = m_click.y, radius = m_radius;
-  if (m_click.pending != 0 && x > 0 && x < width && y > 0 && y < height && radius > 0) {
+  if (!m_map.EnsureBuilt(width, height, m_mapVersion.load())) return;
+  int32_t x = 0, y = 0;
+  const bool clicked = m_click.Take(&x, &y);
+  const int radius = m_radius;
+  if (clicked && x > 0 && x < width && y > 0 && y < height && radius > 0) {
     const int g = height - y;  // the click's row counted from the bottom
     for (int i = std::max(0, g - radius); i < std::min(g + radius, height - 1); ++i)
       for (int j = std::max(0, x - radius); j < std::min(x + radius, width - 1); ++j) {
@@ -182,7 +184,6 @@ void CMouseDisplace::Apply(uint8_t*, int, int width, int height, int, CVideoAudi
         m_map.Y(j, i) += m * h;
       }
   }
-  m_click.pending = 0;
   RemapThrough(m_map);
 }
 
@@ -191,12 +192,13 @@ CMouseIsoSpeed::CMouseIsoSpeed(const VidEffDesc& desc) : CVidEff(desc) { AddIplG
 void CMouseIsoSpeed::Apply(uint8_t*, int, int width, int height, int, CVideoAudioAnalyzer*) {
   IplImage* image = CurrentIplImage();
   if (image == nullptr) {
-    m_click.pending = 0;
+    m_click.Clear();
     return;
   }
-  if (!m_map.EnsureBuilt(width, height, m_mapVersion)) return;
-  const int x = m_click.x, y = m_click.y;
-  if (m_click.pending != 0 && x > 0 && x < width && y > 0 && y < height) {
+  if (!m_map.EnsureBuilt(width, height, m_mapVersion.load())) return;
+  int32_t x = 0, y = 0;
+  const bool clicked = m_click.Take(&x, &y);
+  if (clicked && x > 0 && x < width && y > 0 && y < height) {
     const float t = EffectTuningValue(L"IsoSpeed_MouseEffectSpeed", 2.0f, 0.0f, 100.0f);
     (void)EffectTuningValue(L"IsoSpeed_Amount", 30, 0, 1000);
     for (int i = 0; i + 1 < height; ++i)
@@ -217,7 +219,6 @@ void CMouseIsoSpeed::Apply(uint8_t*, int, int width, int height, int, CVideoAudi
         py = static_cast<float>(i) - fy / w;
       }
   }
-  m_click.pending = 0;
   RemapThrough(m_map);
 }
 
@@ -244,8 +245,9 @@ void CRingDrawer::Draw(uint8_t* pixels, int width, int height, int x, int yFromB
 CMouseResponse::CMouseResponse(const VidEffDesc& desc) : CVidEff(desc), m_rings(std::make_unique<CRingDrawer>()) {}
 
 void CMouseResponse::Apply(uint8_t* frame, int, int width, int height, int, CVideoAudioAnalyzer* analyzer) {
-  const int x = m_click.x, y = m_click.y;
-  if (frame != nullptr && m_click.pending != 0 && x > 0 && x < width && y > 0 && y < height && m_suppressed == 0) {
+  int32_t x = 0, y = 0;
+  const bool clicked = m_click.Take(&x, &y);
+  if (frame != nullptr && clicked && x > 0 && x < width && y > 0 && y < height && m_suppressed == 0) {
     m_phase += 0.2f;
     if (m_phase > 1.54f) m_phase = 0.0f;
     const VidEffAnalyzerProbe probe = Probe();
@@ -262,5 +264,4 @@ void CMouseResponse::Apply(uint8_t* frame, int, int width, int height, int, CVid
     }
     if (m_rings != nullptr) m_rings->Draw(frame, width, height, x, height - y - 1, colour, m_size, 5, m_phase, 1);
   }
-  m_click.pending = 0;
 }

@@ -4,7 +4,9 @@
 // mouse dents and flows of the interactive visuals. The warp effects use
 // the image-library group (group mask bit 0).
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "visuals/effects/EffPal.h"
 #include "visuals/effects/WarpMaps.h"
@@ -47,11 +49,56 @@ class CMoveConstant : public CVidEff {
 };
 
 // Clicks of the video window, in frame pixels (x from the left, y from the
-// top), handed over by the engine's mouse handling.
-struct VidEffClick {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t pending = 0;
+// top), handed over by the engine's mouse handling on the GUI thread to the
+// effect on the engine thread. The point and its pending mark change only
+// together under the click's own lock, so a frame never reads the x of one
+// click with the y of another, and a click posted while a frame runs waits
+// for the next one instead of being dropped.
+class VidEffClick {
+ public:
+  VidEffClick() = default;
+  VidEffClick(int32_t x, int32_t y, int32_t pending) : m_x(x), m_y(y), m_pending(pending) {}
+  VidEffClick(const VidEffClick& other) { other.Read(&m_x, &m_y, &m_pending); }
+  VidEffClick& operator=(const VidEffClick& other) {
+    int32_t x = 0, y = 0, pending = 0;
+    other.Read(&x, &y, &pending);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_x = x;
+    m_y = y;
+    m_pending = pending;
+    return *this;
+  }
+  // A new click at (x, y); it replaces one not yet taken.
+  void Post(int32_t x, int32_t y) { *this = VidEffClick(x, y, 1); }
+  // The pending click's point, taken: true once per posted click.
+  bool Take(int32_t* x, int32_t* y) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    *x = m_x;
+    *y = m_y;
+    const bool pending = m_pending != 0;
+    m_pending = 0;
+    return pending;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_pending = 0;
+  }
+  bool IsPending() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_pending != 0;
+  }
+
+ private:
+  void Read(int32_t* x, int32_t* y, int32_t* pending) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    *x = m_x;
+    *y = m_y;
+    *pending = m_pending;
+  }
+  mutable std::mutex m_lock;
+  int32_t m_x = 0;
+  int32_t m_y = 0;
+  int32_t m_pending = 0;
 };
 
 // Dents the picture around each click; the dents add up until the map
@@ -61,9 +108,10 @@ class CMouseDisplace : public CVidEff {
   CMouseDisplace(const VidEffDesc& desc, float zoom, float twist);
   void Apply(uint8_t* frame, int byteCount, int width, int height, int layerId,
              CVideoAudioAnalyzer* analyzer) override;
+  // From the GUI thread (a right press); the next frame builds the map anew.
   void ResetDistortion() { ++m_mapVersion; }
   CIplFloatMap m_map;
-  int32_t m_mapVersion = 0;
+  std::atomic<int32_t> m_mapVersion{0};
   VidEffClick m_click;
   int32_t m_radius = 40;
   float m_strength = 0.5f;
@@ -77,7 +125,7 @@ class CMouseIsoSpeed : public CVidEff {
              CVideoAudioAnalyzer* analyzer) override;
   void ResetDistortion() { ++m_mapVersion; }
   CIsoSpeedMap m_map;
-  int32_t m_mapVersion = 0;
+  std::atomic<int32_t> m_mapVersion{0};
   VidEffClick m_click;
 };
 

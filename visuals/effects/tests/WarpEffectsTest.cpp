@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "visuals/effects/IplEffects.h"
@@ -179,12 +181,12 @@ TEST_F(WarpEffects, MouseDisplaceDentsAroundTheClick) {
   for (auto click : {VidEffClick{0, 30, 1}, VidEffClick{40, 0, 1}, VidEffClick{90, 30, 1}, VidEffClick{40, 61, 1}}) {
     effect.m_click = click;
     Run(5, f);
-    EXPECT_EQ(effect.m_click.pending, 0);
+    EXPECT_FALSE(effect.m_click.IsPending());
     EXPECT_EQ(f.bytes, source.bytes);
   }
   effect.m_click = {40, 21, 1};  // row 40 from the bottom
   Run(5, f);
-  EXPECT_EQ(effect.m_click.pending, 0);
+  EXPECT_FALSE(effect.m_click.IsPending());
   // Ten pixels left of the click: pulled towards it by m x d.
   const float m = 0.5f / 20 * (20 - 10);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.At(30, 40)[k], Bilinear(source, 30 + m * 10, 40, k), 1.0);
@@ -256,7 +258,7 @@ TEST(MouseResponse, RingsAtTheClickInThePalettesColour) {
     response.m_click = {m.x, m.y, 1};
     response.m_suppressed = m.suppressed;
     response.Apply(f.bytes.data(), f.Size(), 40, 30, 1, analyzer);
-    EXPECT_EQ(response.m_click.pending, 0);
+    EXPECT_FALSE(response.m_click.IsPending());
   }
   EXPECT_TRUE(rings->calls.empty());
   response.m_suppressed = 0;
@@ -308,4 +310,44 @@ TEST(MouseResponse, RingDrawerAddsItsRings) {
   drawer.Draw(g.bytes.data(), 41, 31, 20, 15, 0x00102030u, 20, 5, 0.0f, 0);
   EXPECT_EQ(g.At(28, 15)[0], 0x30);
   EXPECT_EQ(g.At(28, 15)[2], 0x10);
+}
+
+// The click goes from the GUI thread to the engine thread's frame: each
+// posted click is taken once, a later one replaces a click not yet taken,
+// and a frame reading while clicks arrive never mixes the x of one click
+// with the y of another.
+TEST(VidEffClick, HandsEachClickOverWhole) {
+  VidEffClick click;
+  int32_t x = -1, y = -1;
+  EXPECT_FALSE(click.Take(&x, &y));
+  click.Post(5, 7);
+  click.Post(11, 13);
+  EXPECT_TRUE(click.IsPending());
+  ASSERT_TRUE(click.Take(&x, &y));
+  EXPECT_EQ(x, 11);
+  EXPECT_EQ(y, 13);
+  EXPECT_FALSE(click.Take(&x, &y)) << "taken once";
+  click.Post(1, 2);
+  click.Clear();
+  EXPECT_FALSE(click.IsPending());
+
+  constexpr int kClicks = 200000;
+  std::atomic<bool> done{false};
+  std::thread gui([&] {
+    for (int k = 1; k <= kClicks; ++k) click.Post(k, -k);
+    done = true;
+  });
+  int taken = 0, torn = 0, backwards = 0, last = 0;
+  while (!done.load() || click.IsPending()) {
+    if (!click.Take(&x, &y)) continue;
+    ++taken;
+    if (y != -x) ++torn;
+    if (x <= last) ++backwards;
+    last = x;
+  }
+  gui.join();
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(backwards, 0) << "a click is never taken twice nor an older one after a newer";
+  EXPECT_EQ(last, kClicks) << "the last click is not lost";
 }
