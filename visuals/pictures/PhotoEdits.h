@@ -11,6 +11,9 @@ struct SPhotoEdits {
   // The crop rectangle, fractions of the picture (the whole picture is 0, 1, 0, 1).
   double cropLeft = 0.0, cropRight = 1.0, cropTop = 0.0, cropBottom = 1.0;
   double rotation = 0.0;  // degrees
+  // The aspect the crop was asked with (width over height in target
+  // units); 0: none.
+  double cropAspect = 0.0;
   int paletteOn = 0;
   int paletteMode = 0;  // 1 greyscale, 2 sepia
   int levelStretch = 0, levelLow = 0, levelHigh = 255;

@@ -110,6 +110,7 @@ int CTzBitmap::FitToTarget(int slot) {
   if (m_settings.zoomMode != 0) {
     m_zoomed = 1;
     m_pixelZoom = m_settings.zoom;
+    UpdateViewRectangle(slot);
   }
   return 1;
 }
@@ -229,6 +230,7 @@ int CTzBitmap::RotateFree(int slot) {
     } else {
       Zoom(slot);
     }
+    UpdateViewRectangle(slot);
   } else if (m_settings.stretchToTarget == 0) {
     if (m_settings.keepFit != 0 || m_fittedByHeight == 0)
       m_geometry.pixelScale = 1.0;

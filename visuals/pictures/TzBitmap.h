@@ -130,6 +130,25 @@ struct SPictureSettings {
   int fitMode = 0;
   int scalingOverride = 0;
   int scalingOverrideMode = 0;
+  // In zoom mode: the centre of the shown window in pixels of the zoomed
+  // picture.
+  int viewCentreX = 0;
+  int viewCentreY = 0;
+};
+
+// The shown part of a zoomed picture: fractions of the picture's width
+// (left, right) and height (top, bottom), the zoom window's aspect, and
+// whether they were worked out for the current zoom.
+struct SPictureView {
+  double left = 0.0, right = 1.0, top = 0.0, bottom = 1.0;
+  double aspect = 0.0;
+  int geometryValid = 0;
+};
+
+// A window asked for inside the shown picture, fractions of the target
+// (left, right, top, bottom).
+struct SPictureWindow {
+  double left = 0.0, right = 1.0, top = 0.0, bottom = 1.0;
 };
 
 // The sizes the held pixels were made with: the decoded picture, its
@@ -200,6 +219,28 @@ class CTzBitmap : public CTzCounted {
   const SPictureSettings& GetSettings() const { return m_settings; }
   void SetSettings(const SPictureSettings& settings) { m_settings = settings; }
   const SPictureGeometry& GetGeometry() const { return m_geometry; }
+  void SetGeometry(const SPictureGeometry& geometry) { m_geometry = geometry; }
+
+  // The geometry between a zoom window and the crop. RecomputeCrop: the
+  // crop (and its aspect) for a window inside the shown picture, from the
+  // current crop, or in the zoomed variant from the shown part.
+  // UpdateCropFromZoom (zoom mode with the zoom the pixels were made for):
+  // the shown part for a target-size window around the view centre.
+  // UpdateViewRectangle (loaded pixels): the shown part re-centred as a
+  // target-size window, kept inside the zoomed picture. ComputeViewCentre
+  // (zoom mode): the view centre of the shown part.
+  void RecomputeCrop(const SPictureWindow& window, bool zoomedVariant);
+  int UpdateCropFromZoom();
+  int UpdateViewRectangle(int slot = 0);
+  void ComputeViewCentre();
+  const SPictureView& GetView() const { return m_view; }
+  void SetView(const SPictureView& view) { m_view = view; }
+  void SetZoomed(int zoomed, double pixelZoom) {
+    m_zoomed = zoomed;
+    m_pixelZoom = pixelZoom;
+  }
+  int IsModified() const { return m_modified; }
+  void SetModified(int modified) { m_modified = modified; }
   int IsZoomed() const { return m_zoomed; }
   double GetPixelZoom() const { return m_pixelZoom; }
   int IsFittedByHeight() const { return m_fittedByHeight; }
@@ -230,6 +271,8 @@ class CTzBitmap : public CTzCounted {
   int m_zoomed = 0;
   double m_pixelZoom = 0.0;
   int m_fittedByHeight = 0;
+  SPictureView m_view;
+  int m_modified = 0;
   std::recursive_mutex m_lock;
 
  private:

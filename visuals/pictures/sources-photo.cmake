@@ -1,5 +1,8 @@
 # The photo corrections and right-angle turns of a picture's pixels.
-list(APPEND visuals_pictures_sources PhotoCorrections.cpp PictureGeometry.cpp)
-list(APPEND visuals_pictures_tests tests/PhotoCorrectionsTest.cpp tests/PictureGeometryTest.cpp)
-list(APPEND visuals_pictures_link_deps views)
+# The zoom window's geometry works with the quadrilaterals of the picture
+# records (images).
+list(APPEND visuals_pictures_sources PhotoCorrections.cpp PictureGeometry.cpp PictureZoom.cpp)
+list(APPEND visuals_pictures_tests tests/PhotoCorrectionsTest.cpp tests/PictureGeometryTest.cpp
+     tests/PictureZoomTest.cpp)
+list(APPEND visuals_pictures_link_deps views images)
 list(APPEND visuals_pictures_test_deps video)
