@@ -100,13 +100,9 @@ int ApplyPictureEffects(CTzBitmap* bitmap) {
 int DrawPictureComment(CTzBitmap* bitmap) {
   int w = 0, h = 0;
   if (!Held(bitmap, &w, &h) || bitmap->GetPhotoEdits().comment.empty()) return 0;
+  // In the bitmap's text options, where its comment layout puts it.
   CScrollingTextGenerator text;
-  ScrollingTextSettings settings;
-  settings.textColour = RGB(255, 255, 255);
-  settings.shadowOn = 1;
-  settings.shadowX = settings.shadowY = 2;
-  settings.positionY = 0.9;
-  text.ApplySettings(settings);
+  text.ApplySettings(bitmap->GetTextOptions());
   text.SetText(bitmap->GetPhotoEdits().comment.c_str());
   text.Render(bitmap->GetPixelHolder()->GetPackedDIB(), w, h, 0, 0);
   return 1;

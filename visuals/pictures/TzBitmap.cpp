@@ -117,6 +117,7 @@ int CTzBitmap::LoadFromFile(const std::wstring& path, int slot) {
 
 int CTzBitmap::ApplyPhotoEdits(const std::wstring& path, int slot) {
   m_edits = SPhotoEdits{};
+  ResetTextOptions(1.0);
   if (m_settings.applyPhotoEdits != 0) {
     CJpxFile sideCar(path);
     if (sideCar.IsLoaded()) m_edits = ReadPhotoEdits(sideCar);
@@ -124,6 +125,7 @@ int CTzBitmap::ApplyPhotoEdits(const std::wstring& path, int slot) {
   if (!m_holder[slot]) return 0;
   const CTzBitmapWrapper* before = m_holder[slot].Get();
   const int corrected = PreparePixels(slot, true);
+  if (!m_edits.comment.empty()) LayoutComment(slot);
   return corrected != 0 || m_holder[slot].Get() != before ? 1 : 0;
 }
 

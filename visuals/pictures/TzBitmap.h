@@ -12,6 +12,7 @@
 #include "platform/win32/base/Types.h"
 #include "platform/win32/gdi/GdiTypes.h"
 #include "visuals/pictures/PhotoEdits.h"
+#include "visuals/pictures/ScrollingText.h"
 
 // Interlocked count; the last Release deletes the object.
 class CTzCounted {
@@ -239,6 +240,20 @@ class CTzBitmap : public CTzCounted {
     m_zoomed = zoomed;
     m_pixelZoom = pixelZoom;
   }
+  // The comment's text options: the program's caption settings with the
+  // font size times the factor.
+  void ResetTextOptions(double fontFactor);
+  const ScrollingTextSettings& GetTextOptions() const { return m_textOptions; }
+  void SetTextOptions(const ScrollingTextSettings& options) { m_textOptions = options; }
+  // Where the comment sits (fractions of the picture): laid out for the
+  // display size, or the held picture's size without one.
+  void LayoutComment(int slot = 0);
+  const SScrollingTextBox& GetCommentArea() const { return m_commentArea; }
+  // A new comment for the picture at `path` (nothing for another path or
+  // no text): a first comment takes the program's caption settings, its
+  // font scaled to the held pixels; at most 255 characters; laid out.
+  // 1 when taken.
+  int SetComment(const std::wstring& path, const wchar_t* text);
   int IsModified() const { return m_modified; }
   void SetModified(int modified) { m_modified = modified; }
   int IsZoomed() const { return m_zoomed; }
@@ -273,6 +288,8 @@ class CTzBitmap : public CTzCounted {
   int m_fittedByHeight = 0;
   SPictureView m_view;
   int m_modified = 0;
+  ScrollingTextSettings m_textOptions;
+  SScrollingTextBox m_commentArea;
   std::recursive_mutex m_lock;
 
  private:
