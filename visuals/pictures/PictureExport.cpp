@@ -210,7 +210,8 @@ int DrawPicture(CTzBitmap* bitmap, HDC dc, const RECT& rect, const SPictureDrawO
              : 0;
 }
 
-int DrawPictureFile(HDC dc, const RECT& rect, const std::wstring& path, const SPictureDrawOptions* options) {
+int DrawPictureFile(HDC dc, const RECT& rect, const std::wstring& path, const SPictureDrawOptions* options,
+                    int sourceKind) {
   if (dc == nullptr) return 0;
   CTzRef<CTzBitmap> bitmap(new CTzBitmap);
   SPictureSettings settings;
@@ -220,7 +221,12 @@ int DrawPictureFile(HDC dc, const RECT& rect, const std::wstring& path, const SP
   settings.targetWidth = rect.right - rect.left;
   settings.targetHeight = rect.bottom - rect.top;
   settings.loadAtOnce = 1;
-  if (bitmap->Load(path, settings) == 0) return 0;
+  if (sourceKind == kPictureSourceThumbnail) {
+    bitmap->SetSettings(settings);
+    if (bitmap->LoadThumbnailOf(path, rect) == 0) return 0;
+  } else if (bitmap->Load(path, settings) == 0) {
+    return 0;
+  }
   if (settings.applyPhotoEdits != 0) ApplyPictureEffects(bitmap.Get());
   if (options != nullptr && options->printComment != 0) DrawPictureComment(bitmap.Get());
   return DrawPicture(bitmap.Get(), dc, rect, options);

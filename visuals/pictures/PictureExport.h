@@ -59,7 +59,12 @@ int DrawPictureComment(CTzBitmap* bitmap);
 // Loads the picture file with its edits and draws it into the rectangle;
 // 0 for a failed load (before the device context is touched) or a failed
 // drawing. `options` may be null (proportions kept, no tiles).
-int DrawPictureFile(HDC dc, const RECT& rect, const std::wstring& path, const SPictureDrawOptions* options);
+// A source kind of kPictureSourceThumbnail draws the file's thumbnail for
+// the rectangle instead of the loaded picture.
+constexpr int kPictureSourcePath = 0;
+constexpr int kPictureSourceThumbnail = 1;
+int DrawPictureFile(HDC dc, const RECT& rect, const std::wstring& path, const SPictureDrawOptions* options,
+                    int sourceKind = kPictureSourcePath);
 // Draws the held picture into the rectangle; 1 when StretchDIBits drew.
 int DrawPicture(CTzBitmap* bitmap, HDC dc, const RECT& rect, const SPictureDrawOptions* options);
 // Narrows a source rectangle of a bottom-up picture to one of count tiles

@@ -173,6 +173,18 @@ using PictureLoadNotice = void (*)(UINT message);
 PictureLoadNotice SetPictureLoadNotice(PictureLoadNotice notice);
 void PostPictureLoadNotice(UINT message);
 
+class CTzBitmap;
+
+// Where the thumbnails of files come from: a packed picture for the path
+// whose larger side is at most `size`, through the allocator; 0 when there
+// is none. The default decodes the picture (DecodedPictureThumbnail); null
+// puts it back.
+using PictureThumbnailSource = int (*)(const std::wstring& path, int size, CTzBitmapAllocator* allocator,
+                                       CTzBitmapWrapper** thumbnail);
+PictureThumbnailSource SetPictureThumbnailSource(PictureThumbnailSource source);
+int DecodedPictureThumbnail(const std::wstring& path, int size, CTzBitmapAllocator* allocator,
+                            CTzBitmapWrapper** thumbnail);
+
 class CTzBitmap : public CTzCounted {
  public:
   CTzBitmap();
@@ -240,6 +252,10 @@ class CTzBitmap : public CTzCounted {
     m_zoomed = zoomed;
     m_pixelZoom = pixelZoom;
   }
+  // Lets the held pixels go and takes the file's thumbnail for a
+  // rectangle (its larger side) instead; the bitmap then holds pixels but
+  // no loaded picture. 1 when a thumbnail came.
+  int LoadThumbnailOf(const std::wstring& path, const RECT& rect);
   // The comment's text options: the program's caption settings with the
   // font size times the factor.
   void ResetTextOptions(double fontFactor);
