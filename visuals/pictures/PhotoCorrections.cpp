@@ -62,6 +62,16 @@ void TurnGrey(BYTE* bits, int width, int height) {
 
 }  // namespace
 
+int AutoLevelPicture(BYTE* bits, int width, int height) {
+  if (bits == nullptr || width <= 0 || height <= 0) return 0;
+  CColorCorrector corrector;
+  CColorCorrector::LevelsResult levels;
+  levels.request = CColorCorrector::eLevelsPerChannel;
+  if (corrector.AnalyseLevels(bits, width, height, CTzBitmapWrapper::Stride(width), levels) == 0) return 0;
+  corrector.ApplyLevels(bits, width, height, true, 0, 255, levels.black, levels.white);
+  return 1;
+}
+
 PhotoEffectRunner SetPhotoEffectRunner(PhotoEffectRunner runner) { return g_effectRunner.exchange(runner); }
 
 int RunPhotoEffects(const DWORD* keys, const SPhotoEffectEntry* entries, int count, BYTE* pixels, int bytes,
@@ -87,6 +97,7 @@ int ApplyPhotoCorrections(CTzBitmapWrapper* pixels, const SPhotoEdits& edits) {
     if (RunPhotoEffects(keys, nullptr, 0, bits, pixels->GetImageSize(), width, height, kPhotoEffectCodeSepia) != 0)
       touched = 1;
   }
+  if ((edits.autoLevel != 0 || edits.autoContrast != 0) && AutoLevelPicture(bits, width, height) != 0) touched = 1;
   if (edits.levelStretch != 0 || edits.perChannel != 0) {
     CColorCorrector corrector;
     corrector.ApplyLevels(bits, width, height, edits.perChannel != 0, edits.levelLow, edits.levelHigh,

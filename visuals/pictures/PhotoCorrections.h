@@ -16,9 +16,17 @@ class CJpxFile;
 // level as per-channel levels).
 SPhotoEdits ReadPhotoEdits(CJpxFile& file);
 
+// Automatic levels of a 24-bit picture from its histogram: per channel,
+// the lowest and highest values that at least 1/2560 of the pixels have
+// (the black point at most 120, the white point at least 180; a channel
+// without such values is left) become 0 and 255. 0 for no picture or an
+// empty size.
+int AutoLevelPicture(BYTE* bits, int width, int height);
+
 // The corrections on a 24-bit picture, in this order: greyscale (palette
 // mode 1: each pixel's three bytes become (77 R + 150 G + 29 B) >> 8),
-// levels (stretch or per channel), white balance towards the target
+// automatic levels (either automatic switch), levels (stretch or per
+// channel), white balance towards the target
 // colour, the extra effect (sharpen or blur). Sepia (palette mode 2) and
 // the extra effect go through the installed photo-effect runner (the video
 // engine's effect chain) and are left out without it. 1 when any pixel was

@@ -16,6 +16,9 @@ struct SPhotoEdits {
   double cropAspect = 0.0;
   int paletteOn = 0;
   int paletteMode = 0;  // 1 greyscale, 2 sepia
+  // The automatic levels and automatic contrast of the level block: either
+  // one works the levels out from the picture's own histogram.
+  int autoLevel = 0, autoContrast = 0;
   int levelStretch = 0, levelLow = 0, levelHigh = 255;
   int perChannel = 0;
   int channelLow[3] = {0, 0, 0};  // blue, green, red

@@ -7,6 +7,7 @@
 
 #include "foundation/PerformanceMeter.h"
 #include "foundation/PerformanceProbes.h"
+#include "video/VideoEngine.h"
 #include "video/VideoImageScaler.h"
 #include "visuals/pictures/IplBinding.h"
 #include "visuals/pictures/PhotoCorrections.h"
@@ -26,7 +27,13 @@ bool HeldSize(const CTzRef<CTzBitmapWrapper>& holder, int* width, int* height) {
 
 int CTzBitmap::ApplyPhotoCorrections(int slot) {
   if (!m_holder[slot] || m_holder[slot]->GetBits() == nullptr) return 0;
-  return ::ApplyPhotoCorrections(m_holder[slot].Get(), m_edits);
+  const int touched = ::ApplyPhotoCorrections(m_holder[slot].Get(), m_edits);
+  if (m_edits.autoLevel != 0 || m_edits.autoContrast != 0) {
+    // The levels came from the picture itself: the shown settings change.
+    m_modified = 1;
+    if (CVideoEngine* engine = GetVideoEngine()) engine->AddFlags(2);
+  }
+  return touched;
 }
 
 bool CTzBitmap::CropRegion(int slot, RECT* region) const {

@@ -148,6 +148,57 @@ TEST(PhotoCorrections, LevelsMatchImageMagick) {
   }
 }
 
+// Automatic levels from the picture's histogram, per channel: the lowest
+// and highest values that at least 1/2560 of the pixels have become 0 and
+// 255 (fewer pixels beyond them are clipped), a black point above 120 is
+// taken as 120 and a white point below 180 as 180; the result is
+// ImageMagick's -level of those points. A picture of one value per
+// channel is left as it is.
+TEST(PhotoCorrections, AutomaticLevelsStretchEachChannelByItsHistogram) {
+  constexpr int kW = 256, kH = 160;  // 40,960 pixels: values of 16 pixels or more count
+  struct {
+    const char* name;
+    int base[3], span[3];  // blue, green, red values base .. base + span - 1
+    int black[3], white[3];
+    bool contrast;
+  } const cases[] = {
+      {"inside the limits", {60, 40, 100}, {121, 161, 131}, {60, 40, 100}, {180, 200, 230}, false},
+      {"beyond the limits", {130, 40, 20}, {121, 161, 131}, {120, 40, 20}, {250, 200, 180}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SPicture picture(kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int i = y * kW + x;
+        BYTE* p = picture.At(x, y);
+        const int step[3] = {i, i / 3, i / 7};
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<BYTE>(c.base[k] + step[k] % c.span[k]);
+        // Ten pixels at each end: fewer than 1/2560 of the picture.
+        if (i < 10) p[0] = p[1] = p[2] = 0;
+        if (i >= kW * kH - 10) p[0] = p[1] = p[2] = 255;
+      }
+    const std::string expected =
+        Magick(picture.Raw(), kW, kH,
+               {"-channel", "B", "-level", Level(c.black[0], c.white[0]), "-channel", "G", "-level",
+                Level(c.black[1], c.white[1]), "-channel", "R", "-level", Level(c.black[2], c.white[2]), "+channel"});
+    SPhotoEdits edits;
+    (c.contrast ? edits.autoContrast : edits.autoLevel) = 1;
+    EXPECT_EQ(ApplyPhotoCorrections(picture.holder.Get(), edits), 1);
+    EXPECT_LE(WorstDifference(picture.Raw(), expected), 1);
+  }
+  SPicture flat(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) std::memset(flat.At(x, y), 90, 3);
+  const std::string before = flat.Raw();
+  SPhotoEdits edits;
+  edits.autoLevel = 1;
+  ApplyPhotoCorrections(flat.holder.Get(), edits);
+  EXPECT_EQ(flat.Raw(), before);
+  EXPECT_EQ(AutoLevelPicture(nullptr, 8, 8), 0);
+  EXPECT_EQ(AutoLevelPicture(flat.holder->GetBits(), 0, 8), 0);
+}
+
 // White balance: the target colour itself comes out neutral grey (its
 // mean), and the greyscale runs before the levels.
 TEST(PhotoCorrections, WhiteBalanceMakesTheTargetGreyAfterTheEarlierSteps) {
