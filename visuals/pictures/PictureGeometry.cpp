@@ -264,6 +264,8 @@ int CTzBitmap::PreparePixels(int slot, bool loadPath) {
   m_geometry.aspect = static_cast<double>(w) / h;
   if (m_settings.fitMode == 0) m_fittedByHeight = 0;
   if (m_settings.fitMode == 2) m_fittedByHeight = 1;
+  // Fresh pixels are not zoomed yet: the shown part follows the view centre.
+  if (m_settings.zoomMode != 0) m_view.geometryValid = 0;
   const bool edits = m_settings.applyPhotoEdits != 0;
   const int corrected = edits ? ApplyPhotoCorrections(slot) : 0;
   if (!edits && m_settings.stretchToTarget == 0) return corrected;

@@ -245,7 +245,8 @@ TEST(PictureZoom, AWindowInsideTheShownPictureBecomesTheCrop) {
 // A picture loaded in zoom mode at twice its size with its view centre:
 // its shown part, cut out of the zoomed pixels, is ImageMagick's -resize
 // to that size and -crop of the target-size window around the centre
-// (moved inside where it reaches past the edge).
+// (moved inside where it reaches past the edge); loaded again with another
+// centre, the same bitmap shows the new window.
 TEST(PictureZoom, TheShownPartOfAZoomedPictureIsImageMagicksCrop) {
   const std::string path = sonvera::testing::TestRoot() + "/zoom-window.png";
   ASSERT_EQ(RunTool({"convert", "-size", "64x48", "gradient:#2050C0-#E0A030", "(", "-size", "16x12", "xc:#10E010",
@@ -257,9 +258,9 @@ TEST(PictureZoom, TheShownPartOfAZoomedPictureIsImageMagicksCrop) {
     std::string crop;
     int left, top;
   } const cases[] = {{90, 40, "40x30+70+25", 70, 25}, {5, 90, "40x30+0+66", 0, 66}};
+  CTzRef<CTzBitmap> bitmap(new CTzBitmap);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.crop);
-    CTzRef<CTzBitmap> bitmap(new CTzBitmap);
     SPictureSettings settings;
     settings.zoomMode = 1;
     settings.zoom = 2.0;
