@@ -49,7 +49,7 @@ bool WriteAudioCdImage(const CdDataList& disc, const AudioCdRenderer& render, co
   const auto recorderFailed = [&](const std::string& text) {
     if (steps != nullptr && steps->recorderError) steps->recorderError(text);
   };
-  std::vector<std::uint8_t> buffer(64 * kCdFrameBytes);
+  std::vector<std::uint8_t> buffer(kImageRecorderBufferBytes);
   if (simulate) {
     reached(0);
     for (std::uint64_t done = 0; done < total;) {

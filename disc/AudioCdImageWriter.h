@@ -13,6 +13,10 @@
 
 class CdDataList;
 
+// The bytes the writer hands the recorder at a time (64 CD sectors): the
+// image recorder's write buffer.
+constexpr std::size_t kImageRecorderBufferBytes = 64 * 2352;
+
 // Fills `buffer` with up to `bytes` bytes of the disc's audio (16-bit
 // little-endian stereo) and returns how many it gave; 0 at the end.
 using AudioCdRenderer = std::function<std::size_t(std::uint8_t* buffer, std::size_t bytes)>;

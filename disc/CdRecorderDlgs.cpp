@@ -4,6 +4,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "disc/AudioCdImageWriter.h"
 #include "disc/BurnMessages.h"
 #include "disc/ResultWnd.h"
 #include "platform/win32/dialogs/Dialogs.h"
@@ -195,7 +196,13 @@ std::vector<CdRecorderRecord> ListCdRecorders() {
   CdRecorderRecord image;
   image.vendor = "Sonvera";
   image.product = "CD-Abbild";
+  image.revision = "1.0";
   image.driveLetter = 'I';
+  image.cacheBytes = static_cast<std::uint32_t>(kImageRecorderBufferBytes);
+  // The cue sheet holds the whole session with its pre-gaps (written at
+  // once) and the pack file its CD-TEXT; it has no catalogue number, ISRC
+  // or index points past INDEX 01.
+  image.capabilities = kRecorderSimulation | kRecorderCdR | kRecorderDiscAtOnce | kRecorderCdText;
   image.config = ImageRecorderConfig();
   return {image};
 }

@@ -11,11 +11,36 @@
 #include "appgui/JorvoDialog.h"
 #include "disc/RecOptDlg.h"
 
+// What a recorder can do: the bits of its capability word.
+enum CdRecorderCapability : std::uint32_t {
+  kRecorderSimulation = 1u << 0,
+  kRecorderAudioInfo = 1u << 1,  // the audio-CD support describes it as well
+  kRecorderUnderrunProtection = 1u << 2,
+  kRecorderEraseDisc = 1u << 3,
+  kRecorderEraseSessions = 1u << 4,
+  kRecorderEraseTracks = 1u << 5,
+  kRecorderFormatRw = 1u << 6,
+  kRecorderCdR = 1u << 7,
+  kRecorderCdRw = 1u << 8,
+  kRecorderDvdMinusR = 1u << 9,
+  kRecorderDvdMinusRw = 1u << 10,
+  kRecorderDvdPlusR = 1u << 12,
+  kRecorderDvdPlusRw = 1u << 13,
+  kRecorderDiscAtOnce = 1u << 14,
+  kRecorderIndexes = 1u << 15,
+  kRecorderSecondGenerationCopies = 1u << 16,
+  kRecorderCatalogNumber = 1u << 17,
+  kRecorderIsrc = 1u << 18,
+  kRecorderCdText = 1u << 19,
+};
+
 // A recorder of the recorder list.
 struct CdRecorderRecord {
   std::uint8_t hostAdapter = 0, targetId = 0, lun = 0;
-  std::string vendor, product;
+  std::string vendor, product, revision;
   char driveLetter = 0;
+  std::uint32_t cacheBytes = 0;  // the recorder's write buffer
+  std::uint32_t capabilities = 0;  // CdRecorderCapability bits
   CdRecorderConfig config;
   std::uint8_t firstTrackControl = 0;  // control byte of the disc's first track
   bool hasTrackList = false;
@@ -80,4 +105,6 @@ int ChooseCdRecorder(CWnd* owner, const std::vector<CdRecorderRecord>& recorders
 
 // The recorder list of this machine: the image recorder (a folder that
 // takes cue/bin images, drive letter "I") only; no optical drive is here.
+// The image recorder simulates, writes an 80-minute CD-R at once with its
+// CD-TEXT, and erases nothing.
 std::vector<CdRecorderRecord> ListCdRecorders();

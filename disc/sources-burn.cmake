@@ -39,12 +39,12 @@ endforeach()
 # The burn mode dialog, the burn manager and the write procedure of an audio
 # CD (which decodes the playlist's files through the conversion's source
 # reader): a library of its own above the skinned dialogs.
-add_library(disc_burn STATIC BurnModeDlg.cpp RecOptDlg.cpp BurnDiscInfoDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp DataDiscPaths.cpp DataDiscRegions.cpp
+add_library(disc_burn STATIC BurnModeDlg.cpp RecOptDlg.cpp BurnDiscInfoDlg.cpp RecorderInfoDlg.cpp BurnQuestions.cpp BurnManager.cpp AudioCdWrite.cpp DataDiscPaths.cpp DataDiscRegions.cpp
   CDWriterLauncher.cpp CdWriterExchange.cpp MsgBar.cpp ResultWnd.cpp CdRecorderDlgs.cpp)
 sonvera_layer_includes(disc_burn)
 target_link_libraries(disc_burn PUBLIC disc conversion appgui skin_controls)
 sonvera_tests(disc_burn_tests SOURCES tests/BurnModeDlgTest.cpp tests/RecOptDlgTest.cpp tests/BurnQuestionsTest.cpp tests/BurnManagerTest.cpp
-  tests/DataDiscPathsTest.cpp tests/BurnWindowsTest.cpp
+  tests/DataDiscPathsTest.cpp tests/BurnWindowsTest.cpp tests/RecorderInfoDlgTest.cpp
   DEPS disc_burn)
 add_dependencies(disc_burn_tests default_skin)
 # The CD-writing program of data discs: "ovcdr" in the folder "ovcdr" beside

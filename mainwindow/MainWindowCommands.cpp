@@ -15,6 +15,7 @@
 #include "conversion/ConversionManager.h"
 #include "disc/BurnDiscInfoDlg.h"
 #include "disc/BurnManager.h"
+#include "disc/RecorderInfoDlg.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/ImportITunesCommand.h"
@@ -321,6 +322,9 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     }
     case 32791:  // "Datei öffnen..."
       OpenFilesIntoLibrary(window);
+      return true;
+    case 32857:  // "CD-Brenner", "Brennerinfo...": what each recorder is and can do
+      ShowRecorderInfo(&window);
       return true;
     case 32856:  // "CD-Brenner", "Disc-Infos...": the disc in each recorder
       ShowBurnDiscInfo(&window);
