@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/testing/CueImage.h"
+#include "platform/testing/Ocr.h"
+#include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "workflows/tests/WorkflowSupport.h"
 
@@ -638,6 +640,83 @@ TEST(Workflow, TheLogOfAFailedWriteIsClearedAndClosedThroughItsMenu) {
 
 // "Datei", "CD-Brenner", "Disc-Infos...": the disc information of the
 // image recorder (an empty CD-R of 80 minutes), "Beenden" closes it.
+// "Brennerinfo..." of the burner submenu: the image recorder's description
+// as the dialog draws it, read off the screen, with the boxes of what it
+// can do checked; "Schließen" closes it.
+TEST(Workflow, TheRecorderInformationDescribesTheImageRecorder) {
+  Session s("burn-recorder-info");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 9));  // "CD-Brenner"
+  Pause(500);
+  Key("Return");  // "Brennerinfo..." (the submenu opens on its first item)
+  std::optional<Window> info = WaitForWindow("Recorder-Information", 10000);
+  ASSERT_TRUE(info) << "no recorder information";
+  Pause(700);
+  const sonvera::testing::ScreenPicture picture = Screenshot("burn-recorder-info");
+  const DialogLayout layout{300, 316};
+  const std::string shot = sonvera::testing::ScreenshotPath("workflow-burn-recorder-info.png");
+  // The recorder's row (chosen: light on the selection's band) and its
+  // description, label beside value.
+  {
+    const Point top = layout.At(*info, 75, 7), bottom = layout.At(*info, 282, 19);
+    const auto read = sonvera::testing::ReadPictureText(shot, top.x, top.y, bottom.x - top.x, bottom.y - top.y,
+                                                        {7, 300});
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "I: Sonvera - CD-Abbild")) << "the row reads: " << read.text;
+  }
+  {
+    const Point top = layout.At(*info, 5, 22), bottom = layout.At(*info, 295, 134);
+    const auto read = sonvera::testing::ReadPictureText(shot, top.x, top.y, bottom.x - top.x, bottom.y - top.y);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const char* text : {"Hersteller: Sonvera", "Ger\u00e4t: CD-Abbild", "Firmware: 1.0",
+                             "Gr\u00f6\u00dfe des Caches: 147.0 KB", "Laufwerk: I:", "LUN: 0", "Disc: CD-R: 703.1 MB frei"})
+      EXPECT_TRUE(sonvera::testing::TextShows(read.text, text)) << "the dialog does not show \"" << text
+                                                                 << "\"; it reads:\n" << read.text;
+  }
+  // The boxes: each one's square at the left of its row; a checked one
+  // holds the ink of its mark.
+  const auto inked = [&](int x, int y) {
+    const Point at = layout.At(*info, x, y);
+    const long ground = picture.At(at.x - 3, at.y);
+    int ink = 0;
+    for (int dy = -6; dy <= 6; ++dy)
+      for (int dx = 0; dx <= 14; ++dx) ink += sonvera::testing::StandsOff(picture.At(at.x + dx, at.y + dy), ground);
+    return ink;
+  };
+  // Left: the functions from y 152, right: the media; then the rest.
+  const struct {
+    const char* name;
+    int x, y;
+    bool checked;
+  } boxes[] = {
+      {"Simulation", 12, 157, true},      {"Disc l\u00f6schen", 12, 179, false}, {"CD-R", 160, 157, true},
+      {"CD-RW", 160, 168, false},         {"Disc-At-Once", 12, 229, true},       {"Indizes", 12, 240, false},
+      {"CD-Text", 160, 251, true},        {"ISRC", 160, 240, false},
+  };
+  int checkedInk = 1 << 30, clearInk = 0;
+  for (const auto& box : boxes) {
+    const int ink = inked(box.x, box.y);
+    if (box.checked) checkedInk = std::min(checkedInk, ink);
+    else clearInk = std::max(clearInk, ink);
+  }
+  EXPECT_GT(checkedInk, clearInk + 3) << "the checked boxes do not stand out from the clear ones";
+  {
+    const Point top = layout.At(*info, 5, 138), bottom = layout.At(*info, 295, 292);
+    const auto read = sonvera::testing::ReadPictureText(shot, top.x, top.y, bottom.x - top.x, bottom.y - top.y);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const char* text : {"Funktionen:", "Medien:", "Simulation", "Disc-At-Once", "CD-Text", "Neu laden"})
+      EXPECT_TRUE(sonvera::testing::TextShows(read.text, text)) << "the dialog does not show \"" << text
+                                                                 << "\"; it reads:\n" << read.text;
+  }
+  ClickItem(*info, layout, 172, 295, 58, 14);  // "Neu laden"
+  Pause(500);
+  EXPECT_TRUE(WaitForWindow("Recorder-Information", 2000)) << "Neu laden closed the dialog";
+  ClickItem(*info, layout, 235, 295, 58, 14);  // "Schließen"
+  EXPECT_TRUE(WaitForWindowGone("Recorder-Information", 10000)) << "Schlie\u00dfen did not close the dialog";
+  EXPECT_EQ(0u, s.Close());
+}
+
 TEST(Workflow, TheDiscInformationShowsTheImageRecordersEmptyCdR) {
   Session s("burn-disc-info");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
