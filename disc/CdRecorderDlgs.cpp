@@ -1,5 +1,7 @@
 #include "disc/CdRecorderDlgs.h"
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <iterator>
 #include <mutex>
@@ -122,6 +124,62 @@ std::wstring FormatRecorderEntry(const CdRecorderRecord& r) {
   return out;
 }
 
+namespace {
+
+constexpr std::size_t kVendorAt = 4, kVendorBytes = 9, kProductAt = 13, kProductBytes = 17, kLetterAt = 35;
+
+std::string FieldText(const std::uint8_t* field, std::size_t bytes) {
+  std::size_t n = 0;
+  while (n < bytes && field[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(field), n);
+}
+
+void PutField(std::uint8_t* field, std::size_t bytes, const std::string& text) {
+  // The text and its zero within the field.
+  const std::size_t n = std::min(text.size(), bytes - 1);
+  std::memcpy(field, text.data(), n);
+}
+
+}  // namespace
+
+std::vector<CdRecorderRecord> ReadCdRecorderList(const std::uint8_t* list, std::size_t bytes) {
+  std::vector<CdRecorderRecord> recorders;
+  if (list == nullptr || bytes < 4) return recorders;
+  const std::uint32_t count = std::uint32_t(list[0]) | std::uint32_t(list[1]) << 8 | std::uint32_t(list[2]) << 16 |
+                              std::uint32_t(list[3]) << 24;
+  const std::size_t whole = (bytes - 4) / kCdRecorderRecordBytes;
+  const std::size_t n = std::min<std::size_t>({count, kCdRecorderListMax, whole});
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* record = list + 4 + i * kCdRecorderRecordBytes;
+    CdRecorderRecord r;
+    r.hostAdapter = record[0];
+    r.targetId = record[1];
+    r.lun = record[2];
+    r.vendor = FieldText(record + kVendorAt, kVendorBytes);
+    r.product = FieldText(record + kProductAt, kProductBytes);
+    r.driveLetter = static_cast<char>(record[kLetterAt]);
+    recorders.push_back(std::move(r));
+  }
+  return recorders;
+}
+
+std::vector<std::uint8_t> MakeCdRecorderList(const std::vector<CdRecorderRecord>& recorders) {
+  std::vector<std::uint8_t> list(kCdRecorderListBytes, 0);
+  const std::size_t n = std::min(recorders.size(), kCdRecorderListMax);
+  for (int b = 0; b < 4; ++b) list[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(n >> (8 * b));
+  for (std::size_t i = 0; i < n; ++i) {
+    const CdRecorderRecord& r = recorders[i];
+    std::uint8_t* record = list.data() + 4 + i * kCdRecorderRecordBytes;
+    record[0] = r.hostAdapter;
+    record[1] = r.targetId;
+    record[2] = r.lun;
+    PutField(record + kVendorAt, kVendorBytes, r.vendor);
+    PutField(record + kProductAt, kProductBytes, r.product);
+    record[kLetterAt] = static_cast<std::uint8_t>(r.driveLetter);
+  }
+  return list;
+}
+
 CCdInfo::CCdInfo(const CdRecorderRecord* recorder, std::uint32_t framesNeeded, CWnd* owner)
     : CJorvoDlg(IDD, owner), m_pRecorder(recorder), m_frames(framesNeeded) {
   RegisterTemplates();
@@ -193,16 +251,22 @@ int ChooseCdRecorder(CWnd* owner, const std::vector<CdRecorderRecord>& recorders
 }
 
 std::vector<CdRecorderRecord> ListCdRecorders() {
-  CdRecorderRecord image;
-  image.vendor = "Sonvera";
-  image.product = "CD-Abbild";
-  image.revision = "1.0";
-  image.driveLetter = 'I';
-  image.cacheBytes = static_cast<std::uint32_t>(kImageRecorderBufferBytes);
-  // The cue sheet holds the whole session with its pre-gaps (written at
-  // once) and the pack file its CD-TEXT; it has no catalogue number, ISRC
-  // or index points past INDEX 01.
-  image.capabilities = kRecorderSimulation | kRecorderCdR | kRecorderDiscAtOnce | kRecorderCdText;
-  image.config = ImageRecorderConfig();
-  return {image};
+  // The device layer lists the image recorder alone.
+  CdRecorderRecord device;
+  device.vendor = "Sonvera";
+  device.product = "CD-Abbild";
+  device.driveLetter = 'I';
+  const std::vector<std::uint8_t> list = MakeCdRecorderList({device});
+  std::vector<CdRecorderRecord> recorders = ReadCdRecorderList(list.data(), list.size());
+  for (CdRecorderRecord& image : recorders) {
+    // What the image recorder's configuration tells of it.
+    image.revision = "1.0";
+    image.cacheBytes = static_cast<std::uint32_t>(kImageRecorderBufferBytes);
+    // The cue sheet holds the whole session with its pre-gaps (written at
+    // once) and the pack file its CD-TEXT; it has no catalogue number, ISRC
+    // or index points past INDEX 01.
+    image.capabilities = kRecorderSimulation | kRecorderCdR | kRecorderDiscAtOnce | kRecorderCdText;
+    image.config = ImageRecorderConfig();
+  }
+  return recorders;
 }

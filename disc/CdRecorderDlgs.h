@@ -56,6 +56,21 @@ CdInfoTexts MakeCdInfoTexts(const CdRecorderRecord& recorder, std::uint32_t fram
 // "%.2d/%.2d/%.2d\t%c:\t%s %s" of a recorder.
 std::wstring FormatRecorderEntry(const CdRecorderRecord& recorder);
 
+// The device layer's recorder list: a 32-bit count (little-endian)
+// followed by up to four 51-byte records, 208 bytes in all. A record holds
+// the host adapter (byte 0), target id (1) and logical unit (2), the vendor
+// (bytes 4 to 12) and product (13 to 29) texts, each ended by a zero or
+// its field, and the drive letter (35).
+constexpr std::size_t kCdRecorderRecordBytes = 51;
+constexpr std::size_t kCdRecorderListMax = 4;
+constexpr std::size_t kCdRecorderListBytes = 4 + kCdRecorderListMax * kCdRecorderRecordBytes;
+// The records of such a list: at most four, and only those the bytes hold
+// whole, whatever the count says.
+std::vector<CdRecorderRecord> ReadCdRecorderList(const std::uint8_t* list, std::size_t bytes);
+// The list of the recorders given (the first four; longer texts cut to
+// their fields).
+std::vector<std::uint8_t> MakeCdRecorderList(const std::vector<CdRecorderRecord>& recorders);
+
 class CCdInfo : public CJorvoDlg {
  public:
   enum : UINT {
@@ -103,8 +118,9 @@ class CSelDrv : public CJorvoDlg {
 // Answers the index in `recorders`, or -1.
 int ChooseCdRecorder(CWnd* owner, const std::vector<CdRecorderRecord>& recorders, int letter = 0);
 
-// The recorder list of this machine: the image recorder (a folder that
-// takes cue/bin images, drive letter "I") only; no optical drive is here.
+// The recorder list of this machine, read from the device layer's list:
+// the image recorder (a folder that takes cue/bin images, drive letter
+// "I") only; no optical drive is here.
 // The image recorder simulates, writes an 80-minute CD-R at once with its
 // CD-TEXT, and erases nothing.
 std::vector<CdRecorderRecord> ListCdRecorders();

@@ -267,6 +267,106 @@ TEST_F(BurnWindowsTest, SeveralRecordersAreChosenInTheSelectionDialog) {
   EXPECT_FALSE(main.Exhausted());
 }
 
+// A device list as the device layer fills it: count, then 51-byte records
+// (address at 0-2, vendor at 4, product at 13, drive letter at 35).
+std::vector<std::uint8_t> DeviceList(std::uint32_t count, const std::vector<std::vector<std::uint8_t>>& records) {
+  std::vector<std::uint8_t> list = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
+                                    static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
+  for (const auto& r : records) list.insert(list.end(), r.begin(), r.end());
+  return list;
+}
+std::vector<std::uint8_t> DeviceRecord(std::uint8_t adapter, std::uint8_t id, std::uint8_t lun, const std::string& vendor,
+                                       const std::string& product, char letter) {
+  std::vector<std::uint8_t> r(51, 0);
+  r[0] = adapter;
+  r[1] = id;
+  r[2] = lun;
+  r[3] = 0xEE;  // bytes the list does not describe
+  std::copy(vendor.begin(), vendor.end(), r.begin() + 4);
+  std::copy(product.begin(), product.end(), r.begin() + 13);
+  for (int i = 30; i < 35; ++i) r[static_cast<std::size_t>(i)] = 'x';
+  r[35] = static_cast<std::uint8_t>(letter);
+  for (int i = 36; i < 51; ++i) r[static_cast<std::size_t>(i)] = 0xEE;
+  return r;
+}
+
+TEST_F(BurnWindowsTest, TheRecordersOfTheDeviceListAreTheRowsOfTheSelectionDialog) {
+  const std::vector<std::vector<std::uint8_t>> records = {
+      DeviceRecord(0, 1, 0, "PLEXTOR", "CD-R PX-W4012A", 'E'), DeviceRecord(1, 0, 2, "TEAC", "CD-W552E", 'F'),
+      // Both texts fill their fields without a zero.
+      DeviceRecord(2, 5, 1, "ABCDEFGHI", "0123456789ABCDEFG", 'G'), DeviceRecord(3, 6, 0, "HP", "CD-Writer+", 'H')};
+  const std::vector<std::uint8_t> four = DeviceList(4, records);
+  ASSERT_EQ(four.size(), kCdRecorderListBytes);
+  std::vector<CdRecorderRecord> recorders = ReadCdRecorderList(four.data(), four.size());
+  ASSERT_EQ(recorders.size(), 4u);
+  EXPECT_EQ(recorders[2].vendor, "ABCDEFGHI") << "a full field ends at its end";
+  EXPECT_EQ(recorders[2].product, "0123456789ABCDEFG");
+  EXPECT_EQ(recorders[3].driveLetter, 'H');
+  // What the list holds whole, at most four, whatever its count says.
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> list;
+    std::size_t bytes;
+    std::size_t records;
+  };
+  const std::vector<std::uint8_t> five = DeviceList(5, {records[0], records[1], records[2], records[3], records[0]});
+  const std::vector<std::uint8_t> big = DeviceList(0xFFFFFFFFu, records);
+  for (const Case& c : std::vector<Case>{{"a count of five", five, five.size(), 4},
+                                         {"a count past any list", big, big.size(), 4},
+                                         {"two announced, one and a half there", DeviceList(2, records), 4 + 51 + 20, 1},
+                                         {"none", DeviceList(0, records), four.size(), 0},
+                                         {"no room for the count", four, 3, 0}})
+    EXPECT_EQ(ReadCdRecorderList(c.list.data(), c.bytes).size(), c.records) << c.name;
+  EXPECT_TRUE(ReadCdRecorderList(nullptr, 208).empty());
+
+  // The device layer's own list of the same recorders is byte for byte the
+  // one described, less the bytes it does not describe, and each text
+  // keeps its zero inside its field.
+  std::vector<std::uint8_t> expected = four;
+  expected[4 + 2 * 51 + 12] = 0;
+  expected[4 + 2 * 51 + 29] = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t at : {std::size_t{3}, std::size_t{30}, std::size_t{31}, std::size_t{32}, std::size_t{33},
+                           std::size_t{34}})
+      expected[4 + i * 51 + at] = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t at = 36; at < 51; ++at) expected[4 + i * 51 + at] = 0;
+  EXPECT_EQ(MakeCdRecorderList(recorders), expected);
+  EXPECT_EQ(MakeCdRecorderList({recorders[0], recorders[1], recorders[2], recorders[3], recorders[0]}), expected)
+      << "a fifth recorder has no place";
+  recorders[0].vendor = "LONGER THAN ITS FIELD";
+  EXPECT_EQ(ReadCdRecorderList(MakeCdRecorderList(recorders).data(), kCdRecorderListBytes)[0].vendor, "LONGER T")
+      << "cut to the field with its zero";
+
+  recorders = ReadCdRecorderList(four.data(), four.size());
+  std::vector<std::wstring> rows;
+  main.Script({[&](HWND box) {
+    HWND list = ::GetDlgItem(box, CSelDrv::IDC_LIST);
+    for (int i = 0; i < static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0)); ++i) {
+      wchar_t text[128] = {};
+      ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      rows.push_back(text);
+    }
+    ::SendMessageW(list, LB_SETCURSEL, 2, 0);
+    ClickItem(box, IDOK);
+  }});
+  EXPECT_EQ(ChooseCdRecorder(&main, recorders), 2);
+  EXPECT_EQ(rows, (std::vector<std::wstring>{L"00/01/00\tE:\tPLEXTOR CD-R PX-W4012A", L"01/00/02\tF:\tTEAC CD-W552E",
+                                             L"02/05/01\tG:\tABCDEFGH 0123456789ABCDEF",
+                                             L"03/06/00\tH:\tHP CD-Writer+"}));
+  main.Script({[](HWND box) {
+    ::SendDlgItemMessageW(box, CSelDrv::IDC_LIST, LB_SETCURSEL, 3, 0);
+    ClickItem(box, IDCANCEL);
+  }});
+  EXPECT_EQ(ChooseCdRecorder(&main, recorders), -1) << "Cancel chooses none";
+  EXPECT_FALSE(main.Exhausted());
+
+  // This machine's list: the image recorder alone.
+  const std::vector<CdRecorderRecord> machine = ListCdRecorders();
+  ASSERT_EQ(machine.size(), 1u);
+  EXPECT_EQ(FormatRecorderEntry(machine[0]), L"00/00/00\tI:\tSonvera CD-Abbild");
+}
+
 TEST_F(BurnWindowsTest, KitMessagesAreShownInBoxesOfTheirKind) {
   std::vector<std::pair<std::wstring, std::wstring>> shown;
   const KitMessageHandler previous = SetKitMessageHandler(
