@@ -179,12 +179,9 @@ BOOL CBurnDiscInfoDlg::OnInitDialog() {
   HWND self = GetSafeHwnd();
   HWND combo = ::GetDlgItem(self, IDC_RECORDER);
   for (const CdRecorderRecord& r : m_recorders) {
-    wchar_t entry[128];
+    const std::wstring entry = RecorderListEntry(r);
     const wint_t letter = static_cast<wint_t>(std::towupper(static_cast<unsigned char>(r.driveLetter)));
-    std::wstring name;
-    for (unsigned char ch : r.vendor + " " + r.product) name += static_cast<wchar_t>(ch);
-    std::swprintf(entry, std::size(entry), L"%lc: %ls", letter, name.c_str());
-    const LRESULT at = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+    const LRESULT at = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
     ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(letter));
   }
   ::SendMessageW(combo, CB_SETCURSEL, 0, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <iterator>
 #include <mutex>
 
@@ -178,6 +179,14 @@ std::vector<std::uint8_t> MakeCdRecorderList(const std::vector<CdRecorderRecord>
     record[kLetterAt] = static_cast<std::uint8_t>(r.driveLetter);
   }
   return list;
+}
+
+std::wstring RecorderListEntry(const CdRecorderRecord& recorder) {
+  wchar_t entry[160];
+  const auto letter = static_cast<wint_t>(std::towupper(static_cast<unsigned char>(recorder.driveLetter)));
+  std::swprintf(entry, std::size(entry), L"%lc: %ls - %ls", letter, Wide(recorder.vendor).c_str(),
+                Wide(recorder.product).c_str());
+  return entry;
 }
 
 CCdInfo::CCdInfo(const CdRecorderRecord* recorder, std::uint32_t framesNeeded, CWnd* owner)

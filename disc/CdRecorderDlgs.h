@@ -56,6 +56,11 @@ CdInfoTexts MakeCdInfoTexts(const CdRecorderRecord& recorder, std::uint32_t fram
 // "%.2d/%.2d/%.2d\t%c:\t%s %s" of a recorder.
 std::wstring FormatRecorderEntry(const CdRecorderRecord& recorder);
 
+// "%c: %s" of the recorder combo boxes of the disc and recorder
+// information dialogs: the upper-case drive letter and the recorder's name
+// ("vendor - product").
+std::wstring RecorderListEntry(const CdRecorderRecord& recorder);
+
 // The device layer's recorder list: a 32-bit count (little-endian)
 // followed by up to four 51-byte records, 208 bytes in all. A record holds
 // the host adapter (byte 0), target id (1) and logical unit (2), the vendor

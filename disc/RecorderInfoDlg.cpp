@@ -152,13 +152,6 @@ RecorderInfoTexts MakeRecorderInfoTexts(const BurnRecorderInfo& info) {
   return t;
 }
 
-std::wstring RecorderListEntry(const CdRecorderRecord& recorder) {
-  wchar_t entry[160];
-  std::swprintf(entry, std::size(entry), L"%lc: %ls - %ls", UpperLetter(recorder.driveLetter),
-                Wide(recorder.vendor).c_str(), Wide(recorder.product).c_str());
-  return entry;
-}
-
 CRecorderInfoDlg::CRecorderInfoDlg(CWnd* parent) : CRecorderInfoDlg(parent, ListCdRecorders()) {}
 
 CRecorderInfoDlg::CRecorderInfoDlg(CWnd* parent, std::vector<CdRecorderRecord> recorders)

@@ -46,10 +46,6 @@ struct RecorderInfoTexts {
 };
 RecorderInfoTexts MakeRecorderInfoTexts(const BurnRecorderInfo& info);
 
-// "%c: %s" of the recorder list's combo box: the upper-case drive letter
-// and the recorder's name ("vendor - product").
-std::wstring RecorderListEntry(const CdRecorderRecord& recorder);
-
 class CRecorderInfoDlg : public CJorvoDlg {
  public:
   enum : UINT {

@@ -556,7 +556,7 @@ TEST_F(BurnWindowsTest, TheDiscInformationDialogShowsTheImageRecordersDisc) {
   }});
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_FALSE(main.Exhausted());
-  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Disc-Informationen", L"I: Sonvera CD-Abbild", L"CD-R: 703.1 MB frei",
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Disc-Informationen", L"I: Sonvera - CD-Abbild", L"CD-R: 703.1 MB frei",
                                               L"CD-R", L"Unbeschriebene Disc", L"Nicht finalisiert",
                                               L"703.1 MB (entspricht 80:00:00 min Audio)",
                                               L"703.1 MB (entspricht 80:00:00 min Audio)", L"0", L"0", L"0"}));
