@@ -20,9 +20,13 @@
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "disc/AudioCdToc.h"
 #include "disc/AudioCdWrite.h"
+#include "disc/BurnDiscInfoDlg.h"
 #include "disc/CdRecorderDlgs.h"
 #include "disc/MsgBar.h"
+#include "disc/RecorderInfoDlg.h"
 #include "disc/ResultWnd.h"
+#include "platform/testing/LabelFit.h"
+#include "platform/win32/base/Text.h"
 #include "platform/testing/XInput.h"
 #include "platform/win32/gdi/Testing.h"
 #include "skin/controls/SkinnedControls.h"
@@ -163,6 +167,65 @@ TEST(BurnWindowsX11, TheWritesWindowsOnX11) {
 
   SetMsgBarObserver(previousObserver);
   SetAudioBurnNotice(previousNotice);
+  App().m_pMainWnd = nullptr;
+  main.DestroyWindow();
+}
+
+// The recorder information dialog over the image recorder on the X
+// server: the checked boxes hold more ink than the clear ones, and no
+// label of it (nor of the disc information dialog) is cut at its
+// control's edge in the template's font.
+TEST(BurnWindowsX11, TheRecorderInformationOnX11) {
+  ASSERT_FALSE(sonvera::win32::user::IsHeadless()) << "needs the X server the test command starts";
+  static Factory factory;
+  OvConfigurationManager::SetFactory(&factory);
+  App();
+  COVGUIUtils utils;
+  RegisterSkinnedControlsWithDesigner();
+  MainWindow main;
+  ASSERT_TRUE(main.Make());
+  App().m_pMainWnd = &main;
+  // The ink of a check box's square: the pixels that differ from the
+  // dialog's ground left of it.
+  const auto ink = [](HWND box, UINT id) {
+    HWND control = ::GetDlgItem(box, static_cast<int>(id));
+    RECT r{};
+    ::GetClientRect(control, &r);
+    const COLORREF ground = sonvera::gdi::testing::ClientPixel(box, 2, 2);
+    const int square = ::GetSystemMetrics(SM_CXMENUCHECK);
+    int n = 0;
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < square && x < r.right; ++x) {
+        const COLORREF c = sonvera::gdi::testing::ClientPixel(control, x, y);
+        n += std::abs(GetRValue(c) - GetRValue(ground)) + std::abs(GetGValue(c) - GetGValue(ground)) > 120;
+      }
+    return n;
+  };
+  bool saved = false;
+  int checkedInk = 1 << 30, clearInk = 0;
+  CRecorderInfoDlg dialog(&main);
+  main.Script({[](HWND box) { Redraw(box); },
+               [&](HWND box) {
+                 saved = sonvera::gdi::testing::SaveWindowPng(box, sonvera::testing::ScreenshotPath("burn-recorder-info.png"));
+                 for (const RecorderCapabilityBox& b : kRecorderCapabilityBoxTable) {
+                   const int n = ink(box, b.control);
+                   if (::IsDlgButtonChecked(box, static_cast<int>(b.control)) == BST_CHECKED)
+                     checkedInk = std::min(checkedInk, n);
+                   else
+                     clearInk = std::max(clearInk, n);
+                 }
+               },
+               [](HWND box) { ClickItem(box, CRecorderInfoDlg::IDC_CLOSE); }});
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_FALSE(main.Exhausted());
+  EXPECT_TRUE(saved);
+  EXPECT_GT(checkedInk, clearInk) << "a checked box shows no mark";
+  CBurnDiscInfoDlg disc(&main);  // registers its template
+  std::vector<std::wstring> cut;
+  EXPECT_EQ(sonvera::testing::CutLabelsOfDialogTemplates(main.GetSafeHwnd(), {CRecorderInfoDlg::IDD, CBurnDiscInfoDlg::IDD}, cut), 2u);
+  std::wstring all;
+  for (const std::wstring& line : cut) all += line + L"\n";
+  EXPECT_TRUE(cut.empty()) << sonvera::win32::WideToUtf8(all);
   App().m_pMainWnd = nullptr;
   main.DestroyWindow();
 }
