@@ -1,12 +1,16 @@
 #include "app/BurnHost.h"
 
 #include "app/Raradado.h"
+#include "app/RegistryHandler.h"
 #include "disc/BurnManager.h"
+#include "images/CoverCache.h"
 #include "media/BurnFilesArray.h"
+#include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "navigation/tabs/TabViewPlaylistDB.h"
 #include "playback/SetupPlaylist.h"
 #include "platform/win32/files/SpecialFolders.h"
+#include "skin/drawing/DIBLoaders.h"
 
 namespace {
 
@@ -20,6 +24,22 @@ std::wstring ImageFolder() {
 }
 
 CBurnManager g_manager;
+
+// The cover editor the installation names ("CoverEditorPath" of
+// "install"), whether or not it is there.
+std::wstring CoverEditor() {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr) return {};
+  OvOSAL::OvPath path;
+  app->GetRegistryHandler().GetCoverEditorPath(path);
+  return static_cast<const wchar_t*>(path.ToString());
+}
+
+bool CoverEditorAvailable() {
+  CBurnManager manager;
+  manager.SetCoverEditor(CoverEditor());
+  return manager.HasCoverEditor();
+}
 
 // The manager with the application's folders; false without them.
 bool Configure(CBurnManager& manager) {
@@ -35,7 +55,40 @@ bool Configure(CBurnManager& manager) {
   manager.SetProgramTitle(static_cast<const wchar_t*>(app->GetProgramText()));
   manager.SetAppKey(app->GetConfigString(L"install", L"regkey", L"").GetString());
   manager.SetParent(app->m_pMainWnd);
+  manager.SetCoverEditor(CoverEditor());
   return true;
+}
+
+// The cover of the first entry the cover cache has one for, as a JPEG file
+// (quality 0.75) at the path; false when none has one.
+bool WriteFirstCover(IBurnFilesIface& playlist, const std::wstring& jpegPath) {
+  CCoverCache* cache = CCoverCache::GetInstance();
+  if (cache == nullptr) return false;
+  for (int i = 0; i < playlist.GetCount(); ++i) {
+    CFileInfo record;
+    playlist.GetFileInfo(&record, i);
+    CoverItemPtr item;
+    if (!cache->GetCoverItem(record, item, false) || item == nullptr || item->IsDefault() || !item->HasBitmap()) continue;
+    std::vector<BYTE> dib;
+    if (!item->GetPackedDib(dib) || dib.size() <= sizeof(BITMAPINFOHEADER)) continue;
+    COVDIBData data;
+    data.header = reinterpret_cast<BITMAPINFO*>(dib.data());
+    data.bits = dib.data() + sizeof(BITMAPINFOHEADER);
+    COV_DIBWriterToJPG writer(jpegPath.c_str(), 0.75f);
+    return writer.Write(data);
+  }
+  return false;
+}
+
+// "Booklets und Cover kreativ gestalten...": the cover print of the main
+// playlist in the cover editor.
+bool PrintCoverOfPlaylist(ISetupPlaylist& playlist) {
+  CBurnManager& manager = g_manager;
+  if (!Configure(manager)) return false;
+  CFileInfoArray records;
+  records.AddPlaylistEntries(playlist);
+  CBurnFilesArray files(records);
+  return manager.PrintCover(files, static_cast<const wchar_t*>(playlist.GetName())) == 1;
 }
 
 void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMode) {
@@ -61,6 +114,11 @@ void BurnThroughManager(CSetupPlaylist& playlist, int sourceKind, bool askForMod
 void InstallPlaylistBurner() {
   SetPlaylistBurner(&BurnThroughManager);
   SetAudioCdCopyCommand(&CopyAudioCdThroughManager);
+  PrintDesignerCommand designer;
+  designer.available = &CoverEditorAvailable;
+  designer.launch = &PrintCoverOfPlaylist;
+  SetPrintDesignerCommand(designer);
+  CBurnManager::SetCoverPictureWriter(&WriteFirstCover);
 }
 
 bool CopyAudioCdThroughManager() { return Configure(g_manager) && g_manager.CopyAudioCD(); }

@@ -1,8 +1,15 @@
 #include "disc/BurnManager.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <ctime>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -28,6 +35,7 @@
 #include "media/ProgressDialogHost.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/files/FileSystem.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/files/Volumes.h"
 #include "platform/win32/nls/CodePage.h"
 #include "platform/win32/resources/StringTable.h"
@@ -47,6 +55,36 @@ void SetAudioCdCopyCommand(AudioCdCopyCommand command) { g_copyCommand = command
 bool RunAudioCdCopyCommand() {
   const AudioCdCopyCommand command = g_copyCommand;
   return command != nullptr && command();
+}
+
+namespace {
+std::mutex g_printDesignerLock;
+PrintDesignerCommand g_printDesigner;
+std::mutex g_coverWriterLock;
+CBurnManager::CoverPictureWriter g_coverWriter;
+}  // namespace
+
+void SetPrintDesignerCommand(PrintDesignerCommand command) {
+  std::lock_guard<std::mutex> hold(g_printDesignerLock);
+  g_printDesigner = command;
+}
+bool IsPrintDesignerAvailable() {
+  std::lock_guard<std::mutex> hold(g_printDesignerLock);
+  return g_printDesigner.available != nullptr && g_printDesigner.available();
+}
+bool RunPrintDesignerCommand(ISetupPlaylist& playlist) {
+  PrintDesignerCommand command;
+  {
+    std::lock_guard<std::mutex> hold(g_printDesignerLock);
+    command = g_printDesigner;
+  }
+  return command.launch != nullptr && command.launch(playlist);
+}
+
+CBurnManager::CoverPictureWriter CBurnManager::SetCoverPictureWriter(CoverPictureWriter writer) {
+  std::lock_guard<std::mutex> hold(g_coverWriterLock);
+  std::swap(g_coverWriter, writer);
+  return writer;
 }
 
 
@@ -454,6 +492,81 @@ bool CBurnManager::CopyAudioCD() {
   BurnAudioCD(files, label.empty() ? std::wstring(L"Audio-CD") : label, true);
   ++g_crmEXPORT_BurnCD_Copy;
   return true;
+}
+
+bool CBurnManager::HasCoverEditor() const {
+  std::string host;
+  struct stat info {};
+  return !m_coverEditor.empty() &&
+         sonvera::win32::MapToHostPath(m_coverEditor, sonvera::win32::MapPurpose::Existing, host) &&
+         stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(host.c_str(), X_OK) == 0;
+}
+
+int CBurnManager::PrintCover(IBurnFilesIface& playlist, const std::wstring& name) {
+  // The manager's own count, whatever happens.
+  struct Counted {
+    ~Counted() { ++g_crmPRINT_Extern_2; }
+  } counted;
+  const int count = playlist.GetCount();
+  if (count == 0) {
+    ShowAudioBurnNotice(kEmptyPlaylistText);
+    return 0;
+  }
+  std::string editor;
+  if (!HasCoverEditor() ||
+      !sonvera::win32::MapToHostPath(m_coverEditor, sonvera::win32::MapPurpose::Existing, editor)) {
+    ShowAudioBurnNotice(kProgramMissingText);
+    return 0;
+  }
+  const std::wstring folder = WithSlash(m_tempFolder);
+  const std::wstring tocPath = folder + L"coverprint.toc";
+  // An earlier print's picture would stand for a playlist that has none.
+  const std::wstring picture = folder + L"Cover.jpg";
+  DeleteFileW(picture.c_str());
+  CoverPictureWriter writer;
+  {
+    std::lock_guard<std::mutex> hold(g_coverWriterLock);
+    writer = g_coverWriter;
+  }
+  if (writer) writer(playlist, picture);
+
+  AudioCdTocSource source;
+  source.displayName = name;
+  IAudioBurnPlayer* const player = GetAudioBurnPlayer();
+  source.crossfadeMs = player != nullptr ? std::max(0, player->GetCrossfadeMs()) : 0;
+  for (int i = 0; i < count; ++i) {
+    CFileInfo record;
+    playlist.GetFileInfo(&record, i);
+    AudioCdTocEntry entry;
+    entry.title = static_cast<const wchar_t*>(record.GetTitle());
+    entry.displayName = static_cast<const wchar_t*>(record.GetName());
+    entry.lengthMs = std::max<std::int64_t>(0, record.GetStreamLengthMs());
+    // The bytes the player renders of it, in whole sample frames.
+    entry.byteLength = static_cast<std::uint64_t>(entry.lengthMs) * 44100 / 1000 * 4;
+    source.entries.push_back(entry);
+  }
+  // The audio-CD support's count of the table of contents it writes.
+  ++g_crmPRINT_Extern;
+  std::string tocHost;
+  if (!WriteCoverPrintToc(tocPath, source) ||
+      !sonvera::win32::MapToHostPath(tocPath, sonvera::win32::MapPurpose::Existing, tocHost)) {
+    ShowAudioBurnNotice(L"Das Inhaltsverzeichnis \"" + tocPath + L"\" kann nicht geschrieben werden.");
+    return 0;
+  }
+  // The editor gets the table of contents as its one argument.
+  std::vector<char*> argv = {editor.data(), tocHost.data(), nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, editor.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    ShowAudioBurnNotice(kProgramMissingText);
+    return 0;
+  }
+  // It runs on its own; its end is collected.
+  std::thread([child] {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return 1;
 }
 
 bool CBurnManager::BurnAudioCD(IBurnFilesIface& playlist, const std::wstring& title, bool copyMode) {

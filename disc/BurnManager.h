@@ -97,6 +97,26 @@ class CBurnManager {
   // "Bitte eine Audio-CD ins CD-Laufwerk einlegen"
   static const wchar_t kInsertAudioCdText[];
 
+  // The cover editor's program (the installation names it; empty: none).
+  void SetCoverEditor(const std::wstring& path) { m_coverEditor = path; }
+  // Whether the cover editor is named and its file is there.
+  bool HasCoverEditor() const;
+  // The cover print of a playlist (`name` its display name): any old
+  // "Cover.jpg" of the temporary folder is deleted and the first cover of
+  // the entries written there (SetCoverPictureWriter), then
+  // "coverprint.toc" with the title, that picture and each entry's title
+  // and length is written into the temporary folder and the cover editor
+  // started on it (an argument vector). 1 when it was started; 0 after the
+  // empty-playlist notice, or the missing-program notice when there is no
+  // cover editor or it cannot be started. Counts "Extern" of "PRINT" once
+  // whatever happens, and once more when the table of contents is written.
+  int PrintCover(IBurnFilesIface& playlist, const std::wstring& name);
+  // Writes the cover of the first entry that has one as a JPEG file at
+  // the path; false when none has one. Installed by the program (the
+  // cover cache); without it no picture is written.
+  using CoverPictureWriter = std::function<bool(IBurnFilesIface& playlist, const std::wstring& jpegPath)>;
+  static CoverPictureWriter SetCoverPictureWriter(CoverPictureWriter writer);
+
   // "%s_%d-%d-%d" of the word and the date, "%d-%d-%d" without a word.
   static std::wstring MakeDefaultDiscTitle(const std::wstring& word, int year, int month, int day);
 
@@ -136,6 +156,7 @@ class CBurnManager {
   std::wstring m_appKey;
   std::wstring m_lastImage;
   std::wstring m_playlistFile;
+  std::wstring m_coverEditor;
   std::vector<std::wstring> m_lastImages;
   AudioBurnOptions m_lastOptions;
   bool m_bWithEffects = false;
@@ -148,3 +169,15 @@ class CBurnManager {
 using AudioCdCopyCommand = bool (*)();
 void SetAudioCdCopyCommand(AudioCdCopyCommand command);
 bool RunAudioCdCopyCommand();
+
+// The main window's "Booklets und Cover kreativ gestalten..." (the print
+// designer): whether it is there, and its start with the main playlist
+// (app/BurnHost.cpp installs both); false without them.
+class ISetupPlaylist;
+struct PrintDesignerCommand {
+  bool (*available)() = nullptr;
+  bool (*launch)(ISetupPlaylist& playlist) = nullptr;
+};
+void SetPrintDesignerCommand(PrintDesignerCommand command);
+bool IsPrintDesignerAvailable();
+bool RunPrintDesignerCommand(ISetupPlaylist& playlist);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/Raradado.h"
+#include "disc/BurnManager.h"
 #include "mainwindow/BlobManager.h"
 #include "mainwindow/EffectsWindowSeam.h"
 #include "mainwindow/JorvoMain.h"
@@ -47,6 +48,7 @@ CMainMenuState MainMenuStateOf(CRaradaDoDlg& window) {
   state.shortcuts = window.GetKeyboardHandler();
   state.updateViewMenu = [&window](COV_Menu* menu) { window.UpdateViewMenu(menu); };
   state.mediaScanBusy = CMediaScanEngine2::IsBusy();
+  state.printDesignerAvailable = IsPrintDesignerAvailable();
   // The online album is offered when its client library is there.
   IUnknown* albumClient = nullptr;
   if (LoadZomraClientInstance(&albumClient)) {

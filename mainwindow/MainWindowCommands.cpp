@@ -250,6 +250,10 @@ bool RunControllerCommand(CRaradaDoDlg& window, UINT commandId) {
     case 2305:  // "Audio-CD kopieren..."
       RunAudioCdCopyCommand();
       return true;
+    case 32858:  // "Booklets und Cover kreativ gestalten...": the main playlist in the cover editor
+    case 2807:
+      if (ISetupPlaylist* playlist = main->GetMainPlaylist()) RunPrintDesignerCommand(*playlist);
+      return true;
     case 35289: {  // "Cover und Liste drucken...": the active list's player playlist
       // A list of photos alone goes to the photo print; any other list to
       // the booklet and the title list, its photos offered under "Fotos".

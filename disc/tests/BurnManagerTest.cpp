@@ -22,6 +22,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appgui/tests/InfoDlgTestSupport.h"
@@ -38,6 +39,8 @@
 #include "media/FileInfoArray.h"
 #include "media/ProgressDialogHost.h"
 #include "media/StreamInfo.h"
+#include "platform/win32/base/Text.h"
+#include "platform/win32/files/PathMapping.h"
 #include "skin/controls/SkinnedControls.h"
 #include "skin/drawing/GUIUtils.h"
 
@@ -859,3 +862,109 @@ TEST_F(BurnManagerTest, AnImageThatCannotBeMadeIsTheKitsErrorAndShowsTheLog) {
   EXPECT_NE(notices[0].find(L"Das CD-Abbild wurde nicht geschrieben: " + boxes[0].second), std::wstring::npos) << notices[0];
   EXPECT_FALSE(fs::exists(dir + "/blocked/images"));
 }
+
+namespace {
+
+// The cover print: a stand-in cover editor (a script that keeps its
+// arguments and a copy of the table of contents it was given) started on
+// "coverprint.toc" of the temporary folder with the playlist's title and
+// each entry's title (else its name) and length; a picture of the first
+// cover is named in it, an earlier print's picture is not. An empty
+// playlist and a missing editor start nothing and say so. "Extern" counts
+// every print, and once more each written table of contents.
+class CoverEditorPrintTest : public BurnManagerTest {
+ protected:
+  void SetUp() override {
+    BurnManagerTest::SetUp();
+    fs::create_directories(dir + "/temp");
+    manager.SetTempFolder(sonvera::win32::HostToMappedPath(dir + "/temp"));
+    editor = dir + "/editor.sh";
+    std::ofstream(editor) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.args.part\"\ncp \"$1\" \"$0.toc\"\n"
+                             "mv \"$0.args.part\" \"$0.args\"\n";
+    fs::permissions(editor, fs::perms::owner_all);
+    manager.SetCoverEditor(sonvera::win32::HostToMappedPath(editor));
+  }
+  void TearDown() override {
+    CBurnManager::SetCoverPictureWriter(nullptr);
+    BurnManagerTest::TearDown();
+  }
+  void Length(int index, int ms) { records.GetAt(index)->SetStreamLength(static_cast<LONGLONG>(ms) * 10000); }
+  // The editor's arguments once it ran (empty after ten seconds).
+  std::string EditorArguments() {
+    for (int i = 0; i < 200 && !fs::exists(editor + ".args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return Slurp(editor + ".args");
+  }
+  int Print() {
+    CBurnFilesArray files(records);
+    return manager.PrintCover(files, L"Sommerliste");
+  }
+  std::string editor;
+};
+
+TEST_F(CoverEditorPrintTest, TheCoverEditorGetsTheTableOfContentsOfThePlaylist) {
+  Add("tone-440.wav", L"Erster \"Ton\"", L"Anna");
+  Add("tone-660.wav", L"", L"Bernd");
+  Length(0, 2000);
+  Length(1, 183500);
+  std::ofstream(dir + "/temp/Cover.jpg") << "an earlier print's cover";
+  const int printed = g_crmPRINT_Extern_2, written = g_crmPRINT_Extern;
+  ASSERT_TRUE(manager.HasCoverEditor());
+  EXPECT_EQ(Print(), 1);
+  const std::string toc = dir + "/temp/coverprint.toc";
+  EXPECT_EQ(EditorArguments(), "1\n" + toc + "\n") << "one argument: the table of contents' own path";
+  EXPECT_EQ(Slurp(editor + ".toc"),
+            "TITLE \"Sommerliste\"\r\nINDEX AT 00:02:00 \"Erster \"\"Ton\"\"\"\r\nINDEX AT 03:03:37 \"tone-660.wav\"\r\n");
+  EXPECT_FALSE(fs::exists(dir + "/temp/Cover.jpg")) << "an earlier print's picture stays for a playlist without one";
+  EXPECT_EQ(g_crmPRINT_Extern_2 - printed, 1);
+  EXPECT_EQ(g_crmPRINT_Extern - written, 1);
+  EXPECT_TRUE(notices.empty());
+
+  // With a cover: the picture the writer gave is named.
+  fs::remove(editor + ".args");
+  int asked = 0;
+  CBurnManager::SetCoverPictureWriter([&](IBurnFilesIface& playlist, const std::wstring& path) {
+    ++asked;
+    EXPECT_EQ(playlist.GetCount(), 2);
+    std::string host;
+    EXPECT_TRUE(sonvera::win32::MapToHostPath(path, sonvera::win32::MapPurpose::Create, host));
+    std::ofstream(host) << "JPEG";
+    return true;
+  });
+  EXPECT_EQ(Print(), 1);
+  EXPECT_EQ(EditorArguments(), "1\n" + toc + "\n");
+  EXPECT_EQ(asked, 1);
+  const std::string withCover = Slurp(editor + ".toc");
+  EXPECT_EQ(withCover.substr(0, withCover.find("INDEX")),
+            "TITLE \"Sommerliste\"\r\nCOVERBMP " + sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(dir + "/temp/Cover.jpg")) +
+                "\n");
+  EXPECT_EQ(Slurp(dir + "/temp/Cover.jpg"), "JPEG");
+  EXPECT_EQ(g_crmPRINT_Extern_2 - printed, 2);
+}
+
+TEST_F(CoverEditorPrintTest, AnEmptyPlaylistOrAMissingEditorStartsNothing) {
+  const int printed = g_crmPRINT_Extern_2, written = g_crmPRINT_Extern;
+  EXPECT_EQ(Print(), 0);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], CBurnManager::kEmptyPlaylistText);
+  TwoTones();
+  for (const std::string& named : {dir + "/no-such-editor", dir + "/temp"}) {
+    manager.SetCoverEditor(sonvera::win32::HostToMappedPath(named));
+    EXPECT_FALSE(manager.HasCoverEditor()) << named;
+    EXPECT_EQ(Print(), 0) << named;
+    EXPECT_EQ(notices.back(), CBurnManager::kProgramMissingText) << named;
+  }
+  manager.SetCoverEditor(L"");
+  EXPECT_FALSE(manager.HasCoverEditor());
+  EXPECT_EQ(Print(), 0);
+  EXPECT_EQ(notices.size(), 4u);
+  std::ofstream(dir + "/not-a-program") << "#!/bin/sh\n";
+  fs::permissions(dir + "/not-a-program", fs::perms::owner_read | fs::perms::owner_write);
+  manager.SetCoverEditor(sonvera::win32::HostToMappedPath(dir + "/not-a-program"));
+  EXPECT_FALSE(manager.HasCoverEditor()) << "a file that cannot run";
+  EXPECT_FALSE(fs::exists(dir + "/temp/coverprint.toc"));
+  EXPECT_FALSE(fs::exists(editor + ".args"));
+  EXPECT_EQ(g_crmPRINT_Extern_2 - printed, 4) << "every print is counted";
+  EXPECT_EQ(g_crmPRINT_Extern - written, 0) << "no table of contents was written";
+}
+
+}  // namespace

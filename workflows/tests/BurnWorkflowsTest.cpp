@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -640,6 +644,99 @@ TEST(Workflow, TheLogOfAFailedWriteIsClearedAndClosedThroughItsMenu) {
 
 // "Datei", "CD-Brenner", "Disc-Infos...": the disc information of the
 // image recorder (an empty CD-R of 80 minutes), "Beenden" closes it.
+// "Booklets und Cover kreativ gestalten..." with a cover editor named in
+// the installation's configuration (a script that keeps what it was given):
+// the player's playlist (the imported library) reaches it as
+// "coverprint.toc", each title with its length, and the cover of the first
+// as "Cover.jpg" beside it (its album's colour, by ImageMagick).
+TEST(Workflow, TheCoverEditorGetsThePlaylistsTitlesAndCover) {
+  Session s("burn-cover-editor");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(LibraryListed(s, "burn-cover-library")) << "the list does not show the imported titles";
+  ASSERT_EQ(0u, s.Close());
+  const std::string editor = s.Home() + "/cover-editor.sh";
+  std::ofstream(editor) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.args.part\"\n"
+                           "cp \"$1\" \"$0.toc\"\nsed -n 's/^COVERBMP //p' \"$1\" > \"$0.cover\"\n"
+                           "mv \"$0.args.part\" \"$0.args\"\n";
+  fs::permissions(editor, fs::perms::owner_all);
+  std::string installation;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
+    if (entry.path().filename() == "Installation.ini") installation = entry.path().string();
+  ASSERT_FALSE(installation.empty()) << "the first start made no Installation.ini";
+  std::string windowsEditor = "Z:" + editor;
+  std::replace(windowsEditor.begin(), windowsEditor.end(), '/', '\\');
+  std::ofstream(installation, std::ios::app) << "\r\n[install]\r\nCoverEditorPath=" << windowsEditor << "\r\n";
+  ASSERT_TRUE(s.Start()) << "the main window did not show again";
+  if (WaitForWindow("Tipp des Tages", 15000)) Key("Escape");
+  ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "the tip of the day stays";
+  ASSERT_TRUE(LibraryListed(s, "burn-cover-library-again")) << "the list does not show the titles";
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 13));  // "Cover und Liste drucken"
+  Pause(500);
+  Screenshot("burn-cover-menu");
+  Key("Down");  // "Booklets und Cover kreativ gestalten..."
+  Key("Return");
+  ASSERT_TRUE(WaitForFile(editor + ".args", 20000)) << "the cover editor was not started";
+  std::ifstream argsFile(editor + ".args");
+  std::string count, toc;
+  std::getline(argsFile, count);
+  std::getline(argsFile, toc);
+  EXPECT_EQ(count, "1") << "the editor takes the table of contents alone";
+  EXPECT_EQ(fs::path(toc).filename(), "coverprint.toc");
+  std::ifstream tocFile(editor + ".toc", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(tocFile)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.substr(0, 7), "TITLE \"") << text;
+  // One line per title of the player's playlist (the imported library): the
+  // ten seconds of each, the MP3s with LAME's padding.
+  const std::map<std::string, std::pair<std::string, std::string>> library = {
+      {"Erster Schein", {"00:10:02", "orange"}}, {"Zweiter Blick", {"00:10:02", "orange"}},
+      {"Dritter Weg", {"00:10:02", "orange"}},   {"Vierte Stunde", {"00:10:02", "orange"}},
+      {"Eisfeld", {"00:10:02", "steelblue"}},    {"Sturmnacht", {"00:10:02", "steelblue"}},
+      {"Hafenlied", {"00:10:02", "steelblue"}},  {"Quelle", {"00:10:00", "seagreen"}},
+      {"Strom", {"00:10:00", "seagreen"}},       {"Delta", {"00:10:00", "seagreen"}},
+      {"Kiesel", {"00:10:00", "firebrick"}},     {"Fels", {"00:10:00", "firebrick"}},
+  };
+  std::vector<std::string> titles;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("INDEX AT ", 0) != 0) continue;
+    ASSERT_GE(line.size(), 21u) << line;
+    const std::string title = line.substr(19, line.size() - 19 - 2);  // between the quotes, before CR
+    ASSERT_TRUE(library.count(title)) << line;
+    EXPECT_EQ(line.substr(9, 8), library.at(title).first) << line;
+    EXPECT_EQ(line.substr(17, 2), " \"") << line;
+    titles.push_back(title);
+  }
+  EXPECT_EQ(titles.size(), library.size()) << text;
+  EXPECT_EQ(std::set<std::string>(titles.begin(), titles.end()).size(), library.size()) << "each title once";
+  ASSERT_FALSE(titles.empty());
+  // The cover beside it, named in it.
+  std::ifstream coverLine(editor + ".cover");
+  std::string cover;
+  std::getline(coverLine, cover);
+  ASSERT_EQ(cover.substr(0, 2), "Z:") << text;
+  std::string hostCover = cover.substr(2);
+  std::replace(hostCover.begin(), hostCover.end(), '\\', '/');
+  EXPECT_EQ(fs::path(hostCover).filename(), "Cover.jpg");
+  EXPECT_EQ(fs::path(hostCover).parent_path(), fs::path(toc).parent_path());
+  const auto format = RunTool({"identify", "-format", "%m %w %h", hostCover});
+  EXPECT_EQ(format.out, "JPEG 300 300") << format.err;
+  const auto corner = RunTool({"convert", hostCover, "-crop", "1x1+20+20", "-depth", "8", "txt:-"});
+  int r = -1, g = -1, b = -1;
+  const std::size_t at = corner.out.find("0,0: (");
+  ASSERT_NE(at, std::string::npos) << corner.out;
+  std::sscanf(corner.out.c_str() + at, "0,0: (%d,%d,%d)", &r, &g, &b);
+  // The first title's album colour (JPEG keeps it within a few steps).
+  const std::map<std::string, std::array<int, 3>> colours = {
+      {"orange", {255, 165, 0}}, {"steelblue", {70, 130, 180}}, {"seagreen", {46, 139, 87}}, {"firebrick", {178, 34, 34}}};
+  const std::array<int, 3> want = colours.at(library.at(titles.front()).second);
+  EXPECT_NEAR(r, want[0], 12) << titles.front();
+  EXPECT_NEAR(g, want[1], 12) << titles.front();
+  EXPECT_NEAR(b, want[2], 12) << titles.front();
+  EXPECT_EQ(0u, s.Close());
+}
+
 // "Brennerinfo..." of the burner submenu: the image recorder's description
 // as the dialog draws it, read off the screen, with the boxes of what it
 // can do checked; "Schließen" closes it.
