@@ -109,7 +109,7 @@ class CBurnManager {
   // started on it (an argument vector). 1 when it was started; 0 after the
   // empty-playlist notice, or the missing-program notice when there is no
   // cover editor or it cannot be started. Counts "Extern" of "PRINT" once
-  // whatever happens, and once more when the table of contents is written.
+  // whatever happens, and once more as the table of contents is written.
   int PrintCover(IBurnFilesIface& playlist, const std::wstring& name);
   // Writes the cover of the first entry that has one as a JPEG file at
   // the path; false when none has one. Installed by the program (the
