@@ -34,6 +34,15 @@ class IPDACopyFromPortableListener {
   virtual void CopiedFromPortable(int result, const wchar_t* localPath) = 0;
 };
 
+// Told of each file a copy onto the device handed to it (on the device's
+// thread): the device's result (1 copied, 2 the device does not play such
+// a file, another code a failure), the device folder and the file's name.
+class IPDAFileTransferListener {
+ public:
+  virtual ~IPDAFileTransferListener() = default;
+  virtual void FileTransferred(int result, const wchar_t* folder, const wchar_t* name) = 0;
+};
+
 class CPortableDeviceAction {
  public:
   enum EKind {
@@ -65,17 +74,22 @@ class CPDACreateDirectory : public CPortableDeviceAction {
   std::shared_ptr<IPDACreateDirectoryListener> m_listener;
 };
 
-// The action list's copy: host files into a device folder.
+// The action list's copy: host files into a device folder; the listener,
+// when there is one, hears how each file went.
 class CPDACopyFiles : public CPortableDeviceAction {
  public:
-  CPDACopyFiles(std::vector<CString> files, const wchar_t* target) : m_files(std::move(files)), m_target(target) {}
+  CPDACopyFiles(std::vector<CString> files, const wchar_t* target,
+                std::shared_ptr<IPDAFileTransferListener> listener = nullptr)
+      : m_files(std::move(files)), m_target(target), m_listener(std::move(listener)) {}
   EKind GetKind() const override { return eCopyFiles; }
   const std::vector<CString>& GetFiles() const { return m_files; }
   const CString& GetTarget() const { return m_target; }
+  const std::shared_ptr<IPDAFileTransferListener>& GetListener() const { return m_listener; }
 
  private:
   std::vector<CString> m_files;
   CString m_target;
+  std::shared_ptr<IPDAFileTransferListener> m_listener;
 };
 
 // A player playlist's entries into a device folder; holds a reference.

@@ -56,6 +56,7 @@ enum : UINT {
   kNoMtpFoldersText = 17114,
   kPartlyImportedText = 17111,
   kNothingImportedText = 17112,
+  kUnplayableText = 17072,
 };
 
 const sonvera::win32::StringResource kStrings[] = {
@@ -77,6 +78,10 @@ const sonvera::win32::StringResource kStrings[] = {
     {kNoMtpFoldersText, L"Das Kopieren von Ordnern von einem MTP-Gerät wird nicht unterstützt."},
     {kPartlyImportedText, L"Aufgrund eines Fehlers konnten nicht alle Dateien vom portablen Gerät importiert werden."},
     {kNothingImportedText, L"Aufgrund eines Fehlers konnten keine Dateien vom portablen Gerät importiert werden."},
+    {kUnplayableText,
+     L"Eine oder mehrere Dateien konnten nicht auf das portable Abspielgerät kopiert werden, weil das Gerät diese "
+     L"nicht abspielen kann.\nKonvertieren Sie diese Dateien in ein Format, welches vom Gerät unterstützt wird.\n\n"
+     L"Hinweis: Oftmals sind Dateien vom Typ '.ogg' oder '.flac' Ursache des Problems."},
     {kOrderQuestionText,
      L"Die Namen der zu kopierenden Dateien können auf bestimmten Portable Playern dazu führen, dass die Titel in "
      L"falscher Reihenfolge abgespielt werden.\n \nMöchten Sie, dass beim Kopieren auf den Portable Player die "
@@ -219,6 +224,32 @@ class CPortableListbox::CCopyRelay : public IPDACopyFromPortableListener,
   const std::thread::id m_gui;
 };
 
+// Carries the device's word on each file sent to the GUI thread while the
+// list is there.
+class CPortableListbox::CTransferRelay : public IPDAFileTransferListener,
+                                         public std::enable_shared_from_this<CTransferRelay> {
+ public:
+  explicit CTransferRelay(CPortableListbox* list) : m_list(list), m_gui(std::this_thread::get_id()) {}
+  void Detach() { m_list = nullptr; }
+  void FileTransferred(int result, const wchar_t* folder, const wchar_t* name) override {
+    const CString where = folder != nullptr ? folder : L"";
+    const CString what = name != nullptr ? name : L"";
+    if (std::this_thread::get_id() == m_gui) {
+      if (m_list != nullptr) m_list->OnFileTransferred(result, where, what);
+      return;
+    }
+    IGuiThreadCalls* gui = GetGuiThreadCalls();
+    if (gui == nullptr) return;
+    gui->Post([self = shared_from_this(), result, where, what] {
+      if (self->m_list != nullptr) self->m_list->OnFileTransferred(result, where, what);
+    });
+  }
+
+ private:
+  CPortableListbox* m_list;
+  const std::thread::id m_gui;
+};
+
 class CPortableListbox::CCacheListener : public portable::IPortableFileListListener {
  public:
   explicit CCacheListener(CPortableListbox* list) : m_list(list) {}
@@ -232,10 +263,12 @@ CPortableListbox::CPortableListbox(CTabView* owner, int key)
     : m_cacheListener(std::make_unique<CCacheListener>(this)),
       m_pOwner(owner),
       m_key(key),
-      m_relay(std::make_shared<CFolderRelay>(this)) {}
+      m_relay(std::make_shared<CFolderRelay>(this)),
+      m_transferRelay(std::make_shared<CTransferRelay>(this)) {}
 
 CPortableListbox::~CPortableListbox() {
   m_relay->Detach();
+  m_transferRelay->Detach();
   for (auto& relay : m_copyRelays)
     if (relay) relay->Detach();
   SetFileList(nullptr);
@@ -798,7 +831,7 @@ bool CPortableListbox::SendRecords(CFileInfoArray& records, const CString& sub, 
   if (!files.empty()) {
     std::vector<CString> paths;
     for (const File& f : files) paths.push_back(f.path);
-    if (m_pDevice->QueueAction(std::make_unique<CPDACopyFiles>(std::move(paths), target))) {
+    if (m_pDevice->QueueAction(std::make_unique<CPDACopyFiles>(std::move(paths), target, m_transferRelay))) {
       queued = true;
       if (numbered) {
         // The place in the list before each name, as wide as the count.
@@ -1103,6 +1136,18 @@ bool CPortableListbox::CopySelectionToFolder() {
   CString folder;
   if (!AskFolder() || !AskFolder()(folder)) return false;
   return CopySelectionInto(folder, false);
+}
+
+std::atomic<bool>& CPortableListbox::WarnUnplayable() {
+  static std::atomic<bool> warn{true};
+  return warn;
+}
+
+void CPortableListbox::OnFileTransferred(int result, const wchar_t*, const wchar_t*) {
+  // The first file the device refuses because it cannot play it is told,
+  // once in the program's run; later refusals and other failures are not.
+  if (result != kDeviceCannotPlay || !WarnUnplayable().exchange(false)) return;
+  Tell(Loaded(kUnplayableText));
 }
 
 void CPortableListbox::OnCopiedFromPortable(int result, const wchar_t* localPath, bool import) {

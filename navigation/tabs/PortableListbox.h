@@ -11,6 +11,7 @@
 //
 // GUI thread only.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -209,6 +210,14 @@ class CPortableListbox : public CJorvoBaseListbox {
   // A copy from the device ended (GUI thread): the file joins the library
   // when `import` is set; failures are told.
   void OnCopiedFromPortable(int result, const wchar_t* localPath, bool import);
+  // The device's word on a file sent (GUI thread): the device's result (1
+  // copied, kDeviceCannotPlay when it does not play such a file), the
+  // device folder and the file's name. The first file the device cannot
+  // play is told with 17072, once in the program's run.
+  enum : int { kDeviceCannotPlay = 2 };
+  void OnFileTransferred(int result, const wchar_t* folder, const wchar_t* name);
+  // Set at start; cleared by the first 17072 (a new run sets it again).
+  static std::atomic<bool>& WarnUnplayable();
   // Delete deletes the selection, F2 renames it, Backspace goes one folder
   // up; the rest goes to the base list.
   void OnKeyNotify(TLCKEYINFO* record) override;
@@ -253,6 +262,7 @@ class CPortableListbox : public CJorvoBaseListbox {
   class CFolderRelay;
   class CCacheListener;
   class CCopyRelay;
+  class CTransferRelay;
   // Queues a copy of each selected row into the local folder.
   bool CopySelectionInto(const CString& localFolder, bool import);
   // Hears the device's folder cache for the list.
@@ -263,6 +273,8 @@ class CPortableListbox : public CJorvoBaseListbox {
   std::shared_ptr<CFolderRelay> m_relay;
   // Carry copies from the device back; detached when the list goes.
   std::shared_ptr<CCopyRelay> m_copyRelays[2];  // plain copies, imports
+  // Carries the device's word on each file sent; detached when the list goes.
+  std::shared_ptr<CTransferRelay> m_transferRelay;
   IPortableDevice* m_pDevice = nullptr;
   portable::IPortableFileList* m_fileList = nullptr;  // one reference
   CString m_folder;

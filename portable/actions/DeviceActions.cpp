@@ -177,10 +177,12 @@ bool CPDACopyToDevice::RunOnDevice(IOvPDevice* device) {
       ++m_skipped;
       continue;
     }
-    if (device->UploadFile(record.Get(), 1) == kOvPSuccess)
+    const int result = device->UploadFile(record.Get(), 1);
+    if (result == kOvPSuccess)
       ++m_copied;
     else
       all = false;
+    if (m_fileResult) m_fileResult(result, m_target, static_cast<const wchar_t*>(record->CFileInfo::GetName()));
   }
   if (!all) SetError(L"Nicht alle Dateien konnten auf das Gerät kopiert werden.");
   return all;

@@ -5,6 +5,7 @@
 // the device start at its root ("\" or "\Music\Rock").
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ class CPDAScanDirectory : public CPortableDeviceActionBase {
 class CPDACopyToDevice : public CPortableDeviceActionBase {
  public:
   CPDACopyToDevice(std::vector<std::wstring> files, std::wstring target);
+  // Told of every file the plug-in was asked to take, on the device's
+  // thread, right after its upload: the plug-in's result (1 copied, 2 the
+  // device does not play such a file, another code a failure), the device
+  // folder and the file's name on the device. A file left alone because
+  // the folder holds one of its name is not told. Set before queueing.
+  using FileResult = std::function<void(int result, const std::wstring& folder, const std::wstring& name)>;
+  void SetFileResultCallback(FileResult callback) { m_fileResult = std::move(callback); }
   int GetCopiedCount() const { return m_copied; }
   int GetSkippedCount() const { return m_skipped; }
   const std::wstring& GetTarget() const { return m_target; }
@@ -61,6 +69,7 @@ class CPDACopyToDevice : public CPortableDeviceActionBase {
  private:
   std::vector<std::wstring> m_files;
   std::wstring m_target;
+  FileResult m_fileResult;
   int m_copied = 0;
   int m_skipped = 0;
 };

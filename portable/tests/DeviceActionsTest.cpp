@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 #include <algorithm>
 
 #include "media/GuiThreadCalls.h"
@@ -292,7 +293,7 @@ class FolderPlayer : public ::testing::Test {
     fs::create_directories(fs::path(std::getenv("HOME")) / "Music");  // the user's music folder
     fs::create_directories(sonvera::win32::HostConfigDir());
     std::ofstream(fs::path(sonvera::win32::HostConfigDir()) / "IOvPU_MassStorage.ini")
-        << "[Folders]\nTestplayer=" << m_root.string() << "\n";
+        << "[Folders]\nTestplayer=" << m_root.string() << "\n" << MoreSettings();
     m_manager = std::make_unique<CThreadedPortableManager>();
     m_manager->SetPluginFolder(sonvera::win32::HostToMappedPath(PORTABLE_PROGRAM_DIR));
     ASSERT_TRUE(m_manager->ScanForDevices());
@@ -308,6 +309,8 @@ class FolderPlayer : public ::testing::Test {
     m_manager.reset();
     SetGuiThreadCalls(nullptr);
   }
+  // Further lines of the plug-in's setting file.
+  virtual std::string MoreSettings() { return {}; }
   bool Run(CPortableDeviceActionBase* action) {
     CRCPtr<CPortableDeviceActionBase> hold(action);
     EXPECT_TRUE(m_player->QueueAction(action));
@@ -497,6 +500,50 @@ TEST_F(FolderPlayer, CopiesLandOnThePlayerOnceAndDecode) {
   EXPECT_EQ(ReadAll(back / "Album" / "CD1" / "t.mp3"), ReadAll(local / "Song Two.mp3"));
   CRCPtr<CPDACopyFromPortable> missing(new CPDACopyFromPortable(L"\\Music", L"none.mp3", false, Local(back)));
   EXPECT_FALSE(Run(missing.Get()));
+}
+
+// A folder player that names the kinds of file it plays: a file of
+// another kind is refused as one it cannot play (2) and not copied; each
+// file sent is told with the plug-in's result, one skipped as already
+// there is not.
+class PickyFolderPlayer : public FolderPlayer {
+ protected:
+  std::string MoreSettings() override { return "[Formats]\nTestplayer=mp3, .WMA\n"; }
+};
+
+TEST_F(PickyFolderPlayer, EachFileSentIsToldWithThePluginsResult) {
+  fs::path local = m_base / "picky";
+  fs::create_directories(local);
+  MakeMp3(local / "Lied.mp3", "440");
+  for (const char* name : {"Klang.ogg", "Alt.mp3", "Stimme.wma", "Ohne"}) std::ofstream(local / name) << name;
+  std::ofstream(m_root / "Music" / "alt.mp3") << "already there";
+  CRCPtr<CPDACopyToDevice> copy(new CPDACopyToDevice(
+      {Local(local / "Lied.mp3"), Local(local / "Klang.ogg"), Local(local / "Alt.mp3"), Local(local / "Stimme.wma"),
+       Local(local / "Ohne")},
+      L"\\Music"));
+  std::mutex lock;
+  std::vector<std::tuple<int, std::wstring, std::wstring>> told;
+  std::thread::id toldOn;
+  copy->SetFileResultCallback([&](int result, const std::wstring& folder, const std::wstring& name) {
+    std::lock_guard<std::mutex> hold(lock);
+    toldOn = std::this_thread::get_id();
+    told.emplace_back(result, folder, name);
+  });
+  EXPECT_FALSE(Run(copy.Get()));  // not every file went
+  std::lock_guard<std::mutex> hold(lock);
+  const std::vector<std::tuple<int, std::wstring, std::wstring>> expected = {
+      {1, L"\\Music", L"Lied.mp3"}, {2, L"\\Music", L"Klang.ogg"}, {1, L"\\Music", L"Stimme.wma"},
+      {2, L"\\Music", L"Ohne"}};
+  EXPECT_EQ(told, expected);
+  EXPECT_NE(toldOn, std::this_thread::get_id());  // the device's thread
+  EXPECT_EQ(copy->GetCopiedCount(), 2);
+  EXPECT_EQ(copy->GetSkippedCount(), 1);
+  EXPECT_TRUE(Decodes(m_root / "Music" / "Lied.mp3"));
+  EXPECT_EQ(ReadAll(m_root / "Music" / "Stimme.wma"), "Stimme.wma");
+  EXPECT_FALSE(fs::exists(m_root / "Music" / "Klang.ogg"));
+  EXPECT_FALSE(fs::exists(m_root / "Music" / "Klang.ogg.part"));
+  EXPECT_FALSE(fs::exists(m_root / "Music" / "Ohne"));
+  EXPECT_EQ(ReadAll(m_root / "Music" / "alt.mp3"), "already there");
 }
 
 TEST_F(FolderPlayer, APlaylistArrivesNumberedWithItsM3U) {

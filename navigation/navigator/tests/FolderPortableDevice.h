@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -192,6 +193,9 @@ class FolderPortableDevice : public IPortableDevice {
   std::atomic<bool> acceptActions{true};
   std::atomic<bool> holdActions{false};
   std::atomic<bool> failDirectories{false};
+  // The extension (".ogg") of the files the player refuses to take, as it
+  // cannot play them; empty: it takes every file. Set before actions run.
+  std::string unplayable;
   std::atomic<ULONGLONG> capacity{1 << 20};
   std::atomic<int> capacityQueries{0};
   std::atomic<int> cancels{0};
@@ -294,9 +298,18 @@ class FolderPortableDevice : public IPortableDevice {
         auto& a = static_cast<CPDACopyFiles&>(action);
         for (const CString& f : a.GetFiles()) {
           const std::filesystem::path from = HostFile(f);
-          std::filesystem::copy_file(from, HostPath(a.GetTarget()) / from.filename(),
-                                     std::filesystem::copy_options::overwrite_existing, error);
-          Note(L"copy " + std::wstring(static_cast<LPCWSTR>(f)) + L" -> " + static_cast<LPCWSTR>(a.GetTarget()));
+          // A player that does not play the file's kind refuses it (2),
+          // as a device's plug-in does.
+          int result = 2;
+          if (unplayable.empty() || from.extension().string() != unplayable) {
+            std::filesystem::copy_file(from, HostPath(a.GetTarget()) / from.filename(),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            result = error ? 0 : 1;
+            Note(L"copy " + std::wstring(static_cast<LPCWSTR>(f)) + L" -> " + static_cast<LPCWSTR>(a.GetTarget()));
+          }
+          if (a.GetListener())
+            a.GetListener()->FileTransferred(result, a.GetTarget(),
+                                             sonvera::win32::Utf8ToWide(from.filename().string()).c_str());
         }
         Reread(a.GetTarget());
         break;

@@ -292,6 +292,73 @@ TEST_F(PortablePage, FilesCopiedOntoTheDeviceShowOnceItIsDone) {
   fs::remove(song);
 }
 
+// A player that cannot play Ogg files refuses them: the first refusal of
+// the run is told with 17072, later ones (of another paste too) are not;
+// the files it plays arrive, and a plain failure says nothing.
+TEST_F(PortablePage, TheFirstFileThePlayerCannotPlayIsToldOnceInTheRun) {
+  const std::wstring kUnplayable =
+      L"Eine oder mehrere Dateien konnten nicht auf das portable Abspielgerät kopiert werden, weil das Gerät diese "
+      L"nicht abspielen kann.\nKonvertieren Sie diese Dateien in ein Format, welches vom Gerät unterstützt wird.\n\n"
+      L"Hinweis: Oftmals sind Dateien vom Typ '.ogg' oder '.flac' Ursache des Problems.";
+  const bool savedWarn = CPortableListbox::WarnUnplayable().exchange(true);
+  const int savedOrder = g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder;
+  g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = 0;
+  device->unplayable = ".ogg";
+  const fs::path local = HostFile("page-unplayable");
+  fs::remove_all(local);
+  fs::create_directories(local);
+  auto recordsOf = [&](std::vector<std::string> names, CFileInfoArray& records) {
+    for (const std::string& name : names) {
+      std::ofstream(local / name) << name;
+      auto* r = new CFileInfo;
+      r->AddRef();
+      r->SetPathText(sonvera::win32::HostToMappedPath((local / name).string()).c_str());
+      r->SetFileSize(fs::file_size(local / name));
+      records.Add(r);
+      r->Release();
+    }
+  };
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->BrowseTo(L"\\Alben", false, true));
+  struct Paste {
+    std::vector<std::string> files;
+    std::vector<std::wstring> told;
+  } pastes[] = {
+      {{"Erstes.mp3", "Klang.ogg", "Noch.ogg"}, {kUnplayable}},
+      {{"Anderes.ogg", "Zweites.mp3"}, {}},
+  };
+  for (const Paste& paste : pastes) {
+    SCOPED_TRACE(paste.files.front());
+    CFileInfoArray records;
+    recordsOf(paste.files, records);
+    messages.clear();
+    ASSERT_TRUE(list->CopyToDevice(records));
+    ASSERT_TRUE(device->WaitIdle());
+    gui.RunPosted();
+    EXPECT_EQ(messages, paste.told);
+  }
+  EXPECT_EQ(FindNames(storage / "Alben"), (std::set<std::wstring>{L"Tiefer", L"drei.mp3", L"Erstes.mp3", L"Zweites.mp3"}));
+  // Only a refusal for a file the player cannot play is told, and only
+  // the first in the run: a plain failure says nothing.
+  CPortableListbox::WarnUnplayable() = true;
+  messages.clear();
+  list->OnFileTransferred(0, L"\\Alben", L"Kaputt.mp3");
+  list->OnFileTransferred(1, L"\\Alben", L"Gut.mp3");
+  EXPECT_TRUE(messages.empty());
+  list->OnFileTransferred(CPortableListbox::kDeviceCannotPlay, L"\\Alben", L"Klang.flac");
+  list->OnFileTransferred(CPortableListbox::kDeviceCannotPlay, L"\\Alben", L"Klang.ogg");
+  EXPECT_EQ(messages, std::vector<std::wstring>{kUnplayable});
+  list->Release();
+  device->unplayable.clear();
+  g_regPORTABLE_AUDIOBOOKTRACKORDER_UseAudiobookTrackOrder = savedOrder;
+  CPortableListbox::WarnUnplayable() = savedWarn;
+  fs::remove_all(local);
+}
+
 TEST_F(PortablePage, RemovingTheShownDeviceEmptiesThePageAndAnotherDeviceChangesNothing) {
   ASSERT_TRUE(tree.SelectNode(player));
   CTabViewPortable* page = Page();

@@ -4,6 +4,10 @@
 // configuration folder ("[Folders]", one "Display name=/host/folder" per
 // line). Each is reported as one device whose root is that folder; names
 // handed in by the program are single path components and never leave it.
+// A folder player may name the kinds of file it plays ("[Formats]", one
+// "Display name=mp3,wma" per line, the extensions without dots): a file of
+// another kind is refused with "not supported" and not copied, as a player
+// that cannot play it refuses it.
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/outside/IOvPU/OvPInterfaces.h"
@@ -213,8 +218,13 @@ class CMassStorageDevice final : public IOvPDevice,
                                  public IOvPDeviceIds,
                                  public Counted<CMassStorageDevice> {
  public:
-  CMassStorageDevice(fs::path root, std::wstring canonical, std::wstring display, wchar_t letter)
-      : m_root(std::move(root)), m_canonical(std::move(canonical)), m_display(std::move(display)), m_letter(letter) {}
+  CMassStorageDevice(fs::path root, std::wstring canonical, std::wstring display, wchar_t letter,
+                     std::vector<std::wstring> playable)
+      : m_root(std::move(root)),
+        m_canonical(std::move(canonical)),
+        m_display(std::move(display)),
+        m_letter(letter),
+        m_playable(std::move(playable)) {}
   OVP_COUNTING
   HRESULT QueryInterface(const GUID& id, void** out) override {
     if (out == nullptr) return kOvPNoInterface;
@@ -295,6 +305,7 @@ class CMassStorageDevice final : public IOvPDevice,
     std::wstring name = file->GetName() != nullptr ? file->GetName() : L"";
     if (name.empty()) name = sonvera::win32::HostNameToWindows(fs::path(source).filename().string());
     if (!IsPlainName(name.c_str())) return kOvPInvalidPath;
+    if (!Plays(name)) return kOvPNotSupported;
     if (m_callback != nullptr) m_callback->SetItem(name.c_str(), 0, 100);
     fs::path target = Current() / sonvera::win32::WindowsNameToHost(name);
     fs::path partial = target;
@@ -374,6 +385,16 @@ class CMassStorageDevice final : public IOvPDevice,
   }
 
  private:
+  // Whether the player plays a file of that name (every file when it names
+  // no kinds).
+  bool Plays(const std::wstring& name) const {
+    if (m_playable.empty()) return true;
+    const size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos) return false;
+    const std::wstring extension = name.substr(dot + 1);
+    return std::any_of(m_playable.begin(), m_playable.end(),
+                       [&](const std::wstring& kind) { return EqualNoCase(kind, extension); });
+  }
   fs::path Current() const {
     fs::path p = m_root;
     for (const fs::path& part : m_current) p /= part;
@@ -388,6 +409,7 @@ class CMassStorageDevice final : public IOvPDevice,
   fs::path m_root;
   std::wstring m_canonical, m_display;
   wchar_t m_letter;
+  std::vector<std::wstring> m_playable;  // extensions without dots; empty: all
   std::vector<fs::path> m_current;
   std::wstring m_currentText, m_rootText;
   CUserInterfaceCallback* m_callback = nullptr;
@@ -397,6 +419,7 @@ struct FoundDevice {
   fs::path root;
   std::wstring canonical, display;
   wchar_t letter = 0;
+  std::vector<std::wstring> playable;
 };
 
 std::wstring Trim(std::wstring s) {
@@ -406,21 +429,35 @@ std::wstring Trim(std::wstring s) {
   return s.substr(start);
 }
 
-// The folders of the setting file, in its order.
+// The folders of the setting file, in its order, with the kinds of file
+// each plays.
 void AddSettingFolders(std::vector<FoundDevice>& out) {
   std::ifstream in(fs::path(sonvera::win32::HostConfigDir()) / "IOvPU_MassStorage.ini");
   std::string line;
-  bool inFolders = false;
+  enum { eOther, eFolders, eFormats } section = eOther;
+  std::vector<std::pair<std::wstring, std::vector<std::wstring>>> formats;
+  const size_t first = out.size();
   while (std::getline(in, line)) {
     std::wstring text = Trim(Utf8ToWide(line));
     if (text.empty() || text[0] == L';') continue;
     if (text.front() == L'[') {
-      inFolders = EqualNoCase(text, L"[Folders]");
+      section = EqualNoCase(text, L"[Folders]") ? eFolders : EqualNoCase(text, L"[Formats]") ? eFormats : eOther;
       continue;
     }
     size_t eq = text.find(L'=');
-    if (!inFolders || eq == std::wstring::npos) continue;
+    if (section == eOther || eq == std::wstring::npos) continue;
     std::wstring display = Trim(text.substr(0, eq));
+    if (section == eFormats) {
+      std::vector<std::wstring> kinds;
+      std::wstring rest = text.substr(eq + 1) + L",";
+      for (size_t start = 0, comma; (comma = rest.find(L',', start)) != std::wstring::npos; start = comma + 1) {
+        std::wstring kind = Trim(rest.substr(start, comma - start));
+        while (!kind.empty() && kind.front() == L'.') kind.erase(kind.begin());
+        if (!kind.empty()) kinds.push_back(kind);
+      }
+      formats.emplace_back(display, std::move(kinds));
+      continue;
+    }
     fs::path root = WideToUtf8(Trim(text.substr(eq + 1)));
     std::error_code error;
     if (!root.is_absolute() || !fs::is_directory(root, error)) continue;
@@ -431,6 +468,9 @@ void AddSettingFolders(std::vector<FoundDevice>& out) {
     d.display = display.empty() ? Utf8ToWide(root.filename().string()) : display;
     out.push_back(std::move(d));
   }
+  for (size_t i = first; i < out.size(); ++i)
+    for (auto& [display, kinds] : formats)
+      if (EqualNoCase(display, out[i].display)) out[i].playable = kinds;
 }
 
 // Mapped drives that the file layer reports removable and that hold a
@@ -464,7 +504,7 @@ class CMassStorageDeviceEnum final : public IOvPDeviceEnum, public Counted<CMass
     *out = nullptr;
     if (m_next >= m_devices.size()) return kOvPFailure;
     const FoundDevice& d = m_devices[m_next++];
-    *out = new CMassStorageDevice(d.root, d.canonical, d.display, d.letter);
+    *out = new CMassStorageDevice(d.root, d.canonical, d.display, d.letter, d.playable);
     return kOvPSuccess;
   }
   int Reset() override {
