@@ -3711,6 +3711,68 @@ TEST(Workflow, ATitleCopiedFromTheLibraryIsPastedOntoTheFolderPlayer) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// A folder player that plays MP3 files only refuses the library's Ogg
+// titles pasted onto its page: the first refusal is told in a message box
+// (read off the screen), a later one in the same run is not; an MP3 title
+// pasted after them arrives.
+TEST(Workflow, ThePlayersPageSaysOnceThatThePlayerCannotPlayAnOggTitle) {
+  Session s("folderplayer-unplayable");
+  const std::string player = MakeFolderPlayer(s);
+  std::ofstream(s.Home() + "/.config/sonvera/IOvPU_MassStorage.ini", std::ios::app) << "[Formats]\nMein Player=mp3\n";
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "folderplayer-unplayable"));
+  ASSERT_TRUE(WaitForPlayerRows(s, "folderplayer-unplayable-navigator")) << "the player is not listed";
+  ASSERT_TRUE(OpenPlayerPage(s, "folderplayer-unplayable-page")) << "the player's page lists nothing";
+  // The library's rows 11 and 12: "Kiesel" and "Fels" (Ogg); row 1 an MP3.
+  auto paste = [&](int row) {
+    s.ClickInMain({mainwin::kListX, mainwin::kFirstRowY + row * mainwin::kRowHeight});
+    Pause(800);
+    Key("ctrl+c");
+    Pause(800);
+    s.ClickInMain({760, 150});  // the page's list, below its rows
+    Pause(800);
+    Key("ctrl+v");
+  };
+  auto onPlayer = [&](const std::string& extension) {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(player)) n += entry.path().extension() == extension;
+    return n;
+  };
+  std::vector<Window> before = ShownWindows();
+  paste(10);
+  const std::optional<Window> told = WaitForDialog(s, before, 15000);
+  Screenshot("folderplayer-unplayable-told");
+  ASSERT_TRUE(told) << "the refused Ogg title was not told";
+  {
+    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-folderplayer-unplayable-told.png"),
+                                                        told->rect.x, told->rect.y, told->rect.width, told->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const char* text : {"weil das Ger\u00e4t diese nicht abspielen kann", "Konvertieren Sie diese Dateien",
+                             "Oftmals sind Dateien vom Typ"})
+      EXPECT_TRUE(sonvera::testing::TextShows(read.text, text, 2)) << "the message does not show \"" << text
+                                                                   << "\"; it reads:\n" << read.text;
+  }
+  Key("Return");
+  // The message bears the program's name, as its main window does.
+  auto shown = [](unsigned long id) {
+    for (const Window& w : ShownWindows())
+      if (w.id == id) return true;
+    return false;
+  };
+  for (int i = 0; i < 50 && shown(told->id); ++i) Pause(100);
+  EXPECT_FALSE(shown(told->id)) << "Return did not close the message";
+  EXPECT_EQ(0, onPlayer(".ogg")) << "the player took the Ogg title";
+  before = ShownWindows();
+  paste(11);
+  Pause(3000);
+  paste(0);
+  for (int i = 0; i < 30 && onPlayer(".mp3") == 0; ++i) Pause(500);
+  Screenshot("folderplayer-unplayable-again");
+  EXPECT_EQ(1, onPlayer(".mp3")) << "the MP3 title did not arrive";
+  EXPECT_EQ(0, onPlayer(".ogg")) << "the player took the second Ogg title";
+  EXPECT_FALSE(WaitForDialog(s, before, 1000)) << "the second refusal was told again";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // A title of the library dragged onto the player's page lands in the
 // shown folder of the player; a title of the player imported from the
 // page's menu ("Importieren in Musiksammlung") is copied into the music
