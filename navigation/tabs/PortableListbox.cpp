@@ -1,6 +1,7 @@
 #include "navigation/tabs/PortableListbox.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -12,7 +13,9 @@
 #include "appgui/ChoiceDialogs.h"
 #include "appgui/ClipboardManager.h"
 #include "appgui/FolderBrowser.h"
+#include "appgui/JorvoOVTLCView.h"
 #include "appgui/MVJorvoItem.h"
+#include "appgui/PlaylistEntry.h"
 #include "appgui/InformationDlg.h"
 #include "foundation/OvLog4CPlus.h"
 #include "foundation/OvPath.h"
@@ -23,6 +26,7 @@
 #include "media/detail/OrvelFM.h"
 #include "mainwindow/JorvoMain.h"
 #include "scanning/MediaScanEngine.h"
+#include "views/lists/FilesListboxController.h"
 #include "navigation/navigator/PortableActions.h"
 #include "navigation/navigator/detail/DroppedFiles.h"
 #include "navigation/tabs/TabView.h"
@@ -264,9 +268,18 @@ CPortableListbox::CPortableListbox(CTabView* owner, int key)
       m_pOwner(owner),
       m_key(key),
       m_relay(std::make_shared<CFolderRelay>(this)),
-      m_transferRelay(std::make_shared<CTransferRelay>(this)) {}
+      m_transferRelay(std::make_shared<CTransferRelay>(this)),
+      m_random(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())) {}
 
 CPortableListbox::~CPortableListbox() {
+  m_alive->store(nullptr);
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+    m_decks[0].reset();
+    m_decks[1].reset();
+    if (m_playingFile != nullptr) m_playingFile->Release();
+    m_playingFile = nullptr;
+  }
   m_relay->Detach();
   m_transferRelay->Detach();
   for (auto& relay : m_copyRelays)
@@ -293,13 +306,19 @@ void CPortableListbox::OnFolderCreated(const wchar_t* parent) {
 void CPortableListbox::SetDevice(IPortableDevice* device) {
   if (device == m_pDevice) return;
   if (device != nullptr) device->AddRef();
-  if (m_pDevice != nullptr) m_pDevice->Release();
-  m_pDevice = device;
+  {
+    // The player may be walking the rows of the device that goes.
+    std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+    if (m_pDevice != nullptr) m_pDevice->Release();
+    m_pDevice = device;
+    m_decks[0].reset();
+    m_decks[1].reset();
+    if (GetView() != nullptr) DeleteAllItems();
+  }
   portable::IPortableFileList* list = device != nullptr ? device->GetFileList() : nullptr;
   SetFileList(list);
   if (list != nullptr) list->Release();  // GetFileList's reference; m_fileList holds its own
   m_folder.Empty();
-  if (GetView() != nullptr) DeleteAllItems();
   TellStatus();
 }
 
@@ -369,6 +388,7 @@ void CPortableListbox::OnFileListChanged() {
   std::vector<CPortableObject> objects;
   if (!CachedObjects(m_folder, objects)) return;
   Fill(m_folder, objects);
+  SyncWithPlayer();
   // A folder shown before the cache knew it: its node opens on its
   // sub-folders once they are known, as when they came with the showing.
   TellFolders(m_folder, objects, false, std::exchange(m_unknownShown, false));
@@ -413,6 +433,8 @@ bool CPortableListbox::BrowseTo(const wchar_t* path, bool newEntry, bool refresh
 void CPortableListbox::Fill(const CString& path, const std::vector<CPortableObject>& objects) {
   m_folder = path;
   if (GetView() == nullptr) return;
+  // The player walks the rows from its own threads.
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
   DeleteAllItems();
   std::vector<const CPortableObject*> order;
   for (const CPortableObject& o : objects) order.push_back(&o);
@@ -569,12 +591,11 @@ bool IsBelow(const CString& file, const CString& folder) {
 }  // namespace
 
 CPortableListbox::FilePlayer& CPortableListbox::PlayDeviceFile() {
-  static FilePlayer play = [](const wchar_t* path) {
-    if (!CJorvoMain::IsCreated() || path == nullptr) return false;
-    CFileInfo record;
-    record.SetPathText(path);
-    media_detail::COrvelFM::GetInstance().UpdateFileType(record);
-    return CJorvoMain::GetInstance()->PlayFile(0, record, TRUE, FALSE, 0, 0) != 0;
+  static FilePlayer play = [](CPortableListbox& list, const wchar_t* path) {
+    // The list is the player's playlist from now on: the next title is the
+    // next file of the shown folder.
+    IFilesListboxController* controller = GetFilesListboxController();
+    return controller != nullptr && path != nullptr && controller->PlayFocusedTitle(&list, 0);
   };
   return play;
 }
@@ -591,7 +612,336 @@ bool CPortableListbox::ActivateFileItem(COV_OVTLCViewItem* item) {
     Tell(Loaded(kNoPlayingText));
     return false;
   }
-  return PlayDeviceFile() && PlayDeviceFile()(file);
+  if (GetView() != nullptr) {
+    SelectAll(false);
+    SelectItem(row, true, false);
+    SetCurrentItem(row);
+  }
+  if (!PlayDeviceFile() || !PlayDeviceFile()(*this, file)) return false;
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  if (m_playingFile != nullptr) m_playingFile->Release();
+  m_playingFile = new CFileInfo;
+  m_playingFile->AddRef();
+  m_playingFile->SetPathText(file);
+  media_detail::COrvelFM::GetInstance().UpdateFileType(*m_playingFile);
+  return true;
+}
+
+// ---- the player's playlist ----
+
+bool CPortableListbox::IsDriveDevice() {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  const int drive = m_pDevice != nullptr ? m_pDevice->GetDriveNumber() : -1;
+  return drive >= 0 && drive < 26;
+}
+
+bool CPortableListbox::IsPlayableItem(COV_OVTLCViewItem* item) {
+  auto* row = dynamic_cast<CPortableItem*>(item);
+  if (row == nullptr || row->IsFolder() || !IsDriveDevice()) return false;
+  CFileInfo probe;
+  probe.SetPathText(row->GetObject().name);
+  media_detail::COrvelFM::GetInstance().UpdateFileType(probe);
+  return probe.GetMediaClass() == CFileInfo::eMediaAudio;
+}
+
+COV_OVTLCViewItem* CPortableListbox::FirstPlayable() {
+  if (GetView() == nullptr) return nullptr;
+  for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c))
+    if (IsPlayableItem(c)) return c;
+  return nullptr;
+}
+
+COV_OVTLCViewItem* CPortableListbox::LastPlayable() {
+  COV_OVTLCViewItem* last = nullptr;
+  if (GetView() == nullptr) return nullptr;
+  for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c))
+    if (IsPlayableItem(c)) last = c;
+  return last;
+}
+
+int CPortableListbox::PlayableCount() {
+  int n = 0;
+  if (GetView() == nullptr) return 0;
+  for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c)) n += IsPlayableItem(c);
+  return n;
+}
+
+COV_OVTLCViewItem* CPortableListbox::Walk(COV_OVTLCViewItem* from, int steps) {
+  if (from == nullptr || GetView() == nullptr) return nullptr;
+  // The rows that play, in their order, and where `from` stands.
+  std::vector<COV_OVTLCViewItem*> rows;
+  int at = -1;
+  for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c)) {
+    if (c == from) at = static_cast<int>(rows.size());
+    if (IsPlayableItem(c)) rows.push_back(c);
+  }
+  if (at < 0 || rows.empty() || !IsPlayableItem(from)) return nullptr;
+  const int count = static_cast<int>(rows.size());
+  long long to = static_cast<long long>(at) + steps;
+  if (m_playMode == eRepeatList) {
+    to %= count;
+    if (to < 0) to += count;
+  } else if (to < 0 || to >= count) {
+    return nullptr;
+  }
+  return rows[static_cast<size_t>(to)];
+}
+
+void CPortableListbox::AssignLocked(int deck, COV_OVTLCViewItem* item) {
+  if (deck != 0 && deck != 1) return;
+  m_decks[deck].reset();
+  auto* row = dynamic_cast<CPortableItem*>(item);
+  if (row == nullptr || !IsPlayableItem(row)) return;
+  const CString file = DriveFileOf(m_pDevice, row->GetDevicePath());
+  if (file.IsEmpty()) return;
+  auto* record = new CFileInfo;
+  record->AddRef();
+  record->SetPathText(file);
+  record->SetName(row->GetObject().name);
+  media_detail::COrvelFM::GetInstance().UpdateFileType(*record);
+  record->SetFileSize(row->GetObject().size);
+  m_decks[deck] = std::make_unique<CPlaylistEntry>(record);
+  record->Release();
+}
+
+COV_OVTLCViewItem* CPortableListbox::FindItemByPath(const wchar_t* path) {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  if (path == nullptr || *path == 0 || GetView() == nullptr || !IsDriveDevice()) return nullptr;
+  // The rows and the rows below them.
+  std::vector<COV_OVTLCViewItem*> open{nullptr};
+  while (!open.empty()) {
+    COV_OVTLCViewItem* parent = open.back();
+    open.pop_back();
+    for (COV_OVTLCViewItem* c = GetChildItem(parent); c != nullptr; c = GetNextSiblingItem(c)) {
+      if (auto* row = dynamic_cast<CPortableItem*>(c); row != nullptr && DriveFileOf(m_pDevice, row->GetDevicePath()).CompareNoCase(path) == 0)
+        return c;
+      open.push_back(c);
+    }
+  }
+  return nullptr;
+}
+
+COV_OVTLCViewItem* CPortableListbox::GetDeckItem(int deck) {
+  if (deck != 0 && deck != 1) return nullptr;
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  if (!m_decks[deck]) return nullptr;
+  CFileInfo* record = m_decks[deck]->GetFileInfo(true);
+  if (record == nullptr) return nullptr;
+  return FindItemByPath(static_cast<const wchar_t*>(record->GetPath().ToString()));
+}
+
+CFileInfo* CPortableListbox::GetPlayingFile() {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  if (m_playingFile != nullptr) m_playingFile->AddRef();
+  return m_playingFile;
+}
+
+void CPortableListbox::SeedShuffle(unsigned seed) {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  m_random.seed(seed);
+}
+
+int CPortableListbox::SetRepeatMode(int mode) {
+  // The active deck as the list last heard it, else the player's.
+  int active = -1;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+    active = m_activeDeck;
+  }
+  if (active != 0 && active != 1) {
+    IFilesListboxController* controller = GetFilesListboxController();
+    active = controller != nullptr ? controller->GetActiveDeck() : -1;
+    if (active != 0 && active != 1) active = 0;
+  }
+  const int other = 1 - active;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+    m_playMode = mode;
+    if (mode == eRepeatTitle) {
+      AssignLocked(other, GetDeckItem(active));
+    } else if (mode == ePlayOnce) {
+      COV_OVTLCViewItem* playing = GetDeckItem(active);
+      if (playing != nullptr && playing == LastPlayable()) m_decks[other].reset();
+    }
+  }
+  if (mode == eRepeatList)
+    for (int deck = 0; deck < 2; ++deck)
+      if (!HasTitle(deck)) TakeNextOfOtherDeck(deck);
+  return mode;
+}
+
+int CPortableListbox::SetShuffle(int on) {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  m_shuffle = on != 0;
+  return m_shuffle ? 1 : 0;
+}
+
+int CPortableListbox::TakeNextOfOtherDeck(int deck) {
+  if (deck != 0 && deck != 1) return 0;
+  bool moved = false;
+  int inList = 0;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+    COV_OVTLCViewItem* other = GetDeckItem(1 - deck);
+    if (other != nullptr && IsPlayableItem(other)) {
+      if (m_playMode == eRepeatTitle) {
+        // The title plays again: a step on would repeat it only once.
+        AssignLocked(deck, other);
+      } else {
+        int steps = 1;
+        const int count = PlayableCount();
+        if (m_shuffle && count > 1) steps = std::uniform_int_distribution<int>(1, count - 1)(m_random);
+        AssignLocked(deck, Walk(other, steps));
+      }
+      moved = true;
+    }
+    inList = GetDeckItem(deck) != nullptr ? 1 : 0;
+  }
+  if (moved && inList != 0) RequestScroll(deck);
+  return inList;
+}
+
+int CPortableListbox::HasTitle(int deck) {
+  if (deck != 0 && deck != 1) return 0;
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  return m_decks[deck] ? 1 : 0;
+}
+
+int CPortableListbox::GetEntry(CPlaylistEntry& entry, int deck) {
+  if (deck != 0 && deck != 1) return 0;
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  if (!m_decks[deck]) return 0;
+  entry = *m_decks[deck];
+  return 1;
+}
+
+int CPortableListbox::TakeSelection(int deck) {
+  if (deck != 0 && deck != 1) return 0;
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  COV_OVTLCViewItem* focus = GetView() != nullptr ? GetCurrentItem() : nullptr;
+  AssignLocked(deck, IsPlayableItem(focus) ? focus : nullptr);
+  return m_decks[deck] ? 1 : 0;
+}
+
+int CPortableListbox::Step(int deck, int steps) {
+  if (deck != 0 && deck != 1) return 0;
+  int has = 0;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+    AssignLocked(deck, Walk(GetDeckItem(deck), steps));
+    has = m_decks[deck] ? 1 : 0;
+  }
+  if (has != 0) RequestScroll(deck);
+  return has;
+}
+
+int CPortableListbox::OnTitleStarted(int deck) {
+  if (deck != 0 && deck != 1) return 0;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+    m_activeDeck = deck;
+    if (m_decks[deck]) {
+      CFileInfo* record = m_decks[deck]->GetFileInfo(true);
+      if (record != nullptr) record->AddRef();
+      if (m_playingFile != nullptr) m_playingFile->Release();
+      m_playingFile = record;
+    }
+  }
+  RequestMark(deck);
+  return 1;
+}
+
+int CPortableListbox::OnStopped() {
+  IFilesListboxController* controller = GetFilesListboxController();
+  if (controller != nullptr && !controller->IsNothingPlaying()) return 1;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+    if (m_playingFile != nullptr) m_playingFile->Release();
+    m_playingFile = nullptr;
+  }
+  RequestMark(-1);
+  return 1;
+}
+
+int CPortableListbox::Reset() {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  if (GetView() == nullptr) return 1;
+  for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c))
+    if (auto* row = dynamic_cast<CPortableItem*>(c)) row->SetPlayState(0);
+  return 1;
+}
+
+bool CPortableListbox::IsKind(int mediaClass) {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  if (GetView() == nullptr) return false;
+  for (COV_OVTLCViewItem* c = GetChildItem(nullptr); c != nullptr; c = GetNextSiblingItem(c)) {
+    auto* row = dynamic_cast<CPortableItem*>(c);
+    if (row == nullptr || row->IsFolder()) continue;
+    CFileInfo probe;
+    probe.SetPathText(row->GetObject().name);
+    media_detail::COrvelFM::GetInstance().UpdateFileType(probe);
+    if (probe.GetMediaClass() == mediaClass) return true;
+  }
+  return false;
+}
+
+bool CPortableListbox::Play(COV_OVTLCViewItem* item) {
+  if (item != nullptr) return OpenItem(item) || ActivateFileItem(item);
+  if (!IsDriveDevice()) return false;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+    AssignLocked(0, FirstPlayable());
+    if (!m_decks[0]) return false;
+  }
+  TakeNextOfOtherDeck(1);
+  return true;
+}
+
+void CPortableListbox::RunOnGui(std::function<void(CPortableListbox&)> call) {
+  IGuiThreadCalls* gui = GetGuiThreadCalls();
+  if (gui == nullptr || gui->IsGuiThread()) {
+    call(*this);
+    return;
+  }
+  gui->Post([alive = m_alive, call = std::move(call)] {
+    if (CPortableListbox* list = alive->load()) call(*list);
+  });
+}
+
+void CPortableListbox::RequestMark(int deck) {
+  RunOnGui([deck](CPortableListbox& list) {
+    CJorvoOVTLCView* view = list.GetJorvoView();
+    if (view == nullptr) return;
+    view->SetMarkedItem(deck < 0 ? nullptr : list.GetDeckItem(deck));
+  });
+}
+
+void CPortableListbox::RequestScroll(int deck) {
+  RunOnGui([deck](CPortableListbox& list) {
+    if (COV_OVTLCViewItem* item = list.GetDeckItem(deck)) list.EnsureItemVisible(item);
+  });
+}
+
+void CPortableListbox::SyncWithPlayer() {
+  if (!IsDriveDevice()) return;
+  IFilesListboxController* controller = GetFilesListboxController();
+  if (controller == nullptr || controller->GetPlayerPlaylistId() != kListId) return;
+  CFileInfo playing;
+  const int active = controller->GetActiveDeck();
+  COV_OVTLCViewItem* row = nullptr;
+  if ((active == 0 || active == 1) && controller->GetPlayingFile(playing))
+    row = FindItemByPath(static_cast<const wchar_t*>(playing.GetPath().ToString()));
+  if (row == nullptr) {
+    // The file plays from another folder: nothing here is marked.
+    RequestMark(-1);
+    return;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+    AssignLocked(active, row);
+    m_activeDeck = active;
+  }
+  RequestMark(active);
 }
 
 bool CPortableListbox::ShowInExplorer() {

@@ -9,20 +9,28 @@
 // (its file list) is read through it: a folder shown is scanned into the
 // cache, and the list shows what the cache holds whenever it changed.
 //
-// GUI thread only.
+// GUI thread only, except the playlist role: the player asks it from its
+// own threads. Its deck entries, modes and walks over the rows run under
+// the list's deck lock, which the refills of the rows take too; the player
+// is never asked while the deck lock is held, and the view's marks are
+// handed to the GUI thread, never waited for.
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <thread>
 
 #include "appgui/JorvoBaseListbox.h"
+#include "appgui/PlayerPlaylist.h"
 #include "foundation/ListenerAccu.h"
 #include "navigation/navigator/DeviceNodes.h"
 #include "portable/devices/PlayOrder.h"
 #include "views/core/BFITabView.h"
 
 class CFileInfoArray;
+class CPlaylistEntry;
 class CTabView;
 
 // What the list tells its page: its folder or its rows changed.
@@ -65,9 +73,11 @@ namespace portable {
 class IPortableFileList;
 }
 
-class CPortableListbox : public CJorvoBaseListbox {
+class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
  public:
   enum : int { kListId = 2971 };
+  // Play modes.
+  enum : int { ePlayOnce = 0, eRepeatList = 1, eRepeatTitle = 2 };
 
   // The owner page (not owned) takes the history entries.
   CPortableListbox(CTabView* owner, int key);
@@ -109,10 +119,65 @@ class CPortableListbox : public CJorvoBaseListbox {
   // drive letter plays from the player; on other players 64602 says that
   // they cannot. False when nothing was played.
   bool ActivateFileItem(COV_OVTLCViewItem* item);
-  // How a device file is played (its path on the drive); the main
-  // controller by default.
-  using FilePlayer = std::function<bool(const wchar_t* path)>;
+  // How a device file is played (its path on the drive): by default the
+  // list becomes the player's playlist and deck 0 plays its focused row
+  // (the activated one).
+  using FilePlayer = std::function<bool(CPortableListbox& list, const wchar_t* path)>;
   static FilePlayer& PlayDeviceFile();
+
+  // ---- the player's playlist (IPlaylist), on a player that is a drive ----
+  // Each deck's entry is a record of a row's file with the drive as its
+  // root ("G:\Alben\x.mp3"); only audio files on such a player play.
+  // 0: the play mode. eRepeatList prepares a deck without entry (deck 0,
+  // then deck 1); eRepeatTitle gives the other deck the active deck's row;
+  // ePlayOnce clears the other deck's entry when the active deck plays the
+  // last row. The mode is answered.
+  int SetRepeatMode(int mode) override;
+  // 1: shuffle on or off; answered.
+  int SetShuffle(int on) override;
+  // 2: the deck takes the row after the other deck's (a random step of 1
+  // to the count less one with shuffle; the other deck's row itself with
+  // eRepeatTitle); whether the deck's entry is a row of the list.
+  int TakeNextOfOtherDeck(int deck) override;
+  // 3: whether the deck has an entry.
+  int HasTitle(int deck) override;
+  // 4: a copy of the deck's entry; 0 for none.
+  int GetEntry(CPlaylistEntry& entry, int deck) override;
+  // 5: the focused row, when it plays, becomes the deck's entry (none
+  // otherwise); whether the deck has one.
+  int TakeSelection(int deck) override;
+  // 6: the deck's entry moves by `steps` playing rows (back when
+  // negative), round the list's ends with eRepeatList; past an end
+  // otherwise the deck has none. The reached row comes into sight.
+  int Step(int deck, int steps) override;
+  // 7: the deck started: it is the active deck, its row is marked and its
+  // file is the playing file.
+  int OnTitleStarted(int deck) override;
+  // 8: a deck stopped: with nothing playing the mark goes and the playing
+  // file is forgotten.
+  int OnStopped() override;
+  // 9: the rows' play marks go.
+  int Reset() override;
+  // 10: whether a row of that media class is listed.
+  bool IsKind(int mediaClass) override;
+  // 11: the list's id.
+  int GetListId() override { return kListId; }
+  // The row whose file, with the drive as root, is `path` (case
+  // ignored); null for none or on a player without drive letter.
+  COV_OVTLCViewItem* FindItemByPath(const wchar_t* path);
+  // The row of the deck's entry, null for none.
+  COV_OVTLCViewItem* GetDeckItem(int deck);
+  // The file last started from the list, with a reference (the caller
+  // releases it); null for none.
+  CFileInfo* GetPlayingFile();
+  // With a row: as a double click on it. Without: on a player that is a
+  // drive, the first playing row becomes deck 0's entry and deck 1 is
+  // prepared. Whether deck 0 then has an entry (or the row played).
+  bool Play(COV_OVTLCViewItem* item);
+  // Whether the player is a drive (only such a player plays).
+  bool IsDriveDevice();
+  // Seeds shuffle's steps (seeded from the clock otherwise).
+  void SeedShuffle(unsigned seed);
   // The device path of a folder row; empty for a file row or none.
   CString GetFolderPathOf(COV_OVTLCViewItem* item);
   // Total minus used bytes of the device (0 without a device or when it
@@ -286,4 +351,33 @@ class CPortableListbox : public CJorvoBaseListbox {
   bool m_unknownShown = false;
   CListenerAccu<IPortableListboxListener> m_listboxListeners;
   CListenerAccu<IListenerDeviceContent> m_contentListeners;
+
+  // ---- the playlist role ----
+  bool IsPlayableItem(COV_OVTLCViewItem* item);
+  COV_OVTLCViewItem* FirstPlayable();
+  COV_OVTLCViewItem* LastPlayable();
+  int PlayableCount();
+  // `steps` playing rows from `from` (round the ends with eRepeatList);
+  // null past an end.
+  COV_OVTLCViewItem* Walk(COV_OVTLCViewItem* from, int steps);
+  // The deck's entry becomes the row's file (none for null or a row that
+  // does not play); under the deck lock.
+  void AssignLocked(int deck, COV_OVTLCViewItem* item);
+  // The view marks the row of the deck, or nothing (-1); the deck's row
+  // comes into sight (`scroll`). Run on the GUI thread.
+  void RequestMark(int deck);
+  void RequestScroll(int deck);
+  void RunOnGui(std::function<void(CPortableListbox&)> call);
+  // After a refill: the row of the file the player plays from this list
+  // is marked and the active deck's entry.
+  void SyncWithPlayer();
+  std::recursive_mutex m_deckLock;
+  std::unique_ptr<CPlaylistEntry> m_decks[2];
+  CFileInfo* m_playingFile = nullptr;  // counted
+  int m_playMode = ePlayOnce;
+  bool m_shuffle = false;
+  int m_activeDeck = -1;
+  std::mt19937 m_random;
+  // The list for calls handed to the GUI thread; null once it goes.
+  std::shared_ptr<std::atomic<CPortableListbox*>> m_alive = std::make_shared<std::atomic<CPortableListbox*>>(this);
 };

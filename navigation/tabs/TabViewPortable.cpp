@@ -189,9 +189,10 @@ BOOL CTabViewPortable::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 CJorvoBaseListbox* CTabViewPortable::GetListbox(int listId) { return listId == kListId ? m_pList : nullptr; }
 
-IPlaylist* CTabViewPortable::GetPlaylist(int) {
-  // The device's files are no player playlist.
-  return nullptr;
+IPlaylist* CTabViewPortable::GetPlaylist(int listId) {
+  // Only a player that is a drive plays its files from the list.
+  if (listId != kListId || m_pList == nullptr || !m_pList->IsDriveDevice()) return nullptr;
+  return m_pList;
 }
 
 CPortableListbox* CTabViewPortable::GetPortableListbox() {

@@ -34,6 +34,9 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "views/tests/FilesListTestSupport.h"
+#include "appgui/JorvoOVTLCView.h"
+#include "appgui/PlaylistEntry.h"
+#include "views/lists/FilesListboxController.h"
 
 using namespace navtest;
 namespace fs = std::filesystem;
@@ -1042,7 +1045,7 @@ TEST_F(PortablePage, TheMenusImportAndCopyFetchTheSelectedRowsFromThePlayer) {
 TEST_F(PortablePage, AFileRowPlaysFromAPlayerWithADriveLetterOnly) {
   auto savedPlay = CPortableListbox::PlayDeviceFile();
   std::vector<std::wstring> played;
-  CPortableListbox::PlayDeviceFile() = [&](const wchar_t* path) {
+  CPortableListbox::PlayDeviceFile() = [&](CPortableListbox&, const wchar_t* path) {
     played.push_back(path);
     return true;
   };
@@ -1080,6 +1083,225 @@ TEST_F(PortablePage, AFileRowPlaysFromAPlayerWithADriveLetterOnly) {
   device->drive = -1;
   list->Release();
   CPortableListbox::PlayDeviceFile() = savedPlay;
+}
+
+namespace {
+
+// The player as the list's playlist role asks it: what it plays, and the
+// main controller's "play the focused title of this list", which starts a
+// list afresh and takes its focused row as a real player does.
+class FakePlayerController : public IFilesListboxController {
+ public:
+  void ActivatePlaylist(int) override {}
+  void PostFileChange(const wchar_t*, const wchar_t*, DWORD) override {}
+  void SendCommandToMainWindow(UINT) override {}
+  int GetActiveDeck() override { return activeDeck; }
+  int GetPlayerPlaylistId() override { return playlistId; }
+  bool IsDeckPlaying(int, const CFileInfo&) override { return !playing.empty(); }
+  bool IsNothingPlaying() override { return playing.empty(); }
+  bool GetPlayingFile(CFileInfo& out) override {
+    if (playing.empty()) return false;
+    out.SetPathText(playing.c_str());
+    return true;
+  }
+  bool PlayFocusedTitle(IPlaylist* list, int deck) override {
+    played.push_back(list);
+    list->Reset();
+    return list->TakeSelection(deck) != 0;
+  }
+  void SavePlaylistAsNew(ISetupPlaylist*) override {}
+  void NewPlaylist(ISetupPlaylist*) override {}
+  void ImportPlaylists() override {}
+  void ExportPlaylistAsM3U(ISetupPlaylist*) override {}
+
+  int activeDeck = 0;
+  int playlistId = -1;
+  std::wstring playing;
+  std::vector<IPlaylist*> played;
+};
+
+// The deck's entry as the file it names ("-" for none).
+std::wstring DeckFile(CPortableListbox& list, int deck) {
+  CPlaylistEntry entry;
+  if (list.GetEntry(entry, deck) == 0) return L"-";
+  CFileInfo* record = entry.GetFileInfo(true);
+  return record != nullptr ? std::wstring(static_cast<const wchar_t*>(record->GetPath().ToString())) : L"?";
+}
+
+}  // namespace
+
+// The list of a player that is a drive (G:) as the player's playlist: the
+// decks' entries after the player's operations, from a fresh list each
+// time. Rows: the folder "Sub", a.mp3, b.mp3, c.mp3, d.ogg and x.m3u; the
+// picture is not listed. Folders and the playlist row never play.
+TEST_F(PortablePage, ThePlayersFilesPlayAsThePlayersPlaylist) {
+  fs::create_directories(storage / "Liste" / "Sub");
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.ogg", "x.m3u", "bild.jpg"})
+    std::ofstream(storage / "Liste" / name) << name;
+  FakePlayerController controller;
+  IFilesListboxController* savedController = SetFilesListboxController(&controller);
+  device->drive = 6;
+  ASSERT_TRUE(tree.SelectNode(player));
+  CTabViewPortable* page = Page();
+  ASSERT_NE(page, nullptr);
+  CPortableListbox* list = page->GetPortableListbox();
+  ASSERT_NE(list, nullptr);
+  auto row = [&](const wchar_t* name) -> COV_OVTLCViewItem* {
+    for (COV_OVTLCViewItem* c = list->GetChildItem(nullptr); c != nullptr; c = list->GetNextSiblingItem(c))
+      if (c->GetText() == name) return c;
+    return nullptr;
+  };
+  auto fresh = [&] {
+    list->SetDevice(nullptr);
+    list->SetDevice(device.get());
+    list->SetRepeatMode(CPortableListbox::ePlayOnce);
+    list->SetShuffle(0);
+    ASSERT_TRUE(list->BrowseTo(L"\\Liste", false, true));
+    ASSERT_TRUE(device->WaitIdle());
+    gui.RunPosted();
+    ASSERT_EQ(list->GetRowNames(), (std::vector<CString>{L"Sub", L"a.mp3", L"b.mp3", L"c.mp3", L"d.ogg", L"x.m3u"}));
+  };
+  auto focus = [&](const wchar_t* name) { list->SetCurrentItem(row(name)); };
+  const std::wstring a = L"G:\\Liste\\a.mp3", b = L"G:\\Liste\\b.mp3", c = L"G:\\Liste\\c.mp3", d = L"G:\\Liste\\d.ogg";
+  struct Op {
+    std::function<int()> call;
+    int answer;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Op> ops;
+    std::wstring deck0, deck1;
+  };
+  auto take = [&](const wchar_t* name, int deck) { return [&, name, deck] { focus(name); return list->TakeSelection(deck); }; };
+  const std::vector<Case> cases = {
+      {"the focused file becomes the deck's entry", {{take(L"b.mp3", 0), 1}}, b, L"-"},
+      {"a folder or the playlist row gives none", {{take(L"b.mp3", 1), 1}, {take(L"Sub", 1), 0}, {take(L"x.m3u", 0), 0}},
+       L"-", L"-"},
+      {"a deck takes the file after the other deck's",
+       {{take(L"a.mp3", 0), 1}, {[&] { return list->TakeNextOfOtherDeck(1); }, 1}}, a, b},
+      {"after the last file there is none", {{take(L"d.ogg", 0), 1}, {[&] { return list->TakeNextOfOtherDeck(1); }, 0}},
+       d, L"-"},
+      {"repeating the list prepares the deck without entry round the end",
+       {{take(L"d.ogg", 0), 1}, {[&] { return list->SetRepeatMode(CPortableListbox::eRepeatList); }, 1}}, d, a},
+      {"steps go forward and back over the files only",
+       {{take(L"a.mp3", 0), 1}, {[&] { return list->Step(0, 2); }, 1}, {[&] { return list->Step(0, -1); }, 1},
+        {[&] { return list->Step(1, 1); }, 0}},
+       b, L"-"},
+      {"a step past the first file leaves none", {{take(L"b.mp3", 0), 1}, {[&] { return list->Step(0, -2); }, 0}}, L"-",
+       L"-"},
+      {"with the list repeated a step goes round its ends",
+       {{[&] { return list->SetRepeatMode(CPortableListbox::eRepeatList); }, 1},
+        {take(L"a.mp3", 0), 1},
+        {[&] { return list->Step(0, -1); }, 1},
+        {take(L"c.mp3", 1), 1},
+        {[&] { return list->Step(1, 7); }, 1}},
+       d, b},
+      {"repeating the title gives the other deck the playing file, and keeps it",
+       {{take(L"b.mp3", 0), 1},
+        {[&] { return list->OnTitleStarted(0); }, 1},
+        {[&] { return list->SetRepeatMode(CPortableListbox::eRepeatTitle); }, 2},
+        {[&] { return list->TakeNextOfOtherDeck(0); }, 1}},
+       b, b},
+      {"playing once clears the other deck while the last file plays",
+       {{take(L"c.mp3", 0), 1},
+        {[&] { return list->TakeNextOfOtherDeck(1); }, 1},
+        {[&] { return list->OnTitleStarted(1); }, 1},
+        {[&] { return list->SetRepeatMode(CPortableListbox::ePlayOnce); }, 0}},
+       L"-", d},
+      {"playing without a row: the first file, the next one prepared", {{[&] { return int(list->Play(nullptr)); }, 1}}, a,
+       b},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NO_FATAL_FAILURE(fresh());
+    for (size_t i = 0; i < k.ops.size(); ++i) EXPECT_EQ(k.ops[i].call(), k.ops[i].answer) << "operation " << i;
+    EXPECT_EQ(DeckFile(*list, 0), k.deck0);
+    EXPECT_EQ(DeckFile(*list, 1), k.deck1);
+    EXPECT_EQ(list->HasTitle(0), k.deck0 != L"-" ? 1 : 0);
+  }
+
+  // The rows' kinds, the id, the row of a path (case ignored).
+  ASSERT_NO_FATAL_FAILURE(fresh());
+  EXPECT_TRUE(list->IsKind(CFileInfo::eMediaAudio));
+  EXPECT_TRUE(list->IsKind(CFileInfo::eMediaPlaylist));
+  EXPECT_FALSE(list->IsKind(CFileInfo::eMediaPicture));
+  EXPECT_EQ(list->GetListId(), 2971);
+  EXPECT_EQ(list->FindItemByPath(L"g:\\LISTE\\C.MP3"), row(L"c.mp3"));
+  EXPECT_EQ(list->FindItemByPath(L"H:\\Liste\\c.mp3"), nullptr);
+  EXPECT_EQ(page->GetPlaylist(2971), static_cast<IPlaylist*>(list));
+
+  // A started deck marks its row and is the playing file; a stop marks
+  // nothing only once nothing plays.
+  focus(L"c.mp3");
+  ASSERT_EQ(list->TakeSelection(1), 1);
+  EXPECT_EQ(list->GetDeckItem(1), row(L"c.mp3"));
+  list->OnTitleStarted(1);
+  EXPECT_EQ(list->GetJorvoView()->GetMarkedItem(), row(L"c.mp3"));
+  CFileInfo* playing = list->GetPlayingFile();
+  ASSERT_NE(playing, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(playing->GetPath().ToString())), c);
+  playing->Release();
+  controller.playing = c;
+  list->OnStopped();
+  EXPECT_EQ(list->GetJorvoView()->GetMarkedItem(), row(L"c.mp3"));
+  controller.playing.clear();
+  list->OnStopped();
+  EXPECT_EQ(list->GetJorvoView()->GetMarkedItem(), nullptr);
+  EXPECT_EQ(list->GetPlayingFile(), nullptr);
+  // From the player's own thread the mark waits for the GUI thread.
+  std::thread([&] { list->OnTitleStarted(1); }).join();
+  EXPECT_EQ(list->GetJorvoView()->GetMarkedItem(), nullptr);
+  gui.RunPosted();
+  EXPECT_EQ(list->GetJorvoView()->GetMarkedItem(), row(L"c.mp3"));
+
+  // Shuffle steps from 1 to the count less one: never the same file, and
+  // not always the same next one.
+  list->SeedShuffle(7);
+  list->SetShuffle(1);
+  std::set<std::wstring> drawn;
+  for (int i = 0; i < 30; ++i) {
+    focus(L"a.mp3");
+    ASSERT_EQ(list->TakeSelection(0), 1);
+    list->TakeNextOfOtherDeck(1);
+    drawn.insert(DeckFile(*list, 1));
+  }
+  EXPECT_EQ(drawn.count(a), 0u);
+  EXPECT_GT(drawn.size(), 1u);
+  list->SetShuffle(0);
+
+  // A refill follows the player: the row of the file it plays from this
+  // list becomes the active deck's entry, marked; a file of another folder
+  // leaves nothing marked.
+  controller.playlistId = 2971;
+  controller.activeDeck = 0;
+  controller.playing = b;
+  ASSERT_TRUE(list->Refresh());
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  EXPECT_EQ(DeckFile(*list, 0), b);
+  EXPECT_EQ(list->GetJorvoView()->GetMarkedItem(), row(L"b.mp3"));
+  controller.playing = L"G:\\eins.mp3";
+  ASSERT_TRUE(list->Refresh());
+  ASSERT_TRUE(device->WaitIdle());
+  gui.RunPosted();
+  EXPECT_EQ(list->GetJorvoView()->GetMarkedItem(), nullptr);
+  controller.playing.clear();
+  controller.playlistId = -1;
+
+  // A double click plays the row from the drive with the list as the
+  // player's playlist: the activated row is deck 0's entry.
+  ASSERT_TRUE(list->ActivateFileItem(row(L"d.ogg")));
+  EXPECT_EQ(controller.played, std::vector<IPlaylist*>{list});
+  EXPECT_EQ(DeckFile(*list, 0), d);
+
+  // Without a drive letter nothing plays and the page offers no playlist.
+  device->drive = -1;
+  focus(L"a.mp3");
+  EXPECT_EQ(list->TakeSelection(0), 0);
+  EXPECT_FALSE(list->Play(nullptr));
+  EXPECT_EQ(page->GetPlaylist(2971), nullptr);
+  list->Release();
+  SetFilesListboxController(savedController);
 }
 
 namespace {
