@@ -354,9 +354,11 @@ bool Session::Running() const { return m_process != nullptr && WaitForSingleObje
 bool Session::Start() {
   if (m_process != nullptr) apptest::ReleaseProgram(m_process, true);
   std::vector<Window> before = ShownWindows();
+  std::vector<std::string> environment{"SONVERA_AUDIO=file:" + SoundFile()};
+  environment.insert(environment.end(), m_environment.begin(), m_environment.end());
   m_process = apptest::StartProgram(apptest::ProgramEnvironment(
-      m_home, fs::path(m_home).filename().string() + std::to_string(GetCurrentProcessId()),
-      {"SONVERA_AUDIO=file:" + SoundFile()}, /*asAPersonStarts=*/true));
+      m_home, fs::path(m_home).filename().string() + std::to_string(GetCurrentProcessId()), environment,
+      /*asAPersonStarts=*/true));
   if (m_process == nullptr) return false;
   // The main window: the program's widest titled window, once shown.
   return Within(90000, [&] {

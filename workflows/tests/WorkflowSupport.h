@@ -144,6 +144,9 @@ class Session {
   // Starts the program as a person starts it (no switch, no skipped
   // window) and waits for its main window; false when it did not show.
   bool Start();
+  // A further "NAME=value" of the program's environment from the next
+  // start on (what the machine's set-up would give it).
+  void AddEnvironment(const std::string& entry) { m_environment.push_back(entry); }
   // The shown main window of the run.
   const Window& Main() const { return m_main; }
   // A point of the main window, from its top left corner.
@@ -184,6 +187,7 @@ class Session {
   std::string m_home;
   HANDLE m_process = nullptr;
   Window m_main;
+  std::vector<std::string> m_environment;
 };
 
 // The explorer's ("Meine Laufwerke") folder tree: the screen point of the

@@ -3773,6 +3773,60 @@ TEST(Workflow, ThePlayersPageSaysOnceThatThePlayerCannotPlayAnOggTitle) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// A player that is a drive (G:, a removable medium under /media as the
+// mount table the program is given says) plays from its page: a double
+// click on its first title sounds that title, and the player's next title
+// follows it, the page's list being the player's playlist.
+TEST(Workflow, ADrivePlayersTitlesPlayOneAfterTheOtherFromItsPage) {
+  Session s("driveplayer-play");
+  const std::string stick = "/media/sonvera-driveplayer-" + std::to_string(GetCurrentProcessId());
+  std::error_code error;
+  fs::remove_all(stick, error);
+  if (!fs::create_directories(stick, error)) GTEST_SKIP() << "no removable medium can be set up under /media";
+  struct Removal {
+    std::string folder;
+    ~Removal() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } removal{stick};
+  const std::string album = s.Library() + "/Anna Berg/Morgenlicht/";
+  fs::copy_file(album + "01 - Erster Schein.mp3", stick + "/01 - Erster Schein.mp3");
+  fs::copy_file(album + "03 - Dritter Weg.mp3", stick + "/02 - Dritter Weg.mp3");
+  // The pitch sox reads in each title, decoded as the device writes it.
+  auto pitchOf = [&](const std::string& file) {
+    const std::string wav = s.Home() + "/pitch.wav";
+    sonvera::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-i", file, "-t", "2", "-ar", "44100", "-ac", "2", wav});
+    const auto sox = sonvera::testing::RunTool({"sox", wav, "-n", "trim", "0.5", "0.8", "stat"});
+    const size_t at = sox.err.find("Rough   frequency:");
+    return at == std::string::npos ? -1.0 : std::atof(sox.err.c_str() + at + 18);
+  };
+  const double firstPitch = pitchOf(stick + "/01 - Erster Schein.mp3"), nextPitch = pitchOf(stick + "/02 - Dritter Weg.mp3");
+  ASSERT_GT(nextPitch - firstPitch, 60) << "the fixture's titles do not differ in pitch";
+  fs::create_directories(s.Home() + "/.config/sonvera");
+  std::ofstream(s.Home() + "/.config/sonvera/drives.ini") << "[Drives]\nG=" << stick << "\n";
+  std::ofstream(s.Home() + "/mounts") << "overlay / overlay rw 0 0\nproc /proc proc rw 0 0\n/dev/sdz1 " << stick
+                                      << " vfat rw 0 0\n";
+  s.AddEnvironment("SONVERA_MOUNTS_FILE=" + s.Home() + "/mounts");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(WaitForPlayerRows(s, "driveplayer-play-navigator")) << "the drive player is not listed";
+  ASSERT_TRUE(OpenPlayerPage(s, "driveplayer-play-page")) << "the player's page lists nothing";
+  // Rows: "01 - Erster Schein.mp3", "02 - Dritter Weg.mp3", 17 pixels apart.
+  const Point first = s.InMain({730, 88});
+  DoubleClick(first.x, first.y);
+  for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
+  ASSERT_TRUE(Sounding(s, 1500)) << "the double click on the player's title played nothing";
+  Screenshot("driveplayer-play-first");
+  EXPECT_NEAR(LastPitch(s), firstPitch, 15) << "not the player's first title";
+  // The ten-second title ends and the player's next title sounds.
+  Pause(9000);
+  EXPECT_TRUE(Sounding(s)) << "the sound stopped at the end of the player's first title";
+  Screenshot("driveplayer-play-next");
+  EXPECT_NEAR(LastPitch(s), nextPitch, 15) << "the player's next title did not follow";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // A title of the library dragged onto the player's page lands in the
 // shown folder of the player; a title of the player imported from the
 // page's menu ("Importieren in Musiksammlung") is copied into the music
