@@ -1183,33 +1183,25 @@ bool CPortableListbox::SendRecords(CFileInfoArray& records, const CString& sub, 
     for (const File& f : files) paths.push_back(f.path);
     if (m_pDevice->QueueAction(std::make_unique<CPDACopyFiles>(std::move(paths), target, m_transferRelay))) {
       queued = true;
-      if (numbered) {
-        // The place in the list before each name, as wide as the count.
-        const int digits = static_cast<int>(std::to_wstring(count).size());
-        for (const File& f : files) {
-          CPortableObject object;
-          object.name = f.name;
-          object.kind = 1;
-          const std::wstring name = Numbered(f.position, digits) + L"_" + static_cast<const wchar_t*>(f.name);
-          m_pDevice->QueueAction(std::make_unique<CPDARenameObject>(object, target, name.c_str()));
-        }
-      } else {
-        // With the rename mask each file is renamed on the device to the
-        // name its tags give (not converted); the play order then follows
-        // the new names.
-        for (File& f : files) {
-          if (f.masked.IsEmpty() || f.masked == f.name) continue;
-          CPortableObject object;
-          object.name = f.name;
-          object.kind = 1;
-          if (!m_pDevice->QueueAction(std::make_unique<CPDARenameObject>(object, target, f.masked))) continue;
-          f.name = f.masked;
-          const int dot = f.masked.ReverseFind(L'.');
-          f.title = dot > 0 ? f.masked.Left(dot) : f.masked;
-        }
+      // Numbered: each file's place in the list before its name, as wide
+      // as the count. Otherwise, with the rename mask, the name its tags
+      // give (not converted); the play order then follows the new names.
+      const int digits = static_cast<int>(std::to_wstring(count).size());
+      for (File& f : files) {
+        const CString renamed =
+            numbered ? CString((Numbered(f.position, digits) + L"_").c_str()) + f.name : f.masked;
+        if (renamed.IsEmpty() || renamed == f.name) continue;
+        CPortableObject object;
+        object.name = f.name;
+        object.kind = 1;
+        if (!m_pDevice->QueueAction(std::make_unique<CPDARenameObject>(object, target, renamed))) continue;
+        f.name = renamed;
+        const int dot = renamed.ReverseFind(L'.');
+        f.title = dot > 0 ? renamed.Left(dot) : renamed;
+      }
+      if (!numbered)
         KeepPlayOrder(target, files.size(), [&](size_t k) { return files[k].name; },
                       [&](size_t k) { return files[k].title; });
-      }
     }
   }
   if (cdTracks.GetCount() > 0) {

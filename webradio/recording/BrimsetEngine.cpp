@@ -92,6 +92,8 @@ void CBrimsetEngine::ConfigureJob(CJobWebRadio& job, const std::wstring& genre) 
   options.IDTagCut = true;
   options.TargetFormat = kTargetFormat;
   options.TargetFormatText = genre;
+  // The scan's titles are files of their own, without a region mark.
+  options.TargetSwitch = false;
   // An empty wish list wishes nothing in particular: everything is kept.
   options.UseRecordingLists = g_regBrimset_UseWhiteList != 0 && !m_WishList.IsEmpty();
   if (options.UseRecordingLists) {

@@ -337,10 +337,11 @@ void CJobWebRadio::StartLocked() {
   m_pStream->SetTimeShiftName(path, TargetId());
   CWebRadioStream::RecordingTarget target;
   target.cut = m_Options.IDTagCut;
+  target.regionStart = m_Options.TargetSwitch;
   // The time shift is there before the stream sends: nothing of the
   // station's first title is lost.
   m_pStream->AddDataConsumer(this);
-  m_Level.m_nPeak = 0;
+  m_Level.m_Levels.Clear();
   m_pStream->AddConsumer(&m_Level);
   if (!m_pStream->OpenTimeShift(eCommandRecorder, TargetId(), target)) {
     m_pStream->RemoveConsumer(&m_Level);
@@ -385,7 +386,7 @@ void CJobWebRadio::StopJob() {
     m_bStopRequested = false;
     if (m_pStream == nullptr) return;
     m_pStream->RemoveConsumer(&m_Level);
-    m_Level.m_nPeak = 0;
+    m_Level.m_Levels.Clear();
     m_pStream->RemoveDataConsumer(this);
     if (m_pStream->IsTimeShiftOpen(TargetId())) {
       CWebRadioMetaInfo mark;
@@ -422,14 +423,14 @@ void CJobWebRadio::CLevelMeter::OnSamplesReceived(int, const BYTE* data, DWORD l
     const int16_t sample = int16_t(uint16_t(data[at]) | uint16_t(data[at + 1]) << 8);
     peak = std::max(peak, std::abs(int(sample)));
   }
-  int seen = m_nPeak.load();
-  while (peak > seen && !m_nPeak.compare_exchange_weak(seen, peak)) {
-  }
+  m_Levels.AddLevel(peak, 0);
 }
 
 int CJobWebRadio::TakePeakLevel() {
-  if (!m_bRunning) return 0;
-  const int peak = m_Level.m_nPeak.exchange(0);
+  // No sound since the last look: nothing to show (the queue would show
+  // its last level again).
+  if (!m_bRunning || m_Level.m_Levels.GetCount() == 0) return 0;
+  const int peak = m_Level.m_Levels.GetPeak(0);
   return std::min(100, (peak * 100 + 16384) / 32768);
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "appgui/LevelMeter.h"
 #include "conversion/Job.h"
 #include "conversion/WebRadioStream.h"
 #include "webradio/ui/WebRadioOptions.h"
@@ -130,14 +131,16 @@ class CJobWebRadio : public CJob, private IWebRadioStreamDataConsumer {
   CRadioDef m_Station;
   CWebRadioOptions m_Options;
   CWebRadioStream* m_pStream = nullptr;
-  // Hears the stream's decoded sound while the job records: its peak.
+  // Hears the stream's decoded sound while the job records: each block's
+  // peak (the largest magnitude, 0 to 32768) goes into the level queue the
+  // meter takes it from.
   class CLevelMeter : public IWebRadioStreamConsumer {
    public:
     void OnSamplesReceived(int value, const BYTE* data, DWORD length) override;
     void OnStatusChanged(int, int) override {}
     void OnNewMetaInfo(const std::wstring&) override {}
     void OnNewStationInfo(const WebRadioStationInfo&) override {}
-    std::atomic<int> m_nPeak{0};  // the largest magnitude, 0 to 32768
+    CPeakmeterData m_Levels;  // without a position source: every level is due at once
   };
   CLevelMeter m_Level;
   // The time shift's target of this job in the stream.

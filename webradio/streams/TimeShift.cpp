@@ -1,5 +1,7 @@
 #include "webradio/streams/TimeShift.h"
 
+#include "webradio/streams/RecordingFileName.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -58,22 +60,6 @@ std::wstring LocalTimeText(const char* format, int* year) {
 constexpr int kNameTries = 1000;
 
 bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// A title as one file name: nothing of it may leave the folder or stand
-// for another file.
-std::wstring CorrectFileName(const std::wstring& raw) {
-  std::wstring name;
-  for (wchar_t c : raw) {
-    if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr) c = L'_';
-    name += c;
-  }
-  for (size_t at = name.find(L".."); at != std::wstring::npos; at = name.find(L"..")) name.replace(at, 2, L"_");
-  while (!name.empty() && (name.back() == L' ' || name.back() == L'.')) name.pop_back();
-  while (!name.empty() && name.front() == L' ') name.erase(name.begin());
-  if (name.empty()) name = L"Webradio";
-  if (name.size() > 200) name.resize(200);
-  return name;
-}
 
 bool EqualNoCase(const std::wstring& a, const wchar_t* b) {
   const size_t n = std::wcslen(b);
@@ -157,7 +143,7 @@ std::wstring CTimeshiftBase::MakeTitleFileName(const CWebRadioMetaInfo* info) co
     name = m_strStationName.substr(0, 16) + L"_" + LocalTimeText("%y-%m-%d", nullptr);
   else
     name = info->author + L" - " + info->title;
-  name = CorrectFileName(name);
+  name = CleanRecordingFileName(name);
   std::wstring path = folder + name + extension;
   for (int n = 1; Exists(path); ++n) {
     // Every name taken: the title gets no file (none is emptied).
@@ -596,10 +582,6 @@ void CTimeShift::OnNewMetaInfo(const CWebRadioMetaInfo* info, bool force) {
 }
 void CTimeShift::SetTitleSplit(bool split) {
   if (auto b = Buffer()) b->SetTitleSplit(split);
-}
-bool CTimeShift::IsTitleSplit() const {
-  auto b = Buffer();
-  return b != nullptr && b->IsTitleSplit();
 }
 void CTimeShift::SetFileKept(TimeShiftFileKept kept) {
   std::lock_guard<std::mutex> lock(m_HookLock);

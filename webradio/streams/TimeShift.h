@@ -241,7 +241,6 @@ class CTimeShift : public CTimeShiftListeners, public ITimeShiftBaseListener {
   void SetGenre(const std::wstring& genre);
   std::wstring GetFileName() const;
   void SetTitleSplit(bool split);
-  bool IsTitleSplit() const;
   // Who hears of the files this target keeps, and who filters its titles;
   // both stay with the target until set again (empty: nobody).
   void SetFileKept(TimeShiftFileKept kept);

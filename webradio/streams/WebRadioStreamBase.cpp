@@ -1,5 +1,7 @@
 #include "webradio/streams/WebRadioStreamBase.h"
 
+#include "webradio/streams/RecordingFileName.h"
+
 #include <algorithm>
 #include <ctime>
 #include <cwchar>
@@ -128,21 +130,13 @@ bool CWebRadioStream::MakeRecordingFileName(const std::wstring& folder, const st
     if (localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof(text), "%d.%m.%y_%H_%M_%S", &local);
     return sonvera::win32::Utf8ToWide(text);
   };
-  // One path component: no separators, no "..", no characters a file
-  // name cannot carry.
-  auto correct = [](std::wstring file) {
-    for (wchar_t& c : file)
-      if (c < 32 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr) c = L'_';
-    for (size_t at = file.find(L".."); at != std::wstring::npos; at = file.find(L"..")) file.replace(at, 2, L"_");
-    return file;
-  };
   std::wstring base = folder;
   while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
   std::wstring file = prefix.empty() ? name + L"_" + stamp() : prefix + name + L"_" + stamp();
-  std::wstring path = base + L"\\" + correct(file) + GetFileExtension();
+  std::wstring path = base + L"\\" + CleanRecordingFileName(file) + GetFileExtension();
   for (int count = 1; ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++count) {
     file = name + L"_" + stamp() + L"_" + std::to_wstring(count);
-    path = base + L"\\" + correct(file) + GetFileExtension();
+    path = base + L"\\" + CleanRecordingFileName(file) + GetFileExtension();
   }
   out = path;
   return true;

@@ -30,7 +30,7 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/wininet/tests/LoopbackServer.h"
 #include "webradio/recording/JobWebRadio.h"
-#include "webradio/recording/StreamRecorder.h"
+#include "webradio/streams/RecordingFileName.h"
 
 namespace {
 
@@ -104,25 +104,24 @@ std::string TagOf(const std::string& path) {
   return r.out.substr(0, r.out.find('\n'));
 }
 
-TEST(StreamRecorder, NamesFromTitlesKeepInsideTheFolder) {
+// The one rule of recordings' file names (a title's, the station's).
+TEST(RecordingFileName, NamesFromTitlesKeepInsideTheFolder) {
   struct Case {
-    const wchar_t *author, *title, *name;
+    const wchar_t *raw, *name;
   };
   const Case cases[] = {
-      {L"Artist", L"Title", L"Artist - Title"},
-      {L"", L"News", L"News"},
-      {L"..\\..\\Windows", L"x", L"____Windows - x"},
-      {L"a/b", L"c:d*e?", L"a_b - c_d_e_"},
-      {L"", L"..", L"_"},
-      {L"", L"  ", L"Webradio"},
-      {L"", L"Ende.", L"Ende"},
+      {L"Artist - Title", L"Artist - Title"},
+      {L"News", L"News"},
+      {L"..\\..\\Windows - x", L"____Windows - x"},
+      {L"a/b - c:d*e?", L"a_b - c_d_e_"},
+      {L"..", L"_"},
+      {L"  ", L"Webradio"},
+      {L"Ende.", L"Ende"},
+      {L" Sender\tEins <live>|", L"Sender_Eins _live__"},
   };
-  for (const Case& c : cases) {
-    CWebRadioMetaInfo info;
-    info.author = c.author;
-    info.title = c.title;
-    EXPECT_EQ(CStreamRecorder::MakeFileName(info), c.name) << sonvera::win32::WideToUtf8(c.title);
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(CleanRecordingFileName(c.raw), c.name) << sonvera::win32::WideToUtf8(c.raw);
+  EXPECT_EQ(CleanRecordingFileName(std::wstring(300, L'x')), std::wstring(200, L'x'));
 }
 
 class JobWebRadioTest : public ::testing::Test {
@@ -408,7 +407,8 @@ TEST_F(JobWebRadioTest, TheRecordingListsLeaveTitlesOutOfTheRecording) {
 
 // Without cutting the recording is one file named after the station and
 // the time, its prefix first; its trailer holds a mark per title at the
-// byte where the title's sound begins.
+// byte where the title's sound begins. It begins with a region mark unless
+// the job's options say otherwise (as the song scan's do).
 TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
   const std::string mp3 = ToneMp3(dir_, "6");
   ASSERT_GT(mp3.size(), 90000u);
@@ -417,53 +417,66 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
   LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
     LoopbackServer::Send(fd, IcyHead(metaint) + body);
   });
-  CRadioDef station;
-  station.kind = CRadioDef::eKindMP3;
-  station.name = L"Loopback FM";
-  station.address = server.Url("/one");
-  auto* job = new CJobWebRadio(station);
-  job->AddRef();
-  job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(dir_ + "/eine");
-  job->GetOptions().IDTagCut = false;
-  job->GetOptions().DefaultRecFilename = L"Mitschnitt ";
-  job->StartJob();
-  ASSERT_TRUE(job->IsRunning());
-  const auto start = Clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  while (job->GetStreamStatus() == eWebRadioPlaying && Clock::now() - start < std::chrono::seconds(20))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  job->StopJob();
-  job->Release();
-  const std::vector<std::string> files = FilesIn(dir_ + "/eine");
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].rfind("Mitschnitt Loopback FM_", 0), 0u) << files[0];
-  const std::string path = dir_ + "/eine/" + files[0];
-  // The time shift's file: all the station sent while the job recorded.
-  EXPECT_NEAR(Seconds(path), double(mp3.size()) / 16000.0, 0.06);
-  // The trailer's XML: the PRIV frame's text of the tag before the marker.
-  const std::string bytes = ReadBytes(path);
-  const size_t lead = 10 + ((size_t(bytes[6] & 0x7F) << 21) | (size_t(bytes[7] & 0x7F) << 14) |
-                            (size_t(bytes[8] & 0x7F) << 7) | size_t(bytes[9] & 0x7F));
-  const size_t open = bytes.find("<WebRadioMetaInfoList"), close = bytes.find('\0', open);
-  ASSERT_NE(open, std::string::npos);
-  std::ofstream(path + ".xml", std::ios::binary) << bytes.substr(open, close - open);
-  // "Region-Anfang" and the job's "Aufnahme Start" where the sound
-  // begins, a mark per title at the byte its sound begins, the job's
-  // "Aufnahme Stopp" where the sound ends (at the trailer).
-  const size_t audioEnd = bytes.rfind("ID3", open);
-  std::string got;
-  for (int i = 1; i <= 5; ++i) {
-    const std::string at = "//WebRadioMetaInfo[" + std::to_string(i) + "]";
-    const auto lint =
-        RunTool({"xmllint", "--xpath", "concat(" + at + "/@Title, '@', " + at + "/@FilePos)", path + ".xml"});
-    ASSERT_EQ(lint.exitCode, 0) << lint.err;
-    got += lint.out.substr(0, lint.out.find_last_not_of('\n') + 1) + ";";
+  struct Case {
+    const char* folder;
+    bool regionStart;
+  } cases[] = {{"eine", true}, {"ohne-region", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    CRadioDef station;
+    station.kind = CRadioDef::eKindMP3;
+    station.name = L"Loopback FM";
+    station.address = server.Url("/one");
+    auto* job = new CJobWebRadio(station);
+    job->AddRef();
+    job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(dir_ + "/" + c.folder);
+    job->GetOptions().IDTagCut = false;
+    job->GetOptions().DefaultRecFilename = L"Mitschnitt ";
+    job->GetOptions().TargetSwitch = c.regionStart;
+    job->StartJob();
+    ASSERT_TRUE(job->IsRunning());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (job->GetStreamStatus() == eWebRadioPlaying && Clock::now() - start < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    job->StopJob();
+    job->Release();
+    const std::vector<std::string> files = FilesIn(dir_ + "/" + c.folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("Mitschnitt Loopback FM_", 0), 0u) << files[0];
+    const std::string path = dir_ + "/" + c.folder + "/" + files[0];
+    // The time shift's file: all the station sent while the job recorded.
+    EXPECT_NEAR(Seconds(path), double(mp3.size()) / 16000.0, 0.06);
+    // The trailer's XML: the PRIV frame's text of the tag before the marker.
+    const std::string bytes = ReadBytes(path);
+    const size_t lead = 10 + ((size_t(bytes[6] & 0x7F) << 21) | (size_t(bytes[7] & 0x7F) << 14) |
+                              (size_t(bytes[8] & 0x7F) << 7) | size_t(bytes[9] & 0x7F));
+    const size_t open = bytes.find("<WebRadioMetaInfoList"), close = bytes.find('\0', open);
+    ASSERT_NE(open, std::string::npos);
+    std::ofstream(path + ".xml", std::ios::binary) << bytes.substr(open, close - open);
+    // "Region-Anfang" and the job's "Aufnahme Start" where the sound
+    // begins, a mark per title at the byte its sound begins, the job's
+    // "Aufnahme Stopp" where the sound ends (at the trailer). Without the
+    // region mark the start mark has no mark to go beside (a mark at the
+    // read position of a file without marks is not set): the first title's
+    // mark comes first.
+    const size_t audioEnd = bytes.rfind("ID3", open);
+    const int marks = c.regionStart ? 5 : 3;
+    std::string got;
+    for (int i = 1; i <= marks; ++i) {
+      const std::string at = "//WebRadioMetaInfo[" + std::to_string(i) + "]";
+      const auto lint =
+          RunTool({"xmllint", "--xpath", "concat(" + at + "/@Title, '@', " + at + "/@FilePos)", path + ".xml"});
+      ASSERT_EQ(lint.exitCode, 0) << lint.err;
+      got += lint.out.substr(0, lint.out.find_last_not_of('\n') + 1) + ";";
+    }
+    const auto count = RunTool({"xmllint", "--xpath", "count(//WebRadioMetaInfo)", path + ".xml"});
+    EXPECT_EQ(count.out.substr(0, count.out.find_last_not_of('\n') + 1), std::to_string(marks));
+    const std::string first =
+        c.regionStart ? "Region-Anfang@" + std::to_string(lead) + ";Aufnahme Start@" + std::to_string(lead) + ";" : "";
+    EXPECT_EQ(got, first + "Eins@" + std::to_string(lead + 4000) + ";Zwei@" + std::to_string(lead + 40000) +
+                       ";Aufnahme Stopp@" + std::to_string(audioEnd) + ";");
   }
-  const auto count = RunTool({"xmllint", "--xpath", "count(//WebRadioMetaInfo)", path + ".xml"});
-  EXPECT_EQ(count.out.substr(0, count.out.find_last_not_of('\n') + 1), "5");
-  EXPECT_EQ(got, "Region-Anfang@" + std::to_string(lead) + ";Aufnahme Start@" + std::to_string(lead) + ";Eins@" +
-                     std::to_string(lead + 4000) + ";Zwei@" + std::to_string(lead + 40000) + ";Aufnahme Stopp@" +
-                     std::to_string(audioEnd) + ";");
 }
 
 // A station sending about in real time, its title changing every 48000

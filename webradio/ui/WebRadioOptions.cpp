@@ -21,6 +21,7 @@ CWebRadioOptions& CWebRadioOptions::operator=(const CWebRadioOptions& other) {
   LastVisitedStationsCounter = other.LastVisitedStationsCounter;
   TargetFormat = other.TargetFormat;
   TargetFormatText = other.TargetFormatText;
+  TargetSwitch = other.TargetSwitch;
   return *this;
 }
 

@@ -83,4 +83,7 @@ class CWebRadioOptions : public CSerializer {
   // stored).
   int TargetFormat = 104;
   std::wstring TargetFormatText;
+  // Whether a recording begins with a region mark, "Region-Anfang" (not
+  // stored; the song scan's recordings begin without).
+  bool TargetSwitch = true;
 };
