@@ -629,6 +629,36 @@ bool CPortableListbox::ActivateFileItem(COV_OVTLCViewItem* item) {
 
 // ---- the player's playlist ----
 
+BOOL CPortableListbox::InsertItem(COV_OVTLCViewItem* item, COV_OVTLCViewItem* parent, COV_OVTLCViewItem* before) {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  return CJorvoBaseListbox::InsertItem(item, parent, before);
+}
+
+BOOL CPortableListbox::DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  return CJorvoBaseListbox::DeleteItem(item, unlinkOnly);
+}
+
+BOOL CPortableListbox::DeleteAllItems() {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  return CJorvoBaseListbox::DeleteAllItems();
+}
+
+BOOL CPortableListbox::DeleteChildren(COV_OVTLCViewItem* item) {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  return CJorvoBaseListbox::DeleteChildren(item);
+}
+
+void CPortableListbox::SortChildren(COV_OVTLCViewItem* parent) {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  CJorvoBaseListbox::SortChildren(parent);
+}
+
+void CPortableListbox::SetSortColumn(int kind, bool reverse) {
+  std::lock_guard<std::recursive_mutex> hold(m_deckLock);
+  CJorvoBaseListbox::SetSortColumn(kind, reverse);
+}
+
 bool CPortableListbox::IsDriveDevice() {
   std::lock_guard<std::recursive_mutex> hold(m_deckLock);
   const int drive = m_pDevice != nullptr ? m_pDevice->GetDriveNumber() : -1;

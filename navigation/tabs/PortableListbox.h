@@ -176,6 +176,14 @@ class CPortableListbox : public CJorvoBaseListbox, public IPlaylist {
   bool Play(COV_OVTLCViewItem* item);
   // Whether the player is a drive (only such a player plays).
   bool IsDriveDevice();
+  // Changes of the rows and their order take the deck lock: the player may
+  // be walking them.
+  BOOL InsertItem(COV_OVTLCViewItem* item, COV_OVTLCViewItem* parent, COV_OVTLCViewItem* before) override;
+  BOOL DeleteItem(COV_OVTLCViewItem* item, bool unlinkOnly) override;
+  BOOL DeleteAllItems() override;
+  BOOL DeleteChildren(COV_OVTLCViewItem* item) override;
+  void SortChildren(COV_OVTLCViewItem* parent) override;
+  void SetSortColumn(int kind, bool reverse) override;
   // Seeds shuffle's steps (seeded from the clock otherwise).
   void SeedShuffle(unsigned seed);
   // The device path of a folder row; empty for a file row or none.
