@@ -1,7 +1,5 @@
 #include "webradio/streams/TimeShift.h"
 
-#include "webradio/streams/RecordingFileName.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
+#include "webradio/streams/RecordingFileName.h"
 #include "webradio/streams/WebRadioID3v2.h"
 
 const wchar_t* const kRegionStartTitle = L"Region-Anfang";

@@ -1,7 +1,5 @@
 #include "webradio/streams/WebRadioStreamBase.h"
 
-#include "webradio/streams/RecordingFileName.h"
-
 #include <algorithm>
 #include <ctime>
 #include <cwchar>
@@ -12,6 +10,7 @@
 #include "platform/win32/files/FileSystem.h"
 #include "webradio/streams/ReconnectingMp3WebRadioStream.h"
 #include "webradio/streams/TimeShift.h"
+#include "webradio/streams/RecordingFileName.h"
 
 namespace {
 
