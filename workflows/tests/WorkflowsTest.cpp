@@ -3776,7 +3776,8 @@ TEST(Workflow, ThePlayersPageSaysOnceThatThePlayerCannotPlayAnOggTitle) {
 // A player that is a drive (G:, a removable medium under /media as the
 // mount table the program is given says) plays from its page: a double
 // click on its first title sounds that title, and the player's next title
-// follows it, the page's list being the player's playlist.
+// follows it, the page's list being the player's playlist; after Stop the
+// console's Play goes on with that title.
 TEST(Workflow, ADrivePlayersTitlesPlayOneAfterTheOtherFromItsPage) {
   Session s("driveplayer-play");
   const std::string stick = "/media/sonvera-driveplayer-" + std::to_string(GetCurrentProcessId());
@@ -3824,6 +3825,14 @@ TEST(Workflow, ADrivePlayersTitlesPlayOneAfterTheOtherFromItsPage) {
   EXPECT_TRUE(Sounding(s)) << "the sound stopped at the end of the player's first title";
   Screenshot("driveplayer-play-next");
   EXPECT_NEAR(LastPitch(s), nextPitch, 15) << "the player's next title did not follow";
+  // Stopped, the console's Play goes on with the deck's title from the
+  // player, as with every list the player plays.
+  s.ClickInMain(mainwin::kStop);
+  EXPECT_FALSE(Sounding(s)) << "Stop did not stop";
+  s.ClickInMain(mainwin::kPlay);
+  ASSERT_TRUE(Sounding(s)) << "Play after Stop played nothing";
+  Screenshot("driveplayer-play-console");
+  EXPECT_NEAR(LastPitch(s), nextPitch, 15) << "Play did not go on with the player's title";
   EXPECT_EQ(0u, s.Close());
 }
 
