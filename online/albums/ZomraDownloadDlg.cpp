@@ -110,18 +110,17 @@ const sonvera::win32::StringResource kStrings[] = {
     {64206, L"Das Einloggen war nicht erfolgreich. Bitte E-Mail Adresse und Passwort \u00fcberpr\u00fcfen!"},
 };
 
-void RegisterResources() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
+// The manager's template: a captioned dialog of its own, or (page) a
+// child without caption for the "Online Album" window's sheet.
+res::Dialog ManagerTemplate(bool page) {
     const DWORD label = SS_LEFT | SS_NOPREFIX | WS_VISIBLE;
     const DWORD button = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
     auto Item = res::ChildControl;
     res::Dialog d;
-    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    d.style = page ? (WS_CHILD | DS_CONTROL) : (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
     d.cx = 440;
     d.cy = 280;
-    d.title = L"Online Album verwalten";
+    d.title = page ? L"" : L"Online Album verwalten";
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     d.items = {
         Item(D::IDC_STC_BOX3, L"Button", L"Zugangsdaten", BS_GROUPBOX | WS_VISIBLE, 7, 18, 426, 32),
@@ -146,8 +145,21 @@ void RegisterResources() {
         Item(D::IDC_BTN_MOVE, L"Button", L"Medien verschieben...", button, 187, 260, 90, 14),
         Item(IDCANCEL, L"Button", L"Schlie\u00dfen", button, 353, 260, 80, 14),
     };
-    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(D::IDD), 0, res::BuildDialogTemplate(d));
+    return d;
+}
+
+void RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
+    sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(D::IDD), 0,
+                                     res::BuildDialogTemplate(ManagerTemplate(false)));
   });
+}
+
+const std::vector<BYTE>& PageTemplate() {
+  static const std::vector<BYTE> bytes = res::BuildDialogTemplate(ManagerTemplate(true));
+  return bytes;
 }
 
 std::wstring LoadText(UINT id) {
@@ -318,6 +330,27 @@ void CZomraDownloadDlg::DestroyLists() {
   m_pMediaList = nullptr;
 }
 
+bool CZomraDownloadDlg::CreatePage(CWnd* parent) {
+  m_bPage = true;
+  const std::vector<BYTE>& bytes = PageTemplate();
+  return CreateIndirect(reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), parent) != FALSE;
+}
+
+void CZomraDownloadDlg::Activate(HWND owner, UINT closeMessage) {
+  m_hOwner = owner;
+  m_nCloseMessage = closeMessage;
+  Activate();
+}
+
+void CZomraDownloadDlg::OnCancel() {
+  // A page does not end itself: its frame closes it.
+  if (m_bPage) {
+    if (m_hOwner != nullptr) ::PostMessageW(m_hOwner, m_nCloseMessage, 2, 0);
+    return;
+  }
+  COVJorvoDialog::OnCancel();
+}
+
 BOOL CZomraDownloadDlg::OnInitDialog() {
   COVJorvoDialog::OnInitDialog();
   DestroyLists();
@@ -335,6 +368,12 @@ BOOL CZomraDownloadDlg::OnInitDialog() {
   UpdateMediaInfo();
   if (!m_worker.joinable()) {
     m_worker = std::thread([this] { ThumbnailWorker(); });
+  }
+  // A page has the frame's close button and is activated when its tab
+  // shows; a dialog of its own starts at once.
+  if (m_bPage) {
+    if (CWnd* close = GetDlgItem(IDCANCEL)) close->ShowWindow(SW_HIDE);
+    return TRUE;
   }
   Activate();
   return TRUE;

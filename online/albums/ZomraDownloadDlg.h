@@ -115,7 +115,17 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   ~CZomraDownloadDlg() override;
 
   UINT GetDialogId() const override { return IDD; }
-  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\ZomraDownloadDlg.ini"; }
+  const wchar_t* GetLayoutFileName() const override {
+    return m_bPage ? L"Dialogs\\ZomraDownloadPage.ini" : L"Dialogs\\ZomraDownloadDlg.ini";
+  }
+  // The manager as a page of the "Online Album" window: a child of
+  // `parent` without caption or close button, started by Activate (owner,
+  // close message) when its tab is shown; its Escape posts the close
+  // message with 2 to the owner.
+  bool CreatePage(CWnd* parent);
+  void Activate(HWND owner, UINT closeMessage);
+  bool IsPage() const { return m_bPage; }
+  void OnCancel() override;
   void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -281,6 +291,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   std::wstring m_strTargetFolder;
   int m_nCreateSubfolders = 1;
   bool m_bActivated = false;
+  bool m_bPage = false;
+  HWND m_hOwner = nullptr;
+  UINT m_nCloseMessage = 0;
   // Set while the lists are emptied or items deleted: their selection
   // changes then list nothing.
   bool m_bQuiet = false;
