@@ -31,12 +31,15 @@
 #include "mainwindow/PlaylistPropertiesCommand.h"
 #include "mainwindow/RaradaDoDlg.h"
 #include "media/FileInfo.h"
+#include "media/FilesAccumulation.h"
 #include "media/PlaylistSource.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/win32/process/ShellExecute.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OrvelFM.h"
+#include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraDownloadDlg.h"
+#include "online/tabs/ZomraTabsDlg.h"
 #include "scanning/ScanMessages.h"
 #include "skin/drawing/UILanguage.h"
 #include "tagtools/dialogs/ArtistCleanDlg.h"
@@ -313,17 +316,47 @@ void ShowOpenedLibraryRecord(CRaradaDoDlg& window, int fileId) {
   if (core != nullptr) core->SelectFileID(fileId, true);
 }
 
+// "Markierte senden..." (also the "Online Album" window's send button): the
+// marked media of the current list go to the online album, which needs a
+// signed-in account. Without marked media the user is asked to mark some;
+// the sign-in (the first account made through the sign-in dialog) tells
+// why it failed. The album made of the media is not built: after a
+// successful sign-in the program says so.
+void PublishSelectionOnline(CRaradaDoDlg& window) {
+  CFileInfoArray files;
+  if (auto* view = dynamic_cast<CContentViewFiles*>(window.GetCurrentContentView())) {
+    CFileInfoArrayEx* holder = nullptr;
+    const bool any = view->GetSelection(holder, 0);
+    if (holder != nullptr) {
+      if (any) holder->CopyTo(files, nullptr);
+      holder->Release();
+    }
+  }
+  for (int i = files.GetCount() - 1; i >= 0; --i)
+    if (files.GetAt(i) == nullptr || files.GetAt(i)->GetMediaClass() == 0) files.RemoveAt(i);
+  if (files.GetCount() == 0) {
+    ShowMessage(L"Bitte markieren Sie Dateien!", MB_OK | MB_ICONINFORMATION);  // 12007
+    return;
+  }
+  if (!zomra::SignInForUpload(&window)) return;
+  CZomraAccountManager::GetInstance()->SignOut();
+  ShowMessage(kNotAvailable, MB_OK | MB_ICONINFORMATION);
+}
+
 bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
   if (IsNotYetAvailable(commandId)) {
     ShowMessage(kNotAvailable, MB_OK | MB_ICONINFORMATION);
     return true;
   }
   switch (commandId) {
-    case 32623: {  // "Medien verwalten...": the online album manager
-      CZomraDownloadDlg manager(&window);
-      manager.DoModal();
+    case 32623: {  // "Medien verwalten...": the "Online Album" window on its manager
+      CZomraTabsDlg album(2, &window);
+      album.DoModal();
       return true;
     }
+    case CZomraUploadPage::kCmdSendSelected:
+      PublishSelectionOnline(window);
+      return true;
     case 32791:  // "Datei öffnen..."
       OpenFilesIntoLibrary(window);
       return true;

@@ -477,13 +477,7 @@ void CZomraDownloadDlg::SignInSelected() {
   UpdateStorageText();
 }
 
-bool CZomraDownloadDlg::ReportZomraError(HRESULT result, bool show) {
-  LONG code = static_cast<LONG>(result & 0xFFFF);
-  if (m_pSession != nullptr && (result & 0xFFFF0000) == 0x80040000) {
-    LONG last = 0;
-    wchar_t text[2048] = L"";
-    if (m_pSession->GetLastError(&last, text, 2047) >= 0 && last != 0) code = last;
-  }
+std::wstring CZomraDownloadDlg::ErrorText(LONG code, bool& stop) {
   struct Entry {
     LONG code;
     UINT text;
@@ -495,7 +489,7 @@ bool CZomraDownloadDlg::ReportZomraError(HRESULT result, bool show) {
       {10066, 59907, true},
   };
   std::wstring text;
-  bool stop = true;
+  stop = true;
   for (const Entry& e : kTable) {
     if (e.code == code) {
       text = LoadText(e.text);
@@ -509,6 +503,18 @@ bool CZomraDownloadDlg::ReportZomraError(HRESULT result, bool show) {
                        static_cast<DWORD>(code), 0, buffer, 512, nullptr) > 0)
       text = buffer;
   }
+  return text;
+}
+
+bool CZomraDownloadDlg::ReportZomraError(HRESULT result, bool show) {
+  LONG code = static_cast<LONG>(result & 0xFFFF);
+  if (m_pSession != nullptr && (result & 0xFFFF0000) == 0x80040000) {
+    LONG last = 0;
+    wchar_t text[2048] = L"";
+    if (m_pSession->GetLastError(&last, text, 2047) >= 0 && last != 0) code = last;
+  }
+  bool stop = true;
+  const std::wstring text = ErrorText(code, stop);
   if (show && !text.empty()) zomra::ShowText(text, MB_ICONERROR, this);
   return stop;
 }
@@ -1954,4 +1960,33 @@ LRESULT CZomraDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     ++m_nGeneration;
   }
   return COVJorvoDialog::WindowProc(message, wParam, lParam);
+}
+
+bool zomra::SignInForUpload(CWnd* owner) {
+  CZomraAccountManager* manager = CZomraAccountManager::GetInstance();
+  int index = manager->GetDefaultAccountIndex();
+  if (index < 0 && manager->GetAccountCount() > 0) index = 0;
+  if (index < 0) {
+    // No account yet: the sign-in dialog makes the first one.
+    std::wstring login;
+    bool madeDefault = false;
+    if (!manager->AddAccount(index, login, madeDefault, false, owner) || index < 0) return false;
+  }
+  IOvZomra_Session* session = nullptr;
+  IUnknown* instance = nullptr;
+  HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  const bool signedIn = manager->SignIn(index, &session, &instance, owner);
+  ::SetCursor(previous);
+  if (session != nullptr) session->Release();
+  if (instance != nullptr) instance->Release();
+  if (signedIn) return true;
+  const LONG code = manager->LastSignInError();
+  if (code == kZomraErrBadLogin) {
+    ShowMessage(64206, MB_ICONERROR, owner);
+  } else if (code != 0) {
+    bool stop = true;
+    const std::wstring text = CZomraDownloadDlg::ErrorText(code, stop);
+    if (!text.empty()) ShowText(text, MB_ICONERROR, owner);
+  }
+  return false;
 }

@@ -137,6 +137,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // Turns a library result into its message (shown when `show`) and
   // answers whether the running loop stops.
   bool ReportZomraError(HRESULT result, bool show);
+  // The message of a library error code (empty when there is none) and
+  // whether an operation's loop stops at it.
+  static std::wstring ErrorText(LONG code, bool& stop);
   // Forgets everything of the signed-in account.
   void ResetSession();
   // <target>\<folder>\<album> with each name one sanitised component,
@@ -309,3 +312,11 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   std::thread m_worker;
   IProgressDlg* m_pProgress = nullptr;
 };
+
+namespace zomra {
+// An upload's sign-in: the default account (else the first; with none the
+// sign-in dialog makes one) signs in. A failure says why, as the album
+// manager does ("Der Online-Dienst ist nicht erreichbar." when no service
+// answers, 64206 for a refused login); a cancelled dialog says nothing.
+bool SignInForUpload(CWnd* owner);
+}  // namespace zomra

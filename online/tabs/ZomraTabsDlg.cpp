@@ -34,24 +34,24 @@ void CZomraUploadPage::RegisterResources() {
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     d.items = {
         Item(IDC_STC_BOX1, L"Button", L"Ihre Fotos, Videos und Musik online", BS_GROUPBOX | WS_VISIBLE, 20, 12, 641,
-             150),
+             104),
         Item(IDC_STC_TXT2, L"Static",
              L"Zeigen Sie Ihren Freunden und Ihrer Familie Ihre sch\u00f6nsten Fotos, Ihre Videos und Ihre "
              L"Lieblingsmusik: in Ihrem pers\u00f6nlichen Online Album, jederzeit und von \u00fcberall.",
-             label, 32, 32, 617, 30),
+             label, 32, 30, 617, 20),
         Item(IDC_STC_TXT3, L"Static",
              L"Markieren Sie die Medien in der Liste des Programms und klicken Sie auf \"Markierte Medien "
              L"senden...\". Die Medien werden in Ihr Online Album geladen.",
-             label, 32, 70, 617, 30),
-        Item(IDC_STC_LINK1, L"Static", L"Beispiele ansehen", label | SS_NOTIFY, 32, 140, 150, 10),
-        Item(IDC_STC_BOX2, L"Button", L"So einfach geht's", BS_GROUPBOX | WS_VISIBLE, 20, 172, 641, 110),
+             label, 32, 56, 617, 20),
+        Item(IDC_STC_LINK1, L"Static", L"Beispiele ansehen", label | SS_NOTIFY, 32, 96, 150, 10),
+        Item(IDC_STC_BOX2, L"Button", L"So einfach geht's", BS_GROUPBOX | WS_VISIBLE, 20, 160, 641, 96),
         Item(IDC_STC_TXT4, L"Static",
              L"1. Medien in der Liste markieren\n2. \"Markierte Medien senden...\" w\u00e4hlen\n3. Mit Ihrem Konto "
              L"anmelden\n\n* Internetverbindung erforderlich",
-             label, 32, 190, 617, 60),
-        Item(IDC_HLPLNK_ZOMRAUPLOAD, L"Static", L"So einfach geht's", label | SS_NOTIFY, 32, 262, 150, 10),
-        Item(IDC_UPLOAD_TO_ZOMRA_SELECTED, L"Button", L"Markierte Medien senden...", button, 20, 300, 130, 16),
-        Item(IDC_UPLOAD_TO_ZOMRA_ALL, L"Button", L"Alle Dateien senden", button, 160, 300, 130, 16),
+             label, 32, 176, 617, 52),
+        Item(IDC_HLPLNK_ZOMRAUPLOAD, L"Static", L"So einfach geht's", label | SS_NOTIFY, 32, 238, 150, 10),
+        Item(IDC_UPLOAD_TO_ZOMRA_SELECTED, L"Button", L"Markierte Medien senden...", button, 20, 132, 130, 16),
+        Item(IDC_UPLOAD_TO_ZOMRA_ALL, L"Button", L"Alle Dateien senden", button, 160, 132, 130, 16),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
   });

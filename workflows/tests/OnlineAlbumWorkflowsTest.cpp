@@ -1,7 +1,5 @@
 // The online album from the main menu: "Datei -> Internet -> Mein Online
-// Album -> Medien verwalten..." opens the album manager, which
-// asks for the first account in its sign-in dialog and, with no service
-// address set up, says that the service cannot be reached.
+// Album -> Medien verwalten..." opens the "Online Album" window.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/Ocr.h"
+#include "platform/testing/TestEnv.h"
 #include "workflows/tests/WorkflowSupport.h"
 
 namespace {
 
 using namespace workflow;
+
+constexpr int kTitles = 12;
+
+// True once the library list shows exactly `rows` rows with text (the next
+// row empty), looked at for at most `seconds`.
+bool ListShows(const Session& s, int rows, const std::string& name, int seconds) {
+  auto row = [&](int r) -> Rect {
+    return {s.Main().rect.x + mainwin::kListX - 66, s.Main().rect.y + mainwin::kFirstRowY - 7 + r * mainwin::kRowHeight,
+            160, 14};
+  };
+  for (int i = 0; i < seconds * 2; ++i) {
+    const auto picture = Screenshot(name);
+    if (ShowsText(picture, row(rows - 1)) && !ShowsText(picture, row(rows))) return true;
+    Pause(500);
+  }
+  return false;
+}
 
 std::optional<Window> WaitForNewTitled(const Session& s, const std::vector<Window>& before, int milliseconds = 15000) {
   for (int i = 0; i < milliseconds / 100; ++i) {
@@ -27,10 +44,18 @@ std::optional<Window> WaitForNewTitled(const Session& s, const std::vector<Windo
   return std::nullopt;
 }
 
+// With no service address and no account (the default install) the window
+// holds the send page alone; its "Markierte Medien senden..." hands the
+// marked title to the upload, which asks for the first account in the
+// sign-in dialog and says that the service cannot be reached.
 TEST(Workflow, TheAlbumManagerSaysTheServiceIsUnreachableWithoutAnAddress) {
   Session s("album-unreachable");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
-  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::Typed));
+  ASSERT_TRUE(ListShows(s, kTitles, "album-unreachable-library", 60)) << "the wizard's import did not list";
+  const Point first = s.InMain({mainwin::kListX, mainwin::kFirstRowY});
+  Click(first.x, first.y);  // one title marked
+  Pause(600);
   ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 12));  // "&Internet"
   Pause(600);
   // The Internet menu opens on its first item; the next is the album's.
@@ -40,30 +65,53 @@ TEST(Workflow, TheAlbumManagerSaysTheServiceIsUnreachableWithoutAnAddress) {
   Key("Down", 2);  // "Medien verwalten...", after the two ways of sending
   Pause(300);
   Screenshot("album-unreachable-menu");
-  std::vector<Window> before = ShownWindows();
   Key("Return");
+  const std::optional<Window> album = WaitForWindow("^Online Album$", 15000);
+  ASSERT_TRUE(album) << "Medien verwalten... opened no \"Online Album\" window";
+  Pause(1000);
+  Screenshot("album-unreachable-window");
+  {
+    // The send page alone: its button, no tab of the manager.
+    const auto read = sonvera::testing::ReadPictureText(
+        sonvera::testing::ScreenshotPath("workflow-album-unreachable-window.png"), album->rect.x, album->rect.y,
+        album->rect.width, album->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Markierte Medien senden")) << "the window reads:\n" << read.text;
+    EXPECT_FALSE(sonvera::testing::TextShows(read.text, "Verwalten", 0)) << "the window reads:\n" << read.text;
+  }
+  // The frame (685 x 404) holds the page at the sheet (2, 22).
+  const DialogLayout layout{685, 404};
+  ClickItem(*album, layout, 2 + 20, 22 + 132, 130, 16);  // "Markierte Medien senden..."
+  ASSERT_TRUE(WaitForWindowGone("^Online Album$", 10000)) << "the send button did not close the window";
   const std::optional<Window> signIn = WaitForWindow("Mein Online Album", 15000);
-  ASSERT_TRUE(signIn) << "Medien verwalten... asked for no account";
+  ASSERT_TRUE(signIn) << "sending the marked title asked for no account";
   Pause(800);
   Screenshot("album-unreachable-sign-in");
   Type("anna@example.org");
   Key("Tab");
   Type("geheim");
-  before = ShownWindows();
+  std::vector<Window> before = ShownWindows();
   Key("Return");
   ASSERT_TRUE(WaitForWindowGone("Mein Online Album", 10000)) << "OK did not close the sign-in dialog";
   const std::optional<Window> box = WaitForNewTitled(s, before);
   ASSERT_TRUE(box) << "the failed sign-in told nothing";
   Pause(800);
   Screenshot("album-unreachable-message");
-  EXPECT_NE(box->title, "Online Album verwalten") << "the manager came without a word about the service";
+  EXPECT_NE(box->title, "Online Album") << "the window came back without a word about the service";
+  {
+    const auto read = sonvera::testing::ReadPictureText(
+        sonvera::testing::ScreenshotPath("workflow-album-unreachable-message.png"), box->rect.x, box->rect.y,
+        box->rect.width, box->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "nicht erreichbar")) << "the message reads:\n" << read.text;
+  }
+  before = ShownWindows();
   Key("Return");
-  const std::optional<Window> manager = WaitForWindow("Online Album verwalten", 10000);
-  ASSERT_TRUE(manager) << "no album manager after the message";
-  Pause(800);
-  Screenshot("album-unreachable-manager");
-  Key("Escape");
-  EXPECT_TRUE(WaitForWindowGone("Online Album verwalten", 10000)) << "Escape did not close the album manager";
+  bool closed = false;
+  for (int i = 0; i < 100 && !closed; ++i, Pause(100)) closed = WindowRect(box->id).width == 0;
+  ASSERT_TRUE(closed) << "Return did not close the message";
+  Pause(1500);
+  EXPECT_FALSE(WaitForNewTitled(s, before, 1000)) << "a window followed the failed sign-in";
   EXPECT_TRUE(s.Running());
   EXPECT_EQ(0u, s.Close());
 }

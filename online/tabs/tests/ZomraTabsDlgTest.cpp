@@ -306,7 +306,7 @@ TEST_F(ZomraTabsDlgTest, TheDemoLinkShowsOnlyWithItsAddress) {
 }
 
 // On a low work area the send button moves up to one pixel below the
-// first box; on a tall one it stays below the second.
+// first box; on a tall one it stays between the boxes, lower than that.
 TEST_F(ZomraTabsDlgTest, OnALowScreenTheSendButtonMovesUpBelowTheFirstBox) {
   for (int workArea : {600, 1000}) {
     SCOPED_TRACE(workArea);
@@ -325,7 +325,8 @@ TEST_F(ZomraTabsDlgTest, OnALowScreenTheSendButtonMovesUpBelowTheFirstBox) {
     if (workArea < CZomraUploadPage::kLowWorkArea) {
       EXPECT_EQ(box.bottom + 1, send.top);
     } else {
-      EXPECT_GT(send.top, second.bottom);
+      EXPECT_GT(send.top, box.bottom + 1);
+      EXPECT_LT(send.bottom, second.top) << "the button lies over the second box";
     }
   }
 }
