@@ -79,6 +79,7 @@
 #include "online/albums/ZomraDownloadDlg.h"
 #include "online/albums/ZomraNewAlbumDlg.h"
 #include "online/albums/ZomraSelectAlbumDlg.h"
+#include "online/tabs/ZomraTabsDlg.h"
 #include "platform/testing/LabelFit.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -276,8 +277,9 @@ TEST_F(DialogLabelsX11, TheOnlineAlbumsDialogs) {
         CZomraNewAlbumDlg album(&main);
         CZomraSelectectAlbumDlg select(&main);
         CChooseAudioSourceDlg source(&main);
+        CZomraUploadPage::RegisterResources();
       },
-      6);
+      7);
 }
 
 TEST_F(DialogLabelsX11, ThePlaybackAndPlaylistDialogs) {
