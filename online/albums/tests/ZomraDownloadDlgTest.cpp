@@ -915,4 +915,52 @@ TEST_F(AlbumManager, AWrongPasswordIsReportedAsSuch) {
   EXPECT_EQ(0, CZomraAccountManager::GetInstance()->GetAccountCount());
 }
 
+// The upload's sign-in: with the service it signs the first account in
+// (made through the sign-in dialog, kept), without an address it says the
+// service cannot be reached, a refused login says so, a cancelled dialog
+// says nothing; each case answers false but the first.
+TEST_F(AlbumManager, TheUploadsSignInMakesTheFirstAccountAndTellsWhyItFailed) {
+  enum Kind { kService, kNoAddress, kWrongPassword, kCancelled };
+  struct Case {
+    Kind kind;
+    bool signedIn;
+    std::vector<std::wstring> texts;
+    std::vector<UINT> messages;
+    int accounts;
+  } const cases[] = {
+      {kService, true, {}, {}, 1},
+      {kNoAddress, false, {L"Der Online-Dienst ist nicht erreichbar."}, {}, 1},
+      {kWrongPassword, false, {}, {64206}, 0},
+      {kCancelled, false, {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    CZomraAccountManager::DestroyInstance();
+    {
+      COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+      ini.WriteString(L"MyWeb", nullptr, nullptr);
+      ini.WriteString(L"Web", L"SyncURL",
+                      c.kind == kNoAddress ? nullptr : sonvera::win32::Utf8ToWide(service.Address()).c_str());
+      ini.Save();
+    }
+    password = c.kind == kWrongPassword ? L"falsch" : L"Geheim-123";
+    if (c.kind == kCancelled) {
+      zomra::UiHooks hooks;
+      hooks.runSignInDialog = [](COvWebLogDlg&) -> INT_PTR { return IDCANCEL; };
+      hooks.message = [this](UINT id, UINT, CWnd*) { messages.push_back(id); };
+      hooks.show = [this](const std::wstring& text, UINT, CWnd*) { texts.push_back(text); };
+      zomra::SetUiHooks(hooks);
+    }
+    texts.clear();
+    messages.clear();
+    const int dialogsBefore = signInDialogs;
+    EXPECT_EQ(c.signedIn, zomra::SignInForUpload(&main));
+    EXPECT_EQ(c.texts, texts);
+    EXPECT_EQ(c.messages, messages);
+    EXPECT_EQ(c.accounts, CZomraAccountManager::GetInstance()->GetAccountCount());
+    if (c.kind != kCancelled) { EXPECT_EQ(dialogsBefore + 1, signInDialogs) << "the first account was not asked for"; }
+    CZomraAccountManager::GetInstance()->SignOut();
+  }
+}
+
 }  // namespace
