@@ -20,6 +20,7 @@
 #include "platform/mfc/DataExchange.h"
 #include "platform/outside/OrvelZomra/Protocol.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/commctrl/Progress.h"
 #include "platform/win32/commdlg/CommDlg.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/FileApi.h"
@@ -108,6 +109,9 @@ const sonvera::win32::StringResource kStrings[] = {
     {D::kStrCollectingAudio, L"Die Audiodateien werden gesammelt..."},
     {D::kStrDragDownload, L"Die Mediadateien werden f\u00fcr die Drag-and-Drop-Operation heruntergeladen..."},
     {64206, L"Das Einloggen war nicht erfolgreich. Bitte E-Mail Adresse und Passwort \u00fcberpr\u00fcfen!"},
+    {D::kStrThumbsLeft, L"Noch %d Bilder"},
+    {D::kStrMediaLeft, L"Noch %d Medien"},
+    {D::kStrShowThumbs, L"Vorschaubilder anzeigen"},
 };
 
 // The manager's template: a captioned dialog of its own, or (page) a
@@ -119,7 +123,7 @@ res::Dialog ManagerTemplate(bool page) {
     res::Dialog d;
     d.style = page ? (WS_CHILD | DS_CONTROL) : (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
     d.cx = 440;
-    d.cy = 280;
+    d.cy = 298;
     d.title = page ? L"" : L"Online Album verwalten";
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     d.items = {
@@ -144,6 +148,9 @@ res::Dialog ManagerTemplate(bool page) {
         Item(D::IDC_ZOMRA_DOWN_UPLOAD, L"Button", L"Medien hinzuf\u00fcgen...", button, 92, 260, 90, 14),
         Item(D::IDC_BTN_MOVE, L"Button", L"Medien verschieben...", button, 187, 260, 90, 14),
         Item(IDCANCEL, L"Button", L"Schlie\u00dfen", button, 353, 260, 80, 14),
+        Item(D::IDC_BTN_THUMB_TOGGLE, L"Button", L"Vorschaubilder anzeigen",
+             BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP | WS_VISIBLE, 7, 278, 110, 14),
+        Item(D::IDC_PROGRESS_THUMB_BUILD, L"msctls_progress32", L"", WS_VISIBLE, 122, 280, 150, 10),
     };
     return d;
 }
@@ -261,6 +268,8 @@ void CZomraDownloadDlg::MapLayoutControls() {
       {L"IDC_CB_ACCOUNTS", IDC_CB_ACCOUNTS},
       {L"IDC_ACCOUNT_EDIT", IDC_ACCOUNT_EDIT},
       {L"IDC_BTN_MOVE", IDC_BTN_MOVE},
+      {L"IDC_BTN_THUMB_TOGGLE", IDC_BTN_THUMB_TOGGLE},
+      {L"IDC_PROGRESS_THUMB_BUILD", IDC_PROGRESS_THUMB_BUILD},
   };
   for (const auto& c : kControls) RegisterControl(c.name, c.id, nullptr, this);
 }
@@ -366,6 +375,11 @@ BOOL CZomraDownloadDlg::OnInitDialog() {
     m_pMediaList->onDoubleClick = [this] { DownloadMedia(false); };
   }
   UpdateMediaInfo();
+  if (HWND bar = ::GetDlgItem(GetSafeHwnd(), IDC_PROGRESS_THUMB_BUILD)) {
+    ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+    ::SendMessageW(bar, PBM_SETSTEP, 1, 0);
+  }
+  UpdateThumbnailCounter(0);
   if (!m_worker.joinable()) {
     m_worker = std::thread([this] { ThumbnailWorker(); });
   }
@@ -845,6 +859,7 @@ BOOL CZomraDownloadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_ZOMRADOWN_SELECT: DownloadMedia(false); return TRUE;
       case IDC_ZOMRA_DOWN_DELETE: DeleteMedia(); return TRUE;
       case IDC_ZOMRA_DOWN_UPLOAD: UploadFromDialog(); return TRUE;
+      case IDC_BTN_THUMB_TOGGLE: ToggleThumbnails(); return TRUE;
       case IDC_ACCOUNT_EDIT: ShowAccountMenu(); return TRUE;
       case IDC_BTN_MOVE: MoveMedia(); return TRUE;
       default: break;
@@ -1749,6 +1764,39 @@ void CZomraDownloadDlg::SetCreatesThumbnails(bool on) {
   g_regOptions_ZomraCreateThumbnail.Store();
 }
 
+void CZomraDownloadDlg::UpdateThumbnailCounter(WPARAM value) {
+  m_nThumbCounter = value;
+  const int remaining = static_cast<int>((value >> 16) & 0xFFFF);
+  const int percent = static_cast<int>(value & 0xFFFF);
+  std::wstring text;
+  if (value < 0x10000) {
+    text = LoadText(kStrShowThumbs);
+  } else {
+    wchar_t line[128];
+    std::swprintf(line, 128, LoadText(CreatesThumbnails() ? kStrThumbsLeft : kStrMediaLeft).c_str(), remaining);
+    text = line;
+  }
+  SetText(IDC_BTN_THUMB_TOGGLE, text);
+  if (HWND bar = ::GetDlgItem(GetSafeHwnd(), IDC_PROGRESS_THUMB_BUILD))
+    ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(value < 0x10000 ? 100 : percent), 0);
+  ::CheckDlgButton(GetSafeHwnd(), IDC_BTN_THUMB_TOGGLE, CreatesThumbnails() ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CZomraDownloadDlg::ToggleThumbnails() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_albumLock);
+    const bool on = !CreatesThumbnails();
+    SetCreatesThumbnails(on);
+    // Switched on: the media still waiting for a thumbnail are asked for
+    // again at their album's next listing.
+    if (on)
+      m_thumbnails.erase(std::remove_if(m_thumbnails.begin(), m_thumbnails.end(),
+                                        [](const CZomraNavigateFile& f) { return f.pending; }),
+                         m_thumbnails.end());
+  }
+  UpdateThumbnailCounter(m_nThumbCounter);
+}
+
 void CZomraDownloadDlg::RebuildThumbnails() {
   if (m_pSession == nullptr) return;
   const std::vector<CMVZomraMediaItem*> media = SelectedMedia(true);
@@ -1827,12 +1875,22 @@ void CZomraDownloadDlg::ThumbnailWorker() {
         next = m_jobs.begin();
       }
     }
+    // A queue that grew or was dropped since the last count starts the
+    // count again.
+    if (m_nThumbTotal - m_nThumbDone != static_cast<int>(m_jobs.size())) {
+      m_nThumbTotal = static_cast<int>(m_jobs.size());
+      m_nThumbDone = 0;
+    }
     const CThumbnailJob job = *next;
     m_jobs.erase(next);
     if (job.generation != m_nGeneration || job.mediaId == 0 || m_pSession == nullptr) continue;
     lock.unlock();
     ProcessJob(job);
     lock.lock();
+    ++m_nThumbDone;
+    const int percent = m_nThumbTotal == 0 ? 100 : std::min(100, m_nThumbDone * 100 / m_nThumbTotal);
+    const WPARAM counter = (static_cast<WPARAM>(m_jobs.size()) << 16) | static_cast<WPARAM>(percent);
+    if (HWND hwnd = GetSafeHwnd()) ::PostMessageW(hwnd, WM_THUMBNAIL_DONE, counter, 0);
   }
 }
 
@@ -1860,7 +1918,6 @@ void CZomraDownloadDlg::ProcessJob(const CThumbnailJob& job) {
   CThumbnailJob result = job;
   result.targetFolder = path;
   m_results.push_back(result);
-  if (HWND hwnd = GetSafeHwnd()) ::PostMessageW(hwnd, WM_THUMBNAIL_DONE, 0, 0);
 }
 
 void CZomraDownloadDlg::OnThumbnailsDone() {
@@ -1949,6 +2006,7 @@ LRESULT CZomraDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
   if (message == WM_PROGRESS_WINDOW) return OnProgressWindow(wParam, lParam);
   if (message == WM_THUMBNAIL_DONE) {
     OnThumbnailsDone();
+    UpdateThumbnailCounter(wParam);
     return 0;
   }
   if (message == WM_DESTROY) {

@@ -47,6 +47,8 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     IDC_BTN_MOVE = 6610,
     IDC_STC_TXT4 = 5835,
     IDC_STC_TXT5 = 5836,
+    IDC_BTN_THUMB_TOGGLE = 6630,
+    IDC_PROGRESS_THUMB_BUILD = 4589,
   };
   // The tree's menu commands.
   enum : UINT { kCmdNewFolder = 32736, kCmdRename = 32737, kCmdNewAlbum = 32745, kCmdDeleteTreeItem = 32746 };
@@ -108,6 +110,8 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // (overall percent), 3 the item's percent (both answer E_FAIL once the
   // user cancelled), 4 hides it, 5 shows it again.
   enum : UINT { WM_PROGRESS_WINDOW = 0x8066 };
+  // The thumbnail toggle's texts.
+  enum : UINT { kStrThumbsLeft = 59910, kStrMediaLeft = 59911, kStrShowThumbs = 59912 };
   enum : UINT { kStrUploading = 59872, kStrCollectingAudio = 59924, kStrDragDownload = 64222,
                 kStrPreparingMedia = 64219 };
 
@@ -205,6 +209,15 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // downloaded only while it is on.
   static bool CreatesThumbnails();
   static void SetCreatesThumbnails(bool on);
+  // The toggle (6630): the setting inverted; switched on, the media still
+  // waiting for a thumbnail are asked for again at the next listing.
+  void ToggleThumbnails();
+  // The toggle's text and the progress bar from the worker's count
+  // ((remaining << 16) | percent): below 0x10000 "Vorschaubilder
+  // anzeigen" and a full bar, else "Noch %d Bilder" (setting on) or "Noch
+  // %d Medien" (off) and the percent. The toggle's check shows the setting.
+  void UpdateThumbnailCounter(WPARAM value);
+  WPARAM ThumbnailCounter() const { return m_nThumbCounter; }
   // The tree's commands: a new folder (name and description asked), the
   // focused folder or album renamed or deleted with its content.
   void NewFolder();
@@ -295,6 +308,10 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   int m_nCreateSubfolders = 1;
   bool m_bActivated = false;
   bool m_bPage = false;
+  // The worker's count of thumbnail jobs (under the album lock) and the
+  // counter last shown.
+  int m_nThumbTotal = 0, m_nThumbDone = 0;
+  WPARAM m_nThumbCounter = 0;
   HWND m_hOwner = nullptr;
   UINT m_nCloseMessage = 0;
   // Set while the lists are emptied or items deleted: their selection

@@ -19,6 +19,7 @@
 #include "conversion/Encoders.h"
 #include "media/ProgressDialogHost.h"
 #include "online/albums/tests/ZomraDownloadDlgSupport.h"
+#include "platform/win32/commctrl/Progress.h"
 #include "platform/win32/base/HostDirs.h"
 #include "platform/win32/files/PathMapping.h"
 
@@ -497,6 +498,91 @@ TEST_F(AlbumManager, TheRebuildFetchesTheThumbnailsAgainAndTheSettingOffFetchesN
   EXPECT_TRUE(goneWhileOff) << "the rebuild left a thumbnail file";
   EXPECT_TRUE(noneWhileOff);
   EXPECT_EQ(afterRebuild, afterOff) << "a thumbnail was fetched with the setting off";
+}
+
+// The thumbnail toggle: with the setting off a listing fetches nothing
+// (the jobs are still counted down to a full bar), a click switches it on
+// (checked) and the next listing fetches the waiting media; the counter
+// says how many remain, as pictures while on and as media while off.
+TEST_F(AlbumManager, TheThumbnailToggleSwitchesTheSettingAndTheCounterCountsTheJobs) {
+  std::filesystem::remove_all(sonvera::win32::HostCacheDir() + "/ZomraMedia");
+  auto allThere = [&](CZomraDownloadDlg& dialog) {
+    for (long id : photoIds)
+      if (dialog.ThumbnailPath(static_cast<int>(folder), static_cast<int>(album), static_cast<int>(id)).empty())
+        return false;
+    return true;
+  };
+  auto text = [](HWND box, int id) {
+    wchar_t line[128] = L"";
+    ::GetWindowTextW(::GetDlgItem(box, id), line, 128);
+    return std::wstring(line);
+  };
+  auto bar = [](HWND box) {
+    return static_cast<int>(::SendMessageW(::GetDlgItem(box, CZomraDownloadDlg::IDC_PROGRESS_THUMB_BUILD), PBM_GETPOS, 0, 0));
+  };
+  CZomraDownloadDlg::SetCreatesThumbnails(false);
+  int fetchedWhileOff = -1, fetchedAfter = -1, barWhileOff = -1;
+  WPARAM counterWhileOff = 0, counterAfter = 0;
+  bool checkedWhileOff = true, checkedAfter = false, arrived = false, on = false;
+  std::wstring idleText;
+  struct Shown {
+    WPARAM value;
+    bool setting;
+    std::wstring text;
+    int bar;
+  };
+  const Shown table[] = {{(3u << 16) | 25u, true, L"Noch 3 Bilder", 25},
+                         {(3u << 16) | 25u, false, L"Noch 3 Medien", 25},
+                         {(1u << 16) | 90u, true, L"Noch 1 Bilder", 90},
+                         {100u, true, L"Vorschaubilder anzeigen", 100},
+                         {0u, false, L"Vorschaubilder anzeigen", 100}};
+  std::vector<std::pair<std::wstring, int>> shown;
+  {
+    CZomraDownloadDlg dialog(&main);
+    main.Script({[&](HWND box) {
+      ASSERT_TRUE(Visible(box, CZomraDownloadDlg::IDC_BTN_THUMB_TOGGLE));
+      ListAlbum(dialog, L"Rom");
+      PumpUntil([&] { return dialog.ThumbnailCounter() == 100; });
+      // Another album listed, so that Rom is listed anew below.
+      ListAlbum(dialog, L"a\\..\\b");
+      PumpUntil([&] { return dialog.ThumbnailCounter() == 100; });
+      counterWhileOff = dialog.ThumbnailCounter();
+      fetchedWhileOff = service.ThumbnailRequests();
+      checkedWhileOff = ::IsDlgButtonChecked(box, CZomraDownloadDlg::IDC_BTN_THUMB_TOGGLE) == BST_CHECKED;
+      idleText = text(box, CZomraDownloadDlg::IDC_BTN_THUMB_TOGGLE);
+      barWhileOff = bar(box);
+      ::SendMessageW(::GetDlgItem(box, CZomraDownloadDlg::IDC_BTN_THUMB_TOGGLE), BM_CLICK, 0, 0);
+      on = CZomraDownloadDlg::CreatesThumbnails();
+      checkedAfter = ::IsDlgButtonChecked(box, CZomraDownloadDlg::IDC_BTN_THUMB_TOGGLE) == BST_CHECKED;
+      ListAlbum(dialog, L"Rom");
+      arrived = PumpUntil([&] { return allThere(dialog) && dialog.ThumbnailCounter() == 100; });
+      counterAfter = dialog.ThumbnailCounter();
+      fetchedAfter = service.ThumbnailRequests();
+      for (const Shown& row : table) {
+        CZomraDownloadDlg::SetCreatesThumbnails(row.setting);
+        dialog.UpdateThumbnailCounter(row.value);
+        shown.emplace_back(text(box, CZomraDownloadDlg::IDC_BTN_THUMB_TOGGLE), bar(box));
+      }
+      CZomraDownloadDlg::SetCreatesThumbnails(true);
+      ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }});
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  }
+  EXPECT_EQ(0, fetchedWhileOff) << "a thumbnail was fetched with the setting off";
+  EXPECT_EQ(100u, counterWhileOff) << "the jobs were not counted down";
+  EXPECT_FALSE(checkedWhileOff);
+  EXPECT_EQ(L"Vorschaubilder anzeigen", idleText);
+  EXPECT_EQ(100, barWhileOff);
+  EXPECT_TRUE(on) << "the toggle did not switch the setting on";
+  EXPECT_TRUE(checkedAfter);
+  EXPECT_TRUE(arrived) << "after the toggle the listing fetched no thumbnails";
+  EXPECT_EQ(3, fetchedAfter);
+  EXPECT_EQ(100u, counterAfter);
+  ASSERT_EQ(std::size(table), shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(table[i].text, shown[i].first) << i;
+    EXPECT_EQ(table[i].bar, shown[i].second) << i;
+  }
 }
 
 // A thumbnail download the service never answers does not keep the
