@@ -39,6 +39,7 @@
 #include "scanning/OrvelFM.h"
 #include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraDownloadDlg.h"
+#include "online/albums/ZomraGetQuestionDlg.h"
 #include "online/tabs/ZomraTabsDlg.h"
 #include "scanning/ScanMessages.h"
 #include "skin/drawing/UILanguage.h"
@@ -72,6 +73,7 @@ void OpenConfiguredAddress(CRaradaDoDlg& window, const wchar_t* section, const w
 }
 
 const wchar_t* const kNotAvailable = L"Diese Funktion ist in dieser Version nicht verf\u00fcgbar.";
+const wchar_t* const kServiceUnreachable = L"Der Online-Dienst ist nicht erreichbar.";
 
 void ShowMessage(const wchar_t* text, UINT type) {
   if (CRaradaDoApp* app = CRaradaDoApp::Get()) app->DoMessageBox(text, type, 0);
@@ -357,6 +359,13 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     case CZomraUploadPage::kCmdSendSelected:
       PublishSelectionOnline(window);
       return true;
+    case 32696: {  // "Frage Online stellen": the question for the online community
+      CZomraGetQuestionDlg question(&window);
+      // The community's client is not part of this program: a question
+      // asked reaches no service.
+      if (question.DoModal() == IDOK) ShowMessage(kServiceUnreachable, MB_OK | MB_ICONERROR);
+      return true;
+    }
     case 32791:  // "Datei öffnen..."
       OpenFilesIntoLibrary(window);
       return true;

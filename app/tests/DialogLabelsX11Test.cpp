@@ -77,6 +77,7 @@
 #include "online/albums/GeneralGetNameDlg.h"
 #include "online/albums/OvWebLogDlg.h"
 #include "online/albums/ZomraDownloadDlg.h"
+#include "online/albums/ZomraGetQuestionDlg.h"
 #include "online/albums/ZomraNewAlbumDlg.h"
 #include "online/albums/ZomraSelectAlbumDlg.h"
 #include "online/tabs/ZomraTabsDlg.h"
@@ -278,8 +279,9 @@ TEST_F(DialogLabelsX11, TheOnlineAlbumsDialogs) {
         CZomraSelectectAlbumDlg select(&main);
         CChooseAudioSourceDlg source(&main);
         CZomraUploadPage::RegisterResources();
+        CZomraGetQuestionDlg::RegisterResources();
       },
-      7);
+      8);
 }
 
 TEST_F(DialogLabelsX11, ThePlaybackAndPlaylistDialogs) {

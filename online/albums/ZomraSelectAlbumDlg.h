@@ -39,7 +39,7 @@ class CZomraSelectectAlbumDlg : public COVJorvoDialog {
 // (result kFromAlbum) or one from the computer (kFromComputer).
 class CChooseAudioSourceDlg : public COVJorvoDialog {
  public:
-  enum : UINT { IDD = 1525, IDC_BTN_FROM_ALBUM = 4428, IDC_BTN_FROM_COMPUTER = 4429 };
+  enum : UINT { IDD = 1602, IDC_BTN_FROM_ALBUM = 4428, IDC_BTN_FROM_COMPUTER = 4429 };
   enum : INT_PTR { kFromAlbum = 6, kFromComputer = 7 };
 
   explicit CChooseAudioSourceDlg(CWnd* parent);

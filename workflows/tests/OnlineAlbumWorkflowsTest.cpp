@@ -116,4 +116,52 @@ TEST(Workflow, TheAlbumManagerSaysTheServiceIsUnreachableWithoutAnAddress) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// "Frage Online stellen" on the menu bar opens "Wissen finden": its field
+// shows the hint until the user goes there; a question asked reaches no
+// community service, which the program says.
+TEST(Workflow, AskingTheCommunityTakesTheQuestionAndSaysTheServiceIsUnreachable) {
+  Session s("community-question");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  s.ClickInMain({677, 18});  // "Frage Online stellen"
+  const std::optional<Window> question = WaitForWindow("^Wissen finden$", 15000);
+  ASSERT_TRUE(question) << "Frage Online stellen opened no question";
+  Pause(800);
+  Screenshot("community-question");
+  {
+    const auto read = sonvera::testing::ReadPictureText(
+        sonvera::testing::ScreenshotPath("workflow-community-question.png"), question->rect.x, question->rect.y,
+        question->rect.width, question->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Ihre Frage")) << "the dialog reads:\n" << read.text;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Frage stellen")) << "the dialog reads:\n" << read.text;
+  }
+  const DialogLayout layout{260, 130};
+  ClickItem(*question, layout, 14, 52, 232, 12);  // the field, which drops the hint
+  Pause(300);
+  Type("Wie brenne ich eine CD");
+  Pause(300);
+  Screenshot("community-question-typed");
+  std::vector<Window> before = ShownWindows();
+  ClickItem(*question, layout, 183, 108, 70, 14);  // "Frage stellen"
+  ASSERT_TRUE(WaitForWindowGone("^Wissen finden$", 10000)) << "Frage stellen did not close the dialog";
+  const std::optional<Window> box = WaitForNewTitled(s, before);
+  ASSERT_TRUE(box) << "the question was taken without a word";
+  Pause(800);
+  Screenshot("community-question-answer");
+  {
+    const auto read = sonvera::testing::ReadPictureText(
+        sonvera::testing::ScreenshotPath("workflow-community-question-answer.png"), box->rect.x, box->rect.y,
+        box->rect.width, box->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "nicht erreichbar")) << "the message reads:\n" << read.text;
+  }
+  Key("Return");
+  bool closed = false;
+  for (int i = 0; i < 100 && !closed; ++i, Pause(100)) closed = WindowRect(box->id).width == 0;
+  EXPECT_TRUE(closed) << "Return did not close the message";
+  EXPECT_TRUE(s.Running());
+  EXPECT_EQ(0u, s.Close());
+}
+
 }  // namespace
