@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 #include "adviser/panorama/LirumPanoramaDataType.h"
+#include "appgui/JorvoDialog.h"
+#include "config/IniFile.h"
 #include "config/SettingsPanorama.h"
 #include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/gdi/Dc.h"
@@ -103,8 +106,13 @@ CLirumPanoramaCtrl::CLirumPanoramaCtrl() : m_input(&m_movement, this) {
   m_pData->AddListener(this);
   m_input.AddListener(this);
   m_movement.SetCamera(&m_camera);
-  m_hoverPanel.Create(kPanelWidth, kPanelHeight, 0xC8C8C8, 0xFFFFFF, 1.0f);
-  m_selectionPanel.Create(kPanelWidth, kPanelHeight, 0xC8C8C8, 0xFFFFFF, 1.0f);
+  OvOSAL::OvString skinFile = GetSkinSubPath(L"OVGUI\\");
+  skinFile += L"TLirumPanoramaVisualization.ini";
+  m_skin = ReadSkinColours(skinFile);
+  m_nBackground = m_skin.ground;
+  // Each line in the colour its key names.
+  m_hoverPanel.Create(kPanelWidth, kPanelHeight, m_skin.artist, m_skin.title, 1.0f);
+  m_selectionPanel.Create(kPanelWidth, kPanelHeight, m_skin.artist, m_skin.title, 1.0f);
   m_progress.BuildDefaultDial(256);
 }
 
@@ -201,19 +209,43 @@ void CLirumPanoramaCtrl::OnMouseWheel(UINT, short delta, POINT screen) {
 
 void CLirumPanoramaCtrl::ForwardNavigation(float fx, float fy) { m_movement.MoveToFraction(fx, fy); }
 
-unsigned CLirumPanoramaCtrl::BackgroundOfBlend(float value) {
+unsigned CLirumPanoramaCtrl::BlendColours(unsigned darkColour, unsigned brightColour, float value) {
   const float v = value < 0 ? 0.0f : (value > 1 ? 1.0f : value);
   unsigned colour = 0;
   for (int shift : {16, 8, 0}) {
-    const float dark = static_cast<float>((kBackground >> shift) & 0xFF);
-    const float bright = static_cast<float>((kBrightBackground >> shift) & 0xFF);
+    const float dark = static_cast<float>((darkColour >> shift) & 0xFF);
+    const float bright = static_cast<float>((brightColour >> shift) & 0xFF);
     colour |= static_cast<unsigned>(std::lround(dark + (bright - dark) * v)) << shift;
   }
   return colour;
 }
 
+unsigned CLirumPanoramaCtrl::BackgroundOfBlend(float value) {
+  return BlendColours(kBackground, kBrightBackground, value);
+}
+
+CLirumPanoramaCtrl::SkinColours CLirumPanoramaCtrl::ReadSkinColours(const wchar_t* iniPath) {
+  SkinColours colours;
+  if (iniPath == nullptr) return colours;
+  COVIniFile ini(iniPath);
+  if (!ini.IsLoaded()) return colours;
+  auto read = [&](const wchar_t* key, unsigned& colour) {
+    const OvOSAL::OvString text = ini.GetString(L"OV_DLG_VISION", key, L"");
+    int r = 0, g = 0, b = 0;
+    wchar_t rest = 0;
+    if (std::swscanf(static_cast<const wchar_t*>(text), L" %d , %d , %d %lc", &r, &g, &b, &rest) != 3) return;
+    if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) return;
+    colour = (static_cast<unsigned>(r) << 16) | (static_cast<unsigned>(g) << 8) | static_cast<unsigned>(b);
+  };
+  read(L"backgroundColor", colours.ground);
+  read(L"backgroundColor2", colours.brightGround);
+  read(L"artistFontColor", colours.artist);
+  read(L"titleFontColor", colours.title);
+  return colours;
+}
+
 void CLirumPanoramaCtrl::SetBackgroundBlend(float value) {
-  m_nBackground = BackgroundOfBlend(value);
+  m_nBackground = BlendColours(m_skin.ground, m_skin.brightGround, value);
   m_bFrameChanged = true;
 }
 

@@ -90,11 +90,25 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   CLirumPanoramaDataDefinition* GetDataDefinition() const { return m_pDefinition; }
   void SetSongSize(float value);
   float GetSongSize() const { return m_fSongSize; }
-  // The ground's brightness from 0 (kBackground) to 1 (kBrightBackground),
-  // blended in between; values outside are clamped.
+  // The ground's brightness from 0 (the skin's dark ground) to 1 (its
+  // bright one), blended in between; values outside are clamped.
   void SetBackgroundBlend(float value);
   unsigned GetBackgroundColour() const { return m_nBackground; }
+  // The blend between the default grounds kBackground and kBrightBackground.
   static unsigned BackgroundOfBlend(float value);
+  static unsigned BlendColours(unsigned dark, unsigned bright, float value);
+
+  // The view's colours (0xRRGGBB) from the skin's
+  // "TLirumPanoramaVisualization.ini", section "OV_DLG_VISION": the two
+  // grounds ("backgroundColor", "backgroundColor2") and the song-info
+  // panels' lines ("artistFontColor", "titleFontColor"); a key that is
+  // missing or not "r, g, b" keeps its default.
+  struct SkinColours {
+    unsigned ground = kBackground, brightGround = kBrightBackground;
+    unsigned artist = 0xC8C8C8, title = 0xFFFFFF;
+  };
+  static SkinColours ReadSkinColours(const wchar_t* iniPath);
+  const SkinColours& GetSkinColours() const { return m_skin; }
   // The palette the colour axis runs through (a reference is taken); null:
   // the view's own ramp (ColourOfValue).
   void SetPalette(CEffPal* palette);
@@ -230,6 +244,7 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   CLirumPanoramaMovement m_movement;
   CLirumPanoramaInputManager m_input;
   float m_fSongSize = 1.0f;
+  SkinColours m_skin;
   unsigned m_nBackground = kBackground;
   CEffPal* m_pPalette = nullptr;  // counted
   CLirumPanoramaCoverModelSel m_cursorCover;

@@ -280,14 +280,22 @@ bool COV_NewsFeedControl::Refresh(bool flag) {
   return Synchronize(flag ? 1 : 0);
 }
 
+void COV_NewsFeedControl::ApplyStatesToItems() const {
+  if (m_collection == nullptr) return;
+  for (int i = 0; i < m_collection->GetCount(); ++i) {
+    INewsFeedItem* item = m_collection->GetAt(i);
+    const int state = StateOf(item->GetId());
+    item->SetDeleted(state == 2);
+    item->SetRead(state != 0);
+  }
+}
+
 int COV_NewsFeedControl::CountUnread(int presentation) const {
   if (m_collection == nullptr) return 0;
-  int count = 0;
-  for (int i = 0; i < m_collection->GetCount(); ++i) {
-    const INewsFeedItem* item = m_collection->GetAt(i);
-    if (item->GetPresentation() == presentation && StateOf(item->GetId()) == 0) ++count;
-  }
-  return count;
+  // The collection counts, with the states the control keeps (a deleted
+  // item counts as read).
+  ApplyStatesToItems();
+  return m_collection->CountUnread(presentation);
 }
 
 int COV_NewsFeedControl::CountUnreadItems() const {
@@ -311,12 +319,7 @@ bool COV_NewsFeedControl::ShowPopup(int kind) {
   if (m_sync == nullptr || m_collection == nullptr) return true;
   // The items carry the states the control keeps, so the pop-up picks an
   // item neither read nor deleted.
-  for (int i = 0; i < m_collection->GetCount(); ++i) {
-    INewsFeedItem* item = m_collection->GetAt(i);
-    const int state = StateOf(item->GetId());
-    item->SetDeleted(state == 2);
-    item->SetRead(state != 0);
-  }
+  ApplyStatesToItems();
   COV_NewsFeedPopUpView popup(m_sync.get(), kind);
   popup.Select(m_collection.get());
   popup.Show(true);

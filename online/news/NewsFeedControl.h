@@ -172,6 +172,9 @@ class COV_NewsFeedControl {
   void SetViewFlag(bool flag) { m_viewFlag = flag; }
   bool GetViewFlag() const { return m_viewFlag; }
   void UpdateUnreadState();
+  // The collection's items take the read and deleted states the control
+  // keeps (the items are the views' and the count's).
+  void ApplyStatesToItems() const;
   bool AllRead() const { return m_allRead; }
   const std::vector<TNewsFeedItem>& Items() const { return m_items; }
   // The command of a message (kind, action, address or command text)

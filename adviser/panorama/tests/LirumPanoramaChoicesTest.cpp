@@ -6,10 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
+#include "appgui/JorvoDialog.h"
 #include "config/SettingsPanorama.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
 #include "visuals/effects/EffPal.h"
 #include "skin/drawing/GUIUtils.h"
 
@@ -99,6 +105,91 @@ TEST(LirumPanoramaBackground, TheBlendRunsFromTheDarkGroundToTheBrightOne) {
   EXPECT_EQ(CLirumPanoramaCtrl::BackgroundOfBlend(7), CLirumPanoramaCtrl::kBrightBackground) << "clamped";
   // Half way: each channel half way (0x05 -> 0xD8: 0x6F, 0x08 -> 0xDC: 0x72, 0x1A -> 0xE8: 0x81).
   EXPECT_EQ(CLirumPanoramaCtrl::BackgroundOfBlend(0.5f), 0x6F7281u);
+}
+
+// The view's colours from the skin file: each key as "r, g, b", a key that
+// is missing, out of range or malformed keeps its default, and no file
+// keeps them all.
+TEST(LirumPanoramaBackground, TheSkinFileGivesTheGroundsAndTheInfoLinesColours) {
+  using Colours = CLirumPanoramaCtrl::SkinColours;
+  const Colours defaults;
+  struct Case {
+    const char* text;
+    Colours want;
+  } const cases[] = {
+      {"[OV_DLG_VISION]\nbackgroundColor=1,2,3\nbackgroundColor2=250, 251, 252\nartistFontColor=0,0,255\n"
+       "titleFontColor=255,0,0\n",
+       {0x010203, 0xFAFBFC, 0x0000FF, 0xFF0000}},
+      {"[OV_DLG_VISION]\nbackgroundColor=16,32,48\n",
+       {0x102030, defaults.brightGround, defaults.artist, defaults.title}},
+      {"[OV_DLG_VISION]\nbackgroundColor=300,0,0\nbackgroundColor2=1,2\nartistFontColor=a,b,c\n"
+       "titleFontColor=1,2,3,4\n",
+       defaults},
+      {"[OTHER]\nbackgroundColor=1,2,3\n", defaults},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string path = sonvera::testing::TestRoot() + "/panorama-colours-" + std::to_string(++n) + ".ini";
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << c.text;
+    }
+    const Colours got = CLirumPanoramaCtrl::ReadSkinColours(sonvera::win32::HostToMappedPath(path).c_str());
+    EXPECT_EQ(c.want.ground, got.ground);
+    EXPECT_EQ(c.want.brightGround, got.brightGround);
+    EXPECT_EQ(c.want.artist, got.artist);
+    EXPECT_EQ(c.want.title, got.title);
+  }
+  const Colours none = CLirumPanoramaCtrl::ReadSkinColours(L"Z:\\no\\such\\file.ini");
+  EXPECT_EQ(defaults.ground, none.ground);
+  EXPECT_EQ(defaults.title, none.title);
+}
+
+// A skin of its own colours: the view takes its grounds for the blend and
+// its artist and title colours for the info panels' lines, each line the
+// colour its key names.
+TEST(LirumPanoramaBackground, TheViewTakesTheActiveSkinsColours) {
+  const std::string skin = sonvera::testing::TestRoot() + "/panorama-skin";
+  std::filesystem::create_directories(skin + "/OVGUI");
+  {
+    std::ofstream out(skin + "/OVGUI/TLirumPanoramaVisualization.ini", std::ios::binary | std::ios::trunc);
+    out << "[OV_DLG_VISION]\nbackgroundColor=10,20,30\nbackgroundColor2=110,120,130\n"
+           "artistFontColor=0,0,255\ntitleFontColor=255,0,0\n";
+  }
+  SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
+  {
+    CLirumPanoramaCtrl view;
+    EXPECT_EQ(0x0A141Eu, view.GetBackgroundColour()) << "the ground does not start dark";
+    view.SetBackgroundBlend(1.0f);
+    EXPECT_EQ(0x6E7882u, view.GetBackgroundColour());
+    view.SetBackgroundBlend(0.5f);
+    EXPECT_EQ(0x3C4650u, view.GetBackgroundColour());
+    for (const CLirumPanoramaSongInfoModel* panel : {&view.GetHoverPanel(), &view.GetSelectionPanel()}) {
+      EXPECT_EQ(0x0000FFu, panel->GetArtistColour());
+      EXPECT_EQ(0xFF0000u, panel->GetTitleColour());
+    }
+  }
+  SetCurrentSkinFolder(nullptr);
+}
+
+// The default skin holds the view's file: the view's ground runs between
+// its two colours, the info panels' lines take its artist and title
+// colours, and the legend's palette box is on the legend's ground, not on
+// black.
+TEST_F(PanoramaChoices, TheDefaultSkinsFileColoursTheViewAndThePaletteBox) {
+  CLirumPanoramaCtrl& view = dialog->GetView();
+  const CLirumPanoramaCtrl::SkinColours& skin = view.GetSkinColours();
+  EXPECT_EQ(0x05081Au, skin.ground);
+  EXPECT_EQ(0xD8DCE8u, skin.brightGround);
+  EXPECT_EQ(0xC8C8C8u, skin.artist);
+  EXPECT_EQ(0xFFFFFFu, skin.title);
+  view.SetBackgroundBlend(1.0f);
+  EXPECT_EQ(skin.brightGround, view.GetBackgroundColour());
+  view.SetBackgroundBlend(0.0f);
+  EXPECT_EQ(skin.ground, view.GetBackgroundColour());
+  EXPECT_EQ(RGB(30, 34, 42), dialog->GetLegend().GetPaletteComboPainter().GetBackgroundColor())
+      << "the palette box's ground is not the legend's";
 }
 
 TEST_F(PanoramaChoices, EachAxisComboSetsItsSlotItsSettingAndTheStrips) {

@@ -1482,14 +1482,15 @@ TEST(PanoramaX11, ThePaletteCombosRowsAreThePalettesStrips) {
     ASSERT_GT(narrow, 20);
 
     // The closed box: the chosen palette's narrow strip from its left edge,
-    // the skin's ground (black without the skin's entry) after it.
+    // the skin's ground after it (the legend's colour of the default skin's
+    // "TLirumPanoramaVisualization.ini"; black was a missing file).
     auto closedBox = [&](int index, const std::string& what) {
       POINT origin{0, 0};
       ClientToScreen(combo.GetSafeHwnd(), &origin);
       const int y = origin.y + static_cast<int>(client.bottom - client.top) / 2;
       StripCheck strip = CheckStripOnScreen(files[static_cast<size_t>(index)], origin.x, y, narrow, what);
       for (int x : {narrow + 2, comboWidth - 3})
-        if (!Near(sonvera::testing::ScreenPixel(origin.x + x, y), 0x000000, 3))
+        if (!Near(sonvera::testing::ScreenPixel(origin.x + x, y), 0x1E222A, 3))
           strip.report += what + ": not the ground at " + std::to_string(x) + "\n";
       return strip.report;
     };
