@@ -103,6 +103,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
     kStrNoAudioCodec = 3718,
   };
 
+  // Sent to a page's frame while an upload, download or background-music
+  // transfer runs (wParam 1) and when it ended (0).
+  enum : UINT { kOwnerBusyMessage = 0x8065 };
   // Posted by the thumbnail worker when a job is done.
   enum : UINT { WM_THUMBNAIL_DONE = 0x8067 };
   // The progress window of uploads: wParam 0 closes it, 1 opens it (text
@@ -291,6 +294,9 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   // the End call closes it and forgets it.
   void BeginProgress(UINT textId);
   void EndProgress();
+  // An operation under way: the manager's controls disabled and, for a
+  // page, its frame told (kOwnerBusyMessage, 1 busy, 0 done).
+  void SetBusy(bool busy);
   void ProcessJob(const CThumbnailJob& job);
   void OnThumbnailsDone();
   void StopWorker();
@@ -308,6 +314,8 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   int m_nCreateSubfolders = 1;
   bool m_bActivated = false;
   bool m_bPage = false;
+  bool m_bBusy = false;
+  std::vector<HWND> m_busyDisabled;
   // The worker's count of thumbnail jobs (under the album lock) and the
   // counter last shown.
   int m_nThumbTotal = 0, m_nThumbDone = 0;

@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "online/albums/ZomraAlbumModel.h"
@@ -887,6 +888,60 @@ class RecordingProgress : public IProgressDlg, public IProgressDialogHost {
   std::vector<UINT> texts;
   int pumps = 0, opened = 0, closed = 0, cancelAfterPumps = 0;
 };
+
+// The manager as a page: while an upload runs its controls are disabled and
+// its frame hears that it is busy (so the frame's close button is off);
+// afterwards both are back.
+TEST_F(AlbumManager, AsAPageAnUploadKeepsItsFrameBusyAndItsControlsOff) {
+  service.AddAlbum(folder, "Gemischt", "1,3,2");
+  const std::string path = target + "/Eins.jpg";
+  std::ofstream(path, std::ios::binary) << std::string(200000, 'x');
+  struct Frame : CWnd {
+    std::vector<WPARAM> busy;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == CZomraDownloadDlg::kOwnerBusyMessage) busy.push_back(wParam);
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  } frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Rahmen", WS_POPUP | WS_VISIBLE, 0, 0, 900, 640, nullptr,
+                             nullptr));
+  struct Watching : RecordingProgress {
+    std::function<void()> onPump;
+    void PumpMessages() override {
+      RecordingProgress::PumpMessages();
+      if (onPump) onPump();
+    }
+  } progress;
+  SetProgressDialogHost(&progress);
+  bool uploadOffWhileBusy = true, moveOffWhileBusy = true;
+  std::vector<WPARAM> busyWhileRunning;
+  {
+    CZomraDownloadDlg dialog(&frame);
+    ASSERT_TRUE(dialog.CreatePage(&frame));
+    dialog.Activate(frame.GetSafeHwnd(), 32868);
+    ASSERT_TRUE(dialog.IsSignedIn());
+    HWND page = dialog.GetSafeHwnd();
+    ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_ZOMRA_DOWN_UPLOAD)));
+    progress.onPump = [&] {
+      busyWhileRunning = frame.busy;
+      uploadOffWhileBusy &= !::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_ZOMRA_DOWN_UPLOAD));
+      moveOffWhileBusy &= !::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_BTN_MOVE));
+    };
+    ListAlbum(dialog, L"Gemischt");
+    dialog.UploadFiles({sonvera::win32::HostToMappedPath(path)});
+    progress.onPump = nullptr;
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page, CZomraDownloadDlg::IDC_ZOMRA_DOWN_UPLOAD)))
+        << "the upload button stayed off";
+    dialog.DestroyWindow();
+  }
+  SetProgressDialogHost(nullptr);
+  frame.DestroyWindow();
+  EXPECT_GT(progress.pumps, 0);
+  EXPECT_EQ(std::vector<WPARAM>{1}, busyWhileRunning) << "the frame did not hear the page was busy";
+  EXPECT_TRUE(uploadOffWhileBusy);
+  EXPECT_TRUE(moveOffWhileBusy);
+  EXPECT_EQ((std::vector<WPARAM>{1, 0}), frame.busy);
+}
 
 TEST_F(AlbumManager, UploadsShowTheirProgressAndACancelEndsThem) {
   const long mixed = service.AddAlbum(folder, "Gemischt", "1,3,2");
