@@ -506,7 +506,10 @@ TEST_F(AlbumManager, TheRebuildFetchesTheThumbnailsAgainAndTheSettingOffFetchesN
 // (checked) and the next listing fetches the waiting media; the counter
 // says how many remain, as pictures while on and as media while off.
 TEST_F(AlbumManager, TheThumbnailToggleSwitchesTheSettingAndTheCounterCountsTheJobs) {
-  std::filesystem::remove_all(sonvera::win32::HostCacheDir() + "/ZomraMedia");
+  // An account of its own: its cache folder is no other test's.
+  service.AddUser("toggle@example.org", "Geheim-123");
+  loginToType = L"toggle@example.org";
+  std::filesystem::remove_all(sonvera::win32::HostCacheDir() + "/ZomraMedia/toggle@example.org");
   auto allThere = [&](CZomraDownloadDlg& dialog) {
     for (long id : photoIds)
       if (dialog.ThumbnailPath(static_cast<int>(folder), static_cast<int>(album), static_cast<int>(id)).empty())
