@@ -164,4 +164,44 @@ TEST(Workflow, AskingTheCommunityTakesTheQuestionAndSaysTheServiceIsUnreachable)
   EXPECT_EQ(0u, s.Close());
 }
 
+// With nothing marked, the send page's "Markierte Medien senden..." asks for
+// marked files and asks for no account.
+TEST(Workflow, SendingWithNothingMarkedAsksToMarkFiles) {
+  Session s("album-nothing-marked");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 12));  // "&Internet"
+  Pause(600);
+  Key("Down");
+  Key("Right");
+  Pause(600);
+  Key("Down", 2);  // "Medien verwalten..."
+  Key("Return");
+  const std::optional<Window> album = WaitForWindow("^Online Album$", 15000);
+  ASSERT_TRUE(album) << "Medien verwalten... opened no \"Online Album\" window";
+  Pause(800);
+  std::vector<Window> before = ShownWindows();
+  ClickItem(*album, DialogLayout{685, 404}, 2 + 20, 22 + 132, 130, 16);  // "Markierte Medien senden..."
+  ASSERT_TRUE(WaitForWindowGone("^Online Album$", 10000)) << "the send button did not close the window";
+  const std::optional<Window> box = WaitForNewTitled(s, before);
+  ASSERT_TRUE(box) << "sending nothing said nothing";
+  Pause(800);
+  Screenshot("album-nothing-marked");
+  EXPECT_NE(box->title, "Mein Online Album") << "the sign-in came although nothing was marked";
+  {
+    const auto read = sonvera::testing::ReadPictureText(
+        sonvera::testing::ScreenshotPath("workflow-album-nothing-marked.png"), box->rect.x, box->rect.y,
+        box->rect.width, box->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Bitte markieren Sie Dateien")) << "the message reads:\n"
+                                                                                         << read.text;
+  }
+  Key("Return");
+  bool closed = false;
+  for (int i = 0; i < 100 && !closed; ++i, Pause(100)) closed = WindowRect(box->id).width == 0;
+  EXPECT_TRUE(closed) << "Return did not close the message";
+  EXPECT_TRUE(s.Running());
+  EXPECT_EQ(0u, s.Close());
+}
+
 }  // namespace
