@@ -117,42 +117,42 @@ const sonvera::win32::StringResource kStrings[] = {
 // The manager's template: a captioned dialog of its own, or (page) a
 // child without caption for the "Online Album" window's sheet.
 res::Dialog ManagerTemplate(bool page) {
-    const DWORD label = SS_LEFT | SS_NOPREFIX | WS_VISIBLE;
-    const DWORD button = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
-    auto Item = res::ChildControl;
-    res::Dialog d;
-    d.style = page ? (WS_CHILD | DS_CONTROL) : (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
-    d.cx = 440;
-    d.cy = 298;
-    d.title = page ? L"" : L"Online Album verwalten";
-    d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-    d.items = {
-        Item(D::IDC_STC_BOX3, L"Button", L"Zugangsdaten", BS_GROUPBOX | WS_VISIBLE, 7, 18, 426, 32),
-        Item(D::IDC_STC_TXT3, L"Static", L"Sie sind mit diesem Konto angemeldet", label, 14, 32, 130, 9),
-        Item(D::IDC_CB_ACCOUNTS, L"ComboBox", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 150,
-             30, 180, 100),
-        Item(D::IDC_ACCOUNT_EDIT, L"Button", L"MENU", button, 336, 29, 50, 14),
-        Item(D::IDC_STC_BOX1, L"Button", L"Ordner / Alben", BS_GROUPBOX | WS_VISIBLE, 7, 54, 150, 170),
-        Item(D::IDC_STC_BOX6, L"Static", L"", SS_LEFT, 12, 66, 140, 152),
-        Item(D::IDC_STC_BOX2, L"Button", L"Medien", BS_GROUPBOX | WS_VISIBLE, 162, 54, 271, 170),
-        Item(D::IDC_STC_BOX7, L"Static", L"", SS_LEFT, 167, 66, 261, 124),
-        Item(D::IDC_STC_TXT4, L"Static", L"", label, 167, 194, 261, 9),
-        Item(D::IDC_STC_TXT5, L"Static", L"", label, 167, 205, 261, 17),
-        Item(D::IDC_STC_TXT2, L"Static", L"Heruntergeladene Medien speichern in", label, 7, 230, 130, 9),
-        Item(D::IDC_STC_TXT1, L"Edit", L"", ES_AUTOHSCROLL | ES_READONLY | WS_BORDER | WS_VISIBLE, 140, 228, 190, 12),
-        Item(D::IDC_CHK_SUBFOLDER, L"Button", L"Unterordner automatisch erstellen",
-             BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 140, 244, 190, 10),
-        Item(D::IDC_ZOMRADOWN_ALL, L"Button", L"Alle herunterladen", button, 336, 227, 97, 14),
-        Item(D::IDC_ZOMRADOWN_SELECT, L"Button", L"Gew\u00e4hlte herunterladen", button, 336, 243, 97, 14),
-        Item(D::IDC_ZOMRA_DOWN_DELETE, L"Button", L"Medien l\u00f6schen", button, 7, 260, 80, 14),
-        Item(D::IDC_ZOMRA_DOWN_UPLOAD, L"Button", L"Medien hinzuf\u00fcgen...", button, 92, 260, 90, 14),
-        Item(D::IDC_BTN_MOVE, L"Button", L"Medien verschieben...", button, 187, 260, 90, 14),
-        Item(IDCANCEL, L"Button", L"Schlie\u00dfen", button, 353, 260, 80, 14),
-        Item(D::IDC_BTN_THUMB_TOGGLE, L"Button", L"Vorschaubilder anzeigen",
-             BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP | WS_VISIBLE, 7, 278, 110, 14),
-        Item(D::IDC_PROGRESS_THUMB_BUILD, L"msctls_progress32", L"", WS_VISIBLE, 122, 280, 150, 10),
-    };
-    return d;
+  const DWORD label = SS_LEFT | SS_NOPREFIX | WS_VISIBLE;
+  const DWORD button = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
+  auto Item = res::ChildControl;
+  res::Dialog d;
+  d.style = page ? (WS_CHILD | DS_CONTROL) : (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+  d.cx = 440;
+  d.cy = 298;
+  d.title = page ? L"" : L"Online Album verwalten";
+  d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
+  d.items = {
+      Item(D::IDC_STC_BOX3, L"Button", L"Zugangsdaten", BS_GROUPBOX | WS_VISIBLE, 7, 18, 426, 32),
+      Item(D::IDC_STC_TXT3, L"Static", L"Sie sind mit diesem Konto angemeldet", label, 14, 32, 130, 9),
+      Item(D::IDC_CB_ACCOUNTS, L"ComboBox", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 150,
+           30, 180, 100),
+      Item(D::IDC_ACCOUNT_EDIT, L"Button", L"MENU", button, 336, 29, 50, 14),
+      Item(D::IDC_STC_BOX1, L"Button", L"Ordner / Alben", BS_GROUPBOX | WS_VISIBLE, 7, 54, 150, 170),
+      Item(D::IDC_STC_BOX6, L"Static", L"", SS_LEFT, 12, 66, 140, 152),
+      Item(D::IDC_STC_BOX2, L"Button", L"Medien", BS_GROUPBOX | WS_VISIBLE, 162, 54, 271, 170),
+      Item(D::IDC_STC_BOX7, L"Static", L"", SS_LEFT, 167, 66, 261, 124),
+      Item(D::IDC_STC_TXT4, L"Static", L"", label, 167, 194, 261, 9),
+      Item(D::IDC_STC_TXT5, L"Static", L"", label, 167, 205, 261, 17),
+      Item(D::IDC_STC_TXT2, L"Static", L"Heruntergeladene Medien speichern in", label, 7, 230, 130, 9),
+      Item(D::IDC_STC_TXT1, L"Edit", L"", ES_AUTOHSCROLL | ES_READONLY | WS_BORDER | WS_VISIBLE, 140, 228, 190, 12),
+      Item(D::IDC_CHK_SUBFOLDER, L"Button", L"Unterordner automatisch erstellen",
+           BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 140, 244, 190, 10),
+      Item(D::IDC_ZOMRADOWN_ALL, L"Button", L"Alle herunterladen", button, 336, 227, 97, 14),
+      Item(D::IDC_ZOMRADOWN_SELECT, L"Button", L"Gew\u00e4hlte herunterladen", button, 336, 243, 97, 14),
+      Item(D::IDC_ZOMRA_DOWN_DELETE, L"Button", L"Medien l\u00f6schen", button, 7, 260, 80, 14),
+      Item(D::IDC_ZOMRA_DOWN_UPLOAD, L"Button", L"Medien hinzuf\u00fcgen...", button, 92, 260, 90, 14),
+      Item(D::IDC_BTN_MOVE, L"Button", L"Medien verschieben...", button, 187, 260, 90, 14),
+      Item(IDCANCEL, L"Button", L"Schlie\u00dfen", button, 353, 260, 80, 14),
+      Item(D::IDC_BTN_THUMB_TOGGLE, L"Button", L"Vorschaubilder anzeigen",
+           BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP | WS_VISIBLE, 7, 278, 110, 14),
+      Item(D::IDC_PROGRESS_THUMB_BUILD, L"msctls_progress32", L"", WS_VISIBLE, 122, 280, 150, 10),
+  };
+  return d;
 }
 
 void RegisterResources() {
