@@ -78,6 +78,8 @@ class CZomraTabsDlg : public CZomraTabsBase {
 
   const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\ZomraTabs.ini"; }
   BOOL OnInitDialog() override;
+  // Enter closes nothing: it belongs to the shown page's controls.
+  void OnOK() override {}
 
   bool IsAlbumAvailable() const { return m_bAlbumAvailable; }
   int GetCurrentPage() const { return m_nCurrentPage; }

@@ -245,6 +245,21 @@ TEST_F(ZomraTabsDlgTest, TheRequestedManagerShowsAtOnceAndItsEscapeClosesTheFram
   EXPECT_EQ(2, frame.GetResult());
 }
 
+// Enter in the frame (IDOK) does not close it: only "Schließen", Escape
+// and a page's answer do.
+TEST_F(ZomraTabsDlgTest, EnterDoesNotCloseTheFrame) {
+  bool open = false;
+  owner.Script({[&](HWND frame) { ::SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); },
+                [&](HWND frame) {
+                  open = ::IsWindowVisible(frame) != FALSE;
+                  Press(frame, IDCANCEL);
+                }});
+  CTestFrame frame(1, &owner);
+  EXPECT_EQ(IDCANCEL, frame.DoModal());
+  EXPECT_TRUE(open) << "Enter closed the frame";
+  EXPECT_EQ(-1, frame.GetResult());
+}
+
 // "Markierte Medien senden..." posts the main window's send command and
 // closes the frame with 2; the page's Escape closes it with 2 and sends
 // nothing.
