@@ -41,7 +41,7 @@ void RegisterChooseResources() {
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     d.cx = 360;
     d.cy = 124;
-    d.title = L"Hintergrundmusik zuweisen";
+    d.title = L"Eine Audiodatei ausw\u00e4hlen";
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     const DWORD big = BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | WS_TABSTOP | WS_VISIBLE;
     d.items = {
@@ -102,8 +102,8 @@ CChooseAudioSourceDlg::CChooseAudioSourceDlg(CWnd* parent) : COVJorvoDialog(IDD,
 
 void CChooseAudioSourceDlg::MapLayoutControls() {
   RegisterControl(L"IDCANCEL", IDCANCEL, nullptr, this);
-  RegisterControl(L"IDC_BTN_FROM_ALBUM", IDC_BTN_FROM_ALBUM, nullptr, this);
-  RegisterControl(L"IDC_BTN_FROM_COMPUTER", IDC_BTN_FROM_COMPUTER, nullptr, this);
+  RegisterControl(L"IDOK", IDC_BTN_FROM_ALBUM, nullptr, this);
+  RegisterControl(L"IDC_BUTTON1", IDC_BTN_FROM_COMPUTER, nullptr, this);
 }
 
 BOOL CChooseAudioSourceDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

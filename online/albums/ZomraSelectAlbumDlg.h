@@ -36,11 +36,12 @@ class CZomraSelectectAlbumDlg : public COVJorvoDialog {
 };
 
 // The source of an album's background music: an audio file of an album
-// (result kFromAlbum) or one from the computer (kFromComputer).
+// (the first large button, OK: result kFromAlbum) or one from the computer
+// (the second, 4428: kFromComputer); Abbrechen answers IDCANCEL.
 class CChooseAudioSourceDlg : public COVJorvoDialog {
  public:
-  enum : UINT { IDD = 1602, IDC_BTN_FROM_ALBUM = 4428, IDC_BTN_FROM_COMPUTER = 4429 };
-  enum : INT_PTR { kFromAlbum = 6, kFromComputer = 7 };
+  enum : UINT { IDD = 1602, IDC_BTN_FROM_ALBUM = IDOK, IDC_BTN_FROM_COMPUTER = 4428 };
+  enum : INT_PTR { kFromAlbum = IDOK, kFromComputer = 6 };
 
   explicit CChooseAudioSourceDlg(CWnd* parent);
 
