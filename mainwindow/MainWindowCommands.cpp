@@ -47,6 +47,7 @@
 #include "views/ContentViewFiles.h"
 #include "views/core/DBVCore.h"
 #include "views/lists/FTFVItemListbox.h"
+#include "views/lists/FilesListbox.h"
 #include "video/VideoEngine.h"
 
 namespace {
@@ -324,11 +325,12 @@ void ShowOpenedLibraryRecord(CRaradaDoDlg& window, int fileId) {
 // the sign-in (the first account made through the sign-in dialog) tells
 // why it failed. The album made of the media is not built: after a
 // successful sign-in the program says so.
-void PublishSelectionOnline(CRaradaDoDlg& window) {
+// "Alle senden..." (all) does the same with every record of the list.
+void PublishSelectionOnline(CRaradaDoDlg& window, bool all) {
   CFileInfoArray files;
   if (auto* view = dynamic_cast<CContentViewFiles*>(window.GetCurrentContentView())) {
     CFileInfoArrayEx* holder = nullptr;
-    const bool any = view->GetSelection(holder, 0);
+    const bool any = view->GetSelection(holder, all ? CFilesListbox::eCollectAllItems : 0);
     if (holder != nullptr) {
       if (any) holder->CopyTo(files, nullptr);
       holder->Release();
@@ -357,7 +359,8 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     }
     case CZomraUploadPage::kCmdSendSelected:
-      PublishSelectionOnline(window);
+    case CZomraUploadPage::kCmdSendAll:
+      PublishSelectionOnline(window, commandId == CZomraUploadPage::kCmdSendAll);
       return true;
     case 32696: {  // "Frage Online stellen": the question for the online community
       CZomraGetQuestionDlg question(&window);

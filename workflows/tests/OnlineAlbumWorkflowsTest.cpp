@@ -165,7 +165,8 @@ TEST(Workflow, AskingTheCommunityTakesTheQuestionAndSaysTheServiceIsUnreachable)
 }
 
 // With nothing marked, the send page's "Markierte Medien senden..." asks for
-// marked files and asks for no account.
+// marked files and asks for no account; so does "Alle senden..." of the
+// menu with an empty list.
 TEST(Workflow, SendingWithNothingMarkedAsksToMarkFiles) {
   Session s("album-nothing-marked");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
@@ -199,6 +200,24 @@ TEST(Workflow, SendingWithNothingMarkedAsksToMarkFiles) {
   Key("Return");
   bool closed = false;
   for (int i = 0; i < 100 && !closed; ++i, Pause(100)) closed = WindowRect(box->id).width == 0;
+  EXPECT_TRUE(closed) << "Return did not close the message";
+
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 12));  // "&Internet"
+  Pause(600);
+  Key("Down");
+  Key("Right");
+  Pause(600);
+  Key("Down");  // "Alle senden..."
+  before = ShownWindows();
+  Key("Return");
+  const std::optional<Window> again = WaitForNewTitled(s, before);
+  ASSERT_TRUE(again) << "Alle senden... with an empty list said nothing";
+  Pause(800);
+  Screenshot("album-send-all-empty");
+  EXPECT_NE(again->title, "Mein Online Album") << "the sign-in came for an empty list";
+  Key("Return");
+  closed = false;
+  for (int i = 0; i < 100 && !closed; ++i, Pause(100)) closed = WindowRect(again->id).width == 0;
   EXPECT_TRUE(closed) << "Return did not close the message";
   EXPECT_TRUE(s.Running());
   EXPECT_EQ(0u, s.Close());
