@@ -31,31 +31,35 @@ const wchar_t kTextTooLarge[] =
 const wchar_t kTextNoColumn[] = L"Es muss mindestens eine Spalte ausgewählt werden.";
 const wchar_t kTextPrintFailed[] = L"Der Ausdruck konnte nicht erstellt werden.";
 
+// The skin draws its caption banner over the top of the client area: every
+// control of the three dialogs lies below it.
+constexpr short kTop = 14;
+
 std::vector<BYTE> PrintDialogTemplate() {
   using D = CCoverPrintDlg;
   res::Dialog d;
   d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   d.cx = 420;
-  d.cy = 300;
+  d.cy = kTop + 300;
   d.title = L"Wiedergabeliste drucken";
   d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  d.items.push_back(res::GroupBox(L"Optionen", D::IDC_GRP_TYPE, 7, 7, 200, 176));
-  d.items.push_back(res::AutoRadioButton(L"CD-Booklet", D::IDC_RADIO_BOOKLET, 14, 21, 110, 10, WS_GROUP | WS_TABSTOP));
-  d.items.push_back(res::PushButton(L"Optionen...", D::IDC_BTN_PROPERTIES_COVER, 140, 19, 60, 14));
-  d.items.push_back(res::LText(L"CD-Booklet", D::IDC_TXT_BOOKLET, 26, 35, 174, 28));
-  d.items.push_back(res::AutoRadioButton(L"Titelliste", D::IDC_RADIO_TITLELIST, 14, 75, 110, 10));
-  d.items.push_back(res::PushButton(L"Optionen...", D::IDC_BTN_PROPERTIES_TITLELIST, 140, 73, 60, 14));
-  d.items.push_back(res::LText(L"Titelliste", D::IDC_TXT_TITLELIST, 26, 89, 174, 28));
-  d.items.push_back(res::AutoRadioButton(L"Fotos", D::IDC_RADIO_PHOTOS, 14, 123, 60, 10));
-  d.items.push_back(res::ComboBox(D::IDC_COMBO_PHOTO_LAYOUT, 80, 121, 120, 120,
+  d.items.push_back(res::GroupBox(L"Optionen", D::IDC_GRP_TYPE, 7, kTop + 7, 200, 176));
+  d.items.push_back(res::AutoRadioButton(L"CD-Booklet", D::IDC_RADIO_BOOKLET, 14, kTop + 21, 110, 10, WS_GROUP | WS_TABSTOP));
+  d.items.push_back(res::PushButton(L"Optionen...", D::IDC_BTN_PROPERTIES_COVER, 140, kTop + 19, 60, 14));
+  d.items.push_back(res::LText(L"CD-Booklet", D::IDC_TXT_BOOKLET, 26, kTop + 35, 174, 28));
+  d.items.push_back(res::AutoRadioButton(L"Titelliste", D::IDC_RADIO_TITLELIST, 14, kTop + 75, 110, 10));
+  d.items.push_back(res::PushButton(L"Optionen...", D::IDC_BTN_PROPERTIES_TITLELIST, 140, kTop + 73, 60, 14));
+  d.items.push_back(res::LText(L"Titelliste", D::IDC_TXT_TITLELIST, 26, kTop + 89, 174, 28));
+  d.items.push_back(res::AutoRadioButton(L"Fotos", D::IDC_RADIO_PHOTOS, 14, kTop + 123, 60, 10));
+  d.items.push_back(res::ComboBox(D::IDC_COMBO_PHOTO_LAYOUT, 80, kTop + 121, 120, 120,
                                   CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
-  d.items.push_back(res::LText(L"", D::IDC_TXT_PHOTOS, 26, 139, 174, 40));
-  d.items.push_back(res::GroupBox(L"Druckereinstellungen", D::IDC_GRP_OPTIONS, 7, 190, 200, 60));
-  d.items.push_back(res::LText(L"", D::IDC_TXT_PRINTER_SETTINGS, 14, 204, 186, 20));
-  d.items.push_back(res::PushButton(L"Einstellungen...", D::IDC_BTN_PRINTER, 140, 228, 60, 14));
-  d.items.push_back(res::LText(L"", D::IDC_PREVIEW, 215, 7, 198, 264));
-  d.items.push_back(res::DefPushButton(L"Drucken", IDOK, 300, 279, 55, 14));
-  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 358, 279, 55, 14));
+  d.items.push_back(res::LText(L"", D::IDC_TXT_PHOTOS, 26, kTop + 139, 174, 40));
+  d.items.push_back(res::GroupBox(L"Druckereinstellungen", D::IDC_GRP_OPTIONS, 7, kTop + 190, 200, 60));
+  d.items.push_back(res::LText(L"", D::IDC_TXT_PRINTER_SETTINGS, 14, kTop + 204, 186, 20));
+  d.items.push_back(res::PushButton(L"Einstellungen...", D::IDC_BTN_PRINTER, 140, kTop + 228, 60, 14));
+  d.items.push_back(res::LText(L"", D::IDC_PREVIEW, 215, kTop + 7, 198, 264));
+  d.items.push_back(res::DefPushButton(L"Drucken", IDOK, 300, kTop + 279, 55, 14));
+  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 358, kTop + 279, 55, 14));
   return res::BuildDialogTemplate(d);
 }
 
@@ -64,20 +68,20 @@ std::vector<BYTE> BookletDialogTemplate() {
   res::Dialog d;
   d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   d.cx = 260;
-  d.cy = 146;
+  d.cy = kTop + 146;
   d.title = L"Einstellungen für CD-Booklets";
   d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  d.items.push_back(res::GroupBox(L"Liste", D::IDC_GRP_LIST_TYPE, 7, 7, 246, 40));
-  d.items.push_back(res::AutoRadioButton(L"Titelliste", D::IDC_RADIO_TITLE, 14, 20, 100, 10, WS_GROUP | WS_TABSTOP));
-  d.items.push_back(res::AutoRadioButton(L"Albenliste", D::IDC_RADIO_ALBUMS, 14, 32, 100, 10));
-  d.items.push_back(res::GroupBox(L"Cover", D::IDC_GRP_COVER, 7, 52, 246, 66));
+  d.items.push_back(res::GroupBox(L"Liste", D::IDC_GRP_LIST_TYPE, 7, kTop + 7, 246, 40));
+  d.items.push_back(res::AutoRadioButton(L"Titelliste", D::IDC_RADIO_TITLE, 14, kTop + 20, 100, 10, WS_GROUP | WS_TABSTOP));
+  d.items.push_back(res::AutoRadioButton(L"Albenliste", D::IDC_RADIO_ALBUMS, 14, kTop + 32, 100, 10));
+  d.items.push_back(res::GroupBox(L"Cover", D::IDC_GRP_COVER, 7, kTop + 52, 246, 66));
   d.items.push_back(res::AutoRadioButton(L"Cover-Bilder der ausgewählten Titel werden verwendet.",
-                                         D::IDC_RADIO_COVER_FROM_FILES, 14, 65, 232, 10, WS_GROUP | WS_TABSTOP));
-  d.items.push_back(res::AutoRadioButton(L"Eigenes Cover-Bild", D::IDC_RADIO_COVER_FROM_SELECTION, 14, 79, 150, 10));
-  d.items.push_back(res::LText(L"Kein Cover ausgewählt.", D::IDC_TXT_COVER_PATH, 24, 95, 196, 16));
-  d.items.push_back(res::PushButton(L"...", D::IDC_BTN_COVER_PATH, 224, 93, 22, 14));
-  d.items.push_back(res::DefPushButton(L"OK", IDOK, 140, 125, 55, 14));
-  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 198, 125, 55, 14));
+                                         D::IDC_RADIO_COVER_FROM_FILES, 14, kTop + 65, 232, 10, WS_GROUP | WS_TABSTOP));
+  d.items.push_back(res::AutoRadioButton(L"Eigenes Cover-Bild", D::IDC_RADIO_COVER_FROM_SELECTION, 14, kTop + 79, 150, 10));
+  d.items.push_back(res::LText(L"Kein Cover ausgewählt.", D::IDC_TXT_COVER_PATH, 24, kTop + 95, 196, 16));
+  d.items.push_back(res::PushButton(L"...", D::IDC_BTN_COVER_PATH, 224, kTop + 93, 22, 14));
+  d.items.push_back(res::DefPushButton(L"OK", IDOK, 140, kTop + 125, 55, 14));
+  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 198, kTop + 125, 55, 14));
   return res::BuildDialogTemplate(d);
 }
 
@@ -86,22 +90,22 @@ std::vector<BYTE> TitlelistDialogTemplate() {
   res::Dialog d;
   d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   d.cx = 230;
-  d.cy = 130;
+  d.cy = kTop + 130;
   d.title = L"Einstellungen für Titellisten";
   d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
-  d.items.push_back(res::GroupBox(L"Spaltenauswahl", D::IDC_GRP_COLUMNS, 7, 7, 120, 96));
-  d.items.push_back(res::AutoCheckBox(L"Titel", D::IDC_CHECK_TITLE_COLUMN_TITLE, 14, 20, 106, 10, WS_TABSTOP));
-  d.items.push_back(res::AutoCheckBox(L"Spieldauer", D::IDC_CHECK_TITLE_COLUMN_TIME, 14, 34, 106, 10, WS_TABSTOP));
-  d.items.push_back(res::AutoCheckBox(L"Künstler", D::IDC_CHECK_TITLE_COLUMN_ARTIST, 14, 48, 106, 10, WS_TABSTOP));
-  d.items.push_back(res::AutoCheckBox(L"Album", D::IDC_CHECK_TITLE_COLUMN_ALBUM, 14, 62, 106, 10, WS_TABSTOP));
+  d.items.push_back(res::GroupBox(L"Spaltenauswahl", D::IDC_GRP_COLUMNS, 7, kTop + 7, 120, 96));
+  d.items.push_back(res::AutoCheckBox(L"Titel", D::IDC_CHECK_TITLE_COLUMN_TITLE, 14, kTop + 20, 106, 10, WS_TABSTOP));
+  d.items.push_back(res::AutoCheckBox(L"Spieldauer", D::IDC_CHECK_TITLE_COLUMN_TIME, 14, kTop + 34, 106, 10, WS_TABSTOP));
+  d.items.push_back(res::AutoCheckBox(L"Künstler", D::IDC_CHECK_TITLE_COLUMN_ARTIST, 14, kTop + 48, 106, 10, WS_TABSTOP));
+  d.items.push_back(res::AutoCheckBox(L"Album", D::IDC_CHECK_TITLE_COLUMN_ALBUM, 14, kTop + 62, 106, 10, WS_TABSTOP));
   d.items.push_back(
-      res::AutoCheckBox(L"Dateiname mit Pfad", D::IDC_CHECK_TITLE_COLUMN_PATH, 14, 76, 106, 10, WS_TABSTOP));
-  d.items.push_back(res::GroupBox(L"Hilfslinien", D::IDC_GRP_GRID, 134, 7, 89, 96));
-  d.items.push_back(res::AutoCheckBox(L"Senkrecht", D::IDC_CHECK_TITLE_LINE_VERTICAL, 141, 20, 76, 10, WS_TABSTOP));
+      res::AutoCheckBox(L"Dateiname mit Pfad", D::IDC_CHECK_TITLE_COLUMN_PATH, 14, kTop + 76, 106, 10, WS_TABSTOP));
+  d.items.push_back(res::GroupBox(L"Hilfslinien", D::IDC_GRP_GRID, 134, kTop + 7, 89, 96));
+  d.items.push_back(res::AutoCheckBox(L"Senkrecht", D::IDC_CHECK_TITLE_LINE_VERTICAL, 141, kTop + 20, 76, 10, WS_TABSTOP));
   d.items.push_back(
-      res::AutoCheckBox(L"Waagerecht", D::IDC_CHECK_TITLE_LINE_HORIZONTAL, 141, 34, 76, 10, WS_TABSTOP));
-  d.items.push_back(res::DefPushButton(L"OK", IDOK, 110, 109, 55, 14));
-  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 168, 109, 55, 14));
+      res::AutoCheckBox(L"Waagerecht", D::IDC_CHECK_TITLE_LINE_HORIZONTAL, 141, kTop + 34, 76, 10, WS_TABSTOP));
+  d.items.push_back(res::DefPushButton(L"OK", IDOK, 110, kTop + 109, 55, 14));
+  d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 168, kTop + 109, 55, 14));
   return res::BuildDialogTemplate(d);
 }
 
@@ -141,6 +145,20 @@ std::wstring Caption() { return static_cast<const wchar_t*>(CBaseInformationDlg<
 
 void Enable(HWND dialog, UINT id, bool enable) {
   if (HWND item = ::GetDlgItem(dialog, static_cast<int>(id))) ::EnableWindow(item, enable ? TRUE : FALSE);
+}
+
+// The skinned buttons tell their press and release as commands of their
+// own before the click: only the click acts.
+bool IsClick(WPARAM wParam) { return HIWORD(wParam) == BN_CLICKED; }
+
+struct LayoutName {
+  const wchar_t* name;
+  UINT id;
+};
+
+template <size_t N>
+void RegisterLayoutNames(COV_BeautyDialogDesigner& designer, CWnd* dialog, const LayoutName (&names)[N]) {
+  for (const LayoutName& n : names) designer.RegisterControl(n.name, static_cast<int>(n.id), nullptr, dialog);
 }
 
 bool BrowseForPicture(CWnd* parent, std::wstring& path) {
@@ -192,8 +210,32 @@ CCoverPrintDlg::CCoverPrintDlg(CPhotoPrint* job, PRINTDLGW* setup, const CPhotoP
       m_Options(options) {
   RegisterTemplates();
   SetKeyboardHandler(this);
+  EnableHelp(true);
+  SetHelpTopicName(L"CoverPrinting");
   m_Options.SetQuickPreview(false);
   m_Preview.SetNotifyWindow(this);
+}
+
+void CCoverPrintDlg::MapLayoutControls() {
+  static const LayoutName kNames[] = {
+      {L"IDCANCEL", IDCANCEL},
+      {L"IDOK", IDOK},
+      {L"IDC_BTN_PRINTER", IDC_BTN_PRINTER},
+      {L"IDC_BTN_PROPERTIES_COVER", IDC_BTN_PROPERTIES_COVER},
+      {L"IDC_BTN_PROPERTIES_TITLELIST", IDC_BTN_PROPERTIES_TITLELIST},
+      {L"IDC_GRP_OPTIONS", IDC_GRP_OPTIONS},
+      {L"IDC_GRP_TYPE", IDC_GRP_TYPE},
+      {L"IDC_RADIO_BOOKLET", IDC_RADIO_BOOKLET},
+      {L"IDC_RADIO_TITLELIST", IDC_RADIO_TITLELIST},
+      {L"IDC_PREVIEW", IDC_PREVIEW},
+      {L"IDC_TXT_PRINTER_SETTINGS", IDC_TXT_PRINTER_SETTINGS},
+      {L"IDC_TXT_BOOKLET", IDC_TXT_BOOKLET},
+      {L"IDC_TXT_TITLELIST", IDC_TXT_TITLELIST},
+      {L"IDC_RADIO_PHOTOS", IDC_RADIO_PHOTOS},
+      {L"IDC_COMBO_PHOTO_LAYOUT", IDC_COMBO_PHOTO_LAYOUT},
+      {L"IDC_TXT_PHOTOS", IDC_TXT_PHOTOS},
+  };
+  RegisterLayoutNames(*this, this, kNames);
 }
 
 CCoverPrintDlg::~CCoverPrintDlg() { m_Preview.DropPage(); }
@@ -458,6 +500,7 @@ void CCoverPrintDlg::OnCancel() {
 }
 
 BOOL CCoverPrintDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) != IDC_COMBO_PHOTO_LAYOUT && !IsClick(wParam)) return COVJorvoDialog::OnCommand(wParam, lParam);
   switch (LOWORD(wParam)) {
     case IDC_RADIO_BOOKLET: ChooseKind(eBooklet); return TRUE;
     case IDC_RADIO_TITLELIST: ChooseKind(eTitleList); return TRUE;
@@ -497,8 +540,27 @@ CCoverPrintBookletDlg::Browser CCoverPrintBookletDlg::SetBrowser(Browser browser
 CCoverPrintBookletDlg::CCoverPrintBookletDlg(const CPhotoPrintOptions& options, CWnd* parent)
     : COVJorvoDialog(IDD, parent), m_Options(options) {
   RegisterTemplates();
+  EnableHelp(true);
+  SetHelpTopicName(L"CoverPrintingBookletProperties");
   m_nListType = options.GetBookletContent() != 0 ? 1 : 0;
   m_nCoverChoice = options.GetPicturePath().ToString().IsEmpty() ? 0 : 1;
+}
+
+void CCoverPrintBookletDlg::MapLayoutControls() {
+  static const LayoutName kNames[] = {
+      {L"IDCANCEL", IDCANCEL},
+      {L"IDOK", IDOK},
+      {L"IDC_BTN_COVER_PATH", IDC_BTN_COVER_PATH},
+      {L"IDC_GRP_COVER", IDC_GRP_COVER},
+      {L"IDC_GRP_LIST_TYPE", IDC_GRP_LIST_TYPE},
+      {L"IDC_GRP_COVER_FRAME", IDC_GRP_COVER_FRAME},
+      {L"IDC_RADIO_TITLE", IDC_RADIO_TITLE},
+      {L"IDC_RADIO_ALBUMS", IDC_RADIO_ALBUMS},
+      {L"IDC_RADIO_COVER_FROM_FILES", IDC_RADIO_COVER_FROM_FILES},
+      {L"IDC_RADIO_COVER_FROM_SELECTION", IDC_RADIO_COVER_FROM_SELECTION},
+      {L"IDC_TXT_COVER_PATH", IDC_TXT_COVER_PATH},
+  };
+  RegisterLayoutNames(*this, this, kNames);
 }
 
 void CCoverPrintBookletDlg::EnableCoverPath(bool enable) {
@@ -519,6 +581,7 @@ BOOL CCoverPrintBookletDlg::OnInitDialog() {
 }
 
 BOOL CCoverPrintBookletDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (!IsClick(wParam)) return COVJorvoDialog::OnCommand(wParam, lParam);
   switch (LOWORD(wParam)) {
     case IDC_BTN_COVER_PATH: {
       std::wstring path;
@@ -587,6 +650,25 @@ const ColumnBox kBoxes[] = {
 CCoverPrintTitlelistDlg::CCoverPrintTitlelistDlg(const CPhotoPrintOptions& options, CWnd* parent)
     : COVJorvoDialog(IDD, parent), m_Options(options) {
   RegisterTemplates();
+  EnableHelp(true);
+  SetHelpTopicName(L"CoverPrintingTitlelistProperties");
+}
+
+void CCoverPrintTitlelistDlg::MapLayoutControls() {
+  static const LayoutName kNames[] = {
+      {L"IDCANCEL", IDCANCEL},
+      {L"IDOK", IDOK},
+      {L"IDC_CHECK_TITLE_COLUMN_TITLE", IDC_CHECK_TITLE_COLUMN_TITLE},
+      {L"IDC_CHECK_TITLE_COLUMN_TIME", IDC_CHECK_TITLE_COLUMN_TIME},
+      {L"IDC_CHECK_TITLE_COLUMN_ARTIST", IDC_CHECK_TITLE_COLUMN_ARTIST},
+      {L"IDC_CHECK_TITLE_COLUMN_ALBUM", IDC_CHECK_TITLE_COLUMN_ALBUM},
+      {L"IDC_CHECK_TITLE_COLUMN_PATH", IDC_CHECK_TITLE_COLUMN_PATH},
+      {L"IDC_CHECK_TITLE_LINE_VERTICAL", IDC_CHECK_TITLE_LINE_VERTICAL},
+      {L"IDC_CHECK_TITLE_LINE_HORIZONTAL", IDC_CHECK_TITLE_LINE_HORIZONTAL},
+      {L"IDC_GRP_COLUMNS", IDC_GRP_COLUMNS},
+      {L"IDC_GRP_GRID", IDC_GRP_GRID},
+  };
+  RegisterLayoutNames(*this, this, kNames);
 }
 
 BOOL CCoverPrintTitlelistDlg::OnInitDialog() {
@@ -608,6 +690,7 @@ void CCoverPrintTitlelistDlg::CheckColumns() {
 BOOL CCoverPrintTitlelistDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   const BOOL handled = COVJorvoDialog::OnCommand(wParam, lParam);
+  if (!IsClick(wParam)) return handled;
   for (const ColumnBox& box : kBoxes)
     if (box.column && box.id == id) CheckColumns();
   return handled;

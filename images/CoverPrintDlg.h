@@ -43,8 +43,8 @@ class CCoverPrintDlg : public COVJorvoDialog, public CKeyboardHandler<CCoverPrin
 
   // COVJorvoDialog
   UINT GetDialogId() const override { return IDD; }
-  const wchar_t* GetLayoutFileName() const override { return nullptr; }
-  void MapLayoutControls() override {}
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\CoverPrintDlg.ini"; }
+  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
@@ -95,8 +95,8 @@ class CCoverPrintBookletDlg : public COVJorvoDialog {
   const CPhotoPrintOptions& GetOptions() const { return m_Options; }
 
   UINT GetDialogId() const override { return IDD; }
-  const wchar_t* GetLayoutFileName() const override { return nullptr; }
-  void MapLayoutControls() override {}
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\CoverPrintBookletDlg.ini"; }
+  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -125,8 +125,8 @@ class CCoverPrintTitlelistDlg : public COVJorvoDialog {
   const CPhotoPrintOptions& GetOptions() const { return m_Options; }
 
   UINT GetDialogId() const override { return IDD; }
-  const wchar_t* GetLayoutFileName() const override { return nullptr; }
-  void MapLayoutControls() override {}
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\CoverPrintTitlelistDlg.ini"; }
+  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

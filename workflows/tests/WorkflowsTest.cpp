@@ -714,9 +714,10 @@ TEST(Workflow, ThePlaylistsPhotosPrintOnePerPageOnThePdfPrinter) {
   ASSERT_TRUE(dialog) << "Ctrl-P opened no print dialog";
   Pause(3000);
   Screenshot("photoprint-dialog");
-  // "Fotos" (its label beside the radio button, below "Titelliste"): the
-  // preview turns to the first photo, red on white.
-  Click(dialog->rect.x + 50, dialog->rect.y + 227);
+  // "Fotos" (its label beside the radio button, below "Titelliste", the
+  // controls below the skin's caption banner): the preview turns to the
+  // first photo, red on white.
+  Click(dialog->rect.x + 50, dialog->rect.y + 250);
   Pause(3000);
   const sonvera::testing::ScreenPicture shown = Screenshot("photoprint-dialog-photos");
   const Rect preview{dialog->rect.x + dialog->rect.width / 2, dialog->rect.y + 80, dialog->rect.width / 2 - 20,
