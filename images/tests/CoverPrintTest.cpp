@@ -24,6 +24,7 @@
 #include "config/CRMCounterMaps.h"
 #include "config/CRMCounterTable.h"
 #include "platform/testing/TestEnv.h"
+#include "skin/controls/UniButton.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/files/PathMapping.h"
@@ -569,6 +570,55 @@ TEST_F(CoverPrintTest, TheBookletOptionsKeepAnEarlierPictureUnlessTheFilesCovers
     EXPECT_EQ(dialog.GetOptions().GetBookletContent(), 1);
     if (::IsWindow(hwnd)) dialog.DestroyWindow();
   }
+}
+
+// The skinned buttons tell the dialog of their press and their release as
+// commands of their own before the click: neither chooses a kind nor opens
+// the file dialog, the click that follows does.
+int g_browsed = 0;
+bool CountingBrowser(CWnd*, std::wstring& path) {
+  ++g_browsed;
+  path = L"C:\\Bilder\\neu.jpg";
+  return true;
+}
+
+TEST_F(CoverPrintTest, ASkinnedButtonsPressAndReleaseDoNotActOnlyItsClickDoes) {
+  const fs::path folder = Scratch("press");
+  CFileInfoArray files = SmallAlbum(folder);
+  CPhotoPrint job;
+  job.SetJobFiles(files);
+  ASSERT_EQ(job.InitPrintSetup(job.GetPrinterSetup()), 0);
+  {
+    CCoverPrintDlg dialog(&job, &job.GetPrinterSetup(), CPhotoPrintOptions(), nullptr);
+    ASSERT_TRUE(dialog.Create(CCoverPrintDlg::IDD, nullptr));
+    ASSERT_TRUE(WaitForPreview(dialog));
+    for (WORD code : {WORD(OVB_NOTIFY_PRESSED), WORD(OVB_NOTIFY_RELEASED)}) {
+      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPrintDlg::IDC_RADIO_TITLELIST, code), 0);
+      ASSERT_TRUE(WaitForPreview(dialog));
+      EXPECT_EQ(dialog.GetKind(), CCoverPrintDlg::eBooklet) << std::hex << code;
+      EXPECT_EQ(job.GetSelectedLayout()->GetLayoutId(), 9) << std::hex << code;
+    }
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPrintDlg::IDC_RADIO_TITLELIST, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitForPreview(dialog));
+    EXPECT_EQ(dialog.GetKind(), CCoverPrintDlg::eTitleList);
+    EXPECT_EQ(job.GetSelectedLayout()->GetLayoutId(), 10);
+    dialog.DestroyWindow();
+  }
+  const CCoverPrintBookletDlg::Browser previous = CCoverPrintBookletDlg::SetBrowser(&CountingBrowser);
+  g_browsed = 0;
+  {
+    CPhotoPrintOptions options;
+    options.SetPicturePath(OvOSAL::OvPath(L"C:\\Bilder\\alt.jpg"));
+    CCoverPrintBookletDlg dialog(options, nullptr);
+    ASSERT_TRUE(dialog.Create(CCoverPrintBookletDlg::IDD, nullptr));
+    for (WORD code : {WORD(OVB_NOTIFY_PRESSED), WORD(OVB_NOTIFY_RELEASED)})
+      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPrintBookletDlg::IDC_BTN_COVER_PATH, code), 0);
+    EXPECT_EQ(g_browsed, 0) << "a press or a release opened the file dialog";
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPrintBookletDlg::IDC_BTN_COVER_PATH, BN_CLICKED), 0);
+    EXPECT_EQ(g_browsed, 1);
+    dialog.DestroyWindow();
+  }
+  CCoverPrintBookletDlg::SetBrowser(previous);
 }
 
 }  // namespace
