@@ -151,6 +151,23 @@ void Enable(HWND dialog, UINT id, bool enable) {
 // own before the click: only the click acts.
 bool IsClick(WPARAM wParam) { return HIWORD(wParam) == BN_CLICKED; }
 
+// A skinned check box with the focus asks for every key, so Escape and
+// Return would not reach the dialog: they end it as they do elsewhere
+// (Return only while OK is enabled).
+bool EndsDialog(CWnd& dialog, const MSG* msg) {
+  if (msg == nullptr || msg->message != WM_KEYDOWN) return false;
+  const HWND hwnd = dialog.GetSafeHwnd();
+  if (hwnd == nullptr || msg->hwnd == hwnd || !::IsChild(hwnd, msg->hwnd)) return false;
+  if ((::SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) & DLGC_WANTALLKEYS) == 0)
+    return false;
+  UINT command = 0;
+  if (msg->wParam == VK_ESCAPE) command = IDCANCEL;
+  if (msg->wParam == VK_RETURN && ::IsWindowEnabled(::GetDlgItem(hwnd, IDOK))) command = IDOK;
+  if (command == 0) return false;
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
+  return true;
+}
+
 struct LayoutName {
   const wchar_t* name;
   UINT id;
@@ -563,6 +580,11 @@ void CCoverPrintBookletDlg::MapLayoutControls() {
   RegisterLayoutNames(*this, this, kNames);
 }
 
+BOOL CCoverPrintBookletDlg::PreTranslateMessage(MSG* msg) {
+  if (EndsDialog(*this, msg)) return TRUE;
+  return COVJorvoDialog::PreTranslateMessage(msg);
+}
+
 void CCoverPrintBookletDlg::EnableCoverPath(bool enable) {
   Enable(GetSafeHwnd(), IDC_BTN_COVER_PATH, enable);
   Enable(GetSafeHwnd(), IDC_TXT_COVER_PATH, enable);
@@ -677,6 +699,11 @@ BOOL CCoverPrintTitlelistDlg::OnInitDialog() {
     ::CheckDlgButton(GetSafeHwnd(), static_cast<int>(box.id), box.get() ? BST_CHECKED : BST_UNCHECKED);
   CheckColumns();
   return TRUE;
+}
+
+BOOL CCoverPrintTitlelistDlg::PreTranslateMessage(MSG* msg) {
+  if (EndsDialog(*this, msg)) return TRUE;
+  return COVJorvoDialog::PreTranslateMessage(msg);
 }
 
 void CCoverPrintTitlelistDlg::CheckColumns() {

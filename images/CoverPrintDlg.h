@@ -100,6 +100,7 @@ class CCoverPrintBookletDlg : public COVJorvoDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
   // The browse step's file dialog (replaced by tests).
   using Browser = bool (*)(CWnd* parent, std::wstring& path);
   static Browser SetBrowser(Browser browser);
@@ -130,6 +131,7 @@ class CCoverPrintTitlelistDlg : public COVJorvoDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  private:
   // OK only while at least one column is chosen (else a warning).

@@ -811,6 +811,74 @@ TEST(Workflow, ThePlaylistsPhotosPrintOnePerPageOnThePdfPrinter) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// Ctrl-P's print dialog and its two options dialogs in the default skin:
+// the print dialog takes the screen less a tenth on every side; each
+// dialog's skinned labels read whole off the screen (tesseract), the
+// booklet's options from its "Optionen..." button, the title list's from
+// its own once "Titelliste" is chosen; Escape closes each, also while a
+// check box has the focus.
+TEST(Workflow, ThePrintDialogAndItsOptionsDialogsShowTheirSkinnedLabels) {
+  Session s("printlayouts");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "printlayouts"));
+  const Point playlist = s.InMain({73, 427}), row = s.InMain({760, mainwin::kFirstRowY});
+  Click(playlist.x, playlist.y);
+  Pause(2000);
+  Click(row.x, row.y);
+  Pause(1000);
+  Key("ctrl+p");
+  std::optional<Window> dialog = WaitForWindow("Wiedergabeliste drucken", 15000);
+  ASSERT_TRUE(dialog) << "Ctrl-P opened no print dialog";
+  Pause(3000);
+  Screenshot("printlayouts-dialog");
+  // The screen is 1600 x 1000 and has no task bar.
+  EXPECT_NEAR(dialog->rect.x, 160, 4);
+  EXPECT_NEAR(dialog->rect.y, 100, 4);
+  EXPECT_NEAR(dialog->rect.width, 1280, 8);
+  EXPECT_NEAR(dialog->rect.height, 800, 8);
+  auto expectReads = [](const std::string& shot, const Rect& where, const std::vector<std::string>& texts) {
+    const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-" + shot + ".png"),
+                                                        where.x, where.y, where.width, where.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const std::string& text : texts)
+      EXPECT_TRUE(sonvera::testing::TextShows(read.text, text))
+          << shot << " does not show \"" << text << "\"; it reads:\n" << read.text;
+  };
+  // The kinds and the printer left of the preview, the buttons below it.
+  expectReads("printlayouts-dialog", {dialog->rect.x, dialog->rect.y + 30, 360, 420},
+              {"Optionen", "CD-Booklet", "Titelliste", "Druckereinstellungen", "sonvera PDF", "Einstellungen..."});
+  expectReads("printlayouts-dialog", {dialog->rect.Right() - 200, dialog->rect.Bottom() - 40, 194, 32},
+              {"Drucken", "Abbrechen"});
+
+  // The booklet's "Optionen..." (beside "CD-Booklet").
+  Click(dialog->rect.x + 300, dialog->rect.y + 86);
+  std::optional<Window> booklet = WaitForWindow("Einstellungen f\u00fcr CD-Booklets", 10000);
+  ASSERT_TRUE(booklet) << "the booklet's Optionen... opened no dialog";
+  Pause(1000);
+  Screenshot("printlayouts-booklet");
+  expectReads("printlayouts-booklet", booklet->rect,
+              {"Liste", "Titelliste", "Albenliste", "Cover", "Cover-Bilder der ausgew\u00e4hlten Titel werden verwendet.",
+               "Eigenes Cover-Bild", "OK", "Abbrechen"});
+  Key("Escape");
+  ASSERT_TRUE(WaitForWindowGone("Einstellungen f\u00fcr CD-Booklets", 10000)) << "Escape left the booklet's options";
+
+  // "Titelliste", then its "Optionen...".
+  Click(dialog->rect.x + 60, dialog->rect.y + 173);
+  Pause(2000);
+  Click(dialog->rect.x + 300, dialog->rect.y + 173);
+  std::optional<Window> titles = WaitForWindow("Einstellungen f\u00fcr Titellisten", 10000);
+  ASSERT_TRUE(titles) << "the title list's Optionen... opened no dialog";
+  Pause(1000);
+  Screenshot("printlayouts-titlelist");
+  expectReads("printlayouts-titlelist", titles->rect,
+              {"Spaltenauswahl", "Titel", "Spieldauer", "K\u00fcnstler", "Album", "Dateiname mit Pfad", "Hilfslinien",
+               "Senkrecht", "Waagerecht", "OK", "Abbrechen"});
+  Key("Escape");
+  ASSERT_TRUE(WaitForWindowGone("Einstellungen f\u00fcr Titellisten", 10000)) << "Escape left the title list's options";
+  Key("Escape");
+  EXPECT_TRUE(WaitForWindowGone("Wiedergabeliste drucken", 10000)) << "Escape left the print dialog";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // A title chosen in the list (not played) shows its cover in the cover
 // pane: Eisfeld's album cover is steelblue with a white disc; nothing plays.
 TEST(Workflow, TheCoverPaneShowsTheChosenTitlesCover) {
