@@ -54,6 +54,20 @@ bool IsInLibrary(CDBAccess& access, const wchar_t* path) {
   return static_cast<bool>(FetchFirst(access, raw, read, columns));
 }
 
+// The source type of the file's row; -1 when it has none or no row.
+int SourceOf(CDBAccess& access, const wchar_t* path) {
+  IOVDBCondition* raw = nullptr;
+  if (IOVDBCondition::ConstructFile(&raw, path) != 0 || raw == nullptr) return -1;
+  TOVDBColumnsOfInterest columns;
+  columns.set(ovdbciFileID);
+  columns.set(ovdbciSourceType);
+  TOVDBPtr<CRead> read;
+  TOVDBPtr<IOVDBDataSet> row = FetchFirst(access, raw, read, columns);
+  int type = -1;
+  if (!row || row->GetSource(type, nullptr) < 0) return -1;
+  return type;
+}
+
 // The region numbers the library holds for the recording.
 std::vector<int> HeldNumbers(CDBAccess& access, const std::wstring& recording) {
   std::vector<int> held;
@@ -149,6 +163,10 @@ bool region_library::SaveRegionEntriesOn(CDBAccess& access, const wchar_t* recor
   if (!volume.known) return false;
   const std::vector<CWebRadioMetaInfo> titles = list.GetEntries();
   const std::vector<int> held = HeldNumbers(access, recording);
+  // The entries come from where their recording came from: the recordings'
+  // view shows them under it only while they pass its source filter (those
+  // of another recording under "Andere Aufnahmen", not the web radio's).
+  const bool other = SourceOf(access, recording.c_str()) == kSourceOtherRecording;
 
   std::vector<int> indexes;
   indexes.reserve(titles.size());
@@ -212,7 +230,10 @@ bool region_library::SaveRegionEntriesOn(CDBAccess& access, const wchar_t* recor
     // The title's length in 100-ns units; the last one's is not known here.
     if (endSample > title.sampleFilePos)
       write->SetStreamlen((endSample - title.sampleFilePos) * 10000000LL / 44100);
-    write->SetSource(kSourceRecording, L"Aufnahme");
+    if (other)
+      write->SetSource(kSourceOtherRecording, nullptr);
+    else
+      write->SetSource(kSourceRecording, L"Aufnahme");
     if (write->Execute() != 0) {
       ok = false;
     }

@@ -16,13 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
+#include "platform/testing/ScreenPicture.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/testing/XWindows.h"
@@ -61,6 +64,28 @@ void CutAt(const XTopLevel& dialog, int dx, int settleMs) {
   Sleep(500);
   apptest::Click(dialog.x + kNewMarkerDx, dialog.y + kNewMarkerDy);
   Sleep(settleMs);
+}
+
+// The first ink of each row of the list's first column, top to bottom: a
+// row is a band of lines with ink, up to three ink-free lines inside it (the
+// underscores of a recording's name stand apart below its letters).
+std::vector<int> RowStarts(const sonvera::testing::ScreenPicture& picture, const apptest::ListArea& list) {
+  std::vector<int> starts;
+  int start = -1, blank = 0;
+  for (int y = list.top; y < list.bottom; ++y) {
+    int first = -1;
+    for (int x = list.left + 2; x < list.left + 160 && first < 0; ++x)
+      if (apptest::IsListInk(list, picture.At(x, y))) first = x;
+    if (first >= 0) {
+      start = start < 0 ? first : std::min(start, first);
+      blank = 0;
+    } else if (start >= 0 && ++blank > 3) {
+      starts.push_back(start);
+      start = -1;
+    }
+  }
+  if (start >= 0) starts.push_back(start);
+  return starts;
 }
 
 }  // namespace
@@ -270,13 +295,24 @@ TEST(RegionEditorProgram, TheTitlesOfASavedRecordingAreRegionEntriesOfTheLibrary
   apptest::Click(dialog.x + kSaveCloseDx, dialog.y + kSaveCloseDy);
   EXPECT_TRUE(apptest::WaitForTopLevel(kDialog, false, 20)) << "the save did not close the editor";
   Sleep(1000);
-  // "Meine Aufnahmen", "Andere Aufnahmen": the recording's page (for a
-  // person to look at).
+  // "Meine Aufnahmen", "Andere Aufnahmen": the recording's page lists the
+  // recording with its two titles below it, indented (their first ink
+  // further right than the recording's).
   apptest::Click(window.x + 92, window.y + 73);
   Sleep(1000);
   apptest::Click(window.x + 110, window.y + 105);
-  Sleep(3000);
-  Shot("regionlibrary-recordings.png");
+  const std::string png = sonvera::testing::ScreenshotPath("regionlibrary-recordings.png");
+  std::vector<int> starts;
+  for (int i = 0; i < 60 && starts.size() != 3; ++i) {
+    if (i > 0) Sleep(500);
+    sonvera::testing::ScreenPicture picture;
+    apptest::ListArea list;
+    if (!picture.Take(png) || !apptest::FindListArea(picture, window, &list)) continue;
+    starts = RowStarts(picture, list);
+  }
+  ASSERT_EQ(starts.size(), 3u) << "the recording and its two titles; see " << png;
+  EXPECT_GT(starts[1], starts[0] + 6) << "the first title is not below its recording; see " << png;
+  EXPECT_GT(starts[2], starts[0] + 6) << "the second title is not below its recording; see " << png;
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 

@@ -172,6 +172,42 @@ TEST_F(RegionLibraryEntries, ARecordingOutsideTheLibraryGetsNoEntries) {
   EXPECT_TRUE(RegionRows("\\Mitschnitte\\Fremd.mp3\\").empty());
 }
 
+// The source types of the recording's region entries as isql-fb reads
+// them, one line each.
+std::vector<std::string> RegionSources(const std::string& recordingFolder) {
+  const std::string out = Isql(
+      "SELECT 'S=' || S.C_SourceType AS R FROM T_Files F JOIN T_Directory D ON D.C_DirectoryID = F.C_RefDirectoryID "
+      "JOIN T_SourceDesc S ON S.C_SourceID = F.C_RefSourceID WHERE D.C_DirectoryType = 2 AND LOWER(D.C_Directory) = "
+      "LOWER('" + recordingFolder + "');");
+  std::vector<std::string> sources;
+  std::istringstream lines(out);
+  std::string line;
+  const std::regex re(R"(S=(\d+))");
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, re)) sources.push_back(m[1]);
+  }
+  return sources;
+}
+
+// The recordings' view filters its rows by source ("Webradio-Aufnahmen"
+// 104, "Andere Aufnahmen" all others): a recording's entries carry its own
+// source, so they show under it in its view (those of another recording
+// carried the web radio's and were filtered away below it).
+TEST_F(RegionLibraryEntries, TheEntriesCarryTheSourceOfTheirRecording) {
+  struct Case {
+    const char* what;
+    bool other;
+    std::string source;
+  } cases[] = {{"a web-radio recording", false, "104"}, {"another recording", true, "105"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.other) ASSERT_TRUE(region_library::MarkAsRecordingOn(*Library::Get().access, kRecording));
+    ASSERT_TRUE(Save({Title(L"Eins", -1, 0), Title(L"Zwei", -1, 441000)}));
+    EXPECT_EQ(RegionSources(folder), (std::vector<std::string>{c.source, c.source}));
+  }
+}
+
 TEST_F(RegionLibraryEntries, AFinishedRecordingComesUnderTheRecordingsAndShowsItsEntries) {
   ASSERT_TRUE(region_library::MarkAsRecordingOn(*Library::Get().access, kRecording));
   ASSERT_TRUE(Save({Title(L"Eins", -1, 0), Title(L"Zwei", -1, 441000)}));
