@@ -1,5 +1,8 @@
 #include "images/NaviViewCover.h"
 
+#include <atomic>
+
+#include "images/CoverViewDlg.h"
 #include "platform/mfc/Dc.h"
 #include "platform/win32/gdi/GdiText.h"
 
@@ -9,10 +12,23 @@ const wchar_t kSearchCover[] = L"Cover suchen\noder\nhierher ziehen.";
 const wchar_t kNotPossible[] = L"Die Coveranzeige ist nicht möglich.";
 const wchar_t kNotPossibleDrop[] =
     L"Die Coveranzeige ist nicht möglich, aber Sie können ein CD-Cover hierher ziehen.";
+
+void ShowEnlarged(const CoverItemPtr& item, CWnd* owner) {
+  CCoverViewDlg dialog(item, true, owner);
+  dialog.DoModal();
+}
+
+std::atomic<CNaviViewCover::EnlargedViewer> g_enlargedViewer{&ShowEnlarged};
 }  // namespace
+
+CNaviViewCover::EnlargedViewer CNaviViewCover::SetEnlargedViewer(EnlargedViewer viewer) {
+  return g_enlargedViewer.exchange(viewer != nullptr ? viewer : &ShowEnlarged);
+}
 
 BEGIN_MESSAGE_MAP(CNaviViewCover, CWnd)
   ON_WM_PAINT()
+  ON_WM_LBUTTONUP()
+  ON_WM_SETCURSOR()
   ON_WM_ERASEBKGND()
   ON_MESSAGE(CNaviViewCover::WM_TAKE_RECORD, OnTakeRecord)
 END_MESSAGE_MAP()
@@ -123,6 +139,27 @@ const wchar_t* CNaviViewCover::GetCaption() const {
   }
   if (m_bDefaultShown) return m_bNoLibrary ? kNotPossible : kSearchCover;
   return L"";
+}
+
+bool CNaviViewCover::CanShowEnlarged() const {
+  return m_hasRecord && !m_bNoLibrary && !m_bDefaultShown && m_item && !m_item->IsDefault() && m_item->HasBitmap();
+}
+
+void CNaviViewCover::OnLButtonUp(UINT flags, CPoint) {
+  if ((flags & (MK_SHIFT | MK_CONTROL)) != 0 || !CanShowEnlarged()) return;
+  CWnd* owner = nullptr;
+  if (HWND root = ::GetAncestor(GetSafeHwnd(), GA_ROOT)) owner = CWnd::FromHandle(root);
+  // The item stays alive while the window shows it, whatever the cache
+  // does meanwhile.
+  const CoverItemPtr item = m_item;
+  g_enlargedViewer.load()(item, owner);
+}
+
+BOOL CNaviViewCover::OnSetCursor(CWnd*, UINT hitTest, UINT) {
+  // The hand over a library title, which a click works on.
+  if (hitTest != HTCLIENT) return FALSE;
+  ::SetCursor(::LoadCursorW(nullptr, m_hasRecord && !m_bNoLibrary ? IDC_HAND : IDC_ARROW));
+  return TRUE;
 }
 
 BOOL CNaviViewCover::OnEraseBkgnd(CDC*) { return TRUE; }

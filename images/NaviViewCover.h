@@ -44,6 +44,12 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
   const RECT& GetDrawnRect() const { return m_drawn; }
   // The caption shown, empty while a cover is shown.
   const wchar_t* GetCaption() const;
+  // Whether a click opens the enlarged cover: a library title's own cover
+  // is shown.
+  bool CanShowEnlarged() const;
+  // Opens the enlarged cover window (modal); replaced by tests.
+  using EnlargedViewer = void (*)(const CoverItemPtr& item, CWnd* owner);
+  static EnlargedViewer SetEnlargedViewer(EnlargedViewer viewer);
 
   // The panel's colours: background, frame around the picture, text.
   static constexpr COLORREF kBackground = RGB(38, 43, 54);
@@ -53,6 +59,9 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg LRESULT OnTakeRecord(WPARAM wParam, LPARAM lParam);
+  // A click on a library title's own cover opens it enlarged.
+  afx_msg void OnLButtonUp(UINT flags, CPoint point);
+  afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
   DECLARE_MESSAGE_MAP()
 
  private:

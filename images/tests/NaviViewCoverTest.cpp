@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "images/CoverViewDlg.h"
 #include "images/OVC3Manager.h"
 #include "media/OvID3v2Core.h"
 #include "platform/testing/TestEnv.h"
@@ -132,6 +133,102 @@ TEST_F(NaviViewCoverTest, ACoverSetLaterIsShownAtOnce) {
   ASSERT_TRUE(CCoverCache::GetInstance()->SetCoverFromFile(audio, Win(picture)));
   EXPECT_FALSE(panel_->IsDefaultShown());
   EXPECT_EQ(panel_->GetDrawnRect().right - panel_->GetDrawnRect().left, 40);
+}
+
+// A click opens the enlarged window only on a library title's own cover:
+// not on the default cover, not on a title outside the library, not with
+// Shift or Ctrl held.
+int g_enlarged = 0;
+LONG g_enlargedWidth = 0;
+void CountEnlarged(const CoverItemPtr& item, CWnd*) {
+  ++g_enlarged;
+  LONG height = 0;
+  if (item) item->GetSize(g_enlargedWidth, height);
+}
+
+TEST_F(NaviViewCoverTest, AClickOnALibraryTitlesOwnCoverOpensItEnlarged) {
+  MakeMp3(folder_ / "red.mp3", "rgb(220,20,30)", 120, 90);
+  // Alone in its folder: no folder picture stands in for its cover.
+  fs::create_directories(folder_ / "bare");
+  MakeMp3(folder_ / "bare" / "plain.mp3", nullptr, 0, 0);
+  const CNaviViewCover::EnlargedViewer previous = CNaviViewCover::SetEnlargedViewer(&CountEnlarged);
+  struct Case {
+    const char* what;
+    const char* file;
+    int fileId;
+    WPARAM keys;
+    int opened;
+  } cases[] = {{"the title's own cover", "red.mp3", 41, 0, 1},
+               {"with Shift held", "red.mp3", 41, MK_SHIFT, 0},
+               {"with Ctrl held", "red.mp3", 41, MK_CONTROL, 0},
+               {"the default cover", "bare/plain.mp3", 42, 0, 0},
+               {"a title outside the library", "red.mp3", 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_enlarged = 0;
+    g_enlargedWidth = 0;
+    panel_->SetRecord(Record(folder_ / c.file, c.fileId));
+    panel_->Refresh();
+    panel_->SendMessage(WM_LBUTTONUP, c.keys, MAKELPARAM(50, 50));
+    EXPECT_EQ(g_enlarged, c.opened);
+    if (c.opened != 0) EXPECT_EQ(g_enlargedWidth, 120);
+  }
+  CNaviViewCover::SetEnlargedViewer(previous);
+}
+
+// The enlarged window opens with its picture at the cover's own size and
+// "100%" as its title; its menu's "Halbe Größe" halves it ("50%") and
+// "Tatsächliche Größe" brings it back; a small cover still gets a window
+// of 300 x 200.
+TEST_F(NaviViewCoverTest, TheEnlargedCoverOpensAtItsSizeAndItsMenuZoomsIt) {
+  auto title = [](CWnd& window) {
+    wchar_t text[64] = {};
+    ::GetWindowTextW(window.GetSafeHwnd(), text, 64);
+    return std::wstring(text);
+  };
+  auto pictureSize = [](CCoverViewDlg& dialog) {
+    RECT r{};
+    ::GetClientRect(dialog.GetPicture().GetSafeHwnd(), &r);
+    return std::make_pair(static_cast<long>(r.right), static_cast<long>(r.bottom));
+  };
+  MakeMp3(folder_ / "big.mp3", "rgb(20,120,220)", 400, 320);
+  panel_->SetRecord(Record(folder_ / "big.mp3", 43));
+  panel_->Refresh();
+  ASSERT_TRUE(panel_->CanShowEnlarged());
+  {
+    CCoverViewDlg dialog(panel_->GetItem(), true, &host_);
+    ASSERT_TRUE(dialog.Create(CCoverViewDlg::IDD, &host_));
+    EXPECT_EQ(pictureSize(dialog), std::make_pair(400L, 320L));
+    EXPECT_EQ(title(dialog), L"100%");
+    dialog.ShowWindow(SW_SHOW);
+    ::UpdateWindow(dialog.GetPicture().GetSafeHwnd());
+    const RECT drawn = dialog.GetPicture().GetDrawnRect();
+    EXPECT_EQ(drawn.right - drawn.left, 400);
+    EXPECT_EQ(drawn.bottom - drawn.top, 320);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverViewDlg::ID_ZOOM_HALF, 0), 0);
+    EXPECT_EQ(pictureSize(dialog).second, 160L);
+    EXPECT_EQ(title(dialog), L"50%");
+    ::UpdateWindow(dialog.GetPicture().GetSafeHwnd());
+    EXPECT_EQ(dialog.GetPicture().GetDrawnRect().right - dialog.GetPicture().GetDrawnRect().left, 200);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverViewDlg::ID_ZOOM_ACTUAL, 0), 0);
+    EXPECT_EQ(pictureSize(dialog), std::make_pair(400L, 320L));
+    EXPECT_EQ(title(dialog), L"100%");
+    dialog.DestroyWindow();
+  }
+  MakeMp3(folder_ / "small.mp3", "rgb(20,200,60)", 100, 100);
+  panel_->SetRecord(Record(folder_ / "small.mp3", 44));
+  panel_->Refresh();
+  ASSERT_TRUE(panel_->CanShowEnlarged());
+  {
+    CCoverViewDlg dialog(panel_->GetItem(), true, &host_);
+    ASSERT_TRUE(dialog.Create(CCoverViewDlg::IDD, &host_));
+    RECT window{};
+    ::GetWindowRect(dialog.GetSafeHwnd(), &window);
+    EXPECT_EQ(window.right - window.left, 300);
+    EXPECT_EQ(window.bottom - window.top, 200);
+    EXPECT_EQ(title(dialog), L"100%");
+    dialog.DestroyWindow();
+  }
 }
 
 }  // namespace
