@@ -276,6 +276,17 @@ BOOL CCoverViewDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
+BOOL CCoverViewDlg::PreTranslateMessage(MSG* msg) {
+  // The skinned button with the focus asks for every key: Escape still
+  // closes the window.
+  if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE &&
+      (msg->hwnd == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), msg->hwnd))) {
+    SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return TRUE;
+  }
+  return COVJorvoDialog::PreTranslateMessage(msg);
+}
+
 LRESULT CCoverViewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_GETMINMAXINFO: {

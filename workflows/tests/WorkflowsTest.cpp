@@ -906,6 +906,43 @@ TEST(Workflow, TheCoverPaneShowsTheChosenTitlesCover) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// A click on the chosen title's cover in the cover pane opens it enlarged:
+// the window "Aktueller Titel", titled with its zoom "100%", shows the
+// 300 x 300 cover (steelblue with a white disc) at its own size; Escape
+// closes it.
+TEST(Workflow, AClickOnTheCoverPaneShowsTheCoverEnlarged) {
+  Session s("coverenlarged");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "coverenlarged"));
+  const Point eisfeld = ListRowPoint(s, 4);
+  Click(eisfeld.x, eisfeld.y);
+  Pause(1500);
+  const Rect main = s.Main().rect;
+  Click(main.x + mainwin::kCover.x + mainwin::kCover.width / 2, main.y + mainwin::kCover.y + mainwin::kCover.height / 2);
+  std::optional<Window> enlarged = WaitForWindow("100%", 10000);
+  const sonvera::testing::ScreenPicture picture = Screenshot("coverenlarged-window");
+  ASSERT_TRUE(enlarged) << "the click on the cover opened no enlarged cover";
+  // At its own size: a steelblue square of about 300 pixels across, the
+  // white disc inside it.
+  int top = -1, bottom = -1, left = -1, right = -1;
+  for (int y = enlarged->rect.y; y < enlarged->rect.Bottom(); ++y)
+    for (int x = enlarged->rect.x; x < enlarged->rect.Right(); ++x) {
+      const long c = picture.At(x, y);
+      if (std::abs(static_cast<int>((c >> 16) & 0xFF) - 70) < 20 &&
+          std::abs(static_cast<int>((c >> 8) & 0xFF) - 130) < 20 && std::abs(static_cast<int>(c & 0xFF) - 180) < 20) {
+        if (top < 0) top = y;
+        bottom = y;
+        left = left < 0 ? x : std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  ASSERT_GE(top, 0) << "the window shows no cover";
+  EXPECT_NEAR(right - left + 1, 300, 4) << "the cover is not shown at its own width";
+  EXPECT_NEAR(bottom - top + 1, 300, 4) << "the cover is not shown at its own height";
+  Key("Escape");
+  EXPECT_TRUE(WaitForWindowGone("100%", 10000)) << "Escape left the enlarged cover";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The library page's "Cover" form: each album's group of rows shows its
 // cover (the fixture's covers are one colour with a white disc), found in
 // the titles' tags or beside them as folder.jpg.
