@@ -2,7 +2,10 @@
 
 #include <atomic>
 
+#include "config/CRMCounterTable.h"
+#include "config/TextFormat.h"
 #include "images/CoverViewDlg.h"
+#include "platform/mfc/CommonDialogs.h"
 #include "platform/mfc/Dc.h"
 #include "platform/win32/gdi/GdiText.h"
 
@@ -12,6 +15,26 @@ const wchar_t kSearchCover[] = L"Cover suchen\noder\nhierher ziehen.";
 const wchar_t kNotPossible[] = L"Die Coveranzeige ist nicht möglich.";
 const wchar_t kNotPossibleDrop[] =
     L"Die Coveranzeige ist nicht möglich, aber Sie können ein CD-Cover hierher ziehen.";
+const wchar_t kTooLarge[] =
+    L"Sie haben eine Bilddatei ausgewählt, die %s groß ist. Bitte lassen Sie das Bild auf so eine Größe schrumpfen, "
+    L"die weniger als %s ist.\n\nDazu können Sie zum Beispiel ein Bildbearbeitungsprogramm verwenden.";
+const wchar_t kReplace[] = L"Diese Audiodatei enthält schon ein Cover. Wollen Sie es wirklich ersetzen?";
+const wchar_t kFromFile[] = L"Bilddatei als Cover auswählen...";
+
+int Ask(CWnd* owner, const std::wstring& text, UINT flags) {
+  return ::MessageBoxW(owner != nullptr ? owner->GetSafeHwnd() : nullptr, text.c_str(), L"sonvera", flags);
+}
+
+bool ChoosePicture(CWnd* owner, std::wstring& path) {
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
+                     L"Bilder|*.JPG;*.PNG;*.BMP;*.GIF;*.ICO;*.CUR;*.WMF;*.JPEG;*.DIB;*.EMF||", owner);
+  if (dialog.DoModal() != IDOK) return false;
+  path = static_cast<const wchar_t*>(dialog.GetPathName());
+  return !path.empty();
+}
+
+std::atomic<CNaviViewCover::Asker> g_asker{&Ask};
+std::atomic<CNaviViewCover::PictureChooser> g_chooser{&ChoosePicture};
 
 void ShowEnlarged(const CoverItemPtr& item, CWnd* owner) {
   CCoverViewDlg dialog(item, true, owner);
@@ -21,6 +44,12 @@ void ShowEnlarged(const CoverItemPtr& item, CWnd* owner) {
 std::atomic<CNaviViewCover::EnlargedViewer> g_enlargedViewer{&ShowEnlarged};
 }  // namespace
 
+CNaviViewCover::Asker CNaviViewCover::SetAsker(Asker asker) { return g_asker.exchange(asker != nullptr ? asker : &Ask); }
+
+CNaviViewCover::PictureChooser CNaviViewCover::SetPictureChooser(PictureChooser chooser) {
+  return g_chooser.exchange(chooser != nullptr ? chooser : &ChoosePicture);
+}
+
 CNaviViewCover::EnlargedViewer CNaviViewCover::SetEnlargedViewer(EnlargedViewer viewer) {
   return g_enlargedViewer.exchange(viewer != nullptr ? viewer : &ShowEnlarged);
 }
@@ -29,6 +58,7 @@ BEGIN_MESSAGE_MAP(CNaviViewCover, CWnd)
   ON_WM_PAINT()
   ON_WM_LBUTTONUP()
   ON_WM_SETCURSOR()
+  ON_WM_RBUTTONUP()
   ON_WM_ERASEBKGND()
   ON_MESSAGE(CNaviViewCover::WM_TAKE_RECORD, OnTakeRecord)
 END_MESSAGE_MAP()
@@ -160,6 +190,52 @@ BOOL CNaviViewCover::OnSetCursor(CWnd*, UINT hitTest, UINT) {
   if (hitTest != HTCLIENT) return FALSE;
   ::SetCursor(::LoadCursorW(nullptr, m_hasRecord && !m_bNoLibrary ? IDC_HAND : IDC_ARROW));
   return TRUE;
+}
+
+void CNaviViewCover::OnRButtonUp(UINT, CPoint point) {
+  if (!m_hasRecord || m_bNoLibrary) return;
+  HMENU menu = ::CreatePopupMenu();
+  if (menu == nullptr) return;
+  ::AppendMenuW(menu, MF_STRING, ID_COVER_FROM_FILE, kFromFile);
+  POINT at{point.x, point.y};
+  ::ClientToScreen(GetSafeHwnd(), &at);
+  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  const UINT chosen = static_cast<UINT>(
+      ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, GetSafeHwnd(), nullptr));
+  ::DestroyMenu(menu);
+  if (chosen != ID_COVER_FROM_FILE) return;
+  std::wstring path;
+  if (!g_chooser.load()(this, path)) return;
+  if (SetCoverFromPictureFile(path)) ++g_crmCOVER_Cover_From_File;
+}
+
+bool CNaviViewCover::SetCoverFromPictureFile(const std::wstring& path) {
+  if (!m_hasRecord || m_bNoLibrary || path.empty()) return false;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (data.nFileSizeHigh != 0 || size > kMaxPictureFile) {
+    const OvOSAL::OvString have = FormatByteSize(size, 0, 3), most = FormatByteSize(kMaxPictureFile, 0, 3);
+    // The message's two places, filled in order.
+    std::wstring text = kTooLarge;
+    for (const OvOSAL::OvString* value : {&have, &most}) {
+      const size_t at = text.find(L"%s");
+      if (at != std::wstring::npos) text.replace(at, 2, static_cast<const wchar_t*>(*value));
+    }
+    g_asker.load()(this, text, MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  // A cover of its own is replaced only when the user says so.
+  if (!m_bDefaultShown && m_item && !m_item->IsDefault() &&
+      g_asker.load()(this, kReplace, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    return false;
+  ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  const bool stored = CCoverCache::GetInstance()->SetCoverFromFile(m_record, path);
+  if (stored) {
+    m_item.reset();
+    Refresh();
+  }
+  return stored;
 }
 
 BOOL CNaviViewCover::OnEraseBkgnd(CDC*) { return TRUE; }

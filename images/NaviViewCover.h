@@ -7,7 +7,9 @@
 // Records may be handed over from any thread (SetRecordFromAnyThread); the
 // panel takes them on its own thread.
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <mutex>
 
 #include "images/CoverCache.h"
@@ -16,7 +18,13 @@
 
 class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
  public:
-  enum : UINT { WM_TAKE_RECORD = WM_APP + 0x3C1 };
+  enum : UINT {
+    WM_TAKE_RECORD = WM_APP + 0x3C1,
+    // The panel's menu: "Bilddatei als Cover auswählen...".
+    ID_COVER_FROM_FILE = 32804
+  };
+  // Pictures larger than this are refused as covers.
+  static constexpr std::uint64_t kMaxPictureFile = 0xA00000;
 
   CNaviViewCover();
   ~CNaviViewCover() override;
@@ -47,6 +55,17 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
   // Whether a click opens the enlarged cover: a library title's own cover
   // is shown.
   bool CanShowEnlarged() const;
+  // The picture file becomes the shown library title's cover: refused
+  // (with a message) when it is larger than 10 MiB, asked first when the
+  // title already shows a cover of its own; false when nothing changed.
+  bool SetCoverFromPictureFile(const std::wstring& path);
+  // The questions and messages of the panel (MessageBoxW's answer), and
+  // the file dialog of "Bilddatei als Cover auswählen..."; replaced by
+  // tests.
+  using Asker = int (*)(CWnd* owner, const std::wstring& text, UINT flags);
+  static Asker SetAsker(Asker asker);
+  using PictureChooser = bool (*)(CWnd* owner, std::wstring& path);
+  static PictureChooser SetPictureChooser(PictureChooser chooser);
   // Opens the enlarged cover window (modal); replaced by tests.
   using EnlargedViewer = void (*)(const CoverItemPtr& item, CWnd* owner);
   static EnlargedViewer SetEnlargedViewer(EnlargedViewer viewer);
@@ -62,6 +81,8 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
   // A click on a library title's own cover opens it enlarged.
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
   afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
+  // The menu of a library title's panel.
+  afx_msg void OnRButtonUp(UINT flags, CPoint point);
   DECLARE_MESSAGE_MAP()
 
  private:

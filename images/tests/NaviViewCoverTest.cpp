@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -16,6 +20,7 @@
 #include "media/OvID3v2Core.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 
 namespace fs = std::filesystem;
@@ -229,6 +234,73 @@ TEST_F(NaviViewCoverTest, TheEnlargedCoverOpensAtItsSizeAndItsMenuZoomsIt) {
     EXPECT_EQ(title(dialog), L"100%");
     dialog.DestroyWindow();
   }
+}
+
+// "Bilddatei als Cover auswählen...": a picture larger than 10 MiB is
+// refused with the message that names both sizes and changes nothing; on
+// a title without a cover of its own the picture is taken without a
+// question; a title's own cover is replaced only after "Ja" to the
+// question, whose default button is "Nein".
+std::vector<std::pair<std::wstring, UINT>> g_asked;
+int g_answer = IDNO;
+int RecordAsked(CWnd*, const std::wstring& text, UINT flags) {
+  g_asked.emplace_back(text, flags);
+  return g_answer;
+}
+
+TEST_F(NaviViewCoverTest, APictureFileBecomesTheCoverWithinItsLimitAndAfterTheQuestion) {
+  const CNaviViewCover::Asker previous = CNaviViewCover::SetAsker(&RecordAsked);
+  fs::create_directories(folder_ / "bare");
+  MakeMp3(folder_ / "bare" / "plain.mp3", nullptr, 0, 0);
+  CFileInfo record = Record(folder_ / "bare" / "plain.mp3", 51);
+  record.SetFileType(CFileInfo::eTypeMp3);
+  panel_->SetRecord(record);
+  panel_->Refresh();
+  ASSERT_TRUE(panel_->IsDefaultShown());
+  // 12 MiB: refused before it is read.
+  const fs::path huge = folder_ / "huge.jpg";
+  std::ofstream(huge, std::ios::binary) << std::string(12u << 20, 'x');
+  g_asked.clear();
+  EXPECT_FALSE(panel_->SetCoverFromPictureFile(Win(huge)));
+  ASSERT_EQ(g_asked.size(), 1u);
+  // Both sizes as the program writes sizes (its decimal sign as it comes).
+  EXPECT_TRUE(std::regex_search(g_asked[0].first, std::wregex(L"^Sie haben eine Bilddatei ausgewählt, die 12[.,]0 MB "
+                                                              L"groß ist\\. .*weniger als 10[.,]0 MB ist\\.")))
+      << sonvera::win32::WideToUtf8(g_asked[0].first);
+  EXPECT_EQ(g_asked[0].second & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_TRUE(panel_->IsDefaultShown());
+  // Exactly 10 MiB is still a picture the panel reads (it is not one, so
+  // nothing is stored, but no size message comes).
+  const fs::path limit = folder_ / "limit.jpg";
+  std::ofstream(limit, std::ios::binary) << std::string(10u << 20, 'x');
+  g_asked.clear();
+  EXPECT_FALSE(panel_->SetCoverFromPictureFile(Win(limit)));
+  EXPECT_TRUE(g_asked.empty());
+
+  // Without a cover of its own: no question.
+  const fs::path green = folder_ / "green.png";
+  ASSERT_EQ(RunTool({"convert", "-size", "40x40", "xc:rgb(20,200,60)", green.string()}).exitCode, 0);
+  EXPECT_TRUE(panel_->SetCoverFromPictureFile(Win(green)));
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_FALSE(panel_->IsDefaultShown());
+  EXPECT_EQ(panel_->GetDrawnRect().right - panel_->GetDrawnRect().left, 40);
+
+  // Now it has one: "Nein" keeps it, "Ja" replaces it.
+  const fs::path wide = folder_ / "wide.png";
+  ASSERT_EQ(RunTool({"convert", "-size", "80x20", "xc:rgb(20,60,200)", wide.string()}).exitCode, 0);
+  g_answer = IDNO;
+  EXPECT_FALSE(panel_->SetCoverFromPictureFile(Win(wide)));
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0].first, L"Diese Audiodatei enthält schon ein Cover. Wollen Sie es wirklich ersetzen?");
+  EXPECT_EQ(g_asked[0].second & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+  EXPECT_EQ(g_asked[0].second & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON2));
+  EXPECT_EQ(panel_->GetDrawnRect().right - panel_->GetDrawnRect().left, 40);
+  g_answer = IDYES;
+  g_asked.clear();
+  EXPECT_TRUE(panel_->SetCoverFromPictureFile(Win(wide)));
+  EXPECT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(panel_->GetDrawnRect().right - panel_->GetDrawnRect().left, 80);
+  CNaviViewCover::SetAsker(previous);
 }
 
 }  // namespace
