@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "appgui/InformationDlg.h"
 #include "config/CRMCounterTable.h"
 #include "config/TextFormat.h"
 #include "images/CoverViewDlg.h"
@@ -22,7 +23,8 @@ const wchar_t kReplace[] = L"Diese Audiodatei enthält schon ein Cover. Wollen S
 const wchar_t kFromFile[] = L"Bilddatei als Cover auswählen...";
 
 int Ask(CWnd* owner, const std::wstring& text, UINT flags) {
-  return ::MessageBoxW(owner != nullptr ? owner->GetSafeHwnd() : nullptr, text.c_str(), L"sonvera", flags);
+  const std::wstring caption = static_cast<const wchar_t*>(CBaseInformationDlg<>::GetProgramText());
+  return ::MessageBoxW(owner != nullptr ? owner->GetSafeHwnd() : nullptr, text.c_str(), caption.c_str(), flags);
 }
 
 bool ChoosePicture(CWnd* owner, std::wstring& path) {

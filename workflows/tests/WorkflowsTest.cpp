@@ -943,6 +943,55 @@ TEST(Workflow, AClickOnTheCoverPaneShowsTheCoverEnlarged) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The cover pane's menu (a right click) offers "Bilddatei als Cover
+// auswählen...": the file dialog takes a red picture (ImageMagick), the
+// question about the title's own cover is answered "Ja", and the pane
+// shows the red picture in place of the album's steelblue cover.
+TEST(Workflow, APictureFileChosenInTheCoverPanesMenuBecomesTheCover) {
+  Session s("coverfile");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "coverfile"));
+  const std::string red = s.Home() + "/Rot.png";
+  ASSERT_EQ(sonvera::testing::RunTool({"convert", "-size", "200x200", "xc:rgb(200,30,30)", red}).exitCode, 0);
+  const Point eisfeld = ListRowPoint(s, 4);
+  Click(eisfeld.x, eisfeld.y);
+  Pause(1500);
+  const Rect main = s.Main().rect;
+  const Rect cover{main.x + mainwin::kCover.x, main.y + mainwin::kCover.y, mainwin::kCover.width,
+                   mainwin::kCover.height};
+  auto share = [&](const sonvera::testing::ScreenPicture& picture, int r, int g, int b) {
+    int hits = 0;
+    for (int y = cover.y; y < cover.Bottom(); ++y)
+      for (int x = cover.x; x < cover.Right(); ++x) {
+        const long c = picture.At(x, y);
+        hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - r) < 20 &&
+                        std::abs(static_cast<int>((c >> 8) & 0xFF) - g) < 20 && std::abs(static_cast<int>(c & 0xFF) - b) < 20
+                    ? 1
+                    : 0;
+      }
+    return static_cast<double>(hits) / (cover.width * cover.height);
+  };
+  ASSERT_GT(share(Screenshot("coverfile-chosen"), 70, 130, 180), 0.1) << "the pane does not show the album's cover";
+  const Point at{cover.x + cover.width / 2, cover.y + cover.height / 2};
+  RightClick(at.x, at.y);
+  Pause(800);
+  Screenshot("coverfile-menu");
+  Click(at.x + 40, at.y + 10);  // the menu's one item
+  ASSERT_TRUE(WaitForWindow("\u00d6ffnen", 10000)) << "the menu opened no file dialog";
+  Type(Session::Mapped(red));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("\u00d6ffnen", 10000)) << "Return did not take the file";
+  Pause(1000);
+  Screenshot("coverfile-question");
+  Key("j");  // "Ja": the title's own cover is replaced
+  double shown = 0;
+  for (int i = 0; i < 20 && shown < 0.3; ++i) {
+    Pause(250);
+    shown = share(Screenshot("coverfile-replaced"), 200, 30, 30);
+  }
+  EXPECT_GT(shown, 0.3) << "the pane does not show the chosen picture";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The library page's "Cover" form: each album's group of rows shows its
 // cover (the fixture's covers are one colour with a white disc), found in
 // the titles' tags or beside them as folder.jpg.
