@@ -46,6 +46,7 @@
 #include "disc/ResultWnd.h"
 #include "effects/dialogs/MasterEQDlg.h"
 #include "images/CoverPrintDlg.h"
+#include "images/CoverViewDlg.h"
 #include "images/PhotoPrintLayout.h"
 #include "maintenance/DBCleanupDestFolderDlg.h"
 #include "maintenance/DBCleanupMissingVolumesDlg.h"
@@ -313,6 +314,7 @@ TEST_F(DialogLabelsX11, ThePortableScanningVideoViewsAndPicturesDialogs) {
         CDesktopTreeDlg desktop(&main);
         CPhotoPrintOptions print;
         CCoverPrintBookletDlg booklet(print, &main);
+        CCoverViewDlg cover(CoverItemPtr(), false, &main);
         views_lists::EnsureFilesDialogResources();
       },
       9);
