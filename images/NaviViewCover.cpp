@@ -1,12 +1,17 @@
 #include "images/NaviViewCover.h"
 
 #include <atomic>
+#include <cstring>
+#include <vector>
 
 #include "appgui/InformationDlg.h"
 #include "config/CRMCounterTable.h"
 #include "config/TextFormat.h"
 #include "images/CoverViewDlg.h"
+#include "images/CoverImaging.h"
+#include "images/OVC3Objects.h"
 #include "platform/mfc/CommonDialogs.h"
+#include "platform/win32/user/Clipboard.h"
 #include "platform/mfc/Dc.h"
 #include "platform/win32/gdi/GdiText.h"
 
@@ -21,6 +26,45 @@ const wchar_t kTooLarge[] =
     L"die weniger als %s ist.\n\nDazu können Sie zum Beispiel ein Bildbearbeitungsprogramm verwenden.";
 const wchar_t kReplace[] = L"Diese Audiodatei enthält schon ein Cover. Wollen Sie es wirklich ersetzen?";
 const wchar_t kFromFile[] = L"Bilddatei als Cover auswählen...";
+const wchar_t kFromClipboard[] = L"Cover aus Zwischenablage einfügen";
+const wchar_t kNoClipboardPicture[] =
+    L"Die Zwischenablage enthält keine Bildinformationen oder das Bildformat ist falsch.";
+
+// The clipboard's DIB as the bytes of a BMP file: the file header, then
+// the DIB; the pixels start after the header, its bit masks and its
+// colour table. Empty when the clipboard holds no usable DIB.
+std::vector<BYTE> ClipboardBitmapFile(HWND owner) {
+  std::vector<BYTE> file;
+  if (!::IsClipboardFormatAvailable(CF_DIB) || !::OpenClipboard(owner)) return file;
+  if (HANDLE data = ::GetClipboardData(CF_DIB)) {
+    const SIZE_T size = ::GlobalSize(data);
+    if (const auto* dib = static_cast<const BYTE*>(::GlobalLock(data))) {
+      BITMAPINFOHEADER header{};
+      if (size >= sizeof(header)) std::memcpy(&header, dib, sizeof(header));
+      const bool usable = size >= sizeof(header) && header.biSize >= sizeof(header) && header.biSize <= size &&
+                          header.biWidth > 0 && header.biHeight != 0 && header.biPlanes == 1 &&
+                          size <= covers::kMaxPictureBytes;
+      if (usable) {
+        std::uint64_t colours = header.biClrUsed;
+        if (colours == 0 && header.biBitCount <= 8) colours = 1ull << header.biBitCount;
+        const std::uint64_t masks = header.biCompression == BI_BITFIELDS && header.biSize == sizeof(header) ? 12 : 0;
+        const std::uint64_t pixels = header.biSize + masks + colours * 4;
+        if (pixels < size) {
+          BITMAPFILEHEADER head{};
+          head.bfType = 0x4D42;  // "BM"
+          head.bfSize = static_cast<DWORD>(sizeof(head) + size);
+          head.bfOffBits = static_cast<DWORD>(sizeof(head) + pixels);
+          file.resize(sizeof(head) + size);
+          std::memcpy(file.data(), &head, sizeof(head));
+          std::memcpy(file.data() + sizeof(head), dib, size);
+        }
+      }
+      ::GlobalUnlock(data);
+    }
+  }
+  ::CloseClipboard();
+  return file;
+}
 
 int Ask(CWnd* owner, const std::wstring& text, UINT flags) {
   const std::wstring caption = static_cast<const wchar_t*>(CBaseInformationDlg<>::GetProgramText());
@@ -198,6 +242,7 @@ void CNaviViewCover::OnRButtonUp(UINT, CPoint point) {
   if (!m_hasRecord || m_bNoLibrary) return;
   HMENU menu = ::CreatePopupMenu();
   if (menu == nullptr) return;
+  ::AppendMenuW(menu, MF_STRING, ID_COVER_FROM_CLIPBOARD, kFromClipboard);
   ::AppendMenuW(menu, MF_STRING, ID_COVER_FROM_FILE, kFromFile);
   POINT at{point.x, point.y};
   ::ClientToScreen(GetSafeHwnd(), &at);
@@ -205,6 +250,10 @@ void CNaviViewCover::OnRButtonUp(UINT, CPoint point) {
   const UINT chosen = static_cast<UINT>(
       ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, GetSafeHwnd(), nullptr));
   ::DestroyMenu(menu);
+  if (chosen == ID_COVER_FROM_CLIPBOARD) {
+    if (PasteCover()) ++g_crmCOVER_Cover_From_Clipboard;
+    return;
+  }
   if (chosen != ID_COVER_FROM_FILE) return;
   std::wstring path;
   if (!g_chooser.load()(this, path)) return;
@@ -227,12 +276,31 @@ bool CNaviViewCover::SetCoverFromPictureFile(const std::wstring& path) {
     g_asker.load()(this, text, MB_OK | MB_ICONWARNING);
     return false;
   }
-  // A cover of its own is replaced only when the user says so.
-  if (!m_bDefaultShown && m_item && !m_item->IsDefault() &&
-      g_asker.load()(this, kReplace, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-    return false;
+  if (!MayReplaceCover()) return false;
   ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   const bool stored = CCoverCache::GetInstance()->SetCoverFromFile(m_record, path);
+  if (stored) {
+    m_item.reset();
+    Refresh();
+  }
+  return stored;
+}
+
+bool CNaviViewCover::MayReplaceCover() {
+  // A cover of its own is replaced only when the user says so.
+  return m_bDefaultShown || !m_item || m_item->IsDefault() ||
+         g_asker.load()(this, kReplace, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+bool CNaviViewCover::PasteCover() {
+  if (!m_hasRecord || m_bNoLibrary) return false;
+  const std::vector<BYTE> picture = ClipboardBitmapFile(GetSafeHwnd());
+  if (picture.empty()) {
+    g_asker.load()(this, kNoClipboardPicture, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  if (!MayReplaceCover()) return false;
+  const bool stored = CCoverCache::GetInstance()->SetCoverFromPicture(m_record, picture, covers::kFormatBmp);
   if (stored) {
     m_item.reset();
     Refresh();

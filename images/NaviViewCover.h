@@ -20,7 +20,9 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
  public:
   enum : UINT {
     WM_TAKE_RECORD = WM_APP + 0x3C1,
-    // The panel's menu: "Bilddatei als Cover auswählen...".
+    // The panel's menu: "Cover aus Zwischenablage einfügen", "Bilddatei als
+    // Cover auswählen...".
+    ID_COVER_FROM_CLIPBOARD = 32803,
     ID_COVER_FROM_FILE = 32804
   };
   // Pictures larger than this are refused as covers.
@@ -62,6 +64,9 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
   // The questions and messages of the panel (MessageBoxW's answer), and
   // the file dialog of "Bilddatei als Cover auswählen..."; replaced by
   // tests.
+  // The clipboard's picture (a DIB) becomes the cover the same way; without
+  // one the user is told.
+  bool PasteCover();
   using Asker = int (*)(CWnd* owner, const std::wstring& text, UINT flags);
   static Asker SetAsker(Asker asker);
   using PictureChooser = bool (*)(CWnd* owner, std::wstring& path);
@@ -87,6 +92,9 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
 
  private:
   void Paint(HDC dc, const RECT& client);
+  // Whether a cover may be set on the shown title now: false when the user
+  // keeps its own cover.
+  bool MayReplaceCover();
 
   CFileInfo m_record;
   bool m_hasRecord = false;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -22,6 +23,7 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/user/Clipboard.h"
 
 namespace fs = std::filesystem;
 using sonvera::testing::RunTool;
@@ -300,6 +302,82 @@ TEST_F(NaviViewCoverTest, APictureFileBecomesTheCoverWithinItsLimitAndAfterTheQu
   EXPECT_TRUE(panel_->SetCoverFromPictureFile(Win(wide)));
   EXPECT_EQ(g_asked.size(), 1u);
   EXPECT_EQ(panel_->GetDrawnRect().right - panel_->GetDrawnRect().left, 80);
+  CNaviViewCover::SetAsker(previous);
+}
+
+// "Cover aus Zwischenablage einfügen": a picture on the clipboard (a
+// 24-bit DIB, as a picture program puts it there) becomes the cover; an
+// empty clipboard gives the message and changes nothing; over a cover of
+// its own the question comes first and "Nein" keeps it.
+void PutDibOnClipboard(int width, int height, BYTE r, BYTE g, BYTE b) {
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + static_cast<size_t>(stride) * height);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof(header);
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  std::memcpy(dib.data(), &header, sizeof(header));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      BYTE* p = dib.data() + sizeof(header) + static_cast<size_t>(y) * stride + x * 3;
+      p[0] = b;
+      p[1] = g;
+      p[2] = r;
+    }
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, dib.size());
+  std::memcpy(::GlobalLock(block), dib.data(), dib.size());
+  ::GlobalUnlock(block);
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  ::EmptyClipboard();
+  ::SetClipboardData(CF_DIB, block);
+  ::CloseClipboard();
+}
+
+TEST_F(NaviViewCoverTest, TheClipboardsPictureBecomesTheCoverAndAnEmptyClipboardIsTold) {
+  const CNaviViewCover::Asker previous = CNaviViewCover::SetAsker(&RecordAsked);
+  fs::create_directories(folder_ / "bare");
+  MakeMp3(folder_ / "bare" / "plain.mp3", nullptr, 0, 0);
+  CFileInfo record = Record(folder_ / "bare" / "plain.mp3", 61);
+  record.SetFileType(CFileInfo::eTypeMp3);
+  panel_->SetRecord(record);
+  panel_->Refresh();
+  ASSERT_TRUE(panel_->IsDefaultShown());
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  ::EmptyClipboard();
+  ::CloseClipboard();
+  g_asked.clear();
+  EXPECT_FALSE(panel_->PasteCover());
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0].first,
+            L"Die Zwischenablage enthält keine Bildinformationen oder das Bildformat ist falsch.");
+  EXPECT_EQ(g_asked[0].second & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_TRUE(panel_->IsDefaultShown());
+
+  ASSERT_NO_FATAL_FAILURE(PutDibOnClipboard(60, 40, 220, 20, 30));
+  g_asked.clear();
+  EXPECT_TRUE(panel_->PasteCover());
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_FALSE(panel_->IsDefaultShown());
+  const RECT drawn = panel_->GetDrawnRect();
+  EXPECT_EQ(drawn.right - drawn.left, 60);
+  EXPECT_EQ(drawn.bottom - drawn.top, 40);
+  // The pasted picture's own colour, where the panel drew it.
+  HDC dc = ::GetDC(panel_->GetSafeHwnd());
+  const COLORREF middle = ::GetPixel(dc, (drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2);
+  ::ReleaseDC(panel_->GetSafeHwnd(), dc);
+  EXPECT_NEAR(GetRValue(middle), 220, 8);
+  EXPECT_NEAR(GetGValue(middle), 20, 8);
+  EXPECT_NEAR(GetBValue(middle), 30, 8);
+
+  ASSERT_NO_FATAL_FAILURE(PutDibOnClipboard(90, 30, 20, 60, 200));
+  g_answer = IDNO;
+  g_asked.clear();
+  EXPECT_FALSE(panel_->PasteCover());
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0].first, L"Diese Audiodatei enthält schon ein Cover. Wollen Sie es wirklich ersetzen?");
+  EXPECT_EQ(panel_->GetDrawnRect().right - panel_->GetDrawnRect().left, 60);
   CNaviViewCover::SetAsker(previous);
 }
 

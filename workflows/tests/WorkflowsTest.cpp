@@ -975,7 +975,7 @@ TEST(Workflow, APictureFileChosenInTheCoverPanesMenuBecomesTheCover) {
   RightClick(at.x, at.y);
   Pause(800);
   Screenshot("coverfile-menu");
-  Click(at.x + 40, at.y + 10);  // the menu's one item
+  Click(at.x + 40, at.y + 31);  // the menu's second item, below "Cover aus Zwischenablage einfügen"
   ASSERT_TRUE(WaitForWindow("\u00d6ffnen", 10000)) << "the menu opened no file dialog";
   Type(Session::Mapped(red));
   Key("Return");
