@@ -992,6 +992,52 @@ TEST(Workflow, APictureFileChosenInTheCoverPanesMenuBecomesTheCover) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// A picture put on the clipboard by another program (xclip, as a BMP that
+// ImageMagick made) goes onto the chosen title through the cover pane's
+// "Cover aus Zwischenablage einfügen"; after "Ja" to the question about
+// its own cover the pane shows the green picture.
+TEST(Workflow, AClipboardPicturePastedInTheCoverPanesMenuBecomesTheCover) {
+  Session s("coverpaste");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "coverpaste"));
+  const std::string green = s.Home() + "/Gruen.bmp";
+  ASSERT_EQ(sonvera::testing::RunTool({"convert", "-size", "160x160", "xc:rgb(30,170,60)", "BMP3:" + green}).exitCode,
+            0);
+  // xclip serves the clipboard from the background until the X server
+  // ends with the test.
+  ASSERT_EQ(std::system(("xclip -selection clipboard -t image/bmp -i '" + green + "' >/dev/null 2>&1").c_str()), 0);
+  const Point eisfeld = ListRowPoint(s, 4);
+  Click(eisfeld.x, eisfeld.y);
+  Pause(1500);
+  const Rect main = s.Main().rect;
+  const Rect cover{main.x + mainwin::kCover.x, main.y + mainwin::kCover.y, mainwin::kCover.width,
+                   mainwin::kCover.height};
+  const Point at{cover.x + cover.width / 2, cover.y + cover.height / 2};
+  RightClick(at.x, at.y);
+  Pause(800);
+  Click(at.x + 40, at.y + 11);  // "Cover aus Zwischenablage einfügen"
+  Pause(1500);
+  Screenshot("coverpaste-question");
+  Key("j");  // "Ja": the title's own cover is replaced
+  double shown = 0;
+  for (int i = 0; i < 20 && shown < 0.3; ++i) {
+    Pause(250);
+    const sonvera::testing::ScreenPicture picture = Screenshot("coverpaste-replaced");
+    int hits = 0;
+    for (int y = cover.y; y < cover.Bottom(); ++y)
+      for (int x = cover.x; x < cover.Right(); ++x) {
+        const long c = picture.At(x, y);
+        hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - 30) < 20 &&
+                        std::abs(static_cast<int>((c >> 8) & 0xFF) - 170) < 20 &&
+                        std::abs(static_cast<int>(c & 0xFF) - 60) < 20
+                    ? 1
+                    : 0;
+      }
+    shown = static_cast<double>(hits) / (cover.width * cover.height);
+  }
+  EXPECT_GT(shown, 0.3) << "the pane does not show the clipboard's picture";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The library page's "Cover" form: each album's group of rows shows its
 // cover (the fixture's covers are one colour with a white disc), found in
 // the titles' tags or beside them as folder.jpg.
