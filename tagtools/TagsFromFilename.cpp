@@ -324,7 +324,35 @@ void CTagsFromFilenameAnalysis::Build(const std::vector<CFileInfo*>& files, bool
 
 CID3FromFileListboxItem::CID3FromFileListboxItem(const CFileInfo& record) : m_pRecord(record.Clone()) {
   m_pRecord->AddRef();
+  SetFileInfo(m_pRecord);
   ApplyPattern(nullptr);
+  SetText(GetValue(ec_Name).c_str());
+}
+
+std::wstring CID3FromFileListboxItem::GetCellText(int kind) const {
+  std::wstring text = GetValue(kind);
+  return text.empty() ? std::wstring(L" ") : text;
+}
+
+bool CID3FromFileListboxItem::HasCopyMark(int kind) const {
+  auto it = m_CopyMarks.find(kind);
+  return it != m_CopyMarks.end() && it->second;
+}
+
+bool CID3FromFileListboxItem::GetColumnText(int kind, wchar_t* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return false;
+  buffer[0] = 0;
+  if (kind < 0 || kind >= ec_Count) return false;
+  const std::wstring text = kind == ec_Name ? GetPathText() : GetCellText(kind);
+  const size_t n = std::min(text.size(), size_t(size - 1));
+  text.copy(buffer, n);
+  buffer[n] = 0;
+  return n != 0;
+}
+
+UINT CID3FromFileListboxItem::GetColumnFormat(int kind) {
+  const UINT common = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+  return kind == ec_Track || kind == ec_Year ? common | DT_CENTER : common | DT_LEFT | DT_END_ELLIPSIS;
 }
 
 CID3FromFileListboxItem::~CID3FromFileListboxItem() { m_pRecord->Release(); }

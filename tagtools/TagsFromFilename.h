@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "appgui/MVJorvoItem.h"
 #include "media/MusicTagDelimiters.h"
 #include "platform/win32/base/Types.h"
 
@@ -154,12 +155,14 @@ class CTagsFromFilenameAnalysis {
   CMusicTagDelimiters m_Default;
 };
 
-// The values one file gets from the pattern, the user's corrections (they
-// win over the pattern) and the copy marks; holds a copy of the record.
-class CID3FromFileListboxItem {
+// A row of the result list: the values one file gets from the pattern, the
+// user's corrections (they win over the pattern) and the copy marks; holds
+// a copy of the record. The row's display text is the file name with its
+// extension; column kind 0 gives the full path, the kinds their values.
+class CID3FromFileListboxItem : public CMVJorvoItem {
  public:
   explicit CID3FromFileListboxItem(const CFileInfo& record);
-  ~CID3FromFileListboxItem();
+  ~CID3FromFileListboxItem() override;
   CID3FromFileListboxItem(const CID3FromFileListboxItem&) = delete;
   CID3FromFileListboxItem& operator=(const CID3FromFileListboxItem&) = delete;
 
@@ -181,6 +184,15 @@ class CID3FromFileListboxItem {
   bool HasValue(int kind) const { return m_Values.count(kind) != 0; }
   std::wstring GetValue(int kind) const;
   bool IsIncomplete() const { return m_bIncomplete; }
+  // The cell text the list shows: the value, or one blank without one.
+  std::wstring GetCellText(int kind) const;
+  bool HasCopyMark(int kind) const;
+  bool HasCorrection(int kind) const { return m_Corrections.count(kind) != 0; }
+
+  // ---- the list item ----
+  bool GetColumnText(int kind, wchar_t* buffer, int size) override;
+  // Track number and year centred, other texts cut with an ellipsis.
+  UINT GetColumnFormat(int kind) override;
 
  private:
   CFileInfo* m_pRecord = nullptr;

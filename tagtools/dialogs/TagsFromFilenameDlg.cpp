@@ -1,5 +1,7 @@
 #include "tagtools/dialogs/TagsFromFilenameDlg.h"
 
+#include "tagtools/dialogs/ID3FromFileListbox.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -19,7 +21,6 @@
 #include "scanning/OrvelFM.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/dialogs/Dialogs.h"
-#include "platform/win32/listview/ListView.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "platform/win32/gdi/Bitmaps.h"
@@ -33,41 +34,6 @@ namespace {
 
 std::atomic<CTagsFromFilenameDlg::MessageShower> g_messageShower{nullptr};
 std::atomic<CTagsFromFilenameDlg::KindChooser> g_kindChooser{nullptr};
-std::atomic<CTagsFromFilenameDlg::FormatChooser> g_formatChooser{nullptr};
-
-// The format menu's commands and their format types.
-struct SFormatItem {
-  UINT command;
-  int type;
-  const wchar_t* text;
-};
-constexpr SFormatItem kFormatItems[] = {
-    {32979, eFormatCapitalizeWords, L"Wortanf\u00e4nge gro\u00dfschreiben"},
-    {32986, eFormatFirstCapital, L"Nur ersten Buchstaben gro\u00dfschreiben"},
-    {32980, eFormatLower, L"Alle W\u00f6rter kleinschreiben"},
-    {32981, eFormatUpper, L"Alle W\u00f6rter gro\u00dfschreiben"},
-    {32982, eFormatSpacesOnly, L"Nur Leerr\u00e4ume optimieren"},
-    {32983, eFormatNone, L"Keine Formatierung"},
-};
-
-// The format menu's answer for "Weitere Optionen...".
-constexpr int kMoreOptions = -2;
-
-int ChooseFormat(HWND owner, int current) {
-  HMENU menu = ::CreatePopupMenu();
-  if (menu == nullptr) return -1;
-  for (const SFormatItem& item : kFormatItems)
-    ::AppendMenuW(menu, MF_STRING | (item.type == current ? MF_CHECKED : 0), item.command, item.text);
-  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  ::AppendMenuW(menu, MF_STRING, 32967, L"Weitere Optionen...");
-  POINT at{};
-  ::GetCursorPos(&at);
-  const UINT command = UINT(::TrackPopupMenu(menu, TPM_LEFTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, owner, nullptr));
-  ::DestroyMenu(menu);
-  for (const SFormatItem& item : kFormatItems)
-    if (item.command == command) return item.type;
-  return command == 32967 ? kMoreOptions : -1;
-}
 
 int ShowMessage(const wchar_t* text, UINT flags) {
   if (CTagsFromFilenameDlg::MessageShower shower = g_messageShower.load()) return shower(text, flags);
@@ -78,6 +44,7 @@ constexpr const wchar_t* kSettingsSection = L"ID3TagFromNamesDlg";
 
 // The field's dialog-unit rectangle; the list's box below it.
 constexpr short kFieldX = 7, kFieldY = 7, kFieldW = 506, kFieldH = 22;
+constexpr short kBoxX = 7, kBoxY = 66, kBoxW = 506, kBoxH = 206;
 
 std::vector<BYTE> Template() {
   res::Dialog d;
@@ -93,68 +60,29 @@ std::vector<BYTE> Template() {
   d.items.push_back(res::EditText(D::IDC_EDT_CURR_FULL_PATH, 77, 34, 436, 14, ES_AUTOHSCROLL | ES_READONLY | WS_BORDER));
   d.items.push_back(res::LText(L"Markieren Sie hier alle Tags, die Sie in die Datenbank \u00fcbernehmen wollen:",
                                D::IDC_STC_TXT1, 7, 54, 400, 10));
-  d.items.push_back(res::Control(L"", D::IDC_ID3_LISTBOX, WC_LISTVIEWW,
-                                 LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 66, 506, 206));
+  // The result list is placed into this box.
+  d.items.push_back(res::LText(L"", D::IDC_STC_BOX1, kBoxX, kBoxY, kBoxW, kBoxH));
   d.items.push_back(res::PushButton(L"Hilfe", D::ID_HELP_BUTTON, 7, 279, 50, 14, WS_TABSTOP));
   d.items.push_back(res::DefPushButton(L"\u00dcbernehmen", IDOK, 407, 279, 50, 14, WS_TABSTOP));
   d.items.push_back(res::PushButton(L"Abbrechen", IDCANCEL, 463, 279, 50, 14, WS_TABSTOP));
   return res::BuildDialogTemplate(d);
 }
 
-// Colours of the field: part kinds get their own (text, background).
+// Colours of the field (text, background); parts with a kind take the
+// result list's colours of the kind.
 struct SColours {
   COLORREF text, back;
 };
-const SColours kKindColours[ec_Count] = {
-    {RGB(0, 0, 0), RGB(255, 255, 255)},     {RGB(0, 0, 0), RGB(255, 214, 140)}, {RGB(0, 0, 0), RGB(160, 210, 255)},
-    {RGB(0, 0, 0), RGB(170, 235, 170)},     {RGB(0, 0, 0), RGB(255, 180, 180)}, {RGB(0, 0, 0), RGB(225, 200, 255)},
-    {RGB(0, 0, 0), RGB(255, 255, 150)},     {RGB(0, 0, 0), RGB(180, 240, 240)}, {RGB(0, 0, 0), RGB(240, 200, 170)},
-    {RGB(0, 0, 0), RGB(210, 210, 160)},     {RGB(0, 0, 0), RGB(200, 220, 190)}, {RGB(0, 0, 0), RGB(230, 190, 220)},
-};
+SColours KindColours(int kind) {
+  const CID3FromFileListbox::SKindColours c = CID3FromFileListbox::GetKindColours(kind);
+  return SColours{c.main, c.back};
+}
 constexpr SColours kNormal{RGB(0, 0, 0), RGB(255, 255, 255)};
 constexpr SColours kNonEdit{RGB(128, 128, 128), RGB(255, 255, 255)};
 constexpr SColours kDelimiter{RGB(0, 0, 0), RGB(255, 255, 255)};
 constexpr SColours kNameless{RGB(190, 190, 190), RGB(127, 127, 127)};
 
 std::wstring PathOf(const CFileInfo& record) { return static_cast<const wchar_t*>(record.GetPath().ToString()); }
-
-void LoadFormatTypes() {
-  OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
-  if (manager == nullptr) return;
-  COVIniFile ini = manager->OpenUserProgramIni();
-  for (int k = 0; k < ec_Count - 1; ++k) {
-    wchar_t key[32];
-    std::swprintf(key, 32, L"FormatType_%d", k);
-    SetTagFormatType(k + 1, ini.GetInt(kSettingsSection, key, 1));
-  }
-}
-
-// The in-place editor of a kind's cell: an edit without client edge, digits
-// only for track number and year.
-class CTagFromNColumnEditDlg : public CColumnEditDlg {
- public:
-  CTagFromNColumnEditDlg(CTagsFromFilenameDlg& owner, int row, int kind, const std::wstring& value, const RECT& cell)
-      : CColumnEditDlg(cell, &owner), m_owner(owner), m_nRow(row), m_nKind(kind), m_sValue(value) {}
-
- protected:
-  void PrepareEditor(RECT& rect) override {
-    m_pActive = &m_edit;
-    m_edit.ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
-    if (m_nKind == ec_Track || m_nKind == ec_Year) m_edit.ModifyStyle(0, ES_NUMBER);
-    m_edit.SetWindowText(CString(m_sValue.c_str()));
-    m_edit.GetWindowRect(&rect);
-  }
-  void ApplyEdit() override {
-    CString text;
-    m_edit.GetWindowText(text);
-    m_owner.ApplyCorrection(m_nRow, m_nKind, static_cast<const wchar_t*>(text));
-  }
-
- private:
-  CTagsFromFilenameDlg& m_owner;
-  int m_nRow, m_nKind;
-  std::wstring m_sValue;
-};
 
 std::vector<BYTE> ExpertTemplate() {
   using E = CTagsFromFilenameExpertOptions;
@@ -175,8 +103,6 @@ std::vector<BYTE> ExpertTemplate() {
   return res::BuildDialogTemplate(d);
 }
 
-// The commands of the list's row menu.
-constexpr UINT kMenuRemoveRows = 32961, kMenuResetCorrections = 32969, kMenuMoreOptions = 32967;
 
 }  // namespace
 
@@ -238,99 +164,62 @@ void CTagsFromFilenameDlg::ApplyExpertOptions(bool removeDoubleSpaces, bool dete
 }
 
 void CTagsFromFilenameDlg::ResetCorrections() {
-  for (CID3FromFileListboxItem* row : m_Rows) {
-    if (row->GetCorrections().empty()) continue;
-    row->GetCorrections().clear();
-    row->ApplyPattern(&m_Analysis);
-  }
-  FillList();
+  if (m_pList != nullptr) m_pList->RunRowCommand(CID3FromFileListbox::ID_RESET_CORRECTIONS, -1);
 }
 
-void CTagsFromFilenameDlg::OnListMenu() {
-  HMENU menu = ::CreatePopupMenu();
-  if (menu == nullptr) return;
-  HWND list = ControlWindow(IDC_ID3_LISTBOX);
-  const bool corrected = std::any_of(m_Rows.begin(), m_Rows.end(), [](CID3FromFileListboxItem* row) {
-    return !row->GetCorrections().empty();
-  });
-  ::AppendMenuW(menu, MF_STRING | (ListView_GetSelectedCount(list) > 0 ? 0 : MF_GRAYED), kMenuRemoveRows,
-                L"Markierte Eintr\u00e4ge aus Liste entfernen");
-  if (corrected) ::AppendMenuW(menu, MF_STRING, kMenuResetCorrections, L"Selbstkorrigierte Tags zur\u00fccksetzen");
-  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  ::AppendMenuW(menu, MF_STRING, kMenuMoreOptions, L"Weitere Optionen...");
-  POINT at{};
-  ::GetCursorPos(&at);
-  const UINT command = UINT(::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, GetSafeHwnd(), nullptr));
-  ::DestroyMenu(menu);
-  if (command == kMenuRemoveRows) ::PostMessageW(GetSafeHwnd(), kRemoveRowsMessage, 0, 0);
-  if (command == kMenuResetCorrections) ResetCorrections();
-  if (command == kMenuMoreOptions) ::PostMessageW(GetSafeHwnd(), kExpertOptionsMessage, 0, 0);
+CID3FromFileListboxItem* CTagsFromFilenameDlg::RowAt(int row) const {
+  return row >= 0 && row < int(m_Rows.size()) ? m_Rows[size_t(row)] : nullptr;
 }
 
 bool CTagsFromFilenameDlg::EditCell(int row, int column) {
-  const int kind = GetColumnKind(column);
-  if (kind < 1 || row < 0 || row >= int(m_Rows.size())) return false;
-  if (CColumnEditDlg::GetCurrent() != nullptr && row == m_nEditRow && kind == m_nEditKind) return false;
-  HWND list = ControlWindow(IDC_ID3_LISTBOX);
-  RECT cell{};
-  cell.top = column;
-  cell.left = LVIR_LABEL;
-  if (::SendMessageW(list, LVM_GETSUBITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&cell)) == 0) return false;
-  // The editor stays inside the list's visible part.
-  RECT client{};
-  ::GetClientRect(list, &client);
-  if (!::IntersectRect(&cell, &cell, &client)) return false;
-  ::MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&cell), 2);
-  m_nEditRow = row;
-  m_nEditKind = kind;
-  CColumnEditDlg::RegisterResources();
-  // The modeless editor ends itself.
-  auto* editor = new CTagFromNColumnEditDlg(*this, row, kind, m_Rows[size_t(row)]->GetValue(kind), cell);
-  return editor->Create(CColumnEditDlg::IDD, this) != FALSE;
+  CID3FromFileListboxItem* item = RowAt(row);
+  return item != nullptr && m_pList != nullptr && m_pList->EditCell(item, GetColumnKind(column));
 }
 
 void CTagsFromFilenameDlg::ApplyCorrection(int row, int kind, const std::wstring& text) {
-  if (row < 0 || row >= int(m_Rows.size()) || kind < 1) return;
-  CID3FromFileListboxItem& item = *m_Rows[size_t(row)];
-  if (text == item.GetValue(kind)) return;
-  if (text.empty())
-    item.GetCorrections().erase(kind);
-  else
-    item.GetCorrections()[kind] = text;
-  item.ApplyPattern(&m_Analysis);
-  FillList();
+  CID3FromFileListboxItem* item = RowAt(row);
+  if (item != nullptr && m_pList != nullptr) m_pList->CommitCell(item, kind, text);
 }
 
 void CTagsFromFilenameDlg::SetMessageShower(MessageShower shower) { g_messageShower = shower; }
 void CTagsFromFilenameDlg::SetKindChooser(KindChooser chooser) { g_kindChooser = chooser; }
-void CTagsFromFilenameDlg::SetFormatChooser(FormatChooser chooser) { g_formatChooser = chooser; }
+void CTagsFromFilenameDlg::SetFormatChooser(FormatChooser chooser) { CID3FromFileListbox::SetFormatChooser(chooser); }
 
 int CTagsFromFilenameDlg::GetColumnKind(int column) const {
   return column >= 2 && column - 2 < int(m_ListKinds.size()) ? m_ListKinds[size_t(column - 2)] : -1;
 }
 
-void CTagsFromFilenameDlg::OnColumnClick(int column) {
-  const int kind = GetColumnKind(column);
-  if (kind < 1) return;
-  const int current = GetTagFormatType(kind);
-  FormatChooser chooser = g_formatChooser.load();
-  const int type = chooser != nullptr ? chooser(kind, current) : ChooseFormat(GetSafeHwnd(), current);
-  if (type == kMoreOptions) ::PostMessageW(GetSafeHwnd(), kExpertOptionsMessage, 0, 0);
-  if (type < 0 || type == current) return;
-  SetTagFormatType(kind, type);
+// A row's correction changed: the row is cut again.
+void CTagsFromFilenameDlg::OnRowChanged(CID3FromFileListboxItem* row) {
+  if (row == nullptr || std::find(m_Rows.begin(), m_Rows.end(), row) == m_Rows.end()) return;
+  row->ApplyPattern(&m_Analysis);
+  UpdateList();
+}
+
+void CTagsFromFilenameDlg::ChangeColumnKind(int kind, int newKind) {
+  if (kind < 1 || kind >= ec_Count) return;
+  for (CID3FromFileListboxItem* row : m_Rows) {
+    auto& corrections = row->GetCorrections();
+    auto found = corrections.find(kind);
+    if (found == corrections.end()) continue;
+    const std::wstring text = found->second;
+    corrections.erase(found);
+    if (newKind <= 0 || newKind >= ec_Count) continue;
+    std::wstring& target = corrections[newKind];
+    target = target.empty() ? text : target + L" " + text;
+  }
+  m_Field.ReplaceColumn(kind, newKind);
   ReapplyAll();
 }
 
-// The format types and the dialog's size stay for the next run.
+// The format types, the column widths and the dialog's size stay for the
+// next run.
 void CTagsFromFilenameDlg::SaveSettings() {
   OvConfigurationManager* manager = OvConfigurationManager::GetInstance();
   if (manager == nullptr) return;
+  if (m_pList != nullptr) m_pList->SaveColumnWidths();
+  CID3FromFileListbox::StoreSettings();
   COVIniFile ini = manager->OpenUserProgramIni();
-  for (int k = 0; k < ec_Count - 1; ++k) {
-    wchar_t key[32];
-    std::swprintf(key, 32, L"FormatType_%d", k);
-    ini.WriteInt(kSettingsSection, key, GetTagFormatType(k + 1));
-  }
   RECT r{};
   if (::GetWindowRect(GetSafeHwnd(), &r)) {
     wchar_t size[48];
@@ -400,9 +289,55 @@ CTagsFromFilenameDlg::CTagsFromFilenameDlg(const CFileInfoArray& records, CWnd* 
 }
 
 CTagsFromFilenameDlg::~CTagsFromFilenameDlg() {
+  ReleaseList();
+  for (CID3FromFileListboxItem* row : m_Rows) row->Release();
   m_Rows.clear();
-  m_OwnedRows.clear();
   for (CFileInfo* record : m_Files) record->Release();
+}
+
+void CTagsFromFilenameDlg::ReleaseList() {
+  if (m_pList == nullptr) return;
+  m_pList->SaveColumnWidths();
+  m_pList->DeleteAllItems();
+  m_pList->Release();
+  m_pList = nullptr;
+}
+
+// The list lies in the box the layout keeps for it.
+RECT CTagsFromFilenameDlg::ListRect() const {
+  RECT r{kBoxX, kBoxY, kBoxX + kBoxW, kBoxY + kBoxH};
+  if (HWND box = ControlWindow(IDC_STC_BOX1)) {
+    ::GetWindowRect(box, &r);
+    ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+  } else {
+    ::MapDialogRect(GetSafeHwnd(), &r);
+  }
+  return r;
+}
+
+void CTagsFromFilenameDlg::PlaceList() {
+  if (m_pList == nullptr) return;
+  const RECT r = ListRect();
+  if (HWND view = m_pList->GetViewHwnd()) {
+    ::SetWindowPos(view, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(view, SW_SHOW);
+  }
+}
+
+void CTagsFromFilenameDlg::CreateList() {
+  m_pList = new CID3FromFileListbox();
+  m_pList->AddRef();
+  const RECT r = ListRect();
+  if (m_pList->Create(this, IDC_ID3_LISTBOX, r.left, r.top, r.right, r.bottom) != 0) {
+    ReleaseList();
+    return;
+  }
+  std::wstring skin = static_cast<const wchar_t*>(GetSkinSubPath(L"OVGUI\\"));
+  if (!skin.empty() && skin.back() != L'\\' && skin.back() != L'/') skin += L'\\';
+  m_pList->LoadSkin((skin + L"TagsFromFilenameDlg.ini").c_str(), GetSafeHwnd());
+  m_pList->SetAnalysis(&m_Analysis);
+  m_pList->SetFocusHandler([this](CID3FromFileListboxItem* row) { OnRowFocused(row); });
+  PlaceList();
 }
 
 void CTagsFromFilenameDlg::RegisterResources() {
@@ -421,14 +356,18 @@ BOOL CTagsFromFilenameDlg::OnInitDialog() {
     EndDialog(IDCANCEL);
     return TRUE;
   }
-  LoadFormatTypes();
   ::EnableWindow(ControlWindow(IDC_BTN_BACK), FALSE);
-  ListView_SetExtendedListViewStyle(ControlWindow(IDC_ID3_LISTBOX), LVS_EX_FULLROWSELECT);
+  CreateList();
+  m_bFilling = true;
   for (CFileInfo* record : m_Files) {
     if (record->GetMediaClass() != CFileInfo::eMediaAudio) continue;
-    m_OwnedRows.push_back(std::make_unique<CID3FromFileListboxItem>(*record));
-    m_Rows.push_back(m_OwnedRows.back().get());
+    // The list holds the row's first reference, the dialog one more.
+    auto* row = new CID3FromFileListboxItem(*record);
+    row->AddRef();
+    m_Rows.push_back(row);
+    if (m_pList != nullptr) m_pList->AddItem(row);
   }
+  m_bFilling = false;
   GuessTagColumns(m_Analysis, m_Rows, nullptr);
   ShowSample();
   ++g_crmID3_TagFromFileName_Open;
@@ -440,11 +379,11 @@ BOOL CTagsFromFilenameDlg::OnInitDialog() {
       ::SetWindowPos(GetSafeHwnd(), nullptr, 0, 0, std::max(width, 500), std::max(height, 300),
                      SWP_NOMOVE | SWP_NOZORDER);
   }
+  PlaceList();
   // The sample's row chosen and focused.
-  for (size_t i = 0; i < m_Rows.size(); ++i) {
-    if (PathOf(m_Rows[i]->GetRecord()) == PathOf(*m_Analysis.GetSample())) {
-      ListView_SetItemState(ControlWindow(IDC_ID3_LISTBOX), int(i), LVIS_SELECTED | LVIS_FOCUSED,
-                            LVIS_SELECTED | LVIS_FOCUSED);
+  for (CID3FromFileListboxItem* row : m_Rows) {
+    if (PathOf(row->GetRecord()) == PathOf(*m_Analysis.GetSample())) {
+      SelectRow(row);
       break;
     }
   }
@@ -526,7 +465,7 @@ void CTagsFromFilenameDlg::Paint() {
   for (const SSegment& s : segments) {
     SColours colours = s.type == 2   ? kNonEdit
                        : s.type == 1 ? kDelimiter
-                       : s.column > 0 ? kKindColours[s.column]
+                       : s.column > 0 ? KindColours(s.column)
                        : s.highlight  ? kNameless
                                       : kNormal;
     HBRUSH brush = ::CreateSolidBrush(colours.back);
@@ -695,17 +634,14 @@ void CTagsFromFilenameDlg::OnReset() {
 void CTagsFromFilenameDlg::ReapplyAll() {
   for (CID3FromFileListboxItem* row : m_Rows) row->ApplyPattern(&m_Analysis);
   BuildSegments();
-  FillList();
+  UpdateList();
   InvalidateField();
 }
 
-void CTagsFromFilenameDlg::FillList() {
-  HWND list = ControlWindow(IDC_ID3_LISTBOX);
-  m_bFilling = true;
-  int focused = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
-  std::vector<bool> selected(m_Rows.size());
-  for (size_t i = 0; i < m_Rows.size(); ++i) selected[i] = ListView_GetItemState(list, int(i), LVIS_SELECTED) != 0;
-  // The kinds of the pattern in path order, then any other kind a row has.
+// The header follows the kinds of the pattern in path order (then any other
+// kind a row has); the rows are drawn anew.
+void CTagsFromFilenameDlg::UpdateList() {
+  if (m_pList == nullptr) return;
   std::vector<int> kinds;
   auto add = [&kinds](int kind) {
     if (kind >= 1 && std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
@@ -715,52 +651,30 @@ void CTagsFromFilenameDlg::FillList() {
     add(d.GetFirstFieldId());
     for (int i = 0; i < d.GetCount(); ++i) add(d[i].GetFieldId());
   }
+  std::vector<int> shown = kinds;
   for (int kind = 1; kind < ec_Count; ++kind)
     for (CID3FromFileListboxItem* row : m_Rows)
       if (row->HasValue(kind)) add(kind);
-  if (kinds != m_ListKinds || ::SendMessageW(ListView_GetHeader(list), HDM_GETITEMCOUNT, 0, 0) == 0) {
-    while (::SendMessageW(list, LVM_DELETECOLUMN, 0, 0)) {
-    }
-    std::vector<int> columns{-1, ec_Name};
-    columns.insert(columns.end(), kinds.begin(), kinds.end());
-    for (size_t c = 0; c < columns.size(); ++c) {
-      LVCOLUMNW column{};
-      column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-      const int kind = columns[c];
-      column.fmt = kind == ec_Track || kind == ec_Year ? LVCFMT_CENTER : LVCFMT_LEFT;
-      column.cx = kind < 0 ? 0 : TagKindInfo(kind).width;
-      column.pszText = const_cast<wchar_t*>(kind < 0 ? L"" : TagKindInfo(kind).text);
-      column.iSubItem = int(c);
-      ::SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(c), reinterpret_cast<LPARAM>(&column));
-    }
-    m_ListKinds = kinds;
+  if (kinds != m_ListKinds || m_pList->GetHeaderKinds() != m_ListKinds) {
+    if (COV_OVTLCView* view = m_pList->GetView()) view->SetRedraw(false);
+    m_pList->BuildColumns(shown);
+    if (COV_OVTLCView* view = m_pList->GetView()) view->SetRedraw(true);
+    m_ListKinds = m_pList->GetHeaderKinds();
   }
-  ListView_DeleteAllItems(list);
-  for (size_t r = 0; r < m_Rows.size(); ++r) {
-    LVITEMW entry{};
-    entry.mask = LVIF_TEXT;
-    entry.iItem = int(r);
-    entry.pszText = const_cast<wchar_t*>(L"");
-    ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
-    std::vector<int> columns{ec_Name};
-    columns.insert(columns.end(), kinds.begin(), kinds.end());
-    for (size_t c = 0; c < columns.size(); ++c) {
-      std::wstring text = m_Rows[r]->GetValue(columns[c]);
-      if (text.empty()) text = L" ";
-      LVITEMW cell{};
-      cell.iSubItem = int(c + 1);
-      cell.pszText = const_cast<wchar_t*>(text.c_str());
-      ::SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(r), reinterpret_cast<LPARAM>(&cell));
-    }
-    if (selected[r]) ListView_SetItemState(list, int(r), LVIS_SELECTED, LVIS_SELECTED);
-  }
-  if (focused >= 0 && focused < int(m_Rows.size())) ListView_SetItemState(list, focused, LVIS_FOCUSED, LVIS_FOCUSED);
+  if (HWND view = m_pList->GetViewHwnd()) ::InvalidateRect(view, nullptr, FALSE);
+}
+
+void CTagsFromFilenameDlg::SelectRow(CID3FromFileListboxItem* row) {
+  if (m_pList == nullptr || row == nullptr) return;
+  m_bFilling = true;
+  m_pList->SelectAll(false);
+  m_pList->SelectRow(row, true, true);
   m_bFilling = false;
 }
 
-void CTagsFromFilenameDlg::OnRowFocused(int row) {
-  if (m_bClosing || m_bFilling || row < 0 || row >= int(m_Rows.size())) return;
-  CFileInfo& record = m_Rows[size_t(row)]->GetRecord();
+void CTagsFromFilenameDlg::OnRowFocused(CID3FromFileListboxItem* row) {
+  if (m_bClosing || m_bFilling || row == nullptr) return;
+  CFileInfo& record = row->GetRecord();
   ::SetWindowTextW(ControlWindow(IDC_EDT_CURR_FULL_PATH), PathOf(record).c_str());
   for (CFileInfo* file : m_Files) {
     if (PathOf(*file) == PathOf(record)) {
@@ -774,23 +688,33 @@ void CTagsFromFilenameDlg::OnRowFocused(int row) {
 }
 
 void CTagsFromFilenameDlg::RemoveSelectedRows() {
-  HWND list = ControlWindow(IDC_ID3_LISTBOX);
-  std::vector<CID3FromFileListboxItem*> kept;
-  for (size_t i = 0; i < m_Rows.size(); ++i)
-    if (ListView_GetItemState(list, int(i), LVIS_SELECTED) == 0) kept.push_back(m_Rows[i]);
-  if (kept.size() == m_Rows.size()) return;
-  if (kept.empty()) {
+  if (m_pList == nullptr) return;
+  const std::vector<CID3FromFileListboxItem*> chosen = m_pList->GetSelectedRows();
+  if (chosen.empty()) return;
+  if (chosen.size() >= m_Rows.size()) {
     OnCancel();
     return;
+  }
+  std::vector<CID3FromFileListboxItem*> kept;
+  for (CID3FromFileListboxItem* row : m_Rows) {
+    if (std::find(chosen.begin(), chosen.end(), row) == chosen.end()) {
+      kept.push_back(row);
+      continue;
+    }
+    m_bFilling = true;
+    m_pList->DeleteItemAndObject(row);
+    m_bFilling = false;
+    row->Release();
   }
   m_Rows = kept;
   // The file set follows the rows; the file with the longest path (the
   // first of equals) is drawn.
   std::vector<CFileInfo*> files;
   CFileInfo* longest = nullptr;
-  size_t longestLength = 0, longestRow = 0;
-  for (size_t r = 0; r < m_Rows.size(); ++r) {
-    const std::wstring path = PathOf(m_Rows[r]->GetRecord());
+  size_t longestLength = 0;
+  CID3FromFileListboxItem* longestRow = nullptr;
+  for (CID3FromFileListboxItem* row : m_Rows) {
+    const std::wstring path = PathOf(row->GetRecord());
     for (CFileInfo* file : m_Files) {
       if (PathOf(*file) != path) continue;
       file->AddRef();
@@ -798,7 +722,7 @@ void CTagsFromFilenameDlg::RemoveSelectedRows() {
       if (longest == nullptr || path.size() > longestLength) {
         longest = file;
         longestLength = path.size();
-        longestRow = r;
+        longestRow = row;
       }
       break;
     }
@@ -806,11 +730,8 @@ void CTagsFromFilenameDlg::RemoveSelectedRows() {
   for (CFileInfo* file : m_Files) file->Release();
   m_Files = files;
   m_Analysis.SetSample(longest);
-  m_bFilling = true;
-  ListView_DeleteAllItems(list);
-  m_bFilling = false;
   ShowSample();
-  ListView_SetItemState(list, int(longestRow), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  SelectRow(longestRow);
 }
 
 void CTagsFromFilenameDlg::OnOK() {
@@ -838,44 +759,6 @@ BOOL CTagsFromFilenameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (id == IDC_BTN_RESET) return OnReset(), TRUE;
   }
   return CJorvoDlg::OnCommand(wParam, lParam);
-}
-
-BOOL CTagsFromFilenameDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-  if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == LVN_ITEMCHANGED) {
-    const NMLISTVIEW* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-    if ((change->uChanged & LVIF_STATE) != 0 && (change->uNewState & LVIS_FOCUSED) != 0 &&
-        (change->uOldState & LVIS_FOCUSED) == 0)
-      OnRowFocused(change->iItem);
-  }
-  if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == NM_RCLICK) {
-    OnListMenu();
-    if (pResult != nullptr) *pResult = 1;
-    return TRUE;
-  }
-  if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == NM_CLICK) {
-    HWND list = ControlWindow(IDC_ID3_LISTBOX);
-    LVHITTESTINFO hit{};
-    ::GetCursorPos(&hit.pt);
-    ::ScreenToClient(list, &hit.pt);
-    if (::SendMessageW(list, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)) >= 0 && hit.iItem >= 0)
-      EditCell(hit.iItem, hit.iSubItem);
-  }
-  if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == LVN_COLUMNCLICK) {
-    OnColumnClick(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem);
-    if (pResult != nullptr) *pResult = 0;
-    return TRUE;
-  }
-  if (header != nullptr && header->idFrom == IDC_ID3_LISTBOX && header->code == LVN_KEYDOWN) {
-    const NMLVKEYDOWN* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);
-    HWND list = ControlWindow(IDC_ID3_LISTBOX);
-    if (key->wVKey == VK_DELETE && ListView_GetSelectedCount(list) > 0) {
-      ::PostMessageW(GetSafeHwnd(), kRemoveRowsMessage, 0, 0);
-    } else if (key->wVKey == 'A' && (::GetKeyState(VK_CONTROL) & 0x8000) != 0) {
-      for (size_t i = 0; i < m_Rows.size(); ++i) ListView_SetItemState(list, int(i), LVIS_SELECTED, LVIS_SELECTED);
-    }
-  }
-  return CJorvoDlg::OnNotify(wParam, lParam, pResult);
 }
 
 LRESULT CTagsFromFilenameDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -941,6 +824,20 @@ LRESULT CTagsFromFilenameDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     case kRemoveRowsMessage:
       RemoveSelectedRows();
       return 0;
+    case CID3FromFileListbox::kRowChangedMessage:
+      OnRowChanged(reinterpret_cast<CID3FromFileListboxItem*>(lParam));
+      return 0;
+    case CID3FromFileListbox::kChangeKindMessage:
+      ChangeColumnKind(int(wParam), int(lParam));
+      return 0;
+    case WM_SIZE: {
+      const LRESULT result = CJorvoDlg::WindowProc(message, wParam, lParam);
+      PlaceList();
+      return result;
+    }
+    case WM_DESTROY:
+      ReleaseList();
+      break;
     case kExpertOptionsMessage:
       OpenExpertOptions();
       return 0;

@@ -16,6 +16,7 @@
 
 class CFileInfo;
 class CFileInfoArray;
+class CID3FromFileListbox;
 
 class CTagsFromFilenameDlg : public CJorvoDlg {
  public:
@@ -43,7 +44,9 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   void OnCancel() override;
 
   CTagsFromFilenameAnalysis& GetAnalysis() { return m_Analysis; }
+  // The rows in the dialog's order (the list may show them sorted).
   const std::vector<CID3FromFileListboxItem*>& GetRows() const { return m_Rows; }
+  CID3FromFileListbox* GetList() const { return m_pList; }
   // A part segment of the shown path.
   using SSegment = CTagFromFilenameEditField::TSegment;
   const std::vector<SSegment>& GetSegments() const { return m_Field.GetSegments(); }
@@ -75,6 +78,9 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
                           const std::wstring& extraPunctuation);
   // Every row loses its corrections.
   void ResetCorrections();
+  // A column's kind moves to another (its corrections with it) or goes
+  // (0 or less); the pattern follows.
+  void ChangeColumnKind(int kind, int newKind);
   // Removes the chosen rows; all of them: the dialog ends as cancelled.
   void RemoveSelectedRows();
   static constexpr UINT kRemoveRowsMessage = WM_APP + 1;
@@ -85,7 +91,6 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
@@ -107,23 +112,27 @@ class CTagsFromFilenameDlg : public CJorvoDlg {
   void OnBack();
   void OnReset();
   void ReapplyAll();
-  void FillList();
-  void OnRowFocused(int row);
-  void OnColumnClick(int column);
-  void OnListMenu();
+  void UpdateList();
+  void CreateList();
+  void ReleaseList();
+  void PlaceList();
+  RECT ListRect() const;
+  void SelectRow(CID3FromFileListboxItem* row);
+  CID3FromFileListboxItem* RowAt(int row) const;
+  void OnRowFocused(CID3FromFileListboxItem* row);
+  void OnRowChanged(CID3FromFileListboxItem* row);
   void OpenExpertOptions();
   void SaveSettings();
 
   std::vector<CFileInfo*> m_Files;  // counted
   CTagsFromFilenameAnalysis m_Analysis;
   std::vector<CTagsFromFilenameAnalysis> m_Undo;
-  std::vector<std::unique_ptr<CID3FromFileListboxItem>> m_OwnedRows;
-  std::vector<CID3FromFileListboxItem*> m_Rows;
+  std::vector<CID3FromFileListboxItem*> m_Rows;  // counted
+  CID3FromFileListbox* m_pList = nullptr;        // counted
   CTagFromFilenameEditField m_Field{m_Analysis};
   std::vector<int> m_ListKinds;
   bool m_bDragging = false;
   bool m_bMenuOpen = false;
-  int m_nEditRow = -1, m_nEditKind = -1;
   bool m_bClosing = false;
   bool m_bFilling = false;
 };

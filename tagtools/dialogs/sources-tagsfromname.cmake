@@ -16,3 +16,6 @@ if(TARGET platform_testing_xinput)
   sonvera_x11_tests(tagsfromname_x11_tests TEST TagsFromFilenameX11.DragCutAndListCorrectionUnderXvfb
     SOURCES tests/TagsFromFilenameX11Test.cpp DEPS tagtoolsdialogs platform_testing_xinput TIMEOUT 180)
 endif()
+# The result list: one row per file with its values, corrections and copy
+# marks, the kinds' header menus and the cell editor.
+list(APPEND tagtoolsdialogs_sources ID3FromFileListbox.cpp)

@@ -12,10 +12,11 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "appgui/ColumnEditDlg.h"
+#include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
 #include "platform/win32/files/PathMapping.h"
-#include "platform/win32/listview/ListView.h"
+#include "tagtools/dialogs/ID3FromFileListbox.h"
 #include "tagtools/dialogs/TagsFromFilenameDlg.h"
 
 namespace {
@@ -38,6 +39,8 @@ class TagsFromFilenameDlgTest : public ::testing::Test {
     OvConfigurationManager::SetFactory(&factory);
     infodlg_test::App();
     ASSERT_TRUE(main_.Make());
+    // The test skin has no image lists: the result list's rating stars stay off quietly.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     g_messages.clear();
     g_nextKind = -1;
     // Every kind starts with its words capitalised.
@@ -141,19 +144,21 @@ TEST_F(TagsFromFilenameDlgTest, ATrackNumberMustFitItsRange) {
 TEST_F(TagsFromFilenameDlgTest, RemovingRowsDrawsTheLongestRemainingPath) {
   CTagsFromFilenameDlg dialog(records_, &main_);
   ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
-  HWND list = ::GetDlgItem(dialog.GetSafeHwnd(), CTagsFromFilenameDlg::IDC_ID3_LISTBOX);
+  CID3FromFileListbox* list = dialog.GetList();
+  ASSERT_NE(list, nullptr);
   ASSERT_GE(Part(dialog, "waves"), 0);
   // The drawn file's row goes: the one in the deeper folder is drawn next.
-  for (int i = 0; i < 3; ++i) ListView_SetItemState(list, i, i == 0 ? LVIS_SELECTED : 0, LVIS_SELECTED);
+  list->SelectAll(false);
+  list->SelectRow(dialog.GetRows()[0], true, false);
   dialog.RemoveSelectedRows();
   ASSERT_EQ(dialog.GetRows().size(), 2u);
   EXPECT_EQ(Part(dialog, "waves"), -1);
   EXPECT_GE(Part(dialog, "tide"), 0) << "the file with the longest path is drawn";
-  EXPECT_EQ(ListView_GetItemCount(list), 2);
+  EXPECT_EQ(list->GetRowsInOrder().size(), 2u);
   // Removing every row ends the dialog.
   ::ShowWindow(dialog.GetSafeHwnd(), SW_SHOW);
   ASSERT_TRUE(::IsWindowVisible(dialog.GetSafeHwnd()));
-  for (int i = 0; i < 2; ++i) ListView_SetItemState(list, i, LVIS_SELECTED, LVIS_SELECTED);
+  list->SelectAll(true);
   dialog.RemoveSelectedRows();
   EXPECT_EQ(dialog.GetRows().size(), 2u);
   EXPECT_FALSE(::IsWindowVisible(dialog.GetSafeHwnd()));
@@ -176,13 +181,12 @@ TEST_F(TagsFromFilenameDlgTest, AKindsColumnChoosesItsFormatAndKeepsIt) {
   CTagsFromFilenameDlg::SetFormatChooser([](int kind, int current) {
     return kind == ec_Titel && current == eFormatCapitalizeWords ? int(eFormatNone) : -1;
   });
-  NMLISTVIEW click{};
-  click.hdr.hwndFrom = ::GetDlgItem(dialog.GetSafeHwnd(), CTagsFromFilenameDlg::IDC_ID3_LISTBOX);
-  click.hdr.idFrom = CTagsFromFilenameDlg::IDC_ID3_LISTBOX;
-  click.hdr.code = LVN_COLUMNCLICK;
-  click.iItem = -1;
-  click.iSubItem = column;
-  ::SendMessageW(dialog.GetSafeHwnd(), WM_NOTIFY, click.hdr.idFrom, reinterpret_cast<LPARAM>(&click));
+  // A click on the format icon at the left end of the kind's header item.
+  CHeadCtrlEx* header = dialog.GetList()->GetView()->GetHeader();
+  ASSERT_NE(header, nullptr);
+  RECT item{};
+  ASSERT_TRUE(header->GetItemRect(column, &item));
+  ASSERT_TRUE(dialog.GetList()->OnHeaderItemClick(column, item.left + 4));
   EXPECT_EQ(Value(dialog, 0, ec_Titel), "waves") << "the part as cut from the name";
   EXPECT_EQ(Value(dialog, 1, ec_Titel), "dance");
   ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), IDCANCEL), BM_CLICK, 0, 0);

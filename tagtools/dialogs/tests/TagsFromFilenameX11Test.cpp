@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "appgui/ColumnEditDlg.h"
+#include "appgui/SkinImages.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
@@ -26,8 +27,8 @@
 #include "platform/win32/Windows.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Testing.h"
-#include "platform/win32/listview/ListView.h"
 #include "platform/win32/user/Headless.h"
+#include "tagtools/dialogs/ID3FromFileListbox.h"
 #include "tagtools/dialogs/TagsFromFilenameDlg.h"
 
 namespace {
@@ -101,6 +102,8 @@ class TagsFromFilenameX11 : public ::testing::Test {
     OvConfigurationManager::SetFactory(&factory);
     infodlg_test::App();
     ASSERT_TRUE(main_.Make());
+    // The test skin has no image lists: the result list's rating stars stay off quietly.
+    CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
     SetFileInfoLibrary(&library_);
     dir_ = infodlg_test::HostPath("x11tagnames") + "/Anna Berg";
     std::filesystem::remove_all(dir_);
@@ -197,18 +200,15 @@ TEST_F(TagsFromFilenameX11, ADraggedWordIsCutOffAndGetsItsKindAndTheListsCorrect
   CTagsFromFilenameDlg::SetKindChooser(nullptr);
   ASSERT_NE(segment(L"Erster Schein"), nullptr);
   EXPECT_EQ(segment(L"Erster Schein")->column, ec_Titel);
-  HWND list = ::GetDlgItem(box, int(CTagsFromFilenameDlg::IDC_ID3_LISTBOX));
   int titleColumn = -1;
   for (int c = 0; c < 8; ++c)
     if (dialog.GetColumnKind(c) == ec_Titel) titleColumn = c;
   ASSERT_GE(titleColumn, 2);
+  ASSERT_NE(dialog.GetList(), nullptr);
   RECT cell{};
-  cell.top = titleColumn;
-  cell.left = LVIR_LABEL;
-  ASSERT_NE(::SendMessageW(list, LVM_GETSUBITEMRECT, 1, reinterpret_cast<LPARAM>(&cell)), 0);
+  ASSERT_TRUE(dialog.GetList()->GetCellScreenRect(dialog.GetRows()[1], ec_Titel, &cell));
   // Near the cell's left end: the column reaches past the list's edge.
   POINT at{cell.left + 20, (cell.top + cell.bottom) / 2};
-  ::ClientToScreen(list, &at);
   sonvera::testing::XMoveTo(at.x, at.y);
   Pump(100);
   sonvera::testing::XLeftButton(true);
