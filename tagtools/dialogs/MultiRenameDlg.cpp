@@ -244,16 +244,14 @@ void CMultiRenameDlg::SaveWindowRect() {
   ini.Save();
 }
 
-void CMultiRenameDlg::SortByColumn(int column) {
-  if (column < 0 || column >= eColumns || column == eNewName) return;
-  m_bSortDescending = column == m_nSortColumn ? !m_bSortDescending : false;
-  m_nSortColumn = column;
+bool CMultiRenameDlg::SortByColumn(int column, bool descending) {
+  if (column < 0 || column >= eColumns || column == eNewName) return false;
   std::vector<std::pair<OvString, CMRenameListboxItem*>> keyed;
   for (CMRenameListboxItem* item : m_Rows)
     keyed.emplace_back(SortKey(*item->GetFileInfo(), column, item->GetColumnTextOf(column)), item);
-  std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
+  std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
     const int order = a.first.CompareNoCase(b.first);
-    return m_bSortDescending ? order > 0 : order < 0;
+    return descending ? order > 0 : order < 0;
   });
   int index = 0;
   for (size_t i = 0; i < keyed.size(); ++i) {
@@ -262,6 +260,7 @@ void CMultiRenameDlg::SortByColumn(int column) {
   }
   FillList();
   RefreshList();
+  return true;
 }
 
 void CMultiRenameDlg::SetupColumns() {
@@ -275,7 +274,7 @@ void CMultiRenameDlg::SetupColumns() {
   if (m_pList->GetSafeHwnd() == nullptr && m_pList->Create(this, IDC_REN_LISTBOX, r.left, r.top, r.right, r.bottom) != 0)
     return;
   m_pList->SetupColumns();
-  m_pList->SetSortRequest([this](int column) { SortByColumn(column); });
+  m_pList->SetSortRequest([this](int column, bool descending) { return SortByColumn(column, descending); });
   if (HWND view = m_pList->GetViewHwnd()) {
     ::SetWindowPos(view, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ::ShowWindow(view, SW_SHOW);

@@ -93,9 +93,11 @@ class CMultiRenameDlg : public CJorvoDlg {
   void OnPresetMenu();
   void OnSaveMaskAsPreset();
   void OnEditPresets();
-  // Sorts the rows by a column (again: the other way round) and gives the
-  // items their new places, so that the counter follows the order shown.
-  void SortByColumn(int column);
+  // Sorts the rows by a column, the other way round when `descending`, and
+  // gives the items their new places, so that the counter follows the
+  // order shown; false for a column that does not sort (the new name).
+  // The list keeps which column sorts and how.
+  bool SortByColumn(int column, bool descending);
   void RestoreWindowRect();
   void SaveWindowRect();
 
@@ -107,8 +109,6 @@ class CMultiRenameDlg : public CJorvoDlg {
   OvOSAL::OvString m_sMask;
   bool m_bCreationTime = false;
   bool m_bSettingText = false;
-  int m_nSortColumn = -1;
-  bool m_bSortDescending = false;
 };
 
 // Runs the dialog modally over the records (the files view's multi-rename

@@ -45,11 +45,12 @@ void CMultiRenameListbox::SetupColumns() {
 
 void CMultiRenameListbox::SetSortColumn(int kind, bool reverse) {
   (void)reverse;
-  if (m_sortRequest) m_sortRequest(kind - 1);
-  // The sorted column's mark: up, or down when the same column was sorted
-  // again.
-  m_sortDescending = kind == m_sortColumn && !m_sortDescending;
+  // The same column again sorts the other way round.
+  const bool descending = kind == m_sortColumn && !m_sortDescending;
+  if (!m_sortRequest || !m_sortRequest(kind - 1, descending)) return;
+  m_sortDescending = descending;
   m_sortColumn = kind;
+  // The sorted column's mark: up, or down for the other way round.
   SetSortColumnById(kind, m_sortDescending ? 1 : 2, 0);
 }
 

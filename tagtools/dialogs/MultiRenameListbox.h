@@ -58,9 +58,14 @@ class CMultiRenameListbox : public CJorvoBaseListbox {
   CMultiRenameListbox() { m_sortColumn = -1; }
   // The columns' ids, widths and headers; the details view.
   void SetupColumns();
-  // The owner's sort for a header click (the column 0 the old name ...).
-  void SetSortRequest(std::function<void(int column)> request) { m_sortRequest = std::move(request); }
-  // A header click: the owner sorts; the list shows the order it gets.
+  // The owner's sort for a header click (the column 0 the old name ...);
+  // false when the column does not sort.
+  void SetSortRequest(std::function<bool(int column, bool descending)> request) {
+    m_sortRequest = std::move(request);
+  }
+  // A header click: the owner sorts (the same column again: the other way
+  // round); the list shows the order it gets and keeps the one sort state,
+  // which a column that does not sort leaves as it was.
   void SetSortColumn(int kind, bool reverse) override;
   // The rows stay in the order of their indexes (the owner's order).
   int CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b, int kind, bool reverse) override;
@@ -68,5 +73,5 @@ class CMultiRenameListbox : public CJorvoBaseListbox {
   int GetRowCount();
 
  private:
-  std::function<void(int)> m_sortRequest;
+  std::function<bool(int, bool)> m_sortRequest;
 };

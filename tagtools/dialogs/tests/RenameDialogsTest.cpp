@@ -401,6 +401,18 @@ TEST_F(RenameDialogsTest, SortingRenumbersTheCounterAndClosingKeepsTheRectangle)
   EXPECT_EQ("01-c.mp3 02-b.mp3 03-a.mp3 ", order());
   clickHeader(CMultiRenameDlg::eTrack);
   EXPECT_EQ("01-a.mp3 02-c.mp3 03-b.mp3 ", order());
+  // The new name does not sort: the order, the sorted column and its mark
+  // stay, so the track's next click turns its order round, and the mark
+  // tells it.
+  clickHeader(CMultiRenameDlg::eNewName);
+  EXPECT_EQ("01-a.mp3 02-c.mp3 03-b.mp3 ", order());
+  EXPECT_EQ(dialog.GetList()->GetSortColumn(), CMultiRenameDlg::eTrack + 1);
+  clickHeader(CMultiRenameDlg::eTrack);
+  EXPECT_EQ("01-b.mp3 02-c.mp3 03-a.mp3 ", order());
+  EXPECT_TRUE(dialog.GetList()->IsSortDescending()) << "the mark shows the track sorted upwards";
+  clickHeader(CMultiRenameDlg::eOldName);
+  EXPECT_EQ("01-a.mp3 02-b.mp3 03-c.mp3 ", order());
+  EXPECT_FALSE(dialog.GetList()->IsSortDescending());
 
   ::MoveWindow(box, 30, 40, 900, 600, FALSE);
   Click(box, IDCANCEL);
