@@ -19,3 +19,4 @@ endif()
 # The result list: one row per file with its values, corrections and copy
 # marks, the kinds' header menus and the cell editor.
 list(APPEND tagtoolsdialogs_sources ID3FromFileListbox.cpp)
+list(APPEND tagtoolsdialogs_tests tests/ID3FromFileListboxTest.cpp)
