@@ -748,19 +748,23 @@ BOOL CID3FromFileListbox::DrawColumn(HDC dc, const RECT& rect, int column, COV_O
   CID3FromFileListboxItem* row = RowOf(item);
   if (row == nullptr || column < 1 || column >= ec_Count) return CJorvoBaseListbox::DrawColumn(dc, rect, column, item, flags);
   const std::wstring text = row->GetCellText(column);
+  const bool marked = row->HasCopyMark(column);
+  const bool right = column == ec_Track || column == ec_Year;
   RECT r = rect;
   r.left += 3;
   r.right -= 3;
+  // The mark has its own 16 pixels at the cell's end.
+  if (marked && right) r.right = std::max<LONG>(r.left, rect.right - 16);
+  if (marked && !right) r.left = std::min<LONG>(r.right, rect.left + 16);
   ::DrawTextW(dc, text.c_str(), int(text.size()), &r, row->GetColumnFormat(column));
   const SKindColours& colours = m_colours[column];
   if (row->HasCorrection(column)) {
     RECT frame{rect.left + 1, rect.top, rect.right - 1, rect.bottom};
     RoundFrame(dc, frame, colours.back);
   }
-  if (row->HasCopyMark(column)) {
+  if (marked) {
     // A dot in a 16-pixel area at the cell's left end (right end for the
     // centred numbers), inset by 4 pixels.
-    const bool right = column == ec_Track || column == ec_Year;
     const int left = right ? rect.right - 16 : rect.left;
     const int middle = (rect.top + rect.bottom) / 2;
     HBRUSH brush = ::CreateSolidBrush(colours.back);

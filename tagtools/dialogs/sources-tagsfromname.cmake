@@ -11,10 +11,11 @@ list(APPEND tagtoolsdialogs_tests tests/EmptyTagColumnControlTest.cpp)
 list(APPEND tagtoolsdialogs_sources TagFromFilenameEditField.cpp)
 list(APPEND tagtoolsdialogs_tests tests/TagFromFilenameEditFieldTest.cpp)
 # The dialog on a real X server: the field dragged, the list's cell typed
-# into, the written Ogg files read by mutagen.
+# into, the written Ogg files read by mutagen; the list's copy marks and
+# its header's menu and buttons by the mouse.
 if(TARGET platform_testing_xinput)
   sonvera_x11_tests(tagsfromname_x11_tests TEST TagsFromFilenameX11.DragCutAndListCorrectionUnderXvfb
-    SOURCES tests/TagsFromFilenameX11Test.cpp DEPS tagtoolsdialogs platform_testing_xinput TIMEOUT 180)
+    SOURCES tests/TagsFromFilenameX11Test.cpp DEPS tagtoolsdialogs platform_testing_xinput TIMEOUT 240)
 endif()
 # The result list: one row per file with its values, corrections and copy
 # marks, the kinds' header menus and the cell editor.

@@ -253,4 +253,147 @@ TEST_F(TagsFromFilenameX11, ADraggedWordIsCutOffAndGetsItsKindAndTheListsCorrect
   if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
 }
 
+// The result list by the mouse: a right click on a kind's cell offers
+// "Diesen Tag kopieren" (a dot in the kind's colour marks the cell), two
+// marked artists pasted into a third row become its framed correction, a
+// right click on the title's header item moves the column to the album,
+// and the album's remove button at the item's right end takes it away.
+TEST_F(TagsFromFilenameX11, CopyMarksAndTheHeadersMenuAndButtonByTheMouse) {
+  const std::string a = Make("01 - Anna Berg - Erster Schein.ogg");
+  const std::string b = Make("02 - Bo Lind - Weg.ogg");
+  const std::string c = Make("03 - Cem - Drei.ogg");
+  CFileInfoArray records;
+  for (const std::string& path : {a, b, c}) {
+    auto* record = new CFileInfo();
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
+        OvOSAL::OvPath(sonvera::win32::HostToMappedPath(path).c_str()), *record, 0, 0));
+    record->SetUpToDate(true);
+    records.Add(record);
+  }
+  CTagsFromFilenameDlg dialog(records, &main_);
+  ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+  dialog.ShowWindow(SW_SHOW);
+  Pump(300);
+  for (const auto& [text, kind] : {std::pair<const wchar_t*, int>{L"Anna Berg", ec_Artist}, {L"Erster Schein", ec_Titel}}) {
+    const CTagsFromFilenameDlg::SSegment* part = nullptr;
+    for (const auto& s : dialog.GetSegments())
+      if (s.type == 0 && s.level == 0 && s.text == text) part = &s;
+    ASSERT_NE(part, nullptr);
+    ASSERT_TRUE(dialog.AssignColumn(*part, kind));
+  }
+  Pump(200);
+  CID3FromFileListbox* list = dialog.GetList();
+  ASSERT_NE(list, nullptr);
+  const auto& rows = dialog.GetRows();
+  auto cellCentre = [&](CID3FromFileListboxItem* row, int kind, int dx) {
+    RECT cell{};
+    EXPECT_TRUE(list->GetCellScreenRect(row, kind, &cell));
+    return POINT{dx >= 0 ? cell.left + dx : (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+  };
+  auto rightClick = [&](POINT at, std::vector<std::string> keys) {
+    sonvera::testing::XMoveTo(at.x, at.y);
+    Pump(100);
+    g_keys = std::move(keys);
+    ::SetTimer(nullptr, 0, 600, &SendKeys);
+    sonvera::testing::XButton(3, true);
+    Pump(60);
+    sonvera::testing::XButton(3, false);
+    Pump(1200);
+  };
+  // The first two rows' artists copied: the menu's second entry.
+  rightClick(cellCentre(rows[0], ec_Artist, 60), {"Down", "Down", "Return"});
+  ASSERT_TRUE(PumpUntil([&] { return rows[0]->HasCopyMark(ec_Artist); }, 4000)) << "no copy mark on the first row";
+  rightClick(cellCentre(rows[1], ec_Artist, 60), {"Down", "Down", "Return"});
+  ASSERT_TRUE(PumpUntil([&] { return rows[1]->HasCopyMark(ec_Artist); }, 4000)) << "no copy mark on the second row";
+  ::RedrawWindow(dialog.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(200);
+  const std::string marked = sonvera::testing::ScreenshotPath("tags-from-names-copy-marks.png");
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(), marked));
+  // The dot at the cell's left end in the artist's colour (ImageMagick
+  // reads the pixel in the cell's 16-pixel mark area).
+  const COLORREF artist = CID3FromFileListbox::GetKindColours(ec_Artist).back;
+  auto pixel = [&](const std::string& shot, POINT screen) {
+    // The picture is the whole window, its frame included.
+    RECT window{};
+    ::GetWindowRect(dialog.GetSafeHwnd(), &window);
+    const POINT client{screen.x - window.left, screen.y - window.top};
+    const auto r = RunTool({"convert", shot, "-format",
+                            "%[fx:int(255*u.p{" + std::to_string(client.x) + "," + std::to_string(client.y) +
+                                "}.r)],%[fx:int(255*u.p{" + std::to_string(client.x) + "," +
+                                std::to_string(client.y) + "}.g)],%[fx:int(255*u.p{" + std::to_string(client.x) +
+                                "," + std::to_string(client.y) + "}.b)]",
+                            "info:"});
+    return r.out;
+  };
+  const std::string artistRgb = std::to_string(GetRValue(artist)) + "," + std::to_string(GetGValue(artist)) + "," +
+                                std::to_string(GetBValue(artist));
+  if (HaveTool("convert")) {
+    EXPECT_EQ(pixel(marked, cellCentre(rows[0], ec_Artist, 8)), artistRgb) << "no mark in the first row's cell";
+    EXPECT_EQ(pixel(marked, cellCentre(rows[1], ec_Artist, 8)), artistRgb) << "no mark in the second row's cell";
+    EXPECT_NE(pixel(marked, cellCentre(rows[2], ec_Artist, 8)), artistRgb) << "the third row is not marked";
+  }
+  // Pasted into the third row: its menu has "Diesen Tag kopieren" and
+  // "Tag hier einfügen" after the first entry.
+  rightClick(cellCentre(rows[2], ec_Artist, 60), {"Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(PumpUntil([&] { return rows[2]->GetValue(ec_Artist) == L"Anna Berg Bo Lind"; }, 4000))
+      << "the marked artists were not pasted";
+  EXPECT_FALSE(rows[0]->HasCopyMark(ec_Artist));
+  EXPECT_FALSE(rows[1]->HasCopyMark(ec_Artist));
+  ::RedrawWindow(dialog.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(200);
+  const std::string pasted = sonvera::testing::ScreenshotPath("tags-from-names-pasted.png");
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(), pasted));
+  if (HaveTool("convert"))
+    EXPECT_NE(pixel(pasted, cellCentre(rows[0], ec_Artist, 8)), artistRgb) << "the first row's mark stayed";
+
+  // The title's header item: its tag menu gives the column to the album.
+  CHeadCtrlEx* header = list->GetView()->GetHeader();
+  auto headerItem = [&](int kind) {
+    RECT item{};
+    for (int i = 0; i < header->GetItemCount(); ++i) {
+      HDITEMW hd{};
+      hd.mask = HDI_LPARAM;
+      if (header->GetItem(i, &hd) && int(hd.lParam) == kind) header->GetItemRect(i, &item);
+    }
+    ::MapWindowPoints(header->GetSafeHwnd(), nullptr, reinterpret_cast<POINT*>(&item), 2);
+    return item;
+  };
+  const RECT title = headerItem(ec_Titel);
+  ASSERT_GT(title.right, title.left) << "no title column";
+  // The title's item may reach past the list's right edge.
+  rightClick(POINT{title.left + 30, (title.top + title.bottom) / 2}, {"Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::vector<int> kinds = list->GetHeaderKinds();
+    return std::find(kinds.begin(), kinds.end(), ec_Album) != kinds.end() &&
+           std::find(kinds.begin(), kinds.end(), ec_Titel) == kinds.end();
+  }, 4000)) << "the title's column did not become the album's";
+  EXPECT_EQ(rows[0]->GetValue(ec_Album), L"Erster Schein");
+  ::RedrawWindow(dialog.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(200);
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(),
+                                                   sonvera::testing::ScreenshotPath("tags-from-names-moved.png")));
+  // The album's remove button at the right end of its header item.
+  const RECT album = headerItem(ec_Album);
+  RECT visible{};
+  ::GetWindowRect(header->GetSafeHwnd(), &visible);
+  ASSERT_LE(album.right, visible.right) << "the album's button is outside the list";
+  sonvera::testing::XMoveTo(album.right - 7, (album.top + album.bottom) / 2);
+  Pump(100);
+  sonvera::testing::XLeftButton(true);
+  Pump(60);
+  sonvera::testing::XLeftButton(false);
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::vector<int> kinds = list->GetHeaderKinds();
+    return std::find(kinds.begin(), kinds.end(), ec_Album) == kinds.end();
+  }, 4000)) << "the album's button did not remove it";
+  EXPECT_FALSE(rows[0]->HasValue(ec_Album));
+  ::RedrawWindow(dialog.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(200);
+  EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(),
+                                                   sonvera::testing::ScreenshotPath("tags-from-names-removed.png")));
+  ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), IDCANCEL), BM_CLICK, 0, 0);
+  Pump(200);
+  if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+}
+
 }  // namespace
