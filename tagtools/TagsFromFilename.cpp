@@ -320,6 +320,35 @@ void CTagsFromFilenameAnalysis::Build(const std::vector<CFileInfo*>& files, bool
   }
 }
 
+std::vector<STagNameCut> CutLevelName(const std::wstring& name, const CMusicTagDelimiters& delimiters, int* unused) {
+  std::vector<STagNameCut> pieces;
+  auto part = [&](size_t from, size_t to, int before, int kind) {
+    if (to > from) pieces.push_back(STagNameCut{false, from, to, before, kind});
+  };
+  int before = -1, kind = delimiters.GetFirstFieldId();
+  size_t position = 0, search = 0;
+  int i = 0;
+  for (; i < delimiters.GetCount() && position < name.size(); ++i) {
+    const CMusicTagDelimiter& delimiter = delimiters[i];
+    const wchar_t* text = delimiter.GetText();
+    const size_t found = text != nullptr && *text ? name.find(text, search) : std::wstring::npos;
+    if (found == std::wstring::npos) break;
+    const size_t after = found + static_cast<size_t>(delimiter.GetLength());
+    if (delimiter.IsIgnored()) {
+      search = after;
+      continue;
+    }
+    part(position, found, before, kind);
+    pieces.push_back(STagNameCut{true, found, after, i, delimiter.GetFieldId()});
+    position = search = after;
+    before = i;
+    kind = delimiter.GetFieldId();
+  }
+  part(position, name.size(), before, kind);
+  if (unused != nullptr) *unused = i;
+  return pieces;
+}
+
 // ---- CID3FromFileListboxItem ------------------------------------------------
 
 CID3FromFileListboxItem::CID3FromFileListboxItem(const CFileInfo& record) : m_pRecord(record.Clone()) {
@@ -392,26 +421,17 @@ void CID3FromFileListboxItem::ApplyPattern(const CTagsFromFilenameAnalysis* anal
         value += part;
       }
     };
-    size_t position = 0, search = 0;
-    int i = 0;
-    for (; i < delimiters.GetCount() && position < name.size(); ++i) {
-      const CMusicTagDelimiter& delimiter = delimiters[i];
-      const wchar_t* text = delimiter.GetText();
-      const size_t found = text != nullptr && *text ? name.find(text, search) : std::wstring::npos;
-      if (found == std::wstring::npos) break;
-      const size_t after = found + static_cast<size_t>(delimiter.GetLength());
-      if (delimiter.IsIgnored()) {
-        search = after;
+    int unused = 0;
+    for (const STagNameCut& piece : CutLevelName(name, delimiters, &unused)) {
+      if (piece.delimiter) {
+        AddExpected(expected, piece.kind);
         continue;
       }
-      put(name.substr(position, found - position));
-      position = search = after;
-      kind = delimiter.GetFieldId();
-      id = TagPartId(depth, i);
-      AddExpected(expected, kind);
+      kind = piece.kind;
+      id = TagPartId(depth, piece.index);
+      put(name.substr(piece.start, piece.end - piece.start));
     }
-    if (position < name.size()) put(name.substr(position));
-    for (; i < delimiters.GetCount(); ++i) AddExpected(expected, delimiters[i].GetFieldId());
+    for (int i = unused; i < delimiters.GetCount(); ++i) AddExpected(expected, delimiters[i].GetFieldId());
     for (const auto& [k, text] : level) {
       auto it = m_Values.find(k);
       if (it == m_Values.end() || it->second.empty())

@@ -87,6 +87,25 @@ inline DWORD TagPartId(int level, int delimiter) {
   return (static_cast<DWORD>(level) << 16) | static_cast<DWORD>(delimiter < 0 ? 0xFFFF : delimiter & 0xFFFF);
 }
 
+// One piece of a level's name as its delimiters cut it: a part (`index`
+// the delimiter before it, -1 for the first part; `kind` its kind) or a
+// delimiter (`index` its place in the list; `kind` the kind of the part
+// after it). Character offsets, end exclusive.
+struct STagNameCut {
+  bool delimiter = false;
+  size_t start = 0, end = 0;
+  int index = -1;
+  int kind = -1;
+};
+// Cuts a level's name by its delimiters in order: a merged delimiter is
+// passed over (its text does not cut), the first delimiter whose text is
+// not found ends the cutting, and the rest of the name is the last part;
+// empty parts are left out. `unused` gets the index of the first delimiter
+// that did not cut (the list's count when all did). The list items' values
+// and the pattern field's segments both come from this cut.
+std::vector<STagNameCut> CutLevelName(const std::wstring& name, const CMusicTagDelimiters& delimiters,
+                                      int* unused = nullptr);
+
 class CTagsFromFilenameAnalysis;
 
 // The pattern of one path level (0: the file name without extension, 1:

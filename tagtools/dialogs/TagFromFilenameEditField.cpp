@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "platform/crt/Strings.h"
+#include "platform/win32/gdi/Dc.h"
 #include "platform/win32/gdi/GdiText.h"
 
 namespace {
@@ -30,6 +31,8 @@ void CTagFromFilenameEditField::SetPath(const std::wstring& path) {
 }
 
 void CTagFromFilenameEditField::Rebuild() {
+  // New segments are measured at the next layout.
+  m_bMeasured = false;
   m_Segments.clear();
   m_LevelNames.clear();
   if (m_sPath.empty()) return;
@@ -62,46 +65,18 @@ void CTagFromFilenameEditField::Rebuild() {
   for (int level = int(m_LevelNames.size()) - 1; level >= 0; --level) {
     const std::wstring& name = m_LevelNames[size_t(level)];
     const CMusicTagDelimiters& delimiters = m_analysis.GetDelimiters(level);
-    auto part = [&](size_t from, size_t to, int before, int column) {
-      if (to <= from) return;
+    // The list item's cut: the same parts and delimiters.
+    for (const STagNameCut& piece : CutLevelName(name, delimiters)) {
       TSegment s;
-      s.type = eSegPart;
-      s.text = name.substr(from, to - from);
+      s.type = piece.delimiter ? eSegDelimiter : eSegPart;
+      s.text = name.substr(piece.start, piece.end - piece.start);
       s.level = level;
-      s.delimiter = before;
-      s.column = column > 0 ? column : 0;
-      s.start = int(from);
-      s.end = int(to);
+      s.delimiter = piece.index;
+      if (!piece.delimiter) s.column = piece.kind > 0 ? piece.kind : 0;
+      s.start = int(piece.start);
+      s.end = int(piece.end);
       m_Segments.push_back(s);
-    };
-    // The cut of the list item: merged delimiters are passed over, the
-    // first text a delimiter does not find ends the cutting.
-    int before = -1, column = delimiters.GetFirstFieldId();
-    size_t position = 0, search = 0;
-    for (int i = 0; i < delimiters.GetCount() && position < name.size(); ++i) {
-      const CMusicTagDelimiter& delimiter = delimiters[i];
-      const wchar_t* text = delimiter.GetText();
-      const size_t found = text != nullptr && *text ? name.find(text, search) : std::wstring::npos;
-      if (found == std::wstring::npos) break;
-      const size_t after = found + size_t(delimiter.GetLength());
-      if (delimiter.IsIgnored()) {
-        search = after;
-        continue;
-      }
-      part(position, found, before, column);
-      TSegment s;
-      s.type = eSegDelimiter;
-      s.text = text;
-      s.level = level;
-      s.delimiter = i;
-      s.start = int(found);
-      s.end = int(after);
-      m_Segments.push_back(s);
-      position = search = after;
-      before = i;
-      column = delimiter.GetFieldId();
     }
-    part(position, name.size(), before, column);
     if (level > 0) fixed(L"\\");
   }
   fixed(extension);
@@ -113,8 +88,12 @@ void CTagFromFilenameEditField::Rebuild() {
   if (m_field.right > m_field.left) PlaceSegments();
 }
 
-void CTagFromFilenameEditField::Layout(HDC dc, const RECT& field) {
+bool CTagFromFilenameEditField::Layout(HDC dc, const RECT& field) {
+  HGDIOBJ font = ::GetCurrentObject(dc, OBJ_FONT);
+  if (m_bMeasured && font == m_hFont && ::EqualRect(&field, &m_field)) return false;
   m_field = field;
+  m_hFont = font;
+  m_bMeasured = true;
   long characters = 0, width = 0;
   for (TSegment& s : m_Segments) {
     s.extents.assign(s.text.size(), 0);
@@ -127,6 +106,7 @@ void CTagFromFilenameEditField::Layout(HDC dc, const RECT& field) {
   }
   m_nAverageChar = characters > 0 ? std::max(1, int(width / characters)) : 6;
   PlaceSegments();
+  return true;
 }
 
 void CTagFromFilenameEditField::PlaceSegments() {

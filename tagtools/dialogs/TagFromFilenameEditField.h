@@ -46,8 +46,10 @@ class CTagFromFilenameEditField {
   const std::vector<TSegment>& GetSegments() const { return m_Segments; }
 
   // Measures the segments with the DC's font and places them on the line
-  // in `field` (the text inset by 4 pixels), scrolled by the offset.
-  void Layout(HDC dc, const RECT& field);
+  // in `field` (the text inset by 4 pixels), scrolled by the offset. Only
+  // new segments, another rectangle or another font are measured again;
+  // true when that happened.
+  bool Layout(HDC dc, const RECT& field);
   const RECT& GetField() const { return m_field; }
   int GetOffset() const { return m_nOffset; }
   int GetTotalWidth() const { return m_nTotalWidth; }
@@ -123,6 +125,8 @@ class CTagFromFilenameEditField {
   std::vector<std::wstring> m_LevelNames;
   std::vector<TSegment> m_Segments;
   RECT m_field{};
+  bool m_bMeasured = false;  // the segments' extents are those of m_hFont
+  HGDIOBJ m_hFont = nullptr;
   int m_nOffset = 0;
   int m_nTotalWidth = 0;
   int m_nAverageChar = 6;

@@ -413,11 +413,13 @@ void CTagsFromFilenameDlg::BuildSegments() {
   }
 }
 
+// The field measures its blocks only when they or its place changed; the
+// scroll bar follows such a change.
 void CTagsFromFilenameDlg::LayoutField(HDC dc) {
   HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(GetSafeHwnd(), WM_GETFONT, 0, 0)));
-  m_Field.Layout(dc, FieldRect());
+  const bool changed = m_Field.Layout(dc, FieldRect());
   ::SelectObject(dc, old);
-  UpdateScrollBar();
+  if (changed) UpdateScrollBar();
 }
 
 // The scroll bar under the field shows only when the path is wider.

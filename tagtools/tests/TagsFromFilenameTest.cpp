@@ -403,4 +403,53 @@ TEST_P(TagsFromFilenameWriteTest, WrittenTagsAreReadByMutagen) {
 INSTANTIATE_TEST_SUITE_P(Formats, TagsFromFilenameWriteTest, ::testing::Values(WriteCase{".mp3"}, WriteCase{".ogg"}),
                          [](const auto& info) { return std::string(info.param.name + 1); });
 
+// The cut that the list items' values and the pattern field's blocks share.
+TEST(TagNameCut, DelimitersCutTheNameInOrder) {
+  struct SDelimiter {
+    const wchar_t* text;
+    int kind;
+    bool merged;
+  };
+  struct SCase {
+    const char* name;
+    std::wstring text;
+    int firstKind;
+    std::vector<SDelimiter> delimiters;
+    std::string pieces;  // P or D (start,end,index,kind)
+    int unused;
+  };
+  const std::vector<SCase> cases = {
+      {"every delimiter cuts", L"01 - Anna Berg - Erster Schein", 4, {{L" - ", 2, false}, {L" - ", 1, false}},
+       "P(0,2,-1,4) D(2,5,0,2) P(5,14,0,2) D(14,17,1,1) P(17,30,1,1)", 2},
+      {"a merged delimiter does not cut", L"01 - Anna Berg - Erster Schein", 4, {{L" - ", 2, true}, {L" - ", 1, false}},
+       "P(0,14,-1,4) D(14,17,1,1) P(17,30,1,1)", 2},
+      {"a missing text ends the cutting", L"01 - Anna Berg - Erster Schein", -1,
+       {{L" - ", 2, false}, {L"_", 3, false}, {L" - ", 1, false}}, "P(0,2,-1,-1) D(2,5,0,2) P(5,30,0,2)", 1},
+      {"no empty part before a leading delimiter", L"- x", 5, {{L"- ", 7, false}}, "D(0,2,0,7) P(2,3,0,7)", 1},
+      {"without delimiters the name is one part", L"Erster Schein", 1, {}, "P(0,13,-1,1)", 0},
+      {"an empty name has no pieces", L"", 1, {{L" - ", 2, false}}, "", 0},
+      {"a delimiter at the end leaves no empty last part", L"Anna - ", 2, {{L" - ", 1, false}},
+       "P(0,4,-1,2) D(4,7,0,1)", 1},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMusicTagDelimiters delimiters;
+    delimiters.SetFirstFieldId(c.firstKind);
+    for (const SDelimiter& d : c.delimiters) {
+      CMusicTagDelimiter& added = delimiters.Append(d.text);
+      added.SetFieldId(d.kind);
+      added.SetIgnored(d.merged);
+    }
+    int unused = -5;
+    std::string pieces;
+    for (const STagNameCut& piece : CutLevelName(c.text, delimiters, &unused)) {
+      if (!pieces.empty()) pieces += ' ';
+      pieces += (piece.delimiter ? "D(" : "P(") + std::to_string(piece.start) + "," + std::to_string(piece.end) + "," +
+                std::to_string(piece.index) + "," + std::to_string(piece.kind) + ")";
+    }
+    EXPECT_EQ(pieces, c.pieces);
+    EXPECT_EQ(unused, c.unused);
+  }
+}
+
 }  // namespace

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "media/FileInfo.h"
+#include "platform/crt/Strings.h"
+#include "platform/win32/gdi/Dc.h"
+#include "platform/win32/gdi/GdiText.h"
 #include "platform/win32/user/Paint.h"
 
 namespace {
@@ -198,6 +201,43 @@ TEST(TagFromFilenameEditField, ALongPathShowsItsEndAndScrollsWithinItsContent) {
     EXPECT_EQ(f.field.GetSegments()[size_t(hit.segment)].text, L"Anna Berg");
     EXPECT_EQ(hit.character, s.start);
   }
+}
+
+// Painting lays the field out again only when its blocks, its place or the
+// font changed; a scrolled field stays where it was.
+TEST(TagFromFilenameEditField, TheBlocksAreMeasuredOnlyWhenTheyOrThePlaceOrTheFontChange) {
+  SFixture f({L"C:\\Musik\\Eine sehr lange Sammlung von Liedern\\01 - Anna Berg - Erster Schein.mp3",
+              L"C:\\Musik\\Eine sehr lange Sammlung von Liedern\\02 - Bo - Weg.mp3"});
+  HDC dc = ::GetDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  const RECT field{10, 10, 210, 40};
+  EXPECT_TRUE(f.field.Layout(dc, field));
+  const int width = f.field.GetTotalWidth();
+  EXPECT_TRUE(f.field.ScrollBy(-40));
+  const int scrolled = f.field.GetOffset();
+  EXPECT_FALSE(f.field.Layout(dc, field)) << "nothing changed, yet the blocks were measured again";
+  EXPECT_EQ(f.field.GetOffset(), scrolled);
+  EXPECT_TRUE(f.field.Layout(dc, RECT{10, 10, 260, 40})) << "a new place";
+  EXPECT_EQ(f.field.GetTotalWidth(), width);
+  LOGFONTW big{};
+  big.lfHeight = 40;
+  wcsncpy_s(big.lfFaceName, LF_FACESIZE, L"DejaVu Sans", _TRUNCATE);
+  HFONT font = ::CreateFontIndirectW(&big);
+  ASSERT_NE(font, nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  EXPECT_TRUE(f.field.Layout(dc, RECT{10, 10, 260, 40})) << "another font";
+  EXPECT_GT(f.field.GetTotalWidth(), width);
+  EXPECT_FALSE(f.field.Layout(dc, RECT{10, 10, 260, 40}));
+  ::SelectObject(dc, old);
+  ::DeleteObject(font);
+  EXPECT_TRUE(f.field.Layout(dc, RECT{10, 10, 260, 40})) << "the first font again";
+  EXPECT_EQ(f.field.GetTotalWidth(), width);
+  // The blocks of a new path are measured before use.
+  f.field.SetPath(L"C:\\Musik\\Eine sehr lange Sammlung von Liedern\\02 - Bo - Weg.mp3");
+  EXPECT_TRUE(f.field.Layout(dc, RECT{10, 10, 260, 40}));
+  for (const auto& s : f.field.GetSegments())
+    EXPECT_GT(s.rect.right, s.rect.left) << Narrow(s.text) << " has no width";
+  ::ReleaseDC(nullptr, dc);
 }
 
 }  // namespace
