@@ -391,6 +391,24 @@ TEST_F(TagsFromFilenameX11, CopyMarksAndTheHeadersMenuAndButtonByTheMouse) {
   Pump(200);
   EXPECT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(),
                                                    sonvera::testing::ScreenshotPath("tags-from-names-removed.png")));
+  // The first row chosen by a click on its name, the Delete key: it leaves
+  // the list and the file set.
+  CID3FromFileListboxItem* first = rows[0];
+  RECT name{};
+  ASSERT_TRUE(list->GetCellScreenRect(first, ec_Name, &name));
+  sonvera::testing::XMoveTo(name.left + 30, (name.top + name.bottom) / 2);
+  Pump(100);
+  sonvera::testing::XLeftButton(true);
+  Pump(60);
+  sonvera::testing::XLeftButton(false);
+  Pump(300);
+  ASSERT_TRUE(sonvera::testing::XPressKey("Delete"));
+  ASSERT_TRUE(PumpUntil([&] { return dialog.GetRows().size() == 2; }, 4000)) << "Delete did not remove the row";
+  Pump(300);  // one key, one removal
+  EXPECT_EQ(dialog.GetRows().size(), 2u);
+  const std::vector<CID3FromFileListboxItem*> left = list->GetRowsInOrder();
+  EXPECT_EQ(left.size(), 2u);
+  EXPECT_EQ(std::find(left.begin(), left.end(), first), left.end()) << "the chosen row is still listed";
   ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), IDCANCEL), BM_CLICK, 0, 0);
   Pump(200);
   if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
