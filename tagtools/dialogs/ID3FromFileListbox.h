@@ -62,6 +62,8 @@ class CID3FromFileListbox : public CJorvoBaseListbox, public IOVHeadCtrlListener
   // the list's messages.
   void LoadSkin(const wchar_t* skinFile, HWND dialog);
   HWND GetDialogWindow() const { return m_hDialog; }
+  // The colour of the frames around the cells and the pattern field.
+  COLORREF GetFrameColour() const { return m_frameColour; }
   // The analysis the rows are cut by (the dialog's).
   void SetAnalysis(const CTagsFromFilenameAnalysis* analysis) { m_pAnalysis = analysis; }
 

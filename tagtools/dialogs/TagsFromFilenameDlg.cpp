@@ -459,7 +459,9 @@ void CTagsFromFilenameDlg::Paint() {
   HBRUSH frame = ::CreateSolidBrush(RGB(0, 0, 0));
   HBRUSH back = ::CreateSolidBrush(segments.empty() ? RGB(255, 0, 0) : kNormal.back);
   ::FillRect(dc, &field, back);
-  ::FrameRect(dc, &field, frame);
+  HBRUSH outline = ::CreateSolidBrush(m_pList != nullptr ? m_pList->GetFrameColour() : RGB(0, 0, 0));
+  ::FrameRect(dc, &field, outline);
+  ::DeleteObject(outline);
   ::DeleteObject(back);
   const int saved = ::SaveDC(dc);
   ::IntersectClipRect(dc, field.left + 1, field.top + 1, field.right - 1, field.bottom - 1);
