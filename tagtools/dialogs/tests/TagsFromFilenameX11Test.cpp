@@ -414,4 +414,72 @@ TEST_F(TagsFromFilenameX11, CopyMarksAndTheHeadersMenuAndButtonByTheMouse) {
   if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
 }
 
+// A row that misses a kind of the pattern is underlined by a red zigzag
+// under its file name: the drawn file's part is cut at a "#" that only its
+// name holds, and the cut-off word gets the genre.
+TEST_F(TagsFromFilenameX11, AnIncompleteRowIsUnderlinedInRed) {
+  const std::string plain = Make("01 - Eins.ogg");
+  const std::string cut = Make("02 - Zwei # Drei.ogg");
+  CFileInfoArray records;
+  for (const std::string& path : {plain, cut}) {
+    auto* record = new CFileInfo();
+    ASSERT_TRUE(media_detail::COrvelFM::GetInstance().GetFileInfo(
+        OvOSAL::OvPath(sonvera::win32::HostToMappedPath(path).c_str()), *record, 0, 0));
+    record->SetUpToDate(true);
+    records.Add(record);
+  }
+  CTagsFromFilenameDlg dialog(records, &main_);
+  ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+  dialog.ShowWindow(SW_SHOW);
+  Pump(300);
+  CID3FromFileListbox* list = dialog.GetList();
+  ASSERT_NE(list, nullptr);
+  CID3FromFileListboxItem* plainRow = nullptr;
+  CID3FromFileListboxItem* cutRow = nullptr;
+  for (CID3FromFileListboxItem* row : dialog.GetRows())
+    (row->GetValue(ec_Name) == L"01 - Eins.ogg" ? plainRow : cutRow) = row;
+  ASSERT_NE(plainRow, nullptr);
+  ASSERT_NE(cutRow, nullptr);
+  CTagFromFilenameEditField& field = dialog.GetField();
+  ASSERT_NE(field.GetPath().find(L"Drei"), std::wstring::npos) << "the file with the most structure is not drawn";
+  const std::wstring& name = field.GetLevelName(0);
+  const int drei = int(name.find(L"Drei"));
+  ASSERT_GT(drei, 0);
+  field.SetSelection(0, drei, drei + 3);
+  ASSERT_TRUE(field.SplitBySelection([] {})) << "the part was not cut at the #";
+  const CTagsFromFilenameDlg::SSegment* part = nullptr;
+  for (const auto& s : dialog.GetSegments())
+    if (s.type == 0 && s.level == 0 && s.text == L"Drei") part = &s;
+  ASSERT_NE(part, nullptr);
+  ASSERT_TRUE(dialog.AssignColumn(*part, ec_Genre));
+  EXPECT_EQ(cutRow->GetValue(ec_Genre), L"Drei");
+  EXPECT_FALSE(cutRow->IsIncomplete());
+  EXPECT_TRUE(plainRow->IsIncomplete()) << "the name without the # has no genre";
+  // Neither row chosen: the red stands out on the list's ground.
+  list->SelectAll(false);
+  ::RedrawWindow(dialog.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(300);
+  const std::string shot = sonvera::testing::ScreenshotPath("tags-from-names-incomplete.png");
+  ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(), shot));
+  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is needed to judge the picture";
+  RECT window{};
+  ::GetWindowRect(dialog.GetSafeHwnd(), &window);
+  // The red pixels in a row's file-name cell, counted by ImageMagick.
+  auto red = [&](CID3FromFileListboxItem* row) {
+    RECT cell{};
+    EXPECT_TRUE(list->GetCellScreenRect(row, ec_Name, &cell));
+    const std::string geometry = std::to_string(cell.right - cell.left) + "x" + std::to_string(cell.bottom - cell.top) +
+                                 "+" + std::to_string(cell.left - window.left) + "+" +
+                                 std::to_string(cell.top - window.top);
+    const auto r = RunTool({"convert", shot, "-crop", geometry, "+repage", "-fill", "black", "+opaque", "rgb(255,0,0)",
+                            "-fill", "white", "-opaque", "rgb(255,0,0)", "-format", "%[fx:int(mean*w*h+0.5)]", "info:"});
+    return std::atoi(r.out.c_str());
+  };
+  EXPECT_GT(red(plainRow), 20) << "no red zigzag under the incomplete row";
+  EXPECT_EQ(red(cutRow), 0) << "the complete row is underlined";
+  ::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), IDCANCEL), BM_CLICK, 0, 0);
+  Pump(200);
+  if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+}
+
 }  // namespace
