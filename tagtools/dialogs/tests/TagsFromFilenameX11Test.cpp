@@ -358,6 +358,21 @@ TEST_F(TagsFromFilenameX11, CopyMarksAndTheHeadersMenuAndButtonByTheMouse) {
     ::MapWindowPoints(header->GetSafeHwnd(), nullptr, reinterpret_cast<POINT*>(&item), 2);
     return item;
   };
+  // A click on the format icon at the left end of the artist's item: its
+  // format menu, whose sixth entry is "Keine Formatierung".
+  const RECT artistItem = headerItem(ec_Artist);
+  ASSERT_GT(artistItem.right, artistItem.left);
+  // (Its inner half: the outer 7 pixels of an item's edges resize the column.)
+  sonvera::testing::XMoveTo(artistItem.left + 10, (artistItem.top + artistItem.bottom) / 2);
+  Pump(100);
+  g_keys = {"Down", "Down", "Down", "Down", "Down", "Down", "Return"};
+  ::SetTimer(nullptr, 0, 600, &SendKeys);
+  sonvera::testing::XLeftButton(true);
+  Pump(60);
+  sonvera::testing::XLeftButton(false);
+  ASSERT_TRUE(PumpUntil([] { return GetTagFormatType(ec_Artist) == eFormatNone; }, 4000))
+      << "the artist's format menu did not set \"Keine Formatierung\"";
+  SetTagFormatType(ec_Artist, eFormatCapitalizeWords);
   const RECT title = headerItem(ec_Titel);
   ASSERT_GT(title.right, title.left) << "no title column";
   // The title's item may reach past the list's right edge.
