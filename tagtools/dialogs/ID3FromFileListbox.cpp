@@ -694,7 +694,9 @@ int CID3FromFileListbox::CompareItems(COV_OVTLCViewItem* a, COV_OVTLCViewItem* b
     order = _wcsicmp(x->GetValue(kind).c_str(), y->GetValue(kind).c_str());
     order = order < 0 ? -1 : order > 0 ? 1 : 0;
   }
-  return reverse ? -order : order;
+  // The list's sort turns the order round itself.
+  (void)reverse;
+  return order;
 }
 
 LRESULT CID3FromFileListbox::DrawItem(HDC dc, const RECT& rect, UINT flags, COV_OVTLCViewItem* item) {

@@ -264,6 +264,44 @@ TEST_F(ID3FromFileListboxTest, TheRowMenuOffersWhatTheRowsAllow) {
   dialog.DestroyWindow();
 }
 
+// A header click on a kind's text sorts the rows by the kind's values:
+// track numbers as numbers, texts ignoring case; the dialog keeps its order.
+TEST_F(ID3FromFileListboxTest, AHeaderClickSortsTheRowsByTheKindsValues) {
+  CFileInfoArray records;
+  for (const char* name : {"/A/10 - Moon - b.mp3", "/A/9 - sun - c.mp3", "/A/11 - Anna - a.mp3"}) {
+    auto* record = new CFileInfo();
+    record->SetPathText(sonvera::win32::HostToMappedPath(dir_ + name).c_str());
+    record->SetFileType(CFileInfo::eTypeMp3);
+    records.Add(record);
+  }
+  CTagsFromFilenameDlg dialog(records, &main_);
+  ASSERT_TRUE(dialog.Create(CTagsFromFilenameDlg::IDD, &main_));
+  CID3FromFileListbox& list = *dialog.GetList();
+  const CTagsFromFilenameDlg::SSegment* artist = Part(dialog, L"Moon");
+  if (artist == nullptr) artist = Part(dialog, L"Anna");
+  ASSERT_NE(artist, nullptr);
+  ASSERT_TRUE(dialog.AssignColumn(*artist, ec_Artist));
+  auto order = [&](int kind) {
+    std::string out;
+    for (CID3FromFileListboxItem* row : list.GetRowsInOrder()) {
+      for (wchar_t c : row->GetValue(kind)) out += char(c);
+      out += ' ';
+    }
+    return out;
+  };
+  ASSERT_EQ(order(ec_Track), "10 9 11 ");
+  list.SetSortColumn(ec_Track, false);
+  EXPECT_EQ(order(ec_Track), "9 10 11 ") << "track numbers sort as numbers";
+  list.SetSortColumn(ec_Track, true);
+  EXPECT_EQ(order(ec_Track), "11 10 9 ");
+  list.SetSortColumn(ec_Artist, false);
+  EXPECT_EQ(order(ec_Artist), "Anna Moon Sun ");
+  // The dialog's rows keep the order of the files it was given.
+  EXPECT_EQ(dialog.GetRows()[0]->GetValue(ec_Track), L"10");
+  EXPECT_EQ(dialog.GetRows()[1]->GetValue(ec_Track), L"9");
+  dialog.DestroyWindow();
+}
+
 // "ColumnLayout": kind and width pairs; the list remembers what its header
 // shows and writes it with the format types.
 TEST_F(ID3FromFileListboxTest, TheColumnLayoutIsReadAndWritten) {
