@@ -270,6 +270,8 @@ bool MatchDos(const std::wstring& p, size_t pi, const std::wstring& n, size_t ni
 struct FoundEntry {
   std::wstring name;
   std::string hostPath;
+  std::string hostName;
+  unsigned char type;  // the listing's DT_* type of the entry
 };
 
 class FindObject : public KernelObject {
@@ -292,29 +294,42 @@ void StatFromStatx(const struct statx& sx, struct stat& st) {
   st.st_ctim = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
 }
 
-bool FillFindData(const std::wstring& name, const std::string& hostPath, WIN32_FIND_DATAW& data) {
-  // One statx of the item itself gives its kind, times and birth time; a
-  // link is followed to its target, as stat would (a dangling link shows
-  // as itself).
+// Fills `data` for the item `name` in the folder open as `dirFd` (AT_FDCWD:
+// `name` is a whole path), whose host path is `hostPath`. One statx of the
+// item itself gives its kind, times and birth time; a link is followed to
+// its target, as stat would (a dangling link shows as itself). A listing's
+// entry type (`type`, DT_UNKNOWN when not known) says beforehand whether
+// the item is a link, so a link costs only the statx of its target.
+bool FillFindDataAt(int dirFd, const char* name, unsigned char type, const std::wstring& shownName,
+                    const std::string& hostPath, WIN32_FIND_DATAW& data, int itemFd = -1) {
+  constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
   struct statx sx;
-  if (statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
-  const bool isLink = S_ISLNK(sx.stx_mode);
-  struct stat st;
-  StatFromStatx(sx, st);
-  bool haveBirth = sx.stx_mask & STATX_BTIME;
-  if (isLink) {
-    struct statx target;
-    if (statx(AT_FDCWD, hostPath.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &target) == 0) {
-      StatFromStatx(target, st);
-      sx = target;
-      haveBirth = sx.stx_mask & STATX_BTIME;
-    } else {
-      haveBirth = false;
+  bool isLink = false;
+  bool haveBirth = false;
+  if (type == DT_LNK && statx(dirFd, name, 0, kWanted, &sx) == 0) {
+    isLink = true;
+    haveBirth = sx.stx_mask & STATX_BTIME;
+  } else {
+    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW, kWanted, &sx) != 0) return false;
+    isLink = S_ISLNK(sx.stx_mode);
+    haveBirth = sx.stx_mask & STATX_BTIME;
+    if (isLink && type != DT_LNK) {
+      struct statx target;
+      if (statx(dirFd, name, 0, kWanted, &target) == 0) {
+        sx = target;
+        haveBirth = sx.stx_mask & STATX_BTIME;
+      } else {
+        haveBirth = false;
+      }
+    } else if (isLink) {
+      haveBirth = false;  // the target was looked for above and is missing
     }
   }
+  struct stat st;
+  StatFromStatx(sx, st);
   std::memset(&data, 0, sizeof data);
-  data.dwFileAttributes = detail::AttributesOfKnown(hostPath, st, isLink);
-  if (name == L"." || name == L"..") data.dwFileAttributes &= ~FILE_ATTRIBUTE_HIDDEN;
+  data.dwFileAttributes = detail::AttributesOfKnown(hostPath, st, isLink, itemFd);
+  if (shownName == L"." || shownName == L"..") data.dwFileAttributes &= ~FILE_ATTRIBUTE_HIDDEN;
   if (data.dwFileAttributes == 0) data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (haveBirth) {
     struct timespec ts {};
@@ -329,10 +344,14 @@ bool FillFindData(const std::wstring& name, const std::string& hostPath, WIN32_F
   uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   data.nFileSizeLow = static_cast<DWORD>(size);
-  size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
-  std::copy(name.begin(), name.begin() + static_cast<long>(n), data.cFileName);
+  size_t n = std::min<size_t>(shownName.size(), MAX_PATH - 1);
+  std::copy(shownName.begin(), shownName.begin() + static_cast<long>(n), data.cFileName);
   data.cFileName[n] = 0;
   return true;
+}
+
+bool FillFindData(const std::wstring& name, const std::string& hostPath, WIN32_FIND_DATAW& data) {
+  return FillFindDataAt(AT_FDCWD, hostPath.c_str(), DT_UNKNOWN, name, hostPath, data);
 }
 
 // The attribute calls on a disc image's drive, asked after the path did not
@@ -408,7 +427,9 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
   std::wstring folderFull;
   if (!FullWindowsPath(folderText, folderFull)) return INVALID_HANDLE_VALUE;
   std::string hostFolder;
-  if (!MapToHostPath(folderFull, MapPurpose::Existing, hostFolder)) {
+  struct stat st;
+  bool statted = false;  // st holds the mapping's lstat of hostFolder
+  if (!detail::MapToHostPathStat(folderFull, static_cast<int>(MapPurpose::Existing), hostFolder, &st, &statted)) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(ERROR_PATH_NOT_FOUND);
     // A disc image's drive lists the disc's track files.
     std::string sheet;
@@ -435,8 +456,9 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
     }
     return INVALID_HANDLE_VALUE;
   }
-  struct stat st;
-  if (stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  // The mapping's look at the folder serves unless it was a link (followed
+  // here) or no folder.
+  if ((!statted || !S_ISDIR(st.st_mode)) && (stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
@@ -453,6 +475,9 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
   bool isRoot = (trimmed.size() == 3 && trimmed[1] == L':') ||
                 (trimmed.rfind(L"\\\\", 0) == 0 && std::count(trimmed.begin() + 2, trimmed.end(), L'\\') <= 1);
   std::vector<FoundEntry> found;
+  // A pattern with wildcards is matched against a pass over the folder,
+  // whose entries are then looked at relative to the open folder.
+  int dirFd = -1;
   if (pattern.find_first_of(L"*?") == std::wstring::npos && pattern.back() != L'.') {
     // A plain name matches the names equal to it without case: one look-up
     // in the folder's kept listing instead of a pass over the folder.
@@ -464,22 +489,35 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
     for (detail::FolderMatch& m : matches) {
       if (isRoot && (m.hostName == "." || m.hostName == "..")) continue;
       if (caseSensitive && m.windowsName != pattern) continue;
-      found.push_back({std::move(m.windowsName), HostJoin(hostFolder, m.hostName)});
+      found.push_back({std::move(m.windowsName), HostJoin(hostFolder, m.hostName), std::move(m.hostName), DT_UNKNOWN});
     }
   } else {
-    DIR* dir = opendir(hostFolder.c_str());
-    if (!dir) {
+    dirFd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
       FailWithErrno();
       return INVALID_HANDLE_VALUE;
     }
-    while (dirent* e = readdir(dir)) {
-      std::string_view hostName = e->d_name;
-      if (isRoot && (hostName == "." || hostName == "..")) continue;
-      std::wstring name = HostNameToWindows(hostName);
-      if (!MatchesWindowsPattern(pattern, name, caseSensitive)) continue;
-      found.push_back({name, HostJoin(hostFolder, hostName)});
+    alignas(8) char buffer[32768];
+    for (;;) {
+      const ssize_t got = getdents64(dirFd, buffer, sizeof buffer);
+      if (got < 0) {
+        const int error = errno;
+        close(dirFd);
+        errno = error;
+        FailWithErrno();
+        return INVALID_HANDLE_VALUE;
+      }
+      if (got == 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+        at += e->d_reclen;
+        std::string_view hostName = e->d_name;
+        if (isRoot && (hostName == "." || hostName == "..")) continue;
+        std::wstring name = HostNameToWindows(hostName);
+        if (!MatchesWindowsPattern(pattern, name, caseSensitive)) continue;
+        found.push_back({name, HostJoin(hostFolder, hostName), std::string(hostName), e->d_type});
+      }
     }
-    closedir(dir);
   }
   std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) {
     auto rank = [](const std::wstring& n) { return n == L"." ? 0 : n == L".." ? 1 : 2; };
@@ -491,7 +529,11 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
   bool denied = false;
   for (const FoundEntry& f : found) {
     WIN32_FIND_DATAW data;
-    if (!FillFindData(f.name, f.hostPath, data)) {
+    // The folder's own entry reads its stored bits through the open folder.
+    const bool filled = dirFd >= 0 ? FillFindDataAt(dirFd, f.hostName.c_str(), f.type, f.name, f.hostPath, data,
+                                                    f.hostName == "." ? dirFd : -1)
+                                   : FillFindData(f.name, f.hostPath, data);
+    if (!filled) {
       // Vanished meanwhile, or in a folder the user may list but not
       // enter (read without search permission), where no entry can be
       // looked at.
@@ -501,6 +543,7 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
     if (onlyFolders && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     object->entries.push_back(data);
   }
+  if (dirFd >= 0) close(dirFd);
   if (object->entries.empty()) {
     SetLastError(denied ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
@@ -691,7 +734,10 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
   if (fInfoLevelId != GetFileExInfoStandard) return FailWith(ERROR_INVALID_PARAMETER);
   std::string host;
   WIN32_FIND_DATAW data;
-  if (!MapToHostPath(lpFileName, MapPurpose::Existing, host)) {
+  // The item's own statx tells whether the names exist as written; only
+  // when it does not is the path mapped in full.
+  if (detail::ExactHostPath(lpFileName, host) && FillFindData(L"", host, data)) {
+  } else if (!MapToHostPath(lpFileName, MapPurpose::Existing, host)) {
     if (!CdImageItemOf(lpFileName, data)) return FALSE;
   } else if (!FillFindData(L"", host, data)) {
     return FailWithErrno();

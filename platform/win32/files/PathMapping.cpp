@@ -804,6 +804,47 @@ unsigned long FolderReads() {
   return c.reads;
 }
 
+namespace {
+
+// The parsed path's drive or share root and the number of its parts the
+// root stands for; false with the last error set.
+bool RootOfParsed(const ParsedPath& p, std::string& root, size_t& skip) {
+  skip = 0;
+  if (p.unc) {
+    if (!HostRootOfUnc(p, root, skip)) return false;
+  } else if (!HostRootOfDrive(p.drive, root)) {
+    return FailWith(ERROR_PATH_NOT_FOUND);
+  }
+  for (const std::wstring& part : p.parts)
+    if (!IsValidWindowsName(part)) return FailWith(ERROR_INVALID_NAME);
+  return true;
+}
+
+std::string ExactOfParsed(const ParsedPath& p, const std::string& root, size_t skip) {
+  std::string exact = root == "/" ? "" : root;
+  for (size_t i = skip; i < p.parts.size(); ++i) {
+    exact += '/';
+    exact += WindowsNameToHost(p.parts[i]);
+  }
+  return exact;
+}
+
+}  // namespace
+
+bool ExactHostPath(std::wstring_view windowsPath, std::string& hostPath) {
+  const DWORD error = GetLastError();
+  ParsedPath p;
+  std::string root;
+  size_t skip = 0;
+  const bool formed = ParseWindowsPath(windowsPath, p) && RootOfParsed(p, root, skip) && skip < p.parts.size();
+  // Nothing is reported from here: the full mapping that follows a miss
+  // reports what is wrong with the path.
+  SetLastError(error);
+  if (!formed) return false;
+  hostPath = ExactOfParsed(p, root, skip);
+  return true;
+}
+
 bool MapToHostPathStat(std::wstring_view windowsPath, int purposeValue, std::string& hostPath, struct stat* st,
                        bool* found) {
   const MapPurpose purpose = static_cast<MapPurpose>(purposeValue);
@@ -812,13 +853,7 @@ bool MapToHostPathStat(std::wstring_view windowsPath, int purposeValue, std::str
   if (!ParseWindowsPath(windowsPath, p)) return false;
   std::string root;
   size_t skip = 0;
-  if (p.unc) {
-    if (!HostRootOfUnc(p, root, skip)) return false;
-  } else if (!HostRootOfDrive(p.drive, root)) {
-    return FailWith(ERROR_PATH_NOT_FOUND);
-  }
-  for (const std::wstring& part : p.parts)
-    if (!IsValidWindowsName(part)) return FailWith(ERROR_INVALID_NAME);
+  if (!RootOfParsed(p, root, skip)) return false;
 
   struct stat local;
   struct stat& lst = st ? *st : local;
@@ -832,11 +867,7 @@ bool MapToHostPathStat(std::wstring_view windowsPath, int purposeValue, std::str
   // The exact names first, in one look-up of the whole path: the host
   // resolves every folder on the way (following links, as the walk below
   // does); only when that fails are the components matched one by one.
-  std::string exact = root == "/" ? "" : root;
-  for (size_t i = skip; i < p.parts.size(); ++i) {
-    exact += '/';
-    exact += WindowsNameToHost(p.parts[i]);
-  }
+  std::string exact = ExactOfParsed(p, root, skip);
   if (lstat(exact.c_str(), &lst) == 0) {
     hostPath = std::move(exact);
     if (found) *found = true;

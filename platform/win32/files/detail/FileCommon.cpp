@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <time.h>
 #include <vector>
 
 #include "platform/win32/base/Errors.h"
@@ -23,14 +24,85 @@ constexpr const char* kAttributeXattr = "user.sonvera.attributes";
 constexpr DWORD kStoredBits = FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY |
                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
 
-bool ReadStoredBits(const std::string& hostPath, DWORD& bits) {
+// The xattr's value, read through `fd` when it is open on the item, else by
+// path (following links, as the attributes do).
+bool ReadStoredBits(const std::string& hostPath, DWORD& bits, int fd = -1) {
   char buffer[32];
-  ssize_t n = getxattr(hostPath.c_str(), kAttributeXattr, buffer, sizeof buffer - 1);
-  if (n <= 0) return false;
+  ssize_t n = fd >= 0 ? fgetxattr(fd, kAttributeXattr, buffer, sizeof buffer - 1)
+                      : getxattr(hostPath.c_str(), kAttributeXattr, buffer, sizeof buffer - 1);
+  if (n <= 0) {
+    if (n == 0) errno = ENODATA;  // an empty value holds no bits
+    return false;
+  }
   buffer[n] = 0;
   bits = static_cast<DWORD>(std::strtoul(buffer, nullptr, 16)) & (kStoredBits | FILE_ATTRIBUTE_READONLY);
   return true;
 }
+
+// The stored bits of the items looked at lately, by inode. Writing or
+// removing an xattr changes the inode's ctime, as does every chmod, link,
+// rename and write, so an answer is kept only while the ctime is the one
+// it was read with. File system clocks are coarse: a change in the same
+// tick as the reading would leave the ctime as it was, so an answer is kept
+// only when the ctime lay clearly before the reading (a whole two seconds
+// on file systems that keep no fractions of a second).
+struct StoredBitsEntry {
+  struct timespec ctime;
+  bool has;
+  DWORD bits;
+};
+
+struct StoredBitsCache {
+  std::mutex lock;
+  std::map<std::pair<dev_t, ino_t>, StoredBitsEntry> items;
+};
+
+StoredBitsCache& StoredBits() {
+  static StoredBitsCache* c = new StoredBitsCache;
+  return *c;
+}
+
+constexpr size_t kMaxStoredBitsEntries = 16384;
+
+int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool SettledBefore(const struct timespec& ctime, const struct timespec& readAt) {
+  const int64_t margin = ctime.tv_nsec == 0 ? 2000000000LL : 100000000LL;
+  return Nanoseconds(ctime) + margin < Nanoseconds(readAt);
+}
+
+bool StoredBitsOf(const std::string& hostPath, const struct stat& st, DWORD& bits, int fd) {
+  const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
+  StoredBitsCache& c = StoredBits();
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    auto it = c.items.find(key);
+    if (it != c.items.end() && Nanoseconds(it->second.ctime) == Nanoseconds(st.st_ctim)) {
+      bits = it->second.bits;
+      return it->second.has;
+    }
+  }
+  struct timespec readAt {};
+  clock_gettime(CLOCK_REALTIME, &readAt);
+  bits = 0;
+  const bool has = ReadStoredBits(hostPath, bits, fd);
+  // A failure other than a missing value (a vanished item, a folder that
+  // may not be entered) is not an answer about the item.
+  if (!has && errno != ENODATA && errno != ENOTSUP) return false;
+  if (SettledBefore(st.st_ctim, readAt)) {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.items.size() >= kMaxStoredBitsEntries) c.items.clear();
+    c.items[key] = {st.st_ctim, has, bits};
+  }
+  return has;
+}
+
+void ForgetStoredBits(const struct stat& st) {
+  StoredBitsCache& c = StoredBits();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.items.erase({st.st_dev, st.st_ino});
+}
+
 }  // namespace
 
 FILETIME FileTimeFromTimespec(const struct timespec& ts) {
@@ -65,7 +137,7 @@ DWORD AttributesOf(const std::string& hostPath, const struct stat& st) {
   return AttributesOfKnown(hostPath, st, lstat(hostPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode));
 }
 
-DWORD AttributesOfKnown(const std::string& hostPath, const struct stat& st, bool isLink) {
+DWORD AttributesOfKnown(const std::string& hostPath, const struct stat& st, bool isLink, int fd) {
   DWORD a = 0;
   std::string_view name = HostBaseName(hostPath);
   if (S_ISDIR(st.st_mode)) {
@@ -83,7 +155,7 @@ DWORD AttributesOfKnown(const std::string& hostPath, const struct stat& st, bool
   // them when walking folders, which keeps link loops from being followed.
   if (isLink) a |= FILE_ATTRIBUTE_REPARSE_POINT;
   DWORD stored;
-  if (ReadStoredBits(hostPath, stored))
+  if (StoredBitsOf(hostPath, st, stored, fd))
     // A folder's READONLY is only a mark on Windows (the shell's
     // customisation flag), kept here; a file's comes from its mode.
     a |= stored & (S_ISDIR(st.st_mode) ? ~0u : ~FILE_ATTRIBUTE_READONLY);
@@ -93,6 +165,9 @@ DWORD AttributesOfKnown(const std::string& hostPath, const struct stat& st, bool
 }
 
 bool StoreAttributes(const std::string& hostPath, const struct stat& st, DWORD attributes) {
+  // Whatever is written below changes the ctime; the kept answer goes at
+  // once all the same.
+  ForgetStoredBits(st);
   if (!S_ISDIR(st.st_mode)) {
     mode_t mode = st.st_mode & 07777;
     mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);

@@ -24,8 +24,11 @@ ULONGLONG FileTimeToQuad(const FILETIME& ft);
 // TEMPORARY, NOT_CONTENT_INDEXED, OFFLINE, a cleared ARCHIVE). NORMAL when
 // nothing else applies.
 DWORD AttributesOf(const std::string& hostPath, const struct stat& st);
-// The same when the caller knows whether hostPath itself is a symbolic link.
-DWORD AttributesOfKnown(const std::string& hostPath, const struct stat& st, bool isLink);
+// The same when the caller knows whether hostPath itself is a symbolic link;
+// `fd`, when open on the item, serves to read the stored bits. The stored
+// bits are kept per inode while its ctime stays the same (see FileCommon.cpp),
+// so an item looked at again costs no second xattr read.
+DWORD AttributesOfKnown(const std::string& hostPath, const struct stat& st, bool isLink, int fd = -1);
 // Writes the stored part of `attributes` (chmod for READONLY, the xattr for
 // the rest). HIDDEN follows the name and cannot be changed here.
 bool StoreAttributes(const std::string& hostPath, const struct stat& st, DWORD attributes);

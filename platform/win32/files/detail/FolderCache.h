@@ -27,6 +27,14 @@ bool MatchFolderEntries(const std::string& folder, std::wstring_view name, std::
 bool MapToHostPathStat(std::wstring_view windowsPath, int purpose, std::string& hostPath, struct stat* st,
                        bool* found);
 
+// The host path a Windows path below a drive or share root maps to when
+// every name in it exists exactly as written, found without asking the
+// host anything. A caller that looks at the item anyway looks at this
+// path first and maps the path in full (case-insensitively) only when the
+// item is not there. False for a root, or a path that maps to nothing; the
+// last error is left as it was.
+bool ExactHostPath(std::wstring_view windowsPath, std::string& hostPath);
+
 // How many times folders were read in full for look-ups (for tests).
 unsigned long FolderReads();
 
