@@ -4,6 +4,8 @@
 // caches is in place, as it is in a scan.
 //
 // Usage: platform_win32_files_syscall_driver <Windows path of a file>
+//        platform_win32_files_syscall_driver --list <Windows path of a folder>
+// The second form lists the folder ("*") twice, each between markers.
 
 #include <unistd.h>
 
@@ -41,9 +43,27 @@ bool Volume(const std::wstring& path) {
 
 void Mark(const char* what) { access(what, F_OK); }
 
+int ListTwice(const std::wstring& folder) {
+  const std::wstring pattern = folder + L"\\*";
+  size_t counts[2] = {0, 0};
+  for (int pass = 0; pass < 2; ++pass) {
+    Mark(pass == 0 ? "/sonvera-mark/list-begin" : "/sonvera-mark/list-again");
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 1;
+    do ++counts[pass];
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  Mark("/sonvera-mark/list-end");
+  std::printf("ok %zu %zu\n", counts[0], counts[1]);
+  return counts[0] == counts[1] ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--list") return ListTwice(sonvera::win32::Utf8ToWide(argv[2]));
   if (argc != 2) return 2;
   const std::wstring path = sonvera::win32::Utf8ToWide(argv[1]);
   for (int i = 0; i < 2; ++i)
