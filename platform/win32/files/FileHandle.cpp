@@ -41,7 +41,12 @@ namespace {
 
 // The reserved lock bytes; user byte-range locks are kept below them.
 constexpr off_t kShareLockBase = LLONG_MAX - 255;
-enum ShareByte { kHasRead = 0, kHasWrite, kHasDelete, kDeniesRead, kDeniesWrite, kDeniesDelete };
+// The bytes are ordered so that the commonest opens place their locks in
+// one call and look for conflicting ones in one more: reading with share
+// read locks bytes 3..5 and asks about 0..2, reading with share read and
+// write locks 3..4 and asks about 1..2, reading with full sharing locks 3
+// and asks about 2.
+enum ShareByte { kHasWrite = 0, kHasDelete, kDeniesRead, kHasRead, kDeniesDelete, kDeniesWrite };
 
 constexpr DWORD kAccRead = 1, kAccWrite = 2, kAccDelete = 4;
 
@@ -333,7 +338,21 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   std::string host;
   struct stat st;
   bool mapped = false;  // st holds the lstat of host
-  if (IsNulDevice(lpFileName) && std::wstring_view(lpFileName).find_first_of(L"*?") == std::wstring_view::npos) {
+  // A regular file opened only to be read, named exactly as it is on the
+  // host, is opened at once: the open itself is the look at it, and the
+  // path is mapped in full only when that fails or finds something else.
+  int preopened = -1;
+  const bool nul =
+      IsNulDevice(lpFileName) && std::wstring_view(lpFileName).find_first_of(L"*?") == std::wstring_view::npos;
+  if (!nul && dwCreationDisposition == OPEN_EXISTING && !wantWrite && detail::ExactHostPath(lpFileName, host)) {
+    preopened = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (preopened >= 0 && (fstat(preopened, &st) != 0 || !S_ISREG(st.st_mode))) {
+      close(preopened);
+      preopened = -1;
+    }
+  }
+  if (preopened >= 0) {
+  } else if (nul) {
     host = "/dev/null";
   } else if (!detail::MapToHostPathStat(lpFileName, static_cast<int>(creates ? MapPurpose::Create : MapPurpose::Existing),
                                         host, &st, &mapped)) {
@@ -348,7 +367,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   file->overlapped = dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED;
 
   // The look-up's lstat serves unless the item is a link, which is followed.
-  bool existed = mapped && !S_ISLNK(st.st_mode) ? true : stat(host.c_str(), &st) == 0;
+  bool existed = preopened >= 0 || (mapped && !S_ISLNK(st.st_mode)) ? true : stat(host.c_str(), &st) == 0;
   if (existed && S_ISDIR(st.st_mode)) {
     // Folders open only with backup semantics, and never for writing data.
     if (!(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || dwCreationDisposition == CREATE_NEW ||
@@ -402,8 +421,13 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   bool openedNonBlocking = false;
   int openedMode = O_WRONLY;
   mode_t createMode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  if (preopened >= 0) {
+    file->fd = preopened;
+    openedNonBlocking = true;
+    openedMode = O_RDONLY;
+  }
   for (int mode : modes) {
-    if (mode < 0) break;
+    if (mode < 0 || preopened >= 0) break;
     if (!existed) {
       file->fd = open(host.c_str(), flags | mode | O_CREAT | O_EXCL, createMode);
       if (file->fd >= 0) {
@@ -437,7 +461,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
-  if (fstat(file->fd, &st) != 0) {
+  if (preopened < 0 && fstat(file->fd, &st) != 0) {
     FailWithErrno();
     if (created) unlink(host.c_str());
     return INVALID_HANDLE_VALUE;

@@ -1,6 +1,8 @@
 #include "platform/win32/files/FileHandle.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,6 +110,68 @@ TEST(FilesCreateFile, ErrorsForBadPathsAndAccess) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(HostDescriptorOfFile(reinterpret_cast<HANDLE>(0x7777)), -1);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// Opening an existing item to read it: by its exact host name, by other
+// case, through links, a dangling link, a folder with and without backup
+// semantics, a FIFO, a name under a file, missing items; each opens what
+// it names (checked by its contents) or fails as Windows does.
+TEST(FilesCreateFile, OpeningToReadFindsWhatThePathNames) {
+  const std::string dir = FreshHostDir("readopen");
+  WriteHostFile(dir + "/Lied.mp3", "exact");
+  EnsureHostDir(dir + "/Ordner");
+  WriteHostFile(dir + "/Ordner/inner.mp3", "inner");
+  ASSERT_EQ(0, symlink("Lied.mp3", (dir + "/link.mp3").c_str()));
+  ASSERT_EQ(0, symlink("Ordner", (dir + "/linkdir").c_str()));
+  ASSERT_EQ(0, symlink("nowhere", (dir + "/dangling.mp3").c_str()));
+  ASSERT_EQ(0, mkfifo((dir + "/pipe.mp3").c_str(), 0600));
+  const std::wstring base = Win(dir);
+  struct Case {
+    std::wstring path;
+    DWORD flags;
+    const char* contents;  // nullptr: opens without reading ("" for a FIFO or folder)
+    DWORD error;           // when it does not open
+  } cases[] = {
+      {base + L"\\Lied.mp3", 0, "exact", 0},
+      {base + L"\\LIED.MP3", 0, "exact", 0},
+      {base + L"\\ordner\\INNER.mp3", 0, "inner", 0},
+      {base + L"\\link.mp3", 0, "exact", 0},
+      {base + L"\\linkdir\\inner.mp3", 0, "inner", 0},
+      {base + L"\\Ordner", FILE_FLAG_BACKUP_SEMANTICS, nullptr, 0},
+      {base + L"\\pipe.mp3", 0, nullptr, 0},
+      {base + L"\\Ordner", 0, nullptr, ERROR_ACCESS_DENIED},
+      {base + L"\\linkdir", 0, nullptr, ERROR_ACCESS_DENIED},
+      {base + L"\\dangling.mp3", 0, nullptr, ERROR_FILE_NOT_FOUND},
+      {base + L"\\Lied.mp3\\x.mp3", 0, nullptr, ERROR_PATH_NOT_FOUND},
+      {base + L"\\fehlt.mp3", 0, nullptr, ERROR_FILE_NOT_FOUND},
+      {base + L"\\fehlt\\x.mp3", 0, nullptr, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.path));
+    SetLastError(0);
+    HANDLE h = CreateFileW(c.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, c.flags, nullptr);
+    if (c.error != 0) {
+      EXPECT_EQ(INVALID_HANDLE_VALUE, h);
+      EXPECT_EQ(c.error, GetLastError());
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      continue;
+    }
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << GetLastError();
+    if (c.contents != nullptr) {
+      char buffer[32] = {};
+      DWORD got = 0;
+      EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &got, nullptr));
+      EXPECT_EQ(std::string(c.contents), std::string(buffer, got));
+    }
+    // The open takes part in sharing: a writer that denies reading is refused.
+    if (!(c.flags & FILE_FLAG_BACKUP_SEMANTICS) && c.contents != nullptr) {
+      HANDLE writer = CreateFileW(c.path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      EXPECT_EQ(INVALID_HANDLE_VALUE, writer);
+      EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+      if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    }
+    CloseHandle(h);
+  }
 }
 
 TEST(FilesCreateFile, ReadOnlyAttributeOnCreateAndOpen) {
@@ -352,6 +416,14 @@ TEST(FilesSharing, ChildProcess) {
   std::wstring wpath = sonvera::win32::Utf8ToWide(path);
   const char* mode = std::getenv("FILES_SHARING_CHILD_MODE");
   if (std::string(mode) == "delete") std::_Exit(DeleteFileW(wpath.c_str()) ? 0 : static_cast<int>(GetLastError()));
+  if (std::string(mode).rfind("open:", 0) == 0) {
+    // "open:<access>:<share>", both in hex.
+    const std::string spec = std::string(mode).substr(5);
+    const DWORD access = static_cast<DWORD>(std::stoul(spec.substr(0, spec.find(':')), nullptr, 16));
+    const DWORD share = static_cast<DWORD>(std::stoul(spec.substr(spec.find(':') + 1), nullptr, 16));
+    HANDLE h = CreateFileW(wpath.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::_Exit(h == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0);
+  }
   DWORD access = std::string(mode) == "write" ? GENERIC_WRITE : GENERIC_READ;
   HANDLE h = CreateFileW(wpath.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                          nullptr);
@@ -395,6 +467,53 @@ TEST(FilesSharing, BetweenProcesses) {
   EXPECT_EQ(RunChild(path, "delete"), 0);
   CloseHandle(h);
   EXPECT_FALSE(HostExists(dir + "/x.txt"));
+}
+
+// The share modes of the table above, held by this process and asked for
+// by another (both ways round: whether two opens conflict does not depend
+// on which came first), so every combination of the share lock bytes the
+// table makes is placed by one process and looked for by the other.
+TEST(FilesSharing, TheSameRulesHoldBetweenProcesses) {
+  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE,
+              SD = FILE_SHARE_DELETE;
+  const ShareCase cases[] = {
+      {R, SR, R, SR, true},
+      {R, 0, R, SR, false},
+      {R, SR, W, SR | SW, false},
+      {R, SR | SW, W, SR, true},
+      {R, SR | SW, W, SR | SW, true},
+      {W, SR, R, SR | SW, true},
+      {W, SR, R, SR, false},
+      {R | W, SR | SW, R | W, SR | SW, true},
+      {R, SR | SW | SD, R | W, SR | SW | SD, true},
+      {R, SR | SD, R, SR | SW, true},  // each denies only what the other does not do
+      {DELETE, SR, R, SR | SD, true},
+      {DELETE, SR | SW, R, SR | SW, false},
+      {R | DELETE, SR | SW | SD, R, SR | SW, false},
+      {FILE_READ_ATTRIBUTES, 0, R | W, 0, true},
+  };
+  std::string dir = FreshHostDir("xsharetable");
+  WriteHostFile(dir + "/t.txt", "x");
+  const std::wstring path = Win(dir) + L"\\t.txt";
+  auto spec = [](DWORD access, DWORD share) {
+    char text[40];
+    std::snprintf(text, sizeof text, "open:%x:%x", access, share);
+    return std::string(text);
+  };
+  int row = 0;
+  for (const ShareCase& c : cases) {
+    ++row;
+    for (int order = 0; order < 2; ++order) {
+      const DWORD heldAccess = order == 0 ? c.access1 : c.access2, heldShare = order == 0 ? c.share1 : c.share2;
+      const DWORD askedAccess = order == 0 ? c.access2 : c.access1, askedShare = order == 0 ? c.share2 : c.share1;
+      HANDLE held = CreateFileW(path.c_str(), heldAccess, heldShare, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE) << "row " << row;
+      const int result = RunChild(path, spec(askedAccess, askedShare).c_str());
+      EXPECT_EQ(c.secondOpens ? 0 : static_cast<int>(ERROR_SHARING_VIOLATION), result)
+          << "row " << row << (order == 0 ? "" : ", the other way round");
+      CloseHandle(held);
+    }
+  }
 }
 
 TEST(FilesLocks, ByteRangesBetweenHandles) {

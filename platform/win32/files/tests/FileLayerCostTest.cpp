@@ -34,16 +34,16 @@ using namespace files_test;
 namespace {
 
 // Upper bounds of host calls, once the layer's kept state is in place.
-// Opening for reading (share mode read), reading 4 KiB, closing: one lstat
-// resolving the whole path, open, fstat for the share key, two lock calls
-// placing the share bytes (two runs of neighbouring bytes) and one query
-// for conflicting ones, the read, one unlock and close.
-constexpr int kOpenReadCloseCalls = 9;
-// GetFileAttributesExW: the path's lstat, one statx for the times, the
-// attribute xattr.
-constexpr int kAttributeCalls = 3;
-// GetFileAttributesW of a file: the path's lstat and the attribute xattr.
-constexpr int kPlainAttributeCalls = 2;
+// Opening for reading (share mode read), reading 4 KiB, closing: the open
+// of the path as written (which looks at it), fstat for the share key, one
+// lock call placing the share bytes (neighbours) and one query for
+// conflicting ones, the read, one unlock and close.
+constexpr int kOpenReadCloseCalls = 7;
+// GetFileAttributesExW: one statx of the path as written; the attribute
+// xattr was read before and the file has not changed since.
+constexpr int kAttributeCalls = 1;
+// GetFileAttributesW of a file: the path's lstat (the xattr as above).
+constexpr int kPlainAttributeCalls = 1;
 // GetVolumeInformationW and GetDriveTypeW of a drive root: for each, a stat
 // of the root and one poll of the mount table for changes.
 constexpr int kVolumeCalls = 4;
@@ -97,6 +97,8 @@ TEST(FilesCost, HostCallsPerFileDoNotGrowWithDepth) {
   std::string deep = dir + "/Music/Artist/Album/Disc 1";
   EnsureHostDir(deep, 0755);
   WriteHostFile(deep + "/Track.mp3", std::string(8192, 'x'));
+  // Settled, as the files of a scan are: what the layer reads of it is kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   std::string trace = dir + "/trace.txt";
   std::string out = RunProgram({"strace", "-f", "-qq", "-o", trace, FILES_SYSCALL_DRIVER,
                          WideToUtf8(Win(deep + "/Track.mp3"))});
