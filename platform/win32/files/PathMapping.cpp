@@ -2,8 +2,10 @@
 #include "platform/win32/files/TypedPath.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <locale.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wctype.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <unordered_map>
@@ -55,7 +58,17 @@ locale_t Utf8Locale() {
 
 struct DriveTable {
   std::mutex lock;
-  // Change detection for drives.ini: it is read again when any of these differ.
+  // Change detection for drives.ini: an inotify watch on its folder tells
+  // of every change there without a look at the file (a read of the watch
+  // that finds nothing); when an event names the file, the watch is lost,
+  // or none could be placed, the file's inode, size and time are compared
+  // and it is read again when any of them differ. Those are compared at
+  // least once a second besides (the watch cannot see the folder itself
+  // replaced through a rename of a folder above it).
+  int watchFd = -1;
+  std::string watchedDir;
+  struct timespec lastCompared {};
+  struct timespec lastWatchTry {};
   bool loaded = false;
   bool existed = false;
   ino_t ino = 0;
@@ -131,12 +144,98 @@ void ReadDrivesIni(DriveTable& t) {
   }
 }
 
+double SecondsBetween(const struct timespec& from, const struct timespec& to) {
+  return static_cast<double>(to.tv_sec - from.tv_sec) + static_cast<double>(to.tv_nsec - from.tv_nsec) / 1e9;
+}
+
+void DropWatch(DriveTable& t) {
+  if (t.watchFd >= 0) close(t.watchFd);
+  t.watchFd = -1;
+  t.watchedDir.clear();
+}
+
+// A child made by fork shares the watch's queue with its parent: reading
+// it would take the parent's events. The child drops its copy and places a
+// watch of its own when it needs one.
+void ForgetWatchInChild() {
+  DriveTable& t = Drives();
+  if (t.watchFd >= 0) close(t.watchFd);
+  t.watchFd = -1;
+  t.watchedDir.clear();
+  t.lastWatchTry = {};
+}
+
+// Places the watch on `dir` (at most once a second while that fails).
+void WatchDrivesFolder(DriveTable& t, const std::string& dir, const struct timespec& now) {
+  if (SecondsBetween(t.lastWatchTry, now) < 1.0) return;
+  t.lastWatchTry = now;
+  static const bool registered = pthread_atfork(nullptr, nullptr, ForgetWatchInChild) == 0;
+  if (!registered) return;
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return;
+  const uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY |
+                          IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+  if (inotify_add_watch(fd, dir.c_str(), events) < 0) {
+    close(fd);
+    return;
+  }
+  t.watchFd = fd;
+  t.watchedDir = dir;
+}
+
+enum class WatchNews { kNothing, kFileChanged, kLost };
+
+// What the watch saw since it was last asked. Drops a watch that stopped
+// working.
+WatchNews ReadWatch(DriveTable& t) {
+  WatchNews news = WatchNews::kNothing;
+  alignas(struct inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(t.watchFd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      if (errno != EAGAIN) {
+        DropWatch(t);
+        return WatchNews::kLost;
+      }
+      return news;
+    }
+    if (got == 0) return news;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const struct inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+      if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        DropWatch(t);
+        return WatchNews::kLost;
+      }
+      if (e->len > 0 && std::strcmp(e->name, "drives.ini") == 0) news = WatchNews::kFileChanged;
+    }
+  }
+}
+
 // Brings the ini letters up to date; call with t.lock held.
 void RefreshDrives(DriveTable& t) {
-  std::string path = HostConfigDir() + "/drives.ini";
+  const std::string dir = HostConfigDir();
+  std::string path = dir + "/drives.ini";
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (t.watchFd >= 0 && t.watchedDir != dir) DropWatch(t);
+  // A change the watch saw is read whatever the file's inode, size and time
+  // say: a rewrite of the same length within one tick of the file system's
+  // clock leaves them as they were.
+  bool changed = false;
+  if (t.loaded && path == t.path && t.watchFd >= 0) {
+    const WatchNews news = ReadWatch(t);
+    if (news == WatchNews::kNothing && SecondsBetween(t.lastCompared, now) < 1.0) return;
+    changed = news != WatchNews::kNothing;
+  }
+  // The watch goes in place before the file is looked at, so that a change
+  // made after the look is seen.
+  if (t.watchFd < 0) WatchDrivesFolder(t, dir, now);
+  t.lastCompared = now;
   struct stat st;
   bool exists = stat(path.c_str(), &st) == 0;
-  if (t.loaded && path == t.path && exists == t.existed &&
+  if (!changed && t.loaded && path == t.path && exists == t.existed &&
       (!exists || (st.st_ino == t.ino && st.st_size == t.size && st.st_mtim.tv_sec == t.mtime.tv_sec &&
                    st.st_mtim.tv_nsec == t.mtime.tv_nsec)))
     return;

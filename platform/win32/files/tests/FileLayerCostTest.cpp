@@ -129,6 +129,38 @@ TEST(FilesCost, HostCallsPerFileDoNotGrowWithDepth) {
     }
 }
 
+// A file on a drive of drives.ini costs what one on Z: costs, but for one
+// read of the watch on the configuration folder per call: drives.ini itself
+// is not looked at while it stays as it is.
+TEST(FilesCost, ADrivesIniLetterCostsNoLookAtTheFile) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  std::string dir = FreshHostDir("costini");
+  EnsureHostDir(dir + "/Album", 0755);
+  WriteHostFile(dir + "/Album/Track.mp3", std::string(8192, 'x'));
+  const std::string ini = HostConfigDir() + "/drives.ini";
+  EnsureHostDir(HostConfigDir());
+  WriteHostFile(ini + ".new", "[Drives]\nD=" + dir + "\n");
+  std::rename((ini + ".new").c_str(), ini.c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::string trace = dir + "/trace.txt";
+  std::string out = RunProgram({"strace", "-f", "-qq", "-o", trace, FILES_SYSCALL_DRIVER, "D:\\Album\\Track.mp3"});
+  WriteHostFile(ini + ".new", "");
+  std::rename((ini + ".new").c_str(), ini.c_str());
+  ASSERT_NE(out.find("ok"), std::string::npos) << out;
+  std::string text = ReadHostFile(trace);
+  // The driver's warm-up read drives.ini before the first marker.
+  ASSERT_NE(text.find("drives.ini"), std::string::npos);
+  auto open = CallsBetween(text, "/sonvera-mark/open-begin", "/sonvera-mark/open-end");
+  auto attributes = CallsBetween(text, "/sonvera-mark/open-end", "/sonvera-mark/attributes-end");
+  auto plainAttributes = CallsBetween(text, "/sonvera-mark/volume-end", "/sonvera-mark/plain-attributes-end");
+  ASSERT_FALSE(open.empty());
+  for (const auto* calls : {&open, &attributes, &plainAttributes})
+    for (const std::string& c : *calls) EXPECT_EQ(c.find("drives.ini"), std::string::npos) << Describe(*calls);
+  EXPECT_LE(open.size(), static_cast<size_t>(kOpenReadCloseCalls + 1)) << Describe(open);
+  EXPECT_LE(attributes.size(), static_cast<size_t>(kAttributeCalls + 1)) << Describe(attributes);
+  EXPECT_LE(plainAttributes.size(), static_cast<size_t>(kPlainAttributeCalls + 1)) << Describe(plainAttributes);
+}
+
 std::vector<std::wstring> Find(const std::wstring& pattern, DWORD flags = 0) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data;

@@ -63,6 +63,58 @@ TEST(FilesPathMapping, DrivesIniIsReadAgainWhenChanged) {
   WriteDrivesIni("");
 }
 
+// Every way drives.ini can change, by this process and by another one, is
+// seen at the very next call, with no pause between: a rewrite in place of
+// the same length (inode, size and perhaps time as before), a file renamed
+// over it, its removal, a new file, an addition by another process.
+TEST(FilesPathMapping, EveryChangeOfDrivesIniIsSeenAtTheNextCall) {
+  const std::string a = FreshHostDir("drivesA"), b = FreshHostDir("drivesB");
+  ASSERT_EQ(a.size(), b.size());
+  WriteHostFile(a + "/in-a.mp3", "a");
+  WriteHostFile(b + "/in-b.mp3", "b");
+  const std::string ini = HostConfigDir() + "/drives.ini";
+  EnsureHostDir(HostConfigDir());
+  auto rootOf = [](WCHAR letter) {
+    std::string root;
+    return HostRootOfDrive(letter, root) ? root : std::string("(none)");
+  };
+  auto inPlace = [&](const std::string& content) {
+    FILE* f = std::fopen(ini.c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    std::fputs(content.c_str(), f);
+    std::fclose(f);
+  };
+  auto byOther = [&](const std::string& shell) {
+    ASSERT_EQ(0, std::system(("sh -c '" + shell + "'").c_str()));
+  };
+  WriteDrivesIni("[Drives]\nK=" + a + "\n");
+  EXPECT_EQ(a, rootOf(L'K'));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    inPlace("[Drives]\nK=" + b + "\n");
+    EXPECT_EQ(b, rootOf(L'K'));
+    std::string host;
+    EXPECT_TRUE(MapToHostPath(L"K:\\in-b.mp3", MapPurpose::Existing, host));
+    inPlace("[Drives]\nK=" + a + "\n");
+    EXPECT_EQ(a, rootOf(L'K'));
+    EXPECT_EQ(L"K:\\in-a.mp3", HostToMappedPath(a + "/in-a.mp3"));
+    WriteDrivesIni("[Drives]\nL=" + b + "\n");
+    EXPECT_EQ("(none)", rootOf(L'K'));
+    EXPECT_EQ(b, rootOf(L'L'));
+    ASSERT_EQ(0, unlink(ini.c_str()));
+    EXPECT_EQ("(none)", rootOf(L'L'));
+    EXPECT_EQ(L"Z:", HostToMappedPath(b + "/in-b.mp3").substr(0, 2));
+    byOther("printf \"[Drives]\\nM=%s\\n\" " + a + " > " + ini);
+    EXPECT_EQ(a, rootOf(L'M'));
+    byOther("printf \"N=%s\\n\" " + b + " >> " + ini);
+    EXPECT_EQ(a, rootOf(L'M'));
+    EXPECT_EQ(b, rootOf(L'N'));
+    WriteDrivesIni("[Drives]\nK=" + a + "\n");
+    EXPECT_EQ("(none)", rootOf(L'N'));
+  }
+  WriteDrivesIni("");
+}
+
 TEST(FilesPathMapping, PerDriveCurrentFolders) {
   EnsureHostDir(HostSystemDriveDir() + "/Work/Deep");
   ASSERT_TRUE(SetCurrentWindowsDirectory(L"c:\\work\\"));
