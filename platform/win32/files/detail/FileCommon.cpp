@@ -62,7 +62,7 @@ StoredBitsCache& StoredBits() {
   return *c;
 }
 
-constexpr size_t kMaxStoredBitsEntries = 16384;
+constexpr size_t kMaxStoredBitsEntries = 65536;
 
 int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
