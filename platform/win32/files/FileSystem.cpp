@@ -527,7 +527,14 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
   });
   auto object = std::make_shared<FindObject>();
   bool denied = false;
+  const FoundEntry* passedBy = nullptr;
   for (const FoundEntry& f : found) {
+    // A search for folders passes by the entries the listing already shows
+    // to be no folder and no link (which may lead to one).
+    if (onlyFolders && f.type != DT_UNKNOWN && f.type != DT_DIR && f.type != DT_LNK) {
+      if (!passedBy) passedBy = &f;
+      continue;
+    }
     WIN32_FIND_DATAW data;
     // The folder's own entry reads its stored bits through the open folder.
     const bool filled = dirFd >= 0 ? FillFindDataAt(dirFd, f.hostName.c_str(), f.type, f.name, f.hostPath, data,
@@ -542,6 +549,14 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
     }
     if (onlyFolders && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     object->entries.push_back(data);
+  }
+  // Nothing found, but entries passed by unseen: whether the folder may be
+  // entered at all decides between "denied" and "none" as a look at every
+  // entry would have.
+  if (object->entries.empty() && passedBy && !denied) {
+    struct statx sx;
+    if (statx(dirFd, passedBy->hostName.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0 && errno == EACCES)
+      denied = true;
   }
   if (dirFd >= 0) close(dirFd);
   if (object->entries.empty()) {

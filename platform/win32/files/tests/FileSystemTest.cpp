@@ -229,11 +229,15 @@ TEST(FilesFind, FoldersAndFilesTheUserMayNotReadAreDenied) {
   struct Find {
     std::wstring pattern;
     DWORD error;
+    bool foldersOnly = false;
   } finds[] = {
       {Win(dir) + L"\\zu\\*", ERROR_ACCESS_DENIED},
       {Win(dir) + L"\\blind\\*", ERROR_ACCESS_DENIED},
       {Win(dir) + L"\\blind\\*.mp3", ERROR_ACCESS_DENIED},
       {Win(dir) + L"\\*.none", ERROR_FILE_NOT_FOUND},
+      // A search for folders among files of a folder that may not be entered.
+      {Win(dir) + L"\\blind\\*.mp3", ERROR_ACCESS_DENIED, true},
+      {Win(dir) + L"\\*.mp3", ERROR_FILE_NOT_FOUND, true},
   };
   std::vector<DWORD> errors;
   DWORD openError = 0;
@@ -241,7 +245,8 @@ TEST(FilesFind, FoldersAndFilesTheUserMayNotReadAreDenied) {
   if (!root || dropped) {
     for (const Find& f : finds) {
       WIN32_FIND_DATAW data;
-      HANDLE h = FindFirstFileW(f.pattern.c_str(), &data);
+      HANDLE h = FindFirstFileExW(f.pattern.c_str(), FindExInfoStandard, &data,
+                                  f.foldersOnly ? FindExSearchLimitToDirectories : FindExSearchNameMatch, nullptr, 0);
       errors.push_back(h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS);
       if (h != INVALID_HANDLE_VALUE) FindClose(h);
     }

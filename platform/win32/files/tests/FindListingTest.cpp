@@ -176,6 +176,32 @@ TEST(FilesListing, EveryEntryShowsWhatItsItemShows) {
       EXPECT_EQ(asked.nFileSizeLow, e.nFileSizeLow);
     }
   }
+  // A search for folders shows the folders of the listing (links to
+  // folders among them) as the listing shows them.
+  {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW((w + L"\\*").c_str(), FindExInfoStandard, &data, FindExSearchLimitToDirectories,
+                                   nullptr, 0);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find);
+    std::map<std::wstring, WIN32_FIND_DATAW> folders;
+    do folders[data.cFileName] = data;
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    const auto all = Listing(w + L"\\*");
+    std::vector<std::wstring> expected, shown;
+    for (const auto& [name, entry] : all)
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) expected.push_back(name);
+    for (const auto& [name, entry] : folders) {
+      shown.push_back(name);
+      ASSERT_EQ(1u, all.count(name));
+      EXPECT_EQ(all.at(name).dwFileAttributes, entry.dwFileAttributes) << WideToUtf8(name);
+      EXPECT_EQ(Quad(all.at(name).ftLastWriteTime), Quad(entry.ftLastWriteTime)) << WideToUtf8(name);
+    }
+    EXPECT_EQ(expected, shown);
+    EXPECT_EQ((std::vector<std::wstring>{L".", L"..", L".hiddenfolder", L"Ordner", L"closed", L"markedfolder",
+                                         L"tofolder"}),
+              shown);
+  }
   // A pattern matched against the pass over the folder shows the same.
   const auto mp3 = Listing(w + L"\\*.MP3");
   EXPECT_EQ(4u, mp3.size());
