@@ -907,10 +907,14 @@ namespace {
 
 // The parsed path's drive or share root and the number of its parts the
 // root stands for; false with the last error set.
+// C:'s folder is made on demand (HostRootOfDrive); a path found inside it
+// shows that it is there, so it is made only when a look-up needs it.
 bool RootOfParsed(const ParsedPath& p, std::string& root, size_t& skip) {
   skip = 0;
   if (p.unc) {
     if (!HostRootOfUnc(p, root, skip)) return false;
+  } else if (p.drive == L'C') {
+    root = CleanHostPath(HostSystemDriveDir());
   } else if (!HostRootOfDrive(p.drive, root)) {
     return FailWith(ERROR_PATH_NOT_FOUND);
   }
@@ -956,7 +960,11 @@ bool MapToHostPathStat(std::wstring_view windowsPath, int purposeValue, std::str
 
   struct stat local;
   struct stat& lst = st ? *st : local;
+  auto ensureSystemDrive = [&] {
+    if (!p.unc && p.drive == L'C') EnsureHostDir(root);
+  };
   if (skip >= p.parts.size()) {
+    ensureSystemDrive();
     // The root itself. A configured drive whose medium is absent has none.
     if (stat(root.c_str(), &lst) != 0 || !S_ISDIR(lst.st_mode)) return FailWith(ERROR_PATH_NOT_FOUND);
     hostPath = root;
@@ -972,6 +980,7 @@ bool MapToHostPathStat(std::wstring_view windowsPath, int purposeValue, std::str
     if (found) *found = true;
     return true;
   }
+  ensureSystemDrive();
 
   std::string current = root;
   struct stat dirSt;

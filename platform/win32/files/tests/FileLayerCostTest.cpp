@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -159,6 +160,39 @@ TEST(FilesCost, ADrivesIniLetterCostsNoLookAtTheFile) {
   EXPECT_LE(open.size(), static_cast<size_t>(kOpenReadCloseCalls + 1)) << Describe(open);
   EXPECT_LE(attributes.size(), static_cast<size_t>(kAttributeCalls + 1)) << Describe(attributes);
   EXPECT_LE(plainAttributes.size(), static_cast<size_t>(kPlainAttributeCalls + 1)) << Describe(plainAttributes);
+}
+
+// A file on C: costs what one on Z: costs: C:'s folder, made on demand, is
+// not looked at while the paths inside it are found.
+TEST(FilesCost, ASystemDriveFileCostsNoLookAtTheDrivesFolder) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  const std::string root = HostSystemDriveDir();
+  EnsureHostDir(root + "/Kosten/Album", 0755);
+  WriteHostFile(root + "/Kosten/Album/Track.mp3", std::string(8192, 'x'));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::string trace = FreshHostDir("costc") + "/trace.txt";
+  std::string out = RunProgram({"strace", "-f", "-qq", "-o", trace, FILES_SYSCALL_DRIVER, "C:\\Kosten\\Album\\Track.mp3"});
+  ASSERT_NE(out.find("ok"), std::string::npos) << out;
+  std::string text = ReadHostFile(trace);
+  auto open = CallsBetween(text, "/sonvera-mark/open-begin", "/sonvera-mark/open-end");
+  auto attributes = CallsBetween(text, "/sonvera-mark/open-end", "/sonvera-mark/attributes-end");
+  auto plainAttributes = CallsBetween(text, "/sonvera-mark/volume-end", "/sonvera-mark/plain-attributes-end");
+  ASSERT_FALSE(open.empty());
+  for (const auto* calls : {&open, &attributes, &plainAttributes})
+    for (const std::string& c : *calls) EXPECT_EQ(c.find("\"" + root + "\""), std::string::npos) << Describe(*calls);
+  EXPECT_LE(open.size(), static_cast<size_t>(kOpenReadCloseCalls)) << Describe(open);
+  EXPECT_LE(attributes.size(), static_cast<size_t>(kAttributeCalls)) << Describe(attributes);
+  EXPECT_LE(plainAttributes.size(), static_cast<size_t>(kPlainAttributeCalls)) << Describe(plainAttributes);
+  // A path below a missing C: folder still makes it, as before (the folder
+  // is put aside meanwhile and back afterwards).
+  const std::string aside = root + ".aside";
+  std::filesystem::remove_all(aside);
+  ASSERT_EQ(0, std::rename(root.c_str(), aside.c_str()));
+  std::string host;
+  EXPECT_TRUE(MapToHostPath(L"C:\\neu.txt", MapPurpose::Create, host));
+  EXPECT_TRUE(HostExists(root));
+  std::filesystem::remove_all(root);
+  ASSERT_EQ(0, std::rename(aside.c_str(), root.c_str()));
 }
 
 std::vector<std::wstring> Find(const std::wstring& pattern, DWORD flags = 0) {
