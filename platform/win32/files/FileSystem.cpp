@@ -426,10 +426,20 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
   }
   std::wstring folderFull;
   if (!FullWindowsPath(folderText, folderFull)) return INVALID_HANDLE_VALUE;
+  // A pattern with wildcards is matched against a pass over the folder,
+  // whose entries are then looked at relative to the open folder. A folder
+  // named exactly as it is on the host is opened at once (the open is its
+  // look-up); the path is mapped in full only when that fails.
+  const bool plainName = pattern.find_first_of(L"*?") == std::wstring::npos && pattern.back() != L'.';
   std::string hostFolder;
+  int dirFd = -1;
+  if (!plainName && detail::ExactHostPath(folderFull, hostFolder))
+    dirFd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat st;
   bool statted = false;  // st holds the mapping's lstat of hostFolder
-  if (!detail::MapToHostPathStat(folderFull, static_cast<int>(MapPurpose::Existing), hostFolder, &st, &statted)) {
+  if (dirFd >= 0) {
+  } else if (!detail::MapToHostPathStat(folderFull, static_cast<int>(MapPurpose::Existing), hostFolder, &st,
+                                        &statted)) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(ERROR_PATH_NOT_FOUND);
     // A disc image's drive lists the disc's track files.
     std::string sheet;
@@ -458,12 +468,14 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
   }
   // The mapping's look at the folder serves unless it was a link (followed
   // here) or no folder.
-  if ((!statted || !S_ISDIR(st.st_mode)) && (stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+  if (dirFd < 0 && (!statted || !S_ISDIR(st.st_mode)) &&
+      (stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   for (wchar_t c : pattern)
     if (c == L':' || (c >= 1 && c <= 31) || c == L'|') {
+      if (dirFd >= 0) close(dirFd);
       SetLastError(ERROR_INVALID_NAME);
       return INVALID_HANDLE_VALUE;
     }
@@ -475,10 +487,7 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
   bool isRoot = (trimmed.size() == 3 && trimmed[1] == L':') ||
                 (trimmed.rfind(L"\\\\", 0) == 0 && std::count(trimmed.begin() + 2, trimmed.end(), L'\\') <= 1);
   std::vector<FoundEntry> found;
-  // A pattern with wildcards is matched against a pass over the folder,
-  // whose entries are then looked at relative to the open folder.
-  int dirFd = -1;
-  if (pattern.find_first_of(L"*?") == std::wstring::npos && pattern.back() != L'.') {
+  if (plainName) {
     // A plain name matches the names equal to it without case: one look-up
     // in the folder's kept listing instead of a pass over the folder.
     std::vector<detail::FolderMatch> matches;
@@ -492,7 +501,7 @@ HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPV
       found.push_back({std::move(m.windowsName), HostJoin(hostFolder, m.hostName), std::move(m.hostName), DT_UNKNOWN});
     }
   } else {
-    dirFd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) dirFd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
       FailWithErrno();
       return INVALID_HANDLE_VALUE;

@@ -202,6 +202,19 @@ TEST(FilesListing, EveryEntryShowsWhatItsItemShows) {
                                          L"tofolder"}),
               shown);
   }
+  // The folder named in another case, and through a link to it, lists the same.
+  {
+    const std::string last = dir.substr(dir.rfind('/') + 1);
+    ASSERT_EQ(0, symlink(last.c_str(), (parent + "/" + last + "-link").c_str()));
+    auto names = [](const std::map<std::wstring, WIN32_FIND_DATAW>& entries) {
+      std::vector<std::wstring> out;
+      for (const auto& [name, entry] : entries) out.push_back(name + L" " + std::to_wstring(entry.dwFileAttributes));
+      return out;
+    };
+    const auto direct = names(Listing(w + L"\\*"));
+    EXPECT_EQ(direct, names(Listing(Win(parent) + L"\\" + UpcaseWindowsName(Utf8ToWide(last)) + L"\\*")));
+    EXPECT_EQ(direct, names(Listing(Win(parent + "/" + last + "-link") + L"\\*")));
+  }
   // A pattern matched against the pass over the folder shows the same.
   const auto mp3 = Listing(w + L"\\*.MP3");
   EXPECT_EQ(4u, mp3.size());
@@ -321,7 +334,7 @@ TEST(FilesListing, EachEntryIsLookedAtOnceRelativeToTheFolder) {
   // the open folder); the second reads none.
   EXPECT_LE(count(calls[0], "getxattr("), kEntries) << shown;
   EXPECT_EQ(0, count(calls[1], "getxattr(")) << shown;
-  // Everything a listing asks: the folder's look-up, open, two reads of
-  // the entries and close besides the entries' statx and xattrs.
-  EXPECT_LE(static_cast<int>(calls[1].size()), kEntries + 5) << shown;
+  // Everything a listing asks besides the entries' statx and xattrs: the
+  // folder's open (which is its look-up), two reads of the entries, close.
+  EXPECT_LE(static_cast<int>(calls[1].size()), kEntries + 4) << shown;
 }
