@@ -178,7 +178,9 @@ TEST_F(NaviViewCoverTest, AClickOnALibraryTitlesOwnCoverOpensItEnlarged) {
     panel_->Refresh();
     panel_->SendMessage(WM_LBUTTONUP, c.keys, MAKELPARAM(50, 50));
     EXPECT_EQ(g_enlarged, c.opened);
-    if (c.opened != 0) EXPECT_EQ(g_enlargedWidth, 120);
+    if (c.opened != 0) {
+      EXPECT_EQ(g_enlargedWidth, 120);
+    }
   }
   CNaviViewCover::SetEnlargedViewer(previous);
 }

@@ -202,7 +202,9 @@ TEST_F(RegionLibraryEntries, TheEntriesCarryTheSourceOfTheirRecording) {
   } cases[] = {{"a web-radio recording", false, "104"}, {"another recording", true, "105"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.other) ASSERT_TRUE(region_library::MarkAsRecordingOn(*Library::Get().access, kRecording));
+    if (c.other) {
+      ASSERT_TRUE(region_library::MarkAsRecordingOn(*Library::Get().access, kRecording));
+    }
     ASSERT_TRUE(Save({Title(L"Eins", -1, 0), Title(L"Zwei", -1, 441000)}));
     EXPECT_EQ(RegionSources(folder), (std::vector<std::string>{c.source, c.source}));
   }

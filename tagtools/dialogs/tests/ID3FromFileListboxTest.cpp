@@ -152,7 +152,7 @@ TEST_F(ID3FromFileListboxTest, ThePatternAndTheListsCorrectionsReachTheFiles) {
       {"the title's column moved to the album by the header's tag menu, its correction with it", three, all,
        [](CTagsFromFilenameDlg& dialog, CID3FromFileListbox& list) {
          dialog.ApplyCorrection(2, ec_Titel, L"Drei Drei");
-         g_tagMenuAnswer = L::ID_TAG_REMOVE + ec_Album;
+         g_tagMenuAnswer = static_cast<int>(L::ID_TAG_REMOVE) + static_cast<int>(ec_Album);
          list.OnHeaderKindMenu(ec_Titel);
          g_tagMenuAnswer = 0;
          infodlg_test::Pump();

@@ -343,8 +343,9 @@ TEST_F(TagsFromFilenameX11, CopyMarksAndTheHeadersMenuAndButtonByTheMouse) {
   Pump(200);
   const std::string pasted = sonvera::testing::ScreenshotPath("tags-from-names-pasted.png");
   ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(dialog.GetSafeHwnd(), pasted));
-  if (HaveTool("convert"))
+  if (HaveTool("convert")) {
     EXPECT_NE(pixel(pasted, cellCentre(rows[0], ec_Artist, 8)), artistRgb) << "the first row's mark stayed";
+  }
 
   // The title's header item: its tag menu gives the column to the album.
   CHeadCtrlEx* header = list->GetView()->GetHeader();
