@@ -591,15 +591,14 @@ DWORD WINAPI CRaradaDoApp::VerifyInitDBThread(LPVOID param) {
   // database handler, which brings the library's extension table in line
   // with the file types; a user that opened the library first leaves
   // nothing to do here.
-  const HRESULT result = CDatabaseHandler::GetInstance().Open([] {
+  const HRESULT result = CDatabaseHandler::GetInstance().OpenOnStartUpThread([] {
     ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
     if (!ovdba::CDBAccessMap::GetInstance(map, true)) return ovdba::OVDB_E_OUTOFMEMORY;
     OvOSAL::OvPath log = OvConfigurationManager::GetInstance()->GetUserFilePath(L"Database.log", 0);
     return map->Login(3, static_cast<const wchar_t*>(log.ToString()), false);
   });
+  // The thread's connection has ended; the library stays open for the run.
   app->m_databaseResult = result;
-  // The thread's connection ends with the thread, as every thread's does.
-  ovdba::CDBAccessMap::LogoutGlobalMap();
   return result == S_OK ? 0 : 1;
 }
 

@@ -215,6 +215,20 @@ HRESULT CDatabaseHandler::Open(const std::function<HRESULT()>& login) {
   return result;
 }
 
+HRESULT CDatabaseHandler::OpenOnStartUpThread(const std::function<HRESULT()>& login) {
+  const HRESULT result = Open(login);
+  TOVDBPtr<CDBAccessMap> map;
+  if (result >= 0 && CDBAccessMap::GetInstance(map, false) && map) {
+    // The thread's own connection only: the global log-out would drop the
+    // map with the last connection, and with it the run's library.
+    map->Logout();
+    return result;
+  }
+  map.Clear();
+  CDBAccessMap::LogoutGlobalMap();
+  return result;
+}
+
 const wchar_t* CDatabaseHandler::RestoredText() {
   return L"Die Datenbankdatei war besch\u00e4digt und ist daher aus der Sicherheitskopie automatisch "
          L"wiederhergestellt worden.\nEs ist m\u00f6glich, dass die letzten \u00c4nderungen in der Datenbank dabei "

@@ -70,6 +70,12 @@ class CDatabaseHandler : public IFileInfoLibrary {
   // EnsureOpen then fail instead, so that nothing starts the server again
   // after the run's end.
   HRESULT Open(const std::function<HRESULT()>& login);
+  // The start-up's open on a thread of its own that ends afterwards: Open
+  // with the log-in, then only the calling thread's connection ends. After
+  // a successful open the engine's access map stays for the run, so that
+  // the users that come later (the delayed start-up work among them) find
+  // the library open; after a failed one the map goes as with any thread.
+  HRESULT OpenOnStartUpThread(const std::function<HRESULT()>& login);
   // Opens on first use; a failure is reported once per process, a restore
   // from the automatic backup is told to the user. Not reported: a failure
   // once the close began, and an open that waited for another thread's

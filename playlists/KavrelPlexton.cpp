@@ -13,6 +13,7 @@
 #include "foundation/OVThread.h"
 #include "media/FileInfo.h"
 #include "platform/com/ComApi.h"
+#include "platform/mfc/WinApp.h"
 #include "platform/com/OleAuto.h"
 #include "platform/plexton/Plexton.h"
 #include "platform/win32/base/Handles.h"
@@ -97,6 +98,11 @@ std::vector<ULONGLONG>& PendingRemovals() {
 }
 HANDLE g_hThread = nullptr;
 std::atomic<bool> g_shuttingDown{false};
+// The create requests made and the last one the thread answered: a waiter
+// knows its own answer from the answer to an earlier request (create-done
+// is one event for every waiter, and a waiter may give up).
+std::atomic<unsigned long> g_requested{0};
+std::atomic<unsigned long> g_answered{0};
 
 struct Events {
   HANDLE quit = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -176,6 +182,36 @@ int Ask(UINT id, const wchar_t* text, UINT style) {
   return CBaseInformationDlg<void>::ShowFromAnyThread(text, id, style, -1, nullptr, nullptr);
 }
 
+// ---- waits of the GUI thread ----------------------------------------------------------
+// The SDK thread asks the user (the database guard's questions) while a
+// request waits for it, and its box needs the GUI thread: a box of its own
+// thread hands the activation over to the GUI thread's active window, a
+// box of a framework thread is sent to the main window. So the GUI thread
+// never just blocks on the SDK thread: while it waits it serves what other
+// threads send it (nothing posted, no input, so no half-built window of its
+// own is entered meanwhile). Other threads wait as before.
+
+bool OnGuiThread() {
+  CWinApp* app = AfxGetApp();
+  return app != nullptr && app->m_nThreadID == ::GetCurrentThreadId();
+}
+
+// Enters a lock that another thread may hold while it waits for the SDK
+// thread.
+void EnterServing(OvCriticalSection& lock) {
+  if (!OnGuiThread()) {
+    lock.Lock();
+    return;
+  }
+  while (!lock.TryLock()) CBaseInformationDlg<void>::WaitServingRequests(0, nullptr, false, 10);
+}
+
+// Waits for any of the handles without a limit, as WaitForMultipleObjects.
+DWORD WaitServing(DWORD count, const HANDLE* handles) {
+  if (!OnGuiThread()) return ::WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+  return CBaseInformationDlg<void>::WaitServingRequests(count, handles, false, INFINITE);
+}
+
 }  // namespace
 
 void SetKavrelNoticeSink(KavrelNoticeSink sink) { g_noticeSink = sink; }
@@ -229,16 +265,9 @@ bool CKavrelPlextonImpl::Initialise() {
 bool CKavrelPlextonImpl::AcquireDatabaseAccess() {
   if (g_moduleLoaded && m_pRoot != nullptr) return true;
   if (m_hDatabaseMutex != nullptr) return true;  // held since an earlier open
-  // One guard per session file: programs that share it (the same library)
-  // take turns, a program with a library of its own (another home, a
-  // test's private one) is not held up by this one.
-  OvString session;
-  GetSessionFilePath(session);
-  uint32_t hash = 2166136261u;
-  for (int i = 0; i < session.GetLength(); ++i) hash = (hash ^ static_cast<uint32_t>(session[i])) * 16777619u;
-  wchar_t name[160];
-  std::swprintf(name, 160, L"%ls.%08x", kDatabaseMutex, hash);
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+  OvString name;
+  GetSessionGuardName(name);
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, static_cast<const wchar_t*>(name));
   if (mutex == nullptr) return false;
   bool first = true;
   for (;;) {
@@ -271,6 +300,19 @@ bool CKavrelPlextonImpl::AcquireDatabaseAccess() {
     ::CloseHandle(mutex);
     return false;
   }
+}
+
+void CKavrelPlextonImpl::GetSessionGuardName(OvString& name) {
+  // One guard per session file: programs that share it (the same library)
+  // take turns, a program with a library of its own (another home, a
+  // test's private one) is not held up by this one.
+  OvString session;
+  GetSessionFilePath(session);
+  uint32_t hash = 2166136261u;
+  for (int i = 0; i < session.GetLength(); ++i) hash = (hash ^ static_cast<uint32_t>(session[i])) * 16777619u;
+  wchar_t text[160];
+  std::swprintf(text, 160, L"%ls.%08x", kDatabaseMutex, hash);
+  name = text;
 }
 
 void CKavrelPlextonImpl::DropSessionCopy() {
@@ -559,7 +601,10 @@ UINT CKavrelPlextonImpl::ThreadProc(LPVOID) {
     const DWORD waited = ::WaitForMultipleObjects(3, handles, FALSE, INFINITE);
     if (waited == WAIT_OBJECT_0 + 2) {
       ::ResetEvent(events.createRequest);
+      // Every request made until now is answered by this one.
+      const unsigned long request = g_requested.load();
       ServeCreateRequest();
+      g_answered = request;
       ::SetEvent(events.createDone);
       continue;
     }
@@ -619,7 +664,7 @@ void CKavrelPlextonImpl::StartThread() {
 
 bool CKavrelPlextonImpl::Acquire(CKavrelPlextonImpl** out, int mode) {
   if (out == nullptr || *out != nullptr) return false;
-  AcquireLock().Lock();
+  EnterServing(AcquireLock());
   bool ready = false;
   {
     OvCriticalSectionLock hold(ThreadLock());
@@ -647,9 +692,18 @@ bool CKavrelPlextonImpl::Acquire(CKavrelPlextonImpl** out, int mode) {
     AcquireLock().Unlock();
     return false;
   }
+  const unsigned long request = ++g_requested;
   ::SetEvent(TheEvents().createRequest);
   const HANDLE answers[2] = {TheEvents().createDone, thread};
-  const DWORD waited = ::WaitForMultipleObjects(2, answers, FALSE, INFINITE);
+  // The GUI thread may make a request of its own while it waits here (a
+  // box shown for another thread runs its own message loop); whichever wait
+  // takes create-done, each one goes on only once its own request was
+  // answered.
+  DWORD waited = WAIT_OBJECT_0;
+  while (g_answered.load() < request) {
+    waited = WaitServing(2, answers);
+    if (waited != WAIT_OBJECT_0) break;
+  }
   ::CloseHandle(thread);
   bool got = false;
   if (waited == WAIT_OBJECT_0) {
@@ -788,7 +842,7 @@ CKavrelPlextonLock::CKavrelPlextonLock(int mode) : m_nMode(mode) {
   CKavrelPlextonImpl* instance = nullptr;
   if (CKavrelPlextonImpl::Acquire(&instance, mode)) {
     if (instance != nullptr) {
-      instance->m_lock.Lock();
+      EnterServing(instance->m_lock);
       if (instance->IsReady()) {
         instance->FlushPendingRemovals();
         m_bLocked = true;

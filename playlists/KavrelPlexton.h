@@ -81,6 +81,9 @@ class CKavrelPlextonImpl {
   void CleanUpSession();
   void Abort();
   static void GetSessionFilePath(OvOSAL::OvString& path);
+  // The machine-wide guard of the session file: the programs that share the
+  // file (one library) take turns on it.
+  static void GetSessionGuardName(OvOSAL::OvString& name);
   static ULONGLONG GetSdkVersion();
   static DWORD GetScanLength();
   static void SetScanLength(DWORD milliseconds);
@@ -97,6 +100,8 @@ class CKavrelPlextonImpl {
   // ---- thread, shared instance, scoped access ----
   // A new reference to the ready instance in `out` (true); in exclusive
   // mode with no ready instance: true, `out` null, the acquire lock held.
+  // The GUI thread serves what other threads send it while it waits (the
+  // thread's questions to the user need that).
   static bool Acquire(CKavrelPlextonImpl** out, int mode);
   bool LockIfReady();
   void UnlockIfReady(bool force);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -226,4 +227,90 @@ TEST(ImportScanProgram, MusikImportierenNamesTheFilesTheLibraryCannotHold) {
   EXPECT_EQ(log.find("string right truncation"), std::string::npos);
   EXPECT_EQ(2, LibraryRows(home, {"kurz.wav", "auch kurz.wav"}));
   EXPECT_EQ(0, LibraryRows(home, {longName, "tief.wav"}));
+}
+
+namespace {
+
+// The library's rows of the file name, as isql-fb counts them through the
+// running program's server (its port and SYSDBA password from the server
+// folder below `home`); -1 when it could not ask.
+int RowsThroughTheServer(const std::string& home, const std::string& name) {
+  std::string database, serverFolder;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
+    if (entry.path().filename() == "firebird.conf") serverFolder = entry.path().parent_path().string();
+  }
+  if (database.empty() || serverFolder.empty()) return -1;
+  const std::string port = apptest::ServerFileValue(serverFolder + "/firebird.conf", "RemoteServicePort");
+  const std::string password = apptest::ServerFileValue(serverFolder + "/Credentials.ini", "Returnvalue");
+  if (port.empty() || password.empty()) return -1;
+  const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-password", password,
+                             "127.0.0.1/" + port + ":" + database},
+                            "SET HEADING OFF;\nSELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON "
+                            "N.C_FilenameID = F.C_RefFilenameID WHERE N.C_Filename = '" + name + "';\n");
+  const size_t at = isql.out.find("N=");
+  return isql.exitCode == 0 && at != std::string::npos ? std::atoi(isql.out.c_str() + at + 2) : -1;
+}
+
+}  // namespace
+
+// A watched folder gains a file while the program is closed: the next
+// start's delayed work (after its five seconds) walks the watched folders
+// and takes the file in, without a scan started by the user. isql-fb finds
+// its row through the running program's server, and again after the end.
+TEST(ImportScanProgram, AWatchedFolderTakesInAtTheStartWhatCameWhileTheProgramWasClosed) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "isql-fb"}));
+  const std::string home = apptest::FreshHome("program-watchfolder-start");
+  ASSERT_EQ(0u, RunAndClose(home));
+  const std::string folder = home + "/Beobachtet";
+  fs::create_directories(folder);
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/zuerst.wav", "synth", "0.5",
+                        "sine", "440"}).exitCode);
+
+  // The folder is imported with "Ordner dauerhaft überwachen" ticked.
+  HANDLE process = Start(home);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
+  sonvera::testing::XTopLevel frame;
+  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &frame));
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
+  RunTool({"xdotool", "type", "--delay", "20", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
+  RunTool({"xdotool", "key", "Tab", "Tab", "Tab", "space"});
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
+  for (int i = 0; i < 60 && RowsThroughTheServer(home, "zuerst.wav") != 1; ++i) Sleep(500);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, Finish(process));
+  ASSERT_EQ(1, LibraryRows(home, {"zuerst.wav"}));
+  ASSERT_EQ(1, CountByIsql(home, "SELECT 'N=' || COUNT(*) FROM T_Directory WHERE C_Directory LIKE "
+                                 "'%\\Beobachtet\\' AND BIN_AND(C_DirectoryFlags, 65536) <> 0;\n"))
+      << "the folder is not marked watched";
+
+  // Closed: a file arrives.
+  ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", folder + "/waehrenddessen.wav", "synth",
+                        "0.5", "sine", "550"}).exitCode);
+  ASSERT_EQ(0, LibraryRows(home, {"waehrenddessen.wav"}));
+
+  // The next start, left running past its delayed work, shows the start
+  // page, which reads nothing of the library: no window of the program uses
+  // the library before the delayed work.
+  ASSERT_NO_FATAL_FAILURE(apptest::ChooseNode(home, "<OnlineHome"));
+  process = Start(home);
+  ASSERT_NE(process, nullptr);
+  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  int rows = -1;
+  for (int i = 0; i < 90 && rows != 1; ++i) {
+    Sleep(500);
+    rows = RowsThroughTheServer(home, "waehrenddessen.wav");
+  }
+  RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("watch-folder-start.png")});
+  EXPECT_EQ(1, rows) << "the start did not take in the file that came while the program was closed";
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, Finish(process));
+  EXPECT_EQ(1, LibraryRows(home, {"waehrenddessen.wav"}));
 }

@@ -211,6 +211,24 @@ bool ListsTheTitles(const User& user, int tries, int rows = kTitles) {
   return apptest::WaitForText(user.window.x + kRowX - 50, lastRowY, 60, 12, tries);
 }
 
+// The second user's program asks for the similarity technology (its views
+// do at their start) while the first one's holds the library's analysis
+// session: it asks "Der Zugriff auf die Lirum-Datenbank ist derzeit nicht
+// möglich..." with "Wiederholen" and "Abbrechen", and its window goes on
+// working meanwhile. The user cancels (the session stays with the other
+// program for this run); true once the box was shown and went.
+bool CancelTheSimilarityQuestion() {
+  XTopLevel box;
+  if (!apptest::WaitForMessageBox(true, &box, 60)) return false;
+  apptest::Shot("shared-library-question.png");
+  for (int i = 0; i < 5 && apptest::FindMessageBox(nullptr); ++i) {
+    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(box.id)});
+    RunTool({"xdotool", "key", "Escape"});
+    if (apptest::WaitForMessageBox(false, nullptr, 3)) return true;
+  }
+  return !apptest::FindMessageBox(nullptr);
+}
+
 void Close(User& user, const std::string& what) {
   ASSERT_TRUE(sonvera::testing::XRequestClose(user.window.id));
   EXPECT_EQ(0u, apptest::FinishProgram(user.process)) << what;
@@ -273,6 +291,7 @@ TEST(SharedLibraryProgram, TwoUsersShareTheLibraryAndItsServer) {
 
   // Bernd starts while Anna runs: he attaches to her server and keeps her triggers.
   ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.b, scene.a.window.id));
+  EXPECT_TRUE(CancelTheSimilarityQuestion()) << "Bernd was not asked for the session Anna holds, or the box stayed";
   std::set<std::string> both = WatchTriggers(scene.machine);
   for (int i = 0; i < 60 && (both.count("?") != 0 || both.size() <= anna.size()); ++i) {
     Sleep(500);
@@ -324,6 +343,7 @@ TEST(SharedLibraryProgram, AKilledServerIsStartedAgainOnceForBoth) {
   ASSERT_NO_FATAL_FAILURE(scene.MakeTitles());
   ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.a, 0));
   ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.b, scene.a.window.id));
+  EXPECT_TRUE(CancelTheSimilarityQuestion()) << "Bernd was not asked for the session Anna holds, or the box stayed";
   const std::vector<std::string> first = servers.Now();
   ASSERT_EQ(first.size(), 1u);
 

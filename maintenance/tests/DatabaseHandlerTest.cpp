@@ -531,6 +531,54 @@ TEST(DatabaseHandler, LocationAndMediaTypeTables) {
   EXPECT_EQ(Utf8(drive).rfind("\\\\server\\share", 0), 0u);
 }
 
+// The start-up's open on a thread of its own, while no other thread is
+// connected: the thread's end ends only its own connection, and the library
+// stays open for the users that come later (the delayed start-up work on
+// another thread among them), without a log-in of their own.
+TEST(DatabaseHandler, TheStartUpThreadsEndLeavesTheLibraryOpenForLaterUsers) {
+  ovdba::CDBAccessMap::LogoutGlobalMap();  // the main thread's own connection
+  size_t before = 0;
+  {
+    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+    if (ovdba::CDBAccessMap::GetInstance(map, false) && map) before = map->ConnectionCount();
+  }
+  CDatabaseHandler handler;
+  int logins = 0;
+  HRESULT result = -1;
+  std::thread startUp([&] {
+    result = handler.OpenOnStartUpThread([&] {
+      ++logins;
+      const std::wstring log =
+          sonvera::win32::HostToMappedPath(sonvera::testing::TestRoot() + "/handler-startup.log");
+      return Map()->Login(4, log.c_str(), false);
+    });
+  });
+  startUp.join();
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(logins, 1);
+  {
+    ovdba::TOVDBPtr<ovdba::CDBAccessMap> map;
+    ASSERT_TRUE(ovdba::CDBAccessMap::GetInstance(map, false) && map) << "the thread's end logged the engine out";
+    EXPECT_EQ(map->ConnectionCount(), before) << "the thread's connection outlived the thread";
+  }
+  EXPECT_TRUE(handler.IsOpen());
+  // A record the earlier cases wrote, read on the later thread's own connection.
+  const auto first = IsqlRow("SELECT MIN(C_FileID) AS N FROM T_Files;");
+  ASSERT_TRUE(first.count("N") && first.at("N") != "<null>") << "no record to read";
+  const int id = std::stoi(first.at("N"));
+  bool open = false, read = false;
+  std::thread later([&] {
+    open = handler.EnsureOpen();
+    ovdba::TOVDBPtr<ovdba::IOVDBDataSet> row;
+    read = open && handler.ReadRecordById(id, row, CDatabaseHandler::GetFileColumns()) && row;
+    row.Clear();
+    ovdba::CDBAccessMap::LogoutGlobalMap();
+  });
+  later.join();
+  EXPECT_TRUE(open) << "the delayed work found the library closed";
+  EXPECT_TRUE(read) << "record " << id;
+}
+
 // Last of all (it logs the engine out): once the run's connections all
 // ended, a user's open starts nothing again (the engine's access map stays
 // away); the start-up's open of a new run logs in again.

@@ -1560,6 +1560,117 @@ TEST_F(KavrelPlextonTest, AnOlderSessionIsReportedAndAFreshSessionStarts) {
   sonvera::dbtest::Execute(s_db, "UPDATE T_StreamInfo SET C_LocZerezAV2 = NULL");
 }
 
+// The window the GUI thread owns while it asks for the technology: it counts
+// the messages other threads send it, as a sign that the thread kept
+// serving them.
+std::atomic<int> g_served{0};
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP + 7) {
+    ++g_served;
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The question box of another thread than `gui` whose text holds `words`.
+struct FoundBox {
+  DWORD gui;
+  const wchar_t* words;
+  HWND box = nullptr;
+};
+BOOL CALLBACK FindQuestion(HWND window, LPARAM param) {
+  auto* found = reinterpret_cast<FoundBox*>(param);
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  if (GetWindowThreadProcessId(window, nullptr) == found->gui || std::wstring(name) != L"#32770" ||
+      !IsWindowVisible(window))
+    return TRUE;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<FoundBox*>(p);
+        wchar_t text[512] = {};
+        GetWindowTextW(child, text, 512);
+        if (std::wstring(text).find(f->words) == std::wstring::npos) return TRUE;
+        f->box = GetParent(child);
+        return FALSE;
+      },
+      param);
+  return found->box == nullptr;
+}
+
+// Another program holds the session's guard while the GUI thread, with its
+// window active, asks for the technology: the server's thread asks the user
+// (59817), and its box needs the GUI thread (the active window hands the
+// activation over). The GUI thread keeps serving what is sent to its
+// window meanwhile; once the other program let go and the user says
+// "Wiederholen", the request is answered with the ready instance. A GUI
+// thread that only waited never let the box appear: both threads waited
+// for each other for ever.
+TEST_F(KavrelPlextonTest, TheGuiThreadServesWhatIsSentWhileTheThreadAsksForAHeldSession) {
+  NoInstance();
+  WNDCLASSW type{};
+  type.lpfnWndProc = CountingProc;
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.lpszClassName = L"KavrelGuiThreadWindow";
+  RegisterClassW(&type);
+  HWND window = CreateWindowExW(0, type.lpszClassName, L"Hauptfenster", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                400, 300, nullptr, nullptr, type.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  SetActiveWindow(window);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), window);
+
+  OvOSAL::OvString guardName;
+  CKavrelPlextonImpl::GetSessionGuardName(guardName);
+  const DWORD gui = GetCurrentThreadId();
+  g_served = 0;
+  std::atomic<int> stage{0};
+  std::atomic<bool> boxShown{false}, servedWhileAsked{false};
+  std::thread other([&] {
+    // The other program holds the guard ...
+    HANDLE guard = CreateMutexW(nullptr, FALSE, static_cast<const wchar_t*>(guardName));
+    const DWORD taken = guard != nullptr ? WaitForSingleObject(guard, 5000) : WAIT_FAILED;
+    stage = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED ? 1 : -1;
+    if (stage != 1) return;
+    // ... until the user was asked; the user answers once it let go.
+    FoundBox found{gui, L"Der Zugriff auf die Lirum-Datenbank ist derzeit nicht m\u00f6glich"};
+    for (int i = 0; i < 400 && found.box == nullptr; ++i) {
+      Sleep(50);
+      EnumWindows(FindQuestion, reinterpret_cast<LPARAM>(&found));
+    }
+    if (found.box == nullptr) {
+      // The GUI thread waits for the server's thread, which waits for the
+      // GUI thread: nothing ends this any more.
+      ADD_FAILURE() << "no question after 20 s: the GUI thread and the server's thread wait for each other";
+      std::fflush(stdout);
+      std::_Exit(1);
+    }
+    boxShown = true;
+    DWORD_PTR answer = 0;
+    servedWhileAsked = SendMessageTimeoutW(window, WM_APP + 7, 0, 0, SMTO_NORMAL, 5000, &answer) != 0 &&
+                       g_served.load() == 1;
+    ReleaseMutex(guard);
+    CloseHandle(guard);
+    PostMessageW(found.box, WM_COMMAND, MAKEWPARAM(IDRETRY, BN_CLICKED), 0);
+  });
+  while (stage == 0) Sleep(5);
+  ASSERT_EQ(stage, 1) << "the guard could not be held";
+
+  CKavrelPlextonImpl* instance = nullptr;
+  const bool got = CKavrelPlextonImpl::Acquire(&instance, CKavrelPlextonImpl::kModeNormal);
+  other.join();
+  EXPECT_TRUE(boxShown.load());
+  EXPECT_TRUE(servedWhileAsked.load()) << "the GUI thread did not serve what was sent to it while it waited";
+  EXPECT_TRUE(got);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_TRUE(instance->IsReady());
+  instance->Release();
+  DestroyWindow(window);
+  Pump();
+  EXPECT_GE(HalfTracks(), 0);
+}
+
 // A request that waits for the thread's answer while a shut-down ends the
 // thread: the thread takes the quit before the request (the wait takes the
 // lowest signalled event), so no answer comes. The request must fail, not
