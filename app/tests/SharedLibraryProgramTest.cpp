@@ -6,7 +6,9 @@
 // RDB$TRIGGERS through the running server); the first to end leaves the
 // server running for the other, the second stops it; no second server is
 // ever started over the server folder (counted by the FIREBIRD variable of
-// the processes' environments). The same with the server killed while both
+// the processes' environments). The second to start is asked for the
+// similarity session the first one holds (one per library) and cancels,
+// which leaves his window working. The same with the server killed while both
 // are attached: one of them starts it again, and both go on with it (each
 // imports titles on the new server, and each one's titles show in the
 // other's list).
