@@ -13,8 +13,8 @@
 #include "foundation/OVThread.h"
 #include "media/FileInfo.h"
 #include "platform/com/ComApi.h"
-#include "platform/mfc/WinApp.h"
 #include "platform/com/OleAuto.h"
+#include "platform/mfc/WinApp.h"
 #include "platform/plexton/Plexton.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/dialogs/Dialogs.h"
@@ -100,7 +100,8 @@ HANDLE g_hThread = nullptr;
 std::atomic<bool> g_shuttingDown{false};
 // The create requests made and the last one the thread answered: a waiter
 // knows its own answer from the answer to an earlier request (create-done
-// is one event for every waiter, and a waiter may give up).
+// is one event for every waiter, and a request made inside another one's
+// wait may take the answer meant for the outer one).
 std::atomic<unsigned long> g_requested{0};
 std::atomic<unsigned long> g_answered{0};
 
