@@ -177,9 +177,29 @@ int LogLines(const Machine& machine, const std::string& line) {
   return count;
 }
 
+// The second user's program asks for the similarity technology (its views
+// do at their start) while the first one's holds the library's analysis
+// session: it asks "Der Zugriff auf die Lirum-Datenbank ist derzeit nicht
+// möglich..." with "Wiederholen" and "Abbrechen", and its window goes on
+// working meanwhile. The user cancels (the session stays with the other
+// program for this run); true once the box was shown and went.
+bool CancelTheSimilarityQuestion() {
+  XTopLevel box;
+  if (!apptest::WaitForMessageBox(true, &box, 60)) return false;
+  apptest::Shot("shared-library-question.png");
+  for (int i = 0; i < 5 && apptest::FindMessageBox(nullptr); ++i) {
+    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(box.id)});
+    RunTool({"xdotool", "key", "Escape"});
+    if (apptest::WaitForMessageBox(false, nullptr, 3)) return true;
+  }
+  return !apptest::FindMessageBox(nullptr);
+}
+
 // Starts the user's program and waits for its main window (one that is not
 // `besides`) and its start-up's "Show Dialog".
-void StartAndShow(User& user, unsigned long besides) {
+// With `asked`, the similarity question may come before the window shows
+// (the window waits for the answer): it is cancelled then and *asked set.
+void StartAndShow(User& user, unsigned long besides, bool* asked = nullptr) {
   user.process = Start(user);
   ASSERT_NE(user.process, nullptr);
   bool found = false;
@@ -189,6 +209,8 @@ void StartAndShow(User& user, unsigned long besides) {
         user.window = window;
         found = true;
       }
+    if (!found && asked != nullptr && !*asked && apptest::FindMessageBox(nullptr))
+      *asked = CancelTheSimilarityQuestion();
     if (!found) Sleep(100);
   }
   ASSERT_TRUE(found) << user.home << ": no main window";
@@ -211,24 +233,6 @@ bool ListsTheTitles(const User& user, int tries, int rows = kTitles) {
   Sleep(300);
   const int lastRowY = user.window.y + apptest::kFirstRowY + (rows - 1) * apptest::kRowHeight - 6;
   return apptest::WaitForText(user.window.x + kRowX - 50, lastRowY, 60, 12, tries);
-}
-
-// The second user's program asks for the similarity technology (its views
-// do at their start) while the first one's holds the library's analysis
-// session: it asks "Der Zugriff auf die Lirum-Datenbank ist derzeit nicht
-// möglich..." with "Wiederholen" and "Abbrechen", and its window goes on
-// working meanwhile. The user cancels (the session stays with the other
-// program for this run); true once the box was shown and went.
-bool CancelTheSimilarityQuestion() {
-  XTopLevel box;
-  if (!apptest::WaitForMessageBox(true, &box, 60)) return false;
-  apptest::Shot("shared-library-question.png");
-  for (int i = 0; i < 5 && apptest::FindMessageBox(nullptr); ++i) {
-    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(box.id)});
-    RunTool({"xdotool", "key", "Escape"});
-    if (apptest::WaitForMessageBox(false, nullptr, 3)) return true;
-  }
-  return !apptest::FindMessageBox(nullptr);
 }
 
 void Close(User& user, const std::string& what) {
@@ -292,8 +296,9 @@ TEST(SharedLibraryProgram, TwoUsersShareTheLibraryAndItsServer) {
   ASSERT_EQ(anna.count("?"), 0u) << "isql-fb could not read the triggers";
 
   // Bernd starts while Anna runs: he attaches to her server and keeps her triggers.
-  ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.b, scene.a.window.id));
-  EXPECT_TRUE(CancelTheSimilarityQuestion()) << "Bernd was not asked for the session Anna holds, or the box stayed";
+  bool asked = false;
+  ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.b, scene.a.window.id, &asked));
+  EXPECT_TRUE(asked || CancelTheSimilarityQuestion()) << "Bernd was not asked for the session Anna holds, or the box stayed";
   std::set<std::string> both = WatchTriggers(scene.machine);
   for (int i = 0; i < 60 && (both.count("?") != 0 || both.size() <= anna.size()); ++i) {
     Sleep(500);
@@ -344,8 +349,9 @@ TEST(SharedLibraryProgram, AKilledServerIsStartedAgainOnceForBoth) {
   ServerWatch servers(scene.machine.root);
   ASSERT_NO_FATAL_FAILURE(scene.MakeTitles());
   ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.a, 0));
-  ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.b, scene.a.window.id));
-  EXPECT_TRUE(CancelTheSimilarityQuestion()) << "Bernd was not asked for the session Anna holds, or the box stayed";
+  bool asked = false;
+  ASSERT_NO_FATAL_FAILURE(StartAndShow(scene.b, scene.a.window.id, &asked));
+  EXPECT_TRUE(asked || CancelTheSimilarityQuestion()) << "Bernd was not asked for the session Anna holds, or the box stayed";
   const std::vector<std::string> first = servers.Now();
   ASSERT_EQ(first.size(), 1u);
 
