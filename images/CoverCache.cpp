@@ -2,14 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <set>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
 
 #include "appgui/SkinImages.h"
+#include "database/Condition.h"
+#include "database/DBAccessMap.h"
+#include "database/DataSet.h"
+#include "database/Read.h"
 #include "id3server/OvID3v2Interfaces.h"
 #include "images/CoverImaging.h"
+#include "images/CoverLibrary.h"
+#include "maintenance/DatabaseHandler.h"
 #include "media/AacAtom.h"
 #include "media/AacMetaData.h"
 #include "media/FileInfo.h"
@@ -23,6 +31,7 @@ using namespace ovc3;
 std::mutex g_instanceLock;
 CCoverCache* g_instance = nullptr;
 std::atomic<COvID3v2Core*> g_id3Core{nullptr};
+std::atomic<CCoverCache::FolderCoversChanged> g_folderChanged{nullptr};
 
 template <class T>
 struct Held {
@@ -401,7 +410,9 @@ std::shared_ptr<CCoverCacheItem> CCoverCache::Extract(const std::wstring& mediaP
   item->m_mediaPath = mediaPath;
   if (coverId != 0) {
     std::lock_guard<std::recursive_mutex> lock(m_storeLock);
-    StoreCover(coverId, picture, size, time);
+    // The library row claims the cover only once it is stored.
+    if (StoreCover(coverId, picture, size, time) == kOk)
+      covers::ChangeCoverFlags(static_cast<int>(coverId), covers::kOwnCoverFlag, 0, covers::kCoverSearchMask, 0);
   }
   return item;
 }
@@ -527,11 +538,15 @@ void CCoverCache::Invalidate(const std::string& key, const CoverItemPtr& replace
 
 void CCoverCache::OnSynchronize(DWORD) {
   std::vector<CoverItemPtr> untold;
+  std::vector<std::wstring> folders;
   {
     std::lock_guard<std::mutex> lock(m_listenerLock);
     untold.swap(m_untold);
+    folders.swap(m_changedFolders);
   }
   for (const auto& item : untold) Tell(item);
+  if (FolderCoversChanged notice = g_folderChanged.load())
+    for (const auto& folder : folders) notice(folder.c_str());
 }
 
 void CCoverCache::Tell(const CoverItemPtr& item) {
@@ -551,6 +566,7 @@ bool CCoverCache::StoreOwnCover(const CFileInfo& record, CBitmapCover& picture, 
   if (id != 0) {
     std::lock_guard<std::recursive_mutex> lock(m_storeLock);
     stored = StoreCover(id, picture, size, time) == kOk;
+    if (stored) covers::ChangeCoverFlags(static_cast<int>(id), covers::kOwnCoverFlag, 0, covers::kCoverSearchMask, 0);
   }
   // Memory-only records show the new picture until they are asked again.
   auto item = Decode(picture, id);
@@ -587,6 +603,7 @@ bool CCoverCache::RemoveCover(const CFileInfo& record) {
   if (id != 0) {
     std::lock_guard<std::recursive_mutex> lock(m_storeLock);
     RemoveStored(id);
+    covers::ChangeCoverFlags(static_cast<int>(id), 0, covers::kOwnCoverFlag, 0, 0);
   }
   Invalidate(id != 0 ? IdKey(id) : PathKey(path), nullptr);
   return true;
@@ -628,4 +645,345 @@ void CCoverCache::AddListener(ICoverCacheItemListener* listener) {
 void CCoverCache::RemoveListener(ICoverCacheItemListener* listener) {
   std::lock_guard<std::mutex> lock(m_listenerLock);
   m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+// ---------------------------------------------------------------- library side
+
+CCoverCache::~CCoverCache() { StopScans(); }
+
+void CCoverCache::SetFolderCoversChanged(FolderCoversChanged notice) { g_folderChanged = notice; }
+
+bool CCoverCache::ReadCoverRecord(const CFileInfo& record, std::uint64_t& coverId, bool& fromAlbum,
+                                  bool& searchDone) {
+  coverId = 0;
+  fromAlbum = false;
+  searchDone = false;
+  covers::SCoverRow row;
+  if (!covers::ReadCoverRow(record, row)) return false;
+  searchDone = !row.facKnown || (row.facFlags & covers::kCoverSearchMask) == covers::kCoverSearchMask;
+  if (row.coverId <= 0) return false;
+  coverId = static_cast<std::uint64_t>(row.coverId);
+  fromAlbum = row.fromAlbum;
+  return true;
+}
+
+bool CCoverCache::LookUpCover(const CFileInfo& record, std::uint64_t& coverId) {
+  bool fromAlbum = false, searchDone = false;
+  const bool found = ReadCoverRecord(record, coverId, fromAlbum, searchDone);
+  const UINT type = record.GetFileType();
+  if (found && !searchDone && !record.IsRegion() &&
+      (type == CFileInfo::eTypeMp3 || type == CFileInfo::eTypeAac))
+    QueueFolderScan(FolderOf(static_cast<const wchar_t*>(record.GetPath().ToString())));
+  return found;
+}
+
+bool CCoverCache::Queue(SScanTask task) {
+  std::lock_guard<std::mutex> lock(m_scanLock);
+  if (m_stopScans) return false;
+  for (const SScanTask& waiting : m_scans)
+    if (waiting.library == task.library && Lower(waiting.folder) == Lower(task.folder)) return true;
+  m_scans.push_back(std::move(task));
+  ++m_pending;
+  if (!m_scanThread.joinable()) m_scanThread = std::thread([this] { ScanThread(); });
+  m_scanWake.notify_all();
+  return true;
+}
+
+bool CCoverCache::QueueFolderScan(const std::wstring& folder) {
+  if (folder.empty()) return false;
+  std::wstring path = folder;
+  if (path.back() != L'\\') path += L'\\';
+  return Queue({false, path});
+}
+
+bool CCoverCache::QueueLibraryScan() { return Queue({true, std::wstring()}); }
+
+bool CCoverCache::IsIdle() {
+  std::lock_guard<std::mutex> lock(m_scanLock);
+  return m_pending == 0;
+}
+
+bool CCoverCache::WaitUntilIdle(DWORD milliseconds) {
+  std::unique_lock<std::mutex> lock(m_scanLock);
+  return m_scanWake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_pending == 0; });
+}
+
+void CCoverCache::StopScans() {
+  {
+    std::lock_guard<std::mutex> lock(m_scanLock);
+    m_stopScans = true;
+    m_pending -= static_cast<int>(m_scans.size());
+    m_scans.clear();
+    m_scanWake.notify_all();
+  }
+  if (m_scanThread.joinable() && m_scanThread.get_id() != std::this_thread::get_id()) m_scanThread.join();
+}
+
+void CCoverCache::ScanThread() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+  for (;;) {
+    SScanTask task;
+    {
+      std::unique_lock<std::mutex> lock(m_scanLock);
+      m_scanWake.wait(lock, [this] { return m_stopScans || !m_scans.empty(); });
+      if (m_stopScans) break;
+      task = std::move(m_scans.front());
+      m_scans.pop_front();
+    }
+    if (task.library)
+      ScanLibrary();
+    else
+      ScanFolder(task.folder);
+    std::lock_guard<std::mutex> lock(m_scanLock);
+    --m_pending;
+    m_scanWake.notify_all();
+  }
+  // The thread's library connection ends with it.
+  ovdba::CDBAccessMap::LogoutGlobalMap();
+}
+
+void CCoverCache::TellFolderChanged(const std::wstring& folder) {
+  if (g_folderChanged.load() == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(m_listenerLock);
+    m_changedFolders.push_back(folder);
+  }
+  const DWORD gui = GetGuiCallThreadId();
+  if (gui == 0 || gui == GetCurrentThreadId() || !InvokeInGUIThread(0)) OnSynchronize(0);
+}
+
+bool CCoverCache::PrepareOwnCover(CFileInfo& record, int& fileId) {
+  fileId = 0;
+  if (!covers::CoverLibraryOpen()) return false;
+  if (!record.HasFileID() || record.GetFileID() <= 0) {
+    if (!CDatabaseHandler::GetInstance().StoreFileInfo(record, false, nullptr)) return false;
+    if (!record.HasFileID() || record.GetFileID() <= 0) return false;
+  }
+  fileId = record.GetFileID();
+  return covers::ChangeCoverFlags(fileId, covers::kOwnCoverFlag, 0, covers::kCoverSearchMask, 0);
+}
+
+bool CCoverCache::ExtractTagCover(CFileInfo& record) {
+  const std::wstring path(static_cast<const wchar_t*>(record.GetPath().ToString()));
+  const UINT type = record.GetFileType();
+  const bool tagged = (type == CFileInfo::eTypeMp3 && !record.IsRegion()) || type == CFileInfo::eTypeAac;
+  CBitmapCover picture;
+  std::uint64_t size = 0, time = 0;
+  bool stored = false;
+  int fileId = record.HasFileID() ? record.GetFileID() : 0;
+  if (tagged && ReadTagPicture(path, picture) && FileStamps(path, size, time)) {
+    std::lock_guard<std::recursive_mutex> lock(m_storeLock);
+    if (PrepareOwnCover(record, fileId)) {
+      stored = StoreCover(static_cast<std::uint64_t>(fileId), picture, size, time) == kOk;
+      if (!stored) covers::ChangeCoverFlags(fileId, 0, covers::kOwnCoverFlag, 0, 0);
+      Invalidate(IdKey(static_cast<std::uint64_t>(fileId)), nullptr);
+    }
+  }
+  if (fileId > 0) covers::ChangeCoverFlags(fileId, 0, 0, covers::kCoverSearchMask, 0);
+  if (auto* art = dynamic_cast<CFileInfoCoverArt*>(&record)) art->MarkCoverSearchDone();
+  return stored;
+}
+
+namespace {
+
+// Whether the own cover stored under the id still stands for the file:
+// 1 up to date, 0 to be extracted again (the entry is gone then), -1 the
+// store cannot be read now.
+int CheckOwnCover(std::uint64_t id, const std::wstring& path) {
+  std::uint64_t size = 0, time = 0;
+  FileStamps(path, size, time);
+  int result;
+  std::uint64_t storedSize = 0, storedTime = 0;
+  CBitmapCover stored;
+  {
+    COVC3ObjectCover cover(id);
+    result = cover.GetFirstStamp(storedSize);
+    if (result == kOk) result = cover.GetSecondStamp(storedTime);
+    if (result == kNotUsable) return -1;
+    if (result == kOk && storedSize == size && storedTime == time) return 1;
+    if (result == kOk && cover.Load(stored) == kOk && Lower(stored.GetPath()) != Lower(path)) {
+      // The cover came from another file (the folder's picture): it stands
+      // while that file is what it was.
+      std::uint64_t otherSize = 0, otherTime = 0;
+      if (FileStamps(stored.GetPath(), otherSize, otherTime) && otherSize == storedSize && otherTime == storedTime)
+        return 1;
+    }
+  }
+  RemoveStored(id);
+  return 0;
+}
+
+}  // namespace
+
+void CCoverCache::ScanFolder(const std::wstring& folderPath) {
+  bool purge = false;
+  {
+    std::lock_guard<std::mutex> lock(m_scanLock);
+    purge = !m_purgeDone;
+    m_purgeDone = true;
+  }
+  if (purge) PurgeOrphans();
+  if (folderPath.empty() || !covers::CoverLibraryOpen()) return;
+  std::wstring folder = folderPath;
+  if (folder.back() != L'\\') folder += L'\\';
+  CDBDirInfosWithCover infos(folder.c_str());
+
+  std::set<std::uint64_t> own;
+  std::vector<CFileInfoCoverArt*> needing;
+  std::vector<std::wstring> pictures;
+  int audio = 0, video = 0;
+  bool changed = false;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> names;
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  for (const std::wstring& name : names) {
+    const std::wstring path = folder + name;
+    switch (KindOf(name)) {
+      case EKind::Video: ++video; continue;
+      case EKind::Picture: pictures.push_back(path); continue;
+      case EKind::Other: continue;
+      case EKind::Audio: break;
+    }
+    auto* record = dynamic_cast<CFileInfoCoverArt*>(
+        infos.Lookup(OvOSAL::OvFileSystemItem(OvOSAL::OvPath(path.c_str())), true));
+    if (record == nullptr) continue;
+    ++audio;
+    if (!record->HasFileID() || record->GetFileID() <= 0) continue;
+    const auto id = static_cast<std::uint64_t>(record->GetFileID());
+    bool ok = false;
+    if (!record->IsCoverSearchDone()) {
+      ok = ExtractTagCover(*record);
+      changed = true;
+    } else if (record->HasOwnCover()) {
+      std::lock_guard<std::recursive_mutex> lock(m_storeLock);
+      const int check = CheckOwnCover(id, path);
+      if (check < 0) continue;
+      ok = check > 0;
+      if (!ok) {
+        ok = ExtractTagCover(*record);
+        changed = true;
+      }
+    }
+    if (ok)
+      own.insert(id);
+    else
+      needing.push_back(record);
+  }
+
+  CBitmapCover folderPicture;
+  std::uint64_t pictureSize = 0, pictureTime = 0;
+  bool havePicture = false;
+  if (!needing.empty() && audio > 0 && video <= 3 && video < audio &&
+      audio >= static_cast<int>(pictures.size())) {
+    const std::wstring chosen = PickFolderImage(pictures);
+    havePicture = !chosen.empty() && folderPicture.ReadFile(chosen) && FileStamps(chosen, pictureSize, pictureTime) &&
+                  folderPicture.GetFormat() != covers::kFormatUnknown;
+  }
+  for (CFileInfoCoverArt* record : needing) {
+    std::uint64_t coverId = 0;
+    bool fromAlbum = false, searchDone = false;
+    if (ReadCoverRecord(*record, coverId, fromAlbum, searchDone)) {
+      if (own.count(coverId) != 0) continue;
+      // The album's cover file lies in another folder: that folder is looked at.
+      CFileInfo other;
+      if (coverId != static_cast<std::uint64_t>(record->GetFileID()) &&
+          CDatabaseHandler::GetInstance().LoadFileInfoById(static_cast<int>(coverId), other)) {
+        const std::wstring otherFolder = FolderOf(static_cast<const wchar_t*>(other.GetPath().ToString()));
+        if (!otherFolder.empty() && Lower(otherFolder) != Lower(folder)) QueueFolderScan(otherFolder);
+      }
+    }
+    if (havePicture && audio < 30) {
+      std::lock_guard<std::recursive_mutex> lock(m_storeLock);
+      int fileId = 0;
+      if (PrepareOwnCover(*record, fileId)) {
+        const auto id = static_cast<std::uint64_t>(fileId);
+        own.insert(id);
+        if (StoreCover(id, folderPicture, pictureSize, pictureTime) == kOk)
+          changed = true;
+        else
+          covers::ChangeCoverFlags(fileId, 0, covers::kOwnCoverFlag, 0, 0);
+        Invalidate(IdKey(id), nullptr);
+        record->MarkCoverSearchDone();
+      }
+    }
+  }
+  // The others are done too: they have no cover of their own.
+  for (CFileInfoCoverArt* record : needing)
+    if (!record->IsCoverSearchDone()) {
+      covers::ChangeCoverFlags(record->GetFileID(), 0, covers::kOwnCoverFlag, covers::kCoverSearchMask, 0);
+      record->MarkCoverSearchDone();
+    }
+  if (changed) TellFolderChanged(folder);
+}
+
+void CCoverCache::ScanLibrary() {
+  using ovdba::IOVDBCondition;
+  using ovdba::TOVDBPtr;
+  if (!covers::CoverLibraryOpen()) return;
+  TOVDBPtr<IOVDBCondition> mp3, aac, search, flags, location;
+  if (IOVDBCondition::ConstructExtension(&mp3, L"MP3") != 0 || IOVDBCondition::ConstructExtension(&aac, L"AAC") != 0 ||
+      IOVDBCondition::ConstructNumberColumn(&search, ovdba::ovdbciFACFlags, static_cast<LONG>(covers::kCoverSearchMask),
+                                            ovdba::ovdbcmpContainsNot) != 0 ||
+      IOVDBCondition::ConstructNumberColumn(&flags, ovdba::ovdbciFileFlags,
+                                            static_cast<LONG>(covers::kNoCoverScanFlags),
+                                            ovdba::ovdbcmpNotContaining) != 0 ||
+      IOVDBCondition::ConstructLocation(&location, 0, 3) != 0)
+    return;
+  TOVDBPtr<IOVDBCondition> condition = CDatabaseHandler::CombineConditions(mp3.Get(), aac.Get(), ovdba::ovdbopOr);
+  for (IOVDBCondition* part : {search.Get(), flags.Get(), location.Get()})
+    if (condition) condition = CDatabaseHandler::CombineConditions(condition.Get(), part, ovdba::ovdbopAnd);
+  if (!condition || !CDatabaseHandler::AddVisibilityCondition(condition, true, false)) return;
+  TOVDBPtr<ovdba::IOVDBRead> read;
+  if (ovdba::IOVDBRead::Construct(condition.Get(), &read) != 0 || !read) return;
+  if (read->AddColumnOfInterest(CDatabaseHandler::GetFileColumns(), FALSE) < 0 || read->Execute(-1) < 0) return;
+  std::set<std::wstring> folders;
+  std::vector<std::wstring> ordered;
+  for (;;) {
+    TOVDBPtr<ovdba::IOVDBDataSet> row;
+    if (read->Fetch(&row) != 0 || !row) break;
+    CFileInfo record;
+    if (!CDatabaseHandler::FillFileInfo(record, *row)) continue;
+    const std::wstring path = FolderOf(static_cast<const wchar_t*>(record.GetPath().ToString()));
+    if (path.empty()) continue;
+    if (folders.insert(Lower(path)).second) ordered.push_back(path);
+  }
+  read.Clear();
+  for (const std::wstring& path : ordered) QueueFolderScan(path);
+}
+
+void CCoverCache::PurgeOrphans() {
+  if (!covers::CoverLibraryOpen()) return;
+  std::lock_guard<std::recursive_mutex> lock(m_storeLock);
+  std::vector<std::uint64_t> ids;
+  {
+    COVC3DirectoryCover directory;
+    if (directory.BeginEnumeration() == kOk) {
+      std::uint64_t id = 0;
+      while (directory.Next(id) == kOk) ids.push_back(id);
+    }
+  }
+  for (std::uint64_t id : ids) {
+    if (id == 0 || !IsInStore(id)) continue;
+    covers::SCoverRow row;
+    if (id <= 0x7FFFFFFF && covers::ReadCoverRowById(static_cast<int>(id), row) &&
+        (row.fileFlags & covers::kOwnCoverFlag) != 0)
+      continue;
+    RemoveStored(id);
+    Invalidate(IdKey(id), nullptr);
+  }
+  // The store's own container is no media file of the library.
+  const std::wstring cache = static_cast<const wchar_t*>(COVC3ObjectCover::CoverFolder().ToString());
+  std::wstring path = cache;
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  path += L"Cache.ovc3";
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    CFileInfo record;
+    if (CDatabaseHandler::GetInstance().LoadFileInfoByPath(path.c_str(), record) && record.HasFileID())
+      covers::ChangeCoverFlags(record.GetFileID(), covers::kStoreFileFlags, 0, 0, 0);
+  }
 }

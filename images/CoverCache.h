@@ -11,12 +11,15 @@
 //
 // Lock order: the store lock before the map lock.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/ThreadSynchronizer.h"
@@ -128,9 +131,52 @@ class CCoverCache : private CThreadSynchronizer {
   // The cover id of a record: its library file id, 0 without one.
   static std::uint64_t CoverIdOf(const CFileInfo& record);
 
+  // ---- the library's cover ids and the background scans ----
+  // The record's cover as the library keeps it: its own id when its
+  // own-cover flag is set, else its album's cover file (fromAlbum). The
+  // search is done unless the row's cover-search flags lack a bit. False
+  // (no cover id) when the library has no row or no cover for it.
+  bool ReadCoverRecord(const CFileInfo& record, std::uint64_t& coverId, bool& fromAlbum, bool& searchDone);
+  // ReadCoverRecord; a cover whose search is not done queues a scan of
+  // the record's folder (MP3 and MP4 files that are not regions).
+  bool LookUpCover(const CFileInfo& record, std::uint64_t& coverId);
+  // Queues a scan of one folder (false for an empty path or after the
+  // scans were stopped); a folder already waiting is not queued twice.
+  bool QueueFolderScan(const std::wstring& folder);
+  // Queues the library scan: every folder with MP3 or AAC files whose
+  // cover search is not done is scanned.
+  bool QueueLibraryScan();
+  // No scan is waiting or running.
+  bool IsIdle();
+  // Waits until IsIdle, at most `milliseconds`; false when time ran out.
+  bool WaitUntilIdle(DWORD milliseconds);
+  // Ends the scans: the waiting ones are dropped, the running one ends,
+  // and no new one is queued (the program closes).
+  void StopScans();
+
+  // The scans' steps, run on the scan thread (and by tests directly).
+  // One folder: the tag pictures of its files whose search is not done
+  // are stored as their own covers; files without one take the folder's
+  // picture (the rules of FolderPictureFor) unless their album's cover is
+  // already one of the folder's; the library's flags follow.
+  void ScanFolder(const std::wstring& folder);
+  void ScanLibrary();
+  // Removes the stored covers of files that no longer claim their own.
+  void PurgeOrphans();
+  // Sets the own-cover and cover-search flags of the record (registering
+  // the file in the library first when it has no id); the id in fileId.
+  bool PrepareOwnCover(CFileInfo& record, int& fileId);
+  // Stores the tag picture of an MP3 or MP4 file as its own cover; the
+  // cover-search flags are set in every case. True when a picture was stored.
+  bool ExtractTagCover(CFileInfo& record);
+
+  // Told on the GUI thread when a scan changed the covers of a folder's files.
+  using FolderCoversChanged = void (*)(const wchar_t* folder);
+  static void SetFolderCoversChanged(FolderCoversChanged notice);
+
  private:
   CCoverCache() = default;
-  ~CCoverCache() override = default;
+  ~CCoverCache() override;
   void OnSynchronize(DWORD argument) override;
   void Tell(const CoverItemPtr& item);
 
@@ -155,4 +201,22 @@ class CCoverCache : private CThreadSynchronizer {
   std::mutex m_listenerLock;
   std::vector<ICoverCacheItemListener*> m_listeners;
   std::vector<CoverItemPtr> m_untold;  // under m_listenerLock
+
+  // The scan queue (folders; an empty path is the library scan), served
+  // one at a time by the scan thread.
+  struct SScanTask {
+    bool library = false;
+    std::wstring folder;
+  };
+  void ScanThread();
+  bool Queue(SScanTask task);
+  void TellFolderChanged(const std::wstring& folder);
+  std::mutex m_scanLock;
+  std::condition_variable m_scanWake;
+  std::deque<SScanTask> m_scans;  // under m_scanLock
+  int m_pending = 0;              // queued and running, under m_scanLock
+  bool m_stopScans = false;       // under m_scanLock
+  bool m_purgeDone = false;       // under m_scanLock
+  std::thread m_scanThread;
+  std::vector<std::wstring> m_changedFolders;  // under m_listenerLock
 };
