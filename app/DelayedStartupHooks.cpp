@@ -8,6 +8,7 @@
 #include "app/Raradado.h"
 #include "app/RegistryHandler.h"
 #include "app/UpdateClient.h"
+#include "images/CoverCache.h"
 #include "config/TextFormat.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/MainWindowPanes.h"
@@ -88,6 +89,8 @@ void InstallDelayedStartupHooks() {
   hooks.mainWindow = &MainWindow;
   hooks.registerFileTypes = &RegisterFileTypes;
   hooks.askUpdateCheck = &CAutoUpdate::AskCheckOncePerRun;
+  // The covers of files whose cover search is not done are looked for.
+  hooks.libraryReady = [] { CCoverCache::GetInstance()->QueueLibraryScan(); };
   CDelayedInitialization::SetHooks(std::move(hooks));
 }
 

@@ -649,7 +649,15 @@ void CCoverCache::RemoveListener(ICoverCacheItemListener* listener) {
 
 // ---------------------------------------------------------------- library side
 
-CCoverCache::~CCoverCache() { StopScans(); }
+CCoverCache::CCoverCache() {
+  m_closing.cache = this;
+  CApplicationClosingListener::GetInstance()->AddListener(&m_closing);
+}
+
+CCoverCache::~CCoverCache() {
+  CApplicationClosingListener::RemoveFromCurrent(&m_closing);
+  StopScans();
+}
 
 void CCoverCache::SetFolderCoversChanged(FolderCoversChanged notice) { g_folderChanged = notice; }
 

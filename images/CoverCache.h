@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Singleton.h"
 #include "foundation/ThreadSynchronizer.h"
 #include "images/OVC3Objects.h"
 #include "platform/win32/Windows.h"
@@ -175,7 +176,7 @@ class CCoverCache : private CThreadSynchronizer {
   static void SetFolderCoversChanged(FolderCoversChanged notice);
 
  private:
-  CCoverCache() = default;
+  CCoverCache();
   ~CCoverCache() override;
   void OnSynchronize(DWORD argument) override;
   void Tell(const CoverItemPtr& item);
@@ -218,5 +219,10 @@ class CCoverCache : private CThreadSynchronizer {
   bool m_stopScans = false;       // under m_scanLock
   bool m_purgeDone = false;       // under m_scanLock
   std::thread m_scanThread;
+  // The scans end when the program closes, before the library does.
+  struct SClosing : IApplicationClosingListener {
+    CCoverCache* cache = nullptr;
+    void OnApplicationClosing() override { cache->StopScans(); }
+  } m_closing;
   std::vector<std::wstring> m_changedFolders;  // under m_listenerLock
 };

@@ -176,6 +176,7 @@ UINT Run(LPVOID) {
       // The service is its maker's own program; where it is not installed
       // its start fails and nothing else depends on it.
       findings.backupServiceStarted = ovdba::OVDBStartRAVU(0) == 0;
+      if (hooks.libraryReady) hooks.libraryReady();
     }
     const std::vector<std::wstring> drives = hooks.cdDrives ? hooks.cdDrives() : OpticalDrives();
     {

@@ -79,6 +79,9 @@ struct SDelayedInitHooks {
   // The other starts: asks for the automatic update check (once per program
   // run, when it is switched on); true when it was asked.
   std::function<bool()> askUpdateCheck;
+  // The library is open (the delayed start's thread): work that waits for
+  // it is queued.
+  std::function<void()> libraryReady;
 };
 
 class CDelayedInitialization {

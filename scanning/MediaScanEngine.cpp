@@ -36,6 +36,7 @@ std::mutex g_settingsLock;
 OvString g_unfinishedJobsPath;  // empty: the user's configuration folder
 std::atomic<DWORD> g_lastScanFlags{9};
 std::atomic<bool> g_scanAfterImport{true};
+std::atomic<CMediaScanEngine2::ScanEndNotice> g_scanEndNotice{nullptr};
 
 // File ids whose analysis item a worker works on now.
 std::mutex g_inAnalysisLock;
@@ -175,6 +176,8 @@ bool CMediaScanEngine2::IsLibraryAnalysisPending() {
   return list != nullptr && list(nullptr) > 0;
 }
 void CMediaScanEngine2::SetScanAfterImport(bool value) { g_scanAfterImport = value; }
+
+void CMediaScanEngine2::SetScanEndNotice(ScanEndNotice notice) { g_scanEndNotice = notice; }
 DWORD CMediaScanEngine2::GetLastScanFlags() { return g_lastScanFlags.load(); }
 void CMediaScanEngine2::SetLastScanFlags(DWORD flags) { g_lastScanFlags = flags; }
 DWORD CMediaScanEngine2::ImportedScanOptions() {
@@ -1632,7 +1635,10 @@ void CMediaScanEngine2::OnSynchronize(DWORD argument) {
         std::lock_guard<std::recursive_mutex> lock(m_queueLock);
         idle = m_queue.empty();
       }
-      if (idle) m_pActivity.reset();
+      if (idle && m_pActivity) {
+        m_pActivity.reset();
+        if (ScanEndNotice notice = g_scanEndNotice.load()) notice();
+      }
       break;
     }
     default:

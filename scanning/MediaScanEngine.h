@@ -157,6 +157,11 @@ class CMediaScanEngine2 : public IBkgActivityControlListener, public CThreadSync
   // (`CLibraryFileInfo::ClearAnalysisMark`) and a new check follows.
   using ObsoleteAnalysisList = int (*)(std::vector<int>* fileIds);
   static void SetObsoleteAnalysisList(ObsoleteAnalysisList list);
+  // Told on the GUI thread when a scan's work is done (the activity
+  // indicator goes): the program queues what follows the scan (the covers
+  // of the new files).
+  using ScanEndNotice = void (*)();
+  static void SetScanEndNotice(ScanEndNotice notice);
   // "Musiksammlung analysieren": while the engine is busy its running work
   // is cancelled; otherwise a library check for the similarity analysis is
   // queued. False when the engine cannot be had or refused the check.

@@ -7,6 +7,7 @@
 #include "images/CoverCache.h"
 #include "media/EasyPicViewer.h"
 #include "media/FileInfo.h"
+#include "scanning/MediaScanEngine.h"
 #include "views/lists/CoverCache.h"
 #include "views/lists/FVFileItem.h"
 
@@ -98,6 +99,8 @@ HolderCovers g_holderCovers;
 }  // namespace
 
 void InstallCoverCacheLinks() {
+  // A finished scan's new files get their covers in the background.
+  CMediaScanEngine2::SetScanEndNotice([] { CCoverCache::GetInstance()->QueueLibraryScan(); });
   SetCoverCache(&g_listCovers);
   SetCoverCacheSource(&g_holderCovers);
 }

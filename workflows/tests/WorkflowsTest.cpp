@@ -1069,6 +1069,35 @@ TEST(Workflow, TheLibrarysCoverFormShowsTheAlbumsCovers) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// After an import the covers of the new titles are found in the
+// background, not only those of rows a list draws: every MP3 title ends with
+// its cover stored as its own and its cover search done (isql-fb reads the
+// flags after the run), and the library's "Cover" form shows the albums'
+// covers.
+TEST(Workflow, AnImportedLibrarysCoversAreFoundInTheBackground) {
+  Session s("coverscan");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "coverscan"));
+  Pause(6000);  // the scan of the import's folders runs at the lowest priority
+  s.ClickInMain({609, 47});  // "Cover"
+  Pause(2500);
+  const sonvera::testing::ScreenPicture picture = Screenshot("coverscan-covers");
+  const Rect main = s.Main().rect;
+  const Rect list{main.x + mainwin::kListX - 130, main.y + mainwin::kFirstRowY - 10, 830, 420};
+  int orange = 0;
+  for (int y = list.y; y < list.Bottom(); ++y)
+    for (int x = list.x; x < list.Right(); ++x)
+      orange += sonvera::testing::ColourDistance(picture.At(x, y), 0xFFA500) <= 30 ? 1 : 0;
+  EXPECT_GT(orange, 1500) << "Morgenlicht shows no cover";
+  EXPECT_EQ(0u, s.Close());
+  // The seven MP3 titles: own cover (0x2000000 of C_FileFlags), search done
+  // (0x5C000000 of C_FACFlags), the drawn and the undrawn alike.
+  EXPECT_EQ(7, s.Count("SELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON N.C_FilenameID = "
+                       "F.C_RefFilenameID WHERE N.C_Filename LIKE '%.mp3' AND bin_and(F.C_FileFlags, 33554432) <> 0 "
+                       "AND bin_and(F.C_FACFlags, 1543503872) = 1543503872;"))
+      << s.Query("SELECT N.C_Filename, F.C_FileFlags, F.C_FACFlags FROM T_Files F JOIN T_Filename N ON "
+                 "N.C_FilenameID = F.C_RefFilenameID;");
+}
+
 // The tracks of a playlist file, as xmllint reads them: their count and
 // their locations, one a line.
 std::string PlaylistTracks(const std::string& file) {
