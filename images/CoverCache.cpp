@@ -475,9 +475,37 @@ bool CCoverCache::GetOrLoadItem(std::uint64_t coverId, CoverItemPtr& item, bool 
     if (!known) {
       item = Publish(key, LoadStored(coverId, std::wstring()));
       if (item) return true;
+      RepairMissing(coverId);
     }
   }
   return wantDefault && GetDefaultItem(item);
+}
+
+void CCoverCache::RepairMissing(std::uint64_t coverId) {
+  if (coverId == 0 || coverId > 0x7FFFFFFF || !covers::CoverLibraryOpen()) return;
+  int result;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_storeLock);
+    COVC3ObjectCover cover(coverId);
+    std::uint64_t size = 0;
+    result = cover.GetSize(size);
+  }
+  // An unusable store says nothing about the entry.
+  if (result != kNoEntry && result != kNoObject) return;
+  covers::SCoverRow row;
+  if (!covers::ReadCoverRowById(static_cast<int>(coverId), row)) return;
+  const bool own = (row.fileFlags & covers::kOwnCoverFlag) != 0;
+  const bool searched = row.facKnown && (row.facFlags & covers::kCoverSearchMask) == covers::kCoverSearchMask;
+  if (!own && searched) return;
+  CFileInfo record;
+  if (!CDatabaseHandler::GetInstance().LoadFileInfoById(static_cast<int>(coverId), record)) return;
+  const std::wstring folder = FolderOf(static_cast<const wchar_t*>(record.GetPath().ToString()));
+  const DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(folder.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // The row no longer claims a cover it has not got; its folder is looked at again.
+  if (own) covers::ChangeCoverFlags(static_cast<int>(coverId), 0, covers::kOwnCoverFlag, 0, covers::kCoverSearchMask);
+  // The scan withdraws the remembered "no cover" of what it stores.
+  if (exists) QueueFolderScan(folder);
 }
 
 bool CCoverCache::GetDefaultItem(CoverItemPtr& item) {

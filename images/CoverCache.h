@@ -212,6 +212,9 @@ class CCoverCache : private CThreadSynchronizer {
   void ScanThread();
   bool Queue(SScanTask task);
   void TellFolderChanged(const std::wstring& folder);
+  // A stored cover that cannot be loaded: a row claiming it loses its
+  // own-cover flag, and a row whose search is not done has its folder scanned.
+  void RepairMissing(std::uint64_t coverId);
   std::mutex m_scanLock;
   std::condition_variable m_scanWake;
   std::deque<SScanTask> m_scans;  // under m_scanLock

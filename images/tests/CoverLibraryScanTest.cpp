@@ -350,3 +350,44 @@ TEST(CoverLibraryScan, APurgeKeepsTheCoversFilesClaim) {
   EXPECT_EQ(StoredColour(a), "#0000FF");
   EXPECT_EQ(StoredColour(b), "");
 }
+
+// A cover whose store entry vanished: asking for it by id finds nothing,
+// the row loses its own-cover flag and its folder is scanned again, which
+// stores the cover anew; a row whose album cover was never searched has
+// its folder scanned when a list asks for that cover.
+TEST(CoverLibraryScan, AVanishedOrUnsearchedCoverHasItsFolderScannedAgain) {
+  if (!Tools()) GTEST_SKIP() << "isql-fb, ImageMagick, sox and lame are needed";
+  const fs::path folder = Root() / "Vanished", later = Root() / "Later";
+  fs::remove_all(folder);
+  fs::remove_all(later);
+  fs::create_directories(folder);
+  fs::create_directories(later);
+  MakeMp3(folder / "a.mp3", {{3, "#0000FF"}});
+  MakeMp3(later / "b.mp3", {{3, "#00FF00"}});
+  Session session;
+  ASSERT_EQ(Open(), 0);
+  const int a = WriteRow(folder / "a.mp3"), b = WriteRow(later / "b.mp3");
+  CCoverCache* cache = CCoverCache::GetInstance();
+  cache->ScanFolder(Win(folder) + L"\\");
+  ASSERT_EQ(StoredColour(a), "#0000FF");
+  {
+    COVC3ObjectCover cover(static_cast<std::uint64_t>(a));
+    ASSERT_EQ(cover.Remove(), ovc3::kOk);
+  }
+  COVC3Manager::GetInstance()->FreeUnusedObjects();
+  CoverItemPtr item;
+  EXPECT_FALSE(cache->GetOrLoadItem(static_cast<std::uint64_t>(a), item));
+  ASSERT_TRUE(cache->WaitUntilIdle(60000));
+  EXPECT_EQ(StoredColour(a), "#0000FF");
+  EXPECT_EQ(FlagsOf(a), std::make_pair(kOwn, kSearch));
+  // Never searched: asked for, its folder is scanned.
+  EXPECT_EQ(FlagsOf(b), std::make_pair(0L, 0L));
+  EXPECT_FALSE(cache->GetOrLoadItem(static_cast<std::uint64_t>(b), item));
+  ASSERT_TRUE(cache->WaitUntilIdle(60000));
+  EXPECT_EQ(StoredColour(b), "#00FF00");
+  EXPECT_EQ(FlagsOf(b), std::make_pair(kOwn, kSearch));
+  // The store holds the cover now: the next request loads it.
+  EXPECT_TRUE(cache->GetOrLoadItem(static_cast<std::uint64_t>(b), item));
+  ASSERT_TRUE(item);
+  EXPECT_TRUE(item->HasBitmap());
+}

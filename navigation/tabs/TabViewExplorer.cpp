@@ -10,6 +10,7 @@
 #include "appgui/KeyboardHandlerBase.h"
 #include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
+#include "images/CoverCache.h"
 #include "media/FileInfo.h"
 #include "config/CRMCounterTable.h"
 #include "config/ConfigurationManager.h"
@@ -357,6 +358,8 @@ void CTabViewExplorer::OnDirectoryChanged(CExplorerListBox* list) {
   const OvOSAL::OvString folder = list->GetCurrentPathText();
   if (!m_bRestoring) AddPathToHistory(folder);
   CExplorerListBox::SetStartFolder(folder);
+  // The library's files of the shown folder get their covers in the background.
+  if (CCoverCache* covers = CCoverCache::GetInstance()) covers->QueueFolderScan(static_cast<const wchar_t*>(folder));
   // The tree follows the list (a move the tree asked for is where it is).
   if (CDesktopTreeListBox* tree = GetDesktopTree(); tree != nullptr && !m_bFollowingTree)
     tree->GoToBrowseState(list->GetBrowseState());
