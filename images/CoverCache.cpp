@@ -778,6 +778,11 @@ void CCoverCache::ScanThread() {
   ovdba::CDBAccessMap::LogoutGlobalMap();
 }
 
+bool CCoverCache::Stopping() {
+  std::lock_guard<std::mutex> lock(m_scanLock);
+  return m_stopScans;
+}
+
 void CCoverCache::TellFolderChanged(const std::wstring& folder) {
   if (g_folderChanged.load() == nullptr) return;
   {
@@ -878,6 +883,7 @@ void CCoverCache::ScanFolder(const std::wstring& folderPath) {
   } while (FindNextFileW(find, &data));
   FindClose(find);
   for (const std::wstring& name : names) {
+    if (Stopping()) return;
     const std::wstring path = folder + name;
     switch (KindOf(name)) {
       case EKind::Video: ++video; continue;

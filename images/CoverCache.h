@@ -212,6 +212,8 @@ class CCoverCache : private CThreadSynchronizer {
   void ScanThread();
   bool Queue(SScanTask task);
   void TellFolderChanged(const std::wstring& folder);
+  // The program closes: a running scan ends between two files.
+  bool Stopping();
   // A stored cover that cannot be loaded: a row claiming it loses its
   // own-cover flag, and a row whose search is not done has its folder scanned.
   void RepairMissing(std::uint64_t coverId);

@@ -391,3 +391,22 @@ TEST(CoverLibraryScan, AVanishedOrUnsearchedCoverHasItsFolderScannedAgain) {
   ASSERT_TRUE(item);
   EXPECT_TRUE(item->HasBitmap());
 }
+
+// The scan queue: an empty folder is refused, a queued scan ends (with the
+// library closed it finds nothing to do), and once the scans were stopped
+// (the program closes) nothing more is queued.
+TEST(CoverLibraryScan, NothingIsQueuedAfterTheScansStopped) {
+  Session session;
+  ASSERT_FALSE(CDatabaseHandler::GetInstance().IsOpen());
+  CCoverCache* cache = CCoverCache::GetInstance();
+  const std::wstring folder = Win(Root()) + L"\\";
+  EXPECT_FALSE(cache->QueueFolderScan(L""));
+  EXPECT_TRUE(cache->QueueFolderScan(folder));
+  EXPECT_TRUE(cache->QueueLibraryScan());
+  EXPECT_TRUE(cache->WaitUntilIdle(30000));
+  EXPECT_TRUE(cache->IsIdle());
+  cache->StopScans();
+  EXPECT_FALSE(cache->QueueFolderScan(folder));
+  EXPECT_FALSE(cache->QueueLibraryScan());
+  EXPECT_TRUE(cache->IsIdle());
+}
