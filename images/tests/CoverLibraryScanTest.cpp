@@ -295,12 +295,22 @@ TEST(CoverLibraryScan, TheLibraryScanFindsTheFoldersAndOrphansArePurged) {
   MakeMp3(one / "a.mp3", {{3, "#0000FF"}});
   MakeMp3(two / "b.mp3");
   MakePng(two / "front.png", "#FF0000");
+  // Searched already, and hidden: the library scan leaves their folders alone.
+  const fs::path done = Root() / "Lib/Done", hidden = Root() / "Lib/Hidden";
+  fs::create_directories(done);
+  fs::create_directories(hidden);
+  MakeMp3(done / "c.mp3", {{3, "#00FF00"}});
+  MakeMp3(hidden / "d.mp3", {{3, "#00FF00"}});
   Session session;
   ASSERT_EQ(Open(), 0);
   const int a = WriteRow(one / "a.mp3");
   const int b = WriteRow(two / "b.mp3");
+  const int c = WriteRow(done / "c.mp3");
+  const int d = WriteRow(hidden / "d.mp3");
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
+  ASSERT_TRUE(covers::ChangeCoverFlags(c, 0, 0, covers::kCoverSearchMask, 0));
+  ASSERT_TRUE(covers::ChangeCoverFlags(d, 0x2, 0, 0, 0));
   // Orphans: a cover under an id the library does not know, and one under
   // a file without the own-cover flag.
   CBitmapCover picture;
@@ -323,9 +333,13 @@ TEST(CoverLibraryScan, TheLibraryScanFindsTheFoldersAndOrphansArePurged) {
   EXPECT_EQ(source, Win(two / "front.png"));
   EXPECT_EQ(FlagsOf(a), std::make_pair(kOwn, kSearch));
   EXPECT_EQ(FlagsOf(b), std::make_pair(kOwn, kSearch));
+  EXPECT_EQ(StoredColour(c), "");
+  EXPECT_EQ(StoredColour(d), "");
+  EXPECT_EQ(FlagsOf(d), std::make_pair(0L, 0L));
   // Nothing is left for a second library scan.
   const auto run = Isql("SET LIST ON;\nSELECT COUNT(*) AS N FROM T_Files WHERE bin_and(C_FACFlags, " +
-                        std::to_string(kSearch) + ") <> " + std::to_string(kSearch) + ";");
+                        std::to_string(kSearch) + ") <> " + std::to_string(kSearch) +
+                        " AND bin_and(C_FileFlags, 2) = 0;");
   EXPECT_NE(run.out.find("N                               0"), std::string::npos) << run.out;
 }
 
