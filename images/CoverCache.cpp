@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <set>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <set>
 
 #include "appgui/SkinImages.h"
 #include "database/Condition.h"

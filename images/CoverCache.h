@@ -9,6 +9,11 @@
 // A file without a library id has no place in the store: its cover is
 // found and decoded the same way but kept in memory only.
 //
+// The library keeps which files have a cover of their own and whose cover
+// search is done (images/CoverLibrary.h); background scans of folders and
+// of the whole library fill the store from tag and folder pictures so that
+// lists find the albums' covers without opening each file.
+//
 // Lock order: the store lock before the map lock.
 
 #include <condition_variable>
@@ -203,8 +208,8 @@ class CCoverCache : private CThreadSynchronizer {
   std::vector<ICoverCacheItemListener*> m_listeners;
   std::vector<CoverItemPtr> m_untold;  // under m_listenerLock
 
-  // The scan queue (folders; an empty path is the library scan), served
-  // one at a time by the scan thread.
+  // The scan queue (folder scans and library scans), served one at a
+  // time, in order, by the cache's scan thread.
   struct SScanTask {
     bool library = false;
     std::wstring folder;
