@@ -424,3 +424,40 @@ TEST(CoverLibraryScan, NothingIsQueuedAfterTheScansStopped) {
   EXPECT_FALSE(cache->QueueLibraryScan());
   EXPECT_TRUE(cache->IsIdle());
 }
+
+// Looking up a record's cover: a title whose album cover (a file that
+// claims its own cover, not yet searched) waits for its search has its
+// folder scanned; a record without album and own cover has no cover id and
+// queues nothing.
+TEST(CoverLibraryScan, LookingUpAnUnsearchedAlbumCoverScansItsFolder) {
+  if (!Tools()) GTEST_SKIP() << "isql-fb, ImageMagick, sox and lame are needed";
+  const fs::path folder = Root() / "Lookup";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  MakeMp3(folder / "e.mp3", {{3, "#FF00FF"}});
+  MakeMp3(folder / "f.mp3");
+  MakeMp3(folder / "g.mp3");
+  Session session;
+  ASSERT_EQ(Open(), 0);
+  const int e = WriteRow(folder / "e.mp3", L"Drei");
+  const int f = WriteRow(folder / "f.mp3", L"Drei");
+  const int g = WriteRow(folder / "g.mp3");
+  // The own-cover flag makes e the album's cover file (the library's triggers).
+  ASSERT_TRUE(covers::ChangeCoverFlags(e, covers::kOwnCoverFlag, 0, 0, 0));
+  CCoverCache* cache = CCoverCache::GetInstance();
+  CFileInfo record;
+  std::uint64_t coverId = 0;
+  ASSERT_TRUE(CDatabaseHandler::GetInstance().LoadFileInfoById(g, record));
+  EXPECT_FALSE(cache->LookUpCover(record, coverId));
+  EXPECT_EQ(coverId, 0u);
+  EXPECT_TRUE(cache->IsIdle());
+  ASSERT_TRUE(CDatabaseHandler::GetInstance().LoadFileInfoById(f, record));
+  ASSERT_TRUE(cache->LookUpCover(record, coverId));
+  EXPECT_EQ(coverId, static_cast<std::uint64_t>(e));
+  ASSERT_TRUE(cache->WaitUntilIdle(60000));
+  EXPECT_EQ(StoredColour(e), "#FF00FF");
+  EXPECT_EQ(FlagsOf(e), std::make_pair(kOwn, kSearch));
+  // f's album cover is e, one of the folder's own: nothing stored for it.
+  EXPECT_EQ(StoredColour(f), "");
+  EXPECT_EQ(FlagsOf(f), std::make_pair(0L, kSearch));
+}
