@@ -7,6 +7,7 @@
 #include "foundation/PerformanceMeter.h"
 #include "foundation/PerformanceProbes.h"
 #include "platform/win32/files/PathMapping.h"
+#include "video/OvvStream.h"
 #include "video/PackedPicture.h"
 #include "video/VideoFrames.h"
 
@@ -45,7 +46,30 @@ class CFfmpegVideoReader : public IVideoFileReader {
   double m_rate = 25.0;
 };
 
-std::unique_ptr<IVideoFileReader> MakeFfmpegReader() { return std::make_unique<CFfmpegVideoReader>(); }
+// The program's own container is read by its own reader; every other file
+// through FFmpeg.
+class CDefaultVideoReader : public IVideoFileReader {
+ public:
+  int Open(const std::wstring& path, SVideoFormat* format) override {
+    if (IsOvvPath(path)) {
+      m_reader = std::make_unique<COvvVideoReader>();
+    } else {
+      m_reader = std::make_unique<CFfmpegVideoReader>();
+    }
+    return m_reader->Open(path, format);
+  }
+  int ReadFrame(int index, BYTE* buffer, size_t size) override {
+    return m_reader ? m_reader->ReadFrame(index, buffer, size) : 1;
+  }
+  void Close() override {
+    if (m_reader) m_reader->Close();
+  }
+
+ private:
+  std::unique_ptr<IVideoFileReader> m_reader;
+};
+
+std::unique_ptr<IVideoFileReader> MakeFfmpegReader() { return std::make_unique<CDefaultVideoReader>(); }
 
 std::atomic<VideoFileReaderFactory> g_readerFactory{&MakeFfmpegReader};
 
