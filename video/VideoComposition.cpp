@@ -183,6 +183,7 @@ void CVideoEngine::UpdateState() {
     m_parameters.GetStateInt(4, &keep);
     if (m_waitingArrangement != nullptr && (keep != 0 || m_reloadRequest.exchange(0) != 0)) {
       if (m_followed.load() == m_ownArrangement.get()) m_followed.store(nullptr);
+      CloseOwnSources();
       m_ownArrangement = std::move(m_waitingArrangement);
       SetInfoText(std::wstring());
       m_parameters.SetStateInt(4, 0);
@@ -199,6 +200,7 @@ void CVideoEngine::UpdateState() {
       if (visual == nullptr && kind == kVisualNone) visual = std::make_unique<CEmptyArrangement>();
       if (visual != nullptr) {
         if (m_followed.load() == m_ownArrangement.get()) m_followed.store(nullptr);
+        CloseOwnSources();
         m_ownArrangement = std::move(visual);
         m_visualKind.store(kind);
         // The user's choice: a shown visual starts the next run shown too.
@@ -534,4 +536,27 @@ int CVideoEngine::OpenTrackSource(SVideoSlot* slot, const std::wstring& path) {
 
 void CVideoEngine::CloseTrackSource(SVideoSlot* slot) {
   if (slot != nullptr) m_sourceManager.RemoveSource(&slot->source);
+}
+
+void CVideoEngine::OpenOwnSources() {
+  if (m_ownArrangement == nullptr) return;
+  for (int n = 0; n < IVideoArrangement::kSlots; ++n) {
+    SVideoSlot* slot = m_ownArrangement->GetVideoSlot(n);
+    if (slot == nullptr || (slot->flags1 & kVideoSlotDirectShow) == 0) continue;
+    const std::wstring path = m_ownArrangement->GetSlotFilePath(n);
+    if (path.empty()) continue;
+    // A file that does not open leaves the slot without pictures.
+    if (OpenTrackSource(slot, path) == 0) continue;
+    // The length is measured again from the opened file.
+    slot->lastFrame = -1;
+    if (slot->framesPerSecond <= 0.0) slot->framesPerSecond = slot->source.rate > 0 ? slot->source.rate : 25.0;
+  }
+}
+
+void CVideoEngine::CloseOwnSources() {
+  if (m_ownArrangement == nullptr) return;
+  for (int n = 0; n < IVideoArrangement::kSlots; ++n) {
+    SVideoSlot* slot = m_ownArrangement->GetVideoSlot(n);
+    if (slot != nullptr && slot->source.sourceId != 0) CloseTrackSource(slot);
+  }
 }

@@ -165,6 +165,9 @@ class IVideoArrangement {
   virtual int GetPlayState() = 0;
   virtual double GetTempo() { return 1.0; }
   virtual std::wstring GetFilePath() = 0;
+  // The video file a slot plays from its source (a full path; empty for
+  // none). The engine opens it when the arrangement becomes its own.
+  virtual std::wstring GetSlotFilePath(int) { return std::wstring(); }
   // AVI slots: the stream's first index and length, and the picture of an
   // index (a packed picture owned by the arrangement, null without one).
   virtual int GetAviStreamStart(const SVideoSlot*) { return 0; }

@@ -91,6 +91,10 @@ class CVideoEngine {
   int RenderAviTrack(BITMAPINFOHEADER* destination, SVideoSlot* slot, IVideoArrangement* setup);
   int OpenTrackSource(SVideoSlot* slot, const std::wstring& path);
   void CloseTrackSource(SVideoSlot* slot);
+  // The own arrangement's video files: opened for its DirectShow slots when
+  // it is loaded, closed before it is replaced. State lock held.
+  void OpenOwnSources();
+  void CloseOwnSources();
   // The effects of a key set (eight words) at full strength on a picture,
   // with stored parameters (may be null); `code` tells the caller. 0 when
   // no effects are installed (see SetVideoEffectDirect).

@@ -338,6 +338,7 @@ void CVideoEngine::TakeSlideFolderRequest() {
     }
   }
   if (m_followed.load() == m_ownArrangement.get()) m_followed.store(nullptr);
+  CloseOwnSources();
   m_ownArrangement = std::make_unique<CSlideFolderArrangement>(
       path, m_slideDisplaySeconds.load(), m_slideFadeMilliseconds.load(), m_slideFadeOn.load());
   m_sourceType = 5;

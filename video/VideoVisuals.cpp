@@ -127,8 +127,10 @@ int CVideoEngine::LoadVisual(const std::wstring& path) {
     visual = builtIn(kVisualAnalyzer);
   }
   if (m_followed.load() == m_ownArrangement.get()) m_followed.store(nullptr);
+  CloseOwnSources();
   // A file that cannot be read leaves no arrangement of the engine's own.
   m_ownArrangement = std::move(visual);
+  OpenOwnSources();
   {
     std::lock_guard<std::mutex> list(m_visualListLock);
     m_visualPath = loaded != 0 ? path : std::wstring();
