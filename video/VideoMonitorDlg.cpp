@@ -13,6 +13,9 @@
 #include "platform/win32/user/SystemMetrics.h"
 #include "video/VideoEngine.h"
 #include "video/VideoImageScaler.h"
+#include "platform/win32/gdi/Regions.h"
+#include "platform/win32/gdi/GdiText.h"
+#include "platform/win32/user/Paint.h"
 #include "video/VideoMonitorSizeDlg.h"
 
 namespace {
@@ -93,6 +96,7 @@ BOOL CVideoMonitorDlg::Create() {
   }
   m_screen.Attach(this, 1);
   g_monitorWindow.store(m_hWnd);
+  ReadVideoMonitorSkin(&m_skin);
   return TRUE;
 }
 
@@ -150,9 +154,13 @@ SIZE CVideoMonitorDlg::ComputeScreenSize() {
   in.customWidth = g_customWidth;
   in.customHeight = g_customHeight;
   const RECT work = WorkArea();
-  // The window has no frame around its picture area.
-  in.workWidth = work.right - work.left;
-  in.workHeight = work.bottom - work.top;
+  // The work area less the skin's frame around the picture area.
+  in.workWidth = work.right - work.left - m_skin.Left() - m_skin.Right();
+  in.workHeight = work.bottom - work.top - m_skin.Top() - m_skin.Bottom();
+  if (m_skin.valid) {
+    in.interiorWidth = m_skin.interior.right - m_skin.interior.left;
+    in.interiorHeight = m_skin.interior.bottom - m_skin.interior.top;
+  }
   return ComputeScreenSize(in);
 }
 
@@ -160,10 +168,16 @@ void CVideoMonitorDlg::LayoutScreen() {
   if (m_hWnd == nullptr || m_screen.GetSafeHwnd() == nullptr) return;
   RECT client{};
   GetClientRect(&client);
+  // The screen fills the window inside the skin's frame.
+  const int x = m_skin.Left(), y = m_skin.Top();
+  const int w = std::max<int>(client.right - x - m_skin.Right(), 1);
+  const int h = std::max<int>(client.bottom - y - m_skin.Bottom(), 1);
   RECT placed{};
   ::GetWindowRect(m_screen.GetSafeHwnd(), &placed);
-  if (placed.right - placed.left != client.right || placed.bottom - placed.top != client.bottom) {
-    m_screen.MoveWindow(0, 0, client.right, client.bottom, TRUE);
+  POINT origin{placed.left, placed.top};
+  ::ScreenToClient(m_hWnd, &origin);
+  if (placed.right - placed.left != w || placed.bottom - placed.top != h || origin.x != x || origin.y != y) {
+    m_screen.MoveWindow(x, y, w, h, TRUE);
   }
 }
 
@@ -173,14 +187,16 @@ void CVideoMonitorDlg::ApplyScreenSize(SIZE wanted) {
   wanted.cy = std::max<LONG>(wanted.cy, kMinimumHeight);
   RECT client{};
   GetClientRect(&client);
-  if (client.right == wanted.cx && client.bottom == wanted.cy && m_placed) {
+  // The window is the picture area with the skin's frame around it.
+  const int frameW = m_skin.Left() + m_skin.Right(), frameH = m_skin.Top() + m_skin.Bottom();
+  if (client.right == wanted.cx + frameW && client.bottom == wanted.cy + frameH && m_placed) {
     LayoutScreen();
     return;
   }
   RECT window{};
   GetWindowRect(&window);
   int x = window.left, y = window.top;
-  int w = wanted.cx, h = wanted.cy;
+  int w = wanted.cx + frameW, h = wanted.cy + frameH;
   if (m_mode == kViewWorkArea) {
     const RECT work = WorkArea();
     x = work.left;
@@ -206,6 +222,9 @@ void CVideoMonitorDlg::ApplyScreenSize(SIZE wanted) {
     }
   }
   SetWindowPos(nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (m_skin.valid && m_skin.cornerWidth > 0 && m_skin.cornerHeight > 0) {
+    SetWindowRgn(m_hWnd, CreateRoundRectRgn(0, 0, w + 1, h + 1, m_skin.cornerWidth, m_skin.cornerHeight), TRUE);
+  }
   m_placed = true;
   LayoutScreen();
   Invalidate(FALSE);
@@ -236,6 +255,7 @@ void CVideoMonitorDlg::ShowMonitor() {
       SetWindowPos(nullptr, main.left + 40, main.top + 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
+  UpdatePresetInfo();
   ApplyScreenSize(ComputeScreenSize());
   ShowWindow(SW_SHOW);
   SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -271,7 +291,83 @@ void CVideoMonitorDlg::ShowFullscreen() {
 
 void CVideoMonitorDlg::OnVideoRefresh(int) {
   if (m_hWnd == nullptr || !IsWindowVisible()) return;
+  UpdatePresetInfo();
   ApplyScreenSize(ComputeScreenSize());
+}
+
+std::wstring CVideoMonitorDlg::PresetInfoText(int visualKind, int autoChange, const std::wstring& visualPath) {
+  if (autoChange != 0) return L"Automatic";
+  switch (visualKind) {
+    case CVideoEngine::kVisualAnalyzer:
+      return L"ANALYZER";
+    case CVideoEngine::kVisualPowerOut:
+      return L"POWER OUT";
+    case CVideoEngine::kVisualFile:
+      return CVideoEngine::VisualDisplayName(visualPath);
+    default:
+      return L"-";
+  }
+}
+
+RECT CVideoMonitorDlg::PresetInfoRect() const {
+  if (m_hWnd == nullptr || !m_skin.valid || !m_skin.hasPresetInfo) return RECT{};
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  return m_skin.Place(m_skin.presetInfo, client.right, client.bottom);
+}
+
+void CVideoMonitorDlg::UpdatePresetInfo() {
+  CVideoEngine* engine = GetVideoEngine();
+  const std::wstring text =
+      engine != nullptr ? PresetInfoText(engine->GetVisualKind(), engine->IsAutoChange(), engine->GetVisualPath())
+                        : std::wstring(L"-");
+  if (text == m_presetInfo) return;
+  m_presetInfo = text;
+  const RECT field = PresetInfoRect();
+  if (field.right > field.left) ::InvalidateRect(m_hWnd, &field, FALSE);
+}
+
+void CVideoMonitorDlg::PaintSkin(HDC dc) {
+  RECT client{};
+  GetClientRect(&client);
+  PaintVideoMonitorFrame(m_skin, dc, client.right, client.bottom);
+  if (!m_skin.hasPresetInfo) return;
+  RECT field = PresetInfoRect();
+  HFONT font = CreateFontW(-m_skin.presetInfoHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                           L"Arial");
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, m_skin.presetInfoColour);
+  DrawTextW(dc, m_presetInfo.c_str(), -1, &field, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (old != nullptr) SelectObject(dc, old);
+  if (font != nullptr) DeleteObject(font);
+}
+
+// A press on the skin's frame: on "PresetInfo" the visual menu at the
+// field's top left, elsewhere a drag (left) or the menu at the point
+// (right).
+bool CVideoMonitorDlg::OnFramePress(UINT message, POINT client) {
+  const RECT field = PresetInfoRect();
+  const bool onField = ::PtInRect(&field, client) != 0;
+  if (onField && (message == WM_LBUTTONDOWN || message == WM_RBUTTONUP)) {
+    POINT at{field.left, field.top};
+    ClientToScreen(&at);
+    ShowContextMenu(at);
+    return true;
+  }
+  if (message == WM_LBUTTONDOWN) {
+    SetCapture();
+    m_dragging = true;
+    m_dragPoint = client;
+    return true;
+  }
+  if (message == WM_RBUTTONUP) {
+    POINT screen = client;
+    ClientToScreen(&screen);
+    ShowContextMenu(screen);
+    return true;
+  }
+  return false;
 }
 
 void CVideoMonitorDlg::SetMode(int mode) {
@@ -571,7 +667,20 @@ LRESULT CVideoMonitorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       LayoutScreen();
       return 0;
     case WM_ERASEBKGND:
-      return 1;  // the screen covers the whole window
+      return 1;  // the frame is painted whole, the screen covers the rest
+    case WM_PAINT:
+      if (m_skin.valid) {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(m_hWnd, &paint);
+        if (dc != nullptr) PaintSkin(dc);
+        EndPaint(m_hWnd, &paint);
+        return 0;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONUP:
+      if (m_skin.valid && OnFramePress(message, PointOf(lParam))) return 0;
+      break;
     case WM_MOUSEMOVE:
       if (m_dragging && m_mode != kViewWorkArea && (wParam & MK_LBUTTON) != 0) {
         RECT window{};

@@ -15,6 +15,7 @@
 #include "platform/mfc/Wnd.h"
 #include "video/AnimateWnd.h"
 #include "video/VideoFullscreenWnd.h"
+#include "video/VideoMonitorSkin.h"
 #include "video/VideoTargets.h"
 
 // Posted to the main window: wParam 0 when the monitor was hidden.
@@ -153,6 +154,15 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   // 320 x 240), kept on the screen.
   void ApplyScreenSize(SIZE wanted);
 
+  // The look from the skin (valid when its section and picture exist).
+  const SVideoMonitorSkin& GetSkin() const { return m_skin; }
+  // The visual's name as the "PresetInfo" field shows it: "Automatic"
+  // while the automatic change runs, else the built-in visual's name or
+  // the shown file's display name.
+  static std::wstring PresetInfoText(int visualKind, int autoChange, const std::wstring& visualPath);
+  // The "PresetInfo" field in the window's client area (empty without it).
+  RECT PresetInfoRect() const;
+
   // IAnimateDlgOwner: presses and releases on the picture.
   bool OnScreenButton(UINT message, UINT flags, POINT ownerClient) override;
 
@@ -166,6 +176,9 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   void ShowContextMenu(POINT screen);
   void LayoutScreen();
   void StorePlacement();
+  void PaintSkin(HDC dc);
+  void UpdatePresetInfo();
+  bool OnFramePress(UINT message, POINT client);
 
   CWnd* m_pParent;
   int m_mode;
@@ -174,6 +187,8 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   POINT m_dragPoint{};
   bool m_placed = false;
   CWindowPosAndState* m_pPlacement = nullptr;
+  SVideoMonitorSkin m_skin;
+  std::wstring m_presetInfo;
   // After the screen: it goes first and hands the screen its priority back.
   CVideoFullscreenWnd m_fullscreen;
 };

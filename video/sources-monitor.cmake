@@ -1,7 +1,8 @@
 # The windows that show the engine's pictures: the video target window and
 # the video monitor around it.
-list(APPEND video_sources AnimateWnd.cpp VideoMonitorDlg.cpp VideoMonitorSizeDlg.cpp VideoFullscreenWnd.cpp)
-list(APPEND video_tests tests/VideoMonitorTest.cpp tests/VideoMonitorSizeDlgTest.cpp)
+list(APPEND video_sources AnimateWnd.cpp VideoMonitorDlg.cpp VideoMonitorSizeDlg.cpp VideoFullscreenWnd.cpp
+     VideoMonitorSkin.cpp)
+list(APPEND video_tests tests/VideoMonitorTest.cpp tests/VideoMonitorSizeDlgTest.cpp tests/VideoMonitorSkinTest.cpp)
 list(APPEND video_link_deps appgui platform_mfc platform_win32_commctrl platform_win32_commdlg)
 # The full-screen window on a real X server: the whole screen's pixels and
 # Escape through XTest.
