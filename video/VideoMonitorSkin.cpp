@@ -90,7 +90,6 @@ void ReadVideoMonitorSkin(SVideoMonitorSkin* skin, const std::wstring& skinFolde
 void PaintVideoMonitorFrame(const SVideoMonitorSkin& skin, HDC dc, int width, int height) {
   if (!skin.valid || dc == nullptr || width <= 0 || height <= 0) return;
   COV_DIB& p = const_cast<COV_DIB&>(skin.background);
-  const int pw = p.GetWidth(), ph = p.GetHeight();
   const RECT& in = skin.interior;
   const int l = skin.Left(), t = skin.Top(), r = skin.Right(), b = skin.Bottom();
   const int iw = in.right - in.left, ih = in.bottom - in.top;
@@ -107,6 +106,4 @@ void PaintVideoMonitorFrame(const SVideoMonitorSkin& skin, HDC dc, int width, in
   piece(0, t + wh, l, b, 0, in.bottom, l, b);
   piece(l, t + wh, ww, b, l, in.bottom, iw, b);
   piece(l + ww, t + wh, r, b, in.right, in.bottom, r, b);
-  (void)pw;
-  (void)ph;
 }
