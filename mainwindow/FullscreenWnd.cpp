@@ -13,6 +13,8 @@
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/SystemMetrics.h"
 #include "platform/win32/user/WinUser.h"
+#include "video/AnimateWnd.h"
+#include "video/VideoEngine.h"
 
 namespace {
 
@@ -67,11 +69,53 @@ void SetVideoOutputTarget(int target) { g_videoOutputTarget = target; }
 
 // --- the video screen ---------------------------------------------------------------
 
+// The engine's picture in the screen. It lies over the whole screen, so its
+// mouse messages go to the screen as they are (the same client points).
+class CIntegratedVideoPicture : public CAnimateWnd {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONUP:
+      case WM_LBUTTONDBLCLK:
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP:
+        if (HWND screen = ::GetParent(m_hWnd)) return ::SendMessageW(screen, message, wParam, lParam);
+        break;
+      default:
+        break;
+    }
+    return CAnimateWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+CIntegratedVideoScreen::CIntegratedVideoScreen(CFullscreenWnd* owner)
+    : m_pOwner(owner), m_pPicture(std::make_unique<CIntegratedVideoPicture>()) {}
+
+CIntegratedVideoScreen::~CIntegratedVideoScreen() = default;
+
+CWnd* CIntegratedVideoScreen::GetVideoPicture() const {
+  return m_pPicture && m_pPicture->GetSafeHwnd() != nullptr ? m_pPicture.get() : nullptr;
+}
+
 BOOL CIntegratedVideoScreen::CreateScreen(CWnd* parent, const RECT& rect) {
   // Clipped by its siblings: the bar above it stays on the screen while the
   // screen repaints.
-  return CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"IntegratedVideoScreen",
-                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect, parent, kId);
+  if (!CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"IntegratedVideoScreen",
+                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, parent, kId))
+    return FALSE;
+  RECT client{};
+  GetClientRect(&client);
+  // Without its picture the screen still works; it shows its background.
+  if (m_pPicture->CreateScreen(this, client, kPictureId)) {
+    m_pPicture->Attach(this, 1);
+    if (CVideoEngine* engine = GetVideoEngine()) {
+      engine->AddFlags(1);
+      engine->RequestNewFrame();
+    }
+  }
+  return TRUE;
 }
 
 LRESULT CIntegratedVideoScreen::Attach(CWnd* owner, int value, void* settings) {
@@ -101,6 +145,11 @@ LRESULT CIntegratedVideoScreen::WindowProc(UINT message, WPARAM wParam, LPARAM l
         m_pOwner->OnScreenRightButton(message, flags, point);
       break;
     }
+    case WM_SIZE:
+      if (m_pPicture && m_pPicture->GetSafeHwnd() != nullptr) {
+        m_pPicture->MoveWindow(0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      }
+      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {

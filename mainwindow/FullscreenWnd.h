@@ -20,6 +20,7 @@
 #include "skin/controls/UniButton.h"
 
 class CFullscreenWnd;
+class CIntegratedVideoPicture;
 
 // What the screen shows, as the video and mix engines would tell it; the
 // program installs one when it has them. Without one the bar's texts stay
@@ -42,12 +43,19 @@ int GetVideoOutputTarget();
 void SetVideoOutputTarget(int target);
 
 // The video screen inside the full-screen window. Its mouse messages reach
-// the full-screen window in that window's client coordinates.
+// the full-screen window in that window's client coordinates. It holds the
+// video engine's picture: a video window filling it, the engine's target
+// of priority 1 while the screen exists (the newest of equal priority
+// draws, so it takes over from the video monitor, which gets copies).
 class CIntegratedVideoScreen : public CWnd {
  public:
   static constexpr UINT kId = 110;
-  explicit CIntegratedVideoScreen(CFullscreenWnd* owner) : m_pOwner(owner) {}
+  static constexpr UINT kPictureId = 111;
+  explicit CIntegratedVideoScreen(CFullscreenWnd* owner);
+  ~CIntegratedVideoScreen() override;
   BOOL CreateScreen(CWnd* parent, const RECT& rect);
+  // The video window inside the screen (null before the screen is made).
+  CWnd* GetVideoPicture() const;
   void SetRefreshInterval(int ms) { m_nRefreshInterval = ms; }
   int GetRefreshInterval() const { return m_nRefreshInterval; }
   // The animation window's attach: the owner that gets the screen's
@@ -65,6 +73,7 @@ class CIntegratedVideoScreen : public CWnd {
 
  private:
   CFullscreenWnd* m_pOwner;
+  std::unique_ptr<CIntegratedVideoPicture> m_pPicture;
   CWnd* m_pAttached = nullptr;
   int m_nRefreshInterval = 0;
   bool m_bInputEnabled = false;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,25 +83,34 @@ bool WaitForColour(const XTopLevel& monitor, const int want[3], int tolerance, i
   return false;
 }
 
+// The container in the program's "VideoFX\Movies" folder ("" when it was
+// written) and the two visuals.
+std::string WriteVideoAndVisuals(apptest::VisualFiles& visuals, std::string* ovv) {
+  const std::string movies = apptest::ProgramFolder() + "/VideoFX/Movies";
+  RunTool({"mkdir", "-p", movies});
+  *ovv = movies + "/visual-video-test.ovv";
+  std::vector<std::string> argv{"python3", "-c", kWriteOvv, *ovv};
+  for (int n = 0; n < 3; ++n) {
+    const std::string jpeg = sonvera::testing::TestRoot() + "/visual-video-" + std::to_string(n) + ".jpg";
+    if (RunTool({"convert", "-size", "160x120", "xc:rgb(200,100,100)", "-quality", "95", jpeg}).exitCode != 0)
+      return "convert failed";
+    argv.push_back(jpeg);
+  }
+  const auto written = RunTool(argv);
+  if (written.exitCode != 0) return written.err;
+  std::string error = visuals.Write(kWriteVisual, "96_Film.vis", {"0"});
+  if (error.empty()) error = visuals.Write(kWriteVisual, "97_Film Farbe.vis", {"1"});
+  return error;
+}
+
 }  // namespace
 
 TEST(AppProgram, VisualVideoFilePlaysWithItsEffectParameters) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"python3", "xdotool", "import", "convert"}));
-  const std::string movies = apptest::ProgramFolder() + "/VideoFX/Movies";
-  RunTool({"mkdir", "-p", movies});
-  const std::string ovv = movies + "/visual-video-test.ovv";
-  std::vector<std::string> argv{"python3", "-c", kWriteOvv, ovv};
-  for (int n = 0; n < 3; ++n) {
-    const std::string jpeg = sonvera::testing::TestRoot() + "/visual-video-" + std::to_string(n) + ".jpg";
-    ASSERT_EQ(RunTool({"convert", "-size", "160x120", "xc:rgb(200,100,100)", "-quality", "95", jpeg}).exitCode, 0);
-    argv.push_back(jpeg);
-  }
-  const auto written = RunTool(argv);
-  ASSERT_EQ(written.exitCode, 0) << written.err;
   apptest::VisualFiles visuals;
-  ASSERT_EQ(visuals.Write(kWriteVisual, "96_Film.vis", {"0"}), "");
-  ASSERT_EQ(visuals.Write(kWriteVisual, "97_Film Farbe.vis", {"1"}), "");
+  std::string ovv;
+  ASSERT_EQ(WriteVideoAndVisuals(visuals, &ovv), "");
 
   const std::string home = apptest::FreshHome("program-visual-video");
   HANDLE process = apptest::StartWithoutSound(home, "VisualVideoProgramTest");
@@ -121,6 +131,57 @@ TEST(AppProgram, VisualVideoFilePlaysWithItsEffectParameters) {
   apptest::Shot("visual-video-program-coloured.png");
   EXPECT_TRUE(coloured) << "the monitor shows " << rgb[0] << " " << rgb[1] << " " << rgb[2]
                         << "; see visual-video-program-menu.png and -coloured.png";
+  ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
+  EXPECT_EQ(0u, apptest::FinishProgram(process));
+  RunTool({"rm", "-f", ovv});
+}
+
+// The main window's own full-screen view ("V" in the main window) shows the
+// engine's picture: the first visual's video in the middle of the screen,
+// black around it; Escape ends it.
+TEST(AppProgram, VisualVideoShowsInTheMainWindowsFullScreenView) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"python3", "xdotool", "import", "convert"}));
+  apptest::VisualFiles visuals;
+  std::string ovv;
+  ASSERT_EQ(WriteVideoAndVisuals(visuals, &ovv), "");
+  const std::string home = apptest::FreshHome("program-visual-video-fullscreen");
+  HANDLE process = apptest::StartWithoutSound(home, "VisualVideoFullscreenProgramTest");
+  XTopLevel main;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &main));
+  ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
+  Sleep(1000);
+  // A click on the main window's caption gives it the keys.
+  apptest::Click(main.x + main.width / 2, main.y + 6);
+  Sleep(300);
+  RunTool({"xdotool", "key", "v"});
+  int width = 0, height = 0;
+  {
+    std::istringstream geometry(RunTool({"xdotool", "getdisplaygeometry"}).out);
+    geometry >> width >> height;
+  }
+  ASSERT_GT(width, 0);
+  const int video[3] = {200, 100, 100}, black[3] = {0, 0, 0};
+  int rgb[3] = {}, corner[3] = {};
+  bool shown = false;
+  for (int i = 0; i < 40 && !shown; ++i) {
+    Sleep(250);
+    shown = apptest::ScreenColour(width / 2 - 8, height / 2 - 8, 16, rgb) && apptest::Distance(rgb, video) <= 10 &&
+            apptest::ScreenColour(width / 2 - 8, height / 2 - 150, 16, corner) &&
+            apptest::Distance(corner, black) <= 12;
+  }
+  apptest::Shot("visual-video-program-fullscreen.png");
+  EXPECT_TRUE(shown) << "the middle of the screen shows " << rgb[0] << " " << rgb[1] << " " << rgb[2]
+                     << ", above it " << corner[0] << " " << corner[1] << " " << corner[2]
+                     << "; see visual-video-program-fullscreen.png";
+  RunTool({"xdotool", "key", "Escape"});
+  bool ended = false;
+  for (int i = 0; i < 40 && !ended; ++i) {
+    Sleep(250);
+    ended = apptest::ScreenColour(width / 2 - 8, height / 2 - 8, 16, rgb) && apptest::Distance(rgb, video) > 40;
+  }
+  apptest::Shot("visual-video-program-fullscreen-ended.png");
+  EXPECT_TRUE(ended) << "the screen still shows the video after Escape";
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
   RunTool({"rm", "-f", ovv});
