@@ -97,6 +97,14 @@ BOOL CVideoMonitorDlg::Create() {
   m_screen.Attach(this, 1);
   g_monitorWindow.store(m_hWnd);
   ReadVideoMonitorSkin(&m_skin);
+  for (const SVideoMonitorSkin::SButton& b : m_skin.buttons) {
+    auto button = std::make_unique<COV_UniButton>();
+    const COV_DIB* pressed = m_skin.pressed.IsEmpty() ? &m_skin.background : &m_skin.pressed;
+    const COV_DIB* over = m_skin.mouseOver.IsEmpty() ? &m_skin.background : &m_skin.mouseOver;
+    if (button->InitFromSkinIni(L"VIDEOMONITOR", b.key, static_cast<int>(b.id), 0, nullptr, nullptr, &m_skin.ini,
+                                &m_skin.background, pressed, over, nullptr, this, 0, nullptr))
+      m_buttons.push_back(std::move(button));
+  }
   return TRUE;
 }
 
@@ -178,6 +186,12 @@ void CVideoMonitorDlg::LayoutScreen() {
   ::ScreenToClient(m_hWnd, &origin);
   if (placed.right - placed.left != w || placed.bottom - placed.top != h || origin.x != x || origin.y != y) {
     m_screen.MoveWindow(x, y, w, h, TRUE);
+  }
+  // The skin's buttons keep their places relative to the frame's edges.
+  for (size_t i = 0; i < m_buttons.size() && i < m_skin.buttons.size(); ++i) {
+    if (m_buttons[i]->GetSafeHwnd() == nullptr) continue;
+    const RECT r = m_skin.Place(m_skin.buttons[i].place, client.right, client.bottom);
+    m_buttons[i]->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   }
 }
 
@@ -555,7 +569,21 @@ bool CVideoMonitorDlg::OnScreenButton(UINT message, UINT flags, POINT point) {
 }
 
 BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // A skin button tells its press and release too; only the click counts.
+  if (lParam != 0 && HIWORD(wParam) != BN_CLICKED) return TRUE;
   switch (LOWORD(wParam)) {
+    case kCmdPresetUp:
+      if (CVideoEngine* engine = GetVideoEngine()) engine->RequestNextVisual();
+      return TRUE;
+    case kCmdPresetDown:
+      if (CVideoEngine* engine = GetVideoEngine()) engine->RequestPreviousVisual();
+      return TRUE;
+    case kCmdPresetMenu: {
+      RECT button{};
+      if (HWND control = reinterpret_cast<HWND>(lParam)) ::GetWindowRect(control, &button);
+      ShowContextMenu(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+      return TRUE;
+    }
     case kCmdExit:
     case kCmdClose:
       HideMonitor();

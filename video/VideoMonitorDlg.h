@@ -8,6 +8,7 @@
 //
 // GUI thread only, apart from what the screen does as a video target.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/mfc/Wnd.h"
 #include "video/AnimateWnd.h"
 #include "video/VideoFullscreenWnd.h"
+#include "skin/controls/UniButton.h"
 #include "video/VideoMonitorSkin.h"
 #include "video/VideoTargets.h"
 
@@ -60,6 +62,8 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   static constexpr UINT kScreenId = 1179;
   // Commands of the view-size menu and the window.
   static constexpr UINT kCmdExit = 3200;
+  // The skin's buttons: the next and the previous visual, the visual menu.
+  static constexpr UINT kCmdPresetUp = 3201, kCmdPresetDown = 3202, kCmdPresetMenu = 3245;
   static constexpr UINT kCmdHalf = 34114, kCmdSource = 34047, kCmdDouble = 34055, kCmdMaximumBox = 34115;
   static constexpr UINT kCmdFullscreen = 34255;
   static constexpr UINT kCmdMax320 = 34051, kCmdMax640 = 34053, kCmdMax768 = 34108, kCmdMax800 = 34106,
@@ -189,6 +193,8 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   CWindowPosAndState* m_pPlacement = nullptr;
   SVideoMonitorSkin m_skin;
   std::wstring m_presetInfo;
+  // The skin's buttons, placed by LayoutScreen.
+  std::vector<std::unique_ptr<COV_UniButton>> m_buttons;
   // After the screen: it goes first and hands the screen its priority back.
   CVideoFullscreenWnd m_fullscreen;
 };

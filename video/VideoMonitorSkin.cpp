@@ -84,6 +84,27 @@ void ReadVideoMonitorSkin(SVideoMonitorSkin* skin, const std::wstring& skinFolde
     skin->cornerWidth = std::max(v[0], 0);
     skin->cornerHeight = std::max(v[1], 0);
   }
+  skin->pressed.Free();
+  skin->mouseOver.Free();
+  if (!skin->pressed.LoadJPG((folder + L"videobg2.jpg").c_str()) || skin->pressed.IsEmpty())
+    skin->pressed.Free();
+  if (!skin->mouseOver.LoadJPG((folder + L"videoMO.jpg").c_str()) || skin->mouseOver.IsEmpty())
+    skin->mouseOver.Free();
+  skin->ini.SetFiles((folder + L"Surface.ini").c_str(), nullptr);
+  // "Exit" and the visual's buttons; the last three may be placed by Pos.
+  static const struct {
+    const wchar_t* key;
+    UINT id;
+    bool byPos;
+  } kButtons[] = {{L"Exit", 3200, false}, {L"PresetUp", 3201, true}, {L"PresetDown", 3202, true},
+                  {L"PresetMenu", 3245, true}};
+  skin->buttons.clear();
+  for (const auto& b : kButtons) {
+    RECT place{};
+    if (!ReadRect(skinFolder, b.key, &place)) continue;
+    if (b.byPos) ReadRect(skinFolder, (std::wstring(b.key) + L"Pos").c_str(), &place);
+    skin->buttons.push_back({b.key, b.id, place});
+  }
   skin->valid = true;
 }
 

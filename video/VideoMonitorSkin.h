@@ -8,9 +8,11 @@
 // "PresetInfoPos") is the field of the visual's name, in its band.
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/gdi/GdiTypes.h"
 #include "skin/drawing/DIB.h"
+#include "skin/drawing/SkinText.h"
 
 struct SVideoMonitorSkin {
   bool valid = false;  // the picture and "Interior" inside it
@@ -23,6 +25,19 @@ struct SVideoMonitorSkin {
   // "RoundRectRgn" of section "VideoMonitor": the corners' width and
   // height (0: a plain rectangle).
   int cornerWidth = 0, cornerHeight = 0;
+  // The buttons' pictures ("videobg2.jpg" pressed, "videoMO.jpg" under the
+  // mouse; the background where one is missing) and the skin's reader.
+  COV_DIB pressed;
+  COV_DIB mouseOver;
+  CIniFile ini;
+  // The buttons the section names (key, or key + "Pos" where the button
+  // is placed by it), with their places in the picture.
+  struct SButton {
+    const wchar_t* key = nullptr;
+    UINT id = 0;
+    RECT place{};
+  };
+  std::vector<SButton> buttons;
 
   // The frame around the screen: the picture's size less "Interior".
   int Left() const { return valid ? interior.left : 0; }

@@ -15,6 +15,8 @@
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Testing.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/win32/user/Messages.h"
 #include "video/VideoEngine.h"
 #include "video/VideoMonitorDlg.h"
 #include "video/VideoMonitorSkin.h"
@@ -46,6 +48,7 @@ std::wstring MakeSkin(bool withSection) {
   std::string ini = "[VIDEOMONITOR]\r\n";
   if (withSection) {
     ini += "Interior=10,30,330,270\r\nPresetInfo=10,4,330,26\r\nPresetInfoHeight=18\r\nPresetInfoColor=255,255,0\r\n";
+    ini += "Exit=331,2,339,10\r\nPresetUp=12,4,28,26\r\nPresetUpPos=40,27,56,29\r\n";
   }
   RunTool({"sh", "-c", "printf '" + ini + "' > '" + folder + "/Surface.ini'"});
   return sonvera::win32::HostToMappedPath(folder) + L"\\";
@@ -179,4 +182,60 @@ TEST(VideoMonitorSkin, PlacesInThePictureFollowTheirEdges) {
   EXPECT_EQ(low.top, 512);
   EXPECT_EQ(low.right, 655);
   EXPECT_EQ(low.bottom, 518);
+}
+
+TEST(VideoMonitorSkin, TheSkinsButtonsKeepTheirPlacesAndExitHidesTheMonitor) {
+  SSkinFolder skin(MakeSkin(true));
+  CHolder main;
+  ASSERT_TRUE(main.Make(400, 300));
+  SetVideoMonitorMaximumSize(320, 240);
+  SetVideoMonitorLastMode(kViewSource);
+  CVideoMonitorDlg monitor(&main);
+  monitor.ShowMonitor();
+  ASSERT_NE(monitor.GetSafeHwnd(), nullptr);
+  monitor.SendMessage(WM_COMMAND, CVideoMonitorDlg::kCmdMax640, 0);
+  monitor.SendMessage(WM_COMMAND, CVideoMonitorDlg::kCmdMaximumBox, 0);
+  RECT client{};
+  monitor.GetClientRect(&client);
+  ASSERT_EQ(client.right, 660);
+  auto placeOf = [&](UINT id) {
+    HWND button = ::GetDlgItem(monitor.GetSafeHwnd(), int(id));
+    RECT r{-1, -1, -1, -1};
+    if (button == nullptr) return r;
+    ::GetWindowRect(button, &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ::ScreenToClient(monitor.GetSafeHwnd(), &a);
+    ::ScreenToClient(monitor.GetSafeHwnd(), &b);
+    return RECT{a.x, a.y, b.x, b.y};
+  };
+  // "Exit" in the top right corner stays at the right edge.
+  const RECT exit = placeOf(CVideoMonitorDlg::kCmdExit);
+  EXPECT_EQ(exit.left, 651);
+  EXPECT_EQ(exit.top, 2);
+  EXPECT_EQ(exit.right, 659);
+  EXPECT_EQ(exit.bottom, 10);
+  // "PresetUp" is placed by its Pos, along the stretched top edge.
+  const RECT up = placeOf(CVideoMonitorDlg::kCmdPresetUp);
+  EXPECT_EQ(up.left, 10 + 30 * 2);
+  EXPECT_EQ(up.right, 10 + 46 * 2);
+  EXPECT_EQ(up.top, 27);
+  // Keys the section does not name make no button.
+  EXPECT_EQ(::GetDlgItem(monitor.GetSafeHwnd(), int(CVideoMonitorDlg::kCmdPresetDown)), nullptr);
+  // A press alone does nothing; the click hides the monitor.
+  HWND button = ::GetDlgItem(monitor.GetSafeHwnd(), int(CVideoMonitorDlg::kCmdExit));
+  ASSERT_NE(button, nullptr);
+  ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  EXPECT_TRUE(monitor.IsWindowVisible());
+  ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  MSG m{};
+  for (int i = 0; i < 20 && monitor.IsWindowVisible(); ++i) {
+    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    }
+    Sleep(20);
+  }
+  EXPECT_FALSE(monitor.IsWindowVisible()) << "Exit hides the monitor";
+  SetVideoMonitorMaximumSize(320, 240);
+  SetVideoMonitorLastMode(kViewSource);
 }
