@@ -23,6 +23,7 @@
 #include "app/WebradioRecordingHost.h"
 #include "app/MediaFileOperationHost.h"
 #include "app/PanoramaViewHost.h"
+#include "app/PictureThumbnailInstall.h"
 #include "app/PortableDeviceHost.h"
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
@@ -202,6 +203,8 @@ int main(int argc, char** argv) {
   InstallNavigationPanes();
   // The adviser's and the web addresses' settings are the program's.
   InstallAdviserSettings();
+  // The pictures' thumbnails come from the photo previews of the store.
+  InstallPictureThumbnails();
   // The file views show their songs in the 3D collection view.
   InstallPanoramaView();
   // The guided tour's bubble and ribbon for the main window's tour manager.

@@ -11,6 +11,11 @@ namespace covers {
 namespace {
 // GDI+'s PNG encoder.
 constexpr CLSID kPngEncoder = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+// GDI+'s JPEG encoder.
+constexpr CLSID kJpegEncoder = {0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+
+bool Encode(const COV_DIB& picture, const CLSID& encoder, const Gdiplus::EncoderParameters* params,
+            std::vector<BYTE>& bytes);
 }  // namespace
 
 bool DecodePicture(const BYTE* data, std::size_t size, COV_DIB& picture) {
@@ -71,6 +76,23 @@ bool ShrinkToFit(const COV_DIB& picture, LONG maxWidth, LONG maxHeight, COV_DIB&
 }
 
 bool EncodePng(const COV_DIB& picture, std::vector<BYTE>& bytes) {
+  return Encode(picture, kPngEncoder, nullptr, bytes);
+}
+
+bool EncodeJpeg(const COV_DIB& picture, int quality, std::vector<BYTE>& bytes) {
+  ULONG value = static_cast<ULONG>(quality < 1 ? 1 : (quality > 100 ? 100 : quality));
+  Gdiplus::EncoderParameters params{};
+  params.Count = 1;
+  params.Parameter[0].Guid = Gdiplus::EncoderQuality;
+  params.Parameter[0].NumberOfValues = 1;
+  params.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
+  params.Parameter[0].Value = &value;
+  return Encode(picture, kJpegEncoder, &params, bytes);
+}
+
+namespace {
+bool Encode(const COV_DIB& picture, const CLSID& encoder, const Gdiplus::EncoderParameters* params,
+            std::vector<BYTE>& bytes) {
   bytes.clear();
   if (picture.IsEmpty() || picture.GetBitCount() != 24 || !ovlibs::graphics::EnsureGdiPlus()) return false;
   const LONG width = picture.GetWidth(), height = picture.GetHeight();
@@ -83,7 +105,7 @@ bool EncodePng(const COV_DIB& picture, std::vector<BYTE>& bytes) {
   bool ok = false;
   {
     Gdiplus::Bitmap bitmap(width, height, stride, Gdiplus::PixelFormat24bppRGB, rows.data());
-    if (bitmap.GetLastStatus() == Gdiplus::Ok && bitmap.Save(stream, &kPngEncoder) == Gdiplus::Ok) {
+    if (bitmap.GetLastStatus() == Gdiplus::Ok && bitmap.Save(stream, &encoder, params) == Gdiplus::Ok) {
       STATSTG stat{};
       LARGE_INTEGER zero{};
       if (SUCCEEDED(stream->Stat(&stat, 1)) && stat.cbSize.QuadPart > 0 &&
@@ -98,6 +120,7 @@ bool EncodePng(const COV_DIB& picture, std::vector<BYTE>& bytes) {
   if (!ok) bytes.clear();
   return ok;
 }
+}  // namespace
 
 bool PackDib(const COV_DIB& picture, std::vector<BYTE>& dib) {
   dib.clear();

@@ -26,6 +26,8 @@ bool DecodePicture(const BYTE* data, std::size_t size, COV_DIB& picture);
 void FitSize(LONG width, LONG height, LONG maxWidth, LONG maxHeight, LONG& fitWidth, LONG& fitHeight);
 bool ShrinkToFit(const COV_DIB& picture, LONG maxWidth, LONG maxHeight, COV_DIB& result);
 bool EncodePng(const COV_DIB& picture, std::vector<BYTE>& bytes);
+// JPEG at a quality of 1 to 100.
+bool EncodeJpeg(const COV_DIB& picture, int quality, std::vector<BYTE>& bytes);
 // A 24-bit picture as a packed DIB: a 40-byte header, then its rows bottom
 // up, each padded to four bytes. False (and `dib` empty) for an empty or
 // other picture.

@@ -31,6 +31,10 @@ std::uint32_t FormatFromPath(const wchar_t* path) {
 namespace {
 using namespace ovc3;
 constexpr std::uint16_t kTypeCover = 7;
+constexpr std::uint16_t kTypePhotoPreview = 6;
+// A preview is a JPEG of at most the preview size (a few hundred KiB); a
+// larger recorded size is damage and is not read.
+constexpr std::uint64_t kMaxPreviewObject = 32u * 1024 * 1024;
 // A stored cover is a re-encoded picture of at most the cover size; its
 // object is never near this, so a larger size recorded in a container is
 // damage and is not read.
@@ -243,4 +247,128 @@ int COVC3DirectoryCover::Next(std::uint64_t& coverId) {
   if (result != kOk) return result;
   coverId = name == L"default" ? 0 : std::wcstoull(name.c_str(), nullptr, 10);
   return kOk;
+}
+
+// ---------------------------------------------------------------- photo previews
+
+namespace covers {
+
+void FitInside(LONG width, LONG height, LONG maxWidth, LONG maxHeight, LONG& fitWidth, LONG& fitHeight) {
+  fitWidth = width;
+  fitHeight = height;
+  if (width <= maxWidth && height <= maxHeight) return;
+  if (static_cast<long long>(height) * maxWidth < static_cast<long long>(width) * maxHeight) {
+    fitWidth = maxWidth;
+    fitHeight = static_cast<LONG>(static_cast<long long>(height) * maxWidth / width);
+  } else {
+    fitHeight = maxHeight;
+    fitWidth = static_cast<LONG>(static_cast<long long>(width) * maxHeight / height);
+  }
+  if (fitWidth < 1) fitWidth = 1;
+  if (fitHeight < 1) fitHeight = 1;
+}
+
+bool PhotoStamps(const OvPath& media, std::uint64_t& size, std::uint64_t& writeTime) {
+  size = writeTime = 0;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(static_cast<const wchar_t*>(media), GetFileExInfoStandard, &data)) return false;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  writeTime = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+              data.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+}  // namespace covers
+
+namespace {
+unsigned DriveTypeOf(const OvPath& path) {
+  OvString root = path.GetRoot();
+  if (root.IsEmpty()) return 0;
+  std::wstring rootText(static_cast<const wchar_t*>(root));
+  if (rootText.back() != L'\\') rootText += L'\\';
+  return GetDriveTypeW(rootText.c_str());
+}
+}  // namespace
+
+COVC3ObjectPhotoPreview::COVC3ObjectPhotoPreview(const OvPath& media)
+    : COVC3ObjectPhotoPreview(media, DriveTypeOf(media), VolumeSerialOf(media)) {}
+
+COVC3ObjectPhotoPreview::COVC3ObjectPhotoPreview(const OvPath& media, unsigned driveType, std::uint32_t volumeSerial)
+    : COVC3EntryBase(media, kTypePhotoPreview, driveType, volumeSerial) {
+  TakePair(0);
+  if (m_manager != nullptr) {
+    m_manager->Config().GetPhotoPreviewSize(m_width, m_height);
+    m_quality = m_manager->Config().GetPhotoPreviewQuality();
+  }
+  if (m_width == 0) m_width = 1024;
+  if (m_height == 0) m_height = 768;
+  if (m_quality == 0 || m_quality > 100) m_quality = 80;
+}
+
+int COVC3ObjectPhotoPreview::GetSize(std::uint64_t& size) {
+  size = 0;
+  if (m_pFiles == nullptr) return kNotUsable;
+  return m_pFiles->GetObjectSize(m_path, kTypePhotoPreview, size);
+}
+
+int COVC3ObjectPhotoPreview::GetFirstStamp(std::uint64_t& value) {
+  if (m_pFiles == nullptr) return kNotUsable;
+  return m_pFiles->GetFirstStamp(m_path, kTypePhotoPreview, value);
+}
+
+int COVC3ObjectPhotoPreview::GetSecondStamp(std::uint64_t& value) {
+  if (m_pFiles == nullptr) return kNotUsable;
+  return m_pFiles->GetSecondStamp(m_path, kTypePhotoPreview, value);
+}
+
+int COVC3ObjectPhotoPreview::Remove() {
+  if (m_pFiles == nullptr) return kNotUsable;
+  return m_pFiles->RemoveEntry(m_path);
+}
+
+int COVC3ObjectPhotoPreview::LoadBitmap(COV_DIB& picture) {
+  picture.Free();
+  std::uint64_t size = 0;
+  int result = GetSize(size);
+  if (result != kOk) return result;
+  if (size <= 4) return kOk;
+  if (size > kMaxPreviewObject) return kConversionFailed;
+  std::vector<BYTE> bytes(static_cast<std::size_t>(size));
+  std::uint64_t count = size;
+  result = m_pFiles->ReadObject(m_path, bytes.data(), kTypePhotoPreview, count);
+  if (result != kOk) return result;
+  if (count < 2) return kPreviewTooShort;
+  const std::uint64_t header = Get(bytes.data(), 2);
+  if (count < header) return kPreviewTooShort;
+  if (count == header ||
+      !covers::DecodePicture(bytes.data() + header, static_cast<std::size_t>(count - header), picture))
+    return kConversionFailed;
+  return kOk;
+}
+
+int COVC3ObjectPhotoPreview::Store(const COV_DIB& picture, std::uint64_t firstStamp, std::uint64_t secondStamp) {
+  if (m_pFiles == nullptr) return kNotUsable;
+  if (picture.IsEmpty()) return kConversionFailed;
+  LONG width = 0, height = 0;
+  covers::FitInside(picture.GetWidth(), picture.GetHeight(), static_cast<LONG>(m_width), static_cast<LONG>(m_height),
+                    width, height);
+  COV_DIB fitted;
+  const COV_DIB* source = &picture;
+  if (width != picture.GetWidth() || height != picture.GetHeight()) {
+    // Area averaging, as a shrunk photo keeps its fine detail as an average.
+    if (!fitted.Create(width, height, 24, 0) || !picture.ResizeInto(fitted, 3)) return kConversionFailed;
+    source = &fitted;
+  }
+  std::vector<BYTE> jpeg;
+  if (!covers::EncodeJpeg(*source, static_cast<int>(m_quality), jpeg)) return kConversionFailed;
+  std::vector<BYTE> payload;
+  payload.reserve(kHeaderLength + jpeg.size());
+  Put(payload, kHeaderLength, 2);
+  Put(payload, kPayloadVersion, 2);
+  Put(payload, static_cast<std::uint32_t>(width), 4);
+  Put(payload, static_cast<std::uint32_t>(height), 4);
+  Put(payload, m_quality, 4);
+  payload.insert(payload.end(), jpeg.begin(), jpeg.end());
+  return m_pFiles->WriteObject(m_path, payload.data(), kTypePhotoPreview, payload.size(), firstStamp, secondStamp);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "images/OVC3Manager.h"
+#include "skin/drawing/DIB.h"
 
 namespace covers {
 
@@ -102,3 +103,48 @@ class COVC3DirectoryCover : public COVC3EntryBase {
   // 1 with the next cover id, 8 when none is left, 0 without a pair.
   int Next(std::uint64_t& coverId);
 };
+
+// The preview of a photo (type 6) in the container pair of the photo's
+// folder, keyed by the photo's file name: a JPEG of at most the configured
+// preview size behind a short header whose first two bytes give its length.
+// The stamps are the photo's byte count and last-write time when the
+// preview was made; a preview whose stamps differ is stale.
+class COVC3ObjectPhotoPreview : public COVC3EntryBase {
+ public:
+  // The volume's drive type and serial are looked up from the path.
+  explicit COVC3ObjectPhotoPreview(const OvPath& media);
+  COVC3ObjectPhotoPreview(const OvPath& media, unsigned driveType, std::uint32_t volumeSerial);
+
+  int GetSize(std::uint64_t& size);
+  int GetFirstStamp(std::uint64_t& value);
+  int GetSecondStamp(std::uint64_t& value);
+  int Remove();
+  // The stored preview as a 24-bit picture: 1 with it; 1 and no picture
+  // for an object of at most 4 bytes; 13 when the header runs past the
+  // object; 7 when the JPEG does not decode.
+  int LoadBitmap(COV_DIB& picture);
+  // Shrinks the picture into the preview size, encodes it as JPEG at the
+  // preview quality and writes it with the two stamps.
+  int Store(const COV_DIB& picture, std::uint64_t firstStamp, std::uint64_t secondStamp);
+
+  unsigned GetPreviewWidth() const { return m_width; }
+  unsigned GetPreviewHeight() const { return m_height; }
+  unsigned GetQuality() const { return m_quality; }
+
+  // The header's length and version of the previews this program writes.
+  static constexpr std::uint16_t kHeaderLength = 16;
+  static constexpr std::uint16_t kPayloadVersion = 1;
+
+ private:
+  unsigned m_width = 1024, m_height = 768, m_quality = 80;
+};
+
+namespace covers {
+// The size of width x height within maxWidth x maxHeight: unchanged when it
+// fits, else the side that overshoots more takes the box and the other
+// follows in proportion (truncated, at least 1).
+void FitInside(LONG width, LONG height, LONG maxWidth, LONG maxHeight, LONG& fitWidth, LONG& fitHeight);
+// A photo's stamps: its byte count and last-write time; false when the
+// file cannot be read.
+bool PhotoStamps(const OvPath& media, std::uint64_t& size, std::uint64_t& writeTime);
+}  // namespace covers

@@ -1,0 +1,311 @@
+#include "images/Thumbnail.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "config/SettingsPlayer.h"
+#include "foundation/GlobalMemory.h"
+#include "images/CoverImaging.h"
+#include "images/OVC3Objects.h"
+
+namespace {
+
+int Stride(int width, int bits) { return ((bits * width + 31) / 32) * 4; }
+
+// A 24-bit picture of a packed DIB of 24 or 32 bits per pixel.
+bool UnpackDib(const BITMAPINFOHEADER* dib, COV_DIB& picture) {
+  if (dib == nullptr || dib->biWidth <= 0 || dib->biHeight == 0) return false;
+  const int bits = dib->biBitCount;
+  if (!(dib->biCompression == BI_RGB && (bits == 24 || bits == 32)) &&
+      !(dib->biCompression == BI_BITFIELDS && bits == 32))
+    return false;
+  const int width = dib->biWidth, height = dib->biHeight < 0 ? -dib->biHeight : dib->biHeight;
+  const BYTE* pixels = reinterpret_cast<const BYTE*>(dib) + dib->biSize +
+                       (dib->biCompression == BI_BITFIELDS ? 3 * sizeof(DWORD) : 0);
+  if (!picture.Create(width, height, 24, 0)) return false;
+  const int stride = Stride(width, bits), step = bits / 8;
+  for (int y = 0; y < height; ++y) {
+    const BYTE* row = pixels + static_cast<std::size_t>(dib->biHeight > 0 ? height - 1 - y : y) * stride;
+    BYTE* out = picture.Row(y);
+    for (int x = 0; x < width; ++x) std::memcpy(out + 3 * x, row + step * x, 3);
+  }
+  return true;
+}
+
+// The size of a source fitted into box x box (at least 1 on each side).
+void FitBox(int width, int height, int box, int& fitWidth, int& fitHeight) {
+  if (static_cast<long long>(height) * box < static_cast<long long>(width) * box) {
+    fitWidth = box;
+    fitHeight = static_cast<int>(static_cast<long long>(box) * height / width);
+  } else {
+    fitHeight = box;
+    fitWidth = static_cast<int>(static_cast<long long>(box) * width / height);
+  }
+  if (fitWidth < 2) fitWidth = 1;
+  if (fitHeight < 2) fitHeight = 1;
+}
+
+BITMAPINFOHEADER* Resample(const BITMAPINFOHEADER* source, int width, int height, int& bytes) {
+  bytes = 0;
+  COV_DIB from, to;
+  if (!UnpackDib(source, from)) return nullptr;
+  if (!to.Create(width, height, 24, 0)) return nullptr;
+  // Area averaging when shrinking, linear when enlarging.
+  const bool shrinks = width <= from.GetWidth() && height <= from.GetHeight();
+  if (!from.ResizeInto(to, shrinks ? 3 : 1)) return nullptr;
+  return CThumbnail::PackPicture(to, bytes);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CPackedDIB
+
+CPackedDIB::~CPackedDIB() { ReleaseBitmap(); }
+
+void CPackedDIB::GetSize(int& width, int& height) const {
+  width = height = 0;
+  if (m_dib == nullptr) return;
+  width = m_dib->biWidth;
+  height = m_dib->biHeight < 0 ? -m_dib->biHeight : m_dib->biHeight;
+}
+
+long CPackedDIB::Release() {
+  const long left = --m_refs;
+  if (left == 0) delete this;
+  return left;
+}
+
+int CPackedDIB::Attach(BITMAPINFOHEADER* dib, int bytes) {
+  if (dib == nullptr || dib->biBitCount != 24) return 0;
+  ReleaseBitmap();
+  m_dib = dib;
+  m_bytes = bytes;
+  return 1;
+}
+
+int CPackedDIB::GiveAway(CPackedDIB& other) {
+  if (m_dib == nullptr || &other == this) return 0;
+  if (other.Attach(m_dib, m_bytes) == 0) return 0;
+  m_dib = nullptr;
+  m_bytes = 0;
+  return 1;
+}
+
+void CPackedDIB::ReleaseBitmap() {
+  if (m_dib != nullptr) FreeBytes(m_dib, m_bytes);
+  m_dib = nullptr;
+  m_bytes = 0;
+}
+
+void* CPackedDIB::AllocateBytes(int bytes) { return bytes > 0 ? MyAllocGlobalPtr(bytes, kMemoryType) : nullptr; }
+
+void CPackedDIB::FreeBytes(void* pointer, int bytes) {
+  if (pointer != nullptr) MyFreeGlobalPtr(pointer, bytes, kMemoryType);
+}
+
+int CPackedDIB::ByteCount(int width, int height) { return ((3 * width + 3) & ~3) * height + 40; }
+
+// ---------------------------------------------------------------- CThumbnailFrameSimple
+
+void CThumbnailFrameSimple::Draw(HDC dc, const RECT& rect) const {
+  HPEN pen = CreatePen(PS_SOLID, m_width, m_colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  MoveToEx(dc, rect.left, rect.bottom - 1, nullptr);
+  LineTo(dc, rect.right - 1, rect.bottom - 1);
+  LineTo(dc, rect.right - 1, rect.top);
+  LineTo(dc, rect.left, rect.top);
+  LineTo(dc, rect.left, rect.bottom - 1);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+// ---------------------------------------------------------------- CThumbnail
+
+BITMAPINFOHEADER* CThumbnail::PackPicture(const COV_DIB& picture, int& bytes) {
+  bytes = 0;
+  std::vector<BYTE> packed;
+  if (!covers::PackDib(picture, packed) || packed.size() > 0x7fffffff) return nullptr;
+  void* memory = AllocateBytes(static_cast<int>(packed.size()));
+  if (memory == nullptr) return nullptr;
+  std::memcpy(memory, packed.data(), packed.size());
+  bytes = static_cast<int>(packed.size());
+  return static_cast<BITMAPINFOHEADER*>(memory);
+}
+
+bool CThumbnail::Load(const std::wstring& path, int box, bool showNonExif) {
+  ReleaseBitmap();
+  m_loaded = false;
+  try {
+    if (!showNonExif) return false;
+    if (!LoadPicture(path, box, kOptionFromStore)) return false;
+    if (!EnsureSize(box, false)) return false;
+  } catch (...) {
+    ReleaseBitmap();
+    return false;
+  }
+  m_loaded = true;
+  return true;
+}
+
+bool CThumbnail::LoadPicture(const std::wstring& path, int box, int option) {
+  ReleaseBitmap();
+  if (path.empty() || path.size() > 259 || box <= 0) return false;
+  COV_DIB picture;
+  const OvPath media(path.c_str());
+  std::uint64_t size = 0, writeTime = 0;
+  if (!covers::PhotoStamps(media, size, writeTime)) return false;
+  bool fromStore = false;
+  if ((option & kOptionFromStore) != 0) {
+    COVC3ObjectPhotoPreview preview(media);
+    std::uint64_t storedSize = 0, storedTime = 0;
+    // A preview made from the picture as it is now; a changed picture gets
+    // a new one.
+    if (preview.GetFirstStamp(storedSize) == ovc3::kOk && preview.GetSecondStamp(storedTime) == ovc3::kOk &&
+        storedSize == size && storedTime == writeTime && preview.LoadBitmap(picture) == ovc3::kOk &&
+        !picture.IsEmpty())
+      fromStore = true;
+    if (!fromStore) {
+      CBitmapCover file;
+      if (!file.ReadFile(path) || !covers::DecodePicture(file.Data().data(), file.GetSize(), picture)) return false;
+      if (preview.Store(picture, size, writeTime) == ovc3::kOk) {
+        COV_DIB stored;
+        // The thumbnail is taken from what the store holds, so a later load
+        // from the store shows the same picture.
+        if (preview.LoadBitmap(stored) == ovc3::kOk && !stored.IsEmpty()) picture = stored;
+      }
+    }
+  } else {
+    CBitmapCover file;
+    if (!file.ReadFile(path) || !covers::DecodePicture(file.Data().data(), file.GetSize(), picture)) return false;
+  }
+  int bytes = 0;
+  BITMAPINFOHEADER* dib = PackPicture(picture, bytes);
+  if (dib == nullptr) return false;
+  Attach(dib, bytes);
+  return true;
+}
+
+bool CThumbnail::EnsureSize(int box, bool exact) {
+  if (m_dib == nullptr || box <= 0) return false;
+  if (exact) return Rescale(box, true);
+  int width = 0, height = 0;
+  GetSize(width, height);
+  if ((width == box && height >= box) || (height == box && width >= box)) return true;
+  return Rescale(box, false);
+}
+
+bool CThumbnail::Rescale(int box, bool exact) {
+  int bytes = 0;
+  BITMAPINFOHEADER* scaled = nullptr;
+  if (exact) {
+    scaled = Resample(m_dib, box, box, bytes);
+  } else {
+    scaled = ScaleToFit(m_dib, box, bytes);
+  }
+  if (scaled == nullptr) return false;
+  Attach(scaled, bytes);
+  return true;
+}
+
+BITMAPINFOHEADER* CThumbnail::ScaleToFit(const BITMAPINFOHEADER* source, int box, int& bytes) {
+  bytes = 0;
+  if (source == nullptr || box <= 0 || source->biWidth <= 0 || source->biHeight == 0) return nullptr;
+  const int width = source->biWidth, height = source->biHeight < 0 ? -source->biHeight : source->biHeight;
+  int fitWidth = 0, fitHeight = 0;
+  FitBox(width, height, box, fitWidth, fitHeight);
+  return Resample(source, fitWidth, fitHeight, bytes);
+}
+
+bool CThumbnail::CreateBlank(int width, int height, int bitsPerPixel) {
+  ReleaseBitmap();
+  if (width <= 0 || height <= 0 || bitsPerPixel <= 0) return false;
+  const long long stride = (static_cast<long long>(width) * bitsPerPixel / 8 + 3) & ~3LL;
+  const long long total = stride * height + 40;
+  if (total > 0x7fffffff) return false;
+  auto* dib = static_cast<BITMAPINFOHEADER*>(AllocateBytes(static_cast<int>(total)));
+  if (dib == nullptr) return false;
+  dib->biSize = 40;
+  dib->biWidth = width;
+  dib->biHeight = height;
+  dib->biPlanes = 1;
+  dib->biBitCount = static_cast<WORD>(bitsPerPixel);
+  dib->biCompression = BI_RGB;
+  dib->biSizeImage = static_cast<DWORD>(stride * height);
+  // Other depths than 24 are kept outside the attach's check.
+  m_dib = dib;
+  m_bytes = static_cast<int>(total);
+  return true;
+}
+
+void CThumbnail::DrawAspect(HDC dc, int x, int y, int width, int height, RECT* drawn) {
+  int dibWidth = 0, dibHeight = 0;
+  GetSize(dibWidth, dibHeight);
+  if (drawn != nullptr) *drawn = RECT{x, y, x, y};
+  if (m_dib == nullptr || dibWidth <= 0 || dibHeight <= 0) return;
+  int w = width, h = height;
+  if (static_cast<long long>(width) * dibHeight < static_cast<long long>(height) * dibWidth) {
+    h = static_cast<int>(static_cast<long long>(width) * dibHeight / dibWidth);
+    y += (height - h) / 2;
+  } else {
+    w = static_cast<int>(static_cast<long long>(height) * dibWidth / dibHeight);
+    x += (width - w) / 2;
+  }
+  const BYTE* bits = reinterpret_cast<const BYTE*>(m_dib) + m_dib->biSize;
+  StretchDIBits(dc, x, y, w, h, 0, 0, dibWidth, dibHeight, bits, reinterpret_cast<const BITMAPINFO*>(m_dib),
+                DIB_RGB_COLORS, SRCCOPY);
+  if (drawn != nullptr) *drawn = RECT{x, y, x + w, y + h};
+}
+
+void CThumbnail::DrawAt(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, bool /*fade*/) {
+  if (m_dib == nullptr) return;
+  int dibWidth = 0, dibHeight = 0;
+  GetSize(dibWidth, dibHeight);
+  const BYTE* bits = reinterpret_cast<const BYTE*>(m_dib) + m_dib->biSize;
+  StretchDIBits(dc, x, y, width, height, sourceX, sourceY, dibWidth - sourceX, dibHeight - sourceY, bits,
+                reinterpret_cast<const BITMAPINFO*>(m_dib), DIB_RGB_COLORS, SRCCOPY);
+}
+
+void CThumbnail::DrawFitted(HDC dc, const RECT& rect, RECT* drawn, int /*alpha*/, bool /*fade*/,
+                            const CThumbnailFrameSimple* frame) {
+  SetStretchBltMode(dc, HALFTONE);
+  RECT inner = rect;
+  if (frame != nullptr) {
+    inner.left += frame->left;
+    inner.top += frame->top;
+    inner.right -= frame->right;
+    inner.bottom -= frame->bottom;
+  }
+  RECT out{};
+  DrawAspect(dc, inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top, &out);
+  if (frame != nullptr) {
+    out.left -= frame->left;
+    out.top -= frame->top;
+    out.right += frame->right;
+    out.bottom += frame->bottom;
+    frame->Draw(dc, out);
+  }
+  if (drawn != nullptr) *drawn = out;
+}
+
+// ---------------------------------------------------------------- factory
+
+CThumbnail* CreateThumbnail(const std::wstring& path, int mediaClass, int size) {
+  return CreateThumbnail(path, mediaClass, size, static_cast<int>(g_regSetup_ShowNonExifThumbnails) != 0);
+}
+
+CThumbnail* CreateThumbnail(const std::wstring& path, int mediaClass, int size, bool showNonExif) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
+  CThumbnail* thumbnail = nullptr;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    thumbnail = new CFolderThumbnail();
+  else if (mediaClass == kThumbnailPicture)
+    thumbnail = new CThumbnail();
+  // Videos take their picture from the video engine's frame grab.
+  if (thumbnail == nullptr) return nullptr;
+  if (!thumbnail->Load(path, size, showNonExif)) {
+    thumbnail->Release();
+    return nullptr;
+  }
+  return thumbnail;
+}

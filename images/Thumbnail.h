@@ -1,0 +1,138 @@
+#pragma once
+// Thumbnails: small 24-bit pictures of media items held as packed DIBs (the
+// 40-byte header directly followed by bottom-up rows padded to four bytes),
+// made by one factory from a file and a box size. A picture's thumbnail is
+// taken from its photo preview in the store, which is made (and stored)
+// from the picture when it is missing or the picture changed since.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/win32/Windows.h"
+#include "skin/drawing/DIB.h"
+
+// A packed bitmap.
+class IBitmapAbstraction {
+ public:
+  virtual ~IBitmapAbstraction() = default;
+  virtual const BITMAPINFOHEADER* GetBits() const = 0;
+  virtual BITMAPINFOHEADER* GetBits() = 0;
+  virtual void GetSize(int& width, int& height) const = 0;
+  virtual long AddRef() = 0;
+  virtual long Release() = 0;
+};
+
+class IBitmapAllocator {
+ public:
+  virtual ~IBitmapAllocator() = default;
+  virtual void* Allocate(int bytes) = 0;
+};
+
+// A counted packed DIB of 24 bits per pixel; its memory is the counted
+// allocator's (memory type 30).
+class CPackedDIB : public IBitmapAbstraction {
+ public:
+  static constexpr int kMemoryType = 30;
+
+  CPackedDIB() = default;
+  ~CPackedDIB() override;
+  CPackedDIB(const CPackedDIB&) = delete;
+  CPackedDIB& operator=(const CPackedDIB&) = delete;
+
+  const BITMAPINFOHEADER* GetBits() const override { return m_dib; }
+  BITMAPINFOHEADER* GetBits() override { return m_dib; }
+  // 0 x 0 without a DIB.
+  void GetSize(int& width, int& height) const override;
+  long AddRef() override { return ++m_refs; }
+  // Deletes the object at 0.
+  long Release() override;
+
+  // Takes a DIB of the allocator (after releasing the current one): 1 when
+  // it has 24 bits per pixel, else 0 and the DIB is not taken.
+  int Attach(BITMAPINFOHEADER* dib, int bytes);
+  // Hands the DIB to another packed bitmap; forgotten here when it takes it.
+  int GiveAway(CPackedDIB& other);
+  void ReleaseBitmap();
+  int GetByteCount() const { return m_bytes; }
+
+  static void* AllocateBytes(int bytes);
+  static void FreeBytes(void* pointer, int bytes);
+  // The byte count of a 24-bit DIB of width x height, header included.
+  static int ByteCount(int width, int height);
+
+ protected:
+  std::atomic<long> m_refs{1};
+  BITMAPINFOHEADER* m_dib = nullptr;
+  int m_bytes = 0;
+};
+
+class CThumbnailFrameSimple : public RECT {
+ public:
+  CThumbnailFrameSimple(int width, COLORREF colour) : RECT{width, width, width, width}, m_width(width), m_colour(colour) {}
+  // The outline from the bottom-left corner round to it again.
+  void Draw(HDC dc, const RECT& rect) const;
+  int Width() const { return m_width; }
+
+ private:
+  int m_width;
+  COLORREF m_colour;
+};
+
+class CThumbnail : public CPackedDIB {
+ public:
+  // Whether the pictures' store is asked (the picture loader's option).
+  static constexpr int kOptionFromStore = 1;
+
+  CThumbnail() = default;
+
+  // Loads the item's picture fitted to the box; false without the
+  // show-non-EXIF flag, when the picture cannot be read, or on any error.
+  virtual bool Load(const std::wstring& path, int box, bool showNonExif);
+  virtual void DrawAt(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, bool fade);
+  virtual void DrawFitted(HDC dc, const RECT& rect, RECT* drawn, int alpha, bool fade,
+                          const CThumbnailFrameSimple* frame);
+  virtual void SetExtra(int) {}
+  virtual int GetExtra() const { return 0; }
+  // The picture at the path as it fits the box: through the store with
+  // kOptionFromStore, else decoded from the file.
+  virtual bool LoadPicture(const std::wstring& path, int box, int option);
+
+  bool EnsureSize(int box, bool exact);
+  bool Rescale(int box, bool exact);
+  // A new DIB of the source fitted into box x box; null when the source is
+  // not a plain (or 32-bit bit-field) DIB.
+  static BITMAPINFOHEADER* ScaleToFit(const BITMAPINFOHEADER* source, int box, int& bytes);
+  bool CreateBlank(int width, int height, int bitsPerPixel);
+  void DrawAspect(HDC dc, int x, int y, int width, int height, RECT* drawn);
+  bool IsLoaded() const { return m_loaded; }
+
+  // The packed DIB of a 24-bit picture (allocated as CPackedDIB's).
+  static BITMAPINFOHEADER* PackPicture(const COV_DIB& picture, int& bytes);
+
+ protected:
+  bool m_loaded = true;
+};
+
+// A folder's thumbnail: never loads.
+class CFolderThumbnail : public CThumbnail {
+ public:
+  bool Load(const std::wstring&, int, bool) override { return false; }
+  void SetExtra(int index) override { m_index = index; }
+  int GetExtra() const override { return m_index != -1 ? 1 : 0; }
+
+ private:
+  CThumbnail m_parts[4];
+  bool m_single = false;
+  int m_index = -1;
+  int m_value = 0;
+};
+
+// Media classes of the factory.
+enum EThumbnailMediaClass { kThumbnailVideo = 2, kThumbnailPicture = 3 };
+
+// The thumbnail of a file in a box of size x size, loaded; null for a
+// missing file, a folder, a class without thumbnails, or a failed load.
+// The show-non-EXIF flag is the "ShowNonExifThumbnails" setting.
+CThumbnail* CreateThumbnail(const std::wstring& path, int mediaClass, int size);
+CThumbnail* CreateThumbnail(const std::wstring& path, int mediaClass, int size, bool showNonExif);
