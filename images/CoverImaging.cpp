@@ -1,5 +1,6 @@
 #include "images/CoverImaging.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/com/Stream.h"
@@ -73,6 +74,27 @@ bool ShrinkToFit(const COV_DIB& picture, LONG maxWidth, LONG maxHeight, COV_DIB&
   if (!result.Create(width, height, 24, 0)) return false;
   // Area averaging: a shrunk cover keeps its fine detail as an average.
   return picture.ResizeInto(result, 3);
+}
+
+bool ResamplePicture(const COV_DIB& picture, COV_DIB& result) {
+  if (picture.IsEmpty() || result.IsEmpty() || picture.GetBitCount() != 24 || result.GetBitCount() != 24) return false;
+  const LONG sw = picture.GetWidth(), sh = picture.GetHeight(), dw = result.GetWidth(), dh = result.GetHeight();
+  if (sw > 1 && sh > 1 && dw > 1 && dh > 1) return picture.ResizeInto(result, dw <= sw && dh <= sh ? 3 : 1);
+  for (LONG y = 0; y < dh; ++y) {
+    const LONG y0 = y * sh / dh, y1 = std::max(y0 + 1, (y + 1) * sh / dh);
+    BYTE* out = result.Row(y);
+    for (LONG x = 0; x < dw; ++x) {
+      const LONG x0 = x * sw / dw, x1 = std::max(x0 + 1, (x + 1) * sw / dw);
+      unsigned long long sum[3] = {0, 0, 0}, count = 0;
+      for (LONG v = y0; v < y1; ++v) {
+        const BYTE* row = picture.Row(v);
+        for (LONG u = x0; u < x1; ++u, ++count)
+          for (int c = 0; c < 3; ++c) sum[c] += row[3 * u + c];
+      }
+      for (int c = 0; c < 3; ++c) out[3 * x + c] = static_cast<BYTE>((sum[c] + count / 2) / count);
+    }
+  }
+  return true;
 }
 
 bool EncodePng(const COV_DIB& picture, std::vector<BYTE>& bytes) {

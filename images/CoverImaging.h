@@ -25,6 +25,11 @@ bool DecodePicture(const BYTE* data, std::size_t size, COV_DIB& picture);
 // (truncated, at least 1).
 void FitSize(LONG width, LONG height, LONG maxWidth, LONG maxHeight, LONG& fitWidth, LONG& fitHeight);
 bool ShrinkToFit(const COV_DIB& picture, LONG maxWidth, LONG maxHeight, COV_DIB& result);
+// Resamples a 24-bit picture into another of the size `result` was made
+// with: area averaging when shrinking, else linear. Pictures one pixel wide
+// or high (which the drawing layer's resampler does not take) are averaged
+// over the source pixels each result pixel covers.
+bool ResamplePicture(const COV_DIB& picture, COV_DIB& result);
 bool EncodePng(const COV_DIB& picture, std::vector<BYTE>& bytes);
 // JPEG at a quality of 1 to 100.
 bool EncodeJpeg(const COV_DIB& picture, int quality, std::vector<BYTE>& bytes);

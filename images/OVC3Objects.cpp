@@ -357,7 +357,7 @@ int COVC3ObjectPhotoPreview::Store(const COV_DIB& picture, std::uint64_t firstSt
   const COV_DIB* source = &picture;
   if (width != picture.GetWidth() || height != picture.GetHeight()) {
     // Area averaging, as a shrunk photo keeps its fine detail as an average.
-    if (!fitted.Create(width, height, 24, 0) || !picture.ResizeInto(fitted, 3)) return kConversionFailed;
+    if (!fitted.Create(width, height, 24, 0) || !covers::ResamplePicture(picture, fitted)) return kConversionFailed;
     source = &fitted;
   }
   std::vector<BYTE> jpeg;

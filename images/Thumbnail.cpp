@@ -50,9 +50,7 @@ BITMAPINFOHEADER* Resample(const BITMAPINFOHEADER* source, int width, int height
   COV_DIB from, to;
   if (!UnpackDib(source, from)) return nullptr;
   if (!to.Create(width, height, 24, 0)) return nullptr;
-  // Area averaging when shrinking, linear when enlarging.
-  const bool shrinks = width <= from.GetWidth() && height <= from.GetHeight();
-  if (!from.ResizeInto(to, shrinks ? 3 : 1)) return nullptr;
+  if (!covers::ResamplePicture(from, to)) return nullptr;
   return CThumbnail::PackPicture(to, bytes);
 }
 
