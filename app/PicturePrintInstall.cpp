@@ -10,14 +10,6 @@ bool DrawEditedPicture(HDC dc, const wchar_t* path, const RECT& target) {
   return path != nullptr && DrawPictureFile(dc, target, path, nullptr) != 0;
 }
 
-// The quick pass of a preview: the file's thumbnail, in proportion, centred.
-bool DrawThumbnail(HDC dc, const wchar_t* path, const RECT& target) {
-  return path != nullptr && DrawPictureFile(dc, target, path, nullptr, kPictureSourceThumbnail) != 0;
-}
-
 }  // namespace
 
-void InstallPicturePrintDrawer() {
-  SetPhotoPictureDrawer(&DrawEditedPicture);
-  SetPhotoThumbnailDrawer(&DrawThumbnail);
-}
+void InstallPicturePrintDrawer() { SetPhotoPictureDrawer(&DrawEditedPicture); }

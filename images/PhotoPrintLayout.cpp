@@ -296,11 +296,9 @@ int CPhotoLayoutBase::PrintPage(HDC dc, const PRINTDLGW* setup, const std::atomi
 
 namespace {
 std::atomic<PhotoPictureDrawer> g_pictureDrawer{nullptr};
-std::atomic<PhotoPictureDrawer> g_thumbnailDrawer{nullptr};
 }  // namespace
 
 PhotoPictureDrawer SetPhotoPictureDrawer(PhotoPictureDrawer drawer) { return g_pictureDrawer.exchange(drawer); }
-PhotoPictureDrawer SetPhotoThumbnailDrawer(PhotoPictureDrawer drawer) { return g_thumbnailDrawer.exchange(drawer); }
 
 bool CPhotoLayoutBase::DrawPictureFile(HDC dc, const wchar_t* path, const RECT& target) {
   if (dc == nullptr || path == nullptr) return false;
@@ -331,16 +329,12 @@ bool CPhotoLayoutBase::DrawPictureFile(HDC dc, const wchar_t* path, const RECT& 
 }
 
 int CPhotoLayoutBase::DrawCell(CFileInfo* file, const RECT& cell, HDC dc, const CPhotoPrintOptions& options,
-                               CCriticalSection*, bool quick, int) {
+                               CCriticalSection*, bool, int) {
   if (file == nullptr || file->GetPath().GetFileNameAndExt().GetLength() == 0) return photoprint::kNoDc;
   RECT target = cell;
   if (options.m_bMargin) ApplyMargin(dc, target, options);
   const OvOSAL::OvString path = file->GetPath().ToString();
-  PhotoPictureDrawer thumbnail = quick ? g_thumbnailDrawer.load() : nullptr;
-  const bool drawn = (thumbnail != nullptr && target.right > target.left && target.bottom > target.top &&
-                      thumbnail(dc, static_cast<const wchar_t*>(path), target)) ||
-                     DrawPictureFile(dc, static_cast<const wchar_t*>(path), target);
-  if (!drawn) return photoprint::kFailed;
+  if (!DrawPictureFile(dc, static_cast<const wchar_t*>(path), target)) return photoprint::kFailed;
   if (options.m_bFrame) DrawFrame(dc, cell);
   return photoprint::kOk;
 }

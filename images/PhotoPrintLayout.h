@@ -94,10 +94,6 @@ class CPhotoPrintOptions {
 // draw the plain picture themselves.
 using PhotoPictureDrawer = bool (*)(HDC dc, const wchar_t* path, const RECT& target);
 PhotoPictureDrawer SetPhotoPictureDrawer(PhotoPictureDrawer drawer);
-// How the quick pass of a preview draws a picture (from the file's
-// thumbnail); without one, or when it fails, the quick pass draws as the
-// full one.
-PhotoPictureDrawer SetPhotoThumbnailDrawer(PhotoPictureDrawer drawer);
 
 class IPhotoPrintLayoutInterface {
  public:

@@ -8,11 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/PicturePrintInstall.h"
 #include "app/PictureThumbnailInstall.h"
-#include "images/PhotoLayouts.h"
-#include "images/PhotoPrintLayout.h"
-#include "media/FileInfo.h"
 #include "images/OVC3Manager.h"
 #include "images/OVC3Objects.h"
 #include "platform/testing/TestEnv.h"
@@ -137,62 +133,5 @@ TEST(PictureThumbnailSource, TheInstalledSourceDrawsThumbnailsThroughThePhotoPre
     EXPECT_LT(GetBValue(middle), 40);
   }
   SetPictureThumbnailSource(before);
-  COVC3Manager::ResetInstance();
-}
-
-// The photo print preview's quick pass draws the files' thumbnails, the
-// full pass the pictures: a preview stored for a red photo under its stamps
-// is green, so the quick pass shows green and the full one red.
-TEST(PictureThumbnailSource, ThePrintPreviewsQuickPassDrawsTheThumbnails) {
-  COVC3Manager::ResetInstance();
-  const std::string folder = sonvera::testing::TestRoot() + "/picture-thumbnail-print";
-  RunTool({"rm", "-rf", folder});
-  RunTool({"mkdir", "-p", folder});
-  const std::string jpeg = folder + "/red.jpg";
-  ASSERT_EQ(RunTool({"convert", "-size", "400x300", "xc:#D02020", "-quality", "95", jpeg}).exitCode, 0);
-  const std::wstring path = sonvera::win32::HostToMappedPath(jpeg);
-  std::uint64_t size = 0, written = 0;
-  ASSERT_TRUE(covers::PhotoStamps(OvPath(path.c_str()), size, written));
-  COV_DIB green;
-  ASSERT_TRUE(green.Create(400, 300, 24, 0));
-  for (int y = 0; y < 300; ++y)
-    for (int x = 0; x < 400; ++x) {
-      BYTE* p = green.Row(y) + 3 * x;
-      p[0] = 0;
-      p[1] = 200;
-      p[2] = 0;
-    }
-  {
-    COVC3ObjectPhotoPreview preview{OvPath(path.c_str())};
-    ASSERT_EQ(preview.Store(green, size, written), 1);
-  }
-  const PictureThumbnailSource beforeSource = SetPictureThumbnailSource(nullptr);
-  const PhotoPictureDrawer beforePicture = SetPhotoPictureDrawer(nullptr);
-  const PhotoPictureDrawer beforeThumbnail = SetPhotoThumbnailDrawer(nullptr);
-  InstallPictureThumbnails();
-  InstallPicturePrintDrawer();
-
-  CMPLSingle layout;
-  CPhotoPrintOptions options;
-  options.m_bMargin = 0;
-  options.m_bFrame = 0;
-  CFileInfo record;
-  record.SetPathText(path.c_str());
-  for (const bool quick : {true, false}) {
-    SCOPED_TRACE(quick ? "quick" : "full");
-    Canvas canvas(200, 150);
-    ASSERT_EQ(layout.DrawCell(&record, RECT{0, 0, 200, 150}, canvas.dc, options, nullptr, quick, 0), photoprint::kOk);
-    const COLORREF middle = GetPixel(canvas.dc, 100, 75);
-    if (quick) {
-      EXPECT_LT(GetRValue(middle), 40);
-      EXPECT_GT(GetGValue(middle), 160);
-    } else {
-      EXPECT_GT(GetRValue(middle), 180);
-      EXPECT_LT(GetGValue(middle), 60);
-    }
-  }
-  SetPictureThumbnailSource(beforeSource);
-  SetPhotoPictureDrawer(beforePicture);
-  SetPhotoThumbnailDrawer(beforeThumbnail);
   COVC3Manager::ResetInstance();
 }
