@@ -338,11 +338,16 @@ int COVC3ObjectPhotoPreview::LoadBitmap(COV_DIB& picture) {
   std::uint64_t count = size;
   result = m_pFiles->ReadObject(m_path, bytes.data(), kTypePhotoPreview, count);
   if (result != kOk) return result;
-  if (count < 2) return kPreviewTooShort;
-  const std::uint64_t header = Get(bytes.data(), 2);
-  if (count < header) return kPreviewTooShort;
-  if (count == header ||
-      !covers::DecodePicture(bytes.data() + header, static_cast<std::size_t>(count - header), picture))
+  return ParsePreview(bytes.data(), static_cast<std::size_t>(count), picture);
+}
+
+int COVC3ObjectPhotoPreview::ParsePreview(const BYTE* data, std::size_t size, COV_DIB& picture) {
+  picture.Free();
+  if (data == nullptr) return kConversionFailed;
+  if (size <= 4) return kOk;
+  const std::uint64_t header = Get(data, 2);
+  if (size < header) return kPreviewTooShort;
+  if (size == header || !covers::DecodePicture(data + header, static_cast<std::size_t>(size - header), picture))
     return kConversionFailed;
   return kOk;
 }

@@ -126,6 +126,8 @@ class COVC3ObjectPhotoPreview : public COVC3EntryBase {
   // Shrinks the picture into the preview size, encodes it as JPEG at the
   // preview quality and writes it with the two stamps.
   int Store(const COV_DIB& picture, std::uint64_t firstStamp, std::uint64_t secondStamp);
+  // The picture of a preview object's bytes, with LoadBitmap's results.
+  static int ParsePreview(const BYTE* data, std::size_t size, COV_DIB& picture);
 
   unsigned GetPreviewWidth() const { return m_width; }
   unsigned GetPreviewHeight() const { return m_height; }

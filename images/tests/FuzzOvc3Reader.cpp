@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "images/OVC3File.h"
+#include "images/CoverImaging.h"
 #include "images/OVC3Objects.h"
 #include "platform/win32/files/PathMapping.h"
 
@@ -60,6 +61,8 @@ void RunOne(const OvPath& container, const std::wstring& folder) {
       if (count > size) std::abort();
       CBitmapCover cover;
       COVC3ObjectCover::ParsePayload(buffer.data(), static_cast<std::size_t>(count), cover);
+      COV_DIB preview;
+      COVC3ObjectPhotoPreview::ParsePreview(buffer.data(), static_cast<std::size_t>(count), preview);
     }
   }
 }
@@ -106,6 +109,25 @@ int main(int argc, char** argv) {
   // Where the index ends: damage there is what the reader must survive.
   const std::size_t indexEnd = 28 + 12 * (13 + 3 * 6 + 46) + 64;
 
+  // A preview object as the store writes one: its header, then a JPEG.
+  std::vector<unsigned char> previewObject;
+  {
+    COV_DIB picture;
+    if (!picture.Create(24, 16, 24, 0)) return 2;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24 * 3; ++x) picture.Row(y)[x] = static_cast<unsigned char>(random());
+    std::vector<unsigned char> jpeg;
+    if (!covers::EncodeJpeg(picture, 80, jpeg)) return 2;
+    previewObject.assign(COVC3ObjectPhotoPreview::kHeaderLength, 0);
+    previewObject[0] = COVC3ObjectPhotoPreview::kHeaderLength;
+    previewObject.insert(previewObject.end(), jpeg.begin(), jpeg.end());
+    COV_DIB check;
+    if (COVC3ObjectPhotoPreview::ParsePreview(previewObject.data(), previewObject.size(), check) != ovc3::kOk ||
+        check.GetWidth() != 24) {
+      std::fprintf(stderr, "the seed preview does not read back\n");
+      return 2;
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
   long done = 0;
   for (; done < iterations; ++done) {
@@ -131,6 +153,13 @@ int main(int argc, char** argv) {
     if (random() % 3 == 0) payload.resize(random() % payload.size());
     CBitmapCover cover;
     COVC3ObjectCover::ParsePayload(payload.data(), payload.size(), cover);
+
+    // A preview object damaged anywhere, its JPEG included.
+    std::vector<unsigned char> preview = previewObject;
+    for (int h = 0; h < 3; ++h) preview[random() % preview.size()] = static_cast<unsigned char>(random());
+    if (random() % 3 == 0) preview.resize(random() % preview.size());
+    COV_DIB decoded;
+    COVC3ObjectPhotoPreview::ParsePreview(preview.data(), preview.size(), decoded);
   }
   fs::remove_all(folder);
   std::printf("%ld runs\n", done);
