@@ -22,6 +22,9 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "platform/win32/gdi/Bitmaps.h"
+#include "platform/win32/gdi/Dc.h"
+#include "platform/win32/gdi/Drawing.h"
 
 namespace fs = std::filesystem;
 using sonvera::testing::RunTool;
@@ -329,6 +332,58 @@ TEST_F(ThumbnailTest, PackedBitmapsTakeOnlyTwentyFourBitDibs) {
   EXPECT_EQ(other.GiveAway(holder), 1);
   EXPECT_EQ(other.GetBits(), nullptr);
   EXPECT_EQ(holder.GetBits(), scaled);
+}
+
+}  // namespace
+
+namespace {
+
+// A green thumbnail drawn fitted into a square with a red frame: the
+// picture keeps its shape, centred, and the frame runs round what was drawn.
+TEST_F(ThumbnailTest, AFittedThumbnailIsCentredInItsAspectWithTheFrameAroundIt) {
+  CThumbnail thumbnail;
+  ASSERT_TRUE(thumbnail.CreateBlank(100, 50, 24));
+  BYTE* bits = reinterpret_cast<BYTE*>(thumbnail.GetBits()) + 40;
+  for (int i = 0; i < 100 * 50; ++i) {
+    bits[3 * i] = 0;
+    bits[3 * i + 1] = 200;
+    bits[3 * i + 2] = 0;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 120;
+  info.bmiHeader.biHeight = -120;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* canvas = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &canvas, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x) SetPixel(dc, x, y, RGB(0, 0, 255));
+  const CThumbnailFrameSimple frame(2, RGB(255, 0, 0));
+  RECT drawn{};
+  thumbnail.DrawFitted(dc, RECT{0, 0, 120, 120}, &drawn, 255, false, &frame);
+  // Inside the frame 116 x 116; the picture 116 x 58, 29 below the inner top.
+  EXPECT_EQ(drawn.left, 0);
+  EXPECT_EQ(drawn.top, 29);
+  EXPECT_EQ(drawn.right, 120);
+  EXPECT_EQ(drawn.bottom, 91);
+  auto isGreen = [](COLORREF c) { return GetGValue(c) > 150 && GetRValue(c) < 60 && GetBValue(c) < 60; };
+  auto isRed = [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60; };
+  auto isGround = [](COLORREF c) { return c == RGB(0, 0, 255); };
+  EXPECT_TRUE(isGreen(GetPixel(dc, 60, 60)));
+  EXPECT_TRUE(isGreen(GetPixel(dc, 5, 35)));
+  EXPECT_TRUE(isGround(GetPixel(dc, 60, 10)));
+  EXPECT_TRUE(isGround(GetPixel(dc, 60, 110)));
+  EXPECT_TRUE(isRed(GetPixel(dc, 60, 29)));
+  EXPECT_TRUE(isRed(GetPixel(dc, 60, 90)));
+  EXPECT_TRUE(isRed(GetPixel(dc, 0, 60)));
+  EXPECT_TRUE(isRed(GetPixel(dc, 119, 60)));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 }  // namespace
