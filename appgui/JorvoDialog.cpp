@@ -147,6 +147,7 @@ BEGIN_MESSAGE_MAP(COVJorvoDialog, COV_BeautyDialog)
   ON_WM_DESTROY()
   ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
   ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnJorvoToolTipNeedText)
+  ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 COVJorvoDialog::COVJorvoDialog(UINT nIDTemplate, CWnd* pParent) : COV_BeautyDialog(nIDTemplate, pParent) {
@@ -159,6 +160,7 @@ COVJorvoDialog::COVJorvoDialog(UINT nIDTemplate, CWnd* pParent) : COV_BeautyDial
 
 COVJorvoDialog::~COVJorvoDialog() {
   KillFadeTimer();
+  ReleaseLabelGround();
   // A dialog destroyed while its modal loop is still listed must not stay
   // behind as a dangling top dialog.
   ModalDialogs().remove(this);
@@ -690,7 +692,147 @@ void COVJorvoDialog::OnDestroy() {
     m_pToolTip.reset();
   }
   ::ShowCursor(FALSE);
+  ReleaseLabelGround();
   COV_BeautyDialog::OnDestroy();
+}
+
+// ---- plain labels on the skin's ground ---------------------------------------------------
+
+namespace {
+
+// A text or icon static, a group box, or a check box or radio drawn beside
+// its box: the controls that draw on their parent's ground.
+bool IsPlainLabel(HWND control) {
+  wchar_t name[16] = {};
+  if (control == nullptr || ::GetClassNameW(control, name, 16) <= 0) return false;
+  const LONG style = ::GetWindowLongW(control, GWL_STYLE);
+  if (OvOSAL::OvString(name).CompareNoCase(L"Static") == 0) {
+    switch (style & SS_TYPEMASK) {
+      case SS_LEFT:
+      case SS_CENTER:
+      case SS_RIGHT:
+      case SS_LEFTNOWORDWRAP:
+      case SS_SIMPLE:
+      case SS_ICON: return true;
+      default: return false;
+    }
+  }
+  if (OvOSAL::OvString(name).CompareNoCase(L"Button") == 0) {
+    switch (style & BS_TYPEMASK) {
+      case BS_GROUPBOX: return true;
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+      case BS_3STATE:
+      case BS_AUTO3STATE:
+      case BS_RADIOBUTTON:
+      case BS_AUTORADIOBUTTON: return (style & BS_PUSHLIKE) == 0;
+      default: return false;
+    }
+  }
+  return false;
+}
+
+int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
+
+}  // namespace
+
+void COVJorvoDialog::ReleaseLabelGround() {
+  if (m_hLabelGround != nullptr) ::DeleteObject(m_hLabelGround);
+  if (m_hLabelGroundDC != nullptr) {
+    ::SelectObject(m_hLabelGroundDC, m_hLabelGroundOld);
+    ::DeleteDC(m_hLabelGroundDC);
+  }
+  if (m_hLabelGroundBitmap != nullptr) ::DeleteObject(m_hLabelGroundBitmap);
+  m_hLabelGround = nullptr;
+  m_hLabelGroundDC = nullptr;
+  m_hLabelGroundBitmap = nullptr;
+  m_hLabelGroundOld = nullptr;
+  m_labelGroundSize = SIZE{0, 0};
+  m_pLabelGroundSource = nullptr;
+}
+
+// The brush a plain label fills its background with: the part of the
+// dialog's ground it covers, so that it stands on the skin's picture
+// instead of the system's grey face; its text takes the skin's text colour
+// where that ground is dark. Null where the dialog draws no ground of its
+// own.
+HBRUSH COVJorvoDialog::LabelGround(HDC dc, HWND label) {
+  const COV_DIB* picture = GetBackgroundBitmap(GetCurrentBackground());
+  if (picture != nullptr && picture->IsEmpty()) picture = nullptr;
+  const bool solid = (GetDialogFlags() & OVBDLG_FLG_CUSTOMBKGND) != 0 && GetBackgroundColor() != static_cast<COLORREF>(-1);
+  if (picture == nullptr && !solid) return nullptr;
+  RECT client = {0, 0, 0, 0};
+  ::GetClientRect(m_hWnd, &client);
+  const SIZE size = {client.right - client.left, client.bottom - client.top};
+  if (size.cx <= 0 || size.cy <= 0) return nullptr;
+  if (m_hLabelGround == nullptr || size.cx != m_labelGroundSize.cx || size.cy != m_labelGroundSize.cy ||
+      picture != m_pLabelGroundSource) {
+    ReleaseLabelGround();
+    HDC window = ::GetDC(m_hWnd);
+    m_hLabelGroundDC = ::CreateCompatibleDC(window);
+    m_hLabelGroundBitmap = ::CreateCompatibleBitmap(window, size.cx, size.cy);
+    ::ReleaseDC(m_hWnd, window);
+    if (m_hLabelGroundDC == nullptr || m_hLabelGroundBitmap == nullptr) {
+      ReleaseLabelGround();
+      return nullptr;
+    }
+    m_hLabelGroundOld = ::SelectObject(m_hLabelGroundDC, m_hLabelGroundBitmap);
+    if (solid) {
+      HBRUSH colour = ::CreateSolidBrush(GetBackgroundColor());
+      ::FillRect(m_hLabelGroundDC, &client, colour);
+      ::DeleteObject(colour);
+    }
+    CDC ground;
+    ground.m_hDC = m_hLabelGroundDC;
+    PaintBackground(&ground, client, nullptr, nullptr, false);
+    ground.m_hDC = nullptr;
+    m_hLabelGround = ::CreatePatternBrush(m_hLabelGroundBitmap);
+    if (m_hLabelGround == nullptr) {
+      ReleaseLabelGround();
+      return nullptr;
+    }
+    m_labelGroundSize = size;
+    m_pLabelGroundSource = picture;
+  }
+  RECT r = {0, 0, 0, 0};
+  ::GetWindowRect(label, &r);
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+  // The pattern's origin at the dialog's: the label's pixel (0, 0) takes
+  // the ground's pixel at the label's place.
+  ::SetBrushOrgEx(dc, -r.left, -r.top, nullptr);
+  // The ground's brightness under the label: its middle and four points
+  // near its corners, within the dialog.
+  const int x0 = std::clamp<int>(r.left + 1, 0, size.cx - 1), x1 = std::clamp<int>(r.right - 2, 0, size.cx - 1);
+  const int y0 = std::clamp<int>(r.top + 1, 0, size.cy - 1), y1 = std::clamp<int>(r.bottom - 2, 0, size.cy - 1);
+  const POINT points[] = {{(x0 + x1) / 2, (y0 + y1) / 2}, {x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+  int sum = 0;
+  COLORREF middle = 0;
+  for (const POINT& p : points) {
+    const COLORREF c = ::GetPixel(m_hLabelGroundDC, p.x, p.y);
+    if (&p == &points[0]) middle = c;
+    sum += Luma(c);
+  }
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetBkColor(dc, middle);
+  if (sum / 5 < 128) {
+    // The skin's caption colours are its text colours on the dialog.
+    const COVCaptionStyle& caption = GetCaptionStyle();
+    const COLORREF text = caption.fontColor != 0 ? caption.fontColor : RGB(220, 224, 232);
+    const COLORREF disabled = caption.inactiveColor != 0 ? caption.inactiveColor : RGB(140, 146, 158);
+    ::SetTextColor(dc, ::IsWindowEnabled(label) ? text : disabled);
+  }
+  return m_hLabelGround;
+}
+
+HBRUSH COVJorvoDialog::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+  if (pDC != nullptr && pWnd != nullptr && nCtlColor == CTLCOLOR_STATIC) {
+    // A control that colours itself (the skin's own) keeps its answer.
+    LRESULT own = 0;
+    if (ReflectLastMsg(pWnd->GetSafeHwnd(), &own)) return reinterpret_cast<HBRUSH>(own);
+    if (IsPlainLabel(pWnd->GetSafeHwnd()))
+      if (HBRUSH ground = LabelGround(pDC->GetSafeHdc(), pWnd->GetSafeHwnd())) return ground;
+  }
+  return COV_BeautyDialog::OnCtlColor(pDC, pWnd, nCtlColor);
 }
 
 // ---- typed access -------------------------------------------------------------------

@@ -182,6 +182,7 @@ class COVJorvoDialog : public COV_BeautyDialog, public CCRMHelp {
   afx_msg void OnSysKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
   afx_msg BOOL OnJorvoToolTipNeedText(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   DECLARE_MESSAGE_MAP()
 
   void SetHelpTopicName(const wchar_t* topic) { SetHelpTopic(OvOSAL::OvString(topic)); }
@@ -193,6 +194,8 @@ class COVJorvoDialog : public COV_BeautyDialog, public CCRMHelp {
   void SetUpCaptionButtons();
   void KillFadeTimer();
   void SetLayeredAlpha(BYTE alpha);
+  HBRUSH LabelGround(HDC dc, HWND label);
+  void ReleaseLabelGround();
 
   bool m_bModal = false;
   bool m_bFadeEnabled = false;
@@ -217,6 +220,15 @@ class COVJorvoDialog : public COV_BeautyDialog, public CCRMHelp {
   COV_UniButton* m_pMinimize = nullptr;
   CKeyboardHandlerBase* m_pKeyboardHandler = nullptr;
   std::unique_ptr<IJorvoDialogToolTip> m_pToolTip;
+  // The dialog's own ground as a brush for the plain labels on it, with a
+  // copy to read its colours from; made again when the size or the
+  // background changes.
+  HBRUSH m_hLabelGround = nullptr;
+  HDC m_hLabelGroundDC = nullptr;
+  HBITMAP m_hLabelGroundBitmap = nullptr;
+  HGDIOBJ m_hLabelGroundOld = nullptr;
+  SIZE m_labelGroundSize = {0, 0};
+  const COV_DIB* m_pLabelGroundSource = nullptr;
 };
 
 // The dialog base of dialogs that are also made modeless from their

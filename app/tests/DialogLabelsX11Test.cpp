@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +33,7 @@
 #include "appgui/EmbeddedEmptyDlg.h"
 #include "appgui/FoundationSeams.h"
 #include "appgui/InformationDlg.h"
+#include "appgui/JorvoDialog.h"
 #include "appgui/ProgressDlg.h"
 #include "appgui/WizardDlg.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
@@ -129,6 +133,161 @@ using appx11::g_useDisplay;
 
 namespace {
 
+// A template opened as a skinned dialog of the default skin with no control
+// of its own laid out: every label stays the template's plain control, on
+// the skin's dialog ground.
+class GroundDialog : public CJorvoDlg {
+ public:
+  GroundDialog(UINT id, CWnd* parent) : CJorvoDlg(id, parent) {}
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\PlainLabelsOnTheGround.ini"; }
+};
+
+// The default skin copied beside the tests' files with that layout added;
+// the skin folder in the program's form.
+std::wstring GroundSkinFolder() {
+  static const std::wstring folder = [] {
+    const std::filesystem::path from = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Skins" / "Default";
+    const std::filesystem::path to = std::filesystem::path(sonvera::testing::TestRoot()) / "ground-skin" / "Default";
+    std::filesystem::remove_all(to);
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+    std::ofstream(to / "OVGUI" / "Dialogs" / "PlainLabelsOnTheGround.ini")
+        << "[dialog]\nname = PlainLabelsOnTheGround\ntemplate = DefaultDialog\ncontrolTemplateFile = Controls.ini\n";
+    std::wstring text = L"Z:" + sonvera::win32::Utf8ToWide(to.string());
+    std::replace(text.begin(), text.end(), L'/', L'\\');
+    return text;
+  }();
+  return folder;
+}
+
+// A grey picture read through ImageMagick.
+struct GreyPicture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+  int At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  bool Read(const std::string& png, const std::string& pgm) {
+    if (sonvera::testing::RunTool({"/usr/bin/convert", png, "-colorspace", "gray", "-depth", "8", pgm}).exitCode != 0)
+      return false;
+    std::ifstream in(pgm, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    if (magic != "P5" || width <= 0 || height <= 0 || maximum != 255) return false;
+    pixels.resize(static_cast<size_t>(width) * height);
+    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    return static_cast<bool>(in);
+  }
+};
+
+// The part of a plain label that its text lies on, in the control's client
+// coordinates: a group box's caption band, else the whole control; empty
+// for a control that is no text label.
+RECT LabelTextArea(HWND control) {
+  wchar_t name[16] = {};
+  ::GetClassNameW(control, name, 16);
+  const std::wstring cls = name;
+  const LONG style = ::GetWindowLongW(control, GWL_STYLE);
+  RECT r{};
+  ::GetClientRect(control, &r);
+  if (cls == L"Static") {
+    const LONG type = style & SS_TYPEMASK;
+    if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE)
+      return r;
+  } else if (cls == L"Button") {
+    const LONG type = style & BS_TYPEMASK;
+    if (type == BS_GROUPBOX) {
+      wchar_t text[256] = {};
+      const int n = ::GetWindowTextW(control, text, 256);
+      HDC dc = ::GetDC(control);
+      HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+      SIZE extent{};
+      ::GetTextExtentPoint32W(dc, text, n, &extent);
+      ::SelectObject(dc, old);
+      ::ReleaseDC(control, dc);
+      return RECT{r.left + 10, r.top, std::min<LONG>(r.left + 10 + extent.cx, r.right - 8), r.top + extent.cy};
+    }
+    if ((style & BS_PUSHLIKE) == 0 &&
+        (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+         type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)) {
+      r.left += ::GetSystemMetrics(SM_CXMENUCHECK) + 3;
+      return r;
+    }
+  }
+  return RECT{};
+}
+
+// Opens each template as a skinned dialog and adds a line for each visible
+// plain label on a dark ground that is a light box (most of its pixels
+// light) or whose text does not stand off its ground; returns the number of
+// labels judged.
+size_t LightLabelBoxesOfDialogTemplates(CWnd* parent, const std::vector<UINT>& ids, std::vector<std::wstring>& found) {
+  SetCurrentSkinFolder(GroundSkinFolder().c_str());
+  size_t judged = 0;
+  for (UINT id : ids) {
+    GroundDialog dialog(id, parent);
+    if (!dialog.Create(id, parent)) {
+      found.push_back(L"template " + std::to_wstring(id) + L" opens no skinned dialog");
+      continue;
+    }
+    HWND hwnd = dialog.GetSafeHwnd();
+    dialog.ShowWindow(SW_SHOWNA);
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (int i = 0; i < 3; ++i) infodlg_test::Pump();
+    const std::string png = sonvera::testing::ScreenshotPath("plain-labels-" + std::to_string(id) + ".png");
+    const std::string pgm = sonvera::testing::TestRoot() + "/ground-" + std::to_string(id) + ".pgm";
+    GreyPicture picture;
+    if (!sonvera::gdi::testing::SaveWindowPng(hwnd, png) || !picture.Read(png, pgm)) {
+      found.push_back(L"template " + std::to_wstring(id) + L": no picture");
+      dialog.DestroyWindow();
+      continue;
+    }
+    HWND top = ::GetAncestor(hwnd, GA_ROOT);
+    RECT topRect{};
+    ::GetWindowRect(top, &topRect);
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    ::MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    for (HWND child = ::GetWindow(hwnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      if (!::IsWindowVisible(child) || ::GetWindowTextLengthW(child) == 0) continue;
+      RECT area = LabelTextArea(child);
+      if (area.right - area.left < 4 || area.bottom - area.top < 4) continue;
+      ::MapWindowPoints(child, nullptr, reinterpret_cast<POINT*>(&area), 2);
+      RECT inside{};
+      if (!::IntersectRect(&inside, &area, &client)) continue;
+      // Judged only where the label is the window seen at its middle.
+      POINT middle{(inside.left + inside.right) / 2, (inside.top + inside.bottom) / 2};
+      ::ScreenToClient(hwnd, &middle);
+      if (::ChildWindowFromPointEx(hwnd, middle, CWP_SKIPINVISIBLE) != child) continue;
+      ::OffsetRect(&inside, -topRect.left, -topRect.top);
+      inside.left = std::max<LONG>(inside.left, 0), inside.top = std::max<LONG>(inside.top, 0);
+      inside.right = std::min<LONG>(inside.right, picture.width), inside.bottom = std::min<LONG>(inside.bottom, picture.height);
+      if (inside.right - inside.left < 4 || inside.bottom - inside.top < 4) continue;
+      // The label's own pixels: a box is mostly light; text on the dark
+      // ground leaves it mostly dark and spans dark to light.
+      std::vector<int> values;
+      for (int y = inside.top; y < inside.bottom; ++y)
+        for (int x = inside.left; x < inside.right; ++x) values.push_back(picture.At(x, y));
+      std::sort(values.begin(), values.end());
+      const int median = values[values.size() / 2];
+      const int brightest = values.back(), darkest = values.front();
+      wchar_t text[128] = {};
+      ::GetWindowTextW(child, text, 128);
+      const std::wstring what = L"template " + std::to_wstring(id) + L": \"" + text + L"\" ";
+      ++judged;
+      if (median > 150)
+        found.push_back(what + L"is a light box (median grey " + std::to_wstring(median) + L")");
+      else if (brightest - darkest < 80)
+        found.push_back(what + L"shows no text on its ground (grey " + std::to_wstring(darkest) + L" to " +
+                        std::to_wstring(brightest) + L")");
+    }
+    dialog.DestroyWindow();
+    infodlg_test::Pump();
+  }
+  SetCurrentSkinFolder(nullptr);
+  return judged;
+}
+
 class DialogLabelsX11 : public appdlg_test::DialogTest {
  protected:
   void SetUp() override {
@@ -151,6 +310,14 @@ class DialogLabelsX11 : public appdlg_test::DialogTest {
     std::wstring all;
     for (const std::wstring& line : cut) all += line + L"\n";
     EXPECT_TRUE(cut.empty()) << added.size() << " templates\n" << sonvera::win32::WideToUtf8(all);
+    // On the skin's dark dialog ground each plain label shows its text on
+    // that ground, not on a light box of the system's colours.
+    std::vector<std::wstring> boxes;
+    const size_t judged = LightLabelBoxesOfDialogTemplates(&main, added, boxes);
+    RecordProperty("labels", static_cast<int>(judged));
+    std::wstring lines;
+    for (const std::wstring& line : boxes) lines += line + L"\n";
+    EXPECT_TRUE(boxes.empty()) << judged << " labels\n" << sonvera::win32::WideToUtf8(lines);
   }
 };
 

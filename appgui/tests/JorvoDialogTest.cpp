@@ -609,6 +609,127 @@ TEST_F(JorvoDialogBaseTest, EraseDrawsTheEtchedFrameAroundTheMarker) {
   dialog.DestroyWindow();
 }
 
+// Plain labels on a skinned ground: a text static, a group box's caption
+// and a check box beside its box stand on the part of the dialog's picture
+// they cover (not on the system's grey face) and write in the skin's light
+// text colour there; a read-only edit keeps the system's colours.
+namespace labelground {
+
+constexpr UINT kLabel = 3201, kGroup = 3202, kCheck = 3203, kReadOnly = 3204;
+
+std::vector<BYTE> LabelsTemplate() {
+  std::vector<sonvera::win32::res::DialogItem> items;
+  auto add = [&](UINT id, const wchar_t* cls, const wchar_t* text, DWORD style, short x, short y, short cx, short cy) {
+    sonvera::win32::res::DialogItem item;
+    item.id = id;
+    item.windowClass = cls;
+    item.title = text;
+    item.style = WS_CHILD | WS_VISIBLE | style;
+    item.x = x, item.y = y, item.cx = cx, item.cy = cy;
+    items.push_back(item);
+  };
+  add(kLabel, L"Static", L"Spalte", SS_LEFT, 37, 23, 80, 10);
+  add(kGroup, L"Button", L"Schnellsuche", BS_GROUPBOX, 10, 40, 150, 40);
+  add(kCheck, L"Button", L"Maximale Trefferzahl", BS_AUTOCHECKBOX, 20, 90, 120, 10);
+  add(kReadOnly, L"Edit", L"fest", ES_READONLY, 20, 110, 80, 12);
+  return dlgtest::DialogTemplate(WS_POPUP | WS_VISIBLE, 200, 150, std::move(items));
+}
+
+// A dark picture that changes along both axes, so that a ground drawn at
+// the wrong place shows.
+COLORREF GroundAt(int x, int y) { return RGB(20 + x % 40, 20 + y % 40, 60); }
+
+struct Canvas {
+  Canvas(int w, int h) {
+    screen = ::GetDC(nullptr);
+    dc = ::CreateCompatibleDC(screen);
+    bitmap = ::CreateCompatibleBitmap(screen, w, h);
+    old = ::SelectObject(dc, bitmap);
+  }
+  ~Canvas() {
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+  }
+  HDC screen, dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+};
+
+int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
+
+}  // namespace labelground
+
+TEST_F(JorvoDialogBaseTest, PlainLabelsStandOnTheSkinsGroundInItsTextColour) {
+  using namespace labelground;
+  TestDialog dialog(2996);
+  ASSERT_TRUE(Open(dialog, LabelsTemplate()));
+  RECT client{};
+  dialog.GetClientRect(&client);
+  COV_DIB picture;
+  ASSERT_TRUE(picture.Create(client.right, client.bottom, 32, 0));
+  for (int y = 0; y < client.bottom; ++y) {
+    auto* row = reinterpret_cast<DWORD*>(picture.GetBits() + static_cast<size_t>(y) * picture.GetStride());
+    for (int x = 0; x < client.right; ++x) {
+      const COLORREF c = GroundAt(x, y);
+      row[x] = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+  }
+  dialog.ModifyDialogFlags(OVBDLG_FLG_CUSTOMBKGND, false);
+  dialog.SetBackgroundColor(RGB(30, 34, 42));
+  const RECT whole{0, 0, client.right, client.bottom};
+  dialog.SetBackground(&picture, &whole, 0);
+  ASSERT_NE(dialog.GetBackgroundBitmap(0), nullptr);
+  // The ground as the dialog draws it, pixel by pixel.
+  Canvas ground(client.right, client.bottom);
+  CDC groundDC;
+  groundDC.m_hDC = ground.dc;
+  dialog.PaintBackground(&groundDC, client, nullptr, nullptr, false);
+  groundDC.m_hDC = nullptr;
+  ASSERT_LT(Luma(::GetPixel(ground.dc, client.right / 2, client.bottom / 2)), 100);
+
+  struct Case {
+    UINT id;
+    int bandHeight;  // rows of the control that its caption lies in (0: all)
+    int from, to;    // the caption's columns (right of a check box's box; 0: to the end)
+  };
+  // A group box draws only its caption's band and its frame line.
+  for (const Case& c : {Case{kLabel, 0, 0, 0}, Case{kGroup, 11, 10, 60},
+                        Case{kCheck, 0, ::GetSystemMetrics(SM_CXMENUCHECK) + 3, 0}}) {
+    SCOPED_TRACE(c.id);
+    HWND control = ::GetDlgItem(dialog.GetSafeHwnd(), static_cast<int>(c.id));
+    ASSERT_NE(control, nullptr);
+    RECT r{};
+    ::GetWindowRect(control, &r);
+    ::MapWindowPoints(nullptr, dialog.GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    const int w = r.right - r.left, h = c.bandHeight != 0 ? c.bandHeight : r.bottom - r.top;
+    Canvas shown(r.right - r.left, r.bottom - r.top);
+    ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(shown.dc), 0);
+    int same = 0, light = 0, pixels = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = c.from; x < (c.to != 0 ? c.to : w); ++x) {
+        const COLORREF p = ::GetPixel(shown.dc, x, y);
+        ++pixels;
+        if (p == ::GetPixel(ground.dc, r.left + x, r.top + y)) ++same;
+        if (Luma(p) > 170) ++light;
+      }
+    // Mostly the ground, at its own place; some light text on it.
+    EXPECT_GT(same * 2, pixels) << same << " of " << pixels << " pixels are the ground's";
+    EXPECT_GT(light, 5) << "no light text";
+    EXPECT_LT(light * 3, pixels) << "a light box";
+  }
+  // An edit is no label: it keeps the system's face.
+  HWND edit = ::GetDlgItem(dialog.GetSafeHwnd(), static_cast<int>(kReadOnly));
+  ASSERT_NE(edit, nullptr);
+  RECT er{};
+  ::GetClientRect(edit, &er);
+  Canvas editShown(er.right, er.bottom);
+  ::SendMessageW(edit, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(editShown.dc), 0);
+  EXPECT_GT(Luma(::GetPixel(editShown.dc, er.right - 3, er.bottom / 2)), 150);
+  dialog.DestroyWindow();
+}
+
 struct TipLog {
   int created = 0;
   DWORD classStyle = 0;

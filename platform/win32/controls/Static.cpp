@@ -115,7 +115,9 @@ void Paint(HWND hwnd, HDC dc) {
   std::wstring text = WindowText(hwnd);
   HGDIOBJ oldFont = SelectObject(dc, s->font ? s->font : DefaultFont());
   int oldMode = SetBkMode(dc, t == SS_SIMPLE ? OPAQUE : TRANSPARENT);
-  if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  // A disabled text is grey unless the parent chose a colour of its own
+  // (the system's grey may not stand off the parent's ground).
+  if (!enabled && GetTextColor(dc) == GetSysColor(COLOR_BTNTEXT)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, TextFormat(style));
   SetBkMode(dc, oldMode);
   SelectObject(dc, oldFont);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/win32/controls/tests/ControlTestUtil.h"
 
 #if __has_include("platform/win32/gdi/Icons.h")
@@ -76,6 +78,33 @@ TEST(CtlStatic, TextAlignmentAndParentColours) {
   EXPECT_GT(bluish, 0);
   Parent::SetColorOverride(nullptr, 0);
   DeleteObject(red);
+}
+
+// A disabled text is drawn in the system's grey, unless the parent answered
+// WM_CTLCOLORSTATIC with a text colour of its own: that colour stays.
+TEST(CtlStatic, ADisabledTextIsGreyUnlessTheParentChoseItsColour) {
+  Parent parent;
+  HWND text = parent.Add(L"Static", L"IIIIIIIIII", SS_LEFT | WS_DISABLED, 10, 10, 200, 20, 77);
+  // Pixels of about the ink's colour (the text is smoothed).
+  auto count = [&](COLORREF ink) {
+    int n = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const COLORREF c = Pixel(text, x, y);
+        n += std::abs(GetRValue(c) - GetRValue(ink)) < 12 && std::abs(GetGValue(c) - GetGValue(ink)) < 12 &&
+             std::abs(GetBValue(c) - GetBValue(ink)) < 12;
+      }
+    return n;
+  };
+  Paint(parent.hwnd());
+  EXPECT_GT(count(GetSysColor(COLOR_GRAYTEXT)), 0);
+  HBRUSH dark = CreateSolidBrush(RGB(30, 34, 42));
+  Parent::SetColorOverride(dark, RGB(140, 146, 158));
+  Paint(parent.hwnd());
+  EXPECT_GT(count(RGB(140, 146, 158)), 0);
+  EXPECT_EQ(count(GetSysColor(COLOR_GRAYTEXT)), 0);
+  Parent::SetColorOverride(nullptr, 0);
+  DeleteObject(dark);
 }
 
 TEST(CtlStatic, BitmapImagesAreKeptAndDrawn) {
