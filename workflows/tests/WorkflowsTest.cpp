@@ -3695,7 +3695,35 @@ TEST(Workflow, TheLibrarySearchOfTheExportListsOnlyTheTitlesFound) {
   // selected: typing replaces it.
   Type("kalt");
   Pause(300);
-  Screenshot("library-search-dialog");
+  const sonvera::testing::ScreenPicture searchPicture = Screenshot("library-search-dialog");
+  {
+    // Its plain labels stand on the dialog's dark ground in light letters
+    // (each was a light grey box with dark text as wide as the label), and
+    // tesseract reads them there.
+    const DialogLayout searchLayout{330, 236};
+    struct Label {
+      const char* text;
+      int x, y, cx, cy;
+    };
+    for (const Label& label : {Label{"Spalte", 14, 70, 100, 8}, Label{"Logische Verknüpfung der Bedingungen", 14, 155, 150, 8},
+                               Label{"Maximale Trefferzahl:", 14, 191, 90, 8}}) {
+      SCOPED_TRACE(label.text);
+      const Point from = searchLayout.At(*search, label.x, label.y);
+      const Point to = searchLayout.At(*search, label.x + label.cx, label.y + label.cy);
+      int light = 0, pixels = 0;
+      for (int y = from.y; y < to.y; ++y)
+        for (int x = from.x; x < to.x; ++x) {
+          const long p = searchPicture.At(x, y);
+          ++pixels;
+          light += p >= 0 && ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160 && (p & 0xFF) > 160;
+        }
+      EXPECT_GT(pixels, 0);
+      EXPECT_LT(light * 3, pixels) << "a light box: " << light << " of " << pixels << " pixels are light";
+      EXPECT_GT(light, 0) << "no light letters";
+      const std::string read = ReadTextLine("library-search-dialog", Rect{from.x, from.y - 2, to.x - from.x, to.y - from.y + 4});
+      EXPECT_TRUE(sonvera::testing::TextShows(read, label.text)) << "read \"" << read << "\"";
+    }
+  }
   Key("Return");
   ASSERT_TRUE(WaitForWindowGone("^Suche in der Datenbank$", 10000)) << "Return did not end the search";
   Pause(1500);
