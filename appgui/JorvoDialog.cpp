@@ -765,8 +765,8 @@ HBRUSH COVJorvoDialog::LabelGround(HDC dc, HWND label) {
   ::GetClientRect(m_hWnd, &client);
   const SIZE size = {client.right - client.left, client.bottom - client.top};
   if (size.cx <= 0 || size.cy <= 0) return nullptr;
-  if (m_hLabelGround == nullptr || size.cx != m_labelGroundSize.cx || size.cy != m_labelGroundSize.cy ||
-      picture != m_pLabelGroundSource) {
+  if (m_hLabelGround == nullptr || m_bLabelGroundStale || size.cx != m_labelGroundSize.cx ||
+      size.cy != m_labelGroundSize.cy || picture != m_pLabelGroundSource) {
     ReleaseLabelGround();
     HDC window = ::GetDC(m_hWnd);
     m_hLabelGroundDC = ::CreateCompatibleDC(window);
@@ -793,6 +793,7 @@ HBRUSH COVJorvoDialog::LabelGround(HDC dc, HWND label) {
     }
     m_labelGroundSize = size;
     m_pLabelGroundSource = picture;
+    m_bLabelGroundStale = false;
   }
   RECT r = {0, 0, 0, 0};
   ::GetWindowRect(label, &r);
@@ -822,6 +823,12 @@ HBRUSH COVJorvoDialog::LabelGround(HDC dc, HWND label) {
     ::SetTextColor(dc, ::IsWindowEnabled(label) ? text : disabled);
   }
   return m_hLabelGround;
+}
+
+LRESULT COVJorvoDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The labels painted after this erase take the ground as it is drawn now.
+  if (message == WM_ERASEBKGND) m_bLabelGroundStale = true;
+  return COV_BeautyDialog::WindowProc(message, wParam, lParam);
 }
 
 HBRUSH COVJorvoDialog::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {

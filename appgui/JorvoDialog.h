@@ -184,6 +184,7 @@ class COVJorvoDialog : public COV_BeautyDialog, public CCRMHelp {
   afx_msg BOOL OnJorvoToolTipNeedText(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   DECLARE_MESSAGE_MAP()
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   void SetHelpTopicName(const wchar_t* topic) { SetHelpTopic(OvOSAL::OvString(topic)); }
 
@@ -221,14 +222,15 @@ class COVJorvoDialog : public COV_BeautyDialog, public CCRMHelp {
   CKeyboardHandlerBase* m_pKeyboardHandler = nullptr;
   std::unique_ptr<IJorvoDialogToolTip> m_pToolTip;
   // The dialog's own ground as a brush for the plain labels on it, with a
-  // copy to read its colours from; made again when the size or the
-  // background changes.
+  // copy to read its colours from; made again after the dialog erased its
+  // ground (its picture may have changed) or when its size changed.
   HBRUSH m_hLabelGround = nullptr;
   HDC m_hLabelGroundDC = nullptr;
   HBITMAP m_hLabelGroundBitmap = nullptr;
   HGDIOBJ m_hLabelGroundOld = nullptr;
   SIZE m_labelGroundSize = {0, 0};
   const COV_DIB* m_pLabelGroundSource = nullptr;
+  bool m_bLabelGroundStale = false;
 };
 
 // The dialog base of dialogs that are also made modeless from their

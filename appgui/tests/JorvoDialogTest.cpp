@@ -719,6 +719,28 @@ TEST_F(JorvoDialogBaseTest, PlainLabelsStandOnTheSkinsGroundInItsTextColour) {
     EXPECT_GT(light, 5) << "no light text";
     EXPECT_LT(light * 3, pixels) << "a light box";
   }
+  // Another picture in the same slot: once the dialog has erased its ground
+  // again, a label takes the new one.
+  for (int y = 0; y < client.bottom; ++y) {
+    auto* row = reinterpret_cast<DWORD*>(picture.GetBits() + static_cast<size_t>(y) * picture.GetStride());
+    for (int x = 0; x < client.right; ++x) row[x] = 0xFF000000u | (40u << 16) | (static_cast<DWORD>(x % 50) << 8) | 10u;
+  }
+  dialog.SetBackground(&picture, &whole, 0);
+  Canvas erased(client.right, client.bottom);
+  dialog.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(erased.dc), 0);
+  {
+    HWND control = ::GetDlgItem(dialog.GetSafeHwnd(), static_cast<int>(kLabel));
+    RECT r{};
+    ::GetWindowRect(control, &r);
+    ::MapWindowPoints(nullptr, dialog.GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    Canvas shown(r.right - r.left, r.bottom - r.top);
+    ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(shown.dc), 0);
+    int same = 0, pixels = 0;
+    for (int y = 0; y < r.bottom - r.top; ++y)
+      for (int x = 0; x < r.right - r.left; ++x, ++pixels)
+        same += ::GetPixel(shown.dc, x, y) == ::GetPixel(erased.dc, r.left + x, r.top + y);
+    EXPECT_GT(same * 2, pixels) << same << " of " << pixels << " pixels are the new ground's";
+  }
   // An edit is no label: it keeps the system's face.
   HWND edit = ::GetDlgItem(dialog.GetSafeHwnd(), static_cast<int>(kReadOnly));
   ASSERT_NE(edit, nullptr);
