@@ -534,12 +534,13 @@ void CWrite::CompleteLocation() {
   if (probe) {
     WIN32_FIND_DATAW found{};
     // The scan gives the time it read: then only the file's presence
-    // counts, which its attributes tell as well as a search handle.
+    // counts, which its attributes tell as well as a search handle, and
+    // which a scan that has just read the file already knows.
     const bool attributesOnly = v.lastWriteTime.IsSet() && IsPlainFileName(s.fileName.Get());
     HANDLE find = INVALID_HANDLE_VALUE;
     bool present = false;
     if (attributesOnly) {
-      present = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+      present = s.seenOnDisk || GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
     } else {
       find = FindFirstFileW(path, &found);
       present = find != INVALID_HANDLE_VALUE;

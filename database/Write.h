@@ -169,6 +169,11 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
 
   static HRESULT Create(CDBAccess& access, IOVDBWrite** out);
 
+  // The caller has just found the file on disk (a scan's listing and read):
+  // with its time given, the presence the execution would look up is taken
+  // as found. Holds for the next execution only.
+  void SetSeenOnDisk() { m_state.seenOnDisk = true; }
+
   HRESULT Commit() override;
   HRESULT Execute() override;
   HRESULT Reset() override;
@@ -285,6 +290,7 @@ class CWrite : public TOVDBRefCounted<IOVDBWrite> {
     int32_t backupMark = 0;
     int64_t backupOriginalTime = 0;
     COptional<int64_t> backupTime;
+    bool seenOnDisk = false;
   };
 
   // The repetition frame of one execution: transaction and statement are

@@ -529,6 +529,9 @@ bool CLibraryFileInfo::SetScannedValues(IOVDBWrite& write, CFileInfo& record) {
   write.SetLastWriteTime(&modified);
   const LONGLONG created = ToValue(record.GetCreated());
   if (created != 0) write.SetCreationTime(&created);
+  // A record the scan has just read from disk is not looked for again.
+  if (record.IsExistenceChecked() && !record.IsMarkedMissing())
+    if (auto* own = dynamic_cast<CWrite*>(&write)) own->SetSeenOnDisk();
   // A text the read filled is stored even when empty: the row then says
   // that the file has none (a re-read file may have lost one).
   const DWORD filled = record.GetFilledFieldMask();

@@ -901,6 +901,9 @@ int COrvelFM::GetFileInfo(const wchar_t* path, CFileInfo& record, int quick, CFi
   const int read = ReadFileInfoFromPath(path, record, 0);
   KeepLibraryParts(record, kept);
   if (!read) return eInfoNotFilled;
+  // Found on disk just now (listed or asked above, then read): the store
+  // takes that instead of looking for the file again.
+  if (exists) record.SetExists(true);
   // The regions appended to a file are stored as records of their own by
   // the region reader of the conversion side, not here.
   return StoreRecord(record, batch, storeMode, allowStore) < 0 ? eInfoNotStored : eInfoFilled;

@@ -161,6 +161,45 @@ TEST(DbLocationProbe, AVanishedFileIsMarkedWhenItsTimeIsGiven) {
   EXPECT_EQ(Scalar("SELECT C_UsageCounter FROM T_Files WHERE C_FileID=" + std::to_string(id)), "0");
 }
 
+// A scan that has just listed and read a file says so: the update object
+// then makes no look of its own. The file is taken away after it was seen,
+// so that only such a look could tell: the row is written, with the drive's
+// volume, where the probe would have refused it; the word holds for one
+// execution only.
+TEST(DbLocationProbe, AFileTheScanHasJustSeenIsNotLookedForAgain) {
+  MakeFile('D', "Probe/Seen/read.mp3");
+  std::filesystem::remove(HostPath('D', "Probe/Seen/read.mp3"));
+  ASSERT_FALSE(SearchFinds(L"D:\\Probe\\Seen\\read.mp3"));
+  const LONGLONG when = 130000000000000000LL;
+  IOVDBWrite* raw = nullptr;
+  ASSERT_EQ(CWrite::Create(*Library::Get().access, &raw), 0);
+  TOVDBPtr<IOVDBWrite> write;
+  write.Attach(raw);
+  auto* own = static_cast<CWrite*>(raw);
+
+  ASSERT_EQ(write->SetPath(L"D:\\Probe\\Seen\\read.mp3"), 0);
+  write->SetLastWriteTime(&when);
+  own->SetSeenOnDisk();
+  ASSERT_EQ(write->Execute(), 0) << LastError();
+  int id = 0;
+  ASSERT_EQ(write->GetFileID(id), 0);
+  ASSERT_EQ(write->Commit(), 0);
+  TOVDBPtr<IOVDBDataSet> row = ReadBack(id);
+  ASSERT_TRUE(row);
+  DWORD location = 0, serial = 0;
+  EXPECT_EQ(row->GetLocation(location), 0);
+  EXPECT_EQ(location, 1u);
+  EXPECT_EQ(row->GetVolumeSerial(serial), 0);
+  EXPECT_EQ(serial, Library::Get().serialD);
+
+  // The next execution, not told, looks and finds nothing.
+  ASSERT_EQ(write->SetPath(L"D:\\Probe\\Seen\\other.mp3"), 0);
+  write->SetLastWriteTime(&when);
+  EXPECT_EQ(write->Execute(), OVDB_E_INVALIDARG);
+  EXPECT_NE(LastError().find("missing volume name"), std::string::npos) << LastError();
+  write->Reset();
+}
+
 TEST(DbLocationProbe, QueuedRecordsOnTwoDrivesKeepTheirOwnVolumes) {
   // One known folder on each drive, its first file written alone.
   struct Volume {
