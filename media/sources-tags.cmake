@@ -8,7 +8,7 @@ list(APPEND media_tests
   tests/TagTestUtil.cpp
   tests/WaveFileTest.cpp tests/Mp4AtomTest.cpp tests/Mp4MetaTest.cpp
   tests/OggCommentTest.cpp tests/Mp3TrailerTest.cpp
-  tests/ID3ClientTest.cpp)
+  tests/ID3ClientTest.cpp tests/HandedReadFileTest.cpp)
 
 # The Ogg comment editor uses libogg and libvorbis (Debian's libvorbis-dev),
 # opened on first use (platform/codecs).

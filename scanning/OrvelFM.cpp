@@ -1,5 +1,6 @@
 #include "scanning/OrvelFM.h"
 
+#include <memory>
 #include <atomic>
 #include <cstring>
 #include <cwchar>
@@ -19,6 +20,7 @@
 #include "media/TagRecord.h"
 #include "media/WaveFile.h"
 #include "media/detail/PictureProbe.h"
+#include "media/detail/TagFileIo.h"
 #include "platform/win32/base/Errors.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/files/FileApi.h"
@@ -173,8 +175,15 @@ bool IsMpegExtension(const OvString& ext) {
 // passes.
 // `known`: the entry's attributes as the disk read just before gave them
 // (null: they are asked of the file system here).
+// The kinds whose readers open the file through the tag file and so can take
+// the check's handle over.
+bool ReaderTakesHandedFile(EFileType type) { return type == EFileType::mp3 || type == EFileType::ogg; }
+
+// `handed`: where a file the check opened is kept for the reader (null: the
+// check closes it).
 bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg, bool& probed,
-                            const WIN32_FILE_ATTRIBUTE_DATA* known, scanning::SFileTail* tail) {
+                            const WIN32_FILE_ATTRIBUTE_DATA* known, scanning::SFileTail* tail,
+                            std::unique_ptr<media_detail::CHandedReadFile>* handed = nullptr) {
   probed = false;
   if (record.IsDriveList() || record.IsRegion()) return true;
   const OvString path = record.GetItemPath();
@@ -189,8 +198,18 @@ bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg
   if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) return false;
   // A file the user may not read is not handed to the readers, which would
   // each fail on it and leave a record without its media's values.
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A file its reader can take is opened as the reader opens it, and kept
+  // open for it; one that a writer holds is opened as before and not kept.
+  const EFileType kind = TypeOf(record);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  bool keep = false;
+  if (handed != nullptr && ReaderTakesHandedFile(kind)) {
+    file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    keep = file != INVALID_HANDLE_VALUE;
+  }
+  if (!keep)
+    file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_ACCESS_DENIED) {
       t_readProblem = COrvelFM::eReadNotPermitted;
@@ -199,10 +218,13 @@ bool PassesReadabilityCheck(const CFileInfo& record, scanning::SMediaProbe& mpeg
   } else {
     // The file is open: the last bytes of a sound file, which may end with
     // the regions mark, come with it, not with an open of their own later.
-    const EFileType type = TypeOf(record);
-    if (tail != nullptr && MayHoldRegions(type))
+    if (tail != nullptr && MayHoldRegions(kind))
       tail->got = ReadOpenFileBytes(file, -LONGLONG(sizeof tail->bytes), tail->bytes, sizeof tail->bytes, &tail->size);
-    CloseHandle(file);
+    if (keep)
+      *handed = std::make_unique<media_detail::CHandedReadFile>(
+          std::wstring(static_cast<const wchar_t*>(record.GetPath())), file);
+    else
+      CloseHandle(file);
   }
   if (ext.CompareNoCase(L".snd") == 0) {
     BYTE head[4] = {0};
@@ -747,7 +769,15 @@ void COrvelFM::Examine(CFileInfo& record, const WIN32_FILE_ATTRIBUTE_DATA* entry
   SetType(record, EFileType::none);
   scanning::SMediaProbe mpeg;
   bool probed = false;
-  if (!UpdateFileType(record) || !PassesReadabilityCheck(record, mpeg, probed, entry, tail)) {
+  // A file whose reader can take the check's open file is opened by the
+  // check with the drive locked, as the reader's own open would be; the
+  // file stays offered to the reader until the examination ends (the lock
+  // ends after it).
+  CLockedDrivePtr<CManagedDrive> drive;
+  std::unique_ptr<media_detail::CHandedReadFile> handed;
+  const bool typed = UpdateFileType(record);
+  const bool hand = typed && ReaderTakesHandedFile(TypeOf(record)) && LockReadyDrive(record, drive);
+  if (!typed || !PassesReadabilityCheck(record, mpeg, probed, entry, tail, hand ? &handed : nullptr)) {
     SetType(record, EFileType::unknownExtension);
     return;
   }
@@ -771,20 +801,22 @@ void COrvelFM::Examine(CFileInfo& record, const WIN32_FILE_ATTRIBUTE_DATA* entry
       ExaminePicture(record);
       return;
     default:
-      ExamineMedia(record, probed ? &mpeg : nullptr);
+      ExamineMedia(record, probed ? &mpeg : nullptr, hand ? &drive : nullptr);
       return;
   }
 }
 
-void COrvelFM::ExamineMedia(CFileInfo& record, const scanning::SMediaProbe* probed) {
+void COrvelFM::ExamineMedia(CFileInfo& record, const scanning::SMediaProbe* probed,
+                            CLockedDrivePtr<CManagedDrive>* held) {
   // Sound and video files are read only from a drive that holds its medium,
   // and with the drive locked: the drive manager takes a drive away (a
   // letter that went, a medium that changed) only under its lock, so the
   // drive stays while the readers below open and read the file. The AVI
   // header and the MPEG probe end the examination by themselves and read
-  // without it.
-  CLockedDrivePtr<CManagedDrive> drive;
-  if (!LockReadyDrive(record, drive)) return;
+  // without it. `held`: the drive as the examination locked it already.
+  CLockedDrivePtr<CManagedDrive> own;
+  CLockedDrivePtr<CManagedDrive>& drive = held != nullptr ? *held : own;
+  if (held == nullptr && !LockReadyDrive(record, drive)) return;
   const EFileType type = TypeOf(record);
   switch (type) {
     case EFileType::avi:

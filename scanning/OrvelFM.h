@@ -255,7 +255,8 @@ class COrvelFM : public media_detail::COrvelFM {
                scanning::SFileTail* tail = nullptr);
   // The sound and video readers of Examine, with the record's drive held;
   // `probed`: the MPEG probe's findings of the readability check, if made.
-  void ExamineMedia(CFileInfo& record, const scanning::SMediaProbe* probed);
+  void ExamineMedia(CFileInfo& record, const scanning::SMediaProbe* probed,
+                    CLockedDrivePtr<CManagedDrive>* held = nullptr);
   // True when the record's drive holds its medium (a UNC path always),
   // with the drive left locked in `held` (empty for a UNC path).
   static bool LockReadyDrive(const CFileInfo& record, CLockedDrivePtr<CManagedDrive>& held);

@@ -12,6 +12,30 @@
 
 namespace media_detail {
 
+namespace {
+thread_local CHandedReadFile* t_handed = nullptr;
+}  // namespace
+
+CHandedReadFile::CHandedReadFile(std::wstring path, HANDLE handle)
+    : m_path(std::move(path)), m_handle(handle), m_outer(t_handed) {
+  t_handed = this;
+}
+
+CHandedReadFile::~CHandedReadFile() {
+  t_handed = m_outer;
+  if (!m_taken && m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+}
+
+HANDLE CHandedReadFile::Take(const std::wstring& path) {
+  CHandedReadFile* offered = t_handed;
+  if (offered == nullptr || offered->m_taken || offered->m_path != path) return nullptr;
+  // The readers expect the handle at the file's start, as after an open.
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(offered->m_handle, start, nullptr, FILE_BEGIN)) return nullptr;
+  offered->m_taken = true;
+  return offered->m_handle;
+}
+
 CTagFile::~CTagFile() { Close(); }
 
 bool CTagFile::Open(const std::wstring& path, EMode mode) {
@@ -23,6 +47,12 @@ bool CTagFile::Open(const std::wstring& path, EMode mode) {
     access = GENERIC_READ | GENERIC_WRITE;
     share = FILE_SHARE_WRITE;
     creation = mode == eUpdate ? OPEN_EXISTING : mode == eCreate ? CREATE_ALWAYS : CREATE_NEW;
+  }
+  if (mode == eRead) {
+    if (HANDLE handed = CHandedReadFile::Take(path)) {
+      m_handle = handed;
+      return true;
+    }
   }
   HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;

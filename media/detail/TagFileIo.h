@@ -42,6 +42,28 @@ class CTagFile {
   HANDLE m_handle = nullptr;
 };
 
+// A file the caller has open for reading as CTagFile's read mode opens it
+// (GENERIC_READ, FILE_SHARE_READ), offered to the readers: while it is in
+// scope, the first read-mode CTagFile::Open of the same path on this thread
+// takes the handle over (at position 0) instead of opening the file again.
+// A handle no open took is closed at the end of the scope.
+class CHandedReadFile {
+ public:
+  CHandedReadFile(std::wstring path, HANDLE handle);
+  ~CHandedReadFile();
+  CHandedReadFile(const CHandedReadFile&) = delete;
+  CHandedReadFile& operator=(const CHandedReadFile&) = delete;
+  bool Taken() const { return m_taken; }
+  // The handle for `path` if this thread offers one not yet taken, else null.
+  static HANDLE Take(const std::wstring& path);
+
+ private:
+  std::wstring m_path;
+  HANDLE m_handle;
+  bool m_taken = false;
+  CHandedReadFile* m_outer;
+};
+
 // A read-only view of an open CTagFile for the tag readers, which walk a
 // file in many small steps: the size is asked once, positions are kept
 // here, and small reads are served from one window filled with a single

@@ -180,11 +180,12 @@ TEST(OrvelFMDisk, UnreadableFilesGetTypeOne) {
 // A scanned file's attributes come with its folder's listing; the record's
 // disk read asks the file system for them once (its kind, times and size),
 // the readability check takes them from that read, and the check after the
-// examination asks once more. The file is opened by the readability check,
-// which reads the regions mark at its end while it has it open, and by the
-// reader of its format. Counted with strace on this program run again as a
-// driver between two marker calls: before, the readability check asked for
-// the attributes a third time and the mark was read by an open of its own.
+// examination asks once more. The file is opened once, by the readability
+// check, which reads the regions mark at its end while it has it open and
+// hands the open file to the reader of its format. Counted with strace on
+// this program run again as a driver between two marker calls: before, the
+// readability check asked for the attributes a third time, the mark was
+// read by an open of its own, and the reader opened the file again.
 TEST(OrvelFMDisk, AListedFileIsAskedForItsAttributesOnceBeforeItsExamination) {
   if (const char* driven = std::getenv("SONVERA_FM_LOOKS_DRIVER")) {
     const std::wstring path = Mapped(driven);
@@ -232,8 +233,8 @@ TEST(OrvelFMDisk, AListedFileIsAskedForItsAttributesOnceBeforeItsExamination) {
   // The disk read and the check after the examination.
   EXPECT_EQ(2, statx);
   EXPECT_EQ(2, xattr);
-  // The readability check and the MP3 reader.
-  EXPECT_EQ(2, opens);
+  // One open: the readability check's, which the MP3 reader takes over.
+  EXPECT_EQ(1, opens);
 }
 
 // The regions mark at a file's end (the program appends it after the
