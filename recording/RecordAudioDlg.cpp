@@ -13,6 +13,7 @@
 #include "playback/PlayEngine.h"
 #include "recording/AudioRecorder.h"
 #include "recording/DSCaptureEngine.h"
+#include "recording/InputSettingsDlg.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/files/Volumes.h"
@@ -37,7 +38,11 @@ std::vector<BYTE> RecordTemplate(UINT id) {
   d.title = L"Aufnahme";
   d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
   d.items.push_back(res::LText(L"Audioeingang:", D::IDC_STC_SRC_SELECTION, 7, 9, 60, 10));
-  d.items.push_back(res::ComboBox(D::IDC_DEVICE, 70, 7, 173, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
+  d.items.push_back(res::ComboBox(D::IDC_DEVICE, 70, 7, 107, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
+  res::DialogItem mixer = res::PushButton(L"Mixer", D::IDC_MIXER, 183, 7, 60, 14);
+  mixer.style &= ~DWORD(WS_VISIBLE);
+  d.items.push_back(mixer);
+  d.items.push_back(res::PushButton(L"Soundkarte", D::IDC_AUTOMIXER, 183, 7, 60, 14));
   d.items.push_back(res::LText(L"Dateiname:", D::IDC_STC_FILENAME, 7, 27, 60, 10));
   d.items.push_back(res::EditText(D::IDC_DESTNAME_EDIT, 7, 38, 170, 13, ES_AUTOHSCROLL | WS_TABSTOP));
   d.items.push_back(res::PushButton(L"Format", D::IDC_FORMAT, 183, 37, 60, 14));
@@ -111,6 +116,10 @@ CString StemOf(const CString& path) {
 
 namespace {
 std::atomic<RecordCaptureSource> g_captureSource{nullptr};
+// Recordings running in the recording windows (the input mixer locks its
+// device and search while one runs).
+std::atomic<int> g_runningRecordings{0};
+bool AnyRecordingRuns() { return g_runningRecordings.load() > 0; }
 }  // namespace
 
 void SetRecordCaptureSource(RecordCaptureSource source) { g_captureSource.store(source); }
@@ -172,9 +181,13 @@ void CRecordAudioDlg::RemoveListener(IRecordAudioDlgListener* listener) {
 
 BOOL CRecordAudioDlg::OnInitDialog() {
   COVJorvoDialog::OnInitDialog();
+  SetInputRecordingProbe(&AnyRecordingRuns);
   if (HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_DEVICE)) {
-    ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Standard-Aufnahmeger\u00e4t"));
-    ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    if (FillCaptureDeviceCombo(combo, &m_captureGuids) < 0) ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    if (::SendMessageW(combo, CB_GETCOUNT, 0, 0) == 0) {
+      ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Standard-Aufnahmeger\u00e4t"));
+      ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    }
   }
   CAudioEncoder::InitDefaultSettings(int(g_regLastRecordingSession_EncoderType), &m_settings);
   m_destination.SetPathText(CString(g_regLastRecordingSession_Path));
@@ -275,12 +288,14 @@ void CRecordAudioDlg::StartRecording() {
     SetText(IDC_TIMER_MSG_FIELD, L"");
     return;
   }
+  ++g_runningRecordings;
   SetRecordingControls(true);
   for (IRecordAudioDlgListener* listener : std::vector<IRecordAudioDlgListener*>(m_listeners))
     listener->OnRecordingStarted(this);
 }
 
 void CRecordAudioDlg::StopRecording() {
+  if (IsRecording()) --g_runningRecordings;
   m_pRecorder->Stop(m_destination);
   MakeDefaultName();
   SetRecordingControls(false);
@@ -318,6 +333,8 @@ void CRecordAudioDlg::ChooseFormat() {
 
 void CRecordAudioDlg::OnTick() {
   ++m_nTicks;
+  // The open input mixer searches by the level the recorder sees.
+  if (m_pMixer != nullptr) m_pMixer->SetInputLevel(m_pRecorder->GetLevelQueue().GetPeak());
   if (IsRecording()) {
     SetText(IDC_RECORD_TIME, FormatSeconds(m_pRecorder->GetRecordedSeconds()));
     for (IRecordAudioDlgListener* listener : std::vector<IRecordAudioDlgListener*>(m_listeners))
@@ -353,6 +370,13 @@ BOOL CRecordAudioDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_FORMAT:
       if (HIWORD(wParam) == BN_CLICKED) ChooseFormat();
       return TRUE;
+    case IDC_AUTOMIXER:
+      if (HIWORD(wParam) == BN_CLICKED) RunInputMixer();
+      return TRUE;
+    case IDC_DEVICE:
+      if (HIWORD(wParam) == CBN_SELCHANGE && !IsRecording())
+        ApplyCaptureDeviceEntry(::GetDlgItem(GetSafeHwnd(), IDC_DEVICE), m_captureGuids, m_pCapture);
+      return TRUE;
     case IDC_PATH_DESTINATION:
     case IDC_DESTNAME_EDIT:
       if (HIWORD(wParam) == EN_UPDATE && !IsRecording()) {
@@ -370,8 +394,26 @@ LRESULT CRecordAudioDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     OnTick();
     return 0;
   }
+  if (message == CDSInputSettingsDlg::kDeviceChangedMessage)
+    return wParam == 1 && lParam >= 0 && SelectCaptureDevice(int(lParam)) ? 1 : 0;
   if (message == WM_DESTROY) KillTimer(kTickTimer);
   return COVJorvoDialog::WindowProc(message, wParam, lParam);
+}
+
+bool CRecordAudioDlg::SelectCaptureDevice(int index) {
+  HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_DEVICE);
+  if (combo == nullptr || index >= int(::SendMessageW(combo, CB_GETCOUNT, 0, 0))) return false;
+  ::SendMessageW(combo, CB_SETCURSEL, WPARAM(index), 0);
+  ApplyCaptureDeviceEntry(combo, m_captureGuids, m_pCapture);
+  return true;
+}
+
+void CRecordAudioDlg::RunInputMixer() {
+  if (m_pMixer != nullptr) return;
+  CAutoMixer mixer(this);
+  m_pMixer = &mixer;
+  mixer.DoModal();
+  m_pMixer = nullptr;
 }
 
 void CRecordAudioDlg::OnOK() {

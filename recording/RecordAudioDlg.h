@@ -15,6 +15,7 @@
 #include "media/detail/AudioEncoder.h"
 
 class CAudioRecorder;
+class CAutoMixer;
 class CDSCaptureEngine;
 class CPlayEngine;
 class CRecordAudioDlg;
@@ -38,7 +39,7 @@ class CRecordAudioDlg : public COVJorvoDialog {
     IDC_DEVICE = 1004, IDC_PATH_DESTINATION = 1835, IDC_DESTNAME_EDIT = 1844, IDC_FORMAT = 4451,
     IDC_RECORD_IN_FILE_BUTTON = 4506, IDC_STOP_BUTTON = 4672, IDC_TIMER_MSG_FIELD = 4669, IDC_RECORD_TIME = 4588,
     IDC_REC_REMAINTIME = 4710, IDC_STC_SRC_SELECTION = 5759, IDC_STC_FILENAME = 5403, IDC_STC_FOLDER = 5417,
-    IDC_STC_MAX_TIME = 5411, IDC_STC_RECORDING = 5657, IDC_HIDE = 2
+    IDC_STC_MAX_TIME = 5411, IDC_STC_RECORDING = 5657, IDC_HIDE = 2, IDC_MIXER = 4593, IDC_AUTOMIXER = 4438
   };
   // The window's message to its owner when "Schließen" hides it.
   static constexpr UINT kHideMessage = 0x0400 + 325;
@@ -76,6 +77,13 @@ class CRecordAudioDlg : public COVJorvoDialog {
   const EncoderSettings& GetSettings() const { return m_settings; }
   CAudioRecorder* GetRecorder() const { return m_pRecorder.get(); }
 
+  // "Soundkarte": runs the input mixer modally.
+  void RunInputMixer();
+  // The input mixer while it is open, else null.
+  CAutoMixer* GetOpenInputMixer() const { return m_pMixer; }
+  // Selects capture-device entry `index` and makes it the program's device.
+  bool SelectCaptureDevice(int index);
+
   // The "%02i : %02i : %02i" text of a number of seconds.
   static CString FormatSeconds(uint64_t seconds);
 
@@ -104,6 +112,8 @@ class CRecordAudioDlg : public COVJorvoDialog {
   unsigned m_nTicks = 0;
   uint64_t m_nRemainingSeconds = 0;
   std::vector<IRecordAudioDlgListener*> m_listeners;
+  std::vector<GUID> m_captureGuids;
+  CAutoMixer* m_pMixer = nullptr;
 };
 
 // The recording window the program shows (dialog 24157, caption "Aufnahme").

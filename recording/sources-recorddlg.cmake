@@ -1,3 +1,4 @@
 # The recording window: destination, format, Record and Stop over the recorder.
 list(APPEND recording_sources
-  RecordAudioDlg.cpp)
+  RecordAudioDlg.cpp
+  InputSettingsDlg.cpp)
