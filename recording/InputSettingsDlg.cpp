@@ -600,6 +600,8 @@ void CAutoMixer::OnSearchButton() {
   m_nBestDevice = m_nSelectedDevice;
   m_bestLine = m_currentLine;
   m_nBestLevel = 0;
+  // The lists are locked from the start, not only from the next tick.
+  UpdateControls();
 }
 
 void CAutoMixer::OnFader() {

@@ -2,3 +2,5 @@
 list(APPEND recording_sources
   RecordAudioDlg.cpp
   InputSettingsDlg.cpp)
+list(APPEND recording_tests
+  tests/InputMixerTest.cpp)
