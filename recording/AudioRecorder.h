@@ -136,6 +136,8 @@ class CAudioRecorder final : public IEngineRecorder {
   bool SetCutAfter(int frames);
   void SetPauseDetection(int on) { m_bPauseDetection = on; }
   void SetMarkerMode(int on) { m_bMarkerMode = on; }
+  bool IsPauseDetectionOn() const { return m_bPauseDetection.load() != 0; }
+  bool IsMarkerModeOn() const { return m_bMarkerMode.load() != 0; }
   unsigned GetRecordedSeconds() const { return m_nRecordedFrames / 44100u; }
   bool TakeSplitNotice();
   bool TakePauseComing();

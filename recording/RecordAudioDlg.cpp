@@ -55,8 +55,25 @@ std::vector<BYTE> RecordTemplate(UINT id) {
   d.items.push_back(res::PushButton(L"Record", D::IDC_RECORD_IN_FILE_BUTTON, 126, 104, 50, 14));
   d.items.push_back(res::CText(L"", D::IDC_TIMER_MSG_FIELD, 7, 124, 236, 10));
   d.items.push_back(res::CText(L"--  :  --  :  --", D::IDC_RECORD_TIME, 7, 136, 236, 10));
-  d.items.push_back(res::PushButton(L"Schlie\u00dfen", D::IDC_HIDE, 183, 155, 60, 14));
-  (void)id;
+  if (id != CRecordAudioStereoMixDlg::IDD) {
+    d.items.push_back(res::PushButton(L"Schlie\u00dfen", D::IDC_HIDE, 183, 155, 60, 14));
+    return res::BuildDialogTemplate(d);
+  }
+  // The ways of recording a long input: one file, marks at the pauses, or a
+  // file per passage; the cut by hand and the pause length.
+  using S = CRecordAudioStereoMixDlg;
+  d.cy = 256;
+  d.items.push_back(res::GroupBox(L"Manuelle Aufnahme", S::IDC_STC_MANUAL, 7, 150, 236, 74));
+  d.items.push_back(res::AutoRadioButton(L"Kontinuierlich", S::IDC_RAD_RECORD_NORMAL, 14, 162, 110, 10, WS_GROUP));
+  d.items.push_back(
+      res::AutoRadioButton(L"Pausen automatisch markieren", S::IDC_RAD_RECORD_AUTOMARKER, 14, 174, 130, 10));
+  d.items.push_back(res::AutoRadioButton(L"Auto-Schnitt", S::IDC_RAD_RECORD_AUTOCUT, 14, 186, 110, 10));
+  d.items.push_back(res::PushButton(L"Schnitt", S::IDC_CUT, 183, 160, 54, 14));
+  d.items.push_back(res::LText(L"min. Pausenl\u00e4nge (ms)", S::IDC_STC_MIN_BREAK, 14, 203, 90, 10));
+  d.items.push_back(res::EditText(S::IDC_MIN_PAUSE_LENGHT, 106, 201, 40, 13, ES_NUMBER | ES_AUTOHSCROLL | WS_TABSTOP));
+  d.items.push_back(res::LText(L" ", S::IDC_STC_FOUND_BREAKS, 150, 203, 90, 10));
+  d.items.push_back(res::AutoCheckBox(L"Diesen Dialog nicht mehr anzeigen", S::IDC_DONT_SHOW, 7, 234, 150, 10));
+  d.items.push_back(res::PushButton(L"Schlie\u00dfen", D::IDC_HIDE, 183, 232, 60, 14));
   return res::BuildDialogTemplate(d);
 }
 
@@ -275,9 +292,33 @@ void CRecordAudioDlg::SetRecordingControls(bool on) {
     if (HWND item = ::GetDlgItem(GetSafeHwnd(), int(id))) ::EnableWindow(item, on ? FALSE : TRUE);
 }
 
+void CRecordAudioDlg::NameFileAt(CFileInfo& record, int index) const {
+  CString name;
+  name.Format(L"%s_%03i.wav", static_cast<const wchar_t*>(m_baseStem), index);
+  const CString folder = FolderOf(static_cast<const wchar_t*>(m_destination.GetPath()));
+  int type = 0;
+  const wchar_t* extension = nullptr;
+  CString path = folder + name;
+  if (TypeAndExtension(m_settings.type, &type, &extension)) {
+    path = WithExtension(path, extension);
+    record.SetFileType(type);
+  }
+  record.SetPathText(path);
+  record.SetTitle(StemOf(path));
+}
+
+void CRecordAudioDlg::NameNextFile() {
+  NameFileAt(m_destination, m_nFileIndex);
+  SyncDestination(0);
+}
+
 void CRecordAudioDlg::StartRecording() {
   CountUse();
   MakeFolderPath(m_folder);
+  m_nFileIndex = 1;
+  m_baseStem = StemOf(static_cast<const wchar_t*>(m_destination.GetPath()));
+  // Automatic cuts number the files of one recording from the first.
+  if (m_pRecorder->IsPauseDetectionOn() && !m_pRecorder->IsMarkerModeOn()) NameNextFile();
   // The format is checked again before every start.
   if (m_settings.type <= 0) CAudioEncoder::InitDefaultSettings(eEncWave, &m_settings);
   // The engine hands the input to the recorder as it renders, which it does
@@ -339,6 +380,13 @@ void CRecordAudioDlg::OnTick() {
     SetText(IDC_RECORD_TIME, FormatSeconds(m_pRecorder->GetRecordedSeconds()));
     for (IRecordAudioDlgListener* listener : std::vector<IRecordAudioDlgListener*>(m_listeners))
       listener->OnRecordingTick(this);
+    // A pause is coming: the file after the cut is named now. In marker mode
+    // the next record is the file being written, which the recorder keeps.
+    if (m_pRecorder->TakePauseComing()) {
+      CFileInfo next = m_destination;
+      if (!m_pRecorder->IsMarkerModeOn()) NameFileAt(next, m_nFileIndex + 1);
+      m_pRecorder->SetNextFile(next, m_settings, m_destination, 0);
+    }
   } else if (GetText(IDC_RECORD_TIME) != L"--  :  --  :  --") {
     SetText(IDC_RECORD_TIME, L"--  :  --  :  --");
   }
@@ -431,7 +479,151 @@ void CRecordAudioDlg::OnCancel() {
 void CRecordAudioStereoMixDlg::CountUse() { ++g_crmAUDIO_RECORDING_RecordInput; }
 
 CRecordAudioStereoMixDlg::CRecordAudioStereoMixDlg(CWnd* owner, CPlayEngine* engine, CDSCaptureEngine* capture)
-    : CRecordAudioDlg(IDD, owner, engine, capture) {}
+    : CRecordAudioDlg(IDD, owner, engine, capture) {
+  m_nMinPause = std::max(200, int(g_regLastRecordingSession_MinLenPause) * 10 / 441);
+}
+
+BOOL CRecordAudioStereoMixDlg::OnInitDialog() {
+  CRecordAudioDlg::OnInitDialog();
+  if (HWND cut = ::GetDlgItem(GetSafeHwnd(), IDC_CUT)) ::EnableWindow(cut, FALSE);
+  m_nTicksSinceSplit = 10;
+  CString pause;
+  pause.Format(L"%i", m_nMinPause);
+  SetText(IDC_MIN_PAUSE_LENGHT, pause);
+  m_pRecorder->SetMinPauseLength(std::max(200, m_nMinPause));
+  ShowMode();
+  if (HWND box = ::GetDlgItem(GetSafeHwnd(), IDC_DONT_SHOW))
+    ::SendMessageW(box, BM_SETCHECK, bool(g_regLastRecordingSession_DontShowRecordAudioDlg) ? BST_CHECKED : BST_UNCHECKED,
+                   0);
+  return TRUE;
+}
+
+void CRecordAudioStereoMixDlg::ReadMode() {
+  if (GetSafeHwnd() == nullptr) return;
+  int mode = -1;
+  const UINT radios[] = {IDC_RAD_RECORD_NORMAL, IDC_RAD_RECORD_AUTOCUT, IDC_RAD_RECORD_AUTOMARKER};
+  for (int i = 0; i < 3 && mode < 0; ++i)
+    if (::IsDlgButtonChecked(GetSafeHwnd(), int(radios[i])) == BST_CHECKED) mode = i;
+  g_regLastRecordingSession_AutoCut = mode;
+}
+
+void CRecordAudioStereoMixDlg::ShowMode() {
+  if (GetSafeHwnd() == nullptr) return;
+  const UINT radios[] = {IDC_RAD_RECORD_NORMAL, IDC_RAD_RECORD_AUTOCUT, IDC_RAD_RECORD_AUTOMARKER};
+  const int mode = int(g_regLastRecordingSession_AutoCut);
+  for (int i = 0; i < 3; ++i)
+    ::CheckDlgButton(GetSafeHwnd(), int(radios[i]), i == mode ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CRecordAudioStereoMixDlg::StartRecording() {
+  ReadMode();
+  const int mode = int(g_regLastRecordingSession_AutoCut);
+  m_pRecorder->SetPauseDetection(mode != 0 && mode != -1 ? 1 : 0);
+  m_pRecorder->SetMarkerMode(mode == 2 ? 1 : 0);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  CString title;
+  title.Format(L"Aufnahme_%i_%02i_%02i - %02i:%02i", int(now.wYear), int(now.wMonth), int(now.wDay), int(now.wHour),
+               int(now.wMinute));
+  SetText(IDC_STC_FOUND_BREAKS, L" ");
+  m_nTicksSinceSplit = 10;
+  CRecordAudioDlg::StartRecording();
+  // A single file keeps the session's title; cut files are titled by name.
+  if (IsRecording() && mode != 1) m_destination.SetTitle(title);
+}
+
+void CRecordAudioStereoMixDlg::SetRecordingControls(bool on) {
+  if (HWND cut = ::GetDlgItem(GetSafeHwnd(), IDC_CUT)) ::EnableWindow(cut, on ? TRUE : FALSE);
+  for (UINT id : {UINT(IDC_RAD_RECORD_NORMAL), UINT(IDC_RAD_RECORD_AUTOCUT), UINT(IDC_RAD_RECORD_AUTOMARKER)})
+    if (HWND item = ::GetDlgItem(GetSafeHwnd(), int(id))) ::EnableWindow(item, on ? FALSE : TRUE);
+  CRecordAudioDlg::SetRecordingControls(on);
+}
+
+void CRecordAudioStereoMixDlg::ChooseFormat() {
+  CRecordAudioDlg::ChooseFormat();
+  CheckMarkerFormat();
+}
+
+void CRecordAudioStereoMixDlg::CheckMarkerFormat() {
+  ReadFields();
+  ReadMode();
+  if (int(g_regLastRecordingSession_AutoCut) != 2) return;
+  const int type = m_settings.type;
+  if ((type >= 2 && type <= 8) || type == 19) return;
+  CString name;
+  CAudioEncoder::GetTypeName(name, type);
+  CString text;
+  text.Format(L"Das Audioformat %s unterst\u00fctzt keine Titelmarkierungen. Verwenden Sie MP3 oder WMA, um "
+              L"Pausenmarkierungen in der Aufnahme zu erhalten oder die Option \"Auto-Schnitt\". Diese Option "
+              L"zerschneidet die Dateien gleich bei der Aufnahme. Eine Korrektur ist sp\u00e4ter allerdings nicht "
+              L"m\u00f6glich!",
+              static_cast<const wchar_t*>(name));
+  ::MessageBoxW(GetSafeHwnd(), text, L"Aufnahme", MB_OK | MB_ICONINFORMATION);
+  g_regLastRecordingSession_AutoCut = 0;
+  ShowMode();
+  ShowFields();
+}
+
+void CRecordAudioStereoMixDlg::OnSplit() {
+  ++m_nFileIndex;
+  if (!m_pRecorder->IsMarkerModeOn()) NameNextFile();
+  m_nTicksSinceSplit = 0;
+  CString found = L" ";
+  if (m_nFileIndex >= 2) found.Format(L"%i Pause(n) gefunden", m_nFileIndex - 1);
+  SetText(IDC_STC_FOUND_BREAKS, found);
+  ShowFields();
+}
+
+void CRecordAudioStereoMixDlg::OnCut() {
+  ReadFields();
+  ++m_nFileIndex;
+  if (IsRecording()) {
+    const CFileInfo current = m_destination;
+    NameNextFile();
+    m_pRecorder->SetNextFile(m_destination, m_settings, current, 0);
+    m_pRecorder->SetCutAfter(1);
+  }
+  ShowFields();
+}
+
+void CRecordAudioStereoMixDlg::OnTick() {
+  CRecordAudioDlg::OnTick();
+  if (IsRecording() && m_pRecorder->TakeSplitNotice()) OnSplit();
+  ++m_nTicksSinceSplit;
+}
+
+BOOL CRecordAudioStereoMixDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case IDC_CUT:
+      if (HIWORD(wParam) == BN_CLICKED) OnCut();
+      return TRUE;
+    case IDC_RAD_RECORD_AUTOMARKER:
+      if (HIWORD(wParam) == BN_CLICKED) CheckMarkerFormat();
+      return TRUE;
+    case IDC_RAD_RECORD_NORMAL:
+    case IDC_RAD_RECORD_AUTOCUT:
+      if (HIWORD(wParam) == BN_CLICKED) ReadMode();
+      return TRUE;
+    case IDC_DONT_SHOW:
+      if (HIWORD(wParam) == BN_CLICKED)
+        g_regLastRecordingSession_DontShowRecordAudioDlg =
+            ::IsDlgButtonChecked(GetSafeHwnd(), IDC_DONT_SHOW) == BST_CHECKED ? TRUE : FALSE;
+      return TRUE;
+    case IDC_MIN_PAUSE_LENGHT:
+      if (HIWORD(wParam) == EN_UPDATE) {
+        const CString text = GetText(IDC_MIN_PAUSE_LENGHT);
+        const long value = std::wcstol(text, nullptr, 10);
+        // Entries outside 0 to 100000 are not taken.
+        if (!text.IsEmpty() && value >= 0 && value <= 100000) {
+          m_nMinPause = int(value);
+          m_pRecorder->SetMinPauseLength(std::max(200, m_nMinPause));
+        }
+      }
+      return TRUE;
+    default:
+      return CRecordAudioDlg::OnCommand(wParam, lParam);
+  }
+}
 
 bool CRecordAudioStereoMixDlg::CreateWindowOnce() {
   if (GetSafeHwnd() != nullptr) return true;

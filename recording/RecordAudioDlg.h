@@ -58,7 +58,7 @@ class CRecordAudioDlg : public COVJorvoDialog {
   void RemoveListener(IRecordAudioDlgListener* listener);
 
   bool IsRecording() const;
-  void StartRecording();
+  virtual void StartRecording();
   // The usage counter of a start (the stereo-mix window's "RecordInput").
   virtual void CountUse() {}
   void StopRecording();
@@ -94,9 +94,14 @@ class CRecordAudioDlg : public COVJorvoDialog {
   void ReadFields();
   void ShowFields();
   void SyncDestination(int toRecord);
-  void SetRecordingControls(bool on);
-  void ChooseFormat();
-  void OnTick();
+  virtual void SetRecordingControls(bool on);
+  virtual void ChooseFormat();
+  virtual void OnTick();
+  // The record of cut file `index`: "<name>_%03i" in the destination's
+  // folder with the format's extension, titled as its file name.
+  void NameFileAt(CFileInfo& record, int index) const;
+  // The destination record takes the name of the current file index.
+  void NameNextFile();
   void SetText(UINT id, const wchar_t* text);
   CString GetText(UINT id) const;
 
@@ -114,17 +119,47 @@ class CRecordAudioDlg : public COVJorvoDialog {
   std::vector<IRecordAudioDlgListener*> m_listeners;
   std::vector<GUID> m_captureGuids;
   CAutoMixer* m_pMixer = nullptr;
+  // The file of a recording's cuts, 1 at each start, and the name they follow.
+  int m_nFileIndex = 1;
+  CString m_baseStem;
 };
 
 // The recording window the program shows (dialog 24157, caption "Aufnahme").
 class CRecordAudioStereoMixDlg : public CRecordAudioDlg {
  public:
-  enum : UINT { IDD = 24157 };
+  enum : UINT {
+    IDD = 24157, IDC_CUT = 4586, IDC_STC_MIN_BREAK = 5761, IDC_MIN_PAUSE_LENGHT = 4591,
+    IDC_RAD_RECORD_NORMAL = 5172, IDC_RAD_RECORD_AUTOCUT = 5173, IDC_RAD_RECORD_AUTOMARKER = 5174,
+    IDC_STC_FOUND_BREAKS = 5766, IDC_DONT_SHOW = 7128, IDC_STC_MANUAL = 5412
+  };
   CRecordAudioStereoMixDlg(CWnd* owner, CPlayEngine* engine, CDSCaptureEngine* capture);
   // Creates the modeless window (hidden).
   bool CreateWindowOnce();
+  BOOL OnInitDialog() override;
   // Every start counts "RecordInput".
   void CountUse() override;
+  void StartRecording() override;
+  void ChooseFormat() override;
+  // The cut by hand (4586): the file being written ends one frame ahead.
+  void OnCut();
+  // After every cut the pause detector placed.
+  virtual void OnSplit();
+  // Marker mode with a format that holds no marks: message 64134, and the
+  // mode falls back to continuous.
+  void CheckMarkerFormat();
+  int GetFileIndex() const { return m_nFileIndex; }
+  int GetMinPause() const { return m_nMinPause; }
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void SetRecordingControls(bool on) override;
+  void OnTick() override;
+  // The mode radios to and from "AutoCut".
+  void ReadMode();
+  void ShowMode();
+
+  int m_nMinPause = 1000;
+  int m_nTicksSinceSplit = 10;
 };
 
 // The program's capture engine as the recording windows find it: the

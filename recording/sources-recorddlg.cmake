@@ -3,4 +3,5 @@ list(APPEND recording_sources
   RecordAudioDlg.cpp
   InputSettingsDlg.cpp)
 list(APPEND recording_tests
-  tests/InputMixerTest.cpp)
+  tests/InputMixerTest.cpp
+  tests/StereoMixDlgTest.cpp)

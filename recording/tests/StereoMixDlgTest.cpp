@@ -1,0 +1,161 @@
+// The recording window driven as a user does (fields, radios, Record,
+// "stopp", its 30 ms timer) on the WAV-file input: Auto-Schnitt gives one
+// numbered file per passage, judged by soxi and sox; a cut by hand does not
+// count as a found pause; the mode radios are locked while recording.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/SettingsEncoding.h"
+#include "conversion/Encoders.h"
+#include "platform/win32/controls/Controls.h"
+#include "platform/win32/dialogs/Dialogs.h"
+#include "platform/win32/user/Messages.h"
+#include "recording/RecordAudioDlg.h"
+#include "recording/tests/RecordingTestSupport.h"
+
+namespace {
+
+using namespace rectest;
+
+std::wstring ItemText(HWND dialog, int id) {
+  wchar_t text[512] = {};
+  ::GetDlgItemTextW(dialog, id, text, 512);
+  return text;
+}
+
+void Click(HWND dialog, int id) {
+  ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+// The engine and capture of Session, with the recording window owning the
+// recorder as in the program.
+class StereoMixWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { conversion::RegisterEncoders(); }
+  void SetUp() override { dir = Dir(); }
+
+  void Open(const std::string& input) {
+    setenv("SONVERA_AUDIO", "null", 1);
+    setenv("SONVERA_AUDIO_IN", input.c_str(), 1);
+    ASSERT_TRUE(engine.SetPlayUnitCount(1));
+    ASSERT_TRUE(engine.OpenDevices());
+    ASSERT_TRUE(engine.OpenOutput());
+    capture = std::make_unique<CDSCaptureEngine>(&engine, engine.GetBufferBytes(), &host);
+    ASSERT_TRUE(capture->Open());
+    ASSERT_TRUE(capture->StartCapture());
+    engine.SetCapture(capture.get());
+    SetRecordingFileSink(&finished);
+    g_regLastRecordingSession_EncoderType = eEncWave;
+    g_regLastRecordingSession_Path = CString(sonvera::win32::HostToMappedPath(dir + "/x.wav").c_str());
+    window = std::make_unique<CRecordAudioStereoMixDlg>(nullptr, &engine, capture.get());
+    ASSERT_TRUE(window->Create(CRecordAudioStereoMixDlg::IDD, nullptr));
+    hwnd = window->GetSafeHwnd();
+    ::SetDlgItemTextW(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT, L"Platte");
+  }
+  void TearDown() override {
+    window.reset();
+    engine.SetCapture(nullptr);
+    SetRecordingFileSink(nullptr);
+    unsetenv("SONVERA_AUDIO_IN");
+    unsetenv("SONVERA_AUDIO");
+  }
+  // `frames` of input; the window's timer runs every 30 ms of it.
+  void Run(int frames) {
+    for (int done = 0, call = 0; done < frames; done += kTick, ++call) {
+      clock.Advance(kTick);
+      engine.RenderOffline(kTick * 4, false);
+      if (call % 3 == 2) ::SendMessageW(hwnd, WM_TIMER, 1, 0);
+    }
+  }
+  void StopAndWait(size_t files) {
+    Click(hwnd, CRecordAudioDlg::IDC_STOP_BUTTON);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!finished.WaitFor(files, std::chrono::milliseconds(10)) && std::chrono::steady_clock::now() < deadline)
+      Run(kTick * 3);
+    EXPECT_EQ(finished.Count(), files);
+  }
+  std::string MakePassages() {
+    const std::string path = dir + "/input.wav";
+    EXPECT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/tone.wav", "synth", "2", "sine",
+                       "440", "vol", "0.5"}).exitCode, 0);
+    EXPECT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/gap.wav", "synth", "2.5",
+                       "whitenoise", "vol", "0.0005"}).exitCode, 0);
+    EXPECT_EQ(RunTool({"sox", dir + "/tone.wav", dir + "/gap.wav", dir + "/tone.wav", dir + "/gap.wav",
+                       dir + "/tone.wav", dir + "/gap.wav", path}).exitCode, 0);
+    return "file:" + path;
+  }
+
+  std::string dir;
+  sonvera::audio::TestClock clock;
+  Host host;
+  CPlayEngine engine{352800};
+  std::unique_ptr<CDSCaptureEngine> capture;
+  Finished finished;
+  std::unique_ptr<CRecordAudioStereoMixDlg> window;
+  HWND hwnd = nullptr;
+};
+
+TEST_F(StereoMixWindow, AutoCutGivesOneNumberedFilePerPassage) {
+  Open(MakePassages());
+  Click(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_AUTOCUT);
+  ::CheckDlgButton(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL, BST_UNCHECKED);
+  ::CheckDlgButton(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_AUTOCUT, BST_CHECKED);
+  Click(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON);
+  ASSERT_TRUE(window->IsRecording());
+  EXPECT_EQ(int(g_regLastRecordingSession_AutoCut), 1);
+  // Locked while recording; the cut by hand is open.
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL)));
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hwnd, CRecordAudioStereoMixDlg::IDC_CUT)));
+  EXPECT_EQ(ItemText(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT), L"Platte_001.wav");
+  Run(44100 * 11);
+  EXPECT_EQ(ItemText(hwnd, CRecordAudioStereoMixDlg::IDC_STC_FOUND_BREAKS), L"2 Pause(n) gefunden");
+  EXPECT_EQ(window->GetFileIndex(), 3);
+  StopAndWait(3);
+  double total = 0;
+  for (const char* name : {"Platte_001.wav", "Platte_002.wav", "Platte_003.wav"}) {
+    const std::string f = dir + "/" + name;
+    SCOPED_TRACE(f);
+    ASSERT_TRUE(std::filesystem::exists(f));
+    EXPECT_EQ(Soxi("-r", f), "44100");
+    EXPECT_EQ(Soxi("-c", f), "2");
+    total += SoxiSeconds(f);
+    // One passage of the tone in each: two seconds above the noise, at its level.
+    const auto loud = RunTool({"sox", f, "-n", "silence", "1", "0.01", "1%", "-1", "0.01", "1%", "stat"});
+    EXPECT_NEAR(StatOf(loud.err, "Length \\(seconds\\)"), 2.0, 0.05);
+    EXPECT_NEAR(StatOf(loud.err, "Maximum amplitude"), 0.5, 0.01);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/Platte_004.wav"));
+  EXPECT_NEAR(total, 11.0, 0.011);
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL)));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(hwnd, CRecordAudioStereoMixDlg::IDC_CUT)));
+}
+
+TEST_F(StereoMixWindow, ACutByHandSplitsTheContinuousRecordingWithoutCountingAPause) {
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "4", "sine", "440", "vol",
+                     "0.5"}).exitCode, 0);
+  g_regLastRecordingSession_AutoCut = 0;
+  Open("file:" + path);
+  EXPECT_EQ(::IsDlgButtonChecked(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL), UINT(BST_CHECKED));
+  Click(hwnd, CRecordAudioDlg::IDC_RECORD_IN_FILE_BUTTON);
+  ASSERT_TRUE(window->IsRecording());
+  EXPECT_EQ(ItemText(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT), L"Platte");
+  Run(44100);
+  Click(hwnd, CRecordAudioStereoMixDlg::IDC_CUT);
+  EXPECT_EQ(ItemText(hwnd, CRecordAudioDlg::IDC_DESTNAME_EDIT), L"Platte_002.wav");
+  Run(44100 * 2);
+  EXPECT_EQ(ItemText(hwnd, CRecordAudioStereoMixDlg::IDC_STC_FOUND_BREAKS), L" ");
+  StopAndWait(2);
+  const double first = SoxiSeconds(dir + "/Platte.wav"), second = SoxiSeconds(dir + "/Platte_002.wav");
+  EXPECT_NEAR(first, 1.0, 0.035);
+  EXPECT_GT(second, 1.9);
+  // Every recorded frame is in one of the two files.
+  EXPECT_NEAR(first + second, 3.0, 0.011);
+  EXPECT_NEAR(Stat(dir + "/Platte_002.wav", "RMS     amplitude"), 0.354, 0.005);
+}
+
+}  // namespace
