@@ -5,3 +5,8 @@ list(APPEND recording_sources
 list(APPEND recording_tests
   tests/InputMixerTest.cpp
   tests/StereoMixDlgTest.cpp)
+# The input mixer on a real X server, driven by XTest.
+if(TARGET platform_testing_xinput)
+  sonvera_x11_tests(recording_x11_tests TEST InputMixerX11.UnderXvfb
+    SOURCES tests/InputMixerX11Test.cpp DEPS recording platform_testing_xinput)
+endif()
