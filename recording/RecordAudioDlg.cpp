@@ -180,7 +180,10 @@ CRecordAudioDlg::CRecordAudioDlg(UINT id, CWnd* owner, CPlayEngine* engine, CDSC
 CRecordAudioDlg::~CRecordAudioDlg() {
   if (m_pEngine != nullptr) m_pEngine->SetRecorderHook(nullptr);
   // The recorder finishes its files before it goes.
-  if (m_pRecorder->GetEncoder() != nullptr) m_pRecorder->Stop(m_destination);
+  if (m_pRecorder->GetEncoder() != nullptr) {
+    --g_runningRecordings;
+    m_pRecorder->Stop(m_destination);
+  }
   m_pRecorder.reset();
   if (m_pCapture != nullptr && !m_pCapture->IsClosed()) m_pCapture->EnableInput(FALSE);
   if (!m_folder.IsEmpty() || !m_name.IsEmpty()) g_regLastRecordingSession_Path = m_folder + m_name;

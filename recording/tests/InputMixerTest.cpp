@@ -155,29 +155,37 @@ TEST_F(InputMixer, MovingTheFaderSwitchesTheLevelCheckOffAndSetsTheVolume) {
 TEST_F(InputMixer, CancelRestoresTheVolumeAndLineOfTheOpeningAndOkKeepsTheChange) {
   struct Case {
     UINT button;
-    double volume;
+    bool otherLine;  // another line chosen before the fader moves
     const wchar_t* line;
-  } cases[] = {{IDCANCEL, 0.6, L"Stereo Mix"}, {IDOK, 0.2, L"Microphone"}};
+    double volume;   // of the active line afterwards
+  } cases[] = {{IDCANCEL, false, L"Stereo Mix", 0.6},
+               {IDCANCEL, true, L"Stereo Mix", 0.6},
+               {IDOK, false, L"Stereo Mix", 0.2},
+               {IDOK, true, L"Microphone", 0.2}};
   for (const Case& c : cases) {
-    std::wstring line = L"Stereo Mix";
-    ASSERT_TRUE(CAutoMixer::AccessActiveLine(device, &line, true, nullptr));
-    CAutoMixer::AccessLineVolume(device, 0.6, true, nullptr);
+    SCOPED_TRACE(::testing::Message() << c.button << " " << c.otherLine);
+    for (const wchar_t* name : {L"Microphone", L"Stereo Mix"}) {
+      std::wstring line = name;
+      ASSERT_TRUE(CAutoMixer::AccessActiveLine(device, &line, true, nullptr));
+      CAutoMixer::AccessLineVolume(device, 0.6, true, nullptr);
+    }
     CAutoMixer mixer(nullptr);
     ASSERT_TRUE(mixer.Create(CAutoMixer::IDD, nullptr));
     const HWND dlg = mixer.GetSafeHwnd();
     HWND lines = ::GetDlgItem(dlg, CAutoMixer::IDC_INPUT_LINES);
     EXPECT_EQ(ComboItems(lines), (std::vector<std::wstring>{L"Microphone", L"Line In", L"Stereo Mix"}));
     EXPECT_EQ(ItemText(dlg, CAutoMixer::IDC_INPUT_LINES), L"Stereo Mix");
-    // Another line chosen in the list, then the fader moved on it.
-    ::SendMessageW(lines, CB_SETCURSEL, 0, 0);
-    ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(CAutoMixer::IDC_INPUT_LINES, CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(lines));
-    EXPECT_EQ(ActiveLine(device), L"Microphone");
+    if (c.otherLine) {
+      ::SendMessageW(lines, CB_SETCURSEL, 0, 0);
+      ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(CAutoMixer::IDC_INPUT_LINES, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(lines));
+      EXPECT_EQ(ActiveLine(device), L"Microphone");
+    }
     DragFader(mixer, 2000);
     EXPECT_NEAR(Volume(device), 0.2, 1.0 / 65535);
     ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), 0);
-    EXPECT_EQ(ActiveLine(device), c.line) << c.button;
-    EXPECT_NEAR(Volume(device), c.volume, 1.0 / 65535) << c.button;
+    EXPECT_EQ(ActiveLine(device), c.line);
+    EXPECT_NEAR(Volume(device), c.volume, 1.0 / 65535);
     if (mixer.GetSafeHwnd() != nullptr) mixer.DestroyWindow();
   }
 }
