@@ -158,4 +158,58 @@ TEST_F(StereoMixWindow, ACutByHandSplitsTheContinuousRecordingWithoutCountingAPa
   EXPECT_NEAR(Stat(dir + "/Platte_002.wav", "RMS     amplitude"), 0.354, 0.005);
 }
 
+// The message boxes that came up, each answered with OK by a thread timer.
+std::vector<std::wstring> g_boxTexts;
+BOOL CALLBACK CollectText(HWND child, LPARAM text) {
+  wchar_t part[1024] = {};
+  ::GetWindowTextW(child, part, 1024);
+  *reinterpret_cast<std::wstring*>(text) += part;
+  return TRUE;
+}
+BOOL CALLBACK AnswerBox(HWND window, LPARAM self) {
+  if (window == reinterpret_cast<HWND>(self) || !::IsWindowVisible(window)) return TRUE;
+  std::wstring text;
+  ::EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&text));
+  if (text.find(L"Titelmarkierungen") == std::wstring::npos) return TRUE;
+  g_boxTexts.push_back(text);
+  ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return FALSE;
+}
+HWND g_window = nullptr;
+void CALLBACK OnBoxTimer(HWND, UINT, UINT_PTR, DWORD) {
+  ::EnumThreadWindows(::GetCurrentThreadId(), AnswerBox, reinterpret_cast<LPARAM>(g_window));
+}
+
+TEST_F(StereoMixWindow, MarkerModeWithAFormatWithoutMarksFallsBackToContinuous) {
+  const std::string path = dir + "/input.wav";
+  ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "1", "sine", "440"}).exitCode,
+            0);
+  struct Case {
+    int type;
+    bool refused;
+  } cases[] = {{eEncWave, true}, {eEncFlac, true}, {eEncLame, false}};
+  Open("file:" + path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    // A closing window stores its own format: closed before the type is set.
+    window.reset();
+    g_regLastRecordingSession_AutoCut = 0;
+    g_regLastRecordingSession_EncoderType = c.type;
+    window = std::make_unique<CRecordAudioStereoMixDlg>(nullptr, &engine, capture.get());
+    ASSERT_TRUE(window->Create(CRecordAudioStereoMixDlg::IDD, nullptr));
+    hwnd = g_window = window->GetSafeHwnd();
+    g_boxTexts.clear();
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &OnBoxTimer);
+    ::CheckDlgButton(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL, BST_UNCHECKED);
+    ::CheckDlgButton(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_AUTOMARKER, BST_CHECKED);
+    Click(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_AUTOMARKER);
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(g_boxTexts.size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(int(g_regLastRecordingSession_AutoCut), c.refused ? 0 : 2);
+    EXPECT_EQ(::IsDlgButtonChecked(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL),
+              UINT(c.refused ? BST_CHECKED : BST_UNCHECKED));
+    if (c.refused && !g_boxTexts.empty()) EXPECT_NE(g_boxTexts[0].find(L"Das Audioformat "), std::wstring::npos);
+  }
+}
+
 }  // namespace
