@@ -152,6 +152,8 @@ void RegisterRecordAudioDialogs() {
     for (UINT id : {UINT(CRecordAudioDlg::IDD), UINT(CRecordAudioStereoMixDlg::IDD)})
       sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(id), 0, RecordTemplate(id));
   });
+  // The input mixer the window opens comes with it.
+  RegisterInputSettingsDialogs();
 }
 
 CString CRecordAudioDlg::FormatSeconds(uint64_t s) {
