@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/winmm/WaveIn.h"
 #include "playback/DSDeviceManager.h"
 #include "recording/InputSettingsDlg.h"
+#include "recording/RecordAudioDlg.h"
 
 namespace {
 
@@ -245,6 +247,33 @@ TEST_F(InputMixer, ASearchVisitsEveryLineAndEndsOnTheLoudestATieKeepingTheEarlie
     EXPECT_EQ(ItemText(dlg, CAutoMixer::IDC_RECHECK_INPUT_LINES), searchText);
     mixer.DestroyWindow();
   }
+}
+
+TEST_F(InputMixer, TheMixersDeviceChoiceSwitchesTheRecordingWindowsDevice) {
+  const auto devices = sonvera::audio::EnumerateInputDevices();
+  CRecordAudioStereoMixDlg window(nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window.Create(CRecordAudioStereoMixDlg::IDD, nullptr));
+  const HWND dlg = window.GetSafeHwnd();
+  HWND combo = ::GetDlgItem(dlg, CRecordAudioDlg::IDC_DEVICE);
+  // The default device first, then the layer's inputs.
+  ASSERT_EQ(int(::SendMessageW(combo, CB_GETCOUNT, 0, 0)), int(devices.size()) + 1);
+  const int silentEntry = device + 1;
+  EXPECT_EQ(int(::SendMessageW(combo, CB_GETCURSEL, 0, 0)), silentEntry);
+  struct Case {
+    WPARAM w;
+    LPARAM l;
+    LRESULT answer;
+    int selected;  // entry afterwards
+  } cases[] = {{1, 0, 1, 0}, {0, LPARAM(silentEntry), 0, 0}, {1, 999, 0, 0}, {1, -1, 0, 0},
+               {1, LPARAM(silentEntry), 1, silentEntry}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " " << c.l);
+    EXPECT_EQ(::SendMessageW(dlg, CDSInputSettingsDlg::kDeviceChangedMessage, c.w, c.l), c.answer);
+    EXPECT_EQ(int(::SendMessageW(combo, CB_GETCURSEL, 0, 0)), c.selected);
+    const GUID expected = c.selected == 0 ? GUID{} : devices[size_t(device)].guid;
+    EXPECT_EQ(std::memcmp(&GetDSDeviceTable().captureGuid, &expected, sizeof(GUID)), 0);
+  }
+  window.DestroyWindow();
 }
 
 }  // namespace
