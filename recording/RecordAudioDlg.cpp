@@ -532,9 +532,9 @@ void CRecordAudioStereoMixDlg::StartRecording() {
                int(now.wMinute));
   SetText(IDC_STC_FOUND_BREAKS, L" ");
   m_nTicksSinceSplit = 10;
+  // One file takes the session's title; cut files are titled by their names.
+  if (mode != 1) m_destination.SetTitle(title);
   CRecordAudioDlg::StartRecording();
-  // A single file keeps the session's title; cut files are titled by name.
-  if (IsRecording() && mode != 1) m_destination.SetTitle(title);
 }
 
 void CRecordAudioStereoMixDlg::SetRecordingControls(bool on) {
