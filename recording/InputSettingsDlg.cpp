@@ -10,6 +10,7 @@
 #include "playback/DSDeviceManager.h"
 #include "recording/DSCaptureEngine.h"
 #include "recording/RecordAudioDlg.h"
+#include "platform/dsound/AudioDevice.h"
 #include "platform/dsound/DSoundCapture.h"
 #include "platform/win32/commctrl/Trackbar.h"
 #include "platform/win32/controls/Controls.h"
@@ -517,9 +518,19 @@ void CAutoMixer::TellParent(int device) {
 
 void CAutoMixer::BeginSearch() {
   HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_DSCENUM_COMBO);
-  if (combo == nullptr || ::SendMessageW(combo, CB_GETCOUNT, 0, 0) < 1) return;
+  const int count = combo != nullptr ? int(::SendMessageW(combo, CB_GETCOUNT, 0, 0)) : 0;
+  if (count < 1) return;
   m_nDeviceAtSearchStart = int(::SendMessageW(combo, CB_GETCURSEL, 0, 0));
   if (m_nDeviceAtSearchStart < 0) m_nDeviceAtSearchStart = m_nSelectedDevice;
+  // The default entry names one of the devices after it: the search starts
+  // on that device itself, so that no device's lines are visited twice.
+  int defaultIndex = -1;
+  sonvera::audio::EnumerateInputDevices(&defaultIndex);
+  if (m_nDeviceAtSearchStart == 0 && defaultIndex >= 0 && defaultIndex + 1 < count) {
+    m_nDeviceAtSearchStart = m_nSelectedDevice = defaultIndex + 1;
+    ::SendMessageW(combo, CB_SETCURSEL, WPARAM(m_nSelectedDevice), 0);
+    TellParent(m_nSelectedDevice);
+  }
   m_lineAtSearchStart.clear();
   AccessActiveLine(int(WaveInOf(m_nSelectedDevice)), &m_lineAtSearchStart, false, nullptr);
   m_currentLine = m_lineAtSearchStart;
@@ -541,7 +552,9 @@ bool CAutoMixer::NextDevice() {
   HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_DSCENUM_COMBO);
   const int count = combo != nullptr ? int(::SendMessageW(combo, CB_GETCOUNT, 0, 0)) : 0;
   if (count < 1) return false;
-  const int next = m_nSelectedDevice >= count - 1 ? 0 : m_nSelectedDevice + 1;
+  int next = m_nSelectedDevice >= count - 1 ? 0 : m_nSelectedDevice + 1;
+  // The default entry is one of the others (see BeginSearch).
+  if (next == 0 && count > 1 && m_nDeviceAtSearchStart != 0) next = 1;
   if (next == m_nDeviceAtSearchStart) return false;
   m_nSelectedDevice = next;
   ::SendMessageW(combo, CB_SETCURSEL, WPARAM(next), 0);

@@ -249,6 +249,46 @@ TEST_F(InputMixer, ASearchVisitsEveryLineAndEndsOnTheLoudestATieKeepingTheEarlie
   }
 }
 
+TEST_F(InputMixer, ASearchOverTwoDevicesVisitsEachLineOnceAndEndsOnTheLoudest) {
+  // The file input is a second device with a mixer of its own.
+  setenv("SONVERA_AUDIO_IN", "file:/nonexistent/in.wav", 1);
+  const auto devices = sonvera::audio::EnumerateInputDevices();
+  int file = -1;
+  for (size_t i = 0; i < devices.size(); ++i)
+    if (devices[i].kind == sonvera::audio::DeviceKind::File) file = int(i);
+  ASSERT_GE(file, 0);
+  for (int d : {device, file}) {
+    std::wstring line = L"Microphone";
+    ASSERT_TRUE(CAutoMixer::AccessActiveLine(d, &line, true, nullptr));
+  }
+  // Started on the default entry, which names the file input: the search
+  // runs over the file input and the silent input, each line once.
+  GetDSDeviceTable().captureGuid = GUID{};
+  CAutoMixer mixer(nullptr);
+  ASSERT_TRUE(mixer.Create(CAutoMixer::IDD, nullptr));
+  const HWND dlg = mixer.GetSafeHwnd();
+  ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(CAutoMixer::IDC_RECHECK_INPUT_LINES, BN_CLICKED), 0);
+  ASSERT_TRUE(mixer.IsSearching());
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  const int levels[] = {100, 200, 300, 400, 900, 600};
+  std::vector<std::wstring> visited;
+  for (int i = 0; i < 12 && mixer.IsSearching(); ++i) {
+    const int entry = mixer.GetSelectedDevice();
+    visited.push_back(ItemText(dlg, CAutoMixer::IDC_DSCENUM_COMBO) + L"/" + ActiveLine(entry - 1));
+    mixer.SetInputLevel(i < 6 ? levels[i] : 0);
+    mixer.OnTimerTick();
+  }
+  EXPECT_FALSE(mixer.IsSearching());
+  const std::wstring f = devices[size_t(file)].name, s = devices[size_t(device)].name;
+  EXPECT_EQ(visited, (std::vector<std::wstring>{f + L"/Microphone", f + L"/Line In", f + L"/Stereo Mix",
+                                                s + L"/Microphone", s + L"/Line In", s + L"/Stereo Mix"}));
+  // The loudest: the silent input's "Line In", which the search ends on.
+  EXPECT_EQ(ItemText(dlg, CAutoMixer::IDC_DSCENUM_COMBO), s);
+  EXPECT_EQ(ActiveLine(device), L"Line In");
+  mixer.DestroyWindow();
+  unsetenv("SONVERA_AUDIO_IN");
+}
+
 TEST_F(InputMixer, TheMixersDeviceChoiceSwitchesTheRecordingWindowsDevice) {
   const auto devices = sonvera::audio::EnumerateInputDevices();
   CRecordAudioStereoMixDlg window(nullptr, nullptr, nullptr);
