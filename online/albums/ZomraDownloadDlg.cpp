@@ -2050,6 +2050,14 @@ LRESULT CZomraDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 bool zomra::SignInForUpload(CWnd* owner) {
+  IOvZomra_Session* session = nullptr;
+  const bool signedIn = SignInForUpload(owner, &session);
+  if (session != nullptr) session->Release();
+  return signedIn;
+}
+
+bool zomra::SignInForUpload(CWnd* owner, IOvZomra_Session** signedInSession) {
+  if (signedInSession != nullptr) *signedInSession = nullptr;
   CZomraAccountManager* manager = CZomraAccountManager::GetInstance();
   int index = manager->GetDefaultAccountIndex();
   if (index < 0 && manager->GetAccountCount() > 0) index = 0;
@@ -2064,8 +2072,12 @@ bool zomra::SignInForUpload(CWnd* owner) {
   HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   const bool signedIn = manager->SignIn(index, &session, &instance, owner);
   ::SetCursor(previous);
-  if (session != nullptr) session->Release();
   if (instance != nullptr) instance->Release();
+  if (signedIn && signedInSession != nullptr) {
+    *signedInSession = session;
+    session = nullptr;
+  }
+  if (session != nullptr) session->Release();
   if (signedIn) return true;
   const LONG code = manager->LastSignInError();
   if (code == kZomraErrBadLogin) {

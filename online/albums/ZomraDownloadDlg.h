@@ -344,4 +344,7 @@ namespace zomra {
 // manager does ("Der Online-Dienst ist nicht erreichbar." when no service
 // answers, 64206 for a refused login); a cancelled dialog says nothing.
 bool SignInForUpload(CWnd* owner);
+// The same, handing the signed-in session to the caller (one reference),
+// who signs out when done.
+bool SignInForUpload(CWnd* owner, IOvZomra_Session** session);
 }  // namespace zomra
