@@ -40,6 +40,7 @@
 #include "online/albums/ZomraAccounts.h"
 #include "online/albums/ZomraDownloadDlg.h"
 #include "online/albums/ZomraGetQuestionDlg.h"
+#include "online/albums/ZomraPlaylist.h"
 #include "online/tabs/ZomraTabsDlg.h"
 #include "scanning/ScanMessages.h"
 #include "skin/drawing/UILanguage.h"
@@ -320,11 +321,12 @@ void ShowOpenedLibraryRecord(CRaradaDoDlg& window, int fileId) {
 }
 
 // "Markierte senden..." (also the "Online Album" window's send button): the
-// marked media of the current list go to the online album, which needs a
-// signed-in account. Without marked media the user is asked to mark some;
-// the sign-in (the first account made through the sign-in dialog) tells
-// why it failed. The album made of the media is not built: after a
-// successful sign-in the program says so.
+// marked media of the current list go to the online album as a new album,
+// which needs a signed-in account. Without marked media the user is asked
+// to mark some; the sign-in (the first account made through the sign-in
+// dialog) tells why it failed. Playlists among the media give their
+// entries; the upload check takes out what the service cannot take (and
+// says so), and the rest goes up through the album callbacks.
 // "Alle senden..." (all) does the same with every record of the list.
 void PublishSelectionOnline(CRaradaDoDlg& window, bool all) {
   CFileInfoArray files;
@@ -342,9 +344,35 @@ void PublishSelectionOnline(CRaradaDoDlg& window, bool all) {
     ShowMessage(L"Bitte markieren Sie Dateien!", MB_OK | MB_ICONINFORMATION);  // 12007
     return;
   }
-  if (!zomra::SignInForUpload(&window)) return;
+  files.ExpandPlaylists();
+  IOvZomra_Session* session = nullptr;
+  if (!zomra::SignInForUpload(&window, &session)) return;
+  CZomraPlaylist list;
+  list.SetTitle(L"Playliste");
+  for (int i = 0; i < files.GetCount(); ++i)
+    if (CFileInfo* record = files.GetAt(i); record != nullptr && record->GetMediaClass() != 0)
+      list.InsertFileAt(-1, *record);
+  list.EnableUploadChecks();
+  list.CheckUploadFiles(false, true);
+  if (list.GetCount() == 0) {
+    ShowMessage(L"Keine der gew\u00e4hlten Dateien kann zum Online Album \u00fcbertragen werden.",
+                MB_OK | MB_ICONERROR);
+  } else {
+    HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    LONG code = 0;
+    const int sent = session != nullptr ? zomra::UploadPlaylistAlbum(session, list, &code) : -1;
+    ::SetCursor(previous);
+    if (sent < 0 || code != 0) {
+      LONG last = 0;
+      wchar_t text[4096] = L"";
+      if (session != nullptr) session->GetLastError(&last, text, 4096);
+      ShowMessage((std::wstring(L"Zomra Online Error Code: \"") + text + L"\"").c_str(), MB_OK | MB_ICONERROR);
+    } else {
+      ShowMessage(L"Die Dateien wurden zum Online Album \u00fcbertragen.", MB_OK | MB_ICONINFORMATION);
+    }
+  }
+  if (session != nullptr) session->Release();
   CZomraAccountManager::GetInstance()->SignOut();
-  ShowMessage(kNotAvailable, MB_OK | MB_ICONINFORMATION);
 }
 
 bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
