@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/outside/OrvelZomra/tests/AlbumService.h"
 
 #include "platform/testing/Ocr.h"
 #include "platform/testing/TestEnv.h"
@@ -221,6 +227,122 @@ TEST(Workflow, SendingWithNothingMarkedAsksToMarkFiles) {
   EXPECT_TRUE(closed) << "Return did not close the message";
   EXPECT_TRUE(s.Running());
   EXPECT_EQ(0u, s.Close());
+}
+
+// The album service on loopback as the synchronisation address: the marked
+// title goes up through "Markierte senden..." after the first account signed
+// in through the sign-in dialog, and the service holds a new album with the
+// title's file (byte for byte when it is an MP3 file, else an MP3 file).
+TEST(Workflow, TheMarkedTitleArrivesInTheOnlineAlbumAfterTheSignIn) {
+  orvelzomra::testing::AlbumService service;
+  service.AddUser("anna@example.org", "Geheim-123");
+  const long folder = service.AddFolder("Reisen");
+  Session s("album-send");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::Typed));
+  ASSERT_TRUE(ListShows(s, kTitles, "album-send-library", 60)) << "the wizard's import did not list";
+  EXPECT_EQ(0u, s.Close());
+  // The user's program settings (UTF-16 with a byte-order mark) get the
+  // service's address as the synchronisation address.
+  std::string ini;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(s.Home()))
+    if (entry.path().filename() == "sonvera.ini" && entry.path().string().find("/.config/") != std::string::npos)
+      ini = entry.path().string();
+  ASSERT_FALSE(ini.empty()) << "the first run wrote no sonvera.ini";
+  const std::string edit =
+      "import sys\n"
+      "p, url = sys.argv[1], sys.argv[2]\n"
+      "raw = open(p, 'rb').read()\n"
+      "enc = 'utf-16' if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else 'utf-8'\n"
+      "t = raw.decode(enc)\n"
+      "nl = '\\r\\n' if '\\r\\n' in t else '\\n'\n"
+      "line = 'SyncURL=' + url + nl\n"
+      "i = t.find('[Web]' + nl)\n"
+      "t = t[:i + 5 + len(nl)] + line + t[i + 5 + len(nl):] if i >= 0 else t + nl + '[Web]' + nl + line\n"
+      "open(p, 'wb').write(t.encode(enc))\n";
+  {
+    std::ofstream(s.Home() + "/edit_ini.py") << edit;
+  }
+  ASSERT_EQ(0, std::system(("python3 '" + s.Home() + "/edit_ini.py' '" + ini + "' '" + service.Address() + "'").c_str()));
+  ASSERT_TRUE(s.Start()) << "the main window did not show again";
+  if (WaitForWindow("Tipp des Tages", 15000)) Key("Escape");
+  ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "the tip of the day stays";
+  ASSERT_TRUE(ListShows(s, kTitles, "album-send-library-again", 60)) << "the library did not list again";
+  const Point first = s.InMain({mainwin::kListX, mainwin::kFirstRowY});
+  Click(first.x, first.y);  // one title marked
+  Pause(600);
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 12));  // "&Internet"
+  Pause(600);
+  Key("Down");
+  Key("Right");
+  Pause(600);
+  Screenshot("album-send-menu");
+  Key("Return");  // "Markierte senden..."
+  const std::optional<Window> signIn = WaitForWindow("Mein Online Album", 15000);
+  ASSERT_TRUE(signIn) << "sending the marked title asked for no account";
+  Pause(800);
+  Type("anna@example.org");
+  Key("Tab");
+  Type("Geheim-123");
+  Screenshot("album-send-sign-in");
+  Key("Return");
+  // The password was not kept on this computer: the sign-in asks for it
+  // once more, the login already filled in.
+  Pause(2000);
+  Screenshot("album-send-password");
+  ASSERT_TRUE(WaitForWindow("Mein Online Album", 5000)) << "the sign-in did not ask for the password";
+  Type("Geheim-123");
+  std::vector<Window> before = ShownWindows();
+  Key("Return");
+  ASSERT_TRUE(WaitForWindowGone("Mein Online Album", 10000)) << "OK did not close the sign-in dialog";
+  const std::optional<Window> box = WaitForNewTitled(s, before, 60000);
+  ASSERT_TRUE(box) << "the upload told nothing";
+  Pause(800);
+  Screenshot("album-send-done");
+  {
+    const auto read = sonvera::testing::ReadPictureText(
+        sonvera::testing::ScreenshotPath("workflow-album-send-done.png"), box->rect.x, box->rect.y, box->rect.width,
+        box->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Online Album")) << "the message reads:\n" << read.text;
+    EXPECT_FALSE(sonvera::testing::TextShows(read.text, "Error", 0)) << "the message reads:\n" << read.text;
+  }
+  Key("Return");
+  bool closed = false;
+  for (int i = 0; i < 100 && !closed; ++i, Pause(100)) closed = WindowRect(box->id).width == 0;
+  EXPECT_TRUE(closed) << "Return did not close the message";
+  EXPECT_TRUE(s.Running());
+  EXPECT_EQ(0u, s.Close());
+
+  long made = 0;
+  for (const auto& [id, album] : service.Albums())
+    if (album.folder == folder) made = id;
+  ASSERT_NE(0, made) << "no album arrived in the account's folder";
+  std::vector<orvelzomra::testing::AlbumService::Medium> media;
+  for (const auto& [id, m] : service.Media())
+    if (m.album == made) media.push_back(m);
+  ASSERT_EQ(1u, media.size()) << "one title was marked";
+  // The medium is one of the library's files, or its MP3 form.
+  bool known = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(s.Library())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    known |= bytes.str() == media[0].bytes;
+  }
+  if (!known) {
+    const std::string received = s.Home() + "/received.mp3";
+    std::ofstream(received, std::ios::binary) << media[0].bytes;
+    std::string format;
+    if (FILE* pipe = ::popen(("ffprobe -v error -show_entries format=format_name -of csv=p=0 '" + received + "'").c_str(), "r")) {
+      char buffer[64];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) format.append(buffer, n);
+      ::pclose(pipe);
+    }
+    EXPECT_EQ("mp3\n", format) << "the medium is no library file and no MP3 file: " << media[0].name;
+  }
+  EXPECT_EQ(2, media[0].kind) << media[0].name;
 }
 
 }  // namespace
