@@ -13,6 +13,7 @@
 #include "platform/win32/files/FileSystem.h"
 #include "platform/win32/base/Handles.h"
 #include "platform/win32/dialogs/Dialogs.h"
+#include "platform/mfc/WinApp.h"
 
 namespace {
 
@@ -440,7 +441,9 @@ void CZomraPlaylist::CheckUploadFiles(bool noAudio, bool showMessages) {
     }
   }
   if (!pictures.empty()) {
-    std::wstring text = L"\"Orvel Jorvo\" kann keine Imagedateien zum Online Foto Album hochschicken. Dem zufolge "
+    const wchar_t* program = AfxGetAppName();
+    std::wstring text = L"\"" + std::wstring(program != nullptr ? program : L"") +
+                        L"\" kann keine Imagedateien zum Online Foto Album hochschicken. Dem zufolge "
                         L"werden nun folgende Imagedateien aus der Liste ausgenommen:\n\n";  // 64514
     // The entries were visited from the last; the message lists them in order.
     for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) text += L"\"" + *it + L"\"\n";
