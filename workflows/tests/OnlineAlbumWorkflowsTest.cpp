@@ -50,6 +50,31 @@ std::optional<Window> WaitForNewTitled(const Session& s, const std::vector<Windo
   return std::nullopt;
 }
 
+// The user's program settings (UTF-16 with a byte-order mark) get the
+// service's address as the synchronisation address, between two runs.
+void SetSyncAddress(const Session& s, const std::string& address) {
+  std::string ini;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(s.Home()))
+    if (entry.path().filename() == "sonvera.ini" && entry.path().string().find("/.config/") != std::string::npos)
+      ini = entry.path().string();
+  ASSERT_FALSE(ini.empty()) << "the first run wrote no sonvera.ini";
+  const std::string edit =
+      "import sys\n"
+      "p, url = sys.argv[1], sys.argv[2]\n"
+      "raw = open(p, 'rb').read()\n"
+      "enc = 'utf-16' if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else 'utf-8'\n"
+      "t = raw.decode(enc)\n"
+      "nl = '\\r\\n' if '\\r\\n' in t else '\\n'\n"
+      "line = 'SyncURL=' + url + nl\n"
+      "i = t.find('[Web]' + nl)\n"
+      "t = t[:i + 5 + len(nl)] + line + t[i + 5 + len(nl):] if i >= 0 else t + nl + '[Web]' + nl + line\n"
+      "open(p, 'wb').write(t.encode(enc))\n";
+  {
+    std::ofstream(s.Home() + "/edit_ini.py") << edit;
+  }
+  ASSERT_EQ(0, std::system(("python3 '" + s.Home() + "/edit_ini.py' '" + ini + "' '" + address + "'").c_str()));
+}
+
 // With no service address and no account (the default install) the window
 // holds the send page alone; its "Markierte Medien senden..." hands the
 // marked title to the upload, which asks for the first account in the
@@ -242,28 +267,7 @@ TEST(Workflow, TheMarkedTitleArrivesInTheOnlineAlbumAfterTheSignIn) {
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::Typed));
   ASSERT_TRUE(ListShows(s, kTitles, "album-send-library", 60)) << "the wizard's import did not list";
   EXPECT_EQ(0u, s.Close());
-  // The user's program settings (UTF-16 with a byte-order mark) get the
-  // service's address as the synchronisation address.
-  std::string ini;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(s.Home()))
-    if (entry.path().filename() == "sonvera.ini" && entry.path().string().find("/.config/") != std::string::npos)
-      ini = entry.path().string();
-  ASSERT_FALSE(ini.empty()) << "the first run wrote no sonvera.ini";
-  const std::string edit =
-      "import sys\n"
-      "p, url = sys.argv[1], sys.argv[2]\n"
-      "raw = open(p, 'rb').read()\n"
-      "enc = 'utf-16' if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else 'utf-8'\n"
-      "t = raw.decode(enc)\n"
-      "nl = '\\r\\n' if '\\r\\n' in t else '\\n'\n"
-      "line = 'SyncURL=' + url + nl\n"
-      "i = t.find('[Web]' + nl)\n"
-      "t = t[:i + 5 + len(nl)] + line + t[i + 5 + len(nl):] if i >= 0 else t + nl + '[Web]' + nl + line\n"
-      "open(p, 'wb').write(t.encode(enc))\n";
-  {
-    std::ofstream(s.Home() + "/edit_ini.py") << edit;
-  }
-  ASSERT_EQ(0, std::system(("python3 '" + s.Home() + "/edit_ini.py' '" + ini + "' '" + service.Address() + "'").c_str()));
+  ASSERT_NO_FATAL_FAILURE(SetSyncAddress(s, service.Address()));
   ASSERT_TRUE(s.Start()) << "the main window did not show again";
   if (WaitForWindow("Tipp des Tages", 15000)) Key("Escape");
   ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "the tip of the day stays";
@@ -343,6 +347,95 @@ TEST(Workflow, TheMarkedTitleArrivesInTheOnlineAlbumAfterTheSignIn) {
     EXPECT_EQ("mp3\n", format) << "the medium is no library file and no MP3 file: " << media[0].name;
   }
   EXPECT_EQ(2, media[0].kind) << media[0].name;
+}
+
+// The same through the "Online Album" window: "Medien verwalten..." opens
+// the manager, which signs the first account in; the "Senden" tab's
+// "Markierte Medien senden..." then sends the marked title, and the
+// service holds it in a new album.
+TEST(Workflow, TheSendPageOfTheOnlineAlbumWindowSendsTheMarkedTitle) {
+  orvelzomra::testing::AlbumService service;
+  service.AddUser("anna@example.org", "Geheim-123");
+  const long folder = service.AddFolder("Reisen");
+  Session s("album-send-page");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::Typed));
+  ASSERT_TRUE(ListShows(s, kTitles, "album-send-page-library", 60)) << "the wizard's import did not list";
+  EXPECT_EQ(0u, s.Close());
+  ASSERT_NO_FATAL_FAILURE(SetSyncAddress(s, service.Address()));
+  ASSERT_TRUE(s.Start()) << "the main window did not show again";
+  if (WaitForWindow("Tipp des Tages", 15000)) Key("Escape");
+  ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "the tip of the day stays";
+  ASSERT_TRUE(ListShows(s, kTitles, "album-send-page-library-again", 60)) << "the library did not list again";
+  const Point first = s.InMain({mainwin::kListX, mainwin::kFirstRowY});
+  Click(first.x, first.y);  // one title marked
+  Pause(600);
+  ASSERT_TRUE(s.Menu(mainwin::kMenuFile, 12));  // "&Internet"
+  Pause(600);
+  Key("Down");
+  Key("Right");
+  Pause(600);
+  // With an address the menu also offers "Zu meinem Online Album gehen..."
+  // before "Medien verwalten...".
+  Key("Down", 3);
+  Pause(300);
+  Screenshot("album-send-page-menu");
+  Key("Return");
+  // The manager signs the first account in as the window opens: the
+  // sign-in dialog makes it, and (the password not kept) asks for the
+  // password once more.
+  ASSERT_TRUE(WaitForWindow("Mein Online Album", 15000)) << "the manager asked for no account";
+  Pause(800);
+  Type("anna@example.org");
+  Key("Tab");
+  Type("Geheim-123");
+  Key("Return");
+  Pause(2000);
+  if (WaitForWindow("Mein Online Album", 3000)) {
+    Type("Geheim-123");
+    Key("Return");
+  }
+  ASSERT_TRUE(WaitForWindowGone("Mein Online Album", 10000)) << "the sign-in dialog stays";
+  const std::optional<Window> album = WaitForWindow("^Online Album$", 15000);
+  ASSERT_TRUE(album) << "Medien verwalten... opened no \"Online Album\" window";
+  Pause(1500);
+  Screenshot("album-send-page-manager");
+  const DialogLayout layout{685, 404};
+  ClickItem(*album, layout, 342 - 62, 5, 56, 14);  // the tab "Senden", left of "Verwalten"
+  Pause(1000);
+  Screenshot("album-send-page-send");
+  {
+    const auto read = sonvera::testing::ReadPictureText(
+        sonvera::testing::ScreenshotPath("workflow-album-send-page-send.png"), album->rect.x, album->rect.y,
+        album->rect.width, album->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_TRUE(sonvera::testing::TextShows(read.text, "Markierte Medien senden")) << "the window reads:\n" << read.text;
+  }
+  std::vector<Window> before = ShownWindows();
+  ClickItem(*album, layout, 2 + 20, 22 + 132, 130, 16);  // "Markierte Medien senden..."
+  ASSERT_TRUE(WaitForWindowGone("^Online Album$", 10000)) << "the send button did not close the window";
+  // The upload signs in again with the account: its password is asked.
+  if (WaitForWindow("Mein Online Album", 5000)) {
+    Pause(800);
+    Type("Geheim-123");
+    Key("Return");
+    ASSERT_TRUE(WaitForWindowGone("Mein Online Album", 10000)) << "the sign-in dialog stays";
+  }
+  const std::optional<Window> box = WaitForNewTitled(s, before, 60000);
+  ASSERT_TRUE(box) << "the upload told nothing";
+  Pause(800);
+  Screenshot("album-send-page-done");
+  Key("Return");
+  Pause(800);
+  EXPECT_TRUE(s.Running());
+  EXPECT_EQ(0u, s.Close());
+  long made = 0;
+  for (const auto& [id, a] : service.Albums())
+    if (a.folder == folder) made = id;
+  ASSERT_NE(0, made) << "no album arrived in the account's folder";
+  int media = 0;
+  for (const auto& [id, m] : service.Media()) media += m.album == made;
+  EXPECT_EQ(1, media) << "one title was marked";
 }
 
 }  // namespace
