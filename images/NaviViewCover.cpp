@@ -1,6 +1,8 @@
 #include "images/NaviViewCover.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cwctype>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "images/CoverViewDlg.h"
 #include "images/CoverImaging.h"
 #include "images/OVC3Objects.h"
+#include "media/TagRecord.h"
+#include "media/WriteContentInfo.h"
 #include "platform/mfc/CommonDialogs.h"
 #include "platform/win32/user/Clipboard.h"
 #include "platform/mfc/Dc.h"
@@ -27,18 +31,20 @@ const wchar_t kTooLarge[] =
 const wchar_t kReplace[] = L"Diese Audiodatei enthält schon ein Cover. Wollen Sie es wirklich ersetzen?";
 const wchar_t kFromFile[] = L"Bilddatei als Cover auswählen...";
 const wchar_t kFromClipboard[] = L"Cover aus Zwischenablage einfügen";
+const wchar_t kLookUp[] = L"Cover suchen...";
+const wchar_t kNoLookup[] =
+    L"Die Cover-Suche im Internet ist nicht verfügbar: Es ist kein Cover-Dienst eingerichtet.";
 const wchar_t kNoClipboardPicture[] =
     L"Die Zwischenablage enthält keine Bildinformationen oder das Bildformat ist falsch.";
 
-// The clipboard's DIB as the bytes of a BMP file: the file header, then
-// the DIB; the pixels start after the header, its bit masks and its
-// colour table. Empty when the clipboard holds no usable DIB.
-std::vector<BYTE> ClipboardBitmapFile(HWND owner) {
+// A packed DIB as the bytes of a BMP file: the file header, then the DIB;
+// the pixels start after the header, its bit masks and its colour table.
+// Empty when the DIB is not usable.
+std::vector<BYTE> BitmapFileOfDib(const BYTE* dib, size_t size) {
   std::vector<BYTE> file;
-  if (!::IsClipboardFormatAvailable(CF_DIB) || !::OpenClipboard(owner)) return file;
-  if (HANDLE data = ::GetClipboardData(CF_DIB)) {
-    const SIZE_T size = ::GlobalSize(data);
-    if (const auto* dib = static_cast<const BYTE*>(::GlobalLock(data))) {
+  if (dib == nullptr) return file;
+  {
+    {
       BITMAPINFOHEADER header{};
       if (size >= sizeof(header)) std::memcpy(&header, dib, sizeof(header));
       const bool usable = size >= sizeof(header) && header.biSize >= sizeof(header) && header.biSize <= size &&
@@ -59,12 +65,52 @@ std::vector<BYTE> ClipboardBitmapFile(HWND owner) {
           std::memcpy(file.data() + sizeof(head), dib, size);
         }
       }
+    }
+  }
+  return file;
+}
+
+// The clipboard's DIB as the bytes of a BMP file; empty without a usable
+// one.
+std::vector<BYTE> ClipboardBitmapFile(HWND owner) {
+  std::vector<BYTE> file;
+  if (!::IsClipboardFormatAvailable(CF_DIB) || !::OpenClipboard(owner)) return file;
+  if (HANDLE data = ::GetClipboardData(CF_DIB)) {
+    const SIZE_T size = ::GlobalSize(data);
+    if (const auto* dib = static_cast<const BYTE*>(::GlobalLock(data))) {
+      file = BitmapFileOfDib(dib, size);
       ::GlobalUnlock(data);
     }
   }
   ::CloseClipboard();
   return file;
 }
+
+// The live panels, for the file operations' updates (GUI thread).
+std::vector<CNaviViewCover*>& Panels() {
+  static std::vector<CNaviViewCover*> panels;
+  return panels;
+}
+
+std::atomic<ICoverLookup*> g_lookup{nullptr};
+
+// The picture as a tag carries it: JPEG and PNG as they are, any other
+// picture decoded and written as PNG.
+bool PictureForTag(const CEasyPicViewer& picture, CEasyPicViewer& tag) {
+  DWORD size = 0, format = CEasyPicViewer::eNone;
+  const BYTE* data = picture.GetData(&size, &format);
+  if (data == nullptr || size == 0) return false;
+  if (format == CEasyPicViewer::eJpeg || format == CEasyPicViewer::ePng) {
+    tag.CopyFrom(picture);
+    return true;
+  }
+  COV_DIB decoded;
+  std::vector<BYTE> png;
+  if (!covers::DecodePicture(data, size, decoded) || !covers::EncodePng(decoded, png)) return false;
+  return tag.SetFromTagData(3, L"", L"image/png", png.data(), static_cast<DWORD>(png.size()));
+}
+
+bool CanLookUp(const CFileInfo& record, bool tell, CWnd* owner);
 
 int Ask(CWnd* owner, const std::wstring& text, UINT flags) {
   const std::wstring caption = static_cast<const wchar_t*>(CBaseInformationDlg<>::GetProgramText());
@@ -102,6 +148,7 @@ CNaviViewCover::EnlargedViewer CNaviViewCover::SetEnlargedViewer(EnlargedViewer 
 
 BEGIN_MESSAGE_MAP(CNaviViewCover, CWnd)
   ON_WM_PAINT()
+  ON_WM_DESTROY()
   ON_WM_LBUTTONUP()
   ON_WM_SETCURSOR()
   ON_WM_RBUTTONUP()
@@ -109,9 +156,24 @@ BEGIN_MESSAGE_MAP(CNaviViewCover, CWnd)
   ON_MESSAGE(CNaviViewCover::WM_TAKE_RECORD, OnTakeRecord)
 END_MESSAGE_MAP()
 
-CNaviViewCover::CNaviViewCover() { CCoverCache::GetInstance()->AddListener(this); }
+namespace {
+bool CanLookUp(const CFileInfo& record, bool tell, CWnd* owner) {
+  if (ICoverLookup* lookup = g_lookup.load()) return lookup->CanLookUpCover(record, tell, owner);
+  // No cover service here: said when the user asked for it.
+  if (tell) g_asker.load()(owner, kNoLookup, MB_OK | MB_ICONINFORMATION);
+  return false;
+}
+}  // namespace
+
+ICoverLookup* CNaviViewCover::SetCoverLookup(ICoverLookup* lookup) { return g_lookup.exchange(lookup); }
+
+CNaviViewCover::CNaviViewCover() {
+  CCoverCache::GetInstance()->AddListener(this);
+  Panels().push_back(this);
+}
 
 CNaviViewCover::~CNaviViewCover() {
+  std::erase(Panels(), this);
   CCoverCache::GetInstance()->RemoveListener(this);
   if (GetSafeHwnd() != nullptr) DestroyWindow();
 }
@@ -121,19 +183,31 @@ bool CNaviViewCover::Make(CWnd* parent, UINT id, const RECT& rect) {
     MoveWindow(&rect, TRUE);
     return true;
   }
-  return CreateEx(0, AfxRegisterWndClass(0), L"Cover", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect, parent, id) !=
-         FALSE;
+  if (CreateEx(0, AfxRegisterWndClass(0), L"Cover", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect, parent, id) ==
+      FALSE)
+    return false;
+  // Pictures dragged from anywhere may land on the panel; its own drag
+  // calls (enter, over, leave, drop) hear them.
+  COvDropTarget::Register(GetSafeHwnd());
+  return true;
+}
+
+void CNaviViewCover::OnDestroy() {
+  if (GetRegisteredWindow() != nullptr) COvDropTarget::Revoke(GetSafeHwnd());
+  CWnd::OnDestroy();
 }
 
 void CNaviViewCover::SetRecord(const CFileInfo& record) {
   m_record.CopyFrom(&record);
   m_hasRecord = true;
   m_item.reset();
+  m_bDragHover = false;
   m_bNoLibrary = !record.HasFileID();
 }
 
 void CNaviViewCover::ClearRecord(bool keep) {
   m_item.reset();
+  m_bDragHover = false;
   if (keep && m_hasRecord) {
     m_kept.CopyFrom(&m_record);
     m_hasKept = true;
@@ -222,7 +296,12 @@ bool CNaviViewCover::CanShowEnlarged() const {
 }
 
 void CNaviViewCover::OnLButtonUp(UINT flags, CPoint) {
-  if ((flags & (MK_SHIFT | MK_CONTROL)) != 0 || !CanShowEnlarged()) return;
+  if ((flags & (MK_SHIFT | MK_CONTROL)) != 0 || !m_hasRecord || m_bNoLibrary) return;
+  if (!CanShowEnlarged()) {
+    // No cover to enlarge: the lookup starts, where there is one.
+    if (g_lookup.load() != nullptr && CanLookUp(m_record, true, this)) LookUpCover();
+    return;
+  }
   CWnd* owner = nullptr;
   if (HWND root = ::GetAncestor(GetSafeHwnd(), GA_ROOT)) owner = CWnd::FromHandle(root);
   // The item stays alive while the window shows it, whatever the cache
@@ -244,6 +323,9 @@ void CNaviViewCover::OnRButtonUp(UINT, CPoint point) {
   if (menu == nullptr) return;
   ::AppendMenuW(menu, MF_STRING, ID_COVER_FROM_CLIPBOARD, kFromClipboard);
   ::AppendMenuW(menu, MF_STRING, ID_COVER_FROM_FILE, kFromFile);
+  // The lookup where it can run; without a cover service its choice says
+  // that there is none.
+  if (g_lookup.load() == nullptr || CanLookUp(m_record, false, this)) ::AppendMenuW(menu, MF_STRING, ID_COVER_LOOKUP, kLookUp);
   POINT at{point.x, point.y};
   ::ClientToScreen(GetSafeHwnd(), &at);
   ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
@@ -254,14 +336,80 @@ void CNaviViewCover::OnRButtonUp(UINT, CPoint point) {
     if (PasteCover()) ++g_crmCOVER_Cover_From_Clipboard;
     return;
   }
+  if (chosen == ID_COVER_LOOKUP) {
+    LookUpCover();
+    return;
+  }
   if (chosen != ID_COVER_FROM_FILE) return;
   std::wstring path;
   if (!g_chooser.load()(this, path)) return;
   if (SetCoverFromPictureFile(path)) ++g_crmCOVER_Cover_From_File;
 }
 
+const CFileInfo* CNaviViewCover::WorkRecord() const {
+  if (m_hasRecord) return m_bNoLibrary ? nullptr : &m_record;
+  return m_bNoLibrary && m_hasKept && m_kept.HasFileID() ? &m_kept : nullptr;
+}
+
+bool CNaviViewCover::HasTagFile(const CFileInfo& record) {
+  UINT type = record.GetFileType();
+  if (type == 0) {
+    // A record that does not know its type yet: by the file's extension.
+    const std::wstring path = static_cast<const wchar_t*>(record.GetPath().ToString());
+    const size_t dot = path.rfind(L'.');
+    std::wstring ext = dot == std::wstring::npos ? L"" : path.substr(dot);
+    for (wchar_t& c : ext) c = static_cast<wchar_t>(::towlower(c));
+    if (ext == L".mp3") type = CFileInfo::eTypeMp3;
+    if (ext == L".m4a" || ext == L".mp4" || ext == L".m4b" || ext == L".aac") type = CFileInfo::eTypeAac;
+  }
+  return !record.IsVirtual() && !record.IsRegion() && (type == CFileInfo::eTypeMp3 || type == CFileInfo::eTypeAac);
+}
+
+bool CNaviViewCover::ReadFileTags(const CFileInfo& record, CFileInfoEx& tags) {
+  tags.CopyFrom(&record);
+  tags.GetPicture().Clear();
+  const std::wstring path = static_cast<const wchar_t*>(record.GetPath().ToString());
+  if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  const std::wstring lower = [&] {
+    std::wstring l = path;
+    for (wchar_t& c : l) c = static_cast<wchar_t>(::towlower(c));
+    return l;
+  }();
+  const bool mp3 = record.GetFileType() == CFileInfo::eTypeMp3 ||
+                   (record.GetFileType() == 0 && lower.size() > 4 && lower.compare(lower.size() - 4, 4, L".mp3") == 0);
+  tags.SetFileType(mp3 ? CFileInfo::eTypeMp3 : CFileInfo::eTypeAac);
+  const bool read = mp3 ? ReadMp3Tags(&tags, &CWriteContentInfo::GetId3Core()) : ReadAacTags(&tags);
+  tags.GetPicture().SetChanged(false);
+  return read;
+}
+
+bool CNaviViewCover::ApplyCover(const CFileInfo& record, const CEasyPicViewer& picture,
+                                bool (*store)(const CFileInfo&, const void*), const void* context) {
+  const bool tagged = HasTagFile(record);
+  CFileInfoEx tags;
+  if (tagged && !ReadFileTags(record, tags)) return false;
+  if (!MayReplaceCover(tagged && tags.GetPicture().HasPicture())) return false;
+  ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  if (tagged) {
+    // The tag takes JPEG and PNG as they are, other pictures as PNG; the
+    // file's other tags stay.
+    CEasyPicViewer tagPicture;
+    if (!PictureForTag(picture, tagPicture)) return false;
+    tags.SetPicture(&tagPicture);
+    CWriteContentInfo writer(false, false);
+    if (!writer.WriteTags(&tags, true, true, true)) return false;
+  }
+  const bool stored = store(record, context);
+  if (stored) {
+    m_item.reset();
+    Refresh();
+  }
+  return stored;
+}
+
 bool CNaviViewCover::SetCoverFromPictureFile(const std::wstring& path) {
-  if (!m_hasRecord || m_bNoLibrary || path.empty()) return false;
+  const CFileInfo* work = WorkRecord();
+  if (work == nullptr || path.empty()) return false;
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
   const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -276,36 +424,144 @@ bool CNaviViewCover::SetCoverFromPictureFile(const std::wstring& path) {
     g_asker.load()(this, text, MB_OK | MB_ICONWARNING);
     return false;
   }
-  if (!MayReplaceCover()) return false;
-  ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-  const bool stored = CCoverCache::GetInstance()->SetCoverFromFile(m_record, path);
-  if (stored) {
-    m_item.reset();
-    Refresh();
-  }
-  return stored;
+  const CFileInfo record(*work);
+  CEasyPicViewer picture;
+  if (!picture.SetFromFile(path.c_str())) return false;
+  return ApplyCover(
+      record, picture,
+      [](const CFileInfo& r, const void* file) {
+        return CCoverCache::GetInstance()->SetCoverFromFile(r, *static_cast<const std::wstring*>(file));
+      },
+      &path);
 }
 
-bool CNaviViewCover::MayReplaceCover() {
+bool CNaviViewCover::MayReplaceCover(bool tagPicture) {
   // A cover of its own is replaced only when the user says so.
-  return m_bDefaultShown || !m_item || m_item->IsDefault() ||
+  const bool ownCover = !m_bDefaultShown && m_item && !m_item->IsDefault();
+  return !(ownCover || tagPicture) ||
          g_asker.load()(this, kReplace, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+bool CNaviViewCover::SetCoverFromPicture(const std::vector<BYTE>& bytes, DWORD format) {
+  const CFileInfo* work = WorkRecord();
+  if (work == nullptr || bytes.empty()) return false;
+  const CFileInfo record(*work);
+  CEasyPicViewer picture;
+  const wchar_t* mime = format == CEasyPicViewer::ePng    ? L"image/png"
+                        : format == CEasyPicViewer::eJpeg ? L"image/jpeg"
+                                                          : L"image/bmp";
+  if (!picture.SetFromTagData(3, L"", mime, bytes.data(), static_cast<DWORD>(bytes.size()))) return false;
+  struct Bytes {
+    const std::vector<BYTE>* bytes;
+    std::uint32_t format;
+  } context{&bytes, format == CEasyPicViewer::ePng    ? covers::kFormatPng
+                    : format == CEasyPicViewer::eJpeg ? covers::kFormatJpeg
+                                                      : covers::kFormatBmp};
+  return ApplyCover(
+      record, picture,
+      [](const CFileInfo& r, const void* c) {
+        const auto* b = static_cast<const Bytes*>(c);
+        return CCoverCache::GetInstance()->SetCoverFromPicture(r, *b->bytes, b->format);
+      },
+      &context);
+}
+
 bool CNaviViewCover::PasteCover() {
-  if (!m_hasRecord || m_bNoLibrary) return false;
+  if (WorkRecord() == nullptr) return false;
   const std::vector<BYTE> picture = ClipboardBitmapFile(GetSafeHwnd());
   if (picture.empty()) {
     g_asker.load()(this, kNoClipboardPicture, MB_OK | MB_ICONERROR);
     return false;
   }
-  if (!MayReplaceCover()) return false;
-  const bool stored = CCoverCache::GetInstance()->SetCoverFromPicture(m_record, picture, covers::kFormatBmp);
+  return SetCoverFromPicture(picture, CEasyPicViewer::eBmp);
+}
+
+bool CNaviViewCover::LookUpCover() {
+  const CFileInfo* work = WorkRecord();
+  ICoverLookup* lookup = g_lookup.load();
+  if (work == nullptr) return false;
+  if (lookup == nullptr) {
+    CanLookUp(*work, true, this);
+    return false;
+  }
+  const CFileInfo record(*work);
+  std::wstring picture;
+  bool saveInFile = false;
+  if (!lookup->LookUpCover(record, this, picture, saveInFile) || picture.empty()) return false;
+  if (saveInFile) return SetCoverFromPictureFile(picture);
+  const bool stored = CCoverCache::GetInstance()->SetCoverFromFile(record, picture);
   if (stored) {
     m_item.reset();
     Refresh();
   }
   return stored;
+}
+
+void CNaviViewCover::UpdateCoverPanelsForPath(const wchar_t* oldPath, const wchar_t* newPath) {
+  if (oldPath == nullptr || *oldPath == 0) return;
+  const bool deleted = newPath == nullptr || *newPath == 0;
+  if (!deleted && _wcsicmp(oldPath, newPath) != 0) return;
+  // A copy: clearing a panel may run code that makes or ends panels.
+  const std::vector<CNaviViewCover*> panels = Panels();
+  for (CNaviViewCover* panel : panels) {
+    if (std::find(Panels().begin(), Panels().end(), panel) == Panels().end() || !panel->ShowsPath(oldPath)) continue;
+    if (deleted) {
+      panel->ClearRecord(false);
+    } else if (!panel->m_bNoLibrary) {
+      panel->m_item.reset();
+      panel->Refresh();
+    }
+  }
+}
+
+bool CNaviViewCover::AcceptsDrag(COvDataObject* data, std::wstring* file) const {
+  if (data == nullptr || WorkRecord() == nullptr) return false;
+  for (const std::wstring& path : data->GetFilePaths()) {
+    const size_t dot = path.rfind(L'.'), slash = path.find_last_of(L"\\/");
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) continue;
+    if (CEasyPicViewer::FormatFromName(path.substr(dot).c_str()) == CEasyPicViewer::eNone) continue;
+    if (file != nullptr) *file = path;
+    return true;
+  }
+  return data->HasBitmap();
+}
+
+HRESULT CNaviViewCover::OnDragEnter(DWORD, COvDataObject* data, DWORD* effect) {
+  const bool accepted = AcceptsDrag(data, nullptr);
+  if (effect != nullptr) *effect = accepted ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  if (WorkRecord() == nullptr) return E_FAIL;
+  m_bDragHover = true;
+  if (GetSafeHwnd() != nullptr) Invalidate(FALSE);
+  return S_OK;
+}
+
+HRESULT CNaviViewCover::OnDragOver(DWORD, LONG, LONG, DWORD* effect, COvDataObject* data) {
+  const bool accepted = AcceptsDrag(data, nullptr);
+  if (effect != nullptr) *effect = accepted ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  return WorkRecord() == nullptr ? E_FAIL : S_OK;
+}
+
+void CNaviViewCover::OnDragLeave() {
+  m_bDragHover = false;
+  if (GetSafeHwnd() != nullptr) Invalidate(FALSE);
+}
+
+void CNaviViewCover::OnDrop(COvDataObject* data, POINT*) {
+  const bool hovered = m_bDragHover;
+  m_bDragHover = false;
+  bool changed = false;
+  std::wstring file;
+  if (AcceptsDrag(data, &file)) {
+    if (!file.empty()) {
+      changed = SetCoverFromPictureFile(file);
+      if (changed) ++g_crmCOVER_Cover_From_DnD_File;
+    } else if (const BYTE* dib = data->GetBitmapInfo()) {
+      const std::vector<BYTE> picture = BitmapFileOfDib(dib, data->GetBitmapSize());
+      changed = !picture.empty() && SetCoverFromPicture(picture, CEasyPicViewer::eBmp);
+      if (changed) ++g_crmCOVER_Cover_From_DnD_Bitmap;
+    }
+  }
+  if (hovered && !changed && GetSafeHwnd() != nullptr) Invalidate(FALSE);
 }
 
 BOOL CNaviViewCover::OnEraseBkgnd(CDC*) { return TRUE; }

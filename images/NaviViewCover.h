@@ -6,24 +6,46 @@
 //
 // Records may be handed over from any thread (SetRecordFromAnyThread); the
 // panel takes them on its own thread.
+//
+// A picture becomes the title's cover from a file (the menu or a file
+// dropped onto the panel), from the clipboard or from dropped picture
+// data: an MP3 or MP4 title gets it in its tag as well, and the cover
+// cache keeps it. The panel is its own drop target once its window exists.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <mutex>
 
+#include "appgui/OvDropTarget.h"
 #include "images/CoverCache.h"
+#include "media/FileInfoEx.h"
 #include "media/FileInfo.h"
 #include "platform/mfc/AfxWin.h"
 
-class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
+// The online cover lookup the program installs (none: the lookup is not
+// offered, and a click that would start it is told so).
+class ICoverLookup {
+ public:
+  // Whether the title can be looked up; with `tell` the user hears why not.
+  virtual bool CanLookUpCover(const CFileInfo& record, bool tell, CWnd* owner) = 0;
+  // The lookup's window for the title: true with the downloaded picture
+  // file, and whether the user wants it in the title's file as well.
+  virtual bool LookUpCover(const CFileInfo& record, CWnd* owner, std::wstring& picture, bool& saveInFile) = 0;
+
+ protected:
+  ~ICoverLookup() = default;
+};
+
+class CNaviViewCover : public CWnd, public COvDropTarget_Jorvo, public ICoverCacheItemListener {
  public:
   enum : UINT {
     WM_TAKE_RECORD = WM_APP + 0x3C1,
     // The panel's menu: "Cover aus Zwischenablage einfügen", "Bilddatei als
     // Cover auswählen...".
     ID_COVER_FROM_CLIPBOARD = 32803,
-    ID_COVER_FROM_FILE = 32804
+    ID_COVER_FROM_FILE = 32804,
+    ID_COVER_LOOKUP = 32901
   };
   // Pictures larger than this are refused as covers.
   static constexpr std::uint64_t kMaxPictureFile = 0xA00000;
@@ -40,6 +62,24 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
   void Refresh();
   void SetRecordFromAnyThread(const CFileInfo& record);
   void ClearRecordFromAnyThread();
+
+  // After file operations: the panels that show the library file of that
+  // path look at it again when it changed in place (same path), and are
+  // cleared when it was deleted (no new path). Renames change nothing.
+  static void UpdateCoverPanelsForPath(const wchar_t* oldPath, const wchar_t* newPath);
+  // The installed lookup (not owned; null for none).
+  static ICoverLookup* SetCoverLookup(ICoverLookup* lookup);
+  // Command 32901 for the shown title: the lookup's picture becomes the
+  // cover (in the file too when the user asked so); false when nothing
+  // changed.
+  bool LookUpCover();
+
+  // ---- the drop target (screen points) ----
+  HRESULT OnDragEnter(DWORD keyState, COvDataObject* data, DWORD* effect) override;
+  HRESULT OnDragOver(DWORD keyState, LONG x, LONG y, DWORD* effect, COvDataObject* data) override;
+  void OnDragLeave() override;
+  void OnDrop(COvDataObject* data, POINT* pt) override;
+  bool IsDragHover() const { return m_bDragHover; }
 
   // ---- ICoverCacheItemListener ----
   void OnCoverItemChanged(const CoverItemPtr& item) override;
@@ -67,6 +107,9 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
   // The clipboard's picture (a DIB) becomes the cover the same way; without
   // one the user is told.
   bool PasteCover();
+  // Encoded picture bytes (a BMP file's, a PNG's …) become the cover the
+  // same way; `format` is the picture holder's.
+  bool SetCoverFromPicture(const std::vector<BYTE>& bytes, DWORD format);
   using Asker = int (*)(CWnd* owner, const std::wstring& text, UINT flags);
   static Asker SetAsker(Asker asker);
   using PictureChooser = bool (*)(CWnd* owner, std::wstring& path);
@@ -88,13 +131,28 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
   afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
   // The menu of a library title's panel.
   afx_msg void OnRButtonUp(UINT flags, CPoint point);
+  afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  private:
   void Paint(HDC dc, const RECT& client);
   // Whether a cover may be set on the shown title now: false when the user
   // keeps its own cover.
-  bool MayReplaceCover();
+  // `tagPicture`: the title's file already holds one.
+  bool MayReplaceCover(bool tagPicture);
+  // The record a new cover goes to: the shown library title, or the kept
+  // one while the panel was cleared with keep; null for none.
+  const CFileInfo* WorkRecord() const;
+  // Whether the record's file carries tags with a picture (MP3, MP4).
+  static bool HasTagFile(const CFileInfo& record);
+  // The file's tags into `tags` (its picture in the holder).
+  static bool ReadFileTags(const CFileInfo& record, CFileInfoEx& tags);
+  // The common steps of a new cover: the tags read, the question, the
+  // picture written into the tag, then `store` into the cache.
+  bool ApplyCover(const CFileInfo& record, const CEasyPicViewer& picture, bool (*store)(const CFileInfo&, const void*),
+                  const void* context);
+  // Whether a drag carries a picture file or picture data the panel takes.
+  bool AcceptsDrag(COvDataObject* data, std::wstring* file) const;
 
   CFileInfo m_record;
   bool m_hasRecord = false;
@@ -104,6 +162,7 @@ class CNaviViewCover : public CWnd, public ICoverCacheItemListener {
   bool m_bDefaultShown = true;
   CoverItemPtr m_item;
   RECT m_drawn{};
+  bool m_bDragHover = false;
 
   std::mutex m_pendingLock;
   CFileInfo m_pending;

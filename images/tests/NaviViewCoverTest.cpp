@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -19,6 +21,8 @@
 #include "images/CoverViewDlg.h"
 #include "images/OVC3Manager.h"
 #include "media/OvID3v2Core.h"
+#include "media/WriteContentInfo.h"
+#include "platform/mfc/AfxOle.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
@@ -65,6 +69,8 @@ class NaviViewCoverTest : public ::testing::Test {
         sonvera::win32::HostToMappedPath(std::string(SONVERA_TEST_PROGRAM_DIR) + "/OvID3v2.dll").c_str());
     ASSERT_TRUE(core_->IsAvailable());
     CCoverCache::SetId3Core(core_.get());
+    // The tag writer of a cover set in the panel uses the same tag server.
+    CWriteContentInfo::SetId3Core(core_.get());
     folder_ = fs::path(sonvera::testing::TestRoot()) / "panel";
     fs::remove_all(folder_);
     fs::create_directories(folder_);
@@ -77,6 +83,7 @@ class NaviViewCoverTest : public ::testing::Test {
     panel_.reset();
     if (host_.GetSafeHwnd() != nullptr) host_.DestroyWindow();
     CCoverCache::SetId3Core(nullptr);
+    CWriteContentInfo::SetId3Core(nullptr);
     CCoverCache::DestroyInstance();
     COVC3Manager::ResetInstance();
   }
@@ -380,6 +387,259 @@ TEST_F(NaviViewCoverTest, TheClipboardsPictureBecomesTheCoverAndAnEmptyClipboard
   ASSERT_EQ(g_asked.size(), 1u);
   EXPECT_EQ(g_asked[0].first, L"Diese Audiodatei enthält schon ein Cover. Wollen Sie es wirklich ersetzen?");
   EXPECT_EQ(panel_->GetDrawnRect().right - panel_->GetDrawnRect().left, 60);
+  CNaviViewCover::SetAsker(previous);
+}
+
+// What mutagen reads of a file's cover tag: "<mime> <type> <bytes>" for an
+// MP3's APIC frames, "<format> <bytes>" for an MP4's covr atom, one line
+// each; the picture bytes themselves go to `dump` (the first picture).
+std::string TagCovers(const fs::path& file, const fs::path& dump) {
+  auto r = RunTool({"/usr/bin/python3", "-c",
+                    "import sys, mutagen\n"
+                    "from mutagen.mp4 import MP4, MP4Cover\n"
+                    "from mutagen.id3 import ID3\n"
+                    "out = []\n"
+                    "pics = []\n"
+                    "if sys.argv[1].endswith('.mp3'):\n"
+                    "  try:\n"
+                    "    frames = ID3(sys.argv[1]).getall('APIC')\n"
+                    "  except mutagen.id3.ID3NoHeaderError:\n"
+                    "    frames = []\n"
+                    "  for f in frames:\n"
+                    "    out.append('%s %d %d' % (f.mime, f.type, len(f.data))); pics.append(f.data)\n"
+                    "else:\n"
+                    "  for c in MP4(sys.argv[1]).tags.get('covr', []):\n"
+                    "    kind = 'jpeg' if c.imageformat == MP4Cover.FORMAT_JPEG else 'png'\n"
+                    "    out.append('%s %d' % (kind, len(c))); pics.append(bytes(c))\n"
+                    "if pics: open(sys.argv[2], 'wb').write(pics[0])\n"
+                    "print('\\n'.join(out))\n",
+                    file.string(), dump.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.out;
+}
+
+std::string Identify(const fs::path& picture) {
+  auto r = RunTool({"identify", "-format", "%m %wx%h %[pixel:p{5,5}]", picture.string()});
+  return r.exitCode == 0 ? r.out : "unreadable: " + r.err;
+}
+
+std::string FileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void MakeM4a(const fs::path& file) {
+  auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.3", "-c:a", "aac",
+                    "-b:a", "96k", file.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A cover set in the panel goes into the title's own tag as well: the MP3
+// gets an APIC front cover with the picture file's bytes, the MP4 a covr
+// atom; a pasted bitmap (no format a tag carries) is written as a PNG of
+// the same picture.
+TEST_F(NaviViewCoverTest, ACoverSetInThePanelIsWrittenIntoTheTitlesTag) {
+  const CNaviViewCover::Asker previous = CNaviViewCover::SetAsker(&RecordAsked);
+  g_answer = IDYES;
+  const fs::path png = folder_ / "cover.png", jpeg = folder_ / "cover.jpg", dump = folder_ / "read.bin";
+  ASSERT_EQ(RunTool({"convert", "-size", "48x36", "xc:rgb(30,160,90)", png.string()}).exitCode, 0);
+  ASSERT_EQ(RunTool({"convert", "-size", "64x40", "xc:rgb(200,40,40)", "-quality", "95", jpeg.string()}).exitCode, 0);
+
+  fs::create_directories(folder_ / "mp3");
+  MakeMp3(folder_ / "mp3" / "song.mp3", nullptr, 0, 0);
+  ASSERT_EQ(TagCovers(folder_ / "mp3" / "song.mp3", dump), "\n");
+  CFileInfo mp3 = Record(folder_ / "mp3" / "song.mp3", 71);
+  mp3.SetFileType(CFileInfo::eTypeMp3);
+  panel_->SetRecord(mp3);
+  panel_->Refresh();
+  ASSERT_TRUE(panel_->SetCoverFromPictureFile(Win(png)));
+  EXPECT_EQ(TagCovers(folder_ / "mp3" / "song.mp3", dump),
+            "image/png 3 " + std::to_string(fs::file_size(png)) + "\n");
+  EXPECT_EQ(FileBytes(dump), FileBytes(png));
+  // The audio is still there for a decoder.
+  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", (folder_ / "mp3" / "song.mp3").string()}).exitCode, 0);
+
+  // Pasted over it (after "Ja"): one picture, a PNG of the pasted bitmap.
+  ASSERT_NO_FATAL_FAILURE(PutDibOnClipboard(30, 20, 20, 60, 200));
+  g_asked.clear();
+  ASSERT_TRUE(panel_->PasteCover());
+  EXPECT_EQ(g_asked.size(), 1u);
+  const std::string pasted = TagCovers(folder_ / "mp3" / "song.mp3", dump);
+  EXPECT_EQ(pasted.rfind("image/png 3 ", 0), 0u) << pasted;
+  EXPECT_EQ(std::count(pasted.begin(), pasted.end(), '\n'), 1) << pasted;
+  EXPECT_EQ(Identify(dump), "PNG 30x20 srgb(20,60,200)");
+
+  fs::create_directories(folder_ / "mp4");
+  MakeM4a(folder_ / "mp4" / "song.m4a");
+  CFileInfo m4a = Record(folder_ / "mp4" / "song.m4a", 72);
+  m4a.SetFileType(CFileInfo::eTypeAac);
+  panel_->SetRecord(m4a);
+  panel_->Refresh();
+  ASSERT_TRUE(panel_->IsDefaultShown());
+  ASSERT_TRUE(panel_->SetCoverFromPictureFile(Win(jpeg)));
+  EXPECT_EQ(TagCovers(folder_ / "mp4" / "song.m4a", dump), "jpeg " + std::to_string(fs::file_size(jpeg)) + "\n");
+  EXPECT_EQ(FileBytes(dump), FileBytes(jpeg));
+  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", (folder_ / "mp4" / "song.m4a").string()}).exitCode, 0);
+  CNaviViewCover::SetAsker(previous);
+}
+
+// A title whose file already carries a tag picture asks before the picture
+// is replaced, and "Nein" leaves the tag alone.
+TEST_F(NaviViewCoverTest, ATagPictureIsReplacedOnlyAfterTheQuestion) {
+  const CNaviViewCover::Asker previous = CNaviViewCover::SetAsker(&RecordAsked);
+  fs::create_directories(folder_ / "tagged");
+  MakeMp3(folder_ / "tagged" / "red.mp3", "rgb(220,20,30)", 50, 50);
+  const fs::path dump = folder_ / "read.bin", png = folder_ / "new.png";
+  const std::string before = TagCovers(folder_ / "tagged" / "red.mp3", dump);
+  ASSERT_EQ(RunTool({"convert", "-size", "20x20", "xc:blue", png.string()}).exitCode, 0);
+  panel_->SetRecord(Record(folder_ / "tagged" / "red.mp3", 73));
+  panel_->Refresh();
+  g_answer = IDNO;
+  g_asked.clear();
+  EXPECT_FALSE(panel_->SetCoverFromPictureFile(Win(png)));
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0].second & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON2));
+  EXPECT_EQ(TagCovers(folder_ / "tagged" / "red.mp3", dump), before);
+  CNaviViewCover::SetAsker(previous);
+}
+
+// Files dragged onto the panel: a picture file is taken with the copy
+// effect and becomes the cover (tag and panel); a drag of other files is
+// refused; a panel without a title refuses any drag.
+TEST_F(NaviViewCoverTest, APictureFileDroppedOnThePanelBecomesTheCover) {
+  IDropTarget* target = panel_->GetDropTargetInterface();
+  ASSERT_NE(target, nullptr);
+  const fs::path png = folder_ / "dropped.png", text = folder_ / "notes.txt", dump = folder_ / "read.bin";
+  ASSERT_EQ(RunTool({"convert", "-size", "70x50", "xc:rgb(240,200,20)", png.string()}).exitCode, 0);
+  std::ofstream(text) << "no picture";
+  auto drag = [&](std::vector<std::wstring> paths, bool drop, HRESULT& result) {
+    auto* data = new COleDataSource;
+    data->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles(paths));
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    RECT at{};
+    ::GetWindowRect(panel_->GetSafeHwnd(), &at);
+    const POINTL point{at.left + 20, at.top + 20};
+    result = target->DragEnter(data->GetInterface(), MK_LBUTTON, point, &effect);
+    if (drop && result == S_OK && effect != DROPEFFECT_NONE) {
+      DWORD over = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+      target->DragOver(MK_LBUTTON, point, &over);
+      effect = over;
+      target->Drop(data->GetInterface(), 0, point, &over);
+    } else {
+      target->DragLeave();
+    }
+    data->ExternalRelease();
+    return effect;
+  };
+  HRESULT result = S_OK;
+  EXPECT_EQ(drag({Win(png)}, false, result), static_cast<DWORD>(DROPEFFECT_NONE));
+  EXPECT_EQ(result, E_FAIL);
+
+  fs::create_directories(folder_ / "bare");
+  MakeMp3(folder_ / "bare" / "plain.mp3", nullptr, 0, 0);
+  CFileInfo record = Record(folder_ / "bare" / "plain.mp3", 74);
+  record.SetFileType(CFileInfo::eTypeMp3);
+  panel_->SetRecord(record);
+  panel_->Refresh();
+  ASSERT_TRUE(panel_->IsDefaultShown());
+  EXPECT_EQ(drag({Win(text)}, true, result), static_cast<DWORD>(DROPEFFECT_NONE));
+  EXPECT_TRUE(panel_->IsDefaultShown());
+  EXPECT_FALSE(panel_->IsDragHover());
+
+  // The first picture among the files is the one taken.
+  EXPECT_EQ(drag({Win(text), Win(png)}, true, result), static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(result, S_OK);
+  EXPECT_FALSE(panel_->IsDragHover());
+  EXPECT_FALSE(panel_->IsDefaultShown());
+  EXPECT_EQ(panel_->GetDrawnRect().right - panel_->GetDrawnRect().left, 70);
+  EXPECT_EQ(TagCovers(folder_ / "bare" / "plain.mp3", dump), "image/png 3 " + std::to_string(fs::file_size(png)) + "\n");
+}
+
+// After file operations: a file changed in place is looked at again in
+// every panel that shows it, a deleted one clears them, a rename or
+// another file's change leaves them as they are.
+TEST_F(NaviViewCoverTest, FileOperationsUpdateThePanelsThatShowTheFile) {
+  MakeMp3(folder_ / "red.mp3", "rgb(220,20,30)", 60, 30);
+  MakeMp3(folder_ / "other.mp3", nullptr, 0, 0);
+  CNaviViewCover second;
+  ASSERT_TRUE(second.Make(&host_, 1619, RECT{0, 150, 200, 240}));
+  for (CNaviViewCover* panel : {panel_.get(), &second}) {
+    panel->SetRecord(Record(folder_ / "red.mp3", 81));
+    panel->Refresh();
+    ASSERT_EQ(panel->GetDrawnRect().right - panel->GetDrawnRect().left, 60);
+  }
+  // The tag picture replaced outside the program.
+  MakeMp3(folder_ / "red.mp3", "rgb(20,20,230)", 90, 30);
+  const std::wstring path = Win(folder_ / "red.mp3");
+  CCoverCache::GetInstance()->ForgetSourcePath(path);
+  CNaviViewCover::UpdateCoverPanelsForPath(Win(folder_ / "other.mp3").c_str(), Win(folder_ / "other.mp3").c_str());
+  CNaviViewCover::UpdateCoverPanelsForPath(path.c_str(), Win(folder_ / "renamed.mp3").c_str());
+  for (CNaviViewCover* panel : {panel_.get(), &second}) {
+    EXPECT_TRUE(panel->ShowsPath(path.c_str()));
+    EXPECT_EQ(panel->GetDrawnRect().right - panel->GetDrawnRect().left, 60);
+  }
+  CNaviViewCover::UpdateCoverPanelsForPath(Win(folder_ / "RED.MP3").c_str(), path.c_str());
+  for (CNaviViewCover* panel : {panel_.get(), &second})
+    EXPECT_EQ(panel->GetDrawnRect().right - panel->GetDrawnRect().left, 90);
+  CNaviViewCover::UpdateCoverPanelsForPath(path.c_str(), L"");
+  for (CNaviViewCover* panel : {panel_.get(), &second}) {
+    EXPECT_FALSE(panel->HasRecord());
+    EXPECT_STREQ(panel->GetCaption(), L"Kein Titel ausgewählt.");
+  }
+}
+
+// "Cover suchen...": without a cover service the command says there is
+// none and changes nothing; an installed lookup's picture becomes the
+// cover, in the title's file too when the user asked for that, and a
+// click on the default cover starts it.
+struct FakeLookup final : ICoverLookup {
+  bool CanLookUpCover(const CFileInfo&, bool, CWnd*) override { return true; }
+  bool LookUpCover(const CFileInfo&, CWnd*, std::wstring& picture, bool& saveInFile) override {
+    ++runs;
+    picture = file;
+    saveInFile = save;
+    return true;
+  }
+  std::wstring file;
+  bool save = false;
+  int runs = 0;
+};
+
+TEST_F(NaviViewCoverTest, TheLookupRefusesWithoutAServiceAndTakesAnInstalledLookupsPicture) {
+  const CNaviViewCover::Asker previous = CNaviViewCover::SetAsker(&RecordAsked);
+  fs::create_directories(folder_ / "bare");
+  MakeMp3(folder_ / "bare" / "plain.mp3", nullptr, 0, 0);
+  const fs::path png = folder_ / "found.png", dump = folder_ / "read.bin";
+  ASSERT_EQ(RunTool({"convert", "-size", "44x44", "xc:rgb(90,20,160)", png.string()}).exitCode, 0);
+  CFileInfo record = Record(folder_ / "bare" / "plain.mp3", 91);
+  record.SetFileType(CFileInfo::eTypeMp3);
+  panel_->SetRecord(record);
+  panel_->Refresh();
+  g_asked.clear();
+  EXPECT_FALSE(panel_->LookUpCover());
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_NE(g_asked[0].first.find(L"nicht verfügbar"), std::wstring::npos);
+  EXPECT_TRUE(panel_->IsDefaultShown());
+  // Without a service a click on the default cover starts nothing.
+  g_asked.clear();
+  panel_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+  EXPECT_TRUE(g_asked.empty());
+
+  FakeLookup lookup;
+  lookup.file = Win(png);
+  ICoverLookup* before = CNaviViewCover::SetCoverLookup(&lookup);
+  // Kept in the cache only: the file's tag stays without a picture.
+  panel_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+  EXPECT_EQ(lookup.runs, 1);
+  EXPECT_FALSE(panel_->IsDefaultShown());
+  EXPECT_EQ(panel_->GetDrawnRect().right - panel_->GetDrawnRect().left, 44);
+  EXPECT_EQ(TagCovers(folder_ / "bare" / "plain.mp3", dump), "\n");
+  // Saved in the file as well (after "Ja" to replacing the cover).
+  g_answer = IDYES;
+  lookup.save = true;
+  EXPECT_TRUE(panel_->LookUpCover());
+  EXPECT_EQ(TagCovers(folder_ / "bare" / "plain.mp3", dump), "image/png 3 " + std::to_string(fs::file_size(png)) + "\n");
+  CNaviViewCover::SetCoverLookup(before);
   CNaviViewCover::SetAsker(previous);
 }
 

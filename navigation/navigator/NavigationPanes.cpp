@@ -753,11 +753,7 @@ class CoverPreviewPane : public IMainWindowPane, public ITransportConsoleDlg {
   void OnFileChanged(const wchar_t* oldPath, const wchar_t* newPath, DWORD) override {
     if (oldPath == nullptr || *oldPath == 0) return;
     CCoverCache::GetInstance()->ForgetSourcePath(oldPath);
-    if (newPath == nullptr || *newPath == 0) {
-      if (m_panel.ShowsPath(oldPath)) m_panel.ClearRecord(false);
-    } else if (_wcsicmp(oldPath, newPath) == 0 && m_panel.ShowsPath(oldPath)) {
-      m_panel.OnCoverItemChanged(nullptr);
-    }
+    CNaviViewCover::UpdateCoverPanelsForPath(oldPath, newPath);
   }
 
   // ---- ITransportConsoleDlg: the consoles' title ----
