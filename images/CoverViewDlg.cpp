@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/CRMCounterTable.h"
+#include "images/CoverImaging.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
@@ -60,7 +61,24 @@ bool CStcCover::Make(CWnd* parent, UINT id, const RECT& rect) {
          FALSE;
 }
 
+bool CStcCover::SetTagPicture(const CEasyPicViewer& picture) {
+  m_tag = COV_DIB();
+  DWORD size = 0;
+  const BYTE* data = picture.GetData(&size, nullptr);
+  if (data == nullptr || size == 0 || !covers::DecodePicture(data, size, m_tag)) {
+    m_tag = COV_DIB();
+    return false;
+  }
+  return true;
+}
+
+void CStcCover::ShowTag(bool show) {
+  m_bShowTag = show;
+  if (GetSafeHwnd() != nullptr) ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
+}
+
 SIZE CStcCover::GetPictureSize() const {
+  if (IsTagShown()) return SIZE{m_tag.GetWidth(), m_tag.GetHeight()};
   LONG width = 0, height = 0;
   if (m_hasCover && m_item) m_item->GetSize(width, height);
   return SIZE{width, height};
@@ -92,6 +110,14 @@ void CStcCover::Paint(HDC hdc, const RECT& client) {
   ::FillRect(hdc, &client, background);
   ::DeleteObject(background);
   m_drawn = RECT{};
+  if (IsTagShown()) {
+    const RECT place = GetPlacement();
+    const LONG w = place.right - place.left, h = place.bottom - place.top;
+    if (w > 0 && h > 0 &&
+        m_tag.StretchDraw(hdc, place.left, place.top, w, h, 0, 0, m_tag.GetWidth(), m_tag.GetHeight(), SRCCOPY, 255))
+      m_drawn = place;
+    return;
+  }
   if (m_hasCover && m_item && m_item->HasBitmap()) {
     const RECT place = GetPlacement();
     RECT drawn{};
@@ -158,6 +184,12 @@ CCoverViewDlg::CCoverViewDlg(CoverItemPtr item, bool hasCover, CWnd* parent)
   RegisterTemplate();
 }
 
+CCoverViewDlg::CCoverViewDlg(CoverItemPtr item, const CEasyPicViewer* tagPicture, bool hasCover, CWnd* parent)
+    : CCoverViewDlg(std::move(item), hasCover, parent) {
+  if (tagPicture != nullptr && tagPicture->HasPicture() && m_picture.SetTagPicture(*tagPicture))
+    m_picture.ShowTag(!hasCover);
+}
+
 void CCoverViewDlg::MapLayoutControls() {
   RegisterControl(L"IDCANCEL", IDCANCEL, nullptr, this);
   RegisterControl(L"IDC_CHK_FROM_MP3_TAG", IDC_CHK_FROM_MP3_TAG, nullptr, this);
@@ -174,9 +206,12 @@ BOOL CCoverViewDlg::OnInitDialog() {
   RECT top{0, 0, 1, kTop};
   ::MapDialogRect(hwnd, &top);
   m_nPictureTop = top.bottom;
-  // The picture stands in the cache; the file's tag picture is not read
-  // here, so the choice between the two stays hidden.
-  if (HWND fromTag = ::GetDlgItem(hwnd, IDC_CHK_FROM_MP3_TAG)) ::ShowWindow(fromTag, SW_HIDE);
+  // The choice between the cover and the tag picture only with a tag
+  // picture; ticked while the tag picture shows.
+  if (HWND fromTag = ::GetDlgItem(hwnd, IDC_CHK_FROM_MP3_TAG)) {
+    ::ShowWindow(fromTag, m_picture.IsTagAvailable() ? SW_SHOW : SW_HIDE);
+    ::SendMessageW(fromTag, BM_SETCHECK, m_picture.IsTagShown() ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
   RECT client{};
   ::GetClientRect(hwnd, &client);
   m_picture.Make(this, IDC_STC_PICTURE, RECT{0, m_nPictureTop, client.right, m_nPictureTop + 1});
@@ -272,6 +307,13 @@ BOOL CCoverViewDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case ID_ZOOM_ACTUAL: ShowAtSize(picture); return TRUE;
     case ID_ZOOM_HALF: ShowAtSize(SIZE{picture.cx / 2, picture.cy / 2}); return TRUE;
+    case IDC_CHK_FROM_MP3_TAG:
+      if (HIWORD(wParam) == BN_CLICKED && m_picture.IsTagAvailable()) {
+        const HWND box = ::GetDlgItem(GetSafeHwnd(), IDC_CHK_FROM_MP3_TAG);
+        m_picture.ShowTag(box != nullptr && ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        ShowAtSize(m_picture.GetPictureSize());
+      }
+      return TRUE;
     default: return COVJorvoDialog::OnCommand(wParam, lParam);
   }
 }

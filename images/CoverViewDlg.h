@@ -6,6 +6,7 @@
 
 #include "appgui/JorvoDialog.h"
 #include "images/CoverCache.h"
+#include "media/EasyPicViewer.h"
 #include "platform/mfc/AfxWin.h"
 
 // The picture control of the window: the cover kept in its aspect and
@@ -15,12 +16,19 @@ class CStcCover : public CWnd {
  public:
   CStcCover(CoverItemPtr item, bool hasCover);
   ~CStcCover() override;
+  // The title's tag picture beside the cover (decoded once); false when it
+  // is no picture.
+  bool SetTagPicture(const CEasyPicViewer& picture);
+  bool IsTagAvailable() const { return !m_tag.IsEmpty(); }
+  // Shows the tag picture (true) or the cover.
+  void ShowTag(bool show);
+  bool IsTagShown() const { return m_bShowTag && IsTagAvailable(); }
   bool Make(CWnd* parent, UINT id, const RECT& rect);
   const RECT& GetDrawnRect() const { return m_drawn; }
   // Where the picture goes in the control as it is now: kept in its
   // aspect, centred, shrunk to fit and never enlarged (empty without one).
   RECT GetPlacement() const;
-  // The picture's own size; (0, 0) without a cover.
+  // The shown picture's own size; (0, 0) without one.
   SIZE GetPictureSize() const;
 
   static constexpr COLORREF kBackground = RGB(38, 43, 54);
@@ -33,6 +41,8 @@ class CStcCover : public CWnd {
 
   CoverItemPtr m_item;
   bool m_hasCover;
+  COV_DIB m_tag;
+  bool m_bShowTag = false;
   RECT m_drawn{};
 };
 
@@ -49,6 +59,10 @@ class CCoverViewDlg : public COVJorvoDialog {
   // The cover item of the panel's title; `hasCover` when it is the title's
   // own cover (not the default one).
   CCoverViewDlg(CoverItemPtr item, bool hasCover, CWnd* parent);
+  // With the title's tag picture (null or empty for none): "Aus der
+  // Titel-Info" chooses between it and the cover, ticked at the start when
+  // the title has no cover of its own.
+  CCoverViewDlg(CoverItemPtr item, const CEasyPicViewer* tagPicture, bool hasCover, CWnd* parent);
 
   CStcCover& GetPicture() { return m_picture; }
   // The zoom the title shows: the placed picture's width in percent of the

@@ -128,8 +128,8 @@ bool ChoosePicture(CWnd* owner, std::wstring& path) {
 std::atomic<CNaviViewCover::Asker> g_asker{&Ask};
 std::atomic<CNaviViewCover::PictureChooser> g_chooser{&ChoosePicture};
 
-void ShowEnlarged(const CoverItemPtr& item, CWnd* owner) {
-  CCoverViewDlg dialog(item, true, owner);
+void ShowEnlarged(const CoverItemPtr& item, const CEasyPicViewer* tagPicture, bool hasCover, CWnd* owner) {
+  CCoverViewDlg dialog(item, tagPicture, hasCover, owner);
   dialog.DoModal();
 }
 
@@ -297,8 +297,12 @@ bool CNaviViewCover::CanShowEnlarged() const {
 
 void CNaviViewCover::OnLButtonUp(UINT flags, CPoint) {
   if ((flags & (MK_SHIFT | MK_CONTROL)) != 0 || !m_hasRecord || m_bNoLibrary) return;
-  if (!CanShowEnlarged()) {
-    // No cover to enlarge: the lookup starts, where there is one.
+  const bool hasCover = CanShowEnlarged();
+  // An MP3 or MP4 title's own tag picture is offered beside the cover.
+  CFileInfoEx tags;
+  const bool tagPicture = HasTagFile(m_record) && ReadFileTags(m_record, tags) && tags.GetPicture().HasPicture();
+  if (!hasCover && !tagPicture) {
+    // Nothing to enlarge: the lookup starts, where there is one.
     if (g_lookup.load() != nullptr && CanLookUp(m_record, true, this)) LookUpCover();
     return;
   }
@@ -307,7 +311,7 @@ void CNaviViewCover::OnLButtonUp(UINT flags, CPoint) {
   // The item stays alive while the window shows it, whatever the cache
   // does meanwhile.
   const CoverItemPtr item = m_item;
-  g_enlargedViewer.load()(item, owner);
+  g_enlargedViewer.load()(item, tagPicture ? &tags.GetPicture() : nullptr, hasCover, owner);
 }
 
 BOOL CNaviViewCover::OnSetCursor(CWnd*, UINT hitTest, UINT) {

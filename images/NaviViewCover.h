@@ -94,8 +94,8 @@ class CNaviViewCover : public CWnd, public COvDropTarget_Jorvo, public ICoverCac
   const RECT& GetDrawnRect() const { return m_drawn; }
   // The caption shown, empty while a cover is shown.
   const wchar_t* GetCaption() const;
-  // Whether a click opens the enlarged cover: a library title's own cover
-  // is shown.
+  // Whether a library title's own cover is shown (a click opens it
+  // enlarged; an MP3 or MP4 title's tag picture opens it too).
   bool CanShowEnlarged() const;
   // The picture file becomes the shown library title's cover: refused
   // (with a message) when it is larger than 10 MiB, asked first when the
@@ -114,8 +114,11 @@ class CNaviViewCover : public CWnd, public COvDropTarget_Jorvo, public ICoverCac
   static Asker SetAsker(Asker asker);
   using PictureChooser = bool (*)(CWnd* owner, std::wstring& path);
   static PictureChooser SetPictureChooser(PictureChooser chooser);
-  // Opens the enlarged cover window (modal); replaced by tests.
-  using EnlargedViewer = void (*)(const CoverItemPtr& item, CWnd* owner);
+  // Opens the enlarged cover window (modal) with the cover item, the
+  // title's tag picture (null for none) and whether the item is the
+  // title's own cover; replaced by tests.
+  using EnlargedViewer = void (*)(const CoverItemPtr& item, const CEasyPicViewer* tagPicture, bool hasCover,
+                                  CWnd* owner);
   static EnlargedViewer SetEnlargedViewer(EnlargedViewer viewer);
 
   // The panel's colours: background, frame around the picture, text.

@@ -154,8 +154,11 @@ TEST_F(NaviViewCoverTest, ACoverSetLaterIsShownAtOnce) {
 // Shift or Ctrl held.
 int g_enlarged = 0;
 LONG g_enlargedWidth = 0;
-void CountEnlarged(const CoverItemPtr& item, CWnd*) {
+bool g_enlargedTag = false, g_enlargedOwnCover = false;
+void CountEnlarged(const CoverItemPtr& item, const CEasyPicViewer* tag, bool hasCover, CWnd*) {
   ++g_enlarged;
+  g_enlargedTag = tag != nullptr && tag->HasPicture();
+  g_enlargedOwnCover = hasCover;
   LONG height = 0;
   if (item) item->GetSize(g_enlargedWidth, height);
 }
@@ -641,6 +644,78 @@ TEST_F(NaviViewCoverTest, TheLookupRefusesWithoutAServiceAndTakesAnInstalledLook
   EXPECT_EQ(TagCovers(folder_ / "bare" / "plain.mp3", dump), "image/png 3 " + std::to_string(fs::file_size(png)) + "\n");
   CNaviViewCover::SetCoverLookup(before);
   CNaviViewCover::SetAsker(previous);
+}
+
+// An MP3 title without a cover of its own in the store but with a tag
+// picture: a click opens the enlarged window with the tag picture; the
+// window's "Aus der Titel-Info" shows, ticked, the tag picture at its own
+// size; unticked it shows the cover. Without a tag picture the box stays
+// hidden.
+TEST_F(NaviViewCoverTest, TheEnlargedWindowOffersTheTitlesTagPicture) {
+  const CNaviViewCover::EnlargedViewer previous = CNaviViewCover::SetEnlargedViewer(&CountEnlarged);
+  fs::create_directories(folder_ / "tagged");
+  MakeMp3(folder_ / "tagged" / "red.mp3", "rgb(220,20,30)", 150, 110);
+  CFileInfo record = Record(folder_ / "tagged" / "red.mp3", 95);
+  record.SetFileType(CFileInfo::eTypeMp3);
+  panel_->SetRecord(record);
+  panel_->Refresh();
+  g_enlarged = 0;
+  panel_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+  EXPECT_EQ(g_enlarged, 1);
+  EXPECT_TRUE(g_enlargedTag);
+  CNaviViewCover::SetEnlargedViewer(previous);
+
+  CEasyPicViewer tag;
+  ASSERT_TRUE(tag.SetFromFile(Win(folder_ / "tagged" / "red.mp3.png").c_str()));
+  auto pictureSize = [](CCoverViewDlg& dialog) {
+    const SIZE shown = dialog.GetPicture().GetPictureSize();
+    return std::make_pair(static_cast<long>(shown.cx), static_cast<long>(shown.cy));
+  };
+  auto visible = [](HWND window) { return (::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; };
+  auto box = [](CCoverViewDlg& dialog) { return ::GetDlgItem(dialog.GetSafeHwnd(), CCoverViewDlg::IDC_CHK_FROM_MP3_TAG); };
+  {
+    // No cover of its own: the tag picture, ticked.
+    CCoverViewDlg dialog(nullptr, &tag, false, &host_);
+    ASSERT_TRUE(dialog.Create(CCoverViewDlg::IDD, &host_));
+    ASSERT_NE(box(dialog), nullptr);
+    EXPECT_TRUE(visible(box(dialog)));
+    EXPECT_EQ(::SendMessageW(box(dialog), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(pictureSize(dialog), std::make_pair(150L, 110L));
+    dialog.ShowWindow(SW_SHOW);
+    ::UpdateWindow(dialog.GetPicture().GetSafeHwnd());
+    // At its own size in a window of at least 300 across.
+    EXPECT_EQ(dialog.GetPicture().GetDrawnRect().right - dialog.GetPicture().GetDrawnRect().left, 150);
+    EXPECT_EQ(dialog.GetZoomPercent(), 100);
+    ::UpdateWindow(dialog.GetPicture().GetSafeHwnd());
+    const RECT drawn = dialog.GetPicture().GetDrawnRect();
+    HDC dc = ::GetDC(dialog.GetPicture().GetSafeHwnd());
+    const COLORREF middle = ::GetPixel(dc, (drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2);
+    ::ReleaseDC(dialog.GetPicture().GetSafeHwnd(), dc);
+    EXPECT_NEAR(GetRValue(middle), 220, 8);
+    EXPECT_NEAR(GetGValue(middle), 20, 8);
+    // Unticked: the cover it was given, here none ("Kein Album Cover
+    // verfügbar."), in the smallest window; ticked again, the picture.
+    ::SendMessageW(box(dialog), BM_SETCHECK, BST_UNCHECKED, 0);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverViewDlg::IDC_CHK_FROM_MP3_TAG, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(box(dialog)));
+    EXPECT_FALSE(dialog.GetPicture().IsTagShown());
+    RECT window{};
+    ::GetWindowRect(dialog.GetSafeHwnd(), &window);
+    EXPECT_EQ(window.right - window.left, 300);
+    ::UpdateWindow(dialog.GetPicture().GetSafeHwnd());
+    EXPECT_TRUE(::IsRectEmpty(&dialog.GetPicture().GetDrawnRect()));
+    ::SendMessageW(box(dialog), BM_SETCHECK, BST_CHECKED, 0);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverViewDlg::IDC_CHK_FROM_MP3_TAG, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(box(dialog)));
+    EXPECT_EQ(pictureSize(dialog), std::make_pair(150L, 110L));
+    dialog.DestroyWindow();
+  }
+  {
+    CCoverViewDlg dialog(panel_->GetItem(), nullptr, true, &host_);
+    ASSERT_TRUE(dialog.Create(CCoverViewDlg::IDD, &host_));
+    EXPECT_FALSE(visible(box(dialog)));
+    dialog.DestroyWindow();
+  }
 }
 
 }  // namespace

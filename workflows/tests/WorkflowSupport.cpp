@@ -6,7 +6,9 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -73,6 +75,87 @@ bool TitleMatches(const Window& w, const std::string& regex) {
 }
 
 }  // namespace
+
+bool DropFilesFromOutside(unsigned long window, int x, int y, const std::vector<std::string>& paths) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  auto atom = [&](const char* name) { return XInternAtom(d, name, False); };
+  const ::Window to = window, source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  // The paths as a uri-list, bytes outside the plain ones escaped.
+  std::string uris;
+  for (const std::string& path : paths) {
+    uris += "file://";
+    for (unsigned char c : path) {
+      if (std::isalnum(c) || std::strchr("/-_.~", c) != nullptr) {
+        uris += static_cast<char>(c);
+      } else {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        uris += escaped;
+      }
+    }
+    uris += "\r\n";
+  }
+  XSetSelectionOwner(d, atom("XdndSelection"), source, CurrentTime);
+  auto send = [&](const char* message, long l1, long l2, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = to;
+    e.xclient.message_type = atom(message);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(source);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, to, False, NoEventMask, &e);
+    XFlush(d);
+  };
+  const long where = (static_cast<long>(x) << 16) | y, copy = static_cast<long>(atom("XdndActionCopy"));
+  send("XdndEnter", 5L << 24, static_cast<long>(atom("text/uri-list")), 0);
+  send("XdndPosition", 0, where, copy);
+  bool dropped = false, finished = false, taken = false;
+  int positions = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!finished && std::chrono::steady_clock::now() < end) {
+    while (!finished && XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == SelectionRequest) {
+        XSelectionRequestEvent& r = e.xselectionrequest;
+        XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
+        XEvent n{};
+        n.xselection.type = SelectionNotify;
+        n.xselection.requestor = r.requestor;
+        n.xselection.selection = r.selection;
+        n.xselection.target = r.target;
+        n.xselection.property = r.property;
+        n.xselection.time = r.time;
+        XSendEvent(d, r.requestor, False, NoEventMask, &n);
+        XFlush(d);
+      } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus")) {
+        if ((e.xclient.data.l[1] & 1) && !dropped) {
+          dropped = true;
+          send("XdndDrop", 0, CurrentTime, 0);
+        } else if (!dropped && ++positions < 40) {
+          Rest(50);
+          send("XdndPosition", 0, where, copy);
+        } else if (!dropped) {
+          // Refused throughout: the drag leaves.
+          send("XdndLeave", 0, 0, 0);
+          finished = true;
+        }
+      } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
+        taken = (e.xclient.data.l[1] & 1) != 0;
+        finished = true;
+      }
+    }
+    Rest(5);
+  }
+  XDestroyWindow(d, source);
+  XCloseDisplay(d);
+  return taken;
+}
 
 std::vector<Window> ShownWindows() {
   std::vector<Window> out;

@@ -83,6 +83,10 @@ void Drag(int x0, int y0, int x1, int y1);
 // Turns the wheel at (x, y): `notches` towards the user (down) when
 // positive, away from them when negative.
 void Wheel(int x, int y, int notches);
+// Another program's file drop (XDND, the copy action) of the host paths
+// onto the top-level `window` at the screen point; true when the program
+// took it (its XdndFinished said so) within 15 seconds.
+bool DropFilesFromOutside(unsigned long window, int x, int y, const std::vector<std::string>& paths);
 // A key or a combination of keysyms joined by '+' ("Return", "alt+d").
 void Key(const std::string& combo, int times = 1);
 // Types the printable ASCII text.

@@ -1038,6 +1038,61 @@ TEST(Workflow, AClipboardPicturePastedInTheCoverPanesMenuBecomesTheCover) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// A picture file another program drags onto the cover pane (an XDND drop
+// of a yellow PNG that ImageMagick made) becomes the chosen title's cover:
+// after "Ja" to the question about its own cover the pane shows the yellow
+// picture, and the MP3's tag holds it as its front cover (mutagen).
+TEST(Workflow, APictureFileDroppedOnTheCoverPaneBecomesTheCover) {
+  Session s("coverdrop");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "coverdrop"));
+  const std::string yellow = s.Home() + "/Gelb.png";
+  ASSERT_EQ(sonvera::testing::RunTool({"convert", "-size", "180x180", "xc:rgb(230,200,20)", yellow}).exitCode, 0);
+  const Point eisfeld = ListRowPoint(s, 4);
+  Click(eisfeld.x, eisfeld.y);
+  Pause(1500);
+  const Window main = s.Main();
+  const Rect cover{main.rect.x + mainwin::kCover.x, main.rect.y + mainwin::kCover.y, mainwin::kCover.width,
+                   mainwin::kCover.height};
+  auto share = [&](const sonvera::testing::ScreenPicture& picture, int r, int g, int b) {
+    int hits = 0;
+    for (int y = cover.y; y < cover.Bottom(); ++y)
+      for (int x = cover.x; x < cover.Right(); ++x) {
+        const long c = picture.At(x, y);
+        hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - r) < 20 &&
+                        std::abs(static_cast<int>((c >> 8) & 0xFF) - g) < 20 && std::abs(static_cast<int>(c & 0xFF) - b) < 20
+                    ? 1
+                    : 0;
+      }
+    return static_cast<double>(hits) / (cover.width * cover.height);
+  };
+  ASSERT_GT(share(Screenshot("coverdrop-chosen"), 70, 130, 180), 0.1) << "the pane does not show the album's cover";
+  // The drop is answered once the question is; the question comes while
+  // the drop waits, so the drop runs beside the keys.
+  std::atomic<bool> taken{false};
+  std::thread drop([&] {
+    taken = DropFilesFromOutside(main.id, cover.x + cover.width / 2, cover.y + cover.height / 2, {yellow});
+  });
+  Pause(2500);
+  Screenshot("coverdrop-question");
+  Key("j");  // "Ja": the title's own cover is replaced
+  drop.join();
+  EXPECT_TRUE(taken) << "the pane did not take the dropped picture";
+  double shown = 0;
+  for (int i = 0; i < 20 && shown < 0.3; ++i) {
+    Pause(250);
+    shown = share(Screenshot("coverdrop-replaced"), 230, 200, 20);
+  }
+  EXPECT_GT(shown, 0.3) << "the pane does not show the dropped picture";
+  const auto tag = sonvera::testing::RunTool(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom mutagen.id3 import ID3\n"
+       "print(' '.join('%s %d %d' % (f.mime, f.type, f.data == open(sys.argv[2], 'rb').read()) "
+       "for f in ID3(sys.argv[1]).getall('APIC')))\n",
+       s.Library() + "/Bruno Kalt/Nordwind/01 - Eisfeld.mp3", yellow});
+  EXPECT_EQ(tag.out, "image/png 3 1\n") << tag.err;
+  EXPECT_EQ(0u, s.Close());
+}
+
 // The library page's "Cover" form: each album's group of rows shows its
 // cover (the fixture's covers are one colour with a white disc), found in
 // the titles' tags or beside them as folder.jpg.
