@@ -570,8 +570,13 @@ void CNaviViewCover::OnDrop(COvDataObject* data, POINT*) {
 
 BOOL CNaviViewCover::OnEraseBkgnd(CDC*) { return TRUE; }
 
+void CNaviViewCover::SetBackgroundColor(COLORREF colour) {
+  m_background = colour;
+  if (GetSafeHwnd() != nullptr) Invalidate(FALSE);
+}
+
 void CNaviViewCover::Paint(HDC hdc, const RECT& client) {
-  HBRUSH background = ::CreateSolidBrush(kBackground);
+  HBRUSH background = ::CreateSolidBrush(m_background);
   ::FillRect(hdc, &client, background);
   ::DeleteObject(background);
   HBRUSH black = ::CreateSolidBrush(RGB(0, 0, 0));

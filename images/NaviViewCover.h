@@ -124,6 +124,9 @@ class CNaviViewCover : public CWnd, public COvDropTarget_Jorvo, public ICoverCac
   // The panel's colours: background, frame around the picture, text.
   static constexpr COLORREF kBackground = RGB(38, 43, 54);
   static constexpr COLORREF kText = RGB(170, 178, 196);
+  // The ground the panel fills itself with (the skin may give another).
+  void SetBackgroundColor(COLORREF colour);
+  COLORREF GetBackgroundColor() const { return m_background; }
 
  protected:
   afx_msg void OnPaint();
@@ -166,6 +169,7 @@ class CNaviViewCover : public CWnd, public COvDropTarget_Jorvo, public ICoverCac
   CoverItemPtr m_item;
   RECT m_drawn{};
   bool m_bDragHover = false;
+  COLORREF m_background = kBackground;
 
   std::mutex m_pendingLock;
   CFileInfo m_pending;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "images/CoverPreviewDlg.h"
 #include "images/CoverViewDlg.h"
 #include "images/OVC3Manager.h"
 #include "media/OvID3v2Core.h"
@@ -716,6 +717,82 @@ TEST_F(NaviViewCoverTest, TheEnlargedWindowOffersTheTitlesTagPicture) {
     EXPECT_FALSE(visible(box(dialog)));
     dialog.DestroyWindow();
   }
+}
+
+// The cover preview: the radio buttons choose the chosen or the playing
+// title, the other one standing in when the chosen kind is missing; with
+// neither the panel says no title is chosen. A click on a radio button
+// changes the cover at once.
+TEST_F(NaviViewCoverTest, ThePreviewShowsTheChosenOrThePlayingTitle) {
+  MakeMp3(folder_ / "red.mp3", "rgb(220,20,30)", 60, 30);
+  fs::create_directories(folder_ / "blue");
+  MakeMp3(folder_ / "blue" / "blue.mp3", "rgb(20,20,230)", 90, 40);
+  CCoverPreviewDlg preview;
+  ASSERT_TRUE(preview.Make(&host_, 2212, RECT{0, 0, 220, 200}));
+  CNaviViewCover& panel = preview.GetPanel();
+  const CFileInfo selected = Record(folder_ / "red.mp3", 101), playing = Record(folder_ / "blue" / "blue.mp3", 102);
+  const std::wstring red = Win(folder_ / "red.mp3"), blue = Win(folder_ / "blue" / "blue.mp3");
+  auto width = [&] { return panel.GetDrawnRect().right - panel.GetDrawnRect().left; };
+  EXPECT_EQ(preview.GetMode(), CCoverPreviewDlg::eSelected);
+  preview.SetFiles(&playing, &selected);
+  preview.RefreshCover();
+  EXPECT_TRUE(panel.ShowsPath(red.c_str()));
+  EXPECT_EQ(width(), 60);
+  // "playing" clicked: the playing title's cover at once.
+  HWND playingButton = ::GetDlgItem(preview.GetSafeHwnd(), CCoverPreviewDlg::IDC_RD_CURR_PLAYED);
+  ASSERT_NE(playingButton, nullptr);
+  preview.SendMessage(WM_COMMAND, MAKEWPARAM(CCoverPreviewDlg::IDC_RD_CURR_PLAYED, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(playingButton));
+  EXPECT_EQ(preview.GetMode(), CCoverPreviewDlg::ePlaying);
+  EXPECT_EQ(::SendMessageW(playingButton, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(::SendMessageW(::GetDlgItem(preview.GetSafeHwnd(), CCoverPreviewDlg::IDC_RD_CURR_SELECTION), BM_GETCHECK,
+                           0, 0),
+            BST_UNCHECKED);
+  EXPECT_TRUE(panel.ShowsPath(blue.c_str()));
+  EXPECT_EQ(width(), 90);
+  // Nothing plays: the chosen title stands in; neither: no title.
+  preview.SetFiles(nullptr, &selected);
+  preview.RefreshCover();
+  EXPECT_TRUE(panel.ShowsPath(red.c_str()));
+  preview.SetFiles(nullptr, nullptr);
+  preview.RefreshCover();
+  EXPECT_FALSE(panel.HasRecord());
+  EXPECT_STREQ(panel.GetCaption(), L"Kein Titel ausgewählt.");
+  // The panel at the top right, 1 pixel inside, the buttons below it.
+  RECT at{};
+  ::GetWindowRect(panel.GetSafeHwnd(), &at);
+  ::MapWindowPoints(nullptr, preview.GetSafeHwnd(), reinterpret_cast<POINT*>(&at), 2);
+  EXPECT_EQ(at.right, 219);
+  EXPECT_EQ(at.top, 1);
+  RECT button{};
+  ::GetWindowRect(playingButton, &button);
+  ::MapWindowPoints(nullptr, preview.GetSafeHwnd(), reinterpret_cast<POINT*>(&button), 2);
+  EXPECT_GE(button.top, at.bottom);
+  preview.DestroyWindow();
+}
+
+// The skin may give the panel's ground: [COVERVIEW_COLOR] Background's
+// first three numbers; a file without the value keeps the panel's own.
+TEST_F(NaviViewCoverTest, ThePreviewTakesTheSkinsBackgroundColour) {
+  // The fixture's own panel would cover the preview's.
+  panel_->ShowWindow(SW_HIDE);
+  CCoverPreviewDlg preview;
+  ASSERT_TRUE(preview.Make(&host_, 2212, RECT{0, 0, 200, 180}));
+  const fs::path with = folder_ / "with.ini", without = folder_ / "without.ini";
+  std::ofstream(with) << "[COVERVIEW_COLOR]\r\nBackground=12,140,60,0\r\n";
+  std::ofstream(without) << "[OTHER]\r\nBackground=1,2,3,4\r\n";
+  EXPECT_FALSE(preview.ReadSkinBackground(Win(without).c_str()));
+  EXPECT_EQ(preview.GetPanel().GetBackgroundColor(), CNaviViewCover::kBackground);
+  EXPECT_FALSE(preview.ReadSkinBackground(Win(folder_ / "missing.ini").c_str()));
+  EXPECT_TRUE(preview.ReadSkinBackground(Win(with).c_str()));
+  EXPECT_EQ(preview.GetPanel().GetBackgroundColor(), RGB(12, 140, 60));
+  // The panel fills itself with it.
+  ::UpdateWindow(preview.GetPanel().GetSafeHwnd());
+  HDC dc = ::GetDC(preview.GetPanel().GetSafeHwnd());
+  const COLORREF inside = ::GetPixel(dc, 5, 5);
+  ::ReleaseDC(preview.GetPanel().GetSafeHwnd(), dc);
+  EXPECT_EQ(inside, RGB(12, 140, 60));
+  preview.DestroyWindow();
 }
 
 }  // namespace

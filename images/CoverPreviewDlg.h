@@ -1,0 +1,65 @@
+#pragma once
+// The small window below the navigator that shows the cover of either the
+// title chosen in the lists or the title that plays: one cover panel and
+// two radio buttons that choose between the two titles. When the chosen
+// kind of title is missing the other one is shown; with neither the panel
+// says that no title is chosen. GUI thread only.
+
+#include <optional>
+
+#include "images/NaviViewCover.h"
+#include "media/FileInfo.h"
+#include "platform/mfc/AfxWin.h"
+
+class CCoverPreviewDlg : public CWnd {
+ public:
+  enum : UINT {
+    IDD = 2212,
+    IDC_STC_COVER = 6670,
+    IDC_RD_CURR_SELECTION = 7233,
+    IDC_RD_CURR_PLAYED = 7234
+  };
+  enum EMode : int { eSelected = 0, ePlaying = 1 };
+  // The height of the radio buttons' row below the panel.
+  static constexpr int kRadioRow = 18;
+
+  CCoverPreviewDlg();
+  ~CCoverPreviewDlg() override;
+
+  // A child window of `parent` at `rect`; a window that exists is moved.
+  bool Make(CWnd* parent, UINT id, const RECT& rect);
+
+  // Replaces both titles (null: none) and shows the one the mode chooses;
+  // RefreshCover follows.
+  void SetFiles(const CFileInfo* playing, const CFileInfo* selected);
+  // Replaces one of the two, keeping the other.
+  void SetPlaying(const CFileInfo* playing);
+  void SetSelected(const CFileInfo* selected);
+  // Drops both titles; the panel keeps the last one for its caption when
+  // asked.
+  void ClearFiles(bool keep);
+  void RefreshCover();
+  void SetMode(EMode mode);
+  EMode GetMode() const { return m_mode; }
+
+  CNaviViewCover& GetPanel() { return m_panel; }
+  // The panel's ground from the skin's "OVGUI\JorvoTabCtrl.ini"
+  // ([COVERVIEW_COLOR] Background = red, green, blue, …); false (the
+  // panel's own colour kept) when the file or the value is missing.
+  bool ReadSkinBackground(const wchar_t* iniPath);
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void ShowChosen();
+  void Layout();
+  void UpdateButtons();
+
+  CNaviViewCover m_panel;
+  CWnd m_selection;
+  CWnd m_playing;
+  EMode m_mode = eSelected;
+  std::optional<CFileInfo> m_selectedRecord;
+  std::optional<CFileInfo> m_playingRecord;
+};
