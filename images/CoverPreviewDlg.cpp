@@ -109,6 +109,22 @@ void CCoverPreviewDlg::SetSelected(const CFileInfo* selected) {
   ShowChosen();
 }
 
+void CCoverPreviewDlg::SetPlayingFromAnyThread(const CFileInfo& playing) {
+  {
+    std::lock_guard<std::mutex> hold(m_pendingLock);
+    m_pendingPlaying.emplace(playing);
+  }
+  if (GetSafeHwnd() != nullptr) PostMessage(WM_TAKE_RECORDS, 0, 0);
+}
+
+void CCoverPreviewDlg::SetSelectedFromAnyThread(const CFileInfo& selected) {
+  {
+    std::lock_guard<std::mutex> hold(m_pendingLock);
+    m_pendingSelected.emplace(selected);
+  }
+  if (GetSafeHwnd() != nullptr) PostMessage(WM_TAKE_RECORDS, 0, 0);
+}
+
 void CCoverPreviewDlg::ClearFiles(bool keep) {
   m_playingRecord.reset();
   m_selectedRecord.reset();
@@ -136,6 +152,19 @@ LRESULT CCoverPreviewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
       }
       break;
+    case WM_TAKE_RECORDS: {
+      std::optional<CFileInfo> selected, playing;
+      {
+        std::lock_guard<std::mutex> hold(m_pendingLock);
+        selected.swap(m_pendingSelected);
+        playing.swap(m_pendingPlaying);
+      }
+      // A record without a path stands for none.
+      if (selected) SetSelected(selected->GetPath().IsEmpty() ? nullptr : &*selected);
+      if (playing) SetPlaying(playing->GetPath().IsEmpty() ? nullptr : &*playing);
+      if (selected || playing) RefreshCover();
+      return 0;
+    }
     case WM_SIZE: {
       const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
       Layout();

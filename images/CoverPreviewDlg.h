@@ -5,6 +5,7 @@
 // kind of title is missing the other one is shown; with neither the panel
 // says that no title is chosen. GUI thread only.
 
+#include <mutex>
 #include <optional>
 
 #include "images/NaviViewCover.h"
@@ -20,6 +21,7 @@ class CCoverPreviewDlg : public CWnd {
     IDC_RD_CURR_PLAYED = 7234
   };
   enum EMode : int { eSelected = 0, ePlaying = 1 };
+  enum : UINT { WM_TAKE_RECORDS = WM_APP + 0x3C2 };
   // The height of the radio buttons' row below the panel.
   static constexpr int kRadioRow = 18;
 
@@ -35,6 +37,10 @@ class CCoverPreviewDlg : public CWnd {
   // Replaces one of the two, keeping the other.
   void SetPlaying(const CFileInfo* playing);
   void SetSelected(const CFileInfo* selected);
+  // The same from any thread: taken (and the cover refreshed) on the
+  // window's own thread.
+  void SetPlayingFromAnyThread(const CFileInfo& playing);
+  void SetSelectedFromAnyThread(const CFileInfo& selected);
   // Drops both titles; the panel keeps the last one for its caption when
   // asked.
   void ClearFiles(bool keep);
@@ -62,4 +68,8 @@ class CCoverPreviewDlg : public CWnd {
   EMode m_mode = eSelected;
   std::optional<CFileInfo> m_selectedRecord;
   std::optional<CFileInfo> m_playingRecord;
+
+  std::mutex m_pendingLock;
+  std::optional<CFileInfo> m_pendingSelected;
+  std::optional<CFileInfo> m_pendingPlaying;
 };

@@ -9,6 +9,7 @@
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "images/CoverCache.h"
+#include "images/CoverPreviewDlg.h"
 #include "images/NaviViewCover.h"
 #include "appgui/InformationDlg.h"
 #include "maintenance/DatabaseHandler.h"
@@ -723,8 +724,8 @@ void FollowSelectedTitle(const CFileInfo& record);
 class CoverPreviewPane : public IMainWindowPane, public ITransportConsoleDlg {
  public:
   CoverPreviewPane() {
-    // The title chosen in a library list shows its cover too, until a
-    // title starts playing (the last of both wins).
+    // The title chosen in a library list and the title that plays; the
+    // window's radio buttons choose which of them shows.
     g_coverPreview = this;
     SetSelectedTitleFollower(&FollowSelectedTitle);
   }
@@ -733,17 +734,17 @@ class CoverPreviewPane : public IMainWindowPane, public ITransportConsoleDlg {
     if (g_coverPreview.compare_exchange_strong(self, nullptr)) SetSelectedTitleFollower(nullptr);
     Leave();
   }
-  void ShowTitle(const CFileInfo& record) { m_panel.SetRecordFromAnyThread(record); }
-  CWnd* GetWnd() override { return &m_panel; }
+  void ShowTitle(const CFileInfo& record) { m_preview.SetSelectedFromAnyThread(record); }
+  CWnd* GetWnd() override { return &m_preview; }
   bool Make(CWnd* parent, UINT id, const RECT& rect) override {
-    if (!m_panel.Make(parent, id, rect)) return false;
+    if (!m_preview.Make(parent, id, rect)) return false;
     if (!m_listening)
       if (CTransportConsoleState* state = CTransportConsoleState::GetInstance()) {
         state->AddListener(this);
         m_listening = true;
         // A title that already plays is shown at once.
         const CFileInfo record = state->GetRecord();
-        if (!record.GetPath().IsEmpty()) m_panel.SetRecordFromAnyThread(record);
+        if (!record.GetPath().IsEmpty()) m_preview.SetPlayingFromAnyThread(record);
       }
     return true;
   }
@@ -759,7 +760,7 @@ class CoverPreviewPane : public IMainWindowPane, public ITransportConsoleDlg {
   // ---- ITransportConsoleDlg: the consoles' title ----
   void TrackChanged(const CFileInfo& record, int deck) override {
     if (deck == CTransportConsoleState::ePreListenDeck) return;
-    m_panel.SetRecordFromAnyThread(record);
+    m_preview.SetPlayingFromAnyThread(record);
   }
 
  private:
@@ -769,7 +770,7 @@ class CoverPreviewPane : public IMainWindowPane, public ITransportConsoleDlg {
     if (CTransportConsoleState* state = CTransportConsoleState::PeekInstance()) state->RemoveListener(this);
   }
 
-  CNaviViewCover m_panel;
+  CCoverPreviewDlg m_preview;
   bool m_listening = false;
 };
 

@@ -1038,6 +1038,50 @@ TEST(Workflow, AClipboardPicturePastedInTheCoverPanesMenuBecomesTheCover) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The cover pane's radio buttons below the cover: "Auswahl" (the start)
+// shows the chosen title's cover while another one plays, "Wiedergabe"
+// the playing title's at once, and back. Erster Schein's album cover is
+// orange, Eisfeld's steelblue.
+TEST(Workflow, TheCoverPanesRadioButtonsChooseTheChosenOrThePlayingTitle) {
+  Session s("coverradios");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "coverradios"));
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);
+  DoubleClick(first.x, first.y);
+  for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
+  ASSERT_TRUE(Sounding(s, 1500)) << "the double click on the title played nothing";
+  const Point eisfeld = ListRowPoint(s, 4);
+  Click(eisfeld.x, eisfeld.y);
+  Pause(1500);
+  const Rect main = s.Main().rect;
+  const Rect cover{main.x + mainwin::kCover.x, main.y + mainwin::kCover.y, mainwin::kCover.width,
+                   mainwin::kCover.height - 20};
+  auto share = [&](const std::string& shot, int r, int g, int b) {
+    const sonvera::testing::ScreenPicture picture = Screenshot(shot);
+    int hits = 0;
+    for (int y = cover.y; y < cover.Bottom(); ++y)
+      for (int x = cover.x; x < cover.Right(); ++x) {
+        const long c = picture.At(x, y);
+        hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - r) < 20 &&
+                        std::abs(static_cast<int>((c >> 8) & 0xFF) - g) < 20 && std::abs(static_cast<int>(c & 0xFF) - b) < 20
+                    ? 1
+                    : 0;
+      }
+    return static_cast<double>(hits) / (cover.width * cover.height);
+  };
+  EXPECT_GT(share("coverradios-chosen", 70, 130, 180), 0.1) << "\"Auswahl\" does not show the chosen title's cover";
+  // "Wiedergabe": the right half of the row below the cover.
+  const int row = main.y + mainwin::kCover.y + mainwin::kCover.height - 10;
+  Click(main.x + mainwin::kCover.x + mainwin::kCover.width / 2 + 20, row);
+  Pause(800);
+  EXPECT_GT(share("coverradios-playing", 255, 165, 0), 0.1) << "\"Wiedergabe\" does not show the playing title's cover";
+  EXPECT_LT(share("coverradios-playing", 70, 130, 180), 0.02);
+  Click(main.x + mainwin::kCover.x + 20, row);
+  Pause(800);
+  EXPECT_GT(share("coverradios-back", 70, 130, 180), 0.1) << "\"Auswahl\" did not bring the chosen title back";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // A picture file another program drags onto the cover pane (an XDND drop
 // of a yellow PNG that ImageMagick made) becomes the chosen title's cover:
 // after "Ja" to the question about its own cover the pane shows the yellow
