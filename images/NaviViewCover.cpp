@@ -31,6 +31,7 @@ const wchar_t kTooLarge[] =
 const wchar_t kReplace[] = L"Diese Audiodatei enthält schon ein Cover. Wollen Sie es wirklich ersetzen?";
 const wchar_t kFromFile[] = L"Bilddatei als Cover auswählen...";
 const wchar_t kFromClipboard[] = L"Cover aus Zwischenablage einfügen";
+const wchar_t kDropFor[] = L"CD-Cover für\n\"%s / %s\".";
 const wchar_t kLookUp[] = L"Cover suchen...";
 const wchar_t kNoLookup[] =
     L"Die Cover-Suche im Internet ist nicht verfügbar: Es ist kein Cover-Dienst eingerichtet.";
@@ -283,6 +284,22 @@ bool CNaviViewCover::ShowsPath(const wchar_t* path) const {
 }
 
 const wchar_t* CNaviViewCover::GetCaption() const {
+  if (m_bDragHover) {
+    if (const CFileInfo* work = WorkRecord()) {
+      // The title (or the file's name without one) and the artist.
+      const OvOSAL::OvString& title = work->GetTitle();
+      std::wstring text = kDropFor;
+      const std::wstring name = title.IsEmpty() ? static_cast<const wchar_t*>(work->GetName())
+                                                : static_cast<const wchar_t*>(title);
+      const std::wstring artist = static_cast<const wchar_t*>(work->GetArtist());
+      for (const std::wstring* value : {&name, &artist}) {
+        const size_t at = text.find(L"%s");
+        if (at != std::wstring::npos) text.replace(at, 2, *value);
+      }
+      m_dragCaption = text;
+      return m_dragCaption.c_str();
+    }
+  }
   if (!m_hasRecord) {
     if (!m_bNoLibrary) return kNoTitle;
     return m_hasKept ? kNotPossibleDrop : kNotPossible;

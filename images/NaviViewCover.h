@@ -92,7 +92,9 @@ class CNaviViewCover : public CWnd, public COvDropTarget_Jorvo, public ICoverCac
   const CoverItemPtr& GetItem() const { return m_item; }
   // The rectangle the cover was last drawn into (empty when none).
   const RECT& GetDrawnRect() const { return m_drawn; }
-  // The caption shown, empty while a cover is shown.
+  // The caption shown, empty while a cover is shown and nothing is
+  // dragged over it; while a picture is dragged over a title, the title
+  // it would go to.
   const wchar_t* GetCaption() const;
   // Whether a library title's own cover is shown (a click opens it
   // enlarged; an MP3 or MP4 title's tag picture opens it too).
@@ -169,6 +171,7 @@ class CNaviViewCover : public CWnd, public COvDropTarget_Jorvo, public ICoverCac
   CoverItemPtr m_item;
   RECT m_drawn{};
   bool m_bDragHover = false;
+  mutable std::wstring m_dragCaption;
   COLORREF m_background = kBackground;
 
   std::mutex m_pendingLock;

@@ -550,6 +550,24 @@ TEST_F(NaviViewCoverTest, APictureFileDroppedOnThePanelBecomesTheCover) {
   EXPECT_TRUE(panel_->IsDefaultShown());
   EXPECT_FALSE(panel_->IsDragHover());
 
+  // While a picture is over the panel it names the title it would go to;
+  // it leaves, and the caption is back.
+  {
+    CFileInfo named = record;
+    named.SetTitle(L"Eisfeld");
+    named.SetArtist(L"Bruno Kalt");
+    panel_->SetRecord(named);
+    panel_->Refresh();
+    auto* data = new COleDataSource;
+    data->CacheGlobalData(CF_HDROP, sonvera::win32::user::MakeDropFiles({Win(png)}));
+    DWORD effect = DROPEFFECT_COPY;
+    ASSERT_EQ(target->DragEnter(data->GetInterface(), MK_LBUTTON, POINTL{20, 20}, &effect), S_OK);
+    EXPECT_TRUE(panel_->IsDragHover());
+    EXPECT_STREQ(panel_->GetCaption(), L"CD-Cover für\n\"Eisfeld / Bruno Kalt\".");
+    target->DragLeave();
+    data->ExternalRelease();
+    EXPECT_STREQ(panel_->GetCaption(), L"Cover suchen\noder\nhierher ziehen.");
+  }
   // The first picture among the files is the one taken.
   EXPECT_EQ(drag({Win(text), Win(png)}, true, result), static_cast<DWORD>(DROPEFFECT_COPY));
   EXPECT_EQ(result, S_OK);
