@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "images/CoverITunes.h"
 #include "images/CoverPreviewDlg.h"
 #include "images/CoverViewDlg.h"
 #include "images/OVC3Manager.h"
@@ -811,6 +812,80 @@ TEST_F(NaviViewCoverTest, ThePreviewTakesTheSkinsBackgroundColour) {
   ::ReleaseDC(preview.GetPanel().GetSafeHwnd(), dc);
   EXPECT_EQ(inside, RGB(12, 140, 60));
   preview.DestroyWindow();
+}
+
+// Artwork cache files made here: a leading other atom, then "item" atoms
+// with a 64-byte head (format code at 48, width and height at 56 and 60)
+// and the picture.
+std::string Atom(const std::string& type, const std::string& body) {
+  const std::uint32_t size = static_cast<std::uint32_t>(8 + body.size());
+  std::string out{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                  static_cast<char>(size)};
+  return out + type + body;
+}
+std::string BigEndian32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string ItemAtom(const std::string& code, const std::string& picture, std::uint32_t headLength = 64) {
+  std::string body = BigEndian32(headLength) + std::string(36, '\0') + code + std::string(4, '\0') +
+                     BigEndian32(40) + BigEndian32(30);
+  body.resize(headLength - 8, '\0');
+  return Atom("item", body + picture);
+}
+
+// The last item's picture is the one taken; a PNG goes into the MP3's tag
+// as a JPEG of the same picture; unknown codes, atoms that run past the
+// file and item heads longer than their atom are refused and change
+// nothing.
+TEST_F(NaviViewCoverTest, ArtworkFilesGiveTheirLastPictureToTheTracksTag) {
+  const fs::path jpeg = folder_ / "a.jpg", png = folder_ / "b.png", dump = folder_ / "read.bin";
+  ASSERT_EQ(RunTool({"convert", "-size", "40x30", "xc:rgb(200,30,30)", jpeg.string()}).exitCode, 0);
+  ASSERT_EQ(RunTool({"convert", "-size", "48x32", "xc:rgb(30,60,200)", png.string()}).exitCode, 0);
+  const std::string jpegBytes = FileBytes(jpeg), pngBytes = FileBytes(png);
+  const std::string jpegCode("\0\0\0\x0D", 4);
+  auto write = [&](const char* name, const std::string& bytes) {
+    const fs::path file = folder_ / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return Win(file);
+  };
+  MakeMp3(folder_ / "track.mp3", nullptr, 0, 0);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool opens;
+  } refused[] = {
+      {"an unknown format code", Atom("abcd", "12345678") + ItemAtom("XXXX", jpegBytes) + ItemAtom("PNGf", pngBytes),
+       false},
+      {"an atom past the file's end", ItemAtom(jpegCode, jpegBytes).substr(0, 100), false},
+      {"an atom shorter than its head", std::string("\0\0\0\x04item", 8) + ItemAtom(jpegCode, jpegBytes), false},
+      {"a head longer than its atom", ItemAtom(jpegCode, "", 64).replace(8, 4, BigEndian32(4096)), false},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    CCoverITunes artwork;
+    EXPECT_EQ(artwork.Open(write("refused.itc", c.bytes)), c.opens);
+    EXPECT_FALSE(artwork.ApplyToFile(Win(folder_ / "track.mp3"), false));
+    EXPECT_EQ(TagCovers(folder_ / "track.mp3", dump), "\n");
+  }
+
+  // Two items: the second (PNG) is the picture.
+  CCoverITunes artwork;
+  ASSERT_TRUE(artwork.Open(
+      write("two.itc", Atom("abcd", "12345678") + ItemAtom(jpegCode, jpegBytes) + ItemAtom("PNGf", pngBytes))));
+  EXPECT_EQ(artwork.GetFormat(), CCoverITunes::ePng);
+  EXPECT_STREQ(artwork.GetExtension(), L"png");
+  ASSERT_TRUE(artwork.LoadData());
+  EXPECT_EQ(std::string(artwork.GetData().begin(), artwork.GetData().end()), pngBytes);
+  // Saved beside, with its own extension; not over an existing file.
+  ASSERT_TRUE(artwork.SaveAs(Win(folder_ / "saved.jpg")));
+  EXPECT_EQ(FileBytes(folder_ / "saved.png"), pngBytes);
+  EXPECT_FALSE(artwork.SaveAs(Win(folder_ / "saved.jpg")));
+  ASSERT_TRUE(artwork.ApplyToFile(Win(folder_ / "track.mp3"), false));
+  const std::string written = TagCovers(folder_ / "track.mp3", dump);
+  EXPECT_EQ(written.rfind("image/jpeg 3 ", 0), 0u) << written;
+  const std::string seen = Identify(dump);
+  EXPECT_EQ(seen.rfind("JPEG 48x32 ", 0), 0u) << seen;
+  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", (folder_ / "track.mp3").string()}).exitCode, 0);
 }
 
 }  // namespace
