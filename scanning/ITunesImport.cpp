@@ -17,8 +17,15 @@ using OvOSAL::OvString;
 namespace {
 
 std::atomic<OwnPlaylistsFolderSource> g_ownPlaylistsFolder{nullptr};
+std::atomic<ITunesArtworkApplier> g_artworkApplier{nullptr};
 
 CMediaScanMessage2* MakeITunesImport() { return new CMSM_ITunesImport(); }
+
+}  // namespace
+
+ITunesArtworkApplier SetITunesArtworkApplier(ITunesArtworkApplier applier) { return g_artworkApplier.exchange(applier); }
+
+namespace {
 
 // Where the imported playlists go: the player's playlist folder; until the
 // user set one, the program's own playlists folder in the music folder
@@ -101,11 +108,16 @@ int CMediaScanEngine2::HandleITunesImport(CWorker& worker, CMSM_ITunesImport& jo
     void DoIdleWork() override { engine->YieldPoint(worker, job); }
     void OnTracksRead(int) override {}
     void OnPlaylistEntriesRead(int) override {}
-    void OnITunesTrack(CPlaylistITunes& document, const OvPath& file, const OvPath&) override {
+    void OnITunesTrack(CPlaylistITunes& document, const OvPath& file, const OvPath& artwork) override {
       if (engine->m_bCancelAll.load() || engine->m_bStopping.load()) {
         document.SetCancelled(true);
         return;
       }
+      // The track's cover from the artwork cache first, so that the
+      // library reads the track with it.
+      if (ITunesArtworkApplier apply = g_artworkApplier.load();
+          apply != nullptr && document.GetCoverImport() && !artwork.ToString().IsEmpty())
+        apply(static_cast<const wchar_t*>(file.ToString()), static_cast<const wchar_t*>(artwork.ToString()));
       CFileInfo record;
       const DWORD options = GetLastScanFlags() & CMediaScanMessage2::soImportKept;
       if (engine->ReadFileIntoLibrary(worker, file.ToString(), options, job, record, bulk, false)) ++imported;

@@ -12,6 +12,11 @@
 
 class CPlaylistITunesXML;
 
+// Gives an imported track the picture of its artwork cache file (in the
+// track's tags); installed by the program, none: no covers are taken.
+using ITunesArtworkApplier = bool (*)(const std::wstring& trackPath, const std::wstring& artworkPath);
+ITunesArtworkApplier SetITunesArtworkApplier(ITunesArtworkApplier applier);
+
 class CMSM_ITunesImport : public CMediaScanMessage2 {
  public:
   static constexpr DWORD kType = 6;

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "images/CoverCache.h"
+#include "images/CoverITunes.h"
 #include "media/EasyPicViewer.h"
 #include "media/FileInfo.h"
+#include "scanning/ITunesImport.h"
 #include "scanning/MediaScanEngine.h"
 #include "views/lists/CoverCache.h"
 #include "views/lists/FVFileItem.h"
@@ -96,6 +98,12 @@ class HolderCovers : public ICoverCacheSource {
 ListCovers g_listCovers;
 HolderCovers g_holderCovers;
 
+// An imported track's artwork cache file into its tags.
+bool ApplyITunesArtwork(const std::wstring& trackPath, const std::wstring& artworkPath) {
+  CCoverITunes artwork;
+  return artwork.Open(artworkPath) && artwork.ApplyToFile(trackPath, false);
+}
+
 }  // namespace
 
 void InstallCoverCacheLinks() {
@@ -103,4 +111,5 @@ void InstallCoverCacheLinks() {
   CMediaScanEngine2::SetScanEndNotice([] { CCoverCache::GetInstance()->QueueLibraryScan(); });
   SetCoverCache(&g_listCovers);
   SetCoverCacheSource(&g_holderCovers);
+  SetITunesArtworkApplier(&ApplyITunesArtwork);
 }
