@@ -182,7 +182,9 @@ TEST(VisualFiles, AVideoTrackBringsItsFileAndItsEffectParameters) {
     EXPECT_EQ(visual->GetSlotFilePath(5), c.expected);
     const SVideoSlot* slot = visual->GetVideoSlot(5);
     ASSERT_NE(slot, nullptr);
-    if (*c.expected != 0) EXPECT_EQ(slot->flags1, kVideoSlotDirectShow);
+    if (*c.expected != 0) {
+      EXPECT_EQ(slot->flags1, kVideoSlotDirectShow);
+    }
     EXPECT_EQ(slot->source.sourceId, 0);
     // The parameter list: both entries for key 132, in order.
     ASSERT_NE(slot->effectParameters, nullptr);

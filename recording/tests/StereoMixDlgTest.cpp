@@ -208,7 +208,9 @@ TEST_F(StereoMixWindow, MarkerModeWithAFormatWithoutMarksFallsBackToContinuous) 
     EXPECT_EQ(int(g_regLastRecordingSession_AutoCut), c.refused ? 0 : 2);
     EXPECT_EQ(::IsDlgButtonChecked(hwnd, CRecordAudioStereoMixDlg::IDC_RAD_RECORD_NORMAL),
               UINT(c.refused ? BST_CHECKED : BST_UNCHECKED));
-    if (c.refused && !g_boxTexts.empty()) EXPECT_NE(g_boxTexts[0].find(L"Das Audioformat "), std::wstring::npos);
+    if (c.refused && !g_boxTexts.empty()) {
+      EXPECT_NE(g_boxTexts[0].find(L"Das Audioformat "), std::wstring::npos);
+    }
   }
 }
 
