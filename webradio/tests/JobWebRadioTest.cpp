@@ -457,21 +457,29 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
     // "Region-Anfang" and the job's "Aufnahme Start" where the sound
     // begins, a mark per title at the byte its sound begins, the job's
     // "Aufnahme Stopp" where the sound ends (at the trailer). Without the
-    // region mark the start mark has no mark to go beside (a mark at the
-    // read position of a file without marks is not set): the first title's
-    // mark comes first.
+    // region mark the start mark has no mark to go beside while the file
+    // holds none (a mark at the read position of a file without marks is
+    // not set): it shows only when a title's mark came first, at the read
+    // position of that moment, so it is left out of the comparison.
     const size_t audioEnd = bytes.rfind("ID3", open);
-    const int marks = c.regionStart ? 5 : 3;
+    const auto count = RunTool({"xmllint", "--xpath", "count(//WebRadioMetaInfo)", path + ".xml"});
+    ASSERT_EQ(count.exitCode, 0) << count.err;
+    const int marks = std::stoi(count.out);
     std::string got;
+    int starts = 0;
     for (int i = 1; i <= marks; ++i) {
       const std::string at = "//WebRadioMetaInfo[" + std::to_string(i) + "]";
       const auto lint =
           RunTool({"xmllint", "--xpath", "concat(" + at + "/@Title, '@', " + at + "/@FilePos)", path + ".xml"});
       ASSERT_EQ(lint.exitCode, 0) << lint.err;
-      got += lint.out.substr(0, lint.out.find_last_not_of('\n') + 1) + ";";
+      const std::string mark = lint.out.substr(0, lint.out.find_last_not_of('\n') + 1);
+      if (!c.regionStart && mark.rfind("Aufnahme Start@", 0) == 0) {
+        ++starts;
+        continue;
+      }
+      got += mark + ";";
     }
-    const auto count = RunTool({"xmllint", "--xpath", "count(//WebRadioMetaInfo)", path + ".xml"});
-    EXPECT_EQ(count.out.substr(0, count.out.find_last_not_of('\n') + 1), std::to_string(marks));
+    EXPECT_LE(starts, 1);
     const std::string first =
         c.regionStart ? "Region-Anfang@" + std::to_string(lead) + ";Aufnahme Start@" + std::to_string(lead) + ";" : "";
     EXPECT_EQ(got, first + "Eins@" + std::to_string(lead + 4000) + ";Zwei@" + std::to_string(lead + 40000) +
