@@ -14,6 +14,7 @@ CCoverPreviewDlg::CCoverPreviewDlg() = default;
 
 CCoverPreviewDlg::~CCoverPreviewDlg() {
   if (GetSafeHwnd() != nullptr) DestroyWindow();
+  if (m_labelGround != nullptr) ::DeleteObject(m_labelGround);
 }
 
 bool CCoverPreviewDlg::Make(CWnd* parent, UINT id, const RECT& rect) {
@@ -169,6 +170,22 @@ LRESULT CCoverPreviewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
       Layout();
       return result;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      // The radios stand on the panel's ground in a text colour that reads
+      // on it (light on a dark skin), not in the system's grey box.
+      const COLORREF ground = m_panel.GetBackgroundColor();
+      if (m_labelGround == nullptr || m_labelGroundColour != ground) {
+        if (m_labelGround != nullptr) ::DeleteObject(m_labelGround);
+        m_labelGround = ::CreateSolidBrush(ground);
+        m_labelGroundColour = ground;
+      }
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      const int luma = (GetRValue(ground) * 299 + GetGValue(ground) * 587 + GetBValue(ground) * 114) / 1000;
+      ::SetTextColor(dc, luma < 128 ? RGB(220, 224, 232) : ::GetSysColor(COLOR_BTNTEXT));
+      ::SetBkColor(dc, ground);
+      return reinterpret_cast<LRESULT>(m_labelGround);
     }
     case WM_ERASEBKGND: {
       // The panel's ground with a black frame.

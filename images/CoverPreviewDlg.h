@@ -69,6 +69,10 @@ class CCoverPreviewDlg : public CWnd {
   std::optional<CFileInfo> m_selectedRecord;
   std::optional<CFileInfo> m_playingRecord;
 
+  // The radios' ground: the panel's colour, made again when it changes.
+  HBRUSH m_labelGround = nullptr;
+  COLORREF m_labelGroundColour = 0;
+
   std::mutex m_pendingLock;
   std::optional<CFileInfo> m_pendingSelected;
   std::optional<CFileInfo> m_pendingPlaying;

@@ -811,6 +811,18 @@ TEST_F(NaviViewCoverTest, ThePreviewTakesTheSkinsBackgroundColour) {
   const COLORREF inside = ::GetPixel(dc, 5, 5);
   ::ReleaseDC(preview.GetPanel().GetSafeHwnd(), dc);
   EXPECT_EQ(inside, RGB(12, 140, 60));
+  // The radios stand on it too, not in a grey box: the right end of the
+  // first one (past its text) shows the ground.
+  HWND radio = ::GetDlgItem(preview.GetSafeHwnd(), CCoverPreviewDlg::IDC_RD_CURR_SELECTION);
+  ASSERT_NE(radio, nullptr);
+  ::InvalidateRect(radio, nullptr, TRUE);
+  ::UpdateWindow(radio);
+  RECT box{};
+  ::GetClientRect(radio, &box);
+  HDC radioDc = ::GetDC(radio);
+  const COLORREF end = ::GetPixel(radioDc, box.right - 3, box.bottom / 2);
+  ::ReleaseDC(radio, radioDc);
+  EXPECT_EQ(end, RGB(12, 140, 60));
   preview.DestroyWindow();
 }
 
