@@ -8,14 +8,12 @@
 #include "media/FileInfoEx.h"
 #include "media/TagRecord.h"
 #include "media/WriteContentInfo.h"
-#include "platform/com/Stream.h"
-#include "platform/gdiplus/Gdiplus.h"
 #include "skin/drawing/DIBLoaders.h"
 
 namespace {
 
 constexpr CLSID kJpegEncoder = {0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-constexpr ULONG kJpegQuality = 90;
+constexpr int kJpegQuality = 90;
 // The fields of an item atom reach to its 64th byte.
 constexpr std::uint32_t kItemHead = 64;
 
@@ -30,43 +28,6 @@ bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, DWORD size) {
   DWORD read = 0;
   return ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::ReadFile(file, buffer, size, &read, nullptr) &&
          read == size;
-}
-
-// A 24-bit picture as JPEG bytes of the given quality.
-bool EncodeJpeg(const COV_DIB& picture, std::vector<BYTE>& bytes) {
-  bytes.clear();
-  if (picture.IsEmpty() || picture.GetBitCount() != 24 || !ovlibs::graphics::EnsureGdiPlus()) return false;
-  const LONG width = picture.GetWidth(), height = picture.GetHeight();
-  const INT stride = static_cast<INT>((width * 3 + 3) & ~3);
-  std::vector<BYTE> rows(static_cast<std::size_t>(stride) * height);
-  for (LONG y = 0; y < height; ++y)
-    std::memcpy(rows.data() + static_cast<std::size_t>(y) * stride, picture.Row(y), static_cast<std::size_t>(width) * 3);
-  IStream* stream = SHCreateMemStream(nullptr, 0);
-  if (stream == nullptr) return false;
-  bool ok = false;
-  {
-    Gdiplus::Bitmap bitmap(width, height, stride, Gdiplus::PixelFormat24bppRGB, rows.data());
-    ULONG quality = kJpegQuality;
-    Gdiplus::EncoderParameters params{};
-    params.Count = 1;
-    params.Parameter[0].Guid = Gdiplus::EncoderQuality;
-    params.Parameter[0].NumberOfValues = 1;
-    params.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
-    params.Parameter[0].Value = &quality;
-    if (bitmap.GetLastStatus() == Gdiplus::Ok && bitmap.Save(stream, &kJpegEncoder, &params) == Gdiplus::Ok) {
-      STATSTG stat{};
-      LARGE_INTEGER zero{};
-      if (SUCCEEDED(stream->Stat(&stat, 1)) && stat.cbSize.QuadPart > 0 &&
-          SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr))) {
-        bytes.resize(static_cast<std::size_t>(stat.cbSize.QuadPart));
-        ULONG read = 0;
-        ok = SUCCEEDED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) && read == bytes.size();
-      }
-    }
-  }
-  stream->Release();
-  if (!ok) bytes.clear();
-  return ok;
 }
 
 }  // namespace
@@ -162,7 +123,7 @@ bool CCoverITunes::ApplyToFile(const std::wstring& trackPath, bool) {
     // Tags get the picture as JPEG.
     COV_DIB decoded;
     std::vector<BYTE> jpeg;
-    if (!covers::DecodePicture(m_data.data(), m_data.size(), decoded) || !EncodeJpeg(decoded, jpeg)) return false;
+    if (!covers::DecodePicture(m_data.data(), m_data.size(), decoded) || !covers::EncodeJpeg(decoded, kJpegQuality, jpeg)) return false;
     m_data = std::move(jpeg);
     m_format = eJpeg;
   }
