@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -155,20 +154,13 @@ struct CachedFacts {
   unsigned long generation = 0;
   dev_t dev = 0;
   ino_t ino = 0;
-  // An inotify watch on the folder tells its removal, renaming or change:
-  // while none came, the folder is the one the facts were taken of and is
-  // not looked at again.
-  bool watched = false;
   VolumeFacts facts;
 };
 
 struct VolumeCache {
   std::mutex lock;
   std::map<std::string, CachedFacts> byFolder;
-  int watchFd = -1;
 };
-
-constexpr uint32_t kFolderWatchEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_UNMOUNT | IN_ONLYDIR;
 
 VolumeCache& Volumes() {
   static VolumeCache* c = new VolumeCache;
@@ -176,50 +168,6 @@ VolumeCache& Volumes() {
 }
 
 constexpr size_t kMaxCachedFolders = 64;
-
-void ForgetFolders(VolumeCache& c) {
-  c.byFolder.clear();
-  if (c.watchFd >= 0) close(c.watchFd);
-  c.watchFd = -1;
-}
-
-// The kept facts of a watched folder, asked with one look at the host (the
-// mount table's change event and the folder watches together). False when
-// the folder is not kept: then it is looked at and FactsOf asked.
-bool KeptFacts(const std::string& host, VolumeFacts& out) {
-  VolumeCache& c = Volumes();
-  std::lock_guard<std::mutex> guard(c.lock);
-  if (c.byFolder.empty()) return false;
-  bool changed = false;
-  const std::shared_ptr<const detail::MountTable> table = detail::CurrentMountTable(c.watchFd, changed);
-  if (changed) {
-    // Any event of any watch drops them all: changes of drive roots are rare.
-    ForgetFolders(c);
-    return false;
-  }
-  auto it = c.byFolder.find(host);
-  if (it == c.byFolder.end() || !it->second.watched || it->second.generation != table->generation) return false;
-  out = it->second.facts;
-  return true;
-}
-
-// Places the watch on `host`, taken as the folder `st` tells of only when it
-// still is that folder once watched.
-// Only a path without links is watched (a link could be pointed elsewhere
-// unseen), and each folder above it too, whose renaming or removal takes the
-// path away.
-bool WatchFolder(VolumeCache& c, const std::string& host, const std::string& real, const struct stat& st) {
-  if (real != host || host.empty() || host[0] != '/') return false;
-  if (c.watchFd < 0) c.watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (c.watchFd < 0 || inotify_add_watch(c.watchFd, host.c_str(), kFolderWatchEvents) < 0) return false;
-  for (size_t end = host.find_last_of('/'); end != std::string::npos && end > 0; end = host.find_last_of('/', end - 1)) {
-    const std::string above = host.substr(0, end);
-    if (inotify_add_watch(c.watchFd, above.c_str(), IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW) < 0)
-      return false;
-  }
-  struct stat now;
-  return stat(host.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
-}
 
 // `st` is the folder's stat (it exists).
 VolumeFacts FactsOf(const std::string& host, const struct stat& st) {
@@ -251,9 +199,8 @@ VolumeFacts FactsOf(const std::string& host, const struct stat& st) {
   }
   f.serial = detail::VolumeSerialOfPath(host);
   std::lock_guard<std::mutex> guard(c.lock);
-  if (c.byFolder.size() >= kMaxCachedFolders) ForgetFolders(c);
-  const bool watched = WatchFolder(c, host, real, st);
-  c.byFolder[host] = CachedFacts{table->generation, st.st_dev, st.st_ino, watched, f};
+  if (c.byFolder.size() >= kMaxCachedFolders) c.byFolder.clear();
+  c.byFolder[host] = CachedFacts{table->generation, st.st_dev, st.st_ino, f};
   return f;
 }
 
@@ -291,8 +238,6 @@ UINT GetDriveTypeW(LPCWSTR lpRootPathName) {
   if (!ResolveRoot(lpRootPathName, root)) return DRIVE_NO_ROOT_DIR;
   if (root.unc) return DRIVE_REMOTE;
   if (root.cdImage) return DRIVE_CDROM;
-  VolumeFacts kept;
-  if (KeptFacts(root.host, kept)) return kept.driveType;
   struct stat st;
   if (stat(root.host.c_str(), &st) != 0) {
     // A configured drive whose medium is absent keeps its kind.
@@ -319,12 +264,9 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DW
     if (lpFileSystemFlags) *lpFileSystemFlags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK | FILE_READ_ONLY_VOLUME;
     return TRUE;
   }
-  VolumeFacts f;
-  if (!KeptFacts(root.host, f)) {
-    struct stat st;
-    if (stat(root.host.c_str(), &st) != 0) return FailWith(ERROR_NOT_READY);
-    f = FactsOf(root.host, st);
-  }
+  struct stat st;
+  if (stat(root.host.c_str(), &st) != 0) return FailWith(ERROR_NOT_READY);
+  const VolumeFacts f = FactsOf(root.host, st);
   if (!CopyOut(f.label, lpVolumeNameBuffer, nVolumeNameSize)) return FALSE;
   if (!CopyOut(f.fsName, lpFileSystemNameBuffer, nFileSystemNameSize)) return FALSE;
   if (lpVolumeSerialNumber) *lpVolumeSerialNumber = f.serial;

@@ -80,15 +80,7 @@ void Publish(MountCache& c, std::vector<MountEntry> entries) {
   c.table = std::move(table);
 }
 
-// Whether `fd` (if any) has something to read, without waiting.
-bool Readable(int fd) {
-  if (fd < 0) return false;
-  struct pollfd pfd {fd, POLLIN, 0};
-  return poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
-}
-
-std::shared_ptr<const MountTable> FromFile(MountCache& c, const std::string& path, int alsoFd, bool& alsoReady) {
-  alsoReady = Readable(alsoFd);
+std::shared_ptr<const MountTable> FromFile(MountCache& c, const std::string& path) {
   if (c.procFd >= 0) {
     close(c.procFd);
     c.procFd = -1;
@@ -101,7 +93,6 @@ std::shared_ptr<const MountTable> FromFile(MountCache& c, const std::string& pat
                    Nanoseconds(st.st_mtim) + kRacyNanoseconds < Nanoseconds(c.readAt) &&
                    Nanoseconds(st.st_ctim) + kRacyNanoseconds < Nanoseconds(c.readAt))))
     return c.table;
-  alsoReady = true;
   c.file = path;
   c.fileExisted = exists;
   c.dev = exists ? st.st_dev : 0;
@@ -115,25 +106,16 @@ std::shared_ptr<const MountTable> FromFile(MountCache& c, const std::string& pat
   return c.table;
 }
 
-std::shared_ptr<const MountTable> FromKernel(MountCache& c, int alsoFd, bool& alsoReady) {
-  alsoReady = false;
+std::shared_ptr<const MountTable> FromKernel(MountCache& c) {
   if (!c.file.empty()) {
     c.file.clear();
     c.table.reset();
   }
   if (c.procFd >= 0 && c.table) {
-    // A mount or unmount since the last look shows as a priority event;
-    // the caller's descriptor is asked in the same call.
-    struct pollfd pfd[2] = {{c.procFd, POLLPRI, 0}, {alsoFd, POLLIN, 0}};
-    const int ready = poll(pfd, alsoFd >= 0 ? 2 : 1, 0);
-    if (ready < 0) {
-      alsoReady = true;
-    } else if (!(pfd[0].revents & (POLLPRI | POLLERR))) {
-      alsoReady = alsoFd >= 0 && (pfd[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
-      return c.table;
-    }
+    // A mount or unmount since the last look shows as a priority event.
+    struct pollfd pfd {c.procFd, POLLPRI, 0};
+    if (poll(&pfd, 1, 0) == 0 || !(pfd.revents & (POLLPRI | POLLERR))) return c.table;
   }
-  alsoReady = true;
   if (c.procFd >= 0) close(c.procFd);
   // Opened before reading, so that a change during the reading is seen at
   // the next look.
@@ -163,17 +145,12 @@ std::shared_ptr<const MountTable> FromKernel(MountCache& c, int alsoFd, bool& al
 
 }  // namespace
 
-std::shared_ptr<const MountTable> CurrentMountTable(int alsoFd, bool& alsoReady) {
+std::shared_ptr<const MountTable> CurrentMountTable() {
   const char* override = std::getenv("SONVERA_MOUNTS_FILE");
   MountCache& c = Cache();
   std::lock_guard<std::mutex> guard(c.lock);
-  if (override && *override) return FromFile(c, override, alsoFd, alsoReady);
-  return FromKernel(c, alsoFd, alsoReady);
-}
-
-std::shared_ptr<const MountTable> CurrentMountTable() {
-  bool ignored = false;
-  return CurrentMountTable(-1, ignored);
+  if (override && *override) return FromFile(c, override);
+  return FromKernel(c);
 }
 
 std::vector<MountEntry> ReadMountTable() { return CurrentMountTable()->entries; }

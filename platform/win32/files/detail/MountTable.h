@@ -25,10 +25,6 @@ struct MountTable {
   unsigned long generation = 0;
 };
 std::shared_ptr<const MountTable> CurrentMountTable();
-// The same, and in the same look whether the descriptor `alsoFd` (-1 for
-// none) has something to read: `alsoReady` is also set whenever the table
-// was read again, so that what a caller keeps beside it is dropped then.
-std::shared_ptr<const MountTable> CurrentMountTable(int alsoFd, bool& alsoReady);
 // A copy of CurrentMountTable()'s entries.
 std::vector<MountEntry> ReadMountTable();
 

@@ -45,10 +45,9 @@ constexpr int kOpenReadCloseCalls = 7;
 constexpr int kAttributeCalls = 1;
 // GetFileAttributesW of a file: the path's lstat (the xattr as above).
 constexpr int kPlainAttributeCalls = 1;
-// GetVolumeInformationW and GetDriveTypeW of a drive root: for each, one
-// poll of the mount table and the root's watch together (no stat of the
-// root).
-constexpr int kVolumeCalls = 2;
+// GetVolumeInformationW and GetDriveTypeW of a drive root: for each, a stat
+// of the root and one poll of the mount table for changes.
+constexpr int kVolumeCalls = 4;
 
 std::string RunProgram(const std::vector<std::string>& argv) {
   std::string command;
@@ -274,65 +273,6 @@ TEST(FilesCost, MountTableChangesAreSeen) {
   ASSERT_TRUE(GetVolumeInformationW(L"D:\\", nullptr, 0, nullptr, nullptr, nullptr, fs, 32));
   EXPECT_STREQ(fs, L"tmpfs");
   unsetenv("SONVERA_MOUNTS_FILE");
-  WriteHostFile(ini + ".new", "");
-  std::rename((ini + ".new").c_str(), ini.c_str());
-}
-
-// The kept answers for a drive's folder are not looked up on disk again, so
-// every way the folder can go away or be swapped must still be seen at the
-// very next call, with no mount change.
-TEST(FilesCost, AKeptDriveFolderThatIsRemovedOrSwappedIsSeenAtTheNextCall) {
-  struct Case {
-    const char* what;
-    // Takes the drive's folder away (the drive then has no root).
-    void (*takeAway)(const std::string& dir);
-  };
-  const Case cases[] = {
-      {"removed", [](const std::string& dir) { ASSERT_EQ(rmdir((dir + "/top/drive").c_str()), 0); }},
-      {"renamed", [](const std::string& dir) {
-         ASSERT_EQ(std::rename((dir + "/top/drive").c_str(), (dir + "/top/elsewhere").c_str()), 0);
-       }},
-      {"folder above renamed", [](const std::string& dir) {
-         ASSERT_EQ(std::rename((dir + "/top").c_str(), (dir + "/moved").c_str()), 0);
-       }},
-  };
-  EnsureHostDir(HostConfigDir());
-  const std::string ini = HostConfigDir() + "/drives.ini";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string dir = FreshHostDir("keptroot");
-    EnsureHostDir(dir + "/top/drive");
-    WriteHostFile(ini + ".new", "[Drives]\nD=" + dir + "/top/drive\n");
-    std::rename((ini + ".new").c_str(), ini.c_str());
-    wchar_t fs[32];
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(GetDriveTypeW(L"D:\\"), static_cast<UINT>(DRIVE_FIXED));
-      EXPECT_TRUE(GetVolumeInformationW(L"D:\\", nullptr, 0, nullptr, nullptr, nullptr, fs, 32));
-    }
-    c.takeAway(dir);
-    EXPECT_EQ(GetDriveTypeW(L"D:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
-    SetLastError(0);
-    EXPECT_FALSE(GetVolumeInformationW(L"D:\\", nullptr, 0, nullptr, nullptr, nullptr, fs, 32));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
-    // Back in place: the drive answers again.
-    EnsureHostDir(dir + "/top/drive");
-    EXPECT_EQ(GetDriveTypeW(L"D:\\"), static_cast<UINT>(DRIVE_FIXED));
-  }
-  // A drive reached through a link: the link pointed at another file system
-  // changes the answer at once.
-  const std::string dir = FreshHostDir("keptlink");
-  const std::string shm = "/dev/shm/sonvera-keptlink-" + std::to_string(getpid());
-  EnsureHostDir(shm);
-  EnsureHostDir(dir + "/disk");
-  ASSERT_EQ(symlink(shm.c_str(), (dir + "/drive").c_str()), 0);
-  WriteHostFile(ini + ".new", "[Drives]\nD=" + dir + "/drive\n");
-  std::rename((ini + ".new").c_str(), ini.c_str());
-  EXPECT_EQ(GetDriveTypeW(L"D:\\"), static_cast<UINT>(DRIVE_RAMDISK));
-  EXPECT_EQ(GetDriveTypeW(L"D:\\"), static_cast<UINT>(DRIVE_RAMDISK));
-  ASSERT_EQ(symlink((dir + "/disk").c_str(), (dir + "/drive.new").c_str()), 0);
-  ASSERT_EQ(std::rename((dir + "/drive.new").c_str(), (dir + "/drive").c_str()), 0);
-  EXPECT_EQ(GetDriveTypeW(L"D:\\"), static_cast<UINT>(DRIVE_FIXED));
-  rmdir(shm.c_str());
   WriteHostFile(ini + ".new", "");
   std::rename((ini + ".new").c_str(), ini.c_str());
 }
