@@ -1048,28 +1048,64 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   const ScreenPicture listed = picture;
 
   // The bar above the list: the search field, "x", "Liste", "Cover",
-  // "Filter", "Panorama" and "Touch" are seven light fields on the dark bar
-  // in a row of pixels above their captions; "Liste" is the third,
-  // "Panorama" the sixth.
+  // "Filter", "Panorama" and "Touch" in a row above the list. The search
+  // field is the first light run of 100 pixels or more. Over the rows it
+  // spans, runs of light columns are the field, the "x" box, and the
+  // radios' and the check box's marks (at least 10 rows high and 8 to 14
+  // columns wide, where a caption's letters are lower) beside their
+  // captions; "Liste" is the third field, "Panorama" the sixth.
+  auto isLight = [](long c) {
+    return c >= 0 && ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180;
+  };
+  const int right = window.x + window.width - 8;
+  int fieldTop = -1, fieldBottom = -1;
+  for (int row = list.top - 70; row < list.top; ++row) {
+    int run = 0, longest = 0;
+    for (int column = list.left - 2; column <= right; ++column) {
+      run = isLight(picture.At(column, row)) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest >= 100) {
+      if (fieldTop < 0) fieldTop = row;
+      fieldBottom = row;
+    } else if (fieldTop >= 0) {
+      break;
+    }
+  }
   std::vector<std::pair<int, int>> fields;
   int barY = -1;
-  for (int row = list.top - 70; row < list.top && barY < 0; ++row) {
-    fields.clear();
-    int start = -1;
-    // Up to the window's right edge: the list found may be cut at the
-    // window's middle half while the bar reaches further.
-    for (int column = list.left - 2; column <= window.x + window.width - 8; ++column) {
-      const long c = picture.At(column, row);
-      const bool light = c >= 0 && ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180;
-      if (light && start < 0) start = column;
-      if (!light && start >= 0) {
-        if (column - start >= 10) fields.emplace_back(start, column);
-        start = -1;
+  if (fieldTop >= 0) {
+    int start = -1, top = 0, bottom = 0;
+    auto close = [&](int end) {
+      const bool mark = bottom - top + 1 >= 10 && end - start >= 8 && end - start <= 14;
+      if (fields.size() < 2 ? end - start >= 10 : mark) fields.emplace_back(start, end);
+      start = -1;
+    };
+    for (int column = list.left - 2; column <= right + 1; ++column) {
+      int high = -1, low = -1;
+      for (int row = fieldTop; column <= right && row <= fieldBottom; ++row)
+        if (isLight(picture.At(column, row))) {
+          if (high < 0) high = row;
+          low = row;
+        }
+      if (high < 0) {
+        if (start >= 0) close(column);
+        continue;
       }
+      if (start < 0) {
+        start = column;
+        top = high;
+        bottom = low;
+      }
+      top = std::min(top, high);
+      bottom = std::max(bottom, low);
     }
-    if (fields.size() == 7) barY = row + 6;
+    if (fields.size() == 7) barY = (fieldTop + fieldBottom) / 2;
   }
-  ASSERT_GT(barY, 0) << "no bar of seven fields above the list; see " << png;
+  std::string found;
+  for (const auto& [from, to] : fields) found += " " + std::to_string(from) + "-" + std::to_string(to);
+  ASSERT_GT(barY, 0) << "no bar of seven fields above the list (rows " << fieldTop << " to " << fieldBottom
+                     << ", fields" << found << "); see " << png;
   auto click = [&](int field) {
     const int x = (fields[static_cast<size_t>(field)].first + fields[static_cast<size_t>(field)].second) / 2;
     RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(barY)});
