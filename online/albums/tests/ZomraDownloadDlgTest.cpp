@@ -215,7 +215,12 @@ TEST_F(AlbumManager, FoldersAndAlbumsAreMadeRenamedAndDeleted) {
     const size_t before = service.Requests().size();
     names = {L"Rom"};
     dialog.RenameTreeItem();
-    EXPECT_EQ(before, service.Requests().size()) << "a rename to the same name went to the service";
+    // (The thumbnail worker may list the selected album's media meanwhile:
+    // only a request naming the album counts.)
+    const auto after = service.Requests();
+    for (size_t i = before; i < after.size(); ++i)
+      EXPECT_EQ(std::string::npos, (after[i].head + after[i].body).find("Rom"))
+          << "a rename to the same name went to the service: " << after[i].Path();
     names = {L"Roma"};
     dialog.RenameTreeItem();
     EXPECT_EQ(L"Roma", rome->Name());
