@@ -232,24 +232,10 @@ TEST(ImportScanProgram, MusikImportierenNamesTheFilesTheLibraryCannotHold) {
 namespace {
 
 // The library's rows of the file name, as isql-fb counts them through the
-// running program's server (its port and SYSDBA password from the server
-// folder below `home`); -1 when it could not ask.
+// running program's server; -1 when it could not ask.
 int RowsThroughTheServer(const std::string& home, const std::string& name) {
-  std::string database, serverFolder;
-  for (const auto& entry : fs::recursive_directory_iterator(home)) {
-    if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
-    if (entry.path().filename() == "firebird.conf") serverFolder = entry.path().parent_path().string();
-  }
-  if (database.empty() || serverFolder.empty()) return -1;
-  const std::string port = apptest::ServerFileValue(serverFolder + "/firebird.conf", "RemoteServicePort");
-  const std::string password = apptest::ServerFileValue(serverFolder + "/Credentials.ini", "Returnvalue");
-  if (port.empty() || password.empty()) return -1;
-  const auto isql = RunTool({"isql-fb", "-q", "-user", "SYSDBA", "-password", password,
-                             "127.0.0.1/" + port + ":" + database},
-                            "SET HEADING OFF;\nSELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON "
-                            "N.C_FilenameID = F.C_RefFilenameID WHERE N.C_Filename = '" + name + "';\n");
-  const size_t at = isql.out.find("N=");
-  return isql.exitCode == 0 && at != std::string::npos ? std::atoi(isql.out.c_str() + at + 2) : -1;
+  return apptest::CountThroughServer(home, "SET HEADING OFF;\nSELECT 'N=' || COUNT(*) FROM T_Files F JOIN T_Filename N ON "
+                                           "N.C_FilenameID = F.C_RefFilenameID WHERE N.C_Filename = '" + name + "';\n");
 }
 
 }  // namespace

@@ -184,15 +184,38 @@ inline DWORD RunAndClose(HANDLE process, const std::string& home) {
   return shown ? code : 1001;
 }
 
-// What isql-fb prints as "N=<number>" for the query on the program's
-// database once its server ended; -1 when it could not be asked.
-inline int CountByIsql(const std::string& home, const std::string& query) {
-  std::string database, serverFolder;
+// The program's library file and its server's folder below `home`; false
+// when either is not there.
+inline bool FindLibraryAndServer(const std::string& home, std::string& database, std::string& serverFolder) {
+  database.clear();
+  serverFolder.clear();
   for (const auto& entry : fs::recursive_directory_iterator(home)) {
     if (entry.path().filename() == "orvel.fdb") database = entry.path().string();
     if (entry.path().filename() == "firebird.conf") serverFolder = entry.path().parent_path().string();
   }
-  if (database.empty() || serverFolder.empty()) return -1;
+  return !database.empty() && !serverFolder.empty();
+}
+
+// What isql-fb prints as "N=<number>" for the query asked through the
+// running program's server (its port and SYSDBA password from the server
+// folder below `home`); -1 when it could not be asked.
+inline int CountThroughServer(const std::string& home, const std::string& query) {
+  std::string database, serverFolder;
+  if (!FindLibraryAndServer(home, database, serverFolder)) return -1;
+  const std::string port = ServerFileValue(serverFolder + "/firebird.conf", "RemoteServicePort");
+  const std::string password = ServerFileValue(serverFolder + "/Credentials.ini", "Returnvalue");
+  if (port.empty() || password.empty()) return -1;
+  const auto isql = sonvera::testing::RunTool(
+      {"isql-fb", "-q", "-user", "SYSDBA", "-password", password, "127.0.0.1/" + port + ":" + database}, query);
+  const size_t at = isql.out.find("N=");
+  return isql.exitCode == 0 && at != std::string::npos ? std::atoi(isql.out.c_str() + at + 2) : -1;
+}
+
+// What isql-fb prints as "N=<number>" for the query on the program's
+// database once its server ended; -1 when it could not be asked.
+inline int CountByIsql(const std::string& home, const std::string& query) {
+  std::string database, serverFolder;
+  if (!FindLibraryAndServer(home, database, serverFolder)) return -1;
   const std::string script = home + "/rows.sql";
   std::ofstream(script) << query;
   // The server of a run may take its stop time to end.
