@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -358,7 +359,18 @@ TEST_F(BrimsetEngineTest, ASongCutOffByTheNextTitleIsAResultWhileTheScanRuns) {
   ASSERT_GT(mp3.size(), 90000u);
   const std::string body =
       IcyStream(mp3, 4000, {{4000, "Carl - Drei"}, {24000, "Wunsch - Titel"}, {56000, "Dora - Vier"}});
-  LoopbackServer one([&](LoopbackServer&, int fd, const LoopbackServer::Request&) { LoopbackServer::Send(fd, body); });
+  // The stream's titles wait for the first step to end: on loopback they
+  // would otherwise be over before that step's own hand-over of finished
+  // titles (the step starts the job and waits for the stream's header).
+  std::atomic<bool> stepped{false};
+  LoopbackServer one([&](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    const size_t header = body.find("\r\n\r\n") + 4;
+    LoopbackServer::Send(fd, body.substr(0, header));
+    const auto asked = Clock::now();
+    while (!stepped.load() && Clock::now() - asked < std::chrono::seconds(10))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    LoopbackServer::Send(fd, body.substr(header));
+  });
   {
     std::lock_guard<std::mutex> hold(g_recordedLock);
     g_recorded.clear();
@@ -371,6 +383,7 @@ TEST_F(BrimsetEngineTest, ASongCutOffByTheNextTitleIsAResultWhileTheScanRuns) {
   const size_t before = engine_->GetResults().size();
   ASSERT_EQ(engine_->StartScan({genre}), 1);
   CJobList::GetInstance()->Step(COleDateTime::GetCurrentTime());
+  stepped = true;
   const auto entries = engine_->GetEntries();
   ASSERT_EQ(entries.size(), 1u);
   CJobWebRadio* job = entries[0].job;
