@@ -177,7 +177,9 @@ bool IsMpegExtension(const OvString& ext) {
 // (null: they are asked of the file system here).
 // The kinds whose readers open the file through the tag file and so can take
 // the check's handle over.
-bool ReaderTakesHandedFile(EFileType type) { return type == EFileType::mp3 || type == EFileType::ogg; }
+bool ReaderTakesHandedFile(EFileType type) {
+  return type == EFileType::mp3 || type == EFileType::ogg || type == EFileType::flac || type == EFileType::aac;
+}
 
 // `handed`: where a file the check opened is kept for the reader (null: the
 // check closes it).

@@ -19,6 +19,7 @@
 
 #include "media/FileInfo.h"
 #include "media/FileInfoLibrary.h"
+#include "media/FileTypes.h"
 #include "platform/testing/FileOpenWatch.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -185,7 +186,8 @@ TEST(OrvelFMDisk, UnreadableFilesGetTypeOne) {
 // hands the open file to the reader of its format. Counted with strace on
 // this program run again as a driver between two marker calls: before, the
 // readability check asked for the attributes a third time, the mark was
-// read by an open of its own, and the reader opened the file again.
+// read by an open of its own, and the reader opened the file again (FLAC
+// and MP4 sound kept that second open after MP3 and Ogg lost theirs).
 TEST(OrvelFMDisk, AListedFileIsAskedForItsAttributesOnceBeforeItsExamination) {
   if (const char* driven = std::getenv("SONVERA_FM_LOOKS_DRIVER")) {
     const std::wstring path = Mapped(driven);
@@ -196,45 +198,62 @@ TEST(OrvelFMDisk, AListedFileIsAskedForItsAttributesOnceBeforeItsExamination) {
     const int filled = COrvelFM::GetInstance()->GetFileInfo(path.c_str(), record, 0, nullptr, 0, 0, &listed);
     access("/sonvera-fm-looks-end", F_OK);
     ASSERT_EQ(1, filled);
-    EXPECT_EQ(4u, record.GetFileType());
+    EXPECT_EQ(std::strtoul(std::getenv("SONVERA_FM_LOOKS_TYPE"), nullptr, 10), record.GetFileType());
     EXPECT_GT(record.GetStreamLength(), 0);
     return;
   }
   if (!HaveTools() || RunTool({"strace", "-qq", "-o", "/dev/null", "true"}).exitCode != 0)
     GTEST_SKIP() << "sox or lame missing, or strace cannot trace here";
   const std::string dir = Scratch("looks");
-  const std::string wav = dir + "/l.wav", mp3 = dir + "/l.mp3", log = dir + "/strace.log";
+  const std::string wav = dir + "/l.wav";
   RunOk({"sox", "-n", "-r", "44100", "-c", "1", wav, "synth", "1", "sine", "300"});
-  RunOk({"lame", "--quiet", "--tt", "Titel", wav, mp3});
-  const auto run = RunTool({"env", "SONVERA_FM_LOOKS_DRIVER=" + mp3, "strace", "-f", "-qq", "-e",
-                            "trace=access,faccessat,faccessat2,statx,newfstatat,getxattr,openat", "-o", log,
-                            "/proc/" + std::to_string(getpid()) + "/exe",
-                            "--gtest_filter=OrvelFMDisk.AListedFileIsAskedForItsAttributesOnceBeforeItsExamination"});
-  ASSERT_EQ(0, run.exitCode) << run.out << run.err;
-  std::ifstream in(log);
-  std::string line;
-  bool inside = false, begun = false, ended = false;
-  int statx = 0, xattr = 0, opens = 0, named = 0;
-  const std::string quoted = "\"" + mp3 + "\"";
-  while (std::getline(in, line)) {
-    if (line.find("/sonvera-fm-looks-begin") != std::string::npos) begun = inside = true;
-    if (line.find("/sonvera-fm-looks-end") != std::string::npos) {
-      ended = true;
-      inside = false;
+  struct Case {
+    const char* name;
+    std::vector<std::string> make;  // the file's name is added at the end
+    scanning::EFileType type;
+  };
+  const Case cases[] = {
+      {"l.mp3", {"lame", "--quiet", "--tt", "Titel", wav}, scanning::EFileType::mp3},
+      {"l.flac", {"sox", wav}, scanning::EFileType::flac},
+      {"l.ogg", {"sox", wav}, scanning::EFileType::ogg},
+      {"l.m4a", {"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-metadata", "title=Titel"}, scanning::EFileType::aac},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir + "/" + c.name, log = dir + "/strace-" + c.name + ".log";
+    std::vector<std::string> make = c.make;
+    make.push_back(file);
+    RunOk(make);
+    const auto run = RunTool({"env", "SONVERA_FM_LOOKS_DRIVER=" + file,
+                              "SONVERA_FM_LOOKS_TYPE=" + std::to_string(UINT(c.type)), "strace", "-f", "-qq", "-e",
+                              "trace=access,faccessat,faccessat2,statx,newfstatat,getxattr,openat", "-o", log,
+                              "/proc/" + std::to_string(getpid()) + "/exe",
+                              "--gtest_filter=OrvelFMDisk.AListedFileIsAskedForItsAttributesOnceBeforeItsExamination"});
+    ASSERT_EQ(0, run.exitCode) << c.name << "\n" << run.out << run.err;
+    std::ifstream in(log);
+    std::string line;
+    bool inside = false, begun = false, ended = false;
+    int statx = 0, xattr = 0, opens = 0, named = 0;
+    const std::string quoted = "\"" + file + "\"";
+    while (std::getline(in, line)) {
+      if (line.find("/sonvera-fm-looks-begin") != std::string::npos) begun = inside = true;
+      if (line.find("/sonvera-fm-looks-end") != std::string::npos) {
+        ended = true;
+        inside = false;
+      }
+      if (!inside || line.find(quoted) == std::string::npos) continue;
+      if (line.find("statx(") != std::string::npos) ++statx;
+      if (line.find("getxattr(") != std::string::npos) ++xattr;
+      if (line.find("openat(") != std::string::npos) ++opens;
+      ++named;
     }
-    if (!inside || line.find(quoted) == std::string::npos) continue;
-    if (line.find("statx(") != std::string::npos) ++statx;
-    if (line.find("getxattr(") != std::string::npos) ++xattr;
-    if (line.find("openat(") != std::string::npos) ++opens;
-    ++named;
+    ASSERT_TRUE(begun && ended) << c.name << ": the driver's markers are not in the trace";
+    ASSERT_GT(named, 0) << c.name << ": the trace names no call on the file";
+    // The disk read and the check after the examination.
+    EXPECT_EQ(2, statx) << c.name;
+    EXPECT_EQ(2, xattr) << c.name;
+    // One open: the readability check's, which the format's reader takes over.
+    EXPECT_EQ(1, opens) << c.name;
   }
-  ASSERT_TRUE(begun && ended) << "the driver's markers are not in the trace";
-  ASSERT_GT(named, 0) << "the trace names no call on the file";
-  // The disk read and the check after the examination.
-  EXPECT_EQ(2, statx);
-  EXPECT_EQ(2, xattr);
-  // One open: the readability check's, which the MP3 reader takes over.
-  EXPECT_EQ(1, opens);
 }
 
 // The regions mark at a file's end (the program appends it after the
