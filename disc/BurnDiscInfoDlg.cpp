@@ -8,12 +8,10 @@
 #include <utility>
 
 #include "appgui/InformationDlg.h"
-#include "config/Registrations.h"
 #include "disc/BurnMessages.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
-#include "platform/win32/system/Dbt.h"
 
 namespace res = sonvera::win32::res;
 
@@ -178,12 +176,7 @@ BOOL CBurnDiscInfoDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
   HWND self = GetSafeHwnd();
   HWND combo = ::GetDlgItem(self, IDC_RECORDER);
-  for (const CdRecorderRecord& r : m_recorders) {
-    const std::wstring entry = RecorderListEntry(r);
-    const wint_t letter = static_cast<wint_t>(std::towupper(static_cast<unsigned char>(r.driveLetter)));
-    const LRESULT at = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-    ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(letter));
-  }
+  FillRecorderCombo(combo, m_recorders);
   ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
   RefreshDiscInfo(0);
   return TRUE;
@@ -226,21 +219,10 @@ BOOL CBurnDiscInfoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CBurnDiscInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == OvRegistrations::g_msgQueryCancelAutoPlay && OvRegistrations::g_msgQueryCancelAutoPlay != 0) {
-    ::SetWindowLongPtrW(GetSafeHwnd(), DWLP_MSGRESULT, 1);
-    return 1;
-  }
-  if (message == WM_DEVICECHANGE) {
-    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
-    if ((wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE) && header != nullptr &&
-        header->dbch_devicetype == DBT_DEVTYP_VOLUME && m_nShown >= 0) {
-      const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(lParam);
-      const int letter = std::towupper(static_cast<unsigned char>(m_recorders[static_cast<std::size_t>(m_nShown)].driveLetter));
-      if ((volume->dbcv_flags & DBTF_MEDIA) != 0 && letter >= L'A' && letter <= L'Z' &&
-          (volume->dbcv_unitmask & (1u << (letter - L'A'))) != 0)
-        RefreshSelection();
-    }
-    // The main window hears of it from the broadcast itself.
+  const char letter = m_nShown >= 0 ? m_recorders[static_cast<std::size_t>(m_nShown)].driveLetter : 0;
+  bool mediaChanged = false;
+  if (HandleRecorderDeviceMessage(GetSafeHwnd(), message, wParam, lParam, letter, mediaChanged)) {
+    if (mediaChanged) RefreshSelection();
     return TRUE;
   }
   return CJorvoDlg::WindowProc(message, wParam, lParam);

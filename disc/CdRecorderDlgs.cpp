@@ -7,12 +7,14 @@
 #include <iterator>
 #include <mutex>
 
+#include "config/Registrations.h"
 #include "disc/AudioCdImageWriter.h"
 #include "disc/BurnMessages.h"
 #include "disc/ResultWnd.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
+#include "platform/win32/system/Dbt.h"
 
 namespace res = sonvera::win32::res;
 
@@ -187,6 +189,35 @@ std::wstring RecorderListEntry(const CdRecorderRecord& recorder) {
   std::swprintf(entry, std::size(entry), L"%lc: %ls - %ls", letter, Wide(recorder.vendor).c_str(),
                 Wide(recorder.product).c_str());
   return entry;
+}
+
+void FillRecorderCombo(HWND combo, const std::vector<CdRecorderRecord>& recorders) {
+  for (const CdRecorderRecord& r : recorders) {
+    const std::wstring entry = RecorderListEntry(r);
+    const auto letter = static_cast<wint_t>(std::towupper(static_cast<unsigned char>(r.driveLetter)));
+    const LRESULT at = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(letter));
+  }
+}
+
+bool HandleRecorderDeviceMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, char driveLetter,
+                                 bool& mediaChanged) {
+  mediaChanged = false;
+  if (message == OvRegistrations::g_msgQueryCancelAutoPlay && OvRegistrations::g_msgQueryCancelAutoPlay != 0) {
+    ::SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 1);
+    return true;
+  }
+  if (message != WM_DEVICECHANGE) return false;
+  const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+  if ((wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE) && header != nullptr &&
+      header->dbch_devicetype == DBT_DEVTYP_VOLUME && driveLetter != 0) {
+    const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(lParam);
+    const auto letter = static_cast<wint_t>(std::towupper(static_cast<unsigned char>(driveLetter)));
+    mediaChanged = (volume->dbcv_flags & DBTF_MEDIA) != 0 && letter >= L'A' && letter <= L'Z' &&
+                   (volume->dbcv_unitmask & (1u << (letter - L'A'))) != 0;
+  }
+  // The main window hears of it from the broadcast itself.
+  return true;
 }
 
 CCdInfo::CCdInfo(const CdRecorderRecord* recorder, std::uint32_t framesNeeded, CWnd* owner)

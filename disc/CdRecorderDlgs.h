@@ -61,6 +61,17 @@ std::wstring FormatRecorderEntry(const CdRecorderRecord& recorder);
 // ("vendor - product").
 std::wstring RecorderListEntry(const CdRecorderRecord& recorder);
 
+// Fills a recorder combo box with the recorders' entries, each with its
+// upper-case drive letter as the item's data.
+void FillRecorderCombo(HWND combo, const std::vector<CdRecorderRecord>& recorders);
+
+// The shared part of the recorder dialogs' window procedure: true when the
+// message is handled (the AutoPlay query, refused, or a device change);
+// `mediaChanged` is then set when a disc came or went in the drive of
+// `driveLetter` (0: none shown).
+bool HandleRecorderDeviceMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, char driveLetter,
+                                 bool& mediaChanged);
+
 // The device layer's recorder list: a 32-bit count (little-endian)
 // followed by up to four 51-byte records, 208 bytes in all. A record holds
 // the host adapter (byte 0), target id (1) and logical unit (2), the vendor

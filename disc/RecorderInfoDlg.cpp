@@ -8,13 +8,11 @@
 #include <utility>
 
 #include "appgui/InformationDlg.h"
-#include "config/Registrations.h"
 #include "disc/BurnDiscInfoDlg.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
-#include "platform/win32/system/Dbt.h"
 
 namespace res = sonvera::win32::res;
 
@@ -189,12 +187,7 @@ void CRecorderInfoDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CRecorderInfoDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
-  HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_RECORDER);
-  for (const CdRecorderRecord& r : m_recorders) {
-    const std::wstring entry = RecorderListEntry(r);
-    const LRESULT at = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-    ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(UpperLetter(r.driveLetter)));
-  }
+  FillRecorderCombo(::GetDlgItem(GetSafeHwnd(), IDC_RECORDER), m_recorders);
   Refresh(0);
   return TRUE;
 }
@@ -243,22 +236,11 @@ BOOL CRecorderInfoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CRecorderInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == OvRegistrations::g_msgQueryCancelAutoPlay && OvRegistrations::g_msgQueryCancelAutoPlay != 0) {
-    ::SetWindowLongPtrW(GetSafeHwnd(), DWLP_MSGRESULT, 1);
-    return 1;
-  }
-  if (message == WM_DEVICECHANGE) {
-    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
-    if ((wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE) && header != nullptr &&
-        header->dbch_devicetype == DBT_DEVTYP_VOLUME && m_nSelected >= 0 &&
-        m_nSelected < static_cast<int>(m_recorders.size())) {
-      const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(lParam);
-      const wint_t letter = std::towlower(UpperLetter(m_recorders[static_cast<std::size_t>(m_nSelected)].driveLetter));
-      if ((volume->dbcv_flags & DBTF_MEDIA) != 0 && letter >= L'a' && letter <= L'z' &&
-          (volume->dbcv_unitmask & (1u << (letter - L'a'))) != 0)
-        RefreshSelected();
-    }
-    // The main window hears of it from the broadcast itself.
+  const bool shown = m_nSelected >= 0 && m_nSelected < static_cast<int>(m_recorders.size());
+  const char letter = shown ? m_recorders[static_cast<std::size_t>(m_nSelected)].driveLetter : 0;
+  bool mediaChanged = false;
+  if (HandleRecorderDeviceMessage(GetSafeHwnd(), message, wParam, lParam, letter, mediaChanged)) {
+    if (mediaChanged) RefreshSelected();
     return TRUE;
   }
   return CJorvoDlg::WindowProc(message, wParam, lParam);
