@@ -16,6 +16,7 @@
 #include "database/DBAccessMap.h"
 #include "database/FileSysChange.h"
 #include "foundation/OvLog4CPlus.h"
+#include "images/CoverCache.h"
 #include "mainwindow/GUIBaseTabView.h"
 #include "mainwindow/JorvoMain.h"
 #include "mainwindow/MainWindowPanes.h"
@@ -181,8 +182,25 @@ void CGUIBase_TabView::OnFileChanged(WPARAM wParam, CFileChangeNotice* notice) {
   CRaradaDoDlg::OnFileChanged(wParam, notice);
 }
 
+namespace {
+
+// A library scan of the cover cache gave files of the folder its folder
+// picture (on the GUI thread): the folder's files changed. The library has
+// nothing to follow (the paths stay), the lists and playlists show them
+// again.
+void OnFolderCoversChanged(const wchar_t* folder) {
+  if (folder == nullptr || *folder == 0) return;
+  log4cplus::Logger logger = ovlog4cplus::OvLog4CPlus::GetLogger("sonvera.MainWindow");
+  logger.forcedLog(log4cplus::INFO_LOG_LEVEL,
+                   "The covers of the folder '" + sonvera::win32::WideToUtf8(folder) + "' changed");
+  CRaradaDoDlg::PostFileChange(folder, folder, 4);
+}
+
+}  // namespace
+
 void ConnectFileChangeNotices(bool on) {
   CWriteContentInfo::SetNotices(on ? &g_writeBackNotices : nullptr);
+  CCoverCache::SetFolderCoversChanged(on ? &OnFolderCoversChanged : nullptr);
   if (on)
     CMVJorvoItem::FileChangeNotice() = [](const wchar_t* path) { CRaradaDoDlg::PostFileChange(path, path, 0); };
   else

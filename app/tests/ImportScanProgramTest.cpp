@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,10 @@ namespace {
 using sonvera::testing::RunTool;
 namespace fs = std::filesystem;
 
-HANDLE Start(const std::string& home, const std::string& args = "") {
+HANDLE Start(const std::string& home, const std::string& args = "", const std::string& output = "") {
   return apptest::StartProgram(
-      apptest::ProgramEnvironment(home, "ImportScanProgramTest" + std::to_string(GetCurrentProcessId())), args);
+      apptest::ProgramEnvironment(home, "ImportScanProgramTest" + std::to_string(GetCurrentProcessId())), args,
+      output);
 }
 
 DWORD Finish(HANDLE process, DWORD milliseconds = 120000) { return apptest::FinishProgram(process, milliseconds); }
@@ -299,4 +301,52 @@ TEST(ImportScanProgram, AWatchedFolderTakesInAtTheStartWhatCameWhileTheProgramWa
   ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
   EXPECT_EQ(0u, Finish(process));
   EXPECT_EQ(1, LibraryRows(home, {"waehrenddessen.wav"}));
+}
+
+// A folder of titles without tag pictures and a picture beside them:
+// after "Musik importieren..." the cover cache gives the titles the
+// folder's picture and tells the main window that the folder's files
+// changed (its lists and playlists show them again).
+TEST(ImportScanProgram, AFoldersPictureBecomesItsTitlesCoverAndTheWindowHearsOfIt) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  ASSERT_NO_FATAL_FAILURE(apptest::RequireTools({"xdotool", "sox", "lame", "convert"}));
+  const std::string home = apptest::FreshHome("program-importscan-foldercover");
+  ASSERT_EQ(0u, RunAndClose(home));
+  const std::string folder = home + "/Album mit Bild";
+  fs::create_directories(folder);
+  for (const char* name : {"eins", "zwei"}) {
+    const std::string wav = folder + "/" + name + ".wav";
+    ASSERT_EQ(0, RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.5", "sine", "440"})
+                     .exitCode);
+    ASSERT_EQ(0, RunTool({"lame", "--quiet", "--tt", name, wav, folder + "/" + name + ".mp3"}).exitCode);
+    fs::remove(wav);
+  }
+  ASSERT_EQ(0, RunTool({"convert", "-size", "64x64", "xc:rgb(40,90,160)", folder + "/folder.jpg"}).exitCode);
+
+  // The program's log, where the main window says what it heard.
+  const std::string log = sonvera::testing::TestRoot() + "/importscan-foldercover-output.log";
+  HANDLE process = Start(home, "", log);
+  ASSERT_NE(process, nullptr);
+  sonvera::testing::XTopLevel window;
+  ASSERT_TRUE(WaitForTopLevel("sonvera", true, 90, 700, &window));
+  ASSERT_TRUE(WaitForLogLine(home, "Show Dialog"));
+  EXPECT_EQ(0u, Finish(Start(home, "-mediascan"), 60000));
+  sonvera::testing::XTopLevel frame;
+  ASSERT_TRUE(WaitForTopLevel("Import", true, 30, 0, &frame)) << "the scan page did not open";
+  RunTool({"xdotool", "windowactivate", "--sync", std::to_string(frame.id)});
+  RunTool({"xdotool", "type", "--delay", "20", sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder))});
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(WaitForTopLevel("Import", false, 30)) << "Start did not end the page";
+  const std::string told = "The covers of the folder '" +
+                           sonvera::win32::WideToUtf8(sonvera::win32::HostToMappedPath(folder)) + "\\' changed";
+  // The cover cache's scan follows the library scan's end.
+  Sleep(5000);
+  ASSERT_TRUE(sonvera::testing::XRequestClose(window.id));
+  EXPECT_EQ(0u, Finish(process));
+  // Written through at the program's end (not a terminal: buffered).
+  std::ifstream in(log, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find(told), std::string::npos)
+      << "the main window did not hear that the covers of the folder changed; the log ends:\n"
+      << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
 }

@@ -17,6 +17,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/kernel/Sync.h"
 #include "platform/win32/process/Processes.h"
@@ -145,16 +146,27 @@ inline std::string HomeOfEnvironment(const std::wstring& environment) {
 }
 
 // Starts the program with the arguments in that environment; its process
-// handle, or null.
-inline HANDLE StartProgram(std::wstring environment, const std::string& args = "") {
+// handle, or null. With `output` (a host path) its standard output and
+// error, where the program's log goes, are written into that file.
+inline HANDLE StartProgram(std::wstring environment, const std::string& args = "", const std::string& output = "") {
   std::wstring program = sonvera::win32::HostToMappedPath(SONVERA_PROGRAM_PATH);
   std::wstring command = L"\"" + program + L"\"" + (args.empty() ? L"" : L" " + sonvera::win32::Utf8ToWide(args));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (!output.empty()) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    file = CreateFileW(sonvera::win32::HostToMappedPath(output).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = file;
+  }
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), nullptr, &startup, &info))
-    return nullptr;
+  const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, file != INVALID_HANDLE_VALUE,
+                                      CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &info);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!started) return nullptr;
   CloseHandle(info.hThread);
   const std::string home = HomeOfEnvironment(environment);
   if (!home.empty()) {
