@@ -86,24 +86,31 @@ bool WriteThroughDrive(burn::burn_source* image, const std::string& target) {
     burn::burn_track* track = burn::burn_track_create();
     burn::burn_disc_add_session(disc, session, BURN_POS_END);
     burn::burn_track_define_data(track, 0, 0, 0, BURN_MODE1);
-    burn::burn_source* fifo = burn::burn_fifo_source_new(image, 2048, 2048, 0);
-    if (fifo != nullptr && burn::burn_track_set_source(track, fifo) == burn::BURN_SOURCE_OK &&
+    // The image is read as it is made, without a ring buffer of libburn's
+    // own in between: libisofs keeps one, and a file needs no smoothing
+    // (libburn's 2 KB chunks cost a thread hand-over each, most of the
+    // write's time).
+    if (burn::burn_track_set_source(track, image) == burn::BURN_SOURCE_OK &&
         burn::burn_session_add_track(session, track, BURN_POS_END) == 1) {
       burn::burn_write_opts* options = burn::burn_write_opts_new(drive);
       burn::burn_write_opts_set_perform_opc(options, 0);
       burn::burn_write_opts_set_underrun_proof(options, 1);
+      // The image is forced to its storage once, at the end (by default
+      // every 16 MB, which made the write several times slower than the
+      // image's making).
+      burn::burn_write_opts_set_stdio_fsync(options, 1);
       char reasons[BURN_REASONS_LEN] = {};
       if (burn::burn_write_opts_auto_write_type(options, disc, reasons, 0) != burn::BURN_WRITE_NONE) {
         burn::burn_disc_write(options, disc);
-        while (burn::burn_drive_get_status(drive, nullptr) == burn::BURN_DRIVE_SPAWNING) usleep(10000);
-        while (burn::burn_drive_get_status(drive, nullptr) != burn::BURN_DRIVE_IDLE) usleep(50000);
+        // Asked often: the write of an image ends within a second.
+        while (burn::burn_drive_get_status(drive, nullptr) == burn::BURN_DRIVE_SPAWNING) usleep(2000);
+        while (burn::burn_drive_get_status(drive, nullptr) != burn::BURN_DRIVE_IDLE) usleep(2000);
         written = burn::burn_drive_wrote_well(drive) == 1;
       } else {
         std::fprintf(stderr, "ovcdr: no write type: %s\n", reasons);
       }
       burn::burn_write_opts_free(options);
     }
-    if (fifo != nullptr) burn::burn_source_free(fifo);
     burn::burn_track_free(track);
     burn::burn_session_free(session);
     burn::burn_disc_free(disc);

@@ -294,6 +294,24 @@ TEST_F(BurnManagerTest, DataCdChosenInTheDialogBecomesAnIsoImageOfTheFiles) {
     ASSERT_EQ(read.exitCode, 0) << read.err << read.out << listing.out;
     EXPECT_EQ(RunTool({"cmp", dir + "/" + f.source, back}).exitCode, 0);
   }
+  // xorriso reads the image's Rock Ridge tree: the same files under their
+  // names, byte for byte.
+  const std::string extracted = dir + "/extracted";
+  fs::remove_all(extracted);
+  const auto extract =
+      RunTool({"xorriso", "-osirrox", "on", "-indev", iso, "-extract", "/Sommerliste", extracted});
+  ASSERT_EQ(extract.exitCode, 0) << extract.err;
+  size_t found = 0;
+  for (const auto& entry : fs::directory_iterator(extracted)) {
+    (void)entry;
+    ++found;
+  }
+  EXPECT_EQ(found, std::size(files));
+  for (const File& f : files) {
+    SCOPED_TRACE(f.onDisc);
+    const std::string name = fs::path(f.onDisc).filename().string();
+    EXPECT_EQ(RunTool({"cmp", dir + "/" + f.source, extracted + "/" + name}).exitCode, 0);
+  }
   // A second data disc of the name keeps the first image.
   {
     std::lock_guard<std::mutex> hold(noticeLock);
