@@ -18,6 +18,7 @@
 
 #include "app/tests/ProgramProcess.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/tests/VideoMonitorSteps.h"
 #include "online/news/tests/NewsFeedServer.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
@@ -120,6 +121,12 @@ TEST(NewsCenterProgram, NewsCenterDropsDownBelowItsButton) {
   sonvera::testing::XTopLevel window;
   ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
   Sleep(2000);  // the start-up's fetch
+  // The button is the skin's, dark like the menu bar's buttons (a plain
+  // system button stood there in light grey).
+  int face[3] = {};
+  ASSERT_TRUE(apptest::ScreenColour(window.x + kButtonX - 18, window.y + kButtonY - 1, 3, face));
+  EXPECT_LT(face[0] + face[1] + face[2], 3 * 128) << "the button's face is " << face[0] << " " << face[1] << " "
+                                                  << face[2];
 
   sonvera::testing::XTopLevel center;
   bool open = false;
