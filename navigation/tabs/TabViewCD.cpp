@@ -250,6 +250,8 @@ bool ViewModeChosen() {
 void CTabViewCD::CreateList() {
   if (m_pList == nullptr || m_pList->GetSafeHwnd() != nullptr) return;
   if (m_pList->Create(this, kListId, 0, 0, 10, 10) != 0) return;  // the page stays without list window
+  // The skin's rows and grounds for the list (the layout's "IDC_MYLIST_CD").
+  m_pList->ApplyLayoutLook(*this, L"IDC_MYLIST_CD");
   // A disc's tracks as a table: title (the file name where there is none),
   // artist, length, then size and type for the files of a data disc.
   static const ListColumn kColumns[] = {

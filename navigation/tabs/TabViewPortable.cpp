@@ -129,6 +129,8 @@ BOOL CTabViewPortable::OnInitDialog() {
 void CTabViewPortable::CreateList() {
   if (m_pList == nullptr || m_pList->GetSafeHwnd() != nullptr) return;
   if (m_pList->Create(this, kListId, 0, 0, 10, 10) != 0) return;
+  // The skin's rows and grounds for the list (the layout's "IDC_MYLIST_PORTABLE").
+  m_pList->ApplyLayoutLook(*this, L"IDC_MYLIST_PORTABLE");
   static const ListColumn kColumns[] = {{1, 320, L"Name"}, {10, 100, L"Größe"}};
   AddListColumns(m_pList, kColumns);
   m_pList->LoadListSettings(kSettingsSection);
