@@ -174,8 +174,12 @@ CVideoDlgTrack& ProgramVideoTrack() {
 
 INT_PTR RunVideoTrackDialog(const wchar_t* videoFolder, short videoSlot, CWnd* parent) {
   CVideoDlgTrack& track = ProgramVideoTrack();
-  CVideoDlg dialog(track.Block(), videoFolder, videoSlot, &track, parent);
+  // Without a folder the dialog starts where the last file came from.
+  static std::wstring lastFolder;
+  const std::wstring folder = videoFolder != nullptr && *videoFolder != 0 ? videoFolder : lastFolder;
+  CVideoDlg dialog(track.Block(), folder.c_str(), videoSlot, &track, parent);
   const INT_PTR result = dialog.DoModal();
+  lastFolder = dialog.GetVideoFolder();
   if (result == IDOK) {
     dialog.GetTrackParams(track.Block());
     if (track.GetTempo() < 20.0) track.SetTempo(120.0);
@@ -730,5 +734,27 @@ bool EditStreamAddress(std::wstring& url, CWnd* parent) {
   dialog.m_url = url.c_str();
   if (dialog.DoModal() != IDOK) return false;
   url = static_cast<const wchar_t*>(dialog.m_url);
+  return true;
+}
+
+namespace {
+std::mutex g_urlLock;
+std::wstring g_streamUrl;
+}  // namespace
+
+std::wstring GetVideoStreamUrl() {
+  std::lock_guard<std::mutex> hold(g_urlLock);
+  return g_streamUrl;
+}
+
+void SetVideoStreamUrl(const std::wstring& url) {
+  std::lock_guard<std::mutex> hold(g_urlLock);
+  g_streamUrl = url;
+}
+
+bool EditVideoStreamAddress(CWnd* parent) {
+  std::wstring url = GetVideoStreamUrl();
+  if (!EditStreamAddress(url, parent)) return false;
+  SetVideoStreamUrl(url);
   return true;
 }

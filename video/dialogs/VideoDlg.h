@@ -214,3 +214,8 @@ class CVideoConfigStreamingDlg : public CJorvoDlg {
 // Shows the streaming configuration with `url`; takes its address back only
 // on OK. True when it was taken.
 bool EditStreamAddress(std::wstring& url, CWnd* parent = nullptr);
+// The engine's internet video stream address (empty at start) and its
+// configuration command.
+std::wstring GetVideoStreamUrl();
+void SetVideoStreamUrl(const std::wstring& url);
+bool EditVideoStreamAddress(CWnd* parent);

@@ -92,6 +92,7 @@ void DrawScaledFrame(BITMAPINFOHEADER* target, const BITMAPINFOHEADER* frame, in
   if (target == nullptr || frame == nullptr || w <= 0 || h <= 0) return;
   CVideoImageScaler scaler(target, frame);
   scaler.m_destinationArea = RECT{x, y, x + w, y + h};
+  scaler.m_enlargeSmall = 1;  // a small clip fills its area, as in the video windows
   scaler.Scale();
 }
 
