@@ -50,6 +50,7 @@
 #include "views/lists/FTFVItemListbox.h"
 #include "views/lists/FilesListbox.h"
 #include "video/VideoEngine.h"
+#include "video/dialogs/VideoDlg.h"
 
 namespace {
 
@@ -439,6 +440,12 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
       return true;
     case 1998:  // "No Visualizer"
       if (CVideoEngine* engine = GetVideoEngine()) engine->SwitchVisualOff();
+      return true;
+    case 35283:  // "Videospur bearbeiten...": the video track dialog
+      RunVideoTrackDialog(L"", 1, nullptr);
+      return true;
+    case 35284:  // "Internet Video Streaming...": the stream's address
+      EditVideoStreamAddress(&window);
       return true;
     case 34223:  // "&Videomonitor": shown when hidden, hidden when shown
       window.ShowVideoMonitorWindow(window.IsVideoMonitorVisible() ? 0 : 1, 1);

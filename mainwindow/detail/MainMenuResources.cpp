@@ -61,7 +61,7 @@ std::vector<MenuResource> Menus() {
         Item(L"Auto DJ", 35171)}},
       {IDR_MENU_WINDOW,
        L"Window",
-       {Item(L"Explorer", 34221), Item(L"Playliste", 34220), Item(L"&Videomonitor", 34223), Item(L"&Mixer", 34224),
+       {Item(L"Explorer", 34221), Item(L"Playliste", 34220), Item(L"&Videomonitor", 34223), Item(L"Videospur bearbeiten...", 35283), Item(L"Internet Video Streaming...", 35284), Item(L"&Mixer", 34224),
         Item(L"E&qualizer", 34222), Item(L"Fun FX (3D Audio)", 35042), Item(L"&DJ Konsole", 35282), Separator(),
         Item(L"&Empfehlungen", 6654), Item(L"&Navigator", 32817), Item(L"&Zweite Ansicht", 32818),
         Item(L"&Coveranzeige", 6971), Item(L"&Filter", 5233), Separator(), Item(L"&Immer im Vordergrund", 34228),

@@ -260,6 +260,8 @@ TEST(MainMenus, TheWindowAndPlaylistMenus) {
   EXPECT_TRUE(Checked(window, 34222));
   EXPECT_EQ(Text(window, 34222), L"Klangeffekte...");
   EXPECT_FALSE(Checked(window, 34223));
+  EXPECT_EQ(Text(window, 35283), L"Videospur bearbeiten...");
+  EXPECT_EQ(Text(window, 35284), L"Internet Video Streaming...");
   EXPECT_TRUE(Checked(window, 34228));
   // The shipped resource holds no skins placeholder: nothing is asked to fill.
   EXPECT_EQ(skinFills, 0);

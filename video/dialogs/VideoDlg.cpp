@@ -168,8 +168,10 @@ void CVideoDlgTrack::ReleaseVideo() {
 CVideoDlgTrack::~CVideoDlgTrack() { ReleaseAviTable(m_table); }
 
 CVideoDlgTrack& ProgramVideoTrack() {
-  static CVideoDlgTrack track;
-  return track;
+  // Never destroyed: its streams and DrawDib handles go with the process
+  // (at exit the libraries behind them may be gone already).
+  static CVideoDlgTrack* track = new CVideoDlgTrack;
+  return *track;
 }
 
 INT_PTR RunVideoTrackDialog(const wchar_t* videoFolder, short videoSlot, CWnd* parent) {
@@ -420,7 +422,7 @@ void CVideoDlg::LoadVideoFile(const std::wstring& path) {
   m_endless = 1;
   m_params.SetFlag(kEndlessBit, true);
   m_previewFrame = m_params.Get(SVideoTrackParams::kFirstFrame);
-  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   if (m_preview != nullptr) ::InvalidateRect(m_preview, nullptr, FALSE);
 }
 
@@ -435,7 +437,7 @@ void CVideoDlg::RemoveVideo() {
   }
   if (HWND fader = Item(kFader)) ::SendMessageW(fader, TBM_SETPOS, TRUE, 50);
   m_aviLoaded = 0;
-  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   if (m_preview != nullptr) ::InvalidateRect(m_preview, nullptr, TRUE);
   if (m_hadVideo) ::EnableWindow(Item(IDCANCEL), FALSE);
 }
@@ -475,6 +477,10 @@ void CVideoDlg::ResetEffects() {
 }
 
 void CVideoDlg::Tick() {
+  // The open dialog's window goes after its answer: the parts it covered
+  // are drawn again once it is gone.
+  if (m_redrawTicks > 0 && --m_redrawTicks == 0)
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   if (!IsAnimating() || !m_hasVideo) return;
   const LONG first = m_params.Get(SVideoTrackParams::kFirstFrame);
   const LONG last = m_params.Get(SVideoTrackParams::kLastFrame);
@@ -585,6 +591,7 @@ BOOL CVideoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       VideoDlgFileChooser chooser = g_chooser.load();
       const std::wstring path = chooser != nullptr ? chooser(m_hWnd, m_folder) : ChooseWithOpenDialog(m_hWnd, m_folder);
       LoadVideoFile(path);
+      m_redrawTicks = 5;
       return TRUE;
     }
     case kRemove:

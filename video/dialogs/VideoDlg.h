@@ -193,6 +193,7 @@ class CVideoDlg : public CJorvoDlg {
   int m_stepMode = 0;
   int m_velocity = 0;
   int m_initialising = 1;
+  int m_redrawTicks = 0;
   HWND m_preview = nullptr;
   LONG m_previewFrame = 0;
   BITMAPINFOHEADER* m_picture = nullptr;
