@@ -1,0 +1,78 @@
+#pragma once
+// CMMVideoFile: the pictures of a video file for the file-system manager's
+// frame reading: the program's own ".ovv" videos through their reader, any
+// other file the video decoder opens through FFmpeg. Frames are 24-bit
+// bottom-up rows in the format's size.
+//
+// CVCMFile: the cache object of the frame read-ahead that holds one; it
+// reads ranges of frames as header-and-pixels blocks one after the other.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "foundation/FMVideoFile.h"
+
+class CVideoFrameSource;
+class COvvVideoReader;
+
+class CMMVideoFile : public CFMVideoFile {
+ public:
+  explicit CMMVideoFile(const OvOSAL::OvString& path);
+  ~CMMVideoFile() override;
+
+  // 0; 1 when no reader opens the file; 2 when it has no length.
+  int Open() override;
+  void Close() override;
+  // Frame `index` into `target` (room for the format's image size); 0 on
+  // success.
+  int ReadFrame(int index, void* target) override;
+  float GetFrameRate() override { return static_cast<float>(m_rate); }
+  int GetFrameCount() override { return static_cast<int>(m_frames & 0x7FFFFFFF); }
+
+  // The pixel rows of frame `index` (an index at or past the count reads
+  // the last frame), at most `room` bytes; the bytes written + 40 (the
+  // header the caller puts in front), 0 when no frame came.
+  int GetFrame(int index, void* buffer, int room);
+
+  static int LivingObjects() { return s_objects.load(); }
+  static int OpenReaders() { return s_open.load(); }
+
+ private:
+  std::unique_ptr<CVideoFrameSource> m_source;
+  std::unique_ptr<COvvVideoReader> m_ovv;
+  double m_rate = 25.0;
+  int64_t m_frames = 0;
+  bool m_counted = false;
+  static std::atomic<int> s_objects;
+  static std::atomic<int> s_open;
+};
+
+struct SVCMFileInfo {
+  int width = 0;
+  int height = 0;
+  float frameRate = 0.0f;
+  int frameCount = 0;
+};
+
+class CVCMFile {
+ public:
+  CVCMFile() = default;
+  ~CVCMFile() { Close(); }
+  CVCMFile(const CVCMFile&) = delete;
+  CVCMFile& operator=(const CVCMFile&) = delete;
+
+  // 0; 3 without a path; 4 for a file no reader takes; else the file's
+  // own error.
+  int Open(const wchar_t* path, SVCMFileInfo* info);
+  // Frames first … last, each the 40-byte format and its pixels, into
+  // `buffer` (`size` bytes); a frame that cannot be read is zeros. Stops
+  // at the first frame that does not fit. The bytes written.
+  size_t ReadFrames(int first, int last, void* buffer, size_t size);
+  const BITMAPINFOHEADER* GetFrameFormat() const;
+  void Close();
+
+ private:
+  std::wstring m_path;
+  std::unique_ptr<CMMVideoFile> m_file;
+};
