@@ -144,14 +144,6 @@ void RegisterTemplate() {
 
 }  // namespace
 
-// The help topic's number goes to the help system the application
-// installs; without one the button does nothing.
-std::atomic<void (*)(int)> g_help{nullptr};
-void OpenVideoDlgHelp(int topic) {
-  if (auto help = g_help.load()) help(topic);
-}
-void SetVideoDlgHelp(void (*help)(int)) { g_help = help; }
-
 // ---- the program's own video track ----
 
 int CVideoDlgTrack::GetKind() { return m_avi.firstStream >= 0 || m_mpeg ? 3 : 0; }
@@ -653,7 +645,7 @@ BOOL CVideoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       UpdateRegionControls(m_jump != 0);
       return TRUE;
     case kHelp:
-      OpenVideoDlgHelp(67079);
+      if (IJorvoDialogHost* host = GetJorvoDialogHost()) host->ShowHelpTopic(*this, 67079, 1);
       return TRUE;
     default:
       return CJorvoDlg::OnCommand(wParam, lParam);

@@ -106,8 +106,6 @@ CVideoDlgTrack& ProgramVideoTrack();
 // The main window's video-track command: the dialog for the program's video
 // track; on OK the edited block is kept (a tempo below 20 becomes 120).
 INT_PTR RunVideoTrackDialog(const wchar_t* videoFolder, short videoSlot, CWnd* parent);
-// Where "Hilfe" sends its topic number (the application installs it).
-void SetVideoDlgHelp(void (*help)(int topic));
 
 // Chooses the file "AVI laden..." loads (the open dialog by default); an
 // empty answer loads nothing. Null puts the open dialog back.

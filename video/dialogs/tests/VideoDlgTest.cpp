@@ -263,6 +263,36 @@ TEST_F(VideoDlgTest, AFileThatIsNoAviLoadsNothing) {
   EXPECT_EQ(track.GetFileTitle(), L"bad.avi") << "the file stays in the slot";
 }
 
+class CHelpHost : public IJorvoDialogHost {
+ public:
+  void ShowHelpTopic(CCRMHelp&, DWORD helpId, UINT) override { topics.push_back(helpId); }
+  void CloseSplash() override {}
+  bool GetSkinIntValues(const wchar_t*, const wchar_t*, std::vector<int>&) override { return false; }
+  CKeyboardHandlerBase* GetMainKeyboardHandler() override { return nullptr; }
+  std::vector<DWORD> topics;
+};
+
+TEST_F(VideoDlgTest, HelpOpensItsTopicAndTheHiddenControlsStayHidden) {
+  CHelpHost host;
+  IJorvoDialogHost* previous = GetJorvoDialogHost();
+  SetJorvoDialogHost(&host);
+  Owner owner;
+  CVideoDlgTrack track;
+  CVideoDlg dialog(Block(0, 10), L"", 0, &track, owner.wnd());
+  bool swapShown = true, rootSpinShown = true;
+  owner.Steps({[&](HWND d) {
+                 swapShown = ::IsWindowVisible(Item(d, CVideoDlg::kSwap)) != FALSE;
+                 rootSpinShown = ::IsWindowVisible(Item(d, CVideoDlg::kRootSpin)) != FALSE;
+                 Click(d, CVideoDlg::kHelp);
+               },
+               [&](HWND d) { Click(d, IDOK); }});
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  SetJorvoDialogHost(previous);
+  EXPECT_EQ(host.topics, std::vector<DWORD>{67079});
+  EXPECT_FALSE(swapShown);
+  EXPECT_FALSE(rootSpinShown);
+}
+
 TEST_F(VideoDlgTest, TheStreamAddressIsTakenOnlyOnOk) {
   struct SCase {
     const char* name;
