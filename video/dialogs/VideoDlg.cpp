@@ -714,7 +714,8 @@ void CVideoDlg::OnOK() {
 void CVideoDlg::OnCancel() {
   KillTimer(kTimerId);
   g_dialogOpen = false;
-  if (m_track != nullptr && m_track->GetKind() != 3 && m_hasVideo) m_track->ReleaseVideo();
+  // A video loaded into a track that had none is given back.
+  if (m_track != nullptr && !m_hadVideo && m_hasVideo) m_track->ReleaseVideo();
   CJorvoDlg::OnCancel();
 }
 

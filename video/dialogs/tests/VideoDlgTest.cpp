@@ -34,10 +34,10 @@ std::string Root() { return sonvera::testing::TestRoot() + "/videodlg-" + std::t
 std::wstring Win(const std::string& host) { return sonvera::win32::HostToMappedPath(host); }
 
 HWND Item(HWND d, UINT id) { return ::GetDlgItem(d, static_cast<int>(id)); }
-void Click(HWND d, UINT id) { ::SendMessageW(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(d, id))); }
+// As a click does: an automatic box or radio changes its state, then tells the dialog.
+void Click(HWND d, UINT id) { ::SendMessageW(Item(d, id), BM_CLICK, 0, 0); }
 void CheckBox(HWND d, UINT id) {
-  ::SendMessageW(Item(d, id), BM_SETCHECK, BST_CHECKED, 0);
-  Click(d, id);
+  if (::SendMessageW(Item(d, id), BM_GETCHECK, 0, 0) != BST_CHECKED) Click(d, id);
 }
 
 std::wstring g_choice;
@@ -261,6 +261,95 @@ TEST_F(VideoDlgTest, AFileThatIsNoAviLoadsNothing) {
   ASSERT_FALSE(g_boxes.empty());
   EXPECT_EQ(g_boxes[0], 12093u);
   EXPECT_EQ(track.GetFileTitle(), L"bad.avi") << "the file stays in the slot";
+}
+
+// Each option's click and the block's mode bits afterwards, from a block
+// whose bits are all clear.
+TEST_F(VideoDlgTest, TheOptionsSetTheirModeBits) {
+  struct SCase {
+    const char* name;
+    std::vector<UINT> clicks;
+    uint32_t flags;
+    int stepWidth;
+  };
+  const SCase cases[] = {
+      {"step-wise takes the step width", {CVideoDlg::kStepwise}, CVideoDlg::kStepwiseBit, 4},
+      {"and continuous clears it", {CVideoDlg::kStepwise, CVideoDlg::kContinuous}, 0, 4},
+      {"endless", {CVideoDlg::kEndless}, CVideoDlg::kEndlessBit, 0},
+      {"endless twice", {CVideoDlg::kEndless, CVideoDlg::kEndless}, 0, 0},
+      {"velocity", {CVideoDlg::kVelocity}, CVideoDlg::kVelocityBit, 0},
+      {"jump", {CVideoDlg::kJump}, CVideoDlg::kJumpBit, 0},
+      {"the effects reset clears jump and velocity",
+       {CVideoDlg::kJump, CVideoDlg::kVelocity, CVideoDlg::kResetFx}, 0, 0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owner owner;
+    CVideoDlgTrack track;
+    CVideoDlg dialog(Block(0, 50), L"", 0, &track, owner.wnd());
+    bool jumpChecked = true;
+    owner.Steps({[&](HWND d) {
+                   ::SetWindowTextW(Item(d, CVideoDlg::kStepEdit), L"4");
+                   ::SendMessageW(d, WM_COMMAND, MAKEWPARAM(CVideoDlg::kStepEdit, EN_CHANGE),
+                                  reinterpret_cast<LPARAM>(Item(d, CVideoDlg::kStepEdit)));
+                   for (UINT id : c.clicks) Click(d, id);
+                   jumpChecked = ::SendMessageW(Item(d, CVideoDlg::kJump), BM_GETCHECK, 0, 0) == BST_CHECKED;
+                 },
+                 [&](HWND d) { Click(d, IDOK); }});
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    const uint32_t mask = CVideoDlg::kStepwiseBit | CVideoDlg::kEndlessBit | CVideoDlg::kVelocityBit | CVideoDlg::kJumpBit;
+    EXPECT_EQ(dialog.Params().Flags() & mask, c.flags);
+    EXPECT_EQ(jumpChecked, (c.flags & CVideoDlg::kJumpBit) != 0);
+    if (c.stepWidth != 0) {
+      EXPECT_EQ(dialog.Params().Get(SVideoTrackParams::kStepWidth), c.stepWidth);
+    }
+    if (c.clicks.back() == CVideoDlg::kResetFx) {
+      EXPECT_EQ(dialog.Params().Get(SVideoTrackParams::kEffectFlags), 0x4000000);
+    }
+  }
+}
+
+TEST_F(VideoDlgTest, CancelAfterLoadingIntoAnEmptyTrackGivesTheStreamsBack) {
+  g_choice = Win(Clip());
+  CVideoDlgTrack track;
+  Owner owner;
+  CVideoDlg dialog(Block(0, 0), L"", 0, &track, owner.wnd());
+  int loadedStreams = 0;
+  owner.Steps({[&](HWND d) { Click(d, CVideoDlg::kLoad); },
+               [&](HWND) {
+                 loadedStreams = track.GetAviTable().count;
+                 Press(VK_ESCAPE);
+               }});
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(loadedStreams, 1);
+  EXPECT_EQ(track.GetAviTable().count, 0);
+  EXPECT_EQ(track.GetKind(), 0);
+}
+
+TEST_F(VideoDlgTest, RemovingTheVideoResetsTheSpinsAndLocksCancelForATrackThatHadOne) {
+  g_choice = Win(Clip());
+  CVideoDlgTrack track;
+  {
+    Owner owner;
+    CVideoDlg first(Block(0, 0), L"", 0, &track, owner.wnd());
+    owner.Steps({[&](HWND d) { Click(d, CVideoDlg::kLoad); }, [&](HWND d) { Click(d, IDOK); }});
+    ASSERT_EQ(first.DoModal(), IDOK);
+  }
+  ASSERT_EQ(track.GetKind(), 3);
+  Owner owner;
+  CVideoDlg dialog(Block(0, 99), L"", 0, &track, owner.wnd());
+  int endPos = 0;
+  BOOL cancel = TRUE;
+  owner.Steps({[&](HWND d) {
+                 Click(d, CVideoDlg::kRemove);
+                 endPos = static_cast<short>(LOWORD(::SendMessageW(Item(d, CVideoDlg::kEndSpin + 3), UDM_GETPOS, 0, 0)));
+                 cancel = ::IsWindowEnabled(Item(d, IDCANCEL));
+               },
+               [&](HWND d) { Click(d, IDOK); }});
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(endPos, 1000);
+  EXPECT_FALSE(cancel);
+  EXPECT_EQ(track.GetAviTable().count, 0);
 }
 
 class CHelpHost : public IJorvoDialogHost {
