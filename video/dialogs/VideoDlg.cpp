@@ -384,9 +384,8 @@ void CVideoDlg::LoadVideoFile(const std::wstring& path) {
     if (ProbeAviFile(path.c_str()) != 0) {
       SAviTrackParams& avi = m_track->GetAviTrack();
       int first = avi.firstStream, last = avi.endStream;
-      const int before = m_track->GetAviTable().count;
       LoadAviFile(path.c_str(), first, last, avi, m_track->GetAviTable());
-      if (avi.firstStream >= 0 && (m_track->GetAviTable().count != before || avi.firstStream != -1)) {
+      if (avi.firstStream >= 0) {  // the load gave the track its streams
         m_aviLoaded = 1;
         m_params.Put(SVideoTrackParams::kFirstStream, avi.firstStream);
         m_params.Put(SVideoTrackParams::kLastStream, avi.endStream);
