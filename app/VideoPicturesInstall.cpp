@@ -27,6 +27,8 @@ void PostLoadNotice(UINT message) {
   CRaradaDoApp* app = CRaradaDoApp::Get();
   HWND main = app != nullptr ? app->GetMainWindowHandle() : nullptr;
   if (main != nullptr) PostMessageW(main, message, 0, 0);
+  // The monitor shows "..loading.." while a picture loads.
+  if (HWND monitor = GetVideoMonitorHandle()) PostMessageW(monitor, message, 0, 0);
 }
 
 // The slide show's messages come from the engine thread: the box is shown

@@ -12,6 +12,7 @@
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/SystemMetrics.h"
 #include "video/VideoEngine.h"
+#include "video/VideoEngineHost.h"
 #include "video/VideoImageScaler.h"
 #include "platform/win32/gdi/Regions.h"
 #include "platform/win32/gdi/GdiText.h"
@@ -101,10 +102,14 @@ BOOL CVideoMonitorDlg::Create() {
     auto button = std::make_unique<COV_UniButton>();
     const COV_DIB* pressed = m_skin.pressed.IsEmpty() ? &m_skin.background : &m_skin.pressed;
     const COV_DIB* over = m_skin.mouseOver.IsEmpty() ? &m_skin.background : &m_skin.mouseOver;
-    if (button->InitFromSkinIni(L"VIDEOMONITOR", b.key, static_cast<int>(b.id), 0, nullptr, nullptr, &m_skin.ini,
-                                &m_skin.background, pressed, over, nullptr, this, 0, nullptr))
+    if (button->InitFromSkinIni(L"VIDEOMONITOR", b.key, static_cast<int>(b.id), b.twoState ? static_cast<unsigned>(OVB_STATUS) : 0u, b.text,
+                                b.look, &m_skin.ini, &m_skin.background, pressed, over, nullptr, this, 0, nullptr))
       m_buttons.push_back(std::move(button));
+    else
+      m_buttons.push_back(nullptr);
   }
+  m_fieldTexts.clear();
+  for (const SVideoMonitorSkin::SField& f : m_skin.fields) m_fieldTexts.emplace_back(f.key, std::wstring());
   return TRUE;
 }
 
@@ -189,7 +194,7 @@ void CVideoMonitorDlg::LayoutScreen() {
   }
   // The skin's buttons keep their places relative to the frame's edges.
   for (size_t i = 0; i < m_buttons.size() && i < m_skin.buttons.size(); ++i) {
-    if (m_buttons[i]->GetSafeHwnd() == nullptr) continue;
+    if (!m_buttons[i] || m_buttons[i]->GetSafeHwnd() == nullptr) continue;
     const RECT r = m_skin.Place(m_skin.buttons[i].place, client.right, client.bottom);
     m_buttons[i]->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   }
@@ -236,6 +241,15 @@ void CVideoMonitorDlg::ApplyScreenSize(SIZE wanted) {
     }
   }
   SetWindowPos(nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (m_skin.valid && m_skin.region.size() > 4) {
+    // The outline's points keep their places relative to the frame's edges.
+    std::vector<POINT> outline;
+    for (const POINT& p : m_skin.region) {
+      const RECT r = m_skin.Place(RECT{p.x, p.y, p.x, p.y}, w, h);
+      outline.push_back(POINT{r.left, r.top});
+    }
+    SetWindowRgn(m_hWnd, CreatePolygonRgn(outline.data(), static_cast<int>(outline.size()), ALTERNATE), TRUE);
+  }
   if (m_skin.valid && m_skin.cornerWidth > 0 && m_skin.cornerHeight > 0) {
     SetWindowRgn(m_hWnd, CreateRoundRectRgn(0, 0, w + 1, h + 1, m_skin.cornerWidth, m_skin.cornerHeight), TRUE);
   }
@@ -269,7 +283,7 @@ void CVideoMonitorDlg::ShowMonitor() {
       SetWindowPos(nullptr, main.left + 40, main.top + 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
-  UpdatePresetInfo();
+  UpdateControls();
   ApplyScreenSize(ComputeScreenSize());
   ShowWindow(SW_SHOW);
   SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -305,8 +319,141 @@ void CVideoMonitorDlg::ShowFullscreen() {
 
 void CVideoMonitorDlg::OnVideoRefresh(int) {
   if (m_hWnd == nullptr || !IsWindowVisible()) return;
-  UpdatePresetInfo();
+  UpdateControls();
   ApplyScreenSize(ComputeScreenSize());
+}
+
+COV_UniButton* CVideoMonitorDlg::Button(UINT id) {
+  for (size_t i = 0; i < m_buttons.size() && i < m_skin.buttons.size(); ++i)
+    if (m_skin.buttons[i].id == id && m_buttons[i] && m_buttons[i]->GetSafeHwnd() != nullptr) return m_buttons[i].get();
+  return nullptr;
+}
+
+// The two-state buttons show the engine's tag overlay and the full work
+// area's view; the fields the visual and its source.
+void CVideoMonitorDlg::UpdateControls() {
+  UpdatePresetInfo();
+  CVideoEngine* engine = GetVideoEngine();
+  if (COV_UniButton* tags = Button(kCmdShowTags)) {
+    const int on = engine != nullptr && engine->IsTagOverlayActive() != 0 ? 1 : 0;
+    if (tags->GetCheck() != on) tags->SetCheck(on, true);
+  }
+  if (COV_UniButton* maximize = Button(kCmdMaximize)) {
+    const int on = m_mode == kViewWorkArea ? 1 : 0;
+    if (maximize->GetCheck() != on) maximize->SetCheck(on, true);
+  }
+  if (m_skin.FindField(L"PresetType") != nullptr) {
+    int deck = 0;
+    if (engine != nullptr) {
+      IVideoEngineHost* host = GetVideoEngineHost();
+      IVideoArrangement* followed = engine->GetCurrentSetup(0);
+      if (host != nullptr && followed != nullptr && followed == host->GetDeckArrangement(1)) deck = 1;
+    }
+    SetFieldText(L"PresetType", engine != nullptr
+                                    ? PresetTypeText(engine->UsesOwnSetup(), engine->GetSourceType(), deck)
+                                    : std::wstring());
+  }
+}
+
+std::wstring CVideoMonitorDlg::PresetTypeText(int usesOwnSetup, int sourceType, int deck) {
+  if (usesOwnSetup != 0) return CVideoEngine::SourceTypeNameOf(sourceType);
+  return deck == 0 ? L" -- A --" : L" -- B --";
+}
+
+RECT CVideoMonitorDlg::FieldRect(const wchar_t* key) const {
+  const SVideoMonitorSkin::SField* field = m_skin.FindField(key);
+  if (m_hWnd == nullptr || !m_skin.valid || field == nullptr) return RECT{};
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  return m_skin.Place(field->place, client.right, client.bottom);
+}
+
+std::wstring CVideoMonitorDlg::GetFieldText(const wchar_t* key) const {
+  if (key != nullptr && std::wcscmp(key, L"PresetInfo") == 0) return m_presetInfo;
+  for (const auto& f : m_fieldTexts)
+    if (key != nullptr && std::wcscmp(f.first, key) == 0) return f.second;
+  return std::wstring();
+}
+
+void CVideoMonitorDlg::SetFieldText(const wchar_t* key, const std::wstring& text) {
+  for (auto& f : m_fieldTexts) {
+    if (std::wcscmp(f.first, key) != 0) continue;
+    if (f.second == text) return;
+    f.second = text;
+    const RECT field = FieldRect(key);
+    if (field.right > field.left) ::InvalidateRect(m_hWnd, &field, FALSE);
+    return;
+  }
+}
+
+std::vector<SVideoMonitorMenuRow> CVideoMonitorDlg::BuildSourceMenu(int currentType) {
+  std::vector<SVideoMonitorMenuRow> rows;
+  for (int type : {3, 1, 5, 2, 4, 0}) {
+    const std::wstring name = CVideoEngine::SourceTypeNameOf(type);
+    if (name.empty()) continue;
+    rows.push_back({static_cast<UINT>(kCmdFirstSourceType + type), name, true, type == currentType});
+  }
+  return rows;
+}
+
+int CVideoMonitorDlg::TrackRows(const std::vector<SVideoMonitorMenuRow>& rows, POINT screen, UINT flags) {
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return 0;
+  for (const SVideoMonitorMenuRow& row : rows) {
+    if (row.command == 0) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    AppendMenuW(menu, MF_STRING | (row.enabled ? 0 : MF_GRAYED) | (row.checked ? MF_CHECKED : 0), row.command,
+                row.text.c_str());
+  }
+  const UINT chosen = TrackPopupMenu(menu, flags | TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd, nullptr);
+  DestroyMenu(menu);
+  return static_cast<int>(chosen);
+}
+
+// The source types: the engine keeps its own arrangement from here on.
+void CVideoMonitorDlg::ShowSourceMenu(POINT screen) {
+  CVideoEngine* engine = GetVideoEngine();
+  if (engine == nullptr) return;
+  if (engine->UsesOwnSetup() == 0) engine->KeepOwnSetup();
+  const int chosen = TrackRows(BuildSourceMenu(engine->GetSourceType()), screen, TPM_LEFTBUTTON);
+  if (chosen >= static_cast<int>(kCmdFirstSourceType) && chosen < static_cast<int>(kCmdFirstSourceType) + 80) {
+    engine->SetSourceType(chosen - static_cast<int>(kCmdFirstSourceType));
+    engine->RequestRedraw();
+  }
+  engine->AddFlags(1);
+  UpdateControls();
+}
+
+void CVideoMonitorDlg::ShowFileMenu(POINT screen) {
+  const std::vector<SVideoMonitorMenuRow> rows = {{kCmdLoadVisual, L"Lade Visualizer-Setup...", true, false},
+                                                  {kCmdSaveVisual, L"Speichere Visualizer-Setup", false, false}};
+  const int chosen = TrackRows(rows, screen, TPM_LEFTBUTTON);
+  if (chosen != 0) SendMessage(WM_COMMAND, static_cast<WPARAM>(chosen), 0);
+}
+
+void CVideoMonitorDlg::ShowViewSizeMenu(POINT screen) {
+  int sourceWidth = 0, sourceHeight = 0;
+  if (CVideoEngine* engine = GetVideoEngine()) engine->GetNativeSourceSize(&sourceWidth, &sourceHeight);
+  RECT client{};
+  ::GetClientRect(m_screen.GetSafeHwnd(), &client);
+  const int chosen = TrackRows(BuildViewSizeMenu(GetSystemMetrics(SM_CXSCREEN), sourceWidth, sourceHeight,
+                                                 client.right, client.bottom, m_mode, g_maximumWidth,
+                                                 GetEnlargeSmallPictures() != 0),
+                               screen, TPM_LEFTBUTTON);
+  if (chosen != 0) SendMessage(WM_COMMAND, static_cast<WPARAM>(chosen), 0);
+}
+
+void CVideoMonitorDlg::SendToMain(UINT command) {
+  if (m_pParent != nullptr && m_pParent->GetSafeHwnd() != nullptr)
+    ::SendMessageW(m_pParent->GetSafeHwnd(), WM_COMMAND, command, 0);
+}
+
+RECT CVideoMonitorDlg::ButtonScreenRect(LPARAM control) const {
+  RECT r{};
+  if (HWND h = reinterpret_cast<HWND>(control)) ::GetWindowRect(h, &r);
+  return r;
 }
 
 std::wstring CVideoMonitorDlg::PresetInfoText(int visualKind, int autoChange, const std::wstring& visualPath) {
@@ -345,6 +492,20 @@ void CVideoMonitorDlg::PaintSkin(HDC dc) {
   RECT client{};
   GetClientRect(&client);
   PaintVideoMonitorFrame(m_skin, dc, client.right, client.bottom);
+  if (!m_fieldTexts.empty()) {
+    HFONT small = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+    HGDIOBJ before = small != nullptr ? SelectObject(dc, small) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    for (const auto& f : m_fieldTexts) {
+      const SVideoMonitorSkin::SField* field = m_skin.FindField(f.first);
+      if (field == nullptr || f.second.empty()) continue;
+      RECT place = FieldRect(f.first);
+      SetTextColor(dc, field->colour);
+      DrawTextW(dc, f.second.c_str(), -1, &place, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    if (before != nullptr) SelectObject(dc, before);
+    if (small != nullptr) DeleteObject(small);
+  }
   if (!m_skin.hasPresetInfo) return;
   RECT field = PresetInfoRect();
   HFONT font = CreateFontW(-m_skin.presetInfoHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
@@ -369,6 +530,22 @@ bool CVideoMonitorDlg::OnFramePress(UINT message, POINT client) {
     ShowContextMenu(at);
     return true;
   }
+  const RECT type = FieldRect(L"PresetType");
+  if (::PtInRect(&type, client) != 0) {
+    if (message == WM_LBUTTONDOWN) {
+      POINT screen = client;
+      ClientToScreen(&screen);
+      ShowSourceMenu(screen);
+      return true;
+    }
+    if (message == WM_RBUTTONUP) {
+      // Asks again for the source of the type: the slide show's dialog
+      // (the other types have no choice of their own here).
+      if (CVideoEngine* engine = GetVideoEngine(); engine != nullptr && engine->GetSourceType() == 5)
+        PostMessage(kMsgEditSlideShow, 0, 0);
+      return true;
+    }
+  }
   if (message == WM_LBUTTONDOWN) {
     SetCapture();
     m_dragging = true;
@@ -388,6 +565,7 @@ void CVideoMonitorDlg::SetMode(int mode) {
   m_mode = mode;
   g_lastMode = mode;
   ApplyScreenSize(ComputeScreenSize());
+  UpdateControls();
 }
 
 void CVideoMonitorDlg::SetMaximum(int width, int height) {
@@ -584,6 +762,60 @@ BOOL CVideoMonitorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       ShowContextMenu(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
       return TRUE;
     }
+    case kCmdZoom:
+    case kCmdSelectNext:
+    case kCmdSelectPrevious:
+    case kCmdCopyPlaylist:
+    case kCmdHelp:
+      // The main window's own commands.
+      SendToMain(LOWORD(wParam));
+      return TRUE;
+    case kCmdShowTags:
+      if (CVideoEngine* engine = GetVideoEngine()) engine->SetTagOverlayActive(engine->IsTagOverlayActive() ? 0 : 1);
+      UpdateControls();
+      return TRUE;
+    case kCmdLinkToAudio:
+      if (CVideoEngine* engine = GetVideoEngine()) {
+        if (engine->UsesOwnSetup() == 0) {
+          engine->KeepOwnSetup();
+          engine->AddFlags(1);
+        } else {
+          // Nothing ties a visual to a song in this program: say so rather
+          // than pretend it was tied.
+          ::MessageBoxW(m_hWnd,
+                        L"Das aktuelle Video-Setup kann nur mit spielenden Audiotracks in der Playliste verbunden "
+                        L"werden!",
+                        L"Videomonitor", MB_OK | MB_ICONINFORMATION);
+        }
+      }
+      return TRUE;
+    case kCmdSourceMenu: {
+      const RECT button = ButtonScreenRect(lParam);
+      ShowSourceMenu(POINT{button.left, button.bottom});
+      return TRUE;
+    }
+    case kCmdFileMenu: {
+      const RECT button = ButtonScreenRect(lParam);
+      ShowFileMenu(POINT{button.left, button.bottom});
+      return TRUE;
+    }
+    case kCmdChangeSize: {
+      const RECT button = ButtonScreenRect(lParam);
+      ShowViewSizeMenu(POINT{button.left, button.bottom});
+      return TRUE;
+    }
+    case kCmdCopyClipboard:
+      if (CVideoEngine* engine = GetVideoEngine()) engine->RequestClipboardCopy();
+      return TRUE;
+    case kCmdResetRectangle:
+      if (CVideoEngine* engine = GetVideoEngine()) engine->RequestResend();
+      return TRUE;
+    case kCmdSignalLink:
+    case kCmdSetRectangle:
+    case kCmdMaximize:
+      // No action of their own ("Maximize" only shows the view).
+      UpdateControls();
+      return TRUE;
     case kCmdExit:
     case kCmdClose:
       HideMonitor();
@@ -673,6 +905,17 @@ LRESULT CVideoMonitorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return EditSlideShow();
     case kMsgVideoRefresh:
       OnVideoRefresh(static_cast<int>(wParam));
+      return 0;
+    case kMsgLoadingStarted:
+      SetFieldText(L"DisplayLoading", L"..loading..");
+      ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+      return 0;
+    case kMsgLoadingEnded:
+      SetFieldText(L"DisplayLoading", std::wstring());
+      ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      SendToMain(kCmdZoom);
       return 0;
     case WM_CLOSE:
       HideMonitor();

@@ -82,6 +82,24 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   static constexpr UINT kCmdSlideShowOptions = 34179;
   static constexpr UINT kMsgEditSlideShow = 1348;
   static constexpr UINT kCmdClose = 35230;
+  // The skin's other buttons.
+  static constexpr UINT kCmdZoom = 3225;             // the main window's screen mode
+  static constexpr UINT kCmdShowTags = 3218;         // "ID3-Info": the tag overlay
+  static constexpr UINT kCmdSignalLink = 3306;       // no action
+  static constexpr UINT kCmdLinkToAudio = 3229;      // "Zum Titel"
+  static constexpr UINT kCmdSourceMenu = 3231;       // the source types under the button
+  static constexpr UINT kCmdFileMenu = 3267;         // "Datei"
+  static constexpr UINT kCmdChangeSize = 3230;       // "Ansicht": the view sizes
+  static constexpr UINT kCmdMaximize = 3244;         // shows the full work area's view
+  static constexpr UINT kCmdHelp = 57670;
+  static constexpr UINT kCmdSelectNext = 3236, kCmdSelectPrevious = 3235;
+  static constexpr UINT kCmdCopyClipboard = 3237, kCmdCopyPlaylist = 3238;
+  static constexpr UINT kCmdSetRectangle = 3308;     // no action
+  static constexpr UINT kCmdResetRectangle = 3309;
+  // The engine's picture loading: "..loading.." in "DisplayLoading".
+  static constexpr UINT kMsgLoadingStarted = 1377, kMsgLoadingEnded = 1378;
+  // The source-type menu's commands: 2020 + type.
+  static constexpr UINT kCmdFirstSourceType = 2020;
   // The smallest picture area the window takes.
   static constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
 
@@ -167,6 +185,22 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   // The "PresetInfo" field in the window's client area (empty without it).
   RECT PresetInfoRect() const;
 
+  // The source-type menu: the types 3, 1, 5, 2, 4 and 0 that have a name,
+  // each as 2020 + type, the current one checked.
+  static std::vector<SVideoMonitorMenuRow> BuildSourceMenu(int currentType);
+  // The "PresetType" field: the source type's name while the engine shows
+  // its own arrangement, else the deck the picture comes from.
+  static std::wstring PresetTypeText(int usesOwnSetup, int sourceType, int deck);
+  // A text field of the skin in the window's client area (empty without it)
+  // and what it shows.
+  RECT FieldRect(const wchar_t* key) const;
+  std::wstring GetFieldText(const wchar_t* key) const;
+  // The polygon the window takes from "RegionNoEdit" (none with four points
+  // or fewer).
+  const std::vector<POINT>& GetRegionPoints() const { return m_skin.region; }
+  // The skin's button of a command, null when the skin has none.
+  COV_UniButton* GetButton(UINT id) { return Button(id); }
+
   // IAnimateDlgOwner: presses and releases on the picture.
   bool OnScreenButton(UINT message, UINT flags, POINT ownerClient) override;
 
@@ -183,6 +217,15 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   void PaintSkin(HDC dc);
   void UpdatePresetInfo();
   bool OnFramePress(UINT message, POINT client);
+  void UpdateControls();
+  void SetFieldText(const wchar_t* key, const std::wstring& text);
+  COV_UniButton* Button(UINT id);
+  void ShowSourceMenu(POINT screen);
+  void ShowFileMenu(POINT screen);
+  void ShowViewSizeMenu(POINT screen);
+  int TrackRows(const std::vector<SVideoMonitorMenuRow>& rows, POINT screen, UINT flags);
+  void SendToMain(UINT command);
+  RECT ButtonScreenRect(LPARAM control) const;
 
   CWnd* m_pParent;
   int m_mode;
@@ -193,6 +236,8 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   CWindowPosAndState* m_pPlacement = nullptr;
   SVideoMonitorSkin m_skin;
   std::wstring m_presetInfo;
+  // What the text fields other than "PresetInfo" show, by key.
+  std::vector<std::pair<const wchar_t*, std::wstring>> m_fieldTexts;
   // The skin's buttons, placed by LayoutScreen.
   std::vector<std::unique_ptr<COV_UniButton>> m_buttons;
   // After the screen: it goes first and hands the screen its priority back.

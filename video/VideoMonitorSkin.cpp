@@ -1,6 +1,7 @@
 #include "video/VideoMonitorSkin.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <vector>
 
 #include "appgui/JorvoDialog.h"
@@ -91,21 +92,76 @@ void ReadVideoMonitorSkin(SVideoMonitorSkin* skin, const std::wstring& skinFolde
   if (!skin->mouseOver.LoadJPG((folder + L"videoMO.jpg").c_str()) || skin->mouseOver.IsEmpty())
     skin->mouseOver.Free();
   skin->ini.SetFiles((folder + L"Surface.ini").c_str(), nullptr);
-  // "Exit" and the visual's buttons; the last three may be placed by Pos.
+  // The buttons in the order the window makes them; a key the section
+  // lacks makes none. "SignalLinkToAudio" shares its id with "PresetInfo"
+  // (it has no action); the last ones take the ids after "PresetType".
   static const struct {
     const wchar_t* key;
     UINT id;
     bool byPos;
-  } kButtons[] = {{L"Exit", 3200, false}, {L"PresetUp", 3201, true}, {L"PresetDown", 3202, true},
-                  {L"PresetMenu", 3245, true}};
+    bool twoState;
+    const wchar_t* text;
+    const wchar_t* look;
+  } kButtons[] = {{L"Zoom", 3225, false, false, nullptr, nullptr},
+                  {L"Exit", 3200, false, false, nullptr, nullptr},
+                  {L"PresetUp", 3201, true, false, nullptr, nullptr},
+                  {L"PresetDown", 3202, true, false, nullptr, nullptr},
+                  {L"PresetMenu", 3245, true, false, nullptr, nullptr},
+                  {L"ShowID3", 3218, false, true, L"ID3-Info", L"VidMonBtn"},
+                  {L"SignalLinkToAudio", 3306, true, false, nullptr, nullptr},
+                  {L"LinkToAudio", 3229, true, false, L"Zum Titel", L"VidMonBtn"},
+                  {L"PresetTypeMenuBtn", 3231, true, false, nullptr, nullptr},
+                  {L"FileMenu", 3267, true, false, L"Datei", L"VidMonBtn"},
+                  {L"ChangeSize", 3230, true, false, L"Ansicht", L"VidMonBtn"},
+                  {L"Maximize", 3244, false, true, nullptr, nullptr},
+                  {L"Help", 57670, false, false, nullptr, nullptr},
+                  {L"SELECTNEXT", 3236, false, false, nullptr, nullptr},
+                  {L"SELECTPREV", 3235, false, false, nullptr, nullptr},
+                  {L"COPYCLIPBOARD", 3237, false, false, nullptr, nullptr},
+                  {L"COPYPLAYLIST", 3238, false, false, nullptr, nullptr},
+                  {L"SETRECTANGLE", 3308, false, true, nullptr, nullptr},
+                  {L"RESETRECTANGLE", 3309, false, false, nullptr, nullptr}};
   skin->buttons.clear();
   for (const auto& b : kButtons) {
     RECT place{};
     if (!ReadRect(skinFolder, b.key, &place)) continue;
     if (b.byPos) ReadRect(skinFolder, (std::wstring(b.key) + L"Pos").c_str(), &place);
-    skin->buttons.push_back({b.key, b.id, place});
+    skin->buttons.push_back({b.key, b.id, place, b.twoState, b.text, b.look});
+  }
+  static const struct {
+    const wchar_t* key;
+    UINT id;
+    const wchar_t* colourKey;
+  } kFields[] = {{L"PresetType", 3307, L"PresetTypeColor"},
+                 {L"FOTOFILENAME", 3310, L"FOTOFILENAMEClr"},
+                 {L"FotoInfos", 3311, L"FotoInfosClr"},
+                 {L"DisplayLoading", 3312, L"DisplayLoadingClr"}};
+  skin->fields.clear();
+  for (const auto& f : kFields) {
+    RECT place{};
+    if (!ReadRect(skinFolder, f.key, &place)) continue;
+    COLORREF colour = RGB(200, 200, 200);
+    if (ReadInts(skinFolder, L"VIDEOMONITOR", f.colourKey, v) && v.size() >= 3)
+      colour = RGB(std::clamp(v[0], 0, 255), std::clamp(v[1], 0, 255), std::clamp(v[2], 0, 255));
+    skin->fields.push_back({f.key, f.id, place, colour});
+  }
+  skin->region.clear();
+  if (ReadInts(folder, L"VideoMonitor", L"RegionNoEdit", v)) {
+    for (size_t i = 0; i + 1 < v.size(); i += 2) skin->region.push_back(POINT{v[i], v[i + 1]});
   }
   skin->valid = true;
+}
+
+const SVideoMonitorSkin::SButton* SVideoMonitorSkin::FindButton(UINT id) const {
+  for (const SButton& b : buttons)
+    if (b.id == id) return &b;
+  return nullptr;
+}
+
+const SVideoMonitorSkin::SField* SVideoMonitorSkin::FindField(const wchar_t* key) const {
+  for (const SField& f : fields)
+    if (key != nullptr && std::wcscmp(f.key, key) == 0) return &f;
+  return nullptr;
 }
 
 void PaintVideoMonitorFrame(const SVideoMonitorSkin& skin, HDC dc, int width, int height) {

@@ -36,8 +36,27 @@ struct SVideoMonitorSkin {
     const wchar_t* key = nullptr;
     UINT id = 0;
     RECT place{};
+    bool twoState = false;          // keeps a check state ("ShowID3", "Maximize", "SETRECTANGLE")
+    const wchar_t* text = nullptr;  // the caption, none for a picture-only button
+    const wchar_t* look = nullptr;  // the template of its text style in "Default"
   };
   std::vector<SButton> buttons;
+  // The text fields the section names besides "PresetInfo": "PresetType",
+  // "FOTOFILENAME", "FotoInfos" and "DisplayLoading", each single line in
+  // 12-pixel type of its colour key (default 200,200,200).
+  struct SField {
+    const wchar_t* key = nullptr;
+    UINT id = 0;
+    RECT place{};
+    COLORREF colour = RGB(200, 200, 200);
+  };
+  std::vector<SField> fields;
+  // "RegionNoEdit" of section "VideoMonitor": the window's outline in the
+  // picture (used when it has more than four points).
+  std::vector<POINT> region;
+
+  const SButton* FindButton(UINT id) const;
+  const SField* FindField(const wchar_t* key) const;
 
   // The frame around the screen: the picture's size less "Interior".
   int Left() const { return valid ? interior.left : 0; }

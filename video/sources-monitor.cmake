@@ -8,3 +8,7 @@ list(APPEND video_link_deps appgui platform_mfc platform_win32_commctrl platform
 # Escape through XTest.
 sonvera_x11_tests(video_fullscreen_x11_tests TEST VideoX11.FullscreenUnderXvfb SCREEN 640x480
   SOURCES tests/VideoFullscreenX11Test.cpp DEPS video platform_testing_x11 platform_testing_xinput)
+# The monitor's skinned controls on a real X server: XTest clicks, the
+# fields' pixels and the window's outline.
+sonvera_x11_tests(video_monitor_x11_tests TEST VideoX11.MonitorControls SCREEN 1280x1024
+  SOURCES tests/VideoMonitorControlsX11Test.cpp DEPS video platform_testing_x11 platform_testing_xinput)
