@@ -1,5 +1,6 @@
 #include "app/VideoEngineHost.h"
 #include "app/VideoVisualsInstall.h"
+#include "app/VideoFXShortcuts.h"
 
 #include <cstdio>
 
@@ -89,6 +90,8 @@ class CVideoEngineStage : public IAppEngine {
  public:
   BOOL Start(CRaradaDoApp&, HANDLE readyEvent) override {
     SetVideoEngineHost(&m_host);
+    // The photo-effect hub hears the engine's refresh notices from here on.
+    InstallVideoFXShortcutManager(true);
     InstallVideoEffects();
     InstallVideoVisualisers();
     InstallVideoVisualFiles();
@@ -97,6 +100,7 @@ class CVideoEngineStage : public IAppEngine {
     return m_thread != nullptr;
   }
   void Stop(CRaradaDoApp&) override {
+    InstallVideoFXShortcutManager(false);
     if (m_thread == nullptr) return;
     if (const DWORD id = GetVideoEngineThreadId()) PostThreadMessageW(id, WM_QUIT, 0, 0);
     SetVideoEngineStop();

@@ -1,9 +1,11 @@
 #include "app/VideoPicturesInstall.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/AppSettings.h"
+#include "app/VideoPhotoFXHub.h"
 #include "app/Raradado.h"
 #include "config/ProgramPath.h"
 #include "media/GuiThreadCalls.h"
@@ -21,7 +23,30 @@
 namespace {
 
 std::unique_ptr<CVideoBitmap> g_store;
+// Taken by the photo hub's reads of the store (GUI thread) and the store's
+// end (engine thread).
+std::mutex g_storeLock;
 CVideoEngine* g_engine = nullptr;
+
+// The photo hub's record of the picture on screen: the edit values of the
+// slide show's current picture.
+bool StorePictureInfo(CVideoEngine* engine, SPhotoFXPictureInfo* info) {
+  if (engine == nullptr || info == nullptr || engine->GetSourceType() != 5) return false;
+  const std::wstring path = engine->GetSlidePath();
+  if (path.empty()) return false;
+  SPhotoEdits edits;
+  {
+    std::lock_guard<std::mutex> hold(g_storeLock);
+    if (!g_store || !g_store->GetPhotoEditsOf(path, &edits)) return false;
+  }
+  for (size_t i = 0; i < 8; ++i) info->gamma[i] = edits.tone[i];
+  info->palette = {edits.paletteOn, edits.paletteMode};
+  info->levels = {edits.autoLevel,      edits.autoContrast,   edits.levelStretch,   edits.levelLow,
+                  edits.levelHigh,      edits.perChannel,     edits.channelLow[0],  edits.channelLow[1],
+                  edits.channelLow[2],  edits.channelHigh[0], edits.channelHigh[1], edits.channelHigh[2]};
+  info->whiteBalance = {edits.whiteBalanceOn, static_cast<int>(edits.whiteBalanceTarget)};
+  return true;
+}
 
 void PostLoadNotice(UINT message) {
   CRaradaDoApp* app = CRaradaDoApp::Get();
@@ -69,7 +94,11 @@ int EditEngineSlideShow(CWnd* owner, int browseAtOnce) {
 void ConnectVideoPictures(CVideoEngine* engine) {
   if (engine != nullptr) {
     g_engine = engine;
-    g_store = std::make_unique<CVideoBitmap>();
+    {
+      std::lock_guard<std::mutex> hold(g_storeLock);
+      g_store = std::make_unique<CVideoBitmap>();
+    }
+    SetPhotoFXPictureInfoSource(&StorePictureInfo);
     SetPictureLoadNotice(&PostLoadNotice);
     SetSlideShowMessage(&ShowSlideShowMessage);
     SetPictureRedrawRequest(&RequestEngineRedraw);
@@ -98,7 +127,11 @@ void ConnectVideoPictures(CVideoEngine* engine) {
   g_engine = nullptr;
   SetVideoLayerMixer(nullptr);
   SetVideoMessageRenderer(nullptr);
-  g_store.reset();
+  SetPhotoFXPictureInfoSource(nullptr);
+  {
+    std::lock_guard<std::mutex> hold(g_storeLock);
+    g_store.reset();
+  }
   CThreadManager::ShutdownInstance();
   SetPictureRedrawRequest(nullptr);
   SetPictureLoadNotice(nullptr);

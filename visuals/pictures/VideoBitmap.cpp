@@ -369,6 +369,14 @@ int CVideoBitmap::CountSlideShows() {
   return static_cast<int>(m_shows.size());
 }
 
+bool CVideoBitmap::GetPhotoEditsOf(const std::wstring& path, SPhotoEdits* edits) {
+  std::lock_guard<std::recursive_mutex> hold(m_lockA);
+  SPictureElement* element = FindPicture(path);
+  if (element == nullptr || !element->bitmap || edits == nullptr) return false;
+  *edits = element->bitmap->GetPhotoEdits();
+  return true;
+}
+
 bool CVideoBitmap::HoldsPicture(const std::wstring& path) {
   std::lock_guard<std::recursive_mutex> hold(m_lockA);
   return FindPicture(path) != nullptr;

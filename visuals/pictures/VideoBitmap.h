@@ -93,6 +93,9 @@ class CVideoBitmap : public IVideoPictureStore {
   int CountPictures();
   int CountSlideShows();
   bool HoldsPicture(const std::wstring& path);
+  // The edit values of a picture the store holds; false when it holds none
+  // of the path.
+  bool GetPhotoEditsOf(const std::wstring& path, SPhotoEdits* edits);
   CSlideShow* FindSlideShow(int id);
   void ShowMessage(UINT stringId);
 

@@ -1,0 +1,191 @@
+#include "app/VideoFXShortcuts.h"
+
+#include <cwchar>
+#include <memory>
+
+#include "config/CRMCounterTable.h"
+#include "video/VideoEngine.h"
+#include "video/VideoEngineHost.h"
+
+namespace {
+
+struct SText {
+  UINT id;
+  const wchar_t* text;
+};
+// The confirmations' texts.
+const SText kTexts[] = {{10023, L"Farbton (%d%%)"},
+                        {10024, L"S\u00e4ttigung (%d%%)"},
+                        {10026, L"Gamma (%d%%)"},
+                        {10027, L"Kontrast (%d%%)"},
+                        {10030, L"ein"},
+                        {10031, L"aus"},
+                        {10060, L"Farbe ersetzen (%s)"},
+                        {10069, L"Bildsch\u00e4rfe (%d%%)"},
+                        {64228, L"Lineare Helligkeit (%d%%)"},
+                        {64229, L"Schatten (%d%%)"},
+                        {64230, L"Mitten (%d%%)"},
+                        {64231, L"Helle Bereiche (%d%%)"}};
+
+const wchar_t* TextOf(UINT id) {
+  for (const SText& t : kTexts)
+    if (t.id == id) return t.text;
+  return L"";
+}
+
+void Count(OvCRM::CJorvoCrmInt& counter) { ++counter; }
+
+std::unique_ptr<CVideoFXShortcutManager> g_manager;
+
+}  // namespace
+
+CVideoFXShortcutManager::CVideoFXShortcutManager(EngineSource engine) : m_engine(engine) {}
+CVideoFXShortcutManager::~CVideoFXShortcutManager() = default;
+
+CVideoEngine* CVideoFXShortcutManager::Engine() const { return m_engine != nullptr ? m_engine() : GetVideoEngine(); }
+
+std::wstring CVideoFXShortcutManager::PercentText(UINT stringId, int value) {
+  const int percent = value < 1 ? value * 100 / 32768 : value * 100 / 32767;
+  wchar_t text[128];
+  std::swprintf(text, 128, TextOf(stringId), percent);
+  return text;
+}
+
+std::wstring CVideoFXShortcutManager::SwitchText(UINT stringId, bool on) {
+  std::wstring text = TextOf(stringId);
+  const size_t at = text.find(L"%s");
+  if (at != std::wstring::npos) text.replace(at, 2, TextOf(on ? 10030 : 10031));
+  return text;
+}
+
+int CVideoFXShortcutManager::DisplayTime() {
+  IVideoEngineHost* host = GetVideoEngineHost();
+  if (host == nullptr) return 5000;
+  int time = host->GetProfileInt(L"Fullscreen", L"OnScreenDisplayTime", 5000);
+  if (time == 0) {
+    time = 5000;
+    host->WriteProfileInt(L"Fullscreen", L"OnScreenDisplayTime", time);
+  }
+  return time;
+}
+
+void CVideoFXShortcutManager::Display(const std::wstring& text) {
+  if (CVideoEngine* engine = Engine()) engine->ShowMessage(text, DisplayTime(), nullptr);
+}
+
+void CVideoFXShortcutManager::SetColorize(int a, int b) {
+  if (CVideoEngine* engine = Engine()) engine->SetColourPair(a, b);
+}
+
+void CVideoFXShortcutManager::ResetColorize() { SetColorize(0, 0); }
+
+void CVideoFXShortcutManager::SetPanorama(int on) {
+  CanApply(0, 0);
+  Count(on == 1 ? g_crmPHOTOFX_PanoramaSetOn : g_crmPHOTOFX_PanoramaSetOff);
+}
+
+// One of the engine's four colour values (parameter 16), the others as
+// they are applied.
+void CVideoFXShortcutManager::SetColourValue(int index, int value) {
+  CVideoEngine* engine = Engine();
+  if (engine == nullptr) return;
+  int colour[4] = {0, 0, 0, 0};
+  if (engine->GetAppliedRect(colour) == 0) colour[0] = colour[1] = colour[2] = colour[3] = 0;
+  colour[index] = value;
+  engine->RequestRect(colour);
+}
+
+void CVideoFXShortcutManager::SetHue(int value) {
+  Display(PercentText(10023, value));
+  SetColourValue(0, value);
+}
+
+void CVideoFXShortcutManager::SetSaturation(int value) {
+  Display(PercentText(10024, value));
+  SetColourValue(1, value);
+}
+
+void CVideoFXShortcutManager::SetColourReplace(int value) {
+  SetColourValue(3, value);
+  Display(SwitchText(10060, value != 0));
+}
+
+void CVideoFXShortcutManager::SetCommentToScreen(int on) {
+  CVideoEngine* engine = Engine();
+  if (engine == nullptr) return;
+  if (IVideoEngineHost* host = GetVideoEngineHost()) host->WriteProfileInt(L"VideoEngine", L"BitmapCommentToScreen", on);
+  engine->AddFlags(1);
+  engine->RequestRedraw();
+}
+
+void CVideoFXShortcutManager::SetCaption(const std::wstring& text) {
+  if (CVideoEngine* engine = Engine()) engine->SetInfoText(text, 1);
+}
+
+void CVideoFXShortcutManager::StartAssistant(int kind) {
+  OvCRM::CJorvoCrmInt* const counters[] = {&g_crmPHOTOFX_FC_EditDetail,     &g_crmPHOTOFX_FC_AreaBrightness,
+                                           &g_crmPHOTOFX_FC_CorrectImage,   &g_crmPHOTOFX_FC_ObjectExtract,
+                                           &g_crmPHOTOFX_FC_Artistic,       &g_crmPHOTOFX_FC_Painting,
+                                           &g_crmPHOTOFX_FC_Caption,        &g_crmPHOTOFX_FC_CloneArea,
+                                           &g_crmPHOTOFX_FC_Default};
+  if (kind < 0 || kind >= static_cast<int>(std::size(counters))) return;
+  Count(*counters[kind]);
+  CanApply(0, 0);
+}
+
+void CVideoFXShortcutManager::SetFixedRatio(int mode) {
+  if (CVideoEngine* engine = Engine()) engine->SetFixedRatioMode(mode);
+}
+
+// A tone value of the picture: the shown picture's eight values (none
+// outside a slide show) with the one changed.
+void CVideoFXShortcutManager::SetPictureValue(int index, UINT stringId, int value) {
+  Display(PercentText(stringId, value));
+  CVideoEngine* engine = Engine();
+  if (engine == nullptr) return;
+  int record[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  SPhotoFXPictureInfo picture;
+  if (PhotoFXPictureInfoSource source = GetPhotoFXPictureInfoSource()) {
+    if (source(engine, &picture))
+      for (int i = 0; i < 8; ++i) record[i] = picture.gamma[static_cast<size_t>(i)];
+  }
+  record[index] = value;
+  engine->SetColourValues(record);
+}
+
+void CVideoFXShortcutManager::RestoreSharpen() {
+  CVideoEngine* engine = Engine();
+  if (engine == nullptr) return;
+  int sharpen[2] = {0, 0};
+  if (engine->GetAppliedValue(10, sharpen, sizeof sharpen) == 0) sharpen[0] = sharpen[1] = 0;
+  sharpen[0] = sharpen[1] != 0 ? 1 : 0;
+  engine->RequestValue(10, sharpen, sizeof sharpen);
+  engine->RequestRedraw();
+}
+
+void CVideoFXShortcutManager::SetSharpness(int value) {
+  Display(PercentText(10069, value));
+  CVideoEngine* engine = Engine();
+  if (engine == nullptr) return;
+  const int sharpen[2] = {value != 0 ? 1 : 0, value};
+  engine->RequestValue(10, sharpen, sizeof sharpen);
+  engine->RequestRedraw();
+}
+
+void CVideoFXShortcutManager::SetDestructive(int on) {
+  if (IVideoEngineHost* host = GetVideoEngineHost()) {
+    if (host->GetProfileInt(L"Setup", L"DestructiveFotoFX", 1) != on)
+      host->WriteProfileInt(L"Setup", L"DestructiveFotoFX", on);
+  }
+  Count(g_crmPHOTOFX_DestructiveSwitch);
+}
+
+CVideoFXShortcutManager* GetVideoFXShortcutManager() { return g_manager.get(); }
+
+void InstallVideoFXShortcutManager(bool on) {
+  if (on) {
+    if (!g_manager) g_manager = std::make_unique<CVideoFXShortcutManager>();
+  } else {
+    g_manager.reset();
+  }
+}
