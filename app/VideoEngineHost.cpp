@@ -1,4 +1,5 @@
 #include "app/VideoEngineHost.h"
+#include "appgui/JorvoDialog.h"
 #include "app/VideoVisualsInstall.h"
 #include "app/VideoFXShortcuts.h"
 
@@ -88,7 +89,11 @@ class CAppVideoEngineHost : public IVideoEngineHost {
 
 class CVideoEngineStage : public IAppEngine {
  public:
-  BOOL Start(CRaradaDoApp&, HANDLE readyEvent) override {
+  BOOL Start(CRaradaDoApp& app, HANDLE readyEvent) override {
+    // The skin's pictures come from the folder its keys are read from (the
+    // user's skin; the default skin's path was used for the pictures
+    // whatever skin was chosen).
+    SetCurrentSkinFolder(app.GetCurrentSkinFolder().c_str());
     SetVideoEngineHost(&m_host);
     // The photo-effect hub hears the engine's refresh notices from here on.
     InstallVideoFXShortcutManager(true);
