@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -293,6 +294,56 @@ TEST_F(VideoMonitorControlsX11, TheOutlineCutsTheWindowsCorner) {
     main.DestroyWindow();
     skin.reset();
   }
+}
+
+TEST_F(VideoMonitorControlsX11, TheMenuButtonsOpenTheirMenusUnderThemselves) {
+  Open(false);
+  CVideoEngine* engine = GetVideoEngine();
+  engine->SetSourceType(6);
+  auto screenRect = [&](UINT id) {
+    RECT r{};
+    ::GetWindowRect(Control(id), &r);
+    return r;
+  };
+  // The source menu under its button: its first row, "Visualizer", clicked
+  // while the menu runs.
+  const RECT source = screenRect(3231);
+  const POINT row{source.left + 20, source.bottom + 8};
+  const long before = sonvera::testing::ScreenPixel(row.x, row.y);
+  std::atomic<long> during{-1};
+  std::thread chooser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    during = sonvera::testing::ScreenPixel(row.x, row.y);
+    sonvera::testing::XClickAt(row.x, row.y);
+  });
+  ASSERT_TRUE(Click(3231));
+  PumpUntil([&] { return during.load() != -1 && engine->GetSourceType() == 3; }, 5);
+  chooser.join();
+  EXPECT_NE(during.load(), before) << "no menu under the button";
+  EXPECT_EQ(engine->GetSourceType(), 3);
+  int keep = 0;
+  EXPECT_NE(engine->GetStateInt(4, &keep), 0);
+  EXPECT_EQ(keep, 1) << "the source menu keeps the engine's own arrangement";
+  // "Ansicht": the view sizes at the button's bottom left; leaving the menu
+  // changes nothing.
+  const RECT size = screenRect(3230);
+  const POINT below{size.left + 30, size.bottom + 10};
+  const long plain = sonvera::testing::ScreenPixel(below.x, below.y);
+  std::atomic<long> shown{-1};
+  std::atomic<bool> returned{false};
+  std::thread leaver([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    shown = sonvera::testing::ScreenPixel(below.x, below.y);
+    sonvera::testing::XPressKey("Escape");
+    for (int i = 0; i < 20 && !returned.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!returned.load()) sonvera::testing::XClickAt(5, 1000);
+  });
+  ASSERT_TRUE(Click(3230));
+  PumpUntil([&] { return shown.load() != -1; }, 5);
+  returned = true;
+  leaver.join();
+  EXPECT_NE(shown.load(), plain) << "no menu under \"Ansicht\"";
+  EXPECT_EQ(monitor->GetViewMode(), kViewSource);
 }
 
 TEST(VideoMonitorControls, TheSourceFieldAndMenuNameTheTypes) {
