@@ -282,3 +282,24 @@ TEST_F(SlideShow, EmptyFoldersAndPicturesThatDoNotLoadAreReported) {
 }
 
 }  // namespace
+
+// The photo pages' view of the picture on screen: the edit values of its
+// side-car, for a picture the store holds, none for one it does not.
+TEST_F(SlideShow, TheStoreTellsTheEditValuesOfAPictureItHolds) {
+  const std::string folder = Folder("edits");
+  MakeJpeg(folder + "/a.jpg", "gray");
+  MakeJpeg(folder + "/b.jpg", "gray");
+  std::ofstream(folder + "/a.jpx") << "[BrightnessTrafos]\nGamma=1234\n";
+  const std::wstring a = Win(folder + "/a.jpg"), b = Win(folder + "/b.jpg");
+  CVideoBitmap store;
+  SVideoPictureRecord record;
+  SPhotoEdits edits;
+  EXPECT_FALSE(store.GetPhotoEditsOf(a, &edits)) << "not loaded yet";
+  ASSERT_NE(store.GetPicture(a, &record), nullptr);
+  ASSERT_NE(store.GetPicture(b, &record), nullptr);
+  ASSERT_TRUE(store.GetPhotoEditsOf(a, &edits));
+  EXPECT_EQ(edits.tone[0], 1234);
+  ASSERT_TRUE(store.GetPhotoEditsOf(b, &edits));
+  EXPECT_EQ(edits.tone[0], 0) << "b has no side-car";
+  EXPECT_FALSE(store.GetPhotoEditsOf(Win(folder + "/c.jpg"), &edits));
+}
