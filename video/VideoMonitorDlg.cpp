@@ -110,6 +110,15 @@ BOOL CVideoMonitorDlg::Create() {
   }
   m_fieldTexts.clear();
   for (const SVideoMonitorSkin::SField& f : m_skin.fields) m_fieldTexts.emplace_back(f.key, std::wstring());
+  if (m_skin.valid) {
+    auto slider = std::make_unique<COV_KnobFader>(COV_KnobFader::KIND_NONE);
+    slider->ReadSkin(L"VIDEOMONITOR", L"ZoomSlider", &m_skin.ini);
+    const COV_DIB* thumb = m_skin.pressed.IsEmpty() ? &m_skin.background : &m_skin.pressed;
+    if (slider->GetKind() != COV_KnobFader::KIND_NONE &&
+        slider->Create(static_cast<int>(kZoomSliderId), 1000, 500, 500, this, &m_skin.background, thumb, 0) != 0 &&
+        slider->GetSafeHwnd() != nullptr)
+      m_zoomSlider = std::move(slider);
+  }
   return TRUE;
 }
 
@@ -197,6 +206,10 @@ void CVideoMonitorDlg::LayoutScreen() {
     if (!m_buttons[i] || m_buttons[i]->GetSafeHwnd() == nullptr) continue;
     const RECT r = m_skin.Place(m_skin.buttons[i].place, client.right, client.bottom);
     m_buttons[i]->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  }
+  if (m_zoomSlider) {
+    const RECT r = m_skin.Place(m_zoomSlider->GetSkinRect(), client.right, client.bottom);
+    ::MoveWindow(m_zoomSlider->GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   }
 }
 
@@ -525,6 +538,9 @@ bool CVideoMonitorDlg::OnFramePress(UINT message, POINT client) {
   const RECT field = PresetInfoRect();
   const bool onField = ::PtInRect(&field, client) != 0;
   if (onField && (message == WM_LBUTTONDOWN || message == WM_RBUTTONUP)) {
+    // The visuals are the engine's own arrangement: it keeps it from here on.
+    if (CVideoEngine* engine = GetVideoEngine(); engine != nullptr && engine->UsesOwnSetup() == 0)
+      engine->KeepOwnSetup();
     POINT at{field.left, field.top};
     ClientToScreen(&at);
     ShowContextMenu(at);

@@ -16,6 +16,7 @@
 #include "platform/mfc/Wnd.h"
 #include "video/AnimateWnd.h"
 #include "video/VideoFullscreenWnd.h"
+#include "skin/controls/Knob.h"
 #include "skin/controls/UniButton.h"
 #include "video/VideoMonitorSkin.h"
 #include "video/VideoTargets.h"
@@ -95,6 +96,7 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   static constexpr UINT kCmdSelectNext = 3236, kCmdSelectPrevious = 3235;
   static constexpr UINT kCmdCopyClipboard = 3237, kCmdCopyPlaylist = 3238;
   static constexpr UINT kCmdSetRectangle = 3308;     // no action
+  static constexpr UINT kZoomSliderId = 3248;         // 0..1000, no action of its own
   static constexpr UINT kCmdResetRectangle = 3309;
   // The engine's picture loading: "..loading.." in "DisplayLoading".
   static constexpr UINT kMsgLoadingStarted = 1377, kMsgLoadingEnded = 1378;
@@ -240,6 +242,8 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   std::vector<std::pair<const wchar_t*, std::wstring>> m_fieldTexts;
   // The skin's buttons, placed by LayoutScreen.
   std::vector<std::unique_ptr<COV_UniButton>> m_buttons;
+  // "ZoomSlider" (a fader or knob of the skin), its place in the picture.
+  std::unique_ptr<COV_KnobFader> m_zoomSlider;
   // After the screen: it goes first and hands the screen its priority back.
   CVideoFullscreenWnd m_fullscreen;
 };

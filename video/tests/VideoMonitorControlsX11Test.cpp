@@ -85,6 +85,7 @@ std::wstring MakeSkin(bool withOutline) {
            std::to_string(c.right) + "," + std::to_string(c.bottom) + "\n";
   }
   ini += "PresetType=10,272,170,298\nPresetTypeColor=0,255,255\n";
+  ini += "ZoomSlider=200,20,330,36\nZoomSliderThumb=8,16\nZoomSlider_CTRLTYPE=1\n";
   ini += "DisplayLoading=230,272,330,298\nDisplayLoadingClr=255,255,0\n";
   if (withOutline) ini += "[VideoMonitor]\nRegionNoEdit=30,0,340,0,340,300,0,300,0,30\n";
   RunTool({"sh", "-c", "printf '" + ini + "' > '" + folder + "/Surface.ini'"});
@@ -214,6 +215,11 @@ TEST_F(VideoMonitorControlsX11, EveryKeyOfTheSectionMakesItsControlWhereTheSkinP
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(::GetDlgCtrlID(at), static_cast<int>(kButtons[n].id));
   }
+  // The zoom slider at its place, right of the screen's left edge it keeps
+  // its distance to the left.
+  HWND slider = ::WindowFromPoint(POINT{origin.x + 260, origin.y + 28});
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(::GetDlgCtrlID(slider), static_cast<int>(CVideoMonitorDlg::kZoomSliderId));
   // No key, no control.
   EXPECT_EQ(monitor->FieldRect(L"FotoInfos").right, 0);
   EXPECT_GT(monitor->FieldRect(L"PresetType").right, 0);
@@ -287,7 +293,7 @@ TEST_F(VideoMonitorControlsX11, TheOutlineCutsTheWindowsCorner) {
     // The top left corner lies outside the outline (the line from 0,30 to
     // 30,0 cuts it); the rest of the top band inside.
     EXPECT_EQ(::WindowFromPoint(POINT{window.left + 3, window.top + 3}) == monitor->GetSafeHwnd(), !outline);
-    EXPECT_EQ(::WindowFromPoint(POINT{window.left + 300, window.top + 30}), monitor->GetSafeHwnd());
+    EXPECT_EQ(::WindowFromPoint(POINT{window.left + 300, window.top + 38}), monitor->GetSafeHwnd());
     EXPECT_EQ(Near(sonvera::testing::ScreenPixel(window.left + 3, window.top + 3), 60, 60, 60, 12), !outline);
     EXPECT_TRUE(Near(sonvera::testing::ScreenPixel(window.left + 300, window.top + 38), 60, 60, 60, 12));
     monitor.reset();
