@@ -24,6 +24,7 @@
 #include "app/MediaFileOperationHost.h"
 #include "app/PanoramaViewHost.h"
 #include "app/PictureThumbnailInstall.h"
+#include "app/CoverLookupInstall.h"
 #include "app/PortableDeviceHost.h"
 #include "app/Raradado.h"
 #include "app/ShellIcons.h"
@@ -94,6 +95,7 @@ namespace {
 // window last).
 void RemoveProgramConnections() {
   RemoveUpdateTray();
+  UninstallCoverLookup();
   RemoveDelayedStartupHooks();
   RemoveMediaFileOperationHost();
   RemoveJobQueue();
@@ -205,6 +207,8 @@ int main(int argc, char** argv) {
   InstallAdviserSettings();
   // The pictures' thumbnails come from the photo previews of the store.
   InstallPictureThumbnails();
+  // "Cover suchen..." asks the configured cover service.
+  InstallCoverLookup();
   // The file views show their songs in the 3D collection view.
   InstallPanoramaView();
   // The guided tour's bubble and ribbon for the main window's tour manager.

@@ -95,6 +95,12 @@ std::vector<CNaviViewCover*>& Panels() {
 
 std::atomic<ICoverLookup*> g_lookup{nullptr};
 
+// The installed lookup while it has a service to ask.
+ICoverLookup* AvailableLookup() {
+  ICoverLookup* lookup = g_lookup.load();
+  return lookup != nullptr && lookup->IsAvailable() ? lookup : nullptr;
+}
+
 // The picture as a tag carries it: JPEG and PNG as they are, any other
 // picture decoded and written as PNG.
 bool PictureForTag(const CEasyPicViewer& picture, CEasyPicViewer& tag) {
@@ -159,7 +165,7 @@ END_MESSAGE_MAP()
 
 namespace {
 bool CanLookUp(const CFileInfo& record, bool tell, CWnd* owner) {
-  if (ICoverLookup* lookup = g_lookup.load()) return lookup->CanLookUpCover(record, tell, owner);
+  if (ICoverLookup* lookup = AvailableLookup()) return lookup->CanLookUpCover(record, tell, owner);
   // No cover service here: said when the user asked for it.
   if (tell) g_asker.load()(owner, kNoLookup, MB_OK | MB_ICONINFORMATION);
   return false;
@@ -320,7 +326,7 @@ void CNaviViewCover::OnLButtonUp(UINT flags, CPoint) {
   const bool tagPicture = HasTagFile(m_record) && ReadFileTags(m_record, tags) && tags.GetPicture().HasPicture();
   if (!hasCover && !tagPicture) {
     // Nothing to enlarge: the lookup starts, where there is one.
-    if (g_lookup.load() != nullptr && CanLookUp(m_record, true, this)) LookUpCover();
+    if (AvailableLookup() != nullptr && CanLookUp(m_record, true, this)) LookUpCover();
     return;
   }
   CWnd* owner = nullptr;
@@ -346,7 +352,7 @@ void CNaviViewCover::OnRButtonUp(UINT, CPoint point) {
   ::AppendMenuW(menu, MF_STRING, ID_COVER_FROM_FILE, kFromFile);
   // The lookup where it can run; without a cover service its choice says
   // that there is none.
-  if (g_lookup.load() == nullptr || CanLookUp(m_record, false, this)) ::AppendMenuW(menu, MF_STRING, ID_COVER_LOOKUP, kLookUp);
+  if (AvailableLookup() == nullptr || CanLookUp(m_record, false, this)) ::AppendMenuW(menu, MF_STRING, ID_COVER_LOOKUP, kLookUp);
   POINT at{point.x, point.y};
   ::ClientToScreen(GetSafeHwnd(), &at);
   ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
@@ -499,7 +505,7 @@ bool CNaviViewCover::PasteCover() {
 
 bool CNaviViewCover::LookUpCover() {
   const CFileInfo* work = WorkRecord();
-  ICoverLookup* lookup = g_lookup.load();
+  ICoverLookup* lookup = AvailableLookup();
   if (work == nullptr) return false;
   if (lookup == nullptr) {
     CanLookUp(*work, true, this);

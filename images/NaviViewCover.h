@@ -32,6 +32,9 @@ class ICoverLookup {
   // The lookup's window for the title: true with the downloaded picture
   // file, and whether the user wants it in the title's file as well.
   virtual bool LookUpCover(const CFileInfo& record, CWnd* owner, std::wstring& picture, bool& saveInFile) = 0;
+  // Whether a service is there to ask now (an installed lookup without one
+  // counts as none).
+  virtual bool IsAvailable() const { return true; }
 
  protected:
   ~ICoverLookup() = default;

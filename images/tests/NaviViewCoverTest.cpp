@@ -623,8 +623,10 @@ struct FakeLookup final : ICoverLookup {
     saveInFile = save;
     return true;
   }
+  bool IsAvailable() const override { return available; }
   std::wstring file;
   bool save = false;
+  bool available = true;
   int runs = 0;
 };
 
@@ -651,6 +653,16 @@ TEST_F(NaviViewCoverTest, TheLookupRefusesWithoutAServiceAndTakesAnInstalledLook
   FakeLookup lookup;
   lookup.file = Win(png);
   ICoverLookup* before = CNaviViewCover::SetCoverLookup(&lookup);
+  // Installed, but with no service to ask: as without a lookup.
+  lookup.available = false;
+  g_asked.clear();
+  panel_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_FALSE(panel_->LookUpCover());
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_NE(g_asked[0].first.find(L"nicht verfügbar"), std::wstring::npos);
+  EXPECT_EQ(lookup.runs, 0);
+  lookup.available = true;
   // Kept in the cache only: the file's tag stays without a picture.
   panel_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
   EXPECT_EQ(lookup.runs, 1);
