@@ -184,6 +184,8 @@ BOOL CCoverDownloadDlg::OnInitDialog() {
     ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&frame), 2);
   }
   m_cover.Make(this, IDC_COVER, RECT{frame.left + 2, frame.top + 2, frame.right - 2, frame.bottom - 2});
+  // Above the frame, which is the template's own control.
+  ::SetWindowPos(m_cover.GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   m_cover.ShowWindow(SW_HIDE);
   if (!m_bStarted) {
     m_bStarted = true;
@@ -312,6 +314,13 @@ BOOL CCoverDownloadDlg::PreTranslateMessage(MSG* msg) {
   if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE &&
       (msg->hwnd == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), msg->hwnd))) {
     SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return TRUE;
+  }
+  // Return is "Cover speichern" while it can be pressed.
+  if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
+      (msg->hwnd == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), msg->hwnd))) {
+    HWND ok = ::GetDlgItem(GetSafeHwnd(), IDOK);
+    if (ok != nullptr && ::IsWindowEnabled(ok) && (::GetWindowLongW(ok, GWL_STYLE) & WS_VISIBLE) != 0) OnOK();
     return TRUE;
   }
   return COVJorvoDialog::PreTranslateMessage(msg);

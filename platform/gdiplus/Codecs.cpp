@@ -189,10 +189,70 @@ Status EncodeJpeg(ImageData& image, int quality, std::vector<uint8_t>& out) {
 }
 
 // ---- BMP ----
+// RLE8 and RLE4 pixels (bottom-up) into uncompressed rows of `stride`
+// bytes; pixels the runs skip keep index 0. False when a run goes past the
+// picture's last row or the data ends before a row was begun.
+bool UnpackRle(const uint8_t* data, size_t size, int bpp, int width, int height, int stride, std::vector<uint8_t>& rows) {
+  rows.assign(static_cast<size_t>(stride) * height, 0);
+  int x = 0, y = 0;
+  // Runs past the row's end (some writers encode the row's padding) are
+  // cut off; rows past the picture's top are an error.
+  auto put = [&](unsigned index) {
+    if (y >= height) return false;
+    if (x >= width) {
+      ++x;
+      return x <= 0xFFFF + width;
+    }
+    uint8_t* row = rows.data() + static_cast<size_t>(y) * stride;
+    if (bpp == 8) {
+      row[x] = static_cast<uint8_t>(index);
+    } else {
+      uint8_t& b = row[x >> 1];
+      b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (index & 0x0F)) : static_cast<uint8_t>((b & 0x0F) | (index << 4));
+    }
+    ++x;
+    return true;
+  };
+  size_t i = 0;
+  while (i + 1 < size) {
+    const unsigned count = data[i], value = data[i + 1];
+    i += 2;
+    if (count > 0) {
+      for (unsigned n = 0; n < count; ++n)
+        if (!put(bpp == 8 ? value : ((n & 1) ? value & 0x0F : value >> 4))) return false;
+    } else if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      return true;
+    } else if (value == 2) {
+      if (i + 1 >= size) return false;
+      x += data[i];
+      y += data[i + 1];
+      i += 2;
+      if (x > width || y > height) return false;
+    } else {
+      // Absolute mode: `value` pixels, the run padded to 16 bits.
+      const size_t runBytes = bpp == 8 ? value : (value + 1) / 2;
+      if (i + runBytes > size) return false;
+      for (unsigned n = 0; n < value; ++n) {
+        const unsigned index = bpp == 8 ? data[i + n] : ((n & 1) ? data[i + n / 2] & 0x0F : data[i + n / 2] >> 4);
+        if (!put(index)) return false;
+      }
+      i += (runBytes + 1) & ~static_cast<size_t>(1);
+    }
+  }
+  // Data that ends without the end-of-bitmap mark counts when every row began.
+  return y >= height - 1;
+}
+
 Status DecodeBmp(const std::vector<uint8_t>& bytes, ImageData& out) {
   if (bytes.size() < 14 + 12) return OutOfMemory;
   uint32_t offBits = Le32(&bytes[10]);
   uint32_t hsize = Le32(&bytes[14]);
+  // Where the headers (and the masks that follow a 40-byte header) end:
+  // pixels said to start before that overlap them.
+  size_t headersEnd = 14 + static_cast<size_t>(hsize);
   // An aligned copy of the header with room for masks and a full palette.
   std::vector<uint32_t> info((40 + 12 + 1024 + 128) / 4, 0);
   auto* ib = reinterpret_cast<uint8_t*>(info.data());
@@ -213,22 +273,40 @@ Status DecodeBmp(const std::vector<uint8_t>& bytes, ImageData& out) {
       }
     }
   } else if (hsize >= 40 && hsize <= 124) {
+    if (hsize > bytes.size() - 14) return OutOfMemory;
     size_t avail = std::min<size_t>(bytes.size() - 14, info.size() * 4);
     std::memcpy(ib, bytes.data() + 14, avail);
   } else {
     return OutOfMemory;
   }
+  // Run-length pixels are unpacked first, then read as plain rows.
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(ib);
+  const bool rle = (header->biCompression == BI_RLE8 && header->biBitCount == 8) ||
+                   (header->biCompression == BI_RLE4 && header->biBitCount == 4);
+  if (rle) {
+    if (header->biHeight <= 0) return OutOfMemory;  // run-length pictures are bottom-up
+    header->biCompression = BI_RGB;
+  }
+  if (hsize == 40 && header->biCompression == BI_BITFIELDS) headersEnd += 12;
   sonvera::gdi::DibFormat f;
   const auto* bi = reinterpret_cast<const BITMAPINFO*>(ib);
   if (!sonvera::gdi::ParseDibInfo(bi, DIB_RGB_COLORS, nullptr, f)) return OutOfMemory;
   if (f.width > 65535 || f.height > 65535) return OutOfMemory;
   size_t need = static_cast<size_t>(f.stride) * f.height;
-  if (offBits >= bytes.size() || bytes.size() - offBits < need) return OutOfMemory;
+  if (offBits < headersEnd || offBits >= bytes.size()) return OutOfMemory;
+  std::vector<uint8_t> unpacked;
+  const uint8_t* pixels = bytes.data() + offBits;
+  if (rle) {
+    if (!UnpackRle(pixels, bytes.size() - offBits, f.bpp, f.width, f.height, f.stride, unpacked)) return OutOfMemory;
+    pixels = unpacked.data();
+  } else if (bytes.size() - offBits < need) {
+    return OutOfMemory;
+  }
   bool thirtyTwo = f.bpp == 32;
   if (!out.Init(f.width, f.height, thirtyTwo ? PixelFormat32bppRGB : PixelFormat24bppRGB)) return OutOfMemory;
   for (int y = 0; y < f.height; ++y) {
     uint32_t* dst = out.px.data() + static_cast<size_t>(y) * out.width;
-    sonvera::gdi::ReadDibRow(f, bytes.data() + offBits, y, dst);
+    sonvera::gdi::ReadDibRow(f, pixels, y, dst);
     for (int x = 0; x < out.width; ++x) dst[x] |= 0xFF000000u;
   }
   int32_t xppm = static_cast<int32_t>(bi->bmiHeader.biXPelsPerMeter);

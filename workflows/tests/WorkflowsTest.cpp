@@ -992,6 +992,94 @@ TEST(Workflow, APictureFileChosenInTheCoverPanesMenuBecomesTheCover) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// "Cover suchen..." in the cover pane's menu with a cover service set up
+// ("CoverURL" of the installation's configuration, a service on loopback):
+// the query names the chosen title's artist, album and title, "Cover
+// downloaden" shows the service's yellow picture, "Cover speichern" (and
+// "Ja" to replacing the album's cover) puts it into the pane.
+TEST(Workflow, TheCoverPanesLookupShowsAndTakesTheServicesCover) {
+  using sonvera::inet::testing::LoopbackServer;
+  Session s("coverlookup");
+  const std::string yellow = s.Home() + "/gelb.jpg";
+  ASSERT_EQ(sonvera::testing::RunTool({"convert", "-size", "240x240", "xc:rgb(230,210,20)", yellow}).exitCode, 0);
+  std::string picture;
+  {
+    std::ifstream in(yellow, std::ios::binary);
+    picture.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string base;
+  LoopbackServer service([&](LoopbackServer&, int fd, const LoopbackServer::Request& request) {
+    const bool query = request.Path().rfind("/service/cover?", 0) == 0;
+    const std::string body = query ? "<?xml version=\"1.0\"?><result><cover>" + base +
+                                         "/pics/gelb.jpg</cover><url>" + base + "/album</url></result>"
+                                   : picture;
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(query ? "text/xml" : "image/jpeg") +
+                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                 body);
+  });
+  base = service.Url("");
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_EQ(0u, s.Close());
+  std::string installation;
+  for (const auto& entry : fs::recursive_directory_iterator(s.Home()))
+    if (entry.path().filename() == "Installation.ini") installation = entry.path().string();
+  ASSERT_FALSE(installation.empty()) << "the first start made no Installation.ini";
+  std::ofstream(installation, std::ios::app) << "\r\n[LIRUM]\r\nCoverURL=" << service.Url("/service/cover") << "\r\n";
+  ASSERT_NO_FATAL_FAILURE(StartAgain(s, "coverlookup"));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(ListShows(s, kTitles, "coverlookup-library")) << "the list does not show the imported titles";
+  const Point eisfeld = ListRowPoint(s, 4);
+  Click(eisfeld.x, eisfeld.y);
+  Pause(1500);
+  const Rect main = s.Main().rect;
+  const Rect cover{main.x + mainwin::kCover.x, main.y + mainwin::kCover.y, mainwin::kCover.width,
+                   mainwin::kCover.height};
+  auto share = [&](const sonvera::testing::ScreenPicture& shot, const Rect& area, int r, int g, int b) {
+    int hits = 0;
+    for (int y = area.y; y < area.Bottom(); ++y)
+      for (int x = area.x; x < area.Right(); ++x) {
+        const long c = shot.At(x, y);
+        hits += std::abs(static_cast<int>((c >> 16) & 0xFF) - r) < 25 &&
+                        std::abs(static_cast<int>((c >> 8) & 0xFF) - g) < 25 && std::abs(static_cast<int>(c & 0xFF) - b) < 25
+                    ? 1
+                    : 0;
+      }
+    return static_cast<double>(hits) / (area.width * area.height);
+  };
+  ASSERT_GT(share(Screenshot("coverlookup-chosen"), cover, 70, 130, 180), 0.1) << "the pane does not show the album's cover";
+  const Point at{cover.x + cover.width / 2, cover.y + cover.height / 2};
+  RightClick(at.x, at.y);
+  Pause(800);
+  Screenshot("coverlookup-menu");
+  Click(at.x + 40, at.y + 51);  // the menu's third item, "Cover suchen..."
+  std::optional<Window> dialog = WaitForWindow("Cover downloaden", 10000);
+  ASSERT_TRUE(dialog) << "the menu opened no lookup";
+  double shown = 0;
+  for (int i = 0; i < 40 && shown < 0.1; ++i) {
+    Pause(250);
+    shown = share(Screenshot("coverlookup-dialog"), dialog->rect, 230, 210, 20);
+  }
+  EXPECT_GT(shown, 0.1) << "the dialog does not show the service's picture";
+  const auto requests = service.Requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Path(),
+            "/service/cover?artist=Bruno%20Kalt&album=Nordwind&track=Eisfeld&max_filesize=10&lang=DefaultLanguage");
+  EXPECT_EQ(requests[1].Path(), "/pics/gelb.jpg");
+  Key("Return");  // "Cover speichern"
+  ASSERT_TRUE(WaitForWindowGone("Cover downloaden", 10000)) << "\"Cover speichern\" left the dialog open";
+  Pause(1000);
+  Screenshot("coverlookup-question");
+  Key("j");  // "Ja": the album's cover is replaced
+  shown = 0;
+  for (int i = 0; i < 20 && shown < 0.3; ++i) {
+    Pause(250);
+    shown = share(Screenshot("coverlookup-taken"), cover, 230, 210, 20);
+  }
+  EXPECT_GT(shown, 0.3) << "the pane does not show the found cover";
+  EXPECT_EQ(0u, s.Close());
+}
+
 // A picture put on the clipboard by another program (xclip, as a BMP that
 // ImageMagick made) goes onto the chosen title through the cover pane's
 // "Cover aus Zwischenablage einfügen"; after "Ja" to the question about
