@@ -9,6 +9,7 @@
 #include "appgui/InformationDlg.h"
 #include "config/CRMCounterTable.h"
 #include "config/TextFormat.h"
+#include "images/CoverAlbumFiles.h"
 #include "images/CoverViewDlg.h"
 #include "images/CoverImaging.h"
 #include "images/OVC3Objects.h"
@@ -515,7 +516,14 @@ bool CNaviViewCover::LookUpCover() {
   std::wstring picture;
   bool saveInFile = false;
   if (!lookup->LookUpCover(record, this, picture, saveInFile) || picture.empty()) return false;
-  if (saveInFile) return SetCoverFromPictureFile(picture);
+  if (saveInFile) {
+    if (!SetCoverFromPictureFile(picture)) return false;
+    // The album's other files get the same picture.
+    CEasyPicViewer found;
+    if (found.SetFromFile(picture.c_str()))
+      WriteCoverToAlbumFiles(found, record, static_cast<const wchar_t*>(record.GetPath().ToString()));
+    return true;
+  }
   const bool stored = CCoverCache::GetInstance()->SetCoverFromFile(record, picture);
   if (stored) {
     m_item.reset();

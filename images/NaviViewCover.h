@@ -72,9 +72,13 @@ class CNaviViewCover : public CWnd, public COvDropTarget_Jorvo, public ICoverCac
   static void UpdateCoverPanelsForPath(const wchar_t* oldPath, const wchar_t* newPath);
   // The installed lookup (not owned; null for none).
   static ICoverLookup* SetCoverLookup(ICoverLookup* lookup);
+  // Whether the record's file carries tags with a picture (MP3, MP4).
+  static bool HasTagFile(const CFileInfo& record);
+  // The file's tags into `tags` (its picture in the holder).
+  static bool ReadFileTags(const CFileInfo& record, CFileInfoEx& tags);
   // Command 32901 for the shown title: the lookup's picture becomes the
-  // cover (in the file too when the user asked so); false when nothing
-  // changed.
+  // cover (in the file too when the user asked so, and then in the other
+  // files of its album); false when nothing changed.
   bool LookUpCover();
 
   // ---- the drop target (screen points) ----
@@ -154,10 +158,6 @@ class CNaviViewCover : public CWnd, public COvDropTarget_Jorvo, public ICoverCac
   // The record a new cover goes to: the shown library title, or the kept
   // one while the panel was cleared with keep; null for none.
   const CFileInfo* WorkRecord() const;
-  // Whether the record's file carries tags with a picture (MP3, MP4).
-  static bool HasTagFile(const CFileInfo& record);
-  // The file's tags into `tags` (its picture in the holder).
-  static bool ReadFileTags(const CFileInfo& record, CFileInfoEx& tags);
   // The common steps of a new cover: the tags read, the question, the
   // picture written into the tag, then `store` into the cache.
   bool ApplyCover(const CFileInfo& record, const CEasyPicViewer& picture, bool (*store)(const CFileInfo&, const void*),

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "database/DBAccessMap.h"
 #include "database/Write.h"
+#include "images/CoverAlbumFiles.h"
 #include "images/CoverCache.h"
 #include "images/CoverLibrary.h"
 #include "images/OVC3Manager.h"
@@ -24,8 +26,10 @@
 #include "maintenance/tests/PrivateServerEnvironment.h"
 #include "media/FileInfo.h"
 #include "media/OvID3v2Core.h"
+#include "media/WriteContentInfo.h"
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/PathMapping.h"
 #include "scanning/LibraryExtensions.h"
@@ -460,4 +464,105 @@ TEST(CoverLibraryScan, LookingUpAnUnsearchedAlbumCoverScansItsFolder) {
   // f's album cover is e, one of the folder's own: nothing stored for it.
   EXPECT_EQ(StoredColour(f), "");
   EXPECT_EQ(FlagsOf(f), std::make_pair(0L, kSearch));
+}
+
+// A cover found for one title of an album goes into the tags of the
+// album's other MP3 files in the library: a file without a picture gets it,
+// one with a picture only after "Ja" to the question, the title itself
+// (left out) and another album's file stay as they were; mutagen reads the
+// pictures.
+namespace {
+int g_replaceAnswer = IDNO;
+int g_replaceAsked = 0;
+int AnswerReplace(const std::wstring& text) {
+  ++g_replaceAsked;
+  EXPECT_NE(text.find(L"bereits ein Cover"), std::wstring::npos);
+  return g_replaceAnswer;
+}
+int NoBatch(const std::wstring&, int) {
+  ADD_FAILURE() << "a small album asked for a batch";
+  return IDNO;
+}
+// The tag's pictures as "mime type size" lines, the first one's bytes in
+// `dump`.
+std::string TagPictures(const fs::path& file, const fs::path& dump) {
+  const auto r = RunTool({"/usr/bin/python3", "-c",
+                          "import sys\nfrom mutagen.id3 import ID3\n"
+                          "try:\n    pics = ID3(sys.argv[1]).getall('APIC')\n"
+                          "except Exception:\n    pics = []\n"
+                          "print(''.join('%s %d %d\\n' % (p.mime, p.type, len(p.data)) for p in pics), end='')\n"
+                          "open(sys.argv[2], 'wb').write(pics[0].data if pics else b'')\n",
+                          file.string(), dump.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.out;
+}
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+TEST(CoverLibraryScan, AFoundCoverGoesIntoTheOtherFilesOfItsAlbum) {
+  if (!Tools()) GTEST_SKIP() << "isql-fb, ImageMagick, sox and lame are needed";
+  const fs::path album = Root() / "Nordlicht";
+  fs::remove_all(album);
+  fs::create_directories(album);
+  MakeMp3(album / "01 Selbst.mp3");
+  MakeMp3(album / "02 Ohne.mp3");
+  MakeMp3(album / "03 Rot.mp3", {{3, "#FF0000"}});
+  MakeMp3(album / "04 Anderes Album.mp3");
+  const fs::path found = album / "found.png", dump = album / "dump.bin";
+  MakePng(found, "#20C040", 50);
+  Session session;
+  CWriteContentInfo::SetId3Core(session.core.get());
+  ASSERT_EQ(Open(), 0);
+  ASSERT_GT(WriteRow(album / "01 Selbst.mp3", L"Nordlicht"), 0);
+  ASSERT_GT(WriteRow(album / "02 Ohne.mp3", L"Nordlicht"), 0);
+  ASSERT_GT(WriteRow(album / "03 Rot.mp3", L"Nordlicht"), 0);
+  ASSERT_GT(WriteRow(album / "04 Anderes Album.mp3", L"Anders"), 0);
+  const std::string red = TagPictures(album / "03 Rot.mp3", dump);
+  ASSERT_EQ(red.rfind("image/png 3 ", 0), 0u) << red;
+
+  CEasyPicViewer picture;
+  ASSERT_TRUE(picture.SetFromFile(Win(found).c_str()));
+  CFileInfo record;
+  record.SetPathText(Win(album / "01 Selbst.mp3").c_str());
+  record.SetFileType(CFileInfo::eTypeMp3);
+  record.SetArtist(L"Künstler");
+  record.SetAlbum(L"Nordlicht");
+  const SAlbumFilesQuestions before = SetAlbumFilesQuestions({&AnswerReplace, &NoBatch});
+  const std::string green = "image/png 3 " + std::to_string(fs::file_size(found)) + "\n";
+
+  g_replaceAnswer = IDNO;
+  g_replaceAsked = 0;
+  EXPECT_TRUE(WriteCoverToAlbumFiles(picture, record, Win(album / "01 Selbst.mp3").c_str()));
+  EXPECT_EQ(g_replaceAsked, 1);
+  EXPECT_EQ(TagPictures(album / "02 Ohne.mp3", dump), green);
+  EXPECT_EQ(Bytes(dump), Bytes(found));
+  EXPECT_EQ(TagPictures(album / "03 Rot.mp3", dump), red);
+  EXPECT_EQ(TagPictures(album / "01 Selbst.mp3", dump), "");
+  EXPECT_EQ(TagPictures(album / "04 Anderes Album.mp3", dump), "");
+
+  g_replaceAnswer = IDYES;
+  EXPECT_TRUE(WriteCoverToAlbumFiles(picture, record, Win(album / "01 Selbst.mp3").c_str()));
+  EXPECT_EQ(TagPictures(album / "03 Rot.mp3", dump), green);
+  EXPECT_EQ(Bytes(dump), Bytes(found));
+  EXPECT_EQ(TagPictures(album / "01 Selbst.mp3", dump), "");
+  EXPECT_EQ(TagPictures(album / "04 Anderes Album.mp3", dump), "");
+  // The audio is still there for a decoder.
+  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", (album / "03 Rot.mp3").string()}).exitCode, 0);
+
+  // Without an album only the title's own file, and not when it is the
+  // one left out.
+  CFileInfo single;
+  single.SetPathText(Win(album / "04 Anderes Album.mp3").c_str());
+  single.SetFileType(CFileInfo::eTypeMp3);
+  single.SetArtist(L"Künstler");
+  EXPECT_FALSE(WriteCoverToAlbumFiles(picture, single, Win(album / "04 Anderes Album.mp3").c_str()));
+  EXPECT_EQ(TagPictures(album / "04 Anderes Album.mp3", dump), "");
+  EXPECT_TRUE(WriteCoverToAlbumFiles(picture, single, nullptr));
+  EXPECT_EQ(TagPictures(album / "04 Anderes Album.mp3", dump), green);
+
+  SetAlbumFilesQuestions(before);
+  CWriteContentInfo::SetId3Core(nullptr);
 }

@@ -1077,6 +1077,27 @@ TEST(Workflow, TheCoverPanesLookupShowsAndTakesTheServicesCover) {
     shown = share(Screenshot("coverlookup-taken"), cover, 230, 210, 20);
   }
   EXPECT_GT(shown, 0.3) << "the pane does not show the found cover";
+  // The album's other titles carry covers already: after "Ja" they get the
+  // found one as well (mutagen reads it from their tags).
+  Pause(1000);
+  Screenshot("coverlookup-album-question");
+  Key("j");
+  const std::string sturmnacht = s.Library() + "/Bruno Kalt/Nordwind/02 - Sturmnacht.mp3";
+  auto tagPicture = [&](const std::string& file) {
+    return sonvera::testing::RunTool({"/usr/bin/python3", "-c",
+                                      "import sys\nfrom mutagen.id3 import ID3\n"
+                                      "p = ID3(sys.argv[1]).getall('APIC')\n"
+                                      "sys.stdout.buffer.write(p[0].data if p else b'')\n",
+                                      file})
+        .out;
+  };
+  bool taken = false;
+  for (int i = 0; i < 40 && !taken; ++i) {
+    Pause(250);
+    taken = tagPicture(sturmnacht) == picture;
+  }
+  EXPECT_TRUE(taken) << "the album's other title did not get the found cover";
+  EXPECT_EQ(tagPicture(s.Library() + "/Bruno Kalt/Nordwind/01 - Eisfeld.mp3"), picture);
   EXPECT_EQ(0u, s.Close());
 }
 
