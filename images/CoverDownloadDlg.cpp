@@ -192,6 +192,11 @@ BOOL CCoverDownloadDlg::OnInitDialog() {
     m_pDownloader->AddRef();
     std::thread(RunLookup, m_pDownloader).detach();
   }
+  // The disabled controls cannot hold the focus: "Abbrechen" has it.
+  if (HWND cancel = ::GetDlgItem(hwnd, IDCANCEL)) {
+    ::SetFocus(cancel);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -244,6 +249,8 @@ void CCoverDownloadDlg::ShowStatus(int status) {
       ShowItem(hwnd, IDC_TXT_PROGRESS, false);
       Enable(hwnd, IDOK, true);
       if (IsMp3OrMp4()) Enable(hwnd, IDC_CHK_SAVE_IN_FILE, true);
+      // The keys go to "Cover speichern" now.
+      if (HWND ok = ::GetDlgItem(hwnd, IDOK)) ::SetFocus(ok);
       ShowActivity(false);
       ++g_crmCOVER_Download_Found;
       m_cover.ShowWindow(SW_SHOW);
@@ -264,6 +271,7 @@ void CCoverDownloadDlg::ShowStatus(int status) {
       if (m_bMultiple) {
         ShowItem(hwnd, IDOK, false);
         ShowItem(hwnd, IDC_BTN_COVER_NEXT, true);
+        if (HWND next = ::GetDlgItem(hwnd, IDC_BTN_COVER_NEXT)) ::SetFocus(next);
       }
       break;
     case CCoverDownloader::eOffline:
@@ -316,9 +324,17 @@ BOOL CCoverDownloadDlg::PreTranslateMessage(MSG* msg) {
     SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     return TRUE;
   }
-  // Return is "Cover speichern" while it can be pressed.
+  // Return presses the focused button ("Abbrechen", "Weiter"), else
+  // "Cover speichern" while it can be pressed.
   if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
       (msg->hwnd == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), msg->hwnd))) {
+    const HWND focus = ::GetFocus();
+    for (UINT id : {static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDC_BTN_COVER_NEXT)}) {
+      if (focus != nullptr && focus == ::GetDlgItem(GetSafeHwnd(), static_cast<int>(id))) {
+        SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        return TRUE;
+      }
+    }
     HWND ok = ::GetDlgItem(GetSafeHwnd(), IDOK);
     if (ok != nullptr && ::IsWindowEnabled(ok) && (::GetWindowLongW(ok, GWL_STYLE) & WS_VISIBLE) != 0) OnOK();
     return TRUE;

@@ -175,6 +175,12 @@ bool CanLookUp(const CFileInfo& record, bool tell, CWnd* owner) {
 
 ICoverLookup* CNaviViewCover::SetCoverLookup(ICoverLookup* lookup) { return g_lookup.exchange(lookup); }
 
+bool CNaviViewCover::CanLookUpOnline(const CFileInfo& record, bool tell, CWnd* owner) {
+  return CanLookUp(record, tell, owner);
+}
+
+ICoverLookup* CNaviViewCover::GetAvailableLookup() { return AvailableLookup(); }
+
 CNaviViewCover::CNaviViewCover() {
   CCoverCache::GetInstance()->AddListener(this);
   Panels().push_back(this);

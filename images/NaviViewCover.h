@@ -72,6 +72,12 @@ class CNaviViewCover : public CWnd, public COvDropTarget_Jorvo, public ICoverCac
   static void UpdateCoverPanelsForPath(const wchar_t* oldPath, const wchar_t* newPath);
   // The installed lookup (not owned; null for none).
   static ICoverLookup* SetCoverLookup(ICoverLookup* lookup);
+  // Whether the title can be looked up online now: false without a service
+  // (with `tell` the user hears there is none) or when the lookup refuses
+  // the title.
+  static bool CanLookUpOnline(const CFileInfo& record, bool tell, CWnd* owner);
+  // The lookup while it has a service to ask (null for none).
+  static ICoverLookup* GetAvailableLookup();
   // Whether the record's file carries tags with a picture (MP3, MP4).
   static bool HasTagFile(const CFileInfo& record);
   // The file's tags into `tags` (its picture in the holder).

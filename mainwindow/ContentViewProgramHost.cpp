@@ -28,6 +28,10 @@
 #include "tagtools/dialogs/MultiRenameDlg.h"
 #include "tagtools/dialogs/TagsFromFilenameDlg.h"
 #include "tagtools/dialogs/TagsSearchXchgDlg.h"
+#include "images/CoverAlbumFiles.h"
+#include "images/CoverCache.h"
+#include "images/CoverDownloadDlg.h"
+#include "images/NaviViewCover.h"
 #include "views/ContentViewHost.h"
 #include "views/CopyToDlg.h"
 #include "views/lists/ExplorerListbox.h"
@@ -85,6 +89,32 @@ void InstallTagSearchHost() {
 
 class CProgramContentViewHost : public IContentViewHost {
  public:
+  // "Cover suchen..." of the file lists: the online lookup's test, and
+  // without a cover service one message for the whole selection.
+  bool CanLookUpCover(CFileInfo& file) override {
+    CWnd* owner = CRaradaDoDlg::GetMainDlg();
+    if (CNaviViewCover::GetAvailableLookup() == nullptr) {
+      const DWORD now = ::GetTickCount();
+      if (now - m_noServiceTold > 500) {
+        CNaviViewCover::CanLookUpOnline(file, true, owner);
+        m_noServiceTold = ::GetTickCount();
+      }
+      return false;
+    }
+    return CNaviViewCover::CanLookUpOnline(file, true, owner);
+  }
+  // The lookup's dialog; on "Cover speichern" the picture becomes the
+  // title's cover and, when asked, goes into the album's files.
+  int RunCoverDialog(CFileInfo& file, bool severalAlbums) override {
+    CCoverDownloadDlg dialog(file, severalAlbums, CRaradaDoDlg::GetMainDlg());
+    const int result = static_cast<int>(dialog.DoModal());
+    if (result != IDOK || dialog.GetCoverPath().empty()) return result;
+    CEasyPicViewer picture;
+    if (!picture.SetFromFile(dialog.GetCoverPath().c_str())) return result;
+    CCoverCache::GetInstance()->SetCoverFromFile(file, dialog.GetCoverPath());
+    if (dialog.GetSaveInFile()) WriteCoverToAlbumFiles(picture, file, nullptr);
+    return result;
+  }
   bool IsMailAvailable() override { return ::IsMailAvailable(); }
   bool IsExternalEditorAvailable() override { return !ConfiguredWaveEditor().empty(); }
   bool ClipboardHasBitmap() override { return ::IsClipboardFormatAvailable(CF_DIB) != FALSE; }
@@ -252,6 +282,9 @@ class CProgramContentViewHost : public IContentViewHost {
     }
     return done;
   }
+ private:
+  // When the user was last told there is no cover service.
+  DWORD m_noServiceTold = 0;
 };
 
 CProgramContentViewHost g_host;

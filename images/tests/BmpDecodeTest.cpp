@@ -146,6 +146,63 @@ TEST_F(BmpDecodeTest, ThePixelsStartWhereTheFileHeaderSays) {
   }
 }
 
+// A hand-made 5 x 3 RLE4 picture (an encoded run, an absolute run, a
+// delta that skips a pixel) decodes as ImageMagick reads it; runs that
+// leave the picture are refused.
+std::string Rle4Bmp(const std::string& pixels) {
+  std::string palette;
+  for (int i = 0; i < 16; ++i) {
+    palette += static_cast<char>(i * 15);         // blue
+    palette += static_cast<char>(255 - i * 16);   // green
+    palette += static_cast<char>((i * 70) % 256); // red
+    palette += '\0';
+  }
+  std::string b(54, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 10, 54 + 64);
+  Put32(b, 14, 40);
+  Put32(b, 18, 5);
+  Put32(b, 22, 3);
+  Put16(b, 26, 1);
+  Put16(b, 28, 4);
+  Put32(b, 30, 2);  // BI_RLE4
+  Put32(b, 34, static_cast<uint32_t>(pixels.size()));
+  Put32(b, 46, 16);
+  b += palette + pixels;
+  Put32(b, 2, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
+TEST_F(BmpDecodeTest, RunLengthFourBitPicturesDecode) {
+  // Bottom row: five pixels alternating 1 and 2; middle row: absolute
+  // 3 4 5 6 7; top row: 9, a delta of one pixel, then 10 10 10.
+  const std::string runs("\x05\x12\x00\x00"
+                         "\x00\x05\x34\x56\x70\x00\x00\x00"
+                         "\x01\x99\x00\x02\x01\x00\x03\xAA\x00\x01",
+                         22);
+  const std::string bytes = Rle4Bmp(runs);
+  const fs::path file = dir_ / "rle4.bmp";
+  std::ofstream(file, std::ios::binary) << bytes;
+  std::string rgb;
+  int width = 0, height = 0;
+  ASSERT_TRUE(Decode(bytes, rgb, width, height));
+  EXPECT_EQ(width, 5);
+  EXPECT_EQ(height, 3);
+  const std::string reference = ReferenceRgb(file);
+  ASSERT_EQ(reference.size(), rgb.size());
+  // The skipped pixel (top row, second) is left to each reader: the others
+  // must agree.
+  for (size_t i = 0; i < rgb.size(); ++i)
+    if (i / 3 != 1) EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(rgb[i])),
+                              static_cast<int>(static_cast<unsigned char>(reference[i])))
+        << "byte " << i;
+  // A delta past the top and a run into a fourth row are refused.
+  EXPECT_FALSE(Decode(Rle4Bmp(std::string("\x00\x02\x00\x05\x05\x12\x00\x01", 8)), rgb, width, height));
+  EXPECT_FALSE(Decode(Rle4Bmp(std::string("\x05\x12\x00\x00\x05\x12\x00\x00\x05\x12\x00\x00\x05\x12\x00\x01", 16)),
+                      rgb, width, height));
+}
+
 // Headers that lie are refused: pixels said to start inside the headers
 // or past the end, more rows or wider rows than the file holds, sizes out
 // of range.

@@ -336,3 +336,53 @@ TEST(ContentViewProgramHost, TransfersOntoAPlaylistFileAppendItsMediaFiles) {
 }
 
 }  // namespace
+
+// "Cover suchen..." of the lists: without a cover service every title is
+// refused and the user hears so once for the whole selection; with one,
+// the lookup's test decides.
+#include "images/NaviViewCover.h"
+
+namespace {
+
+std::vector<std::wstring> g_coverTold;
+int TellCover(CWnd*, const std::wstring& text, UINT) {
+  g_coverTold.push_back(text);
+  return IDOK;
+}
+
+struct AcceptingLookup final : ICoverLookup {
+  bool CanLookUpCover(const CFileInfo& record, bool, CWnd*) override {
+    asked.push_back(static_cast<const wchar_t*>(record.GetPath().ToString()));
+    return true;
+  }
+  bool LookUpCover(const CFileInfo&, CWnd*, std::wstring&, bool&) override { return false; }
+  bool IsAvailable() const override { return available; }
+  bool available = false;
+  std::vector<std::wstring> asked;
+};
+
+TEST(ContentViewProgramHost, TheListsCoverLookupNeedsAServiceAndSaysSoOnce) {
+  InstallMainWindow();
+  const CNaviViewCover::Asker previous = CNaviViewCover::SetAsker(&TellCover);
+  AcceptingLookup lookup;
+  ICoverLookup* before = CNaviViewCover::SetCoverLookup(&lookup);
+  CFileInfo a, b;
+  a.SetPathText(L"C:\\Musik\\a.mp3");
+  b.SetPathText(L"C:\\Musik\\b.mp3");
+  g_coverTold.clear();
+  // Installed, but no service configured.
+  EXPECT_FALSE(GetContentViewHost().CanLookUpCover(a));
+  EXPECT_FALSE(GetContentViewHost().CanLookUpCover(b));
+  ASSERT_EQ(g_coverTold.size(), 1u);
+  EXPECT_NE(g_coverTold[0].find(L"kein Cover-Dienst"), std::wstring::npos);
+  EXPECT_TRUE(lookup.asked.empty());
+  lookup.available = true;
+  EXPECT_TRUE(GetContentViewHost().CanLookUpCover(a));
+  EXPECT_EQ(lookup.asked, (std::vector<std::wstring>{L"C:\\Musik\\a.mp3"}));
+  EXPECT_EQ(g_coverTold.size(), 1u);
+  CNaviViewCover::SetCoverLookup(before);
+  CNaviViewCover::SetAsker(previous);
+  RemoveMainWindow();
+}
+
+}  // namespace

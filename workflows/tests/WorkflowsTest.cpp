@@ -996,8 +996,10 @@ TEST(Workflow, APictureFileChosenInTheCoverPanesMenuBecomesTheCover) {
 // ("CoverURL" of the installation's configuration, a service on loopback):
 // the query names the chosen title's artist, album and title, "Cover
 // downloaden" shows the service's yellow picture, "Cover speichern" (and
-// "Ja" to replacing the album's cover) puts it into the pane.
-TEST(Workflow, TheCoverPanesLookupShowsAndTakesTheServicesCover) {
+// "Ja" to replacing the album's cover) puts it into the pane, the title's
+// tag and, after "Ja" again, the album's other titles; the list's menu
+// looks up a FLAC title's cover the same way.
+TEST(Workflow, TheCoverLookupOfThePaneAndTheListTakesTheServicesCover) {
   using sonvera::inet::testing::LoopbackServer;
   Session s("coverlookup");
   const std::string yellow = s.Home() + "/gelb.jpg";
@@ -1098,6 +1100,41 @@ TEST(Workflow, TheCoverPanesLookupShowsAndTakesTheServicesCover) {
   }
   EXPECT_TRUE(taken) << "the album's other title did not get the found cover";
   EXPECT_EQ(tagPicture(s.Library() + "/Bruno Kalt/Nordwind/01 - Eisfeld.mp3"), picture);
+
+  // The list's menu offers the lookup too: "Cover suchen..." on a FLAC
+  // title keeps the found cover in the cover cache (no tag of its own),
+  // and the pane shows it when the title is chosen.
+  const Point quelle = ListRowPoint(s, 7);
+  std::vector<Window> before = ShownWindows();
+  Click(quelle.x, quelle.y);
+  RightClick(quelle.x, quelle.y);
+  ASSERT_TRUE(WaitForNewUntitled(before, 60, 40, 5000)) << "the row opened no menu";
+  Key("Down", 2);  // "Cover suchen...", below "Album online abfragen / senden (freeDB)"
+  Screenshot("coverlookup-list-menu");
+  Key("Return");
+  dialog = WaitForWindow("Cover downloaden", 10000);
+  ASSERT_TRUE(dialog) << "the list's menu opened no lookup";
+  shown = 0;
+  for (int i = 0; i < 40 && shown < 0.1; ++i) {
+    Pause(250);
+    shown = share(Screenshot("coverlookup-list-dialog"), dialog->rect, 230, 210, 20);
+  }
+  EXPECT_GT(shown, 0.1) << "the list's lookup does not show the service's picture";
+  EXPECT_EQ(service.Requests().back().Path(), "/pics/gelb.jpg");
+  EXPECT_EQ(service.Requests()[service.Requests().size() - 2].Path(),
+            "/service/cover?artist=Clara%20Fluss&album=Stille%20Wasser&track=Quelle&max_filesize=10"
+            "&lang=DefaultLanguage");
+  Key("Return");  // "Cover speichern"
+  ASSERT_TRUE(WaitForWindowGone("Cover downloaden", 10000)) << "\"Cover speichern\" left the dialog open";
+  Click(eisfeld.x, eisfeld.y);
+  Pause(1000);
+  Click(quelle.x, quelle.y);
+  shown = 0;
+  for (int i = 0; i < 20 && shown < 0.3; ++i) {
+    Pause(250);
+    shown = share(Screenshot("coverlookup-list-taken"), cover, 230, 210, 20);
+  }
+  EXPECT_GT(shown, 0.3) << "the pane does not show the cover the list's lookup found";
   EXPECT_EQ(0u, s.Close());
 }
 
