@@ -458,7 +458,42 @@ TEST_F(CoverDownloadTest, TheDialogShowsTheLookupAndItsPicture) {
     EXPECT_EQ(FileBytes(kept), png);
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_TRUE(dialog.GetSaveInFile());
+    EXPECT_EQ(static_cast<int>(g_regCoverDownload_SaveInFile), 1);
     dialog.DestroyWindow();
+  }
+  {
+    // Unticked: the cache only, and the box starts unticked next time.
+    CCoverDownloadDlg dialog(Title(L"Nena", L"99", nullptr), false, &host);
+    ASSERT_TRUE(dialog.Create(CCoverDownloadDlg::IDD, &host));
+    const HWND hwnd = dialog.GetSafeHwnd();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.GetShownStatus() == CCoverDownloader::eDone; }));
+    ::SendMessageW(::GetDlgItem(hwnd, CCoverDownloadDlg::IDC_CHK_SAVE_IN_FILE), BM_SETCHECK, BST_UNCHECKED, 0);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_FALSE(dialog.GetSaveInFile());
+    EXPECT_EQ(static_cast<int>(g_regCoverDownload_SaveInFile), 0);
+    dialog.DestroyWindow();
+    CCoverDownloadDlg next(Title(L"Nena", L"99", nullptr), false, &host);
+    ASSERT_TRUE(next.Create(CCoverDownloadDlg::IDD, &host));
+    EXPECT_EQ(::SendMessageW(::GetDlgItem(next.GetSafeHwnd(), CCoverDownloadDlg::IDC_CHK_SAVE_IN_FILE), BM_GETCHECK, 0,
+                             0),
+              BST_UNCHECKED);
+    next.DestroyWindow();
+    g_regCoverDownload_SaveInFile = 1;
+  }
+  {
+    // Offline: "Kein Cover verfügbar." and the message that the function
+    // needs a connection.
+    Online(false);
+    g_told.clear();
+    CCoverDownloadDlg dialog(Title(L"Nena", L"99", nullptr), false, &host);
+    ASSERT_TRUE(dialog.Create(CCoverDownloadDlg::IDD, &host));
+    ASSERT_TRUE(PumpUntil([&] { return dialog.GetShownStatus() == CCoverDownloader::eOffline; }));
+    EXPECT_EQ(TextOf(::GetDlgItem(dialog.GetSafeHwnd(), CCoverDownloadDlg::IDC_TXT_PROGRESS)), L"Kein Cover verfügbar.");
+    ASSERT_EQ(g_told.size(), 1u);
+    EXPECT_NE(g_told[0].first.find(L"Internetverbindung"), std::wstring::npos);
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog.GetSafeHwnd(), IDOK)));
+    dialog.DestroyWindow();
+    Online(true);
   }
   {
     withCover = false;
@@ -474,6 +509,41 @@ TEST_F(CoverDownloadTest, TheDialogShowsTheLookupAndItsPicture) {
   }
   host.DestroyWindow();
   CCoverDownloadDlg::SetTeller(previous);
+}
+
+// A dialog closed while the picture is still coming: the lookup ends on
+// its own thread, tells the closed dialog nothing and leaves no file.
+TEST_F(CoverDownloadTest, ClosingTheDialogMidwayLeavesNothingBehind) {
+  const std::string png = Picture("late.png", "30x30", "red");
+  std::string base;
+  LoopbackServer server([&](LoopbackServer& self, int fd, const LoopbackServer::Request& request) {
+    if (request.Path().rfind("/q?", 0) == 0) {
+      LoopbackServer::Send(fd, Reply("text/xml", Answer(base + "/late.png", base + "/shop")));
+      return;
+    }
+    // Half the picture, then wait until the test lets it go on.
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                 std::to_string(png.size()) + "\r\nConnection: close\r\n\r\n" +
+                                 png.substr(0, png.size() / 2));
+    self.Hold(1);
+    LoopbackServer::Send(fd, png.substr(png.size() / 2));
+  });
+  base = server.Url("");
+  g_service = SCoverService{sonvera::win32::Utf8ToWide(server.Url("/q")), L"de_DE"};
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP, RECT{0, 0, 100, 100}, nullptr, 0));
+  {
+    auto dialog = std::make_unique<CCoverDownloadDlg>(Title(L"Nena", L"99", nullptr), false, &host);
+    ASSERT_TRUE(dialog->Create(CCoverDownloadDlg::IDD, &host));
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return TemporaryCoverFiles().size() > leftBefore_; }));
+    dialog->DestroyWindow();
+    dialog.reset();
+  }
+  server.Release();
+  EXPECT_TRUE(PumpUntil([&] { return TemporaryCoverFiles().size() == leftBefore_; }))
+      << "the lookup left files in the temporary folder";
+  host.DestroyWindow();
 }
 
 }  // namespace
