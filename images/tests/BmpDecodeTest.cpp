@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -197,6 +198,14 @@ TEST_F(BmpDecodeTest, RunLengthFourBitPicturesDecode) {
     if (i / 3 != 1) EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(rgb[i])),
                               static_cast<int>(static_cast<unsigned char>(reference[i])))
         << "byte " << i;
+  // A few bytes claiming a huge picture are refused before anything is
+  // unpacked.
+  std::string huge = Rle4Bmp(std::string("\x00\x01", 2));
+  Put32(huge, 18, 60000);
+  Put32(huge, 22, 60000);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Decode(huge, rgb, width, height));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   // A delta past the top and a run into a fourth row are refused.
   EXPECT_FALSE(Decode(Rle4Bmp(std::string("\x00\x02\x00\x05\x05\x12\x00\x01", 8)), rgb, width, height));
   EXPECT_FALSE(Decode(Rle4Bmp(std::string("\x05\x12\x00\x00\x05\x12\x00\x00\x05\x12\x00\x00\x05\x12\x00\x01", 16)),

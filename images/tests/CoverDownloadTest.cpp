@@ -249,6 +249,9 @@ TEST_F(CoverDownloadTest, RefusedAnswersAndPicturesGiveNoCover) {
   LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request& request) {
     if (request.Path().rfind("/q?", 0) == 0) {
       LoopbackServer::Send(fd, Reply("text/xml", answer));
+    } else if (request.Path() == "/moved.png") {
+      LoopbackServer::Send(fd, "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/a.png\r\nContent-Length: 0\r\n"
+                               "Connection: close\r\n\r\n");
     } else if (chunked) {
       // No length announced: the cap counts what arrives.
       LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nConnection: close\r\n\r\n");
@@ -270,6 +273,7 @@ TEST_F(CoverDownloadTest, RefusedAnswersAndPicturesGiveNoCover) {
       {"the picture's address is ftp", Answer("ftp://127.0.0.1/a.png", page), png, false, 1},
       {"the picture's address is a file", Answer("file:///etc/passwd.png", page), png, false, 1},
       {"an unknown extension", Answer(base + "/a.exe", page), png, false, 1},
+      {"a picture moved to an ftp address", Answer(base + "/moved.png", page), png, false, 2},
       {"no extension", Answer(base + "/picture?id=3", page), png, false, 1},
       {"a picture above 10 MiB", Answer(base + "/a.jpg", page), big, false, 2},
       {"above 10 MiB without a length", Answer(base + "/a.jpg", page), big, true, 2},

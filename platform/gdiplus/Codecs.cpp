@@ -297,6 +297,9 @@ Status DecodeBmp(const std::vector<uint8_t>& bytes, ImageData& out) {
   std::vector<uint8_t> unpacked;
   const uint8_t* pixels = bytes.data() + offBits;
   if (rle) {
+    // A few bytes of runs can claim any size: the picture is bounded
+    // before anything is unpacked (64 M pixels).
+    if (static_cast<uint64_t>(f.width) * static_cast<uint64_t>(f.height) > (uint64_t(1) << 26)) return OutOfMemory;
     if (!UnpackRle(pixels, bytes.size() - offBits, f.bpp, f.width, f.height, f.stride, unpacked)) return OutOfMemory;
     pixels = unpacked.data();
   } else if (bytes.size() - offBits < need) {
