@@ -194,10 +194,13 @@ TEST_F(BmpDecodeTest, RunLengthFourBitPicturesDecode) {
   ASSERT_EQ(reference.size(), rgb.size());
   // The skipped pixel (top row, second) is left to each reader: the others
   // must agree.
-  for (size_t i = 0; i < rgb.size(); ++i)
-    if (i / 3 != 1) EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(rgb[i])),
-                              static_cast<int>(static_cast<unsigned char>(reference[i])))
-        << "byte " << i;
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    if (i / 3 != 1) {
+      EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(rgb[i])),
+                static_cast<int>(static_cast<unsigned char>(reference[i])))
+          << "byte " << i;
+    }
+  }
   // A few bytes claiming a huge picture are refused before anything is
   // unpacked.
   std::string huge = Rle4Bmp(std::string("\x00\x01", 2));
