@@ -14,6 +14,7 @@
 #include "app/detail/AppStrings.h"
 #include "app/PathInfo.h"
 #include "appgui/InformationDlg.h"
+#include "appgui/JorvoDialog.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "config/ProgramPath.h"
@@ -328,6 +329,8 @@ bool CRaradaDoApp::SelectSkinFolder(const wchar_t* folder) {
     }
   }
   m_settings.skinFolder = candidate;
+  // The windows read their layouts and pictures from the chosen skin.
+  SetCurrentSkinFolder(candidate.c_str());
   // The video backgrounds of the skin belong to the video monitor, which
   // loads them itself once it exists.
   LogNotAvailable(L"Video backgrounds");
