@@ -9,10 +9,12 @@
 #include "video/PixelRoutines.h"
 #include "video/VideoEngine.h"
 #include "video/VideoImageScaler.h"
+#include "video/direct/DirectVideoThread.h"
 
 namespace {
 
 std::atomic<int> g_framePending{0};
+std::atomic<IAnimateWndDirectVideoHost*> g_directVideoHost{nullptr};
 
 
 bool HasPixels(const BITMAPINFOHEADER* buffer) {
@@ -24,6 +26,9 @@ POINT PointOf(LPARAM lParam) {
 }
 
 }  // namespace
+
+void SetAnimateWndDirectVideoHost(IAnimateWndDirectVideoHost* host) { g_directVideoHost.store(host); }
+IAnimateWndDirectVideoHost* GetAnimateWndDirectVideoHost() { return g_directVideoHost.load(); }
 
 std::recursive_mutex& CAnimateWnd::VideoLock() {
   static std::recursive_mutex* lock = new std::recursive_mutex;  // lives as long as the process
@@ -198,10 +203,47 @@ void CAnimateWnd::DrawFrame(HDC dc) {
                 PackedPicturePixels(shown), reinterpret_cast<const BITMAPINFO*>(shown), DIB_RGB_COLORS, SRCCOPY);
 }
 
+bool CAnimateWnd::PaintDirectVideo(HDC dc, const RECT& client) {
+  IAnimateWndDirectVideoHost* host = g_directVideoHost.load();
+  if (host == nullptr || host->IsAnyPlayerActive() == 0) return false;
+  CVideoTargetManager* manager = CVideoTargetManager::GetInstance();
+  if (manager == nullptr || manager->GetPrimaryWindow() != m_hWnd) return false;
+  RECT whole{}, picture{};
+  const int attached = host->AttachDirectVideo(m_hWnd, 500, &whole, &picture);
+  if (attached == 0) {
+    // The deck is busy: try again soon, the background meanwhile.
+    ::PostMessageW(m_hWnd, WM_PAINT, 0, 0);
+    return false;
+  }
+  if (attached < 0) return false;
+  // Only the borders around the picture; the video's window covers the rest.
+  const COLORREF colour = m_hasBackground ? m_background : RGB(0, 0, 0);
+  HBRUSH brush = ::CreateSolidBrush(colour);
+  const RECT bands[4] = {{client.left, client.top, client.right, picture.top},
+                         {client.left, picture.bottom, client.right, client.bottom},
+                         {client.left, picture.top, picture.left, picture.bottom},
+                         {picture.right, picture.top, client.right, picture.bottom}};
+  for (const RECT& band : bands) {
+    if (band.right > band.left && band.bottom > band.top) ::FillRect(dc, &band, brush);
+  }
+  ::DeleteObject(brush);
+  return true;
+}
+
 void CAnimateWnd::OnPaint() {
   CPaintDC dc(this);
   RECT client{};
   GetClientRect(&client);
+  if (IAnimateWndDirectVideoHost* host = g_directVideoHost.load(); host != nullptr && host->IsEngineOutput() == 0) {
+    // The windows show a deck's direct video, not the engine's frames.
+    if (!PaintDirectVideo(dc, client)) {
+      dc.FillSolidRect(&client, m_hasBackground ? m_background : RGB(0, 0, 0));
+      ClearBuffers();
+    }
+    g_framePending.store(0);
+    return;
+  }
+  if (g_directVideoHost.load() != nullptr) ShowDirectVideoWindow(false);
   bool shown = false;
   {
     std::lock_guard<std::recursive_mutex> hold(VideoLock());

@@ -24,6 +24,27 @@
 
 class CVideoEngine;
 
+// The program's side of direct video in the video windows (installed at
+// start-up): while the windows do not show the engine's frames, the top
+// target's paint hands its window to the playing deck's direct video and
+// paints only the borders that video leaves free.
+class IAnimateWndDirectVideoHost {
+ public:
+  virtual ~IAnimateWndDirectVideoHost() = default;
+  // Video windows draw what the engine composes (no deck plays direct
+  // video).
+  virtual int IsEngineOutput() = 0;
+  // Any deck of the player plays.
+  virtual int IsAnyPlayerActive() = 0;
+  // Under the first playing deck's lock, waiting up to `waitMs`: shows the
+  // direct-video window, has the deck's direct video use `window` and gives
+  // the window's client rectangle and the picture's rectangle in it. 1
+  // done, 0 when the lock was not had in time, -1 without direct video.
+  virtual int AttachDirectVideo(HWND window, DWORD waitMs, RECT* client, RECT* picture) = 0;
+};
+void SetAnimateWndDirectVideoHost(IAnimateWndDirectVideoHost* host);
+IAnimateWndDirectVideoHost* GetAnimateWndDirectVideoHost();
+
 class CAnimateWnd : public CWnd, public CVideoTarget {
  public:
   CAnimateWnd();
@@ -80,6 +101,8 @@ class CAnimateWnd : public CWnd, public CVideoTarget {
  private:
   void OnSizeChanged(int width, int height);
   void OnPaint();
+  // The direct-video paint of the top target; true when it painted.
+  bool PaintDirectVideo(HDC dc, const RECT& client);
   void DrawFrame(HDC dc);
   void ClearBuffers();
   void ClearBuffer(BITMAPINFOHEADER* buffer);
