@@ -384,7 +384,15 @@ CDirectVideoThread::CDirectVideoThread() : COVGuiThread(L"GUIDirectVideoThread")
 CDirectVideoThread::~CDirectVideoThread() {
   if (m_hThread != nullptr) {
     ::PostThreadMessageW(m_nThreadID.load(), WM_QUIT, 0, 0);
-    ::WaitForSingleObject(m_hThread, INFINITE);
+    // The dialog's end tells its parent, whose thread is usually this one:
+    // its messages keep flowing while the thread ends.
+    while (::WaitForSingleObject(m_hThread, 10) != WAIT_OBJECT_0) {
+      MSG message;
+      while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+      }
+    }
   }
 }
 
@@ -403,6 +411,10 @@ UINT CDirectVideoThread::ThreadMain() {
 }
 
 BOOL CDirectVideoThread::InitInstance() {
+  // The thread's message queue exists before the ready event says so: a
+  // request for the dialog may be posted to the thread right after.
+  MSG peek;
+  ::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE);
   // The thread's COM apartment: the filter graph lives here.
   CoInitialize(nullptr);
   CreateDialogWindow();
@@ -426,8 +438,8 @@ void CDirectVideoThread::CreateDialogWindow() {
 void CDirectVideoThread::WaitReady() { WaitDispatching(m_ready); }
 
 void CDirectVideoThread::EnsureDialog() {
-  ::PostThreadMessageW(m_nThreadID.load(), kMsgDirectVideoMakeDialog, 0, 0);
-  WaitReady();
+  // A thread that cannot take the request (it has ended) sets no event.
+  if (::PostThreadMessageW(m_nThreadID.load(), kMsgDirectVideoMakeDialog, 0, 0)) WaitReady();
 }
 
 // ---- the callers' side --------------------------------------------------------------
