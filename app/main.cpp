@@ -62,6 +62,7 @@
 #include "scanning/ITunesImport.h"
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OvVelquin.h"
+#include "app/DirectVideoInstall.h"
 #include "app/VideoLayer.h"
 #include "app/MediaExchangeHook.h"
 #include "app/ObsoleteAnalyses.h"
@@ -266,6 +267,9 @@ int main(int argc, char** argv) {
   InstallJobQueue();
   // The video engine's thread "VideoEngine", started and ended with the program.
   InstallVideoEngine();
+  // Video files on the decks play through the direct-video thread into the
+  // video windows.
+  InstallDirectVideo();
   // The main window's equaliser toggle opens the effects page.
   SetEffectsWindowToggle(&ToggleEffectsWindow, &IsEffectsWindowShown);
   // Records whose tags were written are stored in the library the start-up

@@ -6,6 +6,7 @@
 // state) sit at the start of the sub-record; its flags at offset 128.
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "playback/MidiProcessor.h"
 #include "playback/SetupInfo.h"
 #include "video/VideoFrames.h"
+#include "video/direct/DirectVideo.h"
 
 namespace {
 
@@ -40,6 +42,19 @@ CRITICAL_SECTION& VideoLock() {
 }
 
 bool ValidTrack(int n) { return n >= 0 && n < CSetupInfo::kTracks; }
+
+// The picture size a player's stream information gives.
+struct SDirectVideoStreamInfoSize {
+  int width = 0;
+  int height = 0;
+  void Read(IDirectVideo& video) {
+    SDirectVideoStreamInfo info;
+    if (SUCCEEDED(video.GetStreamInfo(&info))) {
+      width = info.width;
+      height = info.height;
+    }
+  }
+};
 
 }  // namespace
 
@@ -234,6 +249,103 @@ void CJorvoSetup::SwapVideoTracks() {
   }
 }
 
+namespace {
+
+std::atomic<CJorvoSetup::DirectVideoFactory> g_directVideoFactory{nullptr};
+
+}  // namespace
+
+void CJorvoSetup::SetDirectVideoFactory(DirectVideoFactory factory) { g_directVideoFactory.store(factory); }
+
+bool CJorvoSetup::IsDirectVideoAvailable() { return g_directVideoFactory.load() != nullptr; }
+
+void CJorvoSetup::EndVideoMode() {
+  std::unique_ptr<IDirectVideo> player;
+  {
+    CCriticalSectionHold hold(VideoLock());
+    player = std::move(m_pDirectVideo);
+    m_hDirectVideoWindow = nullptr;
+  }
+  // The player's end waits for its thread: outside the video lock.
+  player.reset();
+}
+
+bool CJorvoSetup::IsVideoMode() {
+  CCriticalSectionHold hold(VideoLock());
+  return m_pDirectVideo != nullptr;
+}
+
+bool CJorvoSetup::LoadVideo(CFileInfo& file) {
+  EndVideoMode();
+  const DirectVideoFactory factory = g_directVideoFactory.load();
+  if (factory == nullptr) return false;
+  std::unique_ptr<IDirectVideo> player = factory();
+  if (player == nullptr) return false;
+  const HRESULT opened = player->InitVideoStream(static_cast<const wchar_t*>(file.GetPath()));
+  if (FAILED(opened)) return false;
+  // The deck plays the file's sound through its own track (the engine's
+  // effects and fades apply); the player's own sound stays silent.
+  player->SetVolume(0.0f);
+  CCriticalSectionHold hold(VideoLock());
+  m_pDirectVideo = std::move(player);
+  return true;
+}
+
+bool CJorvoSetup::WithDirectVideo(DWORD ms, void (*use)(IDirectVideo& video, void* context), void* context) {
+  if (Lock(ms) != WAIT_OBJECT_0) return false;
+  IDirectVideo* player = nullptr;
+  {
+    CCriticalSectionHold hold(VideoLock());
+    player = m_pDirectVideo.get();
+  }
+  // The deck's lock keeps the player: it is replaced only under it.
+  if (player != nullptr) use(*player, context);
+  Unlock();
+  return player != nullptr;
+}
+
+int CJorvoSetup::SetDirectVideoWindow(HWND window, DWORD ms) {
+  struct SContext {
+    CJorvoSetup* self;
+    HWND window;
+    int changed;
+  } context{this, window, 0};
+  WithDirectVideo(
+      ms,
+      [](IDirectVideo& video, void* p) {
+        auto* c = static_cast<SContext*>(p);
+        if (c->self->m_hDirectVideoWindow == c->window && video.GetHwnd() == c->window) return;
+        video.SetHwnd(c->window);
+        c->self->m_hDirectVideoWindow = c->window;
+        c->changed = 1;
+      },
+      &context);
+  return context.changed;
+}
+
+bool CJorvoSetup::GetUnusedBorders(RECT* client, RECT* picture) {
+  struct SContext {
+    RECT* client;
+    RECT* picture;
+  } context{client, picture};
+  return WithDirectVideo(
+      INFINITE, [](IDirectVideo& video, void* p) {
+        auto* c = static_cast<SContext*>(p);
+        video.GetUnusedBorders(c->client, c->picture);
+      },
+      &context);
+}
+
+int CJorvoSetup::GetVideoSize(int* width, int* height) {
+  SDirectVideoStreamInfoSize size;
+  const bool has = WithDirectVideo(
+      INFINITE, [](IDirectVideo& video, void* p) { static_cast<SDirectVideoStreamInfoSize*>(p)->Read(video); }, &size);
+  if (!has || size.width <= 0 || size.height <= 0) return 0;
+  if (width != nullptr) *width = size.width;
+  if (height != nullptr) *height = size.height;
+  return 1;
+}
+
 bool CJorvoSetup::LoadFile(CFileInfo& file) {
   const UINT type = file.GetFileType();
   if (type != kTypeOwnVideo && type != kTypeAvi && type != kTypeMpeg) {
@@ -256,9 +368,38 @@ bool CJorvoSetup::LoadFile(CFileInfo& file) {
       return false;
     }
   }
+  EndVideoMode();
   UnloadTracks(0, CSetupInfo::kTracks - 1);
   m_pContent->ResetTracks(0, CSetupInfo::kTracks - 1, m_nLayoutMode);
   CSetupInfo& c = *m_pContent;
+  // AVI and MPEG files play through the direct-video player when the
+  // program has one; a file it does not open plays as a video track.
+  if ((type == kTypeAvi || type == kTypeMpeg) && IsDirectVideoAvailable() && LoadVideo(file)) {
+    m_bLoadingVideo = true;
+    CFileInfo copy(file);
+    const bool sound = LoadAudioFile(0, copy, 0);
+    m_bLoadingVideo = false;
+    if (!sound) {
+      UnloadTracks(kAudioTrack, kAudioTrack);
+      int64_t length = file.GetStreamLengthSamples();
+      if (length <= 0) {
+        struct SLength {
+          int samples = 0;
+        } got;
+        WithDirectVideo(
+            INFINITE, [](IDirectVideo& video, void* p) { static_cast<SLength*>(p)->samples = video.GetFileLenInSamples(); },
+            &got);
+        length = got.samples;
+      }
+      c.SetLength(length);
+    }
+    const int64_t length = c.GetLength();
+    file.ExportRecord(c.Record() + CSetupInfo::kSongFile);
+    c.SetFileInfo(file);
+    c.SetLength(length);
+    Notify(&IJorvoSetupListener::OnContentChanged);
+    return true;
+  }
   bool audio = false;
   if (type == kTypeOwnVideo) {
     // The sound comes from the ".wav" of the same name.

@@ -97,6 +97,7 @@ CJorvoSetup::CJorvoSetup(CJorvoMain* mainController) : m_pMain(mainController) {
 }
 
 CJorvoSetup::~CJorvoSetup() {
+  EndVideoMode();
   UnloadTracks(0, 23);
   if (CMidiSong* song = Song()) song->SetOwner(nullptr);
   for (int n = 0; n < 24; ++n) ReleaseVideoTrack(n);
@@ -159,6 +160,8 @@ OvOSAL::OvString CJorvoSetup::GetPlaylistBaseFolder(const CFileInfo& file) {
 }
 
 bool CJorvoSetup::LoadAudioFile(int reason, CFileInfo& file, int report) {
+  // Another song ends the video mode; the video's own sound keeps it.
+  if (!m_bLoadingVideo) EndVideoMode();
   bool result = false;
   CFileInfo copy(file);
   CSetupInfo& c = *m_pContent;

@@ -19,6 +19,7 @@
 #include "platform/win32/base/Types.h"
 #include "platform/win32/gdi/GdiTypes.h"
 #include "playback/MidiSong.h"
+#include "video/direct/IDirectVideo.h"
 
 class CConversionInfo;
 class CFileInfo;
@@ -202,6 +203,32 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   // base note (posted to the main window, whose handler ends it).
   void ReleaseTriggeredVideo(int first, int last);
   bool IsVideoTrackOpen(int n);
+
+  // ---- direct video (DeckVideo.cpp) ----
+  // What makes the decks' direct-video players (installed by the program;
+  // without one video files play as video tracks the video engine draws).
+  using DirectVideoFactory = std::unique_ptr<IDirectVideo> (*)();
+  static void SetDirectVideoFactory(DirectVideoFactory factory);
+  static bool IsDirectVideoAvailable();
+  // The deck's video mode: the file's pictures play through a direct-video
+  // player (its sound through the deck's own track). False, and no video
+  // mode, without a player or when it does not open the file.
+  bool LoadVideo(CFileInfo& file);
+  // Ends the video mode, releasing the player.
+  void EndVideoMode();
+  bool IsVideoMode();
+  // Under the deck's lock (waiting up to `ms`; 0 on time-out): in video
+  // mode hands `window` to the player when it is not its window already; 1
+  // then.
+  int SetDirectVideoWindow(HWND window, DWORD ms);
+  // Under the lock: the player's window client and picture rectangles;
+  // false without a player.
+  bool GetUnusedBorders(RECT* client, RECT* picture);
+  // The picture size of the player (1), 0 without one.
+  int GetVideoSize(int* width, int* height);
+  // Runs `use` with the player under the deck's lock (not when there is
+  // none or the lock is not had within `ms`); false then.
+  bool WithDirectVideo(DWORD ms, void (*use)(IDirectVideo& video, void* context), void* context);
   // The picture of AVI track n at a song position (free it with
   // ReleasePackedPicture), null without one; and its index.
   BITMAPINFOHEADER* GetVideoTrackFrame(int n, int64_t songPosition);
@@ -245,6 +272,10 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   std::unique_ptr<IMidiProcessorHost> m_pMidiHost;
   std::unique_ptr<CMidiProcessor> m_pMidi;
   std::unique_ptr<CVideoFrameSource> m_pVideo[24];  // under the video lock
+  // The video mode's player and its window (under the deck's lock).
+  std::unique_ptr<IDirectVideo> m_pDirectVideo;
+  HWND m_hDirectVideoWindow = nullptr;
+  bool m_bLoadingVideo = false;
 };
 
 // The processor's host over a deck and the play engine (DeckMidi.cpp).

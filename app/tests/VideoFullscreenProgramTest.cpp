@@ -3,11 +3,15 @@
 // "Bildschirmfüllend" puts a borderless window over the whole screen that
 // shows the clip's colour where the clip is and black around it (a
 // screenshot of the whole screen); Escape ends it and the monitor and the
-// main window show again, the monitor with the clip.
+// main window show again, the monitor with the clip. The video options'
+// playback optimisation is off, so the clip plays as a video track the
+// engine composes (with it on, the deck plays it through the direct-video
+// thread: AppProgram.DirectVideo).
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +56,16 @@ TEST(AppProgram, VideoFullscreenFromTheMonitorCoversTheScreenUntilEscape) {
   const int want[3] = {static_cast<unsigned char>(decoded.out[0]), static_cast<unsigned char>(decoded.out[1]),
                        static_cast<unsigned char>(decoded.out[2])};
   const int black[3] = {0, 0, 0};
+
+  // A first run makes the program's settings; the optimisation goes off.
+  ASSERT_EQ(0u, apptest::RunAndClose(apptest::StartWithoutSound(home, "VideoFullscreenProgramTest"), home));
+  std::string commonIni;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+    if (entry.is_regular_file() && entry.path().filename() == "Installation.ini")
+      commonIni = (entry.path().parent_path() / "sonvera.ini").string();
+  }
+  ASSERT_FALSE(commonIni.empty()) << "no program settings below " << home;
+  ASSERT_TRUE(apptest::SetIniValues(commonIni, {"Setup", "UseDirectShowVideo", "0"}));
 
   HANDLE process = apptest::StartWithoutSound(home, "VideoFullscreenProgramTest");
   XTopLevel main;

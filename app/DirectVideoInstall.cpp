@@ -1,0 +1,149 @@
+#include "app/DirectVideoInstall.h"
+
+#include <cmath>
+#include <memory>
+
+#include "app/AppSettings.h"
+#include "app/Raradado.h"
+#include "platform/win32/system/Time.h"
+#include "platform/win32/user/Messages.h"
+#include "platform/win32/user/Timers.h"
+#include "platform/win32/user/Window.h"
+#include "playback/EngineFormat.h"
+#include "playback/JorvoSetup.h"
+#include "playback/PlayerHost.h"
+#include "playback/PlaylistPlayer.h"
+#include "video/AnimateWnd.h"
+#include "video/VideoTargets.h"
+#include "video/direct/DirectVideoThread.h"
+
+namespace {
+
+constexpr UINT kFollowMs = 100;
+// A player further than this from its deck's audible position is moved.
+constexpr double kDriftMs = 400.0;
+// How long the follower waits for a deck's lock before it tries later.
+constexpr DWORD kDeckWaitMs = 50;
+
+CJorvoSetup* Deck(int n) {
+  CPlaylistPlayer* player = GetPlaylistPlayer();
+  return player != nullptr ? player->GetSetup(n) : nullptr;
+}
+
+bool Plays(CJorvoSetup* deck) { return deck != nullptr && (deck->GetPlayState() & 1) != 0; }
+
+// A player for a deck, as the video options say: none while the playback
+// optimisation is off (the video then plays as a track the engine draws).
+std::unique_ptr<IDirectVideo> MakePlayer() {
+  CRaradaDoApp* app = CRaradaDoApp::Get();
+  if (app == nullptr || !app->Settings().useDirectShowVideo) return nullptr;
+  SDirectVideoSettings settings;
+  settings.correctAspectRatio = app->Settings().dsCorrectAspectRatio != 0;
+  settings.dvDecoderSetting = app->Settings().preferredDVResolution;
+  SetDirectVideoSettings(settings);
+  return std::make_unique<CThreadSyncDirectVideo>();
+}
+
+void InvalidateTopTarget() {
+  if (CVideoTargetManager* manager = CVideoTargetManager::GetInstance()) {
+    if (HWND window = manager->GetPrimaryWindow()) ::InvalidateRect(window, nullptr, TRUE);
+  }
+}
+
+class CDirectVideoHost final : public IAnimateWndDirectVideoHost {
+ public:
+  int IsEngineOutput() override { return PlayingVideoDeck() == nullptr ? 1 : 0; }
+  int IsAnyPlayerActive() override { return Plays(Deck(0)) || Plays(Deck(1)) ? 1 : 0; }
+  int AttachDirectVideo(HWND window, DWORD waitMs, RECT* client, RECT* picture) override {
+    CJorvoSetup* deck = PlayingVideoDeck();
+    if (deck == nullptr) return -1;
+    if (deck->Lock(waitMs) != WAIT_OBJECT_0) return 0;
+    ShowDirectVideoWindow(true);
+    deck->SetDirectVideoWindow(window, INFINITE);
+    const bool has = deck->GetUnusedBorders(client, picture);
+    deck->Unlock();
+    return has ? 1 : -1;
+  }
+
+ private:
+  static CJorvoSetup* PlayingVideoDeck() {
+    for (int n = 0; n < 2; ++n) {
+      CJorvoSetup* deck = Deck(n);
+      if (Plays(deck) && deck->IsVideoMode()) return deck;
+    }
+    return nullptr;
+  }
+};
+
+CDirectVideoHost g_host;
+
+// What the follower knows of each deck's player.
+struct SFollow {
+  bool started = false;
+  bool paused = false;
+  double baseMs = 0.0;  // the deck's position when the player was last placed
+  DWORD baseTick = 0;
+};
+SFollow g_follow[2];
+
+double AudibleMs(CJorvoSetup* deck) { return double(deck->GetAudiblePosition()) / kEngineFramesPerMs; }
+
+struct SStep {
+  SFollow* follow;
+  double positionMs;
+  bool playing;
+  bool paused;
+  bool changed = false;
+};
+
+void Step(IDirectVideo& video, void* p) {
+  auto* s = static_cast<SStep*>(p);
+  SFollow& f = *s->follow;
+  const DWORD now = ::GetTickCount();
+  if (s->playing && !s->paused) {
+    const double expected = f.baseMs + double(now - f.baseTick);
+    if (!f.started || f.paused || std::fabs(expected - s->positionMs) > kDriftMs) {
+      video.SetPosition(static_cast<int64_t>(std::llround(std::max(0.0, s->positionMs))));
+      f.baseMs = s->positionMs;
+      f.baseTick = now;
+    }
+    if (!f.started || f.paused) {
+      video.Start();
+      s->changed = !f.started;
+      f.started = true;
+      f.paused = false;
+    }
+  } else if (s->playing && s->paused) {
+    if (f.started && !f.paused) video.Pause();
+    f.paused = true;
+  } else if (f.started) {
+    video.Stop();
+    f = SFollow{};
+    s->changed = true;
+  }
+}
+
+void OnFollowTimer(HWND, UINT, UINT_PTR, DWORD) { FollowDirectVideoDecks(); }
+
+}  // namespace
+
+void FollowDirectVideoDecks() {
+  for (int n = 0; n < 2; ++n) {
+    CJorvoSetup* deck = Deck(n);
+    if (deck == nullptr || !deck->IsVideoMode()) {
+      g_follow[n] = SFollow{};
+      continue;
+    }
+    SStep step{&g_follow[n], AudibleMs(deck), Plays(deck), deck->GetPause() != 0};
+    deck->WithDirectVideo(kDeckWaitMs, &Step, &step);
+    // A player that starts or stops changes what the video windows show.
+    if (step.changed) InvalidateTopTarget();
+  }
+}
+
+void InstallDirectVideo() {
+  CJorvoSetup::SetDirectVideoFactory(&MakePlayer);
+  SetAnimateWndDirectVideoHost(&g_host);
+  // On the GUI thread, which runs the video windows and their paints.
+  ::SetTimer(nullptr, 0, kFollowMs, &OnFollowTimer);
+}

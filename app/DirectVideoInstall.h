@@ -1,0 +1,9 @@
+#pragma once
+// Direct video in the program: the decks play AVI and MPEG files through
+// the direct-video thread's players (when the video options' playback
+// optimisation is on), the video windows show them, and a timer of the GUI
+// thread keeps each player with its deck's transport.
+
+void InstallDirectVideo();
+// One step of the transport follower (the timer's; tests call it).
+void FollowDirectVideoDecks();
