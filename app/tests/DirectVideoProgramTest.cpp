@@ -32,7 +32,8 @@ using apptest::ScreenColour;
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
 
-constexpr int kClipW = 320, kClipH = 180;
+// Smaller than the monitor: the picture is scaled up to its band.
+constexpr int kClipW = 160, kClipH = 90;
 
 // Whether a thread of the process has this name (as the kernel keeps it,
 // at most 15 characters).
@@ -67,14 +68,14 @@ TEST(AppProgram, DirectVideoShowsTheDecksClipLetterboxedInTheMonitor) {
   const std::string home = apptest::FreshHome("program-direct-video");
   const std::string clip = home + "/halves.avi";
   auto made = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                       "color=c=0xC83C5A:s=160x180:r=25:d=40", "-f", "lavfi", "-i",
-                       "color=c=0x3CA0DC:s=160x180:r=25:d=40", "-f", "lavfi", "-i", "sine=frequency=440:duration=40",
+                       "color=c=0xC83C5A:s=80x90:r=25:d=40", "-f", "lavfi", "-i",
+                       "color=c=0x3CA0DC:s=80x90:r=25:d=40", "-f", "lavfi", "-i", "sine=frequency=440:duration=40",
                        "-filter_complex", "[0:v][1:v]hstack=inputs=2[v]", "-map", "[v]", "-map", "2:a", "-c:v", "mpeg4",
                        "-q:v", "2", "-c:a", "pcm_s16le", "-shortest", clip});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   int left[3], right[3];
-  ASSERT_TRUE(Decoded(clip, "40:40:60:70", left));
-  ASSERT_TRUE(Decoded(clip, "40:40:220:70", right));
+  ASSERT_TRUE(Decoded(clip, "20:20:30:35", left));
+  ASSERT_TRUE(Decoded(clip, "20:20:110:35", right));
 
   HANDLE process = apptest::StartWithoutSound(home, "DirectVideoProgramTest");
   XTopLevel main;
@@ -128,6 +129,9 @@ TEST(AppProgram, DirectVideoShowsTheDecksClipLetterboxedInTheMonitor) {
     ASSERT_TRUE(ScreenColour(monitor.x + monitor.width / 2 - 3, picY + picH + (picY - monitor.y) / 2 - 3, 6, band));
     EXPECT_LE(Distance(band, std::array<int, 3>{0, 0, 0}.data()), 4) << "the band below the picture";
   }
+  // Scaled up: the picture fills the monitor's width.
+  EXPECT_EQ(picW, monitor.width);
+  EXPECT_GT(picW, kClipW);
   // The whole picture beside ffmpeg's frame scaled to its size.
   const std::string screen = sonvera::testing::ScreenshotPath("direct-video-program-picture.png");
   const std::string geometry =

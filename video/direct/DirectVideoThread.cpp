@@ -5,6 +5,7 @@
 #include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/gdi/Dc.h"
 #include "platform/win32/kernel/Sync.h"
+#include "platform/win32/system/Time.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Window.h"
 
@@ -24,15 +25,20 @@ HWND ParentWindow() {
 
 // Waits for `event` in 10 ms steps, dispatching the calling thread's
 // messages between the waits: the dialog's parent belongs to this thread,
-// and making a child of it needs this thread to answer.
-void WaitDispatching(CEvent& event) {
+// and making a child of it needs this thread to answer. The wait is
+// bounded: a thread that never gets ready (its start hangs) leaves the
+// caller with the calls' defaults instead of holding it for ever.
+bool WaitDispatching(CEvent& event) {
+  const DWORD start = ::GetTickCount();
   while (::WaitForSingleObject(event.m_hObject, 10) != WAIT_OBJECT_0) {
+    if (::GetTickCount() - start >= CDirectVideoThread::kReadyWaitMs) return false;
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
     }
   }
+  return true;
 }
 
 LPARAM PointParam(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
@@ -435,7 +441,7 @@ void CDirectVideoThread::CreateDialogWindow() {
   m_ready.SetEvent();
 }
 
-void CDirectVideoThread::WaitReady() { WaitDispatching(m_ready); }
+bool CDirectVideoThread::WaitReady() { return WaitDispatching(m_ready); }
 
 void CDirectVideoThread::EnsureDialog() {
   // A thread that cannot take the request (it has ended) sets no event.

@@ -246,6 +246,9 @@ class CDirectVideoThread : public COVGuiThread,
                            public IDirectVideo,
                            public IDlgGUIThread {
  public:
+  // The longest wait for the thread's start or a dialog made on demand.
+  static constexpr DWORD kReadyWaitMs = 10000;
+
   CDirectVideoThread();
   ~CDirectVideoThread() override;
 
@@ -282,8 +285,8 @@ class CDirectVideoThread : public COVGuiThread,
  private:
   void CreateDialogWindow();
   // Waits for the ready event, dispatching the calling thread's messages
-  // in 10 ms steps.
-  void WaitReady();
+  // in 10 ms steps; false after kReadyWaitMs.
+  bool WaitReady();
 
   CDirectVideoDlg m_dialog;
   CEvent m_ready;

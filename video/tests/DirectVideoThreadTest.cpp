@@ -40,6 +40,14 @@ std::atomic<HWND> g_main{nullptr};
 HWND MainWindow() { return g_main.load(); }
 HWND NoWindow() { return nullptr; }
 
+// A parent lookup that hangs (at most 30 s) until the test lets it go: the
+// video thread's start hangs with it.
+HANDLE g_release = nullptr;
+HWND HangingWindow() {
+  WaitForSingleObject(g_release, 30000);
+  return g_main.load();
+}
+
 // The messages a target window got, in order (its own thread only).
 std::vector<MSG>* g_received = nullptr;
 LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -272,6 +280,35 @@ TEST_F(DirectVideoThread, WithoutAMainWindowEveryCallGivesItsDefault) {
   HRESULT later = E_FAIL;
   OnOtherThread([&] { later = CThreadSyncDirectVideo().InitVideoStream(Win(*s_clip)); });
   EXPECT_EQ(later, S_OK);
+}
+
+TEST_F(DirectVideoThread, ACallerWaitsForAThreadThatDoesNotGetReadyOnlyABoundedTime) {
+  g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetDirectVideoParentSource(&HangingWindow);
+  HRESULT opened = S_OK;
+  DWORD took = 0;
+  DWORD made = 0;
+  OnOtherThread([&] {
+    DWORD start = GetTickCount();
+    CThreadSyncDirectVideo video;  // the thread's start: one bounded wait
+    made = GetTickCount() - start;
+    start = GetTickCount();
+    opened = video.InitVideoStream(Win(*s_clip));  // the dialog on demand: another
+    took = GetTickCount() - start;
+    SetEvent(g_release);
+  });
+  EXPECT_EQ(opened, E_FAIL) << "no dialog, no video";
+  for (const DWORD waited : {made, took}) {
+    EXPECT_GE(waited, CDirectVideoThread::kReadyWaitMs);
+    EXPECT_LT(waited, CDirectVideoThread::kReadyWaitMs + 3000);
+  }
+  // Once the start goes on, the thread serves calls again.
+  SetDirectVideoParentSource(&MainWindow);
+  HRESULT later = E_FAIL;
+  OnOtherThread([&] { later = CThreadSyncDirectVideo().InitVideoStream(Win(*s_clip)); });
+  EXPECT_EQ(later, S_OK);
+  CloseHandle(g_release);
+  g_release = nullptr;
 }
 
 TEST_F(DirectVideoThread, InputOnTheDialogReachesTheTarget) {
