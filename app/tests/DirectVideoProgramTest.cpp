@@ -3,7 +3,9 @@
 // the program plays on a deck through the thread "GUIDirectVideoThread";
 // "Fenster" > "Videomonitor" shows it letterboxed in the monitor: black
 // bands above and below, and between them the picture ffmpeg decodes,
-// scaled to the band's size, judged by ImageMagick against the screen.
+// scaled to the band's size, judged by ImageMagick against the screen; the
+// monitor's full screen takes the video over the whole screen, and Escape
+// gives it back to the monitor.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,8 @@ using sonvera::testing::XTopLevel;
 
 // Smaller than the monitor: the picture is scaled up to its band.
 constexpr int kClipW = 160, kClipH = 90;
+// The monitor menu's "Bildschirmfüllend", as pixels below the menu's top.
+constexpr int kRowFullscreen = 155;
 
 // Whether a thread of the process has this name (as the kernel keeps it,
 // at most 15 characters).
@@ -152,6 +156,47 @@ TEST(AppProgram, DirectVideoShowsTheDecksClipLetterboxedInTheMonitor) {
   ASSERT_NE(open, std::string::npos) << text;
   const double rmse = std::atof(text.c_str() + open + 1);
   EXPECT_LT(rmse, 0.06) << "the picture differs from ffmpeg's scaled frame: " << text;
+
+  // Full screen from the monitor's menu: the video moves into the
+  // full-screen window, letterboxed over the whole screen.
+  ASSERT_TRUE(apptest::ChooseMonitorMenuRow(monitor, kRowFullscreen)) << "the monitor's menu did not open";
+  XTopLevel full;
+  ASSERT_TRUE(apptest::WaitForTopLevel("Vollbild", true, 10, 0, &full)) << "no full-screen window";
+  const int fullH = full.width * kClipH / kClipW, fullY = full.y + (full.height - fullH) / 2;
+  bool fills = false;
+  int fullLeft[3] = {0, 0, 0}, fullRight[3] = {0, 0, 0}, fullBand[3] = {255, 255, 255};
+  for (int i = 0; i < 60 && !fills; ++i) {
+    fills = ScreenColour(full.x + full.width / 4 - 10, fullY + fullH / 2 - 10, 20, fullLeft) &&
+            ScreenColour(full.x + full.width * 3 / 4 - 10, fullY + fullH / 2 - 10, 20, fullRight) &&
+            ScreenColour(full.x + full.width / 2 - 5, full.y + (fullY - full.y) / 2 - 5, 10, fullBand) &&
+            Distance(fullLeft, left) <= 8 && Distance(fullRight, right) <= 8 &&
+            Distance(fullBand, std::array<int, 3>{0, 0, 0}.data()) <= 4;
+    if (!fills) Sleep(250);
+  }
+  apptest::Shot("direct-video-program-fullscreen.png");
+  EXPECT_TRUE(fills) << "full screen shows left " << fullLeft[0] << "," << fullLeft[1] << "," << fullLeft[2]
+                     << ", right " << fullRight[0] << "," << fullRight[1] << "," << fullRight[2] << ", band "
+                     << fullBand[0] << "," << fullBand[1] << "," << fullBand[2]
+                     << "; see direct-video-program-fullscreen.png";
+  // Near the picture's left and right ends: scaled to the screen's width.
+  int edge[3] = {0, 0, 0};
+  ASSERT_TRUE(ScreenColour(full.x + 4, fullY + fullH / 2, 6, edge));
+  EXPECT_LE(Distance(edge, left), 8) << "the picture's left end";
+  ASSERT_TRUE(ScreenColour(full.x + full.width - 10, fullY + fullH / 2, 6, edge));
+  EXPECT_LE(Distance(edge, right), 8) << "the picture's right end";
+  // Escape: back in the monitor.
+  RunTool({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(apptest::WaitForTopLevel("Vollbild", false, 10)) << "Escape left full screen showing";
+  XTopLevel back;
+  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 10, 0, &back));
+  bool again = false;
+  for (int i = 0; i < 40 && !again; ++i) {
+    again = ScreenColour(picX + picW / 4 - 6, picY + picH / 2 - 6, 12, seenLeft) && Distance(seenLeft, left) <= 8;
+    if (!again) Sleep(250);
+  }
+  apptest::Shot("direct-video-program-back.png");
+  EXPECT_TRUE(again) << "the monitor shows " << seenLeft[0] << "," << seenLeft[1] << "," << seenLeft[2]
+                     << " after full screen; see direct-video-program-back.png";
 
   EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process, 60000));
