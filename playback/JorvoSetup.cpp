@@ -484,6 +484,7 @@ bool CJorvoSetup::IsFileLoaded(const CFileInfo& file) {
 }
 
 bool CJorvoSetup::HasVideo() {
+  if (IsVideoMode()) return true;
   for (int n = 0; n < 24; ++n)
     if (m_pContent->GetTrack<int32_t>(n, CSetupInfo::tUsed) == 1 &&
         m_pContent->GetTrack<int32_t>(n, CSetupInfo::tType) == CSetupInfo::eTypeVideo)

@@ -71,6 +71,54 @@ struct PostLog final : IMidiProcessorHost {
   void SetCrossfader(int) override {}
 };
 
+// A direct-video player that keeps what the deck asked of it.
+struct SPlayerLog {
+  int live = 0;
+  HRESULT openResult = S_OK;
+  std::wstring opened;
+  float volume = -1.0f;
+  HWND window = nullptr;
+  int windowCalls = 0;
+};
+SPlayerLog g_player;
+
+class CFakePlayer final : public IDirectVideo {
+ public:
+  CFakePlayer() { ++g_player.live; }
+  ~CFakePlayer() override { --g_player.live; }
+  HRESULT InitVideoStream(const std::wstring& path) override {
+    g_player.opened = path;
+    return g_player.openResult;
+  }
+  HRESULT GetStreamInfo(SDirectVideoStreamInfo*) override { return E_FAIL; }
+  std::wstring GetVideofilePath() override { return g_player.opened; }
+  int InvalidateDirect() override { return 0; }
+  int SetHwnd(HWND target) override {
+    g_player.window = target;
+    ++g_player.windowCalls;
+    return 0;
+  }
+  HWND GetHwnd() override { return g_player.window; }
+  int Start() override { return 1; }
+  int Pause() override { return 1; }
+  int Stop() override { return 1; }
+  int SetPosition(int64_t) override { return 1; }
+  int SetFastPlay(int) override { return 1; }
+  int SetPlaybackRate(double) override { return 1; }
+  double GetCurrentPositionInPercent() override { return 0.0; }
+  void SetVolume(float level) override { g_player.volume = level; }
+  int SetPositions(int64_t, int64_t) override { return 1; }
+  int GetFileLenInSamples() override { return 123456; }
+  int IsNotInUse() override { return 0; }
+  int GetUnusedBorders(RECT* client, RECT* picture) override {
+    *client = RECT{0, 0, 160, 90};
+    *picture = RECT{20, 0, 140, 90};
+    return 1;
+  }
+};
+
+std::unique_ptr<IDirectVideo> MakeFakePlayer() { return std::make_unique<CFakePlayer>(); }
+
 class DeckVideoTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,6 +144,8 @@ class DeckVideoTest : public ::testing::Test {
   void TearDown() override {
     if (engine_) engine_->SetDeckAdvance(nullptr);
     deck_.reset();
+    CJorvoSetup::SetDirectVideoFactory(nullptr);
+    g_player = SPlayerLog{};
     SetPlayEngine(nullptr);
     engine_.reset();
     clock_.reset();
@@ -332,4 +382,71 @@ TEST_F(DeckVideoTest, AVideoNoteFromTheProcessorActivatesTheTrackAndNotesBelowIt
     if (post[0] == 1233u) deck_->OnVideoNoteOff(DWORD(post[2]), int(post[1] >> 16), int(post[1] & 0xFFFF));
   EXPECT_FALSE(deck_->IsVideoTrackActive(16));
   deck_->SetMidiHost(nullptr);
+}
+
+TEST_F(DeckVideoTest, WithAPlayerAnAviFilePlaysInTheVideoModeUntilAnotherSongComes) {
+  const std::string clip = MakeClip("direct", 2);
+  std::remove(Root("direct.wav").c_str());
+  CJorvoSetup::SetDirectVideoFactory(&MakeFakePlayer);
+  ASSERT_TRUE(Load(clip, kTypeAvi));
+  EXPECT_TRUE(deck_->IsVideoMode());
+  EXPECT_EQ(g_player.live, 1);
+  EXPECT_EQ(g_player.opened, sonvera::win32::HostToMappedPath(clip));
+  // The deck plays the sound; the player's own stays silent.
+  EXPECT_EQ(g_player.volume, 0.0f);
+  // No video track for the engine: the pictures are the player's.
+  EXPECT_FALSE(deck_->IsVideoTrackOpen(16));
+  EXPECT_TRUE(deck_->HasVideo());
+  CSetupInfo* c = deck_->GetContent();
+  EXPECT_NEAR(double(c->GetLength()), 123456.0, 2.0) << "without sound the player's length";
+  c->Release();
+  // A window is handed over once; a new window again.
+  HWND first = reinterpret_cast<HWND>(0x100), second = reinterpret_cast<HWND>(0x200);
+  EXPECT_EQ(deck_->SetDirectVideoWindow(first, 100), 1);
+  EXPECT_EQ(deck_->SetDirectVideoWindow(first, 100), 0);
+  EXPECT_EQ(deck_->SetDirectVideoWindow(second, 100), 1);
+  EXPECT_EQ(g_player.window, second);
+  EXPECT_EQ(g_player.windowCalls, 2);
+  RECT client{}, picture{};
+  ASSERT_TRUE(deck_->GetUnusedBorders(&client, &picture));
+  EXPECT_EQ(picture.left, 20);
+  // Another song ends the video mode and lets the player go.
+  CFileInfo sound;
+  EXPECT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", Root("song.wav"), "synth", "1", "sine", "440"})
+                .exitCode,
+            0);
+  sound.SetPathText(sonvera::win32::HostToMappedPath(Root("song.wav")).c_str());
+  sound.SetFileType(CFileInfo::eTypeWav);
+  ASSERT_TRUE(deck_->LoadAudioFile(1, sound, 1));
+  EXPECT_FALSE(deck_->IsVideoMode());
+  EXPECT_FALSE(deck_->HasVideo());
+  EXPECT_EQ(g_player.live, 0);
+  EXPECT_EQ(deck_->SetDirectVideoWindow(first, 100), 0) << "no player, no window";
+  EXPECT_FALSE(deck_->GetUnusedBorders(&client, &picture));
+}
+
+TEST_F(DeckVideoTest, AFileThePlayerDoesNotOpenAndTheOwnVideoTypePlayAsVideoTracks) {
+  const std::string clip = MakeClip("refused", 2);
+  CJorvoSetup::SetDirectVideoFactory(&MakeFakePlayer);
+  struct Case {
+    UINT type;
+    HRESULT open;
+    bool asked;
+  } cases[] = {{kTypeAvi, E_FAIL, true}, {kTypeOwnVideo, S_OK, false}};
+  for (const Case& k : cases) {
+    g_player = SPlayerLog{};
+    g_player.openResult = k.open;
+    ASSERT_TRUE(Load(clip, k.type)) << k.type;
+    EXPECT_FALSE(deck_->IsVideoMode()) << k.type;
+    EXPECT_TRUE(deck_->IsVideoTrackOpen(16)) << k.type;
+    EXPECT_EQ(!g_player.opened.empty(), k.asked) << k.type;
+    EXPECT_EQ(g_player.live, 0) << k.type;
+    ExpectPictureOf(clip, 22050);
+  }
+  // Without a factory every AVI file plays as a track.
+  CJorvoSetup::SetDirectVideoFactory(nullptr);
+  g_player = SPlayerLog{};
+  ASSERT_TRUE(Load(clip, kTypeAvi));
+  EXPECT_FALSE(deck_->IsVideoMode());
+  EXPECT_TRUE(g_player.opened.empty());
 }
