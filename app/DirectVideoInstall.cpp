@@ -83,6 +83,7 @@ struct SFollow {
   bool paused = false;
   double baseMs = 0.0;  // the deck's position when the player was last placed
   DWORD baseTick = 0;
+  double rate = 1.0;  // the rate the player was given (the deck's tempo)
 };
 SFollow g_follow[2];
 
@@ -93,6 +94,7 @@ struct SStep {
   double positionMs;
   bool playing;
   bool paused;
+  double tempo;
   bool changed = false;
 };
 
@@ -101,7 +103,14 @@ void Step(IDirectVideo& video, void* p) {
   SFollow& f = *s->follow;
   const DWORD now = ::GetTickCount();
   if (s->playing && !s->paused) {
-    const double expected = f.baseMs + double(now - f.baseTick);
+    // The pictures keep the deck's tempo.
+    if (s->tempo > 0.0 && std::fabs(s->tempo - f.rate) > 1e-6) {
+      video.SetPlaybackRate(s->tempo);
+      f.rate = s->tempo;
+      f.baseMs = s->positionMs;
+      f.baseTick = now;
+    }
+    const double expected = f.baseMs + double(now - f.baseTick) * f.rate;
     if (!f.started || f.paused || std::fabs(expected - s->positionMs) > kDriftMs) {
       video.SetPosition(static_cast<int64_t>(std::llround(std::max(0.0, s->positionMs))));
       f.baseMs = s->positionMs;
@@ -118,6 +127,7 @@ void Step(IDirectVideo& video, void* p) {
     f.paused = true;
   } else if (f.started) {
     video.Stop();
+    if (f.rate != 1.0) video.SetPlaybackRate(1.0);
     f = SFollow{};
     s->changed = true;
   }
@@ -134,7 +144,7 @@ void FollowDirectVideoDecks() {
       g_follow[n] = SFollow{};
       continue;
     }
-    SStep step{&g_follow[n], AudibleMs(deck), Plays(deck), deck->GetPause() != 0};
+    SStep step{&g_follow[n], AudibleMs(deck), Plays(deck), deck->GetPause() != 0, deck->GetTempoFactor()};
     deck->WithDirectVideo(kDeckWaitMs, &Step, &step);
     // A player that starts or stops changes what the video windows show.
     if (step.changed) InvalidateTopTarget();
