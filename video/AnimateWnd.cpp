@@ -1,7 +1,9 @@
 #include "video/AnimateWnd.h"
 
 #include <cstring>
+#include <vector>
 
+#include "appgui/JorvoDialog.h"
 #include "platform/mfc/Dc.h"
 #include "platform/win32/gdi/Bitmaps.h"
 #include "platform/win32/user/Messages.h"
@@ -38,7 +40,14 @@ std::recursive_mutex& CAnimateWnd::VideoLock() {
 int CAnimateWnd::IsFramePending() { return g_framePending.load(); }
 void CAnimateWnd::ClearFramePending() { g_framePending.store(0); }
 
-CAnimateWnd::CAnimateWnd() = default;
+CAnimateWnd::CAnimateWnd() {
+  // The skin's background ("BackgroundColor" of [Video] in its Surface.ini);
+  // a colour with a component 0 is none, as SetBackgroundColor has it.
+  std::vector<int> rgb;
+  if (ReadSkinIntValues(L"Video", L"BackgroundColor", rgb) && rgb.size() >= 3 && rgb[0] > 0 && rgb[0] < 256 &&
+      rgb[1] > 0 && rgb[1] < 256 && rgb[2] > 0 && rgb[2] < 256)
+    SetBackgroundColor(RGB(rgb[0], rgb[1], rgb[2]));
+}
 
 CAnimateWnd::~CAnimateWnd() {
   // Out of the target list first: once this returns, the engine thread is

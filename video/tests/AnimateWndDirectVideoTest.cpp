@@ -6,8 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
+#include <unistd.h>
+
+#include "appgui/JorvoDialog.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/win32/files/PathMapping.h"
 #include "platform/win32/gdi/Testing.h"
 #include "platform/win32/user/Messages.h"
 #include "video/AnimateWnd.h"
@@ -145,4 +153,33 @@ TEST_F(AnimateWndDirectVideo, WithTheEnginesOutputTheHostIsNotAsked) {
   EXPECT_EQ(host.calls, 0);
   // No frame yet: the background over the whole window.
   EXPECT_EQ(ClientPixel(screen.GetSafeHwnd(), 80, 45), kBackground);
+}
+
+TEST(AnimateWndBackground, TheSkinsVideoBackgroundColourCountsOnlyWithoutAZeroPart) {
+  const std::wstring before(static_cast<const wchar_t*>(GetSkinSubPath(nullptr)));
+  int n = 0;
+  struct Case {
+    const char* value;  // null: no such key
+    bool has;
+    COLORREF colour;
+  } cases[] = {{"40,50,60", true, RGB(40, 50, 60)}, {"255,0,0", false, 0}, {"0,0,0", false, 0},
+               {"1,2", false, 0},                   {nullptr, false, 0},  {"300,20,20", false, 0}};
+  for (const Case& c : cases) {
+    // A skin folder of its own for each case.
+    const std::string folder =
+        sonvera::testing::TestRoot() + "/animate-skin-" + std::to_string(getpid()) + "-" + std::to_string(n++) + "/";
+    std::filesystem::create_directories(folder);
+    SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(folder).c_str());
+    std::ofstream ini(folder + "Surface.ini", std::ios::trunc);
+    ini << "[Other]\nBackgroundColor=9,9,9\n";
+    if (c.value != nullptr) ini << "[Video]\nBackgroundColor=" << c.value << "\n";
+    ini.close();
+    CAnimateWnd screen;
+    COLORREF colour = 12345;
+    EXPECT_EQ(screen.GetBackgroundColor(&colour), c.has) << (c.value ? c.value : "none");
+    if (c.has) {
+      EXPECT_EQ(colour, c.colour);
+    }
+  }
+  SetCurrentSkinFolder(before.c_str());
 }
