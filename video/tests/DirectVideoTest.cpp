@@ -332,3 +332,39 @@ TEST_F(DirectVideo, TheInterfaceLookupAndTheCount) {
   EXPECT_EQ(video->Release(), 1u);
   EXPECT_EQ(video->Release(), 0u);
 }
+
+TEST_F(DirectVideo, WithTheAspectSettingAWidePixelClipIsReportedAtItsShownWidth) {
+  // 64 x 48 stored pixels, each 4:3 wide: shown as 16:9.
+  std::filesystem::create_directories(Root());
+  const std::string clip = Root() + "/wide.avi";
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=64x48:r=10:d=1", "-vf",
+                     "setsar=4/3", "-c:v", "mpeg4", "-q:v", "1", clip})
+                .exitCode,
+            0);
+  const auto probe = RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "stream=display_aspect_ratio", "-of", "csv=p=0", clip});
+  ASSERT_EQ(probe.exitCode, 0);
+  EXPECT_EQ(probe.out.substr(0, 4), "16:9") << "ffprobe: " << probe.out;
+  struct Case {
+    bool correct;
+    int width;
+  } cases[] = {{false, 64}, {true, 48 * 16 / 9}};
+  for (const Case& c : cases) {
+    SDirectVideoSettings settings;
+    settings.correctAspectRatio = c.correct;
+    SetDirectVideoSettings(settings);
+    SVideo video;
+    ASSERT_EQ(video->Open(Win(clip)), S_OK);
+    SDirectVideoStreamInfo info;
+    ASSERT_EQ(video->GetStreamInfo(&info), S_OK);
+    EXPECT_EQ(info.height, 48);
+    EXPECT_EQ(info.width, c.width) << "correction " << c.correct;
+    // The letterbox follows the reported size: 85 x 48 in a 170 x 128 owner
+    // is a band of 96 rows.
+    if (c.correct) {
+      const RECT r = ComputeLetterbox(RECT{0, 0, 170, 128}, info.width, info.height);
+      EXPECT_EQ(r.bottom - r.top, 96);
+    }
+  }
+  SetDirectVideoSettings(SDirectVideoSettings{});
+}
