@@ -456,10 +456,10 @@ void CZomraDownloadDlg::Activate() {
   const LRESULT at = ::SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                     reinterpret_cast<LPARAM>(login.c_str()));
   ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at >= 0 ? at : 0), 0);
-  SignInSelected();
+  SignInSelected(false);
 }
 
-void CZomraDownloadDlg::SignInSelected() {
+void CZomraDownloadDlg::SignInSelected(bool resetFirst) {
   HWND combo = ::GetDlgItem(GetSafeHwnd(), IDC_CB_ACCOUNTS);
   const LRESULT selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
   if (selected < 0) return;
@@ -467,7 +467,7 @@ void CZomraDownloadDlg::SignInSelected() {
   if (index < 0) return;
   RemovePlaceholder();
   HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-  ResetSession();
+  if (resetFirst) ResetSession();
   CZomraAccountManager* manager = CZomraAccountManager::GetInstance();
   bool signedIn = false;
   {
@@ -2062,10 +2062,12 @@ bool zomra::SignInForUpload(CWnd* owner, IOvZomra_Session** signedInSession) {
   int index = manager->GetDefaultAccountIndex();
   if (index < 0 && manager->GetAccountCount() > 0) index = 0;
   if (index < 0) {
-    // No account yet: the sign-in dialog makes the first one.
+    // No account yet: the sign-in dialog makes the first one, which stays
+    // signed in, so the sign-in below takes its session and does not ask
+    // for the password just typed once more.
     std::wstring login;
     bool madeDefault = false;
-    if (!manager->AddAccount(index, login, madeDefault, false, owner) || index < 0) return false;
+    if (!manager->AddAccount(index, login, madeDefault, true, owner) || index < 0) return false;
   }
   IOvZomra_Session* session = nullptr;
   IUnknown* instance = nullptr;

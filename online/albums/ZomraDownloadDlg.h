@@ -166,7 +166,10 @@ class CZomraDownloadDlg : public COVJorvoDialog {
   bool IsSignedIn() const { return m_pSession != nullptr; }
   CZomraTreeList* TreeList() const { return m_pTreeList; }
   CZomraMediaList* MediaList() const { return m_pMediaList; }
-  void SignInSelected();
+  // The first sign-in as the dialog activates keeps the session an account
+  // just made holds (signed in with the password just typed); later ones
+  // forget the signed-in account first.
+  void SignInSelected(bool resetFirst = true);
   void ListSelectedAlbum();
   void DownloadMedia(bool all);
   void DeleteMedia();

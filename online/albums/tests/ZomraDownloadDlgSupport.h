@@ -66,7 +66,7 @@ class AlbumManagerFixture : public ::testing::Test {
                          ++signInDialogs;
                          dialog.m_strLogin = loginToType.c_str();
                          dialog.m_strPassword = password.c_str();
-                         dialog.m_nSavePassword = 1;
+                         dialog.m_nSavePassword = savePassword;
                          return IDOK;
                        },
                        [this](const std::wstring& text, UINT, CWnd*) {
@@ -122,6 +122,8 @@ class AlbumManagerFixture : public ::testing::Test {
   std::vector<std::wstring> offered;
   std::wstring chooseAlbum;
   int signInDialogs = 0;
+  // "Auf diesem Computer speichern" as the sign-in dialog answers it.
+  int savePassword = 1;
   bool newAlbumMayMix = false;
   int newAlbumFolder = -1;
   int answer = IDYES;

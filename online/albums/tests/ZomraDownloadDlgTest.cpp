@@ -1112,4 +1112,59 @@ TEST_F(AlbumManager, TheUploadsSignInMakesTheFirstAccountAndTellsWhyItFailed) {
   }
 }
 
+// An account made without "Auf diesem Computer speichern" signs in with the
+// password just typed, whether the manager makes it as it opens or the
+// upload's sign-in does: the sign-in dialog shows once, the password is not
+// stored, and a later sign-in asks for it again.
+TEST_F(AlbumManager, AnAccountMadeWithoutKeepingItsPasswordSignsInWithThePasswordJustTyped) {
+  enum Way { kManagerOpens, kUploadSignsIn };
+  for (const Way way : {kManagerOpens, kUploadSignsIn}) {
+    SCOPED_TRACE(way == kManagerOpens ? "the manager opens" : "the upload signs in");
+    CZomraAccountManager::DestroyInstance();
+    {
+      COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+      ini.WriteString(L"MyWeb", nullptr, nullptr);
+      ini.WriteString(L"Options", L"OAM_Last", nullptr);
+      ini.Save();
+    }
+    savePassword = 0;
+    signInDialogs = 0;
+    messages.clear();
+    texts.clear();
+    bool signedIn = false;
+    if (way == kManagerOpens) {
+      CZomraDownloadDlg dialog(&main);
+      int folders = 0;
+      main.Script({[&](HWND box) {
+        signedIn = dialog.IsSignedIn();
+        if (dialog.TreeList() != nullptr) folders = CountItems(dialog.TreeList());
+        ::SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+      }});
+      EXPECT_EQ(IDCANCEL, dialog.DoModal());
+      EXPECT_EQ(2, folders) << "the account's folders were not listed";
+    } else {
+      signedIn = zomra::SignInForUpload(&main);
+    }
+    EXPECT_TRUE(signedIn);
+    EXPECT_EQ(1, signInDialogs) << "the password just typed was asked for again";
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(texts.empty());
+    CZomraAccountManager* manager = CZomraAccountManager::GetInstance();
+    manager->SignOut();
+    ASSERT_EQ(1, manager->GetAccountCount());
+    std::wstring login, stored = L"x";
+    ASSERT_TRUE(manager->ReadLogin(manager->Accounts()[0].provider, 0, login, stored));
+    EXPECT_EQ(L"anna@example.org", login);
+    EXPECT_EQ(L"", stored) << "a password not to be kept was stored";
+    // Not kept: the next sign-in asks for it.
+    IOvZomra_Session* session = nullptr;
+    IUnknown* instance = nullptr;
+    EXPECT_TRUE(manager->SignIn(0, &session, &instance, nullptr));
+    EXPECT_EQ(2, signInDialogs);
+    if (session != nullptr) session->Release();
+    if (instance != nullptr) instance->Release();
+    manager->SignOut();
+  }
+}
+
 }  // namespace
