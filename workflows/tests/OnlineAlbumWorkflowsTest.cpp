@@ -289,16 +289,13 @@ TEST(Workflow, TheMarkedTitleArrivesInTheOnlineAlbumAfterTheSignIn) {
   Key("Tab");
   Type("Geheim-123");
   Screenshot("album-send-sign-in");
-  Key("Return");
-  // The password was not kept on this computer: the sign-in asks for it
-  // once more, the login already filled in.
-  Pause(2000);
-  Screenshot("album-send-password");
-  ASSERT_TRUE(WaitForWindow("Mein Online Album", 5000)) << "the sign-in did not ask for the password";
-  Type("Geheim-123");
   std::vector<Window> before = ShownWindows();
   Key("Return");
   ASSERT_TRUE(WaitForWindowGone("Mein Online Album", 10000)) << "OK did not close the sign-in dialog";
+  // The password is not kept on this computer, but the sign-in takes the
+  // one just typed: the dialog does not ask for it once more.
+  EXPECT_FALSE(WaitForWindow("Mein Online Album", 3000)) << "the sign-in asked again for the password just typed";
+  Screenshot("album-send-password");
   const std::optional<Window> box = WaitForNewTitled(s, before, 60000);
   ASSERT_TRUE(box) << "the upload told nothing";
   Pause(800);
@@ -382,20 +379,16 @@ TEST(Workflow, TheSendPageOfTheOnlineAlbumWindowSendsTheMarkedTitle) {
   Screenshot("album-send-page-menu");
   Key("Return");
   // The manager signs the first account in as the window opens: the
-  // sign-in dialog makes it, and (the password not kept) asks for the
-  // password once more.
+  // sign-in dialog makes it, and the sign-in takes the password just typed
+  // (not kept on this computer) without asking for it once more.
   ASSERT_TRUE(WaitForWindow("Mein Online Album", 15000)) << "the manager asked for no account";
   Pause(800);
   Type("anna@example.org");
   Key("Tab");
   Type("Geheim-123");
   Key("Return");
-  Pause(2000);
-  if (WaitForWindow("Mein Online Album", 3000)) {
-    Type("Geheim-123");
-    Key("Return");
-  }
   ASSERT_TRUE(WaitForWindowGone("Mein Online Album", 10000)) << "the sign-in dialog stays";
+  EXPECT_FALSE(WaitForWindow("Mein Online Album", 3000)) << "the manager asked again for the password just typed";
   const std::optional<Window> album = WaitForWindow("^Online Album$", 15000);
   ASSERT_TRUE(album) << "Medien verwalten... opened no \"Online Album\" window";
   Pause(1500);
