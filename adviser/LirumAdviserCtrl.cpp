@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <mutex>
 #include <string>
@@ -17,7 +18,11 @@
 #include "foundation/OVThread.h"
 #include "media/FileInfo.h"
 #include "media/FileInfoArray.h"
+#include "platform/mfc/AfxOle.h"
+#include "platform/outside/OVGesture/OVGesture.h"
 #include "platform/win32/base/Handles.h"
+#include "platform/win32/kernel/Memory.h"
+#include "platform/win32/user/Clipboard.h"
 #include "skin/drawing/DIB.h"
 #include "platform/win32/controls/Controls.h"
 #include "platform/win32/kernel/Sync.h"
@@ -390,6 +395,7 @@ bool CLirumAdviserCtrl::Create(const wchar_t* skinFile, UINT id, CWnd* parent, c
 
   if (skinFile == nullptr || !LoadSkin(skinFile)) return false;
   m_bLeftArrowEnabled = m_bRightArrowEnabled = false;
+  RegisterTouchPan();
   return true;
 }
 
@@ -458,6 +464,11 @@ bool CLirumAdviserCtrl::LoadSkin(const wchar_t* skinFile) {
 
   m_nBlockLength = skin.GetInt(L"BLOCK", L"Length", 2 * client.Height());
   m_nPlayButtonAlpha = skin.GetInt(L"BLOCK", L"PlayButtonAlpha", 255);
+  m_nScrollTime = skin.GetInt(L"BLOCK", L"ScrollTime", 1000);
+  m_nScrollTick = std::max(1, skin.GetInt(L"BLOCK", L"ScrollTick", 40));
+  m_nFirstDelay = std::max(1, skin.GetInt(L"BLOCK", L"ViewScrollFirstDelay", 300));
+  m_nFadeDelay = std::max(1, skin.GetInt(L"BLOCK", L"PlayButtonDelayRendering", 40));
+  m_nPlayButtonDivide = std::max(1, skin.GetInt(L"BLOCK", L"PlayButtonDivide", 2));
   m_layout.loveX = skin.GetInt(L"BLOCK", L"LoveSong_X", 0);
   m_layout.loveY = skin.GetInt(L"BLOCK", L"LoveSong_Y", 0);
   m_layout.playX = skin.GetInt(L"BLOCK", L"PlayPauseBtn_X_Offline", 0);
@@ -611,6 +622,12 @@ void CLirumAdviserCtrl::PaintBlock(HDC dc, const CBlock& block, const RECT& r) {
     }
   }
 
+  if (block.state == 0 && block.overlayAlpha >= 0) {
+    // The play overlay while the pointer is over the cover (fading in and out).
+    const RECT& overlay = m_sprites[ePlayMOStd];
+    DrawSprite(dc, ePlayMOStd, r.left + 3 + ((side - Width(overlay)) >> 1), r.top + 3 + ((side - Height(overlay)) >> 1),
+               static_cast<BYTE>(std::min(255, block.overlayAlpha)));
+  }
   if (block.state == 3) {
     // The playing preview's overlay, centred in the cover square.
     const RECT& overlay = m_sprites[ePlayMOInPlay];
@@ -755,6 +772,10 @@ void CLirumAdviserCtrl::Reset(EEmptyState state) {
   if (m_pSimilarityTip && m_pSimilarityTip->IsShown()) m_pSimilarityTip->Show(false, nullptr);
   DeleteBlocks();
   m_bLeftArrowEnabled = m_bRightArrowEnabled = false;
+  m_nLeftArrowState = m_nRightArrowState = 0;
+  m_bCaptured = m_bAnimating = m_bHeld = m_bDragging = m_bFadeTimer = false;
+  m_bHeldLeftTimer = m_bHeldRightTimer = false;
+  m_nWheelCount = 0;
   m_nScrollOffset = 0;
   m_eState = state;
   m_bBusy = false;
@@ -857,112 +878,6 @@ int CLirumAdviserCtrl::HitTest(POINT point, EBlockArea* area) const {
   return index;
 }
 
-void CLirumAdviserCtrl::ScrollByBlock(int direction) {
-  const int count = static_cast<int>(m_blocks.size());
-  if (m_nBlockLength <= 0 || count == 0) return;
-  const int first = CeilDiv(-m_nScrollOffset, m_nBlockLength);
-  if (direction < 0 && first >= count - 1) return;
-  if (direction > 0 && m_nScrollOffset >= 0) return;
-  m_nScrollOffset = direction < 0 ? -(first + 1) * m_nBlockLength : -(first - 1) * m_nBlockLength;
-  if (m_nScrollOffset > 0) m_nScrollOffset = 0;
-  m_bLeftArrowEnabled = m_nScrollOffset < 0;
-  m_bRightArrowEnabled = CeilDiv(-m_nScrollOffset, m_nBlockLength) < count - 1;
-  Invalidate();
-}
-
-void CLirumAdviserCtrl::SetArrowStates(int left, int right) {
-  if (m_hWnd == nullptr) return;
-  CRect client;
-  GetClientRect(&client);
-  if (left != m_nLeftArrowState) {
-    m_nLeftArrowState = left;
-    const RECT column{client.left, client.top, client.left + m_nLeftArrowWidth, client.bottom};
-    InvalidateRect(&column, FALSE);
-  }
-  if (right != m_nRightArrowState) {
-    m_nRightArrowState = right;
-    const RECT column{client.right - m_nRightArrowWidth, client.top, client.right, client.bottom};
-    InvalidateRect(&column, FALSE);
-  }
-}
-
-void CLirumAdviserCtrl::TrackArrows(POINT point, bool held) {
-  CRect client;
-  GetClientRect(&client);
-  const bool inside = client.PtInRect(point) != FALSE;
-  const bool overLeft = inside && point.x < client.left + m_nLeftArrowWidth;
-  const bool overRight = inside && point.x >= client.right - m_nRightArrowWidth;
-  auto next = [held](bool over, int state) { return !over ? 0 : (held && state == 2 ? 2 : (held ? state : 1)); };
-  SetArrowStates(next(overLeft, m_nLeftArrowState), next(overRight, m_nRightArrowState));
-  if (inside && !m_bLeaveTracked) {
-    // The arrows turn normal again when the pointer leaves the strip.
-    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-    m_bLeaveTracked = ::TrackMouseEvent(&track) != FALSE;
-  }
-}
-
-void CLirumAdviserCtrl::OnLeftButtonDown(POINT point) {
-  CRect client;
-  GetClientRect(&client);
-  // The arrow columns move the strip by one block; an enabled arrow shows
-  // itself pressed until the button is released.
-  if (point.x < client.left + m_nLeftArrowWidth) {
-    if (m_bLeftArrowEnabled) {
-      SetArrowStates(2, m_nRightArrowState);
-      ScrollByBlock(+1);
-    }
-    return;
-  }
-  if (point.x >= client.right - m_nRightArrowWidth) {
-    if (m_bRightArrowEnabled) {
-      SetArrowStates(m_nLeftArrowState, 2);
-      ScrollByBlock(-1);
-    }
-    return;
-  }
-  EBlockArea area = eAreaNone;
-  const int index = HitTest(point, &area);
-  if (index < 0 || g_actions == nullptr) return;
-  CBlock& block = m_blocks[static_cast<size_t>(index)];
-  if (block.record == nullptr) return;
-  switch (area) {
-    case eAreaTitle:
-      ShowFileInLibrary(*block.record);
-      break;
-    case eAreaArtist: {
-      const OvOSAL::OvString artist = block.record->GetArtist();
-      ShowArtistInLibrary(artist);
-      break;
-    }
-    case eAreaCover:
-    case eAreaPlay:
-      if (block.state == 0) {
-        // One preview at a time: the block whose preview played is idle again.
-        for (size_t i = 0; i < m_blocks.size(); ++i) {
-          if (m_blocks[i].state != 0) {
-            m_blocks[i].state = 0;
-            InvalidateBlock(static_cast<int>(i));
-          }
-        }
-        if (g_actions->PlayPreview(*block.record)) {
-          block.state = 3;
-          SetTimer(kPreviewTimer, 500, nullptr);
-        }
-      } else {
-        g_actions->StopPlayers();
-        block.state = 0;
-        KillTimer(kPreviewTimer);
-      }
-      InvalidateBlock(index);
-      break;
-    case eAreaFavourite:
-      if (g_actions->ToggleFavourite(*block.record)) InvalidateBlock(index);
-      break;
-    default:
-      break;
-  }
-}
-
 void CLirumAdviserCtrl::ShowFileInLibrary(CFileInfo& record) {
   if (g_actions == nullptr) return;
   m_bBusy = true;
@@ -990,79 +905,801 @@ CLirumAdviserCtrl::CTipLook CLirumAdviserCtrl::GetTipLook() const {
   return look;
 }
 
+// ---- scrolling and pointer input ----
+
+RECT CLirumAdviserCtrl::GetStripRect() const {
+  CRect client;
+  if (m_hWnd != nullptr) GetClientRect(&client);
+  return RECT{client.left + m_nLeftArrowWidth + 1, client.top, client.right - m_nRightArrowWidth - 1, client.bottom};
+}
+
+int CLirumAdviserCtrl::GetFirstVisibleIndex() const {
+  return m_nBlockLength > 0 ? -(m_nScrollOffset / m_nBlockLength) : 0;
+}
+
+int CLirumAdviserCtrl::GetStepSize() const {
+  const int steps = m_nScrollTick > 0 ? m_nScrollTime / m_nScrollTick : 1;
+  const int step = steps > 0 ? m_nBlockLength / steps : m_nBlockLength;
+  return step > 0 ? step : 1;
+}
+
+bool CLirumAdviserCtrl::BlocksRemainRight() const {
+  return GetFirstVisibleIndex() < static_cast<int>(m_blocks.size()) - 1;
+}
+
+POINT CLirumAdviserCtrl::CursorInClient() const {
+  POINT point{};
+  ::GetCursorPos(&point);
+  ::ScreenToClient(m_hWnd, &point);
+  return point;
+}
+
+void CLirumAdviserCtrl::SetArrowStates(int left, int right) {
+  if (m_hWnd == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  if (left != m_nLeftArrowState) {
+    m_nLeftArrowState = left;
+    const RECT column{client.left, client.top, client.left + m_nLeftArrowWidth, client.bottom};
+    InvalidateRect(&column, FALSE);
+  }
+  if (right != m_nRightArrowState) {
+    m_nRightArrowState = right;
+    const RECT column{client.right - m_nRightArrowWidth, client.top, client.right, client.bottom};
+    InvalidateRect(&column, FALSE);
+  }
+}
+
+void CLirumAdviserCtrl::ReleaseArrowCapture() {
+  m_bCaptured = false;
+  if (m_hWnd != nullptr && ::GetCapture() == m_hWnd) ::ReleaseCapture();
+}
+
+void CLirumAdviserCtrl::UpdateArrowsForPosition() {
+  if (m_hWnd == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  const bool left = m_nScrollOffset < 0;
+  const bool right = BlocksRemainRight();
+  if (left != m_bLeftArrowEnabled) {
+    m_bLeftArrowEnabled = left;
+    if (!left) m_nLeftArrowState = 0;
+    const RECT column{client.left, client.top, client.left + m_nLeftArrowWidth, client.bottom};
+    InvalidateRect(&column, FALSE);
+  }
+  if (right != m_bRightArrowEnabled) {
+    m_bRightArrowEnabled = right;
+    if (!right) m_nRightArrowState = 0;
+    const RECT column{client.right - m_nRightArrowWidth, client.top, client.right, client.bottom};
+    InvalidateRect(&column, FALSE);
+  }
+  // A disabled arrow holds no capture.
+  if (m_bCaptured && (!left || !right) && m_nLeftArrowState == 0 && m_nRightArrowState == 0) ReleaseArrowCapture();
+  if (m_bCaptured && ((!left && m_nLeftArrowState != 0) || (!right && m_nRightArrowState != 0))) ReleaseArrowCapture();
+}
+
+void CLirumAdviserCtrl::StartAnimation(bool towardStart) {
+  m_bAnimating = true;
+  if (towardStart) {
+    ScrollLeftStep(true);
+    if (m_bAnimating) SetTimer(kAnimateLeftTimer, static_cast<UINT>(m_nScrollTick), nullptr);
+  } else {
+    ScrollRightStep(true);
+    if (m_bAnimating) SetTimer(kAnimateRightTimer, static_cast<UINT>(m_nScrollTick), nullptr);
+  }
+}
+
+void CLirumAdviserCtrl::EndHeld(bool towardStart) {
+  m_bHeld = false;
+  m_nWheelCount = 0;
+  if (towardStart) {
+    KillTimer(kHeldLeftTimer);
+    m_bHeldLeftTimer = false;
+  } else {
+    KillTimer(kHeldRightTimer);
+    m_bHeldRightTimer = false;
+  }
+}
+
+void CLirumAdviserCtrl::ScrollLeftStep(bool animation) {
+  const int width = m_nBlockLength;
+  if (width <= 0 || m_hWnd == nullptr) return;
+  int step = GetStepSize();
+  const int next = m_nScrollOffset + step;
+  bool stopped = false;
+  if (animation) {
+    if (CeilDiv(-next, width) != CeilDiv(-m_nScrollOffset, width)) {
+      // The next boundary is reached: the strip stops on it.
+      KillTimer(kAnimateLeftTimer);
+      if (m_bCaptured && m_nLeftArrowState == 2 && m_bAnimating)
+        SetTimer(kFirstDelayLeftTimer, static_cast<UINT>(m_nFirstDelay), nullptr);
+      m_bAnimating = false;
+      step = -(m_nScrollOffset % width);
+      stopped = true;
+    }
+  } else if (next >= 0) {
+    // The start is reached.
+    stopped = m_nWheelCount != 0;
+    EndHeld(true);
+    step = -m_nScrollOffset;
+  } else if (m_nWheelCount > 0 && CeilDiv(-next, width) != CeilDiv(-m_nScrollOffset, width)) {
+    if (m_nWheelCount-- == 1) {
+      EndHeld(true);
+      step = -(m_nScrollOffset % width);
+      stopped = true;
+    }
+  }
+  m_nScrollOffset = std::min(0, m_nScrollOffset + step);
+  const RECT strip = GetStripRect();
+  InvalidateRect(&strip, FALSE);
+  UpdateArrowsForPosition();
+  UpdateWindow();
+  if (stopped && !m_bAnimating && !m_bCaptured && m_nLeftArrowState != 2) {
+    // The block now under the pointer shows its hover.
+    HitTestBlocks(0, CursorInClient(), GetStripRect(), {CBlock::eCursorQuery, CBlock::ePointerMoved});
+  }
+}
+
+void CLirumAdviserCtrl::ScrollRightStep(bool animation) {
+  const int width = m_nBlockLength;
+  const int count = static_cast<int>(m_blocks.size());
+  if (width <= 0 || m_hWnd == nullptr) return;
+  int step = GetStepSize();
+  const int next = m_nScrollOffset - step;
+  const int last = -(count - 1) * width;  // the offset that shows the last block first
+  bool stopped = false;
+  if (animation) {
+    if (next / width != m_nScrollOffset / width) {
+      KillTimer(kAnimateRightTimer);
+      if (m_bCaptured && m_nRightArrowState == 2 && m_bAnimating)
+        SetTimer(kFirstDelayRightTimer, static_cast<UINT>(m_nFirstDelay), nullptr);
+      m_bAnimating = false;
+      step = width + (m_nScrollOffset % width);
+      stopped = true;
+    }
+  } else if (count * width + next <= width) {
+    // No more than the last block is left right of the strip's start.
+    stopped = m_nWheelCount != 0;
+    EndHeld(false);
+    step = m_nScrollOffset - last;
+  } else if (m_nWheelCount < 0 && next / width != m_nScrollOffset / width) {
+    if (++m_nWheelCount == 0) {
+      EndHeld(false);
+      step = width + (m_nScrollOffset % width);
+      stopped = true;
+    }
+  }
+  m_nScrollOffset = std::max(std::min(0, last), m_nScrollOffset - step);
+  const RECT strip = GetStripRect();
+  InvalidateRect(&strip, FALSE);
+  UpdateArrowsForPosition();
+  UpdateWindow();
+  if (stopped && !m_bAnimating && !m_bCaptured && m_nRightArrowState != 2) {
+    HitTestBlocks(0, CursorInClient(), GetStripRect(), {CBlock::eCursorQuery, CBlock::ePointerMoved});
+  }
+}
+
+int CLirumAdviserCtrl::HitTestBlocks(UINT keys, POINT point, const RECT& strip, const std::vector<int>& events) {
+  const int first = GetFirstVisibleIndex();
+  const bool cursorQuery = std::find(events.begin(), events.end(), CBlock::eCursorQuery) != events.end();
+  bool cursorHandled = false, hit = false;
+  int walked = 0;
+  for (size_t i = 0; i < m_blocks.size(); ++i) {
+    ++walked;
+    CBlock& block = m_blocks[i];
+    const int j = static_cast<int>(i) - first;
+    if (j < 0) {
+      block.Leave(false);
+      continue;
+    }
+    const int x = strip.left + j * m_nBlockLength;
+    const RECT rect{x, strip.top, x + m_nBlockLength, strip.bottom};
+    if (!hit && point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom) {
+      hit = true;
+      const int visible = rect.right > strip.right ? strip.right - rect.left : -1;
+      for (const int event : events) {
+        block.HandlePointer(rect, point, event, visible, keys);
+        if (m_bDragging) {
+          m_bDragging = false;
+          return walked;
+        }
+      }
+      cursorHandled = cursorQuery;
+    } else {
+      block.Leave(cursorHandled);
+    }
+  }
+  if (!hit) {
+    // Over no block: the similarity tip goes and the cursor is the arrow.
+    if (m_bHoverTracked) {
+      m_bHoverTracked = false;
+      m_nHoverKey = 0;
+      if (m_pSimilarityTip && m_pSimilarityTip->IsShown()) m_pSimilarityTip->Show(false, nullptr);
+    }
+    if (cursorQuery) ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  }
+  return walked;
+}
+
+void CLirumAdviserCtrl::LeaveAllBlocks() {
+  for (CBlock& block : m_blocks) {
+    if (block.pointerOverCover) block.Leave(false);
+  }
+}
+
+void CLirumAdviserCtrl::SetFadeTimer() {
+  if (m_bFadeTimer || m_hWnd == nullptr) return;
+  m_bFadeTimer = SetTimer(kFadeTimer, static_cast<UINT>(std::max(1, m_nFadeDelay)), nullptr) != 0;
+}
+
+void CLirumAdviserCtrl::AnimateButtons() {
+  const RECT strip = GetStripRect();
+  bool changed = false;
+  for (size_t i = 0; i < m_blocks.size(); ++i) {
+    CBlock& block = m_blocks[i];
+    const RECT r = BlockRect(static_cast<int>(i));
+    if (r.right <= strip.left || r.left >= strip.right) {
+      block.overlayAlpha = -1;
+      block.fadeDirection = 0;
+      block.fadeStep = 10;
+      continue;
+    }
+    if (block.StepFade()) {
+      InvalidateBlock(static_cast<int>(i));
+      changed = true;
+    }
+  }
+  if (!changed) {
+    KillTimer(kFadeTimer);
+    m_bFadeTimer = false;
+  } else {
+    UpdateWindow();
+  }
+}
+
+int CLirumAdviserCtrl::OnPanGesture(int dx, int phase) {
+  const int count = static_cast<int>(m_blocks.size());
+  if (count < 2 || m_nBlockLength <= 0 || m_hWnd == nullptr) return 0;
+  if (phase == 2) {
+    // The pan ends: the strip settles on the block boundary before it.
+    if (m_nScrollOffset < 0 && !m_bAnimating) StartAnimation(true);
+    return 0;
+  }
+  int overshoot = 0;
+  m_nScrollOffset += dx;
+  if (m_nScrollOffset > 0) m_nScrollOffset = 0;
+  if (GetFirstVisibleIndex() >= count) {
+    const int limit = 10 - count * m_nBlockLength;
+    overshoot = limit - m_nScrollOffset;
+    m_nScrollOffset = limit;
+  }
+  UpdateArrowsForPosition();
+  Invalidate(FALSE);
+  return overshoot;
+}
+
+// The gesture object's callback: pans go to the control.
+class CLirumAdviserCtrl::CPanCallback final : public IOVGestureCallback {
+ public:
+  explicit CPanCallback(CLirumAdviserCtrl& control) : m_control(control) {}
+  HRESULT QueryInterface(const void*, void** object) override {
+    if (object != nullptr) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  void OnPan(int, int, const OVGesturePanDelta* delta, int phase) override {
+    if (phase == OVGESTURE_PHASE_END) {
+      m_control.OnPanGesture(0, 2);
+    } else if (delta != nullptr) {
+      // The strip follows the finger.
+      m_control.OnPanGesture(delta->dx, phase);
+    }
+  }
+  void OnGestureReserved1(int, int, int, int, int, int) override {}
+  void OnGestureReserved2(int, int, int, int, int, int) override {}
+  void OnGestureReserved3(int) override {}
+  void OnGestureReserved4(int) override {}
+  void OnGestureReserved5(int, int) override {}
+
+ private:
+  CLirumAdviserCtrl& m_control;
+};
+
+void CLirumAdviserCtrl::RegisterTouchPan() {
+  IOVGestureManager* manager = nullptr;
+  if (!OvGestureCreateManager(&manager) || manager == nullptr) return;
+  int state = 0;
+  IOVGesture* gesture = nullptr;
+  if (manager->Initialize(&state) && state == 1 && manager->CreateGesture(m_hWnd, &gesture, 1) == 0 &&
+      gesture != nullptr) {
+    // One finger, both axes, no inertia: the strip settles itself.
+    gesture->SetContacts(1, 0);
+    gesture->SetPanOptions(1, 0, 0);
+    m_pPanCallback = std::make_unique<CPanCallback>(*this);
+    if (gesture->EnableGesture(OVGESTURE_PAN, TRUE) == 0 &&
+        gesture->RegisterCallback(0, m_pPanCallback.get(), -1, nullptr) == 0) {
+      m_pGesture = gesture;
+    } else {
+      gesture->Release();
+      m_pPanCallback.reset();
+    }
+  }
+  manager->Release();
+}
+
+void CLirumAdviserCtrl::ReleaseTouchPan() {
+  if (m_pGesture == nullptr) return;
+  m_pGesture->UnregisterCallback(m_pPanCallback.get());
+  m_pGesture->Release();
+  m_pGesture = nullptr;
+  m_pPanCallback.reset();
+}
+
+void CLirumAdviserCtrl::OnMouseMove(UINT keys, POINT point) {
+  if (m_bDragging) return;
+  CRect client;
+  GetClientRect(&client);
+  const RECT strip = GetStripRect();
+  const bool inClient = client.PtInRect(point) != FALSE;
+  if ((keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) {
+    if (!inClient) {
+      if (m_bCaptured) {
+        ReleaseArrowCapture();
+        SetArrowStates(0, 0);
+      }
+      return;
+    }
+    bool lost = false;
+    const bool overLeft = point.x <= client.left + m_nLeftArrowWidth;
+    const bool overRight = point.x >= client.right - m_nRightArrowWidth - 1;
+    if (overLeft && m_bLeftArrowEnabled && m_nLeftArrowState == 0 && !m_bCaptured) {
+      ::SetCapture(m_hWnd);
+      m_bCaptured = true;
+      SetArrowStates(1, m_nRightArrowState);
+      return;
+    }
+    if (!overLeft && m_nLeftArrowState == 1) {
+      SetArrowStates(0, m_nRightArrowState);
+      lost = true;
+    }
+    if (overRight && m_bRightArrowEnabled && m_nRightArrowState == 0 && !m_bCaptured) {
+      ::SetCapture(m_hWnd);
+      m_bCaptured = true;
+      SetArrowStates(m_nLeftArrowState, 1);
+      return;
+    }
+    if (!overRight && m_nRightArrowState == 1) {
+      SetArrowStates(m_nLeftArrowState, 0);
+      lost = true;
+    }
+    if (!m_bAnimating && !m_bHeld) {
+      if (point.x >= strip.left && point.x < strip.right) {
+        if (!m_bLeaveTracked) {
+          TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+          m_bLeaveTracked = ::TrackMouseEvent(&track) != FALSE;
+        }
+        HitTestBlocks(keys, point, strip, {CBlock::ePointerMoved});
+      } else {
+        LeaveAllBlocks();
+      }
+    }
+    if (lost) {
+      ReleaseArrowCapture();
+      // The pointer went straight onto the other arrow: that one takes it.
+      if ((overLeft && m_bLeftArrowEnabled) || (overRight && m_bRightArrowEnabled)) OnMouseMove(keys, point);
+    }
+    return;
+  }
+  if (!m_bCaptured && !m_bAnimating && !m_bHeld) HitTestBlocks(keys, point, strip, {CBlock::ePointerMoved});
+}
+
+void CLirumAdviserCtrl::OnLeftButtonDown(POINT point) {
+  CRect client;
+  GetClientRect(&client);
+  if (client.PtInRect(point) == FALSE) return;
+  if (m_nLeftArrowState == 1) {
+    SetArrowStates(2, m_nRightArrowState);
+    if (!m_bAnimating && !m_bHeld && m_nScrollOffset < 0) StartAnimation(true);
+    return;
+  }
+  if (m_nRightArrowState == 1) {
+    SetArrowStates(m_nLeftArrowState, 2);
+    if (!m_bAnimating && !m_bHeld && BlocksRemainRight()) StartAnimation(false);
+    return;
+  }
+  if (m_bAnimating || m_bHeld) return;
+  const RECT strip = GetStripRect();
+  if (point.x >= strip.left && point.x < strip.right) {
+    HitTestBlocks(MK_LBUTTON, point, strip, {CBlock::eButtonDown});
+  } else {
+    LeaveAllBlocks();
+  }
+}
+
+void CLirumAdviserCtrl::OnLeftButtonUp() {
+  KillTimer(kFirstDelayLeftTimer);
+  KillTimer(kFirstDelayRightTimer);
+  if (!m_bCaptured) return;
+  if (m_bHeld) {
+    // Held scrolling ends on the next block boundary.
+    m_bHeld = false;
+    if (m_nRightArrowState == 2) {
+      KillTimer(kHeldRightTimer);
+      m_bHeldRightTimer = false;
+      if (BlocksRemainRight() && !m_bAnimating) StartAnimation(false);
+    }
+    if (m_nLeftArrowState == 2) {
+      KillTimer(kHeldLeftTimer);
+      m_bHeldLeftTimer = false;
+      if (m_nScrollOffset < 0 && !m_bAnimating) StartAnimation(true);
+    }
+  }
+  ReleaseArrowCapture();
+  SetArrowStates(0, 0);
+  // The pointer may still be over the arrow it released: it shows so.
+  OnMouseMove(0, CursorInClient());
+}
+
+void CLirumAdviserCtrl::OnCaptureChanged() {
+  SetArrowStates(0, 0);
+  m_bCaptured = false;
+  if (m_bHeld && m_bHeldRightTimer) {
+    KillTimer(kHeldRightTimer);
+    m_bHeldRightTimer = false;
+    m_bHeld = false;
+    if (BlocksRemainRight() && !m_bAnimating) StartAnimation(false);
+  }
+  if (m_bHeld && m_bHeldLeftTimer) {
+    KillTimer(kHeldLeftTimer);
+    m_bHeldLeftTimer = false;
+    m_bHeld = false;
+    if (m_nScrollOffset < 0 && !m_bAnimating) StartAnimation(true);
+  }
+  KillTimer(kFirstDelayRightTimer);
+  KillTimer(kFirstDelayLeftTimer);
+  m_bHeld = false;
+}
+
+bool CLirumAdviserCtrl::OnWheel(int delta) {
+  if (m_bDragging || m_eState != eShowsBlocks || m_blocks.empty() || delta == 0) return false;
+  if (delta < 0 && !m_bAnimating && !m_bHeld) {
+    m_nWheelCount = -1;
+    if (BlocksRemainRight()) {
+      m_bHeld = true;
+      ScrollRightStep(false);
+      if (m_bHeld) m_bHeldRightTimer = SetTimer(kHeldRightTimer, static_cast<UINT>(m_nScrollTick), nullptr) != 0;
+    }
+  } else if (delta > 0 && !m_bAnimating && !m_bHeld) {
+    m_nWheelCount = 1;
+    if (m_nScrollOffset < 0) {
+      m_bHeld = true;
+      ScrollLeftStep(false);
+      if (m_bHeld) m_bHeldLeftTimer = SetTimer(kHeldLeftTimer, static_cast<UINT>(m_nScrollTick), nullptr) != 0;
+    }
+  } else if (m_bCaptured || !m_bHeld || m_nLeftArrowState == 2 || m_nRightArrowState == 2) {
+    m_nWheelCount = 0;
+  } else if (delta < 0) {
+    // Held scrolling from the wheel: a notch the same way adds a block, one
+    // the other way stops after the current block.
+    if (m_nWheelCount < 0) {
+      --m_nWheelCount;
+    } else if (m_nWheelCount > 1) {
+      m_nWheelCount = 1;
+    }
+  } else {
+    if (m_nWheelCount > 0) {
+      ++m_nWheelCount;
+    } else if (m_nWheelCount < -1) {
+      m_nWheelCount = -1;
+    }
+  }
+  return true;
+}
+
+bool CLirumAdviserCtrl::OnSetCursor() {
+  if (m_bAnimating || m_bHeld || m_bCaptured || m_blocks.empty()) return false;
+  const POINT point = CursorInClient();
+  const RECT strip = GetStripRect();
+  if (point.x >= strip.left && point.x < strip.right && point.y >= strip.top && point.y < strip.bottom) {
+    HitTestBlocks(0, point, strip, {CBlock::eCursorQuery});
+  } else {
+    LeaveAllBlocks();
+    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  }
+  return true;
+}
+
 void CLirumAdviserCtrl::OnHover(POINT point) {
   const uint64_t key = m_nHoverKey;
   m_nHoverKey = 0;
   m_bHoverTracked = false;
-  if (key == 0 || !m_pSimilarityTip) return;
-  EBlockArea area = eAreaNone;
-  const int index = HitTest(point, &area);
-  if (index < 0 || area != eAreaSimilarity) return;
-  const CBlock& block = m_blocks[static_cast<size_t>(index)];
-  if (block.trackKey != key) return;
-  const RECT r = BlockRect(index);
-  const int x = r.left + m_layout.xStartText;
-  const RECT& full = m_sprites[eSimilarityFull];
-  const int barBottom = r.bottom - m_layout.ySimilarityBottom;
-  RECT bar{x, barBottom - Height(full), std::min<int>(static_cast<int>(r.right), x + Width(full)), barBottom};
-  ClientToScreen(&bar);
-  OvOSAL::OvString text;
-  text.Format(L"\u00c4hnlichkeit: %d%%", block.similarity);  // 59955
-  if (!m_pSimilarityTip->IsCreated() &&
-      !m_pSimilarityTip->Create(this, m_colors.background, m_colors.itemText, nullptr, true))
+  if (key == 0 || m_bAnimating || m_bHeld || m_bCaptured || m_bDragging) return;
+  for (size_t i = 0; i < m_blocks.size(); ++i) {
+    if (m_blocks[i].trackKey != key) continue;
+    RECT r = BlockRect(static_cast<int>(i));
+    const RECT strip = GetStripRect();
+    if (r.right > strip.right) r.right = strip.right;
+    if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+      m_blocks[i].ShowSimilarityTip(r, point);
     return;
-  if (m_pSimilarityTip->SetText(text)) m_pSimilarityTip->Show(true, &bar);
+  }
 }
 
-void CLirumAdviserCtrl::OnPointerMove(POINT point) {
-  if (!m_pTip || m_pTip->IsShown()) return;
-  EBlockArea area = eAreaNone;
-  const int index = HitTest(point, &area);
-  // The similarity bar asks for a hover message once the pointer is on it
-  // (unless the setting turns its tip off); leaving it hides the tip.
-  if (index >= 0 && area == eAreaSimilarity) {
-    const CBlock& bar = m_blocks[static_cast<size_t>(index)];
-    if (!bar.tipOff && !m_bHoverTracked) {
-      TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_HOVER, m_hWnd, HOVER_DEFAULT};
-      if (::TrackMouseEvent(&track)) {
-        m_bHoverTracked = true;
-        m_nHoverKey = bar.trackKey;
-      }
-    }
-  } else if (m_bHoverTracked) {
-    m_bHoverTracked = false;
-    m_nHoverKey = 0;
-    if (m_pSimilarityTip && m_pSimilarityTip->IsShown()) m_pSimilarityTip->Show(false, nullptr);
+// ---- the blocks ----
+
+void CLirumAdviserCtrl::CLirumAdviserViewBlock::HandlePointer(const RECT& r, POINT point, int event, int visibleWidth,
+                                                              UINT keys) {
+  CLirumAdviserCtrl& c = *owner;
+  const size_t index = static_cast<size_t>(this - c.m_blocks.data());
+  const CLines lines = index < c.m_lines.size() ? c.m_lines[index] : CLines();
+  const CBlockLayout& layout = c.m_layout;
+  const int x = r.left + layout.xStartText;
+  auto inside = [&](int left, int top, int right, int bottom) {
+    return point.x >= left && point.x < right && point.y >= top && point.y < bottom;
+  };
+  const bool titleCut = x + lines.titleWidth > r.right;
+  const bool artistCut = x + lines.artistWidth > r.right;
+  const RECT& full = c.m_sprites[eSimilarityFull];
+  const RECT& love = c.m_sprites[eLoveSong];
+  const RECT& play = c.m_sprites[ePlayBtn];
+  const int barBottom = r.bottom - layout.ySimilarityBottom;
+  bool hand = false, overCover = false, overBar = false;
+  if (inside(x, r.top + layout.yTitle, titleCut ? r.right - 3 : x + lines.titleWidth,
+             r.top + layout.yTitle + lines.titleHeight)) {
+    hand = OnTitleArea(r, event, visibleWidth);
+  } else if (inside(x, r.top + layout.yArtist, artistCut ? r.right - 3 : x + lines.artistWidth,
+                    r.top + layout.yArtist + lines.artistHeight)) {
+    hand = OnArtistArea(r, event, visibleWidth);
+  } else if (inside(r.left + 3, r.top + 3, x - 3, r.bottom - 3)) {
+    overCover = true;
+    hand = OnPlayButton(event);
+  } else if (inside(x, barBottom - (full.bottom - full.top), x + (full.right - full.left), barBottom)) {
+    overBar = true;
+    TrackSimilarityHover(event);
+  } else if (inside(x + layout.loveX, r.top + layout.loveY, x + layout.loveX + (love.right - love.left),
+                    r.top + layout.loveY + (love.bottom - love.top))) {
+    hand = ToggleFavourite(event);
+  } else if (inside(x + layout.playX, r.top + layout.playY, x + layout.playX + (play.right - play.left),
+                    r.top + layout.playY + (play.bottom - play.top))) {
+    hand = OnPlayButton(event);
+  } else if (event == ePointerMoved && (keys & MK_LBUTTON) != 0 && record != nullptr) {
+    // Elsewhere with the button held: the song is dragged out as a file.
+    if (c.StartDrag(*record)) return;
   }
-  if (index < 0 || (area != eAreaTitle && area != eAreaArtist)) return;
-  const CBlock& block = m_blocks[static_cast<size_t>(index)];
-  if (block.record == nullptr || static_cast<size_t>(index) >= m_lines.size()) return;
-  const CLines& lines = m_lines[static_cast<size_t>(index)];
-  const RECT r = BlockRect(index);
-  const int x = r.left + m_layout.xStartText;
-  const bool title = area == eAreaTitle;
-  const int width = title ? lines.titleWidth : lines.artistWidth;
-  const int top = r.top + (title ? m_layout.yTitle : m_layout.yArtist);
+  if (c.m_bHoverTracked && !overBar) {
+    c.m_bHoverTracked = false;
+    c.m_nHoverKey = 0;
+    if (c.m_pSimilarityTip && c.m_pSimilarityTip->IsShown()) c.m_pSimilarityTip->Show(false, nullptr);
+  }
+  if (event == eCursorQuery) {
+    ::SetCursor(::LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
+    handShown = hand;
+  }
+  if (overCover != pointerOverCover) {
+    pointerOverCover = overCover;
+    fadeDirection = overCover ? +1 : -1;
+    if (state != 0) {
+      c.InvalidateBlock(static_cast<int>(index));
+    } else {
+      if (overlayAlpha == -1) {
+        fadeStep = 10;
+        overlayAlpha = overCover ? 10 : c.m_nPlayButtonAlpha;
+      }
+      c.SetFadeTimer();
+    }
+  }
+}
+
+bool CLirumAdviserCtrl::CLirumAdviserViewBlock::OnTitleArea(const RECT& r, int event, int visibleWidth) {
+  CLirumAdviserCtrl& c = *owner;
+  const size_t index = static_cast<size_t>(this - c.m_blocks.data());
+  const CLines lines = index < c.m_lines.size() ? c.m_lines[index] : CLines();
+  const int x = r.left + c.m_layout.xStartText;
+  const bool cut = x + lines.titleWidth > r.right;
+  if (event == eCursorQuery) return !cut;
+  if (record == nullptr) return false;
+  if (event == eButtonDown) {
+    if (!BlockTitle(*record).IsEmpty()) c.ShowFileInLibrary(*record);
+    return false;
+  }
+  if (!c.m_pTip || c.m_pTip->IsShown()) return false;
+  const int top = r.top + c.m_layout.yTitle;
   POINT corner{x, top};
-  ClientToScreen(&corner);
-  const RECT text{corner.x, corner.y, corner.x + width, corner.y + (title ? lines.titleHeight : lines.artistHeight)};
-  // A cut line's tip reaches beyond the block; the pointer counts as over
-  // it only up to the block's right edge.
+  c.ClientToScreen(&corner);
+  const RECT text{corner.x, corner.y, corner.x + lines.titleWidth, corner.y + lines.titleHeight};
   int rightLimit = -1;
-  if (x + width > r.right) {
-    POINT edge{r.right, top};
-    ClientToScreen(&edge);
+  if (cut || visibleWidth >= 0) {
+    // A cut line's tip reaches beyond the block; the pointer counts as over
+    // it only up to the block's (or the strip's) right edge.
+    POINT edge{visibleWidth >= 0 ? r.left + visibleWidth : r.right, top};
+    c.ClientToScreen(&edge);
     rightLimit = edge.x;
   }
-  bool filled = false;
-  if (title) {
-    filled = m_pTip->SetFileText(BlockTitle(*block.record), block.record, text, rightLimit);
-  } else {
-    OvOSAL::OvString line;
-    line.Format(kTextArtistLine, static_cast<const wchar_t*>(block.record->GetArtist()));
-    filled = m_pTip->SetArtistText(line, block.record->GetArtist(), text, rightLimit);
+  if (c.m_pTip->SetFileText(BlockTitle(*record), record, text, rightLimit)) c.m_pTip->Show(true);
+  return false;
+}
+
+bool CLirumAdviserCtrl::CLirumAdviserViewBlock::OnArtistArea(const RECT& r, int event, int visibleWidth) {
+  CLirumAdviserCtrl& c = *owner;
+  const size_t index = static_cast<size_t>(this - c.m_blocks.data());
+  const CLines lines = index < c.m_lines.size() ? c.m_lines[index] : CLines();
+  const int x = r.left + c.m_layout.xStartText;
+  const bool cut = x + lines.artistWidth > r.right;
+  if (event == eCursorQuery) return !cut;
+  if (record == nullptr) return false;
+  const OvOSAL::OvString artist = record->GetArtist();
+  if (event == eButtonDown) {
+    if (!artist.IsEmpty()) c.ShowArtistInLibrary(artist);
+    return false;
   }
-  if (filled) m_pTip->Show(true);
+  if (!c.m_pTip || c.m_pTip->IsShown()) return false;
+  const int top = r.top + c.m_layout.yArtist;
+  POINT corner{x, top};
+  c.ClientToScreen(&corner);
+  const RECT text{corner.x, corner.y, corner.x + lines.artistWidth, corner.y + lines.artistHeight};
+  int rightLimit = -1;
+  if (cut || visibleWidth >= 0) {
+    POINT edge{visibleWidth >= 0 ? r.left + visibleWidth : r.right, top};
+    c.ClientToScreen(&edge);
+    rightLimit = edge.x;
+  }
+  OvOSAL::OvString line;
+  line.Format(kTextArtistLine, static_cast<const wchar_t*>(artist));
+  if (c.m_pTip->SetArtistText(line, artist, text, rightLimit)) c.m_pTip->Show(true);
+  return false;
+}
+
+bool CLirumAdviserCtrl::CLirumAdviserViewBlock::OnPlayButton(int event) {
+  if (event == eCursorQuery) return state == 0 || state == 3;
+  if (event != eButtonDown || record == nullptr || g_actions == nullptr) return false;
+  CLirumAdviserCtrl& c = *owner;
+  const int index = static_cast<int>(this - c.m_blocks.data());
+  if (state == 0) {
+    PlayPreview();
+  } else if (state == 3) {
+    g_actions->StopPlayers();
+    state = 0;
+    c.KillTimer(kPreviewTimer);
+    overlayAlpha = pointerOverCover ? c.m_nPlayButtonAlpha : -1;
+    fadeDirection = 0;
+    fadeStep = 10;
+    c.InvalidateBlock(index);
+  }
+  return false;
+}
+
+bool CLirumAdviserCtrl::CLirumAdviserViewBlock::PlayPreview() {
+  CLirumAdviserCtrl& c = *owner;
+  // One preview at a time: the block whose preview played is idle again.
+  for (size_t i = 0; i < c.m_blocks.size(); ++i) {
+    if (c.m_blocks[i].state != 0) {
+      c.m_blocks[i].state = 0;
+      c.InvalidateBlock(static_cast<int>(i));
+    }
+  }
+  if (!g_actions->PlayPreview(*record)) return false;
+  state = 3;
+  overlayAlpha = -1;
+  fadeDirection = 0;
+  fadeStep = 10;
+  c.SetTimer(kPreviewTimer, 500, nullptr);
+  c.InvalidateBlock(static_cast<int>(this - c.m_blocks.data()));
+  return true;
+}
+
+bool CLirumAdviserCtrl::CLirumAdviserViewBlock::ToggleFavourite(int event) {
+  if (event == eCursorQuery) return true;
+  if (event != eButtonDown || record == nullptr || g_actions == nullptr) return false;
+  CLirumAdviserCtrl& c = *owner;
+  if (g_actions->ToggleFavourite(*record)) c.InvalidateBlock(static_cast<int>(this - c.m_blocks.data()));
+  return false;
+}
+
+void CLirumAdviserCtrl::CLirumAdviserViewBlock::TrackSimilarityHover(int event) {
+  CLirumAdviserCtrl& c = *owner;
+  if (event != ePointerMoved || tipOff || c.m_bHoverTracked) return;
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_HOVER, c.m_hWnd, HOVER_DEFAULT};
+  if (::TrackMouseEvent(&track)) {
+    c.m_bHoverTracked = true;
+    c.m_nHoverKey = trackKey;
+  }
+}
+
+void CLirumAdviserCtrl::CLirumAdviserViewBlock::ShowSimilarityTip(const RECT& r, POINT point) {
+  CLirumAdviserCtrl& c = *owner;
+  if (!c.m_pSimilarityTip) return;
+  const int x = r.left + c.m_layout.xStartText;
+  const RECT& full = c.m_sprites[eSimilarityFull];
+  const int barBottom = r.bottom - c.m_layout.ySimilarityBottom;
+  RECT bar{x, barBottom - (full.bottom - full.top), std::min<int>(static_cast<int>(r.right), x + (full.right - full.left)),
+           barBottom};
+  if (point.x < bar.left || point.x >= bar.right || point.y < bar.top || point.y >= bar.bottom) return;
+  c.ClientToScreen(&bar);
+  OvOSAL::OvString text;
+  text.Format(L"\u00c4hnlichkeit: %d%%", similarity);  // 59955
+  if (!c.m_pSimilarityTip->IsCreated() &&
+      !c.m_pSimilarityTip->Create(&c, c.m_colors.background, c.m_colors.itemText, nullptr, true))
+    return;
+  if (c.m_pSimilarityTip->SetText(text)) c.m_pSimilarityTip->Show(true, &bar);
+}
+
+void CLirumAdviserCtrl::CLirumAdviserViewBlock::Leave(bool keepCursor) {
+  CLirumAdviserCtrl& c = *owner;
+  if (handShown) {
+    handShown = false;
+    if (!keepCursor) ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  }
+  if (!pointerOverCover) return;
+  pointerOverCover = false;
+  if (state != 0) {
+    c.InvalidateBlock(static_cast<int>(this - c.m_blocks.data()));
+    return;
+  }
+  fadeDirection = -1;
+  if (overlayAlpha == -1) {
+    overlayAlpha = c.m_nPlayButtonAlpha;
+    fadeStep = 10;
+  }
+  c.SetFadeTimer();
+}
+
+bool CLirumAdviserCtrl::CLirumAdviserViewBlock::StepFade() {
+  if (state != 0) return false;
+  const int full = owner->m_nPlayButtonAlpha;
+  const int divide = std::max(1, owner->m_nPlayButtonDivide);
+  if (fadeDirection > 0) {
+    overlayAlpha += std::max(1, overlayAlpha / divide);
+    if (overlayAlpha >= full) {
+      overlayAlpha = full;
+      fadeDirection = 0;
+      fadeStep = 10;
+    }
+    return true;
+  }
+  if (fadeDirection < 0) {
+    fadeStep += fadeStep / divide;
+    overlayAlpha -= fadeStep;
+    if (overlayAlpha <= 9) {
+      overlayAlpha = 10;
+      fadeDirection = 0;
+      fadeStep = 10;
+    }
+    return true;
+  }
+  // Still: the overlay stays at full strength while the pointer is over
+  // the cover, and goes once it has faded out.
+  if (pointerOverCover && overlayAlpha == full) return false;
+  if (overlayAlpha == -1) return false;
+  overlayAlpha = -1;
+  fadeStep = 10;
+  return true;
+}
+
+bool CLirumAdviserCtrl::StartDrag(const CFileInfo& record) {
+  const OvOSAL::OvString path = record.GetItemPath();
+  const size_t length = static_cast<size_t>(path.GetLength());
+  if (length == 0 || m_hWnd == nullptr) return false;
+  // DROPFILES, the path in UTF-16 and two terminating zeros.
+  const size_t bytes = (24 + 2 * length + 3) & ~static_cast<size_t>(3);
+  HGLOBAL memory = ::GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT, bytes);
+  if (memory == nullptr) return false;
+  auto* drop = static_cast<BYTE*>(::GlobalLock(memory));
+  if (drop == nullptr) {
+    ::GlobalFree(memory);
+    return false;
+  }
+  auto* header = reinterpret_cast<DROPFILES*>(drop);
+  header->pFiles = 20;
+  header->fWide = TRUE;
+  std::memcpy(drop + 20, static_cast<const wchar_t*>(path), 2 * length);
+  ::GlobalUnlock(memory);
+  auto* source = new COleDataSource();
+  source->CacheGlobalData(CF_HDROP, memory);
+  m_bDragging = true;
+  source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  source->ExternalRelease();
+  return true;
 }
 
 bool CLirumAdviserCtrl::AppendListTo(const wchar_t* path) const {
@@ -1116,13 +1753,6 @@ bool CLirumAdviserCtrl::ExportList() {
   return written;
 }
 
-bool CLirumAdviserCtrl::OnWheel(int delta) {
-  if (m_eState != eShowsBlocks || m_blocks.empty() || delta == 0) return false;
-  const int notches = std::max(1, std::abs(delta) / WHEEL_DELTA);
-  for (int i = 0; i < notches; ++i) ScrollByBlock(delta < 0 ? -1 : +1);
-  return true;
-}
-
 int CLirumAdviserCtrl::VisibleWidth() const {
   if (m_hWnd == nullptr) return 0;
   CRect client;
@@ -1149,6 +1779,7 @@ void CLirumAdviserCtrl::AddResultBlock(const CResponse& response) {
   }
   ++g_crmKAVREL_Ctrl_Search_Offline_Titles;
   CBlock block;
+  block.owner = this;
   block.record = response.record;
   if (block.record != nullptr) block.record->AddRef();
   block.trackKey = response.trackKey;
@@ -1182,6 +1813,44 @@ LRESULT CLirumAdviserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         SendPendingQuery();
         return 0;
       }
+      switch (wParam) {
+        case kAnimateLeftTimer:
+          ScrollLeftStep(true);
+          return 0;
+        case kAnimateRightTimer:
+          ScrollRightStep(true);
+          return 0;
+        case kHeldLeftTimer:
+          ScrollLeftStep(false);
+          return 0;
+        case kHeldRightTimer:
+          ScrollRightStep(false);
+          return 0;
+        case kFirstDelayLeftTimer:
+        case kFirstDelayRightTimer: {
+          // The arrow is still held after the first block: the strip goes
+          // on until it is released.
+          KillTimer(wParam);
+          const bool left = wParam == kFirstDelayLeftTimer;
+          if (m_bCaptured && !m_bAnimating && !m_bHeld && (left ? m_nLeftArrowState : m_nRightArrowState) == 2) {
+            m_bHeld = true;
+            if (left) {
+              ScrollLeftStep(false);
+              if (m_bHeld) m_bHeldLeftTimer = SetTimer(kHeldLeftTimer, static_cast<UINT>(m_nScrollTick), nullptr) != 0;
+            } else {
+              ScrollRightStep(false);
+              if (m_bHeld)
+                m_bHeldRightTimer = SetTimer(kHeldRightTimer, static_cast<UINT>(m_nScrollTick), nullptr) != 0;
+            }
+          }
+          return 0;
+        }
+        case kFadeTimer:
+          AnimateButtons();
+          return 0;
+        default:
+          break;
+      }
       if (wParam == kPreviewTimer) {
         // The preview ended (or another song plays): its block is idle.
         if (g_actions == nullptr || !g_actions->IsPreviewPlaying()) {
@@ -1197,44 +1866,52 @@ LRESULT CLirumAdviserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       }
       break;
     case WM_LBUTTONDOWN:
-    // A quick second click on a button is a click of its own.
-    case WM_LBUTTONDBLCLK:
       OnLeftButtonDown(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
       return 0;
+    case WM_LBUTTONDBLCLK: {
+      // A block's song without a title is shown in the library; a second
+      // click on an arrow or a button is a click of its own.
+      if (m_bDragging) return 0;
+      const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      EBlockArea area = eAreaNone;
+      const int index = HitTest(point, &area);
+      if (index >= 0 && area == eAreaNone) {
+        CBlock& block = m_blocks[static_cast<size_t>(index)];
+        if (block.record != nullptr && !(block.record->HasTitle() && !block.record->GetTitle().IsEmpty()))
+          ShowFileInLibrary(*block.record);
+        return 0;
+      }
+      OnLeftButtonDown(point);
+      return 0;
+    }
     case WM_RBUTTONUP:
       ExportList();
       return 0;
-    case WM_MOUSEMOVE: {
-      const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-      TrackArrows(point, (wParam & MK_LBUTTON) != 0);
-      if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) OnPointerMove(point);
-      break;
-    }
+    case WM_MOUSEMOVE:
+      OnMouseMove(static_cast<UINT>(wParam),
+                  POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+      return 0;
     case WM_LBUTTONUP:
-      TrackArrows(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}, false);
+      OnLeftButtonUp();
+      return 0;
+    case WM_CAPTURECHANGED:
+      OnCaptureChanged();
       break;
     case WM_MOUSEHOVER:
       if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0)
         OnHover(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
       return 0;
     case WM_MOUSELEAVE:
+      LeaveAllBlocks();
       m_bLeaveTracked = false;
-      SetArrowStates(0, 0);
-      break;
+      if (!m_bCaptured) SetArrowStates(m_nLeftArrowState == 2 ? 2 : 0, m_nRightArrowState == 2 ? 2 : 0);
+      return 0;
     case WM_MOUSEWHEEL:
       if (OnWheel(static_cast<short>(HIWORD(wParam)))) return 0;
       break;
-    case WM_SETCURSOR: {
-      POINT point{};
-      GetCursorPos(&point);
-      ScreenToClient(&point);
-      EBlockArea area = eAreaNone;
-      if (HitTest(point, &area) >= 0 && area != eAreaNone && area != eAreaSimilarity) {
-        SetCursor(LoadCursorW(nullptr, IDC_HAND));
-        return TRUE;
-      }
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && OnSetCursor()) return TRUE;
       break;
-    }
     case WM_SHOWWINDOW:
       if (wParam == FALSE) Reset(eNoSong);
       break;
@@ -1248,6 +1925,7 @@ LRESULT CLirumAdviserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     }
     case WM_DESTROY:
+      ReleaseTouchPan();
       if (m_pTip && m_pTip->GetSafeHwnd() != nullptr) m_pTip->DestroyWindow();
       if (m_pSimilarityTip && m_pSimilarityTip->GetSafeHwnd() != nullptr) m_pSimilarityTip->DestroyWindow();
       ++m_nGeneration;

@@ -33,6 +33,7 @@ class CLirumAdviserFullTextTip;
 class CStaticTopTextWnd;
 class COV_DIB;
 class COVIniFile;
+class IOVGesture;
 
 class CLirumAdviserCtrl : public CStatic {
  public:
@@ -82,8 +83,15 @@ class CLirumAdviserCtrl : public CStatic {
     std::atomic<long> m_nRefs{0};
   };
 
-  // One song of the strip.
-  struct CBlock {
+  // One song of the strip. The control routes the pointer to the block
+  // under it (HitTestBlocks); the block decides which of its areas the
+  // point meets and what that area does.
+  class CLirumAdviserViewBlock {
+   public:
+    // Pointer events handed to a block.
+    enum EEvent { eCursorQuery = 0, eButtonDown = 1, ePointerMoved = 2 };
+
+    CLirumAdviserCtrl* owner = nullptr;
     CFileInfo* record = nullptr;  // one reference
     uint64_t trackKey = 0;
     int32_t similarity = 0;
@@ -91,7 +99,39 @@ class CLirumAdviserCtrl : public CStatic {
     // "COMMON" "EnableKavrelTooltip" of the all-users program ini when the
     // block was made: 0 lets the similarity tip appear.
     bool tipOff = false;
+    // The play overlay over the cover: -1 none, else its alpha; the fade's
+    // direction (+1 in, -1 out, 0 still) and step.
+    bool pointerOverCover = false;
+    int overlayAlpha = -1;
+    int fadeDirection = 0;
+    int fadeStep = 10;
+    bool handShown = false;
+
+    uint64_t GetKey() const { return trackKey; }
+    // The pointer at `point` over the block at `rect` (client coordinates):
+    // the first of its areas that holds the point takes the event.
+    // `visibleWidth` is the part of the block the strip shows when its right
+    // edge cuts the block, else -1.
+    void HandlePointer(const RECT& rect, POINT point, int event, int visibleWidth, UINT keys);
+    // The pointer left the block; without `keepCursor` the arrow cursor
+    // comes back when the block had asked for the hand.
+    void Leave(bool keepCursor);
+    // One step of the overlay's fade; false when nothing changed.
+    bool StepFade();
+    // The hover time passed over the block: over its similarity bar the
+    // value shows in the similarity tip.
+    void ShowSimilarityTip(const RECT& rect, POINT point);
+    // What the areas do with an event; true when the area asks for the
+    // hand cursor.
+    bool OnTitleArea(const RECT& rect, int event, int visibleWidth);
+    bool OnArtistArea(const RECT& rect, int event, int visibleWidth);
+    bool OnPlayButton(int event);
+    bool ToggleFavourite(int event);
+    void TrackSimilarityHover(int event);
+    // Plays the song as the strip's preview (one block plays at a time).
+    bool PlayPreview();
   };
+  using CBlock = CLirumAdviserViewBlock;
 
   // What the blocks' clicks ask of the program (installed by the window
   // that hosts the adviser): play a song as a preview, stop the players,
@@ -123,14 +163,52 @@ class CLirumAdviserCtrl : public CStatic {
   // configuration; asks for the file, appends the list and offers to show
   // the file. False when nothing was written.
   bool ExportList();
-  // A wheel turn: each notch moves the strip by one block (a negative
-  // delta toward the end); false while the strip shows no blocks.
+  // A wheel turn (a negative delta toward the end): the strip scrolls
+  // block by block, one block per notch, notches during the scroll adding
+  // blocks or (turned back) stopping it after the current one. False while
+  // the strip shows no blocks or a drag runs.
   bool OnWheel(int delta);
+
+  // Scrolling. The strip moves toward its start (left) or end (right) by
+  // one step of Length / (ScrollTime / ScrollTick) pixels: in animation
+  // mode until the next block boundary, in held mode while an arrow is
+  // held or wheel notches remain.
+  static constexpr UINT_PTR kAnimateLeftTimer = 100, kAnimateRightTimer = 101, kHeldLeftTimer = 102,
+                            kHeldRightTimer = 103, kFirstDelayLeftTimer = 104, kFirstDelayRightTimer = 105,
+                            kFadeTimer = 107;
+  void ScrollLeftStep(bool animation);
+  void ScrollRightStep(bool animation);
+  // The blocks walked in list order for the pointer at `point`: the block
+  // under it takes each event of the list, the others leave. The number
+  // of blocks walked.
+  int HitTestBlocks(UINT keys, POINT point, const RECT& strip, const std::vector<int>& events);
+  // Every block the pointer is over leaves.
+  void LeaveAllBlocks();
+  // One step of the play overlays' fades (the fade timer).
+  void AnimateButtons();
+  // A touch pan over the strip: `dx` the horizontal move since the last
+  // call, phase 2 its end (the strip settles on a block boundary). The
+  // pixels the pan went past the last block.
+  int OnPanGesture(int dx, int phase);
+  // The strip between the arrow columns, where the blocks stand.
+  RECT GetStripRect() const;
+  // The first block the strip shows.
+  int GetFirstVisibleIndex() const;
+  bool IsAnimating() const { return m_bAnimating; }
+  bool IsHeldScrolling() const { return m_bHeld; }
+  bool IsCaptured() const { return m_bCaptured; }
+  int GetWheelCount() const { return m_nWheelCount; }
+  int GetStepSize() const;
+  // Whether the touch pan is registered for the window.
+  bool HasTouchPan() const { return m_pGesture != nullptr; }
 
   // A block's title or artist line handed to the library (through the
   // program's actions, the busy flag set meanwhile); each use is counted.
   void ShowFileInLibrary(CFileInfo& record);
   bool ShowArtistInLibrary(const wchar_t* artist);
+  // Drags the song out as a file (CF_HDROP); false when it cannot start.
+  // The pointer messages are ignored while the drag runs.
+  bool StartDrag(const CFileInfo& record);
   // The full-text tip over a block's title or artist line (null before
   // Create).
   CLirumAdviserFullTextTip* GetFullTextTip() const { return m_pTip.get(); }
@@ -235,15 +313,20 @@ class CLirumAdviserCtrl : public CStatic {
   void DrawSprite(HDC dc, ESprite sprite, int x, int y, BYTE alpha = 255);
   void FreeSkin();
   void OnLeftButtonDown(POINT point);
-  // The pointer moved over the client area without a button: the title or
-  // artist line under it gets the full-text tip.
-  void OnPointerMove(POINT point);
-  // The arrows' looks follow the pointer (held: the pressed one stays
-  // pressed while over it); a changed column is repainted.
-  void TrackArrows(POINT point, bool held);
+  void OnLeftButtonUp();
+  void OnMouseMove(UINT keys, POINT point);
+  void OnCaptureChanged();
+  bool OnSetCursor();
   void SetArrowStates(int left, int right);
-  // Moves the strip by one block (direction -1 shows the next one).
-  void ScrollByBlock(int direction);
+  // Sets the arrows enabled or disabled for the scroll position (an arrow
+  // that becomes disabled gives a capture back); changed columns repaint.
+  void UpdateArrowsForPosition();
+  void StartAnimation(bool towardStart);
+  void EndHeld(bool towardStart);
+  bool BlocksRemainRight() const;
+  void SetFadeTimer();
+  POINT CursorInClient() const;
+  void ReleaseArrowCapture();
   RECT BlockRect(int index) const;
   void InvalidateBlock(int index);
 
@@ -273,6 +356,21 @@ class CLirumAdviserCtrl : public CStatic {
   int m_nLeftArrowState = 0;
   int m_nRightArrowState = 0;
   bool m_bLeaveTracked = false;
+  bool m_bCaptured = false;
+  bool m_bAnimating = false;
+  bool m_bHeld = false;
+  bool m_bDragging = false;
+  bool m_bFadeTimer = false;
+  bool m_bHeldLeftTimer = false, m_bHeldRightTimer = false;
+  int m_nWheelCount = 0;
+  int m_nScrollTime = 1000, m_nScrollTick = 40, m_nFirstDelay = 300;
+  int m_nFadeDelay = 40, m_nPlayButtonDivide = 2;
+  // The touch pan (null without touch).
+  class CPanCallback;
+  std::unique_ptr<CPanCallback> m_pPanCallback;
+  IOVGesture* m_pGesture = nullptr;
+  void RegisterTouchPan();
+  void ReleaseTouchPan();
 
   int m_nSpeedCallDelay = 0;
   int m_nBlockLength = 100;

@@ -10,3 +10,7 @@ sonvera_tests(adviser_tests
 # with the skin's picture (ImageMagick).
 sonvera_x11_tests(adviser_paint_x11_tests TEST AdviserX11.StripFromTheDefaultSkinUnderXvfb SCREEN 1280x240
   SOURCES tests/LirumAdviserPaintX11Test.cpp DEPS adviser platform_testing_x11 platform_testing_xinput NEEDS default_skin)
+# Scrolling, the pointer and touch over the strip under Xvfb (XTest, the
+# window layer's touch input).
+sonvera_x11_tests(adviser_input_x11_tests TEST AdviserX11.ScrollingAndPointerInputUnderXvfb SCREEN 1280x240
+  SOURCES tests/LirumAdviserInputX11Test.cpp DEPS adviser platform_testing_x11 platform_testing_xinput NEEDS default_skin)

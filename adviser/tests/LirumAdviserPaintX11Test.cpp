@@ -346,6 +346,8 @@ TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlacesAndT
   for (const Notch& n : notches) {
     EXPECT_TRUE(sonvera::testing::XButton(n.button, true) && sonvera::testing::XButton(n.button, false));
     PumpFor(300);
+    // The strip scrolls over ScrollTime; it stops on the block.
+    PumpUntilClean([&] { return control.IsAnimating() || control.IsHeldScrolling() ? "scrolling" : ""; });
     EXPECT_EQ(control.GetScrollOffset(), n.offset) << "after a notch of wheel button " << n.button;
   }
 
@@ -481,7 +483,12 @@ TEST(LirumAdviserPaintX11, TheDefaultSkinsSpritesReachTheScreenAtTheirPlacesAndT
     std::vector<Probe> arrows;
     spriteProbes(arrows, *step.left, 0, arrowTop, "left arrow");
     spriteProbes(arrows, *step.right, kWidth - arrowWidth, arrowTop, "right arrow");
-    EXPECT_EQ(PumpUntilClean([&] { return Mismatches(arrows); }), "") << step.what;
+    // A press scrolls over ScrollTime: the looks and the offset once it ends.
+    EXPECT_EQ(PumpUntilClean([&] {
+                return Mismatches(arrows) + (control.GetScrollOffset() != step.offset ? "still scrolling" : "");
+              }),
+              "")
+        << step.what;
     EXPECT_EQ(control.GetScrollOffset(), step.offset) << step.what;
   }
 
