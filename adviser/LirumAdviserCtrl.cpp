@@ -880,8 +880,13 @@ int CLirumAdviserCtrl::HitTest(POINT point, EBlockArea* area) const {
 
 void CLirumAdviserCtrl::ShowFileInLibrary(CFileInfo& record) {
   if (g_actions == nullptr) return;
+  const bool explorer = g_actions->IsExplorerViewActive();
   m_bBusy = true;
-  g_actions->ShowFile(record);
+  if (explorer) {
+    g_actions->ShowFileInExplorer(record);
+  } else {
+    g_actions->ShowFile(record);
+  }
   ++g_crmKAVREL_Ctrl_Offline_Title;
   m_bBusy = false;
 }

@@ -146,6 +146,11 @@ class CLirumAdviserCtrl : public CStatic {
     virtual bool ToggleFavourite(CFileInfo& record) = 0;
     virtual bool ShowFile(const CFileInfo& record) = 0;
     virtual bool ShowArtist(const wchar_t* artist) = 0;
+    // Whether the page the adviser stands under is the file explorer: a
+    // song is then shown in its folder there (ShowFileInExplorer) instead
+    // of in the library (ShowFile).
+    virtual bool IsExplorerViewActive() { return false; }
+    virtual bool ShowFileInExplorer(const CFileInfo& /*record*/) { return false; }
   };
   static void SetActions(IActions* actions);
   // What a click at the point of the block meets.

@@ -77,8 +77,14 @@ struct RecordedActions : CLirumAdviserCtrl::IActions {
     artists.push_back(artist);
     return true;
   }
-  std::vector<std::wstring> played, toggled, shown, artists;
+  bool IsExplorerViewActive() override { return explorer; }
+  bool ShowFileInExplorer(const CFileInfo& record) override {
+    inExplorer.push_back(static_cast<const wchar_t*>(record.GetTitle()));
+    return true;
+  }
+  std::vector<std::wstring> played, toggled, shown, artists, inExplorer;
   int stops = 0;
+  bool explorer = false;
 };
 
 class AdviserInputX11 : public ::testing::Test {
@@ -280,6 +286,8 @@ TEST_F(AdviserInputX11, OnlyTheBlockUnderThePointTakesTheClick) {
     int block;  // on the screen, from the strip's start
     enum { kTitle, kArtist, kFavourite, kPlay, kPastTheEnd } where;
     std::vector<std::wstring> shown, artists, toggled, played;
+    bool explorer = false;  // the adviser stands under the file explorer
+    std::vector<std::wstring> inExplorer = {};
   } const cases[] = {
       {0, 0, Case::kTitle, {L"Song 1"}, {}, {}, {}},
       {0, 1, Case::kArtist, {}, {L"Artist 2"}, {}, {}},
@@ -287,10 +295,12 @@ TEST_F(AdviserInputX11, OnlyTheBlockUnderThePointTakesTheClick) {
       {1, 1, Case::kFavourite, {}, {}, {L"Song 3"}, {}},
       {2, 0, Case::kPlay, {}, {}, {}, {L"Song 3"}},
       {2, 1, Case::kPastTheEnd, {}, {}, {}, {}},
+      {1, 0, Case::kTitle, {}, {}, {}, {}, true, {L"Song 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "scrolled " << c.scrolledBlocks << ", block " << c.block);
     actions = RecordedActions();
+    actions.explorer = c.explorer;
     while (control->GetScrollOffset() < 0) control->ScrollLeftStep(false);
     while (control->GetScrollOffset() > -c.scrolledBlocks * length) control->ScrollRightStep(false);
     ASSERT_EQ(-c.scrolledBlocks * length, control->GetScrollOffset());
@@ -306,6 +316,7 @@ TEST_F(AdviserInputX11, OnlyTheBlockUnderThePointTakesTheClick) {
     EXPECT_EQ(c.artists, actions.artists);
     EXPECT_EQ(c.toggled, actions.toggled);
     EXPECT_EQ(c.played, actions.played);
+    EXPECT_EQ(c.inExplorer, actions.inExplorer);
   }
 }
 

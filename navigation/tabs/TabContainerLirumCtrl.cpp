@@ -7,7 +7,9 @@
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "navigation/tabs/TabView.h"
+#include "navigation/tabs/TabViewExplorer.h"
 #include "navigation/tabs/TabViewFV.h"
+#include "appgui/MVJorvoItem.h"
 #include "platform/win32/dialogs/Dialogs.h"
 #include "views/ContentViewFiles.h"
 
@@ -42,6 +44,10 @@ class CAdviserPlayerActions final : public CLirumAdviserCtrl::IActions {
   }
   bool ShowFile(const CFileInfo& record) override { return owner != nullptr && owner->ShowFileInList(record); }
   bool ShowArtist(const wchar_t* artist) override { return owner != nullptr && owner->ShowArtistInList(artist); }
+  bool IsExplorerViewActive() override { return owner != nullptr && owner->IsExplorerPageActive(); }
+  bool ShowFileInExplorer(const CFileInfo& record) override {
+    return owner != nullptr && owner->ShowFileInExplorer(record);
+  }
 
   CTabContainerLirumCtrl* owner = nullptr;
 };
@@ -81,6 +87,28 @@ bool CTabContainerLirumCtrl::ShowFileInList(const CFileInfo& record) {
   // handed to it as the followed one.
   m_strFollowed = record.GetItemPath();
   return true;
+}
+
+bool CTabContainerLirumCtrl::IsExplorerPageActive() { return dynamic_cast<CTabViewExplorer*>(GetActiveView()) != nullptr; }
+
+bool CTabContainerLirumCtrl::ShowFileInExplorer(const CFileInfo& record) {
+  auto* page = dynamic_cast<CTabViewExplorer*>(GetActiveView());
+  const std::wstring path = static_cast<const wchar_t*>(record.GetItemPath());
+  const size_t slash = path.find_last_of(L"\\/");
+  if (page == nullptr || slash == std::wstring::npos) return false;
+  CExplorerListBox* list = page->ShowPath(path.substr(0, slash + 1).c_str());
+  if (list == nullptr) return false;
+  for (COV_OVTLCViewItem* item = list->GetChildItem(nullptr); item != nullptr; item = list->GetNextSiblingItem(item)) {
+    auto* row = dynamic_cast<CMVJorvoItem*>(item);
+    CFileInfo* shown = row != nullptr ? row->CMVJorvoItem::GetFileInfo() : nullptr;
+    if (shown == nullptr || shown->GetItemPath().CompareNoCase(path.c_str()) != 0) continue;
+    list->CJorvoBaseListbox::SelectAll(false);
+    list->CJorvoBaseListbox::SelectItem(item, true, false);
+    list->EnsureItemVisible(item);
+    m_strFollowed = record.GetItemPath();
+    return true;
+  }
+  return false;
 }
 
 bool CTabContainerLirumCtrl::ShowArtistInList(const wchar_t* artist) {

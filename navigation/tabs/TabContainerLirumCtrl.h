@@ -44,6 +44,11 @@ class CTabContainerLirumCtrl : public CTabContainer {
   // The adviser's artist click: the active library page looks for the
   // artist (its filter, else its search).
   bool ShowArtistInList(const wchar_t* artist);
+  // Under the file explorer page: the explorer opens the song's folder and
+  // selects its file; false when the page is another or the file is not
+  // listed there.
+  bool IsExplorerPageActive();
+  bool ShowFileInExplorer(const CFileInfo& record);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
