@@ -4,9 +4,11 @@
 #include "adviser/panorama/LirumPanoramaIntermissionDlg.h"
 #include "adviser/panorama/LirumPanoramaPlayingProgress.h"
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
+#include "adviser/panorama/LirumPanoramaWelcomeDlg.h"
 #include "mainwindow/JorvoMain.h"
 #include "media/FileInfo.h"
 #include "navigation/tabs/TabViewIntermission.h"
+#include "navigation/tabs/TabViewVisualization.h"
 #include "playback/JorvoSetup.h"
 #include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
@@ -60,4 +62,6 @@ void InstallPanoramaView() {
   SetLirumPanoramaPlayer(&g_player);
   InstallLirumPanoramaView();
   SetTabViewIntermissionFactory(&MakePanoramaIntermission);
+  // The greeting before the view's first use asks whether to analyse first.
+  SetPanoramaWelcomeQuestion(&AskLirumPanoramaWelcome);
 }
