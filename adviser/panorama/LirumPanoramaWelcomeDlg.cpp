@@ -53,9 +53,9 @@ void CLirumPanoramaWelcomeDlg::RegisterResources() {
         Item(IDCANCEL, L"Button", L"Panorama jetzt starten", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 227, 124, 82, 14),
         Item(D::IDC_DONT_SHOW_ME_AGAIN, L"Button", L"Diese Meldung nicht mehr zeigen.",
              BS_AUTOCHECKBOX | BS_TOP | WS_TABSTOP | WS_VISIBLE, 11, 124, 131, 12),
-        // The message's field: the layout file's place for it is the
-        // dialog's width above the buttons.
-        Item(D::IDC_WELCOME_MESSAGE, L"Static", L"", SS_LEFT | SS_NOPREFIX | WS_VISIBLE, 11, 8, 298, 110),
+        // The message's field: the dialog's width between the skin's
+        // caption banner and the buttons.
+        Item(D::IDC_WELCOME_MESSAGE, L"Static", L"", SS_LEFT | SS_NOPREFIX | WS_VISIBLE, 11, 22, 298, 98),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(D::IDD), 0, res::BuildDialogTemplate(d));
   });

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "adviser/panorama/LirumPanoramaIntermissionDlg.h"
+#include "adviser/panorama/LirumPanoramaWelcomeDlg.h"
+#include "config/ConfigurationManager.h"
+#include "config/IniFile.h"
 #include "appgui/OvAPCManagerGUIThread.h"
 #include "appgui/SkinImages.h"
 #include "media/FileInfo.h"
@@ -358,6 +361,59 @@ TEST_F(VisualizationX11, TheTouchPageShowsThePagesListAndItsCoverButtonEndsIt) {
   Shot back("touch-page-closed.png");
   ASSERT_TRUE(back.ok());
   EXPECT_GT(back.Colours(ScreenRect(list)), 2) << "the list is drawn in its page again";
+}
+
+// Entering the 3D view from the list while new songs still wait for their
+// analysis greets the user: "Willkommen zum Panorama" asks whether to
+// analyse first; its default button ("Ähnlichkeit analysieren", Return)
+// starts the analysis and the page stays on its list. With the setting its
+// box stores (the box itself: PanoramaWelcome.*) the view starts at once.
+int g_analysisStarts = 0;
+void CountAnalysisStart() { ++g_analysisStarts; }
+
+TEST_F(VisualizationX11, TheGreetingAsksToAnalyseFirstAndItsBoxKeepsItAway) {
+  {
+    COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+    ini.WriteString(L"LirumPanorama", L"ShowWelcomeMessage", nullptr);
+    ini.Save();
+  }
+  SetPanoramaWelcomeQuestion(&AskLirumPanoramaWelcome);
+  SetPanoramaAnalysisStarter(&CountAnalysisStart);
+  CMediaScanEngine2::SetScanAfterImport(true);
+  g_analysisStarts = 0;
+  MakePage(std::make_unique<StartingPanorama>());
+  const RECT button = ScreenRect(Item(*page, CTabViewVisualization::IDC_BTN_VIEWVISION));
+  // The user waits for the greeting, looks at it and answers with Return.
+  std::string shown;
+  std::thread user([&] {
+    const auto found = RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Willkommen zum Panorama"});
+    shown = found.out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    RunTool({"import", "-window", "root", sonvera::testing::ScreenshotPath("panorama-welcome.png")});
+    RunTool({"xdotool", "key", "Return"});
+  });
+  ClickAt(button);
+  PumpUntil([&] { return g_analysisStarts > 0; }, 20000);
+  user.join();
+  EXPECT_FALSE(shown.empty()) << "no greeting came";
+  EXPECT_EQ(1, g_analysisStarts) << "\"\u00c4hnlichkeit analysieren\" started no analysis";
+  EXPECT_NE(page->GetViewMode(), CTabViewFV::eViewPanorama);
+
+  // "Diese Meldung nicht mehr zeigen." stored: no greeting, the view
+  // starts at once.
+  {
+    COVIniFile ini = OvConfigurationManager::GetInstance()->OpenUserProgramIni();
+    ini.WriteInt(L"LirumPanorama", L"ShowWelcomeMessage", 1);
+    ini.Save();
+  }
+  g_analysisStarts = 0;
+  ClickAt(button);
+  EXPECT_TRUE(PumpUntil([&] { return page->GetViewMode() == CTabViewFV::eViewPanorama; }, 5000))
+      << "with the box checked the view did not start at once";
+  EXPECT_EQ(0, g_analysisStarts);
+  CMediaScanEngine2::SetScanAfterImport(false);
+  SetPanoramaWelcomeQuestion(nullptr);
+  SetPanoramaAnalysisStarter(nullptr);
 }
 
 }  // namespace
