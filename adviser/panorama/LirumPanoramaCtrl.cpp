@@ -543,6 +543,17 @@ void CLirumPanoramaCtrl::ClearRelationPath() {
   m_bFrameChanged = true;
 }
 
+void CLirumPanoramaCtrl::PlaySongById(const std::uint64_t& songId) {
+  if (m_pData == nullptr || songId == 0) return;
+  CFTFVItem* item = nullptr;
+  m_pData->Lock();
+  for (CLirumPanoramaSongInfo* song : m_pData->GetSongs())
+    if (song->GetSongId() == songId) item = song->GetItem();
+  m_pData->Unlock();
+  if (item == nullptr) return;
+  for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->OnSongActivated(item);
+}
+
 void CLirumPanoramaCtrl::ShowAlbumSongs(bool show, const std::uint64_t& songId) {
   ClearRelationPath();
   if (!show) return;

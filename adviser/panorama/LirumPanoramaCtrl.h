@@ -204,7 +204,8 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   // Without a similarity list of the analysis no path is shown.
   void ShowSimilarSongs(bool show, const std::uint64_t& songId) override;
   void PublishSongText(bool, const std::uint64_t&) override {}
-  void PlaySongById(const std::uint64_t&) override {}
+  // The song's file item is activated for the file views (they play it).
+  void PlaySongById(const std::uint64_t& songId) override;
 
   // ---- ILirumPanoramaDataNotify ----
   void OnDataState(int count) override;

@@ -68,6 +68,8 @@ CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
   m_minimap.CLirumPanoramaMinimapDlg::Synchronisation::RemoveListener(&m_view.GetInputManager());
   m_view.RemoveRemoteControlListener(this);
   m_view.RemoveRenderNotificationListener(this);
+  m_songPanel.CListenerAccu<ILirumPanoramaSonginfoMessages>::RemoveListener(&m_view);
+  m_songPanel.CListenerAccu<ILirumPanoramaControlMessages>::RemoveListener(&m_view);
   m_view.GetMovement().RemoveListener(static_cast<ILirumPanoramaZoomNotify*>(this));
   if (m_view.GetData() != nullptr) m_view.GetData()->RemoveListener(static_cast<ILirumPanoramaDataNotify*>(this));
   m_view.Destroy();
@@ -213,6 +215,12 @@ bool CLirumPanoramaVisualizationDlg::Create(CWnd* parent) {
     if (toggle->GetSafeHwnd() != nullptr) toggle->ShowWindow(SW_SHOW);
   }
   PlaceToggles(rc.right);
+  // The song-info panel, hidden until a song is chosen; its buttons go to
+  // the view.
+  m_songPanel.Create(CLirumPanoramaSonginfoTouchDlg::IDD, &m_wndHost);
+  m_songPanel.CListenerAccu<ILirumPanoramaSonginfoMessages>::AddListener(&m_view);
+  m_songPanel.CListenerAccu<ILirumPanoramaControlMessages>::AddListener(&m_view);
+  m_songPanel.SetHidden(true);
   return true;
 }
 
@@ -515,4 +523,23 @@ LRESULT CALLBACK CLirumPanoramaVisualizationDlg::WindowProc(HWND hwnd, UINT mess
     }
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void CLirumPanoramaVisualizationDlg::ShowSong(CLirumPanoramaSongInfo* song) {
+  if (song == nullptr || m_songPanel.GetSafeHwnd() == nullptr) return;
+  int fileId = 0;
+  if (song->GetItem() != nullptr) song->GetItem()->GetFileId(&fileId);
+  // The click that chose the song lies on its point.
+  POINT at{};
+  ::GetCursorPos(&at);
+  ::ScreenToClient(m_hWnd, &at);
+  m_songPanel.SetSong(song->GetSongId(), fileId, at.x, at.y);
+  if (!m_songPanel.IsOffEdge()) m_songPanel.SetHidden(false);
+  m_songPanel.SetMode(m_view.GetPathKind() > 0 ? m_view.GetPathKind() : CLirumPanoramaSonginfoTouchDlg::kModeNone);
+}
+
+void CLirumPanoramaVisualizationDlg::ShowNoSong(int hide, int) {
+  if (m_songPanel.GetSafeHwnd() == nullptr) return;
+  m_songPanel.ClearSong();
+  if (hide != 0) m_songPanel.SetHidden(true);
 }

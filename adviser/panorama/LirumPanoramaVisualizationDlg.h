@@ -15,6 +15,7 @@
 #include "adviser/panorama/LirumPanoramaLegendDlg.h"
 #include "adviser/panorama/LirumPanoramaMinimapDlg.h"
 #include "adviser/panorama/LirumPanoramaPaletteList.h"
+#include "adviser/panorama/LirumPanoramaSonginfoTouchDlg.h"
 #include "adviser/panorama/LirumPanoramaToggleDlg.h"
 #include "foundation/ListenerAccu.h"
 #include "views/core/PanoramaView.h"
@@ -49,8 +50,11 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   void RemoveNotifyListener(IPanoramaNotify* listener) override { m_notify.RemoveListener(listener); }
 
   // ---- ILirumPanoramaRemoteControlDialog ----
-  void ShowSong(CLirumPanoramaSongInfo*) override {}
-  void ShowNoSong(int, int) override {}
+  // The chosen song gets the song-info panel over it (at the pointer,
+  // where the click chose it); none hides it.
+  void ShowSong(CLirumPanoramaSongInfo* song) override;
+  void ShowNoSong(int hide, int reset) override;
+  CLirumPanoramaSonginfoTouchDlg& GetSongPanel() { return m_songPanel; }
 
   // ---- ILirumPanoramaZoomNotify: the minimap follows the camera ----
   void OnZoomPercent(float percentX, float percentY, float percentZ) override;
@@ -152,6 +156,7 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
 
   HWND m_hWnd = nullptr;
   CWnd m_wndHost;  // the dialog's window as the strips' parent
+  CLirumPanoramaSonginfoTouchDlg m_songPanel;
   int m_nState = eNotStarted;
   bool m_bNoAnalysis = false;
   bool m_bAlternateMode = false;

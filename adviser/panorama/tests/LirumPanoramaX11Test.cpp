@@ -52,12 +52,13 @@ struct Similarity : ILirumPanoramaSimilarity {
 // The file views' side and the manager's notices, as the test sees them.
 struct FileViews : ISongSelectionFTFV, IPanoramaNotify {
   void OnSongSelectionChanged(const std::vector<CFTFVItem*>& selection) override { selections.push_back(selection); }
-  void OnSongActivated(CFTFVItem*) override {}
+  void OnSongActivated(CFTFVItem* item) override { activated.push_back(item); }
   void SetReferenceSong(CFVFileItem*) override {}
   IDBVSimilarityNotify* GetSimilarityProvider() override { return nullptr; }
   void SortByAlbum() override {}
   void OnPanoramaStateChanged(int flag) override { states.push_back(flag); }
   std::vector<std::vector<CFTFVItem*>> selections;
+  std::vector<CFTFVItem*> activated;
   std::vector<int> states;
 };
 
@@ -1050,6 +1051,58 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     // Without similar songs from the analysis no path shows.
     messages.ShowSimilarSongs(true, id);
     EXPECT_EQ(view.GetPathKind(), -1);
+
+    // The same through the song-info panel: a click on the song shows the
+    // panel centred over it, 80 pixels above; its album button draws the
+    // album's path, pressed again it takes it away; a second click on the
+    // song hides the panel.
+    CLirumPanoramaSonginfoTouchDlg& panel = dialog.GetSongPanel();
+    ASSERT_NE(panel.GetSafeHwnd(), nullptr);
+    EXPECT_FALSE(::IsWindowVisible(panel.GetSafeHwnd()));
+    // A song of the album whose panel fits above it (one too near the top
+    // or the left edge has none).
+    RECT panelClient{};
+    ::GetClientRect(panel.GetSafeHwnd(), &panelClient);
+    size_t chosen = std::size(rows);
+    for (const size_t i : {size_t{0}, size_t{2}, size_t{3}}) {
+      if (at[i].x - kLeft - panelClient.right / 2 >= 0 &&
+          at[i].y - kTop - panelClient.bottom - CLirumPanoramaSonginfoTouchDlg::kAbovePoint >= 0)
+        chosen = i;
+    }
+    ASSERT_LT(chosen, std::size(rows)) << "no song of the album has room for its panel";
+    const POINT song = at[chosen];
+    ASSERT_TRUE(sonvera::testing::XClickAt(song.x, song.y));
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(panel.GetSafeHwnd()) != FALSE; }))
+        << "a chosen song shows no song-info panel";
+    EXPECT_EQ(panel.GetSongId(), songs[chosen]->GetSongId());
+    RECT place{};
+    ::GetWindowRect(panel.GetSafeHwnd(), &place);
+    EXPECT_NEAR((place.left + place.right) / 2, song.x, 2);
+    EXPECT_EQ(place.bottom, song.y - CLirumPanoramaSonginfoTouchDlg::kAbovePoint);
+    RECT button{};
+    ::GetWindowRect(panel.GetAlbumButton().GetSafeHwnd(), &button);
+    ASSERT_TRUE(sonvera::testing::XClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2));
+    EXPECT_TRUE(PumpUntil([&] { return view.GetPathKind() == 6; }))
+        << "the album button drew no path; at its middle lies "
+        << (::WindowFromPoint(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2}) ==
+                    panel.GetAlbumButton().GetSafeHwnd()
+                ? "the button"
+                : "another window")
+        << " " << button.left << "," << button.top << "," << button.right << "," << button.bottom << " check "
+        << panel.GetAlbumButton().GetCheck();
+    EXPECT_EQ(view.GetPathSongs().size(), 3u);
+    PumpUntil([] { return false; }, 1);
+    EXPECT_TRUE(Screenshot("panorama-x11-songinfo-panel.png"));
+    ASSERT_TRUE(sonvera::testing::XClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2));
+    EXPECT_TRUE(PumpUntil([&] { return view.GetPathKind() == -1; })) << "the album button kept the path";
+    // Its play button hands the song's file item to the file views, which play it.
+    ::GetWindowRect(panel.GetPlayButton().GetSafeHwnd(), &button);
+    ASSERT_TRUE(sonvera::testing::XClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2));
+    EXPECT_TRUE(PumpUntil([&] { return !views.activated.empty(); })) << "the play button reached no file view";
+    if (!views.activated.empty()) { EXPECT_EQ(views.activated[0], songs[chosen]->GetItem()); }
+    ASSERT_TRUE(sonvera::testing::XClickAt(song.x, song.y));
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(panel.GetSafeHwnd()) == FALSE; }))
+        << "the panel stays after the song was unchosen";
 
     // The toggles in the top right corner: a click on one hides what it
     // stands for and keeps the choice; a second click shows it again.
