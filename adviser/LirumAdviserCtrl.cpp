@@ -1685,8 +1685,9 @@ bool CLirumAdviserCtrl::StartDrag(const CFileInfo& record) {
   const OvOSAL::OvString path = record.GetItemPath();
   const size_t length = static_cast<size_t>(path.GetLength());
   if (length == 0 || m_hWnd == nullptr) return false;
-  // DROPFILES, the path in UTF-16 and two terminating zeros.
-  const size_t bytes = (24 + 2 * length + 3) & ~static_cast<size_t>(3);
+  // DROPFILES, the path in wide characters (this platform's, not always
+  // two bytes) and two terminating zeros, in fixed zero-filled memory.
+  const size_t bytes = (sizeof(DROPFILES) + (length + 2) * sizeof(wchar_t) + 3) & ~static_cast<size_t>(3);
   HGLOBAL memory = ::GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT, bytes);
   if (memory == nullptr) return false;
   auto* drop = static_cast<BYTE*>(::GlobalLock(memory));
@@ -1695,9 +1696,9 @@ bool CLirumAdviserCtrl::StartDrag(const CFileInfo& record) {
     return false;
   }
   auto* header = reinterpret_cast<DROPFILES*>(drop);
-  header->pFiles = 20;
+  header->pFiles = sizeof(DROPFILES);
   header->fWide = TRUE;
-  std::memcpy(drop + 20, static_cast<const wchar_t*>(path), 2 * length);
+  std::memcpy(drop + sizeof(DROPFILES), static_cast<const wchar_t*>(path), length * sizeof(wchar_t));
   ::GlobalUnlock(memory);
   auto* source = new COleDataSource();
   source->CacheGlobalData(CF_HDROP, memory);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwchar>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,9 @@
 #include "platform/win32/files/PathMapping.h"
 #include "platform/win32/user/Headless.h"
 #include "platform/win32/user/Touch.h"
+#include "platform/mfc/AfxOle.h"
+#include "platform/win32/kernel/Memory.h"
+#include "platform/win32/user/Clipboard.h"
 
 namespace {
 
@@ -401,6 +405,71 @@ TEST_F(AdviserInputX11, ThePlayOverlayFadesInOverTheCoverAndStaysUntilThePointer
   PumpFor(1500);
   EXPECT_EQ(bare, square()) << "the overlay stays after the pointer left";
   EXPECT_EQ(-1, control->GetBlocks()[0].overlayAlpha);
+}
+
+// A drop target that takes files (CF_HDROP) and keeps their names.
+class FileTarget : public COleDropTarget {
+ public:
+  std::vector<std::wstring> files;
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD, CPoint) override { return Effect(data); }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD, CPoint) override { return Effect(data); }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint) override {
+    HGLOBAL memory = data->GetGlobalData(CF_HDROP);
+    if (memory == nullptr) return FALSE;
+    const auto* bytes = static_cast<const BYTE*>(::GlobalLock(memory));
+    const auto* header = reinterpret_cast<const DROPFILES*>(bytes);
+    if (header->fWide) {
+      for (const wchar_t* name = reinterpret_cast<const wchar_t*>(bytes + header->pFiles); *name != 0;
+           name += std::wcslen(name) + 1)
+        files.push_back(name);
+    }
+    ::GlobalUnlock(memory);
+    ::GlobalFree(memory);
+    return TRUE;
+  }
+
+ private:
+  static DROPEFFECT Effect(COleDataObject* data) {
+    return data->IsDataAvailable(CF_HDROP) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  }
+};
+
+// Pressed on a block where no area acts (its genre line) and moved with
+// the button held, the block's song is dragged out as a file: a window
+// that takes files gets its path.
+TEST_F(AdviserInputX11, ABlockDraggedWithTheButtonHeldGivesItsSongAsAFile) {
+  Songs(2);
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), L"Ziel", WS_POPUP | WS_VISIBLE, kLeft, kTop + kHeight + 40,
+                              300, 100, nullptr, nullptr));
+  ASSERT_TRUE(AfxOleInit());  // as the program does at its start
+  FileTarget target;
+  ASSERT_TRUE(target.Register(&window));
+  PumpFor(100);
+  const RECT strip = control->GetStripRect();
+  const auto& layout = control->GetBlockLayout();
+  const POINT start{kLeft + strip.left + control->GetBlockLength() + layout.xStartText + 8, kTop + layout.yGenre + 6};
+  ASSERT_TRUE(sonvera::testing::XMoveTo(start.x, start.y));
+  PumpFor(100);
+  ASSERT_TRUE(sonvera::testing::XLeftButton(true));
+  PumpFor(100);
+  std::thread user([&] {
+    sonvera::testing::XMoveTo(start.x + 12, start.y + 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sonvera::testing::XMoveTo(kLeft + 150, kTop + kHeight + 80);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sonvera::testing::XMoveTo(kLeft + 160, kTop + kHeight + 90);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sonvera::testing::XLeftButton(false);
+  });
+  const bool dropped = PumpUntil([&] { return !target.files.empty(); });
+  user.join();
+  PumpFor(200);
+  ASSERT_TRUE(dropped) << "nothing was dropped";
+  EXPECT_EQ(std::vector<std::wstring>{L"/music/Song 2.mp3"}, target.files);
+  EXPECT_TRUE(actions.shown.empty() && actions.played.empty()) << "the drag also clicked";
+  target.Revoke();
+  window.DestroyWindow();
 }
 
 }  // namespace
