@@ -203,13 +203,18 @@ TEST_F(AdviserInputX11, AHeldArrowScrollsOnUntilReleasedAndStopsOnABlock) {
   ASSERT_TRUE(sonvera::testing::XMoveTo(arrow.x, arrow.y));
   ASSERT_TRUE(PumpUntil([&] { return control->GetRightArrowState() == 1; }));
   ASSERT_TRUE(sonvera::testing::XLeftButton(true));
-  PumpFor(1500);
-  EXPECT_TRUE(control->IsHeldScrolling()) << "held, the arrow does not scroll on";
+  const auto pressed = std::chrono::steady_clock::now();
+  // One block animated, the first delay, then on and on.
+  EXPECT_TRUE(PumpUntil([&] { return control->IsHeldScrolling() && control->GetScrollOffset() < -length; }))
+      << "held, the arrow does not scroll on";
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count(),
+            19 * 20 + 300)
+      << "held scrolling began before the first block and ViewScrollFirstDelay";
   ASSERT_TRUE(sonvera::testing::XLeftButton(false));
   ASSERT_TRUE(Settled());
   const int offset = control->GetScrollOffset();
   EXPECT_EQ(0, offset % length) << "stopped between two blocks";
-  EXPECT_LE(offset, -2 * length) << "held for 1.5 s, the strip moved one block only";
+  EXPECT_LE(offset, -2 * length) << "released during held scrolling, the strip did not go on to the next block";
   EXPECT_GT(offset, -7 * length);
   PumpFor(600);
   EXPECT_EQ(offset, control->GetScrollOffset()) << "the strip went on after the release";
