@@ -2308,6 +2308,36 @@ TEST(Workflow, TheAdviserPaneFollowsTheChosenTitle) {
   EXPECT_EQ(0u, s.Close());
 }
 
+// The 3D view greets the user before its first use while the library's
+// songs still wait for their analysis: "Panorama" on the library page's
+// bar shows "Willkommen zum Panorama"; "Panorama jetzt starten" closes it
+// and the program goes on.
+TEST(Workflow, TheThreeDViewGreetsBeforeItsFirstUse) {
+  Session s("panorama-welcome");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "panorama-welcome"));
+  const Point panorama = s.InMain({730, 46});  // the bar's "Panorama" radio
+  Click(panorama.x, panorama.y);
+  const std::optional<Window> greeting = WaitForWindow("Willkommen zum Panorama", 15000);
+  ASSERT_TRUE(greeting) << "entering the 3D view greeted nobody";
+  Pause(800);
+  Screenshot("panorama-welcome");
+  {
+    const auto read = sonvera::testing::ReadPictureText(
+        sonvera::testing::ScreenshotPath("workflow-panorama-welcome.png"), greeting->rect.x, greeting->rect.y,
+        greeting->rect.width, greeting->rect.height);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(read.text, "Was wollen Sie tun")) << "the greeting reads:\n" << read.text;
+  }
+  // "Panorama jetzt starten", the right one of the two buttons at the bottom.
+  Click(greeting->rect.x + greeting->rect.width - 87, greeting->rect.y + greeting->rect.height - 25);
+  EXPECT_TRUE(WaitForWindowGone("Willkommen zum Panorama", 10000))
+      << "the greeting stays; it lies at " << greeting->rect.x << "," << greeting->rect.y << " "
+      << greeting->rect.width << "x" << greeting->rect.height;
+  Pause(1500);
+  EXPECT_TRUE(s.Running());
+  EXPECT_EQ(0u, s.Close());
+}
+
 // "Datenbank -> Musiksammlung analysieren" over a library of titles long
 // enough to be analysed (fifteen seconds): afterwards a chosen title's
 // adviser strip holds song blocks (a block's title at the strip's left,
