@@ -10,6 +10,7 @@
 #include "platform/win32/base/Text.h"
 #include "platform/win32/system/Time.h"
 #include "webradio/StationManager.h"
+#include "webradio/http/HttpFileParser.h"
 
 namespace {
 
@@ -19,17 +20,6 @@ constexpr auto kAskWait = std::chrono::milliseconds(200);
 // What the stream says when it cannot go on.
 const wchar_t kBadMetadata[] = L"Der Sender liefert ungültige Metadaten (der Datenstrom ist aus dem Takt).";
 const wchar_t kCutInBlock[] = L"Die Verbindung zum Sender endete mitten in einem Metadatenblock.";
-
-bool EndsWithPlaylist(const std::string& address) {
-  if (address.size() < 4) return false;
-  std::string lower = address;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* ext : {".m3u", ".pls"}) {
-    const size_t at = lower.find(ext);
-    if (at != std::string::npos && at == lower.size() - 4) return true;
-  }
-  return false;
-}
 
 std::wstring Trim(const std::wstring& text) {
   const wchar_t* cut = L"' -";
@@ -116,10 +106,19 @@ void CMp3WebRadioStream::RemoveStreamConsumer(IMp3WebRadioStreamConsumer* consum
 }
 
 bool CMp3WebRadioStream::OnStreamOpen(int mode, const std::string& address) {
-  // Station playlists are resolved by the playlist readers, which this
-  // program does not have yet: such an address is refused.
-  if (EndsWithPlaylist(address)) return false;
-  m_strAddress = address;
+  // A station published as a playlist (M3U, PLS or a media metafile):
+  // the list's first address is connected, the others are kept to try
+  // next. A list that gives no address fails the open.
+  const std::wstring wide = sonvera::win32::Utf8ToWide(address);
+  if (IsStationPlaylistAddress(wide)) {
+    std::vector<std::wstring> urls;
+    if (!ResolveStationPlaylist(wide, urls) || urls.empty()) return false;
+    m_Candidates.clear();
+    for (size_t i = 1; i < urls.size(); ++i) m_Candidates.push_back(sonvera::win32::WideToUtf8(urls[i]));
+    m_strAddress = sonvera::win32::WideToUtf8(urls.front());
+  } else {
+    m_strAddress = address;
+  }
   m_nDecodedBytes = 0;
   SetStatus(eWebRadioOpened, mode);
   m_bOpened[mode] = true;

@@ -1,0 +1,4 @@
+# The program's HTTP client for small downloads and the station playlists
+# (M3U, PLS, media metafiles) read through it.
+list(APPEND webradio_sources http/HttpDownloadSession.cpp http/HttpFileParser.cpp)
+list(APPEND webradio_tests tests/StationPlaylistTest.cpp)
