@@ -5,7 +5,7 @@
 list(APPEND webradio_sources streams/WebRadioStreamBase.cpp streams/IcyReply.cpp streams/Mp3WebRadioSession.cpp
      streams/Mp3WebRadioStream.cpp streams/ReconnectingMp3WebRadioStream.cpp streams/StreamDecoder.cpp
      streams/WebRadioMetaInfoList.cpp streams/WebRadioID3v2.cpp streams/TimeShift.cpp streams/RecordingFileName.cpp
-     ui/WebRadioReconnectInfo.cpp ui/WebRadioOptionDlg.cpp)
+     ui/WebRadioReconnectInfo.cpp ui/WebRadioOptionDlg.cpp ui/WebRadioOpenDlg.cpp)
 list(APPEND webradio_tests tests/Mp3WebRadioStreamTest.cpp tests/StreamDecoderTest.cpp tests/TimeShiftTest.cpp)
 # A station played by the two-deck player as the program connects it.
 list(APPEND webradio_test_deps app_player)

@@ -187,6 +187,8 @@ struct Header {
 
 struct Request : Object {
   Request() : Object(Kind::Request) {}
+  // Set from any thread by CancelRequest; the waiting loop looks at it.
+  std::atomic<bool> cancelled{false};
   ~Request() override { Release(); }
   void Release() {
     if (easy != nullptr) {
@@ -706,6 +708,7 @@ DWORD Pump(Request* r, Want want) {
   const DWORD receiveTimeout = Clamp(EffectiveTimeout(r, &Object::receiveTimeout, g_defaultReceiveTimeout));
   Clock::time_point waitStart = Clock::now();
   for (;;) {
+    if (r->cancelled.load()) return r->failure != 0 ? r->failure : Fail(r, ERROR_INTERNET_OPERATION_CANCELLED);
     if (r->easy == nullptr) return r->failure;
     if (r->paused && r->Buffered() < kBufferHigh / 2) {
       r->paused = false;
@@ -924,6 +927,14 @@ HttpSettings GetHttpSettings() { return CurrentSettings(); }
 void SetHttpTraceSink(std::function<void(const std::string&)> sink) {
   std::lock_guard<std::mutex> lock(g_settingsMutex);
   g_trace = std::move(sink);
+}
+
+bool CancelRequest(void* request) {
+  std::lock_guard<std::mutex> lock(g_handlesMutex);
+  auto* o = static_cast<Object*>(request);
+  if (o == nullptr || !g_handles.count(o) || o->kind != Kind::Request) return false;
+  static_cast<Request*>(o)->cancelled = true;
+  return true;
 }
 
 std::string UrlForTrace(const std::string& url) {

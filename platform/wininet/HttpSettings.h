@@ -35,6 +35,13 @@ HttpSettings GetHttpSettings();
 // An empty function stops the trace.
 void SetHttpTraceSink(std::function<void(const std::string&)> sink);
 
+// Gives up a request from another thread, as closing its handle does in
+// WinINet: a call waiting on it (the send, a read) fails within 50 ms with
+// ERROR_INTERNET_OPERATION_CANCELLED, and so does every later call. The
+// handle stays open for its owner to close. Safe from any thread while the
+// handle is open; false for what is not an open request handle.
+bool CancelRequest(void* request);
+
 // The URL as it may be shown in a trace: user info removed.
 std::string UrlForTrace(const std::string& url);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/win32/base/Text.h"
+#include "platform/wininet/HttpSettings.h"
 
 CMP3WebRadioSession::CMP3WebRadioSession(DWORD context, DWORD accessType, LPCWSTR proxyName)
     : CInternetSession(L"WebRadio", context, accessType, proxyName, nullptr, INTERNET_FLAG_DONT_CACHE),
@@ -55,8 +56,12 @@ bool CMP3WebRadioSession::OpenMp3Connection(const std::wstring& address, const s
     m_pConnection = GetHttpConnection(server, port, nullptr, nullptr);
     m_pRequest = m_pConnection->OpenRequest(L"GET", object, nullptr, m_dwContext, nullptr, L"HTTP/1.1",
                                             INTERNET_FLAG_NO_CACHE_WRITE);
-    return m_pRequest->SendRequest(headers.c_str(), static_cast<DWORD>(headers.size())) != FALSE;
+    m_hSending = static_cast<HINTERNET>(*m_pRequest);
+    const bool sent = m_pRequest->SendRequest(headers.c_str(), static_cast<DWORD>(headers.size())) != FALSE;
+    m_hSending = nullptr;
+    return sent;
   } catch (CInternetException* e) {
+    m_hSending = nullptr;
     e->Delete();
     return false;
   }
@@ -92,6 +97,9 @@ bool CMP3WebRadioSession::CloseConnection() {
 }
 
 void CMP3WebRadioSession::AbortRequest() {
+  // A connection being made holds the data lock while it waits for the
+  // server's reply: it is given up from here, and ends within 50 ms.
+  if (HINTERNET sending = m_hSending.load()) sonvera::inet::CancelRequest(sending);
   std::lock_guard<std::recursive_mutex> lock(m_DataLock);
   if (m_pRequest == nullptr) return;
   try {

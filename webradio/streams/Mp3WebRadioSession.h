@@ -56,6 +56,7 @@ class CMP3WebRadioSession : public CInternetSession {
   std::recursive_mutex m_DataLock;
   CHttpConnection* m_pConnection = nullptr;
   CHttpFile* m_pRequest = nullptr;
+  std::atomic<HINTERNET> m_hSending{nullptr};  // the request while its send waits
   std::vector<BYTE> m_Buffer;
   bool m_bHeadersPending = false;
   std::string m_strHeaders;

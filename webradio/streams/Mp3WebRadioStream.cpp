@@ -77,6 +77,7 @@ CMp3WebRadioStream::~CMp3WebRadioStream() {
 }
 
 void CMp3WebRadioStream::Abort() {
+  m_bAborted = true;  // no further candidate is tried
   if (m_pSession) m_pSession->AbortRequest();
 }
 
@@ -126,6 +127,7 @@ bool CMp3WebRadioStream::OnStreamOpen(int mode, const std::string& address) {
 }
 
 bool CMp3WebRadioStream::OnStreamPlay(int mode) {
+  m_bAborted = false;
   m_bConnecting = true;
   m_bReplyDone = false;
   m_Reply.Reset();
@@ -149,7 +151,7 @@ bool CMp3WebRadioStream::OnStreamPlay(int mode) {
       m_bPlaying[mode] = true;
       return true;
     }
-    if (m_Candidates.empty()) break;
+    if (m_Candidates.empty() || m_bAborted.load()) break;
     m_strAddress = m_Candidates.front();
     m_Candidates.erase(m_Candidates.begin());
   }

@@ -7,6 +7,7 @@
 // 16-bit PCM and hands raw bytes, PCM, statuses, station information and
 // titles to its consumers.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@ class CMp3WebRadioStream : public CWebRadioStream, public IMP3WebRadioSessionCon
   std::unique_ptr<CMP3WebRadioSession> m_pSession;
   CIcyReply m_Reply;
   bool m_bFailed = false;
+  std::atomic<bool> m_bAborted{false};  // Abort came: no further candidate is tried
   // A broken stream (metadata out of step, cut off inside a block) reads
   // no more until it is started again.
   bool m_bBroken = false;

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <cwctype>
 
+#include "foundation/PortionedTodo.h"
+#include "platform/mfc/AfxWin.h"
 #include "platform/win32/base/Text.h"
+#include "webradio/ui/WebRadioOpenDlg.h"
 
 namespace {
 
@@ -131,6 +134,7 @@ DWORD CRadioStreamQueue::GetFill() const {
 CMP3Stream::CMP3Stream(const CRadioDef& station)
     : m_Station(station), m_sAddress(sonvera::win32::Utf8ToWide(station.address)), m_Queue(station.audioFormat) {
   m_MetaInfo.title = station.name;
+  m_hConnected = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::lock_guard<std::mutex> hold(g_decodersLock);
   g_decoders.push_back(this);
 }
@@ -143,6 +147,7 @@ CMP3Stream::~CMP3Stream() {
   m_bBusy = true;
   m_bFinished = true;
   Detach();
+  if (m_hConnected != nullptr) CloseHandle(m_hConnected);
   if (m_bAnnounced)
     if (StreamPlayReceiver receiver = g_playReceiver.load()) receiver(m_Station, false);
   m_Queue.Reset();
@@ -184,14 +189,27 @@ int CMP3Stream::Open() {
   {
     std::lock_guard<std::mutex> lock(m_ConnectedLock);
     m_bConnectedSignal = false;
+    if (m_hConnected != nullptr) ResetEvent(m_hConnected);
   }
   m_Queue.Reset();
   if (m_pStream->Open(eCommandPlayer, m_Station.address) != 0) return eStreamError;
   m_bFirstFrame = true;
   m_bPrebuffering = true;
-  if (m_pStream->Play(eCommandPlayer) != 0) return m_pStream->GetErrorText().empty() ? eNotConnected : eStreamError;
   bool signalled = false;
-  {
+  if (GetGuiThreadId() != 0 && GetGuiThreadId() == GetCurrentThreadId() && m_hConnected != nullptr) {
+    // On the interface's thread the wait dialog starts the stream and waits,
+    // so the window stays alive and the user can give up ("Abbrechen").
+    CWebRadioOpenDlg dialog(AfxGetMainWnd());
+    dialog.SetTitle(CWebRadioOpenDlg::TitleFor(m_Station.name));
+    dialog.SetMessage(sonvera::win32::Utf8ToWide(m_Station.address));
+    const int waited = dialog.Run(m_pStream, m_hConnected, static_cast<DWORD>(m_OpenTimeout.count()),
+                                  m_Station.address, CWebRadioOpenDlg::eModeStart);
+    if (waited == CWebRadioOpenDlg::eTimedOut) return eTimedOut;  // also cancelled: the caller closes
+    if (waited != CWebRadioOpenDlg::eReady)
+      return m_pStream->GetErrorText().empty() ? eNotConnected : eStreamError;
+    signalled = true;
+  } else {
+    if (m_pStream->Play(eCommandPlayer) != 0) return m_pStream->GetErrorText().empty() ? eNotConnected : eStreamError;
     std::unique_lock<std::mutex> lock(m_ConnectedLock);
     signalled = m_Connected.wait_for(lock, m_OpenTimeout, [this] { return m_bConnectedSignal; });
   }
@@ -331,6 +349,7 @@ void CMP3Stream::OnSamplesReceived(int, const BYTE* data, DWORD length) {
     {
       std::lock_guard<std::mutex> lock(m_ConnectedLock);
       m_bConnectedSignal = true;
+      if (m_hConnected != nullptr) SetEvent(m_hConnected);
     }
     m_Connected.notify_all();
   }
@@ -345,6 +364,7 @@ void CMP3Stream::OnStatusChanged(int status, int mode) {
       {
         std::lock_guard<std::mutex> lock(m_ConnectedLock);
         m_bConnectedSignal = true;
+        if (m_hConnected != nullptr) SetEvent(m_hConnected);
       }
       m_Connected.notify_all();
       break;

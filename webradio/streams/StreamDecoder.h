@@ -146,6 +146,7 @@ class CMP3Stream : public IWebStreamDecoder,
   CRadioStreamQueue m_Queue;
   std::mutex m_ConnectedLock;
   std::condition_variable m_Connected;
+  HANDLE m_hConnected = nullptr;  // set with m_bConnectedSignal, for the wait dialog
   bool m_bConnectedSignal = false;
   std::atomic<bool> m_bFirstFrame{true};
   std::atomic<bool> m_bPrebuffering{true};

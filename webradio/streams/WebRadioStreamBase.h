@@ -106,6 +106,8 @@ class CWebRadioStream : public IWebRadioStream {
   // A lost connection is being made again (the reconnecting stream).
   virtual bool IsReconnecting() const { return false; }
   virtual void Abort() = 0;
+  // The stream is making its connection (its Play runs).
+  bool IsConnecting() const { return m_bConnecting.load(); }
 
   CRadioDef GetRadioDef() const;
   void SetRadioDef(const CRadioDef& station);

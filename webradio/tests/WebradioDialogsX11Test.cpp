@@ -48,6 +48,9 @@
 #include "webradio/ui/WebRecOptionsDlg.h"
 #include "webradio/ui/WebSenderFilterDlg.h"
 #include "webradio/ui/WebRadioRecordOptionsDlg.h"
+#include "webradio/ui/WebRadioOpenDlg.h"
+#include "webradio/streams/StreamDecoder.h"
+#include "foundation/PortionedTodo.h"
 
 namespace {
 
@@ -1216,4 +1219,104 @@ TEST_F(WebradioDialogsX11, TheManualRecordingDialogStartsAndStopsTheRecording) {
   EXPECT_EQ(files[0], folder + L"\\" + sonvera::win32::Utf8ToWide(name));
   EXPECT_TRUE(std::filesystem::exists(dir + "/Aufnahmen/" + name));
   job->Release();
+}
+
+// A playlist station opened on the interface's thread: the wait dialog
+// shows the station's name and address with its running bar while the
+// station connects; the station's sound ends it with the stream playing,
+// "Abbrechen" ends it at once as a time-out, and a station that never
+// sends ends it after the open's time-out.
+TEST_F(WebradioDialogsX11, TheWaitDialogShowsWhileAPlaylistStationConnects) {
+  const std::string dir = sonvera::testing::TestRoot() + "/webradio-open-x11";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(sonvera::testing::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/t.wav", "synth", "4",
+                                       "sine", "440"}).exitCode, 0);
+  ASSERT_EQ(sonvera::testing::RunTool({"lame", "--quiet", "-b", "128", dir + "/t.wav", dir + "/t.mp3"}).exitCode, 0);
+  const std::string body = IcyStream(ReadBytes(dir + "/t.mp3"), 8000, {{8000, "Anna - Eins"}});
+  using sonvera::inet::testing::LoopbackServer;
+  std::string base;
+  std::atomic<bool> quit{false};
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
+    const std::string p = r.Path();
+    if (p.size() > 4 && p.compare(p.size() - 4, 4, ".pls") == 0) {
+      const std::string list = "[playlist]\r\nNumberOfEntries=1\r\nFile1=" + base + p.substr(0, p.size() - 4) +
+                               "\r\nTitle1=Warten\r\n";
+      LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + list);
+      return;
+    }
+    // The stream waits before its first byte: long for "/slow", for ever
+    // (until the test ends) for "/never".
+    const auto wait = p == "/slow" ? std::chrono::milliseconds(1500) : std::chrono::milliseconds(60000);
+    const auto start = std::chrono::steady_clock::now();
+    while (!quit && std::chrono::steady_clock::now() - start < wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (quit) return;
+    for (size_t at = 0; at < body.size() && !quit; at += 4000) {
+      LoopbackServer::Send(fd, body.substr(at, 4000));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  base = server.Url("");
+  const DWORD gui = GetGuiThreadId();
+  SetGuiThreadId(::GetCurrentThreadId());
+  struct Case {
+    const char* what;
+    const char* path;
+    bool cancel;
+    int timeoutMs;
+    int result;
+    const char* shot;
+  };
+  const std::vector<Case> cases = {
+      {"the station's sound ends the wait", "/slow.pls", false, 20000, 0, "webradio-open-wait.png"},
+      {"Abbrechen ends it at once", "/never.pls", true, 20000, CMP3Stream::eTimedOut, nullptr},
+      {"the open's time-out ends it", "/never.pls", false, 1500, CMP3Stream::eTimedOut, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRadioDef station;
+    station.name = L"Warteradio";
+    station.address = base + c.path;
+    station.kind = CRadioDef::eKindMP3;
+    auto decoder = std::make_unique<CMP3Stream>(station);
+    decoder->SetOpenTimeout(std::chrono::milliseconds(c.timeoutMs));
+    std::wstring title, message;
+    int step = -1;
+    bool seen = false;
+    Script script({{L"Webradio", [&](HWND box) {
+                      seen = true;
+                      title = Text(box, CWebRadioOpenDlg::IDC_CAPTION);
+                      message = Text(box, CWebRadioOpenDlg::IDC_TEXT_MSG);
+                      Pump(600);  // a tick of the bar
+                      if (auto* dlg = dynamic_cast<CWebRadioOpenDlg*>(CWnd::FromHandlePermanent(box)))
+                        step = dlg->GetAnimationStep();
+                      if (c.shot != nullptr) Shot(box, c.shot);
+                      if (c.cancel) ClickOn(box, IDCANCEL);
+                    }}});
+    const auto start = std::chrono::steady_clock::now();
+    const int result = decoder->Open();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(seen) << "the wait dialog was shown";
+    EXPECT_EQ(result, c.result);
+    if (seen) {
+      EXPECT_EQ(title, L"Die Audiodatei Warteradio wird ge\u00f6ffnet.\nBitte warten!");
+      EXPECT_EQ(message, L"Starte Webradio Empfang...") << "the worker's line replaces the address";
+      EXPECT_GT(step, 0) << "the bar runs";
+    }
+    if (c.cancel) {
+      EXPECT_LT(took, std::chrono::seconds(8));
+    }
+    if (!c.cancel && c.result != 0) {
+      EXPECT_GE(took, std::chrono::milliseconds(c.timeoutMs));
+      EXPECT_LT(took, std::chrono::milliseconds(c.timeoutMs + 3000));
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(decoder->GetState(), 2) << "playing";
+    }
+    decoder.reset();
+  }
+  quit = true;
+  SetGuiThreadId(gui);
 }

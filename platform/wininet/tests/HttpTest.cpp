@@ -475,6 +475,44 @@ TEST(WinInetHttp, AStalledServerTimesOut) {
   }
 }
 
+TEST(WinInetHttp, ARequestCancelledFromAnotherThreadEndsTheWaitingCall) {
+  enum Stall { kBeforeHeaders, kInBody };
+  for (Stall stall : {kBeforeHeaders, kInBody}) {
+    SCOPED_TRACE(stall);
+    LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+      if (stall == kInBody) LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nsome");
+      s.Hold(1);
+    });
+    Handle session(OpenSession());
+    Handle connect(InternetConnectW(session, L"127.0.0.1", static_cast<INTERNET_PORT>(server.Port()), nullptr,
+                                    nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    Handle request(HttpOpenRequestW(connect, L"GET", L"/held", nullptr, nullptr, nullptr, 0, 0));
+    ASSERT_TRUE(request.h);
+    HINTERNET h = request.h;
+    std::thread canceller([h] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_TRUE(sonvera::inet::CancelRequest(h));
+    });
+    const auto start = Clock::now();
+    DWORD error = 0;
+    if (stall == kBeforeHeaders) {
+      EXPECT_FALSE(HttpSendRequestW(request, nullptr, 0, nullptr, 0));
+      error = GetLastError();
+    } else {
+      ASSERT_TRUE(HttpSendRequestW(request, nullptr, 0, nullptr, 0));
+      EXPECT_EQ(ReadAll(request, &error), "some");
+    }
+    canceller.join();
+    EXPECT_EQ(error, ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "the receive time-out is 30 s";
+    char byte = 0;
+    DWORD read = 0;
+    EXPECT_FALSE(InternetReadFile(request, &byte, 1, &read)) << "later calls fail too";
+    server.Release();
+  }
+  EXPECT_FALSE(sonvera::inet::CancelRequest(nullptr));
+}
+
 TEST(WinInetHttp, TimeOutsAreKeptAndNeverEndless) {
   Handle session(OpenSession());
   DWORD v = 1234, size = sizeof(v);
