@@ -1,0 +1,4 @@
+# A station published as a playlist played in the running program under
+# Xvfb, with the wait dialog while it connects.
+sonvera_program_test(app_webradioplaylist_program_tests AppProgram.APlaylistStationPlaysAfterTheWaitDialog 600
+                     tests/WebradioPlaylistProgramTest.cpp)

@@ -1,0 +1,132 @@
+// A station whose address is a PLS playlist, played in the running program
+// under Xvfb: the station list names "http://.../station.pls", whose entry
+// is a loopback ICY station that waits three seconds before it answers. A
+// double click on the station's row shows the wait dialog ("Die Audiodatei
+// Liste FM wird geöffnet." with the running bar) while it connects; then
+// the dialog goes and the station's 440 Hz tone reaches the WAV-file sound
+// device (sox finds its pitch). The list was fetched once, the stream once
+// (`build/screenshots/webradio-playlist-wait.png`, `...-playing.png`).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/tests/ProgramProcess.h"
+#include "app/tests/ProgramRuns.h"
+#include "platform/testing/ScreenPicture.h"
+#include "platform/testing/TestEnv.h"
+#include "platform/testing/Tool.h"
+#include "platform/testing/XWindows.h"
+#include "platform/win32/kernel/Sync.h"
+#include "platform/wininet/tests/LoopbackServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sonvera::inet::testing::LoopbackServer;
+using sonvera::testing::RunTool;
+using sonvera::testing::XTopLevel;
+
+std::string ToneMp3(const std::string& home) {
+  const std::string wav = home + "/station.wav", mp3 = home + "/station.mp3";
+  if (RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "30", "sine", "440", "vol", "0.5"})
+              .exitCode != 0 ||
+      RunTool({"lame", "--quiet", "-b", "128", wav, mp3}).exitCode != 0)
+    return std::string();
+  std::ifstream in(mp3, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// sox's "Rough frequency" of `seconds` of the output from half a second
+// after its leading silence.
+double Pitch(const std::string& wav, double seconds) {
+  const auto stat = RunTool({"sox", wav, "-n", "remix", "1", "silence", "1", "0.05", "1%", "trim", "0.5",
+                             std::to_string(seconds), "stat"});
+  const size_t at = stat.err.find("Rough   frequency:");
+  return at == std::string::npos ? 0 : std::atof(stat.err.c_str() + at + 18);
+}
+
+}  // namespace
+
+TEST(WebradioPlaylistProgram, APlaylistStationPlaysAfterTheWaitDialog) {
+  if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  apptest::RequireTools({"xdotool", "import", "sox", "lame"});
+  const std::string home = apptest::FreshHome("program-webradioplaylist");
+  const std::string audio = ToneMp3(home);
+  ASSERT_GT(audio.size(), 300000u);
+  std::atomic<bool> done{false};
+  std::atomic<int> lists{0}, streams{0};
+  std::string base;
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
+    if (r.Path() == "/station.pls") {
+      ++lists;
+      const std::string list = "[playlist]\r\nNumberOfEntries=1\r\nFile1=" + base + "/live\r\nTitle1=Liste FM\r\n";
+      LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: audio/x-scpls\r\nContent-Length: " +
+                                   std::to_string(list.size()) + "\r\nConnection: close\r\n\r\n" + list);
+      return;
+    }
+    if (r.Path() != "/live") return;
+    ++streams;
+    for (int i = 0; i < 30 && !done; ++i) Sleep(100);  // a slow station
+    LoopbackServer::Send(fd, "ICY 200 OK\r\nicy-name:Liste FM\r\n\r\n");
+    for (size_t sent = 0; !done && sent < audio.size(); sent += 16000) {
+      LoopbackServer::Send(fd, audio.substr(sent, 16000));
+      Sleep(sent < 64000 ? 100 : 900);
+    }
+  });
+  base = server.Url("");
+
+  ASSERT_EQ(apptest::RunAndClose(apptest::StartWithoutSound(home, "WebradioPlaylistProgramTest"), home), 0u);
+  const std::string state = apptest::NavigatorStateFile(home);
+  ASSERT_FALSE(state.empty());
+  std::ofstream(fs::path(state).parent_path() / "WebradioStations.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"2\">\n"
+         "<Station guid=\"{20000000-0000-0000-0000-000000000021}\" name=\"Liste FM\" address=\""
+      << base << "/station.pls\" kind=\"1\"/>\n</document>\n";
+  ASSERT_NO_FATAL_FAILURE(apptest::ChooseNode(home, "<WebradioNode "));
+
+  const std::string output = home + "/output.wav";
+  HANDLE process = apptest::StartProgram(
+      apptest::ProgramEnvironment(home, "WebradioPlaylistProgramTest" + std::to_string(GetCurrentProcessId()),
+                                  {"SONVERA_AUDIO=file:" + output}));
+  XTopLevel window;
+  ASSERT_NO_FATAL_FAILURE(apptest::WaitForShownMainWindow(process, home, &window));
+  const std::string png = sonvera::testing::ScreenshotPath("webradio-playlist-playing.png");
+  // The station's row, below the favourites folder.
+  apptest::ListArea list;
+  sonvera::testing::ScreenPicture picture;
+  bool found = false;
+  for (int i = 0; i < 100 && !found; ++i) {
+    if (i > 0) Sleep(200);
+    found = picture.Take(png) && apptest::FindListArea(picture, window, &list);
+  }
+  ASSERT_TRUE(found) << "no station list; see " << png;
+  Sleep(1000);
+  RunTool({"xdotool", "mousemove", "--sync", std::to_string(list.left + 60), std::to_string(list.top + 8 + 17)});
+  RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+  XTopLevel dialog;
+  const bool shown = apptest::WaitForTopLevel("Webradio", true, 15, 0, &dialog);
+  const std::string wait = sonvera::testing::ScreenshotPath("webradio-playlist-wait.png");
+  if (shown) {
+    Sleep(700);
+    RunTool({"import", "-window", "root", wait});
+  }
+  const bool gone = shown && apptest::WaitForTopLevel("Webradio", false, 20);
+  for (int i = 0; i < 60 && !(fs::exists(output) && fs::file_size(output) > 6u * 176400); ++i) Sleep(250);
+  Sleep(1500);
+  RunTool({"import", "-window", "root", png});
+  done = true;
+  sonvera::testing::XRequestClose(window.id);
+  EXPECT_EQ(apptest::FinishProgram(process), 0u);
+  server.Release();
+
+  EXPECT_TRUE(shown) << "no wait dialog while the station connected; see " << png;
+  EXPECT_TRUE(gone) << "the wait dialog stayed; see " << wait;
+  EXPECT_EQ(lists.load(), 1);
+  EXPECT_EQ(streams.load(), 1);
+  ASSERT_TRUE(fs::exists(output));
+  EXPECT_NEAR(Pitch(output, 2.0), 440, 15) << "the station's tone was not heard; see " << png;
+}
