@@ -21,6 +21,7 @@
 #include "app/VideoEngineHost.h"
 #include "app/WebradioConsoleHost.h"
 #include "app/WebradioRecordingHost.h"
+#include "app/WebradioStationUpdateHost.h"
 #include "app/MediaFileOperationHost.h"
 #include "app/PanoramaViewHost.h"
 #include "app/PictureThumbnailInstall.h"
@@ -107,6 +108,7 @@ void RemoveProgramConnections() {
   RemoveConversion();
   RemoveWebradioConsole();
   RemoveWebradioRecordingHost();
+  RemoveWebradioStationUpdateHost();
   RemoveWebradioJobs();
   RemoveWebStreamDecoders();
   RemovePlayEngine();
@@ -240,6 +242,7 @@ int main(int argc, char** argv) {
   // Stations are recorded by jobs of the job queue.
   InstallWebradioJobs();
   InstallWebradioRecordingHost();
+  InstallWebradioStationUpdateHost();
   // The file-system manager of the start-up.
   InstallFileSystemManagerStage();
   // The start-up's restore of the library from a requested backup.

@@ -2,3 +2,5 @@
 # Xvfb, with the wait dialog while it connects.
 sonvera_program_test(app_webradioplaylist_program_tests AppProgram.APlaylistStationPlaysAfterTheWaitDialog 600
                      tests/WebradioPlaylistProgramTest.cpp)
+# The station-list updates over HTTP with their dialog.
+target_sources(sonvera PRIVATE WebradioStationUpdateHost.cpp)

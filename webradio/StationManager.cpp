@@ -12,6 +12,7 @@
 #include "config/ConfigurationManager.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/system/Uuid.h"
+#include "webradio/http/HttpStationUpdateCheck.h"
 
 const wchar_t* const kStationListsNotAvailable =
     L"Die Senderlisten sind nicht verf\u00fcgbar: es besteht keine Verbindung zum Senderdienst.";
@@ -182,6 +183,10 @@ CStationManager::CStationManager() { EnsureFavourites(m_entries); }
 
 CStationManager::~CStationManager() {
   CancelUpdate();
+  {
+    std::lock_guard<std::mutex> hold(m_checkLock);
+    if (m_checker.joinable()) m_checker.join();  // a check ends within its 20 s
+  }
   std::lock_guard<std::mutex> hold(m_workerLock);
   if (m_worker.joinable()) m_worker.join();
 }
@@ -681,6 +686,7 @@ void CStationManager::RunUpdate() {
   {
     std::lock_guard<std::mutex> hold(m_workerLock);
     m_lastMessage = message;
+    m_lastUpdateOk = message == kStationListUpdated;
   }
   Notify([&](IStationManager* l) { l->OnStationManagerText(message.c_str()); });
   m_updating = false;
@@ -705,6 +711,70 @@ bool CStationManager::WaitForUpdate(DWORD timeoutMs) {
 std::wstring CStationManager::GetLastUpdateMessage() {
   std::lock_guard<std::mutex> hold(m_workerLock);
   return m_lastMessage;
+}
+
+bool CStationManager::LastUpdateSucceeded() {
+  std::lock_guard<std::mutex> hold(m_workerLock);
+  return m_lastUpdateOk;
+}
+
+void CStationManager::ReportUpdateStatus(const std::wstring& text, int percent) {
+  Notify([&](IStationManager* l) { l->OnUpdateStatus(text.c_str(), percent); });
+}
+
+std::wstring CStationManager::GetStationListUrl() {
+  EnsureOptionsRead();
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_options.UpdateStationList;
+}
+
+void CStationManager::SetStationListUrl(const std::wstring& url) {
+  EnsureOptionsRead();
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_options.UpdateStationList = url;
+}
+
+bool CStationManager::CheckVersion(bool automatic) {
+  const std::wstring address = StationVersionFileAddress(GetStationListUrl());
+  if (address.empty()) return false;
+  int main = 0, sub = 0;
+  CHTTPStationUpdateCheck check;
+  if (!check.Check(address, main, sub)) return false;
+  OfferListUpdate(main, sub, automatic);
+  return true;
+}
+
+void CStationManager::RequestVersionCheck(bool automatic) {
+  std::lock_guard<std::mutex> hold(m_checkLock);
+  if (m_checking.load()) return;
+  if (m_checker.joinable()) m_checker.join();
+  m_checking = true;
+  m_checker = std::thread([this, automatic] {
+    CheckVersion(automatic);
+    m_checking = false;
+  });
+}
+
+void CStationManager::StationStarted() {
+  if (!GetOptions().AutoUpdate || GetStationListUrl().empty()) return;
+  if (m_autoChecked.exchange(true)) return;
+  RequestVersionCheck(true);
+}
+
+namespace {
+std::atomic<CStationManager::UpdateDialogRunner> g_updateDialogRunner{nullptr};
+}
+
+CStationManager::UpdateDialogRunner CStationManager::SetUpdateDialogRunner(UpdateDialogRunner runner) {
+  return g_updateDialogRunner.exchange(runner);
+}
+
+void CStationManager::ShowUpdateDialog() {
+  if (UpdateDialogRunner runner = g_updateDialogRunner.load()) {
+    runner();
+    return;
+  }
+  UpdateStationList(true, 0);
 }
 
 void CStationManager::OfferListUpdate(int main, int sub, bool automatic) {

@@ -53,6 +53,11 @@ class IStationManager {
   virtual void OnStationFilterChanged() { OnStationListChanged(); }
   // A new list was read (load or download).
   virtual void OnStationListLoaded() {}
+  // How far a station-list download is: a text for the user and a percentage.
+  virtual void OnUpdateStatus(const wchar_t* text, int percent) {
+    (void)text;
+    (void)percent;
+  }
 };
 
 // Where station lists come from (the station service). Fetch runs on the
@@ -137,8 +142,34 @@ class CStationManager {
   // The message of the last download ("" before one ended).
   std::wstring GetLastUpdateMessage();
 
+  // Whether the last download replaced the lists.
+  bool LastUpdateSucceeded();
+  // Tells the listeners how far a download is (the list's source calls it).
+  void ReportUpdateStatus(const std::wstring& text, int percent);
+
   // The update check's offer of a list version, told to the listeners.
   void OfferListUpdate(int main, int sub, bool automatic);
+  // The address of the station list ("UpdateStationList" of the options
+  // file; empty: the program has no station service, nothing is checked
+  // or downloaded).
+  std::wstring GetStationListUrl();
+  void SetStationListUrl(const std::wstring& url);
+  // Reads the version file beside the station list and offers its version
+  // to the listeners (OfferListUpdate); false (nobody told) without an
+  // address or a readable version. Blocks up to 20 s.
+  bool CheckVersion(bool automatic);
+  // The same on the worker "StationList"; a check that runs already is
+  // kept. `automatic`: the check came by itself (a station started).
+  void RequestVersionCheck(bool automatic);
+  // Asks once per run, when a station starts playing and the options
+  // allow it ("AutoUpdate"), for an automatic check.
+  void StationStarted();
+  // The station update: the installed dialog (SetUpdateDialogRunner)
+  // downloads and imports the list with its progress; without one the
+  // download runs in the background (UpdateStationList).
+  void ShowUpdateDialog();
+  using UpdateDialogRunner = void (*)();
+  static UpdateDialogRunner SetUpdateDialogRunner(UpdateDialogRunner runner);
 
   static void SetStationListSource(std::shared_ptr<IStationListSource> source);
 
@@ -196,6 +227,11 @@ class CStationManager {
   std::atomic<bool> m_updating{false};
   std::atomic<bool> m_cancel{false};
   std::wstring m_lastMessage;
+  bool m_lastUpdateOk = false;  // under m_workerLock
+  std::mutex m_checkLock;
+  std::thread m_checker;
+  std::atomic<bool> m_checking{false};
+  std::atomic<bool> m_autoChecked{false};
 };
 
 // The texts the manager reports.

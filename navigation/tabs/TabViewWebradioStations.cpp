@@ -288,8 +288,9 @@ void CTabViewWebradioStations::OnListUpdateOffer() {
   } else if (!automatic) {
     download = WebradioMessage(kUpToDate, MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
-  // The download runs on the manager's worker, never here.
-  if (download) manager->UpdateStationList(true, 0);
+  // The station update's dialog (the download runs on the manager's
+  // worker, never here; without the dialog it runs in the background).
+  if (download) manager->ShowUpdateDialog();
 }
 
 // ---- list ----

@@ -220,7 +220,10 @@ void CHttpDownloadSession::Transfer(const Job& job) {
     buffers.lpvBuffer = m_buffer.data();
     buffers.dwBufferLength = m_bufferSize;
     if (!InternetReadFileExW(*request, &buffers, IRF_NO_WAIT, m_context)) {
-      End(false, LastErrorText(GetLastError()));
+      const DWORD error = GetLastError();
+      // A body that ends before its announced length is cut off, whatever
+      // the connection's end looked like.
+      End(false, contentLength != 0 && m_total < contentLength ? std::wstring(kTruncated) : LastErrorText(error));
       return;
     }
     const DWORD count = buffers.dwBufferLength;

@@ -7,6 +7,7 @@
 #include "foundation/PortionedTodo.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/base/Text.h"
+#include "webradio/StationManager.h"
 #include "webradio/ui/WebRadioOpenDlg.h"
 
 namespace {
@@ -225,6 +226,8 @@ int CMP3Stream::Open() {
       m_nState.compare_exchange_strong(closed, 2);
     }
     m_bConnectedOnce = true;
+    // A station that plays may bring word of a newer station list.
+    if (CStationManager::Exists()) CStationManager::GetInstance()->StationStarted();
     // The time shift takes the stream from its first sound on, not only
     // from the deck's first read.
     if (IsWebRadioTimeShiftOn()) OpenTimeShift();

@@ -106,7 +106,7 @@ TEST(HttpDownloadSession, TransfersEndOnceWithTheirResult) {
          LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" +
                                       full.substr(0, 2000));
        },
-       false, L"", full.substr(0, 2000)},
+       false, L"Die \u00dcbertragung wurde unterbrochen.", full.substr(0, 2000)},
       {"404", [&](int fd) { LoopbackServer::Send(fd, Reply("not here", true, "404 Not Found")); }, false,
        L"Objekt nicht gefunden", ""},
       {"503", [&](int fd) { LoopbackServer::Send(fd, Reply("busy", true, "503 Busy")); }, false,

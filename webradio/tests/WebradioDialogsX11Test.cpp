@@ -49,6 +49,8 @@
 #include "webradio/ui/WebSenderFilterDlg.h"
 #include "webradio/ui/WebRadioRecordOptionsDlg.h"
 #include "webradio/ui/WebRadioOpenDlg.h"
+#include "webradio/http/HttpDownloadDlg.h"
+#include "webradio/http/HttpStationUpdateCheck.h"
 #include "webradio/streams/StreamDecoder.h"
 #include "foundation/PortionedTodo.h"
 
@@ -1319,4 +1321,89 @@ TEST_F(WebradioDialogsX11, TheWaitDialogShowsWhileAPlaylistStationConnects) {
   }
   quit = true;
   SetGuiThreadId(gui);
+}
+
+// The station update's dialog over a loopback station service: a list that
+// arrives and parses is taken ("Update der Sender erfolgreich!", the button
+// reads "Schließen" and ends the dialog with OK), a refused one tells the
+// server's answer below the failure text and ends it as cancelled, and
+// "Abbrechen" while the server holds the list cancels the download.
+TEST_F(WebradioDialogsX11, TheStationUpdateDialogShowsTheDownloadAndItsOutcome) {
+  const std::string good =
+      R"(<document versionMajor="3" versionMinor="1"><Station guid="{30000000-0000-0000-0000-000000000009}" name="Neu FM" address="http://n" kind="1"/></document>)";
+  using sonvera::inet::testing::LoopbackServer;
+  LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request& r) {
+    if (r.Path() == "/good.xml") {
+      LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(good.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + good);
+    } else if (r.Path() == "/held.xml") {
+      LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n\r\n<document>");
+      s.Hold(1);
+    } else {
+      LoopbackServer::Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    }
+  });
+  CStationManager* manager = CStationManager::GetInstance();
+  const auto before = CStationManager::SetUpdateDialogRunner(nullptr);
+  CStationManager::SetStationListSource(std::make_shared<CHttpStationListSource>());
+  struct Case {
+    const char* path;
+    bool cancel;
+    INT_PTR result;
+    std::wstring message;
+    const char* shot;
+  };
+  const std::vector<Case> cases = {
+      {"/good.xml", false, IDOK, std::wstring(kStationListUpdated) + L"\nUpdate der Sender erfolgreich!",
+       "webradio-update-done.png"},
+      {"/missing.xml", false, IDCANCEL,
+       L"Es ist ein Fehler bei der \u00dcbertragung der Sender aufgetreten!\nDaher kann kein Update "
+       L"durchgef\u00fchrt werden.\n\nObjekt nicht gefunden",
+       "webradio-update-refused.png"},
+      {"/held.xml", true, IDCANCEL, L"", "webradio-update-running.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    manager->SetStationListUrl(sonvera::win32::Utf8ToWide(server.Url(c.path)));
+    std::wstring shown, button;
+    Script script({{L"Sender-Update", [&](HWND box) {
+                      auto* dialog = dynamic_cast<CHttpDownloadDlg*>(CWnd::FromHandlePermanent(box));
+                      ASSERT_NE(dialog, nullptr);
+                      if (c.cancel) {
+                        PumpUntil([&] { return dialog->GetShownMessage().find(L"Bytes empfangen") != std::wstring::npos; },
+                                  5000);
+                      } else {
+                        PumpUntil([&] { return Text(box, IDOK) == L"Schlie\u00dfen"; }, 10000);
+                      }
+                      Pump(300);
+                      shown = dialog->GetShownMessage();
+                      button = Text(box, IDOK);
+                      Shot(box, c.shot);
+                      ClickOn(box, IDOK);
+                    }}});
+    const UINT_PTR guard = ::SetTimer(nullptr, 0, 30000, &EndLingering);
+    CHttpDownloadDlg dialog(&main_);
+    const auto start = std::chrono::steady_clock::now();
+    const INT_PTR result = dialog.DoModal();
+    ::KillTimer(nullptr, guard);
+    EXPECT_EQ(result, c.result);
+    if (c.cancel) {
+      EXPECT_EQ(button, L"Abbrechen");
+      EXPECT_NE(shown.find(L"10/9000 Bytes empfangen (0%)"), std::wstring::npos) << sonvera::win32::WideToUtf8(shown);
+      EXPECT_TRUE(manager->WaitForUpdate(2000)) << "the button cancelled the download";
+      EXPECT_EQ(manager->GetLastUpdateMessage(), kStationListUpdateCancelled);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    } else {
+      EXPECT_EQ(button, L"Schlie\u00dfen");
+      EXPECT_EQ(shown, c.message);
+    }
+  }
+  int main = 0, sub = 0;
+  manager->GetListVersion(main, sub);
+  EXPECT_EQ(main, 3) << "the good list was taken and kept";
+  server.Release();
+  CStationManager::SetStationListSource(nullptr);
+  CStationManager::SetUpdateDialogRunner(before);
+  manager->SetStationListUrl(L"");
+  ASSERT_TRUE(manager->LoadStationListXml(kStations, false));
 }
