@@ -26,3 +26,15 @@ list(APPEND webradio_test_needs webradio_brimset_fuzz)
 add_test(NAME WebradioFuzz.wishlist COMMAND webradio_brimset_fuzz 20000)
 set_tests_properties(WebradioFuzz.wishlist PROPERTIES TIMEOUT 240
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")
+# The same over the station playlist readers, their sources compiled into
+# the driver (the rest of the web radio linked as it is).
+add_executable(webradio_playlist_fuzz tests/PlaylistFuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/http/HttpFileParser.cpp)
+target_include_directories(webradio_playlist_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(webradio_playlist_fuzz PRIVATE webradio)
+target_compile_options(webradio_playlist_fuzz PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+                       -fno-omit-frame-pointer)
+target_link_options(webradio_playlist_fuzz PRIVATE -fsanitize=address,undefined)
+list(APPEND webradio_test_needs webradio_playlist_fuzz)
+add_test(NAME WebradioFuzz.playlists COMMAND webradio_playlist_fuzz 20000)
+set_tests_properties(WebradioFuzz.playlists PROPERTIES TIMEOUT 240
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1;SONVERA_TEST_ROOT=${CMAKE_BINARY_DIR}/testroot;HOME=${CMAKE_BINARY_DIR}/testroot/webradio_fuzz")
