@@ -6,6 +6,12 @@
 // the dialog goes and the station's 440 Hz tone reaches the WAV-file sound
 // device (sox finds its pitch). The list was fetched once, the stream once
 // (`build/screenshots/webradio-playlist-wait.png`, `...-playing.png`).
+// The web-radio options name a station list on the same server; the
+// station's start checks its version file once, the stations page asks
+// whether to take the newer list, and Return opens the station update's
+// dialog, which downloads it; its "Schließen" ends it, and the program's
+// station-list file then holds the new list's station (xmllint)
+// (`...-update-question.png`, `...-update-done.png`).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -53,12 +59,12 @@ double Pitch(const std::string& wav, double seconds) {
 
 TEST(WebradioPlaylistProgram, APlaylistStationPlaysAfterTheWaitDialog) {
   if (!apptest::HasDisplay()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-  apptest::RequireTools({"xdotool", "import", "sox", "lame"});
+  apptest::RequireTools({"xdotool", "import", "sox", "lame", "xmllint"});
   const std::string home = apptest::FreshHome("program-webradioplaylist");
   const std::string audio = ToneMp3(home);
   ASSERT_GT(audio.size(), 300000u);
   std::atomic<bool> done{false};
-  std::atomic<int> lists{0}, streams{0};
+  std::atomic<int> lists{0}, streams{0}, updates{0};
   std::string base;
   LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
     if (r.Path() == "/station.pls") {
@@ -66,6 +72,21 @@ TEST(WebradioPlaylistProgram, APlaylistStationPlaysAfterTheWaitDialog) {
       const std::string list = "[playlist]\r\nNumberOfEntries=1\r\nFile1=" + base + "/live\r\nTitle1=Liste FM\r\n";
       LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: audio/x-scpls\r\nContent-Length: " +
                                    std::to_string(list.size()) + "\r\nConnection: close\r\n\r\n" + list);
+      return;
+    }
+    if (r.Path() == "/service/Stations_ver.txt") {
+      const std::string text = "Orvel Version Webradio-File\r\n1-3\r\n";
+      LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(text.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + text);
+      return;
+    }
+    if (r.Path() == "/service/Stations.xml") {
+      ++updates;
+      const std::string list =
+          "<document versionMajor=\"1\" versionMinor=\"3\"><Station guid=\"{20000000-0000-0000-0000-000000000022}\" "
+          "name=\"Neu FM\" address=\"http://127.0.0.1:1/neu\" kind=\"1\"/></document>";
+      LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + list);
       return;
     }
     if (r.Path() != "/live") return;
@@ -87,6 +108,13 @@ TEST(WebradioPlaylistProgram, APlaylistStationPlaysAfterTheWaitDialog) {
          "<Station guid=\"{20000000-0000-0000-0000-000000000021}\" name=\"Liste FM\" address=\""
       << base << "/station.pls\" kind=\"1\"/>\n</document>\n";
   ASSERT_NO_FATAL_FAILURE(apptest::ChooseNode(home, "<WebradioNode "));
+  // The station service's address in the web-radio options, beside the job list.
+  const std::string jobs = apptest::FileBelow(home, "JobList.xml");
+  ASSERT_FALSE(jobs.empty()) << "the first run wrote no job list";
+  std::ofstream(fs::path(jobs).parent_path() / "WebRadioOptions.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document versionMajor=\"1\" versionMinor=\"0\">"
+         "<WebRadioOption AutoUpdate=\"1\" UpdateStationList=\""
+      << base << "/service/Stations.xml\"/></document>\n";
 
   const std::string output = home + "/output.wav";
   HANDLE process = apptest::StartProgram(
@@ -118,6 +146,25 @@ TEST(WebradioPlaylistProgram, APlaylistStationPlaysAfterTheWaitDialog) {
   for (int i = 0; i < 60 && !(fs::exists(output) && fs::file_size(output) > 6u * 176400); ++i) Sleep(250);
   Sleep(1500);
   RunTool({"import", "-window", "root", png});
+  // The newer list's question, answered with its default "Ja".
+  const std::vector<XTopLevel> asked = apptest::WaitForQuestion(window.id);
+  const std::string question = sonvera::testing::ScreenshotPath("webradio-playlist-update-question.png");
+  RunTool({"import", "-window", "root", question});
+  if (!asked.empty()) {
+    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(asked.front().id)});
+    RunTool({"xdotool", "key", "Return"});
+  }
+  XTopLevel update;
+  const bool updating = apptest::WaitForTopLevel("Sender-Update", true, 15, 0, &update);
+  const std::string updated = sonvera::testing::ScreenshotPath("webradio-playlist-update-done.png");
+  bool closed = false;
+  if (updating) {
+    Sleep(2500);
+    RunTool({"import", "-window", "root", updated});
+    RunTool({"xdotool", "windowactivate", "--sync", std::to_string(update.id)});
+    RunTool({"xdotool", "key", "Return"});
+    closed = apptest::WaitForTopLevel("Sender-Update", false, 10);
+  }
   done = true;
   sonvera::testing::XRequestClose(window.id);
   EXPECT_EQ(apptest::FinishProgram(process), 0u);
@@ -129,4 +176,11 @@ TEST(WebradioPlaylistProgram, APlaylistStationPlaysAfterTheWaitDialog) {
   EXPECT_EQ(streams.load(), 1);
   ASSERT_TRUE(fs::exists(output));
   EXPECT_NEAR(Pitch(output, 2.0), 440, 15) << "the station's tone was not heard; see " << png;
+  EXPECT_FALSE(asked.empty()) << "no question about the newer list; see " << question;
+  EXPECT_TRUE(updating) << "no update dialog; see " << question;
+  EXPECT_TRUE(closed) << "the update dialog stayed; see " << updated;
+  EXPECT_EQ(updates.load(), 1);
+  const auto name = RunTool({"xmllint", "--nonet", "--xpath", "string(//Station/@name)",
+                             (fs::path(state).parent_path() / "WebradioStations.xml").string()});
+  EXPECT_EQ(name.out.substr(0, name.out.find('\n')), "Neu FM") << name.err;
 }

@@ -157,9 +157,12 @@ LRESULT CHttpDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (!text.empty() && m_btnOk.GetSafeHwnd() != nullptr) m_btnOk.SetWindowText(text.c_str());
       return 0;
     }
-    case kEnableButton:
-      ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), wParam != 0 ? TRUE : FALSE);
+    case kEnableButton: {
+      HWND button = ::GetDlgItem(m_hWnd, IDOK);
+      ::EnableWindow(button, wParam != 0 ? TRUE : FALSE);
+      if (wParam != 0) ::SetFocus(button);  // Return closes the ended dialog
       return 0;
+    }
     default: break;
   }
   return CJorvoDlg::WindowProc(message, wParam, lParam);
