@@ -487,6 +487,49 @@ TEST_F(JobWebRadioTest, WithoutCuttingOneFileHoldsAMarkPerTitle) {
   }
 }
 
+// A station published as an M3U list is recorded from the stream the list
+// names: the recording (ffprobe) holds all the stream sent.
+TEST_F(JobWebRadioTest, APlaylistStationIsRecordedFromTheStreamItsListNames) {
+  const std::string mp3 = ToneMp3(dir_, "4");
+  ASSERT_GT(mp3.size(), 60000u);
+  const size_t metaint = 4000;
+  const std::string body = IcyBody(mp3, metaint, {{4000, "Anna - Eins"}});
+  std::string base;
+  std::atomic<int> lists{0};
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
+    if (r.Path() == "/station.m3u") {
+      ++lists;
+      const std::string list = "#EXTM3U\r\n#EXTINF:-1,Loopback\r\n" + base + "/one\r\n";
+      LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + list);
+    } else if (r.Path() == "/one") {
+      LoopbackServer::Send(fd, IcyHead(metaint) + body);
+    }
+  });
+  base = server.Url("");
+  CRadioDef station;
+  station.kind = CRadioDef::eKindMP3;
+  station.name = L"Liste FM";
+  station.address = server.Url("/station.m3u");
+  auto* job = new CJobWebRadio(station);
+  job->AddRef();
+  job->GetOptions().RecordDir = sonvera::win32::HostToMappedPath(dir_ + "/liste");
+  job->GetOptions().IDTagCut = false;
+  job->GetOptions().DefaultRecFilename = L"";
+  job->StartJob();
+  ASSERT_TRUE(job->IsRunning());
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  while (job->GetStreamStatus() == eWebRadioPlaying && Clock::now() - start < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  job->StopJob();
+  job->Release();
+  EXPECT_EQ(lists.load(), 1);
+  const std::vector<std::string> files = FilesIn(dir_ + "/liste");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NEAR(Seconds(dir_ + "/liste/" + files[0]), double(mp3.size()) / 16000.0, 0.06);
+}
+
 // A station sending about in real time, its title changing every 48000
 // bytes, while the job list's ticks (here the test's) drive the job.
 class PacedStation {
