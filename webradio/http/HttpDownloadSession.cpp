@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/wininet/HttpSettings.h"
+
 namespace {
 
 constexpr auto kStep = std::chrono::milliseconds(10);
@@ -124,11 +126,16 @@ bool CHttpDownloadSession::StopDownload() {
   std::unique_lock<std::mutex> hold(m_lock);
   if (!m_running) return true;
   m_abort = true;
+  if (HINTERNET request = m_hRequest.load()) sonvera::inet::CancelRequest(request);
   m_wake.notify_all();
   return m_wake.wait_for(hold, kStopWait, [this] { return !m_running; });
 }
 
-void CHttpDownloadSession::Cancel() { m_cancelled = true; }
+void CHttpDownloadSession::Cancel() {
+  m_cancelled = true;
+  // A request still waiting for its server's answer gives up at once.
+  if (HINTERNET request = m_hRequest.load()) sonvera::inet::CancelRequest(request);
+}
 
 void CHttpDownloadSession::Run() {
   std::unique_lock<std::mutex> hold(m_lock);
@@ -174,6 +181,11 @@ void CHttpDownloadSession::Transfer(const Job& job) {
   AfxParseURL(job.url.c_str(), service, server, object, port);
   std::unique_ptr<CHttpConnection> connection;
   std::unique_ptr<CHttpFile> request;
+  // Forgotten before the request's handle closes.
+  struct Forget {
+    std::atomic<HINTERNET>& handle;
+    ~Forget() { handle = nullptr; }
+  } forget{m_hRequest};
   try {
     connection.reset(GetHttpConnection(server, port, nullptr, nullptr));
     LPCWSTR accept[] = {L"*/*", nullptr};
@@ -181,6 +193,8 @@ void CHttpDownloadSession::Transfer(const Job& job) {
     if (service == AFX_INET_SERVICE_HTTPS) flags |= INTERNET_FLAG_SECURE;
     request.reset(connection->OpenRequest(job.post ? L"POST" : L"GET", object, nullptr, m_context, accept, nullptr,
                                           flags));
+    m_hRequest = static_cast<HINTERNET>(*request);
+    if (m_abort.load() || m_cancelled.load()) sonvera::inet::CancelRequest(m_hRequest.load());
     request->SendRequest(job.headers.empty() ? nullptr : job.headers.c_str(),
                          static_cast<DWORD>(job.headers.size()),
                          job.body.empty() ? nullptr : const_cast<BYTE*>(job.body.data()),
@@ -188,7 +202,9 @@ void CHttpDownloadSession::Transfer(const Job& job) {
   } catch (CInternetException* e) {
     const std::wstring text = ErrorText(e);
     e->Delete();
-    if (!m_abort.load()) End(false, text);
+    m_hRequest = nullptr;
+    if (m_abort.load()) return;
+    End(false, m_cancelled.load() ? std::wstring(kCancelled) : text);
     return;
   }
   if (m_abort.load()) return;

@@ -108,6 +108,7 @@ class CHttpDownloadSession : public CInternetSession, public CListenerAccu<IHttp
   bool m_running = false;       // a transfer is on the worker
   std::atomic<bool> m_abort{false};
   std::atomic<bool> m_cancelled{false};
+  std::atomic<HINTERNET> m_hRequest{nullptr};  // the running request, for a cancel from outside
 
   // the worker's own
   std::unique_ptr<CFile> m_target;

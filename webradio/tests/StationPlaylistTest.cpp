@@ -231,6 +231,33 @@ TEST(HttpDownloadSession, CancelAndANewStartEndWhatRunsInBoundedTime) {
   server.Release();
 }
 
+TEST(HttpDownloadSession, ACancelWhileTheServerHasNotAnsweredEndsAtOnce) {
+  LoopbackServer server([&](LoopbackServer& s, int, const LoopbackServer::Request&) { s.Hold(1); });
+  CHttpDownloadSession session(7, 20000, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, true);
+  Listener listener;
+  session.AddListener(&listener);
+  ASSERT_TRUE(session.StartDownload(W(server.Url("/quiet")), L"", false, L"", nullptr, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = Clock::now();
+  session.Cancel();
+  ASSERT_TRUE(listener.WaitEnd(std::chrono::milliseconds(5000)));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000)) << "the session's time-out is 20 s";
+  EXPECT_FALSE(listener.ok);
+  EXPECT_EQ(listener.text, L"Die \u00dcbertragung wurde abgebrochen.");
+  // A stop while the server is quiet ends as quickly, untold.
+  Listener second;
+  session.RemoveListener(&listener);
+  session.AddListener(&second);
+  ASSERT_TRUE(session.StartDownload(W(server.Url("/quiet")), L"", false, L"", nullptr, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto stop = Clock::now();
+  EXPECT_TRUE(session.StopDownload());
+  EXPECT_LT(Clock::now() - stop, std::chrono::milliseconds(1000));
+  EXPECT_FALSE(second.WaitEnd(std::chrono::milliseconds(200))) << "a stopped transfer is not told";
+  session.RemoveListener(&second);
+  server.Release();
+}
+
 TEST(HttpDownloadSession, AStalledServerFailsAfterTheTimeOut) {
   LoopbackServer server([&](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
     LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
