@@ -25,7 +25,7 @@ void CHttpDownloadDlg::RegisterResources() {
   static std::once_flag once;
   std::call_once(once, [] {
     res::Dialog d;
-    d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER;
     d.cx = 230;
     d.cy = 90;
     d.title = L"Sender-Update";

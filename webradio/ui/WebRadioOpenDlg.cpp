@@ -32,7 +32,7 @@ void CWebRadioOpenDlg::RegisterResources() {
   static std::once_flag once;
   std::call_once(once, [] {
     res::Dialog d;
-    d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER;
     d.cx = 230;
     d.cy = 80;
     d.title = L"Webradio";
