@@ -147,7 +147,12 @@ bool CHTTPFileParser::Parse(const std::wstring& address) {
   if (!BeginsWith(lower, L"http://") && !BeginsWith(lower, L"https://")) return false;
   if (!IsSupportedUrl(address)) return false;
   if (!m_session || m_finished == nullptr) return false;
-  // Lists that name lists share one budget of downloads.
+  // Lists that name lists share one budget of downloads and time; a new
+  // reading of the station's own list starts it afresh.
+  if (m_top) {
+    m_budget->fetches = kMaxFetches;
+    m_budget->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTotalWaitMs);
+  }
   if (m_budget->fetches.fetch_sub(1) <= 0) return false;
   {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
@@ -156,9 +161,15 @@ bool CHTTPFileParser::Parse(const std::wstring& address) {
   }
   ResetEvent(m_finished);
   if (!m_session->StartDownload(Trim(address), std::wstring(), false, std::wstring(), nullptr, 0)) return false;
-  if (WaitForSingleObject(m_finished, kWaitMs) != WAIT_OBJECT_0) {
-    m_session->StopDownload();
-    return false;
+  // 20 s for this list, within the station's total, looking at the cancel
+  // flag every 50 ms.
+  const auto until = std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs), m_budget->deadline);
+  for (;;) {
+    if (WaitForSingleObject(m_finished, 50) == WAIT_OBJECT_0) break;
+    if ((m_budget->cancel != nullptr && m_budget->cancel->load()) || std::chrono::steady_clock::now() >= until) {
+      m_session->StopDownload();
+      return false;
+    }
   }
   {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
@@ -244,6 +255,7 @@ void CHttpM3uPlsParser::Follow(const std::wstring& address) {
   if (m_depth >= kMaxDepth) return;
   CHttpM3uPlsParser nested(m_depth + 1);
   nested.m_budget = m_budget;
+  nested.m_top = false;
   if (!nested.Parse(address)) return;
   std::vector<std::wstring> urls;
   nested.GetUrls(urls);
@@ -309,6 +321,7 @@ void CHttpWinMetafileParser::AddReference(const std::wstring& reference) {
     if (m_depth >= kMaxDepth) return;
     CHttpWinMetafileParser nested(m_depth + 1);
     nested.m_budget = m_budget;
+    nested.m_top = false;
     if (!nested.Parse(value)) return;
     std::vector<std::wstring> urls;
     nested.GetUrls(urls);
@@ -406,15 +419,18 @@ bool IsStationPlaylistAddress(const std::wstring& address) {
   return false;
 }
 
-bool ResolveStationPlaylist(const std::wstring& address, std::vector<std::wstring>& urls) {
+bool ResolveStationPlaylist(const std::wstring& address, std::vector<std::wstring>& urls,
+                            const std::atomic<bool>* cancel) {
   const std::wstring lower = CHTTPFileParser::Lower(CHTTPFileParser::Trim(address));
   if (CHTTPFileParser::EndsWith(lower, L".m3u") || CHTTPFileParser::EndsWith(lower, L".pls")) {
     CHttpM3uPlsParser parser(0);
+    parser.SetCancelFlag(cancel);
     if (!parser.Parse(address)) return false;
     parser.GetUrls(urls);
     return true;
   }
   CHttpWinMetafileParser parser(0);
+  parser.SetCancelFlag(cancel);
   if (!parser.Parse(address)) return false;
   parser.GetUrls(urls);
   return true;

@@ -14,6 +14,7 @@
 //   if (parser.Parse(L"http://host/station.pls")) parser.GetUrls(urls);
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,8 @@ class CHTTPFileParser : public IHttpDownloadSessionListener {
   static constexpr size_t kMaxUrls = 1000;
   static constexpr DWORD kWaitMs = 20000;
   static constexpr int kMaxDepth = 4;
+  // All the lists of one station are read within this time.
+  static constexpr DWORD kTotalWaitMs = 30000;
 
   CHTTPFileParser();
   ~CHTTPFileParser() override;
@@ -40,6 +43,9 @@ class CHTTPFileParser : public IHttpDownloadSessionListener {
   bool Parse(const std::wstring& address);
   // Appends the addresses found, in file order.
   void GetUrls(std::vector<std::wstring>& urls);
+  // A flag that gives the reading up (looked at every 50 ms, nested lists
+  // too); null for none.
+  void SetCancelFlag(const std::atomic<bool>* cancel) { m_budget->cancel = cancel; }
 
   void OnDownloadFinished(CHttpDownloadSession* session, bool success, std::wstring message) override;
   void OnDataReceived(CHttpDownloadSession* session, const BYTE* data, DWORD count, DWORD total,
@@ -62,9 +68,13 @@ class CHTTPFileParser : public IHttpDownloadSessionListener {
   // Shared by a parser and the lists it follows: how many downloads are left.
   struct Budget {
     std::atomic<int> fetches{kMaxFetches};
+    std::chrono::steady_clock::time_point deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTotalWaitMs);
+    const std::atomic<bool>* cancel = nullptr;
   };
   void AddUrl(const std::wstring& url);  // under m_lock
   std::shared_ptr<Budget> m_budget = std::make_shared<Budget>();
+  bool m_top = true;  // the station's own list, not one it names
 
   std::vector<std::wstring> m_urls;
   std::recursive_mutex m_lock;
@@ -112,4 +122,6 @@ class CHttpWinMetafileParser : public CHTTPFileParser {
 // an M3U, PLS or metafile address (empty when it gives none), else the
 // address itself.
 bool IsStationPlaylistAddress(const std::wstring& address);
-bool ResolveStationPlaylist(const std::wstring& address, std::vector<std::wstring>& urls);
+// `cancel` (may be null) gives the reading up.
+bool ResolveStationPlaylist(const std::wstring& address, std::vector<std::wstring>& urls,
+                            const std::atomic<bool>* cancel = nullptr);

@@ -113,7 +113,12 @@ bool CMp3WebRadioStream::OnStreamOpen(int mode, const std::string& address) {
   const std::wstring wide = sonvera::win32::Utf8ToWide(address);
   if (IsStationPlaylistAddress(wide)) {
     std::vector<std::wstring> urls;
-    if (!ResolveStationPlaylist(wide, urls) || urls.empty()) return false;
+    // Reading the list is part of making the connection: Abort gives it up.
+    m_bAborted = false;
+    m_bConnecting = true;
+    const bool read = ResolveStationPlaylist(wide, urls, &m_bAborted);
+    m_bConnecting = false;
+    if (!read || urls.empty()) return false;
     m_Candidates.clear();
     for (size_t i = 1; i < urls.size(); ++i) m_Candidates.push_back(sonvera::win32::WideToUtf8(urls[i]));
     m_strAddress = sonvera::win32::WideToUtf8(urls.front());

@@ -8,6 +8,7 @@
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/base/Text.h"
 #include "webradio/StationManager.h"
+#include "webradio/http/HttpFileParser.h"
 #include "webradio/ui/WebRadioOpenDlg.h"
 
 namespace {
@@ -193,19 +194,25 @@ int CMP3Stream::Open() {
     if (m_hConnected != nullptr) ResetEvent(m_hConnected);
   }
   m_Queue.Reset();
-  if (m_pStream->Open(eCommandPlayer, m_Station.address) != 0) return eStreamError;
+  const bool guiThread = GetGuiThreadId() != 0 && GetGuiThreadId() == GetCurrentThreadId() && m_hConnected != nullptr;
+  // A station published as a playlist has its list read by the open: on
+  // the interface's thread the open runs in the wait dialog with the start.
+  const bool openInDialog = guiThread && IsStationPlaylistAddress(sonvera::win32::Utf8ToWide(m_Station.address));
+  if (!openInDialog && m_pStream->Open(eCommandPlayer, m_Station.address) != 0) return eStreamError;
   m_bFirstFrame = true;
   m_bPrebuffering = true;
   bool signalled = false;
-  if (GetGuiThreadId() != 0 && GetGuiThreadId() == GetCurrentThreadId() && m_hConnected != nullptr) {
+  if (guiThread) {
     // On the interface's thread the wait dialog starts the stream and waits,
     // so the window stays alive and the user can give up ("Abbrechen").
     CWebRadioOpenDlg dialog(AfxGetMainWnd());
     dialog.SetTitle(CWebRadioOpenDlg::TitleFor(m_Station.name));
     dialog.SetMessage(sonvera::win32::Utf8ToWide(m_Station.address));
-    const int waited = dialog.Run(m_pStream, m_hConnected, static_cast<DWORD>(m_OpenTimeout.count()),
-                                  m_Station.address, CWebRadioOpenDlg::eModeStart);
+    const int waited =
+        dialog.Run(m_pStream, m_hConnected, static_cast<DWORD>(m_OpenTimeout.count()), m_Station.address,
+                   openInDialog ? CWebRadioOpenDlg::eModeOpenAndStart : CWebRadioOpenDlg::eModeStart);
     if (waited == CWebRadioOpenDlg::eTimedOut) return eTimedOut;  // also cancelled: the caller closes
+    if (waited != CWebRadioOpenDlg::eReady && dialog.OpenFailed()) return eStreamError;
     if (waited != CWebRadioOpenDlg::eReady)
       return m_pStream->GetErrorText().empty() ? eNotConnected : eStreamError;
     signalled = true;

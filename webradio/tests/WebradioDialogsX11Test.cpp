@@ -1241,6 +1241,10 @@ TEST_F(WebradioDialogsX11, TheWaitDialogShowsWhileAPlaylistStationConnects) {
   std::atomic<bool> quit{false};
   LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
     const std::string p = r.Path();
+    if (p == "/held.pls") {  // a list that never comes
+      while (!quit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return;
+    }
     if (p.size() > 4 && p.compare(p.size() - 4, 4, ".pls") == 0) {
       const std::string list = "[playlist]\r\nNumberOfEntries=1\r\nFile1=" + base + p.substr(0, p.size() - 4) +
                                "\r\nTitle1=Warten\r\n";
@@ -1270,11 +1274,17 @@ TEST_F(WebradioDialogsX11, TheWaitDialogShowsWhileAPlaylistStationConnects) {
     int timeoutMs;
     int result;
     const char* shot;
+    const wchar_t* line;  // the worker's line when the step looks
   };
   const std::vector<Case> cases = {
-      {"the station's sound ends the wait", "/slow.pls", false, 20000, 0, "webradio-open-wait.png"},
-      {"Abbrechen ends it at once", "/never.pls", true, 20000, CMP3Stream::eTimedOut, nullptr},
-      {"the open's time-out ends it", "/never.pls", false, 1500, CMP3Stream::eTimedOut, nullptr},
+      {"the station's sound ends the wait", "/slow.pls", false, 20000, 0, "webradio-open-wait.png",
+       L"Starte Webradio Empfang..."},
+      {"Abbrechen ends it at once", "/never.pls", true, 20000, CMP3Stream::eTimedOut, nullptr,
+       L"Starte Webradio Empfang..."},
+      {"the open's time-out ends it", "/never.pls", false, 1500, CMP3Stream::eTimedOut, nullptr,
+       L"Starte Webradio Empfang..."},
+      {"Abbrechen while the list is read", "/held.pls", true, 20000, CMP3Stream::eTimedOut,
+       "webradio-open-list.png", L"\u00d6ffne Webradio-Verbindung..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1304,7 +1314,7 @@ TEST_F(WebradioDialogsX11, TheWaitDialogShowsWhileAPlaylistStationConnects) {
     EXPECT_EQ(result, c.result);
     if (seen) {
       EXPECT_EQ(title, L"Die Audiodatei Warteradio wird ge\u00f6ffnet.\nBitte warten!");
-      EXPECT_EQ(message, L"Starte Webradio Empfang...") << "the worker's line replaces the address";
+      EXPECT_EQ(message, c.line) << "the worker's line replaces the address";
       EXPECT_GT(step, 0) << "the bar runs";
     }
     if (c.cancel) {

@@ -159,6 +159,7 @@ int CWebRadioOpenDlg::Run(CWebRadioStream* stream, HANDLE ready, DWORD timeoutMs
   m_nTimeoutMs = timeoutMs;
   m_nResult = eFailed;
   m_bCancelled = false;
+  m_bOpenFailed = false;
   StopWorker();
   ResetEvent(m_hStop);
   m_nOpenResult = 1;  // the worker is in the stream's call until it sets the result
@@ -186,16 +187,20 @@ void CWebRadioOpenDlg::Work() {
     if (HWND dialog = m_hDialog.load()) return ::PostMessageW(dialog, message, wParam, 0) != FALSE;
     return false;
   };
-  int result = 0;
-  if (m_nMode == eModeOpen || m_nMode == eModeStart) {
-    auto* text = new std::wstring(m_nMode == eModeOpen ? kOpening : kStarting);
+  auto say = [&](const wchar_t* line) {
+    auto* text = new std::wstring(line);
     if (!post(kMessageText, reinterpret_cast<WPARAM>(text))) delete text;
-    if (m_pStream == nullptr)
-      result = -1;
-    else if (m_nMode == eModeOpen)
-      result = m_pStream->Open(0, m_strUrl) == 0 ? 0 : -1;
-    else
-      result = m_pStream->Play(0) == 0 ? 0 : -1;
+  };
+  int result = 0;
+  if (m_nMode == eModeOpen || m_nMode == eModeOpenAndStart) {
+    say(kOpening);
+    result = m_pStream != nullptr && m_pStream->Open(0, m_strUrl) == 0 ? 0 : -1;
+    if (result < 0) m_bOpenFailed = true;
+  }
+  if (result == 0 && (m_nMode == eModeStart || m_nMode == eModeOpenAndStart) &&
+      WaitForSingleObject(m_hStop, 0) != WAIT_OBJECT_0) {
+    say(kStarting);
+    result = m_pStream != nullptr && m_pStream->Play(0) == 0 ? 0 : -1;
   }
   m_nOpenResult = result < 0 ? -1 : 0;
   if (WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0) return;  // the dialog is going

@@ -35,7 +35,9 @@ class CWebRadioOpenDlg : public CJorvoDlg {
   };
   enum : UINT { kEndMessage = WM_USER + 1, kMessageText = WM_USER + 2 };
   enum : int { eReady = 0, eTimedOut = 258, eFailed = 128 };
-  enum : int { eModeOpen = 1, eModeStart = 2 };
+  // eModeOpenAndStart: the open, then the start, in one wait (a station
+  // whose playlist is read first).
+  enum : int { eModeOpen = 1, eModeStart = 2, eModeOpenAndStart = 3 };
   static constexpr DWORD kAnimationTimer = 1;
   static constexpr DWORD kCallTimer = 2;
 
@@ -54,6 +56,8 @@ class CWebRadioOpenDlg : public CJorvoDlg {
   int Run(CWebRadioStream* stream, HANDLE ready, DWORD timeoutMs, const std::string& url, int mode);
 
   bool WasCancelled() const { return m_bCancelled.load(); }
+  // The stream's open failed (modes 1 and 3), as opposed to its start.
+  bool OpenFailed() const { return m_bOpenFailed.load(); }
   int GetAnimationStep() const { return m_nAnimationStep; }
   // The title text of a station ("Die Audiodatei %s wird geöffnet.\nBitte warten!").
   static std::wstring TitleFor(const std::wstring& stationName);
@@ -89,4 +93,5 @@ class CWebRadioOpenDlg : public CJorvoDlg {
   int m_nAnimationStep = 0;
   std::chrono::steady_clock::time_point m_started;
   std::atomic<bool> m_bCancelled{false};
+  std::atomic<bool> m_bOpenFailed{false};
 };
