@@ -1112,6 +1112,16 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
     RunTool({"xdotool", "click", "1"});
   };
   click(5);
+  // Before its first use the view greets: "Panorama jetzt starten" (the
+  // right one of its two buttons at the bottom) goes on without the
+  // analysis.
+  {
+    sonvera::testing::XTopLevel greeting;
+    ASSERT_TRUE(WaitForTopLevel("Willkommen zum Panorama", true, 15, 0, &greeting)) << "the 3D view did not greet";
+    Sleep(500);
+    apptest::Click(greeting.x + greeting.width - 87, greeting.y + greeting.height - 25);
+    EXPECT_TRUE(WaitForTopLevel("Willkommen zum Panorama", false, 10)) << "the greeting stays";
+  }
 
   // The 3D view's dark scene (0x05081A) fills the list's place; the axis
   // label strips lie over its bottom and right edges, this many pixels across,
