@@ -528,6 +528,8 @@ void CBaseInformationDlg<Base>::WriteCheck(int check) {
 
 template <class Base>
 BOOL CBaseInformationDlg<Base>::OnInitDialog() {
+  // The box moves its controls below the skin's caption bar itself.
+  if constexpr (std::is_base_of_v<COVJorvoDialog, Base>) this->m_bClearCaptionBar = false;
   Base::OnInitDialog();
   HWND hwnd = this->m_hWnd;
   ::SetWindowTextW(hwnd, m_caption.IsEmpty() ? static_cast<const wchar_t*>(ProgramText())

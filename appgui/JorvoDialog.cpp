@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "appgui/KeyToCommandMap.h"
 #include "appgui/KeyboardHandlerBase.h"
@@ -210,6 +212,7 @@ BOOL COVJorvoDialog::OnInitDialog() {
     }
     CreateFromLayoutFile(folder.c_str(), name.c_str(), this);
   }
+  ClearCaptionBar();
   ApplyBackground();
   SetUpCaptionButtons();
   OnInitDone();
@@ -221,6 +224,44 @@ BOOL COVJorvoDialog::OnInitDialog() {
   ::ShowCursor(TRUE);
   if (m_nHelpIdOverride >= 0) m_nIDHelp = static_cast<UINT>(m_nHelpIdOverride);
   return TRUE;
+}
+
+void COVJorvoDialog::ClearCaptionBar() {
+  // A template made for a window with the system's caption starts its
+  // controls near the client area's top, which the skin's own caption bar
+  // covers in a skinned dialog without the system's frame.
+  const int bar = GetCaptionBarHeight();
+  if (!m_bClearCaptionBar || bar <= 0 || m_hWnd == nullptr || (GetStyle() & WS_CHILD) != 0 ||
+      (GetDialogFlags() & OVBDLG_FLG_CLOSE_BUTTON) == 0)
+    return;
+  for (const COVDesignerControlEntry& entry : GetControlEntries())
+    if (entry.position.right > entry.position.left && entry.position.bottom > entry.position.top) return;
+  std::vector<HWND> captionButtons;
+  for (int kind : {32, 64, 128, 256})
+    if (CWnd* button = GetCaptionButton(kind); button != nullptr && button->GetSafeHwnd() != nullptr)
+      captionButtons.push_back(button->GetSafeHwnd());
+  auto isCaptionButton = [&](HWND child) {
+    return std::find(captionButtons.begin(), captionButtons.end(), child) != captionButtons.end();
+  };
+  auto placeOf = [this](HWND child) {
+    RECT r;
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  LONG top = std::numeric_limits<LONG>::max();
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+    if (!isCaptionButton(child)) top = std::min(top, placeOf(child).top);
+  if (top == std::numeric_limits<LONG>::max() || top >= bar) return;
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (isCaptionButton(child)) continue;
+    const RECT r = placeOf(child);
+    ::SetWindowPos(child, nullptr, r.left, r.top + bar, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT window;
+  ::GetWindowRect(m_hWnd, &window);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + bar,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---- images -------------------------------------------------------------------

@@ -188,8 +188,15 @@ class COVJorvoDialog : public COV_BeautyDialog, public CCRMHelp {
 
   void SetHelpTopicName(const wchar_t* topic) { SetHelpTopic(OvOSAL::OvString(topic)); }
 
+  // Off for a dialog that places its controls below the skin's caption bar
+  // itself (the message boxes).
+  bool m_bClearCaptionBar = true;
+
  private:
   bool RouteKey(bool down, UINT key, UINT repeat, UINT flags);
+  // Moves a template's controls below the skin's caption bar where they
+  // start under it and no layout places them; the window grows by as much.
+  void ClearCaptionBar();
   void LoadImages();
   void ApplyBackground();
   void SetUpCaptionButtons();

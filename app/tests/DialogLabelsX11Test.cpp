@@ -218,9 +218,10 @@ RECT LabelTextArea(HWND control) {
 }
 
 // Opens each template as a skinned dialog and adds a line for each visible
-// plain label on a dark ground that is a light box (most of its pixels
-// light) or whose text does not stand off its ground; returns the number of
-// labels judged.
+// control that starts under the skin's caption bar and each visible plain
+// label on a dark ground that is a light box (most of its pixels light) or
+// whose text does not stand off its ground; returns the number of labels
+// judged.
 size_t LightLabelBoxesOfDialogTemplates(CWnd* parent, const std::vector<UINT>& ids, std::vector<std::wstring>& found) {
   SetCurrentSkinFolder(GroundSkinFolder().c_str());
   size_t judged = 0;
@@ -241,6 +242,22 @@ size_t LightLabelBoxesOfDialogTemplates(CWnd* parent, const std::vector<UINT>& i
       found.push_back(L"template " + std::to_wstring(id) + L": no picture");
       dialog.DestroyWindow();
       continue;
+    }
+    // No control of a skinned pop-up starts under the skin's caption bar
+    // (its own close box lies in it).
+    if (const int bar = dialog.GetCaptionBarHeight(); bar > 0 && (::GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) == 0) {
+      CWnd* close = dialog.GetCaptionButton(32);
+      for (HWND child = ::GetWindow(hwnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(child) || (close != nullptr && child == close->GetSafeHwnd())) continue;
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+        if (r.top >= bar) continue;
+        wchar_t text[128] = {};
+        ::GetWindowTextW(child, text, 128);
+        found.push_back(L"template " + std::to_wstring(id) + L": control " + std::to_wstring(::GetDlgCtrlID(child)) +
+                        L" \"" + text + L"\" starts " + std::to_wstring(r.top) + L" pixels down, under the caption bar");
+      }
     }
     HWND top = ::GetAncestor(hwnd, GA_ROOT);
     RECT topRect{};

@@ -46,7 +46,7 @@ constexpr int kLibraryRowX = 300;
 using apptest::kFirstRowY;
 using apptest::kRowHeight;
 constexpr int kMenuItemDx = 110, kMenuItemDy = 440;       // "Eigenschaften (Titel-Info) bearbeiten..."
-constexpr int kTitleFieldX = 223, kTitleFieldY = 142, kOkX = 343, kOkY = 489;
+constexpr int kTitleFieldX = 220, kTitleFieldY = 117, kOkX = 340, kOkY = 464;
 const char kDialog[] = "Eigenschaften von ...";
 
 // The explorer row's item menu opens the dialog; retried while the list is

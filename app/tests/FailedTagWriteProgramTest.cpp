@@ -38,7 +38,7 @@ HANDLE Start(const std::string& home) { return apptest::StartWithoutSound(home, 
 
 // Where things are in the default skin, from the dialog's top left corner.
 constexpr int kMenuItemDx = 110, kMenuItemDy = 440;  // "Eigenschaften (Titel-Info) bearbeiten..."
-constexpr int kTitleFieldX = 223, kTitleFieldY = 142, kOkX = 343, kOkY = 489;
+constexpr int kTitleFieldX = 220, kTitleFieldY = 117, kOkX = 340, kOkY = 464;
 const char kDialog[] = "Eigenschaften von ...";
 
 // Opens the dialog on the explorer row and types the title into it.

@@ -63,8 +63,8 @@ constexpr int kRowX = 300;
 using apptest::kFirstRowY;
 using apptest::kRowHeight;
 constexpr int kMenuItemDx = 109, kMenuItemDy = 413;  // "Eigenschaften (Titel-Info) bearbeiten..."
-constexpr int kTitleFieldX = 223, kTitleFieldY = 142, kOkX = 343, kOkY = 489;
-constexpr int kArtistFieldX = 207, kArtistFieldY = 181;  // on the multi-file page
+constexpr int kTitleFieldX = 220, kTitleFieldY = 117, kOkX = 340, kOkY = 464;
+constexpr int kArtistFieldX = 204, kArtistFieldY = 156;  // on the multi-file page
 const char kDialog[] = "Eigenschaften von ...";
 
 std::string AudioMd5(const std::string& file) {

@@ -84,7 +84,7 @@ TEST(AppProgram, ADamagedLibraryShowsTheErrorDialogAndItsReport) {
   EXPECT_NE(apptest::ReadWhole(report).find("Error code: "), std::string::npos) << apptest::ReadWhole(report);
 
   // "Fehlerbericht einsehen ..." at the dialog's lower left.
-  apptest::Click(dialog.x + 101, dialog.y + 196);
+  apptest::Click(dialog.x + 98, dialog.y + 171);
   sonvera::testing::XTopLevel details = WaitForOtherWindow(window.id, dialog.id, 30);
   ASSERT_NE(details.id, 0u) << "the report did not open";
   EXPECT_FALSE(details.width == dialog.width && details.height == dialog.height) << "the same dialog again";

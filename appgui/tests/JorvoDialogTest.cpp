@@ -850,4 +850,73 @@ TEST_F(JorvoDialogBaseTest, TheFirstPaintOfAModalDialogClosesTheSplash) {
   EXPECT_EQ(host.splashCloses, 1);
 }
 
+// A skinned dialog's template made for the system's caption: where its
+// controls start under the skin's caption bar and no layout places them,
+// they move below the bar and the window grows by as much; a template that
+// starts below the bar and a layout that places its controls stay as they
+// are.
+class CaptionBarDialog : public TestDialog {
+ public:
+  explicit CaptionBarDialog(const wchar_t* layout) : TestDialog(2997), m_layout(layout) {}
+  const wchar_t* GetLayoutFileName() const override { return m_layout; }
+
+ private:
+  const wchar_t* m_layout;
+};
+
+TEST_F(JorvoDialogBaseTest, TemplateControlsUnderTheSkinsCaptionBarMoveBelowIt) {
+  COV_UniButton::RegisterWithDesigner();
+  struct Case {
+    const char* what;
+    const wchar_t* layout;  // the skin's dialog layouts
+    short top;              // the template's first row (dialog units)
+    bool moved;
+  };
+  const Case cases[] = {
+      {"under the bar, no layout places it", L"Dialogs\\SleepTimerExecutionDlg.ini", 4, true},
+      {"below the bar already", L"Dialogs\\SleepTimerExecutionDlg.ini", 20, false},
+      {"placed by its layout", L"Dialogs\\TippOfTheDayDlg.ini", 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<sonvera::win32::res::DialogItem> items;
+    for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL)}) {
+      sonvera::win32::res::DialogItem button;
+      button.id = static_cast<WORD>(id);
+      button.windowClass = L"Button";
+      button.title = id == IDOK ? L"OK" : L"Abbrechen";
+      button.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+      button.x = id == IDOK ? 10 : 70, button.y = c.top, button.cx = 50, button.cy = 14;
+      items.push_back(button);
+    }
+    const std::vector<BYTE> bytes = dlgtest::DialogTemplate(WS_POPUP | WS_VISIBLE, 200, 80, std::move(items));
+    CaptionBarDialog dialog(c.layout);
+    ASSERT_TRUE(Open(dialog, bytes));
+    HWND hwnd = dialog.GetSafeHwnd();
+    const int bar = dialog.GetCaptionBarHeight();
+    ASSERT_EQ(bar, 24) << "the skin's dialog template gives no caption bar";
+    // Where the template puts the controls, in the dialog's pixels.
+    RECT row{10, c.top, 60, c.top + 14}, whole{0, 0, 200, 80};
+    dialog.MapDialogRect(&row);
+    dialog.MapDialogRect(&whole);
+    RECT ok{};
+    ::GetWindowRect(::GetDlgItem(hwnd, IDOK), &ok);
+    ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&ok), 2);
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    EXPECT_EQ(ok.top, row.top + (c.moved ? bar : 0));
+    // The layout that places controls sizes the window itself.
+    if (std::wstring(c.layout).find(L"Tipp") == std::wstring::npos)
+      EXPECT_EQ(client.bottom, whole.bottom + (c.moved ? bar : 0));
+    // The skin's close box stays in the bar.
+    CWnd* close = dialog.GetCaptionButton(32);
+    ASSERT_NE(close, nullptr);
+    RECT box{};
+    ::GetWindowRect(close->GetSafeHwnd(), &box);
+    ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&box), 2);
+    EXPECT_LT(box.bottom, bar + 1);
+    dialog.DestroyWindow();
+  }
+}
+
 }  // namespace

@@ -781,6 +781,10 @@ void COV_BeautyDialogDesigner::ApplyCloseButton(IOVDesignerDialogHost* host, COV
     info.createBit = 0x2;
     info.moveBit = 0x8;
     info.options = record.options & 0xFu;
+    // No layout places the close box: it takes its picture's size, and the
+    // offset below puts it at the caption bar's right end.
+    info.position = RECT{0, 0, record.placement.right - record.placement.left,
+                         record.placement.bottom - record.placement.top};
     control->ApplyDesignerTemplate(m_dialog, button->GetSafeHwnd() ? button->GetDlgCtrlID() : 0, &record, info);
   }
   host->SetCloseButtonOffset(3, 4);

@@ -90,7 +90,7 @@ TEST(Workflow, DialogsOpenedOneAfterAnotherTakeTheirInput) {
   ASSERT_TRUE(fx) << "EQ opened no Audio FX window after the options";
   Pause(1000);
   std::vector<Window> before = ShownWindows();
-  Click(fx->rect.x + 221, fx->rect.y + 87);  // the presets field's arrow
+  Click(fx->rect.x + 218, fx->rect.y + 62);  // the presets field's arrow
   const std::optional<Window> list = WaitForNewUntitled(before, 60, 60, 5000);
   Screenshot("dialogs-in-turn-presets");
   ASSERT_TRUE(list) << "the presets list did not open";
@@ -211,9 +211,10 @@ TEST(Workflow, KopiereNachChoosesFromItsDropList) {
     const std::optional<Window> copy = WaitForWindow("Kopiere nach\\.\\.\\.", 10000);
     ASSERT_TRUE(copy) << "In Ordner kopieren showed no dialog";
     Pause(800);
-    // The dialog's places from its top left: "...", the field's arrow, "OK".
-    const Point browse{copy->rect.x + 438, copy->rect.y + 61}, arrow{copy->rect.x + 397, copy->rect.y + 62},
-        ok{copy->rect.x + 360, copy->rect.y + 144};
+    // The dialog's places from its top left (the skinned window is all
+    // client area): "...", the field's arrow, "OK".
+    const Point browse{copy->rect.x + 435, copy->rect.y + 36}, arrow{copy->rect.x + 394, copy->rect.y + 37},
+        ok{copy->rect.x + 357, copy->rect.y + 119};
     if (round == 0) {
       // "...": the folder chooser opens on the music folder; the
       // collection beside it is chosen.
@@ -225,8 +226,8 @@ TEST(Workflow, KopiereNachChoosesFromItsDropList) {
       const std::optional<Window> list = WaitForNewUntitled(before, 40, 10, 5000);
       Screenshot("copy-to-list-" + std::to_string(round));
       ASSERT_TRUE(list) << "the field's drop list did not open";
-      EXPECT_NEAR(list->rect.x, copy->rect.x + 15, 4) << "the drop list does not start at the field's left edge";
-      EXPECT_NEAR(list->rect.y, copy->rect.y + 73, 6) << "the drop list does not open below the field";
+      EXPECT_NEAR(list->rect.x, copy->rect.x + 12, 4) << "the drop list does not start at the field's left edge";
+      EXPECT_NEAR(list->rect.y, copy->rect.y + 48, 6) << "the drop list does not open below the field";
       if (round == 1) {
         Click(list->rect.x + 40, list->rect.y + 9);  // its one entry
       } else {
@@ -527,8 +528,8 @@ TEST(Workflow, KopiereNachTakesATypedDestination) {
     ASSERT_TRUE(copy) << "In Ordner kopieren showed no dialog";
     Pause(800);
     // The field (from its left edge to its arrow), its arrow, "OK".
-    const Rect field{copy->rect.x + 20, copy->rect.y + 52, 356, 20};
-    const Point arrow{copy->rect.x + 397, copy->rect.y + 62}, ok{copy->rect.x + 360, copy->rect.y + 144};
+    const Rect field{copy->rect.x + 17, copy->rect.y + 27, 356, 20};
+    const Point arrow{copy->rect.x + 394, copy->rect.y + 37}, ok{copy->rect.x + 357, copy->rect.y + 119};
     if (round == 0) {
       Click(field.x + 200, field.y + 10);
       Pause(300);
@@ -573,9 +574,10 @@ TEST(Workflow, TheLicenceLinkSaysWhenItsFileIsMissing) {
   Pause(800);
   const sonvera::testing::ScreenPicture shot = Screenshot("licence-about");
   // The skin's caption banner ("Über sonvera", the client area's top 24
-  // pixels) is not covered by the controls: the program's icon (a blue
-  // disc) and the name beside it lie below it.
-  const int clientTop = about->rect.y + 22;
+  // pixels; the skinned box is all client area) is not covered by the
+  // controls: the program's icon (a blue disc) and the name beside it lie
+  // below it.
+  const int clientTop = about->rect.y;
   auto iconBlue = [&](int top, int bottom) {
     int blue = 0;
     for (int y = top; y < bottom; ++y)
@@ -589,11 +591,13 @@ TEST(Workflow, TheLicenceLinkSaysWhenItsFileIsMissing) {
   EXPECT_EQ(0, iconBlue(clientTop, clientTop + 24)) << "the icon lies over the caption banner";
   EXPECT_GT(iconBlue(clientTop + 24, clientTop + 90), 40) << "no icon below the caption banner";
   // What the box says, read off the screen: the name with its version, the
-  // build, the notices and the links' captions.
+  // build, the notices and the links' captions (the box with a margin of
+  // what lies around it: cut at its own edge, its link buttons read as
+  // strokes).
   {
     const auto read = sonvera::testing::ReadPictureText(sonvera::testing::ScreenshotPath("workflow-licence-about.png"),
-                                                        about->rect.x, about->rect.y, about->rect.width,
-                                                        about->rect.height);
+                                                        about->rect.x - 4, about->rect.y - 4, about->rect.width + 8,
+                                                        about->rect.height + 8);
     ASSERT_TRUE(read.ok) << read.error;
     for (const char* text : {"Version: 0.1", "Build f\u00fcr Linux", "Alle Rechte vorbehalten", "support.sonvera.example",
                              "Bitte beachten:", "Ogg Vorbis und FLAC", "Lizenzbedingungen"})

@@ -1,6 +1,7 @@
 #include "workflows/tests/WorkflowSupport.h"
 
 #include <map>
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -399,15 +400,52 @@ void Type(const std::string& text) {
 
 void Pause(int milliseconds) { Rest(milliseconds); }
 
+bool HasSystemCaption(const Window& dialog) {
+  // What a person sees at once: the system's frame starts with two light
+  // rows (its raised edge), a skinned dialog with its own dark caption bar. Asked again until the window shows one of them (it may not be
+  // painted yet), and remembered for the window at its place.
+  static std::map<std::tuple<unsigned long, int, int, int, int>, bool> known;
+  const auto key = std::make_tuple(dialog.id, dialog.rect.x, dialog.rect.y, dialog.rect.width, dialog.rect.height);
+  if (const auto found = known.find(key); found != known.end()) return found->second;
+  const int x = dialog.rect.x + dialog.rect.width / 2;
+  auto light = [](long pixel) {
+    return pixel >= 0 && ((pixel >> 16) & 0xFF) >= 200 && ((pixel >> 8) & 0xFF) >= 200 && (pixel & 0xFF) >= 200;
+  };
+  auto dark = [](long pixel) {
+    return pixel >= 0 && ((pixel >> 16) & 0xFF) < 160 && ((pixel >> 8) & 0xFF) < 160 && (pixel & 0xFF) < 180;
+  };
+  bool system = false;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    sonvera::testing::ScreenPicture picture;
+    if (!picture.Take(sonvera::testing::TestRoot() + "/caption-probe.png")) break;
+    const long a = picture.At(x, dialog.rect.y), b = picture.At(x, dialog.rect.y + 1);
+    if (light(a) && light(b)) {
+      system = true;
+      break;
+    }
+    if (dark(a) && dark(b)) break;
+    Rest(100);
+  }
+  known[key] = system;
+  return system;
+}
+
 Point DialogLayout::At(const Window& dialog, double x, double y) const {
-  // A captioned dialog of the program draws its caption (20 pixels) and a
-  // frame of two pixels about the client area itself; a pop-up dialog is
-  // all client area.
-  const int frame = captioned ? 2 : 0, caption = captioned ? 20 : 0;
+  // A dialog with the system's frame has its caption (20 pixels) and a
+  // frame of two pixels about the client area; a skinned dialog draws its
+  // caption bar in its client area, which is the whole window, as is a
+  // pop-up dialog's.
+  const bool system = captioned && HasSystemCaption(dialog);
+  const int frame = system ? 2 : 0, caption = system ? 20 : 0;
   const double clientWidth = filledWidth > 0 ? filledWidth : dialog.rect.width - 2 * frame;
   const double clientHeight = filledHeight > 0 ? filledHeight : dialog.rect.height - caption - 2 * frame;
   return {dialog.rect.x + frame + static_cast<int>(std::lround(x * clientWidth / width)),
           dialog.rect.y + frame + caption + static_cast<int>(std::lround(y * clientHeight / height))};
+}
+
+DialogLayout ClientPixels(const Window& dialog) {
+  const bool system = HasSystemCaption(dialog);
+  return DialogLayout{dialog.rect.width - (system ? 4 : 0), dialog.rect.height - (system ? 24 : 0)};
 }
 
 void ClickItem(const Window& dialog, const DialogLayout& layout, int x, int y, int cx, int cy) {

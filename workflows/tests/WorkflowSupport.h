@@ -94,10 +94,16 @@ void Type(const std::string& text);
 // Waits that long (for what a person waits for by sight: a sound to play).
 void Pause(int milliseconds);
 
+// True when the shown dialog has the system's frame and caption (a
+// property sheet, a dialog of the system's own); false for a skinned
+// dialog, which draws its caption bar and frame in its client area.
+bool HasSystemCaption(const Window& dialog);
+
 // The point of a dialog template's item centre (dialog units) in a dialog
 // window shown on the screen: the template's `width` x `height` dialog
-// units scaled to the window's client area, which lies below the caption
-// (`captioned`) inside a thin frame.
+// units scaled to the window's client area: below the system's caption
+// inside a thin frame where the dialog has them (`captioned` and
+// HasSystemCaption), else the whole window.
 struct DialogLayout {
   int width, height;
   bool captioned = true;
@@ -111,6 +117,9 @@ struct DialogLayout {
   }
 };
 void ClickItem(const Window& dialog, const DialogLayout& layout, int x, int y, int cx, int cy);
+// A layout in pixels of the dialog's client area (its window less the
+// system's frame and caption where it has them).
+DialogLayout ClientPixels(const Window& dialog);
 
 // The main window's fixed places in the default skin at its first size
 // (1000 x 680), from its top left corner: the menu bar's titles, the first

@@ -501,9 +501,9 @@ TEST(Workflow, TheAudioFxWindowShowsItsLogoAndWholeTracks) {
       for (int x = r.x; x < r.Right(); ++x) hits += test(picture.At(x, y)) ? 1 : 0;
     return static_cast<double>(hits) / (r.width * r.height);
   };
-  // The caption bar's ground (44, 64, 100) below the window's title, where
-  // the logo stands.
-  const Rect logo{fx->rect.x + 20, fx->rect.y + 24, 120, 22};
+  // The caption bar's ground (44, 64, 100) at the window's top, where the
+  // logo stands (the skinned window is all client area).
+  const Rect logo{fx->rect.x + 17, fx->rect.y, 120, 22};
   const double bar = share(logo, [](long c) {
     return std::abs(static_cast<int>((c >> 16) & 0xFF) - 44) < 14 &&
            std::abs(static_cast<int>((c >> 8) & 0xFF) - 64) < 14 && std::abs(static_cast<int>(c & 0xFF) - 100) < 14;
@@ -511,7 +511,7 @@ TEST(Workflow, TheAudioFxWindowShowsItsLogoAndWholeTracks) {
   EXPECT_GT(bar, 0.35) << "the EQ group covers the window's logo";
   // The first band's slider (its thumb in the middle left out): no light
   // strokes of a track picture drawn over the track.
-  const Rect slider{fx->rect.x + 3 + 72, fx->rect.y + 22 + 88, 252, 20};
+  const Rect slider{fx->rect.x + 72, fx->rect.y + 88, 252, 20};
   auto light = [](long c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 90; };
   const double left = share(Rect{slider.x + 6, slider.y + 4, slider.width / 2 - 20, 12}, light);
   const double right = share(Rect{slider.x + slider.width / 2 + 14, slider.y + 4, slider.width / 2 - 20, 12}, light);
@@ -562,7 +562,7 @@ TEST(Workflow, ThePlaylistPrintsAsACDBookletOnThePdfPrinter) {
   const sonvera::testing::ScreenPicture shown = Screenshot("coverprint-dialog");
   // The preview's booklet: the front's cover fills part of the dialog's
   // right side with colour.
-  const Rect right{dialog->rect.x + dialog->rect.width / 2, dialog->rect.y + 40, dialog->rect.width / 2 - 20,
+  const Rect right{dialog->rect.x + dialog->rect.width / 2, dialog->rect.y + 15, dialog->rect.width / 2 - 20,
                    dialog->rect.height - 100};
   int coloured = 0;
   for (int y = right.y; y < right.Bottom(); y += 2)
@@ -717,10 +717,10 @@ TEST(Workflow, ThePlaylistsPhotosPrintOnePerPageOnThePdfPrinter) {
   // "Fotos" (its label beside the radio button, below "Titelliste", the
   // controls below the skin's caption banner): the preview turns to the
   // first photo, red on white.
-  Click(dialog->rect.x + 50, dialog->rect.y + 250);
+  Click(dialog->rect.x + 47, dialog->rect.y + 225);
   Pause(3000);
   const sonvera::testing::ScreenPicture shown = Screenshot("photoprint-dialog-photos");
-  const Rect preview{dialog->rect.x + dialog->rect.width / 2, dialog->rect.y + 80, dialog->rect.width / 2 - 20,
+  const Rect preview{dialog->rect.x + dialog->rect.width / 2, dialog->rect.y + 55, dialog->rect.width / 2 - 20,
                      dialog->rect.height - 160};
   int red = 0;
   for (int y = preview.y; y < preview.Bottom(); y += 2)
@@ -844,13 +844,13 @@ TEST(Workflow, ThePrintDialogAndItsOptionsDialogsShowTheirSkinnedLabels) {
           << shot << " does not show \"" << text << "\"; it reads:\n" << read.text;
   };
   // The kinds and the printer left of the preview, the buttons below it.
-  expectReads("printlayouts-dialog", {dialog->rect.x, dialog->rect.y + 30, 360, 420},
+  expectReads("printlayouts-dialog", {dialog->rect.x, dialog->rect.y + 5, 360, 420},
               {"Optionen", "CD-Booklet", "Titelliste", "Druckereinstellungen", "sonvera PDF", "Einstellungen..."});
-  expectReads("printlayouts-dialog", {dialog->rect.Right() - 200, dialog->rect.Bottom() - 40, 194, 32},
+  expectReads("printlayouts-dialog", {dialog->rect.Right() - 204, dialog->rect.Bottom() - 40, 204, 36},
               {"Drucken", "Abbrechen"});
 
   // The booklet's "Optionen..." (beside "CD-Booklet").
-  Click(dialog->rect.x + 300, dialog->rect.y + 86);
+  Click(dialog->rect.x + 297, dialog->rect.y + 61);
   std::optional<Window> booklet = WaitForWindow("Einstellungen f\u00fcr CD-Booklets", 10000);
   ASSERT_TRUE(booklet) << "the booklet's Optionen... opened no dialog";
   Pause(1000);
@@ -862,9 +862,9 @@ TEST(Workflow, ThePrintDialogAndItsOptionsDialogsShowTheirSkinnedLabels) {
   ASSERT_TRUE(WaitForWindowGone("Einstellungen f\u00fcr CD-Booklets", 10000)) << "Escape left the booklet's options";
 
   // "Titelliste", then its "Optionen...".
-  Click(dialog->rect.x + 60, dialog->rect.y + 173);
+  Click(dialog->rect.x + 57, dialog->rect.y + 148);
   Pause(2000);
-  Click(dialog->rect.x + 300, dialog->rect.y + 173);
+  Click(dialog->rect.x + 297, dialog->rect.y + 148);
   std::optional<Window> titles = WaitForWindow("Einstellungen f\u00fcr Titellisten", 10000);
   ASSERT_TRUE(titles) << "the title list's Optionen... opened no dialog";
   Pause(1000);
@@ -2171,17 +2171,17 @@ TEST(Workflow, TheEqualiserPresetsOpenBelowTheirFieldAndChoose) {
   std::optional<Window> fx = WaitForWindow("Audio FX", 10000);
   ASSERT_TRUE(fx) << "EQ opened no Audio FX window";
   Pause(1000);
-  // The presets field (its face from 91 to 229, its bottom at 98 in the
-  // window, below the window's 24-pixel caption bar), its arrow at the right.
-  const Rect face{fx->rect.x + 96, fx->rect.y + 80, 110, 16};
+  // The presets field (its face from 88 to 226, its bottom at 73 in the
+  // window, below the skin's 24-pixel caption bar), its arrow at the right.
+  const Rect face{fx->rect.x + 93, fx->rect.y + 55, 110, 16};
   EXPECT_FALSE(ShowsText(Screenshot("eq-presets-window"), face)) << "the presets field shows a preset already";
   const std::vector<Window> before = ShownWindows();
-  Click(fx->rect.x + 221, fx->rect.y + 87);
+  Click(fx->rect.x + 218, fx->rect.y + 62);
   std::optional<Window> list = WaitForNewUntitled(before, 60, 60, 5000);
   Screenshot("eq-presets-list");
   ASSERT_TRUE(list) << "the presets list did not open";
-  EXPECT_NEAR(list->rect.x, fx->rect.x + 91, 3) << "the list does not start at the field's left edge";
-  EXPECT_NEAR(list->rect.y, fx->rect.y + 98, 3) << "the list does not open below the field";
+  EXPECT_NEAR(list->rect.x, fx->rect.x + 88, 3) << "the list does not start at the field's left edge";
+  EXPECT_NEAR(list->rect.y, fx->rect.y + 73, 3) << "the list does not open below the field";
   // The third entry, "Rock".
   Click(list->rect.x + 40, list->rect.y + 35);
   for (int i = 0; i < 30 && WindowRect(list->id).width > 0; ++i) Pause(100);
@@ -2190,7 +2190,7 @@ TEST(Workflow, TheEqualiserPresetsOpenBelowTheirFieldAndChoose) {
   EXPECT_TRUE(ShowsText(Screenshot("eq-presets-chosen"), face)) << "the clicked preset is not shown";
   // Opened again: Down to "Kein" (the first entry), Return.
   const sonvera::testing::ScreenPicture rock = Screenshot("eq-presets-rock");
-  Click(fx->rect.x + 221, fx->rect.y + 87);
+  Click(fx->rect.x + 218, fx->rect.y + 62);
   Pause(800);
   Key("Down");
   Key("Return");
@@ -2606,7 +2606,7 @@ TEST(Workflow, AnAutomaticPlaylistThatFindsNoOtherTitleLeavesNone) {
   std::optional<Window> question = WaitForDialog(s, before);
   ASSERT_TRUE(question) << "no question about the library's size";
   Screenshot("autolist-question");
-  Click(question->rect.x + 481, question->rect.y + 194);  // "Nein"
+  Click(question->rect.x + 478, question->rect.y + 169);  // "Nein"
   std::optional<Window> dialog = WaitForWindow("Playliste automatisch erstellen", 10000);
   ASSERT_TRUE(dialog) << "no generator dialog";
   Pause(500);
@@ -3243,7 +3243,7 @@ TEST(Workflow, TheDetailedCleanupWritesOnlyTheCheckedChanges) {
   Screenshot("detailed-list");
   // The dialog's own places in pixels of its client area: the selection
   // buttons and OK in the bottom row.
-  const DialogLayout pixels{detailed->rect.width - 4, detailed->rect.height - 24};
+  const DialogLayout pixels = ClientPixels(*detailed);
   const int buttons = pixels.height - 10 - 24;
   ClickItem(*detailed, pixels, 10 + 66 + 66 + 96, buttons, 90, 24);  // "Nur ändern"
   Pause(500);
@@ -3314,7 +3314,7 @@ TEST(Workflow, TheDuplicateSearchDeletesTheSecondCopyOfEachTitle) {
   Screenshot("duplicates-result");
   // The dialog's client area in pixels: its buttons stand in the bottom
   // row, the list's rows (18 pixels) below its header.
-  const DialogLayout pixels{dialog->rect.width - 4, dialog->rect.height - 24};
+  const DialogLayout pixels = ClientPixels(*dialog);
   const int buttons = pixels.height - 10 - 26;
   const Point second = pixels.At(*dialog, 300, 121 + 18);
   Click(second.x, second.y);
@@ -3570,9 +3570,10 @@ TEST(Workflow, TheListsTheNavigatorsButtonsTheSplitViewAndTheTipHaveTheSkinsLook
   ASSERT_TRUE(tip) << "no tip of the day";
   Pause(1000);
   const sonvera::testing::ScreenPicture tipShot = Screenshot("looks-tip-of-the-day");
-  // The caption bar's blue band (its client area's top 24 pixels), right of
-  // its "Tipp des Tages": the topic line no longer lies over its lower part.
-  const Rect band{tip->rect.x + 300, tip->rect.y + 24, 160, 18};
+  // The caption bar's blue band (its client area's top 24 pixels, the
+  // skinned window's top), right of its "Tipp des Tages": the topic line no
+  // longer lies over its lower part.
+  const Rect band{tip->rect.x + 297, tip->rect.y + 2, 160, 18};
   EXPECT_GT(Share(tipShot, band, [](int r, int, int b) { return b > r + 30; }), 0.95)
       << "the tip's topic line covers its caption bar";
   {
@@ -3582,10 +3583,18 @@ TEST(Workflow, TheListsTheNavigatorsButtonsTheSplitViewAndTheTipHaveTheSkinsLook
         sonvera::testing::ScreenshotPath("workflow-looks-tip-of-the-day.png"), tip->rect.x, tip->rect.y,
         tip->rect.width, tip->rect.height);
     ASSERT_TRUE(read.ok) << read.error;
-    for (const char* text : {"Musik importieren", "Im Men\u00fc", "Meine Musik", "weitere Ordner in Ihre Bibliothek",
-                             "N\u00e4chster Tipp"})
+    for (const char* text : {"Musik importieren", "Im Men\u00fc", "Meine Musik", "weitere Ordner in Ihre Bibliothek"})
       EXPECT_TRUE(sonvera::testing::TextShows(read.text, text)) << "the tip does not show \"" << text
                                                                  << "\"; it reads:\n" << read.text;
+    // The button's face read at its place, as one line (read with the
+    // whole window, its frame's strokes come out as letters).
+    const Point from = DialogLayout{280, 150}.At(*tip, 150, 128), to = DialogLayout{280, 150}.At(*tip, 210, 142);
+    const auto button = sonvera::testing::ReadPictureText(
+        sonvera::testing::ScreenshotPath("workflow-looks-tip-of-the-day.png"), from.x, from.y, to.x - from.x,
+        to.y - from.y, {/*segmentation=*/7, /*scalePercent=*/300});
+    ASSERT_TRUE(button.ok) << button.error;
+    EXPECT_TRUE(sonvera::testing::TextShows(button.text, "N\u00e4chster Tipp")) << "the tip's button reads:\n"
+                                                                              << button.text;
   }
   ClickItem(*tip, {280, 150}, 214, 128, 56, 14);  // "Schließen"
   ASSERT_TRUE(WaitForWindowGone("Tipp des Tages", 5000)) << "Schließen did not close the tip of the day";
@@ -4613,7 +4622,7 @@ TEST(Workflow, CdImportRipsTheTracksOfADiscImage) {
   ASSERT_TRUE(dialog) << "no CD import dialog";
   Pause(1500);
   // The track list's rows, from the dialog's top left corner.
-  const Rect rows{dialog->rect.x + 60, dialog->rect.y + 114, 120, 40};  // the track rows below the list header
+  const Rect rows{dialog->rect.x + 57, dialog->rect.y + 89, 120, 40};  // the track rows below the list header
   EXPECT_TRUE(ShowsText(Screenshot("cdimport-dialog"), rows)) << "the dialog lists no tracks";
   Key("Return");  // the default button, "Start"
   ASSERT_TRUE(WaitForWindowGone("CD importieren\\.\\.\\.", 10000)) << "Start did not close the dialog";
@@ -4784,11 +4793,11 @@ TEST(Workflow, CdImportLooksTheDiscsTitlesUpOnline) {
   ASSERT_TRUE(dialog) << "no CD import dialog";
   Pause(1500);
   // The track list's rows and "Titel abfragen", from the dialog's top left corner.
-  const Rect rows{dialog->rect.x + 40, dialog->rect.y + 112, 400, 46};
+  const Rect rows{dialog->rect.x + 37, dialog->rect.y + 87, 400, 46};
   const sonvera::testing::ScreenPicture before = Screenshot("cdlookup-before");
   // A disc the database does not know: a message, and the list stays.
   const std::vector<Window> shown = ShownWindows();
-  Click(dialog->rect.x + 297, dialog->rect.y + 64);
+  Click(dialog->rect.x + 294, dialog->rect.y + 39);
   std::optional<Window> message;
   for (int i = 0; i < 40 && !message; ++i) {
     Pause(250);
@@ -4809,7 +4818,7 @@ TEST(Workflow, CdImportLooksTheDiscsTitlesUpOnline) {
   EXPECT_LT(ChangedShare(before, Screenshot("cdlookup-not-found-closed"), rows), 0.005)
       << "the list changed without an answer";
   known = true;
-  Click(dialog->rect.x + 297, dialog->rect.y + 64);
+  Click(dialog->rect.x + 294, dialog->rect.y + 39);
   Pause(2000);
   const sonvera::testing::ScreenPicture after = Screenshot("cdlookup-after");
   EXPECT_GT(ChangedShare(before, after, rows), 0.02) << "the track list did not change";
@@ -4906,9 +4915,9 @@ TEST(Workflow, CdImportTakesTheChosenOfSeveralDiscsFound) {
   std::optional<Window> dialog = WaitForWindow("CD importieren\\.\\.\\.", 20000);
   ASSERT_TRUE(dialog) << "no CD import dialog";
   Pause(1500);
-  const Rect rows{dialog->rect.x + 40, dialog->rect.y + 112, 400, 46};
+  const Rect rows{dialog->rect.x + 37, dialog->rect.y + 87, 400, 46};
   const sonvera::testing::ScreenPicture before = Screenshot("cdlookup-match-before");
-  Click(dialog->rect.x + 297, dialog->rect.y + 64);  // "Titel abfragen"
+  Click(dialog->rect.x + 294, dialog->rect.y + 39);  // "Titel abfragen"
   std::optional<Window> progress = WaitForWindow("Online-CD-Datenbank", 2000);
   ASSERT_TRUE(progress) << "no progress window while the server thinks";
   Pause(300);
@@ -4933,7 +4942,7 @@ TEST(Workflow, CdImportTakesTheChosenOfSeveralDiscsFound) {
   Pause(800);
   // The second row of the disc list (below its header), then the tracks.
   const double unitX = match->rect.width / 440.0, unitY = match->rect.height / 282.0;
-  Click(match->rect.x + static_cast<int>(60 * unitX), match->rect.y + static_cast<int>(20 * unitY + 33 * unitY) + 30);
+  Click(match->rect.x + static_cast<int>(60 * unitX), match->rect.y + static_cast<int>(20 * unitY + 33 * unitY) + 18);
   Pause(1000);
   const sonvera::testing::ScreenPicture chosen = Screenshot("cdlookup-match-chosen");
   const Rect tracks{match->rect.x + 20, match->rect.y + static_cast<int>((20 + 142) * unitY) + 20,

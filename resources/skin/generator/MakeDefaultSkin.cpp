@@ -1042,8 +1042,11 @@ Canvas NavigatorNodes() {
 enum class CaptionGlyph { Minimize, Maximize, Restore, Close };
 constexpr int kCaptionButtonW = 22, kCaptionButtonH = 20;
 
-Canvas CaptionButton(CaptionGlyph glyph, int state) {
-  const int w = kCaptionButtonW, h = kCaptionButtonH;
+// The skinned dialogs' close box is smaller: it sits inside their 24-pixel
+// caption bar, 3 pixels from the right and 4 from the top.
+constexpr int kDialogCloseW = 18, kDialogCloseH = 16;
+
+Canvas CaptionButton(CaptionGlyph glyph, int state, int w = kCaptionButtonW, int h = kCaptionButtonH) {
   Canvas c(w, h, kPalette.captionBottom);
   Face face = kStates[state];
   if (glyph == CaptionGlyph::Close && (state == 1 || state == 3))
@@ -1053,7 +1056,7 @@ Canvas CaptionButton(CaptionGlyph glyph, int state) {
   c.RoundCorners(0, 0, w, h, 3, kPalette.captionBottom);
   const Rgb ink = state == 2 ? kPalette.markDisabled : Rgb{236, 240, 248};
   const int dx = state == 1 ? 1 : 0;  // a pressed glyph sinks by a pixel
-  const int x = 6 + dx, y = 5 + dx;   // the glyph's 10 x 10 box
+  const int x = (w - 10) / 2 + dx, y = (h - 10) / 2 + dx;  // the glyph's 10 x 10 box, centred
   switch (glyph) {
     case CaptionGlyph::Minimize:
       c.Fill(x, y + 7, 10, 3, ink);
@@ -1158,6 +1161,13 @@ const Picture kPictures[] = {
     {"CaptionClosePressed.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Close, 1); }},
     {"CaptionCloseDisabled.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Close, 2); }},
     {"CaptionCloseHover.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Close, 3); }},
+    {"DialogClose.bmp", Kind::Bmp24, [] { return CaptionButton(CaptionGlyph::Close, 0, kDialogCloseW, kDialogCloseH); }},
+    {"DialogClosePressed.bmp", Kind::Bmp24,
+     [] { return CaptionButton(CaptionGlyph::Close, 1, kDialogCloseW, kDialogCloseH); }},
+    {"DialogCloseDisabled.bmp", Kind::Bmp24,
+     [] { return CaptionButton(CaptionGlyph::Close, 2, kDialogCloseW, kDialogCloseH); }},
+    {"DialogCloseHover.bmp", Kind::Bmp24,
+     [] { return CaptionButton(CaptionGlyph::Close, 3, kDialogCloseW, kDialogCloseH); }},
 };
 
 // Pictures that windows look for outside the templates folder (names below

@@ -73,9 +73,15 @@ const ClassCase kClasses[] = {
      [](const COVTemplateFilePtr& f) -> std::vector<Need> {
        const auto* r = Record<COVDialogTemplate>(f, L"DefaultDialog");
        if (!r) return {};
-       return {{"background", r->backgrounds[0], r->placements[0]},
-               {"caption bar", r->backgrounds[1], r->placements[1]},
-               {"nine-grid source", r->backgrounds[0], r->background.source}};
+       std::vector<Need> needs{{"background", r->backgrounds[0], r->placements[0]},
+                               {"caption bar", r->backgrounds[1], r->placements[1]},
+                               {"nine-grid source", r->backgrounds[0], r->background.source}};
+       // The dialog's own close box, a template of the same file.
+       const auto* close = Record<COVButtonTemplate>(f, L"DialogCloseButton");
+       if (!close) return {};
+       for (const COV_DIB* dib : {close->standard, close->pressed, close->disabled, close->hilite})
+         needs.push_back({"close box state", dib, close->placement, 1});
+       return needs;
      }},
     {L"Button.ini", L"COV_UniButton", L"DefaultButton",
      [](const COVTemplateFilePtr& f) -> std::vector<Need> {
@@ -321,6 +327,14 @@ TEST_F(DefaultSkin, TemplateValuesComeThroughTheirNamesAndAliases) {
   EXPECT_EQ(d->background.transparency, RGB(255, 0, 255));
   EXPECT_EQ(d->background.flags, 1);  // OVDIB_IMG_FLAG_TRANSPARENT
   EXPECT_EQ(d->dialogBorders.left, 3);
+  // The skinned dialog draws its own caption and close box: the system's
+  // frame goes (OVBDLG_FLG_NO_DLGFRAME), the close box comes
+  // (OVBDLG_FLG_CLOSE_BUTTON) in its template's look.
+  EXPECT_EQ(d->flags & 0x1020u, 0x1020u);
+  const auto* close = Record<COVButtonTemplate>(dialog, L"DialogCloseButton");
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->placement.right - close->placement.left, 18);
+  EXPECT_EQ(close->placement.bottom - close->placement.top, 16);
   const COVTemplateFilePtr menu = Open(L"Menu.ini");
   const auto* m = Record<COVMenuTemplate>(menu, L"DefaultMenu");
   ASSERT_NE(m, nullptr);
