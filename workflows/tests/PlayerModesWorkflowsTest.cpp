@@ -1,0 +1,151 @@
+// Workflows of the player's modes and of the lists a person plays from:
+// the console's loop button, and what follows a title's end. Each starts
+// the built program in a fresh home, drives it through X input only and
+// judges the sound the WAV-file device wrote and the screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/testing/Tool.h"
+#include "workflows/tests/WorkflowSupport.h"
+
+namespace {
+
+using namespace workflow;
+
+constexpr int kTitles = 12;
+
+// The console's loop button ("Loop", in its place "Loop 1" while the
+// title repeats), from the main window's top left corner.
+constexpr Rect kLoopButton{413, 571, 44, 24};
+
+Point ListRowPoint(const Session& s, int row) {
+  return s.InMain({mainwin::kListX, mainwin::kFirstRowY + row * mainwin::kRowHeight});
+}
+
+bool ListShows(const Session& s, int rows, const std::string& name, int seconds = 30) {
+  auto rowRect = [&](int row) {
+    return Rect{s.Main().rect.x + mainwin::kListX - 66,
+                s.Main().rect.y + mainwin::kFirstRowY - 7 + row * mainwin::kRowHeight, 160, 14};
+  };
+  for (int i = 0; i < seconds * 2; ++i) {
+    const sonvera::testing::ScreenPicture picture = Screenshot(name);
+    if (ShowsText(picture, rowRect(rows - 1)) && !ShowsText(picture, rowRect(rows))) return true;
+    Pause(500);
+  }
+  return false;
+}
+
+void StartWithTheLibrary(Session& s, const std::string& name) {
+  ASSERT_TRUE(s.Start()) << "the main window did not show";
+  ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
+  ASSERT_NO_FATAL_FAILURE(ImportFromMenu(s, s.Library(), /*withChooser=*/false));
+  ASSERT_TRUE(ListShows(s, kTitles, name + "-library")) << "the list does not show the imported titles";
+}
+
+// Whether the device's last 0.8 s carry a tone after `milliseconds` more
+// (it writes silence while the decks stand).
+bool Sounding(const Session& s, int milliseconds = 3000) {
+  const double before = SoundSeconds(s.SoundFile());
+  Pause(milliseconds);
+  const double end = SoundSeconds(s.SoundFile());
+  return end > before + 0.2 && SoundRms(s.SoundFile(), std::max(0.0, end - 0.8), 0.8) > 0.05;
+}
+
+// The pitch of the device's last 0.8 s (each fixture title is a tone of its
+// own, 55 Hz from the next); -1 when sox gives none.
+double LastPitch(const Session& s) {
+  const double end = SoundSeconds(s.SoundFile());
+  const auto sox = sonvera::testing::RunTool(
+      {"sox", s.SoundFile(), "-n", "trim", std::to_string(std::max(0.0, end - 0.8)), "0.8", "stat"});
+  const size_t at = sox.err.find("Rough   frequency:");
+  return at == std::string::npos ? -1 : std::atof(sox.err.c_str() + at + 18);
+}
+
+void WaitForFirstSound(const Session& s) {
+  for (int i = 0; i < 100 && SoundSeconds(s.SoundFile()) < 0.5; ++i) Pause(100);
+}
+
+// The console's loop button, clicked once while nothing plays, shows
+// "Loop 1": the title played from the library list then starts again when
+// it ends, over and over (not the list's next title, which follows without
+// the loop).
+TEST(Workflow, LoopOneRepeatsThePlayingTitle) {  // keeps time
+  Session s("loop-one");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "loop-one"));
+  const Rect button{s.Main().rect.x + kLoopButton.x, s.Main().rect.y + kLoopButton.y, kLoopButton.width,
+                    kLoopButton.height};
+  const sonvera::testing::ScreenPicture off = Screenshot("loop-one-off");
+  s.ClickInMain({kLoopButton.x + kLoopButton.width / 2, kLoopButton.y + kLoopButton.height / 2});
+  Pause(800);
+  const sonvera::testing::ScreenPicture on = Screenshot("loop-one-on");
+  EXPECT_GT(ChangedShare(off, on, button), 0.05) << "the loop button did not change its face";
+
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);
+  DoubleClick(first.x, first.y);
+  WaitForFirstSound(s);
+  ASSERT_TRUE(Sounding(s, 1500)) << "the double click on the title played nothing";
+  const double pitch = LastPitch(s);
+  // The ten-second title ends twice while it is listened to; without a
+  // cross-fade time each start follows the end after a pause of two
+  // seconds.
+  for (int end = 1; end <= 2; ++end) {
+    SCOPED_TRACE("end " + std::to_string(end));
+    Pause(9000);
+    const bool sounding = Sounding(s, 3000);
+    Screenshot("loop-one-after-end-" + std::to_string(end));
+    ASSERT_TRUE(sounding) << "the sound stopped at the title's end";
+    EXPECT_NEAR(pitch, LastPitch(s), 20) << "another title followed where the title was to repeat";
+  }
+
+  EXPECT_EQ(0u, s.Close());
+}
+
+// The console's "XF" button, in the main window.
+constexpr Point kCrossfadeButton{532, 640};
+
+// With a cross-fade of 2 s chosen on the console ("XF", "2s"), a title
+// played from the library list goes over into the list's next title: no
+// silence lies between them in what the device wrote (without the fade a
+// pause of two seconds does), and for a moment both tones sound at once.
+TEST(Workflow, TheLibraryListsNextTitleFollowsWithTheCrossfade) {  // keeps time
+  Session s("list-crossfade");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "list-crossfade"));
+  const Point xf = s.InMain(kCrossfadeButton);
+  {
+    const std::vector<Window> before = ShownWindows();
+    Click(xf.x, xf.y);
+    ASSERT_TRUE(WaitForNewUntitled(before, 30, 40, 5000)) << "the console's cross-fade menu did not open";
+    Screenshot("list-crossfade-menu");
+    Key("Down", 3);  // "Kein", "1s", "2s"
+    Key("Return");
+    Pause(500);
+  }
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);
+  DoubleClick(first.x, first.y);
+  WaitForFirstSound(s);
+  ASSERT_TRUE(Sounding(s, 1500)) << "the double click on the title played nothing";
+  const double firstPitch = LastPitch(s);
+  const double start = std::max(0.0, SoundSeconds(s.SoundFile()) - 1.5);
+  Pause(11000);
+  ASSERT_TRUE(Sounding(s, 2000)) << "the sound stopped at the first title's end";
+  Screenshot("list-crossfade-next");
+  EXPECT_GT(std::abs(LastPitch(s) - firstPitch), 30) << "the list's next title did not follow";
+  // From the first title's start to the next title's sound, no quarter of a
+  // second is silent.
+  const double end = SoundSeconds(s.SoundFile()) - 0.5;
+  double silent = -1;
+  for (double at = start + 0.5; at + 0.25 <= end && silent < 0; at += 0.25)
+    if (SoundRms(s.SoundFile(), at, 0.25) < 0.02) silent = at;
+  EXPECT_LT(silent, 0) << "silence at " << silent << " s between the titles: no cross-fade";
+  EXPECT_EQ(0u, s.Close());
+}
+
+}  // namespace
