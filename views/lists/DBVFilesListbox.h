@@ -52,8 +52,6 @@ class CDBVFreeDBResultFilter : public CFTFVCoreFilter {
 
 class CDBVFilesListbox : public CFVFilesListbox {
  public:
-  // The most titles one drag carries.
-  static constexpr int kMaxDragItems = 4999;
   static constexpr UINT kSimilarityColumn = 39;
 
   CDBVFilesListbox();

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <iterator>
+#include <typeinfo>
 #include <vector>
 
 #include "appgui/InformationDlg.h"
 #include "appgui/JorvoOVTLCView.h"
 #include "appgui/ListColumnTable.h"
 #include "appgui/MVJorvoItem.h"
+#include "appgui/OvDragDrop.h"
 #include "appgui/ProgressDlg.h"
+#include "appgui/RCPtr.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "media/FileInfo.h"
@@ -530,6 +533,35 @@ int CFilesListbox::CopyToClipboard(bool cut) {
   return views_lists_detail::PutOnClipboard(*m_pClipboardProvider, files, cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY)
              ? 1
              : 0;
+}
+
+bool CFilesListbox::GetDragDataObject(COvDataObject_Jorvo** data, int) {
+  if (data == nullptr) return false;
+  *data = nullptr;
+  // The rows themselves, each with its file's path: receivers of the
+  // program take the rows' records, others the paths.
+  auto* source = new COvDataSource(this, typeid(*this).name(), L"Files");
+  int count = 0;
+  for (COV_OVTLCViewItem* row = GetFirstSelectedItem(); row != nullptr && count < kMaxDragItems;
+       row = GetNextSelectedItem(row)) {
+    auto* item = dynamic_cast<CMVJorvoItem*>(row);
+    if (item == nullptr || item->IsParentEntry()) continue;
+    CFileInfo* record = TakeRecord(item, true);
+    if (record == nullptr) continue;
+    const std::wstring path = static_cast<const wchar_t*>(record->GetPath().ToString());
+    record->Release();
+    if (path.empty()) continue;
+    source->AddFileElement(new CRCPtr<CMVJorvoItem>(item), path, count++);
+  }
+  if (count == 0) {
+    source->ExternalRelease();
+    return false;
+  }
+  // A drop that goes by the preferred effect copies: moving the files is
+  // for the target to choose, never what a drag out of a list assumes.
+  source->SetPreferredDropEffect(DROPEFFECT_COPY);
+  *data = views_lists_detail::MakeDragData(source);
+  return true;
 }
 
 int CFilesListbox::PasteFromClipboard() {

@@ -54,6 +54,8 @@ class CFilesListbox : public CJorvoBaseListbox, public CContentViewFiles {
   static constexpr int kOptionLimit = 200;
   static constexpr int kExplorerListId = 2950;
   static constexpr int kSimilarityColumn = 39;
+  // A drag carries at most this many rows.
+  static constexpr int kMaxDragItems = 4999;
 
   CFilesListbox();
   ~CFilesListbox() override;
@@ -105,6 +107,9 @@ class CFilesListbox : public CJorvoBaseListbox, public CContentViewFiles {
   void LoadListSettings(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr) override;
   void SaveListSettings(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr) override;
   bool OnTargetAction(UINT key, UINT repeat, UINT flags, BOOL pressed, int action) override;
+  // A drag of the selected rows carries the rows and their files' paths
+  // (the program's own targets take the rows' records, others the paths).
+  bool GetDragDataObject(COvDataObject_Jorvo** data, int argument) override;
   LONG AddRef() override { return CJorvoBaseListbox::AddRef(); }
   LONG Release() override { return CJorvoBaseListbox::Release(); }
 

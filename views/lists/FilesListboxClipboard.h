@@ -13,6 +13,8 @@
 #include "platform/win32/base/Types.h"
 
 class CFileInfoArray;
+class COvDataObject_Jorvo;
+class COvDataSource;
 
 namespace views_lists_detail {
 
@@ -27,5 +29,9 @@ std::unique_ptr<CClipboardProvider, CClipboardProviderDeleter> MakeClipboardProv
 // Copies of the records become the source's elements; `effect` 1 copy, 2
 // move. False when there is nothing to put there.
 bool PutOnClipboard(CClipboardProvider& provider, const CFileInfoArray& files, DWORD effect);
+
+// The program's data object of a drag over the filled data source (which
+// it keeps counted and renders from when a receiver asks).
+COvDataObject_Jorvo* MakeDragData(COvDataSource* source);
 
 }  // namespace views_lists_detail

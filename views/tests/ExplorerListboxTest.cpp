@@ -15,6 +15,9 @@
 
 #include "appgui/BrowseFileInfo.h"
 #include "appgui/ContainerDlg.h"
+#include "media/FileInfoArray.h"
+#include "appgui/OvDropTarget.h"
+#include "appgui/OvDragDrop.h"
 #include "config/SettingsPlayer.h"
 #include "disc/CDDriveManager.h"
 #include "foundation/UNCConnection.h"
@@ -932,6 +935,34 @@ TEST_F(ExplorerListTest, FilesOnTheClipboardCanBePastedAndDroppedIntoAFolder) {
   DROPEFFECT effect = DROPEFFECT_COPY;
   EXPECT_EQ(list->GetDropEffect(data, POINT{0, 0}, nullptr, 0, 0, &effect), E_FAIL);
   EXPECT_EQ(effect, static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+}
+
+// A drag of the selected rows carries their files: the paths for any
+// target (the navigator's playlists, the playlist pane, other programs),
+// the rows' records for the program's own targets, and copy as the effect
+// a drop by the preferred effect takes. Nothing chosen drags nothing.
+TEST_F(ExplorerListTest, ADragOfTheChosenFilesCarriesTheirPathsAndRecords) {
+  ASSERT_TRUE(list->ChangeDirectory(folder.c_str(), 0, nullptr));
+  list->CJorvoBaseListbox::SelectAll(false);
+  COvDataObject_Jorvo* data = nullptr;
+  EXPECT_FALSE(list->GetDragDataObject(&data, 0));
+  EXPECT_EQ(data, nullptr);
+  ASSERT_NE(ItemNamed(L"b.ogg"), nullptr);
+  ASSERT_NE(ItemNamed(L"C.FLAC"), nullptr);
+  list->CJorvoBaseListbox::SelectItem(ItemNamed(L"b.ogg"), true, true);
+  list->CJorvoBaseListbox::SelectItem(ItemNamed(L"C.FLAC"), true, true);
+  ASSERT_TRUE(list->GetDragDataObject(&data, 0));
+  ASSERT_NE(data, nullptr);
+  COvDataObject reader(data->GetInterface());
+  const std::vector<std::wstring>& paths = reader.GetFilePaths();
+  EXPECT_EQ(std::set<std::wstring>(paths.begin(), paths.end()),
+            (std::set<std::wstring>{folder + L"b.ogg", folder + L"C.FLAC"}));
+  EXPECT_EQ(reader.GetPreferredDropEffect(), static_cast<DWORD>(DROPEFFECT_COPY));
+  std::set<std::wstring> names;
+  const CFileInfoArray& records = data->GetFileInfos(false, nullptr);
+  for (int i = 0; i < records.GetCount(); ++i) names.insert(static_cast<const wchar_t*>(records.GetAt(i)->GetName()));
+  EXPECT_EQ(names, (std::set<std::wstring>{L"b.ogg", L"C.FLAC"}));
+  data->ExternalRelease();
 }
 
 }  // namespace
