@@ -347,7 +347,10 @@ int CJorvoMain::SavePlaylistIfModified(int /*ignored*/, ISetupPlaylist* playlist
   IJorvoPlaylistFiles* files = m_pPlaylistFiles.load();
   if (!playlist) playlist = GetCurrentPlaylist();
   if (!files || !playlist) return IDNO;
-  if (files->RunsFromCD() || !files->IsModified(*playlist)) return IDNO;
+  // A dynamic list is the library's answer to its query, made again when
+  // shown: it has nothing of the user's to keep, and no file of its own to
+  // keep it in (saved, it became a stray "Neue Playliste" of its titles).
+  if (files->RunsFromCD() || !files->IsModified(*playlist) || files->IsDynamic(*playlist)) return IDNO;
   return SaveSetupPlaylist(playlist, false) ? IDNO : IDCANCEL;
 }
 

@@ -264,12 +264,16 @@ TEST(JorvoMainPlaylistsTest, SavePlaylistIfModifiedAsACaseTable) {
     bool fromCD, modified, hasPath, saveSucceeds;
     int answer;
     int writes;
+    bool dynamic = false;
   } cases[] = {
       {"not modified", false, false, true, true, IDNO, 0},
       {"running from CD", true, true, true, true, IDNO, 0},
       {"modified with its own file", false, true, true, true, IDNO, 1},
       {"modified, new file", false, true, false, true, IDNO, 1},
       {"saving fails", false, true, true, false, IDCANCEL, 1},
+      // A dynamic list ("Zuletzt hinzugefügte Titel") read anew is never
+      // written as a new playlist of its titles.
+      {"a dynamic list read anew", false, true, false, true, IDNO, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,6 +282,7 @@ TEST(JorvoMainPlaylistsTest, SavePlaylistIfModifiedAsACaseTable) {
     rig.files.saveSucceeds = c.saveSucceeds;
     PathPlaylist* playlist = rig.files.Make(c.hasPath ? rig.files.folder + L"x.ovpl" : L"");
     playlist->modified = c.modified;
+    playlist->dynamic = c.dynamic;
     EXPECT_EQ(rig.main.SavePlaylistIfModified(0, playlist), c.answer);
     EXPECT_EQ(static_cast<int>(rig.files.saves.size()), c.writes);
     if (c.writes && !c.hasPath) {

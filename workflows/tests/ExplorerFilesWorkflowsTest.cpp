@@ -89,11 +89,11 @@ void OpenTheFirstAlbumsFolder(Session& s, const std::string& name) {
 // The explorer on the first album's folder: "Löschen" of a file, once its
 // question is answered, leaves the folder's status line counting one file
 // less; "Ausschneiden" of another and "Einfügen" of the item menu over
-// another artist's folder move the file there. Then, with a playlist made
-// from the file menu open beside the explorer, a file dragged from the
-// explorer's list onto the playlist's row of the navigator goes into the
-// playlist's file, another dropped into the playlist's pane goes into it
-// once the playlist is saved (Ctrl+S).
+// another artist's folder move the file there. Then a playlist is made
+// from the file menu (the only playlist file afterwards); open beside the
+// explorer, a file dragged from the explorer's list onto the playlist's row
+// of the navigator goes into the playlist's file, another dropped into the
+// playlist's pane goes into it once the playlist is saved (Ctrl+S).
 TEST(Workflow, TheExplorersFilesAreDeletedMovedAndPutOnAPlaylist) {
   Session s("explorer-files");
   ASSERT_TRUE(s.Start()) << "the main window did not show";
@@ -143,7 +143,13 @@ TEST(Workflow, TheExplorersFilesAreDeletedMovedAndPutOnAPlaylist) {
   ASSERT_FALSE(playlist.empty()) << "no playlist made and named from the file menu";
   ASSERT_EQ("0", PlaylistTrackCount(playlist));
   Pause(1500);
-
+  // The new playlist is the only playlist file: the library's list shown
+  // before it ("Zuletzt hinzugefügte Titel", which the delete and the move
+  // changed) is not written as a playlist of its own.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(playlist).parent_path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"Abendliste.ovpl"});
   const Point row = s.InMain({420, 82});
   for (int i = 0; i < 2; ++i) {
     DoubleClick(row.x, row.y);
