@@ -148,4 +148,61 @@ TEST(Workflow, TheLibraryListsNextTitleFollowsWithTheCrossfade) {  // keeps time
   EXPECT_EQ(0u, s.Close());
 }
 
+// The position bar's thumb (the middle of its blue pixels) in a picture of
+// the screen; -1 when the bar shows none.
+int ThumbOf(const sonvera::testing::ScreenPicture& picture, const Rect& bar) {
+  int from = -1, to = -1;
+  for (int x = bar.x; x < bar.Right(); ++x) {
+    const long c = picture.At(x, bar.y + bar.height / 2);
+    if (static_cast<int>(c & 0xFF) - static_cast<int>((c >> 16) & 0xFF) > 60) {
+      if (from < 0) from = x;
+      to = x;
+    }
+  }
+  return from < 0 ? -1 : (from + to) / 2;
+}
+
+// Seconds of a console time ("00 : 04", as tesseract reads it); -1 when
+// the text holds no "mm:ss".
+int Seconds(const std::string& text) {
+  std::string digits;
+  for (char c : text)
+    if (c >= '0' && c <= '9') digits += c;
+  if (digits.size() != 4) return -1;
+  return std::stoi(digits.substr(0, 2)) * 60 + std::stoi(digits.substr(2, 2));
+}
+
+// While a ten-second title plays, the console's play time and the position
+// bar's thumb tell the same place: the time read off the screen and the
+// thumb's share of the bar agree within a second and a half, and the
+// length field says ten seconds.
+TEST(Workflow, TheConsolesTimeAndThePositionThumbAgree) {  // keeps time
+  Session s("console-time");
+  ASSERT_NO_FATAL_FAILURE(StartWithTheLibrary(s, "console-time"));
+  const Point first = ListRowPoint(s, 0);
+  Click(first.x, first.y);
+  DoubleClick(first.x, first.y);
+  WaitForFirstSound(s);
+  ASSERT_TRUE(Sounding(s, 1500)) << "the double click on the title played nothing";
+  const Rect main = s.Main().rect;
+  const Rect bar{main.x + mainwin::kSeekBar.x, main.y + mainwin::kSeekBar.y, mainwin::kSeekBar.width,
+                 mainwin::kSeekBar.height};
+  for (int look = 0; look < 2; ++look) {
+    SCOPED_TRACE("look " + std::to_string(look));
+    Pause(2500);
+    const std::string shot = "console-time-" + std::to_string(look);
+    const int thumb = ThumbOf(Screenshot(shot), bar);
+    ASSERT_GE(thumb, 0) << "no thumb on the position bar";
+    const std::string played = ReadTextLine(shot, {main.x + 864, main.y + 572, 58, 18});
+    const std::string length = ReadTextLine(shot, {main.x + 924, main.y + 572, 58, 18});
+    const int seconds = Seconds(played);
+    ASSERT_GE(seconds, 0) << "the play time reads \"" << played << "\"";
+    EXPECT_EQ(10, Seconds(length)) << "the length reads \"" << length << "\"";
+    const double share = static_cast<double>(thumb - bar.x) / bar.width;
+    EXPECT_NEAR(share * 10.0, seconds, 1.5) << "the thumb stands at " << share << " of the bar, the time reads \""
+                                            << played << "\"";
+  }
+  EXPECT_EQ(0u, s.Close());
+}
+
 }  // namespace
