@@ -906,8 +906,9 @@ TEST_F(JorvoDialogBaseTest, TemplateControlsUnderTheSkinsCaptionBarMoveBelowIt) 
     ::GetClientRect(hwnd, &client);
     EXPECT_EQ(ok.top, row.top + (c.moved ? bar : 0));
     // The layout that places controls sizes the window itself.
-    if (std::wstring(c.layout).find(L"Tipp") == std::wstring::npos)
+    if (std::wstring(c.layout).find(L"Tipp") == std::wstring::npos) {
       EXPECT_EQ(client.bottom, whole.bottom + (c.moved ? bar : 0));
+    }
     // The skin's close box stays in the bar.
     CWnd* close = dialog.GetCaptionButton(32);
     ASSERT_NE(close, nullptr);

@@ -33,7 +33,7 @@ TEST(Workflow, TheTemporaryFolderAndTheCrashReportsAreTheUsersOwn) {
   ASSERT_NO_FATAL_FAILURE(GoThroughFirstStart(s, FirstStartMusic::NoMusic));
   EXPECT_EQ(0u, s.Close());
   const std::string cache = s.Home() + "/.cache/sonvera";
-  for (const std::string folder : {cache + "/temp", cache + "/crash-dumps"}) {
+  for (const std::string& folder : {cache + "/temp", cache + "/crash-dumps"}) {
     SCOPED_TRACE(folder);
     const int mode = OwnFolderMode(folder);
     ASSERT_GE(mode, 0) << "no folder of the user's own";
