@@ -42,10 +42,10 @@ const char* kWriteVisual =
     "form=b'MAKE'+b'LIST'+struct.pack('<I',len(stup))+stup\n"
     "open(sys.argv[1],'wb').write(b'RIFF'+struct.pack('<I',len(form))+form)\n";
 
-// The monitor's area of the screen as grey values (top-down rows).
-std::vector<int> Grab(const XTopLevel& monitor) {
-  const std::string crop = std::to_string(monitor.width) + "x" + std::to_string(monitor.height) + "+" +
-                           std::to_string(monitor.x) + "+" + std::to_string(monitor.y);
+// The monitor's screen as grey values (top-down rows).
+std::vector<int> Grab(const XTopLevel& screen) {
+  const std::string crop = std::to_string(screen.width) + "x" + std::to_string(screen.height) + "+" +
+                           std::to_string(screen.x) + "+" + std::to_string(screen.y);
   const auto r = RunTool({"sh", "-c", "import -window root -crop " + crop + " png:- | convert png:- -depth 8 gray:-"});
   std::vector<int> grey(r.out.begin(), r.out.end());
   for (int& g : grey) g &= 0xFF;
@@ -76,28 +76,30 @@ TEST(AppProgram, MouseVisualDentsThePictureWhereTheMonitorIsClicked) {
   HANDLE process = apptest::StartWithoutSound(home, "MouseVisualProgramTest");
   XTopLevel main, monitor;
   ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor, "mouse-visual-program.png"));
+  // The visual fills the screen inside the skin's frame.
+  const XTopLevel screen = apptest::MonitorScreen(monitor);
   Sleep(1500);
   apptest::Shot("mouse-visual-program-before.png");
-  const std::vector<int> before = Grab(monitor);
-  ASSERT_EQ(before.size(), static_cast<size_t>(monitor.width) * monitor.height);
+  const std::vector<int> before = Grab(screen);
+  ASSERT_EQ(before.size(), static_cast<size_t>(screen.width) * screen.height);
 
   // Clicks on the dial's scale at its top and on the resting needle.
-  const int xs[2] = {monitor.width / 2, monitor.width / 4};
-  const int ys[2] = {monitor.height * 22 / 100, monitor.height * 62 / 100};
+  const int xs[2] = {screen.width / 2, screen.width / 4};
+  const int ys[2] = {screen.height * 22 / 100, screen.height * 62 / 100};
   std::vector<int> last = before;
   for (int i = 0; i < 2; ++i) {
     const int y = ys[i];
     // A plain press drags the monitor; with Control held it reaches the
     // engine.
     RunTool({"xdotool", "keydown", "ctrl"});
-    apptest::Click(monitor.x + xs[i], monitor.y + y);
+    apptest::Click(screen.x + xs[i], screen.y + y);
     RunTool({"xdotool", "keyup", "ctrl"});
     Sleep(800);
     const std::string shot = "mouse-visual-program-click-" + std::to_string(i + 1) + ".png";
     apptest::Shot(shot);
-    const std::vector<int> now = Grab(monitor);
+    const std::vector<int> now = Grab(screen);
     int near = 0, far = 0;
-    CountChanged(last, now, monitor.width, xs[i], y, 30, &near, &far);
+    CountChanged(last, now, screen.width, xs[i], y, 30, &near, &far);
     EXPECT_GT(near, 10) << "click " << i + 1 << ": nothing changed near the pointer; see " << shot;
     EXPECT_LE(far, near / 4) << "click " << i + 1 << ": " << far << " pixels changed far from the pointer; see "
                              << shot;
@@ -106,8 +108,8 @@ TEST(AppProgram, MouseVisualDentsThePictureWhereTheMonitorIsClicked) {
   // Both dents are there: against the first picture, pixels changed near
   // either click.
   int nearFirst = 0, farFirst = 0, nearSecond = 0, farSecond = 0;
-  CountChanged(before, last, monitor.width, xs[0], ys[0], 30, &nearFirst, &farFirst);
-  CountChanged(before, last, monitor.width, xs[1], ys[1], 30, &nearSecond, &farSecond);
+  CountChanged(before, last, screen.width, xs[0], ys[0], 30, &nearFirst, &farFirst);
+  CountChanged(before, last, screen.width, xs[1], ys[1], 30, &nearSecond, &farSecond);
   EXPECT_GT(nearFirst, 10);
   EXPECT_GT(nearSecond, 10);
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));

@@ -50,7 +50,7 @@ TEST(AppProgram, SlideShowOptionsFromTheMonitorPlayTheChosenFolder) {
   ASSERT_TRUE(static_cast<bool>(in >> want[0] >> want[1] >> want[2])) << decoded.out << decoded.err;
 
   HANDLE process = apptest::StartWithoutSound(home, "SlideShowOptionsProgramTest");
-  XTopLevel main, monitor;
+  XTopLevel main, monitor, screen;
   ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor));
   ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, kToSlideShowOptions, "slide-show-options-menu.png"));
   XTopLevel dialog;
@@ -68,7 +68,8 @@ TEST(AppProgram, SlideShowOptionsFromTheMonitorPlayTheChosenFolder) {
   bool matches = false;
   for (int t = 0; t < 60 && !matches; ++t) {
     apptest::FindTopLevel("Videomonitor", 0, &monitor);
-    matches = apptest::ScreenColour(monitor.x + monitor.width / 2 - 10, monitor.y + monitor.height / 2 - 10, 20,
+    screen = apptest::MonitorScreen(monitor);
+    matches = apptest::ScreenColour(screen.x + screen.width / 2 - 10, screen.y + screen.height / 2 - 10, 20,
                                     seen) &&
               apptest::Distance(seen, want) <= 6;
     if (!matches) Sleep(200);

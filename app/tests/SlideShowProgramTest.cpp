@@ -50,7 +50,7 @@ TEST(AppProgram, SlideShowPlaysAPictureFolderInTheVideoMonitor) {
   }
 
   HANDLE process = apptest::StartWithoutSound(home, "SlideShowProgramTest");
-  XTopLevel main, monitor;
+  XTopLevel main, monitor, screen;
   ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor, "slide-show-program.png"));
   // The first picture handed to the running program starts the show.
   HANDLE second = apptest::StartWithoutSound(home, "SlideShowProgramTest", "\"" + folder + "/1.jpg\"");
@@ -63,7 +63,8 @@ TEST(AppProgram, SlideShowPlaysAPictureFolderInTheVideoMonitor) {
     bool matches = false;
     for (int t = 0; t < 60 && !matches; ++t) {
       apptest::FindTopLevel("Videomonitor", 0, &monitor);
-      matches = ScreenColour(monitor.x + monitor.width / 2 - 10, monitor.y + monitor.height / 2 - 10, 20, seen) &&
+      screen = apptest::MonitorScreen(monitor);
+      matches = ScreenColour(screen.x + screen.width / 2 - 10, screen.y + screen.height / 2 - 10, 20, seen) &&
                 Distance(seen, want[i]) <= 6;
       if (!matches) Sleep(200);
     }
@@ -74,7 +75,7 @@ TEST(AppProgram, SlideShowPlaysAPictureFolderInTheVideoMonitor) {
                          << want[i][2] << "; see " << shot;
     if (!matches) break;
     int corner[3] = {0, 0, 0};
-    ASSERT_TRUE(ScreenColour(monitor.x + 2, monitor.y + monitor.height - 8, 6, corner));
+    ASSERT_TRUE(ScreenColour(screen.x + 2, screen.y + screen.height - 8, 6, corner));
     EXPECT_LE(Distance(corner, want[i]), 6) << "picture " << i + 1 << ": the lower left corner shows " << corner[0]
                                             << "," << corner[1] << "," << corner[2];
   }
@@ -101,7 +102,7 @@ TEST(AppProgram, SlideShowOfPicturesThatDoNotLoadTellsSoAndGoesOn) {
   ASSERT_TRUE(static_cast<bool>(in >> want[0] >> want[1] >> want[2]));
 
   HANDLE process = apptest::StartWithoutSound(home, "SlideShowProgramTest");
-  XTopLevel main, monitor;
+  XTopLevel main, monitor, screen;
   ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor));
   HANDLE second = apptest::StartWithoutSound(home, "SlideShowProgramTest", "\"" + broken + "/1.jpg\"");
   EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
@@ -116,7 +117,8 @@ TEST(AppProgram, SlideShowOfPicturesThatDoNotLoadTellsSoAndGoesOn) {
   bool matches = false;
   for (int t = 0; t < 60 && !matches; ++t) {
     apptest::FindTopLevel("Videomonitor", 0, &monitor);
-    matches = ScreenColour(monitor.x + monitor.width / 2 - 10, monitor.y + monitor.height / 2 - 10, 20, seen) &&
+    screen = apptest::MonitorScreen(monitor);
+    matches = ScreenColour(screen.x + screen.width / 2 - 10, screen.y + screen.height / 2 - 10, 20, seen) &&
               Distance(seen, want) <= 6;
     if (!matches) Sleep(200);
   }
@@ -158,7 +160,7 @@ TEST(AppProgram, SlideShowShowsThePicturesEdits) {
   const int want[3] = {grey, grey, grey};
 
   HANDLE process = apptest::StartWithoutSound(home, "SlideShowProgramTest");
-  XTopLevel main, monitor;
+  XTopLevel main, monitor, screen;
   ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor, "slide-edits-program.png"));
   HANDLE second = apptest::StartWithoutSound(home, "SlideShowProgramTest", "\"" + jpeg + "\"");
   EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
@@ -167,7 +169,8 @@ TEST(AppProgram, SlideShowShowsThePicturesEdits) {
   bool matches = false;
   for (int t = 0; t < 60 && !matches; ++t) {
     apptest::FindTopLevel("Videomonitor", 0, &monitor);
-    matches = ScreenColour(monitor.x + monitor.width / 2 - 10, monitor.y + monitor.height / 2 - 10, 20, seen) &&
+    screen = apptest::MonitorScreen(monitor);
+    matches = ScreenColour(screen.x + screen.width / 2 - 10, screen.y + screen.height / 2 - 10, 20, seen) &&
               Distance(seen, want) <= 8;
     if (!matches) Sleep(200);
   }
@@ -176,9 +179,9 @@ TEST(AppProgram, SlideShowShowsThePicturesEdits) {
                        << "picture is grey " << grey << "; see slide-edits-program.png";
   // The cropped half fills the monitor's height: a quarter and three
   // quarters across are grey as well, nowhere red.
-  for (const int x : {monitor.width * 3 / 8, monitor.width * 5 / 8}) {
+  for (const int x : {screen.width * 3 / 8, screen.width * 5 / 8}) {
     int at[3] = {0, 0, 0};
-    ASSERT_TRUE(ScreenColour(monitor.x + x - 3, monitor.y + monitor.height / 2 - 3, 6, at));
+    ASSERT_TRUE(ScreenColour(screen.x + x - 3, screen.y + screen.height / 2 - 3, 6, at));
     EXPECT_LE(Distance(at, want), 8) << x << ": " << at[0] << "," << at[1] << "," << at[2];
   }
   EXPECT_TRUE(sonvera::testing::XRequestClose(main.id));

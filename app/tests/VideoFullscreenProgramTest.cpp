@@ -123,10 +123,12 @@ TEST(AppProgram, VideoFullscreenFromTheMonitorCoversTheScreenUntilEscape) {
   EXPECT_TRUE(apptest::WaitForTopLevel("Vollbild", false, 10)) << "Escape left full screen showing";
   XTopLevel back;
   EXPECT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 10, 0, &back)) << "the monitor went";
+  // The clip on the monitor's screen, inside the skin's frame.
+  const XTopLevel screen = apptest::MonitorScreen(back);
   int seen[3] = {0, 0, 0};
   bool again = false;
   for (int i = 0; i < 40 && !again; ++i) {
-    again = ScreenColour(back.x + back.width / 2 - 10, back.y + back.height / 2 - 10, 20, seen) &&
+    again = ScreenColour(screen.x + screen.width / 2 - 10, screen.y + screen.height / 2 - 10, 20, seen) &&
             Distance(seen, want) <= 6;
     if (!again) Sleep(250);
   }

@@ -31,6 +31,8 @@ using apptest::ChooseVideoMonitorEntry;
 using apptest::ChooseMonitorMenuRow;
 using apptest::ScreenColour;
 using apptest::Distance;
+using apptest::ExpectSkinFrame;
+using apptest::MonitorScreen;
 
 using sonvera::testing::RunTool;
 using sonvera::testing::XTopLevel;
@@ -87,24 +89,32 @@ TEST(AppProgram, VideoMonitorShowsTheClipPlayingOnADeck) {
     FAIL() << "no video monitor window showed; see video-monitor-program.png";
   }
   // The clip's own size: the default view is the source's size within the
-  // 320 x 240 box.
-  EXPECT_EQ(monitor.width, 320);
-  EXPECT_EQ(monitor.height, 240);
+  // 320 x 240 box, the screen inside the default skin's frame.
+  const XTopLevel screen = MonitorScreen(monitor);
+  EXPECT_GT(monitor.width, screen.width) << "the default skin frames the monitor";
+  EXPECT_EQ(screen.width, 320);
+  EXPECT_EQ(screen.height, 240);
   int seen[3] = {0, 0, 0};
   bool matches = false;
   for (int i = 0; i < 60 && !matches; ++i) {
-    matches = ScreenColour(monitor.x + monitor.width / 2 - 10, monitor.y + monitor.height / 2 - 10, 20, seen) &&
+    matches = ScreenColour(screen.x + screen.width / 2 - 10, screen.y + screen.height / 2 - 10, 20, seen) &&
               Distance(seen, want) <= 6;
     if (!matches) Sleep(250);
   }
   apptest::Shot("video-monitor-program-frame.png");
   EXPECT_TRUE(matches) << "the monitor shows " << seen[0] << "," << seen[1] << "," << seen[2] << " where the clip is "
                        << want[0] << "," << want[1] << "," << want[2] << "; see video-monitor-program-frame.png";
-  // The corners too: the picture fills the window.
+  // The screen's corners too: the picture fills the screen.
   int corner[3] = {0, 0, 0};
-  ASSERT_TRUE(ScreenColour(monitor.x + 2, monitor.y + monitor.height - 8, 6, corner));
-  EXPECT_LE(Distance(corner, want), 6) << "the lower left corner shows " << corner[0] << "," << corner[1] << ","
-                                       << corner[2];
+  for (const auto& [x, y] : {std::pair{screen.x + 2, screen.y + screen.height - 8},
+                             std::pair{screen.x + screen.width - 8, screen.y + 2}}) {
+    ASSERT_TRUE(ScreenColour(x, y, 6, corner));
+    EXPECT_LE(Distance(corner, want), 6) << "the screen's corner at " << x << "," << y << " shows " << corner[0] << ","
+                                         << corner[1] << "," << corner[2];
+  }
+  // Around it the skin's frame: its corners (the visual's menu button, the
+  // exit button), its bands, as the skin's picture has them.
+  ExpectSkinFrame(monitor, "video-monitor-program-frame.png");
 
   // Playing on keeps the memory: each picture the monitor showed is let go
   // (a picture of 320 x 240 kept per frame would be some 40 MiB here).
@@ -127,6 +137,12 @@ TEST(AppProgram, VideoMonitorShowsTheClipPlayingOnADeck) {
   Sleep(300);
   RunTool({"xdotool", "key", "Escape"});
   EXPECT_TRUE(apptest::WaitForTopLevel("Videomonitor", false, 10)) << "Escape left the monitor showing";
+  // Shown once more, the skin's exit button in the frame's top right corner
+  // hides it.
+  ASSERT_TRUE(ChooseVideoMonitorEntry(main));
+  ASSERT_TRUE(apptest::WaitForTopLevel("Videomonitor", true, 10, 0, &monitor)) << "the entry shows it again";
+  apptest::Click(monitor.x + monitor.width - 12, monitor.y + 15);
+  EXPECT_TRUE(apptest::WaitForTopLevel("Videomonitor", false, 10)) << "the exit button left the monitor showing";
 
   // A drag on the picture moves the monitor; the next run opens it there.
   ASSERT_TRUE(ChooseVideoMonitorEntry(main));
@@ -149,8 +165,10 @@ TEST(AppProgram, VideoMonitorShowsTheClipPlayingOnADeck) {
   Sleep(500);
   ASSERT_TRUE(apptest::FindTopLevel("Videomonitor", 0, &moved));
   apptest::Shot("video-monitor-program-box.png");
-  EXPECT_EQ(moved.width, 640) << "the box of 640 x 480";
-  EXPECT_EQ(moved.height, 480);
+  EXPECT_EQ(MonitorScreen(moved).width, 640) << "the box of 640 x 480";
+  EXPECT_EQ(MonitorScreen(moved).height, 480);
+  // The frame keeps its corners at the larger size.
+  ExpectSkinFrame(moved, "video-monitor-program-box.png");
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
 
@@ -165,8 +183,8 @@ TEST(AppProgram, VideoMonitorShowsTheClipPlayingOnADeck) {
   EXPECT_TRUE(reshown);
   EXPECT_EQ(reopened.x, moved.x) << "the monitor opens where it was";
   EXPECT_EQ(reopened.y, moved.y);
-  EXPECT_EQ(reopened.width, 640) << "and in the view it had";
-  EXPECT_EQ(reopened.height, 480);
+  EXPECT_EQ(MonitorScreen(reopened).width, 640) << "and in the view it had";
+  EXPECT_EQ(MonitorScreen(reopened).height, 480);
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(again));
 }

@@ -5,7 +5,9 @@
 // the screen (ImageMagick's `import` of the root window).
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +52,47 @@ class VisualFiles {
  private:
   std::vector<std::string> m_paths;
 };
+
+// The frame the program's skin draws around the monitor's screen: the
+// thickness of each side, from "Interior" of the skin's [VIDEOMONITOR]
+// section and the size of its "videobg1.jpg" (no frame without them).
+struct MonitorFrame {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+inline MonitorFrame SkinMonitorFrame() {
+  MonitorFrame frame;
+  const std::string skin = ProgramFolder() + "/Skins/Default/";
+  std::ifstream ini(skin + "Surface.ini");
+  std::string line;
+  bool inSection = false;
+  int l = 0, t = 0, r = 0, b = 0;
+  bool found = false;
+  while (std::getline(ini, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') inSection = line == "[VIDEOMONITOR]";
+    else if (inSection && line.rfind("Interior=", 0) == 0)
+      found = std::sscanf(line.c_str() + 9, "%d,%d,%d,%d", &l, &t, &r, &b) == 4;
+  }
+  if (!found) return frame;
+  const auto size = sonvera::testing::RunTool({"identify", "-format", "%w %h", skin + "videobg1.jpg"});
+  std::istringstream in(size.out);
+  int w = 0, h = 0;
+  if (size.exitCode != 0 || !(in >> w >> h)) return frame;
+  frame.left = l, frame.top = t, frame.right = w - r, frame.bottom = h - b;
+  return frame;
+}
+
+// The monitor's screen on the root window: the window less the skin's
+// frame.
+inline sonvera::testing::XTopLevel MonitorScreen(const sonvera::testing::XTopLevel& monitor) {
+  const MonitorFrame frame = SkinMonitorFrame();
+  sonvera::testing::XTopLevel screen = monitor;
+  screen.x += frame.left;
+  screen.y += frame.top;
+  screen.width -= frame.left + frame.right;
+  screen.height -= frame.top + frame.bottom;
+  return screen;
+}
 
 // "Fenster" of the menu bar, then its first entry "Videomonitor".
 inline bool ChooseVideoMonitorEntry(const sonvera::testing::XTopLevel& main) {
@@ -101,7 +144,8 @@ inline void OpenVideoMonitor(HANDLE process, const std::string& home, sonvera::t
 inline bool OpenMonitorMenu(const sonvera::testing::XTopLevel& monitor, sonvera::testing::XTopLevel* menu,
                             size_t* before) {
   *before = Popups(0).size();
-  Click(monitor.x + 60, monitor.y + 60, 3);
+  const sonvera::testing::XTopLevel screen = MonitorScreen(monitor);
+  Click(screen.x + 60, screen.y + 60, 3);
   std::vector<sonvera::testing::XTopLevel> menus;
   for (int i = 0; i < 30 && menus.size() <= *before; ++i) {
     Sleep(100);
@@ -142,6 +186,52 @@ inline int Distance(const int a[3], const int b[3]) {
   int worst = 0;
   for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[c] - b[c]));
   return worst;
+}
+
+// The mean colour of a square of a picture file (red, green, blue).
+inline bool PictureColour(const std::string& path, int x, int y, int size, int rgb[3]) {
+  const auto r = sonvera::testing::RunTool(
+      {"convert", path, "-crop",
+       std::to_string(size) + "x" + std::to_string(size) + "+" + std::to_string(x) + "+" + std::to_string(y),
+       "-format", "%[fx:round(mean.r*255)] %[fx:round(mean.g*255)] %[fx:round(mean.b*255)]", "info:"});
+  std::istringstream in(r.out);
+  return static_cast<bool>(in >> rgb[0] >> rgb[1] >> rgb[2]);
+}
+
+// The skin's frame around the monitor's screen as its "videobg1.jpg" has
+// it: the corners (with the visual's menu button and the exit button) at
+// their size at the window's corners, the bands beside the screen. The
+// pointer is moved off the monitor first (a button under it shows its
+// mouse-over picture). `shot` names the screenshot the failures point to.
+inline void ExpectSkinFrame(const sonvera::testing::XTopLevel& monitor, const std::string& shot) {
+  const MonitorFrame frame = SkinMonitorFrame();
+  ASSERT_GT(frame.top, 0) << "the skin has no monitor frame";
+  const std::string picture = ProgramFolder() + "/Skins/Default/videobg1.jpg";
+  const auto size = sonvera::testing::RunTool({"identify", "-format", "%w %h", picture});
+  std::istringstream in(size.out);
+  int pw = 0, ph = 0;
+  ASSERT_TRUE(in >> pw >> ph) << size.err;
+  sonvera::testing::RunTool({"xdotool", "mousemove", "--sync", std::to_string(monitor.x + monitor.width + 40),
+                             std::to_string(monitor.y + monitor.height + 40)});
+  Sleep(400);
+  const int W = monitor.width, H = monitor.height;
+  const struct {
+    int px, py, wx, wy;  // in the picture, in the window
+    const char* what;
+  } places[] = {{6, 9, 6, 9, "the top left corner's button"},
+                {pw - 16, 9, W - 16, 9, "the top right corner's button"},
+                {4, ph - 12, 4, H - 12, "the bottom left corner"},
+                {pw - 12, ph - 12, W - 12, H - 12, "the bottom right corner"},
+                {frame.left / 2 - 4, ph / 2, frame.left / 2 - 4, H / 2, "the left band"},
+                {pw - frame.right / 2 - 4, ph / 2, W - frame.right / 2 - 4, H / 2, "the right band"}};
+  for (const auto& p : places) {
+    int want[3] = {0, 0, 0}, seen[3] = {0, 0, 0};
+    ASSERT_TRUE(PictureColour(picture, p.px, p.py, 8, want));
+    ASSERT_TRUE(ScreenColour(monitor.x + p.wx, monitor.y + p.wy, 8, seen));
+    EXPECT_LE(Distance(seen, want), 12) << p.what << " shows " << seen[0] << "," << seen[1] << "," << seen[2]
+                                        << " where the skin has " << want[0] << "," << want[1] << "," << want[2]
+                                        << "; see " << shot;
+  }
 }
 
 // A right click on the monitor's picture, then the row whose middle lies

@@ -119,9 +119,11 @@ TEST(AppProgram, VisualChangeOnANewSong) {
   HANDLE process = apptest::StartWithoutSound(home, "VisualChangeProgramTest");
   XTopLevel main, monitor;
   ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor));
+  // The visuals fill the screen inside the skin's frame.
+  const XTopLevel screen = apptest::MonitorScreen(monitor);
   // The start-up's first visual: the first of the list.
   std::string start;
-  const bool first = WaitForMean(monitor, 225.0, 10, &start);
+  const bool first = WaitForMean(screen, 225.0, 10, &start);
   apptest::Shot("visual-change-program-start.png");
   EXPECT_TRUE(first) << "mean " << Mean(start) << " at the start; see visual-change-program-start.png";
 
@@ -134,23 +136,23 @@ TEST(AppProgram, VisualChangeOnANewSong) {
   // The first song keeps the first visual (its first song shows the list's
   // first visual) ...
   Sleep(3000);
-  const std::string during1 = Grab(monitor);
+  const std::string during1 = Grab(screen);
   apptest::Shot("visual-change-program-song1.png");
   EXPECT_NEAR(Mean(during1), 225.0, 8.0) << "see visual-change-program-song1.png";
   // ... the second brings the next.
   play(songs[1]);
   std::string during2;
-  const bool next = WaitForMean(monitor, 0.0, 20, &during2);
+  const bool next = WaitForMean(screen, 0.0, 20, &during2);
   apptest::Shot("visual-change-program-song2.png");
   EXPECT_TRUE(next) << "mean " << Mean(during2) << " while the second song plays; see visual-change-program-song2.png";
   EXPECT_GT(ChangedShare(during1, during2), 0.95) << "the share of the picture the new song changed";
   // "Automatic" stops the change: the third song keeps the black visual.
   ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, kToAutomatic, "visual-change-program-menu.png"));
   play(songs[2]);
-  std::string later = Grab(monitor);
+  std::string later = Grab(screen);
   for (int i = 0; i < 16; ++i) {
     Sleep(250);
-    later = Grab(monitor);
+    later = Grab(screen);
     if (Mean(later) > 8.0) break;
   }
   apptest::Shot("visual-change-program-song3.png");
@@ -163,11 +165,11 @@ TEST(AppProgram, VisualChangeOnANewSong) {
   double alike = 0.0;
   for (int i = 0; i < 20 && alike < 0.9; ++i) {
     Sleep(250);
-    meter = Grab(monitor);
+    meter = Grab(screen);
     alike = dial.size() == meter.size() ? 1.0 - ChangedShare(dial, meter) : 0.0;
   }
   apptest::Shot("visual-change-program-power.png");
-  EXPECT_GT(alike, 0.9) << "the monitor (" << monitor.width << " x " << monitor.height
+  EXPECT_GT(alike, 0.9) << "the monitor (" << screen.width << " x " << screen.height
                         << ") does not show the dial; see visual-change-program-power.png";
   size_t needle = 0;
   for (size_t p = 0; p + 2 < meter.size(); p += 3)

@@ -53,8 +53,9 @@ const char* kWriteVisual =
 
 bool WaitForColour(const XTopLevel& monitor, const int want[3], int tolerance, int rgb[3]) {
   for (int i = 0; i < 40; ++i) {
-    // The top-left corner, which the monitor's menu never covers.
-    if (apptest::ScreenColour(monitor.x + 8, monitor.y + 8, 24, rgb) &&
+    // The screen's top-left corner, which the monitor's menu never covers.
+    const XTopLevel screen = apptest::MonitorScreen(monitor);
+    if (apptest::ScreenColour(screen.x + 8, screen.y + 8, 24, rgb) &&
         apptest::Distance(rgb, want) <= tolerance)
       return true;
     Sleep(250);

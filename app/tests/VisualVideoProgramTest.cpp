@@ -75,7 +75,8 @@ const char* kWriteVisual =
 
 bool WaitForColour(const XTopLevel& monitor, const int want[3], int tolerance, int rgb[3]) {
   for (int i = 0; i < 40; ++i) {
-    if (apptest::ScreenColour(monitor.x + monitor.width / 2 - 8, monitor.y + monitor.height / 2 - 8, 16, rgb) &&
+    const XTopLevel screen = apptest::MonitorScreen(monitor);
+    if (apptest::ScreenColour(screen.x + screen.width / 2 - 8, screen.y + screen.height / 2 - 8, 16, rgb) &&
         apptest::Distance(rgb, want) <= tolerance)
       return true;
     Sleep(250);

@@ -80,7 +80,8 @@ int TallestBarBand(const std::string& rgb, int width, int height, int* tallestHe
 // rows above its last one.
 bool ChooseMonitorMenuRowFromBottom(const XTopLevel& monitor, int fromBottom, const std::string& shot) {
   const size_t before = apptest::Popups(0).size();
-  apptest::Click(monitor.x + 60, monitor.y + 60, 3);
+  const XTopLevel screen = apptest::MonitorScreen(monitor);
+  apptest::Click(screen.x + 60, screen.y + 60, 3);
   std::vector<XTopLevel> menus;
   for (int i = 0; i < 30 && menus.size() <= before; ++i) {
     Sleep(100);
@@ -115,24 +116,26 @@ TEST(AppProgram, VisualiserShowsTheSpectrumOfTheSongPlaying) {
   HANDLE process = apptest::StartWithoutSound(home, "VisualiserProgramTest");
   XTopLevel main, monitor;
   ASSERT_NO_FATAL_FAILURE(apptest::OpenVideoMonitor(process, home, &main, &monitor));
+  // The bars fill the screen inside the skin's frame.
+  const XTopLevel screen = apptest::MonitorScreen(monitor);
   apptest::Shot("visualiser-program-before.png");
   // Nothing plays: no bar stands.
   int height = 0;
-  EXPECT_EQ(TallestBarBand(Grab(monitor), monitor.width, monitor.height, &height), -1) << height;
+  EXPECT_EQ(TallestBarBand(Grab(screen), screen.width, screen.height, &height), -1) << height;
 
   HANDLE second = apptest::StartWithoutSound(home, "VisualiserProgramTest", "\"" + tone + "\"");
   EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
   for (const double frequency : {1000.0, 5000.0}) {
     int band = -1;
-    for (int i = 0; i < 120 && !(holds(band, frequency) && height > monitor.height / 3); ++i) {
+    for (int i = 0; i < 120 && !(holds(band, frequency) && height > screen.height / 3); ++i) {
       Sleep(250);
-      band = TallestBarBand(Grab(monitor), monitor.width, monitor.height, &height);
+      band = TallestBarBand(Grab(screen), screen.width, screen.height, &height);
     }
     const std::string shot = "visualiser-program-" + std::to_string(int(frequency)) + ".png";
     apptest::Shot(shot);
     EXPECT_TRUE(holds(band, frequency)) << "the tallest bar is that of band " << band << " (" << height
                                         << " rows) while " << frequency << " Hz plays; see " << shot;
-    EXPECT_GT(height, monitor.height / 3);
+    EXPECT_GT(height, screen.height / 3);
   }
   // The monitor's menu: "No Visualizer" leaves the picture black,
   // "Spektrum" brings the bars back.
@@ -141,7 +144,7 @@ TEST(AppProgram, VisualiserShowsTheSpectrumOfTheSongPlaying) {
   bool black = false;
   for (int i = 0; i < 40 && !black; ++i) {
     Sleep(250);
-    black = TallestBarBand(Grab(monitor), monitor.width, monitor.height, &height) == -1;
+    black = TallestBarBand(Grab(screen), screen.width, screen.height, &height) == -1;
   }
   apptest::Shot("visualiser-program-off.png");
   EXPECT_TRUE(black) << "bars of " << height << " rows after \"No Visualizer\"; see visualiser-program-off.png";
@@ -149,7 +152,7 @@ TEST(AppProgram, VisualiserShowsTheSpectrumOfTheSongPlaying) {
   int band = -1;
   for (int i = 0; i < 40 && !holds(band, 5000.0); ++i) {
     Sleep(250);
-    band = TallestBarBand(Grab(monitor), monitor.width, monitor.height, &height);
+    band = TallestBarBand(Grab(screen), screen.width, screen.height, &height);
   }
   apptest::Shot("visualiser-program-on.png");
   EXPECT_TRUE(holds(band, 5000.0)) << "band " << band << " after \"Spektrum\"; see visualiser-program-on.png";

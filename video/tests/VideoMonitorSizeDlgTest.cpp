@@ -13,6 +13,7 @@
 #include "platform/mfc/tests/DialogTestSupport.h"
 #include "video/VideoMonitorDlg.h"
 #include "video/VideoMonitorSizeDlg.h"
+#include "video/tests/BareMonitorSkin.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ TEST(VideoMonitorSizeDlg, SizesFrom80To2048AreTakenOthersAreRefused) {
 }
 
 TEST(VideoMonitorSizeDlg, TheMonitorTakesTheAnswerOnOkAndKeepsItsSizeOnEscape) {
+  SBareMonitorSkin bare;
   Owner owner;
   SetVideoMonitorMaximumSize(320, 240);
   SetVideoMonitorCustomSize(800, 600);

@@ -18,6 +18,7 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoMonitorDlg.h"
+#include "video/tests/BareMonitorSkin.h"
 
 namespace {
 
@@ -247,6 +248,7 @@ RECT ClientOf(CWnd& window) {
 }
 
 TEST(VideoMonitorWindow, ViewCommandsResizeThePictureAreaAndACloseOnlyHidesTheWindow) {
+  SBareMonitorSkin bare;
   CHolder main;
   ASSERT_TRUE(main.Make(400, 300));
   SetVideoMonitorMaximumSize(320, 240);
@@ -299,6 +301,7 @@ TEST(VideoMonitorWindow, ViewCommandsResizeThePictureAreaAndACloseOnlyHidesTheWi
 namespace {
 
 TEST(VideoMonitorWindow, ItOpensWhereItWasLastHiddenAndKeepsThePlaceRelativeToTheScreenMiddle) {
+  SBareMonitorSkin bare;
   const int halfW = GetSystemMetrics(SM_CXMAXIMIZED) / 2, halfH = GetSystemMetrics(SM_CYMAXIMIZED) / 2;
   ASSERT_GT(halfW, 200);
   ASSERT_GT(halfH, 150);

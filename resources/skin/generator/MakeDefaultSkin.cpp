@@ -906,6 +906,8 @@ Canvas FullscreenBar(int state) {
   return c;
 }
 
+#include "resources/skin/generator/VideoMonitorPictures.inc"
+
 // ---- the navigator's node pictures ------------------------------------------------------------------
 
 // The navigator's expand marks and node icons, 16 x 16 cells side by side
@@ -1182,6 +1184,9 @@ const Picture kSkinPictures[] = {
     {"FullscreenTop1.jpg", Kind::Jpeg, [] { return FullscreenBar(0); }},
     {"FullscreenTop2.jpg", Kind::Jpeg, [] { return FullscreenBar(1); }},
     {"FullscreenTopMO.jpg", Kind::Jpeg, [] { return FullscreenBar(3); }},
+    {"videobg1.jpg", Kind::Jpeg, [] { return VideoMonitorFrame(0); }},
+    {"videobg2.jpg", Kind::Jpeg, [] { return VideoMonitorFrame(1); }},
+    {"videoMO.jpg", Kind::Jpeg, [] { return VideoMonitorFrame(3); }},
 };
 
 // ---- the caption font --------------------------------------------------------------------------

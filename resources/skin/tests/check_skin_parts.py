@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks the built default skin's similarity column, cover-tip frame,
-full-screen bar, the similarity information icons, the players' busy
+full-screen bar, the video monitor's frame, the similarity information icons, the players' busy
 animation and the splash's background with public tools:
 configparser reads the layout files, ImageMagick (identify, convert) gives
 the pictures' sizes and pixels.
@@ -214,6 +214,68 @@ def fullscreen_bar(skin):
             fault("the bar's pictures differ outside the buttons")
 
 
+def video_monitor(skin):
+    # The monitor's frame: the screen's place, the buttons and the visual's
+    # name inside the pictures, apart from each other and from the screen;
+    # the buttons in the corners, outside the stretched columns and rows; each
+    # button's states told apart, the name readable on its field.
+    ini = read_ini(os.path.join(skin, "Surface.ini"))
+    if not ini.has_section("VIDEOMONITOR"):
+        fault("Surface.ini has no [VIDEOMONITOR]")
+        return
+    section = ini["VIDEOMONITOR"]
+    pictures = [os.path.join(skin, n + ".jpg") for n in ("videobg1", "videobg2", "videoMO")]
+    sizes = [image_size(p) for p in pictures]
+    if None in sizes:
+        return
+    if len(set(sizes)) != 1:
+        fault(f"the monitor's three pictures differ in size: {sizes}")
+    size = sizes[0]
+    interior = rect(section, "Interior", size)
+    if interior is None:
+        return
+    if interior[2] - interior[0] < 320 or interior[3] - interior[1] < 240:
+        fault(f"Interior {interior} is smaller than the monitor's smallest screen (320 x 240)")
+    buttons = ["PresetMenu", "PresetDown", "PresetUp", "Exit"]
+    placed = {k: rect(section, k, size) for k in buttons + ["PresetInfo"]}
+    boxes = [(k, v) for k, v in placed.items() if v is not None]
+    for i, (k1, a) in enumerate(boxes):
+        if a[0] < interior[2] and interior[0] < a[2] and a[1] < interior[3] and interior[1] < a[3]:
+            fault(f"{k1} lies on the screen")
+        for k2, b in boxes[i + 1:]:
+            if a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]:
+                fault(f"{k1} and {k2} overlap")
+    for key in buttons:
+        box = placed.get(key)
+        if box is None:
+            continue
+        if not (box[2] <= interior[0] or box[0] >= interior[2]) or not (box[3] <= interior[1] or
+                                                                        box[1] >= interior[3]):
+            fault(f"{key} is not in a corner: it would stretch with the screen")
+    for key in buttons:
+        box = placed.get(key)
+        if box is None:
+            continue
+        if section.get(key + "_MOUSEOVER") != "1":
+            fault(f"{key} shows no mouse-over picture")
+        x, y = box[0] + 3, box[1] + 3
+        normal, pressed, hover = (pixel(p, x, y) for p in pictures)
+        if near(normal, pressed, 10) or near(normal, hover, 10):
+            fault(f"{key}: the states look alike: {normal} {pressed} {hover}")
+    text = colour(section, "PresetInfoColor", 3)
+    info = placed.get("PresetInfo")
+    if text is not None and info is not None:
+        ground = pixel(pictures[0], (info[0] + info[2]) // 2, (info[1] + info[3]) // 2)
+        if near(ground, text, 100):
+            fault(f"the visual's name ({text}) does not stand out from its field ({ground})")
+    # Outside the buttons the three pictures agree (the bands are painted
+    # from the first one).
+    for x, y in ((size[0] // 2, 2), (2, size[1] // 2), (size[0] // 2, size[1] - 3)):
+        seen = [pixel(p, x, y) for p in pictures]
+        if not all(near(v, seen[0], 10) for v in seen[1:]):
+            fault(f"the monitor's pictures differ at {x},{y} outside the buttons: {seen}")
+
+
 def information_icons(skin):
     # The similarity information column's image list: nine cells side by
     # side, each with something drawn on the mask colour, none a copy of
@@ -297,7 +359,7 @@ def main():
         print(__doc__)
         return 2
     skin = sys.argv[1]
-    for check in (similarity_column, cover_tip, fullscreen_bar, information_icons, busy_animation,
+    for check in (similarity_column, cover_tip, fullscreen_bar, video_monitor, information_icons, busy_animation,
                   splash_background):
         try:
             check(skin)
