@@ -7,8 +7,9 @@
 // a deck into the null sound device: the first song keeps the first visual,
 // the second brings the next one (judged by the share of the monitor's
 // pixels that changed between the two); "Automatic" from the monitor's
-// menu stops the change, so the third song leaves the visual as it is;
-// "Pegelanzeige" shows the power meter's dial with its needle.
+// menu stops the change, so the third song leaves the visual as it is; the
+// skin's buttons in the monitor's frame step to the previous and the next
+// visual; "Pegelanzeige" shows the power meter's dial with its needle.
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,23 @@ TEST(AppProgram, VisualChangeOnANewSong) {
   }
   apptest::Shot("visual-change-program-song3.png");
   EXPECT_LT(ChangedShare(during2, later), 0.02) << "the third song changed the visual after \"Automatic\"";
+  // The skin's buttons in the frame's bottom corners: the previous visual
+  // (left) is the grey one again, the next (right) the black one.
+  const struct {
+    int x;
+    double mean;
+    const char* shot;
+  } steps[] = {{12, 225.0, "visual-change-program-previous.png"},
+               {monitor.width - 12, 0.0, "visual-change-program-next.png"}};
+  for (const auto& step : steps) {
+    apptest::Click(monitor.x + step.x, monitor.y + monitor.height - 12);
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(monitor.x + monitor.width + 40),
+             std::to_string(monitor.y + monitor.height + 40)});
+    std::string shown;
+    const bool stepped = WaitForMean(screen, step.mean, 10, &shown);
+    apptest::Shot(step.shot);
+    EXPECT_TRUE(stepped) << "mean " << Mean(shown) << " after the button at " << step.x << "; see " << step.shot;
+  }
   // "Pegelanzeige": the power meter's dial (the program's 320 x 240 picture,
   // as ImageMagick decodes it) with the needle standing in the tone.
   ASSERT_TRUE(apptest::ChooseMenuRowAbove(monitor, kToPowerMeter, "visual-change-program-menu-power.png"));
