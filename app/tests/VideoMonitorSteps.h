@@ -216,18 +216,24 @@ inline void ExpectSkinFrame(const sonvera::testing::XTopLevel& monitor, const st
   Sleep(400);
   const int W = monitor.width, H = monitor.height;
   const struct {
-    int px, py, wx, wy;  // in the picture, in the window
+    int px, py, wx, wy, size;  // in the picture, in the window
     const char* what;
-  } places[] = {{6, 9, 6, 9, "the top left corner's button"},
-                {pw - 16, 9, W - 16, 9, "the top right corner's button"},
-                {4, ph - 12, 4, H - 12, "the bottom left corner"},
-                {pw - 12, ph - 12, W - 12, H - 12, "the bottom right corner"},
-                {frame.left / 2 - 4, ph / 2, frame.left / 2 - 4, H / 2, "the left band"},
-                {pw - frame.right / 2 - 4, ph / 2, W - frame.right / 2 - 4, H / 2, "the right band"}};
+  } places[] = {{6, 9, 6, 9, 8, "the top left corner's button"},
+                {pw - 16, 9, W - 16, 9, 8, "the top right corner's button"},
+                {4, ph - 12, 4, H - 12, 8, "the bottom left corner's button"},
+                {pw - 12, ph - 12, W - 12, H - 12, 8, "the bottom right corner's button"},
+                // The corners' ground beside their buttons.
+                {frame.left - 2, 14, frame.left - 2, 14, 2, "the top left corner"},
+                {pw - frame.right, 14, W - frame.right, 14, 2, "the top right corner"},
+                {frame.left - 2, ph - 14, frame.left - 2, H - 14, 2, "the bottom left corner"},
+                {pw - frame.right, ph - 14, W - frame.right, H - 14, 2, "the bottom right corner"},
+                {frame.left / 2 - 4, ph / 2, frame.left / 2 - 4, H / 2, 8, "the left band"},
+                {pw - frame.right / 2 - 4, ph / 2, W - frame.right / 2 - 4, H / 2, 8, "the right band"},
+                {pw / 2 - 4, ph - frame.bottom / 2 - 4, W / 2 - 4, H - frame.bottom / 2 - 4, 8, "the bottom band"}};
   for (const auto& p : places) {
     int want[3] = {0, 0, 0}, seen[3] = {0, 0, 0};
-    ASSERT_TRUE(PictureColour(picture, p.px, p.py, 8, want));
-    ASSERT_TRUE(ScreenColour(monitor.x + p.wx, monitor.y + p.wy, 8, seen));
+    ASSERT_TRUE(PictureColour(picture, p.px, p.py, p.size, want));
+    ASSERT_TRUE(ScreenColour(monitor.x + p.wx, monitor.y + p.wy, p.size, seen));
     EXPECT_LE(Distance(seen, want), 12) << p.what << " shows " << seen[0] << "," << seen[1] << "," << seen[2]
                                         << " where the skin has " << want[0] << "," << want[1] << "," << want[2]
                                         << "; see " << shot;
