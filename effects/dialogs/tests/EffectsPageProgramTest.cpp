@@ -90,7 +90,7 @@ TEST(EffectsProgram, TheEqualizerCommandOpensAndClosesTheEffectsPage) {
   EXPECT_NE(info.out.find("IsViewable"), std::string::npos) << info.out;
   // "Schließen" at the page's lower right hands the window back to the
   // main window's toggle, which closes it.
-  click(page.x + page.width - 56, page.y + 473);
+  click(page.x + page.width - 56, page.y + 448);
   EXPECT_TRUE(WaitForTopLevel("Audio FX", false, 20)) << "the page stayed open";
   sonvera::testing::XRequestClose(main.id);
   EXPECT_EQ(apptest::FinishProgram(process, 120000), 0u);

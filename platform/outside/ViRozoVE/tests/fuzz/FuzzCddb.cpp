@@ -5,15 +5,13 @@
 // writes again and reads back with the same disc title and track titles.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/outside/ViRozoVE/Cddb.h"
+#include "platform/testing/FuzzLoop.h"
 
 using namespace sonvera::virozove;
 
@@ -107,48 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   return 0;
 }
 
-// A bounded mutation loop over the seeds:
-//   fuzz_cddb [--iterations N] [--seconds S] [--seed X]
 int main(int argc, char** argv) {
-  unsigned long iterations = 100000, seconds = 10, seed = 1;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const unsigned long v = std::strtoul(argv[i + 1], nullptr, 10);
-    if (std::strcmp(argv[i], "--iterations") == 0) iterations = v;
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = v;
-    if (std::strcmp(argv[i], "--seed") == 0) seed = v;
-  }
-  std::vector<std::vector<unsigned char>> corpus = FuzzSeeds();
-  for (const auto& s : corpus) LLVMFuzzerTestOneInput(s.data(), s.size());
-  std::mt19937 random(static_cast<unsigned>(seed));
-  const char* kPieces[] = {"\r\n", "\n", ".\r\n", "=", " / ", "\\n", "\\", "TTITLE12=", "DTITLE=", "EXTT3=",
-                           "#\t150\r\n", "DISCID=", "\xc3", "\xff", "211 ", "210 rock 0c025803 "};
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  unsigned long done = 0;
-  for (; done < iterations && std::chrono::steady_clock::now() < end; ++done) {
-    std::vector<unsigned char> input = corpus[random() % corpus.size()];
-    const int edits = 1 + static_cast<int>(random() % 6);
-    for (int e = 0; e < edits; ++e) {
-      const size_t at = input.empty() ? 0 : random() % (input.size() + 1);
-      switch (random() % 4) {
-        case 0:
-          if (!input.empty() && at < input.size()) input[at] = static_cast<unsigned char>(random());
-          break;
-        case 1:
-          if (!input.empty() && at < input.size()) input.erase(input.begin() + static_cast<long>(at));
-          break;
-        case 2: {
-          const char* piece = kPieces[random() % (sizeof(kPieces) / sizeof(kPieces[0]))];
-          input.insert(input.begin() + static_cast<long>(at), piece, piece + std::strlen(piece));
-          break;
-        }
-        default:
-          input.insert(input.begin() + static_cast<long>(at), static_cast<unsigned char>(random() % 128));
-          break;
-      }
-    }
-    LLVMFuzzerTestOneInput(input.data(), input.size());
-    if (corpus.size() < 64 && random() % 16 == 0) corpus.push_back(input);
-  }
-  std::printf("%lu inputs\n", done);
-  return 0;
+  return sonvera::testing::RunFuzzLoop(argc, argv, FuzzSeeds(),
+                                       {"\r\n", "\n", ".\r\n", "=", " / ", "\\n", "\\", "TTITLE12=", "DTITLE=", "EXTT3=",
+                           "#\t150\r\n", "DISCID=", "\xc3", "\xff", "211 ", "210 rock 0c025803 "},
+                                       &LLVMFuzzerTestOneInput);
 }
