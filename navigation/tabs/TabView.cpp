@@ -70,24 +70,31 @@ constexpr const wchar_t* kStatusLineSection = L"IDC_STC_STATUS_BAR";
 bool CTabView::StatusLineLook(COLORREF* text, COLORREF* ground) {
   if (!m_statusLookRead) {
     m_statusLookRead = true;
-    const wchar_t* layout = GetLayoutFileName();
-    if (layout != nullptr && layout[0] != 0) {
-      const std::wstring path = std::wstring(static_cast<const wchar_t*>(GetSkinSubPath(GetSkinSubFolder()))) + layout;
-      COVIniFile ini(path.c_str());
-      COLORREF foreground = 0, background = 0;
-      if (ini.IsLoaded() &&
-          COvBaseListbox_Jorvo::ReadSkinColour(&ini, kStatusLineSection, L"textColor", &foreground) &&
-          COvBaseListbox_Jorvo::ReadSkinColour(&ini, kStatusLineSection, L"backgroundColor", &background)) {
-        m_statusText = foreground & 0xFFFFFF;
-        m_statusGround = background & 0xFFFFFF;
-        m_statusBrush = ::CreateSolidBrush(m_statusGround);
-        m_hasStatusLook = m_statusBrush != nullptr;
-      }
+    COLORREF foreground = 0, background = 0;
+    if (ReadLayoutColours(kStatusLineSection, &foreground, &background)) {
+      m_statusText = foreground;
+      m_statusGround = background;
+      m_statusBrush = ::CreateSolidBrush(m_statusGround);
+      m_hasStatusLook = m_statusBrush != nullptr;
     }
   }
   *text = m_statusText;
   *ground = m_statusGround;
   return m_hasStatusLook;
+}
+
+bool CTabView::ReadLayoutColours(const wchar_t* section, COLORREF* text, COLORREF* ground) const {
+  const wchar_t* layout = GetLayoutFileName();
+  if (layout == nullptr || layout[0] == 0 || section == nullptr) return false;
+  const std::wstring path = std::wstring(static_cast<const wchar_t*>(GetSkinSubPath(GetSkinSubFolder()))) + layout;
+  COVIniFile ini(path.c_str());
+  COLORREF foreground = 0, background = 0;
+  if (!ini.IsLoaded() || !COvBaseListbox_Jorvo::ReadSkinColour(&ini, section, L"textColor", &foreground) ||
+      !COvBaseListbox_Jorvo::ReadSkinColour(&ini, section, L"backgroundColor", &background))
+    return false;
+  *text = foreground & 0xFFFFFF;
+  *ground = background & 0xFFFFFF;
+  return true;
 }
 
 HBRUSH CTabView::OnCtlColor(CDC* dc, CWnd* wnd, UINT type) {

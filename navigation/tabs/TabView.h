@@ -155,6 +155,9 @@ class CTabView : public CMasterTab, public CListenerAccu<ITabView>, public IList
   // "backgroundColor"); other controls as the base colours them.
   afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type);
   DECLARE_MESSAGE_MAP()
+  // The "textColor" and "backgroundColor" of `section` of the page's layout
+  // file; false when the layout gives either not.
+  bool ReadLayoutColours(const wchar_t* section, COLORREF* text, COLORREF* ground) const;
 
  private:
   char Step(bool back);

@@ -46,7 +46,31 @@ bool CBFITabViewBrimset::IsSameAs(const CBrowseFileInfo* other) const {
 BEGIN_MESSAGE_MAP(CBrimsetPane, CWnd)
   ON_WM_SIZE()
   ON_WM_ERASEBKGND()
+  ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
+
+CBrimsetPane::~CBrimsetPane() {
+  if (m_hGround != nullptr) ::DeleteObject(m_hGround);
+}
+
+void CBrimsetPane::SetLook(COLORREF ground, COLORREF text) {
+  if (m_hGround != nullptr) ::DeleteObject(m_hGround);
+  m_hGround = ::CreateSolidBrush(ground);
+  m_ground = ground;
+  m_textColour = text;
+  if (GetSafeHwnd() != nullptr) ::RedrawWindow(GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+COLORREF CBrimsetPane::GetGround() const { return m_hGround != nullptr ? m_ground : ::GetSysColor(COLOR_BTNFACE); }
+
+HBRUSH CBrimsetPane::OnCtlColor(CDC* dc, CWnd* wnd, UINT type) {
+  if (m_hGround != nullptr && type == CTLCOLOR_STATIC && dc != nullptr) {
+    dc->SetTextColor(m_textColour);
+    dc->SetBkColor(m_ground);
+    return m_hGround;
+  }
+  return CWnd::OnCtlColor(dc, wnd, type);
+}
 
 bool CBrimsetPane::Create(CWnd* parent, UINT id) {
   const RECT none{0, 0, 0, 0};
@@ -78,7 +102,7 @@ void CBrimsetPane::OnSize(UINT type, int cx, int cy) {
 BOOL CBrimsetPane::OnEraseBkgnd(CDC* dc) {
   CRect client;
   GetClientRect(&client);
-  dc->FillSolidRect(0, 0, client.Width(), client.Height(), ::GetSysColor(COLOR_BTNFACE));
+  dc->FillSolidRect(0, 0, client.Width(), client.Height(), GetGround());
   if (client.Width() > 16) dc->FillSolidRect(8, 30, client.Width() - 16, 2, kRule);
   return TRUE;
 }
@@ -108,6 +132,12 @@ CTabViewBrimset::~CTabViewBrimset() = default;
 
 BOOL CTabViewBrimset::OnInitDialog() {
   const RECT none{0, 0, 0, 0};
+  // The panes in the skin's colours where the page's layout gives them.
+  COLORREF paneText = 0, paneGround = 0;
+  if (ReadLayoutColours(kPaneSection, &paneText, &paneGround)) {
+    m_settings.SetLook(paneGround, paneText);
+    m_result.SetLook(paneGround, paneText);
+  }
   m_status.Create(BrimsetText(IDS_BRIMSET), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this,
                   IDC_STC_STATUS_BAR);
   // The two panes first, then the splitter that takes them.

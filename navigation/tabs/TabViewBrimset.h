@@ -41,7 +41,13 @@ class CBrimsetPane : public CWnd {
   // The rule under the title.
   static constexpr COLORREF kRule = RGB(0x4a, 0x6e, 0x9c);
   CBrimsetPane(const wchar_t* title, const wchar_t* text) : m_strTitle(title), m_strText(text) {}
+  ~CBrimsetPane() override;
   bool Create(CWnd* parent, UINT id);
+  // The ground and the title's and text's colour (the skin's); until then
+  // the system's.
+  void SetLook(COLORREF ground, COLORREF text);
+  bool HasLook() const { return m_hGround != nullptr; }
+  COLORREF GetGround() const;
   CStatic& GetTitle() { return m_title; }
   CStatic& GetText() { return m_text; }
   // The window shown below the title instead of the text (not owned).
@@ -50,9 +56,13 @@ class CBrimsetPane : public CWnd {
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type);
   DECLARE_MESSAGE_MAP()
 
  private:
+  HBRUSH m_hGround = nullptr;
+  COLORREF m_ground = 0;
+  COLORREF m_textColour = 0;
   OvOSAL::OvString m_strTitle;
   OvOSAL::OvString m_strText;
   CStatic m_title;
@@ -72,6 +82,8 @@ class CTabViewBrimset : public CTabView {
   enum : UINT { IDS_BRIMSET = 64788 };
   static constexpr const wchar_t* kLayoutFile = L"Dialogs\\TabViewBrimset.ini";
   static constexpr const wchar_t* kSplitterName = L"TabViewBrimset";
+  // The layout's section of the two panes' colours.
+  static constexpr const wchar_t* kPaneSection = L"BRIMSET_PANE";
 
   CTabViewBrimset(IBrowseHistoryListener* owner, CWnd* parent);
   ~CTabViewBrimset() override;

@@ -229,10 +229,11 @@ CTabViewCD::~CTabViewCD() {
 
 BOOL CTabViewCD::OnInitDialog() {
   const RECT none{0, 0, 0, 0};
-  m_btnImport.Create(L"Importieren", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, IDC_BTN_IMPORT);
   m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
   CreateList();
   const BOOL result = CTabView::OnInitDialog();
+  // The skin's button once the layout has given the page its templates.
+  m_btnImport.Create(L"Importieren", none, this, IDC_BTN_IMPORT);
   PlaceControls();
   UpdateStatus();
   return result;

@@ -12,6 +12,7 @@
 
 #include "foundation/ListenerAccu.h"
 #include "navigation/navigator/DeviceNodes.h"
+#include "appgui/PagePushButton.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
 #include "views/core/BFITabView.h"
@@ -190,7 +191,7 @@ class CTabViewCD : public CTabView, public IExplorerListboxListener, public ILis
 
   CTabContainer* m_pContainer;
   CTabViewCDList* m_pList = nullptr;  // counted
-  CButton m_btnImport;
+  CPagePushButton m_btnImport;
   CStatic m_status;
   OvOSAL::OvString m_strPath;
   bool m_bAudioCD = false;

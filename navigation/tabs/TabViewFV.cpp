@@ -69,7 +69,7 @@ BOOL CTabViewFV::OnInitDialog() {
   // that they show with any skin.
   const RECT none{0, 0, 0, 0};
   m_search.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, none, this, IDC_SEARCH_PATH);
-  m_btnClear.Create(L"x", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, IDC_BTN_CLEAR_SEARCH);
+  m_btnClear.Create(L"x", none, this, IDC_BTN_CLEAR_SEARCH);
   m_btnList.Create(L"Liste", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, none, this, IDC_BTN_VIEWLIST);
   m_btnCover.Create(L"Cover", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, IDC_BTN_VIEWCOVER);
   m_btnFilter.Create(L"Filter", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, none, this, IDC_BTN_FILTER);

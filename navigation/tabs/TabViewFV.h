@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "appgui/PagePushButton.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
 #include "skin/treelist/TreeListBaseListbox.h"
@@ -170,7 +171,7 @@ class CTabViewFV : public CTabView,
   CButton m_btnFilter;
   CButton m_btnList;
   CButton m_btnCover;
-  CButton m_btnClear;
+  CPagePushButton m_btnClear;
   CEdit m_search;
   int m_nViewMode = eViewList;
   int m_nPreviousViewMode = eViewList;

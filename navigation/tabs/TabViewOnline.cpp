@@ -108,8 +108,20 @@ CTabViewOnline::~CTabViewOnline() {
 BOOL CTabViewOnline::OnInitDialog() {
   const RECT none{0, 0, 0, 0};
   // The bar and the status line are the page's own (any skin shows them).
+  m_stcUrl.Create(L"URL", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_URL);
+  m_urlBox.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, RECT{0, 0, 10, 200}, this,
+                  IDC_COMBO_URL);
+  m_stcSearch.Create(L"Suche", WS_CHILD | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_LIRUM_SEARCH);
+  m_search.Create(WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, none, this, IDC_EDIT_SEARCH);
+  m_activity.Create(L"L\u00e4dt \u2026", WS_CHILD | SS_LEFT | SS_NOPREFIX, none, this, IDC_LINK_ACTIVITY);
+  m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
+  CreatePanes();
+
+  CTabView::OnInitDialog();
+  // The bar's buttons: the skin's once the layout has given the page its
+  // templates.
   struct Button {
-    CButton* button;
+    CPagePushButton* button;
     UINT id;
     const wchar_t* text;
   };
@@ -121,17 +133,7 @@ BOOL CTabViewOnline::OnInitDialog() {
                             {&m_btnAdd, IDC_BTN_BOOKMARK_ADD, L"Favorit +"},
                             {&m_btnClearSearch, IDC_BTN_CLEAR_SEARCH, L"x"},
                             {&m_btnSearch, IDC_BTN_SEARCH, L"Suchen"}};
-  for (const Button& b : buttons) b.button->Create(b.text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, b.id);
-  m_stcUrl.Create(L"URL", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_URL);
-  m_urlBox.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, RECT{0, 0, 10, 200}, this,
-                  IDC_COMBO_URL);
-  m_stcSearch.Create(L"Suche", WS_CHILD | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_LIRUM_SEARCH);
-  m_search.Create(WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, none, this, IDC_EDIT_SEARCH);
-  m_activity.Create(L"L\u00e4dt \u2026", WS_CHILD | SS_LEFT | SS_NOPREFIX, none, this, IDC_LINK_ACTIVITY);
-  m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
-  CreatePanes();
-
-  CTabView::OnInitDialog();
+  for (const Button& b : buttons) b.button->Create(b.text, none, this, b.id);
   SetSidePaneCaptions(IDS_LINK_LIST_BUTTON, IDS_LINK_LIST_MENU);
   CWebBrowserStatus::GetInstance()->AddListener(this);
   // The link list starts collapsed; its height is kept for the next expansion.
@@ -205,7 +207,7 @@ void CTabViewOnline::PlaceControls() {
   // First row: the buttons, as wide as fit; second row: the address.
   const int buttonWidth = std::clamp((width - 7 * kMargin) / 6, 40, kButtonWidth);
   int x = kMargin;
-  for (CButton* button : {&m_btnBack, &m_btnForward, &m_btnReload, &m_btnStop, &m_btnHome, &m_btnAdd}) {
+  for (CPagePushButton* button : {&m_btnBack, &m_btnForward, &m_btnReload, &m_btnStop, &m_btnHome, &m_btnAdd}) {
     button->MoveWindow(x, 3, buttonWidth, kRowHeight - 6);
     x += buttonWidth + kMargin;
   }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "appgui/KeyListener.h"
+#include "appgui/PagePushButton.h"
 #include "appgui/ProgressManager.h"
 #include "appgui/Splitter.h"
 #include "foundation/OvCriticalSection.h"
@@ -207,8 +208,8 @@ class CTabViewOnline : public CTabView,
   void SetActivity(bool running);
   bool FocusIsIn(HWND window) const;
 
-  CButton m_btnReload;
-  CButton m_btnStop;
+  CPagePushButton m_btnReload;
+  CPagePushButton m_btnStop;
   CComboBox m_urlBox;
   CEdit m_search;
   std::atomic<bool> m_bProgressPending{false};
@@ -227,12 +228,12 @@ class CTabViewOnline : public CTabView,
   unsigned m_nLinkListHeight = 0;
 
   // The bar's other controls, made by the page itself.
-  CButton m_btnBack;
-  CButton m_btnForward;
-  CButton m_btnHome;
-  CButton m_btnAdd;
-  CButton m_btnClearSearch;
-  CButton m_btnSearch;
+  CPagePushButton m_btnBack;
+  CPagePushButton m_btnForward;
+  CPagePushButton m_btnHome;
+  CPagePushButton m_btnAdd;
+  CPagePushButton m_btnClearSearch;
+  CPagePushButton m_btnSearch;
   CStatic m_stcUrl;
   CStatic m_stcSearch;
 };

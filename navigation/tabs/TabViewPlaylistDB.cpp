@@ -211,7 +211,7 @@ void CTabViewPlaylistDB::SetUpList(CFVFilesListbox* list) {
 BOOL CTabViewPlaylistDB::OnInitDialog() {
   const BOOL result = CTabViewVisualization::OnInitDialog();
   const RECT none{0, 0, 0, 0};
-  m_btnBurn.Create(L"Musik brennen", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, IDC_BURN);
+  m_btnBurn.Create(L"Musik brennen", none, this, IDC_BURN);
   if (auto* list = dynamic_cast<CPLVFilesListbox*>(m_pList)) list->SetPlaylist(m_pOwn);
   if (m_pPLVCore != nullptr) m_pPLVCore->SetPlaylist(m_pOwn);
   m_pEmpty = new CEmbeddedEmptyDlg(this);

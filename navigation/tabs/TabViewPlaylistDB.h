@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "appgui/PagePushButton.h"
 #include "foundation/OvPath.h"
 #include "mainwindow/BlobManager.h"
 #include "navigation/tabs/TabViewPlaylistBase.h"
@@ -162,7 +163,7 @@ class CTabViewPlaylistDB : public CTabViewPlaylistBase<CTabViewVisualization>, p
   CSetupPlaylist* m_pOwn = nullptr;  // counted, followed by m_ownEvents
   OwnEvents m_ownEvents{*this};
   CDynamicListboxFilter* m_pFilter = nullptr;  // counted, the dynamic list shown
-  CButton m_btnBurn;
+  CPagePushButton m_btnBurn;
   CEmbeddedEmptyDlg* m_pEmpty = nullptr;  // owned; its window is the page's child
   int m_panelKind = 0;
   bool m_bPanelShown = false;

@@ -115,12 +115,13 @@ void CTabViewPortable::LeaveListeners() {
 
 BOOL CTabViewPortable::OnInitDialog() {
   const RECT none{0, 0, 0, 0};
-  m_btnNewFolder.Create(L"Neuer Ordner", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, IDC_BTN_NEW_FOLDER);
-  m_btnParent.Create(L"Aufwärts", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, IDC_PARENT_FOLDER);
-  m_btnSettings.Create(L"Einstellungen", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, IDC_PORTABLE_SETTINGS);
   m_status.Create(L"Portable Player ", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
   CreateList();
   const BOOL result = CTabView::OnInitDialog();
+  // The skin's buttons once the layout has given the page its templates.
+  m_btnNewFolder.Create(L"Neuer Ordner", none, this, IDC_BTN_NEW_FOLDER);
+  m_btnParent.Create(L"Aufwärts", none, this, IDC_PARENT_FOLDER);
+  m_btnSettings.Create(L"Einstellungen", none, this, IDC_PORTABLE_SETTINGS);
   PlaceControls();
   UpdateStatusText();
   return result;
@@ -151,7 +152,7 @@ void CTabViewPortable::PlaceControls() {
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
   int x = kMargin;
-  for (CButton* button : {&m_btnNewFolder, &m_btnParent, &m_btnSettings}) {
+  for (CPagePushButton* button : {&m_btnNewFolder, &m_btnParent, &m_btnSettings}) {
     if (button->GetSafeHwnd() != nullptr) button->MoveWindow(x, 3, 110, kBarHeight - 6, TRUE);
     x += 110 + kMargin;
   }

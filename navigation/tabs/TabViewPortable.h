@@ -18,6 +18,7 @@
 #include "mainwindow/MainWindowDevices.h"
 #include "navigation/navigator/DeviceNodes.h"
 #include "navigation/tabs/PortableListbox.h"
+#include "appgui/PagePushButton.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
 #include "skin/treelist/TreeListBaseListbox.h"
@@ -133,9 +134,9 @@ class CTabViewPortable : public CTabView,
 
   CPortableListbox* m_pList = nullptr;  // counted
   IPortableDevice* m_pDevice = nullptr;  // counted
-  CButton m_btnNewFolder;
-  CButton m_btnParent;
-  CButton m_btnSettings;
+  CPagePushButton m_btnNewFolder;
+  CPagePushButton m_btnParent;
+  CPagePushButton m_btnSettings;
   CStatic m_status;
   OvOSAL::OvString m_statusText;
   int m_nDeviceCount = 0;

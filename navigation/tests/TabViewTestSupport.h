@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "platform/testing/TestEnv.h"
+#include "platform/win32/gdi/Testing.h"
 
 namespace tabview_test {
 
@@ -90,6 +92,39 @@ inline std::string MakeSkin() {
   std::ofstream(skin / "OVGUI" / "Dialogs" / "TabViewTest.ini") << kFullLayout;
   std::ofstream(skin / "OVGUI" / "Dialogs" / "TabViewBare.ini") << kBareLayout;
   return skin.string();
+}
+
+// Copies files of the default skin's dialog folder (page layouts and the
+// pictures they name) into a skin MakeSkin made.
+inline void CopyDefaultDialogFiles(const std::string& skin, std::initializer_list<const char*> files) {
+  const fs::path dialogs = fs::read_symlink("/proc/self/exe").parent_path() / "Skins" / "Default" / "OVGUI" / "Dialogs";
+  for (const char* file : files)
+    fs::copy_file(dialogs / file, fs::path(skin) / "OVGUI" / "Dialogs" / file, fs::copy_options::overwrite_existing);
+}
+
+// How much of a control's inside (2 pixels in from its edges) is dark (luma
+// below 90) and how much light (above 170), as shares of its pixels, read
+// from `window`'s picture. A skinned button of the default skin is mostly
+// dark with light letters; a system button mostly light.
+struct FaceShares {
+  double dark = 0, light = 0;
+};
+inline FaceShares Face(HWND window, HWND control) {
+  RECT r{};
+  ::GetWindowRect(control, &r);
+  ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+  long dark = 0, light = 0, all = 0;
+  for (int y = r.top + 2; y < r.bottom - 2; ++y)
+    for (int x = r.left + 2; x < r.right - 2; ++x) {
+      const COLORREF c = sonvera::gdi::testing::WindowPixel(window, x, y);
+      const int luma = (299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000;
+      ++all;
+      if (luma < 90) ++dark;
+      if (luma > 170) ++light;
+    }
+  FaceShares shares;
+  if (all > 0) shares = FaceShares{static_cast<double>(dark) / all, static_cast<double>(light) / all};
+  return shares;
 }
 
 }  // namespace tabview_test

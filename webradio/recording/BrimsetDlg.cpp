@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "appgui/OvBaseListbox.h"
 #include "config/CRMCounterMaps.h"
 #include "config/CRMCounterTable.h"
+#include "config/IniFile.h"
 #include "platform/win32/resources/ResourceBuilders.h"
 #include "platform/win32/resources/Resources.h"
 #include "webradio/recording/BrimsetEngine.h"
@@ -64,11 +66,32 @@ CBrimsetDlg::CBrimsetDlg(CWnd* parent) : CJorvoDlg(IDD, parent) { RegisterResour
 
 CBrimsetDlg::~CBrimsetDlg() {
   if (m_bListening) CStationManager::GetInstance()->RemoveListener(this);
+  if (m_hListGround != nullptr) ::DeleteObject(m_hListGround);
+}
+
+void CBrimsetDlg::MapLayoutControls() {
+  RegisterControl(L"IDC_CHK_BRIMSET", IDC_CHK_BRIMSET, nullptr, this);
+  RegisterControl(L"IDC_WHITELIST", IDC_WHITELIST, nullptr, this);
+  RegisterControl(L"IDC_USE_WHITELIST", IDC_USE_WHITELIST, nullptr, this);
+}
+
+void CBrimsetDlg::SetStartButtonDown(bool down) {
+  if (COV_UniButton* button = GetUniButton(IDC_CHK_BRIMSET)) button->SetCheck(down ? 1 : 0, true);
+  else ::CheckDlgButton(m_hWnd, IDC_CHK_BRIMSET, down ? BST_CHECKED : BST_UNCHECKED);
 }
 
 BOOL CBrimsetDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
   CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
+  // The skin's start button answers Space as the system's push button does.
+  if (COV_UniButton* start = GetUniButton(IDC_CHK_BRIMSET))
+    start->SetHandledKeys(start->GetHandledKeys() | OVB_HANDLE_SPACE);
+  if (const wchar_t* layout = GetLayoutFileName()) {
+    COVIniFile ini((std::wstring(static_cast<const wchar_t*>(GetSkinSubPath(GetSkinSubFolder()))) + layout).c_str());
+    COLORREF ground = 0;
+    if (ini.IsLoaded() && COvBaseListbox_Jorvo::ReadSkinColour(&ini, L"IDC_MYLIST_BRIMSET", L"backgroundColor", &ground))
+      m_hListGround = ::CreateSolidBrush(ground & 0xFFFFFF);
+  }
   ::SetDlgItemTextW(m_hWnd, IDC_CHK_BRIMSET, kStart);
   ::ShowWindow(Control(m_hWnd, IDC_STC_TXT1), SW_HIDE);
   ::CheckDlgButton(m_hWnd, IDC_USE_WHITELIST, CBrimsetEngine::UseWhiteList() != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -125,7 +148,7 @@ void CBrimsetDlg::Start() {
   for (size_t i = 0; i < m_Genres.size(); ++i)
     if (list != nullptr && ::SendMessageW(list, LB_GETSEL, i, 0) > 0) genres.push_back(m_Genres[i]);
   if (genres.empty()) {
-    ::CheckDlgButton(m_hWnd, IDC_CHK_BRIMSET, BST_UNCHECKED);
+    SetStartButtonDown(false);
     return;
   }
   {
@@ -161,7 +184,7 @@ void CBrimsetDlg::ShowRunning(bool running) {
   ::SetWindowTextW(label, kSearching);
   ::ShowWindow(label, running ? SW_SHOW : SW_HIDE);
   ::SetDlgItemTextW(m_hWnd, IDC_CHK_BRIMSET, running ? kStop : kStart);
-  ::CheckDlgButton(m_hWnd, IDC_CHK_BRIMSET, running ? BST_CHECKED : BST_UNCHECKED);
+  SetStartButtonDown(running);
 }
 
 bool CBrimsetDlg::EditWishList() {
@@ -240,6 +263,9 @@ LRESULT CBrimsetDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     FillGenres();
     return 0;
   }
+  if (message == WM_CTLCOLORLISTBOX && m_hListGround != nullptr &&
+      reinterpret_cast<HWND>(lParam) == Control(m_hWnd, IDC_MYLIST_BRIMSET))
+    return reinterpret_cast<LRESULT>(m_hListGround);
   if (message == WM_MEASUREITEM && wParam == IDC_MYLIST_BRIMSET && lParam != 0) {
     reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = CBrimsetListbox::kTileHeight;
     return TRUE;
@@ -361,6 +387,8 @@ BOOL CBrimsetResultDlg::OnInitDialog() {
     m_pList = list;
     const COLORREF background = CJorvoBaseListbox::GetMainListBackground();
     if (background != static_cast<COLORREF>(-1)) list->SetBackColor(background);
+    // The skin's rows and grounds (the layout's "IDC_MYLIST_BRIMSET_RESULT").
+    list->ApplyLayoutLook(*this, L"IDC_MYLIST_BRIMSET_RESULT");
     list->SetShadowHint([this](bool empty) { ShowShadow(empty); });
     // The library tells its changes to the query where its events are
     // dispatched; the dialog looks again every second while the scan runs

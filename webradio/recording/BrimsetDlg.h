@@ -44,6 +44,9 @@ class CBrimsetDlg : public CJorvoDlg, private IStationManager {
   ~CBrimsetDlg() override;
 
   const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\BrimsetDlg.ini"; }
+  // The buttons and the check box become the skin's where the layout names
+  // them.
+  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   // Enter and Escape close nothing in a pane.
   void OnOK() override {}
@@ -74,6 +77,9 @@ class CBrimsetDlg : public CJorvoDlg, private IStationManager {
   bool EditWishList();
   void OnUseWishList();
   void ShowRunning(bool running);
+  // The start button shown pressed while the scan runs (a skinned button
+  // keeps its tab stop).
+  void SetStartButtonDown(bool down);
   // The controls follow the pane's size: the genre list takes what the
   // others leave.
   void PlaceControls(int width, int height);
@@ -85,6 +91,9 @@ class CBrimsetDlg : public CJorvoDlg, private IStationManager {
   std::vector<IBrimset*> m_Listeners;
   std::vector<CRadioDef> m_Genres;
   CBrimsetListbox m_GenreList;
+  // The genre list's ground below its tiles (the layout's
+  // "IDC_MYLIST_BRIMSET" backgroundColor); null: the system's.
+  HBRUSH m_hListGround = nullptr;
   bool m_bListening = false;
 };
 

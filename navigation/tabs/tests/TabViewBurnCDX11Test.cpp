@@ -154,6 +154,9 @@ TEST(BurnCDX11, TheBurnCdAndSongScanPagesAsTheContainerShowsThem) {
   CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
   COVGUIUtils utils;
   const std::string skin = tabview_test::MakeSkin();
+  // The CD and song-scan pages' layouts of the default skin.
+  tabview_test::CopyDefaultDialogFiles(skin, {"TabViewCD.ini", "TabViewBrimset.ini", "BrimsetDlg.ini",
+                                              "BrimsetResultDlg.ini", "ListGround.bmp"});
 
   // The disc: drive D: of the file layer.
   const std::string disc = sonvera::testing::TestRoot() + "/burncd-x11-disc";
@@ -262,6 +265,14 @@ TEST(BurnCDX11, TheBurnCdAndSongScanPagesAsTheContainerShowsThem) {
     return std::atol(run.out.c_str());
   };
   EXPECT_GT(colours(list.top + 20, 60), colours(list.bottom - 80, 60));
+  // "Importieren" is the skin's button: a dark face with light letters.
+  {
+    HWND import = ::GetDlgItem(cd->GetSafeHwnd(), CTabViewCD::IDC_BTN_IMPORT);
+    ASSERT_NE(import, nullptr);
+    const tabview_test::FaceShares face = tabview_test::Face(frame.GetSafeHwnd(), import);
+    EXPECT_GT(face.dark, 0.5) << "Importieren: dark " << face.dark << " light " << face.light;
+    EXPECT_GT(face.light, 0.01) << "Importieren: dark " << face.dark << " light " << face.light;
+  }
 
   // ---- "Brimset" ----
   ASSERT_TRUE(tree.SelectNode(brimset));
@@ -282,6 +293,42 @@ TEST(BurnCDX11, TheBurnCdAndSongScanPagesAsTheContainerShowsThem) {
   EXPECT_EQ(PixelOf(scanPng, (left.left + left.right) / 2, left.top + 30), Rgb(CBrimsetPane::kRule));
   EXPECT_EQ(PixelOf(scanPng, (right.left + right.right) / 2, right.top + 30), Rgb(CBrimsetPane::kRule));
   EXPECT_GT(CountColour(scanPng, CBrimsetPane::kRule), 2L * ((left.right - left.left) + (right.right - right.left) - 40));
+  // The panes stand on the skin's panel ground, not the system's light grey,
+  // with their titles in its light text colour; so do the settings pane's
+  // own ground and the results pane.
+  const std::string panel = Rgb(RGB(30, 34, 42));
+  EXPECT_EQ(PixelOf(scanPng, left.left + 3, left.top + 3), panel);
+  EXPECT_EQ(PixelOf(scanPng, right.left + 3, right.top + 3), panel);
+  {
+    const tabview_test::FaceShares title =
+        tabview_test::Face(frame.GetSafeHwnd(), scan->GetSettingsPane().GetTitle().GetSafeHwnd());
+    EXPECT_GT(title.dark, 0.5) << "title: dark " << title.dark << " light " << title.light;
+    EXPECT_GT(title.light, 0.01) << "title: dark " << title.dark << " light " << title.light;
+  }
+  ASSERT_NE(scan->GetScanDialog(), nullptr);
+  HWND settings = scan->GetScanDialog()->GetSafeHwnd();
+  {
+    RECT s = PlaceIn(frame, *scan->GetScanDialog());
+    EXPECT_EQ(PixelOf(scanPng, s.right - 3, s.top + 3), panel);
+  }
+  // "Brimset starten" and "Wunschliste..." are the skin's buttons: dark
+  // faces with light letters.
+  for (UINT id : {static_cast<UINT>(CBrimsetDlg::IDC_CHK_BRIMSET), static_cast<UINT>(CBrimsetDlg::IDC_WHITELIST)}) {
+    HWND button = ::GetDlgItem(settings, static_cast<int>(id));
+    ASSERT_NE(button, nullptr) << id;
+    const tabview_test::FaceShares face = tabview_test::Face(frame.GetSafeHwnd(), button);
+    EXPECT_GT(face.dark, 0.5) << id << ": dark " << face.dark << " light " << face.light;
+    EXPECT_GT(face.light, 0.01) << id << ": dark " << face.dark << " light " << face.light;
+  }
+  // The genre list's ground below its tiles is dark, too.
+  {
+    HWND genres = ::GetDlgItem(settings, CBrimsetDlg::IDC_MYLIST_BRIMSET);
+    ASSERT_NE(genres, nullptr);
+    RECT g{};
+    ::GetWindowRect(genres, &g);
+    ::MapWindowPoints(nullptr, frame.GetSafeHwnd(), reinterpret_cast<POINT*>(&g), 2);
+    EXPECT_EQ(PixelOf(scanPng, (g.left + g.right) / 2, g.bottom - 6), Rgb(RGB(22, 24, 30)));
+  }
 
   tree.RemoveListener(container.get());
   container->DestroyWindow();

@@ -76,6 +76,8 @@ TEST_F(TabViewDBX11, TheLibraryPageInListAndCoverForm) {
   COVGUIUtils utils;
   CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
   const std::string skin = tabview_test::MakeSkin();
+  // The page's own layout of the default skin, with the list ground it names.
+  tabview_test::CopyDefaultDialogFiles(skin, {"TabViewDB.ini", "ListGround.bmp"});
   SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
 
   WriteRecords(writer, MakeRecords(0, 60));
@@ -113,6 +115,13 @@ TEST_F(TabViewDBX11, TheLibraryPageInListAndCoverForm) {
   ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&line), 2);
   EXPECT_GE(line.top, list.bottom);
   EXPECT_GT(Colours(window, RECT{line.left, line.top, line.left + 120, line.bottom}).size(), 1u);
+  // The search bar's "x" is the skin's button: a dark face with its light
+  // letter (a system button is a light face with a dark letter).
+  HWND clear = ::GetDlgItem(window, CTabViewFV::IDC_BTN_CLEAR_SEARCH);
+  ASSERT_NE(clear, nullptr);
+  const tabview_test::FaceShares face = tabview_test::Face(window, clear);
+  EXPECT_GT(face.dark, 0.6) << "dark " << face.dark << " light " << face.light;
+  EXPECT_GT(face.light, 0.01) << "dark " << face.dark << " light " << face.light;
 
   // Enter (the list's default action, as a double click) on a title plays
   // it from the list: the list, with that title current, is handed to the
