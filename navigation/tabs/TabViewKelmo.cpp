@@ -179,6 +179,9 @@ BOOL CTabViewKelmo::OnInitDialog() {
   if (CJorvoMain::IsCreated()) CJorvoMain::GetInstance()->SetDataDiscFlag(0);
   if (m_media.GetSafeHwnd() != nullptr) m_media.Fill();
   CreatePlaylistList(std::data(kColumns), std::size(kColumns));
+  // The skin's rows and grounds for the burn list (the layout's
+  // "IDC_MYLIST_BURN").
+  if (GetPlaylistList() != nullptr) GetPlaylistList()->ApplyLayoutLook(*this, L"IDC_MYLIST_BURN");
   PlaceControls();
   UpdateSpaceDisplay();
   return result;

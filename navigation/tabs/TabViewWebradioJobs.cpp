@@ -49,8 +49,6 @@ CTabViewWebradioJobs::~CTabViewWebradioJobs() {
 BOOL CTabViewWebradioJobs::OnInitDialog() {
   const RECT none{0, 0, 0, 0};
   // The bar and the status line are the page's own (any skin shows them).
-  for (size_t i = 0; i < std::size(kButtons); ++i)
-    m_buttons[i].Create(kButtons[i].text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, kButtons[i].id);
   m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
   auto* list = new CJobListBoxFlat();
   list->AddRef();
@@ -61,6 +59,11 @@ BOOL CTabViewWebradioJobs::OnInitDialog() {
     list->Release();
   }
   const BOOL result = CTabView::OnInitDialog();
+  // The bar's buttons: the skin's once the layout has given the page its
+  // templates.
+  for (size_t i = 0; i < std::size(kButtons); ++i) m_buttons[i].Create(kButtons[i].text, none, this, kButtons[i].id);
+  // The skin's rows and grounds for the list (the layout's "IDC_MYLIST_JOBS").
+  if (m_pList != nullptr) m_pList->ApplyLayoutLook(*this, L"IDC_MYLIST_JOBS");
   PlaceControls();
   return result;
 }
@@ -119,7 +122,7 @@ void CTabViewWebradioJobs::PlaceControls() {
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
   int x = kMargin;
-  for (CButton& button : m_buttons) {
+  for (CPagePushButton& button : m_buttons) {
     button.MoveWindow(x, 3, 96, kBarHeight - 6);
     x += 96 + kMargin;
   }

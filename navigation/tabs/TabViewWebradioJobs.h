@@ -3,6 +3,7 @@
 // the job list's flat view (list 2961) with the buttons for a new timer
 // recording, delete, start, stop and properties.
 
+#include "appgui/PagePushButton.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
 
@@ -46,7 +47,7 @@ class CTabViewWebradioJobs : public CTabView {
   void PlaceControls();
 
   CStatic m_status;
-  CButton m_buttons[5];
+  CPagePushButton m_buttons[5];
   CJobListBoxFlat* m_pList = nullptr;  // counted
   CNavigatorTreeNode* m_pNode = nullptr;
 };

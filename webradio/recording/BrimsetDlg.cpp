@@ -83,9 +83,6 @@ void CBrimsetDlg::SetStartButtonDown(bool down) {
 BOOL CBrimsetDlg::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
   CBrimsetEngine* engine = CBrimsetEngine::GetInstance();
-  // The skin's start button answers Space as the system's push button does.
-  if (COV_UniButton* start = GetUniButton(IDC_CHK_BRIMSET))
-    start->SetHandledKeys(start->GetHandledKeys() | OVB_HANDLE_SPACE);
   if (const wchar_t* layout = GetLayoutFileName()) {
     COVIniFile ini((std::wstring(static_cast<const wchar_t*>(GetSkinSubPath(GetSkinSubFolder()))) + layout).c_str());
     COLORREF ground = 0;
