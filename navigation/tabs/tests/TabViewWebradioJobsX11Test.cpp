@@ -62,6 +62,8 @@ TEST(WebradioJobsX11, ThePlannedRecordingsPageShowsTheJobs) {
   COVGUIUtils utils;
   CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
   const std::string skin = tabview_test::MakeSkin();
+  // The page's layout of the default skin, with the list ground it names.
+  tabview_test::CopyDefaultDialogFiles(skin, {"TabViewWebradioJobs.ini", "ListGround.bmp"});
   SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
   jobtest::TestKindRegistration kind;
   CJobList::DestroyInstance();
@@ -115,6 +117,18 @@ TEST(WebradioJobsX11, ThePlannedRecordingsPageShowsTheJobs) {
   const RECT lower{10, viewRect.bottom / 2, viewRect.right - 30, viewRect.bottom - 20};
   EXPECT_GT(Colours(view, top).size(), 2u);
   EXPECT_EQ(Colours(view, lower).size(), 1u);
+  // The bar's buttons are the skin's: dark faces with light letters, on the
+  // skin's panel ground.
+  for (UINT id : {static_cast<UINT>(CTabViewWebradioJobs::IDC_BTN_NEW), static_cast<UINT>(CTabViewWebradioJobs::IDC_BTN_START),
+                  static_cast<UINT>(CTabViewWebradioJobs::IDC_BTN_DELETE), static_cast<UINT>(CTabViewWebradioJobs::IDC_BTN_STOP),
+                  static_cast<UINT>(CTabViewWebradioJobs::IDC_BTN_PROPERTIES)}) {
+    HWND button = ::GetDlgItem(page->GetSafeHwnd(), static_cast<int>(id));
+    ASSERT_NE(button, nullptr) << id;
+    const tabview_test::FaceShares face = tabview_test::Face(page->GetSafeHwnd(), button);
+    EXPECT_GT(face.dark, 0.5) << id << ": dark " << face.dark << " light " << face.light;
+    EXPECT_GT(face.light, 0.01) << id << ": dark " << face.dark << " light " << face.light;
+  }
+  EXPECT_EQ(sonvera::gdi::testing::WindowPixel(page->GetSafeHwnd(), 620, 2), RGB(30, 34, 42));
 
   container.reset();
   frame.DestroyWindow();
