@@ -660,8 +660,11 @@ inline double RoughFrequency(const std::string& output, int64_t first, int64_t c
 }
 
 // The selection colour, also in its lighter shade under the pointer or
-// with the focus (51,153,255 and 163,209,255 on the default skin).
+// with the focus (51,153,255 and 163,209,255 on the default skin), and the
+// selected rows of the lists a page's layout gives the dark look
+// (40,100,180).
 inline bool IsSelectionBlue(long pixel) {
+  if ((pixel & 0xFFFFFF) == 0x2864B4) return true;
   const long r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
   return b >= 0xC0 && r <= 0xB0 && r < g && g < b;
 }

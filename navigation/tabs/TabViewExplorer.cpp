@@ -98,7 +98,6 @@ BOOL CTabViewExplorer::OnInitDialog() {
   m_bInitialising = true;
   const RECT none{0, 0, 0, 0};
   // The bar and the status line are the page's own (any skin shows them).
-  m_btnParent.Create(CExplorerListBox::kParentName, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, IDC_BTN_PARENT);
   m_btnList.Create(L"Liste", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, none, this, IDC_BTN_VIEWLIST);
   m_btnCover.Create(L"Cover", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, IDC_BTN_VIEWCOVER);
   m_btnDetails.Create(L"Details", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, none, this, IDC_BTN_VIEWDETAILS);
@@ -107,6 +106,8 @@ BOOL CTabViewExplorer::OnInitDialog() {
   CreateTree();
   // The base reads the stored settings at its end.
   const BOOL result = CTabView::OnInitDialog();
+  // The skin's button once the layout has given the page its templates.
+  m_btnParent.Create(CExplorerListBox::kParentName, none, this, IDC_BTN_PARENT);
   CheckViewButtons();
   // The stored form is always applied.
   ApplyViewMode(-1);
@@ -229,7 +230,7 @@ void CTabViewExplorer::OnSize(UINT type, int cx, int cy) {
 }
 
 void CTabViewExplorer::PlaceControls() {
-  if (m_btnParent.GetSafeHwnd() == nullptr) return;
+  if (m_status.GetSafeHwnd() == nullptr) return;
   RECT client{};
   GetClientRect(&client);
   const int width = client.right - client.left;

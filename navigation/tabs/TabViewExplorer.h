@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "appgui/PagePushButton.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
 #include "skin/treelist/TreeListBaseListbox.h"
@@ -158,7 +159,7 @@ class CTabViewExplorer : public CTabView, public IExplorerListboxListener {
   void CheckViewButtons();
 
   CExplorerListBox* m_pList = nullptr;  // counted
-  CButton m_btnParent;
+  CPagePushButton m_btnParent;
   CButton m_btnList;
   CButton m_btnCover;
   CButton m_btnDetails;
