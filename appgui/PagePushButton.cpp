@@ -55,8 +55,10 @@ bool CPagePushButton::Create(const wchar_t* text, const RECT& place, CWnd* paren
       info.position = place;
       info.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
       info.text = caption;
+      // Without the skin's drawing services the button takes no look and
+      // no id (its clicks would name no control): a plain one stands in.
       if (m_skinned.ApplyDesignerTemplate(parent, static_cast<int>(id), &record, info) &&
-          m_skinned.GetSafeHwnd() != nullptr) {
+          m_skinned.GetSafeHwnd() != nullptr && m_skinned.GetId() == static_cast<int>(id)) {
         m_skinned.SetWindowText(caption);
         m_bSkinned = true;
         return true;
