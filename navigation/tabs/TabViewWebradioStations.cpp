@@ -123,8 +123,6 @@ void CTabViewWebradioStations::RegisterWithStationManager() {
 
 BOOL CTabViewWebradioStations::OnInitDialog() {
   const RECT none{0, 0, 0, 0};
-  for (size_t i = 0; i < std::size(kButtons); ++i)
-    m_buttons[i].Create(kButtons[i].text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, none, this, kButtons[i].id);
   m_search.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, none, this, IDC_SEARCH_PATH);
   m_status.Create(L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, none, this, IDC_STC_STATUS_BAR);
   auto* list = new CWebRadioExplorerListbox();
@@ -141,6 +139,9 @@ BOOL CTabViewWebradioStations::OnInitDialog() {
     list->Release();
   }
   const BOOL result = CTabView::OnInitDialog();
+  // The bar's buttons: the skin's once the layout has given the page its
+  // templates.
+  for (size_t i = 0; i < std::size(kButtons); ++i) m_buttons[i].Create(kButtons[i].text, none, this, kButtons[i].id);
   PlaceControls();
   if (m_pList != nullptr) {
     // The list shows the root after creation; the station chosen last
@@ -159,8 +160,8 @@ BOOL CTabViewWebradioStations::OnInitDialog() {
 void CTabViewWebradioStations::RegisterForTour() {
   CBlobManager* tour = CBlobManager::GetInstance();
   tour->RegisterWindow(&m_status, L"WebradioTab_View", -1, 0, 0, 15);
-  tour->RegisterWindow(&m_buttons[0], L"WebradioTab_New", -1, 0, 0, 15);
-  tour->RegisterWindow(&m_buttons[1], L"WebradioTab_Timer", -1, 0, 0, 15);
+  tour->RegisterWindow(&m_buttons[0].Window(), L"WebradioTab_New", -1, 0, 0, 15);
+  tour->RegisterWindow(&m_buttons[1].Window(), L"WebradioTab_Timer", -1, 0, 0, 15);
   tour->RegisterWindow(&m_search, L"WebradioTab_Search", -1, 0, 0, 15);
 }
 

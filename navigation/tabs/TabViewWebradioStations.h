@@ -17,6 +17,7 @@
 #include "conversion/Job.h"
 #include "foundation/ThreadSynchronizer.h"
 #include "mainwindow/BlobManager.h"
+#include "appgui/PagePushButton.h"
 #include "navigation/tabs/TabView.h"
 #include "platform/mfc/Controls.h"
 #include "webradio/StationManager.h"
@@ -126,7 +127,7 @@ class CTabViewWebradioStations : public CTabView,
 
   CEdit m_search;
   CStatic m_status;
-  CButton m_buttons[6];
+  CPagePushButton m_buttons[5];
   CWebRadioExplorerListbox* m_pList = nullptr;  // counted
   CNavigatorTreeNode* m_pNode = nullptr;
   std::atomic<int> m_offerMain{0}, m_offerSub{0};
