@@ -127,6 +127,8 @@ TEST(TabViewPlaylistDBX11, RowsSearchAndBurnButtonOnAnXServer) {
   CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
   COVGUIUtils utils;
   const std::string skin = tabview_test::MakeSkin();
+  // The page's layout of the default skin, with the list ground it names.
+  tabview_test::CopyDefaultDialogFiles(skin, {"TabViewPlaylistDB.ini", "ListGround.bmp"});
   SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
 
   Owner owner;
@@ -186,6 +188,13 @@ TEST(TabViewPlaylistDBX11, RowsSearchAndBurnButtonOnAnXServer) {
   CWnd* burn = page->GetDlgItem(CTabViewPlaylistDB::IDC_BURN);
   ASSERT_NE(burn, nullptr);
   ASSERT_TRUE(burn->IsWindowVisible());
+  // "Musik brennen" is the skin's button: a dark face with light letters
+  // (in a low button the letters take more of it).
+  {
+    const tabview_test::FaceShares face = tabview_test::Face(page->GetSafeHwnd(), burn->GetSafeHwnd());
+    EXPECT_GT(face.dark, 0.4) << "dark " << face.dark << " light " << face.light;
+    EXPECT_GT(face.light, 0.01) << "dark " << face.dark << " light " << face.light;
+  }
   click = {"mousemove", "--sync"};
   for (const std::string& v : Middle(burn->GetSafeHwnd())) click.push_back(v);
   click.insert(click.end(), {"click", "1"});

@@ -84,6 +84,8 @@ TEST(PortableX11, ThePortablePageShowsAPlayersFolder) {
   COVGUIUtils utils;
   CSkinImageListMgr::SetErrorReporter([](const wchar_t*) {});
   const std::string skin = tabview_test::MakeSkin();
+  // The page's layout of the default skin, with the list ground it names.
+  tabview_test::CopyDefaultDialogFiles(skin, {"TabViewPortable.ini", "ListGround.bmp"});
   SetCurrentSkinFolder(sonvera::win32::HostToMappedPath(skin).c_str());
 
   navtest::PostedCalls gui;
@@ -134,6 +136,16 @@ TEST(PortableX11, ThePortablePageShowsAPlayersFolder) {
 
   const std::string png = sonvera::testing::ScreenshotPath("portable-page.png");
   ASSERT_TRUE(sonvera::gdi::testing::SaveWindowPng(page->GetSafeHwnd(), png));
+  // "Neuer Ordner", "Aufwärts" and "Einstellungen" are the skin's buttons:
+  // dark faces with light letters.
+  for (UINT id : {static_cast<UINT>(CTabViewPortable::IDC_BTN_NEW_FOLDER), static_cast<UINT>(CTabViewPortable::IDC_PARENT_FOLDER),
+                  static_cast<UINT>(CTabViewPortable::IDC_PORTABLE_SETTINGS)}) {
+    HWND button = ::GetDlgItem(page->GetSafeHwnd(), static_cast<int>(id));
+    ASSERT_NE(button, nullptr) << id;
+    const tabview_test::FaceShares face = tabview_test::Face(page->GetSafeHwnd(), button);
+    EXPECT_GT(face.dark, 0.5) << id << ": dark " << face.dark << " light " << face.light;
+    EXPECT_GT(face.light, 0.01) << id << ": dark " << face.dark << " light " << face.light;
+  }
   // The picture is the frame's whole surface.
   RECT pageRect{}, listRect{};
   ::GetWindowRect(frame.GetSafeHwnd(), &pageRect);
