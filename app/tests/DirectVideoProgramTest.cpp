@@ -102,15 +102,17 @@ TEST(AppProgram, DirectVideoShowsTheDecksClipLetterboxedInTheMonitor) {
     apptest::FinishProgram(process);
     FAIL() << "no video monitor window showed; see direct-video-program.png";
   }
-  // The picture's place: the clip's aspect kept inside the monitor.
+  // The picture's place: the clip's aspect kept inside the monitor's screen.
   ASSERT_GT(monitor.width, 0);
   ASSERT_GT(monitor.height, 0);
-  int picW = monitor.width, picH = monitor.width * kClipH / kClipW;
-  if (picH > monitor.height) {
-    picH = monitor.height;
-    picW = monitor.height * kClipW / kClipH;
+  // The monitor's screen: the window less the skin's frame.
+  const XTopLevel area = apptest::MonitorScreen(monitor);
+  int picW = area.width, picH = area.width * kClipH / kClipW;
+  if (picH > area.height) {
+    picH = area.height;
+    picW = area.height * kClipW / kClipH;
   }
-  const int picX = monitor.x + (monitor.width - picW) / 2, picY = monitor.y + (monitor.height - picH) / 2;
+  const int picX = area.x + (area.width - picW) / 2, picY = area.y + (area.height - picH) / 2;
   int seenLeft[3] = {0, 0, 0}, seenRight[3] = {0, 0, 0};
   bool matches = false;
   for (int i = 0; i < 60 && !matches; ++i) {
@@ -126,15 +128,15 @@ TEST(AppProgram, DirectVideoShowsTheDecksClipLetterboxedInTheMonitor) {
                        << "); see direct-video-program-monitor.png";
   // The bands: black above and below the picture (when the monitor is
   // taller than the clip's aspect).
-  if (picY - monitor.y >= 8) {
+  if (picY - area.y >= 8) {
     int band[3] = {255, 255, 255};
-    ASSERT_TRUE(ScreenColour(monitor.x + monitor.width / 2 - 3, monitor.y + (picY - monitor.y) / 2 - 3, 6, band));
+    ASSERT_TRUE(ScreenColour(area.x + area.width / 2 - 3, area.y + (picY - area.y) / 2 - 3, 6, band));
     EXPECT_LE(Distance(band, std::array<int, 3>{0, 0, 0}.data()), 4) << "the band above the picture";
-    ASSERT_TRUE(ScreenColour(monitor.x + monitor.width / 2 - 3, picY + picH + (picY - monitor.y) / 2 - 3, 6, band));
+    ASSERT_TRUE(ScreenColour(area.x + area.width / 2 - 3, picY + picH + (picY - area.y) / 2 - 3, 6, band));
     EXPECT_LE(Distance(band, std::array<int, 3>{0, 0, 0}.data()), 4) << "the band below the picture";
   }
   // Scaled up: the picture fills the monitor's width.
-  EXPECT_EQ(picW, monitor.width);
+  EXPECT_EQ(picW, area.width);
   EXPECT_GT(picW, kClipW);
   // The whole picture beside ffmpeg's frame scaled to its size.
   const std::string screen = sonvera::testing::ScreenshotPath("direct-video-program-picture.png");

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +62,20 @@ TEST(AppProgram, VideoMonitorSkinnedControls) {
                         "rectangle 4,4 35,35", "-fill", "white", "-draw", "rectangle 324,4 355,35", "-quality", "97",
                         skin + "/videobg1.jpg"});
   ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+  // The copy's own monitor section and its pressed and hover pictures go:
+  // the test's section is the only one.
+  {
+    std::ifstream in(skin + "/Surface.ini", std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t at = text.find("[VIDEOMONITOR]");
+    if (at != std::string::npos) {
+      const size_t next = text.find("\n[", at);
+      text.erase(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+    }
+    std::ofstream(skin + "/Surface.ini", std::ios::binary | std::ios::trunc) << text;
+  }
+  std::filesystem::remove(skin + "/videobg2.jpg");
+  std::filesystem::remove(skin + "/videoMO.jpg");
   {
     std::ofstream ini(skin + "/Surface.ini", std::ios::app);
     ini << "\r\n[VIDEOMONITOR]\r\nInterior=20,40,340,280\r\nZoom=4,4,36,36\r\nExit=324,4,356,36\r\n"

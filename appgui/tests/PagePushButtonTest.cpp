@@ -115,7 +115,9 @@ TEST_P(PagePushButtonTest, IsTheSkinsButtonWhereTheLayoutHasItsTemplateAndClicks
   EXPECT_EQ(r.top, 40);
   EXPECT_EQ(r.right - r.left, 100);
 
-  if (COV_UniButton* skin = button.GetSkinButton()) EXPECT_EQ(skin->GetId(), static_cast<int>(kButtonId));
+  if (COV_UniButton* skin = button.GetSkinButton()) {
+    EXPECT_EQ(skin->GetId(), static_cast<int>(kButtonId));
+  }
   EXPECT_EQ(::GetDlgCtrlID(hwnd), static_cast<int>(kButtonId));
   // A real click tells the page, once.
   ClickOn(hwnd);
