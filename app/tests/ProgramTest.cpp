@@ -1050,10 +1050,11 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
   // The bar above the list: the search field, "x", "Liste", "Cover",
   // "Filter", "Panorama" and "Touch" in a row above the list. The search
   // field is the first light run of 100 pixels or more. Over the rows it
-  // spans, runs of light columns are the field, the "x" box, and the
-  // radios' and the check box's marks (at least 10 rows high and 8 to 14
-  // columns wide, where a caption's letters are lower) beside their
-  // captions; "Liste" is the third field, "Panorama" the sixth.
+  // spans, runs of light columns are the field and the radios' and the
+  // check box's marks (at least 10 rows high and 8 to 14 columns wide,
+  // where a caption's letters are lower) beside their captions; the "x" is
+  // the skin's dark button, its letter no mark. "Liste" is the second
+  // field, "Panorama" the fifth.
   auto isLight = [](long c) {
     return c >= 0 && ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 180 && (c & 0xFF) > 180;
   };
@@ -1100,18 +1101,18 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
       top = std::min(top, high);
       bottom = std::max(bottom, low);
     }
-    if (fields.size() == 7) barY = (fieldTop + fieldBottom) / 2;
+    if (fields.size() == 6) barY = (fieldTop + fieldBottom) / 2;
   }
   std::string found;
   for (const auto& [from, to] : fields) found += " " + std::to_string(from) + "-" + std::to_string(to);
-  ASSERT_GT(barY, 0) << "no bar of seven fields above the list (rows " << fieldTop << " to " << fieldBottom
+  ASSERT_GT(barY, 0) << "no bar of six fields above the list (rows " << fieldTop << " to " << fieldBottom
                      << ", fields" << found << "); see " << png;
   auto click = [&](int field) {
     const int x = (fields[static_cast<size_t>(field)].first + fields[static_cast<size_t>(field)].second) / 2;
     RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(barY)});
     RunTool({"xdotool", "click", "1"});
   };
-  click(5);
+  click(4);
   // Before its first use the view greets: "Panorama jetzt starten" (the
   // right one of its two buttons at the bottom) goes on without the
   // analysis.
@@ -1289,7 +1290,7 @@ TEST_F(Program, PanoramaOnTheLibraryPageOpensTheThreeDViewAndListBringsTheTitles
     EXPECT_GE(changed, 2000) << "the song-size fader did not grow the squares; see " << grown;
   }
   // "Liste" shows the titles again.
-  click(2);
+  click(1);
   const std::string after = sonvera::testing::ScreenshotPath("panorama-program-after.png");
   rows = -1;
   for (int i = 0; i < 40 && rows != kTitles; ++i) {
