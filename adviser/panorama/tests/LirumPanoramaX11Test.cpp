@@ -1379,7 +1379,10 @@ TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
       EXPECT_NEAR(movement.GetCurrentPosition().x, minimum.x + (maximum.x - minimum.x) * 0.75f, 0.08f);
       EXPECT_NEAR(movement.GetCurrentPosition().y, start.y, 0.08f);
       EXPECT_GT(minimap.GetViewport().left, startFrame.left + 10) << "the frame went right";
-      EXPECT_FALSE(view.GetInputManager().IsInteractionActive()) << "the move ended with the button";
+      // The release comes after the last move; the camera may already stand
+      // when it has not been handled yet.
+      EXPECT_TRUE(PumpUntil([&] { return !view.GetInputManager().IsInteractionActive(); }))
+          << "the move did not end with the button";
       // The first song went off the view's left edge; the other two show.
       std::vector<SongOnScreen> moved;
       ASSERT_TRUE(PumpUntil([&] {
