@@ -64,6 +64,7 @@
 #include "scanning/MediaScanEngine.h"
 #include "scanning/OvVelquin.h"
 #include "app/DirectVideoInstall.h"
+#include "app/VideoTrackDialogInstall.h"
 #include "app/VideoLayer.h"
 #include "app/MediaExchangeHook.h"
 #include "app/ObsoleteAnalyses.h"
@@ -111,6 +112,7 @@ void RemoveProgramConnections() {
   RemoveWebradioStationUpdateHost();
   RemoveWebradioJobs();
   RemoveWebStreamDecoders();
+  SetVideoDlgTrackSource(nullptr);
   RemovePlayEngine();
   SetDSDeviceDetailsOpener(nullptr);
   SetAudioOptionsEngineSource(nullptr);
@@ -273,6 +275,9 @@ int main(int argc, char** argv) {
   // Video files on the decks play through the direct-video thread into the
   // video windows.
   InstallDirectVideo();
+  // "Videospur bearbeiten..." edits the video track of the deck the video
+  // engine follows.
+  InstallVideoTrackDialog();
   // The main window's equaliser toggle opens the effects page.
   SetEffectsWindowToggle(&ToggleEffectsWindow, &IsEffectsWindowShown);
   // Records whose tags were written are stored in the library the start-up

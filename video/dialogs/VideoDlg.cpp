@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "config/RegistrySettings.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/vfw/Vfw.h"
 #include "platform/win32/commctrl/Trackbar.h"
@@ -27,6 +28,7 @@ const wchar_t kPreviewClass[] = L"SonveraVideoDlgPreview";
 std::atomic<int> g_openDialogs{0};
 std::atomic<bool> g_dialogOpen{false};
 std::atomic<VideoDlgFileChooser> g_chooser{nullptr};
+std::atomic<VideoDlgTrackSource> g_trackSource{nullptr};
 // The shared background brush of the open dialogs (0xA8B2BC).
 std::mutex g_brushLock;
 HBRUSH g_brush = nullptr;
@@ -166,17 +168,24 @@ CVideoDlgTrack& ProgramVideoTrack() {
   return *track;
 }
 
+VideoDlgTrackSource SetVideoDlgTrackSource(VideoDlgTrackSource source) { return g_trackSource.exchange(source); }
+
 INT_PTR RunVideoTrackDialog(const wchar_t* videoFolder, short videoSlot, CWnd* parent) {
-  CVideoDlgTrack& track = ProgramVideoTrack();
+  const VideoDlgTrackSource source = g_trackSource.load();
+  std::unique_ptr<IVideoDlgTrack> deckTrack = source != nullptr ? source(videoSlot) : nullptr;
+  IVideoDlgTrack& track = deckTrack != nullptr ? *deckTrack : ProgramVideoTrack();
   // Without a folder the dialog starts where the last file came from.
   static std::wstring lastFolder;
   const std::wstring folder = videoFolder != nullptr && *videoFolder != 0 ? videoFolder : lastFolder;
-  CVideoDlg dialog(track.Block(), folder.c_str(), videoSlot, &track, parent);
+  SVideoTrackParams block;
+  track.ReadBlock(block);
+  CVideoDlg dialog(block, folder.c_str(), videoSlot, &track, parent);
   const INT_PTR result = dialog.DoModal();
   lastFolder = dialog.GetVideoFolder();
   if (result == IDOK) {
-    dialog.GetTrackParams(track.Block());
+    dialog.GetTrackParams(block);
     if (track.GetTempo() < 20.0) track.SetTempo(120.0);
+    track.WriteBlock(block, dialog.LoadedVideo());
   }
   return result;
 }
@@ -379,6 +388,7 @@ BOOL CVideoDlg::OnInitDialog() {
 void CVideoDlg::LoadVideoFile(const std::wstring& path) {
   if (path.empty() || m_track == nullptr) return;
   m_hasVideo = 1;
+  m_loadedVideo = true;
   m_track->SetFile(path);
   if (LowerExtension(path) != L".mpg") {
     if (ProbeAviFile(path.c_str()) != 0) {
@@ -738,17 +748,28 @@ bool EditStreamAddress(std::wstring& url, CWnd* parent) {
 
 namespace {
 std::mutex g_urlLock;
-std::wstring g_streamUrl;
+
+// The stored address, read from the user's settings at its first use.
+CRegString& StreamUrlSetting() {
+  static CRegString* setting = [] {
+    auto* s = new CRegString(L"VideoEngine", L"StreamURL", L"", CJorvoDRBase::ePerUser);  // lives for the process
+    s->Load();
+    return s;
+  }();
+  return *setting;
+}
 }  // namespace
 
 std::wstring GetVideoStreamUrl() {
   std::lock_guard<std::mutex> hold(g_urlLock);
-  return g_streamUrl;
+  return static_cast<const wchar_t*>(StreamUrlSetting());
 }
 
 void SetVideoStreamUrl(const std::wstring& url) {
   std::lock_guard<std::mutex> hold(g_urlLock);
-  g_streamUrl = url;
+  CRegString& setting = StreamUrlSetting();
+  setting = url.c_str();
+  setting.Store();
 }
 
 bool EditVideoStreamAddress(CWnd* parent) {

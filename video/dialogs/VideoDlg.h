@@ -63,11 +63,23 @@ class IVideoDlgTrack {
   // cannot.
   virtual bool LoadMpeg(const std::wstring&) { return false; }
   virtual void ReleaseVideo() {}
+  // The track's video block the dialog starts from, and the edited block
+  // the main window's command hands back after OK (`loaded`: a file was
+  // loaded in the dialog).
+  virtual void ReadBlock(SVideoTrackParams&) {}
+  virtual void WriteBlock(const SVideoTrackParams&, bool /*loaded*/) {}
 };
 
-// A track of the dialog's own: the program's video track until the
-// arrangement's tracks carry AVI tables (the main window's command edits
-// it; its block, streams and file live for the process).
+// What the main window's command edits: the track of video slot `slot` of
+// the deck the video engine follows, made by the program for one run of
+// the dialog. Null, or a source that answers null (no deck), leaves the
+// command with the program's own track.
+using VideoDlgTrackSource = std::unique_ptr<IVideoDlgTrack> (*)(short slot);
+VideoDlgTrackSource SetVideoDlgTrackSource(VideoDlgTrackSource source);
+
+// A track of the dialog's own: the program's video track, which the main
+// window's command edits while no deck is there to edit (its block,
+// streams and file live for the process).
 class CVideoDlgTrack : public IVideoDlgTrack {
  public:
   ~CVideoDlgTrack() override;
@@ -89,6 +101,8 @@ class CVideoDlgTrack : public IVideoDlgTrack {
   SAviTable& GetAviTable() override { return m_table; }
   SAviTrackParams& GetAviTrack() override { return m_avi; }
   void ReleaseVideo() override;
+  void ReadBlock(SVideoTrackParams& out) override { out = m_block; }
+  void WriteBlock(const SVideoTrackParams& in, bool) override { m_block = in; }
   SVideoTrackParams& Block() { return m_block; }
   int GetLowNote() const { return m_low; }
   int GetHighNote() const { return m_high; }
@@ -103,8 +117,9 @@ class CVideoDlgTrack : public IVideoDlgTrack {
   std::wstring m_path, m_title;
 };
 CVideoDlgTrack& ProgramVideoTrack();
-// The main window's video-track command: the dialog for the program's video
-// track; on OK the edited block is kept (a tempo below 20 becomes 120).
+// The main window's video-track command: the dialog for the track the
+// installed source gives (else the program's own); on OK the edited block
+// goes back into the track (a tempo below 20 becomes 120).
 INT_PTR RunVideoTrackDialog(const wchar_t* videoFolder, short videoSlot, CWnd* parent);
 
 // Chooses the file "AVI laden..." loads (the open dialog by default); an
@@ -147,6 +162,8 @@ class CVideoDlg : public CJorvoDlg {
   void ResetEffects();
   // The frame the preview shows.
   LONG GetPreviewFrame() const { return m_previewFrame; }
+  // A file was loaded into the track while the dialog was open.
+  bool LoadedVideo() const { return m_loadedVideo; }
   bool IsAnimating() const { return (static_cast<uint32_t>(m_params.Get(SVideoTrackParams::kStateFlags)) & kAnimating) != 0; }
   // The root note's text: " C" … " B" with the octave (note / 12 − 2).
   static std::wstring RootNoteText(int note);
@@ -192,6 +209,7 @@ class CVideoDlg : public CJorvoDlg {
   int m_velocity = 0;
   int m_initialising = 1;
   int m_redrawTicks = 0;
+  bool m_loadedVideo = false;
   HWND m_preview = nullptr;
   LONG m_previewFrame = 0;
   BITMAPINFOHEADER* m_picture = nullptr;
@@ -213,8 +231,10 @@ class CVideoConfigStreamingDlg : public CJorvoDlg {
 // Shows the streaming configuration with `url`; takes its address back only
 // on OK. True when it was taken.
 bool EditStreamAddress(std::wstring& url, CWnd* parent = nullptr);
-// The engine's internet video stream address (empty at start) and its
-// configuration command.
+// The engine's internet video stream address and its configuration
+// command. The address is the user's setting "VideoEngine"/"StreamURL"
+// (empty by default): a confirmed address is stored at once and shown
+// again at the next start.
 std::wstring GetVideoStreamUrl();
 void SetVideoStreamUrl(const std::wstring& url);
 bool EditVideoStreamAddress(CWnd* parent);

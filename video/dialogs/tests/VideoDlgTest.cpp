@@ -3,7 +3,8 @@
 // thousands separators, a region spin switching the jump on, the root
 // note, an AVI loaded through the chooser (flags, frames from ffprobe,
 // Cancel locked for a track that had one), the block handed back on OK;
-// and the streaming address dialog's OK and Cancel.
+// and the streaming address dialog's OK and Cancel; the engine's address
+// kept in the user's settings and shown again.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "config/RegistrySettings.h"
+#include "config/detail/SettingsIni.h"
 #include "platform/mfc/AfxWin.h"
 #include "platform/mfc/tests/DialogTestSupport.h"
 #include "platform/testing/TestEnv.h"
@@ -411,6 +414,47 @@ TEST_F(VideoDlgTest, TheStreamAddressIsTakenOnlyOnOk) {
     EXPECT_EQ(caption, L"Konfiguration des Internet Video Streamings");
     EXPECT_EQ(url, c.after);
   }
+}
+
+TEST_F(VideoDlgTest, TheEnginesStreamAddressIsTheUsersSettingAndShowsAgain) {
+  std::filesystem::create_directories(Root());
+  const std::wstring ini = Win(Root() + "/user-stream.ini");
+  settings_detail::SetSettingsIniPathsForTesting(ini, L"");
+  auto stored = [] {
+    CRegString setting(L"VideoEngine", L"StreamURL", L"-unset-", CJorvoDRBase::ePerUser);
+    setting.Load();
+    return std::wstring(static_cast<const wchar_t*>(setting));
+  };
+  SetVideoStreamUrl(L"http://old/stream");
+  EXPECT_EQ(stored(), L"http://old/stream");
+  struct SCase {
+    const char* name;
+    const wchar_t* typed;
+    UINT key;
+    const wchar_t* after;
+  };
+  const SCase cases[] = {
+      {"a new address confirmed", L"http://127.0.0.1:8080/live", VK_RETURN, L"http://127.0.0.1:8080/live"},
+      {"cancel after editing", L"http://elsewhere/", VK_ESCAPE, L"http://127.0.0.1:8080/live"},
+      {"an empty address confirmed", L"", VK_RETURN, L""},
+  };
+  std::wstring before = L"http://old/stream";
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owner owner;
+    std::wstring shown;
+    owner.Steps({[&](HWND d) {
+      shown = TextOf(Item(d, CVideoConfigStreamingDlg::kUrlEdit));
+      ::SetWindowTextW(Item(d, CVideoConfigStreamingDlg::kUrlEdit), c.typed);
+      Press(c.key);
+    }});
+    EXPECT_EQ(EditVideoStreamAddress(owner.wnd()), c.key == VK_RETURN);
+    EXPECT_EQ(shown, before) << "the dialog does not show the stored address";
+    EXPECT_EQ(GetVideoStreamUrl(), c.after);
+    EXPECT_EQ(stored(), c.after);
+    before = c.after;
+  }
+  settings_detail::SetSettingsIniPathsForTesting(L"", L"");
 }
 
 }  // namespace
