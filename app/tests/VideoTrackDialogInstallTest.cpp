@@ -4,7 +4,9 @@
 // the dialog plays in the deck's track after OK (its pictures judged
 // against ffmpeg's); Cancel leaves the deck as it was; "AVI entfernen"
 // releases the track; MPEG files go through the MPEG examiner; the deck's
-// trigger words survive the dialog's block.
+// trigger words survive the dialog's block; a deck that shows its file
+// through a direct-video player offers that file as the first slot's clip
+// and gives the player up for the track the dialog changed.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -33,6 +35,7 @@
 #include "playback/PlayEngine.h"
 #include "playback/SetupInfo.h"
 #include "video/PackedPicture.h"
+#include "video/direct/IDirectVideo.h"
 #include "video/files/AviTracks.h"
 
 namespace {
@@ -84,6 +87,37 @@ std::vector<int> DecodedColour(const std::string& clip) {
   return {uint8_t(r.out[0]), uint8_t(r.out[1]), uint8_t(r.out[2])};
 }
 
+// A direct-video player that opens everything and shows nothing.
+int g_livePlayers = 0;
+class CQuietPlayer final : public IDirectVideo {
+ public:
+  CQuietPlayer() { ++g_livePlayers; }
+  ~CQuietPlayer() override { --g_livePlayers; }
+  HRESULT InitVideoStream(const std::wstring&) override { return S_OK; }
+  HRESULT GetStreamInfo(SDirectVideoStreamInfo*) override { return E_FAIL; }
+  std::wstring GetVideofilePath() override { return {}; }
+  int InvalidateDirect() override { return 0; }
+  int SetHwnd(HWND) override { return 0; }
+  HWND GetHwnd() override { return nullptr; }
+  int Start() override { return 1; }
+  int Pause() override { return 1; }
+  int Stop() override { return 1; }
+  int SetPosition(int64_t) override { return 1; }
+  int SetFastPlay(int) override { return 1; }
+  int SetPlaybackRate(double) override { return 1; }
+  double GetCurrentPositionInPercent() override { return 0.0; }
+  void SetVolume(float) override {}
+  int SetPositions(int64_t, int64_t) override { return 1; }
+  int GetFileLenInSamples() override { return 44100 * 6; }
+  int IsNotInUse() override { return 0; }
+  int GetUnusedBorders(RECT* client, RECT* picture) override {
+    *client = RECT{0, 0, 64, 48};
+    *picture = RECT{0, 0, 64, 48};
+    return 1;
+  }
+};
+std::unique_ptr<IDirectVideo> MakeQuietPlayer() { return std::make_unique<CQuietPlayer>(); }
+
 class VideoTrackDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -112,6 +146,7 @@ class VideoTrackDialogTest : public ::testing::Test {
     SetAviErrorBox(previousBox_);
     s_deck = nullptr;
     deck_.reset();
+    CJorvoSetup::SetDirectVideoFactory(nullptr);
     SetPlayEngine(nullptr);
     engine_.reset();
     clock_.reset();
@@ -350,6 +385,45 @@ TEST_F(VideoTrackDialogTest, TheSecondSlotEditsTrackSeventeen) {
   EXPECT_EQ(TrackField<int32_t>(17, CSetupInfo::tKeyLow), 72);
   EXPECT_EQ(TrackField<int32_t>(17, CSetupInfo::tBaseNote), 83);
   EXPECT_EQ(TrackField<int32_t>(17, CSetupInfo::tType), CSetupInfo::eTypeVideo);
+}
+
+TEST_F(VideoTrackDialogTest, ADeckInDirectVideoModeOffersItsFileAndGivesThePlayerUpForAChangedTrack) {
+  const std::string a = MakeClip("direct.avi", "0x3CA05A", "mjpeg"), b = MakeClip("instead.avi", "0xB43C78", "mjpeg");
+  CJorvoSetup::SetDirectVideoFactory(&MakeQuietPlayer);
+  enum class EEnd { kCancel, kRemove, kLoad };
+  struct SCase {
+    const char* name;
+    EEnd end;
+    bool videoModeAfter;
+    bool trackOpenAfter;
+  };
+  const SCase cases[] = {{"Cancel", EEnd::kCancel, true, false},
+                         {"AVI entfernen, OK", EEnd::kRemove, false, false},
+                         {"another clip, OK", EEnd::kLoad, false, true}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Load(a));
+    ASSERT_TRUE(deck_->IsVideoMode());
+    ASSERT_FALSE(deck_->IsVideoTrackOpen(16));
+    g_choice = Win(b);
+    std::wstring opened;
+    LRESULT faderMax = 0;
+    std::vector<std::function<void(HWND)>> steps{[&](HWND d) {
+      opened = TextOf(d);
+      faderMax = ::SendMessageW(Item(d, CVideoDlg::kFader), TBM_GETRANGEMAX, 0, 0);
+      if (c.end == EEnd::kCancel) Click(d, IDCANCEL);
+      if (c.end == EEnd::kRemove) Click(d, CVideoDlg::kRemove);
+      if (c.end == EEnd::kLoad) Click(d, CVideoDlg::kLoad);
+    }};
+    if (c.end != EEnd::kCancel) steps.push_back([&](HWND d) { Click(d, IDOK); });
+    Run(1, steps);
+    EXPECT_EQ(opened, L"Videodialog Video: direct.avi");
+    EXPECT_EQ(faderMax, ProbeFrames(a) - 1) << "the preview does not show the player's file";
+    EXPECT_EQ(deck_->IsVideoMode(), c.videoModeAfter);
+    EXPECT_EQ(g_livePlayers, c.videoModeAfter ? 1 : 0);
+    EXPECT_EQ(deck_->IsVideoTrackOpen(16), c.trackOpenAfter);
+    if (c.trackOpenAfter) EXPECT_TRUE(Near(TrackColour(), DecodedColour(b)));
+  }
 }
 
 TEST(VideoTrackDialogSource, WithoutAPlayerThereIsNoDeckTrack) {
