@@ -180,7 +180,13 @@ void CDeckVideoDlgTrack::WriteBlock(const SVideoTrackParams& block, bool loaded)
     m_deck.SetTrack(n, record.data(), m_chosen.c_str());
     return;
   }
-  std::memcpy(at, record.data(), record.size());
+  // The track plays on: only the edited fields are written, so that what
+  // the deck wrote into the record meanwhile stays.
+  std::memcpy(at + kBlockOffset, edited, kDeckStateFrom);
+  std::memcpy(at + kBlockOffset + kDeckStateTo, edited + kDeckStateTo, SVideoTrackParams::kBytes - kDeckStateTo);
+  for (const int field : {int(CSetupInfo::tTempo), int(CSetupInfo::tKeyLow), int(CSetupInfo::tKeyHigh),
+                          int(CSetupInfo::tBaseNote)})
+    std::memcpy(at + field, record.data() + field, 4);
   if (remove && !m_videoMode) {
     m_deck.ResetVideoTracks(n, n);
     c->ReleaseSlots(n, n);
