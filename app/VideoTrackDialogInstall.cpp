@@ -1,6 +1,7 @@
 #include "app/VideoTrackDialogInstall.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <vector>
@@ -69,6 +70,7 @@ CDeckVideoDlgTrack::CDeckVideoDlgTrack(CJorvoSetup& deck, int track) : m_deck(de
   CContentRef c(deck);
   if (!c) return;
   const int n = m_track;
+  m_song = static_cast<const wchar_t*>(c->GetOwnPath());
   m_tempo = c->GetTrack<float>(n, CSetupInfo::tTempo);
   m_low = c->GetTrack<int32_t>(n, CSetupInfo::tKeyLow);
   m_high = c->GetTrack<int32_t>(n, CSetupInfo::tKeyHigh);
@@ -149,6 +151,12 @@ void CDeckVideoDlgTrack::ReadBlock(SVideoTrackParams& out) {
 void CDeckVideoDlgTrack::WriteBlock(const SVideoTrackParams& block, bool loaded) {
   CContentRef c(m_deck);
   if (!c) return;
+  // Another song came onto the deck while the dialog was open (the player
+  // goes on meanwhile): the edits were of the track that is gone.
+  if (std::wstring(static_cast<const wchar_t*>(c->GetOwnPath())) != m_song) {
+    std::fprintf(stderr, "video track dialog: the deck's song changed, the edited track is not written\n");
+    return;
+  }
   const int n = m_track;
   uint8_t* at = c->Record() + CSetupInfo::TrackOffset(n, 0);
   std::vector<uint8_t> record(at, at + CSetupInfo::kTrackBytes);

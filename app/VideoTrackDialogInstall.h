@@ -8,7 +8,8 @@
 // an AVI table of its own, and the deck's track changes only on OK (the
 // block, tempo and notes; a clip chosen in the dialog is opened in the
 // track; "AVI entfernen" releases the track's clip). Cancel leaves the
-// deck as it was. MPEG files are checked with the MPEG examiner and play
+// deck as it was, and so does OK when another song came onto the deck
+// meanwhile. MPEG files are checked with the MPEG examiner and play
 // in the track through the deck's frame source, as AVI files do.
 
 #include <memory>
@@ -62,6 +63,8 @@ class CDeckVideoDlgTrack : public IVideoDlgTrack {
   // The track's clip when the dialog opened, and the one chosen in it.
   std::wstring m_path;
   std::wstring m_chosen;
+  // The deck's song when the dialog opened.
+  std::wstring m_song;
   bool m_hadVideo = false;
   bool m_chosenIsAvi = false;  // the chosen file has an AVI video stream
   bool m_mpeg = false;     // the clip shown is an MPEG file

@@ -387,6 +387,24 @@ TEST_F(VideoTrackDialogTest, TheSecondSlotEditsTrackSeventeen) {
   EXPECT_EQ(TrackField<int32_t>(17, CSetupInfo::tType), CSetupInfo::eTypeVideo);
 }
 
+TEST_F(VideoTrackDialogTest, ASongLoadedMeanwhileIsNotOverwrittenOnOk) {
+  const std::string a = MakeClip("before.avi", "0x3CA05A", "mjpeg"), next = MakeClip("next.avi", "0x2846C8", "mjpeg");
+  const std::string chosen = MakeClip("chosen.avi", "0xB43C78", "mjpeg");
+  ASSERT_TRUE(Load(a));
+  g_choice = Win(chosen);
+  bool loaded = false;
+  ASSERT_EQ(Run(1, {[&](HWND d) { Click(d, CVideoDlg::kLoad); },
+                    [&](HWND d) {
+                      // The player moves on to the next title while the dialog is open.
+                      loaded = Load(next);
+                      Click(d, IDOK);
+                    }}),
+            IDOK);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(SlotPath(16), Win(next));
+  EXPECT_TRUE(Near(TrackColour(), DecodedColour(next))) << "the dialog's clip went into the next song's track";
+}
+
 TEST_F(VideoTrackDialogTest, ADeckInDirectVideoModeOffersItsFileAndGivesThePlayerUpForAChangedTrack) {
   const std::string a = MakeClip("direct.avi", "0x3CA05A", "mjpeg"), b = MakeClip("instead.avi", "0xB43C78", "mjpeg");
   CJorvoSetup::SetDirectVideoFactory(&MakeQuietPlayer);
