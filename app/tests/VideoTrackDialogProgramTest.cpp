@@ -148,14 +148,12 @@ TEST(AppProgram, VideoTrackDialogEditsTheDecksClipAndTheStreamAddressIsKept) {
   EXPECT_TRUE(previewed) << "the preview shows " << preview[0] << "," << preview[1] << "," << preview[2];
 
   // "AVI laden..." with the second clip typed into the open dialog.
-  const size_t before = sonvera::testing::XTopLevels().size();
   place.ClickItem(230, 7, 72, 14);
   bool chooser = false;
   for (int i = 0; i < 100 && !chooser; ++i) {
     chooser = apptest::FindTopLevel("Videodatei laden", 0, nullptr);
     if (!chooser) Sleep(100);
   }
-  (void)before;
   apptest::Shot("video-track-dialog-chooser.png");
   ASSERT_TRUE(chooser) << "\"AVI laden...\" showed no open dialog";
   Sleep(500);
