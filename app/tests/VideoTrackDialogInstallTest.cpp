@@ -440,7 +440,9 @@ TEST_F(VideoTrackDialogTest, ADeckInDirectVideoModeOffersItsFileAndGivesThePlaye
     EXPECT_EQ(deck_->IsVideoMode(), c.videoModeAfter);
     EXPECT_EQ(g_livePlayers, c.videoModeAfter ? 1 : 0);
     EXPECT_EQ(deck_->IsVideoTrackOpen(16), c.trackOpenAfter);
-    if (c.trackOpenAfter) EXPECT_TRUE(Near(TrackColour(), DecodedColour(b)));
+    if (c.trackOpenAfter) {
+      EXPECT_TRUE(Near(TrackColour(), DecodedColour(b)));
+    }
   }
 }
 
