@@ -1496,6 +1496,24 @@ void CLirumAdviserCtrl::CLirumAdviserViewBlock::HandlePointer(const RECT& r, POI
   }
 }
 
+CLirumAdviserCtrl::CLirumAdviserViewBlock::STipPlace CLirumAdviserCtrl::CLirumAdviserViewBlock::PlaceTip(
+    const RECT& r, int lineTop, SIZE line, int visibleWidth) const {
+  CLirumAdviserCtrl& c = *owner;
+  const int x = r.left + c.m_layout.xStartText;
+  const int top = r.top + lineTop;
+  POINT corner{x, top};
+  c.ClientToScreen(&corner);
+  STipPlace place{RECT{corner.x, corner.y, corner.x + line.cx, corner.y + line.cy}, -1};
+  if (x + line.cx > r.right || visibleWidth >= 0) {
+    // A cut line's tip reaches beyond the block; the pointer counts as over
+    // it only up to the block's (or the strip's) right edge.
+    POINT edge{visibleWidth >= 0 ? r.left + visibleWidth : r.right, top};
+    c.ClientToScreen(&edge);
+    place.rightLimit = edge.x;
+  }
+  return place;
+}
+
 bool CLirumAdviserCtrl::CLirumAdviserViewBlock::OnTitleArea(const RECT& r, int event, int visibleWidth) {
   CLirumAdviserCtrl& c = *owner;
   const size_t index = static_cast<size_t>(this - c.m_blocks.data());
@@ -1509,19 +1527,8 @@ bool CLirumAdviserCtrl::CLirumAdviserViewBlock::OnTitleArea(const RECT& r, int e
     return false;
   }
   if (!c.m_pTip || c.m_pTip->IsShown()) return false;
-  const int top = r.top + c.m_layout.yTitle;
-  POINT corner{x, top};
-  c.ClientToScreen(&corner);
-  const RECT text{corner.x, corner.y, corner.x + lines.titleWidth, corner.y + lines.titleHeight};
-  int rightLimit = -1;
-  if (cut || visibleWidth >= 0) {
-    // A cut line's tip reaches beyond the block; the pointer counts as over
-    // it only up to the block's (or the strip's) right edge.
-    POINT edge{visibleWidth >= 0 ? r.left + visibleWidth : r.right, top};
-    c.ClientToScreen(&edge);
-    rightLimit = edge.x;
-  }
-  if (c.m_pTip->SetFileText(BlockTitle(*record), record, text, rightLimit)) c.m_pTip->Show(true);
+  const STipPlace place = PlaceTip(r, c.m_layout.yTitle, SIZE{lines.titleWidth, lines.titleHeight}, visibleWidth);
+  if (c.m_pTip->SetFileText(BlockTitle(*record), record, place.text, place.rightLimit)) c.m_pTip->Show(true);
   return false;
 }
 
@@ -1539,19 +1546,10 @@ bool CLirumAdviserCtrl::CLirumAdviserViewBlock::OnArtistArea(const RECT& r, int 
     return false;
   }
   if (!c.m_pTip || c.m_pTip->IsShown()) return false;
-  const int top = r.top + c.m_layout.yArtist;
-  POINT corner{x, top};
-  c.ClientToScreen(&corner);
-  const RECT text{corner.x, corner.y, corner.x + lines.artistWidth, corner.y + lines.artistHeight};
-  int rightLimit = -1;
-  if (cut || visibleWidth >= 0) {
-    POINT edge{visibleWidth >= 0 ? r.left + visibleWidth : r.right, top};
-    c.ClientToScreen(&edge);
-    rightLimit = edge.x;
-  }
+  const STipPlace place = PlaceTip(r, c.m_layout.yArtist, SIZE{lines.artistWidth, lines.artistHeight}, visibleWidth);
   OvOSAL::OvString line;
   line.Format(kTextArtistLine, static_cast<const wchar_t*>(artist));
-  if (c.m_pTip->SetArtistText(line, artist, text, rightLimit)) c.m_pTip->Show(true);
+  if (c.m_pTip->SetArtistText(line, artist, place.text, place.rightLimit)) c.m_pTip->Show(true);
   return false;
 }
 

@@ -125,6 +125,15 @@ class CLirumAdviserCtrl : public CStatic {
     // hand cursor.
     bool OnTitleArea(const RECT& rect, int event, int visibleWidth);
     bool OnArtistArea(const RECT& rect, int event, int visibleWidth);
+    // The tip of a text line of the block at `rect`: the line's rectangle
+    // on the screen (the line `lineTop` below the block's top, `line` its
+    // size) and the pointer's right limit on the screen, -1 when the whole
+    // line shows.
+    struct STipPlace {
+      RECT text;
+      int rightLimit;
+    };
+    STipPlace PlaceTip(const RECT& rect, int lineTop, SIZE line, int visibleWidth) const;
     bool OnPlayButton(int event);
     bool ToggleFavourite(int event);
     void TrackSimilarityHover(int event);

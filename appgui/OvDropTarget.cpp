@@ -91,6 +91,22 @@ COvDataObject_Jorvo* COvDataObject_Jorvo::FromDataObject(IDataObject* data) {
   return it != Live().end() ? it->second : nullptr;
 }
 
+COvSourceDragData_Jorvo::COvSourceDragData_Jorvo(COvDataSource* source) : m_pSource(source) {
+  m_pSource->CacheFormats();
+  IEnumFORMATETC* formats = nullptr;
+  if (SUCCEEDED(m_pSource->GetInterface()->EnumFormatEtc(DATADIR_GET, &formats)) && formats != nullptr) {
+    FORMATETC format{};
+    while (formats->Next(1, &format, nullptr) == S_OK) DelayRenderData(format.cfFormat, &format);
+    formats->Release();
+  }
+}
+
+COvSourceDragData_Jorvo::~COvSourceDragData_Jorvo() { m_pSource->ExternalRelease(); }
+
+BOOL COvSourceDragData_Jorvo::OnRenderData(LPFORMATETC format, LPSTGMEDIUM medium) {
+  return SUCCEEDED(m_pSource->GetInterface()->GetData(format, medium)) ? TRUE : FALSE;
+}
+
 LONG COvDataObject_Jorvo::AddRef() { return static_cast<LONG>(ExternalAddRef()); }
 
 LONG COvDataObject_Jorvo::Release() { return static_cast<LONG>(ExternalRelease()); }

@@ -75,6 +75,20 @@ class COvDataObject_Jorvo : public COleDataSource, public COvDataObject {
   std::unique_ptr<CFileInfoArray> m_pFileInfos;
 };
 
+// The data of a list's drag over the list's data source: it offers the
+// source's formats, rendered from the source when a receiver asks. It takes
+// over one reference of the source and gives it back when it goes.
+class COvSourceDragData_Jorvo : public COvDataObject_Jorvo {
+ public:
+  explicit COvSourceDragData_Jorvo(COvDataSource* source);
+  ~COvSourceDragData_Jorvo() override;
+  BOOL OnRenderData(LPFORMATETC format, LPSTGMEDIUM medium) override;
+  COvDataSource* GetSource() const { return m_pSource; }
+
+ private:
+  COvDataSource* m_pSource;  // counted
+};
+
 class IJorvoListDropHandler {
  public:
   virtual LONG AddRef() = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "images/CoverImaging.h"
+#include "online/transfer/OrvelHttpTransfer.h"
 #include "platform/win32/base/Text.h"
 #include "platform/win32/files/FileApi.h"
 #include "platform/win32/files/FileSystem.h"
@@ -79,6 +80,25 @@ std::wstring PathOf(const std::wstring& url) {
   return url.substr(slash, end == std::wstring::npos ? std::wstring::npos : end - slash);
 }
 
+// The picture files a lookup takes.
+const std::vector<std::wstring>& PictureExtensions() {
+  static const std::vector<std::wstring> known{L".jpg", L".jpeg", L".png", L".gif", L".bmp"};
+  return known;
+}
+
+// One fetch of the lookup: at most `maxBytes`, given up after 30 s of
+// silence or on the lookup's cancel flag.
+bool Fetch(const std::wstring& url, const std::wstring& path, std::uint64_t maxBytes,
+           const std::atomic<bool>& cancel, bool picture) {
+  SHttpFetchLimits limits;
+  limits.maxBytes = maxBytes;
+  limits.timeoutMs = 30000;
+  limits.cancel = &cancel;
+  if (picture) limits.extensions = PictureExtensions();
+  COrvelHttpTransfer transfer;
+  return transfer.Fetch(url.c_str(), path, limits) == EHttpFetch::ok;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- fetching
@@ -101,67 +121,6 @@ std::wstring MakeTemporaryFile(const wchar_t* extension) {
     return path;
   }
   return {};
-}
-
-EFetch FetchToFile(const std::wstring& url, const std::wstring& path, std::uint64_t maxBytes,
-                   const std::atomic<bool>* cancel) {
-  if (!CCoverDownloader::IsFetchableURL(url)) return EFetch::refused;
-  HINTERNET session = InternetOpenW(L"sonvera", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  if (session == nullptr) return EFetch::failed;
-  DWORD timeout = 30000;
-  InternetSetOptionW(session, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
-  InternetSetOptionW(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
-  EFetch result = EFetch::failed;
-  HINTERNET request =
-      InternetOpenUrlW(session, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
-  if (request != nullptr) {
-    DWORD status = 0, size = sizeof status;
-    DWORD announced = 0, announcedSize = sizeof announced;
-    const bool known = HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &announced,
-                                      &announcedSize, nullptr) != FALSE;
-    if (HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
-        status == 200) {
-      if (known && announced > maxBytes) {
-        result = EFetch::tooLarge;
-      } else {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-          std::uint64_t total = 0;
-          char buffer[16384];
-          result = EFetch::ok;
-          for (;;) {
-            if (cancel != nullptr && cancel->load()) {
-              result = EFetch::cancelled;
-              break;
-            }
-            DWORD read = 0;
-            if (!InternetReadFile(request, buffer, sizeof buffer, &read)) {
-              result = EFetch::failed;
-              break;
-            }
-            if (read == 0) break;
-            total += read;
-            if (total > maxBytes) {
-              result = EFetch::tooLarge;
-              break;
-            }
-            DWORD written = 0;
-            if (!WriteFile(file, buffer, read, &written, nullptr) || written != read) {
-              result = EFetch::failed;
-              break;
-            }
-          }
-          CloseHandle(file);
-          if (result == EFetch::ok && total == 0) result = EFetch::empty;
-          if (result != EFetch::ok) DeleteFileW(path.c_str());
-        }
-      }
-    }
-    InternetCloseHandle(request);
-  }
-  InternetCloseHandle(session);
-  return result;
 }
 
 }  // namespace covers
@@ -208,27 +167,14 @@ SCoverService CCoverDownloader::GetService() {
   return source != nullptr ? source() : SCoverService{};
 }
 
-bool CCoverDownloader::IsFetchableURL(const std::wstring& url) {
-  const std::wstring lower = Lower(url);
-  size_t hostStart = 0;
-  if (lower.rfind(L"http://", 0) == 0)
-    hostStart = 7;
-  else if (lower.rfind(L"https://", 0) == 0)
-    hostStart = 8;
-  else
-    return false;
-  if (url.size() <= hostStart || url[hostStart] == L'/' || url[hostStart] == L':') return false;
-  for (wchar_t c : url)
-    if (c <= 0x20 || c == 0x7F) return false;
-  return true;
-}
+bool CCoverDownloader::IsFetchableURL(const std::wstring& url) { return COrvelHttpTransfer::IsWebAddress(url); }
 
 std::wstring CCoverDownloader::PictureExtensionOf(const std::wstring& url) {
   const std::wstring path = Lower(PathOf(url));
   const size_t dot = path.rfind(L'.');
   if (dot == std::wstring::npos || path.find(L'/', dot) != std::wstring::npos) return {};
   const std::wstring extension = path.substr(dot);
-  for (const wchar_t* known : {L".jpg", L".jpeg", L".png", L".gif", L".bmp"})
+  for (const std::wstring& known : PictureExtensions())
     if (extension == known) return extension;
   return {};
 }
@@ -291,8 +237,7 @@ void CCoverDownloader::Run() {
     Report(eNoCover);
     return;
   }
-  const covers::EFetch fetched = covers::FetchToFile(query, answer, kMaxAnswerBytes, &m_bCancel);
-  if (fetched == covers::EFetch::ok) {
+  if (Fetch(query, answer, kMaxAnswerBytes, m_bCancel, false)) {
     Report(eLoading);
     if (!ParseAnswer(answer) && !IsCancelled()) Report(eNoCover);
   } else if (!IsCancelled()) {
@@ -319,7 +264,7 @@ bool CCoverDownloader::ParseAnswer(const std::wstring& answerFile) {
   if (extension.empty() || !IsFetchableURL(m_pictureUrl)) return false;
   const std::wstring picture = covers::MakeTemporaryFile(extension.c_str());
   if (picture.empty()) return false;
-  if (covers::FetchToFile(m_pictureUrl, picture, kMaxCoverBytes, &m_bCancel) != covers::EFetch::ok) {
+  if (!Fetch(m_pictureUrl, picture, kMaxCoverBytes, m_bCancel, true)) {
     DeleteFileW(picture.c_str());
     return false;
   }

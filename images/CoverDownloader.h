@@ -131,13 +131,6 @@ class CCoverDownloader : public CListenerAccu<ICoverDownloaderEvents> {
 };
 
 namespace covers {
-// How a fetch ended.
-enum class EFetch { ok, refused, failed, tooLarge, empty, cancelled };
-// Fetches an http(s) address into a new file at `path`: a status other
-// than 200, a body above `maxBytes` (announced or delivered), a transfer
-// error or `cancel` leave no file.
-EFetch FetchToFile(const std::wstring& url, const std::wstring& path, std::uint64_t maxBytes,
-                   const std::atomic<bool>* cancel);
 // A new, empty file in the temporary folder with that extension; empty
 // when none could be made.
 std::wstring MakeTemporaryFile(const wchar_t* extension);

@@ -281,6 +281,38 @@ TEST_F(DragDataTest, ADraggedObjectIsKnownByItsClassAndReadsItsOwnData) {
   EXPECT_EQ(COvDataObject_Jorvo::FromDataObject(gone), nullptr);
 }
 
+// A list's drag data over its source: the one object the drag loop gets is
+// a live drag object of the program, it carries the source's paths and
+// provider (rendered from the source when asked), and it lets the source go
+// when it goes.
+TEST_F(DragDataTest, AListsDragDataOffersItsSourcesDataAndLetsTheSourceGo) {
+  CJorvoBaseListbox* list = MakeList(2950);
+  CMVFileItem* a = FileItem(list, Path("item-a.mp3"));
+  CMVFileItem* b = FileItem(list, Path("item-b.mp3"));
+  COvDataSource* source = DragFrom(list, {{a, Path("eins.mp3")}, {b, Path("zwei.mp3")}});
+  auto* data = new COvSourceDragData_Jorvo(source);  // takes over the source's first reference
+  EXPECT_EQ(data->GetSource(), source);
+  EXPECT_EQ(COvDataObject_Jorvo::FromDataObject(data->GetInterface()), data);
+  EXPECT_EQ(data->GetFilePaths(), (std::vector<std::wstring>{Path("eins.mp3"), Path("zwei.mp3")}));
+  CJorvoBaseListbox* from = nullptr;
+  EXPECT_TRUE(data->GetSourceAs(&from));
+  EXPECT_EQ(from, list);
+  EXPECT_EQ(Paths(data->GetFileInfos(false, nullptr)), (std::vector<std::wstring>{Path("item-a.mp3"), Path("item-b.mp3")}));
+  // A receiver's view reads the same through the OLE interface.
+  {
+    COvDataObject_Jorvo view(data->GetInterface());
+    EXPECT_EQ(view.GetFilePaths(), (std::vector<std::wstring>{Path("eins.mp3"), Path("zwei.mp3")}));
+  }
+  // The drag data's own, the one its read of the source record keeps, and
+  // this one.
+  EXPECT_EQ(source->ExternalAddRef(), 3u);
+  IDataObject* gone = data->GetInterface();
+  data->Release();
+  EXPECT_EQ(COvDataObject_Jorvo::FromDataObject(gone), nullptr);
+  EXPECT_EQ(source->ExternalRelease(), 0u);  // the drag data gave both back
+  list->DeleteAllItems();
+}
+
 // A player window that takes drops, as a playlist list does.
 class PlaylistWindow : public CWnd, public COvDropTarget_Jorvo {
  public:

@@ -161,6 +161,56 @@ bool COrvelHttpTransfer::DownloadToFile(const wchar_t* url, std::wstring& target
   return result != 0;
 }
 
+bool COrvelHttpTransfer::IsWebAddress(const std::wstring& url) {
+  const std::wstring lower = Lower(url);
+  size_t hostStart = 0;
+  if (lower.rfind(L"http://", 0) == 0)
+    hostStart = 7;
+  else if (lower.rfind(L"https://", 0) == 0)
+    hostStart = 8;
+  else
+    return false;
+  if (url.size() <= hostStart || url[hostStart] == L'/' || url[hostStart] == L':') return false;
+  for (wchar_t c : url)
+    if (c <= 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+bool COrvelHttpTransfer::HasListedExtension(const std::vector<std::wstring>& extensions) const {
+  if (extensions.empty()) return true;
+  const std::wstring path = Lower(m_path);
+  const size_t dot = path.rfind(L'.');
+  if (dot == std::wstring::npos || path.find(L'/', dot) != std::wstring::npos) return false;
+  const std::wstring extension = path.substr(dot);
+  for (const std::wstring& known : extensions)
+    if (extension == known) return true;
+  return false;
+}
+
+EHttpFetch COrvelHttpTransfer::Fetch(const wchar_t* url, const std::wstring& target, const SHttpFetchLimits& limits) {
+  if (url == nullptr || !IsWebAddress(url) || !Crack(url) || m_host.empty() || !HasListedExtension(limits.extensions)) {
+    DeleteFileW(target.c_str());
+    return EHttpFetch::refused;
+  }
+  targetPath = target;
+  askUser = false;
+  skipExisting = false;
+  setExtensionFromType = false;
+  limitToExpected = false;
+  saveErrorBody = false;
+  expectedSize = 0;
+  blockSize = 16384;
+  m_resumeLow = m_resumeHigh = 0;
+  m_limits = &limits;
+  m_fetchEnd = EHttpFetch::failed;
+  const int done = Run();
+  m_limits = nullptr;
+  EHttpFetch result = done != 0 ? EHttpFetch::ok : m_fetchEnd;
+  if (result == EHttpFetch::ok && bytesWritten == 0) result = EHttpFetch::empty;
+  if (result != EHttpFetch::ok) DeleteFileW(target.c_str());
+  return result;
+}
+
 int COrvelHttpTransfer::Run() {
   errorBodyWritten = false;
   DWORD flags = 0;
@@ -178,6 +228,11 @@ int COrvelHttpTransfer::Run() {
   if (m_hSession == nullptr) {
     ReportError(kOpenFailed);
     return 0;
+  }
+  if (m_limits != nullptr && m_limits->timeoutMs != 0) {
+    DWORD timeout = m_limits->timeoutMs;
+    InternetSetOptionW(m_hSession, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
+    InternetSetOptionW(m_hSession, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
   }
   ReportStatus(kConnecting);
   const WORD port = m_port != 0 ? m_port : (m_bSecure ? INTERNET_DEFAULT_HTTPS_PORT : 80);
@@ -199,6 +254,10 @@ int COrvelHttpTransfer::Run() {
     return 0;
   }
   if (CheckStatus()) {
+    if (m_limits != nullptr && m_limits->maxBytes != 0 && m_nContentLength > m_limits->maxBytes) {
+      m_fetchEnd = EHttpFetch::tooLarge;
+      return 0;
+    }
     ReportStatus(kTransferring);
     if (Receive()) {
       ReportStatus(kDone);
@@ -320,7 +379,13 @@ bool COrvelHttpTransfer::Receive() {
   if (ok && observer != nullptr && expectedSize != 0) observer->Begin(kLoading, 0, expectedSize);
   std::vector<char> buffer(static_cast<size_t>(blockSize > 0 ? blockSize : 1024));
   int read = 0;
+  uint64_t received = 0;
   while (ok) {
+    if (m_limits != nullptr && m_limits->cancel != nullptr && m_limits->cancel->load()) {
+      m_fetchEnd = EHttpFetch::cancelled;
+      ok = false;
+      break;
+    }
     DWORD want = static_cast<DWORD>(buffer.size());
     if (limitToExpected && expectedSize > 0) {
       const int left = expectedSize - read;
@@ -333,6 +398,12 @@ bool COrvelHttpTransfer::Receive() {
       break;
     }
     if (got == 0) break;
+    received += got;
+    if (m_limits != nullptr && m_limits->maxBytes != 0 && received > m_limits->maxBytes) {
+      m_fetchEnd = EHttpFetch::tooLarge;
+      ok = false;
+      break;
+    }
     if (!Write(buffer.data(), got)) {
       ok = false;
       break;

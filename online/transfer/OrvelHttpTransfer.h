@@ -9,9 +9,16 @@
 //
 // One transfer runs at a time in the process; a second one started
 // meanwhile fails at once. Transfers run on the calling thread.
+//
+// Fetch takes an address that came from outside (a service's answer) under
+// limits: http(s) only, through redirects too; a size cap on what is
+// announced and what arrives; the address's file extensions; a cancel flag.
+// It asks nothing and keeps no error page.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win32/base/Types.h"
 
@@ -30,6 +37,22 @@ class IOrvelHttpTransferObserver {
  protected:
   ~IOrvelHttpTransferObserver() = default;
 };
+
+// The limits of a Fetch.
+struct SHttpFetchLimits {
+  // The most bytes of the answer's body; 0 for no cap.
+  std::uint64_t maxBytes = 0;
+  // The extensions (lower case, with the dot) the address's path must end
+  // in; empty for any.
+  std::vector<std::wstring> extensions;
+  // The connect and receive time-outs; 0 keeps the layer's.
+  DWORD timeoutMs = 0;
+  // Set, it stops the transfer before its next block.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// How a Fetch ended.
+enum class EHttpFetch { ok, refused, failed, tooLarge, empty, cancelled };
 
 class COrvelHttpTransfer {
  public:
@@ -55,6 +78,18 @@ class COrvelHttpTransfer {
   // target path.
   bool DownloadToFile(const wchar_t* url, std::wstring& targetPath, bool noQuestions, bool skipExisting);
   uint64_t GetContentLength() const { return m_nContentLength; }
+  // Fetches an http(s) address into `target` under `limits`. Refused
+  // without a request: another scheme, no host, blanks or control
+  // characters, an extension not listed. Refused or failed (a status other
+  // than 2xx, a body above the cap, announced or delivered, an empty body, a
+  // transfer error, the cancel flag), no file is left at `target`. Not counted as the one
+  // running transfer: a lookup runs beside a download.
+  // The fetch sets the transfer's own fields (no questions, no error page,
+  // no resume, no extension from the type).
+  EHttpFetch Fetch(const wchar_t* url, const std::wstring& target, const SHttpFetchLimits& limits);
+  // An address Fetch takes: http:// or https://, a host, no blanks or
+  // control characters.
+  static bool IsWebAddress(const std::wstring& url);
 
   virtual int Run();
   // Writes bytes to the file being received.
@@ -83,6 +118,8 @@ class COrvelHttpTransfer {
 
  private:
   bool Crack(const wchar_t* url);
+  // Whether the cracked path ends in one of the extensions (any without).
+  bool HasListedExtension(const std::vector<std::wstring>& extensions) const;
   bool SendRequest();
   bool CheckStatus();
   bool Receive();
@@ -91,6 +128,8 @@ class COrvelHttpTransfer {
   void ReportStatus(const wchar_t* text);
   void ReportError(const wchar_t* text);
 
+  const SHttpFetchLimits* m_limits = nullptr;  // during a Fetch
+  EHttpFetch m_fetchEnd = EHttpFetch::ok;       // why a limited fetch stopped
   std::wstring m_scheme, m_host, m_user, m_password, m_path, m_extra;
   WORD m_port = 0;
   bool m_bSecure = false;

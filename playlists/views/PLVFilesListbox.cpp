@@ -72,28 +72,6 @@ void CollectMediaRecords(IDataObject* data, CFileInfoArray& records) {
   }
 }
 
-// The data of a drag out of the list: the entries' files as the source
-// renders them, offered to whichever target asks.
-class CEntryDragData : public COvDataObject_Jorvo {
- public:
-  explicit CEntryDragData(COvDataSource* source) : m_pSource(source) {
-    m_pSource->CacheFormats();
-    IEnumFORMATETC* formats = nullptr;
-    if (SUCCEEDED(m_pSource->GetInterface()->EnumFormatEtc(DATADIR_GET, &formats)) && formats != nullptr) {
-      FORMATETC format{};
-      while (formats->Next(1, &format, nullptr) == S_OK) DelayRenderData(format.cfFormat, &format);
-      formats->Release();
-    }
-  }
-  ~CEntryDragData() override { m_pSource->ExternalRelease(); }
-  BOOL OnRenderData(LPFORMATETC format, LPSTGMEDIUM medium) override {
-    return SUCCEEDED(m_pSource->GetInterface()->GetData(format, medium)) ? TRUE : FALSE;
-  }
-
- private:
-  COvDataSource* m_pSource;  // counted
-};
-
 void Inform(const CString& text) {
   if (CPLVFilesListbox::MessageSink& sink = CPLVFilesListbox::InformationSink())
     sink(static_cast<const wchar_t*>(text));
@@ -234,7 +212,7 @@ bool CPLVFilesListbox::GetDragDataObject(COvDataObject_Jorvo** data, int) {
     source->AddFileElement(new CRCPtr<CMVJorvoItem>(item), static_cast<const wchar_t*>(path), index);
   }
   source->SetPreferredDropEffect(DROPEFFECT_MOVE);
-  *data = new CEntryDragData(source);
+  *data = new COvSourceDragData_Jorvo(source);
   return true;
 }
 

@@ -40,31 +40,6 @@ bool CDBVFreeDBResultFilter::Matches(CFTFVItem* item) {
   return std::binary_search(m_ids.begin(), m_ids.end(), id);
 }
 
-// ---- the OLE drag's data ----
-
-// The program's own data object over a drag source: it offers the source's
-// formats, rendered from the source when a receiver asks.
-class CDBVFilesListbox::CDragData : public COvDataObject_Jorvo {
- public:
-  explicit CDragData(COvDataSource* source) : m_pSource(source) {
-    m_pSource->CacheFormats();
-    IEnumFORMATETC* formats = nullptr;
-    if (SUCCEEDED(m_pSource->GetInterface()->EnumFormatEtc(DATADIR_GET, &formats)) && formats != nullptr) {
-      FORMATETC format{};
-      while (formats->Next(1, &format, nullptr) == S_OK) DelayRenderData(format.cfFormat, &format);
-      formats->Release();
-    }
-  }
-  ~CDragData() override { m_pSource->ExternalRelease(); }
-  BOOL OnRenderData(LPFORMATETC format, LPSTGMEDIUM medium) override {
-    return SUCCEEDED(m_pSource->GetInterface()->GetData(format, medium)) ? TRUE : FALSE;
-  }
-  COvDataSource* GetSource() const { return m_pSource; }
-
- private:
-  COvDataSource* m_pSource;  // counted
-};
-
 // ---- list box ----
 
 CDBVFilesListbox::CDBVFilesListbox() = default;
@@ -118,7 +93,7 @@ bool CDBVFilesListbox::GetDragDataObject(COvDataObject_Jorvo** data, int) {
   FillDragSource(source);
   if (source == nullptr) return false;
   source->SetPreferredDropEffect(DROPEFFECT_MOVE);
-  *data = new CDragData(source);
+  *data = new COvSourceDragData_Jorvo(source);
   return true;
 }
 

@@ -101,7 +101,4 @@ class CDBVFilesListbox : public CFVFilesListbox {
   // The online lookup itself: true when it found an album; `fileIds` the
   // library ids of its titles when they are collected (null: not asked).
   virtual bool RunAlbumLookup(std::vector<int>* fileIds);
-
- private:
-  class CDragData;
 };

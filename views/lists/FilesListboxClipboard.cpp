@@ -19,28 +19,6 @@ void AddFiles(COvDataSource& source, const CFileInfoArray& files) {
   }
 }
 
-// The program's own data object over a drag source: it offers the
-// source's formats, rendered from the source when a receiver asks.
-class CSourceDragData : public COvDataObject_Jorvo {
- public:
-  explicit CSourceDragData(COvDataSource* source) : m_pSource(source) {
-    m_pSource->CacheFormats();
-    IEnumFORMATETC* formats = nullptr;
-    if (SUCCEEDED(m_pSource->GetInterface()->EnumFormatEtc(DATADIR_GET, &formats)) && formats != nullptr) {
-      FORMATETC format{};
-      while (formats->Next(1, &format, nullptr) == S_OK) DelayRenderData(format.cfFormat, &format);
-      formats->Release();
-    }
-  }
-  ~CSourceDragData() override { m_pSource->ExternalRelease(); }
-  BOOL OnRenderData(LPFORMATETC format, LPSTGMEDIUM medium) override {
-    return SUCCEEDED(m_pSource->GetInterface()->GetData(format, medium)) ? TRUE : FALSE;
-  }
-
- private:
-  COvDataSource* m_pSource;  // counted
-};
-
 }  // namespace
 
 class CClipboardProvider : public COvDataSourceProvider {};
@@ -63,6 +41,6 @@ bool PutOnClipboard(CClipboardProvider& provider, const CFileInfoArray& files, D
   return placed;
 }
 
-COvDataObject_Jorvo* MakeDragData(COvDataSource* source) { return new CSourceDragData(source); }
+COvDataObject_Jorvo* MakeDragData(COvDataSource* source) { return new COvSourceDragData_Jorvo(source); }
 
 }  // namespace views_lists_detail

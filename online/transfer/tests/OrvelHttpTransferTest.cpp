@@ -9,6 +9,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -406,4 +408,108 @@ TEST_F(OrvelHttpTransferTest, NoCredentialsAreSentUnlessTheAddressNamesThem) {
   EXPECT_EQ(transfer.Download(W(server.Url("/auth")).c_str(), 0, Mapped("auth.bin").c_str(), 0, false, 0, 0, false), 0);
   EXPECT_EQ(transfer.statusCode, 401);
   for (const auto& request : server.Requests()) EXPECT_EQ(request.head.find("Authorization"), std::string::npos);
+}
+
+// A fetch under limits: what it refuses without a request (other schemes,
+// no host, an unlisted extension), what it stops (a body above the cap,
+// announced or only delivered; a redirect to ftp; an error status; an empty
+// body; the cancel flag), and that a refused or stopped fetch leaves no
+// file where the target was, while a good one holds the served bytes.
+TEST_F(OrvelHttpTransferTest, AFetchUnderLimitsRefusesAndStopsWhatItsLimitsForbid) {
+  constexpr std::uint64_t kCap = 1000;
+  const std::string picture = Payload(kCap, 7);
+  const std::string above = Payload(kCap + 1, 8);
+  LoopbackServer server([&](LoopbackServer&, int fd, const LoopbackServer::Request& r) {
+    const std::string path = r.Path().substr(0, r.Path().find('?'));
+    auto reply = [&](const std::string& body) {
+      LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + body);
+    };
+    if (path == "/pic.png" || path == "/PIC.JPG") {
+      reply(picture);
+    } else if (path == "/big.png") {
+      reply(above);
+    } else if (path == "/unannounced.png") {
+      LoopbackServer::Send(fd, "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + above);
+    } else if (path == "/empty.png") {
+      reply("");
+    } else if (path == "/moved.png") {
+      LoopbackServer::Send(fd, "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/a.png\r\nContent-Length: 0\r\n"
+                               "Connection: close\r\n\r\n");
+    } else {
+      LoopbackServer::Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\nnope");
+    }
+  });
+  const std::string base = server.Url("");
+  struct Case {
+    const char* what;
+    std::string url;
+    bool cancel;
+    EHttpFetch expected;
+    size_t requests;
+  } cases[] = {
+      {"a picture within the cap", base + "/pic.png", false, EHttpFetch::ok, 1},
+      {"the extension in capitals, with a query", base + "/PIC.JPG?size=2", false, EHttpFetch::ok, 1},
+      {"ftp", "ftp://127.0.0.1/pic.png", false, EHttpFetch::refused, 0},
+      {"a file address", "file:///etc/passwd.png", false, EHttpFetch::refused, 0},
+      {"no host", "http:///pic.png", false, EHttpFetch::refused, 0},
+      {"a blank in the address", base + "/p ic.png", false, EHttpFetch::refused, 0},
+      {"an unlisted extension", base + "/pic.exe", false, EHttpFetch::refused, 0},
+      {"no extension", base + "/picture?id=3.png", false, EHttpFetch::refused, 0},
+      {"a redirect to ftp", base + "/moved.png", false, EHttpFetch::failed, 1},
+      {"above the cap, announced", base + "/big.png", false, EHttpFetch::tooLarge, 1},
+      {"above the cap, unannounced", base + "/unannounced.png", false, EHttpFetch::tooLarge, 1},
+      {"an error status", base + "/missing.png", false, EHttpFetch::failed, 1},
+      {"an empty body", base + "/empty.png", false, EHttpFetch::empty, 1},
+      {"cancelled", base + "/pic.png", true, EHttpFetch::cancelled, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("fetched.png", "");  // the caller's placeholder, as a temporary file is
+    std::atomic<bool> cancel{c.cancel};
+    SHttpFetchLimits limits;
+    limits.maxBytes = kCap;
+    limits.extensions = {L".jpg", L".png"};
+    limits.cancel = &cancel;
+    const size_t before = server.Requests().size();
+    COrvelHttpTransfer transfer;
+    EXPECT_EQ(transfer.Fetch(W(c.url).c_str(), Mapped("fetched.png"), limits), c.expected);
+    EXPECT_EQ(server.Requests().size() - before, c.requests);
+    EXPECT_TRUE(NoLeftovers("fetched.png"));
+    if (c.expected == EHttpFetch::ok) {
+      EXPECT_EQ(ReadFile("fetched.png"), picture);
+    } else {
+      EXPECT_FALSE(fs::exists(Host("fetched.png")));
+    }
+  }
+  EXPECT_TRUE(g_asked.empty());  // a fetch asks nothing, not even to overwrite
+}
+
+// A fetch runs beside a download: it is not the one transfer of the
+// process.
+TEST_F(OrvelHttpTransferTest, AFetchRunsBesideARunningDownload) {
+  LoopbackServer held([](LoopbackServer& s, int fd, const LoopbackServer::Request&) {
+    s.Hold(1);
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  });
+  LoopbackServer other([](LoopbackServer&, int fd, const LoopbackServer::Request&) {
+    LoopbackServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\ncover");
+  });
+  fs::remove(Host("download.bin"));
+  int downloaded = -1;
+  std::thread running([&] {
+    COrvelHttpTransfer transfer;
+    downloaded =
+        transfer.Download(W(held.Url("/file")).c_str(), 0, Mapped("download.bin").c_str(), 0, false, 0, 0, false);
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (held.Requests().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(held.Requests().size(), 1u);
+  COrvelHttpTransfer fetch;
+  EXPECT_EQ(fetch.Fetch(W(other.Url("/cover.jpg")).c_str(), Mapped("beside.jpg"), SHttpFetchLimits{}), EHttpFetch::ok);
+  EXPECT_EQ(ReadFile("beside.jpg"), "cover");
+  held.Release();
+  running.join();
+  EXPECT_EQ(downloaded, 1);
 }
