@@ -5,6 +5,8 @@
 
 #include "app/AppSettings.h"
 #include "app/Raradado.h"
+#include "foundation/UTLog.h"
+#include "media/GuiThreadCalls.h"
 #include "platform/win32/system/Time.h"
 #include "platform/win32/user/Messages.h"
 #include "platform/win32/user/Timers.h"
@@ -133,9 +135,55 @@ void Step(IDirectVideo& video, void* p) {
   }
 }
 
-void OnFollowTimer(HWND, UINT, UINT_PTR, DWORD) { FollowDirectVideoDecks(); }
+bool AnyDeckInVideoMode() {
+  for (int n = 0; n < 2; ++n) {
+    CJorvoSetup* deck = Deck(n);
+    if (deck != nullptr && deck->IsVideoMode()) return true;
+  }
+  return false;
+}
+
+// The follower's timer runs on the GUI thread only while a deck is in its
+// video mode.
+DWORD g_guiThread = 0;
+UINT_PTR g_followTimer = 0;
+
+void LogFollower(const wchar_t* text) {
+  UTLogScope scope(kUTLogChannelApplication, L"Application", L"DirectVideo", nullptr);
+  UTLogPrintf(scope, L"%s", text);
+}
+
+void OnFollowTimer(HWND, UINT, UINT_PTR, DWORD) {
+  FollowDirectVideoDecks();
+  // The step above forgot the players of decks that left the video mode;
+  // with none left in it the timer ends.
+  if (g_followTimer != 0 && !AnyDeckInVideoMode()) {
+    ::KillTimer(nullptr, g_followTimer);
+    g_followTimer = 0;
+    LogFollower(L"Direct video follower stopped");
+  }
+}
+
+// On the GUI thread: a deck in the video mode starts the timer.
+void StartFollowerForVideoMode() {
+  if (g_followTimer != 0 || !AnyDeckInVideoMode()) return;
+  g_followTimer = ::SetTimer(nullptr, 0, kFollowMs, &OnFollowTimer);
+  if (g_followTimer != 0) LogFollower(L"Direct video follower started");
+}
+
+// A deck entered or left its video mode, on whichever thread loaded it.
+// Leaving needs nothing here: the running timer's next step ends it.
+void OnVideoModeChanged() {
+  if (::GetCurrentThreadId() == g_guiThread) {
+    StartFollowerForVideoMode();
+  } else if (IGuiThreadCalls* gui = GetGuiThreadCalls()) {
+    gui->Post(&StartFollowerForVideoMode);
+  }
+}
 
 }  // namespace
+
+bool IsDirectVideoFollowerRunning() { return g_followTimer != 0; }
 
 void FollowDirectVideoDecks() {
   for (int n = 0; n < 2; ++n) {
@@ -154,6 +202,8 @@ void FollowDirectVideoDecks() {
 void InstallDirectVideo() {
   CJorvoSetup::SetDirectVideoFactory(&MakePlayer);
   SetAnimateWndDirectVideoHost(&g_host);
-  // On the GUI thread, which runs the video windows and their paints.
-  ::SetTimer(nullptr, 0, kFollowMs, &OnFollowTimer);
+  // The follower runs on the GUI thread, which runs the video windows and
+  // their paints (the thread that installs this).
+  g_guiThread = ::GetCurrentThreadId();
+  CJorvoSetup::SetVideoModeNotice(&OnVideoModeChanged);
 }

@@ -1,5 +1,4 @@
 #include "app/VideoEngineHost.h"
-#include "appgui/JorvoDialog.h"
 #include "app/VideoVisualsInstall.h"
 #include "app/VideoFXShortcuts.h"
 
@@ -89,11 +88,10 @@ class CAppVideoEngineHost : public IVideoEngineHost {
 
 class CVideoEngineStage : public IAppEngine {
  public:
-  BOOL Start(CRaradaDoApp& app, HANDLE readyEvent) override {
-    // The skin's pictures come from the folder its keys are read from (the
-    // user's skin; the default skin's path was used for the pictures
-    // whatever skin was chosen).
-    SetCurrentSkinFolder(app.GetCurrentSkinFolder().c_str());
+  // The skin folder the engine's windows read is the one the skin check
+  // chooses after this stage (the engine reads no skin before the content
+  // loader finishes its start-up).
+  BOOL Start(CRaradaDoApp&, HANDLE readyEvent) override {
     SetVideoEngineHost(&m_host);
     // The photo-effect hub hears the engine's refresh notices from here on.
     InstallVideoFXShortcutManager(true);

@@ -252,8 +252,15 @@ void CJorvoSetup::SwapVideoTracks() {
 namespace {
 
 std::atomic<CJorvoSetup::DirectVideoFactory> g_directVideoFactory{nullptr};
+std::atomic<CJorvoSetup::VideoModeNotice> g_videoModeNotice{nullptr};
+
+void TellVideoModeChanged() {
+  if (const CJorvoSetup::VideoModeNotice notice = g_videoModeNotice.load()) notice();
+}
 
 }  // namespace
+
+void CJorvoSetup::SetVideoModeNotice(VideoModeNotice notice) { g_videoModeNotice.store(notice); }
 
 void CJorvoSetup::SetDirectVideoFactory(DirectVideoFactory factory) { g_directVideoFactory.store(factory); }
 
@@ -267,7 +274,9 @@ void CJorvoSetup::EndVideoMode() {
     m_hDirectVideoWindow = nullptr;
   }
   // The player's end waits for its thread: outside the video lock.
+  if (player == nullptr) return;
   player.reset();
+  TellVideoModeChanged();
 }
 
 bool CJorvoSetup::IsVideoMode() {
@@ -286,8 +295,11 @@ bool CJorvoSetup::LoadVideo(CFileInfo& file) {
   // The deck plays the file's sound through its own track (the engine's
   // effects and fades apply); the player's own sound stays silent.
   player->SetVolume(0.0f);
-  CCriticalSectionHold hold(VideoLock());
-  m_pDirectVideo = std::move(player);
+  {
+    CCriticalSectionHold hold(VideoLock());
+    m_pDirectVideo = std::move(player);
+  }
+  TellVideoModeChanged();
   return true;
 }
 

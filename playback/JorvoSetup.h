@@ -210,6 +210,11 @@ class CJorvoSetup : public CListenerAccu<IJorvoSetupListener>, private IMidiSong
   using DirectVideoFactory = std::unique_ptr<IDirectVideo> (*)();
   static void SetDirectVideoFactory(DirectVideoFactory factory);
   static bool IsDirectVideoAvailable();
+  // Told after a deck entered its video mode or left it, on the thread that
+  // loaded or ended it, outside the deck's video lock (installed by the
+  // program; null for none).
+  using VideoModeNotice = void (*)();
+  static void SetVideoModeNotice(VideoModeNotice notice);
   // The deck's video mode: the file's pictures play through a direct-video
   // player (its sound through the deck's own track). False, and no video
   // mode, without a player or when it does not open the file.

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -64,6 +65,15 @@ bool Decoded(const std::string& clip, const std::string& crop, int rgb[3]) {
   return true;
 }
 
+// Whether a run's "Application.log" holds the line now.
+bool LogHas(const std::string& home, const std::string& line) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+    if (entry.path().filename() == "Application.log" &&
+        apptest::ReadUtf16(entry.path().string()).find(line) != std::string::npos)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 TEST(AppProgram, DirectVideoShowsTheDecksClipLetterboxedInTheMonitor) {
@@ -87,11 +97,16 @@ TEST(AppProgram, DirectVideoShowsTheDecksClipLetterboxedInTheMonitor) {
   ASSERT_TRUE(apptest::WaitForLogLine(home, "Show Dialog"));
   Sleep(1000);
   apptest::FindTopLevel("sonvera", 700, &main);
+  // No deck plays a video yet: the transport follower's timer does not run.
+  EXPECT_FALSE(LogHas(home, "Direct video follower started"));
   HANDLE second = apptest::StartWithoutSound(home, "DirectVideoProgramTest", "\"" + clip + "\"");
   EXPECT_EQ(0u, apptest::FinishProgram(second, 60000));
   Sleep(2000);
   const DWORD pid = GetProcessId(process);
   EXPECT_TRUE(HasThreadNamed(pid, "GUIDirectVideoThread")) << "the deck's clip plays through the direct-video thread";
+  // The deck in its video mode started the follower.
+  EXPECT_TRUE(apptest::WaitForLogLine(home, "Direct video follower started"));
+  EXPECT_FALSE(LogHas(home, "Direct video follower stopped"));
 
   ASSERT_TRUE(apptest::ChooseVideoMonitorEntry(main)) << "the Window menu did not open";
   XTopLevel monitor;

@@ -119,6 +119,11 @@ class CFakePlayer final : public IDirectVideo {
 
 std::unique_ptr<IDirectVideo> MakeFakePlayer() { return std::make_unique<CFakePlayer>(); }
 
+// The video-mode notices a deck gave, with the mode the deck was in then.
+CJorvoSetup* g_noticeDeck = nullptr;
+std::vector<bool> g_noticeModes;
+void RecordVideoModeNotice() { g_noticeModes.push_back(g_noticeDeck != nullptr && g_noticeDeck->IsVideoMode()); }
+
 class DeckVideoTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,11 +143,16 @@ class DeckVideoTest : public ::testing::Test {
     deck_ = std::make_unique<CJorvoSetup>();
     deck_->Init(0, 2);
     ticks_.deck = deck_.get();
+    g_noticeDeck = deck_.get();
+    g_noticeModes.clear();
+    CJorvoSetup::SetVideoModeNotice(&RecordVideoModeNotice);
     ticks_.engine = engine_.get();
     engine_->SetDeckAdvance(&ticks_);
   }
   void TearDown() override {
     if (engine_) engine_->SetDeckAdvance(nullptr);
+    CJorvoSetup::SetVideoModeNotice(nullptr);
+    g_noticeDeck = nullptr;
     deck_.reset();
     CJorvoSetup::SetDirectVideoFactory(nullptr);
     g_player = SPlayerLog{};
@@ -390,6 +400,8 @@ TEST_F(DeckVideoTest, WithAPlayerAnAviFilePlaysInTheVideoModeUntilAnotherSongCom
   CJorvoSetup::SetDirectVideoFactory(&MakeFakePlayer);
   ASSERT_TRUE(Load(clip, kTypeAvi));
   EXPECT_TRUE(deck_->IsVideoMode());
+  // The program hears that the deck is in its video mode now.
+  EXPECT_EQ(g_noticeModes, std::vector<bool>{true});
   EXPECT_EQ(g_player.live, 1);
   EXPECT_EQ(g_player.opened, sonvera::win32::HostToMappedPath(clip));
   // The deck plays the sound; the player's own stays silent.
@@ -419,6 +431,7 @@ TEST_F(DeckVideoTest, WithAPlayerAnAviFilePlaysInTheVideoModeUntilAnotherSongCom
   sound.SetFileType(CFileInfo::eTypeWav);
   ASSERT_TRUE(deck_->LoadAudioFile(1, sound, 1));
   EXPECT_FALSE(deck_->IsVideoMode());
+  EXPECT_EQ(g_noticeModes, (std::vector<bool>{true, false})) << "and that it left it";
   EXPECT_FALSE(deck_->HasVideo());
   EXPECT_EQ(g_player.live, 0);
   EXPECT_EQ(deck_->SetDirectVideoWindow(first, 100), 0) << "no player, no window";
@@ -449,4 +462,6 @@ TEST_F(DeckVideoTest, AFileThePlayerDoesNotOpenAndTheOwnVideoTypePlayAsVideoTrac
   ASSERT_TRUE(Load(clip, kTypeAvi));
   EXPECT_FALSE(deck_->IsVideoMode());
   EXPECT_TRUE(g_player.opened.empty());
+  // No video mode, entered or left: no notice.
+  EXPECT_TRUE(g_noticeModes.empty());
 }
