@@ -20,39 +20,12 @@
 #include "playback/PlayerHost.h"
 #include "playback/PlaylistPlayer.h"
 #include "video/AnimateWnd.h"
-#include "video/direct/IDirectVideo.h"
+#include "video/tests/FakeDirectVideo.h"
 
 namespace {
 
-class CSilentPlayer final : public IDirectVideo {
- public:
-  HRESULT InitVideoStream(const std::wstring& path) override {
-    m_path = path;
-    return S_OK;
-  }
-  HRESULT GetStreamInfo(SDirectVideoStreamInfo*) override { return E_FAIL; }
-  std::wstring GetVideofilePath() override { return m_path; }
-  int InvalidateDirect() override { return 0; }
-  int SetHwnd(HWND) override { return 0; }
-  HWND GetHwnd() override { return nullptr; }
-  int Start() override { return 1; }
-  int Pause() override { return 1; }
-  int Stop() override { return 1; }
-  int SetPosition(int64_t) override { return 1; }
-  int SetFastPlay(int) override { return 1; }
-  int SetPlaybackRate(double) override { return 1; }
-  double GetCurrentPositionInPercent() override { return 0.0; }
-  void SetVolume(float) override {}
-  int SetPositions(int64_t, int64_t) override { return 1; }
-  int GetFileLenInSamples() override { return 44100; }
-  int IsNotInUse() override { return 0; }
-  int GetUnusedBorders(RECT*, RECT*) override { return 0; }
-
- private:
-  std::wstring m_path;
-};
-
-std::unique_ptr<IDirectVideo> MakeSilentPlayer() { return std::make_unique<CSilentPlayer>(); }
+videotest::SFakeDirectVideoLog g_players;
+std::unique_ptr<IDirectVideo> MakeSilentPlayer() { return std::make_unique<videotest::CFakeDirectVideo>(g_players); }
 
 // GUI-thread calls that keep what was posted for the test to run.
 class CKeptCalls final : public IGuiThreadCalls {

@@ -21,6 +21,7 @@
 #include "platform/testing/TestEnv.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
+#include "video/tests/FakeDirectVideo.h"
 #include "playback/DSDeviceManager.h"
 #include "playback/JorvoSetup.h"
 #include "playback/MidiProcessor.h"
@@ -72,52 +73,10 @@ struct PostLog final : IMidiProcessorHost {
 };
 
 // A direct-video player that keeps what the deck asked of it.
-struct SPlayerLog {
-  int live = 0;
-  HRESULT openResult = S_OK;
-  std::wstring opened;
-  float volume = -1.0f;
-  HWND window = nullptr;
-  int windowCalls = 0;
-};
+using SPlayerLog = videotest::SFakeDirectVideoLog;
 SPlayerLog g_player;
 
-class CFakePlayer final : public IDirectVideo {
- public:
-  CFakePlayer() { ++g_player.live; }
-  ~CFakePlayer() override { --g_player.live; }
-  HRESULT InitVideoStream(const std::wstring& path) override {
-    g_player.opened = path;
-    return g_player.openResult;
-  }
-  HRESULT GetStreamInfo(SDirectVideoStreamInfo*) override { return E_FAIL; }
-  std::wstring GetVideofilePath() override { return g_player.opened; }
-  int InvalidateDirect() override { return 0; }
-  int SetHwnd(HWND target) override {
-    g_player.window = target;
-    ++g_player.windowCalls;
-    return 0;
-  }
-  HWND GetHwnd() override { return g_player.window; }
-  int Start() override { return 1; }
-  int Pause() override { return 1; }
-  int Stop() override { return 1; }
-  int SetPosition(int64_t) override { return 1; }
-  int SetFastPlay(int) override { return 1; }
-  int SetPlaybackRate(double) override { return 1; }
-  double GetCurrentPositionInPercent() override { return 0.0; }
-  void SetVolume(float level) override { g_player.volume = level; }
-  int SetPositions(int64_t, int64_t) override { return 1; }
-  int GetFileLenInSamples() override { return 123456; }
-  int IsNotInUse() override { return 0; }
-  int GetUnusedBorders(RECT* client, RECT* picture) override {
-    *client = RECT{0, 0, 160, 90};
-    *picture = RECT{20, 0, 140, 90};
-    return 1;
-  }
-};
-
-std::unique_ptr<IDirectVideo> MakeFakePlayer() { return std::make_unique<CFakePlayer>(); }
+std::unique_ptr<IDirectVideo> MakeFakePlayer() { return std::make_unique<videotest::CFakeDirectVideo>(g_player); }
 
 // The video-mode notices a deck gave, with the mode the deck was in then.
 CJorvoSetup* g_noticeDeck = nullptr;
