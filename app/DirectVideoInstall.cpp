@@ -171,8 +171,10 @@ void StartFollowerForVideoMode() {
   if (g_followTimer != 0) LogFollower(L"Direct video follower started");
 }
 
-// A deck entered or left its video mode, on whichever thread loaded it.
-// Leaving needs nothing here: the running timer's next step ends it.
+// A deck entered or left its video mode, on whichever thread loaded it
+// (another thread reaches the GUI thread through its calls, which exist
+// while the main window runs). Leaving needs nothing here: the running
+// timer's next step ends it.
 void OnVideoModeChanged() {
   if (::GetCurrentThreadId() == g_guiThread) {
     StartFollowerForVideoMode();
