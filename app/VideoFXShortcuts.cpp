@@ -1,11 +1,18 @@
 #include "app/VideoFXShortcuts.h"
 
+#include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <memory>
 
 #include "config/CRMCounterTable.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "platform/mfc/AfxWin.h"
+#include "platform/mfc/CommonDialogs.h"
+#include "skin/drawing/DIBLoaders.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
+#include "video/VideoMonitorDlg.h"
 
 namespace {
 
@@ -34,6 +41,33 @@ const wchar_t* TextOf(UINT id) {
 }
 
 void Count(OvCRM::CJorvoCrmInt& counter) { ++counter; }
+
+// The export's file kinds, by the name's extension.
+enum class EPictureKind { kPng, kJpeg, kBmp };
+EPictureKind KindOfPath(const std::wstring& path) {
+  const size_t dot = path.find_last_of(L'.');
+  const size_t slash = path.find_last_of(L"\\/");
+  std::wstring extension;
+  if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) extension = path.substr(dot + 1);
+  for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(c));
+  if (extension == L"jpg" || extension == L"jpeg") return EPictureKind::kJpeg;
+  if (extension == L"bmp") return EPictureKind::kBmp;
+  return EPictureKind::kPng;
+}
+
+bool EncoderOf(const GUID& format, CLSID* out) {
+  UINT count = 0, size = 0;
+  if (Gdiplus::DllExports::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
+  std::vector<BYTE> buffer(size);
+  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  if (Gdiplus::DllExports::GdipGetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
+  for (UINT i = 0; i < count; ++i)
+    if (std::memcmp(&codecs[i].FormatID, &format, sizeof(GUID)) == 0) {
+      *out = codecs[i].Clsid;
+      return true;
+    }
+  return false;
+}
 
 std::unique_ptr<CVideoFXShortcutManager> g_manager;
 
@@ -180,12 +214,93 @@ void CVideoFXShortcutManager::SetDestructive(int on) {
   Count(g_crmPHOTOFX_DestructiveSwitch);
 }
 
+void CVideoFXShortcutManager::OnToggleVideoMonitor() {
+  if (IMainWindowCommandHost* window = GetMainWindowCommandHost()) window->ToggleVideoWindow();
+}
+
+void CVideoFXShortcutManager::OnExportBitmap() {
+  std::vector<BYTE> picture;
+  if (!CopyShownPicture(&picture)) return;
+  std::wstring path;
+  if (!AskExportPath(&path) || path.empty()) return;
+  if (!WritePictureFile(picture, path)) ReportExportFailure(path);
+}
+
+bool CVideoFXShortcutManager::CopyShownPicture(std::vector<BYTE>* packedDib) {
+  return CopyVideoMonitorPicture(packedDib);
+}
+
+bool CVideoFXShortcutManager::AskExportPath(std::wstring* path) {
+  CWnd* owner = CWnd::FromHandle(GetVideoMonitorHandle());
+  CFileDialog dialog(FALSE, L"png", L"Videobild.png", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
+                     L"PNG-Bild (*.png)|*.png|JPEG-Bild (*.jpg)|*.jpg;*.jpeg|Windows-Bitmap (*.bmp)|*.bmp||", owner);
+  dialog.m_ofn.lpstrTitle = L"Bild exportieren";
+  if (dialog.DoModal() != IDOK) return false;
+  *path = static_cast<const wchar_t*>(dialog.GetPathName());
+  return true;
+}
+
+void CVideoFXShortcutManager::ReportExportFailure(const std::wstring& path) {
+  const std::wstring text = L"Das Bild konnte nicht gespeichert werden:\r\n" + path;
+  AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CVideoFXShortcutManager::WritePictureFile(const std::vector<BYTE>& packedDib, const std::wstring& path) {
+  using namespace Gdiplus;
+  if (path.empty() || packedDib.size() < sizeof(BITMAPINFOHEADER)) return false;
+  BITMAPINFOHEADER header{};
+  std::memcpy(&header, packedDib.data(), sizeof header);
+  if (header.biBitCount != 24 || header.biWidth <= 0 || header.biHeight == 0 || header.biCompression != BI_RGB)
+    return false;
+  const int width = header.biWidth;
+  const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  const size_t row = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+  if (packedDib.size() - sizeof header < row * static_cast<size_t>(height)) return false;
+  // Upright rows whatever the picture's row order.
+  const BYTE* pixels = packedDib.data() + sizeof header;
+  std::vector<BYTE> upright(row * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const int source = header.biHeight > 0 ? height - 1 - y : y;
+    std::memcpy(upright.data() + row * static_cast<size_t>(y), pixels + row * static_cast<size_t>(source), row);
+  }
+  if (!ovlibs::graphics::EnsureGdiPlus()) return false;
+  const EPictureKind kind = KindOfPath(path);
+  const GUID& format = kind == EPictureKind::kJpeg ? ImageFormatJPEG
+                       : kind == EPictureKind::kBmp ? ImageFormatBMP
+                                                    : ImageFormatPNG;
+  CLSID encoder{};
+  if (!EncoderOf(format, &encoder)) return false;
+  GpBitmap* bitmap = nullptr;
+  if (DllExports::GdipCreateBitmapFromScan0(width, height, static_cast<INT>(row), PixelFormat24bppRGB,
+                                            upright.data(), &bitmap) != Ok)
+    return false;
+  bool written = false;
+  if (kind == EPictureKind::kJpeg) {
+    IVideoEngineHost* host = GetVideoEngineHost();
+    ULONG quality = static_cast<ULONG>(host != nullptr ? host->GetProfileInt(L"JpgExport", L"DefaultJpgQuality", 90) : 90);
+    if (quality > 100) quality = 100;
+    EncoderParameters params;
+    params.Count = 1;
+    params.Parameter[0].Guid = EncoderQuality;
+    params.Parameter[0].NumberOfValues = 1;
+    params.Parameter[0].Type = EncoderParameterValueTypeLong;
+    params.Parameter[0].Value = &quality;
+    written = DllExports::GdipSaveImageToFile(bitmap, path.c_str(), &encoder, &params) == Ok;
+  } else {
+    written = DllExports::GdipSaveImageToFile(bitmap, path.c_str(), &encoder, nullptr) == Ok;
+  }
+  DllExports::GdipDisposeImage(bitmap);
+  return written;
+}
+
 CVideoFXShortcutManager* GetVideoFXShortcutManager() { return g_manager.get(); }
 
 void InstallVideoFXShortcutManager(bool on) {
   if (on) {
     if (!g_manager) g_manager = std::make_unique<CVideoFXShortcutManager>();
+    SetVideoFXShortcutCommands(g_manager.get());
   } else {
+    if (g_manager) SetVideoFXShortcutCommands(nullptr);
     g_manager.reset();
   }
 }

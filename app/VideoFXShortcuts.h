@@ -9,12 +9,14 @@
 // GUI thread only.
 
 #include <string>
+#include <vector>
 
 #include "app/VideoPhotoFXHub.h"
+#include "appgui/CommandTable.h"
 
 class CVideoEngine;
 
-class CVideoFXShortcutManager : public CPhotoFXGUIManager {
+class CVideoFXShortcutManager : public CPhotoFXGUIManager, public IVideoFXShortcutCommands {
  public:
   using EngineSource = CVideoEngine* (*)();
   // `engine` finds the engine changes go to (the process's by default).
@@ -61,6 +63,18 @@ class CVideoFXShortcutManager : public CPhotoFXGUIManager {
   void SetDestructive(int on) override;
   void OnZoomChanged() override {}
 
+  // The keyboard's commands. The toggle asks the main window, when there is
+  // one, to show its video window when hidden and hide it when shown. The
+  // export asks where to write the picture the video monitor shows now
+  // (PNG, JPEG or BMP by the name's extension, PNG without one) and writes
+  // it; nothing without a shown picture or when the user cancels.
+  void OnToggleVideoMonitor() override;
+  void OnExportBitmap() override;
+  // Writes a packed 24-bit DIB as the picture file `path` (the program's
+  // form of a path); the format by the extension: ".jpg"/".jpeg" JPEG of
+  // the setting "JpgExport"/"DefaultJpgQuality", ".bmp" BMP, else PNG.
+  static bool WritePictureFile(const std::vector<BYTE>& packedDib, const std::wstring& path);
+
   // The on-screen texts: a value of -32768..32767 as -100..100 percent in
   // the resource's format, or "ein"/"aus".
   static std::wstring PercentText(UINT stringId, int value);
@@ -72,6 +86,12 @@ class CVideoFXShortcutManager : public CPhotoFXGUIManager {
  protected:
   // Shows a confirmation over the video (nothing without an engine).
   virtual void Display(const std::wstring& text);
+  // The export's steps: the shown picture (the video monitor's), the save
+  // dialog (false on cancel) and the notice of a file that could not be
+  // written.
+  virtual bool CopyShownPicture(std::vector<BYTE>* packedDib);
+  virtual bool AskExportPath(std::wstring* path);
+  virtual void ReportExportFailure(const std::wstring& path);
 
  private:
   CVideoEngine* Engine() const;

@@ -15,18 +15,19 @@ std::atomic<IMainWindowCommandHost*> g_host{nullptr};
 
 IMainWindowCommandHost* Host() { return g_host.load(); }
 
-// The video engine's shortcut object as the two video rows call it: the
-// toggle shows the main window's video window when hidden and hides it when
-// shown; the bitmap export does nothing.
-class CVideoFXShortcutManager {
+// The rows' object while the program has installed no shortcut manager:
+// the toggle shows the main window's video window when hidden and hides it
+// when shown; the bitmap export does nothing.
+class CVideoFXShortcutStandIn final : public IVideoFXShortcutCommands {
  public:
-  void OnToggleVideoMonitor() {
+  void OnToggleVideoMonitor() override {
     if (IMainWindowCommandHost* host = Host()) host->ToggleVideoWindow();
   }
-  void OnExportBitmap() {}
+  void OnExportBitmap() override {}
 };
-CVideoFXShortcutManager g_videoFXShortcuts;
-CVideoFXShortcutManager* g_pVideoFXShortcutManager = &g_videoFXShortcuts;
+CVideoFXShortcutStandIn g_videoFXStandIn;
+// What the two video rows call (the rows hold its address).
+IVideoFXShortcutCommands* g_pVideoFXShortcutManager = &g_videoFXStandIn;
 
 // The table's own commands: each acts on a key press (trigger mask 1) with
 // the window whose keyboard handler got the key.
@@ -519,7 +520,7 @@ CRoutableCmd* MakeCall(const SCommandRow& r) {
 }
 
 CRoutableCmd* MakeCommand(const SCommandRow& r) {
-  using Video = CMultiCtrlAction<CVideoFXShortcutManager>;
+  using Video = CMultiCtrlAction<IVideoFXShortcutCommands>;
   switch (r.kind) {
     case kBtn:
       return new CActionRoutableBtn(r.name, r.defaultKey, r.category, r.commandId, r.textId, r.value != 0,
@@ -544,12 +545,12 @@ CRoutableCmd* MakeCommand(const SCommandRow& r) {
       // Conditions: control id, dialog id, text id. 34223 "Öffnet Videomonitor",
       // 59585 "Videomonitor schließen".
       return new Video(r.name, r.defaultKey, r.category, kOnPress, &g_pVideoFXShortcutManager,
-                       &CVideoFXShortcutManager::OnToggleVideoMonitor, CRoutableCtrlCondition{34223, 0, 34223},
+                       &IVideoFXShortcutCommands::OnToggleVideoMonitor, CRoutableCtrlCondition{34223, 0, 34223},
                        CRoutableCtrlCondition{3200, 0, 59585}, CRoutableCtrlCondition{6078, 1387, 34223},
                        CRoutableCtrlCondition{35230, 0, 59585});
     case kExportBitmap:
       return new Video(r.name, r.defaultKey, r.category, kOnPress, &g_pVideoFXShortcutManager,
-                       &CVideoFXShortcutManager::OnExportBitmap, CRoutableCtrlCondition{35058, 0, 59585});
+                       &IVideoFXShortcutCommands::OnExportBitmap, CRoutableCtrlCondition{35058, 0, 59585});
     case kVideomonitorESC: return MakeCall<CCallVideomonitorESC>(r);
     case kStartStopSelected: return MakeCall<CCallStartStopSelected>(r);
     case kActivateNextKeyTarget: return MakeCall<CCallActivateNextKeyTarget>(r);
@@ -573,6 +574,13 @@ CRoutableCmd* MakeCommand(const SCommandRow& r) {
 }  // namespace
 
 IMainWindowCommandHost* SetMainWindowCommandHost(IMainWindowCommandHost* host) { return g_host.exchange(host); }
+IMainWindowCommandHost* GetMainWindowCommandHost() { return g_host.load(); }
+
+IVideoFXShortcutCommands* SetVideoFXShortcutCommands(IVideoFXShortcutCommands* commands) {
+  IVideoFXShortcutCommands* before = g_pVideoFXShortcutManager;
+  g_pVideoFXShortcutManager = commands != nullptr ? commands : &g_videoFXStandIn;
+  return before == &g_videoFXStandIn ? nullptr : before;
+}
 
 void CMainWindowCommandTable::InitCommandMap(CKeyToCommandMap& map) {
   for (const SCommandRow& row : kRows) map.Add(MakeCommand(row));

@@ -30,6 +30,23 @@ class IMainWindowCommandHost {
   virtual bool ActivateSearchOnFirstTab(CWnd* window) = 0;
 };
 IMainWindowCommandHost* SetMainWindowCommandHost(IMainWindowCommandHost* host);  // not owned
+IMainWindowCommandHost* GetMainWindowCommandHost();
+
+// The video-effect shortcut manager's two keyboard commands
+// ("CVideoFXShortcutManager::OnToggleVideoMonitor" and
+// "CVideoFXShortcutManager::OnExportBitmap"). The program installs its
+// manager when it makes it; until then, and after it is removed, the rows
+// go to a stand-in whose toggle asks the main window directly and whose
+// export does nothing.
+class IVideoFXShortcutCommands {
+ public:
+  virtual ~IVideoFXShortcutCommands() = default;
+  virtual void OnToggleVideoMonitor() = 0;
+  virtual void OnExportBitmap() = 0;
+};
+// Not owned; null puts the stand-in back. Answers the one installed before
+// (null for the stand-in). GUI thread only.
+IVideoFXShortcutCommands* SetVideoFXShortcutCommands(IVideoFXShortcutCommands* commands);
 
 // The main window's table.
 struct CMainWindowCommandTable {

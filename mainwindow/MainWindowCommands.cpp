@@ -30,6 +30,7 @@
 #include "mainwindow/MainWindowPanes.h"
 #include "mainwindow/PlaylistPropertiesCommand.h"
 #include "mainwindow/RaradaDoDlg.h"
+#include "mainwindow/VideoMonitorCommands.h"
 #include "media/FileInfo.h"
 #include "media/FilesAccumulation.h"
 #include "media/PlaylistSource.h"
@@ -462,6 +463,13 @@ bool RunMainWindowCommand(CRaradaDoDlg& window, UINT commandId) {
     case 3225:  // the screen mode
       window.ToggleScreenModeCommand();
       return true;
+    case kCmdMonitorSelectNext:       // the monitor's "SELECTNEXT"
+    case kCmdMonitorSelectPrevious:   // "SELECTPREV"
+    case kCmdMonitorCopyToPlaylist:   // "COPYPLAYLIST"
+    case kCmdListAddToPlaylist:       // the file-list dialogs' "Titel in die Playliste"
+      return RunVideoMonitorCommand(commandId, window.GetCurrentContentView(),
+                                    window.GetView(2962) != nullptr && window.GetView(2961) != nullptr,
+                                    [&window](UINT command) { window.SendMessage(WM_COMMAND, command, 0); });
     case 34226:  // "&Link Windows"
       window.ToggleWindowLink();
       return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cwchar>
 
 #include "config/ProgramPath.h"
@@ -73,6 +74,13 @@ int GetVideoMonitorLastMode() { return g_lastMode; }
 int GetVideoMonitorEnlargeSmallPhotos() { return GetEnlargeSmallPictures(); }
 HWND GetVideoMonitorHandle() { return g_monitorWindow.load(); }
 
+bool CopyVideoMonitorPicture(std::vector<BYTE>* packedDib) {
+  HWND window = g_monitorWindow.load();
+  if (packedDib == nullptr || window == nullptr || !::IsWindowVisible(window)) return false;
+  auto* monitor = dynamic_cast<CVideoMonitorDlg*>(CWnd::FromHandlePermanent(window));
+  return monitor != nullptr && monitor->CopyScreenPicture(packedDib);
+}
+
 CVideoMonitorDlg::CVideoMonitorDlg(CWnd* parent) : m_pParent(parent), m_mode(g_lastMode) {}
 
 CVideoMonitorDlg::~CVideoMonitorDlg() {
@@ -82,6 +90,33 @@ CVideoMonitorDlg::~CVideoMonitorDlg() {
   if (m_fullscreen.GetSafeHwnd() != nullptr) m_fullscreen.DestroyWindow();
   if (m_screen.GetSafeHwnd() != nullptr) m_screen.DestroyWindow();
   if (m_hWnd != nullptr) DestroyWindow();
+}
+
+bool CVideoMonitorDlg::CopyScreenPicture(std::vector<BYTE>* packedDib) {
+  if (packedDib == nullptr || m_screen.GetSafeHwnd() == nullptr) return false;
+  RECT client{};
+  m_screen.GetClientRect(&client);
+  const int width = client.right, height = client.bottom;
+  if (width <= 0 || height <= 0) return false;
+  const size_t row = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + row * static_cast<size_t>(height), 0);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(row * static_cast<size_t>(height));
+  std::memcpy(dib.data(), &header, sizeof header);
+  BYTE* pixels = dib.data() + sizeof header;
+  for (int y = 0; y < height; ++y) {
+    BYTE* line = pixels + static_cast<size_t>(height - 1 - y) * row;
+    for (int x = 0; x < width; ++x)
+      if (!m_screen.GetDisplayPixel(x, y, line + static_cast<size_t>(x) * 3)) return false;
+  }
+  packedDib->swap(dib);
+  return true;
 }
 
 BOOL CVideoMonitorDlg::Create() {

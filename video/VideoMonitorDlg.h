@@ -42,6 +42,11 @@ int GetVideoMonitorLastMode();
 int GetVideoMonitorEnlargeSmallPhotos();
 // The window of the monitor that exists, null while none has one.
 HWND GetVideoMonitorHandle();
+// The picture the shown monitor's screen shows now, as a packed 24-bit
+// bottom-up DIB (header, then rows padded to four bytes) into `packedDib`;
+// false while no monitor shows or its screen holds no picture yet. GUI
+// thread.
+bool CopyVideoMonitorPicture(std::vector<BYTE>* packedDib);
 
 // The slide-show dialog as the program runs it for the engine (the
 // settings' slide-show parameters, the picture or folder chosen shown by
@@ -112,6 +117,9 @@ class CVideoMonitorDlg : public CWnd, public CVideoRefreshListener, public IAnim
   // Makes the window (hidden) when it has none.
   BOOL Create();
   CAnimateDlgWnd& GetScreen() { return m_screen; }
+  // The screen's picture as CopyVideoMonitorPicture gives it (the window
+  // need not show).
+  bool CopyScreenPicture(std::vector<BYTE>* packedDib);
   int GetViewMode() const { return m_mode; }
 
   // The main window's place record of the monitor (not owned; null for

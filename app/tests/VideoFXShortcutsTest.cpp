@@ -3,12 +3,20 @@
 // and what needs an editable picture does nothing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/VideoFXShortcuts.h"
+#include "appgui/CommandTable.h"
+#include "platform/win32/files/PathMapping.h"
 #include "config/CRMCounterTable.h"
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
@@ -183,4 +191,201 @@ TEST_F(VideoFXShortcuts, AssistantsAndSwitchesCountTheirUse) {
   int pending = 0;
   EXPECT_EQ(engine->GetParameters().TakeInt(18, &pending, 0), 0);
   EXPECT_TRUE(manager.shown.empty());
+}
+
+namespace {
+
+// The main window as the keyboard's toggle reaches it.
+class CWindowHost : public IMainWindowCommandHost {
+ public:
+  void CloseVideoWindow() override {}
+  void StartStopActiveDeck() override {}
+  void ToggleVideoWindow() override { ++toggles; }
+  void GotoLibrarySearchResult(int) override {}
+  void NaviOpenNext() override {}
+  void NaviOpenPrev() override {}
+  void ToggleVideoDescription() override {}
+  bool GoBackInHistory(CWnd*) override { return false; }
+  bool GoForwardInHistory(CWnd*) override { return false; }
+  bool TogglePane(CWnd*, int) override { return false; }
+  bool ActivateSearchOnFirstTab(CWnd*) override { return false; }
+  int toggles = 0;
+};
+
+// A 40 x 30 picture: red on the left half, blue on the right, with a green
+// band of eight rows on top (a JPEG block high), bottom-up as the screens
+// keep it.
+std::vector<BYTE> TestPicture() {
+  const int width = 40, height = 30, row = (width * 3 + 3) & ~3;
+  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + static_cast<size_t>(row) * height, 0);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  std::memcpy(dib.data(), &header, sizeof header);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      BYTE* p = dib.data() + sizeof header + static_cast<size_t>(height - 1 - y) * row + x * 3;
+      if (y < 8) p[1] = 255;
+      else if (x < width / 2) p[2] = 255;
+      else p[0] = 255;
+    }
+  return dib;
+}
+
+// The export with its picture, dialog and failure notice recorded.
+class CExportingManager : public CVideoFXShortcutManager {
+ public:
+  bool hasPicture = true;
+  bool cancel = false;
+  std::wstring answer;
+  int asked = 0;
+  std::vector<std::wstring> failures;
+
+ protected:
+  bool CopyShownPicture(std::vector<BYTE>* dib) override {
+    if (!hasPicture) return false;
+    *dib = TestPicture();
+    return true;
+  }
+  bool AskExportPath(std::wstring* path) override {
+    ++asked;
+    if (cancel) return false;
+    *path = answer;
+    return true;
+  }
+  void ReportExportFailure(const std::wstring& path) override { failures.push_back(path); }
+};
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+std::filesystem::path ExportFolder() {
+  auto folder = std::filesystem::temp_directory_path() / ("mo66-export-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+}  // namespace
+
+TEST(VideoFXShortcutKeys, TheToggleAsksTheMainWindowWhenThereIsOne) {
+  CExportingManager manager;
+  manager.OnToggleVideoMonitor();  // no main window: nothing, no crash
+  CWindowHost window;
+  SetMainWindowCommandHost(&window);
+  manager.OnToggleVideoMonitor();
+  manager.OnToggleVideoMonitor();
+  EXPECT_EQ(window.toggles, 2);
+  SetMainWindowCommandHost(nullptr);
+}
+
+TEST(VideoFXShortcutKeys, TheProgramsManagerTakesTheKeyboardRowsWhileItLives) {
+  InstallVideoFXShortcutManager(true);
+  ASSERT_NE(GetVideoFXShortcutManager(), nullptr);
+  IVideoFXShortcutCommands* installed = SetVideoFXShortcutCommands(nullptr);
+  EXPECT_EQ(installed, static_cast<IVideoFXShortcutCommands*>(GetVideoFXShortcutManager()));
+  SetVideoFXShortcutCommands(installed);
+  InstallVideoFXShortcutManager(false);
+  EXPECT_EQ(GetVideoFXShortcutManager(), nullptr);
+  // Gone, it is no longer what the rows call.
+  EXPECT_EQ(SetVideoFXShortcutCommands(nullptr), nullptr);
+}
+
+TEST(VideoFXShortcutExport, TheShownPictureIsWrittenInTheFormatOfItsName) {
+  const auto folder = ExportFolder();
+  const struct {
+    const char* name;
+    const char* format;
+    bool exact;  // JPEG's colours are near, not equal
+  } cases[] = {{"bild.png", "PNG", true}, {"bild.JPG", "JPEG", false}, {"bild.jpeg", "JPEG", false},
+               {"bild.bmp", "BMP3", true}, {"bild", "PNG", true}};
+  for (const auto& c : cases) {
+    const auto file = folder / c.name;
+    std::filesystem::remove(file);
+    CExportingManager manager;
+    manager.answer = sonvera::win32::HostToMappedPath(file.string());
+    manager.OnExportBitmap();
+    EXPECT_TRUE(manager.failures.empty()) << c.name;
+    ASSERT_TRUE(std::filesystem::exists(file)) << c.name;
+    EXPECT_EQ(Shell("identify -format '%m %w %h' '" + file.string() + "'"), std::string(c.format) + " 40 30") << c.name;
+    // The picture stands upright: green on top, red left, blue right.
+    const std::string probe = "convert '" + file.string() + "' -format '%[fx:int(255*p{X}.r)],%[fx:int(255*p{X}.g)],%[fx:int(255*p{X}.b)]' info:";
+    auto at = [&](const char* point) {
+      std::string command = probe;
+      for (size_t i; (i = command.find("{X}")) != std::string::npos;) command.replace(i, 3, point);
+      return Shell(command);
+    };
+    auto channels = [](const std::string& text) {
+      std::vector<int> v;
+      size_t start = 0;
+      while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        v.push_back(std::atoi(text.substr(start, comma - start).c_str()));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      return v;
+    };
+    const struct {
+      const char* point;
+      int r, g, b;
+    } pixels[] = {{"{20,1}", 0, 255, 0}, {"{5,20}", 255, 0, 0}, {"{35,20}", 0, 0, 255}};
+    for (const auto& p : pixels) {
+      const std::vector<int> got = channels(at(p.point));
+      ASSERT_EQ(got.size(), 3u) << c.name << " " << p.point;
+      const int tolerance = c.exact ? 0 : 40;
+      EXPECT_NEAR(got[0], p.r, tolerance) << c.name << " " << p.point;
+      EXPECT_NEAR(got[1], p.g, tolerance) << c.name << " " << p.point;
+      EXPECT_NEAR(got[2], p.b, tolerance) << c.name << " " << p.point;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(VideoFXShortcutExport, NothingIsAskedWithoutAPictureAndNothingWrittenOnCancel) {
+  const auto folder = ExportFolder();
+  const auto file = folder / "leer.png";
+  CExportingManager none;
+  none.hasPicture = false;
+  none.answer = sonvera::win32::HostToMappedPath(file.string());
+  none.OnExportBitmap();
+  EXPECT_EQ(none.asked, 0);
+  CExportingManager cancelled;
+  cancelled.cancel = true;
+  cancelled.answer = none.answer;
+  cancelled.OnExportBitmap();
+  EXPECT_EQ(cancelled.asked, 1);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(none.failures.empty());
+  EXPECT_TRUE(cancelled.failures.empty());
+  std::filesystem::remove_all(folder);
+}
+
+TEST(VideoFXShortcutExport, AFileThatCannotBeWrittenIsReported) {
+  const auto folder = ExportFolder();
+  CExportingManager manager;
+  manager.answer = sonvera::win32::HostToMappedPath((folder / "fehlt" / "bild.png").string());
+  manager.OnExportBitmap();
+  EXPECT_EQ(manager.failures, std::vector<std::wstring>{manager.answer});
+  // A picture that is not a 24-bit DIB is refused before any file exists.
+  std::vector<BYTE> broken = TestPicture();
+  reinterpret_cast<BITMAPINFOHEADER*>(broken.data())->biBitCount = 8;
+  const auto file = folder / "kaputt.png";
+  EXPECT_FALSE(CVideoFXShortcutManager::WritePictureFile(broken, sonvera::win32::HostToMappedPath(file.string())));
+  broken = TestPicture();
+  broken.resize(broken.size() - 10);
+  // Cut short: the rows the header promises are not all there.
+  EXPECT_FALSE(CVideoFXShortcutManager::WritePictureFile(broken, sonvera::win32::HostToMappedPath(file.string())));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  std::filesystem::remove_all(folder);
 }

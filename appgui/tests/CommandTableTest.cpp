@@ -252,6 +252,43 @@ TEST_F(CommandTableTest, TheTablesOwnCommandsActOnAKeyPressOnly) {
   map->FindByName(L"VideomonitorESC")->Execute(1, nullptr);  // without a main window: nothing, no crash
 }
 
+// The program's shortcut manager as the two video rows see it.
+class ShortcutCommands : public IVideoFXShortcutCommands {
+ public:
+  void OnToggleVideoMonitor() override { calls.push_back("manager toggle"); }
+  void OnExportBitmap() override { calls.push_back("manager export"); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(CommandTableTest, TheVideoRowsGoToTheInstalledShortcutManagerAndBackToTheStandIn) {
+  Host host;
+  SetMainWindowCommandHost(&host);
+  ShortcutCommands manager;
+  CRoutableCmd* toggle = map->FindByName(L"CVideoFXShortcutManager::OnToggleVideoMonitor");
+  CRoutableCmd* exportBitmap = map->FindByName(L"CVideoFXShortcutManager::OnExportBitmap");
+  ASSERT_NE(toggle, nullptr);
+  ASSERT_NE(exportBitmap, nullptr);
+  EXPECT_EQ(SetVideoFXShortcutCommands(&manager), nullptr);
+  // The rows made before the manager came call it: they hold the pointer's
+  // place, not its value.
+  toggle->Execute(2, nullptr);
+  exportBitmap->Execute(4, nullptr);
+  EXPECT_TRUE(manager.calls.empty()) << "only a press acts";
+  toggle->Execute(1, nullptr);
+  exportBitmap->Execute(1, nullptr);
+  EXPECT_EQ(manager.calls, (std::vector<std::string>{"manager toggle", "manager export"}));
+  EXPECT_TRUE(host.calls.empty()) << "the main window is the manager's to ask";
+  // Removed, the stand-in takes the rows again.
+  EXPECT_EQ(SetVideoFXShortcutCommands(nullptr), &manager);
+  toggle->Execute(1, nullptr);
+  exportBitmap->Execute(1, nullptr);
+  EXPECT_EQ(manager.calls.size(), 2u);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"toggle video"});
+  EXPECT_EQ(GetMainWindowCommandHost(), &host);
+  SetMainWindowCommandHost(nullptr);
+  EXPECT_EQ(GetMainWindowCommandHost(), nullptr);
+}
+
 // A window with a keyboard handler: the aggregator of its targets.
 class HandlerWindow : public CWnd, public CActiveKeyTragetAggregator {};
 class KeyTarget : public CActiveKeyboardTarget {
