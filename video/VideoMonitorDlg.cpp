@@ -15,6 +15,8 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineHost.h"
 #include "video/VideoImageScaler.h"
+#include "platform/win32/gdi/Bitmaps.h"
+#include "platform/win32/gdi/Dc.h"
 #include "platform/win32/gdi/Regions.h"
 #include "platform/win32/gdi/GdiText.h"
 #include "platform/win32/user/Paint.h"
@@ -93,30 +95,45 @@ CVideoMonitorDlg::~CVideoMonitorDlg() {
 }
 
 bool CVideoMonitorDlg::CopyScreenPicture(std::vector<BYTE>* packedDib) {
-  if (packedDib == nullptr || m_screen.GetSafeHwnd() == nullptr) return false;
+  HWND screen = m_screen.GetSafeHwnd();
+  if (packedDib == nullptr || screen == nullptr) return false;
   RECT client{};
-  m_screen.GetClientRect(&client);
+  ::GetClientRect(screen, &client);
   const int width = client.right, height = client.bottom;
   if (width <= 0 || height <= 0) return false;
+  // What the screen shows: the engine's frame, or a deck's direct video
+  // drawn into the same window, read back from the window's pixels.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
   const size_t row = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
-  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + row * static_cast<size_t>(height), 0);
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = width;
-  header.biHeight = height;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(row * static_cast<size_t>(height));
-  std::memcpy(dib.data(), &header, sizeof header);
-  BYTE* pixels = dib.data() + sizeof header;
-  for (int y = 0; y < height; ++y) {
-    BYTE* line = pixels + static_cast<size_t>(height - 1 - y) * row;
-    for (int x = 0; x < width; ++x)
-      if (!m_screen.GetDisplayPixel(x, y, line + static_cast<size_t>(x) * 3)) return false;
+  info.bmiHeader.biSizeImage = static_cast<DWORD>(row * static_cast<size_t>(height));
+  HDC window = ::GetDC(screen);
+  if (window == nullptr) return false;
+  HDC memory = ::CreateCompatibleDC(window);
+  void* bits = nullptr;
+  HBITMAP bitmap = memory != nullptr ? ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  bool copied = false;
+  if (bitmap != nullptr && bits != nullptr) {
+    HGDIOBJ before = ::SelectObject(memory, bitmap);
+    copied = ::BitBlt(memory, 0, 0, width, height, window, 0, 0, SRCCOPY) != FALSE;
+    ::GdiFlush();
+    ::SelectObject(memory, before);
+    if (copied) {
+      std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + info.bmiHeader.biSizeImage);
+      std::memcpy(dib.data(), &info.bmiHeader, sizeof(BITMAPINFOHEADER));
+      std::memcpy(dib.data() + sizeof(BITMAPINFOHEADER), bits, info.bmiHeader.biSizeImage);
+      packedDib->swap(dib);
+    }
   }
-  packedDib->swap(dib);
-  return true;
+  if (bitmap != nullptr) ::DeleteObject(bitmap);
+  if (memory != nullptr) ::DeleteDC(memory);
+  ::ReleaseDC(screen, window);
+  return copied;
 }
 
 BOOL CVideoMonitorDlg::Create() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/mfc/AfxWin.h"
 #include "platform/win32/gdi/Testing.h"
@@ -341,3 +342,49 @@ TEST(VideoMonitorWindow, ItOpensWhereItWasLastHiddenAndKeepsThePlaceRelativeToTh
 }
 
 }  // namespace
+
+TEST_F(VideoMonitor, TheShownMonitorsPictureIsCopiedAsItsScreenShowsIt) {
+  SBareMonitorSkin bare;
+  CHolder main;
+  ASSERT_TRUE(main.Make(400, 300));
+  SetVideoMonitorMaximumSize(320, 240);
+  SetVideoMonitorLastMode(kViewSource);
+  std::vector<BYTE> dib;
+  EXPECT_FALSE(CopyVideoMonitorPicture(&dib)) << "no monitor yet";
+  {
+    CVideoMonitorDlg monitor(&main);
+    monitor.ShowMonitor();
+    ASSERT_TRUE(monitor.IsWindowVisible());
+    CAnimateDlgWnd& screen = monitor.GetScreen();
+    CAnimateWnd::ClearFramePending();
+    ASSERT_EQ(screen.Render(engine.get()), 1);
+    ::UpdateWindow(screen.GetSafeHwnd());
+    ASSERT_TRUE(CopyVideoMonitorPicture(&dib));
+    ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER));
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+    const RECT client = ClientOf(screen);
+    ASSERT_EQ(header->biWidth, client.right);
+    ASSERT_EQ(header->biHeight, client.bottom) << "bottom-up, the screen's height";
+    EXPECT_EQ(header->biBitCount, 24);
+    const int row = (header->biWidth * 3 + 3) & ~3;
+    ASSERT_EQ(dib.size(), sizeof(BITMAPINFOHEADER) + static_cast<size_t>(row) * header->biHeight);
+    // Pixel for pixel what the screen shows: corners, middle, an odd spot.
+    const POINT points[] = {{0, 0}, {client.right - 1, 0}, {0, client.bottom - 1}, {client.right - 1, client.bottom - 1},
+                            {client.right / 2, client.bottom / 2}, {37, 211}};
+    for (const POINT& p : points) {
+      const BYTE* px = dib.data() + sizeof(BITMAPINFOHEADER) + static_cast<size_t>(header->biHeight - 1 - p.y) * row +
+                       p.x * 3;
+      EXPECT_EQ(RGB(px[2], px[1], px[0]), ClientPixel(screen.GetSafeHwnd(), p.x, p.y)) << p.x << "," << p.y;
+    }
+    // The picture's own colours, not a blank: the clip's pattern sits in
+    // the middle (a small picture keeps its size unless enlarged).
+    EXPECT_NE(ClientPixel(screen.GetSafeHwnd(), client.right / 2, client.bottom / 2), RGB(0, 0, 0));
+    // Hidden, the monitor shows nothing to copy.
+    monitor.HideMonitor();
+    EXPECT_FALSE(CopyVideoMonitorPicture(&dib));
+    EXPECT_FALSE(CopyVideoMonitorPicture(nullptr));
+  }
+  EXPECT_FALSE(CopyVideoMonitorPicture(&dib)) << "the monitor is gone";
+  SetVideoMonitorMaximumSize(320, 240);
+  SetVideoMonitorLastMode(kViewSource);
+}
