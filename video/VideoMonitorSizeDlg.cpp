@@ -23,10 +23,10 @@ void RegisterTemplate() {
     const DWORD edit = ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
     const DWORD spin = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS | WS_VISIBLE;
     d.items = {
-        res::ChildControl(0xFFFF, L"Button", L"Gr\u00f6\u00dfe ", BS_GROUPBOX | WS_VISIBLE, 7, 7, 136, 36),
+        res::ChildControl(CVideoMonitorSizeDlg::kGroupSize, L"Button", L"Gr\u00f6\u00dfe ", BS_GROUPBOX | WS_VISIBLE, 7, 7, 136, 36),
         res::ChildControl(CVideoMonitorSizeDlg::kEditWidth, L"Edit", L"", edit, 16, 20, 48, 14),
         res::ChildControl(CVideoMonitorSizeDlg::kSpinWidth, UPDOWN_CLASSW, L"", spin, 64, 20, 10, 14),
-        res::ChildControl(0xFFFF, L"Static", L"x", SS_CENTER | WS_VISIBLE, 70, 22, 10, 10),
+        res::ChildControl(CVideoMonitorSizeDlg::kStaticTimes, L"Static", L"x", SS_CENTER | WS_VISIBLE, 70, 22, 10, 10),
         res::ChildControl(CVideoMonitorSizeDlg::kEditHeight, L"Edit", L"", edit, 84, 20, 48, 14),
         res::ChildControl(CVideoMonitorSizeDlg::kSpinHeight, UPDOWN_CLASSW, L"", spin, 132, 20, 10, 14),
         res::ChildControl(IDOK, L"Button", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 87, 52, 56, 14),
@@ -41,6 +41,16 @@ void RegisterTemplate() {
 CVideoMonitorSizeDlg::CVideoMonitorSizeDlg(CWnd* parent) : CJorvoDlg(IDD, parent) {
   RegisterTemplate();
   SetHelpTopicName(L"VideoMonitorDlgSize");
+}
+
+void CVideoMonitorSizeDlg::MapLayoutControls() {
+  const struct {
+    const wchar_t* name;
+    UINT id;
+  } controls[] = {{L"IDC_STC_SIZE", kGroupSize},     {L"IDC_EDIT_WIDTH", kEditWidth},   {L"IDC_SPIN_WIDTH", kSpinWidth},
+                  {L"IDC_STC_TIMES", kStaticTimes},  {L"IDC_EDIT_HEIGHT", kEditHeight}, {L"IDC_SPIN_HEIGHT", kSpinHeight},
+                  {L"IDOK", IDOK}};
+  for (const auto& c : controls) RegisterControl(c.name, static_cast<int>(c.id), nullptr, this);
 }
 
 void CVideoMonitorSizeDlg::DoDataExchange(CDataExchange* pDX) {

@@ -12,3 +12,6 @@ sonvera_x11_tests(video_fullscreen_x11_tests TEST VideoX11.FullscreenUnderXvfb S
 # fields' pixels and the window's outline.
 sonvera_x11_tests(video_monitor_x11_tests TEST VideoX11.MonitorControls SCREEN 1280x1024
   SOURCES tests/VideoMonitorControlsX11Test.cpp DEPS video platform_testing_x11 platform_testing_xinput)
+# The size dialog in the default skin's layout on a real X server.
+sonvera_x11_tests(video_monitor_size_x11_tests TEST VideoX11.MonitorSizeDialog SCREEN 1024x768
+  SOURCES tests/VideoMonitorSizeDlgX11Test.cpp DEPS video platform_testing_x11 NEEDS default_skin)
