@@ -4,10 +4,13 @@
 // it; Ctrl-E opens the save dialog "Bild exportieren", and the name typed
 // there becomes a PNG file of the monitor's picture (ImageMagick's
 // `identify` reads its format and size, its middle has the clip's colour
-// as ffmpeg decodes it). Cancelling the dialog writes nothing.
+// as ffmpeg decodes it). Cancelling the dialog writes nothing. The
+// monitor's "Fotoshow-Monitor anpassen..." opens the size dialog in the
+// skin's look, and the size typed there becomes the picture's.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -120,6 +123,34 @@ TEST(AppProgram, VideoMonitorKeysHideShowAndExportTheMonitor) {
       << "the file's middle is " << middle[0] << "," << middle[1] << "," << middle[2] << " where the clip is " << want[0]
       << "," << want[1] << "," << want[2];
   RunTool({"cp", file, sonvera::testing::ScreenshotPath("video-monitor-keys-exported.png")});
+
+  // The monitor's menu, "Fotoshow-Monitor anpassen...": the size dialog in
+  // the skin's look; 400 x 300 typed and OK size the picture.
+  constexpr int kRowCustomSize = 173;
+  ASSERT_TRUE(apptest::ChooseMonitorMenuRow(monitor, kRowCustomSize));
+  XTopLevel sizeDialog;
+  const bool sized = apptest::WaitForTopLevel("Fotoshow-Monitor anpassen...", true, 20, 0, &sizeDialog);
+  apptest::Shot("video-monitor-keys-size-dialog.png");
+  ASSERT_TRUE(sized) << "no size dialog; see video-monitor-keys-size-dialog.png";
+  int ground[3] = {0, 0, 0};
+  ASSERT_TRUE(apptest::ScreenColour(sizeDialog.x + 4, sizeDialog.y + 90, 6, ground));
+  EXPECT_LT(std::max({ground[0], ground[1], ground[2]}), 90)
+      << "the dialog's ground is " << ground[0] << "," << ground[1] << "," << ground[2] << ", not the skin's";
+  RunTool({"xdotool", "key", "ctrl+a"});
+  RunTool({"xdotool", "type", "--delay", "20", "400"});
+  RunTool({"xdotool", "key", "Tab"});
+  RunTool({"xdotool", "key", "ctrl+a"});
+  RunTool({"xdotool", "type", "--delay", "20", "300"});
+  Sleep(200);
+  apptest::Shot("video-monitor-keys-size-typed.png");
+  RunTool({"xdotool", "key", "Return"});
+  EXPECT_TRUE(apptest::WaitForTopLevel("Fotoshow-Monitor anpassen...", false, 20)) << "the size dialog stayed open";
+  Sleep(800);
+  ASSERT_TRUE(apptest::FindTopLevel("Videomonitor", 0, &monitor));
+  const XTopLevel custom = apptest::MonitorScreen(monitor);
+  apptest::Shot("video-monitor-keys-size-applied.png");
+  EXPECT_EQ(custom.width, 400) << "see video-monitor-keys-size-typed.png";
+  EXPECT_EQ(custom.height, 300);
 
   ASSERT_TRUE(sonvera::testing::XRequestClose(main.id));
   EXPECT_EQ(0u, apptest::FinishProgram(process));
