@@ -352,6 +352,10 @@ TEST_F(DirectVideoThread, TheClosingNotificationEndsTheThreadAndANewCallMakesANe
   ShowDirectVideoWindow(true);
   EndThread();
   EXPECT_EQ(CDirectVideoThread::PeekInstance(), nullptr);
+  // The thread's handle is signalled as its function returns; the kernel
+  // takes the thread out of /proc a moment later.
+  const DWORD until = GetTickCount() + 2000;
+  while (!ThreadName(first).empty() && GetTickCount() < until) Sleep(5);
   EXPECT_TRUE(ThreadName(first).empty()) << "the thread ended";
   // Showing or hiding never makes the thread.
   ShowDirectVideoWindow(true);
