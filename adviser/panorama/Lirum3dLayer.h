@@ -57,6 +57,9 @@ class C3dCamera {
   C3dVector GetUp() const;
 
   C3dScreenPoint ProjectToScreen(const C3dVector& p, int width, int height) const;
+  // Whether the point lies in the view: in front of the camera between its
+  // near and far planes and inside the window's width x height.
+  bool IsInView(const C3dVector& p, int width, int height) const { return ProjectToScreen(p, width, height).visible; }
   // The ray from the camera through a window point (origin on the near plane).
   void PickRay(float x, float y, int width, int height, C3dVector& origin, C3dVector& direction) const;
 

@@ -207,6 +207,41 @@ void CLirumPanoramaCtrl::OnMouseWheel(UINT, short delta, POINT screen) {
   m_input.OnMouseWheel(delta, screen.x, screen.y, rc.right, rc.bottom);
 }
 
+void CLirumPanoramaCtrl::OnMouseMove(UINT flags, POINT screen) {
+  if (m_hWnd == nullptr) return;
+  ScreenToClient(m_hWnd, &screen);
+  HandleMouseMove(flags, screen.x, screen.y);
+}
+
+void CLirumPanoramaCtrl::HandleMouseMove(UINT flags, int x, int y) {
+  m_input.OnMouseMove(flags, x, y);
+  // Without a button held the pointer only points: the song under it shows its panel.
+  if ((flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) HoverAt(x, y);
+}
+
+void CLirumPanoramaCtrl::RefreshItem(CLirumPanoramaSongInfo& song) const {
+  RECT rc{};
+  if (m_hWnd != nullptr) GetClientRect(m_hWnd, &rc);
+  const C3dVector at = PositionOf(song);
+  const C3dScreenPoint s = m_camera.ProjectToScreen(at, rc.right, rc.bottom);
+  song.m_nScreenX = static_cast<int>(s.x);
+  song.m_nScreenY = static_cast<int>(s.y);
+  song.m_bInView = rc.right > 0 && rc.bottom > 0 && m_camera.IsInView(at, rc.right, rc.bottom);
+}
+
+void CLirumPanoramaCtrl::RefreshSelection() {
+  m_bSelectionDirty = false;
+  std::vector<CLirumPanoramaSongInfo*> copy = CopySelection();
+  for (CLirumPanoramaSongInfo* song : copy) RefreshItem(*song);
+  for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) {
+    if (copy.empty())
+      l->ShowNoSong(1, 1);
+    else
+      l->ShowSong(copy.back());
+  }
+  for (CLirumPanoramaSongInfo* song : copy) song->Release();
+}
+
 void CLirumPanoramaCtrl::ForwardNavigation(float fx, float fy) { m_movement.MoveToFraction(fx, fy); }
 
 unsigned CLirumPanoramaCtrl::BlendColours(unsigned darkColour, unsigned brightColour, float value) {
@@ -349,6 +384,7 @@ void CLirumPanoramaCtrl::OnSongSelect(CLirumPanoramaSongInfo* song) {
   m_bFrameChanged = true;
   // A click on the selected song deselects everything.
   if (wasSelected) return;
+  RefreshItem(*song);
   for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->ShowSong(song);
   song->AddRef();
   song->m_bSelected = true;
@@ -782,6 +818,7 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_TIMER:
       if (wParam == kFrameTimer) {
         if (m_movement.Tick() != 0) m_bFrameChanged = true;
+        if (m_bSelectionDirty && !m_input.IsInteractionActive()) RefreshSelection();
         PollPlayer();
         if (m_nPathKind >= 0) {
           m_nDropPhase = (m_nDropPhase + 1) % 100;
@@ -826,9 +863,7 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       m_bSelectionDirty = true;
       return 0;
     case WM_MOUSEMOVE:
-      m_input.OnMouseMove(static_cast<UINT>(wParam), x, y);
-      // Without a button held the pointer only points: the song under it shows its panel.
-      if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) HoverAt(x, y);
+      HandleMouseMove(static_cast<UINT>(wParam), x, y);
       return 0;
     case WM_MOUSEWHEEL:
       OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), POINT{x, y});

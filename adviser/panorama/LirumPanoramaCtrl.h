@@ -118,8 +118,10 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void AddRemoteControlListener(ILirumPanoramaRemoteControlDialog* l) { m_remote.AddListener(l); }
   void RemoveRemoteControlListener(ILirumPanoramaRemoteControlDialog* l) { m_remote.RemoveListener(l); }
 
-  // ---- ILirumPanoramaControlMessages: a panel's wheel over the view ----
+  // ---- ILirumPanoramaControlMessages: a panel's wheel and moves over the view ----
   void OnMouseWheel(UINT flags, short delta, POINT screen) override;
+  // As a move over the view itself: the camera's drag and the hovered song.
+  void OnMouseMove(UINT flags, POINT screen) override;
   // The camera to a place of its box (fractions from the lower X and Y ends).
   void ForwardNavigation(float fx, float fy);
 
@@ -152,6 +154,15 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void OnSongToggleSelection(CLirumPanoramaSongInfo* song) override;
   // Counted copies of the selection (the caller releases each).
   std::vector<CLirumPanoramaSongInfo*> CopySelection();
+  // The song's point on the view now (its screen x and y, in client
+  // pixels of the view) and whether it lies in the view.
+  void RefreshItem(CLirumPanoramaSongInfo& song) const;
+  // After a possible change (a click, the wheel, the end of a camera
+  // drag): the selection's points are projected anew and the host shows
+  // the last selected song's panel there, or none without a selection.
+  // Runs at the next frame tick once no drag is going on.
+  void RefreshSelection();
+  bool IsSelectionDirty() const { return m_bSelectionDirty; }
   // Draws a frame now.
   void Render();
   // The cover disc of the last selected song (the selection cursor).
@@ -219,6 +230,7 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void HandleMouseMove(UINT flags, int x, int y);
   void ClearSelection();
   void Rebuild();
   void ResetProjection();

@@ -51,6 +51,10 @@ class CLirumPanoramaSongInfo {
   bool m_bSelected = false;
   // 0 normal, 3 selected (a click on it deselects).
   int m_nVisualState = 0;
+  // Where the view last projected the song (client pixels of the view) and
+  // whether that point lay inside the view, in front of the camera.
+  int m_nScreenX = 0, m_nScreenY = 0;
+  bool m_bInView = false;
 
  private:
   ~CLirumPanoramaSongInfo();

@@ -19,6 +19,8 @@ class ILirumPanoramaControlMessages {
  public:
   virtual ~ILirumPanoramaControlMessages() = default;
   virtual void OnMouseWheel(UINT flags, short delta, POINT screen) = 0;
+  // A move over a panel lying on the view (screen coordinates).
+  virtual void OnMouseMove(UINT flags, POINT screen) = 0;
 };
 
 class ILirumPanoramaMinimapSynchronisation {

@@ -202,6 +202,14 @@ LRESULT CLirumPanoramaSonginfoTouchDlg::WindowProc(UINT message, WPARAM wParam, 
         l->OnMouseWheel(static_cast<UINT>(LOWORD(wParam)), static_cast<short>(HIWORD(wParam)), screen);
       return result;
     }
+    case WM_MOUSEMOVE: {
+      // Moving over the panel still moves the view's cursor.
+      POINT screen{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      ::ClientToScreen(GetSafeHwnd(), &screen);
+      for (ILirumPanoramaControlMessages* l : CListenerAccu<ILirumPanoramaControlMessages>::CopyListeners())
+        l->OnMouseMove(static_cast<UINT>(wParam), screen);
+      break;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
       // A click on the panel's ground reaches nothing behind it.

@@ -1,10 +1,13 @@
 #include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
 
 #include <algorithm>
+#include <mutex>
 
+#include "appgui/InformationDlg.h"
 #include "config/SettingsLibrary.h"
 #include "config/SettingsPanorama.h"
 #include "platform/mfc/AfxWin.h"
+#include "platform/win32/resources/StringTable.h"
 #include "platform/win32/user/WinUser.h"
 #include "visuals/effects/EffPal.h"
 
@@ -34,13 +37,45 @@ CRegInt* AxisSetting(int slot) {
   }
 }
 
+// The host dialogs alive now, for the welcome dialog's hand-over.
+std::mutex g_hostsLock;
+std::vector<CLirumPanoramaVisualizationDlg*> g_hosts;
+
 std::unique_ptr<IPanoramaView> MakeLirumPanoramaView() { return std::make_unique<CLirumPanoramaVisualizationDlg>(); }
 
 }  // namespace
 
 void InstallLirumPanoramaView() { SetPanoramaViewFactory(&MakeLirumPanoramaView); }
 
+void ClearLirumPanoramaWelcomePending() {
+  std::lock_guard<std::mutex> hold(g_hostsLock);
+  for (CLirumPanoramaVisualizationDlg* host : g_hosts) host->ClearWelcomePending();
+}
+
+void CLirumPanoramaVisualizationDlg::RegisterStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static const sonvera::win32::StringResource kStrings[] = {
+        {kStrWelcome,
+         L"Willkommen zum Panorama!\n\n"
+         L"Die Ansicht \"Panorama\" ist die Abbildung der Musiksammlung als 3D-Klanguniversum. Jeder Kreis stellt "
+         L"einen Song der Musiksammlung dar. Die Anordnung der Kreise erfolgt anhand der Klangeigenschaften der "
+         L"Titel. Welche klanglichen Eigenschaften zur Darstellung verwendet werden, kann an den Achsen und in der "
+         L"Legende abgelesen werden.\n\n"
+         L"Die Navigation innerhalb des Musikuniversums erfolgt wahlweise \u00fcber die Pfeiltasten sowie Bild "
+         L"hoch/runter oder die Maus. Panorama kann an Multi-Touch-Ger\u00e4ten auch mit den Fingern bedient "
+         L"werden."},
+    };
+    sonvera::win32::RegisterMissingStrings(nullptr, std::data(kStrings), std::size(kStrings));
+  });
+}
+
 CLirumPanoramaVisualizationDlg::CLirumPanoramaVisualizationDlg() {
+  RegisterStrings();
+  {
+    std::lock_guard<std::mutex> hold(g_hostsLock);
+    g_hosts.push_back(this);
+  }
   m_bNoAnalysis = g_regLirum_ScanAfterImport == FALSE;
   CLirumPanoramaDesignTemplate::BuildPresets(m_presets);
   RebuildDefinitions();
@@ -62,6 +97,10 @@ CLirumPanoramaVisualizationDlg::CLirumPanoramaVisualizationDlg() {
 }
 
 CLirumPanoramaVisualizationDlg::~CLirumPanoramaVisualizationDlg() {
+  {
+    std::lock_guard<std::mutex> hold(g_hostsLock);
+    std::erase(g_hosts, this);
+  }
   m_legend.RemoveDataListener(this);
   m_minimap.CLirumPanoramaMinimapDlg::Navigation::RemoveListener(this);
   m_minimap.CLirumPanoramaMinimapDlg::ControlMessages::RemoveListener(&m_view);
@@ -315,7 +354,17 @@ void CLirumPanoramaVisualizationDlg::Show(bool show) {
   if (show) {
     LayOut();
     if (m_view.GetSafeHwnd() != nullptr) InvalidateRect(m_view.GetSafeHwnd(), nullptr, FALSE);
+    if (m_bWelcomePending) SetTimer(m_hWnd, kWelcomeTimer, kWelcomeDelayMs, nullptr);
+  } else {
+    ShowNoSong(1, 1);
   }
+}
+
+void CLirumPanoramaVisualizationDlg::OnWelcomeTimer() {
+  KillTimer(m_hWnd, kWelcomeTimer);
+  if (!m_bWelcomePending) return;
+  m_bWelcomePending = false;
+  CBaseInformationDlg<>::ShowFromAnyThread(L"", kStrWelcome, MBX_OFFERDONTSHOW, -1, nullptr, nullptr);
 }
 
 void CLirumPanoramaVisualizationDlg::SetContainer(CWnd* container) {
@@ -505,6 +554,10 @@ LRESULT CALLBACK CLirumPanoramaVisualizationDlg::WindowProc(HWND hwnd, UINT mess
       self->OnStarted();
       return 0;
     }
+    if (message == WM_TIMER && wParam == kWelcomeTimer) {
+      self->OnWelcomeTimer();
+      return 0;
+    }
     if (message == WM_NCDESTROY) {
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       if (self->m_wndHost.GetSafeHwnd() == hwnd) self->m_wndHost.Detach();
@@ -526,20 +579,31 @@ LRESULT CALLBACK CLirumPanoramaVisualizationDlg::WindowProc(HWND hwnd, UINT mess
 }
 
 void CLirumPanoramaVisualizationDlg::ShowSong(CLirumPanoramaSongInfo* song) {
-  if (song == nullptr || m_songPanel.GetSafeHwnd() == nullptr) return;
+  if (song == nullptr) {
+    ShowNoSong(1, 1);
+    return;
+  }
+  if (m_songPanel.GetSafeHwnd() == nullptr || song->GetSongId() == 0) return;
   int fileId = 0;
   if (song->GetItem() != nullptr) song->GetItem()->GetFileId(&fileId);
-  // The click that chose the song lies on its point.
-  POINT at{};
-  ::GetCursorPos(&at);
-  ::ScreenToClient(m_hWnd, &at);
+  // The song's point on the view, in the dialog's client coordinates.
+  POINT at{song->m_nScreenX, song->m_nScreenY};
+  if (m_view.GetSafeHwnd() != nullptr) ::MapWindowPoints(m_view.GetSafeHwnd(), m_hWnd, &at, 1);
   m_songPanel.SetSong(song->GetSongId(), fileId, at.x, at.y);
-  if (!m_songPanel.IsOffEdge()) m_songPanel.SetHidden(false);
+  // A song the camera does not see has no place for its panel (behind the
+  // camera its projection is a mirror image).
+  m_bPanelPlaced = song->m_bInView && !m_songPanel.IsOffEdge();
+  m_songPanel.SetHidden(!m_bPanelPlaced);
   m_songPanel.SetMode(m_view.GetPathKind() > 0 ? m_view.GetPathKind() : CLirumPanoramaSonginfoTouchDlg::kModeNone);
 }
 
-void CLirumPanoramaVisualizationDlg::ShowNoSong(int hide, int) {
+void CLirumPanoramaVisualizationDlg::ShowNoSong(int hide, int reset) {
   if (m_songPanel.GetSafeHwnd() == nullptr) return;
-  m_songPanel.ClearSong();
-  if (hide != 0) m_songPanel.SetHidden(true);
+  if (reset != 0) {
+    m_songPanel.ClearSong();
+    m_bPanelPlaced = false;
+  }
+  // Shown again only where it was placed last (the view places it anew
+  // once the camera's drag has ended).
+  m_songPanel.UpdatePanel(hide != 0 || !m_bPanelPlaced, false);
 }

@@ -50,11 +50,25 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   void RemoveNotifyListener(IPanoramaNotify* listener) override { m_notify.RemoveListener(listener); }
 
   // ---- ILirumPanoramaRemoteControlDialog ----
-  // The chosen song gets the song-info panel over it (at the pointer,
-  // where the click chose it); none hides it.
+  // The chosen song gets the song-info panel over its point as the view
+  // projected it; a song outside the view (behind the camera, beyond its
+  // edges) gets none.
   void ShowSong(CLirumPanoramaSongInfo* song) override;
+  // Reset forgets the panel's song; the panel hides or shows again (it
+  // shows only with a song).
   void ShowNoSong(int hide, int reset) override;
   CLirumPanoramaSonginfoTouchDlg& GetSongPanel() { return m_songPanel; }
+
+  // The view's welcome text (string kStrWelcome, the program's message box
+  // with its don't-show-again box keyed by the same id) shows once in the
+  // dialog's life, kWelcomeDelayMs after its first show, unless the
+  // greeting was taken over before by the welcome dialog.
+  static constexpr UINT kStrWelcome = 33;
+  static constexpr UINT kWelcomeTimer = 1;
+  static constexpr UINT kWelcomeDelayMs = 250;
+  void ClearWelcomePending() { m_bWelcomePending = false; }
+  bool IsWelcomePending() const { return m_bWelcomePending; }
+  static void RegisterStrings();
 
   // ---- ILirumPanoramaZoomNotify: the minimap follows the camera ----
   void OnZoomPercent(float percentX, float percentY, float percentZ) override;
@@ -149,6 +163,7 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void OnStarted();
+  void OnWelcomeTimer();
   void PlaceAxisLabels(int width, int height);
   void PlaceLegend();
   void PlaceMinimap(int width, int height);
@@ -160,6 +175,9 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   int m_nState = eNotStarted;
   bool m_bNoAnalysis = false;
   bool m_bAlternateMode = false;
+  bool m_bWelcomePending = true;
+  // The panel's last place lay inside the view.
+  bool m_bPanelPlaced = false;
   CLirumPanoramaCoordXDlg m_coordX;
   CLirumPanoramaCoordYDlg m_coordY;
   CLirumPanoramaLegendDlg m_legend;
@@ -177,3 +195,6 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
 
 // Makes the host dialog the program's 3D view of the file views.
 void InstallLirumPanoramaView();
+// The welcome dialog greeted the user: the host dialogs that exist show no
+// welcome text of their own.
+void ClearLirumPanoramaWelcomePending();

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
 #include "config/ConfigurationManager.h"
 #include "config/IniFile.h"
 #include "platform/win32/resources/ResourceBuilders.h"
@@ -100,6 +101,9 @@ bool CLirumPanoramaWelcomeDlg::ShouldShow() {
 
 int AskLirumPanoramaWelcome(CWnd* parent) {
   if (!CLirumPanoramaWelcomeDlg::ShouldShow()) return -1;
+  // The greeting is given here: the host dialogs keep their own welcome
+  // text back.
+  ClearLirumPanoramaWelcomePending();
   CLirumPanoramaWelcomeDlg dialog(CLirumPanoramaWelcomeDlg::IDD, parent);
   return static_cast<int>(dialog.DoModal());
 }

@@ -46,6 +46,7 @@ class PanoramaChoices : public ::testing::Test {
     dialog = std::make_unique<CLirumPanoramaVisualizationDlg>();
     ASSERT_TRUE(dialog->Create(&host));
     dialog->SetContainer(&host);
+    dialog->ClearWelcomePending();  // the welcome text is judged on its own
     dialog->Show(true);
     ASSERT_NE(dialog->GetLegend().GetChoices().GetSafeHwnd(), nullptr);
     ASSERT_TRUE(IsWindowVisible(dialog->GetLegend().GetChoices().GetSafeHwnd()));

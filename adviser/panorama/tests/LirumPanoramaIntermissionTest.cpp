@@ -117,6 +117,7 @@ TEST_F(PanoramaPanels, TheNavigationPanelStartsWithItsSelectionSwitchOnAndGoesWi
   CLirumPanoramaVisualizationDlg dialog;
   ASSERT_TRUE(dialog.Create(&host));
   dialog.SetContainer(&host);
+  dialog.ClearWelcomePending();  // the welcome text is judged on its own
   dialog.Show(true);
   CLirumPanoramaNavigationDlg& navigation = dialog.GetNavigationPanel();
   ASSERT_NE(navigation.GetSafeHwnd(), nullptr);

@@ -20,11 +20,17 @@ struct Reports : ILirumPanoramaSonginfoMessages, ILirumPanoramaControlMessages {
   void ShowAlbumSongs(bool show, const std::uint64_t& id) override { Add("album", show, id); }
   void PlaySongById(const std::uint64_t& id) override { Add("play", true, id); }
   void OnMouseWheel(UINT, short delta, POINT) override { wheel.push_back(delta); }
+  void OnMouseMove(UINT flags, POINT screen) override { moves.push_back({flags, screen}); }
   void Add(const char* what, bool show, std::uint64_t id) {
     seen.push_back(std::string(what) + (show ? " on " : " off ") + std::to_string(id));
   }
   std::vector<std::string> seen;
   std::vector<int> wheel;
+  struct Move {
+    UINT flags;
+    POINT screen;
+  };
+  std::vector<Move> moves;
 };
 
 struct Player : ILirumPanoramaPlayer {
@@ -173,6 +179,23 @@ TEST_F(SongPanel, ThePlayButtonFollowsThePlayerAndTheWheelReachesTheView) {
   }
   ::SendMessageW(panel.GetSafeHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(400, 200));
   EXPECT_EQ(std::vector<int>{-120}, reports.wheel);
+}
+
+// A move over the panel reaches the view in screen coordinates with its
+// button flags, so that the scene's cursor still follows the pointer; the
+// panel's own clicks reach nothing.
+TEST_F(SongPanel, MovesOverThePanelReachTheViewInScreenCoordinates) {
+  panel.SetSong(3, 30, 400, 300);
+  POINT origin{0, 0};
+  ::ClientToScreen(panel.GetSafeHwnd(), &origin);
+  ::SendMessageW(panel.GetSafeHwnd(), WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(12, 7));
+  ::SendMessageW(panel.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 7));
+  ::SendMessageW(panel.GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(12, 7));
+  ASSERT_EQ(reports.moves.size(), 1u);
+  EXPECT_EQ(reports.moves[0].flags, static_cast<UINT>(MK_SHIFT));
+  EXPECT_EQ(reports.moves[0].screen.x, origin.x + 12);
+  EXPECT_EQ(reports.moves[0].screen.y, origin.y + 7);
+  EXPECT_TRUE(reports.seen.empty());
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // button then ends the dialog).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
+#include "adviser/panorama/LirumPanoramaVisualizationDlg.h"
 #include "adviser/panorama/LirumPanoramaWelcomeDlg.h"
 #include "appgui/SkinImages.h"
 #include "appgui/tests/InfoDlgTestSupport.h"
@@ -113,6 +115,74 @@ TEST_F(PanoramaWelcome, TheBoxKeepsTheGreetingFromShowingAgain) {
     }
     EXPECT_EQ(before, static_cast<int>(main.StepsRun()));
   }
+}
+
+// Pumps messages for `ms` milliseconds or until `done` holds.
+template <class F>
+bool PumpFor(int ms, F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (done()) return true;
+    ::Sleep(5);
+  }
+  return done();
+}
+
+// The host dialog's own welcome text: the program's box with the view's
+// text and its don't-show-again box, once, a quarter second after the
+// first show; not again at a later show, and not at all once the welcome
+// dialog has greeted the user.
+TEST_F(PanoramaWelcome, TheHostShowsItsWelcomeTextOnceAfterItsFirstShow) {
+  std::wstring text;
+  bool offered = false;
+  main.Script({[&](HWND box) {
+    text = TextOf(::GetDlgItem(box, IDC_INFORMATION));
+    HWND dontShow = ::GetDlgItem(box, IDC_DONT_SHOW_ME_AGAIN);
+    offered = dontShow != nullptr && ::IsWindowVisible(dontShow);
+    ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }});
+  CLirumPanoramaVisualizationDlg host;
+  ASSERT_TRUE(host.Create(&main));
+  EXPECT_TRUE(host.IsWelcomePending());
+  const auto shown = std::chrono::steady_clock::now();
+  host.Show(true);
+  ASSERT_TRUE(PumpFor(5000, [&] { return main.StepsRun() == 1; })) << "no welcome text";
+  EXPECT_GE(std::chrono::steady_clock::now() - shown,
+            std::chrono::milliseconds(CLirumPanoramaVisualizationDlg::kWelcomeDelayMs));
+  EXPECT_FALSE(host.IsWelcomePending());
+  EXPECT_EQ(0u, text.find(L"Willkommen zum Panorama!\n\nDie Ansicht \"Panorama\" ist die Abbildung der "
+                          L"Musiksammlung als 3D-Klanguniversum. Jeder Kreis stellt einen Song"))
+      << std::string(text.begin(), text.end());
+  EXPECT_NE(std::wstring::npos, text.find(L"Legende abgelesen werden.\n\nDie Navigation innerhalb"));
+  EXPECT_EQ(text.size() - 23, text.rfind(L"Fingern bedient werden."));
+  EXPECT_TRUE(offered) << "the box offers no \"don't show again\"";
+
+  // Hidden and shown again: no second text.
+  main.Script({});
+  host.Show(false);
+  host.Show(true);
+  PumpFor(4 * CLirumPanoramaVisualizationDlg::kWelcomeDelayMs, [] { return false; });
+  EXPECT_FALSE(main.Exhausted()) << "the welcome text showed again";
+}
+
+TEST_F(PanoramaWelcome, AHostWhoseGreetingTheWelcomeDialogGaveShowsNoText) {
+  Setting(nullptr);
+  CLirumPanoramaVisualizationDlg host;
+  ASSERT_TRUE(host.Create(&main));
+  main.Script({[&](HWND dialog) { ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }});
+  EXPECT_EQ(IDCANCEL, AskLirumPanoramaWelcome(&main));
+  EXPECT_FALSE(host.IsWelcomePending());
+  main.Script({});
+  host.Show(true);
+  PumpFor(4 * CLirumPanoramaVisualizationDlg::kWelcomeDelayMs, [] { return false; });
+  EXPECT_FALSE(main.Exhausted()) << "the host showed its text after the welcome dialog";
+
+  // The greeting not due (its box was checked): the host keeps its text.
+  Setting(L"1");
+  CLirumPanoramaVisualizationDlg later;
+  EXPECT_EQ(-1, AskLirumPanoramaWelcome(&main));
+  EXPECT_TRUE(later.IsWelcomePending());
 }
 
 }  // namespace

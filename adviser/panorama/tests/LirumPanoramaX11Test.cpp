@@ -434,6 +434,7 @@ TEST(PanoramaX11, GeneratedLibraryDrawsAndAClickSelects) {
     ASSERT_EQ(views.states, std::vector<int>{1}) << "the view started";
     ASSERT_EQ(dialog.GetState(), IPanoramaView::eReady);
     dialog.SetContainer(&host);
+    dialog.ClearWelcomePending();  // the welcome text is judged on its own
     dialog.Show(true);
 
     // The songs arrive as a file view's core hands them to its content view.
@@ -737,6 +738,7 @@ TEST(PanoramaX11, TheSongsTakeTheColoursOfTheChosenPalette) {
     dialog.Start();
     ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
     dialog.SetContainer(&host);
+    dialog.ClearWelcomePending();  // the welcome text is judged on its own
     dialog.Show(true);
     IFTFVContentView* content = dialog.GetContentView();
     content->BeginUpdate(0, nullptr);
@@ -846,6 +848,7 @@ TEST(PanoramaX11, TheSelectedAndHoveredSongsShowTheirPanelsAndThePlayingSongItsD
     dialog.Start();
     ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
     dialog.SetContainer(&host);
+    dialog.ClearWelcomePending();  // the welcome text is judged on its own
     dialog.Show(true);
     IFTFVContentView* content = dialog.GetContentView();
     content->BeginUpdate(0, nullptr);
@@ -1008,6 +1011,7 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     dialog.Start();
     ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
     dialog.SetContainer(&host);
+    dialog.ClearWelcomePending();  // the welcome text is judged on its own
     dialog.Show(true);
     IFTFVContentView* content = dialog.GetContentView();
     content->BeginUpdate(0, nullptr);
@@ -1102,6 +1106,49 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     if (!views.activated.empty()) { EXPECT_EQ(views.activated[0], songs[chosen]->GetItem()); }
     ASSERT_TRUE(sonvera::testing::XClickAt(song.x, song.y));
     EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(panel.GetSafeHwnd()) == FALSE; }))
+        << "the panel stays after the song was unchosen";
+
+    // The panel stands over the song's point as the camera projects it, not
+    // where the pointer chose the song: a click off the square's centre
+    // places it as one on the centre does.
+    const int off = std::min(static_cast<int>(shown[chosen].pixels * 0.6f), 6);
+    ASSERT_GE(off, 2) << "the song's square is too small to be clicked off its centre";
+    ASSERT_TRUE(sonvera::testing::XClickAt(song.x + off, song.y + off));
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(panel.GetSafeHwnd()) != FALSE; }))
+        << "a song chosen off its centre shows no panel";
+    ::GetWindowRect(panel.GetSafeHwnd(), &place);
+    EXPECT_NEAR((place.left + place.right) / 2, song.x, 1);
+    EXPECT_EQ(place.bottom, song.y - CLirumPanoramaSonginfoTouchDlg::kAbovePoint);
+    // A wheel notch zooms in toward the pointer, beside the song, so the
+    // song's point moves away from it; the panel moves with it.
+    auto pointNow = [&] {
+      for (const SongOnScreen& s : SongsOnScreen(view))
+        if (s.song == songs[chosen]) return s.centre;
+      return POINT{-1, -1};
+    };
+    auto panelOverSong = [&] {
+      const POINT now = pointNow();
+      RECT r{};
+      ::GetWindowRect(panel.GetSafeHwnd(), &r);
+      return (now.x != song.x || now.y != song.y) && ::IsWindowVisible(panel.GetSafeHwnd()) &&
+             std::abs((r.left + r.right) / 2 - now.x) <= 1 &&
+             r.bottom == now.y - CLirumPanoramaSonginfoTouchDlg::kAbovePoint;
+    };
+    const int beside = song.x < kLeft + kWidth / 2 ? song.x + 120 : song.x - 120;
+    ASSERT_TRUE(sonvera::testing::XMoveTo(beside, song.y + 40));
+    ASSERT_TRUE(sonvera::testing::XButton(4, true));
+    ASSERT_TRUE(sonvera::testing::XButton(4, false));
+    EXPECT_TRUE(PumpUntil(panelOverSong)) << "after the wheel the song lies at " << pointNow().x << ","
+                                          << pointNow().y << ", the panel's bottom middle at "
+                                          << (place.left + place.right) / 2 << "," << place.bottom;
+    EXPECT_TRUE(Screenshot("panorama-x11-songinfo-after-wheel.png"));
+    // A song the camera no longer sees (here: one the view reports behind
+    // it) gets no panel, though its projection would lie on the view.
+    songs[chosen]->m_bInView = false;
+    dialog.ShowSong(songs[chosen]);
+    EXPECT_FALSE(::IsWindowVisible(panel.GetSafeHwnd())) << "a song out of view got its panel";
+    ASSERT_TRUE(sonvera::testing::XClickAt(pointNow().x, pointNow().y));
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(panel.GetSafeHwnd()) == FALSE && panel.GetSongId() == 0; }))
         << "the panel stays after the song was unchosen";
 
     // The toggles in the top right corner: a click on one hides what it
@@ -1232,6 +1279,7 @@ TEST(PanoramaX11, TheLegendsChoicesAndTheMinimapAreDrivenByMouse) {
     dialog.Start();
     ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
     dialog.SetContainer(&host);
+    dialog.ClearWelcomePending();  // the welcome text is judged on its own
     dialog.Show(true);
     IFTFVContentView* content = dialog.GetContentView();
     content->BeginUpdate(0, nullptr);
@@ -1514,6 +1562,7 @@ TEST(PanoramaX11, ThePaletteCombosRowsAreThePalettesStrips) {
     dialog.Start();
     ASSERT_TRUE(PumpUntil([&] { return !views.states.empty(); }));
     dialog.SetContainer(&host);
+    dialog.ClearWelcomePending();  // the welcome text is judged on its own
     dialog.Show(true);
     CLirumPanoramaLegendDlg& legend = dialog.GetLegend();
     CLirumPanoramaPaletteList& palettes = dialog.GetPaletteList();
@@ -1697,6 +1746,7 @@ TEST(PanoramaX11, TheIntermissionShowsStartePanoramaAroundTheMiddleAndTurns) {
 
 std::unique_ptr<IPanoramaView> MakeAndRemember() {
   auto view = std::make_unique<CLirumPanoramaVisualizationDlg>();
+  view->ClearWelcomePending();  // the welcome text is judged on its own
   g_made = view.get();
   return view;
 }
