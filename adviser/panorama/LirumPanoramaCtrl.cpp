@@ -590,6 +590,20 @@ void CLirumPanoramaCtrl::PlaySongById(const std::uint64_t& songId) {
   for (ISongSelectionFTFV* l : CListenerAccu<ISongSelectionFTFV>::CopyListeners()) l->OnSongActivated(item);
 }
 
+void CLirumPanoramaCtrl::PublishSongText(bool withText, const std::uint64_t& songId) {
+  OvOSAL::OvString text;
+  if (withText) {
+    std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
+    for (CLirumPanoramaSongInfo* song : selection) {
+      const auto* file = dynamic_cast<const CFVFileItem*>(song->GetItem());
+      if (song->GetSongId() == songId && file != nullptr && file->GetArtist() != nullptr)
+        text = file->GetArtist()->GetText();
+    }
+    for (CLirumPanoramaSongInfo* song : selection) song->Release();
+  }
+  for (IPanoramaDataExchange* l : m_dataExchange.CopyListeners()) l->OnPanoramaSongText(text);
+}
+
 void CLirumPanoramaCtrl::ShowAlbumSongs(bool show, const std::uint64_t& songId) {
   ClearRelationPath();
   if (!show) return;

@@ -25,6 +25,7 @@
 
 class CLirumPanoramaDataDefinition;
 class IFTFVContentView;
+class IPanoramaDataExchange;
 class ISongSelectionFTFV;
 
 // What the host shows about the selection.
@@ -214,7 +215,11 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void ShowAlbumSongs(bool show, const std::uint64_t& songId) override;
   // Without a similarity list of the analysis no path is shown.
   void ShowSimilarSongs(bool show, const std::uint64_t& songId) override;
-  void PublishSongText(bool, const std::uint64_t&) override {}
+  // The selected song's artist (with text; otherwise an empty text) to the
+  // listeners of the view's texts.
+  void PublishSongText(bool withText, const std::uint64_t& songId) override;
+  void AddDataListener(IPanoramaDataExchange* l) { m_dataExchange.AddListener(l); }
+  void RemoveDataListener(IPanoramaDataExchange* l) { m_dataExchange.RemoveListener(l); }
   // The song's file item is activated for the file views (they play it).
   void PlaySongById(const std::uint64_t& songId) override;
 
@@ -253,6 +258,7 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   std::vector<CLirumPanoramaSongInfo*> m_selection;
   OvOSAL::OvCriticalSection m_selectionLock;
   CListenerAccu<ILirumPanoramaRemoteControlDialog> m_remote;
+  CListenerAccu<IPanoramaDataExchange> m_dataExchange;
   C3dCamera m_camera;
   CLirumPanoramaMovement m_movement;
   CLirumPanoramaInputManager m_input;

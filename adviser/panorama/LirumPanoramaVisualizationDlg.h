@@ -48,6 +48,9 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   void LayOut() override;
   void AddNotifyListener(IPanoramaNotify* listener) override { m_notify.AddListener(listener); }
   void RemoveNotifyListener(IPanoramaNotify* listener) override { m_notify.RemoveListener(listener); }
+  // The pages hear the view's texts (the song panel's artist).
+  void AddDataListener(IPanoramaDataExchange* listener) override { m_view.AddDataListener(listener); }
+  void RemoveDataListener(IPanoramaDataExchange* listener) override { m_view.RemoveDataListener(listener); }
 
   // ---- ILirumPanoramaRemoteControlDialog ----
   // The chosen song gets the song-info panel over its point as the view

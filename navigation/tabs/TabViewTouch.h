@@ -89,6 +89,8 @@ class CTabViewTouch : public COVJorvoDialog,
 
   // ---- IPanoramaDataExchange: the host writes its search text ----
   void SetSearchText(const wchar_t* text, bool value) override;
+  // The 3D view's song text goes into the search field as it stands.
+  void OnPanoramaSongText(const wchar_t* text) override { SetSearchText(text, false); }
   // ---- IPanoramaTabToTouchTab ----
   void OnIntermissionEnded() override;
   void OnIntermissionBack() override;

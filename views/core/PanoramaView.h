@@ -42,6 +42,9 @@ class IPanoramaDataExchange {
  public:
   virtual ~IPanoramaDataExchange() = default;
   virtual void SetSearchText(const wchar_t* text, bool refresh) = 0;
+  // The artist text the song panel's artist button hands out (empty when
+  // it is released); only the touch page shows it, in its search field.
+  virtual void OnPanoramaSongText(const wchar_t* /*text*/) {}
 };
 
 // What the user does with the titles in the 3D view.

@@ -1104,6 +1104,24 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     ASSERT_TRUE(sonvera::testing::XClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2));
     EXPECT_TRUE(PumpUntil([&] { return !views.activated.empty(); })) << "the play button reached no file view";
     if (!views.activated.empty()) { EXPECT_EQ(views.activated[0], songs[chosen]->GetItem()); }
+    // Its artist button hands the song's artist to the pages (the touch page
+    // shows it in its search field); released, it hands an empty text.
+    struct Texts : IPanoramaDataExchange {
+      void SetSearchText(const wchar_t*, bool) override { ++searches; }
+      void OnPanoramaSongText(const wchar_t* text) override { seen.emplace_back(text != nullptr ? text : L"?"); }
+      std::vector<std::wstring> seen;
+      int searches = 0;
+    } texts;
+    dialog.AddDataListener(&texts);
+    ::GetWindowRect(panel.GetArtistButton().GetSafeHwnd(), &button);
+    for (int press = 0; press < 2; ++press) {
+      ASSERT_TRUE(sonvera::testing::XClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2));
+      ASSERT_TRUE(PumpUntil([&] { return texts.seen.size() == static_cast<size_t>(press) + 1; }))
+          << "the artist button's press " << press + 1 << " handed out no text";
+    }
+    EXPECT_EQ(texts.seen, (std::vector<std::wstring>{rows[chosen].artist, L""}));
+    EXPECT_EQ(texts.searches, 0) << "the song's text changed a page's search";
+    dialog.RemoveDataListener(&texts);
     ASSERT_TRUE(sonvera::testing::XClickAt(song.x, song.y));
     EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(panel.GetSafeHwnd()) == FALSE; }))
         << "the panel stays after the song was unchosen";

@@ -720,6 +720,15 @@ TEST_F(TouchTest, SearchTextsGoToTheHostButTheHostsOwnDoNotComeBack) {
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(touch->GetSearchFieldText())), L"Zwei");
   EXPECT_TRUE(counting->texts.empty());
 
+  // The 3D view's song text (its panel's artist button) shows in the touch
+  // page's field only: the page's own search stays as it was.
+  for (IPanoramaDataExchange* l : std::vector<IPanoramaDataExchange*>(panorama->data)) l->OnPanoramaSongText(L"Abba");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(touch->GetSearchFieldText())), L"Abba");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(core->GetFullText())), L"Eins");
+  EXPECT_TRUE(counting->texts.empty());
+  for (IPanoramaDataExchange* l : std::vector<IPanoramaDataExchange*>(panorama->data)) l->OnPanoramaSongText(L"");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(touch->GetSearchFieldText())), L"");
+
   // Typed text goes to the host with refresh, and so to the core.
   HWND field = ::GetDlgItem(touch->GetSafeHwnd(), CTabViewTouch::IDC_SEARCH_PATH);
   ::SetWindowTextW(field, L"Drei");
