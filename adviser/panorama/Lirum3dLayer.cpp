@@ -116,6 +116,16 @@ void C3dCamera::PickRay(float x, float y, int width, int height, C3dVector& orig
   origin = m_position + direction * (m_fNear / Dot(direction, f));
 }
 
+C3dVector C3dCamera::PointAtDepth(float x, float y, int width, int height, float depth) const {
+  C3dVector r, u, f;
+  Axes(r, u, f);
+  C3dVector origin, direction;
+  PickRay(x, y, width, height, origin, direction);
+  const float along = Dot(direction, f);
+  if (along <= 0) return origin;
+  return origin + direction * ((depth - Dot(origin - m_position, f)) / along);
+}
+
 unsigned Create3dTexture(const unsigned char* rgba256) { return Create3dTextureSized(rgba256, 256, 256); }
 
 unsigned Create3dTextureSized(const unsigned char* rgba, int width, int height) {

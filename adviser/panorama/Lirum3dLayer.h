@@ -62,6 +62,9 @@ class C3dCamera {
   bool IsInView(const C3dVector& p, int width, int height) const { return ProjectToScreen(p, width, height).visible; }
   // The ray from the camera through a window point (origin on the near plane).
   void PickRay(float x, float y, int width, int height, C3dVector& origin, C3dVector& direction) const;
+  // The scene point under a window point at `depth` in front of the camera
+  // (the m of ProjectToScreen).
+  C3dVector PointAtDepth(float x, float y, int width, int height, float depth) const;
 
  private:
   void Axes(C3dVector& right, C3dVector& up, C3dVector& forward) const;

@@ -215,8 +215,64 @@ void CLirumPanoramaCtrl::OnMouseMove(UINT flags, POINT screen) {
 
 void CLirumPanoramaCtrl::HandleMouseMove(UINT flags, int x, int y) {
   m_input.OnMouseMove(flags, x, y);
-  // Without a button held the pointer only points: the song under it shows its panel.
-  if ((flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) HoverAt(x, y);
+  if (m_bCursorDragging) {
+    // The song under the dragged cursor's centre shows its panel: the one
+    // a release there chooses.
+    const POINT offset = m_input.GetDragOffset();
+    HoverAt(x + offset.x, y + offset.y);
+  } else if ((flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) {
+    // Without a button held the pointer only points: the song under it
+    // shows its panel, unless the pointer lies on the selection cursor.
+    if (HitTestSelectionCursor(x, y))
+      SetHovered(nullptr);
+    else
+      HoverAt(x, y);
+  }
+}
+
+bool CLirumPanoramaCtrl::HitTestSelectionCursor(int x, int y) {
+  std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
+  bool hit = false;
+  RECT rc{};
+  if (m_hWnd != nullptr) GetClientRect(m_hWnd, &rc);
+  if (!selection.empty() && rc.right > 0 && rc.bottom > 0) {
+    const CLirumPanoramaSongInfo& cursor = *selection.back();
+    const C3dScreenPoint s = m_camera.ProjectToScreen(PositionOf(cursor), rc.right, rc.bottom);
+    if (s.m > 0) {
+      const float t = 1.0f / std::tan(45.0f * 3.14159265f / 360.0f);
+      const float radius = std::max(CursorHalfSizeOf(cursor) * t / s.m * static_cast<float>(rc.bottom) / 2.0f, 3.0f);
+      const float dx = static_cast<float>(x) - s.x, dy = static_cast<float>(y) - s.y;
+      hit = dx * dx + dy * dy <= radius * radius;
+    }
+  }
+  for (CLirumPanoramaSongInfo* song : selection) song->Release();
+  return hit;
+}
+
+void CLirumPanoramaCtrl::OnCursorPress(int x, int y) {
+  CancelDrag();
+  if (!HitTestSelectionCursor(x, y)) return;
+  std::vector<CLirumPanoramaSongInfo*> selection = CopySelection();
+  if (!selection.empty()) {
+    RefreshItem(*selection.back());
+    m_dragAnchor = POINT{selection.back()->m_nScreenX, selection.back()->m_nScreenY};
+    m_cursorDragPoint = m_dragAnchor;
+    m_bCursorDragging = true;
+  }
+  for (CLirumPanoramaSongInfo* song : selection) song->Release();
+}
+
+void CLirumPanoramaCtrl::DragCursorTo(int x, int y) {
+  if (!m_bCursorDragging) return;
+  m_cursorDragPoint = POINT{x, y};
+  m_bFrameChanged = true;
+}
+
+void CLirumPanoramaCtrl::CancelDrag() {
+  if (m_bCursorDragging) m_bFrameChanged = true;
+  m_bCursorDragging = false;
+  m_dragAnchor = POINT{0, 0};
+  m_cursorDragPoint = POINT{0, 0};
 }
 
 void CLirumPanoramaCtrl::RefreshItem(CLirumPanoramaSongInfo& song) const {
@@ -442,6 +498,15 @@ void CLirumPanoramaCtrl::Render() {
   C3dPicture picture{};
   const bool hasCover = cursor != nullptr && m_cursorCover.UpdateForItem(cursor);
   if (cursor != nullptr) picture = {PositionOf(*cursor), CursorHalfSizeOf(*cursor), 0};
+  if (cursor != nullptr && m_bCursorDragging) {
+    // The dragged cursor at the pointer, as far from the camera as its
+    // song; the song's framed square goes with it (the cursor of a song
+    // without a cover).
+    const float depth = m_camera.ProjectToScreen(picture.centre, rc.right, rc.bottom).m;
+    picture.centre = m_camera.PointAtDepth(static_cast<float>(m_cursorDragPoint.x),
+                                           static_cast<float>(m_cursorDragPoint.y), rc.right, rc.bottom, depth);
+    quads.push_back({picture.centre, HalfSizeOf(*cursor), ColourOf(*cursor), true});
+  }
   HDC dc = GetDC(m_hWnd);
   if (wglMakeCurrent(dc, m_hContext)) {
     if (hasCover && m_cursorCover.GetCoverId() != m_nTextureCoverId) {
@@ -832,7 +897,7 @@ LRESULT CLirumPanoramaCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_TIMER:
       if (wParam == kFrameTimer) {
         if (m_movement.Tick() != 0) m_bFrameChanged = true;
-        if (m_bSelectionDirty && !m_input.IsInteractionActive()) RefreshSelection();
+        if (m_bSelectionDirty && !m_input.IsInteractionActive() && !m_bCursorDragging) RefreshSelection();
         PollPlayer();
         if (m_nPathKind >= 0) {
           m_nDropPhase = (m_nDropPhase + 1) % 100;

@@ -155,6 +155,16 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   void OnSongToggleSelection(CLirumPanoramaSongInfo* song) override;
   // Counted copies of the selection (the caller releases each).
   std::vector<CLirumPanoramaSongInfo*> CopySelection();
+  // ---- the selection cursor: the last selected song's disc (its cover,
+  // or its framed square without one), CursorHalfSizeOf across ----
+  bool HitTestSelectionCursor(int x, int y) override;
+  void OnCursorPress(int x, int y) override;
+  POINT GetDragAnchor() const override { return m_dragAnchor; }
+  bool IsDragging() const override { return m_bCursorDragging; }
+  void DragCursorTo(int x, int y) override;
+  void CancelDrag() override;
+  // Where the dragged cursor's centre lies now (client pixels).
+  POINT GetCursorDragPoint() const { return m_cursorDragPoint; }
   // The song's point on the view now (its screen x and y, in client
   // pixels of the view) and whether it lies in the view.
   void RefreshItem(CLirumPanoramaSongInfo& song) const;
@@ -271,6 +281,9 @@ class CLirumPanoramaCtrl : public ILirumPanoramaDataNotify,
   int m_nTextureCoverId = -1;
   bool m_bFrameChanged = true;
   bool m_bSelectionDirty = false;
+  bool m_bCursorDragging = false;
+  POINT m_dragAnchor{0, 0};
+  POINT m_cursorDragPoint{0, 0};
   int m_nFrames = 0;
   std::vector<ILirumPanoramaRenderNotifications*> m_renderListeners;
   CLirumPanoramaSnapshot m_lastFrame;

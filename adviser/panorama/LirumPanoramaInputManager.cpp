@@ -13,12 +13,26 @@ void CLirumPanoramaInputManager::SetInteraction(bool on) {
 
 void CLirumPanoramaInputManager::OnMouseMove(UINT flags, int x, int y) {
   const bool left = (flags & MK_LBUTTON) != 0 && m_bButtonDown;
+  const bool cursor = m_pPicking != nullptr && m_pPicking->IsDragging();
   if (m_bInteraction && !left) SetInteraction(false);
   if (!m_bInteraction && left && (std::abs(x - m_nDownX) > 2 || std::abs(y - m_nDownY) > 2)) {
-    SetInteraction(true);
-    if (m_pMovement != nullptr) m_pMovement->OnDragStart(m_nDownX, m_nDownY);
+    if (cursor) {
+      // The cursor moves, not the camera; the song panel hides meanwhile.
+      if (!m_bPanelHiddenForCursor)
+        for (ILirumPanoramaInputMessages* l : CopyListeners()) l->NotifyNoSong(1, 0);
+      m_bPanelHiddenForCursor = true;
+    } else {
+      SetInteraction(true);
+      if (m_pMovement != nullptr) m_pMovement->OnDragStart(m_nDownX, m_nDownY);
+    }
   }
   if (m_bInteraction && m_pMovement != nullptr) m_pMovement->OnDrag(x, y);
+  if (cursor) {
+    if (left)
+      m_pPicking->DragCursorTo(x + m_dragOffset.x, y + m_dragOffset.y);
+    else
+      EndCursorDrag();
+  }
   if (m_bFirstMove) {
     for (ILirumPanoramaInputMessages* l : CopyListeners()) l->NotifyNoSong(0, 0);
     m_bFirstMove = false;
@@ -29,6 +43,19 @@ void CLirumPanoramaInputManager::OnLButtonDown(UINT, int x, int y) {
   m_nDownX = x;
   m_nDownY = y;
   m_bButtonDown = true;
+  m_dragOffset = POINT{0, 0};
+  if (m_pPicking == nullptr) return;
+  m_pPicking->OnCursorPress(x, y);
+  const POINT anchor = m_pPicking->GetDragAnchor();
+  if (anchor.x != 0 || anchor.y != 0) m_dragOffset = POINT{anchor.x - x, anchor.y - y};
+}
+
+void CLirumPanoramaInputManager::EndCursorDrag() {
+  if (m_pPicking != nullptr) m_pPicking->CancelDrag();
+  m_dragOffset = POINT{0, 0};
+  if (m_bPanelHiddenForCursor && !m_bInteraction)
+    for (ILirumPanoramaInputMessages* l : CopyListeners()) l->NotifyNoSong(0, 0);
+  m_bPanelHiddenForCursor = false;
 }
 
 void CLirumPanoramaInputManager::OnLButtonUp(UINT flags, int x, int y) {
@@ -36,12 +63,15 @@ void CLirumPanoramaInputManager::OnLButtonUp(UINT flags, int x, int y) {
   m_bButtonDown = false;
   // A press released where it began picks; a drag only moved the camera.
   if (wasDown && !m_bInteraction && m_pPicking != nullptr) {
-    CLirumPanoramaSongInfo* song = m_pPicking->HitTest(x, y);
-    if ((flags & MK_CONTROL) != 0)
-      m_pPicking->OnSongToggleSelection(song);
-    else
+    if ((flags & MK_CONTROL) != 0) {
+      m_pPicking->OnSongToggleSelection(m_pPicking->HitTest(x, y));
+    } else {
+      // Where the dragged cursor's centre lies (the pointer without a drag).
+      CLirumPanoramaSongInfo* song = m_pPicking->HitTest(x + m_dragOffset.x, y + m_dragOffset.y);
       m_pPicking->OnSongSelect(song);
+    }
   }
+  EndCursorDrag();
   for (ILirumPanoramaInputMessages* l : CopyListeners()) l->InvalidateSelection();
   if (m_bInteraction) SetInteraction(false);
 }

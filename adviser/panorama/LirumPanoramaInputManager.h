@@ -4,7 +4,8 @@
 // interaction mode: the drag moves the camera until the button is
 // released. A press released without such a move picks the song under
 // the pointer (with Ctrl held it adds the song to the selection or takes
-// it out). The wheel zooms toward the pointer. The control hears of
+// it out). A press on the selection cursor drags the cursor instead of
+// the camera; released, the song under the cursor's centre is picked. The wheel zooms toward the pointer. The control hears of
 // possible selection changes and of interaction mode through
 // `ILirumPanoramaInputMessages`.
 
@@ -31,6 +32,20 @@ class ILirumPanoramaPicking {
   virtual void OnSongSelect(CLirumPanoramaSongInfo* song) = 0;
   // A pick with Ctrl held: adds the song to the selection or takes it out.
   virtual void OnSongToggleSelection(CLirumPanoramaSongInfo* song) = 0;
+
+  // The selection cursor (the last selected song's disc), which a press
+  // can drag onto another song. Whether it lies under a client point.
+  virtual bool HitTestSelectionCursor(int /*x*/, int /*y*/) { return false; }
+  // A press: on the cursor it starts dragging it.
+  virtual void OnCursorPress(int /*x*/, int /*y*/) {}
+  // Where the cursor's centre lay on the screen when its drag began; (0, 0)
+  // while none is dragged.
+  virtual POINT GetDragAnchor() const { return POINT{0, 0}; }
+  virtual bool IsDragging() const { return false; }
+  // The dragged cursor's centre to a client point.
+  virtual void DragCursorTo(int /*x*/, int /*y*/) {}
+  // Ends a drag of the cursor (it goes back to its song).
+  virtual void CancelDrag() {}
 };
 
 class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessages>,
@@ -46,6 +61,9 @@ class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessa
 
   void SetInteraction(bool on);
   bool IsInteractionActive() const { return m_bInteraction; }
+  // From the pointer to the dragged cursor's centre ((0, 0) while none is
+  // dragged): picks and the hover look there.
+  POINT GetDragOffset() const { return m_dragOffset; }
   void OnMouseMove(UINT flags, int x, int y);
   void OnLButtonDown(UINT flags, int x, int y);
   void OnLButtonUp(UINT flags, int x, int y);
@@ -54,10 +72,15 @@ class CLirumPanoramaInputManager : public CListenerAccu<ILirumPanoramaInputMessa
   void OnMouseLeave() {}
 
  private:
+  void EndCursorDrag();
+
   CLirumPanoramaMovement* m_pMovement;
   ILirumPanoramaPicking* m_pPicking;
   int m_nDownX = 0, m_nDownY = 0;
   bool m_bButtonDown = false;
   bool m_bInteraction = false;
   bool m_bFirstMove = true;
+  POINT m_dragOffset{0, 0};
+  // The song panel was hidden for a drag of the cursor.
+  bool m_bPanelHiddenForCursor = false;
 };

@@ -129,4 +129,82 @@ TEST(LirumPanoramaInput, ADragOfMoreThanTwoPixelsMovesTheCameraInsteadOfPicking)
   }
 }
 
+// A selection cursor at (120, 90) that a press within 10 pixels takes.
+struct CursorPicks : Picks {
+  bool HitTestSelectionCursor(int x, int y) override { return std::abs(x - 120) <= 10 && std::abs(y - 90) <= 10; }
+  void OnCursorPress(int x, int y) override {
+    CancelDrag();
+    dragging = HitTestSelectionCursor(x, y);
+    if (dragging) anchor = POINT{120, 90};
+  }
+  POINT GetDragAnchor() const override { return anchor; }
+  bool IsDragging() const override { return dragging; }
+  void DragCursorTo(int x, int y) override { moves.push_back({x, y}); }
+  void CancelDrag() override {
+    dragging = false;
+    anchor = POINT{0, 0};
+    ++cancels;
+  }
+  CLirumPanoramaSongInfo* HitTest(int x, int y) override {
+    picked.push_back({x, y});
+    return Picks::HitTest(x, y);
+  }
+  bool dragging = false;
+  POINT anchor{0, 0};
+  std::vector<std::pair<int, int>> moves, picked;
+  int cancels = 0;
+};
+
+// A press on the selection cursor drags the cursor, not the camera: it
+// follows the pointer with the press's offset from its centre, the song
+// panel hides meanwhile, and the release picks where the cursor's centre
+// lies. A press beside it still drags the camera.
+TEST(LirumPanoramaInput, APressOnTheSelectionCursorDragsItAndTheReleasePicksUnderItsCentre) {
+  struct Case {
+    POINT press;
+    bool onCursor;
+  } const cases[] = {{{116, 94}, true}, {{140, 90}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "press at " << c.press.x << "," << c.press.y);
+    C3dCamera camera;
+    CLirumPanoramaMovement movement;
+    movement.SetCamera(&camera);
+    CursorPicks picks;
+    CLirumPanoramaInputManager input(&movement, &picks);
+    input.AddListener(&picks);
+    input.OnMouseMove(0, c.press.x, c.press.y);
+    picks.panel.clear();
+    input.OnLButtonDown(MK_LBUTTON, c.press.x, c.press.y);
+    EXPECT_EQ(picks.dragging, c.onCursor);
+    input.OnMouseMove(MK_LBUTTON, c.press.x + 30, c.press.y + 20);
+    input.OnMouseMove(MK_LBUTTON, c.press.x + 60, c.press.y + 40);
+    EXPECT_EQ(input.IsInteractionActive(), !c.onCursor);
+    if (c.onCursor) {
+      // The cursor's centre: the pointer plus (120 - 116, 90 - 94).
+      EXPECT_EQ(picks.moves, (std::vector<std::pair<int, int>>{{150, 110}, {180, 130}}));
+      EXPECT_EQ(input.GetDragOffset().x, 4);
+      EXPECT_EQ(input.GetDragOffset().y, -4);
+    } else {
+      EXPECT_TRUE(picks.moves.empty());
+    }
+    input.OnLButtonUp(0, c.press.x + 60, c.press.y + 40);
+    EXPECT_FALSE(picks.dragging);
+    EXPECT_GE(picks.cancels, 1);
+    movement.Tick();
+    if (c.onCursor) {
+      EXPECT_EQ(picks.picked, (std::vector<std::pair<int, int>>{{180, 130}}));
+      EXPECT_EQ(picks.selects, 1);
+      EXPECT_FLOAT_EQ(camera.GetPosition().x, 0) << "the camera moved with the cursor";
+      // Hidden while the cursor moves, back at the release.
+      EXPECT_EQ(picks.panel, (std::vector<int>{1, 0}));
+    } else {
+      EXPECT_TRUE(picks.picked.empty());
+      EXPECT_EQ(picks.selects, 0);
+      EXPECT_NE(camera.GetPosition().x, 0) << "the camera did not move";
+      EXPECT_EQ(picks.panel, (std::vector<int>{1, 0}));
+    }
+    EXPECT_EQ(input.GetDragOffset().x, 0);
+  }
+}
+
 }  // namespace

@@ -1169,6 +1169,54 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(panel.GetSafeHwnd()) == FALSE && panel.GetSongId() == 0; }))
         << "the panel stays after the song was unchosen";
 
+    // The selection cursor dragged onto another song chooses that song; the
+    // camera stays where it is. While it is dragged, the cursor lies under
+    // the pointer and the song under it shows its hover panel.
+    auto screenOf = [&](CLirumPanoramaSongInfo* wanted) {
+      for (const SongOnScreen& s : SongsOnScreen(view))
+        if (s.song == wanted) return s.centre;
+      return POINT{-1, -1};
+    };
+    CLirumPanoramaSongInfo* target = nullptr;
+    for (size_t i = 0; i < songs.size() && target == nullptr; ++i) {
+      const POINT p = screenOf(songs[i]), a = pointNow();
+      if (songs[i] != songs[chosen] && std::abs(p.x - a.x) + std::abs(p.y - a.y) > 80 && p.x - kLeft > 180 &&
+          p.y - kTop > 160)
+        target = songs[i];
+    }
+    ASSERT_NE(target, nullptr) << "no second song with room for its panel";
+    const POINT from = pointNow(), to = screenOf(target);
+    ASSERT_TRUE(sonvera::testing::XClickAt(from.x, from.y));
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetSongId() == songs[chosen]->GetSongId(); }));
+    const C3dVector cameraBefore = view.GetCamera().GetPosition();
+    ASSERT_TRUE(sonvera::testing::XMoveTo(from.x, from.y));
+    ASSERT_TRUE(sonvera::testing::XLeftButton(true));
+    for (int step = 1; step <= 6; ++step)
+      ASSERT_TRUE(sonvera::testing::XMoveTo(from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6));
+    POINT toClient = to;
+    ::ScreenToClient(view.GetSafeHwnd(), &toClient);
+    EXPECT_TRUE(PumpUntil([&] {
+      const POINT at = view.GetCursorDragPoint();
+      return view.IsDragging() && std::abs(at.x - toClient.x) <= 1 && std::abs(at.y - toClient.y) <= 1 &&
+             view.GetHoveredSong() == target;
+    })) << "the cursor lies at " << view.GetCursorDragPoint().x << "," << view.GetCursorDragPoint().y << ", not at "
+        << toClient.x << "," << toClient.y;
+    EXPECT_FALSE(::IsWindowVisible(panel.GetSafeHwnd())) << "the song panel stays while the cursor is dragged";
+    PumpUntil([] { return false; }, 1);
+    EXPECT_TRUE(Screenshot("panorama-x11-cursor-drag.png"));
+    ASSERT_TRUE(sonvera::testing::XLeftButton(false));
+    EXPECT_TRUE(PumpUntil([&] {
+      return !view.IsDragging() && panel.GetSongId() == target->GetSongId() &&
+             ::IsWindowVisible(panel.GetSafeHwnd()) != FALSE;
+    })) << "the cursor's drop chose no song";
+    EXPECT_TRUE(target->m_bSelected);
+    EXPECT_FALSE(songs[chosen]->m_bSelected);
+    EXPECT_EQ(view.GetCamera().GetPosition().x, cameraBefore.x) << "the camera moved with the cursor";
+    EXPECT_EQ(view.GetCamera().GetPosition().y, cameraBefore.y);
+    EXPECT_EQ(view.GetCamera().GetPosition().z, cameraBefore.z);
+    ASSERT_TRUE(sonvera::testing::XClickAt(screenOf(target).x, screenOf(target).y));
+    EXPECT_TRUE(PumpUntil([&] { return panel.GetSongId() == 0; }));
+
     // The toggles in the top right corner: a click on one hides what it
     // stands for and keeps the choice; a second click shows it again.
     const int keepNavigation = g_regLirumPanorama_NavigationDlg, keepMinimap = g_regLirumPanorama_MinimapDlg,
