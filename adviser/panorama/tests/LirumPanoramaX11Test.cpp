@@ -1214,6 +1214,36 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     EXPECT_EQ(view.GetCamera().GetPosition().x, cameraBefore.x) << "the camera moved with the cursor";
     EXPECT_EQ(view.GetCamera().GetPosition().y, cameraBefore.y);
     EXPECT_EQ(view.GetCamera().GetPosition().z, cameraBefore.z);
+    // A camera drag hides the panel; once it ends the panel comes back with
+    // its song, over the song's new point.
+    POINT free{-1, -1};
+    for (int y = kTop + 170; y < kTop + kHeight - 170 && free.x < 0; y += 10)
+      for (int x = kLeft + 240; x < kLeft + kWidth - 240 && free.x < 0; x += 10) {
+        bool clear = true;
+        for (const SongOnScreen& s : SongsOnScreen(view))
+          clear = clear && std::abs(s.centre.x - x) + std::abs(s.centre.y - y) > 60;
+        RECT r{};
+        ::GetWindowRect(panel.GetSafeHwnd(), &r);
+        if (clear && !::PtInRect(&r, POINT{x, y})) free = POINT{x, y};
+      }
+    ASSERT_GE(free.x, 0) << "no free place to drag the camera from";
+    const POINT before = screenOf(target);
+    ASSERT_TRUE(sonvera::testing::XMoveTo(free.x, free.y));
+    ASSERT_TRUE(sonvera::testing::XLeftButton(true));
+    for (int step = 1; step <= 4; ++step) ASSERT_TRUE(sonvera::testing::XMoveTo(free.x + 10 * step, free.y + 6 * step));
+    EXPECT_TRUE(PumpUntil([&] { return view.GetInputManager().IsInteractionActive(); })) << "no camera drag";
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(panel.GetSafeHwnd()) == FALSE; }))
+        << "the panel stays while the camera is dragged";
+    ASSERT_TRUE(sonvera::testing::XLeftButton(false));
+    EXPECT_TRUE(PumpUntil([&] {
+      const POINT now = screenOf(target);
+      RECT r{};
+      ::GetWindowRect(panel.GetSafeHwnd(), &r);
+      return !view.GetInputManager().IsInteractionActive() && (now.x != before.x || now.y != before.y) &&
+             panel.GetSongId() == target->GetSongId() && ::IsWindowVisible(panel.GetSafeHwnd()) &&
+             std::abs((r.left + r.right) / 2 - now.x) <= 1 && r.bottom == now.y - CLirumPanoramaSonginfoTouchDlg::kAbovePoint;
+    })) << "after the camera's drag the panel shows song " << panel.GetSongId() << " (chosen " << target->GetSongId()
+        << "), visible " << ::IsWindowVisible(panel.GetSafeHwnd());
     ASSERT_TRUE(sonvera::testing::XClickAt(screenOf(target).x, screenOf(target).y));
     EXPECT_TRUE(PumpUntil([&] { return panel.GetSongId() == 0; }));
 
