@@ -594,6 +594,7 @@ void CLirumPanoramaVisualizationDlg::ShowSong(CLirumPanoramaSongInfo* song) {
   // camera its projection is a mirror image).
   m_bPanelPlaced = song->m_bInView && !m_songPanel.IsOffEdge();
   m_songPanel.SetHidden(!m_bPanelPlaced);
+  KeepKeysOnView();
   m_songPanel.SetMode(m_view.GetPathKind() > 0 ? m_view.GetPathKind() : CLirumPanoramaSonginfoTouchDlg::kModeNone);
 }
 
@@ -606,4 +607,13 @@ void CLirumPanoramaVisualizationDlg::ShowNoSong(int hide, int reset) {
   // Shown again only where it was placed last (the view places it anew
   // once the camera's drag has ended).
   m_songPanel.UpdatePanel(hide != 0 || !m_bPanelPlaced, false);
+  KeepKeysOnView();
+}
+
+void CLirumPanoramaVisualizationDlg::KeepKeysOnView() {
+  // The panel takes the focus when it shows; the camera's keys stay the
+  // view's all the same (the view is the dialog's keyboard target).
+  HWND panel = m_songPanel.GetSafeHwnd(), focus = ::GetFocus();
+  if (panel == nullptr || m_view.GetSafeHwnd() == nullptr || focus == nullptr) return;
+  if (focus == panel || ::IsChild(panel, focus)) ::SetFocus(m_view.GetSafeHwnd());
 }

@@ -167,6 +167,8 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void OnStarted();
   void OnWelcomeTimer();
+  // The focus the song panel took goes back to the view.
+  void KeepKeysOnView();
   void PlaceAxisLabels(int width, int height);
   void PlaceLegend();
   void PlaceMinimap(int width, int height);

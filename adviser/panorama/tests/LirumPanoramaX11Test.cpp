@@ -1214,6 +1214,15 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     EXPECT_EQ(view.GetCamera().GetPosition().x, cameraBefore.x) << "the camera moved with the cursor";
     EXPECT_EQ(view.GetCamera().GetPosition().y, cameraBefore.y);
     EXPECT_EQ(view.GetCamera().GetPosition().z, cameraBefore.z);
+    // The panel over the chosen song keeps the keyboard's camera keys for
+    // the view: a tap on an arrow key moves the camera one step.
+    {
+      const C3dVector keyStart = view.GetCamera().GetPosition();
+      ASSERT_TRUE(sonvera::testing::XPressKey("Up"));
+      EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetCamera().GetPosition().y - keyStart.y - 0.0325f) < 1e-4f; }))
+          << "the arrow key did not reach the view; the focus lies on "
+          << (::GetFocus() == view.GetSafeHwnd() ? "the view" : (::IsChild(panel.GetSafeHwnd(), ::GetFocus()) || ::GetFocus() == panel.GetSafeHwnd()) ? "the panel" : "another window");
+    }
     // A camera drag hides the panel; once it ends the panel comes back with
     // its song, over the song's new point.
     POINT free{-1, -1};
