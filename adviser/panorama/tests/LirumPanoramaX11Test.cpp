@@ -1095,6 +1095,16 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
         << " " << button.left << "," << button.top << "," << button.right << "," << button.bottom << " check "
         << panel.GetAlbumButton().GetCheck();
     EXPECT_EQ(view.GetPathSongs().size(), 3u);
+    // After the press on the panel's button the camera's keys still reach
+    // the view.
+    {
+      const C3dVector keyStart = view.GetCamera().GetPosition();
+      ASSERT_TRUE(sonvera::testing::XPressKey("Up"));
+      EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetCamera().GetPosition().y - keyStart.y - 0.0325f) < 1e-4f; }))
+          << "the arrow key after the album button did not reach the view";
+      ASSERT_TRUE(sonvera::testing::XPressKey("Down"));
+      EXPECT_TRUE(PumpUntil([&] { return std::abs(view.GetCamera().GetPosition().y - keyStart.y) < 1e-4f; }));
+    }
     PumpUntil([] { return false; }, 1);
     EXPECT_TRUE(Screenshot("panorama-x11-songinfo-panel.png"));
     ASSERT_TRUE(sonvera::testing::XClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2));
