@@ -748,6 +748,7 @@ void CLirumPanoramaCtrl::PollPlayer() {
   if (fileId != m_progress.GetCurrentFile()) {
     m_progress.SetCurrentFile(fileId);
     m_bDialTextureDirty = true;
+    for (ILirumPanoramaRemoteControlDialog* l : m_remote.CopyListeners()) l->OnPlayingFileChanged(fileId);
   }
   m_progress.SetSongLength(static_cast<std::int64_t>(length));
   m_progress.SetPlayPosition(static_cast<std::int64_t>(position));

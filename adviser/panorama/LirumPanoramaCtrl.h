@@ -34,6 +34,8 @@ class ILirumPanoramaRemoteControlDialog {
   virtual ~ILirumPanoramaRemoteControlDialog() = default;
   virtual void ShowSong(CLirumPanoramaSongInfo* song) = 0;
   virtual void ShowNoSong(int hide, int reset) = 0;
+  // The player went on to another file (0: none plays).
+  virtual void OnPlayingFileChanged(int /*fileId*/) {}
 };
 
 class CEffPal;

@@ -60,6 +60,8 @@ class CLirumPanoramaVisualizationDlg : public IPanoramaView,
   // Reset forgets the panel's song; the panel hides or shows again (it
   // shows only with a song).
   void ShowNoSong(int hide, int reset) override;
+  // The panel's play button follows what the player plays.
+  void OnPlayingFileChanged(int) override { m_songPanel.UpdatePlayButton(); }
   CLirumPanoramaSonginfoTouchDlg& GetSongPanel() { return m_songPanel; }
 
   // The view's welcome text (string kStrWelcome, the program's message box

@@ -1114,6 +1114,22 @@ TEST(PanoramaX11, AnAlbumsSongsAreJoinedByTheRelationPathInTrackOrderAndTheToggl
     ASSERT_TRUE(sonvera::testing::XClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2));
     EXPECT_TRUE(PumpUntil([&] { return !views.activated.empty(); })) << "the play button reached no file view";
     if (!views.activated.empty()) { EXPECT_EQ(views.activated[0], songs[chosen]->GetItem()); }
+    // The play button follows what the player plays while the panel shows:
+    // checked once the song's file plays, cleared when another one does.
+    {
+      Player player;
+      SetLirumPanoramaPlayer(&player);
+      player.lengthMs = 200000;
+      const int other = chosen == 0 ? 2 : 1, own = static_cast<int>(chosen) + 1;
+      for (const int file : {other, own, other}) {
+        player.fileId = file;
+        EXPECT_TRUE(PumpUntil([&] { return (panel.GetPlayButton().GetCheck() != 0) == (file == own); }))
+            << "file " << file << " plays; the play button's check is " << panel.GetPlayButton().GetCheck();
+      }
+      player.fileId = 0;
+      PumpUntil([&] { return view.GetPlayingSong() == nullptr; });
+      SetLirumPanoramaPlayer(nullptr);
+    }
     // Its artist button hands the song's artist to the pages (the touch page
     // shows it in its search field); released, it hands an empty text.
     struct Texts : IPanoramaDataExchange {
