@@ -11,12 +11,24 @@
 #include "appgui/SerializerDocument.h"
 #include "config/ConfigurationManager.h"
 #include "platform/win32/base/Text.h"
+#include "platform/win32/dialogs/Dialogs.h"
 #include "platform/win32/system/Uuid.h"
+#include "webradio/WebradioServices.h"
 #include "webradio/http/HttpStationUpdateCheck.h"
 
 const wchar_t* const kStationListsNotAvailable =
     L"Die Senderlisten sind nicht verf\u00fcgbar: es besteht keine Verbindung zum Senderdienst.";
 const wchar_t* const kStationListUpdated = L"Die Senderliste wurde aktualisiert.";
+const wchar_t* const kStationListVersionUnavailable =
+    L"Die Version der Senderliste konnte nicht abgefragt werden. Bitte pr\u00fcfen Sie die Internetverbindung und "
+    L"die Adresse der Senderliste.";
+const wchar_t* const kStationListUpdateOffer =
+    L"Es ist ein neues Update der Radiosender verf\u00fcgbar. \nAktuelle Version: %i - %i\nNeue Version: %i - "
+    L"%i\nM\u00f6chten Sie das Update jetzt herunterladen und installieren?";
+const wchar_t* const kStationListUpToDate =
+    L"Die Sender sind auf dem aktuellsten Stand.\nEin Update ist nicht notwendig.\nSie k\u00f6nnen die aktuelle "
+    L"Liste jedoch erneut herunterladen, um z.B. eine besch\u00e4digte Liste zu reparieren.\nM\u00f6chten Sie den "
+    L"Download trotzdem durchf\u00fchren?";
 const wchar_t* const kStationListUpdateCancelled = L"Die Aktualisierung der Senderliste wurde abgebrochen.";
 
 namespace {
@@ -750,7 +762,9 @@ void CStationManager::RequestVersionCheck(bool automatic) {
   if (m_checker.joinable()) m_checker.join();
   m_checking = true;
   m_checker = std::thread([this, automatic] {
-    CheckVersion(automatic);
+    const bool read = CheckVersion(automatic);
+    // Only the user who asked hears of a check that read nothing.
+    if (!read && !automatic) Notify([](IStationManager* l) { l->OnVersionCheckFailed(); });
     m_checking = false;
   });
 }
@@ -775,6 +789,34 @@ void CStationManager::ShowUpdateDialog() {
     return;
   }
   UpdateStationList(true, 0);
+}
+
+bool CStationManager::HasUpdateOfferAnswerer() {
+  std::lock_guard<std::mutex> hold(m_listenerLock);
+  return std::any_of(m_listeners.begin(), m_listeners.end(),
+                     [](const IStationManager* l) { return l->AnswersUpdateOffers(); });
+}
+
+bool CStationManager::AnswerUpdateOffer(int offeredMain, int offeredSub, bool automatic) {
+  int main = 0, sub = 0;
+  GetListVersion(main, sub);
+  if (offeredMain != main) return false;
+  bool download = false;
+  if (sub < offeredSub) {
+    if (!automatic) {
+      download = true;
+    } else {
+      wchar_t text[512];
+      std::swprintf(text, std::size(text), kStationListUpdateOffer, main, sub, offeredMain, offeredSub);
+      download = WebradioMessage(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
+  } else if (!automatic) {
+    download = WebradioMessage(kStationListUpToDate, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  }
+  // The station update's dialog (the download runs on the worker, never
+  // on the GUI thread; without the dialog it runs in the background).
+  if (download) ShowUpdateDialog();
+  return download;
 }
 
 void CStationManager::OfferListUpdate(int main, int sub, bool automatic) {

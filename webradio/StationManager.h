@@ -46,6 +46,13 @@ class IStationManager {
     (void)sub;
     (void)automatic;
   }
+  // A version check the user asked for (not automatic) read no version:
+  // the version file could not be fetched or read.
+  virtual void OnVersionCheckFailed() {}
+  // Whether this listener answers every update offer itself (asks the user
+  // and runs the station update); a caller of a check leaves the answer to
+  // such a listener when one is there.
+  virtual bool AnswersUpdateOffers() const { return false; }
   // Entries were added, changed or deleted.
   virtual void OnStationListChanged() {}
   // The station browser's filter of the live options changed: views that
@@ -161,6 +168,16 @@ class CStationManager {
   // The same on the worker "StationList"; a check that runs already is
   // kept. `automatic`: the check came by itself (a station started).
   void RequestVersionCheck(bool automatic);
+  bool IsCheckingVersion() { return m_checking.load(); }
+  // Whether a listener answers update offers (AnswersUpdateOffers).
+  bool HasUpdateOfferAnswerer();
+  // The answer to an offered list version, on the GUI thread: another main
+  // version is ignored; a newer one is downloaded at once when the user
+  // asked for the check, else after the question; the same or an older one
+  // is offered again only to a user who asked ("Die Sender sind auf dem
+  // aktuellsten Stand..."). A download runs in the station update
+  // (ShowUpdateDialog). True when it ran.
+  bool AnswerUpdateOffer(int main, int sub, bool automatic);
   // Asks once per run, when a station starts playing and the options
   // allow it ("AutoUpdate"), for an automatic check.
   void StationStarted();
@@ -237,4 +254,7 @@ class CStationManager {
 // The texts the manager reports.
 extern const wchar_t* const kStationListsNotAvailable;
 extern const wchar_t* const kStationListUpdated;
+extern const wchar_t* const kStationListVersionUnavailable;
+extern const wchar_t* const kStationListUpdateOffer;
+extern const wchar_t* const kStationListUpToDate;
 extern const wchar_t* const kStationListUpdateCancelled;

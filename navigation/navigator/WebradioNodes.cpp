@@ -118,32 +118,45 @@ CNavigatorTreeWebradioToplevelNode::~CNavigatorTreeWebradioToplevelNode() {
 
 void CNavigatorTreeWebradioToplevelNode::UpdateButtonPressed() {
   CStationManager* manager = CStationManager::GetInstance();
+  // Without a station-list address the program has no station service.
+  if (manager->GetStationListUrl().empty()) {
+    WebradioMessage(kStationListsNotAvailable, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   if (!m_listening) {
     manager->AddListener(this);
     m_listening = true;
   }
-  // A download that runs already keeps running; the button starts none.
-  if (manager->UpdateStationList(true, 0)) m_waitingForUpdate = true;
+  // The version check runs on the manager's worker (a check under way is
+  // kept); its offer or its failure comes back here.
+  m_waitingForCheck = true;
+  manager->RequestVersionCheck(false);
 }
 
-void CNavigatorTreeWebradioToplevelNode::OnStationManagerText(const wchar_t* text) {
-  {
-    std::lock_guard<std::mutex> hold(m_textLock);
-    m_text = text != nullptr ? text : L"";
-  }
-  if (GetGuiCallThreadId() == ::GetCurrentThreadId()) OnSynchronize(0);
-  else InvokeInGUIThread(0);
+void CNavigatorTreeWebradioToplevelNode::OnStationListUpdateOffered(int main, int sub, bool automatic) {
+  if (automatic) return;  // the stations page answers the automatic ones
+  m_offerMain = main;
+  m_offerSub = sub;
+  Post(eTaskOffer);
 }
 
-void CNavigatorTreeWebradioToplevelNode::OnSynchronize(DWORD) {
-  if (!m_waitingForUpdate) return;
-  m_waitingForUpdate = false;
-  std::wstring text;
-  {
-    std::lock_guard<std::mutex> hold(m_textLock);
-    text = m_text;
+void CNavigatorTreeWebradioToplevelNode::OnVersionCheckFailed() { Post(eTaskCheckFailed); }
+
+void CNavigatorTreeWebradioToplevelNode::Post(DWORD task) {
+  if (GetGuiCallThreadId() == ::GetCurrentThreadId()) OnSynchronize(task);
+  else InvokeInGUIThread(task);
+}
+
+void CNavigatorTreeWebradioToplevelNode::OnSynchronize(DWORD task) {
+  if (!m_waitingForCheck) return;  // a check the button did not ask for
+  m_waitingForCheck = false;
+  CStationManager* manager = CStationManager::GetInstance();
+  if (task == eTaskCheckFailed) {
+    WebradioMessage(kStationListVersionUnavailable, MB_OK | MB_ICONINFORMATION);
+    return;
   }
-  if (!text.empty()) WebradioMessage(text.c_str(), MB_OK | MB_ICONINFORMATION);
+  // An open stations page answers the offer itself.
+  if (!manager->HasUpdateOfferAnswerer()) manager->AnswerUpdateOffer(m_offerMain, m_offerSub, false);
 }
 
 void CNavigatorTreeWebradioToplevelNode::Populate() {

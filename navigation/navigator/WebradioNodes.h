@@ -5,6 +5,7 @@
 // section's row carries "Aktualisieren", which reloads the station list on
 // the station manager's worker and tells the user how it ended.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -69,20 +70,24 @@ class CNavigatorTreeWebradioToplevelNode : public CNavigatorTreeTopLevelNode,
   CNavigatorTreeBrimsetNode* GetBrimsetNode() const { return m_pBrimset; }
   CNavigatorTreeWebradioNodeDlg* GetButtonDialog() const { return m_pDialog; }
 
-  // "Aktualisieren": the station list is downloaded on the station
-  // manager's worker; the tree stays usable meanwhile.
+  // "Aktualisieren": the version check of the station list on the station
+  // manager's worker (the tree stays usable meanwhile), then the answer to
+  // its offer: the station update at once for a newer list, a question for
+  // the same one; a check that reads no version says so. Without a
+  // station-list address the lists are not available.
   void UpdateButtonPressed() override;
-  // The end of a download the button started, shown on the GUI thread.
-  void OnStationManagerText(const wchar_t* text) override;
+  void OnStationListUpdateOffered(int main, int sub, bool automatic) override;
+  void OnVersionCheckFailed() override;
 
  protected:
   void OnSynchronize(DWORD argument) override;
 
  private:
   CNavigatorTreeWebradioNodeDlg* m_pDialog = nullptr;  // the row's, owned by the node
-  std::mutex m_textLock;
-  std::wstring m_text;
-  bool m_waitingForUpdate = false;  // GUI thread only
+  enum : DWORD { eTaskOffer = 1, eTaskCheckFailed = 2 };
+  void Post(DWORD task);
+  std::atomic<int> m_offerMain{0}, m_offerSub{0};
+  bool m_waitingForCheck = false;  // GUI thread only
   bool m_listening = false;
   CNavigatorTreeWebradioStationsNode* m_pStations = nullptr;  // the tree's once inserted
   CNavigatorTreeWebradioJobsNode* m_pJobs = nullptr;

@@ -17,6 +17,7 @@
 #include "navigation/tabs/WebradioBrowseInfo.h"
 #include "platform/win32/user/Messages.h"
 #include "webradio/WebradioServices.h"
+#include "webradio/ui/WebRadioSearchDialog.h"
 
 namespace {
 
@@ -29,15 +30,6 @@ constexpr const wchar_t* kKeyFolder = L"WebRadioListPathParent";
 constexpr const wchar_t* kMissing = L"\x01";
 
 const wchar_t* const kNoStationSelected = L"Bitte markieren sie einen Webradio Sender bevor sie die Aufnahme starten";
-const wchar_t* const kNoStationFound = L"Es wurde kein passender Sender gefunden.";
-constexpr const wchar_t* kUpdateOffer =
-    L"Es ist ein neues Update der Radiosender verf\u00fcgbar. \nAktuelle Version: %i - %i\nNeue Version: %i - "
-    L"%i\nM\u00f6chten Sie das Update jetzt herunterladen und installieren?";
-constexpr const wchar_t* kUpToDate =
-    L"Die Sender sind auf dem aktuellsten Stand.\nEin Update ist nicht notwendig.\nSie k\u00f6nnen die aktuelle "
-    L"Liste jedoch erneut herunterladen, um z.B. eine besch\u00e4digte Liste zu reparieren.\nM\u00f6chten Sie den "
-    L"Download trotzdem durchf\u00fchren?";
-
 struct Button {
   UINT id;
   const wchar_t* text;
@@ -48,10 +40,15 @@ constexpr Button kButtons[] = {{CTabViewWebradioStations::IDC_BTN_STATION_NEW, L
                                {CTabViewWebradioStations::IDC_BTN_PARENT, L"Aufw\u00e4rts"},
                                {CTabViewWebradioStations::IDC_BTN_SEARCH, L"Suchen"}};
 
-bool ManagerSearch(const std::wstring& text, CRadioDef* found) {
-  return CStationManager::GetInstance()->SearchStation(text, found);
+// The station search dialog started with the text, searching at once; its
+// own message tells when nothing matches.
+bool DialogSearch(const std::wstring& text, CWnd* parent, CRadioDef* found) {
+  CAutomaticSearchWebradioDlg dialog(text, parent);
+  if (dialog.DoModal() != IDOK || !dialog.HasFoundStation()) return false;
+  *found = dialog.GetFoundStation();
+  return true;
 }
-std::atomic<CTabViewWebradioStations::StationSearch> g_search{&ManagerSearch};
+std::atomic<CTabViewWebradioStations::StationSearch> g_search{&DialogSearch};
 
 COVIniFile OpenIni(bool* ok) {
   OvConfigurationManager* config = OvConfigurationManager::GetInstance();
@@ -89,7 +86,7 @@ BEGIN_MESSAGE_MAP(CTabViewWebradioStations, CTabView)
 END_MESSAGE_MAP()
 
 void CTabViewWebradioStations::SetStationSearch(StationSearch search) {
-  g_search = search != nullptr ? search : &ManagerSearch;
+  g_search = search != nullptr ? search : &DialogSearch;
 }
 
 CTabViewWebradioStations::CTabViewWebradioStations(IBrowseHistoryListener* owner, CWnd* parent)
@@ -271,27 +268,7 @@ void CTabViewWebradioStations::OnStationListChanged() { RunTask(eTaskKeepSelecti
 void CTabViewWebradioStations::OnStationListLoaded() { RunTask(eTaskShowRoot); }
 
 void CTabViewWebradioStations::OnListUpdateOffer() {
-  CStationManager* manager = CStationManager::GetInstance();
-  int main = 0, sub = 0;
-  manager->GetListVersion(main, sub);
-  const int offeredMain = m_offerMain, offeredSub = m_offerSub;
-  const bool automatic = m_offerAutomatic;
-  if (offeredMain != main) return;
-  bool download = false;
-  if (sub < offeredSub) {
-    if (!automatic) {
-      download = true;
-    } else {
-      CString text;
-      text.Format(kUpdateOffer, main, sub, offeredMain, offeredSub);
-      download = WebradioMessage(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
-    }
-  } else if (!automatic) {
-    download = WebradioMessage(kUpToDate, MB_YESNO | MB_ICONQUESTION) == IDYES;
-  }
-  // The station update's dialog (the download runs on the manager's
-  // worker, never here; without the dialog it runs in the background).
-  if (download) manager->ShowUpdateDialog();
+  CStationManager::GetInstance()->AnswerUpdateOffer(m_offerMain, m_offerSub, m_offerAutomatic);
 }
 
 // ---- list ----
@@ -345,14 +322,13 @@ bool CTabViewWebradioStations::RunSearch(const std::wstring& text, bool fromEnte
   if (fromEnter) ++g_crmWEBRADIO_Search_Enter_Edit;
   else ++g_crmWEBRADIO_Search_Button_Edit;
   CRadioDef found;
-  const bool have = !text.empty() && g_search.load()(text, &found);
+  // The button's search has no parent window, Enter's has the page.
+  const bool have = g_search.load()(text, fromEnter ? this : nullptr, &found);
   if (have && m_pList != nullptr) {
     if (fromEnter) ++g_crmWEBRADIO_Search_Enter_Result;
     else ++g_crmWEBRADIO_Search_Button_Result;
     if (!CStationManager::IsNullGuid(found.parent)) m_pList->SelectStationInFolder(found.guid, found.parent);
     else m_pList->SelectStation(found.guid);
-  } else if (!have) {
-    WebradioMessage(kNoStationFound, MB_OK | MB_ICONINFORMATION);
   }
   if (m_search.GetSafeHwnd() != nullptr) m_search.SetWindowText(L"");
   if (m_pList != nullptr && m_pList->GetSafeHwnd() != nullptr) m_pList->SetFocus();

@@ -86,6 +86,9 @@ class CTabViewWebradioStations : public CTabView,
   void OnStationSelectionWanted() override;
   void OnStationListReset() override;
   void OnStationListUpdateOffered(int main, int sub, bool automatic) override;
+  // The open page answers the offers (the section's "Aktualisieren" leaves
+  // them to it).
+  bool AnswersUpdateOffers() const override { return true; }
   void OnStationListChanged() override;
   void OnStationListLoaded() override;
   // ---- IWebRadioExplorerListbox ----
@@ -99,10 +102,11 @@ class CTabViewWebradioStations : public CTabView,
   // ---- guided tour: the status line, "Neu", "Timer" and the search field ----
   void RegisterForTour() override;
 
-  // How a station is looked for (the automatic station search): the
-  // station found for the text; false when none. The station manager's
-  // search unless tests install another.
-  using StationSearch = bool (*)(const std::wstring& text, CRadioDef* found);
+  // How a station is looked for: the automatic station search dialog
+  // (CAutomaticSearchWebradioDlg) started with the text, modal over the
+  // parent given (none for the button); true with the station chosen in it.
+  // Tests install another.
+  using StationSearch = bool (*)(const std::wstring& text, CWnd* parent, CRadioDef* found);
   static void SetStationSearch(StationSearch search);
 
  protected:

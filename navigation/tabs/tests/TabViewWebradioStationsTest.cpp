@@ -3,7 +3,7 @@
 // coming back after a restart (the ini judged by python's configparser),
 // the update offers' questions, the search, notices of worker threads, the
 // transport hooks without a recording part, and "Aktualisieren" on the
-// section's row downloading on a worker.
+// section's row checking the list's version against a loopback service.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "navigation/navigator/WebradioNodes.h"
 #include "navigation/navigator/tests/NavigatorTestSupport.h"
 #include "navigation/tabs/TabContainer.h"
+#include "platform/wininet/tests/LoopbackServer.h"
+#include "platform/win32/base/Text.h"
 #include "navigation/tabs/TabViewWebradioStations.h"
 #include "platform/testing/Tool.h"
 #include "platform/win32/files/PathMapping.h"
@@ -86,9 +89,11 @@ int Answer(const wchar_t* text, UINT) {
 }
 
 std::vector<std::wstring> g_searches;
-bool RecordingSearch(const std::wstring& text, CRadioDef* found) {
+std::vector<CWnd*> g_searchParents;
+bool RecordingSearch(const std::wstring& text, CWnd* parent, CRadioDef* found) {
   g_searches.push_back(text);
-  return CStationManager::GetInstance()->SearchStation(text, found);
+  g_searchParents.push_back(parent);
+  return !text.empty() && CStationManager::GetInstance()->SearchStation(text, found);
 }
 
 GUID G(const wchar_t* text) {
@@ -129,6 +134,7 @@ class WebradioStationsPageTest : public ::testing::Test {
     SetGuiCallManager(manager);
     g_messages.clear();
     g_searches.clear();
+    g_searchParents.clear();
     g_answer = IDNO;
     SetWebradioMessageHandler(&Answer);
     CTabViewWebradioStations::SetStationSearch(&RecordingSearch);
@@ -345,12 +351,16 @@ TEST_F(WebradioStationsPageTest, EnterSearchesOnlyWithATextAndTheButtonAlways) {
   EXPECT_TRUE(g_searches.empty());
   EXPECT_TRUE(g_messages.empty());
   ::SendMessageW(::GetDlgItem(page->GetSafeHwnd(), CTabViewWebradioStations::IDC_BTN_SEARCH), BM_CLICK, 0, 0);
-  EXPECT_EQ(g_messages.size(), 1u) << "the button searches with an empty text too";
+  ASSERT_EQ(g_searches.size(), 1u) << "the button searches with an empty text too";
+  EXPECT_EQ(g_searches[0], L"");
+  EXPECT_EQ(g_searchParents[0], nullptr) << "the button's search has no parent window";
+  EXPECT_TRUE(g_messages.empty()) << "the search dialog, not the page, tells of no hit";
   ::SetWindowTextW(edit, L"1977");
   MSG enter{edit, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
   EXPECT_TRUE(page->PreTranslateMessage(&enter));
-  ASSERT_EQ(g_searches.size(), 1u);
-  EXPECT_EQ(g_searches[0], L"1977");
+  ASSERT_EQ(g_searches.size(), 2u);
+  EXPECT_EQ(g_searches[1], L"1977");
+  EXPECT_EQ(g_searchParents[1], page) << "Enter's search runs over the page";
   CWebRadioExplorerListboxItem* focused = list->GetFocusedEntry();
   ASSERT_NE(focused, nullptr);
   EXPECT_EQ(focused->GetDefinition().name, L"Radio 1977");
@@ -496,37 +506,144 @@ TEST_F(WebradioStationsPageTest, AStationDroppedOnThePlannedRecordingsBecomesAJo
   SetWebradioJobFactory(nullptr);
 }
 
-class BlockingSource : public IStationListSource {
- public:
-  bool Fetch(const std::atomic<bool>& cancel, std::string&, std::wstring&) override {
-    started = true;
-    while (!cancel.load() && !release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return false;
+std::atomic<int> g_stationUpdates{0};
+void CountingUpdateDialog() { ++g_stationUpdates; }
+
+std::string VersionReply(const std::string& body, const std::string& status = "200 OK") {
+  return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// The version file a loopback station service serves beside its list.
+struct VersionService {
+  VersionService()
+      : server([this](sonvera::inet::testing::LoopbackServer& s, int fd,
+                      const sonvera::inet::testing::LoopbackServer::Request& r) {
+          ++requests;
+          if (hold.load()) s.Hold(1);
+          std::lock_guard<std::mutex> lock(textLock);
+          if (r.Path() == "/list/Stations_ver.txt" && !missing)
+            sonvera::inet::testing::LoopbackServer::Send(fd, VersionReply(text));
+          else
+            sonvera::inet::testing::LoopbackServer::Send(fd, VersionReply("", "404 Not Found"));
+        }) {}
+  void Serve(const std::string& body, bool notFound = false) {
+    std::lock_guard<std::mutex> lock(textLock);
+    text = body;
+    missing = notFound;
   }
-  std::atomic<bool> started{false}, release{false};
+  std::wstring ListAddress() { return sonvera::win32::Utf8ToWide(server.Url("/list/Stations.xml")); }
+  std::mutex textLock;
+  std::string text;
+  bool missing = false;
+  std::atomic<bool> hold{false};
+  std::atomic<int> requests{0};
+  sonvera::inet::testing::LoopbackServer server;
 };
 
-TEST_F(WebradioStationsPageTest, UpdateOnTheSectionRowDownloadsOnAWorkerAndTellsTheResultOnce) {
-  CNavigatorTreeWebradioNodeDlg* dialog = section->GetButtonDialog();
-  ASSERT_NE(dialog, nullptr);
-  auto source = std::make_shared<BlockingSource>();
-  CStationManager::SetStationListSource(source);
-  const auto begin = std::chrono::steady_clock::now();
-  dialog->OnButtonClicked();
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500)) << "the GUI thread waited";
-  ASSERT_TRUE(PumpUntil([&] { return source->started.load(); }));
-  EXPECT_TRUE(CStationManager::GetInstance()->IsUpdating());
-  EXPECT_TRUE(g_messages.empty());
-  source->release = true;
-  ASSERT_TRUE(PumpUntil([&] { return !g_messages.empty(); }));
-  Pump();
+class SectionUpdateTest : public WebradioStationsPageTest {
+ protected:
+  void SetUp() override {
+    WebradioStationsPageTest::SetUp();
+    g_stationUpdates = 0;
+    CStationManager::SetUpdateDialogRunner(&CountingUpdateDialog);
+  }
+  void TearDown() override {
+    for (int i = 0; i < 500 && CStationManager::GetInstance()->IsCheckingVersion(); ++i) Pump();
+    CStationManager::SetUpdateDialogRunner(nullptr);
+    WebradioStationsPageTest::TearDown();
+  }
+  void Click() { section->GetButtonDialog()->OnButtonClicked(); }
+  // Until the check ended and its answer, if any, reached the GUI thread.
+  void AwaitCheck() {
+    PumpUntil([] { return !CStationManager::GetInstance()->IsCheckingVersion(); }, 25000);
+    PumpUntil([] { return false; }, 150);
+  }
+};
+
+TEST_F(SectionUpdateTest, WithoutAStationListAddressTheListsAreNotAvailable) {
+  ASSERT_TRUE(CStationManager::GetInstance()->GetStationListUrl().empty());
+  Click();
+  EXPECT_FALSE(CStationManager::GetInstance()->IsCheckingVersion()) << "no address, no check";
+  AwaitCheck();
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], kStationListsNotAvailable);
-  // A download the button did not start shows nothing here.
-  CStationManager::GetInstance()->UpdateStationList(true, 0);
-  CStationManager::GetInstance()->WaitForUpdate(5000);
+  EXPECT_EQ(g_stationUpdates.load(), 0);
+}
+
+// "Aktualisieren" reads the version file beside the list's address on the
+// manager's worker, then answers its offer as the user asked for it: the
+// current list is 2 - 5.
+TEST_F(SectionUpdateTest, TheButtonChecksTheVersionOnAWorkerAndAnswersWhatItReads) {
+  VersionService service;
+  CStationManager* stations = CStationManager::GetInstance();
+  stations->SetStationListUrl(service.ListAddress());
+  const struct {
+    const char* file;  // the version file, null for none (404)
+    int answer;
+    const wchar_t* message;  // the start of the one message, null for none
+    bool updates;
+  } cases[] = {
+      {"Orvel Version Webradio-File\n2-6", IDNO, nullptr, true},  // newer: the update at once
+      {"Orvel Version Webradio-File\n2-5", IDNO, L"Die Sender sind auf dem aktuellsten", false},
+      {"Orvel Version Webradio-File\r\n2-4\r\n", IDYES, L"Die Sender sind auf dem aktuellsten", true},
+      {"Orvel Version Webradio-File\n3-9", IDYES, nullptr, false},  // another main version
+      {"Stations 2-6", IDYES, kStationListVersionUnavailable, false},
+      {nullptr, IDYES, kStationListVersionUnavailable, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file != nullptr ? c.file : "(no file)");
+    service.Serve(c.file != nullptr ? c.file : "", c.file == nullptr);
+    g_messages.clear();
+    g_answer = c.answer;
+    const int updatesBefore = g_stationUpdates, requestsBefore = service.requests;
+    Click();
+    AwaitCheck();
+    EXPECT_EQ(service.requests - requestsBefore, 1) << "one version request per click";
+    if (c.message == nullptr) {
+      EXPECT_TRUE(g_messages.empty());
+    } else {
+      ASSERT_EQ(g_messages.size(), 1u);
+      EXPECT_EQ(g_messages[0].rfind(c.message, 0), 0u) << std::string(g_messages[0].begin(), g_messages[0].end());
+    }
+    EXPECT_EQ(g_stationUpdates - updatesBefore, c.updates ? 1 : 0);
+  }
+}
+
+TEST_F(SectionUpdateTest, TheGuiThreadDoesNotWaitForTheServerAndAClickMeanwhileAsksNoSecondTime) {
+  VersionService service;
+  service.Serve("Orvel Version Webradio-File\n2-6");
+  service.hold = true;
+  CStationManager::GetInstance()->SetStationListUrl(service.ListAddress());
+  const auto begin = std::chrono::steady_clock::now();
+  Click();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500)) << "the GUI thread waited";
+  ASSERT_TRUE(PumpUntil([&] { return service.requests.load() == 1; }));
+  Click();  // the check under way is kept
   PumpUntil([] { return false; }, 100);
-  EXPECT_EQ(g_messages.size(), 1u);
+  EXPECT_TRUE(CStationManager::GetInstance()->IsCheckingVersion());
+  EXPECT_EQ(g_stationUpdates.load(), 0);
+  service.server.Release();
+  AwaitCheck();
+  EXPECT_EQ(service.requests.load(), 1);
+  EXPECT_EQ(g_stationUpdates.load(), 1) << "the offer is answered once";
+  EXPECT_TRUE(g_messages.empty());
+}
+
+// With the stations page open the page answers the offer, and only the
+// page: the question comes once.
+TEST_F(SectionUpdateTest, AnOpenStationsPageAnswersTheButtonsOfferAlone) {
+  CTabViewWebradioStations* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  VersionService service;
+  service.Serve("Orvel Version Webradio-File\n2-5");
+  CStationManager::GetInstance()->SetStationListUrl(service.ListAddress());
+  g_answer = IDYES;
+  Click();
+  AwaitCheck();
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].rfind(L"Die Sender sind auf dem aktuellsten", 0), 0u);
+  EXPECT_EQ(g_stationUpdates.load(), 1);
 }
 
 }  // namespace
