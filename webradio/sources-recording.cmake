@@ -3,7 +3,7 @@
 list(APPEND webradio_sources recording/JobWebRadio.cpp recording/DlgJobWebRadio.cpp
      ui/WebRadioOptions.cpp ui/WebRadioRecListDlg.cpp recording/BrimsetWishList.cpp
      recording/BrimsetEngine.cpp recording/BrimsetDlg.cpp recording/BrimsetResultList.cpp recording/BrimsetGenreList.cpp
-     ui/SelectStation.cpp ui/WebRadioSearchDialog.cpp
+     ui/SelectStation.cpp ui/WebRadioSearchDialog.cpp ui/WebRadioSearchListbox.cpp
      ui/WebRecOptionsDlg.cpp ui/WebSenderFilterDlg.cpp ui/WebRadioRecordOptionsDlg.cpp)
 list(APPEND webradio_tests tests/JobWebRadioTest.cpp tests/DlgJobWebRadioTest.cpp tests/BrimsetEngineTest.cpp
      tests/StationSearchTest.cpp)

@@ -45,6 +45,7 @@
 #include "webradio/recording/JobWebRadio.h"
 #include "webradio/ui/SelectStation.h"
 #include "webradio/ui/WebRadioSearchDialog.h"
+#include "webradio/ui/WebRadioSearchListbox.h"
 #include "webradio/ui/WebRecOptionsDlg.h"
 #include "webradio/ui/WebSenderFilterDlg.h"
 #include "webradio/ui/WebRadioRecordOptionsDlg.h"
@@ -354,14 +355,25 @@ int RecordMessage(const wchar_t* text, UINT) {
   g_searchMessages.push_back(text);
   return IDOK;
 }
+CWebRadioSearchListbox* HitList(HWND box) {
+  auto* dialog = dynamic_cast<CWebRadioSearchDialog*>(CWnd::FromHandlePermanent(box));
+  return dialog != nullptr ? dialog->GetHitList() : nullptr;
+}
+// Each hit's row: its columns' texts joined by " | ".
 std::vector<std::wstring> HitRows(HWND box) {
-  HWND list = ::GetDlgItem(box, CWebRadioSearchDialog::IDC_LISTBOX_DUMMY);
   std::vector<std::wstring> rows;
-  const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
-  for (LRESULT at = 0; at < count; ++at) {
-    wchar_t row[512] = {};
-    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(row));
-    rows.push_back(row);
+  CWebRadioSearchListbox* list = HitList(box);
+  if (list == nullptr) return rows;
+  for (COV_OVTLCViewItem* item = list->GetChildItem(nullptr); item != nullptr; item = list->GetNextSiblingItem(item)) {
+    auto* row = dynamic_cast<CWebRadioSearchListboxItem*>(item);
+    if (row == nullptr) continue;
+    std::wstring text;
+    for (int kind = CWebRadioSearchListboxItem::eColTitle; kind <= CWebRadioSearchListboxItem::eColRate; ++kind) {
+      wchar_t cell[512] = {};
+      row->GetColumnText(kind, cell, 512);
+      text += (kind == CWebRadioSearchListboxItem::eColTitle ? L"" : L" | ") + std::wstring(cell);
+    }
+    rows.push_back(text);
   }
   return rows;
 }
@@ -371,12 +383,17 @@ POINT Centre(HWND window) {
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 void ClickRow(HWND box, int row) {
-  HWND list = ::GetDlgItem(box, CWebRadioSearchDialog::IDC_LISTBOX_DUMMY);
+  CWebRadioSearchListbox* list = HitList(box);
+  if (list == nullptr) return;
+  COV_OVTLCViewItem* item = list->GetChildItem(nullptr);
+  for (int n = 0; n < row && item != nullptr; ++n) item = list->GetNextSiblingItem(item);
+  // The view's item rectangles are in its own client coordinates here.
   RECT place{};
-  ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&place));
-  POINT centre{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
-  ::ClientToScreen(list, &centre);
-  sonvera::testing::XClickAt(centre.x, centre.y);
+  if (item == nullptr || list->GetView() == nullptr || !list->GetView()->GetItemRect(item, &place)) return;
+  // On the title, inside its column.
+  POINT at{place.left + 30, (place.top + place.bottom) / 2};
+  ::ClientToScreen(list->GetViewHwnd(), &at);
+  sonvera::testing::XClickAt(at.x, at.y);
 }
 
 // Every dialog of this thread, nested ones included, ended after a while:

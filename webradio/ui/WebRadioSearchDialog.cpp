@@ -9,6 +9,8 @@
 #include "platform/win32/resources/Resources.h"
 #include "webradio/StationManager.h"
 #include "webradio/WebradioServices.h"
+#include "webradio/ui/WebRadioSearchListbox.h"
+#include "skin/treelist/TreeListView.h"
 
 namespace res = sonvera::win32::res;
 using D = CWebRadioSearchDialog;
@@ -79,13 +81,10 @@ res::DialogItem Item(DWORD id, const wchar_t* cls, const wchar_t* text, DWORD st
   return res::ChildControl(id, cls, text, WS_VISIBLE | style, x, y, cx, cy);
 }
 
-std::wstring RowText(const CRadioDef& entry) {
-  std::wstring row = entry.name;
-  if (entry.kind == CRadioDef::eKindFolder) return row;
-  row += L"    " + sonvera::win32::Utf8ToWide(entry.address) + L"    " + entry.format;
-  if (entry.bitRate != 0) row += L"    " + std::to_wstring(KBit(entry.bitRate)) + L" kBit";
-  return row;
-}
+// The hit list's place in the template (dialog units).
+// Room for the skin's caption band above the fields.
+constexpr short kTop = 12;
+constexpr RECT kListPlace{7, kTop + 150, 333, kTop + 274};
 
 }  // namespace
 
@@ -125,36 +124,32 @@ void CWebRadioSearchDialog::RegisterResources() {
     res::Dialog d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME;
     d.cx = 340;
-    d.cy = 300;
+    d.cy = kTop + 300;
     d.title = L"Radiosendersuche";
     d.font = res::DialogFont{8, L"MS Shell Dlg", 0, 0, 1};
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
     const DWORD button = BS_PUSHBUTTON | WS_TABSTOP;
     d.items = {
-        Item(D::IDC_GRP_SEARCH1, L"Button", L"Suchen nach", BS_GROUPBOX, 7, 7, 326, 118),
-        Item(D::IDC_WEBRADIO_SEARCH_TXT_TITLE, L"Static", L"Sender", SS_LEFT, 14, 20, 60, 10),
-        Item(D::IDC_WEBRADIO_SEARCH_EDIT_TITLE, L"Edit", L"", edit, 78, 18, 248, 12),
-        Item(D::IDC_WEBRADIO_SEARCH_TXT_GENRE, L"Static", L"Genre", SS_LEFT, 14, 35, 60, 10),
-        Item(D::IDC_WEBRADIO_SEARCH_EDIT_GENRE, L"Edit", L"", edit, 78, 33, 248, 12),
-        Item(D::IDC_WEBRADIO_SEARCH_TXT_TYPE, L"Static", L"Typ", SS_LEFT, 14, 50, 60, 10),
-        Item(D::IDC_WEBRADIO_SEARCH_TYPE_COMBO, L"ComboBox", L"", CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP,
-             78, 48, 100, 60),
-        Item(D::IDC_WEBRADIO_SEARCH_TXT_KBIT, L"Static", L"Transfer-Rate", SS_LEFT, 190, 50, 56, 10),
-        Item(D::IDC_WEBRADIO_SEARCH_EDIT_KBIT, L"Edit", L"", edit, 250, 48, 50, 12),
-        Item(D::IDC_WEBRADIO_SEARCH_TXT_KBIT2, L"Static", L"kBit", SS_LEFT, 304, 50, 22, 10),
-        Item(D::IDC_WEBRADIO_SEARCH_TXT_WEBSITE, L"Static", L"Webseite", SS_LEFT, 14, 65, 60, 10),
-        Item(D::IDC_WEBRADIO_SEARCH_EDIT_WEBSITE, L"Edit", L"", edit, 78, 63, 248, 12),
-        Item(D::IDC_WEBRADIO_SEARCH_TXT_URL, L"Static", L"URL", SS_LEFT, 14, 80, 60, 10),
-        Item(D::IDC_WEBRADIO_SEARCH_EDIT_URL, L"Edit", L"", edit, 78, 78, 248, 12),
-        Item(D::IDC_CHK_HAS_ID3, L"Button", L"Station sendet Titel-Info", BS_AUTOCHECKBOX | WS_TABSTOP, 78, 93, 200,
-             10),
+        Item(D::IDC_GRP_SEARCH1, L"Button", L"Suchen nach", BS_GROUPBOX, 7, kTop + 7, 326, 118),
+        Item(D::IDC_WEBRADIO_SEARCH_TXT_TITLE, L"Static", L"Sender", SS_LEFT, 14, kTop + 20, 60, 10),
+        Item(D::IDC_WEBRADIO_SEARCH_EDIT_TITLE, L"Edit", L"", edit, 78, kTop + 18, 248, 12),
+        Item(D::IDC_WEBRADIO_SEARCH_TXT_GENRE, L"Static", L"Genre", SS_LEFT, 14, kTop + 35, 60, 10),
+        Item(D::IDC_WEBRADIO_SEARCH_EDIT_GENRE, L"Edit", L"", edit, 78, kTop + 33, 248, 12),
+        Item(D::IDC_WEBRADIO_SEARCH_TXT_TYPE, L"Static", L"Typ", SS_LEFT, 14, kTop + 50, 60, 10),
+        Item(D::IDC_WEBRADIO_SEARCH_TYPE_COMBO, L"ComboBox", L"", CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 78, kTop + 48, 100, 60),
+        Item(D::IDC_WEBRADIO_SEARCH_TXT_KBIT, L"Static", L"Transfer-Rate", SS_LEFT, 190, kTop + 50, 56, 10),
+        Item(D::IDC_WEBRADIO_SEARCH_EDIT_KBIT, L"Edit", L"", edit, 250, kTop + 48, 50, 12),
+        Item(D::IDC_WEBRADIO_SEARCH_TXT_KBIT2, L"Static", L"kBit", SS_LEFT, 304, kTop + 50, 22, 10),
+        Item(D::IDC_WEBRADIO_SEARCH_TXT_WEBSITE, L"Static", L"Webseite", SS_LEFT, 14, kTop + 65, 60, 10),
+        Item(D::IDC_WEBRADIO_SEARCH_EDIT_WEBSITE, L"Edit", L"", edit, 78, kTop + 63, 248, 12),
+        Item(D::IDC_WEBRADIO_SEARCH_TXT_URL, L"Static", L"URL", SS_LEFT, 14, kTop + 80, 60, 10),
+        Item(D::IDC_WEBRADIO_SEARCH_EDIT_URL, L"Edit", L"", edit, 78, kTop + 78, 248, 12),
+        Item(D::IDC_CHK_HAS_ID3, L"Button", L"Station sendet Titel-Info", BS_AUTOCHECKBOX | WS_TABSTOP, 78, kTop + 93, 200, 10),
         Item(D::IDC_STC_TEXT, L"Static",
-             L"Verwenden Sie '*' für beliebige Zeichenfolgen und '?' für Platzhalter einzelner Buchstaben.", SS_LEFT,
-             14, 107, 312, 16),
-        Item(D::IDC_WEBRADIO_SEARCH_BTN_SEARCH, L"Button", L"Suche", BS_DEFPUSHBUTTON | WS_TABSTOP, 7, 130, 60, 14),
-        Item(D::IDC_LISTBOX_DUMMY, L"ListBox", L"", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 7, 150, 326, 124),
-        Item(D::IDC_WEBRADIO_SEARCH_BTN_OK, L"Button", L"Gehe zu", button, 209, 280, 60, 14),
-        Item(D::IDC_WEBRADIO_SEARCH_BTN_CANCEL, L"Button", L"Schließen", button, 273, 280, 60, 14),
+             L"Verwenden Sie '*' für beliebige Zeichenfolgen und '?' für Platzhalter einzelner Buchstaben.", SS_LEFT, 14, kTop + 107, 312, 16),
+        Item(D::IDC_WEBRADIO_SEARCH_BTN_SEARCH, L"Button", L"Suche", BS_DEFPUSHBUTTON | WS_TABSTOP, 7, kTop + 130, 60, 14),
+        Item(D::IDC_WEBRADIO_SEARCH_BTN_OK, L"Button", L"Gehe zu", button, 209, kTop + 280, 60, 14),
+        Item(D::IDC_WEBRADIO_SEARCH_BTN_CANCEL, L"Button", L"Schließen", button, 273, kTop + 280, 60, 14),
     };
     sonvera::win32::RegisterResource(nullptr, RT_DIALOG, MAKEINTRESOURCEW(IDD), 0, res::BuildDialogTemplate(d));
   });
@@ -165,8 +160,38 @@ CWebRadioSearchDialog::CWebRadioSearchDialog(CWnd* parent) : CJorvoDlg(IDD, pare
   SetHelpTopicName(L"Webradio_Search");
 }
 
+CWebRadioSearchDialog::~CWebRadioSearchDialog() {
+  if (m_pList != nullptr) m_pList->Release();
+}
+
+void CWebRadioSearchDialog::MapLayoutControls() {
+  RegisterControl(L"IDC_WEBRADIO_SEARCH_BTN_SEARCH", IDC_WEBRADIO_SEARCH_BTN_SEARCH, &m_btnSearch, this);
+  RegisterControl(L"IDC_WEBRADIO_SEARCH_BTN_OK", IDC_WEBRADIO_SEARCH_BTN_OK, &m_btnGoTo, this);
+  RegisterControl(L"IDC_WEBRADIO_SEARCH_BTN_CANCEL", IDC_WEBRADIO_SEARCH_BTN_CANCEL, &m_btnClose, this);
+}
+
+HWND CWebRadioSearchDialog::GetHitListView() const { return m_pList != nullptr ? m_pList->GetViewHwnd() : nullptr; }
+
+bool CWebRadioSearchDialog::InHitList(HWND window) const {
+  HWND view = GetHitListView();
+  return view != nullptr && window != nullptr && (window == view || ::IsChild(view, window));
+}
+
 BOOL CWebRadioSearchDialog::OnInitDialog() {
   CJorvoDlg::OnInitDialog();
+  RECT place = kListPlace;
+  ::MapDialogRect(m_hWnd, &place);
+  auto* list = new CWebRadioSearchListbox(this);
+  list->AddRef();
+  if (list->Create(this, IDC_LISTBOX_DUMMY, place.left, place.top, place.right, place.bottom) == 0) {
+    m_pList = list;
+    list->ApplyLayoutLook(*this, L"IDC_LISTBOX_DUMMY");
+    list->HideOtherColumns();
+    list->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top);
+    list->ShowWindow(SW_SHOW);
+  } else {
+    list->Release();
+  }
   if (HWND combo = ::GetDlgItem(m_hWnd, IDC_WEBRADIO_SEARCH_TYPE_COMBO)) {
     const std::pair<const wchar_t*, int> formats[] = {
         {L"*", -1}, {L"ShoutCast (MP3)", CRadioDef::eKindMP3}, {L"OGG", CRadioDef::eKindOGG}, {L"WMA", CRadioDef::eKindWM}};
@@ -228,12 +253,7 @@ bool CWebRadioSearchDialog::RunSearch() {
   CWebRadioSearchPattern pattern = FillPatternFromControls();
   NormaliseStationSearchPattern(pattern);
   m_Hits = SearchStationLists(*CStationManager::GetInstance(), pattern);
-  HWND list = ::GetDlgItem(m_hWnd, IDC_LISTBOX_DUMMY);
-  if (list != nullptr) {
-    ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    for (const CRadioDef& hit : m_Hits)
-      ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(RowText(hit).c_str()));
-  }
+  if (m_pList != nullptr) m_pList->ShowHits(m_Hits);
   if (m_Hits.empty()) {
     WebradioMessage(kNoStationFound, MB_OK | MB_ICONINFORMATION);
     return false;
@@ -242,10 +262,8 @@ bool CWebRadioSearchDialog::RunSearch() {
 }
 
 void CWebRadioSearchDialog::GoToFocused() {
-  HWND list = ::GetDlgItem(m_hWnd, IDC_LISTBOX_DUMMY);
-  const LRESULT at = list != nullptr ? ::SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
-  if (at >= 0 && static_cast<size_t>(at) < m_Hits.size()) {
-    m_FoundStation = m_Hits[static_cast<size_t>(at)];
+  if (CWebRadioSearchListboxItem* row = m_pList != nullptr ? m_pList->GetFocusedHit() : nullptr) {
+    m_FoundStation = row->GetStation();
     m_bFound = true;
   }
   // No focused row leaves the found station as it was.
@@ -253,19 +271,29 @@ void CWebRadioSearchDialog::GoToFocused() {
 }
 
 void CWebRadioSearchDialog::OnOK() {
-  HWND list = ::GetDlgItem(m_hWnd, IDC_LISTBOX_DUMMY);
-  if (list != nullptr && ::GetFocus() == list)
+  if (InHitList(::GetFocus()))
     GoToFocused();
   else
     RunSearch();
 }
 
 BOOL CWebRadioSearchDialog::PreTranslateMessage(MSG* message) {
-  // Return on the hit list goes to the focused hit rather than to the
-  // default button "Suche".
-  if (message->message == WM_KEYDOWN && message->wParam == VK_RETURN &&
-      message->hwnd == ::GetDlgItem(m_hWnd, IDC_LISTBOX_DUMMY)) {
-    GoToFocused();
+  // The hit list's keys are its own, not the dialog's navigation: Return
+  // goes to the focused hit rather than to the default button "Suche", the
+  // arrows move in the list. Tab and Escape stay the dialog's.
+  const UINT kind = message->message;
+  if (m_pList != nullptr && (kind == WM_KEYDOWN || kind == WM_KEYUP || kind == WM_CHAR) &&
+      message->wParam != VK_TAB && message->wParam != VK_ESCAPE && InHitList(message->hwnd)) {
+    const UINT key = static_cast<UINT>(message->wParam);
+    if (kind == WM_KEYDOWN && key == VK_RETURN) {
+      GoToFocused();
+    } else if (kind == WM_KEYDOWN && (key == VK_UP || key == VK_DOWN || key == VK_HOME || key == VK_END ||
+                                      key == VK_PRIOR || key == VK_NEXT)) {
+      m_pList->OnNavigationKey(key, LOWORD(message->lParam), HIWORD(message->lParam), false);
+    } else if (!(kind == WM_CHAR && message->wParam == L'\r')) {
+      ::TranslateMessage(message);
+      ::DispatchMessageW(message);
+    }
     return TRUE;
   }
   return CJorvoDlg::PreTranslateMessage(message);
@@ -274,10 +302,7 @@ BOOL CWebRadioSearchDialog::PreTranslateMessage(MSG* message) {
 BOOL CWebRadioSearchDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   const UINT code = HIWORD(wParam);
-  if (id == IDC_LISTBOX_DUMMY) {
-    if (code == LBN_DBLCLK) GoToFocused();
-    return TRUE;
-  }
+  if (id == IDC_LISTBOX_DUMMY) return TRUE;  // the hit list's double click comes by GoToFocused
   if (code == BN_CLICKED && id == IDC_WEBRADIO_SEARCH_BTN_SEARCH) {
     RunSearch();
     return TRUE;

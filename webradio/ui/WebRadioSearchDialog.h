@@ -16,8 +16,10 @@
 
 #include "appgui/JorvoDialog.h"
 #include "conversion/WebRadioStream.h"
+#include "skin/controls/UniButton.h"
 
 class CStationManager;
+class CWebRadioSearchListbox;
 
 // What a search looks for; empty texts, format -1 and bit rate 0 set no
 // condition.
@@ -68,7 +70,10 @@ class CWebRadioSearchDialog : public CJorvoDlg {
   };
 
   explicit CWebRadioSearchDialog(CWnd* parent);
+  ~CWebRadioSearchDialog() override;
 
+  const wchar_t* GetLayoutFileName() const override { return L"Dialogs\\WebRadioSearchDlg.ini"; }
+  void MapLayoutControls() override;
   BOOL OnInitDialog() override;
   // Return: "Gehe zu" on the hit list, "Suche" anywhere else.
   void OnOK() override;
@@ -84,6 +89,12 @@ class CWebRadioSearchDialog : public CJorvoDlg {
   bool HasFoundStation() const { return m_bFound; }
   const CRadioDef& GetFoundStation() const { return m_FoundStation; }
   const std::vector<CRadioDef>& GetHits() const { return m_Hits; }
+  // The hit list (id 5651) and its view's window.
+  CWebRadioSearchListbox* GetHitList() const { return m_pList; }
+  HWND GetHitListView() const;
+  // "Gehe zu": the focused hit becomes the station found (none focused
+  // leaves it as it was), and the dialog ends with IDOK.
+  void GoToFocused();
 
   static void RegisterResources();
 
@@ -93,8 +104,12 @@ class CWebRadioSearchDialog : public CJorvoDlg {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void GoToFocused();
+  bool InHitList(HWND window) const;
   std::vector<CRadioDef> m_Hits;
+  CWebRadioSearchListbox* m_pList = nullptr;  // one reference
+  COV_UniButton m_btnSearch;
+  COV_UniButton m_btnGoTo;
+  COV_UniButton m_btnClose;
   bool m_bFound = false;
   CRadioDef m_FoundStation;
 };
